@@ -1,0 +1,25 @@
+#include "editor/support/GraphicsObj.h"
+
+bool CGraphicsObj::SetVisible(bool visible)
+{
+    bool changed = visible != m_visible;
+    m_visible = visible;
+    return changed;
+}
+
+bool CGraphicsObj::SetRect(const platform::RectF& rect)
+{
+    bool changed = !(rect == m_rect);
+    m_rect = rect;
+    return changed;
+}
+
+platform::SizeF CGraphicsObj::MeasureSize(platform::Graphics*, float, float)
+{
+    return {m_rect.Width, m_rect.Height};
+}
+
+CGraphicsObj* CGraphicsObj::HitTest(platform::PointF point)
+{
+    return m_visible && m_rect.Contains(point) ? this : nullptr;
+}

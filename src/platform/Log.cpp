@@ -1,0 +1,123 @@
+#include "platform/Log.h"
+
+#include "platform/Format.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <utility>
+
+namespace platform
+{
+namespace
+{
+
+constexpr size_t kMaxRecorded = 256;
+
+std::mutex& SinkMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+LogSink& CurrentSink()
+{
+    static LogSink sink;
+    return sink;
+}
+
+MessageBoxHandler& CurrentHandler()
+{
+    static MessageBoxHandler handler;
+    return handler;
+}
+
+std::vector<RecordedMessageBox>& Recorded()
+{
+    static std::vector<RecordedMessageBox> recorded;
+    return recorded;
+}
+
+} // namespace
+
+void Log(const std::string& line)
+{
+    LogSink sink;
+    {
+        std::lock_guard lock(SinkMutex());
+        sink = CurrentSink();
+    }
+    if (sink)
+    {
+        sink(line);
+        return;
+    }
+    static const bool verbose = std::getenv("VELMORANT_LOG") != nullptr;
+    if (verbose)
+        std::fprintf(stderr, "velmorant: %s\n", line.c_str());
+}
+
+void LogF(const char* format, ...)
+{
+    va_list arguments;
+    va_start(arguments, format);
+    std::string line = FormatV(format, arguments);
+    va_end(arguments);
+    Log(line);
+}
+
+LogSink SetLogSink(LogSink sink)
+{
+    std::lock_guard lock(SinkMutex());
+    return std::exchange(CurrentSink(), std::move(sink));
+}
+
+int DefaultMessageBoxAnswer(unsigned type)
+{
+    unsigned buttons = type & 0xF;
+    unsigned defaultIndex = (type >> 8) & 0xF; // 0 first button, 1 second, 2 third
+    switch (buttons)
+    {
+    case kMbOkCancel:
+        return defaultIndex == 1 ? kIdCancel : kIdOk;
+    case kMbYesNoCancel:
+        return defaultIndex == 1 ? kIdNo : defaultIndex == 2 ? kIdCancel : kIdYes;
+    case kMbYesNo:
+        return defaultIndex == 1 ? kIdNo : kIdYes;
+    default:
+        return kIdOk;
+    }
+}
+
+int MessageBox(const std::string& text, const std::string& caption, unsigned type)
+{
+    MessageBoxHandler handler;
+    {
+        std::lock_guard lock(SinkMutex());
+        handler = CurrentHandler();
+    }
+    int answer = handler ? handler(text, caption, type) : DefaultMessageBoxAnswer(type);
+    {
+        std::lock_guard lock(SinkMutex());
+        auto& recorded = Recorded();
+        if (recorded.size() >= kMaxRecorded) // nobody reads them in a host: keep the newest
+            recorded.erase(recorded.begin());
+        recorded.push_back({text, caption, type, answer});
+    }
+    Log("message box: " + (caption.empty() ? std::string() : caption + ": ") + text);
+    return answer;
+}
+
+MessageBoxHandler SetMessageBoxHandler(MessageBoxHandler handler)
+{
+    std::lock_guard lock(SinkMutex());
+    return std::exchange(CurrentHandler(), std::move(handler));
+}
+
+std::vector<RecordedMessageBox> TakeRecordedMessageBoxes()
+{
+    std::lock_guard lock(SinkMutex());
+    return std::exchange(Recorded(), {});
+}
+
+} // namespace platform

@@ -1,0 +1,61 @@
+#pragma once
+// Where diagnostics and message boxes go. The plug-in has no console: debugger output
+// becomes log lines, and a message box without a display is logged, recorded for tests
+// and answered with its default button.
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace platform
+{
+
+// Debugger output and diagnostics. The default sink writes to stderr when the
+// environment variable VELMORANT_LOG is set and keeps quiet otherwise.
+void Log(const std::string& line);
+void LogF(const char* format, ...) __attribute__((format(printf, 1, 2)));
+using LogSink = std::function<void(const std::string&)>;
+LogSink SetLogSink(LogSink sink); // returns the previous sink; an empty sink restores the default
+
+// Message box buttons and answers, with the values the system's callers compare against.
+enum MessageBoxType : unsigned
+{
+    kMbOk = 0x0,
+    kMbOkCancel = 0x1,
+    kMbYesNoCancel = 0x3,
+    kMbYesNo = 0x4,
+    kMbIconError = 0x10,
+    kMbIconQuestion = 0x20,
+    kMbIconWarning = 0x30,
+    kMbIconInformation = 0x40,
+    kMbDefButton2 = 0x100,
+    kMbDefButton3 = 0x200,
+};
+enum MessageBoxAnswer : int
+{
+    kIdOk = 1,
+    kIdCancel = 2,
+    kIdYes = 6,
+    kIdNo = 7
+};
+
+struct RecordedMessageBox
+{
+    std::string text;
+    std::string caption;
+    unsigned type = 0;
+    int answer = 0;
+};
+
+// Shows a message box through the installed handler; with none installed (no display),
+// logs it, records it and returns the default button of its type.
+int MessageBox(const std::string& text, const std::string& caption = "", unsigned type = kMbOk);
+int DefaultMessageBoxAnswer(unsigned type);
+
+using MessageBoxHandler = std::function<int(const std::string& text, const std::string& caption, unsigned type)>;
+MessageBoxHandler SetMessageBoxHandler(MessageBoxHandler handler);
+
+// The message boxes shown since the last call, oldest first; clears the record.
+std::vector<RecordedMessageBox> TakeRecordedMessageBoxes();
+
+} // namespace platform

@@ -1,0 +1,51 @@
+#include "platform/ProcessState.h"
+
+namespace platform
+{
+
+ProcessState& GetProcessState()
+{
+    static ProcessState state;
+    return state;
+}
+
+void ResetProcessState()
+{
+    ProcessState& state = GetProcessState();
+    ProcessState initial;
+    state.runMode = initial.runMode.load();
+    state.loading = initial.loading.load();
+    state.tearingDown = initial.tearingDown.load();
+    state.waveTableCacheOff = initial.waveTableCacheOff.load();
+    state.drawComponentLabels = initial.drawComponentLabels.load();
+    state.componentShadows = initial.componentShadows.load();
+    state.imagesByReference = initial.imagesByReference.load();
+    state.timersSilenced = initial.timersSilenced.load();
+    state.exeTemplateAvailable = initial.exeTemplateAvailable.load();
+    state.focusOnHover = initial.focusOnHover.load();
+    state.saveTargetArchitecture = initial.saveTargetArchitecture.load();
+}
+
+} // namespace platform
+
+void SetRunMode(int mode)
+{
+    platform::GetProcessState().runMode = mode;
+}
+
+int GetRunMode()
+{
+    return platform::GetProcessState().runMode;
+}
+
+bool IsPluginRunMode()
+{
+    int mode = GetRunMode();
+    return mode == 2 || mode == 3;
+}
+
+bool IsExportedRunMode()
+{
+    int mode = GetRunMode();
+    return mode >= 1 && mode <= 3;
+}

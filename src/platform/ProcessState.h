@@ -1,0 +1,41 @@
+#pragma once
+// Process-wide mode and flags shared by every plug-in instance in the process.
+
+#include <atomic>
+
+namespace platform
+{
+
+struct ProcessState
+{
+    // 0 the editing environment, 1 to 3 the exported run times; the plug-in sets 2.
+    std::atomic<int> runMode{0};
+    // Set while an instance loads its schematic; the central tickers stay silent.
+    std::atomic<bool> loading{false};
+    // Set while the process tears the component graph down; destructors skip unlinking.
+    std::atomic<bool> tearingDown{false};
+    // While set, the oscillator wave tables are neither read from nor written to cache files.
+    std::atomic<bool> waveTableCacheOff{false};
+    // Modules draw their label while set.
+    std::atomic<bool> drawComponentLabels{true};
+    std::atomic<bool> componentShadows{true};
+    std::atomic<bool> imagesByReference{false};
+    std::atomic<bool> timersSilenced{false};
+    std::atomic<bool> exeTemplateAvailable{false};
+    std::atomic<bool> focusOnHover{false};
+    // The target architecture written with saved code objects (2 is x86-64).
+    std::atomic<int> saveTargetArchitecture{2};
+};
+
+ProcessState& GetProcessState();
+// Restores every value to its initial state; for tests.
+void ResetProcessState();
+
+} // namespace platform
+
+void SetRunMode(int mode);
+int GetRunMode();
+// True in run modes 2 and 3, the plug-in's.
+bool IsPluginRunMode();
+// True in run modes 1 to 3, the exported run times and the plug-in.
+bool IsExportedRunMode();
