@@ -19,8 +19,8 @@ struct CodeFault;
 // last, so a reader that sees it set also sees the code and size that go with it.
 struct GeneratedCodeFault
 {
-    std::atomic<const void*> code{nullptr}; // start of the buffer whose call faulted
-    std::atomic<uint32_t> codeSize{0};      // its size in bytes, as its caller keeps it
+    std::atomic<const void*> code{nullptr};         // start of the buffer whose call faulted
+    std::atomic<uint32_t> codeSize{0};              // its size in bytes, as its caller keeps it
     std::atomic<const void*> faultAddress{nullptr}; // the faulting instruction
 };
 

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -36,8 +37,8 @@ std::string DebuggerLine(const void* address)
 }
 
 // Frame and store as generated code has them: push rbp; mov rbp, rdx; ...; pop rbp; ret
-const std::vector<uint8_t> kStoreSamplePosition = {0x55, 0x48, 0x89, 0xD5, 0x89, 0x4D,
-                                                   0x00, 0x5D, 0xC3}; // mov [rbp], ecx
+const std::vector<uint8_t> kStoreSamplePosition = {0x55, 0x48, 0x89, 0xD5, 0x89,
+                                                   0x4D, 0x00, 0x5D, 0xC3}; // mov [rbp], ecx
 
 class CodeGuard : public testing::Test
 {
@@ -46,7 +47,8 @@ protected:
     {
         platform::ResetProcessState();
         ClearGeneratedCodeFault();
-        m_previousSink = platform::SetLogSink([this](const std::string& line) { m_lines.push_back(line); });
+        m_previousSink =
+            platform::SetLogSink([this](const std::string& line) { m_lines.push_back(line); });
     }
     void TearDown() override
     {
@@ -72,8 +74,8 @@ TEST_F(CodeGuard, CodeComputesIntoTheDataBlock)
     // push rbp; mov rbp, rdx; movaps xmm0, [rbp+16]; addps xmm0, [rbp+32];
     // movaps [rbp+48], xmm0; mov [rbp], ecx; pop rbp; ret
     platform::ExecutableMemory code =
-        MakeCode({0x55, 0x48, 0x89, 0xD5, 0x0F, 0x28, 0x45, 0x10, 0x0F, 0x58, 0x45, 0x20, 0x0F,
-                  0x29, 0x45, 0x30, 0x89, 0x4D, 0x00, 0x5D, 0xC3});
+        MakeCode({0x55, 0x48, 0x89, 0xD5, 0x0F, 0x28, 0x45, 0x10, 0x0F, 0x58, 0x45,
+                  0x20, 0x0F, 0x29, 0x45, 0x30, 0x89, 0x4D, 0x00, 0x5D, 0xC3});
     alignas(16) float block[16] = {0, 0, 0, 0, 1, 2, 3, 4, 10, 20, 30, 40};
     CallGeneratedCode(code.Data(), SizeOf(code), block, 321);
     uint32_t position;
@@ -99,6 +101,7 @@ struct FaultCase
     const char* name;
     std::vector<uint8_t> code;
     size_t faultOffset;
+    friend void PrintTo(const FaultCase& value, std::ostream* out) { *out << value.name; }
 };
 
 class CodeGuardFault : public CodeGuard, public testing::WithParamInterface<FaultCase>
@@ -126,7 +129,8 @@ INSTANTIATE_TEST_SUITE_P(
         // push rbp; mov rbp, rdx; mov eax, [0]
         FaultCase{"ReadFromAddressZero", {0x55, 0x48, 0x89, 0xD5, 0x8B, 0x04, 0x25, 0, 0, 0, 0}, 4},
         // xor ecx, ecx; mov eax, 1; cdq; idiv ecx
-        FaultCase{"IntegerDivisionByZero", {0x31, 0xC9, 0xB8, 0x01, 0, 0, 0, 0x99, 0xF7, 0xF9, 0xC3}, 8},
+        FaultCase{
+            "IntegerDivisionByZero", {0x31, 0xC9, 0xB8, 0x01, 0, 0, 0, 0x99, 0xF7, 0xF9, 0xC3}, 8},
         // push rbp; ud2
         FaultCase{"InvalidOpcode", {0x55, 0x0F, 0x0B}, 1},
         // mov rsp, 0x10; ret

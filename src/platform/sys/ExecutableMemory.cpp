@@ -1,7 +1,7 @@
 #include "platform/sys/ExecutableMemory.h"
 
-#include <cerrno>
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <new>
 #include <system_error>
@@ -64,7 +64,8 @@ void ExecutableMemory::Resize(size_t size)
     size_t mapped = RoundToPages(size);
     if (!m_data)
     {
-        void* pages = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        void* pages =
+            mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (pages == MAP_FAILED)
             throw std::bad_alloc();
         m_data = static_cast<uint8_t*>(pages);

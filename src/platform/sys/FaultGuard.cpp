@@ -55,7 +55,8 @@ struct AltStack
             stackSize = (static_cast<size_t>(minimum) * 4 + page - 1) / page * page;
         // One inaccessible page below the stack turns an overflow into a fault.
         size_t total = stackSize + page;
-        void* pages = mmap(nullptr, total, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        void* pages =
+            mmap(nullptr, total, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (pages == MAP_FAILED)
             return;
         mprotect(pages, page, PROT_NONE);
@@ -121,12 +122,13 @@ void ChainToPrevious(int signal, siginfo_t* info, void* context)
     bool synchronous = info && info->si_code > 0;
     if (!(previous.sa_flags & SA_SIGINFO) && previous.sa_handler == SIG_IGN && !synchronous)
         return;
-    if ((previous.sa_flags & SA_SIGINFO) ? previous.sa_sigaction == nullptr
-                                         : previous.sa_handler == SIG_DFL || previous.sa_handler == SIG_IGN)
+    if ((previous.sa_flags & SA_SIGINFO)
+            ? previous.sa_sigaction == nullptr
+            : previous.sa_handler == SIG_DFL || previous.sa_handler == SIG_IGN)
     {
         // The default action: terminate as if we had never been here. The signal stays
         // blocked until the handler returns, then it is delivered with the default action.
-        struct sigaction fallback{};
+        struct sigaction fallback = {};
         fallback.sa_handler = SIG_DFL;
         sigemptyset(&fallback.sa_mask);
         sigaction(signal, &fallback, nullptr);
@@ -187,7 +189,7 @@ bool InstallFaultGuard()
     bool complete = true;
     for (size_t i = 0; i < kGuardedSignalCount; ++i)
     {
-        struct sigaction current{};
+        struct sigaction current = {};
         if (sigaction(kGuardedSignals[i], nullptr, &current) != 0)
         {
             complete = false;
@@ -196,7 +198,7 @@ bool InstallFaultGuard()
         if (IsOurs(current))
             continue;
         g_previous[i] = current;
-        struct sigaction ours{};
+        struct sigaction ours = {};
         ours.sa_sigaction = FaultHandler;
         ours.sa_flags = SA_SIGINFO | SA_ONSTACK;
         sigemptyset(&ours.sa_mask);
@@ -211,7 +213,7 @@ bool IsFaultGuardInstalled()
 {
     for (int signal : kGuardedSignals)
     {
-        struct sigaction current{};
+        struct sigaction current = {};
         if (sigaction(signal, nullptr, &current) != 0 || !IsOurs(current))
             return false;
     }

@@ -5,6 +5,7 @@
 
 #include <csignal>
 #include <cstring>
+#include <ostream>
 #include <vector>
 
 #include <unistd.h>
@@ -52,6 +53,7 @@ struct ResizeCase
     const char* name;
     std::vector<size_t> sizes; // resized in this order, filling every byte with 0xAB after each
     size_t keptBytes;          // bytes that must still read 0xAB after the last resize
+    friend void PrintTo(const ResizeCase& value, std::ostream* out) { *out << value.name; }
 };
 
 class ExecutableMemoryResize : public testing::TestWithParam<ResizeCase>

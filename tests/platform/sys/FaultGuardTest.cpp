@@ -1,11 +1,12 @@
-#include "platform/sys/ExecutableMemory.h"
 #include "platform/sys/FaultGuard.h"
+#include "platform/sys/ExecutableMemory.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <csignal>
 #include <cstring>
+#include <ostream>
 #include <thread>
 #include <vector>
 
@@ -72,7 +73,8 @@ struct MarkedRegisters
 constexpr uint64_t kMarkRbx = 0x1122334455667788ull;
 constexpr uint64_t kMarkRbp = 0x0102030405060708ull;
 
-MarkedRegisters CallWithMarkedRegisters(const void* entry, const void* code, void* block, void* last)
+MarkedRegisters CallWithMarkedRegisters(const void* entry, const void* code, void* block,
+                                        void* last)
 {
     uint64_t first = reinterpret_cast<uint64_t>(code);
     uint64_t second = reinterpret_cast<uint64_t>(block);
@@ -94,9 +96,9 @@ MarkedRegisters CallWithMarkedRegisters(const void* entry, const void* code, voi
                  "mov %%r12, %%rsp\n\t"
                  : "+D"(first), "+S"(second), "+d"(third), "+c"(fourth), "+a"(target)
                  :
-                 : "r8", "r9", "r10", "r11", "r12", "memory", "cc", "xmm0", "xmm1", "xmm2",
-                   "xmm3", "xmm4", "xmm5", "xmm6", "xmm7", "xmm8", "xmm9", "xmm10", "xmm11",
-                   "xmm12", "xmm13", "xmm14", "xmm15");
+                 : "r8", "r9", "r10", "r11", "r12", "memory", "cc", "xmm0", "xmm1", "xmm2", "xmm3",
+                   "xmm4", "xmm5", "xmm6", "xmm7", "xmm8", "xmm9", "xmm10", "xmm11", "xmm12",
+                   "xmm13", "xmm14", "xmm15");
     return {first, second, target & 0xFF};
 }
 
@@ -106,6 +108,7 @@ struct ClobberCase
     bool throughGuard; // CallGuardedCode rather than the bare trampoline
     std::vector<uint8_t> code;
     uint64_t result; // trampoline: 1 when recovered; CallGuardedCode: 1 when the code returned
+    friend void PrintTo(const ClobberCase& value, std::ostream* out) { *out << value.name; }
 };
 
 class CallerRegisters : public testing::TestWithParam<ClobberCase>
@@ -138,7 +141,8 @@ INSTANTIATE_TEST_SUITE_P(
                     ClobberCase{"Guarded", true, {CLOBBER_RBX_RBP, kRet}, 1},
                     ClobberCase{"GuardedFault", true, {CLOBBER_RBX_RBP, 0x0F, 0x0B}, 0},
                     // ... also when the stack pointer is gone: xor esp, esp; push rax
-                    ClobberCase{"GuardedWreckedStack", true, {CLOBBER_RBX_RBP, 0x31, 0xE4, 0x50}, 0}),
+                    ClobberCase{
+                        "GuardedWreckedStack", true, {CLOBBER_RBX_RBP, 0x31, 0xE4, 0x50}, 0}),
     [](const testing::TestParamInfo<ClobberCase>& info) { return info.param.name; });
 
 struct FaultCase
@@ -148,6 +152,7 @@ struct FaultCase
     int signal;
     int signalCode; // 0: any
     size_t faultOffset;
+    friend void PrintTo(const FaultCase& value, std::ostream* out) { *out << value.name; }
 };
 
 class GuardedFault : public testing::TestWithParam<FaultCase>
@@ -180,18 +185,27 @@ INSTANTIATE_TEST_SUITE_P(
     Faults, GuardedFault,
     testing::Values(
         // mov eax, [0] (absolute, SIB 0x25)
-        FaultCase{"ReadFromAddressZero", {MOV_EAX_1, 0x8B, 0x04, 0x25, 0, 0, 0, 0, kRet}, SIGSEGV,
-                  SEGV_MAPERR, 5},
+        FaultCase{"ReadFromAddressZero",
+                  {MOV_EAX_1, 0x8B, 0x04, 0x25, 0, 0, 0, 0, kRet},
+                  SIGSEGV,
+                  SEGV_MAPERR,
+                  5},
         // xor ecx, ecx; mov eax, 1; cdq; idiv ecx
-        FaultCase{"IntegerDivisionByZero", {0x31, 0xC9, MOV_EAX_1, 0x99, 0xF7, 0xF9, kRet}, SIGFPE,
-                  FPE_INTDIV, 8},
+        FaultCase{"IntegerDivisionByZero",
+                  {0x31, 0xC9, MOV_EAX_1, 0x99, 0xF7, 0xF9, kRet},
+                  SIGFPE,
+                  FPE_INTDIV,
+                  8},
         // ud2
         FaultCase{"InvalidOpcode", {MOV_EAX_1, 0x0F, 0x0B}, SIGILL, ILL_ILLOPN, 5},
         // xor esp, esp; push rax
         FaultCase{"PushWithWreckedStackPointer", {0x31, 0xE4, 0x50}, SIGSEGV, 0, 2},
         // mov rsp, 0x10; ret
-        FaultCase{"ReturnWithWreckedStackPointer", {0x48, 0xC7, 0xC4, 0x10, 0, 0, 0, kRet}, SIGSEGV,
-                  0, 7},
+        FaultCase{"ReturnWithWreckedStackPointer",
+                  {0x48, 0xC7, 0xC4, 0x10, 0, 0, 0, kRet},
+                  SIGSEGV,
+                  0,
+                  7},
         // push rax; jmp to itself: runs the thread's stack out
         FaultCase{"StackOverflow", {0x50, 0xEB, 0xFD}, SIGSEGV, 0, 0}),
     [](const testing::TestParamInfo<FaultCase>& info) { return info.param.name; });
@@ -263,6 +277,7 @@ struct ControlWordCase
 {
     const char* name;
     uint16_t host;
+    friend void PrintTo(const ControlWordCase& value, std::ostream* out) { *out << value.name; }
 };
 
 class CodeFpuControl : public testing::TestWithParam<ControlWordCase>
@@ -291,9 +306,8 @@ INSTANTIATE_TEST_SUITE_P(HostWords, CodeFpuControl,
                          testing::Values(ControlWordCase{"LinuxDefault", 0x037F},
                                          ControlWordCase{"SinglePrecision", 0x007F},
                                          ControlWordCase{"TruncatingUnmasked", 0x0C72}),
-                         [](const testing::TestParamInfo<ControlWordCase>& info) {
-                             return info.param.name;
-                         });
+                         [](const testing::TestParamInfo<ControlWordCase>& info)
+                         { return info.param.name; });
 
 TEST(FaultGuard, CallInstallsTheHandlers)
 {
@@ -306,12 +320,18 @@ TEST(FaultGuard, CallInstallsTheHandlers)
 
 // The chaining tests replace process-wide handlers and fault outside generated code, so each
 // runs in a child process of its own (a death test), leaving this process as it was.
-void ExitWith42(int) { _exit(42); }
-void ExitWith43(int, siginfo_t* info, void*) { _exit(info && info->si_code > 0 ? 43 : 44); }
+void ExitWith42(int)
+{
+    _exit(42);
+}
+void ExitWith43(int, siginfo_t* info, void*)
+{
+    _exit(info && info->si_code > 0 ? 43 : 44);
+}
 
 void SetHandler(int signal, void (*handler)(int))
 {
-    struct sigaction action{};
+    struct sigaction action = {};
     action.sa_handler = handler;
     sigemptyset(&action.sa_mask);
     sigaction(signal, &action, nullptr);
@@ -319,7 +339,7 @@ void SetHandler(int signal, void (*handler)(int))
 
 void SetInfoHandler(int signal, void (*handler)(int, siginfo_t*, void*))
 {
-    struct sigaction action{};
+    struct sigaction action = {};
     action.sa_sigaction = handler;
     action.sa_flags = SA_SIGINFO;
     sigemptyset(&action.sa_mask);
@@ -340,7 +360,8 @@ void ReadInaccessiblePage()
 
 void DivideByZero()
 {
-    asm volatile("xor %%ecx, %%ecx\n\tmov $1, %%eax\n\tcdq\n\tidiv %%ecx" ::: "eax", "ecx", "edx", "cc");
+    asm volatile("xor %%ecx, %%ecx\n\tmov $1, %%eax\n\tcdq\n\tidiv %%ecx" ::
+                     : "eax", "ecx", "edx", "cc");
 }
 
 class FaultGuardChaining : public testing::Test
