@@ -5,8 +5,14 @@
 namespace
 {
 
-constexpr uint64_t FloatBits(uint32_t bits) { return bits; }
-constexpr uint64_t DoubleBits(double value) { return std::bit_cast<uint64_t>(value); }
+constexpr uint64_t FloatBits(uint32_t bits)
+{
+    return bits;
+}
+constexpr uint64_t DoubleBits(double value)
+{
+    return std::bit_cast<uint64_t>(value);
+}
 
 } // namespace
 

@@ -279,7 +279,8 @@ void CCompiledCode::BindVar(const std::string& name, int32_t offset)
     for (int i = 0; i < var->GetReferenceCount(); ++i)
     {
         const VarRef* ref = var->GetReference(i);
-        Patch32(ref->stage, ref->offset, static_cast<uint32_t>(offset) + static_cast<uint32_t>(ref->addend));
+        Patch32(ref->stage, ref->offset,
+                static_cast<uint32_t>(offset) + static_cast<uint32_t>(ref->addend));
     }
 }
 
@@ -290,9 +291,11 @@ void CCompiledCode::BindSymbol(const std::string& name, uint64_t address)
         if (ref.name != name)
             continue;
         if (ref.is64)
-            Patch64(ref.stage, ref.offset, address + static_cast<uint64_t>(static_cast<int64_t>(ref.addend)));
+            Patch64(ref.stage, ref.offset,
+                    address + static_cast<uint64_t>(static_cast<int64_t>(ref.addend)));
         else
-            Patch32(ref.stage, ref.offset, static_cast<uint32_t>(address) + static_cast<uint32_t>(ref.addend));
+            Patch32(ref.stage, ref.offset,
+                    static_cast<uint32_t>(address) + static_cast<uint32_t>(ref.addend));
     }
 }
 
@@ -364,8 +367,8 @@ void CCompiledCode::Save(platform::Archive& archive) const
     }
     archive << static_cast<uint32_t>(m_symbolRefs.size());
     for (const SymbolRef& ref : m_symbolRefs)
-        archive << ref.name << static_cast<uint8_t>(ref.is64 ? 1 : 0) << static_cast<uint8_t>(ref.stage)
-                << ref.offset << ref.addend;
+        archive << ref.name << static_cast<uint8_t>(ref.is64 ? 1 : 0)
+                << static_cast<uint8_t>(ref.stage) << ref.offset << ref.addend;
 }
 
 void CCompiledCode::LoadSymbolRefs(platform::Archive& archive, int version)
@@ -409,7 +412,8 @@ void CCompiledCode::LoadSymbolRefs(platform::Archive& archive, int version)
         {
             const uint8_t code = archive.Get<uint8_t>();
             const int16_t offset = archive.Get<int16_t>();
-            m_symbolRefs.push_back({WaveTableNameByNumber(code % 50), false, code / 50 + 1, offset, 0});
+            m_symbolRefs.push_back(
+                {WaveTableNameByNumber(code % 50), false, code / 50 + 1, offset, 0});
         }
         if (version >= 92)
         {
@@ -429,9 +433,9 @@ void CCompiledCode::DropReferencesOutsideCode()
 {
     const std::array<size_t, 4> sizes = {m_stageCode[0].size(), m_stageCode[1].size(),
                                          m_stageCode[2].size(), m_stageCode[3].size()};
-    m_droppedReferences += static_cast<int>(std::erase_if(m_symbolRefs, [&sizes](const SymbolRef& ref) {
-        return !FieldInside(ref.stage, ref.offset, ref.is64 ? 8 : 4, sizes);
-    }));
+    m_droppedReferences += static_cast<int>(
+        std::erase_if(m_symbolRefs, [&sizes](const SymbolRef& ref)
+                      { return !FieldInside(ref.stage, ref.offset, ref.is64 ? 8 : 4, sizes); }));
     for (CVar* var : m_vars)
         m_droppedReferences += var->RemoveReferencesOutside(sizes);
 }

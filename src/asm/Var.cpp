@@ -112,10 +112,12 @@ std::string CVar::DumpReferences() const
 int CVar::RemoveReferencesOutside(const std::array<size_t, 4>& stageSizes)
 {
     const size_t before = m_refs.size();
-    std::erase_if(m_refs, [&stageSizes](const VarRef& ref) {
-        return ref.stage > 3 || ref.offset < 0 ||
-               static_cast<size_t>(ref.offset) + 4 > stageSizes[ref.stage];
-    });
+    std::erase_if(m_refs,
+                  [&stageSizes](const VarRef& ref)
+                  {
+                      return ref.stage > 3 || ref.offset < 0 ||
+                             static_cast<size_t>(ref.offset) + 4 > stageSizes[ref.stage];
+                  });
     return static_cast<int>(before - m_refs.size());
 }
 

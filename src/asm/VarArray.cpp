@@ -34,9 +34,18 @@ void WarnAboutLargeArray()
 }
 
 template <typename T> constexpr int32_t ArrayType();
-template <> constexpr int32_t ArrayType<float>() { return kVarFloatArray; }
-template <> constexpr int32_t ArrayType<int32_t>() { return kVarIntArray; }
-template <> constexpr int32_t ArrayType<double>() { return kVarDoubleArray; }
+template <> constexpr int32_t ArrayType<float>()
+{
+    return kVarFloatArray;
+}
+template <> constexpr int32_t ArrayType<int32_t>()
+{
+    return kVarIntArray;
+}
+template <> constexpr int32_t ArrayType<double>()
+{
+    return kVarDoubleArray;
+}
 
 template <typename T> constexpr T DefaultRandMin()
 {
@@ -79,11 +88,13 @@ template <typename T> T RandomElement(int draw, T minimum, T maximum)
         const int32_t width = static_cast<int32_t>(static_cast<uint32_t>(maximum) -
                                                    static_cast<uint32_t>(minimum) + 1u);
         const int32_t reduced = width == 0 ? draw : draw % width;
-        return static_cast<int32_t>(static_cast<uint32_t>(reduced) + static_cast<uint32_t>(minimum));
+        return static_cast<int32_t>(static_cast<uint32_t>(reduced) +
+                                    static_cast<uint32_t>(minimum));
     }
     else
     {
-        return minimum + static_cast<T>(draw) / static_cast<T>(platform::kRandMax) * (maximum - minimum);
+        return minimum +
+               static_cast<T>(draw) / static_cast<T>(platform::kRandMax) * (maximum - minimum);
     }
 }
 

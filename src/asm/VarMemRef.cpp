@@ -44,8 +44,7 @@ float MemLastFrameIndex(int32_t size, int32_t channelCount)
     return static_cast<float>(frames - 1);
 }
 
-CVarMemRef::CVarMemRef(CCompiledCode* code, const std::string& name)
-    : CVar(code, name, kVarMemRef)
+CVarMemRef::CVarMemRef(CCompiledCode* code, const std::string& name) : CVar(code, name, kVarMemRef)
 {
 }
 
@@ -73,7 +72,8 @@ void CVarMemRef::WriteLane(int32_t passId, uint8_t* block, int lane)
     StoreBits64(block, base + 8, static_cast<uint64_t>(static_cast<int64_t>(mem->size)));
     StoreBits64(block, base + 16, static_cast<uint64_t>(static_cast<int64_t>(mem->size / 4)));
     StoreBits64(block, base + 24, static_cast<uint64_t>(static_cast<int64_t>(mem->channelCount)));
-    const uint32_t lastIndex = std::bit_cast<uint32_t>(MemLastFrameIndex(mem->size, mem->channelCount));
+    const uint32_t lastIndex =
+        std::bit_cast<uint32_t>(MemLastFrameIndex(mem->size, mem->channelCount));
     for (int j = 0; j < 4; ++j)
         StoreBits32(block, base + 32 + 4 * j, lastIndex);
 }

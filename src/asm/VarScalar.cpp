@@ -9,9 +9,18 @@ namespace
 {
 
 template <typename T> constexpr int32_t ScalarType();
-template <> constexpr int32_t ScalarType<float>() { return kVarFloat; }
-template <> constexpr int32_t ScalarType<int32_t>() { return kVarInt; }
-template <> constexpr int32_t ScalarType<double>() { return kVarDouble; }
+template <> constexpr int32_t ScalarType<float>()
+{
+    return kVarFloat;
+}
+template <> constexpr int32_t ScalarType<int32_t>()
+{
+    return kVarInt;
+}
+template <> constexpr int32_t ScalarType<double>()
+{
+    return kVarDouble;
+}
 
 } // namespace
 

@@ -31,8 +31,8 @@ public:
     virtual const std::vector<int32_t>* GetIntArray(CConnectorBase* connector, int32_t passId) = 0;
     // The list of Mem values of the first link (an entry without a block is empty); nothing
     // when there is no list.
-    virtual std::optional<std::vector<std::optional<VarMemValue>>> GetMemArray(CConnectorBase* connector,
-                                                                             int32_t passId) = 0;
+    virtual std::optional<std::vector<std::optional<VarMemValue>>>
+    GetMemArray(CConnectorBase* connector, int32_t passId) = 0;
 };
 
 // Installs the process-wide reader (null removes it) and returns the previous one.

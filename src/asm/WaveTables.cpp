@@ -90,16 +90,27 @@ template <typename T> T* GetSineTable(std::atomic<T*>& slot)
     return table;
 }
 
-float* SineFloat() { return GetSineTable(State().sineFloat); }
-double* SineDouble() { return GetSineTable(State().sineDouble); }
+float* SineFloat()
+{
+    return GetSineTable(State().sineFloat);
+}
+double* SineDouble()
+{
+    return GetSineTable(State().sineDouble);
+}
 template <typename T> const T* Sine();
-template <> const float* Sine<float>() { return SineFloat(); }
-template <> const double* Sine<double>() { return SineDouble(); }
+template <> const float* Sine<float>()
+{
+    return SineFloat();
+}
+template <> const double* Sine<double>()
+{
+    return SineDouble();
+}
 
 // Adds factor x one harmonic (h cycles per table) of the sine table to the table before
 // tableIndex and stores the sum in it; returns the largest absolute value of the result.
-template <typename T>
-T AddHarmonic(T* set, const T* sine, int tableIndex, int harmonic, T factor)
+template <typename T> T AddHarmonic(T* set, const T* sine, int tableIndex, int harmonic, T factor)
 {
     const T* previous = set + (tableIndex - 1) * kWaveTableLength;
     T* table = set + tableIndex * kWaveTableLength;
@@ -298,8 +309,9 @@ std::string WaveTableNameByNumber(int number)
 
 std::string GetWaveTableCachePath(bool isDouble, bool isTriangle)
 {
-    return GetAppDataFolder() + "/vq_" + platform::Format("%dx%d", kWaveTableCount, kWaveTableLength) +
-           (isDouble ? "_d" : "_f") + (isTriangle ? "_tri.dat" : "_saw.dat");
+    return GetAppDataFolder() + "/vq_" +
+           platform::Format("%dx%d", kWaveTableCount, kWaveTableLength) + (isDouble ? "_d" : "_f") +
+           (isTriangle ? "_tri.dat" : "_saw.dat");
 }
 
 void WaitForWaveTables()

@@ -8,10 +8,10 @@
 #include <cstdint>
 #include <string>
 
-inline constexpr int kSineTableLength = 131072;  // two periods
+inline constexpr int kSineTableLength = 131072; // two periods
 inline constexpr int kSinePeriod = 65536;
-inline constexpr int kWaveTableCount = 1024;     // tables per set
-inline constexpr int kWaveTableLength = 2048;    // values per table
+inline constexpr int kWaveTableCount = 1024;  // tables per set
+inline constexpr int kWaveTableLength = 2048; // values per table
 inline constexpr int kWaveSetLength = kWaveTableCount * kWaveTableLength;
 
 // The address of the named table ("sine", "dsine", "cosine", "dcosine", "sawtooth",

@@ -45,7 +45,7 @@ public:
         return values ? &*values : nullptr;
     }
     std::optional<std::vector<std::optional<VarMemValue>>> GetMemArray(CConnectorBase* connector,
-                                                                     int32_t) override
+                                                                       int32_t) override
     {
         return Fake(connector)->memArray;
     }

@@ -12,12 +12,18 @@ TEST(BuiltinNames, PolyOffsetsOfTheSevenOffsetNames)
         const char* name;
         int32_t offset;
     } cases[] = {
-        {"_CHANNEL_GATE_OFFSET", 4112},     {"_CHANNEL_TRIGGER_OFFSET", 4128},
-        {"_SAMPLE_POS_OFFSET", 4144},       {"_FRAME_POS_OFFSET", 4160},
-        {"_CHANNEL_MASK_OFFSET", 4176},     {"_CHANNEL_GLOBAL_ID_OFFSET", 4192},
-        {"_IS_POLY_PROCESS", 4240},         {"_PI", -1},
-        {"_is_poly_process", -1},           {"", -1},
-        {"sine", -1},                       {"_IS_POLY_PROCESS ", -1},
+        {"_CHANNEL_GATE_OFFSET", 4112},
+        {"_CHANNEL_TRIGGER_OFFSET", 4128},
+        {"_SAMPLE_POS_OFFSET", 4144},
+        {"_FRAME_POS_OFFSET", 4160},
+        {"_CHANNEL_MASK_OFFSET", 4176},
+        {"_CHANNEL_GLOBAL_ID_OFFSET", 4192},
+        {"_IS_POLY_PROCESS", 4240},
+        {"_PI", -1},
+        {"_is_poly_process", -1},
+        {"", -1},
+        {"sine", -1},
+        {"_IS_POLY_PROCESS ", -1},
     };
     for (const Case& c : cases)
         EXPECT_EQ(GetPolyOffset(c.name), c.offset) << c.name;
@@ -45,9 +51,14 @@ TEST(BuiltinNames, ConstantValues)
         const char* name;
         uint32_t bits;
     } floats[] = {
-        {"_PI", 0x40490FDB},   {"_E", 0x402DF854},    {"_SQRT2", 0x3FB504F3},
-        {"_ABS", 0x7FFFFFFF},  {"_SIGN", 0x80000000}, {"_DENORM", 0x219392EF},
-        {"_ZERO", 0},          {"_ONE", std::bit_cast<uint32_t>(1.0f)},
+        {"_PI", 0x40490FDB},
+        {"_E", 0x402DF854},
+        {"_SQRT2", 0x3FB504F3},
+        {"_ABS", 0x7FFFFFFF},
+        {"_SIGN", 0x80000000},
+        {"_DENORM", 0x219392EF},
+        {"_ZERO", 0},
+        {"_ONE", std::bit_cast<uint32_t>(1.0f)},
         {"_MONE", std::bit_cast<uint32_t>(-1.0f)},
     };
     for (const FloatCase& c : floats)

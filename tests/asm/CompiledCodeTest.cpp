@@ -227,7 +227,8 @@ TEST(CompiledCode, ConstantReferenceKinds)
     EXPECT_EQ(dpi->m_lanes[0], 3.141592653589793);
     auto* unknown = dynamic_cast<CVarFloat*>(code.FindVar("unknownName"));
     ASSERT_NE(unknown, nullptr);
-    EXPECT_EQ(unknown->DumpText(), "unknownName={0.000000,0.000000,0.000000,0.000000}\r\n  1.12,\r\n");
+    EXPECT_EQ(unknown->DumpText(),
+              "unknownName={0.000000,0.000000,0.000000,0.000000}\r\n  1.12,\r\n");
 }
 
 TEST(CompiledCode, DumpText)
@@ -264,14 +265,15 @@ TEST(CompiledCode, StoredLayout)
     code.EmitByte(0xC3);
     code.EmitReference64("t", -1);
     std::vector<uint8_t> expected = {
-        2,                                                  // target
-        1, 39, 1, 'a',                                      // inputs
-        0,                                                  // outputs
-        0, 0,                                               // variables
-        0, 0, 0, 0,                                         // slot 0
-        9, 0, 0, 0, 0xC3, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, // slot 1
-        0, 0, 0, 0, 0, 0, 0, 0,                             // slots 2 and 3
-        1, 0, 0, 0, 1, 't', 1, 1, 1, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, // one reference
+        2,                                                                           // target
+        1,    39,   1,    'a',                                                       // inputs
+        0,                                                                           // outputs
+        0,    0,                                                                     // variables
+        0,    0,    0,    0,                                                         // slot 0
+        9,    0,    0,    0,   0xC3, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, // slot 1
+        0,    0,    0,    0,   0,    0,    0,    0, // slots 2 and 3
+        1,    0,    0,    0,   1,    't',  1,    1,    1,    0,    0,    0,    0xFF,
+        0xFF, 0xFF, 0xFF, // one reference
     };
     EXPECT_EQ(Saved(code), expected);
 }
@@ -350,8 +352,8 @@ TEST(CompiledCode, LoadsVersion141WaveTableNumbers)
     writer << uint8_t(0) << uint8_t(0) << int16_t(0);
     writer.Code({}).Code({0, 0, 0, 0, 0, 0, 0, 0}).Code({}).Code({});
     writer << uint32_t(2);
-    writer << uint8_t(1) << uint8_t(1) << int32_t(0) << int32_t(4);  // sine
-    writer << uint8_t(7) << uint8_t(1) << int32_t(4) << int32_t(4);  // no such table
+    writer << uint8_t(1) << uint8_t(1) << int32_t(0) << int32_t(4); // sine
+    writer << uint8_t(7) << uint8_t(1) << int32_t(4) << int32_t(4); // no such table
     CCompiledCode code;
     LoadFrom(code, writer.Take(), 141);
     ASSERT_EQ(code.GetSymbolRefs().size(), 2u);
@@ -420,7 +422,8 @@ TEST(CompiledCode, ReferencesOutsideTheCodeAreDropped)
     writer.Code({}).Code({1, 2, 3, 4, 5, 6, 7, 8}).Code({}).Code({});
     writer << uint32_t(4);
     writer << std::string("a") << uint8_t(0) << uint8_t(1) << int32_t(4) << int32_t(0); // fits
-    writer << std::string("b") << uint8_t(1) << uint8_t(1) << int32_t(4) << int32_t(0); // 8 bytes at 4
+    writer << std::string("b") << uint8_t(1) << uint8_t(1) << int32_t(4)
+           << int32_t(0); // 8 bytes at 4
     writer << std::string("c") << uint8_t(0) << uint8_t(7) << int32_t(0) << int32_t(0); // slot 7
     writer << std::string("d") << uint8_t(0) << uint8_t(1) << int32_t(-4) << int32_t(0);
     CCompiledCode code;
@@ -471,7 +474,8 @@ TEST(CompiledCode, DamagedStreamsFail)
     EXPECT_THROW(loaded.Load(shortArchive, 170), platform::ArchiveException);
 
     StreamWriter huge;
-    huge << uint8_t(1) << uint8_t(0) << uint8_t(0) << int16_t(0) << uint32_t(0) << uint32_t(0x7FFFFFFF);
+    huge << uint8_t(1) << uint8_t(0) << uint8_t(0) << int16_t(0) << uint32_t(0)
+         << uint32_t(0x7FFFFFFF);
     platform::MemFile hugeFile(huge.Take());
     platform::Archive hugeArchive(hugeFile, platform::Archive::kLoad);
     try
@@ -573,7 +577,8 @@ TEST(CompiledCode, SetVarInProcessesWritesEveryBlock)
     code.SetVarInProcesses("nothing", 1);
     code.SetVarInProcesses("gain", 1);
     std::vector<uint8_t*> blocks = {first.GetData().GetBytes(), second.GetData().GetBytes(),
-                                    voices[0]->GetData().GetBytes(), voices[1]->GetData().GetBytes()};
+                                    voices[0]->GetData().GetBytes(),
+                                    voices[1]->GetData().GetBytes()};
     for (uint8_t* block : blocks)
     {
         float lanes[4];

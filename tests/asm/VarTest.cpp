@@ -551,7 +551,8 @@ TEST(Var, DamagedRecordsFail)
 
     // A reference count larger than the stream.
     platform::Archive refs(file, platform::Archive::kStore);
-    refs << uint8_t(1) << std::string("v") << 1.0f << 1.0f << 1.0f << 1.0f << int32_t(0) << int16_t(30000);
+    refs << uint8_t(1) << std::string("v") << 1.0f << 1.0f << 1.0f << 1.0f << int32_t(0)
+         << int16_t(30000);
     platform::MemFile refsIn(file.Detach());
     platform::Archive refsArchive(refsIn, platform::Archive::kLoad);
     refsArchive.Get<uint8_t>();

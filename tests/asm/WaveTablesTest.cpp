@@ -66,7 +66,8 @@ TEST_F(WaveTables, SineTablesHoldTwoPeriods)
     EXPECT_EQ(sine[16384 + 65536], 1.0f);
     EXPECT_EQ(dsine[49152], -1.0);
     EXPECT_EQ(sine[1000], static_cast<float>(std::sin(1000 * (2.0 * M_PI / 65536))));
-    EXPECT_DOUBLE_EQ(dsine[kSineTableLength - 1], std::sin((kSineTableLength - 1) * 9.587379924285257e-05));
+    EXPECT_DOUBLE_EQ(dsine[kSineTableLength - 1],
+                     std::sin((kSineTableLength - 1) * 9.587379924285257e-05));
 }
 
 TEST_F(WaveTables, CosineIsAQuarterPeriodIntoTheSineTable)
@@ -90,7 +91,8 @@ TEST_F(WaveTables, NamesByNumber)
     {
         int number;
         const char* name;
-    } cases[] = {{0, ""}, {1, "sine"}, {2, "sawtooth"}, {3, "triangle"}, {4, ""}, {49, ""}, {-1, ""}};
+    } cases[] = {{0, ""}, {1, "sine"}, {2, "sawtooth"}, {3, "triangle"},
+                 {4, ""}, {49, ""},    {-1, ""}};
     for (const Case& c : cases)
         EXPECT_EQ(WaveTableNameByNumber(c.number), c.name) << c.number;
 }
@@ -122,17 +124,21 @@ TEST_F(WaveTables, TriangleSetHoldsTheOddHarmonics)
     const auto* set = static_cast<const float*>(GetWaveTable("triangle"));
     ASSERT_NE(set, nullptr);
     for (int k = 1; k <= 511; ++k)
-        ASSERT_TRUE(std::equal(Table(set, 2 * k), Table(set, 2 * k) + kWaveTableLength, Table(set, 2 * k - 1)))
+        ASSERT_TRUE(std::equal(Table(set, 2 * k), Table(set, 2 * k) + kWaveTableLength,
+                               Table(set, 2 * k - 1)))
             << k;
     EXPECT_NEAR(PeakOfSet(set), 1.0f, 1e-6);
     const float scale = Table(set, 1)[512];
     // The third harmonic comes in with -1/9, the fifth with +1/25.
-    EXPECT_NEAR(Table(set, 3)[100] - Table(set, 2)[100], -scale / 9 * std::sin(2 * M_PI * 3 * 100 / 2048), 1e-6);
-    EXPECT_NEAR(Table(set, 5)[100] - Table(set, 4)[100], scale / 25 * std::sin(2 * M_PI * 5 * 100 / 2048), 1e-6);
+    EXPECT_NEAR(Table(set, 3)[100] - Table(set, 2)[100],
+                -scale / 9 * std::sin(2 * M_PI * 3 * 100 / 2048), 1e-6);
+    EXPECT_NEAR(Table(set, 5)[100] - Table(set, 4)[100],
+                scale / 25 * std::sin(2 * M_PI * 5 * 100 / 2048), 1e-6);
     // Table 1023 adds the harmonic 1023 (a negative one) to table 1022.
     EXPECT_NEAR(Table(set, 1023)[1] - Table(set, 1022)[1],
                 -scale / (1023.0 * 1023.0) * std::sin(2 * M_PI * 1023 / 2048), 1e-8);
-    EXPECT_FALSE(std::equal(Table(set, 1023), Table(set, 1023) + kWaveTableLength, Table(set, 1022)));
+    EXPECT_FALSE(
+        std::equal(Table(set, 1023), Table(set, 1023) + kWaveTableLength, Table(set, 1022)));
 
     const auto* dset = static_cast<const double*>(GetWaveTable("dtriangle"));
     EXPECT_NEAR(PeakOfSet(dset), 1.0, 1e-12);
