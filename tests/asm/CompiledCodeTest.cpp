@@ -264,17 +264,21 @@ TEST(CompiledCode, StoredLayout)
     code.m_inputs.push_back({"a", 39});
     code.EmitByte(0xC3);
     code.EmitReference64("t", -1);
+    // clang-format off
     std::vector<uint8_t> expected = {
-        2,                                                                           // target
-        1,    39,   1,    'a',                                                       // inputs
-        0,                                                                           // outputs
-        0,    0,                                                                     // variables
-        0,    0,    0,    0,                                                         // slot 0
-        9,    0,    0,    0,   0xC3, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, // slot 1
-        0,    0,    0,    0,   0,    0,    0,    0, // slots 2 and 3
-        1,    0,    0,    0,   1,    't',  1,    1,    1,    0,    0,    0,    0xFF,
-        0xFF, 0xFF, 0xFF, // one reference
+        2,                                      // target
+        1, 39, 1, 'a',                          // one input: type, name
+        0,                                      // no outputs
+        0, 0,                                   // no variables
+        0, 0, 0, 0,                             // slot 0: empty
+        9, 0, 0, 0,                             // slot 1: 9 bytes
+        0xC3, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+        0, 0, 0, 0, 0, 0, 0, 0,                 // slots 2 and 3: empty
+        1, 0, 0, 0,                             // one reference:
+        1, 't', 1, 1,                           // name, 64-bit, slot 1
+        1, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF,     // offset 1, addend -1
     };
+    // clang-format on
     EXPECT_EQ(Saved(code), expected);
 }
 
