@@ -491,8 +491,7 @@ void CollectFilesRecursive(const std::string& rawFolder, std::vector<std::string
         extensions.clear();
         if (!list.empty())
         {
-            list = LowerAscii(list);
-            extensions = "@;";
+            list = "@;" + LowerAscii(list);
             for (char c : list)
                 extensions += c == ';' ? std::string(";.") : std::string(1, c);
             extensions += ";";
@@ -606,8 +605,13 @@ LibraryGroup MakeGroup(const fs::directory_entry& entry)
 
 std::vector<LibraryGroup> ListLibraryGroups()
 {
+    return ListLibraryGroups(GetAppModulesFolder());
+}
+
+std::vector<LibraryGroup> ListLibraryGroups(const std::string& modulesFolder)
+{
     std::vector<LibraryGroup> groups;
-    for (const fs::directory_entry& entry : SortedEntries(GetAppModulesFolder()))
+    for (const fs::directory_entry& entry : SortedEntries(modulesFolder))
     {
         if (!IsRealFolder(entry) || entry.path().filename() == "Deleted Modules")
             continue;

@@ -126,6 +126,8 @@ struct LibraryGroup
 // The groups of the module library, each folder of the application's modules folder except
 // "Deleted Modules", with their subgroups; both sorted by order, then by name.
 std::vector<LibraryGroup> ListLibraryGroups();
+// The same for the library in modulesFolder.
+std::vector<LibraryGroup> ListLibraryGroups(const std::string& modulesFolder);
 // The path of the first subgroup named name; empty when none.
 std::string FindLibraryGroupPath(const std::string& name);
 // The path of a new module file ".hom" for the group; the folder is not created.
