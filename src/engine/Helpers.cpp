@@ -104,7 +104,11 @@ bool EscapeControlChars(std::string& text)
     bool replaced = false;
     for (char c : text)
     {
-        const char* escape = c == '\\' ? "\\\\" : c == '\t' ? "\\t" : c == '\r' ? "\\r" : c == '\n' ? "\\n" : nullptr;
+        const char* escape = c == '\\'   ? "\\\\"
+                             : c == '\t' ? "\\t"
+                             : c == '\r' ? "\\r"
+                             : c == '\n' ? "\\n"
+                                         : nullptr;
         if (escape)
         {
             out += escape;
@@ -128,7 +132,11 @@ bool UnescapeControlChars(std::string& text)
         if (c == '\\' && i + 1 < text.size())
         {
             char next = text[i + 1];
-            char plain = next == 't' ? '\t' : next == 'r' ? '\r' : next == 'n' ? '\n' : next == '\\' ? '\\' : 0;
+            char plain = next == 't'    ? '\t'
+                         : next == 'r'  ? '\r'
+                         : next == 'n'  ? '\n'
+                         : next == '\\' ? '\\'
+                                        : 0;
             if (plain)
             {
                 out += plain;
@@ -166,7 +174,8 @@ void SplitString(const std::string& source, std::vector<std::string>& list,
     for (;;)
     {
         size_t found = text.find(separator, start);
-        list.push_back(Trimmed(text.substr(start, found == std::string::npos ? std::string::npos : found - start)));
+        list.push_back(Trimmed(
+            text.substr(start, found == std::string::npos ? std::string::npos : found - start)));
         if (found == std::string::npos)
             break;
         start = found + separator.size();
@@ -391,7 +400,8 @@ constexpr CodePageEntry kCodePages[] = {
 
 const std::unordered_map<std::string, int>& CodePagesByName()
 {
-    static const std::unordered_map<std::string, int> table = [] {
+    static const std::unordered_map<std::string, int> table = []
+    {
         std::unordered_map<std::string, int> byName;
         for (const CodePageEntry& entry : kCodePages)
             byName.emplace(entry.name, entry.codePage); // keeps the first of a repeated name

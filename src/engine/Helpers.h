@@ -46,8 +46,7 @@ std::string CutFirstToken(std::string& text, const std::string& separator);
 
 // Removes the first element equal to pointer and keeps the order of the rest; the object is
 // not deleted. False when no element equals pointer.
-template <typename T>
-bool RemoveFromVector(std::vector<T*>& vector, const T* pointer)
+template <typename T> bool RemoveFromVector(std::vector<T*>& vector, const T* pointer)
 {
     auto found = std::find(vector.begin(), vector.end(), pointer);
     if (found == vector.end())

@@ -127,7 +127,8 @@ CMidiMessage CMidiMessage::FromPackedMessage(uint32_t packed)
     if (packed == 0)
         return message;
     const uint8_t bytes[4] = {static_cast<uint8_t>(packed), static_cast<uint8_t>(packed >> 8),
-                              static_cast<uint8_t>(packed >> 16), static_cast<uint8_t>(packed >> 24)};
+                              static_cast<uint8_t>(packed >> 16),
+                              static_cast<uint8_t>(packed >> 24)};
     message.SetBytes(bytes, 4);
     return message;
 }
@@ -154,7 +155,8 @@ CMidiMessage CMidiMessage::FromBytes(const uint8_t* bytes, uint32_t count)
 
 CMidiMessage CMidiMessage::FromHexString(const std::string& text)
 {
-    auto hexDigit = [](char c) -> int {
+    auto hexDigit = [](char c) -> int
+    {
         if (c >= '0' && c <= '9')
             return c - '0';
         if (c >= 'a' && c <= 'f')

@@ -123,11 +123,12 @@ std::vector<fs::directory_entry> SortedEntries(const std::string& folder)
 {
     std::vector<fs::directory_entry> entries;
     std::error_code error;
-    for (fs::directory_iterator it(ToNative(folder), error), end; !error && it != end; it.increment(error))
+    for (fs::directory_iterator it(ToNative(folder), error), end; !error && it != end;
+         it.increment(error))
         entries.push_back(*it);
-    std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) {
-        return a.path().filename().string() < b.path().filename().string();
-    });
+    std::sort(entries.begin(), entries.end(),
+              [](const auto& a, const auto& b)
+              { return a.path().filename().string() < b.path().filename().string(); });
     return entries;
 }
 
@@ -371,7 +372,8 @@ void MakeUniqueFileName(const std::string& folder, std::string& name, const std:
 {
     RemoveCharacters(name, kForbiddenNameCharacters);
     const std::string cleaned = name;
-    for (int counter = 1; PathEntryExists(AddTrailingBackslash(folder) + name + extension); ++counter)
+    for (int counter = 1; PathEntryExists(AddTrailingBackslash(folder) + name + extension);
+         ++counter)
         name = FormatString("%s-%d", cleaned.c_str(), counter);
 }
 
@@ -420,7 +422,8 @@ bool CreateFolderPath(const std::string& rawPath)
     struct stat info;
     if (stat(path.c_str(), &info) == 0)
         return true;
-    for (size_t slash = path.find('/', 1); slash != std::string::npos; slash = path.find('/', slash + 1))
+    for (size_t slash = path.find('/', 1); slash != std::string::npos;
+         slash = path.find('/', slash + 1))
         mkdir(path.substr(0, slash).c_str(), 0755);
     mkdir(path.c_str(), 0755);
     return false;
@@ -441,7 +444,8 @@ void CopyFolderRecursive(const std::string& source, const std::string& target, b
         else if (entry.is_regular_file(error))
         {
             fs::copy_file(entry.path(), ToNative(targetPath),
-                          overwrite ? fs::copy_options::overwrite_existing : fs::copy_options::skip_existing,
+                          overwrite ? fs::copy_options::overwrite_existing
+                                    : fs::copy_options::skip_existing,
                           error);
         }
     }
@@ -487,7 +491,9 @@ void CollectFilesRecursive(const std::string& rawFolder, std::vector<std::string
         std::replace(list.begin(), list.end(), '|', ';');
         RemoveCharacters(list, " \t\r\n.*");
         size_t first = list.find_first_not_of(';');
-        list = first == std::string::npos ? std::string() : list.substr(first, list.find_last_not_of(';') - first + 1);
+        list = first == std::string::npos
+                   ? std::string()
+                   : list.substr(first, list.find_last_not_of(';') - first + 1);
         extensions.clear();
         if (!list.empty())
         {
@@ -509,7 +515,10 @@ void CollectFilesRecursive(const std::string& rawFolder, std::vector<std::string
         if (entry.is_directory(error))
             continue; // a link to a folder
         std::string stem = name;
-        if (!extensions.empty() && extensions.find(";" + LowerAscii(SplitFileExtension(stem)) + ";") == std::string::npos)
+        std::string pattern = LowerAscii(SplitFileExtension(stem));
+        pattern.insert(pattern.begin(), ';');
+        pattern.push_back(';');
+        if (!extensions.empty() && extensions.find(pattern) == std::string::npos)
             continue;
         list.push_back((fullPaths ? folder : std::string()) + subpath + name);
     }

@@ -90,8 +90,7 @@ void ListSubfoldersRecursive(const std::string& folder, std::vector<std::string>
 // folder alone), whose extension is in extensions ("wav, mp3", letter case ignored; empty
 // takes every file). Entries are subpath/name, with folder/ in front when fullPaths is set.
 void CollectFilesRecursive(const std::string& folder, std::vector<std::string>& list,
-                           std::string extensions, bool fullPaths, std::string subpath,
-                           int depth);
+                           std::string extensions, bool fullPaths, std::string subpath, int depth);
 
 // Files.
 
@@ -104,7 +103,8 @@ constexpr size_t kReadFileFailed = static_cast<size_t>(-1);
 void ReadFileToBuffer(const std::string& path, void* buffer, size_t& length);
 // Free space of the file system that holds path: kilobytes (capped at 2^31 - 1), megabytes
 // (kilobytes / 1024) and gigabytes (kilobytes / 2^20). False when it cannot be asked.
-bool GetDiskFreeSpaceInfo(const std::string& path, int& kilobytes, int& megabytes, float& gigabytes);
+bool GetDiskFreeSpaceInfo(const std::string& path, int& kilobytes, int& megabytes,
+                          float& gigabytes);
 // Runs program with the arguments (an argument vector; no shell sees them), in
 // workingFolder when not empty, and returns what it wrote to standard output and standard
 // error; empty when it cannot be started. With pumpMessages the pump set by

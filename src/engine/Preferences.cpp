@@ -142,12 +142,12 @@ const StringPreference kStringPreferences[] = {
 
 // A field of an export record: its value name for the 32-bit record and, for the fields
 // the 64-bit record keeps apart, for the 64-bit one. The 64-bit record copies the others.
-template <typename Record>
-struct RecordField
+template <typename Record> struct RecordField
 {
     const char* name;
     const char* name64;
-    std::variant<bool Record::*, int32_t Record::*, std::string Record::*, platform::Guid Record::*> member;
+    std::variant<bool Record::*, int32_t Record::*, std::string Record::*, platform::Guid Record::*>
+        member;
 };
 
 using Exe = CExportExeSettings;
@@ -183,7 +183,8 @@ const RecordField<Vst> kVstFields[] = {
     {"VST Embed all Dlls", nullptr, &Vst::m_embedAllDlls},
     {"VST Embed Ruby Libs", nullptr, &Vst::m_embedRubyLibs},
     {"VST Create wavetable dat files", nullptr, &Vst::m_createWaveTableFiles},
-    {"Launch VST Host on Completion", "Launch VST Host on Completion (64)", &Vst::m_launchHostOnCompletion},
+    {"Launch VST Host on Completion", "Launch VST Host on Completion (64)",
+     &Vst::m_launchHostOnCompletion},
 };
 
 const RecordField<Vst3> kVst3Fields[] = {
@@ -200,7 +201,8 @@ const RecordField<Vst3> kVst3Fields[] = {
     {"VST3 Embed Ruby Libs", nullptr, &Vst3::m_embedRubyLibs},
     {"VST3 Host editor resizing", nullptr, &Vst3::m_hostEditorResizing},
     {"VST3 Create wavetable dat files", nullptr, &Vst3::m_createWaveTableFiles},
-    {"Launch VST3 Host on Completion", "Launch VST3 Host on Completion (64)", &Vst3::m_launchHostOnCompletion},
+    {"Launch VST3 Host on Completion", "Launch VST3 Host on Completion (64)",
+     &Vst3::m_launchHostOnCompletion},
 };
 
 // Yes/no values are true only when the stored number is exactly 1.
@@ -210,10 +212,12 @@ bool ReadBool(CRegistryKey& key, const char* name, bool current)
 }
 
 template <typename Record>
-void ReadField(CRegistryKey& key, const char* name, Record& record, const RecordField<Record>& field)
+void ReadField(CRegistryKey& key, const char* name, Record& record,
+               const RecordField<Record>& field)
 {
     std::visit(
-        [&](auto member) {
+        [&](auto member)
+        {
             auto& value = record.*member;
             using T = std::decay_t<decltype(value)>;
             if constexpr (std::is_same_v<T, bool>)
@@ -229,10 +233,12 @@ void ReadField(CRegistryKey& key, const char* name, Record& record, const Record
 }
 
 template <typename Record>
-void WriteField(CRegistryKey& key, const char* name, const Record& record, const RecordField<Record>& field)
+void WriteField(CRegistryKey& key, const char* name, const Record& record,
+                const RecordField<Record>& field)
 {
     std::visit(
-        [&](auto member) {
+        [&](auto member)
+        {
             const auto& value = record.*member;
             using T = std::decay_t<decltype(value)>;
             if constexpr (std::is_same_v<T, bool>)
@@ -248,7 +254,8 @@ void WriteField(CRegistryKey& key, const char* name, const Record& record, const
 }
 
 template <typename Record, size_t N>
-void LoadRecords(CRegistryKey& key, const RecordField<Record> (&fields)[N], Record& record32, Record& record64)
+void LoadRecords(CRegistryKey& key, const RecordField<Record> (&fields)[N], Record& record32,
+                 Record& record64)
 {
     for (const RecordField<Record>& field : fields)
     {
@@ -399,14 +406,31 @@ void WriteWindowPosition(const WindowPlacement& placement)
 
 std::string GetVst3SubCategory(int index)
 {
-    static const char* const kSubCategories[] = {
-        "Fx|Analyzer",      "Fx|Delay",          "Fx|Distortion",       "Fx|Dynamics",
-        "Fx|EQ",            "Fx|Filter",         "Fx|Generator",        "Fx|Instrument",
-        "Fx|Instrument|External", "Fx|Mastering", "Fx|Modulation",      "Fx|Network",
-        "Fx|Pitch Shift",   "Fx|Restoration",    "Fx|Reverb",           "Fx|Spatial",
-        "Fx|Surround",      "Fx|Tools",          "Instrument",          "Instrument|Drum",
-        "Instrument|External", "Instrument|Piano", "Instrument|Sampler", "Instrument|Synth",
-        "Instrument|Synth|Sampler"};
+    static const char* const kSubCategories[] = {"Fx|Analyzer",
+                                                 "Fx|Delay",
+                                                 "Fx|Distortion",
+                                                 "Fx|Dynamics",
+                                                 "Fx|EQ",
+                                                 "Fx|Filter",
+                                                 "Fx|Generator",
+                                                 "Fx|Instrument",
+                                                 "Fx|Instrument|External",
+                                                 "Fx|Mastering",
+                                                 "Fx|Modulation",
+                                                 "Fx|Network",
+                                                 "Fx|Pitch Shift",
+                                                 "Fx|Restoration",
+                                                 "Fx|Reverb",
+                                                 "Fx|Spatial",
+                                                 "Fx|Surround",
+                                                 "Fx|Tools",
+                                                 "Instrument",
+                                                 "Instrument|Drum",
+                                                 "Instrument|External",
+                                                 "Instrument|Piano",
+                                                 "Instrument|Sampler",
+                                                 "Instrument|Synth",
+                                                 "Instrument|Synth|Sampler"};
     constexpr int kCount = static_cast<int>(std::size(kSubCategories));
     return index >= 1 && index <= kCount ? kSubCategories[index - 1] : "Fx";
 }

@@ -18,17 +18,15 @@ struct CodePageName
     const char* name;
 };
 constexpr CodePageName kIconvNames[] = {
-    {708, "ISO-8859-6"},     {1200, "UTF-16LE"},    {1201, "UTF-16BE"},
-    {10000, "MACINTOSH"},    {10007, "MAC-CYRILLIC"}, {12000, "UTF-32LE"},
-    {12001, "UTF-32BE"},     {20127, "ASCII"},      {20866, "KOI8-R"},
-    {20932, "EUC-JP"},       {21866, "KOI8-U"},     {28591, "ISO-8859-1"},
-    {28592, "ISO-8859-2"},   {28593, "ISO-8859-3"}, {28594, "ISO-8859-4"},
-    {28595, "ISO-8859-5"},   {28596, "ISO-8859-6"}, {28597, "ISO-8859-7"},
-    {28598, "ISO-8859-8"},   {28599, "ISO-8859-9"}, {28603, "ISO-8859-13"},
-    {28605, "ISO-8859-15"},  {38598, "ISO-8859-8"}, {50220, "ISO-2022-JP"},
-    {50221, "ISO-2022-JP"},  {50222, "ISO-2022-JP"}, {50225, "ISO-2022-KR"},
-    {51932, "EUC-JP"},       {51936, "EUC-CN"},     {51949, "EUC-KR"},
-    {54936, "GB18030"},      {65000, "UTF-7"},      {65001, "UTF-8"},
+    {708, "ISO-8859-6"},     {1200, "UTF-16LE"},     {1201, "UTF-16BE"},     {10000, "MACINTOSH"},
+    {10007, "MAC-CYRILLIC"}, {12000, "UTF-32LE"},    {12001, "UTF-32BE"},    {20127, "ASCII"},
+    {20866, "KOI8-R"},       {20932, "EUC-JP"},      {21866, "KOI8-U"},      {28591, "ISO-8859-1"},
+    {28592, "ISO-8859-2"},   {28593, "ISO-8859-3"},  {28594, "ISO-8859-4"},  {28595, "ISO-8859-5"},
+    {28596, "ISO-8859-6"},   {28597, "ISO-8859-7"},  {28598, "ISO-8859-8"},  {28599, "ISO-8859-9"},
+    {28603, "ISO-8859-13"},  {28605, "ISO-8859-15"}, {38598, "ISO-8859-8"},  {50220, "ISO-2022-JP"},
+    {50221, "ISO-2022-JP"},  {50222, "ISO-2022-JP"}, {50225, "ISO-2022-KR"}, {51932, "EUC-JP"},
+    {51936, "EUC-CN"},       {51949, "EUC-KR"},      {54936, "GB18030"},     {65000, "UTF-7"},
+    {65001, "UTF-8"},
 };
 
 constexpr std::string_view kUtf32 = "UTF-32LE";
@@ -36,7 +34,10 @@ constexpr std::string_view kUtf32 = "UTF-32LE";
 class Converter
 {
 public:
-    Converter(const std::string& to, const std::string& from) : m_handle(iconv_open(to.c_str(), from.c_str())) {}
+    Converter(const std::string& to, const std::string& from)
+        : m_handle(iconv_open(to.c_str(), from.c_str()))
+    {
+    }
     ~Converter()
     {
         if (Valid())
@@ -67,8 +68,9 @@ std::unique_ptr<Converter> OpenConverter(int codePage, bool toUnicode)
     candidates[count++] = "IBM" + std::to_string(codePage);
     for (int i = 0; i < count; ++i)
     {
-        auto converter = toUnicode ? std::make_unique<Converter>(std::string(kUtf32), candidates[i])
-                                   : std::make_unique<Converter>(candidates[i], std::string(kUtf32));
+        auto converter = toUnicode
+                             ? std::make_unique<Converter>(std::string(kUtf32), candidates[i])
+                             : std::make_unique<Converter>(candidates[i], std::string(kUtf32));
         if (converter->Valid())
             return converter;
     }
@@ -142,7 +144,8 @@ std::string Encode(const std::u32string& text, int codePage)
         return EncodeCp1252(text);
     std::unique_ptr<Converter> converter = OpenConverter(codePage, false);
     std::string out;
-    auto convert = [&](const char32_t* data, size_t count) -> bool {
+    auto convert = [&](const char32_t* data, size_t count) -> bool
+    {
         char* in = reinterpret_cast<char*>(const_cast<char32_t*>(data));
         size_t inLeft = count * sizeof(char32_t);
         char buffer[1024];

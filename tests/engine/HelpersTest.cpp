@@ -47,8 +47,8 @@ TEST(StartsWith, ComparesPrefixes)
         bool exact;
         bool noCase;
     } cases[] = {
-        {"Hello", "He", true, true}, {"Hello", "he", false, true}, {"Hello", "", false, false},
-        {"He", "Hello", false, false}, {"", "", false, false},     {"abc", "abc", true, true},
+        {"Hello", "He", true, true},   {"Hello", "he", false, true}, {"Hello", "", false, false},
+        {"He", "Hello", false, false}, {"", "", false, false},       {"abc", "abc", true, true},
     };
     for (const Case& c : cases)
     {
@@ -65,11 +65,8 @@ TEST(EscapeControlChars, EscapesBackslashesAndControls)
         std::string escaped;
         bool changed;
     } cases[] = {
-        {"plain", "plain", false},
-        {"a\tb", "a\\tb", true},
-        {"l1\r\nl2", "l1\\r\\nl2", true},
-        {"C:\\dir", "C:\\\\dir", true},
-        {"\\\t", "\\\\\\t", true},
+        {"plain", "plain", false},      {"a\tb", "a\\tb", true},   {"l1\r\nl2", "l1\\r\\nl2", true},
+        {"C:\\dir", "C:\\\\dir", true}, {"\\\t", "\\\\\\t", true},
     };
     for (const Case& c : cases)
     {
@@ -154,10 +151,8 @@ TEST(JoinStrings, JoinsWithSeparatorsAndSkipsEmpty)
         bool skipEmpty;
         std::string joined;
     } cases[] = {
-        {{"a", "", "b"}, true, "a,b"},
-        {{"a", "", "b"}, false, "a,,b"},
-        {{"", "a"}, true, "a"},
-        {{}, false, ""},
+        {{"a", "", "b"}, true, "a,b"}, {{"a", "", "b"}, false, "a,,b"},
+        {{"", "a"}, true, "a"},        {{}, false, ""},
         {{"only"}, false, "only"},
     };
     for (const Case& c : cases)
@@ -175,7 +170,10 @@ TEST(SplitAtFirst, SplitsAtTheFirstSeparator)
         const char* text;
         const char* before;
         const char* after;
-    } cases[] = {{"key=value=x", "key", "value=x"}, {"novalue", "novalue", ""}, {"=v", "", "v"}, {"k=", "k", ""}};
+    } cases[] = {{"key=value=x", "key", "value=x"},
+                 {"novalue", "novalue", ""},
+                 {"=v", "", "v"},
+                 {"k=", "k", ""}};
     for (const Case& c : cases)
     {
         std::string before = "old", after = "old";
@@ -216,11 +214,23 @@ TEST(GetCodePageFromName, LooksNamesUp)
         const char* name;
         int codePage;
     } cases[] = {
-        {"ibm037", 37},         {"ibm437", 437},     {"windows-1252", 1252}, {"utf-16", 1200},
-        {"unicodefffe", 1201},  {"us-ascii", 20127}, {"utf-7", 65000},       {"utf-8", 65001},
-        {"  UTF-8 ", 65001},    {"Shift_JIS", 932},  {"x-iscii-pa", 57011},  {"koi8-u", 21866},
+        {"ibm037", 37},
+        {"ibm437", 437},
+        {"windows-1252", 1252},
+        {"utf-16", 1200},
+        {"unicodefffe", 1201},
+        {"us-ascii", 20127},
+        {"utf-7", 65000},
+        {"utf-8", 65001},
+        {"  UTF-8 ", 65001},
+        {"Shift_JIS", 932},
+        {"x-iscii-pa", 57011},
+        {"koi8-u", 21866},
         // Names listed twice keep their first number.
-        {"iso-2022-jp", 50220}, {"euc-jp", 20932},   {"csiso2022jp", 50221}, {"latin-1", -1},
+        {"iso-2022-jp", 50220},
+        {"euc-jp", 20932},
+        {"csiso2022jp", 50221},
+        {"latin-1", -1},
         {"", -1},
     };
     for (const Case& c : cases)
@@ -235,7 +245,11 @@ TEST(ConvertCodePage, ConvertsThroughUnicode)
     EXPECT_EQ(ConvertCodePage("A\xE9", 28591, 1200), std::string("A\0\xE9\0", 4));
     // Characters the target cannot hold become '?'; undecodable bytes a replacement.
     EXPECT_EQ(ConvertCodePage("\xE2\x82\xAC", 65001, 20127), "?");
-    EXPECT_EQ(ConvertCodePage("a\xFF" "b", 65001, 65001), "a\xEF\xBF\xBD" "b");
+    EXPECT_EQ(ConvertCodePage("a\xFF"
+                              "b",
+                              65001, 65001),
+              "a\xEF\xBF\xBD"
+              "b");
     EXPECT_THROW(ConvertCodePage("x", 99999, 65001), std::system_error);
 }
 
@@ -272,9 +286,10 @@ TEST(GuidText, FormatsAndParses)
 
 TEST(GuidText, RejectsMalformedTextsWithZeros)
 {
-    for (const char* text : {"", "0123ABCD-4567-89EF-FEDC-BA9876543210", "{0123ABCD-4567-89EF-FEDC-BA987654321}",
-                             "{0123ABCD-4567-89EF-FEDC-BA98765432100}", "{0123ABCG-4567-89EF-FEDC-BA9876543210}",
-                             "{0123ABCD:4567-89EF-FEDC-BA9876543210}"})
+    for (const char* text :
+         {"", "0123ABCD-4567-89EF-FEDC-BA9876543210", "{0123ABCD-4567-89EF-FEDC-BA987654321}",
+          "{0123ABCD-4567-89EF-FEDC-BA98765432100}", "{0123ABCG-4567-89EF-FEDC-BA9876543210}",
+          "{0123ABCD:4567-89EF-FEDC-BA9876543210}"})
     {
         platform::Guid guid;
         guid.data1 = 7;

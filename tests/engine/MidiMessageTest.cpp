@@ -76,14 +76,17 @@ TEST(MidiMessage, BytesBeyondTheCountAreZero)
 TEST(MidiMessage, FromShortMessage)
 {
     EXPECT_TRUE(CMidiMessage::FromShortMessage(0x7F, 1, 2).IsEmpty());
-    EXPECT_EQ(Bytes(CMidiMessage::FromShortMessage(0xC5, 10, 99)), (std::vector<uint8_t>{0xC5, 0x0A}));
-    EXPECT_EQ(Bytes(CMidiMessage::FromShortMessage(0x90, 60, 200)), (std::vector<uint8_t>{0x90, 0x3C, 0xC8}));
+    EXPECT_EQ(Bytes(CMidiMessage::FromShortMessage(0xC5, 10, 99)),
+              (std::vector<uint8_t>{0xC5, 0x0A}));
+    EXPECT_EQ(Bytes(CMidiMessage::FromShortMessage(0x90, 60, 200)),
+              (std::vector<uint8_t>{0x90, 0x3C, 0xC8}));
     EXPECT_EQ(Bytes(CMidiMessage::FromShortMessage(0x1F8, 0, 0)), (std::vector<uint8_t>{0xF8}));
 }
 
 TEST(MidiMessage, FromPackedMessage)
 {
-    EXPECT_EQ(Bytes(CMidiMessage::FromPackedMessage(0x643C90)), (std::vector<uint8_t>{0x90, 0x3C, 0x64}));
+    EXPECT_EQ(Bytes(CMidiMessage::FromPackedMessage(0x643C90)),
+              (std::vector<uint8_t>{0x90, 0x3C, 0x64}));
     EXPECT_TRUE(CMidiMessage::FromPackedMessage(0).IsEmpty());
     EXPECT_TRUE(CMidiMessage::FromPackedMessage(0x643C10).IsEmpty());
 }
@@ -211,7 +214,8 @@ TEST(MidiMessage, SysExAndSystemMessages)
     {
         CMidiMessage message = Copied(c.bytes);
         EXPECT_EQ(message.IsSysEx(), c.sysEx) << message.ToHexString();
-        EXPECT_EQ(message.IsSystemCommonOrRealTime(), c.systemCommonOrRealTime) << message.ToHexString();
+        EXPECT_EQ(message.IsSystemCommonOrRealTime(), c.systemCommonOrRealTime)
+            << message.ToHexString();
     }
 }
 

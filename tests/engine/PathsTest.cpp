@@ -53,7 +53,10 @@ TEST(PathPieces, SplitFileExtension)
         const char* name;
         const char* stem;
         const char* extension;
-    } cases[] = {{"song.WAV", "song", ".WAV"}, {"a.b.c", "a.b", ".c"}, {"noext", "noext", ""}, {".hidden", "", ".hidden"}};
+    } cases[] = {{"song.WAV", "song", ".WAV"},
+                 {"a.b.c", "a.b", ".c"},
+                 {"noext", "noext", ""},
+                 {".hidden", "", ".hidden"}};
     for (const Case& c : cases)
     {
         std::string name = c.name;
@@ -164,7 +167,8 @@ TEST(Locations, DocumentsFromUserDirsFile)
 {
     ScopedUserFolders folders;
     unsetenv("XDG_DOCUMENTS_DIR");
-    WriteFile(folders.Root() + "/config/user-dirs.dirs", "# comment\nXDG_DOCUMENTS_DIR=\"$HOME/Docs\"\n");
+    WriteFile(folders.Root() + "/config/user-dirs.dirs",
+              "# comment\nXDG_DOCUMENTS_DIR=\"$HOME/Docs\"\n");
     EXPECT_EQ(GetDocumentsFolder(), folders.Root() + "/home/Docs");
 }
 
@@ -345,7 +349,8 @@ TEST(RunCommand, CapturesOutputWithoutAShell)
     ScopedUserFolders folders;
     // Both streams arrive; the arguments reach the program as they are, unexpanded.
     std::string output = RunCommandCaptureOutput(
-        "/bin/sh", {"-c", "printf 'out:%s;' \"$1\"; printf 'err' >&2", "sh", "$(rm -rf x); `y` *"}, "", false);
+        "/bin/sh", {"-c", "printf 'out:%s;' \"$1\"; printf 'err' >&2", "sh", "$(rm -rf x); `y` *"},
+        "", false);
     EXPECT_EQ(output, "out:$(rm -rf x); `y` *;err");
 
     EXPECT_EQ(RunCommandCaptureOutput("pwd", {}, folders.Root(), false), folders.Root() + "\n");
@@ -353,7 +358,8 @@ TEST(RunCommand, CapturesOutputWithoutAShell)
     EXPECT_EQ(RunCommandCaptureOutput("true", {}, folders.Root() + "/missing", false), "");
 
     // Output of any size: no fixed buffer.
-    const std::string big = RunCommandCaptureOutput("head", {"-c", "300000", "/dev/zero"}, "", false);
+    const std::string big =
+        RunCommandCaptureOutput("head", {"-c", "300000", "/dev/zero"}, "", false);
     EXPECT_EQ(big.size(), 300000u);
     EXPECT_TRUE(big == std::string(300000, '\0'));
 }
@@ -373,8 +379,9 @@ TEST(ModuleLibrary, GroupsSortedByOrderThenName)
 {
     ScopedUserFolders folders;
     const std::string modules = folders.Root() + "/Modules";
-    for (const char* folder : {"(2) Effects/(1) Reverb", "(2) Effects/Delay", "(2) Effects/(1) Chorus",
-                               "(1) Synths/Pads", "Deleted Modules/Old", "Alpha"})
+    for (const char* folder :
+         {"(2) Effects/(1) Reverb", "(2) Effects/Delay", "(2) Effects/(1) Chorus",
+          "(1) Synths/Pads", "Deleted Modules/Old", "Alpha"})
         fs::create_directories(modules + "/" + folder);
     WriteFile(modules + "/(0) file.hom", "");
 
@@ -399,8 +406,10 @@ TEST(ModuleLibrary, NewModulePaths)
     EXPECT_EQ(FindLibraryGroupPath("Reverb"), "");
     EXPECT_EQ(MakeLibraryModulePath("", "User"), GetUserModulesFolder() + "/User/noname.hom");
     WriteFile(GetUserModulesFolder() + "/User/Synth.hom", "");
-    EXPECT_EQ(MakeLibraryModulePath("Sy:nth", "User"), GetUserModulesFolder() + "/User/Synth-1.hom");
-    EXPECT_EQ(MakeLibraryModulePath("M", "Deleted Modules"), GetUserModulesFolder() + "/Deleted Modules/M.hom");
+    EXPECT_EQ(MakeLibraryModulePath("Sy:nth", "User"),
+              GetUserModulesFolder() + "/User/Synth-1.hom");
+    EXPECT_EQ(MakeLibraryModulePath("M", "Deleted Modules"),
+              GetUserModulesFolder() + "/Deleted Modules/M.hom");
     EXPECT_EQ(MakeLibraryModulePath("M", "System"), "/Modules/System/M.hom");
     EXPECT_EQ(MakeLibraryModulePath("M", "Unknown"), "/Modules/M.hom");
 }

@@ -21,7 +21,10 @@ protected:
         EXPECT_TRUE(key.SetKeyPath(GetPreferencesKeyPath(), true));
         return key;
     }
-    bool StoreExists() const { return std::filesystem::exists(GetSettingsFolder() + "/registry.txt"); }
+    bool StoreExists() const
+    {
+        return std::filesystem::exists(GetSettingsFolder() + "/registry.txt");
+    }
 
     ScopedUserFolders m_folders;
 };
@@ -336,8 +339,15 @@ TEST(Vst3SubCategory, IndexesOneToTwentyFive)
         int index;
         const char* text;
     } cases[] = {
-        {0, "Fx"}, {1, "Fx|Analyzer"}, {9, "Fx|Instrument|External"}, {13, "Fx|Pitch Shift"},
-        {18, "Fx|Tools"}, {19, "Instrument"}, {25, "Instrument|Synth|Sampler"}, {26, "Fx"}, {-1, "Fx"},
+        {0, "Fx"},
+        {1, "Fx|Analyzer"},
+        {9, "Fx|Instrument|External"},
+        {13, "Fx|Pitch Shift"},
+        {18, "Fx|Tools"},
+        {19, "Instrument"},
+        {25, "Instrument|Synth|Sampler"},
+        {26, "Fx"},
+        {-1, "Fx"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(GetVst3SubCategory(c.index), c.text) << c.index;

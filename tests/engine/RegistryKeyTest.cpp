@@ -44,7 +44,9 @@ TEST_F(RegistryKeyTest, DwordFromAnotherProgramReadsTheSame)
 {
     platform::RegistryStore store(GetSettingsFolder() + "/registry.txt");
     const int32_t value = 4242;
-    ASSERT_EQ(store.SetValue(RegistryRoot::CurrentUser, kKey, "Dword", platform::kRegDword, &value, 4), 0);
+    ASSERT_EQ(
+        store.SetValue(RegistryRoot::CurrentUser, kKey, "Dword", platform::kRegDword, &value, 4),
+        0);
     EXPECT_EQ(m_key.ReadInt("Dword", 0), 4242);
     EXPECT_EQ(m_key.ReadDword("Dword", 0), 4242);
     EXPECT_EQ(m_key.GetValueType("Dword"), platform::kRegDword);
@@ -70,10 +72,14 @@ TEST_F(RegistryKeyTest, OverlongStringFromAnotherProgramReadsAsDefault)
 {
     platform::RegistryStore store(GetSettingsFolder() + "/registry.txt");
     std::string text(255, 'y');
-    ASSERT_EQ(store.SetValue(RegistryRoot::CurrentUser, kKey, "Over", platform::kRegSz, text.c_str(), 256), 0);
+    ASSERT_EQ(store.SetValue(RegistryRoot::CurrentUser, kKey, "Over", platform::kRegSz,
+                             text.c_str(), 256),
+              0);
     EXPECT_EQ(m_key.ReadString("Over", "default"), "default");
     // A text stored without its terminating NUL ends with its data.
-    ASSERT_EQ(store.SetValue(RegistryRoot::CurrentUser, kKey, "Bare", platform::kRegExpandSz, "abc", 3), 0);
+    ASSERT_EQ(
+        store.SetValue(RegistryRoot::CurrentUser, kKey, "Bare", platform::kRegExpandSz, "abc", 3),
+        0);
     EXPECT_EQ(m_key.ReadString("Bare", "default"), "abc");
 }
 
@@ -84,9 +90,9 @@ TEST_F(RegistryKeyTest, RootKeysAccepted)
         RegistryRoot root;
         bool accepted;
     } cases[] = {
-        {RegistryRoot::ClassesRoot, true}, {RegistryRoot::CurrentUser, true},
-        {RegistryRoot::LocalMachine, true}, {RegistryRoot::Users, true},
-        {RegistryRoot::CurrentConfig, false}, {RegistryRoot::PerformanceData, false},
+        {RegistryRoot::ClassesRoot, true},      {RegistryRoot::CurrentUser, true},
+        {RegistryRoot::LocalMachine, true},     {RegistryRoot::Users, true},
+        {RegistryRoot::CurrentConfig, false},   {RegistryRoot::PerformanceData, false},
         {static_cast<RegistryRoot>(12), false},
     };
     for (const Case& c : cases)

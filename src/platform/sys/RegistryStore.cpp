@@ -25,7 +25,7 @@ struct Value
 
 struct Key
 {
-    std::string name;                   // full name with its root, as first created
+    std::string name;                    // full name with its root, as first created
     std::map<std::string, Value> values; // by lower-case name
 };
 
@@ -294,7 +294,7 @@ int RegistryStore::OpenKey(RegistryRoot root, const std::string& keyPath, bool c
     if (!create)
         return kRegistryNotFound;
     // Make the key and every missing parent below the root.
-    for (size_t at = name.find('\\'); ; at = name.find('\\', at + 1))
+    for (size_t at = name.find('\\');; at = name.find('\\', at + 1))
     {
         std::string part = at == std::string::npos ? name : name.substr(0, at);
         if (part != rootName)

@@ -29,7 +29,8 @@ protected:
     {
         uint32_t type = 0;
         std::vector<uint8_t> data;
-        if (store.QueryValue(RegistryRoot::CurrentUser, key, name, type, data) != platform::kRegistryOk)
+        if (store.QueryValue(RegistryRoot::CurrentUser, key, name, type, data) !=
+            platform::kRegistryOk)
             return "missing";
         return std::string(data.begin(), data.end());
     }
@@ -43,7 +44,8 @@ protected:
 TEST_F(RegistryStoreTest, MissingFileIsAnEmptyStore)
 {
     RegistryStore store(m_path);
-    EXPECT_EQ(store.OpenKey(RegistryRoot::CurrentUser, "Software", false), platform::kRegistryNotFound);
+    EXPECT_EQ(store.OpenKey(RegistryRoot::CurrentUser, "Software", false),
+              platform::kRegistryNotFound);
     EXPECT_EQ(store.OpenKey(RegistryRoot::CurrentUser, "", false), platform::kRegistryOk);
     EXPECT_FALSE(std::filesystem::exists(m_path));
 }
@@ -53,12 +55,15 @@ TEST_F(RegistryStoreTest, ValuesSurviveAnotherInstanceAndKeepTheirKind)
     {
         RegistryStore store(m_path);
         ASSERT_EQ(store.OpenKey(RegistryRoot::CurrentUser, "A\\B", true), platform::kRegistryOk);
-        ASSERT_EQ(store.SetValue(RegistryRoot::CurrentUser, "A\\B", "v", platform::kRegQword, "12345678", 8), 0);
+        ASSERT_EQ(store.SetValue(RegistryRoot::CurrentUser, "A\\B", "v", platform::kRegQword,
+                                 "12345678", 8),
+                  0);
     }
     RegistryStore store(m_path);
     uint32_t type = 0;
     std::vector<uint8_t> data;
-    ASSERT_EQ(store.QueryValue(RegistryRoot::CurrentUser, "a\\b", "V", type, data), platform::kRegistryOk);
+    ASSERT_EQ(store.QueryValue(RegistryRoot::CurrentUser, "a\\b", "V", type, data),
+              platform::kRegistryOk);
     EXPECT_EQ(type, platform::kRegQword);
     EXPECT_EQ(std::string(data.begin(), data.end()), "12345678");
     EXPECT_EQ(store.OpenKey(RegistryRoot::CurrentUser, "A", false), platform::kRegistryOk);
@@ -87,14 +92,17 @@ TEST_F(RegistryStoreTest, ConcurrentWritersLoseNothing)
     ASSERT_EQ(setup.OpenKey(RegistryRoot::CurrentUser, "K", true), 0);
     std::vector<std::thread> writers;
     for (int t = 0; t < 4; ++t)
-        writers.emplace_back([this, t] {
-            RegistryStore store(m_path);
-            for (int i = 0; i < 10; ++i)
+        writers.emplace_back(
+            [this, t]
             {
-                std::string name = std::to_string(t) + "-" + std::to_string(i);
-                store.SetValue(RegistryRoot::CurrentUser, "K", name, platform::kRegSz, name.c_str(), name.size());
-            }
-        });
+                RegistryStore store(m_path);
+                for (int i = 0; i < 10; ++i)
+                {
+                    std::string name = std::to_string(t) + "-" + std::to_string(i);
+                    store.SetValue(RegistryRoot::CurrentUser, "K", name, platform::kRegSz,
+                                   name.c_str(), name.size());
+                }
+            });
     for (std::thread& writer : writers)
         writer.join();
     for (int t = 0; t < 4; ++t)
