@@ -24,7 +24,7 @@ constexpr SymbolRow kRows[] = {
     // CInstStreamCode
     {.id = 154, .recipe = kCustom, .nameId = 20880, .body = {-1, 0, 24, 20}, .flags = 0x1, .outputs = "1:1", .graphics = kGraphics154},
     // CInstStreamEnvelope
-    {.id = 481, .recipe = kStandard, .flags = 0x3},
+    {.id = 481, .recipe = kStandard, .flags = 0x3, .inputs = "44 15", .outputs = "39 44"},
 };
 // clang-format on
 
