@@ -13,7 +13,8 @@
 //     OnConnectorArrayInput, OnMemRefInput, OnMemArrayRefInput, OnConnectorOutput,
 //     OnFloatScalar, OnFloatArray, OnDoubleScalar, OnDoubleArray, OnIntScalar, OnIntArray,
 //     OnBoolScalar, OnBoolArray;
-//   OnInstruction(instruction, form, first, last) once an operand form has matched;
+//   OnInstruction(instruction, form, first, last) once an operand form has matched, given
+//     the whole instruction;
 //   character actions: OnFpuIndex(char), OnStageDigit(char);
 //   plain actions: OnResetOperands() at every operand form, OnResetAddress() at every '[';
 //   conditions: Is64BitOperands(platform mask) and SectionApplies(platform mask);
@@ -357,7 +358,7 @@ private:
                 if (m_formRules[static_cast<int>(form.form)].parse(scan))
                 {
                     if (!m_base->m_suppressed)
-                        m_base->m_actions.OnInstruction(*instruction, form, end, scan.first);
+                        m_base->m_actions.OnInstruction(*instruction, form, begin, scan.first);
                     return scan.create_match(scan.first - begin, boost::spirit::classic::nil_t(),
                                              begin, scan.first);
                 }
