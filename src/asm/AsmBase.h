@@ -1,4 +1,8 @@
 #pragma once
+// g++ 12 reports a use after free inside Spirit's grammar definition cache that cannot
+// happen; include this header before any other so that the standard headers it inlines from
+// fall under the same setting.
+#pragma GCC diagnostic ignored "-Wuse-after-free"
 // The grammar of the assembly language, templated on its semantic actions so that the
 // assembler and the code highlighter share one language. Boost Spirit classic: include this
 // header from source files only.

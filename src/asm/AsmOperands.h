@@ -14,16 +14,7 @@ struct CAsmOperands
 
     CAsmOperands() { Reset(); }
     // Cleared at the start of every operand form (the byte mark at every '[').
-    void Reset()
-    {
-        m_mem.Reset();
-        m_reg1 = kNone;
-        m_reg2 = kNone;
-        m_fpuIndex = kNone;
-        m_imm = 0;
-        m_immSymbol.clear();
-        m_label.clear();
-    }
+    void Reset();
 
     CAsmMemOperand m_mem;
     bool m_byteOffset = false;      // the displacement of m_mem was marked "byte"
@@ -40,16 +31,7 @@ struct CAsmOperands
 struct CAsmDeclaration
 {
     CAsmDeclaration() { Reset(); }
-    void Reset()
-    {
-        m_name.clear();
-        m_randomLow.clear();
-        m_randomHigh.clear();
-        m_size = "1";
-        for (std::string& lane : m_lanes)
-            lane = "0";
-        m_initKind = kInitNone;
-    }
+    void Reset();
 
     enum InitKind : std::int32_t
     {
