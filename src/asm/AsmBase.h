@@ -42,8 +42,7 @@
 #include <unordered_set>
 #include <vector>
 
-template <typename Actions>
-class CAsmBase
+template <typename Actions> class CAsmBase
 {
 public:
     using RangeAction = void (Actions::*)(const char*, const char*);
@@ -198,8 +197,7 @@ private:
     struct name_parser : boost::spirit::classic::parser<name_parser>
     {
         using self_t = name_parser;
-        template <typename ScannerT>
-        struct result
+        template <typename ScannerT> struct result
         {
             using type =
                 typename boost::spirit::classic::match_result<ScannerT,
@@ -271,8 +269,7 @@ private:
     struct condition_parser : boost::spirit::classic::parser<condition_parser<ConditionT>>
     {
         using self_t = condition_parser;
-        template <typename ScannerT>
-        struct result
+        template <typename ScannerT> struct result
         {
             using type =
                 typename boost::spirit::classic::match_result<ScannerT,
@@ -288,8 +285,7 @@ private:
         }
         ConditionT m_condition;
     };
-    template <typename ConditionT>
-    static condition_parser<ConditionT> If(ConditionT condition)
+    template <typename ConditionT> static condition_parser<ConditionT> If(ConditionT condition)
     {
         return condition_parser<ConditionT>(condition);
     }
@@ -299,8 +295,7 @@ private:
     struct suppressed_parser : boost::spirit::classic::parser<suppressed_parser<RuleT>>
     {
         using self_t = suppressed_parser;
-        template <typename ScannerT>
-        struct result
+        template <typename ScannerT> struct result
         {
             using type =
                 typename boost::spirit::classic::match_result<ScannerT,
@@ -330,8 +325,7 @@ private:
     struct instruction_parser : boost::spirit::classic::parser<instruction_parser<RuleT>>
     {
         using self_t = instruction_parser;
-        template <typename ScannerT>
-        struct result
+        template <typename ScannerT> struct result
         {
             using type =
                 typename boost::spirit::classic::match_result<ScannerT,
@@ -428,8 +422,7 @@ public:
     {
         explicit AsmCommentGrammer(CAsmBase& base) : m_base(base) {}
 
-        template <typename ScannerT>
-        struct definition
+        template <typename ScannerT> struct definition
         {
             explicit definition(const AsmCommentGrammer& self)
             {
@@ -450,8 +443,7 @@ public:
     {
         explicit AsmGrammer(CAsmBase& base) : m_base(base) {}
 
-        template <typename ScannerT>
-        struct definition
+        template <typename ScannerT> struct definition
         {
             using rule_t = boost::spirit::classic::rule<ScannerT>;
             static constexpr int kFormCount = static_cast<int>(AsmForm::kCount);
@@ -468,11 +460,11 @@ public:
 
             rule_t m_start, m_item, m_section, m_statement, m_stage, m_labelDefinition;
             rule_t m_intLiteral, m_unsignedIntLiteral, m_signedIntLiteral, m_longLiteral,
-                m_floatLiteral, m_doubleLiteral, m_byteLiteral, m_predicateLiteral, m_scale,
-                m_size, m_hex64;
+                m_floatLiteral, m_doubleLiteral, m_byteLiteral, m_predicateLiteral, m_scale, m_size,
+                m_hex64;
             rule_t m_memory, m_variableOperand, m_variableIndex, m_bracket, m_indexTerm,
-                m_displacement, m_signedDisplacement, m_laterDisplacement, m_firstTerm,
-                m_laterTerm, m_bareRegisterTerm, m_indexTermOnce, m_symbolTerm;
+                m_displacement, m_signedDisplacement, m_laterDisplacement, m_firstTerm, m_laterTerm,
+                m_bareRegisterTerm, m_indexTermOnce, m_symbolTerm;
             rule_t m_imm32, m_imm64, m_stI, m_st0, m_xmmName;
             rule_t m_declaration, m_newNameItem;
             rule_t m_floatScalarInit, m_doubleScalarInit, m_intScalarInit;
@@ -547,17 +539,16 @@ CAsmBase<Actions>::AsmGrammer::template definition<ScannerT>::definition(const A
     auto byteMark = word({"byte"})[b.Act(&A::OnByteMark)];
     auto indexRegister = names(NameKind::kIndexRegister)[b.Act(&A::OnIndexRegister)];
     auto scale = m_scale[b.Act(&A::OnScale)];
-    auto scaledIndex = (eps_p(m_scale >> '*') >> scale >> '*' >> indexRegister) |
-                       (eps_p(names(NameKind::kIndexRegister) >> '*') >> indexRegister >> '*' >>
-                        scale);
+    auto scaledIndex =
+        (eps_p(m_scale >> '*') >> scale >> '*' >> indexRegister) |
+        (eps_p(names(NameKind::kIndexRegister) >> '*') >> indexRegister >> '*' >> scale);
     m_displacement = (m_intLiteral >> !byteMark)[b.Act(&A::OnDisplacement)];
     m_signedDisplacement = (m_signedIntLiteral >> !byteMark)[b.Act(&A::OnDisplacement)];
     m_laterDisplacement = (m_unsignedIntLiteral >> !byteMark)[b.Act(&A::OnDisplacement)];
     m_indexTerm = scaledIndex | indexRegister;
-    m_variableIndex = ch_p('[') >> resetAddress >>
-                      ((m_indexTerm >> !m_signedDisplacement) |
-                       (m_displacement >> !('+' >> m_indexTerm))) >>
-                      ']';
+    m_variableIndex =
+        ch_p('[') >> resetAddress >>
+        ((m_indexTerm >> !m_signedDisplacement) | (m_displacement >> !('+' >> m_indexTerm))) >> ']';
     m_variableOperand =
         names(NameKind::kVariableOperand)[b.Act(&A::OnMemVariable)] >> !m_variableIndex;
 
@@ -576,8 +567,7 @@ CAsmBase<Actions>::AsmGrammer::template definition<ScannerT>::definition(const A
     m_firstTerm = m_indexTermOnce | m_bareRegisterTerm |
                   (noDisplacement >> m_displacement)[flag(b.m_hasDisplacement)] | m_symbolTerm;
     m_laterTerm = m_indexTermOnce | m_bareRegisterTerm |
-                  (noDisplacement >> m_laterDisplacement)[flag(b.m_hasDisplacement)] |
-                  m_symbolTerm;
+                  (noDisplacement >> m_laterDisplacement)[flag(b.m_hasDisplacement)] | m_symbolTerm;
     m_bracket = ch_p('[') >> resetAddress >> eps_p[clearTerms] >> m_firstTerm >>
                 *(('+' >> m_laterTerm) |
                   (noDisplacement >> m_signedDisplacement)[flag(b.m_hasDisplacement)]) >>
@@ -643,10 +633,10 @@ CAsmBase<Actions>::AsmGrammer::template definition<ScannerT>::definition(const A
     }
 
     // Statements: an instruction, a stage marker or a label definition.
-    m_stage = (str_p("stage") >> range_p('0', '3')[b.Act(&A::OnStageDigit)] >> ';')
-        [b.Act(&A::OnStage)];
-    m_labelDefinition = (names(NameKind::kLabelName)[b.Act(&A::OnLabelName)] >> ':')
-        [b.Act(&A::OnLabelDefinition)];
+    m_stage =
+        (str_p("stage") >> range_p('0', '3')[b.Act(&A::OnStageDigit)] >> ';')[b.Act(&A::OnStage)];
+    m_labelDefinition =
+        (names(NameKind::kLabelName)[b.Act(&A::OnLabelName)] >> ':')[b.Act(&A::OnLabelDefinition)];
     m_statement = instruction_parser<rule_t>(&b, m_forms) | m_stage | m_labelDefinition;
 
     // Declarations: a keyword, items separated by ",", ";".
@@ -686,8 +676,8 @@ CAsmBase<Actions>::AsmGrammer::template definition<ScannerT>::definition(const A
     auto keyword = [&b, word](std::initializer_list<std::string_view> words)
     { return word(words)[b.Act(&A::OnDeclKeyword)]; };
     m_declaration =
-        (keyword({"streamin", "polyin", "monoin", "streamdoublein", "polydoublein",
-                  "monodoublein", "polyboolin", "streamboolin", "polyintin"}) >>
+        (keyword({"streamin", "polyin", "monoin", "streamdoublein", "polydoublein", "monodoublein",
+                  "polyboolin", "streamboolin", "polyintin"}) >>
          list_p(scalarName[b.Act(&A::OnConnectorInput)], ',') >> ';') |
         (keyword({"memin", "floatarrayin", "intarrayin"}) >>
          list_p(arrayName[b.Act(&A::OnConnectorArrayInput)], ',') >> ';') |
@@ -707,10 +697,9 @@ CAsmBase<Actions>::AsmGrammer::template definition<ScannerT>::definition(const A
                     (m_newNameItem >> !m_doubleScalarInit)[b.Act(&A::OnDoubleScalar)],
                 ',') >>
          ';') |
-        (keyword({"int"}) >>
-         list_p((arrayHead >> !m_intArrayInit)[b.Act(&A::OnIntArray)] |
-                    (m_newNameItem >> !m_intScalarInit)[b.Act(&A::OnIntScalar)],
-                ',') >>
+        (keyword({"int"}) >> list_p((arrayHead >> !m_intArrayInit)[b.Act(&A::OnIntArray)] |
+                                        (m_newNameItem >> !m_intScalarInit)[b.Act(&A::OnIntScalar)],
+                                    ',') >>
          ';') |
         (keyword({"bool"}) >>
          list_p((arrayHead >> !m_boolArrayInit)[b.Act(&A::OnBoolArray)] |

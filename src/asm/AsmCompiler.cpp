@@ -86,20 +86,16 @@ int StageSlot(int stageNumber)
     return kSlots[stageNumber & 3];
 }
 
-template <typename T>
-T LaneValue(const std::string& text);
-template <>
-float LaneValue<float>(const std::string& text)
+template <typename T> T LaneValue(const std::string& text);
+template <> float LaneValue<float>(const std::string& text)
 {
     return ParseFloatLiteral(text);
 }
-template <>
-double LaneValue<double>(const std::string& text)
+template <> double LaneValue<double>(const std::string& text)
 {
     return ParseDoubleLiteral(text);
 }
-template <>
-std::int32_t LaneValue<std::int32_t>(const std::string& text)
+template <> std::int32_t LaneValue<std::int32_t>(const std::string& text)
 {
     return ParseIntLiteral(text);
 }
@@ -191,14 +187,15 @@ bool CAsmCompiler::ResolveLabels()
         }
         if (!target)
         {
-            platform::Log(platform::Format("ASM Code Error: label %s is not defined in stage %d\r\n",
-                                           reference.name.c_str(), reference.stage));
+            platform::Log(
+                platform::Format("ASM Code Error: label %s is not defined in stage %d\r\n",
+                                 reference.name.c_str(), reference.stage));
             return false;
         }
         std::uint32_t distance =
             static_cast<std::uint32_t>(target->position - reference.position - 4);
-        auto* field = const_cast<std::uint8_t*>(m_code->GetStageCode(reference.stage)) +
-                      reference.position;
+        auto* field =
+            const_cast<std::uint8_t*>(m_code->GetStageCode(reference.stage)) + reference.position;
         for (int i = 0; i < 4; ++i)
             field[i] = static_cast<std::uint8_t>(distance >> (8 * i));
     }
@@ -351,8 +348,8 @@ void CAsmCompiler::OnLabelDefinition(const char*, const char*)
     for (const AsmLabel& definition : m_labelDefinitions)
         if (definition.stage == slot && definition.name == m_operands.m_labelDef)
             return;
-    m_labelDefinitions.push_back({m_operands.m_labelDef,
-                                  static_cast<std::int32_t>(m_code->GetStageSize(slot)), slot});
+    m_labelDefinitions.push_back(
+        {m_operands.m_labelDef, static_cast<std::int32_t>(m_code->GetStageSize(slot)), slot});
 }
 
 void CAsmCompiler::OnStageDigit(char digit)
@@ -479,8 +476,7 @@ void CAsmCompiler::OnMemArrayRefInput(const char*, const char*)
 namespace
 {
 
-template <typename T>
-void ReadLanes(const CAsmDeclaration& declaration, T (&lanes)[4])
+template <typename T> void ReadLanes(const CAsmDeclaration& declaration, T (&lanes)[4])
 {
     for (int i = 0; i < 4; ++i)
         lanes[i] = LaneValue<T>(declaration.m_lanes[i]);

@@ -12,15 +12,13 @@ void EncodeRet(CAsmCompiler& assembler)
 }
 
 // Jumps and calls to labels: the opcode, then a field that label resolution fills.
-template <unsigned char Opcode>
-void EncodeLabelJump(CAsmCompiler& assembler)
+template <unsigned char Opcode> void EncodeLabelJump(CAsmCompiler& assembler)
 {
     assembler.EmitByte(Opcode);
     assembler.EmitLabelReference();
 }
 
-template <unsigned char ConditionCode>
-void EncodeConditionalLabelJump(CAsmCompiler& assembler)
+template <unsigned char ConditionCode> void EncodeConditionalLabelJump(CAsmCompiler& assembler)
 {
     assembler.EmitByte(0x0F);
     assembler.EmitByte(0x80 + ConditionCode);

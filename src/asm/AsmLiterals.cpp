@@ -147,7 +147,8 @@ float ParseFloatLiteral(std::string_view text)
     if (text == "false")
         return 0.0f;
     if (IsHexText(text))
-        return std::bit_cast<float>(static_cast<std::uint32_t>(ReadHex(text.substr(2), 0xFFFFFFFFu)));
+        return std::bit_cast<float>(
+            static_cast<std::uint32_t>(ReadHex(text.substr(2), 0xFFFFFFFFu)));
     return static_cast<float>(platform::ParseDouble(Terminated(text).c_str()));
 }
 
@@ -158,6 +159,7 @@ double ParseDoubleLiteral(std::string_view text)
     if (text == "false")
         return 0.0;
     if (IsHexText(text))
-        return std::bit_cast<double>(ReadHex(text.substr(2), std::numeric_limits<std::uint64_t>::max()));
+        return std::bit_cast<double>(
+            ReadHex(text.substr(2), std::numeric_limits<std::uint64_t>::max()));
     return platform::ParseDouble(Terminated(text).c_str());
 }

@@ -17,9 +17,9 @@ struct CAsmOperands
     void Reset();
 
     CAsmMemOperand m_mem;
-    bool m_byteOffset = false;      // the displacement of m_mem was marked "byte"
-    std::uint8_t m_reg1 = kNone;    // first register operand; kNone: the memory operand
-    std::uint8_t m_reg2 = kNone;    // second register operand; kNone: the memory operand
+    bool m_byteOffset = false;       // the displacement of m_mem was marked "byte"
+    std::uint8_t m_reg1 = kNone;     // first register operand; kNone: the memory operand
+    std::uint8_t m_reg2 = kNone;     // second register operand; kNone: the memory operand
     std::uint8_t m_fpuIndex = kNone; // i of st(i)
     std::int64_t m_imm = 0;
     std::string m_immSymbol; // symbol used as (part of) the immediate

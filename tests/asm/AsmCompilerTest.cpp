@@ -33,8 +33,8 @@ protected:
     void SetUp() override
     {
         s_encoded.clear();
-        m_previousSink = platform::SetLogSink([this](const std::string& line)
-                                              { m_log.push_back(line); });
+        m_previousSink =
+            platform::SetLogSink([this](const std::string& line) { m_log.push_back(line); });
     }
     void TearDown() override
     {
@@ -193,8 +193,7 @@ struct DisplacementCase
     std::int32_t displacement;
 };
 
-class AsmDisplacement : public AsmCompilerTest,
-                        public testing::WithParamInterface<DisplacementCase>
+class AsmDisplacement : public AsmCompilerTest, public testing::WithParamInterface<DisplacementCase>
 {
 };
 
@@ -282,9 +281,14 @@ TEST_F(AsmCompilerTest, ConnectorDeclarationsMakeVariablesAndConnectors)
         inputs.emplace_back(c.name, c.type);
     for (const CodeConnector& c : code->m_outputs)
         outputs.emplace_back(c.name, c.type);
-    EXPECT_EQ(inputs, (std::vector<std::pair<std::string, int>>{
-                          {"a", 39}, {"b", 39}, {"d", 45}, {"m", 35}, {"f", 23}, {"r", 36},
-                          {"i", 24}, {"w", 35}}));
+    EXPECT_EQ(inputs, (std::vector<std::pair<std::string, int>>{{"a", 39},
+                                                                {"b", 39},
+                                                                {"d", 45},
+                                                                {"m", 35},
+                                                                {"f", 23},
+                                                                {"r", 36},
+                                                                {"i", 24},
+                                                                {"w", 35}}));
     EXPECT_EQ(outputs, (std::vector<std::pair<std::string, int>>{{"p", 5}}));
     ASSERT_EQ(code->m_vars.size(), 9u);
     EXPECT_NE(dynamic_cast<CVarFloat*>(code->m_vars[0]), nullptr);
@@ -334,12 +338,10 @@ TEST_F(AsmCompilerTest, ScalarInitialisersFillTheLanes)
     ASSERT_TRUE(f && d && i && b && z);
     EXPECT_EQ(std::vector<float>(f->m_lanes, f->m_lanes + 4),
               (std::vector<float>{1.5f, 1.5f, 1.5f, 1.5f}));
-    EXPECT_EQ(std::vector<double>(d->m_lanes, d->m_lanes + 4),
-              (std::vector<double>{1, 2, 3, 1.0}));
+    EXPECT_EQ(std::vector<double>(d->m_lanes, d->m_lanes + 4), (std::vector<double>{1, 2, 3, 1.0}));
     EXPECT_EQ(std::vector<int>(i->m_lanes, i->m_lanes + 4), (std::vector<int>{1, -2, 16, -1}));
     EXPECT_EQ(std::vector<int>(b->m_lanes, b->m_lanes + 4), (std::vector<int>{-1, 0, -1, 0}));
-    EXPECT_EQ(std::vector<float>(z->m_lanes, z->m_lanes + 4),
-              (std::vector<float>{0, 0, 0, 0}));
+    EXPECT_EQ(std::vector<float>(z->m_lanes, z->m_lanes + 4), (std::vector<float>{0, 0, 0, 0}));
 }
 
 TEST_F(AsmCompilerTest, ArrayInitialisersAndRandomRanges)
@@ -379,8 +381,8 @@ TEST_F(AsmCompilerTest, JumpToLaterLabelGetsPositiveDistance)
 {
     auto code = Assemble("jmp a; ret; ret; ret; ret; a: ret;");
     ASSERT_FALSE(code->m_hasError);
-    EXPECT_EQ(Slot(*code, 1), (std::vector<std::uint8_t>{0xE9, 4, 0, 0, 0, 0xC3, 0xC3, 0xC3,
-                                                        0xC3, 0xC3}));
+    EXPECT_EQ(Slot(*code, 1),
+              (std::vector<std::uint8_t>{0xE9, 4, 0, 0, 0, 0xC3, 0xC3, 0xC3, 0xC3, 0xC3}));
 }
 
 TEST_F(AsmCompilerTest, JumpBackwardsAndConditionalJumps)
@@ -388,7 +390,7 @@ TEST_F(AsmCompilerTest, JumpBackwardsAndConditionalJumps)
     auto code = Assemble("top: ret; je top; call top;");
     ASSERT_FALSE(code->m_hasError);
     EXPECT_EQ(Slot(*code, 1), (std::vector<std::uint8_t>{0xC3, 0x0F, 0x84, 0xF9, 0xFF, 0xFF, 0xFF,
-                                                        0xE8, 0xF4, 0xFF, 0xFF, 0xFF}));
+                                                         0xE8, 0xF4, 0xFF, 0xFF, 0xFF}));
 }
 
 TEST_F(AsmCompilerTest, SecondDefinitionOfALabelIsIgnored)

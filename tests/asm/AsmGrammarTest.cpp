@@ -22,7 +22,10 @@ struct RecordingActions
     }
 
 #define RECORD(name)                                                                               \
-    void name(const char* first, const char* last) { Record(#name, first, last); }
+    void name(const char* first, const char* last)                                                 \
+    {                                                                                              \
+        Record(#name, first, last);                                                                \
+    }
     RECORD(OnFirstRegister)
     RECORD(OnSecondRegister)
     RECORD(OnImmediate)
@@ -65,8 +68,14 @@ struct RecordingActions
 #undef RECORD
     void OnMarkKeyword(const char*, const char*) {}
     void OnMarkComment(const char*, const char*) {}
-    void OnFpuIndex(char c) { events.push_back(std::string("OnFpuIndex:") + c); }
-    void OnStageDigit(char c) { events.push_back(std::string("OnStageDigit:") + c); }
+    void OnFpuIndex(char c)
+    {
+        events.push_back(std::string("OnFpuIndex:") + c);
+    }
+    void OnStageDigit(char c)
+    {
+        events.push_back(std::string("OnStageDigit:") + c);
+    }
     void OnResetOperands() {}
     void OnResetAddress() {}
     void OnInstruction(const AsmInstruction& instruction, const AsmInstructionForm& form,
@@ -79,13 +88,15 @@ struct RecordingActions
     {
         return platform == CAsmMem::kX86_64 || (target & platform) == CAsmMem::kX86_64;
     }
-    bool SectionApplies(int platform) const { return (platform & target) == target; }
+    bool SectionApplies(int platform) const
+    {
+        return (platform & target) == target;
+    }
 };
 
 const std::vector<std::string> kBuiltinNames = {"_PI", "_CHANNEL_GATE_OFFSET"};
-const std::vector<std::string> kWaveTableNames = {"sine",      "dsine",      "cosine",
-                                                  "dcosine",   "sawtooth",   "dsawtooth",
-                                                  "triangle",  "dtriangle"};
+const std::vector<std::string> kWaveTableNames = {"sine",     "dsine",     "cosine",   "dcosine",
+                                                  "sawtooth", "dsawtooth", "triangle", "dtriangle"};
 
 struct Matched
 {
@@ -185,8 +196,7 @@ const LanguageCase kLanguageCases[] = {
     {"bool b[2] = rand(0, 1);", k32, false, "bool b[2] = rand(0, 1);"},
     {"float x = rand(0, 1);", k32, false, "float x = rand(0, 1);"},
     {"bool b = {1, 0, 5, 0};", k32, true, nullptr},
-    {"streamin a, b; streamout c; polyintin p; memrefin r; memarrayrefin s;", k32, true,
-     nullptr},
+    {"streamin a, b; streamout c; polyintin p; memrefin r; memarrayrefin s;", k32, true, nullptr},
     {"ret; float late;", k32, true, nullptr},
     {"int i = 4294967296;", k32, false, "int i = 4294967296;"},
     // Platform sections: declarations always count, statements only where they apply.
@@ -316,19 +326,18 @@ TEST(AsmGrammar, MemoryTermsReachTheirActions)
             e.rfind("OnScale", 0) == 0 || e.rfind("OnBase", 0) == 0 ||
             e.rfind("OnDisplacement", 0) == 0)
             memory.push_back(e);
-    EXPECT_EQ(memory, (std::vector<std::string>{"OnMemSymbol:K", "OnIndexRegister:ebx",
-                                                "OnScale:2", "OnBaseRegister:eax",
-                                                "OnDisplacement:-8"}));
+    EXPECT_EQ(memory, (std::vector<std::string>{"OnMemSymbol:K", "OnIndexRegister:ebx", "OnScale:2",
+                                                "OnBaseRegister:eax", "OnDisplacement:-8"}));
 }
 
 TEST(AsmGrammar, DeclarationActionsSeeKeywordNameAndValues)
 {
     Matched m = Match("float f[8] = rand(-1, 1);");
     ASSERT_TRUE(m.complete);
-    EXPECT_EQ(m.events, (std::vector<std::string>{
-                            "OnDeclKeyword:float", "OnDeclName:f", "OnArraySize:8",
-                            "OnRandomLow:-1", "OnRandomHigh:1", "OnRandomRange:rand(-1, 1)",
-                            "OnFloatArray:f[8] = rand(-1, 1)"}));
+    EXPECT_EQ(m.events, (std::vector<std::string>{"OnDeclKeyword:float", "OnDeclName:f",
+                                                  "OnArraySize:8", "OnRandomLow:-1",
+                                                  "OnRandomHigh:1", "OnRandomRange:rand(-1, 1)",
+                                                  "OnFloatArray:f[8] = rand(-1, 1)"}));
 }
 
 TEST(AsmGrammar, StageMarkerGivesDigitThenText)

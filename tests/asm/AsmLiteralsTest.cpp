@@ -56,14 +56,10 @@ struct MemTextCase
 TEST(AsmMemOperandText, ReadsAsTheAssemblerWritesIt)
 {
     const MemTextCase cases[] = {
-        {"x", 0xFF, 0xFF, '1', 0, "", "x"},
-        {"x", 0xFF, 0xFF, '1', 8, "", "x[8byte]"},
-        {"", 5, 0xFF, '1', -8, "", "[ebp+-8]"},
-        {"", 0, 1, '4', 16, "", "[eax+ecx*4+16]"},
-        {"", 0xFF, 2, '1', 0, "", "[edx]"},
-        {"", 0xFF, 0xFF, '1', 0, "K", "[K]"},
-        {"y", 3, 0xFF, '1', 0, "K", "y[ebx+K]"},
-        {"", 0xFF, 0xFF, '1', 0, "", ""},
+        {"x", 0xFF, 0xFF, '1', 0, "", "x"},      {"x", 0xFF, 0xFF, '1', 8, "", "x[8byte]"},
+        {"", 5, 0xFF, '1', -8, "", "[ebp+-8]"},  {"", 0, 1, '4', 16, "", "[eax+ecx*4+16]"},
+        {"", 0xFF, 2, '1', 0, "", "[edx]"},      {"", 0xFF, 0xFF, '1', 0, "K", "[K]"},
+        {"y", 3, 0xFF, '1', 0, "K", "y[ebx+K]"}, {"", 0xFF, 0xFF, '1', 0, "", ""},
     };
     for (const MemTextCase& c : cases)
     {
@@ -114,9 +110,12 @@ struct IntLiteralCase
 TEST(AsmLiteralParsing, IntegerTexts)
 {
     const IntLiteralCase cases[] = {
-        {"0x10", 16},       {"1x10", 16},        {"true", -1},        {"false", 0},
-        {"abc", 0},         {"-42", -42},        {"+7", 7},           {"0xFFFFFFFF", -1},
-        {"0x123456789", -1}, {"2147483648", 2147483647}, {"0x", 0},    {"12abc", 12},
+        {"0x10", 16},        {"1x10", 16},
+        {"true", -1},        {"false", 0},
+        {"abc", 0},          {"-42", -42},
+        {"+7", 7},           {"0xFFFFFFFF", -1},
+        {"0x123456789", -1}, {"2147483648", 2147483647},
+        {"0x", 0},           {"12abc", 12},
         {"TRUE", 0},
     };
     for (const IntLiteralCase& c : cases)
@@ -165,8 +164,7 @@ TEST(AsmLiteralFormatting, FloatTexts)
 TEST(AsmLiteralFormatting, DoubleAndIntTexts)
 {
     EXPECT_EQ(FormatDoubleLiteral(-0.0), "0x8000000000000000");
-    EXPECT_EQ(FormatDoubleLiteral(-std::numeric_limits<double>::infinity()),
-              "0xfff0000000000000");
+    EXPECT_EQ(FormatDoubleLiteral(-std::numeric_limits<double>::infinity()), "0xfff0000000000000");
     EXPECT_EQ(FormatDoubleLiteral(0.25), "0.25");
     EXPECT_EQ(FormatDoubleLiteral(1e-200), "1e-200");
     EXPECT_EQ(FormatIntLiteral(-2147483647 - 1), "-2147483648");
