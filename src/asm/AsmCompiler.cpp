@@ -79,13 +79,6 @@ const ConnectorKind* FindConnectorKind(std::string_view keyword)
     return nullptr;
 }
 
-// Stage numbers of the text and the slots that hold their code.
-int StageSlot(int stageNumber)
-{
-    static const int kSlots[] = {0, 2, 1, 3};
-    return kSlots[stageNumber & 3];
-}
-
 template <typename T> T LaneValue(const std::string& text);
 template <> float LaneValue<float>(const std::string& text)
 {
@@ -194,6 +187,7 @@ bool CAsmCompiler::ResolveLabels()
         }
         std::uint32_t distance =
             static_cast<std::uint32_t>(target->position - reference.position - 4);
+        // The code object is being filled by this assembly; its buffers are ours to patch.
         auto* field =
             const_cast<std::uint8_t*>(m_code->GetStageCode(reference.stage)) + reference.position;
         for (int i = 0; i < 4; ++i)
@@ -359,7 +353,7 @@ void CAsmCompiler::OnStageDigit(char digit)
 
 void CAsmCompiler::OnStage(const char*, const char*)
 {
-    m_code->SelectStage(StageSlot(m_stageNumber));
+    m_code->SelectStage(StageNumberToSlot(m_stageNumber));
 }
 
 // Declarations.
