@@ -6,6 +6,7 @@ packages=(
   build-essential cmake ninja-build ccache pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   locales
+  libboost-dev
 )
 
 # Tests run with a locale whose decimal separator is a comma.
