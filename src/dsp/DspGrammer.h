@@ -246,8 +246,9 @@ public:
                 directive =
                     (ch_p('#') >>
                      keyword("COMPATIBILITY_3_0_8"))[act(DspAction::CompatibilityDirective)];
+                // The trailing end_p skips the blanks and comments after the last statement.
                 program = *directive >> eps_p[act(DspAction::EndOfDirectives)] >> *declaration >>
-                          *topStatement;
+                          *topStatement >> !end_p;
 
                 outputKind = keyword("streamout") | keyword("polyout") | keyword("monoout") |
                              keyword("streamdoubleout") | keyword("polydoubleout") |
