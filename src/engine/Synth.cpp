@@ -1,0 +1,442 @@
+#include "engine/Synth.h"
+
+#include "engine/AudioEngineLock.h"
+#include "graph/EngineListeners.h"
+#include "graph/TeachingGoal.h"
+#include "platform/Format.h"
+#include "platform/Keyboard.h"
+#include "platform/MessagePump.h"
+
+#include <algorithm>
+#include <thread>
+
+namespace
+{
+
+// Room reserved in each listener list, so that registrations during a load do not reallocate.
+constexpr size_t kListReserve = 1024;
+// Messages handled per pass while a close waits for busy listeners.
+constexpr int kCloseMessagesPerPass = 10;
+// Key flags that listeners see.
+constexpr uint32_t kKeyFlagsMask = 0x7fff;
+
+template <typename T> void AddUnique(std::vector<T*>& list, T* entry)
+{
+    if (std::find(list.begin(), list.end(), entry) == list.end())
+        list.push_back(entry);
+}
+
+template <typename T> bool RemoveFirst(std::vector<T*>& list, T* entry)
+{
+    auto found = std::find(list.begin(), list.end(), entry);
+    if (found == list.end())
+        return false;
+    list.erase(found);
+    return true;
+}
+
+// Walks by index: a listener may register or unregister others (or itself) while it is told,
+// which would leave an iterator dangling.
+template <typename T, typename Call> void ForEachListener(std::vector<T*>& list, Call call)
+{
+    for (size_t i = 0; i < list.size(); ++i)
+        call(list[i]);
+}
+
+} // namespace
+
+CSynth::CSynth()
+{
+    m_afterLoadUpdates.reserve(kListReserve);
+    m_wirelessOuts.reserve(kListReserve);
+    m_bufferedInputs.reserve(kListReserve);
+    m_preCompileListeners.reserve(kListReserve);
+    m_aboutToCloseListeners.reserve(kListReserve);
+    m_afterLoadListeners.reserve(kListReserve);
+    m_keyboardListeners.reserve(kListReserve);
+    m_audioDeviceListeners.reserve(kListReserve);
+    m_sampleRateListeners.reserve(kListReserve);
+    m_mainSoundProcessListeners.reserve(kListReserve);
+    m_streamEndPoints.reserve(kListReserve);
+    m_midiInputListeners.reserve(kListReserve);
+    m_midiOutputListeners.reserve(kListReserve);
+    m_settings = std::make_unique<CEngineSettings>(kDefaultTriggerLimitMode);
+}
+
+CSynth::~CSynth()
+{
+    // Components that unregister while the schematic goes find the engine marked.
+    m_destroying = true;
+}
+
+void CSynth::SetSampleRate(float rate, bool force)
+{
+    if (rate == m_sampleRate && !force)
+        return;
+    m_sampleRate = rate;
+    ForEachListener(m_sampleRateListeners,
+                    [](ISampleRateListener* listener) { listener->OnSampleRateChanged(); });
+}
+
+void CSynth::AddAboutToCloseListener(IAboutToCloseListener* listener)
+{
+    AddUnique(m_aboutToCloseListeners, listener);
+}
+
+void CSynth::RemoveAboutToCloseListener(IAboutToCloseListener* listener)
+{
+    RemoveFirst(m_aboutToCloseListeners, listener);
+}
+
+void CSynth::NotifyAboutToClose()
+{
+    if (m_aboutToCloseListeners.empty())
+        return;
+    ForEachListener(m_aboutToCloseListeners,
+                    [](IAboutToCloseListener* listener) { listener->OnAboutToClose(); });
+    for (;;)
+    {
+        bool busy = false;
+        ForEachListener(m_aboutToCloseListeners, [&busy](IAboutToCloseListener* listener)
+                        { busy = busy || listener->IsBusy(); });
+        if (!busy)
+            return;
+        int handled = 0;
+        while (handled < kCloseMessagesPerPass && platform::PumpOneMessage(platform::kWmTimer))
+            ++handled;
+        // With nothing to handle here, the work the listeners wait for runs on other threads.
+        if (handled == 0)
+            std::this_thread::yield();
+    }
+}
+
+void CSynth::AddAfterLoadListener(IAfterLoadListener* listener)
+{
+    // A load registers every component once: looking for duplicates would make it quadratic.
+    if (m_settings->m_loading)
+        m_afterLoadListeners.push_back(listener);
+    else
+        AddUnique(m_afterLoadListeners, listener);
+}
+
+void CSynth::RemoveAfterLoadListener(IAfterLoadListener* listener)
+{
+    RemoveFirst(m_afterLoadListeners, listener);
+}
+
+void CSynth::NotifyAfterLoadListeners()
+{
+    ForEachListener(m_afterLoadListeners,
+                    [](IAfterLoadListener* listener) { listener->OnAfterLoad(); });
+}
+
+void CSynth::AddAudioDeviceListener(IAudioDeviceListener* listener)
+{
+    AddUnique(m_audioDeviceListeners, listener);
+}
+
+void CSynth::RemoveAudioDeviceListener(IAudioDeviceListener* listener)
+{
+    RemoveFirst(m_audioDeviceListeners, listener);
+}
+
+void CSynth::NotifyAudioDeviceListeners()
+{
+    ForEachListener(m_audioDeviceListeners,
+                    [](IAudioDeviceListener* listener) { listener->OnAudioDevicesChanged(); });
+}
+
+void CSynth::NotifyAudioChannelListeners()
+{
+    ForEachListener(m_audioDeviceListeners,
+                    [](IAudioDeviceListener* listener) { listener->OnAudioChannelsChanged(); });
+}
+
+void CSynth::AddBufferedInput(IBufferedInput* input)
+{
+    AudioEngineGuard lock;
+    AddUnique(m_bufferedInputs, input);
+}
+
+void CSynth::RemoveBufferedInput(IBufferedInput* input)
+{
+    AudioEngineGuard lock;
+    RemoveFirst(m_bufferedInputs, input);
+}
+
+void CSynth::FillBufferedInputs(int32_t sampleCount)
+{
+    AudioEngineGuard lock;
+    ForEachListener(m_bufferedInputs,
+                    [sampleCount](IBufferedInput* input) { input->OnBufferedInput(sampleCount); });
+}
+
+void CSynth::AddKeyboardListener(IKeyboardListener* listener)
+{
+    AddUnique(m_keyboardListeners, listener);
+}
+
+void CSynth::RemoveKeyboardListener(IKeyboardListener* listener)
+{
+    RemoveFirst(m_keyboardListeners, listener);
+}
+
+bool CSynth::DispatchKeyDown(uint32_t virtualKey, uint32_t repeatCount, uint32_t keyFlags)
+{
+    int character = platform::TranslateVirtualKey(virtualKey);
+    bool taken = false;
+    ForEachListener(
+        m_keyboardListeners,
+        [&](IKeyboardListener* listener)
+        {
+            // Every listener hears the key, also after one has taken it.
+            if (listener->OnKeyDown(character, virtualKey, repeatCount, keyFlags & kKeyFlagsMask))
+                taken = true;
+        });
+    return taken;
+}
+
+bool CSynth::DispatchKeyUp(uint32_t virtualKey, uint32_t repeatCount, uint32_t keyFlags)
+{
+    int character = platform::TranslateVirtualKey(virtualKey);
+    bool taken = false;
+    ForEachListener(
+        m_keyboardListeners,
+        [&](IKeyboardListener* listener)
+        {
+            if (listener->OnKeyUp(character, virtualKey, repeatCount, keyFlags & kKeyFlagsMask))
+                taken = true;
+        });
+    return taken;
+}
+
+void CSynth::AddMainSoundProcessListener(IMainSoundProcessListener* listener)
+{
+    AddUnique(m_mainSoundProcessListeners, listener);
+}
+
+void CSynth::RemoveMainSoundProcessListener(IMainSoundProcessListener* listener)
+{
+    RemoveFirst(m_mainSoundProcessListeners, listener);
+}
+
+void CSynth::NotifyMainSoundProcessListeners()
+{
+    ForEachListener(m_mainSoundProcessListeners,
+                    [](IMainSoundProcessListener* listener) { listener->OnMainSoundProcess(); });
+}
+
+void CSynth::AddMidiInputListener(IMidiInputListener* listener)
+{
+    AddUnique(m_midiInputListeners, listener);
+}
+
+void CSynth::RemoveMidiInputListener(IMidiInputListener* listener)
+{
+    RemoveFirst(m_midiInputListeners, listener);
+}
+
+void CSynth::NotifyMidiInputListeners()
+{
+    ForEachListener(m_midiInputListeners,
+                    [](IMidiInputListener* listener) { listener->OnMidiInputsChanged(); });
+}
+
+void CSynth::AddMidiOutputListener(IMidiOutputListener* listener)
+{
+    AddUnique(m_midiOutputListeners, listener);
+}
+
+void CSynth::RemoveMidiOutputListener(IMidiOutputListener* listener)
+{
+    RemoveFirst(m_midiOutputListeners, listener);
+}
+
+void CSynth::NotifyMidiOutputListeners()
+{
+    ForEachListener(m_midiOutputListeners,
+                    [](IMidiOutputListener* listener) { listener->OnMidiOutputsChanged(); });
+}
+
+void CSynth::AddPreCompileListener(IPreCompileListener* listener)
+{
+    AddUnique(m_preCompileListeners, listener);
+}
+
+void CSynth::RemovePreCompileListener(IPreCompileListener* listener)
+{
+    RemoveFirst(m_preCompileListeners, listener);
+}
+
+void CSynth::NotifyPreCompileListeners()
+{
+    ForEachListener(m_preCompileListeners,
+                    [](IPreCompileListener* listener) { listener->OnPreCompile(); });
+}
+
+void CSynth::AddSampleRateListener(ISampleRateListener* listener)
+{
+    AddUnique(m_sampleRateListeners, listener);
+}
+
+void CSynth::RemoveSampleRateListener(ISampleRateListener* listener)
+{
+    RemoveFirst(m_sampleRateListeners, listener);
+}
+
+void CSynth::AddStreamEndPoint(IStreamEndPoint* endPoint)
+{
+    AudioEngineGuard lock;
+    AddUnique(m_streamEndPoints, endPoint);
+}
+
+void CSynth::RemoveStreamEndPoint(IStreamEndPoint* endPoint)
+{
+    AudioEngineGuard lock;
+    RemoveFirst(m_streamEndPoints, endPoint);
+}
+
+void CSynth::AllocateStreamEndPointOffsets(int32_t passId, int32_t& runningOffset)
+{
+    AudioEngineGuard lock;
+    ForEachListener(m_streamEndPoints, [&](IStreamEndPoint* endPoint)
+                    { endPoint->R2L_AllocateOffsets(passId, runningOffset); });
+}
+
+void CSynth::CompileStreamEndPoints(int32_t passId, int32_t compilePass, unsigned char* codeBuffer,
+                                    int32_t& codePosition)
+{
+    AudioEngineGuard lock;
+    ForEachListener(m_streamEndPoints, [&](IStreamEndPoint* endPoint)
+                    { endPoint->R2L_Compile(passId, compilePass, codeBuffer, codePosition); });
+}
+
+void CSynth::InitStreamEndPoints(int32_t passId, CMonoSoundProcess* soundProcess)
+{
+    AudioEngineGuard lock;
+    ForEachListener(m_streamEndPoints, [&](IStreamEndPoint* endPoint)
+                    { endPoint->R2L_InitData(passId, soundProcess); });
+}
+
+void CSynth::NotifyStreamEndPointsBlockEnd(int32_t sampleCount)
+{
+    AudioEngineGuard lock;
+    ForEachListener(m_streamEndPoints, [sampleCount](IStreamEndPoint* endPoint)
+                    { endPoint->OnBlockEnd(sampleCount); });
+}
+
+void CSynth::AddWirelessOut(CInstWirelessOut* wirelessOut)
+{
+    if (m_settings->m_loading)
+        m_wirelessOuts.push_back(wirelessOut);
+    else
+        AddUnique(m_wirelessOuts, wirelessOut);
+}
+
+void CSynth::RemoveWirelessOut(CInstWirelessOut* wirelessOut)
+{
+    RemoveFirst(m_wirelessOuts, wirelessOut);
+}
+
+void CSynth::AddVoicesToPoly(CInstVoicesToPoly* voicesToPoly)
+{
+    m_voicesToPoly.insert(voicesToPoly);
+}
+
+void CSynth::RemoveVoicesToPoly(CInstVoicesToPoly* voicesToPoly)
+{
+    m_voicesToPoly.erase(voicesToPoly);
+}
+
+bool CSynth::HasVoicesToPoly(CInstVoicesToPoly* voicesToPoly) const
+{
+    return m_voicesToPoly.count(voicesToPoly) != 0;
+}
+
+void CSynth::AddModuleSyncRef(int16_t id)
+{
+    ++m_moduleSyncCounts[id];
+}
+
+bool CSynth::ReleaseModuleSyncRef(int16_t id)
+{
+    auto found = m_moduleSyncCounts.find(id);
+    // An id nobody counted stays absent rather than going negative.
+    if (found == m_moduleSyncCounts.end())
+        return false;
+    if (--found->second > 0)
+        return true;
+    m_moduleSyncCounts.erase(found);
+    return false;
+}
+
+int32_t CSynth::GetModuleSyncCount(int16_t id) const
+{
+    auto found = m_moduleSyncCounts.find(id);
+    return found == m_moduleSyncCounts.end() ? 0 : found->second;
+}
+
+void CSynth::SetGoalProgress(IGoalProgress* goalProgress)
+{
+    m_goalProgress = goalProgress;
+}
+
+IGoalProgress* CSynth::DetachGoalProgress(IGoalProgress* goalProgress)
+{
+    IGoalProgress* previous = m_goalProgress;
+    if (m_goalProgress == goalProgress)
+        m_goalProgress = nullptr;
+    return previous;
+}
+
+void CSynth::UpdateGoalProgress()
+{
+    if (!m_settings->m_loading && m_goalProgress)
+        m_goalProgress->Update();
+}
+
+void CSynth::AddTeachingGoal(ITeachingGoal* goal)
+{
+    if (std::find(m_teachingGoals.begin(), m_teachingGoals.end(), goal) != m_teachingGoals.end())
+        return;
+    m_teachingGoals.push_back(goal);
+    UpdateGoalProgress();
+}
+
+void CSynth::RemoveTeachingGoal(ITeachingGoal* goal)
+{
+    if (RemoveFirst(m_teachingGoals, goal))
+        UpdateGoalProgress();
+}
+
+int32_t CSynth::CountAchievedTeachingGoals() const
+{
+    return static_cast<int32_t>(std::count_if(m_teachingGoals.begin(), m_teachingGoals.end(),
+                                              [](ITeachingGoal* goal)
+                                              { return goal->IsGoalAchieved(); }));
+}
+
+void CSynth::ResetTeachingGoals()
+{
+    for (ITeachingGoal* goal : m_teachingGoals)
+        goal->ResetGoalAchieved();
+}
+
+void CSynth::GetGoalProgressText(std::vector<std::string>& result) const
+{
+    result.clear();
+    for (size_t i = 0; i < m_teachingGoals.size(); ++i)
+    {
+        const ITeachingGoal* goal = m_teachingGoals[i];
+        std::string text = goal->GetGoalLabel();
+        if (text.empty())
+            text = platform::Format("Goal%d", static_cast<int>(i + 1));
+        if (goal->IsGoalAchieved())
+        {
+            int32_t seconds = goal->GetGoalSeconds();
+            text += platform::Format(", Completed in %02d:%02d:%02d", seconds / 3600,
+                                     seconds / 60 % 60, seconds % 60);
+        }
+        result.push_back(std::move(text));
+    }
+}

@@ -1,0 +1,22 @@
+#pragma once
+// Translation of a virtual key to the character it types with the current keyboard state.
+// The user-interface back end, which follows the modifier keys, installs its translator;
+// without one the unshifted US layout applies.
+
+#include <cstdint>
+#include <functional>
+
+namespace platform
+{
+
+// The character the key gives, or 0 when it gives none or more than one.
+using KeyTranslator = std::function<int(uint32_t virtualKey)>;
+
+// Installs the translator; returns the previous one. An empty one restores the default.
+KeyTranslator SetKeyTranslator(KeyTranslator translator);
+int TranslateVirtualKey(uint32_t virtualKey);
+
+// The default: what the key types with no modifier held on a US layout.
+int TranslateVirtualKeyUnshifted(uint32_t virtualKey);
+
+} // namespace platform

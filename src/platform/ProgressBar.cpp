@@ -1,0 +1,12 @@
+#include "platform/ProgressBar.h"
+
+namespace platform
+{
+
+IProgressBar& GetNullProgressBar()
+{
+    static NullProgressBar bar;
+    return bar;
+}
+
+} // namespace platform
