@@ -84,8 +84,8 @@ private:
             break;
         case DspAction::EndOfDirectives:
             if (!m_compatibility)
-                for (const DspPredefinedName& predefined : GetDspPredefinedNames())
-                    m_scalarNames.insert(predefined.name);
+                for (const BuiltinName& builtin : BuiltinNames)
+                    m_scalarNames.insert(builtin.name);
             break;
         case DspAction::NewScalarName:
             m_scalarNames.insert(std::string(first, last));

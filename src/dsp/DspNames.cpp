@@ -2,48 +2,29 @@
 
 #include "dsp/DspStackItem.h"
 
-#include <cstring>
-
-const std::vector<DspPredefinedName>& GetDspPredefinedNames()
+int GetDspBuiltinType(const BuiltinName& name)
 {
-    static const std::vector<DspPredefinedName> names = {
-        {"_CHANNEL_GATE_OFFSET", kDspInt},
-        {"_CHANNEL_TRIGGER_OFFSET", kDspInt},
-        {"_SAMPLE_POS_OFFSET", kDspInt},
-        {"_FRAME_POS_OFFSET", kDspInt},
-        {"_CHANNEL_MASK_OFFSET", kDspInt},
-        {"_CHANNEL_GLOBAL_ID_OFFSET", kDspInt},
-        {"_IS_POLY_PROCESS", kDspInt},
-        {"_PI", kDspFloat},
-        {"_DPI", kDspDouble},
-        {"_E", kDspFloat},
-        {"_DE", kDspDouble},
-        {"_SQRT2", kDspFloat},
-        {"_DSQRT2", kDspDouble},
-        {"_ABS", kDspFloat},
-        {"_DABS", kDspDouble},
-        {"_SIGN", kDspFloat},
-        {"_DSIGN", kDspDouble},
-        {"_DENORM", kDspFloat},
-        {"_DDENORM", kDspDouble},
-        {"_ZERO", kDspFloat},
-        {"_DZERO", kDspDouble},
-        {"_ONE", kDspFloat},
-        {"_DONE", kDspDouble},
-        {"_MONE", kDspFloat},
-        {"_DMONE", kDspDouble},
-    };
-    return names;
+    switch (name.kind)
+    {
+    case kBuiltinOffset:
+        return kDspInt;
+    case kBuiltinDouble:
+        return kDspDouble;
+    default:
+        return kDspFloat;
+    }
 }
 
 bool IsDspReservedName(const std::string& name)
 {
-    static const char* const kReserved[] = {
-        "eax",    "ebx",     "ecx",      "edx",       "ebp",      "edi",       "esi",  "rax",
-        "rbx",    "rcx",     "rdx",      "rbp",       "rdi",      "rsi",       "sine", "dsine",
-        "cosine", "dcosine", "sawtooth", "dsawtooth", "triangle", "dtriangle",
+    static const char* const kRegisters[] = {
+        "eax", "ebx", "ecx", "edx", "ebp", "edi", "esi",
+        "rax", "rbx", "rcx", "rdx", "rbp", "rdi", "rsi",
     };
-    for (const char* reserved : kReserved)
+    for (const char* reserved : kRegisters)
+        if (name == reserved)
+            return true;
+    for (const char* reserved : WaveTableNames)
         if (name == reserved)
             return true;
     return false;

@@ -397,9 +397,8 @@ int CDspTranslator::GetDeclaredType(const std::string& name) const
     if (const DspDeclaration* declaration = FindDeclaration(name))
         return declaration->type;
     if (m_compatibilityMode != 1)
-        for (const DspPredefinedName& predefined : GetDspPredefinedNames())
-            if (name == predefined.name)
-                return predefined.type;
+        if (const BuiltinName* builtin = FindBuiltinName(name))
+            return GetDspBuiltinType(*builtin);
     return kDspFloat;
 }
 
