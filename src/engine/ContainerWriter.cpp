@@ -40,7 +40,8 @@ std::string Normalised(std::string path)
 } // namespace
 
 CContainerWriter::CContainerWriter(std::string dllPath, std::string scratchFolder)
-    : m_dllPath(Normalised(std::move(dllPath))), m_scratchFolder(Normalised(std::move(scratchFolder)))
+    : m_dllPath(Normalised(std::move(dllPath))),
+      m_scratchFolder(Normalised(std::move(scratchFolder)))
 {
 }
 

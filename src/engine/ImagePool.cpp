@@ -61,7 +61,8 @@ void CImagePoolItem::LoadFromFile()
     m_display.reset();
     m_stored.reset();
     std::ifstream in(m_fileName, std::ios::binary);
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                               std::istreambuf_iterator<char>());
     std::unique_ptr<platform::Bitmap> picture = platform::DecodeImage(bytes.data(), bytes.size());
     if (!picture)
     {
@@ -204,7 +205,8 @@ void CImagePool::Save(platform::Archive& ar) const
     ar << int32_t(m_items.size());
     for (const auto& item : m_items)
     {
-        const platform::Bitmap* picture = item->m_stored ? item->m_stored.get() : item->m_display.get();
+        const platform::Bitmap* picture =
+            item->m_stored ? item->m_stored.get() : item->m_display.get();
         std::vector<uint8_t> png;
         if (item->m_display && item->m_refCount > 0)
             png = platform::EncodePng(*picture);
@@ -225,7 +227,8 @@ void CImagePool::Load(platform::Archive& ar)
         ar.CheckCount(length);
         std::vector<uint8_t> bytes(length);
         ar.Read(bytes.data(), bytes.size());
-        std::unique_ptr<platform::Bitmap> picture = platform::DecodeImage(bytes.data(), bytes.size());
+        std::unique_ptr<platform::Bitmap> picture =
+            platform::DecodeImage(bytes.data(), bytes.size());
         if (!picture && length != 0)
             platform::LogF("Picture %d of the image pool cannot be decoded", int(i));
         auto item = std::make_unique<CImagePoolItem>(std::unique_ptr<platform::Bitmap>());

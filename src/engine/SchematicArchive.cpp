@@ -8,8 +8,7 @@
 CSchematicArchive::CSchematicArchive(const std::string& path)
     : m_path(path), m_loading(true), m_scramble(false)
 {
-    m_memoryStream = platform::MemFile(
-        platform::UnzipFirstMemberOfFile(path, kMaxUnzippedSize));
+    m_memoryStream = platform::MemFile(platform::UnzipFirstMemberOfFile(path, kMaxUnzippedSize));
     m_archive = std::make_unique<platform::Archive>(m_memoryStream, platform::Archive::kLoad);
 }
 

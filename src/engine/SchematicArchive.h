@@ -38,7 +38,7 @@ public:
     std::string m_path;
     bool m_loading;
     bool m_scramble;
-    platform::MemFile m_memoryStream;      // the unzipped archive bytes
+    platform::MemFile m_memoryStream;       // the unzipped archive bytes
     platform::MemFile* m_memFile = nullptr; // the caller's source or target; not owned
     std::unique_ptr<platform::Archive> m_archive;
     bool m_closed = false;

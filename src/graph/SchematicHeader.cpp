@@ -45,12 +45,12 @@ platform::Archive& WriteSchematicHeader(platform::Archive& ar, const CSchematicH
     uint32_t storedColour =
         (colour & 0xFF) << 16 | (colour & 0xFF00) | ((colour >> 16) & 0xFF); // R, G, B, 0
     ar.Write(kMagic, sizeof kMagic);
-    ar << header.m_formatVersion << header.m_reserved1 << header.m_exportFlag
-       << header.m_reserved2 << header.m_moduleCount << storedColour << header.m_zoom
-       << header.m_codeBufferSize << header.m_scriptTimeout << header.m_triggerLimitMode
-       << header.m_waveTableCache << header.m_exportOption << header.m_panelWidth
-       << header.m_panelHeight << header.m_uniqueId << header.m_isSynth << header.m_effectName
-       << header.m_vendor << header.m_text3 << header.m_text4 << header.m_vendorVersion;
+    ar << header.m_formatVersion << header.m_reserved1 << header.m_exportFlag << header.m_reserved2
+       << header.m_moduleCount << storedColour << header.m_zoom << header.m_codeBufferSize
+       << header.m_scriptTimeout << header.m_triggerLimitMode << header.m_waveTableCache
+       << header.m_exportOption << header.m_panelWidth << header.m_panelHeight << header.m_uniqueId
+       << header.m_isSynth << header.m_effectName << header.m_vendor << header.m_text3
+       << header.m_text4 << header.m_vendorVersion;
     ar.Write(header.m_classId.data(), header.m_classId.size());
     ar << header.m_programCount << header.m_parameterCount;
     return ar;

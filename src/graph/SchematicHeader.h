@@ -38,14 +38,14 @@ public:
     // red, green, blue, 0. Opaque white when the schematic has no background colour component.
     uint32_t m_backgroundColour = 0xFFFFFFFF;
     float m_zoom = 0.0f;
-    int32_t m_codeBufferSize = 0;   // bytes per generated-code buffer; negative keeps the preference
-    int32_t m_scriptTimeout = 0;    // milliseconds
+    int32_t m_codeBufferSize = 0; // bytes per generated-code buffer; negative keeps the preference
+    int32_t m_scriptTimeout = 0;  // milliseconds
     int32_t m_triggerLimitMode = 0; // 1 selects the high trigger-depth limits
     bool m_waveTableCache = false;  // wave tables may be read from and written to cache files
     bool m_exportOption = false;    // the export's editor-resizing option (VST 3)
     float m_panelWidth = 0.0f;      // front-panel size in pixels (size times zoom)
     float m_panelHeight = 0.0f;
-    uint8_t m_isSynth = 0; // the export type: 0 effect, any other value instrument; kept as stored
+    uint8_t m_isSynth = 0;  // the export type: 0 effect, any other value instrument; kept as stored
     std::string m_uniqueId; // four characters, the first in the highest byte of the id
     std::string m_effectName;
     std::string m_vendor;

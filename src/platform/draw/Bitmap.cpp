@@ -9,7 +9,10 @@ namespace platform
 namespace
 {
 
-uint32_t Channel(uint32_t argb, int shift) { return (argb >> shift) & 0xFF; }
+uint32_t Channel(uint32_t argb, int shift)
+{
+    return (argb >> shift) & 0xFF;
+}
 
 } // namespace
 

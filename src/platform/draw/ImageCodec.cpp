@@ -121,8 +121,8 @@ std::unique_ptr<Bitmap> DecodeJpeg(const uint8_t* data, size_t size)
     uint32_t* pixels = state->bitmap->GetPixels().data();
     while (state->info.output_scanline < state->info.output_height)
     {
-        JSAMPROW row = reinterpret_cast<JSAMPROW>(
-            pixels + size_t(state->info.output_scanline) * state->info.output_width);
+        JSAMPROW row = reinterpret_cast<JSAMPROW>(pixels + size_t(state->info.output_scanline) *
+                                                               state->info.output_width);
         jpeg_read_scanlines(&state->info, &row, 1);
     }
     jpeg_finish_decompress(&state->info);

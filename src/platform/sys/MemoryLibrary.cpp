@@ -67,8 +67,8 @@ std::vector<std::string> ReadElfExportNames(const uint8_t* image, size_t size)
             continue;
         Elf64_Shdr strings;
         if (symbols.sh_link >= header.e_shnum ||
-            !ReadRecord(image, size, header.e_shoff + uint64_t(symbols.sh_link) * sizeof(Elf64_Shdr),
-                        strings) ||
+            !ReadRecord(image, size,
+                        header.e_shoff + uint64_t(symbols.sh_link) * sizeof(Elf64_Shdr), strings) ||
             strings.sh_offset > size || strings.sh_size > size - strings.sh_offset)
             return names;
         const char* table = reinterpret_cast<const char*>(image + strings.sh_offset);
@@ -126,7 +126,8 @@ std::unique_ptr<MemoryLibrary> MemoryLibrary::Load(const void* image, size_t siz
         return nullptr;
     }
     error = kNoError;
-    return std::unique_ptr<MemoryLibrary>(new MemoryLibrary(handle, ReadElfExportNames(bytes, size)));
+    return std::unique_ptr<MemoryLibrary>(
+        new MemoryLibrary(handle, ReadElfExportNames(bytes, size)));
 }
 
 MemoryLibrary::~MemoryLibrary()

@@ -10,8 +10,8 @@ namespace platform
 std::string GetOwnModulePath()
 {
     Dl_info info{};
-    if (dladdr(reinterpret_cast<void*>(&GetOwnModulePath), &info) == 0 || info.dli_fname == nullptr ||
-        info.dli_fname[0] == '\0')
+    if (dladdr(reinterpret_cast<void*>(&GetOwnModulePath), &info) == 0 ||
+        info.dli_fname == nullptr || info.dli_fname[0] == '\0')
         return {};
     // The loader keeps the name it was given, which may be relative to the working folder.
     char resolved[PATH_MAX];
