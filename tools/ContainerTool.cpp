@@ -17,6 +17,7 @@
 #include "engine/ContainerWriter.h"
 #include "engine/Paths.h"
 #include "platform/Archive.h"
+#include "platform/Text.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -126,7 +127,8 @@ bool ReadDirectory(const std::string& path, std::unique_ptr<platform::DiskFile>&
 {
     try
     {
-        file = std::make_unique<platform::DiskFile>(path, platform::DiskFile::kRead);
+        file = std::make_unique<platform::DiskFile>(platform::Cp1252ToUtf8(path),
+                                                    platform::DiskFile::kRead);
         if (ReadContainerDirectory(*file, entries))
             return true;
         std::fprintf(stderr, "velmorant-container: %s holds no container\n", path.c_str());
@@ -148,7 +150,8 @@ int List(const std::vector<std::string>& args)
         return 1;
     for (const CContainerEntry& entry : entries)
         std::printf("%d\t%d\t%u\t%u\t%s\n", int(entry.m_kind), int(entry.m_type),
-                    unsigned(entry.m_offset), unsigned(entry.m_size), entry.m_name.c_str());
+                    unsigned(entry.m_offset), unsigned(entry.m_size),
+                    platform::Cp1252ToUtf8(entry.m_name).c_str());
     return 0;
 }
 
@@ -178,8 +181,8 @@ int Extract(const std::vector<std::string>& args)
         try
         {
             std::vector<uint8_t> bytes = ReadContainerEntryBytes(*file, entry);
-            CreateFolderPath(path->substr(0, path->rfind('/')));
-            platform::DiskFile out(*path, platform::DiskFile::kWrite);
+            CreateFolderPath(GetPathFolder(*path));
+            platform::DiskFile out(platform::Cp1252ToUtf8(*path), platform::DiskFile::kWrite);
             out.Write(bytes.data(), bytes.size());
             out.Flush();
         }
@@ -204,7 +207,10 @@ int main(int argc, char** argv)
     if (argc < 2)
         return Usage();
     std::string command = argv[1];
-    std::vector<std::string> args(argv + 2, argv + argc);
+    // Names and paths inside the system are Windows-1252 text; the command line is UTF-8.
+    std::vector<std::string> args;
+    for (int i = 2; i < argc; ++i)
+        args.push_back(platform::Utf8ToCp1252(argv[i]));
     if (command == "append")
         return Append(args);
     if (command == "list")

@@ -6,6 +6,7 @@
 #include "hardware/SdkModuleRegistry.h"
 #include "platform/Archive.h"
 #include "platform/Log.h"
+#include "platform/Text.h"
 
 #include <cctype>
 #include <cstring>
@@ -136,7 +137,7 @@ bool CContainerReader::Read(const std::string& dllPath, const std::string& extra
 {
     try
     {
-        platform::DiskFile file(dllPath, platform::DiskFile::kRead);
+        platform::DiskFile file(platform::Cp1252ToUtf8(dllPath), platform::DiskFile::kRead);
         std::vector<CContainerEntry> entries;
         if (!ReadContainerDirectory(file, entries))
             return false;
@@ -180,11 +181,11 @@ void CContainerReader::ExtractEntry(platform::File& file, const CContainerEntry&
         m_memoryEntries.push_back({entry.m_name, entry.m_type, std::move(bytes)});
         return;
     }
-    size_t slash = path->rfind('/');
-    CreateFolderPath(path->substr(0, slash));
+    CreateFolderPath(GetPathFolder(*path));
     try
     {
-        platform::DiskFile out(*path, platform::DiskFile::kWrite);
+        // Names are Windows-1252 text; the file system's are UTF-8.
+        platform::DiskFile out(platform::Cp1252ToUtf8(*path), platform::DiskFile::kWrite);
         out.Write(bytes.data(), bytes.size());
         out.Flush();
     }

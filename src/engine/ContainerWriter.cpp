@@ -3,6 +3,7 @@
 #include "engine/ContainerScramble.h"
 #include "platform/Archive.h"
 #include "platform/Log.h"
+#include "platform/Text.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -29,19 +30,19 @@ void DeleteFile(const std::string& path)
     std::filesystem::remove(path, error);
 }
 
+// System paths are Windows-1252 text with either separator; the file system's are UTF-8.
 std::string Normalised(std::string path)
 {
     for (char& c : path)
         if (c == '\\')
             c = '/';
-    return path;
+    return platform::Cp1252ToUtf8(path);
 }
 
 } // namespace
 
 CContainerWriter::CContainerWriter(std::string dllPath, std::string scratchFolder)
-    : m_dllPath(Normalised(std::move(dllPath))),
-      m_scratchFolder(Normalised(std::move(scratchFolder)))
+    : m_dllPath(std::move(dllPath)), m_scratchFolder(std::move(scratchFolder))
 {
 }
 
@@ -74,11 +75,11 @@ int CContainerWriter::Write(const std::string& targetPath)
 {
     if (m_entries.empty())
         return kContainerWriteNoEntries;
-    std::string folder = m_scratchFolder;
+    std::string folder = Normalised(m_scratchFolder);
     if (!folder.empty() && folder.back() != '/')
         folder += '/';
     std::string workingCopy = folder + "tempdll.dll";
-    if (!CopyFile(m_dllPath, workingCopy))
+    if (!CopyFile(Normalised(m_dllPath), workingCopy))
         return kContainerWriteCopyFailed;
     int result = kContainerWriteDone;
     try

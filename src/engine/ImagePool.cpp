@@ -1,14 +1,15 @@
 #include "engine/ImagePool.h"
 
+#include "engine/Paths.h"
 #include "platform/Archive.h"
 #include "platform/Log.h"
 #include "platform/ProcessState.h"
+#include "platform/Text.h"
 #include "platform/draw/ImageCodec.h"
 
 #include <algorithm>
 #include <fstream>
 #include <iterator>
-#include <sys/stat.h>
 
 namespace
 {
@@ -25,12 +26,6 @@ const platform::RotateFlipType kUprightTurn[9] = {
     platform::kRotate270FlipX,     // 7
     platform::kRotate270FlipNone,  // 8
 };
-
-bool FileExists(const std::string& path)
-{
-    struct stat info;
-    return !path.empty() && stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
-}
 
 std::unique_ptr<platform::Bitmap> PremultipliedCopy(const platform::Bitmap& bitmap)
 {
@@ -60,7 +55,9 @@ void CImagePoolItem::LoadFromFile()
         return;
     m_display.reset();
     m_stored.reset();
-    std::ifstream in(m_fileName, std::ios::binary);
+    std::string nativePath = m_fileName;
+    std::replace(nativePath.begin(), nativePath.end(), '\\', '/');
+    std::ifstream in(platform::Cp1252ToUtf8(nativePath), std::ios::binary);
     std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
                                std::istreambuf_iterator<char>());
     std::unique_ptr<platform::Bitmap> picture = platform::DecodeImage(bytes.data(), bytes.size());

@@ -1,14 +1,29 @@
 #include "engine/SchematicArchive.h"
 
 #include "engine/ContainerScramble.h"
+#include "platform/Text.h"
 #include "platform/Zip.h"
 
+#include <algorithm>
 #include <vector>
+
+namespace
+{
+
+// System paths are Windows-1252 text with either separator; the file system's are UTF-8.
+std::string NativePath(std::string path)
+{
+    std::replace(path.begin(), path.end(), '\\', '/');
+    return platform::Cp1252ToUtf8(path);
+}
+
+} // namespace
 
 CSchematicArchive::CSchematicArchive(const std::string& path)
     : m_path(path), m_loading(true), m_scramble(false)
 {
-    m_memoryStream = platform::MemFile(platform::UnzipFirstMemberOfFile(path, kMaxUnzippedSize));
+    m_memoryStream =
+        platform::MemFile(platform::UnzipFirstMemberOfFile(NativePath(path), kMaxUnzippedSize));
     m_archive = std::make_unique<platform::Archive>(m_memoryStream, platform::Archive::kLoad);
 }
 
@@ -64,7 +79,7 @@ bool IsZipFile(const std::string& path)
 {
     try
     {
-        platform::DiskFile file(path, platform::DiskFile::kRead);
+        platform::DiskFile file(NativePath(path), platform::DiskFile::kRead);
         return IsZipStream(&file);
     }
     catch (const platform::ArchiveException&)

@@ -28,7 +28,8 @@ platform::Archive& ReadSchematicHeader(platform::Archive& ar, CSchematicHeader& 
         header.m_waveTableCache >> header.m_exportOption >> header.m_panelWidth >>
         header.m_panelHeight >> header.m_uniqueId >> header.m_isSynth >> header.m_effectName >>
         header.m_vendor >> header.m_text3 >> header.m_text4 >> header.m_vendorVersion;
-    ar.Read(header.m_classId.data(), header.m_classId.size());
+    ar >> header.m_classId.data1 >> header.m_classId.data2 >> header.m_classId.data3;
+    ar.Read(header.m_classId.data4, sizeof header.m_classId.data4);
     ar >> header.m_programCount >> header.m_parameterCount;
 
     // Stored bytes red, green, blue (low byte first); the fourth is dropped.
@@ -51,7 +52,8 @@ platform::Archive& WriteSchematicHeader(platform::Archive& ar, const CSchematicH
        << header.m_exportOption << header.m_panelWidth << header.m_panelHeight << header.m_uniqueId
        << header.m_isSynth << header.m_effectName << header.m_vendor << header.m_text3
        << header.m_text4 << header.m_vendorVersion;
-    ar.Write(header.m_classId.data(), header.m_classId.size());
+    ar << header.m_classId.data1 << header.m_classId.data2 << header.m_classId.data3;
+    ar.Write(header.m_classId.data4, sizeof header.m_classId.data4);
     ar << header.m_programCount << header.m_parameterCount;
     return ar;
 }

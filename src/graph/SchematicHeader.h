@@ -3,7 +3,8 @@
 // the schematic itself (numbers of programs and parameters, names, unique id, instrument
 // flag, engine settings, front-panel zoom and size).
 
-#include <array>
+#include "platform/Guid.h"
+
 #include <cstdint>
 #include <stdexcept>
 #include <string>
@@ -52,7 +53,7 @@ public:
     std::string m_text3; // contact e-mail (VST 3 export)
     std::string m_text4; // web address (VST 3 export)
     uint32_t m_vendorVersion = 0;
-    std::array<uint8_t, 16> m_classId{}; // class id of a VST 3 export; zero otherwise
+    platform::Guid m_classId; // class id of a VST 3 export; zero otherwise
     uint16_t m_programCount = 0;
     uint16_t m_parameterCount = 0;
 };

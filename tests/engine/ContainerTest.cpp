@@ -159,6 +159,17 @@ TEST(ContainerReader, WritesFileEntriesIntoNewSubfolders)
     EXPECT_TRUE(reader.m_memoryEntries.empty());
 }
 
+TEST(ContainerReader, WindowsNamesBecomeUtf8FileNames)
+{
+    TempFolder temp;
+    ContainerBytes container(kPlugin);
+    container.AddEntry(kContainerKindFile, 3, "caf\xE9\\na\xEFve.txt", Bytes("x"));
+    WriteBytes(temp / "out.so", container.Finish());
+    CContainerReader reader;
+    ASSERT_TRUE(reader.Read(temp / "out.so", temp.Path()));
+    EXPECT_EQ(ReadBytes(temp / "caf\xC3\xA9/na\xC3\xAFve.txt"), Bytes("x"));
+}
+
 TEST(ContainerReader, CutsANameAtItsFirstNul)
 {
     TempFolder temp;

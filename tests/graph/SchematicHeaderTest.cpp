@@ -34,8 +34,9 @@ CSchematicHeader SampleHeader()
     header.m_vendor = std::string("V");
     header.m_text4 = std::string("u");
     header.m_vendorVersion = 0x01020304;
-    header.m_classId[0] = 0xAA;
-    header.m_classId[15] = 0xBB;
+    header.m_classId.data1 = 0x112233AA;
+    header.m_classId.data2 = 0x4455;
+    header.m_classId.data4[7] = 0xBB;
     header.m_programCount = 5;
     header.m_parameterCount = 0x0102;
     return header;
@@ -54,25 +55,25 @@ std::vector<uint8_t> Store(const CSchematicHeader& header)
 TEST(SchematicHeader, WritesFieldsInStreamOrder)
 {
     std::vector<uint8_t> expected = {
-        'V',  'q',  'P',  'g',             // magic
-        170,  0,                           // format version
-        1,    1,    0,                     // VST 3 flag, compiled-code flag, reserved
-        3,    0,    0,    0,               // module count
-        0x11, 0x22, 0x33, 0,               // background colour: red, green, blue, 0
-        0,    0,    0x80, 0x3F,            // zoom 1.0
-        0xFF, 0xFF, 0xFF, 0xFF,            // code buffer size -1
-        2,    0,    0,    0,               // script time-out
-        1,    0,    0,    0,               // trigger-limit mode
-        1,    0,                           // wave-table cache, export option
-        0,    0,    0,    0x40,            // panel width 2.0
-        0,    0,    0,    0x3F,            // panel height 0.5
-        2,    'A',  'b',                   // unique id
-        7,                                 // instrument flag as stored
-        1,    'E',  1,    'V',  0, 1, 'u', // effect name, vendor, third and fourth texts
-        4,    3,    2,    1,               // vendor version
-        0xAA, 0,    0,    0,    0, 0, 0,   0, 0, 0, 0, 0, 0, 0, 0, 0xBB, // class id
-        5,    0,                                                         // programs
-        2,    1,                                                         // parameters
+        'V',  'q',  'P',  'g',                   // magic
+        170,  0,                                 // format version
+        1,    1,    0,                           // VST 3 flag, compiled-code flag, reserved
+        3,    0,    0,    0,                     // module count
+        0x11, 0x22, 0x33, 0,                     // background colour: red, green, blue, 0
+        0,    0,    0x80, 0x3F,                  // zoom 1.0
+        0xFF, 0xFF, 0xFF, 0xFF,                  // code buffer size -1
+        2,    0,    0,    0,                     // script time-out
+        1,    0,    0,    0,                     // trigger-limit mode
+        1,    0,                                 // wave-table cache, export option
+        0,    0,    0,    0x40,                  // panel width 2.0
+        0,    0,    0,    0x3F,                  // panel height 0.5
+        2,    'A',  'b',                         // unique id
+        7,                                       // instrument flag as stored
+        1,    'E',  1,    'V',  0,    1,    'u', // effect name, vendor, third and fourth texts
+        4,    3,    2,    1,                     // vendor version
+        0xAA, 0x33, 0x22, 0x11, 0x55, 0x44, 0,   0, 0, 0, 0, 0, 0, 0, 0, 0xBB, // class id
+        5,    0,                                                               // programs
+        2,    1,                                                               // parameters
     };
     EXPECT_EQ(Store(SampleHeader()), expected);
 }
@@ -101,7 +102,7 @@ TEST(SchematicHeader, StartsWithDefaults)
     EXPECT_EQ(header.m_backgroundColour, 0xFFFFFFFFu);
     EXPECT_EQ(header.m_programCount, 0);
     EXPECT_TRUE(header.m_effectName.empty());
-    EXPECT_EQ(header.m_classId, (std::array<uint8_t, 16>{}));
+    EXPECT_EQ(header.m_classId, platform::Guid());
 }
 
 TEST(SchematicHeader, StoredColourComesBackOpaqueWithRedFromTheLowByte)
