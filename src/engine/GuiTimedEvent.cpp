@@ -26,8 +26,8 @@ void CTimedEventShowCursor::Execute()
 void CTimedEventCreateDropList::Execute()
 {
     if (m_scriptComponent)
-        m_scriptComponent->ShowDropList(m_viewInputIndex, m_id, m_x, m_y, m_items,
-                                        m_selectedIndex, m_styleText, m_greyedItems);
+        m_scriptComponent->ShowDropList(m_viewInputIndex, m_id, m_x, m_y, m_items, m_selectedIndex,
+                                        m_styleText, m_greyedItems);
 }
 
 void CTimedEventCreateEdit::Execute()

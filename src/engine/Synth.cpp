@@ -9,13 +9,13 @@
 #include "engine/VstPlugin.h"
 #include "graph/EngineListeners.h"
 #include "graph/TeachingGoal.h"
+#include "media/Sequencer.h"
+#include "platform/Archive.h"
 #include "platform/Format.h"
 #include "platform/Keyboard.h"
-#include "platform/Archive.h"
 #include "platform/Log.h"
 #include "platform/MessagePump.h"
 #include "platform/ProcessState.h"
-#include "media/Sequencer.h"
 
 #include <algorithm>
 #include <thread>

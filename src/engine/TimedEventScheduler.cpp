@@ -71,7 +71,10 @@ public:
         : m_processing(processing), m_channelCount(channelCount)
     {
     }
-    void RenderSample(int32_t index) override { m_processing.ProcessBlock(index, 1, m_channelCount); }
+    void RenderSample(int32_t index) override
+    {
+        m_processing.ProcessBlock(index, 1, m_channelCount);
+    }
     void RenderTail(int32_t start, int32_t count) override
     {
         m_processing.ProcessBlock(start, count, m_channelCount);

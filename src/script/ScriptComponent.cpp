@@ -4,7 +4,8 @@
 
 std::string GetScriptMessageBoxAnswer(int answer)
 {
-    static const char* const kAnswers[] = {"", "ok", "cancel", "abort", "retry", "ignore", "yes", "no"};
+    static const char* const kAnswers[] = {"",      "ok",     "cancel", "abort",
+                                           "retry", "ignore", "yes",    "no"};
     if (answer < 1 || answer > 7)
         return "";
     return kAnswers[answer];

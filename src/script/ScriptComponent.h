@@ -41,9 +41,8 @@ public:
                               const std::string& styleText, const std::vector<int32_t>& greyed) = 0;
     // An in-place edit over the view on the input; font may be null ("Arial").
     virtual void ShowEdit(int32_t viewInputIndex, int32_t id, const float rect[4],
-                          const std::string& text, const ScriptEditFont* font,
-                          uint32_t textColour, uint32_t backgroundColour, bool multiLine,
-                          bool password) = 0;
+                          const std::string& text, const ScriptEditFont* font, uint32_t textColour,
+                          uint32_t backgroundColour, bool multiLine, bool password) = 0;
 };
 
 // Shows a script's message box through the platform's message box and returns the answer as

@@ -110,8 +110,9 @@ TEST(EngineSettings, NewSettings)
 // A library every machine has, under names of our own in a temporary folder.
 std::string FindSystemLibrary()
 {
-    for (const char* path : {"/lib/x86_64-linux-gnu/libm.so.6", "/usr/lib/x86_64-linux-gnu/libm.so.6",
-                             "/lib64/libm.so.6", "/usr/lib64/libm.so.6"})
+    for (const char* path :
+         {"/lib/x86_64-linux-gnu/libm.so.6", "/usr/lib/x86_64-linux-gnu/libm.so.6",
+          "/lib64/libm.so.6", "/usr/lib64/libm.so.6"})
         if (std::filesystem::exists(path))
             return path;
     return "";

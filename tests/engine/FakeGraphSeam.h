@@ -35,8 +35,8 @@ public:
     }
     void ReleasePendingValue(int32_t key) override { released.push_back(key); }
     void RefreshEditor() override { ++refreshes; }
-    void ShowMessageBox(ScriptValue replyValue, const std::string& text,
-                        const std::string& caption, uint32_t style) override
+    void ShowMessageBox(ScriptValue replyValue, const std::string& text, const std::string& caption,
+                        uint32_t style) override
     {
         lastReply = replyValue;
         answers.push_back(ShowScriptMessageBox(text, caption, style));
@@ -170,7 +170,10 @@ public:
     {
         AsFake(panel)->panelArea = area;
     }
-    void SetShowInParent(CInst* panel, int32_t show) override { AsFake(panel)->showInParent = show; }
+    void SetShowInParent(CInst* panel, int32_t show) override
+    {
+        AsFake(panel)->showInParent = show;
+    }
     void InvalidatePanelView(CInst* panel, int32_t index) override
     {
         log.push_back("invalidate " + AsFake(panel)->name + " " + std::to_string(index));
@@ -191,8 +194,7 @@ public:
         return usedSyncIds.count(id) != 0;
     }
     void ClearSharedIds(CInstCustom*) override { log.push_back("clear shared ids"); }
-    void CollectComponentsOfType(CInstCustom*, int32_t typeId,
-                                 std::vector<CInst*>& result) override
+    void CollectComponentsOfType(CInstCustom*, int32_t typeId, std::vector<CInst*>& result) override
     {
         for (FakeComponent* component : components)
             if (component->typeId == typeId)

@@ -17,14 +17,16 @@ TEST(CustomTimedEvent, ReleaseRunsOnceWhetherOrNotTheEventRan)
     int ran = 0;
     int released = 0;
     {
-        CTimedEventCustom event(nullptr, [&]() { ++ran; }, [&]() { ++released; }, "Invalidate");
+        CTimedEventCustom event(
+            nullptr, [&]() { ++ran; }, [&]() { ++released; }, "Invalidate");
         event.Execute();
         EXPECT_EQ(released, 0);
     }
     EXPECT_EQ(ran, 1);
     EXPECT_EQ(released, 1);
     {
-        CTimedEventCustom cancelled(nullptr, [&]() { ++ran; }, [&]() { ++released; }, "x");
+        CTimedEventCustom cancelled(
+            nullptr, [&]() { ++ran; }, [&]() { ++released; }, "x");
     }
     EXPECT_EQ(ran, 1);
     EXPECT_EQ(released, 2);
@@ -32,16 +34,20 @@ TEST(CustomTimedEvent, ReleaseRunsOnceWhetherOrNotTheEventRan)
 
 TEST(CustomTimedEvent, BothCallablesAreRequired)
 {
-    EXPECT_THROW(CTimedEventCustom(nullptr, nullptr, []() {}, "a"), std::invalid_argument);
-    EXPECT_THROW(CTimedEventCustom(nullptr, []() {}, nullptr, "a"), std::invalid_argument);
+    EXPECT_THROW(CTimedEventCustom(
+                     nullptr, nullptr, []() {}, "a"),
+                 std::invalid_argument);
+    EXPECT_THROW(CTimedEventCustom(
+                     nullptr, []() {}, nullptr, "a"),
+                 std::invalid_argument);
 }
 
 TEST(CustomTimedEvent, AThrowingReleaseDoesNotEscapeTheDestructor)
 {
-    EXPECT_NO_THROW(
-        {
-            CTimedEventCustom event(nullptr, []() {}, []() { throw std::runtime_error("x"); }, "a");
-        });
+    EXPECT_NO_THROW({
+        CTimedEventCustom event(
+            nullptr, []() {}, []() { throw std::runtime_error("x"); }, "a");
+    });
 }
 
 class ViewEventTest : public ::testing::Test

@@ -236,7 +236,10 @@ public:
     {
         calls.push_back("midi " + message.ToHexString());
     }
-    void SetLatency(int32_t samples) override { calls.push_back("latency " + std::to_string(samples)); }
+    void SetLatency(int32_t samples) override
+    {
+        calls.push_back("latency " + std::to_string(samples));
+    }
     void EditParameter(int32_t index, bool begin) override
     {
         calls.push_back("edit " + std::to_string(index) + (begin ? " begin" : " end"));

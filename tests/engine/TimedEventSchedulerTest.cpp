@@ -342,8 +342,8 @@ TEST_F(SchedulerTest, CancelKeepsTheKeptKindsInOrder)
     auto* value = new CTimedEventValue(nullptr);
     value->m_connector = AsGraph<CConnectorOut>(&output);
     m_synth->ScheduleEvent(value);
-    m_synth->ScheduleGuiEvent(
-        new CTimedEventCustom(target, []() {}, [&released]() { ++released; }, "Invalidate"));
+    m_synth->ScheduleGuiEvent(new CTimedEventCustom(
+        target, []() {}, [&released]() { ++released; }, "Invalidate"));
     auto* secondRefresh = new CTimedEventRefreshRubyEditor(target);
     secondRefresh->m_time = 1.0;
     m_synth->ScheduleGuiEvent(secondRefresh);
@@ -368,8 +368,10 @@ TEST_F(SchedulerTest, CancelKeepsTheKeptKindsInOrder)
 TEST_F(SchedulerTest, DestructionDeletesQueuedEventsOnce)
 {
     int released = 0;
-    m_synth->ScheduleEvent(new CTimedEventCustom(nullptr, []() {}, [&]() { ++released; }, "a"));
-    m_synth->ScheduleGuiEvent(new CTimedEventCustom(nullptr, []() {}, [&]() { ++released; }, "b"));
+    m_synth->ScheduleEvent(new CTimedEventCustom(
+        nullptr, []() {}, [&]() { ++released; }, "a"));
+    m_synth->ScheduleGuiEvent(new CTimedEventCustom(
+        nullptr, []() {}, [&]() { ++released; }, "b"));
     m_synth.reset();
     EXPECT_EQ(released, 2);
 }
@@ -404,8 +406,9 @@ TEST(TimedEvent, KindsAndNames)
         {std::make_unique<CTimedEventValue>(), 21, "Value"},
         {std::make_unique<CTimedEventScheduleMethod>(nullptr), 21, "ScheduleMethod"},
         {std::make_unique<CTimedEventRefreshRubyEditor>(nullptr), 23, "RefreshEditor"},
-        {std::make_unique<CTimedEventCustom>(nullptr, []() {}, []() {}, "HttpDone"), 24,
-         "HttpDone"},
+        {std::make_unique<CTimedEventCustom>(
+             nullptr, []() {}, []() {}, "HttpDone"),
+         24, "HttpDone"},
         {std::make_unique<CTimedEventMessageBox>(), 1, "MessageBox"},
         {std::make_unique<CTimedEventShowCursor>(0.0, 1), 1, "ShowCursor"},
         {std::make_unique<CTimedEventCreateDropList>(), 1, "CreateDropList"},
