@@ -1,6 +1,7 @@
 #include "engine/Synth.h"
 
 #include "engine/AudioEngineLock.h"
+#include "engine/TimedEvent.h"
 #include "graph/EngineListeners.h"
 #include "graph/TeachingGoal.h"
 #include "platform/Format.h"
@@ -67,6 +68,39 @@ CSynth::~CSynth()
 {
     // Components that unregister while the schematic goes find the engine marked.
     m_destroying = true;
+    for (CTimedEventBase* event : m_guiEvents)
+        delete event;
+}
+
+void CSynth::ScheduleGuiEvent(CTimedEventBase* event)
+{
+    if (event == nullptr)
+        return;
+    std::lock_guard<std::recursive_mutex> lock(m_guiJobMutex);
+    m_guiEvents.push_back(event);
+}
+
+std::vector<CTimedEventBase*> CSynth::TakeGuiEvents()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_guiJobMutex);
+    std::vector<CTimedEventBase*> events;
+    events.swap(m_guiEvents);
+    return events;
+}
+
+void CSynth::RequestRedraw(CInst* component, const platform::RectF& rect, int32_t flags)
+{
+    if (m_schematicWnd == nullptr)
+        return;
+    std::lock_guard<std::recursive_mutex> lock(m_redrawMutex);
+    m_redrawRequests.push_back({component, rect, flags});
+}
+
+void CSynth::RemoveRedrawRequests(CInst* component)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_redrawMutex);
+    std::erase_if(m_redrawRequests,
+                  [component](const RedrawRequest& request) { return request.component == component; });
 }
 
 void CSynth::SetSampleRate(float rate, bool force)

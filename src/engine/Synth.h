@@ -5,7 +5,9 @@
 // A CSynth can be made without a host, a timer thread or a window.
 
 #include "engine/EngineSettings.h"
+#include "platform/draw/Geometry.h"
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -21,6 +23,7 @@ class CInstWirelessOut;
 class CMonoSoundProcess;
 class CSchematicWnd;
 class CSerializeProgress;
+class CTimedEventBase;
 class IAboutToCloseListener;
 class IAfterLoadListener;
 class IAudioDeviceListener;
@@ -51,6 +54,24 @@ public:
 
     // Trigger nesting limits of this engine's links.
     TriggerLimits GetTriggerLimits() const { return m_settings->GetTriggerLimits(); }
+
+    // Timed events ------------------------------------------------------------------------------
+    // The scheduler's clock in seconds: the time of events queued for now.
+    double GetTime() const { return m_time; }
+    // Queues a heap-allocated event on the GUI queue, which owns it from now on.
+    void ScheduleGuiEvent(CTimedEventBase* event);
+    // Hands the GUI queue's events to the caller, oldest first; the caller owns them.
+    std::vector<CTimedEventBase*> TakeGuiEvents();
+
+    // Redraws ----------------------------------------------------------------------------------
+    // Asks the schematic window to redraw a rectangle of a component; nothing while no window
+    // shows the schematic.
+    void RequestRedraw(CInst* component, const platform::RectF& rect, int32_t flags);
+    // Drops the component's pending redraw rectangles.
+    void RemoveRedrawRequests(CInst* component);
+
+    // The main sound process of the active audio output; null when there is none.
+    CMonoSoundProcess* GetMainSoundProcess() const { return m_mainSoundProcess; }
 
     // Registration lists -------------------------------------------------------------------
     // An add appends unless the entry is listed already (the after-load and wireless lists do
@@ -166,8 +187,9 @@ public:
     bool m_destroying = false;
     float m_sampleRate = 44100.0f;
     CSchematicWnd* m_schematicWnd = nullptr;
-    // Pass-id counter, raised by one for every new propagation (no limit check).
-    int32_t m_passId = 0;
+    // Pass-id counter, raised by one for every new propagation on whichever thread starts it;
+    // it wraps from the largest to the smallest value (guards compare for equality only).
+    std::atomic<int32_t> m_passId{0};
     std::vector<IBufferedInput*> m_bufferedInputs;
     std::vector<IPreCompileListener*> m_preCompileListeners;
     IGoalProgress* m_goalProgress = nullptr;
@@ -199,4 +221,16 @@ public:
     CInstCustom* m_rememberedModule = nullptr;
     // Set while data offsets are allocated for poly voices.
     bool m_polyAllocation = false;
+    CMonoSoundProcess* m_mainSoundProcess = nullptr;
+    double m_time = 0.0;
+
+private:
+    struct RedrawRequest
+    {
+        CInst* component;
+        platform::RectF rect;
+        int32_t flags;
+    };
+    std::vector<RedrawRequest> m_redrawRequests;
+    std::vector<CTimedEventBase*> m_guiEvents;
 };
