@@ -272,8 +272,8 @@ unsigned char* CConnectorBase::RequestStreamProbe(CMonoSoundProcess* soundProces
     if (soundProcess == nullptr || !IsBoundTo(soundProcess))
         return nullptr;
     int32_t offset = GetOffset(NewPassId());
-    unsigned char* block = soundProcess->GetDataBlock();
-    uint32_t size = soundProcess->GetDataBlockSize();
+    unsigned char* block = soundProcess->GetData().GetBytes();
+    uint32_t size = static_cast<uint32_t>(std::max(soundProcess->GetData().GetSize(), 0));
     if (offset < 0 || static_cast<uint32_t>(offset) >= size || block == nullptr)
         return nullptr;
     // A block too small to hold the probe area has no probe.

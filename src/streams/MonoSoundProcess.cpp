@@ -1,33 +1,25 @@
 #include "streams/MonoSoundProcess.h"
 
+#include "asm/CompiledCode.h"
 #include "engine/Synth.h"
 
-#include <cstdlib>
 #include <cstring>
 
 namespace
 {
+constexpr int32_t kChannelGlobalIdOffset = 4192;
+}
 
-constexpr size_t kDataBlockAlignment = 16;
-
-} // namespace
-
-CMonoSoundProcess::CMonoSoundProcess(CSynth* synth, uint32_t dataBlockSize)
-    : m_synth(synth), m_dataBlockSize(dataBlockSize)
+CMonoSoundProcess::CMonoSoundProcess(CSynth* engine, int32_t dataSize) : m_engine(engine)
 {
-    if (dataBlockSize == 0)
-        return;
-    size_t rounded = (dataBlockSize + kDataBlockAlignment - 1) / kDataBlockAlignment *
-                     kDataBlockAlignment;
-    m_dataBlock = static_cast<unsigned char*>(std::aligned_alloc(kDataBlockAlignment, rounded));
-    if (m_dataBlock == nullptr)
-        throw std::bad_alloc();
-    std::memset(m_dataBlock, 0, rounded);
+    // Gate and trigger lanes start at 0 (the block is zeroed); no voice has started yet.
+    if (m_data.Allocate(dataSize) && dataSize >= kChannelGlobalIdOffset + 16)
+        std::memset(m_data.GetBytes() + kChannelGlobalIdOffset, 0xFF, 16);
 }
 
 CMonoSoundProcess::~CMonoSoundProcess()
 {
-    if (m_synth == nullptr || !m_synth->m_destroying)
+    if (m_engine == nullptr || !m_engine->m_destroying)
     {
         // A listener may unregister while it is told: work on a copy.
         auto listeners = m_removeListeners;
@@ -35,7 +27,7 @@ CMonoSoundProcess::~CMonoSoundProcess()
             listener->OnRemove(this);
     }
     m_removeListeners.clear();
-    std::free(m_dataBlock);
+    Clear();
 }
 
 void CMonoSoundProcess::AddRemoveListener(IRemoveListener<CMonoSoundProcess>* listener)
@@ -46,4 +38,22 @@ void CMonoSoundProcess::AddRemoveListener(IRemoveListener<CMonoSoundProcess>* li
 void CMonoSoundProcess::RemoveRemoveListener(IRemoveListener<CMonoSoundProcess>* listener)
 {
     m_removeListeners.erase(listener);
+}
+
+bool CMonoSoundProcess::AddCode(CCompiledCode* code)
+{
+    return m_codeObjects.insert(code).second;
+}
+
+void CMonoSoundProcess::RemoveCode(CCompiledCode* code)
+{
+    m_codeObjects.erase(code);
+}
+
+void CMonoSoundProcess::Clear()
+{
+    std::set<CCompiledCode*> codeObjects;
+    codeObjects.swap(m_codeObjects);
+    for (CCompiledCode* code : codeObjects)
+        code->RemoveMonoProcess(this);
 }

@@ -1,36 +1,43 @@
 #pragma once
-// A sound process: the data block that the compiled stream code of one voice (or of the mono
-// section) reads and writes. Value outputs that write into the block register as remove
-// listeners and are told when the process goes away.
+// The sound process of a schematic's main (mono) section: the data block that the output's
+// generated code works on, and the code objects that run in it.
 
 #include "graph/RemoveListener.h"
+#include "streams/SoundDataBlock.h"
 
-#include <cstdint>
-#include <memory>
 #include <set>
 
 class CSynth;
+class CCompiledCode;
 
 class CMonoSoundProcess
 {
 public:
-    // A zero-filled, 16-byte aligned data block of the given size.
-    CMonoSoundProcess(CSynth* synth, uint32_t dataBlockSize);
-    // Tells every remove listener, unless the engine is being destroyed.
+    CMonoSoundProcess(CSynth* engine, int32_t dataSize);
+    // Tells the remove listeners (unless the engine is being destroyed), then detaches.
     virtual ~CMonoSoundProcess();
     CMonoSoundProcess(const CMonoSoundProcess&) = delete;
     CMonoSoundProcess& operator=(const CMonoSoundProcess&) = delete;
 
-    unsigned char* GetDataBlock() const { return m_dataBlock; }
-    uint32_t GetDataBlockSize() const { return m_dataBlockSize; }
-    CSynth* GetSynth() const { return m_synth; }
+    // True when the code object was not yet in the set. Called by
+    // CCompiledCode::AddMonoProcess.
+    bool AddCode(CCompiledCode* code);
+    void RemoveCode(CCompiledCode* code);
+    // Detaches the process from its code objects.
+    void Clear();
 
+    // Value outputs that wrote into the block register here and forget the process when it
+    // goes away.
     void AddRemoveListener(IRemoveListener<CMonoSoundProcess>* listener);
     void RemoveRemoveListener(IRemoveListener<CMonoSoundProcess>* listener);
 
+    CSoundDataBlock& GetData() { return m_data; }
+    CSynth* GetSynth() const { return m_engine; }
+    const std::set<CCompiledCode*>& GetCodeObjects() const { return m_codeObjects; }
+
 private:
-    CSynth* m_synth;
-    unsigned char* m_dataBlock = nullptr;
-    uint32_t m_dataBlockSize = 0;
+    CSynth* m_engine;
+    CSoundDataBlock m_data{false};
+    std::set<CCompiledCode*> m_codeObjects;
     std::set<IRemoveListener<CMonoSoundProcess>*> m_removeListeners;
 };

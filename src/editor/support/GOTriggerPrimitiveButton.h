@@ -1,0 +1,20 @@
+#pragma once
+// The button of the trigger button component.
+
+#include "editor/support/GOPrimitiveElement.h"
+
+#include <string>
+
+class CGOTriggerPrimitiveButton : public CGOPrimitiveElement
+{
+public:
+    static constexpr int kKind = 2500;
+
+    explicit CGOTriggerPrimitiveButton(const platform::RectF& rect) { m_rect = rect; }
+    int GetKind() const override { return kKind; }
+    const std::string& GetText() const { return m_text; }
+    void SetText(const std::string& text) { m_text = text; }
+
+private:
+    std::string m_text;
+};

@@ -1,0 +1,255 @@
+#include "registry/SymbolRow.h"
+
+// Descriptor rows of the GUI and drawing primitives, in ascending id order.
+
+namespace
+{
+
+using enum SymbolRecipe;
+
+constexpr SymbolGraphic kGraphics17[] = {
+    {SymbolGraphic::kTriggerButton, 0, nullptr, {1, 2, 2, 2}},
+};
+
+constexpr SymbolGraphic kGraphics236[] = {
+    {SymbolGraphic::kEditBackground, 1, nullptr, {0, -0.4, 12, 14.8}},
+    {SymbolGraphic::kEditArea, 1, nullptr, {1, 0, 10, 14}},
+};
+
+// clang-format off
+constexpr SymbolRow kRows[] = {
+    // CInstAllEdit
+    {.id = 11, .recipe = kEdit, .name = "Float", .flags = 0x3, .inputs = "2"},
+    // CInstViewResize
+    {.id = 12, .recipe = kStandard, .flags = 0x1, .inputs = "7 2 2 9", .outputs = "7"},
+    // CInstModuleGuiSupersed
+    {.id = 16, .recipe = kStandard, .flags = 0x8},
+    // CInstButtonTrigger
+    {.id = 17, .recipe = kStandard, .flags = 0x3, .outputs = "9", .graphics = kGraphics17},
+    // CInstMsgBox
+    {.id = 18, .recipe = kStandard, .flags = 0x1},
+    // CInstAllEdit
+    {.id = 29, .recipe = kEdit, .name = "Int", .flags = 0x3, .inputs = "3"},
+    // CInstAreaFromFloat
+    {.id = 54, .recipe = kStandard, .flags = 0x1},
+    // CInstViewDrawLine
+    {.id = 62, .recipe = kStandard, .flags = 0x1},
+    // CInstColorFromARGB
+    {.id = 64, .recipe = kStandard, .flags = 0x1},
+    // CInstViewSection
+    {.id = 84, .recipe = kStandard, .flags = 0x1},
+    // CInstAllEdit
+    {.id = 88, .recipe = kEdit, .name = "String", .flags = 0x3, .inputs = "1"},
+    // CInstDrawText
+    {.id = 96, .recipe = kStandard, .flags = 0x1},
+    // CInstViewDrawRoundRect
+    {.id = 98, .recipe = kStandard, .flags = 0x8},
+    // CInstFileDialog
+    {.id = 103, .recipe = kStandard, .flags = 0x3},
+    // CInstBitmapFile
+    {.id = 105, .recipe = kStandard, .flags = 0x1},
+    // CInstDrawBitmap
+    {.id = 106, .recipe = kStandard, .flags = 0x1},
+    // CInstDrawRotate
+    {.id = 107, .recipe = kStandard, .flags = 0x1},
+    // CInstViewDrawArc
+    {.id = 109, .recipe = kStandard, .flags = 0x1},
+    // CInstDrawLoop
+    {.id = 116, .recipe = kStandard, .flags = 0x1},
+    // CInstAreaToFloat
+    {.id = 130, .recipe = kStandard, .flags = 0x1},
+    // CInstDrawInvalidateArea
+    {.id = 131, .recipe = kStandard, .flags = 0x1},
+    // CInstDrawInvalidate
+    {.id = 132, .recipe = kStandard, .flags = 0x1},
+    // CInstAreaUnion
+    {.id = 133, .recipe = kRound, .name = "Union", .title = "U", .flags = 0x1, .inputs = "8 8", .outputs = "8"},
+    // CInstColorToAHSV
+    {.id = 142, .recipe = kStandard, .flags = 0x1},
+    // CInstColorFromAHSV
+    {.id = 143, .recipe = kStandard, .flags = 0x1},
+    // CInstViewScaleSupersed
+    {.id = 162, .recipe = kStandard, .flags = 0x8},
+    // CInstColorDialog
+    {.id = 171, .recipe = kStandard, .flags = 0x1},
+    // CInstDrawBitmapArea
+    {.id = 172, .recipe = kStandard, .flags = 0x1},
+    // CInstGuiEdit
+    {.id = 193, .recipe = kStandard, .flags = 0x1},
+    // CInstGuiPopupList
+    {.id = 194, .recipe = kStandard, .flags = 0x1},
+    // CInstKeyDown
+    {.id = 210, .recipe = kStandard, .flags = 0x1},
+    // CInstKeyUp
+    {.id = 211, .recipe = kStandard, .flags = 0x1},
+    // CInstPen
+    {.id = 214, .recipe = kStandard, .flags = 0x1},
+    // CInstFont
+    {.id = 215, .recipe = kStandard, .flags = 0x1},
+    // CInstViewDrawRect
+    {.id = 219, .recipe = kStandard, .flags = 0x1},
+    // CInstViewDrawEllipse
+    {.id = 221, .recipe = kStandard, .flags = 0x1},
+    // CInstColorToARGB
+    {.id = 223, .recipe = kStandard, .flags = 0x1},
+    // CInstSmooth
+    {.id = 224, .recipe = kStandard, .flags = 0x1},
+    // CInstBitmapSize
+    {.id = 226, .recipe = kStandard, .flags = 0x1},
+    // CInstMultiLineEdit
+    {.id = 236, .recipe = kCustom, .nameId = 23646, .body = {-1, 0, 14, 16}, .flags = 0x3, .inputs = "1:1", .outputs = "1:1", .graphics = kGraphics236},
+    // CInstGuiDropList
+    {.id = 237, .recipe = kStandard, .flags = 0x1},
+    // CInstPointArrayFromFloatArray
+    {.id = 242, .recipe = kStandard, .flags = 0x1},
+    // CInstIsKeyPressed
+    {.id = 253, .recipe = kStandard, .flags = 0x1},
+    // CInstBitmapArrayFromFile
+    {.id = 269, .recipe = kStandard, .flags = 0x3},
+    // CInstBitmapArrayGetAt
+    {.id = 270, .recipe = kStandard, .flags = 0x1},
+    // CInstBitmapSave
+    {.id = 274, .recipe = kStandard, .flags = 0x1},
+    // CInstBitmapResize
+    {.id = 275, .recipe = kStandard, .flags = 0x1},
+    // CInstBitmapDrawToBitmap
+    {.id = 278, .recipe = kStandard, .flags = 0x3},
+    // CInstBitmapArrayFromBitmap
+    {.id = 280, .recipe = kStandard, .flags = 0x3},
+    // CInstBitmapSampleAndHold
+    {.id = 281, .recipe = kStandard, .flags = 0x1},
+    // CInstBitmapCreate
+    {.id = 282, .recipe = kStandard, .flags = 0x1},
+    // CInstPointArrayToFloatArray
+    {.id = 285, .recipe = kStandard, .flags = 0x1},
+    // CInstBrushSolid
+    {.id = 351, .recipe = kStandard, .flags = 0x1},
+    // CInstBrushLinearGradient
+    {.id = 352, .recipe = kStandard, .flags = 0x1},
+    // CInstBrushRadialGradient
+    {.id = 353, .recipe = kStandard, .flags = 0x1},
+    // CInstBrushHatch
+    {.id = 354, .recipe = kStandard, .flags = 0x1},
+    // CInstBrushTexture
+    {.id = 369, .recipe = kStandard, .flags = 0x1},
+    // CInstDrawBitmapRC
+    {.id = 372, .recipe = kStandard, .flags = 0x1},
+    // CInstColorMatrix
+    {.id = 373, .recipe = kStandard, .flags = 0x1},
+    // CInstColorMatrixSet
+    {.id = 374, .recipe = kStandard, .flags = 0x1},
+    // CInstGetPixel
+    {.id = 375, .recipe = kStandard, .flags = 0x1},
+    // CInstFontAttributes
+    {.id = 381, .recipe = kStandard, .flags = 0x1},
+    // CInstPenAttributes
+    {.id = 382, .recipe = kStandard, .flags = 0x1},
+    // CInstViewDrawPointLines
+    {.id = 384, .recipe = kStandard, .flags = 0x1},
+    // CInstViewDrawLineGraph
+    {.id = 385, .recipe = kStandard, .flags = 0x1},
+    // CInstViewDrawPie
+    {.id = 386, .recipe = kStandard, .flags = 0x1},
+    // CInstViewDrawGraphDots
+    {.id = 387, .recipe = kStandard, .flags = 0x1},
+    // CInstViewDrawDots
+    {.id = 388, .recipe = kStandard, .flags = 0x1},
+    // CInstPointFromFloat
+    {.id = 389, .recipe = kStandard, .flags = 0x1},
+    // CInstPointToFloat
+    {.id = 390, .recipe = kStandard, .flags = 0x1},
+    // CInstMouseInfo
+    {.id = 393, .recipe = kStandard, .flags = 0x1},
+    // CInstMouseRectArea
+    {.id = 394, .recipe = kStandard, .flags = 0x1},
+    // CInstViewMouseMove
+    {.id = 395, .recipe = kStandard, .flags = 0x1},
+    // CInstMouseDrag
+    {.id = 396, .recipe = kStandard, .flags = 0x1},
+    // CInstMouseDragAccu
+    {.id = 397, .recipe = kStandard, .flags = 0x1},
+    // CInstMousePolygonArea
+    {.id = 398, .recipe = kStandard, .flags = 0x1},
+    // CInstBitmapArea
+    {.id = 399, .recipe = kInlineById, .nameId = 25955, .width = 8, .flags = 0x1, .inputs = "16", .outputs = "8"},
+    // CInstModuleGuiSupersed
+    {.id = 400, .recipe = kStandard, .flags = 0x8},
+    // CInstColor
+    {.id = 403, .recipe = kStandard, .body = {-1, 0, 5, 4}, .flags = 0x1, .inputs = "13", .outputs = "13"},
+    // CInstAllEdit
+    {.id = 406, .recipe = kEdit, .name = "Boolean", .flags = 0x3, .inputs = "15"},
+    // CInstViewArea
+    {.id = 420, .recipe = kInlineById, .nameId = 25952, .width = 8, .flags = 0x1, .inputs = "7", .outputs = "8"},
+    // CInstViewSize
+    {.id = 421, .recipe = kStandard, .flags = 0x1},
+    // CInstMouseCapture
+    {.id = 426, .recipe = kStandard, .flags = 0x8},
+    // CInstDrawClip
+    {.id = 428, .recipe = kStandard, .flags = 0x1},
+    // CInstGridToPixel
+    {.id = 430, .recipe = kInline, .name = "ToPixel", .title = "Pixel", .width = 7, .flags = 0x1, .inputs = "20", .outputs = "20"},
+    // CInstPixelToGrid
+    {.id = 464, .recipe = kInline, .name = "ToGrid", .title = "Grid", .width = 7, .flags = 0x1, .inputs = "20", .outputs = "20"},
+    // CInstFullScreen
+    {.id = 485, .recipe = kStandard, .flags = 0x1},
+    // CInstExeZoom
+    {.id = 557, .recipe = kStandard, .flags = 0x1},
+    // CInstViewCache
+    {.id = 609, .recipe = kStandard, .flags = 0x1},
+    // CInstFloatArrayDraw
+    {.id = 613, .recipe = kStandard, .flags = 0x1},
+    // CInstAreaToPoints
+    {.id = 630, .recipe = kStandard, .flags = 0x1},
+    // CInstAreaFromPoints
+    {.id = 631, .recipe = kStandard, .flags = 0x1},
+    // CInstAreaCenterPoint
+    {.id = 632, .recipe = kInline, .name = "CenterPoint", .title = "Center", .width = 8, .flags = 0x1, .inputs = "8", .outputs = "52"},
+    // CInstPointInArea
+    {.id = 633, .recipe = kRound, .name = "PointInArea", .flags = 0x1, .inputs = "8 52", .outputs = "15"},
+    // CInstMouseButton
+    {.id = 634, .recipe = kStandard, .flags = 0x1},
+    // CInstMouseButton
+    {.id = 635, .recipe = kStandard, .flags = 0x1},
+    // CInstMouseButton
+    {.id = 636, .recipe = kStandard, .flags = 0x1},
+    // CInstMouseButton
+    {.id = 637, .recipe = kStandard, .flags = 0x1},
+    // CInstMouseButton
+    {.id = 638, .recipe = kStandard, .flags = 0x1},
+    // CInstMouseButton
+    {.id = 639, .recipe = kStandard, .flags = 0x1},
+    // CInstPointInPolygon
+    {.id = 641, .recipe = kRound, .name = "PointInPolygon", .flags = 0x1, .inputs = "29 52", .outputs = "15"},
+    // CInstViewDrawPolygon
+    {.id = 642, .recipe = kStandard, .flags = 0x1},
+    // CInstAreaAroundPoint
+    {.id = 643, .recipe = kStandard, .flags = 0x1},
+    // CInstMouseDropFiles
+    {.id = 662, .recipe = kStandard, .flags = 0x1},
+    // CInstViewBase
+    {.id = 900, .recipe = kStandard, .nameId = 21217, .flags = 0x0, .inputs = "7 8", .outputs = "7", .texts = {19108}},
+    // CInstMeasureText
+    {.id = 1015, .recipe = kStandard, .nameId = 23292, .flags = 0x1, .inputs = "1 8 17 18", .outputs = "8", .firstTextId = 23293, .lastTextId = 23302, .texts = {19108}},
+    // CInstBackgroundColor
+    {.id = 1055, .recipe = kStandard, .nameId = 20152, .flags = 0x1, .inputs = "13", .firstTextId = 20153, .lastTextId = 20154, .texts = {19108}},
+    // CInstFocusMode
+    {.id = 1067, .recipe = kStandard, .nameId = 22101, .flags = 0x1, .inputs = "9", .firstTextId = 22102, .lastTextId = 22103, .texts = {19109}},
+    // CInstViewScale
+    {.id = 1109, .recipe = kStandard, .nameId = 21707, .flags = 0x1, .inputs = "7 2", .outputs = "7", .firstTextId = 21708, .lastTextId = 21709, .texts = {19108}},
+    // CInstMouseWheel
+    {.id = 1111, .recipe = kStandard, .nameId = 26244, .flags = 0x1, .inputs = "12", .outputs = "2", .firstTextId = 26245, .lastTextId = 26247, .texts = {19108}},
+    // CInstSvg
+    {.id = 1185, .recipe = kStandard, .nameId = 26471, .flags = 0x1, .inputs = "1 2 2 1 1 9", .outputs = "16 9 9", .firstTextId = 26472, .lastTextId = 26486, .texts = {19108}},
+    // CInstViewWindow
+    {.id = 1189, .recipe = kStandard, .nameId = 20568, .flags = 0x1, .inputs = "15 3 3 15 1", .outputs = "7 15", .firstTextId = 20569, .lastTextId = 20579, .texts = {19108}},
+    // CInstFolderDialog
+    {.id = 1193, .recipe = kStandard, .nameId = 20038, .flags = 0x3, .inputs = "9 1 1", .outputs = "1 9 9", .firstTextId = 20039, .lastTextId = 20047, .texts = {19109}},
+};
+// clang-format on
+
+} // namespace
+
+std::span<const SymbolRow> GetGuiSymbolRows()
+{
+    return kRows;
+}

@@ -1,0 +1,56 @@
+#include "registry/SymbolRow.h"
+
+// Descriptor rows of the media, vision and sequencer, in ascending id order.
+
+namespace
+{
+
+using enum SymbolRecipe;
+
+// clang-format off
+constexpr SymbolRow kRows[] = {
+    // CInstWaveLoad
+    {.id = 340, .recipe = kStandard, .flags = 0x1},
+    // CInstWaveFileArray
+    {.id = 364, .recipe = kStandard, .flags = 0x1},
+    // CInstSFZ
+    {.id = 489, .recipe = kStandard, .flags = 0x1},
+    // CInstWaveSave
+    {.id = 539, .recipe = kStandard, .flags = 0x1},
+    // CInstGaussianBlur
+    {.id = 595, .recipe = kStandard, .badge = true, .flags = 0x8},
+    // CInstHaarFace
+    {.id = 596, .recipe = kStandard, .badge = true, .flags = 0x1},
+    // CInstCamShift
+    {.id = 597, .recipe = kStandard, .badge = true, .flags = 0x1},
+    // CInstColorDetect
+    {.id = 598, .recipe = kStandard, .badge = true, .flags = 0x1},
+    // CInstMotionDetect
+    {.id = 599, .recipe = kStandard, .badge = true, .flags = 0x1},
+    // CInstVideoSave
+    {.id = 600, .recipe = kStandard, .badge = true, .flags = 0x1},
+    // CInstVideoDelay
+    {.id = 602, .recipe = kStandard, .badge = true, .flags = 0x1},
+    // CInstVlcAudioStreamIn
+    {.id = 603, .recipe = kStandard, .badge = true, .flags = 0x1},
+    // CInstWebCam
+    {.id = 648, .recipe = kStandard, .badge = true, .flags = 0x1},
+    // CInstImShow
+    {.id = 649, .recipe = kStandard, .badge = true, .flags = 0x8},
+    // CInstCannyEdge
+    {.id = 650, .recipe = kStandard, .badge = true, .flags = 0x1},
+    // CInstVlcVideoStreamIn
+    {.id = 661, .recipe = kStandard, .badge = true, .flags = 0x1},
+    // CInstSeqStream
+    {.id = 804, .recipe = kInOut, .name = "Track", .kind = 3, .width = 10, .flags = 0x5, .inputs = "28", .outputs = "28"},
+    // CInstSeqMidi
+    {.id = 805, .recipe = kInOut, .name = "Track", .kind = 3, .width = 10, .flags = 0x5, .inputs = "4", .outputs = "4"},
+};
+// clang-format on
+
+} // namespace
+
+std::span<const SymbolRow> GetMediaSymbolRows()
+{
+    return kRows;
+}

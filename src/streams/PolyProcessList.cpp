@@ -1,0 +1,69 @@
+#include "streams/PolyProcessList.h"
+
+#include "asm/CompiledCode.h"
+#include "asm/Var.h"
+
+#include <algorithm>
+#include <cstring>
+
+CPolySoundProcess::CPolySoundProcess(CPolyProcessList* list, const CSoundDataBlock& templateBlock)
+    : m_list(list)
+{
+    if (templateBlock.GetSize() > 0 && m_data.Allocate(templateBlock.GetSize()))
+        std::memcpy(m_data.GetBytes(), templateBlock.GetBytes(), templateBlock.GetSize());
+}
+
+CPolySoundProcess::~CPolySoundProcess() = default;
+
+CPolyProcessList::CPolyProcessList(CSynth* engine) : m_engine(engine)
+{
+    m_active.reserve(64);
+}
+
+CPolyProcessList::~CPolyProcessList()
+{
+    Clear();
+    std::set<CCompiledCode*> codeObjects;
+    codeObjects.swap(m_codeObjects);
+    for (CCompiledCode* code : codeObjects)
+        code->RemovePolyProcessList(this);
+}
+
+void CPolyProcessList::Clear()
+{
+    for (CPolySoundProcess* process : m_active)
+        delete process;
+    m_active.clear();
+}
+
+CPolySoundProcess* CPolyProcessList::AddProcess(IVoices* voiceOwner)
+{
+    if (m_template.GetSize() <= 0)
+        return nullptr;
+    auto* process = new CPolySoundProcess(this, m_template);
+    // The lowest number that no active process uses.
+    int32_t index = 0;
+    while (std::any_of(m_active.begin(), m_active.end(),
+                       [index](const CPolySoundProcess* other) { return other->m_index == index; }))
+        ++index;
+    process->m_index = index;
+    process->m_voiceOwner = voiceOwner;
+    m_active.push_back(process);
+    return process;
+}
+
+void CPolyProcessList::ForEachProcessBlock(CVar* var, int32_t passId)
+{
+    for (CPolySoundProcess* process : m_active)
+        var->WriteValue(passId, process->GetData().GetBytes());
+}
+
+bool CPolyProcessList::AddCode(CCompiledCode* code)
+{
+    return m_codeObjects.insert(code).second;
+}
+
+void CPolyProcessList::RemoveCode(CCompiledCode* code)
+{
+    m_codeObjects.erase(code);
+}

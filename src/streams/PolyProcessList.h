@@ -1,0 +1,64 @@
+#pragma once
+// The sound processes of a poly section: each CPolySoundProcess runs four voices in the four
+// lanes of its data block, a copy of the list's template block.
+
+#include "streams/SoundDataBlock.h"
+
+#include <set>
+#include <vector>
+
+class CSynth;
+class CCompiledCode;
+class CVar;
+class CPolyProcessList;
+class IVoices;
+
+class CPolySoundProcess
+{
+public:
+    CPolySoundProcess(CPolyProcessList* list, const CSoundDataBlock& templateBlock);
+    virtual ~CPolySoundProcess();
+    CPolySoundProcess(const CPolySoundProcess&) = delete;
+    CPolySoundProcess& operator=(const CPolySoundProcess&) = delete;
+
+    CSoundDataBlock& GetData() { return m_data; }
+    int32_t GetIndex() const { return m_index; }
+
+private:
+    friend class CPolyProcessList;
+
+    int32_t m_index = 0;
+    CSoundDataBlock m_data{true};
+    IVoices* m_voiceOwner = nullptr;
+    CPolyProcessList* m_list;
+};
+
+class CPolyProcessList
+{
+public:
+    explicit CPolyProcessList(CSynth* engine);
+    ~CPolyProcessList();
+    CPolyProcessList(const CPolyProcessList&) = delete;
+    CPolyProcessList& operator=(const CPolyProcessList&) = delete;
+
+    // Deletes every process.
+    void Clear();
+    // A new active process made from the template; null while the template has no bytes.
+    CPolySoundProcess* AddProcess(IVoices* voiceOwner);
+    // Writes the variable's value into the block of every active process, in active order.
+    void ForEachProcessBlock(CVar* var, int32_t passId);
+    // The code objects that run in these processes; the list's side of
+    // CCompiledCode::AddPolyProcessList.
+    bool AddCode(CCompiledCode* code);
+    void RemoveCode(CCompiledCode* code);
+
+    CSoundDataBlock& GetTemplate() { return m_template; }
+    const std::vector<CPolySoundProcess*>& GetActiveProcesses() const { return m_active; }
+    const std::set<CCompiledCode*>& GetCodeObjects() const { return m_codeObjects; }
+
+private:
+    std::vector<CPolySoundProcess*> m_active;
+    CSoundDataBlock m_template{true};
+    CSynth* m_engine;
+    std::set<CCompiledCode*> m_codeObjects;
+};

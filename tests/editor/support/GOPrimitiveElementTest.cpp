@@ -1,0 +1,131 @@
+#include "editor/support/FakeTextMeasurer.h"
+#include "editor/support/GOEditPrimitive.h"
+#include "editor/support/GOInOutPrimitiveBackground.h"
+#include "editor/support/GOInlinePrimitiveBackground.h"
+#include "editor/support/GORoundPrimitiveBackground.h"
+#include "editor/support/GOStdPrimitiveBackground.h"
+#include "editor/support/GOStdPrimitiveLabel.h"
+#include "editor/support/GOStdPrimitiveTitle.h"
+#include "editor/support/GOTriggerPrimitiveButton.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+TEST(GOPrimitiveElement, KindsAndBackgroundTest)
+{
+    const platform::RectF rect{1, 2, 3, 4};
+    struct Case
+    {
+        std::unique_ptr<CGOPrimitiveElement> object;
+        int kind;
+        bool background;
+    };
+    Case cases[] = {
+        {std::make_unique<CGOStdPrimitiveBackground>(rect), 2001, true},
+        {std::make_unique<CGOStdPrimitiveInputGroupLabel>(0u, 1u, "g"), 2003, false},
+        {std::make_unique<CGOStdPrimitiveOutputGroupLabel>(0u, 1u, "g"), 2004, false},
+        {std::make_unique<CGOStdPrimitiveInputLabel>(0u, "l", 0.0f), 2006, false},
+        {std::make_unique<CGOStdPrimitiveOutputLabel>(0u, "l", 0.0f), 2007, false},
+        {std::make_unique<CGOStdPrimitiveTitle>(rect, "t", true), 2008, false},
+        {std::make_unique<CGOEditPrimitiveBackground>(0, rect), 2100, true},
+        {std::make_unique<CGOEditPrimitiveEditArea>(0, rect), 2101, false},
+        {std::make_unique<CGOEditPrimitiveDragArea>(rect), 2102, false},
+        {std::make_unique<CGOInlinePrimitiveBackground>(0, "t", rect), 2200, true},
+        {std::make_unique<CGORoundPrimitiveBackground>(0, "t", rect), 2300, true},
+        {std::make_unique<CGOInOutPrimitiveBackground>(0, "t", rect), 2400, true},
+        {std::make_unique<CGOTriggerPrimitiveButton>(rect), 2500, false},
+    };
+    for (const Case& c : cases)
+    {
+        EXPECT_EQ(c.object->GetKind(), c.kind);
+        EXPECT_EQ(c.object->IsBackground(), c.background) << c.kind;
+        EXPECT_TRUE(c.object->IsVisible()) << c.kind;
+    }
+}
+
+TEST(GOPrimitiveElement, ShapesKeepTheirRectangleKindAndText)
+{
+    const platform::RectF rect{0.5f, 1, 3, 2};
+    CGOInlinePrimitiveBackground inlineBackground(1, ">>", rect);
+    EXPECT_EQ(inlineBackground.GetRect(), rect);
+    EXPECT_EQ(inlineBackground.GetStyle(), 1);
+    EXPECT_EQ(inlineBackground.GetText(), ">>");
+    CGOEditPrimitiveBackground edit(4, rect);
+    EXPECT_EQ(edit.GetEditKind(), 4);
+    EXPECT_EQ(edit.GetRect(), rect);
+    CGOEditPrimitiveEditArea area(2, rect);
+    EXPECT_EQ(area.GetText(), "");
+    CGOTriggerPrimitiveButton button(rect);
+    EXPECT_EQ(button.GetText(), "");
+    CGOStdPrimitiveBackground background(rect);
+    EXPECT_FALSE(background.HasOutlineMark());
+}
+
+TEST(GOStdPrimitiveTitle, HeightIsFixed)
+{
+    CGOStdPrimitiveTitle title({0, 0, 9, 0}, "Name", true);
+    EXPECT_EQ(title.GetRect(), (platform::RectF{0, 0, 9, 1.5f}));
+    EXPECT_TRUE(title.SetRect({1, 2, 12, 7}));
+    EXPECT_EQ(title.GetRect(), (platform::RectF{1, 2, 12, 1.5f}));
+    EXPECT_FALSE(title.SetRect({1, 2, 12, 3}));
+}
+
+TEST(GOStdPrimitiveTitle, MeasuresTextPlusMargin)
+{
+    FakeTextMeasurer measurer;
+    ScopedTextMeasurer scope(&measurer);
+    CGOStdPrimitiveTitle plain({0, 0, 9, 0}, "Name", true);
+    CGOStdPrimitiveTitle badge({0, 0, 9, 0}, "Name", false);
+    EXPECT_FLOAT_EQ(plain.MeasureSize(measurer.Graphics(), 0, 0).Width, 3.0f);
+    EXPECT_EQ(measurer.lastFont, ITextMeasurer::Font::kTitle);
+    EXPECT_FLOAT_EQ(badge.MeasureSize(measurer.Graphics(), 0, 0).Width, 5.0f);
+}
+
+TEST(GOStdPrimitiveLabel, PlacesItselfOnItsRows)
+{
+    struct Case
+    {
+        unsigned row;
+        float gap;
+        platform::RectF rect;
+    } cases[] = {
+        {0, 0, {0, 2.2f, 0, 1.6f}},
+        {3, 2, {2, 8.2f, 0, 1.6f}},
+    };
+    for (const Case& c : cases)
+    {
+        CGOStdPrimitiveInputLabel input(c.row, "In", c.gap);
+        EXPECT_EQ(input.GetRect(), c.rect);
+        EXPECT_EQ(input.GetRowIndex(), c.row);
+        EXPECT_EQ(input.GetGap(), c.gap);
+    }
+    CGOStdPrimitiveOutputGroupLabel group(2, 3, "Axis");
+    EXPECT_FLOAT_EQ(group.GetRect().Y, 6.2f);
+    EXPECT_FLOAT_EQ(group.GetRect().Height, 5.6f);
+    EXPECT_EQ(group.GetFirstRowIndex(), 2u);
+    EXPECT_EQ(group.GetRowCount(), 3u);
+    EXPECT_EQ(group.GetText(), "Axis");
+}
+
+TEST(GOStdPrimitiveLabel, MeasuresTextPlusMargin)
+{
+    FakeTextMeasurer measurer;
+    ScopedTextMeasurer scope(&measurer);
+    CGOStdPrimitiveOutputLabel label(0, "Out", 0);
+    EXPECT_FLOAT_EQ(label.MeasureSize(measurer.Graphics(), 0, 0).Width, 3.25f);
+    EXPECT_FLOAT_EQ(label.MeasureSize(measurer.Graphics(), 0, 0).Height, 1.6f);
+}
+
+TEST(TextMeasurer, NullMeasurerMakesNoGraphicsAndMeasuresNothing)
+{
+    SetTextMeasurer(nullptr);
+    ITextMeasurer& measurer = GetTextMeasurer();
+    EXPECT_EQ(measurer.CreateMeasuringGraphics(), nullptr);
+    EXPECT_EQ(measurer.MeasureTextWidth(nullptr, "text", ITextMeasurer::Font::kLabel), 0.0f);
+    FakeTextMeasurer fake;
+    SetTextMeasurer(&fake);
+    EXPECT_EQ(&GetTextMeasurer(), &fake);
+    SetTextMeasurer(nullptr);
+    EXPECT_EQ(&GetTextMeasurer(), &measurer);
+}
