@@ -99,8 +99,8 @@ void CSynth::RequestRedraw(CInst* component, const platform::RectF& rect, int32_
 void CSynth::RemoveRedrawRequests(CInst* component)
 {
     std::lock_guard<std::recursive_mutex> lock(m_redrawMutex);
-    std::erase_if(m_redrawRequests,
-                  [component](const RedrawRequest& request) { return request.component == component; });
+    std::erase_if(m_redrawRequests, [component](const RedrawRequest& request)
+                  { return request.component == component; });
 }
 
 void CSynth::SetSampleRate(float rate, bool force)

@@ -131,8 +131,9 @@ CInst::IntArray* CConnectorIn::GetIntArray(int32_t passId)
         return m_links.front()->GetIntArray(passId);
     return CombineArrays(
         m_links, Combination().intArray, [&](CLink* link) { return link->GetIntArray(passId); },
-        [](int32_t& into, int32_t value)
-        { into = static_cast<int32_t>(static_cast<uint32_t>(into) + static_cast<uint32_t>(value)); });
+        [](int32_t& into, int32_t value) {
+            into = static_cast<int32_t>(static_cast<uint32_t>(into) + static_cast<uint32_t>(value));
+        });
 }
 
 CInst::FloatArray* CConnectorIn::GetFloatArray(int32_t passId)
@@ -406,8 +407,7 @@ void CConnectorIn::L2R_Mouse(int32_t passId, CMouseEventInfo& event)
 
 CMouseTarget* CConnectorIn::L2R_GetMousePositionInfo(int32_t passId, platform::PointF point)
 {
-    return m_owner != nullptr ? m_owner->L2R_GetMousePositionInfo(passId, point, m_index)
-                              : nullptr;
+    return m_owner != nullptr ? m_owner->L2R_GetMousePositionInfo(passId, point, m_index) : nullptr;
 }
 
 void CConnectorIn::L2R_Draw(int32_t passId, platform::Graphics* graphics, platform::PointF origin,
@@ -552,15 +552,15 @@ void CConnectorIn::L2R_VoiceNew(int32_t passId, int32_t voiceId, int32_t pitch, 
         m_owner->L2R_VoiceNew(passId, voiceId, pitch, velocity, tag, voiceOwner, m_index);
 }
 
-void CConnectorIn::L2R_VoiceAttack(int32_t passId, int32_t voiceId, int32_t pitch,
-                                   int32_t velocity, int32_t tag)
+void CConnectorIn::L2R_VoiceAttack(int32_t passId, int32_t voiceId, int32_t pitch, int32_t velocity,
+                                   int32_t tag)
 {
     if (m_owner != nullptr)
         m_owner->L2R_VoiceAttack(passId, voiceId, pitch, velocity, tag, m_index);
 }
 
-void CConnectorIn::L2R_VoiceUpdate(int32_t passId, int32_t voiceId, int32_t pitch,
-                                   int32_t velocity, int32_t tag)
+void CConnectorIn::L2R_VoiceUpdate(int32_t passId, int32_t voiceId, int32_t pitch, int32_t velocity,
+                                   int32_t tag)
 {
     if (m_owner != nullptr)
         m_owner->L2R_VoiceUpdate(passId, voiceId, pitch, velocity, tag, m_index);

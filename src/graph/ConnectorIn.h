@@ -104,8 +104,7 @@ public:
     platform::RectF* R2L_GetViewArea(int32_t passId);
     CInstCustom* R2L_GetInstCustom(int32_t passId);
     // Every link is asked; the first answer wins.
-    CSchematicControlArea* R2L_GetWndArea(int32_t passId, const platform::RectF& rect,
-                                          float scale);
+    CSchematicControlArea* R2L_GetWndArea(int32_t passId, const platform::RectF& rect, float scale);
 
     // Messages from a link, handed to the owner with the input's index ---------------------------
     void L2R_BusTriggerId(const std::string& name, int32_t passId);
@@ -113,8 +112,8 @@ public:
     void L2R_MidiAllNotesOff(int32_t passId);
     void L2R_Mouse(int32_t passId, CMouseEventInfo& event);
     CMouseTarget* L2R_GetMousePositionInfo(int32_t passId, platform::PointF point);
-    void L2R_Draw(int32_t passId, platform::Graphics* graphics, platform::PointF origin,
-                  float zoom, const platform::RectF& clip, uint32_t flags);
+    void L2R_Draw(int32_t passId, platform::Graphics* graphics, platform::PointF origin, float zoom,
+                  const platform::RectF& clip, uint32_t flags);
     void L2R_GetGuiItems(int32_t passId, std::vector<CGuiItemHandle>& items);
     void L2R_GetPresetInsts(std::vector<CInst*>& presets);
     void L2R_GetWirelessOuts(int32_t passId, std::vector<CInstWirelessOut*>& outs);
@@ -139,8 +138,8 @@ public:
     void L2R_SaveCurrentProg();
     void L2R_SetLock(bool locked);
     void L2R_SetVstParameter(int32_t parameterIndex, int32_t flags, float value);
-    void L2R_VoiceNew(int32_t passId, int32_t voiceId, int32_t pitch, int32_t velocity,
-                      int32_t tag, IVoices* voiceOwner);
+    void L2R_VoiceNew(int32_t passId, int32_t voiceId, int32_t pitch, int32_t velocity, int32_t tag,
+                      IVoices* voiceOwner);
     void L2R_VoiceAttack(int32_t passId, int32_t voiceId, int32_t pitch, int32_t velocity,
                          int32_t tag);
     void L2R_VoiceUpdate(int32_t passId, int32_t voiceId, int32_t pitch, int32_t velocity,

@@ -6,6 +6,7 @@
 #include "graph/ConnectorIn.h"
 #include "graph/Link.h"
 #include "registry/ConnectorTypes.h"
+#include "streams/MonoSoundProcess.h"
 
 #include <cstring>
 
@@ -554,9 +555,8 @@ void CConnectorOut::L2R_ClearCurrentProg(bool trigger)
     ForEachLink([&](CLink* link) { link->L2R_ClearCurrentProg(trigger); });
 }
 
-void CConnectorOut::L2R_Draw(int32_t passId, platform::Graphics* graphics,
-                             platform::PointF origin, float zoom, const platform::RectF& clip,
-                             uint32_t flags)
+void CConnectorOut::L2R_Draw(int32_t passId, platform::Graphics* graphics, platform::PointF origin,
+                             float zoom, const platform::RectF& clip, uint32_t flags)
 {
     ForEachLink([&](CLink* link) { link->L2R_Draw(passId, graphics, origin, zoom, clip, flags); });
 }

@@ -117,15 +117,15 @@ public:
     CPaintTool* R2L_GetPaintTool(int32_t passId);
     platform::StringFormat* R2L_GetStringFormat(int32_t passId);
     platform::RectF* R2L_GetViewArea(int32_t passId);
-    CSchematicControlArea* R2L_GetWndArea(int32_t passId, const platform::RectF& rect,
-                                          float scale);
+    CSchematicControlArea* R2L_GetWndArea(int32_t passId, const platform::RectF& rect, float scale);
     void R2L_InvalidateView(int32_t passId);
     void R2L_InvalidateViewArea(int32_t passId, const platform::RectF& rect);
     void R2L_PresetFloatAutomation(int32_t parameterIndex, float value);
     void R2L_PresetFloatAutomationRecording(int32_t parameterIndex, int32_t recording);
 
-    // Messages relayed to the links ----------------------------------------------------------------
-    // From the last link to the first, stopping once the event is handled.
+    // Messages relayed to the links
+    // ---------------------------------------------------------------- From the last link to the
+    // first, stopping once the event is handled.
     void L2R_Mouse(int32_t passId, CMouseEventInfo& event);
     // From the last link to the first; a link holding the capture answers at once.
     CMouseTarget* L2R_GetMousePositionInfo(int32_t passId, platform::PointF point);
@@ -147,8 +147,8 @@ public:
     void L2R_BusReLink(const std::string& name, int32_t passId);
     void L2R_BusTriggerId(const std::string& name, int32_t passId);
     void L2R_ClearCurrentProg(bool trigger);
-    void L2R_Draw(int32_t passId, platform::Graphics* graphics, platform::PointF origin,
-                  float zoom, const platform::RectF& clip, uint32_t flags);
+    void L2R_Draw(int32_t passId, platform::Graphics* graphics, platform::PointF origin, float zoom,
+                  const platform::RectF& clip, uint32_t flags);
     void L2R_GetGuiItems(int32_t passId, std::vector<CGuiItemHandle>& items);
     void L2R_GetPresetInsts(std::vector<CInst*>& presets);
     void L2R_GetWirelessOuts(int32_t passId, std::vector<CInstWirelessOut*>& outs);
@@ -165,8 +165,8 @@ public:
     void L2R_ViewAreaChanged(int32_t passId);
     void L2R_VoiceAttack(int32_t passId, int32_t voiceId, int32_t pitch, int32_t velocity,
                          int32_t tag);
-    void L2R_VoiceNew(int32_t passId, int32_t voiceId, int32_t pitch, int32_t velocity,
-                      int32_t tag, IVoices* voiceOwner);
+    void L2R_VoiceNew(int32_t passId, int32_t voiceId, int32_t pitch, int32_t velocity, int32_t tag,
+                      IVoices* voiceOwner);
     void L2R_VoiceRelease(int32_t passId, int32_t voiceId, int32_t pitch, int32_t velocity,
                           int32_t tag);
     void L2R_VoiceUpdate(int32_t passId, int32_t voiceId, int32_t pitch, int32_t velocity,

@@ -132,8 +132,7 @@ void ResetFallbackPassId(int32_t value)
 
 // Construction -------------------------------------------------------------------------------
 
-CInst::CInst(int16_t typeCode, CInstCustom* parent, platform::PointF position)
-    : m_parent(parent)
+CInst::CInst(int16_t typeCode, CInstCustom* parent, platform::PointF position) : m_parent(parent)
 {
     m_symbol = GetPrimitiveSymbol(typeCode);
     m_x = TruncateToGrid(position.X);
@@ -195,7 +194,8 @@ bool CInst::IsEngineClosing()
 bool CInst::IsNormalTriggerLimit()
 {
     CSynth* synth = GetSynth();
-    int32_t mode = synth != nullptr ? synth->m_settings->GetTriggerMode() : kDefaultTriggerLimitMode;
+    int32_t mode =
+        synth != nullptr ? synth->m_settings->GetTriggerMode() : kDefaultTriggerLimitMode;
     return mode != kHighTriggerLimitMode;
 }
 
@@ -243,8 +243,7 @@ CConnectorIn* CInst::GetInput(int index)
 
 CConnectorOut* CInst::GetOutput(int index)
 {
-    return index >= 0 && static_cast<size_t>(index) < m_outputs.size() ? m_outputs[index]
-                                                                        : nullptr;
+    return index >= 0 && static_cast<size_t>(index) < m_outputs.size() ? m_outputs[index] : nullptr;
 }
 
 void CInst::ShowDialog(CStateData* stateData)
@@ -256,8 +255,7 @@ void CInst::ShowDialog(CStateData* stateData)
         return;
 }
 
-void CInst::DrawFitted(platform::Graphics* graphics, const platform::RectF& target,
-                       uint32_t flags)
+void CInst::DrawFitted(platform::Graphics* graphics, const platform::RectF& target, uint32_t flags)
 {
     platform::RectF body = GetRect(1.0f);
     if (body.Width <= 0 || body.Height <= 0)
@@ -700,7 +698,8 @@ bool OverlapsClip(const platform::RectF& rect, const platform::RectF* clip)
 {
     if (clip == nullptr)
         return true;
-    float overlapX = std::min(rect.X + rect.Width, clip->X + clip->Width) - std::max(rect.X, clip->X);
+    float overlapX =
+        std::min(rect.X + rect.Width, clip->X + clip->Width) - std::max(rect.X, clip->X);
     float overlapY =
         std::min(rect.Y + rect.Height, clip->Y + clip->Height) - std::max(rect.Y, clip->Y);
     return overlapX > kCullEpsilon && overlapY > kCullEpsilon;
@@ -745,8 +744,7 @@ void CInst::DrawAt(platform::Graphics* graphics, platform::PointF position, floa
     DrawLabel(graphics, position, zoom, clip, flags);
 }
 
-void CInst::DrawBody(platform::Graphics*, platform::PointF, float, const platform::RectF*,
-                     uint32_t)
+void CInst::DrawBody(platform::Graphics*, platform::PointF, float, const platform::RectF*, uint32_t)
 {
 }
 
@@ -764,8 +762,8 @@ void CInst::DrawLabel(platform::Graphics*, platform::PointF, float, const platfo
 {
 }
 
-void CInst::DrawSupersededMark(platform::Graphics*, platform::PointF, float,
-                               const platform::RectF*, uint32_t)
+void CInst::DrawSupersededMark(platform::Graphics*, platform::PointF, float, const platform::RectF*,
+                               uint32_t)
 {
 }
 
@@ -1083,8 +1081,8 @@ void CInst::L2R_GetPresetInsts(std::vector<CInst*>&, int) {}
 
 void CInst::L2R_Mouse(int32_t, CMouseEventInfo&, int) {}
 
-void CInst::L2R_Draw(int32_t, platform::Graphics*, platform::PointF, float,
-                     const platform::RectF&, uint32_t, int)
+void CInst::L2R_Draw(int32_t, platform::Graphics*, platform::PointF, float, const platform::RectF&,
+                     uint32_t, int)
 {
 }
 

@@ -247,8 +247,8 @@ public:
                            const platform::RectF* clip, uint32_t flags);
     virtual void DrawSupersededMark(platform::Graphics* graphics, platform::PointF position,
                                     float zoom, const platform::RectF* clip, uint32_t flags);
-    virtual void DrawErrorMark(platform::Graphics* graphics, platform::PointF position,
-                               float zoom, const platform::RectF* clip, uint32_t flags);
+    virtual void DrawErrorMark(platform::Graphics* graphics, platform::PointF position, float zoom,
+                               const platform::RectF* clip, uint32_t flags);
     // Asks the engine to redraw a rectangle of the component (grid units, relative to it).
     virtual void Invalidate(const platform::RectF& rect);
     // A mouse or drag-and-drop event; a component that takes it sets the handled flag.
@@ -344,19 +344,14 @@ public:
     virtual float R2L_BusGetFloat(const std::string& name, int32_t passId, int index);
     virtual int32_t R2L_BusGetInt(const std::string& name, int32_t passId, int index);
     virtual std::string R2L_BusGetString(const std::string& name, int32_t passId, int index);
-    virtual platform::PointF R2L_BusGetPoint(const std::string& name, int32_t passId,
-                                             int index);
+    virtual platform::PointF R2L_BusGetPoint(const std::string& name, int32_t passId, int index);
     virtual platform::RectF* R2L_BusGetArea(const std::string& name, int32_t passId, int index);
-    virtual platform::Color* R2L_BusGetColor(const std::string& name, int32_t passId,
-                                             int index);
+    virtual platform::Color* R2L_BusGetColor(const std::string& name, int32_t passId, int index);
     virtual CPaintTool* R2L_BusGetPaintTool(const std::string& name, int32_t passId, int index);
     virtual IntArray* R2L_BusGetIntArray(const std::string& name, int32_t passId, int index);
-    virtual FloatArray* R2L_BusGetFloatArray(const std::string& name, int32_t passId,
-                                             int index);
-    virtual StringArray* R2L_BusGetStringArray(const std::string& name, int32_t passId,
-                                               int index);
-    virtual PointArray* R2L_BusGetPointArray(const std::string& name, int32_t passId,
-                                             int index);
+    virtual FloatArray* R2L_BusGetFloatArray(const std::string& name, int32_t passId, int index);
+    virtual StringArray* R2L_BusGetStringArray(const std::string& name, int32_t passId, int index);
+    virtual PointArray* R2L_BusGetPointArray(const std::string& name, int32_t passId, int index);
 
     // Further requests and messages.
     // Where the mouse is, for cursors and tool tips; null for no answer.
@@ -391,8 +386,7 @@ public:
     // The concrete type that the input asks for; 0 when it asks for none.
     virtual int32_t ResolveInputType(int32_t passId, int index);
     // The host changed a parameter.
-    virtual void L2R_SetVstParameter(int32_t parameterIndex, int32_t flags, float value,
-                                     int index);
+    virtual void L2R_SetVstParameter(int32_t parameterIndex, int32_t flags, float value, int index);
     // Program messages of the preset manager.
     virtual void L2R_SetNProgs(int32_t count, int index, bool clear);
     virtual void L2R_SetCurrentProg(int32_t program, int index, bool force);
@@ -432,12 +426,12 @@ public:
     // Voice messages of a Voices link.
     virtual void L2R_VoiceNew(int32_t passId, int32_t voiceId, int32_t pitch, int32_t velocity,
                               int32_t tag, IVoices* voiceOwner, int index);
-    virtual void L2R_VoiceAttack(int32_t passId, int32_t voiceId, int32_t pitch,
-                                 int32_t velocity, int32_t tag, int index);
-    virtual void L2R_VoiceUpdate(int32_t passId, int32_t voiceId, int32_t pitch,
-                                 int32_t velocity, int32_t tag, int index);
-    virtual void L2R_VoiceRelease(int32_t passId, int32_t voiceId, int32_t pitch,
-                                  int32_t velocity, int32_t tag, int index);
+    virtual void L2R_VoiceAttack(int32_t passId, int32_t voiceId, int32_t pitch, int32_t velocity,
+                                 int32_t tag, int index);
+    virtual void L2R_VoiceUpdate(int32_t passId, int32_t voiceId, int32_t pitch, int32_t velocity,
+                                 int32_t tag, int index);
+    virtual void L2R_VoiceRelease(int32_t passId, int32_t voiceId, int32_t pitch, int32_t velocity,
+                                  int32_t tag, int index);
     // Appends the element names of the bus behind the output.
     virtual void R2L_BusGetNames(int32_t passId, std::vector<std::string>& names, int index);
     // The data type of a bus element; 0 when unknown.

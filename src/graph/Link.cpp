@@ -112,8 +112,8 @@ void CLinkPoints::Offset(float dx, float dy)
     int32_t byY = TruncateOffset(dy);
     for (int i = 0; i + 1 < m_count; i += 2)
     {
-        m_values[i] = Low16(static_cast<int32_t>(static_cast<uint32_t>(m_values[i]) +
-                                                 static_cast<uint32_t>(byX)));
+        m_values[i] = Low16(
+            static_cast<int32_t>(static_cast<uint32_t>(m_values[i]) + static_cast<uint32_t>(byX)));
         m_values[i + 1] = Low16(static_cast<int32_t>(static_cast<uint32_t>(m_values[i + 1]) +
                                                      static_cast<uint32_t>(byY)));
     }
@@ -335,8 +335,8 @@ CLink::TriggerLimitsView CLink::GetLimits()
         synth = m_input->GetOwner()->GetSynth();
     if (synth == nullptr && m_output != nullptr && m_output->GetOwner() != nullptr)
         synth = m_output->GetOwner()->GetSynth();
-    TriggerLimits limits =
-        synth != nullptr ? synth->GetTriggerLimits() : GetTriggerLimitsForMode(kDefaultTriggerLimitMode);
+    TriggerLimits limits = synth != nullptr ? synth->GetTriggerLimits()
+                                            : GetTriggerLimitsForMode(kDefaultTriggerLimitMode);
     return {limits.limit, limits.grace};
 }
 

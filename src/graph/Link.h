@@ -73,7 +73,8 @@ public:
     // link. The normal way a link ends.
     void Delete();
 
-    // Joins ----------------------------------------------------------------------------------------
+    // Joins
+    // ----------------------------------------------------------------------------------------
     // Leaves the old end's list, then appends itself to the new end's list.
     void SetOutConnector(CConnectorOut* output);
     void SetInConnector(CConnectorIn* input);
@@ -88,8 +89,9 @@ public:
     // Sets the pull or push loop mark; the module's error flag follows a change.
     bool SetLoopMark(bool value, bool pull);
 
-    // Queries --------------------------------------------------------------------------------------
-    // The input's index; 0 without input.
+    // Queries
+    // -------------------------------------------------------------------------------------- The
+    // input's index; 0 without input.
     int GetInIndex();
     // The output's number among all connectors of its owner (inputs first); 0 without output.
     int GetOutIndex();
@@ -101,8 +103,9 @@ public:
     CConnectorOut* GetOutput() const { return m_output; }
     CInstCustom* GetModule() const { return m_module; }
 
-    // Requests forwarded to the output end ----------------------------------------------------------
-    // Nesting guard, form A: too deep answers the empty value without asking.
+    // Requests forwarded to the output end
+    // ---------------------------------------------------------- Nesting guard, form A: too deep
+    // answers the empty value without asking.
     int32_t GetInt(int32_t passId);
     float GetFloat(int32_t passId);
     bool GetBoolean(int32_t passId);
@@ -162,8 +165,7 @@ public:
     CPaintTool* R2L_GetPaintTool(int32_t passId);
     platform::StringFormat* R2L_GetStringFormat(int32_t passId);
     platform::RectF* R2L_GetViewArea(int32_t passId);
-    CSchematicControlArea* R2L_GetWndArea(int32_t passId, const platform::RectF& rect,
-                                          float scale);
+    CSchematicControlArea* R2L_GetWndArea(int32_t passId, const platform::RectF& rect, float scale);
     void R2L_InvalidateView(int32_t passId);
     void R2L_InvalidateViewArea(int32_t passId, const platform::RectF& rect);
     void R2L_PresetFloatAutomation(int32_t parameterIndex, float value);
@@ -186,8 +188,8 @@ public:
     void L2R_BusReLink(const std::string& name, int32_t passId);
     void L2R_BusTriggerId(const std::string& name, int32_t passId);
     void L2R_ClearCurrentProg(bool trigger);
-    void L2R_Draw(int32_t passId, platform::Graphics* graphics, platform::PointF origin,
-                  float zoom, const platform::RectF& clip, uint32_t flags);
+    void L2R_Draw(int32_t passId, platform::Graphics* graphics, platform::PointF origin, float zoom,
+                  const platform::RectF& clip, uint32_t flags);
     void L2R_GetGuiItems(int32_t passId, std::vector<CGuiItemHandle>& items);
     int32_t ResolveInputType(int32_t passId);
     CMouseTarget* L2R_GetMousePositionInfo(int32_t passId, platform::PointF point);
@@ -208,8 +210,8 @@ public:
     void L2R_ViewAreaChanged(int32_t passId);
     void L2R_VoiceAttack(int32_t passId, int32_t voiceId, int32_t pitch, int32_t velocity,
                          int32_t tag);
-    void L2R_VoiceNew(int32_t passId, int32_t voiceId, int32_t pitch, int32_t velocity,
-                      int32_t tag, IVoices* voiceOwner);
+    void L2R_VoiceNew(int32_t passId, int32_t voiceId, int32_t pitch, int32_t velocity, int32_t tag,
+                      IVoices* voiceOwner);
     void L2R_VoiceRelease(int32_t passId, int32_t voiceId, int32_t pitch, int32_t velocity,
                           int32_t tag);
     void L2R_VoiceUpdate(int32_t passId, int32_t voiceId, int32_t pitch, int32_t velocity,
