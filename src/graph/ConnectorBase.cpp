@@ -37,7 +37,12 @@ std::string FormatFloat(float value)
 
 std::string FormatPoint(const platform::PointF& point)
 {
-    return "(" + FormatFloat(point.X) + ", " + FormatFloat(point.Y) + ")";
+    std::string text = "(";
+    text += FormatFloat(point.X);
+    text += ", ";
+    text += FormatFloat(point.Y);
+    text += ")";
+    return text;
 }
 
 template <typename Element, typename Formatter>

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cstring>
 #include <functional>
 
@@ -104,6 +106,11 @@ struct ValueTextCase
     const char* text;
 };
 
+void PrintTo(const ValueTextCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 class ValueText : public ::testing::TestWithParam<ValueTextCase>
 {
 };
@@ -134,6 +141,7 @@ std::string CountText(int n, bool more)
 }
 
 const std::string kThirty = CountText(30, true);
+const std::string kThirtyAll = CountText(30, false);
 const std::string kLongString(31, 's');
 const std::string kLongText = "[" + std::string(30, 's') + "..., short]";
 
@@ -162,8 +170,7 @@ INSTANTIATE_TEST_SUITE_P(
                       },
                       "[0.5, 2]"},
         ValueTextCase{"ThirtyElements", kCtFloatArray,
-                      [](RecordingInst& c) { c.floatArray = Count(30); },
-                      CountText(30, false).c_str()},
+                      [](RecordingInst& c) { c.floatArray = Count(30); }, kThirtyAll.c_str()},
         ValueTextCase{"ThirtyOneElements", kCtFloatArray,
                       [](RecordingInst& c) { c.floatArray = Count(31); }, kThirty.c_str()},
         ValueTextCase{"IntArray", kCtIntArray,
@@ -228,6 +235,11 @@ struct TriggerOnLinkCase
     bool flag;
     bool triggered;
 };
+
+void PrintTo(const TriggerOnLinkCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 class TriggerOnNewLink : public ::testing::TestWithParam<TriggerOnLinkCase>
 {

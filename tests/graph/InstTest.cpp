@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <limits>
 
 namespace
@@ -143,6 +145,11 @@ struct MoveCase
     bool changed;
 };
 
+void PrintTo(const MoveCase& c, std::ostream* out)
+{
+    *out << "(" << c.x << ", " << c.y << ") by (" << c.delta.X << ", " << c.delta.Y << ")";
+}
+
 class MoveBy : public ::testing::TestWithParam<MoveCase>
 {
 };
@@ -204,6 +211,11 @@ struct PositionCase
     std::vector<uint8_t> bytes;
     uint16_t x, y;
 };
+
+void PrintTo(const PositionCase& c, std::ostream* out)
+{
+    *out << "version " << c.version << " to (" << c.x << ", " << c.y << ")";
+}
 
 class LoadCommon : public ::testing::TestWithParam<PositionCase>
 {
@@ -289,6 +301,11 @@ struct StreamTypeCase
     int type;
     int input0, input1, output0;
 };
+
+void PrintTo(const StreamTypeCase& c, std::ostream* out)
+{
+    *out << "type " << c.type;
+}
 
 class SetInOutType : public ::testing::TestWithParam<StreamTypeCase>
 {

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 namespace
 {
 
@@ -14,6 +16,11 @@ struct LoopCase
     int32_t mode;
     int delivered;
 };
+
+void PrintTo(const LoopCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 class TriggerLoop : public ::testing::TestWithParam<LoopCase>
 {
@@ -177,6 +184,11 @@ struct CaptureCase
     bool reaches;
     bool captureAfter;
 };
+
+void PrintTo(const CaptureCase& c, std::ostream* out)
+{
+    *out << "kind " << c.kind << (c.capture ? " with capture" : " without capture");
+}
 
 class LinkCapture : public ::testing::TestWithParam<CaptureCase>
 {
