@@ -6,6 +6,8 @@ packages=(
   build-essential cmake ninja-build ccache pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   locales
+  libboost-dev
+  zlib1g-dev libzip-dev libpng-dev libjpeg62-turbo-dev
 )
 
 # Tests run with a locale whose decimal separator is a comma.

@@ -1,0 +1,69 @@
+// Assembles a generated text of about 20,000 lines, the size of a large schematic's code.
+
+#include "asm/AsmCompiler.h"
+#include "asm/CompiledCode.h"
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <string>
+
+namespace
+{
+
+// Declarations, stages, labels and a mix of general-purpose, SSE and x87 instructions with
+// every kind of operand.
+std::string MakeText(int blocks)
+{
+    std::string text = "streamin in0; streamout out0; __const K;\n";
+    for (int i = 0; i < blocks; ++i)
+    {
+        std::string n = std::to_string(i);
+        text += "float f" + n + " = {1.5, 2, 3, 4}; double d" + n + "[4] = rand(-1, 1);\n";
+        text += "int i" + n + "[16]; bool b" + n + " = 1;\n";
+        text += "stage " + std::to_string(i % 4) + ";\n";
+        text += "loop" + n + ":\n";
+        text += "  movaps xmm0, f" + n + "; // load\n";
+        text += "  mulps xmm0, _PI;\n";
+        text += "  addps xmm0, in0;\n";
+        text += "  movaps out0, xmm0;\n";
+        text += "  mov eax, [ebp+ecx*4+16];\n";
+        text += "  mov eax, i" + n + "[eax*4+2];\n";
+        text += "  add eax, 0x10;\n";
+        text += "  cmp eax, _CHANNEL_GATE_OFFSET;\n";
+        text += "  shufps xmm1, xmm0, 0x1b;\n";
+        text += "  cmpps xmm1, xmm2, 1;\n";
+        text += "  /* x87 */ fld d" + n + "[1]; fmul st(0), st(1);\n";
+        text += "  dfstp d" + n + "[2];\n";
+        text += "  jne loop" + n + ";\n";
+        text += "x86_64; mov rax, 5000000000; x86_32; push K; x86;\n";
+    }
+    return text;
+}
+
+void AssembleLargeText(benchmark::State& state)
+{
+    const std::string text = MakeText(static_cast<int>(state.range(0)));
+    long lines = 0;
+    for (char c : text)
+        lines += c == '\n';
+    bool assembled = false;
+    for (auto _ : state)
+    {
+        std::unique_ptr<CCompiledCode> code(CAsmCompiler::AssembleCode(text.c_str(), 2));
+        assembled = !code->m_hasError;
+        benchmark::DoNotOptimize(code.get());
+    }
+    state.counters["lines"] = static_cast<double>(lines);
+    state.counters["lines/s"] = benchmark::Counter(static_cast<double>(lines) * state.iterations(),
+                                                   benchmark::Counter::kIsRate);
+    // 0 while some instruction of the text has no encoder: the whole text is still matched.
+    state.counters["assembled"] = assembled ? 1 : 0;
+    state.SetBytesProcessed(static_cast<std::int64_t>(text.size()) * state.iterations());
+}
+
+BENCHMARK(AssembleLargeText)->Arg(1400)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();
