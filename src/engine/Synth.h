@@ -111,6 +111,16 @@ public:
     // Deletes the component's queued events except those of the kept kinds.
     void CancelTimedEvents(CInst* component, bool deleteHere,
                            const std::vector<int32_t>& keptKinds);
+
+    // Redraws ----------------------------------------------------------------------------------
+    // Asks the schematic window to redraw a rectangle of a component; nothing while no window
+    // shows the schematic.
+    void RequestRedraw(CInst* component, const platform::RectF& rect, int32_t flags);
+    // Drops the component's pending redraw rectangles.
+    void RemoveRedrawRequests(CInst* component);
+
+    // The main sound process of the active audio output; null when there is none.
+    CMonoSoundProcess* GetMainSoundProcess() const { return m_mainSoundProcess; }
     // After each render pass: the voices-to-poly components drop their finished voices.
     void RetireFinishedVoices();
     // The host audio output renders count samples from offset into the host's buffers.
@@ -273,7 +283,8 @@ public:
     float m_sampleRate = 44100.0f;
     CSchematicWnd* m_schematicWnd = nullptr;
     // Pass-id counter, raised by one for every new propagation (no limit check).
-    int32_t m_passId = 0;
+    // Pass ids: atomic so that wrap-around is defined when several threads take ids.
+    std::atomic<int32_t> m_passId{0};
     std::vector<IBufferedInput*> m_bufferedInputs;
     std::vector<IPreCompileListener*> m_preCompileListeners;
     IGoalProgress* m_goalProgress = nullptr;
@@ -354,6 +365,16 @@ public:
     // Text of the last fault inside generated stream code.
     std::string m_crashMessage;
     std::unique_ptr<CSequencer> m_sequencer;
+    CMonoSoundProcess* m_mainSoundProcess = nullptr;
+
+private:
+    struct RedrawRequest
+    {
+        CInst* component;
+        platform::RectF rect;
+        int32_t flags;
+    };
+    std::vector<RedrawRequest> m_redrawRequests;
 };
 
 // The information list of a module file: "name,number" per entry (and the extra number of an
