@@ -7,6 +7,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   locales
   libboost-dev
+  binutils
 )
 
 # Tests run with a locale whose decimal separator is a comma.
