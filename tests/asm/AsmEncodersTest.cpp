@@ -6,7 +6,6 @@
 #include "asm/AsmCompiler.h"
 #include "asm/AsmInstructionTable.h"
 #include "asm/CompiledCode.h"
-#include "asm/Var.h"
 
 #include "AsmTestSupport.h"
 #include "platform/Format.h"
@@ -14,14 +13,12 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <fstream>
 #include <map>
 #include <memory>
 #include <set>
 #include <span>
 #include <sstream>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
