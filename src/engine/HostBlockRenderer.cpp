@@ -62,7 +62,8 @@ void CHostBlockRenderer::ProcessBlock(float** inputs, float** outputs, int32_t c
         Deliver(event);
         ++next;
     }
-    m_pendingMidi.erase(m_pendingMidi.begin(), m_pendingMidi.begin() + static_cast<ptrdiff_t>(next));
+    m_pendingMidi.erase(m_pendingMidi.begin(),
+                        m_pendingMidi.begin() + static_cast<ptrdiff_t>(next));
     if (m_sendQueuedMidi)
         m_sendQueuedMidi();
 }

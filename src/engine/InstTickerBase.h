@@ -39,7 +39,10 @@ public:
     CSynth* GetComponentEngine() const { return m_componentEngine; }
 
 protected:
-    static CentralTicker<IWindowsTicker<N>>& Ticker() { return CentralTicker<IWindowsTicker<N>>::Get(); }
+    static CentralTicker<IWindowsTicker<N>>& Ticker()
+    {
+        return CentralTicker<IWindowsTicker<N>>::Get();
+    }
 
     // The component's engine.
     CSynth* m_componentEngine;
