@@ -193,13 +193,13 @@ bool GuiThread::IsGuiThread() const
 {
     std::lock_guard<std::mutex> lock(m_stateMutex);
     std::thread::id self = std::this_thread::get_id();
-    return (m_thread.joinable() && self == m_threadId) || self == m_pumpingThread;
+    return (m_threadId != std::thread::id() && self == m_threadId) || self == m_pumpingThread;
 }
 
 bool GuiThread::IsThreadRunning() const
 {
     std::lock_guard<std::mutex> lock(m_stateMutex);
-    return m_thread.joinable();
+    return m_threadRunning;
 }
 
 int32_t GuiThread::GetRunningThreadCount()
@@ -219,6 +219,7 @@ void GuiThread::StartThread()
     // Handshake: the thread counts itself as running before the first user goes on.
     std::unique_lock<std::mutex> lock(m_stateMutex);
     m_wake.wait(lock, [this]() { return m_started; });
+    m_threadRunning = true;
 }
 
 void GuiThread::StopThread()
@@ -228,6 +229,7 @@ void GuiThread::StopThread()
     {
         std::lock_guard<std::mutex> lock(m_stateMutex);
         ++m_generation;
+        m_threadRunning = false;
     }
     m_wake.notify_all();
     if (m_thread.get_id() == std::this_thread::get_id())

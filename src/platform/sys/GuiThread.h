@@ -105,6 +105,8 @@ private:
     // a thread left to end by itself never runs beside its successor.
     uint64_t m_generation = 0;
     bool m_started = false;
+    bool m_threadRunning = false;
+    // Started and stopped under the life mutex only.
     std::thread m_thread;
     std::thread::id m_threadId;
     std::thread::id m_pumpingThread;
