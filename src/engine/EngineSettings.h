@@ -86,6 +86,9 @@ private:
 public:
     // Set by the preset manager while it switches programs.
     bool m_programChanging = false;
+    // Set once the engine has prepared its sound for MIDI (CSynth::PrepareForMidi); cleared by
+    // CSynth::ResetMidiWakeFlag.
+    bool m_midiWake = false;
     // Guards the engine's pending redraw requests.
     std::recursive_mutex m_mutex;
     // Set while the root module of a schematic is read: registrations then skip their

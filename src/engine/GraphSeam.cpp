@@ -1,5 +1,7 @@
 #include "engine/GraphSeam.h"
 
+#include "streams/AudioOutputProcessing.h"
+
 #include <atomic>
 
 CSynth* IEngineGraphSeam::GetEngine(CInst*)
@@ -92,7 +94,59 @@ bool IEngineGraphSeam::FindBackgroundColour(CInstCustom*, uint32_t&)
 void IEngineGraphSeam::UnlinkAll(CInstWirelessOut*) {}
 void IEngineGraphSeam::FreeVoices(CInstVoicesToPoly*) {}
 void IEngineGraphSeam::RetireFinishedVoices(CInstVoicesToPoly*) {}
-void IEngineGraphSeam::RenderHostOutput(CInstStreamVstOutput*, float**, int32_t, int32_t, bool) {}
+void IEngineGraphSeam::RenderHostOutput(CInstStreamVstOutput* output, float** outputs,
+                                        int32_t offset, int32_t count, bool replace)
+{
+    IAudioOutputProcessing* processing = GetOutputProcessing(output);
+    if (!processing)
+        return;
+    SetHostOutputBuffers(output, outputs, replace);
+    processing->ProcessBlock(offset, count, GetChannelCount(output));
+}
+
+IAudioOutputProcessing* IEngineGraphSeam::GetOutputProcessing(CInstStreamVstOutput*)
+{
+    return nullptr;
+}
+
+int32_t IEngineGraphSeam::GetChannelCount(CInstStreamVstOutput*)
+{
+    return 0;
+}
+
+void IEngineGraphSeam::SetHostOutputBuffers(CInstStreamVstOutput*, float**, bool) {}
+void IEngineGraphSeam::RelinkOutput(CInstStreamVstOutput*, int32_t) {}
+void IEngineGraphSeam::CopyHostInput(CInstStreamVstInput*, float**, int32_t, int32_t) {}
+void IEngineGraphSeam::DeliverHostMidi(CInstMidiVstInput*, const CMidiMessage&) {}
+void IEngineGraphSeam::RebuildPolyProcesses(CInstVoicesToPoly*, int32_t) {}
+void IEngineGraphSeam::RelinkPolyProcesses(CInstVoicesToPoly*, int32_t) {}
+
+CInst* IEngineGraphSeam::AsInst(CInstCustom*)
+{
+    return nullptr;
+}
+
+bool IEngineGraphSeam::GetModuleViewPlacement(CInstCustom*, CInstCustom*, ModuleViewPlacement&)
+{
+    return false;
+}
+
+platform::PointF IEngineGraphSeam::GetScrollOrigin(CInstCustom*)
+{
+    return platform::PointF{};
+}
+
+void IEngineGraphSeam::ClearView(CInst*) {}
+
+CInstCustom* IEngineGraphSeam::GetPanelParentModule(CInst*)
+{
+    return nullptr;
+}
+
+void IEngineGraphSeam::UpdateModuleConnectors(CInstCustom*) {}
+void IEngineGraphSeam::RelinkWireless(CInstWirelessOut*) {}
+void IEngineGraphSeam::ReparseModuleComponents(CInstCustom*) {}
+void IEngineGraphSeam::ReapplyPrograms(CInstPresetManager*) {}
 
 namespace
 {

@@ -13,7 +13,12 @@ class CConnectorIn;
 class CConnectorOut;
 class CInst;
 class CInstCustom;
+class CInstMidiVstInput;
+class CInstPresetManager;
+class CInstStreamVstInput;
 class CInstStreamVstOutput;
+class CMidiMessage;
+class IAudioOutputProcessing;
 class CInstVoicesToPoly;
 class CInstWirelessOut;
 class CSynth;
@@ -28,6 +33,15 @@ constexpr int32_t kTypeIdRubyEdit = 1110;
 
 // The connector data type whose outputs carry script values.
 constexpr int32_t kConnectorTypeValue = 51;
+
+// Where a module lies in the window that shows it: its position inside its parent, and the
+// parent's zoom and scroll origin.
+struct ModuleViewPlacement
+{
+    platform::PointF position;
+    float parentZoom = 1.0f;
+    platform::PointF parentOrigin;
+};
 
 class IEngineGraphSeam
 {
@@ -89,9 +103,50 @@ public:
     virtual void FreeVoices(CInstVoicesToPoly* voicesToPoly);
     virtual void RetireFinishedVoices(CInstVoicesToPoly* voicesToPoly);
 
-    // The host audio output renders count samples from offset into the host's buffers.
+    // The host audio output renders count samples from offset into the host's buffers. By
+    // default: the buffers and the replace flag are handed to the component, then its output
+    // processing renders over as many channels as the component has inputs.
     virtual void RenderHostOutput(CInstStreamVstOutput* output, float** outputs, int32_t offset,
                                   int32_t count, bool replace);
+
+    // Host audio and MIDI components.
+    // The output processing of the host audio output; null when none.
+    virtual IAudioOutputProcessing* GetOutputProcessing(CInstStreamVstOutput* output);
+    // One channel per input of the component.
+    virtual int32_t GetChannelCount(CInstStreamVstOutput* output);
+    virtual void SetHostOutputBuffers(CInstStreamVstOutput* output, float** outputs, bool replace);
+    // L2R_ReLink with the pass id.
+    virtual void RelinkOutput(CInstStreamVstOutput* output, int32_t passId);
+    // The host audio input copies count samples of the host's buffers from offset on.
+    virtual void CopyHostInput(CInstStreamVstInput* input, float** inputs, int32_t offset,
+                               int32_t count);
+    virtual void DeliverHostMidi(CInstMidiVstInput* input, const CMidiMessage& message);
+
+    // Poly processes of a voices-to-poly component.
+    virtual void RebuildPolyProcesses(CInstVoicesToPoly* voicesToPoly, int32_t passId);
+    virtual void RelinkPolyProcesses(CInstVoicesToPoly* voicesToPoly, int32_t passId);
+
+    // Views and redraws.
+    // The module as a component (null by default).
+    virtual CInst* AsInst(CInstCustom* module);
+    // False when the module is not part of the schematic under root.
+    virtual bool GetModuleViewPlacement(CInstCustom* module, CInstCustom* root,
+                                        ModuleViewPlacement& placement);
+    virtual platform::PointF GetScrollOrigin(CInstCustom* module);
+    // The first input relays R2L_ClearView with a new pass id.
+    virtual void ClearView(CInst* component);
+    // The module panel's module's parent; null when none.
+    virtual CInstCustom* GetPanelParentModule(CInst* moduleGui);
+
+    // Schematic refreshes.
+    // The module brings its own connectors up to date.
+    virtual void UpdateModuleConnectors(CInstCustom* module);
+    // The wireless output searches its inputs again.
+    virtual void RelinkWireless(CInstWirelessOut* wirelessOut);
+    // Every component of the module that is not a module reparses its tree.
+    virtual void ReparseModuleComponents(CInstCustom* module);
+    // The preset manager re-applies its programs (ReapplyPrograms with its flag set).
+    virtual void ReapplyPrograms(CInstPresetManager* manager);
 };
 
 // The installed implementation.

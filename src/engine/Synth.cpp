@@ -73,8 +73,11 @@ CSynth::CSynth(platform::IClock& clock, std::unique_ptr<platform::IPeriodicTimer
     m_midiInputListeners.reserve(kListReserve);
     m_midiOutputListeners.reserve(kListReserve);
     m_mouseCaptures.reserve(kListReserve);
+    m_guiJobs.reserve(kListReserve);
     m_sequencer = std::make_unique<CSequencer>(this);
     m_scheduler = std::make_unique<CTimedEventScheduler>(this, clock, std::move(timer));
+    // The redraw requests go to the window after the GUI events of every GUI pass.
+    m_scheduler->SetAfterGuiPass([this]() { FlushRedrawRequests(); });
     m_settings = std::make_unique<CEngineSettings>(GetPreferences().m_triggerLimit);
     m_sequencer->SetSampleRate(m_sampleRate);
     m_rootContainer = GetEngineGraphSeam().CreateRootContainer(this);
@@ -86,6 +89,9 @@ CSynth::~CSynth()
     // No pass runs from here on, and the timer thread has ended before anything is freed.
     m_scheduler->Stop();
     m_scheduler->StopTimer();
+    // No tick of the GUI thread runs while the schematic goes. Taken after the timer thread
+    // has ended, which may wait for it; the GUI lock comes before the audio mutex.
+    std::lock_guard<std::recursive_timed_mutex> guiLock(platform::GuiThread::Get().GetGuiMutex());
     // Components that unregister while the schematic goes find the engine marked.
     m_destroying = true;
     IEngineGraphSeam& graph = GetEngineGraphSeam();

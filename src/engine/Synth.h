@@ -8,6 +8,7 @@
 #include "engine/EngineSettings.h"
 #include "engine/Preferences.h"
 #include "platform/draw/Geometry.h"
+#include "platform/sys/GuiThread.h"
 #include "platform/sys/Timer.h"
 
 #include <array>
@@ -41,6 +42,8 @@ class CSchematicWnd;
 class CSerializeProgress;
 class IAboutToCloseListener;
 class IAfterLoadListener;
+class IAudioOutputProcessing;
+class IGuiJob;
 class IAudioDeviceListener;
 class IBufferedInput;
 class IGoalProgress;
@@ -81,13 +84,15 @@ constexpr uint32_t kDefaultBackgroundColour = 0xFFFFFFFF;
 class CSynth
 {
 public:
-    // Reads the system clock; the scheduler's timer thread starts at once.
+    // Reads the system clock; the scheduler's timer thread starts at once. Every engine is a
+    // user of the process's GUI thread, which the first engine starts and the last one stops.
     CSynth();
     // The scheduler reads the given clock (which must outlive the engine) and is driven by the
     // given timer; without a timer no idle pass runs.
     CSynth(platform::IClock& clock, std::unique_ptr<platform::IPeriodicTimer> timer);
-    // Stops the scheduler and its timer first, then takes the schematic down under the audio
-    // mutex, then frees the settings and the scheduler.
+    // Under the GUI lock: stops the scheduler and its timer first, then takes the schematic
+    // down under the audio mutex, then frees the settings and the scheduler. Leaves the GUI
+    // thread last.
     ~CSynth();
     CSynth(const CSynth&) = delete;
     CSynth& operator=(const CSynth&) = delete;
@@ -255,7 +260,72 @@ public:
     // when achieved.
     void GetGoalProgressText(std::vector<std::string>& result) const;
 
+    // Block rendering ------------------------------------------------------------------------
+    // One piece of a host block: renders through the host audio output while audio is not
+    // paused and its code is ready, else fills its channels with silence. Nothing without a
+    // host audio output.
+    void ProcessHostBlock(float** inputs, float** outputs, int32_t offset, int32_t count,
+                          bool replace);
+    // The host audio output's processing; none without host audio output (the devices of the
+    // exported run times are not there).
+    IAudioOutputProcessing* GetActiveAudioOutput();
+    // Rebuilds the stream code of the active output; nothing while compiling is suspended.
+    void RecompileStreams();
+    // The pre-compile listeners, then RecompileStreams.
+    void RebuildAudio();
+    // Wakes the sound for MIDI once: false while the MIDI-wake flag is set.
+    bool PrepareForMidi();
+    void ResetMidiWakeFlag();
+    // L2R_ReLink on the active output once the streams have been built.
+    void RelinkAudioOutput(int32_t passId);
+    int64_t GetOutputSamplePosition();
+    CMonoSoundProcess* GetMainSoundProcess();
+    // MIDI from the host, on the audio thread, with the process-wide host-event flag set: a
+    // Control Change 120 wakes the sound first; the host MIDI input component receives it.
+    void OnHostMidi(const CMidiMessage& message);
+
+    // Redraw requests, GUI jobs and batch changes --------------------------------------------
+    // Queues a redraw of a module (an empty rectangle) or of a rectangle of it, in the module's
+    // grid units; with merge, overlapping queued rectangles of the module grow into unions.
+    // Taken only while the window is visible and the settings are not loading. Any thread.
+    void InvalidateModuleRect(CInstCustom* module, const platform::RectF& rect, bool merge);
+    // Drops the queued requests of a module that is going away.
+    void RemoveRedrawRequests(CInstCustom* module);
+    // GUI thread, after the GUI events of each timer tick: hands the queued requests to the
+    // window, unless a batch change is open or the window is in an interaction or on hold
+    // (then they wait). Without window they are dropped.
+    void FlushRedrawRequests();
+    // Redraws a rectangle of a module (in grid units) in window pixels; an empty rectangle
+    // redraws the module whole and no module the whole window.
+    void RedrawComponentArea(CInstCustom* module, const platform::RectF& rect);
+    // An immediate redraw under the drawing mutex: a rectangle of a component, a component
+    // whole, or (without component) the whole window, given the item flag.
+    void RequestRedraw(CInst* component, const platform::RectF* rect, bool itemFlag);
+    // Paints a component at once; with panels, the navigator and bookmarks follow.
+    void RedrawComponentNow(CInst* component, bool flag, bool panels);
+    // GUI jobs, under the GUI-job mutex. A job is not owned: one that is finished leaves the
+    // list and is not deleted.
+    void AddGuiJob(IGuiJob* job);
+    void RemoveGuiJob(IGuiJob* job);
+    void RunGuiJobs();
+    void CaptureMouse();
+    // On the left button's release: every capturing component clears its view.
+    void ReleaseMouseCaptures();
+    void SetCurrentModule(CInstCustom* module);
+    // A module panel changed size: the plug-in's editor follows when it shows the root.
+    void OnModuleGuiResized(CInst* moduleGui);
+    // Bracket a batch change (program switches, chunk loads, larger edits). Batches nest:
+    // requests and rebuilds wait until the outermost batch ends.
+    void BeginBatchUpdate(bool rebuild, bool pauseAudio, bool freeVoices);
+    void EndBatchUpdate(bool rebuild, bool resumeAudio, bool redraw, bool fullRebuild);
+    // After an edit; nothing while refreshing is suspended.
+    void RefreshSchematic(bool rebuildAudio, bool relinkWireless, bool reparse);
+    void RelinkAllWireless();
+    void RefreshPresetManagers();
+
     // Members, in the engine's order ---------------------------------------------------------
+    // Declared first, so that the engine leaves the GUI thread after everything else is gone.
+    platform::GuiThreadUser m_guiThreadUser;
     // Set from the start of a schematic load until the after-load updates are done.
     bool m_loading = false;
     // Cleared during the load, set again after it; also tells view areas whether to notify.
@@ -293,6 +363,7 @@ public:
     std::vector<IAfterLoadListener*> m_afterLoadListeners;
     // Guards the GUI job list.
     std::recursive_mutex m_guiJobMutex;
+    std::vector<IGuiJob*> m_guiJobs;
     std::vector<IKeyboardListener*> m_keyboardListeners;
     std::vector<IAudioDeviceListener*> m_audioDeviceListeners;
     std::vector<ISampleRateListener*> m_sampleRateListeners;
@@ -350,8 +421,12 @@ public:
     // Open batch changes begun without the rebuild flag: presets then do not fire on a
     // program switch.
     int32_t m_suppressPresetTriggers = 0;
+    // Pending redraw requests, guarded by the engine settings' mutex.
     std::set<CInstCustom*> m_moduleRedraws;
     std::map<CInstCustom*, std::vector<platform::RectF>> m_areaRedraws;
+    // The suspension flags before the outermost open batch change, restored when it ends.
+    bool m_batchSavedCompileSuspended = false;
+    bool m_batchSavedRefreshSuspended = false;
     bool m_streamsBuilt = false;
     CInstStreamVstInput* m_vstAudioInput = nullptr;
     CInstStreamVstOutput* m_vstAudioOutput = nullptr;

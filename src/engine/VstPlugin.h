@@ -15,4 +15,8 @@ public:
     // Brackets a parameter change that the user makes (begin true, then false).
     virtual void EditParameter(int32_t index, bool begin) = 0;
     virtual void SetParameterAutomated(int32_t index, float value) = 0;
+    // Asks the host to update its display.
+    virtual void UpdateDisplay() {}
+    // Sizes the editor (and the host's window) to the front panel.
+    virtual void ResizeEditor() {}
 };

@@ -15,6 +15,7 @@ void ResetProcessState()
     ProcessState initial;
     state.runMode = initial.runMode.load();
     state.loading = initial.loading.load();
+    state.hostEvent = initial.hostEvent.load();
     state.tearingDown = initial.tearingDown.load();
     state.waveTableCacheOff = initial.waveTableCacheOff.load();
     state.drawComponentLabels = initial.drawComponentLabels.load();

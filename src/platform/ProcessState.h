@@ -12,6 +12,9 @@ struct ProcessState
     std::atomic<int> runMode{0};
     // Set while an instance loads its schematic; the central tickers stay silent.
     std::atomic<bool> loading{false};
+    // Set while a host parameter value or a host or device MIDI message is delivered; redraw
+    // components put their redraws off while it is set.
+    std::atomic<bool> hostEvent{false};
     // Set while the process tears the component graph down; destructors skip unlinking.
     std::atomic<bool> tearingDown{false};
     // While set, the oscillator wave tables are neither read from nor written to cache files.

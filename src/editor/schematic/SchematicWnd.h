@@ -1,0 +1,93 @@
+#pragma once
+// The schematic window as the engine sees it: the window that shows a plug-in instance's
+// front panel. The plug-in makes it, creates it and gives it its engine; the engine asks it to
+// redraw, reads its interaction state and lets its timer drive the engine's GUI work.
+//
+// Until the editor's window exists, the drawing operations do nothing and the window is never
+// visible; the GUI timer runs already, since the engine's GUI events and jobs depend on it.
+
+#include "platform/draw/Geometry.h"
+#include "platform/ui/WindowTypes.h"
+
+#include <cstdint>
+#include <string>
+
+class CInst;
+class CInstCustom;
+class CSynth;
+
+class CSchematicWnd
+{
+public:
+    // The window's own id of its GUI timer, and the timer's period.
+    static constexpr uint32_t kGuiTimerId = 101;
+    static constexpr uint32_t kGuiTimerPeriodMilliseconds = 10;
+
+    CSchematicWnd() = default;
+    // Stops the GUI timer; a tick under way ends first.
+    virtual ~CSchematicWnd();
+    CSchematicWnd(const CSchematicWnd&) = delete;
+    CSchematicWnd& operator=(const CSchematicWnd&) = delete;
+
+    // Creates the window with a title, a style, a position and size, and a parent window, and
+    // starts the GUI timer. The key mark is set at creation.
+    virtual bool Create(const std::string& title, uint32_t style, int32_t x, int32_t y,
+                        int32_t width, int32_t height, platform::WindowHandle parent);
+    void SetEngine(CSynth* engine) { m_engine = engine; }
+    CSynth* GetEngine() const { return m_engine; }
+
+    // The GUI timer is killed and set again with its period on the GUI thread.
+    void StartGuiTimer();
+    void StopGuiTimer();
+    bool IsGuiTimerRunning() const { return m_guiTimer != 0; }
+    // One tick: the engine's due GUI events (followed by its redraw flush), its GUI jobs, then
+    // the repaint.
+    void OnGuiTimer();
+
+    // Window operations; they do nothing until the editor's window exists.
+    virtual bool IsWindowVisible() const { return false; }
+    virtual void RebuildBackBuffer() {}
+    // The whole window.
+    virtual void RedrawAll(bool itemFlag) { (void)itemFlag; }
+    // A component whole.
+    virtual void RedrawItem(CInst* component) { (void)component; }
+    // A region of a component, in window pixels.
+    virtual void RedrawItemClipped(CInst* component, const platform::WindowRect& region)
+    {
+        (void)component;
+        (void)region;
+    }
+    // Paints a component at once.
+    virtual void PaintItemNow(CInst* component, bool flag)
+    {
+        (void)component;
+        (void)flag;
+    }
+    // The navigator and bookmark panels; flag tells whether "Navigator Updates" is 1.
+    virtual void RefreshPanels(bool flag) { (void)flag; }
+    virtual void TakeFocus() {}
+    // Handles every notification message waiting for the thread.
+    virtual void HandlePendingNotifications() {}
+    // Captures the mouse for the window.
+    virtual void SetCapture() {}
+    virtual void Repaint() {}
+
+    // Members the engine and the plug-in read and write.
+    platform::WindowHandle m_handle = 0;
+    platform::WindowHandle m_parentHandle = 0;
+    bool m_fullRepaint = false;
+    // Set at creation; cleared at the window's first own key-down or key-up.
+    bool m_keyMark = false;
+    // 0 none, 1 to 12 an interaction under way.
+    int32_t m_mouseMode = 0;
+    bool m_hold = false;
+    CInstCustom* m_currentModule = nullptr;
+    CSynth* m_engine = nullptr;
+    std::string m_title;
+    uint32_t m_style = 0;
+    platform::WindowRect m_area;
+
+private:
+    // The GUI thread's id of the running GUI timer; 0 when none runs.
+    uint32_t m_guiTimer = 0;
+};

@@ -1,0 +1,105 @@
+#include "engine/CentralTicker.h"
+
+#include "engine/Synth.h"
+#include "platform/sys/GuiThread.h"
+
+#include <algorithm>
+#include <mutex>
+
+namespace
+{
+
+std::recursive_timed_mutex& GuiMutex()
+{
+    return platform::GuiThread::Get().GetGuiMutex();
+}
+
+} // namespace
+
+template <int N> CentralTicker<IWindowsTicker<N>>& CentralTicker<IWindowsTicker<N>>::Get()
+{
+    // The GUI thread is made first, so that it outlives the tickers at process exit.
+    platform::GuiThread::Get();
+    static CentralTicker ticker;
+    return ticker;
+}
+
+template <int N> CentralTicker<IWindowsTicker<N>>::~CentralTicker()
+{
+    std::lock_guard<std::recursive_timed_mutex> lock(GuiMutex());
+    m_tickers.clear();
+    m_timer.reset();
+}
+
+template <int N> void CentralTicker<IWindowsTicker<N>>::Add(Ticker* ticker)
+{
+    std::lock_guard<std::recursive_timed_mutex> lock(GuiMutex());
+    if (!m_timer)
+        m_timer = std::make_unique<CWindowsTimer>(kPeriodMilliseconds, this);
+    m_tickers.push_back(ticker);
+}
+
+template <int N> void CentralTicker<IWindowsTicker<N>>::Remove(Ticker* ticker)
+{
+    std::lock_guard<std::recursive_timed_mutex> lock(GuiMutex());
+    auto end = std::remove(m_tickers.begin(), m_tickers.end(), ticker);
+    if (end != m_tickers.end())
+    {
+        m_tickers.erase(end, m_tickers.end());
+        ++m_removals;
+    }
+    if (m_tickers.empty())
+        m_timer.reset();
+}
+
+template <int N> void CentralTicker<IWindowsTicker<N>>::OnTimer(CWindowsTimer*)
+{
+    std::lock_guard<std::recursive_timed_mutex> lock(GuiMutex());
+    if (m_tickers.empty())
+        return;
+    const std::vector<Ticker*> walk = m_tickers;
+    const uint64_t removalsAtStart = m_removals;
+    std::unique_lock<std::recursive_mutex> engineLock;
+    CSynth* lockedEngine = nullptr;
+    for (Ticker* ticker : walk)
+    {
+        if (m_removals != removalsAtStart &&
+            std::find(m_tickers.begin(), m_tickers.end(), ticker) == m_tickers.end())
+            continue;
+        // Tickers of several instances share this walk; each ticks under its own engine's
+        // drawing lock, taken once for a run of tickers of one engine.
+        CSynth* engine = ticker->GetTickerEngine();
+        if (engine != lockedEngine)
+        {
+            if (engineLock.owns_lock())
+                engineLock.unlock();
+            engineLock = engine ? std::unique_lock<std::recursive_mutex>(engine->m_redrawMutex)
+                                : std::unique_lock<std::recursive_mutex>();
+            lockedEngine = engine;
+        }
+        ticker->Tick();
+    }
+}
+
+template <int N> bool CentralTicker<IWindowsTicker<N>>::IsTimerRunning() const
+{
+    std::lock_guard<std::recursive_timed_mutex> lock(GuiMutex());
+    return m_timer != nullptr;
+}
+
+template <int N> size_t CentralTicker<IWindowsTicker<N>>::GetTickerCount() const
+{
+    std::lock_guard<std::recursive_timed_mutex> lock(GuiMutex());
+    return m_tickers.size();
+}
+
+template <int N>
+size_t CentralTicker<IWindowsTicker<N>>::CountRegistrations(const Ticker* ticker) const
+{
+    std::lock_guard<std::recursive_timed_mutex> lock(GuiMutex());
+    return static_cast<size_t>(std::count(m_tickers.begin(), m_tickers.end(), ticker));
+}
+
+template class CentralTicker<IWindowsTicker<10>>;
+template class CentralTicker<IWindowsTicker<25>>;
+template class CentralTicker<IWindowsTicker<40>>;

@@ -1,0 +1,68 @@
+#pragma once
+// The process's central tickers, one per period of 10, 25 and 40 ms. Components that need
+// periodic work on the GUI thread register with the ticker of their period instead of owning
+// a timer; a ticker runs a thread timer only while at least one component is registered, and
+// calls every registered component on each tick. Ticks are silent while a schematic loads.
+//
+// Everything here runs under the GUI lock: Add and Remove take it, and the timer procedure is
+// called with it held.
+
+#include "engine/WindowsTimer.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class CSynth;
+
+// A component registered with the central ticker of period N.
+template <int N> class IWindowsTicker
+{
+public:
+    virtual ~IWindowsTicker() = default;
+    virtual void Tick() = 0;
+    // The engine whose drawing lock the tick runs under; none by default.
+    virtual CSynth* GetTickerEngine() const { return nullptr; }
+};
+
+template <typename TTicker> class CentralTicker;
+
+template <int N> class CentralTicker<IWindowsTicker<N>> : public IWindowsTimer
+{
+public:
+    using Ticker = IWindowsTicker<N>;
+    static constexpr uint32_t kPeriodMilliseconds = N;
+
+    // The process's ticker of period N.
+    static CentralTicker& Get();
+
+    CentralTicker() = default;
+    // Frees the list and stops the timer if one still runs.
+    ~CentralTicker() override;
+    CentralTicker(const CentralTicker&) = delete;
+    CentralTicker& operator=(const CentralTicker&) = delete;
+
+    // Appends the ticker (no duplicate check); starts the timer when none runs.
+    void Add(Ticker* ticker);
+    // Removes every occurrence of the ticker; stops the timer once the list is empty.
+    void Remove(Ticker* ticker);
+    // Ticks every registered ticker in list order. The walk goes over a copy of the list, so a
+    // tick may add or remove tickers; one removed during the walk is not ticked. Each tick runs
+    // under its own ticker's engine drawing lock.
+    void OnTimer(CWindowsTimer* timer) override;
+
+    bool IsTimerRunning() const;
+    size_t GetTickerCount() const;
+    size_t CountRegistrations(const Ticker* ticker) const;
+
+private:
+    std::vector<Ticker*> m_tickers;
+    std::unique_ptr<CWindowsTimer> m_timer;
+    // Raised by every removal, so that a walk knows whether to look its entries up again.
+    uint64_t m_removals = 0;
+};
+
+extern template class CentralTicker<IWindowsTicker<10>>;
+extern template class CentralTicker<IWindowsTicker<25>>;
+extern template class CentralTicker<IWindowsTicker<40>>;

@@ -1,0 +1,359 @@
+// The engine between components and the schematic window: queued and immediate redraws, GUI
+// jobs, mouse captures, the module shown, and batch changes.
+
+#include "editor/schematic/SchematicWnd.h"
+#include "engine/AudioEngineLock.h"
+#include "engine/GraphSeam.h"
+#include "engine/GuiJob.h"
+#include "engine/Preferences.h"
+#include "engine/RectOps.h"
+#include "engine/Synth.h"
+#include "engine/VstPlugin.h"
+#include "streams/AudioDevicePause.h"
+
+#include <algorithm>
+
+namespace
+{
+
+// Mouse modes of the window during which queued redraws wait (dragging, linking, selecting).
+constexpr int32_t kFirstHoldingMouseMode = 1;
+constexpr int32_t kLastHoldingMouseMode = 6;
+// Added to the right and bottom edges so that a partly covered pixel is redrawn.
+constexpr float kPixelCover = 0.9999f;
+// "Navigator Updates" values up to which the panels follow a redraw.
+constexpr int32_t kNavigatorFollowsRedraws = 1;
+constexpr int32_t kNavigatorFollowsPaints = 2;
+
+bool IsHoldingMouseMode(int32_t mode)
+{
+    return mode >= kFirstHoldingMouseMode && mode <= kLastHoldingMouseMode;
+}
+
+std::vector<CInstVoicesToPoly*> CopyVoicesToPoly(const std::set<CInstVoicesToPoly*>& set)
+{
+    return std::vector<CInstVoicesToPoly*>(set.begin(), set.end());
+}
+
+} // namespace
+
+void CSynth::InvalidateModuleRect(CInstCustom* module, const platform::RectF& rect, bool merge)
+{
+    if (!m_schematicWnd || !m_schematicWnd->IsWindowVisible() || !m_settings ||
+        m_settings->m_loading)
+        return;
+    std::lock_guard<std::recursive_mutex> lock(m_settings->m_mutex);
+    if (IsEmptyRectF(rect))
+    {
+        m_moduleRedraws.insert(module);
+        return;
+    }
+    auto found = m_areaRedraws.find(module);
+    if (found == m_areaRedraws.end())
+    {
+        m_areaRedraws[module].push_back(rect);
+        return;
+    }
+    std::vector<platform::RectF>& queued = found->second;
+    if (merge)
+    {
+        bool overlapped = false;
+        for (platform::RectF& entry : queued)
+        {
+            if (OverlapsRectF(entry, rect))
+            {
+                UnionRectF(entry, entry, rect);
+                overlapped = true;
+            }
+        }
+        if (overlapped)
+            return;
+    }
+    queued.push_back(rect);
+}
+
+void CSynth::RemoveRedrawRequests(CInstCustom* module)
+{
+    if (!m_settings)
+        return;
+    std::lock_guard<std::recursive_mutex> lock(m_settings->m_mutex);
+    m_moduleRedraws.erase(module);
+    m_areaRedraws.erase(module);
+}
+
+void CSynth::FlushRedrawRequests()
+{
+    if (!m_settings)
+        return;
+    if (m_schematicWnd && (m_batchNesting != 0 || IsHoldingMouseMode(m_schematicWnd->m_mouseMode) ||
+                           m_schematicWnd->m_hold))
+        return;
+    std::set<CInstCustom*> modules;
+    std::map<CInstCustom*, std::vector<platform::RectF>> areas;
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_settings->m_mutex);
+        modules.swap(m_moduleRedraws);
+        areas.swap(m_areaRedraws);
+    }
+    for (CInstCustom* module : modules)
+        RedrawComponentArea(module, platform::RectF{});
+    for (const auto& entry : areas)
+        for (const platform::RectF& rect : entry.second)
+            RedrawComponentArea(entry.first, rect);
+}
+
+void CSynth::RedrawComponentArea(CInstCustom* module, const platform::RectF& rect)
+{
+    if (!m_schematicWnd || !m_schematicWnd->IsWindowVisible() || m_batchNesting > 0)
+        return;
+    if (!module)
+    {
+        m_schematicWnd->RedrawAll(false);
+        return;
+    }
+    IEngineGraphSeam& graph = GetEngineGraphSeam();
+    ModuleViewPlacement placement;
+    if (!graph.GetModuleViewPlacement(module, m_rootContainer, placement))
+        return;
+    if (IsEmptyRectF(rect))
+    {
+        m_schematicWnd->RedrawItem(graph.AsInst(module));
+    }
+    else
+    {
+        const float zoom = placement.parentZoom;
+        const platform::PointF& at = placement.position;
+        const platform::PointF& origin = placement.parentOrigin;
+        float left = (rect.X + at.X) * zoom - origin.X;
+        float top = (rect.Y + at.Y) * zoom - origin.Y;
+        float right = (rect.X + rect.Width + at.X) * zoom - origin.X + kPixelCover;
+        float bottom = (rect.Y + rect.Height + at.Y) * zoom - origin.Y + kPixelCover;
+        platform::WindowRect region{static_cast<int32_t>(left), static_cast<int32_t>(top),
+                                    static_cast<int32_t>(right), static_cast<int32_t>(bottom)};
+        m_schematicWnd->RedrawItemClipped(graph.AsInst(module), region);
+    }
+    int32_t navigatorUpdates = GetPreferences().m_navigatorUpdates;
+    if (navigatorUpdates == 0 || navigatorUpdates == kNavigatorFollowsRedraws)
+        m_schematicWnd->RefreshPanels(navigatorUpdates == kNavigatorFollowsRedraws);
+}
+
+void CSynth::RequestRedraw(CInst* component, const platform::RectF* rect, bool itemFlag)
+{
+    if (!m_schematicWnd || m_batchNesting > 0)
+        return;
+    std::lock_guard<std::recursive_mutex> lock(m_redrawMutex);
+    if (!m_schematicWnd->IsWindowVisible())
+        return;
+    if (!component)
+    {
+        m_schematicWnd->RedrawAll(itemFlag);
+        return;
+    }
+    if (!rect)
+    {
+        m_schematicWnd->RedrawItem(component);
+        return;
+    }
+    platform::PointF origin = GetEngineGraphSeam().GetScrollOrigin(m_currentModule);
+    platform::RectF shifted{rect->X - origin.X, rect->Y - origin.Y, rect->Width, rect->Height};
+    m_schematicWnd->RedrawItemClipped(component, RectFToRect(RoundRectF(shifted)));
+}
+
+void CSynth::RedrawComponentNow(CInst* component, bool flag, bool panels)
+{
+    if (!m_schematicWnd)
+        return;
+    m_schematicWnd->PaintItemNow(component, flag);
+    int32_t navigatorUpdates = GetPreferences().m_navigatorUpdates;
+    if (panels && navigatorUpdates < kNavigatorFollowsPaints)
+        m_schematicWnd->RefreshPanels(navigatorUpdates == kNavigatorFollowsRedraws);
+}
+
+void CSynth::AddGuiJob(IGuiJob* job)
+{
+    if (!job)
+        return;
+    std::lock_guard<std::recursive_mutex> lock(m_guiJobMutex);
+    m_guiJobs.push_back(job);
+}
+
+void CSynth::RemoveGuiJob(IGuiJob* job)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_guiJobMutex);
+    m_guiJobs.erase(std::remove(m_guiJobs.begin(), m_guiJobs.end(), job), m_guiJobs.end());
+}
+
+void CSynth::RunGuiJobs()
+{
+    std::lock_guard<std::recursive_mutex> lock(m_guiJobMutex);
+    // Over a copy: a job may add or remove jobs while it runs. One removed meanwhile is not run.
+    const std::vector<IGuiJob*> jobs = m_guiJobs;
+    for (IGuiJob* job : jobs)
+    {
+        auto found = std::find(m_guiJobs.begin(), m_guiJobs.end(), job);
+        if (found == m_guiJobs.end())
+            continue;
+        if (job->Run())
+        {
+            found = std::find(m_guiJobs.begin(), m_guiJobs.end(), job);
+            if (found != m_guiJobs.end())
+                m_guiJobs.erase(found);
+        }
+    }
+}
+
+void CSynth::CaptureMouse()
+{
+    if (m_schematicWnd)
+        m_schematicWnd->SetCapture();
+}
+
+void CSynth::ReleaseMouseCaptures()
+{
+    // Taken over first: a view that clears may capture again for the next press.
+    std::vector<CInst*> captures;
+    captures.swap(m_mouseCaptures);
+    IEngineGraphSeam& graph = GetEngineGraphSeam();
+    for (CInst* component : captures)
+        graph.ClearView(component);
+}
+
+void CSynth::SetCurrentModule(CInstCustom* module)
+{
+    if (m_currentModule)
+        GetEngineGraphSeam().UpdateModuleConnectors(m_currentModule);
+    if (module && m_schematicWnd && m_schematicWnd->IsWindowVisible())
+    {
+        m_schematicWnd->TakeFocus();
+        m_schematicWnd->HandlePendingNotifications();
+    }
+    m_currentModule = module;
+}
+
+void CSynth::OnModuleGuiResized(CInst* moduleGui)
+{
+    CInstCustom* parent = GetEngineGraphSeam().GetPanelParentModule(moduleGui);
+    // The editing environment's main window is not part of this build; the plug-in's editor
+    // follows the root module's panel.
+    if (!parent || parent != m_rootContainer)
+        return;
+    if (m_plugin)
+        m_plugin->ResizeEditor();
+}
+
+void CSynth::BeginBatchUpdate(bool rebuild, bool pauseAudio, bool freeVoices)
+{
+    if (pauseAudio)
+    {
+        {
+            std::lock_guard<std::recursive_mutex> lock(m_deviceMutex);
+            PauseAsio();
+            PauseDirectSound();
+        }
+        ++m_audioPause;
+    }
+    {
+        AudioEngineGuard lock;
+        if (m_batchNesting++ == 0)
+        {
+            m_batchSavedCompileSuspended = m_compileSuspended;
+            m_batchSavedRefreshSuspended = m_refreshSuspended;
+        }
+        m_compileSuspended = true;
+        m_refreshSuspended = true;
+        if (freeVoices)
+        {
+            IEngineGraphSeam& graph = GetEngineGraphSeam();
+            for (CInstVoicesToPoly* component : CopyVoicesToPoly(m_voicesToPoly))
+                graph.FreeVoices(component);
+        }
+    }
+    if (!rebuild)
+        ++m_suppressPresetTriggers;
+}
+
+void CSynth::EndBatchUpdate(bool rebuild, bool resumeAudio, bool redraw, bool fullRebuild)
+{
+    {
+        AudioEngineGuard lock;
+        // An unmatched end leaves the counts at 0, so that later batches still pair up.
+        if (m_batchNesting > 0 && --m_batchNesting == 0)
+        {
+            m_compileSuspended = m_batchSavedCompileSuspended;
+            m_refreshSuspended = m_batchSavedRefreshSuspended;
+        }
+        if (resumeAudio && m_audioPause.load() > 0)
+            --m_audioPause;
+    }
+    if (rebuild)
+    {
+        if (fullRebuild)
+        {
+            RebuildAudio();
+        }
+        else
+        {
+            int32_t passId = ++m_passId;
+            AudioEngineGuard lock;
+            IEngineGraphSeam& graph = GetEngineGraphSeam();
+            for (CInstVoicesToPoly* component : CopyVoicesToPoly(m_voicesToPoly))
+                graph.RelinkPolyProcesses(component, passId);
+            RelinkAudioOutput(passId);
+        }
+        if (redraw && m_schematicWnd && m_batchNesting == 0)
+        {
+            std::lock_guard<std::recursive_mutex> lock(m_redrawMutex);
+            if (m_schematicWnd->IsWindowVisible())
+                m_schematicWnd->RedrawAll(false);
+        }
+        if (m_plugin)
+            m_plugin->UpdateDisplay();
+    }
+    else if (m_suppressPresetTriggers > 0)
+    {
+        --m_suppressPresetTriggers;
+    }
+    if (resumeAudio)
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_deviceMutex);
+        ResumeDirectSound();
+        ResumeAsio();
+    }
+}
+
+void CSynth::RefreshSchematic(bool rebuildAudio, bool relinkWireless, bool reparse)
+{
+    if (m_refreshSuspended)
+        return;
+    AudioEngineGuard lock;
+    if (relinkWireless)
+        RelinkAllWireless();
+    if (rebuildAudio)
+        RebuildAudio();
+    if (reparse)
+    {
+        if (m_currentModule)
+            GetEngineGraphSeam().ReparseModuleComponents(m_currentModule);
+        RefreshPresetManagers();
+    }
+}
+
+void CSynth::RelinkAllWireless()
+{
+    AudioEngineGuard lock;
+    IEngineGraphSeam& graph = GetEngineGraphSeam();
+    // Copied: a wireless output may register or unregister others while it searches.
+    const std::vector<CInstWirelessOut*> outputs = m_wirelessOuts;
+    for (CInstWirelessOut* output : outputs)
+        graph.RelinkWireless(output);
+}
+
+void CSynth::RefreshPresetManagers()
+{
+    ++m_batchNesting;
+    IEngineGraphSeam& graph = GetEngineGraphSeam();
+    const std::vector<CInstPresetManager*> managers = m_presetManagers;
+    for (CInstPresetManager* manager : managers)
+        graph.ReapplyPrograms(manager);
+    --m_batchNesting;
+}

@@ -1,0 +1,146 @@
+// The engine's audio path: host block pieces and the life cycle of the stream code.
+
+#include "engine/AudioEngineLock.h"
+#include "engine/GraphSeam.h"
+#include "engine/MidiMessage.h"
+#include "engine/Synth.h"
+#include "engine/TimedEventScheduler.h"
+#include "platform/ProcessState.h"
+#include "streams/AudioOutputProcessing.h"
+#include "streams/MonoSoundProcess.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace
+{
+
+constexpr uint8_t kControlChange = 0xB0;
+constexpr int kAllSoundOff = 120;
+
+// Copied: a component may unregister while it is called.
+std::vector<CInstVoicesToPoly*> CopyVoicesToPoly(const std::set<CInstVoicesToPoly*>& set)
+{
+    return std::vector<CInstVoicesToPoly*>(set.begin(), set.end());
+}
+
+} // namespace
+
+void CSynth::ProcessHostBlock(float** inputs, float** outputs, int32_t offset, int32_t count,
+                              bool replace)
+{
+    std::unique_lock<std::recursive_mutex> lock(GetAudioEngineMutex());
+    if (!m_vstAudioOutput)
+        return;
+    IEngineGraphSeam& graph = GetEngineGraphSeam();
+    IAudioOutputProcessing* output = graph.GetOutputProcessing(m_vstAudioOutput);
+    if (m_audioPause.load() == 0 && output && output->IsCodeReady())
+    {
+        if (m_vstAudioInput)
+            graph.CopyHostInput(m_vstAudioInput, inputs, offset, count);
+        lock.unlock();
+        FillBufferedInputs(count);
+        lock.lock();
+        m_scheduler->SetPlaying(true);
+        m_scheduler->RenderHostBlock(outputs, offset, count, replace);
+        lock.unlock();
+        NotifyStreamEndPointsBlockEnd(count);
+        return;
+    }
+    if (count <= 0 || !outputs)
+        return;
+    int32_t channels = graph.GetChannelCount(m_vstAudioOutput);
+    for (int32_t channel = 0; channel < channels; ++channel)
+        if (outputs[channel])
+            std::fill(outputs[channel] + offset, outputs[channel] + offset + count, 0.0f);
+}
+
+IAudioOutputProcessing* CSynth::GetActiveAudioOutput()
+{
+    if (m_vstAudioOutput)
+        return GetEngineGraphSeam().GetOutputProcessing(m_vstAudioOutput);
+    return nullptr;
+}
+
+void CSynth::RecompileStreams()
+{
+    if (m_compileSuspended)
+        return;
+    IAudioOutputProcessing* output = GetActiveAudioOutput();
+    if (!output)
+        return;
+    {
+        AudioEngineGuard lock;
+        IEngineGraphSeam& graph = GetEngineGraphSeam();
+        if (CMonoSoundProcess* process = output->GetMainSoundProcess())
+            process->Clear();
+        for (CInstVoicesToPoly* component : CopyVoicesToPoly(m_voicesToPoly))
+        {
+            graph.FreeVoices(component);
+            graph.RebuildPolyProcesses(component, m_passId);
+        }
+        output->CompileOutputCode();
+    }
+    ++m_passId;
+    m_streamsBuilt = true;
+}
+
+void CSynth::RebuildAudio()
+{
+    NotifyPreCompileListeners();
+    RecompileStreams();
+}
+
+bool CSynth::PrepareForMidi()
+{
+    if (m_settings->m_midiWake)
+        return false;
+    {
+        AudioEngineGuard lock;
+        m_settings->TriggerPlayingComponents();
+        IEngineGraphSeam& graph = GetEngineGraphSeam();
+        for (CInstVoicesToPoly* component : CopyVoicesToPoly(m_voicesToPoly))
+            graph.FreeVoices(component);
+        if (IAudioOutputProcessing* output = GetActiveAudioOutput())
+        {
+            ++m_passId;
+            output->ReinitSoundData(m_passId);
+        }
+    }
+    m_settings->m_midiWake = true;
+    return true;
+}
+
+void CSynth::ResetMidiWakeFlag()
+{
+    m_settings->m_midiWake = false;
+}
+
+void CSynth::RelinkAudioOutput(int32_t passId)
+{
+    if (m_streamsBuilt && m_vstAudioOutput)
+        GetEngineGraphSeam().RelinkOutput(m_vstAudioOutput, passId);
+}
+
+int64_t CSynth::GetOutputSamplePosition()
+{
+    IAudioOutputProcessing* output = GetActiveAudioOutput();
+    return output ? output->GetSamplePosition() : 0;
+}
+
+CMonoSoundProcess* CSynth::GetMainSoundProcess()
+{
+    IAudioOutputProcessing* output = GetActiveAudioOutput();
+    return output ? output->GetMainSoundProcess() : nullptr;
+}
+
+void CSynth::OnHostMidi(const CMidiMessage& message)
+{
+    std::atomic<bool>& hostEvent = platform::GetProcessState().hostEvent;
+    hostEvent.store(true);
+    if (message.GetType() == kControlChange && message.GetData1() == kAllSoundOff)
+        PrepareForMidi();
+    if (m_vstMidiInput)
+        GetEngineGraphSeam().DeliverHostMidi(m_vstMidiInput, message);
+    hostEvent.store(false);
+}

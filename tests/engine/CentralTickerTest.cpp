@@ -1,0 +1,374 @@
+#include "engine/CentralTicker.h"
+#include "engine/InstDrawRedraw.h"
+#include "engine/InstTickerBase.h"
+#include "engine/Synth.h"
+#include "platform/ProcessState.h"
+#include "platform/sys/GuiThread.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <thread>
+
+namespace
+{
+
+using platform::GuiThread;
+
+std::unique_ptr<CSynth> MakeEngine(platform::IClock& clock)
+{
+    return std::make_unique<CSynth>(clock, std::make_unique<platform::ManualTimer>());
+}
+
+// True when another thread cannot take the mutex now.
+bool IsHeldElsewhere(std::recursive_mutex& mutex)
+{
+    bool taken = false;
+    std::thread other(
+        [&]()
+        {
+            taken = mutex.try_lock();
+            if (taken)
+                mutex.unlock();
+        });
+    other.join();
+    return !taken;
+}
+
+template <int N> class FakeTicker : public IWindowsTicker<N>
+{
+public:
+    explicit FakeTicker(CSynth* engine = nullptr) : m_engine(engine) {}
+    void Tick() override
+    {
+        ++ticks;
+        if (onTick)
+            onTick();
+    }
+    CSynth* GetTickerEngine() const override { return m_engine; }
+
+    int ticks = 0;
+    std::function<void()> onTick;
+
+private:
+    CSynth* m_engine;
+};
+
+class CentralTickers : public ::testing::Test
+{
+protected:
+    ~CentralTickers() override { platform::ResetProcessState(); }
+
+    // One period of the ticker passes on the GUI thread's clock.
+    void Pass(uint32_t milliseconds)
+    {
+        m_clock.Advance(milliseconds);
+        GuiThread::Get().Pump();
+    }
+
+    platform::ManualClock m_clock{5000};
+    platform::ManualGuiThreadScope m_scope{m_clock};
+};
+
+template <int N> void CheckTimerFollowsTheList()
+{
+    auto& ticker = CentralTicker<IWindowsTicker<N>>::Get();
+    FakeTicker<N> first;
+    FakeTicker<N> second;
+    size_t timersBefore = GuiThread::Get().GetTimerCount();
+    EXPECT_FALSE(ticker.IsTimerRunning());
+    ticker.Add(&first);
+    EXPECT_TRUE(ticker.IsTimerRunning());
+    EXPECT_EQ(GuiThread::Get().GetTimerCount(), timersBefore + 1);
+    ticker.Add(&second);
+    EXPECT_EQ(GuiThread::Get().GetTimerCount(), timersBefore + 1);
+    ticker.Remove(&first);
+    EXPECT_TRUE(ticker.IsTimerRunning());
+    ticker.Remove(&second);
+    EXPECT_FALSE(ticker.IsTimerRunning());
+    EXPECT_EQ(GuiThread::Get().GetTimerCount(), timersBefore);
+    ticker.Add(&first);
+    EXPECT_TRUE(ticker.IsTimerRunning());
+    ticker.Remove(&first);
+}
+
+TEST_F(CentralTickers, FirstTickerStartsThePeriodsTimerAndTheLastStopsIt)
+{
+    CheckTimerFollowsTheList<10>();
+    CheckTimerFollowsTheList<25>();
+    CheckTimerFollowsTheList<40>();
+}
+
+template <int N> void CheckTicksOncePerPeriod(platform::ManualClock& clock)
+{
+    FakeTicker<N> ticker;
+    CentralTicker<IWindowsTicker<N>>::Get().Add(&ticker);
+    clock.Advance(N - 1);
+    GuiThread::Get().Pump();
+    EXPECT_EQ(ticker.ticks, 0) << N;
+    clock.Advance(1);
+    GuiThread::Get().Pump();
+    EXPECT_EQ(ticker.ticks, 1) << N;
+    CentralTicker<IWindowsTicker<N>>::Get().Remove(&ticker);
+}
+
+TEST_F(CentralTickers, EachTickerTicksOncePerItsPeriod)
+{
+    CheckTicksOncePerPeriod<10>(m_clock);
+    CheckTicksOncePerPeriod<25>(m_clock);
+    CheckTicksOncePerPeriod<40>(m_clock);
+}
+
+TEST_F(CentralTickers, NothingTicksWhileLoadingButTheTimerKeepsRunning)
+{
+    auto& central = CentralTicker<IWindowsTicker<10>>::Get();
+    FakeTicker<10> ticker;
+    central.Add(&ticker);
+    platform::GetProcessState().loading = true;
+    Pass(10);
+    Pass(10);
+    EXPECT_EQ(ticker.ticks, 0);
+    EXPECT_TRUE(central.IsTimerRunning());
+    platform::GetProcessState().loading = false;
+    Pass(10);
+    EXPECT_EQ(ticker.ticks, 1);
+    central.Remove(&ticker);
+}
+
+TEST_F(CentralTickers, TickerAddedTwiceTicksTwiceAndOneRemoveTakesBoth)
+{
+    auto& central = CentralTicker<IWindowsTicker<25>>::Get();
+    FakeTicker<25> ticker;
+    central.Add(&ticker);
+    central.Add(&ticker);
+    Pass(25);
+    EXPECT_EQ(ticker.ticks, 2);
+    central.Remove(&ticker);
+    EXPECT_EQ(central.CountRegistrations(&ticker), 0u);
+    EXPECT_FALSE(central.IsTimerRunning());
+}
+
+TEST_F(CentralTickers, TickThatRemovesAndDeletesALaterTickerSkipsIt)
+{
+    auto& central = CentralTicker<IWindowsTicker<10>>::Get();
+    FakeTicker<10> first;
+    auto doomed = std::make_unique<FakeTicker<10>>();
+    FakeTicker<10> last;
+    central.Add(&first);
+    central.Add(doomed.get());
+    central.Add(&last);
+    first.onTick = [&]()
+    {
+        central.Remove(doomed.get());
+        doomed.reset();
+    };
+    Pass(10);
+    EXPECT_EQ(first.ticks, 1);
+    EXPECT_EQ(last.ticks, 1);
+    EXPECT_EQ(central.GetTickerCount(), 2u);
+    central.Remove(&first);
+    central.Remove(&last);
+}
+
+TEST_F(CentralTickers, TickThatEmptiesTheListStopsTheTimerSafely)
+{
+    auto& central = CentralTicker<IWindowsTicker<40>>::Get();
+    FakeTicker<40> first;
+    FakeTicker<40> second;
+    central.Add(&first);
+    central.Add(&second);
+    first.onTick = [&]()
+    {
+        central.Remove(&first);
+        central.Remove(&second);
+    };
+    Pass(40);
+    EXPECT_EQ(first.ticks, 1);
+    EXPECT_EQ(second.ticks, 0);
+    EXPECT_FALSE(central.IsTimerRunning());
+    Pass(40);
+    EXPECT_EQ(first.ticks, 1);
+}
+
+TEST_F(CentralTickers, TickAddedDuringAWalkWaitsForTheNextTick)
+{
+    auto& central = CentralTicker<IWindowsTicker<10>>::Get();
+    FakeTicker<10> first;
+    FakeTicker<10> added;
+    central.Add(&first);
+    first.onTick = [&]()
+    {
+        if (first.ticks == 1)
+            central.Add(&added);
+    };
+    Pass(10);
+    EXPECT_EQ(added.ticks, 0);
+    Pass(10);
+    EXPECT_EQ(added.ticks, 1);
+    central.Remove(&first);
+    central.Remove(&added);
+}
+
+TEST_F(CentralTickers, EachTickRunsUnderItsOwnEnginesDrawingLock)
+{
+    auto engineA = MakeEngine(m_clock);
+    auto engineB = MakeEngine(m_clock);
+    auto& central = CentralTicker<IWindowsTicker<10>>::Get();
+    FakeTicker<10> tickerA(engineA.get());
+    FakeTicker<10> tickerB(engineB.get());
+    FakeTicker<10> tickerNone;
+    std::vector<std::string> seen;
+    auto record = [&](const char* name)
+    {
+        return [&, name]()
+        {
+            seen.push_back(std::string(name) +
+                           (IsHeldElsewhere(engineA->m_redrawMutex) ? " A" : "") +
+                           (IsHeldElsewhere(engineB->m_redrawMutex) ? " B" : ""));
+        };
+    };
+    tickerA.onTick = record("a");
+    tickerB.onTick = record("b");
+    tickerNone.onTick = record("none");
+    central.Add(&tickerB);
+    central.Add(&tickerA);
+    central.Add(&tickerNone);
+    Pass(10);
+    EXPECT_EQ(seen, (std::vector<std::string>{"b B", "a A", "none"}));
+    EXPECT_FALSE(IsHeldElsewhere(engineA->m_redrawMutex));
+    EXPECT_FALSE(IsHeldElsewhere(engineB->m_redrawMutex));
+    central.Remove(&tickerA);
+    central.Remove(&tickerB);
+    central.Remove(&tickerNone);
+}
+
+TEST_F(CentralTickers, TimerThatNoObjectOwnsIsKilledOnItsTick)
+{
+    uint32_t stray = GuiThread::Get().SetTimer(10, &CWindowsTimer::TimerProc);
+    Pass(10);
+    EXPECT_FALSE(GuiThread::Get().HasTimer(stray));
+}
+
+// A ticker component that counts its ticks.
+template <int N> class CountingTickerComponent : public CInstTickerBase<N>
+{
+public:
+    using CInstTickerBase<N>::CInstTickerBase;
+    void Tick() override { ++ticks; }
+    int ticks = 0;
+};
+
+TEST_F(CentralTickers, ComponentWithEngineJoinsAtConstructionAndLeavesAtDestruction)
+{
+    auto engine = MakeEngine(m_clock);
+    auto& central = CentralTicker<IWindowsTicker<25>>::Get();
+    {
+        CountingTickerComponent<25> component(engine.get());
+        EXPECT_EQ(central.CountRegistrations(&component), 1u);
+        EXPECT_EQ(component.GetTickerEngine(), engine.get());
+        EXPECT_EQ(engine->m_aboutToCloseListeners.size(), 1u);
+        Pass(25);
+        EXPECT_EQ(component.ticks, 1);
+    }
+    EXPECT_EQ(central.GetTickerCount(), 0u);
+    EXPECT_FALSE(central.IsTimerRunning());
+    EXPECT_TRUE(engine->m_aboutToCloseListeners.empty());
+}
+
+TEST_F(CentralTickers, ComponentWithoutEngineIsNeverRegistered)
+{
+    auto& central = CentralTicker<IWindowsTicker<10>>::Get();
+    CountingTickerComponent<10> component(nullptr);
+    component.Attach();
+    EXPECT_EQ(central.GetTickerCount(), 0u);
+    EXPECT_EQ(component.GetTickerEngine(), nullptr);
+}
+
+TEST_F(CentralTickers, AttachTwiceTicksTwiceAndOneDetachRemovesBoth)
+{
+    auto engine = MakeEngine(m_clock);
+    auto& central = CentralTicker<IWindowsTicker<40>>::Get();
+    CountingTickerComponent<40> component(engine.get());
+    component.Attach();
+    Pass(40);
+    EXPECT_EQ(component.ticks, 2);
+    component.Detach();
+    EXPECT_EQ(central.CountRegistrations(&component), 0u);
+    EXPECT_TRUE(engine->m_aboutToCloseListeners.empty());
+    Pass(40);
+    EXPECT_EQ(component.ticks, 2);
+}
+
+TEST_F(CentralTickers, EngineAboutToCloseTakesTheComponentOffItsTicker)
+{
+    auto engine = MakeEngine(m_clock);
+    auto& central = CentralTicker<IWindowsTicker<10>>::Get();
+    CountingTickerComponent<10> component(engine.get());
+    engine->NotifyAboutToClose();
+    EXPECT_EQ(central.CountRegistrations(&component), 0u);
+    EXPECT_FALSE(central.IsTimerRunning());
+}
+
+class RecordingDrawRedraw : public CInstDrawRedraw
+{
+public:
+    using CInstDrawRedraw::CInstDrawRedraw;
+    void Redraw() override { ++redraws; }
+    int redraws = 0;
+};
+
+TEST_F(CentralTickers, RedrawDuringAHostEventWaitsForTheNextTick)
+{
+    auto engine = MakeEngine(m_clock);
+    RecordingDrawRedraw component(engine.get());
+    platform::GetProcessState().hostEvent = true;
+    component.RequestRedraw();
+    platform::GetProcessState().hostEvent = false;
+    EXPECT_EQ(component.redraws, 0);
+    EXPECT_TRUE(component.m_redrawPending);
+    Pass(10);
+    EXPECT_EQ(component.redraws, 1);
+    EXPECT_FALSE(component.m_redrawPending);
+    component.RequestRedraw();
+    EXPECT_EQ(component.redraws, 2);
+}
+
+TEST_F(CentralTickers, DeferredRedrawInThePluginNeedsTheEditorOpen)
+{
+    struct Case
+    {
+        int runMode;
+        bool editorOpen;
+        int redraws;
+    };
+    const Case cases[] = {{0, false, 1}, {1, false, 1}, {2, false, 0}, {2, true, 1}, {3, false, 0}};
+    for (const Case& c : cases)
+    {
+        SetRunMode(c.runMode);
+        auto engine = MakeEngine(m_clock);
+        engine->m_editorOpen = c.editorOpen;
+        RecordingDrawRedraw component(engine.get());
+        component.m_redrawPending = true;
+        component.Tick();
+        EXPECT_EQ(component.redraws, c.redraws) << c.runMode << " " << c.editorOpen;
+        EXPECT_FALSE(component.m_redrawPending);
+    }
+}
+
+TEST_F(CentralTickers, RedrawDuringABatchChangeIsDropped)
+{
+    auto engine = MakeEngine(m_clock);
+    RecordingDrawRedraw component(engine.get());
+    component.m_redrawPending = true;
+    engine->m_batchNesting = 1;
+    component.RequestRedraw();
+    EXPECT_FALSE(component.m_redrawPending);
+    component.m_redrawPending = true;
+    component.Tick();
+    EXPECT_EQ(component.redraws, 0);
+    EXPECT_FALSE(component.m_redrawPending);
+    engine->m_batchNesting = 0;
+}
+
+} // namespace
