@@ -127,21 +127,6 @@ void CSynth::ScheduleEvent(CTimedEventBase* event)
     m_scheduler->ScheduleEvent(event);
 }
 
-void CSynth::RequestRedraw(CInst* component, const platform::RectF& rect, int32_t flags)
-{
-    if (m_schematicWnd == nullptr)
-        return;
-    std::lock_guard<std::recursive_mutex> lock(m_redrawMutex);
-    m_redrawRequests.push_back({component, rect, flags});
-}
-
-void CSynth::RemoveRedrawRequests(CInst* component)
-{
-    std::lock_guard<std::recursive_mutex> lock(m_redrawMutex);
-    std::erase_if(m_redrawRequests,
-                  [component](const RedrawRequest& request) { return request.component == component; });
-}
-
 void CSynth::ScheduleGuiEvent(CTimedEventBase* event)
 {
     m_scheduler->ScheduleGuiEvent(event);

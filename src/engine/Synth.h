@@ -117,15 +117,6 @@ public:
     void CancelTimedEvents(CInst* component, bool deleteHere,
                            const std::vector<int32_t>& keptKinds);
 
-    // Redraws ----------------------------------------------------------------------------------
-    // Asks the schematic window to redraw a rectangle of a component; nothing while no window
-    // shows the schematic.
-    void RequestRedraw(CInst* component, const platform::RectF& rect, int32_t flags);
-    // Drops the component's pending redraw rectangles.
-    void RemoveRedrawRequests(CInst* component);
-
-    // The main sound process of the active audio output; null when there is none.
-    CMonoSoundProcess* GetMainSoundProcess() const { return m_mainSoundProcess; }
     // After each render pass: the voices-to-poly components drop their finished voices.
     void RetireFinishedVoices();
     // The host audio output renders count samples from offset into the host's buffers.
@@ -440,16 +431,6 @@ public:
     // Text of the last fault inside generated stream code.
     std::string m_crashMessage;
     std::unique_ptr<CSequencer> m_sequencer;
-    CMonoSoundProcess* m_mainSoundProcess = nullptr;
-
-private:
-    struct RedrawRequest
-    {
-        CInst* component;
-        platform::RectF rect;
-        int32_t flags;
-    };
-    std::vector<RedrawRequest> m_redrawRequests;
 };
 
 // The information list of a module file: "name,number" per entry (and the extra number of an

@@ -79,6 +79,9 @@ void CSynth::RemoveRedrawRequests(CInstCustom* module)
     std::lock_guard<std::recursive_mutex> lock(m_settings->m_mutex);
     m_moduleRedraws.erase(module);
     m_areaRedraws.erase(module);
+    int32_t navigatorUpdates = GetPreferences().m_navigatorUpdates;
+    if (m_schematicWnd && (navigatorUpdates == 0 || navigatorUpdates == kNavigatorFollowsRedraws))
+        m_schematicWnd->RefreshPanels(navigatorUpdates == kNavigatorFollowsRedraws);
 }
 
 void CSynth::FlushRedrawRequests()

@@ -345,8 +345,9 @@ void CInst::Attach()
 
 void CInst::OnDetach()
 {
-    if (CSynth* synth = GetSynth())
-        synth->RemoveRedrawRequests(this);
+    // Redraw requests are queued per module.
+    if (CSynth* synth = GetSynth(); synth && IsCustom())
+        synth->RemoveRedrawRequests(static_cast<CInstCustom*>(this));
 }
 
 void CInst::OnAttach() {}
@@ -775,7 +776,7 @@ void CInst::DrawErrorMark(platform::Graphics*, platform::PointF, float, const pl
 void CInst::Invalidate(const platform::RectF& rect)
 {
     if (CSynth* synth = GetSynth())
-        synth->RequestRedraw(this, rect, 1);
+        synth->RequestRedraw(this, &rect, true);
 }
 
 void CInst::OnMouse(CMouseEventInfo&) {}

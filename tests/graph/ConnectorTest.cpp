@@ -273,7 +273,7 @@ TEST(StreamProbe, AnswersFalseOnceThenTheCapturedSamples)
     RecordingInst* component = schematic.Add(0, 1, kCtMono);
     component->offset = 256;
     CMonoSoundProcess process(&schematic.synth, 16384);
-    schematic.synth.m_mainSoundProcess = &process;
+    ScopedMainSoundProcess mainProcess(schematic.synth, &process);
     component->m_boundObject = &process;
 
     std::vector<float> samples(1024), minima(4), maxima(4);
@@ -308,7 +308,6 @@ TEST(StreamProbe, AnswersFalseOnceThenTheCapturedSamples)
     // A double probe of the same offset switches the form and starts again.
     std::vector<double> wide(1024);
     EXPECT_FALSE(output->GetStreamProbeDouble(wide.data(), nullptr, nullptr));
-    schematic.synth.m_mainSoundProcess = nullptr;
 }
 
 TEST(StreamProbe, NotBoundOrOutsideTheBlockGivesNothing)
@@ -316,13 +315,12 @@ TEST(StreamProbe, NotBoundOrOutsideTheBlockGivesNothing)
     TestSchematic schematic;
     RecordingInst* component = schematic.Add(0, 1, kCtMono);
     CMonoSoundProcess process(&schematic.synth, 16384);
-    schematic.synth.m_mainSoundProcess = &process;
+    ScopedMainSoundProcess mainProcess(schematic.synth, &process);
     std::vector<float> samples(1024);
     EXPECT_FALSE(component->m_outputs[0]->GetStreamProbe(samples.data(), nullptr, nullptr));
     component->m_boundObject = &process;
     component->offset = 16384;
     EXPECT_EQ(component->m_outputs[0]->RequestStreamProbe(&process, false), nullptr);
-    schematic.synth.m_mainSoundProcess = nullptr;
 }
 
 TEST(ValueRecord, RemovingALinkFreesTheRecordAndTheProcessForgetsTheOutput)

@@ -4,6 +4,7 @@
 // what reaches it.
 
 #include "editor/schematic/MouseEventInfo.h"
+#include "engine/GraphSeam.h"
 #include "engine/Synth.h"
 #include "graph/ConnectorIn.h"
 #include "graph/ConnectorOut.h"
@@ -11,6 +12,7 @@
 #include "graph/Link.h"
 #include "graph/ModuleContent.h"
 #include "registry/ConnectorTypes.h"
+#include "streams/AudioOutputProcessing.h"
 
 #include <functional>
 #include <memory>
@@ -141,4 +143,36 @@ struct TestSchematic
 
     CSynth synth;
     CInstCustom* root;
+};
+
+// Makes a sound process the engine's main one for the life of the object: the engine asks the
+// processing of its host output, which a test seam answers.
+class ScopedMainSoundProcess : public IEngineGraphSeam, public IAudioOutputProcessing
+{
+public:
+    ScopedMainSoundProcess(CSynth& synth, CMonoSoundProcess* process)
+        : m_synth(synth), m_process(process), m_previousSeam(SetEngineGraphSeam(this)),
+          m_previousOutput(synth.m_vstAudioOutput)
+    {
+        // Only compared with null and handed back to the seam below.
+        m_synth.m_vstAudioOutput = reinterpret_cast<CInstStreamVstOutput*>(this);
+    }
+    ~ScopedMainSoundProcess() override
+    {
+        m_synth.m_vstAudioOutput = m_previousOutput;
+        SetEngineGraphSeam(m_previousSeam);
+    }
+    IAudioOutputProcessing* GetOutputProcessing(CInstStreamVstOutput*) override { return this; }
+    CMonoSoundProcess* GetMainSoundProcess() override { return m_process; }
+    bool IsCodeReady() const override { return false; }
+    void CompileOutputCode() override {}
+    void ReinitSoundData(int32_t) override {}
+    void ProcessBlock(int32_t, int32_t, int32_t) override {}
+    int64_t GetSamplePosition() const override { return 0; }
+
+private:
+    CSynth& m_synth;
+    CMonoSoundProcess* m_process;
+    IEngineGraphSeam* m_previousSeam;
+    CInstStreamVstOutput* m_previousOutput;
 };
