@@ -7,6 +7,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   locales
   libboost-dev
+  zlib1g-dev libzip-dev libpng-dev libjpeg62-turbo-dev
+  binutils
 )
 
 # Tests run with a locale whose decimal separator is a comma.

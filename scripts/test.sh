@@ -12,5 +12,5 @@ scripts/build.sh build/release -DCMAKE_BUILD_TYPE=Release -DVELMORANT_TESTS=ON
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:halt_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-scripts/build.sh build/sanitize -DCMAKE_BUILD_TYPE=Debug -DVELMORANT_SANITIZE=ON -DVELMORANT_TESTS=ON
+scripts/build.sh build/sanitize -DCMAKE_BUILD_TYPE=None -DVELMORANT_SANITIZE=ON -DVELMORANT_TESTS=ON
 (cd build/sanitize && ctest --output-on-failure --parallel "$jobs")

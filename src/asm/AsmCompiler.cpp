@@ -19,6 +19,7 @@ namespace
 {
 
 AsmEncoder s_encoderOverride = nullptr;
+CAsmCompiler::FormObserver s_formObserver = nullptr;
 
 std::string_view Text(const char* first, const char* last)
 {
@@ -116,6 +117,13 @@ AsmEncoder CAsmCompiler::SetEncoderOverrideForTest(AsmEncoder encoder)
     return previous;
 }
 
+CAsmCompiler::FormObserver CAsmCompiler::SetFormObserverForTest(FormObserver observer)
+{
+    FormObserver previous = s_formObserver;
+    s_formObserver = observer;
+    return previous;
+}
+
 CCompiledCode* CAsmCompiler::Assemble(const char* text, int target)
 {
     auto* code = new CCompiledCode();
@@ -187,9 +195,7 @@ bool CAsmCompiler::ResolveLabels()
         }
         std::uint32_t distance =
             static_cast<std::uint32_t>(target->position - reference.position - 4);
-        // The code object is being filled by this assembly; its buffers are ours to patch.
-        auto* field =
-            const_cast<std::uint8_t*>(m_code->GetStageCode(reference.stage)) + reference.position;
+        std::uint8_t* field = m_code->GetStageCode(reference.stage) + reference.position;
         for (int i = 0; i < 4; ++i)
             field[i] = static_cast<std::uint8_t>(distance >> (8 * i));
     }
@@ -315,9 +321,11 @@ void CAsmCompiler::OnResetAddress()
     m_operands.m_byteOffset = false;
 }
 
-void CAsmCompiler::OnInstruction(const AsmInstruction&, const AsmInstructionForm& form,
+void CAsmCompiler::OnInstruction(const AsmInstruction& instruction, const AsmInstructionForm& form,
                                  const char* first, const char*)
 {
+    if (s_formObserver)
+        s_formObserver(instruction, form);
     AsmEncoder encoder = s_encoderOverride ? s_encoderOverride : form.encoder;
     if (!encoder)
     {

@@ -34,6 +34,10 @@ public:
 
     // Replaces every encoder, for tests that look at the operand records; null restores.
     static AsmEncoder SetEncoderOverrideForTest(AsmEncoder encoder);
+    // Tells a test which mnemonic and form each encoded instruction matched; null stops.
+    using FormObserver = void (*)(const AsmInstruction& instruction,
+                                  const AsmInstructionForm& form);
+    static FormObserver SetFormObserverForTest(FormObserver observer);
 
     // Semantic actions and conditions, called by the grammar only.
     void OnFirstRegister(const char* first, const char* last);

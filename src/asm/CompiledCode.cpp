@@ -225,6 +225,13 @@ const uint8_t* CCompiledCode::GetStageCode(int32_t slot) const
     return m_stageCode[slot].data();
 }
 
+uint8_t* CCompiledCode::GetStageCode(int32_t slot)
+{
+    if (static_cast<uint32_t>(slot) > 3)
+        return nullptr;
+    return m_stageCode[slot].data();
+}
+
 uint32_t CCompiledCode::GetStageSize(int32_t slot) const
 {
     if (static_cast<uint32_t>(slot) > 3)

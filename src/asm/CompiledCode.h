@@ -80,6 +80,8 @@ public:
 
     // Stage code; null or 0 for a slot outside 0..3.
     const uint8_t* GetStageCode(int32_t slot) const;
+    // The same, writable: for the assembler, which patches the fields of jumps to labels.
+    uint8_t* GetStageCode(int32_t slot);
     uint32_t GetStageSize(int32_t slot) const;
     // Copies the slot's bytes to destination, which must have room; returns their count.
     uint32_t CopyStage(uint8_t* destination, int32_t slot) const;

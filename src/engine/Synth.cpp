@@ -1,11 +1,21 @@
 #include "engine/Synth.h"
 
 #include "engine/AudioEngineLock.h"
+#include "engine/GraphSeam.h"
+#include "engine/Helpers.h"
+#include "engine/Paths.h"
+#include "engine/TimedEvent.h"
+#include "engine/TimedEventScheduler.h"
+#include "engine/VstPlugin.h"
 #include "graph/EngineListeners.h"
 #include "graph/TeachingGoal.h"
+#include "media/Sequencer.h"
+#include "platform/Archive.h"
 #include "platform/Format.h"
 #include "platform/Keyboard.h"
+#include "platform/Log.h"
 #include "platform/MessagePump.h"
+#include "platform/ProcessState.h"
 
 #include <algorithm>
 #include <thread>
@@ -45,7 +55,9 @@ template <typename T, typename Call> void ForEachListener(std::vector<T*>& list,
 
 } // namespace
 
-CSynth::CSynth()
+CSynth::CSynth() : CSynth(platform::GetSystemClock(), platform::MakeThreadTimer()) {}
+
+CSynth::CSynth(platform::IClock& clock, std::unique_ptr<platform::IPeriodicTimer> timer)
 {
     m_afterLoadUpdates.reserve(kListReserve);
     m_wirelessOuts.reserve(kListReserve);
@@ -60,13 +72,245 @@ CSynth::CSynth()
     m_streamEndPoints.reserve(kListReserve);
     m_midiInputListeners.reserve(kListReserve);
     m_midiOutputListeners.reserve(kListReserve);
-    m_settings = std::make_unique<CEngineSettings>(kDefaultTriggerLimitMode);
+    m_mouseCaptures.reserve(kListReserve);
+    m_sequencer = std::make_unique<CSequencer>(this);
+    m_scheduler = std::make_unique<CTimedEventScheduler>(this, clock, std::move(timer));
+    m_settings = std::make_unique<CEngineSettings>(GetPreferences().m_triggerLimit);
+    m_sequencer->SetSampleRate(m_sampleRate);
+    m_rootContainer = GetEngineGraphSeam().CreateRootContainer(this);
+    m_currentModule = m_rootContainer;
 }
 
 CSynth::~CSynth()
 {
+    // No pass runs from here on, and the timer thread has ended before anything is freed.
+    m_scheduler->Stop();
+    m_scheduler->StopTimer();
     // Components that unregister while the schematic goes find the engine marked.
     m_destroying = true;
+    IEngineGraphSeam& graph = GetEngineGraphSeam();
+    for (size_t i = 0; i < m_wirelessOuts.size(); ++i)
+        graph.UnlinkAll(m_wirelessOuts[i]);
+    {
+        AudioEngineGuard lock;
+        ++m_audioPause;
+        // Copied: a component may unregister while it frees its voices.
+        std::vector<CInstVoicesToPoly*> voicesToPoly(m_voicesToPoly.begin(), m_voicesToPoly.end());
+        for (CInstVoicesToPoly* component : voicesToPoly)
+            graph.FreeVoices(component);
+        if (m_rootContainer)
+        {
+            CInstCustom* root = m_rootContainer;
+            m_rootContainer = nullptr;
+            m_currentModule = nullptr;
+            graph.DeleteRootContainer(root);
+        }
+        m_sequencer.reset();
+    }
+    m_settings.reset();
+    m_scheduler.reset();
+}
+
+double CSynth::GetTime() const
+{
+    return m_scheduler->GetTime();
+}
+
+void CSynth::ScheduleEvent(CTimedEventBase* event)
+{
+    m_scheduler->ScheduleEvent(event);
+}
+
+void CSynth::RequestRedraw(CInst* component, const platform::RectF& rect, int32_t flags)
+{
+    if (m_schematicWnd == nullptr)
+        return;
+    std::lock_guard<std::recursive_mutex> lock(m_redrawMutex);
+    m_redrawRequests.push_back({component, rect, flags});
+}
+
+void CSynth::RemoveRedrawRequests(CInst* component)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_redrawMutex);
+    std::erase_if(m_redrawRequests,
+                  [component](const RedrawRequest& request) { return request.component == component; });
+}
+
+void CSynth::ScheduleGuiEvent(CTimedEventBase* event)
+{
+    m_scheduler->ScheduleGuiEvent(event);
+}
+
+void CSynth::CancelTimedEvents(CInst* component, bool deleteHere,
+                               const std::vector<int32_t>& keptKinds)
+{
+    m_scheduler->CancelEvents(component, deleteHere, keptKinds);
+}
+
+void CSynth::RetireFinishedVoices()
+{
+    IEngineGraphSeam& graph = GetEngineGraphSeam();
+    for (CInstVoicesToPoly* component : m_voicesToPoly)
+        graph.RetireFinishedVoices(component);
+}
+
+void CSynth::RenderHostSamples(float** outputs, int32_t offset, int32_t count, bool replace)
+{
+    if (m_vstAudioOutput)
+        GetEngineGraphSeam().RenderHostOutput(m_vstAudioOutput, outputs, offset, count, replace);
+}
+
+std::string CSynth::GetSchematicFolder() const
+{
+    if (IsExportedRunMode())
+        return GetDllFolder();
+    if (!m_schematicPath.empty())
+        return GetPathFolder(m_schematicPath);
+    return GetAppFolder();
+}
+
+void CSynth::SendMidiToHost(const CMidiMessage& message)
+{
+    if (m_plugin)
+        m_plugin->SendMidiToHost(message);
+}
+
+void CSynth::SetLatency(int32_t samples)
+{
+    if (m_plugin)
+        m_plugin->SetLatency(samples);
+}
+
+void CSynth::EditParameter(int32_t index, bool begin)
+{
+    if (m_plugin)
+        m_plugin->EditParameter(index, begin);
+}
+
+void CSynth::SetParameterAutomated(int32_t index, float value)
+{
+    if (m_plugin)
+        m_plugin->SetParameterAutomated(index, value);
+}
+
+void CSynth::UpdateBackgroundColour()
+{
+    uint32_t colour = kDefaultBackgroundColour;
+    if (!m_rootContainer || !GetEngineGraphSeam().FindBackgroundColour(m_rootContainer, colour))
+        colour = kDefaultBackgroundColour;
+    m_backgroundColour = colour;
+}
+
+void CSynth::SetVstAudioInput(CInstStreamVstInput* input)
+{
+    AudioEngineGuard lock;
+    m_vstAudioInput = input;
+}
+
+void CSynth::ClearVstAudioInput(CInstStreamVstInput* input)
+{
+    AudioEngineGuard lock;
+    if (m_vstAudioInput == input)
+        m_vstAudioInput = nullptr;
+}
+
+void CSynth::SetVstAudioOutput(CInstStreamVstOutput* output)
+{
+    AudioEngineGuard lock;
+    m_vstAudioOutput = output;
+}
+
+void CSynth::ClearVstAudioOutput(CInstStreamVstOutput* output)
+{
+    AudioEngineGuard lock;
+    if (m_vstAudioOutput == output)
+        m_vstAudioOutput = nullptr;
+}
+
+void CSynth::DetachVstMidiInput(CInstMidiVstInput* input)
+{
+    if (m_vstMidiInput == input)
+        m_vstMidiInput = nullptr;
+}
+
+void CSynth::DetachVstMidiOutput(CInstMidiVstOutput* output)
+{
+    if (m_vstMidiOutput == output)
+        m_vstMidiOutput = nullptr;
+}
+
+bool CSynth::AddPresetManager(CInstPresetManager* manager)
+{
+    if (!manager)
+        return false;
+    m_presetManagers.push_back(manager);
+    return true;
+}
+
+void CSynth::RemovePresetManager(CInstPresetManager* manager)
+{
+    RemoveFirst(m_presetManagers, manager);
+}
+
+ModuleExeExportSettings* CSynth::FindModuleExportSettings(CInstCustom* module)
+{
+    auto found = m_exeExportSettings.find(module);
+    return found == m_exeExportSettings.end() ? nullptr : &found->second;
+}
+
+void CSynth::SetModuleExeExportSettings(CInstCustom* module,
+                                        const ModuleExeExportSettings& settings)
+{
+    m_exeExportSettings[module] = settings;
+}
+
+ModuleVstExportSettings* CSynth::FindModuleVstExportSettings(CInstCustom* module)
+{
+    auto found = m_pluginExportSettings.find(module);
+    return found == m_pluginExportSettings.end() ? nullptr : &found->second;
+}
+
+void CSynth::SetModuleVstExportSettings(CInstCustom* module,
+                                        const ModuleVstExportSettings& settings)
+{
+    m_pluginExportSettings[module] = settings;
+}
+
+void CSynth::RemoveModuleExportSettings(CInstCustom* module)
+{
+    m_exeExportSettings.erase(module);
+    m_pluginExportSettings.erase(module);
+}
+
+int16_t CSynth::NewModuleSyncId()
+{
+    if (m_nextModuleSyncId == kModuleSyncIdEnd || m_moduleSyncIdsWrapped)
+    {
+        if (m_nextModuleSyncId == kModuleSyncIdEnd)
+            m_nextModuleSyncId = 1;
+        m_moduleSyncIdsWrapped = true;
+        IEngineGraphSeam& graph = GetEngineGraphSeam();
+        auto isFree = [&](int16_t id)
+        { return !graph.IsModuleSyncIdUsed(id, m_rootContainer, nullptr); };
+        int16_t start = m_nextModuleSyncId;
+        int16_t chosen = 0;
+        for (int32_t id = start; id < kModuleSyncIdEnd && chosen == 0; ++id)
+            if (isFree(static_cast<int16_t>(id)))
+                chosen = static_cast<int16_t>(id);
+        for (int32_t id = 1; id < start && chosen == 0; ++id)
+            if (isFree(static_cast<int16_t>(id)))
+                chosen = static_cast<int16_t>(id);
+        m_nextModuleSyncId = chosen;
+    }
+    int16_t result = m_nextModuleSyncId;
+    ++m_nextModuleSyncId;
+    return result;
+}
+
+void CSynth::ClearModuleSyncIds()
+{
+    if (m_rootContainer)
+        GetEngineGraphSeam().ClearSharedIds(m_rootContainer);
 }
 
 void CSynth::SetSampleRate(float rate, bool force)
@@ -74,6 +318,8 @@ void CSynth::SetSampleRate(float rate, bool force)
     if (rate == m_sampleRate && !force)
         return;
     m_sampleRate = rate;
+    if (m_sequencer)
+        m_sequencer->SetSampleRate(rate);
     ForEachListener(m_sampleRateListeners,
                     [](ISampleRateListener* listener) { listener->OnSampleRateChanged(); });
 }
@@ -439,4 +685,59 @@ void CSynth::GetGoalProgressText(std::vector<std::string>& result) const
         }
         result.push_back(std::move(text));
     }
+}
+
+void CSynth::SyncSampleRateWithDevice(bool force)
+{
+    // No device of the exported run times runs here yet: the engine's own rate stands.
+    float rate = m_sampleRate;
+    if (rate == 0.0f)
+        rate = 44100.0f;
+    SetSampleRate(rate, force);
+}
+
+std::vector<std::string> ReadModuleFileInfo(const std::string& path)
+{
+    std::vector<std::string> result;
+    if (!FileExists(path))
+        return result;
+    try
+    {
+        platform::DiskFile file(path, platform::DiskFile::kRead);
+        platform::Archive archive(file, platform::Archive::kLoad);
+        uint8_t magic[2] = {};
+        archive.Read(magic, sizeof(magic));
+        if (magic[0] == 'P' && magic[1] == 'K')
+        {
+            // The zipped form is read through the schematic stream.
+            platform::LogF("Module file info: zipped module file not read: %s", path.c_str());
+            return result;
+        }
+        int32_t version = magic[0] | (magic[1] << 8);
+        if (version > 5000)
+            version -= 5000;
+        constexpr int32_t kFirstVersionWithInfo = 136;
+        if (version < kFirstVersionWithInfo)
+            return result;
+        int32_t count = archive.Get<int32_t>();
+        // Each entry holds at least an empty string and a number.
+        archive.CheckCount(count < 0 ? UINT64_MAX : static_cast<uint64_t>(count), 5);
+        for (int32_t i = 0; i < count; ++i)
+        {
+            std::string text = archive.ReadString();
+            int32_t number = archive.Get<int32_t>();
+            result.push_back(FormatString("%s,%d", text.c_str(), number));
+            if (number == 1)
+            {
+                int32_t extra = archive.Get<int32_t>();
+                result.push_back(FormatString("%s,%d", text.c_str(), extra));
+            }
+        }
+    }
+    catch (const std::exception& error)
+    {
+        platform::LogF("Module file info: %s: %s", path.c_str(), error.what());
+        result.clear();
+    }
+    return result;
 }

@@ -4,17 +4,35 @@
 // CInst::GetSynth and read and write its state directly, so the members are public.
 // A CSynth can be made without a host, a timer thread or a window.
 
+#include "engine/CpuLoadMeter.h"
 #include "engine/EngineSettings.h"
+#include "engine/Preferences.h"
+#include "platform/draw/Geometry.h"
+#include "platform/sys/Timer.h"
 
+#include <array>
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 class CInst;
+class CInstMidiVstInput;
+class CInstMidiVstOutput;
+class CInstOptionSelector;
+class CInstPresetManager;
+class CInstStreamVstInput;
+class CInstStreamVstOutput;
+class CMidiMessage;
+class CSequencer;
+class CTimedEventBase;
+class CTimedEventScheduler;
+class IVstPlugin;
 class CInstCustom;
 class CInstVoicesToPoly;
 class CInstWirelessOut;
@@ -35,10 +53,41 @@ class ISampleRateListener;
 class IStreamEndPoint;
 class ITeachingGoal;
 
+// Export settings that the editing environment keeps per module.
+using ModuleExeExportSettings = std::pair<CExportExeSettings, CExportExeSettings>;
+struct ModuleVstExportSettings
+{
+    CExportVstSettings vst[2];
+    CExportVst3Settings vst3[2];
+};
+
+// One entry of a MIDI device table: the device's name, the component that claimed it and
+// whether the device is there.
+struct MidiDeviceEntry
+{
+    std::string name;
+    void* listener = nullptr;
+    bool available = false;
+};
+
+// Entries of each MIDI device table.
+constexpr int32_t kMidiDeviceTableSize = 101;
+// Keys of the PC keyboard that play MIDI notes.
+constexpr int32_t kPcKeyboardNoteCount = 25;
+// Module sync ids run from 1 up to below this value.
+constexpr int16_t kModuleSyncIdEnd = 32767;
+constexpr uint32_t kDefaultBackgroundColour = 0xFFFFFFFF;
+
 class CSynth
 {
 public:
+    // Reads the system clock; the scheduler's timer thread starts at once.
     CSynth();
+    // The scheduler reads the given clock (which must outlive the engine) and is driven by the
+    // given timer; without a timer no idle pass runs.
+    CSynth(platform::IClock& clock, std::unique_ptr<platform::IPeriodicTimer> timer);
+    // Stops the scheduler and its timer first, then takes the schematic down under the audio
+    // mutex, then frees the settings and the scheduler.
     ~CSynth();
     CSynth(const CSynth&) = delete;
     CSynth& operator=(const CSynth&) = delete;
@@ -46,8 +95,69 @@ public:
     // Sample rate -----------------------------------------------------------------------
     float GetSampleRate() const { return m_sampleRate; }
     // Nothing when the rate is the current one and force is clear; otherwise stores it and
-    // tells the sample-rate listeners.
+    // tells the sequencer core, then the sample-rate listeners.
     void SetSampleRate(float rate, bool force);
+
+    // Takes the rate of the running device, else keeps the engine's (0 becomes 44100).
+    void SyncSampleRateWithDevice(bool force);
+    void SetBeatsPerSample(double value) { m_beatsPerSample = value; }
+
+    // Timed events -------------------------------------------------------------------------
+    // The scheduler's clock in seconds.
+    double GetTime() const;
+    // Queue the event on the audio-time or the GUI queue, which owns it from then on.
+    void ScheduleEvent(CTimedEventBase* event);
+    void ScheduleGuiEvent(CTimedEventBase* event);
+    // Deletes the component's queued events except those of the kept kinds.
+    void CancelTimedEvents(CInst* component, bool deleteHere,
+                           const std::vector<int32_t>& keptKinds);
+
+    // Redraws ----------------------------------------------------------------------------------
+    // Asks the schematic window to redraw a rectangle of a component; nothing while no window
+    // shows the schematic.
+    void RequestRedraw(CInst* component, const platform::RectF& rect, int32_t flags);
+    // Drops the component's pending redraw rectangles.
+    void RemoveRedrawRequests(CInst* component);
+
+    // The main sound process of the active audio output; null when there is none.
+    CMonoSoundProcess* GetMainSoundProcess() const { return m_mainSoundProcess; }
+    // After each render pass: the voices-to-poly components drop their finished voices.
+    void RetireFinishedVoices();
+    // The host audio output renders count samples from offset into the host's buffers.
+    void RenderHostSamples(float** outputs, int32_t offset, int32_t count, bool replace);
+
+    // The folder for file components: the plug-in's folder in run modes 1 to 3, else the
+    // schematic file's folder, else the application folder.
+    std::string GetSchematicFolder() const;
+
+    // Forwarded to the plug-in instance when there is one.
+    void SendMidiToHost(const CMidiMessage& message);
+    void SetLatency(int32_t samples);
+    void EditParameter(int32_t index, bool begin);
+    void SetParameterAutomated(int32_t index, float value);
+
+    // The colour of the root module's background-colour component, else white.
+    void UpdateBackgroundColour();
+
+    // Host audio and MIDI components; under the audio mutex for the audio ones. A clear
+    // takes effect only for the registered component.
+    void SetVstAudioInput(CInstStreamVstInput* input);
+    void ClearVstAudioInput(CInstStreamVstInput* input);
+    void SetVstAudioOutput(CInstStreamVstOutput* output);
+    void ClearVstAudioOutput(CInstStreamVstOutput* output);
+    void DetachVstMidiInput(CInstMidiVstInput* input);
+    void DetachVstMidiOutput(CInstMidiVstOutput* output);
+
+    // No duplicate check; a null manager is refused.
+    bool AddPresetManager(CInstPresetManager* manager);
+    void RemovePresetManager(CInstPresetManager* manager);
+
+    // Export settings kept per module; null when the module has none.
+    ModuleExeExportSettings* FindModuleExportSettings(CInstCustom* module);
+    void SetModuleExeExportSettings(CInstCustom* module, const ModuleExeExportSettings& settings);
+    ModuleVstExportSettings* FindModuleVstExportSettings(CInstCustom* module);
+    void SetModuleVstExportSettings(CInstCustom* module, const ModuleVstExportSettings& settings);
+    void RemoveModuleExportSettings(CInstCustom* module);
 
     // Trigger nesting limits of this engine's links.
     TriggerLimits GetTriggerLimits() const { return m_settings->GetTriggerLimits(); }
@@ -118,6 +228,12 @@ public:
     void RemoveVoicesToPoly(CInstVoicesToPoly* voicesToPoly);
     bool HasVoicesToPoly(CInstVoicesToPoly* voicesToPoly) const;
 
+    // A module sync id for a new shared module. Once the ids have reached the end, the first
+    // id that no module carries is taken, counted from the current position and then from 1;
+    // 0 when every id is in use.
+    int16_t NewModuleSyncId();
+    // Every module below the root drops its sync id.
+    void ClearModuleSyncIds();
     // Module sync ids: how many modules carry each shared id.
     void AddModuleSyncRef(int16_t id);
     // Counts one fewer (the entry goes at zero); true while other modules still carry it.
@@ -167,7 +283,8 @@ public:
     float m_sampleRate = 44100.0f;
     CSchematicWnd* m_schematicWnd = nullptr;
     // Pass-id counter, raised by one for every new propagation (no limit check).
-    int32_t m_passId = 0;
+    // Pass ids: atomic so that wrap-around is defined when several threads take ids.
+    std::atomic<int32_t> m_passId{0};
     std::vector<IBufferedInput*> m_bufferedInputs;
     std::vector<IPreCompileListener*> m_preCompileListeners;
     IGoalProgress* m_goalProgress = nullptr;
@@ -199,4 +316,68 @@ public:
     CInstCustom* m_rememberedModule = nullptr;
     // Set while data offsets are allocated for poly voices.
     bool m_polyAllocation = false;
+
+    // Engine object ------------------------------------------------------------------------------
+    // The schematic's path; the plug-in's own file in the plug-in.
+    std::string m_schematicPath;
+    std::map<CInstCustom*, ModuleExeExportSettings> m_exeExportSettings;
+    std::map<CInstCustom*, ModuleVstExportSettings> m_pluginExportSettings;
+    uint32_t m_backgroundColour = kDefaultBackgroundColour;
+    IVstPlugin* m_plugin = nullptr;
+    int16_t m_nextModuleSyncId = 1;
+    bool m_moduleSyncIdsWrapped = false;
+    CCpuLoadMeter m_cpuLoad;
+    std::unique_ptr<CTimedEventScheduler> m_scheduler;
+    // Whether the plug-in's editor shows the front panel.
+    bool m_editorOpen = true;
+    // Components whose output 0 fires when m_editorOpen changes.
+    std::vector<CInst*> m_editorOpenComponents;
+    std::vector<CInst*> m_mouseCaptures;
+    // Host tempo / (sample rate x 60).
+    double m_beatsPerSample = 0.0;
+    std::vector<CInstPresetManager*> m_presetManagers;
+    // While above 0 every render path outputs silence.
+    std::atomic<int32_t> m_audioPause{0};
+    CInstOptionSelector* m_asioInSelector = nullptr;
+    CInstOptionSelector* m_asioOutSelector = nullptr;
+    CInstOptionSelector* m_directSoundOutSelector = nullptr;
+    CInstOptionSelector* m_directSoundInSelector = nullptr;
+    int32_t m_hostSamplePosition = 0;
+    bool m_compileSuspended = false;
+    bool m_refreshSuspended = false;
+    // Depth of batch changes; while above 0 no redraw request is taken.
+    int32_t m_batchNesting = 0;
+    // Open batch changes begun without the rebuild flag: presets then do not fire on a
+    // program switch.
+    int32_t m_suppressPresetTriggers = 0;
+    std::set<CInstCustom*> m_moduleRedraws;
+    std::map<CInstCustom*, std::vector<platform::RectF>> m_areaRedraws;
+    bool m_streamsBuilt = false;
+    CInstStreamVstInput* m_vstAudioInput = nullptr;
+    CInstStreamVstOutput* m_vstAudioOutput = nullptr;
+    std::array<MidiDeviceEntry, kMidiDeviceTableSize> m_midiInputs;
+    std::array<MidiDeviceEntry, kMidiDeviceTableSize> m_midiOutputs;
+    int32_t m_midiInputCount = 0;
+    int32_t m_midiOutputCount = 0;
+    bool m_pcKeyboardNotes[kPcKeyboardNoteCount] = {};
+    CInstMidiVstInput* m_vstMidiInput = nullptr;
+    CInstMidiVstOutput* m_vstMidiOutput = nullptr;
+    // Text of the last fault inside generated stream code.
+    std::string m_crashMessage;
+    std::unique_ptr<CSequencer> m_sequencer;
+    CMonoSoundProcess* m_mainSoundProcess = nullptr;
+
+private:
+    struct RedrawRequest
+    {
+        CInst* component;
+        platform::RectF rect;
+        int32_t flags;
+    };
+    std::vector<RedrawRequest> m_redrawRequests;
 };
+
+// The information list of a module file: "name,number" per entry (and the extra number of an
+// entry whose number is 1, in the same form), in file order. Empty for a missing file or a
+// version below 136 (versions above 5000 count from 5000).
+std::vector<std::string> ReadModuleFileInfo(const std::string& path);

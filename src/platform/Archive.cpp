@@ -62,7 +62,8 @@ void MemFile::SetLength(size_t length)
 
 DiskFile::DiskFile(const std::string& path, Mode mode) : m_path(path)
 {
-    m_file = std::fopen(path.c_str(), mode == kRead ? "rb" : "wb");
+    static const char* const kModes[] = {"rb", "wb", "r+b"};
+    m_file = std::fopen(path.c_str(), kModes[mode]);
     if (!m_file)
         throw ArchiveException(ArchiveException::kIoError,
                                "Cannot open " + path + ": " + std::strerror(errno));

@@ -75,14 +75,16 @@ private:
     size_t m_position = 0;
 };
 
-// A file on disk, opened for reading or for writing (created or truncated).
+// A file on disk, opened for reading, for writing (created or truncated), or for reading
+// and writing an existing file.
 class DiskFile : public File
 {
 public:
     enum Mode
     {
         kRead,
-        kWrite
+        kWrite,
+        kUpdate
     };
     DiskFile(const std::string& path, Mode mode); // throws ArchiveException(kIoError)
     ~DiskFile() override;

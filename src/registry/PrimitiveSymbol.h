@@ -10,8 +10,11 @@
 #include <string>
 #include <vector>
 
+class CConnectorIn;
+class CConnectorOut;
 class CGOConnectorSymbol;
 class CGOPrimitiveElement;
+class CInst;
 class CGOStdPrimitiveLabel;
 
 // Flag bits of a descriptor.
@@ -111,6 +114,10 @@ public:
     void AddOutput(std::unique_ptr<CSymbolConnector> output);
     const Connectors& GetInputs() const { return m_inputs; }
     const Connectors& GetOutputs() const { return m_outputs; }
+    // Appends a connector per description to the component's list, with its index, offsets
+    // and type record; the connector's own label stays empty.
+    void CreateInputs(CInst* component, std::vector<CConnectorIn*>& inputs) const;
+    void CreateOutputs(CInst* component, std::vector<CConnectorOut*>& outputs) const;
 
     // True when a connector carries the type code, or is a generic stream (Stream,
     // StreamBoolean, StreamDouble) of the category that holds the code.

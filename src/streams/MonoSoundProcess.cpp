@@ -1,6 +1,7 @@
 #include "streams/MonoSoundProcess.h"
 
 #include "asm/CompiledCode.h"
+#include "engine/Synth.h"
 
 #include <cstring>
 
@@ -18,7 +19,25 @@ CMonoSoundProcess::CMonoSoundProcess(CSynth* engine, int32_t dataSize) : m_engin
 
 CMonoSoundProcess::~CMonoSoundProcess()
 {
+    if (m_engine == nullptr || !m_engine->m_destroying)
+    {
+        // A listener may unregister while it is told: work on a copy.
+        auto listeners = m_removeListeners;
+        for (auto* listener : listeners)
+            listener->OnRemove(this);
+    }
+    m_removeListeners.clear();
     Clear();
+}
+
+void CMonoSoundProcess::AddRemoveListener(IRemoveListener<CMonoSoundProcess>* listener)
+{
+    m_removeListeners.insert(listener);
+}
+
+void CMonoSoundProcess::RemoveRemoveListener(IRemoveListener<CMonoSoundProcess>* listener)
+{
+    m_removeListeners.erase(listener);
 }
 
 bool CMonoSoundProcess::AddCode(CCompiledCode* code)

@@ -1,0 +1,124 @@
+#include "engine/GraphSeam.h"
+
+#include <atomic>
+
+CSynth* IEngineGraphSeam::GetEngine(CInst*)
+{
+    return nullptr;
+}
+
+int32_t IEngineGraphSeam::GetTypeId(CInst*)
+{
+    return -1;
+}
+
+int32_t IEngineGraphSeam::NewPassId(CInst*)
+{
+    return 0;
+}
+
+void IEngineGraphSeam::DeliverEvent(CInst*, CTimedEventBase*, uint16_t) {}
+
+IScriptComponent* IEngineGraphSeam::AsScriptComponent(CInst*)
+{
+    return nullptr;
+}
+
+IExternalDllComponent* IEngineGraphSeam::AsExternalDll(CInst*)
+{
+    return nullptr;
+}
+
+CInst* IEngineGraphSeam::GetOwner(CConnectorOut*)
+{
+    return nullptr;
+}
+
+int32_t IEngineGraphSeam::GetType(CConnectorOut*)
+{
+    return 0;
+}
+
+int32_t IEngineGraphSeam::GetIndex(CConnectorOut*)
+{
+    return 0;
+}
+
+void IEngineGraphSeam::DeliverEvent(CConnectorOut*, CTimedEventBase*) {}
+void IEngineGraphSeam::Trigger(CConnectorOut*, int32_t) {}
+
+CInst* IEngineGraphSeam::GetOwner(CConnectorIn*)
+{
+    return nullptr;
+}
+
+void IEngineGraphSeam::Trigger(CConnectorIn*, int32_t) {}
+
+CInst* IEngineGraphSeam::GetView(CConnectorIn*, int32_t)
+{
+    return nullptr;
+}
+
+bool IEngineGraphSeam::GetPanelArea(CInst*, platform::RectF&)
+{
+    return false;
+}
+
+void IEngineGraphSeam::SetPanelArea(CInst*, const platform::RectF&) {}
+void IEngineGraphSeam::SetShowInParent(CInst*, int32_t) {}
+void IEngineGraphSeam::InvalidatePanelView(CInst*, int32_t) {}
+void IEngineGraphSeam::RedrawPanelParent(CInst*) {}
+
+CInstCustom* IEngineGraphSeam::CreateRootContainer(CSynth*)
+{
+    return nullptr;
+}
+
+void IEngineGraphSeam::DeleteRootContainer(CInstCustom*) {}
+
+bool IEngineGraphSeam::IsModuleSyncIdUsed(int16_t, CInstCustom*, CInstCustom*)
+{
+    return false;
+}
+
+void IEngineGraphSeam::ClearSharedIds(CInstCustom*) {}
+void IEngineGraphSeam::CollectComponentsOfType(CInstCustom*, int32_t, std::vector<CInst*>&) {}
+
+bool IEngineGraphSeam::FindBackgroundColour(CInstCustom*, uint32_t&)
+{
+    return false;
+}
+
+void IEngineGraphSeam::UnlinkAll(CInstWirelessOut*) {}
+void IEngineGraphSeam::FreeVoices(CInstVoicesToPoly*) {}
+void IEngineGraphSeam::RetireFinishedVoices(CInstVoicesToPoly*) {}
+void IEngineGraphSeam::RenderHostOutput(CInstStreamVstOutput*, float**, int32_t, int32_t, bool) {}
+
+namespace
+{
+
+IEngineGraphSeam& DefaultSeam()
+{
+    static IEngineGraphSeam seam;
+    return seam;
+}
+
+std::atomic<IEngineGraphSeam*>& InstalledSeam()
+{
+    static std::atomic<IEngineGraphSeam*> seam{nullptr};
+    return seam;
+}
+
+} // namespace
+
+IEngineGraphSeam& GetEngineGraphSeam()
+{
+    IEngineGraphSeam* seam = InstalledSeam().load();
+    return seam ? *seam : DefaultSeam();
+}
+
+IEngineGraphSeam* SetEngineGraphSeam(IEngineGraphSeam* seam)
+{
+    IEngineGraphSeam* previous = InstalledSeam().exchange(seam);
+    return previous ? previous : &DefaultSeam();
+}

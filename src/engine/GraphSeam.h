@@ -1,0 +1,100 @@
+#pragma once
+// The engine's one door into the component graph. The scheduler, its events, the engine
+// settings and CSynth reach components, connectors and modules only through this interface,
+// so they build and test without the graph classes; the graph side answers through the
+// installed implementation. The default answers null, false or nothing for every request.
+
+#include "platform/draw/Geometry.h"
+
+#include <cstdint>
+#include <vector>
+
+class CConnectorIn;
+class CConnectorOut;
+class CInst;
+class CInstCustom;
+class CInstStreamVstOutput;
+class CInstVoicesToPoly;
+class CInstWirelessOut;
+class CSynth;
+class CTimedEventBase;
+class IExternalDllComponent;
+class IScriptComponent;
+
+// Type ids the engine looks for.
+constexpr int32_t kTypeIdBackgroundColour = 1055;
+constexpr int32_t kTypeIdExternalDll = 1070;
+constexpr int32_t kTypeIdRubyEdit = 1110;
+
+// The connector data type whose outputs carry script values.
+constexpr int32_t kConnectorTypeValue = 51;
+
+class IEngineGraphSeam
+{
+public:
+    virtual ~IEngineGraphSeam() = default;
+
+    // Components.
+    virtual CSynth* GetEngine(CInst* component);
+    virtual int32_t GetTypeId(CInst* component);
+    // CInst::NewPassId.
+    virtual int32_t NewPassId(CInst* component);
+    // CInst::T_Event.
+    virtual void DeliverEvent(CInst* component, CTimedEventBase* event, uint16_t tag);
+    // The script component behind a component of type id 1110; null for any other.
+    virtual IScriptComponent* AsScriptComponent(CInst* component);
+    // The external-DLL component behind a component of type id 1070; null for any other.
+    virtual IExternalDllComponent* AsExternalDll(CInst* component);
+
+    // Output connectors.
+    virtual CInst* GetOwner(CConnectorOut* output);
+    virtual int32_t GetType(CConnectorOut* output);
+    virtual int32_t GetIndex(CConnectorOut* output);
+    // CConnectorOut::T_Event: along every link of the output.
+    virtual void DeliverEvent(CConnectorOut* output, CTimedEventBase* event);
+    virtual void Trigger(CConnectorOut* output, int32_t passId);
+
+    // Input connectors.
+    virtual CInst* GetOwner(CConnectorIn* input);
+    virtual void Trigger(CConnectorIn* input, int32_t passId);
+    // CConnectorIn::R2L_GetView: the component hosting the view on the input.
+    virtual CInst* GetView(CConnectorIn* input, int32_t connectorIndex);
+
+    // Module panels (CInstModuleGui). GetPanelArea is false for any other component.
+    virtual bool GetPanelArea(CInst* panel, platform::RectF& area);
+    virtual void SetPanelArea(CInst* panel, const platform::RectF& area);
+    virtual void SetShowInParent(CInst* panel, int32_t show);
+    // R2L_InvalidateView through the panel's first input.
+    virtual void InvalidatePanelView(CInst* panel, int32_t connectorIndex);
+    // A full redraw of the engine that shows the panel's parent module, when there is one.
+    virtual void RedrawPanelParent(CInst* panel);
+
+    // Modules.
+    // The engine's top-level container: type id 0, no parent, at (10, 10).
+    virtual CInstCustom* CreateRootContainer(CSynth* engine);
+    // Deletes the container with the whole schematic below it.
+    virtual void DeleteRootContainer(CInstCustom* root);
+    // True when the module or a module of its tree, other than excluded, carries the id.
+    virtual bool IsModuleSyncIdUsed(int16_t id, CInstCustom* module, CInstCustom* excluded);
+    // Every module below the root drops its sync id and releases its count.
+    virtual void ClearSharedIds(CInstCustom* root);
+    // Appends the components of the type id in the module and its sub-modules, depth first.
+    virtual void CollectComponentsOfType(CInstCustom* module, int32_t typeId,
+                                         std::vector<CInst*>& result);
+    // The colour of the first background-colour component in the tree; false when none.
+    virtual bool FindBackgroundColour(CInstCustom* root, uint32_t& colour);
+
+    // Wireless outputs and voices.
+    virtual void UnlinkAll(CInstWirelessOut* wirelessOut);
+    virtual void FreeVoices(CInstVoicesToPoly* voicesToPoly);
+    virtual void RetireFinishedVoices(CInstVoicesToPoly* voicesToPoly);
+
+    // The host audio output renders count samples from offset into the host's buffers.
+    virtual void RenderHostOutput(CInstStreamVstOutput* output, float** outputs, int32_t offset,
+                                  int32_t count, bool replace);
+};
+
+// The installed implementation.
+IEngineGraphSeam& GetEngineGraphSeam();
+// Installs an implementation (null restores the default); returns the one before.
+IEngineGraphSeam* SetEngineGraphSeam(IEngineGraphSeam* seam);

@@ -1,0 +1,390 @@
+#include "engine/TimedEventScheduler.h"
+
+#include "engine/AudioEngineLock.h"
+#include "engine/GraphSeam.h"
+#include "engine/Synth.h"
+#include "engine/TimedEvent.h"
+#include "script/ScriptComponent.h"
+#include "streams/AudioOutputProcessing.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace
+{
+
+// Queue order: earlier time first; at equal times, and when a time is not a number, the
+// smaller sequence number.
+bool RunsBefore(const CTimedEventBase* a, const CTimedEventBase* b)
+{
+    if (a->m_time < b->m_time)
+        return true;
+    if (a->m_time > b->m_time)
+        return false;
+    return a->m_sequence < b->m_sequence;
+}
+
+// The standard heap keeps its greatest element in front; "greatest" here is the first to run.
+bool RunsAfter(const CTimedEventBase* a, const CTimedEventBase* b)
+{
+    return RunsBefore(b, a);
+}
+
+void MarkScriptComponent(CTimedEventBase* event)
+{
+    IEngineGraphSeam& graph = GetEngineGraphSeam();
+    if (IScriptComponent* script = graph.AsScriptComponent(event->GetComponent()))
+        script->SetErrorState(true, true);
+}
+
+// Host path: single samples are skipped while the engine's audio is paused (an event may
+// pause it); the tail is rendered regardless.
+class HostBlockRenderer : public IBlockRenderer
+{
+public:
+    HostBlockRenderer(CSynth& synth, float** outputs, int32_t offset, bool replace)
+        : m_synth(synth), m_outputs(outputs), m_offset(offset), m_replace(replace)
+    {
+    }
+    void RenderSample(int32_t index) override
+    {
+        if (m_synth.m_audioPause.load() == 0)
+            m_synth.RenderHostSamples(m_outputs, m_offset + index, 1, m_replace);
+    }
+    void RenderTail(int32_t start, int32_t count) override
+    {
+        m_synth.RenderHostSamples(m_outputs, m_offset + start, count, m_replace);
+    }
+
+private:
+    CSynth& m_synth;
+    float** m_outputs;
+    int32_t m_offset;
+    bool m_replace;
+};
+
+class DeviceBlockRenderer : public IBlockRenderer
+{
+public:
+    DeviceBlockRenderer(IAudioOutputProcessing& processing, int32_t channelCount)
+        : m_processing(processing), m_channelCount(channelCount)
+    {
+    }
+    void RenderSample(int32_t index) override
+    {
+        m_processing.ProcessBlock(index, 1, m_channelCount);
+    }
+    void RenderTail(int32_t start, int32_t count) override
+    {
+        m_processing.ProcessBlock(start, count, m_channelCount);
+    }
+
+private:
+    IAudioOutputProcessing& m_processing;
+    int32_t m_channelCount;
+};
+
+// Renders nothing: events still run at their time.
+class SilentBlockRenderer : public IBlockRenderer
+{
+public:
+    void RenderSample(int32_t) override {}
+    void RenderTail(int32_t, int32_t) override {}
+};
+
+} // namespace
+
+CTimedEventScheduler::CTimedEventScheduler(CSynth* synth, platform::IClock& clock,
+                                           std::unique_ptr<platform::IPeriodicTimer> timer)
+    : m_lastRenderTick(clock.GetMilliseconds()), m_synth(synth), m_clock(clock),
+      m_timer(std::move(timer))
+{
+    if (m_timer)
+        m_timer->Start(kTimerPeriodMilliseconds, [this]() { OnTimerTick(); });
+}
+
+CTimedEventScheduler::~CTimedEventScheduler()
+{
+    Stop();
+    StopTimer();
+    DeleteQueue(m_audioQueue);
+    DeleteQueue(m_guiQueue);
+}
+
+void CTimedEventScheduler::DeleteQueue(Queue& queue)
+{
+    // Taken off in queue order under the mutex, deleted outside it: a deletion may run code
+    // that queues events.
+    Queue ordered;
+    {
+        std::lock_guard<std::mutex> lock(m_queueMutex);
+        while (!queue.empty())
+        {
+            std::pop_heap(queue.begin(), queue.end(), RunsAfter);
+            ordered.push_back(queue.back());
+            queue.pop_back();
+        }
+    }
+    for (CTimedEventBase* event : ordered)
+        DeleteTimedEvent(event, false);
+}
+
+void CTimedEventScheduler::Push(Queue& queue, CTimedEventBase* event)
+{
+    if (!event)
+        return;
+    // A time that is not a number would break the queue's order for every other event.
+    if (std::isnan(event->m_time))
+        event->m_time = GetTime();
+    std::lock_guard<std::mutex> lock(m_queueMutex);
+    queue.push_back(event);
+    std::push_heap(queue.begin(), queue.end(), RunsAfter);
+}
+
+void CTimedEventScheduler::ScheduleEvent(CTimedEventBase* event)
+{
+    Push(m_audioQueue, event);
+}
+
+void CTimedEventScheduler::ScheduleGuiEvent(CTimedEventBase* event)
+{
+    Push(m_guiQueue, event);
+}
+
+CTimedEventBase* CTimedEventScheduler::PopDueBy(Queue& queue, double until)
+{
+    std::lock_guard<std::mutex> lock(m_queueMutex);
+    if (queue.empty() || !(queue.front()->m_time <= until))
+        return nullptr;
+    std::pop_heap(queue.begin(), queue.end(), RunsAfter);
+    CTimedEventBase* event = queue.back();
+    queue.pop_back();
+    return event;
+}
+
+void CTimedEventScheduler::CancelEvents(CInst* component, bool deleteHere,
+                                        const std::vector<int32_t>& keptKinds)
+{
+    Queue removed;
+    {
+        std::lock_guard<std::mutex> lock(m_queueMutex);
+        for (Queue* queue : {&m_audioQueue, &m_guiQueue})
+        {
+            Queue kept;
+            while (!queue->empty())
+            {
+                std::pop_heap(queue->begin(), queue->end(), RunsAfter);
+                CTimedEventBase* event = queue->back();
+                queue->pop_back();
+                bool belongs = event->GetTarget() == component ||
+                               (event->m_connector &&
+                                GetEngineGraphSeam().GetOwner(event->m_connector) == component);
+                bool keep = std::find(keptKinds.begin(), keptKinds.end(), event->GetKind()) !=
+                            keptKinds.end();
+                if (belongs && !keep)
+                    removed.push_back(event);
+                else
+                    kept.push_back(event);
+            }
+            // Kept in queue order, which is already a valid heap.
+            *queue = std::move(kept);
+            std::make_heap(queue->begin(), queue->end(), RunsAfter);
+        }
+    }
+    for (CTimedEventBase* event : removed)
+        DeleteTimedEvent(event, deleteHere);
+}
+
+void CTimedEventScheduler::ExecuteAndDelete(CTimedEventBase* event, int32_t executed)
+{
+    event->Execute();
+    // Past the limit every further event of a script component marks it; all still run.
+    if (executed > m_eventLimit)
+        MarkScriptComponent(event);
+    DeleteTimedEvent(event, false);
+}
+
+int32_t CTimedEventScheduler::RunAudioEvents(double end, int32_t count, IBlockRenderer* renderer,
+                                             int32_t& index)
+{
+    double step = 1.0 / m_synth->GetSampleRate();
+    double cursor = GetTime();
+    int32_t executed = 0;
+    while (executed < m_passEventCap)
+    {
+        CTimedEventBase* event = PopDueBy(m_audioQueue, end);
+        if (!event)
+            break;
+        if (renderer)
+        {
+            while (index < count && event->m_time > cursor)
+            {
+                renderer->RenderSample(index);
+                cursor += step;
+                ++index;
+            }
+        }
+        SetTime(event->m_time);
+        ++executed;
+        ExecuteAndDelete(event, executed);
+    }
+    return executed;
+}
+
+void CTimedEventScheduler::RenderBlock(int32_t count, IBlockRenderer& renderer)
+{
+    if (m_stopped.load())
+        return;
+    m_lastRenderTick.store(m_clock.GetMilliseconds());
+    double end = GetTime() + count * (1.0 / m_synth->GetSampleRate());
+    int32_t index = 0;
+    RunAudioEvents(end, count, &renderer, index);
+    if (index < count)
+        renderer.RenderTail(index, count - index);
+    SetTime(end);
+    m_synth->RetireFinishedVoices();
+}
+
+void CTimedEventScheduler::RenderHostBlock(float** outputs, int32_t offset, int32_t count,
+                                           bool replace)
+{
+    HostBlockRenderer renderer(*m_synth, outputs, offset, replace);
+    RenderBlock(count, renderer);
+}
+
+void CTimedEventScheduler::RenderAsioBlock(int32_t** channelBuffers, int32_t count,
+                                           int32_t channelCount, IDeviceBlockOutput* output)
+{
+    if (m_stopped.load())
+        return;
+    IAudioOutputProcessing* processing = output ? output->GetProcessing() : nullptr;
+    if (m_synth->m_audioPause.load() != 0 || !processing || !output->IsRunning())
+    {
+        for (int32_t channel = 0; channel < channelCount && count > 0; ++channel)
+            if (channelBuffers && channelBuffers[channel])
+                std::memset(channelBuffers[channel], 0, sizeof(int32_t) * count);
+        SilentBlockRenderer silent;
+        RenderBlock(count, silent);
+        return;
+    }
+    DeviceBlockRenderer renderer(*processing, channelCount);
+    RenderBlock(count, renderer);
+    output->DeliverBlock(count, channelCount);
+}
+
+void CTimedEventScheduler::RenderDirectSoundBlock(int32_t* buffer, int32_t count,
+                                                  IDeviceBlockOutput* output)
+{
+    if (m_stopped.load())
+        return;
+    IAudioOutputProcessing* processing = output ? output->GetProcessing() : nullptr;
+    if (m_synth->m_audioPause.load() != 0 || !processing || !output->IsRunning())
+    {
+        if (buffer && count > 0)
+            std::memset(buffer, 0, sizeof(int32_t) * count);
+        SilentBlockRenderer silent;
+        RenderBlock(count, silent);
+        return;
+    }
+    constexpr int32_t kDirectSoundChannels = 2;
+    DeviceBlockRenderer renderer(*processing, kDirectSoundChannels);
+    RenderBlock(count, renderer);
+    output->DeliverBlock(count, kDirectSoundChannels);
+}
+
+void CTimedEventScheduler::RunIdle()
+{
+    if (m_stopped.load())
+        return;
+    uint32_t now = m_clock.GetMilliseconds();
+    uint32_t lastRender = m_lastRenderTick.load();
+    if (m_playing.load() && now < lastRender + kIdleHandOverMilliseconds)
+        return;
+    if (m_lastIdleTick < lastRender)
+        m_lastIdleTick = lastRender;
+    double end = GetTime() + (now - m_lastIdleTick) * 0.001;
+    m_lastIdleTick = now;
+    int32_t index = 0;
+    RunAudioEvents(end, 0, nullptr, index);
+    SetTime(end);
+}
+
+void CTimedEventScheduler::OnTimerTick()
+{
+    if (m_stopped.load())
+        return;
+    // Cheap test first, so that the timer does not contend for the mutex while audio runs.
+    if (m_playing.load() &&
+        m_clock.GetMilliseconds() < m_lastRenderTick.load() + kIdleHandOverMilliseconds)
+        return;
+    std::unique_lock<std::recursive_mutex> lock(GetAudioEngineMutex(), std::try_to_lock);
+    if (!lock.owns_lock())
+        return;
+    RunIdle();
+}
+
+void CTimedEventScheduler::RunDueGuiEvents()
+{
+    if (!m_stopped.load())
+    {
+        int32_t executed = 0;
+        bool marked = false;
+        while (executed < m_passEventCap)
+        {
+            CTimedEventBase* event = nullptr;
+            {
+                // Due when the clock has moved past the event's time.
+                double now = GetTime();
+                std::lock_guard<std::mutex> lock(m_queueMutex);
+                if (!m_guiQueue.empty() && now > m_guiQueue.front()->m_time)
+                {
+                    std::pop_heap(m_guiQueue.begin(), m_guiQueue.end(), RunsAfter);
+                    event = m_guiQueue.back();
+                    m_guiQueue.pop_back();
+                }
+            }
+            if (!event)
+                break;
+            event->Execute();
+            ++executed;
+            // Here only the first script component past the limit is marked per pass.
+            if (executed > m_eventLimit && !marked)
+            {
+                if (IScriptComponent* script =
+                        GetEngineGraphSeam().AsScriptComponent(event->GetComponent()))
+                {
+                    script->SetErrorState(true, true);
+                    marked = true;
+                }
+            }
+            DeleteTimedEvent(event, false);
+        }
+    }
+    if (m_afterGuiPass)
+        m_afterGuiPass();
+}
+
+void CTimedEventScheduler::Stop()
+{
+    std::lock_guard<std::mutex> lock(m_queueMutex);
+    m_stopped.store(true);
+}
+
+void CTimedEventScheduler::StopTimer()
+{
+    if (m_timer)
+        m_timer->Stop();
+}
+
+size_t CTimedEventScheduler::GetAudioQueueSize() const
+{
+    std::lock_guard<std::mutex> lock(m_queueMutex);
+    return m_audioQueue.size();
+}
+
+size_t CTimedEventScheduler::GetGuiQueueSize() const
+{
+    std::lock_guard<std::mutex> lock(m_queueMutex);
+    return m_guiQueue.size();
+}

@@ -1,0 +1,137 @@
+#pragma once
+// The engine's timed-event scheduler: two time-ordered queues of heap-allocated events, each
+// executed once on the thread that owns its queue and then deleted. The audio-time queue runs
+// inside render passes, sample-accurately, and while no audio is rendered on the engine's
+// timer thread (the idle pass); the GUI queue runs on the GUI thread. Time is the engine clock
+// in seconds, advanced by rendered samples or, while audio is idle, by the wall clock.
+
+#include "platform/sys/Timer.h"
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+class CInst;
+class CSynth;
+class CTimedEventBase;
+class IAudioOutputProcessing;
+
+// What a render pass renders: single samples up to each due event, then the rest of the block
+// in one call.
+class IBlockRenderer
+{
+public:
+    virtual ~IBlockRenderer() = default;
+    virtual void RenderSample(int32_t index) = 0;
+    // Only called when at least one sample is left.
+    virtual void RenderTail(int32_t start, int32_t count) = 0;
+};
+
+// A device output of the exported run times (ASIO, DirectSound) as its render pass sees it.
+class IDeviceBlockOutput
+{
+public:
+    virtual ~IDeviceBlockOutput() = default;
+    // Null when the output has no processing.
+    virtual IAudioOutputProcessing* GetProcessing() = 0;
+    virtual bool IsRunning() const = 0;
+    // After a rendered pass: moves the block into the device's buffers.
+    virtual void DeliverBlock(int32_t count, int32_t channelCount) = 0;
+};
+
+class CTimedEventScheduler
+{
+public:
+    static constexpr uint32_t kTimerPeriodMilliseconds = 10;
+    // While audio was rendered this recently, the idle pass leaves the audio queue alone.
+    static constexpr uint32_t kIdleHandOverMilliseconds = 1000;
+    // Events per pass after which events of script components mark them with an error.
+    static constexpr int32_t kEventLimit = 10000;
+    // Events per pass after which a pass stops taking events; the rest wait for the next pass,
+    // so events that keep queueing themselves for now cannot hold a thread forever.
+    static constexpr int32_t kPassEventCap = 100000;
+
+    // Starts the timer at once with the idle pass as its tick.
+    CTimedEventScheduler(CSynth* synth, platform::IClock& clock,
+                         std::unique_ptr<platform::IPeriodicTimer> timer);
+    // Stops, stops and joins the timer, then deletes every queued event (audio queue first,
+    // each in queue order).
+    ~CTimedEventScheduler();
+    CTimedEventScheduler(const CTimedEventScheduler&) = delete;
+    CTimedEventScheduler& operator=(const CTimedEventScheduler&) = delete;
+
+    // Any thread. The queue owns the event from now on; an event whose time is not a number
+    // is due now. Nothing is refused, also not after Stop.
+    void ScheduleEvent(CTimedEventBase* event);
+    void ScheduleGuiEvent(CTimedEventBase* event);
+    // Deletes the component's queued events (target or connector owner) whose kind is not
+    // kept; the others keep their order.
+    void CancelEvents(CInst* component, bool deleteHere, const std::vector<int32_t>& keptKinds);
+
+    double GetTime() const { return m_time.load(std::memory_order_relaxed); }
+
+    // Render passes; the caller holds the audio mutex.
+    void RenderBlock(int32_t count, IBlockRenderer& renderer);
+    void RenderHostBlock(float** outputs, int32_t offset, int32_t count, bool replace);
+    // Channel buffers of count 32-bit samples each.
+    void RenderAsioBlock(int32_t** channelBuffers, int32_t count, int32_t channelCount,
+                         IDeviceBlockOutput* output);
+    // count 32-bit words (two interleaved 16-bit channels each).
+    void RenderDirectSoundBlock(int32_t* buffer, int32_t count, IDeviceBlockOutput* output);
+
+    // The audio queue while audio is idle: advances the clock by the wall-clock time since the
+    // last idle pass and runs what is due.
+    void RunIdle();
+    // The timer's tick: the idle pass under the audio mutex, taken without waiting; a tick
+    // that cannot have it is skipped, so graph code never runs beside a render pass.
+    void OnTimerTick();
+    // GUI thread: runs the GUI events whose time the clock has passed, then the after-pass
+    // step (the engine's redraw flush), stopped or not.
+    void RunDueGuiEvents();
+    void SetAfterGuiPass(std::function<void()> step) { m_afterGuiPass = std::move(step); }
+
+    // No pass of any kind runs after it.
+    void Stop();
+    bool IsStopped() const { return m_stopped.load(); }
+    // Stops the timer and waits for a tick under way; no tick follows.
+    void StopTimer();
+    bool IsTimerRunning() const { return m_timer && m_timer->IsRunning(); }
+
+    void SetPlaying(bool playing) { m_playing.store(playing); }
+    bool IsPlaying() const { return m_playing.load(); }
+
+    size_t GetAudioQueueSize() const;
+    size_t GetGuiQueueSize() const;
+
+    int32_t m_eventLimit = kEventLimit;
+    int32_t m_passEventCap = kPassEventCap;
+
+private:
+    using Queue = std::vector<CTimedEventBase*>;
+
+    void Push(Queue& queue, CTimedEventBase* event);
+    // The first event when its time is at most until; null otherwise.
+    CTimedEventBase* PopDueBy(Queue& queue, double until);
+    // Runs the audio queue's events due by end; returns how many ran. With a renderer, the
+    // samples before each event are rendered first.
+    int32_t RunAudioEvents(double end, int32_t count, IBlockRenderer* renderer, int32_t& index);
+    void ExecuteAndDelete(CTimedEventBase* event, int32_t executed);
+    void SetTime(double time) { m_time.store(time, std::memory_order_relaxed); }
+    void DeleteQueue(Queue& queue);
+
+    std::atomic<uint32_t> m_lastRenderTick;
+    uint32_t m_lastIdleTick = 0;
+    std::atomic<bool> m_playing{false};
+    std::atomic<bool> m_stopped{false};
+    std::atomic<double> m_time{0.0};
+    Queue m_audioQueue;
+    Queue m_guiQueue;
+    CSynth* m_synth;
+    platform::IClock& m_clock;
+    std::unique_ptr<platform::IPeriodicTimer> m_timer;
+    mutable std::mutex m_queueMutex;
+    std::function<void()> m_afterGuiPass;
+};

@@ -1,0 +1,580 @@
+#include "graph/ConnectorIn.h"
+
+#include "editor/schematic/TriggerOnLink.h"
+#include "engine/Synth.h"
+#include "graph/ConnectorOut.h"
+#include "graph/Link.h"
+#include "registry/ConnectorTypes.h"
+
+#include <mutex>
+
+namespace
+{
+
+constexpr int kCategoryStream = 0;
+
+// Works on a copy of the list: a link may leave it while it is served.
+template <typename Call> void ForEach(const std::vector<CLink*>& links, Call call)
+{
+    std::vector<CLink*> snapshot = links;
+    for (CLink* link : snapshot)
+        call(link);
+}
+
+// Element-wise combination of the links' arrays into the cache (plain addition or append).
+template <typename Element, typename Ask, typename Combine>
+std::vector<Element>* CombineArrays(const std::vector<CLink*>& links,
+                                    std::unique_ptr<std::vector<Element>>& cache, Ask ask,
+                                    Combine combine)
+{
+    if (!cache)
+        cache = std::make_unique<std::vector<Element>>();
+    cache->clear();
+    for (CLink* link : std::vector<CLink*>(links))
+    {
+        std::vector<Element>* values = ask(link);
+        if (values == nullptr)
+            continue;
+        if (cache->size() < values->size())
+            cache->resize(values->size());
+        for (size_t i = 0; i < values->size(); ++i)
+            combine((*cache)[i], (*values)[i]);
+    }
+    return cache.get();
+}
+
+} // namespace
+
+CConnectorIn::CConnectorIn(CInst* owner, int index, int16_t x, int16_t y)
+    : CConnectorBase(owner, index, x, y)
+{
+}
+
+CConnectorIn::~CConnectorIn()
+{
+    DeleteLinks();
+}
+
+void CConnectorIn::RemoveLink(CLink* link)
+{
+    RemoveLinkFromList(link, &CLink::m_inOrder);
+}
+
+bool CConnectorIn::IsBoundTo(void* object)
+{
+    return m_owner != nullptr && m_owner->IsInputBoundTo(object, m_index);
+}
+
+void CConnectorIn::L2R_TriggerId(int32_t passId)
+{
+    CConnectorBase::L2R_TriggerId(passId);
+    if (m_owner != nullptr)
+        m_owner->L2R_TriggerId(passId, m_index);
+}
+
+CConnectorIn::CombinationRecord& CConnectorIn::Combination()
+{
+    if (!m_combination)
+        m_combination = std::make_unique<CombinationRecord>();
+    return *m_combination;
+}
+
+// Values -----------------------------------------------------------------------------------------
+
+int32_t CConnectorIn::GetInt(int32_t passId)
+{
+    uint32_t sum = 0; // 32-bit wrap-around
+    ForEach(m_links, [&](CLink* link) { sum += static_cast<uint32_t>(link->GetInt(passId)); });
+    return static_cast<int32_t>(sum);
+}
+
+float CConnectorIn::GetFloat(int32_t passId)
+{
+    float sum = 0.0f;
+    ForEach(m_links, [&](CLink* link) { sum += link->GetFloat(passId); });
+    return sum;
+}
+
+bool CConnectorIn::GetBoolean(int32_t passId)
+{
+    for (CLink* link : std::vector<CLink*>(m_links))
+        if (link->GetBoolean(passId))
+            return true;
+    return false;
+}
+
+platform::PointF CConnectorIn::GetPoint(int32_t passId)
+{
+    platform::PointF sum{0, 0};
+    ForEach(m_links,
+            [&](CLink* link)
+            {
+                platform::PointF point = link->GetPoint(passId);
+                sum.X += point.X;
+                sum.Y += point.Y;
+            });
+    return sum;
+}
+
+std::string CConnectorIn::GetString(int32_t passId)
+{
+    std::string text;
+    ForEach(m_links, [&](CLink* link) { text += link->GetString(passId); });
+    return text;
+}
+
+CInst::IntArray* CConnectorIn::GetIntArray(int32_t passId)
+{
+    if (m_links.empty())
+        return nullptr;
+    if (m_links.size() == 1)
+        return m_links.front()->GetIntArray(passId);
+    return CombineArrays(
+        m_links, Combination().intArray, [&](CLink* link) { return link->GetIntArray(passId); },
+        [](int32_t& into, int32_t value) {
+            into = static_cast<int32_t>(static_cast<uint32_t>(into) + static_cast<uint32_t>(value));
+        });
+}
+
+CInst::FloatArray* CConnectorIn::GetFloatArray(int32_t passId)
+{
+    if (m_links.empty())
+        return nullptr;
+    if (m_links.size() == 1)
+        return m_links.front()->GetFloatArray(passId);
+    // The shared result is rebuilt under the engine's value lock.
+    CSynth* synth = m_owner != nullptr ? m_owner->GetSynth() : nullptr;
+    std::unique_lock<std::recursive_mutex> lock;
+    if (synth != nullptr)
+        lock = std::unique_lock<std::recursive_mutex>(synth->m_valueMutex);
+    return CombineArrays(
+        m_links, Combination().floatArray, [&](CLink* link) { return link->GetFloatArray(passId); },
+        [](float& into, float value) { into += value; });
+}
+
+CInst::StringArray* CConnectorIn::GetStringArray(int32_t passId)
+{
+    if (m_links.empty())
+        return nullptr;
+    if (m_links.size() == 1)
+        return m_links.front()->GetStringArray(passId);
+    return CombineArrays(
+        m_links, Combination().stringArray,
+        [&](CLink* link) { return link->GetStringArray(passId); },
+        [](std::string& into, const std::string& value) { into += value; });
+}
+
+CInst::PointArray* CConnectorIn::GetPointArray(int32_t passId)
+{
+    if (m_links.empty())
+        return nullptr;
+    if (m_links.size() == 1)
+        return m_links.front()->GetPointArray(passId);
+    CSynth* synth = m_owner != nullptr ? m_owner->GetSynth() : nullptr;
+    std::unique_lock<std::recursive_mutex> lock;
+    if (synth != nullptr)
+        lock = std::unique_lock<std::recursive_mutex>(synth->m_valueMutex);
+    return CombineArrays(
+        m_links, Combination().pointArray, [&](CLink* link) { return link->GetPointArray(passId); },
+        [](platform::PointF& into, const platform::PointF& value)
+        {
+            into.X += value.X;
+            into.Y += value.Y;
+        });
+}
+
+platform::Color* CConnectorIn::GetColor(int32_t passId)
+{
+    CLink* link = FirstLink();
+    return link != nullptr ? link->GetColor(passId) : nullptr;
+}
+
+platform::RectF* CConnectorIn::GetArea(int32_t passId)
+{
+    CLink* link = FirstLink();
+    return link != nullptr ? link->GetArea(passId) : nullptr;
+}
+
+platform::Bitmap* CConnectorIn::GetBitmap(int32_t passId)
+{
+    CLink* link = FirstLink();
+    return link != nullptr ? link->GetBitmap(passId) : nullptr;
+}
+
+// Link list --------------------------------------------------------------------------------------
+
+uint8_t CConnectorIn::AddLink(CLink* link, bool keepOrder)
+{
+    return AddLinkToList(link, keepOrder, &CLink::m_inOrder);
+}
+
+void CConnectorIn::InsertLinkAtOrder(CLink* link)
+{
+    InsertLinkAtOrderInList(link, &CLink::m_inOrder);
+}
+
+void CConnectorIn::DetachLinks()
+{
+    ForEach(m_links, [](CLink* link) { link->DetachOutput(true); });
+}
+
+void CConnectorIn::AttachLinks()
+{
+    ForEach(m_links, [](CLink* link) { link->AttachOutput(true); });
+}
+
+void CConnectorIn::OnLinksChanged()
+{
+    if (m_owner == nullptr || m_owner->GetSynth() == nullptr)
+        return;
+    int type = GetType();
+    if (IsTriggerOnLink() && !IsConnectorTypeInCategory(type, kCategoryStream) &&
+        type != kCtTemplate && m_owner->IsInputLinked(m_index))
+    {
+        ++m_triggerCount;
+        m_owner->L2R_TriggerId(m_owner->NewPassId(), m_index);
+    }
+    m_owner->OnInputUnlinked(m_index);
+    m_owner->L2R_TypeChanged(m_owner->NewPassId(), m_index);
+}
+
+int CConnectorIn::GetSourceType()
+{
+    CLink* link = FirstLink();
+    return link != nullptr ? link->GetType() : 0;
+}
+
+// Requests relayed to the links ------------------------------------------------------------------
+
+void CConnectorIn::R2L_SetView(int32_t passId)
+{
+    ForEach(m_links, [&](CLink* link) { link->R2L_SetView(passId); });
+}
+
+void CConnectorIn::R2L_ClearView(int32_t passId)
+{
+    ForEach(m_links, [&](CLink* link) { link->R2L_ClearView(passId); });
+}
+
+void CConnectorIn::R2L_InvalidateView(int32_t passId)
+{
+    ForEach(m_links, [&](CLink* link) { link->R2L_InvalidateView(passId); });
+}
+
+void CConnectorIn::R2L_InvalidateViewArea(int32_t passId, const platform::RectF& rect)
+{
+    ForEach(m_links, [&](CLink* link) { link->R2L_InvalidateViewArea(passId, rect); });
+}
+
+void CConnectorIn::R2L_PresetFloatAutomation(int32_t parameterIndex, float value)
+{
+    ForEach(m_links, [&](CLink* link) { link->R2L_PresetFloatAutomation(parameterIndex, value); });
+}
+
+void CConnectorIn::R2L_PresetFloatAutomationRecording(int32_t parameterIndex, int32_t recording)
+{
+    ForEach(m_links, [&](CLink* link)
+            { link->R2L_PresetFloatAutomationRecording(parameterIndex, recording); });
+}
+
+void CConnectorIn::R2L_SetInOutType(int32_t passId, int32_t type)
+{
+    ForEach(m_links, [&](CLink* link) { link->R2L_SetInOutType(passId, type); });
+}
+
+void CConnectorIn::R2L_BusSetInOutType(const std::string& name, int32_t passId, int32_t type)
+{
+    ForEach(m_links, [&](CLink* link) { link->R2L_BusSetInOutType(name, passId, type); });
+}
+
+void CConnectorIn::R2L_BusGetNames(int32_t passId, std::vector<std::string>& names)
+{
+    ForEach(m_links, [&](CLink* link) { link->R2L_BusGetNames(passId, names); });
+}
+
+void CConnectorIn::R2L_GetPolyStreamEndPoints(int32_t passId, CInst::EndPointSet& endPoints)
+{
+    if (!IsConnectorTypeInCategory(GetType(), kCategoryStream))
+        return;
+    ForEach(m_links, [&](CLink* link) { link->R2L_GetPolyStreamEndPoints(passId, endPoints); });
+}
+
+CInst::BitmapArray* CConnectorIn::R2L_GetBitmapArray(int32_t passId)
+{
+    CLink* link = FirstLink();
+    return link != nullptr ? link->R2L_GetBitmapArray(passId) : nullptr;
+}
+
+float* CConnectorIn::R2L_GetColorMatrix(int32_t passId)
+{
+    CLink* link = FirstLink();
+    return link != nullptr ? link->R2L_GetColorMatrix(passId) : nullptr;
+}
+
+platform::Font* CConnectorIn::R2L_GetFont(int32_t passId, float zoom)
+{
+    CLink* link = FirstLink();
+    return link != nullptr ? link->R2L_GetFont(passId, zoom) : nullptr;
+}
+
+void* CConnectorIn::R2L_GetImage(int32_t passId)
+{
+    CLink* link = FirstLink();
+    return link != nullptr ? link->R2L_GetImage(passId) : nullptr;
+}
+
+CMemBlock* CConnectorIn::R2L_GetMem(int32_t passId)
+{
+    CLink* link = FirstLink();
+    return link != nullptr ? link->R2L_GetMem(passId) : nullptr;
+}
+
+CInst::MemArray* CConnectorIn::R2L_GetMemArray(int32_t passId)
+{
+    CLink* link = FirstLink();
+    return link != nullptr ? link->R2L_GetMemArray(passId) : nullptr;
+}
+
+CInst* CConnectorIn::R2L_GetView(int32_t passId)
+{
+    CLink* link = FirstLink();
+    return link != nullptr ? link->R2L_GetView(passId) : nullptr;
+}
+
+CPaintTool* CConnectorIn::R2L_GetPaintTool(int32_t passId)
+{
+    CLink* link = FirstLink();
+    return link != nullptr ? link->R2L_GetPaintTool(passId) : nullptr;
+}
+
+platform::StringFormat* CConnectorIn::R2L_GetStringFormat(int32_t passId)
+{
+    CLink* link = FirstLink();
+    return link != nullptr ? link->R2L_GetStringFormat(passId) : nullptr;
+}
+
+platform::RectF* CConnectorIn::R2L_GetViewArea(int32_t passId)
+{
+    CLink* link = FirstLink();
+    return link != nullptr ? link->R2L_GetViewArea(passId) : nullptr;
+}
+
+CInstCustom* CConnectorIn::R2L_GetInstCustom(int32_t passId)
+{
+    CLink* link = FirstLink();
+    return link != nullptr ? link->R2L_GetInstCustom(passId) : nullptr;
+}
+
+CSchematicControlArea* CConnectorIn::R2L_GetWndArea(int32_t passId, const platform::RectF& rect,
+                                                    float scale)
+{
+    CSchematicControlArea* first = nullptr;
+    ForEach(m_links,
+            [&](CLink* link)
+            {
+                CSchematicControlArea* area = link->R2L_GetWndArea(passId, rect, scale);
+                if (first == nullptr)
+                    first = area;
+            });
+    return first;
+}
+
+// Messages from a link ---------------------------------------------------------------------------
+
+void CConnectorIn::L2R_BusTriggerId(const std::string& name, int32_t passId)
+{
+    if (m_owner != nullptr)
+        m_owner->L2R_BusTriggerId(name, passId, m_index);
+}
+
+void CConnectorIn::L2R_MidiEvent(int32_t passId, const CMidiMessage& message)
+{
+    if (m_owner != nullptr)
+        m_owner->L2R_MidiEvent(passId, message, m_index);
+}
+
+void CConnectorIn::L2R_MidiAllNotesOff(int32_t passId)
+{
+    if (m_owner != nullptr)
+        m_owner->L2R_MidiAllNotesOff(passId, m_index);
+}
+
+void CConnectorIn::L2R_Mouse(int32_t passId, CMouseEventInfo& event)
+{
+    if (m_owner != nullptr)
+        m_owner->L2R_Mouse(passId, event, m_index);
+}
+
+CMouseTarget* CConnectorIn::L2R_GetMousePositionInfo(int32_t passId, platform::PointF point)
+{
+    return m_owner != nullptr ? m_owner->L2R_GetMousePositionInfo(passId, point, m_index) : nullptr;
+}
+
+void CConnectorIn::L2R_Draw(int32_t passId, platform::Graphics* graphics, platform::PointF origin,
+                            float zoom, const platform::RectF& clip, uint32_t flags)
+{
+    if (m_owner != nullptr)
+        m_owner->L2R_Draw(passId, graphics, origin, zoom, clip, flags, m_index);
+}
+
+void CConnectorIn::L2R_GetGuiItems(int32_t passId, std::vector<CGuiItemHandle>& items)
+{
+    if (m_owner != nullptr)
+        m_owner->L2R_GetGuiItems(passId, items, m_index);
+}
+
+void CConnectorIn::L2R_GetPresetInsts(std::vector<CInst*>& presets)
+{
+    if (m_owner != nullptr)
+        m_owner->L2R_GetPresetInsts(presets, m_index);
+}
+
+void CConnectorIn::L2R_GetWirelessOuts(int32_t passId, std::vector<CInstWirelessOut*>& outs)
+{
+    if (m_owner != nullptr)
+        m_owner->L2R_GetWirelessOuts(passId, outs, m_index);
+}
+
+void* CConnectorIn::L2R_GetRule(int32_t passId)
+{
+    return m_owner != nullptr ? m_owner->L2R_GetRule(passId, m_index) : nullptr;
+}
+
+bool CConnectorIn::L2R_StreamIsActive(int32_t passId)
+{
+    return m_owner != nullptr && m_owner->L2R_StreamIsActive(passId, m_index);
+}
+
+int32_t CConnectorIn::ResolveInputType(int32_t passId)
+{
+    int type = GetType();
+    if (type != 0 && type != kCtTemplate)
+        return type;
+    return m_owner != nullptr ? m_owner->ResolveInputType(passId, m_index) : 0;
+}
+
+int32_t CConnectorIn::L2R_BusGetInputType(const std::string& name, int32_t passId)
+{
+    return m_owner != nullptr ? m_owner->L2R_BusGetInputType(name, passId, m_index) : 0;
+}
+
+void CConnectorIn::L2R_GetPolyStreamEndPoints(int32_t passId, CInst::EndPointSet& endPoints)
+{
+    if (m_owner == nullptr || !IsConnectorTypeInCategory(GetType(), kCategoryStream))
+        return;
+    m_owner->L2R_GetPolyStreamEndPoints(passId, endPoints, m_index);
+    R2L_GetPolyStreamEndPoints(passId, endPoints);
+}
+
+void CConnectorIn::L2R_BusGetPolyStreamEndPoints(const std::string& name, int32_t passId,
+                                                 CInst::EndPointSet& endPoints)
+{
+    if (m_owner != nullptr)
+        m_owner->L2R_BusGetPolyStreamEndPoints(name, passId, endPoints, m_index);
+}
+
+void CConnectorIn::L2R_ReLink(int32_t passId)
+{
+    if (m_owner != nullptr)
+        m_owner->L2R_ReLink(passId, m_index);
+}
+
+void CConnectorIn::L2R_BusReLink(const std::string& name, int32_t passId)
+{
+    if (m_owner != nullptr)
+        m_owner->L2R_BusReLink(name, passId, m_index);
+}
+
+void CConnectorIn::L2R_OffsetChange(int32_t passId, CInst* component)
+{
+    if (m_owner != nullptr)
+        m_owner->L2R_OffsetChange(passId, component, m_index);
+}
+
+void CConnectorIn::L2R_BusOffsetChange(int32_t passId, CInst* component, const std::string& name)
+{
+    if (m_owner != nullptr)
+        m_owner->L2R_BusOffsetChange(passId, component, name, m_index);
+}
+
+void CConnectorIn::L2R_TypeChanged(int32_t passId)
+{
+    if (m_owner != nullptr)
+        m_owner->L2R_TypeChanged(passId, m_index);
+}
+
+void CConnectorIn::L2R_ViewAreaChanged(int32_t passId)
+{
+    if (m_owner != nullptr)
+        m_owner->L2R_ViewAreaChanged(passId, m_index);
+}
+
+void CConnectorIn::L2R_SetNProgs(int32_t count, bool clear)
+{
+    if (m_owner != nullptr)
+        m_owner->L2R_SetNProgs(count, m_index, clear);
+}
+
+void CConnectorIn::L2R_SetCurrentProg(int32_t program, bool force)
+{
+    if (m_owner != nullptr)
+        m_owner->L2R_SetCurrentProg(program, m_index, force);
+}
+
+void CConnectorIn::L2R_ClearCurrentProg(bool trigger)
+{
+    if (m_owner != nullptr)
+        m_owner->L2R_ClearCurrentProg(m_index, trigger);
+}
+
+void CConnectorIn::L2R_SaveCurrentProg()
+{
+    if (m_owner != nullptr)
+        m_owner->L2R_SaveCurrentProg(m_index);
+}
+
+void CConnectorIn::L2R_SetLock(bool locked)
+{
+    if (m_owner != nullptr)
+        m_owner->L2R_SetLock(locked, m_index);
+}
+
+void CConnectorIn::L2R_SetVstParameter(int32_t parameterIndex, int32_t flags, float value)
+{
+    if (m_owner != nullptr)
+        m_owner->L2R_SetVstParameter(parameterIndex, flags, value, m_index);
+}
+
+void CConnectorIn::L2R_VoiceNew(int32_t passId, int32_t voiceId, int32_t pitch, int32_t velocity,
+                                int32_t tag, IVoices* voiceOwner)
+{
+    if (m_owner != nullptr)
+        m_owner->L2R_VoiceNew(passId, voiceId, pitch, velocity, tag, voiceOwner, m_index);
+}
+
+void CConnectorIn::L2R_VoiceAttack(int32_t passId, int32_t voiceId, int32_t pitch, int32_t velocity,
+                                   int32_t tag)
+{
+    if (m_owner != nullptr)
+        m_owner->L2R_VoiceAttack(passId, voiceId, pitch, velocity, tag, m_index);
+}
+
+void CConnectorIn::L2R_VoiceUpdate(int32_t passId, int32_t voiceId, int32_t pitch, int32_t velocity,
+                                   int32_t tag)
+{
+    if (m_owner != nullptr)
+        m_owner->L2R_VoiceUpdate(passId, voiceId, pitch, velocity, tag, m_index);
+}
+
+void CConnectorIn::L2R_VoiceRelease(int32_t passId, int32_t voiceId, int32_t pitch,
+                                    int32_t velocity, int32_t tag)
+{
+    if (m_owner != nullptr)
+        m_owner->L2R_VoiceRelease(passId, voiceId, pitch, velocity, tag, m_index);
+}
+
+void CConnectorIn::T_Event(CTimedEventBase* event)
+{
+    if (m_owner != nullptr)
+        m_owner->T_Event(event, m_index);
+}

@@ -1,0 +1,658 @@
+#include "graph/ConnectorOut.h"
+
+#include "editor/schematic/MouseEventInfo.h"
+#include "engine/Synth.h"
+#include "engine/TimedEvent.h"
+#include "graph/ConnectorIn.h"
+#include "graph/Link.h"
+#include "registry/ConnectorTypes.h"
+#include "streams/MonoSoundProcess.h"
+
+#include <cstring>
+
+namespace
+{
+
+constexpr int kCategoryStream = 0;
+constexpr int kCompileStages = 4;
+constexpr int kValueLanes = 4;
+
+} // namespace
+
+CConnectorOut::CConnectorOut(CInst* owner, int index, int16_t x, int16_t y)
+    : CConnectorBase(owner, index, x, y)
+{
+}
+
+CConnectorOut::~CConnectorOut()
+{
+    DeleteLinks();
+    if (m_valueRecord && m_valueRecord->soundProcess != nullptr)
+        m_valueRecord->soundProcess->RemoveRemoveListener(this);
+}
+
+template <typename Call> void CConnectorOut::ForEachLink(Call call)
+{
+    std::vector<CLink*> snapshot = m_links;
+    for (CLink* link : snapshot)
+        call(link);
+}
+
+void CConnectorOut::RemoveLink(CLink* link)
+{
+    RemoveLinkFromList(link, &CLink::m_outOrder);
+    if (m_valueRecord && m_valueRecord->soundProcess != nullptr)
+        m_valueRecord->soundProcess->RemoveRemoveListener(this);
+    m_valueRecord.reset();
+}
+
+bool CConnectorOut::IsBoundTo(void* object)
+{
+    return m_owner != nullptr && m_owner->IsOutputBoundTo(object, m_index);
+}
+
+void CConnectorOut::L2R_TriggerId(int32_t passId)
+{
+    CConnectorBase::L2R_TriggerId(passId);
+    CSynth* synth = m_owner != nullptr ? m_owner->GetSynth() : nullptr;
+    // While a trigger fans out over several links, the engine counts it as in progress.
+    bool fanOut = m_links.size() > 1 && synth != nullptr;
+    if (fanOut)
+        ++synth->m_triggerNesting;
+    ForEachLink([&](CLink* link) { link->L2R_TriggerId(passId); });
+    if (fanOut && synth->m_triggerNesting > 0)
+        --synth->m_triggerNesting;
+}
+
+void CConnectorOut::OnRemove(CMonoSoundProcess* soundProcess)
+{
+    if (m_valueRecord && m_valueRecord->soundProcess == soundProcess)
+        m_valueRecord->soundProcess = nullptr;
+}
+
+// Values -----------------------------------------------------------------------------------------
+
+int32_t CConnectorOut::GetInt(int32_t passId)
+{
+    return m_owner != nullptr ? m_owner->R2L_GetInt(passId, m_index) : 0;
+}
+
+float CConnectorOut::GetFloat(int32_t passId)
+{
+    return m_owner != nullptr ? m_owner->R2L_GetFloat(passId, m_index) : 0.0f;
+}
+
+bool CConnectorOut::GetBoolean(int32_t passId)
+{
+    return m_owner != nullptr && m_owner->R2L_GetBoolean(passId, m_index);
+}
+
+platform::PointF CConnectorOut::GetPoint(int32_t passId)
+{
+    return m_owner != nullptr ? m_owner->R2L_GetPoint(passId, m_index) : platform::PointF{0, 0};
+}
+
+std::string CConnectorOut::GetString(int32_t passId)
+{
+    return m_owner != nullptr ? m_owner->R2L_GetString(passId, m_index) : std::string();
+}
+
+CInst::IntArray* CConnectorOut::GetIntArray(int32_t passId)
+{
+    return m_owner != nullptr ? m_owner->R2L_GetIntArray(passId, m_index) : nullptr;
+}
+
+CInst::FloatArray* CConnectorOut::GetFloatArray(int32_t passId)
+{
+    return m_owner != nullptr ? m_owner->R2L_GetFloatArray(passId, m_index) : nullptr;
+}
+
+CInst::StringArray* CConnectorOut::GetStringArray(int32_t passId)
+{
+    return m_owner != nullptr ? m_owner->R2L_GetStringArray(passId, m_index) : nullptr;
+}
+
+CInst::PointArray* CConnectorOut::GetPointArray(int32_t passId)
+{
+    return m_owner != nullptr ? m_owner->R2L_GetPointArray(passId, m_index) : nullptr;
+}
+
+platform::Color* CConnectorOut::GetColor(int32_t passId)
+{
+    return m_owner != nullptr ? m_owner->R2L_GetColor(passId, m_index) : nullptr;
+}
+
+platform::RectF* CConnectorOut::GetArea(int32_t passId)
+{
+    return m_owner != nullptr ? m_owner->R2L_GetArea(passId, m_index) : nullptr;
+}
+
+platform::Bitmap* CConnectorOut::GetBitmap(int32_t passId)
+{
+    return m_owner != nullptr ? m_owner->R2L_GetBitmap(passId, m_index) : nullptr;
+}
+
+int32_t CConnectorOut::GetOffset(int32_t passId)
+{
+    if (passId == m_offsetPassId)
+        return m_cachedOffset;
+    m_offsetPassId = passId;
+    m_cachedOffset = m_owner != nullptr ? m_owner->R2L_GetOffset(passId, m_index) : 0;
+    return m_cachedOffset;
+}
+
+// Link list --------------------------------------------------------------------------------------
+
+uint8_t CConnectorOut::AddLink(CLink* link, bool keepOrder)
+{
+    return AddLinkToList(link, keepOrder, &CLink::m_outOrder);
+}
+
+void CConnectorOut::InsertLinkAtOrder(CLink* link)
+{
+    InsertLinkAtOrderInList(link, &CLink::m_outOrder);
+}
+
+void CConnectorOut::DetachLinks()
+{
+    ForEachLink([](CLink* link) { link->DetachInput(true); });
+}
+
+void CConnectorOut::AttachLinks()
+{
+    ForEachLink([](CLink* link) { link->AttachInput(true); });
+}
+
+void CConnectorOut::OnLinksChanged()
+{
+    if (m_owner == nullptr)
+        return;
+    m_owner->OnOutputUnlinked(m_index);
+    L2R_TypeChanged(m_owner->NewPassId());
+}
+
+void CConnectorOut::WriteValueTo(unsigned char* dataBlock, bool poly)
+{
+    if (!m_valueRecord || dataBlock == nullptr)
+        return;
+    int32_t offset = poly ? m_valueRecord->polyOffset : m_valueRecord->offset;
+    for (int lane = 0; lane < kValueLanes; ++lane)
+        std::memcpy(dataBlock + offset + lane * sizeof(float), &m_valueRecord->value,
+                    sizeof(float));
+}
+
+// Requests from a link ---------------------------------------------------------------------------
+
+void CConnectorOut::R2L_SetView(int32_t passId, CLink* link)
+{
+    if (m_owner != nullptr)
+        m_owner->R2L_SetView(passId, link, m_index);
+}
+
+void CConnectorOut::R2L_ClearView(int32_t passId)
+{
+    if (m_owner != nullptr)
+        m_owner->R2L_ClearView(passId, m_index);
+}
+
+void CConnectorOut::R2L_AllocateOffsets(int32_t passId, int32_t& runningOffset)
+{
+    if (m_owner != nullptr && IsNewPass(passId, m_allocationPassId))
+        m_owner->R2L_AllocateOffsets(passId, runningOffset, m_index);
+}
+
+void CConnectorOut::R2L_BusAllocateOffsets(const std::string& name, int32_t passId,
+                                           int32_t& runningOffset)
+{
+    if (m_owner != nullptr && IsNewPass(passId, m_allocationPassId))
+        m_owner->R2L_BusAllocateOffsets(name, passId, runningOffset, m_index);
+}
+
+void CConnectorOut::R2L_Compile(int32_t passId, int32_t stage, unsigned char* codeBuffer,
+                                int32_t& codePosition)
+{
+    if (m_owner == nullptr || stage < 0 || stage >= kCompileStages)
+        return;
+    if (IsNewPass(passId, m_compilePassIds[stage]))
+        m_owner->R2L_Compile(passId, stage, codeBuffer, codePosition, m_index);
+}
+
+void CConnectorOut::R2L_BusCompile(const std::string& name, int32_t passId, int32_t stage,
+                                   unsigned char* codeBuffer, int32_t& codePosition)
+{
+    if (m_owner != nullptr)
+        m_owner->R2L_BusCompile(name, passId, stage, codeBuffer, codePosition, m_index);
+}
+
+void CConnectorOut::R2L_InitData(int32_t passId, CMonoSoundProcess* soundProcess)
+{
+    if (m_owner != nullptr)
+        m_owner->R2L_InitData(passId, soundProcess, m_index);
+}
+
+void CConnectorOut::R2L_InitSound(int32_t passId, CSoundInitCollector* collector)
+{
+    if (m_owner != nullptr)
+        m_owner->R2L_InitSound(passId, collector, m_index);
+}
+
+void CConnectorOut::R2L_BusInitData(const std::string& name, int32_t passId,
+                                    CMonoSoundProcess* soundProcess)
+{
+    if (m_owner != nullptr)
+        m_owner->R2L_BusInitData(name, passId, soundProcess, m_index);
+}
+
+void CConnectorOut::R2L_BusInitSound(const std::string& name, int32_t passId,
+                                     CSoundInitCollector* collector)
+{
+    if (m_owner != nullptr)
+        m_owner->R2L_BusInitSound(name, passId, collector, m_index);
+}
+
+int32_t CConnectorOut::R2L_BusGetOffset(const std::string& name, int32_t passId)
+{
+    return m_owner != nullptr ? m_owner->R2L_BusGetOffset(name, passId, m_index) : 0;
+}
+
+void CConnectorOut::R2L_SetInOutType(int32_t passId, int32_t type)
+{
+    if (m_owner != nullptr && !m_links.empty())
+        m_owner->R2L_SetInOutType(passId, type, m_index);
+}
+
+void CConnectorOut::R2L_BusSetInOutType(const std::string& name, int32_t passId, int32_t type)
+{
+    if (m_owner != nullptr)
+        m_owner->R2L_BusSetInOutType(name, passId, type, m_index);
+}
+
+void CConnectorOut::R2L_BusGetNames(int32_t passId, std::vector<std::string>& names)
+{
+    if (m_owner != nullptr)
+        m_owner->R2L_BusGetNames(passId, names, m_index);
+}
+
+void CConnectorOut::R2L_GetPolyStreamEndPoints(int32_t passId, CInst::EndPointSet& endPoints)
+{
+    if (m_owner == nullptr || !IsConnectorTypeInCategory(GetType(), kCategoryStream))
+        return;
+    m_owner->R2L_GetPolyStreamEndPoints(passId, endPoints, m_index);
+    L2R_GetPolyStreamEndPoints(passId, endPoints);
+}
+
+void CConnectorOut::R2L_BusGetPolyStreamEndPoints(const std::string& name, int32_t passId,
+                                                  CInst::EndPointSet& endPoints)
+{
+    if (m_owner == nullptr || GetType() != kCtBus)
+        return;
+    m_owner->R2L_BusGetPolyStreamEndPoints(name, passId, endPoints, m_index);
+    L2R_BusGetPolyStreamEndPoints(name, passId, endPoints);
+}
+
+float CConnectorOut::R2L_BusGetFloat(const std::string& name, int32_t passId)
+{
+    return m_owner != nullptr ? m_owner->R2L_BusGetFloat(name, passId, m_index) : 0.0f;
+}
+
+int32_t CConnectorOut::R2L_BusGetInt(const std::string& name, int32_t passId)
+{
+    return m_owner != nullptr ? m_owner->R2L_BusGetInt(name, passId, m_index) : 0;
+}
+
+std::string CConnectorOut::R2L_BusGetString(const std::string& name, int32_t passId)
+{
+    return m_owner != nullptr ? m_owner->R2L_BusGetString(name, passId, m_index) : std::string();
+}
+
+platform::PointF CConnectorOut::R2L_BusGetPoint(const std::string& name, int32_t passId)
+{
+    return m_owner != nullptr ? m_owner->R2L_BusGetPoint(name, passId, m_index)
+                              : platform::PointF{0, 0};
+}
+
+platform::RectF* CConnectorOut::R2L_BusGetArea(const std::string& name, int32_t passId)
+{
+    return m_owner != nullptr ? m_owner->R2L_BusGetArea(name, passId, m_index) : nullptr;
+}
+
+platform::Color* CConnectorOut::R2L_BusGetColor(const std::string& name, int32_t passId)
+{
+    return m_owner != nullptr ? m_owner->R2L_BusGetColor(name, passId, m_index) : nullptr;
+}
+
+float* CConnectorOut::R2L_BusGetColorMatrix(const std::string& name, int32_t passId)
+{
+    return m_owner != nullptr ? m_owner->R2L_BusGetColorMatrix(name, passId, m_index) : nullptr;
+}
+
+CPaintTool* CConnectorOut::R2L_BusGetPaintTool(const std::string& name, int32_t passId)
+{
+    return m_owner != nullptr ? m_owner->R2L_BusGetPaintTool(name, passId, m_index) : nullptr;
+}
+
+CInst::IntArray* CConnectorOut::R2L_BusGetIntArray(const std::string& name, int32_t passId)
+{
+    return m_owner != nullptr ? m_owner->R2L_BusGetIntArray(name, passId, m_index) : nullptr;
+}
+
+CInst::FloatArray* CConnectorOut::R2L_BusGetFloatArray(const std::string& name, int32_t passId)
+{
+    return m_owner != nullptr ? m_owner->R2L_BusGetFloatArray(name, passId, m_index) : nullptr;
+}
+
+CInst::StringArray* CConnectorOut::R2L_BusGetStringArray(const std::string& name, int32_t passId)
+{
+    return m_owner != nullptr ? m_owner->R2L_BusGetStringArray(name, passId, m_index) : nullptr;
+}
+
+CInst::PointArray* CConnectorOut::R2L_BusGetPointArray(const std::string& name, int32_t passId)
+{
+    return m_owner != nullptr ? m_owner->R2L_BusGetPointArray(name, passId, m_index) : nullptr;
+}
+
+CInst::BitmapArray* CConnectorOut::R2L_GetBitmapArray(int32_t passId)
+{
+    return m_owner != nullptr ? m_owner->R2L_GetBitmapArray(passId, m_index) : nullptr;
+}
+
+float* CConnectorOut::R2L_GetColorMatrix(int32_t passId)
+{
+    return m_owner != nullptr ? m_owner->R2L_GetColorMatrix(passId, m_index) : nullptr;
+}
+
+platform::Font* CConnectorOut::R2L_GetFont(int32_t passId, float zoom)
+{
+    return m_owner != nullptr ? m_owner->R2L_GetFont(passId, zoom, m_index) : nullptr;
+}
+
+CInstCustom* CConnectorOut::R2L_GetInstCustom(int32_t passId)
+{
+    return m_owner != nullptr ? m_owner->R2L_GetInstCustom(passId, m_index) : nullptr;
+}
+
+void* CConnectorOut::R2L_GetImage(int32_t passId)
+{
+    return m_owner != nullptr ? m_owner->R2L_GetImage(passId, m_index) : nullptr;
+}
+
+CMemBlock* CConnectorOut::R2L_GetMem(int32_t passId)
+{
+    return m_owner != nullptr ? m_owner->R2L_GetMem(passId, m_index) : nullptr;
+}
+
+CInst::MemArray* CConnectorOut::R2L_GetMemArray(int32_t passId)
+{
+    return m_owner != nullptr ? m_owner->R2L_GetMemArray(passId, m_index) : nullptr;
+}
+
+CInst* CConnectorOut::R2L_GetView(int32_t passId)
+{
+    return m_owner != nullptr ? m_owner->R2L_GetView(passId, m_index) : nullptr;
+}
+
+CPaintTool* CConnectorOut::R2L_GetPaintTool(int32_t passId)
+{
+    return m_owner != nullptr ? m_owner->R2L_GetPaintTool(passId, m_index) : nullptr;
+}
+
+platform::StringFormat* CConnectorOut::R2L_GetStringFormat(int32_t passId)
+{
+    return m_owner != nullptr ? m_owner->R2L_GetStringFormat(passId, m_index) : nullptr;
+}
+
+platform::RectF* CConnectorOut::R2L_GetViewArea(int32_t passId)
+{
+    return m_owner != nullptr ? m_owner->R2L_GetViewArea(passId, m_index) : nullptr;
+}
+
+CSchematicControlArea* CConnectorOut::R2L_GetWndArea(int32_t passId, const platform::RectF& rect,
+                                                     float scale)
+{
+    return m_owner != nullptr ? m_owner->R2L_GetWndArea(passId, rect, scale, m_index) : nullptr;
+}
+
+void CConnectorOut::R2L_InvalidateView(int32_t passId)
+{
+    if (m_owner != nullptr)
+        m_owner->R2L_InvalidateView(passId, m_index);
+}
+
+void CConnectorOut::R2L_InvalidateViewArea(int32_t passId, const platform::RectF& rect)
+{
+    if (m_owner != nullptr)
+        m_owner->R2L_InvalidateViewArea(passId, rect, m_index);
+}
+
+void CConnectorOut::R2L_PresetFloatAutomation(int32_t parameterIndex, float value)
+{
+    if (m_owner != nullptr)
+        m_owner->R2L_PresetFloatAutomation(parameterIndex, value, m_index);
+}
+
+void CConnectorOut::R2L_PresetFloatAutomationRecording(int32_t parameterIndex, int32_t recording)
+{
+    if (m_owner != nullptr)
+        m_owner->R2L_PresetFloatAutomationRecording(parameterIndex, recording, m_index);
+}
+
+// Messages relayed to the links ------------------------------------------------------------------
+
+void CConnectorOut::L2R_Mouse(int32_t passId, CMouseEventInfo& event)
+{
+    // The component added last is drawn on top and sees the mouse first.
+    std::vector<CLink*> snapshot = m_links;
+    for (auto link = snapshot.rbegin(); link != snapshot.rend(); ++link)
+    {
+        (*link)->L2R_Mouse(passId, event);
+        if (event.m_handled)
+            break;
+    }
+}
+
+CMouseTarget* CConnectorOut::L2R_GetMousePositionInfo(int32_t passId, platform::PointF point)
+{
+    CMouseTarget* kept = nullptr;
+    std::vector<CLink*> snapshot = m_links;
+    for (auto link = snapshot.rbegin(); link != snapshot.rend(); ++link)
+    {
+        if ((*link)->m_capture)
+            return (*link)->L2R_GetMousePositionInfo(passId, point);
+        if (kept == nullptr)
+            kept = (*link)->L2R_GetMousePositionInfo(passId, point);
+    }
+    return kept;
+}
+
+int32_t CConnectorOut::ResolveInputType(int32_t passId)
+{
+    std::vector<CLink*> snapshot = m_links;
+    for (CLink* link : snapshot)
+    {
+        int32_t type = link->ResolveInputType(passId);
+        if (type != 0 && type != kCtTemplate)
+            return type;
+    }
+    return 0;
+}
+
+int32_t CConnectorOut::L2R_BusGetInputType(const std::string& name, int32_t passId)
+{
+    std::vector<CLink*> snapshot = m_links;
+    for (CLink* link : snapshot)
+    {
+        int32_t type = link->L2R_BusGetInputType(name, passId);
+        if (type != 0 && type != kCtTemplate)
+            return type;
+    }
+    return 0;
+}
+
+bool CConnectorOut::L2R_StreamIsActive(int32_t passId)
+{
+    std::vector<CLink*> snapshot = m_links;
+    for (CLink* link : snapshot)
+        if (link->L2R_StreamIsActive(passId))
+            return true;
+    return false;
+}
+
+void* CConnectorOut::L2R_GetRule(int32_t passId)
+{
+    return m_links.empty() ? nullptr : m_links.front()->L2R_GetRule(passId);
+}
+
+void CConnectorOut::L2R_GetPolyStreamEndPoints(int32_t passId, CInst::EndPointSet& endPoints)
+{
+    if (!IsConnectorTypeInCategory(GetType(), kCategoryStream))
+        return;
+    ForEachLink([&](CLink* link) { link->L2R_GetPolyStreamEndPoints(passId, endPoints); });
+}
+
+void CConnectorOut::L2R_BusGetPolyStreamEndPoints(const std::string& name, int32_t passId,
+                                                  CInst::EndPointSet& endPoints)
+{
+    if (GetType() != kCtBus)
+        return;
+    ForEachLink([&](CLink* link) { link->L2R_BusGetPolyStreamEndPoints(name, passId, endPoints); });
+}
+
+void CConnectorOut::T_Event(CTimedEventBase* event)
+{
+    if (event == nullptr)
+        return;
+    if (m_links.size() == 1)
+    {
+        m_links.front()->T_Event(event);
+        return;
+    }
+    event->SaveForDeliveries();
+    ForEachLink(
+        [&](CLink* link)
+        {
+            event->RestoreForDelivery();
+            link->T_Event(event);
+        });
+}
+
+void CConnectorOut::L2R_BusOffsetChange(int32_t passId, CInst* component, const std::string& name)
+{
+    ForEachLink([&](CLink* link) { link->L2R_BusOffsetChange(passId, component, name); });
+}
+
+void CConnectorOut::L2R_BusReLink(const std::string& name, int32_t passId)
+{
+    ForEachLink([&](CLink* link) { link->L2R_BusReLink(name, passId); });
+}
+
+void CConnectorOut::L2R_BusTriggerId(const std::string& name, int32_t passId)
+{
+    ForEachLink([&](CLink* link) { link->L2R_BusTriggerId(name, passId); });
+}
+
+void CConnectorOut::L2R_ClearCurrentProg(bool trigger)
+{
+    ForEachLink([&](CLink* link) { link->L2R_ClearCurrentProg(trigger); });
+}
+
+void CConnectorOut::L2R_Draw(int32_t passId, platform::Graphics* graphics, platform::PointF origin,
+                             float zoom, const platform::RectF& clip, uint32_t flags)
+{
+    ForEachLink([&](CLink* link) { link->L2R_Draw(passId, graphics, origin, zoom, clip, flags); });
+}
+
+void CConnectorOut::L2R_GetGuiItems(int32_t passId, std::vector<CGuiItemHandle>& items)
+{
+    ForEachLink([&](CLink* link) { link->L2R_GetGuiItems(passId, items); });
+}
+
+void CConnectorOut::L2R_GetPresetInsts(std::vector<CInst*>& presets)
+{
+    ForEachLink([&](CLink* link) { link->L2R_GetPresetInsts(presets); });
+}
+
+void CConnectorOut::L2R_GetWirelessOuts(int32_t passId, std::vector<CInstWirelessOut*>& outs)
+{
+    ForEachLink([&](CLink* link) { link->L2R_GetWirelessOuts(passId, outs); });
+}
+
+void CConnectorOut::L2R_MidiAllNotesOff(int32_t passId)
+{
+    ForEachLink([&](CLink* link) { link->L2R_MidiAllNotesOff(passId); });
+}
+
+void CConnectorOut::L2R_MidiEvent(int32_t passId, const CMidiMessage& message)
+{
+    ForEachLink([&](CLink* link) { link->L2R_MidiEvent(passId, message); });
+}
+
+void CConnectorOut::L2R_OffsetChange(int32_t passId, CInst* component)
+{
+    ForEachLink([&](CLink* link) { link->L2R_OffsetChange(passId, component); });
+}
+
+void CConnectorOut::L2R_ReLink(int32_t passId)
+{
+    ForEachLink([&](CLink* link) { link->L2R_ReLink(passId); });
+}
+
+void CConnectorOut::L2R_SaveCurrentProg()
+{
+    ForEachLink([&](CLink* link) { link->L2R_SaveCurrentProg(); });
+}
+
+void CConnectorOut::L2R_SetCurrentProg(int32_t program, bool force)
+{
+    ForEachLink([&](CLink* link) { link->L2R_SetCurrentProg(program, force); });
+}
+
+void CConnectorOut::L2R_SetLock(bool locked)
+{
+    ForEachLink([&](CLink* link) { link->L2R_SetLock(locked); });
+}
+
+void CConnectorOut::L2R_SetNProgs(int32_t count, bool clear)
+{
+    ForEachLink([&](CLink* link) { link->L2R_SetNProgs(count, clear); });
+}
+
+void CConnectorOut::L2R_SetVstParameter(int32_t parameterIndex, int32_t flags, float value)
+{
+    ForEachLink([&](CLink* link) { link->L2R_SetVstParameter(parameterIndex, flags, value); });
+}
+
+void CConnectorOut::L2R_TypeChanged(int32_t passId)
+{
+    ForEachLink([&](CLink* link) { link->L2R_TypeChanged(passId); });
+}
+
+void CConnectorOut::L2R_ViewAreaChanged(int32_t passId)
+{
+    ForEachLink([&](CLink* link) { link->L2R_ViewAreaChanged(passId); });
+}
+
+void CConnectorOut::L2R_VoiceAttack(int32_t passId, int32_t voiceId, int32_t pitch,
+                                    int32_t velocity, int32_t tag)
+{
+    ForEachLink([&](CLink* link) { link->L2R_VoiceAttack(passId, voiceId, pitch, velocity, tag); });
+}
+
+void CConnectorOut::L2R_VoiceNew(int32_t passId, int32_t voiceId, int32_t pitch, int32_t velocity,
+                                 int32_t tag, IVoices* voiceOwner)
+{
+    ForEachLink([&](CLink* link)
+                { link->L2R_VoiceNew(passId, voiceId, pitch, velocity, tag, voiceOwner); });
+}
+
+void CConnectorOut::L2R_VoiceRelease(int32_t passId, int32_t voiceId, int32_t pitch,
+                                     int32_t velocity, int32_t tag)
+{
+    ForEachLink([&](CLink* link)
+                { link->L2R_VoiceRelease(passId, voiceId, pitch, velocity, tag); });
+}
+
+void CConnectorOut::L2R_VoiceUpdate(int32_t passId, int32_t voiceId, int32_t pitch,
+                                    int32_t velocity, int32_t tag)
+{
+    ForEachLink([&](CLink* link) { link->L2R_VoiceUpdate(passId, voiceId, pitch, velocity, tag); });
+}

@@ -1,0 +1,66 @@
+#pragma once
+// A picture held as 32-bit ARGB pixels (0xAARRGGBB in native order, top row first), either
+// straight or with the colour premultiplied by alpha. Decoding and encoding live in
+// ImageCodec.h.
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace platform
+{
+
+// Pixel format codes as the system's callers know them.
+enum PixelFormat : int32_t
+{
+    kPixelFormat32bppArgb = 0x26200A,
+    kPixelFormat32bppPArgb = 0xE200B,
+};
+
+// Turns and mirrors in the order of the system's rotate-flip codes: a clockwise rotation,
+// then, for the FlipX kinds, a mirror from left to right.
+enum RotateFlipType : int32_t
+{
+    kRotateNoneFlipNone = 0,
+    kRotate90FlipNone = 1,
+    kRotate180FlipNone = 2,
+    kRotate270FlipNone = 3,
+    kRotateNoneFlipX = 4,
+    kRotate90FlipX = 5,
+    kRotate180FlipX = 6,
+    kRotate270FlipX = 7,
+};
+
+class Bitmap
+{
+public:
+    // A transparent black picture; throws std::bad_alloc for sizes past kMaxPixels.
+    Bitmap(int32_t width, int32_t height, PixelFormat format = kPixelFormat32bppArgb);
+
+    // The largest picture made or decoded: 64 Mi pixels (256 MiB of pixels).
+    static constexpr int64_t kMaxPixels = int64_t(1) << 26;
+
+    int32_t GetWidth() const { return m_width; }
+    int32_t GetHeight() const { return m_height; }
+    PixelFormat GetPixelFormat() const { return m_format; }
+
+    uint32_t GetPixel(int32_t x, int32_t y) const { return m_pixels[size_t(y) * m_width + x]; }
+    void SetPixel(int32_t x, int32_t y, uint32_t argb) { m_pixels[size_t(y) * m_width + x] = argb; }
+    const std::vector<uint32_t>& GetPixels() const { return m_pixels; }
+    std::vector<uint32_t>& GetPixels() { return m_pixels; }
+
+    // A copy in the given format, converting between straight and premultiplied colour.
+    std::unique_ptr<Bitmap> Clone(PixelFormat format) const;
+    void RotateFlip(RotateFlipType type);
+
+private:
+    int32_t m_width;
+    int32_t m_height;
+    PixelFormat m_format;
+    std::vector<uint32_t> m_pixels;
+};
+
+uint32_t PremultiplyArgb(uint32_t argb);
+uint32_t UnpremultiplyArgb(uint32_t argb);
+
+} // namespace platform
