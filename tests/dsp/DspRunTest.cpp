@@ -118,7 +118,7 @@ public:
         for (CVar* var : m_code->m_vars)
         {
             m_code->BindVar(var->GetName(), offset);
-            var->WriteValue(0, Block() + offset);
+            var->WriteValue(0, Block()); // at the offset just bound
             offset += var->GetSize();
         }
 
