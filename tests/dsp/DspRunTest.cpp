@@ -55,7 +55,7 @@ std::set<std::string> MnemonicsOf(const std::string& text)
     return mnemonics;
 }
 
-// Mnemonics of the text that have a form without an encoder on this branch.
+// Mnemonics of the text that have a form without an encoder.
 std::string UnencodedMnemonics(const std::string& text)
 {
     std::string missing;
@@ -193,18 +193,15 @@ private:
     std::array<platform::ExecutableMemory, kStageSlotCount> m_stages;
 };
 
-// Builds the program, or skips the test while the instruction encoders it needs are missing.
-#define BUILD_OR_SKIP(program, source)                                                             \
+// Builds the program; a failure names the mnemonics that have a form without an encoder.
+#define BUILD_PROGRAM(program, source)                                                             \
     do                                                                                             \
     {                                                                                              \
         std::string reason;                                                                        \
         if (!(program).Build((source), &reason))                                                   \
-        {                                                                                          \
-            const std::string missing = UnencodedMnemonics((program).GetText());                   \
-            if (!missing.empty())                                                                  \
-                GTEST_SKIP() << "the assembler has no encoder yet for: " << missing;               \
-            FAIL() << reason << "\n" << (program).GetText();                                       \
-        }                                                                                          \
+            FAIL() << reason << "\nmnemonics without an encoder: "                                 \
+                   << UnencodedMnemonics((program).GetText()) << "\n"                              \
+                   << (program).GetText();                                                         \
     } while (false)
 
 void SetLanes(float* lanes, std::array<float, 4> values)
@@ -266,7 +263,7 @@ TEST(DspAssembly, EveryTranslatedTextIsAcceptedByTheAssembler)
 TEST(DspRun, FloatArithmeticLaneByLane)
 {
     DspProgram program;
-    BUILD_OR_SKIP(program, "float a, b, sum, quotient, rest, negated, mixed;"
+    BUILD_PROGRAM(program, "float a, b, sum, quotient, rest, negated, mixed;"
                            "sum = a + b * a; quotient = a / b - b; rest = a % b; negated = -a;"
                            "mixed = (a - b) * 0.5 + 1;");
     const std::array<float, 4> a = {1.5f, -2.25f, 3.0f, 100.0f};
@@ -288,7 +285,7 @@ TEST(DspRun, FloatArithmeticLaneByLane)
 TEST(DspRun, DoubleArithmeticLaneByLane)
 {
     DspProgram program;
-    BUILD_OR_SKIP(program, "double a, b, sum, rest, power;"
+    BUILD_PROGRAM(program, "double a, b, sum, rest, power;"
                            "sum = a * b + a; rest = a % b; power = a ^ b;");
     const std::array<double, 4> a = {1.5, 2.25, 3.0, 100.0};
     const std::array<double, 4> b = {0.5, 4.0, -7.0, 0.3};
@@ -308,7 +305,7 @@ TEST(DspRun, DoubleArithmeticLaneByLane)
 TEST(DspRun, IntArithmeticLaneByLane)
 {
     DspProgram program;
-    BUILD_OR_SKIP(program, "int a, b, sum, product, quotient, rest, power, left, right, signed;"
+    BUILD_PROGRAM(program, "int a, b, sum, product, quotient, rest, power, left, right, signed;"
                            "sum = a - b; product = a * b; quotient = a / b; rest = a % b;"
                            "power = a ^ b; left = a << b; right = a >> 2; signed = a >>> b;");
     const std::array<int32_t, 4> a = {7, -9, 1000, -2};
@@ -339,7 +336,7 @@ TEST(DspRun, IntArithmeticLaneByLane)
 TEST(DspRun, IntPowerWithAnExponentOfZeroOrLessEnds)
 {
     DspProgram program;
-    BUILD_OR_SKIP(program, "int a, b, y; y = a ^ b;");
+    BUILD_PROGRAM(program, "int a, b, y; y = a ^ b;");
     SetLanes(program.Ints("a"), {3, 3, -5, 2});
     SetLanes(program.Ints("b"), {0, -1, INT32_MIN, 31});
     ASSERT_TRUE(program.RunSample());
@@ -352,7 +349,7 @@ TEST(DspRun, IntPowerWithAnExponentOfZeroOrLessEnds)
 TEST(DspRun, IntDivisionByZeroIsCaughtAndTheCodeRunsOn)
 {
     DspProgram program;
-    BUILD_OR_SKIP(program, "int a, b, y, z; y = a / b; z = a % b;");
+    BUILD_PROGRAM(program, "int a, b, y, z; y = a / b; z = a % b;");
     SetLanes(program.Ints("a"), {10, 20, 30, 40});
     SetLanes(program.Ints("b"), {1, 0, 3, 4});
     int signal = 0;
@@ -380,7 +377,7 @@ TEST(DspRun, IntDivisionByZeroIsCaughtAndTheCodeRunsOn)
 TEST(DspRun, ComparisonsGiveLaneMasks)
 {
     DspProgram program;
-    BUILD_OR_SKIP(program, "float a, b; bool lt, le, eq, ne, ge, gt; int i, j, k, l;"
+    BUILD_PROGRAM(program, "float a, b; bool lt, le, eq, ne, ge, gt; int i, j, k, l;"
                            "double c, d, e;"
                            "lt = a < b; le = a <= b; eq = a == b; ne = a != b; ge = a >= b;"
                            "gt = a > b; k = i < j; l = i >= j; e = c > d;");
@@ -416,7 +413,7 @@ TEST(DspRun, ComparisonsGiveLaneMasks)
 TEST(DspRun, ConditionalPicksLaneByLane)
 {
     DspProgram program;
-    BUILD_OR_SKIP(program, "float a, b, y, z; int m, n, k;"
+    BUILD_PROGRAM(program, "float a, b, y, z; int m, n, k;"
                            "y = a < b ? a : b; z = a > 0 ? 1 : -1; k = m > n ? m - n : n - m;");
     const std::array<float, 4> a = {1.0f, 5.0f, -3.0f, 0.0f};
     const std::array<float, 4> b = {2.0f, 2.0f, -4.0f, 7.0f};
@@ -438,7 +435,7 @@ TEST(DspRun, ConditionalPicksLaneByLane)
 TEST(DspRun, SineCosineAndTangentReadTheTable)
 {
     DspProgram program;
-    BUILD_OR_SKIP(program, "float x, s, c, t; s = sin1(x); c = cos1(x); t = tan1(x);");
+    BUILD_PROGRAM(program, "float x, s, c, t; s = sin1(x); c = cos1(x); t = tan1(x);");
     const std::array<float, 4> x = {0.0f, 0.125f, -0.3f, 1.7f};
     SetLanes(program.Floats("x"), x);
     ASSERT_TRUE(program.RunSample());
@@ -457,7 +454,7 @@ TEST(DspRun, SineCosineAndTangentReadTheTable)
 TEST(DspRun, MathsFunctionsMatchTheLibrary)
 {
     DspProgram program;
-    BUILD_OR_SKIP(program,
+    BUILD_PROGRAM(program,
                   "float x, p, e, l, l2, l10, r, s, m, big, small, q, d; int f, c, n, ia, is;"
                   "p = pow(x, 1.5); e = exp(x); l = ln(x); l2 = log2(x); l10 = log10(x);"
                   "r = sqrt(x); s = sign(x - 1); m = abs(1 - x); big = max(x, 2); "
@@ -490,10 +487,32 @@ TEST(DspRun, MathsFunctionsMatchTheLibrary)
     }
 }
 
+TEST(DspRun, DoubleFunctionsMatchTheLibrary)
+{
+    DspProgram program;
+    BUILD_PROGRAM(program, "double x, a, s, r, big, y; int f, c, n;"
+                           "f = floor(x); c = ceil(x); n = rndint(x); a = abs(x); s = sign(x);"
+                           "r = sqrt(abs(x)); big = max(x, 0); y = x > 0 ? x : -x;");
+    const std::array<double, 4> x = {-1.5, 2.25, -0.0, 7.5};
+    SetLanes(program.Doubles("x"), x);
+    ASSERT_TRUE(program.RunSample());
+    for (int i = 0; i < 4; ++i)
+    {
+        EXPECT_EQ(program.Ints("f")[i], static_cast<int32_t>(std::floor(x[i]))) << i;
+        EXPECT_EQ(program.Ints("c")[i], static_cast<int32_t>(std::ceil(x[i]))) << i;
+        EXPECT_EQ(program.Ints("n")[i], static_cast<int32_t>(std::nearbyint(x[i]))) << i;
+        EXPECT_EQ(program.Doubles("a")[i], std::fabs(x[i])) << i;
+        EXPECT_EQ(program.Doubles("s")[i], std::copysign(1.0, x[i])) << i;
+        EXPECT_EQ(program.Doubles("r")[i], std::sqrt(std::fabs(x[i]))) << i;
+        EXPECT_EQ(program.Doubles("big")[i], x[i] > 0 ? x[i] : 0.0) << i;
+        EXPECT_EQ(program.Doubles("y")[i], std::fabs(x[i])) << i;
+    }
+}
+
 TEST(DspRun, IntMinimumAndMaximum)
 {
     DspProgram program;
-    BUILD_OR_SKIP(program, "int a, b, lo, hi; lo = min(a, b); hi = max(a, b);");
+    BUILD_PROGRAM(program, "int a, b, lo, hi; lo = min(a, b); hi = max(a, b);");
     const std::array<int32_t, 4> a = {1, -5, 100, 0};
     const std::array<int32_t, 4> b = {2, -7, 100, -1};
     SetLanes(program.Ints("a"), a);
@@ -509,7 +528,7 @@ TEST(DspRun, IntMinimumAndMaximum)
 TEST(DspRun, LoopsRepeatTheirBody)
 {
     DspProgram program;
-    BUILD_OR_SKIP(program, "float x, n, once, counted, many, acc;"
+    BUILD_PROGRAM(program, "float x, n, once, counted, many, acc;"
                            "loop(4) { acc = acc + x; }"
                            "loop(n) { counted = counted + 1; }"
                            "loop(0) { once = once + 1; }"
@@ -529,7 +548,7 @@ TEST(DspRun, LoopsRepeatTheirBody)
 TEST(DspRun, HopBlocksRunEveryNthSample)
 {
     DspProgram program;
-    BUILD_OR_SKIP(program, "float every4, always; hop(4) { every4 = every4 + 1; } "
+    BUILD_PROGRAM(program, "float every4, always; hop(4) { every4 = every4 + 1; } "
                            "always = always + 1;");
     for (int32_t position = 0; position < 10; ++position)
         ASSERT_TRUE(program.RunSample(position));
@@ -540,7 +559,7 @@ TEST(DspRun, HopBlocksRunEveryNthSample)
 TEST(DspRun, StagesRunInTheirOrder)
 {
     DspProgram program;
-    BUILD_OR_SKIP(program, "float y; stage(0) { y = 1; } stage(1) { y = y * 3; } y = y + 2;"
+    BUILD_PROGRAM(program, "float y; stage(0) { y = 1; } stage(1) { y = y * 3; } y = y + 2;"
                            "stage(3) { y = y - 1; }");
     ASSERT_TRUE(program.RunInitialisation());
     ASSERT_TRUE(program.RunSample());
@@ -551,7 +570,7 @@ TEST(DspRun, StagesRunInTheirOrder)
 TEST(DspRun, ArrayReadsAndWritesWithComputedIndexes)
 {
     DspProgram program;
-    BUILD_OR_SKIP(program, "float a[8], i, v, y, z, w; double d[4], k, e;"
+    BUILD_PROGRAM(program, "float a[8], i, v, y, z, w; double d[4], k, e;"
                            "a[i] = v; y = a[i + 1]; a[2] += 5; z = a[2]; w = a[i]{0,3}(1);"
                            "d[k] = k * 2; e = d[k];");
     const std::array<float, 4> i = {-3.0f, 2.7f, 7.0f, 100.0f};
