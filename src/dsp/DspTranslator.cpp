@@ -3,7 +3,7 @@
 
 #include "dsp/DspTranslator.h"
 
-#include "dsp/DspLiterals.h"
+#include "asm/AsmLiterals.h"
 #include "platform/Format.h"
 
 #include <algorithm>
@@ -167,7 +167,7 @@ void CDspTranslator::OnDspAction(DspAction action, int argument, const char* fir
         m_current.name = text;
         break;
     case DspAction::ArraySize:
-        m_current.arraySize = DspParseIntLiteral(text);
+        m_current.arraySize = ParseIntLiteral(text);
         break;
     case DspAction::Initialiser:
         m_current.initialiser = text;
@@ -225,16 +225,16 @@ void CDspTranslator::OnDspAction(DspAction action, int argument, const char* fir
         CloseLoop();
         break;
     case DspAction::StageNumber:
-        m_requestedStage = DspParseIntLiteral(text);
+        m_requestedStage = ParseIntLiteral(text);
         break;
     case DspAction::StageEnd:
         m_requestedStage = 2;
         break;
     case DspAction::FloatLiteral:
-        PushOperand(DspStackItem::Constant(static_cast<double>(DspParseFloatLiteral(text))));
+        PushOperand(DspStackItem::Constant(static_cast<double>(ParseFloatLiteral(text))));
         break;
     case DspAction::DoubleLiteral:
-        PushOperand(DspStackItem::Constant(DspParseDoubleLiteral(text)));
+        PushOperand(DspStackItem::Constant(ParseDoubleLiteral(text)));
         break;
     case DspAction::ScalarReadName:
         m_readName = text;
@@ -482,7 +482,7 @@ void CDspTranslator::ArrayStore()
 void CDspTranslator::OpenHop(const char* sizeFirst, const char* sizeLast)
 {
     const std::string label = platform::Format("hop%d", static_cast<int>(sizeFirst - m_textStart));
-    const int size = DspParseIntLiteral(std::string(sizeFirst, sizeLast));
+    const int size = ParseIntLiteral(std::string(sizeFirst, sizeLast));
     Append("\r\n// Hop {\r\n");
     Append(platform::Format("test ecx,%d;\r\n", size - 1));
     Append("jnz " + label + ";\r\n");
@@ -504,7 +504,7 @@ void CDspTranslator::OpenLoop(const char* brace)
     std::string label = platform::Format("loop%d", static_cast<int>(brace - m_textStart));
     if (!m_loopCountText.empty())
     {
-        if (DspParseIntLiteral(m_loopCountText) == 1)
+        if (ParseIntLiteral(m_loopCountText) == 1)
             label.clear();
         else
         {

@@ -184,6 +184,24 @@ private:
 
     void CastInRegisters(int position, int from, int to, int type);
 
+    // Operators reached through AddSimpleOperation.
+    void AddIntLaneOperation(int operatorCharacter);
+    void AddModulo();
+    void AddPower();
+    void AddShift(int operatorCharacter);
+    // Puts both operands of a scalar lane sequence into memory: a left operand in registers
+    // goes to the returned stack scratch variable (which also receives the result), a right
+    // one to that variable when the left stayed in memory, else to the named scratch "tmp".
+    DspStackItem StageLaneOperands(int type, DspStackItem& left, DspStackItem& right);
+    // "name[lane]" of an operand in memory, the lane always written.
+    static std::string LaneName(const DspStackItem& item, int lane);
+
+    // Functions: a register copy of a memory operand replaces it at the position.
+    DspStackItem LoadOperand(int position);
+    // Folds a constant argument with the function; false when the argument is no constant.
+    bool FoldFunctionValue(double (*function)(double));
+    void AddSinCos(bool cosine);
+
     // Front: what the statements of the language write.
     void ScalarRead();
     void ArrayRead();

@@ -33,8 +33,13 @@ void CDspTranslator::AddArrayIndexLimiting(int position, const std::string& arra
     DspStackItem reg = GetOperand(position);
     const std::string name = GetName(reg, 0);
     Append("maxps " + name + "," + GetConstantName("0", kDspFloat) + ";\r\n");
-    Append("minps " + name + "," + GetConstantName(platform::Format("%d", last), kDspFloat) +
-           ";\r\n");
+    // The upper limit as the largest float not above the last index: above 2^24 elements the
+    // nearest float may lie past the end of the array.
+    float limit = static_cast<float>(last);
+    if (static_cast<double>(limit) > last)
+        limit = std::nextafter(limit, 0.0f);
+    Append("minps " + name + "," +
+           GetConstantName(platform::Format("%d", static_cast<int>(limit)), kDspFloat) + ";\r\n");
     Append("cvttps2dq " + name + "," + name + ";\r\n");
     reg.type = kDspInt;
     SetOperand(position, reg);

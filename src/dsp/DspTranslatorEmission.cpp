@@ -3,7 +3,7 @@
 
 #include "dsp/DspTranslator.h"
 
-#include "dsp/DspLiterals.h"
+#include "asm/AsmLiterals.h"
 #include "dsp/DspNames.h"
 #include "platform/Format.h"
 
@@ -377,7 +377,7 @@ void CDspTranslator::MakeConstantOperand(int position, int type)
     switch (type)
     {
     case kDspDouble:
-        text = DspFormatDoubleLiteral(item.value);
+        text = FormatDoubleLiteral(item.value);
         break;
     case kDspBool:
         text = item.value == 0.0 ? "false" : "true";
@@ -386,7 +386,7 @@ void CDspTranslator::MakeConstantOperand(int position, int type)
         text = platform::Format("%d", TruncateToInt32(item.value));
         break;
     default:
-        text = DspFormatFloatLiteral(static_cast<float>(item.value));
+        text = FormatFloatLiteral(static_cast<float>(item.value));
         break;
     }
     SetOperand(position, DspStackItem::Variable(GetConstantName(text, type), type));

@@ -116,7 +116,8 @@ TEST(AsmLiteralParsing, IntegerTexts)
         {"+7", 7},           {"0xFFFFFFFF", -1},
         {"0x123456789", -1}, {"2147483648", 2147483647},
         {"0x", 0},           {"12abc", 12},
-        {"TRUE", 0},
+        {"TRUE", 0},         {" -12z", -12},
+        {"0x1ffffffff", -1}, {"42", 42},
     };
     for (const IntLiteralCase& c : cases)
         EXPECT_EQ(ParseIntLiteral(c.text), c.value) << c.text;
@@ -130,11 +131,15 @@ TEST(AsmLiteralParsing, FloatAndDoubleTexts)
     EXPECT_EQ(std::bit_cast<std::uint32_t>(ParseFloatLiteral("true")), 0xFFFFFFFFu);
     EXPECT_EQ(ParseFloatLiteral("false"), 0.0f);
     EXPECT_EQ(ParseFloatLiteral("nonsense"), 0.0f);
+    EXPECT_EQ(ParseFloatLiteral("0.1"), 0.1f); // rounded to float precision
+    EXPECT_EQ(ParseFloatLiteral("-.5"), -0.5f);
     EXPECT_EQ(ParseDoubleLiteral("0x3ff0000000000000"), 1.0);
     EXPECT_EQ(std::bit_cast<std::uint64_t>(ParseDoubleLiteral("0x8000000000000000")),
               0x8000000000000000ull);
     EXPECT_EQ(std::bit_cast<std::uint64_t>(ParseDoubleLiteral("true")), ~std::uint64_t{0});
     EXPECT_EQ(ParseDoubleLiteral("1e-200"), 1e-200);
+    EXPECT_EQ(ParseDoubleLiteral("0.1"), 0.1);
+    EXPECT_EQ(ParseDoubleLiteral("false"), 0.0);
 }
 
 TEST(AsmLiteralParsing, IgnoresTheProcessLocale)
@@ -156,6 +161,8 @@ TEST(AsmLiteralFormatting, FloatTexts)
     EXPECT_EQ(FormatFloatLiteral(0.1f), "0.1");
     EXPECT_EQ(FormatFloatLiteral(123456789.0f), "1.23457e+008");
     EXPECT_EQ(FormatFloatLiteral(2.0f), "2");
+    EXPECT_EQ(FormatFloatLiteral(0.5f), "0.5");
+    EXPECT_EQ(FormatFloatLiteral(1e10f), "1e+010");
     EXPECT_EQ(FormatFloatLiteral(-1.5f), "-1.5");
     EXPECT_EQ(FormatFloatLiteral(0.0f), "0");
     EXPECT_EQ(FormatFloatLiteral(std::bit_cast<float>(0x7fc00000u)), "0x7fc00000");
@@ -166,6 +173,8 @@ TEST(AsmLiteralFormatting, DoubleAndIntTexts)
     EXPECT_EQ(FormatDoubleLiteral(-0.0), "0x8000000000000000");
     EXPECT_EQ(FormatDoubleLiteral(-std::numeric_limits<double>::infinity()), "0xfff0000000000000");
     EXPECT_EQ(FormatDoubleLiteral(0.25), "0.25");
+    EXPECT_EQ(FormatDoubleLiteral(100.0), "100");
+    EXPECT_EQ(FormatDoubleLiteral(std::numeric_limits<double>::quiet_NaN()), "0x7ff8000000000000");
     EXPECT_EQ(FormatDoubleLiteral(1e-200), "1e-200");
     EXPECT_EQ(FormatIntLiteral(-2147483647 - 1), "-2147483648");
 }
