@@ -4,10 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <barrier>
 #include <chrono>
 #include <cstdlib>
 #include <future>
-#include <latch>
 #include <thread>
 
 namespace
@@ -141,10 +141,11 @@ public:
 
 // One thread asks for combined arrays while it holds the audio mutex, as the audio thread
 // does; the other combines arrays, under the value lock, whose handlers take the audio mutex.
+// Each round both threads start their request together while the first holds the audio mutex.
 // Taking the audio mutex before the value lock keeps the two from waiting on each other.
 TEST(CombinationLocks, AudioThreadAndAnotherThreadDoNotDeadlock)
 {
-    constexpr int kRounds = 2000;
+    constexpr int kRounds = 500;
     TestSchematic schematic;
     RecordingInst* audioSink = schematic.Add(1, 0, kCtFloatArray);
     RecordingInst* guiSink = schematic.Add(1, 0, kCtFloatArray);
@@ -157,26 +158,32 @@ TEST(CombinationLocks, AudioThreadAndAnotherThreadDoNotDeadlock)
         schematic.Link(source, 0, guiSink, 0);
     }
 
-    std::latch start(2);
+    std::barrier round(2);
     auto audio = std::async(std::launch::async,
                             [&]
                             {
-                                start.arrive_and_wait();
                                 float sum = 0;
                                 for (int i = 0; i < kRounds; ++i)
                                 {
-                                    AudioEngineGuard guard;
-                                    sum += audioSink->m_inputs[0]->GetFloatArray(i)->at(2);
+                                    {
+                                        AudioEngineGuard guard;
+                                        round.arrive_and_wait();
+                                        sum += audioSink->m_inputs[0]->GetFloatArray(i)->at(2);
+                                    }
+                                    round.arrive_and_wait();
                                 }
                                 return sum;
                             });
     auto gui = std::async(std::launch::async,
                           [&]
                           {
-                              start.arrive_and_wait();
                               float sum = 0;
                               for (int i = 0; i < kRounds; ++i)
+                              {
+                                  round.arrive_and_wait();
                                   sum += guiSink->m_inputs[0]->GetFloatArray(i)->at(2);
+                                  round.arrive_and_wait();
+                              }
                               return sum;
                           });
 
