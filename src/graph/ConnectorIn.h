@@ -56,7 +56,8 @@ public:
     platform::PointF GetPoint(int32_t passId) override;
     std::string GetString(int32_t passId) override;
     // One link: its array; several: element-wise combination into a cached array, rebuilt
-    // under the audio mutex and then the engine's value lock.
+    // under the audio mutex and then the engine's value lock (so a caller that holds the value
+    // lock must hold the audio mutex too). The array stays valid until the next such request.
     CInst::IntArray* GetIntArray(int32_t passId) override;
     CInst::FloatArray* GetFloatArray(int32_t passId) override;
     CInst::StringArray* GetStringArray(int32_t passId) override;

@@ -149,7 +149,6 @@ TEST(Trigger, PlainValueOutputPushesItsValueIntoTheRunningCode)
     std::memcpy(lanes, process.GetData().GetBytes() + 48, sizeof(lanes));
     for (float lane : lanes)
         EXPECT_EQ(lane, 0.0f);
-    process.RemoveRemoveListener(&output);
 }
 
 TEST(Trigger, TriggerOutputsPushNothing)
@@ -159,6 +158,7 @@ TEST(Trigger, TriggerOutputsPushNothing)
     CConnectorOut& output = fan.Output();
     output.m_valueRecord = std::make_unique<CConnectorOut::ValueRecord>();
     output.m_valueRecord->soundProcess = &process;
+    process.AddRemoveListener(&output);
     fan.source->floatValue = 9;
     output.L2R_TriggerId(1);
     EXPECT_EQ(output.m_valueRecord->value, 0.0f);
@@ -247,7 +247,6 @@ TEST(TimedEventOverLinks, ValueOutputPushesWithAFreshPassId)
     CTimedEventString event(nullptr, 0.0);
     output.T_Event(&event);
     EXPECT_EQ(output.m_valueRecord->value, 0.75f);
-    process.RemoveRemoveListener(&output);
 }
 
 TEST(InputForwarding, OwnerReceivesTheIndexWhereThePartSaysSo)
