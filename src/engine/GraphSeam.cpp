@@ -153,8 +153,7 @@ namespace
 
 IEngineGraphSeam& DefaultSeam()
 {
-    static IEngineGraphSeam seam;
-    return seam;
+    return GetComponentGraphSeam();
 }
 
 std::atomic<IEngineGraphSeam*>& InstalledSeam()

@@ -2,7 +2,8 @@
 // The engine's one door into the component graph. The scheduler, its events, the engine
 // settings and CSynth reach components, connectors and modules only through this interface,
 // so they build and test without the graph classes; the graph side answers through the
-// installed implementation. The default answers null, false or nothing for every request.
+// installed implementation. The base class answers null, false or nothing for every request;
+// the graph's implementation, installed by default, overrides what the graph answers so far.
 
 #include "platform/draw/Geometry.h"
 
@@ -149,7 +150,9 @@ public:
     virtual void ReapplyPrograms(CInstPresetManager* manager);
 };
 
-// The installed implementation.
+// The installed implementation; by default the component graph's.
 IEngineGraphSeam& GetEngineGraphSeam();
 // Installs an implementation (null restores the default); returns the one before.
 IEngineGraphSeam* SetEngineGraphSeam(IEngineGraphSeam* seam);
+// The component graph's implementation, defined by the graph.
+IEngineGraphSeam& GetComponentGraphSeam();

@@ -1,12 +1,12 @@
 #include "graph/ConnectorIn.h"
 
 #include "editor/schematic/TriggerOnLink.h"
+#include "engine/AudioEngineLock.h"
 #include "engine/Synth.h"
 #include "graph/ConnectorOut.h"
 #include "graph/Link.h"
+#include "graph/SchematicControlArea.h"
 #include "registry/ConnectorTypes.h"
-
-#include <mutex>
 
 namespace
 {
@@ -21,26 +21,54 @@ template <typename Call> void ForEach(const std::vector<CLink*>& links, Call cal
         call(link);
 }
 
-// Element-wise combination of the links' arrays into the cache (plain addition or append).
-template <typename Element, typename Ask, typename Combine>
-std::vector<Element>* CombineArrays(const std::vector<CLink*>& links,
-                                    std::unique_ptr<std::vector<Element>>& cache, Ask ask,
-                                    Combine combine)
+// Rebuilding a shared combined array: the audio mutex first, then the engine's value lock, in
+// the process's lock order. A request made on the audio thread holds the audio mutex already,
+// and an upstream array handler may take it too; taking it first here means no thread ever
+// holds the value lock while it waits for the audio mutex.
+class CombinationLock
 {
-    if (!cache)
-        cache = std::make_unique<std::vector<Element>>();
-    cache->clear();
-    for (CLink* link : std::vector<CLink*>(links))
+public:
+    explicit CombinationLock(CSynth* synth) : m_synth(synth)
     {
-        std::vector<Element>* values = ask(link);
-        if (values == nullptr)
-            continue;
-        if (cache->size() < values->size())
-            cache->resize(values->size());
-        for (size_t i = 0; i < values->size(); ++i)
-            combine((*cache)[i], (*values)[i]);
+        if (m_synth == nullptr)
+            return;
+        LockAudioEngine();
+        m_synth->m_valueMutex.lock();
     }
-    return cache.get();
+    ~CombinationLock()
+    {
+        if (m_synth == nullptr)
+            return;
+        m_synth->m_valueMutex.unlock();
+        UnlockAudioEngine();
+    }
+    CombinationLock(const CombinationLock&) = delete;
+    CombinationLock& operator=(const CombinationLock&) = delete;
+
+private:
+    CSynth* m_synth;
+};
+
+void AddInt(int32_t& into, int32_t value)
+{
+    // 32-bit wrap-around.
+    into = static_cast<int32_t>(static_cast<uint32_t>(into) + static_cast<uint32_t>(value));
+}
+
+void AddFloat(float& into, float value)
+{
+    into += value;
+}
+
+void AddPoint(platform::PointF& into, const platform::PointF& value)
+{
+    into.X += value.X;
+    into.Y += value.Y;
+}
+
+void AppendString(std::string& into, const std::string& value)
+{
+    into += value;
 }
 
 } // namespace
@@ -83,9 +111,9 @@ CConnectorIn::CombinationRecord& CConnectorIn::Combination()
 
 int32_t CConnectorIn::GetInt(int32_t passId)
 {
-    uint32_t sum = 0; // 32-bit wrap-around
-    ForEach(m_links, [&](CLink* link) { sum += static_cast<uint32_t>(link->GetInt(passId)); });
-    return static_cast<int32_t>(sum);
+    int32_t sum = 0;
+    ForEach(m_links, [&](CLink* link) { AddInt(sum, link->GetInt(passId)); });
+    return sum;
 }
 
 float CConnectorIn::GetFloat(int32_t passId)
@@ -123,64 +151,61 @@ std::string CConnectorIn::GetString(int32_t passId)
     return text;
 }
 
-CInst::IntArray* CConnectorIn::GetIntArray(int32_t passId)
+template <typename Element, typename Ask, typename Combine>
+std::vector<Element>*
+CConnectorIn::CombineArrays(std::unique_ptr<std::vector<Element>> CombinationRecord::*cache,
+                            Ask ask, Combine combine)
 {
     if (m_links.empty())
         return nullptr;
     if (m_links.size() == 1)
-        return m_links.front()->GetIntArray(passId);
+        return ask(m_links.front());
+    CombinationLock lock(m_owner != nullptr ? m_owner->GetSynth() : nullptr);
+    std::unique_ptr<std::vector<Element>>& result = Combination().*cache;
+    if (!result)
+        result = std::make_unique<std::vector<Element>>();
+    result->clear();
+    ForEach(m_links,
+            [&](CLink* link)
+            {
+                std::vector<Element>* values = ask(link);
+                if (values == nullptr)
+                    return;
+                // A longer array lengthens the result; a shorter one adds to its start only.
+                if (result->size() < values->size())
+                    result->resize(values->size());
+                for (size_t i = 0; i < values->size(); ++i)
+                    combine((*result)[i], (*values)[i]);
+            });
+    return result.get();
+}
+
+CInst::IntArray* CConnectorIn::GetIntArray(int32_t passId)
+{
     return CombineArrays(
-        m_links, Combination().intArray, [&](CLink* link) { return link->GetIntArray(passId); },
-        [](int32_t& into, int32_t value) {
-            into = static_cast<int32_t>(static_cast<uint32_t>(into) + static_cast<uint32_t>(value));
-        });
+        &CombinationRecord::intArray, [&](CLink* link) { return link->GetIntArray(passId); },
+        AddInt);
 }
 
 CInst::FloatArray* CConnectorIn::GetFloatArray(int32_t passId)
 {
-    if (m_links.empty())
-        return nullptr;
-    if (m_links.size() == 1)
-        return m_links.front()->GetFloatArray(passId);
-    // The shared result is rebuilt under the engine's value lock.
-    CSynth* synth = m_owner != nullptr ? m_owner->GetSynth() : nullptr;
-    std::unique_lock<std::recursive_mutex> lock;
-    if (synth != nullptr)
-        lock = std::unique_lock<std::recursive_mutex>(synth->m_valueMutex);
     return CombineArrays(
-        m_links, Combination().floatArray, [&](CLink* link) { return link->GetFloatArray(passId); },
-        [](float& into, float value) { into += value; });
+        &CombinationRecord::floatArray, [&](CLink* link) { return link->GetFloatArray(passId); },
+        AddFloat);
 }
 
 CInst::StringArray* CConnectorIn::GetStringArray(int32_t passId)
 {
-    if (m_links.empty())
-        return nullptr;
-    if (m_links.size() == 1)
-        return m_links.front()->GetStringArray(passId);
     return CombineArrays(
-        m_links, Combination().stringArray,
-        [&](CLink* link) { return link->GetStringArray(passId); },
-        [](std::string& into, const std::string& value) { into += value; });
+        &CombinationRecord::stringArray, [&](CLink* link) { return link->GetStringArray(passId); },
+        AppendString);
 }
 
 CInst::PointArray* CConnectorIn::GetPointArray(int32_t passId)
 {
-    if (m_links.empty())
-        return nullptr;
-    if (m_links.size() == 1)
-        return m_links.front()->GetPointArray(passId);
-    CSynth* synth = m_owner != nullptr ? m_owner->GetSynth() : nullptr;
-    std::unique_lock<std::recursive_mutex> lock;
-    if (synth != nullptr)
-        lock = std::unique_lock<std::recursive_mutex>(synth->m_valueMutex);
     return CombineArrays(
-        m_links, Combination().pointArray, [&](CLink* link) { return link->GetPointArray(passId); },
-        [](platform::PointF& into, const platform::PointF& value)
-        {
-            into.X += value.X;
-            into.Y += value.Y;
-        });
+        &CombinationRecord::pointArray, [&](CLink* link) { return link->GetPointArray(passId); },
+        AddPoint);
 }
 
 platform::Color* CConnectorIn::GetColor(int32_t passId)
@@ -368,15 +393,103 @@ CInstCustom* CConnectorIn::R2L_GetInstCustom(int32_t passId)
 CSchematicControlArea* CConnectorIn::R2L_GetWndArea(int32_t passId, const platform::RectF& rect,
                                                     float scale)
 {
+    CSynth* synth = m_owner != nullptr ? m_owner->GetSynth() : nullptr;
+    // The panel that last took the mouse hosts the control the user is working with.
+    CInst* active = synth != nullptr ? synth->m_activePanelGui : nullptr;
     CSchematicControlArea* first = nullptr;
-    ForEach(m_links,
-            [&](CLink* link)
-            {
-                CSchematicControlArea* area = link->R2L_GetWndArea(passId, rect, scale);
-                if (first == nullptr)
-                    first = area;
-            });
+    for (CLink* link : std::vector<CLink*>(m_links))
+    {
+        CSchematicControlArea* area = link->R2L_GetWndArea(passId, rect, scale);
+        if (area == nullptr)
+            continue;
+        if (active != nullptr && area->GetOwner() == active)
+            return area;
+        if (first == nullptr)
+            first = area;
+    }
     return first;
+}
+
+// Bus element values -----------------------------------------------------------------------------
+
+int32_t CConnectorIn::R2L_BusGetInt(const std::string& name, int32_t passId)
+{
+    int32_t sum = 0;
+    ForEach(m_links, [&](CLink* link) { AddInt(sum, link->R2L_BusGetInt(name, passId)); });
+    return sum;
+}
+
+float CConnectorIn::R2L_BusGetFloat(const std::string& name, int32_t passId)
+{
+    float sum = 0.0f;
+    ForEach(m_links, [&](CLink* link) { sum += link->R2L_BusGetFloat(name, passId); });
+    return sum;
+}
+
+platform::PointF CConnectorIn::R2L_BusGetPoint(const std::string& name, int32_t passId)
+{
+    platform::PointF sum{0, 0};
+    ForEach(m_links, [&](CLink* link) { AddPoint(sum, link->R2L_BusGetPoint(name, passId)); });
+    return sum;
+}
+
+std::string CConnectorIn::R2L_BusGetString(const std::string& name, int32_t passId)
+{
+    std::string text;
+    ForEach(m_links, [&](CLink* link) { text += link->R2L_BusGetString(name, passId); });
+    return text;
+}
+
+CInst::IntArray* CConnectorIn::R2L_BusGetIntArray(const std::string& name, int32_t passId)
+{
+    return CombineArrays(
+        &CombinationRecord::intArray,
+        [&](CLink* link) { return link->R2L_BusGetIntArray(name, passId); }, AddInt);
+}
+
+CInst::FloatArray* CConnectorIn::R2L_BusGetFloatArray(const std::string& name, int32_t passId)
+{
+    return CombineArrays(
+        &CombinationRecord::floatArray,
+        [&](CLink* link) { return link->R2L_BusGetFloatArray(name, passId); }, AddFloat);
+}
+
+CInst::PointArray* CConnectorIn::R2L_BusGetPointArray(const std::string& name, int32_t passId)
+{
+    return CombineArrays(
+        &CombinationRecord::pointArray,
+        [&](CLink* link) { return link->R2L_BusGetPointArray(name, passId); }, AddPoint);
+}
+
+CInst::StringArray* CConnectorIn::R2L_BusGetStringArray(const std::string& name, int32_t passId)
+{
+    return CombineArrays(
+        &CombinationRecord::stringArray,
+        [&](CLink* link) { return link->R2L_BusGetStringArray(name, passId); }, AppendString);
+}
+
+platform::RectF* CConnectorIn::R2L_BusGetArea(const std::string& name, int32_t passId)
+{
+    CLink* link = FirstLink();
+    return link != nullptr ? link->R2L_BusGetArea(name, passId) : nullptr;
+}
+
+platform::Color* CConnectorIn::R2L_BusGetColor(const std::string& name, int32_t passId)
+{
+    CLink* link = FirstLink();
+    return link != nullptr ? link->R2L_BusGetColor(name, passId) : nullptr;
+}
+
+float* CConnectorIn::R2L_BusGetColorMatrix(const std::string& name, int32_t passId)
+{
+    CLink* link = FirstLink();
+    return link != nullptr ? link->R2L_BusGetColorMatrix(name, passId) : nullptr;
+}
+
+CPaintTool* CConnectorIn::R2L_BusGetPaintTool(const std::string& name, int32_t passId)
+{
+    CLink* link = FirstLink();
+    return link != nullptr ? link->R2L_BusGetPaintTool(name, passId) : nullptr;
 }
 
 // Messages from a link ---------------------------------------------------------------------------

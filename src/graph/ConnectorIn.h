@@ -55,7 +55,9 @@ public:
     bool GetBoolean(int32_t passId) override;
     platform::PointF GetPoint(int32_t passId) override;
     std::string GetString(int32_t passId) override;
-    // One link: its array; several: element-wise combination into a cached array.
+    // One link: its array; several: element-wise combination into a cached array, rebuilt
+    // under the audio mutex and then the engine's value lock (so a caller that holds the value
+    // lock must hold the audio mutex too). The array stays valid until the next such request.
     CInst::IntArray* GetIntArray(int32_t passId) override;
     CInst::FloatArray* GetFloatArray(int32_t passId) override;
     CInst::StringArray* GetStringArray(int32_t passId) override;
@@ -103,8 +105,24 @@ public:
     platform::StringFormat* R2L_GetStringFormat(int32_t passId);
     platform::RectF* R2L_GetViewArea(int32_t passId);
     CInstCustom* R2L_GetInstCustom(int32_t passId);
-    // Every link is asked; the first answer wins.
+    // Every link is asked: an area of the component that last took the mouse wins at once,
+    // else the first answer.
     CSchematicControlArea* R2L_GetWndArea(int32_t passId, const platform::RectF& rect, float scale);
+
+    // Bus element values of the links, combined as the plain values are.
+    int32_t R2L_BusGetInt(const std::string& name, int32_t passId);
+    float R2L_BusGetFloat(const std::string& name, int32_t passId);
+    platform::PointF R2L_BusGetPoint(const std::string& name, int32_t passId);
+    std::string R2L_BusGetString(const std::string& name, int32_t passId);
+    CInst::IntArray* R2L_BusGetIntArray(const std::string& name, int32_t passId);
+    CInst::FloatArray* R2L_BusGetFloatArray(const std::string& name, int32_t passId);
+    CInst::PointArray* R2L_BusGetPointArray(const std::string& name, int32_t passId);
+    CInst::StringArray* R2L_BusGetStringArray(const std::string& name, int32_t passId);
+    // The first link's answer.
+    platform::RectF* R2L_BusGetArea(const std::string& name, int32_t passId);
+    platform::Color* R2L_BusGetColor(const std::string& name, int32_t passId);
+    float* R2L_BusGetColorMatrix(const std::string& name, int32_t passId);
+    CPaintTool* R2L_BusGetPaintTool(const std::string& name, int32_t passId);
 
     // Messages from a link, handed to the owner with the input's index ---------------------------
     void L2R_BusTriggerId(const std::string& name, int32_t passId);
@@ -159,4 +177,10 @@ public:
 private:
     CombinationRecord& Combination();
     CLink* FirstLink() const { return m_links.empty() ? nullptr : m_links.front(); }
+    // One link: its array. Several: the cached array of the record member, rebuilt by
+    // combining each link's array into it element by element.
+    template <typename Element, typename Ask, typename Combine>
+    std::vector<Element>*
+    CombineArrays(std::unique_ptr<std::vector<Element>> CombinationRecord::*cache, Ask ask,
+                  Combine combine);
 };

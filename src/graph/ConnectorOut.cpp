@@ -1,14 +1,21 @@
 #include "graph/ConnectorOut.h"
 
 #include "editor/schematic/MouseEventInfo.h"
+#include "engine/Preferences.h"
 #include "engine/Synth.h"
 #include "engine/TimedEvent.h"
 #include "graph/ConnectorIn.h"
 #include "graph/Link.h"
+#include "hardware/InstQuillbox.h"
+#include "platform/Format.h"
+#include "platform/draw/Color.h"
+#include "primitives/gui/PaintTool.h"
 #include "registry/ConnectorTypes.h"
 #include "streams/MonoSoundProcess.h"
 
+#include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace
 {
@@ -16,6 +23,14 @@ namespace
 constexpr int kCategoryStream = 0;
 constexpr int kCompileStages = 4;
 constexpr int kValueLanes = 4;
+constexpr uint32_t kOpaqueBlack = 0xFF000000u;
+
+// Output types whose value is pushed into the running stream code after a trigger.
+bool IsPushedValueType(int type)
+{
+    return type == kCtString || type == kCtFloat || type == kCtInt || type == kCtBoolean ||
+           type == kCtValue;
+}
 
 } // namespace
 
@@ -62,6 +77,9 @@ void CConnectorOut::L2R_TriggerId(int32_t passId)
     ForEachLink([&](CLink* link) { link->L2R_TriggerId(passId); });
     if (fanOut && synth->m_triggerNesting > 0)
         --synth->m_triggerNesting;
+    // Plain values reach the running stream code after their trigger.
+    if (m_owner != nullptr && IsPushedValueType(GetType()))
+        PushValue(passId);
 }
 
 void CConnectorOut::OnRemove(CMonoSoundProcess* soundProcess)
@@ -71,50 +89,341 @@ void CConnectorOut::OnRemove(CMonoSoundProcess* soundProcess)
 }
 
 // Values -----------------------------------------------------------------------------------------
+//
+// The output's data type decides which of the owner's handlers is asked and how its answer
+// becomes the type that was requested. Types without a row in a request's table answer with
+// the owner's handler of the request's own type.
+
+namespace
+{
+
+// What a conversion asks of the owner.
+struct OwnerRequest
+{
+    CInst& owner;
+    int32_t passId;
+    int index;
+};
+
+template <typename Answer> struct ConversionRow
+{
+    int outputType;
+    Answer (*convert)(const OwnerRequest& request);
+};
+
+template <typename Answer, size_t N>
+Answer Convert(const ConversionRow<Answer> (&table)[N], int outputType, const OwnerRequest& request,
+               Answer (*ownAnswer)(const OwnerRequest&))
+{
+    for (const ConversionRow<Answer>& row : table)
+        if (row.outputType == outputType)
+            return row.convert(request);
+    return ownAnswer(request);
+}
+
+bool DisplayExactFloats()
+{
+    return GetPreferences().m_displayExactFloats;
+}
+
+std::string FormatFloat(float value)
+{
+    return platform::Format(DisplayExactFloats() ? "%.8g" : "%g", value);
+}
+
+std::string FormatPoint(const platform::PointF& point)
+{
+    return platform::Format(DisplayExactFloats() ? "%.8g, %.8g" : "%g, %g", point.X, point.Y);
+}
+
+// Upper case of the ASCII letters only: the text holds Windows-1252 bytes.
+std::string UpperCase(std::string text)
+{
+    for (char& c : text)
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+    return text;
+}
+
+constexpr const char* kTrueTexts[] = {"TRUE", "YES", "T", "Y", "ON"};
+
+bool ReadsAsTrue(const std::string& text)
+{
+    std::string upper = UpperCase(text);
+    for (const char* word : kTrueTexts)
+        if (upper == word)
+            return true;
+    return false;
+}
+
+// Rounds away from zero by 0.00001 (in single precision), then truncates toward zero, so
+// that 2.99999 gives 3 and -2.5 gives -2. A value outside the integer range saturates and a
+// NaN gives 0.
+int32_t FloatToInt(float value)
+{
+    float nudged = value < 0 ? value - 0.00001f : value + 0.00001f;
+    if (std::isnan(nudged))
+        return 0;
+    if (nudged >= 2147483648.0f)
+        return std::numeric_limits<int32_t>::max();
+    if (nudged < -2147483648.0f)
+        return std::numeric_limits<int32_t>::min();
+    return static_cast<int32_t>(nudged);
+}
+
+template <typename Array> size_t CountOf(const Array* values)
+{
+    return values != nullptr ? values->size() : 0;
+}
+
+// Each element formatted and followed by a carriage return and line feed.
+template <typename Array, typename FormatElement>
+std::string FormatLines(const Array* values, FormatElement format)
+{
+    std::string text;
+    if (values != nullptr)
+        for (const auto& value : *values)
+            text += format(value) + "\r\n";
+    return text;
+}
+
+bool OwnBoolean(const OwnerRequest& r)
+{
+    return r.owner.R2L_GetBoolean(r.passId, r.index);
+}
+
+float OwnFloat(const OwnerRequest& r)
+{
+    return r.owner.R2L_GetFloat(r.passId, r.index);
+}
+
+int32_t OwnInt(const OwnerRequest& r)
+{
+    return r.owner.R2L_GetInt(r.passId, r.index);
+}
+
+platform::PointF OwnPoint(const OwnerRequest& r)
+{
+    return r.owner.R2L_GetPoint(r.passId, r.index);
+}
+
+std::string OwnString(const OwnerRequest& r)
+{
+    return r.owner.R2L_GetString(r.passId, r.index);
+}
+
+constexpr ConversionRow<bool> kBooleanConversions[] = {
+    {kCtInt, [](const OwnerRequest& r) { return OwnInt(r) != 0; }},
+    {kCtFloat, [](const OwnerRequest& r) { return OwnFloat(r) != 0.0f; }},
+    {kCtString, [](const OwnerRequest& r) { return ReadsAsTrue(OwnString(r)); }},
+    {kCtTrigger, [](const OwnerRequest&) { return false; }},
+    {kCtFloatArray, [](const OwnerRequest& r)
+     { return CountOf(r.owner.R2L_GetFloatArray(r.passId, r.index)) > 0; }},
+    {kCtStringArray, [](const OwnerRequest& r)
+     { return CountOf(r.owner.R2L_GetStringArray(r.passId, r.index)) > 0; }},
+};
+
+constexpr ConversionRow<float> kFloatConversions[] = {
+    {kCtFloat, OwnFloat},
+    {kCtValue, OwnFloat},
+    {kCtBoolean, [](const OwnerRequest& r) { return OwnBoolean(r) ? 1.0f : 0.0f; }},
+    {kCtInt, [](const OwnerRequest& r) { return static_cast<float>(OwnInt(r)); }},
+    {kCtString,
+     [](const OwnerRequest& r)
+     {
+         std::string text = OwnString(r);
+         if (ReadsAsTrue(text))
+             return 1.0f;
+         return static_cast<float>(platform::ToDouble(UpperCase(text)));
+     }},
+    {kCtTrigger, [](const OwnerRequest&) { return 0.0f; }},
+    {kCtFloatArray, [](const OwnerRequest& r)
+     { return static_cast<float>(CountOf(r.owner.R2L_GetFloatArray(r.passId, r.index))); }},
+    {kCtIntArray, [](const OwnerRequest& r)
+     { return static_cast<float>(CountOf(r.owner.R2L_GetIntArray(r.passId, r.index))); }},
+    {kCtStringArray, [](const OwnerRequest& r)
+     { return static_cast<float>(CountOf(r.owner.R2L_GetStringArray(r.passId, r.index))); }},
+};
+
+constexpr ConversionRow<int32_t> kIntConversions[] = {
+    {kCtInt, OwnInt},
+    {kCtBoolean, [](const OwnerRequest& r) { return OwnBoolean(r) ? 1 : 0; }},
+    {kCtFloat, [](const OwnerRequest& r) { return FloatToInt(OwnFloat(r)); }},
+    {kCtString,
+     [](const OwnerRequest& r)
+     {
+         // The text is asked again for the number, as the owner may answer anew.
+         if (ReadsAsTrue(OwnString(r)))
+             return 1;
+         return platform::ToInt(OwnString(r));
+     }},
+    {kCtTrigger, [](const OwnerRequest&) { return 0; }},
+    {kCtFloatArray, [](const OwnerRequest& r)
+     { return static_cast<int32_t>(CountOf(r.owner.R2L_GetFloatArray(r.passId, r.index))); }},
+    {kCtStringArray, [](const OwnerRequest& r)
+     { return static_cast<int32_t>(CountOf(r.owner.R2L_GetStringArray(r.passId, r.index))); }},
+};
+
+constexpr ConversionRow<platform::PointF> kPointConversions[] = {
+    {kCtFloat,
+     [](const OwnerRequest& r)
+     {
+         float v = OwnFloat(r);
+         return platform::PointF{v, v};
+     }},
+    {kCtValue,
+     [](const OwnerRequest& r)
+     {
+         float v = OwnFloat(r);
+         return platform::PointF{v, v};
+     }},
+    {kCtInt,
+     [](const OwnerRequest& r)
+     {
+         float v = static_cast<float>(OwnInt(r));
+         return platform::PointF{v, v};
+     }},
+    {kCtTrigger,
+     [](const OwnerRequest&) {
+         return platform::PointF{0, 0};
+     }},
+    {kCtBoolean,
+     [](const OwnerRequest& r) {
+         return OwnBoolean(r) ? platform::PointF{1, 1} : platform::PointF{0, 0};
+     }},
+};
+
+constexpr ConversionRow<std::string> kStringConversions[] = {
+    {kCtFloat, [](const OwnerRequest& r) { return FormatFloat(OwnFloat(r)); }},
+    {kCtInt, [](const OwnerRequest& r) { return platform::Format("%d", OwnInt(r)); }},
+    {kCtArea,
+     [](const OwnerRequest& r)
+     {
+         platform::RectF* area = r.owner.R2L_GetArea(r.passId, r.index);
+         if (area == nullptr)
+             return std::string("0, 0, 0, 0");
+         return platform::Format(DisplayExactFloats() ? "%.8g, %.8g, %.8g, %.8g" : "%g, %g, %g, %g",
+                                 area->X, area->Y, area->Width, area->Height);
+     }},
+    {kCtTrigger, [](const OwnerRequest&) { return std::string(); }},
+    {kCtBoolean,
+     [](const OwnerRequest& r) { return std::string(OwnBoolean(r) ? "True" : "False"); }},
+    {kCtPoint, [](const OwnerRequest& r) { return FormatPoint(OwnPoint(r)); }},
+    {kCtFloatArray, [](const OwnerRequest& r)
+     { return FormatLines(r.owner.R2L_GetFloatArray(r.passId, r.index), FormatFloat); }},
+    {kCtIntArray,
+     [](const OwnerRequest& r)
+     {
+         return FormatLines(r.owner.R2L_GetIntArray(r.passId, r.index),
+                            [](int32_t value) { return platform::Format("%d", value); });
+     }},
+    {kCtStringArray,
+     [](const OwnerRequest& r)
+     {
+         return FormatLines(r.owner.R2L_GetStringArray(r.passId, r.index),
+                            [](const std::string& value) { return value; });
+     }},
+    {kCtPointArray, [](const OwnerRequest& r)
+     { return FormatLines(r.owner.R2L_GetPointArray(r.passId, r.index), FormatPoint); }},
+};
+
+// An array request: outputs of String, Template and the array's own type answer with the
+// owner's array, Trigger outputs with none, every other type with the output's converted
+// array holding the one converted value.
+template <typename Element, typename OwnArray, typename OneValue>
+std::vector<Element>* ConvertArray(int outputType, int arrayType,
+                                   std::unique_ptr<std::vector<Element>>& converted,
+                                   OwnArray ownArray, OneValue oneValue)
+{
+    if (outputType == kCtString || outputType == kCtTemplate || outputType == arrayType)
+        return ownArray();
+    if (outputType == kCtTrigger)
+        return nullptr;
+    Element value = oneValue();
+    if (!converted)
+        converted = std::make_unique<std::vector<Element>>();
+    converted->assign(1, value);
+    return converted.get();
+}
+
+} // namespace
 
 int32_t CConnectorOut::GetInt(int32_t passId)
 {
-    return m_owner != nullptr ? m_owner->R2L_GetInt(passId, m_index) : 0;
+    if (m_owner == nullptr)
+        return 0;
+    OwnerRequest request{*m_owner, passId, m_index};
+    // The sensor board's identifiers are integers whatever the output's type.
+    if (m_owner->GetTypeId() == kTypeIdQuillbox && GetName().rfind(kQuillboxUniquePrefix, 0) == 0)
+        return OwnInt(request);
+    return Convert(kIntConversions, GetType(), request, OwnInt);
 }
 
 float CConnectorOut::GetFloat(int32_t passId)
 {
-    return m_owner != nullptr ? m_owner->R2L_GetFloat(passId, m_index) : 0.0f;
+    if (m_owner == nullptr)
+        return 0.0f;
+    return Convert(kFloatConversions, GetType(), {*m_owner, passId, m_index}, OwnFloat);
 }
 
 bool CConnectorOut::GetBoolean(int32_t passId)
 {
-    return m_owner != nullptr && m_owner->R2L_GetBoolean(passId, m_index);
+    if (m_owner == nullptr)
+        return false;
+    return Convert(kBooleanConversions, GetType(), {*m_owner, passId, m_index}, OwnBoolean);
 }
 
 platform::PointF CConnectorOut::GetPoint(int32_t passId)
 {
-    return m_owner != nullptr ? m_owner->R2L_GetPoint(passId, m_index) : platform::PointF{0, 0};
+    if (m_owner == nullptr)
+        return {0, 0};
+    return Convert(kPointConversions, GetType(), {*m_owner, passId, m_index}, OwnPoint);
 }
 
 std::string CConnectorOut::GetString(int32_t passId)
 {
-    return m_owner != nullptr ? m_owner->R2L_GetString(passId, m_index) : std::string();
+    if (m_owner == nullptr)
+        return {};
+    return Convert(kStringConversions, GetType(), {*m_owner, passId, m_index}, OwnString);
 }
 
 CInst::IntArray* CConnectorOut::GetIntArray(int32_t passId)
 {
-    return m_owner != nullptr ? m_owner->R2L_GetIntArray(passId, m_index) : nullptr;
+    if (m_owner == nullptr)
+        return nullptr;
+    return ConvertArray(
+        GetType(), kCtIntArray, m_convertedIntArray,
+        [&] { return m_owner->R2L_GetIntArray(passId, m_index); }, [&] { return GetInt(passId); });
 }
 
 CInst::FloatArray* CConnectorOut::GetFloatArray(int32_t passId)
 {
-    return m_owner != nullptr ? m_owner->R2L_GetFloatArray(passId, m_index) : nullptr;
+    if (m_owner == nullptr)
+        return nullptr;
+    return ConvertArray(
+        GetType(), kCtFloatArray, m_convertedFloatArray,
+        [&] { return m_owner->R2L_GetFloatArray(passId, m_index); },
+        [&] { return GetFloat(passId); });
 }
 
 CInst::StringArray* CConnectorOut::GetStringArray(int32_t passId)
 {
-    return m_owner != nullptr ? m_owner->R2L_GetStringArray(passId, m_index) : nullptr;
+    if (m_owner == nullptr)
+        return nullptr;
+    return ConvertArray(
+        GetType(), kCtStringArray, m_convertedStringArray,
+        [&] { return m_owner->R2L_GetStringArray(passId, m_index); },
+        [&] { return GetString(passId); });
 }
 
 CInst::PointArray* CConnectorOut::GetPointArray(int32_t passId)
 {
-    return m_owner != nullptr ? m_owner->R2L_GetPointArray(passId, m_index) : nullptr;
+    if (m_owner == nullptr)
+        return nullptr;
+    return ConvertArray(
+        GetType(), kCtPointArray, m_convertedPointArray,
+        [&] { return m_owner->R2L_GetPointArray(passId, m_index); },
+        [&] { return GetPoint(passId); });
 }
 
 platform::Color* CConnectorOut::GetColor(int32_t passId)
@@ -179,6 +488,26 @@ void CConnectorOut::WriteValueTo(unsigned char* dataBlock, bool poly)
     for (int lane = 0; lane < kValueLanes; ++lane)
         std::memcpy(dataBlock + offset + lane * sizeof(float), &m_valueRecord->value,
                     sizeof(float));
+}
+
+void CConnectorOut::PushValue(int32_t passId)
+{
+    if (!m_valueRecord || m_owner == nullptr || m_owner->GetSynth() == nullptr)
+        return;
+    float value = GetFloat(passId);
+    // The record may have gone while the value was asked.
+    if (!m_valueRecord)
+        return;
+    m_valueRecord->value = value;
+    CMonoSoundProcess* soundProcess = m_valueRecord->soundProcess;
+    if (soundProcess == nullptr)
+        return;
+    const CSoundDataBlock& block = soundProcess->GetData();
+    int32_t offset = m_valueRecord->offset;
+    // Four lanes must fit inside the block.
+    if (block.GetBytes() != nullptr && offset >= 0 &&
+        offset <= block.GetSize() - kValueLanes * static_cast<int32_t>(sizeof(float)))
+        WriteValueTo(block.GetBytes(), false);
 }
 
 // Requests from a link ---------------------------------------------------------------------------
@@ -393,7 +722,16 @@ CInst* CConnectorOut::R2L_GetView(int32_t passId)
 
 CPaintTool* CConnectorOut::R2L_GetPaintTool(int32_t passId)
 {
-    return m_owner != nullptr ? m_owner->R2L_GetPaintTool(passId, m_index) : nullptr;
+    if (m_owner == nullptr)
+        return nullptr;
+    if (GetType() != kCtColour)
+        return m_owner->R2L_GetPaintTool(passId, m_index);
+    platform::Color* color = m_owner->R2L_GetColor(passId, m_index);
+    uint32_t argb = color != nullptr ? color->GetValue() : kOpaqueBlack;
+    if (!m_convertedPaintTool)
+        m_convertedPaintTool = std::make_unique<CPaintTool>();
+    m_convertedPaintTool->SetSolidBrush(argb);
+    return m_convertedPaintTool.get();
 }
 
 platform::StringFormat* CConnectorOut::R2L_GetStringFormat(int32_t passId)
@@ -524,15 +862,20 @@ void CConnectorOut::T_Event(CTimedEventBase* event)
     if (m_links.size() == 1)
     {
         m_links.front()->T_Event(event);
-        return;
     }
-    event->SaveForDeliveries();
-    ForEachLink(
-        [&](CLink* link)
-        {
-            event->RestoreForDelivery();
-            link->T_Event(event);
-        });
+    else
+    {
+        // Every receiver sees the event as it was sent, whatever an earlier one changed.
+        event->SaveForDeliveries();
+        ForEachLink(
+            [&](CLink* link)
+            {
+                event->RestoreForDelivery();
+                link->T_Event(event);
+            });
+    }
+    if (m_owner != nullptr && GetType() == kCtValue)
+        PushValue(m_owner->NewPassId());
 }
 
 void CConnectorOut::L2R_BusOffsetChange(int32_t passId, CInst* component, const std::string& name)

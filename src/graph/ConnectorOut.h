@@ -44,7 +44,8 @@ public:
     // The sound process goes away.
     void OnRemove(CMonoSoundProcess* soundProcess) override;
 
-    // The owner's answers for this output.
+    // The owner's answers for this output, converted from the output's data type to the type
+    // asked for.
     int32_t GetInt(int32_t passId) override;
     float GetFloat(int32_t passId) override;
     bool GetBoolean(int32_t passId) override;
@@ -70,6 +71,9 @@ public:
     void OnLinksChanged();
     // Writes the current value into the four lanes at the record's offset of the block.
     void WriteValueTo(unsigned char* dataBlock, bool poly);
+    // After a trigger: re-reads the value into the record and the running code's data block.
+    // Nothing without record or engine.
+    void PushValue(int32_t passId);
 
     // Requests from a link, answered by the owner with the output's index ------------------------
     void R2L_SetView(int32_t passId, CLink* link);
@@ -114,6 +118,7 @@ public:
     CMemBlock* R2L_GetMem(int32_t passId);
     CInst::MemArray* R2L_GetMemArray(int32_t passId);
     CInst* R2L_GetView(int32_t passId);
+    // A Colour output answers with its converted paint tool: a solid brush of the colour.
     CPaintTool* R2L_GetPaintTool(int32_t passId);
     platform::StringFormat* R2L_GetStringFormat(int32_t passId);
     platform::RectF* R2L_GetViewArea(int32_t passId);
@@ -123,9 +128,8 @@ public:
     void R2L_PresetFloatAutomation(int32_t parameterIndex, float value);
     void R2L_PresetFloatAutomationRecording(int32_t parameterIndex, int32_t recording);
 
-    // Messages relayed to the links
-    // ---------------------------------------------------------------- From the last link to the
-    // first, stopping once the event is handled.
+    // Messages relayed to the links ------------------------------------------------------------
+    // From the last link to the first, stopping once the event is handled.
     void L2R_Mouse(int32_t passId, CMouseEventInfo& event);
     // From the last link to the first; a link holding the capture answers at once.
     CMouseTarget* L2R_GetMousePositionInfo(int32_t passId, platform::PointF point);
@@ -178,6 +182,7 @@ public:
     std::unique_ptr<CInst::IntArray> m_convertedIntArray;
     std::unique_ptr<CInst::StringArray> m_convertedStringArray;
     std::unique_ptr<CInst::PointArray> m_convertedPointArray;
+    std::unique_ptr<CPaintTool> m_convertedPaintTool;
     int32_t m_allocationPassId = -1;
     int32_t m_compilePassIds[4] = {-1, -1, -1, -1};
     int32_t m_offsetPassId = -1;

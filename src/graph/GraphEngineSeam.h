@@ -1,0 +1,26 @@
+#pragma once
+// The component graph's side of the engine's seam: the engine's requests answered by the real
+// components and connectors. Module, panel, wireless and voice requests keep the seam's
+// default answers until their classes answer them.
+
+#include "engine/GraphSeam.h"
+
+class GraphEngineSeam : public IEngineGraphSeam
+{
+public:
+    CSynth* GetEngine(CInst* component) override;
+    int32_t GetTypeId(CInst* component) override;
+    int32_t NewPassId(CInst* component) override;
+    void DeliverEvent(CInst* component, CTimedEventBase* event, uint16_t tag) override;
+
+    CInst* GetOwner(CConnectorOut* output) override;
+    int32_t GetType(CConnectorOut* output) override;
+    int32_t GetIndex(CConnectorOut* output) override;
+    void DeliverEvent(CConnectorOut* output, CTimedEventBase* event) override;
+    void Trigger(CConnectorOut* output, int32_t passId) override;
+
+    CInst* GetOwner(CConnectorIn* input) override;
+    void Trigger(CConnectorIn* input, int32_t passId) override;
+    // The view component on the input, asked with a fresh pass id.
+    CInst* GetView(CConnectorIn* input, int32_t connectorIndex) override;
+};
