@@ -188,18 +188,19 @@ void CLink::AttachInput(bool notify)
 {
     if (m_input != nullptr)
         m_input->InsertLinkAtOrder(this);
-    if ((m_detachedFromInput || m_detachedFromOutput) && m_module != nullptr)
-        m_module->m_content->AddLink(this);
-    m_detachedFromInput = false;
-    m_detachedFromOutput = false;
-    if (notify)
-        NotifyAttached();
+    RejoinModule(notify);
 }
 
 void CLink::AttachOutput(bool notify)
 {
     if (m_output != nullptr)
         m_output->InsertLinkAtOrder(this);
+    RejoinModule(notify);
+}
+
+// After one end is attached again: a link that was detached returns to its module's list.
+void CLink::RejoinModule(bool notify)
+{
     if ((m_detachedFromInput || m_detachedFromOutput) && m_module != nullptr)
         m_module->m_content->AddLink(this);
     m_detachedFromInput = false;

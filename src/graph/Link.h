@@ -247,6 +247,7 @@ private:
     // Both ends are told; after a cut through a marked loop, the ends run once more.
     void NotifyDetached(CConnectorOut* output, CConnectorIn* input);
     void NotifyAttached();
+    void RejoinModule(bool notify);
     template <typename Answer, typename Request> Answer GuardScalar(Request request);
     template <typename Answer, typename Request> Answer* GuardArray(Request request);
 };

@@ -6,7 +6,7 @@
 #include "platform/Log.h"
 
 #include "engine/ContainerBytes.h"
-#include "engine/TempFolder.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 

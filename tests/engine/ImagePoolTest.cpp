@@ -4,7 +4,7 @@
 #include "platform/ProcessState.h"
 #include "platform/draw/ImageCodec.h"
 
-#include "engine/TempFolder.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 

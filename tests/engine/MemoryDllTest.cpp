@@ -4,7 +4,7 @@
 #include "engine/ContainerReader.h"
 
 #include "engine/ContainerBytes.h"
-#include "engine/TempFolder.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 

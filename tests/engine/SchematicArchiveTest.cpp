@@ -3,7 +3,7 @@
 #include "engine/ContainerScramble.h"
 #include "platform/Zip.h"
 
-#include "engine/TempFolder.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
