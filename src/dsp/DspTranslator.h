@@ -200,6 +200,7 @@ private:
     DspStackItem LoadOperand(int position);
     // Folds a constant argument with the function; false when the argument is no constant.
     bool FoldFunctionValue(double (*function)(double));
+    void AddConversionFunction(const char* name, double (*fold)(double), int type);
     void AddSinCos(bool cosine);
 
     // Front: what the statements of the language write.

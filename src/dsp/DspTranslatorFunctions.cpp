@@ -509,59 +509,42 @@ void CDspTranslator::AddRndInt()
     SetOperand(0, t);
 }
 
-void CDspTranslator::AddInt()
+// The conversion functions: folded on constants, nothing to do on a value of the target type,
+// else a cast.
+void CDspTranslator::AddConversionFunction(const char* name, double (*fold)(double), int type)
 {
-    Append("\r\n// 'Int' Function");
-    if (FoldFunctionValue(Truncate))
+    Append(std::string("\r\n// '") + name + "' Function");
+    if (FoldFunctionValue(fold))
         return;
-    if (GetOperand(0).type == kDspInt)
+    if (GetOperand(0).type == type)
         Append(" -> optimized out");
     else
-        CastOperand(0, kDspInt);
+        CastOperand(0, type);
+}
+
+void CDspTranslator::AddInt()
+{
+    AddConversionFunction("Int", Truncate, kDspInt);
 }
 
 void CDspTranslator::AddTrunc()
 {
-    Append("\r\n// 'Trunc' Function");
-    if (FoldFunctionValue(Truncate))
-        return;
-    if (GetOperand(0).type == kDspInt)
-        Append(" -> optimized out");
-    else
-        CastOperand(0, kDspInt);
+    AddConversionFunction("Trunc", Truncate, kDspInt);
 }
 
 void CDspTranslator::AddFloat()
 {
-    Append("\r\n// 'Float' Function");
-    if (FoldFunctionValue(Unchanged))
-        return;
-    if (GetOperand(0).type == kDspFloat)
-        Append(" -> optimized out");
-    else
-        CastOperand(0, kDspFloat);
+    AddConversionFunction("Float", Unchanged, kDspFloat);
 }
 
 void CDspTranslator::AddDouble()
 {
-    Append("\r\n// 'Double' Function");
-    if (FoldFunctionValue(Unchanged))
-        return;
-    if (GetOperand(0).type == kDspDouble)
-        Append(" -> optimized out");
-    else
-        CastOperand(0, kDspDouble);
+    AddConversionFunction("Double", Unchanged, kDspDouble);
 }
 
 void CDspTranslator::AddBool()
 {
-    Append("\r\n// 'Bool' Function");
-    if (FoldFunctionValue(AsMask))
-        return;
-    if (GetOperand(0).type == kDspBool)
-        Append(" -> optimized out");
-    else
-        CastOperand(0, kDspBool);
+    AddConversionFunction("Bool", AsMask, kDspBool);
 }
 
 void CDspTranslator::AddDenorm()
