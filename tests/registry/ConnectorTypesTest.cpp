@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cmath>
 #include <set>
 #include <thread>
@@ -118,16 +119,20 @@ TEST(ConnectorTypes, Ordering)
         EXPECT_FALSE(ConnectorTypeLess(code, code));
 }
 
-TEST(ConnectorTypes, TableIsBuiltOnceUnderConcurrentFirstUse)
+TEST(ConnectorTypesDeathTest, TableIsBuiltOnceUnderConcurrentFirstUse)
 {
-    // Both threads may be the first caller; both must see the same records.
-    CGOConnectorSymbol* seen[2] = {};
-    std::thread first([&] { seen[0] = GetConnectorSymbol(2); });
-    std::thread second([&] { seen[1] = GetConnectorSymbol(2); });
-    first.join();
-    second.join();
-    EXPECT_NE(seen[0], nullptr);
-    EXPECT_EQ(seen[0], seen[1]);
+    // In a freshly started process, so that both threads really are the first callers.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            CGOConnectorSymbol* seen[2] = {};
+            std::thread first([&] { seen[0] = GetConnectorSymbol(2); });
+            std::thread second([&] { seen[1] = GetConnectorSymbol(2); });
+            first.join();
+            second.join();
+            std::exit(seen[0] != nullptr && seen[0] == seen[1] ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST(GraphicsObj, HitTestAndSetRect)
