@@ -1,0 +1,502 @@
+#include "engine/InstPresetFloatArray.h"
+
+#include "engine/Synth.h"
+#include "graph/ConnectorIn.h"
+#include "graph/ConnectorOut.h"
+#include "platform/Archive.h"
+#include "platform/Format.h"
+#include "platform/ProcessState.h"
+#include "registry/ConnectorTypes.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+CInstPresetFloatArray::CInstPresetFloatArray(CInstCustom* parent, platform::PointF position)
+    : CInstPresetBase(kTypeId, parent, position)
+{
+    if (m_inputs.empty() && m_outputs.empty())
+    {
+        for (ConnectorTypeCode type :
+             {kCtPreset, kCtInt, kCtInt, kCtFloat, kCtString, kCtString, kCtString, kCtBoolean,
+              kCtBoolean, kCtFloat, kCtFloatArray, kCtTrigger, kCtBoolean, kCtFloat})
+            AddInput(type);
+        for (ConnectorTypeCode type : {kCtFloatArray, kCtFloat, kCtInt, kCtTrigger, kCtTrigger})
+            AddOutput(type);
+    }
+    m_values.resize(1);
+    RegisterForUpdateAfterLoad();
+}
+
+float CInstPresetFloatArray::GetDefault()
+{
+    return GetInput(9)->GetFloat(NewPassId());
+}
+
+int32_t CInstPresetFloatArray::GetLength()
+{
+    return m_values.empty() ? 0 : static_cast<int32_t>(m_values[0].size());
+}
+
+bool CInstPresetFloatArray::CurrentInRange() const
+{
+    return m_currentProgram >= 0 && m_currentProgram < static_cast<int32_t>(m_values.size());
+}
+
+void CInstPresetFloatArray::UpdateSelectedIndex()
+{
+    const int32_t length = GetLength();
+    const int32_t wanted = GetInput(2)->GetInt(NewPassId());
+    m_selected = length <= 0 ? 0 : std::clamp(wanted, 0, length - 1);
+}
+
+void CInstPresetFloatArray::NotifyOutputs(int32_t passId)
+{
+    if (!MayTriggerOnProgramSwitch())
+        return;
+    FireOutput(0, passId);
+    FireOutput(1, passId);
+}
+
+void CInstPresetFloatArray::ReportAll()
+{
+    if (!IsHostParameter() || m_busy)
+        return;
+    m_busy = true;
+    for (size_t k = 0; k < m_value.size(); ++k)
+        GetInput(0)->R2L_PresetFloatAutomation(GetParamIndex(static_cast<int32_t>(k)), m_value[k]);
+    m_busy = false;
+}
+
+void CInstPresetFloatArray::Load(platform::Archive& archive, int version)
+{
+    const uint32_t programs = archive.Get<uint32_t>();
+    const uint32_t length = archive.Get<uint32_t>();
+    archive.CheckCount(uint64_t{programs} * length, sizeof(float));
+    m_values.assign(programs, FloatArray(length, 0.0f));
+    for (FloatArray& values : m_values)
+        for (float& value : values)
+            archive >> value;
+    m_locked = archive.Get<uint8_t>() != 0;
+    m_value = programs > 0 ? m_values[0] : FloatArray();
+    m_value.resize(length, 0.0f);
+    if (version >= 72 && length > 0)
+        for (float& value : m_value)
+            archive >> value;
+    if (version >= 83)
+        m_order = version < 147 ? static_cast<float>(archive.Get<int32_t>()) : archive.Get<float>();
+    // A stream without stored arrays leaves one program holding the live array.
+    if (m_values.empty())
+        m_values.assign(1, m_value);
+}
+
+void CInstPresetFloatArray::Save(platform::Archive& archive)
+{
+    const uint32_t length = static_cast<uint32_t>(GetLength());
+    const float fallback = GetDefault();
+    archive << static_cast<uint32_t>(m_values.size()) << length;
+    for (const FloatArray& values : m_values)
+        for (uint32_t k = 0; k < length; ++k)
+            archive << (k < values.size() ? values[k] : fallback);
+    archive << m_locked;
+    for (uint32_t k = 0; k < length; ++k)
+        archive << (k < m_value.size() ? m_value[k] : fallback);
+    archive << m_order;
+}
+
+void CInstPresetFloatArray::UpdateOutputs()
+{
+    if (GetSynth() == nullptr)
+        return;
+    m_touch = GetInput(12)->GetBoolean(NewPassId());
+    UpdateSelectedIndex();
+    m_presetPassId = NewPassId();
+    NotifyOutputs(m_presetPassId);
+}
+
+int32_t CInstPresetFloatArray::R2L_GetInt(int32_t, int index)
+{
+    return index == 2 ? m_selected : 0;
+}
+
+float CInstPresetFloatArray::R2L_GetFloat(int32_t, int index)
+{
+    if (index == 1 && m_selected >= 0 && m_selected < static_cast<int32_t>(m_value.size()))
+        return m_value[m_selected];
+    return 0.0f;
+}
+
+CInst::FloatArray* CInstPresetFloatArray::R2L_GetFloatArray(int32_t, int)
+{
+    return &m_value;
+}
+
+void CInstPresetFloatArray::L2R_TriggerId(int32_t passId, int index)
+{
+    if (index == 2)
+    {
+        if (IsNewPass(passId, m_selectPassId))
+        {
+            UpdateSelectedIndex();
+            FireOutput(2, passId);
+        }
+        return;
+    }
+    if (!IsNewPass(passId, m_presetPassId))
+        return;
+    const bool editable = CurrentInRange() && GetLength() > 0;
+    switch (index)
+    {
+    case 1:
+    {
+        const int mode = GetRunMode();
+        if (mode >= 1 && mode <= 3)
+            return;
+        FireOutput(3, passId);
+        const int32_t length = std::max(GetInput(1)->GetInt(passId), 0);
+        const float fallback = GetDefault();
+        for (FloatArray& values : m_values)
+            values.resize(static_cast<size_t>(length), fallback);
+        m_value.resize(static_cast<size_t>(length), fallback);
+        NotifyOutputs(passId);
+        FireOutput(4, passId);
+        break;
+    }
+    case 3:
+    {
+        // The selected index can lie beyond a length shortened since it was chosen.
+        if (!editable || m_selected < 0 || m_selected >= GetLength())
+            return;
+        FireOutput(3, passId);
+        const float value = GetInput(3)->GetFloat(passId);
+        m_value[m_selected] = value;
+        if (!m_locked)
+            m_values[m_currentProgram][m_selected] = value;
+        if (!m_busy)
+        {
+            m_busy = true;
+            NotifyOutputs(passId);
+            m_busy = false;
+        }
+        FireOutput(4, passId);
+        ReportToHost(GetParamIndex(m_selected), value);
+        break;
+    }
+    case 10:
+    {
+        if (!editable)
+            return;
+        FireOutput(3, passId);
+        FloatArray* incoming = GetInput(10)->GetFloatArray(passId);
+        if (incoming == nullptr || incoming->empty())
+            return;
+        FloatArray copy = *incoming;
+        copy.resize(static_cast<size_t>(GetLength()), GetDefault());
+        m_value = copy;
+        if (!m_locked)
+            m_values[m_currentProgram] = copy;
+        NotifyOutputs(passId);
+        FireOutput(4, passId);
+        ReportAll();
+        break;
+    }
+    case 11:
+    {
+        if (!editable)
+            return;
+        FireOutput(3, passId);
+        std::fill(m_value.begin(), m_value.end(), GetDefault());
+        if (!m_locked)
+            m_values[m_currentProgram] = m_value;
+        NotifyOutputs(passId);
+        FireOutput(4, passId);
+        ReportAll();
+        break;
+    }
+    case 12:
+        m_touch = GetInput(12)->GetBoolean(passId);
+        if (IsHostParameter())
+            GetInput(0)->R2L_PresetFloatAutomationRecording(GetParamIndex(m_selected),
+                                                            m_touch ? 1 : 0);
+        RefreshManagers();
+        break;
+    case 13:
+        m_order = GetInput(13)->GetFloat(passId);
+        RefreshManagers();
+        break;
+    default:
+        break;
+    }
+}
+
+void CInstPresetFloatArray::L2R_SetNProgs(int32_t count, int, bool clear)
+{
+    const size_t n = count < 1 ? 1 : static_cast<size_t>(count);
+    if (!clear && m_values.size() >= n)
+    {
+        m_values.resize(n);
+        return;
+    }
+    const size_t length = static_cast<size_t>(GetLength());
+    if (clear)
+        m_values.clear();
+    m_values.resize(n, FloatArray(length, GetDefault()));
+}
+
+void CInstPresetFloatArray::L2R_SetCurrentProg(int32_t program, int, bool force)
+{
+    if (!IsInPrograms() || program < 0 || program >= static_cast<int32_t>(m_values.size()))
+        return;
+    if (program == m_currentProgram && !force)
+        return;
+    m_currentProgram = program;
+    m_value = m_values[program];
+    NotifyOutputs(NewPassId());
+}
+
+void CInstPresetFloatArray::L2R_ClearCurrentProg(int, bool trigger)
+{
+    ResetToDefault(true);
+    m_value = m_values[m_currentProgram];
+    if (trigger && MayTriggerOnProgramSwitch())
+        FireOutput(0, NewPassId());
+}
+
+void CInstPresetFloatArray::L2R_SaveCurrentProg(int)
+{
+    if (CurrentInRange())
+        m_values[m_currentProgram] = m_value;
+}
+
+int32_t CInstPresetFloatArray::GetProgramCount()
+{
+    return static_cast<int32_t>(m_values.size());
+}
+
+int32_t CInstPresetFloatArray::GetParamCount()
+{
+    return GetLength();
+}
+
+std::string CInstPresetFloatArray::GetParamName()
+{
+    return GetInput(4)->GetString(NewPassId());
+}
+
+bool CInstPresetFloatArray::IsInPrograms()
+{
+    return GetFlagInput(8);
+}
+
+bool CInstPresetFloatArray::IsHostParameter()
+{
+    return GetFlagInput(7);
+}
+
+float CInstPresetFloatArray::GetHostValue(int32_t parameterIndex)
+{
+    const int32_t k = GetElementIndex(parameterIndex);
+    if (k < 0 || k >= static_cast<int32_t>(m_value.size()))
+        return GetDefault();
+    return m_value[k];
+}
+
+std::string CInstPresetFloatArray::GetHostParamName(int32_t parameterIndex)
+{
+    const int32_t k = GetElementIndex(parameterIndex);
+    if (k == -1)
+        return GetParamName();
+    return platform::Format("%s-%d", GetParamName().c_str(), k + 1);
+}
+
+std::string CInstPresetFloatArray::GetDisplayText(int32_t)
+{
+    return GetInput(5)->GetString(NewPassId());
+}
+
+std::string CInstPresetFloatArray::GetLabelText(int32_t)
+{
+    return GetInput(6)->GetString(NewPassId());
+}
+
+void CInstPresetFloatArray::SetFromHost(int32_t parameterIndex, float value)
+{
+    if (m_busy || m_touch)
+        return;
+    const int32_t k = GetElementIndex(parameterIndex);
+    if (k == -1 || k >= static_cast<int32_t>(m_value.size()) || m_value[k] == value)
+        return;
+    m_busy = true;
+    SetRedrawDeferred(true);
+    const int32_t passId = NewPassId();
+    m_presetPassId = passId;
+    FireOutput(3, passId);
+    m_value[k] = value;
+    // The current program can lie beyond the stored arrays after the manager shrank them.
+    if (!m_locked && CurrentInRange() && k < static_cast<int32_t>(m_values[m_currentProgram].size()))
+        m_values[m_currentProgram][k] = value;
+    NotifyOutputs(passId);
+    FireOutput(4, passId);
+    SetRedrawDeferred(false);
+    m_busy = false;
+}
+
+void CInstPresetFloatArray::ReadFloatVector(platform::Archive& archive, FloatArray& values,
+                                            float fallback)
+{
+    const uint32_t count = archive.Get<uint32_t>();
+    archive.CheckCount(count, sizeof(float));
+    const size_t length = values.size();
+    for (uint32_t k = 0; k < count; ++k)
+    {
+        const float value = archive.Get<float>();
+        if (k < length)
+            values[k] = value;
+    }
+    for (size_t k = count; k < length; ++k)
+        values[k] = fallback;
+}
+
+void CInstPresetFloatArray::SaveValues(platform::Archive& archive, bool currentOnly,
+                                       bool substituteLive)
+{
+    auto write = [&archive](const FloatArray& values) {
+        archive << static_cast<uint32_t>(values.size());
+        for (float value : values)
+            archive << value;
+    };
+    if (currentOnly)
+    {
+        write(m_value);
+        return;
+    }
+    archive << static_cast<uint32_t>(m_values.size());
+    for (size_t i = 0; i < m_values.size(); ++i)
+        write(substituteLive && static_cast<int32_t>(i) == m_currentProgram ? m_value
+                                                                           : m_values[i]);
+}
+
+void CInstPresetFloatArray::LoadValues(platform::Archive& archive, bool currentOnly)
+{
+    const float fallback = GetDefault();
+    if (currentOnly)
+    {
+        if (!CurrentInRange())
+            throw kPresetReadFailure;
+        ReadFloatVector(archive, m_values[m_currentProgram], fallback);
+        return;
+    }
+    uint32_t remaining = archive.Get<uint32_t>();
+    for (FloatArray& values : m_values)
+    {
+        if (remaining > 0)
+        {
+            ReadFloatVector(archive, values, fallback);
+            --remaining;
+        }
+        else
+        {
+            std::fill(values.begin(), values.end(), fallback);
+        }
+    }
+}
+
+void CInstPresetFloatArray::ValuesToText(std::string& text, bool currentOnly)
+{
+    const int32_t length = GetLength();
+    const float fallback = GetDefault();
+    text += platform::Format("(%d)", length);
+    for (int32_t k = 0; k < length; ++k)
+    {
+        if (currentOnly)
+        {
+            text += platform::Format("\r\n%d\t\t", k + 1);
+            const float value = k < static_cast<int32_t>(m_value.size()) ? m_value[k] : fallback;
+            text += platform::Format("%.6f", static_cast<double>(value));
+            continue;
+        }
+        text += platform::Format("\r\n%d\t", k + 1);
+        for (const FloatArray& values : m_values)
+        {
+            const float value = k < static_cast<int32_t>(values.size()) ? values[k] : fallback;
+            text += platform::Format("\t%.6f", static_cast<double>(value));
+        }
+    }
+}
+
+namespace
+{
+void SkipBlanks(std::string& text, const char* blanks)
+{
+    const size_t start = text.find_first_not_of(blanks);
+    text.erase(0, start == std::string::npos ? text.size() : start);
+}
+
+float ParseFloatCell(std::string& text, float fallback)
+{
+    SkipBlanks(text, " \t");
+    const char* begin = text.c_str();
+    const char* end = nullptr;
+    const double value = platform::ParseDouble(begin, &end);
+    if (end == begin)
+        return fallback;
+    text.erase(0, static_cast<size_t>(end - begin));
+    return static_cast<float>(value);
+}
+
+void CutLine(std::string& text)
+{
+    const size_t end = text.find('\n');
+    text.erase(0, end == std::string::npos ? text.size() : end + 1);
+}
+} // namespace
+
+void CInstPresetFloatArray::ValuesFromText(std::string& text, bool currentOnly)
+{
+    SkipBlanks(text, " \t");
+    if (text.empty() || text[0] != '(')
+        throw kPresetReadFailure;
+    char* end = nullptr;
+    long count = std::strtol(text.c_str() + 1, &end, 10);
+    if (end == text.c_str() + 1 || *end != ')')
+        throw kPresetReadFailure;
+    text.erase(0, static_cast<size_t>(end - text.c_str()) + 1);
+    if (currentOnly && !CurrentInRange())
+        throw kPresetReadFailure;
+    const float fallback = GetDefault();
+    const size_t length = static_cast<size_t>(GetLength());
+    for (size_t k = 0; k < length; ++k)
+    {
+        if (count <= 0)
+        {
+            if (currentOnly)
+                m_values[m_currentProgram][k] = fallback;
+            else
+                for (FloatArray& values : m_values)
+                    values[k] = fallback;
+            continue;
+        }
+        SkipBlanks(text, " \t\r\n");
+        ParseFloatCell(text, 0.0f); // the row number
+        --count;
+        if (currentOnly)
+            m_values[m_currentProgram][k] = ParseFloatCell(text, fallback);
+        else
+            for (FloatArray& values : m_values)
+                values[k] = ParseFloatCell(text, fallback);
+        CutLine(text);
+    }
+}
+
+void CInstPresetFloatArray::ResetToDefault(bool currentOnly)
+{
+    const float fallback = GetDefault();
+    if (currentOnly)
+    {
+        if (!CurrentInRange())
+            throw kPresetReadFailure;
+        std::fill(m_values[m_currentProgram].begin(), m_values[m_currentProgram].end(), fallback);
+        return;
+    }
+    for (FloatArray& values : m_values)
+        std::fill(values.begin(), values.end(), fallback);
+}

@@ -1,0 +1,46 @@
+#include "media/SeqIO.h"
+
+#include "engine/Synth.h"
+#include "platform/Archive.h"
+#include "platform/ProcessState.h"
+
+ISeqIO::ISeqIO(CSynth* synth, std::unique_ptr<CSeqTrack> track)
+    : m_seqSynth(synth), m_track(std::move(track))
+{
+}
+
+ISeqIO::~ISeqIO() = default;
+
+void ISeqIO::Load(platform::Archive& archive, int version, CSynth*)
+{
+    if (GetRunMode() != 0)
+        return;
+    if (version > 163)
+        archive >> m_savedTrackIndex;
+    m_track->Load(archive, version);
+}
+
+void ISeqIO::Save(platform::Archive& archive, CSynth* synth)
+{
+    // The export writes modules with this flag set.
+    if (synth != nullptr && synth->m_readingSchematic)
+        return;
+    archive << m_savedTrackIndex;
+    m_track->Save(archive);
+}
+
+void ISeqIO::RefreshView()
+{
+}
+
+void ISeqIO::Register()
+{
+    if (m_seqSynth == nullptr || m_seqSynth->m_sequencer == nullptr)
+        return;
+    m_registered = true;
+}
+
+void ISeqIO::Unregister()
+{
+    m_registered = false;
+}

@@ -1,0 +1,63 @@
+#pragma once
+// The sequencer's endpoint of a track: the component side of an automation track. It owns the
+// track, remembers the index the track was saved at and saves and loads the track with the
+// component.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "media/SeqTrack.h"
+
+class CSynth;
+
+namespace platform
+{
+class Archive;
+}
+
+class ISeqIO
+{
+public:
+    ISeqIO(CSynth* synth, std::unique_ptr<CSeqTrack> track);
+    ISeqIO(const ISeqIO&) = delete;
+    ISeqIO& operator=(const ISeqIO&) = delete;
+    // Deletes the track.
+    virtual ~ISeqIO();
+
+    // True lets the sequencer name an unnamed track "Track %d".
+    virtual bool CanRename() = 0;
+    virtual std::string GetName() = 0;
+    virtual void SetName(const std::string& name) = 0;
+    virtual void ReservedSeq1(intptr_t) {}
+    virtual void ReservedSeq2(intptr_t) {}
+    virtual void ReservedSeq3(intptr_t, intptr_t, intptr_t, intptr_t, intptr_t) {}
+    virtual void ReservedSeq4() {}
+    virtual void ReservedSeq5(intptr_t, intptr_t) {}
+    virtual int32_t ReservedSeq6(intptr_t) { return 0; }
+    // The endpoint's value as a number.
+    virtual double GetValue() { return 0.0; }
+    // The track plays a value into the endpoint; answers whether it changed.
+    virtual bool PlayValue(double) { return false; }
+
+    // Outside run mode 0 nothing is read; otherwise the track index (after version 163), then
+    // the track.
+    void Load(platform::Archive& archive, int version, CSynth* synth);
+    // Nothing when the engine saves in exported form; otherwise the track index, then the track.
+    void Save(platform::Archive& archive, CSynth* synth);
+    // Asks the sequencer view to redraw the track; there is no view yet.
+    void RefreshView();
+    // Enter the track into the engine's sequencer or remove it; nothing without a sequencer.
+    void Register();
+    void Unregister();
+
+    CSeqTrack* GetTrack() const { return m_track.get(); }
+    bool IsRegistered() const { return m_registered; }
+
+    CSynth* m_seqSynth;
+    int32_t m_savedTrackIndex = -1;
+
+protected:
+    std::unique_ptr<CSeqTrack> m_track;
+    bool m_registered = false;
+};

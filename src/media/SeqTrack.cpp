@@ -1,0 +1,13 @@
+#include "media/SeqTrack.h"
+
+void CSeqTrack::RecordValue(float)
+{
+}
+
+void CSeqTrack::Save(platform::Archive&)
+{
+}
+
+void CSeqTrack::Load(platform::Archive&, int)
+{
+}

@@ -1,0 +1,260 @@
+#include "../graph/GraphFixture.h"
+
+#include "engine/InstPresetFloatArray.h"
+#include "engine/InstPresetString.h"
+#include "platform/Archive.h"
+#include "platform/ProcessState.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+
+struct Bytes
+{
+    Bytes& I32(int32_t v) { return Raw(&v, 4); }
+    Bytes& F32(float v) { return Raw(&v, 4); }
+    Bytes& U8(uint8_t v) { return Raw(&v, 1); }
+    Bytes& Str(const std::string& s)
+    {
+        U8(static_cast<uint8_t>(s.size()));
+        return Raw(s.data(), s.size());
+    }
+    Bytes& Raw(const void* p, size_t n)
+    {
+        const auto* b = static_cast<const uint8_t*>(p);
+        data.insert(data.end(), b, b + n);
+        return *this;
+    }
+    std::vector<uint8_t> data;
+};
+
+std::vector<uint8_t> SaveBytes(CInst& component)
+{
+    platform::MemFile file;
+    platform::Archive archive(file, platform::Archive::kStore);
+    component.Save(archive);
+    return file.GetBytes();
+}
+
+void LoadBytes(CInst& component, const std::vector<uint8_t>& bytes, int version)
+{
+    platform::MemFile file(bytes);
+    platform::Archive archive(file, platform::Archive::kLoad);
+    component.Load(archive, version);
+}
+
+struct ArraySchematic
+{
+    ArraySchematic()
+    {
+        platform::ResetProcessState();
+        preset = new CInstPresetFloatArray(schematic.root, {0, 0});
+        schematic.root->m_content->AddComponent(preset);
+        fallback = schematic.Add(0, 1, kCtFloat);
+        schematic.Link(fallback, 0, preset, 9);
+        length = schematic.Add(0, 1, kCtInt);
+        schematic.Link(length, 0, preset, 1);
+        selected = schematic.Add(0, 1, kCtInt);
+        schematic.Link(selected, 0, preset, 2);
+        element = schematic.Add(0, 1, kCtFloat);
+        schematic.Link(element, 0, preset, 3);
+        out = schematic.Add(1, 0, kCtFloatArray);
+        schematic.Link(preset, 0, out, 0);
+        before = schematic.Add(1, 0, kCtTrigger);
+        schematic.Link(preset, 3, before, 0);
+    }
+    void Fire(RecordingInst* source) { source->m_outputs[0]->L2R_TriggerId(preset->NewPassId()); }
+    void SetLength(int32_t n)
+    {
+        length->intValue = n;
+        Fire(length);
+    }
+
+    TestSchematic schematic;
+    CInstPresetFloatArray* preset = nullptr;
+    RecordingInst* fallback = nullptr;
+    RecordingInst* length = nullptr;
+    RecordingInst* selected = nullptr;
+    RecordingInst* element = nullptr;
+    RecordingInst* out = nullptr;
+    RecordingInst* before = nullptr;
+};
+
+TEST(PresetFloatArrayTest, HostParametersMapToElements)
+{
+    ArraySchematic s;
+    s.SetLength(4);
+    s.preset->m_firstParamIndex = 10;
+    RecordingInst* name = s.schematic.Add(0, 1, kCtString);
+    name->stringValue = "Gain";
+    s.schematic.Link(name, 0, s.preset, 4);
+    EXPECT_EQ(s.preset->GetParamCount(), 4);
+    EXPECT_EQ(s.preset->GetElementIndex(12), 2);
+    EXPECT_EQ(s.preset->GetHostParamName(12), "Gain-3");
+    EXPECT_EQ(s.preset->GetElementIndex(20), 3);
+    EXPECT_EQ(s.preset->GetHostParamName(9), "Gain");
+    s.preset->SetFromHost(20, 0.5f);
+    EXPECT_EQ(s.preset->m_value, (std::vector<float>{0, 0, 0, 0.5f}));
+    EXPECT_EQ(s.preset->m_values[0], s.preset->m_value);
+    EXPECT_FLOAT_EQ(s.preset->GetHostValue(20), 0.5f);
+}
+
+TEST(PresetFloatArrayTest, EmptyArrayIgnoresElementInputs)
+{
+    ArraySchematic s;
+    EXPECT_EQ(s.preset->GetParamCount(), 0);
+    s.Fire(s.element);
+    s.Fire(s.schematic.Add(0, 1, kCtTrigger));
+    EXPECT_TRUE(s.before->triggers.empty());
+    EXPECT_TRUE(s.preset->m_value.empty());
+}
+
+TEST(PresetFloatArrayTest, ElementBeyondShortenedLengthIsNotWritten)
+{
+    ArraySchematic s;
+    s.SetLength(4);
+    s.selected->intValue = 9;
+    s.Fire(s.selected);
+    EXPECT_EQ(s.preset->m_selected, 3) << "the selected element is clamped to the length";
+    s.SetLength(2);
+    s.element->floatValue = 0.7f;
+    s.Fire(s.element);
+    EXPECT_EQ(s.preset->m_value, (std::vector<float>{0, 0}));
+    s.Fire(s.selected);
+    EXPECT_EQ(s.preset->m_selected, 1);
+    s.Fire(s.element);
+    EXPECT_EQ(s.preset->m_value, (std::vector<float>{0, 0.7f}));
+}
+
+TEST(PresetFloatArrayTest, HostValueBeyondStoredProgramsIsNotStored)
+{
+    ArraySchematic s;
+    s.SetLength(2);
+    s.preset->m_firstParamIndex = 0;
+    s.preset->m_currentProgram = 3;
+    s.preset->SetFromHost(1, 0.4f);
+    EXPECT_EQ(s.preset->m_value, (std::vector<float>{0, 0.4f}));
+    EXPECT_EQ(s.preset->m_values, (std::vector<std::vector<float>>{{0, 0}}));
+}
+
+TEST(PresetFloatArrayTest, LengthInputIgnoredInPluginMode)
+{
+    ArraySchematic s;
+    SetRunMode(1);
+    s.SetLength(4);
+    EXPECT_EQ(s.preset->GetParamCount(), 0);
+    platform::ResetProcessState();
+}
+
+TEST(PresetFloatArrayTest, LoadsVersionsAndSavesBack)
+{
+    const std::vector<uint8_t> bytes = Bytes()
+                                           .I32(2).I32(2)
+                                           .F32(1).F32(2).F32(3).F32(4)
+                                           .U8(1)
+                                           .F32(5).F32(6)
+                                           .F32(2.5f)
+                                           .data;
+    ArraySchematic s;
+    LoadBytes(*s.preset, bytes, 170);
+    EXPECT_EQ(s.preset->m_value, (std::vector<float>{5, 6}));
+    EXPECT_TRUE(s.preset->m_locked);
+    EXPECT_EQ(SaveBytes(*s.preset), bytes);
+
+    ArraySchematic old;
+    LoadBytes(*old.preset, Bytes().I32(1).I32(2).F32(1).F32(2).U8(0).data, 60);
+    EXPECT_EQ(old.preset->m_value, (std::vector<float>{1, 2}));
+    ArraySchematic integerOrder;
+    LoadBytes(*integerOrder.preset,
+              Bytes().I32(1).I32(1).F32(1).U8(0).F32(3).I32(7).data, 90);
+    EXPECT_EQ(integerOrder.preset->m_order, 7.0f);
+
+    ArraySchematic corrupt;
+    EXPECT_THROW(LoadBytes(*corrupt.preset, Bytes().I32(100000).I32(100000).data, 170),
+                 platform::ArchiveException);
+}
+
+TEST(PresetFloatArrayTest, ChunkWithFewerProgramsFillsDefault)
+{
+    ArraySchematic saved;
+    saved.SetLength(2);
+    saved.preset->L2R_SetNProgs(3, 0, false);
+    saved.preset->m_values = {{1, 1}, {2, 2}, {3, 3}};
+    platform::MemFile file;
+    platform::Archive out(file, platform::Archive::kStore);
+    saved.preset->SaveValues(out, false, false);
+
+    ArraySchematic loaded;
+    loaded.fallback->floatValue = 0.5f;
+    loaded.SetLength(2);
+    loaded.preset->L2R_SetNProgs(5, 0, false);
+    platform::MemFile in(file.GetBytes());
+    platform::Archive archive(in, platform::Archive::kLoad);
+    loaded.preset->LoadValues(archive, false);
+    EXPECT_EQ(loaded.preset->m_values,
+              (std::vector<std::vector<float>>{{1, 1}, {2, 2}, {3, 3}, {0.5f, 0.5f},
+                                               {0.5f, 0.5f}}));
+}
+
+TEST(PresetFloatArrayTest, TableCells)
+{
+    ArraySchematic s;
+    s.SetLength(2);
+    s.preset->L2R_SetNProgs(2, 0, false);
+    s.preset->m_values = {{1, 2}, {3, 4}};
+    s.preset->m_value = {5, 6};
+    std::string text;
+    s.preset->ValuesToText(text, true);
+    EXPECT_EQ(text, "(2)\r\n1\t\t5.000000\r\n2\t\t6.000000");
+    text.clear();
+    s.preset->ValuesToText(text, false);
+    EXPECT_EQ(text, "(2)\r\n1\t\t1.000000\t3.000000\r\n2\t\t2.000000\t4.000000");
+
+    s.fallback->floatValue = 0.5f;
+    std::string in = "(1)\r\n1\t\t7\t8\r\n";
+    s.preset->ValuesFromText(in, false);
+    EXPECT_EQ(s.preset->m_values, (std::vector<std::vector<float>>{{7, 0.5f}, {8, 0.5f}}));
+    std::string bad = "1)";
+    EXPECT_THROW(s.preset->ValuesFromText(bad, false), int);
+}
+
+TEST(PresetStringTest, NeverAHostParameter)
+{
+    TestSchematic schematic;
+    auto* preset = new CInstPresetString(schematic.root, {0, 0});
+    schematic.root->m_content->AddComponent(preset);
+    EXPECT_FALSE(preset->IsHostParameter());
+    preset->SetFromHost(0, 1.0f);
+    EXPECT_EQ(preset->GetPresetTypeName(), "String");
+}
+
+TEST(PresetStringTest, InputProgramsAndRecord)
+{
+    TestSchematic schematic;
+    auto* preset = new CInstPresetString(schematic.root, {0, 0});
+    schematic.root->m_content->AddComponent(preset);
+    RecordingInst* source = schematic.Add(0, 1, kCtString);
+    schematic.Link(source, 0, preset, 1);
+    RecordingInst* fallback = schematic.Add(0, 1, kCtString);
+    fallback->stringValue = "none";
+    schematic.Link(fallback, 0, preset, 3);
+    source->stringValue = "hello";
+    source->m_outputs[0]->L2R_TriggerId(preset->NewPassId());
+    EXPECT_EQ(preset->m_value, "hello");
+    preset->L2R_SetNProgs(2, 0, false);
+    EXPECT_EQ(preset->m_values, (std::vector<std::string>{"hello", "none"}));
+    preset->L2R_SetCurrentProg(1, 0, false);
+    EXPECT_EQ(preset->R2L_GetString(0, 0), "none");
+
+    const std::vector<uint8_t> bytes =
+        Bytes().I32(2).Str("a").Str("bc").U8(0).Str("bc").F32(1.5f).data;
+    LoadBytes(*preset, bytes, 170);
+    EXPECT_EQ(SaveBytes(*preset), bytes);
+    LoadBytes(*preset, Bytes().I32(1).Str("a").U8(0).Str("a").I32(4).data, 100);
+    EXPECT_EQ(preset->m_order, 4.0f);
+    EXPECT_THROW(LoadBytes(*preset, Bytes().I32(1000).Str("a").data, 170),
+                 platform::ArchiveException);
+}
+
+} // namespace
