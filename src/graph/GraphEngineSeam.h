@@ -1,6 +1,6 @@
 #pragma once
 // The component graph's side of the engine's seam: the engine's requests answered by the real
-// components and connectors. Module, panel, wireless and voice requests keep the seam's
+// components, connectors and modules. Root container, panel, wireless and voice requests keep the seam's
 // default answers until their classes answer them.
 
 #include "engine/GraphSeam.h"
@@ -23,4 +23,9 @@ public:
     void Trigger(CConnectorIn* input, int32_t passId) override;
     // The view component on the input, asked with a fresh pass id.
     CInst* GetView(CConnectorIn* input, int32_t connectorIndex) override;
+
+    bool IsModuleSyncIdUsed(int16_t id, CInstCustom* module, CInstCustom* excluded) override;
+    void ClearSharedIds(CInstCustom* root) override;
+    void CollectComponentsOfType(CInstCustom* module, int32_t typeId,
+                                 std::vector<CInst*>& result) override;
 };
