@@ -69,6 +69,16 @@ CInst* GraphEngineSeam::GetView(CConnectorIn* input, int32_t)
     return input != nullptr ? input->R2L_GetView(input->NewPassId()) : nullptr;
 }
 
+CInstCustom* GraphEngineSeam::CreateRootContainer(CSynth* engine)
+{
+    return new CInstCustom(0, nullptr, {10, 10}, engine);
+}
+
+void GraphEngineSeam::DeleteRootContainer(CInstCustom* root)
+{
+    delete root;
+}
+
 bool GraphEngineSeam::IsModuleSyncIdUsed(int16_t id, CInstCustom* module, CInstCustom* excluded)
 {
     return CInstCustom::ContainsSharedId(id, module, excluded);
