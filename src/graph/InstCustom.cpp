@@ -1,5 +1,6 @@
 #include "graph/InstCustom.h"
 
+#include "engine/Preferences.h"
 #include "engine/Synth.h"
 #include "graph/Link.h"
 #include "graph/ModuleContent.h"
@@ -38,7 +39,7 @@ CInstCustom::CInstCustom(int16_t typeCode, CInstCustom* parent, platform::PointF
                          CSynth* synth)
     : CInst(ModuleTypeCode(typeCode), parent, position),
       m_synth(synth != nullptr || parent == nullptr ? synth : parent->GetSynth()),
-      m_content(new CModuleContent(this))
+      m_content(new CModuleContent(this)), m_zoom(GetPreferences().m_defaultZoom)
 {
     AddToModuleAttachList();
 }

@@ -95,7 +95,8 @@ public:
     // Scroll offset (pixels) and zoom of the editor view while this module is shown.
     float m_viewOriginX = 0;
     float m_viewOriginY = 0;
-    float m_zoom = 8.0f;
+    // From the preference "Default Zoom".
+    float m_zoom;
     CInstPresetManager* m_presetManager = nullptr;
     // The module GUI that gives the module its size; null when it shows none.
     CInstModuleGui* m_currentGui = nullptr;
