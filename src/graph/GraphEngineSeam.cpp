@@ -3,6 +3,7 @@
 #include "graph/ConnectorIn.h"
 #include "graph/ConnectorOut.h"
 #include "graph/Inst.h"
+#include "graph/InstCustom.h"
 
 CSynth* GraphEngineSeam::GetEngine(CInst* component)
 {
@@ -66,6 +67,34 @@ void GraphEngineSeam::Trigger(CConnectorIn* input, int32_t passId)
 CInst* GraphEngineSeam::GetView(CConnectorIn* input, int32_t)
 {
     return input != nullptr ? input->R2L_GetView(input->NewPassId()) : nullptr;
+}
+
+CInstCustom* GraphEngineSeam::CreateRootContainer(CSynth* engine)
+{
+    return new CInstCustom(0, nullptr, {10, 10}, engine);
+}
+
+void GraphEngineSeam::DeleteRootContainer(CInstCustom* root)
+{
+    delete root;
+}
+
+bool GraphEngineSeam::IsModuleSyncIdUsed(int16_t id, CInstCustom* module, CInstCustom* excluded)
+{
+    return CInstCustom::ContainsSharedId(id, module, excluded);
+}
+
+void GraphEngineSeam::ClearSharedIds(CInstCustom* root)
+{
+    if (root != nullptr)
+        root->ClearSharedId();
+}
+
+void GraphEngineSeam::CollectComponentsOfType(CInstCustom* module, int32_t typeId,
+                                              std::vector<CInst*>& result)
+{
+    if (module != nullptr)
+        module->CollectComponentsOfType(result, static_cast<int16_t>(typeId), 0);
 }
 
 IEngineGraphSeam& GetComponentGraphSeam()

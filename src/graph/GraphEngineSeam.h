@@ -1,6 +1,6 @@
 #pragma once
 // The component graph's side of the engine's seam: the engine's requests answered by the real
-// components and connectors. Module, panel, wireless and voice requests keep the seam's
+// components, connectors and modules. Panel, wireless and voice requests keep the seam's
 // default answers until their classes answer them.
 
 #include "engine/GraphSeam.h"
@@ -23,4 +23,12 @@ public:
     void Trigger(CConnectorIn* input, int32_t passId) override;
     // The view component on the input, asked with a fresh pass id.
     CInst* GetView(CConnectorIn* input, int32_t connectorIndex) override;
+
+    // The engine's top-level container: a module of type id 0 without parent at (10, 10).
+    CInstCustom* CreateRootContainer(CSynth* engine) override;
+    void DeleteRootContainer(CInstCustom* root) override;
+    bool IsModuleSyncIdUsed(int16_t id, CInstCustom* module, CInstCustom* excluded) override;
+    void ClearSharedIds(CInstCustom* root) override;
+    void CollectComponentsOfType(CInstCustom* module, int32_t typeId,
+                                 std::vector<CInst*>& result) override;
 };

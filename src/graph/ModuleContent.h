@@ -2,11 +2,32 @@
 // The content of a module: the ordered list of its components (a component's index is its
 // position) and the list of its links. It owns both.
 
+#include "platform/draw/Geometry.h"
+
+#include <cstddef>
+#include <cstdint>
 #include <vector>
 
 class CInst;
 class CInstCustom;
 class CLink;
+
+// Schematic statistics, filled by CModuleContent::CountStatistics; the caller zeroes it.
+struct CSchematicStatistics
+{
+    int32_t m_links = 0;
+    int32_t m_modules = 0;
+    int32_t m_primitives = 0;
+    int32_t m_scriptComponents = 0;
+    int32_t m_wirelessConnections = 0;
+    int32_t m_sharedIdModules = 0;
+    // Inside the control modules of property components.
+    int32_t m_innerLinks = 0;
+    int32_t m_innerModules = 0;
+    int32_t m_innerPrimitives = 0;
+    // How many control modules the walk is inside.
+    int32_t m_depth = 0;
+};
 
 class CModuleContent
 {
@@ -19,15 +40,42 @@ public:
 
     // The component's index becomes the count, then it is appended.
     void AddComponent(CInst* component);
+    // Inserted at the component's own index when that lies in the list, else appended; the
+    // component attaches and every component is renumbered.
+    void InsertComponent(CInst* component);
+    // Takes the component out (the list is unchanged when it is absent), detaches it, drops
+    // its queued redraws and renumbers. The component is not deleted.
+    void RemoveComponent(CInst* component);
     bool Contains(CInst* component) const;
     void AddLink(CLink* link);
     // Takes out the first entry equal to the link; nothing when absent.
     void RemoveLink(CLink* link);
-    // Deletes every component (their connectors delete their links), then frees the links that
-    // remain.
+    // Deletes every component (their connectors delete their links) except script components,
+    // which are detached and left to the script side; then frees the links that remain.
     void Clear();
+
+    // The largest right and bottom edges of the components (grid units), from (0, 0).
+    platform::PointF GetExtent();
+    // The components (only the edit components when asked) in column order: columns left to
+    // right, each top to bottom.
+    void GetEditOrder(std::vector<CInst*>& order, bool editsOnly);
+    // Keyboard focus moves through the column order, wrapping; null for a component not in it.
+    CInst* GetNextEdit(CInst* component, bool editsOnly);
+    CInst* GetPreviousEdit(CInst* component, bool editsOnly);
+    // Components left (right) of the component within the distance that overlap it vertically,
+    // nearest first; true when the list is not empty afterwards.
+    bool FindLeftNeighbours(CInst* component, std::vector<CInst*>& neighbours, float distance);
+    bool FindRightNeighbours(CInst* component, std::vector<CInst*>& neighbours, float distance);
+    // Adds this module tree's counts to the record.
+    void CountStatistics(CSchematicStatistics& statistics, bool countSharedIds);
+    // Appends the components of the type code, searching sub-modules that do not match; stops
+    // once the list holds the maximum (0: no limit).
+    void CollectByType(std::vector<CInst*>& result, int16_t typeCode, size_t maximum);
 
     CInstCustom* m_owner;
     std::vector<CLink*> m_links;
     std::vector<CInst*> m_components;
+
+private:
+    void Renumber();
 };

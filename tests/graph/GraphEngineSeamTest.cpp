@@ -4,6 +4,7 @@
 #include "engine/TimedEvent.h"
 #include "engine/TimedEventScheduler.h"
 #include "graph/GraphEngineSeam.h"
+#include "graph/InstCustom.h"
 #include "platform/sys/Timer.h"
 
 #include <gtest/gtest.h>
@@ -147,8 +148,15 @@ TEST_F(SeamTest, ComponentAndConnectorQuestions)
     EXPECT_EQ(seam.GetTypeId(nullptr), -1);
     EXPECT_EQ(seam.GetOwner(static_cast<CConnectorOut*>(nullptr)), nullptr);
     EXPECT_EQ(seam.GetView(nullptr, 0), nullptr);
-    // Module requests keep the default answers.
-    EXPECT_EQ(seam.CreateRootContainer(&m_synth), nullptr);
+    // The top-level container is a module of type id 0 without parent at (10, 10).
+    CInstCustom* container = seam.CreateRootContainer(&m_synth);
+    ASSERT_NE(container, nullptr);
+    EXPECT_EQ(container->GetTypeId(), 0);
+    EXPECT_EQ(container->m_parent, nullptr);
+    EXPECT_EQ(container->GetSynth(), &m_synth);
+    EXPECT_EQ(container->m_x, 10);
+    EXPECT_EQ(container->m_y, 10);
+    seam.DeleteRootContainer(container);
 }
 
 } // namespace

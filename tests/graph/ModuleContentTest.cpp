@@ -1,0 +1,241 @@
+#include "GraphFixture.h"
+
+#include "graph/InstCustom.h"
+#include "graph/ModuleContent.h"
+#include "script/InstRubyEdit.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+
+// A component with a chosen rectangle (grid units) and edit flag.
+class PlacedInst : public CInst
+{
+public:
+    PlacedInst(CInstCustom* parent, platform::RectF rect, bool edit = true, int16_t type = 0)
+        : CInst(type, parent, {rect.X, rect.Y}), rect(rect), edit(edit)
+    {
+    }
+    platform::RectF GetRect(float zoom) override
+    {
+        return {rect.X * zoom, rect.Y * zoom, rect.Width * zoom, rect.Height * zoom};
+    }
+    bool IsAllEdit() override { return edit; }
+    void Detach() override { ++detaches; }
+    void Attach() override { ++attaches; }
+
+    platform::RectF rect;
+    bool edit;
+    int detaches = 0;
+    int attaches = 0;
+};
+
+class ModuleContentTest : public ::testing::Test
+{
+protected:
+    PlacedInst* Place(float x, float y, float w = 4, float h = 2, bool edit = true)
+    {
+        auto* component = new PlacedInst(schematic.root, {x, y, w, h}, edit);
+        content().AddComponent(component);
+        return component;
+    }
+    CModuleContent& content() { return *schematic.root->m_content; }
+    void ExpectNumbered()
+    {
+        for (size_t i = 0; i < content().m_components.size(); ++i)
+            EXPECT_EQ(content().m_components[i]->m_index, static_cast<int16_t>(i));
+    }
+
+    TestSchematic schematic;
+};
+
+TEST_F(ModuleContentTest, AddComponentAppendsWithTheNextIndex)
+{
+    PlacedInst* a = Place(0, 0);
+    PlacedInst* b = Place(0, 0);
+    EXPECT_EQ(a->m_index, 0);
+    EXPECT_EQ(b->m_index, 1);
+    EXPECT_TRUE(content().Contains(b));
+}
+
+TEST_F(ModuleContentTest, InsertComponentPlacesAtItsIndexOrAppendsAndRenumbers)
+{
+    struct Case
+    {
+        int16_t index;
+        size_t expectedPosition;
+    };
+    for (Case c : {Case{0, 0}, Case{1, 1}, Case{2, 2}, Case{3, 3}, Case{-1, 3}, Case{40, 3}})
+    {
+        TestSchematic local;
+        CModuleContent& list = *local.root->m_content;
+        for (int i = 0; i < 3; ++i)
+            list.AddComponent(new PlacedInst(local.root, {0, 0, 1, 1}));
+        auto* inserted = new PlacedInst(local.root, {0, 0, 1, 1});
+        inserted->m_index = c.index;
+        list.InsertComponent(inserted);
+        ASSERT_EQ(list.m_components.size(), 4u);
+        EXPECT_EQ(list.m_components[c.expectedPosition], inserted) << c.index;
+        EXPECT_EQ(inserted->attaches, 1);
+        for (size_t i = 0; i < 4; ++i)
+            EXPECT_EQ(list.m_components[i]->m_index, static_cast<int16_t>(i));
+    }
+}
+
+TEST_F(ModuleContentTest, RemoveComponentDetachesAndRenumbersWithoutDeleting)
+{
+    PlacedInst* a = Place(0, 0);
+    PlacedInst* b = Place(0, 0);
+    PlacedInst* c = Place(0, 0);
+    content().RemoveComponent(b);
+    EXPECT_EQ(content().m_components, (std::vector<CInst*>{a, c}));
+    EXPECT_EQ(b->detaches, 1);
+    ExpectNumbered();
+    delete b;
+}
+
+TEST_F(ModuleContentTest, RemovingAnAbsentComponentLeavesTheListUnchanged)
+{
+    PlacedInst* a = Place(0, 0);
+    PlacedInst* b = Place(0, 0);
+    PlacedInst outsider(schematic.root, {0, 0, 1, 1});
+    content().RemoveComponent(&outsider);
+    EXPECT_EQ(content().m_components, (std::vector<CInst*>{a, b}));
+    ExpectNumbered();
+    EXPECT_EQ(outsider.detaches, 1);
+    content().RemoveComponent(nullptr);
+    EXPECT_EQ(content().m_components.size(), 2u);
+}
+
+TEST_F(ModuleContentTest, RemoveLinkOfAnAbsentLinkChangesNothing)
+{
+    RecordingInst* from = schematic.Add(0, 1);
+    RecordingInst* to = schematic.Add(1, 0);
+    CLink* link = schematic.Link(from, 0, to, 0);
+    CLink other(schematic.root);
+    content().RemoveLink(&other);
+    EXPECT_EQ(content().m_links, (std::vector<CLink*>{link}));
+}
+
+TEST_F(ModuleContentTest, ExtentIsTheLargestRightAndBottomEdge)
+{
+    EXPECT_EQ(content().GetExtent().X, 0);
+    Place(2, 10, 4, 2);
+    Place(20, 1, 5, 3);
+    platform::PointF extent = content().GetExtent();
+    EXPECT_FLOAT_EQ(extent.X, 25);
+    EXPECT_FLOAT_EQ(extent.Y, 12);
+}
+
+TEST_F(ModuleContentTest, EditOrderRunsDownColumnsLeftToRight)
+{
+    // Two columns: the right one listed first and out of order vertically.
+    PlacedInst* rightLow = Place(20, 10);
+    PlacedInst* leftLow = Place(0, 12);
+    PlacedInst* rightHigh = Place(20.5f, 2);
+    PlacedInst* leftHigh = Place(0.5f, 3);
+    PlacedInst* notEdit = Place(10, 0, 4, 2, false);
+
+    std::vector<CInst*> order;
+    content().GetEditOrder(order, true);
+    EXPECT_EQ(order, (std::vector<CInst*>{leftHigh, leftLow, rightHigh, rightLow}));
+    content().GetEditOrder(order, false);
+    EXPECT_EQ(order, (std::vector<CInst*>{leftHigh, leftLow, notEdit, rightHigh, rightLow}));
+
+    EXPECT_EQ(content().GetNextEdit(nullptr, true), leftHigh);
+    EXPECT_EQ(content().GetNextEdit(leftLow, true), rightHigh);
+    EXPECT_EQ(content().GetNextEdit(rightLow, true), leftHigh);
+    EXPECT_EQ(content().GetPreviousEdit(leftHigh, true), rightLow);
+    EXPECT_EQ(content().GetPreviousEdit(rightHigh, true), leftLow);
+    EXPECT_EQ(content().GetPreviousEdit(nullptr, true), leftHigh);
+    EXPECT_EQ(content().GetNextEdit(notEdit, true), nullptr);
+    EXPECT_EQ(content().GetPreviousEdit(notEdit, true), nullptr);
+}
+
+TEST_F(ModuleContentTest, EditNeighboursOfAnEmptyOrderAreNull)
+{
+    Place(0, 0, 4, 2, false);
+    EXPECT_EQ(content().GetNextEdit(nullptr, true), nullptr);
+    EXPECT_EQ(content().GetPreviousEdit(nullptr, true), nullptr);
+}
+
+TEST_F(ModuleContentTest, NeighboursAreNearestFirstWithinTheDistance)
+{
+    PlacedInst* centre = Place(20, 10, 4, 4);
+    PlacedInst* nearLeft = Place(14, 12, 4, 2);
+    PlacedInst* farLeft = Place(8, 10, 4, 2);
+    Place(0, 10, 4, 2);   // too far
+    Place(14, 30, 4, 2);  // no vertical overlap
+    PlacedInst* touching = Place(14, 14, 4, 2); // touches the bottom edge
+    PlacedInst* right = Place(26, 9, 4, 2);
+
+    std::vector<CInst*> left;
+    EXPECT_TRUE(content().FindLeftNeighbours(centre, left, 15));
+    EXPECT_EQ(left, (std::vector<CInst*>{nearLeft, touching, farLeft}));
+
+    std::vector<CInst*> rightList;
+    EXPECT_TRUE(content().FindRightNeighbours(centre, rightList, 5));
+    EXPECT_EQ(rightList, (std::vector<CInst*>{right}));
+    std::vector<CInst*> none;
+    EXPECT_FALSE(content().FindRightNeighbours(centre, none, 1));
+    EXPECT_FALSE(content().FindLeftNeighbours(nullptr, none, 100));
+}
+
+TEST_F(ModuleContentTest, StatisticsCountModulesPrimitivesAndLinks)
+{
+    RecordingInst* from = schematic.Add(0, 1);
+    RecordingInst* to = schematic.Add(1, 0);
+    schematic.Link(from, 0, to, 0);
+    CInstCustom* module = schematic.AddModule();
+    RecordingInst* innerFrom = schematic.Add(0, 1, kCtFloat, module);
+    RecordingInst* innerTo = schematic.Add(1, 0, kCtFloat, module);
+    schematic.Link(innerFrom, 0, innerTo, 0);
+    schematic.AddModule(module);
+
+    CSchematicStatistics statistics;
+    content().CountStatistics(statistics, false);
+    EXPECT_EQ(statistics.m_modules, 2);
+    EXPECT_EQ(statistics.m_primitives, 4);
+    EXPECT_EQ(statistics.m_links, 2);
+    EXPECT_EQ(statistics.m_scriptComponents, 0);
+    EXPECT_EQ(statistics.m_sharedIdModules, 0);
+    EXPECT_EQ(statistics.m_innerModules + statistics.m_innerPrimitives + statistics.m_innerLinks,
+              0);
+    EXPECT_EQ(statistics.m_depth, 0);
+}
+
+TEST_F(ModuleContentTest, StatisticsCountSharedIdModulesOnlyWhenAsked)
+{
+    CInstCustom* a = schematic.AddModule();
+    CInstCustom* b = schematic.AddModule();
+    a->SetSharedId(7);
+    b->SetSharedId(7);
+    CSchematicStatistics without;
+    content().CountStatistics(without, false);
+    EXPECT_EQ(without.m_sharedIdModules, 0);
+    CSchematicStatistics with;
+    content().CountStatistics(with, true);
+    EXPECT_EQ(with.m_sharedIdModules, 2);
+}
+
+TEST_F(ModuleContentTest, ClearDetachesScriptComponentsInsteadOfDeletingThem)
+{
+    auto* script = new CInstRubyEdit(1110, schematic.root, {0, 0});
+    if (script->GetTypeId() != 1110)
+    {
+        delete script;
+        GTEST_SKIP() << "no descriptor for the script component";
+    }
+    content().AddComponent(script);
+    content().Clear();
+    EXPECT_TRUE(content().m_components.empty());
+    EXPECT_TRUE(script->IsDetachedFromModule());
+    EXPECT_TRUE(script->m_inputs.empty());
+    EXPECT_TRUE(script->m_outputs.empty());
+    EXPECT_EQ(script->m_parent, nullptr);
+    // The script side frees it.
+    delete script;
+}
+
+} // namespace
