@@ -197,28 +197,19 @@ CInst* CModuleContent::GetPreviousEdit(CInst* component, bool editsOnly)
 bool CModuleContent::FindLeftNeighbours(CInst* component, std::vector<CInst*>& neighbours,
                                         float distance)
 {
-    if (component == nullptr)
-        return false;
-    platform::RectF t = component->GetRect(1.0f);
-    for (CInst* candidate : m_components)
-    {
-        if (candidate == nullptr || candidate == component)
-            continue;
-        platform::RectF c = candidate->GetRect(1.0f);
-        if (t.X < Right(c) || !OverlapsVertically(t, c) || !(t.X - Right(c) < distance))
-            continue;
-        InsertBefore(neighbours, candidate,
-                     [&c](CInst* other)
-                     {
-                         platform::RectF o = other->GetRect(1.0f);
-                         return o.X < c.X || (o.X == c.X && o.Y > c.Y);
-                     });
-    }
-    return !neighbours.empty();
+    return FindNeighbours(component, neighbours, distance, false);
 }
 
 bool CModuleContent::FindRightNeighbours(CInst* component, std::vector<CInst*>& neighbours,
                                          float distance)
+{
+    return FindNeighbours(component, neighbours, distance, true);
+}
+
+// Components beside the given one that overlap it vertically and lie less than the distance
+// away on one side.
+bool CModuleContent::FindNeighbours(CInst* component, std::vector<CInst*>& neighbours,
+                                    float distance, bool toTheRight)
 {
     if (component == nullptr)
         return false;
@@ -228,13 +219,16 @@ bool CModuleContent::FindRightNeighbours(CInst* component, std::vector<CInst*>& 
         if (candidate == nullptr || candidate == component)
             continue;
         platform::RectF c = candidate->GetRect(1.0f);
-        if (c.X < Right(t) || !OverlapsVertically(t, c) || !(c.X - Right(t) < distance))
+        float gap = toTheRight ? c.X - Right(t) : t.X - Right(c);
+        bool onTheSide = toTheRight ? !(c.X < Right(t)) : !(t.X < Right(c));
+        if (!onTheSide || !OverlapsVertically(t, c) || !(gap < distance))
             continue;
         InsertBefore(neighbours, candidate,
-                     [&c](CInst* other)
+                     [&c, toTheRight](CInst* other)
                      {
                          platform::RectF o = other->GetRect(1.0f);
-                         return o.X > c.X || (o.X == c.X && o.Y > c.Y);
+                         bool nearer = toTheRight ? o.X > c.X : o.X < c.X;
+                         return nearer || (o.X == c.X && o.Y > c.Y);
                      });
     }
     return !neighbours.empty();

@@ -77,5 +77,7 @@ public:
     std::vector<CInst*> m_components;
 
 private:
+    bool FindNeighbours(CInst* component, std::vector<CInst*>& neighbours, float distance,
+                        bool toTheRight);
     void Renumber();
 };
