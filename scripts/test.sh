@@ -6,7 +6,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 scripts/install-deps.sh
 
-jobs=$(nproc)
+jobs=${VELMORANT_JOBS:-$(nproc)}
 scripts/build.sh build/release -DCMAKE_BUILD_TYPE=Release -DVELMORANT_TESTS=ON
 (cd build/release && ctest --output-on-failure --parallel "$jobs")
 
