@@ -64,7 +64,7 @@ protected:
     bool CurrentInRange() const;
     void WriteValue(platform::Archive& archive, T value);
     T ReadValue(platform::Archive& archive);
-    std::string ValueText(T value);
+    void AppendValueText(std::string& text, T value);
     T ParseCell(std::string& text, T fallback);
 };
 
@@ -86,6 +86,10 @@ public:
 
     int32_t GetPresetType() override { return kPresetTypeBool; }
     std::string GetPresetTypeName() override { return "Bool"; }
+
+protected:
+    // For kinds built on the boolean preset under their own type id.
+    CInstPresetBool(int16_t typeCode, CInstCustom* parent, platform::PointF position);
 };
 
 extern template class CInstPresetValue<float>;

@@ -31,4 +31,5 @@ public:
     void ClearSharedIds(CInstCustom* root) override;
     void CollectComponentsOfType(CInstCustom* module, int32_t typeId,
                                  std::vector<CInst*>& result) override;
+    void ReapplyPrograms(CInstPresetManager* manager) override;
 };
