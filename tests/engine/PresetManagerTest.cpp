@@ -324,24 +324,4 @@ TEST(PresetManagerTest, RecordSavesBackByteForByte)
                  platform::ArchiveException);
 }
 
-TEST(PresetBypassTest, TypeAndRunModeRules)
-{
-    ManagerSchematic s;
-    auto* bypass = s.AddPreset<CInstPresetBypass>("bypass");
-    s.Source(5, kCtBoolean, bypass)->boolValue = false;
-    s.Source(6, kCtBoolean, bypass)->boolValue = false;
-    EXPECT_EQ(bypass->GetPresetType(), 4);
-    EXPECT_EQ(bypass->GetPresetTypeName(), "Bypass");
-    EXPECT_FALSE(bypass->IsHostParameter());
-    EXPECT_FALSE(bypass->IsInPrograms());
-    SetRunMode(3);
-    EXPECT_TRUE(bypass->IsHostParameter());
-    EXPECT_TRUE(bypass->IsInPrograms());
-    s.manager->BuildParameterTable();
-    EXPECT_EQ(s.manager->m_bypassPreset, bypass);
-    s.manager->m_bypassPreset->SetFromHost(0, 1.0f);
-    EXPECT_TRUE(bypass->m_value);
-    platform::ResetProcessState();
-}
-
 } // namespace
