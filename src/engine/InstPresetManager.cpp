@@ -557,7 +557,13 @@ int32_t CInstPresetManager::GetOwnChunkVersion()
     return std::max(synth->m_plugin->GetVendorVersion(), 0);
 }
 
-const uint8_t* CInstPresetManager::GetChunk(bool oneProgram, int32_t& size)
+void CInstPresetManager::SetBypass(bool on)
+{
+    if (m_bypassPreset != nullptr)
+        m_bypassPreset->SetFromHost(0, on ? 1.0f : 0.0f);
+}
+
+int32_t CInstPresetManager::GetChunk(void** data, bool oneProgram)
 {
     platform::MemFile file;
     {
@@ -577,8 +583,9 @@ const uint8_t* CInstPresetManager::GetChunk(bool oneProgram, int32_t& size)
         WritePresetChunk(archive, names, oneProgram, true);
     }
     m_chunk = file.Detach();
-    size = static_cast<int32_t>(m_chunk.size());
-    return m_chunk.data();
+    if (data != nullptr)
+        *data = m_chunk.data();
+    return static_cast<int32_t>(m_chunk.size());
 }
 
 bool CInstPresetManager::SetChunk(const void* data, int32_t size, bool oneProgram)

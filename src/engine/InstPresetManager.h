@@ -70,14 +70,20 @@ public:
     std::string GetCurrentProgramName();
     void SetCurrentProgramName(const std::string& name, bool trigger);
     void SetProgramName(int32_t index, const std::string& name);
+    int32_t GetCurrentProgram() { return m_currentProgram; }
     // The program count from the inputs is sent to the presets again; the current program is
     // re-applied (forced unless from a refresh).
     void ReapplyPrograms(bool fromRefresh);
 
+    // The host's bypass switch: the first bypass preset of the parameter table.
+    bool HasBypassPreset() { return m_bypassPreset != nullptr; }
+    // The bypass preset takes 1.0 (on) or 0.0 (off) as a host value.
+    void SetBypass(bool on);
+
     // Program chunks ------------------------------------------------------------------------------
-    // The chunk of the current program or of all programs. The bytes stay valid until the next
-    // call or the manager's destruction.
-    const uint8_t* GetChunk(bool oneProgram, int32_t& size);
+    // The chunk of the current program or of all programs; its address goes to data and
+    // stays valid until the next call or the manager's destruction. The answer is its size.
+    int32_t GetChunk(void** data, bool oneProgram);
     // Loads a chunk the host hands back; false when it does not fit (the programs then stay
     // as they were and the current program is selected again).
     bool SetChunk(const void* data, int32_t size, bool oneProgram);

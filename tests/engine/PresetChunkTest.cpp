@@ -54,8 +54,9 @@ struct ChunkSchematic : ManagerSchematic
     }
     std::vector<uint8_t> Chunk(bool oneProgram)
     {
-        int32_t size = 0;
-        const uint8_t* bytes = manager->GetChunk(oneProgram, size);
+        void* data = nullptr;
+        const int32_t size = manager->GetChunk(&data, oneProgram);
+        const auto* bytes = static_cast<const uint8_t*>(data);
         return std::vector<uint8_t>(bytes, bytes + size);
     }
     bool Load(const std::vector<uint8_t>& bytes, bool oneProgram)

@@ -22,8 +22,11 @@ TEST(PresetBypassTest, TypeAndRunModeRules)
     EXPECT_TRUE(bypass->IsInPrograms());
     s.manager->BuildParameterTable();
     EXPECT_EQ(s.manager->m_bypassPreset, bypass);
-    s.manager->m_bypassPreset->SetFromHost(0, 1.0f);
+    EXPECT_TRUE(s.manager->HasBypassPreset());
+    s.manager->SetBypass(true);
     EXPECT_TRUE(bypass->m_value);
+    s.manager->SetBypass(false);
+    EXPECT_FALSE(bypass->m_value);
     platform::ResetProcessState();
 }
 
@@ -36,6 +39,12 @@ TEST(PresetBypassTest, FirstBypassBecomesTheHostsSwitch)
     s.manager->BuildParameterTable();
     EXPECT_EQ(s.manager->m_bypassPreset, first);
     EXPECT_EQ(s.manager->GetParameterType(1), 4);
+
+    ManagerSchematic none;
+    none.AddPreset<CInstPresetBool>("plain");
+    none.manager->BuildParameterTable();
+    EXPECT_FALSE(none.manager->HasBypassPreset());
+    none.manager->SetBypass(true);
 }
 
 } // namespace
