@@ -198,6 +198,16 @@ TEST(PresetChunkTest, ProgramAndPresetCounts)
     EXPECT_EQ(lessPresets.value->m_values, (std::vector<float>{7, 8}));
     EXPECT_EQ(lessPresets.text->m_values, (std::vector<std::string>{"dflt", "dflt"}));
     EXPECT_EQ(lessPresets.manager->GetProgramName(1), "y");
+
+    // A chunk listing more presets than the schematic has: the extra entries are not read.
+    ChunkSchematic four(2);
+    four.Fill(3);
+    const std::vector<uint8_t> extra = four.Chunk(false);
+    ManagerSchematic fewer;
+    auto* only = fewer.AddPreset<CInstPresetFloat>("f", 1);
+    fewer.SetProgramCount(2);
+    EXPECT_TRUE(fewer.manager->SetChunk(extra.data(), static_cast<int32_t>(extra.size()), false));
+    EXPECT_EQ(only->m_values, (std::vector<float>{3, 4}));
 }
 
 TEST(PresetChunkTest, FailedChunkLeavesProgramsAsTheyWere)
