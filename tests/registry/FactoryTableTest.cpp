@@ -2,7 +2,9 @@
 
 #include "engine/InstPresetFloat.h"
 #include "engine/InstPresetFloatArray.h"
+#include "engine/InstPresetManager.h"
 #include "engine/InstPresetString.h"
+#include "primitives/system/InstPresetBypass.h"
 #include "engine/Synth.h"
 #include "graph/InstCustom.h"
 #include "graph/ModuleContent.h"
@@ -54,6 +56,8 @@ TEST(FactoryTable, IdsCreateTheirClasses)
         {462, typeid(CInstPresetBool), 462},
         {409, typeid(CInstPresetFloatArray), 409},
         {536, typeid(CInstPresetString), 536},
+        {190, typeid(CInstPresetManager), 190},
+        {463, typeid(CInstPresetBypass), 463},
         {7, typeid(CInstDeprecated), 1},
         {1190, typeid(CInstDeprecated), 1},
     };
