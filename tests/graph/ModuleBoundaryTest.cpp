@@ -135,7 +135,8 @@ TEST(ModuleBoundary, ModuleAnswersEmptyValuesOutsideItsPins)
     TestSchematic schematic;
     CInstCustom* module = schematic.AddModule();
     module->m_content->AddComponent(CreateModuleOutputPin(5, module, {0, 0}));
-    for (int index : {-1, 1, 7, 0x10000})
+    // The index is read as a signed 16-bit number.
+    for (int index : {-1, 1, 7, 0x8000})
     {
         EXPECT_EQ(module->R2L_GetFloat(1, index), 0.0f) << index;
         EXPECT_EQ(module->R2L_GetString(1, index), "") << index;

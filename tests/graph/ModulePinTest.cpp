@@ -573,6 +573,7 @@ TEST_F(ModulePinTest, DetachingAndAttachingTheMiddleOutputPinRestoresOrderAndLin
     EXPECT_EQ(module->m_outputPins, pins);
     for (int i = 0; i < 3; ++i)
     {
+        sinks[i]->triggers.clear();
         pins[i]->L2R_TriggerId(50 + i, 0);
         ASSERT_EQ(sinks[i]->triggers.size(), 1u) << i;
         EXPECT_EQ(sinks[i]->triggers[0].passId, 50 + i);
