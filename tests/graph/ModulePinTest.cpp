@@ -1,6 +1,9 @@
 #include "GraphFixture.h"
 
+#include "graph/EmbeddedModule.h"
 #include "graph/InstAllIn.h"
+#include "graph/InstAllInProp.h"
+#include "graph/InstAllOutProp.h"
 #include "graph/InstAllOut.h"
 #include "graph/ModulePinRules.h"
 #include "platform/Archive.h"
@@ -589,6 +592,55 @@ TEST_F(ModulePinTest, PinDestroyedWhileDetachedFreesItsModuleConnector)
     EXPECT_TRUE(module->m_inputs.empty());
     delete pin;
     EXPECT_FALSE(source->m_outputs[0]->HasLinks());
+}
+
+// Property pins ------------------------------------------------------------------------------------
+
+// An owner of a property control that records the edits reported to it.
+class PropertyOwner : public RecordingInst
+{
+public:
+    using RecordingInst::RecordingInst;
+    void OnPropertyValue(int32_t passId, int index) override { edits.push_back({passId, index}); }
+    std::vector<Delivery> edits;
+};
+
+TEST(PropertyPins, InputPinsReadTheOwnerAndOutputPinsReportEdits)
+{
+    PropertyOwner owner(nullptr, 0, 1, kCtFloat);
+    owner.m_label = "Owner";
+    owner.floatValue = 4.0f;
+    owner.stringValue = "own";
+    CEmbeddedModule host(&owner);
+    host.m_module = new CInstCustom(1, nullptr, {0, 0}, nullptr);
+    CInstCustom* module = host.m_module;
+    std::vector<CInstAllInProp*> pins;
+    for (int i = 0; i < 3; ++i)
+    {
+        pins.push_back(new CInstAllInProp(138, module, {0, 2.0f * i}, &host));
+        module->m_content->AddComponent(pins.back());
+        pins.back()->SetInIndex(i);
+    }
+    EXPECT_TRUE(pins[0]->IsPropertyPin());
+    // Pin 0: the label, and neutral values for everything else.
+    EXPECT_EQ(pins[0]->R2L_GetString(1, 0), "Owner");
+    EXPECT_EQ(pins[0]->R2L_GetFloat(1, 0), 0.0f);
+    EXPECT_FALSE(pins[0]->R2L_GetBoolean(1, 0));
+    EXPECT_EQ(pins[0]->R2L_GetColor(1, 0), nullptr);
+    // Pin 1: the owner's output 0, converted as an output converts (Float to String).
+    EXPECT_EQ(pins[1]->R2L_GetFloat(2, 0), 4.0f);
+    EXPECT_EQ(pins[1]->R2L_GetInt(3, 0), 4);
+    // Pin 2: beyond the outputs the owner's own handler answers.
+    EXPECT_EQ(pins[2]->R2L_GetString(4, 0), "own");
+
+    auto* out = new CInstAllOutProp(139, module, {0, 0}, &host);
+    module->m_content->AddComponent(out);
+    out->SetOutIndex(2);
+    EXPECT_TRUE(out->IsPropertyPin());
+    out->L2R_TriggerId(77, 0);
+    ASSERT_EQ(owner.edits.size(), 1u);
+    EXPECT_EQ(owner.edits[0].passId, 77);
+    EXPECT_EQ(owner.edits[0].index, 2);
 }
 
 } // namespace
