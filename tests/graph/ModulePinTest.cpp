@@ -8,6 +8,7 @@
 #include "graph/ModulePinRules.h"
 #include "platform/Archive.h"
 #include "platform/Log.h"
+#include "registry/FactoryTable.h"
 
 #include <gtest/gtest.h>
 
@@ -641,6 +642,23 @@ TEST(PropertyPins, InputPinsReadTheOwnerAndOutputPinsReportEdits)
     ASSERT_EQ(owner.edits.size(), 1u);
     EXPECT_EQ(owner.edits[0].passId, 77);
     EXPECT_EQ(owner.edits[0].index, 2);
+}
+
+TEST(ModulePinFactory, CreatesPinsByTypeIdWithTheirModuleConnectors)
+{
+    TestSchematic schematic;
+    CInstCustom* module = schematic.AddModule();
+    CInst* in = CreateInstById(91, module, {0, 2});
+    CInst* out = CreateInstById(10, module, {0, 2});
+    module->m_content->AddComponent(in);
+    module->m_content->AddComponent(out);
+    ASSERT_NE(dynamic_cast<CInstAllIn*>(in), nullptr);
+    ASSERT_NE(dynamic_cast<CInstAllOut*>(out), nullptr);
+    EXPECT_EQ(in->GetTypeId(), kInputPinTypeId);
+    ASSERT_EQ(module->m_inputs.size(), 1u);
+    EXPECT_EQ(module->m_inputs[0]->GetType(), kCtInt);
+    ASSERT_EQ(module->m_outputs.size(), 1u);
+    EXPECT_EQ(module->m_outputs[0]->GetType(), kCtMono);
 }
 
 } // namespace
