@@ -85,6 +85,16 @@ public:
 
     void UpdatePropertyControlsRecursive();
 
+    // Persistence: the module record (zoom, view origin, label, position, content, size,
+    // flags, shared id, GUI kind, hook-ups, view shifts, update after load). The type code
+    // written is always 1.
+    void SaveCommon(platform::Archive& archive) override;
+    void LoadCommon(platform::Archive& archive, int version) override;
+    // Fills the module from a built-in "MODULE" resource (ModuleResources.h) as if it were
+    // added to a running schematic; the module keeps no shared id. Throws std::runtime_error
+    // when the id has no resource.
+    void LoadFromResource(int resourceId);
+
     // The engine of the schematic; not owned.
     CSynth* m_synth;
     std::vector<CInst*> m_attachList;
@@ -112,6 +122,10 @@ public:
     bool m_errorFlag = false;
 
 private:
+    // Whether the record asks for UpdateOutputs once the schematic has loaded.
+    bool WantsUpdateAfterLoad();
+    // After the record is read: the pins take their order and their template types.
+    void ArrangeLoadedPins();
     void ReleaseSharedId();
     void CountSharedId();
     // A repaint of the whole module when it lies in the module shown.
