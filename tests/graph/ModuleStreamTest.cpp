@@ -340,6 +340,31 @@ struct LinkOrderCase
     int firstInList; // which loaded link comes first at the input
 };
 
+TEST(ModuleStreamLimits, ContentBeyondTheSignedSlotCountIsRefused)
+{
+    CInstCustom module(1, nullptr, {0, 0}, nullptr);
+    for (size_t count : {32767u, 32768u})
+    {
+        module.m_content->m_components.assign(count, nullptr);
+        platform::MemFile file;
+        platform::Archive archive(file, platform::Archive::kStore);
+        if (count > 32767)
+        {
+            EXPECT_THROW(module.m_content->Save(archive), std::runtime_error);
+            EXPECT_EQ(file.GetLength(), 0u);
+            continue;
+        }
+        module.m_content->Save(archive);
+        // The largest content that fits loads back (its empty slots go).
+        CInstCustom copy(1, nullptr, {0, 0}, nullptr);
+        uint64_t remaining = 1;
+        LoadContent(copy, file.GetBytes(), 170, &remaining);
+        EXPECT_EQ(remaining, 0u);
+        EXPECT_TRUE(copy.m_content->m_components.empty());
+    }
+    module.m_content->m_components.clear();
+}
+
 TEST(ModuleStreamVersions, LinkOrderNumbersFromVersion62)
 {
     ScopedTestFactory factory;
