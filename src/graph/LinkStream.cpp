@@ -34,9 +34,9 @@ bool InPointRange(int16_t value)
 
 std::runtime_error OutsideSlots(CInstCustom* module)
 {
-    return std::runtime_error(platform::Format(
-        "Schematic Load: a link refers to a component outside module '%s'",
-        module->GetLabel().c_str()));
+    return std::runtime_error(
+        platform::Format("Schematic Load: a link refers to a component outside module '%s'",
+                         module->GetLabel().c_str()));
 }
 
 // The component in a slot of the module's list; throws for a slot outside the list or empty.

@@ -118,7 +118,8 @@ void CModuleContent::Load(platform::Archive& archive, int version)
         const int typeId = static_cast<int16_t>(typeCode);
         std::unique_ptr<CInst> component(CreateInstById(typeId, m_owner, {0, 0}));
         if (component == nullptr)
-            throw std::runtime_error(platform::Format("Schematic Load: Type (%d) not found", typeId));
+            throw std::runtime_error(
+                platform::Format("Schematic Load: Type (%d) not found", typeId));
         component->LoadCommon(archive, version);
         AddComponent(component.release());
         // A cancelled load reads no further slots and no links.

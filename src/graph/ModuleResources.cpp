@@ -19,9 +19,11 @@ struct ControlModule
 // The property controls. Each starts as an empty module of zoom 8 with shared id 10 and no
 // GUI; the components that use a control fill in what it shows.
 constexpr ControlModule kControlModules[] = {
-    {4000, "editcontrol"}, {4001, "colourcontrol"}, {4002, "pushbutton"},
-    {4003, "checkbox"},    {4004, "droplist"},      {4005, "fontcontrol"},
-    {4006, "pencontrol"},  {4007, "stringformatcontrol"}, {4008, "bitmapcontrol"},
+    {4000, "editcontrol"},   {4001, "colourcontrol"},
+    {4002, "pushbutton"},    {4003, "checkbox"},
+    {4004, "droplist"},      {4005, "fontcontrol"},
+    {4006, "pencontrol"},    {4007, "stringformatcontrol"},
+    {4008, "bitmapcontrol"},
 };
 
 std::vector<uint8_t> EmptyControlRecord(const char* label)

@@ -125,8 +125,8 @@ void LoadContent(CInstCustom& module, const Bytes& bytes, int version, uint64_t*
 CInst* AddComponent(CInstCustom* module, int typeId, uint16_t x, uint16_t y,
                     const std::string& label)
 {
-    CInst* component = CreateInstById(typeId, module, {static_cast<float>(x),
-                                                       static_cast<float>(y)});
+    CInst* component =
+        CreateInstById(typeId, module, {static_cast<float>(x), static_cast<float>(y)});
     component->SetLabel(label);
     module->m_content->AddComponent(component);
     return component;
@@ -372,15 +372,14 @@ TEST(ModuleStreamVersions, LinkOrderNumbersFromVersion62)
         {61, 1, 0, 0},  // no order numbers: load order
         {77, 1, 0, 1},  // byte link count
         {164, 1, 0, 1}, // no loop marks
-        {170, 1, 0, 1},
-        {170, 0, 1, 0},
+        {170, 1, 0, 1}, {170, 0, 1, 0},
     };
     for (const LinkOrderCase& c : cases)
     {
         CInstCustom module(1, nullptr, {0, 0}, nullptr);
         uint64_t remaining = 1;
-        LoadContent(module, TwoLinksIntoOneInput(c.version, c.firstOrder, c.secondOrder),
-                    c.version, &remaining);
+        LoadContent(module, TwoLinksIntoOneInput(c.version, c.firstOrder, c.secondOrder), c.version,
+                    &remaining);
         EXPECT_EQ(remaining, 0u) << c.version;
         std::vector<CLink*>& links = module.m_content->m_links;
         ASSERT_EQ(links.size(), 2u) << c.version;
@@ -411,10 +410,9 @@ TEST(ModuleStreamVersions, BendPointsAreBytesBeforeVersion126)
     ByteWriter writer;
     writer << uint8_t{2};
     for (int i = 0; i < 2; ++i)
-        writer << static_cast<uint16_t>(kTestTypeId) << uint16_t{0} << uint16_t{0}
-               << std::string() << 0.0f;
-    writer << uint16_t{1} << uint8_t{2} << uint8_t{200} << uint8_t{7} << uint8_t{9}
-           << uint8_t{250};
+        writer << static_cast<uint16_t>(kTestTypeId) << uint16_t{0} << uint16_t{0} << std::string()
+               << 0.0f;
+    writer << uint16_t{1} << uint8_t{2} << uint8_t{200} << uint8_t{7} << uint8_t{9} << uint8_t{250};
     writer << uint16_t{0} << uint8_t{0} << uint16_t{1} << uint8_t{0} << uint8_t{0} << uint8_t{0};
     CInstCustom module(1, nullptr, {0, 0}, nullptr);
     uint64_t remaining = 1;
@@ -451,15 +449,15 @@ TEST(ModuleStreamVersions, ModuleRecordByVersion)
         uint16_t expectedX, expectedY;
     };
     const Case cases[] = {
-        {100, 3, 4, 3, 4},          // no update-after-load byte
-        {120, 200, 7, 200, 7},      // positions as bytes
-        {170, 1500, 2041, 480, 1},  // positions above 1020 wrap
+        {100, 3, 4, 3, 4},         // no update-after-load byte
+        {120, 200, 7, 200, 7},     // positions as bytes
+        {170, 1500, 2041, 480, 1}, // positions above 1020 wrap
         {170, 1020, 1021, 1020, 1},
     };
     for (const Case& c : cases)
     {
-        std::unique_ptr<CInst> loaded = Load(ModuleRecordAt(c.version, c.x, c.y), c.version,
-                                             nullptr);
+        std::unique_ptr<CInst> loaded =
+            Load(ModuleRecordAt(c.version, c.x, c.y), c.version, nullptr);
         ASSERT_NE(loaded, nullptr);
         EXPECT_EQ(loaded->m_x, c.expectedX) << c.version;
         EXPECT_EQ(loaded->m_y, c.expectedY) << c.version;
@@ -505,9 +503,9 @@ Bytes OneLink(uint16_t outputOwner, uint8_t output, uint16_t inputOwner, uint8_t
 TEST(ModuleStreamErrors, AbsurdCountsAreCorrupted)
 {
     const Bytes cases[] = {
-        {0xFF, 0xFF, 0x7F},                  // 32767 slots announced, none there
-        {0xFF, 0x00, 0x80},                  // a negative wide count
-        {0x00, 0xFF, 0xFF},                  // 65535 links announced
+        {0xFF, 0xFF, 0x7F},                         // 32767 slots announced, none there
+        {0xFF, 0x00, 0x80},                         // a negative wide count
+        {0x00, 0xFF, 0xFF},                         // 65535 links announced
         {0x00, 0x01, 0x00, 0xFF, 0, 0, 0, 0, 0, 0}, // 255 bend points announced
     };
     for (const Bytes& bytes : cases)
@@ -516,8 +514,8 @@ TEST(ModuleStreamErrors, AbsurdCountsAreCorrupted)
 
 TEST(ModuleStreamErrors, LinksNamingMissingComponentsFail)
 {
-    EXPECT_NE(LoadError(OneLink(0, 0, 5, 0)), "no error");     // outside the slots
-    EXPECT_NE(LoadError(OneLink(1, 0, 0, 0)), "no error");     // an empty slot
+    EXPECT_NE(LoadError(OneLink(0, 0, 5, 0)), "no error");      // outside the slots
+    EXPECT_NE(LoadError(OneLink(1, 0, 0, 0)), "no error");      // an empty slot
     EXPECT_NE(LoadError(OneLink(0, 0, 0xFFFF, 0)), "no error"); // outside, as a signed -1
 }
 
