@@ -4,6 +4,7 @@
 #include "engine/EngineSettings.h"
 #include "engine/Preferences.h"
 #include "engine/Synth.h"
+#include "graph/InstAllIn.h"
 #include "graph/InstCustom.h"
 #include "graph/ModuleContent.h"
 #include "graph/ModuleResources.h"
@@ -148,7 +149,7 @@ void CInstCustom::LoadCommon(platform::Archive& archive, int version)
     m_propertyViewPinned = (flags2 & kPinnedFlag) != 0;
     m_purgeable = (flags2 & kPurgeableFlag) != 0;
 
-    ArrangeLoadedPins();
+    FinishLoadingPins();
     Resize({static_cast<float>(m_gridWidth + 2), static_cast<float>(m_gridHeight)});
 
     if (version >= kUpdateAfterLoadVersion && archive.Get<bool>() && m_synth != nullptr)
@@ -169,10 +170,15 @@ void CInstCustom::LoadCommon(platform::Archive& archive, int version)
 
 bool CInstCustom::WantsUpdateAfterLoad()
 {
+    if (m_synth == nullptr)
+        return false;
+    // An input pin that follows a fixed stream type must spread it once the links are there.
+    for (CInstAllIn* pin : m_inputPins)
+        if (pin != nullptr && (pin->IsFixedFloatStream() || pin->IsFixedBooleanStream() ||
+                               pin->IsFixedDoubleStream()))
+            return true;
     return false;
 }
-
-void CInstCustom::ArrangeLoadedPins() {}
 
 void CInstCustom::LoadFromResource(int resourceId)
 {

@@ -3,6 +3,8 @@
 #include "engine/Synth.h"
 #include "graph/ConnectorIn.h"
 #include "graph/ConnectorOut.h"
+#include "graph/InstAllIn.h"
+#include "graph/InstAllOut.h"
 #include "graph/InstCustom.h"
 #include "graph/Link.h"
 #include "graph/ModuleContent.h"
@@ -92,6 +94,25 @@ std::unique_ptr<CInst> Load(const Bytes& bytes, int version, CInstCustom* parent
     return component;
 }
 
+// Equal streams; otherwise reports the first offset at which they differ.
+void ExpectSameBytes(const Bytes& actual, const Bytes& expected)
+{
+    size_t offset = 0;
+    while (offset < actual.size() && offset < expected.size() && actual[offset] == expected[offset])
+        ++offset;
+    EXPECT_TRUE(offset == actual.size() && offset == expected.size())
+        << "streams differ at offset " << offset << " (sizes " << actual.size() << ", "
+        << expected.size() << ")"
+        << [&]
+    {
+        std::string dump;
+        for (size_t i = (offset > 24 ? offset - 24 : 0); i < offset + 16; ++i)
+            dump += " " + std::to_string(i < actual.size() ? actual[i] : -1) + "/" +
+                    std::to_string(i < expected.size() ? expected[i] : -1);
+        return dump;
+    }();
+}
+
 CInstCustom* AsModule(const std::unique_ptr<CInst>& component)
 {
     return static_cast<CInstCustom*>(component.get());
@@ -161,6 +182,11 @@ protected:
         CInst* text = AddComponent(inner, kPresetString, 4, 4, "text");
         CInst* table = AddComponent(inner, kPresetFloatArray, 14, 4, "table");
         AddLink(inner, text, 0, table, 1);
+        CInst* in = AddComponent(inner, 138, 1, 10, "in");
+        CInst* out = AddComponent(inner, 139, 30, 10, "out");
+        AddLink(inner, in, 0, text, 1);
+        AddLink(inner, table, 0, out, 0);
+        inner->FinishLoadingPins();
         CInst* name = AddComponent(module, kPresetString, 70, 40, "name");
 
         CLink* bent = AddLink(module, gain, 0, on, 1);
@@ -229,8 +255,10 @@ TEST_F(ModuleStream, NestedModuleRoundTripsByteForByte)
     }
     auto* inner = static_cast<CInstCustom*>(components[2]);
     EXPECT_EQ(inner->m_sharedId, 5);
-    EXPECT_EQ(inner->m_content->m_components.size(), 2u);
-    EXPECT_EQ(inner->m_content->m_links.size(), 1u);
+    EXPECT_EQ(inner->m_content->m_components.size(), 4u);
+    EXPECT_EQ(inner->m_content->m_links.size(), 3u);
+    EXPECT_EQ(inner->m_inputs.size(), 1u);
+    EXPECT_EQ(inner->m_outputs.size(), 1u);
 
     ASSERT_EQ(module->m_content->m_links.size(), 3u);
     CLink* bent = module->m_content->m_links[0];
@@ -243,6 +271,44 @@ TEST_F(ModuleStream, NestedModuleRoundTripsByteForByte)
     EXPECT_EQ(module->m_content->m_links[1]->m_outOrder, 1);
     EXPECT_TRUE(module->m_content->m_links[2]->m_pushLoopMark);
     EXPECT_EQ(components[0]->GetOutput(0)->m_links.size(), 2u);
+}
+
+TEST_F(ModuleStream, ModuleWithPinsRoundTripsByteForByte)
+{
+    auto* outer = new CInstCustom(1, m_holder, {0, 0}, nullptr);
+    m_holder->m_content->AddComponent(outer);
+    CInst* source = AddComponent(outer, kPresetFloat, 2, 2, "source");
+    auto* inner = static_cast<CInstCustom*>(AddComponent(outer, 1, 30, 10, "inner"));
+    CInst* in = AddComponent(inner, 138, 2, 4, "in");
+    AddComponent(inner, 2, 2, 8, "typed"); // an input pin with a preset type
+    CInst* out = AddComponent(inner, 139, 40, 4, "out");
+    CInst* preset = AddComponent(inner, kPresetFloat, 20, 4, "p");
+    AddLink(inner, in, 0, preset, 1);
+    AddLink(inner, preset, 0, out, 0);
+    AddLink(outer, source, 0, inner, 0);
+    ASSERT_EQ(inner->m_inputs.size(), 2u);
+    ASSERT_EQ(inner->m_outputs.size(), 1u);
+    // A Template pin takes its type from its inner links while the module loads, before the
+    // links outside are read: one load settles the types the stream holds from then on.
+    std::unique_ptr<CInst> settled = Load(Save(outer), 170, m_holder);
+    ASSERT_NE(settled, nullptr);
+    const Bytes saved = Save(settled.get());
+    std::unique_ptr<CInst> loaded = Load(saved, 170, m_holder);
+    ASSERT_NE(loaded, nullptr);
+    ExpectSameBytes(Save(loaded.get()), saved);
+
+    std::vector<CInst*>& components = AsModule(loaded)->m_content->m_components;
+    ASSERT_EQ(components.size(), 2u);
+    auto* copy = static_cast<CInstCustom*>(components[1]);
+    ASSERT_EQ(copy->m_inputs.size(), 2u);
+    ASSERT_EQ(copy->m_outputs.size(), 1u);
+    EXPECT_EQ(static_cast<CInst*>(copy->GetInputPin(0)), copy->m_content->m_components[0]);
+    EXPECT_EQ(static_cast<CInst*>(copy->GetOutputPin(0)), copy->m_content->m_components[2]);
+    EXPECT_EQ(copy->GetInputPin(0)->GetTypeId(), 138);
+    EXPECT_EQ(copy->GetInputPin(1)->GetTypeId(), 138);
+    ASSERT_EQ(copy->m_inputs[0]->m_links.size(), 1u);
+    EXPECT_EQ(copy->m_inputs[0]->m_links[0]->GetOutput(), components[0]->GetOutput(0));
+    EXPECT_EQ(copy->m_content->m_links.size(), 2u);
 }
 
 TEST_F(ModuleStream, PluginRunModeReadsAndDropsBendPoints)

@@ -4,6 +4,8 @@
 #include "engine/InstPresetFloatArray.h"
 #include "engine/InstPresetString.h"
 #include "engine/Synth.h"
+#include "graph/InstAllIn.h"
+#include "graph/InstAllOut.h"
 #include "graph/InstCustom.h"
 #include "graph/ModuleContent.h"
 #include "platform/Archive.h"
