@@ -12,10 +12,12 @@
 #include "graph/SerializeProgress.h"
 #include "platform/Archive.h"
 #include "platform/ProcessState.h"
+#include "registry/ConnectorTypes.h"
 #include "registry/FactoryTable.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <stdexcept>
@@ -309,6 +311,25 @@ TEST_F(ModuleStream, ModuleWithPinsRoundTripsByteForByte)
     ASSERT_EQ(copy->m_inputs[0]->m_links.size(), 1u);
     EXPECT_EQ(copy->m_inputs[0]->m_links[0]->GetOutput(), components[0]->GetOutput(0));
     EXPECT_EQ(copy->m_content->m_links.size(), 2u);
+}
+
+TEST_F(ModuleStream, FixedStreamInputPinAsksForTheAfterLoadUpdate)
+{
+    auto* module = new CInstCustom(1, m_holder, {0, 0}, nullptr);
+    m_holder->m_content->AddComponent(module);
+    CInst* pin = AddComponent(module, 138, 1, 1, "in");
+    EXPECT_EQ(Save(module).back(), 0);
+    pin->SetOutputType(0, kCtMono);
+    ASSERT_TRUE(module->GetInputPin(0)->IsFixedFloatStream());
+    const Bytes saved = Save(module);
+    EXPECT_EQ(saved.back(), 1);
+
+    m_synth.m_loading = true;
+    std::unique_ptr<CInst> loaded = Load(saved, 170, m_holder);
+    m_synth.m_loading = false;
+    const std::vector<CInst*>& updates = m_synth.m_afterLoadUpdates;
+    EXPECT_NE(std::find(updates.begin(), updates.end(), loaded.get()), updates.end());
+    m_synth.m_afterLoadUpdates.clear();
 }
 
 TEST_F(ModuleStream, PluginRunModeReadsAndDropsBendPoints)
