@@ -4,12 +4,14 @@
 #include "engine/InstPresetFloatArray.h"
 #include "engine/InstPresetManager.h"
 #include "engine/InstPresetString.h"
-#include "primitives/system/InstPresetBypass.h"
 #include "engine/Synth.h"
+#include "graph/InstAllIn.h"
+#include "graph/InstAllOut.h"
 #include "graph/InstCustom.h"
 #include "graph/ModuleContent.h"
 #include "platform/Archive.h"
 #include "primitives/system/InstDeprecated.h"
+#include "primitives/system/InstPresetBypass.h"
 
 #include <gtest/gtest.h>
 
@@ -49,16 +51,11 @@ struct ClassCase
 TEST(FactoryTable, IdsCreateTheirClasses)
 {
     const ClassCase cases[] = {
-        {1, typeid(CInstCustom), 1},
-        {542, typeid(CInstCustom), 1},
-        {543, typeid(CInstCustom), 1},
-        {189, typeid(CInstPresetFloat), 189},
-        {462, typeid(CInstPresetBool), 462},
-        {409, typeid(CInstPresetFloatArray), 409},
-        {536, typeid(CInstPresetString), 536},
-        {190, typeid(CInstPresetManager), 190},
-        {463, typeid(CInstPresetBypass), 463},
-        {7, typeid(CInstDeprecated), 1},
+        {1, typeid(CInstCustom), 1},           {542, typeid(CInstCustom), 1},
+        {543, typeid(CInstCustom), 1},         {189, typeid(CInstPresetFloat), 189},
+        {462, typeid(CInstPresetBool), 462},   {409, typeid(CInstPresetFloatArray), 409},
+        {536, typeid(CInstPresetString), 536}, {7, typeid(CInstDeprecated), 1},
+        {190, typeid(CInstPresetManager), 190}, {463, typeid(CInstPresetBypass), 463},
         {1190, typeid(CInstDeprecated), 1},
     };
     for (const ClassCase& c : cases)
