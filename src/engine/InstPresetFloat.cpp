@@ -187,6 +187,24 @@ void CInstPresetValue<T>::UpdateOutputs()
 }
 
 template <typename T>
+float CInstPresetValue<T>::R2L_GetFloat(int32_t passId, int index)
+{
+    if constexpr (std::is_same_v<T, bool>)
+        return CInst::R2L_GetFloat(passId, index);
+    else
+        return CurrentInRange() ? m_value : 0.0f;
+}
+
+template <typename T>
+bool CInstPresetValue<T>::R2L_GetBoolean(int32_t passId, int index)
+{
+    if constexpr (std::is_same_v<T, bool>)
+        return CurrentInRange() && m_value;
+    else
+        return CInst::R2L_GetBoolean(passId, index);
+}
+
+template <typename T>
 void CInstPresetValue<T>::L2R_TriggerId(int32_t passId, int index)
 {
     switch (index)

@@ -25,6 +25,9 @@ public:
     void OnDetach() override;
     void OnAttach() override;
     void UpdateOutputs() override;
+    // The live value while the current program lies within the stored values, else 0.
+    float R2L_GetFloat(int32_t passId, int index) override;
+    bool R2L_GetBoolean(int32_t passId, int index) override;
     void L2R_TriggerId(int32_t passId, int index) override;
     void L2R_SetNProgs(int32_t count, int index, bool clear) override;
     void L2R_SetCurrentProg(int32_t program, int index, bool force) override;

@@ -441,6 +441,21 @@ TEST(PresetFloatTest, TableCells)
     EXPECT_EQ(text, "1");
 }
 
+TEST(PresetFloatTest, OutputAnswersTheLiveValueWithinTheStoredPrograms)
+{
+    PresetSchematic<CInstPresetFloat> s;
+    s.preset->SetFromHost(0, 0.5f);
+    EXPECT_FLOAT_EQ(s.preset->R2L_GetFloat(0, 0), 0.5f);
+    s.preset->m_currentProgram = 3;
+    EXPECT_EQ(s.preset->R2L_GetFloat(0, 0), 0.0f);
+
+    PresetSchematic<CInstPresetBool> b;
+    b.preset->SetFromHost(0, 1.0f);
+    EXPECT_TRUE(b.preset->R2L_GetBoolean(0, 0));
+    b.preset->m_currentProgram = -1;
+    EXPECT_FALSE(b.preset->R2L_GetBoolean(0, 0));
+}
+
 TEST(PresetFloatTest, SequencerEndpoint)
 {
     PresetSchematic<CInstPresetFloat> s;
