@@ -54,6 +54,32 @@ bool IsStereo(const VstSpeakerArrangement* arrangement)
     return arrangement && arrangement->numChannels == 2;
 }
 
+// Clears a re-entry guard that the caller has set, however the call ends.
+class ReentryScope
+{
+public:
+    explicit ReentryScope(std::atomic<bool>& flag) : m_flag(flag) {}
+    ~ReentryScope() { m_flag.store(false); }
+    ReentryScope(const ReentryScope&) = delete;
+    ReentryScope& operator=(const ReentryScope&) = delete;
+
+private:
+    std::atomic<bool>& m_flag;
+};
+
+// Sets the process-wide host-event flag while a host value is delivered.
+class HostEventScope
+{
+public:
+    HostEventScope() : m_saved(platform::GetProcessState().hostEvent.exchange(true)) {}
+    ~HostEventScope() { platform::GetProcessState().hostEvent.store(m_saved); }
+    HostEventScope(const HostEventScope&) = delete;
+    HostEventScope& operator=(const HostEventScope&) = delete;
+
+private:
+    bool m_saved;
+};
+
 } // namespace
 
 void CopyTextToHost(char* buffer, const std::string& text, size_t maxChars)
@@ -321,14 +347,13 @@ void CVst2Plugin::setParameter(int32_t index, float value)
 {
     if (!m_rootModule || m_inSetParameter.exchange(true))
         return;
+    // The guard and the host-event flag come back also when the value's delivery throws.
+    ReentryScope guard(m_inSetParameter);
     if (m_presetManager)
     {
-        std::atomic<bool>& hostEvent = platform::GetProcessState().hostEvent;
-        bool saved = hostEvent.exchange(true);
+        HostEventScope hostEvent;
         m_presetManager->SetParameter(index, value);
-        hostEvent.store(saved);
     }
-    m_inSetParameter = false;
 }
 
 float CVst2Plugin::getParameter(int32_t index)
@@ -620,9 +645,9 @@ void CVst2Plugin::SetParameterAutomated(int32_t index, float value)
 {
     if (m_inSetParameter.exchange(true))
         return;
+    ReentryScope guard(m_inSetParameter);
     // The own setParameter that this calls is dropped by the guard; the host hears of it.
     setParameterAutomated(index, value);
-    m_inSetParameter = false;
 }
 
 void CVst2Plugin::SendMidiToHost(const CMidiMessage& message)
