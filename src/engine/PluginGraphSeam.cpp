@@ -7,6 +7,7 @@
 #include "graph/ModuleContent.h"
 #include "platform/Archive.h"
 #include "platform/Format.h"
+#include "registry/FactoryTable.h"
 
 #include <atomic>
 #include <stdexcept>
@@ -27,11 +28,15 @@ IPluginGraphSeam& GetBaseSeam()
 CInst* IPluginGraphSeam::ReadComponent(platform::Archive& ar, int32_t version,
                                        CInstCustom* parent)
 {
-    (void)version;
-    (void)parent;
-    // No component class can be made from a stream yet.
-    uint16_t typeId = ar.Get<uint16_t>();
-    throw std::runtime_error(platform::Format("Schematic Load: Type (%d) not found", int(typeId)));
+    // The id is read ahead for the message of a type that the registry does not know.
+    platform::File& file = ar.GetFile();
+    uint64_t start = file.GetPosition();
+    int16_t typeId = ar.Get<int16_t>();
+    file.Seek(start);
+    CInst* component = CreateInstFromArchive(ar, version, parent);
+    if (!component)
+        throw std::runtime_error(platform::Format("Schematic Load: Type (%d) not found", int(typeId)));
+    return component;
 }
 
 CInst* IPluginGraphSeam::ResolveChildIndexPath(CInstCustom* root, const std::vector<int32_t>& path)
@@ -112,10 +117,7 @@ void IPluginGraphSeam::SetHostInputChannels(CSynth* engine, int32_t channels)
 CInst* IPluginGraphSeam::CreateComponent(int32_t typeId, CInstCustom* parent,
                                          platform::PointF position)
 {
-    (void)typeId;
-    (void)parent;
-    (void)position;
-    return nullptr;
+    return CreateInstById(typeId, parent, position);
 }
 
 IPluginGraphSeam& GetPluginGraphSeam()

@@ -34,7 +34,8 @@ public:
     virtual ~IPluginGraphSeam() = default;
 
     // Reads a component (its 16-bit type id, then its own data) at the format version into the
-    // parent; the plug-in reads the root module this way. Throws for an unknown type id.
+    // parent, through the factory table; the plug-in reads the root module this way. Throws
+    // "Schematic Load: Type (%d) not found" for a type id that the registry cannot make.
     virtual CInst* ReadComponent(platform::Archive& ar, int32_t version, CInstCustom* parent);
     // The component a child-index path (innermost level first) leads to from the root module;
     // null when it leads nowhere.
@@ -58,8 +59,8 @@ public:
     // The host audio input component of the engine takes that many channels.
     virtual void SetHostInputChannels(CSynth* engine, int32_t channels);
 
-    // Makes a component of a type id at a position in the parent; null when the registry
-    // cannot make it.
+    // Makes a component of a type id at a position in the parent through the factory table;
+    // null when the registry cannot make it.
     virtual CInst* CreateComponent(int32_t typeId, CInstCustom* parent, platform::PointF position);
 };
 

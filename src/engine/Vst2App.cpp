@@ -13,15 +13,9 @@ namespace
 {
 
 constexpr int32_t kPluginRunMode = 2;
-constexpr int32_t kCurrentFileVersion = 170;
 constexpr int32_t kOldestFileVersion = 78;
 
 } // namespace
-
-int32_t GetCurrentFileVersion()
-{
-    return kCurrentFileVersion;
-}
 
 int32_t GetOldestFileVersion()
 {

@@ -77,8 +77,7 @@ private:
     std::function<void()> m_stopServices;
 };
 
-// The format version of every schematic load and save, and the oldest one still read.
-int32_t GetCurrentFileVersion();
+// The oldest format version of a schematic that can still be read.
 int32_t GetOldestFileVersion();
 // The product's display name.
 std::string GetProductName();

@@ -4,6 +4,7 @@
 
 #include "engine/Vst2Plugin.h"
 
+#include "engine/FileVersion.h"
 #include "engine/HostBlockRenderer.h"
 #include "engine/HostPresetManager.h"
 #include "engine/Paths.h"
