@@ -3,6 +3,7 @@
 
 #include "engine/ContainerWriter.h"
 #include "engine/Paths.h"
+#include "engine/SchematicArchive.h"
 #include "engine/Synth.h"
 #include "engine/TimedEventScheduler.h"
 #include "engine/Vst2Entry.h"
@@ -691,4 +692,41 @@ TEST_F(Vst2PluginTest, ExceptionsNeverLeaveACallFromTheHost)
     m_seam.presetManager->onSet = nullptr;
     effect->setParameter(effect, 0, 0.75f);
     EXPECT_EQ(m_seam.presetManager->values[0], 0.75f);
+}
+
+TEST_F(Vst2PluginTest, ZippedSchematicLoadsLikeAPlainOne)
+{
+    SchematicSpec spec = StereoEffect();
+    spec.header.m_vendor = std::string(3000, 'v'); // compresses well, so the ZIP form is kept
+    std::vector<uint8_t> plain = spec.Build();
+    platform::MemFile zipped;
+    {
+        CSchematicArchive archive(&zipped, false, false);
+        archive.GetArchive().Write(plain.data(), plain.size());
+        archive.Close();
+    }
+    ASSERT_TRUE(IsZipStream(&zipped));
+    CVst2App::Get().StartFromSchematic(zipped.Detach(), "/plugins/Test.so");
+    EXPECT_EQ(CVst2App::Get().GetHeader().m_vendor.size(), 3000u);
+    AEffect* effect = Make(spec);
+    ASSERT_NE(effect, nullptr);
+    EXPECT_EQ(effect->numInputs, 2);
+    EXPECT_EQ(effect->numOutputs, 2);
+}
+
+TEST_F(Vst2PluginTest, MidiPinsOnlyGiveNoAudioChannels)
+{
+    SchematicSpec spec;
+    spec.inputs = {{kTypeMidi, "Notes"}, {kTypeMidi, "More notes"}};
+    spec.outputs = {{kTypeMidi, "Echo"}};
+    AEffect* effect = Make(spec);
+    ASSERT_NE(effect, nullptr);
+    EXPECT_EQ(effect->numInputs, 0);
+    EXPECT_EQ(effect->numOutputs, 0);
+    // One MIDI component per direction, however many pins.
+    EXPECT_EQ(m_seam.created, (std::vector<int32_t>{kTypeIdMidiVstInput, kTypeIdMidiVstOutput}));
+    EXPECT_EQ(Dispatch(effect, effCanDo, 0, 0, const_cast<char*>("receiveVstMidiEvent")), 1);
+    EXPECT_EQ(Dispatch(effect, effCanDo, 0, 0, const_cast<char*>("sendVstMidiEvent")), 1);
+    EXPECT_EQ(Plugin(effect)->GetSynth()->m_hostMidiInputComponent->GetLabel(), "Notes");
+    EXPECT_EQ(Plugin(effect)->GetSynth()->m_rootContainer->m_content->m_links.size(), 3u);
 }
