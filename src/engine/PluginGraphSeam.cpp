@@ -3,6 +3,8 @@
 #include "engine/HostPresetManager.h"
 #include "graph/ConnectorIn.h"
 #include "graph/ConnectorOut.h"
+#include "graph/InstAllIn.h"
+#include "graph/InstAllOut.h"
 #include "graph/InstCustom.h"
 #include "graph/ModuleContent.h"
 #include "platform/Archive.h"
@@ -100,6 +102,15 @@ std::string IPluginGraphSeam::GetPinName(CInstCustom* module, bool input, int32_
 {
     if (!module)
         return {};
+    // The label of the module pin component at the index.
+    CInst* pin = nullptr;
+    if (input)
+        pin = module->GetInputPin(index);
+    else
+        pin = module->GetOutputPin(index);
+    if (pin)
+        return pin->GetLabel();
+    // A module without its pin components: the connector's own name.
     CConnectorBase* connector = nullptr;
     if (input)
         connector = module->GetInput(index);
