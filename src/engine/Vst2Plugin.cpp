@@ -275,7 +275,8 @@ void CVst2Plugin::TimeInfoStep()
         store.SetTempo(tempo);
     }
     bool offline = getCurrentProcessLevel() == kVstProcessLevelOffline;
-    double rate = info->sampleRate;
+    // A host that leaves the rate out (0 or less) keeps the last one.
+    double rate = info->sampleRate > 0.0 ? info->sampleRate : m_lastSampleRate;
     if (m_synth)
     {
         m_synth->m_hostSamplePosition = int32_t(info->samplePos);

@@ -730,3 +730,19 @@ TEST_F(Vst2PluginTest, MidiPinsOnlyGiveNoAudioChannels)
     EXPECT_EQ(Plugin(effect)->GetSynth()->m_hostMidiInputComponent->GetLabel(), "Notes");
     EXPECT_EQ(Plugin(effect)->GetSynth()->m_rootContainer->m_content->m_links.size(), 3u);
 }
+
+TEST_F(Vst2PluginTest, TimeInformationWithoutSampleRateKeepsTheEnginesRate)
+{
+    AEffect* effect = Make(StereoEffect());
+    ASSERT_NE(effect, nullptr);
+    CSynth* synth = Plugin(effect)->GetSynth();
+    float rate = synth->GetSampleRate();
+    m_host.timeInfo = VstTimeInfo{};
+    m_host.timeInfo.tempo = 100.0;
+    m_host.timeInfo.flags = kVstTempoValid;
+    float left[8] = {}, right[8] = {};
+    float* buffers[] = {left, right};
+    effect->processReplacing(effect, buffers, buffers, 8);
+    EXPECT_EQ(synth->GetSampleRate(), rate);
+    EXPECT_DOUBLE_EQ(synth->m_beatsPerSample, 100.0 / (double(rate) * 60.0));
+}
