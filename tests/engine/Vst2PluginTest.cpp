@@ -9,6 +9,7 @@
 #include "engine/Vst2Entry.h"
 #include "engine/Vst2Plugin.h"
 #include "engine/MidiMessage.h"
+#include "graph/GraphEngineSeam.h"
 #include "platform/Log.h"
 #include "platform/ProcessState.h"
 #include "platform/sys/GuiThread.h"
@@ -745,4 +746,98 @@ TEST_F(Vst2PluginTest, TimeInformationWithoutSampleRateKeepsTheEnginesRate)
     effect->processReplacing(effect, buffers, buffers, 8);
     EXPECT_EQ(synth->GetSampleRate(), rate);
     EXPECT_DOUBLE_EQ(synth->m_beatsPerSample, 100.0 / (double(rate) * 60.0));
+}
+
+namespace
+{
+
+// The component graph's seam, recording the host MIDI that reaches the host MIDI input.
+class HostMidiRecorder : public GraphEngineSeam
+{
+public:
+    HostMidiRecorder() : m_previous(SetEngineGraphSeam(this)) {}
+    ~HostMidiRecorder() override { SetEngineGraphSeam(m_previous); }
+    void DeliverHostMidi(CInstMidiVstInput*, const CMidiMessage& message) override
+    {
+        messages.push_back({message.GetByte(0), message.GetByte(1), message.GetByte(2)});
+    }
+    std::vector<std::vector<int>> messages;
+
+private:
+    IEngineGraphSeam* m_previous;
+};
+
+} // namespace
+
+TEST_F(Vst2PluginTest, AllSoundOffOnceWhenTheTransportIsFoundStopped)
+{
+    HostMidiRecorder recorder;
+    AEffect* effect = Make(StereoEffect());
+    ASSERT_NE(effect, nullptr);
+    CSynth* synth = Plugin(effect)->GetSynth();
+    int marker = 0;
+    synth->m_vstMidiInput = reinterpret_cast<CInstMidiVstInput*>(&marker);
+    const std::vector<int> allSoundOff{0xB0, 0x78, 0x00};
+    float left[8] = {}, right[8] = {};
+    float* buffers[] = {left, right};
+    m_host.timeInfo.sampleRate = 44100.0;
+    effect->processReplacing(effect, buffers, buffers, 8);
+    effect->processReplacing(effect, buffers, buffers, 8);
+    EXPECT_EQ(recorder.messages, std::vector<std::vector<int>>{allSoundOff});
+    // While the transport plays, a suspend brings none.
+    m_host.timeInfo.flags = kVstTransportChanged | kVstTransportPlaying;
+    Dispatch(effect, effMainsChanged, 0, 0);
+    effect->processReplacing(effect, buffers, buffers, 8);
+    EXPECT_EQ(recorder.messages.size(), 1u);
+    // The transport stops: a change of state, no all sound off.
+    m_host.timeInfo.flags = kVstTransportChanged;
+    effect->processReplacing(effect, buffers, buffers, 8);
+    EXPECT_EQ(recorder.messages.size(), 1u);
+    // Stopped after a suspend: one more.
+    Dispatch(effect, effMainsChanged, 0, 1);
+    Dispatch(effect, effMainsChanged, 0, 0);
+    m_host.timeInfo.flags = 0;
+    effect->processReplacing(effect, buffers, buffers, 8);
+    effect->processReplacing(effect, buffers, buffers, 8);
+    EXPECT_EQ(recorder.messages.size(), 2u);
+    synth->m_vstMidiInput = nullptr;
+}
+
+TEST_F(Vst2PluginTest, HostMidiEventsReachTheEngineAtTheirOffset)
+{
+    HostMidiRecorder recorder;
+    AEffect* effect = Make(StereoEffect());
+    ASSERT_NE(effect, nullptr);
+    CSynth* synth = Plugin(effect)->GetSynth();
+    int marker = 0;
+    synth->m_vstMidiInput = reinterpret_cast<CInstMidiVstInput*>(&marker);
+    m_host.timeInfo.sampleRate = 44100.0;
+    m_host.timeInfo.flags = kVstTransportChanged | kVstTransportPlaying;
+    float left[16] = {}, right[16] = {};
+    float* buffers[] = {left, right};
+    effect->processReplacing(effect, buffers, buffers, 16);
+    VstMidiEvent now{}, later{};
+    now.type = later.type = kVstMidiType;
+    now.midiData[0] = char(0x90);
+    now.midiData[1] = char(0xBC); // data bytes are masked to 7 bits
+    now.midiData[2] = 100;
+    later.deltaFrames = 10;
+    later.midiData[0] = char(0x80);
+    later.midiData[1] = 60;
+    VstMidiSysexEvent sysex{};
+    sysex.type = kVstSysExType;
+    std::vector<intptr_t> storage(8, 0);
+    auto* events = reinterpret_cast<VstEvents*>(storage.data());
+    events->numEvents = 3;
+    VstEvent** slots = &events->events[0];
+    slots[0] = reinterpret_cast<VstEvent*>(&now);
+    slots[1] = reinterpret_cast<VstEvent*>(&sysex);
+    slots[2] = reinterpret_cast<VstEvent*>(&later);
+    EXPECT_EQ(Dispatch(effect, effProcessEvents, 0, 0, events), 1);
+    // The event at offset 0 arrives at once; the other one waits for its sample.
+    EXPECT_EQ(recorder.messages, (std::vector<std::vector<int>>{{0x90, 0x3C, 100}}));
+    effect->processReplacing(effect, buffers, buffers, 16);
+    EXPECT_EQ(recorder.messages.size(), 2u);
+    EXPECT_EQ(recorder.messages[1], (std::vector<int>{0x80, 60, 0}));
+    synth->m_vstMidiInput = nullptr;
 }
