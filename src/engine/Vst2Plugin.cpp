@@ -210,6 +210,8 @@ void CVst2Plugin::TearDown()
     m_hostEventCopies.clear();
     m_inputPins.clear();
     m_outputPins.clear();
+    m_inputPinNames.clear();
+    m_outputPinNames.clear();
 }
 
 bool CVst2Plugin::HasFrontPanel()
@@ -506,16 +508,14 @@ bool CVst2Plugin::getInputProperties(int32_t index, VstPinProperties* properties
 {
     if (!properties || index < 0 || size_t(index) >= m_inputPins.size())
         return false;
-    return FillPinProperties(properties, m_inputPins[size_t(index)]->GetName(),
-                             m_inputPins.size());
+    return FillPinProperties(properties, m_inputPinNames[size_t(index)], m_inputPins.size());
 }
 
 bool CVst2Plugin::getOutputProperties(int32_t index, VstPinProperties* properties)
 {
     if (!properties || index < 0 || size_t(index) >= m_outputPins.size())
         return false;
-    return FillPinProperties(properties, m_outputPins[size_t(index)]->GetName(),
-                             m_outputPins.size());
+    return FillPinProperties(properties, m_outputPinNames[size_t(index)], m_outputPins.size());
 }
 
 bool CVst2Plugin::setSpeakerArrangement(VstSpeakerArrangement* inputs,

@@ -139,6 +139,9 @@ private:
     IHostPresetManager* m_presetManager = nullptr;
     std::vector<CConnectorIn*> m_inputPins;
     std::vector<CConnectorOut*> m_outputPins;
+    // The labels of the module pin components of those pins, which the host sees.
+    std::vector<std::string> m_inputPinNames;
+    std::vector<std::string> m_outputPinNames;
     // The host's MIDI events of the block, delivered at their offsets.
     std::unique_ptr<CHostBlockRenderer> m_pendingMidi;
     std::mutex m_hostMidiMutex;

@@ -28,7 +28,6 @@ namespace
 constexpr int32_t kConnectorTypeMidi = 4;
 constexpr int32_t kConnectorTypeMono = 6;
 constexpr int32_t kConnectorTypeStream = 39;
-constexpr size_t kUniqueIdLength = 4;
 
 // A child-index path: a 32-bit count, then that many 32-bit indices, innermost level first.
 // A count of 0 or less means none.
@@ -80,9 +79,9 @@ void CVst2Plugin::LoadSchematic(platform::Archive& ar)
     {
         m_category = kPlugCategEffect;
     }
-    const std::string& id = m_header.m_uniqueId;
-    if (id.size() >= kUniqueIdLength)
-        setUniqueID(FourCharCode(id[0], id[1], id[2], id[3]));
+    int32_t uniqueId = 0;
+    if (m_header.GetUniqueIdCode(uniqueId))
+        setUniqueID(uniqueId);
 
     m_synth = new CSynth();
     m_synth->m_plugin = this;
@@ -151,7 +150,8 @@ void CVst2Plugin::ConnectPins()
         if (type == kConnectorTypeMono)
         {
             m_inputPins.push_back(inputs[i]);
-            m_synth->AddVstAudioInputPin(inputs[i], graph.GetPinName(m_rootModule, true, int(i)));
+            m_inputPinNames.push_back(graph.GetPinName(m_rootModule, true, int(i)));
+            m_synth->AddVstAudioInputPin(inputs[i], m_inputPinNames.back());
         }
         else if (type == kConnectorTypeMidi)
         {
@@ -167,8 +167,8 @@ void CVst2Plugin::ConnectPins()
         if (type == kConnectorTypeMono)
         {
             m_outputPins.push_back(outputs[i]);
-            m_synth->AddVstAudioOutputPin(outputs[i],
-                                          graph.GetPinName(m_rootModule, false, int(i)));
+            m_outputPinNames.push_back(graph.GetPinName(m_rootModule, false, int(i)));
+            m_synth->AddVstAudioOutputPin(outputs[i], m_outputPinNames.back());
         }
         else if (type == kConnectorTypeMidi)
         {
