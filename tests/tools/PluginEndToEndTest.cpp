@@ -28,6 +28,7 @@ const std::string kPlugin = VELMORANT_PLUGIN;
 constexpr int kMonoInputPin = 75;
 constexpr int kMidiInputPin = 73;
 constexpr int kMonoOutputPin = 9;
+constexpr int kFloatPreset = 189;
 
 struct ProgramRun
 {
@@ -80,8 +81,9 @@ CInst* AddPin(CInstCustom* module, int typeId, float y, const std::string& label
 }
 
 // A schematic stream: header, empty image pool, a root module with a Mono and a Midi input
-// and two Mono outputs, no preset manager and no delay compensation.
-std::vector<uint8_t> BuildSchematic()
+// and two Mono outputs, no preset manager and no delay compensation; with wrong paths, both
+// paths lead to a float preset inside the root module.
+std::vector<uint8_t> BuildSchematic(bool wrongPaths = false)
 {
     CSynth synth;
     auto* root = new CInstCustom(1, synth.m_rootContainer, {10.0f, 10.0f}, nullptr);
@@ -91,6 +93,8 @@ std::vector<uint8_t> BuildSchematic()
     AddPin(root, kMidiInputPin, 6.0f, "Notes");
     AddPin(root, kMonoOutputPin, 2.0f, "Left Out");
     AddPin(root, kMonoOutputPin, 6.0f, "Right Out");
+    CInst* preset = CreateInstById(kFloatPreset, root, {20.0f, 4.0f});
+    root->m_content->AddComponent(preset);
 
     CSchematicHeader header;
     header.m_formatVersion = CSchematicHeader::kFormatVersion;
@@ -105,15 +109,21 @@ std::vector<uint8_t> BuildSchematic()
     platform::Archive ar(file, platform::Archive::kStore);
     WriteSchematicHeader(ar, header);
     synth.m_imagePool.Save(ar);
+    // The export writes the root module in its export form.
+    synth.m_readingSchematic = true;
     root->SaveCommon(ar);
-    ar << int32_t(0) << int32_t(0); // no preset manager, no delay compensation
+    synth.m_readingSchematic = false;
+    if (wrongPaths)
+        ar << int32_t(1) << int32_t(preset->GetIndex()) << int32_t(1) << int32_t(preset->GetIndex());
+    else
+        ar << int32_t(0) << int32_t(0); // no preset manager, no delay compensation
     return file.Detach();
 }
 
-std::string MakePlugin(const TempFolder& temp, const std::string& name)
+std::string MakePlugin(const TempFolder& temp, const std::string& name, bool wrongPaths = false)
 {
     std::string schematic = temp / "mod.vqx";
-    std::vector<uint8_t> bytes = BuildSchematic();
+    std::vector<uint8_t> bytes = BuildSchematic(wrongPaths);
     std::ofstream(schematic, std::ios::binary)
         .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
     std::string plugin = temp / name;
@@ -183,4 +193,18 @@ TEST(PluginEndToEnd, MissingOrDamagedContainerGivesNoEffectAndLogsFileCorrupted)
         EXPECT_NE(run.output.find("effect: none\n"), std::string::npos) << run.output;
         EXPECT_NE(run.output.find("File corrupted!"), std::string::npos) << run.output;
     }
+}
+
+TEST(PluginEndToEnd, PathsToComponentsOfTheWrongTypeGiveTheirMessages)
+{
+    TempFolder temp;
+    std::string plugin = MakePlugin(temp, "WrongPaths.so", true);
+    ProgramRun run = RunProgram(kHost, {plugin, "--info"}, true);
+    ASSERT_EQ(run.status, 0) << run.output;
+    size_t presets = run.output.find("Could not find preset manager");
+    size_t delay = run.output.find("Could not find delay compensation");
+    EXPECT_NE(presets, std::string::npos) << run.output;
+    EXPECT_NE(delay, std::string::npos) << run.output;
+    EXPECT_LT(presets, delay);
+    EXPECT_NE(run.output.find("initial delay: 0\n"), std::string::npos);
 }
