@@ -1,0 +1,114 @@
+#include "GraphFixture.h"
+
+#include "graph/InstAfterDuplicate.h"
+#include "graph/InstAfterLoad.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace
+{
+
+class EventTriggerTest : public ::testing::Test
+{
+protected:
+    // A component of the type in the module, whose output 0 is watched under the name.
+    template <typename Component>
+    Component* Add(int16_t typeId, const std::string& name, CInstCustom* module = nullptr)
+    {
+        CInstCustom* parent = module != nullptr ? module : schematic.root;
+        auto* component = new Component(typeId, parent, {0, 0});
+        parent->m_content->AddComponent(component);
+        RecordingInst* watcher = schematic.Add(1, 0, kCtTrigger, parent);
+        watcher->onTrigger = [this, name](int32_t, int) { fired.push_back(name); };
+        schematic.Link(component, 0, watcher, 0);
+        return component;
+    }
+
+    // The engine's part of a schematic load around making the components: the root is read
+    // with the loading flags set; afterwards the registered components get UpdateOutputs, the
+    // loading flag is cleared and the after-load listeners are told.
+    template <typename Make> void Load(Make make)
+    {
+        CSynth& synth = schematic.synth;
+        synth.m_loading = true;
+        synth.m_settings->m_loading = true;
+        make();
+        synth.m_settings->m_loading = false;
+        schematic.root->UpdateOutputs();
+        for (CInst* component : synth.m_afterLoadUpdates)
+            component->UpdateOutputs();
+        synth.m_afterLoadUpdates.clear();
+        synth.m_loading = false;
+        synth.NotifyAfterLoadListeners();
+    }
+
+    TestSchematic schematic;
+    std::vector<std::string> fired;
+};
+
+TEST_F(EventTriggerTest, AfterLoadComponentsFireOnceInCreationOrder)
+{
+    Load(
+        [&]
+        {
+            Add<CInstAfterLoad>(kTypeIdAfterLoad, "first");
+            Add<CInstAfterDuplicate>(kTypeIdAfterDuplicate, "duplicate");
+            CInstCustom* module = schematic.AddModule();
+            Add<CInstAfterLoad>(kTypeIdAfterLoad, "inner", module);
+            Add<CInstAfterLoad>(kTypeIdAfterLoad, "last");
+        });
+    EXPECT_EQ(fired, (std::vector<std::string>{"first", "inner", "last"}));
+}
+
+TEST_F(EventTriggerTest, PastedComponentsFireAfterDuplicateButNotAfterLoad)
+{
+    Load([&] { Add<CInstAfterLoad>(kTypeIdAfterLoad, "loaded"); });
+    fired.clear();
+
+    // A paste: the module is made and put into the schematic, then the edit updates it.
+    CInstCustom* pasted = schematic.AddModule();
+    Add<CInstAfterDuplicate>(kTypeIdAfterDuplicate, "duplicate", pasted);
+    Add<CInstAfterLoad>(kTypeIdAfterLoad, "pasted after load", pasted);
+    pasted->UpdateAll();
+    EXPECT_EQ(fired, std::vector<std::string>{"duplicate"});
+}
+
+TEST_F(EventTriggerTest, DetachedAfterLoadComponentDoesNotFire)
+{
+    CInstAfterLoad* component = Add<CInstAfterLoad>(kTypeIdAfterLoad, "detached");
+    Add<CInstAfterLoad>(kTypeIdAfterLoad, "kept");
+    component->Detach();
+    schematic.synth.NotifyAfterLoadListeners();
+    EXPECT_EQ(fired, std::vector<std::string>{"kept"});
+    // Attached again it registers once, at the end of the list.
+    component->Attach();
+    component->Attach();
+    fired.clear();
+    schematic.synth.NotifyAfterLoadListeners();
+    EXPECT_EQ(fired, (std::vector<std::string>{"kept", "detached"}));
+}
+
+TEST_F(EventTriggerTest, DeletedAfterLoadComponentLeavesTheEngineList)
+{
+    CInstCustom* module = schematic.AddModule();
+    Add<CInstAfterLoad>(kTypeIdAfterLoad, "gone", module);
+    ASSERT_EQ(schematic.synth.m_afterLoadListeners.size(), 1u);
+    module->m_content->Clear();
+    EXPECT_TRUE(schematic.synth.m_afterLoadListeners.empty());
+}
+
+TEST(EventTrigger, ComponentsWithoutEngineRegisterNowhere)
+{
+    CInstAfterLoad afterLoad(kTypeIdAfterLoad, nullptr, {0, 0});
+    CInstAfterDuplicate afterDuplicate(kTypeIdAfterDuplicate, nullptr, {0, 0});
+    afterLoad.OnAfterLoad();
+    afterDuplicate.UpdateOutputs();
+    EXPECT_EQ(afterLoad.m_outputs.size(), 1u);
+    EXPECT_EQ(afterDuplicate.m_outputs.size(), 1u);
+    EXPECT_FALSE(afterLoad.GetName().empty());
+}
+
+} // namespace
