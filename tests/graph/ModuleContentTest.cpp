@@ -165,8 +165,8 @@ TEST_F(ModuleContentTest, NeighboursAreNearestFirstWithinTheDistance)
     PlacedInst* centre = Place(20, 10, 4, 4);
     PlacedInst* nearLeft = Place(14, 12, 4, 2);
     PlacedInst* farLeft = Place(8, 10, 4, 2);
-    Place(0, 10, 4, 2);                         // too far
-    Place(14, 30, 4, 2);                        // no vertical overlap
+    Place(0, 10, 4, 2);   // too far
+    Place(14, 30, 4, 2);  // no vertical overlap
     PlacedInst* touching = Place(14, 14, 4, 2); // touches the bottom edge
     PlacedInst* right = Place(26, 9, 4, 2);
 
