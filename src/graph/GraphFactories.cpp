@@ -1,4 +1,9 @@
+#include "graph/InstAboutToClose.h"
+#include "graph/InstAfterDuplicate.h"
+#include "graph/InstAfterLoad.h"
 #include "graph/InstCustom.h"
+#include "graph/InstGoalProgress.h"
+#include "graph/InstMHelp.h"
 #include "registry/FactoryTable.h"
 
 namespace
@@ -18,4 +23,9 @@ void RegisterGraphFactories(CFactoryTable& table)
 {
     for (int typeId : {1, 542, 543})
         table.Register(typeId, &MakeModule);
+    table.Register<CInstMHelp>(kTypeIdModuleHelp);
+    table.Register<CInstAfterLoad>(kTypeIdAfterLoad);
+    table.Register<CInstAfterDuplicate>(kTypeIdAfterDuplicate);
+    table.Register<CInstAboutToClose>(kTypeIdAboutToClose);
+    table.Register<CInstGoalProgress>(kTypeIdGoalProgress);
 }

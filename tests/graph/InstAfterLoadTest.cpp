@@ -2,6 +2,7 @@
 
 #include "graph/InstAfterDuplicate.h"
 #include "graph/InstAfterLoad.h"
+#include "registry/FactoryTable.h"
 
 #include <gtest/gtest.h>
 
@@ -109,6 +110,32 @@ TEST(EventTrigger, ComponentsWithoutEngineRegisterNowhere)
     EXPECT_EQ(afterLoad.m_outputs.size(), 1u);
     EXPECT_EQ(afterDuplicate.m_outputs.size(), 1u);
     EXPECT_FALSE(afterLoad.GetName().empty());
+}
+
+} // namespace
+
+namespace
+{
+
+TEST(EventTrigger, DuplicatedComponentsFireWhenTheEditUpdatesThem)
+{
+    TestSchematic schematic;
+    CInst* original = CreateInstById(kTypeIdAfterDuplicate, schematic.root, {2, 3});
+    schematic.root->m_content->AddComponent(original);
+    CInst* afterLoad = CreateInstById(kTypeIdAfterLoad, schematic.root, {0, 0});
+    schematic.root->m_content->AddComponent(afterLoad);
+
+    CInst* copy = CloneInst(original, schematic.root);
+    CInst* afterLoadCopy = CloneInst(afterLoad, schematic.root);
+    ASSERT_NE(copy, nullptr);
+    ASSERT_NE(afterLoadCopy, nullptr);
+    RecordingInst* watcher = schematic.Add(2, 0, kCtTrigger);
+    schematic.Link(copy, 0, watcher, 0);
+    schematic.Link(afterLoadCopy, 0, watcher, 1);
+    copy->UpdateAll();
+    afterLoadCopy->UpdateAll();
+    ASSERT_EQ(watcher->triggers.size(), 1u);
+    EXPECT_EQ(watcher->triggers[0].index, 0);
 }
 
 } // namespace
