@@ -1,7 +1,9 @@
 #include "GraphFixture.h"
 
+#include "engine/FileVersion.h"
 #include "graph/InstAfterDuplicate.h"
 #include "graph/InstAfterLoad.h"
+#include "platform/Archive.h"
 #include "registry/FactoryTable.h"
 
 #include <gtest/gtest.h>
@@ -136,6 +138,87 @@ TEST(EventTrigger, DuplicatedComponentsFireWhenTheEditUpdatesThem)
     afterLoadCopy->UpdateAll();
     ASSERT_EQ(watcher->triggers.size(), 1u);
     EXPECT_EQ(watcher->triggers[0].index, 0);
+}
+
+} // namespace
+
+namespace
+{
+
+// A module read from a stream: after-load components fire in the order the stream made them,
+// the after-duplicate component only when a copy of the module is put in by an edit.
+class EventTriggerStreamTest : public ::testing::Test
+{
+protected:
+    CInst* AddNamed(CInstCustom* module, int16_t typeId, const std::string& label)
+    {
+        CInst* component = CreateInstById(typeId, module, {0, 0});
+        component->SetLabel(label);
+        module->m_content->AddComponent(component);
+        return component;
+    }
+    // Watches output 0 of every event-trigger component in the module tree, by label.
+    void Watch(CInstCustom* module)
+    {
+        for (int16_t typeId : {kTypeIdAfterLoad, kTypeIdAfterDuplicate})
+        {
+            std::vector<CInst*> found;
+            module->CollectComponentsOfType(found, typeId, 0);
+            for (CInst* component : found)
+            {
+                RecordingInst* watcher = schematic.Add(1, 0, kCtTrigger, component->m_parent);
+                std::string label = component->GetLabel();
+                watcher->onTrigger = [this, label](int32_t, int) { fired.push_back(label); };
+                schematic.Link(component, 0, watcher, 0);
+            }
+        }
+    }
+
+    TestSchematic schematic;
+    std::vector<std::string> fired;
+};
+
+TEST_F(EventTriggerStreamTest, LoadFiresAfterLoadInStreamOrderAndDuplicateFiresAfterDuplicate)
+{
+    CSynth& synth = schematic.synth;
+    platform::MemFile file;
+    {
+        CInstCustom* module = schematic.AddModule();
+        AddNamed(module, kTypeIdAfterLoad, "first");
+        auto* inner = new CInstCustom(1, module, {0, 0}, nullptr);
+        module->m_content->AddComponent(inner);
+        AddNamed(inner, kTypeIdAfterLoad, "inner");
+        AddNamed(module, kTypeIdAfterDuplicate, "duplicate");
+        AddNamed(module, kTypeIdAfterLoad, "last");
+        platform::Archive storing(file, platform::Archive::kStore);
+        module->SaveCommon(storing);
+        schematic.root->m_content->RemoveComponent(module);
+        delete module;
+    }
+
+    file.SeekToBegin();
+    platform::Archive loading(file, platform::Archive::kLoad);
+    synth.m_loading = true;
+    synth.m_settings->m_loading = true;
+    CInst* loaded = CreateInstFromArchive(loading, GetCurrentFileVersion(), schematic.root);
+    ASSERT_NE(loaded, nullptr);
+    schematic.root->m_content->AddComponent(loaded);
+    auto* module = static_cast<CInstCustom*>(loaded);
+    Watch(module);
+    synth.m_settings->m_loading = false;
+    for (CInst* component : synth.m_afterLoadUpdates)
+        component->UpdateOutputs();
+    synth.m_afterLoadUpdates.clear();
+    synth.m_loading = false;
+    synth.NotifyAfterLoadListeners();
+    EXPECT_EQ(fired, (std::vector<std::string>{"first", "inner", "last"}));
+
+    fired.clear();
+    auto* copy = static_cast<CInstCustom*>(CloneInst(module, schematic.root));
+    ASSERT_NE(copy, nullptr);
+    Watch(copy);
+    copy->UpdateAll();
+    EXPECT_EQ(fired, std::vector<std::string>{"duplicate"});
 }
 
 } // namespace
