@@ -2,6 +2,7 @@
 
 #include "engine/Preferences.h"
 #include "engine/Synth.h"
+#include "graph/AutoModuleGui.h"
 #include "graph/Link.h"
 #include "graph/ModuleContent.h"
 #include "platform/ProcessState.h"
@@ -53,6 +54,10 @@ CInstCustom::~CInstCustom()
         OnDetach();
         RemoveFromModuleAttachList();
     }
+    delete m_autoModuleGui;
+    m_autoModuleGui = nullptr;
+    delete m_autoPropertiesGui;
+    m_autoPropertiesGui = nullptr;
     delete m_content;
     m_content = nullptr;
 }
