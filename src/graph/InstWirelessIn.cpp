@@ -9,6 +9,7 @@
 #include "graph/SchematicControlArea.h"
 #include "platform/Archive.h"
 #include "platform/ProcessState.h"
+#include "platform/StringTable.h"
 #include "registry/ConnectorTypes.h"
 
 #include <algorithm>
@@ -30,6 +31,9 @@ constexpr int kFirstOrderIndexVersion = 58;
 // Added to the order index of an in loaded into a running schematic (a paste or a module
 // file), so that it follows the ins already in place.
 constexpr int32_t kPastedOrderOffset = 10000;
+// String table ids of the display name and help text.
+constexpr unsigned kNameId = 26224;
+constexpr unsigned kHelpId = 26223;
 
 bool InCategory(int type, int category)
 {
@@ -136,6 +140,16 @@ bool CInstWirelessIn::IsFloatStreamKind()
 {
     return (m_flags & kWirelessFloatStream) || (!(m_flags & kWirelessExplicitType) &&
                                                 InCategory(GetOutputType(), kCategoryFloatStream));
+}
+
+std::string CInstWirelessIn::GetName()
+{
+    return platform::LoadResourceString(kNameId);
+}
+
+std::string CInstWirelessIn::GetHelpText()
+{
+    return platform::LoadResourceString(kHelpId);
 }
 
 // Link list --------------------------------------------------------------------------------------

@@ -66,6 +66,8 @@ public:
     void AppendLinkedOuts(std::vector<CInstWirelessOut*>& outs);
 
     // CInst ---------------------------------------------------------------------------------------
+    std::string GetName() override;
+    std::string GetHelpText() override;
     void Load(platform::Archive& archive, int version) override;
     void Save(platform::Archive& archive) override;
     void Detach() override;

@@ -12,6 +12,7 @@
 #include "platform/Format.h"
 #include "platform/Log.h"
 #include "platform/ProcessState.h"
+#include "platform/StringTable.h"
 #include "registry/ConnectorTypes.h"
 
 #include <algorithm>
@@ -36,6 +37,11 @@ constexpr int kFirstLinkPathsVersion = 101;
 constexpr int16_t kTypeIdPropertiesGui = 1192;
 constexpr int16_t kTypeIdModuleGuiSuperseded = 400;
 const char kPropertiesLabel[] = "Properties";
+// String table ids of the display names and help texts.
+constexpr unsigned kNameIdGrandparentOut = 26227;
+constexpr unsigned kHelpIdGrandparentOut = 26225;
+constexpr unsigned kNameIdOut = 26228;
+constexpr unsigned kHelpIdOut = 26226;
 
 bool InCategory(int type, int category)
 {
@@ -208,6 +214,18 @@ void CInstWirelessOut::UpdateLinks()
         for (size_t i = 0; i < m_ins.size(); ++i)
             m_ins[i]->SetOrderIndex(static_cast<int16_t>(i));
     }
+}
+
+// Texts ------------------------------------------------------------------------------------------
+
+std::string CInstWirelessOut::GetName()
+{
+    return platform::LoadResourceString(IsGrandparentOut() ? kNameIdGrandparentOut : kNameIdOut);
+}
+
+std::string CInstWirelessOut::GetHelpText()
+{
+    return platform::LoadResourceString(IsGrandparentOut() ? kHelpIdGrandparentOut : kHelpIdOut);
 }
 
 // Persistence ------------------------------------------------------------------------------------

@@ -87,6 +87,9 @@ public:
     bool IsDoubleStreamKind();
 
     // CInst ---------------------------------------------------------------------------------------
+    // From the string table: one pair of texts for type id 419, another for the other outs.
+    std::string GetName() override;
+    std::string GetHelpText() override;
     void Load(platform::Archive& archive, int version) override;
     void Save(platform::Archive& archive) override;
     void Detach() override;
