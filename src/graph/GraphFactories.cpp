@@ -1,4 +1,6 @@
 #include "graph/InstCustom.h"
+#include "graph/InstWirelessIn.h"
+#include "graph/InstWirelessOut.h"
 #include "registry/FactoryTable.h"
 
 namespace
@@ -18,4 +20,8 @@ void RegisterGraphFactories(CFactoryTable& table)
 {
     for (int typeId : {1, 542, 543})
         table.Register(typeId, &MakeModule);
+    table.Register<CInstWirelessOut>({kTypeIdWirelessOut, kTypeIdGrandparentWirelessOut,
+                                      kTypeIdWirelessOutView, kTypeIdWirelessOutPreset});
+    table.Register<CInstWirelessIn>(
+        {kTypeIdWirelessIn, kTypeIdWirelessInView, kTypeIdWirelessInPreset});
 }
