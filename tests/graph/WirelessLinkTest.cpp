@@ -433,3 +433,51 @@ TEST_F(WirelessScopeTest, UnlinkedOutReturnsToTemplateUnlessChosenExplicitly)
 }
 
 } // namespace
+
+namespace
+{
+
+TEST(WirelessIn, AddOutTestsTheMatchUnlessTheEngineLoads)
+{
+    WirelessSchematic s;
+    CInstWirelessOut* out = s.AddOut(s.root, "a");
+    CInstWirelessIn* in = s.AddIn(s.root, "b");
+    EXPECT_FALSE(in->AddOut(out));
+    EXPECT_TRUE(in->GetOuts().empty());
+    s.synth.m_loading = true;
+    EXPECT_TRUE(in->AddOut(out));
+    s.synth.m_loading = false;
+    EXPECT_EQ(in->GetOuts(), (OutList{out}));
+    in->RemoveOut(out);
+
+    // Without an engine the test always applies.
+    CInstWirelessOut loose(kTypeIdWirelessOut, nullptr, {0, 0});
+    CInstWirelessIn looseIn(kTypeIdWirelessIn, nullptr, {0, 0});
+    looseIn.m_label = "x";
+    EXPECT_FALSE(looseIn.AddOut(&loose));
+    loose.m_label = "x";
+    EXPECT_TRUE(looseIn.AddOut(&loose));
+    looseIn.RemoveOut(&loose);
+}
+
+TEST(WirelessOut, InsertInClampsThePosition)
+{
+    WirelessSchematic s;
+    CInstWirelessOut* out = s.AddOut(s.root, "a");
+    CInstWirelessIn* first = s.AddIn(s.root, "a");
+    CInstWirelessIn* second = s.AddIn(s.root, "a");
+    CInstWirelessIn* third = s.AddIn(s.root, "a");
+    CInstWirelessIn* other = s.AddIn(s.root, "b");
+    EXPECT_TRUE(out->InsertIn(second, 5));
+    EXPECT_TRUE(out->InsertIn(first, -3));
+    EXPECT_TRUE(out->InsertIn(third, 2));
+    EXPECT_FALSE(out->InsertIn(other, 0));
+    EXPECT_EQ(out->GetIns(), (InList{first, second, third}));
+    out->RemoveIn(nullptr);
+    out->RemoveIn(other);
+    out->RemoveIn(second);
+    EXPECT_EQ(out->GetIns(), (InList{first, third}));
+    out->UnlinkAll();
+}
+
+} // namespace
