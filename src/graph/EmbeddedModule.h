@@ -1,22 +1,39 @@
 #pragma once
-// The property item of a property component: the host of the small control module that shows
-// the component in its module's property panel. The hosted module has no parent; its pins are
-// property pins, which know this host. The keep flag tells the owner to keep the hosted module
-// when its control is destroyed, because a child-index path runs through it.
+// The host of a control module that a component shows in a property panel. The control's
+// property pins read the owner's values through it and report edits back to the owner. The
+// hosted module has no parent; its property pins know this host. The keep flag tells the owner
+// to keep the hosted module when its control is destroyed, because a child-index path runs
+// through it. Only the part the property pins and the paths use is here so far.
 
-#include <cstdint>
+#include "graph/Inst.h"
 
-class CInst;
-class CInstCustom;
+#include <string>
 
 class CEmbeddedModule
 {
 public:
-    explicit CEmbeddedModule(CInst* owner) : m_owner(owner) {}
+    explicit CEmbeddedModule(CInst* owner);
     // Deletes the hosted module.
     ~CEmbeddedModule();
     CEmbeddedModule(const CEmbeddedModule&) = delete;
     CEmbeddedModule& operator=(const CEmbeddedModule&) = delete;
+
+    // The owner's value for a property input pin: output i of the owner answers as an output
+    // answers the request; beyond the outputs the owner's own handler answers for index i; a
+    // negative i (read as a signed 16-bit number) gives the neutral value.
+    bool GetOwnerBoolean(int32_t passId, int index);
+    int32_t GetOwnerInt(int32_t passId, int index);
+    float GetOwnerFloat(int32_t passId, int index);
+    std::string GetOwnerString(int32_t passId, int index);
+    platform::StringFormat* GetOwnerStringFormat(int32_t passId, int index);
+    platform::Color* GetOwnerColor(int32_t passId, int index);
+    CPaintTool* GetOwnerPaintTool(int32_t passId, int index);
+    platform::Font* GetOwnerFont(int32_t passId, float zoom, int index);
+    platform::Bitmap* GetOwnerBitmap(int32_t passId, int index);
+    // A copy of the owner's label; empty without owner.
+    std::string GetOwnerLabel();
+    // The owner's OnPropertyValue; called by the property output pins.
+    void NotifyOwner(int32_t passId, int index);
 
     CInst* GetOwner() const { return m_owner; }
     // The hosted control module; null while no control is made.
@@ -26,22 +43,12 @@ public:
     bool GetKeepFlag() const { return m_keep; }
     void SetKeepFlag(bool keep) { m_keep = keep; }
 
-private:
+    // Members, in order.
     CInstCustom* m_module = nullptr;
     CInst* m_owner;
     bool m_keep = false;
 };
 
-// What a pin of a hosted control module tells of itself: whether it is a property pin, and
-// the host it belongs to.
-class IPropertyPin
-{
-public:
-    virtual ~IPropertyPin() = default;
-    virtual bool IsPropertyPin() = 0;
-    virtual CEmbeddedModule* GetPropertyHost() = 0;
-};
-
-// The host of the first property pin (type id 138 or 139) in the module's component list;
-// null when the module holds none.
+// The host of the first property pin (type id 138 or 139 whose IsPropertyPin answers true) in
+// the module's component list; null when the module holds none.
 CEmbeddedModule* FindPropertyPinHost(CInstCustom* module);

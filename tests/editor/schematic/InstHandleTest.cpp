@@ -239,9 +239,9 @@ TEST_F(ChildIndexPathTest, HostedModuleWithoutPropertyPinCannotBeClimbedOut)
 {
     auto* property = new TestPropertyComponent(root);
     root->m_content->AddComponent(property);
+    property->m_plainPin = true;
     property->CreatePropertyControl();
     CInstCustom* control = property->m_item->GetModule();
-    static_cast<TestPropertyPin*>(control->m_content->m_components[0])->m_propertyPin = false;
     std::vector<int32_t> path;
     EXPECT_FALSE(
         CInstHandle(control->m_content->m_components[1]).GetPathForSave(CInstHandle(root), path));

@@ -1,10 +1,11 @@
 #pragma once
-// Components for child-index path tests: a property component whose property item hosts a
-// control module made on demand, and the property pin through which the hosted module knows
-// its host.
+// A property component for child-index path tests: its property item hosts a control module
+// made on demand, whose property pin knows the host.
 
 #include "graph/EmbeddedModule.h"
 #include "graph/Inst.h"
+#include "graph/InstAllIn.h"
+#include "graph/InstAllInProp.h"
 #include "graph/InstCustom.h"
 #include "graph/ModuleContent.h"
 
@@ -13,20 +14,6 @@
 // Type ids with descriptors: a plain component and the module pins.
 constexpr int16_t kPlainTypeId = 170;
 constexpr int16_t kInputPinTypeId = 138;
-
-class TestPropertyPin : public CInst, public IPropertyPin
-{
-public:
-    TestPropertyPin(CInstCustom* module, CEmbeddedModule* host)
-        : CInst(kInputPinTypeId, module, {0, 0}), m_host(host)
-    {
-    }
-    bool IsPropertyPin() override { return m_propertyPin; }
-    CEmbeddedModule* GetPropertyHost() override { return m_host; }
-
-    CEmbeddedModule* m_host;
-    bool m_propertyPin = true;
-};
 
 class TestPropertyComponent : public CInst
 {
@@ -37,13 +24,18 @@ public:
     }
     bool IsInPropertyPanel() override { return true; }
     CEmbeddedModule* GetPropertyItem() override { return m_item.get(); }
-    // The control: a module without parent holding a property pin and two plain components.
+    // The control: a module without parent holding a property pin (or, when asked, an
+    // ordinary pin) and two plain components.
     void CreatePropertyControl() override
     {
         if (m_item->GetModule() != nullptr)
             return;
         auto* control = new CInstCustom(1, nullptr, {0, 0}, nullptr);
-        control->m_content->AddComponent(new TestPropertyPin(control, m_item.get()));
+        if (m_plainPin)
+            control->m_content->AddComponent(new CInstAllIn(kInputPinTypeId, control, {0, 0}));
+        else
+            control->m_content->AddComponent(
+                new CInstAllInProp(kInputPinTypeId, control, {0, 0}, m_item.get()));
         control->m_content->AddComponent(new CInst(kPlainTypeId, control, {0, 0}));
         control->m_content->AddComponent(new CInst(kPlainTypeId, control, {0, 0}));
         m_item->SetModule(control);
@@ -52,4 +44,5 @@ public:
 
     std::unique_ptr<CEmbeddedModule> m_item;
     int m_controlsMade = 0;
+    bool m_plainPin = false;
 };
