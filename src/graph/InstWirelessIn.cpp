@@ -1,9 +1,12 @@
 #include "graph/InstWirelessIn.h"
 
+#include "asm/CodeLibrary.h"
+#include "asm/CompiledCode.h"
 #include "engine/AudioEngineLock.h"
 #include "engine/Synth.h"
 #include "graph/ConnectorIn.h"
 #include "graph/ConnectorOut.h"
+#include "graph/InputStreamRelay.h"
 #include "graph/InstCustom.h"
 #include "graph/InstWirelessOut.h"
 #include "graph/SchematicControlArea.h"
@@ -85,6 +88,23 @@ void AddPoint(platform::PointF& into, const platform::PointF& value)
 void AppendString(std::string& into, const std::string& value)
 {
     into += value;
+}
+
+// Sizes of the in's slots in the data block.
+constexpr int32_t kStreamSlotSize = 16;
+constexpr int32_t kBusSlotSize = 32;
+
+// Appends the code of a stage at the position, which advances by its length; the code object
+// goes when the caller's pointer does.
+void AppendStage(const std::unique_ptr<CCompiledCode>& code, int32_t stage,
+                 unsigned char* codeBuffer, int32_t& codePosition)
+{
+    if (!code)
+        return;
+    if (codeBuffer != nullptr)
+        codePosition += static_cast<int32_t>(code->CopyStage(codeBuffer + codePosition, stage));
+    else
+        codePosition += static_cast<int32_t>(code->GetStageSize(stage));
 }
 
 // The inputs of the outs, in list order; outs without input are left out.
@@ -757,4 +777,204 @@ void CInstWirelessIn::R2L_BusSetInOutType(const std::string& name, int32_t passI
 {
     for (CConnectorIn* input : OutInputs(m_outs))
         input->R2L_BusSetInOutType(name, passId, type);
+}
+
+void CInstWirelessIn::R2L_BusInitSound(const std::string& name, int32_t passId,
+                                       CSoundInitCollector* collector, int)
+{
+    for (CConnectorIn* input : OutInputs(m_outs))
+        RelayBusInitSound(input, name, passId, collector);
+}
+
+void CInstWirelessIn::R2L_BusGetPolyStreamEndPoints(const std::string& name, int32_t passId,
+                                                    EndPointSet& endPoints, int)
+{
+    if (CConnectorIn* input = FirstOutInput())
+        RelayBusGetPolyStreamEndPoints(input, name, passId, endPoints);
+}
+
+// Stream code ------------------------------------------------------------------------------------
+
+CWirelessInBusCache& CInstWirelessIn::BusCache()
+{
+    if (!m_busCache)
+        m_busCache = std::make_unique<CWirelessInBusCache>();
+    return *m_busCache;
+}
+
+bool CInstWirelessIn::TakesPartInStreams()
+{
+    CConnectorOut* output = GetOutput(0);
+    if (output == nullptr)
+        return false;
+    int type = output->GetType();
+    return InCategory(type, kCategoryStream) || type == kCtTemplate || type == kCtNone;
+}
+
+void CInstWirelessIn::R2L_AllocateOffsets(int32_t passId, int32_t& runningOffset, int)
+{
+    if (!TakesPartInStreams())
+        return;
+    std::vector<CConnectorIn*> inputs = OutInputs(m_outs);
+    if (inputs.size() > 1)
+    {
+        CWirelessInValueCache& cache = ValueCache();
+        if (!IsNewPass(passId, cache.allocatePassId))
+            return;
+        cache.offset = runningOffset;
+        runningOffset += kStreamSlotSize;
+    }
+    for (CConnectorIn* input : inputs)
+        RelayAllocateOffsets(input, passId, runningOffset);
+}
+
+int32_t CInstWirelessIn::R2L_GetOffset(int32_t passId, int)
+{
+    if (!TakesPartInStreams())
+        return 0;
+    std::vector<CConnectorIn*> inputs = OutInputs(m_outs);
+    if (inputs.empty())
+        return 0;
+    if (inputs.size() == 1)
+        return inputs.front()->GetOffset(passId);
+    return ValueCache().offset;
+}
+
+void CInstWirelessIn::R2L_Compile(int32_t passId, int32_t stage, unsigned char* codeBuffer,
+                                  int32_t& codePosition, int)
+{
+    if (!TakesPartInStreams() || stage < 0 || stage > 3)
+        return;
+    std::vector<CConnectorIn*> inputs = OutInputs(m_outs);
+    if (inputs.size() == 1)
+    {
+        RelayCompile(inputs.front(), passId, stage, codeBuffer, codePosition);
+        return;
+    }
+    if (inputs.empty())
+        return;
+    CWirelessInValueCache& cache = ValueCache();
+    if (!IsNewPass(passId, cache.compilePassIds[stage]))
+        return;
+    for (CConnectorIn* input : inputs)
+        RelayCompile(input, passId, stage, codeBuffer, codePosition);
+    // The slot ends up holding the sum of the outs' streams.
+    int type = GetOutputType();
+    for (size_t i = 0; i < inputs.size(); ++i)
+    {
+        int32_t offset = inputs[i]->GetOffset(passId);
+        AppendStage(i == 0 ? GetConversionLoadCode(type, type, offset, -1)
+                           : GetConversionMergeCode(type, type, offset, -1),
+                    stage, codeBuffer, codePosition);
+        AppendStage(GetConversionStoreCode(type, cache.offset), stage, codeBuffer, codePosition);
+    }
+}
+
+void CInstWirelessIn::R2L_InitData(int32_t passId, CMonoSoundProcess* soundProcess, int)
+{
+    m_boundObject = soundProcess;
+    if (!TakesPartInStreams())
+        return;
+    std::vector<CConnectorIn*> inputs = OutInputs(m_outs);
+    if (inputs.size() > 1 && !IsNewPass(passId, ValueCache().initPassId))
+        return;
+    for (CConnectorIn* input : inputs)
+        RelayInitData(input, passId, soundProcess);
+}
+
+void CInstWirelessIn::R2L_InitSound(int32_t passId, CSoundInitCollector* collector, int)
+{
+    if (!TakesPartInStreams())
+        return;
+    std::vector<CConnectorIn*> inputs = OutInputs(m_outs);
+    if (inputs.size() > 1 && !IsNewPass(passId, ValueCache().initPassId))
+        return;
+    for (CConnectorIn* input : inputs)
+        RelayInitSound(input, passId, collector);
+}
+
+void CInstWirelessIn::R2L_BusAllocateOffsets(const std::string& name, int32_t passId,
+                                             int32_t& runningOffset, int)
+{
+    std::vector<CConnectorIn*> inputs = OutInputs(m_outs);
+    if (inputs.size() <= 1)
+    {
+        for (CConnectorIn* input : inputs)
+            RelayBusAllocateOffsets(input, name, passId, runningOffset);
+        return;
+    }
+    CWirelessInBusCache& cache = BusCache();
+    if (!IsNewPass(passId, cache.allocatePassId))
+        return;
+    std::vector<std::string> names;
+    for (CConnectorIn* input : inputs)
+    {
+        RelayBusAllocateOffsets(input, name, passId, runningOffset);
+        input->R2L_BusGetNames(passId, names);
+    }
+    cache.scratchOffset = runningOffset;
+    runningOffset += kBusSlotSize;
+    cache.elementOffsets.clear();
+    for (const std::string& element : names)
+    {
+        if (cache.elementOffsets.count(element) != 0)
+            continue;
+        cache.elementOffsets[element] = runningOffset;
+        runningOffset += kBusSlotSize;
+    }
+}
+
+int32_t CInstWirelessIn::R2L_BusGetOffset(const std::string& name, int32_t passId, int)
+{
+    std::vector<CConnectorIn*> inputs = OutInputs(m_outs);
+    if (inputs.empty())
+        return 0;
+    if (inputs.size() > 1 && m_busCache)
+    {
+        auto found = m_busCache->elementOffsets.find(name);
+        if (found != m_busCache->elementOffsets.end())
+            return found->second;
+    }
+    return RelayBusGetOffset(inputs.front(), name, passId);
+}
+
+void CInstWirelessIn::R2L_BusCompile(const std::string& name, int32_t passId, int32_t stage,
+                                     unsigned char* codeBuffer, int32_t& codePosition, int)
+{
+    if (stage < 0 || stage > 3)
+        return;
+    std::vector<CConnectorIn*> inputs = OutInputs(m_outs);
+    for (CConnectorIn* input : inputs)
+        RelayBusCompile(input, name, passId, stage, codeBuffer, codePosition);
+    if (inputs.size() <= 1)
+        return;
+    CConnectorOut* output = GetOutput(0);
+    int type = output != nullptr ? output->L2R_BusGetInputType(name, passId) : 0;
+    CWirelessInBusCache& cache = BusCache();
+    for (size_t i = 0; i < inputs.size(); ++i)
+    {
+        int32_t offset = RelayBusGetOffset(inputs[i], name, passId);
+        AppendStage(i == 0 ? GetConversionLoadCode(type, type, offset, cache.scratchOffset)
+                           : GetConversionMergeCode(type, type, offset, cache.scratchOffset),
+                    stage, codeBuffer, codePosition);
+    }
+    auto slot = cache.elementOffsets.find(name);
+    if (slot != cache.elementOffsets.end())
+        AppendStage(GetConversionStoreCode(type, slot->second), stage, codeBuffer, codePosition);
+}
+
+void CInstWirelessIn::R2L_BusInitData(const std::string& name, int32_t passId,
+                                      CMonoSoundProcess* soundProcess, int)
+{
+    std::vector<CConnectorIn*> inputs = OutInputs(m_outs);
+    if (inputs.size() > 1)
+    {
+        CWirelessInBusCache& cache = BusCache();
+        if (passId == cache.initPassId && name == cache.initName)
+            return;
+        cache.initPassId = passId;
+        cache.initName = name;
+    }
+    for (CConnectorIn* input : inputs)
+        RelayBusInitData(input, name, passId, soundProcess);
 }

@@ -134,6 +134,29 @@ public:
                                             int index) override;
     void R2L_BusSetInOutType(const std::string& name, int32_t passId, int32_t type,
                              int index) override;
+    void R2L_BusInitSound(const std::string& name, int32_t passId, CSoundInitCollector* collector,
+                          int index) override;
+    // The first out's answer.
+    void R2L_BusGetPolyStreamEndPoints(const std::string& name, int32_t passId,
+                                       EndPointSet& endPoints, int index) override;
+
+    // Stream code. With one out every request passes to that out's input, so the link adds no
+    // code; with several the in keeps its own slot (16 bytes, or 32 per bus element plus a
+    // 32-byte scratch slot) and generates the code that sums the outs' streams into it.
+    void R2L_AllocateOffsets(int32_t passId, int32_t& runningOffset, int index) override;
+    int32_t R2L_GetOffset(int32_t passId, int index) override;
+    void R2L_Compile(int32_t passId, int32_t stage, unsigned char* codeBuffer,
+                     int32_t& codePosition, int index) override;
+    // Binds the in to the sound process first, whatever follows.
+    void R2L_InitData(int32_t passId, CMonoSoundProcess* soundProcess, int index) override;
+    void R2L_InitSound(int32_t passId, CSoundInitCollector* collector, int index) override;
+    void R2L_BusAllocateOffsets(const std::string& name, int32_t passId, int32_t& runningOffset,
+                                int index) override;
+    int32_t R2L_BusGetOffset(const std::string& name, int32_t passId, int index) override;
+    void R2L_BusCompile(const std::string& name, int32_t passId, int32_t stage,
+                        unsigned char* codeBuffer, int32_t& codePosition, int index) override;
+    void R2L_BusInitData(const std::string& name, int32_t passId, CMonoSoundProcess* soundProcess,
+                         int index) override;
 
     // Members, in order.
     int16_t m_typeId;
@@ -147,6 +170,9 @@ public:
 
 private:
     CWirelessInValueCache& ValueCache();
+    CWirelessInBusCache& BusCache();
+    // The output exists and carries a stream type, Template or no type.
+    bool TakesPartInStreams();
     // The first out's input; null without outs.
     CConnectorIn* FirstOutInput();
     // Element-wise combination of the outs' arrays into the cached array.
