@@ -120,4 +120,19 @@ TEST_F(WirelessReadBackTest, PastedViewInComesAfterTheInsInPlace)
     EXPECT_EQ(pasted->GetOrderIndex(), 2);
 }
 
+TEST_F(WirelessReadBackTest, OutOfVersion100LinksBySearchAfterTheLoad)
+{
+    CInstWirelessIn* in = s.AddIn(s.Sub(s.root), "g");
+    // Type id 401, byte positions (5, 6), label "g", type Float, flags 1; no link paths yet.
+    const std::vector<uint8_t> old = {0x91, 1, 5, 6, 1, 'g', 2, 0, 0, 0, 1};
+    s.synth.m_loading = true;
+    auto* out = dynamic_cast<CInstWirelessOut*>(ReadRecord(old, 100, s.root));
+    ASSERT_NE(out, nullptr);
+    EXPECT_EQ(out->GetX(), 5);
+    EXPECT_FALSE(out->HasSavedLinkPaths());
+    s.synth.ResolveWirelessOuts();
+    s.synth.m_loading = false;
+    EXPECT_EQ(out->GetIns(), (InList{in}));
+}
+
 } // namespace
