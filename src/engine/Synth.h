@@ -225,6 +225,9 @@ public:
 
     void AddWirelessOut(CInstWirelessOut* wirelessOut);
     void RemoveWirelessOut(CInstWirelessOut* wirelessOut);
+    // Once the schematic's modules are in place after a load: every registered wireless out
+    // links the ins that its saved paths name (or searches for them).
+    void ResolveWirelessOuts();
 
     void AddVoicesToPoly(CInstVoicesToPoly* voicesToPoly);
     void RemoveVoicesToPoly(CInstVoicesToPoly* voicesToPoly);
