@@ -9,7 +9,7 @@ class IVstPlugin
 {
 public:
     virtual ~IVstPlugin() = default;
-    // The schematic header's vendor version.
+    // The vendor version the schematic's header gives.
     virtual int32_t GetVendorVersion() { return 0; }
     virtual void SendMidiToHost(const CMidiMessage& message) = 0;
     // The plug-in's latency in samples.
