@@ -10,6 +10,7 @@
 // program's name, 3 all program names, 4 before and 5 after a program change, 6 chunk
 // loaded, 7 chunk load failed, 8 version of the last loaded chunk.
 
+#include "engine/HostPresetManager.h"
 #include "engine/InstPresetStorage.h"
 
 #include <cstdint>
@@ -24,7 +25,7 @@ constexpr int32_t kBatchRelinkOnly = 0x4;
 // Program names given on the name input are cut to this many characters.
 constexpr size_t kMaxProgramNameInput = 24;
 
-class CInstPresetManager : public CInstPresetStorage
+class CInstPresetManager : public CInstPresetStorage, public IHostPresetManager
 {
 public:
     static constexpr int16_t kTypeId = 190;
@@ -51,42 +52,42 @@ public:
 
     // Host parameters ---------------------------------------------------------------------------
     // Numbers the presets' elements, host parameters first; called once after the load.
-    void BuildParameterTable();
-    int32_t GetParameterCount();
+    void BuildParameterTable() override;
+    int32_t GetParameterCount() override;
     // Indices outside the table answer 0, 0.0 or the empty string and change nothing.
-    float GetParameter(int32_t index);
-    void SetParameter(int32_t index, float value);
-    std::string GetParameterName(int32_t index);
-    std::string GetParameterLabel(int32_t index);
-    std::string GetParameterDisplay(int32_t index);
-    int32_t GetParameterType(int32_t index);
+    float GetParameter(int32_t index) override;
+    void SetParameter(int32_t index, float value) override;
+    std::string GetParameterName(int32_t index) override;
+    std::string GetParameterLabel(int32_t index) override;
+    std::string GetParameterDisplay(int32_t index) override;
+    int32_t GetParameterType(int32_t index) override;
 
     // Programs ------------------------------------------------------------------------------------
     // Switches every preset to the program (limited to the last one) inside a batch change of
     // the engine; with the trigger flag the manager's outputs fire around the switch.
-    void SelectProgram(int32_t index, bool trigger, bool redraw);
+    void SelectProgram(int32_t index, bool trigger, bool redraw) override;
     // The stored name, or "Program %d" with index + 1.
-    std::string GetProgramName(int32_t index);
-    std::string GetCurrentProgramName();
-    void SetCurrentProgramName(const std::string& name, bool trigger);
+    std::string GetProgramName(int32_t index) override;
+    std::string GetCurrentProgramName() override;
+    void SetCurrentProgramName(const std::string& name, bool trigger) override;
     void SetProgramName(int32_t index, const std::string& name);
-    int32_t GetCurrentProgram() { return m_currentProgram; }
+    int32_t GetCurrentProgram() override { return m_currentProgram; }
     // The program count from the inputs is sent to the presets again; the current program is
     // re-applied (forced unless from a refresh).
     void ReapplyPrograms(bool fromRefresh);
 
     // The host's bypass switch: the first bypass preset of the parameter table.
-    bool HasBypassPreset() { return m_bypassPreset != nullptr; }
+    bool HasBypassPreset() override { return m_bypassPreset != nullptr; }
     // The bypass preset takes 1.0 (on) or 0.0 (off) as a host value.
-    void SetBypass(bool on);
+    void SetBypass(bool on) override;
 
     // Program chunks ------------------------------------------------------------------------------
     // The chunk of the current program or of all programs; its address goes to data and
     // stays valid until the next call or the manager's destruction. The answer is its size.
-    int32_t GetChunk(void** data, bool oneProgram);
+    int32_t GetChunk(void** data, bool oneProgram) override;
     // Loads a chunk the host hands back; false when it does not fit (the programs then stay
     // as they were and the current program is selected again).
-    bool SetChunk(const void* data, int32_t size, bool oneProgram);
+    bool SetChunk(const void* data, int32_t size, bool oneProgram) override;
     // The version the manager writes into chunks: the plug-in's vendor version in the
     // plug-in run modes when positive, else 0.
     int32_t GetOwnChunkVersion();
