@@ -83,6 +83,8 @@ constexpr int32_t kPcKeyboardNoteCount = 25;
 // Module sync ids run from 1 up to below this value.
 constexpr int16_t kModuleSyncIdEnd = 32767;
 constexpr uint32_t kDefaultBackgroundColour = 0xFFFFFFFF;
+// The longest a close waits for busy about-to-close listeners.
+constexpr uint32_t kCloseWaitLimitMs = 5000;
 
 class CSynth
 {
@@ -168,7 +170,8 @@ public:
     void AddAboutToCloseListener(IAboutToCloseListener* listener);
     void RemoveAboutToCloseListener(IAboutToCloseListener* listener);
     // Tells every listener, then lets the thread handle its messages for as long as one of
-    // them is busy. No time limit.
+    // them is busy, at most kCloseWaitLimitMs by the engine's clock: a schematic that never
+    // reports done must not hang the host.
     void NotifyAboutToClose();
 
     void AddAfterLoadListener(IAfterLoadListener* listener);
@@ -457,6 +460,8 @@ public:
     CInst* m_hostAudioOutputComponent = nullptr;
     CInst* m_hostMidiInputComponent = nullptr;
     CInst* m_hostMidiOutputComponent = nullptr;
+    // The clock the engine was made with; it times the wait of a close for busy listeners.
+    platform::IClock* m_clock = nullptr;
 };
 
 // The information list of a module file: "name,number" per entry (and the extra number of an
