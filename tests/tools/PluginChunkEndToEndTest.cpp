@@ -11,14 +11,13 @@
 #include "graph/SchematicHeader.h"
 #include "platform/Archive.h"
 #include "registry/FactoryTable.h"
+#include "support/RunProgram.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <iterator>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace
 {
@@ -27,43 +26,6 @@ const std::string kHost = VELMORANT_BINARY_DIR "/tools/velmorant-host";
 const std::string kContainerTool = VELMORANT_BINARY_DIR "/tools/velmorant-container";
 const std::string kPlugin = VELMORANT_PLUGIN;
 constexpr int kMonoOutputPin = 9;
-
-struct ProgramRun
-{
-    int status;
-    std::string output;
-};
-
-// Runs a program without a shell, with its standard output and error collected.
-ProgramRun RunProgram(const std::string& program, const std::vector<std::string>& args)
-{
-    int pipeEnds[2];
-    if (pipe(pipeEnds) != 0)
-        return {-1, ""};
-    pid_t child = fork();
-    if (child == 0)
-    {
-        dup2(pipeEnds[1], STDOUT_FILENO);
-        dup2(pipeEnds[1], STDERR_FILENO);
-        close(pipeEnds[0]);
-        close(pipeEnds[1]);
-        std::vector<char*> argv{const_cast<char*>(program.c_str())};
-        for (const std::string& arg : args)
-            argv.push_back(const_cast<char*>(arg.c_str()));
-        argv.push_back(nullptr);
-        execv(program.c_str(), argv.data());
-        _exit(127);
-    }
-    close(pipeEnds[1]);
-    std::string output;
-    char buffer[4096];
-    for (ssize_t got; (got = read(pipeEnds[0], buffer, sizeof buffer)) > 0;)
-        output.append(buffer, size_t(got));
-    close(pipeEnds[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
-}
 
 std::vector<uint8_t> ReadBytes(const std::string& path)
 {
@@ -168,7 +130,8 @@ TEST(PluginChunkEndToEnd, ChunksRoundTripThroughTheHostByteForByte)
 
     // A program chunk offered as a bank is refused, and the programs stay as they were.
     const std::string refused = temp / "refused.bin";
-    ProgramRun fourth = RunProgram(kHost, {plugin, "--load-chunk", program, "--save-chunk", refused});
+    ProgramRun fourth = RunProgram(kHost, {plugin, "--load-chunk", program, "--save-chunk", refused},
+                                   {.withStandardError = true});
     EXPECT_NE(fourth.output.find("chunk loaded: no\n"), std::string::npos) << fourth.output;
 }
 
