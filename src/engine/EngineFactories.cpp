@@ -1,12 +1,13 @@
 #include "engine/InstPresetFloat.h"
 #include "engine/InstPresetFloatArray.h"
+#include "engine/InstPresetManager.h"
 #include "engine/InstPresetString.h"
 #include "registry/FactoryTable.h"
 
 namespace
 {
 
-// The preset classes know their own type id.
+// The preset classes and the preset manager know their own type id.
 template <typename T> CInst* MakePreset(int, CInstCustom* parent, platform::PointF position)
 {
     return new T(parent, position);
@@ -22,4 +23,5 @@ void RegisterEngineFactories(CFactoryTable& table)
     table.Register(CInstPresetBool::kTypeId, &MakePreset<CInstPresetBool>);
     table.Register(CInstPresetFloatArray::kTypeId, &MakePreset<CInstPresetFloatArray>);
     table.Register(CInstPresetString::kTypeId, &MakePreset<CInstPresetString>);
+    table.Register(CInstPresetManager::kTypeId, &MakePreset<CInstPresetManager>);
 }
