@@ -76,9 +76,9 @@ TEST(InstVstHostInfo, PassesInputTriggersOnBeforeTheHostIsKnown)
         s.sources[i]->m_outputs[0]->L2R_TriggerId(pass);
         ASSERT_EQ(s.sinks[i]->triggers.size(), 1u);
         EXPECT_EQ(s.sinks[i]->triggers[0].passId, pass);
+        // Each earlier output fired once, the later ones not yet.
         for (int other = 0; other < 3; ++other)
-            if (other != i)
-                EXPECT_EQ(s.sinks[other]->triggers.size(), i > other ? 1u : 0u);
+            EXPECT_EQ(s.sinks[other]->triggers.size(), other <= i ? 1u : 0u);
     }
 }
 
@@ -113,7 +113,6 @@ TEST(InstVstHostInfo, NewHostInformationFiresEveryComponentWithItsOwnPassId)
     int32_t before = s.schematic.synth.m_passId.load();
     SetHostInfo("Product", "Vendor", 1);
     EXPECT_EQ(seenVendor, "Vendor");
-    std::set<int32_t> passes;
     for (RecordingInst* sink : s.sinks)
     {
         ASSERT_EQ(sink->triggers.size(), 1u);
@@ -134,6 +133,8 @@ TEST(InstVstHostInfo, RegistrationFollowsAttachAndDetach)
     EXPECT_EQ(CountHostInfoComponent(s.info), 1u);
     s.info->Detach();
     EXPECT_EQ(CountHostInfoComponent(s.info), 0u);
+    // Detaching the links tells the far side; what counts is what follows.
+    s.sinks[0]->triggers.clear();
     SetHostInfo("Product", "Vendor", 1);
     EXPECT_TRUE(s.sinks[0]->triggers.empty());
     s.info->Attach();
