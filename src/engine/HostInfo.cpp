@@ -86,8 +86,8 @@ void AddHostInfoComponent(CInstVstHostInfo* component, bool checkDuplicate)
 {
     HostStore& store = Store();
     std::lock_guard<std::recursive_mutex> lock(store.mutex);
-    if (checkDuplicate && std::find(store.components.begin(), store.components.end(),
-                                    component) != store.components.end())
+    if (checkDuplicate && std::find(store.components.begin(), store.components.end(), component) !=
+                              store.components.end())
         return;
     store.components.push_back(component);
 }

@@ -17,8 +17,7 @@ constexpr int kVersionIndex = 2;
 
 } // namespace
 
-CInstVstHostInfo::CInstVstHostInfo(int16_t typeCode, CInstCustom* parent,
-                                   platform::PointF position)
+CInstVstHostInfo::CInstVstHostInfo(int16_t typeCode, CInstCustom* parent, platform::PointF position)
     : CInst(typeCode, parent, position)
 {
     AddHostInfoComponent(this, true);

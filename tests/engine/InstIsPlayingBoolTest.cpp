@@ -43,7 +43,10 @@ protected:
         platform::ResetProcessState();
     }
 
-    std::vector<IIsPlayingComponent*>& PlayingList() { return synth.m_settings->m_playingComponents; }
+    std::vector<IIsPlayingComponent*>& PlayingList()
+    {
+        return synth.m_settings->m_playingComponents;
+    }
     bool IsListed()
     {
         auto& list = PlayingList();

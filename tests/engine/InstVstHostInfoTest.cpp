@@ -107,8 +107,7 @@ TEST(InstVstHostInfo, NewHostInformationFiresEveryComponentWithItsOwnPassId)
     RecordingInst* secondSink = s.schematic.Add(1, 0, kCtString);
     s.schematic.Link(second, 1, secondSink, 0);
     std::string seenVendor;
-    s.sinks[0]->onTrigger = [&](int32_t pass, int)
-    { seenVendor = s.info->R2L_GetString(pass, 0); };
+    s.sinks[0]->onTrigger = [&](int32_t pass, int) { seenVendor = s.info->R2L_GetString(pass, 0); };
 
     int32_t before = s.schematic.synth.m_passId.load();
     SetHostInfo("Product", "Vendor", 1);

@@ -217,8 +217,8 @@ TEST_F(PlaybackInfo, FlagsAreStoredAsMasks)
         int32_t kind;
         void (*set)(bool);
     };
-    for (const Case& test : {Case{kPlaybackOffline, SetOfflineFlag},
-                             Case{kPlaybackPlaying, SetTransportPlayingFlag}})
+    for (const Case& test :
+         {Case{kPlaybackOffline, SetOfflineFlag}, Case{kPlaybackPlaying, SetTransportPlayingFlag}})
     {
         SCOPED_TRACE(test.kind);
         ClearChanges();
