@@ -1,6 +1,10 @@
+#include "engine/InstIsPlayingBool.h"
 #include "engine/InstPresetFloat.h"
 #include "engine/InstPresetFloatArray.h"
 #include "engine/InstPresetString.h"
+#include "engine/InstTicker.h"
+#include "engine/InstVSTDelayCompensation.h"
+#include "engine/InstVstHostInfo.h"
 #include "registry/FactoryTable.h"
 
 namespace
@@ -22,4 +26,8 @@ void RegisterEngineFactories(CFactoryTable& table)
     table.Register(CInstPresetBool::kTypeId, &MakePreset<CInstPresetBool>);
     table.Register(CInstPresetFloatArray::kTypeId, &MakePreset<CInstPresetFloatArray>);
     table.Register(CInstPresetString::kTypeId, &MakePreset<CInstPresetString>);
+    table.Register<CInstTicker10>(kTypeIdTicker10);
+    table.Register<CInstVSTDelayCompensation>(kTypeIdVstDelayCompensation);
+    table.Register<CInstIsPlayingBool>(kTypeIdIsPlayingBool);
+    table.Register<CInstVstHostInfo>(kTypeIdVstHostInfo);
 }
