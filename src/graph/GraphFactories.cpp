@@ -1,6 +1,11 @@
+#include "graph/InstAboutToClose.h"
+#include "graph/InstAfterDuplicate.h"
+#include "graph/InstAfterLoad.h"
 #include "graph/InstAllIn.h"
 #include "graph/InstAllOut.h"
 #include "graph/InstCustom.h"
+#include "graph/InstGoalProgress.h"
+#include "graph/InstMHelp.h"
 #include "registry/FactoryTable.h"
 
 namespace
@@ -35,4 +40,9 @@ void RegisterGraphFactories(CFactoryTable& table)
         table.Register(typeId, &MakeInputPin);
     for (int typeId : {4, 5, 92, 74, 24, 9, 10, 76, 61, 83, 113, 81, 115, 136, 123, 139})
         table.Register(typeId, &MakeOutputPin);
+    table.Register<CInstMHelp>(kTypeIdModuleHelp);
+    table.Register<CInstAfterLoad>(kTypeIdAfterLoad);
+    table.Register<CInstAfterDuplicate>(kTypeIdAfterDuplicate);
+    table.Register<CInstAboutToClose>(kTypeIdAboutToClose);
+    table.Register<CInstGoalProgress>(kTypeIdGoalProgress);
 }

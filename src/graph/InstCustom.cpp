@@ -2,6 +2,7 @@
 
 #include "engine/Preferences.h"
 #include "engine/Synth.h"
+#include "graph/InstMHelp.h"
 #include "graph/Link.h"
 #include "graph/ModuleContent.h"
 #include "platform/ProcessState.h"
@@ -346,6 +347,12 @@ CInst* CInstCustom::FindHelpComponent()
         if (component != nullptr && component->GetTypeId() == kHelpTypeCode)
             return component;
     return nullptr;
+}
+
+std::string CInstCustom::GetModuleHelpText()
+{
+    auto* help = dynamic_cast<CInstMHelp*>(FindHelpComponent());
+    return help != nullptr ? help->ReadHelpText() : std::string();
 }
 
 void CInstCustom::UpdatePropertyControlsRecursive()

@@ -6,6 +6,7 @@
 
 #include "graph/Inst.h"
 
+#include <string>
 #include <vector>
 
 class CInstAllIn;
@@ -84,6 +85,8 @@ public:
     CInstPresetManager* FindPresetManager();
     // The first module help component of the content; null when none.
     CInst* FindHelpComponent();
+    // The help text of that component; empty when there is none.
+    std::string GetModuleHelpText();
 
     void UpdatePropertyControlsRecursive();
 
