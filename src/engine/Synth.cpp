@@ -582,6 +582,15 @@ void CSynth::RemoveWirelessOut(CInstWirelessOut* wirelessOut)
     RemoveFirst(m_wirelessOuts, wirelessOut);
 }
 
+void CSynth::ResolveWirelessOuts()
+{
+    IEngineGraphSeam& graph = GetEngineGraphSeam();
+    // Copied: a search may register or unregister outs.
+    const std::vector<CInstWirelessOut*> outputs = m_wirelessOuts;
+    for (CInstWirelessOut* output : outputs)
+        graph.ResolveSavedLinks(output);
+}
+
 void CSynth::AddVoicesToPoly(CInstVoicesToPoly* voicesToPoly)
 {
     m_voicesToPoly.insert(voicesToPoly);

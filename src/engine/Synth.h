@@ -225,6 +225,9 @@ public:
 
     void AddWirelessOut(CInstWirelessOut* wirelessOut);
     void RemoveWirelessOut(CInstWirelessOut* wirelessOut);
+    // Once the schematic's modules are in place after a load: every registered wireless out
+    // links the ins that its saved paths name (or searches for them).
+    void ResolveWirelessOuts();
 
     void AddVoicesToPoly(CInstVoicesToPoly* voicesToPoly);
     void RemoveVoicesToPoly(CInstVoicesToPoly* voicesToPoly);
@@ -291,8 +294,6 @@ public:
     void AddVstAudioOutputPin(CConnectorOut* output, const std::string& name);
     void AddVstMidiInputPin(CConnectorIn* input, const std::string& name);
     void AddVstMidiOutputPin(CConnectorOut* output, const std::string& name);
-    // Every wireless output searches its wireless inputs.
-    void ResolveWirelessOuts();
     // UpdateOutputs on every component registered for an update after the load, in
     // registration order; the list is empty afterwards.
     void RunAfterLoadUpdates();

@@ -2,6 +2,7 @@
 
 #include "engine/Preferences.h"
 #include "engine/Synth.h"
+#include "graph/AutoModuleGui.h"
 #include "graph/InstMHelp.h"
 #include "graph/Link.h"
 #include "graph/ModuleContent.h"
@@ -54,6 +55,10 @@ CInstCustom::~CInstCustom()
         OnDetach();
         RemoveFromModuleAttachList();
     }
+    delete m_autoModuleGui;
+    m_autoModuleGui = nullptr;
+    delete m_autoPropertiesGui;
+    m_autoPropertiesGui = nullptr;
     delete m_content;
     m_content = nullptr;
 }
