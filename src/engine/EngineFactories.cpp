@@ -1,7 +1,11 @@
+#include "engine/InstIsPlayingBool.h"
 #include "engine/InstPresetFloat.h"
 #include "engine/InstPresetFloatArray.h"
 #include "engine/InstPresetManager.h"
 #include "engine/InstPresetString.h"
+#include "engine/InstTicker.h"
+#include "engine/InstVSTDelayCompensation.h"
+#include "engine/InstVstHostInfo.h"
 #include "registry/FactoryTable.h"
 
 namespace
@@ -24,4 +28,8 @@ void RegisterEngineFactories(CFactoryTable& table)
     table.Register(CInstPresetFloatArray::kTypeId, &MakePreset<CInstPresetFloatArray>);
     table.Register(CInstPresetString::kTypeId, &MakePreset<CInstPresetString>);
     table.Register(CInstPresetManager::kTypeId, &MakePreset<CInstPresetManager>);
+    table.Register<CInstTicker10>(kTypeIdTicker10);
+    table.Register<CInstVSTDelayCompensation>(kTypeIdVstDelayCompensation);
+    table.Register<CInstIsPlayingBool>(kTypeIdIsPlayingBool);
+    table.Register<CInstVstHostInfo>(kTypeIdVstHostInfo);
 }
