@@ -82,7 +82,7 @@ public:
     // The type of the output at the far end of the first link; 0 without link.
     int GetSourceType();
 
-    // Stream compilation -----------------------------------------------------------------------------
+    // Stream compilation ------------------------------------------------------------------------
     // Only an input with a type record whose type is a stream type, Template or none takes part;
     // an unlinked input still reserves and answers its own 64-byte slot. Each request runs once
     // per pass id (the compile request once per stage).

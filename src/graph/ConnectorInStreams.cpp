@@ -87,8 +87,8 @@ void CConnectorIn::R2L_Compile(int32_t passId, int32_t stage, unsigned char* cod
             FirstLink()->R2L_Compile(passId, stage, codeBuffer, codePosition);
         return;
     }
-    ForEachLink(m_links, [&](CLink* link)
-                { link->R2L_Compile(passId, stage, codeBuffer, codePosition); });
+    ForEachLink(m_links,
+                [&](CLink* link) { link->R2L_Compile(passId, stage, codeBuffer, codePosition); });
     // The first link's value is loaded, every later one added, and the sum stored in the slot.
     const int targetType = GetType();
     const int32_t slot = Combination().slotOffset;
@@ -275,6 +275,6 @@ void CConnectorIn::R2L_BusInitSound(const std::string& name, int32_t passId,
 void CConnectorIn::R2L_BusGetPolyStreamEndPoints(const std::string& name, int32_t passId,
                                                  CInst::EndPointSet& endPoints)
 {
-    ForEachLink(m_links, [&](CLink* link)
-                { link->R2L_BusGetPolyStreamEndPoints(name, passId, endPoints); });
+    ForEachLink(m_links,
+                [&](CLink* link) { link->R2L_BusGetPolyStreamEndPoints(name, passId, endPoints); });
 }

@@ -221,7 +221,8 @@ void CInstAllBase::ChooseType(int32_t position, int type)
     const int32_t inputs = static_cast<int32_t>(m_inputs.size());
     const bool isInput = position < inputs;
     const int index = isInput ? position : position - inputs;
-    if (connector == nullptr || !(isInput ? CanChangeInputType(index) : CanChangeOutputType(index)) ||
+    if (connector == nullptr ||
+        !(isInput ? CanChangeInputType(index) : CanChangeOutputType(index)) ||
         !ColumnHolds(position, type))
         return;
     int old = connector->GetType();

@@ -33,7 +33,8 @@ void CInstAllMaths2::L2R_TriggerId(int32_t passId, int)
         m_outputs.front()->L2R_TriggerId(passId);
 }
 
-// Scalars, computed on every request ---------------------------------------------------------------
+// Scalars, computed on every request
+// ---------------------------------------------------------------
 
 int32_t CInstAllMaths2::R2L_GetInt(int32_t passId, int index)
 {
@@ -66,7 +67,8 @@ platform::PointF CInstAllMaths2::R2L_GetPoint(int32_t passId, int index)
 {
     if (!Serves(index, kCtPoint))
         return CInstAllBase::R2L_GetPoint(passId, index);
-    platform::PointF value = Operand() != nullptr ? Operand()->GetPoint(passId) : platform::PointF();
+    platform::PointF value =
+        Operand() != nullptr ? Operand()->GetPoint(passId) : platform::PointF();
     PrepareCompute();
     return ComputePoint(value);
 }

@@ -143,7 +143,8 @@ void CInstAllMaths3::L2R_TriggerId(int32_t passId, int)
         m_outputs.front()->L2R_TriggerId(passId);
 }
 
-// Scalars, computed on every request ---------------------------------------------------------------
+// Scalars, computed on every request
+// ---------------------------------------------------------------
 
 bool CInstAllMaths3::R2L_GetBoolean(int32_t passId, int index)
 {
@@ -304,9 +305,10 @@ CInst::IntArray* CInstAllMaths3::R2L_GetIntArray(int32_t passId, int index)
     };
     ArrayOperand<int32_t> first = operand(0);
     ArrayOperand<int32_t> second = operand(1);
-    return &m_cache.Store(CombineOperands<int32_t>(
-        first, second, [this](int32_t a, int32_t b, bool hasA, bool hasB)
-        { return ComputeInt(a, b, hasA, hasB); }));
+    return &m_cache.Store(
+        CombineOperands<int32_t>(first, second,
+                                 [this](int32_t a, int32_t b, bool hasA, bool hasB)
+                                 { return ComputeInt(a, b, hasA, hasB); }));
 }
 
 CInst::PointArray* CInstAllMaths3::R2L_GetPointArray(int32_t passId, int index)

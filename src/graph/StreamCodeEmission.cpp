@@ -2,8 +2,8 @@
 
 #include "asm/CompiledCode.h"
 
-void AppendCodeStage(std::unique_ptr<CCompiledCode> piece, int32_t stage,
-                     unsigned char* codeBuffer, int32_t& codePosition)
+void AppendCodeStage(std::unique_ptr<CCompiledCode> piece, int32_t stage, unsigned char* codeBuffer,
+                     int32_t& codePosition)
 {
     if (!piece || codeBuffer == nullptr)
         return;

@@ -9,5 +9,5 @@ class CCompiledCode;
 
 // Copies the piece's code of the compile stage (slot 0 to 3) into the buffer at the position,
 // which advances by the bytes copied; the piece is freed. A null buffer takes nothing.
-void AppendCodeStage(std::unique_ptr<CCompiledCode> piece, int32_t stage,
-                     unsigned char* codeBuffer, int32_t& codePosition);
+void AppendCodeStage(std::unique_ptr<CCompiledCode> piece, int32_t stage, unsigned char* codeBuffer,
+                     int32_t& codePosition);

@@ -60,9 +60,9 @@ private:
 // The absolute-value component's table, and the first rows of the add component's.
 const CInstAllBase::TypeTable kAbsTable = {{20, 20}, {2, 2},   {3, 3},  {52, 52},
                                            {23, 23}, {24, 24}, {29, 29}};
-const CInstAllBase::TypeTable kAddTable = {{20, 20, 20}, {2, 2, 2},   {2, 23, 23},
-                                           {2, 24, 23},  {3, 3, 3},   {3, 24, 24},
-                                           {3, 23, 23},  {1, 1, 1},   {1, 33, 33}};
+const CInstAllBase::TypeTable kAddTable = {{20, 20, 20}, {2, 2, 2}, {2, 23, 23},
+                                           {2, 24, 23},  {3, 3, 3}, {3, 24, 24},
+                                           {3, 23, 23},  {1, 1, 1}, {1, 33, 33}};
 const CInstAllBase::TypeTable kNoTemplateTable = {{2, 3}, {3, 2}};
 
 struct PolySchematic
@@ -236,13 +236,14 @@ TEST_P(RefusedTypeChoiceTest, ChangesNothing)
     EXPECT_TRUE(add->typesChanged.empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, RefusedTypeChoiceTest,
-    testing::Values(RefusedChoice{"CodeOutsideTheColumn", true, 0, kCtFloatArray},
-                    RefusedChoice{"InputThatMayNotChange", false, 0, kCtFloat},
-                    RefusedChoice{"IndexPastTheInputs", true, 2, kCtFloat},
-                    RefusedChoice{"NegativeIndex", true, -1, kCtFloat}),
-    [](const testing::TestParamInfo<RefusedChoice>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Cases, RefusedTypeChoiceTest,
+                         testing::Values(RefusedChoice{"CodeOutsideTheColumn", true, 0,
+                                                       kCtFloatArray},
+                                         RefusedChoice{"InputThatMayNotChange", false, 0, kCtFloat},
+                                         RefusedChoice{"IndexPastTheInputs", true, 2, kCtFloat},
+                                         RefusedChoice{"NegativeIndex", true, -1, kCtFloat}),
+                         [](const testing::TestParamInfo<RefusedChoice>& info)
+                         { return info.param.name; });
 
 TEST(PolymorphicTypes, ChosenOutputTypeIsFixedToo)
 {

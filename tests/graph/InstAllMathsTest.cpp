@@ -177,8 +177,7 @@ TEST(MathsArrays, IntegerWithStringArraysComputeIntString)
     MathsBench<AddInst> bench({kCtIntArray, kCtStringArray}, kCtStringArray);
     bench.sources[0]->intArray = {1, 2, 3};
     bench.sources[1]->stringArray = {"a", "b"};
-    EXPECT_EQ(*bench.maths->R2L_GetStringArray(1, 0),
-              (CInst::StringArray{"1a", "2b", "3!"}));
+    EXPECT_EQ(*bench.maths->R2L_GetStringArray(1, 0), (CInst::StringArray{"1a", "2b", "3!"}));
 }
 
 TEST(MathsArrays, StringArraysCombineElementByElement)

@@ -248,8 +248,8 @@ INSTANTIATE_TEST_SUITE_P(
                     CombineCase{"MonoFromPoly", kCtMono, {kCtPoly}, false},
                     CombineCase{"MonoDoubleFromMono", kCtMonoDouble, {kCtMono}, true},
                     CombineCase{"MonoFromMonoBoolean", kCtMono, {kCtMonoBoolean}, true},
-                    CombineCase{"StreamDoubleFromPolyDouble", kCtStreamDouble, {kCtPolyDouble},
-                                false},
+                    CombineCase{
+                        "StreamDoubleFromPolyDouble", kCtStreamDouble, {kCtPolyDouble}, false},
                     CombineCase{"TwoLinks", kCtMono, {kCtMono, kCtMono}, true}),
     [](const testing::TestParamInfo<CombineCase>& info) { return info.param.name; });
 
@@ -506,9 +506,9 @@ TEST(StreamValueOutput, ValueTypesAnswerTheirOwnOffsetOthersAskTheOwner)
         int type;
         bool value;
     };
-    for (Case c : {Case{kCtString, true}, Case{kCtFloat, true}, Case{kCtInt, true},
-                   Case{kCtBoolean, true}, Case{kCtValue, true}, Case{kCtMono, false},
-                   Case{kCtTrigger, false}})
+    for (Case c :
+         {Case{kCtString, true}, Case{kCtFloat, true}, Case{kCtInt, true}, Case{kCtBoolean, true},
+          Case{kCtValue, true}, Case{kCtMono, false}, Case{kCtTrigger, false}})
     {
         ValueFeed feed(c.type);
         feed.source->offset = 1000;

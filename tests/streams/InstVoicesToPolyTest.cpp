@@ -1,7 +1,7 @@
+#include "streams/InstVoicesToPoly.h"
 #include "engine/Synth.h"
 #include "graph/InstCustom.h"
 #include "graph/ModuleContent.h"
-#include "streams/InstVoicesToPoly.h"
 
 #include <gtest/gtest.h>
 
