@@ -42,6 +42,10 @@ public:
     {
         ++busAllocations;
     }
+    void R2L_BusInitData(const std::string& name, int32_t passId, CMonoSoundProcess*, int) override
+    {
+        busInits.push_back(name + std::to_string(passId));
+    }
     void R2L_BusGetNames(int32_t, std::vector<std::string>& names, int) override
     {
         names.insert(names.end(), busNames.begin(), busNames.end());
@@ -52,6 +56,7 @@ public:
     int busAllocations = 0;
     std::vector<int32_t> compiledStages;
     std::vector<int32_t> initPasses;
+    std::vector<std::string> busInits;
     std::vector<std::string> busNames;
     int32_t busOffset = 0;
 
@@ -448,6 +453,30 @@ TEST(StreamBus, CompileCombinesGatheredNamesOnly)
     fan.Input().R2L_BusCompile("z", 1, 2, buffer, position);
     EXPECT_TRUE(ConversionRecorder::numbers.empty());
     EXPECT_EQ(position, 0);
+}
+
+TEST(StreamBus, InitialisationSkipsARepeatOfTheLastNameAndPass)
+{
+    StreamFan fan(kCtBus, {kCtBus, kCtBus});
+    fan.Input().R2L_BusInitData("a", 1, nullptr);
+    fan.Input().R2L_BusInitData("a", 1, nullptr);
+    fan.Input().R2L_BusInitData("b", 1, nullptr);
+    fan.Input().R2L_BusInitData("a", 1, nullptr);
+    EXPECT_EQ(fan.sources[1]->busInits, (std::vector<std::string>{"a1", "b1", "a1"}));
+}
+
+TEST(StreamBus, OneLinkPassesEverything)
+{
+    StreamFan fan(kCtBus, {kCtBus});
+    fan.sources[0]->busOffset = 40;
+    int32_t counter = 0;
+    fan.Input().R2L_BusAllocateOffsets("a", 1, counter);
+    EXPECT_EQ(counter, 0);
+    EXPECT_EQ(fan.sources[0]->busAllocations, 1);
+    EXPECT_EQ(fan.Input().R2L_BusGetOffset("a", 1), 40);
+    fan.Input().R2L_BusInitData("a", 1, nullptr);
+    fan.Input().R2L_BusInitData("a", 1, nullptr);
+    EXPECT_EQ(fan.sources[0]->busInits.size(), 2u);
 }
 
 // Value outputs ----------------------------------------------------------------------------------
