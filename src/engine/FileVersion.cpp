@@ -1,0 +1,6 @@
+#include "engine/FileVersion.h"
+
+int GetCurrentFileVersion()
+{
+    return kCurrentFileVersion;
+}

@@ -1,0 +1,25 @@
+#include "primitives/system/InstDeprecated.h"
+#include "registry/FactoryTable.h"
+
+namespace
+{
+
+// Retired component types: each makes the placeholder module that records the retired id.
+constexpr int kRetiredTypeIds[] = {
+    7,   13,  19,  26,  28,  31,  34,  37,  45,  46,  47,  48,  49,  50,  51,   52,   55,
+    65,  68,  71,  79,  87,  89,  102, 108, 110, 111, 120, 121, 124, 126, 141,  146,  156,
+    159, 163, 168, 175, 176, 177, 178, 179, 182, 183, 184, 185, 186, 191, 192,  201,  204,
+    209, 213, 217, 222, 225, 230, 241, 260, 261, 276, 279, 284, 333, 334, 335,  341,  342,
+    349, 361, 363, 366, 368, 370, 377, 379, 427, 442, 443, 446, 447, 452, 461,  471,  479,
+    480, 482, 491, 499, 503, 504, 516, 517, 518, 519, 526, 527, 528, 538, 540,  560,  581,
+    582, 591, 601, 605, 608, 618, 621, 640, 644, 653, 657, 660, 1002, 1003, 1190};
+
+} // namespace
+
+// Factories of the system, text and network components; the factory table calls this once
+// when it fills itself.
+void RegisterSystemFactories(CFactoryTable& table)
+{
+    for (int typeId : kRetiredTypeIds)
+        table.Register<CInstDeprecated>(typeId);
+}
