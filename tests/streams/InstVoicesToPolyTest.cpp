@@ -2,10 +2,12 @@
 #include "engine/Synth.h"
 #include "graph/InstCustom.h"
 #include "graph/ModuleContent.h"
+#include "registry/FactoryTable.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 
 namespace
 {
@@ -74,4 +76,14 @@ TEST(VoicesToPoly, RowsOutsideABlockAreNotWritten)
         std::memcpy(&value, voice->GetData().GetBytes() + offset, sizeof(value));
         EXPECT_EQ(value, 0.0f) << offset;
     }
+}
+
+TEST(VoicesToPoly, FactoryMakesItFromItsTypeId)
+{
+    VoicesBench bench;
+    std::unique_ptr<CInst> made(CreateInstById(610, bench.root, {4, 4}));
+    ASSERT_NE(dynamic_cast<CInstVoicesToPoly*>(made.get()), nullptr);
+    EXPECT_TRUE(bench.synth.HasVoicesToPoly(static_cast<CInstVoicesToPoly*>(made.get())));
+    made.reset();
+    EXPECT_TRUE(bench.synth.HasVoicesToPoly(bench.voices));
 }
