@@ -306,9 +306,10 @@ TEST(PolymorphicRecord, EntriesPastTheConnectorsOrOutsideTheirColumnsAreDropped)
 {
     PolySchematic s;
     PolyInst* add = s.Add(2, 1, kAddTable);
-    // Three input codes for two inputs, a FloatArray for input 0 (not in its column), a fixed
-    // input past the inputs and a fixed output of a class whose outputs may not change.
-    std::vector<uint8_t> bytes = Ints({3, 23, 2, 2, 1, 2, 2, 5, 1, 1, 0});
+    // Three input codes for two inputs, a FloatArray for input 0 (not in its column), fixed
+    // inputs past the inputs and below 0, and a fixed output of a class whose outputs may not
+    // change.
+    std::vector<uint8_t> bytes = Ints({3, 23, 2, 2, 1, 2, 3, 5, -1, 1, 1, 0});
     platform::MemFile file(bytes);
     platform::Archive archive(file, platform::Archive::kLoad);
     add->Load(archive, 148);

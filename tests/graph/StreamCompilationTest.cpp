@@ -314,6 +314,10 @@ TEST(StreamCompile, EachStageRunsOncePerPassId)
     EXPECT_EQ(fan.sources[0]->compiledStages, (std::vector<int32_t>{2, 3}));
     fan.Input().R2L_Compile(2, 2, buffer, position);
     EXPECT_EQ(position, 15);
+    // Only stages 0 to 3 exist.
+    fan.Input().R2L_Compile(3, 4, buffer, position);
+    fan.Input().R2L_Compile(3, -1, buffer, position);
+    EXPECT_EQ(position, 15);
 }
 
 TEST(StreamCompile, OneLinkOfTheSamePrecisionAddsNoCode)
