@@ -1,3 +1,5 @@
+#include "graph/InstAllIn.h"
+#include "graph/InstAllOut.h"
 #include "graph/InstCustom.h"
 #include "registry/FactoryTable.h"
 
@@ -10,6 +12,17 @@ CInst* MakeModule(int typeId, CInstCustom* parent, platform::PointF position)
     return new CInstCustom(static_cast<int16_t>(typeId), parent, position, nullptr);
 }
 
+// Pins give their module its new connector as they are made.
+CInst* MakeInputPin(int typeId, CInstCustom* parent, platform::PointF position)
+{
+    return CreateModuleInputPin(static_cast<int16_t>(typeId), parent, position);
+}
+
+CInst* MakeOutputPin(int typeId, CInstCustom* parent, platform::PointF position)
+{
+    return CreateModuleOutputPin(static_cast<int16_t>(typeId), parent, position);
+}
+
 } // namespace
 
 // Factories of the component graph's classes; the factory table calls this once when it
@@ -18,4 +31,8 @@ void RegisterGraphFactories(CFactoryTable& table)
 {
     for (int typeId : {1, 542, 543})
         table.Register(typeId, &MakeModule);
+    for (int typeId : {2, 3, 91, 73, 23, 75, 60, 82, 112, 80, 114, 135, 122, 138})
+        table.Register(typeId, &MakeInputPin);
+    for (int typeId : {4, 5, 92, 74, 24, 9, 10, 76, 61, 83, 113, 81, 115, 136, 123, 139})
+        table.Register(typeId, &MakeOutputPin);
 }

@@ -96,6 +96,7 @@ void CInstCustom::UpdateAll()
     for (CInst* component : m_content->m_components)
         if (component != nullptr)
             component->UpdateAll();
+    PushFixedInputPinTypes();
     if (m_synth != nullptr)
         --m_synth->m_updateNesting;
 }
@@ -108,6 +109,7 @@ void CInstCustom::UpdateOutputs()
     for (CInst* component : m_content->m_components)
         if (component != nullptr)
             component->UpdateOutputs();
+    PushFixedInputPinTypes();
 }
 
 void CInstCustom::Detach()
@@ -170,14 +172,15 @@ platform::RectF CInstCustom::GetLabelRect(platform::PointF origin)
 
 bool CInstCustom::Resize(platform::PointF size)
 {
-    int32_t width = std::max(RoundToGrid(size.X) - static_cast<int32_t>(kLabelMargin),
-                             kMinGridWidth);
+    int32_t width =
+        std::max(RoundToGrid(size.X) - static_cast<int32_t>(kLabelMargin), kMinGridWidth);
     int32_t height = m_currentGui != nullptr ? RoundToGrid(size.Y) : kHeightWithoutGui;
     int32_t pins = static_cast<int32_t>(std::max(m_inputs.size(), m_outputs.size()));
     height = std::max(height, 2 * pins + 2);
     bool changed = width != m_gridWidth || height != m_gridHeight;
     m_gridWidth = width;
     m_gridHeight = height;
+    ArrangePins();
     return changed;
 }
 

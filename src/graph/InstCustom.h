@@ -8,6 +8,8 @@
 
 #include <vector>
 
+class CInstAllIn;
+class CInstAllOut;
 class CInstModuleGui;
 class CInstPresetManager;
 class CModuleContent;
@@ -85,6 +87,156 @@ public:
 
     void UpdatePropertyControlsRecursive();
 
+    // Pins and connectors -----------------------------------------------------------------------
+    // Restores connector order from the pins' places (top to bottom, then left to right),
+    // renumbers pins and connectors and raises the height to what the pins need.
+    virtual void ArrangePins();
+    // The module connector at the pin's place in the pin vector; null when the pin is not there.
+    CConnectorIn* GetInputForPin(CInstAllIn* pin);
+    CConnectorOut* GetOutputForPin(CInstAllOut* pin);
+    // Settle the data types of the module's connectors and their pins' inner connectors.
+    void ResolveInputPinTypes();
+    void ResolveOutputPinTypes();
+    // Arranges the pins and resolves both sides with the finishing-load flag set, so that
+    // typed Template pins whose links are not in place yet keep their type.
+    void FinishLoadingPins();
+    // Set while a module finishes loading (process-wide).
+    static bool IsFinishingLoad();
+    static void SetFinishingLoad(bool finishing);
+    // At least one input and one output, every one of type Mono, Stream or Midi.
+    bool HasOnlyAudioMidiPins();
+    // One Midi input and two outputs of type Mono or Stream.
+    bool HasMidiInStereoOut();
+    // The pin at the index; null out of range.
+    CInstAllIn* GetInputPin(int index);
+    CInstAllOut* GetOutputPin(int index);
+
+    void OnInputUnlinked(int index) override;
+    void OnOutputUnlinked(int index) override;
+    bool IsInputStream(int index) override;
+    bool IsOutputStream(int index) override;
+    bool IsInputTemplate(int index) override;
+    bool IsOutputTemplate(int index) override;
+    void GetInputTypes(std::vector<int>& types, int index) override;
+    void GetOutputTypes(std::vector<int>& types, int index) override;
+    bool IsInputBoundTo(void* object, int index) override;
+    bool IsOutputBoundTo(void* object, int index) override;
+    void SetInputType(int index, int type) override;
+    void SetOutputType(int index, int type) override;
+
+    // Boundary handlers: requests on output i go to output pin i's input connector, messages
+    // on input i to input pin i's output connector; out of range or without pin they answer
+    // their empty value.
+    void R2L_AllocateOffsets(int32_t passId, int32_t& runningOffset, int index) override;
+    void R2L_BusAllocateOffsets(const std::string& name, int32_t passId, int32_t& runningOffset,
+                                int index) override;
+    void R2L_Compile(int32_t passId, int32_t stage, unsigned char* codeBuffer,
+                     int32_t& codePosition, int index) override;
+    void R2L_BusCompile(const std::string& name, int32_t passId, int32_t stage,
+                        unsigned char* codeBuffer, int32_t& codePosition, int index) override;
+    void R2L_InitSound(int32_t passId, CSoundInitCollector* collector, int index) override;
+    void R2L_InitData(int32_t passId, CMonoSoundProcess* soundProcess, int index) override;
+    void R2L_BusInitData(const std::string& name, int32_t passId, CMonoSoundProcess* soundProcess,
+                         int index) override;
+    void R2L_BusInitSound(const std::string& name, int32_t passId, CSoundInitCollector* collector,
+                          int index) override;
+    int32_t R2L_GetOffset(int32_t passId, int index) override;
+    int32_t R2L_BusGetOffset(const std::string& name, int32_t passId, int index) override;
+    void R2L_SetView(int32_t passId, CLink* link, int index) override;
+    void R2L_ClearView(int32_t passId, int index) override;
+    bool R2L_GetBoolean(int32_t passId, int index) override;
+    int32_t R2L_GetInt(int32_t passId, int index) override;
+    float R2L_GetFloat(int32_t passId, int index) override;
+    std::string R2L_GetString(int32_t passId, int index) override;
+    platform::RectF* R2L_GetArea(int32_t passId, int index) override;
+    platform::StringFormat* R2L_GetStringFormat(int32_t passId, int index) override;
+    platform::PointF R2L_GetPoint(int32_t passId, int index) override;
+    PointArray* R2L_GetPointArray(int32_t passId, int index) override;
+    platform::Color* R2L_GetColor(int32_t passId, int index) override;
+    CPaintTool* R2L_GetPaintTool(int32_t passId, int index) override;
+    platform::Font* R2L_GetFont(int32_t passId, float zoom, int index) override;
+    platform::Bitmap* R2L_GetBitmap(int32_t passId, int index) override;
+    CMemBlock* R2L_GetMem(int32_t passId, int index) override;
+    IntArray* R2L_GetIntArray(int32_t passId, int index) override;
+    FloatArray* R2L_GetFloatArray(int32_t passId, int index) override;
+    StringArray* R2L_GetStringArray(int32_t passId, int index) override;
+    BitmapArray* R2L_GetBitmapArray(int32_t passId, int index) override;
+    MemArray* R2L_GetMemArray(int32_t passId, int index) override;
+    float R2L_BusGetFloat(const std::string& name, int32_t passId, int index) override;
+    int32_t R2L_BusGetInt(const std::string& name, int32_t passId, int index) override;
+    std::string R2L_BusGetString(const std::string& name, int32_t passId, int index) override;
+    platform::PointF R2L_BusGetPoint(const std::string& name, int32_t passId, int index) override;
+    platform::RectF* R2L_BusGetArea(const std::string& name, int32_t passId, int index) override;
+    platform::Color* R2L_BusGetColor(const std::string& name, int32_t passId, int index) override;
+    CPaintTool* R2L_BusGetPaintTool(const std::string& name, int32_t passId, int index) override;
+    IntArray* R2L_BusGetIntArray(const std::string& name, int32_t passId, int index) override;
+    FloatArray* R2L_BusGetFloatArray(const std::string& name, int32_t passId, int index) override;
+    StringArray* R2L_BusGetStringArray(const std::string& name, int32_t passId, int index) override;
+    PointArray* R2L_BusGetPointArray(const std::string& name, int32_t passId, int index) override;
+    CMouseTarget* L2R_GetMousePositionInfo(int32_t passId, platform::PointF point,
+                                           int index) override;
+    CInstCustom* R2L_GetInstCustom(int32_t passId, int index) override;
+    void R2L_InvalidateView(int32_t passId, int index) override;
+    void R2L_InvalidateViewArea(int32_t passId, const platform::RectF& rect, int index) override;
+    void R2L_PresetFloatAutomation(int32_t parameterIndex, float value, int index) override;
+    void R2L_PresetFloatAutomationRecording(int32_t parameterIndex, int32_t recording,
+                                            int index) override;
+    void L2R_TriggerId(int32_t passId, int index) override;
+    void L2R_BusTriggerId(const std::string& name, int32_t passId, int index) override;
+    void L2R_MidiEvent(int32_t passId, const CMidiMessage& message, int index) override;
+    void L2R_MidiAllNotesOff(int32_t passId, int index) override;
+    void L2R_GetGuiItems(int32_t passId, std::vector<CGuiItemHandle>& items, int index) override;
+    void L2R_GetPresetInsts(std::vector<CInst*>& presets, int index) override;
+    void L2R_Mouse(int32_t passId, CMouseEventInfo& event, int index) override;
+    void L2R_Draw(int32_t passId, platform::Graphics* graphics, platform::PointF origin, float zoom,
+                  const platform::RectF& clip, uint32_t flags, int index) override;
+    void L2R_SetVstParameter(int32_t parameterIndex, int32_t flags, float value,
+                             int index) override;
+    void L2R_SetNProgs(int32_t count, int index, bool clear) override;
+    void L2R_SetCurrentProg(int32_t program, int index, bool force) override;
+    void L2R_ClearCurrentProg(int index, bool trigger) override;
+    void L2R_SaveCurrentProg(int index) override;
+    void L2R_SetLock(bool locked, int index) override;
+    void* L2R_GetRule(int32_t passId, int index) override;
+    void L2R_ReLink(int32_t passId, int index) override;
+    void L2R_OffsetChange(int32_t passId, CInst* component, int index) override;
+    // A change entering a pin with a fixed stream type is turned back upstream.
+    void L2R_TypeChanged(int32_t passId, int index) override;
+    void L2R_BusReLink(const std::string& name, int32_t passId, int index) override;
+    void L2R_BusOffsetChange(int32_t passId, CInst* component, const std::string& name,
+                             int index) override;
+    // Output pin i itself takes the request, with index i.
+    void R2L_SetInOutType(int32_t passId, int32_t type, int index) override;
+    void L2R_GetWirelessOuts(int32_t passId, std::vector<CInstWirelessOut*>& outs,
+                             int index) override;
+    CSchematicControlArea* R2L_GetWndArea(int32_t passId, const platform::RectF& rect, float scale,
+                                          int index) override;
+    platform::RectF* R2L_GetViewArea(int32_t passId, int index) override;
+    void L2R_ViewAreaChanged(int32_t passId, int index) override;
+    void R2L_BusSetInOutType(const std::string& name, int32_t passId, int32_t type,
+                             int index) override;
+    float* R2L_GetColorMatrix(int32_t passId, int index) override;
+    float* R2L_BusGetColorMatrix(const std::string& name, int32_t passId, int index) override;
+    void L2R_VoiceNew(int32_t passId, int32_t voiceId, int32_t pitch, int32_t velocity, int32_t tag,
+                      IVoices* voiceOwner, int index) override;
+    void L2R_VoiceAttack(int32_t passId, int32_t voiceId, int32_t pitch, int32_t velocity,
+                         int32_t tag, int index) override;
+    void L2R_VoiceUpdate(int32_t passId, int32_t voiceId, int32_t pitch, int32_t velocity,
+                         int32_t tag, int index) override;
+    void L2R_VoiceRelease(int32_t passId, int32_t voiceId, int32_t pitch, int32_t velocity,
+                          int32_t tag, int index) override;
+    void R2L_BusGetNames(int32_t passId, std::vector<std::string>& names, int index) override;
+    int32_t L2R_BusGetInputType(const std::string& name, int32_t passId, int index) override;
+    CInst* R2L_GetView(int32_t passId, int index) override;
+    void T_Event(CTimedEventBase* event, int index) override;
+    bool L2R_StreamIsActive(int32_t passId, int index) override;
+    void L2R_GetPolyStreamEndPoints(int32_t passId, EndPointSet& endPoints, int index) override;
+    void L2R_BusGetPolyStreamEndPoints(const std::string& name, int32_t passId,
+                                       EndPointSet& endPoints, int index) override;
+    void R2L_GetPolyStreamEndPoints(int32_t passId, EndPointSet& endPoints, int index) override;
+    void R2L_BusGetPolyStreamEndPoints(const std::string& name, int32_t passId,
+                                       EndPointSet& endPoints, int index) override;
+
     // The engine of the schematic; not owned.
     CSynth* m_synth;
     std::vector<CInst*> m_attachList;
@@ -110,12 +262,21 @@ public:
     bool m_purgeable = false;
     bool m_syncMarkerSuppressed = false;
     bool m_errorFlag = false;
+    // Entry i mirrors connector i; not owned (the pins are components of the content).
+    std::vector<CInstAllOut*> m_outputPins;
+    std::vector<CInstAllIn*> m_inputPins;
 
 private:
     void ReleaseSharedId();
     void CountSharedId();
     // A repaint of the whole module when it lies in the module shown.
     void RepaintInShownModule();
+    // The inner connector of input pin i (its output 0) and of output pin i (its input 0);
+    // null out of range or without pin.
+    CConnectorOut* InputPinConnector(int index);
+    CConnectorIn* OutputPinConnector(int index);
+    // The pin follow-test round of UpdateAll and UpdateOutputs.
+    void PushFixedInputPinTypes();
 
     // True while this module holds one count of its shared id in the engine, so that a module
     // detached twice (removed, then deleted) releases it once.

@@ -1,0 +1,28 @@
+#pragma once
+// Stream-compilation requests that a module boundary hands to an input connector, relayed to
+// the input's links in order. The module pins and the module use these for the requests that
+// the input connector does not relay itself.
+
+#include "graph/Inst.h"
+
+#include <string>
+
+class CConnectorIn;
+
+void RelayAllocateOffsets(CConnectorIn* input, int32_t passId, int32_t& runningOffset);
+void RelayBusAllocateOffsets(CConnectorIn* input, const std::string& name, int32_t passId,
+                             int32_t& runningOffset);
+void RelayCompile(CConnectorIn* input, int32_t passId, int32_t stage, unsigned char* codeBuffer,
+                  int32_t& codePosition);
+void RelayBusCompile(CConnectorIn* input, const std::string& name, int32_t passId, int32_t stage,
+                     unsigned char* codeBuffer, int32_t& codePosition);
+void RelayInitSound(CConnectorIn* input, int32_t passId, CSoundInitCollector* collector);
+void RelayInitData(CConnectorIn* input, int32_t passId, CMonoSoundProcess* soundProcess);
+void RelayBusInitData(CConnectorIn* input, const std::string& name, int32_t passId,
+                      CMonoSoundProcess* soundProcess);
+void RelayBusInitSound(CConnectorIn* input, const std::string& name, int32_t passId,
+                       CSoundInitCollector* collector);
+// The first link's answer; 0 without link.
+int32_t RelayBusGetOffset(CConnectorIn* input, const std::string& name, int32_t passId);
+void RelayBusGetPolyStreamEndPoints(CConnectorIn* input, const std::string& name, int32_t passId,
+                                    CInst::EndPointSet& endPoints);
