@@ -87,6 +87,16 @@ public:
 
     void UpdatePropertyControlsRecursive();
 
+    // Persistence: the module record (zoom, view origin, label, position, content, size,
+    // flags, shared id, GUI kind, hook-ups, view shifts, update after load). The type code
+    // written is always 1.
+    void SaveCommon(platform::Archive& archive) override;
+    void LoadCommon(platform::Archive& archive, int version) override;
+    // Fills the module from a built-in "MODULE" resource (ModuleResources.h) as if it were
+    // added to a running schematic; the module keeps no shared id. Throws std::runtime_error
+    // when the id has no resource.
+    void LoadFromResource(int resourceId);
+
     // Pins and connectors -----------------------------------------------------------------------
     // Restores connector order from the pins' places (top to bottom, then left to right),
     // renumbers pins and connectors and raises the height to what the pins need.
@@ -267,6 +277,8 @@ public:
     std::vector<CInstAllIn*> m_inputPins;
 
 private:
+    // Whether the record asks for UpdateOutputs once the schematic has loaded.
+    bool WantsUpdateAfterLoad();
     void ReleaseSharedId();
     void CountSharedId();
     // A repaint of the whole module when it lies in the module shown.
