@@ -294,8 +294,6 @@ public:
     void AddVstAudioOutputPin(CConnectorOut* output, const std::string& name);
     void AddVstMidiInputPin(CConnectorIn* input, const std::string& name);
     void AddVstMidiOutputPin(CConnectorOut* output, const std::string& name);
-    // Every wireless output searches its wireless inputs.
-    void ResolveWirelessOuts();
     // UpdateOutputs on every component registered for an update after the load, in
     // registration order; the list is empty afterwards.
     void RunAfterLoadUpdates();
