@@ -6,12 +6,17 @@
 
 #include "graph/Inst.h"
 
+#include <string>
 #include <vector>
 
 class CInstAllIn;
 class CInstAllOut;
+class CAutoModuleGui;
+class CAutoPropertiesGui;
 class CInstModuleGui;
 class CInstPresetManager;
+class CInstWirelessIn;
+class CInstWirelessOut;
 class CModuleContent;
 class CSynth;
 
@@ -53,8 +58,9 @@ public:
     // Width from the size less the margin, at least 2; height from the size with a current GUI,
     // else 3, at least what the pins need. True when either changed.
     bool Resize(platform::PointF size) override;
-    int32_t GetGridWidth() const { return m_gridWidth; }
-    int32_t GetGridHeight() const { return m_gridHeight; }
+    // The current GUI's body size truncated when there is one, else the module's own.
+    int32_t GetGridWidth() const;
+    int32_t GetGridHeight() const;
 
     // Shared id.
     void SetSharedId(int16_t id);
@@ -86,6 +92,40 @@ public:
     CInst* FindHelpComponent();
 
     void UpdatePropertyControlsRecursive();
+
+    // Module GUIs ---------------------------------------------------------------------------------
+    // A module GUI joins (null clears the current and the panel GUI): a panel-kind GUI becomes
+    // the current and the panel GUI; an enabled hook-up of its kind is displaced.
+    void AddModuleGui(CInstModuleGui* gui);
+    // A module GUI leaves; a displaced hook-up of its kind comes back. Returns the panel GUI.
+    CInstModuleGui* RemoveModuleGui(CInstModuleGui* gui);
+    CInstModuleGui* FindPanelGui();
+    CInstModuleGui* FindPropertiesGui();
+    bool HasPanelGui() { return FindPanelGui() != nullptr; }
+    bool HasPropertiesGui() { return FindPropertiesGui() != nullptr; }
+    int32_t CountPanelGuis();
+    bool IsGuiPropertiesKind();
+    // The current GUI's view rectangle; all zero without one.
+    platform::RectF GetGuiArea();
+    void SetGuiArea(const platform::RectF& rect);
+    // The items shown by the first panel-kind GUI (use panel), else the first properties-kind
+    // GUI (use properties), else the current GUI; false when that GUI does not exist.
+    bool GetGuiItems(std::vector<CGuiItemHandle>& items, bool usePanel, bool useProperties);
+    bool GetGuiWirelessIns(std::vector<CInstWirelessIn*>& ins, CInstWirelessOut*& out,
+                           bool usePanel, bool useProperties);
+    bool IsPanelVisible();
+    void SetPanelVisible(bool visible);
+    // True without a current GUI.
+    bool HasGuiBackground();
+    bool TestGuiFitEdges(uint8_t mask);
+    bool HitTestPanel(platform::PointF point, float zoom) override;
+    void OnMouse(CMouseEventInfo& event) override;
+    CMouseTarget* GetMouseTarget(platform::PointF point) override;
+    // The current GUI updates its layout, then the pins are arranged.
+    void RelayoutAfterGuiChange();
+    void DestroyPropertyControlsRecursive();
+    // Every module GUI of both kinds, in the order they joined; not owned.
+    std::vector<CInstModuleGui*> m_guiList;
 
     // Pins and connectors -----------------------------------------------------------------------
     // Restores connector order from the pins' places (top to bottom, then left to right),
@@ -267,6 +307,12 @@ public:
     std::vector<CInstAllIn*> m_inputPins;
 
 private:
+    // A joining GUI displaces the enabled hook-up of its kind; a leaving one brings back a
+    // displaced hook-up of its kind.
+    void DisplaceAutoHookUp(CInstModuleGui* gui);
+    void RestoreAutoHookUp(CInstModuleGui* gui);
+    // Stores the body size in the current GUI when there is one, else in the module.
+    void StoreGridSize(int32_t width, int32_t height);
     void ReleaseSharedId();
     void CountSharedId();
     // A repaint of the whole module when it lies in the module shown.

@@ -1,0 +1,3 @@
+#include "graph/InstCustom.h"
+void CInstCustom::DisplaceAutoHookUp(CInstModuleGui*) {}
+void CInstCustom::RestoreAutoHookUp(CInstModuleGui*) {}
