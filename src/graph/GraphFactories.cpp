@@ -1,6 +1,7 @@
 #include "graph/InstAllIn.h"
 #include "graph/InstAllOut.h"
 #include "graph/InstCustom.h"
+#include "graph/InstModuleGui.h"
 #include "registry/FactoryTable.h"
 
 namespace
@@ -23,6 +24,12 @@ CInst* MakeOutputPin(int typeId, CInstCustom* parent, platform::PointF position)
     return CreateModuleOutputPin(static_cast<int16_t>(typeId), parent, position);
 }
 
+// A module GUI joins its module's GUI list as it is made.
+CInst* MakeModuleGui(int typeId, CInstCustom* parent, platform::PointF position)
+{
+    return new CInstModuleGui(static_cast<int16_t>(typeId), parent, position, true);
+}
+
 } // namespace
 
 // Factories of the component graph's classes; the factory table calls this once when it
@@ -31,6 +38,8 @@ void RegisterGraphFactories(CFactoryTable& table)
 {
     for (int typeId : {1, 542, 543})
         table.Register(typeId, &MakeModule);
+    for (int typeId : {kTypeIdModuleGuiPanel, kTypeIdModuleGuiProperties})
+        table.Register(typeId, &MakeModuleGui);
     for (int typeId : {2, 3, 91, 73, 23, 75, 60, 82, 112, 80, 114, 135, 122, 138})
         table.Register(typeId, &MakeInputPin);
     for (int typeId : {4, 5, 92, 74, 24, 9, 10, 76, 61, 83, 113, 81, 115, 136, 123, 139})

@@ -1,5 +1,6 @@
 #include "graph/Inst.h"
 
+#include "engine/Preferences.h"
 #include "engine/Synth.h"
 #include "engine/TimedEvent.h"
 #include "graph/ConnectorIn.h"
@@ -318,7 +319,11 @@ void CInst::SaveCommon(platform::Archive& archive)
         return;
     if (m_symbol != nullptr)
         archive << static_cast<uint16_t>(m_symbol->GetId());
-    archive << m_x << m_y;
+    // Byte positions serve the conversion of a schematic for the first version of the system.
+    if (GetPreferences().m_savePositionsAsBytes)
+        archive << static_cast<uint8_t>(m_x) << static_cast<uint8_t>(m_y);
+    else
+        archive << m_x << m_y;
     archive.WriteString(m_label);
     Save(archive);
 }

@@ -126,6 +126,15 @@ public:
     void DestroyPropertyControlsRecursive();
     // Every module GUI of both kinds, in the order they joined; not owned.
     std::vector<CInstModuleGui*> m_guiList;
+    // Persistence: the module record (zoom, view origin, label, position, content, size,
+    // flags, shared id, GUI kind, hook-ups, view shifts, update after load). The type code
+    // written is always 1.
+    void SaveCommon(platform::Archive& archive) override;
+    void LoadCommon(platform::Archive& archive, int version) override;
+    // Fills the module from a built-in "MODULE" resource (ModuleResources.h) as if it were
+    // added to a running schematic; the module keeps no shared id. Throws std::runtime_error
+    // when the id has no resource.
+    void LoadFromResource(int resourceId);
 
     // Pins and connectors -----------------------------------------------------------------------
     // Restores connector order from the pins' places (top to bottom, then left to right),
@@ -313,6 +322,12 @@ private:
     void RestoreAutoHookUp(CInstModuleGui* gui);
     // Stores the body size in the current GUI when there is one, else in the module.
     void StoreGridSize(int32_t width, int32_t height);
+    // The hook-up part of the module record: a presence flag for each hook-up, each followed by
+    // the hook-up's own record.
+    void SaveAutoHookUps(platform::Archive& archive);
+    void LoadAutoHookUps(platform::Archive& archive, int version);
+    // Whether the record asks for UpdateOutputs once the schematic has loaded.
+    bool WantsUpdateAfterLoad();
     void ReleaseSharedId();
     void CountSharedId();
     // A repaint of the whole module when it lies in the module shown.

@@ -43,6 +43,9 @@ void CInstCustom::AddModuleGui(CInstModuleGui* gui)
         ArrangePins();
         return;
     }
+    // A GUI already in the list (attached twice) joins once.
+    if (std::find(m_guiList.begin(), m_guiList.end(), gui) != m_guiList.end())
+        return;
     DisplaceAutoHookUp(gui);
     m_guiList.push_back(gui);
     if (gui->IsPropertiesKind())
@@ -55,6 +58,9 @@ void CInstCustom::AddModuleGui(CInstModuleGui* gui)
 
 CInstModuleGui* CInstCustom::RemoveModuleGui(CInstModuleGui* gui)
 {
+    // A GUI that is not in the list (detached before it is deleted) does not leave again.
+    if (std::find(m_guiList.begin(), m_guiList.end(), gui) == m_guiList.end())
+        return m_panelGui;
     RestoreAutoHookUp(gui);
     if (gui == m_currentGui)
         m_currentGui = nullptr;

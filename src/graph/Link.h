@@ -24,6 +24,11 @@ class CSchematicControlArea;
 class CTimedEventBase;
 class IVoices;
 
+namespace platform
+{
+class Archive;
+}
+
 // The bend points of a link, x and y in grid units, from the output to the input.
 class CLinkPoints
 {
@@ -88,6 +93,17 @@ public:
     void DetachOutput(bool notify);
     // Sets the pull or push loop mark; the module's error flag follows a change.
     bool SetLoopMark(bool value, bool pull);
+
+    // Persistence (the link record of a module's content)
+    // ----------------------------------------------------------------------------------------
+    // Writes the bend points (at most 255 pairs with the straight marker), the owners' slot
+    // numbers, the connector indexes, the order numbers and the loop marks.
+    void Save(platform::Archive& archive);
+    // Reads the record at the format version and joins the link to the connectors it names
+    // among the module's slots (empty slots included). Throws std::runtime_error for a slot
+    // number outside the slots or naming an empty slot; a connector index out of range
+    // leaves that end unset (the caller drops the link).
+    void Load(platform::Archive& archive, int version);
 
     // Queries
     // -------------------------------------------------------------------------------------- The

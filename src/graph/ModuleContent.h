@@ -12,6 +12,11 @@ class CInst;
 class CInstCustom;
 class CLink;
 
+namespace platform
+{
+class Archive;
+}
+
 // Schematic statistics, filled by CModuleContent::CountStatistics; the caller zeroes it.
 struct CSchematicStatistics
 {
@@ -71,6 +76,18 @@ public:
     // Appends the components of the type code, searching sub-modules that do not match; stops
     // once the list holds the maximum (0: no limit).
     void CollectByType(std::vector<CInst*>& result, int16_t typeCode, size_t maximum);
+
+    // Persistence (the content record of a module)
+    // Writes the slot count, each component with its type code, the link count and the links.
+    // While the engine exports, purgeable modules become empty slots and their links are left
+    // out; components without a type code are written the same way. Throws std::runtime_error
+    // for more than 32767 components or 65535 links, which the record cannot hold.
+    void Save(platform::Archive& archive);
+    // Reads the record at the format version: creates each slot's component through the factory
+    // (an unknown type code throws "Schematic Load: Type (%d) not found"), then the links, then
+    // takes the empty slots out and renumbers. A set cancel flag of the engine's progress ends
+    // the load after the slot at hand.
+    void Load(platform::Archive& archive, int version);
 
     CInstCustom* m_owner;
     std::vector<CLink*> m_links;

@@ -57,3 +57,14 @@ platform::Archive& WriteSchematicHeader(platform::Archive& ar, const CSchematicH
     ar << header.m_programCount << header.m_parameterCount;
     return ar;
 }
+
+bool CSchematicHeader::GetUniqueIdCode(int32_t& code) const
+{
+    if (m_uniqueId.size() < 4)
+        return false;
+    uint32_t value = 0;
+    for (size_t i = 0; i < 4; ++i)
+        value = value << 8 | static_cast<uint8_t>(m_uniqueId[i]);
+    code = static_cast<int32_t>(value);
+    return true;
+}

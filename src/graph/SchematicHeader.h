@@ -1,5 +1,6 @@
 #pragma once
-// The record at the start of a schematic stream: what the plug-in must know before it loads
+// The record at the start of a schematic stream, written by the export and read by the
+// plug-in at start-up and by every schematic load: what the plug-in must know before it loads
 // the schematic itself (numbers of programs and parameters, names, unique id, instrument
 // flag, engine settings, front-panel zoom and size).
 
@@ -56,6 +57,11 @@ public:
     platform::Guid m_classId; // class id of a VST 3 export; zero otherwise
     uint16_t m_programCount = 0;
     uint16_t m_parameterCount = 0;
+
+    // The plug-in's unique id from m_uniqueId: its first four characters, each taken as an
+    // unsigned byte, the first in the highest byte. False, with the code unchanged, when the
+    // text has fewer than four characters (the plug-in then keeps its default id).
+    bool GetUniqueIdCode(int32_t& code) const;
 };
 
 // Reads the header from an archive in load mode. Throws BadMagicException when the stream

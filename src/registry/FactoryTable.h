@@ -7,7 +7,7 @@
 // (declared below, each defined in its subsystem's folder). A subsystem adds a type by one
 // line in its registration function:
 //     table.Register<CInstFoo>(123);              // class constructed with (id, parent, position)
-//     table.Register(124, [](int id, CInstCustom* parent, platform::PointF position) -> CInst*
+//     table.Register(124, [](int, CInstCustom* parent, platform::PointF position) -> CInst*
 //                    { return new CInstBar(parent, position); });
 // An id that no subsystem registers creates nothing.
 

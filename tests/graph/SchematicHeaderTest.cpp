@@ -175,3 +175,42 @@ TEST(SchematicHeader, StreamEndingInsideTheHeaderRaisesEndOfFile)
         EXPECT_EQ(error.GetKind(), ArchiveException::kEndOfFile);
     }
 }
+
+TEST(SchematicHeader, ColourIsStoredWithoutItsAlpha)
+{
+    CSchematicHeader header;
+    header.m_backgroundColour = 0x80102030; // alpha 128, red 16, green 32, blue 48
+    std::vector<uint8_t> bytes = Store(header);
+    EXPECT_EQ(std::vector<uint8_t>(bytes.begin() + 13, bytes.begin() + 17),
+              (std::vector<uint8_t>{16, 32, 48, 0}));
+    MemFile file(bytes);
+    Archive in(file, Archive::kLoad);
+    CSchematicHeader read;
+    ReadSchematicHeader(in, read);
+    EXPECT_EQ(read.m_backgroundColour, 0xFF102030u);
+}
+
+TEST(SchematicHeader, UniqueIdCodeFromTheFirstFourCharacters)
+{
+    struct Case
+    {
+        const char* text;
+        bool has;
+        int32_t code;
+    };
+    const Case cases[] = {
+        {"Abcd", true, 0x41626364},
+        {"Abcdef", true, 0x41626364},
+        {"\xE9xyz", true, static_cast<int32_t>(0xE978797Au)},
+        {"Abc", false, 7},
+        {"", false, 7},
+    };
+    for (const Case& c : cases)
+    {
+        CSchematicHeader header;
+        header.m_uniqueId = c.text;
+        int32_t code = 7;
+        EXPECT_EQ(header.GetUniqueIdCode(code), c.has) << c.text;
+        EXPECT_EQ(code, c.code) << c.text;
+    }
+}

@@ -4,6 +4,8 @@
 #include "engine/InstPresetFloatArray.h"
 #include "engine/InstPresetString.h"
 #include "engine/Synth.h"
+#include "graph/InstAllIn.h"
+#include "graph/InstAllOut.h"
 #include "graph/InstCustom.h"
 #include "graph/ModuleContent.h"
 #include "platform/Archive.h"
@@ -47,14 +49,10 @@ struct ClassCase
 TEST(FactoryTable, IdsCreateTheirClasses)
 {
     const ClassCase cases[] = {
-        {1, typeid(CInstCustom), 1},
-        {542, typeid(CInstCustom), 1},
-        {543, typeid(CInstCustom), 1},
-        {189, typeid(CInstPresetFloat), 189},
-        {462, typeid(CInstPresetBool), 462},
-        {409, typeid(CInstPresetFloatArray), 409},
-        {536, typeid(CInstPresetString), 536},
-        {7, typeid(CInstDeprecated), 1},
+        {1, typeid(CInstCustom), 1},           {542, typeid(CInstCustom), 1},
+        {543, typeid(CInstCustom), 1},         {189, typeid(CInstPresetFloat), 189},
+        {462, typeid(CInstPresetBool), 462},   {409, typeid(CInstPresetFloatArray), 409},
+        {536, typeid(CInstPresetString), 536}, {7, typeid(CInstDeprecated), 1},
         {1190, typeid(CInstDeprecated), 1},
     };
     for (const ClassCase& c : cases)
