@@ -28,6 +28,7 @@ public:
     }
     void R2L_SetView(int32_t, CLink* link, int) override { setViews.push_back(link); }
     void R2L_ClearView(int32_t, int) override { ++clearViews; }
+    void R2L_InvalidateView(int32_t, int) override { ++invalidatedWhole; }
     void R2L_InvalidateViewArea(int32_t, const platform::RectF& rect, int) override
     {
         invalidated.push_back(rect);
@@ -44,6 +45,7 @@ public:
     std::vector<CLink*> setViews;
     int clearViews = 0;
     std::vector<platform::RectF> invalidated;
+    int invalidatedWhole = 0;
     std::vector<platform::RectF> wndAreaRequests;
 };
 
