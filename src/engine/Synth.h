@@ -6,6 +6,7 @@
 
 #include "engine/CpuLoadMeter.h"
 #include "engine/EngineSettings.h"
+#include "engine/ImagePool.h"
 #include "engine/Preferences.h"
 #include "platform/draw/Geometry.h"
 #include "platform/sys/GuiThread.h"
@@ -22,6 +23,8 @@
 #include <utility>
 #include <vector>
 
+class CConnectorIn;
+class CConnectorOut;
 class CInst;
 class CInstMidiVstInput;
 class CInstMidiVstOutput;
@@ -275,6 +278,22 @@ public:
     // Control Change 120 wakes the sound first; the host MIDI input component receives it.
     void OnHostMidi(const CMidiMessage& message);
 
+    // Schematic load ---------------------------------------------------------------------------
+    // One pin of the root module joined to the host: the first audio input pin makes the host
+    // audio input component (type id 207) in the root container, which gets one Mono output
+    // per pin, linked to the pin; outputs likewise with type id 332. The first Midi pin of a
+    // direction makes the host MIDI component (type id 6 or 331), labelled with its name;
+    // each Midi pin adds a link. Nothing when the registry cannot make the component.
+    void AddVstAudioInputPin(CConnectorIn* input, const std::string& name);
+    void AddVstAudioOutputPin(CConnectorOut* output, const std::string& name);
+    void AddVstMidiInputPin(CConnectorIn* input, const std::string& name);
+    void AddVstMidiOutputPin(CConnectorOut* output, const std::string& name);
+    // Every wireless output searches its wireless inputs.
+    void ResolveWirelessOuts();
+    // UpdateOutputs on every component registered for an update after the load, in
+    // registration order; the list is empty afterwards.
+    void RunAfterLoadUpdates();
+
     // Redraw requests, GUI jobs and batch changes --------------------------------------------
     // Queues a redraw of a module (an empty rectangle) or of a rectangle of it, in the module's
     // grid units; with merge, overlapping queued rectangles of the module grow into unions.
@@ -431,6 +450,13 @@ public:
     // Text of the last fault inside generated stream code.
     std::string m_crashMessage;
     std::unique_ptr<CSequencer> m_sequencer;
+    // The schematic's images.
+    CImagePool m_imagePool;
+    // The components made for the root module's pins (AddVstAudioInputPin and its kin).
+    CInst* m_hostAudioInputComponent = nullptr;
+    CInst* m_hostAudioOutputComponent = nullptr;
+    CInst* m_hostMidiInputComponent = nullptr;
+    CInst* m_hostMidiOutputComponent = nullptr;
 };
 
 // The information list of a module file: "name,number" per entry (and the extra number of an
