@@ -83,6 +83,8 @@ constexpr int32_t kPcKeyboardNoteCount = 25;
 // Module sync ids run from 1 up to below this value.
 constexpr int16_t kModuleSyncIdEnd = 32767;
 constexpr uint32_t kDefaultBackgroundColour = 0xFFFFFFFF;
+// The longest a close waits for busy about-to-close listeners.
+constexpr uint32_t kCloseWaitLimitMs = 5000;
 
 class CSynth
 {
@@ -168,7 +170,8 @@ public:
     void AddAboutToCloseListener(IAboutToCloseListener* listener);
     void RemoveAboutToCloseListener(IAboutToCloseListener* listener);
     // Tells every listener, then lets the thread handle its messages for as long as one of
-    // them is busy. No time limit.
+    // them is busy, at most kCloseWaitLimitMs by the engine's clock: a schematic that never
+    // reports done must not hang the host.
     void NotifyAboutToClose();
 
     void AddAfterLoadListener(IAfterLoadListener* listener);
@@ -222,6 +225,9 @@ public:
 
     void AddWirelessOut(CInstWirelessOut* wirelessOut);
     void RemoveWirelessOut(CInstWirelessOut* wirelessOut);
+    // Once the schematic's modules are in place after a load: every registered wireless out
+    // links the ins that its saved paths name (or searches for them).
+    void ResolveWirelessOuts();
 
     void AddVoicesToPoly(CInstVoicesToPoly* voicesToPoly);
     void RemoveVoicesToPoly(CInstVoicesToPoly* voicesToPoly);
@@ -288,8 +294,6 @@ public:
     void AddVstAudioOutputPin(CConnectorOut* output, const std::string& name);
     void AddVstMidiInputPin(CConnectorIn* input, const std::string& name);
     void AddVstMidiOutputPin(CConnectorOut* output, const std::string& name);
-    // Every wireless output searches its wireless inputs.
-    void ResolveWirelessOuts();
     // UpdateOutputs on every component registered for an update after the load, in
     // registration order; the list is empty afterwards.
     void RunAfterLoadUpdates();
@@ -457,6 +461,8 @@ public:
     CInst* m_hostAudioOutputComponent = nullptr;
     CInst* m_hostMidiInputComponent = nullptr;
     CInst* m_hostMidiOutputComponent = nullptr;
+    // The clock the engine was made with; it times the wait of a close for busy listeners.
+    platform::IClock* m_clock = nullptr;
 };
 
 // The information list of a module file: "name,number" per entry (and the extra number of an

@@ -101,11 +101,6 @@ void CSynth::AddVstMidiOutputPin(CConnectorOut* output, const std::string& name)
     m_rootContainer->AddLink(output, component->GetInput(0));
 }
 
-void CSynth::ResolveWirelessOuts()
-{
-    RelinkAllWireless();
-}
-
 void CSynth::RunAfterLoadUpdates()
 {
     // By index: an update may register further components, which then run too.

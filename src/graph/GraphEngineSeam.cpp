@@ -6,6 +6,7 @@
 #include "graph/Inst.h"
 #include "graph/InstCustom.h"
 #include "graph/InstModuleGui.h"
+#include "graph/InstWirelessOut.h"
 
 CSynth* GraphEngineSeam::GetEngine(CInst* component)
 {
@@ -97,6 +98,24 @@ void GraphEngineSeam::CollectComponentsOfType(CInstCustom* module, int32_t typeI
 {
     if (module != nullptr)
         module->CollectComponentsOfType(result, static_cast<int16_t>(typeId), 0);
+}
+
+void GraphEngineSeam::UnlinkAll(CInstWirelessOut* wirelessOut)
+{
+    if (wirelessOut != nullptr)
+        wirelessOut->UnlinkAll();
+}
+
+void GraphEngineSeam::RelinkWireless(CInstWirelessOut* wirelessOut)
+{
+    if (wirelessOut != nullptr)
+        wirelessOut->UpdateLinks();
+}
+
+void GraphEngineSeam::ResolveSavedLinks(CInstWirelessOut* wirelessOut)
+{
+    if (wirelessOut != nullptr)
+        wirelessOut->ResolveSavedLinks();
 }
 
 IEngineGraphSeam& GetComponentGraphSeam()
