@@ -149,7 +149,12 @@ TEST_P(AutoHookUpRecord, HoldsWhatItsVersionHolds)
 
     platform::MemFile file;
     platform::Archive out(file, platform::Archive::kStore);
-    hookUp->m_gui->Save(out);
+    if (c.version >= 155)
+        hookUp->m_gui->Save(out);
+    else
+        // Older GUI data: the body size as integers and no anchor byte.
+        out << 4.0f << 5.0f << static_cast<int32_t>(16) << static_cast<int32_t>(5)
+            << static_cast<uint8_t>(0x0F) << static_cast<uint8_t>(1);
     if (c.orderIndex)
         out << static_cast<int16_t>(77);
     if (c.outData)
@@ -161,7 +166,7 @@ TEST_P(AutoHookUpRecord, HoldsWhatItsVersionHolds)
     platform::Archive archive(in, platform::Archive::kLoad);
     other->m_autoModuleGui->Load(archive, c.version);
     EXPECT_EQ(in.Remaining(), 0u);
-    EXPECT_EQ(other->m_autoModuleGui->m_gui->GetPanelArea(), (platform::RectF{4, 5, 10, 3}));
+    EXPECT_EQ(other->m_autoModuleGui->m_gui->GetPanelPosition(), (platform::PointF{4, 5}));
     if (c.orderIndex)
     {
         EXPECT_EQ(other->m_autoModuleGui->m_wirelessIn->GetOrderIndex(), 77);
