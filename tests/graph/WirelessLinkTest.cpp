@@ -217,6 +217,23 @@ TEST_F(WirelessHookupTest, EnabledPanelHookupInIsLinkedAndShadowsTheModule)
     EXPECT_EQ(out->GetIns(), (InList{below, inM}));
 }
 
+// A hook-up switched off keeps its in's outs for switching on again; an out deleted meanwhile
+// is forgotten, neither touched when the hook-up comes back nor when it goes.
+TEST_F(WirelessHookupTest, AnOutDeletedWhileTheHookupIsOffIsForgotten)
+{
+    CInstWirelessOut* out = s.AddOut(s.root, "", kCtView);
+    CInstCustom* m = s.Sub(s.root);
+    CAutoModuleGui* hookup = AddAutoGui(m, "");
+    out->UpdateLinks();
+    ASSERT_EQ(hookup->m_wirelessIn->GetOuts(), (OutList{out}));
+    hookup->SetEnabled(false);
+    s.root->m_content->RemoveComponent(out);
+    delete out;
+    hookup->SetEnabled(true);
+    EXPECT_TRUE(hookup->m_wirelessIn->GetOuts().empty());
+    hookup->SetEnabled(false); // and the schematic's teardown deletes the in while it is off
+}
+
 TEST_F(WirelessHookupTest, CollectUnlinkedInsIncludesTheEnabledHookupIn)
 {
     CInstCustom* m = s.Sub(s.root);
