@@ -3,46 +3,85 @@
 // (a panel view of type id 1191 fed by a wireless in and feeding a wireless out, both View) and
 // the automatic properties panel (a panel view of type id 1192 feeding a wireless out labelled
 // "Properties"). The module owns them; they own their parts, whose parent is the module but
-// which are not in its component list. Here they hold the parts and the enabled flag, what the
-// wireless searches and the child-index paths ask of them.
+// which are neither in its component list nor, for the links, in its link list, so the editor
+// neither shows nor saves them as components.
 
-class CInst;
+#include <cstdint>
+
+class CInstCustom;
+class CInstModuleGui;
 class CInstWirelessIn;
 class CInstWirelessOut;
+class CLink;
+
+namespace platform
+{
+class Archive;
+}
 
 class CAutoModuleGui
 {
 public:
-    CAutoModuleGui() = default;
-    // Deletes the parts.
+    // Makes the parts and their links; the hook-up starts enabled.
+    explicit CAutoModuleGui(CInstCustom* module);
+    // Disconnects the links without notification and deletes the parts and the links.
     ~CAutoModuleGui();
     CAutoModuleGui(const CAutoModuleGui&) = delete;
     CAutoModuleGui& operator=(const CAutoModuleGui&) = delete;
 
     bool IsEnabled() const { return m_enabled; }
-    void SetEnabled(bool enabled) { m_enabled = enabled; }
+    bool IsDisplaced() const { return m_displaced; }
+    // Switches the parts on (attached, links connected, wireless relinked) or off; clears the
+    // displaced mark in both cases.
+    void SetEnabled(bool on);
+    // Switches an enabled hook-up off because a module GUI of its kind joined the module.
+    void Displace();
+    // The hook-up's part of the module record: the GUI's data, the wireless in's order index
+    // (from version 61) and the wireless out's data (from version 101).
+    void Load(platform::Archive& archive, int version);
+    void Save(platform::Archive& archive);
 
-    // The panel view (type id 1191), owned.
-    CInst* m_gui = nullptr;
+    CInstCustom* m_module;
+    bool m_enabled = true;
+    bool m_displaced = false;
+    // Owned parts.
+    CInstModuleGui* m_gui = nullptr;
     CInstWirelessIn* m_wirelessIn = nullptr;
     CInstWirelessOut* m_wirelessOut = nullptr;
-    // A new hook-up starts enabled.
-    bool m_enabled = true;
+    // From the wireless in's output 0 to the GUI's input 0, and from the GUI's output 0 to the
+    // wireless out's input 0; owned.
+    CLink* m_inLink = nullptr;
+    CLink* m_outLink = nullptr;
+
+private:
+    void SwitchOff();
 };
 
 class CAutoPropertiesGui
 {
 public:
-    CAutoPropertiesGui() = default;
+    explicit CAutoPropertiesGui(CInstCustom* module);
     ~CAutoPropertiesGui();
     CAutoPropertiesGui(const CAutoPropertiesGui&) = delete;
     CAutoPropertiesGui& operator=(const CAutoPropertiesGui&) = delete;
 
     bool IsEnabled() const { return m_enabled; }
-    void SetEnabled(bool enabled) { m_enabled = enabled; }
+    bool IsDisplaced() const { return m_displaced; }
+    void SetEnabled(bool on);
+    void Displace();
+    // The GUI's data, then the wireless out's data (from version 101).
+    void Load(platform::Archive& archive, int version);
+    void Save(platform::Archive& archive);
 
-    // The panel view (type id 1192), owned.
-    CInst* m_gui = nullptr;
-    CInstWirelessOut* m_wirelessOut = nullptr;
+    CInstCustom* m_module;
     bool m_enabled = true;
+    bool m_displaced = false;
+    CInstModuleGui* m_gui = nullptr;
+    // Labelled "Properties".
+    CInstWirelessOut* m_wirelessOut = nullptr;
+    // From the GUI's output 0 to the wireless out's input 0; owned.
+    CLink* m_link = nullptr;
+
+private:
+    void SwitchOff();
 };

@@ -1,10 +1,12 @@
 #include "graph/GraphEngineSeam.h"
 
 #include "engine/InstPresetManager.h"
+#include "engine/Synth.h"
 #include "graph/ConnectorIn.h"
 #include "graph/ConnectorOut.h"
 #include "graph/Inst.h"
 #include "graph/InstCustom.h"
+#include "graph/InstModuleGui.h"
 #include "graph/InstWirelessOut.h"
 
 CSynth* GraphEngineSeam::GetEngine(CInst* component)
@@ -126,4 +128,45 @@ IEngineGraphSeam& GetComponentGraphSeam()
 void GraphEngineSeam::ReapplyPrograms(CInstPresetManager* manager)
 {
     manager->ReapplyPrograms(true);
+}
+
+// Module panels ------------------------------------------------------------------------------------
+
+bool GraphEngineSeam::GetPanelArea(CInst* panel, platform::RectF& area)
+{
+    auto* gui = dynamic_cast<CInstModuleGui*>(panel);
+    if (gui == nullptr)
+        return false;
+    area = gui->GetPanelArea();
+    return true;
+}
+
+void GraphEngineSeam::SetPanelArea(CInst* panel, const platform::RectF& area)
+{
+    if (auto* gui = dynamic_cast<CInstModuleGui*>(panel))
+        gui->SetPanelArea(false, area);
+}
+
+// The view is repainted through the panel's first input, whatever input asked.
+void GraphEngineSeam::InvalidatePanelView(CInst* panel, int32_t)
+{
+    if (panel == nullptr)
+        return;
+    if (CConnectorIn* input = panel->GetInput(0))
+        input->R2L_InvalidateView(panel->NewPassId());
+}
+
+void GraphEngineSeam::RedrawPanelParent(CInst* panel)
+{
+    if (panel == nullptr || panel->GetParent() == nullptr)
+        return;
+    if (CSynth* synth = panel->GetSynth())
+        synth->InvalidateModuleRect(nullptr, {}, true);
+}
+
+CInstCustom* GraphEngineSeam::GetPanelParentModule(CInst* moduleGui)
+{
+    if (moduleGui == nullptr || moduleGui->GetParent() == nullptr)
+        return nullptr;
+    return moduleGui->GetParent()->GetParent();
 }

@@ -24,6 +24,14 @@ public:
     // The view component on the input, asked with a fresh pass id.
     CInst* GetView(CConnectorIn* input, int32_t connectorIndex) override;
 
+    // Module panels: the area of a module GUI (false for any other component), its new area
+    // (the engine is told of the change), the repaint of its view and of its parent module.
+    bool GetPanelArea(CInst* panel, platform::RectF& area) override;
+    void SetPanelArea(CInst* panel, const platform::RectF& area) override;
+    void InvalidatePanelView(CInst* panel, int32_t connectorIndex) override;
+    void RedrawPanelParent(CInst* panel) override;
+    CInstCustom* GetPanelParentModule(CInst* moduleGui) override;
+
     // The engine's top-level container: a module of type id 0 without parent at (10, 10).
     CInstCustom* CreateRootContainer(CSynth* engine) override;
     void DeleteRootContainer(CInstCustom* root) override;

@@ -4,6 +4,7 @@
 #include "graph/InstAllIn.h"
 #include "graph/InstAllOut.h"
 #include "graph/InstCustom.h"
+#include "graph/InstModuleGui.h"
 #include "graph/InstGoalProgress.h"
 #include "graph/InstMHelp.h"
 #include "graph/InstWirelessIn.h"
@@ -30,6 +31,12 @@ CInst* MakeOutputPin(int typeId, CInstCustom* parent, platform::PointF position)
     return CreateModuleOutputPin(static_cast<int16_t>(typeId), parent, position);
 }
 
+// A module GUI joins its module's GUI list as it is made.
+CInst* MakeModuleGui(int typeId, CInstCustom* parent, platform::PointF position)
+{
+    return new CInstModuleGui(static_cast<int16_t>(typeId), parent, position, true);
+}
+
 } // namespace
 
 // Factories of the component graph's classes; the factory table calls this once when it
@@ -38,6 +45,8 @@ void RegisterGraphFactories(CFactoryTable& table)
 {
     for (int typeId : {1, 542, 543})
         table.Register(typeId, &MakeModule);
+    for (int typeId : {kTypeIdModuleGuiPanel, kTypeIdModuleGuiProperties})
+        table.Register(typeId, &MakeModuleGui);
     table.Register<CInstWirelessOut>({kTypeIdWirelessOut, kTypeIdGrandparentWirelessOut,
                                       kTypeIdWirelessOutView, kTypeIdWirelessOutPreset});
     table.Register<CInstWirelessIn>(

@@ -20,6 +20,7 @@ class CConnectorOut;
 class CEmbeddedModule;
 class CGuiItemHandle;
 class CInstCustom;
+class CInstModuleGui;
 class CInstWirelessOut;
 class CLink;
 class CMemBlock;
@@ -97,6 +98,12 @@ public:
     void ShowDialog(CStateData* stateData);
     // Draws the component scaled into a target rectangle (toolbox and library previews).
     void DrawFitted(platform::Graphics* graphics, const platform::RectF& target, uint32_t flags);
+    // Front-panel items reached through output 0, each asked with a fresh pass id: their panel
+    // areas in list order, the smallest rectangle around them (all zero for none), and whether
+    // one of them is the module GUI. A component without outputs has no items.
+    void GetGuiItemAreas(std::vector<platform::RectF>& areas);
+    void GetGuiItemBounds(platform::RectF& bounds);
+    bool HasGuiItem(CInstModuleGui* moduleGui);
 
     CInstCustom* GetParent() const { return m_parent; }
     void SetParent(CInstCustom* parent) { m_parent = parent; }

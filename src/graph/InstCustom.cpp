@@ -2,6 +2,7 @@
 
 #include "engine/Preferences.h"
 #include "engine/Synth.h"
+#include "graph/InstModuleGui.h"
 #include "graph/AutoModuleGui.h"
 #include "graph/InstMHelp.h"
 #include "graph/Link.h"
@@ -103,6 +104,8 @@ void CInstCustom::UpdateAll()
         if (component != nullptr)
             component->UpdateAll();
     PushFixedInputPinTypes();
+    if (m_synth != nullptr && IsGuiPropertiesKind())
+        UpdatePropertyControlsRecursive();
     if (m_synth != nullptr)
         --m_synth->m_updateNesting;
 }
@@ -116,6 +119,8 @@ void CInstCustom::UpdateOutputs()
         if (component != nullptr)
             component->UpdateOutputs();
     PushFixedInputPinTypes();
+    if (m_synth != nullptr && IsGuiPropertiesKind())
+        UpdatePropertyControlsRecursive();
 }
 
 void CInstCustom::Detach()
@@ -167,13 +172,13 @@ void CInstCustom::OnAttach()
 
 platform::RectF CInstCustom::GetRect(float zoom)
 {
-    return {(m_x - kLabelMargin) * zoom, m_y * zoom, (m_gridWidth + kLabelMargin) * zoom,
-            m_gridHeight * zoom};
+    return {(m_x - kLabelMargin) * zoom, m_y * zoom, (GetGridWidth() + kLabelMargin) * zoom,
+            GetGridHeight() * zoom};
 }
 
 platform::RectF CInstCustom::GetLabelRect(platform::PointF origin)
 {
-    return {origin.X - 1.0f, origin.Y - 1.5f, static_cast<float>(m_gridWidth), 2.0f};
+    return {origin.X - 1.0f, origin.Y - 1.5f, static_cast<float>(GetGridWidth()), 2.0f};
 }
 
 bool CInstCustom::Resize(platform::PointF size)
@@ -183,9 +188,10 @@ bool CInstCustom::Resize(platform::PointF size)
     int32_t height = m_currentGui != nullptr ? RoundToGrid(size.Y) : kHeightWithoutGui;
     int32_t pins = static_cast<int32_t>(std::max(m_inputs.size(), m_outputs.size()));
     height = std::max(height, 2 * pins + 2);
-    bool changed = width != m_gridWidth || height != m_gridHeight;
-    m_gridWidth = width;
-    m_gridHeight = height;
+    bool changed = width != GetGridWidth() || height != GetGridHeight();
+    StoreGridSize(width, height);
+    if (m_currentGui != nullptr)
+        m_currentGui->UpdateLayout();
     ArrangePins();
     return changed;
 }

@@ -13,6 +13,8 @@ class CAutoModuleGui;
 class CAutoPropertiesGui;
 class CInstAllIn;
 class CInstAllOut;
+class CAutoModuleGui;
+class CAutoPropertiesGui;
 class CInstModuleGui;
 class CInstPresetManager;
 class CInstWirelessIn;
@@ -58,8 +60,9 @@ public:
     // Width from the size less the margin, at least 2; height from the size with a current GUI,
     // else 3, at least what the pins need. True when either changed.
     bool Resize(platform::PointF size) override;
-    int32_t GetGridWidth() const { return m_gridWidth; }
-    int32_t GetGridHeight() const { return m_gridHeight; }
+    // The current GUI's body size truncated when there is one, else the module's own.
+    int32_t GetGridWidth() const;
+    int32_t GetGridHeight() const;
 
     // Shared id.
     void SetSharedId(int16_t id);
@@ -94,6 +97,50 @@ public:
 
     void UpdatePropertyControlsRecursive();
 
+    // Module GUIs ---------------------------------------------------------------------------------
+    // A module GUI joins (null clears the current and the panel GUI): a panel-kind GUI becomes
+    // the current and the panel GUI; an enabled hook-up of its kind is displaced.
+    void AddModuleGui(CInstModuleGui* gui);
+    // A module GUI leaves; a displaced hook-up of its kind comes back. Returns the panel GUI.
+    CInstModuleGui* RemoveModuleGui(CInstModuleGui* gui);
+    CInstModuleGui* FindPanelGui();
+    CInstModuleGui* FindPropertiesGui();
+    bool HasPanelGui() { return FindPanelGui() != nullptr; }
+    bool HasPropertiesGui() { return FindPropertiesGui() != nullptr; }
+    int32_t CountPanelGuis();
+    bool IsGuiPropertiesKind();
+    // The current GUI's view rectangle; all zero without one.
+    platform::RectF GetGuiArea();
+    void SetGuiArea(const platform::RectF& rect);
+    // The items shown by the first panel-kind GUI (use panel), else the first properties-kind
+    // GUI (use properties), else the current GUI; false when that GUI does not exist.
+    bool GetGuiItems(std::vector<CGuiItemHandle>& items, bool usePanel, bool useProperties);
+    bool GetGuiWirelessIns(std::vector<CInstWirelessIn*>& ins, CInstWirelessOut*& out,
+                           bool usePanel, bool useProperties);
+    bool IsPanelVisible();
+    void SetPanelVisible(bool visible);
+    // True without a current GUI.
+    bool HasGuiBackground();
+    bool TestGuiFitEdges(uint8_t mask);
+    bool HitTestPanel(platform::PointF point, float zoom) override;
+    void OnMouse(CMouseEventInfo& event) override;
+    CMouseTarget* GetMouseTarget(platform::PointF point) override;
+    // The current GUI updates its layout, then the pins are arranged.
+    void RelayoutAfterGuiChange();
+    void DestroyPropertyControlsRecursive();
+    // Automatic hook-ups: enabled (made first when missing) while no GUI of their kind is in the
+    // list; switched off (with a relayout) by the disable operations.
+    void UpdateAutoModuleGui();
+    void UpdateAutoPropertiesGui();
+    void DisableAutoModuleGui();
+    void DisableAutoPropertiesGui();
+    // An enabled hook-up, or no GUI of the kind.
+    bool UsesAutoGui();
+    bool UsesAutoProperties();
+    // The "Properties" wireless outs of the content, then the enabled hook-up's, search again.
+    void RelinkPropertiesWirelessOuts();
+    // Every module GUI of both kinds, in the order they joined; not owned.
+    std::vector<CInstModuleGui*> m_guiList;
     // Automatic hook-ups: whether each exists and is enabled; its parts (an existing but
     // disabled hook-up still answers; null without hook-up); whether a component is that part.
     bool IsAutoGuiEnabled();
@@ -329,6 +376,16 @@ public:
     std::vector<CInstAllIn*> m_inputPins;
 
 private:
+    // A joining GUI displaces the enabled hook-up of its kind; a leaving one brings back a
+    // displaced hook-up of its kind.
+    void DisplaceAutoHookUp(CInstModuleGui* gui);
+    void RestoreAutoHookUp(CInstModuleGui* gui);
+    // Stores the body size in the current GUI when there is one, else in the module.
+    void StoreGridSize(int32_t width, int32_t height);
+    // The hook-up part of the module record: a presence flag for each hook-up, each followed by
+    // the hook-up's own record.
+    void SaveAutoHookUps(platform::Archive& archive);
+    void LoadAutoHookUps(platform::Archive& archive, int version);
     // Type 419 outs held directly by a sub-module that pass the out's (or in's) match test.
     void FindGrandparentOutsForOut(CInstWirelessOut* out, std::vector<CInstWirelessOut*>& result,
                                    int type, const std::string& label);

@@ -6,6 +6,7 @@
 #include "graph/InstAllIn.h"
 #include "graph/InstAllOut.h"
 #include "graph/InstCustom.h"
+#include "graph/InstModuleGui.h"
 #include "graph/ModulePinRules.h"
 #include "registry/ConnectorTypes.h"
 
@@ -102,13 +103,18 @@ void CInstCustom::ArrangePins()
     {
         int index = static_cast<int>(i);
         m_outputs[i]->SetIndex(index);
-        m_outputs[i]->m_xOffset = static_cast<int16_t>(m_gridWidth - 1);
+        m_outputs[i]->m_xOffset = static_cast<int16_t>(GetGridWidth() - 1);
         m_outputs[i]->m_yOffset = static_cast<int16_t>(2 * index + 2);
         if (i < m_outputPins.size())
             m_outputPins[i]->SetOutIndex(index);
     }
     int32_t pins = static_cast<int32_t>(std::max(m_inputs.size(), m_outputs.size()));
-    m_gridHeight = std::max(m_gridHeight, 2 * pins + 2);
+    int32_t height = std::max(GetGridHeight(), 2 * pins + 2);
+    if (height == GetGridHeight())
+        return;
+    StoreGridSize(GetGridWidth(), height);
+    if (m_currentGui != nullptr)
+        m_currentGui->UpdateLayout();
 }
 
 CInstAllIn* CInstCustom::GetInputPin(int index)

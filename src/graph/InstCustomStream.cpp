@@ -6,6 +6,7 @@
 #include "engine/Synth.h"
 #include "graph/InstAllIn.h"
 #include "graph/InstCustom.h"
+#include "graph/InstModuleGui.h"
 #include "graph/ModuleContent.h"
 #include "graph/ModuleResources.h"
 #include "graph/SerializeProgress.h"
@@ -32,6 +33,9 @@ constexpr uint8_t kPinnedFlag = 0x1;
 constexpr uint8_t kPurgeableFlag = 0x2;
 // The GUI kind of a module without current GUI (1 and 3: properties view, 254: panel).
 constexpr uint8_t kNoGui = 0;
+constexpr uint8_t kPropertiesGuiAlone = 1;
+constexpr uint8_t kPropertiesGuiWithPanel = 3;
+constexpr uint8_t kPanelGui = 254;
 // Bytes before the version of a resource.
 constexpr uint64_t kResourceSizeField = 4;
 
@@ -79,8 +83,6 @@ private:
 
 } // namespace
 
-// No module GUI component is built yet, so a module never has a current GUI: its record
-// always holds the GUI kind 0, no view shifts, and no hook-up.
 void CInstCustom::SaveCommon(platform::Archive& archive)
 {
     archive << kModuleTypeCode << m_zoom << m_viewOriginX << m_viewOriginY;
@@ -96,11 +98,17 @@ void CInstCustom::SaveCommon(platform::Archive& archive)
     archive << flags;
     if (m_sharedId != 0)
         archive << m_sharedId;
-    archive << kNoGui;
-    // Neither hook-up exists.
-    archive << false << false;
+    uint8_t guiKind = kNoGui;
+    if (IsGuiPropertiesKind())
+        guiKind = m_panelGui != nullptr ? kPropertiesGuiWithPanel : kPropertiesGuiAlone;
+    else if (m_currentGui != nullptr)
+        guiKind = kPanelGui;
+    archive << guiKind;
+    SaveAutoHookUps(archive);
     uint8_t flags2 = (m_propertyViewPinned ? kPinnedFlag : 0) | (m_purgeable ? kPurgeableFlag : 0);
     archive << flags2;
+    if (IsGuiPropertiesKind())
+        archive << m_xShift << m_yShift;
     const bool updateAfterLoad = WantsUpdateAfterLoad();
     archive << updateAfterLoad;
 
@@ -138,19 +146,32 @@ void CInstCustom::LoadCommon(platform::Archive& archive, int version)
     if ((flags & kSharedIdFlag) != 0)
         SetSharedId(archive.Get<int16_t>());
 
-    // Every GUI kind leaves the module without GUI while no module GUI component exists.
-    archive.Get<uint8_t>();
-    if (archive.Get<bool>() || archive.Get<bool>())
-        throw std::runtime_error("Schematic Load: module panel hook-ups cannot be read");
+    const uint8_t guiKind = archive.Get<uint8_t>();
+    LoadAutoHookUps(archive, version);
+    // The GUI list was filled as the module GUIs of the content joined.
     m_panelGui = nullptr;
-    m_currentGui = nullptr;
+    if (guiKind == kNoGui)
+        m_currentGui = nullptr;
+    else if (guiKind == kPropertiesGuiAlone || guiKind == kPropertiesGuiWithPanel)
+    {
+        m_currentGui = FindPropertiesGui();
+        if (guiKind == kPropertiesGuiWithPanel)
+            m_panelGui = FindPanelGui();
+    }
+    else
+    {
+        m_currentGui = FindPanelGui();
+        m_panelGui = m_currentGui;
+    }
 
     const uint8_t flags2 = archive.Get<uint8_t>();
     m_propertyViewPinned = (flags2 & kPinnedFlag) != 0;
     m_purgeable = (flags2 & kPurgeableFlag) != 0;
+    if (IsGuiPropertiesKind())
+        archive >> m_xShift >> m_yShift;
 
     FinishLoadingPins();
-    Resize({static_cast<float>(m_gridWidth + 2), static_cast<float>(m_gridHeight)});
+    Resize({static_cast<float>(GetGridWidth() + 2), static_cast<float>(GetGridHeight())});
 
     if (version >= kUpdateAfterLoadVersion && archive.Get<bool>() && m_synth != nullptr)
         RegisterForUpdateAfterLoad();
@@ -172,6 +193,8 @@ bool CInstCustom::WantsUpdateAfterLoad()
 {
     if (m_synth == nullptr)
         return false;
+    if (IsGuiPropertiesKind())
+        return true;
     // An input pin that follows a fixed stream type must spread it once the links are there.
     for (CInstAllIn* pin : m_inputPins)
         if (pin != nullptr && (pin->IsFixedFloatStream() || pin->IsFixedBooleanStream() ||

@@ -154,8 +154,11 @@ void CInstCustom::FindMatchingWirelessOuts(CInstWirelessOut* out,
                                            std::vector<CInstWirelessOut*>& result, int type,
                                            const std::string& label)
 {
-    auto matches = [&](CInstWirelessOut* other)
-    { return out->MatchesOut(other) || (type >= 0 && other->MatchesTypeAndLabel(type, label)); };
+    // Without an out only the type and the label match.
+    auto matches = [&](CInstWirelessOut* other) {
+        return (out != nullptr && out->MatchesOut(other)) ||
+               (type >= 0 && other->MatchesTypeAndLabel(type, label));
+    };
     for (CInstCustom* level = this; level != nullptr && result.empty(); level = level->m_parent)
     {
         const std::vector<CInst*>& components = level->m_content->m_components;
@@ -188,7 +191,8 @@ void CInstCustom::FindGrandparentOutsForOut(CInstWirelessOut* out,
         CInstWirelessOut* other = AsWirelessOut(*component);
         if (other == nullptr || !other->IsGrandparentOut())
             continue;
-        if (out->MatchesOut(other) || (type >= 0 && other->MatchesTypeAndLabel(type, label)))
+        if ((out != nullptr && out->MatchesOut(other)) ||
+            (type >= 0 && other->MatchesTypeAndLabel(type, label)))
             InsertFront(result, other);
     }
 }

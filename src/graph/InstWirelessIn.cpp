@@ -134,9 +134,12 @@ CInstWirelessIn::~CInstWirelessIn()
         (synth != nullptr && synth->m_destroying) || platform::GetProcessState().tearingDown.load();
     if (!takingDown)
     {
-        std::vector<CInstWirelessOut*> outs = m_outs;
-        for (CInstWirelessOut* out : outs)
-            out->RemoveIn(this);
+        if (!m_detached)
+        {
+            std::vector<CInstWirelessOut*> outs = m_outs;
+            for (CInstWirelessOut* out : outs)
+                out->RemoveIn(this);
+        }
         RemoveFromModuleAttachList();
     }
 }
@@ -247,10 +250,21 @@ void CInstWirelessIn::OnDetach()
     std::vector<CInstWirelessOut*> outs = m_outs;
     for (CInstWirelessOut* out : outs)
         out->RemoveIn(this);
+    m_detached = true;
 }
 
 void CInstWirelessIn::OnAttach()
 {
+    // Outs deleted while this in was detached are no longer registered with the engine and
+    // are forgotten rather than touched.
+    CSynth* synth = GetSynth();
+    if (m_detached && synth != nullptr)
+    {
+        const std::vector<CInstWirelessOut*>& live = synth->m_wirelessOuts;
+        std::erase_if(m_outs, [&live](CInstWirelessOut* out)
+                      { return std::find(live.begin(), live.end(), out) == live.end(); });
+    }
+    m_detached = false;
     std::vector<CInstWirelessOut*> outs = m_outs;
     for (CInstWirelessOut* out : outs)
         out->InsertIn(this, m_orderIndex);

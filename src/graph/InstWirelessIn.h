@@ -164,6 +164,9 @@ public:
     std::unique_ptr<CWirelessInValueCache> m_valueCache;
     // The outs feeding this in, in the order they were linked; not owned.
     std::vector<CInstWirelessOut*> m_outs;
+    // Set while detached: the outs in m_outs no longer list this in, and any of them may be
+    // deleted before it attaches again.
+    bool m_detached = false;
     uint8_t m_flags = 0;
     // Position among the ins of a View out; 20000 for a new in.
     int16_t m_orderIndex = 20000;

@@ -186,14 +186,10 @@ class WirelessHookupTest : public ::testing::Test
 protected:
     CAutoModuleGui* AddAutoGui(CInstCustom* module, const std::string& label)
     {
-        auto* hookup = new CAutoModuleGui;
-        hookup->m_wirelessIn = new CInstWirelessIn(kTypeIdWirelessIn, module, {0, 0});
+        module->UpdateAutoModuleGui();
+        CAutoModuleGui* hookup = module->m_autoModuleGui;
         hookup->m_wirelessIn->m_label = label;
-        hookup->m_wirelessIn->CInst::SetOutputType(0, kCtView);
-        hookup->m_wirelessOut = new CInstWirelessOut(kTypeIdWirelessOut, module, {0, 0});
         hookup->m_wirelessOut->m_label = label;
-        hookup->m_wirelessOut->CInst::SetInputType(0, kCtView);
-        module->m_autoModuleGui = hookup;
         return hookup;
     }
     WirelessSchematic s;
@@ -219,6 +215,23 @@ TEST_F(WirelessHookupTest, EnabledPanelHookupInIsLinkedAndShadowsTheModule)
     out->UpdateLinks();
     // View ins follow their order indices: below got 0 from the hook-up's out, inM 1.
     EXPECT_EQ(out->GetIns(), (InList{below, inM}));
+}
+
+// A hook-up switched off keeps its in's outs for switching on again; an out deleted meanwhile
+// is forgotten, neither touched when the hook-up comes back nor when it goes.
+TEST_F(WirelessHookupTest, AnOutDeletedWhileTheHookupIsOffIsForgotten)
+{
+    CInstWirelessOut* out = s.AddOut(s.root, "", kCtView);
+    CInstCustom* m = s.Sub(s.root);
+    CAutoModuleGui* hookup = AddAutoGui(m, "");
+    out->UpdateLinks();
+    ASSERT_EQ(hookup->m_wirelessIn->GetOuts(), (OutList{out}));
+    hookup->SetEnabled(false);
+    s.root->m_content->RemoveComponent(out);
+    delete out;
+    hookup->SetEnabled(true);
+    EXPECT_TRUE(hookup->m_wirelessIn->GetOuts().empty());
+    hookup->SetEnabled(false); // and the schematic's teardown deletes the in while it is off
 }
 
 TEST_F(WirelessHookupTest, CollectUnlinkedInsIncludesTheEnabledHookupIn)

@@ -6,6 +6,7 @@
 // Until the editor's window exists, the drawing operations do nothing and the window is never
 // visible; the GUI timer runs already, since the engine's GUI events and jobs depend on it.
 
+#include "editor/schematic/SchematicControlParent.h"
 #include "platform/draw/Geometry.h"
 #include "platform/ui/WindowTypes.h"
 
@@ -16,7 +17,7 @@ class CInst;
 class CInstCustom;
 class CSynth;
 
-class CSchematicWnd
+class CSchematicWnd : public ISchematicControlParent
 {
 public:
     // The window's own id of its GUI timer, and the timer's period.
@@ -25,7 +26,7 @@ public:
 
     CSchematicWnd() = default;
     // Stops the GUI timer; a tick under way ends first.
-    virtual ~CSchematicWnd();
+    ~CSchematicWnd() override;
     CSchematicWnd(const CSchematicWnd&) = delete;
     CSchematicWnd& operator=(const CSchematicWnd&) = delete;
 
@@ -34,6 +35,8 @@ public:
     virtual bool Create(const std::string& title, uint32_t style, int32_t x, int32_t y,
                         int32_t width, int32_t height, platform::WindowHandle parent);
     void SetEngine(CSynth* engine) { m_engine = engine; }
+    // Where native controls over module panel previews are placed.
+    ISchematicControlParent* GetControlParent() { return this; }
     CSynth* GetEngine() const { return m_engine; }
 
     // The GUI timer is killed and set again with its period on the GUI thread.

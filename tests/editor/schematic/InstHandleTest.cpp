@@ -34,13 +34,8 @@ protected:
     // Gives the module enabled hook-ups with their parts.
     void AddHookups(CInstCustom* module)
     {
-        module->m_autoModuleGui = new CAutoModuleGui;
-        module->m_autoModuleGui->m_gui = new CInst(1191, module, {0, 0});
-        module->m_autoModuleGui->m_wirelessIn = new CInstWirelessIn(402, module, {0, 0});
-        module->m_autoModuleGui->m_wirelessOut = new CInstWirelessOut(401, module, {0, 0});
-        module->m_autoPropertiesGui = new CAutoPropertiesGui;
-        module->m_autoPropertiesGui->m_gui = new CInst(1192, module, {0, 0});
-        module->m_autoPropertiesGui->m_wirelessOut = new CInstWirelessOut(401, module, {0, 0});
+        module->UpdateAutoModuleGui();
+        module->UpdateAutoPropertiesGui();
     }
     static std::vector<int32_t> PathFor(CInst* component, CInst* base)
     {

@@ -1,0 +1,55 @@
+// The front-panel items of a component: the module GUIs that its first output leads to.
+
+#include "editor/schematic/GuiItemHandle.h"
+#include "graph/ConnectorOut.h"
+#include "graph/Inst.h"
+#include "graph/InstModuleGui.h"
+
+#include <algorithm>
+
+namespace
+{
+
+std::vector<CGuiItemHandle> CollectItems(CInst& component)
+{
+    std::vector<CGuiItemHandle> items;
+    if (CConnectorOut* output = component.GetOutput(0))
+        output->L2R_GetGuiItems(component.NewPassId(), items);
+    return items;
+}
+
+} // namespace
+
+void CInst::GetGuiItemAreas(std::vector<platform::RectF>& areas)
+{
+    for (const CGuiItemHandle& item : CollectItems(*this))
+        if (CInstModuleGui* gui = item.GetModuleGui())
+            areas.push_back(gui->GetPanelArea());
+}
+
+void CInst::GetGuiItemBounds(platform::RectF& bounds)
+{
+    std::vector<platform::RectF> areas;
+    GetGuiItemAreas(areas);
+    bounds = {};
+    if (areas.empty())
+        return;
+    bounds = areas.front();
+    for (size_t i = 1; i < areas.size(); ++i)
+    {
+        const platform::RectF& area = areas[i];
+        float left = std::min(bounds.X, area.X);
+        float top = std::min(bounds.Y, area.Y);
+        float right = std::max(bounds.X + bounds.Width, area.X + area.Width);
+        float bottom = std::max(bounds.Y + bounds.Height, area.Y + area.Height);
+        bounds = {left, top, right - left, bottom - top};
+    }
+}
+
+bool CInst::HasGuiItem(CInstModuleGui* moduleGui)
+{
+    std::vector<CGuiItemHandle> items = CollectItems(*this);
+    return std::any_of(items.begin(), items.end(), [moduleGui](const CGuiItemHandle& item) {
+        return item.GetModuleGui() == moduleGui;
+    });
+}

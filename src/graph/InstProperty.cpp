@@ -1,0 +1,147 @@
+#include "graph/InstProperty.h"
+
+#include "editor/schematic/SchematicWnd.h"
+#include "editor/support/GOStdPrimitiveBackground.h"
+#include "engine/Synth.h"
+#include "engine/TimedEventScheduler.h"
+#include "graph/EmbeddedModule.h"
+#include "graph/InstCustom.h"
+#include "graph/InstWirelessOut.h"
+#include "platform/Archive.h"
+#include "registry/ConnectorTypes.h"
+#include "registry/PrimitiveSymbol.h"
+
+namespace
+{
+
+constexpr char kPropertiesLabel[] = "Properties";
+
+} // namespace
+
+CInstProperty::CInstProperty(int16_t typeId, CInstCustom* parent, platform::PointF position)
+    : CInst(typeId, parent, position)
+{
+}
+
+CInstProperty::~CInstProperty()
+{
+    delete m_propertyItem;
+    m_propertyItem = nullptr;
+}
+
+CEmbeddedModule* CInstProperty::CreatePropertyItem()
+{
+    m_propertyItem = new CEmbeddedModule(this);
+    return m_propertyItem;
+}
+
+void CInstProperty::RefreshPropertyItem()
+{
+    if (!m_inPanel)
+    {
+        if (m_propertyItem == nullptr)
+            CreatePropertyItem();
+        if (m_propertyItem->GetModule() == nullptr)
+            CreatePropertyControl();
+        m_propertyItem->L2R_TriggerId(NewPassId(), 1);
+        AddToModuleAttachList();
+        m_inPanel = true;
+    }
+    else
+    {
+        RemoveFromModuleAttachList();
+        m_inPanel = false;
+    }
+    RefreshPropertiesLinks();
+}
+
+void CInstProperty::RefreshPropertiesLinks()
+{
+    if (m_propertyItem == nullptr || m_propertyItem->GetModule() == nullptr || m_parent == nullptr)
+        return;
+    std::vector<CInstWirelessOut*> outs;
+    m_parent->FindMatchingWirelessOuts(nullptr, outs, kCtView, kPropertiesLabel);
+    for (CInstWirelessOut* out : outs)
+        out->UpdateLinks();
+}
+
+void CInstProperty::UpdatePropertyControl()
+{
+    if (m_propertyItem == nullptr)
+        return;
+    m_propertyItem->L2R_TriggerId(NewPassId(), 0);
+    m_propertyItem->L2R_TriggerId(NewPassId(), 1);
+}
+
+void CInstProperty::DestroyPropertyControl()
+{
+    if (m_propertyItem == nullptr || m_propertyItem->GetKeepFlag())
+        return;
+    CSynth* synth = GetSynth();
+    if (synth != nullptr && synth->m_schematicWnd != nullptr && synth->m_scheduler != nullptr)
+        synth->m_scheduler->RunDueGuiEvents();
+    CInstCustom* control = m_propertyItem->GetModule();
+    m_propertyItem->SetModule(nullptr);
+    delete control;
+}
+
+void CInstProperty::Detach()
+{
+    CInst::Detach();
+    OnDetach();
+    if (m_propertyItem != nullptr && m_propertyItem->GetModule() != nullptr)
+        RemoveFromModuleAttachList();
+}
+
+void CInstProperty::Attach()
+{
+    CInst::Attach();
+    OnAttach();
+    if (m_propertyItem != nullptr && m_propertyItem->GetModule() != nullptr)
+        AddToModuleAttachList();
+}
+
+void CInstProperty::OnDetach()
+{
+    CInst::OnDetach();
+    if (GetSynth() != nullptr)
+        RefreshPropertiesLinks();
+}
+
+void CInstProperty::OnAttach()
+{
+    CInst::OnAttach();
+    if (GetSynth() != nullptr)
+        RefreshPropertiesLinks();
+}
+
+void CInstProperty::DrawAt(platform::Graphics* graphics, platform::PointF position, float zoom,
+                           const platform::RectF* clip, uint32_t flags)
+{
+    // The background belongs to the descriptor that every component of the type shares, so
+    // its mark is set before each drawing.
+    if (m_symbol != nullptr)
+        if (auto* background = dynamic_cast<CGOStdPrimitiveBackground*>(
+                m_symbol->FindGraphic(CGOStdPrimitiveBackground::kKind)))
+            background->SetOutlineMark(m_inPanel);
+    CInst::DrawAt(graphics, position, zoom, clip, flags);
+}
+
+void CInstProperty::Save(platform::Archive& archive)
+{
+    archive << static_cast<uint8_t>(m_inPanel ? 1 : 0);
+    archive << static_cast<uint8_t>(m_propertyItem != nullptr ? 1 : 0);
+    if (m_propertyItem != nullptr)
+        m_propertyItem->Save(archive);
+}
+
+void CInstProperty::Load(platform::Archive& archive, int version)
+{
+    m_inPanel = archive.Get<uint8_t>() != 0;
+    if (archive.Get<uint8_t>() == 0)
+        return;
+    if (m_propertyItem == nullptr)
+        CreatePropertyItem();
+    m_propertyItem->Load(archive, version);
+    AddToModuleAttachList();
+}
