@@ -4,6 +4,9 @@
 #include "graph/ConnectorOut.h"
 #include "graph/Inst.h"
 #include "graph/InstCustom.h"
+#include "streams/InstMidiVst.h"
+#include "streams/InstStreamVstInput.h"
+#include "streams/InstStreamVstOutput.h"
 
 CSynth* GraphEngineSeam::GetEngine(CInst* component)
 {
@@ -101,4 +104,40 @@ IEngineGraphSeam& GetComponentGraphSeam()
 {
     static GraphEngineSeam seam;
     return seam;
+}
+
+IAudioOutputProcessing* GraphEngineSeam::GetOutputProcessing(CInstStreamVstOutput* output)
+{
+    return output;
+}
+
+int32_t GraphEngineSeam::GetChannelCount(CInstStreamVstOutput* output)
+{
+    return output != nullptr ? int32_t(output->GetInputs().size()) : 0;
+}
+
+void GraphEngineSeam::SetHostOutputBuffers(CInstStreamVstOutput* output, float** outputs,
+                                           bool replace)
+{
+    if (output != nullptr)
+        output->SetOutputBuffers(outputs, replace);
+}
+
+void GraphEngineSeam::RelinkOutput(CInstStreamVstOutput* output, int32_t passId)
+{
+    if (output != nullptr)
+        output->L2R_ReLink(passId, 0);
+}
+
+void GraphEngineSeam::CopyHostInput(CInstStreamVstInput* input, float** inputs, int32_t offset,
+                                    int32_t count)
+{
+    if (input != nullptr)
+        input->CopyHostInputs(inputs, offset, count);
+}
+
+void GraphEngineSeam::DeliverHostMidi(CInstMidiVstInput* input, const CMidiMessage& message)
+{
+    if (input != nullptr)
+        input->ReceiveHostMidi(message);
 }

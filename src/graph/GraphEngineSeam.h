@@ -31,4 +31,13 @@ public:
     void ClearSharedIds(CInstCustom* root) override;
     void CollectComponentsOfType(CInstCustom* module, int32_t typeId,
                                  std::vector<CInst*>& result) override;
+
+    // Host audio and MIDI components.
+    IAudioOutputProcessing* GetOutputProcessing(CInstStreamVstOutput* output) override;
+    int32_t GetChannelCount(CInstStreamVstOutput* output) override;
+    void SetHostOutputBuffers(CInstStreamVstOutput* output, float** outputs, bool replace) override;
+    void RelinkOutput(CInstStreamVstOutput* output, int32_t passId) override;
+    void CopyHostInput(CInstStreamVstInput* input, float** inputs, int32_t offset,
+                       int32_t count) override;
+    void DeliverHostMidi(CInstMidiVstInput* input, const CMidiMessage& message) override;
 };
