@@ -145,6 +145,7 @@ CInstCustom* IEngineGraphSeam::GetPanelParentModule(CInst*)
 
 void IEngineGraphSeam::UpdateModuleConnectors(CInstCustom*) {}
 void IEngineGraphSeam::RelinkWireless(CInstWirelessOut*) {}
+void IEngineGraphSeam::ResolveSavedLinks(CInstWirelessOut*) {}
 void IEngineGraphSeam::ReparseModuleComponents(CInstCustom*) {}
 void IEngineGraphSeam::ReapplyPrograms(CInstPresetManager*) {}
 

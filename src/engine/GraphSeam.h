@@ -144,6 +144,8 @@ public:
     virtual void UpdateModuleConnectors(CInstCustom* module);
     // The wireless output searches its inputs again.
     virtual void RelinkWireless(CInstWirelessOut* wirelessOut);
+    // After a load: the wireless output links the inputs its saved paths name.
+    virtual void ResolveSavedLinks(CInstWirelessOut* wirelessOut);
     // Every component of the module that is not a module reparses its tree.
     virtual void ReparseModuleComponents(CInstCustom* module);
     // The preset manager re-applies its programs (ReapplyPrograms with its flag set).

@@ -4,6 +4,7 @@
 #include "platform/Guid.h"
 #include "platform/ProcessState.h"
 #include "platform/Text.h"
+#include "platform/sys/FileShare.h"
 #include "platform/sys/Process.h"
 
 #include <algorithm>
@@ -340,11 +341,7 @@ bool IsFileAccessible(const std::string& path)
 {
     if (!FileExists(path))
         throw std::runtime_error("Assumed existing file, actually doesn't exist");
-    std::FILE* file = std::fopen(ToNative(path).c_str(), "rb");
-    if (!file)
-        return false;
-    std::fclose(file);
-    return true;
+    return platform::CanOpenDenyingWriters(ToNative(path).string());
 }
 
 std::string MakeValidFileName(const std::string& name)

@@ -55,7 +55,8 @@ std::string GetFullPath(const std::string& path);
 bool FileExists(const std::string& path);
 bool IsDirectory(const std::string& path);
 // Throws std::runtime_error("Assumed existing file, actually doesn't exist") for a path that
-// is missing or a folder; otherwise whether the file opens for reading.
+// is missing or a folder; otherwise whether the file opens for reading with other writers kept
+// out (false while another program holds a write lock on it).
 bool IsFileAccessible(const std::string& path);
 
 // Names.

@@ -1,7 +1,8 @@
 // The plug-in's exported entry. The host passes its callback and receives the effect.
 
+#include "engine/Vst2Entry.h"
+
 extern "C" __attribute__((visibility("default"))) void* VSTPluginMain(void* audioMaster)
 {
-    (void)audioMaster;
-    return nullptr; // no schematic is loaded yet
+    return CreateVst2Effect(reinterpret_cast<platform::vst::HostCallback>(audioMaster));
 }

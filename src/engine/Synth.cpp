@@ -58,6 +58,7 @@ template <typename T, typename Call> void ForEachListener(std::vector<T*>& list,
 CSynth::CSynth() : CSynth(platform::GetSystemClock(), platform::MakeThreadTimer()) {}
 
 CSynth::CSynth(platform::IClock& clock, std::unique_ptr<platform::IPeriodicTimer> timer)
+    : m_clock(&clock)
 {
     m_afterLoadUpdates.reserve(kListReserve);
     m_wirelessOuts.reserve(kListReserve);
@@ -331,6 +332,7 @@ void CSynth::NotifyAboutToClose()
         return;
     ForEachListener(m_aboutToCloseListeners,
                     [](IAboutToCloseListener* listener) { listener->OnAboutToClose(); });
+    const uint32_t start = m_clock->GetMilliseconds();
     for (;;)
     {
         bool busy = false;
@@ -338,6 +340,11 @@ void CSynth::NotifyAboutToClose()
                         { busy = busy || listener->IsBusy(); });
         if (!busy)
             return;
+        if (m_clock->GetMilliseconds() - start >= kCloseWaitLimitMs)
+        {
+            platform::Log("The schematic was still busy when the plug-in closed; closing anyway.");
+            return;
+        }
         int handled = 0;
         while (handled < kCloseMessagesPerPass && platform::PumpOneMessage(platform::kWmTimer))
             ++handled;
@@ -573,6 +580,15 @@ void CSynth::AddWirelessOut(CInstWirelessOut* wirelessOut)
 void CSynth::RemoveWirelessOut(CInstWirelessOut* wirelessOut)
 {
     RemoveFirst(m_wirelessOuts, wirelessOut);
+}
+
+void CSynth::ResolveWirelessOuts()
+{
+    IEngineGraphSeam& graph = GetEngineGraphSeam();
+    // Copied: a search may register or unregister outs.
+    const std::vector<CInstWirelessOut*> outputs = m_wirelessOuts;
+    for (CInstWirelessOut* output : outputs)
+        graph.ResolveSavedLinks(output);
 }
 
 void CSynth::AddVoicesToPoly(CInstVoicesToPoly* voicesToPoly)

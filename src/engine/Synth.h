@@ -6,6 +6,7 @@
 
 #include "engine/CpuLoadMeter.h"
 #include "engine/EngineSettings.h"
+#include "engine/ImagePool.h"
 #include "engine/Preferences.h"
 #include "platform/draw/Geometry.h"
 #include "platform/sys/GuiThread.h"
@@ -22,6 +23,8 @@
 #include <utility>
 #include <vector>
 
+class CConnectorIn;
+class CConnectorOut;
 class CInst;
 class CInstMidiVstInput;
 class CInstMidiVstOutput;
@@ -80,6 +83,8 @@ constexpr int32_t kPcKeyboardNoteCount = 25;
 // Module sync ids run from 1 up to below this value.
 constexpr int16_t kModuleSyncIdEnd = 32767;
 constexpr uint32_t kDefaultBackgroundColour = 0xFFFFFFFF;
+// The longest a close waits for busy about-to-close listeners.
+constexpr uint32_t kCloseWaitLimitMs = 5000;
 
 class CSynth
 {
@@ -168,7 +173,8 @@ public:
     void AddAboutToCloseListener(IAboutToCloseListener* listener);
     void RemoveAboutToCloseListener(IAboutToCloseListener* listener);
     // Tells every listener, then lets the thread handle its messages for as long as one of
-    // them is busy. No time limit.
+    // them is busy, at most kCloseWaitLimitMs by the engine's clock: a schematic that never
+    // reports done must not hang the host.
     void NotifyAboutToClose();
 
     void AddAfterLoadListener(IAfterLoadListener* listener);
@@ -222,6 +228,9 @@ public:
 
     void AddWirelessOut(CInstWirelessOut* wirelessOut);
     void RemoveWirelessOut(CInstWirelessOut* wirelessOut);
+    // Once the schematic's modules are in place after a load: every registered wireless out
+    // links the ins that its saved paths name (or searches for them).
+    void ResolveWirelessOuts();
 
     void AddVoicesToPoly(CInstVoicesToPoly* voicesToPoly);
     void RemoveVoicesToPoly(CInstVoicesToPoly* voicesToPoly);
@@ -277,6 +286,20 @@ public:
     // MIDI from the host, on the audio thread, with the process-wide host-event flag set: a
     // Control Change 120 wakes the sound first; the host MIDI input component receives it.
     void OnHostMidi(const CMidiMessage& message);
+
+    // Schematic load ---------------------------------------------------------------------------
+    // One pin of the root module joined to the host: the first audio input pin makes the host
+    // audio input component (type id 207) in the root container, which gets one Mono output
+    // per pin, linked to the pin; outputs likewise with type id 332. The first Midi pin of a
+    // direction makes the host MIDI component (type id 6 or 331), labelled with its name;
+    // each Midi pin adds a link. Nothing when the registry cannot make the component.
+    void AddVstAudioInputPin(CConnectorIn* input, const std::string& name);
+    void AddVstAudioOutputPin(CConnectorOut* output, const std::string& name);
+    void AddVstMidiInputPin(CConnectorIn* input, const std::string& name);
+    void AddVstMidiOutputPin(CConnectorOut* output, const std::string& name);
+    // UpdateOutputs on every component registered for an update after the load, in
+    // registration order; the list is empty afterwards.
+    void RunAfterLoadUpdates();
 
     // Redraw requests, GUI jobs and batch changes --------------------------------------------
     // Queues a redraw of a module (an empty rectangle) or of a rectangle of it, in the module's
@@ -436,6 +459,15 @@ public:
     // Text of the last fault inside generated stream code.
     std::string m_crashMessage;
     std::unique_ptr<CSequencer> m_sequencer;
+    // The schematic's images.
+    CImagePool m_imagePool;
+    // The components made for the root module's pins (AddVstAudioInputPin and its kin).
+    CInst* m_hostAudioInputComponent = nullptr;
+    CInst* m_hostAudioOutputComponent = nullptr;
+    CInst* m_hostMidiInputComponent = nullptr;
+    CInst* m_hostMidiOutputComponent = nullptr;
+    // The clock the engine was made with; it times the wait of a close for busy listeners.
+    platform::IClock* m_clock = nullptr;
 };
 
 // The information list of a module file: "name,number" per entry (and the extra number of an

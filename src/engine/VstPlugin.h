@@ -9,6 +9,8 @@ class IVstPlugin
 {
 public:
     virtual ~IVstPlugin() = default;
+    // The vendor version the schematic's header gives.
+    virtual int32_t GetVendorVersion() { return 0; }
     virtual void SendMidiToHost(const CMidiMessage& message) = 0;
     // The plug-in's latency in samples.
     virtual void SetLatency(int32_t samples) = 0;

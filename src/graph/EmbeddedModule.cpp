@@ -1,7 +1,10 @@
 #include "graph/EmbeddedModule.h"
 
 #include "graph/ConnectorOut.h"
+#include "graph/InstAllInProp.h"
+#include "graph/InstAllOutProp.h"
 #include "graph/InstCustom.h"
+#include "graph/ModuleContent.h"
 
 CEmbeddedModule::CEmbeddedModule(CInst* owner) : m_owner(owner) {}
 
@@ -106,4 +109,31 @@ void CEmbeddedModule::NotifyOwner(int32_t passId, int index)
 {
     if (m_owner != nullptr)
         m_owner->OnPropertyValue(passId, index);
+}
+
+CEmbeddedModule* FindPropertyPinHost(CInstCustom* module)
+{
+    if (module == nullptr)
+        return nullptr;
+    constexpr int16_t kInputPinTypeId = 138;
+    constexpr int16_t kOutputPinTypeId = 139;
+    for (CInst* component : module->m_content->m_components)
+    {
+        if (component == nullptr)
+            continue;
+        int16_t typeId = component->GetTypeId();
+        if (typeId == kInputPinTypeId)
+        {
+            auto* pin = dynamic_cast<CInstAllInProp*>(component);
+            if (pin != nullptr && pin->IsPropertyPin())
+                return pin->m_host;
+        }
+        else if (typeId == kOutputPinTypeId)
+        {
+            auto* pin = dynamic_cast<CInstAllOutProp*>(component);
+            if (pin != nullptr && pin->IsPropertyPin())
+                return pin->m_host;
+        }
+    }
+    return nullptr;
 }

@@ -1,7 +1,9 @@
 #pragma once
 // The host of a control module that a component shows in a property panel. The control's
-// property pins read the owner's values through it and report edits back to the owner.
-// Only the part the property pins use is here so far.
+// property pins read the owner's values through it and report edits back to the owner. The
+// hosted module has no parent; its property pins know this host. The keep flag tells the owner
+// to keep the hosted module when its control is destroyed, because a child-index path runs
+// through it. Only the part the property pins and the paths use is here so far.
 
 #include "graph/Inst.h"
 
@@ -34,8 +36,19 @@ public:
     void NotifyOwner(int32_t passId, int index);
 
     CInst* GetOwner() const { return m_owner; }
+    // The hosted control module; null while no control is made.
+    CInstCustom* GetModule() const { return m_module; }
+    // Hosts the module (owned from then on); the previous one is let go, not deleted.
+    void SetModule(CInstCustom* module) { m_module = module; }
+    bool GetKeepFlag() const { return m_keep; }
+    void SetKeepFlag(bool keep) { m_keep = keep; }
 
     // Members, in order.
     CInstCustom* m_module = nullptr;
     CInst* m_owner;
+    bool m_keep = false;
 };
+
+// The host of the first property pin (type id 138 or 139 whose IsPropertyPin answers true) in
+// the module's component list; null when the module holds none.
+CEmbeddedModule* FindPropertyPinHost(CInstCustom* module);

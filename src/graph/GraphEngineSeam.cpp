@@ -4,6 +4,7 @@
 #include "graph/ConnectorOut.h"
 #include "graph/Inst.h"
 #include "graph/InstCustom.h"
+#include "graph/InstWirelessOut.h"
 #include "streams/InstMidiVst.h"
 #include "streams/InstStreamVstInput.h"
 #include "streams/InstStreamVstOutput.h"
@@ -98,6 +99,24 @@ void GraphEngineSeam::CollectComponentsOfType(CInstCustom* module, int32_t typeI
 {
     if (module != nullptr)
         module->CollectComponentsOfType(result, static_cast<int16_t>(typeId), 0);
+}
+
+void GraphEngineSeam::UnlinkAll(CInstWirelessOut* wirelessOut)
+{
+    if (wirelessOut != nullptr)
+        wirelessOut->UnlinkAll();
+}
+
+void GraphEngineSeam::RelinkWireless(CInstWirelessOut* wirelessOut)
+{
+    if (wirelessOut != nullptr)
+        wirelessOut->UpdateLinks();
+}
+
+void GraphEngineSeam::ResolveSavedLinks(CInstWirelessOut* wirelessOut)
+{
+    if (wirelessOut != nullptr)
+        wirelessOut->ResolveSavedLinks();
 }
 
 IEngineGraphSeam& GetComponentGraphSeam()

@@ -1,6 +1,6 @@
 #pragma once
 // The component graph's side of the engine's seam: the engine's requests answered by the real
-// components, connectors and modules. Panel, wireless and voice requests keep the seam's
+// components, connectors and modules. Panel and voice requests keep the seam's
 // default answers until their classes answer them.
 
 #include "engine/GraphSeam.h"
@@ -31,6 +31,10 @@ public:
     void ClearSharedIds(CInstCustom* root) override;
     void CollectComponentsOfType(CInstCustom* module, int32_t typeId,
                                  std::vector<CInst*>& result) override;
+
+    void UnlinkAll(CInstWirelessOut* wirelessOut) override;
+    void RelinkWireless(CInstWirelessOut* wirelessOut) override;
+    void ResolveSavedLinks(CInstWirelessOut* wirelessOut) override;
 
     // Host audio and MIDI components.
     IAudioOutputProcessing* GetOutputProcessing(CInstStreamVstOutput* output) override;

@@ -1,6 +1,13 @@
+#include "graph/InstAboutToClose.h"
+#include "graph/InstAfterDuplicate.h"
+#include "graph/InstAfterLoad.h"
 #include "graph/InstAllIn.h"
 #include "graph/InstAllOut.h"
 #include "graph/InstCustom.h"
+#include "graph/InstGoalProgress.h"
+#include "graph/InstMHelp.h"
+#include "graph/InstWirelessIn.h"
+#include "graph/InstWirelessOut.h"
 #include "registry/FactoryTable.h"
 
 namespace
@@ -31,8 +38,17 @@ void RegisterGraphFactories(CFactoryTable& table)
 {
     for (int typeId : {1, 542, 543})
         table.Register(typeId, &MakeModule);
+    table.Register<CInstWirelessOut>({kTypeIdWirelessOut, kTypeIdGrandparentWirelessOut,
+                                      kTypeIdWirelessOutView, kTypeIdWirelessOutPreset});
+    table.Register<CInstWirelessIn>(
+        {kTypeIdWirelessIn, kTypeIdWirelessInView, kTypeIdWirelessInPreset});
     for (int typeId : {2, 3, 91, 73, 23, 75, 60, 82, 112, 80, 114, 135, 122, 138})
         table.Register(typeId, &MakeInputPin);
     for (int typeId : {4, 5, 92, 74, 24, 9, 10, 76, 61, 83, 113, 81, 115, 136, 123, 139})
         table.Register(typeId, &MakeOutputPin);
+    table.Register<CInstMHelp>(kTypeIdModuleHelp);
+    table.Register<CInstAfterLoad>(kTypeIdAfterLoad);
+    table.Register<CInstAfterDuplicate>(kTypeIdAfterDuplicate);
+    table.Register<CInstAboutToClose>(kTypeIdAboutToClose);
+    table.Register<CInstGoalProgress>(kTypeIdGoalProgress);
 }

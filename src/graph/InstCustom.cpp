@@ -2,6 +2,8 @@
 
 #include "engine/Preferences.h"
 #include "engine/Synth.h"
+#include "graph/AutoModuleGui.h"
+#include "graph/InstMHelp.h"
 #include "graph/Link.h"
 #include "graph/ModuleContent.h"
 #include "platform/ProcessState.h"
@@ -53,6 +55,10 @@ CInstCustom::~CInstCustom()
         OnDetach();
         RemoveFromModuleAttachList();
     }
+    delete m_autoModuleGui;
+    m_autoModuleGui = nullptr;
+    delete m_autoPropertiesGui;
+    m_autoPropertiesGui = nullptr;
     delete m_content;
     m_content = nullptr;
 }
@@ -346,6 +352,12 @@ CInst* CInstCustom::FindHelpComponent()
         if (component != nullptr && component->GetTypeId() == kHelpTypeCode)
             return component;
     return nullptr;
+}
+
+std::string CInstCustom::GetModuleHelpText()
+{
+    auto* help = dynamic_cast<CInstMHelp*>(FindHelpComponent());
+    return help != nullptr ? help->ReadHelpText() : std::string();
 }
 
 void CInstCustom::UpdatePropertyControlsRecursive()

@@ -6,12 +6,17 @@
 
 #include "graph/Inst.h"
 
+#include <string>
 #include <vector>
 
+class CAutoModuleGui;
+class CAutoPropertiesGui;
 class CInstAllIn;
 class CInstAllOut;
 class CInstModuleGui;
 class CInstPresetManager;
+class CInstWirelessIn;
+class CInstWirelessOut;
 class CModuleContent;
 class CSynth;
 
@@ -84,9 +89,53 @@ public:
     CInstPresetManager* FindPresetManager();
     // The first module help component of the content; null when none.
     CInst* FindHelpComponent();
+    // The help text of that component; empty when there is none.
+    std::string GetModuleHelpText();
 
     void UpdatePropertyControlsRecursive();
 
+    // Automatic hook-ups: whether each exists and is enabled; its parts (an existing but
+    // disabled hook-up still answers; null without hook-up); whether a component is that part.
+    bool IsAutoGuiEnabled();
+    bool IsAutoPropertiesEnabled();
+    CInst* GetAutoGui();
+    CInstWirelessIn* GetAutoGuiWirelessIn();
+    CInstWirelessOut* GetAutoGuiWirelessOut();
+    CInst* GetAutoPropertiesGui();
+    CInstWirelessOut* GetAutoPropertiesWirelessOut();
+    bool IsAutoGui(CInst* component);
+    bool IsAutoGuiWirelessIn(CInst* component);
+    bool IsAutoGuiWirelessOut(CInst* component);
+    bool IsAutoPropertiesGui(CInst* component);
+    bool IsAutoPropertiesWirelessOut(CInst* component);
+
+    // Wireless searches (the module walks, the wireless components decide the matches).
+    // Tries the matching wireless ins of this module and below for the out; true when this
+    // module is the out's own home module.
+    bool CollectWirelessInsFor(CInstWirelessOut* out);
+    // The outs that compete with the out for the same ins, from this module up through its
+    // ancestors until a level finds some. A type below 0 switches the type-and-label test off.
+    void FindMatchingWirelessOuts(CInstWirelessOut* out, std::vector<CInstWirelessOut*>& result,
+                                  int type, const std::string& label);
+    // The outs that can feed the in, from this module up to the root.
+    void FindWirelessOutsForIn(CInstWirelessIn* in, std::vector<CInstWirelessOut*>& result,
+                               int type, const std::string& label);
+    // The wireless ins of this module tree that no out feeds.
+    void CollectUnlinkedWirelessIns(std::vector<CInstWirelessIn*>& result);
+    // The type 419 outs held directly by this module.
+    void CollectGrandparentWirelessOuts(std::vector<CInstWirelessOut*>& result);
+    bool HasGrandparentWirelessOut();
+    // The module directly holds an out other than type 419 that matches, or an enabled
+    // hook-up's out matches.
+    bool HasMatchingWirelessOut(CInstWirelessOut* out);
+    // The module directly holds a type 419 out that matches.
+    bool HasMatchingGrandparentOut(CInstWirelessOut* out);
+    // A sub-module of this module directly holds a type 419 out that matches.
+    bool HasSubModuleWithMatchingGrandparentOut(CInstWirelessOut* out);
+    // Every out of this module tree (and of the enabled hook-ups) searches its ins again.
+    void RefreshAllWirelessLinks();
+    // Relinks what a component added to or changed in this module affects.
+    void RelinkWireless(CInst* component, int type, const std::string& label);
     // Persistence: the module record (zoom, view origin, label, position, content, size,
     // flags, shared id, GUI kind, hook-ups, view shifts, update after load). The type code
     // written is always 1.
@@ -272,11 +321,20 @@ public:
     bool m_purgeable = false;
     bool m_syncMarkerSuppressed = false;
     bool m_errorFlag = false;
+    // Owned; null until needed.
+    CAutoModuleGui* m_autoModuleGui = nullptr;
+    CAutoPropertiesGui* m_autoPropertiesGui = nullptr;
     // Entry i mirrors connector i; not owned (the pins are components of the content).
     std::vector<CInstAllOut*> m_outputPins;
     std::vector<CInstAllIn*> m_inputPins;
 
 private:
+    // Type 419 outs held directly by a sub-module that pass the out's (or in's) match test.
+    void FindGrandparentOutsForOut(CInstWirelessOut* out, std::vector<CInstWirelessOut*>& result,
+                                   int type, const std::string& label);
+    void FindGrandparentOutsForIn(CInstWirelessIn* in, std::vector<CInstWirelessOut*>& result,
+                                  int type, const std::string& label);
+
     // Whether the record asks for UpdateOutputs once the schematic has loaded.
     bool WantsUpdateAfterLoad();
     void ReleaseSharedId();

@@ -165,6 +165,8 @@ TEST(WirelessOuts, DuplicatesOnlyWhileSettingsLoad)
     EXPECT_EQ(synth.m_wirelessOuts, (std::vector<CInstWirelessOut*>{other, out}));
     synth.RemoveWirelessOut(FakePointer<CInstWirelessOut>(3));
     EXPECT_EQ(synth.m_wirelessOuts.size(), 2u);
+    // The engine unlinks its registered outs when it goes: the fake ones must not be reached.
+    synth.m_wirelessOuts.clear();
 }
 
 TEST(VoicesToPoly, RegisteredWhileAdded)

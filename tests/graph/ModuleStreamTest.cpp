@@ -43,6 +43,13 @@ public:
     StreamTestInst(int16_t typeCode, CInstCustom* parent, platform::PointF position)
         : CInst(typeCode, parent, position)
     {
+        // Its own connectors in place of those the test id's descriptor gives.
+        for (CConnectorIn* input : m_inputs)
+            delete input;
+        for (CConnectorOut* output : m_outputs)
+            delete output;
+        m_inputs.clear();
+        m_outputs.clear();
         for (int i = 0; i < 2; ++i)
         {
             m_inputs.push_back(new CConnectorIn(this, i, -1, static_cast<int16_t>(2 * i + 1)));

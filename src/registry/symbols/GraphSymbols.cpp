@@ -16,7 +16,7 @@ constexpr SymbolRow kRows[] = {
     // CInstAllOut
     {.id = 139, .recipe = kSink, .name = "Out", .width = 8, .flags = 0x5, .inputs = "20"},
     // CInstMHelp
-    {.id = 170, .recipe = kStandard, .flags = 0x3},
+    {.id = 170, .recipe = kStandard, .flags = 0x3, .inputs = "1"},
     // CInstAfterLoad
     {.id = 258, .recipe = kSource, .nameId = 20080, .kind = 1, .width = 9, .flags = 0x1, .outputs = "9"},
     // CInstWirelessOut

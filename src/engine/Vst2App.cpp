@@ -1,0 +1,158 @@
+#include "engine/Vst2App.h"
+
+#include "engine/ContainerReader.h"
+#include "engine/ImagePool.h"
+#include "engine/Paths.h"
+#include "engine/SchematicArchive.h"
+#include "hardware/SdkModuleRegistry.h"
+#include "platform/Log.h"
+#include "platform/ProcessState.h"
+#include "platform/sys/ModulePath.h"
+
+namespace
+{
+
+constexpr int32_t kPluginRunMode = 2;
+constexpr int32_t kOldestFileVersion = 78;
+
+} // namespace
+
+int32_t GetOldestFileVersion()
+{
+    return kOldestFileVersion;
+}
+
+std::string GetProductName()
+{
+    return "Velmorant";
+}
+
+CVst2App& CVst2App::Get()
+{
+    static CVst2App app;
+    return app;
+}
+
+CVst2App::~CVst2App()
+{
+    if (!m_extractionFolder.empty())
+        DeleteFolderRecursive(m_extractionFolder);
+}
+
+void CVst2App::InitInstance()
+{
+    StartFromLibrary(platform::GetOwnModulePath());
+}
+
+void CVst2App::StartFromLibrary(const std::string& libraryPath)
+{
+    std::lock_guard lock(m_loadMutex);
+    SetRunMode(kPluginRunMode);
+    SetDllPath(libraryPath);
+    ReadContainer(libraryPath);
+    ReadHeader();
+    m_started = true;
+}
+
+void CVst2App::StartFromSchematic(std::vector<uint8_t> schematic, const std::string& libraryPath)
+{
+    std::lock_guard lock(m_loadMutex);
+    SetRunMode(kPluginRunMode);
+    SetDllPath(libraryPath);
+    m_schematicFile = std::make_unique<platform::MemFile>(std::move(schematic));
+    ReadHeader();
+    m_started = true;
+}
+
+void CVst2App::ReadContainer(const std::string& libraryPath)
+{
+    CContainerReader reader;
+    std::string folder = GetExtractionFolder();
+    if (!reader.Read(libraryPath, folder))
+        platform::ThrowFileCorrupted();
+    CSdkModuleRegistry::GetInstance().SetExtractionFolder(folder);
+    std::unique_ptr<platform::MemFile> schematic = reader.HandOverEntries();
+    // Every export writes a schematic; a container without one is as unusable as a damaged one.
+    if (!schematic)
+        platform::ThrowFileCorrupted();
+    m_schematicFile = std::move(schematic);
+}
+
+void CVst2App::ReadHeader()
+{
+    m_schematicFile->SeekToBegin();
+    CSchematicHeader header;
+    if (IsZipStream(m_schematicFile.get()))
+    {
+        CSchematicArchive archive(m_schematicFile.get(), true, false);
+        ReadSchematicHeader(archive.GetArchive(), header);
+    }
+    else
+    {
+        platform::Archive archive(*m_schematicFile, platform::Archive::kLoad);
+        ReadSchematicHeader(archive, header);
+    }
+    m_schematicFile->SeekToBegin();
+    m_header = header;
+}
+
+std::string CVst2App::GetExtractionFolder()
+{
+    std::lock_guard lock(m_folderMutex);
+    if (m_extractionFolder.empty())
+        m_extractionFolder = CreateExtractionFolder();
+    return m_extractionFolder;
+}
+
+void CVst2App::ExitInstance()
+{
+    GetProcessImagePool().Clear();
+    {
+        std::lock_guard lock(m_loadMutex);
+        m_schematicFile.reset();
+        m_started = false;
+    }
+    std::lock_guard lock(m_folderMutex);
+    if (!m_extractionFolder.empty())
+        DeleteFolderRecursive(m_extractionFolder);
+    m_extractionFolder.clear();
+}
+
+void CVst2App::OnInstanceCreated(CVst2Plugin* plugin)
+{
+    (void)plugin;
+    std::lock_guard lock(m_instanceMutex);
+    if (m_instanceCount.load() == 0 && m_startServices)
+        m_startServices();
+    ++m_instanceCount;
+}
+
+void CVst2App::OnInstanceDestroyed(CVst2Plugin* plugin)
+{
+    (void)plugin;
+    std::lock_guard lock(m_instanceMutex);
+    if (m_instanceCount.load() <= 0)
+        return;
+    if (--m_instanceCount == 0)
+    {
+        if (m_stopServices)
+            m_stopServices();
+    }
+}
+
+void CVst2App::SetProcessServices(std::function<void()> start, std::function<void()> stop)
+{
+    std::lock_guard lock(m_instanceMutex);
+    m_startServices = std::move(start);
+    m_stopServices = std::move(stop);
+}
+
+void CVst2App::Reset()
+{
+    ExitInstance();
+    std::lock_guard lock(m_instanceMutex);
+    m_instanceCount = 0;
+    m_header = CSchematicHeader();
+    m_startServices = nullptr;
+    m_stopServices = nullptr;
+}

@@ -1,0 +1,704 @@
+#include "engine/Vst2Plugin.h"
+
+#include "engine/AudioEngineLock.h"
+#include "engine/HostBlockRenderer.h"
+#include "engine/HostInfoStore.h"
+#include "engine/HostPresetManager.h"
+#include "engine/PluginGraphSeam.h"
+#include "engine/SchematicArchive.h"
+#include "engine/MidiMessage.h"
+#include "engine/Synth.h"
+#include "engine/TimedEventScheduler.h"
+#include "engine/Vst2App.h"
+#include "engine/Vst2Editor.h"
+#include "editor/schematic/SchematicWnd.h"
+#include "graph/ConnectorIn.h"
+#include "graph/ConnectorOut.h"
+#include "graph/InstCustom.h"
+#include "platform/Format.h"
+#include "platform/ProcessState.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstring>
+
+using namespace platform::vst;
+
+namespace
+{
+
+// Time information the plug-in asks for at every block: transport changed and playing,
+// musical position, tempo, bar start, time signature.
+constexpr int32_t kTimeInfoRequest = kVstTransportChanged | kVstTransportPlaying |
+                                     kVstPpqPosValid | kVstTempoValid | kVstBarsValid |
+                                     kVstTimeSigValid;
+constexpr size_t kHostMidiReserve = 1024;
+// A MIDI event for the host as the plug-in writes it.
+constexpr int32_t kHostMidiEventSize = 24;
+constexpr size_t kHostTextLength = 24;
+constexpr size_t kHostStringLength = 64;
+constexpr int32_t kPinFlagsMono = kVstPinIsActive;
+constexpr int32_t kPinFlagsStereo = kVstPinIsActive | kVstPinIsStereo;
+constexpr int32_t kPresetKindSwitch = 3;
+constexpr int32_t kPresetKindBypass = 4;
+
+// The engine's view of a text the host hands over: at most maxChars characters.
+std::string HostText(const char* text, size_t maxChars)
+{
+    return std::string(text, strnlen(text, maxChars));
+}
+
+// Whether the host's arrangement record carries two channels.
+bool IsStereo(const VstSpeakerArrangement* arrangement)
+{
+    return arrangement && arrangement->numChannels == 2;
+}
+
+// Clears a re-entry guard that the caller has set, however the call ends.
+class ReentryScope
+{
+public:
+    explicit ReentryScope(std::atomic<bool>& flag) : m_flag(flag) {}
+    ~ReentryScope() { m_flag.store(false); }
+    ReentryScope(const ReentryScope&) = delete;
+    ReentryScope& operator=(const ReentryScope&) = delete;
+
+private:
+    std::atomic<bool>& m_flag;
+};
+
+// Sets the process-wide host-event flag while a host value is delivered.
+class HostEventScope
+{
+public:
+    HostEventScope() : m_saved(platform::GetProcessState().hostEvent.exchange(true)) {}
+    ~HostEventScope() { platform::GetProcessState().hostEvent.store(m_saved); }
+    HostEventScope(const HostEventScope&) = delete;
+    HostEventScope& operator=(const HostEventScope&) = delete;
+
+private:
+    bool m_saved;
+};
+
+} // namespace
+
+void CopyTextToHost(char* buffer, const std::string& text, size_t maxChars)
+{
+    std::memset(buffer, 0, maxChars + 1);
+    std::memcpy(buffer, text.data(), std::min(text.size(), maxChars));
+}
+
+// Construction and destruction --------------------------------------------------------------
+
+CVst2Plugin::CVst2Plugin(HostCallback host)
+    : AudioEffectX(host, std::max<int32_t>(1, CVst2App::Get().GetHeader().m_programCount),
+                   std::max<int32_t>(1, CVst2App::Get().GetHeader().m_parameterCount)),
+      m_header(CVst2App::Get().GetHeader())
+{
+    m_suspended = false;
+    m_stopNotice = false;
+    m_hostMidiQueue.reserve(kHostMidiReserve);
+    m_hostEventCopies.reserve(kHostMidiReserve);
+    CVst2App& app = CVst2App::Get();
+    app.OnInstanceCreated(this);
+    m_counted = true;
+    // From here on the destructor undoes the construction.
+    try
+    {
+        m_schematicWnd = new CSchematicWnd();
+        {
+            std::lock_guard lock(app.GetLoadMutex());
+            platform::MemFile* file = app.GetSchematicFile();
+            if (!file)
+                platform::ThrowFileCorrupted();
+            file->SeekToBegin();
+            if (IsZipStream(file))
+            {
+                CSchematicArchive archive(file, true, false);
+                file->SeekToBegin();
+                LoadSchematic(archive.GetArchive());
+            }
+            else
+            {
+                platform::Archive archive(*file, platform::Archive::kLoad);
+                LoadSchematic(archive);
+                file->SeekToBegin();
+            }
+        }
+        ConnectPins();
+        RunAfterLoadSteps();
+
+        char vendor[kHostStringLength + 1] = {};
+        char product[kHostStringLength + 1] = {};
+        getHostVendorString(vendor);
+        getHostProductString(product);
+        GetHostInfoStore().SetHostNames(HostText(vendor, kHostStringLength),
+                                        HostText(product, kHostStringLength),
+                                        getHostVendorVersion());
+
+        // The window shows the front panel at its origin.
+        platform::RectF panel;
+        bool hasPanel = GetPluginGraphSeam().GetFrontPanelRect(m_rootModule, panel);
+        CInstCustom* container = m_synth->m_rootContainer;
+        float zoom = container ? container->m_zoom : 1.0f;
+        m_schematicWnd->SetEngine(m_synth);
+        m_synth->m_schematicWnd = m_schematicWnd;
+        m_schematicWnd->Create(m_header.m_effectName, 0, 0, 0,
+                               hasPanel ? int32_t(panel.Width * zoom) : 0,
+                               hasPanel ? int32_t(panel.Height * zoom) : 0, 0);
+        if (container && hasPanel)
+        {
+            container->m_viewOriginX = (float(m_rootModule->GetX()) + panel.X) * zoom;
+            container->m_viewOriginY = (float(m_rootModule->GetY()) + panel.Y) * zoom;
+        }
+        if (hasPanel)
+            new CVst2Editor(this, m_schematicWnd, m_rootModule);
+
+        --m_synth->m_batchNesting;
+        m_hostReceivesMidi = canHostDo("receiveVstMidiEvent");
+        programsAreChunks();
+        if (double(sampleRate) != m_lastSampleRate)
+        {
+            m_synth->SetSampleRate(sampleRate, false);
+            m_lastSampleRate = sampleRate;
+        }
+        setInitialDelay(m_latency);
+        m_suspended = true;
+        m_stopNotice = true;
+        m_synth->m_scheduler->SetPlaying(false);
+    }
+    catch (...)
+    {
+        TearDown();
+        throw;
+    }
+}
+
+CVst2Plugin::~CVst2Plugin()
+{
+    TearDown();
+}
+
+void CVst2Plugin::TearDown()
+{
+    if (m_synth)
+    {
+        CSynth* synth = nullptr;
+        {
+            // An audio call running now sees the whole engine or none.
+            AudioEngineGuard lock;
+            synth = m_synth;
+            m_synth = nullptr;
+        }
+        if (m_schematicWnd)
+            m_schematicWnd->StopGuiTimer();
+        m_pendingMidi.reset();
+        delete synth;
+    }
+    m_rootModule = nullptr;
+    m_presetManager = nullptr;
+    delete m_schematicWnd;
+    m_schematicWnd = nullptr;
+    if (m_counted)
+    {
+        m_counted = false;
+        CVst2App::Get().OnInstanceDestroyed(this);
+    }
+    std::lock_guard lock(m_hostMidiMutex);
+    m_hostMidiQueue.clear();
+    m_hostEvents.clear();
+    m_hostEventCopies.clear();
+    m_inputPins.clear();
+    m_outputPins.clear();
+    m_inputPinNames.clear();
+    m_outputPinNames.clear();
+}
+
+bool CVst2Plugin::HasFrontPanel()
+{
+    platform::RectF panel;
+    return m_rootModule && GetPluginGraphSeam().GetFrontPanelRect(m_rootModule, panel);
+}
+
+// Host calls ------------------------------------------------------------------------------------
+
+void CVst2Plugin::close()
+{
+    if (m_synth)
+        m_synth->NotifyAboutToClose();
+}
+
+void CVst2Plugin::suspend()
+{
+    m_suspended = true;
+    m_stopNotice = true;
+    if (m_synth)
+        m_synth->m_scheduler->SetPlaying(false);
+}
+
+void CVst2Plugin::resume()
+{
+    AudioEffectX::resume();
+    if (!m_suspended)
+        return;
+    m_suspended = false;
+    if (!m_synth)
+        return;
+    m_synth->m_scheduler->SetPlaying(true);
+    if (double(sampleRate) != m_lastSampleRate)
+    {
+        m_synth->SetSampleRate(sampleRate, false);
+        m_lastSampleRate = sampleRate;
+    }
+}
+
+void CVst2Plugin::TimeInfoStep()
+{
+    VstTimeInfo* info = nullptr;
+    if (m_synth)
+    {
+        AudioEngineGuard lock;
+        info = getTimeInfo(kTimeInfoRequest);
+    }
+    else
+    {
+        info = getTimeInfo(kTimeInfoRequest);
+    }
+    if (!info)
+        return;
+    IHostInfoStore& store = GetHostInfoStore();
+    bool playing = m_lastPlaying;
+    if (info->flags & kVstTransportChanged)
+        playing = (info->flags & kVstTransportPlaying) != 0;
+    double tempo = m_lastTempo;
+    if (info->flags & kVstTempoValid)
+    {
+        tempo = info->tempo;
+        store.SetTempo(tempo);
+    }
+    bool offline = getCurrentProcessLevel() == kVstProcessLevelOffline;
+    // A host that leaves the rate out (0 or less) keeps the last one.
+    double rate = info->sampleRate > 0.0 ? info->sampleRate : m_lastSampleRate;
+    if (m_synth)
+    {
+        m_synth->m_hostSamplePosition = int32_t(info->samplePos);
+        if (rate != m_lastSampleRate)
+            m_synth->SetSampleRate(float(rate), false);
+        if (playing != m_lastPlaying)
+        {
+            m_synth->m_settings->SetPlaying(playing);
+            store.SetPlaying(playing);
+        }
+        else if (!playing && m_stopNotice)
+        {
+            // All sound off, once, when the transport is found stopped after a suspend.
+            m_synth->OnHostMidi(CMidiMessage::FromShortMessage(0xB0, 0x78, 0x00));
+        }
+        m_stopNotice = false;
+        if ((tempo != m_lastTempo || rate != m_lastSampleRate) && rate > 0.0)
+            m_synth->SetBeatsPerSample(tempo / (rate * 60.0));
+    }
+    store.SetOffline(offline);
+    if (info->flags & kVstPpqPosValid)
+        store.SetPosition(info->ppqPos);
+    if (info->flags & kVstBarsValid)
+        store.SetBarStart(info->barStartPos);
+    if (info->flags & kVstTimeSigValid)
+        store.SetTimeSignature(info->timeSigDenominator, info->timeSigNumerator);
+    m_lastSampleRate = rate;
+    m_lastTempo = tempo;
+    m_lastPlaying = playing;
+    store.NotifyListeners();
+}
+
+void CVst2Plugin::ProcessHostBlock(float** inputs, float** outputs, int32_t count, bool replace)
+{
+    TimeInfoStep();
+    if (m_pendingMidi)
+        m_pendingMidi->ProcessBlock(inputs, outputs, count, replace);
+}
+
+void CVst2Plugin::processReplacing(float** inputs, float** outputs, int32_t count)
+{
+    ProcessHostBlock(inputs, outputs, count, true);
+}
+
+void CVst2Plugin::process(float** inputs, float** outputs, int32_t count)
+{
+    ProcessHostBlock(inputs, outputs, count, false);
+}
+
+int32_t CVst2Plugin::processEvents(VstEvents* events)
+{
+    TimeInfoStep();
+    if (!events || !m_pendingMidi)
+        return 1;
+    VstEvent* const* list = &events->events[0];
+    for (int32_t i = 0; i < events->numEvents; ++i)
+    {
+        const VstEvent* event = list[i];
+        if (!event || event->type != kVstMidiType)
+            continue;
+        const auto* midi = reinterpret_cast<const VstMidiEvent*>(event);
+        m_pendingMidi->AddHostMidi(midi->deltaFrames, uint8_t(midi->midiData[0]),
+                                   uint8_t(midi->midiData[1]), uint8_t(midi->midiData[2]));
+    }
+    return 1;
+}
+
+void CVst2Plugin::setParameter(int32_t index, float value)
+{
+    if (!m_rootModule || m_inSetParameter.exchange(true))
+        return;
+    // The guard and the host-event flag come back also when the value's delivery throws.
+    ReentryScope guard(m_inSetParameter);
+    if (m_presetManager)
+    {
+        HostEventScope hostEvent;
+        m_presetManager->SetParameter(index, value);
+    }
+}
+
+float CVst2Plugin::getParameter(int32_t index)
+{
+    return m_presetManager ? m_presetManager->GetParameter(index) : 0.0f;
+}
+
+int32_t CVst2Plugin::getProgram()
+{
+    if (m_presetManager && m_header.m_programCount > 0)
+        return m_presetManager->GetCurrentProgram();
+    return 0;
+}
+
+void CVst2Plugin::setProgram(int32_t program)
+{
+    // A negative index names no program.
+    if (!m_presetManager || m_header.m_programCount == 0 || program < 0)
+        return;
+    m_presetManager->SelectProgram(program, true, false);
+    if (m_synth)
+        m_synth->InvalidateModuleRect(m_rootModule, platform::RectF(), true);
+}
+
+void CVst2Plugin::setProgramName(char* name)
+{
+    if (m_presetManager && m_header.m_programCount > 0 && name)
+        m_presetManager->SetCurrentProgramName(HostText(name, kHostTextLength), false);
+}
+
+void CVst2Plugin::getProgramName(char* name)
+{
+    if (!name)
+        return;
+    std::string text = kNoProgramsText;
+    if (m_presetManager && m_header.m_programCount > 0)
+        text = m_presetManager->GetCurrentProgramName();
+    CopyTextToHost(name, text, kHostTextLength);
+}
+
+void CVst2Plugin::getParameterLabel(int32_t index, char* label)
+{
+    if (!label)
+        return;
+    std::string text = m_presetManager ? m_presetManager->GetParameterLabel(index)
+                                       : std::string(kNoParametersText);
+    // An empty label reaches the host as an empty text, not as what its buffer held before.
+    CopyTextToHost(label, text, kHostTextLength);
+}
+
+void CVst2Plugin::getParameterDisplay(int32_t index, char* text)
+{
+    if (!text)
+        return;
+    std::string display = m_presetManager ? m_presetManager->GetParameterDisplay(index)
+                                          : std::string(kNoParameterDisplayText);
+    CopyTextToHost(text, display, kHostTextLength);
+}
+
+void CVst2Plugin::getParameterName(int32_t index, char* text)
+{
+    if (!text)
+        return;
+    std::string name = m_presetManager ? m_presetManager->GetParameterName(index)
+                                       : std::string(kNoParametersText);
+    CopyTextToHost(text, name, kHostTextLength);
+}
+
+int32_t CVst2Plugin::getChunk(void** data, bool isPreset)
+{
+    if (m_presetManager && m_header.m_programCount > 0)
+        return m_presetManager->GetChunk(data, isPreset);
+    return 0;
+}
+
+int32_t CVst2Plugin::setChunk(void* data, int32_t byteSize, bool isPreset)
+{
+    if (!m_presetManager || !data || byteSize < 0)
+        return 0;
+    return m_presetManager->SetChunk(data, byteSize, isPreset) ? 1 : 0;
+}
+
+bool CVst2Plugin::canParameterBeAutomated(int32_t index)
+{
+    return index >= 0 && m_presetManager && index < m_presetManager->GetParameterCount();
+}
+
+bool CVst2Plugin::string2parameter(int32_t index, char* text)
+{
+    if (text)
+    {
+        setParameter(index, float(platform::ParseDouble(text)));
+    }
+    return true;
+}
+
+bool CVst2Plugin::getParameterProperties(int32_t index, VstParameterProperties* properties)
+{
+    if (!properties)
+        return false;
+    std::string name = m_presetManager ? m_presetManager->GetParameterName(index)
+                                       : std::string(kNoParametersText);
+    std::memset(properties, 0, sizeof(*properties));
+    properties->stepFloat = 0.01f;
+    properties->smallStepFloat = 0.001f;
+    properties->largeStepFloat = 0.01f;
+    properties->flags = kVstParameterUsesFloatStep;
+    if (m_presetManager)
+    {
+        int32_t kind = m_presetManager->GetParameterType(index);
+        if (kind == kPresetKindSwitch || kind == kPresetKindBypass)
+            properties->flags = kVstParameterIsSwitch;
+    }
+    CopyTextToHost(properties->label, name, sizeof(properties->label) - 1);
+    CopyTextToHost(properties->shortLabel, name, sizeof(properties->shortLabel) - 1);
+    return true;
+}
+
+bool CVst2Plugin::getProgramNameIndexed(int32_t category, int32_t index, char* text)
+{
+    (void)category;
+    if (!text)
+        return false;
+    std::string name = kNoProgramsText;
+    bool found = false;
+    if (m_presetManager && m_header.m_programCount > 0)
+    {
+        name = m_presetManager->GetProgramName(index);
+        found = index >= 0 && index < int32_t(m_header.m_programCount);
+    }
+    CopyTextToHost(text, name, kHostTextLength);
+    return found;
+}
+
+namespace
+{
+
+bool FillPinProperties(VstPinProperties* properties, const std::string& name, size_t pinCount)
+{
+    std::memset(properties, 0, sizeof(*properties));
+    std::memcpy(properties->label, name.data(), std::min(name.size(), sizeof(properties->label)));
+    properties->flags = pinCount > 1 ? kPinFlagsStereo : kPinFlagsMono;
+    return true;
+}
+
+} // namespace
+
+bool CVst2Plugin::getInputProperties(int32_t index, VstPinProperties* properties)
+{
+    if (!properties || index < 0 || size_t(index) >= m_inputPins.size())
+        return false;
+    return FillPinProperties(properties, m_inputPinNames[size_t(index)], m_inputPins.size());
+}
+
+bool CVst2Plugin::getOutputProperties(int32_t index, VstPinProperties* properties)
+{
+    if (!properties || index < 0 || size_t(index) >= m_outputPins.size())
+        return false;
+    return FillPinProperties(properties, m_outputPinNames[size_t(index)], m_outputPins.size());
+}
+
+bool CVst2Plugin::setSpeakerArrangement(VstSpeakerArrangement* inputs,
+                                        VstSpeakerArrangement* outputs)
+{
+    char product[kHostStringLength + 1] = {};
+    getHostProductString(product);
+    if (HostText(product, kHostStringLength).find("WaveLab") == std::string::npos)
+        return false;
+    if (!IsStereo(inputs) || !IsStereo(outputs))
+        return false;
+    if (!(size_t(inputs->numChannels) < m_inputPins.size() ||
+          size_t(outputs->numChannels) < m_outputPins.size()))
+        return false;
+    {
+        AudioEngineGuard lock;
+        GetPluginGraphSeam().SetHostInputChannels(m_synth, 2);
+        setNumInputs(2);
+        setNumOutputs(2);
+        m_inputArrangement = *inputs;
+        m_outputArrangement = *outputs;
+    }
+    ioChanged();
+    return true;
+}
+
+bool CVst2Plugin::getSpeakerArrangement(VstSpeakerArrangement** inputs,
+                                        VstSpeakerArrangement** outputs)
+{
+    bool stored = m_inputArrangement.numChannels >= 1 && m_outputArrangement.numChannels >= 1;
+    if (inputs)
+        *inputs = stored ? &m_inputArrangement : nullptr;
+    if (outputs)
+        *outputs = stored ? &m_outputArrangement : nullptr;
+    return stored;
+}
+
+bool CVst2Plugin::setBypass(bool on)
+{
+    if (!m_presetManager || !m_presetManager->HasBypassPreset())
+        return false;
+    m_presetManager->SetBypass(on);
+    return true;
+}
+
+bool CVst2Plugin::getEffectName(char* name)
+{
+    CopyTextToHost(name, m_header.m_effectName, kVstMaxEffectNameLen);
+    return !m_header.m_effectName.empty();
+}
+
+bool CVst2Plugin::getVendorString(char* text)
+{
+    CopyTextToHost(text, m_header.m_vendor, kVstMaxVendorStrLen);
+    return !m_header.m_vendor.empty();
+}
+
+bool CVst2Plugin::getProductString(char* text)
+{
+    CopyTextToHost(text, m_header.m_effectName, kVstMaxProductStrLen);
+    return !m_header.m_effectName.empty();
+}
+
+int32_t CVst2Plugin::getVendorVersion()
+{
+    return int32_t(m_header.m_vendorVersion);
+}
+
+int32_t CVst2Plugin::canDo(char* text)
+{
+    if (!text)
+        return -1;
+    std::string question(text);
+    if (question == "receiveVstEvents" || question == "sendVstEvents" ||
+        question == "receiveVstTimeInfo")
+        return 1;
+    if (question == "receiveVstMidiEvent")
+        return m_synth && m_synth->m_hostMidiInputComponent ? 1 : -1;
+    if (question == "sendVstMidiEvent")
+        return m_synth && m_synth->m_hostMidiOutputComponent ? 1 : -1;
+    if (question == "bypass")
+        return m_presetManager && m_presetManager->HasBypassPreset() ? 1 : -1;
+    return -1;
+}
+
+int32_t CVst2Plugin::getPlugCategory()
+{
+    return m_category;
+}
+
+// IVstPlugin -------------------------------------------------------------------------------------
+
+int32_t CVst2Plugin::GetVendorVersion()
+{
+    return int32_t(m_header.m_vendorVersion);
+}
+
+void CVst2Plugin::UpdateDisplay()
+{
+    updateDisplay();
+}
+
+void CVst2Plugin::ResizeEditor()
+{
+    if (!editor || !m_synth)
+        return;
+    ERect* rect = nullptr;
+    if (!editor->getRect(&rect) || !rect)
+        return;
+    sizeWindow(rect->right, rect->bottom);
+    if (m_schematicWnd && m_schematicWnd->m_handle)
+    {
+        platform::WindowRect& area = m_schematicWnd->m_area;
+        area.right = area.left + (rect->right - rect->left);
+        area.bottom = area.top + (rect->bottom - rect->top);
+    }
+}
+
+void CVst2Plugin::EditParameter(int32_t index, bool begin)
+{
+    if (begin)
+        beginEdit(index);
+    else
+        endEdit(index);
+}
+
+void CVst2Plugin::SetParameterAutomated(int32_t index, float value)
+{
+    if (m_inSetParameter.exchange(true))
+        return;
+    ReentryScope guard(m_inSetParameter);
+    // The own setParameter that this calls is dropped by the guard; the host hears of it.
+    setParameterAutomated(index, value);
+}
+
+void CVst2Plugin::SendMidiToHost(const CMidiMessage& message)
+{
+    if (m_hostReceivesMidi == -1 || message.IsEmpty())
+        return;
+    uint8_t status = message.GetByte(0);
+    if (status >= 0xF0)
+        return;
+    VstMidiEvent event{};
+    event.type = kVstMidiType;
+    event.byteSize = kHostMidiEventSize;
+    event.midiData[0] = char(status);
+    event.midiData[1] = char(message.GetByte(1));
+    event.midiData[2] = char(message.GetByte(2));
+    std::lock_guard lock(m_hostMidiMutex);
+    m_hostMidiQueue.push_back(event);
+}
+
+void CVst2Plugin::SetLatency(int32_t samples)
+{
+    m_latency = samples;
+    setInitialDelay(samples);
+}
+
+size_t CVst2Plugin::GetQueuedHostMidiCount()
+{
+    std::lock_guard lock(m_hostMidiMutex);
+    return m_hostMidiQueue.size();
+}
+
+void CVst2Plugin::SendQueuedMidiToHost()
+{
+    VstEvents* block = nullptr;
+    {
+        std::lock_guard lock(m_hostMidiMutex);
+        if (m_hostMidiQueue.empty())
+            return;
+        m_hostEventCopies.assign(m_hostMidiQueue.begin(), m_hostMidiQueue.end());
+        m_hostMidiQueue.clear();
+        size_t count = m_hostEventCopies.size();
+        // The record declares two pointers; the block holds as many as there are events.
+        size_t bytes = offsetof(VstEvents, events) + std::max<size_t>(count, 2) * sizeof(VstEvent*);
+        m_hostEvents.assign((bytes + sizeof(intptr_t) - 1) / sizeof(intptr_t), 0);
+        block = reinterpret_cast<VstEvents*>(m_hostEvents.data());
+        block->numEvents = int32_t(count);
+        block->reserved = 0;
+        VstEvent** slots = &block->events[0];
+        for (size_t i = 0; i < count; ++i)
+            slots[i] = reinterpret_cast<VstEvent*>(&m_hostEventCopies[i]);
+    }
+    sendVstEventsToHost(block);
+}

@@ -1,0 +1,160 @@
+#pragma once
+// The VST 2 effect that the host talks to: one per plug-in instance. It loads the schematic
+// into its own engine, turns the root module's pins into its audio inputs and outputs,
+// answers the host's opcodes (programs, parameters and chunks through the root module's
+// preset manager), feeds the host's time information and MIDI to the engine block by block,
+// and passes the MIDI that components send to the host.
+
+#include "engine/VstPlugin.h"
+#include "graph/SchematicHeader.h"
+#include "platform/vst/AudioEffect.h"
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+class CConnectorIn;
+class CConnectorOut;
+class CHostBlockRenderer;
+class CInstCustom;
+class CSchematicWnd;
+class CSynth;
+class IHostPresetManager;
+
+namespace platform
+{
+class Archive;
+}
+
+// Texts the host reads when there is no preset manager.
+inline constexpr const char* kNoProgramsText = "<no programs>";
+inline constexpr const char* kNoParametersText = "<no parameters>";
+inline constexpr const char* kNoParameterDisplayText = "0.0";
+
+class CVst2Plugin : public platform::vst::AudioEffectX, public IVstPlugin
+{
+public:
+    // Makes the instance and loads the schematic of the application object (which must have
+    // started). Throws what the load throws (a bad magic, a stream that ends early, an
+    // unknown component type); the instance is then not made.
+    explicit CVst2Plugin(platform::vst::HostCallback host);
+    ~CVst2Plugin() override;
+
+    // AudioEffectX ---------------------------------------------------------------------------
+    // Tells the engine's about-to-close listeners and waits until none is busy.
+    void close() override;
+    void suspend() override;
+    void resume() override;
+    void processReplacing(float** inputs, float** outputs, int32_t count) override;
+    void process(float** inputs, float** outputs, int32_t count) override;
+    void setParameter(int32_t index, float value) override;
+    float getParameter(int32_t index) override;
+    int32_t getProgram() override;
+    void setProgram(int32_t program) override;
+    void setProgramName(char* name) override;
+    void getProgramName(char* name) override;
+    void getParameterLabel(int32_t index, char* label) override;
+    void getParameterDisplay(int32_t index, char* text) override;
+    void getParameterName(int32_t index, char* text) override;
+    int32_t getChunk(void** data, bool isPreset) override;
+    int32_t setChunk(void* data, int32_t byteSize, bool isPreset) override;
+    bool canParameterBeAutomated(int32_t index) override;
+    bool string2parameter(int32_t index, char* text) override;
+    bool getParameterProperties(int32_t index,
+                                platform::vst::VstParameterProperties* properties) override;
+    bool getProgramNameIndexed(int32_t category, int32_t index, char* text) override;
+    bool getInputProperties(int32_t index, platform::vst::VstPinProperties* properties) override;
+    bool getOutputProperties(int32_t index, platform::vst::VstPinProperties* properties) override;
+    bool setSpeakerArrangement(platform::vst::VstSpeakerArrangement* inputs,
+                               platform::vst::VstSpeakerArrangement* outputs) override;
+    bool getSpeakerArrangement(platform::vst::VstSpeakerArrangement** inputs,
+                               platform::vst::VstSpeakerArrangement** outputs) override;
+    bool setBypass(bool on) override;
+    int32_t processEvents(platform::vst::VstEvents* events) override;
+    bool getEffectName(char* name) override;
+    bool getVendorString(char* text) override;
+    bool getProductString(char* text) override;
+    int32_t getVendorVersion() override;
+    int32_t canDo(char* text) override;
+    int32_t getPlugCategory() override;
+
+    // IVstPlugin ------------------------------------------------------------------------------
+    int32_t GetVendorVersion() override;
+    void UpdateDisplay() override;
+    void ResizeEditor() override;
+    void EditParameter(int32_t index, bool begin) override;
+    void SetParameterAutomated(int32_t index, float value) override;
+    // Queues the message for the end of the block. Any thread: the queue is locked.
+    void SendMidiToHost(const CMidiMessage& message) override;
+    void SetLatency(int32_t samples) override;
+
+    // For the entry, the editor and tests ------------------------------------------------------
+    // True when the root module shows a front panel.
+    bool HasFrontPanel();
+    CSynth* GetSynth() const { return m_synth; }
+    CInstCustom* GetRootModule() const { return m_rootModule; }
+    IHostPresetManager* GetPresetManager() const { return m_presetManager; }
+    CSchematicWnd* GetSchematicWnd() const { return m_schematicWnd; }
+    const CSchematicHeader& GetHeader() const { return m_header; }
+    bool IsSuspended() const { return m_suspended; }
+    int32_t GetLatency() const { return m_latency; }
+    size_t GetQueuedHostMidiCount();
+    const std::vector<CConnectorIn*>& GetInputPins() const { return m_inputPins; }
+    const std::vector<CConnectorOut*>& GetOutputPins() const { return m_outputPins; }
+
+private:
+    // Undoes the construction, also a construction that threw: the engine (under the audio
+    // mutex), the window, the instance count, the queues. Runs once.
+    void TearDown();
+    // Reads the schematic stream: header, image pool, root module, the paths to the preset
+    // manager and the delay compensation.
+    void LoadSchematic(platform::Archive& ar);
+    // The root module's Mono pins become audio channels, its Midi pins the host's MIDI.
+    void ConnectPins();
+    void RunAfterLoadSteps();
+    // Reads the host's time information and hands it to the engine and the host information.
+    void TimeInfoStep();
+    void ProcessHostBlock(float** inputs, float** outputs, int32_t count, bool replace);
+    // Sends the queued MIDI to the host in one events block, which stays valid until the next.
+    void SendQueuedMidiToHost();
+
+    // Set while the instance counts among the application's live instances.
+    bool m_counted = false;
+    bool m_suspended = false;
+    bool m_stopNotice = false;
+    // Plain re-entry guard of one thread; atomic only so that threads do not race on it.
+    std::atomic<bool> m_inSetParameter{false};
+    bool m_lastPlaying = false;
+    double m_lastSampleRate = 0.0;
+    double m_lastTempo = 0.0;
+    int32_t m_hostReceivesMidi = 0;
+    int32_t m_category = platform::vst::kPlugCategEffect;
+    int32_t m_latency = 0;
+    CSynth* m_synth = nullptr;
+    CSchematicWnd* m_schematicWnd = nullptr;
+    CInstCustom* m_rootModule = nullptr;
+    IHostPresetManager* m_presetManager = nullptr;
+    std::vector<CConnectorIn*> m_inputPins;
+    std::vector<CConnectorOut*> m_outputPins;
+    // The labels of the module pin components of those pins, which the host sees.
+    std::vector<std::string> m_inputPinNames;
+    std::vector<std::string> m_outputPinNames;
+    // The host's MIDI events of the block, delivered at their offsets.
+    std::unique_ptr<CHostBlockRenderer> m_pendingMidi;
+    std::mutex m_hostMidiMutex;
+    std::vector<platform::vst::VstMidiEvent> m_hostMidiQueue;
+    // The events block last handed to the host: its header with the pointers, and the copies.
+    std::vector<intptr_t> m_hostEvents;
+    std::vector<platform::vst::VstMidiEvent> m_hostEventCopies;
+    platform::vst::VstSpeakerArrangement m_inputArrangement{};
+    platform::vst::VstSpeakerArrangement m_outputArrangement{};
+    // The application's header, read once at the start.
+    CSchematicHeader m_header;
+};
+
+// Copies a text into a host buffer of maxChars characters and a terminator: the buffer is
+// cleared over maxChars + 1 bytes, then receives at most maxChars characters.
+void CopyTextToHost(char* buffer, const std::string& text, size_t maxChars);

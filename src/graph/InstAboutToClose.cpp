@@ -1,0 +1,73 @@
+#include "graph/InstAboutToClose.h"
+
+#include "graph/ComponentTexts.h"
+#include "graph/ConnectorIn.h"
+#include "graph/ConnectorOut.h"
+#include "graph/InstCustom.h"
+
+namespace
+{
+
+constexpr unsigned kNameTextId = 20544;
+constexpr unsigned kHelpTextId = 20543;
+constexpr int kBusyInput = 0;
+constexpr int kDoneInput = 1;
+
+} // namespace
+
+CInstAboutToClose::CInstAboutToClose(int16_t typeCode, CInstCustom* parent,
+                                     platform::PointF position)
+    : CInst(typeCode, parent, position),
+      IAboutToCloseListener(parent != nullptr ? parent->GetSynth() : nullptr)
+{
+    IAboutToCloseListener::Register();
+}
+
+CInstAboutToClose::~CInstAboutToClose()
+{
+    IAboutToCloseListener::Unregister();
+}
+
+std::string CInstAboutToClose::GetName()
+{
+    return ComponentText(kNameTextId, "About To Close");
+}
+
+std::string CInstAboutToClose::GetHelpText()
+{
+    return ComponentText(
+        kHelpTextId,
+        "Sends a trigger when the plug-in is about to close. While the Busy input is true at "
+        "that moment, the close waits (a few seconds at most) for a trigger at the Done input.");
+}
+
+void CInstAboutToClose::Detach()
+{
+    IAboutToCloseListener::Unregister();
+    CInst::Detach();
+}
+
+void CInstAboutToClose::Attach()
+{
+    CInst::Attach();
+    IAboutToCloseListener::Register();
+}
+
+bool CInstAboutToClose::IsInputLinked(int)
+{
+    return false;
+}
+
+void CInstAboutToClose::L2R_TriggerId(int32_t, int index)
+{
+    if (index == kDoneInput)
+        m_busy = false;
+}
+
+void CInstAboutToClose::OnAboutToClose()
+{
+    CConnectorIn* busy = GetInput(kBusyInput);
+    m_busy = busy != nullptr && busy->GetBoolean(NewPassId());
+    if (CConnectorOut* output = GetOutput(0))
+        output->L2R_TriggerId(NewPassId());
+}

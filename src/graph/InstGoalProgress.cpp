@@ -1,0 +1,133 @@
+#include "graph/InstGoalProgress.h"
+
+#include "engine/Helpers.h"
+#include "engine/Synth.h"
+#include "graph/ComponentTexts.h"
+#include "graph/ConnectorOut.h"
+
+#include <vector>
+
+namespace
+{
+
+constexpr unsigned kNameTextId = 22371;
+constexpr unsigned kHelpTextId = 22370;
+// Output 2, the text, fires only on components that have it.
+constexpr size_t kTextOutput = 2;
+
+} // namespace
+
+CInstGoalProgress::CInstGoalProgress(int16_t typeCode, CInstCustom* parent,
+                                     platform::PointF position)
+    : CInst(typeCode, parent, position)
+{
+    AddToModuleAttachList();
+    if (CSynth* synth = GetSynth())
+        synth->SetGoalProgress(this);
+}
+
+CInstGoalProgress::~CInstGoalProgress()
+{
+    RemoveFromModuleAttachList();
+    if (CSynth* synth = GetSynth())
+        synth->DetachGoalProgress(this);
+}
+
+std::string CInstGoalProgress::GetName()
+{
+    return ComponentText(kNameTextId, "Goal Progress");
+}
+
+std::string CInstGoalProgress::GetHelpText()
+{
+    return ComponentText(
+        kHelpTextId,
+        "Shows how far the teaching goals of the schematic are achieved: the number of "
+        "goals, the number achieved and one line per goal. A trigger resets the goals.");
+}
+
+void CInstGoalProgress::Detach()
+{
+    RemoveFromModuleAttachList();
+    if (CSynth* synth = GetSynth())
+        synth->DetachGoalProgress(this);
+    CInst::Detach();
+}
+
+void CInstGoalProgress::Attach()
+{
+    CInst::Attach();
+    if (CSynth* synth = GetSynth())
+        synth->SetGoalProgress(this);
+    AddToModuleAttachList();
+}
+
+void CInstGoalProgress::OnDetach()
+{
+    if (CSynth* synth = GetSynth())
+        synth->DetachGoalProgress(this);
+}
+
+void CInstGoalProgress::OnAttach()
+{
+    if (CSynth* synth = GetSynth())
+        synth->SetGoalProgress(this);
+}
+
+void CInstGoalProgress::Update()
+{
+    CSynth* synth = GetSynth();
+    if (synth == nullptr)
+        return;
+    m_goalCount = static_cast<int32_t>(synth->m_teachingGoals.size());
+    m_achievedCount = synth->CountAchievedTeachingGoals();
+    TriggerOutputs();
+}
+
+void CInstGoalProgress::Reset()
+{
+    m_achievedCount = 0;
+    CSynth* synth = GetSynth();
+    if (synth == nullptr)
+        return;
+    m_goalCount = static_cast<int32_t>(synth->m_teachingGoals.size());
+    synth->ResetTeachingGoals();
+    TriggerOutputs();
+}
+
+void CInstGoalProgress::TriggerOutputs()
+{
+    int32_t passId = NewPassId();
+    for (size_t i = 0; i <= kTextOutput && i < m_outputs.size(); ++i)
+        m_outputs[i]->L2R_TriggerId(passId);
+}
+
+void CInstGoalProgress::L2R_TriggerId(int32_t, int)
+{
+    Reset();
+}
+
+int32_t CInstGoalProgress::R2L_GetInt(int32_t, int index)
+{
+    switch (index)
+    {
+    case 0:
+        return m_goalCount;
+    case 1:
+        return m_achievedCount;
+    default:
+        return 0;
+    }
+}
+
+std::string CInstGoalProgress::R2L_GetString(int32_t, int)
+{
+    std::string text;
+    CSynth* synth = GetSynth();
+    if (synth == nullptr)
+        return text;
+    std::vector<std::string> lines;
+    synth->GetGoalProgressText(lines);
+    JoinStrings(lines, text, "\r\n", true);
+    return text;
+}

@@ -1,0 +1,980 @@
+#include "graph/InstWirelessIn.h"
+
+#include "asm/CodeLibrary.h"
+#include "asm/CompiledCode.h"
+#include "engine/AudioEngineLock.h"
+#include "engine/Synth.h"
+#include "graph/ConnectorIn.h"
+#include "graph/ConnectorOut.h"
+#include "graph/InputStreamRelay.h"
+#include "graph/InstCustom.h"
+#include "graph/InstWirelessOut.h"
+#include "graph/SchematicControlArea.h"
+#include "platform/Archive.h"
+#include "platform/ProcessState.h"
+#include "platform/StringTable.h"
+#include "registry/ConnectorTypes.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace
+{
+
+constexpr int kCategoryStream = 0;
+constexpr int kCategoryFloatStream = 1;
+constexpr int kCategoryFloatPolyMono = 7;
+constexpr int kCategoryDoublePolyMono = 8;
+constexpr int kCategoryBooleanPolyMono = 9;
+constexpr int kCategoryBooleanStream = 3;
+constexpr int kCategoryDoubleStream = 2;
+
+constexpr int kFirstFlagsBitsVersion = 60;
+constexpr int kFirstOrderIndexVersion = 58;
+// Added to the order index of an in loaded into a running schematic (a paste or a module
+// file), so that it follows the ins already in place.
+constexpr int32_t kPastedOrderOffset = 10000;
+// String table ids of the display name and help text.
+constexpr unsigned kNameId = 26224;
+constexpr unsigned kHelpId = 26223;
+
+bool InCategory(int type, int category)
+{
+    return IsConnectorTypeInCategory(type, category);
+}
+
+// The same locks as an input that rebuilds a combined array: the audio mutex, then the
+// engine's value lock.
+class CombinationLock
+{
+public:
+    explicit CombinationLock(CSynth* synth) : m_synth(synth)
+    {
+        if (m_synth == nullptr)
+            return;
+        LockAudioEngine();
+        m_synth->m_valueMutex.lock();
+    }
+    ~CombinationLock()
+    {
+        if (m_synth == nullptr)
+            return;
+        m_synth->m_valueMutex.unlock();
+        UnlockAudioEngine();
+    }
+    CombinationLock(const CombinationLock&) = delete;
+    CombinationLock& operator=(const CombinationLock&) = delete;
+
+private:
+    CSynth* m_synth;
+};
+
+void AddInt(int32_t& into, int32_t value)
+{
+    into = static_cast<int32_t>(static_cast<uint32_t>(into) + static_cast<uint32_t>(value));
+}
+
+void AddFloat(float& into, float value)
+{
+    into += value;
+}
+
+void AddPoint(platform::PointF& into, const platform::PointF& value)
+{
+    into.X += value.X;
+    into.Y += value.Y;
+}
+
+void AppendString(std::string& into, const std::string& value)
+{
+    into += value;
+}
+
+// Sizes of the in's slots in the data block.
+constexpr int32_t kStreamSlotSize = 16;
+constexpr int32_t kBusSlotSize = 32;
+
+// Appends the code of a stage at the position, which advances by its length; the code object
+// goes when the caller's pointer does.
+void AppendStage(const std::unique_ptr<CCompiledCode>& code, int32_t stage,
+                 unsigned char* codeBuffer, int32_t& codePosition)
+{
+    if (!code)
+        return;
+    if (codeBuffer != nullptr)
+        codePosition += static_cast<int32_t>(code->CopyStage(codeBuffer + codePosition, stage));
+    else
+        codePosition += static_cast<int32_t>(code->GetStageSize(stage));
+}
+
+// The inputs of the outs, in list order; outs without input are left out.
+std::vector<CConnectorIn*> OutInputs(const std::vector<CInstWirelessOut*>& outs)
+{
+    std::vector<CConnectorIn*> inputs;
+    inputs.reserve(outs.size());
+    for (CInstWirelessOut* out : outs)
+        if (CConnectorIn* input = out->GetInput(0))
+            inputs.push_back(input);
+    return inputs;
+}
+
+} // namespace
+
+CInstWirelessIn::CInstWirelessIn(int16_t typeId, CInstCustom* parent, platform::PointF position)
+    : CInst(kTypeIdWirelessIn, parent, position), m_typeId(typeId)
+{
+    AddToModuleAttachList();
+}
+
+CInstWirelessIn::~CInstWirelessIn()
+{
+    CSynth* synth = GetSynth();
+    bool takingDown =
+        (synth != nullptr && synth->m_destroying) || platform::GetProcessState().tearingDown.load();
+    if (!takingDown)
+    {
+        std::vector<CInstWirelessOut*> outs = m_outs;
+        for (CInstWirelessOut* out : outs)
+            out->RemoveIn(this);
+        RemoveFromModuleAttachList();
+    }
+}
+
+int CInstWirelessIn::GetOutputType()
+{
+    CConnectorOut* output = GetOutput(0);
+    return output != nullptr ? output->GetType() : 0;
+}
+
+bool CInstWirelessIn::MatchesOut(CInstWirelessOut* out)
+{
+    return out != nullptr && out->GetInputType() == GetOutputType() && out->m_label == m_label;
+}
+
+bool CInstWirelessIn::MatchesTypeAndLabel(int type, const std::string& label)
+{
+    return GetOutputType() == type && m_label == label;
+}
+
+bool CInstWirelessIn::IsFloatStreamKind()
+{
+    return (m_flags & kWirelessFloatStream) || (!(m_flags & kWirelessExplicitType) &&
+                                                InCategory(GetOutputType(), kCategoryFloatStream));
+}
+
+std::string CInstWirelessIn::GetName()
+{
+    return platform::LoadResourceString(kNameId);
+}
+
+std::string CInstWirelessIn::GetHelpText()
+{
+    return platform::LoadResourceString(kHelpId);
+}
+
+// Link list --------------------------------------------------------------------------------------
+
+bool CInstWirelessIn::AddOut(CInstWirelessOut* out)
+{
+    if (out == nullptr)
+        return false;
+    CSynth* synth = GetSynth();
+    if ((synth == nullptr || !synth->m_loading) && !MatchesOut(out))
+        return false;
+    m_outs.push_back(out);
+    return true;
+}
+
+void CInstWirelessIn::RemoveOut(CInstWirelessOut* out)
+{
+    m_outs.erase(std::remove(m_outs.begin(), m_outs.end(), out), m_outs.end());
+}
+
+void CInstWirelessIn::AppendLinkedOuts(std::vector<CInstWirelessOut*>& outs)
+{
+    outs.insert(outs.end(), m_outs.begin(), m_outs.end());
+}
+
+// Persistence ------------------------------------------------------------------------------------
+
+void CInstWirelessIn::Load(platform::Archive& archive, int version)
+{
+    if (m_typeId == kTypeIdWirelessInView || m_typeId == kTypeIdWirelessInPreset)
+    {
+        CInst::SetOutputType(0, m_typeId == kTypeIdWirelessInView ? kCtView : kCtPreset);
+        return;
+    }
+    CInst::SetOutputType(0, MapOldWirelessType(archive.Get<uint8_t>()));
+    m_flags = archive.Get<uint8_t>();
+    if (version < kFirstFlagsBitsVersion && m_flags != 0)
+        m_flags = kWirelessExplicitType;
+    if (version >= kFirstOrderIndexVersion)
+        m_orderIndex = archive.Get<int16_t>();
+    CSynth* synth = GetSynth();
+    if (synth != nullptr && !synth->m_loading)
+    {
+        // Kept within the 16-bit field: an index pasted again must still sort last.
+        int32_t index = std::min<int32_t>(m_orderIndex + kPastedOrderOffset,
+                                          std::numeric_limits<int16_t>::max());
+        m_orderIndex = static_cast<int16_t>(index);
+    }
+}
+
+void CInstWirelessIn::Save(platform::Archive& archive)
+{
+    archive << static_cast<uint8_t>(GetOutputType()) << m_flags << m_orderIndex;
+}
+
+// Attachment and updates -------------------------------------------------------------------------
+
+void CInstWirelessIn::Detach()
+{
+    OnDetach();
+    CInst::Detach();
+    RemoveFromModuleAttachList();
+}
+
+void CInstWirelessIn::Attach()
+{
+    CInst::Attach();
+    OnAttach();
+    AddToModuleAttachList();
+}
+
+void CInstWirelessIn::OnDetach()
+{
+    std::vector<CInstWirelessOut*> outs = m_outs;
+    for (CInstWirelessOut* out : outs)
+        out->RemoveIn(this);
+}
+
+void CInstWirelessIn::OnAttach()
+{
+    std::vector<CInstWirelessOut*> outs = m_outs;
+    for (CInstWirelessOut* out : outs)
+        out->InsertIn(this, m_orderIndex);
+}
+
+void CInstWirelessIn::UpdateAll()
+{
+    CConnectorOut* output = GetOutput(0);
+    if (m_outs.empty() || output == nullptr || output->m_links.empty())
+        return;
+    // Like the out: only values are announced again, never streams, triggers, views or presets.
+    int type = output->GetType();
+    if (InCategory(type, kCategoryStream) || type == kCtTrigger || type == kCtView ||
+        type == kCtPreset)
+        return;
+    CSynth* synth = GetSynth();
+    if (synth != nullptr)
+        ++synth->m_updateNesting;
+    output->L2R_TriggerId(NewPassId());
+    if (synth != nullptr)
+        --synth->m_updateNesting;
+}
+
+// Types ------------------------------------------------------------------------------------------
+
+void CInstWirelessIn::OnOutputUnlinked(int index)
+{
+    CConnectorOut* output = GetOutput(index);
+    if (index != 0 || output == nullptr)
+        return;
+    bool returnedToTemplate = false;
+    if (output->GetType() == kCtTemplate)
+    {
+        int resolved = output->ResolveInputType(NewPassId());
+        if (resolved != 0 && resolved != kCtTemplate)
+            output->SetType(resolved);
+    }
+    else if (!(m_flags & kWirelessExplicitType) && output->m_links.empty())
+    {
+        output->SetType(kCtTemplate);
+        returnedToTemplate = true;
+    }
+    ApplyWirelessPropertiesLabel(this, output);
+    if (output->GetType() != kCtTemplate && !returnedToTemplate)
+        ResetFloatStream();
+}
+
+void CInstWirelessIn::ResetFloatStream()
+{
+    CConnectorOut* output = GetOutput(0);
+    bool floatStream =
+        (m_flags & kWirelessFloatStream) ||
+        (!(m_flags & kWirelessExplicitType) && InCategory(output->GetType(), kCategoryFloatStream));
+    if (!floatStream)
+        return;
+    output->L2R_TypeChanged(NewPassId());
+    CInst::SetOutputType(0, kCtStream);
+    output->L2R_TypeChanged(NewPassId());
+    if (output->GetType() == kCtStream && !m_outs.empty())
+        if (CConnectorIn* input = m_outs.front()->GetInput(0))
+            input->R2L_SetInOutType(NewPassId(), kCtStream);
+}
+
+void CInstWirelessIn::SetOutputType(int index, int type)
+{
+    CConnectorOut* output = GetOutput(index);
+    m_flags = type != kCtTemplate ? kWirelessExplicitType : 0;
+    struct Row
+    {
+        int type;
+        uint8_t flags;
+    };
+    static constexpr Row kStreamFlags[] = {
+        {kCtStream, kWirelessExplicitType | kWirelessFloatStream},
+        {kCtStreamBoolean, kWirelessExplicitType | kWirelessBooleanStream},
+        {kCtStreamDouble, kWirelessExplicitType | kWirelessDoubleStream},
+    };
+    for (const Row& row : kStreamFlags)
+    {
+        if (row.type != type)
+            continue;
+        m_flags = row.flags;
+        if (output != nullptr)
+            output->L2R_TypeChanged(NewPassId());
+    }
+    if (type == kCtTemplate && index == 0 && output != nullptr)
+    {
+        int resolved = output->ResolveInputType(NewPassId());
+        if (resolved != 0 && resolved != kCtTemplate)
+            type = resolved;
+    }
+    CInst::SetOutputType(index, type);
+    if (type == kCtStream && index == 0 && output != nullptr)
+    {
+        output->L2R_TypeChanged(NewPassId());
+        if (output->GetType() == kCtStream && !m_outs.empty())
+            if (CConnectorIn* input = m_outs.front()->GetInput(0))
+                input->R2L_SetInOutType(NewPassId(), kCtStream);
+    }
+}
+
+bool CInstWirelessIn::IsOutputTemplate(int index)
+{
+    return CInst::IsOutputTemplate(index) || (index == 0 && !(m_flags & kWirelessExplicitType));
+}
+
+bool CInstWirelessIn::IsOutputStream(int index)
+{
+    return CInst::IsOutputStream(index) || (index == 0 && IsFloatStreamKind());
+}
+
+bool CInstWirelessIn::IsOutputStreamBoolean(int index)
+{
+    return CInst::IsOutputStreamBoolean(index) ||
+           (index == 0 && ((m_flags & kWirelessBooleanStream) ||
+                           (!(m_flags & kWirelessExplicitType) &&
+                            InCategory(GetOutputType(), kCategoryBooleanStream))));
+}
+
+bool CInstWirelessIn::IsOutputStreamDouble(int index)
+{
+    return CInst::IsOutputStreamDouble(index) ||
+           (index == 0 && ((m_flags & kWirelessDoubleStream) ||
+                           (!(m_flags & kWirelessExplicitType) &&
+                            InCategory(GetOutputType(), kCategoryDoubleStream))));
+}
+
+bool CInstWirelessIn::CanChangeOutputType(int)
+{
+    return true;
+}
+
+void CInstWirelessIn::GetOutputTypes(std::vector<int>& types, int index)
+{
+    if (index == 0)
+        GetAssignableConnectorTypes(types);
+}
+
+void CInstWirelessIn::R2L_SetInOutType(int32_t passId, int32_t type, int)
+{
+    CConnectorOut* output = GetOutput(0);
+    if (output == nullptr)
+        return;
+    int current = output->GetType();
+    bool open = !(m_flags & kWirelessExplicitType);
+    int resolved = 0;
+    if (current == kCtStream ||
+        ((open || (m_flags & kWirelessFloatStream)) && InCategory(current, kCategoryFloatPolyMono)))
+    {
+        if (type == 0)
+            return;
+        resolved = type;
+    }
+    else if (current == kCtStreamBoolean || ((open || (m_flags & kWirelessBooleanStream)) &&
+                                             InCategory(current, kCategoryBooleanPolyMono)))
+    {
+        resolved = type == kCtPolyBoolean || type == kCtMonoBoolean ? type
+                   : type == kCtPoly                                ? kCtPolyBoolean
+                   : type == kCtMono                                ? kCtMonoBoolean
+                                                                    : kCtStreamBoolean;
+    }
+    else if (current == kCtStreamDouble || ((open || (m_flags & kWirelessDoubleStream)) &&
+                                            InCategory(current, kCategoryDoublePolyMono)))
+    {
+        resolved = type == kCtPolyDouble || type == kCtMonoDouble || type == kCtMono4Double ? type
+                   : type == kCtPoly  ? kCtPolyDouble
+                   : type == kCtMono  ? kCtMonoDouble
+                   : type == kCtMono4 ? kCtMono4Double
+                                      : kCtStreamDouble;
+    }
+    else
+    {
+        return;
+    }
+    output->SetType(resolved);
+    std::vector<CInstWirelessOut*> outs = m_outs;
+    for (CInstWirelessOut* out : outs)
+        out->R2L_SetInOutType(passId, resolved, 0);
+}
+
+// Requests ---------------------------------------------------------------------------------------
+
+CWirelessInValueCache& CInstWirelessIn::ValueCache()
+{
+    if (!m_valueCache)
+        m_valueCache = std::make_unique<CWirelessInValueCache>();
+    return *m_valueCache;
+}
+
+CConnectorIn* CInstWirelessIn::FirstOutInput()
+{
+    return m_outs.empty() ? nullptr : m_outs.front()->GetInput(0);
+}
+
+template <typename Element, typename Ask, typename Combine>
+std::vector<Element>*
+CInstWirelessIn::CombineArrays(std::unique_ptr<std::vector<Element>> CWirelessInValueCache::*cache,
+                               Ask ask, Combine combine)
+{
+    std::vector<CConnectorIn*> inputs = OutInputs(m_outs);
+    if (inputs.empty())
+        return nullptr;
+    if (inputs.size() == 1)
+        return ask(inputs.front());
+    CombinationLock lock(GetSynth());
+    std::unique_ptr<std::vector<Element>>& result = ValueCache().*cache;
+    if (!result)
+        result = std::make_unique<std::vector<Element>>();
+    result->clear();
+    for (CConnectorIn* input : inputs)
+    {
+        std::vector<Element>* values = ask(input);
+        if (values == nullptr)
+            continue;
+        if (result->size() < values->size())
+            result->resize(values->size());
+        for (size_t i = 0; i < values->size(); ++i)
+            combine((*result)[i], (*values)[i]);
+    }
+    return result.get();
+}
+
+bool CInstWirelessIn::R2L_GetBoolean(int32_t passId, int)
+{
+    for (CConnectorIn* input : OutInputs(m_outs))
+        if (input->GetBoolean(passId))
+            return true;
+    return false;
+}
+
+int32_t CInstWirelessIn::R2L_GetInt(int32_t passId, int)
+{
+    int32_t sum = 0;
+    for (CConnectorIn* input : OutInputs(m_outs))
+        AddInt(sum, input->GetInt(passId));
+    return sum;
+}
+
+float CInstWirelessIn::R2L_GetFloat(int32_t passId, int)
+{
+    float sum = 0.0f;
+    for (CConnectorIn* input : OutInputs(m_outs))
+        sum += input->GetFloat(passId);
+    return sum;
+}
+
+std::string CInstWirelessIn::R2L_GetString(int32_t passId, int)
+{
+    std::string text;
+    for (CConnectorIn* input : OutInputs(m_outs))
+        text += input->GetString(passId);
+    return text;
+}
+
+platform::PointF CInstWirelessIn::R2L_GetPoint(int32_t passId, int)
+{
+    platform::PointF sum{0, 0};
+    for (CConnectorIn* input : OutInputs(m_outs))
+        AddPoint(sum, input->GetPoint(passId));
+    return sum;
+}
+
+CInst::FloatArray* CInstWirelessIn::R2L_GetFloatArray(int32_t passId, int)
+{
+    return CombineArrays(
+        &CWirelessInValueCache::floatArray,
+        [&](CConnectorIn* input) { return input->GetFloatArray(passId); }, AddFloat);
+}
+
+CInst::IntArray* CInstWirelessIn::R2L_GetIntArray(int32_t passId, int)
+{
+    return CombineArrays(
+        &CWirelessInValueCache::intArray,
+        [&](CConnectorIn* input) { return input->GetIntArray(passId); }, AddInt);
+}
+
+CInst::PointArray* CInstWirelessIn::R2L_GetPointArray(int32_t passId, int)
+{
+    return CombineArrays(
+        &CWirelessInValueCache::pointArray,
+        [&](CConnectorIn* input) { return input->GetPointArray(passId); }, AddPoint);
+}
+
+CInst::StringArray* CInstWirelessIn::R2L_GetStringArray(int32_t passId, int)
+{
+    return CombineArrays(
+        &CWirelessInValueCache::stringArray,
+        [&](CConnectorIn* input) { return input->GetStringArray(passId); }, AppendString);
+}
+
+int32_t CInstWirelessIn::R2L_BusGetInt(const std::string& name, int32_t passId, int)
+{
+    int32_t sum = 0;
+    for (CConnectorIn* input : OutInputs(m_outs))
+        AddInt(sum, input->R2L_BusGetInt(name, passId));
+    return sum;
+}
+
+float CInstWirelessIn::R2L_BusGetFloat(const std::string& name, int32_t passId, int)
+{
+    float sum = 0.0f;
+    for (CConnectorIn* input : OutInputs(m_outs))
+        sum += input->R2L_BusGetFloat(name, passId);
+    return sum;
+}
+
+platform::PointF CInstWirelessIn::R2L_BusGetPoint(const std::string& name, int32_t passId, int)
+{
+    platform::PointF sum{0, 0};
+    for (CConnectorIn* input : OutInputs(m_outs))
+        AddPoint(sum, input->R2L_BusGetPoint(name, passId));
+    return sum;
+}
+
+std::string CInstWirelessIn::R2L_BusGetString(const std::string& name, int32_t passId, int)
+{
+    std::string text;
+    for (CConnectorIn* input : OutInputs(m_outs))
+        text += input->R2L_BusGetString(name, passId);
+    return text;
+}
+
+CInst::FloatArray* CInstWirelessIn::R2L_BusGetFloatArray(const std::string& name, int32_t passId,
+                                                         int)
+{
+    return CombineArrays(
+        &CWirelessInValueCache::floatArray,
+        [&](CConnectorIn* input) { return input->R2L_BusGetFloatArray(name, passId); }, AddFloat);
+}
+
+CInst::IntArray* CInstWirelessIn::R2L_BusGetIntArray(const std::string& name, int32_t passId, int)
+{
+    return CombineArrays(
+        &CWirelessInValueCache::intArray,
+        [&](CConnectorIn* input) { return input->R2L_BusGetIntArray(name, passId); }, AddInt);
+}
+
+CInst::PointArray* CInstWirelessIn::R2L_BusGetPointArray(const std::string& name, int32_t passId,
+                                                         int)
+{
+    return CombineArrays(
+        &CWirelessInValueCache::pointArray,
+        [&](CConnectorIn* input) { return input->R2L_BusGetPointArray(name, passId); }, AddPoint);
+}
+
+CInst::StringArray* CInstWirelessIn::R2L_BusGetStringArray(const std::string& name, int32_t passId,
+                                                           int)
+{
+    return CombineArrays(
+        &CWirelessInValueCache::stringArray,
+        [&](CConnectorIn* input) { return input->R2L_BusGetStringArray(name, passId); },
+        AppendString);
+}
+
+CSchematicControlArea* CInstWirelessIn::R2L_GetWndArea(int32_t passId, const platform::RectF& rect,
+                                                       float scale, int)
+{
+    CSynth* synth = GetSynth();
+    CInst* active = synth != nullptr ? synth->m_activePanelGui : nullptr;
+    CSchematicControlArea* first = nullptr;
+    for (CConnectorIn* input : OutInputs(m_outs))
+    {
+        CSchematicControlArea* area = input->R2L_GetWndArea(passId, rect, scale);
+        if (area == nullptr)
+            continue;
+        if (active != nullptr && area->GetOwner() == active)
+            return area;
+        if (first == nullptr)
+            first = area;
+    }
+    return first;
+}
+
+// Requests answered by the first out.
+
+platform::RectF* CInstWirelessIn::R2L_GetArea(int32_t passId, int)
+{
+    CConnectorIn* input = FirstOutInput();
+    return input != nullptr ? input->GetArea(passId) : nullptr;
+}
+
+platform::StringFormat* CInstWirelessIn::R2L_GetStringFormat(int32_t passId, int)
+{
+    CConnectorIn* input = FirstOutInput();
+    return input != nullptr ? input->R2L_GetStringFormat(passId) : nullptr;
+}
+
+platform::Color* CInstWirelessIn::R2L_GetColor(int32_t passId, int)
+{
+    CConnectorIn* input = FirstOutInput();
+    return input != nullptr ? input->GetColor(passId) : nullptr;
+}
+
+CPaintTool* CInstWirelessIn::R2L_GetPaintTool(int32_t passId, int)
+{
+    CConnectorIn* input = FirstOutInput();
+    return input != nullptr ? input->R2L_GetPaintTool(passId) : nullptr;
+}
+
+platform::Font* CInstWirelessIn::R2L_GetFont(int32_t passId, float zoom, int)
+{
+    CConnectorIn* input = FirstOutInput();
+    return input != nullptr ? input->R2L_GetFont(passId, zoom) : nullptr;
+}
+
+platform::Bitmap* CInstWirelessIn::R2L_GetBitmap(int32_t passId, int)
+{
+    CConnectorIn* input = FirstOutInput();
+    return input != nullptr ? input->GetBitmap(passId) : nullptr;
+}
+
+CMemBlock* CInstWirelessIn::R2L_GetMem(int32_t passId, int)
+{
+    CConnectorIn* input = FirstOutInput();
+    return input != nullptr ? input->R2L_GetMem(passId) : nullptr;
+}
+
+CInst::BitmapArray* CInstWirelessIn::R2L_GetBitmapArray(int32_t passId, int)
+{
+    CConnectorIn* input = FirstOutInput();
+    return input != nullptr ? input->R2L_GetBitmapArray(passId) : nullptr;
+}
+
+CInst::MemArray* CInstWirelessIn::R2L_GetMemArray(int32_t passId, int)
+{
+    CConnectorIn* input = FirstOutInput();
+    return input != nullptr ? input->R2L_GetMemArray(passId) : nullptr;
+}
+
+CInstCustom* CInstWirelessIn::R2L_GetInstCustom(int32_t passId, int)
+{
+    CConnectorIn* input = FirstOutInput();
+    return input != nullptr ? input->R2L_GetInstCustom(passId) : nullptr;
+}
+
+platform::RectF* CInstWirelessIn::R2L_GetViewArea(int32_t passId, int)
+{
+    CConnectorIn* input = FirstOutInput();
+    return input != nullptr ? input->R2L_GetViewArea(passId) : nullptr;
+}
+
+float* CInstWirelessIn::R2L_GetColorMatrix(int32_t passId, int)
+{
+    CConnectorIn* input = FirstOutInput();
+    return input != nullptr ? input->R2L_GetColorMatrix(passId) : nullptr;
+}
+
+CInst* CInstWirelessIn::R2L_GetView(int32_t passId, int)
+{
+    CConnectorIn* input = FirstOutInput();
+    return input != nullptr ? input->R2L_GetView(passId) : nullptr;
+}
+
+platform::RectF* CInstWirelessIn::R2L_BusGetArea(const std::string& name, int32_t passId, int)
+{
+    CConnectorIn* input = FirstOutInput();
+    return input != nullptr ? input->R2L_BusGetArea(name, passId) : nullptr;
+}
+
+platform::Color* CInstWirelessIn::R2L_BusGetColor(const std::string& name, int32_t passId, int)
+{
+    CConnectorIn* input = FirstOutInput();
+    return input != nullptr ? input->R2L_BusGetColor(name, passId) : nullptr;
+}
+
+CPaintTool* CInstWirelessIn::R2L_BusGetPaintTool(const std::string& name, int32_t passId, int)
+{
+    CConnectorIn* input = FirstOutInput();
+    return input != nullptr ? input->R2L_BusGetPaintTool(name, passId) : nullptr;
+}
+
+float* CInstWirelessIn::R2L_BusGetColorMatrix(const std::string& name, int32_t passId, int)
+{
+    CConnectorIn* input = FirstOutInput();
+    return input != nullptr ? input->R2L_BusGetColorMatrix(name, passId) : nullptr;
+}
+
+void CInstWirelessIn::R2L_BusGetNames(int32_t passId, std::vector<std::string>& names, int)
+{
+    if (CConnectorIn* input = FirstOutInput())
+        input->R2L_BusGetNames(passId, names);
+}
+
+// Requests passed to every out.
+
+void CInstWirelessIn::R2L_SetView(int32_t passId, CLink*, int)
+{
+    for (CConnectorIn* input : OutInputs(m_outs))
+        input->R2L_SetView(passId);
+}
+
+void CInstWirelessIn::R2L_ClearView(int32_t passId, int)
+{
+    for (CConnectorIn* input : OutInputs(m_outs))
+        input->R2L_ClearView(passId);
+}
+
+void CInstWirelessIn::R2L_InvalidateView(int32_t passId, int)
+{
+    for (CConnectorIn* input : OutInputs(m_outs))
+        input->R2L_InvalidateView(passId);
+}
+
+void CInstWirelessIn::R2L_InvalidateViewArea(int32_t passId, const platform::RectF& rect, int)
+{
+    for (CConnectorIn* input : OutInputs(m_outs))
+        input->R2L_InvalidateViewArea(passId, rect);
+}
+
+void CInstWirelessIn::R2L_PresetFloatAutomation(int32_t parameterIndex, float value, int)
+{
+    for (CConnectorIn* input : OutInputs(m_outs))
+        input->R2L_PresetFloatAutomation(parameterIndex, value);
+}
+
+void CInstWirelessIn::R2L_PresetFloatAutomationRecording(int32_t parameterIndex, int32_t recording,
+                                                         int)
+{
+    for (CConnectorIn* input : OutInputs(m_outs))
+        input->R2L_PresetFloatAutomationRecording(parameterIndex, recording);
+}
+
+void CInstWirelessIn::R2L_BusSetInOutType(const std::string& name, int32_t passId, int32_t type,
+                                          int)
+{
+    for (CConnectorIn* input : OutInputs(m_outs))
+        input->R2L_BusSetInOutType(name, passId, type);
+}
+
+void CInstWirelessIn::R2L_BusInitSound(const std::string& name, int32_t passId,
+                                       CSoundInitCollector* collector, int)
+{
+    for (CConnectorIn* input : OutInputs(m_outs))
+        RelayBusInitSound(input, name, passId, collector);
+}
+
+void CInstWirelessIn::R2L_BusGetPolyStreamEndPoints(const std::string& name, int32_t passId,
+                                                    EndPointSet& endPoints, int)
+{
+    if (CConnectorIn* input = FirstOutInput())
+        RelayBusGetPolyStreamEndPoints(input, name, passId, endPoints);
+}
+
+// Stream code ------------------------------------------------------------------------------------
+
+CWirelessInBusCache& CInstWirelessIn::BusCache()
+{
+    if (!m_busCache)
+        m_busCache = std::make_unique<CWirelessInBusCache>();
+    return *m_busCache;
+}
+
+bool CInstWirelessIn::TakesPartInStreams()
+{
+    CConnectorOut* output = GetOutput(0);
+    if (output == nullptr)
+        return false;
+    int type = output->GetType();
+    return InCategory(type, kCategoryStream) || type == kCtTemplate || type == kCtNone;
+}
+
+void CInstWirelessIn::R2L_AllocateOffsets(int32_t passId, int32_t& runningOffset, int)
+{
+    if (!TakesPartInStreams())
+        return;
+    std::vector<CConnectorIn*> inputs = OutInputs(m_outs);
+    if (inputs.size() > 1)
+    {
+        CWirelessInValueCache& cache = ValueCache();
+        if (!IsNewPass(passId, cache.allocatePassId))
+            return;
+        cache.offset = runningOffset;
+        runningOffset += kStreamSlotSize;
+    }
+    for (CConnectorIn* input : inputs)
+        RelayAllocateOffsets(input, passId, runningOffset);
+}
+
+int32_t CInstWirelessIn::R2L_GetOffset(int32_t passId, int)
+{
+    if (!TakesPartInStreams())
+        return 0;
+    std::vector<CConnectorIn*> inputs = OutInputs(m_outs);
+    if (inputs.empty())
+        return 0;
+    if (inputs.size() == 1)
+        return inputs.front()->GetOffset(passId);
+    return ValueCache().offset;
+}
+
+void CInstWirelessIn::R2L_Compile(int32_t passId, int32_t stage, unsigned char* codeBuffer,
+                                  int32_t& codePosition, int)
+{
+    if (!TakesPartInStreams() || stage < 0 || stage > 3)
+        return;
+    std::vector<CConnectorIn*> inputs = OutInputs(m_outs);
+    if (inputs.size() == 1)
+    {
+        RelayCompile(inputs.front(), passId, stage, codeBuffer, codePosition);
+        return;
+    }
+    if (inputs.empty())
+        return;
+    CWirelessInValueCache& cache = ValueCache();
+    if (!IsNewPass(passId, cache.compilePassIds[stage]))
+        return;
+    for (CConnectorIn* input : inputs)
+        RelayCompile(input, passId, stage, codeBuffer, codePosition);
+    // The slot ends up holding the sum of the outs' streams.
+    int type = GetOutputType();
+    for (size_t i = 0; i < inputs.size(); ++i)
+    {
+        int32_t offset = inputs[i]->GetOffset(passId);
+        AppendStage(i == 0 ? GetConversionLoadCode(type, type, offset, -1)
+                           : GetConversionMergeCode(type, type, offset, -1),
+                    stage, codeBuffer, codePosition);
+        AppendStage(GetConversionStoreCode(type, cache.offset), stage, codeBuffer, codePosition);
+    }
+}
+
+void CInstWirelessIn::R2L_InitData(int32_t passId, CMonoSoundProcess* soundProcess, int)
+{
+    m_boundObject = soundProcess;
+    if (!TakesPartInStreams())
+        return;
+    std::vector<CConnectorIn*> inputs = OutInputs(m_outs);
+    if (inputs.size() > 1 && !IsNewPass(passId, ValueCache().initPassId))
+        return;
+    for (CConnectorIn* input : inputs)
+        RelayInitData(input, passId, soundProcess);
+}
+
+void CInstWirelessIn::R2L_InitSound(int32_t passId, CSoundInitCollector* collector, int)
+{
+    if (!TakesPartInStreams())
+        return;
+    std::vector<CConnectorIn*> inputs = OutInputs(m_outs);
+    if (inputs.size() > 1 && !IsNewPass(passId, ValueCache().initPassId))
+        return;
+    for (CConnectorIn* input : inputs)
+        RelayInitSound(input, passId, collector);
+}
+
+void CInstWirelessIn::R2L_BusAllocateOffsets(const std::string& name, int32_t passId,
+                                             int32_t& runningOffset, int)
+{
+    std::vector<CConnectorIn*> inputs = OutInputs(m_outs);
+    if (inputs.size() <= 1)
+    {
+        for (CConnectorIn* input : inputs)
+            RelayBusAllocateOffsets(input, name, passId, runningOffset);
+        return;
+    }
+    CWirelessInBusCache& cache = BusCache();
+    if (!IsNewPass(passId, cache.allocatePassId))
+        return;
+    std::vector<std::string> names;
+    for (CConnectorIn* input : inputs)
+    {
+        RelayBusAllocateOffsets(input, name, passId, runningOffset);
+        input->R2L_BusGetNames(passId, names);
+    }
+    cache.scratchOffset = runningOffset;
+    runningOffset += kBusSlotSize;
+    cache.elementOffsets.clear();
+    for (const std::string& element : names)
+    {
+        if (cache.elementOffsets.count(element) != 0)
+            continue;
+        cache.elementOffsets[element] = runningOffset;
+        runningOffset += kBusSlotSize;
+    }
+}
+
+int32_t CInstWirelessIn::R2L_BusGetOffset(const std::string& name, int32_t passId, int)
+{
+    std::vector<CConnectorIn*> inputs = OutInputs(m_outs);
+    if (inputs.empty())
+        return 0;
+    if (inputs.size() > 1 && m_busCache)
+    {
+        auto found = m_busCache->elementOffsets.find(name);
+        if (found != m_busCache->elementOffsets.end())
+            return found->second;
+    }
+    return RelayBusGetOffset(inputs.front(), name, passId);
+}
+
+void CInstWirelessIn::R2L_BusCompile(const std::string& name, int32_t passId, int32_t stage,
+                                     unsigned char* codeBuffer, int32_t& codePosition, int)
+{
+    if (stage < 0 || stage > 3)
+        return;
+    std::vector<CConnectorIn*> inputs = OutInputs(m_outs);
+    for (CConnectorIn* input : inputs)
+        RelayBusCompile(input, name, passId, stage, codeBuffer, codePosition);
+    if (inputs.size() <= 1)
+        return;
+    CConnectorOut* output = GetOutput(0);
+    int type = output != nullptr ? output->L2R_BusGetInputType(name, passId) : 0;
+    CWirelessInBusCache& cache = BusCache();
+    for (size_t i = 0; i < inputs.size(); ++i)
+    {
+        int32_t offset = RelayBusGetOffset(inputs[i], name, passId);
+        AppendStage(i == 0 ? GetConversionLoadCode(type, type, offset, cache.scratchOffset)
+                           : GetConversionMergeCode(type, type, offset, cache.scratchOffset),
+                    stage, codeBuffer, codePosition);
+    }
+    auto slot = cache.elementOffsets.find(name);
+    if (slot != cache.elementOffsets.end())
+        AppendStage(GetConversionStoreCode(type, slot->second), stage, codeBuffer, codePosition);
+}
+
+void CInstWirelessIn::R2L_BusInitData(const std::string& name, int32_t passId,
+                                      CMonoSoundProcess* soundProcess, int)
+{
+    std::vector<CConnectorIn*> inputs = OutInputs(m_outs);
+    if (inputs.size() > 1)
+    {
+        CWirelessInBusCache& cache = BusCache();
+        if (passId == cache.initPassId && name == cache.initName)
+            return;
+        cache.initPassId = passId;
+        cache.initName = name;
+    }
+    for (CConnectorIn* input : inputs)
+        RelayBusInitData(input, name, passId, soundProcess);
+}

@@ -1,0 +1,843 @@
+#include "PluginTestSupport.h"
+#include "ScopedUserFolders.h"
+
+#include "engine/ContainerWriter.h"
+#include "engine/Paths.h"
+#include "engine/SchematicArchive.h"
+#include "engine/Synth.h"
+#include "engine/TimedEventScheduler.h"
+#include "engine/Vst2Entry.h"
+#include "engine/Vst2Plugin.h"
+#include "engine/MidiMessage.h"
+#include "graph/GraphEngineSeam.h"
+#include "platform/Log.h"
+#include "platform/ProcessState.h"
+#include "platform/sys/GuiThread.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+#include <dirent.h>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+using namespace platform::vst;
+using namespace plugin_test;
+
+namespace
+{
+
+int CountProcessThreads()
+{
+    DIR* tasks = opendir("/proc/self/task");
+    int count = 0;
+    while (dirent* entry = readdir(tasks))
+        if (entry->d_name[0] != '.')
+            ++count;
+    closedir(tasks);
+    return count;
+}
+
+class Vst2PluginTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        platform::TakeRecordedMessageBoxes();
+        TestHost::Current() = &m_host;
+        std::filesystem::create_directories(m_folders.Root() + "/temp");
+    }
+
+    void TearDown() override
+    {
+        for (AEffect* effect : m_effects)
+            effect->dispatcher(effect, effClose, 0, 0, nullptr, 0.0f);
+        m_effects.clear();
+        CVst2App::Get().Reset();
+        ResetVst2EntryState();
+        TestHost::Current() = nullptr;
+        SetDllPath("");
+        platform::ResetProcessState();
+    }
+
+    // Starts the application with the schematic and asks the entry for an instance.
+    AEffect* Make(const SchematicSpec& spec)
+    {
+        if (!CVst2App::Get().IsStarted())
+            CVst2App::Get().StartFromSchematic(spec.Build(), "/plugins/Test.so");
+        AEffect* effect = CreateVst2Effect(&TestHost::Callback);
+        if (effect)
+            m_effects.push_back(effect);
+        return effect;
+    }
+
+    CVst2Plugin* Plugin(AEffect* effect) { return static_cast<CVst2Plugin*>(effect->object); }
+
+    intptr_t Dispatch(AEffect* effect, int32_t opcode, int32_t index = 0, intptr_t value = 0,
+                      void* ptr = nullptr, float opt = 0.0f)
+    {
+        return effect->dispatcher(effect, opcode, index, value, ptr, opt);
+    }
+
+    std::string Text(AEffect* effect, int32_t opcode, int32_t index = 0)
+    {
+        char buffer[128];
+        std::memset(buffer, 'x', sizeof(buffer));
+        buffer[sizeof(buffer) - 1] = 0;
+        Dispatch(effect, opcode, index, 0, buffer);
+        return buffer;
+    }
+
+    void Close(AEffect* effect)
+    {
+        m_effects.erase(std::find(m_effects.begin(), m_effects.end(), effect));
+        Dispatch(effect, effClose);
+    }
+
+    ScopedUserFolders m_folders;
+    TestPluginSeam m_seam;
+    TestHost m_host;
+    std::vector<AEffect*> m_effects;
+};
+
+SchematicSpec StereoEffect()
+{
+    SchematicSpec spec;
+    spec.inputs = {{kTypeMono, "In L"}, {kTypeStream, "In R"}, {kTypeFloat, "Gain"}};
+    spec.outputs = {{kTypeMono, "Out L"}, {kTypeMono, "Out R"}};
+    return spec;
+}
+
+SchematicSpec WithPresetManager()
+{
+    SchematicSpec spec = StereoEffect();
+    spec.header.m_programCount = 4;
+    spec.header.m_parameterCount = 2;
+    spec.children = {kTypeIdPresetManager};
+    spec.presetPath = {0};
+    return spec;
+}
+
+} // namespace
+
+TEST_F(Vst2PluginTest, EffectRecordFollowsTheHeaderAndTheRootModulePins)
+{
+    SchematicSpec spec = StereoEffect();
+    spec.inputs.push_back({kTypeMidi, "Midi In"});
+    spec.header.m_isSynth = 1;
+    AEffect* effect = Make(spec);
+    ASSERT_NE(effect, nullptr);
+    EXPECT_EQ(effect->magic, kEffectMagic);
+    // A header without programs or parameters still gives the host one of each.
+    EXPECT_EQ(effect->numPrograms, 1);
+    EXPECT_EQ(effect->numParams, 1);
+    // The Stream pin counts as a Mono channel; the Float and the Midi pins do not.
+    EXPECT_EQ(effect->numInputs, 2);
+    EXPECT_EQ(effect->numOutputs, 2);
+    EXPECT_TRUE(effect->flags & effFlagsIsSynth);
+    EXPECT_TRUE(effect->flags & effFlagsCanReplacing);
+    EXPECT_TRUE(effect->flags & effFlagsProgramChunks);
+    EXPECT_FALSE(effect->flags & effFlagsHasEditor);
+    EXPECT_EQ(effect->uniqueID, FourCharCode('V', 'm', 'T', 's'));
+    EXPECT_EQ(Dispatch(effect, effGetPlugCategory), kPlugCategSynth);
+    EXPECT_EQ(Dispatch(effect, effGetVstVersion), 2400);
+    EXPECT_EQ(Plugin(effect)->GetRootModule()->GetInput(1)->GetType(), kTypeMono);
+    EXPECT_TRUE(Plugin(effect)->IsSuspended());
+    // The host components were asked for: audio input, audio output, MIDI input.
+    EXPECT_EQ(m_seam.created,
+              (std::vector<int32_t>{kTypeIdStreamVstInput, kTypeIdMidiVstInput, kTypeIdStreamVstOutput}));
+}
+
+TEST_F(Vst2PluginTest, CountsAndFlagsFromTheHeader)
+{
+    struct Case
+    {
+        uint16_t programs, parameters;
+        uint8_t isSynth;
+        std::string uniqueId;
+        int32_t expectedPrograms, expectedParameters, expectedId, expectedCategory;
+    };
+    const Case cases[] = {
+        {0, 0, 0, "Abcd", 1, 1, FourCharCode('A', 'b', 'c', 'd'), kPlugCategEffect},
+        {8, 3, 0, "Abcdef", 8, 3, FourCharCode('A', 'b', 'c', 'd'), kPlugCategEffect},
+        {2, 0, 5, "Ab", 2, 1, AudioEffect::kDefaultUniqueId, kPlugCategSynth},
+    };
+    for (const Case& c : cases)
+    {
+        SchematicSpec spec;
+        spec.header.m_programCount = c.programs;
+        spec.header.m_parameterCount = c.parameters;
+        spec.header.m_isSynth = c.isSynth;
+        spec.header.m_uniqueId = c.uniqueId;
+        AEffect* effect = Make(spec);
+        ASSERT_NE(effect, nullptr);
+        EXPECT_EQ(effect->numPrograms, c.expectedPrograms);
+        EXPECT_EQ(effect->numParams, c.expectedParameters);
+        EXPECT_EQ(effect->uniqueID, c.expectedId) << c.uniqueId;
+        EXPECT_EQ(Dispatch(effect, effGetPlugCategory), c.expectedCategory);
+        EXPECT_EQ(effect->numInputs, 0);
+        Close(effect);
+        CVst2App::Get().Reset();
+    }
+}
+
+TEST_F(Vst2PluginTest, HostVersionZeroGetsNoEffectAndMakesNoInstance)
+{
+    m_host.version = 0;
+    EXPECT_EQ(Make(StereoEffect()), nullptr);
+    EXPECT_EQ(CVst2App::Get().GetInstanceCount(), 0);
+    EXPECT_EQ(CreateVst2Effect(nullptr), nullptr);
+}
+
+TEST_F(Vst2PluginTest, StartWithoutContainerLogsFileCorruptedAndGivesNoEffect)
+{
+    std::vector<std::string> lines;
+    platform::LogSink previous = platform::SetLogSink([&](const std::string& line) { lines.push_back(line); });
+    // The test program's own file carries no container.
+    EXPECT_EQ(CreateVst2Effect(&TestHost::Callback), nullptr);
+    EXPECT_EQ(CreateVst2Effect(&TestHost::Callback), nullptr);
+    platform::SetLogSink(previous);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("File corrupted!"), std::string::npos);
+}
+
+TEST_F(Vst2PluginTest, ContainersThatCannotServeAreCorrupted)
+{
+    std::string folder = m_folders.Root();
+    std::filesystem::create_directories(folder + "/scratch1");
+    std::filesystem::create_directories(folder + "/scratch2");
+    std::string library = folder + "/plain.so";
+    std::ofstream(library, std::ios::binary) << std::string(64, 'x');
+    std::string other = folder + "/other.txt";
+    std::ofstream(other) << "text";
+    std::string schematic = folder + "/bad.vqx";
+    std::ofstream(schematic, std::ios::binary) << "NoPgAAAAAAAAAAAA";
+
+    // A container with an entry that is no schematic.
+    CContainerWriter withoutSchematic(library, folder + "/scratch1");
+    withoutSchematic.AddFile("other.txt", kContainerTypeFile, kContainerKindFile, other);
+    ASSERT_EQ(withoutSchematic.Write(folder + "/noschematic.so"), kContainerWriteDone);
+    // A truncated container.
+    std::string truncated = folder + "/truncated.so";
+    std::ofstream(truncated, std::ios::binary) << std::string(64, 'x') << "VQTR";
+    // A schematic with a wrong magic.
+    CContainerWriter badMagic(library, folder + "/scratch2");
+    badMagic.AddFile("mod.vqx", kContainerTypeSchematic, kContainerKindMemory, schematic);
+    ASSERT_EQ(badMagic.Write(folder + "/badmagic.so"), kContainerWriteDone);
+
+    for (const std::string& path : {library, folder + "/noschematic.so", truncated})
+    {
+        try
+        {
+            CVst2App::Get().StartFromLibrary(path);
+            ADD_FAILURE() << path;
+        }
+        catch (const platform::ArchiveException& error)
+        {
+            EXPECT_STREQ(error.what(), "File corrupted!") << path;
+        }
+        EXPECT_FALSE(CVst2App::Get().IsStarted());
+    }
+    EXPECT_THROW(CVst2App::Get().StartFromLibrary(folder + "/badmagic.so"), BadMagicException);
+    EXPECT_FALSE(CVst2App::Get().IsStarted());
+}
+
+TEST_F(Vst2PluginTest, OpcodesWithoutPresetManager)
+{
+    AEffect* effect = Make(StereoEffect());
+    ASSERT_NE(effect, nullptr);
+    EXPECT_EQ(Text(effect, effGetProgramName), kNoProgramsText);
+    EXPECT_EQ(Text(effect, effGetParamName, 0), kNoParametersText);
+    EXPECT_EQ(Text(effect, effGetParamLabel, 0), kNoParametersText);
+    EXPECT_EQ(Text(effect, effGetParamDisplay, 0), "0.0");
+    EXPECT_EQ(effect->getParameter(effect, 0), 0.0f);
+    EXPECT_EQ(Dispatch(effect, effGetProgram), 0);
+    EXPECT_EQ(Dispatch(effect, effCanBeAutomated, 0), 0);
+    void* chunk = nullptr;
+    EXPECT_EQ(Dispatch(effect, effGetChunk, 0, 0, &chunk), 0);
+    uint8_t bytes[4] = {};
+    EXPECT_EQ(Dispatch(effect, effSetChunk, 0, 4, bytes), 0);
+    EXPECT_EQ(Dispatch(effect, effSetBypass, 0, 1), 0);
+    char name[64];
+    EXPECT_EQ(Dispatch(effect, effGetProgramNameIndexed, 0, 0, name), 0);
+    EXPECT_STREQ(name, kNoProgramsText);
+    EXPECT_EQ(Dispatch(effect, effGetProgramNameIndexed, 0, 0, nullptr), 0);
+    VstParameterProperties properties;
+    EXPECT_EQ(Dispatch(effect, effGetParameterProperties, 0, 0, &properties), 1);
+    EXPECT_STREQ(properties.label, kNoParametersText);
+    EXPECT_STREQ(properties.shortLabel, "<no par");
+    EXPECT_EQ(properties.flags, kVstParameterUsesFloatStep);
+    EXPECT_FLOAT_EQ(properties.stepFloat, 0.01f);
+    EXPECT_FLOAT_EQ(properties.smallStepFloat, 0.001f);
+    EXPECT_FLOAT_EQ(properties.largeStepFloat, 0.01f);
+    EXPECT_EQ(Dispatch(effect, effGetParameterProperties, 0, 0, nullptr), 0);
+    EXPECT_EQ(Dispatch(effect, effString2Parameter, 0, 0, nullptr), 1);
+    // Names of the header.
+    EXPECT_EQ(Text(effect, effGetEffectName), "Test Effect");
+    EXPECT_EQ(Text(effect, effGetProductString), "Test Effect");
+    EXPECT_EQ(Text(effect, effGetVendorString), "Test Vendor");
+    EXPECT_EQ(Dispatch(effect, effGetVendorVersion), 1234);
+}
+
+TEST_F(Vst2PluginTest, OpcodesWithPresetManager)
+{
+    AEffect* effect = Make(WithPresetManager());
+    ASSERT_NE(effect, nullptr);
+    FakePresetManager* presets = m_seam.presetManager;
+    ASSERT_NE(presets, nullptr);
+    EXPECT_EQ(Plugin(effect)->GetPresetManager(), presets);
+    EXPECT_EQ(presets->built, 1);
+    // Program 0 is selected after the load, with triggers and without redraw.
+    ASSERT_EQ(presets->selections.size(), 1u);
+    EXPECT_EQ(presets->selections[0].index, 0);
+    EXPECT_TRUE(presets->selections[0].trigger);
+    EXPECT_FALSE(presets->selections[0].redraw);
+
+    EXPECT_EQ(Text(effect, effGetParamName, 0), "Gain");
+    EXPECT_EQ(Text(effect, effGetParamLabel, 0), "dB");
+    EXPECT_EQ(Text(effect, effGetParamDisplay, 0), "0.25");
+    EXPECT_EQ(effect->getParameter(effect, 1), 0.75f);
+    effect->setParameter(effect, 0, 0.5f);
+    EXPECT_EQ(presets->values[0], 0.5f);
+    char half[] = "0.125";
+    EXPECT_EQ(Dispatch(effect, effString2Parameter, 1, 0, half), 1);
+    EXPECT_EQ(presets->values[1], 0.125f);
+
+    EXPECT_EQ(Dispatch(effect, effCanBeAutomated, 0), 1);
+    EXPECT_EQ(Dispatch(effect, effCanBeAutomated, 2), 0);
+    EXPECT_EQ(Dispatch(effect, effCanBeAutomated, -1), 0);
+
+    Dispatch(effect, effSetProgram, 0, 2);
+    EXPECT_EQ(Dispatch(effect, effGetProgram), 2);
+    ASSERT_EQ(presets->selections.size(), 2u);
+    EXPECT_TRUE(presets->selections[1].trigger);
+    // Beyond the programs the base refuses; below 0 there is no program either.
+    Dispatch(effect, effSetProgram, 0, 4);
+    Dispatch(effect, effSetProgram, 0, -1);
+    EXPECT_EQ(presets->selections.size(), 2u);
+
+    char rename[] = "Bright Lead";
+    Dispatch(effect, effSetProgramName, 0, 0, rename);
+    EXPECT_EQ(Text(effect, effGetProgramName), "Bright Lead");
+    char name[64];
+    EXPECT_EQ(Dispatch(effect, effGetProgramNameIndexed, 3, 0, name), 1);
+    EXPECT_STREQ(name, "Program 4");
+    EXPECT_EQ(Dispatch(effect, effGetProgramNameIndexed, 4, 0, name), 0);
+
+    void* chunk = nullptr;
+    EXPECT_EQ(Dispatch(effect, effGetChunk, 1, 0, &chunk), 3);
+    EXPECT_EQ(chunk, presets->chunk.data());
+    EXPECT_TRUE(presets->chunkOneProgram);
+    uint8_t bytes[5] = {9, 8, 7, 6, 5};
+    EXPECT_EQ(Dispatch(effect, effSetChunk, 0, 5, bytes), 1);
+    EXPECT_EQ(presets->chunk.size(), 5u);
+    EXPECT_FALSE(presets->chunkOneProgram);
+
+    VstParameterProperties properties;
+    ASSERT_EQ(Dispatch(effect, effGetParameterProperties, 1, 0, &properties), 1);
+    EXPECT_EQ(properties.flags, kVstParameterIsSwitch);
+    EXPECT_STREQ(properties.label, "Switch");
+
+    EXPECT_EQ(Dispatch(effect, effSetBypass, 0, 1), 0);
+    presets->hasBypass = true;
+    EXPECT_EQ(Dispatch(effect, effSetBypass, 0, 1), 1);
+    EXPECT_EQ(Dispatch(effect, effSetBypass, 0, 0), 1);
+    EXPECT_EQ(presets->bypass, (std::vector<bool>{true, false}));
+}
+
+TEST_F(Vst2PluginTest, HostTextsAreCutAndEmptyTextsOverwriteTheBuffer)
+{
+    SchematicSpec spec = WithPresetManager();
+    m_seam.configurePresets = [](FakePresetManager& presets)
+    {
+        presets.names[0] = "A parameter name longer than twenty-four";
+        presets.programNames = {"A program name longer than twenty-four"};
+    };
+    spec.header.m_effectName = std::string(40, 'e');
+    AEffect* effect = Make(spec);
+    ASSERT_NE(effect, nullptr);
+    EXPECT_EQ(Text(effect, effGetParamName, 0), "A parameter name longer ");
+    EXPECT_EQ(Text(effect, effGetProgramName), "A program name longer th");
+    EXPECT_EQ(Text(effect, effGetEffectName), std::string(32, 'e'));
+    EXPECT_EQ(Text(effect, effGetProductString), std::string(40, 'e'));
+    // The second parameter has an empty label: the host reads an empty text.
+    EXPECT_EQ(Text(effect, effGetParamLabel, 1), "");
+}
+
+TEST_F(Vst2PluginTest, CanDoAnswers)
+{
+    SchematicSpec spec = WithPresetManager();
+    spec.inputs.push_back({kTypeMidi, "Midi In"});
+    AEffect* effect = Make(spec);
+    ASSERT_NE(effect, nullptr);
+    const std::pair<const char*, intptr_t> cases[] = {
+        {"receiveVstEvents", 1}, {"receiveVstMidiEvent", 1}, {"sendVstMidiEvent", -1},
+        {"sendVstEvents", 1},    {"receiveVstTimeInfo", 1},  {"bypass", -1},
+        {"ReceiveVstEvents", -1}, {"offline", -1},
+    };
+    for (const auto& [question, answer] : cases)
+        EXPECT_EQ(Dispatch(effect, effCanDo, 0, 0, const_cast<char*>(question)), answer) << question;
+    EXPECT_EQ(Dispatch(effect, effCanDo, 0, 0, nullptr), -1);
+    m_seam.presetManager->hasBypass = true;
+    EXPECT_EQ(Dispatch(effect, effCanDo, 0, 0, const_cast<char*>("bypass")), 1);
+}
+
+TEST_F(Vst2PluginTest, PinPropertiesAndSpeakerArrangements)
+{
+    SchematicSpec mono;
+    mono.inputs = {{kTypeMono, "Mono In"}};
+    mono.outputs = {{kTypeMono, "Out 1"}, {kTypeMono, "Out 2"}, {kTypeMono, "Out 3"}};
+    AEffect* effect = Make(mono);
+    ASSERT_NE(effect, nullptr);
+    VstPinProperties pin;
+    ASSERT_EQ(Dispatch(effect, effGetInputProperties, 0, 0, &pin), 1);
+    EXPECT_STREQ(pin.label, "Mono In");
+    EXPECT_EQ(pin.flags, kVstPinIsActive);
+    ASSERT_EQ(Dispatch(effect, effGetOutputProperties, 2, 0, &pin), 1);
+    EXPECT_STREQ(pin.label, "Out 3");
+    EXPECT_EQ(pin.flags, kVstPinIsActive | kVstPinIsStereo);
+    EXPECT_EQ(Dispatch(effect, effGetInputProperties, 1, 0, &pin), 0);
+    EXPECT_EQ(Dispatch(effect, effGetOutputProperties, 0, 0, nullptr), 0);
+
+    VstSpeakerArrangement in{}, out{};
+    in.numChannels = 2;
+    out.numChannels = 2;
+    EXPECT_EQ(Dispatch(effect, effSetSpeakerArrangement, 0, reinterpret_cast<intptr_t>(&in), &out), 0);
+    VstSpeakerArrangement* gotIn = &in;
+    VstSpeakerArrangement* gotOut = &out;
+    EXPECT_EQ(Dispatch(effect, effGetSpeakerArrangement, 0, reinterpret_cast<intptr_t>(&gotIn), &gotOut), 0);
+    EXPECT_EQ(gotIn, nullptr);
+
+    m_host.product = "WaveLab 11";
+    EXPECT_EQ(Dispatch(effect, effSetSpeakerArrangement, 0, reinterpret_cast<intptr_t>(&in), &out), 1);
+    EXPECT_EQ(effect->numInputs, 2);
+    EXPECT_EQ(effect->numOutputs, 2);
+    EXPECT_EQ(m_seam.hostInputChannels, 2);
+    EXPECT_EQ(m_host.ioChanges, 1);
+    EXPECT_EQ(Dispatch(effect, effGetSpeakerArrangement, 0, reinterpret_cast<intptr_t>(&gotIn), &gotOut), 1);
+    EXPECT_EQ(gotIn->numChannels, 2);
+}
+
+TEST_F(Vst2PluginTest, WrongComponentsOnThePathsGiveTheirMessages)
+{
+    SchematicSpec spec = StereoEffect();
+    spec.children = {1000, 1001};
+    spec.presetPath = {0};
+    spec.delayPath = {1};
+    AEffect* effect = Make(spec);
+    ASSERT_NE(effect, nullptr);
+    auto boxes = platform::TakeRecordedMessageBoxes();
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[0].text, "Could not find preset manager");
+    EXPECT_EQ(boxes[1].text, "Could not find delay compensation");
+    EXPECT_EQ(Plugin(effect)->GetPresetManager(), nullptr);
+    EXPECT_EQ(effect->initialDelay, 0);
+}
+
+TEST_F(Vst2PluginTest, PathsThatLeadNowhereAreSilent)
+{
+    SchematicSpec spec = StereoEffect();
+    spec.children = {kTypeIdDelayCompensation};
+    spec.presetPath = {5};
+    spec.delayPath = {0, 3};
+    AEffect* effect = Make(spec);
+    ASSERT_NE(effect, nullptr);
+    EXPECT_TRUE(platform::TakeRecordedMessageBoxes().empty());
+}
+
+TEST_F(Vst2PluginTest, DelayCompensationGivesTheInitialDelay)
+{
+    SchematicSpec spec = StereoEffect();
+    spec.children = {kTypeIdDelayCompensation};
+    spec.latency = 64;
+    spec.delayPath = {0};
+    AEffect* effect = Make(spec);
+    ASSERT_NE(effect, nullptr);
+    EXPECT_EQ(effect->initialDelay, 64);
+    Plugin(effect)->SetLatency(128);
+    EXPECT_EQ(effect->initialDelay, 128);
+}
+
+TEST_F(Vst2PluginTest, FrontPanelGivesAnEditorThatReportsItsRectangle)
+{
+    m_seam.hasFrontPanel = true;
+    SchematicSpec spec = StereoEffect();
+    spec.header.m_zoom = 1.5f;
+    AEffect* effect = Make(spec);
+    ASSERT_NE(effect, nullptr);
+    EXPECT_TRUE(effect->flags & effFlagsHasEditor);
+    ERect* rect = nullptr;
+    ASSERT_EQ(Dispatch(effect, effEditGetRect, 0, 0, &rect), 1);
+    ASSERT_NE(rect, nullptr);
+    EXPECT_EQ(rect->bottom, 300);
+    EXPECT_EQ(rect->right, 450);
+    Plugin(effect)->ResizeEditor();
+    EXPECT_EQ(m_host.sizedWindows, (std::vector<int32_t>{450, 300}));
+}
+
+TEST_F(Vst2PluginTest, TwoInstancesShareTheHeaderAndLeaveNoThreadRunning)
+{
+    int threadsBefore = CountProcessThreads();
+    int starts = 0, stops = 0;
+    CVst2App::Get().StartFromSchematic(WithPresetManager().Build(), "/plugins/Test.so");
+    CVst2App::Get().SetProcessServices([&] { ++starts; }, [&] { ++stops; });
+    AEffect* first = Make(WithPresetManager());
+    AEffect* second = Make(WithPresetManager());
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(Plugin(first)->GetSynth(), Plugin(second)->GetSynth());
+    EXPECT_EQ(Plugin(first)->GetHeader().m_programCount, Plugin(second)->GetHeader().m_programCount);
+    EXPECT_EQ(&CVst2App::Get().GetHeader(), &CVst2App::Get().GetHeader());
+    EXPECT_EQ(CVst2App::Get().GetInstanceCount(), 2);
+    EXPECT_EQ(starts, 1);
+    Close(first);
+    EXPECT_EQ(stops, 0);
+    EXPECT_TRUE(platform::GuiThread::Get().IsThreadRunning());
+    Close(second);
+    EXPECT_EQ(stops, 1);
+    EXPECT_EQ(CVst2App::Get().GetInstanceCount(), 0);
+    EXPECT_EQ(platform::GuiThread::GetRunningThreadCount(), 0);
+    CVst2App::Get().ExitInstance();
+    EXPECT_EQ(CountProcessThreads(), threadsBefore);
+}
+
+TEST_F(Vst2PluginTest, FirstAndLastInstanceStepsAreSerialisedAcrossThreads)
+{
+    CVst2App::Get().StartFromSchematic(StereoEffect().Build(), "/plugins/Test.so");
+    std::atomic<int> running{0};
+    std::atomic<int> overlaps{0};
+    std::atomic<int> starts{0};
+    CVst2App::Get().SetProcessServices(
+        [&]
+        {
+            ++starts;
+            if (running.exchange(1) != 0)
+                ++overlaps;
+        },
+        [&]
+        {
+            if (running.exchange(0) != 1)
+                ++overlaps;
+        });
+    std::vector<std::thread> threads;
+    std::atomic<int> made{0};
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back(
+            [&]
+            {
+                for (int i = 0; i < 3; ++i)
+                {
+                    AEffect* effect = CreateVst2Effect(&TestHost::Callback);
+                    if (!effect)
+                        continue;
+                    ++made;
+                    effect->dispatcher(effect, effClose, 0, 0, nullptr, 0.0f);
+                }
+            });
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(made, 12);
+    EXPECT_EQ(overlaps, 0);
+    EXPECT_GE(starts, 1);
+    EXPECT_EQ(running, 0);
+    EXPECT_EQ(CVst2App::Get().GetInstanceCount(), 0);
+}
+
+TEST_F(Vst2PluginTest, SetParameterIsGuardedAgainstReentry)
+{
+    AEffect* effect = Make(WithPresetManager());
+    ASSERT_NE(effect, nullptr);
+    CVst2Plugin* plugin = Plugin(effect);
+    FakePresetManager* presets = m_seam.presetManager;
+    // The preset reports an automated change while it takes a host value: the echo is dropped.
+    presets->onSet = [&](int32_t index, float value) { plugin->SetParameterAutomated(index, value + 0.1f); };
+    effect->setParameter(effect, 0, 0.5f);
+    EXPECT_EQ(presets->setCalls, 1);
+    EXPECT_TRUE(m_host.automated.empty());
+    // A component's automation: the host hears of it, the own setParameter is dropped.
+    presets->onSet = nullptr;
+    plugin->SetParameterAutomated(1, 0.3f);
+    EXPECT_EQ(presets->setCalls, 1);
+    ASSERT_EQ(m_host.automated.size(), 1u);
+    EXPECT_EQ(m_host.automated[0].first, 1);
+    EXPECT_FLOAT_EQ(m_host.automated[0].second, 0.3f);
+    plugin->EditParameter(1, true);
+    plugin->EditParameter(1, false);
+    EXPECT_EQ(m_host.beginEdits, std::vector<int32_t>{1});
+    EXPECT_EQ(m_host.endEdits, std::vector<int32_t>{1});
+}
+
+TEST_F(Vst2PluginTest, MidiForTheHostIsSentAtTheEndOfTheBlock)
+{
+    SchematicSpec spec = StereoEffect();
+    AEffect* effect = Make(spec);
+    ASSERT_NE(effect, nullptr);
+    CVst2Plugin* plugin = Plugin(effect);
+    plugin->SendMidiToHost(CMidiMessage::FromShortMessage(0x90, 60, 100));
+    plugin->SendMidiToHost(CMidiMessage::FromShortMessage(0xF8, 0, 0)); // system: not sent
+    plugin->SendMidiToHost(CMidiMessage::FromShortMessage(0xC1, 5, 0));
+    EXPECT_EQ(plugin->GetQueuedHostMidiCount(), 2u);
+    float left[16] = {}, right[16] = {};
+    float* buffers[] = {left, right};
+    effect->processReplacing(effect, buffers, buffers, 16);
+    ASSERT_EQ(m_host.sentBlocks.size(), 1u);
+    const auto& block = m_host.sentBlocks[0];
+    ASSERT_EQ(block.size(), 2u);
+    EXPECT_EQ(block[0].type, kVstMidiType);
+    EXPECT_EQ(block[0].byteSize, 24);
+    EXPECT_EQ(uint8_t(block[0].midiData[0]), 0x90);
+    EXPECT_EQ(block[0].midiData[1], 60);
+    EXPECT_EQ(block[0].midiData[2], 100);
+    EXPECT_EQ(uint8_t(block[1].midiData[0]), 0xC1);
+    EXPECT_EQ(block[1].midiData[2], 0);
+    // Nothing queued: nothing sent.
+    effect->processReplacing(effect, buffers, buffers, 16);
+    EXPECT_EQ(m_host.sentBlocks.size(), 1u);
+}
+
+TEST_F(Vst2PluginTest, MidiForTheHostFromOtherThreadsIsQueuedUnderALock)
+{
+    AEffect* effect = Make(StereoEffect());
+    ASSERT_NE(effect, nullptr);
+    CVst2Plugin* plugin = Plugin(effect);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back(
+            [plugin]
+            {
+                for (int i = 0; i < 500; ++i)
+                    plugin->SendMidiToHost(CMidiMessage::FromShortMessage(0x90, i & 0x7F, 1));
+            });
+    float left[8] = {}, right[8] = {};
+    float* buffers[] = {left, right};
+    size_t sent = 0;
+    for (int block = 0; block < 50; ++block)
+        effect->processReplacing(effect, buffers, buffers, 8);
+    for (std::thread& thread : threads)
+        thread.join();
+    effect->processReplacing(effect, buffers, buffers, 8);
+    for (const auto& events : m_host.sentBlocks)
+        sent += events.size();
+    EXPECT_EQ(sent, 2000u);
+}
+
+TEST_F(Vst2PluginTest, HostThatTakesNoMidiGetsNone)
+{
+    m_host.canReceiveMidi = -1;
+    AEffect* effect = Make(StereoEffect());
+    ASSERT_NE(effect, nullptr);
+    Plugin(effect)->SendMidiToHost(CMidiMessage::FromShortMessage(0x90, 60, 100));
+    EXPECT_EQ(Plugin(effect)->GetQueuedHostMidiCount(), 0u);
+}
+
+TEST_F(Vst2PluginTest, TimeInformationReachesTheEngine)
+{
+    AEffect* effect = Make(StereoEffect());
+    ASSERT_NE(effect, nullptr);
+    CSynth* synth = Plugin(effect)->GetSynth();
+    m_host.timeInfo.sampleRate = 48000.0;
+    m_host.timeInfo.tempo = 120.0;
+    m_host.timeInfo.samplePos = 4096.0;
+    m_host.timeInfo.flags = kVstTransportChanged | kVstTransportPlaying | kVstTempoValid;
+    float left[8] = {}, right[8] = {};
+    float* buffers[] = {left, right};
+    effect->processReplacing(effect, buffers, buffers, 8);
+    EXPECT_EQ(synth->GetSampleRate(), 48000.0f);
+    EXPECT_EQ(synth->m_hostSamplePosition, 4096);
+    EXPECT_DOUBLE_EQ(synth->m_beatsPerSample, 120.0 / (48000.0 * 60.0));
+    EXPECT_TRUE(synth->m_settings->IsPlaying());
+    m_host.timeInfo.flags = kVstTransportChanged;
+    effect->processReplacing(effect, buffers, buffers, 8);
+    EXPECT_FALSE(synth->m_settings->IsPlaying());
+}
+
+TEST_F(Vst2PluginTest, SuspendAndResumeSwitchTheSchedulersAudioState)
+{
+    AEffect* effect = Make(StereoEffect());
+    ASSERT_NE(effect, nullptr);
+    CSynth* synth = Plugin(effect)->GetSynth();
+    EXPECT_FALSE(synth->m_scheduler->IsPlaying());
+    Dispatch(effect, effSetSampleRate, 0, 0, nullptr, 96000.0f);
+    Dispatch(effect, effMainsChanged, 0, 1);
+    EXPECT_FALSE(Plugin(effect)->IsSuspended());
+    EXPECT_TRUE(synth->m_scheduler->IsPlaying());
+    EXPECT_EQ(synth->GetSampleRate(), 96000.0f);
+    Dispatch(effect, effMainsChanged, 0, 0);
+    EXPECT_TRUE(Plugin(effect)->IsSuspended());
+    EXPECT_FALSE(synth->m_scheduler->IsPlaying());
+}
+
+TEST_F(Vst2PluginTest, ALoadThatFailsMakesNoInstanceAndUndoesTheCount)
+{
+    SchematicSpec spec = StereoEffect();
+    std::vector<uint8_t> bytes = spec.Build();
+    bytes.resize(bytes.size() - 6); // the paths are cut off
+    CVst2App::Get().StartFromSchematic(bytes, "/plugins/Test.so");
+    std::vector<std::string> lines;
+    platform::LogSink previous = platform::SetLogSink([&](const std::string& line) { lines.push_back(line); });
+    EXPECT_EQ(CreateVst2Effect(&TestHost::Callback), nullptr);
+    platform::SetLogSink(previous);
+    EXPECT_EQ(CVst2App::Get().GetInstanceCount(), 0);
+    EXPECT_FALSE(lines.empty());
+}
+
+TEST_F(Vst2PluginTest, ExceptionsNeverLeaveACallFromTheHost)
+{
+    AEffect* effect = Make(WithPresetManager());
+    ASSERT_NE(effect, nullptr);
+    m_seam.presetManager->onSet = [](int32_t, float) { throw std::runtime_error("preset failed"); };
+    EXPECT_NO_THROW(effect->setParameter(effect, 0, 0.5f));
+    // The guard was left cleared: the next value arrives.
+    m_seam.presetManager->onSet = nullptr;
+    effect->setParameter(effect, 0, 0.75f);
+    EXPECT_EQ(m_seam.presetManager->values[0], 0.75f);
+}
+
+TEST_F(Vst2PluginTest, ZippedSchematicLoadsLikeAPlainOne)
+{
+    SchematicSpec spec = StereoEffect();
+    spec.header.m_vendor = std::string(3000, 'v'); // compresses well, so the ZIP form is kept
+    std::vector<uint8_t> plain = spec.Build();
+    platform::MemFile zipped;
+    {
+        CSchematicArchive archive(&zipped, false, false);
+        archive.GetArchive().Write(plain.data(), plain.size());
+        archive.Close();
+    }
+    ASSERT_TRUE(IsZipStream(&zipped));
+    CVst2App::Get().StartFromSchematic(zipped.Detach(), "/plugins/Test.so");
+    EXPECT_EQ(CVst2App::Get().GetHeader().m_vendor.size(), 3000u);
+    AEffect* effect = Make(spec);
+    ASSERT_NE(effect, nullptr);
+    EXPECT_EQ(effect->numInputs, 2);
+    EXPECT_EQ(effect->numOutputs, 2);
+}
+
+TEST_F(Vst2PluginTest, MidiPinsOnlyGiveNoAudioChannels)
+{
+    SchematicSpec spec;
+    spec.inputs = {{kTypeMidi, "Notes"}, {kTypeMidi, "More notes"}};
+    spec.outputs = {{kTypeMidi, "Echo"}};
+    AEffect* effect = Make(spec);
+    ASSERT_NE(effect, nullptr);
+    EXPECT_EQ(effect->numInputs, 0);
+    EXPECT_EQ(effect->numOutputs, 0);
+    // One MIDI component per direction, however many pins.
+    EXPECT_EQ(m_seam.created, (std::vector<int32_t>{kTypeIdMidiVstInput, kTypeIdMidiVstOutput}));
+    EXPECT_EQ(Dispatch(effect, effCanDo, 0, 0, const_cast<char*>("receiveVstMidiEvent")), 1);
+    EXPECT_EQ(Dispatch(effect, effCanDo, 0, 0, const_cast<char*>("sendVstMidiEvent")), 1);
+    EXPECT_EQ(Plugin(effect)->GetSynth()->m_hostMidiInputComponent->GetLabel(), "Notes");
+    EXPECT_EQ(Plugin(effect)->GetSynth()->m_rootContainer->m_content->m_links.size(), 3u);
+}
+
+TEST_F(Vst2PluginTest, TimeInformationWithoutSampleRateKeepsTheEnginesRate)
+{
+    AEffect* effect = Make(StereoEffect());
+    ASSERT_NE(effect, nullptr);
+    CSynth* synth = Plugin(effect)->GetSynth();
+    float rate = synth->GetSampleRate();
+    m_host.timeInfo = VstTimeInfo{};
+    m_host.timeInfo.tempo = 100.0;
+    m_host.timeInfo.flags = kVstTempoValid;
+    float left[8] = {}, right[8] = {};
+    float* buffers[] = {left, right};
+    effect->processReplacing(effect, buffers, buffers, 8);
+    EXPECT_EQ(synth->GetSampleRate(), rate);
+    EXPECT_DOUBLE_EQ(synth->m_beatsPerSample, 100.0 / (double(rate) * 60.0));
+}
+
+namespace
+{
+
+// The component graph's seam, recording the host MIDI that reaches the host MIDI input.
+class HostMidiRecorder : public GraphEngineSeam
+{
+public:
+    HostMidiRecorder() : m_previous(SetEngineGraphSeam(this)) {}
+    ~HostMidiRecorder() override { SetEngineGraphSeam(m_previous); }
+    void DeliverHostMidi(CInstMidiVstInput*, const CMidiMessage& message) override
+    {
+        messages.push_back({message.GetByte(0), message.GetByte(1), message.GetByte(2)});
+    }
+    std::vector<std::vector<int>> messages;
+
+private:
+    IEngineGraphSeam* m_previous;
+};
+
+} // namespace
+
+TEST_F(Vst2PluginTest, AllSoundOffOnceWhenTheTransportIsFoundStopped)
+{
+    HostMidiRecorder recorder;
+    AEffect* effect = Make(StereoEffect());
+    ASSERT_NE(effect, nullptr);
+    CSynth* synth = Plugin(effect)->GetSynth();
+    int marker = 0;
+    synth->m_vstMidiInput = reinterpret_cast<CInstMidiVstInput*>(&marker);
+    const std::vector<int> allSoundOff{0xB0, 0x78, 0x00};
+    float left[8] = {}, right[8] = {};
+    float* buffers[] = {left, right};
+    m_host.timeInfo.sampleRate = 44100.0;
+    effect->processReplacing(effect, buffers, buffers, 8);
+    effect->processReplacing(effect, buffers, buffers, 8);
+    EXPECT_EQ(recorder.messages, std::vector<std::vector<int>>{allSoundOff});
+    // While the transport plays, a suspend brings none.
+    m_host.timeInfo.flags = kVstTransportChanged | kVstTransportPlaying;
+    Dispatch(effect, effMainsChanged, 0, 0);
+    effect->processReplacing(effect, buffers, buffers, 8);
+    EXPECT_EQ(recorder.messages.size(), 1u);
+    // The transport stops: a change of state, no all sound off.
+    m_host.timeInfo.flags = kVstTransportChanged;
+    effect->processReplacing(effect, buffers, buffers, 8);
+    EXPECT_EQ(recorder.messages.size(), 1u);
+    // Stopped after a suspend: one more.
+    Dispatch(effect, effMainsChanged, 0, 1);
+    Dispatch(effect, effMainsChanged, 0, 0);
+    m_host.timeInfo.flags = 0;
+    effect->processReplacing(effect, buffers, buffers, 8);
+    effect->processReplacing(effect, buffers, buffers, 8);
+    EXPECT_EQ(recorder.messages.size(), 2u);
+    synth->m_vstMidiInput = nullptr;
+}
+
+TEST_F(Vst2PluginTest, HostMidiEventsReachTheEngineAtTheirOffset)
+{
+    HostMidiRecorder recorder;
+    AEffect* effect = Make(StereoEffect());
+    ASSERT_NE(effect, nullptr);
+    CSynth* synth = Plugin(effect)->GetSynth();
+    int marker = 0;
+    synth->m_vstMidiInput = reinterpret_cast<CInstMidiVstInput*>(&marker);
+    m_host.timeInfo.sampleRate = 44100.0;
+    m_host.timeInfo.flags = kVstTransportChanged | kVstTransportPlaying;
+    float left[16] = {}, right[16] = {};
+    float* buffers[] = {left, right};
+    effect->processReplacing(effect, buffers, buffers, 16);
+    VstMidiEvent now{}, later{};
+    now.type = later.type = kVstMidiType;
+    now.midiData[0] = char(0x90);
+    now.midiData[1] = char(0xBC); // data bytes are masked to 7 bits
+    now.midiData[2] = 100;
+    later.deltaFrames = 10;
+    later.midiData[0] = char(0x80);
+    later.midiData[1] = 60;
+    VstMidiSysexEvent sysex{};
+    sysex.type = kVstSysExType;
+    std::vector<intptr_t> storage(8, 0);
+    auto* events = reinterpret_cast<VstEvents*>(storage.data());
+    events->numEvents = 3;
+    VstEvent** slots = &events->events[0];
+    slots[0] = reinterpret_cast<VstEvent*>(&now);
+    slots[1] = reinterpret_cast<VstEvent*>(&sysex);
+    slots[2] = reinterpret_cast<VstEvent*>(&later);
+    EXPECT_EQ(Dispatch(effect, effProcessEvents, 0, 0, events), 1);
+    // The event at offset 0 arrives at once; the other one waits for its sample.
+    EXPECT_EQ(recorder.messages, (std::vector<std::vector<int>>{{0x90, 0x3C, 100}}));
+    effect->processReplacing(effect, buffers, buffers, 16);
+    EXPECT_EQ(recorder.messages.size(), 2u);
+    EXPECT_EQ(recorder.messages[1], (std::vector<int>{0x80, 60, 0}));
+    synth->m_vstMidiInput = nullptr;
+}

@@ -1,0 +1,210 @@
+// The plug-in as a host sees it: a small schematic built through the component classes, saved,
+// appended to a copy of the plug-in with the container tool and loaded by the command-line host.
+
+#include "engine/Synth.h"
+#include "graph/InstCustom.h"
+#include "graph/ModuleContent.h"
+#include "graph/SchematicHeader.h"
+#include "platform/Archive.h"
+#include "registry/FactoryTable.h"
+#include "support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace
+{
+
+const std::string kHost = VELMORANT_BINARY_DIR "/tools/velmorant-host";
+const std::string kContainerTool = VELMORANT_BINARY_DIR "/tools/velmorant-container";
+const std::string kPlugin = VELMORANT_PLUGIN;
+
+// Pin type ids: input Mono 75 and Midi 73, output Mono 9.
+constexpr int kMonoInputPin = 75;
+constexpr int kMidiInputPin = 73;
+constexpr int kMonoOutputPin = 9;
+constexpr int kFloatPreset = 189;
+
+struct ProgramRun
+{
+    int status;
+    std::string output; // standard output, then standard error
+};
+
+// Runs a program without a shell; with log set, the plug-in logs to standard error.
+ProgramRun RunProgram(const std::string& program, const std::vector<std::string>& args, bool log = false)
+{
+    int pipeEnds[2];
+    if (pipe(pipeEnds) != 0)
+        return {-1, ""};
+    pid_t child = fork();
+    if (child == 0)
+    {
+        dup2(pipeEnds[1], STDOUT_FILENO);
+        dup2(pipeEnds[1], STDERR_FILENO);
+        close(pipeEnds[0]);
+        close(pipeEnds[1]);
+        if (log)
+            setenv("VELMORANT_LOG", "1", 1);
+        else
+            unsetenv("VELMORANT_LOG");
+        std::vector<char*> argv;
+        argv.push_back(const_cast<char*>(program.c_str()));
+        for (const std::string& arg : args)
+            argv.push_back(const_cast<char*>(arg.c_str()));
+        argv.push_back(nullptr);
+        execv(program.c_str(), argv.data());
+        _exit(127);
+    }
+    close(pipeEnds[1]);
+    std::string output;
+    char buffer[4096];
+    for (ssize_t got; (got = read(pipeEnds[0], buffer, sizeof buffer)) > 0;)
+        output.append(buffer, size_t(got));
+    close(pipeEnds[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
+}
+
+CInst* AddPin(CInstCustom* module, int typeId, float y, const std::string& label)
+{
+    CInst* pin = CreateInstById(typeId, module, {2.0f, y});
+    pin->SetLabel(label);
+    module->m_content->AddComponent(pin);
+    return pin;
+}
+
+// A schematic stream: header, empty image pool, a root module with a Mono and a Midi input
+// and two Mono outputs, no preset manager and no delay compensation; with wrong paths, both
+// paths lead to a float preset inside the root module.
+std::vector<uint8_t> BuildSchematic(bool wrongPaths = false)
+{
+    CSynth synth;
+    auto* root = new CInstCustom(1, synth.m_rootContainer, {10.0f, 10.0f}, nullptr);
+    synth.m_rootContainer->m_content->AddComponent(root);
+    root->SetLabel("Root");
+    AddPin(root, kMonoInputPin, 2.0f, "Left In");
+    AddPin(root, kMidiInputPin, 6.0f, "Notes");
+    AddPin(root, kMonoOutputPin, 2.0f, "Left Out");
+    AddPin(root, kMonoOutputPin, 6.0f, "Right Out");
+    CInst* preset = CreateInstById(kFloatPreset, root, {20.0f, 4.0f});
+    root->m_content->AddComponent(preset);
+
+    CSchematicHeader header;
+    header.m_formatVersion = CSchematicHeader::kFormatVersion;
+    header.m_zoom = 1.0f;
+    header.m_isSynth = 1;
+    header.m_uniqueId = "VmE2";
+    header.m_effectName = "End To End";
+    header.m_vendor = "Velmorant Tests";
+    header.m_vendorVersion = 3;
+
+    platform::MemFile file;
+    platform::Archive ar(file, platform::Archive::kStore);
+    WriteSchematicHeader(ar, header);
+    synth.m_imagePool.Save(ar);
+    // The export writes the root module in its export form.
+    synth.m_readingSchematic = true;
+    root->SaveCommon(ar);
+    synth.m_readingSchematic = false;
+    if (wrongPaths)
+        ar << int32_t(1) << int32_t(preset->GetIndex()) << int32_t(1) << int32_t(preset->GetIndex());
+    else
+        ar << int32_t(0) << int32_t(0); // no preset manager, no delay compensation
+    return file.Detach();
+}
+
+std::string MakePlugin(const TempFolder& temp, const std::string& name, bool wrongPaths = false)
+{
+    std::string schematic = temp / "mod.vqx";
+    std::vector<uint8_t> bytes = BuildSchematic(wrongPaths);
+    std::ofstream(schematic, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    std::string plugin = temp / name;
+    ProgramRun run = RunProgram(kContainerTool, {"append", kPlugin, plugin, "--schematic", schematic});
+    EXPECT_EQ(run.status, 0) << run.output;
+    return plugin;
+}
+
+} // namespace
+
+TEST(PluginEndToEnd, HostSeesTheSchematicsPinsAndHeader)
+{
+    TempFolder temp;
+    std::string plugin = MakePlugin(temp, "EndToEnd.so");
+    ProgramRun run = RunProgram(kHost, {plugin, "--info", "--programs", "--parameters"});
+    ASSERT_EQ(run.status, 0) << run.output;
+    for (const char* line :
+         {"magic: VstP\n", "programs: 1\n", "parameters: 1\n", "inputs: 1\n", "outputs: 2\n",
+          "synth: yes\n", "editor: no\n", "replacing: yes\n", "chunks: yes\n",
+          "unique id: VmE2", "vst version: 2400\n", "category: 2\n", "effect name: End To End\n",
+          "vendor: Velmorant Tests\n", "product: End To End\n", "vendor version: 3\n",
+          "input 0: Left In flags 1\n", "output 0: Left Out flags 3\n", "output 1: Right Out flags 3\n",
+          "program 0: <no programs>\n", "can do bypass: -1\n",
+          "parameter 0: name \"<no parameters>\" label \"<no parameters>\" display \"0.0\" value 0 automatable 0\n"})
+        EXPECT_NE(run.output.find(line), std::string::npos) << line << "\n" << run.output;
+}
+
+TEST(PluginEndToEnd, RendersAndUnloadsWithoutThreadsLeft)
+{
+    TempFolder temp;
+    std::string plugin = MakePlugin(temp, "EndToEnd.so");
+    ProgramRun run = RunProgram(kHost, {plugin, "--instances", "2", "--info", "--samples", "2048",
+                                        "--output", temp / "out.wav", "--report-threads"});
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find("instances: 2\n"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("rendered 2048 samples"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("threads after unload: 1\n"), std::string::npos) << run.output;
+}
+
+TEST(PluginEndToEnd, HostVersionZeroGetsNoEffect)
+{
+    TempFolder temp;
+    std::string plugin = MakePlugin(temp, "EndToEnd.so");
+    ProgramRun run = RunProgram(kHost, {plugin, "--info", "--host-version", "0"});
+    EXPECT_EQ(run.status, 3);
+    EXPECT_EQ(run.output, "effect: none\n");
+}
+
+TEST(PluginEndToEnd, MissingOrDamagedContainerGivesNoEffectAndLogsFileCorrupted)
+{
+    TempFolder temp;
+    std::string plugin = MakePlugin(temp, "EndToEnd.so");
+    std::string damaged = temp / "Damaged.so";
+    std::filesystem::copy_file(plugin, damaged);
+    // The directory's record count now claims more records than the file holds.
+    std::uintmax_t size = std::filesystem::file_size(damaged);
+    {
+        std::fstream file(damaged, std::ios::binary | std::ios::in | std::ios::out);
+        file.seekp(std::streamoff(size - 8));
+        const char count[4] = {char(0xFF), char(0xFF), 0, 0};
+        file.write(count, 4);
+    }
+    for (const std::string& path : {kPlugin, damaged})
+    {
+        ProgramRun run = RunProgram(kHost, {path, "--info"}, true);
+        EXPECT_EQ(run.status, 3) << path;
+        EXPECT_NE(run.output.find("effect: none\n"), std::string::npos) << run.output;
+        EXPECT_NE(run.output.find("File corrupted!"), std::string::npos) << run.output;
+    }
+}
+
+TEST(PluginEndToEnd, PathsToComponentsOfTheWrongTypeGiveTheirMessages)
+{
+    TempFolder temp;
+    std::string plugin = MakePlugin(temp, "WrongPaths.so", true);
+    ProgramRun run = RunProgram(kHost, {plugin, "--info"}, true);
+    ASSERT_EQ(run.status, 0) << run.output;
+    size_t presets = run.output.find("Could not find preset manager");
+    size_t delay = run.output.find("Could not find delay compensation");
+    EXPECT_NE(presets, std::string::npos) << run.output;
+    EXPECT_NE(delay, std::string::npos) << run.output;
+    EXPECT_LT(presets, delay);
+    EXPECT_NE(run.output.find("initial delay: 0\n"), std::string::npos);
+}

@@ -1,0 +1,222 @@
+#include "support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace
+{
+
+const std::string kHost = VELMORANT_BINARY_DIR "/tools/velmorant-host";
+const std::string kTestPlugin = VELMORANT_HOST_TEST_PLUGIN;
+
+struct HostRun
+{
+    int status;
+    std::string output;
+};
+
+// Runs the host with the arguments, without a shell, and collects what it prints.
+HostRun RunHost(const std::vector<std::string>& args)
+{
+    int pipeEnds[2];
+    if (pipe(pipeEnds) != 0)
+        return {-1, ""};
+    pid_t child = fork();
+    if (child == 0)
+    {
+        dup2(pipeEnds[1], STDOUT_FILENO);
+        close(pipeEnds[0]);
+        close(pipeEnds[1]);
+        std::vector<char*> argv;
+        argv.push_back(const_cast<char*>(kHost.c_str()));
+        for (const std::string& arg : args)
+            argv.push_back(const_cast<char*>(arg.c_str()));
+        argv.push_back(nullptr);
+        execv(kHost.c_str(), argv.data());
+        _exit(127);
+    }
+    close(pipeEnds[1]);
+    std::string output;
+    char buffer[4096];
+    for (ssize_t got; (got = read(pipeEnds[0], buffer, sizeof buffer)) > 0;)
+        output.append(buffer, size_t(got));
+    close(pipeEnds[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
+}
+
+void Put32(std::string& out, uint32_t value)
+{
+    for (int i = 0; i < 4; ++i)
+        out += char(value >> (8 * i));
+}
+
+void Put16(std::string& out, uint16_t value)
+{
+    out += char(value);
+    out += char(value >> 8);
+}
+
+// A 16-bit PCM WAVE file of frames frames on two channels: left 0.5, right -0.25.
+void WriteStereoWav(const std::string& path, uint32_t frames, uint32_t rate)
+{
+    std::string data;
+    for (uint32_t i = 0; i < frames; ++i)
+    {
+        Put16(data, uint16_t(int16_t(16384)));
+        Put16(data, uint16_t(int16_t(-8192)));
+    }
+    std::string out = "RIFF";
+    Put32(out, 36 + uint32_t(data.size()));
+    out += "WAVEfmt ";
+    Put32(out, 16);
+    Put16(out, 1);
+    Put16(out, 2);
+    Put32(out, rate);
+    Put32(out, rate * 4);
+    Put16(out, 4);
+    Put16(out, 16);
+    out += "data";
+    Put32(out, uint32_t(data.size()));
+    std::ofstream(path, std::ios::binary) << out << data;
+}
+
+// The channels of a 32-bit float WAVE file as the host writes it.
+std::vector<std::vector<float>> ReadFloatWav(const std::string& path, uint32_t& rate)
+{
+    std::ifstream file(path, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    if (bytes.size() < 44)
+        return {};
+    uint16_t channels;
+    std::memcpy(&channels, bytes.data() + 22, 2);
+    std::memcpy(&rate, bytes.data() + 24, 4);
+    uint32_t size;
+    std::memcpy(&size, bytes.data() + 40, 4);
+    size_t frames = size / 4 / channels;
+    std::vector<std::vector<float>> result(channels, std::vector<float>(frames));
+    for (size_t i = 0; i < frames; ++i)
+        for (size_t c = 0; c < channels; ++c)
+            std::memcpy(&result[c][i], bytes.data() + 44 + (i * channels + c) * 4, 4);
+    return result;
+}
+
+// A format 0 MIDI file, 480 ticks per quarter note, with a note on at tick 480 and its note
+// off at tick 960, at the default tempo of 120 BPM (0.5 and 1.0 seconds).
+void WriteMidiFile(const std::string& path)
+{
+    std::string track = {
+        char(0x83), char(0x60), char(0x90), 60, 100, // delta 480, note on
+        char(0x83), char(0x60), 60, 0,               // delta 480, running status: note off
+        0, char(0xFF), 0x2F, 0};                     // end of track
+    std::string out = "MThd";
+    out += std::string{0, 0, 0, 6, 0, 0, 0, 1, 0x01, char(0xE0)};
+    out += "MTrk";
+    out += std::string{0, 0, 0, char(track.size())};
+    out += track;
+    std::ofstream(path, std::ios::binary) << out;
+}
+
+} // namespace
+
+TEST(VstHost, ListsTheEffectsPropertiesProgramsAndParameters)
+{
+    HostRun run = RunHost({kTestPlugin, "--info", "--programs", "--parameters"});
+    ASSERT_EQ(run.status, 0) << run.output;
+    for (const char* line :
+         {"magic: VstP\n", "programs: 3\n", "parameters: 2\n", "inputs: 2\n", "outputs: 3\n",
+          "unique id: HtPl", "synth: no\n", "editor: no\n", "effect name: Host Test\n",
+          "vendor: Test Vendor\n", "product: Host Test Product\n", "vendor version: 7\n",
+          "can do receiveVstMidiEvent: 1\n", "program 2: Prog 2\n", "current program: 0\n",
+          "parameter 0: name \"Gain\" label \"x\" display \"0.50\" value 0.5 automatable 1\n"})
+        EXPECT_NE(run.output.find(line), std::string::npos) << line << "\n" << run.output;
+}
+
+TEST(VstHost, HostVersionZeroGetsNoEffect)
+{
+    HostRun run = RunHost({kTestPlugin, "--info", "--host-version", "0"});
+    EXPECT_EQ(run.status, 3);
+    EXPECT_EQ(run.output, "effect: none\n");
+}
+
+TEST(VstHost, RendersAnInputFileThroughTheEffect)
+{
+    TempFolder temp;
+    std::string input = temp / "in.wav";
+    std::string output = temp / "out.wav";
+    WriteStereoWav(input, 1000, 48000);
+    HostRun run = RunHost({kTestPlugin, "--input", input, "--output", output, "--rate", "48000",
+                       "--block", "300", "--parameter", "0=0.25", "--tempo", "90"});
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find("rendered 1000 samples"), std::string::npos);
+    uint32_t rate = 0;
+    auto channels = ReadFloatWav(output, rate);
+    EXPECT_EQ(rate, 48000u);
+    ASSERT_EQ(channels.size(), 3u);
+    ASSERT_EQ(channels[0].size(), 1000u);
+    for (size_t i = 0; i < 1000; ++i)
+    {
+        ASSERT_FLOAT_EQ(channels[0][i], 0.125f) << i;
+        ASSERT_FLOAT_EQ(channels[1][i], -0.0625f) << i;
+        ASSERT_FLOAT_EQ(channels[2][i], 90.0f) << i;
+    }
+}
+
+TEST(VstHost, StoppedTransportAndLengthWithoutInput)
+{
+    TempFolder temp;
+    std::string output = temp / "out.wav";
+    HostRun run = RunHost({kTestPlugin, "--output", output, "--samples", "100", "--stopped"});
+    ASSERT_EQ(run.status, 0) << run.output;
+    uint32_t rate = 0;
+    auto channels = ReadFloatWav(output, rate);
+    EXPECT_EQ(rate, 44100u);
+    ASSERT_EQ(channels.size(), 3u);
+    EXPECT_EQ(channels[0].size(), 100u);
+    EXPECT_EQ(channels[0][50], 0.0f);
+    EXPECT_EQ(channels[2][50], 0.0f);
+}
+
+TEST(VstHost, MidiFileEventsReachTheEffectAtTheirSampleAndItsMidiIsCollected)
+{
+    TempFolder temp;
+    std::string midi = temp / "notes.mid";
+    std::string midiOut = temp / "out.txt";
+    WriteMidiFile(midi);
+    HostRun run = RunHost({kTestPlugin, "--midi", midi, "--midi-out", midiOut, "--rate", "1000",
+                       "--block", "64"});
+    ASSERT_EQ(run.status, 0) << run.output;
+    // The length is the MIDI file's plus one second.
+    EXPECT_NE(run.output.find("rendered 2000 samples, 2 MIDI events out"), std::string::npos)
+        << run.output;
+    std::ifstream file(midiOut);
+    std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text, "500 144 72 100\n1000 144 72 0\n");
+}
+
+TEST(VstHost, BadArgumentsAndFiles)
+{
+    TempFolder temp;
+    EXPECT_EQ(RunHost({}).status, 2);
+    EXPECT_EQ(RunHost({kTestPlugin, "--block", "0"}).status, 2);
+    EXPECT_EQ(RunHost({kTestPlugin, "--unknown"}).status, 2);
+    EXPECT_EQ(RunHost({temp / "missing.so", "--info"}).status, 1);
+    std::string notWav = temp / "not.wav";
+    std::ofstream(notWav) << "text";
+    EXPECT_EQ(RunHost({kTestPlugin, "--input", notWav}).status, 1);
+    EXPECT_EQ(RunHost({kTestPlugin, "--midi", notWav}).status, 1);
+}
+
+TEST(VstHost, PluginWithoutContainerGivesNoEffect)
+{
+    HostRun run = RunHost({VELMORANT_PLUGIN, "--info"});
+    EXPECT_EQ(run.status, 3);
+    EXPECT_EQ(run.output, "effect: none\n");
+}

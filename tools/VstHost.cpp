@@ -1,0 +1,593 @@
+// A command-line VST 2 host for Linux plug-ins: loads a plug-in, asks its entry for an effect,
+// answers the host callbacks, renders an input WAV file and a standard MIDI file (or
+// silence) offline into a WAV file, and lists the effect's properties, programs and
+// parameters.
+//
+//   velmorant-host PLUGIN.so [OPTION...]
+//     --info                  the effect record and what the effect says of itself
+//     --programs              one line per program: index and name
+//     --parameters            one line per parameter: index, name, label, display, value
+//     --input FILE.wav        audio for the effect's inputs (channel i takes file channel
+//                             i modulo the file's channels); silence without it
+//     --midi FILE.mid         MIDI events sent to the effect at their sample
+//     --output FILE.wav       writes the effect's outputs as 32-bit floats
+//     --midi-out FILE         writes the MIDI the effect sent: "sample status data1 data2"
+//     --rate HZ               sample rate (default 44100)
+//     --block N               block size (default 512)
+//     --seconds S, --samples N  length of the render (default: the input's length, else the
+//                             MIDI file's length plus one second, else one second)
+//     --tempo BPM             tempo the host reports (default 120)
+//     --stopped               the transport stands still (default: playing)
+//     --realtime              the host reports real-time processing (default: offline)
+//     --program N             selects a program before rendering
+//     --parameter I=V         sets parameter I to V before rendering (repeatable)
+//     --host-version N        the version the host answers (default 2400)
+//     --host-product TEXT     the host's product string (default "velmorant-host")
+//     --instances N           makes N instances at once (the first one renders)
+//     --report-threads        after closing and unloading, prints the process's threads
+//   Exit status: 0 done, 1 an error, 2 a usage error, 3 the entry made no effect.
+
+#include "host/MidiFile.h"
+#include "host/WavFile.h"
+#include "platform/vst/VstAbi.h"
+
+#include <dirent.h>
+#include <dlfcn.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+using namespace platform::vst;
+
+namespace
+{
+
+struct Options
+{
+    std::string plugin;
+    bool info = false;
+    bool programs = false;
+    bool parameters = false;
+    std::string input;
+    std::string midi;
+    std::string output;
+    std::string midiOut;
+    double rate = 44100.0;
+    int32_t block = 512;
+    double seconds = -1.0;
+    int64_t samples = -1;
+    double tempo = 120.0;
+    bool playing = true;
+    bool realtime = false;
+    int32_t program = -1;
+    std::vector<std::pair<int32_t, float>> parameterValues;
+    int32_t hostVersion = kVstVersion;
+    std::string hostProduct = "velmorant-host";
+    int32_t instances = 1;
+    bool reportThreads = false;
+};
+
+// What the host callback answers from; one host per process.
+struct HostState
+{
+    Options* options = nullptr;
+    VstTimeInfo timeInfo{};
+    int64_t blockStart = 0;
+    std::vector<std::pair<int64_t, VstMidiEvent>> midiOut;
+    int32_t automations = 0;
+};
+
+HostState g_host;
+
+void CopyText(void* buffer, const std::string& text, size_t maxChars)
+{
+    auto* out = static_cast<char*>(buffer);
+    size_t count = std::min(text.size(), maxChars);
+    std::memcpy(out, text.data(), count);
+    out[count] = 0;
+}
+
+intptr_t HostCallbackProc(AEffect* effect, int32_t opcode, int32_t index, intptr_t value, void* ptr,
+                          float opt)
+{
+    (void)effect;
+    (void)value;
+    const Options& options = *g_host.options;
+    switch (opcode)
+    {
+    case audioMasterVersion:
+        return options.hostVersion;
+    case audioMasterCurrentId:
+    case audioMasterIdle:
+        return 0;
+    case audioMasterWantMidi:
+        return 1;
+    case audioMasterGetTime:
+        return reinterpret_cast<intptr_t>(&g_host.timeInfo);
+    case audioMasterProcessEvents:
+    {
+        auto* events = static_cast<VstEvents*>(ptr);
+        if (!events)
+            return 0;
+        VstEvent* const* list = &events->events[0];
+        for (int32_t i = 0; i < events->numEvents; ++i)
+            if (list[i] && list[i]->type == kVstMidiType)
+            {
+                auto* midi = reinterpret_cast<VstMidiEvent*>(list[i]);
+                g_host.midiOut.emplace_back(g_host.blockStart + midi->deltaFrames, *midi);
+            }
+        return 1;
+    }
+    case audioMasterIOChanged:
+    case audioMasterSizeWindow:
+    case audioMasterUpdateDisplay:
+    case audioMasterBeginEdit:
+    case audioMasterEndEdit:
+        return 1;
+    case audioMasterAutomate:
+        (void)index;
+        (void)opt;
+        ++g_host.automations;
+        return 1;
+    case audioMasterGetSampleRate:
+        return intptr_t(options.rate);
+    case audioMasterGetBlockSize:
+        return options.block;
+    case audioMasterGetInputLatency:
+    case audioMasterGetOutputLatency:
+        return 0;
+    case audioMasterGetCurrentProcessLevel:
+        return options.realtime ? kVstProcessLevelRealtime : kVstProcessLevelOffline;
+    case audioMasterGetAutomationState:
+        return 1; // automation off
+    case audioMasterGetVendorString:
+        if (!ptr)
+            return 0;
+        CopyText(ptr, "Velmorant", kVstMaxVendorStrLen);
+        return 1;
+    case audioMasterGetProductString:
+        if (!ptr)
+            return 0;
+        CopyText(ptr, options.hostProduct, kVstMaxProductStrLen);
+        return 1;
+    case audioMasterGetVendorVersion:
+        return 1;
+    case audioMasterCanDo:
+    {
+        if (!ptr)
+            return 0;
+        static const char* const kAnswersYes[] = {"sendVstEvents",    "sendVstMidiEvent",
+                                                  "sendVstTimeInfo",  "receiveVstEvents",
+                                                  "receiveVstMidiEvent", "sizeWindow",
+                                                  "supplyIdle"};
+        for (const char* yes : kAnswersYes)
+            if (std::strcmp(static_cast<const char*>(ptr), yes) == 0)
+                return 1;
+        return 0;
+    }
+    case audioMasterGetLanguage:
+        return 1; // English
+    default:
+        return 0;
+    }
+}
+
+int Usage()
+{
+    std::fprintf(stderr,
+                 "usage: velmorant-host PLUGIN.so [--info] [--programs] [--parameters]\n"
+                 "         [--input FILE.wav] [--midi FILE.mid] [--output FILE.wav]\n"
+                 "         [--midi-out FILE] [--rate HZ] [--block N] [--seconds S | --samples N]\n"
+                 "         [--tempo BPM] [--stopped] [--realtime] [--program N]\n"
+                 "         [--parameter I=V]... [--host-version N] [--host-product TEXT]\n"
+                 "         [--instances N] [--report-threads]\n");
+    return 2;
+}
+
+bool ParseNumber(const char* text, double& value)
+{
+    char* end = nullptr;
+    value = std::strtod(text, &end);
+    return end != text && *end == 0 && std::isfinite(value);
+}
+
+bool ParseOptions(int argc, char** argv, Options& options)
+{
+    if (argc < 2)
+        return false;
+    options.plugin = argv[1];
+    for (int i = 2; i < argc; ++i)
+    {
+        std::string option = argv[i];
+        auto next = [&](const char*& text)
+        {
+            if (i + 1 >= argc)
+                return false;
+            text = argv[++i];
+            return true;
+        };
+        const char* text = nullptr;
+        double number = 0.0;
+        if (option == "--info")
+            options.info = true;
+        else if (option == "--programs")
+            options.programs = true;
+        else if (option == "--parameters")
+            options.parameters = true;
+        else if (option == "--stopped")
+            options.playing = false;
+        else if (option == "--realtime")
+            options.realtime = true;
+        else if (option == "--report-threads")
+            options.reportThreads = true;
+        else if (option == "--input" && next(text))
+            options.input = text;
+        else if (option == "--midi" && next(text))
+            options.midi = text;
+        else if (option == "--output" && next(text))
+            options.output = text;
+        else if (option == "--midi-out" && next(text))
+            options.midiOut = text;
+        else if (option == "--host-product" && next(text))
+            options.hostProduct = text;
+        else if (option == "--parameter" && next(text))
+        {
+            const char* equals = std::strchr(text, '=');
+            double index = 0.0;
+            if (!equals || !ParseNumber(std::string(text, equals).c_str(), index) ||
+                !ParseNumber(equals + 1, number))
+                return false;
+            options.parameterValues.emplace_back(int32_t(index), float(number));
+        }
+        else if (next(text) && ParseNumber(text, number))
+        {
+            if (option == "--rate" && number > 0)
+                options.rate = number;
+            else if (option == "--block" && number >= 1 && number <= 65536)
+                options.block = int32_t(number);
+            else if (option == "--seconds" && number >= 0)
+                options.seconds = number;
+            else if (option == "--samples" && number >= 0)
+                options.samples = int64_t(number);
+            else if (option == "--tempo" && number > 0)
+                options.tempo = number;
+            else if (option == "--program" && number >= 0)
+                options.program = int32_t(number);
+            else if (option == "--host-version")
+                options.hostVersion = int32_t(number);
+            else if (option == "--instances" && number >= 1 && number <= 64)
+                options.instances = int32_t(number);
+            else
+                return false;
+        }
+        else
+        {
+            return false;
+        }
+    }
+    return true;
+}
+
+intptr_t Dispatch(AEffect* effect, int32_t opcode, int32_t index = 0, intptr_t value = 0,
+                  void* ptr = nullptr, float opt = 0.0f)
+{
+    return effect->dispatcher(effect, opcode, index, value, ptr, opt);
+}
+
+std::string FourChars(int32_t id)
+{
+    std::string text;
+    for (int shift = 24; shift >= 0; shift -= 8)
+    {
+        char c = char((uint32_t(id) >> shift) & 0xFF);
+        text += (c >= 32 && c < 127) ? c : '?';
+    }
+    return text;
+}
+
+std::string AskText(AEffect* effect, int32_t opcode, int32_t index = 0)
+{
+    char text[256] = {};
+    Dispatch(effect, opcode, index, 0, text);
+    return std::string(text, strnlen(text, sizeof(text) - 1));
+}
+
+void PrintInfo(AEffect* effect)
+{
+    std::printf("magic: %s\n", FourChars(effect->magic).c_str());
+    std::printf("programs: %d\n", effect->numPrograms);
+    std::printf("parameters: %d\n", effect->numParams);
+    std::printf("inputs: %d\n", effect->numInputs);
+    std::printf("outputs: %d\n", effect->numOutputs);
+    std::printf("flags: 0x%x\n", unsigned(effect->flags));
+    std::printf("synth: %s\n", (effect->flags & effFlagsIsSynth) ? "yes" : "no");
+    std::printf("editor: %s\n", (effect->flags & effFlagsHasEditor) ? "yes" : "no");
+    std::printf("replacing: %s\n", (effect->flags & effFlagsCanReplacing) ? "yes" : "no");
+    std::printf("chunks: %s\n", (effect->flags & effFlagsProgramChunks) ? "yes" : "no");
+    std::printf("unique id: %s (%d)\n", FourChars(effect->uniqueID).c_str(), effect->uniqueID);
+    std::printf("version: %d\n", effect->version);
+    std::printf("initial delay: %d\n", effect->initialDelay);
+    std::printf("vst version: %ld\n", long(Dispatch(effect, effGetVstVersion)));
+    std::printf("category: %ld\n", long(Dispatch(effect, effGetPlugCategory)));
+    std::printf("effect name: %s\n", AskText(effect, effGetEffectName).c_str());
+    std::printf("vendor: %s\n", AskText(effect, effGetVendorString).c_str());
+    std::printf("product: %s\n", AskText(effect, effGetProductString).c_str());
+    std::printf("vendor version: %ld\n", long(Dispatch(effect, effGetVendorVersion)));
+    static const char* const kQuestions[] = {"receiveVstEvents", "receiveVstMidiEvent",
+                                             "sendVstEvents",    "sendVstMidiEvent",
+                                             "receiveVstTimeInfo", "bypass"};
+    for (const char* question : kQuestions)
+        std::printf("can do %s: %ld\n", question,
+                    long(Dispatch(effect, effCanDo, 0, 0, const_cast<char*>(question))));
+    for (int32_t i = 0; i < effect->numInputs; ++i)
+    {
+        VstPinProperties pin{};
+        if (Dispatch(effect, effGetInputProperties, i, 0, &pin))
+            std::printf("input %d: %.64s flags %d\n", i, pin.label, pin.flags);
+    }
+    for (int32_t i = 0; i < effect->numOutputs; ++i)
+    {
+        VstPinProperties pin{};
+        if (Dispatch(effect, effGetOutputProperties, i, 0, &pin))
+            std::printf("output %d: %.64s flags %d\n", i, pin.label, pin.flags);
+    }
+}
+
+void PrintPrograms(AEffect* effect)
+{
+    for (int32_t i = 0; i < effect->numPrograms; ++i)
+    {
+        char name[256] = {};
+        Dispatch(effect, effGetProgramNameIndexed, i, 0, name);
+        std::printf("program %d: %s\n", i, name);
+    }
+    std::printf("current program: %ld\n", long(Dispatch(effect, effGetProgram)));
+}
+
+void PrintParameters(AEffect* effect)
+{
+    for (int32_t i = 0; i < effect->numParams; ++i)
+    {
+        std::string name = AskText(effect, effGetParamName, i);
+        std::string label = AskText(effect, effGetParamLabel, i);
+        std::string display = AskText(effect, effGetParamDisplay, i);
+        float value = effect->getParameter(effect, i);
+        long automatable = long(Dispatch(effect, effCanBeAutomated, i));
+        std::printf("parameter %d: name \"%s\" label \"%s\" display \"%s\" value %g automatable %ld\n",
+                    i, name.c_str(), label.c_str(), display.c_str(), double(value), automatable);
+    }
+}
+
+void SetTimeInfo(const Options& options, int64_t position, bool changed)
+{
+    VstTimeInfo& info = g_host.timeInfo;
+    info = VstTimeInfo{};
+    info.samplePos = double(position);
+    info.sampleRate = options.rate;
+    info.tempo = options.tempo;
+    info.ppqPos = double(position) / options.rate * options.tempo / 60.0;
+    info.barStartPos = std::floor(info.ppqPos / 4.0) * 4.0;
+    info.timeSigNumerator = 4;
+    info.timeSigDenominator = 4;
+    info.flags = kVstTempoValid | kVstPpqPosValid | kVstBarsValid | kVstTimeSigValid;
+    if (options.playing)
+        info.flags |= kVstTransportPlaying;
+    if (changed)
+        info.flags |= kVstTransportChanged;
+}
+
+int Render(AEffect* effect, const Options& options)
+{
+    std::string error;
+    WavData input;
+    if (!options.input.empty() && !ReadWavFile(options.input, input, error))
+    {
+        std::fprintf(stderr, "velmorant-host: %s\n", error.c_str());
+        return 1;
+    }
+    std::vector<TimedMidiEvent> midi;
+    if (!options.midi.empty() && !ReadMidiFile(options.midi, midi, error))
+    {
+        std::fprintf(stderr, "velmorant-host: %s\n", error.c_str());
+        return 1;
+    }
+    int64_t length = int64_t(options.rate);
+    if (options.samples >= 0)
+        length = options.samples;
+    else if (options.seconds >= 0)
+        length = int64_t(std::llround(options.seconds * options.rate));
+    else if (!options.input.empty())
+        length = int64_t(input.GetFrameCount());
+    else if (!midi.empty())
+        length = int64_t(std::llround((midi.back().seconds + 1.0) * options.rate));
+
+    std::vector<int64_t> midiSamples;
+    for (const TimedMidiEvent& event : midi)
+        midiSamples.push_back(int64_t(std::llround(event.seconds * options.rate)));
+
+    const int32_t block = options.block;
+    WavData output;
+    output.sampleRate = int32_t(options.rate);
+    output.channels.assign(size_t(std::max(0, effect->numOutputs)), std::vector<float>(size_t(length)));
+    size_t nextMidi = 0;
+    bool first = true;
+    std::vector<VstMidiEvent> blockEvents;
+    std::vector<intptr_t> eventsBlock;
+    for (int64_t position = 0; position < length; position += block)
+    {
+        int32_t count = int32_t(std::min<int64_t>(block, length - position));
+        // The effect may change its channel counts (ioChanged); buffers follow every block.
+        size_t inputs = size_t(std::max(0, effect->numInputs));
+        size_t outputs = size_t(std::max(0, effect->numOutputs));
+        std::vector<std::vector<float>> inputData(inputs, std::vector<float>(size_t(count)));
+        std::vector<std::vector<float>> outputData(outputs, std::vector<float>(size_t(count)));
+        for (size_t channel = 0; channel < inputs && !input.channels.empty(); ++channel)
+        {
+            const std::vector<float>& source = input.channels[channel % input.channels.size()];
+            for (int32_t i = 0; i < count; ++i)
+                if (size_t(position + i) < source.size())
+                    inputData[channel][size_t(i)] = source[size_t(position + i)];
+        }
+        std::vector<float*> inputPointers, outputPointers;
+        for (auto& channel : inputData)
+            inputPointers.push_back(channel.data());
+        for (auto& channel : outputData)
+            outputPointers.push_back(channel.data());
+
+        SetTimeInfo(options, position, first);
+        first = false;
+        g_host.blockStart = position;
+
+        blockEvents.clear();
+        while (nextMidi < midi.size() && midiSamples[nextMidi] < position + count)
+        {
+            VstMidiEvent event{};
+            event.type = kVstMidiType;
+            event.byteSize = int32_t(sizeof(VstMidiEvent));
+            event.deltaFrames = int32_t(std::max<int64_t>(0, midiSamples[nextMidi] - position));
+            std::memcpy(event.midiData, midi[nextMidi].bytes, 3);
+            blockEvents.push_back(event);
+            ++nextMidi;
+        }
+        if (!blockEvents.empty())
+        {
+            size_t bytes = offsetof(VstEvents, events) +
+                           std::max<size_t>(blockEvents.size(), 2) * sizeof(VstEvent*);
+            eventsBlock.assign((bytes + sizeof(intptr_t) - 1) / sizeof(intptr_t), 0);
+            auto* events = reinterpret_cast<VstEvents*>(eventsBlock.data());
+            events->numEvents = int32_t(blockEvents.size());
+            VstEvent** slots = &events->events[0];
+            for (size_t i = 0; i < blockEvents.size(); ++i)
+                slots[i] = reinterpret_cast<VstEvent*>(&blockEvents[i]);
+            Dispatch(effect, effProcessEvents, 0, 0, events);
+        }
+        effect->processReplacing(effect, inputPointers.data(), outputPointers.data(), count);
+        for (size_t channel = 0; channel < outputs && channel < output.channels.size(); ++channel)
+            std::copy(outputData[channel].begin(), outputData[channel].end(),
+                      output.channels[channel].begin() + position);
+    }
+
+    if (!options.output.empty())
+    {
+        if (output.channels.empty())
+        {
+            std::fprintf(stderr, "velmorant-host: the effect has no outputs; %s not written\n",
+                         options.output.c_str());
+            return 1;
+        }
+        if (!WriteWavFile(options.output, output, error))
+        {
+            std::fprintf(stderr, "velmorant-host: %s\n", error.c_str());
+            return 1;
+        }
+    }
+    if (!options.midiOut.empty())
+    {
+        FILE* file = std::fopen(options.midiOut.c_str(), "w");
+        if (!file)
+        {
+            std::fprintf(stderr, "velmorant-host: cannot write %s\n", options.midiOut.c_str());
+            return 1;
+        }
+        for (const auto& [sample, event] : g_host.midiOut)
+            std::fprintf(file, "%lld %d %d %d\n", static_cast<long long>(sample),
+                         uint8_t(event.midiData[0]), uint8_t(event.midiData[1]),
+                         uint8_t(event.midiData[2]));
+        std::fclose(file);
+    }
+    std::printf("rendered %lld samples, %zu MIDI events out\n", static_cast<long long>(length),
+                g_host.midiOut.size());
+    return 0;
+}
+
+int CountThreads()
+{
+    DIR* tasks = opendir("/proc/self/task");
+    if (!tasks)
+        return -1;
+    int count = 0;
+    while (dirent* entry = readdir(tasks))
+        if (entry->d_name[0] != '.')
+            ++count;
+    closedir(tasks);
+    return count;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    Options options;
+    if (!ParseOptions(argc, argv, options))
+        return Usage();
+    g_host.options = &options;
+
+    void* library = dlopen(options.plugin.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!library)
+    {
+        std::fprintf(stderr, "velmorant-host: cannot load %s: %s\n", options.plugin.c_str(), dlerror());
+        return 1;
+    }
+    auto entry = reinterpret_cast<PluginEntry>(dlsym(library, "VSTPluginMain"));
+    if (!entry)
+    {
+        std::fprintf(stderr, "velmorant-host: %s exports no VSTPluginMain\n", options.plugin.c_str());
+        dlclose(library);
+        return 1;
+    }
+
+    std::vector<AEffect*> effects;
+    for (int32_t i = 0; i < options.instances; ++i)
+    {
+        AEffect* effect = entry(&HostCallbackProc);
+        if (!effect || effect->magic != kEffectMagic)
+        {
+            std::printf("effect: none\n");
+            for (AEffect* made : effects)
+                Dispatch(made, effClose);
+            dlclose(library);
+            return 3;
+        }
+        effects.push_back(effect);
+    }
+    AEffect* effect = effects.front();
+    int result = 0;
+    Dispatch(effect, effOpen);
+    Dispatch(effect, effSetSampleRate, 0, 0, nullptr, float(options.rate));
+    Dispatch(effect, effSetBlockSize, 0, options.block);
+    if (options.program >= 0)
+        Dispatch(effect, effSetProgram, 0, options.program);
+    for (const auto& [index, value] : options.parameterValues)
+        effect->setParameter(effect, index, value);
+    if (options.info)
+    {
+        std::printf("instances: %zu\n", effects.size());
+        PrintInfo(effect);
+    }
+    if (options.programs)
+        PrintPrograms(effect);
+    if (options.parameters)
+        PrintParameters(effect);
+    bool render = !options.output.empty() || !options.input.empty() || !options.midi.empty() ||
+                  !options.midiOut.empty() || options.samples >= 0 || options.seconds >= 0;
+    if (render)
+    {
+        Dispatch(effect, effMainsChanged, 0, 1);
+        Dispatch(effect, effStartProcess);
+        result = Render(effect, options);
+        Dispatch(effect, effStopProcess);
+        Dispatch(effect, effMainsChanged, 0, 0);
+    }
+    for (AEffect* made : effects)
+        Dispatch(made, effClose);
+    dlclose(library);
+    if (options.reportThreads)
+        std::printf("threads after unload: %d\n", CountThreads());
+    return result;
+}
