@@ -33,8 +33,7 @@ bool HasCodeRoom(const unsigned char* buffer, int32_t position, uint32_t size)
     return false;
 }
 
-bool AppendCodeBytes(unsigned char* buffer, int32_t& position, const uint8_t* bytes,
-                     uint32_t size)
+bool AppendCodeBytes(unsigned char* buffer, int32_t& position, const uint8_t* bytes, uint32_t size)
 {
     bool fits = HasCodeRoom(buffer, position, size);
     if (fits && size != 0)

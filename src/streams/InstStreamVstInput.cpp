@@ -37,8 +37,7 @@ const std::string kCodeText =
     "buffercomplete64:pop rdi;pop rdx;pop rcx;pop rbx;end64:pop rsi;"
     "x86;";
 
-const bool kRegistered =
-    RegisterNamedCodeSource(CInstStreamVstInput::kCodeName, kCodeText);
+const bool kRegistered = RegisterNamedCodeSource(CInstStreamVstInput::kCodeName, kCodeText);
 
 uint64_t AddressOf(const void* field)
 {

@@ -45,8 +45,8 @@ public:
     }
     void Run(CMonoSoundProcess& process)
     {
-        CallGeneratedCode(m_memory.Data(), int32_t(m_memory.Size()),
-                          process.GetData().GetBytes(), 0);
+        CallGeneratedCode(m_memory.Data(), int32_t(m_memory.Size()), process.GetData().GetBytes(),
+                          0);
     }
 
 private:
@@ -214,8 +214,7 @@ TEST_F(HostComponentsTest, HostMidiLeavesTheMidiInputAtItsSample)
     renderer.AddHostMidi(12, 0x90, 64, 100);
     float* outputs[] = {nullptr};
     renderer.ProcessBlock(nullptr, outputs, 16, true);
-    EXPECT_EQ(probe->arrivals,
-              (std::vector<MidiProbe::Arrival>{{5, 60}, {12, 64}}));
+    EXPECT_EQ(probe->arrivals, (std::vector<MidiProbe::Arrival>{{5, 60}, {12, 64}}));
 }
 
 // Records the MIDI the engine hands to the plug-in, with the output's sample position.

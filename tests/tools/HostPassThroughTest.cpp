@@ -134,8 +134,8 @@ TEST(HostPassThrough, TestSignalPassesUnchangedThroughBothProcessCalls)
     for (bool accumulate : {false, true})
     {
         std::string output = temp / "out.wav";
-        std::vector<std::string> args = {plugin, "--input", input, "--output", output, "--block",
-                                         "128"};
+        std::vector<std::string> args = {plugin, "--input", input, "--output",
+                                         output, "--block", "128"};
         if (accumulate)
             args.push_back("--accumulate");
         ProgramRun run = RunProgram(kHost, args, {.withStandardError = true});
