@@ -10,6 +10,8 @@
 #include "platform/Format.h"
 #include "streams/MonoSoundProcess.h"
 
+#include <cstdio>
+
 namespace
 {
 

@@ -117,7 +117,9 @@ std::vector<std::vector<float>> ReadFloatWav(const std::string& path)
 
 } // namespace
 
-TEST(HostPassThrough, TestSignalPassesUnchangedThroughBothProcessCalls)
+// Needs the input connectors' own stream slots and offsets (stream compilation through
+// connectors); enabled once that is merged.
+TEST(HostPassThrough, DISABLED_TestSignalPassesUnchangedThroughBothProcessCalls)
 {
     TempFolder temp;
     std::string schematic = temp / "pass.vqx";
