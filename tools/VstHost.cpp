@@ -19,6 +19,7 @@
 //     --tempo BPM             tempo the host reports (default 120)
 //     --stopped               the transport stands still (default: playing)
 //     --realtime              the host reports real-time processing (default: offline)
+//     --accumulate            renders through the accumulating process call
 //     --program N             selects a program before rendering
 //     --parameter I=V         sets parameter I to V before rendering (repeatable)
 //     --load-chunk FILE       hands the effect a chunk of all programs (or of the current
@@ -72,6 +73,7 @@ struct Options
     double tempo = 120.0;
     bool playing = true;
     bool realtime = false;
+    bool accumulate = false;
     int32_t program = -1;
     std::vector<std::pair<int32_t, float>> parameterValues;
     std::string loadChunk;
@@ -195,7 +197,7 @@ int Usage()
                  "usage: velmorant-host PLUGIN.so [--info] [--programs] [--parameters]\n"
                  "         [--input FILE.wav] [--midi FILE.mid] [--output FILE.wav]\n"
                  "         [--midi-out FILE] [--rate HZ] [--block N] [--seconds S | --samples N]\n"
-                 "         [--tempo BPM] [--stopped] [--realtime] [--program N]\n"
+                 "         [--tempo BPM] [--stopped] [--realtime] [--accumulate] [--program N]\n"
                  "         [--parameter I=V]... [--host-version N] [--host-product TEXT]\n"
                  "         [--instances N] [--report-threads]\n"
                  "         [--load-chunk FILE] [--load-program-chunk FILE]\n"
@@ -237,6 +239,8 @@ bool ParseOptions(int argc, char** argv, Options& options)
             options.playing = false;
         else if (option == "--realtime")
             options.realtime = true;
+        else if (option == "--accumulate")
+            options.accumulate = true;
         else if (option == "--report-threads")
             options.reportThreads = true;
         else if (option == "--input" && next(text))
@@ -513,7 +517,11 @@ int Render(AEffect* effect, const Options& options)
                 slots[i] = reinterpret_cast<VstEvent*>(&blockEvents[i]);
             Dispatch(effect, effProcessEvents, 0, 0, events);
         }
-        effect->processReplacing(effect, inputPointers.data(), outputPointers.data(), count);
+        // The accumulating call adds to the output buffers, which start each block at zero.
+        if (options.accumulate && effect->process)
+            effect->process(effect, inputPointers.data(), outputPointers.data(), count);
+        else
+            effect->processReplacing(effect, inputPointers.data(), outputPointers.data(), count);
         for (size_t channel = 0; channel < outputs && channel < output.channels.size(); ++channel)
             std::copy(outputData[channel].begin(), outputData[channel].end(),
                       output.channels[channel].begin() + position);

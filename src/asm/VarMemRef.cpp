@@ -1,6 +1,7 @@
 #include "asm/VarMemRef.h"
 
 #include "asm/VarSource.h"
+#include "engine/AudioEngineLock.h"
 #include "platform/Archive.h"
 #include "platform/Format.h"
 
@@ -57,6 +58,9 @@ void CVarMemRef::WriteLane(int32_t passId, uint8_t* block, int lane)
 {
     if (lane != 0)
         return;
+    // The audio thread must never see a new address with an old size: the record changes
+    // only between block pieces.
+    AudioEngineGuard lock;
     std::optional<VarMemValue> mem;
     IVarSourceReader* reader = GetVarSourceReader();
     if (m_connector && reader)
@@ -138,6 +142,9 @@ void CVarMemArrayRef::WriteLane(int32_t passId, uint8_t* block, int lane)
 {
     if (lane != 0)
         return;
+    // The audio thread must never see a new address with an old size: the record changes
+    // only between block pieces.
+    AudioEngineGuard lock;
     std::optional<std::vector<std::optional<VarMemValue>>> list;
     IVarSourceReader* reader = GetVarSourceReader();
     if (m_connector && reader)

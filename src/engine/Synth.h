@@ -111,6 +111,9 @@ public:
     // Takes the rate of the running device, else keeps the engine's (0 becomes 44100).
     void SyncSampleRateWithDevice(bool force);
     void SetBeatsPerSample(double value) { m_beatsPerSample = value; }
+    double GetBeatsPerSample() const { return m_beatsPerSample; }
+    // Moves the playback position on by the quarter notes of one sample (audio thread).
+    void AdvancePlaybackPosition();
 
     // Timed events -------------------------------------------------------------------------
     // The scheduler's clock in seconds.
@@ -420,6 +423,8 @@ public:
     std::vector<CInst*> m_mouseCaptures;
     // Host tempo / (sample rate x 60).
     double m_beatsPerSample = 0.0;
+    // Playback position in quarter notes, moved on sample by sample while the host plays.
+    double m_playbackPosition = 0.0;
     std::vector<CInstPresetManager*> m_presetManagers;
     // While above 0 every render path outputs silence.
     std::atomic<int32_t> m_audioPause{0};

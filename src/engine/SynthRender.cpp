@@ -34,7 +34,7 @@ void CSynth::ProcessHostBlock(float** inputs, float** outputs, int32_t offset, i
         return;
     IEngineGraphSeam& graph = GetEngineGraphSeam();
     IAudioOutputProcessing* output = graph.GetOutputProcessing(m_vstAudioOutput);
-    if (m_audioPause.load() == 0 && output && output->IsCodeReady())
+    if (m_audioPause.load() == 0 && output && output->IsCompiled())
     {
         if (m_vstAudioInput)
             graph.CopyHostInput(m_vstAudioInput, inputs, offset, count);
@@ -72,14 +72,14 @@ void CSynth::RecompileStreams()
     {
         AudioEngineGuard lock;
         IEngineGraphSeam& graph = GetEngineGraphSeam();
-        if (CMonoSoundProcess* process = output->GetMainSoundProcess())
+        if (CMonoSoundProcess* process = output->GetSoundProcess())
             process->Clear();
         for (CInstVoicesToPoly* component : CopyVoicesToPoly(m_voicesToPoly))
         {
             graph.FreeVoices(component);
             graph.RebuildPolyProcesses(component, m_passId);
         }
-        output->CompileOutputCode();
+        output->Rebuild();
     }
     ++m_passId;
     m_streamsBuilt = true;
@@ -104,7 +104,8 @@ bool CSynth::PrepareForMidi()
         if (IAudioOutputProcessing* output = GetActiveAudioOutput())
         {
             ++m_passId;
-            output->ReinitSoundData(m_passId);
+            output->InitData(m_passId);
+            output->RunInitCode();
         }
     }
     m_settings->m_midiWake = true;
@@ -131,7 +132,7 @@ int64_t CSynth::GetOutputSamplePosition()
 CMonoSoundProcess* CSynth::GetMainSoundProcess()
 {
     IAudioOutputProcessing* output = GetActiveAudioOutput();
-    return output ? output->GetMainSoundProcess() : nullptr;
+    return output ? output->GetSoundProcess() : nullptr;
 }
 
 void CSynth::OnHostMidi(const CMidiMessage& message)
@@ -143,4 +144,9 @@ void CSynth::OnHostMidi(const CMidiMessage& message)
     if (m_vstMidiInput)
         GetEngineGraphSeam().DeliverHostMidi(m_vstMidiInput, message);
     hostEvent.store(false);
+}
+
+void CSynth::AdvancePlaybackPosition()
+{
+    m_playbackPosition += m_beatsPerSample;
 }

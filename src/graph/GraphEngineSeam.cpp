@@ -8,6 +8,9 @@
 #include "graph/InstCustom.h"
 #include "graph/InstModuleGui.h"
 #include "graph/InstWirelessOut.h"
+#include "streams/InstMidiVst.h"
+#include "streams/InstStreamVstInput.h"
+#include "streams/InstStreamVstOutput.h"
 
 CSynth* GraphEngineSeam::GetEngine(CInst* component)
 {
@@ -169,4 +172,40 @@ CInstCustom* GraphEngineSeam::GetPanelParentModule(CInst* moduleGui)
     if (moduleGui == nullptr || moduleGui->GetParent() == nullptr)
         return nullptr;
     return moduleGui->GetParent()->GetParent();
+}
+
+IAudioOutputProcessing* GraphEngineSeam::GetOutputProcessing(CInstStreamVstOutput* output)
+{
+    return output;
+}
+
+int32_t GraphEngineSeam::GetChannelCount(CInstStreamVstOutput* output)
+{
+    return output != nullptr ? int32_t(output->GetInputs().size()) : 0;
+}
+
+void GraphEngineSeam::SetHostOutputBuffers(CInstStreamVstOutput* output, float** outputs,
+                                           bool replace)
+{
+    if (output != nullptr)
+        output->SetOutputBuffers(outputs, replace);
+}
+
+void GraphEngineSeam::RelinkOutput(CInstStreamVstOutput* output, int32_t passId)
+{
+    if (output != nullptr)
+        output->L2R_ReLink(passId, 0);
+}
+
+void GraphEngineSeam::CopyHostInput(CInstStreamVstInput* input, float** inputs, int32_t offset,
+                                    int32_t count)
+{
+    if (input != nullptr)
+        input->CopyHostInputs(inputs, offset, count);
+}
+
+void GraphEngineSeam::DeliverHostMidi(CInstMidiVstInput* input, const CMidiMessage& message)
+{
+    if (input != nullptr)
+        input->ReceiveHostMidi(message);
 }

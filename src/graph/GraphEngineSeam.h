@@ -44,4 +44,13 @@ public:
     void RelinkWireless(CInstWirelessOut* wirelessOut) override;
     void ResolveSavedLinks(CInstWirelessOut* wirelessOut) override;
     void ReapplyPrograms(CInstPresetManager* manager) override;
+
+    // Host audio and MIDI components.
+    IAudioOutputProcessing* GetOutputProcessing(CInstStreamVstOutput* output) override;
+    int32_t GetChannelCount(CInstStreamVstOutput* output) override;
+    void SetHostOutputBuffers(CInstStreamVstOutput* output, float** outputs, bool replace) override;
+    void RelinkOutput(CInstStreamVstOutput* output, int32_t passId) override;
+    void CopyHostInput(CInstStreamVstInput* input, float** inputs, int32_t offset,
+                       int32_t count) override;
+    void DeliverHostMidi(CInstMidiVstInput* input, const CMidiMessage& message) override;
 };

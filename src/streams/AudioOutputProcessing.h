@@ -1,26 +1,86 @@
 #pragma once
-// An audio output that runs compiled stream code: the host output and the ASIO and
-// DirectSound outputs of the exported run times. The engine's render passes call ProcessBlock
-// for single samples and for the rest of a block.
+// What an audio output that runs compiled stream code carries beside its component: the main
+// sound process of the schematic and two buffers of machine code, the main code (run once per
+// sample) and the initialisation code (run once after each rebuild), built by asking the
+// input connectors, and through them the whole stream graph upstream, to append their code.
+// The host output carries it, and the ASIO and DirectSound outputs of the exported run times.
+
+#include "platform/sys/ExecutableMemory.h"
 
 #include <cstdint>
 
+class CInst;
 class CMonoSoundProcess;
+class CSynth;
+
+// Offsets in the reserved header of a data block that the output writes.
+inline constexpr int32_t kDataBlockHeaderSize = 12608;
+inline constexpr int32_t kFramePosOffset = 4160;
+inline constexpr int32_t kChannelMaskOffset = 4176;
+// Where the sample position wraps back.
+inline constexpr int32_t kSamplePositionWrap = 1000000000;
+// Texts of the messages shown when the code does not fit its buffer.
+inline constexpr int32_t kMainCodeTooBigTextId = 19230;
+inline constexpr int32_t kInitCodeTooBigTextId = 19231;
 
 class IAudioOutputProcessing
 {
 public:
-    virtual ~IAudioOutputProcessing() = default;
-    // The main sound process; null when none.
-    virtual CMonoSoundProcess* GetMainSoundProcess() = 0;
-    // True once the output's code has been built to the end.
-    virtual bool IsCodeReady() const = 0;
-    // Rebuilds the output's code, with the voices-to-poly processes.
-    virtual void CompileOutputCode() = 0;
-    // Passes the sound data again with the pass id and reinitialises the code's data.
-    virtual void ReinitSoundData(int32_t passId) = 0;
-    // Runs the compiled code once per sample of the range and writes the outputs.
-    virtual void ProcessBlock(int32_t startSample, int32_t sampleCount, int32_t channelCount) = 0;
-    // The output's sample position.
-    virtual int64_t GetSamplePosition() const = 0;
+    IAudioOutputProcessing() = default;
+    IAudioOutputProcessing(const IAudioOutputProcessing&) = delete;
+    IAudioOutputProcessing& operator=(const IAudioOutputProcessing&) = delete;
+
+    // Virtual operations, in table order ------------------------------------------------------
+    // The resources go with ReleaseResources, which each output calls from its destructor.
+    virtual ~IAudioOutputProcessing();
+    // The component that carries the interface.
+    virtual CInst* GetInst() = 0;
+    // Replaces the sound process by a new one with a data block of dataSize bytes (none
+    // without an engine), tells the engine's main-sound-process listeners and returns it.
+    virtual CMonoSoundProcess* CreateSoundProcess(int32_t dataSize);
+    virtual CMonoSoundProcess* GetSoundProcess();
+    // Every lane of the main process counts as active.
+    virtual void ResetChannelMask();
+    virtual bool IsCompiled();
+    // Builds the main and the initialisation code. The compiled flag is set only when both fit
+    // their buffers; code that did not fit never runs.
+    virtual void CompileOutputCode(int32_t passId);
+    // Lays out a new data block, makes the sound process and builds and starts the code.
+    virtual void Rebuild();
+    // Writes the initial values of the stream graph into the data block.
+    virtual void InitData(int32_t passId);
+    virtual int32_t GetSamplePosition();
+    virtual void RunInitCode();
+    // Runs the main code once per sample of the range under the audio-engine lock and writes
+    // each sample out (WriteFrame).
+    virtual void ProcessBlock(int32_t firstFrame, int32_t frameCount, int32_t channelCount);
+    // Writes the values of one sample to the device or host buffers.
+    virtual void WriteFrame(int32_t frame, int32_t channelCount) = 0;
+
+    // Non-virtual operations ------------------------------------------------------------------
+    // Frees the sound process and both code buffers.
+    void ReleaseResources();
+    // The engine of the carrying component; null without one.
+    CSynth* GetEngine();
+    const platform::ExecutableMemory& GetMainCode() const { return m_mainCode; }
+    const platform::ExecutableMemory& GetInitCode() const { return m_initCode; }
+    int32_t GetMainCodeSize() const { return m_mainCodeSize; }
+    int32_t GetInitCodeSize() const { return m_initCodeSize; }
+    // For tests: starts the sample position elsewhere.
+    void SetSamplePosition(int32_t position) { m_samplePosition = position; }
+
+protected:
+    // Copies the input connectors' (and the engine's end points') code of the slots, framed by
+    // the library's prologue and epilogue, into the buffer. False (after the message) when it
+    // did not fit: the buffer then keeps its full size and must not run.
+    bool BuildCode(platform::ExecutableMemory& buffer, int32_t& size, const int32_t* slots,
+                   int slotCount, int32_t passId, int32_t tooBigTextId);
+
+    CMonoSoundProcess* m_soundProcess = nullptr;
+    platform::ExecutableMemory m_mainCode;
+    platform::ExecutableMemory m_initCode;
+    int32_t m_mainCodeSize = 0;
+    int32_t m_initCodeSize = 0;
+    int32_t m_samplePosition = 0;
+    bool m_compiled = false;
 };

@@ -12,21 +12,14 @@ constexpr int32_t kChannelGlobalIdOffset = 4192;
 
 CMonoSoundProcess::CMonoSoundProcess(CSynth* engine, int32_t dataSize) : m_engine(engine)
 {
-    // Gate and trigger lanes start at 0 (the block is zeroed); no voice has started yet.
+    // Gate and trigger lanes start at 0 (the block is zeroed); no voice has started yet, so
+    // every global-id lane holds all ones.
     if (m_data.Allocate(dataSize) && dataSize >= kChannelGlobalIdOffset + 16)
         std::memset(m_data.GetBytes() + kChannelGlobalIdOffset, 0xFF, 16);
 }
 
 CMonoSoundProcess::~CMonoSoundProcess()
 {
-    if (m_engine == nullptr || !m_engine->m_destroying)
-    {
-        // A listener may unregister while it is told: work on a copy.
-        auto listeners = m_removeListeners;
-        for (auto* listener : listeners)
-            listener->OnRemove(this);
-    }
-    m_removeListeners.clear();
     Clear();
 }
 
@@ -52,6 +45,14 @@ void CMonoSoundProcess::RemoveCode(CCompiledCode* code)
 
 void CMonoSoundProcess::Clear()
 {
+    // Value outputs that wrote into the block forget it; a listener may unregister while it
+    // is told, so the set is taken first. A process without engine tells them as well, so that
+    // no output keeps a pointer to a freed process.
+    std::set<IRemoveListener<CMonoSoundProcess>*> listeners;
+    listeners.swap(m_removeListeners);
+    if (m_engine == nullptr || !m_engine->m_destroying)
+        for (auto* listener : listeners)
+            listener->OnRemove(this);
     std::set<CCompiledCode*> codeObjects;
     codeObjects.swap(m_codeObjects);
     for (CCompiledCode* code : codeObjects)

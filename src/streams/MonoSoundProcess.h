@@ -14,7 +14,7 @@ class CMonoSoundProcess
 {
 public:
     CMonoSoundProcess(CSynth* engine, int32_t dataSize);
-    // Tells the remove listeners (unless the engine is being destroyed), then detaches.
+    // Clear, then frees the block.
     virtual ~CMonoSoundProcess();
     CMonoSoundProcess(const CMonoSoundProcess&) = delete;
     CMonoSoundProcess& operator=(const CMonoSoundProcess&) = delete;
@@ -23,7 +23,8 @@ public:
     // CCompiledCode::AddMonoProcess.
     bool AddCode(CCompiledCode* code);
     void RemoveCode(CCompiledCode* code);
-    // Detaches the process from its code objects.
+    // Tells the remove listeners (unless the engine is being destroyed) and forgets them, then
+    // detaches the process from its code objects. Runs before each rebuild of the engine.
     void Clear();
 
     // Value outputs that wrote into the block register here and forget the process when it

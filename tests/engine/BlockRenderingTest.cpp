@@ -26,13 +26,11 @@ class FakeAudioOutput : public IAudioOutputProcessing
 {
 public:
     explicit FakeAudioOutput(std::vector<std::string>& log) : m_log(log) {}
-    CMonoSoundProcess* GetMainSoundProcess() override { return nullptr; }
-    bool IsCodeReady() const override { return codeReady; }
-    void CompileOutputCode() override { m_log.push_back("compile"); }
-    void ReinitSoundData(int32_t passId) override
-    {
-        m_log.push_back("reinit " + std::to_string(passId));
-    }
+    CInst* GetInst() override { return nullptr; }
+    bool IsCompiled() override { return codeReady; }
+    void Rebuild() override { m_log.push_back("compile"); }
+    void InitData(int32_t passId) override { m_log.push_back("reinit " + std::to_string(passId)); }
+    void WriteFrame(int32_t, int32_t) override {}
     void ProcessBlock(int32_t start, int32_t count, int32_t channels) override
     {
         m_log.push_back("render " + std::to_string(start) + "+" + std::to_string(count));
@@ -41,11 +39,11 @@ public:
                 buffers[channel][i] += 1.0f;
         position += count;
     }
-    int64_t GetSamplePosition() const override { return position; }
+    int32_t GetSamplePosition() override { return position; }
 
     bool codeReady = true;
     float** buffers = nullptr;
-    int64_t position = 0;
+    int32_t position = 0;
 
 private:
     std::vector<std::string>& m_log;

@@ -163,12 +163,9 @@ public:
         SetEngineGraphSeam(m_previousSeam);
     }
     IAudioOutputProcessing* GetOutputProcessing(CInstStreamVstOutput*) override { return this; }
-    CMonoSoundProcess* GetMainSoundProcess() override { return m_process; }
-    bool IsCodeReady() const override { return false; }
-    void CompileOutputCode() override {}
-    void ReinitSoundData(int32_t) override {}
-    void ProcessBlock(int32_t, int32_t, int32_t) override {}
-    int64_t GetSamplePosition() const override { return 0; }
+    CInst* GetInst() override { return nullptr; }
+    CMonoSoundProcess* GetSoundProcess() override { return m_process; }
+    void WriteFrame(int32_t, int32_t) override {}
 
 private:
     CSynth& m_synth;

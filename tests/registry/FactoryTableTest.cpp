@@ -98,10 +98,12 @@ TEST(FactoryTable, TwoCallsGiveDistinctComponents)
 TEST(FactoryTable, EveryRegisteredIdSavesAnIdThatCreatesAComponent)
 {
     // A component that cannot say its id could not be read back.
+    // The host audio input and output (207, 332) have no descriptor: the engine makes them for
+    // the root module's pins at each load, and they are never saved.
     const CFactoryTable& table = GetFactoryTable();
     for (int typeId = 1; typeId < kFactorySlots; ++typeId)
     {
-        if (table.Get(typeId) == nullptr)
+        if (table.Get(typeId) == nullptr || typeId == 207 || typeId == 332)
             continue;
         std::unique_ptr<CInst> component = Create(typeId);
         ASSERT_NE(component, nullptr) << typeId;

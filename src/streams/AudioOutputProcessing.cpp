@@ -1,0 +1,279 @@
+#include "streams/AudioOutputProcessing.h"
+
+#include "asm/CodeBufferRoom.h"
+#include "asm/CodeGuard.h"
+#include "asm/CodeLibrary.h"
+#include "asm/CompiledCode.h"
+#include "engine/AudioEngineLock.h"
+#include "engine/Synth.h"
+#include "graph/ConnectorIn.h"
+#include "graph/InputStreamRelay.h"
+#include "graph/Inst.h"
+#include "platform/Format.h"
+#include "platform/Log.h"
+#include "platform/ProcessState.h"
+#include "platform/StringTable.h"
+#include "platform/sys/FaultGuard.h"
+#include "streams/MonoSoundProcess.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+namespace
+{
+
+// The size a code buffer starts with before its code is copied in.
+constexpr int32_t kDefaultCodeBufferSize = 500000;
+constexpr int32_t kLibraryCodeSlot = 1;
+constexpr int32_t kMainCodeSlots[] = {2, 1, 3};
+constexpr int32_t kInitCodeSlots[] = {0};
+
+int32_t OutputCodeBufferSize()
+{
+    return kDefaultCodeBufferSize;
+}
+
+// Gives the buffer size bytes (at least one, so that it always has a first byte); the first
+// bytes stay. The buffer is writable afterwards.
+bool ResizeOutputBuffer(platform::ExecutableMemory& buffer, int32_t& currentSize, int32_t size)
+{
+    size = std::max(size, 1);
+    try
+    {
+        buffer.Resize(size_t(size));
+    }
+    catch (const std::exception&)
+    {
+        currentSize = int32_t(buffer.Size());
+        return false;
+    }
+    currentSize = size;
+    return true;
+}
+
+// The input connectors' stream requests; each travels upstream over the input's links.
+void InputAllocateOffsets(CConnectorIn* input, int32_t passId, int32_t& offset)
+{
+    RelayAllocateOffsets(input, passId, offset);
+}
+
+void InputCompile(CConnectorIn* input, int32_t passId, int32_t slot, unsigned char* buffer,
+                  int32_t& position)
+{
+    RelayCompile(input, passId, slot, buffer, position);
+}
+
+void InputInitData(CConnectorIn* input, int32_t passId, CMonoSoundProcess* process)
+{
+    RelayInitData(input, passId, process);
+}
+
+// Copied: a request may change the component's connector list.
+std::vector<CConnectorIn*> InputsOf(CInst* component)
+{
+    if (component == nullptr)
+        return {};
+    return component->GetInputs();
+}
+
+void AppendLibraryCode(int number, unsigned char* buffer, int32_t& position)
+{
+    AppendCodeStage(GetLibraryCode(number, false), kLibraryCodeSlot, buffer, position);
+}
+
+} // namespace
+
+IAudioOutputProcessing::~IAudioOutputProcessing()
+{
+    ReleaseResources();
+}
+
+void IAudioOutputProcessing::ReleaseResources()
+{
+    delete m_soundProcess;
+    m_soundProcess = nullptr;
+    m_mainCode.Release();
+    m_initCode.Release();
+    m_mainCodeSize = 0;
+    m_initCodeSize = 0;
+    m_compiled = false;
+}
+
+CSynth* IAudioOutputProcessing::GetEngine()
+{
+    CInst* component = GetInst();
+    return component != nullptr ? component->GetSynth() : nullptr;
+}
+
+CMonoSoundProcess* IAudioOutputProcessing::CreateSoundProcess(int32_t dataSize)
+{
+    delete m_soundProcess;
+    m_soundProcess = nullptr;
+    if (CSynth* engine = GetEngine())
+    {
+        m_soundProcess = new CMonoSoundProcess(engine, dataSize);
+        engine->NotifyMainSoundProcessListeners();
+    }
+    return m_soundProcess;
+}
+
+CMonoSoundProcess* IAudioOutputProcessing::GetSoundProcess()
+{
+    return m_soundProcess;
+}
+
+void IAudioOutputProcessing::ResetChannelMask()
+{
+    if (m_soundProcess == nullptr)
+        return;
+    CSoundDataBlock& block = m_soundProcess->GetData();
+    if (block.GetSize() >= kChannelMaskOffset + 16)
+        std::memset(block.GetBytes() + kChannelMaskOffset, 0xFF, 16);
+}
+
+bool IAudioOutputProcessing::IsCompiled()
+{
+    return m_compiled;
+}
+
+bool IAudioOutputProcessing::BuildCode(platform::ExecutableMemory& buffer, int32_t& size,
+                                       const int32_t* slots, int slotCount, int32_t passId,
+                                       int32_t tooBigTextId)
+{
+    if (!ResizeOutputBuffer(buffer, size, OutputCodeBufferSize()))
+        return false;
+    buffer.MakeWritable();
+    unsigned char* code = buffer.Data();
+    // A buffer into which nothing is copied returns at once.
+    code[0] = 0xC3;
+    int32_t position = 0;
+    bool fits = true;
+    {
+        CodeBufferRoom room(code, size);
+        AppendLibraryCode(kLibraryPrologue, code, position);
+        CSynth* engine = GetEngine();
+        for (int i = 0; i < slotCount; ++i)
+        {
+            for (CConnectorIn* input : InputsOf(GetInst()))
+                InputCompile(input, passId, slots[i], code, position);
+            if (engine != nullptr)
+                engine->CompileStreamEndPoints(passId, slots[i], code, position);
+        }
+        if (GetRunMode() == 0)
+            AppendLibraryCode(kLibraryValueWatch, code, position);
+        AppendLibraryCode(kLibraryEpilogue, code, position);
+        fits = !room.Overflowed() && position <= size;
+    }
+    if (!fits)
+    {
+        // The code that did not fit is cut off somewhere: it must never run. The buffer keeps
+        // its full size and returns at once.
+        code[0] = 0xC3;
+        std::string text = platform::LoadResourceString(tooBigTextId);
+        if (text.empty())
+            text = platform::Format("The stream code needs %d bytes, more than the %d bytes of "
+                                    "its code buffer. The audio stays silent.",
+                                    position, size);
+        platform::MessageBox(text, "", platform::kMbOk);
+    }
+    else
+    {
+        ResizeOutputBuffer(buffer, size, position);
+    }
+    buffer.MakeExecutable();
+    return fits;
+}
+
+void IAudioOutputProcessing::CompileOutputCode(int32_t passId)
+{
+    m_compiled = false;
+    if (m_soundProcess == nullptr)
+        return;
+    bool mainFits = BuildCode(m_mainCode, m_mainCodeSize, kMainCodeSlots,
+                              int(std::size(kMainCodeSlots)), passId, kMainCodeTooBigTextId);
+    bool initFits = BuildCode(m_initCode, m_initCodeSize, kInitCodeSlots,
+                              int(std::size(kInitCodeSlots)), passId, kInitCodeTooBigTextId);
+    m_compiled = mainFits && initFits;
+}
+
+void IAudioOutputProcessing::Rebuild()
+{
+    CSynth* engine = GetEngine();
+    if (engine == nullptr)
+        return;
+    int32_t passId = engine->m_passId.load();
+    int32_t offset = kDataBlockHeaderSize;
+    for (CConnectorIn* input : InputsOf(GetInst()))
+        InputAllocateOffsets(input, passId, offset);
+    engine->AllocateStreamEndPointOffsets(passId, offset);
+    CreateSoundProcess(offset);
+    m_samplePosition = 0;
+    ResetChannelMask();
+    CompileOutputCode(passId);
+    InitData(passId);
+    RunInitCode();
+}
+
+void IAudioOutputProcessing::InitData(int32_t passId)
+{
+    if (m_soundProcess == nullptr)
+        return;
+    for (CConnectorIn* input : InputsOf(GetInst()))
+        InputInitData(input, passId, m_soundProcess);
+    if (CSynth* engine = GetEngine())
+        engine->InitStreamEndPoints(passId, m_soundProcess);
+}
+
+int32_t IAudioOutputProcessing::GetSamplePosition()
+{
+    return m_samplePosition;
+}
+
+void IAudioOutputProcessing::RunInitCode()
+{
+    // Code that did not fit its buffer never runs.
+    if (!m_compiled || m_initCode.Data() == nullptr || m_soundProcess == nullptr)
+        return;
+    platform::ScopedCodeFpuControl fpu;
+    CallGeneratedCode(m_initCode.Data(), m_initCodeSize, m_soundProcess->GetData().GetBytes(),
+                      m_samplePosition);
+}
+
+void IAudioOutputProcessing::ProcessBlock(int32_t firstFrame, int32_t frameCount,
+                                          int32_t channelCount)
+{
+    CSynth* engine = GetEngine();
+    if (engine == nullptr)
+        return;
+    AudioEngineGuard lock;
+    const bool playing = engine->m_settings->IsPlaying();
+    if (!m_compiled || m_soundProcess == nullptr)
+        return;
+    uint8_t* block = m_soundProcess->GetData().GetBytes();
+    float* framePositionLane = reinterpret_cast<float*>(block + kFramePosOffset);
+    int32_t samplePosition = m_samplePosition;
+    int32_t framePosition = engine->m_hostSamplePosition;
+    *framePositionLane = float(framePosition);
+    const void* code = m_mainCode.Data();
+    {
+        platform::ScopedCodeFpuControl fpu;
+        for (int32_t frame = firstFrame; frame < firstFrame + frameCount; ++frame)
+        {
+            CallGeneratedCode(code, m_mainCodeSize, block, samplePosition);
+            WriteFrame(frame, channelCount);
+            ++samplePosition;
+            if (playing)
+            {
+                ++framePosition;
+                engine->AdvancePlaybackPosition();
+                *framePositionLane = float(framePosition);
+            }
+        }
+    }
+    if (samplePosition > kSamplePositionWrap)
+        samplePosition -= kSamplePositionWrap;
+    m_samplePosition = samplePosition;
+    if (playing)
+        engine->m_hostSamplePosition = framePosition;
+}

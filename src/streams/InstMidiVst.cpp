@@ -1,0 +1,77 @@
+#include "streams/InstMidiVst.h"
+
+#include "engine/AudioEngineLock.h"
+#include "engine/MidiMessage.h"
+#include "engine/Synth.h"
+#include "engine/TimedEvent.h"
+#include "platform/StringTable.h"
+
+CInstMidiVstInput::CInstMidiVstInput(CInstCustom* parent, platform::PointF position)
+    : CInst(kTypeId, parent, position)
+{
+    if (CSynth* engine = GetSynth())
+    {
+        AudioEngineGuard lock;
+        if (engine->m_vstMidiInput == nullptr)
+            engine->m_vstMidiInput = this;
+    }
+}
+
+CInstMidiVstInput::~CInstMidiVstInput()
+{
+    if (CSynth* engine = GetSynth())
+        engine->DetachVstMidiInput(this);
+}
+
+void CInstMidiVstInput::ReceiveHostMidi(const CMidiMessage& message)
+{
+    CSynth* engine = GetSynth();
+    if (engine == nullptr)
+        return;
+    auto* event = new CTimedEventMIDI(this, message, 0, engine->GetTime());
+    event->m_connector = GetOutput(0);
+    engine->ScheduleEvent(event);
+}
+
+std::string CInstMidiVstInput::GetName()
+{
+    return platform::LoadResourceString(kNameTextId);
+}
+
+std::string CInstMidiVstInput::GetHelpText()
+{
+    return platform::LoadResourceString(kHelpTextId);
+}
+
+CInstMidiVstOutput::CInstMidiVstOutput(CInstCustom* parent, platform::PointF position)
+    : CInst(kTypeId, parent, position)
+{
+    if (CSynth* engine = GetSynth())
+    {
+        AudioEngineGuard lock;
+        if (engine->m_vstMidiOutput == nullptr)
+            engine->m_vstMidiOutput = this;
+    }
+}
+
+CInstMidiVstOutput::~CInstMidiVstOutput()
+{
+    if (CSynth* engine = GetSynth())
+        engine->DetachVstMidiOutput(this);
+}
+
+std::string CInstMidiVstOutput::GetName()
+{
+    return platform::LoadResourceString(kNameTextId);
+}
+
+std::string CInstMidiVstOutput::GetHelpText()
+{
+    return platform::LoadResourceString(kHelpTextId);
+}
+
+void CInstMidiVstOutput::L2R_MidiEvent(int32_t, const CMidiMessage& message, int)
+{
+    if (CSynth* engine = GetSynth())
+        engine->SendMidiToHost(message);
+}

@@ -1,0 +1,94 @@
+#include "streams/InstVSTEditorOpen.h"
+
+#include "engine/Synth.h"
+#include "graph/ConnectorOut.h"
+#include "platform/StringTable.h"
+
+#include <algorithm>
+#include <vector>
+
+CInstVSTEditorOpen::CInstVSTEditorOpen(CInstCustom* parent, platform::PointF position)
+    : CInst(kTypeId, parent, position)
+{
+    Register();
+    AddToModuleAttachList();
+}
+
+CInstVSTEditorOpen::~CInstVSTEditorOpen()
+{
+    Unregister();
+    RemoveFromModuleAttachList();
+}
+
+void CInstVSTEditorOpen::Register()
+{
+    if (CSynth* engine = GetSynth())
+        engine->m_editorOpenComponents.push_back(this);
+}
+
+void CInstVSTEditorOpen::Unregister()
+{
+    // Its own entry: removing another component's entry would leave this one's pointer
+    // behind after it is gone.
+    CSynth* engine = GetSynth();
+    if (engine == nullptr)
+        return;
+    std::vector<CInst*>& list = engine->m_editorOpenComponents;
+    auto it = std::find(list.begin(), list.end(), this);
+    if (it != list.end())
+        list.erase(it);
+}
+
+void CInstVSTEditorOpen::NotifyEditorOpen(CSynth* engine, bool open)
+{
+    if (engine == nullptr || engine->m_editorOpen == open)
+        return;
+    int32_t passId = ++engine->m_passId;
+    engine->m_editorOpen = open;
+    // Copied: a triggered component may change the list.
+    std::vector<CInst*> components = engine->m_editorOpenComponents;
+    for (CInst* component : components)
+        if (CConnectorOut* output = component->GetOutput(0))
+            output->L2R_TriggerId(passId);
+}
+
+std::string CInstVSTEditorOpen::GetName()
+{
+    return platform::LoadResourceString(kNameTextId);
+}
+
+std::string CInstVSTEditorOpen::GetHelpText()
+{
+    return platform::LoadResourceString(kHelpTextId);
+}
+
+void CInstVSTEditorOpen::Detach()
+{
+    CInst::Detach();
+    OnDetach();
+    RemoveFromModuleAttachList();
+}
+
+void CInstVSTEditorOpen::Attach()
+{
+    CInst::Attach();
+    OnAttach();
+    AddToModuleAttachList();
+}
+
+void CInstVSTEditorOpen::OnDetach()
+{
+    Unregister();
+}
+
+void CInstVSTEditorOpen::OnAttach()
+{
+    Unregister();
+    Register();
+}
+
+bool CInstVSTEditorOpen::R2L_GetBoolean(int32_t, int)
+{
+    CSynth* engine = GetSynth();
+    return engine != nullptr && engine->m_editorOpen;
+}

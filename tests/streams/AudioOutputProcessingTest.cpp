@@ -1,0 +1,326 @@
+#include "asm/CodeBufferRoom.h"
+#include "asm/CodeGuard.h"
+#include "asm/CodeLibrary.h"
+#include "asm/CompiledCode.h"
+#include "engine/AudioEngineLock.h"
+#include "graph/EngineListeners.h"
+#include "graph/GraphFixture.h"
+#include "platform/Log.h"
+#include "platform/ProcessState.h"
+#include "streams/InstStreamVstOutput.h"
+#include "streams/MonoSoundProcess.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+namespace
+{
+
+// Appends raw machine code to the main code (slot 1) and to the initialisation code (slot 0)
+// of every build: rbp points at the data block there.
+class CodeEndPoint : public IStreamEndPoint
+{
+public:
+    explicit CodeEndPoint(CSynth* synth) : IStreamEndPoint(synth) { Register(); }
+    ~CodeEndPoint() override { Unregister(); }
+    void R2L_Compile(int32_t, int32_t slot, unsigned char* buffer, int32_t& position) override
+    {
+        const std::vector<uint8_t>& bytes = slot == 1 ? mainBytes : slot == 0 ? initBytes : none;
+        AppendCodeBytes(buffer, position, bytes.data(), uint32_t(bytes.size()));
+    }
+    std::vector<uint8_t> mainBytes;
+    std::vector<uint8_t> initBytes;
+    std::vector<uint8_t> none;
+};
+
+// inc dword [rbp+0]: counts the calls in the block's first word.
+const std::vector<uint8_t> kCountCalls = {0xFF, 0x45, 0x00};
+// mov [rbp+16],ecx: keeps the sample position the code was called with.
+const std::vector<uint8_t> kStoreSamplePosition = {0x89, 0x4D, 0x10};
+// inc dword [rbp+4]: counts the runs of the initialisation code.
+const std::vector<uint8_t> kCountInitRuns = {0xFF, 0x45, 0x04};
+
+std::vector<uint8_t> Concat(std::initializer_list<std::vector<uint8_t>> parts)
+{
+    std::vector<uint8_t> all;
+    for (const auto& part : parts)
+        all.insert(all.end(), part.begin(), part.end());
+    return all;
+}
+
+std::vector<uint8_t> LibrarySlot1(int number)
+{
+    CCompiledCode* code = GetLibraryCode(number, false);
+    if (code == nullptr)
+        return {};
+    const uint8_t* bytes = code->GetStageCode(1);
+    return std::vector<uint8_t>(bytes, bytes + code->GetStageSize(1));
+}
+
+int32_t Word(CMonoSoundProcess* process, int32_t offset)
+{
+    int32_t value;
+    std::memcpy(&value, process->GetData().GetBytes() + offset, sizeof(value));
+    return value;
+}
+
+float FloatAt(CMonoSoundProcess* process, int32_t offset)
+{
+    float value;
+    std::memcpy(&value, process->GetData().GetBytes() + offset, sizeof(value));
+    return value;
+}
+
+class AudioOutputProcessingTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        platform::ResetProcessState();
+        ClearGeneratedCodeFault();
+        platform::TakeRecordedMessageBoxes();
+        output = new CInstStreamVstOutput(schematic.root, {200, 10});
+        schematic.root->m_content->AddComponent(output);
+    }
+    void TearDown() override { platform::ResetProcessState(); }
+
+    TestSchematic schematic;
+    CInstStreamVstOutput* output = nullptr;
+};
+
+} // namespace
+
+TEST_F(AudioOutputProcessingTest, OutputRegistersWithTheEngineAndIsTheActiveOne)
+{
+    EXPECT_EQ(schematic.synth.m_vstAudioOutput, output);
+    EXPECT_EQ(schematic.synth.GetActiveAudioOutput(), output);
+    EXPECT_FALSE(output->IsCompiled());
+    EXPECT_EQ(output->GetSoundProcess(), nullptr);
+}
+
+// Needs the input connectors' own stream slots and offsets (stream compilation through
+// connectors); enabled once that is merged.
+TEST_F(AudioOutputProcessingTest, DISABLED_UnlinkedInputsGetTheHeaderAndOneSlotEach)
+{
+    for (int i = 0; i < 3; ++i)
+        ASSERT_NE(output->AddInput(), nullptr);
+    output->Rebuild();
+    ASSERT_NE(output->GetSoundProcess(), nullptr);
+    EXPECT_EQ(output->GetSoundProcess()->GetData().GetSize(), 12608 + 3 * 64);
+    EXPECT_TRUE(output->IsCompiled());
+}
+
+TEST_F(AudioOutputProcessingTest, CodeOfUnlinkedInputsIsMadeOfLibraryCodesOnly)
+{
+    const std::vector<uint8_t> prologue = LibrarySlot1(kLibraryPrologue);
+    const std::vector<uint8_t> epilogue = LibrarySlot1(kLibraryEpilogue);
+    const std::vector<uint8_t> watch = LibrarySlot1(kLibraryValueWatch);
+    ASSERT_FALSE(prologue.empty());
+    ASSERT_FALSE(epilogue.empty());
+    struct Case
+    {
+        int runMode;
+        std::vector<uint8_t> expected;
+    };
+    const Case cases[] = {
+        {0, Concat({prologue, watch, epilogue})},
+        {2, Concat({prologue, epilogue})},
+    };
+    output->AddInput();
+    for (const Case& c : cases)
+    {
+        SetRunMode(c.runMode);
+        output->Rebuild();
+        const uint8_t* main = output->GetMainCode().Data();
+        ASSERT_EQ(output->GetMainCodeSize(), int32_t(c.expected.size())) << c.runMode;
+        EXPECT_EQ(std::vector<uint8_t>(main, main + c.expected.size()), c.expected) << c.runMode;
+        const uint8_t* init = output->GetInitCode().Data();
+        ASSERT_EQ(output->GetInitCodeSize(), int32_t(c.expected.size())) << c.runMode;
+        EXPECT_EQ(std::vector<uint8_t>(init, init + c.expected.size()), c.expected) << c.runMode;
+    }
+}
+
+TEST_F(AudioOutputProcessingTest, RebuildRunsTheInitialisationCodeOnceAndSetsTheChannelMask)
+{
+    SetRunMode(2);
+    CodeEndPoint endPoint(&schematic.synth);
+    endPoint.initBytes = kCountInitRuns;
+    output->Rebuild();
+    CMonoSoundProcess* process = output->GetSoundProcess();
+    ASSERT_NE(process, nullptr);
+    EXPECT_EQ(Word(process, 4), 1);
+    for (int lane = 0; lane < 4; ++lane)
+    {
+        EXPECT_EQ(Word(process, kChannelMaskOffset + 4 * lane), -1);
+        EXPECT_EQ(Word(process, 4192 + 4 * lane), -1);
+    }
+}
+
+TEST_F(AudioOutputProcessingTest, ProcessBlockCallsTheCodeOncePerSampleAndWritesEachFrame)
+{
+    SetRunMode(2);
+    CodeEndPoint endPoint(&schematic.synth);
+    endPoint.mainBytes = Concat({kCountCalls, kStoreSamplePosition});
+    output->AddInput();
+    output->Rebuild();
+    CMonoSoundProcess* process = output->GetSoundProcess();
+    ASSERT_TRUE(output->IsCompiled());
+    std::vector<float> channel(16, -1.0f);
+    float* buffers[] = {channel.data()};
+    output->SetOutputBuffers(buffers, true);
+    output->ProcessBlock(4, 8, 1);
+    EXPECT_EQ(Word(process, 0), 8);
+    EXPECT_EQ(Word(process, 16), 7);
+    EXPECT_EQ(output->GetSamplePosition(), 8);
+    for (int i = 0; i < 16; ++i)
+        EXPECT_EQ(channel[size_t(i)] != -1.0f, i >= 4 && i < 12) << i;
+}
+
+TEST_F(AudioOutputProcessingTest, SamplePositionWrapsOnlyAfterTheBlock)
+{
+    SetRunMode(2);
+    CodeEndPoint endPoint(&schematic.synth);
+    endPoint.mainBytes = kStoreSamplePosition;
+    output->Rebuild();
+    output->SetSamplePosition(kSamplePositionWrap - 2);
+    output->ProcessBlock(0, 5, 0);
+    EXPECT_EQ(Word(output->GetSoundProcess(), 16), kSamplePositionWrap + 2);
+    EXPECT_EQ(output->GetSamplePosition(), 3);
+}
+
+TEST_F(AudioOutputProcessingTest, FramePositionMovesOnlyWhileTheHostPlays)
+{
+    SetRunMode(2);
+    output->Rebuild();
+    CSynth& synth = schematic.synth;
+    synth.SetBeatsPerSample(0.25);
+    struct Case
+    {
+        bool playing;
+        int32_t frames;
+        int32_t framePosition;
+        float lane0;
+        double playback;
+    };
+    const Case cases[] = {
+        {false, 10, 100, 100.0f, 0.0},
+        {true, 10, 110, 110.0f, 2.5},
+        {true, 0, 110, 110.0f, 2.5},
+    };
+    synth.m_hostSamplePosition = 100;
+    for (const Case& c : cases)
+    {
+        synth.m_settings->SetPlaying(c.playing);
+        output->ProcessBlock(0, c.frames, 0);
+        EXPECT_EQ(synth.m_hostSamplePosition, c.framePosition) << c.playing << c.frames;
+        EXPECT_EQ(FloatAt(output->GetSoundProcess(), kFramePosOffset), c.lane0);
+        EXPECT_DOUBLE_EQ(synth.m_playbackPosition, c.playback);
+    }
+}
+
+TEST_F(AudioOutputProcessingTest, BlockOfZeroFramesOnlyStoresTheFramePosition)
+{
+    SetRunMode(2);
+    output->Rebuild();
+    schematic.synth.m_hostSamplePosition = 42;
+    output->ProcessBlock(0, 0, 0);
+    EXPECT_EQ(FloatAt(output->GetSoundProcess(), kFramePosOffset), 42.0f);
+    EXPECT_EQ(output->GetSamplePosition(), 0);
+}
+
+// Needs the input connectors' own stream slots and offsets (stream compilation through
+// connectors); enabled once that is merged.
+TEST_F(AudioOutputProcessingTest, DISABLED_HostOutputReplacesOrAddsToTheHostBuffers)
+{
+    SetRunMode(2);
+    output->AddInput();
+    output->AddInput();
+    output->Rebuild();
+    ASSERT_EQ(output->GetInputValues().size(), 2u);
+    ASSERT_NE(output->GetInputValues()[0], nullptr);
+    ASSERT_NE(output->GetInputValues()[1], nullptr);
+    *output->GetInputValues()[0] = 0.5f;
+    *output->GetInputValues()[1] = -0.25f;
+    struct Case
+    {
+        bool replacing;
+        float left;
+        float right;
+    };
+    for (const Case& c : {Case{true, 0.5f, -0.25f}, Case{false, 1.5f, 0.75f}})
+    {
+        std::vector<float> left(4, 1.0f);
+        std::vector<float> right(4, 1.0f);
+        float* buffers[] = {left.data(), right.data()};
+        output->SetOutputBuffers(buffers, c.replacing);
+        output->ProcessBlock(1, 2, 2);
+        EXPECT_EQ(left, (std::vector<float>{1.0f, c.left, c.left, 1.0f})) << c.replacing;
+        EXPECT_EQ(right, (std::vector<float>{1.0f, c.right, c.right, 1.0f})) << c.replacing;
+    }
+}
+
+TEST_F(AudioOutputProcessingTest, CodeThatDoesNotFitItsBufferIsNeitherWrittenPastNorRun)
+{
+    SetRunMode(2);
+    CodeEndPoint endPoint(&schematic.synth);
+    // More than the buffer's 500,000 bytes of "inc dword [rbp+0]".
+    endPoint.mainBytes.reserve(600000);
+    for (int i = 0; i < 200000; ++i)
+        endPoint.mainBytes.insert(endPoint.mainBytes.end(), kCountCalls.begin(), kCountCalls.end());
+    endPoint.initBytes = kCountInitRuns;
+    output->Rebuild();
+    EXPECT_FALSE(output->IsCompiled());
+    EXPECT_EQ(output->GetMainCodeSize(), 500000);
+    EXPECT_EQ(output->GetMainCode().Data()[0], 0xC3);
+    auto boxes = platform::TakeRecordedMessageBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    // Neither code runs: the block stays as it was made.
+    EXPECT_EQ(Word(output->GetSoundProcess(), 4), 0);
+    output->ProcessBlock(0, 4, 0);
+    EXPECT_EQ(Word(output->GetSoundProcess(), 0), 0);
+
+    // Once the code fits again it is built and runs.
+    endPoint.mainBytes = kCountCalls;
+    output->Rebuild();
+    EXPECT_TRUE(output->IsCompiled());
+    EXPECT_EQ(Word(output->GetSoundProcess(), 4), 1);
+}
+
+TEST_F(AudioOutputProcessingTest, RelinkRebuildsTheCodeOnTheSameProcessOncePerPass)
+{
+    SetRunMode(2);
+    CodeEndPoint endPoint(&schematic.synth);
+    endPoint.initBytes = kCountInitRuns;
+    output->Rebuild();
+    CMonoSoundProcess* process = output->GetSoundProcess();
+    output->L2R_ReLink(1000, 0);
+    output->L2R_ReLink(1000, 0);
+    EXPECT_EQ(output->GetSoundProcess(), process);
+    EXPECT_EQ(Word(process, 4), 2);
+}
+
+TEST_F(AudioOutputProcessingTest, EngineRecompileMakesANewProcessAndRestartsTheSamplePosition)
+{
+    SetRunMode(2);
+    output->Rebuild();
+    output->ProcessBlock(0, 5, 0);
+    ASSERT_EQ(output->GetSamplePosition(), 5);
+    schematic.synth.RecompileStreams();
+    EXPECT_NE(output->GetSoundProcess(), nullptr);
+    EXPECT_EQ(output->GetSamplePosition(), 0);
+    EXPECT_TRUE(output->IsCompiled());
+}
+
+TEST_F(AudioOutputProcessingTest, OutputWithoutEngineDoesNothing)
+{
+    CInstStreamVstOutput loose(nullptr, {0, 0});
+    EXPECT_EQ(loose.AddInput(), nullptr);
+    loose.Rebuild();
+    EXPECT_EQ(loose.GetSoundProcess(), nullptr);
+    loose.CompileOutputCode(1);
+    EXPECT_FALSE(loose.IsCompiled());
+    loose.ProcessBlock(0, 4, 0);
+    EXPECT_EQ(loose.GetSamplePosition(), 0);
+}

@@ -1,0 +1,155 @@
+// A schematic whose host audio inputs are linked straight to its host audio outputs, loaded in
+// the plug-in by the command-line host: the signal comes out unchanged, through the replacing
+// and through the accumulating process call.
+
+#include "engine/Synth.h"
+#include "graph/InstCustom.h"
+#include "graph/ModuleContent.h"
+#include "graph/SchematicHeader.h"
+#include "platform/Archive.h"
+#include "registry/FactoryTable.h"
+#include "support/RunProgram.h"
+#include "support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+namespace
+{
+
+const std::string kHost = VELMORANT_BINARY_DIR "/tools/velmorant-host";
+const std::string kContainerTool = VELMORANT_BINARY_DIR "/tools/velmorant-container";
+const std::string kPlugin = VELMORANT_PLUGIN;
+constexpr int kMonoInputPin = 75;
+constexpr int kMonoOutputPin = 9;
+
+// Root module: two Mono input pins, each linked to a Mono output pin.
+std::vector<uint8_t> BuildPassThrough()
+{
+    CSynth synth;
+    auto* root = new CInstCustom(1, synth.m_rootContainer, {10.0f, 10.0f}, nullptr);
+    synth.m_rootContainer->m_content->AddComponent(root);
+    for (int channel = 0; channel < 2; ++channel)
+    {
+        float y = 2.0f + 4.0f * float(channel);
+        CInst* in = CreateInstById(kMonoInputPin, root, {2.0f, y});
+        in->SetLabel(channel == 0 ? "In L" : "In R");
+        root->m_content->AddComponent(in);
+        CInst* out = CreateInstById(kMonoOutputPin, root, {20.0f, y});
+        out->SetLabel(channel == 0 ? "Out L" : "Out R");
+        root->m_content->AddComponent(out);
+        root->AddLink(in->GetOutput(0), out->GetInput(0));
+    }
+    CSchematicHeader header;
+    header.m_formatVersion = CSchematicHeader::kFormatVersion;
+    header.m_zoom = 1.0f;
+    header.m_uniqueId = "VmPt";
+    header.m_effectName = "Pass Through";
+    platform::MemFile file;
+    platform::Archive ar(file, platform::Archive::kStore);
+    WriteSchematicHeader(ar, header);
+    synth.m_imagePool.Save(ar);
+    synth.m_readingSchematic = true;
+    root->SaveCommon(ar);
+    synth.m_readingSchematic = false;
+    ar << int32_t(0) << int32_t(0);
+    return file.Detach();
+}
+
+void Put32(std::string& out, uint32_t value)
+{
+    for (int i = 0; i < 4; ++i)
+        out += char(value >> (8 * i));
+}
+
+void Put16(std::string& out, uint16_t value)
+{
+    out += char(value);
+    out += char(value >> 8);
+}
+
+// A 16-bit stereo WAVE file: a ramp on the left, its negation on the right.
+void WriteTestSignal(const std::string& path, uint32_t frames)
+{
+    std::string data;
+    for (uint32_t i = 0; i < frames; ++i)
+    {
+        int16_t sample = int16_t((int32_t(i % 200) - 100) * 256);
+        Put16(data, uint16_t(sample));
+        Put16(data, uint16_t(int16_t(-sample)));
+    }
+    std::string out = "RIFF";
+    Put32(out, 36 + uint32_t(data.size()));
+    out += "WAVEfmt ";
+    Put32(out, 16);
+    Put16(out, 1);
+    Put16(out, 2);
+    Put32(out, 44100);
+    Put32(out, 44100 * 4);
+    Put16(out, 4);
+    Put16(out, 16);
+    out += "data";
+    Put32(out, uint32_t(data.size()));
+    std::ofstream(path, std::ios::binary) << out << data;
+}
+
+// The channels of the 32-bit float WAVE file that the host writes.
+std::vector<std::vector<float>> ReadFloatWav(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    if (bytes.size() < 44)
+        return {};
+    uint16_t channels;
+    std::memcpy(&channels, bytes.data() + 22, 2);
+    uint32_t size;
+    std::memcpy(&size, bytes.data() + 40, 4);
+    size_t frames = size / 4 / channels;
+    std::vector<std::vector<float>> result(channels, std::vector<float>(frames));
+    for (size_t i = 0; i < frames; ++i)
+        for (size_t c = 0; c < channels; ++c)
+            std::memcpy(&result[c][i], bytes.data() + 44 + (i * channels + c) * 4, 4);
+    return result;
+}
+
+} // namespace
+
+// Needs the input connectors' own stream slots and offsets (stream compilation through
+// connectors); enabled once that is merged.
+TEST(HostPassThrough, DISABLED_TestSignalPassesUnchangedThroughBothProcessCalls)
+{
+    TempFolder temp;
+    std::string schematic = temp / "pass.vqx";
+    std::vector<uint8_t> bytes = BuildPassThrough();
+    std::ofstream(schematic, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    std::string plugin = temp / "PassThrough.so";
+    ProgramRun made =
+        RunProgram(kContainerTool, {"append", kPlugin, plugin, "--schematic", schematic});
+    ASSERT_EQ(made.status, 0) << made.output;
+    std::string input = temp / "in.wav";
+    WriteTestSignal(input, 1000);
+    auto expected = ReadFloatWav(input);
+    for (bool accumulate : {false, true})
+    {
+        std::string output = temp / "out.wav";
+        std::vector<std::string> args = {plugin, "--input", input, "--output",
+                                         output, "--block", "128"};
+        if (accumulate)
+            args.push_back("--accumulate");
+        ProgramRun run = RunProgram(kHost, args, {.withStandardError = true});
+        ASSERT_EQ(run.status, 0) << run.output;
+        auto channels = ReadFloatWav(output);
+        ASSERT_EQ(channels.size(), 2u) << accumulate;
+        ASSERT_EQ(channels[0].size(), 1000u);
+        for (size_t i = 0; i < 1000; ++i)
+        {
+            float left = float((int32_t(i % 200) - 100) * 256) / 32768.0f;
+            ASSERT_EQ(channels[0][i], left) << accumulate << " " << i;
+            ASSERT_EQ(channels[1][i], -left) << accumulate << " " << i;
+        }
+    }
+}
