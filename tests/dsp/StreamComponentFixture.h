@@ -7,6 +7,10 @@
 #include "asm/AsmCompiler.h"
 #include "asm/CompiledCode.h"
 #include "dsp/InstStreamBase.h"
+#include "streams/MonoSoundProcess.h"
+#include "streams/SoundDataBlock.h"
+
+#include <cstring>
 
 #include <memory>
 #include <string>
