@@ -100,8 +100,8 @@ TEST(InstStreamBase, InitDataRecordsTheProcessAndWritesInitialValuesOncePerPass)
 {
     TestSchematic schematic;
     auto* source = AddTo<RecordingStreamSource>(schematic);
-    auto* stream =
-        AddTo<TestStreamInst>(schematic, 1, 1, "float state=2.5;movaps xmm0,state;movaps out0,xmm0;");
+    auto* stream = AddTo<TestStreamInst>(schematic, 1, 1,
+                                         "float state=2.5;movaps xmm0,state;movaps out0,xmm0;");
     schematic.Link(source, 0, stream, 0);
     int32_t counter = 0;
     stream->R2L_AllocateOffsets(1, counter, 0);
@@ -145,9 +145,9 @@ TEST(InstStreamBase, OnlyInOrOutFollowedByDigitsNameConnectors)
 TEST(InstStreamBase, DataBlockSizesFollowTheStreamKind)
 {
     const std::pair<int, int32_t> cases[] = {
-        {kCtStreamDouble, 32}, {kCtPolyDouble, 32}, {kCtMonoDouble, 32}, {kCtMono4Double, 32},
+        {kCtStreamDouble, 32}, {kCtPolyDouble, 32}, {kCtMonoDouble, 32},  {kCtMono4Double, 32},
         {kCtPoly, 16},         {kCtMono, 16},       {kCtPolyBoolean, 16}, {kCtMono4, 16},
-        {kCtMonoBoolean, 16},  {kCtMonoInt, 16},    {kCtStream, 16},     {kCtStreamBoolean, 16},
+        {kCtMonoBoolean, 16},  {kCtMonoInt, 16},    {kCtStream, 16},      {kCtStreamBoolean, 16},
         {kCtFloat, 0},         {kCtTemplate, 0},
     };
     for (const auto& [type, size] : cases)

@@ -118,7 +118,8 @@ TEST(InstStreamCode, StreamSizesAndOffsetsFollowTheDeclaredOutputs)
 TEST(InstStreamCode, LinkedSurplusStaysAndUnlinkedSurplusIsReused)
 {
     TestSchematic schematic;
-    CInstStreamCode* code = AddCode(schematic, kTypeIdDspCode, "streamout a; streamout b; a = 1; b = 2;");
+    CInstStreamCode* code =
+        AddCode(schematic, kTypeIdDspCode, "streamout a; streamout b; a = 1; b = 2;");
     ASSERT_EQ(code->m_outputs.size(), 3u);
     RecordingInst* sink = schematic.Add(2, 0, kCtMono);
     schematic.Link(code, 1, sink, 0);
@@ -144,12 +145,14 @@ TEST(InstStreamCode, RoundTripAtTheCurrentVersionKeepsTheStoredCode)
 {
     TestSchematic schematic;
     CInstStreamCode* original = AddCode(schematic, kTypeIdDspCode, kHalfCode);
-    original->ApplyState([] {
-        CMultiLineStateData state;
-        state.text = kHalfCode;
-        state.markers = {{2, 5}, {7, -1}};
-        return state;
-    }());
+    original->ApplyState(
+        []
+        {
+            CMultiLineStateData state;
+            state.text = kHalfCode;
+            state.markers = {{2, 5}, {7, -1}};
+            return state;
+        }());
     const std::vector<uint8_t> bytes = Saved(original);
 
     CInstStreamCode* loaded = AddCode(schematic, kTypeIdDspCode, "");

@@ -159,9 +159,8 @@ public:
     explicit EnvelopeWithoutFastRelease(CInstCustom* parent)
         : CInstStreamEnvelope(481, parent, {0, 0})
     {
-        ReplaceCode(std::unique_ptr<CCompiledCode>(
-            CAsmCompiler::AssembleCode("float stage=1.0;movaps xmm0,stage;movaps out0,xmm0;",
-                                       kTargetX64)));
+        ReplaceCode(std::unique_ptr<CCompiledCode>(CAsmCompiler::AssembleCode(
+            "float stage=1.0;movaps xmm0,stage;movaps out0,xmm0;", kTargetX64)));
     }
 };
 
