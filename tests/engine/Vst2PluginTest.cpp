@@ -9,6 +9,7 @@
 #include "engine/Vst2Entry.h"
 #include "engine/Vst2Plugin.h"
 #include "engine/MidiMessage.h"
+#include "graph/EngineListeners.h"
 #include "graph/GraphEngineSeam.h"
 #include "platform/Log.h"
 #include "platform/ProcessState.h"
@@ -840,4 +841,50 @@ TEST_F(Vst2PluginTest, HostMidiEventsReachTheEngineAtTheirOffset)
     EXPECT_EQ(recorder.messages.size(), 2u);
     EXPECT_EQ(recorder.messages[1], (std::vector<int>{0x80, 60, 0}));
     synth->m_vstMidiInput = nullptr;
+}
+
+namespace
+{
+
+class CloseListener : public IAboutToCloseListener
+{
+public:
+    CloseListener(CSynth* synth, std::vector<std::string>& log) : IAboutToCloseListener(synth), m_log(log) {}
+    void OnAboutToClose() override { m_log.push_back("told"); }
+    bool IsBusy() override { return false; }
+
+private:
+    std::vector<std::string>& m_log;
+};
+
+} // namespace
+
+TEST_F(Vst2PluginTest, CloseTellsTheAboutToCloseListenersBeforeTheInstanceGoes)
+{
+    AEffect* effect = Make(StereoEffect());
+    ASSERT_NE(effect, nullptr);
+    std::vector<std::string> log;
+    CloseListener listener(Plugin(effect)->GetSynth(), log);
+    listener.Register();
+    Plugin(effect)->close();
+    EXPECT_EQ(log, std::vector<std::string>{"told"});
+    listener.Unregister();
+    Close(effect);
+    EXPECT_EQ(CVst2App::Get().GetInstanceCount(), 0);
+}
+
+TEST_F(Vst2PluginTest, ChunksAreReadAlsoWithoutPrograms)
+{
+    SchematicSpec spec = WithPresetManager();
+    spec.header.m_programCount = 0;
+    AEffect* effect = Make(spec);
+    ASSERT_NE(effect, nullptr);
+    // Without programs nothing is selected and no chunk is handed out, but one is taken.
+    EXPECT_TRUE(m_seam.presetManager->selections.empty());
+    void* chunk = nullptr;
+    EXPECT_EQ(Dispatch(effect, effGetChunk, 0, 0, &chunk), 0);
+    uint8_t bytes[2] = {4, 5};
+    EXPECT_EQ(Dispatch(effect, effSetChunk, 0, 2, bytes), 1);
+    EXPECT_EQ(Dispatch(effect, effGetProgram), 0);
+    EXPECT_EQ(Text(effect, effGetProgramName), kNoProgramsText);
 }

@@ -1,5 +1,6 @@
 #include "engine/ContainerReader.h"
 
+#include "support/RunProgram.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -13,41 +14,9 @@ namespace
 
 const std::string kTool = VELMORANT_BINARY_DIR "/tools/velmorant-container";
 
-struct ToolRun
+ProgramRun RunTool(const std::vector<std::string>& args)
 {
-    int status;
-    std::string output;
-};
-
-// Runs the tool with the arguments, without a shell, and collects what it prints.
-ToolRun RunTool(const std::vector<std::string>& args)
-{
-    int pipeEnds[2];
-    if (pipe(pipeEnds) != 0)
-        return {-1, ""};
-    pid_t child = fork();
-    if (child == 0)
-    {
-        dup2(pipeEnds[1], STDOUT_FILENO);
-        close(pipeEnds[0]);
-        close(pipeEnds[1]);
-        std::vector<char*> argv;
-        argv.push_back(const_cast<char*>(kTool.c_str()));
-        for (const std::string& arg : args)
-            argv.push_back(const_cast<char*>(arg.c_str()));
-        argv.push_back(nullptr);
-        execv(kTool.c_str(), argv.data());
-        _exit(127);
-    }
-    close(pipeEnds[1]);
-    std::string output;
-    char buffer[4096];
-    for (ssize_t got; (got = read(pipeEnds[0], buffer, sizeof buffer)) > 0;)
-        output.append(buffer, size_t(got));
-    close(pipeEnds[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
+    return RunProgram(kTool, args);
 }
 
 } // namespace
@@ -59,7 +28,7 @@ TEST(ContainerTool, AppendedContainerReadsBackEntryForEntry)
     WriteBytes(temp / "schematic", Bytes("PK schematic"));
     WriteBytes(temp / "module.vq64", Bytes("module"));
     WriteBytes(temp / "readme", Bytes("read me"));
-    ToolRun append =
+    ProgramRun append =
         RunTool({"append", temp / "plugin.so", temp / "out.so", "--schematic", temp / "schematic",
                  "--sdk-module", temp / "module.vq64", "--file", "docs\\readme.txt",
                  temp / "readme", "--entry", "raw.bin", "9", "1", temp / "readme"});
@@ -67,7 +36,7 @@ TEST(ContainerTool, AppendedContainerReadsBackEntryForEntry)
     std::vector<uint8_t> out = ReadBytes(temp / "out.so");
     EXPECT_EQ(std::vector<uint8_t>(out.begin(), out.begin() + 13), Bytes("plug-in image"));
 
-    ToolRun list = RunTool({"list", temp / "out.so"});
+    ProgramRun list = RunTool({"list", temp / "out.so"});
     ASSERT_EQ(list.status, 0);
     EXPECT_EQ(list.output, "1\t9\t38\t7\traw.bin\n"
                            "0\t3\t31\t7\tdocs\\readme.txt\n"

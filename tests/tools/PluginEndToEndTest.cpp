@@ -7,6 +7,7 @@
 #include "graph/SchematicHeader.h"
 #include "platform/Archive.h"
 #include "registry/FactoryTable.h"
+#include "support/RunProgram.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -29,48 +30,6 @@ constexpr int kMonoInputPin = 75;
 constexpr int kMidiInputPin = 73;
 constexpr int kMonoOutputPin = 9;
 constexpr int kFloatPreset = 189;
-
-struct ProgramRun
-{
-    int status;
-    std::string output; // standard output, then standard error
-};
-
-// Runs a program without a shell; with log set, the plug-in logs to standard error.
-ProgramRun RunProgram(const std::string& program, const std::vector<std::string>& args, bool log = false)
-{
-    int pipeEnds[2];
-    if (pipe(pipeEnds) != 0)
-        return {-1, ""};
-    pid_t child = fork();
-    if (child == 0)
-    {
-        dup2(pipeEnds[1], STDOUT_FILENO);
-        dup2(pipeEnds[1], STDERR_FILENO);
-        close(pipeEnds[0]);
-        close(pipeEnds[1]);
-        if (log)
-            setenv("VELMORANT_LOG", "1", 1);
-        else
-            unsetenv("VELMORANT_LOG");
-        std::vector<char*> argv;
-        argv.push_back(const_cast<char*>(program.c_str()));
-        for (const std::string& arg : args)
-            argv.push_back(const_cast<char*>(arg.c_str()));
-        argv.push_back(nullptr);
-        execv(program.c_str(), argv.data());
-        _exit(127);
-    }
-    close(pipeEnds[1]);
-    std::string output;
-    char buffer[4096];
-    for (ssize_t got; (got = read(pipeEnds[0], buffer, sizeof buffer)) > 0;)
-        output.append(buffer, size_t(got));
-    close(pipeEnds[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
-}
 
 CInst* AddPin(CInstCustom* module, int typeId, float y, const std::string& label)
 {
@@ -114,7 +73,8 @@ std::vector<uint8_t> BuildSchematic(bool wrongPaths = false)
     root->SaveCommon(ar);
     synth.m_readingSchematic = false;
     if (wrongPaths)
-        ar << int32_t(1) << int32_t(preset->GetIndex()) << int32_t(1) << int32_t(preset->GetIndex());
+        ar << int32_t(1) << int32_t(preset->GetIndex()) << int32_t(1)
+           << int32_t(preset->GetIndex());
     else
         ar << int32_t(0) << int32_t(0); // no preset manager, no delay compensation
     return file.Detach();
@@ -127,7 +87,8 @@ std::string MakePlugin(const TempFolder& temp, const std::string& name, bool wro
     std::ofstream(schematic, std::ios::binary)
         .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
     std::string plugin = temp / name;
-    ProgramRun run = RunProgram(kContainerTool, {"append", kPlugin, plugin, "--schematic", schematic});
+    ProgramRun run =
+        RunProgram(kContainerTool, {"append", kPlugin, plugin, "--schematic", schematic});
     EXPECT_EQ(run.status, 0) << run.output;
     return plugin;
 }
@@ -140,14 +101,29 @@ TEST(PluginEndToEnd, HostSeesTheSchematicsPinsAndHeader)
     std::string plugin = MakePlugin(temp, "EndToEnd.so");
     ProgramRun run = RunProgram(kHost, {plugin, "--info", "--programs", "--parameters"});
     ASSERT_EQ(run.status, 0) << run.output;
-    for (const char* line :
-         {"magic: VstP\n", "programs: 1\n", "parameters: 1\n", "inputs: 1\n", "outputs: 2\n",
-          "synth: yes\n", "editor: no\n", "replacing: yes\n", "chunks: yes\n",
-          "unique id: VmE2", "vst version: 2400\n", "category: 2\n", "effect name: End To End\n",
-          "vendor: Velmorant Tests\n", "product: End To End\n", "vendor version: 3\n",
-          "input 0: Left In flags 1\n", "output 0: Left Out flags 3\n", "output 1: Right Out flags 3\n",
-          "program 0: <no programs>\n", "can do bypass: -1\n",
-          "parameter 0: name \"<no parameters>\" label \"<no parameters>\" display \"0.0\" value 0 automatable 0\n"})
+    for (const char* line : {"magic: VstP\n",
+                             "programs: 1\n",
+                             "parameters: 1\n",
+                             "inputs: 1\n",
+                             "outputs: 2\n",
+                             "synth: yes\n",
+                             "editor: no\n",
+                             "replacing: yes\n",
+                             "chunks: yes\n",
+                             "unique id: VmE2",
+                             "vst version: 2400\n",
+                             "category: 2\n",
+                             "effect name: End To End\n",
+                             "vendor: Velmorant Tests\n",
+                             "product: End To End\n",
+                             "vendor version: 3\n",
+                             "input 0: Left In flags 1\n",
+                             "output 0: Left Out flags 3\n",
+                             "output 1: Right Out flags 3\n",
+                             "program 0: <no programs>\n",
+                             "can do bypass: -1\n",
+                             "parameter 0: name \"<no parameters>\" label \"<no parameters>\" "
+                             "display \"0.0\" value 0 automatable 0\n"})
         EXPECT_NE(run.output.find(line), std::string::npos) << line << "\n" << run.output;
 }
 
@@ -188,7 +164,8 @@ TEST(PluginEndToEnd, MissingOrDamagedContainerGivesNoEffectAndLogsFileCorrupted)
     }
     for (const std::string& path : {kPlugin, damaged})
     {
-        ProgramRun run = RunProgram(kHost, {path, "--info"}, true);
+        ProgramRun run =
+            RunProgram(kHost, {path, "--info"}, {.withStandardError = true, .pluginLog = true});
         EXPECT_EQ(run.status, 3) << path;
         EXPECT_NE(run.output.find("effect: none\n"), std::string::npos) << run.output;
         EXPECT_NE(run.output.find("File corrupted!"), std::string::npos) << run.output;
@@ -199,7 +176,8 @@ TEST(PluginEndToEnd, PathsToComponentsOfTheWrongTypeGiveTheirMessages)
 {
     TempFolder temp;
     std::string plugin = MakePlugin(temp, "WrongPaths.so", true);
-    ProgramRun run = RunProgram(kHost, {plugin, "--info"}, true);
+    ProgramRun run =
+        RunProgram(kHost, {plugin, "--info"}, {.withStandardError = true, .pluginLog = true});
     ASSERT_EQ(run.status, 0) << run.output;
     size_t presets = run.output.find("Could not find preset manager");
     size_t delay = run.output.find("Could not find delay compensation");

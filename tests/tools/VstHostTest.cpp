@@ -1,3 +1,4 @@
+#include "support/RunProgram.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -15,41 +16,9 @@ namespace
 const std::string kHost = VELMORANT_BINARY_DIR "/tools/velmorant-host";
 const std::string kTestPlugin = VELMORANT_HOST_TEST_PLUGIN;
 
-struct HostRun
+ProgramRun RunHost(const std::vector<std::string>& args)
 {
-    int status;
-    std::string output;
-};
-
-// Runs the host with the arguments, without a shell, and collects what it prints.
-HostRun RunHost(const std::vector<std::string>& args)
-{
-    int pipeEnds[2];
-    if (pipe(pipeEnds) != 0)
-        return {-1, ""};
-    pid_t child = fork();
-    if (child == 0)
-    {
-        dup2(pipeEnds[1], STDOUT_FILENO);
-        close(pipeEnds[0]);
-        close(pipeEnds[1]);
-        std::vector<char*> argv;
-        argv.push_back(const_cast<char*>(kHost.c_str()));
-        for (const std::string& arg : args)
-            argv.push_back(const_cast<char*>(arg.c_str()));
-        argv.push_back(nullptr);
-        execv(kHost.c_str(), argv.data());
-        _exit(127);
-    }
-    close(pipeEnds[1]);
-    std::string output;
-    char buffer[4096];
-    for (ssize_t got; (got = read(pipeEnds[0], buffer, sizeof buffer)) > 0;)
-        output.append(buffer, size_t(got));
-    close(pipeEnds[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
+    return RunProgram(kHost, args);
 }
 
 void Put32(std::string& out, uint32_t value)
@@ -114,8 +83,8 @@ void WriteMidiFile(const std::string& path)
 {
     std::string track = {
         char(0x83), char(0x60), char(0x90), 60, 100, // delta 480, note on
-        char(0x83), char(0x60), 60, 0,               // delta 480, running status: note off
-        0, char(0xFF), 0x2F, 0};                     // end of track
+        char(0x83), char(0x60), 60,         0,       // delta 480, running status: note off
+        0,          char(0xFF), 0x2F,       0};      // end of track
     std::string out = "MThd";
     out += std::string{0, 0, 0, 6, 0, 0, 0, 1, 0x01, char(0xE0)};
     out += "MTrk";
@@ -128,7 +97,7 @@ void WriteMidiFile(const std::string& path)
 
 TEST(VstHost, ListsTheEffectsPropertiesProgramsAndParameters)
 {
-    HostRun run = RunHost({kTestPlugin, "--info", "--programs", "--parameters"});
+    ProgramRun run = RunHost({kTestPlugin, "--info", "--programs", "--parameters"});
     ASSERT_EQ(run.status, 0) << run.output;
     for (const char* line :
          {"magic: VstP\n", "programs: 3\n", "parameters: 2\n", "inputs: 2\n", "outputs: 3\n",
@@ -141,7 +110,7 @@ TEST(VstHost, ListsTheEffectsPropertiesProgramsAndParameters)
 
 TEST(VstHost, HostVersionZeroGetsNoEffect)
 {
-    HostRun run = RunHost({kTestPlugin, "--info", "--host-version", "0"});
+    ProgramRun run = RunHost({kTestPlugin, "--info", "--host-version", "0"});
     EXPECT_EQ(run.status, 3);
     EXPECT_EQ(run.output, "effect: none\n");
 }
@@ -152,8 +121,8 @@ TEST(VstHost, RendersAnInputFileThroughTheEffect)
     std::string input = temp / "in.wav";
     std::string output = temp / "out.wav";
     WriteStereoWav(input, 1000, 48000);
-    HostRun run = RunHost({kTestPlugin, "--input", input, "--output", output, "--rate", "48000",
-                       "--block", "300", "--parameter", "0=0.25", "--tempo", "90"});
+    ProgramRun run = RunHost({kTestPlugin, "--input", input, "--output", output, "--rate", "48000",
+                              "--block", "300", "--parameter", "0=0.25", "--tempo", "90"});
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_NE(run.output.find("rendered 1000 samples"), std::string::npos);
     uint32_t rate = 0;
@@ -173,7 +142,7 @@ TEST(VstHost, StoppedTransportAndLengthWithoutInput)
 {
     TempFolder temp;
     std::string output = temp / "out.wav";
-    HostRun run = RunHost({kTestPlugin, "--output", output, "--samples", "100", "--stopped"});
+    ProgramRun run = RunHost({kTestPlugin, "--output", output, "--samples", "100", "--stopped"});
     ASSERT_EQ(run.status, 0) << run.output;
     uint32_t rate = 0;
     auto channels = ReadFloatWav(output, rate);
@@ -190,8 +159,8 @@ TEST(VstHost, MidiFileEventsReachTheEffectAtTheirSampleAndItsMidiIsCollected)
     std::string midi = temp / "notes.mid";
     std::string midiOut = temp / "out.txt";
     WriteMidiFile(midi);
-    HostRun run = RunHost({kTestPlugin, "--midi", midi, "--midi-out", midiOut, "--rate", "1000",
-                       "--block", "64"});
+    ProgramRun run = RunHost(
+        {kTestPlugin, "--midi", midi, "--midi-out", midiOut, "--rate", "1000", "--block", "64"});
     ASSERT_EQ(run.status, 0) << run.output;
     // The length is the MIDI file's plus one second.
     EXPECT_NE(run.output.find("rendered 2000 samples, 2 MIDI events out"), std::string::npos)
@@ -216,7 +185,7 @@ TEST(VstHost, BadArgumentsAndFiles)
 
 TEST(VstHost, PluginWithoutContainerGivesNoEffect)
 {
-    HostRun run = RunHost({VELMORANT_PLUGIN, "--info"});
+    ProgramRun run = RunHost({VELMORANT_PLUGIN, "--info"});
     EXPECT_EQ(run.status, 3);
     EXPECT_EQ(run.output, "effect: none\n");
 }
