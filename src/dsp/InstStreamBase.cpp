@@ -1,23 +1,102 @@
 #include "dsp/InstStreamBase.h"
 
-#include "asm/CodeBufferRoom.h"
 #include "asm/CodeLibrary.h"
 #include "asm/CompiledCode.h"
 #include "asm/Var.h"
 #include "engine/AudioEngineLock.h"
 #include "graph/ConnectorIn.h"
+#include "graph/ConnectorOut.h"
 #include "graph/InputStreamRelay.h"
+#include "graph/InstCustom.h"
 #include "platform/Format.h"
+#include "registry/ConnectorTypes.h"
+#include "registry/PrimitiveSymbol.h"
 #include "streams/MonoSoundProcess.h"
+#include "streams/SoundDataBlock.h"
 
-#include <cstdio>
+#include <cctype>
 
 namespace
 {
 
-constexpr int32_t kRowSize = 16;
+// Categories of the connector category test.
+constexpr int kCategoryStream = 0;
+constexpr int kCategoryMono = 4;
+constexpr int kCategoryPoly = 5;
+
+// True when name is the prefix followed by one or more decimal digits and nothing else.
+bool IsIndexedName(const std::string& name, const char* prefix)
+{
+    const std::string start(prefix);
+    if (name.size() <= start.size() || name.compare(0, start.size(), start) != 0)
+        return false;
+    for (size_t i = start.size(); i < name.size(); ++i)
+        if (!std::isdigit(static_cast<unsigned char>(name[i])))
+            return false;
+    return true;
+}
+
+// The concrete type of a generic stream type in a section of the incoming type; the declared
+// type itself when it is not generic or the incoming type is not a stream type.
+int ResolveStreamType(int declared, int incoming)
+{
+    if (!IsConnectorTypeInCategory(incoming, kCategoryStream))
+        return declared;
+    enum Kind
+    {
+        kPoly,
+        kMono,
+        kStream
+    };
+    Kind kind = kStream;
+    if (IsConnectorTypeInCategory(incoming, kCategoryPoly))
+        kind = kPoly;
+    else if (IsConnectorTypeInCategory(incoming, kCategoryMono))
+        kind = kMono;
+    const bool mono4 = incoming == kCtMono4 || incoming == kCtMono4Double;
+    switch (declared)
+    {
+    case kCtStream:
+        if (mono4)
+            return kCtMono4;
+        return kind == kPoly ? kCtPoly : kind == kMono ? kCtMono : kCtStream;
+    case kCtStreamDouble:
+        if (mono4)
+            return kCtMono4Double;
+        return kind == kPoly ? kCtPolyDouble : kind == kMono ? kCtMonoDouble : kCtStreamDouble;
+    case kCtStreamBoolean:
+        if (mono4)
+            return kCtMonoBoolean;
+        return kind == kPoly ? kCtPolyBoolean : kind == kMono ? kCtMonoBoolean : kCtStreamBoolean;
+    default:
+        return declared;
+    }
+}
 
 } // namespace
+
+int32_t GetStreamValueSize(int type)
+{
+    switch (type)
+    {
+    case kCtStreamDouble:
+    case kCtPolyDouble:
+    case kCtMonoDouble:
+    case kCtMono4Double:
+        return 32;
+    case kCtPoly:
+    case kCtMono:
+    case kCtPolyBoolean:
+    case kCtMono4:
+    case kCtMonoBoolean:
+    case kCtMonoInt:
+    case kCtStream:
+    case kCtStreamBoolean:
+        return 16;
+    default:
+        return 0;
+    }
+}
 
 CInstStreamBase::CInstStreamBase(int16_t typeCode, CInstCustom* parent, platform::PointF position)
     : CInst(typeCode, parent, position)
@@ -57,42 +136,149 @@ void CInstStreamBase::UseOrCompileCode(const std::string& name, const std::strin
     ReplaceCode(CloneNamedCode(name, source));
 }
 
+void CInstStreamBase::SetError()
+{
+    if (m_error)
+        return;
+    m_error = true;
+    if (m_parent != nullptr && !m_parent->HasError())
+        m_parent->SetErrorFlag();
+}
+
+void CInstStreamBase::ClearError()
+{
+    if (!m_error)
+        return;
+    m_error = false;
+    if (m_parent != nullptr && m_parent->HasError())
+        m_parent->UpdateErrorFlag(true);
+}
+
+void CInstStreamBase::ResolveInputStreamType(int index, int incomingType, int32_t passId,
+                                             int declaredType)
+{
+    if (m_symbol == nullptr || index < 0 || size_t(index) >= m_inputs.size())
+        return;
+    if (!IsConnectorTypeInCategory(incomingType, kCategoryStream))
+        return;
+    if (declaredType == 0)
+    {
+        const auto& described = m_symbol->GetInputs();
+        if (size_t(index) >= described.size())
+            return;
+        declaredType = described[size_t(index)]->GetTypeCode();
+    }
+    if (declaredType != kCtStream && declaredType != kCtStreamBoolean &&
+        declaredType != kCtStreamDouble)
+        return;
+    const int resolved = ResolveStreamType(declaredType, incomingType);
+    CConnectorIn* input = m_inputs[size_t(index)];
+    input->SetType(resolved);
+    if (passId != -1)
+        input->R2L_SetInOutType(passId, resolved);
+}
+
+void CInstStreamBase::ResolveOutputStreamType(int index, int incomingType, int declaredType)
+{
+    if (m_symbol == nullptr || index < 0 || size_t(index) >= m_outputs.size())
+        return;
+    if (!IsConnectorTypeInCategory(incomingType, kCategoryStream))
+        return;
+    if (declaredType == 0)
+    {
+        const auto& described = m_symbol->GetOutputs();
+        if (size_t(index) >= described.size())
+            return;
+        declaredType = described[size_t(index)]->GetTypeCode();
+    }
+    if (declaredType != kCtStream && declaredType != kCtStreamBoolean &&
+        declaredType != kCtStreamDouble)
+        return;
+    m_outputs[size_t(index)]->SetType(ResolveStreamType(declaredType, incomingType));
+}
+
+bool CInstStreamBase::IsOutputName(const std::string& name)
+{
+    return IsIndexedName(name, "out");
+}
+
+bool CInstStreamBase::IsInputName(const std::string& name)
+{
+    return IsIndexedName(name, "in");
+}
+
+void CInstStreamBase::Detach()
+{
+    OnDetach();
+    CInst::Detach();
+}
+
+void CInstStreamBase::Attach()
+{
+    CInst::Attach();
+    OnAttach();
+}
+
+void CInstStreamBase::OnDetach()
+{
+    if (m_error && m_parent != nullptr)
+        m_parent->UpdateErrorFlag(true);
+    if (m_code)
+        m_code->ForgetUsers();
+    CInst::OnDetach();
+}
+
+void CInstStreamBase::OnAttach()
+{
+    if (m_error && m_parent != nullptr)
+        m_parent->SetErrorFlag();
+    CInst::OnAttach();
+}
+
 void CInstStreamBase::R2L_AllocateOffsets(int32_t passId, int32_t& runningOffset, int)
 {
-    if (!IsNewPass(passId, m_allocationPassId))
+    if (!IsNewPass(passId, m_allocatePassId))
         return;
-    for (CConnectorIn* input : std::vector<CConnectorIn*>(m_inputs))
-        RelayAllocateOffsets(input, passId, runningOffset);
-    m_inputOffsets.assign(m_inputs.size(), -1);
-    for (size_t i = 0; i < m_inputs.size(); ++i)
-        m_inputOffsets[i] = m_inputs[i]->GetOffset(passId);
-    m_outputOffsets.assign(m_outputs.size(), -1);
-    for (int32_t& offset : m_outputOffsets)
-    {
-        offset = runningOffset;
-        runningOffset += kRowSize;
-    }
+    m_inputOffsets.clear();
+    m_outputOffsets.clear();
+    m_inputOffsets.reserve(m_inputs.size());
+    m_outputOffsets.reserve(m_outputs.size());
+    const std::vector<CConnectorIn*> inputs(m_inputs);
     if (!m_code)
+    {
+        for (CConnectorOut* output : m_outputs)
+        {
+            m_outputOffsets.push_back(runningOffset);
+            runningOffset += GetStreamValueSize(output->GetType());
+        }
+        for (CConnectorIn* input : inputs)
+        {
+            RelayAllocateOffsets(input, passId, runningOffset);
+            m_inputOffsets.push_back(input->GetOffset(passId));
+        }
         return;
+    }
+    for (size_t i = 0; i < m_outputs.size(); ++i)
+    {
+        m_code->BindVar(platform::Format("out%d", int(i)), runningOffset);
+        m_outputOffsets.push_back(runningOffset);
+        runningOffset += GetStreamValueSize(m_outputs[i]->GetType());
+    }
+    for (CConnectorIn* input : inputs)
+        RelayAllocateOffsets(input, passId, runningOffset);
     for (CVar* var : m_code->m_vars)
     {
         const std::string& name = var->GetName();
-        int index = -1;
-        if (std::sscanf(name.c_str(), "out%d", &index) == 1 && index >= 0 &&
-            size_t(index) < m_outputOffsets.size() && name == platform::Format("out%d", index))
-        {
-            m_code->BindVar(name, m_outputOffsets[size_t(index)]);
+        if (IsInputName(name) || IsOutputName(name))
             continue;
-        }
-        if (std::sscanf(name.c_str(), "in%d", &index) == 1 && index >= 0 &&
-            size_t(index) < m_inputOffsets.size() && name == platform::Format("in%d", index) &&
-            m_inputOffsets[size_t(index)] >= 0)
-        {
-            m_code->BindVar(name, m_inputOffsets[size_t(index)]);
-            continue;
-        }
         m_code->BindVar(name, runningOffset);
         runningOffset += var->GetSize();
+    }
+    for (size_t i = 0; i < inputs.size(); ++i)
+    {
+        const int32_t offset = inputs[i]->GetOffset(passId);
+        m_inputOffsets.push_back(offset);
+        m_code->BindVar(platform::Format("in%d", int(i)), offset);
     }
 }
 
@@ -103,12 +289,18 @@ void CInstStreamBase::R2L_Compile(int32_t passId, int32_t stage, unsigned char* 
         return;
     for (CConnectorIn* input : std::vector<CConnectorIn*>(m_inputs))
         RelayCompile(input, passId, stage, codeBuffer, codePosition);
-    AppendCodeStage(m_code.get(), stage, codeBuffer, codePosition);
+    if (!m_code)
+        return;
+    if (codeBuffer != nullptr)
+        codePosition += int32_t(m_code->CopyStage(codeBuffer + codePosition, stage));
+    else
+        codePosition += int32_t(m_code->GetStageSize(stage));
 }
 
 void CInstStreamBase::R2L_InitData(int32_t passId, CMonoSoundProcess* soundProcess, int)
 {
-    if (!IsNewPass(passId, m_initPassId))
+    m_boundObject = soundProcess;
+    if (!IsNewPass(passId, m_initDataPassId))
         return;
     for (CConnectorIn* input : std::vector<CConnectorIn*>(m_inputs))
         RelayInitData(input, passId, soundProcess);
@@ -117,13 +309,94 @@ void CInstStreamBase::R2L_InitData(int32_t passId, CMonoSoundProcess* soundProce
     m_code->AddMonoProcess(soundProcess);
     CSoundDataBlock& block = soundProcess->GetData();
     for (CVar* var : m_code->m_vars)
-        if (var->GetOffset() >= 0 && int64_t(var->GetOffset()) + var->GetSize() <= block.GetSize())
-            var->WriteValue(passId, block.GetBytes());
+    {
+        if (IsInputName(var->GetName()))
+            continue;
+        // A variable never laid out, or laid out beyond the block, is not written.
+        if (var->GetOffset() < 0 || int64_t(var->GetOffset()) + var->GetSize() > block.GetSize())
+            continue;
+        var->WriteValue(passId, block.GetBytes());
+    }
+}
+
+void CInstStreamBase::R2L_InitSound(int32_t passId, CSoundInitCollector* collector, int)
+{
+    if (!IsNewPass(passId, m_initSoundPassId))
+        return;
+    for (CConnectorIn* input : std::vector<CConnectorIn*>(m_inputs))
+        RelayInitSound(input, passId, collector);
 }
 
 int32_t CInstStreamBase::R2L_GetOffset(int32_t, int index)
 {
     if (index < 0 || size_t(index) >= m_outputOffsets.size())
-        return -1;
+        return 0;
     return m_outputOffsets[size_t(index)];
+}
+
+void CInstStreamBase::L2R_ReLink(int32_t passId, int)
+{
+    if (!IsNewPass(passId, m_reLinkPassId))
+        return;
+    for (CConnectorOut* output : std::vector<CConnectorOut*>(m_outputs))
+        output->L2R_ReLink(passId);
+}
+
+void CInstStreamBase::L2R_OffsetChange(int32_t passId, CInst*, int index)
+{
+    if (!m_code || !IsNewPass(passId, m_offsetChangePassId))
+        return;
+    CConnectorIn* input = GetInput(index);
+    if (input == nullptr)
+        return;
+    std::string name = input->GetName();
+    if (name.empty() || m_code->FindVar(name) == nullptr)
+        name = platform::Format("in%d", index);
+    if (m_code->FindVar(name) == nullptr)
+        return;
+    m_code->BindVar(name, input->GetOffset(passId));
+}
+
+void CInstStreamBase::R2L_SetInOutType(int32_t passId, int32_t type, int)
+{
+    if (!IsConnectorTypeInCategory(type, kCategoryStream) || !IsNewPass(passId, m_setTypePassId))
+        return;
+    for (size_t i = 0; i < m_outputs.size(); ++i)
+        ResolveOutputStreamType(int(i), type, 0);
+    for (size_t i = 0; i < m_inputs.size(); ++i)
+        ResolveInputStreamType(int(i), type, passId, 0);
+}
+
+bool CInstStreamBase::L2R_StreamIsActive(int32_t passId, int)
+{
+    if (!IsNewPass(passId, m_streamActivePassId))
+        return m_streamActive;
+    m_streamActive = false;
+    for (CConnectorOut* output : std::vector<CConnectorOut*>(m_outputs))
+        if (output->L2R_StreamIsActive(passId))
+        {
+            m_streamActive = true;
+            break;
+        }
+    return m_streamActive;
+}
+
+void CInstStreamBase::L2R_GetPolyStreamEndPoints(int32_t passId, EndPointSet& endPoints, int)
+{
+    if (!IsNewPass(passId, m_endPointsPassId))
+        return;
+    for (CConnectorOut* output : std::vector<CConnectorOut*>(m_outputs))
+        output->L2R_GetPolyStreamEndPoints(passId, endPoints);
+    for (CConnectorIn* input : std::vector<CConnectorIn*>(m_inputs))
+        input->R2L_GetPolyStreamEndPoints(passId, endPoints);
+}
+
+void CInstStreamBase::R2L_GetPolyStreamEndPoints(int32_t passId, EndPointSet& endPoints, int)
+{
+    if (!IsNewPass(passId, m_endPointsPassId))
+        return;
+    for (CConnectorIn* input : std::vector<CConnectorIn*>(m_inputs))
+        input->R2L_GetPolyStreamEndPoints(passId, endPoints);
+    for (CConnectorOut* output : std::vector<CConnectorOut*>(m_outputs))
+        output->L2R_GetPolyStreamEndPoints(passId, endPoints);
 }

@@ -1,0 +1,126 @@
+#pragma once
+// The code component: a stream component whose code the user writes, in assembly (type id 22)
+// or in DSP code (type id 154). DSP text is translated to assembly text once, when first
+// needed; the assembly text is assembled into the component's code object. Inputs and outputs
+// follow the declarations of the code: output 0 (a String output with the compiled text) is
+// fixed, outputs 1..n and inputs 0..m-1 carry the declared names and types. Connectors that no
+// declaration needs any more are taken off when unlinked and kept for reuse; linked ones stay.
+//
+// The component saves its text with the assembled code object, so that a plug-in loads ready
+// code; a stored object is used only when it was assembled for this processor (target 2) by
+// the current format version, otherwise the text is assembled anew.
+
+#include "dsp/InstStreamBase.h"
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+class CConnectorIn;
+class CConnectorOut;
+
+inline constexpr int16_t kTypeIdAsmCode = 22;
+inline constexpr int16_t kTypeIdDspCode = 154;
+
+// Languages of the code component.
+inline constexpr int kCodeLanguageAssembly = 0;
+inline constexpr int kCodeLanguageDsp = 1;
+
+// The editors' state of a code component: the text the user wrote, the line markers and the
+// first visible line.
+struct CMultiLineStateData
+{
+    std::string text;
+    std::map<int32_t, int32_t> markers;
+    int32_t firstLine = 0;
+
+    CMultiLineStateData* Clone() const { return new CMultiLineStateData(*this); }
+};
+
+// The target that code components store their code objects for. Its normal value is the
+// native target; an export for another processor sets another one while it writes.
+int32_t GetCodeSaveMode();
+void SetCodeSaveMode(int32_t target);
+
+class CInstStreamCode : public CInstStreamBase
+{
+public:
+    CInstStreamCode(int16_t typeCode, CInstCustom* parent, platform::PointF position);
+    ~CInstStreamCode() override;
+
+    // The assembly text: DSP text still pending is translated first (once per text).
+    std::string GetAssemblyText();
+    // With an engine, under the audio mutex: assembles the text anew, then the connectors
+    // follow the declarations and the non-stream inputs are bound to their variables.
+    void Recompile();
+    // Connectors follow the declarations of the code object; surplus unlinked ones are taken
+    // off unless keepSurplus is set.
+    void UpdateConnectors(bool keepSurplus);
+    CConnectorIn* AddInputConnector(int type, bool draw);
+    CConnectorOut* AddOutputConnector(int type, bool draw);
+    // Binds every variable named like a non-stream input to that input.
+    void BindInputVariables(CCompiledCode* code);
+    // A non-stream input changed: its variable writes the new value into every running process.
+    void SetInputValue(int32_t passId, int index);
+    // Generic stream connectors take the kind of the type.
+    void SetStreamKind(int type, int32_t passId);
+    // Rewrites the source text saved by older versions.
+    void ApplyCompatibility(int version);
+    // Takes a new text state from an editor (what an undoable text edit applies): the source
+    // text is compiled anew.
+    void ApplyState(const CMultiLineStateData& state);
+
+    int GetLanguage() const { return m_language; }
+    const CMultiLineStateData& GetState() const { return m_state; }
+    bool IsTranslationPending() const { return m_pending; }
+    bool IsAnnouncing() const { return m_announce; }
+    float GetWidth() const { return m_width; }
+    float GetHeight() const { return m_height; }
+    int GetStreamKind() const { return m_streamKind; }
+    size_t GetSpareInputCount() const { return m_spareInputs.size(); }
+    size_t GetSpareOutputCount() const { return m_spareOutputs.size(); }
+
+    // CInst.
+    void Load(platform::Archive& archive, int version) override;
+    void Save(platform::Archive& archive) override;
+    void UpdateOutputs() override;
+    bool Resize(platform::PointF size) override;
+    platform::RectF GetRect(float zoom) override;
+    platform::RectF GetLabelRect(platform::PointF point) override;
+    void OnInputUnlinked(int index) override;
+    void OnOutputUnlinked(int index) override;
+    bool IsOutputStream(int index) override;
+    void R2L_AllocateOffsets(int32_t passId, int32_t& runningOffset, int index) override;
+    int32_t R2L_GetOffset(int32_t passId, int index) override;
+    std::string R2L_GetString(int32_t passId, int index) override;
+    void L2R_TriggerId(int32_t passId, int index) override;
+    void L2R_TypeChanged(int32_t passId, int index) override;
+    void R2L_SetInOutType(int32_t passId, int32_t type, int index) override;
+
+    // CInstStreamBase.
+    bool IsOutputName(const std::string& name) override;
+    bool IsInputName(const std::string& name) override;
+
+private:
+    // Sets the source text and the assembly text as a new text to compile.
+    void TakeSourceText();
+    bool IsDeclaredGenericOutput(size_t declared) const;
+    void LoadMarkers(platform::Archive& archive, int version);
+    // Reads code objects; the last usable one becomes the code object.
+    void LoadCodeObjects(platform::Archive& archive, int version, int count);
+    bool IsReadingSchematic();
+
+    int m_language;
+    std::string m_assemblyText;
+    bool m_pending = false;
+    CMultiLineStateData m_state;
+    bool m_announce = true;
+    float m_width = 20;
+    float m_height = 18;
+    std::vector<CConnectorIn*> m_spareInputs;
+    std::vector<CConnectorOut*> m_spareOutputs;
+    int m_streamKind = 39;
+    int32_t m_typeChangedPassId = -1;
+    int32_t m_setInOutTypePassId = -1;
+};
