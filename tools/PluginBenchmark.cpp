@@ -145,7 +145,7 @@ int Measure(const Options& options, int32_t block)
     const double wall = Seconds(CLOCK_MONOTONIC) - wallStart;
     const double audio = double(position) / kSampleRate;
 
-    std::printf("block %3d: %.1f s of audio per CPU second (%.2f s of audio in %.3f s CPU, "
+    std::printf("block %3d: %.1f s of audio per CPU second (%.2f s of audio in %.4f s CPU, "
                 "%.3f s elapsed); load to first block %.2f ms\n",
                 block, cpu > 0.0 ? audio / cpu : INFINITY, audio, cpu, wall, loadTime * 1000.0);
     std::fflush(stdout);
