@@ -21,6 +21,11 @@
 //     --realtime              the host reports real-time processing (default: offline)
 //     --program N             selects a program before rendering
 //     --parameter I=V         sets parameter I to V before rendering (repeatable)
+//     --load-chunk FILE       hands the effect a chunk of all programs (or of the current
+//     --load-program-chunk FILE  program) after the program and before the parameters are
+//                             set; prints "chunk loaded: yes" or "no"
+//     --save-chunk FILE       writes the effect's chunk of all programs (or of the current
+//     --save-program-chunk FILE  program) after the program and parameters are set
 //     --host-version N        the version the host answers (default 2400)
 //     --host-product TEXT     the host's product string (default "velmorant-host")
 //     --instances N           makes N instances at once (the first one renders)
@@ -40,6 +45,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -67,6 +74,10 @@ struct Options
     bool realtime = false;
     int32_t program = -1;
     std::vector<std::pair<int32_t, float>> parameterValues;
+    std::string loadChunk;
+    std::string loadProgramChunk;
+    std::string saveChunk;
+    std::string saveProgramChunk;
     int32_t hostVersion = kVstVersion;
     std::string hostProduct = "velmorant-host";
     int32_t instances = 1;
@@ -186,7 +197,9 @@ int Usage()
                  "         [--midi-out FILE] [--rate HZ] [--block N] [--seconds S | --samples N]\n"
                  "         [--tempo BPM] [--stopped] [--realtime] [--program N]\n"
                  "         [--parameter I=V]... [--host-version N] [--host-product TEXT]\n"
-                 "         [--instances N] [--report-threads]\n");
+                 "         [--instances N] [--report-threads]\n"
+                 "         [--load-chunk FILE] [--load-program-chunk FILE]\n"
+                 "         [--save-chunk FILE] [--save-program-chunk FILE]\n");
     return 2;
 }
 
@@ -236,6 +249,14 @@ bool ParseOptions(int argc, char** argv, Options& options)
             options.midiOut = text;
         else if (option == "--host-product" && next(text))
             options.hostProduct = text;
+        else if (option == "--load-chunk" && next(text))
+            options.loadChunk = text;
+        else if (option == "--load-program-chunk" && next(text))
+            options.loadProgramChunk = text;
+        else if (option == "--save-chunk" && next(text))
+            options.saveChunk = text;
+        else if (option == "--save-program-chunk" && next(text))
+            options.saveProgramChunk = text;
         else if (option == "--parameter" && next(text))
         {
             const char* equals = std::strchr(text, '=');
@@ -278,6 +299,31 @@ intptr_t Dispatch(AEffect* effect, int32_t opcode, int32_t index = 0, intptr_t v
                   void* ptr = nullptr, float opt = 0.0f)
 {
     return effect->dispatcher(effect, opcode, index, value, ptr, opt);
+}
+
+// Hands the effect the chunk in the file; false when the file cannot be read or the effect
+// refuses the chunk.
+bool LoadChunk(AEffect* effect, const std::string& path, bool oneProgram)
+{
+    std::ifstream file(path, std::ios::binary);
+    if (!file)
+        return false;
+    std::vector<char> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    return Dispatch(effect, effSetChunk, oneProgram ? 1 : 0, intptr_t(bytes.size()),
+                    bytes.data()) != 0;
+}
+
+// Writes the effect's chunk to the file; false when the effect gives none or the file cannot
+// be written.
+bool SaveChunk(AEffect* effect, const std::string& path, bool oneProgram)
+{
+    void* data = nullptr;
+    intptr_t size = Dispatch(effect, effGetChunk, oneProgram ? 1 : 0, 0, &data);
+    if (size <= 0 || data == nullptr)
+        return false;
+    std::ofstream file(path, std::ios::binary);
+    file.write(static_cast<const char*>(data), std::streamsize(size));
+    return bool(file);
 }
 
 std::string FourChars(int32_t id)
@@ -563,8 +609,23 @@ int main(int argc, char** argv)
     Dispatch(effect, effSetBlockSize, 0, options.block);
     if (options.program >= 0)
         Dispatch(effect, effSetProgram, 0, options.program);
+    for (const auto& [path, oneProgram] :
+         {std::pair{options.loadChunk, false}, std::pair{options.loadProgramChunk, true}})
+        if (!path.empty())
+            std::printf("chunk loaded: %s\n", LoadChunk(effect, path, oneProgram) ? "yes" : "no");
     for (const auto& [index, value] : options.parameterValues)
         effect->setParameter(effect, index, value);
+    for (const auto& [path, oneProgram] :
+         {std::pair{options.saveChunk, false}, std::pair{options.saveProgramChunk, true}})
+    {
+        if (path.empty())
+            continue;
+        if (!SaveChunk(effect, path, oneProgram))
+        {
+            std::fprintf(stderr, "velmorant-host: no chunk written to %s\n", path.c_str());
+            result = 1;
+        }
+    }
     if (options.info)
     {
         std::printf("instances: %zu\n", effects.size());

@@ -183,6 +183,14 @@ SourceRegistry& Sources()
     return registry;
 }
 
+// Where the conversion functions take their entries; null for the library itself.
+ConversionEntrySource g_conversionEntrySource = nullptr;
+
+std::unique_ptr<CCompiledCode> CloneConversionEntry(int number)
+{
+    return g_conversionEntrySource ? g_conversionEntrySource(number) : CloneLibraryCode(number);
+}
+
 enum class ConversionStep
 {
     kLoad,
@@ -197,7 +205,7 @@ std::unique_ptr<CCompiledCode> GetConversionCode(ConversionStep step, int source
     const int targetKind = GetStreamValueKind(targetType);
     const int base = step == ConversionStep::kLoad ? kLibraryLoadBase : kLibraryMergeBase;
     const int number = base + 3 * sourceKind + targetKind;
-    std::unique_ptr<CCompiledCode> code = CloneLibraryCode(number);
+    std::unique_ptr<CCompiledCode> code = CloneConversionEntry(number);
     if (!code)
         throw platform::Format(step == ConversionStep::kLoad
                                    ? "Missing type conversion load code %d"
@@ -309,7 +317,7 @@ std::unique_ptr<CCompiledCode> GetConversionMergeCode(int sourceType, int target
 std::unique_ptr<CCompiledCode> GetConversionStoreCode(int type, std::int32_t valueOffset)
 {
     const int number = kLibraryStoreBase + GetStreamValueKind(type);
-    std::unique_ptr<CCompiledCode> code = CloneLibraryCode(number);
+    std::unique_ptr<CCompiledCode> code = CloneConversionEntry(number);
     if (!code)
         throw platform::Format("Missing type conversion store code %d", number);
     code->BindVar("io", valueOffset);
@@ -341,4 +349,11 @@ std::vector<NamedCodeSource> GetNamedCodeSources()
     }
     result.push_back({kVoiceCounterRestoreCode, kVoiceCounterRestoreCode});
     return result;
+}
+
+ConversionEntrySource SetConversionEntrySourceForTest(ConversionEntrySource source)
+{
+    ConversionEntrySource previous = g_conversionEntrySource;
+    g_conversionEntrySource = source;
+    return previous;
 }

@@ -84,6 +84,12 @@ std::unique_ptr<CCompiledCode> GetConversionMergeCode(int sourceType, int target
                                                       std::int32_t scratchOffset);
 std::unique_ptr<CCompiledCode> GetConversionStoreCode(int type, std::int32_t valueOffset);
 
+// For tests: where the three conversion functions take the clone of a numbered entry (null
+// restores CloneLibraryCode). A source that answers null for a number stands for an entry
+// the library lacks. Returns the source before.
+using ConversionEntrySource = std::unique_ptr<CCompiledCode> (*)(int number);
+ConversionEntrySource SetConversionEntrySourceForTest(ConversionEntrySource source);
+
 // Texts that the library will be asked for.
 //
 // Every text that a stream component stores in the library is registered here as well,

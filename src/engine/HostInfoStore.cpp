@@ -1,5 +1,8 @@
 #include "engine/HostInfoStore.h"
 
+#include "engine/HostInfo.h"
+#include "engine/PlaybackInfo.h"
+
 #include <atomic>
 
 namespace
@@ -15,14 +18,47 @@ std::atomic<IHostInfoStore*> g_store{nullptr};
 
 } // namespace
 
-void IHostInfoStore::SetHostNames(const std::string&, const std::string&, int32_t) {}
-void IHostInfoStore::SetTempo(double) {}
-void IHostInfoStore::SetPlaying(bool) {}
-void IHostInfoStore::SetOffline(bool) {}
-void IHostInfoStore::SetPosition(double) {}
-void IHostInfoStore::SetBarStart(double) {}
-void IHostInfoStore::SetTimeSignature(int32_t, int32_t) {}
-void IHostInfoStore::NotifyListeners() {}
+void IHostInfoStore::SetHostNames(const std::string& vendor, const std::string& product,
+                                  int32_t vendorVersion)
+{
+    SetHostInfo(product, vendor, vendorVersion);
+}
+
+void IHostInfoStore::SetTempo(double tempo)
+{
+    SetPlaybackTempo(tempo);
+}
+
+void IHostInfoStore::SetPlaying(bool playing)
+{
+    SetTransportPlayingFlag(playing);
+}
+
+void IHostInfoStore::SetOffline(bool offline)
+{
+    SetOfflineFlag(offline);
+}
+
+void IHostInfoStore::SetPosition(double quarterNotes)
+{
+    SetHostPlaybackPosition(quarterNotes);
+}
+
+void IHostInfoStore::SetBarStart(double quarterNotes)
+{
+    SetPlaybackBarStart(quarterNotes);
+}
+
+void IHostInfoStore::SetTimeSignature(int32_t denominator, int32_t numerator)
+{
+    SetPlaybackDenominator(denominator);
+    SetPlaybackNumerator(numerator);
+}
+
+void IHostInfoStore::NotifyListeners()
+{
+    NotifyPlaybackInfoListeners();
+}
 
 IHostInfoStore& GetHostInfoStore()
 {

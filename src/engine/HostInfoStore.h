@@ -1,8 +1,8 @@
 #pragma once
 // Where the plug-in hands what it learns from the host: its names and version, and at every
-// block the transport state, tempo, position and time signature. The process-wide host
-// information keeps them for the components that show them; it installs its store here. The
-// base store keeps nothing.
+// block the transport state, tempo, position and time signature. The base store hands them to
+// the process-wide host information and playback values (HostInfo.h, PlaybackInfo.h), which
+// keep them for the components and the generated code that show them; tests install their own.
 
 #include <cstdint>
 #include <string>

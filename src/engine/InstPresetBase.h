@@ -16,6 +16,9 @@ constexpr int32_t kPresetTypeString = 2;
 constexpr int32_t kPresetTypeBool = 3;
 constexpr int32_t kPresetTypeBypass = 4;
 
+// Programs a preset manager gives its presets: counts from 1 up to this one.
+constexpr int32_t kMaxPresetProgramCount = 9999;
+
 // The integer exception that makes a chunk or table read fail.
 constexpr int kPresetReadFailure = 42;
 

@@ -1,5 +1,6 @@
 #include "engine/InstPresetFloat.h"
 
+#include "engine/PresetTableCells.h"
 #include "engine/Synth.h"
 #include "graph/ConnectorIn.h"
 #include "graph/ConnectorOut.h"
@@ -18,26 +19,6 @@ constexpr ConnectorTypeCode ValueType()
     return std::is_same_v<T, bool> ? kCtBoolean : kCtFloat;
 }
 
-// The text up to the next tab or line end, which stays in the text.
-std::string TakeCell(std::string& text)
-{
-    size_t start = 0;
-    while (start < text.size() && (text[start] == ' ' || text[start] == '\t'))
-        ++start;
-    size_t end = start;
-    while (end < text.size() && text[end] != '\t' && text[end] != '\r' && text[end] != '\n')
-        ++end;
-    std::string cell = text.substr(start, end - start);
-    text.erase(0, end);
-    return cell;
-}
-
-// Cuts the text up to and including the end of the current line.
-void TakeRestOfLine(std::string& text)
-{
-    const size_t end = text.find('\n');
-    text.erase(0, end == std::string::npos ? text.size() : end + 1);
-}
 } // namespace
 
 template <typename T>
@@ -102,28 +83,21 @@ T CInstPresetValue<T>::ReadValue(platform::Archive& archive)
 }
 
 template <typename T>
-std::string CInstPresetValue<T>::ValueText(T value)
+void CInstPresetValue<T>::AppendValueText(std::string& text, T value)
 {
     if constexpr (std::is_same_v<T, bool>)
-        return value ? "1" : "0";
+        AppendBoolText(text, value);
     else
-        return platform::Format("%.6f", static_cast<double>(value));
+        AppendFloatText(text, value);
 }
 
 template <typename T>
 T CInstPresetValue<T>::ParseCell(std::string& text, T fallback)
 {
-    const std::string cell = TakeCell(text);
-    if (cell.empty())
-        return fallback;
-    const char* end = nullptr;
-    const double number = platform::ParseDouble(cell.c_str(), &end);
-    if (end == cell.c_str())
-        return fallback;
     if constexpr (std::is_same_v<T, bool>)
-        return number != 0.0;
+        return ParseBoolCell(text, fallback);
     else
-        return static_cast<float>(number);
+        return ParseFloatCell(text, fallback);
 }
 
 template <typename T>
@@ -210,6 +184,24 @@ void CInstPresetValue<T>::UpdateOutputs()
         return;
     if (CConnectorIn* input = GetInput(8))
         m_touch = input->GetBoolean(NewPassId());
+}
+
+template <typename T>
+float CInstPresetValue<T>::R2L_GetFloat(int32_t passId, int index)
+{
+    if constexpr (std::is_same_v<T, bool>)
+        return CInst::R2L_GetFloat(passId, index);
+    else
+        return CurrentInRange() ? m_value : 0.0f;
+}
+
+template <typename T>
+bool CInstPresetValue<T>::R2L_GetBoolean(int32_t passId, int index)
+{
+    if constexpr (std::is_same_v<T, bool>)
+        return CurrentInRange() && m_value;
+    else
+        return CInst::R2L_GetBoolean(passId, index);
 }
 
 template <typename T>
@@ -398,6 +390,7 @@ void CInstPresetValue<T>::LoadValues(platform::Archive& archive, bool currentOnl
         return;
     }
     uint32_t remaining = archive.template Get<uint32_t>();
+    archive.CheckCount(remaining, std::is_same_v<T, bool> ? 1 : sizeof(float));
     const T fallback = GetDefault();
     for (size_t i = 0; i < m_values.size(); ++i)
     {
@@ -411,6 +404,9 @@ void CInstPresetValue<T>::LoadValues(platform::Archive& archive, bool currentOnl
             m_values[i] = fallback;
         }
     }
+    // Values for programs this preset does not hold are skipped, so the rest still reads.
+    for (; remaining > 0; --remaining)
+        ReadValue(archive);
 }
 
 template <typename T>
@@ -418,14 +414,14 @@ void CInstPresetValue<T>::ValuesToText(std::string& text, bool currentOnly)
 {
     if (currentOnly)
     {
-        text += ValueText(m_value);
+        AppendValueText(text, m_value);
         return;
     }
     for (size_t i = 0; i < m_values.size(); ++i)
     {
         if (i > 0)
             text += '\t';
-        text += ValueText(m_values[i]);
+        AppendValueText(text, m_values[i]);
     }
 }
 
@@ -472,5 +468,10 @@ CInstPresetFloat::CInstPresetFloat(CInstCustom* parent, platform::PointF positio
 
 CInstPresetBool::CInstPresetBool(CInstCustom* parent, platform::PointF position)
     : CInstPresetValue<bool>(kTypeId, parent, position)
+{
+}
+
+CInstPresetBool::CInstPresetBool(int16_t typeCode, CInstCustom* parent, platform::PointF position)
+    : CInstPresetValue<bool>(typeCode, parent, position)
 {
 }

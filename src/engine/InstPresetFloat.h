@@ -25,6 +25,9 @@ public:
     void OnDetach() override;
     void OnAttach() override;
     void UpdateOutputs() override;
+    // The live value while the current program lies within the stored values, else 0.
+    float R2L_GetFloat(int32_t passId, int index) override;
+    bool R2L_GetBoolean(int32_t passId, int index) override;
     void L2R_TriggerId(int32_t passId, int index) override;
     void L2R_SetNProgs(int32_t count, int index, bool clear) override;
     void L2R_SetCurrentProg(int32_t program, int index, bool force) override;
@@ -64,7 +67,7 @@ protected:
     bool CurrentInRange() const;
     void WriteValue(platform::Archive& archive, T value);
     T ReadValue(platform::Archive& archive);
-    std::string ValueText(T value);
+    void AppendValueText(std::string& text, T value);
     T ParseCell(std::string& text, T fallback);
 };
 
@@ -86,6 +89,10 @@ public:
 
     int32_t GetPresetType() override { return kPresetTypeBool; }
     std::string GetPresetTypeName() override { return "Bool"; }
+
+protected:
+    // For kinds built on the boolean preset under their own type id.
+    CInstPresetBool(int16_t typeCode, CInstCustom* parent, platform::PointF position);
 };
 
 extern template class CInstPresetValue<float>;

@@ -1,5 +1,6 @@
 #include "engine/InstPresetFloatArray.h"
 
+#include "engine/PresetTableCells.h"
 #include "engine/Synth.h"
 #include "graph/ConnectorIn.h"
 #include "graph/ConnectorOut.h"
@@ -9,7 +10,6 @@
 #include "registry/ConnectorTypes.h"
 
 #include <algorithm>
-#include <cstdlib>
 
 CInstPresetFloatArray::CInstPresetFloatArray(CInstCustom* parent, platform::PointF position)
     : CInstPresetBase(kTypeId, parent, position)
@@ -72,6 +72,10 @@ void CInstPresetFloatArray::Load(platform::Archive& archive, int version)
     const uint32_t programs = archive.Get<uint32_t>();
     const uint32_t length = archive.Get<uint32_t>();
     archive.CheckCount(uint64_t{programs} * length, sizeof(float));
+    // Empty arrays take no bytes, so the stream does not bound their count; no manager
+    // gives a preset more programs than this.
+    if (length == 0 && programs > static_cast<uint32_t>(kMaxPresetProgramCount))
+        platform::ThrowFileCorrupted();
     m_values.assign(programs, FloatArray(length, 0.0f));
     for (FloatArray& values : m_values)
         for (float& value : values)
@@ -386,6 +390,8 @@ void CInstPresetFloatArray::LoadValues(platform::Archive& archive, bool currentO
         return;
     }
     uint32_t remaining = archive.Get<uint32_t>();
+    // Every array takes at least its 32-bit count.
+    archive.CheckCount(remaining, sizeof(uint32_t));
     for (FloatArray& values : m_values)
     {
         if (remaining > 0)
@@ -398,6 +404,10 @@ void CInstPresetFloatArray::LoadValues(platform::Archive& archive, bool currentO
             std::fill(values.begin(), values.end(), fallback);
         }
     }
+    // Arrays for programs this preset does not hold are skipped, so the rest still reads.
+    FloatArray surplus;
+    for (; remaining > 0; --remaining)
+        ReadFloatVector(archive, surplus, fallback);
 }
 
 void CInstPresetFloatArray::ValuesToText(std::string& text, bool currentOnly)
@@ -410,56 +420,29 @@ void CInstPresetFloatArray::ValuesToText(std::string& text, bool currentOnly)
         if (currentOnly)
         {
             text += platform::Format("\r\n%d\t\t", k + 1);
-            const float value = k < static_cast<int32_t>(m_value.size()) ? m_value[k] : fallback;
-            text += platform::Format("%.6f", static_cast<double>(value));
+            AppendFloatText(text, k < static_cast<int32_t>(m_value.size()) ? m_value[k] : fallback);
             continue;
         }
         text += platform::Format("\r\n%d\t", k + 1);
         for (const FloatArray& values : m_values)
         {
-            const float value = k < static_cast<int32_t>(values.size()) ? values[k] : fallback;
-            text += platform::Format("\t%.6f", static_cast<double>(value));
+            text += '\t';
+            AppendFloatText(text, k < static_cast<int32_t>(values.size()) ? values[k] : fallback);
         }
     }
 }
 
-namespace
-{
-void SkipBlanks(std::string& text, const char* blanks)
-{
-    const size_t start = text.find_first_not_of(blanks);
-    text.erase(0, start == std::string::npos ? text.size() : start);
-}
-
-float ParseFloatCell(std::string& text, float fallback)
-{
-    SkipBlanks(text, " \t");
-    const char* begin = text.c_str();
-    const char* end = nullptr;
-    const double value = platform::ParseDouble(begin, &end);
-    if (end == begin)
-        return fallback;
-    text.erase(0, static_cast<size_t>(end - begin));
-    return static_cast<float>(value);
-}
-
-void CutLine(std::string& text)
-{
-    const size_t end = text.find('\n');
-    text.erase(0, end == std::string::npos ? text.size() : end + 1);
-}
-} // namespace
-
 void CInstPresetFloatArray::ValuesFromText(std::string& text, bool currentOnly)
 {
-    SkipBlanks(text, " \t");
+    const size_t start = text.find_first_not_of(" \t");
+    text.erase(0, start == std::string::npos ? text.size() : start);
     if (text.empty() || text[0] != '(')
         throw kPresetReadFailure;
-    char* end = nullptr;
-    long count = std::strtol(text.c_str() + 1, &end, 10);
-    if (end == text.c_str() + 1 || *end != ')')
+    text.erase(0, 1);
+    int count = ParseIntCell(text, 0);
+    if (text.empty() || text[0] != ')')
         throw kPresetReadFailure;
-    text.erase(0, static_cast<size_t>(end - text.c_str()) + 1);
+    text.erase(0, 1);
     if (currentOnly && !CurrentInRange())
         throw kPresetReadFailure;
     const float fallback = GetDefault();
@@ -475,7 +458,7 @@ void CInstPresetFloatArray::ValuesFromText(std::string& text, bool currentOnly)
                     values[k] = fallback;
             continue;
         }
-        SkipBlanks(text, " \t\r\n");
+        SkipWhiteSpace(text);
         ParseFloatCell(text, 0.0f); // the row number
         --count;
         if (currentOnly)
@@ -483,7 +466,7 @@ void CInstPresetFloatArray::ValuesFromText(std::string& text, bool currentOnly)
         else
             for (FloatArray& values : m_values)
                 values[k] = ParseFloatCell(text, fallback);
-        CutLine(text);
+        TakeRestOfLine(text);
     }
 }
 

@@ -1,5 +1,6 @@
 #include "engine/InstPresetString.h"
 
+#include "engine/PresetTableCells.h"
 #include "graph/ConnectorIn.h"
 #include "platform/Archive.h"
 #include "registry/ConnectorTypes.h"
@@ -151,6 +152,8 @@ void CInstPresetString::LoadValues(platform::Archive& archive, bool currentOnly)
         return;
     }
     uint32_t remaining = archive.Get<uint32_t>();
+    // Every string takes at least its one-byte length prefix.
+    archive.CheckCount(remaining, 1);
     const std::string fallback = GetDefault();
     for (std::string& value : m_values)
     {
@@ -164,6 +167,34 @@ void CInstPresetString::LoadValues(platform::Archive& archive, bool currentOnly)
             value = fallback;
         }
     }
+    // Strings for programs this preset does not hold are skipped, so the rest still reads.
+    for (; remaining > 0; --remaining)
+        archive.ReadString();
+}
+
+void CInstPresetString::ValuesToText(std::string& text, bool currentOnly)
+{
+    if (currentOnly)
+        AppendStringText(text, m_value);
+    else
+        StringVectorToText(text, m_values);
+}
+
+void CInstPresetString::ValuesFromText(std::string& text, bool currentOnly)
+{
+    const std::string fallback = GetDefault();
+    if (currentOnly)
+    {
+        if (!CurrentInRange())
+            throw kPresetReadFailure;
+        m_values[m_currentProgram] = TakeTableCell(text, fallback);
+    }
+    else
+    {
+        for (std::string& value : m_values)
+            value = TakeTableCell(text, fallback);
+    }
+    TakeRestOfLine(text);
 }
 
 void CInstPresetString::ResetToDefault(bool currentOnly)

@@ -31,6 +31,8 @@ public:
     bool IsInPrograms() override;
     void SaveValues(platform::Archive& archive, bool currentOnly, bool substituteLive) override;
     void LoadValues(platform::Archive& archive, bool currentOnly) override;
+    void ValuesToText(std::string& text, bool currentOnly) override;
+    void ValuesFromText(std::string& text, bool currentOnly) override;
     void ResetToDefault(bool currentOnly) override;
 
     std::string m_value;

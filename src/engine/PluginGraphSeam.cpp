@@ -1,6 +1,7 @@
 #include "engine/PluginGraphSeam.h"
 
 #include "engine/HostPresetManager.h"
+#include "engine/InstVSTDelayCompensation.h"
 #include "graph/ConnectorIn.h"
 #include "graph/ConnectorOut.h"
 #include "graph/InstAllIn.h"
@@ -87,8 +88,8 @@ void IPluginGraphSeam::SetModulePresetManager(CInstCustom* module, CInst* manage
 
 int32_t IPluginGraphSeam::GetDelayCompensationLatency(CInst* component)
 {
-    (void)component;
-    return 0;
+    auto* delay = dynamic_cast<CInstVSTDelayCompensation*>(component);
+    return delay ? delay->GetDelay() : 0;
 }
 
 bool IPluginGraphSeam::GetFrontPanelRect(CInstCustom* module, platform::RectF& rect)

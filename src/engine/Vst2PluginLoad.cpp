@@ -4,6 +4,7 @@
 
 #include "engine/Vst2Plugin.h"
 
+#include "engine/CodeBuffer.h"
 #include "engine/FileVersion.h"
 #include "engine/HostBlockRenderer.h"
 #include "engine/HostPresetManager.h"
@@ -68,6 +69,7 @@ void CVst2Plugin::LoadSchematic(platform::Archive& ar)
     CSchematicHeader passed;
     ReadSchematicHeader(ar, passed);
 
+    SetCodeBufferSize(m_header.m_codeBufferSize);
     GetPreferences().m_rubyTimeout = m_header.m_scriptTimeout;
     platform::GetProcessState().waveTableCacheOff.store(!m_header.m_waveTableCache);
     if (m_header.m_isSynth != 0)

@@ -82,6 +82,37 @@ public:
     // The type of the output at the far end of the first link; 0 without link.
     int GetSourceType();
 
+    // Stream compilation ------------------------------------------------------------------------
+    // Only an input with a type record whose type is a stream type, Template or none takes part;
+    // an unlinked input still reserves and answers its own 64-byte slot. Each request runs once
+    // per pass id (the compile request once per stage).
+    //
+    // True when the input combines its links into its own slot: two or more links, or one link
+    // from an output of another precision (float, double or boolean streams).
+    bool MustCombine();
+    void R2L_AllocateOffsets(int32_t passId, int32_t& runningOffset);
+    // Relays the stage to the links; an input that combines then appends the code that loads
+    // the first link's value, merges every later one and stores the sum in its slot. Raises
+    // the conversion code's error when a piece of code is missing.
+    void R2L_Compile(int32_t passId, int32_t stage, unsigned char* codeBuffer,
+                     int32_t& codePosition);
+    // The data-block offset of the input's value: its own slot, or the offset of the output
+    // that it reads directly. Cached per pass id.
+    int32_t GetOffset(int32_t passId) override;
+    void R2L_InitData(int32_t passId, CMonoSoundProcess* soundProcess);
+    void R2L_InitSound(int32_t passId, CSoundInitCollector* collector);
+    // The bus forms: with several links the input keeps a 32-byte temporary slot and one
+    // 32-byte slot per element name that its links deliver.
+    void R2L_BusAllocateOffsets(const std::string& name, int32_t passId, int32_t& runningOffset);
+    // Emits nothing of its own for an element name that the allocation did not gather.
+    void R2L_BusCompile(const std::string& name, int32_t passId, int32_t stage,
+                        unsigned char* codeBuffer, int32_t& codePosition);
+    int32_t R2L_BusGetOffset(const std::string& name, int32_t passId);
+    void R2L_BusInitData(const std::string& name, int32_t passId, CMonoSoundProcess* soundProcess);
+    void R2L_BusInitSound(const std::string& name, int32_t passId, CSoundInitCollector* collector);
+    void R2L_BusGetPolyStreamEndPoints(const std::string& name, int32_t passId,
+                                       CInst::EndPointSet& endPoints);
+
     // Requests relayed to the links --------------------------------------------------------------
     void R2L_SetView(int32_t passId);
     void R2L_ClearView(int32_t passId);
@@ -176,6 +207,10 @@ public:
 
 private:
     CombinationRecord& Combination();
+    // Whether the input's type takes part in stream compilation.
+    bool TakesPartInStreams();
+    // Gives the input its own 64-byte slot at the counter.
+    void ReserveSlot(int32_t& runningOffset);
     CLink* FirstLink() const { return m_links.empty() ? nullptr : m_links.front(); }
     // One link: its array. Several: the cached array of the record member, rebuilt by
     // combining each link's array into it element by element.

@@ -11,7 +11,9 @@
 #include "platform/draw/Color.h"
 #include "primitives/gui/PaintTool.h"
 #include "registry/ConnectorTypes.h"
+#include "streams/InstVoicesToPoly.h"
 #include "streams/MonoSoundProcess.h"
+#include "streams/SoundInitCollector.h"
 
 #include <cmath>
 #include <cstring>
@@ -23,6 +25,7 @@ namespace
 constexpr int kCategoryStream = 0;
 constexpr int kCompileStages = 4;
 constexpr int kValueLanes = 4;
+constexpr int32_t kValueRowSize = kValueLanes * static_cast<int32_t>(sizeof(float));
 constexpr uint32_t kOpaqueBlack = 0xFF000000u;
 
 // Output types whose value is pushed into the running stream code after a trigger.
@@ -446,7 +449,16 @@ int32_t CConnectorOut::GetOffset(int32_t passId)
     if (passId == m_offsetPassId)
         return m_cachedOffset;
     m_offsetPassId = passId;
-    m_cachedOffset = m_owner != nullptr ? m_owner->R2L_GetOffset(passId, m_index) : 0;
+    m_cachedOffset = 0;
+    if (IsValueOutput())
+    {
+        ValueRecord& record = GetValueRecord();
+        m_cachedOffset = IsPolyAllocation() ? record.polyOffset : record.offset;
+    }
+    else if (m_owner != nullptr)
+    {
+        m_cachedOffset = m_owner->R2L_GetOffset(passId, m_index);
+    }
     return m_cachedOffset;
 }
 
@@ -492,14 +504,48 @@ void CConnectorOut::WriteValueTo(unsigned char* dataBlock, bool poly)
 
 void CConnectorOut::PushValue(int32_t passId)
 {
-    if (!m_valueRecord || m_owner == nullptr || m_owner->GetSynth() == nullptr)
+    CSynth* synth = m_owner != nullptr ? m_owner->GetSynth() : nullptr;
+    if (!m_valueRecord || synth == nullptr)
         return;
     float value = GetFloat(passId);
     // The record may have gone while the value was asked.
     if (!m_valueRecord)
         return;
     m_valueRecord->value = value;
-    CMonoSoundProcess* soundProcess = m_valueRecord->soundProcess;
+    WriteValueToProcess();
+    // The voices of a poly section hold the value too, while their component is running.
+    CInstVoicesToPoly* voices = m_valueRecord->voices;
+    if (m_valueRecord->polyOffset > 0 && voices != nullptr && synth->HasVoicesToPoly(voices))
+        voices->SetValueInProcesses(m_valueRecord->polyOffset, value);
+}
+
+bool CConnectorOut::IsValueOutput()
+{
+    return m_owner != nullptr && IsPushedValueType(GetType());
+}
+
+bool CConnectorOut::IsPolyAllocation()
+{
+    CSynth* synth = m_owner != nullptr ? m_owner->GetSynth() : nullptr;
+    return synth != nullptr && synth->m_polyAllocation;
+}
+
+CConnectorOut::ValueRecord& CConnectorOut::GetValueRecord()
+{
+    if (!m_valueRecord)
+    {
+        auto record = std::make_unique<ValueRecord>();
+        record->value = GetFloat(NewPassId());
+        // Asking the value may have made a record already; the first one stays.
+        if (!m_valueRecord)
+            m_valueRecord = std::move(record);
+    }
+    return *m_valueRecord;
+}
+
+void CConnectorOut::WriteValueToProcess()
+{
+    CMonoSoundProcess* soundProcess = m_valueRecord ? m_valueRecord->soundProcess : nullptr;
     if (soundProcess == nullptr)
         return;
     const CSoundDataBlock& block = soundProcess->GetData();
@@ -526,8 +572,19 @@ void CConnectorOut::R2L_ClearView(int32_t passId)
 
 void CConnectorOut::R2L_AllocateOffsets(int32_t passId, int32_t& runningOffset)
 {
-    if (m_owner != nullptr && IsNewPass(passId, m_allocationPassId))
+    if (m_owner == nullptr || !IsNewPass(passId, m_allocationPassId))
+        return;
+    if (!IsValueOutput())
+    {
         m_owner->R2L_AllocateOffsets(passId, runningOffset, m_index);
+        return;
+    }
+    // A value output is a constant of the stream code: one 16-byte row of four lanes.
+    ValueRecord& record = GetValueRecord();
+    record.offset = runningOffset;
+    if (IsPolyAllocation())
+        record.polyOffset = runningOffset;
+    runningOffset += kValueRowSize;
 }
 
 void CConnectorOut::R2L_BusAllocateOffsets(const std::string& name, int32_t passId,
@@ -555,14 +612,48 @@ void CConnectorOut::R2L_BusCompile(const std::string& name, int32_t passId, int3
 
 void CConnectorOut::R2L_InitData(int32_t passId, CMonoSoundProcess* soundProcess)
 {
-    if (m_owner != nullptr)
+    if (m_owner == nullptr)
+        return;
+    if (!IsValueOutput())
+    {
         m_owner->R2L_InitData(passId, soundProcess, m_index);
+        return;
+    }
+    if (!m_valueRecord || !IsNewPass(passId, m_valueRecord->passId))
+        return;
+    float value = GetFloat(passId);
+    if (!m_valueRecord)
+        return;
+    m_valueRecord->value = value;
+    if (soundProcess == m_valueRecord->soundProcess)
+        return;
+    // Registered with one process at a time: the one left behind must not call back later.
+    if (m_valueRecord->soundProcess != nullptr)
+        m_valueRecord->soundProcess->RemoveRemoveListener(this);
+    m_valueRecord->soundProcess = soundProcess;
+    if (soundProcess == nullptr)
+        return;
+    soundProcess->AddRemoveListener(this);
+    WriteValueToProcess();
 }
 
 void CConnectorOut::R2L_InitSound(int32_t passId, CSoundInitCollector* collector)
 {
-    if (m_owner != nullptr)
+    if (m_owner == nullptr)
+        return;
+    if (!IsValueOutput())
+    {
         m_owner->R2L_InitSound(passId, collector, m_index);
+        return;
+    }
+    if (collector == nullptr)
+        return;
+    ValueRecord& record = GetValueRecord();
+    if (record.passId == passId || collector->GetPassId() == passId)
+        return;
+    record.passId = passId;
+    collector->AddValueOutput(this);
+    record.voices = collector->GetOwner();
 }
 
 void CConnectorOut::R2L_BusInitData(const std::string& name, int32_t passId,

@@ -71,11 +71,13 @@ public:
     void OnLinksChanged();
     // Writes the current value into the four lanes at the record's offset of the block.
     void WriteValueTo(unsigned char* dataBlock, bool poly);
-    // After a trigger: re-reads the value into the record and the running code's data block.
-    // Nothing without record or engine.
+    // After a trigger: re-reads the value into the record, the running code's data block and
+    // the voices of the poly section it feeds. Nothing without record or engine.
     void PushValue(int32_t passId);
 
     // Requests from a link, answered by the owner with the output's index ------------------------
+    // A value output answers the allocation, offset and initialisation requests itself: it
+    // keeps its value in a 16-byte row of the data block and writes it there when triggered.
     void R2L_SetView(int32_t passId, CLink* link);
     void R2L_ClearView(int32_t passId);
     void R2L_AllocateOffsets(int32_t passId, int32_t& runningOffset);
@@ -191,4 +193,13 @@ public:
 private:
     // Calls the link operation on every link in order; the list may change meanwhile.
     template <typename Call> void ForEachLink(Call call);
+    // An output of a plain value type (String, Float, Int, Boolean, Value) with an owner: a
+    // constant of the stream code, answered from its value record.
+    bool IsValueOutput();
+    // The engine allocates the offsets of a poly section.
+    bool IsPolyAllocation();
+    // The value record, made with the current value when missing.
+    ValueRecord& GetValueRecord();
+    // The record's value into the four lanes at its offset of its sound process's block.
+    void WriteValueToProcess();
 };

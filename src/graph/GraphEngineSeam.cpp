@@ -1,5 +1,6 @@
 #include "graph/GraphEngineSeam.h"
 
+#include "engine/InstPresetManager.h"
 #include "graph/ConnectorIn.h"
 #include "graph/ConnectorOut.h"
 #include "graph/Inst.h"
@@ -120,4 +121,9 @@ IEngineGraphSeam& GetComponentGraphSeam()
 {
     static GraphEngineSeam seam;
     return seam;
+}
+
+void GraphEngineSeam::ReapplyPrograms(CInstPresetManager* manager)
+{
+    manager->ReapplyPrograms(true);
 }

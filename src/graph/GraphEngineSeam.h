@@ -35,4 +35,5 @@ public:
     void UnlinkAll(CInstWirelessOut* wirelessOut) override;
     void RelinkWireless(CInstWirelessOut* wirelessOut) override;
     void ResolveSavedLinks(CInstWirelessOut* wirelessOut) override;
+    void ReapplyPrograms(CInstPresetManager* manager) override;
 };

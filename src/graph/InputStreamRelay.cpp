@@ -1,80 +1,59 @@
 #include "graph/InputStreamRelay.h"
 
 #include "graph/ConnectorIn.h"
-#include "graph/Link.h"
-
-#include <vector>
-
-namespace
-{
-
-// Works on a copy of the list: a link may leave it while it is served.
-template <typename Call> void ForEachLink(CConnectorIn* input, Call call)
-{
-    std::vector<CLink*> links = input->GetLinks();
-    for (CLink* link : links)
-        call(link);
-}
-
-} // namespace
 
 void RelayAllocateOffsets(CConnectorIn* input, int32_t passId, int32_t& runningOffset)
 {
-    ForEachLink(input, [&](CLink* link) { link->R2L_AllocateOffsets(passId, runningOffset); });
+    input->R2L_AllocateOffsets(passId, runningOffset);
 }
 
 void RelayBusAllocateOffsets(CConnectorIn* input, const std::string& name, int32_t passId,
                              int32_t& runningOffset)
 {
-    ForEachLink(input,
-                [&](CLink* link) { link->R2L_BusAllocateOffsets(name, passId, runningOffset); });
+    input->R2L_BusAllocateOffsets(name, passId, runningOffset);
 }
 
 void RelayCompile(CConnectorIn* input, int32_t passId, int32_t stage, unsigned char* codeBuffer,
                   int32_t& codePosition)
 {
-    ForEachLink(input,
-                [&](CLink* link) { link->R2L_Compile(passId, stage, codeBuffer, codePosition); });
+    input->R2L_Compile(passId, stage, codeBuffer, codePosition);
 }
 
 void RelayBusCompile(CConnectorIn* input, const std::string& name, int32_t passId, int32_t stage,
                      unsigned char* codeBuffer, int32_t& codePosition)
 {
-    ForEachLink(input, [&](CLink* link)
-                { link->R2L_BusCompile(name, passId, stage, codeBuffer, codePosition); });
+    input->R2L_BusCompile(name, passId, stage, codeBuffer, codePosition);
 }
 
 void RelayInitSound(CConnectorIn* input, int32_t passId, CSoundInitCollector* collector)
 {
-    ForEachLink(input, [&](CLink* link) { link->R2L_InitSound(passId, collector); });
+    input->R2L_InitSound(passId, collector);
 }
 
 void RelayInitData(CConnectorIn* input, int32_t passId, CMonoSoundProcess* soundProcess)
 {
-    ForEachLink(input, [&](CLink* link) { link->R2L_InitData(passId, soundProcess); });
+    input->R2L_InitData(passId, soundProcess);
 }
 
 void RelayBusInitData(CConnectorIn* input, const std::string& name, int32_t passId,
                       CMonoSoundProcess* soundProcess)
 {
-    ForEachLink(input, [&](CLink* link) { link->R2L_BusInitData(name, passId, soundProcess); });
+    input->R2L_BusInitData(name, passId, soundProcess);
 }
 
 void RelayBusInitSound(CConnectorIn* input, const std::string& name, int32_t passId,
                        CSoundInitCollector* collector)
 {
-    ForEachLink(input, [&](CLink* link) { link->R2L_BusInitSound(name, passId, collector); });
+    input->R2L_BusInitSound(name, passId, collector);
 }
 
 int32_t RelayBusGetOffset(CConnectorIn* input, const std::string& name, int32_t passId)
 {
-    const std::vector<CLink*>& links = input->GetLinks();
-    return links.empty() ? 0 : links.front()->R2L_BusGetOffset(name, passId);
+    return input->R2L_BusGetOffset(name, passId);
 }
 
 void RelayBusGetPolyStreamEndPoints(CConnectorIn* input, const std::string& name, int32_t passId,
                                     CInst::EndPointSet& endPoints)
 {
-    ForEachLink(input,
-                [&](CLink* link) { link->R2L_BusGetPolyStreamEndPoints(name, passId, endPoints); });
+    input->R2L_BusGetPolyStreamEndPoints(name, passId, endPoints);
 }

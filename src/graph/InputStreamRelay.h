@@ -1,7 +1,7 @@
 #pragma once
-// Stream-compilation requests that a module boundary hands to an input connector, relayed to
-// the input's links in order. The module pins and the module use these for the requests that
-// the input connector does not relay itself.
+// Stream-compilation requests that a module boundary or a wireless in hands to an input
+// connector: the input answers them itself (its own slot and combining code with several
+// links, or the request passed to its one link).
 
 #include "graph/Inst.h"
 
@@ -22,7 +22,8 @@ void RelayBusInitData(CConnectorIn* input, const std::string& name, int32_t pass
                       CMonoSoundProcess* soundProcess);
 void RelayBusInitSound(CConnectorIn* input, const std::string& name, int32_t passId,
                        CSoundInitCollector* collector);
-// The first link's answer; 0 without link.
+// The input's slot for the element with several links, else the first link's answer; 0
+// without link.
 int32_t RelayBusGetOffset(CConnectorIn* input, const std::string& name, int32_t passId);
 void RelayBusGetPolyStreamEndPoints(CConnectorIn* input, const std::string& name, int32_t passId,
                                     CInst::EndPointSet& endPoints);

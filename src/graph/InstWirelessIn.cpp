@@ -92,6 +92,7 @@ void AppendString(std::string& into, const std::string& value)
 
 // Sizes of the in's slots in the data block.
 constexpr int32_t kStreamSlotSize = 16;
+constexpr int32_t kDoubleStreamSlotSize = 32;
 constexpr int32_t kBusSlotSize = 32;
 
 // Appends the code of a stage at the position, which advances by its length; the code object
@@ -822,7 +823,10 @@ void CInstWirelessIn::R2L_AllocateOffsets(int32_t passId, int32_t& runningOffset
         if (!IsNewPass(passId, cache.allocatePassId))
             return;
         cache.offset = runningOffset;
-        runningOffset += kStreamSlotSize;
+        // The store code of a double stream writes four doubles.
+        runningOffset += GetStreamValueKind(GetOutputType()) == kStreamDouble
+                             ? kDoubleStreamSlotSize
+                             : kStreamSlotSize;
     }
     for (CConnectorIn* input : inputs)
         RelayAllocateOffsets(input, passId, runningOffset);

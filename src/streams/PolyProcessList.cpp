@@ -58,6 +58,29 @@ void CPolyProcessList::ForEachProcessBlock(CVar* var, int32_t passId)
         var->WriteValue(passId, process->GetData().GetBytes());
 }
 
+namespace
+{
+
+// The value in the four 32-bit lanes of the row at the offset, when the row lies in the block.
+void WriteValueRow(CSoundDataBlock& block, int32_t offset, float value)
+{
+    constexpr int32_t kLanes = 4;
+    constexpr int32_t kRowSize = kLanes * static_cast<int32_t>(sizeof(float));
+    if (block.GetBytes() == nullptr || offset < 0 || offset > block.GetSize() - kRowSize)
+        return;
+    for (int32_t lane = 0; lane < kLanes; ++lane)
+        std::memcpy(block.GetBytes() + offset + lane * sizeof(float), &value, sizeof(float));
+}
+
+} // namespace
+
+void CPolyProcessList::SetValueInProcesses(int32_t offset, float value)
+{
+    for (CPolySoundProcess* process : m_active)
+        WriteValueRow(process->GetData(), offset, value);
+    WriteValueRow(m_template, offset, value);
+}
+
 bool CPolyProcessList::AddCode(CCompiledCode* code)
 {
     return m_codeObjects.insert(code).second;

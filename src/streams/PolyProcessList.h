@@ -47,6 +47,9 @@ public:
     CPolySoundProcess* AddProcess(IVoices* voiceOwner);
     // Writes the variable's value into the block of every active process, in active order.
     void ForEachProcessBlock(CVar* var, int32_t passId);
+    // Writes the value into the four lanes at the offset of every active process's block, and
+    // of the template when the offset lies inside it; blocks too short for the row are skipped.
+    void SetValueInProcesses(int32_t offset, float value);
     // The code objects that run in these processes; the list's side of
     // CCompiledCode::AddPolyProcessList.
     bool AddCode(CCompiledCode* code);

@@ -1,8 +1,9 @@
 #include "registry/FactoryTable.h"
+#include "streams/InstVoicesToPoly.h"
 
 // Factories of the audio stream and device components; the factory table calls this once when it
 // fills itself.
-void RegisterStreamFactories(CFactoryTable&)
+void RegisterStreamFactories(CFactoryTable& table)
 {
-    // No component class of this subsystem is built yet: its ids create nothing.
+    table.Register<CInstVoicesToPoly>(610);
 }

@@ -257,4 +257,103 @@ TEST(PresetStringTest, InputProgramsAndRecord)
                  platform::ArchiveException);
 }
 
+TEST(PresetFloatArrayTest, EmptyArraysAreBoundedByTheProgramLimit)
+{
+    // Empty arrays take no bytes, so only the program limit bounds their count.
+    ArraySchematic limit;
+    LoadBytes(*limit.preset, Bytes().I32(9999).I32(0).U8(0).F32(1.0f).data, 170);
+    EXPECT_EQ(limit.preset->GetProgramCount(), 9999);
+    EXPECT_EQ(limit.preset->GetParamCount(), 0);
+
+    for (int32_t programs : {10000, -1})
+    {
+        ArraySchematic over;
+        EXPECT_THROW(LoadBytes(*over.preset, Bytes().I32(programs).I32(0).U8(0).F32(1.0f).data, 170),
+                     platform::ArchiveException)
+            << programs;
+        EXPECT_EQ(over.preset->GetProgramCount(), 1) << "nothing was resized";
+    }
+}
+
+TEST(PresetFloatArrayTest, SurplusArraysInAChunkAreSkipped)
+{
+    ArraySchematic s;
+    s.SetLength(1);
+    s.preset->L2R_SetNProgs(2, 0, false);
+    platform::MemFile in(
+        Bytes().I32(3).I32(1).F32(1).I32(2).F32(2).F32(9).I32(1).F32(3).I32(7).data);
+    platform::Archive archive(in, platform::Archive::kLoad);
+    s.preset->LoadValues(archive, false);
+    EXPECT_EQ(s.preset->m_values, (std::vector<std::vector<float>>{{1}, {2}}));
+    EXPECT_EQ(archive.Get<int32_t>(), 7) << "what follows the preset's values still reads";
+
+    platform::MemFile huge(Bytes().I32(1000000).I32(0).data);
+    platform::Archive hugeArchive(huge, platform::Archive::kLoad);
+    EXPECT_THROW(s.preset->LoadValues(hugeArchive, false), platform::ArchiveException);
+}
+
+struct StringSchematic
+{
+    StringSchematic()
+    {
+        preset = new CInstPresetString(schematic.root, {0, 0});
+        schematic.root->m_content->AddComponent(preset);
+        fallback = schematic.Add(0, 1, kCtString);
+        fallback->stringValue = "none";
+        schematic.Link(fallback, 0, preset, 3);
+    }
+    TestSchematic schematic;
+    CInstPresetString* preset = nullptr;
+    RecordingInst* fallback = nullptr;
+};
+
+TEST(PresetStringTest, TableCellsAreEscaped)
+{
+    StringSchematic s;
+    s.preset->L2R_SetNProgs(3, 0, false);
+    s.preset->m_values = {"a\\b", "tab\there", "two\r\nlines"};
+    s.preset->m_value = "live";
+    std::string text;
+    s.preset->ValuesToText(text, false);
+    EXPECT_EQ(text, "a\\\\b\ttab\\there\ttwo\\r\\nlines");
+    std::string current;
+    s.preset->ValuesToText(current, true);
+    EXPECT_EQ(current, "live");
+
+    StringSchematic read;
+    read.preset->L2R_SetNProgs(4, 0, false);
+    std::string in = text + "\r\nnext row";
+    read.preset->ValuesFromText(in, false);
+    EXPECT_EQ(read.preset->m_values,
+              (std::vector<std::string>{"a\\b", "tab\there", "two\r\nlines", "none"}));
+    EXPECT_EQ(in, "\r\nnext row");
+
+    read.preset->L2R_SetCurrentProg(1, 0, false);
+    std::string one = "  only\tsurplus cell\r\n";
+    read.preset->ValuesFromText(one, true);
+    EXPECT_EQ(read.preset->m_values[1], "only");
+    EXPECT_EQ(one, "\r\n") << "the rest of the line is cut off";
+
+    read.preset->m_currentProgram = 9;
+    std::string outside = "x";
+    EXPECT_THROW(read.preset->ValuesFromText(outside, true), int);
+}
+
+TEST(PresetStringTest, ChunkValuesSkipSurplusStrings)
+{
+    StringSchematic s;
+    s.preset->L2R_SetNProgs(2, 0, false);
+    platform::MemFile in(Bytes().I32(3).Str("a").Str("b").Str("c").Str("after").I32(1).Str("x").data);
+    platform::Archive archive(in, platform::Archive::kLoad);
+    s.preset->LoadValues(archive, false);
+    EXPECT_EQ(s.preset->m_values, (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(archive.ReadString(), "after");
+    s.preset->LoadValues(archive, false);
+    EXPECT_EQ(s.preset->m_values, (std::vector<std::string>{"x", "none"}));
+
+    platform::MemFile huge(Bytes().I32(1000000).Str("a").data);
+    platform::Archive hugeArchive(huge, platform::Archive::kLoad);
+    EXPECT_THROW(s.preset->LoadValues(hugeArchive, false), platform::ArchiveException);
+}
+
 } // namespace

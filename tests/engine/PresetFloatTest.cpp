@@ -401,7 +401,7 @@ TEST(PresetFloatTest, ChunkValues)
                                    .F32(0.9f)
                                    .data);
 
-    // Fewer stored values than programs: the rest take the default; more: the surplus is unread.
+    // Fewer stored values than programs: the rest take the default; more: the surplus is skipped.
     RecordingInst* fallback = s.schematic.Add(0, 1, kCtFloat);
     fallback->floatValue = 0.5f;
     s.schematic.Link(fallback, 0, s.preset, 7);
@@ -412,6 +412,7 @@ TEST(PresetFloatTest, ChunkValues)
     EXPECT_EQ(s.preset->m_values, (std::vector<float>{0.7f, 0.5f, 0.5f}));
     s.preset->LoadValues(archive, false);
     EXPECT_EQ(s.preset->m_values, (std::vector<float>{1, 2, 3}));
+    EXPECT_EQ(archive.Remaining(), 0u) << "the surplus value is read past";
     EXPECT_FLOAT_EQ(s.preset->m_value, 0.9f) << "chunks fill stored values only";
 }
 
@@ -431,13 +432,28 @@ TEST(PresetFloatTest, TableCells)
     std::string in = "0.3\t\r\nnext";
     s.preset->ValuesFromText(in, false);
     EXPECT_EQ(s.preset->m_values, (std::vector<float>{0.3f, 0.0f}));
-    EXPECT_EQ(in, "next");
+    EXPECT_EQ(in, "\r\nnext") << "the line end stays for the next row";
 
     PresetSchematic<CInstPresetBool> b;
     b.preset->m_value = true;
     text.clear();
     b.preset->ValuesToText(text, true);
     EXPECT_EQ(text, "1");
+}
+
+TEST(PresetFloatTest, OutputAnswersTheLiveValueWithinTheStoredPrograms)
+{
+    PresetSchematic<CInstPresetFloat> s;
+    s.preset->SetFromHost(0, 0.5f);
+    EXPECT_FLOAT_EQ(s.preset->R2L_GetFloat(0, 0), 0.5f);
+    s.preset->m_currentProgram = 3;
+    EXPECT_EQ(s.preset->R2L_GetFloat(0, 0), 0.0f);
+
+    PresetSchematic<CInstPresetBool> b;
+    b.preset->SetFromHost(0, 1.0f);
+    EXPECT_TRUE(b.preset->R2L_GetBoolean(0, 0));
+    b.preset->m_currentProgram = -1;
+    EXPECT_FALSE(b.preset->R2L_GetBoolean(0, 0));
 }
 
 TEST(PresetFloatTest, SequencerEndpoint)

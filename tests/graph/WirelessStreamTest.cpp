@@ -74,6 +74,15 @@ TEST_F(WirelessStreamTest, InWithTwoOutsReservesItsOwnSlot)
     EXPECT_EQ(sources[0]->allocations, 1);
 }
 
+TEST_F(WirelessStreamTest, DoubleStreamInReservesRoomForFourDoubles)
+{
+    CInstWirelessIn* in = InWithOuts(kCtMonoDouble, 2);
+    int32_t counter = 0;
+    in->R2L_AllocateOffsets(7, counter, 0);
+    EXPECT_EQ(counter, 32);
+    EXPECT_EQ(in->R2L_GetOffset(7, 0), 0);
+}
+
 TEST_F(WirelessStreamTest, InWithOneOutReservesNothing)
 {
     CInstWirelessIn* in = InWithOuts(kCtMono, 1);

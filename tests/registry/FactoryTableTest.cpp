@@ -2,6 +2,7 @@
 
 #include "engine/InstPresetFloat.h"
 #include "engine/InstPresetFloatArray.h"
+#include "engine/InstPresetManager.h"
 #include "engine/InstPresetString.h"
 #include "engine/Synth.h"
 #include "graph/InstAllIn.h"
@@ -10,6 +11,7 @@
 #include "graph/ModuleContent.h"
 #include "platform/Archive.h"
 #include "primitives/system/InstDeprecated.h"
+#include "primitives/system/InstPresetBypass.h"
 
 #include <gtest/gtest.h>
 
@@ -53,6 +55,7 @@ TEST(FactoryTable, IdsCreateTheirClasses)
         {543, typeid(CInstCustom), 1},         {189, typeid(CInstPresetFloat), 189},
         {462, typeid(CInstPresetBool), 462},   {409, typeid(CInstPresetFloatArray), 409},
         {536, typeid(CInstPresetString), 536}, {7, typeid(CInstDeprecated), 1},
+        {190, typeid(CInstPresetManager), 190}, {463, typeid(CInstPresetBypass), 463},
         {1190, typeid(CInstDeprecated), 1},
     };
     for (const ClassCase& c : cases)

@@ -1,4 +1,5 @@
 #include "primitives/system/InstDeprecated.h"
+#include "primitives/system/InstPresetBypass.h"
 #include "registry/FactoryTable.h"
 
 namespace
@@ -22,4 +23,8 @@ void RegisterSystemFactories(CFactoryTable& table)
 {
     for (int typeId : kRetiredTypeIds)
         table.Register<CInstDeprecated>(typeId);
+    table.Register(CInstPresetBypass::kTypeId,
+                   [](int, CInstCustom* parent, platform::PointF position) -> CInst* {
+                       return new CInstPresetBypass(parent, position);
+                   });
 }

@@ -1,0 +1,58 @@
+#include "engine/InstTicker.h"
+
+#include "graph/ConnectorOut.h"
+#include "platform/StringTable.h"
+
+template <int N>
+CInstTicker<N>::CInstTicker(int16_t typeCode, CInstCustom* parent, platform::PointF position)
+    : CInst(typeCode, parent, position), CInstTickerBase<N>(CInst::GetSynth())
+{
+    AddToModuleAttachList();
+}
+
+template <int N> CInstTicker<N>::~CInstTicker()
+{
+    RemoveFromModuleAttachList();
+}
+
+template <int N> void CInstTicker<N>::Detach()
+{
+    CInstTickerBase<N>::Detach();
+    RemoveFromModuleAttachList();
+    CInst::Detach();
+}
+
+template <int N> void CInstTicker<N>::Attach()
+{
+    CInst::Attach();
+    CInstTickerBase<N>::Attach();
+    AddToModuleAttachList();
+}
+
+template <int N> void CInstTicker<N>::OnDetach()
+{
+    CInstTickerBase<N>::OnDetach();
+}
+
+template <int N> void CInstTicker<N>::OnAttach()
+{
+    CInstTickerBase<N>::OnAttach();
+}
+
+template <int N> void CInstTicker<N>::Tick()
+{
+    if (CConnectorOut* output = GetOutput(0))
+        output->L2R_TriggerId(NewPassId());
+}
+
+template class CInstTicker<10>;
+
+std::string CInstTicker10::GetName()
+{
+    return platform::LoadResourceString(25732);
+}
+
+std::string CInstTicker10::GetHelpText()
+{
+    return platform::LoadResourceString(25731);
+}

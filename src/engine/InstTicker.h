@@ -1,0 +1,46 @@
+#pragma once
+// A component on a central ticker: the component graph's half (links, the module's attach
+// list) joined with the ticker's half (the central ticker of period N and the engine's
+// about-to-close notice). Its Tick triggers the first output with a fresh pass id; subclasses
+// give Tick work of their own.
+
+#include "engine/InstTickerBase.h"
+#include "graph/Inst.h"
+
+constexpr int16_t kTypeIdTicker10 = 460;
+
+template <int N> class CInstTicker : public CInst, public CInstTickerBase<N>
+{
+public:
+    // Joins the ticker when the component has an engine, and the module's attach list.
+    CInstTicker(int16_t typeCode, CInstCustom* parent, platform::PointF position);
+    // Leaves the ticker, the about-to-close notice and the module's attach list.
+    ~CInstTicker() override;
+
+    // The ticker's part, the attach list, then the links.
+    void Detach() override;
+    // The links, then the ticker's part and the attach list.
+    void Attach() override;
+    void OnDetach() override;
+    void OnAttach() override;
+
+    void Tick() override;
+};
+
+class CInstTicker10 : public CInstTicker<10>
+{
+public:
+    CInstTicker10(int16_t typeCode, CInstCustom* parent, platform::PointF position)
+        : CInstTicker<10>(typeCode, parent, position)
+    {
+    }
+    CInstTicker10(CInstCustom* parent, platform::PointF position)
+        : CInstTicker10(kTypeIdTicker10, parent, position)
+    {
+    }
+
+    std::string GetName() override;
+    std::string GetHelpText() override;
+};
+
+extern template class CInstTicker<10>;

@@ -1,0 +1,273 @@
+#include "engine/PlaybackInfo.h"
+
+#include "engine/AudioEngineLock.h"
+#include "engine/Helpers.h"
+#include "engine/Synth.h"
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+namespace
+{
+
+constexpr std::array<double, kPlaybackInfoKindCount> kInitialValues = {120.0, 0.0, 0.0, 4.0,
+                                                                       4.0,   0.0, 0.0};
+
+// Generated code reads the values and their float copies at these addresses, so the store is
+// never moved or freed.
+struct PlaybackStore
+{
+    PlaybackStore() { Reset(); }
+
+    void Reset()
+    {
+        for (int32_t kind = 0; kind < kPlaybackInfoKindCount; ++kind)
+        {
+            Write(kind, kInitialValues[kind], static_cast<float>(kInitialValues[kind]));
+            changed[kind].store(false);
+            listeners[kind].clear();
+        }
+    }
+
+    // The audio code may read while the value is written: each copy is written whole.
+    void Write(int32_t kind, double value, float copy)
+    {
+        std::atomic_ref<double>(values[kind]).store(value, std::memory_order_relaxed);
+        std::atomic_ref<float>(floats[kind]).store(copy, std::memory_order_relaxed);
+    }
+    double Read(int32_t kind)
+    {
+        return std::atomic_ref<double>(values[kind]).load(std::memory_order_relaxed);
+    }
+
+    alignas(16) double values[kPlaybackInfoKindCount];
+    alignas(16) float floats[kPlaybackInfoKindCount];
+    std::atomic<bool> changed[kPlaybackInfoKindCount];
+    std::vector<IPlaybackInfoListener*> listeners[kPlaybackInfoKindCount];
+};
+
+PlaybackStore& Store()
+{
+    static PlaybackStore* store = new PlaybackStore();
+    return *store;
+}
+
+bool IsKind(int32_t kind)
+{
+    return kind >= 0 && kind < kPlaybackInfoKindCount;
+}
+
+// A float whose 32 bits are all set, the float form of true.
+float FloatMaskFromBool(bool flag)
+{
+    if (!flag)
+        return 0.0f;
+    uint32_t bits = 0xFFFFFFFFu;
+    float mask;
+    std::memcpy(&mask, &bits, sizeof(mask));
+    return mask;
+}
+
+// Marks the kind changed when the value differs, then stores both copies.
+void SetValue(int32_t kind, double value)
+{
+    PlaybackStore& store = Store();
+    if (store.Read(kind) != value)
+        store.changed[kind].store(true);
+    store.Write(kind, value, static_cast<float>(value));
+}
+
+// The bar start that follows the position; it stays as it is under a time signature that
+// gives no bar length.
+void FollowBarStart(double position, bool markChanged)
+{
+    PlaybackStore& store = Store();
+    double numerator = store.Read(kPlaybackNumerator);
+    double denominator = store.Read(kPlaybackDenominator);
+    double barStart = ComputeBarStart(position, numerator, denominator);
+    if (!std::isfinite(barStart))
+        barStart = store.Read(kPlaybackBarStart);
+    if (markChanged || store.Read(kPlaybackBarStart) != barStart)
+        store.changed[kPlaybackBarStart].store(true);
+    store.Write(kPlaybackBarStart, barStart, static_cast<float>(barStart));
+}
+
+void SetFlag(int32_t kind, bool flag)
+{
+    PlaybackStore& store = Store();
+    if (GetPlaybackFlag(kind) != flag)
+        store.changed[kind].store(true);
+    store.Write(kind, MaskFromBool(flag), FloatMaskFromBool(flag));
+}
+
+} // namespace
+
+double MaskFromBool(bool flag)
+{
+    if (!flag)
+        return 0.0;
+    uint64_t bits = ~uint64_t{0};
+    double mask;
+    std::memcpy(&mask, &bits, sizeof(mask));
+    return mask;
+}
+
+void SetPlaybackTempo(double bpm)
+{
+    SetValue(kPlaybackTempo, bpm);
+}
+
+void SetPlaybackNumerator(double numerator)
+{
+    SetValue(kPlaybackNumerator, numerator);
+}
+
+void SetPlaybackDenominator(double denominator)
+{
+    SetValue(kPlaybackDenominator, denominator);
+}
+
+void SetPlaybackBarStart(double quarterNotes)
+{
+    SetValue(kPlaybackBarStart, quarterNotes);
+}
+
+void SetHostPlaybackPosition(double quarterNotes)
+{
+    SetValue(kPlaybackPosition, quarterNotes);
+}
+
+void SetPlaybackPosition(double quarterNotes)
+{
+    SetHostPlaybackPosition(quarterNotes);
+    FollowBarStart(quarterNotes, false);
+}
+
+void AdvancePlaybackPosition(double deltaQuarterNotes)
+{
+    PlaybackStore& store = Store();
+    double position = store.Read(kPlaybackPosition) + deltaQuarterNotes;
+    store.Write(kPlaybackPosition, position, static_cast<float>(position));
+    bool moved = deltaQuarterNotes != 0.0;
+    if (moved)
+        store.changed[kPlaybackPosition].store(true);
+    FollowBarStart(position, moved);
+}
+
+void SetOfflineFlag(bool offline)
+{
+    SetFlag(kPlaybackOffline, offline);
+}
+
+void SetTransportPlayingFlag(bool playing)
+{
+    SetFlag(kPlaybackPlaying, playing);
+}
+
+double ComputeBarStart(double position, double numerator, double denominator)
+{
+    double quarterNotesPerBar = numerator / denominator * 4.0;
+    if (!std::isfinite(quarterNotesPerBar) || quarterNotesPerBar <= 0.0)
+        return std::numeric_limits<double>::quiet_NaN();
+    return std::floor(position / quarterNotesPerBar) * quarterNotesPerBar;
+}
+
+double GetPlaybackValue(int32_t kind)
+{
+    return IsKind(kind) ? Store().Read(kind) : 0.0;
+}
+
+float GetPlaybackFloat(int32_t kind)
+{
+    if (!IsKind(kind))
+        return 0.0f;
+    return std::atomic_ref<float>(Store().floats[kind]).load(std::memory_order_relaxed);
+}
+
+bool GetPlaybackFlag(int32_t kind)
+{
+    // NaN compares unequal to 0.0, so the all-ones mask reads as true.
+    return GetPlaybackValue(kind) != 0.0;
+}
+
+bool IsPlaybackInfoChanged(int32_t kind)
+{
+    return IsKind(kind) && Store().changed[kind].load();
+}
+
+const double* GetPlaybackValueAddress(int32_t kind)
+{
+    return IsKind(kind) ? &Store().values[kind] : nullptr;
+}
+
+const float* GetPlaybackFloatAddress(int32_t kind)
+{
+    return IsKind(kind) ? &Store().floats[kind] : nullptr;
+}
+
+void AddPlaybackInfoListener(int32_t kind, IPlaybackInfoListener* listener)
+{
+    if (!IsKind(kind) || !listener)
+        return;
+    AudioEngineGuard lock;
+    auto& list = Store().listeners[kind];
+    if (std::find(list.begin(), list.end(), listener) == list.end())
+        list.push_back(listener);
+}
+
+void RemovePlaybackInfoListener(int32_t kind, IPlaybackInfoListener* listener)
+{
+    if (!IsKind(kind))
+        return;
+    AudioEngineGuard lock;
+    RemoveFromVector(Store().listeners[kind], listener);
+}
+
+size_t CountPlaybackInfoListeners(int32_t kind)
+{
+    if (!IsKind(kind))
+        return 0;
+    AudioEngineGuard lock;
+    return Store().listeners[kind].size();
+}
+
+void NotifyPlaybackInfoListeners()
+{
+    AudioEngineGuard lock;
+    PlaybackStore& store = Store();
+    bool passTaken = false;
+    int32_t passId = 0;
+    for (int32_t kind = 0; kind < kPlaybackInfoKindCount; ++kind)
+    {
+        if (!store.changed[kind].exchange(false))
+            continue;
+        // A listener may add or remove listeners; one removed meanwhile is not called.
+        std::vector<IPlaybackInfoListener*> listeners = store.listeners[kind];
+        for (IPlaybackInfoListener* listener : listeners)
+        {
+            const auto& live = store.listeners[kind];
+            if (std::find(live.begin(), live.end(), listener) == live.end())
+                continue;
+            if (!passTaken)
+            {
+                CSynth* engine = listener->GetListenerEngine();
+                if (!engine)
+                    continue;
+                passId = ++engine->m_passId;
+                passTaken = true;
+            }
+            listener->OnPlaybackInfo(kind, passId);
+        }
+    }
+}
+
+void ResetPlaybackInfo()
+{
+    AudioEngineGuard lock;
+    Store().Reset();
+}

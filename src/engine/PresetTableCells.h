@@ -1,0 +1,30 @@
+#pragma once
+// The cell operations of the preset table text: tab-separated cells on CR LF lines, strings
+// escaped so that tabs and line breaks inside them keep the layout. Each Take/Parse operation
+// consumes what it reads from the front of the text.
+
+#include <string>
+#include <vector>
+
+// Skips blanks and tabs, then takes the cell up to the next tab, carriage return or line feed
+// (which stays in the text) and unescapes it. When the text then starts with a line end, or
+// is empty, the cell is the default and only the blanks are consumed.
+std::string TakeTableCell(std::string& text, const std::string& fallback);
+// Cuts the text up to, not including, the first carriage return or line feed.
+void TakeRestOfLine(std::string& text);
+// Skips blanks and tabs (not line ends) and takes the longest run of digits, "-" and "+";
+// the default when the run is empty.
+int ParseIntCell(std::string& text, int fallback);
+// The same with digits, "-", "+", "e", "E" and ".".
+float ParseFloatCell(std::string& text, float fallback);
+// ParseFloatCell on 1 and 0: true when the number is above 0.
+bool ParseBoolCell(std::string& text, bool fallback);
+// Removes leading blanks, tabs, carriage returns and line feeds.
+void SkipWhiteSpace(std::string& text);
+
+// "%.6f"; "1" or "0"; the escaped string.
+void AppendFloatText(std::string& text, float value);
+void AppendBoolText(std::string& text, bool value);
+void AppendStringText(std::string& text, const std::string& value);
+// The escaped strings separated by single tabs.
+void StringVectorToText(std::string& text, const std::vector<std::string>& values);

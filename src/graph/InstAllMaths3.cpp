@@ -1,0 +1,482 @@
+#include "graph/InstAllMaths3.h"
+
+#include "engine/AudioEngineLock.h"
+#include "graph/ConnectorIn.h"
+#include "graph/ConnectorOut.h"
+#include "registry/ConnectorTypes.h"
+
+#include <algorithm>
+#include <bit>
+#include <utility>
+
+namespace
+{
+
+// An input as the array requests see it: an array of the element type, or one scalar that
+// stands at every position.
+template <typename T> struct ArrayOperand
+{
+    bool isArray = false;
+    std::vector<T> elements;
+    T scalar{};
+
+    size_t Length() const { return isArray ? elements.size() : 0; }
+    // The operand at the position and whether it is present: past the end of an array it is
+    // the empty value and absent.
+    std::pair<T, bool> At(size_t position) const
+    {
+        if (!isArray)
+            return {scalar, true};
+        if (position < elements.size())
+            return {elements[position], true};
+        return {T{}, false};
+    }
+};
+
+template <typename Result, typename First, typename Second, typename Compute>
+std::vector<Result> CombineOperands(const ArrayOperand<First>& first,
+                                    const ArrayOperand<Second>& second, Compute compute)
+{
+    const size_t length = std::max(first.Length(), second.Length());
+    std::vector<Result> result;
+    result.reserve(length);
+    for (size_t position = 0; position < length; ++position)
+    {
+        auto [a, hasA] = first.At(position);
+        auto [b, hasB] = second.At(position);
+        result.push_back(compute(a, b, hasA, hasB));
+    }
+    return result;
+}
+
+bool IsNumberType(int type)
+{
+    return type == kCtFloat || type == kCtInt || type == kCtBoolean;
+}
+
+bool IsIntegerType(int type)
+{
+    return type == kCtInt || type == kCtBoolean;
+}
+
+// A float array element as an integer: nudged away from zero by 0.00001 before truncation, so
+// that 2.99999 gives 3.
+int32_t FloatElementToInt(float value)
+{
+    constexpr float kNudge = 0.00001f;
+    return TruncateToInt32(value < 0.0f ? value - kNudge : value + kNudge);
+}
+
+} // namespace
+
+CInstAllMaths3::CInstAllMaths3(int16_t typeCode, CInstCustom* parent, platform::PointF position)
+    : CInstAllBase(typeCode, parent, position)
+{
+}
+
+CInstAllMaths3::~CInstAllMaths3() = default;
+
+bool CInstAllMaths3::Serves(int index, int type)
+{
+    CConnectorOut* output = GetOutput(index);
+    return output != nullptr && output->GetType() == type;
+}
+
+int CInstAllMaths3::InputType(int index)
+{
+    CConnectorIn* input = GetInput(index);
+    return input != nullptr ? input->GetType() : 0;
+}
+
+int32_t CInstAllMaths3::BooleanAsInt(bool value) const
+{
+    if (!value)
+        return 0;
+    return m_trueIsAllBits ? -1 : 1;
+}
+
+int32_t CInstAllMaths3::ReadInt(int index, int32_t passId)
+{
+    CConnectorIn* input = GetInput(index);
+    if (input == nullptr)
+        return 0;
+    if (input->GetType() == kCtBoolean)
+        return BooleanAsInt(input->GetBoolean(passId));
+    return input->GetInt(passId);
+}
+
+float CInstAllMaths3::ReadFloat(int index, int32_t passId)
+{
+    CConnectorIn* input = GetInput(index);
+    if (input == nullptr)
+        return 0.0f;
+    if (input->GetType() != kCtBoolean)
+        return input->GetFloat(passId);
+    if (!input->GetBoolean(passId))
+        return 0.0f;
+    // All 32 bits set: the and component combines bit patterns, so a true masks nothing away.
+    return m_trueIsAllBits ? std::bit_cast<float>(0xFFFFFFFFu) : 1.0f;
+}
+
+platform::PointF CInstAllMaths3::ReadPoint(int index, int32_t passId)
+{
+    const int type = InputType(index);
+    if (type == kCtPoint)
+        return GetInput(index)->GetPoint(passId);
+    if (IsNumberType(type))
+    {
+        float value = ReadFloat(index, passId);
+        return {value, value};
+    }
+    return {};
+}
+
+std::string CInstAllMaths3::ReadString(int index, int32_t passId)
+{
+    CConnectorIn* input = GetInput(index);
+    return input != nullptr ? input->GetString(passId) : std::string();
+}
+
+void CInstAllMaths3::L2R_TriggerId(int32_t passId, int)
+{
+    if (!m_outputs.empty())
+        m_outputs.front()->L2R_TriggerId(passId);
+}
+
+// Scalars, computed on every request
+// ---------------------------------------------------------------
+
+bool CInstAllMaths3::R2L_GetBoolean(int32_t passId, int index)
+{
+    if (!Serves(index, kCtBoolean))
+        return CInstAllBase::R2L_GetBoolean(passId, index);
+    CConnectorIn* first = GetInput(0);
+    CConnectorIn* second = GetInput(1);
+    bool a = first != nullptr && first->GetBoolean(passId);
+    bool b = second != nullptr && second->GetBoolean(passId);
+    PrepareCompute();
+    return ComputeBoolean(a, b, true, true);
+}
+
+int32_t CInstAllMaths3::R2L_GetInt(int32_t passId, int index)
+{
+    if (!Serves(index, kCtInt))
+        return CInstAllBase::R2L_GetInt(passId, index);
+    int32_t a = ReadInt(0, passId);
+    int32_t b = ReadInt(1, passId);
+    PrepareCompute();
+    return ComputeInt(a, b, true, true);
+}
+
+float CInstAllMaths3::R2L_GetFloat(int32_t passId, int index)
+{
+    if (!Serves(index, kCtFloat))
+        return CInstAllBase::R2L_GetFloat(passId, index);
+    float a = ReadFloat(0, passId);
+    float b = ReadFloat(1, passId);
+    PrepareCompute();
+    return ComputeFloat(a, b, true, true);
+}
+
+std::string CInstAllMaths3::R2L_GetString(int32_t passId, int index)
+{
+    if (!Serves(index, kCtString))
+        return CInstAllBase::R2L_GetString(passId, index);
+    PrepareCompute();
+    const bool firstIsNumber = IsIntegerType(InputType(0));
+    if (!firstIsNumber && !IsIntegerType(InputType(1)))
+    {
+        std::string a = ReadString(0, passId);
+        std::string b = ReadString(1, passId);
+        return ComputeString(a, b, true, true);
+    }
+    const int numberInput = firstIsNumber ? 0 : 1;
+    int32_t number = ReadInt(numberInput, passId);
+    std::string text = ReadString(1 - numberInput, passId);
+    return ComputeIntString(number, text, true, true);
+}
+
+platform::PointF CInstAllMaths3::R2L_GetPoint(int32_t passId, int index)
+{
+    if (!Serves(index, kCtPoint))
+        return CInstAllBase::R2L_GetPoint(passId, index);
+    platform::PointF a = ReadPoint(0, passId);
+    platform::PointF b = ReadPoint(1, passId);
+    PrepareCompute();
+    return ComputePoint(a, b, true, true);
+}
+
+// Cached results ---------------------------------------------------------------------------------
+
+platform::RectF* CInstAllMaths3::R2L_GetArea(int32_t passId, int index)
+{
+    if (!Serves(index, kCtArea))
+        return CInstAllBase::R2L_GetArea(passId, index);
+    if (platform::RectF* cached = m_cache.Find<platform::RectF>(passId))
+        return cached;
+    m_cache.BeginPass(passId);
+    const int areaInput = InputType(0) == kCtArea ? 0 : 1;
+    const int operandInput = 1 - areaInput;
+    platform::RectF* areaValue =
+        GetInput(areaInput) != nullptr ? GetInput(areaInput)->GetArea(passId) : nullptr;
+    platform::RectF area = areaValue != nullptr ? *areaValue : platform::RectF();
+    PrepareCompute();
+    platform::RectF result = InputType(operandInput) == kCtPoint
+                                 ? ComputeAreaPoint(area, ReadPoint(operandInput, passId))
+                                 : ComputeAreaFloat(area, ReadFloat(operandInput, passId));
+    return &m_cache.Store(result);
+}
+
+CInst::FloatArray* CInstAllMaths3::R2L_GetFloatArray(int32_t passId, int index)
+{
+    if (!Serves(index, kCtFloatArray))
+        return CInstAllBase::R2L_GetFloatArray(passId, index);
+    if (FloatArray* cached = m_cache.Find<FloatArray>(passId))
+        return cached;
+    m_cache.BeginPass(passId);
+    PrepareCompute();
+    AudioEngineGuard lock;
+    auto operand = [&](int input)
+    {
+        ArrayOperand<float> result;
+        switch (InputType(input))
+        {
+        case kCtFloatArray:
+            result.isArray = true;
+            if (FloatArray* values = GetInput(input)->GetFloatArray(passId))
+                result.elements = *values;
+            break;
+        case kCtIntArray:
+            result.isArray = true;
+            if (IntArray* values = GetInput(input)->GetIntArray(passId))
+                result.elements.assign(values->begin(), values->end());
+            break;
+        case kCtFloat:
+        case kCtInt:
+        case kCtBoolean:
+            result.scalar = ReadFloat(input, passId);
+            break;
+        default:
+            break;
+        }
+        return result;
+    };
+    ArrayOperand<float> first = operand(0);
+    ArrayOperand<float> second = operand(1);
+    return &m_cache.Store(CombineOperands<float>(first, second,
+                                                 [this](float a, float b, bool hasA, bool hasB)
+                                                 { return ComputeFloat(a, b, hasA, hasB); }));
+}
+
+CInst::IntArray* CInstAllMaths3::R2L_GetIntArray(int32_t passId, int index)
+{
+    if (!Serves(index, kCtIntArray))
+        return CInstAllBase::R2L_GetIntArray(passId, index);
+    if (IntArray* cached = m_cache.Find<IntArray>(passId))
+        return cached;
+    m_cache.BeginPass(passId);
+    PrepareCompute();
+    AudioEngineGuard lock;
+    auto operand = [&](int input)
+    {
+        ArrayOperand<int32_t> result;
+        switch (InputType(input))
+        {
+        case kCtIntArray:
+            result.isArray = true;
+            if (IntArray* values = GetInput(input)->GetIntArray(passId))
+                result.elements = *values;
+            break;
+        case kCtFloatArray:
+            result.isArray = true;
+            if (FloatArray* values = GetInput(input)->GetFloatArray(passId))
+                for (float value : *values)
+                    result.elements.push_back(FloatElementToInt(value));
+            break;
+        case kCtFloat:
+        case kCtInt:
+        case kCtBoolean:
+            result.scalar = ReadInt(input, passId);
+            break;
+        default:
+            break;
+        }
+        return result;
+    };
+    ArrayOperand<int32_t> first = operand(0);
+    ArrayOperand<int32_t> second = operand(1);
+    return &m_cache.Store(
+        CombineOperands<int32_t>(first, second,
+                                 [this](int32_t a, int32_t b, bool hasA, bool hasB)
+                                 { return ComputeInt(a, b, hasA, hasB); }));
+}
+
+CInst::PointArray* CInstAllMaths3::R2L_GetPointArray(int32_t passId, int index)
+{
+    if (!Serves(index, kCtPointArray))
+        return CInstAllBase::R2L_GetPointArray(passId, index);
+    if (PointArray* cached = m_cache.Find<PointArray>(passId))
+        return cached;
+    m_cache.BeginPass(passId);
+    PrepareCompute();
+    AudioEngineGuard lock;
+    auto operand = [&](int input)
+    {
+        ArrayOperand<platform::PointF> result;
+        switch (InputType(input))
+        {
+        case kCtPointArray:
+            result.isArray = true;
+            if (PointArray* values = GetInput(input)->GetPointArray(passId))
+                result.elements = *values;
+            break;
+        case kCtFloatArray:
+            result.isArray = true;
+            if (FloatArray* values = GetInput(input)->GetFloatArray(passId))
+                for (float value : *values)
+                    result.elements.push_back({value, value});
+            break;
+        case kCtIntArray:
+            result.isArray = true;
+            if (IntArray* values = GetInput(input)->GetIntArray(passId))
+                for (int32_t value : *values)
+                    result.elements.push_back(
+                        {static_cast<float>(value), static_cast<float>(value)});
+            break;
+        default:
+            result.scalar = ReadPoint(input, passId);
+            break;
+        }
+        return result;
+    };
+    ArrayOperand<platform::PointF> first = operand(0);
+    ArrayOperand<platform::PointF> second = operand(1);
+    return &m_cache.Store(CombineOperands<platform::PointF>(
+        first, second,
+        [this](platform::PointF a, platform::PointF b, bool hasA, bool hasB)
+        { return ComputePoint(a, b, hasA, hasB); }));
+}
+
+CInst::StringArray* CInstAllMaths3::R2L_GetStringArray(int32_t passId, int index)
+{
+    if (!Serves(index, kCtStringArray))
+        return CInstAllBase::R2L_GetStringArray(passId, index);
+    if (StringArray* cached = m_cache.Find<StringArray>(passId))
+        return cached;
+    m_cache.BeginPass(passId);
+    PrepareCompute();
+    AudioEngineGuard lock;
+    auto isIntegerInput = [&](int input)
+    {
+        int type = InputType(input);
+        return IsIntegerType(type) || type == kCtIntArray;
+    };
+    // A string input: its array, or a String's string, or the empty string.
+    auto textOperand = [&](int input, bool arrayWhenTyped)
+    {
+        ArrayOperand<std::string> result;
+        CConnectorIn* connector = GetInput(input);
+        if (connector == nullptr)
+            return result;
+        const int type = connector->GetType();
+        if (arrayWhenTyped && type != kCtStringArray)
+        {
+            if (type == kCtString)
+                result.scalar = connector->GetString(passId);
+            return result;
+        }
+        StringArray* values = connector->GetStringArray(passId);
+        if (values != nullptr || arrayWhenTyped)
+        {
+            result.isArray = true;
+            if (values != nullptr)
+                result.elements = *values;
+        }
+        else if (type == kCtString)
+        {
+            result.scalar = connector->GetString(passId);
+        }
+        return result;
+    };
+    if (!isIntegerInput(0) && !isIntegerInput(1))
+    {
+        ArrayOperand<std::string> first = textOperand(0, true);
+        ArrayOperand<std::string> second = textOperand(1, true);
+        return &m_cache.Store(CombineOperands<std::string>(
+            first, second,
+            [this](const std::string& a, const std::string& b, bool hasA, bool hasB)
+            { return ComputeString(a, b, hasA, hasB); }));
+    }
+    // An integer input with a string input: each counts as an array when its array getter
+    // gives one, whatever its type.
+    const int numberInput = isIntegerInput(0) ? 0 : 1;
+    ArrayOperand<int32_t> numbers;
+    if (CConnectorIn* connector = GetInput(numberInput))
+    {
+        if (IntArray* values = connector->GetIntArray(passId))
+        {
+            numbers.isArray = true;
+            numbers.elements = *values;
+        }
+        else if (IsIntegerType(connector->GetType()))
+        {
+            numbers.scalar = ReadInt(numberInput, passId);
+        }
+    }
+    ArrayOperand<std::string> texts = textOperand(1 - numberInput, false);
+    return &m_cache.Store(CombineOperands<std::string>(
+        numbers, texts,
+        [this](int32_t number, const std::string& text, bool hasNumber, bool hasText)
+        { return ComputeIntString(number, text, hasNumber, hasText); }));
+}
+
+// Compute operations -----------------------------------------------------------------------------
+
+void CInstAllMaths3::PrepareCompute() {}
+
+std::string CInstAllMaths3::ComputeIntString(int32_t, const std::string&, bool, bool)
+{
+    return {};
+}
+
+std::string CInstAllMaths3::ComputeString(const std::string&, const std::string&, bool, bool)
+{
+    return {};
+}
+
+float CInstAllMaths3::ComputeFloat(float, float, bool, bool)
+{
+    return 0.0f;
+}
+
+bool CInstAllMaths3::ComputeBoolean(bool first, bool second, bool a, bool b)
+{
+    return ComputeInt(BooleanAsInt(first), BooleanAsInt(second), a, b) != 0;
+}
+
+int32_t CInstAllMaths3::ComputeInt(int32_t first, int32_t second, bool a, bool b)
+{
+    return TruncateToInt32(
+        ComputeFloat(static_cast<float>(first), static_cast<float>(second), a, b));
+}
+
+platform::PointF CInstAllMaths3::ComputePoint(platform::PointF first, platform::PointF second,
+                                              bool a, bool b)
+{
+    return {ComputeFloat(first.X, second.X, a, b), ComputeFloat(first.Y, second.Y, a, b)};
+}
+
+platform::RectF CInstAllMaths3::ComputeAreaPoint(const platform::RectF& area,
+                                                 platform::PointF point)
+{
+    return {ComputeFloat(area.X, point.X, true, true), ComputeFloat(area.Y, point.Y, true, true),
+            ComputeFloat(area.Width, point.X, true, true),
+            ComputeFloat(area.Height, point.Y, true, true)};
+}
+
+platform::RectF CInstAllMaths3::ComputeAreaFloat(const platform::RectF& area, float value)
+{
+    return {ComputeFloat(area.X, value, true, true), ComputeFloat(area.Y, value, true, true),
+            ComputeFloat(area.Width, value, true, true),
+            ComputeFloat(area.Height, value, true, true)};
+}

@@ -1,0 +1,374 @@
+#include "engine/PlaybackInfo.h"
+
+#include "engine/Synth.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace
+{
+
+struct Call
+{
+    int32_t kind;
+    int32_t passId;
+    std::string name;
+};
+
+class RecordingListener : public IPlaybackInfoListener
+{
+public:
+    RecordingListener(CSynth* synth, std::vector<Call>& log, std::string name)
+        : IPlaybackInfoListener(synth), m_log(log), m_name(std::move(name))
+    {
+    }
+    void OnPlaybackInfo(int32_t kind, int32_t passId) override
+    {
+        m_log.push_back({kind, passId, m_name});
+        if (onCall)
+            onCall();
+    }
+    std::function<void()> onCall;
+
+private:
+    std::vector<Call>& m_log;
+    std::string m_name;
+};
+
+class PlaybackInfo : public ::testing::Test
+{
+protected:
+    PlaybackInfo() { ResetPlaybackInfo(); }
+    ~PlaybackInfo() override { ResetPlaybackInfo(); }
+
+    // Forgets the changes that the set-up made.
+    void ClearChanges()
+    {
+        NotifyPlaybackInfoListeners();
+        log.clear();
+    }
+
+    std::vector<Call> log;
+};
+
+uint64_t Bits(double value)
+{
+    uint64_t bits;
+    std::memcpy(&bits, &value, sizeof(bits));
+    return bits;
+}
+
+uint32_t Bits(float value)
+{
+    uint32_t bits;
+    std::memcpy(&bits, &value, sizeof(bits));
+    return bits;
+}
+
+TEST_F(PlaybackInfo, StartsWithTheInitialValuesUnchanged)
+{
+    const double initial[kPlaybackInfoKindCount] = {120.0, 0.0, 0.0, 4.0, 4.0, 0.0, 0.0};
+    for (int32_t kind = 0; kind < kPlaybackInfoKindCount; ++kind)
+    {
+        SCOPED_TRACE(kind);
+        EXPECT_EQ(GetPlaybackValue(kind), initial[kind]);
+        EXPECT_EQ(GetPlaybackFloat(kind), static_cast<float>(initial[kind]));
+        EXPECT_FALSE(IsPlaybackInfoChanged(kind));
+    }
+}
+
+TEST_F(PlaybackInfo, ValuesKeepTheirAddresses)
+{
+    const double* tempo = GetPlaybackValueAddress(kPlaybackTempo);
+    const float* tempoFloat = GetPlaybackFloatAddress(kPlaybackTempo);
+    SetPlaybackTempo(98.5);
+    ResetPlaybackInfo();
+    SetPlaybackTempo(140.0);
+    EXPECT_EQ(GetPlaybackValueAddress(kPlaybackTempo), tempo);
+    EXPECT_EQ(*tempo, 140.0);
+    EXPECT_EQ(*tempoFloat, 140.0f);
+    EXPECT_EQ(GetPlaybackValueAddress(kPlaybackInfoKindCount), nullptr);
+    EXPECT_EQ(GetPlaybackFloatAddress(-1), nullptr);
+}
+
+TEST_F(PlaybackInfo, SettersMarkAChangeOnlyForANewValue)
+{
+    struct Case
+    {
+        int32_t kind;
+        void (*set)(double);
+        double value;
+    };
+    const Case cases[] = {
+        {kPlaybackTempo, SetPlaybackTempo, 133.25},
+        {kPlaybackNumerator, SetPlaybackNumerator, 7.0},
+        {kPlaybackDenominator, SetPlaybackDenominator, 8.0},
+        {kPlaybackBarStart, SetPlaybackBarStart, 16.0},
+        {kPlaybackPosition, SetHostPlaybackPosition, 17.5},
+    };
+    for (const Case& test : cases)
+    {
+        SCOPED_TRACE(test.kind);
+        ClearChanges();
+        test.set(GetPlaybackValue(test.kind));
+        EXPECT_FALSE(IsPlaybackInfoChanged(test.kind));
+        test.set(test.value);
+        EXPECT_TRUE(IsPlaybackInfoChanged(test.kind));
+        EXPECT_EQ(GetPlaybackValue(test.kind), test.value);
+        EXPECT_EQ(GetPlaybackFloat(test.kind), static_cast<float>(test.value));
+    }
+}
+
+TEST_F(PlaybackInfo, HostPositionLeavesTheBarStartAlone)
+{
+    SetHostPlaybackPosition(9.5);
+    EXPECT_EQ(GetPlaybackValue(kPlaybackBarStart), 0.0);
+    EXPECT_FALSE(IsPlaybackInfoChanged(kPlaybackBarStart));
+}
+
+TEST_F(PlaybackInfo, BarStartFollowsThePositionInBarsOfTheTimeSignature)
+{
+    struct Case
+    {
+        double numerator;
+        double denominator;
+        double position;
+        double barStart;
+    };
+    const Case cases[] = {
+        {4, 4, 9.5, 8.0}, {6, 8, 9.5, 9.0}, {3, 4, 7.0, 6.0},
+        {4, 4, 8.0, 8.0}, {4, 4, 0.5, 0.0}, {4, 4, -1.0, -4.0},
+    };
+    for (const Case& test : cases)
+    {
+        SCOPED_TRACE(test.position);
+        EXPECT_EQ(ComputeBarStart(test.position, test.numerator, test.denominator), test.barStart);
+        SetPlaybackNumerator(test.numerator);
+        SetPlaybackDenominator(test.denominator);
+        SetPlaybackPosition(test.position);
+        EXPECT_EQ(GetPlaybackValue(kPlaybackPosition), test.position);
+        EXPECT_EQ(GetPlaybackValue(kPlaybackBarStart), test.barStart);
+        EXPECT_EQ(GetPlaybackFloat(kPlaybackBarStart), static_cast<float>(test.barStart));
+    }
+}
+
+TEST_F(PlaybackInfo, PositionMarksTheBarStartOnlyWhenItMoves)
+{
+    SetPlaybackPosition(9.5);
+    EXPECT_TRUE(IsPlaybackInfoChanged(kPlaybackBarStart));
+    ClearChanges();
+    SetPlaybackPosition(10.5);
+    EXPECT_TRUE(IsPlaybackInfoChanged(kPlaybackPosition));
+    EXPECT_FALSE(IsPlaybackInfoChanged(kPlaybackBarStart));
+}
+
+TEST_F(PlaybackInfo, ATimeSignatureWithoutBarLengthKeepsTheBarStart)
+{
+    SetPlaybackPosition(9.5);
+    ClearChanges();
+    for (double denominator : {0.0, -4.0})
+    {
+        SetPlaybackDenominator(denominator);
+        SetPlaybackPosition(13.0);
+        EXPECT_EQ(GetPlaybackValue(kPlaybackBarStart), 8.0);
+        EXPECT_FALSE(IsPlaybackInfoChanged(kPlaybackBarStart));
+    }
+    SetPlaybackNumerator(0.0);
+    SetPlaybackDenominator(4.0);
+    AdvancePlaybackPosition(1.0);
+    EXPECT_EQ(GetPlaybackValue(kPlaybackBarStart), 8.0);
+}
+
+TEST_F(PlaybackInfo, AdvanceByZeroMarksNothing)
+{
+    SetPlaybackPosition(5.0);
+    ClearChanges();
+    AdvancePlaybackPosition(0.0);
+    EXPECT_FALSE(IsPlaybackInfoChanged(kPlaybackPosition));
+    EXPECT_FALSE(IsPlaybackInfoChanged(kPlaybackBarStart));
+    EXPECT_EQ(GetPlaybackValue(kPlaybackPosition), 5.0);
+}
+
+TEST_F(PlaybackInfo, AdvanceMarksPositionAndBarStartEvenWithinOneBar)
+{
+    SetPlaybackPosition(5.0);
+    ClearChanges();
+    AdvancePlaybackPosition(0.25);
+    EXPECT_EQ(GetPlaybackValue(kPlaybackPosition), 5.25);
+    EXPECT_EQ(GetPlaybackValue(kPlaybackBarStart), 4.0);
+    EXPECT_TRUE(IsPlaybackInfoChanged(kPlaybackPosition));
+    EXPECT_TRUE(IsPlaybackInfoChanged(kPlaybackBarStart));
+    AdvancePlaybackPosition(3.0);
+    EXPECT_EQ(GetPlaybackValue(kPlaybackBarStart), 8.0);
+}
+
+TEST_F(PlaybackInfo, FlagsAreStoredAsMasks)
+{
+    EXPECT_EQ(Bits(MaskFromBool(true)), ~uint64_t{0});
+    EXPECT_EQ(MaskFromBool(false), 0.0);
+    struct Case
+    {
+        int32_t kind;
+        void (*set)(bool);
+    };
+    for (const Case& test :
+         {Case{kPlaybackOffline, SetOfflineFlag}, Case{kPlaybackPlaying, SetTransportPlayingFlag}})
+    {
+        SCOPED_TRACE(test.kind);
+        ClearChanges();
+        test.set(false);
+        EXPECT_FALSE(IsPlaybackInfoChanged(test.kind));
+        test.set(true);
+        EXPECT_TRUE(IsPlaybackInfoChanged(test.kind));
+        EXPECT_TRUE(GetPlaybackFlag(test.kind));
+        EXPECT_EQ(Bits(GetPlaybackValue(test.kind)), ~uint64_t{0});
+        EXPECT_EQ(Bits(GetPlaybackFloat(test.kind)), 0xFFFFFFFFu);
+        ClearChanges();
+        test.set(true);
+        EXPECT_FALSE(IsPlaybackInfoChanged(test.kind));
+        test.set(false);
+        EXPECT_TRUE(IsPlaybackInfoChanged(test.kind));
+        EXPECT_FALSE(GetPlaybackFlag(test.kind));
+        EXPECT_EQ(Bits(GetPlaybackValue(test.kind)), 0u);
+        EXPECT_EQ(Bits(GetPlaybackFloat(test.kind)), 0u);
+    }
+}
+
+TEST_F(PlaybackInfo, AListenerAddedTwiceIsCalledOnce)
+{
+    CSynth synth;
+    RecordingListener listener(&synth, log, "a");
+    AddPlaybackInfoListener(kPlaybackTempo, &listener);
+    AddPlaybackInfoListener(kPlaybackTempo, &listener);
+    EXPECT_EQ(CountPlaybackInfoListeners(kPlaybackTempo), 1u);
+    SetPlaybackTempo(90.0);
+    NotifyPlaybackInfoListeners();
+    EXPECT_EQ(log.size(), 1u);
+}
+
+TEST_F(PlaybackInfo, TwoChangesBeforeOneNotificationCallOnceWithTheLatestValue)
+{
+    CSynth synth;
+    RecordingListener listener(&synth, log, "a");
+    double seen = 0.0;
+    listener.onCall = [&]() { seen = GetPlaybackValue(kPlaybackTempo); };
+    AddPlaybackInfoListener(kPlaybackTempo, &listener);
+    SetPlaybackTempo(90.0);
+    SetPlaybackTempo(100.0);
+    NotifyPlaybackInfoListeners();
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_EQ(log[0].kind, kPlaybackTempo);
+    EXPECT_EQ(seen, 100.0);
+    EXPECT_FALSE(IsPlaybackInfoChanged(kPlaybackTempo));
+    NotifyPlaybackInfoListeners();
+    EXPECT_EQ(log.size(), 1u);
+}
+
+TEST_F(PlaybackInfo, OneNotificationCallsEveryListenerWithOnePassIdInKindOrder)
+{
+    CSynth first;
+    CSynth second;
+    first.m_passId = 41;
+    second.m_passId = 700;
+    RecordingListener signature(&first, log, "signature");
+    RecordingListener tempo(&second, log, "tempo");
+    RecordingListener playing(&second, log, "playing");
+    AddPlaybackInfoListener(kPlaybackPlaying, &playing);
+    AddPlaybackInfoListener(kPlaybackDenominator, &signature);
+    AddPlaybackInfoListener(kPlaybackNumerator, &signature);
+    AddPlaybackInfoListener(kPlaybackTempo, &tempo);
+    SetTransportPlayingFlag(true);
+    SetPlaybackNumerator(3.0);
+    SetPlaybackDenominator(8.0);
+    SetPlaybackTempo(80.0);
+    NotifyPlaybackInfoListeners();
+    // The tempo listener comes first, so its engine gives the pass id.
+    std::vector<std::pair<int32_t, std::string>> order;
+    for (const Call& call : log)
+    {
+        order.push_back({call.kind, call.name});
+        EXPECT_EQ(call.passId, 701);
+    }
+    const std::vector<std::pair<int32_t, std::string>> expected = {
+        {kPlaybackTempo, "tempo"},
+        {kPlaybackNumerator, "signature"},
+        {kPlaybackDenominator, "signature"},
+        {kPlaybackPlaying, "playing"}};
+    EXPECT_EQ(order, expected);
+    EXPECT_EQ(second.m_passId.load(), 701);
+    EXPECT_EQ(first.m_passId.load(), 41);
+}
+
+TEST_F(PlaybackInfo, ListenersWithoutEngineWaitForAPassId)
+{
+    CSynth synth;
+    synth.m_passId = 9;
+    RecordingListener loose(nullptr, log, "loose");
+    RecordingListener owned(&synth, log, "owned");
+    RecordingListener looseLater(nullptr, log, "looseLater");
+    AddPlaybackInfoListener(kPlaybackTempo, &loose);
+    AddPlaybackInfoListener(kPlaybackTempo, &owned);
+    AddPlaybackInfoListener(kPlaybackTempo, &looseLater);
+    SetPlaybackTempo(60.0);
+    NotifyPlaybackInfoListeners();
+    ASSERT_EQ(log.size(), 2u);
+    EXPECT_EQ(log[0].name, "owned");
+    EXPECT_EQ(log[1].name, "looseLater");
+    EXPECT_EQ(log[1].passId, 10);
+}
+
+TEST_F(PlaybackInfo, RemovingKeepsTheOrderOfTheOthers)
+{
+    CSynth synth;
+    RecordingListener a(&synth, log, "a");
+    RecordingListener b(&synth, log, "b");
+    RecordingListener c(&synth, log, "c");
+    for (RecordingListener* listener : {&a, &b, &c})
+        AddPlaybackInfoListener(kPlaybackPosition, listener);
+    RemovePlaybackInfoListener(kPlaybackPosition, &a);
+    RemovePlaybackInfoListener(kPlaybackPosition, &a);
+    AddPlaybackInfoListener(kPlaybackPosition, &a);
+    SetHostPlaybackPosition(1.0);
+    NotifyPlaybackInfoListeners();
+    ASSERT_EQ(log.size(), 3u);
+    EXPECT_EQ(log[0].name, "b");
+    EXPECT_EQ(log[1].name, "c");
+    EXPECT_EQ(log[2].name, "a");
+}
+
+TEST_F(PlaybackInfo, AListenerRemovedDuringANotificationIsNotCalled)
+{
+    CSynth synth;
+    RecordingListener first(&synth, log, "first");
+    auto second = std::make_unique<RecordingListener>(&synth, log, "second");
+    first.onCall = [&]()
+    {
+        RemovePlaybackInfoListener(kPlaybackTempo, second.get());
+        second.reset();
+    };
+    AddPlaybackInfoListener(kPlaybackTempo, &first);
+    AddPlaybackInfoListener(kPlaybackTempo, second.get());
+    SetPlaybackTempo(75.0);
+    NotifyPlaybackInfoListeners();
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_EQ(log[0].name, "first");
+}
+
+TEST_F(PlaybackInfo, KindsOutOfRangeAreIgnored)
+{
+    CSynth synth;
+    RecordingListener listener(&synth, log, "a");
+    AddPlaybackInfoListener(kPlaybackInfoKindCount, &listener);
+    AddPlaybackInfoListener(-1, &listener);
+    EXPECT_EQ(CountPlaybackInfoListeners(kPlaybackInfoKindCount), 0u);
+    EXPECT_EQ(GetPlaybackValue(kPlaybackInfoKindCount), 0.0);
+    EXPECT_FALSE(IsPlaybackInfoChanged(-1));
+}
+
+} // namespace
