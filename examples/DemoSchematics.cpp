@@ -1,9 +1,10 @@
 #include "DemoSchematics.h"
 
 #include "engine/ContainerWriter.h"
+#include "engine/InstPresetFloat.h"
+#include "engine/InstPresetManager.h"
 #include "engine/Synth.h"
 #include "graph/InstCustom.h"
-#include "graph/Link.h"
 #include "graph/ModuleContent.h"
 #include "graph/SchematicHeader.h"
 #include "platform/Archive.h"
@@ -17,7 +18,6 @@ namespace
 // Type ids of the components the demos are made of.
 constexpr int kMonoInputPin = 75;
 constexpr int kMonoOutputPin = 9;
-constexpr int kFloatPreset = 189;
 
 // The tone: a phase in turns advanced by the frequency of "Pitch" (four octaves up from
 // 110 Hz at 44,100 Hz), a sine of it scaled by "Level" on both outputs.
@@ -41,14 +41,6 @@ CInst* AddComponent(CInstCustom* module, int typeId, float x, float y, const std
     component->SetLabel(label);
     module->m_content->AddComponent(component);
     return component;
-}
-
-[[maybe_unused]] void Connect(CInstCustom* module, CInst* from, int output, CInst* to, int input)
-{
-    auto* link = new CLink(module);
-    link->SetOutConnector(from->GetOutput(output));
-    link->SetInConnector(to->GetInput(input));
-    module->m_content->AddLink(link);
 }
 
 // The parts of a demo's root module that carry its sound.
@@ -99,13 +91,26 @@ std::vector<uint8_t> BuildDemoSchematic(const DemoDescription& demo)
         parts.inputs.push_back(AddComponent(root, kMonoInputPin, 2.0f, 2.0f, "In"));
     parts.outputs.push_back(AddComponent(root, kMonoOutputPin, 40.0f, 2.0f, "Left"));
     parts.outputs.push_back(AddComponent(root, kMonoOutputPin, 40.0f, 6.0f, "Right"));
-    if (demo.kind == DemoKind::Tone)
+    // The preset manager makes the presets host parameters, in the order they are linked.
+    CInst* manager = AddComponent(root, CInstPresetManager::kTypeId, 2.0f, 10.0f, "Presets");
+    struct Parameter
     {
-        parts.presets.push_back(AddComponent(root, kFloatPreset, 10.0f, 10.0f, "Pitch"));
-        parts.presets.push_back(AddComponent(root, kFloatPreset, 10.0f, 14.0f, "Level"));
+        const char* name;
+        float value;
+    };
+    std::vector<Parameter> parameters = {{"Gain", 0.5f}};
+    if (demo.kind == DemoKind::Tone)
+        parameters = {{"Pitch", 0.5f}, {"Level", 0.5f}};
+    float y = 10.0f;
+    for (const Parameter& parameter : parameters)
+    {
+        auto* preset = static_cast<CInstPresetFloat*>(
+            AddComponent(root, CInstPresetFloat::kTypeId, 10.0f, y, parameter.name));
+        root->AddLink(manager->GetOutput(0), preset->GetInput(0));
+        preset->SetFromHost(0, parameter.value);
+        parts.presets.push_back(preset);
+        y += 4.0f;
     }
-    else
-        parts.presets.push_back(AddComponent(root, kFloatPreset, 10.0f, 10.0f, "Gain"));
     AddSoundCode(root, parts, GetDemoDspCode(demo.kind));
 
     CSchematicHeader header;
@@ -116,6 +121,8 @@ std::vector<uint8_t> BuildDemoSchematic(const DemoDescription& demo)
     header.m_effectName = demo.effectName;
     header.m_vendor = "Velmorant Examples";
     header.m_vendorVersion = 1;
+    header.m_programCount = 1;
+    header.m_parameterCount = int32_t(parameters.size());
 
     platform::MemFile file;
     platform::Archive ar(file, platform::Archive::kStore);
@@ -125,7 +132,8 @@ std::vector<uint8_t> BuildDemoSchematic(const DemoDescription& demo)
     synth.m_readingSchematic = true;
     root->SaveCommon(ar);
     synth.m_readingSchematic = false;
-    ar << int32_t(0) << int32_t(0); // no preset manager path, no delay compensation path
+    // The path to the preset manager; no delay compensation.
+    ar << int32_t(1) << int32_t(manager->GetIndex()) << int32_t(0);
     return file.Detach();
 }
 

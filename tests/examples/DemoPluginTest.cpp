@@ -75,18 +75,20 @@ TEST(DemoPlugins, HostLoadsEveryDemoAndRendersItsLength)
     struct Case
     {
         const char* file;
-        const char* lines[5];
+        const char* lines[7];
     } cases[] = {{"VelmorantTone.so",
                   {"effect name: Velmorant Tone\n", "unique id: VmTn", "synth: yes\n",
-                   "inputs: 0\n", "outputs: 2\n"}},
+                   "inputs: 0\n", "outputs: 2\n", "parameters: 2\n",
+                   "parameter 1: name \"Param1\" label \"\" display \"\" value 0.5 automatable 1\n"}},
                  {"VelmorantSoftClip.so",
                   {"effect name: Velmorant Soft Clip\n", "unique id: VmSc", "synth: no\n",
-                   "inputs: 1\n", "outputs: 2\n"}}};
+                   "inputs: 1\n", "outputs: 2\n", "parameters: 1\n",
+                   "parameter 0: name \"Param0\" label \"\" display \"\" value 0.25 automatable 1\n"}}};
     for (const Case& c : cases)
     {
         std::string plugin = temp / ("demo/" + std::string(c.file));
         std::string output = temp / (std::string(c.file) + ".wav");
-        ProgramRun run = RunProgram(kHost, {plugin, "--info", "--input", temp / "demo/test-signal.wav",
+        ProgramRun run = RunProgram(kHost, {plugin, "--info", "--parameters", "--parameter", "0=0.25", "--input", temp / "demo/test-signal.wav",
                                             "--output", output});
         ASSERT_EQ(run.status, 0) << run.output;
         for (const char* line : c.lines)
