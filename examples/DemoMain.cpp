@@ -1,0 +1,85 @@
+// Makes the demo plug-ins: builds each demo schematic through the system's classes, saves its
+// stream next to the plug-in, appends it to a copy of the plug-in, and writes the test signal
+// the effect demo is rendered on.
+//
+//   velmorant-examples PLUGIN.so OUTPUT_FOLDER
+//     writes OUTPUT_FOLDER/VelmorantTone.so, VelmorantSoftClip.so, their schematic streams
+//     (.vqx) and test-signal.wav (a 220 Hz sine rising from silence to full scale, 3 s,
+//     44,100 Hz, mono).
+//   Exit status: 0 done, 1 an error, 2 a usage error.
+
+#include "DemoSchematics.h"
+#include "DemoSignals.h"
+#include "host/WavFile.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <system_error>
+
+namespace
+{
+
+constexpr double kTestSignalRate = 44100.0;
+constexpr size_t kTestSignalFrames = 3 * 44100;
+
+bool WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes)
+{
+    std::ofstream file(path, std::ios::binary);
+    file.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    return bool(file);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 3)
+    {
+        std::fprintf(stderr, "usage: velmorant-examples PLUGIN.so OUTPUT_FOLDER\n");
+        return 2;
+    }
+    const std::filesystem::path plugin = argv[1];
+    const std::filesystem::path folder = argv[2];
+    std::error_code failure;
+    std::filesystem::create_directories(folder, failure);
+    if (failure)
+    {
+        std::fprintf(stderr, "velmorant-examples: cannot make %s: %s\n", folder.c_str(),
+                     failure.message().c_str());
+        return 1;
+    }
+
+    for (const DemoDescription& demo : GetDemoDescriptions())
+    {
+        std::vector<uint8_t> schematic = BuildDemoSchematic(demo);
+        std::filesystem::path target = folder / demo.fileName;
+        std::filesystem::path stream = target;
+        stream.replace_extension(".vqx");
+        if (!WriteBytes(stream, schematic))
+        {
+            std::fprintf(stderr, "velmorant-examples: cannot write %s\n", stream.c_str());
+            return 1;
+        }
+        std::string error;
+        if (!MakeDemoPlugin(schematic, plugin, target, folder, error))
+        {
+            std::fprintf(stderr, "velmorant-examples: %s\n", error.c_str());
+            return 1;
+        }
+        std::printf("%s\n", target.c_str());
+    }
+
+    WavData signal;
+    signal.sampleRate = int32_t(kTestSignalRate);
+    signal.channels.push_back(MakeTestSignal(kTestSignalRate, kTestSignalFrames));
+    std::filesystem::path signalPath = folder / "test-signal.wav";
+    std::string error;
+    if (!WriteWavFile(signalPath, signal, error))
+    {
+        std::fprintf(stderr, "velmorant-examples: %s\n", error.c_str());
+        return 1;
+    }
+    std::printf("%s\n", signalPath.c_str());
+    return 0;
+}

@@ -1,0 +1,162 @@
+#include "DemoSchematics.h"
+
+#include "engine/ContainerWriter.h"
+#include "engine/InstPresetFloat.h"
+#include "engine/InstPresetManager.h"
+#include "engine/Synth.h"
+#include "graph/InstCustom.h"
+#include "graph/ModuleContent.h"
+#include "graph/SchematicHeader.h"
+#include "platform/Archive.h"
+#include "registry/FactoryTable.h"
+
+#include <cstring>
+
+namespace
+{
+
+// Type ids of the components the demos are made of.
+constexpr int kMonoInputPin = 75;
+constexpr int kMonoOutputPin = 9;
+
+// The tone: a phase in turns advanced by the frequency of "Pitch" (four octaves up from
+// 110 Hz at 44,100 Hz), a sine of it scaled by "Level" on both outputs.
+const char* const kToneCode = "streamin pitch; streamin level; streamout left; streamout right;\n"
+                              "float phase = 0;\n"
+                              "phase = phase + 110*pow(16, pitch)/44100;\n"
+                              "phase = phase - ((phase >= 1) & 1);\n"
+                              "left = level*sin1(phase);\n"
+                              "right = left;\n";
+
+// The effect: the input times 4*"Gain", held within +-1.5, then y - 4/27 y^3 on both outputs.
+const char* const kEffectCode = "streamin in; streamin gain; streamout left; streamout right;\n"
+                                "float y;\n"
+                                "y = min(max(in*gain*4, -1.5), 1.5);\n"
+                                "left = y - 0.148148148*y*y*y;\n"
+                                "right = left;\n";
+
+CInst* AddComponent(CInstCustom* module, int typeId, float x, float y, const std::string& label)
+{
+    CInst* component = CreateInstById(typeId, module, {x, y});
+    component->SetLabel(label);
+    module->m_content->AddComponent(component);
+    return component;
+}
+
+// The parts of a demo's root module that carry its sound.
+struct DemoParts
+{
+    std::vector<CInst*> inputs;  // host input pins
+    std::vector<CInst*> outputs; // host output pins
+    std::vector<CInst*> presets; // host parameters, in the order of the code's inputs after
+                                 // the audio inputs
+};
+
+// The code component running GetDemoDspCode between the pins and presets. It is the one
+// part the module stream cannot carry yet: until the code component and the host audio
+// components are in the factory table, the demos hold pins and presets only, and render
+// silence.
+void AddSoundCode(CInstCustom* root, const DemoParts& parts, const char* code)
+{
+    (void)root;
+    (void)parts;
+    (void)code;
+}
+
+} // namespace
+
+const std::vector<DemoDescription>& GetDemoDescriptions()
+{
+    static const std::vector<DemoDescription> demos = {
+        {DemoKind::Tone, "VelmorantTone.so", "Velmorant Tone", "VmTn", true},
+        {DemoKind::Effect, "VelmorantSoftClip.so", "Velmorant Soft Clip", "VmSc", false},
+    };
+    return demos;
+}
+
+const char* GetDemoDspCode(DemoKind kind)
+{
+    return kind == DemoKind::Tone ? kToneCode : kEffectCode;
+}
+
+std::vector<uint8_t> BuildDemoSchematic(const DemoDescription& demo)
+{
+    CSynth synth;
+    auto* root = new CInstCustom(1, synth.m_rootContainer, {10.0f, 10.0f}, nullptr);
+    synth.m_rootContainer->m_content->AddComponent(root);
+    root->SetLabel(demo.effectName);
+
+    DemoParts parts;
+    if (demo.kind == DemoKind::Effect)
+        parts.inputs.push_back(AddComponent(root, kMonoInputPin, 2.0f, 2.0f, "In"));
+    parts.outputs.push_back(AddComponent(root, kMonoOutputPin, 40.0f, 2.0f, "Left"));
+    parts.outputs.push_back(AddComponent(root, kMonoOutputPin, 40.0f, 6.0f, "Right"));
+    // The preset manager makes the presets host parameters, in the order they are linked.
+    CInst* manager = AddComponent(root, CInstPresetManager::kTypeId, 2.0f, 10.0f, "Presets");
+    struct Parameter
+    {
+        const char* name;
+        float value;
+    };
+    std::vector<Parameter> parameters = {{"Gain", 0.5f}};
+    if (demo.kind == DemoKind::Tone)
+        parameters = {{"Pitch", 0.5f}, {"Level", 0.5f}};
+    float y = 10.0f;
+    for (const Parameter& parameter : parameters)
+    {
+        auto* preset = static_cast<CInstPresetFloat*>(
+            AddComponent(root, CInstPresetFloat::kTypeId, 10.0f, y, parameter.name));
+        root->AddLink(manager->GetOutput(0), preset->GetInput(0));
+        preset->SetFromHost(0, parameter.value);
+        parts.presets.push_back(preset);
+        y += 4.0f;
+    }
+    AddSoundCode(root, parts, GetDemoDspCode(demo.kind));
+
+    CSchematicHeader header;
+    header.m_formatVersion = CSchematicHeader::kFormatVersion;
+    header.m_zoom = 1.0f;
+    header.m_isSynth = demo.isSynth ? 1 : 0;
+    header.m_uniqueId = demo.uniqueId;
+    header.m_effectName = demo.effectName;
+    header.m_vendor = "Velmorant Examples";
+    header.m_vendorVersion = 1;
+    header.m_programCount = 1;
+    header.m_parameterCount = int32_t(parameters.size());
+
+    platform::MemFile file;
+    platform::Archive ar(file, platform::Archive::kStore);
+    WriteSchematicHeader(ar, header);
+    synth.m_imagePool.Save(ar);
+    // The export writes the root module in its export form.
+    synth.m_readingSchematic = true;
+    root->SaveCommon(ar);
+    synth.m_readingSchematic = false;
+    // The path to the preset manager; no delay compensation.
+    ar << int32_t(1) << int32_t(manager->GetIndex()) << int32_t(0);
+    return file.Detach();
+}
+
+bool MakeDemoPlugin(const std::vector<uint8_t>& schematic, const std::string& pluginPath,
+                    const std::string& targetPath, const std::string& scratchFolder,
+                    std::string& error)
+{
+    platform::MemFile stream;
+    stream.Write(schematic.data(), schematic.size());
+    stream.Seek(0);
+    // The schematic entry, as the container tool writes it with --schematic.
+    CContainerWriter writer(pluginPath, scratchFolder);
+    writer.AddStream("mod.vqx", kContainerTypeSchematic, kContainerKindMemory, &stream);
+    int result = writer.Write(targetPath);
+    switch (result)
+    {
+    case kContainerWriteDone:
+        return true;
+    case kContainerWriteCopyFailed:
+        error = "cannot copy " + pluginPath + " to " + scratchFolder;
+        return false;
+    default:
+        error = "cannot write " + targetPath;
+        return false;
+    }
+}

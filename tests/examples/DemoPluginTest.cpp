@@ -1,0 +1,102 @@
+// The demo plug-ins as the README's first command makes them: the examples program writes the
+// plug-ins and the test signal, the command-line host loads and renders them.
+
+#include "DemoSchematics.h"
+#include "DemoSignals.h"
+#include "asm/AsmCompiler.h"
+#include "asm/CompiledCode.h"
+#include "dsp/DspTranslator.h"
+#include "host/WavFile.h"
+#include "support/RunProgram.h"
+#include "support/TempFolder.h"
+#include "support/WavAnalysis.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+
+namespace
+{
+
+const std::string kExamples = VELMORANT_BINARY_DIR "/examples/velmorant-examples";
+const std::string kHost = VELMORANT_BINARY_DIR "/tools/velmorant-host";
+const std::string kPlugin = VELMORANT_PLUGIN;
+
+} // namespace
+
+TEST(DemoPlugins, DspCodeOfEveryDemoTranslatesAndAssembles)
+{
+    for (const DemoDescription& demo : GetDemoDescriptions())
+    {
+        DspTranslationResult result;
+        std::string assembly = TranslateDspCode(GetDemoDspCode(demo.kind), &result);
+        EXPECT_TRUE(result.parsed) << demo.effectName << " stops at " << result.errorPosition;
+        EXPECT_EQ(result.internalError, "") << demo.effectName;
+        std::unique_ptr<CCompiledCode> code(CAsmCompiler::AssembleCode(assembly.c_str(), 2));
+        EXPECT_FALSE(code->m_hasError) << demo.effectName << "\n" << assembly;
+    }
+}
+
+TEST(DemoPlugins, ExamplesProgramWritesPluginsStreamsAndTestSignal)
+{
+    TempFolder temp;
+    ProgramRun run = RunProgram(kExamples, {kPlugin, temp / "demo"}, {.withStandardError = true});
+    ASSERT_EQ(run.status, 0) << run.output;
+    for (const DemoDescription& demo : GetDemoDescriptions())
+    {
+        std::filesystem::path plugin = std::filesystem::path(temp / "demo") / demo.fileName;
+        EXPECT_TRUE(std::filesystem::exists(plugin)) << plugin;
+        EXPECT_GT(std::filesystem::file_size(plugin), std::filesystem::file_size(kPlugin));
+        EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(plugin).replace_extension(".vqx")));
+        EXPECT_NE(run.output.find(plugin.string() + "\n"), std::string::npos) << run.output;
+    }
+    WavData signal;
+    std::string error;
+    ASSERT_TRUE(ReadWavFile(temp / "demo/test-signal.wav", signal, error)) << error;
+    EXPECT_EQ(signal.sampleRate, 44100);
+    ASSERT_EQ(signal.channels.size(), 1u);
+    std::vector<float> expected = MakeTestSignal(44100.0, signal.GetFrameCount());
+    EXPECT_EQ(signal.channels[0], expected);
+    EXPECT_NEAR(MeasureFrequency(signal.channels[0], 44100.0), kTestSignalFrequency, 0.01);
+}
+
+TEST(DemoPlugins, ExamplesProgramReportsUsageAndUnwritableFolders)
+{
+    EXPECT_EQ(RunProgram(kExamples, {kPlugin}).status, 2);
+    TempFolder temp;
+    EXPECT_EQ(RunProgram(kExamples, {temp / "missing.so", temp / "demo"}).status, 1);
+}
+
+TEST(DemoPlugins, HostLoadsEveryDemoAndRendersItsLength)
+{
+    TempFolder temp;
+    ASSERT_EQ(RunProgram(kExamples, {kPlugin, temp / "demo"}).status, 0);
+    struct Case
+    {
+        const char* file;
+        const char* lines[7];
+    } cases[] = {{"VelmorantTone.so",
+                  {"effect name: Velmorant Tone\n", "unique id: VmTn", "synth: yes\n",
+                   "inputs: 0\n", "outputs: 2\n", "parameters: 2\n",
+                   "parameter 1: name \"Param1\" label \"\" display \"\" value 0.5 automatable 1\n"}},
+                 {"VelmorantSoftClip.so",
+                  {"effect name: Velmorant Soft Clip\n", "unique id: VmSc", "synth: no\n",
+                   "inputs: 1\n", "outputs: 2\n", "parameters: 1\n",
+                   "parameter 0: name \"Param0\" label \"\" display \"\" value 0.25 automatable 1\n"}}};
+    for (const Case& c : cases)
+    {
+        std::string plugin = temp / ("demo/" + std::string(c.file));
+        std::string output = temp / (std::string(c.file) + ".wav");
+        ProgramRun run = RunProgram(kHost, {plugin, "--info", "--parameters", "--parameter", "0=0.25", "--input", temp / "demo/test-signal.wav",
+                                            "--output", output});
+        ASSERT_EQ(run.status, 0) << run.output;
+        for (const char* line : c.lines)
+            EXPECT_NE(run.output.find(line), std::string::npos) << line << "\n" << run.output;
+        WavData rendered;
+        std::string error;
+        ASSERT_TRUE(ReadWavFile(output, rendered, error)) << error;
+        EXPECT_EQ(rendered.channels.size(), 2u);
+        EXPECT_EQ(rendered.GetFrameCount(), size_t(3 * 44100));
+    }
+}

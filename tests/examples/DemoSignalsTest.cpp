@@ -1,0 +1,101 @@
+// The functions the demos compute and the test signal, and the measurements the rendered
+// files are checked with.
+
+#include "DemoSignals.h"
+#include "support/WavAnalysis.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+
+namespace
+{
+
+std::vector<float> Sine(double frequency, double amplitude, double rate, size_t frames)
+{
+    std::vector<float> samples(frames);
+    for (size_t i = 0; i < frames; ++i)
+        samples[i] = float(amplitude * std::sin(2.0 * std::numbers::pi * frequency * double(i) / rate));
+    return samples;
+}
+
+} // namespace
+
+TEST(DemoSignals, SoftClipIsLinearNearZeroAndHoldsAtOne)
+{
+    struct Case
+    {
+        double input, expected;
+    } cases[] = {{0.0, 0.0},   {0.01, 0.01 - 4.0 / 27.0 * 1e-6}, {1.5, 1.0},    {-1.5, -1.0},
+                 {3.0, 1.0},   {-100.0, -1.0},                    {0.75, 0.6875}};
+    for (const Case& c : cases)
+        EXPECT_NEAR(SoftClip(c.input), c.expected, 1e-12) << c.input;
+    for (double x = -2.0; x < 2.0; x += 0.01)
+        EXPECT_LE(SoftClip(x), SoftClip(x + 0.01)) << x;
+}
+
+TEST(DemoSignals, ToneFrequencySpansFourOctavesAndGainFour)
+{
+    EXPECT_DOUBLE_EQ(ToneFrequency(0.0), 110.0);
+    EXPECT_DOUBLE_EQ(ToneFrequency(0.5), 440.0);
+    EXPECT_DOUBLE_EQ(ToneFrequency(1.0), 1760.0);
+    EXPECT_DOUBLE_EQ(ToneLevel(0.25), 0.25);
+    EXPECT_DOUBLE_EQ(EffectOutput(0.1, 0.5), SoftClip(0.2));
+}
+
+TEST(DemoSignals, TestSignalRisesFromSilenceToFullScaleAt220Hz)
+{
+    std::vector<float> signal = MakeTestSignal(44100.0, 44100);
+    ASSERT_EQ(signal.size(), 44100u);
+    EXPECT_EQ(signal.front(), 0.0f);
+    EXPECT_NEAR(MeasureFrequency(signal, 44100.0), kTestSignalFrequency, 0.01);
+    EXPECT_LT(MeasurePeak(Slice(signal, 0, 4410)), 0.11);
+    EXPECT_GT(MeasurePeak(Slice(signal, 40000, 44100)), 0.99);
+    EXPECT_LE(MeasurePeak(signal), 1.0);
+}
+
+TEST(WavAnalysis, MeasuresTheFrequencyAndAmplitudeOfSines)
+{
+    struct Case
+    {
+        double frequency, amplitude, rate;
+    } cases[] = {{110.0, 1.0, 44100.0},
+                 {440.0, 0.5, 44100.0},
+                 {1234.5, 0.25, 48000.0},
+                 {1760.0, 0.01, 44100.0},
+                 {5000.0, 0.8, 96000.0}};
+    for (const Case& c : cases)
+    {
+        std::vector<float> sine = Sine(c.frequency, c.amplitude, c.rate, size_t(c.rate));
+        EXPECT_NEAR(MeasureFrequency(sine, c.rate), c.frequency, c.frequency * 1e-4) << c.frequency;
+        EXPECT_NEAR(MeasureSineAmplitude(sine), c.amplitude, c.amplitude * 2e-3) << c.frequency;
+        EXPECT_NEAR(MeasurePeak(sine), c.amplitude, c.amplitude * 2e-3) << c.frequency;
+    }
+}
+
+TEST(WavAnalysis, SilenceAndTooShortSignalsHaveNoFrequency)
+{
+    EXPECT_EQ(MeasureFrequency(std::vector<float>(1000), 44100.0), 0.0);
+    EXPECT_EQ(MeasureFrequency({}, 44100.0), 0.0);
+    EXPECT_EQ(MeasureFrequency({-1.0f, 1.0f}, 44100.0), 0.0);
+    EXPECT_EQ(MeasureRms({}), 0.0);
+    EXPECT_EQ(Slice({1.0f, 2.0f}, 1, 10), std::vector<float>{2.0f});
+}
+
+TEST(WavAnalysis, MaxDeviationFindsTheWorstSample)
+{
+    std::vector<float> input = {0.1f, 0.5f, 1.0f, 2.0f};
+    std::vector<float> output;
+    for (float x : input)
+        output.push_back(float(SoftClip(x)));
+    auto expected = [](double x) { return SoftClip(x); };
+    EXPECT_LT(MaxDeviation(output, input, expected), 1e-7);
+    output[2] += 0.25f;
+    size_t where = 99;
+    EXPECT_NEAR(MaxDeviation(output, input, expected, &where), 0.25, 1e-6);
+    EXPECT_EQ(where, 2u);
+    output[1] = NAN;
+    EXPECT_TRUE(std::isinf(MaxDeviation(output, input, expected, &where)));
+    EXPECT_EQ(where, 1u);
+}

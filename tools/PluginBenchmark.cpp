@@ -1,0 +1,223 @@
+// Times a plug-in as a host runs it: how many seconds of audio it renders per second of CPU
+// time at 44,100 Hz with blocks of 64 and of 512 samples, and the time from loading its file
+// to the end of its first processed block.
+//
+//   velmorant-benchmark PLUGIN.so [--seconds S] [--parameter I=V]...
+//     --seconds S        audio rendered per block size (default 60)
+//     --parameter I=V    sets parameter I to V before rendering (repeatable)
+//   Each block size runs in a fresh process, so each load is a first load.
+//   Exit status: 0 done, 1 an error, 2 a usage error, 3 the entry made no effect.
+
+#include "platform/vst/VstAbi.h"
+
+#include <dlfcn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <string>
+#include <vector>
+
+using namespace platform::vst;
+
+namespace
+{
+
+constexpr double kSampleRate = 44100.0;
+constexpr int32_t kBlockSizes[] = {64, 512};
+
+struct Options
+{
+    std::string plugin;
+    double seconds = 60.0;
+    std::vector<std::pair<int32_t, float>> parameterValues;
+};
+
+int32_t g_blockSize = 512;
+VstTimeInfo g_timeInfo{};
+
+intptr_t HostCallbackProc(AEffect*, int32_t opcode, int32_t, intptr_t, void*, float)
+{
+    switch (opcode)
+    {
+    case audioMasterVersion:
+        return kVstVersion;
+    case audioMasterGetTime:
+        return reinterpret_cast<intptr_t>(&g_timeInfo);
+    case audioMasterGetSampleRate:
+        return intptr_t(kSampleRate);
+    case audioMasterGetBlockSize:
+        return g_blockSize;
+    case audioMasterGetCurrentProcessLevel:
+        return kVstProcessLevelRealtime;
+    case audioMasterIOChanged:
+    case audioMasterWantMidi:
+        return 1;
+    default:
+        return 0;
+    }
+}
+
+double Seconds(clockid_t clock)
+{
+    timespec now{};
+    clock_gettime(clock, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
+
+intptr_t Dispatch(AEffect* effect, int32_t opcode, int32_t index = 0, intptr_t value = 0,
+                  void* ptr = nullptr, float opt = 0.0f)
+{
+    return effect->dispatcher(effect, opcode, index, value, ptr, opt);
+}
+
+// Loads, renders and prints one line for one block size; the process's exit status.
+int Measure(const Options& options, int32_t block)
+{
+    g_blockSize = block;
+    const double loadStart = Seconds(CLOCK_MONOTONIC);
+    void* library = dlopen(options.plugin.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!library)
+    {
+        std::fprintf(stderr, "velmorant-benchmark: cannot load %s: %s\n", options.plugin.c_str(),
+                     dlerror());
+        return 1;
+    }
+    auto entry = reinterpret_cast<PluginEntry>(dlsym(library, "VSTPluginMain"));
+    if (!entry)
+    {
+        std::fprintf(stderr, "velmorant-benchmark: %s exports no VSTPluginMain\n",
+                     options.plugin.c_str());
+        return 1;
+    }
+    AEffect* effect = entry(&HostCallbackProc);
+    if (!effect || effect->magic != kEffectMagic)
+    {
+        std::printf("effect: none\n");
+        return 3;
+    }
+    Dispatch(effect, effOpen);
+    Dispatch(effect, effSetSampleRate, 0, 0, nullptr, float(kSampleRate));
+    Dispatch(effect, effSetBlockSize, 0, block);
+    for (const auto& [index, value] : options.parameterValues)
+        effect->setParameter(effect, index, value);
+    Dispatch(effect, effMainsChanged, 0, 1);
+    Dispatch(effect, effStartProcess);
+
+    std::vector<std::vector<float>> inputs(size_t(std::max(0, effect->numInputs)),
+                                           std::vector<float>(size_t(block)));
+    std::vector<std::vector<float>> outputs(size_t(std::max(0, effect->numOutputs)),
+                                            std::vector<float>(size_t(block)));
+    // The inputs carry a quiet sine, so that effects work on a signal and not on silence.
+    for (auto& channel : inputs)
+        for (int32_t i = 0; i < block; ++i)
+            channel[size_t(i)] = float(0.25 * std::sin(double(i) * 0.0627));
+    std::vector<float*> inputPointers, outputPointers;
+    for (auto& channel : inputs)
+        inputPointers.push_back(channel.data());
+    for (auto& channel : outputs)
+        outputPointers.push_back(channel.data());
+
+    int64_t position = 0;
+    auto processBlock = [&]
+    {
+        g_timeInfo = VstTimeInfo{};
+        g_timeInfo.samplePos = double(position);
+        g_timeInfo.sampleRate = kSampleRate;
+        g_timeInfo.tempo = 120.0;
+        g_timeInfo.flags = kVstTransportPlaying | kVstTempoValid;
+        effect->processReplacing(effect, inputPointers.data(), outputPointers.data(), block);
+        position += block;
+    };
+    processBlock();
+    const double loadTime = Seconds(CLOCK_MONOTONIC) - loadStart;
+
+    const int64_t total = int64_t(std::llround(options.seconds * kSampleRate));
+    const double cpuStart = Seconds(CLOCK_PROCESS_CPUTIME_ID);
+    const double wallStart = Seconds(CLOCK_MONOTONIC);
+    while (position < total)
+        processBlock();
+    const double cpu = Seconds(CLOCK_PROCESS_CPUTIME_ID) - cpuStart;
+    const double wall = Seconds(CLOCK_MONOTONIC) - wallStart;
+    const double audio = double(position) / kSampleRate;
+
+    std::printf("block %3d: %.1f s of audio per CPU second (%.2f s of audio in %.4f s CPU, "
+                "%.3f s elapsed); load to first block %.2f ms\n",
+                block, cpu > 0.0 ? audio / cpu : INFINITY, audio, cpu, wall, loadTime * 1000.0);
+    std::fflush(stdout);
+
+    Dispatch(effect, effStopProcess);
+    Dispatch(effect, effMainsChanged, 0, 0);
+    Dispatch(effect, effClose);
+    dlclose(library);
+    return 0;
+}
+
+bool ParseOptions(int argc, char** argv, Options& options)
+{
+    if (argc < 2)
+        return false;
+    options.plugin = argv[1];
+    for (int i = 2; i < argc; ++i)
+    {
+        std::string option = argv[i];
+        if (i + 1 >= argc)
+            return false;
+        const char* text = argv[++i];
+        char* end = nullptr;
+        if (option == "--seconds")
+        {
+            options.seconds = std::strtod(text, &end);
+            if (end == text || *end || !(options.seconds > 0.0) || options.seconds > 1e6)
+                return false;
+        }
+        else if (option == "--parameter")
+        {
+            long index = std::strtol(text, &end, 10);
+            if (end == text || *end != '=' || index < 0 || index > 1 << 20)
+                return false;
+            const char* valueText = end + 1;
+            float value = std::strtof(valueText, &end);
+            if (end == valueText || *end || !std::isfinite(value))
+                return false;
+            options.parameterValues.emplace_back(int32_t(index), value);
+        }
+        else
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    Options options;
+    if (!ParseOptions(argc, argv, options))
+    {
+        std::fprintf(stderr,
+                     "usage: velmorant-benchmark PLUGIN.so [--seconds S] [--parameter I=V]...\n");
+        return 2;
+    }
+    std::printf("%s at %.0f Hz\n", options.plugin.c_str(), kSampleRate);
+    std::fflush(stdout);
+    for (int32_t block : kBlockSizes)
+    {
+        // A child per block size: the plug-in stays loaded once loaded, and every load timed
+        // should be a first one.
+        pid_t child = fork();
+        if (child < 0)
+            return 1;
+        if (child == 0)
+            _exit(Measure(options, block));
+        int status = 0;
+        waitpid(child, &status, 0);
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+            return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
+    }
+    return 0;
+}
