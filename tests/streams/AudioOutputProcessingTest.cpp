@@ -100,9 +100,7 @@ TEST_F(AudioOutputProcessingTest, OutputRegistersWithTheEngineAndIsTheActiveOne)
     EXPECT_EQ(output->GetSoundProcess(), nullptr);
 }
 
-// Needs the input connectors' own stream slots and offsets (stream compilation through
-// connectors); enabled once that is merged.
-TEST_F(AudioOutputProcessingTest, DISABLED_UnlinkedInputsGetTheHeaderAndOneSlotEach)
+TEST_F(AudioOutputProcessingTest, UnlinkedInputsGetTheHeaderAndOneSlotEach)
 {
     for (int i = 0; i < 3; ++i)
         ASSERT_NE(output->AddInput(), nullptr);
@@ -230,9 +228,7 @@ TEST_F(AudioOutputProcessingTest, BlockOfZeroFramesOnlyStoresTheFramePosition)
     EXPECT_EQ(output->GetSamplePosition(), 0);
 }
 
-// Needs the input connectors' own stream slots and offsets (stream compilation through
-// connectors); enabled once that is merged.
-TEST_F(AudioOutputProcessingTest, DISABLED_HostOutputReplacesOrAddsToTheHostBuffers)
+TEST_F(AudioOutputProcessingTest, HostOutputReplacesOrAddsToTheHostBuffers)
 {
     SetRunMode(2);
     output->AddInput();

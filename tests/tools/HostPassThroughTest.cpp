@@ -117,9 +117,7 @@ std::vector<std::vector<float>> ReadFloatWav(const std::string& path)
 
 } // namespace
 
-// Needs the input connectors' own stream slots and offsets (stream compilation through
-// connectors); enabled once that is merged.
-TEST(HostPassThrough, DISABLED_TestSignalPassesUnchangedThroughBothProcessCalls)
+TEST(HostPassThrough, TestSignalPassesUnchangedThroughBothProcessCalls)
 {
     TempFolder temp;
     std::string schematic = temp / "pass.vqx";
