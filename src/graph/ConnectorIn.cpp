@@ -6,6 +6,7 @@
 #include "graph/ConnectorOut.h"
 #include "graph/Link.h"
 #include "graph/SchematicControlArea.h"
+#include "graph/ValueCombination.h"
 #include "registry/ConnectorTypes.h"
 
 namespace
@@ -21,55 +22,7 @@ template <typename Call> void ForEach(const std::vector<CLink*>& links, Call cal
         call(link);
 }
 
-// Rebuilding a shared combined array: the audio mutex first, then the engine's value lock, in
-// the process's lock order. A request made on the audio thread holds the audio mutex already,
-// and an upstream array handler may take it too; taking it first here means no thread ever
-// holds the value lock while it waits for the audio mutex.
-class CombinationLock
-{
-public:
-    explicit CombinationLock(CSynth* synth) : m_synth(synth)
-    {
-        if (m_synth == nullptr)
-            return;
-        LockAudioEngine();
-        m_synth->m_valueMutex.lock();
-    }
-    ~CombinationLock()
-    {
-        if (m_synth == nullptr)
-            return;
-        m_synth->m_valueMutex.unlock();
-        UnlockAudioEngine();
-    }
-    CombinationLock(const CombinationLock&) = delete;
-    CombinationLock& operator=(const CombinationLock&) = delete;
-
-private:
-    CSynth* m_synth;
-};
-
-void AddInt(int32_t& into, int32_t value)
-{
-    // 32-bit wrap-around.
-    into = static_cast<int32_t>(static_cast<uint32_t>(into) + static_cast<uint32_t>(value));
-}
-
-void AddFloat(float& into, float value)
-{
-    into += value;
-}
-
-void AddPoint(platform::PointF& into, const platform::PointF& value)
-{
-    into.X += value.X;
-    into.Y += value.Y;
-}
-
-void AppendString(std::string& into, const std::string& value)
-{
-    into += value;
-}
+using namespace valuecombination;
 
 } // namespace
 

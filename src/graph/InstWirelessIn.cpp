@@ -10,6 +10,7 @@
 #include "graph/InstCustom.h"
 #include "graph/InstWirelessOut.h"
 #include "graph/SchematicControlArea.h"
+#include "graph/ValueCombination.h"
 #include "platform/Archive.h"
 #include "platform/ProcessState.h"
 #include "platform/StringTable.h"
@@ -43,52 +44,7 @@ bool InCategory(int type, int category)
     return IsConnectorTypeInCategory(type, category);
 }
 
-// The same locks as an input that rebuilds a combined array: the audio mutex, then the
-// engine's value lock.
-class CombinationLock
-{
-public:
-    explicit CombinationLock(CSynth* synth) : m_synth(synth)
-    {
-        if (m_synth == nullptr)
-            return;
-        LockAudioEngine();
-        m_synth->m_valueMutex.lock();
-    }
-    ~CombinationLock()
-    {
-        if (m_synth == nullptr)
-            return;
-        m_synth->m_valueMutex.unlock();
-        UnlockAudioEngine();
-    }
-    CombinationLock(const CombinationLock&) = delete;
-    CombinationLock& operator=(const CombinationLock&) = delete;
-
-private:
-    CSynth* m_synth;
-};
-
-void AddInt(int32_t& into, int32_t value)
-{
-    into = static_cast<int32_t>(static_cast<uint32_t>(into) + static_cast<uint32_t>(value));
-}
-
-void AddFloat(float& into, float value)
-{
-    into += value;
-}
-
-void AddPoint(platform::PointF& into, const platform::PointF& value)
-{
-    into.X += value.X;
-    into.Y += value.Y;
-}
-
-void AppendString(std::string& into, const std::string& value)
-{
-    into += value;
-}
+using namespace valuecombination;
 
 // Sizes of the in's slots in the data block.
 constexpr int32_t kStreamSlotSize = 16;
