@@ -386,11 +386,6 @@ private:
     // the hook-up's own record.
     void SaveAutoHookUps(platform::Archive& archive);
     void LoadAutoHookUps(platform::Archive& archive, int version);
-    // Type 419 outs held directly by a sub-module that pass the out's (or in's) match test.
-    void FindGrandparentOutsForOut(CInstWirelessOut* out, std::vector<CInstWirelessOut*>& result,
-                                   int type, const std::string& label);
-    void FindGrandparentOutsForIn(CInstWirelessIn* in, std::vector<CInstWirelessOut*>& result,
-                                  int type, const std::string& label);
 
     // Whether the record asks for UpdateOutputs once the schematic has loaded.
     bool WantsUpdateAfterLoad();

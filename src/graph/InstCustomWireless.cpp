@@ -57,6 +57,52 @@ std::vector<CInstWirelessOut*> EnabledHookupOuts(CInstCustom* module)
     return outs;
 }
 
+// Type 419 outs held directly by the module that pass the match test, to the front of the
+// result.
+template <typename Matches>
+void CollectGrandparentOuts(CInstCustom* module, std::vector<CInstWirelessOut*>& result,
+                            const Matches& matches)
+{
+    const std::vector<CInst*>& components = module->m_content->m_components;
+    for (auto component = components.rbegin(); component != components.rend(); ++component)
+    {
+        CInstWirelessOut* other = AsWirelessOut(*component);
+        if (other != nullptr && other->IsGrandparentOut() && matches(other))
+            InsertFront(result, other);
+    }
+}
+
+// Walks from the module outward. On each level: its components from last to first (a plain out
+// that matches, or the matching type 419 outs of a sub-module), then its enabled hook-up outs;
+// each match goes to the front of the result. With stopAtFirstFind the walk ends after the
+// first level that found any.
+template <typename Matches>
+void CollectOutsOutward(CInstCustom* start, std::vector<CInstWirelessOut*>& result,
+                        const Matches& matches, bool stopAtFirstFind)
+{
+    for (CInstCustom* level = start; level != nullptr && !(stopAtFirstFind && !result.empty());
+         level = level->m_parent)
+    {
+        const std::vector<CInst*>& components = level->m_content->m_components;
+        for (auto component = components.rbegin(); component != components.rend(); ++component)
+        {
+            CInstWirelessOut* other = AsWirelessOut(*component);
+            if (other != nullptr && !other->IsGrandparentOut())
+            {
+                if (matches(other))
+                    InsertFront(result, other);
+            }
+            else if (CInstCustom* module = AsModule(*component))
+            {
+                CollectGrandparentOuts(module, result, matches);
+            }
+        }
+        for (CInstWirelessOut* hookup : EnabledHookupOuts(level))
+            if (matches(hookup))
+                InsertFront(result, hookup);
+    }
+}
+
 } // namespace
 
 bool CInstCustom::CollectWirelessInsFor(CInstWirelessOut* out)
@@ -155,46 +201,12 @@ void CInstCustom::FindMatchingWirelessOuts(CInstWirelessOut* out,
                                            const std::string& label)
 {
     // Without an out only the type and the label match.
-    auto matches = [&](CInstWirelessOut* other) {
+    auto matches = [&](CInstWirelessOut* other)
+    {
         return (out != nullptr && out->MatchesOut(other)) ||
                (type >= 0 && other->MatchesTypeAndLabel(type, label));
     };
-    for (CInstCustom* level = this; level != nullptr && result.empty(); level = level->m_parent)
-    {
-        const std::vector<CInst*>& components = level->m_content->m_components;
-        for (auto component = components.rbegin(); component != components.rend(); ++component)
-        {
-            CInstWirelessOut* other = AsWirelessOut(*component);
-            if (other != nullptr && !other->IsGrandparentOut())
-            {
-                if (matches(other))
-                    InsertFront(result, other);
-            }
-            else if (CInstCustom* module = AsModule(*component))
-            {
-                module->FindGrandparentOutsForOut(out, result, type, label);
-            }
-        }
-        for (CInstWirelessOut* hookup : EnabledHookupOuts(level))
-            if (matches(hookup))
-                InsertFront(result, hookup);
-    }
-}
-
-void CInstCustom::FindGrandparentOutsForOut(CInstWirelessOut* out,
-                                            std::vector<CInstWirelessOut*>& result, int type,
-                                            const std::string& label)
-{
-    const std::vector<CInst*>& components = m_content->m_components;
-    for (auto component = components.rbegin(); component != components.rend(); ++component)
-    {
-        CInstWirelessOut* other = AsWirelessOut(*component);
-        if (other == nullptr || !other->IsGrandparentOut())
-            continue;
-        if ((out != nullptr && out->MatchesOut(other)) ||
-            (type >= 0 && other->MatchesTypeAndLabel(type, label)))
-            InsertFront(result, other);
-    }
+    CollectOutsOutward(this, result, matches, true);
 }
 
 void CInstCustom::FindWirelessOutsForIn(CInstWirelessIn* in, std::vector<CInstWirelessOut*>& result,
@@ -202,41 +214,7 @@ void CInstCustom::FindWirelessOutsForIn(CInstWirelessIn* in, std::vector<CInstWi
 {
     auto matches = [&](CInstWirelessOut* other)
     { return in->MatchesOut(other) || (type >= 0 && other->MatchesTypeAndLabel(type, label)); };
-    for (CInstCustom* level = this; level != nullptr; level = level->m_parent)
-    {
-        const std::vector<CInst*>& components = level->m_content->m_components;
-        for (auto component = components.rbegin(); component != components.rend(); ++component)
-        {
-            CInstWirelessOut* other = AsWirelessOut(*component);
-            if (other != nullptr && !other->IsGrandparentOut())
-            {
-                if (matches(other))
-                    InsertFront(result, other);
-            }
-            else if (CInstCustom* module = AsModule(*component))
-            {
-                module->FindGrandparentOutsForIn(in, result, type, label);
-            }
-        }
-        for (CInstWirelessOut* hookup : EnabledHookupOuts(level))
-            if (matches(hookup))
-                InsertFront(result, hookup);
-    }
-}
-
-void CInstCustom::FindGrandparentOutsForIn(CInstWirelessIn* in,
-                                           std::vector<CInstWirelessOut*>& result, int type,
-                                           const std::string& label)
-{
-    const std::vector<CInst*>& components = m_content->m_components;
-    for (auto component = components.rbegin(); component != components.rend(); ++component)
-    {
-        CInstWirelessOut* other = AsWirelessOut(*component);
-        if (other == nullptr || !other->IsGrandparentOut())
-            continue;
-        if (in->MatchesOut(other) || (type >= 0 && other->MatchesTypeAndLabel(type, label)))
-            InsertFront(result, other);
-    }
+    CollectOutsOutward(this, result, matches, false);
 }
 
 void CInstCustom::CollectUnlinkedWirelessIns(std::vector<CInstWirelessIn*>& result)
