@@ -68,7 +68,8 @@ void AddSoundCode(CInstCustom* root, const DemoParts& parts, const char* code)
         root->AddLink(pin->GetOutput(0), component->GetInput(input++));
     for (CInst* preset : parts.presets)
         root->AddLink(preset->GetOutput(0), component->GetInput(input++));
-    int output = 0;
+    // Output 0 carries the compiled text; the declared outputs follow it.
+    int output = 1;
     for (CInst* pin : parts.outputs)
         root->AddLink(component->GetOutput(output++), pin->GetInput(0));
 }
