@@ -1,5 +1,6 @@
 #include "DemoSchematics.h"
 
+#include "dsp/InstStreamCode.h"
 #include "engine/ContainerWriter.h"
 #include "engine/InstPresetFloat.h"
 #include "engine/InstPresetManager.h"
@@ -18,6 +19,7 @@ namespace
 // Type ids of the components the demos are made of.
 constexpr int kMonoInputPin = 75;
 constexpr int kMonoOutputPin = 9;
+constexpr int kCodeComponent = 154;
 
 // The tone: a phase in turns advanced by the frequency of "Pitch" (four octaves up from
 // 110 Hz at 44,100 Hz), a sine of it scaled by "Level" on both outputs.
@@ -52,15 +54,24 @@ struct DemoParts
                                  // the audio inputs
 };
 
-// The code component running GetDemoDspCode between the pins and presets. It is the one
-// part the module stream cannot carry yet: until the code component and the host audio
-// components are in the factory table, the demos hold pins and presets only, and render
-// silence.
+// The code component running GetDemoDspCode: its inputs are the host input pins, then the
+// presets; its outputs feed the host output pins.
 void AddSoundCode(CInstCustom* root, const DemoParts& parts, const char* code)
 {
-    (void)root;
-    (void)parts;
-    (void)code;
+    auto* component = static_cast<CInstStreamCode*>(
+        AddComponent(root, kCodeComponent, 20.0f, 2.0f, "DSP"));
+    CMultiLineStateData state;
+    state.text = code;
+    component->ApplyState(state);
+    int input = 0;
+    for (CInst* pin : parts.inputs)
+        root->AddLink(pin->GetOutput(0), component->GetInput(input++));
+    for (CInst* preset : parts.presets)
+        root->AddLink(preset->GetOutput(0), component->GetInput(input++));
+    // Output 0 carries the compiled text; the declared outputs follow it.
+    int output = 1;
+    for (CInst* pin : parts.outputs)
+        root->AddLink(component->GetOutput(output++), pin->GetInput(0));
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 //   Each block size runs in a fresh process, so each load is a first load.
 //   Exit status: 0 done, 1 an error, 2 a usage error, 3 the entry made no effect.
 
+#include "host/PluginLibrary.h"
 #include "platform/vst/VstAbi.h"
 
 #include <dlfcn.h>
@@ -80,20 +81,14 @@ int Measure(const Options& options, int32_t block)
 {
     g_blockSize = block;
     const double loadStart = Seconds(CLOCK_MONOTONIC);
-    void* library = dlopen(options.plugin.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!library)
+    PluginLibrary plugin = OpenPluginLibrary(options.plugin);
+    if (!plugin.entry)
     {
-        std::fprintf(stderr, "velmorant-benchmark: cannot load %s: %s\n", options.plugin.c_str(),
-                     dlerror());
+        std::fprintf(stderr, "velmorant-benchmark: %s\n", plugin.error.c_str());
         return 1;
     }
-    auto entry = reinterpret_cast<PluginEntry>(dlsym(library, "VSTPluginMain"));
-    if (!entry)
-    {
-        std::fprintf(stderr, "velmorant-benchmark: %s exports no VSTPluginMain\n",
-                     options.plugin.c_str());
-        return 1;
-    }
+    void* library = plugin.handle;
+    auto entry = reinterpret_cast<PluginEntry>(plugin.entry);
     AEffect* effect = entry(&HostCallbackProc);
     if (!effect || effect->magic != kEffectMagic)
     {

@@ -1,8 +1,9 @@
 // Loads a plug-in library, finds its exported entry and shows what the entry answers.
 // Usage: plugin-probe PLUGIN.so
 
+#include "host/PluginLibrary.h"
+
 #include <cstdio>
-#include <dlfcn.h>
 
 int main(int argc, char** argv)
 {
@@ -11,19 +12,14 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: %s PLUGIN.so\n", argv[0]);
         return 2;
     }
-    void* library = dlopen(argv[1], RTLD_NOW | RTLD_LOCAL);
-    if (!library)
+    PluginLibrary library = OpenPluginLibrary(argv[1]);
+    if (!library.entry)
     {
-        std::fprintf(stderr, "cannot load %s: %s\n", argv[1], dlerror());
+        std::fprintf(stderr, "%s\n", library.error.c_str());
         return 1;
     }
     using Entry = void* (*)(void*);
-    auto entry = reinterpret_cast<Entry>(dlsym(library, "VSTPluginMain"));
-    if (!entry)
-    {
-        std::fprintf(stderr, "%s exports no VSTPluginMain\n", argv[1]);
-        return 1;
-    }
+    auto entry = reinterpret_cast<Entry>(library.entry);
     std::printf("loaded %s\nVSTPluginMain at %p\n", argv[1], reinterpret_cast<void*>(entry));
     void* effect = entry(nullptr);
     std::printf("effect without a host callback: %s\n", effect ? "made" : "none");

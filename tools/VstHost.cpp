@@ -34,6 +34,7 @@
 //   Exit status: 0 done, 1 an error, 2 a usage error, 3 the entry made no effect.
 
 #include "host/MidiFile.h"
+#include "host/PluginLibrary.h"
 #include "host/WavFile.h"
 #include "platform/vst/VstAbi.h"
 
@@ -582,19 +583,14 @@ int main(int argc, char** argv)
         return Usage();
     g_host.options = &options;
 
-    void* library = dlopen(options.plugin.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!library)
+    PluginLibrary plugin = OpenPluginLibrary(options.plugin);
+    if (!plugin.entry)
     {
-        std::fprintf(stderr, "velmorant-host: cannot load %s: %s\n", options.plugin.c_str(), dlerror());
+        std::fprintf(stderr, "velmorant-host: %s\n", plugin.error.c_str());
         return 1;
     }
-    auto entry = reinterpret_cast<PluginEntry>(dlsym(library, "VSTPluginMain"));
-    if (!entry)
-    {
-        std::fprintf(stderr, "velmorant-host: %s exports no VSTPluginMain\n", options.plugin.c_str());
-        dlclose(library);
-        return 1;
-    }
+    void* library = plugin.handle;
+    auto entry = reinterpret_cast<PluginEntry>(plugin.entry);
 
     std::vector<AEffect*> effects;
     for (int32_t i = 0; i < options.instances; ++i)

@@ -22,6 +22,41 @@ namespace
 const std::string kExamples = VELMORANT_BINARY_DIR "/examples/velmorant-examples";
 const std::string kHost = VELMORANT_BINARY_DIR "/tools/velmorant-host";
 const std::string kPlugin = VELMORANT_PLUGIN;
+const std::string kRenderDemos = VELMORANT_SOURCE_DIR "/scripts/render-demos.sh";
+
+// One render of the demos, as the README's first command makes it, shared by the tests that
+// measure the files.
+class RenderedDemos : public testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        s_folder = new TempFolder;
+        s_render = new ProgramRun(RunProgram(
+            "/bin/bash", {kRenderDemos, VELMORANT_BINARY_DIR, *s_folder / "demo"},
+            {.withStandardError = true}));
+    }
+    static void TearDownTestSuite()
+    {
+        delete s_render;
+        delete s_folder;
+    }
+    void SetUp() override { ASSERT_EQ(s_render->status, 0) << s_render->output; }
+
+    static WavData Read(const std::string& name)
+    {
+        WavData data;
+        std::string error;
+        EXPECT_TRUE(ReadWavFile(*s_folder / ("demo/" + name), data, error)) << error;
+        return data;
+    }
+
+    static TempFolder* s_folder;
+    static ProgramRun* s_render;
+};
+
+TempFolder* RenderedDemos::s_folder = nullptr;
+ProgramRun* RenderedDemos::s_render = nullptr;
 
 } // namespace
 
@@ -99,4 +134,48 @@ TEST(DemoPlugins, HostLoadsEveryDemoAndRendersItsLength)
         EXPECT_EQ(rendered.channels.size(), 2u);
         EXPECT_EQ(rendered.GetFrameCount(), size_t(3 * 44100));
     }
+}
+
+TEST_F(RenderedDemos, ToneFollowsItsPitchAndLevelParameters)
+{
+    struct Case
+    {
+        const char* file;
+        double pitch;
+        double level;
+    } cases[] = {{"tone-110Hz.wav", 0.0, 1.0},
+                 {"tone-440Hz.wav", 0.5, 0.5},
+                 {"tone-1760Hz.wav", 1.0, 0.25}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.file);
+        WavData tone = Read(c.file);
+        ASSERT_EQ(tone.channels.size(), 2u);
+        ASSERT_EQ(tone.GetFrameCount(), size_t(2 * 44100));
+        EXPECT_EQ(tone.channels[0], tone.channels[1]);
+        // A whole number of seconds holds whole periods of every tone.
+        const std::vector<float>& left = tone.channels[0];
+        const double frequency = ToneFrequency(c.pitch);
+        EXPECT_NEAR(MeasureFrequency(left, 44100.0), frequency, frequency * 0.001);
+        EXPECT_NEAR(MeasureSineAmplitude(left), ToneLevel(c.level), ToneLevel(c.level) * 0.01);
+        EXPECT_NEAR(MeasurePeak(left), ToneLevel(c.level), ToneLevel(c.level) * 0.01);
+    }
+}
+
+TEST_F(RenderedDemos, SoftClipIsItsFunctionOfTheTestSignal)
+{
+    WavData input = Read("test-signal.wav");
+    WavData output = Read("soft-clip.wav");
+    ASSERT_EQ(input.channels.size(), 1u);
+    ASSERT_EQ(output.channels.size(), 2u);
+    ASSERT_EQ(output.GetFrameCount(), input.GetFrameCount());
+    auto expected = [](double x) { return EffectOutput(x, 0.5); };
+    for (const std::vector<float>& channel : output.channels)
+    {
+        size_t where = 0;
+        EXPECT_LT(MaxDeviation(channel, input.channels[0], expected, &where), 1e-5)
+            << "at frame " << where;
+    }
+    // The signal reaches the clipped part of the curve: the output holds at full scale.
+    EXPECT_NEAR(MeasurePeak(output.channels[0]), 1.0, 1e-5);
 }

@@ -1,7 +1,8 @@
-// A schematic whose host audio inputs are linked straight to its host audio outputs, loaded in
-// the plug-in by the command-line host: the signal comes out unchanged, through the replacing
-// and through the accumulating process call.
+// Schematics whose host audio inputs reach its host audio outputs, loaded in the plug-in by the
+// command-line host: linked straight, the signal comes out unchanged, through the replacing
+// and through the accumulating process call; through a code component, as its code computes.
 
+#include "dsp/InstStreamCode.h"
 #include "engine/Synth.h"
 #include "graph/InstCustom.h"
 #include "graph/ModuleContent.h"
@@ -26,8 +27,11 @@ const std::string kPlugin = VELMORANT_PLUGIN;
 constexpr int kMonoInputPin = 75;
 constexpr int kMonoOutputPin = 9;
 
-// Root module: two Mono input pins, each linked to a Mono output pin.
-std::vector<uint8_t> BuildPassThrough()
+constexpr int kDspCodeComponent = 154;
+
+// Root module: two Mono input pins, each linked to a Mono output pin, straight or, with a
+// code text, through a code component of that text (first input to first declared output).
+std::vector<uint8_t> BuildPassThrough(const std::string& code = {})
 {
     CSynth synth;
     auto* root = new CInstCustom(1, synth.m_rootContainer, {10.0f, 10.0f}, nullptr);
@@ -41,7 +45,20 @@ std::vector<uint8_t> BuildPassThrough()
         CInst* out = CreateInstById(kMonoOutputPin, root, {20.0f, y});
         out->SetLabel(channel == 0 ? "Out L" : "Out R");
         root->m_content->AddComponent(out);
-        root->AddLink(in->GetOutput(0), out->GetInput(0));
+        if (code.empty())
+        {
+            root->AddLink(in->GetOutput(0), out->GetInput(0));
+            continue;
+        }
+        auto* component =
+            static_cast<CInstStreamCode*>(CreateInstById(kDspCodeComponent, root, {10.0f, y}));
+        root->m_content->AddComponent(component);
+        CMultiLineStateData state;
+        state.text = code;
+        component->ApplyState(state);
+        // Output 0 carries the compiled text; the declared outputs follow it.
+        root->AddLink(in->GetOutput(0), component->GetInput(0));
+        root->AddLink(component->GetOutput(1), out->GetInput(0));
     }
     CSchematicHeader header;
     header.m_formatVersion = CSchematicHeader::kFormatVersion;
@@ -115,19 +132,25 @@ std::vector<std::vector<float>> ReadFloatWav(const std::string& path)
     return result;
 }
 
-} // namespace
-
-TEST(HostPassThrough, TestSignalPassesUnchangedThroughBothProcessCalls)
+// Saves the schematic and appends it to a copy of the plug-in; the copy's path.
+std::string MakePlugin(const TempFolder& temp, const std::vector<uint8_t>& bytes)
 {
-    TempFolder temp;
     std::string schematic = temp / "pass.vqx";
-    std::vector<uint8_t> bytes = BuildPassThrough();
     std::ofstream(schematic, std::ios::binary)
         .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
     std::string plugin = temp / "PassThrough.so";
     ProgramRun made =
         RunProgram(kContainerTool, {"append", kPlugin, plugin, "--schematic", schematic});
-    ASSERT_EQ(made.status, 0) << made.output;
+    EXPECT_EQ(made.status, 0) << made.output;
+    return plugin;
+}
+
+} // namespace
+
+TEST(HostPassThrough, TestSignalPassesUnchangedThroughBothProcessCalls)
+{
+    TempFolder temp;
+    std::string plugin = MakePlugin(temp, BuildPassThrough());
     std::string input = temp / "in.wav";
     WriteTestSignal(input, 1000);
     auto expected = ReadFloatWav(input);
@@ -149,5 +172,27 @@ TEST(HostPassThrough, TestSignalPassesUnchangedThroughBothProcessCalls)
             ASSERT_EQ(channels[0][i], left) << accumulate << " " << i;
             ASSERT_EQ(channels[1][i], -left) << accumulate << " " << i;
         }
+    }
+}
+
+TEST(HostPassThrough, CodeComponentBetweenInputAndOutputComputesItsSamples)
+{
+    TempFolder temp;
+    std::string plugin =
+        MakePlugin(temp, BuildPassThrough("streamin in; streamout out; out = in*0.5;"));
+    std::string input = temp / "in.wav";
+    WriteTestSignal(input, 1000);
+    std::string output = temp / "out.wav";
+    ProgramRun run = RunProgram(kHost, {plugin, "--input", input, "--output", output, "--block", "64"},
+                                {.withStandardError = true});
+    ASSERT_EQ(run.status, 0) << run.output;
+    auto channels = ReadFloatWav(output);
+    ASSERT_EQ(channels.size(), 2u);
+    ASSERT_EQ(channels[0].size(), 1000u);
+    for (size_t i = 0; i < 1000; ++i)
+    {
+        float left = float((int32_t(i % 200) - 100) * 256) / 32768.0f;
+        ASSERT_EQ(channels[0][i], left * 0.5f) << i;
+        ASSERT_EQ(channels[1][i], -left * 0.5f) << i;
     }
 }

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sys/wait.h>
@@ -188,4 +189,17 @@ TEST(VstHost, PluginWithoutContainerGivesNoEffect)
     ProgramRun run = RunHost({VELMORANT_PLUGIN, "--info"});
     EXPECT_EQ(run.status, 3);
     EXPECT_EQ(run.output, "effect: none\n");
+}
+
+TEST(VstHost, PluginNamedWithoutFolderIsTheFileInTheCurrentFolder)
+{
+    TempFolder temp;
+    std::filesystem::copy_file(kTestPlugin, temp / "plugin.so");
+    std::string command = "cd '" + std::string(temp / "") + "' && '" + kHost + "' plugin.so --info";
+    ProgramRun run = RunProgram("/bin/sh", {"-c", command});
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find("magic: VstP"), std::string::npos) << run.output;
+    // Nothing of that name in the current folder is not searched for elsewhere.
+    command = "cd '" + std::string(temp / "") + "' && '" + kHost + "' libc.so.6 --info";
+    EXPECT_EQ(RunProgram("/bin/sh", {"-c", command}).status, 1);
 }
