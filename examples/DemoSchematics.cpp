@@ -1,6 +1,7 @@
 #include "DemoSchematics.h"
 
 #include "dsp/InstStreamCode.h"
+#include "engine/CodeBuffer.h"
 #include "engine/ContainerWriter.h"
 #include "engine/InstPresetFloat.h"
 #include "engine/InstPresetManager.h"
@@ -127,6 +128,8 @@ std::vector<uint8_t> BuildDemoSchematic(const DemoDescription& demo)
     CSchematicHeader header;
     header.m_formatVersion = CSchematicHeader::kFormatVersion;
     header.m_zoom = 1.0f;
+    // As an export writes it: the size of each generated-code buffer.
+    header.m_codeBufferSize = GetCodeBufferSize();
     header.m_isSynth = demo.isSynth ? 1 : 0;
     header.m_uniqueId = demo.uniqueId;
     header.m_effectName = demo.effectName;

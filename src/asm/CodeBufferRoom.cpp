@@ -35,6 +35,11 @@ bool HasCodeRoom(const unsigned char* buffer, int32_t position, uint32_t size)
 
 bool AppendCodeBytes(unsigned char* buffer, int32_t& position, const uint8_t* bytes, uint32_t size)
 {
+    if (buffer == nullptr)
+    {
+        position += int32_t(size);
+        return true;
+    }
     bool fits = HasCodeRoom(buffer, position, size);
     if (fits && size != 0)
         std::memcpy(buffer + position, bytes, size);

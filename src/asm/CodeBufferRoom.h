@@ -6,6 +6,7 @@
 // not run.
 
 #include <cstdint>
+#include <memory>
 
 class CCompiledCode;
 
@@ -38,8 +39,13 @@ bool HasCodeRoom(const unsigned char* buffer, int32_t position, uint32_t size);
 
 // Appends bytes at position and advances it by size. When they do not fit nothing is written,
 // the position still advances (so that the caller learns the size the code needs) and the
-// answer is false.
+// answer is false. A null buffer measures: the position advances, nothing is written.
 bool AppendCodeBytes(unsigned char* buffer, int32_t& position, const uint8_t* bytes, uint32_t size);
 // The same for one stage slot of a code object; a null code object appends nothing.
 bool AppendCodeStage(const CCompiledCode* code, int32_t slot, unsigned char* buffer,
                      int32_t& position);
+inline bool AppendCodeStage(const std::unique_ptr<CCompiledCode>& code, int32_t slot,
+                            unsigned char* buffer, int32_t& position)
+{
+    return AppendCodeStage(code.get(), slot, buffer, position);
+}

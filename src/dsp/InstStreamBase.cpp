@@ -1,5 +1,6 @@
 #include "dsp/InstStreamBase.h"
 
+#include "asm/CodeBufferRoom.h"
 #include "asm/CodeLibrary.h"
 #include "asm/CompiledCode.h"
 #include "asm/Var.h"
@@ -289,12 +290,7 @@ void CInstStreamBase::R2L_Compile(int32_t passId, int32_t stage, unsigned char* 
         return;
     for (CConnectorIn* input : std::vector<CConnectorIn*>(m_inputs))
         RelayCompile(input, passId, stage, codeBuffer, codePosition);
-    if (!m_code)
-        return;
-    if (codeBuffer != nullptr)
-        codePosition += int32_t(m_code->CopyStage(codeBuffer + codePosition, stage));
-    else
-        codePosition += int32_t(m_code->GetStageSize(stage));
+    AppendCodeStage(m_code, stage, codeBuffer, codePosition);
 }
 
 void CInstStreamBase::R2L_InitData(int32_t passId, CMonoSoundProcess* soundProcess, int)

@@ -112,7 +112,8 @@ public:
     void SyncSampleRateWithDevice(bool force);
     void SetBeatsPerSample(double value) { m_beatsPerSample = value; }
     double GetBeatsPerSample() const { return m_beatsPerSample; }
-    // Moves the playback position on by the quarter notes of one sample (audio thread).
+    // Moves the process-wide playback position on by the quarter notes of one sample (audio
+    // thread).
     void AdvancePlaybackPosition();
 
     // Timed events -------------------------------------------------------------------------
@@ -423,8 +424,6 @@ public:
     std::vector<CInst*> m_mouseCaptures;
     // Host tempo / (sample rate x 60).
     double m_beatsPerSample = 0.0;
-    // Playback position in quarter notes, moved on sample by sample while the host plays.
-    double m_playbackPosition = 0.0;
     std::vector<CInstPresetManager*> m_presetManagers;
     // While above 0 every render path outputs silence.
     std::atomic<int32_t> m_audioPause{0};

@@ -3,6 +3,7 @@
 #include "engine/AudioEngineLock.h"
 #include "engine/GraphSeam.h"
 #include "engine/MidiMessage.h"
+#include "engine/PlaybackInfo.h"
 #include "engine/Synth.h"
 #include "engine/TimedEventScheduler.h"
 #include "platform/ProcessState.h"
@@ -148,5 +149,5 @@ void CSynth::OnHostMidi(const CMidiMessage& message)
 
 void CSynth::AdvancePlaybackPosition()
 {
-    m_playbackPosition += m_beatsPerSample;
+    ::AdvancePlaybackPosition(m_beatsPerSample);
 }

@@ -1,11 +1,11 @@
 // Stream compilation through an input connector: the offsets, code and initialisation of the
 // stream value that the input hands to its owner's generated code.
 
+#include "asm/CodeBufferRoom.h"
 #include "asm/CodeLibrary.h"
 #include "asm/CompiledCode.h"
 #include "graph/ConnectorIn.h"
 #include "graph/Link.h"
-#include "graph/StreamCodeEmission.h"
 #include "registry/ConnectorTypes.h"
 
 namespace

@@ -1,5 +1,6 @@
 #include "graph/InstWirelessIn.h"
 
+#include "asm/CodeBufferRoom.h"
 #include "asm/CodeLibrary.h"
 #include "asm/CompiledCode.h"
 #include "engine/AudioEngineLock.h"
@@ -50,19 +51,6 @@ using namespace valuecombination;
 constexpr int32_t kStreamSlotSize = 16;
 constexpr int32_t kDoubleStreamSlotSize = 32;
 constexpr int32_t kBusSlotSize = 32;
-
-// Appends the code of a stage at the position, which advances by its length; the code object
-// goes when the caller's pointer does.
-void AppendStage(const std::unique_ptr<CCompiledCode>& code, int32_t stage,
-                 unsigned char* codeBuffer, int32_t& codePosition)
-{
-    if (!code)
-        return;
-    if (codeBuffer != nullptr)
-        codePosition += static_cast<int32_t>(code->CopyStage(codeBuffer + codePosition, stage));
-    else
-        codePosition += static_cast<int32_t>(code->GetStageSize(stage));
-}
 
 // The inputs of the outs, in list order; outs without input are left out.
 std::vector<CConnectorIn*> OutInputs(const std::vector<CInstWirelessOut*>& outs)
@@ -837,10 +825,10 @@ void CInstWirelessIn::R2L_Compile(int32_t passId, int32_t stage, unsigned char* 
     for (size_t i = 0; i < inputs.size(); ++i)
     {
         int32_t offset = inputs[i]->GetOffset(passId);
-        AppendStage(i == 0 ? GetConversionLoadCode(type, type, offset, -1)
+        AppendCodeStage(i == 0 ? GetConversionLoadCode(type, type, offset, -1)
                            : GetConversionMergeCode(type, type, offset, -1),
                     stage, codeBuffer, codePosition);
-        AppendStage(GetConversionStoreCode(type, cache.offset), stage, codeBuffer, codePosition);
+        AppendCodeStage(GetConversionStoreCode(type, cache.offset), stage, codeBuffer, codePosition);
     }
 }
 
@@ -928,13 +916,13 @@ void CInstWirelessIn::R2L_BusCompile(const std::string& name, int32_t passId, in
     for (size_t i = 0; i < inputs.size(); ++i)
     {
         int32_t offset = RelayBusGetOffset(inputs[i], name, passId);
-        AppendStage(i == 0 ? GetConversionLoadCode(type, type, offset, cache.scratchOffset)
+        AppendCodeStage(i == 0 ? GetConversionLoadCode(type, type, offset, cache.scratchOffset)
                            : GetConversionMergeCode(type, type, offset, cache.scratchOffset),
                     stage, codeBuffer, codePosition);
     }
     auto slot = cache.elementOffsets.find(name);
     if (slot != cache.elementOffsets.end())
-        AppendStage(GetConversionStoreCode(type, slot->second), stage, codeBuffer, codePosition);
+        AppendCodeStage(GetConversionStoreCode(type, slot->second), stage, codeBuffer, codePosition);
 }
 
 void CInstWirelessIn::R2L_BusInitData(const std::string& name, int32_t passId,

@@ -5,6 +5,7 @@
 #include "asm/CodeLibrary.h"
 #include "asm/CompiledCode.h"
 #include "engine/AudioEngineLock.h"
+#include "engine/CodeBuffer.h"
 #include "engine/Synth.h"
 #include "graph/ConnectorIn.h"
 #include "graph/InputStreamRelay.h"
@@ -23,34 +24,9 @@
 namespace
 {
 
-// The size a code buffer starts with before its code is copied in.
-constexpr int32_t kDefaultCodeBufferSize = 500000;
 constexpr int32_t kLibraryCodeSlot = 1;
 constexpr int32_t kMainCodeSlots[] = {2, 1, 3};
 constexpr int32_t kInitCodeSlots[] = {0};
-
-int32_t OutputCodeBufferSize()
-{
-    return kDefaultCodeBufferSize;
-}
-
-// Gives the buffer size bytes (at least one, so that it always has a first byte); the first
-// bytes stay. The buffer is writable afterwards.
-bool ResizeOutputBuffer(platform::ExecutableMemory& buffer, int32_t& currentSize, int32_t size)
-{
-    size = std::max(size, 1);
-    try
-    {
-        buffer.Resize(size_t(size));
-    }
-    catch (const std::exception&)
-    {
-        currentSize = int32_t(buffer.Size());
-        return false;
-    }
-    currentSize = size;
-    return true;
-}
 
 // The input connectors' stream requests; each travels upstream over the input's links.
 void InputAllocateOffsets(CConnectorIn* input, int32_t passId, int32_t& offset)
@@ -141,7 +117,8 @@ bool IAudioOutputProcessing::BuildCode(platform::ExecutableMemory& buffer, int32
                                        const int32_t* slots, int slotCount, int32_t passId,
                                        int32_t tooBigTextId)
 {
-    if (!ResizeOutputBuffer(buffer, size, OutputCodeBufferSize()))
+    // At least one byte, for the return that an empty buffer holds.
+    if (!ResizeCodeBuffer(&buffer, size, std::max(GetCodeBufferSize(), 1)))
         return false;
     buffer.MakeWritable();
     unsigned char* code = buffer.Data();
@@ -165,24 +142,25 @@ bool IAudioOutputProcessing::BuildCode(platform::ExecutableMemory& buffer, int32
         AppendLibraryCode(kLibraryEpilogue, code, position);
         fits = !room.Overflowed() && position <= size;
     }
-    if (!fits)
+    if (fits)
     {
-        // The code that did not fit is cut off somewhere: it must never run. The buffer keeps
-        // its full size and returns at once.
-        code[0] = 0xC3;
-        std::string text = platform::LoadResourceString(tooBigTextId);
-        if (text.empty())
-            text = platform::Format("The stream code needs %d bytes, more than the %d bytes of "
-                                    "its code buffer. The audio stays silent.",
-                                    position, size);
-        platform::MessageBox(text, "", platform::kMbOk);
+        // Shrunk to its content; when the pages cannot be had the code stays in the larger
+        // buffer, whose size then stays in force.
+        buffer.MakeExecutable();
+        ResizeCodeBuffer(&buffer, size, std::max(position, 1));
+        return true;
     }
-    else
-    {
-        ResizeOutputBuffer(buffer, size, position);
-    }
+    // The code that did not fit is cut off somewhere: it must never run. The buffer keeps its
+    // full size and returns at once.
+    code[0] = 0xC3;
     buffer.MakeExecutable();
-    return fits;
+    std::string text = platform::LoadResourceString(tooBigTextId);
+    if (text.empty())
+        text = platform::Format("The stream code needs %d bytes, more than the %d bytes of its "
+                                "code buffer. The audio stays silent.",
+                                position, size);
+    platform::MessageBox(text, "", platform::kMbOk);
+    return false;
 }
 
 void IAudioOutputProcessing::CompileOutputCode(int32_t passId)

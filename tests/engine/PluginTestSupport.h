@@ -3,6 +3,7 @@
 // through a plug-in graph seam that builds the root module from a small description, and a
 // host callback that records what the plug-in asks of its host.
 
+#include "engine/CodeBuffer.h"
 #include "engine/HostPresetManager.h"
 #include "engine/PluginGraphSeam.h"
 #include "engine/Vst2App.h"
@@ -54,6 +55,7 @@ struct SchematicSpec
     {
         header.m_formatVersion = 170;
         header.m_zoom = 1.0f;
+        header.m_codeBufferSize = GetCodeBufferSize();
         header.m_uniqueId = "VmTs";
         header.m_effectName = "Test Effect";
         header.m_vendor = "Test Vendor";

@@ -3,6 +3,8 @@
 #include "asm/CodeLibrary.h"
 #include "asm/CompiledCode.h"
 #include "engine/AudioEngineLock.h"
+#include "engine/CodeBuffer.h"
+#include "engine/PlaybackInfo.h"
 #include "graph/EngineListeners.h"
 #include "graph/GraphFixture.h"
 #include "platform/Log.h"
@@ -81,10 +83,17 @@ protected:
         platform::ResetProcessState();
         ClearGeneratedCodeFault();
         platform::TakeRecordedMessageBoxes();
+        ResetPlaybackInfo();
+        ResetCodeBufferSize();
         output = new CInstStreamVstOutput(schematic.root, {200, 10});
         schematic.root->m_content->AddComponent(output);
     }
-    void TearDown() override { platform::ResetProcessState(); }
+    void TearDown() override
+    {
+        platform::ResetProcessState();
+        ResetPlaybackInfo();
+        ResetCodeBufferSize();
+    }
 
     TestSchematic schematic;
     CInstStreamVstOutput* output = nullptr;
@@ -214,7 +223,7 @@ TEST_F(AudioOutputProcessingTest, FramePositionMovesOnlyWhileTheHostPlays)
         output->ProcessBlock(0, c.frames, 0);
         EXPECT_EQ(synth.m_hostSamplePosition, c.framePosition) << c.playing << c.frames;
         EXPECT_EQ(FloatAt(output->GetSoundProcess(), kFramePosOffset), c.lane0);
-        EXPECT_DOUBLE_EQ(synth.m_playbackPosition, c.playback);
+        EXPECT_DOUBLE_EQ(GetPlaybackValue(kPlaybackPosition), c.playback);
     }
 }
 
@@ -261,14 +270,14 @@ TEST_F(AudioOutputProcessingTest, CodeThatDoesNotFitItsBufferIsNeitherWrittenPas
 {
     SetRunMode(2);
     CodeEndPoint endPoint(&schematic.synth);
-    // More than the buffer's 500,000 bytes of "inc dword [rbp+0]".
-    endPoint.mainBytes.reserve(600000);
-    for (int i = 0; i < 200000; ++i)
+    // The schematic's code buffer size holds; "inc dword [rbp+0]" beyond it.
+    SetCodeBufferSize(1000);
+    for (int i = 0; i < 400; ++i)
         endPoint.mainBytes.insert(endPoint.mainBytes.end(), kCountCalls.begin(), kCountCalls.end());
     endPoint.initBytes = kCountInitRuns;
     output->Rebuild();
     EXPECT_FALSE(output->IsCompiled());
-    EXPECT_EQ(output->GetMainCodeSize(), 500000);
+    EXPECT_EQ(output->GetMainCodeSize(), 1000);
     EXPECT_EQ(output->GetMainCode().Data()[0], 0xC3);
     auto boxes = platform::TakeRecordedMessageBoxes();
     ASSERT_EQ(boxes.size(), 1u);

@@ -3,6 +3,7 @@
 // and through the accumulating process call; through a code component, as its code computes.
 
 #include "dsp/InstStreamCode.h"
+#include "engine/CodeBuffer.h"
 #include "engine/Synth.h"
 #include "graph/InstCustom.h"
 #include "graph/ModuleContent.h"
@@ -63,6 +64,8 @@ std::vector<uint8_t> BuildPassThrough(const std::string& code = {})
     CSchematicHeader header;
     header.m_formatVersion = CSchematicHeader::kFormatVersion;
     header.m_zoom = 1.0f;
+    // As an export writes it: the size of each generated-code buffer.
+    header.m_codeBufferSize = GetCodeBufferSize();
     header.m_uniqueId = "VmPt";
     header.m_effectName = "Pass Through";
     platform::MemFile file;

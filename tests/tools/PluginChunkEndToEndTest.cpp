@@ -2,6 +2,7 @@
 // classes, appended to a copy of the plug-in and run by the command-line host, which saves the
 // plug-in's chunks and hands them to a fresh instance in another process.
 
+#include "engine/CodeBuffer.h"
 #include "engine/InstPresetFloat.h"
 #include "engine/InstPresetManager.h"
 #include "engine/InstPresetString.h"
@@ -66,6 +67,8 @@ std::vector<uint8_t> BuildSchematic()
     CSchematicHeader header;
     header.m_formatVersion = CSchematicHeader::kFormatVersion;
     header.m_zoom = 1.0f;
+    // As an export writes it: the size of each generated-code buffer.
+    header.m_codeBufferSize = GetCodeBufferSize();
     header.m_uniqueId = "VmCk";
     header.m_effectName = "Chunks";
     header.m_vendor = "Velmorant Tests";

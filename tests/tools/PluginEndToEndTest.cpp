@@ -1,6 +1,7 @@
 // The plug-in as a host sees it: a small schematic built through the component classes, saved,
 // appended to a copy of the plug-in with the container tool and loaded by the command-line host.
 
+#include "engine/CodeBuffer.h"
 #include "engine/Synth.h"
 #include "graph/InstCustom.h"
 #include "graph/ModuleContent.h"
@@ -58,6 +59,8 @@ std::vector<uint8_t> BuildSchematic(bool wrongPaths = false)
     CSchematicHeader header;
     header.m_formatVersion = CSchematicHeader::kFormatVersion;
     header.m_zoom = 1.0f;
+    // As an export writes it: the size of each generated-code buffer.
+    header.m_codeBufferSize = GetCodeBufferSize();
     header.m_isSynth = 1;
     header.m_uniqueId = "VmE2";
     header.m_effectName = "End To End";
