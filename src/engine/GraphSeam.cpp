@@ -118,6 +118,7 @@ void IEngineGraphSeam::SetHostOutputBuffers(CInstStreamVstOutput*, float**, bool
 void IEngineGraphSeam::RelinkOutput(CInstStreamVstOutput*, int32_t) {}
 void IEngineGraphSeam::CopyHostInput(CInstStreamVstInput*, float**, int32_t, int32_t) {}
 void IEngineGraphSeam::DeliverHostMidi(CInstMidiVstInput*, const CMidiMessage&) {}
+void IEngineGraphSeam::SetHostInputChannelLimit(CInstStreamVstInput*, int32_t) {}
 void IEngineGraphSeam::RebuildPolyProcesses(CInstVoicesToPoly*, int32_t) {}
 void IEngineGraphSeam::RelinkPolyProcesses(CInstVoicesToPoly*, int32_t) {}
 

@@ -122,6 +122,8 @@ public:
     virtual void CopyHostInput(CInstStreamVstInput* input, float** inputs, int32_t offset,
                                int32_t count);
     virtual void DeliverHostMidi(CInstMidiVstInput* input, const CMidiMessage& message);
+    // The most channels the host audio input copies; -1 for no limit.
+    virtual void SetHostInputChannelLimit(CInstStreamVstInput* input, int32_t limit);
 
     // Poly processes of a voices-to-poly component.
     virtual void RebuildPolyProcesses(CInstVoicesToPoly* voicesToPoly, int32_t passId);

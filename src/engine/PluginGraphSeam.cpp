@@ -2,6 +2,7 @@
 
 #include "engine/HostPresetManager.h"
 #include "engine/InstVSTDelayCompensation.h"
+#include "engine/Synth.h"
 #include "graph/ConnectorIn.h"
 #include "graph/ConnectorOut.h"
 #include "graph/InstAllIn.h"
@@ -122,8 +123,8 @@ std::string IPluginGraphSeam::GetPinName(CInstCustom* module, bool input, int32_
 
 void IPluginGraphSeam::SetHostInputChannels(CSynth* engine, int32_t channels)
 {
-    (void)engine;
-    (void)channels;
+    if (engine)
+        engine->SetHostInputChannelLimit(channels);
 }
 
 CInst* IPluginGraphSeam::CreateComponent(int32_t typeId, CInstCustom* parent,

@@ -193,6 +193,12 @@ void CSynth::UpdateBackgroundColour()
     m_backgroundColour = colour;
 }
 
+void CSynth::SetHostInputChannelLimit(int32_t count)
+{
+    if (m_vstAudioInput)
+        GetEngineGraphSeam().SetHostInputChannelLimit(m_vstAudioInput, count);
+}
+
 void CSynth::SetVstAudioInput(CInstStreamVstInput* input)
 {
     AudioEngineGuard lock;

@@ -147,6 +147,8 @@ public:
     // Host audio and MIDI components; under the audio mutex for the audio ones. A clear
     // takes effect only for the registered component.
     void SetVstAudioInput(CInstStreamVstInput* input);
+    // The most channels the host audio input copies, from the host's speaker arrangement.
+    void SetHostInputChannelLimit(int32_t count);
     void ClearVstAudioInput(CInstStreamVstInput* input);
     void SetVstAudioOutput(CInstStreamVstOutput* output);
     void ClearVstAudioOutput(CInstStreamVstOutput* output);

@@ -204,6 +204,12 @@ void GraphEngineSeam::CopyHostInput(CInstStreamVstInput* input, float** inputs, 
         input->CopyHostInputs(inputs, offset, count);
 }
 
+void GraphEngineSeam::SetHostInputChannelLimit(CInstStreamVstInput* input, int32_t limit)
+{
+    if (input != nullptr)
+        input->SetChannelLimit(limit);
+}
+
 void GraphEngineSeam::DeliverHostMidi(CInstMidiVstInput* input, const CMidiMessage& message)
 {
     if (input != nullptr)

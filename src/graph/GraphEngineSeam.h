@@ -53,4 +53,5 @@ public:
     void CopyHostInput(CInstStreamVstInput* input, float** inputs, int32_t offset,
                        int32_t count) override;
     void DeliverHostMidi(CInstMidiVstInput* input, const CMidiMessage& message) override;
+    void SetHostInputChannelLimit(CInstStreamVstInput* input, int32_t limit) override;
 };

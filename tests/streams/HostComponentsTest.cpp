@@ -141,6 +141,25 @@ TEST_F(HostComponentsTest, HostInputCopiesNothingWithoutBuffersOrWithAChannelLim
     EXPECT_EQ(input->GetCurrentIndex(), 1);
 }
 
+TEST_F(HostComponentsTest, EngineChannelLimitFromTheHostBoundsTheHostInput)
+{
+    auto* input = Add<CInstStreamVstInput>();
+    for (int i = 0; i < 4; ++i)
+        input->AddOutput();
+    int32_t offset = 12608;
+    input->R2L_AllocateOffsets(1, offset, 0);
+    std::vector<std::vector<float>> channels(4, std::vector<float>(1, 0.5f));
+    std::vector<float*> buffers;
+    for (auto& channel : channels)
+        buffers.push_back(channel.data());
+    for (int32_t limit : {2, -1})
+    {
+        schematic.synth.SetHostInputChannelLimit(limit);
+        input->CopyHostInputs(buffers.data(), 0, 1);
+        EXPECT_EQ(input->GetChannelCount(), limit < 0 ? 4 : limit);
+    }
+}
+
 TEST_F(HostComponentsTest, HostInputCopiesAtMostSixtyFourChannels)
 {
     auto* input = Add<CInstStreamVstInput>();
