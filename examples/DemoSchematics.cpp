@@ -23,10 +23,13 @@ constexpr int kMonoOutputPin = 9;
 constexpr int kCodeComponent = 154;
 
 // The tone: a phase in turns advanced by the frequency of "Pitch" (four octaves up from
-// 110 Hz at 44,100 Hz), a sine of it scaled by "Level" on both outputs.
+// 110 Hz at 44,100 Hz), a sine of it scaled by "Level" on both outputs. The step follows the
+// pitch every 32 samples (from the first one on), which spares a power per sample.
 const char* const kToneCode = "streamin pitch; streamin level; streamout left; streamout right;\n"
                               "float phase = 0;\n"
-                              "phase = phase + 110*pow(16, pitch)/44100;\n"
+                              "float step;\n"
+                              "hop(32) { step = 110*pow(16, pitch)/44100; }\n"
+                              "phase = phase + step;\n"
                               "phase = phase - ((phase >= 1) & 1);\n"
                               "left = level*sin1(phase);\n"
                               "right = left;\n";
