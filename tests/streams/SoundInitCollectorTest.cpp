@@ -32,6 +32,28 @@ float FloatAt(const CSoundDataBlock& block, int32_t offset, int lane)
     return value;
 }
 
+// The two float variables a (1.5) and b (2.5) of one code object in a collector, and an empty
+// 64-byte poly block.
+struct CollectedVariables
+{
+    CollectedVariables()
+    {
+        block.Allocate(64);
+        if (code)
+        {
+            a = code->FindVar("a");
+            b = code->FindVar("b");
+        }
+        collector.AddVar(a);
+        collector.AddVar(b);
+    }
+    std::unique_ptr<CCompiledCode> code = Assemble(kTwoVariables);
+    CVar* a = nullptr;
+    CVar* b = nullptr;
+    CSoundInitCollector collector;
+    CSoundDataBlock block{true};
+};
+
 // Envelopes outside any engine: no code, only their identity counts here.
 struct TwoEnvelopes
 {
@@ -109,57 +131,41 @@ TEST(SoundInitCollector, CodeObjectsAreTheOwnersOfTheVariables)
 
 TEST(SoundInitCollector, InitLaneWritesOneLaneAndInitAllLanesAllFour)
 {
-    std::unique_ptr<CCompiledCode> code = Assemble(kTwoVariables);
-    ASSERT_TRUE(code);
-    CVar* a = code->FindVar("a");
-    CVar* b = code->FindVar("b");
-    ASSERT_TRUE(a && b);
-    a->SetOffset(32);
-    b->SetOffset(48);
-    CSoundInitCollector collector;
-    collector.AddVar(a);
-    collector.AddVar(b);
-    CSoundDataBlock block(true);
-    ASSERT_TRUE(block.Allocate(64));
+    CollectedVariables c;
+    ASSERT_TRUE(c.a && c.b);
+    c.a->SetOffset(32);
+    c.b->SetOffset(48);
 
-    collector.InitLane(1, block, 2);
+    c.collector.InitLane(1, c.block, 2);
     for (int lane = 0; lane < 4; ++lane)
     {
-        EXPECT_EQ(FloatAt(block, 32, lane), lane == 2 ? 1.5f : 0.0f) << lane;
-        EXPECT_EQ(FloatAt(block, 48, lane), lane == 2 ? 2.5f : 0.0f) << lane;
+        EXPECT_EQ(FloatAt(c.block, 32, lane), lane == 2 ? 1.5f : 0.0f) << lane;
+        EXPECT_EQ(FloatAt(c.block, 48, lane), lane == 2 ? 2.5f : 0.0f) << lane;
     }
-    collector.InitAllLanes(2, block);
+    c.collector.InitAllLanes(2, c.block);
     for (int lane = 0; lane < 4; ++lane)
     {
-        EXPECT_EQ(FloatAt(block, 32, lane), 1.5f) << lane;
-        EXPECT_EQ(FloatAt(block, 48, lane), 2.5f) << lane;
+        EXPECT_EQ(FloatAt(c.block, 32, lane), 1.5f) << lane;
+        EXPECT_EQ(FloatAt(c.block, 48, lane), 2.5f) << lane;
     }
 }
 
 TEST(SoundInitCollector, NothingIsWrittenOutsideTheBlockOrTheFourLanes)
 {
-    std::unique_ptr<CCompiledCode> code = Assemble(kTwoVariables);
-    ASSERT_TRUE(code);
-    CVar* a = code->FindVar("a");
-    CVar* b = code->FindVar("b");
-    ASSERT_TRUE(a && b);
-    CSoundInitCollector collector;
-    collector.AddVar(a);
-    collector.AddVar(b);
-    CSoundDataBlock block(true);
-    ASSERT_TRUE(block.Allocate(64));
+    CollectedVariables c;
+    ASSERT_TRUE(c.a && c.b);
     for (int32_t offset : {-16, 56, 64, 1 << 30})
     {
-        a->SetOffset(offset);
-        b->SetOffset(offset);
-        collector.InitLane(1, block, 0);
-        collector.InitAllLanes(1, block);
+        c.a->SetOffset(offset);
+        c.b->SetOffset(offset);
+        c.collector.InitLane(1, c.block, 0);
+        c.collector.InitAllLanes(1, c.block);
     }
-    a->SetOffset(0);
-    b->SetOffset(16);
+    c.a->SetOffset(0);
+    c.b->SetOffset(16);
     for (int lane : {-1, 4, 100})
-        collector.InitLane(1, block, lane);
-    EXPECT_EQ(std::vector<uint8_t>(block.GetBytes(), block.GetBytes() + 64),
+        c.collector.InitLane(1, c.block, lane);
+    EXPECT_EQ(std::vector<uint8_t>(c.block.GetBytes(), c.block.GetBytes() + 64),
               std::vector<uint8_t>(64, 0));
 }
 
