@@ -14,6 +14,7 @@
 #include "registry/PrimitiveSymbol.h"
 #include "streams/MonoSoundProcess.h"
 #include "streams/SoundDataBlock.h"
+#include "streams/SoundInitCollector.h"
 
 #include <cctype>
 
@@ -321,6 +322,12 @@ void CInstStreamBase::R2L_InitSound(int32_t passId, CSoundInitCollector* collect
         return;
     for (CConnectorIn* input : std::vector<CConnectorIn*>(m_inputs))
         RelayInitSound(input, passId, collector);
+    if (!m_code || collector == nullptr)
+        return;
+    // The component's own state (outputs included) starts afresh in each new voice.
+    for (CVar* var : m_code->m_vars)
+        if (!IsInputName(var->GetName()))
+            collector->AddVar(var);
 }
 
 int32_t CInstStreamBase::R2L_GetOffset(int32_t, int index)

@@ -5,6 +5,7 @@
 #include "asm/Var.h"
 #include "graph/ConnectorIn.h"
 #include "graph/InputStreamRelay.h"
+#include "streams/SoundInitCollector.h"
 
 const char* const kEnvelopeCodeName = "CInstStreamEnvelope";
 
@@ -59,11 +60,19 @@ void CInstStreamEnvelope::R2L_AllocateOffsets(int32_t passId, int32_t& runningOf
 
 void CInstStreamEnvelope::R2L_InitSound(int32_t passId, CSoundInitCollector* collector, int)
 {
-    // No guard of its own, and the data initialisation keeps its own guard: a data pass with
-    // the same pass id still writes the initial values, which are the ones a starting voice
-    // gets from the collector.
+    // No pass guard: the collector takes each envelope and variable once. The data
+    // initialisation keeps its own guard, so an envelope of the main section still gets its
+    // initial values and its process when a data pass follows with the same pass id.
     if (CConnectorIn* finished = GetInput(0))
         RelayInitSound(finished, passId, collector);
+    // A collector that serves no poly section refuses the envelope.
+    if (collector == nullptr || !collector->AddEnvelope(this) || !m_code)
+        return;
+    // A starting voice gets fresh values of the stage, the fast-release request and the
+    // constants; the input rows belong to the components upstream.
+    for (CVar* var : m_code->m_vars)
+        if (var->GetName().rfind("in", 0) != 0)
+            collector->AddVar(var);
 }
 
 void CInstStreamEnvelope::L2R_TriggerId(int32_t passId, int index)

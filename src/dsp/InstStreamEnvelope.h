@@ -6,15 +6,7 @@
 // instances share one assembled text from the library of named code.
 
 #include "dsp/InstStreamBase.h"
-
-// What the voice manager reads of an envelope: where the stage and the fast-release request
-// lie in the data block (-1 until known) and the hold input's last value.
-struct EnvelopeRecord
-{
-    int32_t stageOffset = -1;
-    int32_t fastReleaseOffset = -1;
-    bool hold = false;
-};
+#include "streams/EnvelopeRecord.h"
 
 // The name under which the envelope's code is stored, and its text.
 extern const char* const kEnvelopeCodeName;

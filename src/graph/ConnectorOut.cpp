@@ -653,7 +653,7 @@ void CConnectorOut::R2L_InitSound(int32_t passId, CSoundInitCollector* collector
         return;
     record.passId = passId;
     collector->AddValueOutput(this);
-    record.voices = collector->GetOwner();
+    record.voices = dynamic_cast<CInstVoicesToPoly*>(collector->GetOwner());
 }
 
 void CConnectorOut::R2L_BusInitData(const std::string& name, int32_t passId,

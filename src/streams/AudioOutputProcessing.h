@@ -6,6 +6,7 @@
 // The host output carries it, and the ASIO and DirectSound outputs of the exported run times.
 
 #include "platform/sys/ExecutableMemory.h"
+#include "streams/SoundDataBlock.h"
 
 #include <cstdint>
 
@@ -13,10 +14,6 @@ class CInst;
 class CMonoSoundProcess;
 class CSynth;
 
-// Offsets in the reserved header of a data block that the output writes.
-inline constexpr int32_t kDataBlockHeaderSize = 12608;
-inline constexpr int32_t kFramePosOffset = 4160;
-inline constexpr int32_t kChannelMaskOffset = 4176;
 // Where the sample position wraps back.
 inline constexpr int32_t kSamplePositionWrap = 1000000000;
 // Texts of the messages shown when the code does not fit its buffer.

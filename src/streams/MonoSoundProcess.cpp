@@ -5,17 +5,12 @@
 
 #include <cstring>
 
-namespace
-{
-constexpr int32_t kChannelGlobalIdOffset = 4192;
-}
-
 CMonoSoundProcess::CMonoSoundProcess(CSynth* engine, int32_t dataSize) : m_engine(engine)
 {
     // Gate and trigger lanes start at 0 (the block is zeroed); no voice has started yet, so
     // every global-id lane holds all ones.
-    if (m_data.Allocate(dataSize) && dataSize >= kChannelGlobalIdOffset + 16)
-        std::memset(m_data.GetBytes() + kChannelGlobalIdOffset, 0xFF, 16);
+    if (m_data.Allocate(dataSize) && dataSize >= kChannelGlobalIdOffset + kDataBlockRowSize)
+        std::memset(m_data.GetBytes() + kChannelGlobalIdOffset, 0xFF, kDataBlockRowSize);
 }
 
 CMonoSoundProcess::~CMonoSoundProcess()

@@ -6,15 +6,6 @@
 #include <algorithm>
 #include <cstring>
 
-CPolySoundProcess::CPolySoundProcess(CPolyProcessList* list, const CSoundDataBlock& templateBlock)
-    : m_list(list)
-{
-    if (templateBlock.GetSize() > 0 && m_data.Allocate(templateBlock.GetSize()))
-        std::memcpy(m_data.GetBytes(), templateBlock.GetBytes(), templateBlock.GetSize());
-}
-
-CPolySoundProcess::~CPolySoundProcess() = default;
-
 CPolyProcessList::CPolyProcessList(CSynth* engine) : m_engine(engine)
 {
     m_active.reserve(64);
@@ -40,7 +31,7 @@ CPolySoundProcess* CPolyProcessList::AddProcess(IVoices* voiceOwner)
 {
     if (m_template.GetSize() <= 0)
         return nullptr;
-    auto* process = new CPolySoundProcess(this, m_template);
+    auto* process = new CPolySoundProcess(this, m_template, &m_envelopeRecords);
     // The lowest number that no active process uses.
     int32_t index = 0;
     while (std::any_of(m_active.begin(), m_active.end(),

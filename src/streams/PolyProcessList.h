@@ -2,6 +2,7 @@
 // The sound processes of a poly section: each CPolySoundProcess runs four voices in the four
 // lanes of its data block, a copy of the list's template block.
 
+#include "streams/PolySoundProcess.h"
 #include "streams/SoundDataBlock.h"
 
 #include <set>
@@ -10,28 +11,7 @@
 class CSynth;
 class CCompiledCode;
 class CVar;
-class CPolyProcessList;
 class IVoices;
-
-class CPolySoundProcess
-{
-public:
-    CPolySoundProcess(CPolyProcessList* list, const CSoundDataBlock& templateBlock);
-    virtual ~CPolySoundProcess();
-    CPolySoundProcess(const CPolySoundProcess&) = delete;
-    CPolySoundProcess& operator=(const CPolySoundProcess&) = delete;
-
-    CSoundDataBlock& GetData() { return m_data; }
-    int32_t GetIndex() const { return m_index; }
-
-private:
-    friend class CPolyProcessList;
-
-    int32_t m_index = 0;
-    CSoundDataBlock m_data{true};
-    IVoices* m_voiceOwner = nullptr;
-    CPolyProcessList* m_list;
-};
 
 class CPolyProcessList
 {
@@ -55,7 +35,10 @@ public:
     bool AddCode(CCompiledCode* code);
     void RemoveCode(CCompiledCode* code);
 
+    CSynth* GetEngine() const { return m_engine; }
     CSoundDataBlock& GetTemplate() { return m_template; }
+    // The records of the section's envelopes, which every process of the list reads.
+    CPolySoundProcess::EnvelopeRecords& GetEnvelopeRecords() { return m_envelopeRecords; }
     const std::vector<CPolySoundProcess*>& GetActiveProcesses() const { return m_active; }
     const std::set<CCompiledCode*>& GetCodeObjects() const { return m_codeObjects; }
 
@@ -64,4 +47,5 @@ private:
     CSoundDataBlock m_template{true};
     CSynth* m_engine;
     std::set<CCompiledCode*> m_codeObjects;
+    CPolySoundProcess::EnvelopeRecords m_envelopeRecords;
 };

@@ -20,8 +20,8 @@ bool CSoundDataBlock::Allocate(int32_t size)
         return false;
     std::memset(m_bytes, 0, padded);
     m_size = size;
-    if (m_poly && size >= kIsPolyProcessOffset + 16)
-        std::memset(m_bytes + kIsPolyProcessOffset, 0xFF, 16);
+    if (m_poly && size >= kIsPolyProcessOffset + kDataBlockRowSize)
+        std::memset(m_bytes + kIsPolyProcessOffset, 0xFF, kDataBlockRowSize);
     return true;
 }
 

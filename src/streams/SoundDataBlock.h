@@ -4,7 +4,23 @@
 
 #include <cstdint>
 
-inline constexpr int32_t kIsPolyProcessOffset = 4240;
+// The reserved header of every data block: rows that the sound processes and the output write
+// and that generated code reads under the names in the comments.
+inline constexpr int32_t kChannelGateOffset = 4112;     // "_CHANNEL_GATE_OFFSET": mask per lane
+inline constexpr int32_t kChannelTriggerOffset = 4128;  // "_CHANNEL_TRIGGER_OFFSET": float
+inline constexpr int32_t kSamplePosOffset = 4144;       // "_SAMPLE_POS_OFFSET": int32
+inline constexpr int32_t kFramePosOffset = 4160;        // "_FRAME_POS_OFFSET": float, lane 0
+inline constexpr int32_t kChannelMaskOffset = 4176;     // "_CHANNEL_MASK_OFFSET": mask per lane
+inline constexpr int32_t kChannelGlobalIdOffset = 4192; // "_CHANNEL_GLOBAL_ID_OFFSET": float
+inline constexpr int32_t kIsPolyProcessOffset = 4240;   // "_IS_POLY_PROCESS": mask per lane
+inline constexpr int32_t kPitchFrequencyOffset = 4256;  // pitch frequency / half sample rate
+inline constexpr int32_t kPitchOffset = 4272;           // note number
+inline constexpr int32_t kVelocityOffset = 4288;        // velocity / 127
+inline constexpr int32_t kTagOffset = 4304;
+inline constexpr int32_t kChannelIdOffset = 4320; // lane + 4 x the process's index
+inline constexpr int32_t kDataBlockHeaderSize = 12608;
+inline constexpr int32_t kDataBlockLanes = 4;
+inline constexpr int32_t kDataBlockRowSize = 16;
 
 class CSoundDataBlock
 {
@@ -18,6 +34,12 @@ public:
     // block long enough gets all bits of its "_IS_POLY_PROCESS" lanes set.
     bool Allocate(int32_t size);
     void Free();
+
+    // True when the length bytes from the offset lie inside the block.
+    bool Contains(int64_t offset, int64_t length) const
+    {
+        return m_bytes != nullptr && offset >= 0 && length >= 0 && offset + length <= m_size;
+    }
 
     uint8_t* GetBytes() const { return m_bytes; }
     int32_t GetSize() const { return m_size; }

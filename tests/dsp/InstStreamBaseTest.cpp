@@ -273,4 +273,39 @@ TEST(InstStreamBase, ErrorFlagMarksTheModulesAbove)
     EXPECT_FALSE(schematic.root->HasError());
 }
 
+TEST(InstStreamBase, InitSoundHandsEveryVariableButTheInputsToTheCollectorOncePerPass)
+{
+    TestSchematic schematic;
+    auto* source = AddTo<RecordingStreamSource>(schematic);
+    auto* stream = AddTo<TestStreamInst>(schematic, 1, 2, kLayoutText);
+    schematic.Link(source, 0, stream, 0);
+    CSoundInitCollector collector;
+
+    stream->R2L_InitSound(4, &collector, 0);
+    stream->R2L_InitSound(4, &collector, 0);
+    EXPECT_EQ(source->initSoundPasses, (std::vector<int32_t>{4}));
+    EXPECT_EQ(CollectedNames(collector),
+              (std::vector<std::string>{"out0", "out1", "state", "table"}));
+    for (const CVar* var : collector.GetVars())
+        EXPECT_EQ(var->GetCode(), stream->GetCode());
+
+    // A later pass relays again; the collector keeps each variable once.
+    stream->R2L_InitSound(5, &collector, 0);
+    EXPECT_EQ(source->initSoundPasses, (std::vector<int32_t>{4, 5}));
+    EXPECT_EQ(collector.GetVars().size(), 4u);
+    stream->R2L_InitSound(6, nullptr, 0);
+}
+
+TEST(InstStreamBase, InitSoundWithoutCodeOnlyRelays)
+{
+    TestSchematic schematic;
+    auto* source = AddTo<RecordingStreamSource>(schematic);
+    auto* stream = AddTo<TestStreamInst>(schematic, 1, 1);
+    schematic.Link(source, 0, stream, 0);
+    CSoundInitCollector collector;
+    stream->R2L_InitSound(4, &collector, 0);
+    EXPECT_EQ(source->initSoundPasses, (std::vector<int32_t>{4}));
+    EXPECT_TRUE(collector.GetVars().empty());
+}
+
 } // namespace

@@ -182,4 +182,72 @@ TEST(InstStreamEnvelope, WithoutEngineThereIsNoCodeAndNoRecord)
     EXPECT_EQ(envelope.GetEnvelopeRecord(), nullptr);
 }
 
+// An envelope with a stream source on its finished input and another on its hold input.
+struct EnvelopeWithSources
+{
+    EnvelopeWithSources()
+    {
+        envelope = new CInstStreamEnvelope(481, schematic.root, {0, 0});
+        schematic.root->m_content->AddComponent(envelope);
+        finished = AddTo<RecordingStreamSource>(schematic);
+        hold = AddTo<RecordingStreamSource>(schematic);
+        schematic.Link(finished, 0, envelope, 0);
+        schematic.Link(hold, 0, envelope, 1);
+    }
+    TestSchematic schematic;
+    CInstStreamEnvelope* envelope = nullptr;
+    RecordingStreamSource* finished = nullptr;
+    RecordingStreamSource* hold = nullptr;
+};
+
+TEST(InstStreamEnvelope, OutsideAPolySectionTheCollectorRefusesItAndGetsNoVariables)
+{
+    EnvelopeWithSources bench;
+    CSoundInitCollector collector;
+    bench.envelope->R2L_InitSound(3, &collector, 0);
+    EXPECT_EQ(bench.finished->initSoundPasses, (std::vector<int32_t>{3}));
+    EXPECT_TRUE(collector.GetEnvelopes().empty());
+    EXPECT_TRUE(collector.GetVars().empty());
+}
+
+TEST(InstStreamEnvelope, InAPolySectionItHandsItsStateButNoInputToTheCollector)
+{
+    EnvelopeWithSources bench;
+    CSoundInitCollector collector;
+    collector.SetCollectEnvelopes(true);
+    // Relayed to the finished input only (which combines, so passes each pass once); the collector
+    // takes the envelope and its variables once.
+    bench.envelope->R2L_InitSound(3, &collector, 0);
+    bench.envelope->R2L_InitSound(3, &collector, 0);
+    EXPECT_EQ(bench.finished->initSoundPasses, (std::vector<int32_t>{3}));
+    EXPECT_TRUE(bench.hold->initSoundPasses.empty());
+    EXPECT_EQ(collector.GetEnvelopes(), std::vector<CInstStreamEnvelope*>{bench.envelope});
+    EXPECT_EQ(CollectedNames(collector),
+              (std::vector<std::string>{"fastRelease", "five", "out0", "out1", "stage",
+                                        "stageExecute", "stageOn", "two"}));
+    for (const CVar* var : collector.GetVars())
+        EXPECT_EQ(var->GetCode(), bench.envelope->GetCode());
+}
+
+TEST(InstStreamEnvelope, DataInitialisationWithTheSoundPassIdStillWritesTheStartStage)
+{
+    EnvelopeWithSources bench;
+    int32_t counter = 64;
+    bench.envelope->R2L_AllocateOffsets(1, counter, 0);
+    CSoundInitCollector collector;
+    collector.SetCollectEnvelopes(true);
+    bench.envelope->R2L_InitSound(7, &collector, 0);
+
+    CMonoSoundProcess process(&bench.schematic.synth, 1024);
+    bench.envelope->R2L_InitData(7, &process, 0);
+    const int32_t stage = bench.envelope->GetEnvelopeRecord()->stageOffset;
+    for (int lane = 0; lane < 4; ++lane)
+    {
+        float value;
+        std::memcpy(&value, process.GetData().GetBytes() + stage + 4 * lane, sizeof(value));
+        EXPECT_EQ(value, 1.0f) << lane;
+    }
+    EXPECT_EQ(bench.envelope->GetCode()->GetMonoProcesses().count(&process), 1u);
+}
+
 } // namespace

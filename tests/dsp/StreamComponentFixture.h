@@ -6,12 +6,14 @@
 
 #include "asm/AsmCompiler.h"
 #include "asm/CompiledCode.h"
+#include "asm/Var.h"
 #include "dsp/InstStreamBase.h"
 #include "streams/MonoSoundProcess.h"
 #include "streams/SoundDataBlock.h"
+#include "streams/SoundInitCollector.h"
 
+#include <algorithm>
 #include <cstring>
-
 #include <memory>
 #include <string>
 #include <vector>
@@ -66,6 +68,10 @@ public:
     {
         announcedTypes.push_back({passId, type});
     }
+    void R2L_InitSound(int32_t passId, CSoundInitCollector*, int) override
+    {
+        initSoundPasses.push_back(passId);
+    }
 
     struct Announcement
     {
@@ -75,6 +81,7 @@ public:
     std::vector<int32_t> allocatedAt;
     std::vector<int32_t> compiledStages;
     std::vector<int32_t> initPasses;
+    std::vector<int32_t> initSoundPasses;
     std::vector<Announcement> announcedTypes;
 };
 
@@ -83,4 +90,14 @@ template <typename T, typename... Args> T* AddTo(TestSchematic& schematic, Args&
     auto* component = new T(schematic.root, std::forward<Args>(args)...);
     schematic.root->m_content->AddComponent(component);
     return component;
+}
+
+// The names of the variables a collector holds, sorted.
+inline std::vector<std::string> CollectedNames(const CSoundInitCollector& collector)
+{
+    std::vector<std::string> names;
+    for (const CVar* var : collector.GetVars())
+        names.push_back(var->GetName());
+    std::sort(names.begin(), names.end());
+    return names;
 }
