@@ -141,39 +141,31 @@ TEST_F(HostComponentsTest, HostInputCopiesNothingWithoutBuffersOrWithAChannelLim
     EXPECT_EQ(input->GetCurrentIndex(), 1);
 }
 
-TEST_F(HostComponentsTest, EngineChannelLimitFromTheHostBoundsTheHostInput)
+TEST_F(HostComponentsTest, HostInputCopiesAtMostSixtyFourChannelsAndTheHostsLimit)
 {
-    auto* input = Add<CInstStreamVstInput>();
-    for (int i = 0; i < 4; ++i)
-        input->AddOutput();
-    int32_t offset = 12608;
-    input->R2L_AllocateOffsets(1, offset, 0);
-    std::vector<std::vector<float>> channels(4, std::vector<float>(1, 0.5f));
-    std::vector<float*> buffers;
-    for (auto& channel : channels)
-        buffers.push_back(channel.data());
-    for (int32_t limit : {2, -1})
+    struct Case
     {
-        schematic.synth.SetHostInputChannelLimit(limit);
+        int outputs;
+        int32_t limit; // from the host's speaker arrangement, through the engine
+        int32_t channels;
+    };
+    for (const Case& c : {Case{4, 2, 2}, Case{4, -1, 4}, Case{70, -1, 64}, Case{70, 100, 64}})
+    {
+        // Each new host input is the engine's one from then on.
+        auto* input = Add<CInstStreamVstInput>();
+        for (int i = 0; i < c.outputs; ++i)
+            input->AddOutput();
+        int32_t offset = 12608;
+        input->R2L_AllocateOffsets(1, offset, 0);
+        std::vector<std::vector<float>> samples(size_t(c.outputs), std::vector<float>(1, 0.5f));
+        std::vector<float*> buffers;
+        for (auto& channel : samples)
+            buffers.push_back(channel.data());
+        schematic.synth.SetHostInputChannelLimit(c.limit);
         input->CopyHostInputs(buffers.data(), 0, 1);
-        EXPECT_EQ(input->GetChannelCount(), limit < 0 ? 4 : limit);
+        EXPECT_EQ(input->GetChannelCount(), c.channels) << c.outputs << " " << c.limit;
+        EXPECT_EQ(input->GetOutOffsetArray()[size_t(c.channels - 1)], 12608 + (c.channels - 1) * 16);
     }
-}
-
-TEST_F(HostComponentsTest, HostInputCopiesAtMostSixtyFourChannels)
-{
-    auto* input = Add<CInstStreamVstInput>();
-    for (int i = 0; i < 70; ++i)
-        input->AddOutput();
-    int32_t offset = 12608;
-    input->R2L_AllocateOffsets(1, offset, 0);
-    std::vector<std::vector<float>> channels(70, std::vector<float>(1, 0.5f));
-    std::vector<float*> buffers;
-    for (auto& channel : channels)
-        buffers.push_back(channel.data());
-    input->CopyHostInputs(buffers.data(), 0, 1);
-    EXPECT_EQ(input->GetChannelCount(), 64);
-    EXPECT_EQ(input->GetOutOffsetArray()[63], 12608 + 63 * 16);
 }
 
 TEST_F(HostComponentsTest, HostInputAndOutputLeaveTheEngineWhenDetachedOrDestroyed)
