@@ -66,7 +66,7 @@ void AddSoundCode(CInstCustom* root, const DemoParts& parts, const char* code)
         AddComponent(root, kCodeComponent, 20.0f, 2.0f, "DSP"));
     CMultiLineStateData state;
     state.text = code;
-    component->ApplyState(state);
+    component->SetData(&state);
     int input = 0;
     for (CInst* pin : parts.inputs)
         root->AddLink(pin->GetOutput(0), component->GetInput(input++));

@@ -104,10 +104,15 @@ CAsmCompiler& CAsmCompiler::Instance()
 
 CCompiledCode* CAsmCompiler::AssembleCode(const char* text, int target)
 {
+    return AssembleCode(text, target, nullptr);
+}
+
+CCompiledCode* CAsmCompiler::AssembleCode(const char* text, int target, int* errorPosition)
+{
     // The assembler's state is process-wide: texts are assembled one at a time.
     static std::mutex mutex;
     std::lock_guard<std::mutex> lock(mutex);
-    return Instance().Assemble(text ? text : "", target);
+    return Instance().Assemble(text ? text : "", target, errorPosition);
 }
 
 AsmEncoder CAsmCompiler::SetEncoderOverrideForTest(AsmEncoder encoder)
@@ -124,7 +129,7 @@ CAsmCompiler::FormObserver CAsmCompiler::SetFormObserverForTest(FormObserver obs
     return previous;
 }
 
-CCompiledCode* CAsmCompiler::Assemble(const char* text, int target)
+CCompiledCode* CAsmCompiler::Assemble(const char* text, int target, int* errorPosition)
 {
     auto* code = new CCompiledCode();
     code->m_target = target;
@@ -155,6 +160,8 @@ CCompiledCode* CAsmCompiler::Assemble(const char* text, int target)
     // An instruction that has no encoder cannot be assembled: it fails like a syntax error.
     if (m_unencodedAt && m_unencodedAt < stop)
         stop = m_unencodedAt;
+    if (errorPosition)
+        *errorPosition = stop != end ? static_cast<int>(stop - text) : -1;
     if (stop != end)
     {
         platform::Log(platform::Format("ASM Code Error near: %s\r\n", stop));

@@ -22,6 +22,9 @@ public:
     // Returns a new code object owned by the caller, never null; a text that does not
     // assemble gives an empty object with m_hasError set. One text at a time per process.
     static CCompiledCode* AssembleCode(const char* text, int target);
+    // The same, and the byte offset of the text where matching stopped (an instruction without
+    // an encoder counts as not matched), or -1 when the whole text matched.
+    static CCompiledCode* AssembleCode(const char* text, int target, int* errorPosition);
 
     // What the encoders use.
     const CAsmOperands& GetOperands() const { return m_operands; }
@@ -98,7 +101,7 @@ private:
     CAsmCompiler() = default;
     static CAsmCompiler& Instance();
 
-    CCompiledCode* Assemble(const char* text, int target);
+    CCompiledCode* Assemble(const char* text, int target, int* errorPosition);
     // The assembler's instance of the grammar (kept apart, in its own source file).
     static const char* MatchText(const char* first, const char* last);
     static void ResetParseState();

@@ -4,6 +4,8 @@
 #include "asm/CompiledCode.h"
 #include "asm/Var.h"
 #include "dsp/DspTranslator.h"
+#include "editor/code/CodeParser.h"
+#include "editor/code/MultiLineEditor.h"
 #include "engine/AudioEngineLock.h"
 #include "engine/FileVersion.h"
 #include "engine/Synth.h"
@@ -84,7 +86,10 @@ void SetCodeSaveMode(int32_t target)
 
 CInstStreamCode::CInstStreamCode(int16_t typeCode, CInstCustom* parent, platform::PointF position)
     : CInstStreamBase(typeCode, parent, position),
-      m_language(typeCode == kTypeIdDspCode ? kCodeLanguageDsp : kCodeLanguageAssembly)
+      m_language(typeCode == kTypeIdDspCode ? kCodeLanguageDsp : kCodeLanguageAssembly),
+      m_parser(std::make_unique<CCodeParser>(this, m_language)),
+      m_displayEditor(std::make_unique<CMultiLineEditor>(this)),
+      m_editingEditor(std::make_unique<CMultiLineEditor>(this))
 {
     RegisterForUpdateAfterLoad();
 }
@@ -313,17 +318,6 @@ void CInstStreamCode::ApplyCompatibility(int version)
         text = kCompatibilityLine + text;
 }
 
-void CInstStreamCode::ApplyState(const CMultiLineStateData& state)
-{
-    if (&state != &m_state)
-        m_state = state;
-    TakeSourceText();
-    Recompile();
-    if (GetSynth() != nullptr)
-        if (CConnectorOut* output = GetOutput(0))
-            output->L2R_TriggerId(NewPassId());
-}
-
 // Persistence ------------------------------------------------------------------------------------
 
 void CInstStreamCode::Save(platform::Archive& archive)
@@ -450,6 +444,9 @@ void CInstStreamCode::Load(platform::Archive& archive, int version)
     }
     else
         TakeSourceText();
+
+    m_displayEditor->SetState(m_state);
+    m_firstDrawn = false;
 
     if (m_code || GetSynth() == nullptr)
         m_announce = false;

@@ -11,14 +11,21 @@
 // the current format version, otherwise the text is assembled anew.
 
 #include "dsp/InstStreamBase.h"
+#include "editor/code/MultiLineEditorOwner.h"
+#include "editor/code/MultiLineStateData.h"
+#include "platform/ui/WindowTypes.h"
+#include "primitives/gui/MouseTarget.h"
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
+class CCodeParser;
 class CConnectorIn;
 class CConnectorOut;
+class CMultiLineEditor;
 
 inline constexpr int16_t kTypeIdAsmCode = 22;
 inline constexpr int16_t kTypeIdDspCode = 154;
@@ -27,23 +34,12 @@ inline constexpr int16_t kTypeIdDspCode = 154;
 inline constexpr int kCodeLanguageAssembly = 0;
 inline constexpr int kCodeLanguageDsp = 1;
 
-// The editors' state of a code component: the text the user wrote, the line markers and the
-// first visible line.
-struct CMultiLineStateData
-{
-    std::string text;
-    std::map<int32_t, int32_t> markers;
-    int32_t firstLine = 0;
-
-    CMultiLineStateData* Clone() const { return new CMultiLineStateData(*this); }
-};
-
 // The target that code components store their code objects for. Its normal value is the
 // native target; an export for another processor sets another one while it writes.
 int32_t GetCodeSaveMode();
 void SetCodeSaveMode(int32_t target);
 
-class CInstStreamCode : public CInstStreamBase
+class CInstStreamCode : public CInstStreamBase, public IMultiLineEditorOwner
 {
 public:
     CInstStreamCode(int16_t typeCode, CInstCustom* parent, platform::PointF position);
@@ -67,9 +63,12 @@ public:
     void SetStreamKind(int type, int32_t passId);
     // Rewrites the source text saved by older versions.
     void ApplyCompatibility(int version);
-    // Takes a new text state from an editor (what an undoable text edit applies): the source
-    // text is compiled anew.
-    void ApplyState(const CMultiLineStateData& state);
+    // The editing window: without a window layer it only takes the state and checks it.
+    void OpenEditor(platform::PointF point);
+    // The editor's rectangle in window pixels for the component at a position (grid units),
+    // a zoom and the view's scroll offset (pixels).
+    platform::WindowRect GetEditorRect(platform::PointF position, float zoom,
+                                       platform::PointF viewOffset);
 
     int GetLanguage() const { return m_language; }
     const CMultiLineStateData& GetState() const { return m_state; }
@@ -80,6 +79,18 @@ public:
     int GetStreamKind() const { return m_streamKind; }
     size_t GetSpareInputCount() const { return m_spareInputs.size(); }
     size_t GetSpareOutputCount() const { return m_spareOutputs.size(); }
+    // The editor that draws the text into the body, and the one the user edits in.
+    CMultiLineEditor& GetDisplayEditor() { return *m_displayEditor; }
+    CMultiLineEditor& GetEditingEditor() { return *m_editingEditor; }
+
+    // IMultiLineEditorOwner.
+    CMultiLineEditorParser* GetParser() override;
+    float GetFontHeight() override;
+    void OnEditChanged() override;
+    void OnEditFinished(const CMultiLineStateData& oldState,
+                        const CMultiLineStateData& newState) override;
+    uint32_t GetColor(int index) override;
+    uint32_t GetFormatColor(int style, bool background) override;
 
     // CInst.
     void Load(platform::Archive& archive, int version) override;
@@ -91,6 +102,15 @@ public:
     void OnInputUnlinked(int index) override;
     void OnOutputUnlinked(int index) override;
     bool IsOutputStream(int index) override;
+    void DrawAt(platform::Graphics* graphics, platform::PointF position, float zoom,
+                const platform::RectF* clip, uint32_t flags) override;
+    void DrawBody(platform::Graphics* graphics, platform::PointF position, float zoom,
+                  const platform::RectF* clip, uint32_t flags) override;
+    void OnMouse(CMouseEventInfo& event) override;
+    CMouseTarget* GetMouseTarget(platform::PointF point) override;
+    // Takes a CMultiLineStateData (what the editors and an undoable text edit hand over): the
+    // source text is compiled anew. Other states are ignored.
+    void SetData(CStateData* stateData) override;
     void R2L_AllocateOffsets(int32_t passId, int32_t& runningOffset, int index) override;
     int32_t R2L_GetOffset(int32_t passId, int index) override;
     std::string R2L_GetString(int32_t passId, int index) override;
@@ -110,6 +130,10 @@ private:
     // Reads code objects; the last usable one becomes the code object.
     void LoadCodeObjects(platform::Archive& archive, int version, int count);
     bool IsReadingSchematic();
+    // The mouse wheel scrolls the body's text by three lines a notch.
+    void OnMouseWheel(CMouseEventInfo& event);
+    // With an engine, output 0 announces a new text.
+    void AnnounceText();
 
     int m_language;
     std::string m_assemblyText;
@@ -123,4 +147,9 @@ private:
     int m_streamKind = 39;
     int32_t m_typeChangedPassId = -1;
     int32_t m_setInOutTypePassId = -1;
+    std::unique_ptr<CCodeParser> m_parser;
+    std::unique_ptr<CMultiLineEditor> m_displayEditor;
+    std::unique_ptr<CMultiLineEditor> m_editingEditor;
+    bool m_firstDrawn = false;
+    CMouseTarget m_mouseTarget;
 };

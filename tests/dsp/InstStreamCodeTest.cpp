@@ -22,7 +22,7 @@ CInstStreamCode* AddCode(TestSchematic& schematic, int16_t typeId, const std::st
     {
         CMultiLineStateData state;
         state.text = text;
-        code->ApplyState(state);
+        code->SetData(&state);
     }
     return code;
 }
@@ -94,7 +94,7 @@ TEST(InstStreamCode, TranslatesADspTextOnce)
     EXPECT_EQ(code->R2L_GetString(2, 0), first);
     CMultiLineStateData state;
     state.text = "streamout out; out = 1;";
-    code->ApplyState(state);
+    code->SetData(&state);
     EXPECT_TRUE(code->IsTranslationPending() == false);
     EXPECT_EQ(code->m_inputs.size(), 0u);
     EXPECT_EQ(code->GetSpareInputCount(), 1u);
@@ -126,13 +126,13 @@ TEST(InstStreamCode, LinkedSurplusStaysAndUnlinkedSurplusIsReused)
 
     CMultiLineStateData state;
     state.text = "float x;";
-    code->ApplyState(state);
+    code->SetData(&state);
     // Output 1 is linked and stays; output 2 goes to the spare list.
     EXPECT_EQ(code->m_outputs.size(), 2u);
     EXPECT_EQ(code->GetSpareOutputCount(), 1u);
 
     state.text = "streamout a; streamout b; streamout c; a = 1; b = 2; c = 3;";
-    code->ApplyState(state);
+    code->SetData(&state);
     ASSERT_EQ(code->m_outputs.size(), 4u);
     EXPECT_EQ(code->GetSpareOutputCount(), 0u);
     EXPECT_FALSE(code->m_outputs[2]->HasLinks());
@@ -145,14 +145,10 @@ TEST(InstStreamCode, RoundTripAtTheCurrentVersionKeepsTheStoredCode)
 {
     TestSchematic schematic;
     CInstStreamCode* original = AddCode(schematic, kTypeIdDspCode, kHalfCode);
-    original->ApplyState(
-        []
-        {
-            CMultiLineStateData state;
-            state.text = kHalfCode;
-            state.markers = {{2, 5}, {7, -1}};
-            return state;
-        }());
+    CMultiLineStateData state;
+    state.text = kHalfCode;
+    state.markers = {{2, 5}, {7, -1}};
+    original->SetData(&state);
     const std::vector<uint8_t> bytes = Saved(original);
 
     CInstStreamCode* loaded = AddCode(schematic, kTypeIdDspCode, "");

@@ -56,7 +56,7 @@ std::vector<uint8_t> BuildPassThrough(const std::string& code = {})
         root->m_content->AddComponent(component);
         CMultiLineStateData state;
         state.text = code;
-        component->ApplyState(state);
+        component->SetData(&state);
         // Output 0 carries the compiled text; the declared outputs follow it.
         root->AddLink(in->GetOutput(0), component->GetInput(0));
         root->AddLink(component->GetOutput(1), out->GetInput(0));

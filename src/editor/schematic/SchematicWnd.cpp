@@ -1,7 +1,10 @@
 #include "editor/schematic/SchematicWnd.h"
 
+#include "editor/code/MultiLineStateData.h"
+#include "engine/AudioEngineLock.h"
 #include "engine/Synth.h"
 #include "engine/TimedEventScheduler.h"
+#include "graph/Inst.h"
 #include "platform/sys/GuiThread.h"
 
 CSchematicWnd::~CSchematicWnd()
@@ -44,4 +47,21 @@ void CSchematicWnd::OnGuiTimer()
         m_engine->RunGuiJobs();
     }
     Repaint();
+}
+
+void CSchematicWnd::OnMultiLineEditNotify(CMultiLineEditNotify& record)
+{
+    std::unique_ptr<CMultiLineStateData> oldState = std::move(record.oldState);
+    std::unique_ptr<CMultiLineStateData> newState = std::move(record.newState);
+    if (record.component == nullptr || !oldState || !newState || oldState->IsSameAs(*newState))
+        return;
+    RecordDataChange(record.component, std::move(oldState), std::move(newState));
+}
+
+void CSchematicWnd::RecordDataChange(CInst* component, std::unique_ptr<CStateData> oldState,
+                                     std::unique_ptr<CStateData> newState)
+{
+    (void)oldState;
+    AudioEngineGuard lock;
+    component->SetData(newState.get());
 }

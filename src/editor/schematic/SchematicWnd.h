@@ -11,11 +11,14 @@
 #include "platform/ui/WindowTypes.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 class CInst;
 class CInstCustom;
+class CStateData;
 class CSynth;
+struct CMultiLineEditNotify;
 
 class CSchematicWnd : public ISchematicControlParent
 {
@@ -74,6 +77,14 @@ public:
     // Captures the mouse for the window.
     virtual void SetCapture() {}
     virtual void Repaint() {}
+
+    // A code editor's edit ended (control id 99001): when the two states differ in text,
+    // markers or first line, the change is recorded; otherwise both are dropped.
+    void OnMultiLineEditNotify(CMultiLineEditNotify& record);
+    // Records a change of a component's state as an edit: the new state is applied with
+    // CInst::SetData under the audio mutex. The window owns both states.
+    virtual void RecordDataChange(CInst* component, std::unique_ptr<CStateData> oldState,
+                                  std::unique_ptr<CStateData> newState);
 
     // Members the engine and the plug-in read and write.
     platform::WindowHandle m_handle = 0;

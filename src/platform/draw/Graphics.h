@@ -7,6 +7,8 @@
 namespace platform
 {
 
+class Brush;
+
 class Graphics
 {
 public:
@@ -29,6 +31,14 @@ public:
     void ResetClip() { m_clipped = false; }
     // Narrows the clip to its intersection with the rectangle.
     void IntersectClip(const RectF& rect);
+    // Fills the polygon through the points (pixels). Targets that paint override it; the
+    // base records nothing.
+    virtual void FillPolygon(const Brush& brush, const PointF* points, int count)
+    {
+        (void)brush;
+        (void)points;
+        (void)count;
+    }
 
 private:
     RectF m_clip;

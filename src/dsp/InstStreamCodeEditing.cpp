@@ -1,0 +1,383 @@
+// The code component's editing side: its two editors, the checker, the colours they ask for,
+// the body's drawing, the mouse, and taking a new text state.
+
+#include "dsp/InstStreamCode.h"
+
+#include "editor/code/CodeParser.h"
+#include "editor/code/MultiLineEditor.h"
+#include "editor/schematic/MouseEventInfo.h"
+#include "editor/schematic/SchematicWnd.h"
+#include "editor/support/GOEditPrimitive.h"
+#include "engine/Preferences.h"
+#include "engine/Synth.h"
+#include "graph/ConnectorOut.h"
+#include "graph/InstCustom.h"
+#include "platform/draw/Brush.h"
+#include "platform/draw/Graphics.h"
+#include "registry/PrimitiveSymbol.h"
+#include "style/SchematicStyle.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <iterator>
+#include <string>
+
+namespace
+{
+
+// The editors' colour indexes, by the ending of their style entries; the entries' prefix is the
+// language's ("ColorDspCode", "ColorAsmCode").
+constexpr const char* kEditorColorEndings[] = {
+    "Background",
+    "Foreground",
+    "MarginBackground",
+    "MarginForeground",
+    "MarginSeparator",
+    "SelectionBackground",
+    "SelectionForeground",
+    "BookmarkBackground",
+    "BookmarkForeground",
+    "InfoBackground",
+    "InfoForeground",
+    "WarningBackground",
+    "WarningForeground",
+    "ErrorBackground",
+    "ErrorForeground",
+    "LineCurrentBackground",
+    "LineErrorBackground",
+    "LineErrorForeground",
+    "LineWarningBackground",
+    "LineWarningForeground",
+    "LineInfoBackground",
+    "LineInfoForeground",
+    "LineBookmarkBackground",
+    "LineBookmarkForeground",
+    "LineNrBookmarkBackground",
+    "LineNrBookmarkForeground",
+};
+constexpr size_t kEditorColorCount = std::size(kEditorColorEndings);
+
+// The checkers' styles, by the middle part of their style entries' names.
+constexpr const char* kDspFormatParts[] = {
+    "Comment",
+    "BlockComment",
+    "Symbol",
+    "CompilerDirective",
+    "DeclTypeIO",
+    "DeclTypeLocal",
+    "DeclVarName",
+    "DeclItemsCount",
+    "DeclInitFunc",
+    "DeclInitVal",
+    "OperandConstFloat",
+    "OperandConstDouble",
+    "OperandVarName",
+    "OperandArrayVarName",
+    "OperandVarChannel",
+    "OperandVarBroadcastChan",
+    "AssignmentVarName",
+    "AssignmentChannel",
+    "AssignmentBroadcastChan",
+    "HopKeyword",
+    "HopNumber",
+    "LoopKeyword",
+    "LoopNumber",
+    "StageKeyword",
+    "StageNumber",
+    "FuncName",
+};
+constexpr const char* kAsmFormatParts[] = {
+    "Comment",
+    "BlockComment",
+    "AssemblerDirective",
+    "ArchSectionChange",
+    "InactiveArchSection",
+    "InstrName",
+    "MemDeclaredVarName",
+    "MemUndeclaredVarName",
+    "MemBaseReg",
+    "MemScaleReg",
+    "MemScaleFactor",
+    "MemOffsetAsBytes",
+    "MemDisplacementInt",
+    "MemDisplacementPtr",
+    "DeclareLabel",
+    "Stage",
+    "DeclTypeIO",
+    "DeclTypeLocal",
+    "DeclVarName",
+    "DeclInitFunc",
+    "DeclInitVal",
+    "DeclInitValChan0",
+    "DeclInitValChan1",
+    "DeclInitValChan2",
+    "DeclInitValChan3",
+    "DeclItemsCount",
+    "DeclInitRandMin",
+    "DeclInitRandMax",
+    "DeclConst",
+    "OpLabel",
+    "OpInteger",
+    "OpPtr",
+    "OpDestReg",
+    "OpSrcReg",
+    "OpFpuReg",
+};
+
+constexpr uint32_t kUnknownEditorColor = 0xFFFF0000;
+constexpr uint32_t kNoFormatColor = 0x00FFFFFF;
+
+// Style ids of one language's tables, looked up by name once.
+struct LanguageColorIds
+{
+    std::array<int32_t, kEditorColorCount> editor{};
+    std::vector<int32_t> foreground;
+    std::vector<int32_t> background;
+};
+
+template <size_t N>
+LanguageColorIds MakeColorIds(const std::string& language, const char* const (&parts)[N])
+{
+    LanguageColorIds ids;
+    for (size_t i = 0; i < kEditorColorCount; ++i)
+        ids.editor[i] =
+            FindSchematicSettingId("Color" + language + "Code" + kEditorColorEndings[i]);
+    for (const char* part : parts)
+    {
+        const std::string name = "Color" + language + "Format" + part;
+        ids.foreground.push_back(FindSchematicSettingId(name + "Foreground"));
+        ids.background.push_back(FindSchematicSettingId(name + "Background"));
+    }
+    return ids;
+}
+
+const LanguageColorIds& GetColorIds(int language)
+{
+    static const LanguageColorIds dsp = MakeColorIds("Dsp", kDspFormatParts);
+    static const LanguageColorIds assembly = MakeColorIds("Asm", kAsmFormatParts);
+    return language == kCodeLanguageDsp ? dsp : assembly;
+}
+
+// Wheel notches scroll this many lines each.
+constexpr float kLinesPerWheelNotch = 3;
+// The scroll marks: width and height of the triangles and their distance from the corner, in
+// grid units.
+constexpr float kScrollMarkWidth = 0.8f;
+constexpr float kScrollMarkHeight = 0.4f;
+constexpr float kScrollMarkInset = 0.1f;
+// The body graphics that the component places around its text.
+constexpr float kBackgroundOverhang = 0.4f;
+// The mouse target's part code of the text area.
+constexpr int32_t kTextAreaPart = 1;
+
+} // namespace
+
+CMultiLineEditorParser* CInstStreamCode::GetParser()
+{
+    return m_parser.get();
+}
+
+float CInstStreamCode::GetFontHeight()
+{
+    const float zoom = GetParent() != nullptr ? GetParent()->m_zoom : 1.0f;
+    return 2 * zoom;
+}
+
+uint32_t CInstStreamCode::GetColor(int index)
+{
+    if (index < 0 || size_t(index) >= kEditorColorCount)
+        return kUnknownEditorColor;
+    return GetSchematicSetting(GetColorIds(m_language).editor[size_t(index)])->colour;
+}
+
+uint32_t CInstStreamCode::GetFormatColor(int style, bool background)
+{
+    const LanguageColorIds& ids = GetColorIds(m_language);
+    const std::vector<int32_t>& table = background ? ids.background : ids.foreground;
+    if (style < 0 || size_t(style) >= table.size())
+        return kNoFormatColor;
+    return GetSchematicSetting(table[size_t(style)])->colour;
+}
+
+void CInstStreamCode::AnnounceText()
+{
+    if (GetSynth() == nullptr)
+        return;
+    if (CConnectorOut* output = GetOutput(0))
+        output->L2R_TriggerId(NewPassId());
+}
+
+void CInstStreamCode::OnEditChanged()
+{
+    m_editingEditor->GetState(m_state);
+    TakeSourceText();
+    const bool compileAsYouType = GetPreferences().m_compileAsYouType;
+    if (compileAsYouType)
+        Recompile();
+    m_editingEditor->Reparse();
+    AnnounceText();
+    CSynth* synth = GetSynth();
+    if (compileAsYouType && synth != nullptr)
+    {
+        synth->RefreshSchematic(true, false, true);
+        if (CSchematicWnd* window = synth->m_schematicWnd)
+        {
+            window->m_fullRepaint = true;
+            window->Repaint();
+        }
+    }
+}
+
+void CInstStreamCode::OnEditFinished(const CMultiLineStateData& oldState,
+                                     const CMultiLineStateData& newState)
+{
+    m_displayEditor->SetState(newState);
+    CSynth* synth = GetSynth();
+    if (synth == nullptr || synth->m_schematicWnd == nullptr)
+        return;
+    CMultiLineEditNotify record;
+    record.component = this;
+    record.oldState = std::make_unique<CMultiLineStateData>(oldState);
+    record.newState = std::make_unique<CMultiLineStateData>(newState);
+    synth->m_schematicWnd->OnMultiLineEditNotify(record);
+}
+
+void CInstStreamCode::SetData(CStateData* stateData)
+{
+    auto* state = dynamic_cast<CMultiLineStateData*>(stateData);
+    if (state == nullptr)
+        return;
+    if (state != &m_state)
+    {
+        m_state.text = state->text;
+        m_state.markers = state->markers;
+        m_state.firstLine = state->firstLine;
+    }
+    for (CMultiLineEditor* editor : {m_displayEditor.get(), m_editingEditor.get()})
+    {
+        editor->SetState(m_state);
+        editor->Reparse();
+    }
+    TakeSourceText();
+    Recompile();
+    AnnounceText();
+}
+
+void CInstStreamCode::OpenEditor(platform::PointF point)
+{
+    (void)point;
+    if (m_editingEditor->HasWindow())
+        return;
+    // The window layer has no child windows yet: the editing editor takes the state and checks
+    // it, and edits reach the component through OnEditChanged and OnEditFinished.
+    m_editingEditor->SetState(m_state);
+    m_editingEditor->Reparse();
+}
+
+platform::WindowRect CInstStreamCode::GetEditorRect(platform::PointF position, float zoom,
+                                                    platform::PointF viewOffset)
+{
+    platform::WindowRect rect;
+    rect.left = int32_t(std::lround((position.X + 1) * zoom - viewOffset.X));
+    rect.top = int32_t(std::lround(position.Y * zoom - viewOffset.Y));
+    rect.right = rect.left + int32_t(std::lround(m_width * zoom));
+    rect.bottom = rect.top + int32_t(std::lround(m_height * zoom));
+    return rect;
+}
+
+void CInstStreamCode::DrawAt(platform::Graphics* graphics, platform::PointF position, float zoom,
+                             const platform::RectF* clip, uint32_t flags)
+{
+    if (!m_firstDrawn)
+    {
+        m_displayEditor->Reparse();
+        m_firstDrawn = true;
+    }
+    if (CPrimitiveSymbol* symbol = GetSymbol())
+    {
+        if (CGOPrimitiveElement* background =
+                symbol->FindGraphic(CGOEditPrimitiveBackground::kKind))
+            background->SetRect(
+                {0, -kBackgroundOverhang, m_width + 2, m_height + 2 * kBackgroundOverhang});
+        if (CGOPrimitiveElement* area = symbol->FindGraphic(CGOEditPrimitiveEditArea::kKind))
+            area->SetRect({1, 0, m_width, m_height});
+    }
+    CInst::DrawAt(graphics, position, zoom, clip, flags);
+}
+
+void CInstStreamCode::DrawBody(platform::Graphics* graphics, platform::PointF position, float zoom,
+                               const platform::RectF*, uint32_t)
+{
+    const platform::WindowRect rect = GetEditorRect(position, zoom, {0, 0});
+    m_displayEditor->Draw(graphics, rect.left, rect.top, rect.right, rect.bottom, zoom);
+
+    CPrimitiveSymbol* symbol = GetSymbol();
+    if (graphics == nullptr || GetSynth() == nullptr || symbol == nullptr ||
+        symbol->FindGraphic(CGOEditPrimitiveEditArea::kKind) == nullptr)
+        return;
+    const bool dsp = m_language == kCodeLanguageDsp;
+    const float right = float(rect.right);
+    const float middle = right - kScrollMarkWidth / 2 * zoom;
+    const float left = right - kScrollMarkWidth * zoom;
+    if (m_displayEditor->GetFirstVisibleLine() > 0)
+    {
+        const float tip = float(rect.top) + kScrollMarkInset * zoom;
+        const float base = tip + kScrollMarkHeight * zoom;
+        const platform::PointF points[] = {{left, base}, {right, base}, {middle, tip}};
+        const platform::SolidBrush brush(platform::Color(
+            GetSchematicSetting(dsp ? kStyleDspPrimitiveScrollUp : kStyleAsmPrimitiveScrollUp)
+                ->colour));
+        graphics->FillPolygon(brush, points, 3);
+    }
+    const CMultiLineEditor& editor = *m_displayEditor;
+    const bool moreText =
+        editor.HasWindow()
+            ? editor.GetLineCount() > editor.GetFirstVisibleLine() + editor.GetScreenLines()
+            : editor.HasMoreText();
+    if (moreText)
+    {
+        const float tip = float(rect.bottom) - kScrollMarkInset * zoom;
+        const float base = tip - kScrollMarkHeight * zoom;
+        const platform::PointF points[] = {{left, base}, {right, base}, {middle, tip}};
+        const platform::SolidBrush brush(platform::Color(
+            GetSchematicSetting(dsp ? kStyleDspPrimitiveScrollDown : kStyleAsmPrimitiveScrollDown)
+                ->colour));
+        graphics->FillPolygon(brush, points, 3);
+    }
+}
+
+void CInstStreamCode::OnMouse(CMouseEventInfo& event)
+{
+    if (event.m_kind == kMouseLeftDown)
+        OpenEditor(event.m_point);
+    else if (event.m_kind == kMouseWheel)
+        OnMouseWheel(event);
+    else
+        CInst::OnMouse(event);
+}
+
+void CInstStreamCode::OnMouseWheel(CMouseEventInfo& event)
+{
+    CMultiLineEditor& editor = *m_displayEditor;
+    const int32_t before = editor.GetFirstVisibleLine();
+    int32_t line = before - int32_t(std::lround(kLinesPerWheelNotch * event.m_wheel));
+    line = std::max(std::min(line, editor.GetLineCount() - editor.GetScreenLines()), 0);
+    editor.ScrollToLine(line);
+    if (editor.GetFirstVisibleLine() != before)
+    {
+        m_state.firstLine = line;
+        editor.FreeBackBuffer();
+        if (CSynth* synth = GetSynth())
+            synth->RequestRedraw(this, nullptr, false);
+    }
+    event.m_handled = true;
+}
+
+CMouseTarget* CInstStreamCode::GetMouseTarget(platform::PointF point)
+{
+    if (point.X < 1 || point.X >= m_width + 1 || point.Y < 0 || point.Y >= m_height)
+        return nullptr;
+    m_mouseTarget.m_code = kTextAreaPart;
+    return &m_mouseTarget;
+}
