@@ -1,19 +1,18 @@
 #pragma once
 // The float and boolean presets: one host parameter each, with an automation track through
 // which the value is recorded while editing and played back. The two are twins; the shared
-// behaviour lives in CInstPresetValue.
+// behaviour lives in CInstPresetValue, their programs in CInstPresetPrograms.
 //
 // Inputs: 0 Preset, 1 value, 2 name, 3 display text, 4 unit label, 5 host parameter, 6 in
 // programs, 7 default, 8 touch, 9 order. Outputs: 0 value, 1 before change, 2 after change.
 
-#include "engine/InstPresetBase.h"
+#include "engine/InstPresetPrograms.h"
 #include "media/SeqIO.h"
 
-#include <vector>
-
-template <typename T>
-class CInstPresetValue : public CInstPresetBase, public ISeqIO
+template <typename T> class CInstPresetValue : public CInstPresetPrograms<T>, public ISeqIO
 {
+    using Programs = CInstPresetPrograms<T>;
+
 public:
     CInstPresetValue(int16_t typeCode, CInstCustom* parent, platform::PointF position);
     ~CInstPresetValue() override;
@@ -29,12 +28,7 @@ public:
     float R2L_GetFloat(int32_t passId, int index) override;
     bool R2L_GetBoolean(int32_t passId, int index) override;
     void L2R_TriggerId(int32_t passId, int index) override;
-    void L2R_SetNProgs(int32_t count, int index, bool clear) override;
-    void L2R_SetCurrentProg(int32_t program, int index, bool force) override;
-    void L2R_ClearCurrentProg(int index, bool trigger) override;
-    void L2R_SaveCurrentProg(int index) override;
 
-    int32_t GetProgramCount() override;
     std::string GetParamName() override;
     bool IsInPrograms() override;
     bool IsHostParameter() override;
@@ -42,11 +36,8 @@ public:
     std::string GetDisplayText(int32_t parameterIndex) override;
     std::string GetLabelText(int32_t parameterIndex) override;
     void SetFromHost(int32_t parameterIndex, float value) override;
-    void SaveValues(platform::Archive& archive, bool currentOnly, bool substituteLive) override;
-    void LoadValues(platform::Archive& archive, bool currentOnly) override;
     void ValuesToText(std::string& text, bool currentOnly) override;
     void ValuesFromText(std::string& text, bool currentOnly) override;
-    void ResetToDefault(bool currentOnly) override;
 
     bool CanRename() override { return false; }
     std::string GetName() override { return GetParamName(); }
@@ -54,21 +45,17 @@ public:
     double GetValue() override { return ToNumber(m_value); }
     bool PlayValue(double value) override;
 
-    T m_value{};
-    std::vector<T> m_values;
+    // The program store's values, named in this template's code without this->.
+    using Programs::m_presetPassId;
+    using Programs::m_value;
+    using Programs::m_values;
     bool m_touch = false;
     bool m_rereadTouch = false;
-    int32_t m_presetPassId = -1;
 
 protected:
     static float ToNumber(T value) { return static_cast<float>(value); }
     T ReadInput(int index);
-    T GetDefault() { return ReadInput(7); }
-    bool CurrentInRange() const;
-    void WriteValue(platform::Archive& archive, T value);
-    T ReadValue(platform::Archive& archive);
-    void AppendValueText(std::string& text, T value);
-    T ParseCell(std::string& text, T fallback);
+    T GetDefault() override { return ReadInput(7); }
 };
 
 class CInstPresetFloat : public CInstPresetValue<float>

@@ -12,7 +12,7 @@
 #include <algorithm>
 
 CInstPresetFloatArray::CInstPresetFloatArray(CInstCustom* parent, platform::PointF position)
-    : CInstPresetBase(kTypeId, parent, position)
+    : CInstPresetPrograms(kTypeId, parent, position)
 {
     if (m_inputs.empty() && m_outputs.empty())
     {
@@ -23,7 +23,6 @@ CInstPresetFloatArray::CInstPresetFloatArray(CInstCustom* parent, platform::Poin
         for (ConnectorTypeCode type : {kCtFloatArray, kCtFloat, kCtInt, kCtTrigger, kCtTrigger})
             AddOutput(type);
     }
-    m_values.resize(1);
     RegisterForUpdateAfterLoad();
 }
 
@@ -37,11 +36,6 @@ int32_t CInstPresetFloatArray::GetLength()
     return m_values.empty() ? 0 : static_cast<int32_t>(m_values[0].size());
 }
 
-bool CInstPresetFloatArray::CurrentInRange() const
-{
-    return m_currentProgram >= 0 && m_currentProgram < static_cast<int32_t>(m_values.size());
-}
-
 void CInstPresetFloatArray::UpdateSelectedIndex()
 {
     const int32_t length = GetLength();
@@ -49,12 +43,16 @@ void CInstPresetFloatArray::UpdateSelectedIndex()
     m_selected = length <= 0 ? 0 : std::clamp(wanted, 0, length - 1);
 }
 
-void CInstPresetFloatArray::NotifyOutputs(int32_t passId)
+void CInstPresetFloatArray::FireValueOutputs(int32_t passId)
 {
-    if (!MayTriggerOnProgramSwitch())
-        return;
     FireOutput(0, passId);
     FireOutput(1, passId);
+}
+
+void CInstPresetFloatArray::NotifyOutputs(int32_t passId)
+{
+    if (MayTriggerOnProgramSwitch())
+        FireValueOutputs(passId);
 }
 
 void CInstPresetFloatArray::ReportAll()
@@ -88,9 +86,7 @@ void CInstPresetFloatArray::Load(platform::Archive& archive, int version)
             archive >> value;
     if (version >= 83)
         m_order = version < 147 ? static_cast<float>(archive.Get<int32_t>()) : archive.Get<float>();
-    // A stream without stored arrays leaves one program holding the live array.
-    if (m_values.empty())
-        m_values.assign(1, m_value);
+    KeepOneProgram();
 }
 
 void CInstPresetFloatArray::Save(platform::Archive& archive)
@@ -232,50 +228,6 @@ void CInstPresetFloatArray::L2R_TriggerId(int32_t passId, int index)
     }
 }
 
-void CInstPresetFloatArray::L2R_SetNProgs(int32_t count, int, bool clear)
-{
-    const size_t n = count < 1 ? 1 : static_cast<size_t>(count);
-    if (!clear && m_values.size() >= n)
-    {
-        m_values.resize(n);
-        return;
-    }
-    const size_t length = static_cast<size_t>(GetLength());
-    if (clear)
-        m_values.clear();
-    m_values.resize(n, FloatArray(length, GetDefault()));
-}
-
-void CInstPresetFloatArray::L2R_SetCurrentProg(int32_t program, int, bool force)
-{
-    if (!IsInPrograms() || program < 0 || program >= static_cast<int32_t>(m_values.size()))
-        return;
-    if (program == m_currentProgram && !force)
-        return;
-    m_currentProgram = program;
-    m_value = m_values[program];
-    NotifyOutputs(NewPassId());
-}
-
-void CInstPresetFloatArray::L2R_ClearCurrentProg(int, bool trigger)
-{
-    ResetToDefault(true);
-    m_value = m_values[m_currentProgram];
-    if (trigger && MayTriggerOnProgramSwitch())
-        FireOutput(0, NewPassId());
-}
-
-void CInstPresetFloatArray::L2R_SaveCurrentProg(int)
-{
-    if (CurrentInRange())
-        m_values[m_currentProgram] = m_value;
-}
-
-int32_t CInstPresetFloatArray::GetProgramCount()
-{
-    return static_cast<int32_t>(m_values.size());
-}
-
 int32_t CInstPresetFloatArray::GetParamCount()
 {
     return GetLength();
@@ -344,72 +296,6 @@ void CInstPresetFloatArray::SetFromHost(int32_t parameterIndex, float value)
     m_busy = false;
 }
 
-void CInstPresetFloatArray::ReadFloatVector(platform::Archive& archive, FloatArray& values,
-                                            float fallback)
-{
-    const uint32_t count = archive.Get<uint32_t>();
-    archive.CheckCount(count, sizeof(float));
-    const size_t length = values.size();
-    for (uint32_t k = 0; k < count; ++k)
-    {
-        const float value = archive.Get<float>();
-        if (k < length)
-            values[k] = value;
-    }
-    for (size_t k = count; k < length; ++k)
-        values[k] = fallback;
-}
-
-void CInstPresetFloatArray::SaveValues(platform::Archive& archive, bool currentOnly,
-                                       bool substituteLive)
-{
-    auto write = [&archive](const FloatArray& values) {
-        archive << static_cast<uint32_t>(values.size());
-        for (float value : values)
-            archive << value;
-    };
-    if (currentOnly)
-    {
-        write(m_value);
-        return;
-    }
-    archive << static_cast<uint32_t>(m_values.size());
-    for (size_t i = 0; i < m_values.size(); ++i)
-        write(substituteLive && static_cast<int32_t>(i) == m_currentProgram ? m_value
-                                                                           : m_values[i]);
-}
-
-void CInstPresetFloatArray::LoadValues(platform::Archive& archive, bool currentOnly)
-{
-    const float fallback = GetDefault();
-    if (currentOnly)
-    {
-        if (!CurrentInRange())
-            throw kPresetReadFailure;
-        ReadFloatVector(archive, m_values[m_currentProgram], fallback);
-        return;
-    }
-    uint32_t remaining = archive.Get<uint32_t>();
-    // Every array takes at least its 32-bit count.
-    archive.CheckCount(remaining, sizeof(uint32_t));
-    for (FloatArray& values : m_values)
-    {
-        if (remaining > 0)
-        {
-            ReadFloatVector(archive, values, fallback);
-            --remaining;
-        }
-        else
-        {
-            std::fill(values.begin(), values.end(), fallback);
-        }
-    }
-    // Arrays for programs this preset does not hold are skipped, so the rest still reads.
-    FloatArray surplus;
-    for (; remaining > 0; --remaining)
-        ReadFloatVector(archive, surplus, fallback);
-}
-
 void CInstPresetFloatArray::ValuesToText(std::string& text, bool currentOnly)
 {
     const int32_t length = GetLength();
@@ -468,18 +354,4 @@ void CInstPresetFloatArray::ValuesFromText(std::string& text, bool currentOnly)
                 values[k] = ParseFloatCell(text, fallback);
         TakeRestOfLine(text);
     }
-}
-
-void CInstPresetFloatArray::ResetToDefault(bool currentOnly)
-{
-    const float fallback = GetDefault();
-    if (currentOnly)
-    {
-        if (!CurrentInRange())
-            throw kPresetReadFailure;
-        std::fill(m_values[m_currentProgram].begin(), m_values[m_currentProgram].end(), fallback);
-        return;
-    }
-    for (FloatArray& values : m_values)
-        std::fill(values.begin(), values.end(), fallback);
 }

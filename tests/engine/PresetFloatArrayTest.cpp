@@ -339,6 +339,40 @@ TEST(PresetStringTest, TableCellsAreEscaped)
     EXPECT_THROW(read.preset->ValuesFromText(outside, true), int);
 }
 
+TEST(PresetStringTest, ProgramMessages)
+{
+    StringSchematic s;
+    RecordingInst* valueOut = s.schematic.Add(1, 0, kCtString);
+    s.schematic.Link(s.preset, 0, valueOut, 0);
+    s.preset->L2R_SetNProgs(3, 0, false);
+    EXPECT_EQ(s.preset->m_values, (std::vector<std::string>{"", "none", "none"}));
+    s.preset->m_values[0] = "a";
+    s.preset->L2R_SetNProgs(2, 0, false);
+    EXPECT_EQ(s.preset->m_values, (std::vector<std::string>{"a", "none"}))
+        << "dropping programs keeps the first ones";
+    s.preset->L2R_SetNProgs(0, 0, true);
+    EXPECT_EQ(s.preset->m_values, (std::vector<std::string>{"none"}));
+
+    s.preset->L2R_SetNProgs(2, 0, false);
+    s.preset->m_values[1] = "second";
+    const size_t triggers = valueOut->triggers.size();
+    s.preset->L2R_SetCurrentProg(2, 0, true);
+    EXPECT_EQ(s.preset->m_currentProgram, 0) << "a program beyond the stored ones";
+    s.preset->L2R_SetCurrentProg(1, 0, false);
+    EXPECT_EQ(s.preset->m_value, "second");
+    EXPECT_EQ(valueOut->triggers.size(), triggers + 1);
+    s.preset->L2R_SetCurrentProg(1, 0, false);
+    EXPECT_EQ(valueOut->triggers.size(), triggers + 1) << "the same program, not forced";
+
+    s.preset->m_value = "edited";
+    s.preset->L2R_SaveCurrentProg(0);
+    EXPECT_EQ(s.preset->m_values, (std::vector<std::string>{"none", "edited"}));
+    s.preset->L2R_ClearCurrentProg(0, true);
+    EXPECT_EQ(s.preset->m_values, (std::vector<std::string>{"none", "none"}));
+    EXPECT_EQ(s.preset->m_value, "none");
+    EXPECT_EQ(valueOut->triggers.size(), triggers + 2);
+}
+
 TEST(PresetStringTest, ChunkValuesSkipSurplusStrings)
 {
     StringSchematic s;

@@ -1,0 +1,306 @@
+#include "engine/InstPresetPrograms.h"
+
+#include "engine/PresetTableCells.h"
+#include "platform/Archive.h"
+
+namespace
+{
+// How one program value is stored, filled and shown, by value type. Reads and fills return
+// the new value shaped like the one it replaces, so that arrays keep their length.
+template <typename T> struct SingleProgramValue
+{
+    static T Filled(const T&, const T& fallback) { return fallback; }
+};
+
+template <typename T> struct ProgramValue;
+
+template <> struct ProgramValue<float> : SingleProgramValue<float>
+{
+    // The least bytes one stored value takes.
+    static constexpr size_t kMinStoredSize = sizeof(float);
+    static void Write(platform::Archive& archive, float value) { archive << value; }
+    static float Read(platform::Archive& archive, float, float) { return archive.Get<float>(); }
+    static void AppendCell(std::string& text, float value) { AppendFloatText(text, value); }
+    static float ParseCell(std::string& text, float fallback)
+    {
+        return ParseFloatCell(text, fallback);
+    }
+};
+
+template <> struct ProgramValue<bool> : SingleProgramValue<bool>
+{
+    static constexpr size_t kMinStoredSize = 1;
+    static void Write(platform::Archive& archive, bool value) { archive << value; }
+    static bool Read(platform::Archive& archive, bool, bool) { return archive.Get<uint8_t>() != 0; }
+    static void AppendCell(std::string& text, bool value) { AppendBoolText(text, value); }
+    static bool ParseCell(std::string& text, bool fallback)
+    {
+        return ParseBoolCell(text, fallback);
+    }
+};
+
+template <> struct ProgramValue<std::string> : SingleProgramValue<std::string>
+{
+    // Every string takes at least its one-byte length prefix.
+    static constexpr size_t kMinStoredSize = 1;
+    static void Write(platform::Archive& archive, const std::string& value)
+    {
+        archive.WriteString(value);
+    }
+    static std::string Read(platform::Archive& archive, const std::string&, const std::string&)
+    {
+        return archive.ReadString();
+    }
+    static void AppendCell(std::string& text, const std::string& value)
+    {
+        AppendStringText(text, value);
+    }
+    static std::string ParseCell(std::string& text, const std::string& fallback)
+    {
+        return TakeTableCell(text, fallback);
+    }
+};
+
+// An array keeps its length: a read fills the elements the stream does not hold with the
+// default and drops the surplus.
+template <> struct ProgramValue<CInst::FloatArray>
+{
+    using FloatArray = CInst::FloatArray;
+    // Every array takes at least its 32-bit count.
+    static constexpr size_t kMinStoredSize = sizeof(uint32_t);
+    static void Write(platform::Archive& archive, const FloatArray& values)
+    {
+        archive << static_cast<uint32_t>(values.size());
+        for (float value : values)
+            archive << value;
+    }
+    static FloatArray Read(platform::Archive& archive, const FloatArray& shape, float fallback)
+    {
+        const uint32_t count = archive.Get<uint32_t>();
+        archive.CheckCount(count, sizeof(float));
+        FloatArray values(shape.size(), fallback);
+        for (uint32_t k = 0; k < count; ++k)
+        {
+            const float value = archive.Get<float>();
+            if (k < values.size())
+                values[k] = value;
+        }
+        return values;
+    }
+    static FloatArray Filled(const FloatArray& shape, float fallback)
+    {
+        return FloatArray(shape.size(), fallback);
+    }
+};
+
+} // namespace
+
+template <typename T, typename D>
+CInstPresetPrograms<T, D>::CInstPresetPrograms(int16_t typeCode, CInstCustom* parent,
+                                               platform::PointF position)
+    : CInstPresetBase(typeCode, parent, position)
+{
+    m_values.resize(1);
+}
+
+template <typename T, typename D> bool CInstPresetPrograms<T, D>::CurrentInRange() const
+{
+    return m_currentProgram >= 0 && m_currentProgram < static_cast<int32_t>(m_values.size());
+}
+
+template <typename T, typename D> void CInstPresetPrograms<T, D>::FireValueOutputs(int32_t passId)
+{
+    FireOutput(0, passId);
+}
+
+template <typename T, typename D>
+void CInstPresetPrograms<T, D>::L2R_SetNProgs(int32_t count, int, bool clear)
+{
+    const size_t wanted = count > 0 ? static_cast<size_t>(count) : 1;
+    // Dropping programs needs no default.
+    if (!clear && m_values.size() >= wanted)
+    {
+        m_values.resize(wanted);
+        return;
+    }
+    // New programs take the shape of the stored ones.
+    const T added = ProgramValue<T>::Filled(m_values.empty() ? T{} : T(m_values[0]), GetDefault());
+    if (clear)
+        m_values.clear();
+    m_values.resize(wanted, added);
+}
+
+template <typename T, typename D>
+void CInstPresetPrograms<T, D>::L2R_SetCurrentProg(int32_t program, int, bool force)
+{
+    if (!IsInPrograms() || program < 0 || program >= static_cast<int32_t>(m_values.size()))
+        return;
+    if (program == m_currentProgram && !force)
+        return;
+    m_currentProgram = program;
+    m_value = m_values[program];
+    if (MayTriggerOnProgramSwitch())
+        FireValueOutputs(NewPassId());
+}
+
+template <typename T, typename D>
+void CInstPresetPrograms<T, D>::L2R_ClearCurrentProg(int, bool trigger)
+{
+    ResetToDefault(true);
+    m_value = m_values[m_currentProgram];
+    if (trigger && MayTriggerOnProgramSwitch())
+        FireOutput(0, NewPassId());
+}
+
+template <typename T, typename D> void CInstPresetPrograms<T, D>::L2R_SaveCurrentProg(int)
+{
+    if (CurrentInRange())
+        m_values[m_currentProgram] = m_value;
+}
+
+template <typename T, typename D> int32_t CInstPresetPrograms<T, D>::GetProgramCount()
+{
+    return static_cast<int32_t>(m_values.size());
+}
+
+template <typename T, typename D>
+void CInstPresetPrograms<T, D>::SaveValues(platform::Archive& archive, bool currentOnly,
+                                           bool substituteLive)
+{
+    if (currentOnly)
+    {
+        ProgramValue<T>::Write(archive, m_value);
+        return;
+    }
+    archive << static_cast<uint32_t>(m_values.size());
+    for (size_t i = 0; i < m_values.size(); ++i)
+    {
+        const bool live = substituteLive && static_cast<int32_t>(i) == m_currentProgram;
+        ProgramValue<T>::Write(archive, live ? m_value : m_values[i]);
+    }
+}
+
+template <typename T, typename D>
+void CInstPresetPrograms<T, D>::LoadValues(platform::Archive& archive, bool currentOnly)
+{
+    if (currentOnly)
+    {
+        if (!CurrentInRange())
+            throw kPresetReadFailure;
+        m_values[m_currentProgram] =
+            ProgramValue<T>::Read(archive, m_values[m_currentProgram], GetDefault());
+        return;
+    }
+    uint32_t remaining = archive.template Get<uint32_t>();
+    archive.CheckCount(remaining, ProgramValue<T>::kMinStoredSize);
+    const D fallback = GetDefault();
+    for (size_t i = 0; i < m_values.size(); ++i)
+    {
+        if (remaining > 0)
+        {
+            m_values[i] = ProgramValue<T>::Read(archive, m_values[i], fallback);
+            --remaining;
+        }
+        else
+        {
+            m_values[i] = ProgramValue<T>::Filled(m_values[i], fallback);
+        }
+    }
+    // Values for programs this preset does not hold are skipped, so the rest still reads.
+    for (; remaining > 0; --remaining)
+        ProgramValue<T>::Read(archive, T{}, fallback);
+}
+
+template <typename T, typename D> void CInstPresetPrograms<T, D>::ResetToDefault(bool currentOnly)
+{
+    const D fallback = GetDefault();
+    if (currentOnly)
+    {
+        if (!CurrentInRange())
+            throw kPresetReadFailure;
+        m_values[m_currentProgram] = ProgramValue<T>::Filled(m_values[m_currentProgram], fallback);
+        return;
+    }
+    for (size_t i = 0; i < m_values.size(); ++i)
+        m_values[i] = ProgramValue<T>::Filled(m_values[i], fallback);
+}
+
+template <typename T, typename D>
+void CInstPresetPrograms<T, D>::WriteValue(platform::Archive& archive,
+                                           const T& value) requires std::is_same_v<T, D>
+{
+    ProgramValue<T>::Write(archive, value);
+}
+
+template <typename T, typename D>
+T CInstPresetPrograms<T, D>::ReadValue(platform::Archive& archive) requires std::is_same_v<T, D>
+{
+    return ProgramValue<T>::Read(archive, T{}, T{});
+}
+
+template <typename T, typename D>
+void CInstPresetPrograms<T, D>::SaveProgramList(
+    platform::Archive& archive) requires std::is_same_v<T, D>
+{
+    archive << static_cast<uint32_t>(m_values.size());
+    for (const T& value : m_values)
+        ProgramValue<T>::Write(archive, value);
+}
+
+template <typename T, typename D>
+void CInstPresetPrograms<T, D>::LoadProgramList(
+    platform::Archive& archive) requires std::is_same_v<T, D>
+{
+    const uint32_t count = archive.template Get<uint32_t>();
+    archive.CheckCount(count, ProgramValue<T>::kMinStoredSize);
+    m_values.resize(count);
+    for (size_t i = 0; i < m_values.size(); ++i)
+        m_values[i] = ProgramValue<T>::Read(archive, T{}, T{});
+}
+
+template <typename T, typename D> void CInstPresetPrograms<T, D>::KeepOneProgram()
+{
+    if (m_values.empty())
+        m_values.assign(1, m_value);
+}
+
+template <typename T, typename D>
+void CInstPresetPrograms<T, D>::CellsToText(std::string& text,
+                                            bool currentOnly) requires std::is_same_v<T, D>
+{
+    if (currentOnly)
+    {
+        ProgramValue<T>::AppendCell(text, m_value);
+        return;
+    }
+    for (size_t i = 0; i < m_values.size(); ++i)
+    {
+        if (i > 0)
+            text += '\t';
+        ProgramValue<T>::AppendCell(text, m_values[i]);
+    }
+}
+
+template <typename T, typename D>
+void CInstPresetPrograms<T, D>::CellsFromText(std::string& text,
+                                              bool currentOnly) requires std::is_same_v<T, D>
+{
+    const D fallback = GetDefault();
+    if (currentOnly)
+    {
+        if (!CurrentInRange())
+            throw kPresetReadFailure;
+        m_values[m_currentProgram] = ProgramValue<T>::ParseCell(text, fallback);
+    }
+    else
+    {
+        for (size_t i = 0; i < m_values.size(); ++i)
+            m_values[i] = ProgramValue<T>::ParseCell(text, fallback);
+    }
+    TakeRestOfLine(text);
+}
+
+template class CInstPresetPrograms<float>;
+template class CInstPresetPrograms<bool>;
+template class CInstPresetPrograms<std::string>;
+template class CInstPresetPrograms<CInst::FloatArray, float>;
