@@ -21,10 +21,8 @@
 namespace
 {
 
-// Categories of the connector category test.
+// The category of every stream type.
 constexpr int kCategoryStream = 0;
-constexpr int kCategoryMono = 4;
-constexpr int kCategoryPoly = 5;
 
 // True when name is the prefix followed by one or more decimal digits and nothing else.
 bool IsIndexedName(const std::string& name, const char* prefix)
@@ -38,41 +36,24 @@ bool IsIndexedName(const std::string& name, const char* prefix)
     return true;
 }
 
-// The concrete type of a generic stream type in a section of the incoming type; the declared
-// type itself when it is not generic or the incoming type is not a stream type.
-int ResolveStreamType(int declared, int incoming)
+// The concrete type that connector index of count connectors takes when a stream of the incoming
+// type reaches it; 0 when it keeps its type: no such connector, no stream coming in, or a declared
+// type (declared, or the descriptor's when 0) that is not generic.
+int ResolvedConnectorType(const CPrimitiveSymbol::Connectors& described, size_t count, int index,
+                          int incoming, int declared)
 {
-    if (!IsConnectorTypeInCategory(incoming, kCategoryStream))
-        return declared;
-    enum Kind
+    if (index < 0 || size_t(index) >= count ||
+        !IsConnectorTypeInCategory(incoming, kCategoryStream))
+        return 0;
+    if (declared == 0)
     {
-        kPoly,
-        kMono,
-        kStream
-    };
-    Kind kind = kStream;
-    if (IsConnectorTypeInCategory(incoming, kCategoryPoly))
-        kind = kPoly;
-    else if (IsConnectorTypeInCategory(incoming, kCategoryMono))
-        kind = kMono;
-    const bool mono4 = incoming == kCtMono4 || incoming == kCtMono4Double;
-    switch (declared)
-    {
-    case kCtStream:
-        if (mono4)
-            return kCtMono4;
-        return kind == kPoly ? kCtPoly : kind == kMono ? kCtMono : kCtStream;
-    case kCtStreamDouble:
-        if (mono4)
-            return kCtMono4Double;
-        return kind == kPoly ? kCtPolyDouble : kind == kMono ? kCtMonoDouble : kCtStreamDouble;
-    case kCtStreamBoolean:
-        if (mono4)
-            return kCtMonoBoolean;
-        return kind == kPoly ? kCtPolyBoolean : kind == kMono ? kCtMonoBoolean : kCtStreamBoolean;
-    default:
-        return declared;
+        if (size_t(index) >= described.size())
+            return 0;
+        declared = described[size_t(index)]->GetTypeCode();
     }
+    if (!IsGenericStreamType(declared))
+        return 0;
+    return ResolveGenericStreamType(declared, incoming);
 }
 
 } // namespace
@@ -159,21 +140,12 @@ void CInstStreamBase::ClearError()
 void CInstStreamBase::ResolveInputStreamType(int index, int incomingType, int32_t passId,
                                              int declaredType)
 {
-    if (m_symbol == nullptr || index < 0 || size_t(index) >= m_inputs.size())
+    if (m_symbol == nullptr)
         return;
-    if (!IsConnectorTypeInCategory(incomingType, kCategoryStream))
+    const int resolved = ResolvedConnectorType(m_symbol->GetInputs(), m_inputs.size(), index,
+                                               incomingType, declaredType);
+    if (resolved == 0)
         return;
-    if (declaredType == 0)
-    {
-        const auto& described = m_symbol->GetInputs();
-        if (size_t(index) >= described.size())
-            return;
-        declaredType = described[size_t(index)]->GetTypeCode();
-    }
-    if (declaredType != kCtStream && declaredType != kCtStreamBoolean &&
-        declaredType != kCtStreamDouble)
-        return;
-    const int resolved = ResolveStreamType(declaredType, incomingType);
     CConnectorIn* input = m_inputs[size_t(index)];
     input->SetType(resolved);
     if (passId != -1)
@@ -182,21 +154,12 @@ void CInstStreamBase::ResolveInputStreamType(int index, int incomingType, int32_
 
 void CInstStreamBase::ResolveOutputStreamType(int index, int incomingType, int declaredType)
 {
-    if (m_symbol == nullptr || index < 0 || size_t(index) >= m_outputs.size())
+    if (m_symbol == nullptr)
         return;
-    if (!IsConnectorTypeInCategory(incomingType, kCategoryStream))
-        return;
-    if (declaredType == 0)
-    {
-        const auto& described = m_symbol->GetOutputs();
-        if (size_t(index) >= described.size())
-            return;
-        declaredType = described[size_t(index)]->GetTypeCode();
-    }
-    if (declaredType != kCtStream && declaredType != kCtStreamBoolean &&
-        declaredType != kCtStreamDouble)
-        return;
-    m_outputs[size_t(index)]->SetType(ResolveStreamType(declaredType, incomingType));
+    const int resolved = ResolvedConnectorType(m_symbol->GetOutputs(), m_outputs.size(), index,
+                                               incomingType, declaredType);
+    if (resolved != 0)
+        m_outputs[size_t(index)]->SetType(resolved);
 }
 
 bool CInstStreamBase::IsOutputName(const std::string& name)

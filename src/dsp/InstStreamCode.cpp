@@ -42,11 +42,6 @@ constexpr const char* kCompatibilityLine =
 
 std::atomic<int32_t> g_codeSaveMode{kTargetX64};
 
-bool IsGenericStreamType(int type)
-{
-    return type == kCtStream || type == kCtStreamBoolean || type == kCtStreamDouble;
-}
-
 std::string Trim(const std::string& text)
 {
     const char* blanks = " \t\r\n";

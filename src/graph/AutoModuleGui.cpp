@@ -43,9 +43,33 @@ void ReconnectHidden(CLink* link, CInstCustom* module)
 
 } // namespace
 
+// Both hook-ups -----------------------------------------------------------------------------------
+
+void CAutoGuiHookUp::SetEnabled(bool on)
+{
+    if (on != m_enabled)
+    {
+        if (on)
+            SwitchOn();
+        else
+            SwitchOff();
+        m_enabled = on;
+    }
+    m_displaced = false;
+}
+
+void CAutoGuiHookUp::Displace()
+{
+    if (!m_enabled)
+        return;
+    SwitchOff();
+    m_enabled = false;
+    m_displaced = true;
+}
+
 // The automatic panel -------------------------------------------------------------------------------
 
-CAutoModuleGui::CAutoModuleGui(CInstCustom* module) : m_module(module)
+CAutoModuleGui::CAutoModuleGui(CInstCustom* module) : CAutoGuiHookUp(module)
 {
     m_gui = MakeHiddenGui(kTypeIdModuleGuiPanel, module);
     m_wirelessIn = new CInstWirelessIn(kTypeIdWirelessIn, module, {0, 0});
@@ -71,27 +95,15 @@ CAutoModuleGui::~CAutoModuleGui()
     delete m_outLink;
 }
 
-void CAutoModuleGui::SetEnabled(bool on)
+void CAutoModuleGui::SwitchOn()
 {
-    if (on == m_enabled)
-    {
-        m_displaced = false;
-        return;
-    }
-    if (on)
-    {
-        m_gui->Attach();
-        m_wirelessIn->Attach();
-        m_wirelessOut->Attach();
-        ReconnectHidden(m_inLink, m_module);
-        ReconnectHidden(m_outLink, m_module);
-        m_module->RelinkWireless(m_wirelessIn, kCtView, "");
-        m_module->RelinkWireless(m_wirelessOut, kCtView, "");
-    }
-    else
-        SwitchOff();
-    m_enabled = on;
-    m_displaced = false;
+    m_gui->Attach();
+    m_wirelessIn->Attach();
+    m_wirelessOut->Attach();
+    ReconnectHidden(m_inLink, m_module);
+    ReconnectHidden(m_outLink, m_module);
+    m_module->RelinkWireless(m_wirelessIn, kCtView, "");
+    m_module->RelinkWireless(m_wirelessOut, kCtView, "");
 }
 
 void CAutoModuleGui::SwitchOff()
@@ -101,15 +113,6 @@ void CAutoModuleGui::SwitchOff()
     m_gui->Detach();
     m_wirelessIn->Detach();
     m_wirelessOut->Detach();
-}
-
-void CAutoModuleGui::Displace()
-{
-    if (!m_enabled)
-        return;
-    SwitchOff();
-    m_enabled = false;
-    m_displaced = true;
 }
 
 void CAutoModuleGui::Save(platform::Archive& archive)
@@ -130,7 +133,7 @@ void CAutoModuleGui::Load(platform::Archive& archive, int version)
 
 // The automatic properties panel ---------------------------------------------------------------------
 
-CAutoPropertiesGui::CAutoPropertiesGui(CInstCustom* module) : m_module(module)
+CAutoPropertiesGui::CAutoPropertiesGui(CInstCustom* module) : CAutoGuiHookUp(module)
 {
     m_gui = MakeHiddenGui(kTypeIdModuleGuiProperties, module);
     m_wirelessOut = new CInstWirelessOut(kTypeIdWirelessOut, module, {0, 0});
@@ -149,23 +152,11 @@ CAutoPropertiesGui::~CAutoPropertiesGui()
     delete m_link;
 }
 
-void CAutoPropertiesGui::SetEnabled(bool on)
+void CAutoPropertiesGui::SwitchOn()
 {
-    if (on == m_enabled)
-    {
-        m_displaced = false;
-        return;
-    }
-    if (on)
-    {
-        m_gui->Attach();
-        m_wirelessOut->Attach();
-        ReconnectHidden(m_link, m_module);
-    }
-    else
-        SwitchOff();
-    m_enabled = on;
-    m_displaced = false;
+    m_gui->Attach();
+    m_wirelessOut->Attach();
+    ReconnectHidden(m_link, m_module);
 }
 
 void CAutoPropertiesGui::SwitchOff()
@@ -173,15 +164,6 @@ void CAutoPropertiesGui::SwitchOff()
     m_gui->Detach();
     m_wirelessOut->Detach();
     m_link->Disconnect(true);
-}
-
-void CAutoPropertiesGui::Displace()
-{
-    if (!m_enabled)
-        return;
-    SwitchOff();
-    m_enabled = false;
-    m_displaced = true;
 }
 
 void CAutoPropertiesGui::Save(platform::Archive& archive)

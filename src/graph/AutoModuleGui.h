@@ -19,15 +19,14 @@ namespace platform
 class Archive;
 }
 
-class CAutoModuleGui
+// What both hook-ups share: the module, the hidden GUI and the wireless out it feeds, and the
+// switching between enabled, switched off and displaced.
+class CAutoGuiHookUp
 {
 public:
-    // Makes the parts and their links; the hook-up starts enabled.
-    explicit CAutoModuleGui(CInstCustom* module);
-    // Disconnects the links without notification and deletes the parts and the links.
-    ~CAutoModuleGui();
-    CAutoModuleGui(const CAutoModuleGui&) = delete;
-    CAutoModuleGui& operator=(const CAutoModuleGui&) = delete;
+    virtual ~CAutoGuiHookUp() = default;
+    CAutoGuiHookUp(const CAutoGuiHookUp&) = delete;
+    CAutoGuiHookUp& operator=(const CAutoGuiHookUp&) = delete;
 
     bool IsEnabled() const { return m_enabled; }
     bool IsDisplaced() const { return m_displaced; }
@@ -36,52 +35,62 @@ public:
     void SetEnabled(bool on);
     // Switches an enabled hook-up off because a module GUI of its kind joined the module.
     void Displace();
-    // The hook-up's part of the module record: the GUI's data, the wireless in's order index
-    // (from version 61) and the wireless out's data (from version 101).
-    void Load(platform::Archive& archive, int version);
-    void Save(platform::Archive& archive);
 
     CInstCustom* m_module;
     bool m_enabled = true;
     bool m_displaced = false;
     // Owned parts.
     CInstModuleGui* m_gui = nullptr;
-    CInstWirelessIn* m_wirelessIn = nullptr;
     CInstWirelessOut* m_wirelessOut = nullptr;
+
+protected:
+    explicit CAutoGuiHookUp(CInstCustom* module) : m_module(module) {}
+
+private:
+    virtual void SwitchOn() = 0;
+    virtual void SwitchOff() = 0;
+};
+
+class CAutoModuleGui : public CAutoGuiHookUp
+{
+public:
+    // Makes the parts and their links; the hook-up starts enabled.
+    explicit CAutoModuleGui(CInstCustom* module);
+    // Disconnects the links without notification and deletes the parts and the links.
+    ~CAutoModuleGui() override;
+
+    // The hook-up's part of the module record: the GUI's data, the wireless in's order index
+    // (from version 61) and the wireless out's data (from version 101).
+    void Load(platform::Archive& archive, int version);
+    void Save(platform::Archive& archive);
+
+    // Owned, as the GUI and the wireless out.
+    CInstWirelessIn* m_wirelessIn = nullptr;
     // From the wireless in's output 0 to the GUI's input 0, and from the GUI's output 0 to the
     // wireless out's input 0; owned.
     CLink* m_inLink = nullptr;
     CLink* m_outLink = nullptr;
 
 private:
-    void SwitchOff();
+    void SwitchOn() override;
+    void SwitchOff() override;
 };
 
-class CAutoPropertiesGui
+// The wireless out is labelled "Properties".
+class CAutoPropertiesGui : public CAutoGuiHookUp
 {
 public:
     explicit CAutoPropertiesGui(CInstCustom* module);
-    ~CAutoPropertiesGui();
-    CAutoPropertiesGui(const CAutoPropertiesGui&) = delete;
-    CAutoPropertiesGui& operator=(const CAutoPropertiesGui&) = delete;
+    ~CAutoPropertiesGui() override;
 
-    bool IsEnabled() const { return m_enabled; }
-    bool IsDisplaced() const { return m_displaced; }
-    void SetEnabled(bool on);
-    void Displace();
     // The GUI's data, then the wireless out's data (from version 101).
     void Load(platform::Archive& archive, int version);
     void Save(platform::Archive& archive);
 
-    CInstCustom* m_module;
-    bool m_enabled = true;
-    bool m_displaced = false;
-    CInstModuleGui* m_gui = nullptr;
-    // Labelled "Properties".
-    CInstWirelessOut* m_wirelessOut = nullptr;
     // From the GUI's output 0 to the wireless out's input 0; owned.
     CLink* m_link = nullptr;
 
 private:
-    void SwitchOff();
+    void SwitchOn() override;
+    void SwitchOff() override;
 };

@@ -26,8 +26,6 @@ namespace
 
 // Connector type categories used here.
 constexpr int kCategoryStream = 0;
-constexpr int kCategoryMonoStream = 4;
-constexpr int kCategoryPolyStream = 5;
 constexpr int kCategoryGenericStream = 6;
 constexpr int kCategoryConcreteStream = 12;
 
@@ -66,44 +64,6 @@ uint16_t TruncateToGrid(float value)
     truncated = std::clamp(truncated, static_cast<double>(std::numeric_limits<int32_t>::min()),
                            static_cast<double>(std::numeric_limits<int32_t>::max()));
     return static_cast<uint16_t>(static_cast<int32_t>(truncated));
-}
-
-// The concrete stream type that a generic connector takes when type t reaches it.
-int ResolveGenericStreamType(int declared, int t)
-{
-    enum Column
-    {
-        kMono4Column,
-        kPolyColumn,
-        kMonoColumn,
-        kGenericColumn
-    };
-    struct Row
-    {
-        int declared;
-        int types[4];
-    };
-    static constexpr Row kRows[] = {
-        {kCtStream, {kCtMono4, kCtPoly, kCtMono, kCtStream}},
-        {kCtStreamBoolean, {kCtMonoBoolean, kCtPolyBoolean, kCtMonoBoolean, kCtStreamBoolean}},
-        {kCtStreamDouble, {kCtMono4Double, kCtPolyDouble, kCtMonoDouble, kCtStreamDouble}},
-    };
-    Column column = kGenericColumn;
-    if (t == kCtMono4 || t == kCtMono4Double)
-        column = kMono4Column;
-    else if (InCategory(t, kCategoryPolyStream))
-        column = kPolyColumn;
-    else if (InCategory(t, kCategoryMonoStream))
-        column = kMonoColumn;
-    for (const Row& row : kRows)
-        if (row.declared == declared)
-            return row.types[column];
-    return declared;
-}
-
-bool IsGenericStreamType(int type)
-{
-    return type == kCtStream || type == kCtStreamBoolean || type == kCtStreamDouble;
 }
 
 int DeclaredInputType(CPrimitiveSymbol* symbol, size_t index)

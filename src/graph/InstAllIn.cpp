@@ -232,8 +232,7 @@ void CInstAllIn::SetOutputType(int index, int type)
             type = resolved;
     }
     CInst::SetOutputType(index, type);
-    bool generic = type == kCtStream || type == kCtStreamBoolean || type == kCtStreamDouble;
-    if (generic && index == 0 && connector != nullptr)
+    if (IsGenericStreamType(type) && index == 0 && connector != nullptr)
     {
         connector->L2R_TypeChanged(NewPassId());
         if (connector->GetType() == type)

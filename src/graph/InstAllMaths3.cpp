@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <type_traits>
 #include <utility>
 
 namespace
@@ -65,6 +66,35 @@ int32_t FloatElementToInt(float value)
 {
     constexpr float kNudge = 0.00001f;
     return TruncateToInt32(value < 0.0f ? value - kNudge : value + kNudge);
+}
+
+// An element of a numeric array request made from an element of a Float or Int array input:
+// a point takes the value as both coordinates; an integer takes a float nudged as above.
+template <typename Element, typename Value> Element ConvertElement(Value value)
+{
+    if constexpr (std::is_same_v<Element, Value>)
+        return value;
+    else if constexpr (std::is_same_v<Element, platform::PointF>)
+        return {static_cast<float>(value), static_cast<float>(value)};
+    else if constexpr (std::is_same_v<Element, int32_t>)
+        return FloatElementToInt(value);
+    else
+        return static_cast<Element>(value);
+}
+
+// An array operand from an input's array; empty when the input gives none.
+template <typename Element, typename Value>
+ArrayOperand<Element> ArrayFrom(const std::vector<Value>* values)
+{
+    ArrayOperand<Element> result;
+    result.isArray = true;
+    if (values != nullptr)
+    {
+        result.elements.reserve(values->size());
+        for (const Value& value : *values)
+            result.elements.push_back(ConvertElement<Element>(value));
+    }
+    return result;
 }
 
 } // namespace
@@ -227,134 +257,74 @@ platform::RectF* CInstAllMaths3::R2L_GetArea(int32_t passId, int index)
     return &m_cache.Store(result);
 }
 
-CInst::FloatArray* CInstAllMaths3::R2L_GetFloatArray(int32_t passId, int index)
+template <typename Element> Element CInstAllMaths3::ReadScalar(int index, int32_t passId)
 {
-    if (!Serves(index, kCtFloatArray))
-        return CInstAllBase::R2L_GetFloatArray(passId, index);
-    if (FloatArray* cached = m_cache.Find<FloatArray>(passId))
+    if constexpr (std::is_same_v<Element, platform::PointF>)
+        return ReadPoint(index, passId);
+    else if (!IsNumberType(InputType(index)))
+        return Element{};
+    else if constexpr (std::is_same_v<Element, float>)
+        return ReadFloat(index, passId);
+    else
+        return ReadInt(index, passId);
+}
+
+template <typename Element, typename Compute>
+std::vector<Element>* CInstAllMaths3::CombineNumberArrays(int32_t passId, Compute compute)
+{
+    using Array = std::vector<Element>;
+    if (Array* cached = m_cache.Find<Array>(passId))
         return cached;
     m_cache.BeginPass(passId);
     PrepareCompute();
     AudioEngineGuard lock;
     auto operand = [&](int input)
     {
-        ArrayOperand<float> result;
         switch (InputType(input))
         {
         case kCtFloatArray:
-            result.isArray = true;
-            if (FloatArray* values = GetInput(input)->GetFloatArray(passId))
-                result.elements = *values;
-            break;
+            return ArrayFrom<Element>(GetInput(input)->GetFloatArray(passId));
         case kCtIntArray:
-            result.isArray = true;
-            if (IntArray* values = GetInput(input)->GetIntArray(passId))
-                result.elements.assign(values->begin(), values->end());
-            break;
-        case kCtFloat:
-        case kCtInt:
-        case kCtBoolean:
-            result.scalar = ReadFloat(input, passId);
+            return ArrayFrom<Element>(GetInput(input)->GetIntArray(passId));
+        case kCtPointArray:
+            if constexpr (std::is_same_v<Element, platform::PointF>)
+                return ArrayFrom<Element>(GetInput(input)->GetPointArray(passId));
             break;
         default:
             break;
         }
-        return result;
+        ArrayOperand<Element> scalar;
+        scalar.scalar = ReadScalar<Element>(input, passId);
+        return scalar;
     };
-    ArrayOperand<float> first = operand(0);
-    ArrayOperand<float> second = operand(1);
-    return &m_cache.Store(CombineOperands<float>(first, second,
-                                                 [this](float a, float b, bool hasA, bool hasB)
-                                                 { return ComputeFloat(a, b, hasA, hasB); }));
+    ArrayOperand<Element> first = operand(0);
+    ArrayOperand<Element> second = operand(1);
+    return &m_cache.Store(CombineOperands<Element>(first, second, compute));
+}
+
+CInst::FloatArray* CInstAllMaths3::R2L_GetFloatArray(int32_t passId, int index)
+{
+    if (!Serves(index, kCtFloatArray))
+        return CInstAllBase::R2L_GetFloatArray(passId, index);
+    return CombineNumberArrays<float>(passId, [this](float a, float b, bool hasA, bool hasB)
+                                      { return ComputeFloat(a, b, hasA, hasB); });
 }
 
 CInst::IntArray* CInstAllMaths3::R2L_GetIntArray(int32_t passId, int index)
 {
     if (!Serves(index, kCtIntArray))
         return CInstAllBase::R2L_GetIntArray(passId, index);
-    if (IntArray* cached = m_cache.Find<IntArray>(passId))
-        return cached;
-    m_cache.BeginPass(passId);
-    PrepareCompute();
-    AudioEngineGuard lock;
-    auto operand = [&](int input)
-    {
-        ArrayOperand<int32_t> result;
-        switch (InputType(input))
-        {
-        case kCtIntArray:
-            result.isArray = true;
-            if (IntArray* values = GetInput(input)->GetIntArray(passId))
-                result.elements = *values;
-            break;
-        case kCtFloatArray:
-            result.isArray = true;
-            if (FloatArray* values = GetInput(input)->GetFloatArray(passId))
-                for (float value : *values)
-                    result.elements.push_back(FloatElementToInt(value));
-            break;
-        case kCtFloat:
-        case kCtInt:
-        case kCtBoolean:
-            result.scalar = ReadInt(input, passId);
-            break;
-        default:
-            break;
-        }
-        return result;
-    };
-    ArrayOperand<int32_t> first = operand(0);
-    ArrayOperand<int32_t> second = operand(1);
-    return &m_cache.Store(
-        CombineOperands<int32_t>(first, second,
-                                 [this](int32_t a, int32_t b, bool hasA, bool hasB)
-                                 { return ComputeInt(a, b, hasA, hasB); }));
+    return CombineNumberArrays<int32_t>(passId, [this](int32_t a, int32_t b, bool hasA, bool hasB)
+                                        { return ComputeInt(a, b, hasA, hasB); });
 }
 
 CInst::PointArray* CInstAllMaths3::R2L_GetPointArray(int32_t passId, int index)
 {
     if (!Serves(index, kCtPointArray))
         return CInstAllBase::R2L_GetPointArray(passId, index);
-    if (PointArray* cached = m_cache.Find<PointArray>(passId))
-        return cached;
-    m_cache.BeginPass(passId);
-    PrepareCompute();
-    AudioEngineGuard lock;
-    auto operand = [&](int input)
-    {
-        ArrayOperand<platform::PointF> result;
-        switch (InputType(input))
-        {
-        case kCtPointArray:
-            result.isArray = true;
-            if (PointArray* values = GetInput(input)->GetPointArray(passId))
-                result.elements = *values;
-            break;
-        case kCtFloatArray:
-            result.isArray = true;
-            if (FloatArray* values = GetInput(input)->GetFloatArray(passId))
-                for (float value : *values)
-                    result.elements.push_back({value, value});
-            break;
-        case kCtIntArray:
-            result.isArray = true;
-            if (IntArray* values = GetInput(input)->GetIntArray(passId))
-                for (int32_t value : *values)
-                    result.elements.push_back(
-                        {static_cast<float>(value), static_cast<float>(value)});
-            break;
-        default:
-            result.scalar = ReadPoint(input, passId);
-            break;
-        }
-        return result;
-    };
-    ArrayOperand<platform::PointF> first = operand(0);
-    ArrayOperand<platform::PointF> second = operand(1);
-    return &m_cache.Store(CombineOperands<platform::PointF>(
-        first, second,
-        [this](platform::PointF a, platform::PointF b, bool hasA, bool hasB)
-        { return ComputePoint(a, b, hasA, hasB); }));
+    return CombineNumberArrays<platform::PointF>(
+        passId, [this](platform::PointF a, platform::PointF b, bool hasA, bool hasB)
+        { return ComputePoint(a, b, hasA, hasB); });
 }
 
 CInst::StringArray* CInstAllMaths3::R2L_GetStringArray(int32_t passId, int index)

@@ -70,4 +70,12 @@ private:
     platform::PointF ReadPoint(int index, int32_t passId);
     std::string ReadString(int index, int32_t passId);
     int32_t BooleanAsInt(bool value) const;
+    // A scalar operand of the element type (float, integer or point): a number input read as
+    // that type, also a Point input for points; the empty value for any other input.
+    template <typename Element> Element ReadScalar(int index, int32_t passId);
+    // The Float, Int or Point array result: each input as an array of the element type (a
+    // Float or Int array converted, a Point array for points) or as a scalar, combined element
+    // by element by compute into the cache, once per pass.
+    template <typename Element, typename Compute>
+    std::vector<Element>* CombineNumberArrays(int32_t passId, Compute compute);
 };

@@ -33,11 +33,6 @@ int16_t RowOf(int index)
     return static_cast<int16_t>(2 * index + 2);
 }
 
-bool IsGenericStream(int type)
-{
-    return type == kCtStream || type == kCtStreamBoolean || type == kCtStreamDouble;
-}
-
 } // namespace
 
 CInstAllOut* CreateModuleOutputPin(int16_t typeId, CInstCustom* module, platform::PointF position)
@@ -220,7 +215,7 @@ void CInstAllOut::ApplyInputType(int index, int type, bool updateFlags)
     if (updateFlags)
         m_pinFlags = type != kCtTemplate ? kPinTypeSet : 0;
     CConnectorIn* connector = GetInput(index);
-    if (IsGenericStream(type))
+    if (IsGenericStreamType(type))
     {
         if (updateFlags)
             m_pinFlags = PinFlagsForType(type);
@@ -340,7 +335,7 @@ void CInstAllOut::R2L_SetInOutType(int32_t passId, int32_t type, int)
     CConnectorIn* connector = GetPinConnector();
     if (connector == nullptr)
         return;
-    if (!IsGenericStream(connector->GetType()) && (m_pinFlags & kPinGenericFlags) == 0)
+    if (!IsGenericStreamType(connector->GetType()) && (m_pinFlags & kPinGenericFlags) == 0)
         return;
     connector->SetType(type);
     // No log here: the module hands this request in without checking the pin's index.

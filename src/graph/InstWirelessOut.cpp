@@ -48,11 +48,6 @@ bool InCategory(int type, int category)
     return IsConnectorTypeInCategory(type, category);
 }
 
-bool IsGenericStream(int type)
-{
-    return type == kCtStream || type == kCtStreamBoolean || type == kCtStreamDouble;
-}
-
 // The component at the far end of the connector's first link; null without link.
 CInst* FirstLinkPartner(CConnectorBase* connector)
 {
@@ -450,7 +445,7 @@ void CInstWirelessOut::SetInputType(int index, int type)
     if (type == kCtTemplate && input != nullptr && !input->m_links.empty())
         type = input->GetSourceType();
     CInst::SetInputType(index, type);
-    if (IsGenericStream(type))
+    if (IsGenericStreamType(type))
     {
         m_flags |= type == kCtStream          ? kWirelessFloatStream
                    : type == kCtStreamBoolean ? kWirelessBooleanStream
@@ -505,7 +500,7 @@ void CInstWirelessOut::R2L_SetInOutType(int32_t passId, int32_t type, int)
         return;
     int current = input->GetType();
     bool open = !(m_flags & kWirelessExplicitType);
-    bool takes = IsGenericStream(current) ||
+    bool takes = IsGenericStreamType(current) ||
                  (InCategory(current, kCategoryFloatPolyMono) &&
                   (open || (m_flags & kWirelessFloatStream))) ||
                  (InCategory(current, kCategoryBooleanPolyMono) &&

@@ -131,6 +131,45 @@ bool IsConnectorTypeInCategory(int code, int category)
     return (kCategories[category] >> code) & 1;
 }
 
+bool IsGenericStreamType(int code)
+{
+    return code == kCtStream || code == kCtStreamBoolean || code == kCtStreamDouble;
+}
+
+int ResolveGenericStreamType(int declared, int incoming)
+{
+    enum Column
+    {
+        kMono4Column,
+        kPolyColumn,
+        kMonoColumn,
+        kGenericColumn
+    };
+    struct Row
+    {
+        int declared;
+        int types[4];
+    };
+    static constexpr Row kRows[] = {
+        {kCtStream, {kCtMono4, kCtPoly, kCtMono, kCtStream}},
+        {kCtStreamBoolean, {kCtMonoBoolean, kCtPolyBoolean, kCtMonoBoolean, kCtStreamBoolean}},
+        {kCtStreamDouble, {kCtMono4Double, kCtPolyDouble, kCtMonoDouble, kCtStreamDouble}},
+    };
+    constexpr int kCategoryMonoStream = 4;
+    constexpr int kCategoryPolyStream = 5;
+    Column column = kGenericColumn;
+    if (incoming == kCtMono4 || incoming == kCtMono4Double)
+        column = kMono4Column;
+    else if (IsConnectorTypeInCategory(incoming, kCategoryPolyStream))
+        column = kPolyColumn;
+    else if (IsConnectorTypeInCategory(incoming, kCategoryMonoStream))
+        column = kMonoColumn;
+    for (const Row& row : kRows)
+        if (row.declared == declared)
+            return row.types[column];
+    return declared;
+}
+
 void GetAssignableConnectorTypes(std::vector<int>& types)
 {
     types.insert(types.end(), std::begin(kAssignable), std::end(kAssignable));

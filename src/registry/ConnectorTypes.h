@@ -75,6 +75,15 @@ void FreeConnectorSymbols();
 // code outside 0 to 52 and any category above 15.
 bool IsConnectorTypeInCategory(int code, int category);
 
+// Whether the code is one of the generic stream types (Stream, Stream Boolean, Stream Double),
+// which take a concrete poly or mono type from the stream that reaches them.
+bool IsGenericStreamType(int code);
+// The concrete type that a connector declared with a generic stream type takes when a stream of
+// the incoming type reaches it: the Mono4, poly or mono member of the declared type's family,
+// by the incoming type. The declared type itself when it is not generic or the incoming type is
+// no concrete stream type.
+int ResolveGenericStreamType(int declared, int incoming);
+
 // Appends the 40 codes that a module pin or wireless link may be switched to, in the
 // order they are offered.
 void GetAssignableConnectorTypes(std::vector<int>& types);

@@ -155,6 +155,32 @@ TEST(MathsArrays, IntArraysBecomeFloatAndPointArrays)
               (CInst::PointArray{{1.5f, 1.5f}, {-1.5f, -1.5f}}));
 }
 
+TEST(MathsArrays, IntArraysCombineAsIntegersWithAbsentOperandsPastTheShorterEnd)
+{
+    MathsBench<AddInst> bench({kCtIntArray, kCtIntArray}, kCtIntArray);
+    bench.sources[0]->intArray = {1, 2, 3};
+    bench.sources[1]->intArray = {10, 20};
+    EXPECT_EQ(*bench.maths->R2L_GetIntArray(1, 0), (CInst::IntArray{11, 22, 3}));
+    EXPECT_EQ(bench.maths->intCalls.back(), (Call{3, 0, true, false}));
+    EXPECT_TRUE(bench.maths->floatCalls.empty());
+}
+
+TEST(MathsArrays, PointArraysTakePointArraysAndPointScalars)
+{
+    MathsBench<AddInst> bench({kCtPointArray, kCtPoint}, kCtPointArray);
+    bench.sources[0]->pointArray = {{1, 2}, {3, 4}};
+    bench.sources[1]->pointValue = {10, 20};
+    EXPECT_EQ(*bench.maths->R2L_GetPointArray(1, 0), (CInst::PointArray{{11, 22}, {13, 24}}));
+}
+
+TEST(MathsArrays, AnArrayOfAnotherKindCountsAsAZeroScalarForFloats)
+{
+    MathsBench<AddInst> bench({kCtFloatArray, kCtPointArray}, kCtFloatArray);
+    bench.sources[0]->floatArray = {1, 2};
+    bench.sources[1]->pointArray = {{5, 5}, {6, 6}, {7, 7}};
+    EXPECT_EQ(*bench.maths->R2L_GetFloatArray(1, 0), (CInst::FloatArray{1, 2}));
+}
+
 TEST(MathsArrays, ResultIsComputedOncePerPassAndRefilledForTheNext)
 {
     MathsBench<AddInst> bench({kCtFloatArray, kCtFloat}, kCtFloatArray);

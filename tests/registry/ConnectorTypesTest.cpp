@@ -119,6 +119,50 @@ TEST(ConnectorTypes, Ordering)
         EXPECT_FALSE(ConnectorTypeLess(code, code));
 }
 
+TEST(ConnectorTypes, GenericStreamTypesAreTheThreeStreamFamilies)
+{
+    for (int code = -1; code <= 53; ++code)
+        EXPECT_EQ(IsGenericStreamType(code), IsConnectorTypeInCategory(code, 6)) << code;
+    EXPECT_TRUE(IsGenericStreamType(kCtStream));
+    EXPECT_TRUE(IsGenericStreamType(kCtStreamBoolean));
+    EXPECT_TRUE(IsGenericStreamType(kCtStreamDouble));
+}
+
+TEST(ConnectorTypes, GenericStreamTypeResolvesByTheIncomingStream)
+{
+    struct Case
+    {
+        int declared;
+        int incoming;
+        int resolved;
+    };
+    const Case cases[] = {
+        {kCtStream, kCtMono4, kCtMono4},
+        {kCtStream, kCtMono4Double, kCtMono4},
+        {kCtStream, kCtPoly, kCtPoly},
+        {kCtStream, kCtPolyDouble, kCtPoly},
+        {kCtStream, kCtMono, kCtMono},
+        {kCtStream, kCtMonoInt, kCtMono},
+        {kCtStream, kCtStreamDouble, kCtStream},
+        {kCtStreamBoolean, kCtMono4, kCtMonoBoolean},
+        {kCtStreamBoolean, kCtPolyBoolean, kCtPolyBoolean},
+        {kCtStreamBoolean, kCtMonoDouble, kCtMonoBoolean},
+        {kCtStreamBoolean, kCtStream, kCtStreamBoolean},
+        {kCtStreamDouble, kCtMono4, kCtMono4Double},
+        {kCtStreamDouble, kCtPoly, kCtPolyDouble},
+        {kCtStreamDouble, kCtMonoBoolean, kCtMonoDouble},
+        {kCtStreamDouble, kCtStreamBoolean, kCtStreamDouble},
+        // Not a stream coming in, or not a generic connector: the declared type stays.
+        {kCtStream, kCtFloat, kCtStream},
+        {kCtStreamDouble, kCtNone, kCtStreamDouble},
+        {kCtMono, kCtPoly, kCtMono},
+        {kCtFloat, kCtMono4, kCtFloat},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ResolveGenericStreamType(c.declared, c.incoming), c.resolved)
+            << c.declared << " <- " << c.incoming;
+}
+
 TEST(ConnectorTypesDeathTest, TableIsBuiltOnceUnderConcurrentFirstUse)
 {
     // In a freshly started process, so that both threads really are the first callers.
