@@ -10,11 +10,11 @@
 #include "graph/InstCustom.h"
 #include "graph/ModuleContent.h"
 #include "platform/Log.h"
+#include "registry/ConnectorTypes.h"
 
 namespace
 {
 
-constexpr int32_t kConnectorTypeMono = 6;
 const platform::PointF kHostInputPosition{1.0f, 10.0f};
 const platform::PointF kHostOutputPosition{200.0f, 10.0f};
 
@@ -47,7 +47,7 @@ void CSynth::AddVstAudioInputPin(CConnectorIn* input, const std::string& name)
     std::vector<CConnectorOut*>& outputs = component->GetOutputs();
     int index = int(outputs.size());
     auto* output = new CConnectorOut(component, index, 0, int16_t(2 * index + 1));
-    output->SetType(kConnectorTypeMono);
+    output->SetType(kCtMono);
     output->SetName(name);
     outputs.push_back(output);
     m_rootContainer->AddLink(output, input);
@@ -65,7 +65,7 @@ void CSynth::AddVstAudioOutputPin(CConnectorOut* output, const std::string& name
     std::vector<CConnectorIn*>& inputs = component->GetInputs();
     int index = int(inputs.size());
     auto* input = new CConnectorIn(component, index, 0, int16_t(2 * index + 1));
-    input->SetType(kConnectorTypeMono);
+    input->SetType(kCtMono);
     input->SetName(name);
     inputs.push_back(input);
     m_rootContainer->AddLink(output, input);
