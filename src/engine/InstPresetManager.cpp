@@ -356,19 +356,25 @@ void CInstPresetManager::ResetCurrentProgram()
     FireOutputFresh(4);
     if (CConnectorOut* presets = GetOutput(0))
         presets->L2R_ClearCurrentProg(true);
+    FireAfterChange(synth);
     if (synth != nullptr)
     {
-        LockAudioEngine();
-        synth->m_compileSuspended = false;
-    }
-    FireOutputFresh(5);
-    if (synth != nullptr)
-    {
-        UnlockAudioEngine();
         const int32_t optionsAfter = ReadIntInput(6);
         synth->EndBatchUpdate(true, (options & kBatchKeepAudioRunning) == 0, true,
                               (optionsAfter & kBatchRelinkOnly) == 0);
     }
+}
+
+void CInstPresetManager::FireAfterChange(CSynth* synth)
+{
+    // Compiling resumes and the after-change output fires under the audio mutex.
+    std::unique_lock<std::recursive_mutex> lock(GetAudioEngineMutex(), std::defer_lock);
+    if (synth != nullptr)
+    {
+        lock.lock();
+        synth->m_compileSuspended = false;
+    }
+    FireOutputFresh(5);
 }
 
 void CInstPresetManager::BuildParameterTable()
@@ -456,14 +462,7 @@ void CInstPresetManager::SelectProgram(int32_t index, bool trigger, bool redraw)
     {
         FireOutputFresh(1);
         FireOutputFresh(2);
-        if (synth != nullptr)
-        {
-            LockAudioEngine();
-            synth->m_compileSuspended = false;
-        }
-        FireOutputFresh(5);
-        if (synth != nullptr)
-            UnlockAudioEngine();
+        FireAfterChange(synth);
     }
     if (synth != nullptr)
     {
