@@ -1,5 +1,6 @@
 #include "engine/InstIsPlayingBool.h"
 
+#include "engine/ComponentConnectors.h"
 #include "engine/Synth.h"
 #include "graph/ConnectorOut.h"
 #include "platform/StringTable.h"
@@ -26,15 +27,7 @@ CInstIsPlayingBool::CInstIsPlayingBool(int16_t typeCode, CInstCustom* parent,
 {
     // The descriptor names no connectors.
     if (m_outputs.empty())
-    {
-        for (int type : {kCtBoolean, kCtValue, kCtTrigger})
-        {
-            int index = static_cast<int>(m_outputs.size());
-            auto* output = new CConnectorOut(this, index, 5, static_cast<int16_t>(2 * index + 1));
-            output->SetType(type);
-            m_outputs.push_back(output);
-        }
-    }
+        AddComponentConnectors(*this, {}, {kCtBoolean, kCtValue, kCtTrigger});
     if (CSynth* engine = CInst::GetSynth())
         engine->m_settings->AddPlayingComponent(this);
 }

@@ -140,22 +140,6 @@ void CInstPresetBase::L2R_SetLock(bool locked, int)
     m_locked = locked;
 }
 
-void CInstPresetBase::AddInput(int type)
-{
-    const int index = static_cast<int>(m_inputs.size());
-    auto* input = new CConnectorIn(this, index, -1, static_cast<int16_t>(2 * index + 1));
-    input->SetType(type);
-    m_inputs.push_back(input);
-}
-
-void CInstPresetBase::AddOutput(int type)
-{
-    const int index = static_cast<int>(m_outputs.size());
-    auto* output = new CConnectorOut(this, index, 5, static_cast<int16_t>(2 * index + 1));
-    output->SetType(type);
-    m_outputs.push_back(output);
-}
-
 bool CInstPresetBase::GetFlagInput(int index)
 {
     CConnectorIn* input = GetInput(index);

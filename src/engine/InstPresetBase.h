@@ -66,9 +66,6 @@ public:
     int32_t m_firstParamIndex = -1;
 
 protected:
-    // Adds an input or output of a connector data type when the descriptor made none.
-    void AddInput(int type);
-    void AddOutput(int type);
     // A Boolean input that counts as true while unlinked.
     bool GetFlagInput(int index);
     // Fires the output with the pass id when it exists.

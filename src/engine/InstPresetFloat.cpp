@@ -1,5 +1,6 @@
 #include "engine/InstPresetFloat.h"
 
+#include "engine/ComponentConnectors.h"
 #include "engine/Synth.h"
 #include "graph/ConnectorIn.h"
 #include "graph/ConnectorOut.h"
@@ -28,11 +29,10 @@ CInstPresetValue<T>::CInstPresetValue(int16_t typeCode, CInstCustom* parent,
 {
     if (this->m_inputs.empty() && this->m_outputs.empty())
     {
-        for (ConnectorTypeCode type : {kCtPreset, ValueType<T>(), kCtString, kCtString, kCtString, kCtBoolean,
-                         kCtBoolean, ValueType<T>(), kCtBoolean, kCtFloat})
-            this->AddInput(type);
-        for (ConnectorTypeCode type : {ValueType<T>(), kCtTrigger, kCtTrigger})
-            this->AddOutput(type);
+        AddComponentConnectors(*this,
+                               {kCtPreset, ValueType<T>(), kCtString, kCtString, kCtString,
+                                kCtBoolean, kCtBoolean, ValueType<T>(), kCtBoolean, kCtFloat},
+                               {ValueType<T>(), kCtTrigger, kCtTrigger});
     }
     m_track->SetState(m_track->GetState() & ~0xFFu);
     ISeqIO::Register();

@@ -1,5 +1,6 @@
 #include "engine/InstPresetFloatArray.h"
 
+#include "engine/ComponentConnectors.h"
 #include "engine/PresetTableCells.h"
 #include "engine/Synth.h"
 #include "graph/ConnectorIn.h"
@@ -16,12 +17,11 @@ CInstPresetFloatArray::CInstPresetFloatArray(CInstCustom* parent, platform::Poin
 {
     if (m_inputs.empty() && m_outputs.empty())
     {
-        for (ConnectorTypeCode type :
-             {kCtPreset, kCtInt, kCtInt, kCtFloat, kCtString, kCtString, kCtString, kCtBoolean,
-              kCtBoolean, kCtFloat, kCtFloatArray, kCtTrigger, kCtBoolean, kCtFloat})
-            AddInput(type);
-        for (ConnectorTypeCode type : {kCtFloatArray, kCtFloat, kCtInt, kCtTrigger, kCtTrigger})
-            AddOutput(type);
+        AddComponentConnectors(*this,
+                               {kCtPreset, kCtInt, kCtInt, kCtFloat, kCtString, kCtString,
+                                kCtString, kCtBoolean, kCtBoolean, kCtFloat, kCtFloatArray,
+                                kCtTrigger, kCtBoolean, kCtFloat},
+                               {kCtFloatArray, kCtFloat, kCtInt, kCtTrigger, kCtTrigger});
     }
     RegisterForUpdateAfterLoad();
 }

@@ -1,6 +1,7 @@
 #include "engine/InstPresetManager.h"
 
 #include "engine/AudioEngineLock.h"
+#include "engine/ComponentConnectors.h"
 #include "engine/Helpers.h"
 #include "engine/InstPresetBase.h"
 #include "engine/Synth.h"
@@ -23,32 +24,13 @@ bool IsSendableProgramCount(int32_t count)
 {
     return count >= 1 && count <= kMaxPresetProgramCount;
 }
-
-void AddConnectors(CInst& component, std::initializer_list<ConnectorTypeCode> inputs,
-                   std::initializer_list<ConnectorTypeCode> outputs)
-{
-    for (ConnectorTypeCode type : inputs)
-    {
-        const int index = static_cast<int>(component.m_inputs.size());
-        auto* input = new CConnectorIn(&component, index, -1, static_cast<int16_t>(2 * index + 1));
-        input->SetType(type);
-        component.m_inputs.push_back(input);
-    }
-    for (ConnectorTypeCode type : outputs)
-    {
-        const int index = static_cast<int>(component.m_outputs.size());
-        auto* output = new CConnectorOut(&component, index, 5, static_cast<int16_t>(2 * index + 1));
-        output->SetType(type);
-        component.m_outputs.push_back(output);
-    }
-}
 } // namespace
 
 CInstPresetManager::CInstPresetManager(CInstCustom* parent, platform::PointF position)
     : CInstPresetStorage(kTypeId, parent, position)
 {
     if (m_inputs.empty() && m_outputs.empty())
-        AddConnectors(*this,
+        AddComponentConnectors(*this,
                       {kCtInt, kCtInt, kCtString, kCtBoolean, kCtTrigger, kCtString, kCtInt,
                        kCtInt, kCtInt, kCtTrigger, kCtTrigger},
                       {kCtPreset, kCtInt, kCtString, kCtString, kCtTrigger, kCtTrigger,
@@ -374,19 +356,25 @@ void CInstPresetManager::ResetCurrentProgram()
     FireOutputFresh(4);
     if (CConnectorOut* presets = GetOutput(0))
         presets->L2R_ClearCurrentProg(true);
+    FireAfterChange(synth);
     if (synth != nullptr)
     {
-        LockAudioEngine();
-        synth->m_compileSuspended = false;
-    }
-    FireOutputFresh(5);
-    if (synth != nullptr)
-    {
-        UnlockAudioEngine();
         const int32_t optionsAfter = ReadIntInput(6);
         synth->EndBatchUpdate(true, (options & kBatchKeepAudioRunning) == 0, true,
                               (optionsAfter & kBatchRelinkOnly) == 0);
     }
+}
+
+void CInstPresetManager::FireAfterChange(CSynth* synth)
+{
+    // Compiling resumes and the after-change output fires under the audio mutex.
+    std::unique_lock<std::recursive_mutex> lock(GetAudioEngineMutex(), std::defer_lock);
+    if (synth != nullptr)
+    {
+        lock.lock();
+        synth->m_compileSuspended = false;
+    }
+    FireOutputFresh(5);
 }
 
 void CInstPresetManager::BuildParameterTable()
@@ -474,14 +462,7 @@ void CInstPresetManager::SelectProgram(int32_t index, bool trigger, bool redraw)
     {
         FireOutputFresh(1);
         FireOutputFresh(2);
-        if (synth != nullptr)
-        {
-            LockAudioEngine();
-            synth->m_compileSuspended = false;
-        }
-        FireOutputFresh(5);
-        if (synth != nullptr)
-            UnlockAudioEngine();
+        FireAfterChange(synth);
     }
     if (synth != nullptr)
     {

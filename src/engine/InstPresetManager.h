@@ -116,4 +116,6 @@ private:
     int32_t ReadIntInput(int index);
     std::string ReadStringInput(int index);
     void ResetCurrentProgram();
+    // Output 5 (after a program change) fires with the engine's stream compiling resumed.
+    void FireAfterChange(CSynth* synth);
 };

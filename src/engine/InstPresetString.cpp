@@ -1,5 +1,6 @@
 #include "engine/InstPresetString.h"
 
+#include "engine/ComponentConnectors.h"
 #include "graph/ConnectorIn.h"
 #include "platform/Archive.h"
 #include "registry/ConnectorTypes.h"
@@ -9,11 +10,9 @@ CInstPresetString::CInstPresetString(CInstCustom* parent, platform::PointF posit
 {
     if (m_inputs.empty() && m_outputs.empty())
     {
-        for (ConnectorTypeCode type :
-             {kCtPreset, kCtString, kCtString, kCtString, kCtFloat, kCtBoolean})
-            AddInput(type);
-        for (ConnectorTypeCode type : {kCtString, kCtTrigger, kCtTrigger})
-            AddOutput(type);
+        AddComponentConnectors(*this,
+                               {kCtPreset, kCtString, kCtString, kCtString, kCtFloat, kCtBoolean},
+                               {kCtString, kCtTrigger, kCtTrigger});
     }
 }
 

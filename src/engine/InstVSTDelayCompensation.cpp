@@ -1,5 +1,6 @@
 #include "engine/InstVSTDelayCompensation.h"
 
+#include "engine/ComponentConnectors.h"
 #include "engine/Synth.h"
 #include "graph/ConnectorIn.h"
 #include "platform/ProcessState.h"
@@ -20,11 +21,7 @@ CInstVSTDelayCompensation::CInstVSTDelayCompensation(int16_t typeCode, CInstCust
 {
     // The descriptor names no connectors.
     if (m_inputs.empty())
-    {
-        auto* input = new CConnectorIn(this, 0, -1, 1);
-        input->SetType(kCtInt);
-        m_inputs.push_back(input);
-    }
+        AddComponentConnectors(*this, {kCtInt}, {});
 }
 
 std::string CInstVSTDelayCompensation::GetName()

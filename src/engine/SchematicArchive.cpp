@@ -87,3 +87,20 @@ bool IsZipFile(const std::string& path)
         return false;
     }
 }
+
+void ReadSchematicStream(platform::MemFile& file,
+                         const std::function<void(platform::Archive&)>& read)
+{
+    file.SeekToBegin();
+    if (IsZipStream(&file))
+    {
+        // The archive reads its own unzipped copy, made when it is constructed.
+        CSchematicArchive archive(&file, true, false);
+        file.SeekToBegin();
+        read(archive.GetArchive());
+        return;
+    }
+    platform::Archive archive(file, platform::Archive::kLoad);
+    read(archive);
+    file.SeekToBegin();
+}

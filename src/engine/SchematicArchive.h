@@ -6,6 +6,7 @@
 #include "platform/Archive.h"
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -49,3 +50,7 @@ public:
 bool IsZipStream(platform::File* file);
 // IsZipStream of the file at path; false when it cannot be opened.
 bool IsZipFile(const std::string& path);
+// Reads a stored schematic from its start through the archive its form needs (zipped or the
+// archive bytes themselves); the memory file is at its start again once read succeeds.
+void ReadSchematicStream(platform::MemFile& file,
+                         const std::function<void(platform::Archive&)>& read);

@@ -10,19 +10,21 @@
 #include "graph/InstCustom.h"
 #include "graph/ModuleContent.h"
 #include "platform/Log.h"
+#include "registry/ConnectorTypes.h"
 
 namespace
 {
 
-constexpr int32_t kConnectorTypeMono = 6;
 const platform::PointF kHostInputPosition{1.0f, 10.0f};
 const platform::PointF kHostOutputPosition{200.0f, 10.0f};
 
-// Makes a host component in the root container; null (logged) when the registry cannot.
-CInst* MakeHostComponent(CInstCustom* container, int32_t typeId, platform::PointF position)
+// Makes a host component in the root container once, into its slot, labelled when a label is
+// given; the slot stays null (logged) when the registry cannot make it.
+CInst* MakeHostComponentOnce(CInst*& slot, CInstCustom* container, int32_t typeId,
+                             platform::PointF position, const std::string* label = nullptr)
 {
-    if (!container || !container->m_content)
-        return nullptr;
+    if (slot || !container || !container->m_content)
+        return slot;
     CInst* component = GetPluginGraphSeam().CreateComponent(typeId, container, position);
     if (!component)
     {
@@ -30,57 +32,51 @@ CInst* MakeHostComponent(CInstCustom* container, int32_t typeId, platform::Point
         return nullptr;
     }
     container->m_content->AddComponent(component);
+    if (label)
+        component->SetLabel(*label);
+    slot = component;
     return component;
+}
+
+// Appends to the host audio component a Mono connector named after the root module's pin.
+template <typename Connector>
+Connector* AddMonoConnector(CInst* component, std::vector<Connector*>& connectors,
+                            const std::string& name)
+{
+    int index = int(connectors.size());
+    auto* connector = new Connector(component, index, 0, int16_t(2 * index + 1));
+    connector->SetType(kCtMono);
+    connector->SetName(name);
+    connectors.push_back(connector);
+    return connector;
 }
 
 } // namespace
 
 void CSynth::AddVstAudioInputPin(CConnectorIn* input, const std::string& name)
 {
-    if (!m_hostAudioInputComponent)
-        m_hostAudioInputComponent =
-            MakeHostComponent(m_rootContainer, kTypeIdStreamVstInput, kHostInputPosition);
-    CInst* component = m_hostAudioInputComponent;
+    CInst* component = MakeHostComponentOnce(m_hostAudioInputComponent, m_rootContainer,
+                                             kTypeIdStreamVstInput, kHostInputPosition);
     if (!component || !input)
         return;
     AudioEngineGuard lock;
-    std::vector<CConnectorOut*>& outputs = component->GetOutputs();
-    int index = int(outputs.size());
-    auto* output = new CConnectorOut(component, index, 0, int16_t(2 * index + 1));
-    output->SetType(kConnectorTypeMono);
-    output->SetName(name);
-    outputs.push_back(output);
-    m_rootContainer->AddLink(output, input);
+    m_rootContainer->AddLink(AddMonoConnector(component, component->GetOutputs(), name), input);
 }
 
 void CSynth::AddVstAudioOutputPin(CConnectorOut* output, const std::string& name)
 {
-    if (!m_hostAudioOutputComponent)
-        m_hostAudioOutputComponent =
-            MakeHostComponent(m_rootContainer, kTypeIdStreamVstOutput, kHostOutputPosition);
-    CInst* component = m_hostAudioOutputComponent;
+    CInst* component = MakeHostComponentOnce(m_hostAudioOutputComponent, m_rootContainer,
+                                             kTypeIdStreamVstOutput, kHostOutputPosition);
     if (!component || !output)
         return;
     AudioEngineGuard lock;
-    std::vector<CConnectorIn*>& inputs = component->GetInputs();
-    int index = int(inputs.size());
-    auto* input = new CConnectorIn(component, index, 0, int16_t(2 * index + 1));
-    input->SetType(kConnectorTypeMono);
-    input->SetName(name);
-    inputs.push_back(input);
-    m_rootContainer->AddLink(output, input);
+    m_rootContainer->AddLink(output, AddMonoConnector(component, component->GetInputs(), name));
 }
 
 void CSynth::AddVstMidiInputPin(CConnectorIn* input, const std::string& name)
 {
-    if (!m_hostMidiInputComponent)
-    {
-        m_hostMidiInputComponent =
-            MakeHostComponent(m_rootContainer, kTypeIdMidiVstInput, kHostInputPosition);
-        if (m_hostMidiInputComponent)
-            m_hostMidiInputComponent->SetLabel(name);
-    }
-    CInst* component = m_hostMidiInputComponent;
+    CInst* component = MakeHostComponentOnce(m_hostMidiInputComponent, m_rootContainer,
+                                             kTypeIdMidiVstInput, kHostInputPosition, &name);
     if (!component || !input || !component->GetOutput(0))
         return;
     m_rootContainer->AddLink(component->GetOutput(0), input);
@@ -88,14 +84,8 @@ void CSynth::AddVstMidiInputPin(CConnectorIn* input, const std::string& name)
 
 void CSynth::AddVstMidiOutputPin(CConnectorOut* output, const std::string& name)
 {
-    if (!m_hostMidiOutputComponent)
-    {
-        m_hostMidiOutputComponent =
-            MakeHostComponent(m_rootContainer, kTypeIdMidiVstOutput, kHostOutputPosition);
-        if (m_hostMidiOutputComponent)
-            m_hostMidiOutputComponent->SetLabel(name);
-    }
-    CInst* component = m_hostMidiOutputComponent;
+    CInst* component = MakeHostComponentOnce(m_hostMidiOutputComponent, m_rootContainer,
+                                             kTypeIdMidiVstOutput, kHostOutputPosition, &name);
     if (!component || !output || !component->GetInput(0))
         return;
     m_rootContainer->AddLink(output, component->GetInput(0));

@@ -80,19 +80,9 @@ void CVst2App::ReadContainer(const std::string& libraryPath)
 
 void CVst2App::ReadHeader()
 {
-    m_schematicFile->SeekToBegin();
     CSchematicHeader header;
-    if (IsZipStream(m_schematicFile.get()))
-    {
-        CSchematicArchive archive(m_schematicFile.get(), true, false);
-        ReadSchematicHeader(archive.GetArchive(), header);
-    }
-    else
-    {
-        platform::Archive archive(*m_schematicFile, platform::Archive::kLoad);
-        ReadSchematicHeader(archive, header);
-    }
-    m_schematicFile->SeekToBegin();
+    ReadSchematicStream(*m_schematicFile,
+                        [&header](platform::Archive& ar) { ReadSchematicHeader(ar, header); });
     m_header = header;
 }
 

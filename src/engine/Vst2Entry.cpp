@@ -4,7 +4,6 @@
 #include "engine/Vst2Plugin.h"
 #include "platform/Log.h"
 
-#include <exception>
 #include <mutex>
 
 namespace
@@ -12,22 +11,6 @@ namespace
 
 std::mutex g_startMutex;
 bool g_startFailed = false;
-
-void LogException(const char* where)
-{
-    try
-    {
-        throw;
-    }
-    catch (const std::exception& error)
-    {
-        platform::LogF("%s: %s", where, error.what());
-    }
-    catch (...)
-    {
-        platform::LogF("%s: unknown exception", where);
-    }
-}
 
 // The start at load, once: a failed one is not tried again.
 bool EnsureStarted()
@@ -43,7 +26,7 @@ bool EnsureStarted()
         catch (...)
         {
             g_startFailed = true;
-            LogException("Plug-in start");
+            platform::LogCurrentException("Plug-in start");
         }
     }
     return app.IsStarted();
@@ -70,7 +53,7 @@ platform::vst::AEffect* CreateVst2Effect(platform::vst::HostCallback host)
     }
     catch (...)
     {
-        LogException("VSTPluginMain");
+        platform::LogCurrentException("VSTPluginMain");
         return nullptr;
     }
 }

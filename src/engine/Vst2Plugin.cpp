@@ -111,19 +111,7 @@ CVst2Plugin::CVst2Plugin(HostCallback host)
             platform::MemFile* file = app.GetSchematicFile();
             if (!file)
                 platform::ThrowFileCorrupted();
-            file->SeekToBegin();
-            if (IsZipStream(file))
-            {
-                CSchematicArchive archive(file, true, false);
-                file->SeekToBegin();
-                LoadSchematic(archive.GetArchive());
-            }
-            else
-            {
-                platform::Archive archive(*file, platform::Archive::kLoad);
-                LoadSchematic(archive);
-                file->SeekToBegin();
-            }
+            ReadSchematicStream(*file, [this](platform::Archive& ar) { LoadSchematic(ar); });
         }
         ConnectPins();
         RunAfterLoadSteps();

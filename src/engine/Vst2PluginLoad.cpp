@@ -20,15 +20,12 @@
 #include "platform/Archive.h"
 #include "platform/Log.h"
 #include "platform/ProcessState.h"
+#include "registry/ConnectorTypes.h"
 
 using namespace platform::vst;
 
 namespace
 {
-
-constexpr int32_t kConnectorTypeMidi = 4;
-constexpr int32_t kConnectorTypeMono = 6;
-constexpr int32_t kConnectorTypeStream = 39;
 
 // A child-index path: a 32-bit count, then that many 32-bit indices, innermost level first.
 // A count of 0 or less means none.
@@ -146,16 +143,16 @@ void CVst2Plugin::ConnectPins()
     std::vector<CConnectorIn*>& inputs = m_rootModule->GetInputs();
     for (size_t i = 0; i < inputs.size(); ++i)
     {
-        if (inputs[i]->GetType() == kConnectorTypeStream)
-            m_rootModule->SetInputType(int(i), kConnectorTypeMono);
+        if (inputs[i]->GetType() == kCtStream)
+            m_rootModule->SetInputType(int(i), kCtMono);
         int type = inputs[i]->GetType();
-        if (type == kConnectorTypeMono)
+        if (type == kCtMono)
         {
             m_inputPins.push_back(inputs[i]);
             m_inputPinNames.push_back(graph.GetPinName(m_rootModule, true, int(i)));
             m_synth->AddVstAudioInputPin(inputs[i], m_inputPinNames.back());
         }
-        else if (type == kConnectorTypeMidi)
+        else if (type == kCtMidi)
         {
             m_synth->AddVstMidiInputPin(inputs[i], graph.GetPinName(m_rootModule, true, int(i)));
         }
@@ -163,16 +160,16 @@ void CVst2Plugin::ConnectPins()
     std::vector<CConnectorOut*>& outputs = m_rootModule->GetOutputs();
     for (size_t i = 0; i < outputs.size(); ++i)
     {
-        if (outputs[i]->GetType() == kConnectorTypeStream)
-            m_rootModule->SetOutputType(int(i), kConnectorTypeMono);
+        if (outputs[i]->GetType() == kCtStream)
+            m_rootModule->SetOutputType(int(i), kCtMono);
         int type = outputs[i]->GetType();
-        if (type == kConnectorTypeMono)
+        if (type == kCtMono)
         {
             m_outputPins.push_back(outputs[i]);
             m_outputPinNames.push_back(graph.GetPinName(m_rootModule, false, int(i)));
             m_synth->AddVstAudioOutputPin(outputs[i], m_outputPinNames.back());
         }
-        else if (type == kConnectorTypeMidi)
+        else if (type == kCtMidi)
         {
             m_synth->AddVstMidiOutputPin(outputs[i], graph.GetPinName(m_rootModule, false, int(i)));
         }

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <mutex>
 #include <utility>
 
@@ -55,6 +56,22 @@ void Log(const std::string& line)
     static const bool verbose = std::getenv("VELMORANT_LOG") != nullptr;
     if (verbose)
         std::fprintf(stderr, "velmorant: %s\n", line.c_str());
+}
+
+void LogCurrentException(const char* where)
+{
+    try
+    {
+        throw;
+    }
+    catch (const std::exception& error)
+    {
+        LogF("%s: %s", where, error.what());
+    }
+    catch (...)
+    {
+        LogF("%s: unknown exception", where);
+    }
 }
 
 void LogF(const char* format, ...)

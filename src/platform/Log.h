@@ -16,6 +16,9 @@ void Log(const std::string& line);
 void LogF(const char* format, ...) __attribute__((format(printf, 1, 2)));
 using LogSink = std::function<void(const std::string&)>;
 LogSink SetLogSink(LogSink sink); // returns the previous sink; an empty sink restores the default
+// Inside a catch block: logs the exception being handled as "where: what", or
+// "where: unknown exception" for one that is no std::exception.
+void LogCurrentException(const char* where);
 
 // Message box buttons and answers, with the values the system's callers compare against.
 enum MessageBoxType : unsigned

@@ -1,5 +1,4 @@
-#include "PluginTestSupport.h"
-#include "ScopedUserFolders.h"
+#include "PluginFixture.h"
 
 #include "engine/CodeBuffer.h"
 #include "engine/HostInfo.h"
@@ -28,43 +27,24 @@ namespace
 
 // A plug-in instance in the test process whose host answers the time information the test
 // sets; what the plug-in learns lands in the process-wide host and playback stores.
-class PluginTransport : public ::testing::Test
+class PluginTransport : public PluginFixture
 {
 protected:
     void SetUp() override
     {
-        platform::TakeRecordedMessageBoxes();
         ResetHostInfo();
         ResetPlaybackInfo();
         ResetCodeBufferSize();
-        TestHost::Current() = &m_host;
-        std::filesystem::create_directories(m_folders.Root() + "/temp");
+        PluginFixture::SetUp();
     }
 
     void TearDown() override
     {
-        for (AEffect* effect : m_effects)
-            effect->dispatcher(effect, effClose, 0, 0, nullptr, 0.0f);
-        m_effects.clear();
-        CVst2App::Get().Reset();
-        ResetVst2EntryState();
-        TestHost::Current() = nullptr;
-        SetDllPath("");
-        platform::ResetProcessState();
+        PluginFixture::TearDown();
         ResetHostInfo();
         ResetPlaybackInfo();
         ResetCodeBufferSize();
         ResetPreferences();
-    }
-
-    AEffect* Make(const SchematicSpec& spec)
-    {
-        if (!CVst2App::Get().IsStarted())
-            CVst2App::Get().StartFromSchematic(spec.Build(), "/plugins/Test.so");
-        AEffect* effect = CreateVst2Effect(&TestHost::Callback);
-        if (effect)
-            m_effects.push_back(effect);
-        return effect;
     }
 
     void Process(AEffect* effect)
@@ -73,11 +53,6 @@ protected:
         float* buffers[] = {left, right};
         effect->processReplacing(effect, buffers, buffers, 8);
     }
-
-    ScopedUserFolders m_folders;
-    TestPluginSeam m_seam;
-    TestHost m_host;
-    std::vector<AEffect*> m_effects;
 };
 
 SchematicSpec StereoEffect()

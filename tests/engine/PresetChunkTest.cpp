@@ -1,4 +1,5 @@
 #include "PresetManagerFixture.h"
+#include "ComponentBytes.h"
 
 #include "platform/Archive.h"
 
@@ -8,26 +9,6 @@
 
 namespace
 {
-
-struct Bytes
-{
-    Bytes& I32(int32_t v) { return Raw(&v, 4); }
-    Bytes& F32(float v) { return Raw(&v, 4); }
-    Bytes& U8(uint8_t v) { return Raw(&v, 1); }
-    Bytes& Text(const char* s) { return Raw(s, std::strlen(s)); }
-    Bytes& Str(const std::string& s)
-    {
-        U8(static_cast<uint8_t>(s.size()));
-        return Raw(s.data(), s.size());
-    }
-    Bytes& Raw(const void* p, size_t n)
-    {
-        const auto* b = static_cast<const uint8_t*>(p);
-        data.insert(data.end(), b, b + n);
-        return *this;
-    }
-    std::vector<uint8_t> data;
-};
 
 // One preset of every kind, in order float, bool, string, float array.
 struct ChunkSchematic : ManagerSchematic

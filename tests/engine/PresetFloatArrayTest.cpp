@@ -1,4 +1,5 @@
 #include "../graph/GraphFixture.h"
+#include "ComponentBytes.h"
 
 #include "engine/InstPresetFloatArray.h"
 #include "engine/InstPresetString.h"
@@ -9,40 +10,6 @@
 
 namespace
 {
-
-struct Bytes
-{
-    Bytes& I32(int32_t v) { return Raw(&v, 4); }
-    Bytes& F32(float v) { return Raw(&v, 4); }
-    Bytes& U8(uint8_t v) { return Raw(&v, 1); }
-    Bytes& Str(const std::string& s)
-    {
-        U8(static_cast<uint8_t>(s.size()));
-        return Raw(s.data(), s.size());
-    }
-    Bytes& Raw(const void* p, size_t n)
-    {
-        const auto* b = static_cast<const uint8_t*>(p);
-        data.insert(data.end(), b, b + n);
-        return *this;
-    }
-    std::vector<uint8_t> data;
-};
-
-std::vector<uint8_t> SaveBytes(CInst& component)
-{
-    platform::MemFile file;
-    platform::Archive archive(file, platform::Archive::kStore);
-    component.Save(archive);
-    return file.GetBytes();
-}
-
-void LoadBytes(CInst& component, const std::vector<uint8_t>& bytes, int version)
-{
-    platform::MemFile file(bytes);
-    platform::Archive archive(file, platform::Archive::kLoad);
-    component.Load(archive, version);
-}
 
 struct ArraySchematic
 {

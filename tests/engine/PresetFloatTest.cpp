@@ -1,4 +1,5 @@
 #include "../graph/GraphFixture.h"
+#include "ComponentBytes.h"
 
 #include "engine/InstPresetFloat.h"
 #include "platform/Archive.h"
@@ -66,36 +67,6 @@ struct PresetSchematic
     RecordingInst* valueOut = nullptr;
     RecordingInst* before = nullptr;
     RecordingInst* after = nullptr;
-};
-
-std::vector<uint8_t> SaveBytes(CInst& component)
-{
-    platform::MemFile file;
-    platform::Archive archive(file, platform::Archive::kStore);
-    component.Save(archive);
-    return file.GetBytes();
-}
-
-void LoadBytes(CInst& component, const std::vector<uint8_t>& bytes, int version)
-{
-    platform::MemFile file(bytes);
-    platform::Archive archive(file, platform::Archive::kLoad);
-    component.Load(archive, version);
-}
-
-// Little-endian stream builder.
-struct Bytes
-{
-    Bytes& I32(int32_t v) { return Raw(&v, 4); }
-    Bytes& F32(float v) { return Raw(&v, 4); }
-    Bytes& U8(uint8_t v) { return Raw(&v, 1); }
-    Bytes& Raw(const void* p, size_t n)
-    {
-        const auto* b = static_cast<const uint8_t*>(p);
-        data.insert(data.end(), b, b + n);
-        return *this;
-    }
-    std::vector<uint8_t> data;
 };
 
 TEST(PresetBaseTest, ParameterNameFallsBackToParamWithIndex)

@@ -1,4 +1,5 @@
 #include "PresetManagerFixture.h"
+#include "ComponentBytes.h"
 
 #include "platform/Archive.h"
 #include "primitives/system/InstPresetBypass.h"
@@ -7,21 +8,6 @@
 
 namespace
 {
-
-std::vector<uint8_t> SaveBytes(CInst& component)
-{
-    platform::MemFile file;
-    platform::Archive archive(file, platform::Archive::kStore);
-    component.Save(archive);
-    return file.GetBytes();
-}
-
-void LoadBytes(CInst& component, const std::vector<uint8_t>& bytes, int version)
-{
-    platform::MemFile file(bytes);
-    platform::Archive archive(file, platform::Archive::kLoad);
-    component.Load(archive, version);
-}
 
 TEST(PresetManagerTest, ConstructionRegistersWithModuleAndEngine)
 {

@@ -1,5 +1,4 @@
-#include "PluginTestSupport.h"
-#include "ScopedUserFolders.h"
+#include "PluginFixture.h"
 
 #include "engine/ContainerWriter.h"
 #include "engine/Paths.h"
@@ -41,39 +40,9 @@ int CountProcessThreads()
     return count;
 }
 
-class Vst2PluginTest : public ::testing::Test
+class Vst2PluginTest : public PluginFixture
 {
 protected:
-    void SetUp() override
-    {
-        platform::TakeRecordedMessageBoxes();
-        TestHost::Current() = &m_host;
-        std::filesystem::create_directories(m_folders.Root() + "/temp");
-    }
-
-    void TearDown() override
-    {
-        for (AEffect* effect : m_effects)
-            effect->dispatcher(effect, effClose, 0, 0, nullptr, 0.0f);
-        m_effects.clear();
-        CVst2App::Get().Reset();
-        ResetVst2EntryState();
-        TestHost::Current() = nullptr;
-        SetDllPath("");
-        platform::ResetProcessState();
-    }
-
-    // Starts the application with the schematic and asks the entry for an instance.
-    AEffect* Make(const SchematicSpec& spec)
-    {
-        if (!CVst2App::Get().IsStarted())
-            CVst2App::Get().StartFromSchematic(spec.Build(), "/plugins/Test.so");
-        AEffect* effect = CreateVst2Effect(&TestHost::Callback);
-        if (effect)
-            m_effects.push_back(effect);
-        return effect;
-    }
-
     CVst2Plugin* Plugin(AEffect* effect) { return static_cast<CVst2Plugin*>(effect->object); }
 
     intptr_t Dispatch(AEffect* effect, int32_t opcode, int32_t index = 0, intptr_t value = 0,
@@ -96,11 +65,6 @@ protected:
         m_effects.erase(std::find(m_effects.begin(), m_effects.end(), effect));
         Dispatch(effect, effClose);
     }
-
-    ScopedUserFolders m_folders;
-    TestPluginSeam m_seam;
-    TestHost m_host;
-    std::vector<AEffect*> m_effects;
 };
 
 SchematicSpec StereoEffect()

@@ -12,6 +12,7 @@
 #include "registry/FactoryTable.h"
 #include "support/RunProgram.h"
 #include "support/TempFolder.h"
+#include "TestWav.h"
 
 #include <gtest/gtest.h>
 
@@ -79,60 +80,14 @@ std::vector<uint8_t> BuildPassThrough(const std::string& code = {})
     return file.Detach();
 }
 
-void Put32(std::string& out, uint32_t value)
-{
-    for (int i = 0; i < 4; ++i)
-        out += char(value >> (8 * i));
-}
-
-void Put16(std::string& out, uint16_t value)
-{
-    out += char(value);
-    out += char(value >> 8);
-}
-
 // A 16-bit stereo WAVE file: a ramp on the left, its negation on the right.
 void WriteTestSignal(const std::string& path, uint32_t frames)
 {
-    std::string data;
-    for (uint32_t i = 0; i < frames; ++i)
-    {
-        int16_t sample = int16_t((int32_t(i % 200) - 100) * 256);
-        Put16(data, uint16_t(sample));
-        Put16(data, uint16_t(int16_t(-sample)));
-    }
-    std::string out = "RIFF";
-    Put32(out, 36 + uint32_t(data.size()));
-    out += "WAVEfmt ";
-    Put32(out, 16);
-    Put16(out, 1);
-    Put16(out, 2);
-    Put32(out, 44100);
-    Put32(out, 44100 * 4);
-    Put16(out, 4);
-    Put16(out, 16);
-    out += "data";
-    Put32(out, uint32_t(data.size()));
-    std::ofstream(path, std::ios::binary) << out << data;
-}
-
-// The channels of the 32-bit float WAVE file that the host writes.
-std::vector<std::vector<float>> ReadFloatWav(const std::string& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    if (bytes.size() < 44)
-        return {};
-    uint16_t channels;
-    std::memcpy(&channels, bytes.data() + 22, 2);
-    uint32_t size;
-    std::memcpy(&size, bytes.data() + 40, 4);
-    size_t frames = size / 4 / channels;
-    std::vector<std::vector<float>> result(channels, std::vector<float>(frames));
-    for (size_t i = 0; i < frames; ++i)
-        for (size_t c = 0; c < channels; ++c)
-            std::memcpy(&result[c][i], bytes.data() + 44 + (i * channels + c) * 4, 4);
-    return result;
+    WriteStereo16Wav(path, frames, 44100, [](uint32_t i, int channel)
+                     {
+                         int16_t sample = int16_t((int32_t(i % 200) - 100) * 256);
+                         return channel == 0 ? sample : int16_t(-sample);
+                     });
 }
 
 // Saves the schematic and appends it to a copy of the plug-in; the copy's path.

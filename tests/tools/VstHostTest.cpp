@@ -1,5 +1,6 @@
 #include "support/RunProgram.h"
 #include "support/TempFolder.h"
+#include "TestWav.h"
 
 #include <gtest/gtest.h>
 
@@ -22,60 +23,11 @@ ProgramRun RunHost(const std::vector<std::string>& args)
     return RunProgram(kHost, args);
 }
 
-void Put32(std::string& out, uint32_t value)
-{
-    for (int i = 0; i < 4; ++i)
-        out += char(value >> (8 * i));
-}
-
-void Put16(std::string& out, uint16_t value)
-{
-    out += char(value);
-    out += char(value >> 8);
-}
-
 // A 16-bit PCM WAVE file of frames frames on two channels: left 0.5, right -0.25.
 void WriteStereoWav(const std::string& path, uint32_t frames, uint32_t rate)
 {
-    std::string data;
-    for (uint32_t i = 0; i < frames; ++i)
-    {
-        Put16(data, uint16_t(int16_t(16384)));
-        Put16(data, uint16_t(int16_t(-8192)));
-    }
-    std::string out = "RIFF";
-    Put32(out, 36 + uint32_t(data.size()));
-    out += "WAVEfmt ";
-    Put32(out, 16);
-    Put16(out, 1);
-    Put16(out, 2);
-    Put32(out, rate);
-    Put32(out, rate * 4);
-    Put16(out, 4);
-    Put16(out, 16);
-    out += "data";
-    Put32(out, uint32_t(data.size()));
-    std::ofstream(path, std::ios::binary) << out << data;
-}
-
-// The channels of a 32-bit float WAVE file as the host writes it.
-std::vector<std::vector<float>> ReadFloatWav(const std::string& path, uint32_t& rate)
-{
-    std::ifstream file(path, std::ios::binary);
-    std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    if (bytes.size() < 44)
-        return {};
-    uint16_t channels;
-    std::memcpy(&channels, bytes.data() + 22, 2);
-    std::memcpy(&rate, bytes.data() + 24, 4);
-    uint32_t size;
-    std::memcpy(&size, bytes.data() + 40, 4);
-    size_t frames = size / 4 / channels;
-    std::vector<std::vector<float>> result(channels, std::vector<float>(frames));
-    for (size_t i = 0; i < frames; ++i)
-        for (size_t c = 0; c < channels; ++c)
-            std::memcpy(&result[c][i], bytes.data() + 44 + (i * channels + c) * 4, 4);
-    return result;
+    WriteStereo16Wav(path, frames, rate,
+                     [](uint32_t, int channel) { return int16_t(channel == 0 ? 16384 : -8192); });
 }
 
 // A format 0 MIDI file, 480 ticks per quarter note, with a note on at tick 480 and its note
@@ -127,7 +79,7 @@ TEST(VstHost, RendersAnInputFileThroughTheEffect)
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_NE(run.output.find("rendered 1000 samples"), std::string::npos);
     uint32_t rate = 0;
-    auto channels = ReadFloatWav(output, rate);
+    auto channels = ReadFloatWav(output, &rate);
     EXPECT_EQ(rate, 48000u);
     ASSERT_EQ(channels.size(), 3u);
     ASSERT_EQ(channels[0].size(), 1000u);
@@ -146,7 +98,7 @@ TEST(VstHost, StoppedTransportAndLengthWithoutInput)
     ProgramRun run = RunHost({kTestPlugin, "--output", output, "--samples", "100", "--stopped"});
     ASSERT_EQ(run.status, 0) << run.output;
     uint32_t rate = 0;
-    auto channels = ReadFloatWav(output, rate);
+    auto channels = ReadFloatWav(output, &rate);
     EXPECT_EQ(rate, 44100u);
     ASSERT_EQ(channels.size(), 3u);
     EXPECT_EQ(channels[0].size(), 100u);

@@ -3,7 +3,6 @@
 #include "platform/Log.h"
 
 #include <chrono>
-#include <exception>
 
 namespace platform
 {
@@ -28,13 +27,9 @@ template <typename Call> void RunGuarded(Call&& call)
     {
         call();
     }
-    catch (const std::exception& error)
-    {
-        LogF("GUI thread: %s", error.what());
-    }
     catch (...)
     {
-        Log("GUI thread: unknown exception");
+        LogCurrentException("GUI thread");
     }
 }
 

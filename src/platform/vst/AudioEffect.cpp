@@ -3,7 +3,6 @@
 #include "platform/Log.h"
 
 #include <cstring>
-#include <exception>
 
 namespace platform::vst
 {
@@ -11,116 +10,71 @@ namespace platform::vst
 namespace
 {
 
-// What a call from the host answers when the plug-in throws: the exception is logged and
-// stops here.
-void LogEscapedException(const char* where)
+// Calls into the object behind the effect; an exception is logged and stops here, and the
+// host gets the fallback, as it does for an effect that is not ours.
+template <typename Result, typename Call>
+Result CallGuarded(AEffect* effect, const char* where, Result fallback, Call&& call)
 {
+    AudioEffect* object = AudioEffect::FromAeffect(effect);
+    if (!object)
+        return fallback;
     try
     {
-        throw;
-    }
-    catch (const std::exception& error)
-    {
-        platform::LogF("VST %s: %s", where, error.what());
+        return call(*object);
     }
     catch (...)
     {
-        platform::LogF("VST %s: unknown exception", where);
+        platform::LogCurrentException(where);
+        return fallback;
     }
+}
+
+// For the calls that answer nothing.
+template <typename Call> void CallGuarded(AEffect* effect, const char* where, Call&& call)
+{
+    CallGuarded(effect, where, 0, [&call](AudioEffect& object)
+                {
+                    call(object);
+                    return 0;
+                });
 }
 
 intptr_t DispatchEntry(AEffect* effect, int32_t opcode, int32_t index, intptr_t value, void* ptr,
                        float opt)
 {
-    AudioEffect* object = AudioEffect::FromAeffect(effect);
-    if (!object)
-        return 0;
-    try
-    {
-        return object->dispatcher(opcode, index, value, ptr, opt);
-    }
-    catch (...)
-    {
-        LogEscapedException("dispatcher");
-        return 0;
-    }
+    return CallGuarded(effect, "VST dispatcher", intptr_t{0}, [&](AudioEffect& object)
+                       { return object.dispatcher(opcode, index, value, ptr, opt); });
 }
 
 void ProcessEntry(AEffect* effect, float** inputs, float** outputs, int32_t count)
 {
-    if (AudioEffect* object = AudioEffect::FromAeffect(effect))
-    {
-        try
-        {
-            object->process(inputs, outputs, count);
-        }
-        catch (...)
-        {
-            LogEscapedException("process");
-        }
-    }
+    CallGuarded(effect, "VST process",
+                [&](AudioEffect& object) { object.process(inputs, outputs, count); });
 }
 
 void ProcessReplacingEntry(AEffect* effect, float** inputs, float** outputs, int32_t count)
 {
-    if (AudioEffect* object = AudioEffect::FromAeffect(effect))
-    {
-        try
-        {
-            object->processReplacing(inputs, outputs, count);
-        }
-        catch (...)
-        {
-            LogEscapedException("processReplacing");
-        }
-    }
+    CallGuarded(effect, "VST processReplacing",
+                [&](AudioEffect& object) { object.processReplacing(inputs, outputs, count); });
 }
 
 void ProcessDoubleReplacingEntry(AEffect* effect, double** inputs, double** outputs,
                                  int32_t count)
 {
-    if (AudioEffect* object = AudioEffect::FromAeffect(effect))
-    {
-        try
-        {
-            object->processDoubleReplacing(inputs, outputs, count);
-        }
-        catch (...)
-        {
-            LogEscapedException("processDoubleReplacing");
-        }
-    }
+    CallGuarded(effect, "VST processDoubleReplacing", [&](AudioEffect& object)
+                { object.processDoubleReplacing(inputs, outputs, count); });
 }
 
 void SetParameterEntry(AEffect* effect, int32_t index, float value)
 {
-    if (AudioEffect* object = AudioEffect::FromAeffect(effect))
-    {
-        try
-        {
-            object->setParameter(index, value);
-        }
-        catch (...)
-        {
-            LogEscapedException("setParameter");
-        }
-    }
+    CallGuarded(effect, "VST setParameter",
+                [&](AudioEffect& object) { object.setParameter(index, value); });
 }
 
 float GetParameterEntry(AEffect* effect, int32_t index)
 {
-    if (AudioEffect* object = AudioEffect::FromAeffect(effect))
-    {
-        try
-        {
-            return object->getParameter(index);
-        }
-        catch (...)
-        {
-            LogEscapedException("getParameter");
-        }
-    }
-    return 0.0f;
+    return CallGuarded(effect, "VST getParameter", 0.0f,
+                       [&](AudioEffect& object) { return object.getParameter(index); });
 }
 
 } // namespace
