@@ -2,7 +2,6 @@
 
 #include "graph/ConnectorIn.h"
 #include "graph/ConnectorOut.h"
-#include "graph/InputStreamRelay.h"
 #include "graph/InstCustom.h"
 #include "graph/ModulePinRules.h"
 #include "platform/Archive.h"
@@ -364,55 +363,55 @@ void CInstAllIn::R2L_SetInOutType(int32_t passId, int32_t type, int index)
 void CInstAllIn::R2L_AllocateOffsets(int32_t passId, int32_t& runningOffset, int)
 {
     if (CConnectorIn* input = ModuleInput("R2L_AllocateOffsets"))
-        RelayAllocateOffsets(input, passId, runningOffset);
+        input->R2L_AllocateOffsets(passId, runningOffset);
 }
 
 void CInstAllIn::R2L_BusAllocateOffsets(const std::string& name, int32_t passId,
                                         int32_t& runningOffset, int)
 {
     if (CConnectorIn* input = ModuleInput("R2L_BusAllocateOffsets"))
-        RelayBusAllocateOffsets(input, name, passId, runningOffset);
+        input->R2L_BusAllocateOffsets(name, passId, runningOffset);
 }
 
 void CInstAllIn::R2L_Compile(int32_t passId, int32_t stage, unsigned char* codeBuffer,
                              int32_t& codePosition, int)
 {
     if (CConnectorIn* input = ModuleInput("R2L_Compile"))
-        RelayCompile(input, passId, stage, codeBuffer, codePosition);
+        input->R2L_Compile(passId, stage, codeBuffer, codePosition);
 }
 
 void CInstAllIn::R2L_BusCompile(const std::string& name, int32_t passId, int32_t stage,
                                 unsigned char* codeBuffer, int32_t& codePosition, int)
 {
     if (CConnectorIn* input = ModuleInput("R2L_BusCompile"))
-        RelayBusCompile(input, name, passId, stage, codeBuffer, codePosition);
+        input->R2L_BusCompile(name, passId, stage, codeBuffer, codePosition);
 }
 
 void CInstAllIn::R2L_InitSound(int32_t passId, CSoundInitCollector* collector, int)
 {
     if (CConnectorIn* input = ModuleInput("R2L_InitSound"))
-        RelayInitSound(input, passId, collector);
+        input->R2L_InitSound(passId, collector);
 }
 
 void CInstAllIn::R2L_InitData(int32_t passId, CMonoSoundProcess* soundProcess, int)
 {
     m_boundObject = soundProcess;
     if (CConnectorIn* input = ModuleInput("R2L_InitData"))
-        RelayInitData(input, passId, soundProcess);
+        input->R2L_InitData(passId, soundProcess);
 }
 
 void CInstAllIn::R2L_BusInitData(const std::string& name, int32_t passId,
                                  CMonoSoundProcess* soundProcess, int)
 {
     if (CConnectorIn* input = ModuleInput("R2L_BusInitData"))
-        RelayBusInitData(input, name, passId, soundProcess);
+        input->R2L_BusInitData(name, passId, soundProcess);
 }
 
 void CInstAllIn::R2L_BusInitSound(const std::string& name, int32_t passId,
                                   CSoundInitCollector* collector, int)
 {
     if (CConnectorIn* input = ModuleInput("R2L_BusInitSound"))
-        RelayBusInitSound(input, name, passId, collector);
+        input->R2L_BusInitSound(name, passId, collector);
 }
 
 int32_t CInstAllIn::R2L_GetOffset(int32_t passId, int)
@@ -424,7 +423,7 @@ int32_t CInstAllIn::R2L_GetOffset(int32_t passId, int)
 int32_t CInstAllIn::R2L_BusGetOffset(const std::string& name, int32_t passId, int)
 {
     CConnectorIn* input = ModuleInput("R2L_BusGetOffset");
-    return input != nullptr ? RelayBusGetOffset(input, name, passId) : 0;
+    return input != nullptr ? input->R2L_BusGetOffset(name, passId) : 0;
 }
 
 void CInstAllIn::R2L_SetView(int32_t passId, CLink*, int)
@@ -696,5 +695,5 @@ void CInstAllIn::R2L_BusGetPolyStreamEndPoints(const std::string& name, int32_t 
                                                EndPointSet& endPoints, int)
 {
     if (CConnectorIn* input = ModuleInput("R2L_BusGetPolyStreamEndPoints"))
-        RelayBusGetPolyStreamEndPoints(input, name, passId, endPoints);
+        input->R2L_BusGetPolyStreamEndPoints(name, passId, endPoints);
 }
