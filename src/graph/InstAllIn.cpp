@@ -17,9 +17,6 @@ namespace
 
 constexpr unsigned kNameId = 20111;
 constexpr unsigned kHelpId = 20110;
-constexpr int kCategoryFloatPolyMono = 7;
-constexpr int kCategoryDoublePolyMono = 8;
-constexpr int kCategoryBooleanPolyMono = 9;
 constexpr int16_t kFirstFlagsVersion = 6;
 constexpr int16_t kFirstCaptionVersion = 11;
 constexpr int16_t kFirstFullFlagsVersion = 60;
@@ -309,29 +306,25 @@ void CInstAllIn::GetOutputTypes(std::vector<int>& types, int index)
 bool CInstAllIn::IsFixedFloatStream()
 {
     CConnectorOut* connector = GetPinConnector();
-    return connector != nullptr && IsFixedStreamPin(m_pinFlags, connector->GetType(),
-                                                    kPinGenericStream, kCategoryFloatPolyMono);
+    return connector != nullptr && IsFixedFloatStreamPin(m_pinFlags, connector->GetType());
 }
 
 bool CInstAllIn::IsFixedBooleanStream()
 {
     CConnectorOut* connector = GetPinConnector();
-    return connector != nullptr &&
-           IsFixedStreamPin(m_pinFlags, connector->GetType(), kPinGenericStreamBoolean,
-                            kCategoryBooleanPolyMono);
+    return connector != nullptr && IsFixedBooleanStreamPin(m_pinFlags, connector->GetType());
 }
 
 bool CInstAllIn::IsFixedDoubleStream()
 {
     CConnectorOut* connector = GetPinConnector();
-    return connector != nullptr &&
-           IsFixedStreamPin(m_pinFlags, connector->GetType(), kPinGenericStreamDouble,
-                            kCategoryDoublePolyMono);
+    return connector != nullptr && IsFixedDoubleStreamPin(m_pinFlags, connector->GetType());
 }
 
 bool CInstAllIn::IsAnyFixedStream()
 {
-    return IsFixedFloatStream() || IsFixedBooleanStream() || IsFixedDoubleStream();
+    CConnectorOut* connector = GetPinConnector();
+    return connector != nullptr && IsAnyFixedStreamPin(m_pinFlags, connector->GetType());
 }
 
 void CInstAllIn::R2L_SetInOutType(int32_t passId, int32_t type, int index)

@@ -17,9 +17,6 @@ namespace
 
 constexpr unsigned kNameId = 20166;
 constexpr unsigned kHelpId = 20165;
-constexpr int kCategoryFloatPolyMono = 7;
-constexpr int kCategoryDoublePolyMono = 8;
-constexpr int kCategoryBooleanPolyMono = 9;
 constexpr int16_t kFirstFlagsVersion = 6;
 constexpr int16_t kFirstFullFlagsVersion = 60;
 constexpr int16_t kFirstSwappedLabelVersion = 127;
@@ -287,29 +284,25 @@ void CInstAllOut::GetInputTypes(std::vector<int>& types, int index)
 bool CInstAllOut::IsFixedFloatStream()
 {
     CConnectorIn* connector = GetPinConnector();
-    return connector != nullptr && IsFixedStreamPin(m_pinFlags, connector->GetType(),
-                                                    kPinGenericStream, kCategoryFloatPolyMono);
+    return connector != nullptr && IsFixedFloatStreamPin(m_pinFlags, connector->GetType());
 }
 
 bool CInstAllOut::IsFixedBooleanStream()
 {
     CConnectorIn* connector = GetPinConnector();
-    return connector != nullptr &&
-           IsFixedStreamPin(m_pinFlags, connector->GetType(), kPinGenericStreamBoolean,
-                            kCategoryBooleanPolyMono);
+    return connector != nullptr && IsFixedBooleanStreamPin(m_pinFlags, connector->GetType());
 }
 
 bool CInstAllOut::IsFixedDoubleStream()
 {
     CConnectorIn* connector = GetPinConnector();
-    return connector != nullptr &&
-           IsFixedStreamPin(m_pinFlags, connector->GetType(), kPinGenericStreamDouble,
-                            kCategoryDoublePolyMono);
+    return connector != nullptr && IsFixedDoubleStreamPin(m_pinFlags, connector->GetType());
 }
 
 bool CInstAllOut::IsAnyFixedStream()
 {
-    return IsFixedFloatStream() || IsFixedBooleanStream() || IsFixedDoubleStream();
+    CConnectorIn* connector = GetPinConnector();
+    return connector != nullptr && IsAnyFixedStreamPin(m_pinFlags, connector->GetType());
 }
 
 void CInstAllOut::L2R_TypeChanged(int32_t passId, int)

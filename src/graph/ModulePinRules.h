@@ -36,7 +36,9 @@ uint8_t GenericFlagForCategory(int type);
 int GenericTypeForFlags(uint8_t flags);
 // A pin with the type set, the family's generic flag clear and a poly or mono type of the
 // family: it pushes its own type outwards.
-bool IsFixedStreamPin(uint8_t flags, int type, uint8_t genericFlag, int category);
+bool IsFixedFloatStreamPin(uint8_t flags, int type);
+bool IsFixedBooleanStreamPin(uint8_t flags, int type);
+bool IsFixedDoubleStreamPin(uint8_t flags, int type);
 bool IsAnyFixedStreamPin(uint8_t flags, int type);
 
 // The label text before the first "\n" (backslash and n) and the caption after it ("<0>"
