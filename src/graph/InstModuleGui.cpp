@@ -10,7 +10,6 @@
 #include "graph/Link.h"
 #include "platform/Archive.h"
 #include "platform/StringTable.h"
-#include "platform/draw/Bitmap.h"
 #include "platform/draw/Graphics.h"
 
 #include <algorithm>
@@ -68,7 +67,6 @@ CInstModuleGui::~CInstModuleGui()
 {
     if (m_parent != nullptr)
         m_parent->RemoveModuleGui(this);
-    ClearPreviewCache();
 }
 
 std::string CInstModuleGui::GetName()
@@ -203,14 +201,6 @@ void CInstModuleGui::SetAnchor(const platform::RectF& anchor)
     if (m_anchor == nullptr)
         m_anchor = std::make_unique<platform::RectF>();
     *m_anchor = anchor;
-}
-
-void CInstModuleGui::ClearPreviewCache()
-{
-    delete m_previewBitmap;
-    m_previewBitmap = nullptr;
-    delete m_previewBitmap2;
-    m_previewBitmap2 = nullptr;
 }
 
 CMouseTarget* CInstModuleGui::GetMousePositionInfoAt(platform::PointF point)

@@ -87,7 +87,6 @@ public:
     void UpdateFitFlags();
     // Takes the panel's offset from the bottom-right corner of the parent's view area.
     void CaptureAnchor();
-    void ClearPreviewCache();
     // Where the mouse is for a point relative to the panel, asked of the views below.
     CMouseTarget* GetMousePositionInfoAt(platform::PointF point);
 
@@ -136,9 +135,6 @@ private:
     float m_bodyWidth;
     float m_bodyHeight;
     bool m_visible = true;
-    // Renderings of the panel for the body preview; owned, null until drawn.
-    platform::Bitmap* m_previewBitmap = nullptr;
-    platform::Bitmap* m_previewBitmap2 = nullptr;
     // The link through which the mouse capture was last set; not owned.
     CLink* m_captureLink = nullptr;
     bool m_mouseMoveDefault = false;
