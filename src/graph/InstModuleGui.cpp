@@ -343,12 +343,16 @@ void CInstModuleGui::SetEdgeFlags(bool refresh, uint8_t bits, bool on)
         CaptureAnchor();
 }
 
+platform::RectF* CInstModuleGui::GetParentViewArea()
+{
+    CConnectorIn* input = GetInput(0);
+    return input != nullptr ? input->R2L_GetViewArea(NewPassId()) : nullptr;
+}
+
 void CInstModuleGui::CaptureAnchor()
 {
     m_anchor.reset();
-    CConnectorIn* input = GetInput(0);
-    platform::RectF* parentView =
-        input != nullptr ? input->R2L_GetViewArea(NewPassId()) : nullptr;
+    platform::RectF* parentView = GetParentViewArea();
     if (parentView == nullptr)
         return;
     SetAnchor({m_panelX - parentView->Width, m_panelY - parentView->Height, m_viewRect.Width,
@@ -359,9 +363,7 @@ void CInstModuleGui::L2R_ViewAreaChanged(int32_t, int)
 {
     if (m_anchor == nullptr)
         return;
-    CConnectorIn* input = GetInput(0);
-    platform::RectF* parentView =
-        input != nullptr ? input->R2L_GetViewArea(NewPassId()) : nullptr;
+    platform::RectF* parentView = GetParentViewArea();
     if (parentView == nullptr)
         return;
     const platform::RectF anchor = *m_anchor;

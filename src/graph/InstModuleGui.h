@@ -126,6 +126,8 @@ private:
     };
     Margins GetMargins();
     bool IsCurrentGuiOfModule();
+    // The parent's view area, asked through input 0; null when it does not answer.
+    platform::RectF* GetParentViewArea();
     // Output 0 tells the views below that the view area changed, when the engine wants it.
     void NotifyViewAreaChanged();
 
