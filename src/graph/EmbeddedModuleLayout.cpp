@@ -22,7 +22,6 @@
 namespace
 {
 
-constexpr char kPropertiesLabel[] = "Properties";
 // From this version on each layout record holds its anchor edges and anchor.
 constexpr int kAnchorVersion = 157;
 // The colour component: its old two-item layouts gain a narrow first item.
@@ -40,7 +39,7 @@ std::unique_ptr<CInstWirelessOut> MakePropertiesBus(CInstCustom* module)
     auto out = std::make_unique<CInstWirelessOut>(kTypeIdWirelessOut, nullptr,
                                                   platform::PointF{0, 0});
     out->SetInputType(0, kCtView);
-    out->SetLabel(kPropertiesLabel);
+    out->SetLabel(kPropertiesBusLabel);
     module->CollectWirelessInsFor(out.get());
     return out;
 }

@@ -18,6 +18,8 @@
 
 constexpr int16_t kTypeIdModuleGuiPanel = 1191;
 constexpr int16_t kTypeIdModuleGuiProperties = 1192;
+// The label of the wireless link that carries the property panel's view.
+constexpr char kPropertiesBusLabel[] = "Properties";
 
 class CInstWirelessIn;
 
