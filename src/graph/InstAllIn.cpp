@@ -24,11 +24,6 @@ constexpr int16_t kFirstSwappedLabelVersion = 127;
 // Module input connectors stand one unit left of the module.
 constexpr int16_t kModuleInputX = -1;
 
-int16_t RowOf(int index)
-{
-    return static_cast<int16_t>(2 * index + 2);
-}
-
 // The concrete type that a generic stream pin of a family takes for a requested type.
 int MapToBooleanStream(int type)
 {
@@ -70,7 +65,8 @@ CInstAllIn* CreateModuleInputPin(int16_t typeId, CInstCustom* module, platform::
     if (module == nullptr)
         return pin;
     pin->m_inIndex = static_cast<int32_t>(module->m_inputPins.size());
-    auto* input = new CConnectorIn(module, pin->m_inIndex, kModuleInputX, RowOf(pin->m_inIndex));
+    auto* input =
+        new CConnectorIn(module, pin->m_inIndex, kModuleInputX, ModuleConnectorRow(pin->m_inIndex));
     if (CConnectorOut* inner = pin->GetPinConnector())
         input->SetType(inner->GetType());
     module->m_inputs.push_back(input);

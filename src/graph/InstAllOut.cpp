@@ -25,11 +25,6 @@ constexpr char kCaptionMarker[] = "{$ss$}";
 // Module output connectors stand at the module's right edge as it is created.
 constexpr int16_t kModuleOutputX = 5;
 
-int16_t RowOf(int index)
-{
-    return static_cast<int16_t>(2 * index + 2);
-}
-
 } // namespace
 
 CInstAllOut* CreateModuleOutputPin(int16_t typeId, CInstCustom* module, platform::PointF position)
@@ -38,8 +33,8 @@ CInstAllOut* CreateModuleOutputPin(int16_t typeId, CInstCustom* module, platform
     if (module == nullptr)
         return pin;
     pin->m_outIndex = static_cast<int32_t>(module->m_outputPins.size());
-    auto* output =
-        new CConnectorOut(module, pin->m_outIndex, kModuleOutputX, RowOf(pin->m_outIndex));
+    auto* output = new CConnectorOut(module, pin->m_outIndex, kModuleOutputX,
+                                     ModuleConnectorRow(pin->m_outIndex));
     if (CConnectorIn* inner = pin->GetPinConnector())
         output->SetType(inner->GetType());
     module->m_outputs.push_back(output);

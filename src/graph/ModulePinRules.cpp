@@ -61,6 +61,11 @@ bool GetOutputPinPresetType(int16_t typeId, int& type)
     return false;
 }
 
+int16_t ModuleConnectorRow(int index)
+{
+    return static_cast<int16_t>(2 * index + 2);
+}
+
 bool IsInputPinTypeId(int16_t typeId)
 {
     int type = 0;

@@ -18,6 +18,9 @@ constexpr uint8_t kPinGenericFlags =
 constexpr int16_t kInputPinTypeId = 138;
 constexpr int16_t kOutputPinTypeId = 139;
 
+// The row of the module connector at the index: two grid units apart, the first at 2.
+int16_t ModuleConnectorRow(int index);
+
 // Streams from this version on hold the full pin record.
 constexpr int kPinRecordVersion = 145;
 
