@@ -169,32 +169,17 @@ void CInstAllIn::Save(platform::Archive& archive)
 void CInstAllIn::Detach()
 {
     CInst::Detach();
-    CInstCustom* module = m_parent;
-    if (m_inIndex == -1 || module == nullptr || m_detachedConnector != nullptr ||
-        static_cast<size_t>(m_inIndex) >= module->m_inputs.size() ||
-        static_cast<size_t>(m_inIndex) >= module->m_inputPins.size())
-        return;
-    m_detachedConnector = module->m_inputs[m_inIndex];
-    if (m_detachedConnector != nullptr)
-        m_detachedConnector->DetachLinks();
-    module->m_inputPins.erase(module->m_inputPins.begin() + m_inIndex);
-    module->m_inputs.erase(module->m_inputs.begin() + m_inIndex);
-    module->ArrangePins();
+    if (m_inIndex != -1 && m_parent != nullptr && m_detachedConnector == nullptr)
+        DetachModulePin(*m_parent, m_parent->m_inputPins, m_parent->m_inputs, m_inIndex,
+                        m_detachedConnector);
 }
 
 void CInstAllIn::Attach()
 {
-    CInstCustom* module = m_parent;
-    if (m_inIndex != -1 && module != nullptr && m_detachedConnector != nullptr)
+    if (m_inIndex != -1 && m_parent != nullptr && m_detachedConnector != nullptr)
     {
-        auto& inputs = module->m_inputs;
-        auto& pins = module->m_inputPins;
-        size_t at = static_cast<size_t>(m_inIndex);
-        inputs.insert(inputs.begin() + static_cast<std::ptrdiff_t>(std::min(at, inputs.size())),
-                      m_detachedConnector);
-        pins.insert(pins.begin() + static_cast<std::ptrdiff_t>(std::min(at, pins.size())), this);
-        module->ArrangePins();
-        m_detachedConnector->AttachLinks();
+        AttachModulePin(*m_parent, m_parent->m_inputPins, m_parent->m_inputs, m_inIndex, this,
+                        m_detachedConnector);
         m_detachedConnector = nullptr;
     }
     CInst::Attach();

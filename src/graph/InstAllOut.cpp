@@ -144,32 +144,17 @@ void CInstAllOut::Save(platform::Archive& archive)
 void CInstAllOut::Detach()
 {
     CInst::Detach();
-    CInstCustom* module = m_parent;
-    if (m_outIndex == -1 || module == nullptr || m_detachedConnector != nullptr ||
-        static_cast<size_t>(m_outIndex) >= module->m_outputs.size() ||
-        static_cast<size_t>(m_outIndex) >= module->m_outputPins.size())
-        return;
-    m_detachedConnector = module->m_outputs[m_outIndex];
-    if (m_detachedConnector != nullptr)
-        m_detachedConnector->DetachLinks();
-    module->m_outputPins.erase(module->m_outputPins.begin() + m_outIndex);
-    module->m_outputs.erase(module->m_outputs.begin() + m_outIndex);
-    module->ArrangePins();
+    if (m_outIndex != -1 && m_parent != nullptr && m_detachedConnector == nullptr)
+        DetachModulePin(*m_parent, m_parent->m_outputPins, m_parent->m_outputs, m_outIndex,
+                        m_detachedConnector);
 }
 
 void CInstAllOut::Attach()
 {
-    CInstCustom* module = m_parent;
-    if (m_outIndex != -1 && module != nullptr && m_detachedConnector != nullptr)
+    if (m_outIndex != -1 && m_parent != nullptr && m_detachedConnector != nullptr)
     {
-        auto& outputs = module->m_outputs;
-        auto& pins = module->m_outputPins;
-        size_t at = static_cast<size_t>(m_outIndex);
-        outputs.insert(outputs.begin() + static_cast<std::ptrdiff_t>(std::min(at, outputs.size())),
-                       m_detachedConnector);
-        pins.insert(pins.begin() + static_cast<std::ptrdiff_t>(std::min(at, pins.size())), this);
-        module->ArrangePins();
-        m_detachedConnector->AttachLinks();
+        AttachModulePin(*m_parent, m_parent->m_outputPins, m_parent->m_outputs, m_outIndex, this,
+                        m_detachedConnector);
         m_detachedConnector = nullptr;
     }
     CInst::Attach();

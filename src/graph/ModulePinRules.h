@@ -3,8 +3,11 @@
 // create a pin with a preset type, the label and caption split, and the type codes of older
 // streams.
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // Pin flags, by bit value.
 constexpr uint8_t kPinTypeSet = 1;
@@ -50,3 +53,36 @@ void SplitPinLabel(const std::string& text, std::string& label, std::string& cap
 
 // Type codes of older streams: 26 loads as 5, 19 as 0, 10 as 23.
 int MapLoadedPinType(int type);
+
+// A pin's detach: the module connector at the index goes into detached (its links detached),
+// pin and connector leave the module's vectors and the module arranges its pins. Nothing
+// happens when the index lies outside either vector.
+template <typename Module, typename Pin, typename Connector>
+void DetachModulePin(Module& module, std::vector<Pin*>& pins, std::vector<Connector*>& connectors,
+                     int index, Connector*& detached)
+{
+    if (static_cast<size_t>(index) >= connectors.size() ||
+        static_cast<size_t>(index) >= pins.size())
+        return;
+    detached = connectors[index];
+    if (detached != nullptr)
+        detached->DetachLinks();
+    pins.erase(pins.begin() + index);
+    connectors.erase(connectors.begin() + index);
+    module.ArrangePins();
+}
+
+// A pin's attach: pin and connector go back at the index (at the end when it lies past it),
+// the module arranges its pins and the connector's links come back.
+template <typename Module, typename Pin, typename Connector>
+void AttachModulePin(Module& module, std::vector<Pin*>& pins, std::vector<Connector*>& connectors,
+                     int index, Pin* pin, Connector* connector)
+{
+    size_t at = static_cast<size_t>(index);
+    connectors.insert(connectors.begin() +
+                          static_cast<std::ptrdiff_t>(std::min(at, connectors.size())),
+                      connector);
+    pins.insert(pins.begin() + static_cast<std::ptrdiff_t>(std::min(at, pins.size())), pin);
+    module.ArrangePins();
+    connector->AttachLinks();
+}
