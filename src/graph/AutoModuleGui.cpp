@@ -16,7 +16,6 @@ namespace
 
 constexpr int kOrderIndexVersion = 60;
 constexpr int kWirelessOutDataVersion = 100;
-constexpr char kPropertiesLabel[] = "Properties";
 
 CInstModuleGui* MakeHiddenGui(int16_t typeId, CInstCustom* module)
 {
@@ -139,7 +138,7 @@ CAutoPropertiesGui::CAutoPropertiesGui(CInstCustom* module) : CAutoGuiHookUp(mod
     m_wirelessOut = new CInstWirelessOut(kTypeIdWirelessOut, module, {0, 0});
     m_link = MakeHiddenLink(module, m_gui->GetOutput(0), m_wirelessOut->GetInput(0));
     m_wirelessOut->SetInputType(0, kCtView);
-    m_wirelessOut->SetLabel(kPropertiesLabel);
+    m_wirelessOut->SetLabel(kPropertiesBusLabel);
 }
 
 CAutoPropertiesGui::~CAutoPropertiesGui()

@@ -5,6 +5,7 @@
 #include "graph/InstAllOutProp.h"
 #include "graph/InstCustom.h"
 #include "graph/ModuleContent.h"
+#include "graph/ModulePinRules.h"
 
 CEmbeddedModule::CEmbeddedModule(CInst* owner) : m_owner(owner) {}
 
@@ -115,8 +116,6 @@ CEmbeddedModule* FindPropertyPinHost(CInstCustom* module)
 {
     if (module == nullptr)
         return nullptr;
-    constexpr int16_t kInputPinTypeId = 138;
-    constexpr int16_t kOutputPinTypeId = 139;
     for (CInst* component : module->m_content->m_components)
     {
         if (component == nullptr)

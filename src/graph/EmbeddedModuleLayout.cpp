@@ -22,13 +22,16 @@
 namespace
 {
 
-constexpr char kPropertiesLabel[] = "Properties";
 // From this version on each layout record holds its anchor edges and anchor.
 constexpr int kAnchorVersion = 157;
 // The colour component: its old two-item layouts gain a narrow first item.
 constexpr int16_t kTypeIdColor = 403;
 // Bytes of a layout record without its anchor rectangle.
 constexpr size_t kRecordSize = 6 * sizeof(float) + 5;
+// The anchor edges in the order a layout record holds them.
+constexpr uint8_t kRecordEdges[4] = {platform::RectEdgeBool::kLeft, platform::RectEdgeBool::kTop,
+                                     platform::RectEdgeBool::kRight,
+                                     platform::RectEdgeBool::kBottom};
 
 // A wireless out that reaches the control's "Properties" ins; deleted when it goes.
 std::unique_ptr<CInstWirelessOut> MakePropertiesBus(CInstCustom* module)
@@ -36,7 +39,7 @@ std::unique_ptr<CInstWirelessOut> MakePropertiesBus(CInstCustom* module)
     auto out = std::make_unique<CInstWirelessOut>(kTypeIdWirelessOut, nullptr,
                                                   platform::PointF{0, 0});
     out->SetInputType(0, kCtView);
-    out->SetLabel(kPropertiesLabel);
+    out->SetLabel(kPropertiesBusLabel);
     module->CollectWirelessInsFor(out.get());
     return out;
 }
@@ -157,11 +160,8 @@ void CEmbeddedModule::CaptureLayout()
             record.bodyHeight = gui->GetBodyHeight();
             record.viewWidth = gui->GetViewRect().Width;
             record.viewHeight = gui->GetViewRect().Height;
-            const uint8_t edges[4] = {platform::RectEdgeBool::kLeft, platform::RectEdgeBool::kTop,
-                                      platform::RectEdgeBool::kRight,
-                                      platform::RectEdgeBool::kBottom};
             for (int i = 0; i < 4; ++i)
-                record.anchorEdges[i] = gui->TestEdgeFlags(edges[i]) ? 1 : 0;
+                record.anchorEdges[i] = gui->TestEdgeFlags(kRecordEdges[i]) ? 1 : 0;
             if (const platform::RectF* anchor = gui->GetAnchor())
             {
                 record.hasAnchor = 1;
@@ -193,10 +193,8 @@ void CEmbeddedModule::ApplyLayout()
         gui->SetBodySize(record.bodyWidth, record.bodyHeight);
         const platform::RectF view = gui->GetViewRect();
         gui->SetViewRect({view.X, view.Y, record.viewWidth, record.viewHeight}, true);
-        const uint8_t edges[4] = {platform::RectEdgeBool::kLeft, platform::RectEdgeBool::kTop,
-                                  platform::RectEdgeBool::kRight, platform::RectEdgeBool::kBottom};
         for (int e = 0; e < 4; ++e)
-            gui->SetEdgeFlags(false, edges[e], record.anchorEdges[e] != 0);
+            gui->SetEdgeFlags(false, kRecordEdges[e], record.anchorEdges[e] != 0);
         if (record.hasAnchor == 1)
             gui->SetAnchor(record.anchor);
         if (CInstCustom* guiModule = gui->GetParent())

@@ -1,7 +1,7 @@
 #pragma once
-// Stream-compilation requests that a module boundary or a wireless in hands to an input
+// Stream-compilation requests that a wireless in or an audio output hands to an input
 // connector: the input answers them itself (its own slot and combining code with several
-// links, or the request passed to its one link).
+// links, or the request passed to its one link). Each only calls the connector's own handler.
 
 #include "graph/Inst.h"
 

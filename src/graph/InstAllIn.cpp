@@ -2,7 +2,6 @@
 
 #include "graph/ConnectorIn.h"
 #include "graph/ConnectorOut.h"
-#include "graph/InputStreamRelay.h"
 #include "graph/InstCustom.h"
 #include "graph/ModulePinRules.h"
 #include "platform/Archive.h"
@@ -18,20 +17,12 @@ namespace
 
 constexpr unsigned kNameId = 20111;
 constexpr unsigned kHelpId = 20110;
-constexpr int kCategoryFloatPolyMono = 7;
-constexpr int kCategoryDoublePolyMono = 8;
-constexpr int kCategoryBooleanPolyMono = 9;
 constexpr int16_t kFirstFlagsVersion = 6;
 constexpr int16_t kFirstCaptionVersion = 11;
 constexpr int16_t kFirstFullFlagsVersion = 60;
 constexpr int16_t kFirstSwappedLabelVersion = 127;
 // Module input connectors stand one unit left of the module.
 constexpr int16_t kModuleInputX = -1;
-
-int16_t RowOf(int index)
-{
-    return static_cast<int16_t>(2 * index + 2);
-}
 
 // The concrete type that a generic stream pin of a family takes for a requested type.
 int MapToBooleanStream(int type)
@@ -74,7 +65,8 @@ CInstAllIn* CreateModuleInputPin(int16_t typeId, CInstCustom* module, platform::
     if (module == nullptr)
         return pin;
     pin->m_inIndex = static_cast<int32_t>(module->m_inputPins.size());
-    auto* input = new CConnectorIn(module, pin->m_inIndex, kModuleInputX, RowOf(pin->m_inIndex));
+    auto* input =
+        new CConnectorIn(module, pin->m_inIndex, kModuleInputX, ModuleConnectorRow(pin->m_inIndex));
     if (CConnectorOut* inner = pin->GetPinConnector())
         input->SetType(inner->GetType());
     module->m_inputs.push_back(input);
@@ -177,32 +169,17 @@ void CInstAllIn::Save(platform::Archive& archive)
 void CInstAllIn::Detach()
 {
     CInst::Detach();
-    CInstCustom* module = m_parent;
-    if (m_inIndex == -1 || module == nullptr || m_detachedConnector != nullptr ||
-        static_cast<size_t>(m_inIndex) >= module->m_inputs.size() ||
-        static_cast<size_t>(m_inIndex) >= module->m_inputPins.size())
-        return;
-    m_detachedConnector = module->m_inputs[m_inIndex];
-    if (m_detachedConnector != nullptr)
-        m_detachedConnector->DetachLinks();
-    module->m_inputPins.erase(module->m_inputPins.begin() + m_inIndex);
-    module->m_inputs.erase(module->m_inputs.begin() + m_inIndex);
-    module->ArrangePins();
+    if (m_inIndex != -1 && m_parent != nullptr && m_detachedConnector == nullptr)
+        DetachModulePin(*m_parent, m_parent->m_inputPins, m_parent->m_inputs, m_inIndex,
+                        m_detachedConnector);
 }
 
 void CInstAllIn::Attach()
 {
-    CInstCustom* module = m_parent;
-    if (m_inIndex != -1 && module != nullptr && m_detachedConnector != nullptr)
+    if (m_inIndex != -1 && m_parent != nullptr && m_detachedConnector != nullptr)
     {
-        auto& inputs = module->m_inputs;
-        auto& pins = module->m_inputPins;
-        size_t at = static_cast<size_t>(m_inIndex);
-        inputs.insert(inputs.begin() + static_cast<std::ptrdiff_t>(std::min(at, inputs.size())),
-                      m_detachedConnector);
-        pins.insert(pins.begin() + static_cast<std::ptrdiff_t>(std::min(at, pins.size())), this);
-        module->ArrangePins();
-        m_detachedConnector->AttachLinks();
+        AttachModulePin(*m_parent, m_parent->m_inputPins, m_parent->m_inputs, m_inIndex, this,
+                        m_detachedConnector);
         m_detachedConnector = nullptr;
     }
     CInst::Attach();
@@ -310,29 +287,25 @@ void CInstAllIn::GetOutputTypes(std::vector<int>& types, int index)
 bool CInstAllIn::IsFixedFloatStream()
 {
     CConnectorOut* connector = GetPinConnector();
-    return connector != nullptr && IsFixedStreamPin(m_pinFlags, connector->GetType(),
-                                                    kPinGenericStream, kCategoryFloatPolyMono);
+    return connector != nullptr && IsFixedFloatStreamPin(m_pinFlags, connector->GetType());
 }
 
 bool CInstAllIn::IsFixedBooleanStream()
 {
     CConnectorOut* connector = GetPinConnector();
-    return connector != nullptr &&
-           IsFixedStreamPin(m_pinFlags, connector->GetType(), kPinGenericStreamBoolean,
-                            kCategoryBooleanPolyMono);
+    return connector != nullptr && IsFixedBooleanStreamPin(m_pinFlags, connector->GetType());
 }
 
 bool CInstAllIn::IsFixedDoubleStream()
 {
     CConnectorOut* connector = GetPinConnector();
-    return connector != nullptr &&
-           IsFixedStreamPin(m_pinFlags, connector->GetType(), kPinGenericStreamDouble,
-                            kCategoryDoublePolyMono);
+    return connector != nullptr && IsFixedDoubleStreamPin(m_pinFlags, connector->GetType());
 }
 
 bool CInstAllIn::IsAnyFixedStream()
 {
-    return IsFixedFloatStream() || IsFixedBooleanStream() || IsFixedDoubleStream();
+    CConnectorOut* connector = GetPinConnector();
+    return connector != nullptr && IsAnyFixedStreamPin(m_pinFlags, connector->GetType());
 }
 
 void CInstAllIn::R2L_SetInOutType(int32_t passId, int32_t type, int index)
@@ -364,55 +337,55 @@ void CInstAllIn::R2L_SetInOutType(int32_t passId, int32_t type, int index)
 void CInstAllIn::R2L_AllocateOffsets(int32_t passId, int32_t& runningOffset, int)
 {
     if (CConnectorIn* input = ModuleInput("R2L_AllocateOffsets"))
-        RelayAllocateOffsets(input, passId, runningOffset);
+        input->R2L_AllocateOffsets(passId, runningOffset);
 }
 
 void CInstAllIn::R2L_BusAllocateOffsets(const std::string& name, int32_t passId,
                                         int32_t& runningOffset, int)
 {
     if (CConnectorIn* input = ModuleInput("R2L_BusAllocateOffsets"))
-        RelayBusAllocateOffsets(input, name, passId, runningOffset);
+        input->R2L_BusAllocateOffsets(name, passId, runningOffset);
 }
 
 void CInstAllIn::R2L_Compile(int32_t passId, int32_t stage, unsigned char* codeBuffer,
                              int32_t& codePosition, int)
 {
     if (CConnectorIn* input = ModuleInput("R2L_Compile"))
-        RelayCompile(input, passId, stage, codeBuffer, codePosition);
+        input->R2L_Compile(passId, stage, codeBuffer, codePosition);
 }
 
 void CInstAllIn::R2L_BusCompile(const std::string& name, int32_t passId, int32_t stage,
                                 unsigned char* codeBuffer, int32_t& codePosition, int)
 {
     if (CConnectorIn* input = ModuleInput("R2L_BusCompile"))
-        RelayBusCompile(input, name, passId, stage, codeBuffer, codePosition);
+        input->R2L_BusCompile(name, passId, stage, codeBuffer, codePosition);
 }
 
 void CInstAllIn::R2L_InitSound(int32_t passId, CSoundInitCollector* collector, int)
 {
     if (CConnectorIn* input = ModuleInput("R2L_InitSound"))
-        RelayInitSound(input, passId, collector);
+        input->R2L_InitSound(passId, collector);
 }
 
 void CInstAllIn::R2L_InitData(int32_t passId, CMonoSoundProcess* soundProcess, int)
 {
     m_boundObject = soundProcess;
     if (CConnectorIn* input = ModuleInput("R2L_InitData"))
-        RelayInitData(input, passId, soundProcess);
+        input->R2L_InitData(passId, soundProcess);
 }
 
 void CInstAllIn::R2L_BusInitData(const std::string& name, int32_t passId,
                                  CMonoSoundProcess* soundProcess, int)
 {
     if (CConnectorIn* input = ModuleInput("R2L_BusInitData"))
-        RelayBusInitData(input, name, passId, soundProcess);
+        input->R2L_BusInitData(name, passId, soundProcess);
 }
 
 void CInstAllIn::R2L_BusInitSound(const std::string& name, int32_t passId,
                                   CSoundInitCollector* collector, int)
 {
     if (CConnectorIn* input = ModuleInput("R2L_BusInitSound"))
-        RelayBusInitSound(input, name, passId, collector);
+        input->R2L_BusInitSound(name, passId, collector);
 }
 
 int32_t CInstAllIn::R2L_GetOffset(int32_t passId, int)
@@ -424,7 +397,7 @@ int32_t CInstAllIn::R2L_GetOffset(int32_t passId, int)
 int32_t CInstAllIn::R2L_BusGetOffset(const std::string& name, int32_t passId, int)
 {
     CConnectorIn* input = ModuleInput("R2L_BusGetOffset");
-    return input != nullptr ? RelayBusGetOffset(input, name, passId) : 0;
+    return input != nullptr ? input->R2L_BusGetOffset(name, passId) : 0;
 }
 
 void CInstAllIn::R2L_SetView(int32_t passId, CLink*, int)
@@ -696,5 +669,5 @@ void CInstAllIn::R2L_BusGetPolyStreamEndPoints(const std::string& name, int32_t 
                                                EndPointSet& endPoints, int)
 {
     if (CConnectorIn* input = ModuleInput("R2L_BusGetPolyStreamEndPoints"))
-        RelayBusGetPolyStreamEndPoints(input, name, passId, endPoints);
+        input->R2L_BusGetPolyStreamEndPoints(name, passId, endPoints);
 }

@@ -17,9 +17,6 @@ namespace
 
 constexpr unsigned kNameId = 20166;
 constexpr unsigned kHelpId = 20165;
-constexpr int kCategoryFloatPolyMono = 7;
-constexpr int kCategoryDoublePolyMono = 8;
-constexpr int kCategoryBooleanPolyMono = 9;
 constexpr int16_t kFirstFlagsVersion = 6;
 constexpr int16_t kFirstFullFlagsVersion = 60;
 constexpr int16_t kFirstSwappedLabelVersion = 127;
@@ -27,11 +24,6 @@ constexpr int16_t kFirstSwappedLabelVersion = 127;
 constexpr char kCaptionMarker[] = "{$ss$}";
 // Module output connectors stand at the module's right edge as it is created.
 constexpr int16_t kModuleOutputX = 5;
-
-int16_t RowOf(int index)
-{
-    return static_cast<int16_t>(2 * index + 2);
-}
 
 } // namespace
 
@@ -41,8 +33,8 @@ CInstAllOut* CreateModuleOutputPin(int16_t typeId, CInstCustom* module, platform
     if (module == nullptr)
         return pin;
     pin->m_outIndex = static_cast<int32_t>(module->m_outputPins.size());
-    auto* output =
-        new CConnectorOut(module, pin->m_outIndex, kModuleOutputX, RowOf(pin->m_outIndex));
+    auto* output = new CConnectorOut(module, pin->m_outIndex, kModuleOutputX,
+                                     ModuleConnectorRow(pin->m_outIndex));
     if (CConnectorIn* inner = pin->GetPinConnector())
         output->SetType(inner->GetType());
     module->m_outputs.push_back(output);
@@ -152,32 +144,17 @@ void CInstAllOut::Save(platform::Archive& archive)
 void CInstAllOut::Detach()
 {
     CInst::Detach();
-    CInstCustom* module = m_parent;
-    if (m_outIndex == -1 || module == nullptr || m_detachedConnector != nullptr ||
-        static_cast<size_t>(m_outIndex) >= module->m_outputs.size() ||
-        static_cast<size_t>(m_outIndex) >= module->m_outputPins.size())
-        return;
-    m_detachedConnector = module->m_outputs[m_outIndex];
-    if (m_detachedConnector != nullptr)
-        m_detachedConnector->DetachLinks();
-    module->m_outputPins.erase(module->m_outputPins.begin() + m_outIndex);
-    module->m_outputs.erase(module->m_outputs.begin() + m_outIndex);
-    module->ArrangePins();
+    if (m_outIndex != -1 && m_parent != nullptr && m_detachedConnector == nullptr)
+        DetachModulePin(*m_parent, m_parent->m_outputPins, m_parent->m_outputs, m_outIndex,
+                        m_detachedConnector);
 }
 
 void CInstAllOut::Attach()
 {
-    CInstCustom* module = m_parent;
-    if (m_outIndex != -1 && module != nullptr && m_detachedConnector != nullptr)
+    if (m_outIndex != -1 && m_parent != nullptr && m_detachedConnector != nullptr)
     {
-        auto& outputs = module->m_outputs;
-        auto& pins = module->m_outputPins;
-        size_t at = static_cast<size_t>(m_outIndex);
-        outputs.insert(outputs.begin() + static_cast<std::ptrdiff_t>(std::min(at, outputs.size())),
-                       m_detachedConnector);
-        pins.insert(pins.begin() + static_cast<std::ptrdiff_t>(std::min(at, pins.size())), this);
-        module->ArrangePins();
-        m_detachedConnector->AttachLinks();
+        AttachModulePin(*m_parent, m_parent->m_outputPins, m_parent->m_outputs, m_outIndex, this,
+                        m_detachedConnector);
         m_detachedConnector = nullptr;
     }
     CInst::Attach();
@@ -287,29 +264,25 @@ void CInstAllOut::GetInputTypes(std::vector<int>& types, int index)
 bool CInstAllOut::IsFixedFloatStream()
 {
     CConnectorIn* connector = GetPinConnector();
-    return connector != nullptr && IsFixedStreamPin(m_pinFlags, connector->GetType(),
-                                                    kPinGenericStream, kCategoryFloatPolyMono);
+    return connector != nullptr && IsFixedFloatStreamPin(m_pinFlags, connector->GetType());
 }
 
 bool CInstAllOut::IsFixedBooleanStream()
 {
     CConnectorIn* connector = GetPinConnector();
-    return connector != nullptr &&
-           IsFixedStreamPin(m_pinFlags, connector->GetType(), kPinGenericStreamBoolean,
-                            kCategoryBooleanPolyMono);
+    return connector != nullptr && IsFixedBooleanStreamPin(m_pinFlags, connector->GetType());
 }
 
 bool CInstAllOut::IsFixedDoubleStream()
 {
     CConnectorIn* connector = GetPinConnector();
-    return connector != nullptr &&
-           IsFixedStreamPin(m_pinFlags, connector->GetType(), kPinGenericStreamDouble,
-                            kCategoryDoublePolyMono);
+    return connector != nullptr && IsFixedDoubleStreamPin(m_pinFlags, connector->GetType());
 }
 
 bool CInstAllOut::IsAnyFixedStream()
 {
-    return IsFixedFloatStream() || IsFixedBooleanStream() || IsFixedDoubleStream();
+    CConnectorIn* connector = GetPinConnector();
+    return connector != nullptr && IsAnyFixedStreamPin(m_pinFlags, connector->GetType());
 }
 
 void CInstAllOut::L2R_TypeChanged(int32_t passId, int)

@@ -190,9 +190,7 @@ bool CInstCustom::Resize(platform::PointF size)
     height = std::max(height, 2 * pins + 2);
     bool changed = width != GetGridWidth() || height != GetGridHeight();
     StoreGridSize(width, height);
-    if (m_currentGui != nullptr)
-        m_currentGui->UpdateLayout();
-    ArrangePins();
+    RelayoutAfterGuiChange();
     return changed;
 }
 

@@ -13,8 +13,6 @@ class CAutoModuleGui;
 class CAutoPropertiesGui;
 class CInstAllIn;
 class CInstAllOut;
-class CAutoModuleGui;
-class CAutoPropertiesGui;
 class CInstModuleGui;
 class CInstPresetManager;
 class CInstWirelessIn;

@@ -15,7 +15,6 @@
 namespace
 {
 
-constexpr char kPropertiesLabel[] = "Properties";
 // An in read into a running schematic sorts after the ins already there.
 constexpr int32_t kPastedOrderOffset = 10000;
 constexpr int32_t kMaxOrderIndex = 32767;
@@ -96,7 +95,7 @@ void CInstCustom::RelinkPropertiesWirelessOuts()
 {
     for (CInst* component : std::vector<CInst*>(m_content->m_components))
         if (component != nullptr && component->IsWirelessOut() &&
-            component->GetLabel() == kPropertiesLabel)
+            component->GetLabel() == kPropertiesBusLabel)
             static_cast<CInstWirelessOut*>(component)->UpdateLinks();
     if (IsAutoPropertiesEnabled())
         m_autoPropertiesGui->m_wirelessOut->UpdateLinks();

@@ -5,7 +5,6 @@
 
 #include "graph/ConnectorIn.h"
 #include "graph/ConnectorOut.h"
-#include "graph/InputStreamRelay.h"
 #include "graph/InstAllIn.h"
 #include "graph/InstAllOut.h"
 #include "graph/InstCustom.h"
@@ -15,48 +14,48 @@
 void CInstCustom::R2L_AllocateOffsets(int32_t passId, int32_t& runningOffset, int index)
 {
     if (CConnectorIn* c = OutputPinConnector(index))
-        RelayAllocateOffsets(c, passId, runningOffset);
+        c->R2L_AllocateOffsets(passId, runningOffset);
 }
 
 void CInstCustom::R2L_BusAllocateOffsets(const std::string& name, int32_t passId,
                                          int32_t& runningOffset, int index)
 {
     if (CConnectorIn* c = OutputPinConnector(index))
-        RelayBusAllocateOffsets(c, name, passId, runningOffset);
+        c->R2L_BusAllocateOffsets(name, passId, runningOffset);
 }
 
 void CInstCustom::R2L_Compile(int32_t passId, int32_t stage, unsigned char* codeBuffer,
                               int32_t& codePosition, int index)
 {
     if (CConnectorIn* c = OutputPinConnector(index))
-        RelayCompile(c, passId, stage, codeBuffer, codePosition);
+        c->R2L_Compile(passId, stage, codeBuffer, codePosition);
 }
 
 void CInstCustom::R2L_BusCompile(const std::string& name, int32_t passId, int32_t stage,
                                  unsigned char* codeBuffer, int32_t& codePosition, int index)
 {
     if (CConnectorIn* c = OutputPinConnector(index))
-        RelayBusCompile(c, name, passId, stage, codeBuffer, codePosition);
+        c->R2L_BusCompile(name, passId, stage, codeBuffer, codePosition);
 }
 
 void CInstCustom::R2L_InitSound(int32_t passId, CSoundInitCollector* collector, int index)
 {
     if (CConnectorIn* c = OutputPinConnector(index))
-        RelayInitSound(c, passId, collector);
+        c->R2L_InitSound(passId, collector);
 }
 
 void CInstCustom::R2L_BusInitData(const std::string& name, int32_t passId,
                                   CMonoSoundProcess* soundProcess, int index)
 {
     if (CConnectorIn* c = OutputPinConnector(index))
-        RelayBusInitData(c, name, passId, soundProcess);
+        c->R2L_BusInitData(name, passId, soundProcess);
 }
 
 void CInstCustom::R2L_BusInitSound(const std::string& name, int32_t passId,
                                    CSoundInitCollector* collector, int index)
 {
     if (CConnectorIn* c = OutputPinConnector(index))
-        RelayBusInitSound(c, name, passId, collector);
+        c->R2L_BusInitSound(name, passId, collector);
 }
 
 int32_t CInstCustom::R2L_GetOffset(int32_t passId, int index)
@@ -68,7 +67,7 @@ int32_t CInstCustom::R2L_GetOffset(int32_t passId, int index)
 int32_t CInstCustom::R2L_BusGetOffset(const std::string& name, int32_t passId, int index)
 {
     CConnectorIn* c = OutputPinConnector(index);
-    return c != nullptr ? RelayBusGetOffset(c, name, passId) : 0;
+    return c != nullptr ? c->R2L_BusGetOffset(name, passId) : 0;
 }
 
 void CInstCustom::R2L_SetView(int32_t passId, CLink*, int index)
@@ -345,7 +344,7 @@ void CInstCustom::R2L_BusGetPolyStreamEndPoints(const std::string& name, int32_t
                                                 EndPointSet& endPoints, int index)
 {
     if (CConnectorIn* c = OutputPinConnector(index))
-        RelayBusGetPolyStreamEndPoints(c, name, passId, endPoints);
+        c->R2L_BusGetPolyStreamEndPoints(name, passId, endPoints);
 }
 
 void CInstCustom::R2L_InitData(int32_t passId, CMonoSoundProcess* soundProcess, int index)
@@ -356,7 +355,7 @@ void CInstCustom::R2L_InitData(int32_t passId, CMonoSoundProcess* soundProcess, 
         return;
     // The pin keeps the data block's process, which IsOutputBoundTo compares against.
     pin->m_boundObject = soundProcess;
-    RelayInitData(c, passId, soundProcess);
+    c->R2L_InitData(passId, soundProcess);
 }
 
 void CInstCustom::R2L_SetInOutType(int32_t passId, int32_t type, int index)

@@ -52,8 +52,7 @@ void CInstCustom::AddModuleGui(CInstModuleGui* gui)
         return;
     m_currentGui = gui;
     m_panelGui = gui;
-    gui->UpdateLayout();
-    ArrangePins();
+    RelayoutAfterGuiChange();
 }
 
 CInstModuleGui* CInstCustom::RemoveModuleGui(CInstModuleGui* gui)

@@ -94,7 +94,7 @@ void CInstCustom::ArrangePins()
         int index = static_cast<int>(i);
         m_inputs[i]->SetIndex(index);
         m_inputs[i]->m_xOffset = -1;
-        m_inputs[i]->m_yOffset = static_cast<int16_t>(2 * index + 2);
+        m_inputs[i]->m_yOffset = ModuleConnectorRow(index);
         if (i < m_inputPins.size())
             m_inputPins[i]->SetInIndex(index);
     }
@@ -104,7 +104,7 @@ void CInstCustom::ArrangePins()
         int index = static_cast<int>(i);
         m_outputs[i]->SetIndex(index);
         m_outputs[i]->m_xOffset = static_cast<int16_t>(GetGridWidth() - 1);
-        m_outputs[i]->m_yOffset = static_cast<int16_t>(2 * index + 2);
+        m_outputs[i]->m_yOffset = ModuleConnectorRow(index);
         if (i < m_outputPins.size())
             m_outputPins[i]->SetOutIndex(index);
     }

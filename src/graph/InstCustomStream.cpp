@@ -197,8 +197,7 @@ bool CInstCustom::WantsUpdateAfterLoad()
         return true;
     // An input pin that follows a fixed stream type must spread it once the links are there.
     for (CInstAllIn* pin : m_inputPins)
-        if (pin != nullptr && (pin->IsFixedFloatStream() || pin->IsFixedBooleanStream() ||
-                               pin->IsFixedDoubleStream()))
+        if (pin != nullptr && pin->IsAnyFixedStream())
             return true;
     return false;
 }

@@ -10,7 +10,6 @@
 #include "graph/Link.h"
 #include "platform/Archive.h"
 #include "platform/StringTable.h"
-#include "platform/draw/Bitmap.h"
 #include "platform/draw/Graphics.h"
 
 #include <algorithm>
@@ -68,7 +67,6 @@ CInstModuleGui::~CInstModuleGui()
 {
     if (m_parent != nullptr)
         m_parent->RemoveModuleGui(this);
-    ClearPreviewCache();
 }
 
 std::string CInstModuleGui::GetName()
@@ -203,14 +201,6 @@ void CInstModuleGui::SetAnchor(const platform::RectF& anchor)
     if (m_anchor == nullptr)
         m_anchor = std::make_unique<platform::RectF>();
     *m_anchor = anchor;
-}
-
-void CInstModuleGui::ClearPreviewCache()
-{
-    delete m_previewBitmap;
-    m_previewBitmap = nullptr;
-    delete m_previewBitmap2;
-    m_previewBitmap2 = nullptr;
 }
 
 CMouseTarget* CInstModuleGui::GetMousePositionInfoAt(platform::PointF point)
@@ -353,12 +343,16 @@ void CInstModuleGui::SetEdgeFlags(bool refresh, uint8_t bits, bool on)
         CaptureAnchor();
 }
 
+platform::RectF* CInstModuleGui::GetParentViewArea()
+{
+    CConnectorIn* input = GetInput(0);
+    return input != nullptr ? input->R2L_GetViewArea(NewPassId()) : nullptr;
+}
+
 void CInstModuleGui::CaptureAnchor()
 {
     m_anchor.reset();
-    CConnectorIn* input = GetInput(0);
-    platform::RectF* parentView =
-        input != nullptr ? input->R2L_GetViewArea(NewPassId()) : nullptr;
+    platform::RectF* parentView = GetParentViewArea();
     if (parentView == nullptr)
         return;
     SetAnchor({m_panelX - parentView->Width, m_panelY - parentView->Height, m_viewRect.Width,
@@ -369,9 +363,7 @@ void CInstModuleGui::L2R_ViewAreaChanged(int32_t, int)
 {
     if (m_anchor == nullptr)
         return;
-    CConnectorIn* input = GetInput(0);
-    platform::RectF* parentView =
-        input != nullptr ? input->R2L_GetViewArea(NewPassId()) : nullptr;
+    platform::RectF* parentView = GetParentViewArea();
     if (parentView == nullptr)
         return;
     const platform::RectF anchor = *m_anchor;

@@ -18,6 +18,8 @@
 
 constexpr int16_t kTypeIdModuleGuiPanel = 1191;
 constexpr int16_t kTypeIdModuleGuiProperties = 1192;
+// The label of the wireless link that carries the property panel's view.
+constexpr char kPropertiesBusLabel[] = "Properties";
 
 class CInstWirelessIn;
 
@@ -87,7 +89,6 @@ public:
     void UpdateFitFlags();
     // Takes the panel's offset from the bottom-right corner of the parent's view area.
     void CaptureAnchor();
-    void ClearPreviewCache();
     // Where the mouse is for a point relative to the panel, asked of the views below.
     CMouseTarget* GetMousePositionInfoAt(platform::PointF point);
 
@@ -127,6 +128,8 @@ private:
     };
     Margins GetMargins();
     bool IsCurrentGuiOfModule();
+    // The parent's view area, asked through input 0; null when it does not answer.
+    platform::RectF* GetParentViewArea();
     // Output 0 tells the views below that the view area changed, when the engine wants it.
     void NotifyViewAreaChanged();
 
@@ -136,9 +139,6 @@ private:
     float m_bodyWidth;
     float m_bodyHeight;
     bool m_visible = true;
-    // Renderings of the panel for the body preview; owned, null until drawn.
-    platform::Bitmap* m_previewBitmap = nullptr;
-    platform::Bitmap* m_previewBitmap2 = nullptr;
     // The link through which the mouse capture was last set; not owned.
     CLink* m_captureLink = nullptr;
     bool m_mouseMoveDefault = false;

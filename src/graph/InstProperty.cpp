@@ -6,17 +6,11 @@
 #include "engine/TimedEventScheduler.h"
 #include "graph/EmbeddedModule.h"
 #include "graph/InstCustom.h"
+#include "graph/InstModuleGui.h"
 #include "graph/InstWirelessOut.h"
 #include "platform/Archive.h"
 #include "registry/ConnectorTypes.h"
 #include "registry/PrimitiveSymbol.h"
-
-namespace
-{
-
-constexpr char kPropertiesLabel[] = "Properties";
-
-} // namespace
 
 CInstProperty::CInstProperty(int16_t typeId, CInstCustom* parent, platform::PointF position)
     : CInst(typeId, parent, position)
@@ -60,7 +54,7 @@ void CInstProperty::RefreshPropertiesLinks()
     if (m_propertyItem == nullptr || m_propertyItem->GetModule() == nullptr || m_parent == nullptr)
         return;
     std::vector<CInstWirelessOut*> outs;
-    m_parent->FindMatchingWirelessOuts(nullptr, outs, kCtView, kPropertiesLabel);
+    m_parent->FindMatchingWirelessOuts(nullptr, outs, kCtView, kPropertiesBusLabel);
     for (CInstWirelessOut* out : outs)
         out->UpdateLinks();
 }

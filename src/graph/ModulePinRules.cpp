@@ -23,9 +23,19 @@ constexpr PresetRow kPresets[] = {
 constexpr int kCategoryFloatStreams = 1;
 constexpr int kCategoryDoubleStreams = 2;
 constexpr int kCategoryBooleanStreams = 3;
+// The poly and mono types of each stream family.
+constexpr int kCategoryFloatPolyMono = 7;
+constexpr int kCategoryDoublePolyMono = 8;
+constexpr int kCategoryBooleanPolyMono = 9;
 
 constexpr char kLabelMarker[] = "\\n";
 constexpr char kEmptyCaption[] = "<0>";
+
+bool IsFixedStreamPin(uint8_t flags, int type, uint8_t genericFlag, int category)
+{
+    return (flags & kPinTypeSet) != 0 && (flags & genericFlag) == 0 &&
+           IsConnectorTypeInCategory(type, category);
+}
 
 } // namespace
 
@@ -49,6 +59,11 @@ bool GetOutputPinPresetType(int16_t typeId, int& type)
             return true;
         }
     return false;
+}
+
+int16_t ModuleConnectorRow(int index)
+{
+    return static_cast<int16_t>(2 * index + 2);
 }
 
 bool IsInputPinTypeId(int16_t typeId)
@@ -102,20 +117,25 @@ int GenericTypeForFlags(uint8_t flags)
     return 0;
 }
 
-bool IsFixedStreamPin(uint8_t flags, int type, uint8_t genericFlag, int category)
+bool IsFixedFloatStreamPin(uint8_t flags, int type)
 {
-    return (flags & kPinTypeSet) != 0 && (flags & genericFlag) == 0 &&
-           IsConnectorTypeInCategory(type, category);
+    return IsFixedStreamPin(flags, type, kPinGenericStream, kCategoryFloatPolyMono);
+}
+
+bool IsFixedBooleanStreamPin(uint8_t flags, int type)
+{
+    return IsFixedStreamPin(flags, type, kPinGenericStreamBoolean, kCategoryBooleanPolyMono);
+}
+
+bool IsFixedDoubleStreamPin(uint8_t flags, int type)
+{
+    return IsFixedStreamPin(flags, type, kPinGenericStreamDouble, kCategoryDoublePolyMono);
 }
 
 bool IsAnyFixedStreamPin(uint8_t flags, int type)
 {
-    constexpr int kFloatPolyMono = 7;
-    constexpr int kDoublePolyMono = 8;
-    constexpr int kBooleanPolyMono = 9;
-    return IsFixedStreamPin(flags, type, kPinGenericStream, kFloatPolyMono) ||
-           IsFixedStreamPin(flags, type, kPinGenericStreamBoolean, kBooleanPolyMono) ||
-           IsFixedStreamPin(flags, type, kPinGenericStreamDouble, kDoublePolyMono);
+    return IsFixedFloatStreamPin(flags, type) || IsFixedBooleanStreamPin(flags, type) ||
+           IsFixedDoubleStreamPin(flags, type);
 }
 
 void SplitPinLabel(const std::string& text, std::string& label, std::string& caption)

@@ -3,8 +3,11 @@
 // create a pin with a preset type, the label and caption split, and the type codes of older
 // streams.
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // Pin flags, by bit value.
 constexpr uint8_t kPinTypeSet = 1;
@@ -17,6 +20,9 @@ constexpr uint8_t kPinGenericFlags =
 // The descriptors every pin is built and saved with.
 constexpr int16_t kInputPinTypeId = 138;
 constexpr int16_t kOutputPinTypeId = 139;
+
+// The row of the module connector at the index: two grid units apart, the first at 2.
+int16_t ModuleConnectorRow(int index);
 
 // Streams from this version on hold the full pin record.
 constexpr int kPinRecordVersion = 145;
@@ -36,7 +42,9 @@ uint8_t GenericFlagForCategory(int type);
 int GenericTypeForFlags(uint8_t flags);
 // A pin with the type set, the family's generic flag clear and a poly or mono type of the
 // family: it pushes its own type outwards.
-bool IsFixedStreamPin(uint8_t flags, int type, uint8_t genericFlag, int category);
+bool IsFixedFloatStreamPin(uint8_t flags, int type);
+bool IsFixedBooleanStreamPin(uint8_t flags, int type);
+bool IsFixedDoubleStreamPin(uint8_t flags, int type);
 bool IsAnyFixedStreamPin(uint8_t flags, int type);
 
 // The label text before the first "\n" (backslash and n) and the caption after it ("<0>"
@@ -45,3 +53,36 @@ void SplitPinLabel(const std::string& text, std::string& label, std::string& cap
 
 // Type codes of older streams: 26 loads as 5, 19 as 0, 10 as 23.
 int MapLoadedPinType(int type);
+
+// A pin's detach: the module connector at the index goes into detached (its links detached),
+// pin and connector leave the module's vectors and the module arranges its pins. Nothing
+// happens when the index lies outside either vector.
+template <typename Module, typename Pin, typename Connector>
+void DetachModulePin(Module& module, std::vector<Pin*>& pins, std::vector<Connector*>& connectors,
+                     int index, Connector*& detached)
+{
+    if (static_cast<size_t>(index) >= connectors.size() ||
+        static_cast<size_t>(index) >= pins.size())
+        return;
+    detached = connectors[index];
+    if (detached != nullptr)
+        detached->DetachLinks();
+    pins.erase(pins.begin() + index);
+    connectors.erase(connectors.begin() + index);
+    module.ArrangePins();
+}
+
+// A pin's attach: pin and connector go back at the index (at the end when it lies past it),
+// the module arranges its pins and the connector's links come back.
+template <typename Module, typename Pin, typename Connector>
+void AttachModulePin(Module& module, std::vector<Pin*>& pins, std::vector<Connector*>& connectors,
+                     int index, Pin* pin, Connector* connector)
+{
+    size_t at = static_cast<size_t>(index);
+    connectors.insert(connectors.begin() +
+                          static_cast<std::ptrdiff_t>(std::min(at, connectors.size())),
+                      connector);
+    pins.insert(pins.begin() + static_cast<std::ptrdiff_t>(std::min(at, pins.size())), pin);
+    module.ArrangePins();
+    connector->AttachLinks();
+}
