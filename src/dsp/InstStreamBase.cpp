@@ -7,7 +7,6 @@
 #include "engine/AudioEngineLock.h"
 #include "graph/ConnectorIn.h"
 #include "graph/ConnectorOut.h"
-#include "graph/InputStreamRelay.h"
 #include "graph/InstCustom.h"
 #include "platform/Format.h"
 #include "registry/ConnectorTypes.h"
@@ -218,7 +217,7 @@ void CInstStreamBase::R2L_AllocateOffsets(int32_t passId, int32_t& runningOffset
         }
         for (CConnectorIn* input : inputs)
         {
-            RelayAllocateOffsets(input, passId, runningOffset);
+            input->R2L_AllocateOffsets(passId, runningOffset);
             m_inputOffsets.push_back(input->GetOffset(passId));
         }
         return;
@@ -230,7 +229,7 @@ void CInstStreamBase::R2L_AllocateOffsets(int32_t passId, int32_t& runningOffset
         runningOffset += GetStreamValueSize(m_outputs[i]->GetType());
     }
     for (CConnectorIn* input : inputs)
-        RelayAllocateOffsets(input, passId, runningOffset);
+        input->R2L_AllocateOffsets(passId, runningOffset);
     for (CVar* var : m_code->m_vars)
     {
         const std::string& name = var->GetName();
@@ -253,7 +252,7 @@ void CInstStreamBase::R2L_Compile(int32_t passId, int32_t stage, unsigned char* 
     if (stage < 0 || stage > 3 || !IsNewPass(passId, m_compilePassIds[size_t(stage)]))
         return;
     for (CConnectorIn* input : std::vector<CConnectorIn*>(m_inputs))
-        RelayCompile(input, passId, stage, codeBuffer, codePosition);
+        input->R2L_Compile(passId, stage, codeBuffer, codePosition);
     AppendCodeStage(m_code, stage, codeBuffer, codePosition);
 }
 
@@ -263,7 +262,7 @@ void CInstStreamBase::R2L_InitData(int32_t passId, CMonoSoundProcess* soundProce
     if (!IsNewPass(passId, m_initDataPassId))
         return;
     for (CConnectorIn* input : std::vector<CConnectorIn*>(m_inputs))
-        RelayInitData(input, passId, soundProcess);
+        input->R2L_InitData(passId, soundProcess);
     if (!m_code || soundProcess == nullptr)
         return;
     m_code->AddMonoProcess(soundProcess);
@@ -284,7 +283,7 @@ void CInstStreamBase::R2L_InitSound(int32_t passId, CSoundInitCollector* collect
     if (!IsNewPass(passId, m_initSoundPassId))
         return;
     for (CConnectorIn* input : std::vector<CConnectorIn*>(m_inputs))
-        RelayInitSound(input, passId, collector);
+        input->R2L_InitSound(passId, collector);
     if (!m_code || collector == nullptr)
         return;
     // The component's own state (outputs included) starts afresh in each new voice.

@@ -11,7 +11,6 @@
 #include "engine/Synth.h"
 #include "graph/ConnectorIn.h"
 #include "graph/ConnectorOut.h"
-#include "graph/InputStreamRelay.h"
 #include "platform/Archive.h"
 #include "registry/ConnectorTypes.h"
 
@@ -540,7 +539,7 @@ void CInstStreamCode::R2L_AllocateOffsets(int32_t passId, int32_t& runningOffset
     if (!m_code)
     {
         for (CConnectorIn* input : inputs)
-            RelayAllocateOffsets(input, passId, runningOffset);
+            input->R2L_AllocateOffsets(passId, runningOffset);
         return;
     }
     const std::vector<CodeConnector>& outputs = m_code->m_outputs;
@@ -552,7 +551,7 @@ void CInstStreamCode::R2L_AllocateOffsets(int32_t passId, int32_t& runningOffset
         runningOffset += GetStreamValueSize(output.type);
     }
     for (CConnectorIn* input : inputs)
-        RelayAllocateOffsets(input, passId, runningOffset);
+        input->R2L_AllocateOffsets(passId, runningOffset);
     for (CVar* var : m_code->m_vars)
     {
         const std::string& name = var->GetName();
