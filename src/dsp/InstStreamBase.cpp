@@ -272,7 +272,7 @@ void CInstStreamBase::R2L_InitData(int32_t passId, CMonoSoundProcess* soundProce
         if (IsInputName(var->GetName()))
             continue;
         // A variable never laid out, or laid out beyond the block, is not written.
-        if (var->GetOffset() < 0 || int64_t(var->GetOffset()) + var->GetSize() > block.GetSize())
+        if (!block.Contains(var->GetOffset(), var->GetSize()))
             continue;
         var->WriteValue(passId, block.GetBytes());
     }

@@ -86,8 +86,8 @@ void IAudioOutputProcessing::ResetChannelMask()
     if (m_soundProcess == nullptr)
         return;
     CSoundDataBlock& block = m_soundProcess->GetData();
-    if (block.GetSize() >= kChannelMaskOffset + 16)
-        std::memset(block.GetBytes() + kChannelMaskOffset, 0xFF, 16);
+    if (block.Contains(kChannelMaskOffset, kDataBlockRowSize))
+        std::memset(block.GetBytes() + kChannelMaskOffset, 0xFF, kDataBlockRowSize);
 }
 
 bool IAudioOutputProcessing::IsCompiled()
