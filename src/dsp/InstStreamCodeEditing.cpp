@@ -278,12 +278,11 @@ void CInstStreamCode::OnMouseWheel(CMouseEventInfo& event)
 {
     CMultiLineEditor& editor = *m_displayEditor;
     const int32_t before = editor.GetFirstVisibleLine();
-    int32_t line = before - int32_t(std::lround(kLinesPerWheelNotch * event.m_wheel));
-    line = std::max(std::min(line, editor.GetLineCount() - editor.GetScreenLines()), 0);
-    editor.ScrollToLine(line);
+    ScrollViewToLine(editor, before - int32_t(std::lround(kLinesPerWheelNotch * event.m_wheel)),
+                     true);
     if (editor.GetFirstVisibleLine() != before)
     {
-        m_state.firstLine = line;
+        m_state.firstLine = editor.GetFirstVisibleLine();
         editor.FreeBackBuffer();
         if (CSynth* synth = GetSynth())
             synth->RequestRedraw(this, nullptr, false);
