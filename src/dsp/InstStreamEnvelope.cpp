@@ -70,7 +70,7 @@ void CInstStreamEnvelope::R2L_InitSound(int32_t passId, CSoundInitCollector* col
     // A starting voice gets fresh values of the stage, the fast-release request and the
     // constants; the input rows belong to the components upstream.
     for (CVar* var : m_code->m_vars)
-        if (var->GetName().rfind("in", 0) != 0)
+        if (!IsInputName(var->GetName()))
             collector->AddVar(var);
 }
 
