@@ -230,6 +230,17 @@ void CInstStreamBase::R2L_AllocateOffsets(int32_t passId, int32_t& runningOffset
     }
     for (CConnectorIn* input : inputs)
         input->R2L_AllocateOffsets(passId, runningOffset);
+    AllocateOwnVariables(runningOffset);
+    for (size_t i = 0; i < inputs.size(); ++i)
+    {
+        const int32_t offset = inputs[i]->GetOffset(passId);
+        m_inputOffsets.push_back(offset);
+        m_code->BindVar(platform::Format("in%d", int(i)), offset);
+    }
+}
+
+void CInstStreamBase::AllocateOwnVariables(int32_t& runningOffset)
+{
     for (CVar* var : m_code->m_vars)
     {
         const std::string& name = var->GetName();
@@ -237,12 +248,6 @@ void CInstStreamBase::R2L_AllocateOffsets(int32_t passId, int32_t& runningOffset
             continue;
         m_code->BindVar(name, runningOffset);
         runningOffset += var->GetSize();
-    }
-    for (size_t i = 0; i < inputs.size(); ++i)
-    {
-        const int32_t offset = inputs[i]->GetOffset(passId);
-        m_inputOffsets.push_back(offset);
-        m_code->BindVar(platform::Format("in%d", int(i)), offset);
     }
 }
 

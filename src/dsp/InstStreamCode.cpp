@@ -552,14 +552,7 @@ void CInstStreamCode::R2L_AllocateOffsets(int32_t passId, int32_t& runningOffset
     }
     for (CConnectorIn* input : inputs)
         input->R2L_AllocateOffsets(passId, runningOffset);
-    for (CVar* var : m_code->m_vars)
-    {
-        const std::string& name = var->GetName();
-        if (IsOutputName(name) || IsInputName(name))
-            continue;
-        m_code->BindVar(name, runningOffset);
-        runningOffset += var->GetSize();
-    }
+    AllocateOwnVariables(runningOffset);
     const std::vector<CodeConnector>& declared = m_code->m_inputs;
     for (size_t i = 0; i < inputs.size() && i < declared.size(); ++i)
         if (IsConnectorTypeInCategory(declared[i].type, kCategoryStream))
