@@ -237,15 +237,18 @@ void CInstStreamCode::DrawBody(platform::Graphics* graphics, platform::PointF po
     const float right = float(rect.right);
     const float middle = right - kScrollMarkWidth / 2 * zoom;
     const float left = right - kScrollMarkWidth * zoom;
+    // A triangle at the right edge pointing to more text: its base across, its point at tip.
+    const auto fillMark = [&](float tip, float base, int32_t styleId)
+    {
+        const platform::PointF points[] = {{left, base}, {right, base}, {middle, tip}};
+        const platform::SolidBrush brush(platform::Color(GetSchematicSetting(styleId)->colour));
+        graphics->FillPolygon(brush, points, 3);
+    };
     if (m_displayEditor->GetFirstVisibleLine() > 0)
     {
         const float tip = float(rect.top) + kScrollMarkInset * zoom;
-        const float base = tip + kScrollMarkHeight * zoom;
-        const platform::PointF points[] = {{left, base}, {right, base}, {middle, tip}};
-        const platform::SolidBrush brush(platform::Color(
-            GetSchematicSetting(dsp ? kStyleDspPrimitiveScrollUp : kStyleAsmPrimitiveScrollUp)
-                ->colour));
-        graphics->FillPolygon(brush, points, 3);
+        fillMark(tip, tip + kScrollMarkHeight * zoom,
+                 dsp ? kStyleDspPrimitiveScrollUp : kStyleAsmPrimitiveScrollUp);
     }
     const CMultiLineEditor& editor = *m_displayEditor;
     const bool moreText =
@@ -255,12 +258,8 @@ void CInstStreamCode::DrawBody(platform::Graphics* graphics, platform::PointF po
     if (moreText)
     {
         const float tip = float(rect.bottom) - kScrollMarkInset * zoom;
-        const float base = tip - kScrollMarkHeight * zoom;
-        const platform::PointF points[] = {{left, base}, {right, base}, {middle, tip}};
-        const platform::SolidBrush brush(platform::Color(
-            GetSchematicSetting(dsp ? kStyleDspPrimitiveScrollDown : kStyleAsmPrimitiveScrollDown)
-                ->colour));
-        graphics->FillPolygon(brush, points, 3);
+        fillMark(tip, tip - kScrollMarkHeight * zoom,
+                 dsp ? kStyleDspPrimitiveScrollDown : kStyleAsmPrimitiveScrollDown);
     }
 }
 
