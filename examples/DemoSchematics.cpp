@@ -20,7 +20,6 @@ namespace
 // Type ids of the components the demos are made of.
 constexpr int kMonoInputPin = 75;
 constexpr int kMonoOutputPin = 9;
-constexpr int kCodeComponent = 154;
 
 // The tone: a phase in turns advanced by the frequency of "Pitch" (four octaves up from
 // 110 Hz at 44,100 Hz), a sine of it scaled by "Level" on both outputs. The step follows the
@@ -63,7 +62,7 @@ struct DemoParts
 void AddSoundCode(CInstCustom* root, const DemoParts& parts, const char* code)
 {
     auto* component = static_cast<CInstStreamCode*>(
-        AddComponent(root, kCodeComponent, 20.0f, 2.0f, "DSP"));
+        AddComponent(root, kTypeIdDspCode, 20.0f, 2.0f, "DSP"));
     CMultiLineStateData state;
     state.text = code;
     component->SetData(&state);

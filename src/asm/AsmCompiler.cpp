@@ -102,11 +102,6 @@ CAsmCompiler& CAsmCompiler::Instance()
     return assembler;
 }
 
-CCompiledCode* CAsmCompiler::AssembleCode(const char* text, int target)
-{
-    return AssembleCode(text, target, nullptr);
-}
-
 CCompiledCode* CAsmCompiler::AssembleCode(const char* text, int target, int* errorPosition)
 {
     // The assembler's state is process-wide: texts are assembled one at a time.

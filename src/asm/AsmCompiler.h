@@ -21,10 +21,10 @@ public:
     // Assembles a NUL-terminated text for a target (1 for 32-bit x86, 2 for 64-bit x86).
     // Returns a new code object owned by the caller, never null; a text that does not
     // assemble gives an empty object with m_hasError set. One text at a time per process.
-    static CCompiledCode* AssembleCode(const char* text, int target);
-    // The same, and the byte offset of the text where matching stopped (an instruction without
-    // an encoder counts as not matched), or -1 when the whole text matched.
-    static CCompiledCode* AssembleCode(const char* text, int target, int* errorPosition);
+    // With errorPosition, also the byte offset of the text where matching stopped (an
+    // instruction without an encoder counts as not matched), or -1 when the whole text matched.
+    static CCompiledCode* AssembleCode(const char* text, int target,
+                                       int* errorPosition = nullptr);
 
     // What the encoders use.
     const CAsmOperands& GetOperands() const { return m_operands; }

@@ -7,7 +7,6 @@
 #include "engine/AudioEngineLock.h"
 #include "graph/ConnectorIn.h"
 #include "graph/ConnectorOut.h"
-#include "graph/InputStreamRelay.h"
 #include "graph/InstCustom.h"
 #include "platform/Format.h"
 #include "registry/ConnectorTypes.h"
@@ -218,7 +217,7 @@ void CInstStreamBase::R2L_AllocateOffsets(int32_t passId, int32_t& runningOffset
         }
         for (CConnectorIn* input : inputs)
         {
-            RelayAllocateOffsets(input, passId, runningOffset);
+            input->R2L_AllocateOffsets(passId, runningOffset);
             m_inputOffsets.push_back(input->GetOffset(passId));
         }
         return;
@@ -230,7 +229,18 @@ void CInstStreamBase::R2L_AllocateOffsets(int32_t passId, int32_t& runningOffset
         runningOffset += GetStreamValueSize(m_outputs[i]->GetType());
     }
     for (CConnectorIn* input : inputs)
-        RelayAllocateOffsets(input, passId, runningOffset);
+        input->R2L_AllocateOffsets(passId, runningOffset);
+    AllocateOwnVariables(runningOffset);
+    for (size_t i = 0; i < inputs.size(); ++i)
+    {
+        const int32_t offset = inputs[i]->GetOffset(passId);
+        m_inputOffsets.push_back(offset);
+        m_code->BindVar(platform::Format("in%d", int(i)), offset);
+    }
+}
+
+void CInstStreamBase::AllocateOwnVariables(int32_t& runningOffset)
+{
     for (CVar* var : m_code->m_vars)
     {
         const std::string& name = var->GetName();
@@ -238,12 +248,6 @@ void CInstStreamBase::R2L_AllocateOffsets(int32_t passId, int32_t& runningOffset
             continue;
         m_code->BindVar(name, runningOffset);
         runningOffset += var->GetSize();
-    }
-    for (size_t i = 0; i < inputs.size(); ++i)
-    {
-        const int32_t offset = inputs[i]->GetOffset(passId);
-        m_inputOffsets.push_back(offset);
-        m_code->BindVar(platform::Format("in%d", int(i)), offset);
     }
 }
 
@@ -253,7 +257,7 @@ void CInstStreamBase::R2L_Compile(int32_t passId, int32_t stage, unsigned char* 
     if (stage < 0 || stage > 3 || !IsNewPass(passId, m_compilePassIds[size_t(stage)]))
         return;
     for (CConnectorIn* input : std::vector<CConnectorIn*>(m_inputs))
-        RelayCompile(input, passId, stage, codeBuffer, codePosition);
+        input->R2L_Compile(passId, stage, codeBuffer, codePosition);
     AppendCodeStage(m_code, stage, codeBuffer, codePosition);
 }
 
@@ -263,7 +267,7 @@ void CInstStreamBase::R2L_InitData(int32_t passId, CMonoSoundProcess* soundProce
     if (!IsNewPass(passId, m_initDataPassId))
         return;
     for (CConnectorIn* input : std::vector<CConnectorIn*>(m_inputs))
-        RelayInitData(input, passId, soundProcess);
+        input->R2L_InitData(passId, soundProcess);
     if (!m_code || soundProcess == nullptr)
         return;
     m_code->AddMonoProcess(soundProcess);
@@ -273,7 +277,7 @@ void CInstStreamBase::R2L_InitData(int32_t passId, CMonoSoundProcess* soundProce
         if (IsInputName(var->GetName()))
             continue;
         // A variable never laid out, or laid out beyond the block, is not written.
-        if (var->GetOffset() < 0 || int64_t(var->GetOffset()) + var->GetSize() > block.GetSize())
+        if (!block.Contains(var->GetOffset(), var->GetSize()))
             continue;
         var->WriteValue(passId, block.GetBytes());
     }
@@ -284,7 +288,7 @@ void CInstStreamBase::R2L_InitSound(int32_t passId, CSoundInitCollector* collect
     if (!IsNewPass(passId, m_initSoundPassId))
         return;
     for (CConnectorIn* input : std::vector<CConnectorIn*>(m_inputs))
-        RelayInitSound(input, passId, collector);
+        input->R2L_InitSound(passId, collector);
     if (!m_code || collector == nullptr)
         return;
     // The component's own state (outputs included) starts afresh in each new voice.

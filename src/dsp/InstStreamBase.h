@@ -78,6 +78,9 @@ public:
 protected:
     // Frees the code object (leaving every sound process that runs it) and takes the new one.
     void ReplaceCode(std::unique_ptr<CCompiledCode> code);
+    // Lays out the code object's own variables (neither input nor output) from the running
+    // offset on.
+    void AllocateOwnVariables(int32_t& runningOffset);
 
     std::unique_ptr<CCompiledCode> m_code;
     std::vector<int32_t> m_inputOffsets;

@@ -11,7 +11,6 @@
 #include "engine/Synth.h"
 #include "graph/ConnectorIn.h"
 #include "graph/ConnectorOut.h"
-#include "graph/InputStreamRelay.h"
 #include "platform/Archive.h"
 #include "registry/ConnectorTypes.h"
 
@@ -540,7 +539,7 @@ void CInstStreamCode::R2L_AllocateOffsets(int32_t passId, int32_t& runningOffset
     if (!m_code)
     {
         for (CConnectorIn* input : inputs)
-            RelayAllocateOffsets(input, passId, runningOffset);
+            input->R2L_AllocateOffsets(passId, runningOffset);
         return;
     }
     const std::vector<CodeConnector>& outputs = m_code->m_outputs;
@@ -552,15 +551,8 @@ void CInstStreamCode::R2L_AllocateOffsets(int32_t passId, int32_t& runningOffset
         runningOffset += GetStreamValueSize(output.type);
     }
     for (CConnectorIn* input : inputs)
-        RelayAllocateOffsets(input, passId, runningOffset);
-    for (CVar* var : m_code->m_vars)
-    {
-        const std::string& name = var->GetName();
-        if (IsOutputName(name) || IsInputName(name))
-            continue;
-        m_code->BindVar(name, runningOffset);
-        runningOffset += var->GetSize();
-    }
+        input->R2L_AllocateOffsets(passId, runningOffset);
+    AllocateOwnVariables(runningOffset);
     const std::vector<CodeConnector>& declared = m_code->m_inputs;
     for (size_t i = 0; i < inputs.size() && i < declared.size(); ++i)
         if (IsConnectorTypeInCategory(declared[i].type, kCategoryStream))

@@ -58,104 +58,24 @@ constexpr const char* kEditorColorEndings[] = {
 };
 constexpr size_t kEditorColorCount = std::size(kEditorColorEndings);
 
-// The checkers' styles, by the middle part of their style entries' names.
-constexpr const char* kDspFormatParts[] = {
-    "Comment",
-    "BlockComment",
-    "Symbol",
-    "CompilerDirective",
-    "DeclTypeIO",
-    "DeclTypeLocal",
-    "DeclVarName",
-    "DeclItemsCount",
-    "DeclInitFunc",
-    "DeclInitVal",
-    "OperandConstFloat",
-    "OperandConstDouble",
-    "OperandVarName",
-    "OperandArrayVarName",
-    "OperandVarChannel",
-    "OperandVarBroadcastChan",
-    "AssignmentVarName",
-    "AssignmentChannel",
-    "AssignmentBroadcastChan",
-    "HopKeyword",
-    "HopNumber",
-    "LoopKeyword",
-    "LoopNumber",
-    "StageKeyword",
-    "StageNumber",
-    "FuncName",
-};
-constexpr const char* kAsmFormatParts[] = {
-    "Comment",
-    "BlockComment",
-    "AssemblerDirective",
-    "ArchSectionChange",
-    "InactiveArchSection",
-    "InstrName",
-    "MemDeclaredVarName",
-    "MemUndeclaredVarName",
-    "MemBaseReg",
-    "MemScaleReg",
-    "MemScaleFactor",
-    "MemOffsetAsBytes",
-    "MemDisplacementInt",
-    "MemDisplacementPtr",
-    "DeclareLabel",
-    "Stage",
-    "DeclTypeIO",
-    "DeclTypeLocal",
-    "DeclVarName",
-    "DeclInitFunc",
-    "DeclInitVal",
-    "DeclInitValChan0",
-    "DeclInitValChan1",
-    "DeclInitValChan2",
-    "DeclInitValChan3",
-    "DeclItemsCount",
-    "DeclInitRandMin",
-    "DeclInitRandMax",
-    "DeclConst",
-    "OpLabel",
-    "OpInteger",
-    "OpPtr",
-    "OpDestReg",
-    "OpSrcReg",
-    "OpFpuReg",
-};
-
 constexpr uint32_t kUnknownEditorColor = 0xFFFF0000;
 constexpr uint32_t kNoFormatColor = 0x00FFFFFF;
 
-// Style ids of one language's tables, looked up by name once.
-struct LanguageColorIds
-{
-    std::array<int32_t, kEditorColorCount> editor{};
-    std::vector<int32_t> foreground;
-    std::vector<int32_t> background;
-};
+// The editor colour ids of one language, looked up by name once.
+using EditorColorIds = std::array<int32_t, kEditorColorCount>;
 
-template <size_t N>
-LanguageColorIds MakeColorIds(const std::string& language, const char* const (&parts)[N])
+EditorColorIds MakeEditorColorIds(const std::string& language)
 {
-    LanguageColorIds ids;
+    EditorColorIds ids{};
     for (size_t i = 0; i < kEditorColorCount; ++i)
-        ids.editor[i] =
-            FindSchematicSettingId("Color" + language + "Code" + kEditorColorEndings[i]);
-    for (const char* part : parts)
-    {
-        const std::string name = "Color" + language + "Format" + part;
-        ids.foreground.push_back(FindSchematicSettingId(name + "Foreground"));
-        ids.background.push_back(FindSchematicSettingId(name + "Background"));
-    }
+        ids[i] = FindSchematicSettingId("Color" + language + "Code" + kEditorColorEndings[i]);
     return ids;
 }
 
-const LanguageColorIds& GetColorIds(int language)
+const EditorColorIds& GetEditorColorIds(int language)
 {
-    static const LanguageColorIds dsp = MakeColorIds("Dsp", kDspFormatParts);
-    static const LanguageColorIds assembly = MakeColorIds("Asm", kAsmFormatParts);
+    static const EditorColorIds dsp = MakeEditorColorIds("Dsp");
+    static const EditorColorIds assembly = MakeEditorColorIds("Asm");
     return language == kCodeLanguageDsp ? dsp : assembly;
 }
 
@@ -188,16 +108,13 @@ uint32_t CInstStreamCode::GetColor(int index)
 {
     if (index < 0 || size_t(index) >= kEditorColorCount)
         return kUnknownEditorColor;
-    return GetSchematicSetting(GetColorIds(m_language).editor[size_t(index)])->colour;
+    return GetSchematicSetting(GetEditorColorIds(m_language)[size_t(index)])->colour;
 }
 
 uint32_t CInstStreamCode::GetFormatColor(int style, bool background)
 {
-    const LanguageColorIds& ids = GetColorIds(m_language);
-    const std::vector<int32_t>& table = background ? ids.background : ids.foreground;
-    if (style < 0 || size_t(style) >= table.size())
-        return kNoFormatColor;
-    return GetSchematicSetting(table[size_t(style)])->colour;
+    const int32_t id = GetCodeFormatSettingId(m_language == kCodeLanguageDsp, style, background);
+    return id < 0 ? kNoFormatColor : GetSchematicSetting(id)->colour;
 }
 
 void CInstStreamCode::AnnounceText()
@@ -320,15 +237,18 @@ void CInstStreamCode::DrawBody(platform::Graphics* graphics, platform::PointF po
     const float right = float(rect.right);
     const float middle = right - kScrollMarkWidth / 2 * zoom;
     const float left = right - kScrollMarkWidth * zoom;
+    // A triangle at the right edge pointing to more text: its base across, its point at tip.
+    const auto fillMark = [&](float tip, float base, int32_t styleId)
+    {
+        const platform::PointF points[] = {{left, base}, {right, base}, {middle, tip}};
+        const platform::SolidBrush brush(platform::Color(GetSchematicSetting(styleId)->colour));
+        graphics->FillPolygon(brush, points, 3);
+    };
     if (m_displayEditor->GetFirstVisibleLine() > 0)
     {
         const float tip = float(rect.top) + kScrollMarkInset * zoom;
-        const float base = tip + kScrollMarkHeight * zoom;
-        const platform::PointF points[] = {{left, base}, {right, base}, {middle, tip}};
-        const platform::SolidBrush brush(platform::Color(
-            GetSchematicSetting(dsp ? kStyleDspPrimitiveScrollUp : kStyleAsmPrimitiveScrollUp)
-                ->colour));
-        graphics->FillPolygon(brush, points, 3);
+        fillMark(tip, tip + kScrollMarkHeight * zoom,
+                 dsp ? kStyleDspPrimitiveScrollUp : kStyleAsmPrimitiveScrollUp);
     }
     const CMultiLineEditor& editor = *m_displayEditor;
     const bool moreText =
@@ -338,12 +258,8 @@ void CInstStreamCode::DrawBody(platform::Graphics* graphics, platform::PointF po
     if (moreText)
     {
         const float tip = float(rect.bottom) - kScrollMarkInset * zoom;
-        const float base = tip - kScrollMarkHeight * zoom;
-        const platform::PointF points[] = {{left, base}, {right, base}, {middle, tip}};
-        const platform::SolidBrush brush(platform::Color(
-            GetSchematicSetting(dsp ? kStyleDspPrimitiveScrollDown : kStyleAsmPrimitiveScrollDown)
-                ->colour));
-        graphics->FillPolygon(brush, points, 3);
+        fillMark(tip, tip - kScrollMarkHeight * zoom,
+                 dsp ? kStyleDspPrimitiveScrollDown : kStyleAsmPrimitiveScrollDown);
     }
 }
 
@@ -361,12 +277,11 @@ void CInstStreamCode::OnMouseWheel(CMouseEventInfo& event)
 {
     CMultiLineEditor& editor = *m_displayEditor;
     const int32_t before = editor.GetFirstVisibleLine();
-    int32_t line = before - int32_t(std::lround(kLinesPerWheelNotch * event.m_wheel));
-    line = std::max(std::min(line, editor.GetLineCount() - editor.GetScreenLines()), 0);
-    editor.ScrollToLine(line);
+    ScrollViewToLine(editor, before - int32_t(std::lround(kLinesPerWheelNotch * event.m_wheel)),
+                     true);
     if (editor.GetFirstVisibleLine() != before)
     {
-        m_state.firstLine = line;
+        m_state.firstLine = editor.GetFirstVisibleLine();
         editor.FreeBackBuffer();
         if (CSynth* synth = GetSynth())
             synth->RequestRedraw(this, nullptr, false);

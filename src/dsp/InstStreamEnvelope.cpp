@@ -4,7 +4,6 @@
 #include "asm/CompiledCode.h"
 #include "asm/Var.h"
 #include "graph/ConnectorIn.h"
-#include "graph/InputStreamRelay.h"
 #include "streams/SoundInitCollector.h"
 
 const char* const kEnvelopeCodeName = "CInstStreamEnvelope";
@@ -64,14 +63,14 @@ void CInstStreamEnvelope::R2L_InitSound(int32_t passId, CSoundInitCollector* col
     // initialisation keeps its own guard, so an envelope of the main section still gets its
     // initial values and its process when a data pass follows with the same pass id.
     if (CConnectorIn* finished = GetInput(0))
-        RelayInitSound(finished, passId, collector);
+        finished->R2L_InitSound(passId, collector);
     // A collector that serves no poly section refuses the envelope.
     if (collector == nullptr || !collector->AddEnvelope(this) || !m_code)
         return;
     // A starting voice gets fresh values of the stage, the fast-release request and the
     // constants; the input rows belong to the components upstream.
     for (CVar* var : m_code->m_vars)
-        if (var->GetName().rfind("in", 0) != 0)
+        if (!IsInputName(var->GetName()))
             collector->AddVar(var);
 }
 

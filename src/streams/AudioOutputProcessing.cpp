@@ -8,7 +8,6 @@
 #include "engine/CodeBuffer.h"
 #include "engine/Synth.h"
 #include "graph/ConnectorIn.h"
-#include "graph/InputStreamRelay.h"
 #include "graph/Inst.h"
 #include "platform/Format.h"
 #include "platform/Log.h"
@@ -27,23 +26,6 @@ namespace
 constexpr int32_t kLibraryCodeSlot = 1;
 constexpr int32_t kMainCodeSlots[] = {2, 1, 3};
 constexpr int32_t kInitCodeSlots[] = {0};
-
-// The input connectors' stream requests; each travels upstream over the input's links.
-void InputAllocateOffsets(CConnectorIn* input, int32_t passId, int32_t& offset)
-{
-    RelayAllocateOffsets(input, passId, offset);
-}
-
-void InputCompile(CConnectorIn* input, int32_t passId, int32_t slot, unsigned char* buffer,
-                  int32_t& position)
-{
-    RelayCompile(input, passId, slot, buffer, position);
-}
-
-void InputInitData(CConnectorIn* input, int32_t passId, CMonoSoundProcess* process)
-{
-    RelayInitData(input, passId, process);
-}
 
 // Copied: a request may change the component's connector list.
 std::vector<CConnectorIn*> InputsOf(CInst* component)
@@ -104,8 +86,8 @@ void IAudioOutputProcessing::ResetChannelMask()
     if (m_soundProcess == nullptr)
         return;
     CSoundDataBlock& block = m_soundProcess->GetData();
-    if (block.GetSize() >= kChannelMaskOffset + 16)
-        std::memset(block.GetBytes() + kChannelMaskOffset, 0xFF, 16);
+    if (block.Contains(kChannelMaskOffset, kDataBlockRowSize))
+        std::memset(block.GetBytes() + kChannelMaskOffset, 0xFF, kDataBlockRowSize);
 }
 
 bool IAudioOutputProcessing::IsCompiled()
@@ -133,7 +115,7 @@ bool IAudioOutputProcessing::BuildCode(platform::ExecutableMemory& buffer, int32
         for (int i = 0; i < slotCount; ++i)
         {
             for (CConnectorIn* input : InputsOf(GetInst()))
-                InputCompile(input, passId, slots[i], code, position);
+                input->R2L_Compile(passId, slots[i], code, position);
             if (engine != nullptr)
                 engine->CompileStreamEndPoints(passId, slots[i], code, position);
         }
@@ -183,7 +165,7 @@ void IAudioOutputProcessing::Rebuild()
     int32_t passId = engine->m_passId.load();
     int32_t offset = kDataBlockHeaderSize;
     for (CConnectorIn* input : InputsOf(GetInst()))
-        InputAllocateOffsets(input, passId, offset);
+        input->R2L_AllocateOffsets(passId, offset);
     engine->AllocateStreamEndPointOffsets(passId, offset);
     CreateSoundProcess(offset);
     m_samplePosition = 0;
@@ -198,7 +180,7 @@ void IAudioOutputProcessing::InitData(int32_t passId)
     if (m_soundProcess == nullptr)
         return;
     for (CConnectorIn* input : InputsOf(GetInst()))
-        InputInitData(input, passId, m_soundProcess);
+        input->R2L_InitData(passId, m_soundProcess);
     if (CSynth* engine = GetEngine())
         engine->InitStreamEndPoints(passId, m_soundProcess);
 }

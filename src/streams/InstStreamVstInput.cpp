@@ -112,20 +112,6 @@ std::string CInstStreamVstInput::GetHelpText()
     return platform::LoadResourceString(kHelpTextId);
 }
 
-void CInstStreamVstInput::Detach()
-{
-    if (CSynth* engine = GetSynth())
-        engine->ClearVstAudioInput(this);
-    CInstStreamBase::Detach();
-}
-
-void CInstStreamVstInput::Attach()
-{
-    CInstStreamBase::Attach();
-    if (CSynth* engine = GetSynth())
-        engine->SetVstAudioInput(this);
-}
-
 void CInstStreamVstInput::OnDetach()
 {
     if (CSynth* engine = GetSynth())

@@ -38,8 +38,7 @@ public:
 
     std::string GetName() override;
     std::string GetHelpText() override;
-    void Detach() override;
-    void Attach() override;
+    // Leaves or joins the engine as its host input; the base's Detach and Attach call these.
     void OnDetach() override;
     void OnAttach() override;
 

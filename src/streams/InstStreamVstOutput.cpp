@@ -106,7 +106,7 @@ void CInstStreamVstOutput::CompileOutputCode(int32_t passId)
         // earlier compile may point into a block that is gone. An offset outside the block
         // would read foreign memory.
         int32_t offset = m_inputs[i]->GetOffset(passId);
-        if (offset >= 0 && int64_t(offset) + int64_t(sizeof(float)) <= block.GetSize())
+        if (block.Contains(offset, sizeof(float)))
             m_inputValues[i] = reinterpret_cast<float*>(block.GetBytes() + offset);
     }
 }

@@ -55,11 +55,9 @@ namespace
 // The value in the four 32-bit lanes of the row at the offset, when the row lies in the block.
 void WriteValueRow(CSoundDataBlock& block, int32_t offset, float value)
 {
-    constexpr int32_t kLanes = 4;
-    constexpr int32_t kRowSize = kLanes * static_cast<int32_t>(sizeof(float));
-    if (block.GetBytes() == nullptr || offset < 0 || offset > block.GetSize() - kRowSize)
+    if (!block.Contains(offset, kDataBlockRowSize))
         return;
-    for (int32_t lane = 0; lane < kLanes; ++lane)
+    for (int32_t lane = 0; lane < kDataBlockLanes; ++lane)
         std::memcpy(block.GetBytes() + offset + lane * sizeof(float), &value, sizeof(float));
 }
 

@@ -82,6 +82,12 @@ struct FormatRow
     int32_t sameAsClass = -1;
 };
 
+// The first ids of each language's foreground and background groups.
+constexpr int32_t kDspFormatForegroundGroup = 402;
+constexpr int32_t kDspFormatBackgroundGroup = 428;
+constexpr int32_t kAsmFormatForegroundGroup = 480;
+constexpr int32_t kAsmFormatBackgroundGroup = 515;
+
 constexpr FormatRow kDspFormatRows[] = {
     {"Comment", 0xff606060, 0},
     {"BlockComment", 0, 0, 0},
@@ -188,8 +194,10 @@ std::vector<CConfigEntry> BuildTable()
         AddRow(entries, kAsmCodeGroup + int32_t(offset), std::string("ColorAsmCode") + row.ending,
                0, multiLine);
     }
-    AddFormatRows(entries, "ColorDspFormat", kDspFormatRows, 402, 428);
-    AddFormatRows(entries, "ColorAsmFormat", kAsmFormatRows, 480, 515);
+    AddFormatRows(entries, "ColorDspFormat", kDspFormatRows, kDspFormatForegroundGroup,
+                  kDspFormatBackgroundGroup);
+    AddFormatRows(entries, "ColorAsmFormat", kAsmFormatRows, kAsmFormatForegroundGroup,
+                  kAsmFormatBackgroundGroup);
     return entries;
 }
 
@@ -233,4 +241,14 @@ int32_t FindSchematicSettingId(const std::string& name)
     const auto& ids = GetSchematicStyle().ids;
     const auto found = ids.find(name);
     return found != ids.end() ? found->second : 0;
+}
+
+int32_t GetCodeFormatSettingId(bool dsp, int formatClass, bool background)
+{
+    const size_t count = dsp ? std::size(kDspFormatRows) : std::size(kAsmFormatRows);
+    if (formatClass < 0 || size_t(formatClass) >= count)
+        return -1;
+    const int32_t group = dsp ? (background ? kDspFormatBackgroundGroup : kDspFormatForegroundGroup)
+                              : (background ? kAsmFormatBackgroundGroup : kAsmFormatForegroundGroup);
+    return group + formatClass;
 }

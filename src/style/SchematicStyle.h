@@ -25,3 +25,7 @@ const CConfigValue* GetSchematicSetting(int32_t id);
 
 // The id of the entry with exactly that name (case-sensitive); 0 when there is none.
 int32_t FindSchematicSettingId(const std::string& name);
+
+// The id of the colour entry of a syntax class of the DSP (dsp set) or assembly code checker,
+// its foreground or its background; -1 for a class the language does not have.
+int32_t GetCodeFormatSettingId(bool dsp, int formatClass, bool background);
