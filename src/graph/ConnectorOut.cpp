@@ -49,13 +49,6 @@ CConnectorOut::~CConnectorOut()
         m_valueRecord->soundProcess->RemoveRemoveListener(this);
 }
 
-template <typename Call> void CConnectorOut::ForEachLink(Call call)
-{
-    std::vector<CLink*> snapshot = m_links;
-    for (CLink* link : snapshot)
-        call(link);
-}
-
 void CConnectorOut::RemoveLink(CLink* link)
 {
     RemoveLinkFromList(link, &CLink::m_outOrder);
