@@ -79,13 +79,7 @@ bool CConnectorIn::GetBoolean(int32_t passId)
 platform::PointF CConnectorIn::GetPoint(int32_t passId)
 {
     platform::PointF sum{0, 0};
-    ForEachLink(
-        [&](CLink* link)
-        {
-            platform::PointF point = link->GetPoint(passId);
-            sum.X += point.X;
-            sum.Y += point.Y;
-        });
+    ForEachLink([&](CLink* link) { AddPoint(sum, link->GetPoint(passId)); });
     return sum;
 }
 
@@ -101,28 +95,8 @@ std::vector<Element>*
 CConnectorIn::CombineArrays(std::unique_ptr<std::vector<Element>> CombinationRecord::*cache,
                             Ask ask, Combine combine)
 {
-    if (m_links.empty())
-        return nullptr;
-    if (m_links.size() == 1)
-        return ask(m_links.front());
-    CombinationLock lock(m_owner != nullptr ? m_owner->GetSynth() : nullptr);
-    std::unique_ptr<std::vector<Element>>& result = Combination().*cache;
-    if (!result)
-        result = std::make_unique<std::vector<Element>>();
-    result->clear();
-    ForEachLink(
-        [&](CLink* link)
-        {
-            std::vector<Element>* values = ask(link);
-            if (values == nullptr)
-                return;
-            // A longer array lengthens the result; a shorter one adds to its start only.
-            if (result->size() < values->size())
-                result->resize(values->size());
-            for (size_t i = 0; i < values->size(); ++i)
-                combine((*result)[i], (*values)[i]);
-        });
-    return result.get();
+    return valuecombination::CombineArrays(
+        m_links, m_owner, [&]() -> auto& { return Combination().*cache; }, ask, combine);
 }
 
 CInst::IntArray* CConnectorIn::GetIntArray(int32_t passId)

@@ -408,27 +408,8 @@ std::vector<Element>*
 CInstWirelessIn::CombineArrays(std::unique_ptr<std::vector<Element>> CWirelessInValueCache::*cache,
                                Ask ask, Combine combine)
 {
-    std::vector<CConnectorIn*> inputs = OutInputs(m_outs);
-    if (inputs.empty())
-        return nullptr;
-    if (inputs.size() == 1)
-        return ask(inputs.front());
-    CombinationLock lock(GetSynth());
-    std::unique_ptr<std::vector<Element>>& result = ValueCache().*cache;
-    if (!result)
-        result = std::make_unique<std::vector<Element>>();
-    result->clear();
-    for (CConnectorIn* input : inputs)
-    {
-        std::vector<Element>* values = ask(input);
-        if (values == nullptr)
-            continue;
-        if (result->size() < values->size())
-            result->resize(values->size());
-        for (size_t i = 0; i < values->size(); ++i)
-            combine((*result)[i], (*values)[i]);
-    }
-    return result.get();
+    return valuecombination::CombineArrays(
+        OutInputs(m_outs), this, [&]() -> auto& { return ValueCache().*cache; }, ask, combine);
 }
 
 bool CInstWirelessIn::R2L_GetBoolean(int32_t passId, int)
