@@ -76,11 +76,7 @@ CInstWirelessIn::~CInstWirelessIn()
     if (!takingDown)
     {
         if (!m_detached)
-        {
-            std::vector<CInstWirelessOut*> outs = m_outs;
-            for (CInstWirelessOut* out : outs)
-                out->RemoveIn(this);
-        }
+            CInstWirelessIn::OnDetach();
         RemoveFromModuleAttachList();
     }
 }
