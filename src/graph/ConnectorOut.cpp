@@ -74,7 +74,7 @@ void CConnectorOut::L2R_TriggerId(int32_t passId)
     if (fanOut && synth->m_triggerNesting > 0)
         --synth->m_triggerNesting;
     // Plain values reach the running stream code after their trigger.
-    if (m_owner != nullptr && IsPushedValueType(GetType()))
+    if (IsValueOutput())
         PushValue(passId);
 }
 
