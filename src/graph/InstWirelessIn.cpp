@@ -211,10 +211,7 @@ void CInstWirelessIn::UpdateAll()
     CConnectorOut* output = GetOutput(0);
     if (m_outs.empty() || output == nullptr || output->m_links.empty())
         return;
-    // Like the out: only values are announced again, never streams, triggers, views or presets.
-    int type = output->GetType();
-    if (InCategory(type, kCategoryStream) || type == kCtTrigger || type == kCtView ||
-        type == kCtPreset)
+    if (!IsWirelessValueAnnounced(output->GetType()))
         return;
     CSynth* synth = GetSynth();
     if (synth != nullptr)

@@ -69,6 +69,12 @@ int StreamFamily(uint8_t streamFlag)
 
 } // namespace
 
+bool IsWirelessValueAnnounced(int type)
+{
+    return !InCategory(type, kCategoryStream) && type != kCtTrigger && type != kCtView &&
+           type != kCtPreset;
+}
+
 bool IsWirelessStreamKind(uint8_t flags, uint8_t streamFlag, int type)
 {
     return (flags & streamFlag) ||
@@ -422,9 +428,7 @@ void CInstWirelessOut::UpdateOutputs()
 
 void CInstWirelessOut::UpdateAll()
 {
-    int type = GetInputType();
-    if (m_ins.empty() || InCategory(type, kCategoryStream) || type == kCtTrigger ||
-        type == kCtView || type == kCtPreset)
+    if (m_ins.empty() || !IsWirelessValueAnnounced(GetInputType()))
         return;
     CSynth* synth = GetSynth();
     if (synth != nullptr)

@@ -40,6 +40,9 @@ void ApplyWirelessPropertiesLabel(CInst* component, CConnectorBase* connector);
 // stream flag names (float, boolean or double): its flags chose the kind, or they chose no type
 // and the type is of the kind's family.
 bool IsWirelessStreamKind(uint8_t flags, uint8_t streamFlag, int type);
+// Whether a wireless link of the type announces its value again on a full update: values do;
+// streams, triggers, views and presets do not.
+bool IsWirelessValueAnnounced(int type);
 
 class CInstWirelessOut : public CInst
 {
