@@ -70,7 +70,8 @@ inline void AppendString(std::string& into, const std::string& value)
 // The arrays of several sources combined element by element, in source order: null without
 // sources, the one source's own array, or else the cached array that slot() holds, rebuilt
 // under the combination lock of the owner's engine. A longer array lengthens the result; a
-// shorter one adds to its start only. The sources are walked over a copy of the list.
+// shorter one adds to its start only. The sources are walked over a copy of the list taken
+// under the lock.
 template <typename Source, typename Slot, typename Ask, typename Combine>
 auto CombineArrays(const std::vector<Source*>& sources, CInst* owner, Slot slot, Ask ask,
                    Combine combine) -> decltype(ask(sources.front()))
@@ -80,8 +81,9 @@ auto CombineArrays(const std::vector<Source*>& sources, CInst* owner, Slot slot,
         return nullptr;
     if (sources.size() == 1)
         return ask(sources.front());
-    std::vector<Source*> snapshot = sources;
     CombinationLock lock(owner != nullptr ? owner->GetSynth() : nullptr);
+    // Copied under the lock: an edit may change the list meanwhile.
+    std::vector<Source*> snapshot = sources;
     std::unique_ptr<Array>& result = slot();
     if (!result)
         result = std::make_unique<Array>();
