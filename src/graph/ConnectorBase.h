@@ -113,6 +113,14 @@ public:
     uint64_t m_triggerCount = 0;
 
 protected:
+    // Calls the operation on every link, in order, over a copy of the list: a link may leave
+    // the list while it is served.
+    template <typename Call> void ForEachLink(Call call)
+    {
+        std::vector<CLink*> snapshot = m_links;
+        for (CLink* link : snapshot)
+            call(link);
+    }
     // Deletes every link still in the list, last first. Run by the derived destructors, while
     // the link can still reach this connector's own RemoveLink.
     void DeleteLinks();

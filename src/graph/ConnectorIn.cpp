@@ -14,14 +14,6 @@ namespace
 
 constexpr int kCategoryStream = 0;
 
-// Works on a copy of the list: a link may leave it while it is served.
-template <typename Call> void ForEach(const std::vector<CLink*>& links, Call call)
-{
-    std::vector<CLink*> snapshot = links;
-    for (CLink* link : snapshot)
-        call(link);
-}
-
 using namespace valuecombination;
 
 } // namespace
@@ -65,14 +57,14 @@ CConnectorIn::CombinationRecord& CConnectorIn::Combination()
 int32_t CConnectorIn::GetInt(int32_t passId)
 {
     int32_t sum = 0;
-    ForEach(m_links, [&](CLink* link) { AddInt(sum, link->GetInt(passId)); });
+    ForEachLink([&](CLink* link) { AddInt(sum, link->GetInt(passId)); });
     return sum;
 }
 
 float CConnectorIn::GetFloat(int32_t passId)
 {
     float sum = 0.0f;
-    ForEach(m_links, [&](CLink* link) { sum += link->GetFloat(passId); });
+    ForEachLink([&](CLink* link) { sum += link->GetFloat(passId); });
     return sum;
 }
 
@@ -87,20 +79,14 @@ bool CConnectorIn::GetBoolean(int32_t passId)
 platform::PointF CConnectorIn::GetPoint(int32_t passId)
 {
     platform::PointF sum{0, 0};
-    ForEach(m_links,
-            [&](CLink* link)
-            {
-                platform::PointF point = link->GetPoint(passId);
-                sum.X += point.X;
-                sum.Y += point.Y;
-            });
+    ForEachLink([&](CLink* link) { AddPoint(sum, link->GetPoint(passId)); });
     return sum;
 }
 
 std::string CConnectorIn::GetString(int32_t passId)
 {
     std::string text;
-    ForEach(m_links, [&](CLink* link) { text += link->GetString(passId); });
+    ForEachLink([&](CLink* link) { text += link->GetString(passId); });
     return text;
 }
 
@@ -109,28 +95,8 @@ std::vector<Element>*
 CConnectorIn::CombineArrays(std::unique_ptr<std::vector<Element>> CombinationRecord::*cache,
                             Ask ask, Combine combine)
 {
-    if (m_links.empty())
-        return nullptr;
-    if (m_links.size() == 1)
-        return ask(m_links.front());
-    CombinationLock lock(m_owner != nullptr ? m_owner->GetSynth() : nullptr);
-    std::unique_ptr<std::vector<Element>>& result = Combination().*cache;
-    if (!result)
-        result = std::make_unique<std::vector<Element>>();
-    result->clear();
-    ForEach(m_links,
-            [&](CLink* link)
-            {
-                std::vector<Element>* values = ask(link);
-                if (values == nullptr)
-                    return;
-                // A longer array lengthens the result; a shorter one adds to its start only.
-                if (result->size() < values->size())
-                    result->resize(values->size());
-                for (size_t i = 0; i < values->size(); ++i)
-                    combine((*result)[i], (*values)[i]);
-            });
-    return result.get();
+    return valuecombination::CombineArrays(
+        m_links, m_owner, [&]() -> auto& { return Combination().*cache; }, ask, combine);
 }
 
 CInst::IntArray* CConnectorIn::GetIntArray(int32_t passId)
@@ -193,12 +159,12 @@ void CConnectorIn::InsertLinkAtOrder(CLink* link)
 
 void CConnectorIn::DetachLinks()
 {
-    ForEach(m_links, [](CLink* link) { link->DetachOutput(true); });
+    ForEachLink([](CLink* link) { link->DetachOutput(true); });
 }
 
 void CConnectorIn::AttachLinks()
 {
-    ForEach(m_links, [](CLink* link) { link->AttachOutput(true); });
+    ForEachLink([](CLink* link) { link->AttachOutput(true); });
 }
 
 void CConnectorIn::OnLinksChanged()
@@ -226,55 +192,55 @@ int CConnectorIn::GetSourceType()
 
 void CConnectorIn::R2L_SetView(int32_t passId)
 {
-    ForEach(m_links, [&](CLink* link) { link->R2L_SetView(passId); });
+    ForEachLink([&](CLink* link) { link->R2L_SetView(passId); });
 }
 
 void CConnectorIn::R2L_ClearView(int32_t passId)
 {
-    ForEach(m_links, [&](CLink* link) { link->R2L_ClearView(passId); });
+    ForEachLink([&](CLink* link) { link->R2L_ClearView(passId); });
 }
 
 void CConnectorIn::R2L_InvalidateView(int32_t passId)
 {
-    ForEach(m_links, [&](CLink* link) { link->R2L_InvalidateView(passId); });
+    ForEachLink([&](CLink* link) { link->R2L_InvalidateView(passId); });
 }
 
 void CConnectorIn::R2L_InvalidateViewArea(int32_t passId, const platform::RectF& rect)
 {
-    ForEach(m_links, [&](CLink* link) { link->R2L_InvalidateViewArea(passId, rect); });
+    ForEachLink([&](CLink* link) { link->R2L_InvalidateViewArea(passId, rect); });
 }
 
 void CConnectorIn::R2L_PresetFloatAutomation(int32_t parameterIndex, float value)
 {
-    ForEach(m_links, [&](CLink* link) { link->R2L_PresetFloatAutomation(parameterIndex, value); });
+    ForEachLink([&](CLink* link) { link->R2L_PresetFloatAutomation(parameterIndex, value); });
 }
 
 void CConnectorIn::R2L_PresetFloatAutomationRecording(int32_t parameterIndex, int32_t recording)
 {
-    ForEach(m_links, [&](CLink* link)
-            { link->R2L_PresetFloatAutomationRecording(parameterIndex, recording); });
+    ForEachLink([&](CLink* link)
+                { link->R2L_PresetFloatAutomationRecording(parameterIndex, recording); });
 }
 
 void CConnectorIn::R2L_SetInOutType(int32_t passId, int32_t type)
 {
-    ForEach(m_links, [&](CLink* link) { link->R2L_SetInOutType(passId, type); });
+    ForEachLink([&](CLink* link) { link->R2L_SetInOutType(passId, type); });
 }
 
 void CConnectorIn::R2L_BusSetInOutType(const std::string& name, int32_t passId, int32_t type)
 {
-    ForEach(m_links, [&](CLink* link) { link->R2L_BusSetInOutType(name, passId, type); });
+    ForEachLink([&](CLink* link) { link->R2L_BusSetInOutType(name, passId, type); });
 }
 
 void CConnectorIn::R2L_BusGetNames(int32_t passId, std::vector<std::string>& names)
 {
-    ForEach(m_links, [&](CLink* link) { link->R2L_BusGetNames(passId, names); });
+    ForEachLink([&](CLink* link) { link->R2L_BusGetNames(passId, names); });
 }
 
 void CConnectorIn::R2L_GetPolyStreamEndPoints(int32_t passId, CInst::EndPointSet& endPoints)
 {
     if (!IsConnectorTypeInCategory(GetType(), kCategoryStream))
         return;
-    ForEach(m_links, [&](CLink* link) { link->R2L_GetPolyStreamEndPoints(passId, endPoints); });
+    ForEachLink([&](CLink* link) { link->R2L_GetPolyStreamEndPoints(passId, endPoints); });
 }
 
 CInst::BitmapArray* CConnectorIn::R2L_GetBitmapArray(int32_t passId)
@@ -368,28 +334,28 @@ CSchematicControlArea* CConnectorIn::R2L_GetWndArea(int32_t passId, const platfo
 int32_t CConnectorIn::R2L_BusGetInt(const std::string& name, int32_t passId)
 {
     int32_t sum = 0;
-    ForEach(m_links, [&](CLink* link) { AddInt(sum, link->R2L_BusGetInt(name, passId)); });
+    ForEachLink([&](CLink* link) { AddInt(sum, link->R2L_BusGetInt(name, passId)); });
     return sum;
 }
 
 float CConnectorIn::R2L_BusGetFloat(const std::string& name, int32_t passId)
 {
     float sum = 0.0f;
-    ForEach(m_links, [&](CLink* link) { sum += link->R2L_BusGetFloat(name, passId); });
+    ForEachLink([&](CLink* link) { sum += link->R2L_BusGetFloat(name, passId); });
     return sum;
 }
 
 platform::PointF CConnectorIn::R2L_BusGetPoint(const std::string& name, int32_t passId)
 {
     platform::PointF sum{0, 0};
-    ForEach(m_links, [&](CLink* link) { AddPoint(sum, link->R2L_BusGetPoint(name, passId)); });
+    ForEachLink([&](CLink* link) { AddPoint(sum, link->R2L_BusGetPoint(name, passId)); });
     return sum;
 }
 
 std::string CConnectorIn::R2L_BusGetString(const std::string& name, int32_t passId)
 {
     std::string text;
-    ForEach(m_links, [&](CLink* link) { text += link->R2L_BusGetString(name, passId); });
+    ForEachLink([&](CLink* link) { text += link->R2L_BusGetString(name, passId); });
     return text;
 }
 

@@ -20,14 +20,6 @@ constexpr int32_t kInputScratchOffset = 32;
 // A bus input's temporary slot and each of its element slots.
 constexpr int32_t kBusSlotSize = 32;
 
-// Works on a copy of the list: a link may leave it while it is served.
-template <typename Call> void ForEachLink(const std::vector<CLink*>& links, Call call)
-{
-    std::vector<CLink*> snapshot = links;
-    for (CLink* link : snapshot)
-        call(link);
-}
-
 } // namespace
 
 bool CConnectorIn::TakesPartInStreams()
@@ -71,7 +63,7 @@ void CConnectorIn::R2L_AllocateOffsets(int32_t passId, int32_t& runningOffset)
         return;
     }
     ReserveSlot(runningOffset);
-    ForEachLink(m_links, [&](CLink* link) { link->R2L_AllocateOffsets(passId, runningOffset); });
+    ForEachLink([&](CLink* link) { link->R2L_AllocateOffsets(passId, runningOffset); });
 }
 
 void CConnectorIn::R2L_Compile(int32_t passId, int32_t stage, unsigned char* codeBuffer,
@@ -87,24 +79,23 @@ void CConnectorIn::R2L_Compile(int32_t passId, int32_t stage, unsigned char* cod
             FirstLink()->R2L_Compile(passId, stage, codeBuffer, codePosition);
         return;
     }
-    ForEachLink(m_links,
-                [&](CLink* link) { link->R2L_Compile(passId, stage, codeBuffer, codePosition); });
+    ForEachLink([&](CLink* link) { link->R2L_Compile(passId, stage, codeBuffer, codePosition); });
     // The first link's value is loaded, every later one added, and the sum stored in the slot.
     const int targetType = GetType();
     const int32_t slot = Combination().slotOffset;
     bool first = true;
-    ForEachLink(m_links,
-                [&](CLink* link)
-                {
-                    int sourceType = link->GetType();
-                    int32_t offset = link->GetOffset(passId);
-                    AppendCodeStage(first ? GetConversionLoadCode(sourceType, targetType, offset,
-                                                                  slot + kInputScratchOffset)
-                                          : GetConversionMergeCode(sourceType, targetType, offset,
-                                                                   slot + kInputScratchOffset),
-                                    stage, codeBuffer, codePosition);
-                    first = false;
-                });
+    ForEachLink(
+        [&](CLink* link)
+        {
+            int sourceType = link->GetType();
+            int32_t offset = link->GetOffset(passId);
+            AppendCodeStage(first ? GetConversionLoadCode(sourceType, targetType, offset,
+                                                          slot + kInputScratchOffset)
+                                  : GetConversionMergeCode(sourceType, targetType, offset,
+                                                           slot + kInputScratchOffset),
+                            stage, codeBuffer, codePosition);
+            first = false;
+        });
     AppendCodeStage(GetConversionStoreCode(targetType, slot), stage, codeBuffer, codePosition);
 }
 
@@ -142,7 +133,7 @@ void CConnectorIn::R2L_InitData(int32_t passId, CMonoSoundProcess* soundProcess)
     }
     if (!IsNewPass(passId, Combination().passId))
         return;
-    ForEachLink(m_links, [&](CLink* link) { link->R2L_InitData(passId, soundProcess); });
+    ForEachLink([&](CLink* link) { link->R2L_InitData(passId, soundProcess); });
 }
 
 void CConnectorIn::R2L_InitSound(int32_t passId, CSoundInitCollector* collector)
@@ -157,7 +148,7 @@ void CConnectorIn::R2L_InitSound(int32_t passId, CSoundInitCollector* collector)
     }
     if (!IsNewPass(passId, Combination().passId))
         return;
-    ForEachLink(m_links, [&](CLink* link) { link->R2L_InitSound(passId, collector); });
+    ForEachLink([&](CLink* link) { link->R2L_InitSound(passId, collector); });
 }
 
 // Bus inputs -------------------------------------------------------------------------------------
@@ -177,12 +168,12 @@ void CConnectorIn::R2L_BusAllocateOffsets(const std::string& name, int32_t passI
     if (!m_busElements)
         m_busElements = std::make_unique<BusElementMap>();
     std::vector<std::string> names;
-    ForEachLink(m_links,
-                [&](CLink* link)
-                {
-                    link->R2L_BusAllocateOffsets(name, passId, runningOffset);
-                    link->R2L_BusGetNames(passId, names);
-                });
+    ForEachLink(
+        [&](CLink* link)
+        {
+            link->R2L_BusAllocateOffsets(name, passId, runningOffset);
+            link->R2L_BusGetNames(passId, names);
+        });
     m_busElements->temporaryOffset = runningOffset;
     runningOffset += kBusSlotSize;
     m_busElements->offsets.clear();
@@ -204,7 +195,7 @@ void CConnectorIn::R2L_BusCompile(const std::string& name, int32_t passId, int32
     }
     if (m_links.empty())
         return;
-    ForEachLink(m_links, [&](CLink* link)
+    ForEachLink([&](CLink* link)
                 { link->R2L_BusCompile(name, passId, stage, codeBuffer, codePosition); });
     // Without a slot for the name there is nowhere to combine into.
     if (!m_busElements)
@@ -216,15 +207,15 @@ void CConnectorIn::R2L_BusCompile(const std::string& name, int32_t passId, int32
     const int32_t temporary = m_busElements->temporaryOffset;
     const int32_t target = slot->second;
     bool first = true;
-    ForEachLink(m_links,
-                [&](CLink* link)
-                {
-                    int32_t offset = link->R2L_BusGetOffset(name, passId);
-                    AppendCodeStage(first ? GetConversionLoadCode(type, type, offset, temporary)
-                                          : GetConversionMergeCode(type, type, offset, temporary),
-                                    stage, codeBuffer, codePosition);
-                    first = false;
-                });
+    ForEachLink(
+        [&](CLink* link)
+        {
+            int32_t offset = link->R2L_BusGetOffset(name, passId);
+            AppendCodeStage(first ? GetConversionLoadCode(type, type, offset, temporary)
+                                  : GetConversionMergeCode(type, type, offset, temporary),
+                            stage, codeBuffer, codePosition);
+            first = false;
+        });
     AppendCodeStage(GetConversionStoreCode(type, target), stage, codeBuffer, codePosition);
 }
 
@@ -255,7 +246,7 @@ void CConnectorIn::R2L_BusInitData(const std::string& name, int32_t passId,
         return;
     m_busElements->lastPassId = passId;
     m_busElements->lastName = name;
-    ForEachLink(m_links, [&](CLink* link) { link->R2L_BusInitData(name, passId, soundProcess); });
+    ForEachLink([&](CLink* link) { link->R2L_BusInitData(name, passId, soundProcess); });
 }
 
 void CConnectorIn::R2L_BusInitSound(const std::string& name, int32_t passId,
@@ -269,12 +260,11 @@ void CConnectorIn::R2L_BusInitSound(const std::string& name, int32_t passId,
     if (m_links.empty())
         return;
     Combination();
-    ForEachLink(m_links, [&](CLink* link) { link->R2L_BusInitSound(name, passId, collector); });
+    ForEachLink([&](CLink* link) { link->R2L_BusInitSound(name, passId, collector); });
 }
 
 void CConnectorIn::R2L_BusGetPolyStreamEndPoints(const std::string& name, int32_t passId,
                                                  CInst::EndPointSet& endPoints)
 {
-    ForEachLink(m_links,
-                [&](CLink* link) { link->R2L_BusGetPolyStreamEndPoints(name, passId, endPoints); });
+    ForEachLink([&](CLink* link) { link->R2L_BusGetPolyStreamEndPoints(name, passId, endPoints); });
 }

@@ -49,13 +49,6 @@ CConnectorOut::~CConnectorOut()
         m_valueRecord->soundProcess->RemoveRemoveListener(this);
 }
 
-template <typename Call> void CConnectorOut::ForEachLink(Call call)
-{
-    std::vector<CLink*> snapshot = m_links;
-    for (CLink* link : snapshot)
-        call(link);
-}
-
 void CConnectorOut::RemoveLink(CLink* link)
 {
     RemoveLinkFromList(link, &CLink::m_outOrder);
@@ -81,7 +74,7 @@ void CConnectorOut::L2R_TriggerId(int32_t passId)
     if (fanOut && synth->m_triggerNesting > 0)
         --synth->m_triggerNesting;
     // Plain values reach the running stream code after their trigger.
-    if (m_owner != nullptr && IsPushedValueType(GetType()))
+    if (IsValueOutput())
         PushValue(passId);
 }
 

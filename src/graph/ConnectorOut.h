@@ -191,8 +191,6 @@ public:
     int32_t m_cachedOffset = 0;
 
 private:
-    // Calls the link operation on every link in order; the list may change meanwhile.
-    template <typename Call> void ForEachLink(Call call);
     // An output of a plain value type (String, Float, Int, Boolean, Value) with an owner: a
     // constant of the stream code, answered from its value record.
     bool IsValueOutput();

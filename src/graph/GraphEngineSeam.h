@@ -1,7 +1,7 @@
 #pragma once
 // The component graph's side of the engine's seam: the engine's requests answered by the real
-// components, connectors and modules. Panel and voice requests keep the seam's
-// default answers until their classes answer them.
+// components, connectors and modules. Requests not overridden here keep the seam's default
+// answers.
 
 #include "engine/GraphSeam.h"
 

@@ -257,6 +257,12 @@ void CInstAllBase::UpdateOutputs() {}
 
 void CInstAllBase::OnTypesChanged(int32_t) {}
 
+bool CInstAllBase::Serves(int index, int type)
+{
+    CConnectorOut* output = GetOutput(index);
+    return output != nullptr && output->GetType() == type;
+}
+
 void CInstAllBase::TriggerFirstOutput(int32_t passId)
 {
     if (!m_outputs.empty())

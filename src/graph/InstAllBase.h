@@ -62,6 +62,11 @@ public:
     std::vector<int32_t> m_fixedInputs;
     std::vector<int32_t> m_fixedOutputs;
 
+protected:
+    // Whether the output at the index exists and has the type: the value requests of the
+    // subclasses answer only for their output's current type.
+    bool Serves(int index, int type);
+
 private:
     // The connector at a position; null outside the connectors.
     CConnectorBase* GetConnectorAt(int32_t position);

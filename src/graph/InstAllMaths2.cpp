@@ -1,7 +1,6 @@
 #include "graph/InstAllMaths2.h"
 
 #include "graph/ConnectorIn.h"
-#include "graph/ConnectorOut.h"
 #include "registry/ConnectorTypes.h"
 
 CInstAllMaths2::CInstAllMaths2(int16_t typeCode, CInstCustom* parent, platform::PointF position)
@@ -21,16 +20,9 @@ bool CInstAllMaths2::CanChangeInputType(int)
     return true;
 }
 
-bool CInstAllMaths2::Serves(int index, int type)
-{
-    CConnectorOut* output = GetOutput(index);
-    return output != nullptr && output->GetType() == type;
-}
-
 void CInstAllMaths2::L2R_TriggerId(int32_t passId, int)
 {
-    if (!m_outputs.empty())
-        m_outputs.front()->L2R_TriggerId(passId);
+    TriggerFirstOutput(passId);
 }
 
 // Scalars, computed on every request

@@ -46,8 +46,6 @@ public:
     CMathsCache m_cache;
 
 private:
-    // Whether the output at the index exists and has the type.
-    bool Serves(int index, int type);
     CConnectorIn* Operand() { return GetInput(0); }
     // The input's array (empty when it gives none) computed element by element into the
     // cache, once per pass.

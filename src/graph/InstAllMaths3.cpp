@@ -2,7 +2,6 @@
 
 #include "engine/AudioEngineLock.h"
 #include "graph/ConnectorIn.h"
-#include "graph/ConnectorOut.h"
 #include "registry/ConnectorTypes.h"
 
 #include <algorithm>
@@ -106,12 +105,6 @@ CInstAllMaths3::CInstAllMaths3(int16_t typeCode, CInstCustom* parent, platform::
 
 CInstAllMaths3::~CInstAllMaths3() = default;
 
-bool CInstAllMaths3::Serves(int index, int type)
-{
-    CConnectorOut* output = GetOutput(index);
-    return output != nullptr && output->GetType() == type;
-}
-
 int CInstAllMaths3::InputType(int index)
 {
     CConnectorIn* input = GetInput(index);
@@ -169,8 +162,7 @@ std::string CInstAllMaths3::ReadString(int index, int32_t passId)
 
 void CInstAllMaths3::L2R_TriggerId(int32_t passId, int)
 {
-    if (!m_outputs.empty())
-        m_outputs.front()->L2R_TriggerId(passId);
+    TriggerFirstOutput(passId);
 }
 
 // Scalars, computed on every request

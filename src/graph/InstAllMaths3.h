@@ -61,7 +61,6 @@ public:
     bool m_trueIsAllBits = false;
 
 private:
-    bool Serves(int index, int type);
     // The input's type; 0 for a missing input.
     int InputType(int index);
     // A Boolean input as 0 or 1 (all bits with m_trueIsAllBits); any other with its getter.

@@ -242,13 +242,7 @@ void CInstCustom::CollectUnlinkedWirelessIns(std::vector<CInstWirelessIn*>& resu
 
 void CInstCustom::CollectGrandparentWirelessOuts(std::vector<CInstWirelessOut*>& result)
 {
-    const std::vector<CInst*>& components = m_content->m_components;
-    for (auto component = components.rbegin(); component != components.rend(); ++component)
-    {
-        CInstWirelessOut* out = AsWirelessOut(*component);
-        if (out != nullptr && out->IsGrandparentOut())
-            InsertFront(result, out);
-    }
+    CollectGrandparentOuts(this, result, [](CInstWirelessOut*) { return true; });
 }
 
 bool CInstCustom::HasGrandparentWirelessOut()

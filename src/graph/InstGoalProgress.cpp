@@ -22,15 +22,13 @@ CInstGoalProgress::CInstGoalProgress(int16_t typeCode, CInstCustom* parent,
     : CInst(typeCode, parent, position)
 {
     AddToModuleAttachList();
-    if (CSynth* synth = GetSynth())
-        synth->SetGoalProgress(this);
+    CInstGoalProgress::OnAttach();
 }
 
 CInstGoalProgress::~CInstGoalProgress()
 {
     RemoveFromModuleAttachList();
-    if (CSynth* synth = GetSynth())
-        synth->DetachGoalProgress(this);
+    CInstGoalProgress::OnDetach();
 }
 
 std::string CInstGoalProgress::GetName()
@@ -49,16 +47,14 @@ std::string CInstGoalProgress::GetHelpText()
 void CInstGoalProgress::Detach()
 {
     RemoveFromModuleAttachList();
-    if (CSynth* synth = GetSynth())
-        synth->DetachGoalProgress(this);
+    OnDetach();
     CInst::Detach();
 }
 
 void CInstGoalProgress::Attach()
 {
     CInst::Attach();
-    if (CSynth* synth = GetSynth())
-        synth->SetGoalProgress(this);
+    OnAttach();
     AddToModuleAttachList();
 }
 

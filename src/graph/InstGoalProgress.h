@@ -39,9 +39,6 @@ public:
     // The goals' lines joined by CR LF, made afresh; empty without an engine.
     std::string R2L_GetString(int32_t passId, int index) override;
 
-    int32_t GetGoalCount() const { return m_goalCount; }
-    int32_t GetAchievedCount() const { return m_achievedCount; }
-
 private:
     void TriggerOutputs();
 

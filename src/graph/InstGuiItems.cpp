@@ -1,6 +1,7 @@
 // The front-panel items of a component: the module GUIs that its first output leads to.
 
 #include "editor/schematic/GuiItemHandle.h"
+#include "engine/RectOps.h"
 #include "graph/ConnectorOut.h"
 #include "graph/Inst.h"
 #include "graph/InstModuleGui.h"
@@ -36,14 +37,7 @@ void CInst::GetGuiItemBounds(platform::RectF& bounds)
         return;
     bounds = areas.front();
     for (size_t i = 1; i < areas.size(); ++i)
-    {
-        const platform::RectF& area = areas[i];
-        float left = std::min(bounds.X, area.X);
-        float top = std::min(bounds.Y, area.Y);
-        float right = std::max(bounds.X + bounds.Width, area.X + area.Width);
-        float bottom = std::max(bounds.Y + bounds.Height, area.Y + area.Height);
-        bounds = {left, top, right - left, bottom - top};
-    }
+        UnionRectF(bounds, bounds, areas[i]);
 }
 
 bool CInst::HasGuiItem(CInstModuleGui* moduleGui)

@@ -24,12 +24,9 @@ namespace
 {
 
 constexpr int kCategoryStream = 0;
-constexpr int kCategoryFloatStream = 1;
 constexpr int kCategoryFloatPolyMono = 7;
 constexpr int kCategoryDoublePolyMono = 8;
 constexpr int kCategoryBooleanPolyMono = 9;
-constexpr int kCategoryBooleanStream = 3;
-constexpr int kCategoryDoubleStream = 2;
 
 constexpr int kFirstFlagsBitsVersion = 60;
 constexpr int kFirstOrderIndexVersion = 58;
@@ -79,11 +76,7 @@ CInstWirelessIn::~CInstWirelessIn()
     if (!takingDown)
     {
         if (!m_detached)
-        {
-            std::vector<CInstWirelessOut*> outs = m_outs;
-            for (CInstWirelessOut* out : outs)
-                out->RemoveIn(this);
-        }
+            CInstWirelessIn::OnDetach();
         RemoveFromModuleAttachList();
     }
 }
@@ -106,8 +99,7 @@ bool CInstWirelessIn::MatchesTypeAndLabel(int type, const std::string& label)
 
 bool CInstWirelessIn::IsFloatStreamKind()
 {
-    return (m_flags & kWirelessFloatStream) || (!(m_flags & kWirelessExplicitType) &&
-                                                InCategory(GetOutputType(), kCategoryFloatStream));
+    return IsWirelessStreamKind(m_flags, kWirelessFloatStream, GetOutputType());
 }
 
 std::string CInstWirelessIn::GetName()
@@ -219,10 +211,7 @@ void CInstWirelessIn::UpdateAll()
     CConnectorOut* output = GetOutput(0);
     if (m_outs.empty() || output == nullptr || output->m_links.empty())
         return;
-    // Like the out: only values are announced again, never streams, triggers, views or presets.
-    int type = output->GetType();
-    if (InCategory(type, kCategoryStream) || type == kCtTrigger || type == kCtView ||
-        type == kCtPreset)
+    if (!IsWirelessValueAnnounced(output->GetType()))
         return;
     CSynth* synth = GetSynth();
     if (synth != nullptr)
@@ -258,17 +247,14 @@ void CInstWirelessIn::OnOutputUnlinked(int index)
 
 void CInstWirelessIn::ResetFloatStream()
 {
-    CConnectorOut* output = GetOutput(0);
-    bool floatStream =
-        (m_flags & kWirelessFloatStream) ||
-        (!(m_flags & kWirelessExplicitType) && InCategory(output->GetType(), kCategoryFloatStream));
-    if (!floatStream)
+    if (!IsFloatStreamKind())
         return;
+    CConnectorOut* output = GetOutput(0);
     output->L2R_TypeChanged(NewPassId());
     CInst::SetOutputType(0, kCtStream);
     output->L2R_TypeChanged(NewPassId());
-    if (output->GetType() == kCtStream && !m_outs.empty())
-        if (CConnectorIn* input = m_outs.front()->GetInput(0))
+    if (output->GetType() == kCtStream)
+        if (CConnectorIn* input = FirstOutInput())
             input->R2L_SetInOutType(NewPassId(), kCtStream);
 }
 
@@ -304,8 +290,8 @@ void CInstWirelessIn::SetOutputType(int index, int type)
     if (type == kCtStream && index == 0 && output != nullptr)
     {
         output->L2R_TypeChanged(NewPassId());
-        if (output->GetType() == kCtStream && !m_outs.empty())
-            if (CConnectorIn* input = m_outs.front()->GetInput(0))
+        if (output->GetType() == kCtStream)
+            if (CConnectorIn* input = FirstOutInput())
                 input->R2L_SetInOutType(NewPassId(), kCtStream);
     }
 }
@@ -323,17 +309,13 @@ bool CInstWirelessIn::IsOutputStream(int index)
 bool CInstWirelessIn::IsOutputStreamBoolean(int index)
 {
     return CInst::IsOutputStreamBoolean(index) ||
-           (index == 0 && ((m_flags & kWirelessBooleanStream) ||
-                           (!(m_flags & kWirelessExplicitType) &&
-                            InCategory(GetOutputType(), kCategoryBooleanStream))));
+           (index == 0 && IsWirelessStreamKind(m_flags, kWirelessBooleanStream, GetOutputType()));
 }
 
 bool CInstWirelessIn::IsOutputStreamDouble(int index)
 {
     return CInst::IsOutputStreamDouble(index) ||
-           (index == 0 && ((m_flags & kWirelessDoubleStream) ||
-                           (!(m_flags & kWirelessExplicitType) &&
-                            InCategory(GetOutputType(), kCategoryDoubleStream))));
+           (index == 0 && IsWirelessStreamKind(m_flags, kWirelessDoubleStream, GetOutputType()));
 }
 
 bool CInstWirelessIn::CanChangeOutputType(int)
@@ -408,27 +390,8 @@ std::vector<Element>*
 CInstWirelessIn::CombineArrays(std::unique_ptr<std::vector<Element>> CWirelessInValueCache::*cache,
                                Ask ask, Combine combine)
 {
-    std::vector<CConnectorIn*> inputs = OutInputs(m_outs);
-    if (inputs.empty())
-        return nullptr;
-    if (inputs.size() == 1)
-        return ask(inputs.front());
-    CombinationLock lock(GetSynth());
-    std::unique_ptr<std::vector<Element>>& result = ValueCache().*cache;
-    if (!result)
-        result = std::make_unique<std::vector<Element>>();
-    result->clear();
-    for (CConnectorIn* input : inputs)
-    {
-        std::vector<Element>* values = ask(input);
-        if (values == nullptr)
-            continue;
-        if (result->size() < values->size())
-            result->resize(values->size());
-        for (size_t i = 0; i < values->size(); ++i)
-            combine((*result)[i], (*values)[i]);
-    }
-    return result.get();
+    return valuecombination::CombineArrays(
+        OutInputs(m_outs), this, [&]() -> auto& { return ValueCache().*cache; }, ask, combine);
 }
 
 bool CInstWirelessIn::R2L_GetBoolean(int32_t passId, int)
@@ -826,9 +789,10 @@ void CInstWirelessIn::R2L_Compile(int32_t passId, int32_t stage, unsigned char* 
     {
         int32_t offset = inputs[i]->GetOffset(passId);
         AppendCodeStage(i == 0 ? GetConversionLoadCode(type, type, offset, -1)
-                           : GetConversionMergeCode(type, type, offset, -1),
-                    stage, codeBuffer, codePosition);
-        AppendCodeStage(GetConversionStoreCode(type, cache.offset), stage, codeBuffer, codePosition);
+                               : GetConversionMergeCode(type, type, offset, -1),
+                        stage, codeBuffer, codePosition);
+        AppendCodeStage(GetConversionStoreCode(type, cache.offset), stage, codeBuffer,
+                        codePosition);
     }
 }
 
@@ -917,12 +881,13 @@ void CInstWirelessIn::R2L_BusCompile(const std::string& name, int32_t passId, in
     {
         int32_t offset = RelayBusGetOffset(inputs[i], name, passId);
         AppendCodeStage(i == 0 ? GetConversionLoadCode(type, type, offset, cache.scratchOffset)
-                           : GetConversionMergeCode(type, type, offset, cache.scratchOffset),
-                    stage, codeBuffer, codePosition);
+                               : GetConversionMergeCode(type, type, offset, cache.scratchOffset),
+                        stage, codeBuffer, codePosition);
     }
     auto slot = cache.elementOffsets.find(name);
     if (slot != cache.elementOffsets.end())
-        AppendCodeStage(GetConversionStoreCode(type, slot->second), stage, codeBuffer, codePosition);
+        AppendCodeStage(GetConversionStoreCode(type, slot->second), stage, codeBuffer,
+                        codePosition);
 }
 
 void CInstWirelessIn::R2L_BusInitData(const std::string& name, int32_t passId,

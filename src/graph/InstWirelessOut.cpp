@@ -59,7 +59,27 @@ CInst* FirstLinkPartner(CConnectorBase* connector)
     return far != nullptr ? far->GetOwner() : nullptr;
 }
 
+// The type family of the stream kind that a stream flag names.
+int StreamFamily(uint8_t streamFlag)
+{
+    return streamFlag == kWirelessFloatStream     ? kCategoryFloatStream
+           : streamFlag == kWirelessBooleanStream ? kCategoryBooleanStream
+                                                  : kCategoryDoubleStream;
+}
+
 } // namespace
+
+bool IsWirelessValueAnnounced(int type)
+{
+    return !InCategory(type, kCategoryStream) && type != kCtTrigger && type != kCtView &&
+           type != kCtPreset;
+}
+
+bool IsWirelessStreamKind(uint8_t flags, uint8_t streamFlag, int type)
+{
+    return (flags & streamFlag) ||
+           (!(flags & kWirelessExplicitType) && InCategory(type, StreamFamily(streamFlag)));
+}
 
 int MapOldWirelessType(int type)
 {
@@ -239,8 +259,7 @@ void CInstWirelessOut::Load(platform::Archive& archive, int version)
         m_flags = kWirelessExplicitType;
     if (version >= kFirstLinkPathsVersion)
         LoadLinkPaths(archive);
-    if (GetSynth() != nullptr &&
-        (IsFixedFloatStream() || IsFixedBooleanStream() || IsFixedDoubleStream()))
+    if (GetSynth() != nullptr && IsAnyFixedStream())
         RegisterForUpdateAfterLoad();
 }
 
@@ -334,35 +353,40 @@ void CInstWirelessOut::ResolveSavedLinks()
 
 // Stream kinds -----------------------------------------------------------------------------------
 
+bool CInstWirelessOut::IsFixedStream(uint8_t streamFlag)
+{
+    return (m_flags & kWirelessExplicitType) && !(m_flags & streamFlag) &&
+           InCategory(GetInputType(), StreamFamily(streamFlag));
+}
+
 bool CInstWirelessOut::IsFixedFloatStream()
 {
-    return (m_flags & kWirelessExplicitType) && !(m_flags & kWirelessFloatStream) &&
-           InCategory(GetInputType(), kCategoryFloatStream);
+    return IsFixedStream(kWirelessFloatStream);
 }
 
 bool CInstWirelessOut::IsFixedBooleanStream()
 {
-    return (m_flags & kWirelessExplicitType) && !(m_flags & kWirelessBooleanStream) &&
-           InCategory(GetInputType(), kCategoryBooleanStream);
+    return IsFixedStream(kWirelessBooleanStream);
 }
 
 bool CInstWirelessOut::IsFixedDoubleStream()
 {
-    return (m_flags & kWirelessExplicitType) && !(m_flags & kWirelessDoubleStream) &&
-           InCategory(GetInputType(), kCategoryDoubleStream);
+    return IsFixedStream(kWirelessDoubleStream);
+}
+
+bool CInstWirelessOut::IsAnyFixedStream()
+{
+    return IsFixedFloatStream() || IsFixedBooleanStream() || IsFixedDoubleStream();
 }
 
 bool CInstWirelessOut::IsBooleanStreamKind()
 {
-    return (m_flags & kWirelessBooleanStream) ||
-           (!(m_flags & kWirelessExplicitType) &&
-            InCategory(GetInputType(), kCategoryBooleanStream));
+    return IsWirelessStreamKind(m_flags, kWirelessBooleanStream, GetInputType());
 }
 
 bool CInstWirelessOut::IsDoubleStreamKind()
 {
-    return (m_flags & kWirelessDoubleStream) || (!(m_flags & kWirelessExplicitType) &&
-                                                 InCategory(GetInputType(), kCategoryDoubleStream));
+    return IsWirelessStreamKind(m_flags, kWirelessDoubleStream, GetInputType());
 }
 
 // Attachment and updates -------------------------------------------------------------------------
@@ -398,16 +422,13 @@ void CInstWirelessOut::OnAttach()
 
 void CInstWirelessOut::UpdateOutputs()
 {
-    if (GetSynth() != nullptr &&
-        (IsFixedFloatStream() || IsFixedBooleanStream() || IsFixedDoubleStream()))
+    if (GetSynth() != nullptr && IsAnyFixedStream())
         L2R_TypeChanged(NewPassId(), 0);
 }
 
 void CInstWirelessOut::UpdateAll()
 {
-    int type = GetInputType();
-    if (m_ins.empty() || InCategory(type, kCategoryStream) || type == kCtTrigger ||
-        type == kCtView || type == kCtPreset)
+    if (m_ins.empty() || !IsWirelessValueAnnounced(GetInputType()))
         return;
     CSynth* synth = GetSynth();
     if (synth != nullptr)
@@ -453,7 +474,7 @@ void CInstWirelessOut::SetInputType(int index, int type)
         int32_t passId = NewPassId();
         ForEachInOutput([&](CConnectorOut* output) { output->L2R_TypeChanged(passId); });
     }
-    else if (IsFixedFloatStream() || IsFixedBooleanStream() || IsFixedDoubleStream())
+    else if (IsAnyFixedStream())
     {
         SendTypeUpstream(type);
     }
@@ -467,9 +488,7 @@ bool CInstWirelessOut::IsInputTemplate(int index)
 bool CInstWirelessOut::IsInputStream(int index)
 {
     return CInst::IsInputStream(index) ||
-           (index == 0 && ((m_flags & kWirelessFloatStream) ||
-                           (!(m_flags & kWirelessExplicitType) &&
-                            InCategory(GetInputType(), kCategoryFloatStream))));
+           (index == 0 && IsWirelessStreamKind(m_flags, kWirelessFloatStream, GetInputType()));
 }
 
 bool CInstWirelessOut::IsInputStreamBoolean(int index)
@@ -627,7 +646,7 @@ void CInstWirelessOut::L2R_OffsetChange(int32_t passId, CInst* component, int)
 
 void CInstWirelessOut::L2R_TypeChanged(int32_t passId, int)
 {
-    if (IsFixedFloatStream() || IsFixedBooleanStream() || IsFixedDoubleStream())
+    if (IsAnyFixedStream())
     {
         if (!IsNewPass(passId, m_wirelessPassId))
             return;

@@ -36,6 +36,13 @@ int MapOldWirelessType(int type);
 // Labels a wireless end "Properties" when its own label is empty and the first link of its
 // connector comes from a properties panel view (type id 1192 or 400).
 void ApplyWirelessPropertiesLabel(CInst* component, CConnectorBase* connector);
+// Whether a wireless end whose connector has the type carries a stream of the kind that a
+// stream flag names (float, boolean or double): its flags chose the kind, or they chose no type
+// and the type is of the kind's family.
+bool IsWirelessStreamKind(uint8_t flags, uint8_t streamFlag, int type);
+// Whether a wireless link of the type announces its value again on a full update: values do;
+// streams, triggers, views and presets do not.
+bool IsWirelessValueAnnounced(int type);
 
 class CInstWirelessOut : public CInst
 {
@@ -83,6 +90,7 @@ public:
     bool IsFixedFloatStream();
     bool IsFixedBooleanStream();
     bool IsFixedDoubleStream();
+    bool IsAnyFixedStream();
     bool IsBooleanStreamKind();
     bool IsDoubleStreamKind();
 
@@ -167,4 +175,7 @@ private:
     template <typename Call> void ForEachInOutput(Call call);
     // Sends R2L_SetInOutType with a fresh pass id upstream through the input.
     void SendTypeUpstream(int type);
+    // A type was chosen, the flags did not choose the stream kind, and the input's type is of
+    // the kind's family: the out pushes its own type upstream.
+    bool IsFixedStream(uint8_t streamFlag);
 };

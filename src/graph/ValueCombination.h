@@ -1,13 +1,18 @@
 #pragma once
 // What inputs and wireless ins share when they combine the values of several sources: how
-// numbers add and strings join, and the locks taken while a combined array is rebuilt.
+// numbers add and strings join, how arrays combine, and the locks taken while a combined array
+// is rebuilt.
 
 #include "engine/AudioEngineLock.h"
 #include "engine/Synth.h"
+#include "graph/Inst.h"
 #include "platform/draw/Geometry.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <type_traits>
+#include <vector>
 
 namespace valuecombination
 {
@@ -60,6 +65,40 @@ inline void AddPoint(platform::PointF& into, const platform::PointF& value)
 inline void AppendString(std::string& into, const std::string& value)
 {
     into += value;
+}
+
+// The arrays of several sources combined element by element, in source order: null without
+// sources, the one source's own array, or else the cached array that slot() holds, rebuilt
+// under the combination lock of the owner's engine. A longer array lengthens the result; a
+// shorter one adds to its start only. The sources are walked over a copy of the list taken
+// under the lock.
+template <typename Source, typename Slot, typename Ask, typename Combine>
+auto CombineArrays(const std::vector<Source*>& sources, CInst* owner, Slot slot, Ask ask,
+                   Combine combine) -> decltype(ask(sources.front()))
+{
+    using Array = std::remove_pointer_t<decltype(ask(sources.front()))>;
+    if (sources.empty())
+        return nullptr;
+    if (sources.size() == 1)
+        return ask(sources.front());
+    CombinationLock lock(owner != nullptr ? owner->GetSynth() : nullptr);
+    // Copied under the lock: an edit may change the list meanwhile.
+    std::vector<Source*> snapshot = sources;
+    std::unique_ptr<Array>& result = slot();
+    if (!result)
+        result = std::make_unique<Array>();
+    result->clear();
+    for (Source* source : snapshot)
+    {
+        Array* values = ask(source);
+        if (values == nullptr)
+            continue;
+        if (result->size() < values->size())
+            result->resize(values->size());
+        for (size_t i = 0; i < values->size(); ++i)
+            combine((*result)[i], (*values)[i]);
+    }
+    return result.get();
 }
 
 } // namespace valuecombination

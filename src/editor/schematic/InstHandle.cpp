@@ -90,16 +90,10 @@ bool ClimbPath(CInst* component, CInst* base, bool countLeftOut, std::vector<int
         }
         if (!found)
         {
+            // The walk went through the whole list: hidden parts follow the counted components.
             int32_t offset = GetHiddenPartOffset(parent, c);
             if (offset >= 0)
-            {
-                int32_t n = static_cast<int32_t>(list.size());
-                if (countLeftOut)
-                    for (CInst* each : list)
-                        if (IsLeftOut(each))
-                            --n;
-                path.push_back(n + offset);
-            }
+                path.push_back(static_cast<int32_t>(list.size()) - leftOutBefore + offset);
         }
         if (parent == base)
             return true;
