@@ -7,7 +7,6 @@
 #include "engine/Synth.h"
 #include "graph/ConnectorIn.h"
 #include "graph/ConnectorOut.h"
-#include "graph/InputStreamRelay.h"
 #include "graph/InstCustom.h"
 #include "graph/InstWirelessOut.h"
 #include "graph/SchematicControlArea.h"
@@ -705,14 +704,14 @@ void CInstWirelessIn::R2L_BusInitSound(const std::string& name, int32_t passId,
                                        CSoundInitCollector* collector, int)
 {
     for (CConnectorIn* input : OutInputs(m_outs))
-        RelayBusInitSound(input, name, passId, collector);
+        input->R2L_BusInitSound(name, passId, collector);
 }
 
 void CInstWirelessIn::R2L_BusGetPolyStreamEndPoints(const std::string& name, int32_t passId,
                                                     EndPointSet& endPoints, int)
 {
     if (CConnectorIn* input = FirstOutInput())
-        RelayBusGetPolyStreamEndPoints(input, name, passId, endPoints);
+        input->R2L_BusGetPolyStreamEndPoints(name, passId, endPoints);
 }
 
 // Stream code ------------------------------------------------------------------------------------
@@ -750,7 +749,7 @@ void CInstWirelessIn::R2L_AllocateOffsets(int32_t passId, int32_t& runningOffset
                              : kStreamSlotSize;
     }
     for (CConnectorIn* input : inputs)
-        RelayAllocateOffsets(input, passId, runningOffset);
+        input->R2L_AllocateOffsets(passId, runningOffset);
 }
 
 int32_t CInstWirelessIn::R2L_GetOffset(int32_t passId, int)
@@ -773,7 +772,7 @@ void CInstWirelessIn::R2L_Compile(int32_t passId, int32_t stage, unsigned char* 
     std::vector<CConnectorIn*> inputs = OutInputs(m_outs);
     if (inputs.size() == 1)
     {
-        RelayCompile(inputs.front(), passId, stage, codeBuffer, codePosition);
+        inputs.front()->R2L_Compile(passId, stage, codeBuffer, codePosition);
         return;
     }
     if (inputs.empty())
@@ -782,7 +781,7 @@ void CInstWirelessIn::R2L_Compile(int32_t passId, int32_t stage, unsigned char* 
     if (!IsNewPass(passId, cache.compilePassIds[stage]))
         return;
     for (CConnectorIn* input : inputs)
-        RelayCompile(input, passId, stage, codeBuffer, codePosition);
+        input->R2L_Compile(passId, stage, codeBuffer, codePosition);
     // The slot ends up holding the sum of the outs' streams.
     int type = GetOutputType();
     for (size_t i = 0; i < inputs.size(); ++i)
@@ -805,7 +804,7 @@ void CInstWirelessIn::R2L_InitData(int32_t passId, CMonoSoundProcess* soundProce
     if (inputs.size() > 1 && !IsNewPass(passId, ValueCache().initPassId))
         return;
     for (CConnectorIn* input : inputs)
-        RelayInitData(input, passId, soundProcess);
+        input->R2L_InitData(passId, soundProcess);
 }
 
 void CInstWirelessIn::R2L_InitSound(int32_t passId, CSoundInitCollector* collector, int)
@@ -816,7 +815,7 @@ void CInstWirelessIn::R2L_InitSound(int32_t passId, CSoundInitCollector* collect
     if (inputs.size() > 1 && !IsNewPass(passId, ValueCache().initPassId))
         return;
     for (CConnectorIn* input : inputs)
-        RelayInitSound(input, passId, collector);
+        input->R2L_InitSound(passId, collector);
 }
 
 void CInstWirelessIn::R2L_BusAllocateOffsets(const std::string& name, int32_t passId,
@@ -826,7 +825,7 @@ void CInstWirelessIn::R2L_BusAllocateOffsets(const std::string& name, int32_t pa
     if (inputs.size() <= 1)
     {
         for (CConnectorIn* input : inputs)
-            RelayBusAllocateOffsets(input, name, passId, runningOffset);
+            input->R2L_BusAllocateOffsets(name, passId, runningOffset);
         return;
     }
     CWirelessInBusCache& cache = BusCache();
@@ -835,7 +834,7 @@ void CInstWirelessIn::R2L_BusAllocateOffsets(const std::string& name, int32_t pa
     std::vector<std::string> names;
     for (CConnectorIn* input : inputs)
     {
-        RelayBusAllocateOffsets(input, name, passId, runningOffset);
+        input->R2L_BusAllocateOffsets(name, passId, runningOffset);
         input->R2L_BusGetNames(passId, names);
     }
     cache.scratchOffset = runningOffset;
@@ -861,7 +860,7 @@ int32_t CInstWirelessIn::R2L_BusGetOffset(const std::string& name, int32_t passI
         if (found != m_busCache->elementOffsets.end())
             return found->second;
     }
-    return RelayBusGetOffset(inputs.front(), name, passId);
+    return inputs.front()->R2L_BusGetOffset(name, passId);
 }
 
 void CInstWirelessIn::R2L_BusCompile(const std::string& name, int32_t passId, int32_t stage,
@@ -871,7 +870,7 @@ void CInstWirelessIn::R2L_BusCompile(const std::string& name, int32_t passId, in
         return;
     std::vector<CConnectorIn*> inputs = OutInputs(m_outs);
     for (CConnectorIn* input : inputs)
-        RelayBusCompile(input, name, passId, stage, codeBuffer, codePosition);
+        input->R2L_BusCompile(name, passId, stage, codeBuffer, codePosition);
     if (inputs.size() <= 1)
         return;
     CConnectorOut* output = GetOutput(0);
@@ -879,7 +878,7 @@ void CInstWirelessIn::R2L_BusCompile(const std::string& name, int32_t passId, in
     CWirelessInBusCache& cache = BusCache();
     for (size_t i = 0; i < inputs.size(); ++i)
     {
-        int32_t offset = RelayBusGetOffset(inputs[i], name, passId);
+        int32_t offset = inputs[i]->R2L_BusGetOffset(name, passId);
         AppendCodeStage(i == 0 ? GetConversionLoadCode(type, type, offset, cache.scratchOffset)
                                : GetConversionMergeCode(type, type, offset, cache.scratchOffset),
                         stage, codeBuffer, codePosition);
@@ -903,5 +902,5 @@ void CInstWirelessIn::R2L_BusInitData(const std::string& name, int32_t passId,
         cache.initName = name;
     }
     for (CConnectorIn* input : inputs)
-        RelayBusInitData(input, name, passId, soundProcess);
+        input->R2L_BusInitData(name, passId, soundProcess);
 }
