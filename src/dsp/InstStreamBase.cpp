@@ -20,9 +20,6 @@
 namespace
 {
 
-// The category of every stream type.
-constexpr int kCategoryStream = 0;
-
 // True when name is the prefix followed by one or more decimal digits and nothing else.
 bool IsIndexedName(const std::string& name, const char* prefix)
 {

@@ -22,9 +22,6 @@
 namespace
 {
 
-constexpr int kCategoryStream = 0;
-constexpr int kCategoryConcreteStream = 12; // mono and poly types
-
 // First version of the current layout, with the code objects at the end.
 constexpr int kLayoutVersion = 154;
 // Markers as line and value pairs from this version on; as a list of values from 144.

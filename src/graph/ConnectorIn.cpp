@@ -12,8 +12,6 @@
 namespace
 {
 
-constexpr int kCategoryStream = 0;
-
 using namespace valuecombination;
 
 } // namespace

@@ -22,7 +22,6 @@
 namespace
 {
 
-constexpr int kCategoryStream = 0;
 constexpr int kCompileStages = 4;
 constexpr int kValueLanes = 4;
 constexpr int32_t kValueRowSize = kValueLanes * static_cast<int32_t>(sizeof(float));

@@ -24,11 +24,6 @@
 namespace
 {
 
-// Connector type categories used here.
-constexpr int kCategoryStream = 0;
-constexpr int kCategoryGenericStream = 6;
-constexpr int kCategoryConcreteStream = 12;
-
 // The module's type code: a module makes its own connectors.
 constexpr int16_t kModuleTypeCode = 1;
 // Descriptor flag of superseded types.

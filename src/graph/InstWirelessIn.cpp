@@ -22,11 +22,6 @@
 namespace
 {
 
-constexpr int kCategoryStream = 0;
-constexpr int kCategoryFloatPolyMono = 7;
-constexpr int kCategoryDoublePolyMono = 8;
-constexpr int kCategoryBooleanPolyMono = 9;
-
 constexpr int kFirstFlagsBitsVersion = 60;
 constexpr int kFirstOrderIndexVersion = 58;
 // Added to the order index of an in loaded into a running schematic (a paste or a module

@@ -20,15 +20,6 @@
 namespace
 {
 
-// Connector type categories used here.
-constexpr int kCategoryStream = 0;
-constexpr int kCategoryFloatStream = 1;
-constexpr int kCategoryDoubleStream = 2;
-constexpr int kCategoryBooleanStream = 3;
-constexpr int kCategoryFloatPolyMono = 7;
-constexpr int kCategoryDoublePolyMono = 8;
-constexpr int kCategoryBooleanPolyMono = 9;
-
 // Records older than this version hold a flags byte that is only a yes or no.
 constexpr int kFirstFlagsBitsVersion = 60;
 // Records from this version on hold the saved link paths.

@@ -20,14 +20,6 @@ constexpr PresetRow kPresets[] = {
     {114, 115, kCtBitmap}, {135, 136, kCtBus}, {122, 123, kCtNone},
 };
 
-constexpr int kCategoryFloatStreams = 1;
-constexpr int kCategoryDoubleStreams = 2;
-constexpr int kCategoryBooleanStreams = 3;
-// The poly and mono types of each stream family.
-constexpr int kCategoryFloatPolyMono = 7;
-constexpr int kCategoryDoublePolyMono = 8;
-constexpr int kCategoryBooleanPolyMono = 9;
-
 constexpr char kLabelMarker[] = "\\n";
 constexpr char kEmptyCaption[] = "<0>";
 
@@ -97,11 +89,11 @@ uint8_t PinFlagsForType(int type)
 
 uint8_t GenericFlagForCategory(int type)
 {
-    if (IsConnectorTypeInCategory(type, kCategoryFloatStreams))
+    if (IsConnectorTypeInCategory(type, kCategoryFloatStream))
         return kPinGenericStream;
-    if (IsConnectorTypeInCategory(type, kCategoryBooleanStreams))
+    if (IsConnectorTypeInCategory(type, kCategoryBooleanStream))
         return kPinGenericStreamBoolean;
-    if (IsConnectorTypeInCategory(type, kCategoryDoubleStreams))
+    if (IsConnectorTypeInCategory(type, kCategoryDoubleStream))
         return kPinGenericStreamDouble;
     return 0;
 }

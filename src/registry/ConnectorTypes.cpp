@@ -155,8 +155,6 @@ int ResolveGenericStreamType(int declared, int incoming)
         {kCtStreamBoolean, {kCtMonoBoolean, kCtPolyBoolean, kCtMonoBoolean, kCtStreamBoolean}},
         {kCtStreamDouble, {kCtMono4Double, kCtPolyDouble, kCtMonoDouble, kCtStreamDouble}},
     };
-    constexpr int kCategoryMonoStream = 4;
-    constexpr int kCategoryPolyStream = 5;
     Column column = kGenericColumn;
     if (incoming == kCtMono4 || incoming == kCtMono4Double)
         column = kMono4Column;

@@ -71,6 +71,23 @@ const ConnectorSymbolTable& GetConnectorSymbolTable();
 // Deletes every record; later lookups find none. Called when the library unloads.
 void FreeConnectorSymbols();
 
+// The category sets that code asks by name; the others go by number.
+enum ConnectorCategory : int
+{
+    kCategoryStream = 0,         // every stream type
+    kCategoryFloatStream = 1,
+    kCategoryDoubleStream = 2,
+    kCategoryBooleanStream = 3,
+    kCategoryMonoStream = 4,
+    kCategoryPolyStream = 5,
+    kCategoryGenericStream = 6,  // Stream, StreamBoolean, StreamDouble
+    kCategoryFloatPolyMono = 7,
+    kCategoryDoublePolyMono = 8,
+    kCategoryBooleanPolyMono = 9,
+    kCategoryConcreteStream = 12, // mono and poly types
+    kCategoryMemory = 13,
+};
+
 // Category sets 0 to 15 (stream types, mono types, memory types, ...); false for any
 // code outside 0 to 52 and any category above 15.
 bool IsConnectorTypeInCategory(int code, int category);
