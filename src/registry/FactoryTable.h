@@ -7,8 +7,8 @@
 // (declared below, each defined in its subsystem's folder). A subsystem adds a type by one
 // line in its registration function:
 //     table.Register<CInstFoo>(123);              // class constructed with (id, parent, position)
-//     table.Register(124, [](int, CInstCustom* parent, platform::PointF position) -> CInst*
-//                    { return new CInstBar(parent, position); });
+//     table.RegisterOwnId<CInstBar>();            // class with kTypeId, constructed with
+//                                                 // (parent, position)
 // An id that no subsystem registers creates nothing.
 
 #include "platform/draw/Geometry.h"
@@ -46,6 +46,9 @@ public:
             Register(typeId, &Construct<T>);
     }
     template <typename T> void Register(int typeId) { Register(typeId, &Construct<T>); }
+    // For a class that knows its own type id (T::kTypeId) and is constructed with (parent,
+    // position).
+    template <typename T> void RegisterOwnId() { Register(T::kTypeId, &ConstructOwnId<T>); }
     // The same for every id from first to last, both included.
     template <typename T> void RegisterRange(int first, int last)
     {
@@ -64,6 +67,11 @@ private:
     static CInst* Construct(int typeId, CInstCustom* parent, platform::PointF position)
     {
         return new T(static_cast<int16_t>(typeId), parent, position);
+    }
+    template <typename T>
+    static CInst* ConstructOwnId(int, CInstCustom* parent, platform::PointF position)
+    {
+        return new T(parent, position);
     }
 
     std::array<InstFactory, kFactorySlots> m_slots;

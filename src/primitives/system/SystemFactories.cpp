@@ -23,8 +23,5 @@ void RegisterSystemFactories(CFactoryTable& table)
 {
     for (int typeId : kRetiredTypeIds)
         table.Register<CInstDeprecated>(typeId);
-    table.Register(CInstPresetBypass::kTypeId,
-                   [](int, CInstCustom* parent, platform::PointF position) -> CInst* {
-                       return new CInstPresetBypass(parent, position);
-                   });
+    table.RegisterOwnId<CInstPresetBypass>();
 }
