@@ -24,7 +24,7 @@ struct HostStore
     std::vector<CInstVstHostInfo*> components;
 };
 
-HostStore& Store()
+HostStore& HostInfoStore()
 {
     static HostStore* store = new HostStore();
     return *store;
@@ -36,7 +36,7 @@ void SetHostInfo(const std::string& product, const std::string& vendor, int32_t 
 {
     // The triggers travel through running schematics.
     AudioEngineGuard audio;
-    HostStore& store = Store();
+    HostStore& store = HostInfoStore();
     std::lock_guard<std::recursive_mutex> lock(store.mutex);
     store.product = product;
     store.vendor = vendor;
@@ -58,33 +58,33 @@ void SetHostInfo(const std::string& product, const std::string& vendor, int32_t 
 
 bool IsHostInfoKnown()
 {
-    return Store().known.load();
+    return HostInfoStore().known.load();
 }
 
 std::string GetHostVendor()
 {
-    HostStore& store = Store();
+    HostStore& store = HostInfoStore();
     std::lock_guard<std::recursive_mutex> lock(store.mutex);
     return store.vendor;
 }
 
 std::string GetHostProduct()
 {
-    HostStore& store = Store();
+    HostStore& store = HostInfoStore();
     std::lock_guard<std::recursive_mutex> lock(store.mutex);
     return store.product;
 }
 
 int32_t GetHostVendorVersion()
 {
-    HostStore& store = Store();
+    HostStore& store = HostInfoStore();
     std::lock_guard<std::recursive_mutex> lock(store.mutex);
     return store.vendorVersion;
 }
 
 void AddHostInfoComponent(CInstVstHostInfo* component, bool checkDuplicate)
 {
-    HostStore& store = Store();
+    HostStore& store = HostInfoStore();
     std::lock_guard<std::recursive_mutex> lock(store.mutex);
     if (checkDuplicate && std::find(store.components.begin(), store.components.end(), component) !=
                               store.components.end())
@@ -94,14 +94,14 @@ void AddHostInfoComponent(CInstVstHostInfo* component, bool checkDuplicate)
 
 void RemoveHostInfoComponent(CInstVstHostInfo* component)
 {
-    HostStore& store = Store();
+    HostStore& store = HostInfoStore();
     std::lock_guard<std::recursive_mutex> lock(store.mutex);
     std::erase(store.components, component);
 }
 
 size_t CountHostInfoComponent(const CInstVstHostInfo* component)
 {
-    HostStore& store = Store();
+    HostStore& store = HostInfoStore();
     std::lock_guard<std::recursive_mutex> lock(store.mutex);
     return static_cast<size_t>(
         std::count(store.components.begin(), store.components.end(), component));
@@ -109,7 +109,7 @@ size_t CountHostInfoComponent(const CInstVstHostInfo* component)
 
 void ResetHostInfo()
 {
-    HostStore& store = Store();
+    HostStore& store = HostInfoStore();
     std::lock_guard<std::recursive_mutex> lock(store.mutex);
     store.vendor.clear();
     store.product.clear();

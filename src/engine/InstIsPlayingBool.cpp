@@ -10,8 +10,8 @@
 namespace
 {
 
-constexpr unsigned kNameStringId = 22886;
-constexpr unsigned kHelpStringId = 22887;
+constexpr unsigned kIsPlayingNameTextId = 22886;
+constexpr unsigned kIsPlayingHelpTextId = 22887;
 
 // Milliseconds of the GUI loop's clock, which tests drive.
 uint32_t GetTickCount()
@@ -40,12 +40,12 @@ CInstIsPlayingBool::~CInstIsPlayingBool()
 
 std::string CInstIsPlayingBool::GetName()
 {
-    return platform::LoadResourceString(kNameStringId);
+    return platform::LoadResourceString(kIsPlayingNameTextId);
 }
 
 std::string CInstIsPlayingBool::GetHelpText()
 {
-    return platform::LoadResourceString(kHelpStringId);
+    return platform::LoadResourceString(kIsPlayingHelpTextId);
 }
 
 void CInstIsPlayingBool::OnAttach()

@@ -10,8 +10,8 @@
 namespace
 {
 
-constexpr unsigned kNameStringId = 25999;
-constexpr unsigned kHelpStringId = 25998;
+constexpr unsigned kDelayCompensationNameTextId = 25999;
+constexpr unsigned kDelayCompensationHelpTextId = 25998;
 
 } // namespace
 
@@ -26,12 +26,12 @@ CInstVSTDelayCompensation::CInstVSTDelayCompensation(int16_t typeCode, CInstCust
 
 std::string CInstVSTDelayCompensation::GetName()
 {
-    return platform::LoadResourceString(kNameStringId);
+    return platform::LoadResourceString(kDelayCompensationNameTextId);
 }
 
 std::string CInstVSTDelayCompensation::GetHelpText()
 {
-    return platform::LoadResourceString(kHelpStringId);
+    return platform::LoadResourceString(kDelayCompensationHelpTextId);
 }
 
 int32_t CInstVSTDelayCompensation::GetDelay()

@@ -8,8 +8,8 @@
 namespace
 {
 
-constexpr unsigned kNameStringId = 26373;
-constexpr unsigned kHelpStringId = 26374;
+constexpr unsigned kHostInfoNameTextId = 26373;
+constexpr unsigned kHostInfoHelpTextId = 26374;
 
 constexpr int kVendorIndex = 0;
 constexpr int kProductIndex = 1;
@@ -32,12 +32,12 @@ CInstVstHostInfo::~CInstVstHostInfo()
 
 std::string CInstVstHostInfo::GetName()
 {
-    return platform::LoadResourceString(kNameStringId);
+    return platform::LoadResourceString(kHostInfoNameTextId);
 }
 
 std::string CInstVstHostInfo::GetHelpText()
 {
-    return platform::LoadResourceString(kHelpStringId);
+    return platform::LoadResourceString(kHostInfoHelpTextId);
 }
 
 void CInstVstHostInfo::Attach()

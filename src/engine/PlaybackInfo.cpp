@@ -51,7 +51,7 @@ struct PlaybackStore
     std::vector<IPlaybackInfoListener*> listeners[kPlaybackInfoKindCount];
 };
 
-PlaybackStore& Store()
+PlaybackStore& PlaybackInfoStore()
 {
     static PlaybackStore* store = new PlaybackStore();
     return *store;
@@ -76,7 +76,7 @@ float FloatMaskFromBool(bool flag)
 // Marks the kind changed when the value differs, then stores both copies.
 void SetValue(int32_t kind, double value)
 {
-    PlaybackStore& store = Store();
+    PlaybackStore& store = PlaybackInfoStore();
     if (store.Read(kind) != value)
         store.changed[kind].store(true);
     store.Write(kind, value, static_cast<float>(value));
@@ -86,7 +86,7 @@ void SetValue(int32_t kind, double value)
 // gives no bar length.
 void FollowBarStart(double position, bool markChanged)
 {
-    PlaybackStore& store = Store();
+    PlaybackStore& store = PlaybackInfoStore();
     double numerator = store.Read(kPlaybackNumerator);
     double denominator = store.Read(kPlaybackDenominator);
     double barStart = ComputeBarStart(position, numerator, denominator);
@@ -99,7 +99,7 @@ void FollowBarStart(double position, bool markChanged)
 
 void SetFlag(int32_t kind, bool flag)
 {
-    PlaybackStore& store = Store();
+    PlaybackStore& store = PlaybackInfoStore();
     if (GetPlaybackFlag(kind) != flag)
         store.changed[kind].store(true);
     store.Write(kind, MaskFromBool(flag), FloatMaskFromBool(flag));
@@ -150,7 +150,7 @@ void SetPlaybackPosition(double quarterNotes)
 
 void AdvancePlaybackPosition(double deltaQuarterNotes)
 {
-    PlaybackStore& store = Store();
+    PlaybackStore& store = PlaybackInfoStore();
     double position = store.Read(kPlaybackPosition) + deltaQuarterNotes;
     store.Write(kPlaybackPosition, position, static_cast<float>(position));
     bool moved = deltaQuarterNotes != 0.0;
@@ -179,14 +179,14 @@ double ComputeBarStart(double position, double numerator, double denominator)
 
 double GetPlaybackValue(int32_t kind)
 {
-    return IsKind(kind) ? Store().Read(kind) : 0.0;
+    return IsKind(kind) ? PlaybackInfoStore().Read(kind) : 0.0;
 }
 
 float GetPlaybackFloat(int32_t kind)
 {
     if (!IsKind(kind))
         return 0.0f;
-    return std::atomic_ref<float>(Store().floats[kind]).load(std::memory_order_relaxed);
+    return std::atomic_ref<float>(PlaybackInfoStore().floats[kind]).load(std::memory_order_relaxed);
 }
 
 bool GetPlaybackFlag(int32_t kind)
@@ -197,17 +197,17 @@ bool GetPlaybackFlag(int32_t kind)
 
 bool IsPlaybackInfoChanged(int32_t kind)
 {
-    return IsKind(kind) && Store().changed[kind].load();
+    return IsKind(kind) && PlaybackInfoStore().changed[kind].load();
 }
 
 const double* GetPlaybackValueAddress(int32_t kind)
 {
-    return IsKind(kind) ? &Store().values[kind] : nullptr;
+    return IsKind(kind) ? &PlaybackInfoStore().values[kind] : nullptr;
 }
 
 const float* GetPlaybackFloatAddress(int32_t kind)
 {
-    return IsKind(kind) ? &Store().floats[kind] : nullptr;
+    return IsKind(kind) ? &PlaybackInfoStore().floats[kind] : nullptr;
 }
 
 void AddPlaybackInfoListener(int32_t kind, IPlaybackInfoListener* listener)
@@ -215,7 +215,7 @@ void AddPlaybackInfoListener(int32_t kind, IPlaybackInfoListener* listener)
     if (!IsKind(kind) || !listener)
         return;
     AudioEngineGuard lock;
-    auto& list = Store().listeners[kind];
+    auto& list = PlaybackInfoStore().listeners[kind];
     if (std::find(list.begin(), list.end(), listener) == list.end())
         list.push_back(listener);
 }
@@ -225,7 +225,7 @@ void RemovePlaybackInfoListener(int32_t kind, IPlaybackInfoListener* listener)
     if (!IsKind(kind))
         return;
     AudioEngineGuard lock;
-    RemoveFromVector(Store().listeners[kind], listener);
+    RemoveFromVector(PlaybackInfoStore().listeners[kind], listener);
 }
 
 size_t CountPlaybackInfoListeners(int32_t kind)
@@ -233,13 +233,13 @@ size_t CountPlaybackInfoListeners(int32_t kind)
     if (!IsKind(kind))
         return 0;
     AudioEngineGuard lock;
-    return Store().listeners[kind].size();
+    return PlaybackInfoStore().listeners[kind].size();
 }
 
 void NotifyPlaybackInfoListeners()
 {
     AudioEngineGuard lock;
-    PlaybackStore& store = Store();
+    PlaybackStore& store = PlaybackInfoStore();
     bool passTaken = false;
     int32_t passId = 0;
     for (int32_t kind = 0; kind < kPlaybackInfoKindCount; ++kind)
@@ -269,5 +269,5 @@ void NotifyPlaybackInfoListeners()
 void ResetPlaybackInfo()
 {
     AudioEngineGuard lock;
-    Store().Reset();
+    PlaybackInfoStore().Reset();
 }

@@ -390,6 +390,8 @@ public:
     std::vector<IMainSoundProcessListener*> m_mainSoundProcessListeners;
     std::vector<IStreamEndPoint*> m_streamEndPoints;
     std::set<CInstVoicesToPoly*> m_voicesToPoly;
+    // A copy of the set: a component may unregister while it is called.
+    std::vector<CInstVoicesToPoly*> CopyVoicesToPoly() const;
     std::vector<IMidiInputListener*> m_midiInputListeners;
     std::vector<IMidiOutputListener*> m_midiOutputListeners;
 

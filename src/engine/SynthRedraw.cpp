@@ -30,12 +30,12 @@ bool IsHoldingMouseMode(int32_t mode)
     return mode >= kFirstHoldingMouseMode && mode <= kLastHoldingMouseMode;
 }
 
-std::vector<CInstVoicesToPoly*> CopyVoicesToPoly(const std::set<CInstVoicesToPoly*>& set)
-{
-    return std::vector<CInstVoicesToPoly*>(set.begin(), set.end());
-}
-
 } // namespace
+
+std::vector<CInstVoicesToPoly*> CSynth::CopyVoicesToPoly() const
+{
+    return std::vector<CInstVoicesToPoly*>(m_voicesToPoly.begin(), m_voicesToPoly.end());
+}
 
 void CSynth::InvalidateModuleRect(CInstCustom* module, const platform::RectF& rect, bool merge)
 {
@@ -267,7 +267,7 @@ void CSynth::BeginBatchUpdate(bool rebuild, bool pauseAudio, bool freeVoices)
         if (freeVoices)
         {
             IEngineGraphSeam& graph = GetEngineGraphSeam();
-            for (CInstVoicesToPoly* component : CopyVoicesToPoly(m_voicesToPoly))
+            for (CInstVoicesToPoly* component : CopyVoicesToPoly())
                 graph.FreeVoices(component);
         }
     }
@@ -299,7 +299,7 @@ void CSynth::EndBatchUpdate(bool rebuild, bool resumeAudio, bool redraw, bool fu
             int32_t passId = ++m_passId;
             AudioEngineGuard lock;
             IEngineGraphSeam& graph = GetEngineGraphSeam();
-            for (CInstVoicesToPoly* component : CopyVoicesToPoly(m_voicesToPoly))
+            for (CInstVoicesToPoly* component : CopyVoicesToPoly())
                 graph.RelinkPolyProcesses(component, passId);
             RelinkAudioOutput(passId);
         }

@@ -19,12 +19,6 @@ namespace
 constexpr uint8_t kControlChange = 0xB0;
 constexpr int kAllSoundOff = 120;
 
-// Copied: a component may unregister while it is called.
-std::vector<CInstVoicesToPoly*> CopyVoicesToPoly(const std::set<CInstVoicesToPoly*>& set)
-{
-    return std::vector<CInstVoicesToPoly*>(set.begin(), set.end());
-}
-
 } // namespace
 
 void CSynth::ProcessHostBlock(float** inputs, float** outputs, int32_t offset, int32_t count,
@@ -75,7 +69,7 @@ void CSynth::RecompileStreams()
         IEngineGraphSeam& graph = GetEngineGraphSeam();
         if (CMonoSoundProcess* process = output->GetSoundProcess())
             process->Clear();
-        for (CInstVoicesToPoly* component : CopyVoicesToPoly(m_voicesToPoly))
+        for (CInstVoicesToPoly* component : CopyVoicesToPoly())
         {
             graph.FreeVoices(component);
             graph.RebuildPolyProcesses(component, m_passId);
@@ -100,7 +94,7 @@ bool CSynth::PrepareForMidi()
         AudioEngineGuard lock;
         m_settings->TriggerPlayingComponents();
         IEngineGraphSeam& graph = GetEngineGraphSeam();
-        for (CInstVoicesToPoly* component : CopyVoicesToPoly(m_voicesToPoly))
+        for (CInstVoicesToPoly* component : CopyVoicesToPoly())
             graph.FreeVoices(component);
         if (IAudioOutputProcessing* output = GetActiveAudioOutput())
         {

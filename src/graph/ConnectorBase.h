@@ -19,6 +19,8 @@ class CSymbolConnector;
 constexpr uint32_t kStreamProbeOffset = 4336;
 constexpr uint32_t kStreamProbeRingEntries = 256;
 constexpr uint32_t kStreamProbeLanes = 4;
+// Stream compilation runs in four stages; each connector keeps a pass id per stage.
+constexpr int kCompileStages = 4;
 
 class CConnectorBase
 {

@@ -201,7 +201,7 @@ public:
     std::unique_ptr<BusElementMap> m_busElements;
     std::unique_ptr<CombinationRecord> m_combination;
     int32_t m_allocationPassId = -1;
-    int32_t m_compilePassIds[4] = {-1, -1, -1, -1};
+    int32_t m_compilePassIds[kCompileStages] = {-1, -1, -1, -1};
     int32_t m_offsetPassId = -1;
     int32_t m_cachedOffset = 0;
 

@@ -11,7 +11,6 @@
 namespace
 {
 
-constexpr int kCompileStages = 4;
 // An input's own slot: the combined value (four lanes, up to 32 bytes), then 32 bytes of
 // scratch memory for conversions between precisions.
 constexpr int32_t kInputSlotSize = 64;

@@ -22,7 +22,6 @@
 namespace
 {
 
-constexpr int kCompileStages = 4;
 constexpr int kValueLanes = 4;
 constexpr int32_t kValueRowSize = kValueLanes * static_cast<int32_t>(sizeof(float));
 constexpr uint32_t kOpaqueBlack = 0xFF000000u;
@@ -121,12 +120,12 @@ bool DisplayExactFloats()
     return GetPreferences().m_displayExactFloats;
 }
 
-std::string FormatFloat(float value)
+std::string FormatDisplayFloat(float value)
 {
     return platform::Format(DisplayExactFloats() ? "%.8g" : "%g", value);
 }
 
-std::string FormatPoint(const platform::PointF& point)
+std::string FormatDisplayPoint(const platform::PointF& point)
 {
     return platform::Format(DisplayExactFloats() ? "%.8g, %.8g" : "%g, %g", point.X, point.Y);
 }
@@ -289,7 +288,7 @@ constexpr ConversionRow<platform::PointF> kPointConversions[] = {
 };
 
 constexpr ConversionRow<std::string> kStringConversions[] = {
-    {kCtFloat, [](const OwnerRequest& r) { return FormatFloat(OwnFloat(r)); }},
+    {kCtFloat, [](const OwnerRequest& r) { return FormatDisplayFloat(OwnFloat(r)); }},
     {kCtInt, [](const OwnerRequest& r) { return platform::Format("%d", OwnInt(r)); }},
     {kCtArea,
      [](const OwnerRequest& r)
@@ -303,9 +302,9 @@ constexpr ConversionRow<std::string> kStringConversions[] = {
     {kCtTrigger, [](const OwnerRequest&) { return std::string(); }},
     {kCtBoolean,
      [](const OwnerRequest& r) { return std::string(OwnBoolean(r) ? "True" : "False"); }},
-    {kCtPoint, [](const OwnerRequest& r) { return FormatPoint(OwnPoint(r)); }},
+    {kCtPoint, [](const OwnerRequest& r) { return FormatDisplayPoint(OwnPoint(r)); }},
     {kCtFloatArray, [](const OwnerRequest& r)
-     { return FormatLines(r.owner.R2L_GetFloatArray(r.passId, r.index), FormatFloat); }},
+     { return FormatLines(r.owner.R2L_GetFloatArray(r.passId, r.index), FormatDisplayFloat); }},
     {kCtIntArray,
      [](const OwnerRequest& r)
      {
@@ -319,7 +318,7 @@ constexpr ConversionRow<std::string> kStringConversions[] = {
                             [](const std::string& value) { return value; });
      }},
     {kCtPointArray, [](const OwnerRequest& r)
-     { return FormatLines(r.owner.R2L_GetPointArray(r.passId, r.index), FormatPoint); }},
+     { return FormatLines(r.owner.R2L_GetPointArray(r.passId, r.index), FormatDisplayPoint); }},
 };
 
 // An array request: outputs of String, Template and the array's own type answer with the

@@ -186,7 +186,7 @@ public:
     std::unique_ptr<CInst::PointArray> m_convertedPointArray;
     std::unique_ptr<CPaintTool> m_convertedPaintTool;
     int32_t m_allocationPassId = -1;
-    int32_t m_compilePassIds[4] = {-1, -1, -1, -1};
+    int32_t m_compilePassIds[kCompileStages] = {-1, -1, -1, -1};
     int32_t m_offsetPassId = -1;
     int32_t m_cachedOffset = 0;
 

@@ -24,8 +24,6 @@
 namespace
 {
 
-// The module's type code: a module makes its own connectors.
-constexpr int16_t kModuleTypeCode = 1;
 // Descriptor flag of superseded types.
 constexpr uint32_t kSupersededFlag = 0x8;
 // Positions read from old streams wrap at this value.
@@ -43,11 +41,6 @@ std::atomic<int32_t>& FallbackPassId()
 {
     static std::atomic<int32_t> counter{0};
     return counter;
-}
-
-bool InCategory(int type, int category)
-{
-    return IsConnectorTypeInCategory(type, category);
 }
 
 // A float truncated toward zero and stored in 16 bits, as positions are.
@@ -99,7 +92,7 @@ CInst::CInst(int16_t typeCode, CInstCustom* parent, platform::PointF position) :
     // A concrete stream type on an input must spread once the schematic has loaded.
     for (CConnectorIn* input : m_inputs)
     {
-        if (!InCategory(input->GetType(), kCategoryConcreteStream))
+        if (!IsConnectorTypeInCategory(input->GetType(), kCategoryConcreteStream))
             continue;
         CSynth* synth = CInst::GetSynth();
         if (synth != nullptr && synth->m_loading)
@@ -315,7 +308,7 @@ void CInst::OnAttach() {}
 void CInst::UpdateOutputs()
 {
     for (size_t i = 0; i < m_inputs.size(); ++i)
-        if (InCategory(m_inputs[i]->GetType(), kCategoryConcreteStream))
+        if (IsConnectorTypeInCategory(m_inputs[i]->GetType(), kCategoryConcreteStream))
             L2R_TypeChanged(NewPassId(), static_cast<int>(i));
 }
 
@@ -1080,13 +1073,13 @@ void CInst::L2R_TypeChanged(int32_t passId, int index)
     if (CConnectorIn* input = GetInput(index))
     {
         int type = input->GetType();
-        if (InCategory(type, kCategoryConcreteStream))
+        if (IsConnectorTypeInCategory(type, kCategoryConcreteStream))
         {
             // A concrete stream type travels upstream to the generic connectors there.
             input->R2L_SetInOutType(NewPassId(), type);
             return;
         }
-        if (type != kCtTemplate && !InCategory(type, kCategoryGenericStream))
+        if (type != kCtTemplate && !IsConnectorTypeInCategory(type, kCategoryGenericStream))
             return;
     }
     for (CConnectorOut* output : m_outputs)
@@ -1101,13 +1094,13 @@ void CInst::R2L_SetInOutType(int32_t passId, int32_t type, int)
 {
     if (!IsNewPass(passId, m_lastPassId))
         return;
-    if (!InCategory(type, kCategoryStream) || m_symbol == nullptr)
+    if (!IsConnectorTypeInCategory(type, kCategoryStream) || m_symbol == nullptr)
         return;
     size_t inputCount = std::min(m_symbol->GetInputs().size(), m_inputs.size());
     for (size_t i = 0; i < inputCount; ++i)
     {
         int declared = DeclaredInputType(m_symbol, i);
-        if (!InCategory(declared, kCategoryGenericStream))
+        if (!IsConnectorTypeInCategory(declared, kCategoryGenericStream))
             continue;
         int newType = ResolveGenericStreamType(declared, type);
         m_inputs[i]->SetType(newType);
@@ -1117,7 +1110,7 @@ void CInst::R2L_SetInOutType(int32_t passId, int32_t type, int)
     for (size_t i = 0; i < outputCount; ++i)
     {
         int declared = DeclaredOutputType(m_symbol, i);
-        if (InCategory(declared, kCategoryGenericStream))
+        if (IsConnectorTypeInCategory(declared, kCategoryGenericStream))
             m_outputs[i]->SetType(ResolveGenericStreamType(declared, type));
     }
 }

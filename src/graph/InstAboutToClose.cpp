@@ -8,8 +8,8 @@
 namespace
 {
 
-constexpr unsigned kNameTextId = 20544;
-constexpr unsigned kHelpTextId = 20543;
+constexpr unsigned kAboutToCloseNameTextId = 20544;
+constexpr unsigned kAboutToCloseHelpTextId = 20543;
 constexpr int kBusyInput = 0;
 constexpr int kDoneInput = 1;
 
@@ -30,13 +30,13 @@ CInstAboutToClose::~CInstAboutToClose()
 
 std::string CInstAboutToClose::GetName()
 {
-    return ComponentText(kNameTextId, "About To Close");
+    return ComponentText(kAboutToCloseNameTextId, "About To Close");
 }
 
 std::string CInstAboutToClose::GetHelpText()
 {
     return ComponentText(
-        kHelpTextId,
+        kAboutToCloseHelpTextId,
         "Sends a trigger when the plug-in is about to close. While the Busy input is true at "
         "that moment, the close waits (a few seconds at most) for a trigger at the Done input.");
 }

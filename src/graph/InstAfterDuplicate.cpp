@@ -6,8 +6,8 @@
 namespace
 {
 
-constexpr unsigned kNameTextId = 20073;
-constexpr unsigned kHelpTextId = 20074;
+constexpr unsigned kAfterDuplicateNameTextId = 20073;
+constexpr unsigned kAfterDuplicateHelpTextId = 20074;
 
 } // namespace
 
@@ -19,12 +19,12 @@ CInstAfterDuplicate::CInstAfterDuplicate(int16_t typeCode, CInstCustom* parent,
 
 std::string CInstAfterDuplicate::GetName()
 {
-    return ComponentText(kNameTextId, "After Duplicate");
+    return ComponentText(kAfterDuplicateNameTextId, "After Duplicate");
 }
 
 std::string CInstAfterDuplicate::GetHelpText()
 {
-    return ComponentText(kHelpTextId,
+    return ComponentText(kAfterDuplicateHelpTextId,
                          "Sends a trigger when it has been pasted or duplicated into the "
                          "schematic, or brought back by an undo.");
 }

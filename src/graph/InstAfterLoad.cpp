@@ -7,8 +7,8 @@
 namespace
 {
 
-constexpr unsigned kNameTextId = 20078;
-constexpr unsigned kHelpTextId = 20079;
+constexpr unsigned kAfterLoadNameTextId = 20078;
+constexpr unsigned kAfterLoadHelpTextId = 20079;
 
 } // namespace
 
@@ -26,12 +26,13 @@ CInstAfterLoad::~CInstAfterLoad()
 
 std::string CInstAfterLoad::GetName()
 {
-    return ComponentText(kNameTextId, "After Load");
+    return ComponentText(kAfterLoadNameTextId, "After Load");
 }
 
 std::string CInstAfterLoad::GetHelpText()
 {
-    return ComponentText(kHelpTextId, "Sends a trigger once the schematic has been loaded.");
+    return ComponentText(kAfterLoadHelpTextId,
+                         "Sends a trigger once the schematic has been loaded.");
 }
 
 void CInstAfterLoad::Detach()

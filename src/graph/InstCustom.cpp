@@ -2,9 +2,9 @@
 
 #include "engine/Preferences.h"
 #include "engine/Synth.h"
-#include "graph/InstModuleGui.h"
 #include "graph/AutoModuleGui.h"
 #include "graph/InstMHelp.h"
+#include "graph/InstModuleGui.h"
 #include "graph/Link.h"
 #include "graph/ModuleContent.h"
 #include "platform/ProcessState.h"
@@ -15,7 +15,6 @@
 namespace
 {
 
-constexpr int16_t kModuleTypeCode = 1;
 constexpr int16_t kOldModuleTypeCodes[] = {542, 543};
 constexpr int16_t kHelpTypeCode = 170;
 constexpr int32_t kMinGridWidth = 2;

@@ -20,6 +20,9 @@ class CInstWirelessOut;
 class CModuleContent;
 class CSynth;
 
+// The module's type id: a module makes its own connectors.
+constexpr int16_t kModuleTypeCode = 1;
+
 class CInstCustom : public CInst
 {
 public:

@@ -19,7 +19,6 @@
 namespace
 {
 
-constexpr uint16_t kModuleTypeCode = 1;
 // Positions of old streams wrap at this value.
 constexpr uint16_t kPositionWrap = 1020;
 // Versions that changed the record.
@@ -85,7 +84,7 @@ private:
 
 void CInstCustom::SaveCommon(platform::Archive& archive)
 {
-    archive << kModuleTypeCode << m_zoom << m_viewOriginX << m_viewOriginY;
+    archive << static_cast<uint16_t>(kModuleTypeCode) << m_zoom << m_viewOriginX << m_viewOriginY;
     archive.WriteString(m_label);
     if (GetPreferences().m_savePositionsAsBytes)
         archive << static_cast<uint8_t>(m_x) << static_cast<uint8_t>(m_y);

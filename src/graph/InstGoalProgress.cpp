@@ -10,8 +10,8 @@
 namespace
 {
 
-constexpr unsigned kNameTextId = 22371;
-constexpr unsigned kHelpTextId = 22370;
+constexpr unsigned kGoalProgressNameTextId = 22371;
+constexpr unsigned kGoalProgressHelpTextId = 22370;
 // Output 2, the text, fires only on components that have it.
 constexpr size_t kTextOutput = 2;
 
@@ -33,13 +33,13 @@ CInstGoalProgress::~CInstGoalProgress()
 
 std::string CInstGoalProgress::GetName()
 {
-    return ComponentText(kNameTextId, "Goal Progress");
+    return ComponentText(kGoalProgressNameTextId, "Goal Progress");
 }
 
 std::string CInstGoalProgress::GetHelpText()
 {
     return ComponentText(
-        kHelpTextId,
+        kGoalProgressHelpTextId,
         "Shows how far the teaching goals of the schematic are achieved: the number of "
         "goals, the number achieved and one line per goal. A trigger resets the goals.");
 }

@@ -6,8 +6,8 @@
 namespace
 {
 
-constexpr unsigned kNameTextId = 23371;
-constexpr unsigned kHelpTextId = 23370;
+constexpr unsigned kMHelpNameTextId = 23371;
+constexpr unsigned kMHelpHelpTextId = 23370;
 
 } // namespace
 
@@ -18,12 +18,12 @@ CInstMHelp::CInstMHelp(int16_t typeCode, CInstCustom* parent, platform::PointF p
 
 std::string CInstMHelp::GetName()
 {
-    return ComponentText(kNameTextId, "Module Help");
+    return ComponentText(kMHelpNameTextId, "Module Help");
 }
 
 std::string CInstMHelp::GetHelpText()
 {
-    return ComponentText(kHelpTextId,
+    return ComponentText(kMHelpHelpTextId,
                          "Gives the module around it a help text: link a String to the "
                          "input. Type \\n in the text to start a new line.");
 }

@@ -22,7 +22,6 @@
 namespace
 {
 
-constexpr int kFirstFlagsBitsVersion = 60;
 constexpr int kFirstOrderIndexVersion = 58;
 // Added to the order index of an in loaded into a running schematic (a paste or a module
 // file), so that it follows the ins already in place.
@@ -30,11 +29,6 @@ constexpr int32_t kPastedOrderOffset = 10000;
 // String table ids of the display name and help text.
 constexpr unsigned kNameId = 26224;
 constexpr unsigned kHelpId = 26223;
-
-bool InCategory(int type, int category)
-{
-    return IsConnectorTypeInCategory(type, category);
-}
 
 using namespace valuecombination;
 
@@ -140,7 +134,7 @@ void CInstWirelessIn::Load(platform::Archive& archive, int version)
     }
     CInst::SetOutputType(0, MapOldWirelessType(archive.Get<uint8_t>()));
     m_flags = archive.Get<uint8_t>();
-    if (version < kFirstFlagsBitsVersion && m_flags != 0)
+    if (version < kWirelessFlagsBitsVersion && m_flags != 0)
         m_flags = kWirelessExplicitType;
     if (version >= kFirstOrderIndexVersion)
         m_orderIndex = archive.Get<int16_t>();
@@ -331,23 +325,25 @@ void CInstWirelessIn::R2L_SetInOutType(int32_t passId, int32_t type, int)
     int current = output->GetType();
     bool open = !(m_flags & kWirelessExplicitType);
     int resolved = 0;
-    if (current == kCtStream ||
-        ((open || (m_flags & kWirelessFloatStream)) && InCategory(current, kCategoryFloatPolyMono)))
+    if (current == kCtStream || ((open || (m_flags & kWirelessFloatStream)) &&
+                                 IsConnectorTypeInCategory(current, kCategoryFloatPolyMono)))
     {
         if (type == 0)
             return;
         resolved = type;
     }
-    else if (current == kCtStreamBoolean || ((open || (m_flags & kWirelessBooleanStream)) &&
-                                             InCategory(current, kCategoryBooleanPolyMono)))
+    else if (current == kCtStreamBoolean ||
+             ((open || (m_flags & kWirelessBooleanStream)) &&
+              IsConnectorTypeInCategory(current, kCategoryBooleanPolyMono)))
     {
         resolved = type == kCtPolyBoolean || type == kCtMonoBoolean ? type
                    : type == kCtPoly                                ? kCtPolyBoolean
                    : type == kCtMono                                ? kCtMonoBoolean
                                                                     : kCtStreamBoolean;
     }
-    else if (current == kCtStreamDouble || ((open || (m_flags & kWirelessDoubleStream)) &&
-                                            InCategory(current, kCategoryDoublePolyMono)))
+    else if (current == kCtStreamDouble ||
+             ((open || (m_flags & kWirelessDoubleStream)) &&
+              IsConnectorTypeInCategory(current, kCategoryDoublePolyMono)))
     {
         resolved = type == kCtPolyDouble || type == kCtMonoDouble || type == kCtMono4Double ? type
                    : type == kCtPoly  ? kCtPolyDouble
@@ -724,7 +720,8 @@ bool CInstWirelessIn::TakesPartInStreams()
     if (output == nullptr)
         return false;
     int type = output->GetType();
-    return InCategory(type, kCategoryStream) || type == kCtTemplate || type == kCtNone;
+    return IsConnectorTypeInCategory(type, kCategoryStream) || type == kCtTemplate ||
+           type == kCtNone;
 }
 
 void CInstWirelessIn::R2L_AllocateOffsets(int32_t passId, int32_t& runningOffset, int)

@@ -20,8 +20,6 @@
 namespace
 {
 
-// Records older than this version hold a flags byte that is only a yes or no.
-constexpr int kFirstFlagsBitsVersion = 60;
 // Records from this version on hold the saved link paths.
 constexpr int kFirstLinkPathsVersion = 101;
 // Type ids of the module panel components whose link labels a wireless end "Properties".
@@ -33,11 +31,6 @@ constexpr unsigned kNameIdGrandparentOut = 26227;
 constexpr unsigned kHelpIdGrandparentOut = 26225;
 constexpr unsigned kNameIdOut = 26228;
 constexpr unsigned kHelpIdOut = 26226;
-
-bool InCategory(int type, int category)
-{
-    return IsConnectorTypeInCategory(type, category);
-}
 
 // The component at the far end of the connector's first link; null without link.
 CInst* FirstLinkPartner(CConnectorBase* connector)
@@ -62,14 +55,14 @@ int StreamFamily(uint8_t streamFlag)
 
 bool IsWirelessValueAnnounced(int type)
 {
-    return !InCategory(type, kCategoryStream) && type != kCtTrigger && type != kCtView &&
-           type != kCtPreset;
+    return !IsConnectorTypeInCategory(type, kCategoryStream) && type != kCtTrigger &&
+           type != kCtView && type != kCtPreset;
 }
 
 bool IsWirelessStreamKind(uint8_t flags, uint8_t streamFlag, int type)
 {
-    return (flags & streamFlag) ||
-           (!(flags & kWirelessExplicitType) && InCategory(type, StreamFamily(streamFlag)));
+    return (flags & streamFlag) || (!(flags & kWirelessExplicitType) &&
+                                    IsConnectorTypeInCategory(type, StreamFamily(streamFlag)));
 }
 
 int MapOldWirelessType(int type)
@@ -246,7 +239,7 @@ void CInstWirelessOut::Load(platform::Archive& archive, int version)
     int type = MapOldWirelessType(static_cast<int>(archive.Get<uint32_t>()));
     CInst::SetInputType(0, type);
     m_flags = archive.Get<uint8_t>();
-    if (version < kFirstFlagsBitsVersion && m_flags != 0)
+    if (version < kWirelessFlagsBitsVersion && m_flags != 0)
         m_flags = kWirelessExplicitType;
     if (version >= kFirstLinkPathsVersion)
         LoadLinkPaths(archive);
@@ -347,7 +340,7 @@ void CInstWirelessOut::ResolveSavedLinks()
 bool CInstWirelessOut::IsFixedStream(uint8_t streamFlag)
 {
     return (m_flags & kWirelessExplicitType) && !(m_flags & streamFlag) &&
-           InCategory(GetInputType(), StreamFamily(streamFlag));
+           IsConnectorTypeInCategory(GetInputType(), StreamFamily(streamFlag));
 }
 
 bool CInstWirelessOut::IsFixedFloatStream()
@@ -511,11 +504,11 @@ void CInstWirelessOut::R2L_SetInOutType(int32_t passId, int32_t type, int)
     int current = input->GetType();
     bool open = !(m_flags & kWirelessExplicitType);
     bool takes = IsGenericStreamType(current) ||
-                 (InCategory(current, kCategoryFloatPolyMono) &&
+                 (IsConnectorTypeInCategory(current, kCategoryFloatPolyMono) &&
                   (open || (m_flags & kWirelessFloatStream))) ||
-                 (InCategory(current, kCategoryBooleanPolyMono) &&
+                 (IsConnectorTypeInCategory(current, kCategoryBooleanPolyMono) &&
                   (open || (m_flags & kWirelessBooleanStream))) ||
-                 (InCategory(current, kCategoryDoublePolyMono) &&
+                 (IsConnectorTypeInCategory(current, kCategoryDoublePolyMono) &&
                   (open || (m_flags & kWirelessDoubleStream)));
     if (!takes)
         return;

@@ -44,6 +44,9 @@ bool IsWirelessStreamKind(uint8_t flags, uint8_t streamFlag, int type);
 // streams, triggers, views and presets do not.
 bool IsWirelessValueAnnounced(int type);
 
+// Wireless records older than this version hold a flags byte that is only a yes or no.
+constexpr int kWirelessFlagsBitsVersion = 60;
+
 class CInstWirelessOut : public CInst
 {
 public:

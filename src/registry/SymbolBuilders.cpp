@@ -25,11 +25,6 @@ bool MakesGraphics()
     return GetRunMode() == 0;
 }
 
-std::string LoadText(unsigned id)
-{
-    return id == 0 ? std::string() : platform::LoadResourceString(id & 0xFFFF);
-}
-
 CGOConnectorSymbol* TypeRecord(CPrimitiveSymbol* symbol, int type, bool input)
 {
     CGOConnectorSymbol* record = GetConnectorSymbol(type);
@@ -56,6 +51,11 @@ float RowY(int row)
 }
 
 } // namespace
+
+std::string LoadSymbolText(unsigned id)
+{
+    return id == 0 ? std::string() : platform::LoadResourceString(id & 0xFFFF);
+}
 
 void AddSymbolInput(CPrimitiveSymbol* symbol, float y, int type, const std::string& label,
                     const std::string& name)
@@ -99,13 +99,13 @@ void AddLabelledOutput(CPrimitiveSymbol* symbol, int row, int type, const std::s
 void AddLabelledInputById(CPrimitiveSymbol* symbol, int row, int type, unsigned labelId,
                           unsigned nameId, float gap)
 {
-    AddLabelledInput(symbol, row, type, LoadText(labelId), LoadText(nameId), gap);
+    AddLabelledInput(symbol, row, type, LoadSymbolText(labelId), LoadSymbolText(nameId), gap);
 }
 
 void AddLabelledOutputById(CPrimitiveSymbol* symbol, int row, int type, unsigned labelId,
                            unsigned nameId, float gap)
 {
-    AddLabelledOutput(symbol, row, type, LoadText(labelId), LoadText(nameId), gap);
+    AddLabelledOutput(symbol, row, type, LoadSymbolText(labelId), LoadSymbolText(nameId), gap);
 }
 
 void AddInputGroupLabel(CPrimitiveSymbol* symbol, int firstRow, int rowCount,
@@ -139,7 +139,7 @@ void InitStdSymbol(CPrimitiveSymbol* symbol, const std::string& name, bool plain
 
 void InitStdSymbolById(CPrimitiveSymbol* symbol, unsigned nameId, bool plainTitle)
 {
-    InitStdSymbol(symbol, LoadText(nameId), plainTitle);
+    InitStdSymbol(symbol, LoadSymbolText(nameId), plainTitle);
 }
 
 void FitSymbolWidth(platform::Graphics* measuring, CPrimitiveSymbol* symbol)
@@ -335,7 +335,7 @@ void BuildInlineSymbolTwoOutputs(CPrimitiveSymbol* symbol, int inputType, int ou
 void BuildInlineSymbolById(CPrimitiveSymbol* symbol, int inputType, int outputType, unsigned textId,
                            float width)
 {
-    std::string text = LoadText(textId);
+    std::string text = LoadSymbolText(textId);
     BuildInlineSymbol(symbol, inputType, outputType, text, text, width);
 }
 

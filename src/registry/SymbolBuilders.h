@@ -13,6 +13,9 @@
 
 class CPrimitiveSymbol;
 
+// A descriptor text from the string table; id 0 is the empty text.
+std::string LoadSymbolText(unsigned id);
+
 // Connector descriptions. Inputs sit at x 0, outputs at the body width minus 2 of the moment.
 void AddSymbolInput(CPrimitiveSymbol* symbol, float y, int type, const std::string& label,
                     const std::string& name);

@@ -115,14 +115,9 @@ bool IsInRowSet(const char* notation, int row)
     return false;
 }
 
-std::string LoadText(unsigned id)
-{
-    return id == 0 ? std::string() : platform::LoadResourceString(id & 0xFFFF);
-}
-
 std::string RowName(const SymbolRow& row)
 {
-    return row.name ? std::string(row.name) : LoadText(row.nameId);
+    return row.name ? std::string(row.name) : LoadSymbolText(row.nameId);
 }
 
 std::string RowTitle(const SymbolRow& row)
@@ -156,7 +151,7 @@ void AddFlagsAndTexts(CPrimitiveSymbol* symbol, const SymbolRow& row)
     {
         if (id == 0)
             break;
-        symbol->AddText(LoadText(id));
+        symbol->AddText(LoadSymbolText(id));
     }
 }
 
@@ -178,7 +173,7 @@ void AddStandardSide(CPrimitiveSymbol* symbol, const SymbolRow& row, bool output
         for (; nextGroup < groups.size() && groups[nextGroup].firstRow <= connectorRow; ++nextGroup)
         {
             const SymbolGroupLabel& group = groups[nextGroup];
-            std::string text = group.text ? std::string(group.text) : LoadText(group.textId);
+            std::string text = group.text ? std::string(group.text) : LoadSymbolText(group.textId);
             if (outputs)
                 AddOutputGroupLabel(symbol, group.firstRow, group.rowCount, text);
             else
@@ -240,9 +235,9 @@ void ApplyCustomRow(CPrimitiveSymbol* symbol, const SymbolRow& row)
     symbol->SetName(RowName(row));
     symbol->SetBody(row.body);
     for (const PlacedConnector& input : ParsePlacedConnectors(row.inputs))
-        AddSymbolInput(symbol, input.y, input.type, "", LoadText(input.nameId));
+        AddSymbolInput(symbol, input.y, input.type, "", LoadSymbolText(input.nameId));
     for (const PlacedConnector& output : ParsePlacedConnectors(row.outputs))
-        AddSymbolOutput(symbol, output.y, output.type, "", LoadText(output.nameId));
+        AddSymbolOutput(symbol, output.y, output.type, "", LoadSymbolText(output.nameId));
     AddFlagsAndTexts(symbol, row);
 }
 

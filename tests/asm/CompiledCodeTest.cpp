@@ -30,7 +30,7 @@ uint64_t Qword(const CCompiledCode& code, int slot, int offset)
     return value;
 }
 
-std::vector<uint8_t> Bytes(const CCompiledCode& code, int slot)
+std::vector<uint8_t> StageBytes(const CCompiledCode& code, int slot)
 {
     const uint8_t* data = code.GetStageCode(slot);
     return std::vector<uint8_t>(data, data + code.GetStageSize(slot));
@@ -135,8 +135,8 @@ TEST(CompiledCode, EmissionIsLittleEndian)
     code.EmitByte(0xC3);
     code.EmitDword(0x11223344);
     code.EmitQword(0x8877665544332211ull);
-    EXPECT_EQ(Bytes(code, 1), (std::vector<uint8_t>{0xC3, 0x44, 0x33, 0x22, 0x11, 0x11, 0x22, 0x33,
-                                                    0x44, 0x55, 0x66, 0x77, 0x88}));
+    EXPECT_EQ(StageBytes(code, 1), (std::vector<uint8_t>{0xC3, 0x44, 0x33, 0x22, 0x11, 0x11, 0x22,
+                                                         0x33, 0x44, 0x55, 0x66, 0x77, 0x88}));
     EXPECT_EQ(code.GetStageSize(0), 0u);
 }
 
@@ -310,7 +310,7 @@ TEST(CompiledCode, SaveThenLoadGivesTheSameObject)
     EXPECT_EQ(loaded.m_target, 2);
     EXPECT_EQ(loaded.DumpText(), code.DumpText());
     for (int slot = 0; slot < 4; ++slot)
-        EXPECT_EQ(Bytes(loaded, slot), Bytes(code, slot)) << slot;
+        EXPECT_EQ(StageBytes(loaded, slot), StageBytes(code, slot)) << slot;
     ASSERT_EQ(loaded.GetSymbolRefs().size(), 3u);
     for (size_t i = 0; i < 3; ++i)
     {
@@ -403,8 +403,8 @@ TEST(CompiledCode, LoadsVersionsAroundSlotZero)
     with << uint8_t(0);
     CCompiledCode code;
     LoadFrom(code, with.Take(), 37);
-    EXPECT_EQ(Bytes(code, 0), std::vector<uint8_t>{0xAA});
-    EXPECT_EQ(Bytes(code, 1), std::vector<uint8_t>{0xBB});
+    EXPECT_EQ(StageBytes(code, 0), std::vector<uint8_t>{0xAA});
+    EXPECT_EQ(StageBytes(code, 1), std::vector<uint8_t>{0xBB});
 
     StreamWriter without;
     without << uint8_t(0) << uint8_t(0) << int16_t(-1);
@@ -412,8 +412,8 @@ TEST(CompiledCode, LoadsVersionsAroundSlotZero)
     without << uint8_t(0);
     LoadFrom(code, without.Take(), 36);
     EXPECT_EQ(code.GetStageSize(0), 0u);
-    EXPECT_EQ(Bytes(code, 1), std::vector<uint8_t>{0xBB});
-    EXPECT_EQ(Bytes(code, 2), std::vector<uint8_t>{0xCC});
+    EXPECT_EQ(StageBytes(code, 1), std::vector<uint8_t>{0xBB});
+    EXPECT_EQ(StageBytes(code, 2), std::vector<uint8_t>{0xCC});
 }
 
 TEST(CompiledCode, ReferencesOutsideTheCodeAreDropped)
@@ -438,7 +438,7 @@ TEST(CompiledCode, ReferencesOutsideTheCodeAreDropped)
     EXPECT_EQ(code.GetDroppedReferenceCount(), 4);
     EXPECT_TRUE(code.HasDroppedReferences());
     code.BindVar("v", 0x40);
-    EXPECT_EQ(Bytes(code, 1), (std::vector<uint8_t>{0x40, 0, 0, 0, 5, 6, 7, 8}));
+    EXPECT_EQ(StageBytes(code, 1), (std::vector<uint8_t>{0x40, 0, 0, 0, 5, 6, 7, 8}));
 }
 
 TEST(CompiledCode, UnknownVariableTypeFailsToLoad)

@@ -17,7 +17,6 @@
 namespace
 {
 
-constexpr const char* kHalfCode = "streamin in; streamout out; out = in*0.5;";
 // The second line holds a syntax error.
 constexpr const char* kDspError = "streamout out;\r\nout = = 1;\r\n";
 constexpr const char* kAsmError = "streamout out;\r\nbogus xmm0;\r\n";
@@ -29,7 +28,7 @@ CMultiLineStateData State(const std::string& text)
     return state;
 }
 
-CInstStreamCode* AddCode(TestSchematic& schematic, int16_t typeId, const std::string& text)
+CInstStreamCode* AddEditedCode(TestSchematic& schematic, int16_t typeId, const std::string& text)
 {
     auto* code = new CInstStreamCode(typeId, schematic.root, {0, 0});
     schematic.root->m_content->AddComponent(code);
@@ -103,7 +102,7 @@ TEST_P(CodeEditorColor, ComesFromTheLanguagesStyleEntry)
 {
     const EditorColorCase& c = GetParam();
     TestSchematic schematic;
-    CInstStreamCode* code = AddCode(schematic, c.typeId, "");
+    CInstStreamCode* code = AddEditedCode(schematic, c.typeId, "");
     EXPECT_EQ(code->GetColor(c.index), c.colour) << c.index;
 }
 
@@ -137,7 +136,7 @@ TEST_P(CodeFormatColor, ComesFromTheLanguagesSyntaxEntry)
 {
     const FormatColorCase& c = GetParam();
     TestSchematic schematic;
-    CInstStreamCode* code = AddCode(schematic, c.typeId, "");
+    CInstStreamCode* code = AddEditedCode(schematic, c.typeId, "");
     EXPECT_EQ(code->GetFormatColor(c.style, c.background), c.colour) << c.style;
 }
 
@@ -157,7 +156,7 @@ TEST(InstStreamCodeChecker, MarksTheErrorLineAndTheErrorFlagAndClearsThem)
          {std::pair{kTypeIdDspCode, kDspError}, std::pair{kTypeIdAsmCode, kAsmError}})
     {
         TestSchematic schematic;
-        CInstStreamCode* code = AddCode(schematic, typeId, faulty);
+        CInstStreamCode* code = AddEditedCode(schematic, typeId, faulty);
         EXPECT_EQ(code->GetDisplayEditor().GetErrorLine(), 1) << faulty;
         EXPECT_EQ(code->GetEditingEditor().GetErrorLine(), 1) << faulty;
         EXPECT_TRUE(code->HasError()) << faulty;
@@ -174,20 +173,20 @@ TEST(InstStreamCodeChecker, LinesEndAtALoneLineFeedToo)
 {
     TestSchematic schematic;
     CInstStreamCode* code =
-        AddCode(schematic, kTypeIdDspCode, "streamout out;\nfloat x;\nout = = 1;");
+        AddEditedCode(schematic, kTypeIdDspCode, "streamout out;\nfloat x;\nout = = 1;");
     EXPECT_EQ(code->GetDisplayEditor().GetErrorLine(), 2);
 }
 
 TEST(InstStreamCodeChecker, TheFirstDrawChecksALoadedText)
 {
     TestSchematic schematic;
-    CInstStreamCode* faulty = AddCode(schematic, kTypeIdDspCode, kDspError);
+    CInstStreamCode* faulty = AddEditedCode(schematic, kTypeIdDspCode, kDspError);
     platform::MemFile file;
     {
         platform::Archive archive(file, platform::Archive::kStore);
         faulty->Save(archive);
     }
-    CInstStreamCode* loaded = AddCode(schematic, kTypeIdDspCode, "");
+    CInstStreamCode* loaded = AddEditedCode(schematic, kTypeIdDspCode, "");
     platform::MemFile input(file.GetBytes());
     platform::Archive archive(input, platform::Archive::kLoad);
     loaded->Load(archive, 170);
@@ -204,7 +203,7 @@ TEST(InstStreamCodeChecker, TheFirstDrawChecksALoadedText)
 TEST(InstStreamCodeWheel, NeverScrollsAboveLineZeroOrBelowTheLastFullPage)
 {
     TestSchematic schematic;
-    CInstStreamCode* code = AddCode(schematic, kTypeIdDspCode, Lines(29));
+    CInstStreamCode* code = AddEditedCode(schematic, kTypeIdDspCode, Lines(29));
     platform::Graphics graphics;
     // Zoom 10: lines of 20 pixels, a body 18 units high shows 9 of the 30 lines.
     code->DrawBody(&graphics, {0, 0}, 10, nullptr, 0);
@@ -235,7 +234,7 @@ TEST(InstStreamCodeWheel, AScrollAsksTheEngineToRedrawTheComponent)
     EditWindow window;
     TestSchematic schematic;
     schematic.synth.m_schematicWnd = &window;
-    CInstStreamCode* code = AddCode(schematic, kTypeIdDspCode, Lines(40));
+    CInstStreamCode* code = AddEditedCode(schematic, kTypeIdDspCode, Lines(40));
     platform::Graphics graphics;
     code->DrawBody(&graphics, {0, 0}, 10, nullptr, 0);
     Wheel(code, -1);
@@ -249,7 +248,7 @@ TEST(InstStreamCodeWheel, AScrollAsksTheEngineToRedrawTheComponent)
 TEST(InstStreamCodeMouse, TheTextAreaIsTheMouseTarget)
 {
     TestSchematic schematic;
-    CInstStreamCode* code = AddCode(schematic, kTypeIdDspCode, "");
+    CInstStreamCode* code = AddEditedCode(schematic, kTypeIdDspCode, "");
     ASSERT_EQ(code->GetWidth(), 20);
     ASSERT_EQ(code->GetHeight(), 18);
     const std::pair<platform::PointF, bool> cases[] = {
@@ -270,7 +269,7 @@ TEST(InstStreamCodeMouse, TheTextAreaIsTheMouseTarget)
 TEST(InstStreamCodeGeometry, TheEditorRectangleFollowsPositionZoomAndScroll)
 {
     TestSchematic schematic;
-    CInstStreamCode* code = AddCode(schematic, kTypeIdDspCode, "");
+    CInstStreamCode* code = AddEditedCode(schematic, kTypeIdDspCode, "");
     const platform::WindowRect rect = code->GetEditorRect({3, 4}, 8, {10, 6});
     EXPECT_EQ(rect, (platform::WindowRect{22, 26, 182, 170}));
     EXPECT_EQ(code->GetFontHeight(), 2 * schematic.root->m_zoom);
@@ -279,7 +278,7 @@ TEST(InstStreamCodeGeometry, TheEditorRectangleFollowsPositionZoomAndScroll)
 TEST(InstStreamCodeDrawing, ScrollMarksShowWhereTextLiesOutsideTheBody)
 {
     TestSchematic schematic;
-    CInstStreamCode* code = AddCode(schematic, kTypeIdDspCode, Lines(40));
+    CInstStreamCode* code = AddEditedCode(schematic, kTypeIdDspCode, Lines(40));
     RecordingGraphics graphics;
     code->DrawAt(&graphics, {0, 0}, 10, nullptr, 0);
     ASSERT_EQ(graphics.fills.size(), 1u);
@@ -316,7 +315,7 @@ TEST(InstStreamCodeDrawing, NoScrollMarksWithoutEngine)
 TEST(InstStreamCodeSetData, RecompilesChangesConnectorsAndAnnouncesTheText)
 {
     TestSchematic schematic;
-    CInstStreamCode* code = AddCode(schematic, kTypeIdDspCode, kHalfCode);
+    CInstStreamCode* code = AddEditedCode(schematic, kTypeIdDspCode, kHalfCode);
     RecordingInst* listener = schematic.Add(1, 0, kCtString);
     schematic.Link(code, 0, listener, 0);
     ASSERT_EQ(code->m_outputs.size(), 2u);
@@ -341,7 +340,7 @@ TEST(InstStreamCodeSetData, IgnoresMissingAndForeignStates)
         CStateData* Clone() override { return new OtherState; }
     };
     TestSchematic schematic;
-    CInstStreamCode* code = AddCode(schematic, kTypeIdDspCode, kHalfCode);
+    CInstStreamCode* code = AddEditedCode(schematic, kTypeIdDspCode, kHalfCode);
     OtherState other;
     code->SetData(nullptr);
     code->SetData(&other);
@@ -365,7 +364,7 @@ TEST(InstStreamCodeEditing, AFinishedEditIsRecordedOnlyWhenTheStateDiffers)
     EditWindow window;
     TestSchematic schematic;
     schematic.synth.m_schematicWnd = &window;
-    CInstStreamCode* code = AddCode(schematic, kTypeIdDspCode, kHalfCode);
+    CInstStreamCode* code = AddEditedCode(schematic, kTypeIdDspCode, kHalfCode);
     code->OpenEditor({2, 3});
     CMultiLineEditor& editing = code->GetEditingEditor();
 
@@ -392,7 +391,7 @@ TEST(InstStreamCodeEditing, AFinishedEditIsRecordedOnlyWhenTheStateDiffers)
 TEST(InstStreamCodeEditing, TextChangesCompileOnlyWhenCompilingAsYouType)
 {
     TestSchematic schematic;
-    CInstStreamCode* code = AddCode(schematic, kTypeIdDspCode, kHalfCode);
+    CInstStreamCode* code = AddEditedCode(schematic, kTypeIdDspCode, kHalfCode);
     RecordingInst* listener = schematic.Add(1, 0, kCtString);
     schematic.Link(code, 0, listener, 0);
     code->OpenEditor({-1, -1});

@@ -12,8 +12,6 @@
 namespace
 {
 
-constexpr const char* kHalfCode = "streamin in; streamout out; out = in*0.5;";
-
 CInstStreamCode* AddCode(TestSchematic& schematic, int16_t typeId, const std::string& text)
 {
     auto* code = new CInstStreamCode(typeId, schematic.root, {0, 0});

@@ -18,6 +18,9 @@
 #include <string>
 #include <vector>
 
+// DSP code that halves its input.
+constexpr const char* kHalfCode = "streamin in; streamout out; out = in*0.5;";
+
 // A stream component with Mono inputs and outputs whose code is assembled from a text.
 class TestStreamInst : public CInstStreamBase
 {

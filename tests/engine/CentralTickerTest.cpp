@@ -1,3 +1,5 @@
+#include "ManualEngine.h"
+
 #include "engine/CentralTicker.h"
 #include "engine/InstDrawRedraw.h"
 #include "engine/InstTickerBase.h"
@@ -15,11 +17,6 @@ namespace
 {
 
 using platform::GuiThread;
-
-std::unique_ptr<CSynth> MakeEngine(platform::IClock& clock)
-{
-    return std::make_unique<CSynth>(clock, std::make_unique<platform::ManualTimer>());
-}
 
 // True when another thread cannot take the mutex now.
 bool IsHeldElsewhere(std::recursive_mutex& mutex)

@@ -1,3 +1,5 @@
+#include "ManualEngine.h"
+
 #include "engine/Synth.h"
 #include "platform/sys/GuiThread.h"
 
@@ -13,11 +15,6 @@ namespace
 {
 
 using platform::GuiThread;
-
-std::unique_ptr<CSynth> MakeEngine(platform::IClock& clock)
-{
-    return std::make_unique<CSynth>(clock, std::make_unique<platform::ManualTimer>());
-}
 
 constexpr int kThreads = 6;
 

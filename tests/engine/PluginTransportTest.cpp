@@ -55,7 +55,7 @@ protected:
     }
 };
 
-SchematicSpec StereoEffect()
+SchematicSpec MonoInStereoOutEffect()
 {
     SchematicSpec spec;
     spec.inputs = {{kTypeMono, "In L"}};
@@ -79,7 +79,7 @@ public:
 TEST_F(PluginTransport, TheHostsNamesReachTheHostInformation)
 {
     m_host.product = "Some Host";
-    ASSERT_NE(Make(StereoEffect()), nullptr);
+    ASSERT_NE(Make(MonoInStereoOutEffect()), nullptr);
     EXPECT_TRUE(IsHostInfoKnown());
     EXPECT_EQ(GetHostVendor(), "Test Vendor");
     EXPECT_EQ(GetHostProduct(), "Some Host");
@@ -87,7 +87,7 @@ TEST_F(PluginTransport, TheHostsNamesReachTheHostInformation)
 
 TEST_F(PluginTransport, TimeInformationReachesThePlaybackValuesAndTheirListeners)
 {
-    AEffect* effect = Make(StereoEffect());
+    AEffect* effect = Make(MonoInStereoOutEffect());
     ASSERT_NE(effect, nullptr);
     CSynth* synth = static_cast<CVst2Plugin*>(effect->object)->GetSynth();
     KindRecorder recorder(synth);
@@ -129,7 +129,7 @@ TEST_F(PluginTransport, TimeInformationReachesThePlaybackValuesAndTheirListeners
 
 TEST_F(PluginTransport, TheCodeBufferSizeComesFromTheHeader)
 {
-    SchematicSpec spec = StereoEffect();
+    SchematicSpec spec = MonoInStereoOutEffect();
     spec.header.m_codeBufferSize = 777000;
     ASSERT_NE(Make(spec), nullptr);
     EXPECT_EQ(GetCodeBufferSize(), 777000);
@@ -137,7 +137,7 @@ TEST_F(PluginTransport, TheCodeBufferSizeComesFromTheHeader)
 
 TEST_F(PluginTransport, ANegativeHeaderSizeLeavesThePreference)
 {
-    SchematicSpec spec = StereoEffect();
+    SchematicSpec spec = MonoInStereoOutEffect();
     spec.header.m_codeBufferSize = -1;
     ASSERT_NE(Make(spec), nullptr);
     EXPECT_EQ(GetCodeBufferSize(), 500000);

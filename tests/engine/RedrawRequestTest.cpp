@@ -96,7 +96,7 @@ public:
     platform::PointF scrollOrigin;
 };
 
-class RecordingPlugin : public IVstPlugin
+class DisplayRecordingPlugin : public IVstPlugin
 {
 public:
     void SendMidiToHost(const CMidiMessage&) override {}
@@ -461,7 +461,7 @@ TEST_F(RedrawRequests, ShownModuleChangesAfterTheOldOneUpdatesItsConnectors)
 
 TEST_F(RedrawRequests, PanelOfTheRootResizesThePluginsEditor)
 {
-    RecordingPlugin plugin;
+    DisplayRecordingPlugin plugin;
     m_engine->m_plugin = &plugin;
     FakeComponent rootPanel{"panel", m_engine.get()};
     FakeComponent innerPanel{"inner"};
@@ -481,7 +481,7 @@ protected:
         m_seam.log.clear();
     }
     ~BatchChanges() override { m_engine->m_plugin = nullptr; }
-    RecordingPlugin m_plugin;
+    DisplayRecordingPlugin m_plugin;
 };
 
 TEST_F(BatchChanges, BatchesNestAndOnlyTheOutermostEndRedraws)

@@ -1,4 +1,5 @@
 #include "FakeGraphSeam.h"
+#include "ManualEngine.h"
 #include "ScopedUserFolders.h"
 
 #include "engine/MidiMessage.h"
@@ -19,11 +20,6 @@
 
 namespace
 {
-
-std::unique_ptr<CSynth> MakeEngine(platform::IClock& clock)
-{
-    return std::make_unique<CSynth>(clock, std::make_unique<platform::ManualTimer>());
-}
 
 TEST(SynthEngine, ConstructionValues)
 {

@@ -61,14 +61,14 @@ std::vector<uint8_t> LibrarySlot1(int number)
     return std::vector<uint8_t>(bytes, bytes + code->GetStageSize(1));
 }
 
-int32_t Word(CMonoSoundProcess* process, int32_t offset)
+int32_t ProcessWord(CMonoSoundProcess* process, int32_t offset)
 {
     int32_t value;
     std::memcpy(&value, process->GetData().GetBytes() + offset, sizeof(value));
     return value;
 }
 
-float FloatAt(CMonoSoundProcess* process, int32_t offset)
+float ProcessFloatAt(CMonoSoundProcess* process, int32_t offset)
 {
     float value;
     std::memcpy(&value, process->GetData().GetBytes() + offset, sizeof(value));
@@ -157,11 +157,11 @@ TEST_F(AudioOutputProcessingTest, RebuildRunsTheInitialisationCodeOnceAndSetsThe
     output->Rebuild();
     CMonoSoundProcess* process = output->GetSoundProcess();
     ASSERT_NE(process, nullptr);
-    EXPECT_EQ(Word(process, 4), 1);
+    EXPECT_EQ(ProcessWord(process, 4), 1);
     for (int lane = 0; lane < 4; ++lane)
     {
-        EXPECT_EQ(Word(process, kChannelMaskOffset + 4 * lane), -1);
-        EXPECT_EQ(Word(process, 4192 + 4 * lane), -1);
+        EXPECT_EQ(ProcessWord(process, kChannelMaskOffset + 4 * lane), -1);
+        EXPECT_EQ(ProcessWord(process, 4192 + 4 * lane), -1);
     }
 }
 
@@ -178,8 +178,8 @@ TEST_F(AudioOutputProcessingTest, ProcessBlockCallsTheCodeOncePerSampleAndWrites
     float* buffers[] = {channel.data()};
     output->SetOutputBuffers(buffers, true);
     output->ProcessBlock(4, 8, 1);
-    EXPECT_EQ(Word(process, 0), 8);
-    EXPECT_EQ(Word(process, 16), 7);
+    EXPECT_EQ(ProcessWord(process, 0), 8);
+    EXPECT_EQ(ProcessWord(process, 16), 7);
     EXPECT_EQ(output->GetSamplePosition(), 8);
     for (int i = 0; i < 16; ++i)
         EXPECT_EQ(channel[size_t(i)] != -1.0f, i >= 4 && i < 12) << i;
@@ -193,7 +193,7 @@ TEST_F(AudioOutputProcessingTest, SamplePositionWrapsOnlyAfterTheBlock)
     output->Rebuild();
     output->SetSamplePosition(kSamplePositionWrap - 2);
     output->ProcessBlock(0, 5, 0);
-    EXPECT_EQ(Word(output->GetSoundProcess(), 16), kSamplePositionWrap + 2);
+    EXPECT_EQ(ProcessWord(output->GetSoundProcess(), 16), kSamplePositionWrap + 2);
     EXPECT_EQ(output->GetSamplePosition(), 3);
 }
 
@@ -222,7 +222,7 @@ TEST_F(AudioOutputProcessingTest, FramePositionMovesOnlyWhileTheHostPlays)
         synth.m_settings->SetPlaying(c.playing);
         output->ProcessBlock(0, c.frames, 0);
         EXPECT_EQ(synth.m_hostSamplePosition, c.framePosition) << c.playing << c.frames;
-        EXPECT_EQ(FloatAt(output->GetSoundProcess(), kFramePosOffset), c.lane0);
+        EXPECT_EQ(ProcessFloatAt(output->GetSoundProcess(), kFramePosOffset), c.lane0);
         EXPECT_DOUBLE_EQ(GetPlaybackValue(kPlaybackPosition), c.playback);
     }
 }
@@ -233,7 +233,7 @@ TEST_F(AudioOutputProcessingTest, BlockOfZeroFramesOnlyStoresTheFramePosition)
     output->Rebuild();
     schematic.synth.m_hostSamplePosition = 42;
     output->ProcessBlock(0, 0, 0);
-    EXPECT_EQ(FloatAt(output->GetSoundProcess(), kFramePosOffset), 42.0f);
+    EXPECT_EQ(ProcessFloatAt(output->GetSoundProcess(), kFramePosOffset), 42.0f);
     EXPECT_EQ(output->GetSamplePosition(), 0);
 }
 
@@ -282,15 +282,15 @@ TEST_F(AudioOutputProcessingTest, CodeThatDoesNotFitItsBufferIsNeitherWrittenPas
     auto boxes = platform::TakeRecordedMessageBoxes();
     ASSERT_EQ(boxes.size(), 1u);
     // Neither code runs: the block stays as it was made.
-    EXPECT_EQ(Word(output->GetSoundProcess(), 4), 0);
+    EXPECT_EQ(ProcessWord(output->GetSoundProcess(), 4), 0);
     output->ProcessBlock(0, 4, 0);
-    EXPECT_EQ(Word(output->GetSoundProcess(), 0), 0);
+    EXPECT_EQ(ProcessWord(output->GetSoundProcess(), 0), 0);
 
     // Once the code fits again it is built and runs.
     endPoint.mainBytes = kCountCalls;
     output->Rebuild();
     EXPECT_TRUE(output->IsCompiled());
-    EXPECT_EQ(Word(output->GetSoundProcess(), 4), 1);
+    EXPECT_EQ(ProcessWord(output->GetSoundProcess(), 4), 1);
 }
 
 TEST_F(AudioOutputProcessingTest, RelinkRebuildsTheCodeOnTheSameProcessOncePerPass)
@@ -303,7 +303,7 @@ TEST_F(AudioOutputProcessingTest, RelinkRebuildsTheCodeOnTheSameProcessOncePerPa
     output->L2R_ReLink(1000, 0);
     output->L2R_ReLink(1000, 0);
     EXPECT_EQ(output->GetSoundProcess(), process);
-    EXPECT_EQ(Word(process, 4), 2);
+    EXPECT_EQ(ProcessWord(process, 4), 2);
 }
 
 TEST_F(AudioOutputProcessingTest, EngineRecompileMakesANewProcessAndRestartsTheSamplePosition)

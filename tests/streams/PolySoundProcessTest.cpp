@@ -44,7 +44,7 @@ public:
     std::vector<bool> lockHeld;
 };
 
-float FloatAt(CSoundDataBlock& block, int32_t offset, int lane)
+float LaneFloatAt(CSoundDataBlock& block, int32_t offset, int lane)
 {
     float value;
     std::memcpy(&value, block.GetBytes() + offset + 4 * lane, sizeof(value));
@@ -58,7 +58,7 @@ uint32_t WordAt(CSoundDataBlock& block, int32_t offset, int lane)
     return value;
 }
 
-void SetFloatAt(CSoundDataBlock& block, int32_t offset, int lane, float value)
+void SetLaneFloatAt(CSoundDataBlock& block, int32_t offset, int lane, float value)
 {
     std::memcpy(block.GetBytes() + offset + 4 * lane, &value, sizeof(value));
 }
@@ -91,7 +91,7 @@ protected:
     {
         CPolySoundProcess* process = Add();
         process->StartVoice(0, 11, 60, 100, 0);
-        SetFloatAt(process->GetData(), kStage, 0, stage);
+        SetLaneFloatAt(process->GetData(), kStage, 0, stage);
         process->Release(0);
         return process;
     }
@@ -138,17 +138,18 @@ TEST_F(PolySoundProcessTest, StartVoiceHoldsTheLaneAndWritesItsValues)
         const bool used = lane == 2;
         EXPECT_EQ(WordAt(block, kChannelMaskOffset, lane), used ? kOnes : 0u) << lane;
         EXPECT_EQ(WordAt(block, kChannelGateOffset, lane), used ? kOnes : 0u) << lane;
-        EXPECT_EQ(FloatAt(block, kChannelTriggerOffset, lane), used ? 1.0f : 0.0f) << lane;
+        EXPECT_EQ(LaneFloatAt(block, kChannelTriggerOffset, lane), used ? 1.0f : 0.0f) << lane;
         EXPECT_EQ(WordAt(block, kSamplePosOffset, lane), 0u) << lane;
     }
-    EXPECT_EQ(FloatAt(block, kChannelGlobalIdOffset, 2), 1.0f);
-    EXPECT_EQ(FloatAt(block, kPitchFrequencyOffset, 2), GetPitchFrequencyTable()[60] / 22050.0f);
-    EXPECT_EQ(FloatAt(block, kPitchOffset, 2), 60.0f);
-    EXPECT_EQ(FloatAt(block, kVelocityOffset, 2), 100.0f / 127.0f);
-    EXPECT_EQ(FloatAt(block, kTagOffset, 2), 3.0f);
-    EXPECT_EQ(FloatAt(block, kChannelIdOffset, 2), 6.0f);
+    EXPECT_EQ(LaneFloatAt(block, kChannelGlobalIdOffset, 2), 1.0f);
+    EXPECT_EQ(LaneFloatAt(block, kPitchFrequencyOffset, 2),
+              GetPitchFrequencyTable()[60] / 22050.0f);
+    EXPECT_EQ(LaneFloatAt(block, kPitchOffset, 2), 60.0f);
+    EXPECT_EQ(LaneFloatAt(block, kVelocityOffset, 2), 100.0f / 127.0f);
+    EXPECT_EQ(LaneFloatAt(block, kTagOffset, 2), 3.0f);
+    EXPECT_EQ(LaneFloatAt(block, kChannelIdOffset, 2), 6.0f);
     // Starting a voice leaves the envelopes to the collector's fresh initial values.
-    EXPECT_EQ(FloatAt(block, kStage, 2), 0.0f);
+    EXPECT_EQ(LaneFloatAt(block, kStage, 2), 0.0f);
 }
 
 TEST_F(PolySoundProcessTest, FreeLanesAreTakenInOrder)
@@ -171,17 +172,17 @@ TEST_F(PolySoundProcessTest, AttackKeepsTheVoiceAndRestartsItsEnvelopes)
     list.GetEnvelopeRecords().push_back(&unplaced);
     CPolySoundProcess* process = Add();
     process->StartVoice(1, 9, 60, 100, 0);
-    SetFloatAt(process->GetData(), kStage, 1, 3.0f);
+    SetLaneFloatAt(process->GetData(), kStage, 1, 3.0f);
     process->Attack(1, 64, 50, 7);
 
     CSoundDataBlock& block = process->GetData();
     EXPECT_TRUE(SameLane(process->GetLanes()[1], {0, 1, 64, 50, 7, 9}));
-    EXPECT_EQ(FloatAt(block, kChannelTriggerOffset, 1), 2.0f);
-    EXPECT_EQ(FloatAt(block, kChannelGlobalIdOffset, 1), 2.0f);
-    EXPECT_EQ(FloatAt(block, kStage, 1), 1.0f);
-    EXPECT_EQ(FloatAt(block, kStage, 0), 0.0f);
-    EXPECT_EQ(FloatAt(block, kPitchOffset, 1), 64.0f);
-    EXPECT_EQ(FloatAt(block, kTagOffset, 1), 7.0f);
+    EXPECT_EQ(LaneFloatAt(block, kChannelTriggerOffset, 1), 2.0f);
+    EXPECT_EQ(LaneFloatAt(block, kChannelGlobalIdOffset, 1), 2.0f);
+    EXPECT_EQ(LaneFloatAt(block, kStage, 1), 1.0f);
+    EXPECT_EQ(LaneFloatAt(block, kStage, 0), 0.0f);
+    EXPECT_EQ(LaneFloatAt(block, kPitchOffset, 1), 64.0f);
+    EXPECT_EQ(LaneFloatAt(block, kTagOffset, 1), 7.0f);
 }
 
 TEST_F(PolySoundProcessTest, UpdateWithVelocityZeroOnlyAsksForAFastRelease)
@@ -229,7 +230,7 @@ TEST_F(PolySoundProcessTest, UpdateRestartsOnlyAReleasingLane)
         SetNoteCounter(0.0f);
         CPolySoundProcess* process = Add();
         process->StartVoice(0, 5, 60, 100, 0);
-        SetFloatAt(process->GetData(), kStage, 0, 3.0f);
+        SetLaneFloatAt(process->GetData(), kStage, 0, 3.0f);
         if (c.released)
             process->Release(0);
 
@@ -239,11 +240,11 @@ TEST_F(PolySoundProcessTest, UpdateRestartsOnlyAReleasingLane)
         EXPECT_TRUE(SameLane(process->GetLanes()[0], {0, 1, 62, 90, 8, 5})) << c.released;
         EXPECT_EQ(WordAt(block, kChannelGateOffset, 0), kOnes) << c.released;
         EXPECT_EQ(WordAt(block, kChannelMaskOffset, 0), kOnes) << c.released;
-        EXPECT_EQ(FloatAt(block, kChannelTriggerOffset, 0), c.trigger) << c.released;
-        EXPECT_EQ(FloatAt(block, kChannelGlobalIdOffset, 0), c.globalId) << c.released;
-        EXPECT_EQ(FloatAt(block, kStage, 0), c.stage) << c.released;
-        EXPECT_EQ(FloatAt(block, kPitchOffset, 0), 62.0f) << c.released;
-        EXPECT_EQ(FloatAt(block, kVelocityOffset, 0), 90.0f / 127.0f) << c.released;
+        EXPECT_EQ(LaneFloatAt(block, kChannelTriggerOffset, 0), c.trigger) << c.released;
+        EXPECT_EQ(LaneFloatAt(block, kChannelGlobalIdOffset, 0), c.globalId) << c.released;
+        EXPECT_EQ(LaneFloatAt(block, kStage, 0), c.stage) << c.released;
+        EXPECT_EQ(LaneFloatAt(block, kPitchOffset, 0), 62.0f) << c.released;
+        EXPECT_EQ(LaneFloatAt(block, kVelocityOffset, 0), 90.0f / 127.0f) << c.released;
     }
 }
 
@@ -264,9 +265,9 @@ TEST_F(PolySoundProcessTest, ReleaseClosesTheGateAndMovesStartedEnvelopesIntoRel
     {
         CPolySoundProcess* process = Add();
         process->StartVoice(0, 11, 60, 100, 6);
-        SetFloatAt(process->GetData(), kStage, 0, c.before);
+        SetLaneFloatAt(process->GetData(), kStage, 0, c.before);
         process->Release(0);
-        EXPECT_EQ(FloatAt(process->GetData(), kStage, 0), c.after) << c.before;
+        EXPECT_EQ(LaneFloatAt(process->GetData(), kStage, 0), c.after) << c.before;
         EXPECT_TRUE(SameLane(process->GetLanes()[0], {0, 0, 0, 100, 0, 11})) << c.before;
         EXPECT_EQ(WordAt(process->GetData(), kChannelGateOffset, 0), 0u);
         EXPECT_EQ(WordAt(process->GetData(), kChannelMaskOffset, 0), kOnes);
@@ -280,19 +281,19 @@ TEST_F(PolySoundProcessTest, RaiseReleaseStagesTouchesOnlyReleasingLanes)
     for (int16_t lane = 0; lane < 3; ++lane)
         process->StartVoice(lane, lane + 1, 60, 100, 0);
     CSoundDataBlock& block = process->GetData();
-    SetFloatAt(block, kStage, 0, 1.0f);
-    SetFloatAt(block, kStage, 1, 1.0f);
-    SetFloatAt(block, kStage, 2, 4.6f);
-    SetFloatAt(block, kStage, 3, 2.0f);
+    SetLaneFloatAt(block, kStage, 0, 1.0f);
+    SetLaneFloatAt(block, kStage, 1, 1.0f);
+    SetLaneFloatAt(block, kStage, 2, 4.6f);
+    SetLaneFloatAt(block, kStage, 3, 2.0f);
     process->Release(1);
     process->Release(2);
 
     process->RaiseReleaseStages();
 
-    EXPECT_EQ(FloatAt(block, kStage, 0), 1.0f) << "held";
-    EXPECT_EQ(FloatAt(block, kStage, 1), 4.0f) << "releasing from the start value";
-    EXPECT_EQ(FloatAt(block, kStage, 2), 4.6f) << "releasing, above 4";
-    EXPECT_EQ(FloatAt(block, kStage, 3), 2.0f) << "free";
+    EXPECT_EQ(LaneFloatAt(block, kStage, 0), 1.0f) << "held";
+    EXPECT_EQ(LaneFloatAt(block, kStage, 1), 4.0f) << "releasing from the start value";
+    EXPECT_EQ(LaneFloatAt(block, kStage, 2), 4.6f) << "releasing, above 4";
+    EXPECT_EQ(LaneFloatAt(block, kStage, 3), 2.0f) << "free";
 }
 
 TEST_F(PolySoundProcessTest, ReleasingLanesEndOnceTheirHoldingEnvelopesHaveEnded)
@@ -315,19 +316,19 @@ TEST_F(PolySoundProcessTest, ReleasingLanesEndOnceTheirHoldingEnvelopesHaveEnded
         process->StartVoice(1, 40, 60, 100, 0);
         process->StartVoice(0, 11, 60, 100, 0);
         process->Release(0);
-        SetFloatAt(process->GetData(), kStage, 0, c.stage);
+        SetLaneFloatAt(process->GetData(), kStage, 0, c.stage);
         voices.released.clear();
 
         process->FreeEndedLanes();
 
         CSoundDataBlock& block = process->GetData();
-        EXPECT_EQ(FloatAt(block, kStage, 0), c.stageAfter) << c.hold << " " << c.stage;
+        EXPECT_EQ(LaneFloatAt(block, kStage, 0), c.stageAfter) << c.hold << " " << c.stage;
         EXPECT_EQ(process->GetLanes()[0].free, c.freed ? 1 : 0) << c.hold << " " << c.stage;
         EXPECT_EQ(voices.released, c.freed ? std::vector<int32_t>{11} : std::vector<int32_t>{});
         EXPECT_EQ(WordAt(block, kChannelMaskOffset, 0), c.freed ? 0u : kOnes);
         if (c.freed)
         {
-            EXPECT_EQ(FloatAt(block, kChannelTriggerOffset, 0), 0.0f);
+            EXPECT_EQ(LaneFloatAt(block, kChannelTriggerOffset, 0), 0.0f);
             EXPECT_EQ(WordAt(block, kChannelGlobalIdOffset, 0), kOnes);
         }
         // The held lane stays.
@@ -341,7 +342,7 @@ TEST_F(PolySoundProcessTest, AHeldLaneIsFreedAtTheFirstCallAfterItsStageReachedT
     CPolySoundProcess* process = AddReleasing(3.0f);
     process->FreeEndedLanes();
     EXPECT_EQ(process->GetLanes()[0].free, 0);
-    SetFloatAt(process->GetData(), kStage, 0, 4.5f);
+    SetLaneFloatAt(process->GetData(), kStage, 0, 4.5f);
     process->FreeEndedLanes();
     EXPECT_EQ(process->GetLanes()[0].free, 1);
     EXPECT_TRUE(process->AllLanesFree());
@@ -412,9 +413,9 @@ TEST_F(PolySoundProcessTest, NoteCounterStartsAgainPast16500000)
     CPolySoundProcess* process = Add();
     for (int16_t lane = 0; lane < 3; ++lane)
         process->StartVoice(lane, lane + 1, 60, 100, 0);
-    EXPECT_EQ(FloatAt(process->GetData(), kChannelGlobalIdOffset, 0), 16500000.0f);
-    EXPECT_EQ(FloatAt(process->GetData(), kChannelGlobalIdOffset, 1), 16500001.0f);
-    EXPECT_EQ(FloatAt(process->GetData(), kChannelGlobalIdOffset, 2), 1.0f);
+    EXPECT_EQ(LaneFloatAt(process->GetData(), kChannelGlobalIdOffset, 0), 16500000.0f);
+    EXPECT_EQ(LaneFloatAt(process->GetData(), kChannelGlobalIdOffset, 1), 16500001.0f);
+    EXPECT_EQ(LaneFloatAt(process->GetData(), kChannelGlobalIdOffset, 2), 1.0f);
     EXPECT_EQ(GetNoteCounter(), 1.0f);
 }
 
@@ -517,9 +518,10 @@ TEST(PolySoundProcess, LaneValuesFollowTheEnginesSamplePositionAndRate)
     CSoundDataBlock& block = process->GetData();
     for (int lane = 0; lane < 4; ++lane)
         EXPECT_EQ(WordAt(block, kSamplePosOffset, lane), 1234u) << lane;
-    EXPECT_EQ(FloatAt(block, kPitchFrequencyOffset, 1), GetPitchFrequencyTable()[127] / 24000.0f);
-    EXPECT_EQ(FloatAt(block, kPitchOffset, 1), 200.0f);
-    EXPECT_EQ(FloatAt(block, kVelocityOffset, 1), 1.0f);
-    EXPECT_EQ(FloatAt(block, kTagOffset, 1), -2.0f);
-    EXPECT_EQ(FloatAt(block, kChannelIdOffset, 1), 1.0f);
+    EXPECT_EQ(LaneFloatAt(block, kPitchFrequencyOffset, 1),
+              GetPitchFrequencyTable()[127] / 24000.0f);
+    EXPECT_EQ(LaneFloatAt(block, kPitchOffset, 1), 200.0f);
+    EXPECT_EQ(LaneFloatAt(block, kVelocityOffset, 1), 1.0f);
+    EXPECT_EQ(LaneFloatAt(block, kTagOffset, 1), -2.0f);
+    EXPECT_EQ(LaneFloatAt(block, kChannelIdOffset, 1), 1.0f);
 }

@@ -25,7 +25,7 @@ std::unique_ptr<CCompiledCode> Assemble(const char* text)
     return std::unique_ptr<CCompiledCode>(CAsmCompiler::AssembleCode(text, kTargetX64));
 }
 
-float FloatAt(const CSoundDataBlock& block, int32_t offset, int lane)
+float CollectedFloatAt(const CSoundDataBlock& block, int32_t offset, int lane)
 {
     float value;
     std::memcpy(&value, block.GetBytes() + offset + 4 * lane, sizeof(value));
@@ -139,14 +139,14 @@ TEST(SoundInitCollector, InitLaneWritesOneLaneAndInitAllLanesAllFour)
     c.collector.InitLane(1, c.block, 2);
     for (int lane = 0; lane < 4; ++lane)
     {
-        EXPECT_EQ(FloatAt(c.block, 32, lane), lane == 2 ? 1.5f : 0.0f) << lane;
-        EXPECT_EQ(FloatAt(c.block, 48, lane), lane == 2 ? 2.5f : 0.0f) << lane;
+        EXPECT_EQ(CollectedFloatAt(c.block, 32, lane), lane == 2 ? 1.5f : 0.0f) << lane;
+        EXPECT_EQ(CollectedFloatAt(c.block, 48, lane), lane == 2 ? 2.5f : 0.0f) << lane;
     }
     c.collector.InitAllLanes(2, c.block);
     for (int lane = 0; lane < 4; ++lane)
     {
-        EXPECT_EQ(FloatAt(c.block, 32, lane), 1.5f) << lane;
-        EXPECT_EQ(FloatAt(c.block, 48, lane), 2.5f) << lane;
+        EXPECT_EQ(CollectedFloatAt(c.block, 32, lane), 1.5f) << lane;
+        EXPECT_EQ(CollectedFloatAt(c.block, 48, lane), 2.5f) << lane;
     }
 }
 

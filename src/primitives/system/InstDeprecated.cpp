@@ -1,12 +1,5 @@
 #include "primitives/system/InstDeprecated.h"
 
-namespace
-{
-
-constexpr int16_t kModuleTypeCode = 1;
-
-} // namespace
-
 CInstDeprecated::CInstDeprecated(int16_t typeCode, CInstCustom* parent, platform::PointF position)
     : CInstCustom(kModuleTypeCode, parent, position, nullptr),
       m_retiredTypeId(static_cast<uint16_t>(typeCode))

@@ -18,7 +18,7 @@ constexpr SymbolGraphic kGraphics154[] = {
 };
 
 // clang-format off
-constexpr SymbolRow kRows[] = {
+constexpr SymbolRow kDspRows[] = {
     // CInstStreamCode
     {.id = 22, .recipe = kCustom, .nameId = 20917, .body = {-1, 0, 24, 20}, .flags = 0x1, .outputs = "1:1", .graphics = kGraphics22},
     // CInstStreamCode
@@ -32,5 +32,5 @@ constexpr SymbolRow kRows[] = {
 
 std::span<const SymbolRow> GetDspSymbolRows()
 {
-    return kRows;
+    return kDspRows;
 }

@@ -8,7 +8,7 @@ namespace
 using enum SymbolRecipe;
 
 // clang-format off
-constexpr SymbolRow kRows[] = {
+constexpr SymbolRow kEngineRows[] = {
     // CInstTicker40
     {.id = 181, .recipe = kSource, .nameId = 25743, .kind = 1, .width = 9, .flags = 0x1, .outputs = "9"},
     // CInstPresetFloat
@@ -38,5 +38,5 @@ constexpr SymbolRow kRows[] = {
 
 std::span<const SymbolRow> GetEngineSymbolRows()
 {
-    return kRows;
+    return kEngineRows;
 }

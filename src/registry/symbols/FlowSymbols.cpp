@@ -16,7 +16,7 @@ constexpr SymbolGraphic kGraphics1060[] = {
 };
 
 // clang-format off
-constexpr SymbolRow kRows[] = {
+constexpr SymbolRow kFlowRows[] = {
     // CInstBusCreate
     {.id = 134, .recipe = kStandard, .flags = 0x1},
     // CInstMultiplexer
@@ -198,5 +198,5 @@ constexpr SymbolRow kRows[] = {
 
 std::span<const SymbolRow> GetFlowSymbolRows()
 {
-    return kRows;
+    return kFlowRows;
 }

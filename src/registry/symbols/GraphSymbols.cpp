@@ -8,7 +8,7 @@ namespace
 using enum SymbolRecipe;
 
 // clang-format off
-constexpr SymbolRow kRows[] = {
+constexpr SymbolRow kGraphRows[] = {
     // CInstCustom
     {.id = 1, .recipe = kCustom, .nameId = 23005, .body = {-1, -2, 9, 4}, .flags = 0x5},
     // CInstAllIn
@@ -42,5 +42,5 @@ constexpr SymbolRow kRows[] = {
 
 std::span<const SymbolRow> GetGraphSymbolRows()
 {
-    return kRows;
+    return kGraphRows;
 }

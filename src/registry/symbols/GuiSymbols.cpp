@@ -17,7 +17,7 @@ constexpr SymbolGraphic kGraphics236[] = {
 };
 
 // clang-format off
-constexpr SymbolRow kRows[] = {
+constexpr SymbolRow kGuiRows[] = {
     // CInstAllEdit
     {.id = 11, .recipe = kEdit, .name = "Float", .flags = 0x3, .inputs = "2"},
     // CInstViewResize
@@ -251,5 +251,5 @@ constexpr SymbolRow kRows[] = {
 
 std::span<const SymbolRow> GetGuiSymbolRows()
 {
-    return kRows;
+    return kGuiRows;
 }

@@ -60,7 +60,7 @@ constexpr SymbolGroupLabel kGroups1093[] = {
 };
 
 // clang-format off
-constexpr SymbolRow kRows[] = {
+constexpr SymbolRow kHardwareRows[] = {
     // CInstPhidgets0_16_16
     {.id = 564, .recipe = kStandard, .flags = 0x1001},
     // CInstPhidgets0_0_8
@@ -184,5 +184,5 @@ constexpr SymbolRow kRows[] = {
 
 std::span<const SymbolRow> GetHardwareSymbolRows()
 {
-    return kRows;
+    return kHardwareRows;
 }

@@ -8,7 +8,7 @@ namespace
 using enum SymbolRecipe;
 
 // clang-format off
-constexpr SymbolRow kRows[] = {
+constexpr SymbolRow kMediaRows[] = {
     // CInstWaveLoad
     {.id = 340, .recipe = kStandard, .flags = 0x1},
     // CInstWaveFileArray
@@ -52,5 +52,5 @@ constexpr SymbolRow kRows[] = {
 
 std::span<const SymbolRow> GetMediaSymbolRows()
 {
-    return kRows;
+    return kMediaRows;
 }

@@ -12,7 +12,7 @@ constexpr SymbolGraphic kGraphics1110[] = {
 };
 
 // clang-format off
-constexpr SymbolRow kRows[] = {
+constexpr SymbolRow kScriptRows[] = {
     // CInstRubyEdit
     {.id = 1110, .recipe = kCustom, .nameId = 25091, .body = {-1, 0, 24, 20}, .flags = 0x1, .inputs = "1:1#25092", .outputs = "1:1#25093", .graphics = kGraphics1110, .texts = {19117}},
 };
@@ -22,5 +22,5 @@ constexpr SymbolRow kRows[] = {
 
 std::span<const SymbolRow> GetScriptSymbolRows()
 {
-    return kRows;
+    return kScriptRows;
 }

@@ -28,7 +28,7 @@ constexpr SymbolGraphic kGraphics1177[] = {
 };
 
 // clang-format off
-constexpr SymbolRow kRows[] = {
+constexpr SymbolRow kStreamRows[] = {
     // CInstMidiVstInput
     {.id = 6, .recipe = kSource, .nameId = 26351, .width = 9, .flags = 0x8, .outputs = "4"},
     // CInstStreamPolyToMono
@@ -386,5 +386,5 @@ constexpr SymbolRow kRows[] = {
 
 std::span<const SymbolRow> GetStreamSymbolRows()
 {
-    return kRows;
+    return kStreamRows;
 }

@@ -68,7 +68,7 @@ constexpr SymbolGroupLabel kGroups1091[] = {
 };
 
 // clang-format off
-constexpr SymbolRow kRows[] = {
+constexpr SymbolRow kSystemRows[] = {
     // CInstSelector
     {.id = 137, .recipe = kStandard, .flags = 0x1},
     // CInstXSettings
@@ -244,5 +244,5 @@ constexpr SymbolRow kRows[] = {
 
 std::span<const SymbolRow> GetSystemSymbolRows()
 {
-    return kRows;
+    return kSystemRows;
 }
