@@ -178,7 +178,7 @@ bool CConfigFile::Load(const std::string& path)
         name = Trimmed(name);
         valueText = Trimmed(valueText);
         const CConfigEntry* entry = FindEntry(name);
-        if (name.empty() || valueText.empty() || !entry)
+        if (name.empty() || valueText.empty() || !entry || entry->id < 0)
             continue;
         if (const CConfigEntry* target = FindEntry(valueText))
         {

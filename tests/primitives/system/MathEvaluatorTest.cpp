@@ -12,13 +12,19 @@
 namespace
 {
 
-double Evaluate(const std::string& text, bool autoDeclare = false)
+// The value of the compiled program; NaN when it does not run.
+double Result(MathEvaluator& evaluator, bool noFolding = false)
 {
-    MathEvaluator evaluator(autoDeclare);
-    EXPECT_TRUE(evaluator.Parse(text)) << text;
     double result = std::nan("");
-    EXPECT_TRUE(evaluator.Evaluate(result)) << text;
+    EXPECT_TRUE(evaluator.Evaluate(result, noFolding));
     return result;
+}
+
+double Evaluate(const std::string& text)
+{
+    MathEvaluator evaluator(false);
+    EXPECT_TRUE(evaluator.Parse(text)) << text;
+    return Result(evaluator);
 }
 
 // inner in depth pairs of parentheses.
@@ -184,15 +190,11 @@ TEST(MathEvaluator, AutoDeclaredVariablesAreReadAtEachEvaluation)
     double* x = evaluator.FindVariable("X");
     ASSERT_NE(x, nullptr);
     EXPECT_EQ(*x, 0);
-    double result = 0;
-    ASSERT_TRUE(evaluator.Evaluate(result));
-    EXPECT_EQ(result, 1);
+    EXPECT_EQ(Result(evaluator), 1);
     *x = 4;
-    ASSERT_TRUE(evaluator.Evaluate(result));
-    EXPECT_EQ(result, 5);
+    EXPECT_EQ(Result(evaluator), 5);
     EXPECT_EQ(evaluator.SetVariable("x", 9), x);
-    ASSERT_TRUE(evaluator.Evaluate(result));
-    EXPECT_EQ(result, 10);
+    EXPECT_EQ(Result(evaluator), 10);
 }
 
 TEST(MathEvaluator, VariablesKeepTheirAddressesAcrossParses)
@@ -210,14 +212,11 @@ TEST(MathEvaluator, VariablesKeepTheirAddressesAcrossParses)
     EXPECT_EQ(evaluator.FindVariable("b"), b);
     *a = 2;
     *evaluator.FindVariable("v199") = 3;
-    double result = 0;
-    ASSERT_TRUE(evaluator.Evaluate(result));
-    EXPECT_EQ(result, 5);
+    EXPECT_EQ(Result(evaluator), 5);
     // The variables outlive a parse that does not name them.
     ASSERT_TRUE(evaluator.Parse("b + 1"));
     *b = 6;
-    ASSERT_TRUE(evaluator.Evaluate(result));
-    EXPECT_EQ(result, 7);
+    EXPECT_EQ(Result(evaluator), 7);
 }
 
 TEST(MathEvaluator, ConstantsAndVariablesNeedNoDeclarationFlag)
@@ -225,9 +224,7 @@ TEST(MathEvaluator, ConstantsAndVariablesNeedNoDeclarationFlag)
     MathEvaluator evaluator(false);
     evaluator.SetVariable("Gain", 0.5);
     ASSERT_TRUE(evaluator.Parse("gain * 4"));
-    double result = 0;
-    ASSERT_TRUE(evaluator.Evaluate(result));
-    EXPECT_EQ(result, 2);
+    EXPECT_EQ(Result(evaluator), 2);
     EXPECT_NE(MathEvaluator::FindGlobalConstant("Pi"), nullptr);
     EXPECT_EQ(MathEvaluator::FindGlobalConstant("tau"), nullptr);
     EXPECT_EQ(MathEvaluator::FindGlobalFunction("HYPOT")->arguments, 2);
@@ -245,8 +242,7 @@ TEST(MathEvaluator, ClearingVariablesDropsTheProgramThatPointsIntoThem)
     EXPECT_FALSE(evaluator.Evaluate(result));
     ASSERT_TRUE(evaluator.Parse("x * 2"));
     *evaluator.FindVariable("x") = 3;
-    ASSERT_TRUE(evaluator.Evaluate(result));
-    EXPECT_EQ(result, 6);
+    EXPECT_EQ(Result(evaluator), 6);
 
     evaluator.Clear();
     EXPECT_EQ(evaluator.FindVariable("x"), nullptr);
@@ -275,25 +271,19 @@ TEST(MathEvaluator, FirstEvaluationFoldsConstantParts)
         MathEvaluator evaluator(true);
         ASSERT_TRUE(evaluator.Parse(c.text));
         EXPECT_EQ(evaluator.GetProgramSize(), c.itemsBefore);
-        double result = 0;
         // Folding can be refused; the program stays as it was.
-        ASSERT_TRUE(evaluator.Evaluate(result, true));
-        EXPECT_DOUBLE_EQ(result, c.value);
+        EXPECT_DOUBLE_EQ(Result(evaluator, true), c.value);
         EXPECT_EQ(evaluator.GetProgramSize(), c.itemsBefore);
-        ASSERT_TRUE(evaluator.Evaluate(result));
-        EXPECT_DOUBLE_EQ(result, c.value);
+        EXPECT_DOUBLE_EQ(Result(evaluator), c.value);
         EXPECT_EQ(evaluator.GetProgramSize(), c.itemsAfter);
         // The folded program gives the same values, also for new variable values.
-        if (double* x = evaluator.FindVariable("x"))
-            *x = 1;
-        double folded = 0;
-        ASSERT_TRUE(evaluator.Evaluate(folded));
         MathEvaluator fresh(true);
         ASSERT_TRUE(fresh.Parse(c.text));
-        if (double* x = fresh.FindVariable("x"))
-            *x = 1;
-        double unfolded = 0;
-        ASSERT_TRUE(fresh.Evaluate(unfolded, true));
+        for (MathEvaluator* each : {&evaluator, &fresh})
+            if (double* x = each->FindVariable("x"))
+                *x = 1;
+        double folded = Result(evaluator);
+        double unfolded = Result(fresh, true);
         EXPECT_DOUBLE_EQ(folded, unfolded);
     }
 }
