@@ -116,10 +116,8 @@ void CParsePath::Parse(const std::string& text, bool folderMode, bool splitArgum
     if (path.empty())
         return;
 
-    size_t nameStart = 0;
-    for (size_t i = 0; i < path.size(); ++i)
-        if (IsSeparator(path[i]))
-            nameStart = i + 1;
+    size_t lastSeparator = path.find_last_of("/\\");
+    size_t nameStart = lastSeparator == std::string::npos ? 0 : lastSeparator + 1;
     m_folder = path.substr(0, nameStart);
     std::replace(m_folder.begin(), m_folder.end(), '\\', '/');
     std::string name = path.substr(nameStart);
