@@ -34,12 +34,6 @@ void Trim(std::string& text)
     text.erase(0, start);
 }
 
-std::string Trimmed(std::string text)
-{
-    Trim(text);
-    return text;
-}
-
 char LowerAscii(char c)
 {
     return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
@@ -52,6 +46,12 @@ void ReplaceAll(std::string& text, const std::string& from, const std::string& t
 }
 
 } // namespace
+
+std::string Trimmed(std::string text)
+{
+    Trim(text);
+    return text;
+}
 
 std::string FormatString(const char* format, ...)
 {

@@ -12,6 +12,10 @@
 // throws std::invalid_argument.
 std::string FormatString(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
+// text without white space (space, tab, line feed, vertical tab, form feed, carriage return)
+// at either end.
+std::string Trimmed(std::string text);
+
 // path with a separator appended unless it is empty or already ends in '/' or '\'.
 std::string AddTrailingBackslash(const std::string& path);
 // Removes from text every character that occurs in set.

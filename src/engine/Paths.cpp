@@ -538,6 +538,15 @@ bool ReadTextFile(const std::string& path, std::string& text)
     return true;
 }
 
+bool WriteTextFile(const std::string& path, const std::string& text)
+{
+    std::FILE* file = std::fopen(ToNative(path).c_str(), "wb");
+    if (!file)
+        return false;
+    bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+    return std::fclose(file) == 0 && written;
+}
+
 void ReadFileToBuffer(const std::string& path, void* buffer, size_t& length)
 {
     if (!buffer || length == 0)

@@ -98,6 +98,9 @@ void CollectFilesRecursive(const std::string& folder, std::vector<std::string>& 
 // Appends the file's content to text, each piece of 100 bytes up to its first NUL byte.
 // False when the file cannot be opened.
 bool ReadTextFile(const std::string& path, std::string& text);
+// Creates or truncates the file and writes text as it is; false when the file cannot be
+// created or written.
+bool WriteTextFile(const std::string& path, const std::string& text);
 constexpr size_t kReadFileFailed = static_cast<size_t>(-1);
 // Reads up to length bytes into buffer; length becomes the number read, or kReadFileFailed
 // when there is no buffer, length is 0 or the file cannot be opened.

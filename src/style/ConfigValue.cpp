@@ -1,7 +1,14 @@
 #include "style/ConfigValue.h"
 
-#include <algorithm>
 #include <utility>
+
+CConfigValue CConfigValue::FromBool(bool flag)
+{
+    CConfigValue value;
+    value.isSet = true;
+    value.boolValue = flag;
+    return value;
+}
 
 CConfigValue CConfigValue::FromColour(uint32_t colour)
 {
@@ -37,29 +44,10 @@ CConfigEntry::CConfigEntry(int32_t id, std::string name, int32_t referenceId)
 {
 }
 
-std::vector<CConfigValue> ResolveConfigDefaults(const std::vector<CConfigEntry>& entries)
+CConfigValue CConfigValue::FromString(std::string text)
 {
-    int32_t largest = -1;
-    for (const CConfigEntry& entry : entries)
-        largest = std::max(largest, entry.id);
-    std::vector<CConfigValue> values(size_t(largest + 1));
-    for (const CConfigEntry& entry : entries)
-        if (entry.id >= 0)
-            values[size_t(entry.id)] = entry.value;
-
-    // Passes over the outstanding references until one changes nothing.
-    for (bool changed = true; changed;)
-    {
-        changed = false;
-        for (const CConfigEntry& entry : entries)
-        {
-            if (entry.referenceId < 0 || entry.id < 0 || values[size_t(entry.id)].isSet ||
-                entry.referenceId > largest || !values[size_t(entry.referenceId)].isSet)
-                continue;
-            values[size_t(entry.id)] = values[size_t(entry.referenceId)];
-            values[size_t(entry.id)].aliasId = entry.referenceId;
-            changed = true;
-        }
-    }
-    return values;
+    CConfigValue value;
+    value.isSet = true;
+    value.stringValue = std::move(text);
+    return value;
 }

@@ -1,11 +1,11 @@
 #pragma once
 // A typed style or configuration value, and an entry of a table of named values: an id, a name,
 // a kind and a built-in default, or instead of a default the id of another entry of the same
-// table whose value it takes (a reference entry).
+// table whose value it takes (a reference entry). CConfigFile keeps such tables in settings
+// files.
 
 #include <cstdint>
 #include <string>
-#include <vector>
 
 // Kinds of entries.
 inline constexpr int32_t kConfigKindReference = 0;
@@ -28,9 +28,11 @@ struct CConfigValue
     // ARGB: alpha in bits 24 to 31.
     uint32_t colour = 0;
 
+    static CConfigValue FromBool(bool value);
     static CConfigValue FromColour(uint32_t colour);
     static CConfigValue FromFloat(float value);
     static CConfigValue FromInt(int32_t value);
+    static CConfigValue FromString(std::string value);
 };
 
 struct CConfigEntry
@@ -47,9 +49,3 @@ struct CConfigEntry
     int32_t kind;
     CConfigValue value;
 };
-
-// The values of a table by id, from 0 to the largest id: each value entry's default, and each
-// reference entry a copy of the record it names (aliasId set to that id), followed through
-// chains of any length in any id order. Ids without an entry, and references whose chain ends
-// at a missing id or runs in a circle, stay unset.
-std::vector<CConfigValue> ResolveConfigDefaults(const std::vector<CConfigEntry>& entries);

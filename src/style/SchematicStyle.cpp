@@ -1,5 +1,7 @@
 #include "style/SchematicStyle.h"
 
+#include "primitives/system/ConfigFile.h"
+
 #include <iterator>
 #include <string>
 #include <unordered_map>
@@ -203,12 +205,11 @@ std::vector<CConfigEntry> BuildTable()
 
 struct SchematicStyle
 {
-    std::vector<CConfigEntry> entries = BuildTable();
-    std::vector<CConfigValue> values = ResolveConfigDefaults(entries);
+    CConfigFile defaults{BuildTable()};
     std::unordered_map<std::string, int32_t> ids = [this]
     {
         std::unordered_map<std::string, int32_t> byName;
-        for (const CConfigEntry& entry : entries)
+        for (const CConfigEntry& entry : defaults.GetRootEntries())
             byName.emplace(entry.name, entry.id);
         return byName;
     }();
@@ -224,16 +225,12 @@ const SchematicStyle& GetSchematicStyle()
 
 const std::vector<CConfigEntry>& GetSchematicStyleTable()
 {
-    return GetSchematicStyle().entries;
+    return GetSchematicStyle().defaults.GetRootEntries();
 }
 
 const CConfigValue* GetSchematicSetting(int32_t id)
 {
-    static const CConfigValue zero;
-    const std::vector<CConfigValue>& values = GetSchematicStyle().values;
-    if (id < 0 || size_t(id) >= values.size())
-        return &zero;
-    return &values[size_t(id)];
+    return &GetSchematicStyle().defaults.GetValue(id, false);
 }
 
 int32_t FindSchematicSettingId(const std::string& name)
@@ -248,7 +245,8 @@ int32_t GetCodeFormatSettingId(bool dsp, int formatClass, bool background)
     const size_t count = dsp ? std::size(kDspFormatRows) : std::size(kAsmFormatRows);
     if (formatClass < 0 || size_t(formatClass) >= count)
         return -1;
-    const int32_t group = dsp ? (background ? kDspFormatBackgroundGroup : kDspFormatForegroundGroup)
-                              : (background ? kAsmFormatBackgroundGroup : kAsmFormatForegroundGroup);
+    const int32_t group =
+        dsp ? (background ? kDspFormatBackgroundGroup : kDspFormatForegroundGroup)
+            : (background ? kAsmFormatBackgroundGroup : kAsmFormatForegroundGroup);
     return group + formatClass;
 }

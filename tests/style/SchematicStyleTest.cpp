@@ -2,6 +2,8 @@
 // that take another entry's value, lookups by name, and the zero record outside the table.
 #include "style/SchematicStyle.h"
 
+#include "primitives/system/ConfigFile.h"
+
 #include <gtest/gtest.h>
 
 namespace
@@ -81,16 +83,13 @@ TEST(ConfigDefaults, ReferencesFollowChainsInAnyOrderAndCirclesStayUnset)
         {7, "F", 6},
         {8, "G", 50},
     };
-    const std::vector<CConfigValue> values = ResolveConfigDefaults(entries);
-    ASSERT_EQ(values.size(), 9u);
-    EXPECT_EQ(values[1].colour, 0xff112233u);
-    EXPECT_EQ(values[1].aliasId, 3);
-    EXPECT_EQ(values[3].aliasId, 2);
-    EXPECT_EQ(values[2].aliasId, 4);
-    EXPECT_FALSE(values[5].isSet);
-    EXPECT_FALSE(values[6].isSet);
-    EXPECT_FALSE(values[7].isSet);
-    EXPECT_FALSE(values[8].isSet);
+    const CConfigFile defaults(entries);
+    EXPECT_EQ(defaults.GetValue(1, false).colour, 0xff112233u);
+    EXPECT_EQ(defaults.GetValue(1, false).aliasId, 3);
+    EXPECT_EQ(defaults.GetValue(3, false).aliasId, 2);
+    EXPECT_EQ(defaults.GetValue(2, false).aliasId, 4);
+    for (int32_t unset : {5, 6, 7, 8, 9})
+        EXPECT_FALSE(defaults.GetValue(unset, false).isSet) << unset;
 }
 
 } // namespace
