@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 namespace platform
 {
@@ -93,7 +94,7 @@ float AppendCapShape(cairo_t* cairo, LineCap cap, PointF end, PointF direction, 
         return 0;
     case LineCap::Round:
         cairo_new_sub_path(cairo);
-        cairo_arc(cairo, end.X, end.Y, half, 0, 2 * M_PI);
+        cairo_arc(cairo, end.X, end.Y, half, 0, 2 * std::numbers::pi);
         cairo_close_path(cairo);
         return 0;
     case LineCap::Triangle:
@@ -105,7 +106,7 @@ float AppendCapShape(cairo_t* cairo, LineCap cap, PointF end, PointF direction, 
         return 0;
     case LineCap::RoundAnchor:
         cairo_new_sub_path(cairo);
-        cairo_arc(cairo, end.X, end.Y, width, 0, 2 * M_PI);
+        cairo_arc(cairo, end.X, end.Y, width, 0, 2 * std::numbers::pi);
         cairo_close_path(cairo);
         return 0;
     case LineCap::DiamondAnchor:
@@ -136,7 +137,7 @@ PointF Direction(PointF from, PointF to)
 class Graphics::Canvas
 {
 public:
-    explicit Canvas(const Graphics& graphics)
+    explicit Canvas(const Graphics& graphics) : m_graphics(graphics)
     {
         if (graphics.m_surface != nullptr)
             m_cairo = cairo_create(graphics.m_surface);
@@ -201,6 +202,21 @@ public:
     // Null when there is nothing to draw on.
     cairo_t* Get() const { return m_cairo; }
 
+    // Paints with the brush from now on (the Cairo matrix must be the identity); false when
+    // the brush cannot be placed.
+    bool SetSource(const Brush& brush) const
+    {
+        const State& state = m_graphics.m_state;
+        cairo_pattern_t* pattern =
+            detail::CreateBrushPattern(brush, {&state.transform, m_graphics.PixelOffset(),
+                                               state.originX, state.originY, state.interpolation});
+        if (pattern == nullptr)
+            return false;
+        cairo_set_source(m_cairo, pattern);
+        cairo_pattern_destroy(pattern);
+        return true;
+    }
+
     Status Result() const
     {
         return m_cairo != nullptr && cairo_status(m_cairo) != CAIRO_STATUS_SUCCESS ? GenericError
@@ -221,6 +237,7 @@ private:
         m_target = nullptr;
     }
 
+    const Graphics& m_graphics;
     cairo_t* m_cairo = nullptr;
     cairo_surface_t* m_target = nullptr;
     Bitmap* m_straight = nullptr;
@@ -785,13 +802,8 @@ Status Graphics::PaintFill(const GraphicsPath& devicePath, const Brush& brush)
     cairo_t* cairo = canvas.Get();
     if (cairo == nullptr)
         return Ok;
-    cairo_pattern_t* pattern =
-        detail::CreateBrushPattern(brush, {&m_state.transform, PixelOffset(), m_state.originX,
-                                           m_state.originY, m_state.interpolation});
-    if (pattern == nullptr)
+    if (!canvas.SetSource(brush))
         return InvalidParameter;
-    cairo_set_source(cairo, pattern);
-    cairo_pattern_destroy(pattern);
     detail::AppendPath(cairo, devicePath, PixelOffset());
     cairo_set_fill_rule(cairo, devicePath.GetFillMode() == FillMode::Winding
                                    ? CAIRO_FILL_RULE_WINDING
@@ -806,13 +818,8 @@ Status Graphics::PaintStroke(const GraphicsPath& worldPath, const Pen& pen)
     cairo_t* cairo = canvas.Get();
     if (cairo == nullptr)
         return Ok;
-    cairo_pattern_t* pattern = detail::CreateBrushPattern(
-        *pen.GetBrush(), {&m_state.transform, PixelOffset(), m_state.originX, m_state.originY,
-                          m_state.interpolation});
-    if (pattern == nullptr)
+    if (!canvas.SetSource(*pen.GetBrush()))
         return InvalidParameter;
-    cairo_set_source(cairo, pattern);
-    cairo_pattern_destroy(pattern);
 
     Matrix toDevice = m_state.transform;
     toDevice.Translate(PixelOffset(), PixelOffset(), MatrixOrder::Append);

@@ -13,6 +13,9 @@
 // Bad input never reaches Cairo: a NaN or infinite coordinate, a coordinate past
 // +-4194304 pixels, a singular transform or a negative size fails that call with a status and
 // draws nothing, and the next call draws as before.
+//
+// Text (fonts, string formats, drawing and measuring strings) belongs to the font layer over
+// Pango; it paints through the same per-call Cairo context and reads the text rendering hint.
 
 #include "platform/draw/Color.h"
 #include "platform/draw/DrawEnums.h"

@@ -7,6 +7,7 @@
 
 #include "platform/draw/DrawTestSupport.h"
 
+#include <cairo/cairo.h>
 #include <gtest/gtest.h>
 
 #include <limits>
@@ -378,4 +379,25 @@ TEST(RecordingGraphics, RecordsDeviceGeometryOfEachStep)
     EXPECT_EQ(records[3].kind, platform::RecordingGraphics::Kind::Image);
     EXPECT_EQ(records[3].corners[0], (platform::PointF{12, 22}));
     EXPECT_EQ(records[3].corners[1], (platform::PointF{20, 22}));
+}
+
+// Window surfaces
+// -----------------------------------------------------------------------------------
+
+TEST(GraphicsSurface, DrawsOntoACairoSurfaceItKeepsAlive)
+{
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 4, 4);
+    auto graphics = std::make_unique<Graphics>(surface);
+    cairo_surface_destroy(surface); // the graphics holds its own reference
+    platform::SolidBrush brush(kRed);
+    ASSERT_EQ(graphics->FillRectangle(&brush, 1, 1, 2, 2), platform::Ok);
+    cairo_surface_flush(surface);
+    const auto* pixels = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(surface));
+    const int stride = cairo_image_surface_get_stride(surface) / 4;
+    EXPECT_EQ(pixels[1 * stride + 1], 0xFFFF0000u);
+    EXPECT_EQ(pixels[0], 0u);
+    graphics.reset();
+
+    Graphics none(static_cast<cairo_surface_t*>(nullptr));
+    EXPECT_EQ(none.GetLastStatus(), platform::InvalidParameter);
 }
