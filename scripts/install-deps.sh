@@ -8,6 +8,7 @@ packages=(
   locales
   libboost-dev
   zlib1g-dev libzip-dev libpng-dev libjpeg62-turbo-dev
+  libcairo2-dev libpolyclipping-dev
   binutils
 )
 

@@ -242,7 +242,7 @@ void CInstStreamCode::DrawBody(platform::Graphics* graphics, platform::PointF po
     {
         const platform::PointF points[] = {{left, base}, {right, base}, {middle, tip}};
         const platform::SolidBrush brush(platform::Color(GetSchematicSetting(styleId)->colour));
-        graphics->FillPolygon(brush, points, 3);
+        graphics->FillPolygon(&brush, points, 3);
     };
     if (m_displayEditor->GetFirstVisibleLine() > 0)
     {

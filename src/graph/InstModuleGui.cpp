@@ -144,7 +144,8 @@ void CInstModuleGui::Attach()
         m_parent->AddModuleGui(this);
 }
 
-// Queries ------------------------------------------------------------------------------------------
+// Queries
+// ------------------------------------------------------------------------------------------
 
 bool CInstModuleGui::IsPropertiesKind()
 {
@@ -374,7 +375,8 @@ void CInstModuleGui::L2R_ViewAreaChanged(int32_t, int)
     // One axis: the near edge bit, the far edge bit, the panel's place and extent on the axis,
     // the anchor's offset and extent, and the parent view's extent.
     auto follow = [](bool nearEdge, bool farEdge, float& place, float& extent, float offset,
-                     float anchorExtent, float viewExtent) {
+                     float anchorExtent, float viewExtent)
+    {
         if (nearEdge && farEdge)
             place = viewExtent + offset;
         else if (nearEdge)
@@ -397,7 +399,8 @@ void CInstModuleGui::L2R_ViewAreaChanged(int32_t, int)
         SetPanelArea(false, area);
 }
 
-// Messages from the parent side --------------------------------------------------------------------
+// Messages from the parent side
+// --------------------------------------------------------------------
 
 void CInstModuleGui::L2R_TriggerId(int32_t, int index)
 {
@@ -420,8 +423,7 @@ void CInstModuleGui::L2R_GetGuiItems(int32_t passId, std::vector<CGuiItemHandle>
         items.emplace_back(this);
 }
 
-void CInstModuleGui::L2R_GetWirelessOuts(int32_t passId, std::vector<CInstWirelessOut*>& outs,
-                                         int)
+void CInstModuleGui::L2R_GetWirelessOuts(int32_t passId, std::vector<CInstWirelessOut*>& outs, int)
 {
     if (passId == m_lastMessagePassId)
         return;
@@ -488,8 +490,7 @@ void CInstModuleGui::OnMouse(CMouseEventInfo& event)
     event.m_point = saved;
 }
 
-CMouseTarget* CInstModuleGui::L2R_GetMousePositionInfo(int32_t passId, platform::PointF point,
-                                                       int)
+CMouseTarget* CInstModuleGui::L2R_GetMousePositionInfo(int32_t passId, platform::PointF point, int)
 {
     if (!m_visible || passId == m_lastMessagePassId)
         return nullptr;
@@ -503,9 +504,8 @@ CMouseTarget* CInstModuleGui::L2R_GetMousePositionInfo(int32_t passId, platform:
     return output != nullptr ? output->L2R_GetMousePositionInfo(passId, inPanel) : nullptr;
 }
 
-void CInstModuleGui::L2R_Draw(int32_t passId, platform::Graphics* graphics,
-                              platform::PointF origin, float zoom, const platform::RectF& clip,
-                              uint32_t flags, int)
+void CInstModuleGui::L2R_Draw(int32_t passId, platform::Graphics* graphics, platform::PointF origin,
+                              float zoom, const platform::RectF& clip, uint32_t flags, int)
 {
     if (!m_visible)
         return;
@@ -522,11 +522,10 @@ void CInstModuleGui::L2R_Draw(int32_t passId, platform::Graphics* graphics,
     if (output == nullptr)
         return;
 
-    platform::RectF savedClip;
-    bool wasClipped = false;
+    platform::Region savedClip;
     if (graphics != nullptr)
     {
-        wasClipped = graphics->GetClip(savedClip);
+        graphics->GetClip(&savedClip);
         platform::RectF narrow{visible.X - origin.X, visible.Y - origin.Y, visible.Width,
                                visible.Height};
         // Off the native zoom the edges of the panel's drawing may spill by a pixel.
@@ -541,15 +540,11 @@ void CInstModuleGui::L2R_Draw(int32_t passId, platform::Graphics* graphics,
                                     visible.Height};
     output->L2R_Draw(passId, graphics, panelOrigin, zoom, panelClip, flags);
     if (graphics != nullptr)
-    {
-        if (wasClipped)
-            graphics->SetClip(savedClip);
-        else
-            graphics->ResetClip();
-    }
+        graphics->SetClip(&savedClip);
 }
 
-// Requests from the views below --------------------------------------------------------------------
+// Requests from the views below
+// --------------------------------------------------------------------
 
 void CInstModuleGui::R2L_SetView(int32_t passId, CLink* link, int)
 {

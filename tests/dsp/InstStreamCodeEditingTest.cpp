@@ -9,8 +9,9 @@
 #include "editor/schematic/SchematicWnd.h"
 #include "engine/Preferences.h"
 #include "platform/Archive.h"
+#include "platform/draw/Bitmap.h"
 #include "platform/draw/Brush.h"
-#include "platform/draw/Graphics.h"
+#include "platform/draw/RecordingGraphics.h"
 
 #include <gtest/gtest.h>
 
@@ -45,23 +46,21 @@ std::string Lines(int count)
     return text;
 }
 
-// Records the polygons it is asked to fill.
-class RecordingGraphics : public platform::Graphics
+// The polygons a recording target was asked to fill, with their colours.
+struct Fill
 {
-public:
-    void FillPolygon(const platform::Brush& brush, const platform::PointF* points,
-                     int count) override
-    {
-        const auto& solid = static_cast<const platform::SolidBrush&>(brush);
-        fills.push_back({solid.GetColor().GetValue(), std::vector(points, points + count)});
-    }
-    struct Fill
-    {
-        uint32_t colour;
-        std::vector<platform::PointF> points;
-    };
-    std::vector<Fill> fills;
+    uint32_t colour;
+    std::vector<platform::PointF> points;
 };
+
+std::vector<Fill> Fills(const platform::RecordingGraphics& graphics)
+{
+    std::vector<Fill> fills;
+    for (const platform::RecordingGraphics::Record& record : graphics.GetRecords())
+        if (record.kind == platform::RecordingGraphics::Kind::Fill)
+            fills.push_back({record.color.GetValue(), record.path.GetPoints()});
+    return fills;
+}
 
 // Counts the redraws and the recorded state changes, which it still applies.
 class EditWindow : public CSchematicWnd
@@ -194,7 +193,7 @@ TEST(InstStreamCodeChecker, TheFirstDrawChecksALoadedText)
     EXPECT_EQ(loaded->GetDisplayEditor().GetErrorLine(), -1);
     EXPECT_FALSE(loaded->HasError());
 
-    platform::Graphics graphics;
+    platform::RecordingGraphics graphics;
     loaded->DrawAt(&graphics, {0, 0}, 10, nullptr, 0);
     EXPECT_EQ(loaded->GetDisplayEditor().GetErrorLine(), 1);
     EXPECT_TRUE(loaded->HasError());
@@ -204,7 +203,7 @@ TEST(InstStreamCodeWheel, NeverScrollsAboveLineZeroOrBelowTheLastFullPage)
 {
     TestSchematic schematic;
     CInstStreamCode* code = AddEditedCode(schematic, kTypeIdDspCode, Lines(29));
-    platform::Graphics graphics;
+    platform::RecordingGraphics graphics;
     // Zoom 10: lines of 20 pixels, a body 18 units high shows 9 of the 30 lines.
     code->DrawBody(&graphics, {0, 0}, 10, nullptr, 0);
     CMultiLineEditor& editor = code->GetDisplayEditor();
@@ -235,7 +234,7 @@ TEST(InstStreamCodeWheel, AScrollAsksTheEngineToRedrawTheComponent)
     TestSchematic schematic;
     schematic.synth.m_schematicWnd = &window;
     CInstStreamCode* code = AddEditedCode(schematic, kTypeIdDspCode, Lines(40));
-    platform::Graphics graphics;
+    platform::RecordingGraphics graphics;
     code->DrawBody(&graphics, {0, 0}, 10, nullptr, 0);
     Wheel(code, -1);
     EXPECT_EQ(window.itemRedraws, 1);
@@ -279,26 +278,52 @@ TEST(InstStreamCodeDrawing, ScrollMarksShowWhereTextLiesOutsideTheBody)
 {
     TestSchematic schematic;
     CInstStreamCode* code = AddEditedCode(schematic, kTypeIdDspCode, Lines(40));
-    RecordingGraphics graphics;
+    platform::RecordingGraphics graphics;
     code->DrawAt(&graphics, {0, 0}, 10, nullptr, 0);
-    ASSERT_EQ(graphics.fills.size(), 1u);
-    EXPECT_EQ(graphics.fills[0].colour, 0xff808080u);
+    std::vector<Fill> fills = Fills(graphics);
+    ASSERT_EQ(fills.size(), 1u);
+    EXPECT_EQ(fills[0].colour, 0xff808080u);
     // A down-pointing triangle 0.8 units wide at the bottom right of the text area.
-    ASSERT_EQ(graphics.fills[0].points.size(), 3u);
-    EXPECT_FLOAT_EQ(graphics.fills[0].points[1].X - graphics.fills[0].points[0].X, 8);
-    EXPECT_FLOAT_EQ(graphics.fills[0].points[1].X, 210);
-    EXPECT_GT(graphics.fills[0].points[2].Y, graphics.fills[0].points[0].Y);
+    ASSERT_EQ(fills[0].points.size(), 3u);
+    EXPECT_FLOAT_EQ(fills[0].points[1].X - fills[0].points[0].X, 8);
+    EXPECT_FLOAT_EQ(fills[0].points[1].X, 210);
+    EXPECT_GT(fills[0].points[2].Y, fills[0].points[0].Y);
 
     Wheel(code, -1);
-    graphics.fills.clear();
+    graphics.ClearRecords();
     code->DrawAt(&graphics, {0, 0}, 10, nullptr, 0);
-    ASSERT_EQ(graphics.fills.size(), 2u);
-    EXPECT_LT(graphics.fills[0].points[2].Y, graphics.fills[0].points[0].Y);
+    fills = Fills(graphics);
+    ASSERT_EQ(fills.size(), 2u);
+    EXPECT_LT(fills[0].points[2].Y, fills[0].points[0].Y);
 
     Wheel(code, -100);
-    graphics.fills.clear();
+    graphics.ClearRecords();
     code->DrawAt(&graphics, {0, 0}, 10, nullptr, 0);
-    EXPECT_EQ(graphics.fills.size(), 1u) << "the last page shows no down mark";
+    EXPECT_EQ(Fills(graphics).size(), 1u) << "the last page shows no down mark";
+}
+
+TEST(InstStreamCodeDrawing, ScrollMarksArePaintedIntoAPicture)
+{
+    TestSchematic schematic;
+    CInstStreamCode* code = AddEditedCode(schematic, kTypeIdDspCode, Lines(40));
+    platform::RecordingGraphics recorder;
+    code->DrawAt(&recorder, {0, 0}, 10, nullptr, 0);
+    const std::vector<Fill> fills = Fills(recorder);
+    ASSERT_EQ(fills.size(), 1u);
+    ASSERT_EQ(fills[0].points.size(), 3u);
+
+    platform::Bitmap picture(240, 240, platform::kPixelFormat32bppPArgb);
+    platform::Graphics graphics(&picture);
+    code->DrawAt(&graphics, {0, 0}, 10, nullptr, 0);
+    // The middle of the triangle has the mark's colour; a point left of it is untouched.
+    float x = 0, y = 0;
+    for (const platform::PointF& point : fills[0].points)
+    {
+        x += point.X / 3;
+        y += point.Y / 3;
+    }
+    EXPECT_EQ(picture.GetPixel(int32_t(x), int32_t(y)), 0xff808080u);
+    EXPECT_EQ(picture.GetPixel(int32_t(fills[0].points[0].X) - 3, int32_t(y)), 0u);
 }
 
 TEST(InstStreamCodeDrawing, NoScrollMarksWithoutEngine)
@@ -306,9 +331,9 @@ TEST(InstStreamCodeDrawing, NoScrollMarksWithoutEngine)
     CInstStreamCode code(kTypeIdAsmCode, nullptr, {0, 0});
     CMultiLineStateData state = State(Lines(40));
     code.SetData(&state);
-    RecordingGraphics graphics;
+    platform::RecordingGraphics graphics;
     code.DrawAt(&graphics, {0, 0}, 10, nullptr, 0);
-    EXPECT_TRUE(graphics.fills.empty());
+    EXPECT_TRUE(Fills(graphics).empty());
     EXPECT_TRUE(code.GetDisplayEditor().HasMoreText());
 }
 

@@ -9,7 +9,7 @@
 #include "editor/schematic/SchematicWnd.h"
 #include "graph/InstModuleGui.h"
 #include "platform/Archive.h"
-#include "platform/draw/Graphics.h"
+#include "platform/draw/RecordingGraphics.h"
 
 #include <optional>
 
@@ -33,8 +33,7 @@ public:
     {
         invalidated.push_back(rect);
     }
-    CSchematicControlArea* R2L_GetWndArea(int32_t, const platform::RectF& rect, float,
-                                          int) override
+    CSchematicControlArea* R2L_GetWndArea(int32_t, const platform::RectF& rect, float, int) override
     {
         wndAreaRequests.push_back(rect);
         return nullptr;
@@ -80,7 +79,8 @@ public:
     {
         DrawRecord record{passId, origin, clip, std::nullopt};
         platform::RectF current;
-        if (graphics != nullptr && graphics->GetClip(current))
+        if (graphics != nullptr && !graphics->IsClipInfinite() &&
+            graphics->GetClipBounds(&current) == platform::Ok)
             record.graphicsClip = current;
         draws.push_back(record);
     }

@@ -160,8 +160,8 @@ INSTANTIATE_TEST_SUITE_P(
                     MouseCase{"DragOverOutside", kMouseDragOver, {2, 2}, false, true},
                     MouseCase{"DragEnterOutside", kMouseDragEnter, {2, 2}, false, true},
                     MouseCase{"DropOutside", kMouseDrop, {2, 2}, false, false},
-                    MouseCase{"CapturedMoveWithoutCapture", kMouseCapturedMove, {12, 6}, false,
-                              false}),
+                    MouseCase{
+                        "CapturedMoveWithoutCapture", kMouseCapturedMove, {12, 6}, false, false}),
     [](const testing::TestParamInfo<MouseCase>& info) { return std::string(info.param.name); });
 
 TEST(ModuleGui, MouseMovesFollowInputOneWhenLinked)
@@ -271,7 +271,7 @@ TEST(ModuleGui, DrawReachesThePanelOncePerPassWithAnEngine)
 {
     PanelRig rig;
     rig.gui->SetPanelArea(false, {10, 5, 30, 12});
-    platform::Graphics graphics;
+    platform::RecordingGraphics graphics;
     graphics.SetClip({0, 0, 1000, 1000});
     int32_t passId = rig.gui->NewPassId();
     rig.gui->L2R_Draw(passId, &graphics, {0, 0}, 8, {0, 0, 1000, 1000}, 0, 0);
@@ -284,7 +284,8 @@ TEST(ModuleGui, DrawReachesThePanelOncePerPassWithAnEngine)
     ExpectRect(*draw.graphicsClip, {80, 40, 241, 97});
     // The clip is put back.
     RectF clip;
-    ASSERT_TRUE(graphics.GetClip(clip));
+    ASSERT_FALSE(graphics.IsClipInfinite());
+    ASSERT_EQ(graphics.GetClipBounds(&clip), platform::Ok);
     ExpectRect(clip, {0, 0, 1000, 1000});
 }
 
@@ -307,20 +308,20 @@ TEST(ModuleGui, DrawOffTheNativeZoomWidensTheClipByAPixel)
 {
     PanelRig rig;
     rig.gui->SetPanelArea(false, {10, 5, 30, 12});
-    platform::Graphics graphics;
+    platform::RecordingGraphics graphics;
     rig.gui->L2R_Draw(rig.gui->NewPassId(), &graphics, {5, 5}, 4, {50, 30, 20, 10}, 0, 0);
     ASSERT_EQ(rig.sink->draws.size(), 1u);
     ExpectRect(*rig.sink->draws[0].graphicsClip, {44, 24, 23, 13});
     ExpectRect(rig.sink->draws[0].clip, {10, 10, 20, 10});
     // An unclipped target is left unclipped.
-    RectF clip;
-    EXPECT_FALSE(graphics.GetClip(clip));
+    EXPECT_TRUE(graphics.IsClipInfinite());
     // A clip that misses the panel draws nothing.
     rig.gui->L2R_Draw(rig.gui->NewPassId(), &graphics, {0, 0}, 4, {0, 0, 20, 20}, 0, 0);
     EXPECT_EQ(rig.sink->draws.size(), 1u);
 }
 
-// Requests from the views below --------------------------------------------------------------------
+// Requests from the views below
+// --------------------------------------------------------------------
 
 TEST(ModuleGui, ViewRequestsAreAnsweredInTheParentsCoordinates)
 {
@@ -412,7 +413,8 @@ TEST(ModuleGui, TheBackgroundTriggerRelaysTheLayout)
     ExpectRect(rig.gui->GetViewRect(), {-1, 0, 14, 6});
 }
 
-// Collections --------------------------------------------------------------------------------------
+// Collections
+// --------------------------------------------------------------------------------------
 
 TEST(ModuleGui, GuiItemsCollectVisiblePanelsOncePerPass)
 {
@@ -428,7 +430,8 @@ TEST(ModuleGui, GuiItemsCollectVisiblePanelsOncePerPass)
     EXPECT_EQ(items.size(), 1u);
 }
 
-// Saved data ---------------------------------------------------------------------------------------
+// Saved data
+// ---------------------------------------------------------------------------------------
 
 TEST(ModuleGui, RecordsSaveBackByteForByte)
 {

@@ -26,7 +26,10 @@ struct RectF
     float Height = 0;
 
     // Left and top edges inside, right and bottom edges outside.
-    bool Contains(PointF p) const { return p.X >= X && p.X < X + Width && p.Y >= Y && p.Y < Y + Height; }
+    bool Contains(PointF p) const
+    {
+        return p.X >= X && p.X < X + Width && p.Y >= Y && p.Y < Y + Height;
+    }
     // Equal in all four values; a NaN makes two rectangles unequal.
     bool operator==(const RectF&) const = default;
 };

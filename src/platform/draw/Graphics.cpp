@@ -1,9 +1,977 @@
 #include "platform/draw/Graphics.h"
 
+#include "platform/draw/Bitmap.h"
+#include "platform/draw/Brush.h"
+#include "platform/draw/GraphicsPath.h"
+#include "platform/draw/ImageAttributes.h"
+#include "platform/draw/Pen.h"
+#include "platform/draw/detail/CairoPaint.h"
+#include "platform/draw/detail/PathGeometry.h"
+
 #include <algorithm>
+#include <cmath>
+#include <numbers>
 
 namespace platform
 {
+
+using detail::kMaxCoordinate;
+
+namespace
+{
+
+bool InRange(const GraphicsPath& devicePath)
+{
+    for (const PointF& point : devicePath.GetPoints())
+        if (!(std::fabs(point.X) <= kMaxCoordinate) || !(std::fabs(point.Y) <= kMaxCoordinate))
+            return false;
+    return true;
+}
+
+bool FiniteValues(std::initializer_list<float> values)
+{
+    for (float value : values)
+        if (!std::isfinite(value))
+            return false;
+    return true;
+}
+
+// How far the pen reaches at most, in device units, for the given world transform.
+double DeviceWidth(const Pen& pen, const Matrix& transform)
+{
+    const std::array<float, 6> m = transform.GetElements();
+    const double scale = std::max(std::hypot(m[0], m[1]), std::hypot(m[2], m[3]));
+    return pen.GetWidth() * scale * std::max(1.0f, pen.GetMiterLimit());
+}
+
+cairo_line_cap_t CairoCap(LineCap cap)
+{
+    switch (cap)
+    {
+    case LineCap::Square:
+        return CAIRO_LINE_CAP_SQUARE;
+    case LineCap::Round:
+        return CAIRO_LINE_CAP_ROUND;
+    default:
+        return CAIRO_LINE_CAP_BUTT;
+    }
+}
+
+bool IsPlainCap(LineCap cap)
+{
+    return cap == LineCap::Flat || cap == LineCap::Square || cap == LineCap::Round;
+}
+
+// The shape that a cap adds at a line end, in world units: at the end point, with the line
+// running out along the direction, for a pen of the width. Returns how far the line itself is
+// shortened under the shape.
+float AppendCapShape(cairo_t* cairo, LineCap cap, PointF end, PointF direction, float width)
+{
+    const float half = width / 2;
+    const PointF normal{-direction.Y, direction.X};
+    const auto at = [&](float along, float across)
+    {
+        return PointF{end.X + direction.X * along + normal.X * across,
+                      end.Y + direction.Y * along + normal.Y * across};
+    };
+    const auto polygon = [&](std::initializer_list<PointF> points)
+    {
+        bool first = true;
+        for (const PointF& point : points)
+        {
+            if (first)
+                cairo_move_to(cairo, point.X, point.Y);
+            else
+                cairo_line_to(cairo, point.X, point.Y);
+            first = false;
+        }
+        cairo_close_path(cairo);
+    };
+    switch (cap)
+    {
+    case LineCap::Square:
+        polygon({at(0, half), at(half, half), at(half, -half), at(0, -half)});
+        return 0;
+    case LineCap::Round:
+        cairo_new_sub_path(cairo);
+        cairo_arc(cairo, end.X, end.Y, half, 0, 2 * std::numbers::pi);
+        cairo_close_path(cairo);
+        return 0;
+    case LineCap::Triangle:
+        polygon({at(0, half), at(half, 0), at(0, -half)});
+        return 0;
+    // Anchors are twice the pen's width, centred on the end; the arrow's tip is the end.
+    case LineCap::SquareAnchor:
+        polygon({at(-width, width), at(width, width), at(width, -width), at(-width, -width)});
+        return 0;
+    case LineCap::RoundAnchor:
+        cairo_new_sub_path(cairo);
+        cairo_arc(cairo, end.X, end.Y, width, 0, 2 * std::numbers::pi);
+        cairo_close_path(cairo);
+        return 0;
+    case LineCap::DiamondAnchor:
+        polygon({at(-width, 0), at(0, width), at(width, 0), at(0, -width)});
+        return 0;
+    case LineCap::ArrowAnchor:
+        polygon({at(0, 0), at(-2 * width, width), at(-2 * width, -width)});
+        return 2 * width;
+    default:
+        return 0;
+    }
+}
+
+PointF Direction(PointF from, PointF to)
+{
+    const double length = std::hypot(double(to.X) - from.X, double(to.Y) - from.Y);
+    if (length == 0)
+        return {1, 0};
+    return {float((to.X - from.X) / length), float((to.Y - from.Y) / length)};
+}
+
+} // namespace
+
+// The Cairo context of one drawing call: made fresh for every call, so no error Cairo meets
+// can outlive the call. It clips to the graphics' clip and sets smoothing and compositing.
+// Straight-colour bitmaps are drawn through a premultiplied copy; only pixels the drawing
+// changed are converted back, so the others keep their exact values.
+class Graphics::Canvas
+{
+public:
+    explicit Canvas(const Graphics& graphics) : m_graphics(graphics)
+    {
+        if (graphics.m_surface != nullptr)
+            m_cairo = cairo_create(graphics.m_surface);
+        else if (Bitmap* bitmap = graphics.m_bitmap;
+                 bitmap != nullptr && bitmap->GetWidth() > 0 && bitmap->GetHeight() > 0)
+        {
+            uint32_t* pixels = bitmap->GetPixels().data();
+            if (bitmap->GetPixelFormat() != kPixelFormat32bppPArgb)
+            {
+                m_straight = bitmap;
+                m_before = bitmap->GetPixels();
+                for (uint32_t& pixel : m_before)
+                    pixel = PremultiplyArgb(pixel);
+                m_working = m_before;
+                pixels = m_working.data();
+            }
+            m_target = cairo_image_surface_create_for_data(
+                reinterpret_cast<unsigned char*>(pixels), CAIRO_FORMAT_ARGB32, bitmap->GetWidth(),
+                bitmap->GetHeight(), bitmap->GetWidth() * 4);
+            m_cairo = cairo_create(m_target);
+        }
+        if (m_cairo == nullptr)
+            return;
+        if (cairo_status(m_cairo) != CAIRO_STATUS_SUCCESS)
+        {
+            Release();
+            return;
+        }
+        const Region& clip = graphics.m_state.clip;
+        if (!clip.IsInfinite())
+        {
+            GraphicsPath outline;
+            clip.GetPath(&outline);
+            cairo_set_antialias(m_cairo, CAIRO_ANTIALIAS_NONE);
+            detail::AppendPath(m_cairo, outline);
+            cairo_set_fill_rule(m_cairo, CAIRO_FILL_RULE_EVEN_ODD);
+            cairo_clip(m_cairo);
+        }
+        cairo_set_antialias(m_cairo,
+                            graphics.IsSmoothing() ? CAIRO_ANTIALIAS_GRAY : CAIRO_ANTIALIAS_NONE);
+        cairo_set_operator(m_cairo, graphics.m_state.compositing == CompositingMode::SourceCopy
+                                        ? CAIRO_OPERATOR_SOURCE
+                                        : CAIRO_OPERATOR_OVER);
+    }
+
+    ~Canvas()
+    {
+        const bool drawn = m_cairo != nullptr && cairo_status(m_cairo) == CAIRO_STATUS_SUCCESS;
+        Release();
+        if (drawn && m_straight != nullptr)
+        {
+            std::vector<uint32_t>& pixels = m_straight->GetPixels();
+            for (size_t i = 0; i < pixels.size(); ++i)
+                if (m_working[i] != m_before[i])
+                    pixels[i] = UnpremultiplyArgb(m_working[i]);
+        }
+    }
+
+    Canvas(const Canvas&) = delete;
+    Canvas& operator=(const Canvas&) = delete;
+
+    // Null when there is nothing to draw on.
+    cairo_t* Get() const { return m_cairo; }
+
+    // Paints with the brush from now on (the Cairo matrix must be the identity); false when
+    // the brush cannot be placed.
+    bool SetSource(const Brush& brush) const
+    {
+        const State& state = m_graphics.m_state;
+        cairo_pattern_t* pattern =
+            detail::CreateBrushPattern(brush, {&state.transform, m_graphics.PixelOffset(),
+                                               state.originX, state.originY, state.interpolation});
+        if (pattern == nullptr)
+            return false;
+        cairo_set_source(m_cairo, pattern);
+        cairo_pattern_destroy(pattern);
+        return true;
+    }
+
+    Status Result() const
+    {
+        return m_cairo != nullptr && cairo_status(m_cairo) != CAIRO_STATUS_SUCCESS ? GenericError
+                                                                                   : Ok;
+    }
+
+private:
+    void Release()
+    {
+        if (m_cairo != nullptr)
+            cairo_destroy(m_cairo);
+        if (m_target != nullptr)
+        {
+            cairo_surface_flush(m_target);
+            cairo_surface_destroy(m_target);
+        }
+        m_cairo = nullptr;
+        m_target = nullptr;
+    }
+
+    const Graphics& m_graphics;
+    cairo_t* m_cairo = nullptr;
+    cairo_surface_t* m_target = nullptr;
+    Bitmap* m_straight = nullptr;
+    std::vector<uint32_t> m_before;
+    std::vector<uint32_t> m_working;
+};
+
+// Construction -------------------------------------------------------------------------------
+
+Graphics::Graphics() = default;
+
+Graphics::Graphics(Bitmap* bitmap) : m_bitmap(bitmap)
+{
+    if (bitmap == nullptr)
+        SetStatus(InvalidParameter);
+}
+
+Graphics::Graphics(cairo_surface_t* surface)
+    : m_surface(surface != nullptr ? cairo_surface_reference(surface) : nullptr)
+{
+    if (surface == nullptr || cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS)
+        SetStatus(InvalidParameter);
+}
+
+std::unique_ptr<Graphics> Graphics::FromImage(Bitmap* bitmap)
+{
+    return std::make_unique<Graphics>(bitmap);
+}
+
+Graphics::~Graphics()
+{
+    if (m_surface != nullptr)
+        cairo_surface_destroy(m_surface);
+}
+
+// State ----------------------------------------------------------------------------------------
+
+Status Graphics::ChangeTransform(const Matrix& changed)
+{
+    if (!changed.IsInvertible())
+        return SetStatus(InvalidParameter);
+    m_state.transform = changed;
+    return Ok;
+}
+
+Status Graphics::SetTransform(const Matrix* matrix)
+{
+    if (matrix == nullptr)
+        return SetStatus(InvalidParameter);
+    return ChangeTransform(*matrix);
+}
+
+Status Graphics::GetTransform(Matrix* matrix) const
+{
+    if (matrix == nullptr)
+        return SetStatus(InvalidParameter);
+    *matrix = m_state.transform;
+    return Ok;
+}
+
+Status Graphics::ResetTransform()
+{
+    m_state.transform.Reset();
+    return Ok;
+}
+
+Status Graphics::MultiplyTransform(const Matrix* matrix, MatrixOrder order)
+{
+    Matrix changed = m_state.transform;
+    if (changed.Multiply(matrix, order) != Ok)
+        return SetStatus(InvalidParameter);
+    return ChangeTransform(changed);
+}
+
+Status Graphics::TranslateTransform(float dx, float dy, MatrixOrder order)
+{
+    Matrix changed = m_state.transform;
+    if (changed.Translate(dx, dy, order) != Ok)
+        return SetStatus(InvalidParameter);
+    return ChangeTransform(changed);
+}
+
+Status Graphics::ScaleTransform(float sx, float sy, MatrixOrder order)
+{
+    Matrix changed = m_state.transform;
+    if (changed.Scale(sx, sy, order) != Ok)
+        return SetStatus(InvalidParameter);
+    return ChangeTransform(changed);
+}
+
+Status Graphics::RotateTransform(float angle, MatrixOrder order)
+{
+    Matrix changed = m_state.transform;
+    if (changed.Rotate(angle, order) != Ok)
+        return SetStatus(InvalidParameter);
+    return ChangeTransform(changed);
+}
+
+Status Graphics::SetSmoothingMode(SmoothingMode mode)
+{
+    if (mode < SmoothingMode::Default || mode > SmoothingMode::AntiAlias8x8)
+        return SetStatus(InvalidParameter);
+    m_state.smoothing = mode;
+    return Ok;
+}
+
+Status Graphics::SetCompositingMode(CompositingMode mode)
+{
+    if (mode != CompositingMode::SourceOver && mode != CompositingMode::SourceCopy)
+        return SetStatus(InvalidParameter);
+    m_state.compositing = mode;
+    return Ok;
+}
+
+Status Graphics::SetPixelOffsetMode(PixelOffsetMode mode)
+{
+    if (mode < PixelOffsetMode::Default || mode > PixelOffsetMode::Half)
+        return SetStatus(InvalidParameter);
+    m_state.pixelOffset = mode;
+    return Ok;
+}
+
+Status Graphics::SetInterpolationMode(InterpolationMode mode)
+{
+    if (mode < InterpolationMode::Default || mode > InterpolationMode::HighQualityBicubic)
+        return SetStatus(InvalidParameter);
+    m_state.interpolation = mode;
+    return Ok;
+}
+
+Status Graphics::SetTextRenderingHint(TextRenderingHint hint)
+{
+    if (hint < TextRenderingHint::SystemDefault || hint > TextRenderingHint::ClearTypeGridFit)
+        return SetStatus(InvalidParameter);
+    m_state.textHint = hint;
+    return Ok;
+}
+
+Status Graphics::SetRenderingOrigin(int x, int y)
+{
+    m_state.originX = x;
+    m_state.originY = y;
+    return Ok;
+}
+
+Status Graphics::GetRenderingOrigin(int* x, int* y) const
+{
+    if (x == nullptr || y == nullptr)
+        return SetStatus(InvalidParameter);
+    *x = m_state.originX;
+    *y = m_state.originY;
+    return Ok;
+}
+
+bool Graphics::IsSmoothing() const
+{
+    return m_state.smoothing == SmoothingMode::AntiAlias ||
+           m_state.smoothing == SmoothingMode::AntiAlias8x8 ||
+           m_state.smoothing == SmoothingMode::HighQuality;
+}
+
+float Graphics::PixelOffset() const
+{
+    const bool edges = m_state.pixelOffset == PixelOffsetMode::Half ||
+                       m_state.pixelOffset == PixelOffsetMode::HighQuality;
+    return edges ? 0.0f : 0.5f;
+}
+
+GraphicsState Graphics::Save()
+{
+    const GraphicsState state = m_nextState++;
+    m_saved.emplace_back(state, m_state);
+    return state;
+}
+
+Status Graphics::Restore(GraphicsState state)
+{
+    for (size_t i = m_saved.size(); i-- > 0;)
+        if (m_saved[i].first == state)
+        {
+            m_state = m_saved[i].second;
+            m_saved.resize(i);
+            return Ok;
+        }
+    return Ok; // an unknown or already restored state changes nothing
+}
+
+// Clipping ---------------------------------------------------------------------------------------
+
+Status Graphics::CombineClip(const Region& deviceRegion, CombineMode mode)
+{
+    Region clip = m_state.clip;
+    if (clip.Combine(&deviceRegion, mode) != Ok)
+        return SetStatus(InvalidParameter);
+    m_state.clip = clip;
+    return Ok;
+}
+
+Status Graphics::SetClip(const RectF& rect, CombineMode mode)
+{
+    if (!FiniteValues({rect.X, rect.Y, rect.Width, rect.Height}))
+        return SetStatus(InvalidParameter);
+    GraphicsPath path;
+    path.AddRectangle(rect);
+    return SetClip(&path, mode);
+}
+
+Status Graphics::SetClip(const GraphicsPath* path, CombineMode mode)
+{
+    if (path == nullptr)
+        return SetStatus(InvalidParameter);
+    GraphicsPath device = *path;
+    device.Transform(&m_state.transform);
+    if (!InRange(device))
+        return SetStatus(ValueOverflow);
+    const Region region(&device);
+    if (region.GetLastStatus() != Ok)
+        return SetStatus(InvalidParameter);
+    return CombineClip(region, mode);
+}
+
+Status Graphics::SetClip(const Region* region, CombineMode mode)
+{
+    if (region == nullptr)
+        return SetStatus(InvalidParameter);
+    Region device = *region;
+    if (device.Transform(&m_state.transform) != Ok)
+        return SetStatus(ValueOverflow);
+    return CombineClip(device, mode);
+}
+
+Status Graphics::SetClip(const Graphics* graphics, CombineMode mode)
+{
+    if (graphics == nullptr)
+        return SetStatus(InvalidParameter);
+    return CombineClip(graphics->m_state.clip, mode);
+}
+
+Status Graphics::IntersectClip(const RectF& rect)
+{
+    return SetClip(rect, CombineMode::Intersect);
+}
+
+Status Graphics::IntersectClip(const Region* region)
+{
+    return SetClip(region, CombineMode::Intersect);
+}
+
+Status Graphics::ExcludeClip(const RectF& rect)
+{
+    return SetClip(rect, CombineMode::Exclude);
+}
+
+Status Graphics::ExcludeClip(const Region* region)
+{
+    return SetClip(region, CombineMode::Exclude);
+}
+
+Status Graphics::ResetClip()
+{
+    m_state.clip.MakeInfinite();
+    return Ok;
+}
+
+Status Graphics::TranslateClip(float dx, float dy)
+{
+    PointF shift{dx, dy};
+    m_state.transform.TransformVectors(&shift);
+    if (m_state.clip.Translate(shift.X, shift.Y) != Ok)
+        return SetStatus(InvalidParameter);
+    return Ok;
+}
+
+Status Graphics::GetClip(Region* region) const
+{
+    if (region == nullptr)
+        return SetStatus(InvalidParameter);
+    Region world = m_state.clip;
+    Matrix inverse = m_state.transform;
+    if (inverse.Invert() != Ok || world.Transform(&inverse) != Ok)
+        return SetStatus(ValueOverflow);
+    *region = world;
+    return Ok;
+}
+
+Status Graphics::GetClipBounds(RectF* rect) const
+{
+    if (rect == nullptr)
+        return SetStatus(InvalidParameter);
+    Region world;
+    if (GetClip(&world) != Ok)
+        return ValueOverflow;
+    return world.GetBounds(rect);
+}
+
+bool Graphics::IsVisible(const PointF& point) const
+{
+    return m_state.clip.IsVisible(m_state.transform.Transform(point));
+}
+
+// Drawing ----------------------------------------------------------------------------------------
+
+Status Graphics::FillShape(const Brush* brush, GraphicsPath& path)
+{
+    if (brush == nullptr || path.GetLastStatus() != Ok)
+        return SetStatus(InvalidParameter);
+    path.Transform(&m_state.transform);
+    if (!InRange(path))
+        return SetStatus(ValueOverflow);
+    if (path.GetPointCount() == 0 || m_state.clip.IsEmpty())
+        return Ok;
+    return SetStatus(PaintFill(path, *brush));
+}
+
+Status Graphics::StrokeShape(const Pen* pen, GraphicsPath& path)
+{
+    if (pen == nullptr || path.GetLastStatus() != Ok)
+        return SetStatus(InvalidParameter);
+    GraphicsPath device = path;
+    device.Transform(&m_state.transform);
+    if (!InRange(device) || !(DeviceWidth(*pen, m_state.transform) <= kMaxCoordinate))
+        return SetStatus(ValueOverflow);
+    if (path.GetPointCount() == 0 || m_state.clip.IsEmpty())
+        return Ok;
+    return SetStatus(PaintStroke(path, *pen));
+}
+
+Status Graphics::DrawLine(const Pen* pen, float x1, float y1, float x2, float y2)
+{
+    return DrawLine(pen, PointF{x1, y1}, PointF{x2, y2});
+}
+
+Status Graphics::DrawLine(const Pen* pen, const PointF& point1, const PointF& point2)
+{
+    GraphicsPath path;
+    path.AddLine(point1, point2);
+    return StrokeShape(pen, path);
+}
+
+Status Graphics::DrawLines(const Pen* pen, const PointF* points, int count)
+{
+    GraphicsPath path;
+    path.AddLines(points, count);
+    return StrokeShape(pen, path);
+}
+
+Status Graphics::DrawRectangle(const Pen* pen, const RectF& rect)
+{
+    return DrawRectangles(pen, &rect, 1);
+}
+
+Status Graphics::DrawRectangle(const Pen* pen, float x, float y, float width, float height)
+{
+    return DrawRectangle(pen, RectF{x, y, width, height});
+}
+
+Status Graphics::DrawRectangles(const Pen* pen, const RectF* rects, int count)
+{
+    GraphicsPath path;
+    path.AddRectangles(rects, count);
+    return StrokeShape(pen, path);
+}
+
+Status Graphics::DrawEllipse(const Pen* pen, const RectF& rect)
+{
+    GraphicsPath path;
+    path.AddEllipse(rect);
+    return StrokeShape(pen, path);
+}
+
+Status Graphics::DrawEllipse(const Pen* pen, float x, float y, float width, float height)
+{
+    return DrawEllipse(pen, RectF{x, y, width, height});
+}
+
+Status Graphics::DrawArc(const Pen* pen, const RectF& rect, float startAngle, float sweepAngle)
+{
+    GraphicsPath path;
+    path.AddArc(rect, startAngle, sweepAngle);
+    return StrokeShape(pen, path);
+}
+
+Status Graphics::DrawPie(const Pen* pen, const RectF& rect, float startAngle, float sweepAngle)
+{
+    GraphicsPath path;
+    path.AddPie(rect, startAngle, sweepAngle);
+    return StrokeShape(pen, path);
+}
+
+Status Graphics::DrawBezier(const Pen* pen, const PointF& point1, const PointF& point2,
+                            const PointF& point3, const PointF& point4)
+{
+    GraphicsPath path;
+    path.AddBezier(point1, point2, point3, point4);
+    return StrokeShape(pen, path);
+}
+
+Status Graphics::DrawBeziers(const Pen* pen, const PointF* points, int count)
+{
+    GraphicsPath path;
+    path.AddBeziers(points, count);
+    return StrokeShape(pen, path);
+}
+
+Status Graphics::DrawPolygon(const Pen* pen, const PointF* points, int count)
+{
+    GraphicsPath path;
+    path.AddPolygon(points, count);
+    return StrokeShape(pen, path);
+}
+
+Status Graphics::DrawCurve(const Pen* pen, const PointF* points, int count, float tension)
+{
+    GraphicsPath path;
+    path.AddCurve(points, count, tension);
+    return StrokeShape(pen, path);
+}
+
+Status Graphics::DrawClosedCurve(const Pen* pen, const PointF* points, int count, float tension)
+{
+    GraphicsPath path;
+    path.AddClosedCurve(points, count, tension);
+    return StrokeShape(pen, path);
+}
+
+Status Graphics::DrawPath(const Pen* pen, const GraphicsPath* path)
+{
+    if (path == nullptr)
+        return SetStatus(InvalidParameter);
+    GraphicsPath copy = *path;
+    return StrokeShape(pen, copy);
+}
+
+Status Graphics::FillRectangle(const Brush* brush, const RectF& rect)
+{
+    return FillRectangles(brush, &rect, 1);
+}
+
+Status Graphics::FillRectangle(const Brush* brush, float x, float y, float width, float height)
+{
+    return FillRectangle(brush, RectF{x, y, width, height});
+}
+
+Status Graphics::FillRectangles(const Brush* brush, const RectF* rects, int count)
+{
+    GraphicsPath path(FillMode::Winding);
+    path.AddRectangles(rects, count);
+    return FillShape(brush, path);
+}
+
+Status Graphics::FillEllipse(const Brush* brush, const RectF& rect)
+{
+    GraphicsPath path;
+    path.AddEllipse(rect);
+    return FillShape(brush, path);
+}
+
+Status Graphics::FillEllipse(const Brush* brush, float x, float y, float width, float height)
+{
+    return FillEllipse(brush, RectF{x, y, width, height});
+}
+
+Status Graphics::FillPie(const Brush* brush, const RectF& rect, float startAngle, float sweepAngle)
+{
+    GraphicsPath path;
+    path.AddPie(rect, startAngle, sweepAngle);
+    return FillShape(brush, path);
+}
+
+Status Graphics::FillPolygon(const Brush* brush, const PointF* points, int count, FillMode fillMode)
+{
+    GraphicsPath path(fillMode);
+    path.AddPolygon(points, count);
+    return FillShape(brush, path);
+}
+
+Status Graphics::FillClosedCurve(const Brush* brush, const PointF* points, int count,
+                                 FillMode fillMode, float tension)
+{
+    GraphicsPath path(fillMode);
+    path.AddClosedCurve(points, count, tension);
+    return FillShape(brush, path);
+}
+
+Status Graphics::FillPath(const Brush* brush, const GraphicsPath* path)
+{
+    if (path == nullptr)
+        return SetStatus(InvalidParameter);
+    GraphicsPath copy = *path;
+    return FillShape(brush, copy);
+}
+
+Status Graphics::FillRegion(const Brush* brush, const Region* region)
+{
+    if (region == nullptr)
+        return SetStatus(InvalidParameter);
+    GraphicsPath path;
+    if (region->IsInfinite())
+        path.AddRectangle(
+            {-kMaxCoordinate, -kMaxCoordinate, 2 * kMaxCoordinate, 2 * kMaxCoordinate});
+    else
+        region->GetPath(&path);
+    // The region is in world coordinates, like every shape.
+    return FillShape(brush, path);
+}
+
+Status Graphics::Clear(Color color)
+{
+    if (m_state.clip.IsEmpty())
+        return Ok;
+    return SetStatus(PaintClear(color));
+}
+
+Status Graphics::DrawImage(const Bitmap* image, float x, float y)
+{
+    if (image == nullptr)
+        return SetStatus(InvalidParameter);
+    const RectF dest{x, y, float(image->GetWidth()), float(image->GetHeight())};
+    return DrawImage(image, dest, 0, 0, dest.Width, dest.Height);
+}
+
+Status Graphics::DrawImage(const Bitmap* image, const RectF& dest)
+{
+    if (image == nullptr)
+        return SetStatus(InvalidParameter);
+    return DrawImage(image, dest, 0, 0, float(image->GetWidth()), float(image->GetHeight()));
+}
+
+Status Graphics::DrawImage(const Bitmap* image, const RectF& dest, float srcX, float srcY,
+                           float srcWidth, float srcHeight, Unit srcUnit,
+                           const ImageAttributes* attributes)
+{
+    if (image == nullptr || srcUnit != Unit::Pixel ||
+        !FiniteValues({dest.X, dest.Y, dest.Width, dest.Height, srcX, srcY, srcWidth, srcHeight}) ||
+        srcWidth <= 0 || srcHeight <= 0)
+        return SetStatus(InvalidParameter);
+    // The source is cut to the picture; the destination shrinks with it.
+    const float left = std::max(srcX, 0.0f), top = std::max(srcY, 0.0f);
+    const float right = std::min(srcX + srcWidth, float(image->GetWidth()));
+    const float bottom = std::min(srcY + srcHeight, float(image->GetHeight()));
+    if (right <= left || bottom <= top || dest.Width == 0 || dest.Height == 0 ||
+        m_state.clip.IsEmpty())
+        return Ok;
+    const float scaleX = dest.Width / srcWidth, scaleY = dest.Height / srcHeight;
+    const float x0 = dest.X + (left - srcX) * scaleX, y0 = dest.Y + (top - srcY) * scaleY;
+    const float x1 = dest.X + (right - srcX) * scaleX, y1 = dest.Y + (bottom - srcY) * scaleY;
+    PointF corners[] = {{x0, y0}, {x1, y0}, {x0, y1}};
+    m_state.transform.TransformPoints(corners, 3);
+    GraphicsPath device;
+    device.AddLines(corners, 3);
+    if (!InRange(device))
+        return SetStatus(ValueOverflow);
+    return SetStatus(
+        PaintImage(*image, {left, top, right - left, bottom - top}, corners, attributes));
+}
+
+// Painting through Cairo -------------------------------------------------------------------------
+
+Status Graphics::PaintFill(const GraphicsPath& devicePath, const Brush& brush)
+{
+    Canvas canvas(*this);
+    cairo_t* cairo = canvas.Get();
+    if (cairo == nullptr)
+        return Ok;
+    if (!canvas.SetSource(brush))
+        return InvalidParameter;
+    detail::AppendPath(cairo, devicePath, PixelOffset());
+    cairo_set_fill_rule(cairo, devicePath.GetFillMode() == FillMode::Winding
+                                   ? CAIRO_FILL_RULE_WINDING
+                                   : CAIRO_FILL_RULE_EVEN_ODD);
+    cairo_fill(cairo);
+    return canvas.Result();
+}
+
+Status Graphics::PaintStroke(const GraphicsPath& worldPath, const Pen& pen)
+{
+    Canvas canvas(*this);
+    cairo_t* cairo = canvas.Get();
+    if (cairo == nullptr)
+        return Ok;
+    if (!canvas.SetSource(*pen.GetBrush()))
+        return InvalidParameter;
+
+    Matrix toDevice = m_state.transform;
+    toDevice.Translate(PixelOffset(), PixelOffset(), MatrixOrder::Append);
+    const cairo_matrix_t deviceMatrix = detail::ToCairoMatrix(toDevice);
+    cairo_set_matrix(cairo, &deviceMatrix);
+
+    // A pen of no width draws lines one device pixel wide.
+    const bool hairline = pen.GetWidth() == 0;
+    const float width = hairline ? 1.0f : pen.GetWidth();
+    const std::vector<float> dashes = pen.GetDashLengths();
+    const LineCap startCap = pen.GetStartCap(), endCap = pen.GetEndCap();
+    const bool plainCaps = hairline || (startCap == endCap && IsPlainCap(startCap));
+    if (!dashes.empty())
+    {
+        std::vector<double> lengths;
+        for (float length : dashes)
+            lengths.push_back(double(length) * width);
+        cairo_set_dash(cairo, lengths.data(), int(lengths.size()),
+                       double(pen.GetDashOffset()) * width);
+    }
+    cairo_set_line_cap(cairo, !dashes.empty()
+                                  ? (pen.GetDashCap() == DashCap::Round ? CAIRO_LINE_CAP_ROUND
+                                                                        : CAIRO_LINE_CAP_BUTT)
+                              : plainCaps ? CairoCap(startCap)
+                                          : CAIRO_LINE_CAP_BUTT);
+    switch (pen.GetLineJoin())
+    {
+    case LineJoin::Bevel:
+        cairo_set_line_join(cairo, CAIRO_LINE_JOIN_BEVEL);
+        break;
+    case LineJoin::Round:
+        cairo_set_line_join(cairo, CAIRO_LINE_JOIN_ROUND);
+        break;
+    default:
+        cairo_set_line_join(cairo, CAIRO_LINE_JOIN_MITER);
+        cairo_set_miter_limit(cairo, pen.GetMiterLimit());
+        break;
+    }
+
+    const auto stroke = [&](double lineWidth)
+    {
+        if (hairline)
+        {
+            cairo_identity_matrix(cairo);
+            cairo_set_line_width(cairo, 1);
+        }
+        else
+            cairo_set_line_width(cairo, lineWidth);
+        cairo_stroke(cairo);
+        cairo_set_matrix(cairo, &deviceMatrix);
+    };
+
+    const bool inset = pen.GetAlignment() == PenAlignment::Inset && !hairline;
+    const std::vector<detail::PathFigure> figures = detail::SplitFigures(worldPath.GetTypes());
+    for (const detail::PathFigure& figure : figures)
+    {
+        const GraphicsPath piece(worldPath.GetPoints().data() + figure.begin,
+                                 worldPath.GetTypes().data() + figure.begin,
+                                 int(figure.end - figure.begin));
+        if (figure.closed && inset)
+        {
+            // An inset pen paints the inner half of a line twice as wide.
+            cairo_save(cairo);
+            detail::AppendPath(cairo, piece);
+            cairo_set_fill_rule(cairo, CAIRO_FILL_RULE_WINDING);
+            cairo_clip(cairo);
+            detail::AppendPath(cairo, piece);
+            stroke(2.0 * width);
+            cairo_restore(cairo);
+            continue;
+        }
+        if (figure.closed || plainCaps)
+        {
+            detail::AppendPath(cairo, piece);
+            stroke(width);
+            continue;
+        }
+        // Open figures with caps Cairo lacks: the line, shortened under arrows, then the caps.
+        std::vector<PointF> line =
+            detail::FlattenFigures(piece, GraphicsPath::kDefaultFlatness).front().points;
+        if (line.size() < 2)
+            continue;
+        const PointF startDirection = Direction(line[1], line[0]);
+        const PointF endDirection = Direction(line[line.size() - 2], line.back());
+        const PointF startPoint = line.front(), endPoint = line.back();
+        const float startInset = AppendCapShape(cairo, startCap, startPoint, startDirection, width);
+        const float endInset = AppendCapShape(cairo, endCap, endPoint, endDirection, width);
+        cairo_fill(cairo);
+        line.front() = {startPoint.X - startDirection.X * startInset,
+                        startPoint.Y - startDirection.Y * startInset};
+        line.back() = {endPoint.X - endDirection.X * endInset,
+                       endPoint.Y - endDirection.Y * endInset};
+        cairo_move_to(cairo, line[0].X, line[0].Y);
+        for (size_t i = 1; i < line.size(); ++i)
+            cairo_line_to(cairo, line[i].X, line[i].Y);
+        stroke(width);
+    }
+    return canvas.Result();
+}
+
+Status Graphics::PaintImage(const Bitmap& image, const RectF& source, const PointF* corners,
+                            const ImageAttributes* attributes)
+{
+    Canvas canvas(*this);
+    cairo_t* cairo = canvas.Get();
+    if (cairo == nullptr)
+        return Ok;
+    const int left = int(std::floor(source.X)), top = int(std::floor(source.Y));
+    const int right = int(std::ceil(source.X + source.Width));
+    const int bottom = int(std::ceil(source.Y + source.Height));
+    cairo_surface_t* picture =
+        detail::CreateImageSurface(image, left, top, right, bottom, attributes);
+    if (picture == nullptr)
+        return OutOfMemory;
+    // Picture pixels to the destination parallelogram.
+    Matrix toDevice(source, corners);
+    toDevice.Translate(float(left), float(top));
+    cairo_pattern_t* pattern = cairo_pattern_create_for_surface(picture);
+    cairo_surface_destroy(picture);
+    if (toDevice.GetLastStatus() != Ok || toDevice.Invert() != Ok)
+    {
+        cairo_pattern_destroy(pattern);
+        return InvalidParameter;
+    }
+    const cairo_matrix_t matrix = detail::ToCairoMatrix(toDevice);
+    cairo_pattern_set_matrix(pattern, &matrix);
+    cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
+    cairo_pattern_set_filter(pattern, detail::FilterFor(m_state.interpolation));
+    cairo_set_source(cairo, pattern);
+    cairo_pattern_destroy(pattern);
+    const PointF fourth{corners[1].X + corners[2].X - corners[0].X,
+                        corners[1].Y + corners[2].Y - corners[0].Y};
+    cairo_move_to(cairo, corners[0].X, corners[0].Y);
+    cairo_line_to(cairo, corners[1].X, corners[1].Y);
+    cairo_line_to(cairo, fourth.X, fourth.Y);
+    cairo_line_to(cairo, corners[2].X, corners[2].Y);
+    cairo_close_path(cairo);
+    cairo_fill(cairo);
+    return canvas.Result();
+}
+
+Status Graphics::PaintClear(Color color)
+{
+    Canvas canvas(*this);
+    cairo_t* cairo = canvas.Get();
+    if (cairo == nullptr)
+        return Ok;
+    cairo_set_operator(cairo, CAIRO_OPERATOR_SOURCE);
+    detail::SetSourceColor(cairo, color);
+    cairo_paint(cairo);
+    return canvas.Result();
+}
 
 RectF IntersectRects(const RectF& a, const RectF& b)
 {
@@ -12,11 +980,6 @@ RectF IntersectRects(const RectF& a, const RectF& b)
     float right = std::min(a.X + a.Width, b.X + b.Width);
     float bottom = std::min(a.Y + a.Height, b.Y + b.Height);
     return {left, top, std::max(right - left, 0.0f), std::max(bottom - top, 0.0f)};
-}
-
-void Graphics::IntersectClip(const RectF& rect)
-{
-    SetClip(m_clipped ? IntersectRects(m_clip, rect) : rect);
 }
 
 } // namespace platform

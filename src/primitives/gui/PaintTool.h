@@ -3,6 +3,7 @@
 // scaled for the current zoom that the drawing code makes on demand.
 
 #include "platform/draw/Brush.h"
+#include "platform/draw/Pen.h"
 
 #include <cstdint>
 #include <memory>

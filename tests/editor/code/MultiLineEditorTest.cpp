@@ -2,7 +2,7 @@
 // report of a finished edit.
 #include "editor/code/MultiLineEditor.h"
 #include "editor/code/MultiLineEditorOwner.h"
-#include "platform/draw/Graphics.h"
+#include "platform/draw/RecordingGraphics.h"
 
 #include <gtest/gtest.h>
 
@@ -100,7 +100,7 @@ TEST(MultiLineEditor, DrawCountsVisibleLinesAndTellsOfMoreText)
     TestOwner owner;
     CMultiLineEditor editor(&owner);
     editor.SetState(State(Lines(12)));
-    platform::Graphics graphics;
+    platform::RecordingGraphics graphics;
     // Zoom 5: lines of 10 pixels, 100 pixels show 10 of the 12 lines.
     editor.Draw(&graphics, 10, 20, 211, 120, 5);
     EXPECT_TRUE(editor.HasPicture());
@@ -121,7 +121,7 @@ TEST(MultiLineEditor, NarrowBodiesHideTheSelectionMargin)
 {
     TestOwner owner;
     CMultiLineEditor editor(&owner);
-    platform::Graphics graphics;
+    platform::RecordingGraphics graphics;
     editor.Draw(&graphics, 0, 0, 200, 100, 5);
     EXPECT_FALSE(editor.IsSelectionMarginShown());
     // A new size paints anew.
@@ -134,7 +134,7 @@ TEST(MultiLineEditor, ClampedScrollingStaysWithinTheLastFullPage)
     TestOwner owner;
     CMultiLineEditor editor(&owner);
     editor.SetState(State(Lines(30)));
-    platform::Graphics graphics;
+    platform::RecordingGraphics graphics;
     editor.Draw(&graphics, 0, 0, 100, 100, 5);
     ASSERT_EQ(editor.GetScreenLines(), 10);
     ScrollViewToLine(editor, 25, true);
