@@ -6,8 +6,10 @@
 #include "dsp/InstStreamCode.h"
 #include "engine/CodeBuffer.h"
 #include "engine/Synth.h"
+#include "graph/ConnectorOut.h"
 #include "graph/InstAllBase.h"
 #include "graph/InstCustom.h"
+#include "graph/Link.h"
 #include "graph/ModuleContent.h"
 #include "graph/SchematicHeader.h"
 #include "platform/Archive.h"
@@ -31,14 +33,22 @@ constexpr int kMonoOutputPin = 9;
 constexpr int kPitchToHz = 671;
 constexpr int kHzToFreq = 674;
 constexpr int kAdd = 1042;
-// A cosine made under its older id, whose input is a fixed Float.
-constexpr int kFloatCos = 411;
+constexpr int kCos = 652;
 
 // The left output: the frequency of pitch 0 (an unlinked Float input) relative to half the
 // sample rate, times 100. The right output: cos(0) + that pitch's frequency in Hz, times 0.01.
 const char* const kCode = "streamin freq; streamin sum; streamout left; streamout right;\n"
                           "left = freq*100;\n"
                           "right = sum*0.01;\n";
+
+// A link made as the editor makes one: both ends hear of it, so the maths components settle
+// their types on it.
+void Link(CInstCustom* module, CConnectorOut* output, CConnectorIn* input)
+{
+    CLink* link = module->AddLink(output, input);
+    link->Disconnect(false);
+    link->Connect(true);
+}
 
 CInst* AddComponent(CInstCustom* module, int typeId, float x, float y)
 {
@@ -55,18 +65,22 @@ std::vector<uint8_t> BuildSchematic()
     auto* pitchToHz = static_cast<CInstAllBase*>(AddComponent(root, kPitchToHz, 2, 2));
     pitchToHz->SetInputType(0, kCtFloat);
     CInst* hzToFreq = AddComponent(root, kHzToFreq, 10, 2);
-    root->AddLink(pitchToHz->GetOutput(0), hzToFreq->GetInput(0));
-    CInst* cosine = AddComponent(root, kFloatCos, 2, 8);
+    Link(root, pitchToHz->GetOutput(0), hzToFreq->GetInput(0));
+    auto* cosine = static_cast<CInstAllBase*>(AddComponent(root, kCos, 2, 8));
+    cosine->SetInputType(0, kCtFloat);
     CInst* sum = AddComponent(root, kAdd, 10, 8);
-    root->AddLink(cosine->GetOutput(0), sum->GetInput(0));
-    root->AddLink(pitchToHz->GetOutput(0), sum->GetInput(1));
+    Link(root, cosine->GetOutput(0), sum->GetInput(0));
+    Link(root, pitchToHz->GetOutput(0), sum->GetInput(1));
 
     auto* code = static_cast<CInstStreamCode*>(AddComponent(root, kTypeIdDspCode, 20, 2));
     CMultiLineStateData state;
     state.text = kCode;
     code->SetData(&state);
-    root->AddLink(hzToFreq->GetOutput(0), code->GetInput(0));
-    root->AddLink(sum->GetOutput(0), code->GetInput(1));
+    Link(root, hzToFreq->GetOutput(0), code->GetInput(0));
+    Link(root, sum->GetOutput(0), code->GetInput(1));
+    // The types as the plug-in will load them.
+    EXPECT_EQ(sum->GetOutput(0)->GetType(), kCtFloat);
+    EXPECT_EQ(hzToFreq->GetOutput(0)->GetType(), kCtFloat);
     for (int channel = 0; channel < 2; ++channel)
     {
         CInst* out = AddComponent(root, kMonoOutputPin, 40, 2 + 4.0f * float(channel));

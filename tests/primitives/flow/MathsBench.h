@@ -10,6 +10,7 @@
 
 #include <bit>
 #include <cmath>
+#include <functional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -193,6 +194,8 @@ public:
 
     Value value;
     int arrayRequests = 0;
+    // Runs at each array request.
+    std::function<void()> onArrayRequest;
 
 private:
     // Only an array source answers an array request, the way components answer for the type
@@ -200,6 +203,8 @@ private:
     template <typename T> T* Array(T& array, int type)
     {
         ++arrayRequests;
+        if (onArrayRequest)
+            onArrayRequest();
         return value.type == type && !value.missing ? &array : nullptr;
     }
 };

@@ -7,8 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/AudioEngineLock.h"
+
 #include <algorithm>
 #include <memory>
+#include <thread>
 
 namespace
 {
@@ -230,3 +233,48 @@ TEST(MathsPulls, APullForAnotherTypeThanTheOutputsGivesTheZeroValue)
     MathsBench decibel(371, {F(10)});
     EXPECT_EQ(decibel.maths->R2L_GetFloatArray(1, 0), nullptr);
 }
+
+// Locking ----------------------------------------------------------------------------------
+
+struct LockedArray
+{
+    int typeId;
+    std::vector<Value> inputs;
+    bool underAudioLock;
+};
+
+class MathsArrayLock : public ::testing::TestWithParam<LockedArray>
+{
+};
+
+TEST_P(MathsArrayLock, TwoInputCombinationsAndAbsReadTheirInputsUnderTheAudioLock)
+{
+    MathsBench bench(GetParam().typeId, GetParam().inputs);
+    std::vector<bool> held;
+    for (ValueSource* source : bench.sources)
+        source->onArrayRequest = [&]
+        {
+            bool otherThreadGotIt = false;
+            std::thread(
+                [&]
+                {
+                    otherThreadGotIt = GetAudioEngineMutex().try_lock();
+                    if (otherThreadGotIt)
+                        GetAudioEngineMutex().unlock();
+                })
+                .join();
+            held.push_back(!otherThreadGotIt);
+        };
+    bench.Pull(1);
+    ASSERT_FALSE(held.empty());
+    for (bool wasHeld : held)
+        EXPECT_EQ(wasHeld, GetParam().underAudioLock);
+}
+
+INSTANTIATE_TEST_SUITE_P(Members, MathsArrayLock,
+                         ::testing::Values(LockedArray{1042, {FA({1, 2}), F(1)}, true},
+                                           LockedArray{1042, {SA({"a"}), S("b")}, true},
+                                           LockedArray{676, {IA({1}), IA({3})}, true},
+                                           LockedArray{1166, {PA({{-1, 1}})}, true},
+                                           LockedArray{651, {FA({1})}, false},
+                                           LockedArray{371, {FA({1})}, false}));
