@@ -5,6 +5,8 @@
 namespace
 {
 
+using TypeTable = CInstAllBase::TypeTable;
+
 constexpr int32_t T = kCtTemplate;
 constexpr int32_t S = kCtString;
 constexpr int32_t F = kCtFloat;

@@ -5,31 +5,29 @@
 
 #include "graph/InstAllBase.h"
 
-using TypeTable = CInstAllBase::TypeTable;
-
 // Two inputs.
-const TypeTable& AddTypeTable();
+const CInstAllBase::TypeTable& AddTypeTable();
 // Add's table without its String, StringArray and Area rows.
-const TypeTable& NumericTypeTable();
+const CInstAllBase::TypeTable& NumericTypeTable();
 // The numeric table with areas scaled by a number.
-const TypeTable& ScaledAreaTypeTable();
+const CInstAllBase::TypeTable& ScaledAreaTypeTable();
 // The numeric table with areas moved or resized by a number or a point.
-const TypeTable& MovedAreaTypeTable();
+const CInstAllBase::TypeTable& MovedAreaTypeTable();
 // Floats and float arrays only.
-const TypeTable& FloatPairTypeTable();
+const CInstAllBase::TypeTable& FloatPairTypeTable();
 // The and gate: integers and Booleans, and any value passed or blanked by a Boolean.
-const TypeTable& AndTypeTable();
+const CInstAllBase::TypeTable& AndTypeTable();
 // Integers, Booleans and integer arrays.
-const TypeTable& BitwiseTypeTable();
+const CInstAllBase::TypeTable& BitwiseTypeTable();
 // Integers and integer arrays.
-const TypeTable& ShiftTypeTable();
+const CInstAllBase::TypeTable& ShiftTypeTable();
 
 // One input.
 // Floats, points and their arrays.
-const TypeTable& FloatTypeTable();
+const CInstAllBase::TypeTable& FloatTypeTable();
 // The float table with integers and integer arrays.
-const TypeTable& SignedTypeTable();
+const CInstAllBase::TypeTable& SignedTypeTable();
 // Numbers, points and their arrays.
-const TypeTable& AbsTypeTable();
+const CInstAllBase::TypeTable& AbsTypeTable();
 // Floats and float arrays.
-const TypeTable& DecibelTypeTable();
+const CInstAllBase::TypeTable& DecibelTypeTable();
