@@ -41,6 +41,25 @@ CInstAllBase::CInstAllBase(int16_t typeCode, CInstCustom* parent, platform::Poin
 
 CInstAllBase::~CInstAllBase() = default;
 
+void CInstAllBase::ApplyLegacyTypeId(int16_t createdAs, std::span<const LegacyTypeId> legacyIds)
+{
+    for (const LegacyTypeId& legacy : legacyIds)
+    {
+        if (legacy.typeId != createdAs)
+            continue;
+        for (size_t index = 0; index < legacy.inputs.size() && index < m_inputs.size(); ++index)
+        {
+            if (legacy.inputs[index] == 0)
+                continue;
+            m_inputs[index]->SetType(legacy.inputs[index]);
+            if (!Contains(m_fixedInputs, static_cast<int32_t>(index)))
+                m_fixedInputs.push_back(static_cast<int32_t>(index));
+        }
+        m_loadOwnData = legacy.loadsSavedTypes;
+        return;
+    }
+}
+
 // Positions --------------------------------------------------------------------------------------
 
 CConnectorBase* CInstAllBase::GetConnectorAt(int32_t position)
@@ -289,6 +308,12 @@ void CInstAllBase::Save(platform::Archive& archive)
 
 void CInstAllBase::Load(platform::Archive& archive, int version)
 {
+    if (!m_loadOwnData || version < m_firstOwnDataVersion)
+    {
+        // The stream holds no types: the preset ones (and their fixing) stay.
+        UpdateConnectorTypes(false, -1);
+        return;
+    }
     m_fixedInputs.clear();
     m_fixedOutputs.clear();
     const int32_t inputs = static_cast<int32_t>(m_inputs.size());

@@ -9,7 +9,9 @@
 
 #include "graph/Inst.h"
 
+#include <array>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 class CConnectorBase;
@@ -20,13 +22,24 @@ public:
     using TypeRow = std::vector<int32_t>;
     using TypeTable = std::vector<TypeRow>;
 
+    // An older type id that a class also answers: the types it gives the first inputs, in
+    // order (0 leaves an input undecided), which it fixes; and whether a component made under
+    // it reads its saved types (the streams of some of these ids hold none).
+    struct LegacyTypeId
+    {
+        int16_t typeId;
+        std::array<int32_t, 2> inputs{};
+        bool loadsSavedTypes = true;
+    };
+
     // Registers the component for the updates after a schematic load.
     CInstAllBase(int16_t typeCode, CInstCustom* parent, platform::PointF position);
     ~CInstAllBase() override;
 
     // The connector codes and the fixed lists; streams before version 148 hold one code and a
     // fix flag (from 128) or nothing. The load closes by scoring the codes against the table
-    // without asking the links, which a module reads after its components.
+    // without asking the links, which a module reads after its components. Reads nothing while
+    // m_loadOwnData is clear or the stream is older than m_firstOwnDataVersion.
     void Load(platform::Archive& archive, int version) override;
     // Always the current form, whatever the stream's version.
     void Save(platform::Archive& archive) override;
@@ -59,8 +72,16 @@ public:
     // earliest row wins a tie. True when any connector's type changed.
     bool ChooseTypeRow(const std::vector<int32_t>& desired, int32_t focus);
 
+    // For a component made under one of the legacy ids: presets and fixes its inputs, and
+    // clears m_loadOwnData when that id's streams hold no types.
+    void ApplyLegacyTypeId(int16_t createdAs, std::span<const LegacyTypeId> legacyIds);
+
     std::vector<int32_t> m_fixedInputs;
     std::vector<int32_t> m_fixedOutputs;
+    // Load reads the saved types only while this is set, and only from streams of
+    // m_firstOwnDataVersion on; otherwise it settles the types it has on the table.
+    bool m_loadOwnData = true;
+    int m_firstOwnDataVersion = 0;
 
 protected:
     // Whether the output at the index exists and has the type: the value requests of the

@@ -105,6 +105,11 @@ CInstAllMaths3::CInstAllMaths3(int16_t typeCode, CInstCustom* parent, platform::
 
 CInstAllMaths3::~CInstAllMaths3() = default;
 
+bool CInstAllMaths3::CanChangeInputType(int)
+{
+    return true;
+}
+
 int CInstAllMaths3::InputType(int index)
 {
     CConnectorIn* input = GetInput(index);
@@ -333,25 +338,17 @@ CInst::StringArray* CInstAllMaths3::R2L_GetStringArray(int32_t passId, int index
         int type = InputType(input);
         return IsIntegerType(type) || type == kCtIntArray;
     };
-    // A string input: its array, or a String's string, or the empty string.
-    auto textOperand = [&](int input, bool arrayWhenTyped)
+    // A string input: a StringArray input's strings (none when it gives no array), a String
+    // input as a scalar, the empty string for any other.
+    auto textOperand = [&](int input)
     {
         ArrayOperand<std::string> result;
         CConnectorIn* connector = GetInput(input);
-        if (connector == nullptr)
-            return result;
-        const int type = connector->GetType();
-        if (arrayWhenTyped && type != kCtStringArray)
-        {
-            if (type == kCtString)
-                result.scalar = connector->GetString(passId);
-            return result;
-        }
-        StringArray* values = connector->GetStringArray(passId);
-        if (values != nullptr || arrayWhenTyped)
+        const int type = InputType(input);
+        if (type == kCtStringArray)
         {
             result.isArray = true;
-            if (values != nullptr)
+            if (StringArray* values = connector->GetStringArray(passId))
                 result.elements = *values;
         }
         else if (type == kCtString)
@@ -362,30 +359,27 @@ CInst::StringArray* CInstAllMaths3::R2L_GetStringArray(int32_t passId, int index
     };
     if (!isIntegerInput(0) && !isIntegerInput(1))
     {
-        ArrayOperand<std::string> first = textOperand(0, true);
-        ArrayOperand<std::string> second = textOperand(1, true);
+        ArrayOperand<std::string> first = textOperand(0);
+        ArrayOperand<std::string> second = textOperand(1);
         return &m_cache.Store(CombineOperands<std::string>(
             first, second,
             [this](const std::string& a, const std::string& b, bool hasA, bool hasB)
             { return ComputeString(a, b, hasA, hasB); }));
     }
-    // An integer input with a string input: each counts as an array when its array getter
-    // gives one, whatever its type.
+    // The integer side: an IntArray input's integers, an Int or Boolean input as a scalar.
     const int numberInput = isIntegerInput(0) ? 0 : 1;
     ArrayOperand<int32_t> numbers;
-    if (CConnectorIn* connector = GetInput(numberInput))
+    if (InputType(numberInput) == kCtIntArray)
     {
-        if (IntArray* values = connector->GetIntArray(passId))
-        {
-            numbers.isArray = true;
+        numbers.isArray = true;
+        if (IntArray* values = GetInput(numberInput)->GetIntArray(passId))
             numbers.elements = *values;
-        }
-        else if (IsIntegerType(connector->GetType()))
-        {
-            numbers.scalar = ReadInt(numberInput, passId);
-        }
     }
-    ArrayOperand<std::string> texts = textOperand(1 - numberInput, false);
+    else
+    {
+        numbers.scalar = ReadInt(numberInput, passId);
+    }
+    ArrayOperand<std::string> texts = textOperand(1 - numberInput);
     return &m_cache.Store(CombineOperands<std::string>(
         numbers, texts,
         [this](int32_t number, const std::string& text, bool hasNumber, bool hasText)

@@ -16,6 +16,9 @@ public:
     CInstAllMaths3(int16_t typeCode, CInstCustom* parent, platform::PointF position);
     ~CInstAllMaths3() override;
 
+    // The user may retype the inputs; the output follows them.
+    bool CanChangeInputType(int index) override;
+
     // Each request answers only while the output has the type it serves; otherwise the
     // default answer.
     bool R2L_GetBoolean(int32_t passId, int index) override;

@@ -1,0 +1,57 @@
+#pragma once
+// What every polymorphic maths class shares beyond its base: its own type id, its texts, the
+// older type ids it also answers and the first stream version that holds its saved types.
+// A component is always made under its class's own id, whatever id the factory was asked
+// for, so it is saved under that id; an older id only presets its inputs.
+
+#include "graph/ComponentTexts.h"
+#include "graph/InstAllBase.h"
+#include "registry/FactoryTable.h"
+
+#include <span>
+
+struct MathsMember
+{
+    int16_t typeId;
+    unsigned nameId;
+    const char* name;
+    unsigned helpId;
+    const char* help;
+    std::span<const CInstAllBase::LegacyTypeId> legacyIds;
+    // Streams older than this hold no saved types (0: every stream holds them).
+    int firstOwnDataVersion;
+    const CInstAllBase::TypeTable& (*typeTable)();
+};
+
+// The base of a member class Derived, which declares `static const MathsMember kMember`.
+template <typename Derived, typename Base> class CMathsMember : public Base
+{
+public:
+    CMathsMember(int16_t createdAs, CInstCustom* parent, platform::PointF position)
+        : Base(Derived::kMember.typeId, parent, position)
+    {
+        this->m_firstOwnDataVersion = Derived::kMember.firstOwnDataVersion;
+        this->ApplyLegacyTypeId(createdAs, Derived::kMember.legacyIds);
+    }
+
+    std::string GetName() override
+    {
+        return ComponentText(Derived::kMember.nameId, Derived::kMember.name);
+    }
+    std::string GetHelpText() override
+    {
+        return ComponentText(Derived::kMember.helpId, Derived::kMember.help);
+    }
+    const CInstAllBase::TypeTable& BuildTypeTable() override
+    {
+        return Derived::kMember.typeTable();
+    }
+};
+
+// Registers the member class for its own id and each of its older ids.
+template <typename T> void RegisterMathsMember(CFactoryTable& table)
+{
+    table.Register<T>(T::kMember.typeId);
+    for (const CInstAllBase::LegacyTypeId& legacy : T::kMember.legacyIds)
+        table.Register<T>(legacy.typeId);
+}
