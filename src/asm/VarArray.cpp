@@ -26,10 +26,10 @@ void WarnAboutLargeArray()
 {
     if (g_largeArrayWarningShown.exchange(true))
         return;
-    std::string text = platform::LoadResourceString(kLargeArrayMessageId);
-    if (text.empty())
-        text = "The code declares an array of more than 6,000,000 elements. Such arrays need a "
-               "lot of memory in every sound process and may slow the audio down.";
+    const std::string text = platform::LoadResourceStringOr(
+        kLargeArrayMessageId,
+        "The code declares an array of more than 6,000,000 elements. Such arrays need a "
+        "lot of memory in every sound process and may slow the audio down.");
     platform::MessageBox(text, "", platform::kMbOk | platform::kMbIconWarning);
 }
 

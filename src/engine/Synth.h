@@ -456,6 +456,9 @@ public:
     std::array<MidiDeviceEntry, kMidiDeviceTableSize> m_midiOutputs;
     int32_t m_midiInputCount = 0;
     int32_t m_midiOutputCount = 0;
+    // Live hardware components and serial port components; only their bases change them.
+    int32_t m_hardwareComponentCount = 0;
+    int32_t m_serialPortCount = 0;
     bool m_pcKeyboardNotes[kPcKeyboardNoteCount] = {};
     CInstMidiVstInput* m_vstMidiInput = nullptr;
     CInstMidiVstOutput* m_vstMidiOutput = nullptr;

@@ -4,6 +4,5 @@
 
 std::string ComponentText(unsigned id, const char* fallback)
 {
-    std::string text = platform::LoadResourceString(id);
-    return text.empty() ? fallback : text;
+    return platform::LoadResourceStringOr(id, fallback);
 }

@@ -59,9 +59,7 @@ bool ConfirmExportTarget(const std::string& path, ExportTargetKind kind)
         return ConfirmOverwriteFile(path);
 
     const InUseWarning& warning = WarningFor(kind);
-    std::string text = platform::LoadResourceString(warning.textId);
-    if (text.empty())
-        text = warning.fallback;
+    const std::string text = platform::LoadResourceStringOr(warning.textId, warning.fallback);
     platform::MessageBox(WithPath(text, path), "", platform::kMbOk | platform::kMbIconWarning);
     return false;
 }

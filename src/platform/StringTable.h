@@ -3,10 +3,13 @@
 // loads as the empty string.
 
 #include <string>
+#include <string_view>
 
 namespace platform
 {
 
 std::string LoadResourceString(unsigned id);
+// The string-table text of the id, or the built-in text when the table has none.
+std::string LoadResourceStringOr(unsigned id, std::string_view builtIn);
 
 } // namespace platform

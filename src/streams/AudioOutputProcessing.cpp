@@ -136,11 +136,10 @@ bool IAudioOutputProcessing::BuildCode(platform::ExecutableMemory& buffer, int32
     // full size and returns at once.
     code[0] = 0xC3;
     buffer.MakeExecutable();
-    std::string text = platform::LoadResourceString(tooBigTextId);
-    if (text.empty())
-        text = platform::Format("The stream code needs %d bytes, more than the %d bytes of its "
-                                "code buffer. The audio stays silent.",
-                                position, size);
+    const std::string text = platform::LoadResourceStringOr(
+        tooBigTextId, platform::Format("The stream code needs %d bytes, more than the %d bytes "
+                                       "of its code buffer. The audio stays silent.",
+                                       position, size));
     platform::MessageBox(text, "", platform::kMbOk);
     return false;
 }

@@ -1,0 +1,78 @@
+#include "platform/sys/DriverLibraries.h"
+#include "support/DriverLibraryFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace
+{
+
+using platform::DriverLibraryAvailability;
+using platform::DriverLibrarySet;
+
+using FakeName = const char* (*)();
+
+TEST(DriverLibraries, ALibraryInTheOverrideFolderIsLoadedFromThere)
+{
+    ScopedDriverLibraryFolder fakes;
+    for (const char* name : {"libftd2xx.so", "vlc/plugins/codec/libavcodec_plugin.so"})
+    {
+        platform::LibraryHandle library = platform::LoadDriverLibrary(name);
+        ASSERT_NE(library, nullptr) << name;
+        auto fake = reinterpret_cast<FakeName>(
+            platform::FindLibrarySymbol(library, "velmorant_fake_driver_library"));
+        ASSERT_NE(fake, nullptr) << name;
+        EXPECT_STREQ(fake(), "fake");
+        platform::FreeSharedLibrary(library);
+    }
+}
+
+TEST(DriverLibraries, ALibraryFoundNowhereDoesNotLoad)
+{
+    ScopedDriverLibraryFolder nothing(ScopedDriverLibraryFolder::EmptyFolder());
+    EXPECT_EQ(platform::LoadDriverLibrary("libm3api.so.2"), nullptr);
+    EXPECT_FALSE(platform::LoadDriverLibrarySet(DriverLibrarySet::Ximea));
+}
+
+TEST(DriverLibraries, NamesCannotLeaveTheirFolders)
+{
+    ScopedDriverLibraryFolder fakes;
+    EXPECT_EQ(platform::LoadDriverLibrary("../fake-drivers/libftd2xx.so"), nullptr);
+    EXPECT_EQ(platform::LoadDriverLibrary(""), nullptr);
+}
+
+TEST(DriverLibraries, EverySetLoadsWithItsFakesUnlessItHasNoLinuxLibrary)
+{
+    ScopedDriverLibraryFolder fakes;
+    struct Case
+    {
+        DriverLibrarySet set;
+        DriverLibraryAvailability availability;
+    };
+    const Case cases[] = {
+        {DriverLibrarySet::Dmx, DriverLibraryAvailability::Loadable},
+        {DriverLibrarySet::LabJack, DriverLibraryAvailability::Loadable},
+        {DriverLibrarySet::Netvox, DriverLibraryAvailability::NotOnLinux},
+        {DriverLibrarySet::OpenCv, DriverLibraryAvailability::Linked},
+        {DriverLibrarySet::Owl, DriverLibraryAvailability::NotOnLinux},
+        {DriverLibrarySet::Phidgets, DriverLibraryAvailability::Loadable},
+        {DriverLibrarySet::VlcAudio, DriverLibraryAvailability::Loadable},
+        {DriverLibrarySet::VlcVideo, DriverLibraryAvailability::Loadable},
+        {DriverLibrarySet::GameController, DriverLibraryAvailability::Loadable},
+        {DriverLibrarySet::Ximea, DriverLibraryAvailability::Loadable},
+        {DriverLibrarySet::MeasurementComputing, DriverLibraryAvailability::Loadable},
+    };
+    for (const Case& c : cases)
+    {
+        const auto& info = platform::GetDriverLibrarySet(c.set);
+        EXPECT_EQ(info.set, c.set);
+        EXPECT_EQ(info.availability, c.availability) << static_cast<int>(c.set);
+        EXPECT_EQ(info.names.empty(), c.availability != DriverLibraryAvailability::Loadable);
+        EXPECT_EQ(platform::LoadDriverLibrarySet(c.set),
+                  c.availability != DriverLibraryAvailability::NotOnLinux)
+            << static_cast<int>(c.set);
+    }
+}
+
+} // namespace
