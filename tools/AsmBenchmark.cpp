@@ -88,11 +88,18 @@ void PrintHelp()
 int main(int argc, char** argv)
 {
     for (int i = 1; i < argc && std::strcmp(argv[i], "--") != 0; ++i)
+    {
         if (std::strcmp(argv[i], "--version") == 0)
         {
             tools::PrintVersion(kTool, stdout);
             return tools::kExitDone;
         }
+        if (std::strcmp(argv[i], "-h") == 0)
+        {
+            PrintHelp();
+            return tools::kExitDone;
+        }
+    }
     benchmark::Initialize(&argc, argv, PrintHelp);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
     {

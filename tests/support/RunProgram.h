@@ -85,8 +85,12 @@ inline ProgramRun RunProgram(const std::string& program, const std::vector<std::
     int open = errorPipe[0] >= 0 ? 2 : 1;
     while (open > 0)
     {
-        if (poll(ends, 2, -1) < 0 && errno != EINTR)
+        if (poll(ends, 2, -1) < 0)
+        {
+            if (errno == EINTR)
+                continue;
             break;
+        }
         for (int i = 0; i < 2; ++i)
         {
             if (ends[i].fd < 0 || ends[i].revents == 0)

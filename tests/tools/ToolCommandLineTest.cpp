@@ -55,6 +55,8 @@ const WrongCall kWrongCalls[] = {
     {kHost, {kTestPlugin, "--block", "70000"}, "--block: must be at most 65536"},
     {kHost, {kTestPlugin, "--block", "1.5"}, "--block: '1.5' is not a whole number"},
     {kHost, {kTestPlugin, "--block", ""}, "--block: '' is not a number"},
+    {kHost, {kTestPlugin, "--block", "99999999999999999999"}, "--block: must be at most 65536"},
+    {kHost, {kTestPlugin, "--block", "-99999999999999999999"}, "--block: must be at least 1"},
     {kHost, {kTestPlugin, "--seconds", "-5"}, "--seconds: must be at least 0"},
     {kHost, {kTestPlugin, "--seconds", "5s"}, "--seconds: '5s' is not a number"},
     {kHost, {kTestPlugin, "--samples", "-1"}, "--samples: must be at least 0"},
@@ -124,8 +126,6 @@ TEST(ToolCommandLine, HelpGoesToStandardOutputWithOptionsAndExitStatuses)
     for (const Tool& tool : kTools)
         for (const char* help : {"--help", "-h"})
         {
-            if (tool.name == "asm-benchmark" && std::string(help) == "-h")
-                continue; // the benchmark library knows only --help
             SCOPED_TRACE(Describe(tool.path, {help}));
             ProgramRun run = RunProgram(tool.path, {help}, {.captureStandardError = true});
             EXPECT_EQ(run.status, 0);
@@ -245,4 +245,23 @@ TEST(ToolCommandLine, ShortRenderShowsNoProgressEvenOnATerminal)
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_TRUE(Contains(run.output, "rendered 44100 samples")) << run.output;
     EXPECT_FALSE(Contains(run.output, "real time")) << run.output;
+}
+
+TEST(ToolCommandLine, BenchmarkShowsTheProgressOfEachBlockSizeOnATerminalOnly)
+{
+    const std::vector<std::string> args = {kTestPlugin, "--seconds", "5"};
+    ProgramRun terminal = RunProgramInTerminal(kBenchmark, args);
+    ASSERT_EQ(terminal.status, 0) << terminal.output;
+    const std::regex finalLine("\r\x1b\\[K100% of 5\\.0 s, [0-9.]+x real time");
+    auto lines = std::distance(
+        std::sregex_iterator(terminal.output.begin(), terminal.output.end(), finalLine),
+        std::sregex_iterator());
+    EXPECT_EQ(lines, 2) << terminal.output;
+
+    ProgramRun pipe = RunProgram(kBenchmark, args, {.captureStandardError = true});
+    ASSERT_EQ(pipe.status, 0) << pipe.error;
+    EXPECT_EQ(pipe.error, "");
+    EXPECT_TRUE(Contains(pipe.output, "block  64: ")) << pipe.output;
+    EXPECT_TRUE(Contains(pipe.output, "block 512: ")) << pipe.output;
+    EXPECT_FALSE(Contains(pipe.output, "real time")) << pipe.output;
 }

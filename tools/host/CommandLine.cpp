@@ -18,7 +18,7 @@ namespace
 constexpr size_t kLineWidth = 79;
 constexpr size_t kMaximumOptionColumn = 24;
 
-const CommandOption kHelpOption{-1, "--help", "", "shows this help and exits"};
+const CommandOption kHelpOption{-1, "--help", "", "shows this help and exits (also -h)"};
 const CommandOption kVersionOption{-1, "--version", "", "shows the version and exits"};
 
 constexpr ToolExitStatus kSharedExitStatuses[] = {
@@ -246,7 +246,9 @@ int64_t ParseWholeNumber(const std::string& name, const std::string& text, int64
     int64_t value = 0;
     const char* end = text.data() + text.size();
     auto [stop, error] = std::from_chars(text.data(), end, value);
-    if (text.empty() || error != std::errc() || stop != end)
+    if (error == std::errc::result_out_of_range && stop == end)
+        value = text.front() == '-' ? INT64_MIN : INT64_MAX; // beyond the limits below
+    else if (text.empty() || error != std::errc() || stop != end)
     {
         // Tell a fraction from what is no number at all.
         ParseNumber(name, text, -INFINITY, INFINITY);
