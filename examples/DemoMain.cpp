@@ -2,14 +2,11 @@
 // stream next to the plug-in, appends it to a copy of the plug-in, and writes the test signal
 // the effect demo is rendered on.
 //
-//   velmorant-examples PLUGIN.so OUTPUT_FOLDER
-//     writes OUTPUT_FOLDER/VelmorantTone.so, VelmorantSoftClip.so, their schematic streams
-//     (.vqx) and test-signal.wav (a 220 Hz sine rising from silence to full scale, 3 s,
-//     44,100 Hz, mono).
-//   Exit status: 0 done, 1 an error, 2 a usage error.
+//   velmorant-examples PLUGIN.so OUTPUT_FOLDER (more in kTool below, and in --help)
 
 #include "DemoSchematics.h"
 #include "DemoSignals.h"
+#include "host/CommandLine.h"
 #include "host/WavFile.h"
 
 #include <cstdio>
@@ -19,6 +16,15 @@
 
 namespace
 {
+
+constexpr tools::ToolDescription kTool{
+    "velmorant-examples",
+    "PLUGIN.so OUTPUT_FOLDER",
+    "Makes the demo plug-ins from PLUGIN.so: writes OUTPUT_FOLDER/VelmorantTone.so and "
+    "VelmorantSoftClip.so, their schematic streams (.vqx) and test-signal.wav (a 220 Hz sine "
+    "rising from silence to full scale, 3 s, 44,100 Hz, mono), and prints the path of each.",
+    {},
+};
 
 constexpr double kTestSignalRate = 44100.0;
 constexpr size_t kTestSignalFrames = 3 * 44100;
@@ -30,24 +36,15 @@ bool WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes)
     return bool(file);
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+int MakeDemos(const std::filesystem::path& plugin, const std::filesystem::path& folder)
 {
-    if (argc != 3)
-    {
-        std::fprintf(stderr, "usage: velmorant-examples PLUGIN.so OUTPUT_FOLDER\n");
-        return 2;
-    }
-    const std::filesystem::path plugin = argv[1];
-    const std::filesystem::path folder = argv[2];
     std::error_code failure;
     std::filesystem::create_directories(folder, failure);
     if (failure)
     {
         std::fprintf(stderr, "velmorant-examples: cannot make %s: %s\n", folder.c_str(),
                      failure.message().c_str());
-        return 1;
+        return tools::kExitFailed;
     }
 
     for (const DemoDescription& demo : GetDemoDescriptions())
@@ -59,13 +56,13 @@ int main(int argc, char** argv)
         if (!WriteBytes(stream, schematic))
         {
             std::fprintf(stderr, "velmorant-examples: cannot write %s\n", stream.c_str());
-            return 1;
+            return tools::kExitFailed;
         }
         std::string error;
         if (!MakeDemoPlugin(schematic, plugin, target, folder, error))
         {
             std::fprintf(stderr, "velmorant-examples: %s\n", error.c_str());
-            return 1;
+            return tools::kExitFailed;
         }
         std::printf("%s\n", target.c_str());
     }
@@ -78,8 +75,21 @@ int main(int argc, char** argv)
     if (!WriteWavFile(signalPath, signal, error))
     {
         std::fprintf(stderr, "velmorant-examples: %s\n", error.c_str());
-        return 1;
+        return tools::kExitFailed;
     }
     std::printf("%s\n", signalPath.c_str());
-    return 0;
+    return tools::kExitDone;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    return tools::RunTool(
+        kTool, argc, argv,
+        [](const tools::CommandLine& line)
+        {
+            std::vector<std::string> arguments = line.GetArguments({"PLUGIN.so", "OUTPUT_FOLDER"});
+            return MakeDemos(arguments[0], arguments[1]);
+        });
 }

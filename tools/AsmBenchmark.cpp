@@ -2,9 +2,11 @@
 
 #include "asm/AsmCompiler.h"
 #include "asm/CompiledCode.h"
+#include "host/CommandLine.h"
 
 #include <benchmark/benchmark.h>
 
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -64,6 +66,47 @@ void AssembleLargeText(benchmark::State& state)
 
 BENCHMARK(AssembleLargeText)->Arg(1400)->Unit(benchmark::kMillisecond);
 
+constexpr tools::ToolDescription kTool{
+    "asm-benchmark",
+    "[--benchmark_OPTION=VALUE...]",
+    "Times the assembler on a generated text of about 25,000 lines. The options are those of "
+    "the benchmark library, listed below.",
+    {},
+};
+
+void PrintHelp()
+{
+    tools::PrintHelp(kTool, stdout);
+    std::fputs("\nbenchmark library options:\n", stdout);
+    benchmark::PrintDefaultHelp();
+}
+
 } // namespace
 
-BENCHMARK_MAIN();
+// The benchmark library reads its own options and answers --help (with ours in front); a word
+// it does not know is a wrong call.
+int main(int argc, char** argv)
+{
+    for (int i = 1; i < argc && std::strcmp(argv[i], "--") != 0; ++i)
+    {
+        if (std::strcmp(argv[i], "--version") == 0)
+        {
+            tools::PrintVersion(kTool, stdout);
+            return tools::kExitDone;
+        }
+        if (std::strcmp(argv[i], "-h") == 0)
+        {
+            PrintHelp();
+            return tools::kExitDone;
+        }
+    }
+    benchmark::Initialize(&argc, argv, PrintHelp);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    {
+        tools::PrintUsage(kTool, stderr);
+        return tools::kExitWrongCall;
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return tools::kExitDone;
+}

@@ -1,21 +1,11 @@
 // Appends a container to a copy of a plug-in, and lists or extracts the container of one.
-//
-//   velmorant-container append PLUGIN OUTPUT ENTRY...
-//       ENTRY is one of
-//         --schematic PATH            the schematic stream, kept in memory as "mod.vqx"
-//         --sdk-module PATH           an SDK module kept in memory under its file name
-//         --file NAME PATH            a file written to the extraction folder as NAME
-//         --entry NAME TYPE KIND PATH any entry
-//   velmorant-container list FILE
-//       one line per entry in the order the plug-in reads them (last added first):
-//       kind, type, offset, size and name, separated by tabs
-//   velmorant-container extract FILE FOLDER [NAME]
-//       writes every entry (or those named NAME) below FOLDER, unscrambled
+// Its commands and options are in kTool below (and in --help).
 
 #include "engine/ContainerEntry.h"
 #include "engine/ContainerReader.h"
 #include "engine/ContainerWriter.h"
 #include "engine/Paths.h"
+#include "host/CommandLine.h"
 #include "platform/Archive.h"
 #include "platform/Text.h"
 
@@ -30,96 +20,73 @@
 namespace
 {
 
-int Usage()
+enum ContainerOption
 {
-    std::fprintf(stderr,
-                 "usage: velmorant-container append PLUGIN OUTPUT ENTRY...\n"
-                 "         ENTRY: --schematic PATH | --sdk-module PATH | --file NAME PATH |\n"
-                 "                --entry NAME TYPE KIND PATH\n"
-                 "       velmorant-container list FILE\n"
-                 "       velmorant-container extract FILE FOLDER [NAME]\n");
-    return 2;
-}
+    kSchematic,
+    kSdkModule,
+    kFile,
+    kEntry,
+};
 
-bool ParseInt(const std::string& text, int32_t& value)
-{
-    char* end = nullptr;
-    long parsed = std::strtol(text.c_str(), &end, 10);
-    if (text.empty() || *end != '\0' || parsed < INT32_MIN || parsed > INT32_MAX)
-        return false;
-    value = int32_t(parsed);
-    return true;
-}
+constexpr tools::CommandOption kOptions[] = {
+    {kSchematic, "--schematic", "PATH", "the schematic stream, kept in memory as \"mod.vqx\""},
+    {kSdkModule, "--sdk-module", "PATH", "an SDK module kept in memory under its file name"},
+    {kFile, "--file", "NAME PATH", "a file written to the extraction folder as NAME"},
+    {kEntry, "--entry", "NAME TYPE KIND PATH", "any entry"},
+};
 
-int Append(const std::vector<std::string>& args)
+constexpr tools::ToolDescription kTool{
+    "velmorant-container",
+    "append PLUGIN OUTPUT ENTRY...\nlist FILE\nextract FILE FOLDER [NAME]",
+    "append: writes OUTPUT, a copy of PLUGIN with a container of the entries appended; each "
+    "ENTRY is one of the options below.\n"
+    "\n"
+    "list: one line per entry of FILE's container in the order the plug-in reads them (last "
+    "added first): kind, type, offset, size and name, separated by tabs.\n"
+    "\n"
+    "extract: writes every entry of FILE's container (or those named NAME) below FOLDER, "
+    "unscrambled.",
+    kOptions,
+};
+
+// One entry to append: its name in the container, type, kind and the file it comes from.
+struct NewEntry
 {
-    if (args.size() < 2)
-        return Usage();
+    std::string name;
+    int32_t type;
+    int32_t kind;
+    std::string path;
+};
+
+int Append(const std::string& plugin, const std::string& output,
+           const std::vector<NewEntry>& entries)
+{
     std::error_code error;
     std::string scratch =
         (std::filesystem::temp_directory_path(error) / "velmorant-container-XXXXXX").string();
     if (mkdtemp(scratch.data()) == nullptr)
     {
         std::fprintf(stderr, "velmorant-container: cannot make a scratch folder\n");
-        return 1;
+        return tools::kExitFailed;
     }
-    CContainerWriter writer(args[0], scratch);
-    for (size_t i = 2; i < args.size(); ++i)
-    {
-        const std::string& option = args[i];
-        bool added = false;
-        std::string path;
-        if (option == "--schematic" && i + 1 < args.size())
+    CContainerWriter writer(plugin, scratch);
+    for (const NewEntry& entry : entries)
+        if (!writer.AddFile(entry.name, entry.type, entry.kind, entry.path))
         {
-            path = args[++i];
-            added = writer.AddFile("mod.vqx", kContainerTypeSchematic, kContainerKindMemory, path);
-        }
-        else if (option == "--sdk-module" && i + 1 < args.size())
-        {
-            path = args[++i];
-            added = writer.AddFile(std::filesystem::path(path).filename().string(),
-                                   kContainerTypeSdkModule, kContainerKindMemory, path);
-        }
-        else if (option == "--file" && i + 2 < args.size())
-        {
-            path = args[i + 2];
-            added = writer.AddFile(args[i + 1], kContainerTypeFile, kContainerKindFile, path);
-            i += 2;
-        }
-        else if (option == "--entry" && i + 4 < args.size())
-        {
-            int32_t type = 0, kind = 0;
-            if (!ParseInt(args[i + 2], type) || !ParseInt(args[i + 3], kind))
-            {
-                std::filesystem::remove_all(scratch, error);
-                return Usage();
-            }
-            path = args[i + 4];
-            added = writer.AddFile(args[i + 1], type, kind, path);
-            i += 4;
-        }
-        else
-        {
+            std::fprintf(stderr, "velmorant-container: cannot open %s\n", entry.path.c_str());
             std::filesystem::remove_all(scratch, error);
-            return Usage();
+            return tools::kExitFailed;
         }
-        if (!added)
-        {
-            std::fprintf(stderr, "velmorant-container: cannot open %s\n", path.c_str());
-            std::filesystem::remove_all(scratch, error);
-            return 1;
-        }
-    }
-    int result = writer.Write(args[1]);
+    int result = writer.Write(output);
     std::filesystem::remove_all(scratch, error);
     static const char* const kMessages[] = {"", "no entries given", "copying the plug-in failed",
                                             "writing the container failed"};
     if (result != kContainerWriteDone)
     {
         std::fprintf(stderr, "velmorant-container: %s\n", kMessages[result]);
-        return 1;
+        return tools::kExitFailed;
     }
-    return 0;
+    return tools::kExitDone;
 }
 
 bool ReadDirectory(const std::string& path, std::unique_ptr<platform::DiskFile>& file,
@@ -140,82 +107,136 @@ bool ReadDirectory(const std::string& path, std::unique_ptr<platform::DiskFile>&
     return false;
 }
 
-int List(const std::vector<std::string>& args)
+int List(const std::string& path)
 {
-    if (args.size() != 1)
-        return Usage();
     std::unique_ptr<platform::DiskFile> file;
     std::vector<CContainerEntry> entries;
-    if (!ReadDirectory(args[0], file, entries))
-        return 1;
+    if (!ReadDirectory(path, file, entries))
+        return tools::kExitFailed;
     for (const CContainerEntry& entry : entries)
         std::printf("%d\t%d\t%u\t%u\t%s\n", int(entry.m_kind), int(entry.m_type),
                     unsigned(entry.m_offset), unsigned(entry.m_size),
                     platform::Cp1252ToUtf8(entry.m_name).c_str());
-    return 0;
+    return tools::kExitDone;
 }
 
-int Extract(const std::vector<std::string>& args)
+// Writes the entries of the container in `path` (all, or those named `name`) below `folder`.
+int Extract(const std::string& path, const std::string& folder,
+            const std::optional<std::string>& name)
 {
-    if (args.size() != 2 && args.size() != 3)
-        return Usage();
     std::unique_ptr<platform::DiskFile> file;
     std::vector<CContainerEntry> entries;
-    if (!ReadDirectory(args[0], file, entries))
-        return 1;
-    int status = 0;
+    if (!ReadDirectory(path, file, entries))
+        return tools::kExitFailed;
+    int status = tools::kExitDone;
     bool found = false;
     for (const CContainerEntry& entry : entries)
     {
-        if (args.size() == 3 && entry.m_name != args[2])
+        if (name && entry.m_name != *name)
             continue;
         found = true;
-        std::optional<std::string> path = ContainerExtractionPath(args[1], entry.m_name);
-        if (!path)
+        std::optional<std::string> target = ContainerExtractionPath(folder, entry.m_name);
+        if (!target)
         {
             std::fprintf(stderr, "velmorant-container: refused \"%s\": it leaves the folder\n",
                          entry.m_name.c_str());
-            status = 1;
+            status = tools::kExitFailed;
             continue;
         }
         try
         {
             std::vector<uint8_t> bytes = ReadContainerEntryBytes(*file, entry);
-            CreateFolderPath(GetPathFolder(*path));
-            platform::DiskFile out(platform::Cp1252ToUtf8(*path), platform::DiskFile::kWrite);
+            CreateFolderPath(GetPathFolder(*target));
+            platform::DiskFile out(platform::Cp1252ToUtf8(*target), platform::DiskFile::kWrite);
             out.Write(bytes.data(), bytes.size());
             out.Flush();
         }
         catch (const platform::ArchiveException& error)
         {
             std::fprintf(stderr, "velmorant-container: %s\n", error.what());
-            status = 1;
+            status = tools::kExitFailed;
         }
     }
     if (!found)
     {
-        std::fprintf(stderr, "velmorant-container: no entry named %s\n", args[2].c_str());
-        return 1;
+        std::fprintf(stderr, "velmorant-container: no entry named %s\n", name->c_str());
+        return tools::kExitFailed;
     }
     return status;
+}
+
+// The entries that the options name, in the order given.
+std::vector<NewEntry> ParseEntries(const tools::CommandLine& line)
+{
+    std::vector<NewEntry> entries;
+    for (const tools::GivenOption& given : line.GetOptions())
+    {
+        std::vector<std::string> values;
+        for (const std::string& value : given.values)
+            values.push_back(platform::Utf8ToCp1252(value));
+        switch (ContainerOption(given.Id()))
+        {
+        case kSchematic:
+            entries.push_back(
+                {"mod.vqx", kContainerTypeSchematic, kContainerKindMemory, values[0]});
+            break;
+        case kSdkModule:
+            entries.push_back({std::filesystem::path(values[0]).filename().string(),
+                               kContainerTypeSdkModule, kContainerKindMemory, values[0]});
+            break;
+        case kFile:
+            entries.push_back({values[0], kContainerTypeFile, kContainerKindFile, values[1]});
+            break;
+        case kEntry:
+            entries.push_back(
+                {values[0],
+                 int32_t(tools::ParseWholeNumber("--entry TYPE", values[1], INT32_MIN, INT32_MAX)),
+                 int32_t(tools::ParseWholeNumber("--entry KIND", values[2], INT32_MIN, INT32_MAX)),
+                 values[3]});
+            break;
+        }
+    }
+    return entries;
+}
+
+int Run(const tools::CommandLine& line)
+{
+    // The command decides what follows it; its names for them make the messages.
+    const std::string command =
+        line.GetArguments({"COMMAND", "[ARGUMENT]", "[ARGUMENT]", "[ARGUMENT]"})[0];
+    std::vector<std::string> words;
+    if (command == "append")
+        words = line.GetArguments({"append", "PLUGIN", "OUTPUT"});
+    else if (command == "list")
+        words = line.GetArguments({"list", "FILE"});
+    else if (command == "extract")
+        words = line.GetArguments({"extract", "FILE", "FOLDER", "[NAME]"});
+    else
+        throw tools::UsageError("'" + command + "': unknown command");
+    if (command != "append" && !line.GetOptions().empty())
+        throw tools::UsageError(std::string(line.GetOptions()[0].Name()) +
+                                ": only append takes entries");
+    // Names and paths inside the system are Windows-1252 text; the command line is UTF-8.
+    for (std::string& word : words)
+        word = platform::Utf8ToCp1252(word);
+    if (command == "append")
+    {
+        std::vector<NewEntry> entries = ParseEntries(line);
+        if (entries.empty())
+            throw tools::UsageError("append: needs at least one ENTRY");
+        return Append(words[1], words[2], entries);
+    }
+    if (command == "list")
+        return List(words[1]);
+    std::optional<std::string> name;
+    if (words.size() == 4)
+        name = words[3];
+    return Extract(words[1], words[2], name);
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc < 2)
-        return Usage();
-    std::string command = argv[1];
-    // Names and paths inside the system are Windows-1252 text; the command line is UTF-8.
-    std::vector<std::string> args;
-    for (int i = 2; i < argc; ++i)
-        args.push_back(platform::Utf8ToCp1252(argv[i]));
-    if (command == "append")
-        return Append(args);
-    if (command == "list")
-        return List(args);
-    if (command == "extract")
-        return Extract(args);
-    return Usage();
+    return tools::RunTool(kTool, argc, argv, Run);
 }

@@ -1,14 +1,11 @@
 // Times a plug-in as a host runs it: how many seconds of audio it renders per second of CPU
 // time at 44,100 Hz with blocks of 64 and of 512 samples, and the time from loading its file
 // to the end of its first processed block.
-//
-//   velmorant-benchmark PLUGIN.so [--seconds S] [--parameter I=V]...
-//     --seconds S        audio rendered per block size (default 60)
-//     --parameter I=V    sets parameter I to V before rendering (repeatable)
-//   Each block size runs in a fresh process, so each load is a first load.
-//   Exit status: 0 done, 1 an error, 2 a usage error, 3 the entry made no effect.
+// Its options are in kTool below (and in --help).
 
+#include "host/CommandLine.h"
 #include "host/PluginLibrary.h"
+#include "host/RenderProgress.h"
 #include "platform/vst/VstAbi.h"
 
 #include <dlfcn.h>
@@ -28,6 +25,32 @@ using namespace platform::vst;
 namespace
 {
 
+enum BenchmarkOption
+{
+    kSeconds,
+    kParameter,
+};
+
+constexpr tools::CommandOption kOptions[] = {
+    {kSeconds, "--seconds", "S", "audio rendered per block size, at most 1000000 (default 60)"},
+    {kParameter, "--parameter", "I=V", "sets parameter I to V before rendering (repeatable)"},
+};
+
+constexpr tools::ToolExitStatus kExitStatuses[] = {{3, "the plug-in made no effect"}};
+
+constexpr tools::ToolDescription kTool{
+    "velmorant-benchmark",
+    "PLUGIN.so [--seconds S] [--parameter I=V]...",
+    "Times a plug-in as a host runs it: how many seconds of audio it renders per second of CPU "
+    "time at 44,100 Hz with blocks of 64 and of 512 samples, and the time from loading its "
+    "file to the end of its first processed block. Each block size runs in a fresh process, "
+    "so each load is a first load.",
+    kOptions,
+    "On a terminal, renders of 5 seconds or more show their progress on standard error.",
+    kExitStatuses,
+};
+
+constexpr int kExitNoEffect = 3;
 constexpr double kSampleRate = 44100.0;
 constexpr int32_t kBlockSizes[] = {64, 512};
 
@@ -85,7 +108,7 @@ int Measure(const Options& options, int32_t block)
     if (!plugin.entry)
     {
         std::fprintf(stderr, "velmorant-benchmark: %s\n", plugin.error.c_str());
-        return 1;
+        return tools::kExitFailed;
     }
     void* library = plugin.handle;
     auto entry = reinterpret_cast<PluginEntry>(plugin.entry);
@@ -93,7 +116,7 @@ int Measure(const Options& options, int32_t block)
     if (!effect || effect->magic != kEffectMagic)
     {
         std::printf("effect: none\n");
-        return 3;
+        return kExitNoEffect;
     }
     Dispatch(effect, effOpen);
     Dispatch(effect, effSetSampleRate, 0, 0, nullptr, float(kSampleRate));
@@ -134,10 +157,15 @@ int Measure(const Options& options, int32_t block)
     const int64_t total = int64_t(std::llround(options.seconds * kSampleRate));
     const double cpuStart = Seconds(CLOCK_PROCESS_CPUTIME_ID);
     const double wallStart = Seconds(CLOCK_MONOTONIC);
+    tools::RenderProgress progress(total, kSampleRate);
     while (position < total)
+    {
         processBlock();
+        progress.Update(position);
+    }
     const double cpu = Seconds(CLOCK_PROCESS_CPUTIME_ID) - cpuStart;
     const double wall = Seconds(CLOCK_MONOTONIC) - wallStart;
+    progress.Finish();
     const double audio = double(position) / kSampleRate;
 
     std::printf("block %3d: %.1f s of audio per CPU second (%.2f s of audio in %.4f s CPU, "
@@ -149,55 +177,31 @@ int Measure(const Options& options, int32_t block)
     Dispatch(effect, effMainsChanged, 0, 0);
     Dispatch(effect, effClose);
     dlclose(library);
-    return 0;
+    return tools::kExitDone;
 }
 
-bool ParseOptions(int argc, char** argv, Options& options)
-{
-    if (argc < 2)
-        return false;
-    options.plugin = argv[1];
-    for (int i = 2; i < argc; ++i)
-    {
-        std::string option = argv[i];
-        if (i + 1 >= argc)
-            return false;
-        const char* text = argv[++i];
-        char* end = nullptr;
-        if (option == "--seconds")
-        {
-            options.seconds = std::strtod(text, &end);
-            if (end == text || *end || !(options.seconds > 0.0) || options.seconds > 1e6)
-                return false;
-        }
-        else if (option == "--parameter")
-        {
-            long index = std::strtol(text, &end, 10);
-            if (end == text || *end != '=' || index < 0 || index > 1 << 20)
-                return false;
-            const char* valueText = end + 1;
-            float value = std::strtof(valueText, &end);
-            if (end == valueText || *end || !std::isfinite(value))
-                return false;
-            options.parameterValues.emplace_back(int32_t(index), value);
-        }
-        else
-            return false;
-    }
-    return true;
-}
-
-} // namespace
-
-int main(int argc, char** argv)
+Options ParseOptions(const tools::CommandLine& line)
 {
     Options options;
-    if (!ParseOptions(argc, argv, options))
-    {
-        std::fprintf(stderr,
-                     "usage: velmorant-benchmark PLUGIN.so [--seconds S] [--parameter I=V]...\n");
-        return 2;
-    }
+    options.plugin = line.GetArguments({"PLUGIN.so"})[0];
+    for (const tools::GivenOption& given : line.GetOptions())
+        switch (BenchmarkOption(given.Id()))
+        {
+        case kSeconds:
+            options.seconds = tools::ParsePositiveNumber(given.Name(), given.Value(), 1e6);
+            break;
+        case kParameter:
+        {
+            auto [index, value] = tools::ParseIndexedNumber(given.Name(), given.Value());
+            options.parameterValues.emplace_back(index, float(value));
+            break;
+        }
+        }
+    return options;
+}
+
+int Run(const Options& options)
+{
     std::printf("%s at %.0f Hz\n", options.plugin.c_str(), kSampleRate);
     std::fflush(stdout);
     for (int32_t block : kBlockSizes)
@@ -206,13 +210,21 @@ int main(int argc, char** argv)
         // should be a first one.
         pid_t child = fork();
         if (child < 0)
-            return 1;
+            return tools::kExitFailed;
         if (child == 0)
             _exit(Measure(options, block));
         int status = 0;
         waitpid(child, &status, 0);
         if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-            return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
+            return WIFEXITED(status) ? WEXITSTATUS(status) : tools::kExitFailed;
     }
-    return 0;
+    return tools::kExitDone;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    return tools::RunTool(kTool, argc, argv,
+                          [](const tools::CommandLine& line) { return Run(ParseOptions(line)); });
 }

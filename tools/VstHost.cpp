@@ -1,40 +1,12 @@
 // A command-line VST 2 host for Linux plug-ins: loads a plug-in, asks its entry for an effect,
 // answers the host callbacks, renders an input WAV file and a standard MIDI file (or
 // silence) offline into a WAV file, and lists the effect's properties, programs and
-// parameters.
-//
-//   velmorant-host PLUGIN.so [OPTION...]
-//     --info                  the effect record and what the effect says of itself
-//     --programs              one line per program: index and name
-//     --parameters            one line per parameter: index, name, label, display, value
-//     --input FILE.wav        audio for the effect's inputs (channel i takes file channel
-//                             i modulo the file's channels); silence without it
-//     --midi FILE.mid         MIDI events sent to the effect at their sample
-//     --output FILE.wav       writes the effect's outputs as 32-bit floats
-//     --midi-out FILE         writes the MIDI the effect sent: "sample status data1 data2"
-//     --rate HZ               sample rate (default 44100)
-//     --block N               block size (default 512)
-//     --seconds S, --samples N  length of the render (default: the input's length, else the
-//                             MIDI file's length plus one second, else one second)
-//     --tempo BPM             tempo the host reports (default 120)
-//     --stopped               the transport stands still (default: playing)
-//     --realtime              the host reports real-time processing (default: offline)
-//     --accumulate            renders through the accumulating process call
-//     --program N             selects a program before rendering
-//     --parameter I=V         sets parameter I to V before rendering (repeatable)
-//     --load-chunk FILE       hands the effect a chunk of all programs (or of the current
-//     --load-program-chunk FILE  program) after the program and before the parameters are
-//                             set; prints "chunk loaded: yes" or "no"
-//     --save-chunk FILE       writes the effect's chunk of all programs (or of the current
-//     --save-program-chunk FILE  program) after the program and parameters are set
-//     --host-version N        the version the host answers (default 2400)
-//     --host-product TEXT     the host's product string (default "velmorant-host")
-//     --instances N           makes N instances at once (the first one renders)
-//     --report-threads        after closing and unloading, prints the process's threads
-//   Exit status: 0 done, 1 an error, 2 a usage error, 3 the entry made no effect.
+// parameters. Its options are in kOptions below (and in --help).
 
+#include "host/CommandLine.h"
 #include "host/MidiFile.h"
 #include "host/PluginLibrary.h"
+#include "host/RenderProgress.h"
 #include "host/WavFile.h"
 #include "platform/vst/VstAbi.h"
 
@@ -176,10 +148,9 @@ intptr_t HostCallbackProc(AEffect* effect, int32_t opcode, int32_t index, intptr
     {
         if (!ptr)
             return 0;
-        static const char* const kAnswersYes[] = {"sendVstEvents",    "sendVstMidiEvent",
-                                                  "sendVstTimeInfo",  "receiveVstEvents",
-                                                  "receiveVstMidiEvent", "sizeWindow",
-                                                  "supplyIdle"};
+        static const char* const kAnswersYes[] = {
+            "sendVstEvents",       "sendVstMidiEvent", "sendVstTimeInfo", "receiveVstEvents",
+            "receiveVstMidiEvent", "sizeWindow",       "supplyIdle"};
         for (const char* yes : kAnswersYes)
             if (std::strcmp(static_cast<const char*>(ptr), yes) == 0)
                 return 1;
@@ -192,112 +163,186 @@ intptr_t HostCallbackProc(AEffect* effect, int32_t opcode, int32_t index, intptr
     }
 }
 
-int Usage()
+enum HostOption
 {
-    std::fprintf(stderr,
-                 "usage: velmorant-host PLUGIN.so [--info] [--programs] [--parameters]\n"
-                 "         [--input FILE.wav] [--midi FILE.mid] [--output FILE.wav]\n"
-                 "         [--midi-out FILE] [--rate HZ] [--block N] [--seconds S | --samples N]\n"
-                 "         [--tempo BPM] [--stopped] [--realtime] [--accumulate] [--program N]\n"
-                 "         [--parameter I=V]... [--host-version N] [--host-product TEXT]\n"
-                 "         [--instances N] [--report-threads]\n"
-                 "         [--load-chunk FILE] [--load-program-chunk FILE]\n"
-                 "         [--save-chunk FILE] [--save-program-chunk FILE]\n");
-    return 2;
-}
+    kInfo,
+    kPrograms,
+    kParameters,
+    kInput,
+    kMidi,
+    kOutput,
+    kMidiOut,
+    kRate,
+    kBlock,
+    kSeconds,
+    kSamples,
+    kTempo,
+    kStopped,
+    kRealtime,
+    kAccumulate,
+    kProgram,
+    kParameter,
+    kLoadChunk,
+    kLoadProgramChunk,
+    kSaveChunk,
+    kSaveProgramChunk,
+    kHostVersion,
+    kHostProduct,
+    kInstances,
+    kReportThreads,
+};
 
-bool ParseNumber(const char* text, double& value)
-{
-    char* end = nullptr;
-    value = std::strtod(text, &end);
-    return end != text && *end == 0 && std::isfinite(value);
-}
+constexpr tools::CommandOption kOptions[] = {
+    {kInfo, "--info", "", "the effect record and what the effect says of itself"},
+    {kPrograms, "--programs", "", "one line per program: index and name"},
+    {kParameters, "--parameters", "", "one line per parameter: index, name, label, display, value"},
+    {kInput, "--input", "FILE.wav",
+     "audio for the effect's inputs (input i takes file channel i modulo the file's "
+     "channels); silence without it"},
+    {kMidi, "--midi", "FILE.mid", "MIDI events sent to the effect at their sample"},
+    {kOutput, "--output", "FILE.wav", "writes the effect's outputs as 32-bit floats"},
+    {kMidiOut, "--midi-out", "FILE",
+     "writes the MIDI the effect sent, one \"sample status data1 data2\" a line"},
+    {kRate, "--rate", "HZ", "sample rate, 1 to 1000000 (default 44100)"},
+    {kBlock, "--block", "N", "block size, 1 to 65536 (default 512)"},
+    {kSeconds, "--seconds", "S",
+     "length of the render (default: the input's length, else the MIDI file's length plus "
+     "one second, else one second)"},
+    {kSamples, "--samples", "N", "length of the render in samples"},
+    {kTempo, "--tempo", "BPM", "tempo the host reports (default 120)"},
+    {kStopped, "--stopped", "", "the transport stands still (default: playing)"},
+    {kRealtime, "--realtime", "", "the host reports real-time processing (default: offline)"},
+    {kAccumulate, "--accumulate", "", "renders through the accumulating process call"},
+    {kProgram, "--program", "N", "selects a program before rendering"},
+    {kParameter, "--parameter", "I=V", "sets parameter I to V before rendering (repeatable)"},
+    {kLoadChunk, "--load-chunk", "FILE",
+     "hands the effect a chunk of all programs after the program and before the parameters "
+     "are set; prints \"chunk loaded: yes\" or \"no\""},
+    {kLoadProgramChunk, "--load-program-chunk", "FILE",
+     "the same with a chunk of the current program"},
+    {kSaveChunk, "--save-chunk", "FILE",
+     "writes the effect's chunk of all programs after the program and parameters are set"},
+    {kSaveProgramChunk, "--save-program-chunk", "FILE",
+     "the same with the chunk of the current program"},
+    {kHostVersion, "--host-version", "N", "the version the host answers (default 2400)"},
+    {kHostProduct, "--host-product", "TEXT",
+     "the host's product string (default \"velmorant-host\")"},
+    {kInstances, "--instances", "N", "makes N instances at once, 1 to 64 (the first renders)"},
+    {kReportThreads, "--report-threads", "",
+     "after closing and unloading, prints the process's threads"},
+};
 
-bool ParseOptions(int argc, char** argv, Options& options)
+constexpr tools::ToolExitStatus kExitStatuses[] = {{3, "the plug-in made no effect"}};
+
+constexpr tools::ToolDescription kTool{
+    "velmorant-host",
+    "PLUGIN.so [OPTION...]",
+    "Loads a VST 2 plug-in, renders an input WAV file and a standard MIDI file (or silence) "
+    "through it offline into a WAV file, and lists what it answers.",
+    kOptions,
+    "It renders when any of --input, --midi, --output, --midi-out, --seconds or --samples is "
+    "given. On a terminal, a render of 5 seconds or more shows its progress on standard error "
+    "(the share done and how many times faster than real time it runs); into a pipe or a "
+    "file it shows nothing.",
+    kExitStatuses,
+};
+
+constexpr int kExitNoEffect = 3;
+// More than any render needs, few enough that positions and lengths never overflow.
+constexpr double kMostSeconds = 1e6;
+constexpr int64_t kMostSamples = 1'000'000'000'000;
+
+Options ParseOptions(const tools::CommandLine& line)
 {
-    if (argc < 2)
-        return false;
-    options.plugin = argv[1];
-    for (int i = 2; i < argc; ++i)
+    Options options;
+    options.plugin = line.GetArguments({"PLUGIN.so"})[0];
+    for (const tools::GivenOption& given : line.GetOptions())
     {
-        std::string option = argv[i];
-        auto next = [&](const char*& text)
+        const std::string name = given.Name();
+        switch (HostOption(given.Id()))
         {
-            if (i + 1 >= argc)
-                return false;
-            text = argv[++i];
-            return true;
-        };
-        const char* text = nullptr;
-        double number = 0.0;
-        if (option == "--info")
+        case kInfo:
             options.info = true;
-        else if (option == "--programs")
+            break;
+        case kPrograms:
             options.programs = true;
-        else if (option == "--parameters")
+            break;
+        case kParameters:
             options.parameters = true;
-        else if (option == "--stopped")
+            break;
+        case kInput:
+            options.input = given.Value();
+            break;
+        case kMidi:
+            options.midi = given.Value();
+            break;
+        case kOutput:
+            options.output = given.Value();
+            break;
+        case kMidiOut:
+            options.midiOut = given.Value();
+            break;
+        case kRate:
+            options.rate = tools::ParseNumber(name, given.Value(), 1, 1e6);
+            break;
+        case kBlock:
+            options.block = int32_t(tools::ParseWholeNumber(name, given.Value(), 1, 65536));
+            break;
+        case kSeconds:
+            options.seconds = tools::ParseNumber(name, given.Value(), 0, kMostSeconds);
+            break;
+        case kSamples:
+            options.samples = tools::ParseWholeNumber(name, given.Value(), 0, kMostSamples);
+            break;
+        case kTempo:
+            options.tempo = tools::ParsePositiveNumber(name, given.Value(), 1e6);
+            break;
+        case kStopped:
             options.playing = false;
-        else if (option == "--realtime")
+            break;
+        case kRealtime:
             options.realtime = true;
-        else if (option == "--accumulate")
+            break;
+        case kAccumulate:
             options.accumulate = true;
-        else if (option == "--report-threads")
+            break;
+        case kProgram:
+            options.program = int32_t(tools::ParseWholeNumber(name, given.Value(), 0, INT32_MAX));
+            break;
+        case kParameter:
+        {
+            auto [index, value] = tools::ParseIndexedNumber(name, given.Value());
+            options.parameterValues.emplace_back(index, float(value));
+            break;
+        }
+        case kLoadChunk:
+            options.loadChunk = given.Value();
+            break;
+        case kLoadProgramChunk:
+            options.loadProgramChunk = given.Value();
+            break;
+        case kSaveChunk:
+            options.saveChunk = given.Value();
+            break;
+        case kSaveProgramChunk:
+            options.saveProgramChunk = given.Value();
+            break;
+        case kHostVersion:
+            options.hostVersion =
+                int32_t(tools::ParseWholeNumber(name, given.Value(), INT32_MIN, INT32_MAX));
+            break;
+        case kHostProduct:
+            options.hostProduct = given.Value();
+            break;
+        case kInstances:
+            options.instances = int32_t(tools::ParseWholeNumber(name, given.Value(), 1, 64));
+            break;
+        case kReportThreads:
             options.reportThreads = true;
-        else if (option == "--input" && next(text))
-            options.input = text;
-        else if (option == "--midi" && next(text))
-            options.midi = text;
-        else if (option == "--output" && next(text))
-            options.output = text;
-        else if (option == "--midi-out" && next(text))
-            options.midiOut = text;
-        else if (option == "--host-product" && next(text))
-            options.hostProduct = text;
-        else if (option == "--load-chunk" && next(text))
-            options.loadChunk = text;
-        else if (option == "--load-program-chunk" && next(text))
-            options.loadProgramChunk = text;
-        else if (option == "--save-chunk" && next(text))
-            options.saveChunk = text;
-        else if (option == "--save-program-chunk" && next(text))
-            options.saveProgramChunk = text;
-        else if (option == "--parameter" && next(text))
-        {
-            const char* equals = std::strchr(text, '=');
-            double index = 0.0;
-            if (!equals || !ParseNumber(std::string(text, equals).c_str(), index) ||
-                !ParseNumber(equals + 1, number))
-                return false;
-            options.parameterValues.emplace_back(int32_t(index), float(number));
-        }
-        else if (next(text) && ParseNumber(text, number))
-        {
-            if (option == "--rate" && number > 0)
-                options.rate = number;
-            else if (option == "--block" && number >= 1 && number <= 65536)
-                options.block = int32_t(number);
-            else if (option == "--seconds" && number >= 0)
-                options.seconds = number;
-            else if (option == "--samples" && number >= 0)
-                options.samples = int64_t(number);
-            else if (option == "--tempo" && number > 0)
-                options.tempo = number;
-            else if (option == "--program" && number >= 0)
-                options.program = int32_t(number);
-            else if (option == "--host-version")
-                options.hostVersion = int32_t(number);
-            else if (option == "--instances" && number >= 1 && number <= 64)
-                options.instances = int32_t(number);
-            else
-                return false;
-        }
-        else
-        {
-            return false;
+            break;
         }
     }
-    return true;
+    return options;
 }
 
 intptr_t Dispatch(AEffect* effect, int32_t opcode, int32_t index = 0, intptr_t value = 0,
@@ -313,7 +358,8 @@ bool LoadChunk(AEffect* effect, const std::string& path, bool oneProgram)
     std::ifstream file(path, std::ios::binary);
     if (!file)
         return false;
-    std::vector<char> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    std::vector<char> bytes((std::istreambuf_iterator<char>(file)),
+                            std::istreambuf_iterator<char>());
     return Dispatch(effect, effSetChunk, oneProgram ? 1 : 0, intptr_t(bytes.size()),
                     bytes.data()) != 0;
 }
@@ -370,8 +416,8 @@ void PrintInfo(AEffect* effect)
     std::printf("vendor: %s\n", AskText(effect, effGetVendorString).c_str());
     std::printf("product: %s\n", AskText(effect, effGetProductString).c_str());
     std::printf("vendor version: %ld\n", long(Dispatch(effect, effGetVendorVersion)));
-    static const char* const kQuestions[] = {"receiveVstEvents", "receiveVstMidiEvent",
-                                             "sendVstEvents",    "sendVstMidiEvent",
+    static const char* const kQuestions[] = {"receiveVstEvents",   "receiveVstMidiEvent",
+                                             "sendVstEvents",      "sendVstMidiEvent",
                                              "receiveVstTimeInfo", "bypass"};
     for (const char* question : kQuestions)
         std::printf("can do %s: %ld\n", question,
@@ -410,8 +456,9 @@ void PrintParameters(AEffect* effect)
         std::string display = AskText(effect, effGetParamDisplay, i);
         float value = effect->getParameter(effect, i);
         long automatable = long(Dispatch(effect, effCanBeAutomated, i));
-        std::printf("parameter %d: name \"%s\" label \"%s\" display \"%s\" value %g automatable %ld\n",
-                    i, name.c_str(), label.c_str(), display.c_str(), double(value), automatable);
+        std::printf(
+            "parameter %d: name \"%s\" label \"%s\" display \"%s\" value %g automatable %ld\n", i,
+            name.c_str(), label.c_str(), display.c_str(), double(value), automatable);
     }
 }
 
@@ -440,13 +487,13 @@ int Render(AEffect* effect, const Options& options)
     if (!options.input.empty() && !ReadWavFile(options.input, input, error))
     {
         std::fprintf(stderr, "velmorant-host: %s\n", error.c_str());
-        return 1;
+        return tools::kExitFailed;
     }
     std::vector<TimedMidiEvent> midi;
     if (!options.midi.empty() && !ReadMidiFile(options.midi, midi, error))
     {
         std::fprintf(stderr, "velmorant-host: %s\n", error.c_str());
-        return 1;
+        return tools::kExitFailed;
     }
     int64_t length = int64_t(options.rate);
     if (options.samples >= 0)
@@ -463,13 +510,27 @@ int Render(AEffect* effect, const Options& options)
         midiSamples.push_back(int64_t(std::llround(event.seconds * options.rate)));
 
     const int32_t block = options.block;
+    // The outputs are kept only to be written: a render without a file to write keeps nothing.
     WavData output;
     output.sampleRate = int32_t(options.rate);
-    output.channels.assign(size_t(std::max(0, effect->numOutputs)), std::vector<float>(size_t(length)));
+    if (!options.output.empty())
+    {
+        size_t channels = size_t(std::max(0, effect->numOutputs));
+        if (!FitsWavFile(uint64_t(length), channels))
+        {
+            std::fprintf(stderr,
+                         "velmorant-host: %lld samples on %zu channels do not fit in a WAV "
+                         "file; %s not written\n",
+                         static_cast<long long>(length), channels, options.output.c_str());
+            return tools::kExitFailed;
+        }
+        output.channels.assign(channels, std::vector<float>(size_t(length)));
+    }
     size_t nextMidi = 0;
     bool first = true;
     std::vector<VstMidiEvent> blockEvents;
     std::vector<intptr_t> eventsBlock;
+    tools::RenderProgress progress(length, options.rate);
     for (int64_t position = 0; position < length; position += block)
     {
         int32_t count = int32_t(std::min<int64_t>(block, length - position));
@@ -526,7 +587,9 @@ int Render(AEffect* effect, const Options& options)
         for (size_t channel = 0; channel < outputs && channel < output.channels.size(); ++channel)
             std::copy(outputData[channel].begin(), outputData[channel].end(),
                       output.channels[channel].begin() + position);
+        progress.Update(position + count);
     }
+    progress.Finish();
 
     if (!options.output.empty())
     {
@@ -534,12 +597,12 @@ int Render(AEffect* effect, const Options& options)
         {
             std::fprintf(stderr, "velmorant-host: the effect has no outputs; %s not written\n",
                          options.output.c_str());
-            return 1;
+            return tools::kExitFailed;
         }
         if (!WriteWavFile(options.output, output, error))
         {
             std::fprintf(stderr, "velmorant-host: %s\n", error.c_str());
-            return 1;
+            return tools::kExitFailed;
         }
     }
     if (!options.midiOut.empty())
@@ -548,7 +611,7 @@ int Render(AEffect* effect, const Options& options)
         if (!file)
         {
             std::fprintf(stderr, "velmorant-host: cannot write %s\n", options.midiOut.c_str());
-            return 1;
+            return tools::kExitFailed;
         }
         for (const auto& [sample, event] : g_host.midiOut)
             std::fprintf(file, "%lld %d %d %d\n", static_cast<long long>(sample),
@@ -558,7 +621,7 @@ int Render(AEffect* effect, const Options& options)
     }
     std::printf("rendered %lld samples, %zu MIDI events out\n", static_cast<long long>(length),
                 g_host.midiOut.size());
-    return 0;
+    return tools::kExitDone;
 }
 
 int CountThreads()
@@ -574,20 +637,15 @@ int CountThreads()
     return count;
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+int Run(Options& options)
 {
-    Options options;
-    if (!ParseOptions(argc, argv, options))
-        return Usage();
     g_host.options = &options;
 
     PluginLibrary plugin = OpenPluginLibrary(options.plugin);
     if (!plugin.entry)
     {
         std::fprintf(stderr, "velmorant-host: %s\n", plugin.error.c_str());
-        return 1;
+        return tools::kExitFailed;
     }
     void* library = plugin.handle;
     auto entry = reinterpret_cast<PluginEntry>(plugin.entry);
@@ -602,7 +660,7 @@ int main(int argc, char** argv)
             for (AEffect* made : effects)
                 Dispatch(made, effClose);
             dlclose(library);
-            return 3;
+            return kExitNoEffect;
         }
         effects.push_back(effect);
     }
@@ -627,7 +685,7 @@ int main(int argc, char** argv)
         if (!SaveChunk(effect, path, oneProgram))
         {
             std::fprintf(stderr, "velmorant-host: no chunk written to %s\n", path.c_str());
-            result = 1;
+            result = tools::kExitFailed;
         }
     }
     if (options.info)
@@ -645,7 +703,9 @@ int main(int argc, char** argv)
     {
         Dispatch(effect, effMainsChanged, 0, 1);
         Dispatch(effect, effStartProcess);
-        result = Render(effect, options);
+        int rendered = Render(effect, options);
+        if (rendered != tools::kExitDone)
+            result = rendered;
         Dispatch(effect, effStopProcess);
         Dispatch(effect, effMainsChanged, 0, 0);
     }
@@ -655,4 +715,16 @@ int main(int argc, char** argv)
     if (options.reportThreads)
         std::printf("threads after unload: %d\n", CountThreads());
     return result;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    return tools::RunTool(kTool, argc, argv,
+                          [](const tools::CommandLine& line)
+                          {
+                              Options options = ParseOptions(line);
+                              return Run(options);
+                          });
 }

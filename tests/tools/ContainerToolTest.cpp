@@ -82,7 +82,7 @@ TEST(ContainerTool, ReportsFilesWithoutContainerAndBadArguments)
     TempFolder temp;
     WriteBytes(temp / "plain.so", Bytes("plain"));
     EXPECT_EQ(RunTool({"list", temp / "plain.so"}).status, 1);
-    EXPECT_EQ(RunTool({"append", temp / "plain.so", temp / "out.so"}).status, 1); // no entries
+    EXPECT_EQ(RunTool({"append", temp / "plain.so", temp / "out.so"}).status, 2); // no entries
     EXPECT_FALSE(std::filesystem::exists(temp / "out.so"));
     EXPECT_EQ(RunTool({"append", temp / "plain.so", temp / "out.so", "--bogus"}).status, 2);
     EXPECT_EQ(RunTool({"frobnicate"}).status, 2);

@@ -1,6 +1,6 @@
+#include "TestWav.h"
 #include "support/RunProgram.h"
 #include "support/TempFolder.h"
-#include "TestWav.h"
 
 #include <gtest/gtest.h>
 
@@ -134,6 +134,29 @@ TEST(VstHost, BadArgumentsAndFiles)
     std::ofstream(notWav) << "text";
     EXPECT_EQ(RunHost({kTestPlugin, "--input", notWav}).status, 1);
     EXPECT_EQ(RunHost({kTestPlugin, "--midi", notWav}).status, 1);
+}
+
+TEST(VstHost, FailedChunkSaveIsNotHiddenByARender)
+{
+    // The test plug-in keeps no chunks: saving one fails, and the render after it succeeds.
+    TempFolder temp;
+    ProgramRun run = RunHost({kTestPlugin, "--save-chunk", temp / "bank.chunk", "--samples", "64"});
+    EXPECT_EQ(run.status, 1) << run.output;
+    EXPECT_NE(run.output.find("rendered 64 samples"), std::string::npos) << run.output;
+}
+
+TEST(VstHost, RenderLargerThanAWavFileHoldsFailsBeforeRendering)
+{
+    // Three outputs of 400,000,000 samples are 4.8 GB, beyond the 4 GiB a WAVE file counts.
+    TempFolder temp;
+    ProgramRun run =
+        RunProgram(kHost, {kTestPlugin, "--samples", "400000000", "--output", temp / "out.wav"},
+                   {.captureStandardError = true});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.error.find("400000000 samples on 3 channels do not fit in a WAV file"),
+              std::string::npos)
+        << run.error;
+    EXPECT_FALSE(std::filesystem::exists(temp / "out.wav"));
 }
 
 TEST(VstHost, PluginWithoutContainerGivesNoEffect)

@@ -55,7 +55,8 @@ float DecodeSample(const uint8_t* p, uint16_t format, uint16_t bits)
         return float(int16_t(ReadU16(p))) / 32768.0f;
     case 24:
     {
-        int32_t value = int32_t((uint32_t(p[0]) << 8) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 24));
+        int32_t value =
+            int32_t((uint32_t(p[0]) << 8) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 24));
         return float(value >> 8) / 8388608.0f;
     }
     default:
@@ -73,7 +74,8 @@ bool ReadWavFile(const std::string& path, WavData& data, std::string& error)
         error = "cannot open " + path;
         return false;
     }
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)),
+                               std::istreambuf_iterator<char>());
     if (bytes.size() < 12 || std::memcmp(bytes.data(), "RIFF", 4) != 0 ||
         std::memcmp(bytes.data() + 8, "WAVE", 4) != 0)
     {
@@ -126,10 +128,23 @@ bool ReadWavFile(const std::string& path, WavData& data, std::string& error)
     return true;
 }
 
+bool FitsWavFile(uint64_t frames, size_t channels)
+{
+    // The RIFF size field counts the 36 header bytes after it as well as the samples.
+    constexpr uint64_t kMostSampleBytes = UINT32_MAX - 36;
+    return channels <= UINT16_MAX &&
+           (channels == 0 || frames <= kMostSampleBytes / (uint64_t(channels) * 4));
+}
+
 bool WriteWavFile(const std::string& path, const WavData& data, std::string& error)
 {
-    uint16_t channels = uint16_t(data.channels.size());
     size_t frames = data.GetFrameCount();
+    if (!FitsWavFile(frames, data.channels.size()))
+    {
+        error = path + ": too many samples for a WAVE file";
+        return false;
+    }
+    uint16_t channels = uint16_t(data.channels.size());
     uint32_t dataBytes = uint32_t(frames * channels * 4);
     std::vector<uint8_t> out;
     out.reserve(44 + dataBytes);

@@ -17,5 +17,8 @@ struct WavData
 
 // False with a message when the file cannot be read or is no WAVE file this reader knows.
 bool ReadWavFile(const std::string& path, WavData& data, std::string& error);
+// Whether a file of 32-bit float samples can hold this many: a WAVE file counts its bytes in
+// 32 bits.
+bool FitsWavFile(uint64_t frames, size_t channels);
 // Writes 32-bit float samples; false with a message when the file cannot be written.
 bool WriteWavFile(const std::string& path, const WavData& data, std::string& error);
