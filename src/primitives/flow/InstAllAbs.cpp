@@ -11,7 +11,7 @@ namespace
 {
 
 // Components made under these ids read no saved types.
-constexpr CInstAllBase::LegacyTypeId kLegacyIds[] = {
+constexpr CInstAllBase::LegacyTypeId kAbsLegacyIds[] = {
     {302, {kCtInt}, false},
     {304, {kCtFloat}, false},
     {547, {kCtFloatArray}, false},
@@ -41,7 +41,7 @@ const MathsMember CInstAllAbs::kMember = {
     "Abs",
     20147,
     "The absolute value of a number, a point or an array of them.",
-    kLegacyIds,
+    kAbsLegacyIds,
     0,
     &AbsTypeTable};
 

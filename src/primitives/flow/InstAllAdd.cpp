@@ -6,7 +6,7 @@
 namespace
 {
 
-constexpr CInstAllBase::LegacyTypeId kLegacyIds[] = {
+constexpr CInstAllBase::LegacyTypeId kAddLegacyIds[] = {
     {59, {kCtFloat, kCtFloat}},
     {127, {}},
     {128, {kCtString, kCtString}, false},
@@ -24,7 +24,7 @@ const MathsMember CInstAllAdd::kMember = {
     20057,
     "Adds two values: numbers, texts (joined), points, areas and arrays of them element by "
     "element.",
-    kLegacyIds,
+    kAddLegacyIds,
     0,
     &AddTypeTable};
 

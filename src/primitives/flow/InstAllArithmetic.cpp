@@ -12,7 +12,6 @@ namespace
 
 using Legacy = CInstAllBase::LegacyTypeId;
 
-constexpr int kFirstTypesVersion = 170;
 // The older divide id whose types follow the links after the load.
 constexpr int16_t kDivideFollowingLinks = 174;
 

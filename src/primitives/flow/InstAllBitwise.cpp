@@ -10,7 +10,6 @@ namespace
 
 using Legacy = CInstAllBase::LegacyTypeId;
 
-constexpr int kFirstTypesVersion = 170;
 
 constexpr Legacy kAndIds[] = {{439, {kCtBoolean, kCtBoolean}}, {507, {kCtInt, kCtInt}}};
 constexpr Legacy kOrIds[] = {{440, {kCtBoolean, kCtBoolean}}, {1022, {kCtInt, kCtInt}}};

@@ -9,7 +9,6 @@
 namespace
 {
 
-constexpr int kFirstTypesVersion = 170;
 
 constexpr CInstAllBase::LegacyTypeId kToDecibelIds[] = {{229, {kCtFloatArray}}};
 

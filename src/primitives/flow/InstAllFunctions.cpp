@@ -11,7 +11,6 @@ namespace
 
 using Legacy = CInstAllBase::LegacyTypeId;
 
-constexpr int kFirstTypesVersion = 170;
 
 float Rounded(double value)
 {

@@ -9,7 +9,6 @@
 namespace
 {
 
-constexpr int kFirstTypesVersion = 170;
 constexpr float kRateWithoutEngine = 44100.0f;
 
 constexpr CInstAllBase::LegacyTypeId kPitchToFreqIds[] = {{283, {kCtFloat}}};

@@ -10,6 +10,9 @@
 
 #include <span>
 
+// The first stream version that holds the saved types of the maths classes that save them.
+constexpr int kFirstTypesVersion = 170;
+
 struct MathsMember
 {
     int16_t typeId;
