@@ -9,6 +9,7 @@ packages=(
   libboost-dev
   zlib1g-dev libzip-dev libpng-dev libjpeg62-turbo-dev
   binutils
+  ruby-dev libssl-dev libyaml-dev libffi-dev
 )
 
 # Tests run with a locale whose decimal separator is a comma.

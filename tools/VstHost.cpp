@@ -30,7 +30,8 @@
 //     --host-version N        the version the host answers (default 2400)
 //     --host-product TEXT     the host's product string (default "velmorant-host")
 //     --instances N           makes N instances at once (the first one renders)
-//     --report-threads        after closing and unloading, prints the process's threads
+//     --report-threads        after closing and unloading, prints the number of the process's
+//                             threads and their names
 //   Exit status: 0 done, 1 an error, 2 a usage error, 3 the entry made no effect.
 
 #include "host/MidiFile.h"
@@ -176,10 +177,9 @@ intptr_t HostCallbackProc(AEffect* effect, int32_t opcode, int32_t index, intptr
     {
         if (!ptr)
             return 0;
-        static const char* const kAnswersYes[] = {"sendVstEvents",    "sendVstMidiEvent",
-                                                  "sendVstTimeInfo",  "receiveVstEvents",
-                                                  "receiveVstMidiEvent", "sizeWindow",
-                                                  "supplyIdle"};
+        static const char* const kAnswersYes[] = {
+            "sendVstEvents",       "sendVstMidiEvent", "sendVstTimeInfo", "receiveVstEvents",
+            "receiveVstMidiEvent", "sizeWindow",       "supplyIdle"};
         for (const char* yes : kAnswersYes)
             if (std::strcmp(static_cast<const char*>(ptr), yes) == 0)
                 return 1;
@@ -313,7 +313,8 @@ bool LoadChunk(AEffect* effect, const std::string& path, bool oneProgram)
     std::ifstream file(path, std::ios::binary);
     if (!file)
         return false;
-    std::vector<char> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    std::vector<char> bytes((std::istreambuf_iterator<char>(file)),
+                            std::istreambuf_iterator<char>());
     return Dispatch(effect, effSetChunk, oneProgram ? 1 : 0, intptr_t(bytes.size()),
                     bytes.data()) != 0;
 }
@@ -370,8 +371,8 @@ void PrintInfo(AEffect* effect)
     std::printf("vendor: %s\n", AskText(effect, effGetVendorString).c_str());
     std::printf("product: %s\n", AskText(effect, effGetProductString).c_str());
     std::printf("vendor version: %ld\n", long(Dispatch(effect, effGetVendorVersion)));
-    static const char* const kQuestions[] = {"receiveVstEvents", "receiveVstMidiEvent",
-                                             "sendVstEvents",    "sendVstMidiEvent",
+    static const char* const kQuestions[] = {"receiveVstEvents",   "receiveVstMidiEvent",
+                                             "sendVstEvents",      "sendVstMidiEvent",
                                              "receiveVstTimeInfo", "bypass"};
     for (const char* question : kQuestions)
         std::printf("can do %s: %ld\n", question,
@@ -410,8 +411,9 @@ void PrintParameters(AEffect* effect)
         std::string display = AskText(effect, effGetParamDisplay, i);
         float value = effect->getParameter(effect, i);
         long automatable = long(Dispatch(effect, effCanBeAutomated, i));
-        std::printf("parameter %d: name \"%s\" label \"%s\" display \"%s\" value %g automatable %ld\n",
-                    i, name.c_str(), label.c_str(), display.c_str(), double(value), automatable);
+        std::printf(
+            "parameter %d: name \"%s\" label \"%s\" display \"%s\" value %g automatable %ld\n", i,
+            name.c_str(), label.c_str(), display.c_str(), double(value), automatable);
     }
 }
 
@@ -465,7 +467,8 @@ int Render(AEffect* effect, const Options& options)
     const int32_t block = options.block;
     WavData output;
     output.sampleRate = int32_t(options.rate);
-    output.channels.assign(size_t(std::max(0, effect->numOutputs)), std::vector<float>(size_t(length)));
+    output.channels.assign(size_t(std::max(0, effect->numOutputs)),
+                           std::vector<float>(size_t(length)));
     size_t nextMidi = 0;
     bool first = true;
     std::vector<VstMidiEvent> blockEvents;
@@ -561,17 +564,24 @@ int Render(AEffect* effect, const Options& options)
     return 0;
 }
 
-int CountThreads()
+// The names of the process's threads, in the order the system lists them.
+std::vector<std::string> ThreadNames()
 {
+    std::vector<std::string> names;
     DIR* tasks = opendir("/proc/self/task");
     if (!tasks)
-        return -1;
-    int count = 0;
+        return names;
     while (dirent* entry = readdir(tasks))
-        if (entry->d_name[0] != '.')
-            ++count;
+    {
+        if (entry->d_name[0] == '.')
+            continue;
+        std::ifstream file(std::string("/proc/self/task/") + entry->d_name + "/comm");
+        std::string name;
+        std::getline(file, name);
+        names.push_back(name);
+    }
     closedir(tasks);
-    return count;
+    return names;
 }
 
 } // namespace
@@ -653,6 +663,11 @@ int main(int argc, char** argv)
         Dispatch(made, effClose);
     dlclose(library);
     if (options.reportThreads)
-        std::printf("threads after unload: %d\n", CountThreads());
+    {
+        std::vector<std::string> names = ThreadNames();
+        std::printf("threads after unload: %zu\n", names.size());
+        for (const std::string& name : names)
+            std::printf("thread: %s\n", name.c_str());
+    }
     return result;
 }
