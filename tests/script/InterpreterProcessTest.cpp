@@ -34,10 +34,10 @@ TEST_F(InterpreterProcess, StandardLibrariesLoad)
 {
     EXPECT_EXIT(
         {
-            std::string loaded = EvaluateScript(
-                "%w[json set zlib openssl yaml].map { |name| require name }; "
-                "[JSON.generate([1]), Set.new([1]).size, Zlib.crc32('a'), "
-                "OpenSSL::Digest::SHA256.hexdigest('')[0, 8]].join(',')");
+            std::string loaded =
+                EvaluateScript("%w[json set zlib openssl yaml].map { |name| require name }; "
+                               "[JSON.generate([1]), Set.new([1]).size, Zlib.crc32('a'), "
+                               "OpenSSL::Digest::SHA256.hexdigest('')[0, 8]].join(',')");
             _exit(loaded == "[1],1,3904355907,e3b0c442" ? 0 : 1);
         },
         testing::ExitedWithCode(0), "");
@@ -64,24 +64,27 @@ TEST_F(InterpreterProcess, HostKeepsItsSignalHandlers)
         testing::ExitedWithCode(0), "");
 }
 
+// Starts the interpreter, then runs code that reads an unreadable page under the guard: exits
+// with 0 when the guard caught the fault.
+[[noreturn]] void RunFaultingCodeAfterStart()
+{
+    StartScriptInterpreter();
+    if (!platform::IsFaultGuardInstalled())
+        _exit(2);
+    // mov eax, [rdx]; ret -- with rdx on a page that cannot be read.
+    const uint8_t bytes[] = {0x8B, 0x02, 0xC3};
+    platform::ExecutableMemory code;
+    code.Resize(sizeof(bytes));
+    std::memcpy(code.Data(), bytes, sizeof(bytes));
+    code.MakeExecutable();
+    platform::CodeFault fault;
+    bool returned = platform::CallGuardedCode(code.Data(), MapInaccessiblePage(), 0, &fault);
+    _exit(!returned && fault.signal == SIGSEGV ? 0 : 3);
+}
+
 TEST_F(InterpreterProcess, FaultInGeneratedCodeIsStillCaught)
 {
-    EXPECT_EXIT(
-        {
-            StartScriptInterpreter();
-            if (!platform::IsFaultGuardInstalled())
-                _exit(2);
-            // mov eax, [rdx]; ret -- with rdx on a page that cannot be read.
-            const uint8_t bytes[] = {0x8B, 0x02, 0xC3};
-            platform::ExecutableMemory code;
-            code.Resize(sizeof(bytes));
-            std::memcpy(code.Data(), bytes, sizeof(bytes));
-            code.MakeExecutable();
-            platform::CodeFault fault;
-            bool returned = platform::CallGuardedCode(code.Data(), MapInaccessiblePage(), 0, &fault);
-            _exit(!returned && fault.signal == SIGSEGV ? 0 : 3);
-        },
-        testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(RunFaultingCodeAfterStart(), testing::ExitedWithCode(0), "");
 }
 
 TEST_F(InterpreterProcess, FaultOutsideGeneratedCodeReachesTheInterpretersHandler)

@@ -1,17 +1,18 @@
 #include "script/RubyInterpreter.h"
 
+#include "engine/MidiMessage.h"
 #include "engine/Preferences.h"
 #include "engine/Synth.h"
 #include "engine/TimedEvent.h"
+#include "engine/TimedEventScheduler.h"
 #include "graph/ExportTarget.h"
 #include "platform/ProcessState.h"
 #include "platform/sys/Timer.h"
 #include "script/InstRubyEdit.h"
 #include "script/ScriptMidiValue.h"
+#include "script/ScriptTestSupport.h"
 #include "script/ScriptTexts.h"
 #include "script/classes/ScriptFrame.h"
-#include "engine/MidiMessage.h"
-#include "script/ScriptTestSupport.h"
 
 #include <gtest/gtest.h>
 

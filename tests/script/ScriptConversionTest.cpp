@@ -28,10 +28,9 @@ struct BoolCase
 TEST(ScriptToBool, FollowsTheTable)
 {
     const BoolCase cases[] = {
-        {"true", true},    {"false", false},     {"nil", false},        {"1", true},
-        {"0", false},      {"-3", true},         {"2**70", true},       {"0.0", false},
-        {"0.5", true},     {"Float::NAN", true}, {"'true'", false},     {":yes", false},
-        {"[1]", false},
+        {"true", true},    {"false", false}, {"nil", false}, {"1", true},   {"0", false},
+        {"-3", true},      {"2**70", true},  {"0.0", false}, {"0.5", true}, {"Float::NAN", true},
+        {"'true'", false}, {":yes", false},  {"[1]", false},
     };
     for (const BoolCase& c : cases)
         EXPECT_EQ(Convert<bool>(c.code, ScriptToBool), c.expected) << c.code;
@@ -46,10 +45,18 @@ struct IntCase
 TEST(ScriptToInt, FollowsTheTable)
 {
     const IntCase cases[] = {
-        {"nil", 0},         {"false", 0},     {"true", 1},          {"2.9", 2},
-        {"-2.9", -2},       {"'42abc'", 42},  {"'  -7'", -7},       {"'x1'", 0},
-        {"2**31 - 1", 2147483647},            {"-2**31", -2147483647 - 1},
-        {"[3]", 0},         {":sym", 0},
+        {"nil", 0},
+        {"false", 0},
+        {"true", 1},
+        {"2.9", 2},
+        {"-2.9", -2},
+        {"'42abc'", 42},
+        {"'  -7'", -7},
+        {"'x1'", 0},
+        {"2**31 - 1", 2147483647},
+        {"-2**31", -2147483647 - 1},
+        {"[3]", 0},
+        {":sym", 0},
     };
     for (const IntCase& c : cases)
         EXPECT_EQ(Convert<int32_t>(c.code, ScriptToInt), c.expected) << c.code;
@@ -58,10 +65,12 @@ TEST(ScriptToInt, FollowsTheTable)
 TEST(ScriptToInt, IntegerBeyond32BitsRaisesTheInterpretersRangeError)
 {
     // The setters of Midi read their number with ScriptToInt.
-    EXPECT_EQ(EvaluateScript("begin; Midi.new.status = 2**40; 'no'; rescue RangeError; 'range'; end"),
-              "range");
-    EXPECT_EQ(EvaluateScript("begin; Midi.new.status = 2**31; 'no'; rescue RangeError; 'range'; end"),
-              "range");
+    EXPECT_EQ(
+        EvaluateScript("begin; Midi.new.status = 2**40; 'no'; rescue RangeError; 'range'; end"),
+        "range");
+    EXPECT_EQ(
+        EvaluateScript("begin; Midi.new.status = 2**31; 'no'; rescue RangeError; 'range'; end"),
+        "range");
 }
 
 struct FloatCase
@@ -73,8 +82,8 @@ struct FloatCase
 TEST(ScriptToDouble, FollowsTheTable)
 {
     const FloatCase cases[] = {
-        {"nil", 0.0},      {"true", 1.0},   {"1.25", 1.25},      {"3", 3.0},
-        {"'1.5e2xyz'", 150.0}, {"'x'", 0.0}, {"[1.0]", 0.0},     {"'2,5'", 2.0},
+        {"nil", 0.0},          {"true", 1.0}, {"1.25", 1.25}, {"3", 3.0},
+        {"'1.5e2xyz'", 150.0}, {"'x'", 0.0},  {"[1.0]", 0.0}, {"'2,5'", 2.0},
     };
     for (const FloatCase& c : cases)
         EXPECT_EQ(Convert<double>(c.code, ScriptToDouble), c.expected) << c.code;
@@ -118,14 +127,29 @@ struct ColorCase
 TEST(ScriptToColor, FollowsTheTable)
 {
     const ColorCase cases[] = {
-        {"128", 0xFF808080},         {"0", 0xFF000000},          {"255", 0xFFFFFFFF},
-        {"256", 0x00000100},         {"-1", 0xFFFFFFFF},         {"12.9", 0xFF0C0C0C},
-        {"' red '", 0xFFFF0000},     {":Red", 0xFFFF0000},       {"'nosuch'", 0xFF000000},
-        {"'transparent'", 0x00FFFFFF}, {"'Cyan'", 0xFF00FFFF},  {"'MAGENTA'", 0xFFFF00FF},
-        {"'aliceblue'", 0xFFF0F8FF}, {"'yellowgreen'", 0xFF9ACD32},
-        {"[10, 20, 30]", 0xFF0A141E}, {"[0, 255]", 0x00FFFFFF}, {"[300, 1, 2, 3]", 0x2C010203},
-        {"[]", 0xFF000000},          {"[5]", 0xFF050505},        {"[1, 2, 3, 4, 5]", 0x01020304},
-        {"[1.9, 2, 3]", 0xFF010203}, {"nil", 0xFF000000},        {"Object.new", 0xFF000000},
+        {"128", 0xFF808080},
+        {"0", 0xFF000000},
+        {"255", 0xFFFFFFFF},
+        {"256", 0x00000100},
+        {"-1", 0xFFFFFFFF},
+        {"12.9", 0xFF0C0C0C},
+        {"' red '", 0xFFFF0000},
+        {":Red", 0xFFFF0000},
+        {"'nosuch'", 0xFF000000},
+        {"'transparent'", 0x00FFFFFF},
+        {"'Cyan'", 0xFF00FFFF},
+        {"'MAGENTA'", 0xFFFF00FF},
+        {"'aliceblue'", 0xFFF0F8FF},
+        {"'yellowgreen'", 0xFF9ACD32},
+        {"[10, 20, 30]", 0xFF0A141E},
+        {"[0, 255]", 0x00FFFFFF},
+        {"[300, 1, 2, 3]", 0x2C010203},
+        {"[]", 0xFF000000},
+        {"[5]", 0xFF050505},
+        {"[1, 2, 3, 4, 5]", 0x01020304},
+        {"[1.9, 2, 3]", 0xFF010203},
+        {"nil", 0xFF000000},
+        {"Object.new", 0xFF000000},
     };
     for (const ColorCase& c : cases)
         EXPECT_EQ(Convert<uint32_t>(c.code, ScriptToColor), c.expected) << c.code;
@@ -227,7 +251,8 @@ TEST(ScriptText, EvaluationReportsRaisesAndInstanceEvalUsesTheReceiver)
         {
             EvalScriptText("raise 'broken'", &state);
             ScriptValue receiver = EvalScriptText("$receiver = Struct.new(:x).new(5)");
-            fromInstance = ScriptToString(InstanceEvalScriptText(receiver, "x * 2", &instanceState));
+            fromInstance =
+                ScriptToString(InstanceEvalScriptText(receiver, "x * 2", &instanceState));
         });
     EXPECT_NE(state, 0);
     EXPECT_EQ(instanceState, 0);
@@ -248,8 +273,8 @@ TEST(ScriptText, SingletonMethodsAreListedAndRemovedExceptTheKeptOnes)
             GetSingletonMethodNames(object, before);
             RemoveSingletonMethodsExcept(object, {"keep"});
             GetSingletonMethodNames(object, after);
-            calls = ScriptToString(EvalScriptText(
-                "[$object.keep, ($object.drop rescue 'gone')].join(',')"));
+            calls = ScriptToString(
+                EvalScriptText("[$object.keep, ($object.drop rescue 'gone')].join(',')"));
         });
     std::sort(before.begin(), before.end());
     EXPECT_EQ(before, (std::vector<std::string>{"drop", "keep"}));
@@ -292,7 +317,11 @@ TEST(ScriptArg, BecomesTheScriptValueOfItsType)
         {"float", [](CScriptArg& a) { a.SetFloat(0.5f); }, "0.5"},
         {"int", [](CScriptArg& a) { a.SetInt(-7); }, "-7"},
         {"bool", [](CScriptArg& a) { a.SetBool(true); }, "true"},
-        {"point", [](CScriptArg& a) { a.SetPoint({1.0f, 2.0f}); }, "[1.0, 2.0]"},
+        {"point",
+         [](CScriptArg& a) {
+             a.SetPoint({1.0f, 2.0f});
+         },
+         "[1.0, 2.0]"},
         {"area", [](CScriptArg& a) { a.SetBorrowed(CScriptArg::kArea, &area); },
          "[1.0, 2.0, 3.0, 4.0]"},
         {"no area", [](CScriptArg& a) { a.SetBorrowed(CScriptArg::kArea, nullptr); }, "[]"},
@@ -342,8 +371,8 @@ TEST(ScriptArg, TakesScriptResults)
                                ":" + arg.GetString());
             }
         });
-    EXPECT_EQ(seen, (std::vector<std::string>{"3:5:", "15:0:", "2:0:", "1:0:caf\xE9", "3:12:",
-                                              "3:12:", "3:12:"}));
+    EXPECT_EQ(seen, (std::vector<std::string>{"3:5:", "15:0:", "2:0:", "1:0:caf\xE9",
+                                              "3:12:", "3:12:", "3:12:"}));
 }
 
 } // namespace

@@ -1,5 +1,5 @@
-#include "script/ScriptTestSupport.h"
 #include "script/classes/ScriptFrame.h"
+#include "script/ScriptTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -52,8 +52,8 @@ TEST(ScriptFrame, SampleMemoryIsReachableByItsAddress)
             CScriptFrameData* data = GetScriptFrame(frame);
             count = data->count;
             data->samples[1] = 0.5f;
-            sameAddress = ScriptToDouble(EvalScriptText("$frame.data")) ==
-                          static_cast<double>(reinterpret_cast<uintptr_t>(data->samples));
+            std::string address = std::to_string(reinterpret_cast<uintptr_t>(data->samples));
+            sameAddress = ScriptToBool(EvalScriptText("$frame.data == " + address));
         });
     EXPECT_EQ(count, 2);
     EXPECT_TRUE(sameAddress);

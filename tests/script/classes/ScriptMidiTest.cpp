@@ -25,7 +25,8 @@ TEST(ScriptMidi, BuildsAndChangesMessagesAsTheTableSays)
         {"Midi.new('bogus', 60)", "[0, 1, 0, 0] "},
         {"Midi.new", "[0, 1, 0, 0] "},
         {"Midi.new(1, 2, 3, 4, 5)", "[0, 1, 0, 0] "},
-        {"Midi.new('pc', 0, 5, 0)", "[192, 1, 5, 0] C00500"},
+        // Program change and channel pressure keep two bytes.
+        {"Midi.new('pc', 0, 5, 0)", "[192, 1, 5, 0] C005"},
         {"Midi.new('on', 17, 60, 1)", "[144, 1, 60, 1] 903C01"},
         {"Midi.new(0x300 + 0x90, 300, 2)", "[144, 1, 44, 2] 902C02"},
         {"Midi.new('F07E7F0901')", "[\"F07E7F0901F7\", 6] F07E7F0901F7"},
@@ -45,24 +46,28 @@ TEST(ScriptMidi, BuildsAndChangesMessagesAsTheTableSays)
         {"Midi.new('noteon', 60).dup", "[144, 1, 60, 127] 903C7F"},
     };
     for (const MidiCase& c : cases)
-        EXPECT_EQ(EvaluateScript("m = (" + std::string(c.code) + "); m.to_array.inspect + ' ' + m._dump(0)"),
+        EXPECT_EQ(EvaluateScript("m = (" + std::string(c.code) +
+                                 "); m.to_array.inspect + ' ' + m._dump(0)"),
                   c.expected)
             << c.code;
 }
 
 TEST(ScriptMidi, GettersOfSysExAndEmptyMessages)
 {
-    EXPECT_EQ(EvaluateScript("m = Midi.new('F07E7F0901'); [m.sysex, m.bytes, m.status, m.channel].inspect"),
+    EXPECT_EQ(EvaluateScript(
+                  "m = Midi.new('F07E7F0901'); [m.sysex, m.bytes, m.status, m.channel].inspect"),
               "[\"F07E7F0901F7\", 6, 240, 0]");
-    EXPECT_EQ(EvaluateScript("m = Midi.new('noteon', 60); [m.sysex, m.bytes].inspect"), "[\"\", 0]");
-    EXPECT_EQ(EvaluateScript("m = Midi.new('junk'); [m.status, m.channel].inspect"), "[0, 1]");
+    EXPECT_EQ(EvaluateScript("m = Midi.new('noteon', 60); [m.sysex, m.bytes].inspect"),
+              "[\"\", 0]");
+    EXPECT_EQ(EvaluateScript("m = Midi.new('junk', 60); [m.status, m.channel].inspect"), "[0, 1]");
     // Text without the last colon is hexadecimal text.
     EXPECT_EQ(EvaluateScript("Midi._load('144:2:60:127').status"), "240");
 }
 
 TEST(ScriptMidi, WrongNumbersRaiseBeforeAnythingChanges)
 {
-    EXPECT_EQ(EvaluateScript("begin; Midi.new('noteon', nil); rescue TypeError; 'type'; end"), "type");
+    EXPECT_EQ(EvaluateScript("begin; Midi.new('noteon', nil); rescue TypeError; 'type'; end"),
+              "type");
     EXPECT_EQ(EvaluateScript("begin; Midi.new.send(:initialize_copy, 5); rescue TypeError; 'type'; "
                              "end"),
               "type");
