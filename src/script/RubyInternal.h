@@ -31,6 +31,12 @@ inline VALUE ScriptClassHandle(ScriptClass which)
 // Answers the protect state (0 when nothing was raised).
 int RunProtectedAndLog(VALUE (*body)(VALUE), VALUE argument, const char* where);
 
+// The free function of data objects that own a T made with new.
+template <typename T> void DeleteScriptData(void* data)
+{
+    delete static_cast<T*>(data);
+}
+
 // The type of data objects that own a native record: free deletes it and calls no Ruby.
 constexpr rb_data_type_t MakeScriptDataType(const char* name, void (*free)(void*),
                                             size_t (*size)(const void*) = nullptr)

@@ -5,6 +5,9 @@
 #include "script/RubyInterpreter.h"
 #include "script/ScriptConversion.h"
 
+#include <gtest/gtest.h>
+
+#include <cstddef>
 #include <functional>
 #include <string>
 
@@ -33,4 +36,18 @@ inline std::string EvaluateScript(const std::string& code)
             text = state != 0 ? "raised" : ScriptToString(result);
         });
     return text;
+}
+
+// A line of script code and the text of its result.
+struct ScriptCase
+{
+    const char* code;
+    const char* expected;
+};
+
+// Checks the cases in order; globals that one sets stay for the next.
+template <size_t Count> void ExpectScriptResults(const ScriptCase (&cases)[Count])
+{
+    for (const ScriptCase& c : cases)
+        EXPECT_EQ(EvaluateScript(c.code), c.expected) << c.code;
 }

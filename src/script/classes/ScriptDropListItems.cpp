@@ -9,12 +9,8 @@
 namespace
 {
 
-void FreeItems(void* data)
-{
-    delete static_cast<CDropListItems*>(data);
-}
-
-const rb_data_type_t kDropListItemsType = MakeScriptDataType("DropListItems", FreeItems);
+const rb_data_type_t kDropListItemsType =
+    MakeScriptDataType("DropListItems", DeleteScriptData<CDropListItems>);
 
 CDropListItems& ItemsOf(VALUE self)
 {

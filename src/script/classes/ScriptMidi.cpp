@@ -13,17 +13,13 @@
 namespace
 {
 
-void FreeMessage(void* data)
-{
-    delete static_cast<CMidiMessage*>(data);
-}
-
 size_t MessageSize(const void* data)
 {
     return sizeof(CMidiMessage) + static_cast<const CMidiMessage*>(data)->m_length;
 }
 
-const rb_data_type_t kMidiType = MakeScriptDataType("Midi", FreeMessage, MessageSize);
+const rb_data_type_t kMidiType =
+    MakeScriptDataType("Midi", DeleteScriptData<CMidiMessage>, MessageSize);
 
 struct StatusWord
 {

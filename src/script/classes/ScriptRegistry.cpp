@@ -27,12 +27,7 @@ constexpr RootName kRootNames[] = {
     {"HKEY_CURRENT_CONFIG", platform::RegistryRoot::CurrentConfig},
 };
 
-void FreeKey(void* data)
-{
-    delete static_cast<CRegistryKey*>(data);
-}
-
-const rb_data_type_t kRegistryType = MakeScriptDataType("Registry", FreeKey);
+const rb_data_type_t kRegistryType = MakeScriptDataType("Registry", DeleteScriptData<CRegistryKey>);
 
 CRegistryKey& KeyOf(VALUE self)
 {
@@ -138,6 +133,32 @@ template <typename Number> bool ReadNumber(VALUE self, const std::string& valueN
     return KeyOf(self).ReadBinary(valueName, &number, sizeof(number));
 }
 
+// readInt and readFloat: the stored number, else the default (0 when absent); nil for an
+// empty name.
+template <typename Number, Number (*FromScript)(ScriptValue), VALUE (*ToScript)(Number)>
+VALUE ReadNumberValue(int argc, VALUE* argv, VALUE self)
+{
+    rb_check_arity(argc, 1, 2);
+    Number fallback = argc >= 2 ? FromScript(FromValue(argv[1])) : Number();
+    std::string valueName = NameOf(argv[0]);
+    if (valueName.empty())
+        return Qnil;
+    Number number = fallback;
+    if (!ReadNumber(self, valueName, number))
+        number = fallback;
+    return ToScript(number);
+}
+
+VALUE IntValue(int32_t number)
+{
+    return INT2NUM(number);
+}
+
+VALUE FloatValue(double number)
+{
+    return DBL2NUM(number);
+}
+
 VALUE RegistryReadBool(int argc, VALUE* argv, VALUE self)
 {
     rb_check_arity(argc, 1, 2);
@@ -149,32 +170,6 @@ VALUE RegistryReadBool(int argc, VALUE* argv, VALUE self)
     if (!ReadNumber(self, valueName, number))
         return fallback;
     return number != 0 ? Qtrue : Qfalse;
-}
-
-VALUE RegistryReadInt(int argc, VALUE* argv, VALUE self)
-{
-    rb_check_arity(argc, 1, 2);
-    int32_t fallback = argc >= 2 ? ScriptToInt(FromValue(argv[1])) : 0;
-    std::string valueName = NameOf(argv[0]);
-    if (valueName.empty())
-        return Qnil;
-    int32_t number = fallback;
-    if (!ReadNumber(self, valueName, number))
-        number = fallback;
-    return INT2NUM(number);
-}
-
-VALUE RegistryReadFloat(int argc, VALUE* argv, VALUE self)
-{
-    rb_check_arity(argc, 1, 2);
-    double fallback = argc >= 2 ? ScriptToDouble(FromValue(argv[1])) : 0.0;
-    std::string valueName = NameOf(argv[0]);
-    if (valueName.empty())
-        return Qnil;
-    double number = fallback;
-    if (!ReadNumber(self, valueName, number))
-        number = fallback;
-    return DBL2NUM(number);
 }
 
 VALUE RegistryReadString(int argc, VALUE* argv, VALUE self)
@@ -205,7 +200,9 @@ void DefineScriptRegistryClass()
     rb_define_method(klass, "writeFloat", RegistryWriteFloat, 2);
     rb_define_method(klass, "writeString", RegistryWriteString, 2);
     rb_define_method(klass, "readBool", RegistryReadBool, -1);
-    rb_define_method(klass, "readInt", RegistryReadInt, -1);
-    rb_define_method(klass, "readFloat", RegistryReadFloat, -1);
+    constexpr auto readInt = ReadNumberValue<int32_t, ScriptToInt, IntValue>;
+    constexpr auto readFloat = ReadNumberValue<double, ScriptToDouble, FloatValue>;
+    rb_define_method(klass, "readInt", readInt, -1);
+    rb_define_method(klass, "readFloat", readFloat, -1);
     rb_define_method(klass, "readString", RegistryReadString, -1);
 }

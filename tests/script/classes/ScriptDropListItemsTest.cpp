@@ -7,12 +7,7 @@ namespace
 
 TEST(ScriptDropListItems, ItemsFollowTheTable)
 {
-    struct Case
-    {
-        const char* code;
-        const char* expected;
-    };
-    const Case cases[] = {
+    const ScriptCase cases[] = {
         {"$d = DropListItems.new('a, b, <<, c, d, >>, e'); $d.options.map { |o| "
          "[o[:text], o[:index], o[:level], o[:isPopup]] }.inspect",
          "[[\"a\", 0, 0, false], [\"b\", -1, 0, true], [\"c\", 1, 1, false], "
@@ -29,8 +24,7 @@ TEST(ScriptDropListItems, ItemsFollowTheTable)
         {"Marshal.load(Marshal.dump($d)).highestIndex", "3"},
         {"$d.dup.items == $d.items", "True"},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(EvaluateScript(c.code), c.expected) << c.code;
+    ExpectScriptResults(cases);
 }
 
 } // namespace

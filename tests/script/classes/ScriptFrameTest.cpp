@@ -8,15 +8,9 @@
 namespace
 {
 
-struct FrameCase
-{
-    const char* code;
-    const char* expected;
-};
-
 TEST(ScriptFrame, FollowsTheTable)
 {
-    const FrameCase cases[] = {
+    const ScriptCase cases[] = {
         {"Frame.new(3).to_array", "[0.0, 0.0, 0.0]"},
         {"Frame.new.size", "0"},
         {"Frame.new(0).data", "0"},
@@ -37,8 +31,7 @@ TEST(ScriptFrame, FollowsTheTable)
         {"begin; Frame.new(nil); rescue TypeError; 'type'; end", "type"},
         {"begin; Frame.new(2)[nil]; rescue TypeError; 'type'; end", "type"},
     };
-    for (const FrameCase& c : cases)
-        EXPECT_EQ(EvaluateScript(c.code), c.expected) << c.code;
+    ExpectScriptResults(cases);
 }
 
 TEST(ScriptFrame, SampleMemoryIsReachableByItsAddress)

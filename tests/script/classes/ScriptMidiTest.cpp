@@ -7,16 +7,10 @@
 namespace
 {
 
-struct MidiCase
-{
-    const char* code;
-    const char* expected;
-};
-
 // Each code makes a Midi; the expected text is its to_array and its bytes in hexadecimal.
 TEST(ScriptMidi, BuildsAndChangesMessagesAsTheTableSays)
 {
-    const MidiCase cases[] = {
+    const ScriptCase cases[] = {
         {"Midi.new('noteon', 60)", "[144, 1, 60, 127] 903C7F"},
         {"Midi.new(0x91, 60)", "[144, 2, 60, 0] 913C00"},
         {"Midi.new('noteon', 2, 60, 100)", "[144, 2, 60, 100] 913C64"},
@@ -45,7 +39,7 @@ TEST(ScriptMidi, BuildsAndChangesMessagesAsTheTableSays)
         {"Marshal.load(Marshal.dump(Midi.new('pb', 0, 64)))", "[224, 1, 0, 64] E00040"},
         {"Midi.new('noteon', 60).dup", "[144, 1, 60, 127] 903C7F"},
     };
-    for (const MidiCase& c : cases)
+    for (const ScriptCase& c : cases)
         EXPECT_EQ(EvaluateScript("m = (" + std::string(c.code) +
                                  "); m.to_array.inspect + ' ' + m._dump(0)"),
                   c.expected)

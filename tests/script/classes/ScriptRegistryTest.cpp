@@ -26,12 +26,7 @@ TEST_F(ScriptRegistry, ValuesRoundTripUnderTheKey)
 
 TEST_F(ScriptRegistry, EdgeCasesFollowTheTable)
 {
-    struct Case
-    {
-        const char* code;
-        const char* expected;
-    };
-    const Case cases[] = {
+    const ScriptCase cases[] = {
         {"$r = Registry.new('Software\\\\Edge', true); $r.writeFloat('f', 1.5); $r.readInt('f', 7)",
          "7"},
         {"$r.readInt('missing')", "0"},
@@ -55,8 +50,7 @@ TEST_F(ScriptRegistry, EdgeCasesFollowTheTable)
          "r.readInt('v')",
          "1"},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(EvaluateScript(c.code), c.expected) << c.code;
+    ExpectScriptResults(cases);
 }
 
 TEST_F(ScriptRegistry, LocalMachineKeyIsMadeWhereTheStoreAllowsIt)
