@@ -586,6 +586,14 @@ std::vector<std::string> ThreadNames()
 
 } // namespace
 
+// For leak-checking builds: the plug-in's script interpreter is never finalised and keeps its
+// objects in pages that the leak checker does not scan; allocations on a Ruby call stack are
+// left out of the report.
+extern "C" __attribute__((visibility("default"), used)) const char* __lsan_default_suppressions()
+{
+    return "leak:libruby-3.1.so\n";
+}
+
 int main(int argc, char** argv)
 {
     Options options;

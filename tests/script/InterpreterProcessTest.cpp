@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include <sys/mman.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace
@@ -22,6 +23,13 @@ void HostHandler(int) {}
 void* MapInaccessiblePage()
 {
     return mmap(nullptr, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+}
+
+// The interpreter's fault handler reports the fault and then aborts, or re-raises the fault
+// with the default action where a sanitizer runs.
+bool KilledByAbortOrFault(int status)
+{
+    return WIFSIGNALED(status) && (WTERMSIG(status) == SIGABRT || WTERMSIG(status) == SIGSEGV);
 }
 
 class InterpreterProcess : public testing::Test
@@ -95,7 +103,7 @@ TEST_F(InterpreterProcess, FaultOutsideGeneratedCodeReachesTheInterpretersHandle
             static_cast<void>(*static_cast<volatile int*>(MapInaccessiblePage()));
             _exit(0);
         },
-        testing::KilledBySignal(SIGABRT), "Segmentation fault");
+        KilledByAbortOrFault, "Segmentation fault");
 }
 
 } // namespace

@@ -246,13 +246,16 @@ TEST_F(RubyInterpreterTest, OutputsGoToTheComponentsEngineAfterTheCall)
     CSynth engine(clock, std::make_unique<platform::ManualTimer>());
     FakeScriptComponent component(&engine);
     size_t audioDuringCall = 99;
+    // Made here, so that the leak checker sees them whatever becomes of them.
+    CTimedEventBase* outputs[] = {new CTimedEventTrigger(), new CTimedEventValue(),
+                                  new CTimedEventValue()};
     ASSERT_TRUE(RunOnInterpreter(
         [&]
         {
             CRubyInterpreter& host = CRubyInterpreter::Instance();
-            host.QueueGuiEvent(new CTimedEventTrigger());
-            host.QueueTimedEvent(new CTimedEventValue());
-            host.QueueTimedEvent(new CTimedEventValue());
+            host.QueueGuiEvent(outputs[0]);
+            host.QueueTimedEvent(outputs[1]);
+            host.QueueTimedEvent(outputs[2]);
             audioDuringCall = engine.m_scheduler->GetAudioQueueSize();
         },
         &component));
@@ -263,8 +266,9 @@ TEST_F(RubyInterpreterTest, OutputsGoToTheComponentsEngineAfterTheCall)
 
 TEST_F(RubyInterpreterTest, OutputsOfAnEventWithoutComponentAreFreedByTheNextPass)
 {
-    ASSERT_TRUE(RunOnInterpreter(
-        [] { CRubyInterpreter::Instance().QueueTimedEvent(new CTimedEventValue()); }));
+    auto* output = new CTimedEventValue();
+    ASSERT_TRUE(
+        RunOnInterpreter([output] { CRubyInterpreter::Instance().QueueTimedEvent(output); }));
     // The sanitizer build reports a leak if the next pass does not free it.
     ASSERT_TRUE(RunOnInterpreter([] {}));
 }
