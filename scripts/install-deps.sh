@@ -10,6 +10,7 @@ packages=(
   zlib1g-dev libzip-dev libpng-dev libjpeg62-turbo-dev
   libcairo2-dev libpolyclipping-dev
   binutils
+  ruby-dev libssl-dev libyaml-dev libffi-dev
 )
 
 # Tests run with a locale whose decimal separator is a comma.

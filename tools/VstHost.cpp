@@ -229,7 +229,8 @@ constexpr tools::CommandOption kOptions[] = {
      "the host's product string (default \"velmorant-host\")"},
     {kInstances, "--instances", "N", "makes N instances at once, 1 to 64 (the first renders)"},
     {kReportThreads, "--report-threads", "",
-     "after closing and unloading, prints the process's threads"},
+     "after closing and unloading, prints the number of the process's threads and their "
+     "names"},
 };
 
 constexpr tools::ToolExitStatus kExitStatuses[] = {{3, "the plug-in made no effect"}};
@@ -624,17 +625,24 @@ int Render(AEffect* effect, const Options& options)
     return tools::kExitDone;
 }
 
-int CountThreads()
+// The names of the process's threads, in the order the system lists them.
+std::vector<std::string> ThreadNames()
 {
+    std::vector<std::string> names;
     DIR* tasks = opendir("/proc/self/task");
     if (!tasks)
-        return -1;
-    int count = 0;
+        return names;
     while (dirent* entry = readdir(tasks))
-        if (entry->d_name[0] != '.')
-            ++count;
+    {
+        if (entry->d_name[0] == '.')
+            continue;
+        std::ifstream file(std::string("/proc/self/task/") + entry->d_name + "/comm");
+        std::string name;
+        std::getline(file, name);
+        names.push_back(name);
+    }
     closedir(tasks);
-    return count;
+    return names;
 }
 
 int Run(Options& options)
@@ -713,11 +721,24 @@ int Run(Options& options)
         Dispatch(made, effClose);
     dlclose(library);
     if (options.reportThreads)
-        std::printf("threads after unload: %d\n", CountThreads());
+    {
+        std::vector<std::string> names = ThreadNames();
+        std::printf("threads after unload: %zu\n", names.size());
+        for (const std::string& name : names)
+            std::printf("thread: %s\n", name.c_str());
+    }
     return result;
 }
 
 } // namespace
+
+// For leak-checking builds: the plug-in's script interpreter is never finalised and keeps its
+// objects in pages that the leak checker does not scan; allocations on a Ruby call stack are
+// left out of the report.
+extern "C" __attribute__((visibility("default"), used)) const char* __lsan_default_suppressions()
+{
+    return "leak:libruby-3.1.so\n";
+}
 
 int main(int argc, char** argv)
 {

@@ -110,6 +110,12 @@ void DeleteTimedEvent(CTimedEventBase* event, bool deleteHere)
         delete event;
         return;
     }
-    CRubyThreadEventCustom deletion("Delete Event", [event]() { delete event; });
-    CRubyInterpreter::Instance().RunEvent(deletion);
+    // Without an interpreter no script value can be alive, so the event goes here.
+    CRubyInterpreter& interpreter = CRubyInterpreter::Instance();
+    if (!interpreter.IsServing())
+    {
+        delete event;
+        return;
+    }
+    interpreter.RunEvent(new CRubyThreadEventCustom("Delete Event", [event]() { delete event; }));
 }

@@ -8,6 +8,7 @@
 #include "platform/Log.h"
 #include "platform/ProcessState.h"
 #include "platform/sys/ModulePath.h"
+#include "script/RubyInterpreter.h"
 
 namespace
 {
@@ -42,6 +43,16 @@ CVst2App::~CVst2App()
 void CVst2App::InitInstance()
 {
     StartFromLibrary(platform::GetOwnModulePath());
+    // The first instance starts the script interpreter (or takes up the parked one); the
+    // last one parks it, since the interpreter cannot start twice in a process.
+    SetProcessServices(
+        [this]
+        {
+            CRubyInterpreter& interpreter = CRubyInterpreter::Instance();
+            interpreter.SetExtractionFolder(GetExtractionFolder());
+            interpreter.StartThread();
+        },
+        DestroyRubyInterpreter);
 }
 
 void CVst2App::StartFromLibrary(const std::string& libraryPath)

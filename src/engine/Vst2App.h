@@ -23,7 +23,8 @@ public:
     // The one application object of the process.
     static CVst2App& Get();
 
-    // The start at load, for the library's own file: StartFromLibrary with its path.
+    // The start at load, for the library's own file: StartFromLibrary with its path; the
+    // script interpreter becomes the service of the first and last instance.
     void InitInstance();
     // Run mode 2, the library path, the container of that file (ReadContainer), then the
     // header. Throws "File corrupted!" (platform::ArchiveException) when the file has no

@@ -74,7 +74,7 @@ void QueryScriptLoadPaths(std::vector<std::string>& loadedFeatures,
 void RunScriptLoadPathQuery(std::vector<std::string>& loadedFeatures,
                             std::vector<std::string>& loadPath)
 {
-    CRubyThreadEventCustom query("QueryScriptLoadPaths", [&loadedFeatures, &loadPath]()
-                                 { QueryScriptLoadPaths(loadedFeatures, loadPath); });
-    CRubyInterpreter::Instance().RunEvent(query);
+    CRubyInterpreter::Instance().RunEvent(
+        new CRubyThreadEventCustom("QueryScriptLoadPaths", [&loadedFeatures, &loadPath]()
+                                   { QueryScriptLoadPaths(loadedFeatures, loadPath); }));
 }

@@ -20,3 +20,8 @@ void CInstRubyEdit::DetachFromModule()
     m_parent = nullptr;
     m_detachedFromModule = true;
 }
+
+void CInstRubyEdit::SetErrorState(bool set, bool)
+{
+    m_errorState.store(set, std::memory_order_relaxed);
+}

@@ -1,27 +1,510 @@
 #include "script/RubyInterpreter.h"
 
-CRubyInterpreter& CRubyInterpreter::Instance()
+#include "engine/ImagePool.h"
+#include "engine/Preferences.h"
+#include "engine/Synth.h"
+#include "engine/TimedEvent.h"
+#include "platform/Log.h"
+#include "platform/ProcessState.h"
+#include "platform/sys/FaultGuard.h"
+#include "platform/sys/NativeThread.h"
+#include "platform/sys/SignalHandlers.h"
+#include "script/InstRubyEdit.h"
+#include "script/RubyInternal.h"
+#include "script/ScriptClasses.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+
+namespace
 {
-    static CRubyInterpreter instance;
-    return instance;
+
+constexpr size_t kThreadStackSize = 16u << 20;
+constexpr auto kStartWait = std::chrono::milliseconds(20000);
+constexpr auto kIdleProbe = std::chrono::milliseconds(10);
+constexpr uint32_t kHousekeepingMs = 60000;
+
+thread_local bool t_isHostThread = false;
+
+// Set once the interpreter is up; from then on any Ruby thread counts as an interpreter thread.
+std::atomic<bool> g_rubyReady{false};
+
+uint32_t NowMilliseconds()
+{
+    using namespace std::chrono;
+    return static_cast<uint32_t>(
+        duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
 }
 
-void CRubyInterpreter::RunEvent(CRubyThreadEvent& event)
+// Smallest sequence number on top; numbers compare as signed 32-bit values.
+bool RunsLater(const std::shared_ptr<CRubyThreadEvent>& a,
+               const std::shared_ptr<CRubyThreadEvent>& b)
 {
+    return a->m_sequence > b->m_sequence;
+}
+
+void MarkComponentFailed(CInstRubyEdit* component)
+{
+    if (component)
+        component->SetErrorState(true, true);
+}
+
+VALUE RunEventBody(VALUE argument)
+{
+    auto* event = reinterpret_cast<CRubyThreadEvent*>(argument);
+    try
+    {
+        event->Run();
+    }
+    catch (...)
+    {
+        platform::LogCurrentException(("Script thread event " + event->GetName()).c_str());
+    }
+    return Qnil;
+}
+
+// The message of the error that the last protected call left, as UTF-8 text.
+VALUE ErrorText(VALUE error)
+{
+    return rb_funcall(error, rb_intern("full_message"), 0);
+}
+
+} // namespace
+
+int RunProtectedAndLog(VALUE (*body)(VALUE), VALUE argument, const char* where)
+{
+    int state = 0;
+    rb_protect(body, argument, &state);
+    if (state == 0)
+        return 0;
+    VALUE error = rb_errinfo();
+    rb_set_errinfo(Qnil);
+    int textState = 0;
+    VALUE text = rb_protect(ErrorText, error, &textState);
+    if (textState == 0 && RB_TYPE_P(text, T_STRING))
+        platform::LogF("%s: %.*s", where, static_cast<int>(RSTRING_LEN(text)), RSTRING_PTR(text));
+    else
+        platform::LogF("%s: a script error", where);
+    rb_set_errinfo(Qnil);
+    return state;
+}
+
+// For leak-checking builds: Ruby keeps its objects in pages that it maps itself, which the leak
+// checker does not scan, and the interpreter is never finalised, so what live script objects
+// own looks lost at exit. Allocations on a Ruby call stack are left out of the report.
+extern "C" __attribute__((visibility("default"), used)) const char* __lsan_default_suppressions()
+{
+    return "leak:libruby-3.1.so\n";
+}
+
+// Entry points for the interpreter thread, with Ruby's calling conventions.
+struct CRubyInterpreter::Internal
+{
+    static void* WaitWithoutLock(void* host)
+    {
+        auto* self = static_cast<CRubyInterpreter*>(host);
+        std::unique_lock state(self->m_stateMutex);
+        self->m_stateChanged.wait(state,
+                                  [self] { return self->m_workPosted || self->m_wakeRequested; });
+        self->m_workPosted = false;
+        self->m_wakeRequested = false;
+        return nullptr;
+    }
+    // Ruby asks the waiting thread to come back (an interrupt for it is pending).
+    static void WakeWaiting(void* host)
+    {
+        auto* self = static_cast<CRubyInterpreter*>(host);
+        std::lock_guard state(self->m_stateMutex);
+        self->m_wakeRequested = true;
+        self->m_stateChanged.notify_all();
+    }
+    static VALUE WaitForWork(VALUE host)
+    {
+        rb_thread_call_without_gvl(WaitWithoutLock, reinterpret_cast<void*>(host), WakeWaiting,
+                                   reinterpret_cast<void*>(host));
+        return Qnil;
+    }
+    static VALUE CollectGarbage(VALUE)
+    {
+        rb_gc_start();
+        return Qnil;
+    }
+};
+
+CRubyInterpreter& CRubyInterpreter::Instance()
+{
+    // Never destroyed: the parked thread waits on the host until the process ends.
+    static CRubyInterpreter* instance = new CRubyInterpreter();
+    return *instance;
+}
+
+void CRubyInterpreter::StartThread()
+{
+    std::unique_lock state(m_stateMutex);
+    if (m_started)
+        return;
+    m_started = true;
+    if (!m_threadRunning)
+    {
+        m_threadRunning = true;
+        m_idle = false;
+        state.unlock();
+        bool made = platform::StartDetachedThread("velmorant-ruby", kThreadStackSize,
+                                                  [this] { ThreadBody(); });
+        state.lock();
+        if (!made)
+        {
+            m_threadRunning = false;
+            state.unlock();
+            platform::MessageBox("Failed to create Ruby interpreter thread", "", platform::kMbOk);
+            return;
+        }
+    }
+    m_stateChanged.wait_for(state, kStartWait, [this] { return m_idle; });
+}
+
+bool CRubyInterpreter::IsStarted() const
+{
+    std::lock_guard state(m_stateMutex);
+    return m_started;
+}
+
+bool CRubyInterpreter::IsServing() const
+{
+    std::lock_guard state(m_stateMutex);
+    return m_started || m_runner;
+}
+
+bool CRubyInterpreter::IsBusy() const
+{
+    std::lock_guard state(m_stateMutex);
+    return m_busy;
+}
+
+void CRubyInterpreter::Park()
+{
+    std::lock_guard call(m_callMutex);
+    std::lock_guard state(m_stateMutex);
+    m_started = false;
+    m_extractionFolder.clear();
+}
+
+void DestroyRubyInterpreter()
+{
+    CRubyInterpreter::Instance().Park();
+}
+
+bool CRubyInterpreter::IsInterpreterThread() const
+{
+    return t_isHostThread ||
+           (g_rubyReady.load(std::memory_order_acquire) && ruby_native_thread_p());
+}
+
+bool CRubyInterpreter::RunEvent(CRubyThreadEvent* raw)
+{
+    EventPointer event(raw);
     EventRunner runner;
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
+        std::lock_guard state(m_stateMutex);
         runner = m_runner;
     }
     if (runner)
-        runner(event);
+    {
+        runner(*event);
+        return true;
+    }
+    if (IsInterpreterThread())
+    {
+        // A nested call: the interpreter is already inside an event (or a script's own thread
+        // calls back), so the event runs here and now.
+        RunProtectedAndLog(RunEventBody, reinterpret_cast<VALUE>(event.get()), "Script event");
+        return true;
+    }
+    return RunOnInterpreterThread(std::move(event));
+}
+
+bool CRubyInterpreter::RunOnInterpreterThread(EventPointer event)
+{
+    if (!IsStarted() || !GetPreferences().m_rubyInterpreterOn)
+        return false;
+    CInstRubyEdit* component = event->m_component;
+    std::lock_guard call(m_callMutex);
+    std::unique_lock state(m_stateMutex);
+    if (!m_started)
+        return false;
+    // A busy interpreter (an earlier call whose wait ran out still runs) drops the call.
+    if (!m_stateChanged.wait_for(state, kIdleProbe, [this] { return m_idle; }))
+    {
+        state.unlock();
+        MarkComponentFailed(component);
+        return false;
+    }
+    // The queue shares the event: whoever is done with it last frees it.
+    m_queue.push_back(event);
+    std::push_heap(m_queue.begin(), m_queue.end(), RunsLater);
+    m_idle = false;
+    m_workPosted = true;
+    m_stateChanged.notify_all();
+
+    bool finished = true;
+    auto idle = [this] { return m_idle; };
+    int timeoutMs = GetPreferences().m_rubyTimeout;
+    if (GetRunMode() != 0 || timeoutMs > 0)
+        m_stateChanged.wait(state, idle);
     else
-        event.Run();
+        finished =
+            m_stateChanged.wait_for(state, std::chrono::milliseconds(std::abs(timeoutMs)), idle);
+    if (!finished)
+    {
+        state.unlock();
+        MarkComponentFailed(component);
+        return false;
+    }
+    // Hand-back. What stays in the lists (no component or no engine) is freed by the next pass.
+    CSynth* engine = component ? component->GetSynth() : nullptr;
+    std::vector<CTimedEventBase*> timed;
+    std::vector<CTimedEventBase*> gui;
+    if (engine)
+    {
+        timed.swap(m_timedOutputs);
+        gui.swap(m_guiOutputs);
+    }
+    state.unlock();
+    for (CTimedEventBase* output : timed)
+        engine->ScheduleEvent(output);
+    for (CTimedEventBase* output : gui)
+        engine->ScheduleGuiEvent(output);
+    return true;
+}
+
+void CRubyInterpreter::QueueTimedEvent(CTimedEventBase* event)
+{
+    std::lock_guard state(m_stateMutex);
+    m_timedOutputs.push_back(event);
+}
+
+void CRubyInterpreter::QueueGuiEvent(CTimedEventBase* event)
+{
+    std::lock_guard state(m_stateMutex);
+    m_guiOutputs.push_back(event);
+}
+
+void CRubyInterpreter::SetExtractionFolder(const std::string& folder)
+{
+    std::lock_guard state(m_stateMutex);
+    m_extractionFolder = folder;
+}
+
+std::string CRubyInterpreter::GetExtractionFolder() const
+{
+    std::lock_guard state(m_stateMutex);
+    return m_extractionFolder;
+}
+
+CImagePool& CRubyInterpreter::GetCurrentImagePool() const
+{
+    CSynth* engine = m_currentComponent ? m_currentComponent->GetSynth() : nullptr;
+    return engine ? engine->m_imagePool : GetProcessImagePool();
+}
+
+ScriptValue CRubyInterpreter::GetClassHandle(ScriptClass which) const
+{
+    ScriptValue handle = m_classHandles[static_cast<int>(which)];
+    return handle ? handle : kScriptNil;
 }
 
 CRubyInterpreter::EventRunner CRubyInterpreter::SetEventRunner(EventRunner runner)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    std::lock_guard state(m_stateMutex);
     std::swap(runner, m_runner);
     return runner;
+}
+
+void CRubyInterpreter::FreeUndeliveredOutputs()
+{
+    std::vector<CTimedEventBase*> timed;
+    std::vector<CTimedEventBase*> gui;
+    {
+        std::lock_guard state(m_stateMutex);
+        timed.swap(m_timedOutputs);
+        gui.swap(m_guiOutputs);
+    }
+    for (CTimedEventBase* output : timed)
+        DeleteTimedEvent(output, true);
+    for (CTimedEventBase* output : gui)
+        DeleteTimedEvent(output, true);
+}
+
+void CRubyInterpreter::RunQueuedEvents()
+{
+    {
+        std::lock_guard state(m_stateMutex);
+        m_busy = true;
+    }
+    FreeUndeliveredOutputs();
+    for (;;)
+    {
+        EventPointer event;
+        {
+            std::lock_guard state(m_stateMutex);
+            if (m_queue.empty())
+                break;
+            std::pop_heap(m_queue.begin(), m_queue.end(), RunsLater);
+            event = std::move(m_queue.back());
+            m_queue.pop_back();
+        }
+        m_currentComponent = event->m_component;
+        RunProtectedAndLog(RunEventBody, reinterpret_cast<VALUE>(event.get()), "Script event");
+        m_currentComponent = nullptr;
+    }
+    std::lock_guard state(m_stateMutex);
+    m_busy = false;
+}
+
+void CRubyInterpreter::ThreadBody()
+{
+    // Ruby scans the machine stack from here: this frame is the base of everything it runs.
+    RUBY_INIT_STACK;
+    t_isHostThread = true;
+    platform::HostSignalHandlers hostHandlers;
+    hostHandlers.Save();
+
+    static char name[] = "velmorant";
+    static char noErrorHighlight[] = "--disable-error_highlight";
+    static char evaluate[] = "-e";
+    static char emptyScript[] = "";
+    static char* arguments[] = {name, noErrorHighlight, evaluate, emptyScript, nullptr};
+    int argumentCount = 1;
+    char** argumentVector = arguments;
+    ruby_sysinit(&argumentCount, &argumentVector);
+    ruby_init();
+    // The options set up the load path and the default gems; the empty script is not run.
+    ruby_options(4, arguments);
+    ruby_script("embedded");
+
+    if (rb_enc_find_index("CP1252") < 0)
+        rb_enc_alias("CP1252", "Windows-1252");
+    VALUE utf8 = rb_enc_from_encoding(rb_utf8_encoding());
+    rb_enc_set_default_external(utf8);
+    rb_enc_set_default_internal(utf8);
+
+    DefineScriptClasses();
+    for (int i = 0; i < static_cast<int>(ScriptClass::Count); ++i)
+    {
+        ID name = rb_intern(GetScriptClassName(static_cast<ScriptClass>(i)));
+        m_classHandles[i] =
+            rb_const_defined_at(rb_cObject, name) ? rb_const_get(rb_cObject, name) : Qnil;
+    }
+
+    // The interpreter installed handlers of its own: the host gets its signals back, and the
+    // generated-code guard goes on top of the fault handlers, passing on what is not its own.
+    hostHandlers.Restore();
+    platform::InstallFaultGuard();
+    g_rubyReady.store(true, std::memory_order_release);
+
+    m_lastHousekeeping = NowMilliseconds();
+    for (;;)
+    {
+        RunQueuedEvents();
+        {
+            std::lock_guard state(m_stateMutex);
+            m_idle = true;
+            m_stateChanged.notify_all();
+        }
+        if (NowMilliseconds() - m_lastHousekeeping > kHousekeepingMs)
+        {
+            RunProtectedAndLog(Internal::CollectGarbage, Qnil, "Script housekeeping");
+            m_lastHousekeeping = NowMilliseconds();
+        }
+        RunProtectedAndLog(Internal::WaitForWork, reinterpret_cast<VALUE>(this), "Script thread");
+    }
+}
+
+// Global values --------------------------------------------------------------------------------
+
+namespace
+{
+
+class CRubyThreadEventCreateGlobalValue : public CRubyThreadEvent
+{
+public:
+    CRubyThreadEventCreateGlobalValue(ScriptValue* slot, GlobalValueKind kind)
+        : m_slot(slot), m_kind(kind)
+    {
+    }
+    std::string GetName() const override { return "CreateGlobalValue"; }
+    void Run() override
+    {
+        if (!m_slot)
+            return;
+        VALUE value = Qnil;
+        switch (m_kind)
+        {
+        case GlobalValueKind::Float:
+            value = rb_float_new(0.0);
+            break;
+        case GlobalValueKind::Array:
+            value = rb_ary_new();
+            break;
+        case GlobalValueKind::Frame:
+            value = rb_class_new_instance(0, nullptr, ScriptClassHandle(ScriptClass::Frame));
+            break;
+        default:
+            return;
+        }
+        *m_slot = FromValue(value);
+        rb_gc_register_address(reinterpret_cast<VALUE*>(m_slot));
+    }
+
+private:
+    ScriptValue* m_slot;
+    GlobalValueKind m_kind;
+};
+
+class CRubyThreadEventFreeGlobalValue : public CRubyThreadEvent
+{
+public:
+    explicit CRubyThreadEventFreeGlobalValue(ScriptValue* slot) : m_slot(slot) {}
+    std::string GetName() const override { return "FreeGlobalValue"; }
+    void Run() override
+    {
+        if (!m_slot)
+            return;
+        rb_gc_unregister_address(reinterpret_cast<VALUE*>(m_slot));
+        *m_slot = kScriptNil;
+    }
+
+private:
+    ScriptValue* m_slot;
+};
+
+} // namespace
+
+bool CRubyInterpreter::CreateGlobalValue(ScriptValue* slot, GlobalValueKind kind)
+{
+    return RunEvent(new CRubyThreadEventCreateGlobalValue(slot, kind));
+}
+
+bool CRubyInterpreter::FreeGlobalValue(ScriptValue* slot)
+{
+    return RunEvent(new CRubyThreadEventFreeGlobalValue(slot));
+}
+
+// Script objects -------------------------------------------------------------------------------
+
+CInstRubyEdit* GetScriptComponent(ScriptValue value)
+{
+    VALUE handle = ScriptClassHandle(ScriptClass::RubyEdit);
+    VALUE object = ToValue(value);
+    if (!NIL_P(handle) && RB_TYPE_P(object, T_DATA) && RTEST(rb_obj_is_kind_of(object, handle)))
+        return static_cast<CInstRubyEdit*>(DATA_PTR(object));
+    return CRubyInterpreter::Instance().GetCurrentComponent();
+}
+
+ScriptValue CallScriptMethod(const CScriptCall& call)
+{
+    const VALUE* arguments = reinterpret_cast<const VALUE*>(call.arguments.data());
+    return FromValue(rb_funcallv(ToValue(call.receiver), static_cast<ID>(call.method),
+                                 static_cast<int>(call.arguments.size()), arguments));
 }

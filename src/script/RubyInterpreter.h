@@ -1,32 +1,173 @@
 #pragma once
-// The process-wide host of the script interpreter thread, as far as the engine uses it: events
-// that must run on that thread go through RunEvent.
+// The process-wide host of the script interpreter. One Ruby interpreter serves every script
+// component of the process, on a thread of its own; other threads hand it work as
+// CRubyThreadEvents and wait for them. Values that scripts output during an event are
+// collected here and handed to the calling component's engine after the event: the timed ones
+// to the audio-time queue, then the others to the GUI queue.
+//
+// Rules for all code that touches the interpreter:
+// - Ruby values only on an interpreter thread: the host's thread or any Ruby thread that a
+//   script started (a time-out's watchdog thread may call back).
+// - No C++ object with a destructor in a frame that a Ruby raise can cross: convert Ruby
+//   arguments (which may raise) before making C++ objects, or run C++ work under rb_protect.
+// - No C++ exception into Ruby: catch it at the edge.
+// - TypedData free functions call no Ruby.
+// - GC roots are registered and unregistered on the interpreter thread.
+//
+// Ruby cannot start twice in a process, so the interpreter starts once and is never
+// finalised; the last plug-in instance parks the host (DestroyRubyInterpreter) and the next
+// first instance takes it up again.
 
 #include "script/RubyThreadEvent.h"
 
+#include <condition_variable>
+#include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
+
+class CImagePool;
+class CTimedEventBase;
+
+// The classes whose handles the host keeps for the conversions' type tests, in this order.
+enum class ScriptClass
+{
+    RubyEdit,
+    View,
+    Bitmap,
+    LineFormat,
+    Pen,
+    Brush,
+    HatchBrush,
+    LinearGradientBrush,
+    PathGradientBrush,
+    TextureBrush,
+    StringFormat,
+    Font,
+    Color,
+    Midi,
+    Frame,
+    RubyEditConnector,
+    Count
+};
+
+// What CreateGlobalValue makes.
+enum class GlobalValueKind : int16_t
+{
+    Float = 0,
+    Array = 1,
+    Frame = 2,
+};
 
 class CRubyInterpreter
 {
 public:
-    // The process-wide host, made on first use.
+    // The process-wide host, made on first use and never destroyed: its thread outlives
+    // every instance.
     static CRubyInterpreter& Instance();
 
-    // Runs the event on the interpreter thread and returns when it has run. Until the
-    // interpreter thread installs its runner, events run on the calling thread.
-    void RunEvent(CRubyThreadEvent& event);
+    // Starts the interpreter thread, or takes up a parked one, and returns once it waits for
+    // work (at most 20 s). Nothing when it is started.
+    void StartThread();
+    bool IsStarted() const;
+    // True when events reach an interpreter: the host is started or a test runner takes them.
+    bool IsServing() const;
+    // True while the thread works through its queue.
+    bool IsBusy() const;
 
+    // Runs the event on the interpreter thread and waits for it; the host owns the event from
+    // this call on. On an interpreter thread it runs at once. Answers true when the event ran
+    // to its end within the wait; false when the host is not started or switched off (nothing
+    // runs), when the interpreter stayed busy for 10 ms (the event is dropped and its
+    // component goes into the error state) or when the run mode's wait ran out (the component
+    // goes into the error state; the event still runs later).
+    bool RunEvent(CRubyThreadEvent* event);
+
+    // Called on the interpreter thread by script functions that output values: the host owns
+    // the event until it hands it to the engine.
+    void QueueTimedEvent(CTimedEventBase* event);
+    void QueueGuiEvent(CTimedEventBase* event);
+
+    void SetExtractionFolder(const std::string& folder);
+    std::string GetExtractionFolder() const;
+
+    // Makes a value in *slot on the interpreter thread and registers the slot as a GC root
+    // until FreeGlobalValue; false when the event did not run.
+    bool CreateGlobalValue(ScriptValue* slot, GlobalValueKind kind);
+    bool FreeGlobalValue(ScriptValue* slot);
+
+    // Interpreter thread: the component of the event being run (null between events), the
+    // image pool of its engine (the process pool without one), a kept class handle (nil for a
+    // class not defined).
+    CInstRubyEdit* GetCurrentComponent() const { return m_currentComponent; }
+    CImagePool& GetCurrentImagePool() const;
+    ScriptValue GetClassHandle(ScriptClass which) const;
+
+    // True on the host's thread and on every other Ruby thread.
+    bool IsInterpreterThread() const;
+
+    // For tests: a runner that takes events in place of the interpreter thread (it runs them
+    // or not; the host frees them after). Returns the one before; an empty runner gives the
+    // interpreter thread back.
     using EventRunner = std::function<void(CRubyThreadEvent&)>;
-    // Installs the function that carries events to the interpreter thread; returns the one
-    // before. An empty runner runs events on the calling thread.
     EventRunner SetEventRunner(EventRunner runner);
 
-    std::string m_baseFolder;
+    // Interpreter thread, for DestroyRubyInterpreter and the thread body.
+    struct Internal;
 
 private:
+    friend void DestroyRubyInterpreter();
+    friend struct Internal;
     CRubyInterpreter() = default;
-    std::mutex m_mutex;
+
+    using EventPointer = std::shared_ptr<CRubyThreadEvent>;
+    bool RunOnInterpreterThread(EventPointer event);
+    void ThreadBody();
+    void RunQueuedEvents();
+    void WaitForWork();
+    void FreeUndeliveredOutputs();
+    void Park();
+
+    // Serialises the callers from the idle probe to the hand-back.
+    std::mutex m_callMutex;
+    // Guards the state below and is the mutex of both waits.
+    mutable std::mutex m_stateMutex;
+    std::condition_variable m_stateChanged;
+    bool m_started = false;
+    bool m_threadRunning = false;
+    bool m_idle = false;
+    bool m_workPosted = false;
+    bool m_wakeRequested = false;
+    bool m_busy = false;
+    std::vector<EventPointer> m_queue; // a heap, smallest sequence number on top
+    std::string m_extractionFolder;
     EventRunner m_runner;
+
+    // Interpreter thread only.
+    CInstRubyEdit* m_currentComponent = nullptr;
+    ScriptValue m_classHandles[static_cast<int>(ScriptClass::Count)] = {};
+    std::vector<CTimedEventBase*> m_timedOutputs;
+    std::vector<CTimedEventBase*> m_guiOutputs;
+    uint32_t m_lastHousekeeping = 0;
 };
+
+// Parks the host for the last plug-in instance: calls are refused until StartThread takes it
+// up again. Its thread and the interpreter stay up.
+void DestroyRubyInterpreter();
+
+// The component behind a script value: the one a RubyEdit object wraps, else the component of
+// the event being run (null outside an event). Interpreter thread.
+CInstRubyEdit* GetScriptComponent(ScriptValue value);
+
+// A script method call: receiver, method, arguments.
+struct CScriptCall
+{
+    ScriptValue receiver = kScriptNil;
+    uint64_t method = 0; // the interpreter's identifier of the method name
+    std::vector<ScriptValue> arguments;
+};
+// Calls the method on the receiver with the arguments; raises what the method raises.
+// Interpreter thread.
+ScriptValue CallScriptMethod(const CScriptCall& call);

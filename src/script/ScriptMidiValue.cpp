@@ -1,8 +1,11 @@
 #include "script/ScriptMidiValue.h"
 
-// Script values come into being with the interpreter; until an event can carry one, no event
-// wraps a MIDI message.
-const CMidiMessage* GetScriptMidiMessage(const CTimedEventBase*)
+#include "engine/TimedEvent.h"
+#include "script/classes/ScriptMidi.h"
+
+const CMidiMessage* GetScriptMidiMessage(const CTimedEventBase* event)
 {
-    return nullptr;
+    if (!event || event->GetKind() != kTimedEventValue)
+        return nullptr;
+    return GetScriptMidi(static_cast<const CTimedEventValue*>(event)->m_value);
 }

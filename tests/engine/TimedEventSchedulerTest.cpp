@@ -476,7 +476,7 @@ TEST_F(ValueEventTest, OnANonValueOutputBecomesATriggerOnTheGuiQueue)
     EXPECT_TRUE(m_graph.log.empty());
     ASSERT_EQ(Scheduler().GetGuiQueueSize(), 1u);
     Scheduler().RunDueGuiEvents();
-    EXPECT_EQ(m_script.threadEvents, (Log{"SetOutValue(3,7,2)"}));
+    EXPECT_EQ(m_script.threadEvents, (Log{"SetOutValue(3,7," + std::to_string(kScriptTrue) + ")"}));
     EXPECT_EQ(m_graph.log, (Log{"trigger out 3 pass 100"}));
     // The trigger holds the script value: it is deleted on the interpreter thread.
     EXPECT_EQ(m_interpreterEvents, (Log{"Delete Event"}));

@@ -108,15 +108,13 @@ TEST_F(ExportTargetTest, PercentSignsInThePathAreShownAsTheyStand)
     close(writer);
 }
 
-TEST(ScriptLoadPaths, QueryRunsOnTheInterpreterThreadAndKeepsListsWithoutArrays)
+// The query reads the interpreter's globals, so it is handed to the interpreter thread (whose
+// answers the script host's own tests check); here a runner takes it in that thread's place.
+TEST(ScriptLoadPaths, QueryGoesToTheInterpreterThread)
 {
     std::vector<std::string> ran;
     CRubyInterpreter::EventRunner previous = CRubyInterpreter::Instance().SetEventRunner(
-        [&ran](CRubyThreadEvent& event)
-        {
-            ran.push_back(event.GetName());
-            event.Run();
-        });
+        [&ran](CRubyThreadEvent& event) { ran.push_back(event.GetName()); });
     std::vector<std::string> features = {"kept"};
     std::vector<std::string> paths;
     RunScriptLoadPathQuery(features, paths);

@@ -130,7 +130,9 @@ TEST(PluginEndToEnd, HostSeesTheSchematicsPinsAndHeader)
         EXPECT_NE(run.output.find(line), std::string::npos) << line << "\n" << run.output;
 }
 
-TEST(PluginEndToEnd, RendersAndUnloadsWithoutThreadsLeft)
+// After the last instance only the host's thread and the parked script interpreter (its
+// thread and the interpreter's timer thread, which takes its name) are left.
+TEST(PluginEndToEnd, RendersAndUnloadsLeavingOnlyTheParkedInterpreter)
 {
     TempFolder temp;
     std::string plugin = MakePlugin(temp, "EndToEnd.so");
@@ -139,7 +141,13 @@ TEST(PluginEndToEnd, RendersAndUnloadsWithoutThreadsLeft)
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_NE(run.output.find("instances: 2\n"), std::string::npos) << run.output;
     EXPECT_NE(run.output.find("rendered 2048 samples"), std::string::npos) << run.output;
-    EXPECT_NE(run.output.find("threads after unload: 1\n"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("threads after unload: 3\n"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("thread: velmorant-host\n"), std::string::npos) << run.output;
+    size_t interpreterThreads = 0;
+    for (size_t at = run.output.find("thread: velmorant-ruby\n"); at != std::string::npos;
+         at = run.output.find("thread: velmorant-ruby\n", at + 1))
+        ++interpreterThreads;
+    EXPECT_EQ(interpreterThreads, 2u) << run.output;
 }
 
 TEST(PluginEndToEnd, HostVersionZeroGetsNoEffect)

@@ -1,0 +1,46 @@
+#pragma once
+// Ruby's headers and the bridge between ScriptValue and Ruby's VALUE, for the script host's
+// source files only (never include this from a header).
+
+#include "script/RubyInterpreter.h"
+
+#include <ruby.h>
+#include <ruby/encoding.h>
+#include <ruby/thread.h>
+
+static_assert(sizeof(VALUE) == sizeof(ScriptValue));
+static_assert(Qnil == kScriptNil && Qfalse == kScriptFalse && Qtrue == kScriptTrue);
+
+inline VALUE ToValue(ScriptValue value)
+{
+    return static_cast<VALUE>(value);
+}
+
+inline ScriptValue FromValue(VALUE value)
+{
+    return static_cast<ScriptValue>(value);
+}
+
+// The kept class handle, Qnil when the class is not defined.
+inline VALUE ScriptClassHandle(ScriptClass which)
+{
+    return ToValue(CRubyInterpreter::Instance().GetClassHandle(which));
+}
+
+// Runs body(argument) under rb_protect; on a raise the error is cleared and logged with where.
+// Answers the protect state (0 when nothing was raised).
+int RunProtectedAndLog(VALUE (*body)(VALUE), VALUE argument, const char* where);
+
+// The free function of data objects that own a T made with new.
+template <typename T> void DeleteScriptData(void* data)
+{
+    delete static_cast<T*>(data);
+}
+
+// The type of data objects that own a native record: free deletes it and calls no Ruby.
+constexpr rb_data_type_t MakeScriptDataType(const char* name, void (*free)(void*),
+                                            size_t (*size)(const void*) = nullptr)
+{
+    return {
+        name, {nullptr, free, size, nullptr, {}}, nullptr, nullptr, RUBY_TYPED_FREE_IMMEDIATELY};
+}

@@ -1,0 +1,17 @@
+#include "script/RubyThreadEvent.h"
+
+#include <atomic>
+
+namespace
+{
+
+// Only the order of making matters, so relaxed increments do.
+std::atomic<uint32_t> g_nextSequence{0};
+
+} // namespace
+
+CRubyThreadEvent::CRubyThreadEvent(CInstRubyEdit* component)
+    : m_sequence(static_cast<int32_t>(g_nextSequence.fetch_add(1, std::memory_order_relaxed))),
+      m_component(component)
+{
+}

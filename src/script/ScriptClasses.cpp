@@ -1,0 +1,93 @@
+#include "script/ScriptClasses.h"
+
+#include "script/classes/ScriptDropListItems.h"
+#include "script/classes/ScriptFrame.h"
+#include "script/classes/ScriptMidi.h"
+#include "script/classes/ScriptRegistry.h"
+
+#include <array>
+
+namespace
+{
+
+struct ScriptClassDefinition
+{
+    const char* name;
+    void (*define)(); // null while the class is not built
+};
+
+// The order of definition: the prelude sets $stdout to a ConsoleOut, RubyEdit's methods use
+// the drawing classes' handles, and so on.
+constexpr ScriptClassDefinition kDefinitions[] = {
+    {"ConsoleOut", nullptr},
+    {"global functions and prelude", nullptr},
+    {"RubyEdit", nullptr},
+    {"RubyEditConnector", nullptr},
+    {"CustomModule", nullptr},
+    {"LineFormat", nullptr},
+    {"Color", nullptr},
+    {"Font", nullptr},
+    {"StringFormat", nullptr},
+    {"CustomLineCap", nullptr},
+    {"Pen", nullptr},
+    {"Brush", nullptr},
+    {"LinearGradientBrush", nullptr},
+    {"PathGradientBrush", nullptr},
+    {"TextureBrush", nullptr},
+    {"HatchBrush", nullptr},
+    {"GraphicsPath", nullptr},
+    {"BitmapData", nullptr},
+    {"Bitmap", nullptr},
+    {"View", nullptr},
+    {"Midi", DefineScriptMidiClass},
+    {"Frame", DefineScriptFrameClass},
+    {"Registry", DefineScriptRegistryClass},
+    {"DropListItems", DefineScriptDropListItemsClass},
+};
+
+constexpr const char* kHandleNames[] = {
+    "RubyEdit",
+    "View",
+    "Bitmap",
+    "LineFormat",
+    "Pen",
+    "Brush",
+    "HatchBrush",
+    "LinearGradientBrush",
+    "PathGradientBrush",
+    "TextureBrush",
+    "StringFormat",
+    "Font",
+    "Color",
+    "Midi",
+    "Frame",
+    "RubyEditConnector",
+};
+static_assert(std::size(kHandleNames) == static_cast<size_t>(ScriptClass::Count));
+
+std::array<ScriptObjectMaker, static_cast<size_t>(ScriptClass::Count)> g_makers{};
+
+} // namespace
+
+void DefineScriptClasses()
+{
+    for (const ScriptClassDefinition& definition : kDefinitions)
+        if (definition.define)
+            definition.define();
+}
+
+const char* GetScriptClassName(ScriptClass which)
+{
+    return kHandleNames[static_cast<size_t>(which)];
+}
+
+void SetScriptObjectMaker(ScriptClass which, ScriptObjectMaker maker)
+{
+    g_makers[static_cast<size_t>(which)] = maker;
+}
+
+ScriptValue MakeScriptObject(ScriptClass which, const void* native)
+{
+    ScriptObjectMaker maker = g_makers[static_cast<size_t>(which)];
+    return maker && native ? maker(native) : kScriptNil;
+}

@@ -1,0 +1,410 @@
+#include "script/RubyInterpreter.h"
+
+#include "engine/MidiMessage.h"
+#include "engine/Preferences.h"
+#include "engine/Synth.h"
+#include "engine/TimedEvent.h"
+#include "engine/TimedEventScheduler.h"
+#include "graph/ExportTarget.h"
+#include "platform/ProcessState.h"
+#include "platform/sys/Timer.h"
+#include "script/InstRubyEdit.h"
+#include "script/ScriptMidiValue.h"
+#include "script/ScriptTestSupport.h"
+#include "script/ScriptTexts.h"
+#include "script/classes/ScriptFrame.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+namespace
+{
+
+constexpr auto kBound = std::chrono::seconds(10);
+
+// A script component with an engine of its own choosing that counts its error states.
+class FakeScriptComponent : public CInstRubyEdit
+{
+public:
+    explicit FakeScriptComponent(CSynth* engine = nullptr)
+        : CInstRubyEdit(1110, nullptr, {0, 0}), m_engine(engine)
+    {
+    }
+    CSynth* GetSynth() override { return m_engine; }
+    void SetErrorState(bool set, bool notify) override
+    {
+        if (set)
+            ++errorStates;
+        CInstRubyEdit::SetErrorState(set, notify);
+    }
+
+    std::atomic<int> errorStates{0};
+
+private:
+    CSynth* m_engine;
+};
+
+// A gate that an event waits at until the test opens it (bounded, so a broken test ends).
+class Gate
+{
+public:
+    void Open()
+    {
+        std::lock_guard lock(m_mutex);
+        m_open = true;
+        m_changed.notify_all();
+    }
+    bool WaitOpen()
+    {
+        std::unique_lock lock(m_mutex);
+        return m_changed.wait_for(lock, kBound, [this] { return m_open; });
+    }
+    void Enter()
+    {
+        std::lock_guard lock(m_mutex);
+        m_entered = true;
+        m_changed.notify_all();
+    }
+    bool WaitEntered()
+    {
+        std::unique_lock lock(m_mutex);
+        return m_changed.wait_for(lock, kBound, [this] { return m_entered; });
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_open = false;
+    bool m_entered = false;
+};
+
+class RubyInterpreterTest : public testing::Test
+{
+protected:
+    void SetUp() override { StartScriptInterpreter(); }
+    void TearDown() override
+    {
+        ResetPreferences();
+        SetRunMode(0);
+    }
+
+    // Runs events until one is taken: the interpreter may still finish an abandoned one.
+    static bool RunOnceIdle(std::function<void()> work)
+    {
+        for (int attempt = 0; attempt < 1000; ++attempt)
+            if (RunOnInterpreter(work))
+                return true;
+        return false;
+    }
+};
+
+TEST_F(RubyInterpreterTest, EventsFromSeveralThreadsRunOneAtATimeOnTheInterpreterThread)
+{
+    std::atomic<int> inside{0};
+    std::atomic<int> overlaps{0};
+    std::atomic<int> elsewhere{0};
+    std::atomic<int> ran{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back(
+            [&]
+            {
+                int32_t lastSequence = -1;
+                for (int i = 0; i < 25; ++i)
+                {
+                    auto* event = new CRubyThreadEventCustom(
+                        "Count",
+                        [&]
+                        {
+                            if (inside.fetch_add(1) != 0)
+                                ++overlaps;
+                            if (!CRubyInterpreter::Instance().IsInterpreterThread())
+                                ++elsewhere;
+                            ++ran;
+                            inside.fetch_sub(1);
+                        });
+                    // Each thread's events are numbered in the order it makes them.
+                    if (event->m_sequence <= lastSequence)
+                        ++overlaps;
+                    lastSequence = event->m_sequence;
+                    CRubyInterpreter::Instance().RunEvent(event);
+                }
+            });
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(overlaps.load(), 0);
+    EXPECT_EQ(elsewhere.load(), 0);
+    // A call that found the interpreter busy for 10 ms is dropped; most are not.
+    EXPECT_GT(ran.load(), 0);
+    EXPECT_FALSE(CRubyInterpreter::Instance().IsInterpreterThread());
+}
+
+TEST_F(RubyInterpreterTest, NestedCallRunsInline)
+{
+    bool innerRan = false;
+    bool innerBeforeReturn = false;
+    bool innerResult = false;
+    ASSERT_TRUE(RunOnInterpreter(
+        [&]
+        {
+            innerResult = CRubyInterpreter::Instance().RunEvent(
+                new CRubyThreadEventCustom("Inner", [&] { innerRan = true; }));
+            innerBeforeReturn = innerRan;
+        }));
+    EXPECT_TRUE(innerResult);
+    EXPECT_TRUE(innerBeforeReturn);
+}
+
+TEST_F(RubyInterpreterTest, AScriptThreadCountsAsInterpreterThread)
+{
+    // A Ruby thread that a script starts may call back: its events run inline.
+    EXPECT_EQ(EvaluateScript("Thread.new { $answer = 42 }.join; $answer"), "42");
+    bool onRubyThread = false;
+    ASSERT_TRUE(RunOnInterpreter(
+        [&]
+        {
+            EvalScriptText("Thread.new { $inside = true }.join");
+            onRubyThread = true;
+        }));
+    EXPECT_TRUE(onRubyThread);
+}
+
+TEST_F(RubyInterpreterTest, RunModeZeroWaitLimitAbandonsTheCallAndTheLastOneFreesTheEvent)
+{
+    GetPreferences().m_rubyTimeout = -1; // wait at most 1 ms
+    FakeScriptComponent component;
+    Gate gate;
+    std::atomic<bool> finished{false};
+    bool result = RunOnInterpreter(
+        [&]
+        {
+            gate.Enter();
+            gate.WaitOpen();
+            finished = true;
+        },
+        &component);
+    EXPECT_FALSE(result);
+    EXPECT_EQ(component.errorStates.load(), 1);
+    EXPECT_TRUE(component.IsInErrorState());
+    ASSERT_TRUE(gate.WaitEntered());
+
+    // The interpreter is still busy with it: the next call is dropped after 10 ms.
+    FakeScriptComponent second;
+    bool secondRan = false;
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(RunOnInterpreter([&] { secondRan = true; }, &second));
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(10));
+    EXPECT_FALSE(secondRan);
+    EXPECT_EQ(second.errorStates.load(), 1);
+    EXPECT_TRUE(CRubyInterpreter::Instance().IsBusy());
+
+    gate.Open();
+    GetPreferences().m_rubyTimeout = 8000;
+    EXPECT_TRUE(RunOnceIdle([] {}));
+    EXPECT_TRUE(finished.load());
+}
+
+TEST_F(RubyInterpreterTest, ZeroLimitDoesNotWaitAndOtherRunModesWaitWithoutLimit)
+{
+    GetPreferences().m_rubyTimeout = 0;
+    FakeScriptComponent component;
+    Gate gate;
+    EXPECT_FALSE(RunOnInterpreter([&] { gate.WaitOpen(); }, &component));
+    gate.Open();
+    EXPECT_EQ(component.errorStates.load(), 1);
+
+    // In the plug-in the caller waits however long the event runs.
+    SetRunMode(2);
+    FakeScriptComponent plugin;
+    EXPECT_TRUE(RunOnceIdle([] {}));
+    Gate second;
+    std::thread opener(
+        [&]
+        {
+            second.WaitEntered();
+            second.Open();
+        });
+    EXPECT_TRUE(RunOnInterpreter(
+        [&]
+        {
+            second.Enter();
+            second.WaitOpen();
+        },
+        &plugin));
+    opener.join();
+    EXPECT_EQ(plugin.errorStates.load(), 0);
+}
+
+TEST_F(RubyInterpreterTest, OutputsGoToTheComponentsEngineAfterTheCall)
+{
+    platform::ManualClock clock;
+    CSynth engine(clock, std::make_unique<platform::ManualTimer>());
+    FakeScriptComponent component(&engine);
+    size_t audioDuringCall = 99;
+    // Made here, so that the leak checker sees them whatever becomes of them.
+    CTimedEventBase* outputs[] = {new CTimedEventTrigger(), new CTimedEventValue(),
+                                  new CTimedEventValue()};
+    ASSERT_TRUE(RunOnInterpreter(
+        [&]
+        {
+            CRubyInterpreter& host = CRubyInterpreter::Instance();
+            host.QueueGuiEvent(outputs[0]);
+            host.QueueTimedEvent(outputs[1]);
+            host.QueueTimedEvent(outputs[2]);
+            audioDuringCall = engine.m_scheduler->GetAudioQueueSize();
+        },
+        &component));
+    EXPECT_EQ(audioDuringCall, 0u);
+    EXPECT_EQ(engine.m_scheduler->GetAudioQueueSize(), 2u);
+    EXPECT_EQ(engine.m_scheduler->GetGuiQueueSize(), 1u);
+}
+
+TEST_F(RubyInterpreterTest, OutputsOfAnEventWithoutComponentAreFreedByTheNextPass)
+{
+    auto* output = new CTimedEventValue();
+    ASSERT_TRUE(
+        RunOnInterpreter([output] { CRubyInterpreter::Instance().QueueTimedEvent(output); }));
+    // The sanitizer build reports a leak if the next pass does not free it.
+    ASSERT_TRUE(RunOnInterpreter([] {}));
+}
+
+TEST_F(RubyInterpreterTest, ParkedHostRefusesCallsAndServesAgainWhenStarted)
+{
+    CRubyInterpreter& host = CRubyInterpreter::Instance();
+    host.StartThread(); // a second start does nothing
+    EXPECT_TRUE(host.IsStarted());
+    DestroyRubyInterpreter();
+    EXPECT_FALSE(host.IsStarted());
+    bool ran = false;
+    EXPECT_FALSE(host.RunEvent(new CRubyThreadEventCustom("Parked", [&] { ran = true; })));
+    EXPECT_FALSE(ran);
+    host.StartThread();
+    EXPECT_TRUE(host.RunEvent(new CRubyThreadEventCustom("Again", [&] { ran = true; })));
+    EXPECT_TRUE(ran);
+    EXPECT_EQ(EvaluateScript("1 + 1"), "2");
+}
+
+TEST_F(RubyInterpreterTest, SwitchedOffInterpreterRunsNothingAndSetsNoError)
+{
+    GetPreferences().m_rubyInterpreterOn = false;
+    FakeScriptComponent component;
+    bool ran = false;
+    EXPECT_FALSE(RunOnInterpreter([&] { ran = true; }, &component));
+    EXPECT_FALSE(ran);
+    EXPECT_EQ(component.errorStates.load(), 0);
+}
+
+TEST_F(RubyInterpreterTest, EventThatThrowsOrRaisesLeavesTheInterpreterServing)
+{
+    EXPECT_TRUE(RunOnInterpreter([] { throw std::runtime_error("thrown"); }));
+    EXPECT_TRUE(RunOnInterpreter([] { EvalScriptText("raise 'inside'"); }));
+    EXPECT_TRUE(CRubyInterpreter::Instance().RunEvent(
+        new CRubyThreadEventCustom("Empty", std::function<void()>())));
+    EXPECT_EQ(EvaluateScript("'still here'"), "still here");
+}
+
+TEST_F(RubyInterpreterTest, CurrentComponentIsTheEventsComponent)
+{
+    FakeScriptComponent component;
+    CInstRubyEdit* during = nullptr;
+    CInstRubyEdit* ofValue = nullptr;
+    ASSERT_TRUE(RunOnInterpreter(
+        [&]
+        {
+            during = CRubyInterpreter::Instance().GetCurrentComponent();
+            ofValue = GetScriptComponent(kScriptNil);
+        },
+        &component));
+    EXPECT_EQ(during, &component);
+    EXPECT_EQ(ofValue, &component);
+    CInstRubyEdit* outside = &component;
+    ASSERT_TRUE(RunOnInterpreter([&] { outside = GetScriptComponent(kScriptNil); }));
+    EXPECT_EQ(outside, nullptr);
+}
+
+TEST_F(RubyInterpreterTest, GlobalValuesLiveUntilFreed)
+{
+    CRubyInterpreter& host = CRubyInterpreter::Instance();
+    ScriptValue values[3] = {kScriptNil, kScriptNil, kScriptNil};
+    ASSERT_TRUE(host.CreateGlobalValue(&values[0], GlobalValueKind::Float));
+    ASSERT_TRUE(host.CreateGlobalValue(&values[1], GlobalValueKind::Array));
+    ASSERT_TRUE(host.CreateGlobalValue(&values[2], GlobalValueKind::Frame));
+    std::string classes;
+    int32_t frameCount = -1;
+    ASSERT_TRUE(RunOnInterpreter(
+        [&]
+        {
+            EvalScriptText("GC.start");
+            for (ScriptValue value : values)
+                classes += std::string(ScriptHasClassName(value, "Float") ? "Float " : "") +
+                           (ScriptHasClassName(value, "Array") ? "Array " : "") +
+                           (ScriptHasClassName(value, "Frame") ? "Frame " : "");
+            CScriptFrameData* frame = GetScriptFrame(values[2]);
+            frameCount = frame ? frame->count : -1;
+        }));
+    EXPECT_EQ(classes, "Float Array Frame ");
+    EXPECT_EQ(frameCount, 0);
+    for (ScriptValue& value : values)
+        ASSERT_TRUE(host.FreeGlobalValue(&value));
+    EXPECT_EQ(values[0], kScriptNil);
+}
+
+TEST_F(RubyInterpreterTest, ClassHandlesOfDefinedClassesAreKept)
+{
+    CRubyInterpreter& host = CRubyInterpreter::Instance();
+    EXPECT_NE(host.GetClassHandle(ScriptClass::Midi), kScriptNil);
+    EXPECT_NE(host.GetClassHandle(ScriptClass::Frame), kScriptNil);
+    EXPECT_EQ(EvaluateScript("[Midi, Frame, Registry, DropListItems].map(&:name).join(',')"),
+              "Midi,Frame,Registry,DropListItems");
+}
+
+TEST_F(RubyInterpreterTest, EncodingsAreUtf8AndCp1252IsKnown)
+{
+    EXPECT_EQ(EvaluateScript("[Encoding.default_external, Encoding.default_internal, "
+                             "Encoding.find('CP1252')].join(',')"),
+              "UTF-8,UTF-8,Windows-1252");
+    EXPECT_EQ(EvaluateScript("$0"), "embedded");
+}
+
+TEST_F(RubyInterpreterTest, LoadPathQueryReadsTheInterpretersLists)
+{
+    std::vector<std::string> features;
+    std::vector<std::string> paths;
+    StartScriptInterpreter();
+    RunScriptLoadPathQuery(features, paths);
+    EXPECT_FALSE(paths.empty());
+    EXPECT_FALSE(features.empty());
+    std::vector<std::string> texts = {"kept"};
+    ASSERT_TRUE(RunOnInterpreter(
+        [&]
+        {
+            AppendScriptTexts(texts, GetScriptGlobalVariable("$no_such_global"));
+            AppendScriptTexts(texts, EvalScriptText("['a', :b, 3, nil]"));
+        }));
+    EXPECT_EQ(texts, (std::vector<std::string>{"kept", "a", "b", "3", ""}));
+}
+
+TEST_F(RubyInterpreterTest, ValueEventOfAMidiObjectCarriesItsMessage)
+{
+    CTimedEventValue event;
+    CTimedEventValue plain;
+    ASSERT_TRUE(RunOnInterpreter(
+        [&]
+        {
+            event.m_value = EvalScriptText("$kept_midi = Midi.new('noteon', 60)");
+            plain.m_value = EvalScriptText("$kept_text = 'noteon'");
+        }));
+    const CMidiMessage* message = GetScriptMidiMessage(&event);
+    ASSERT_NE(message, nullptr);
+    EXPECT_EQ(message->ToHexString().substr(0, 6), "903C7F");
+    EXPECT_EQ(GetScriptMidiMessage(&plain), nullptr);
+    CTimedEventTrigger trigger;
+    EXPECT_EQ(GetScriptMidiMessage(&trigger), nullptr);
+}
+
+} // namespace
