@@ -39,6 +39,8 @@ namespace
 constexpr double kSampleRate = 44100.0;
 constexpr int32_t kBlockSize = 512;
 // One stage of a chain: the input scaled, so that every component has code to run.
+// The option of the measuring mode, in which the program runs one measurement for its parent.
+constexpr const char* kMeasureOption = "--measure";
 const char* const kChainCode = "streamin in; streamout out; out = in*0.5 + 0.25;\n";
 
 struct Options
@@ -186,30 +188,53 @@ double MeasureInChild(Path path, const std::string& plugin, const Options& optio
     return -1.0;
 }
 
-// Runs one measurement in a fresh process, so that every load is a first load.
+// Runs one measurement in a fresh process image (this program again, in its measuring mode),
+// so that every load is a first load into a process that has loaded nothing else.
 double Measure(Path path, const std::string& plugin, const Options& options)
 {
     int pipeEnds[2];
     if (pipe(pipeEnds) != 0)
         return -1.0;
+    const std::string pathText = std::to_string(int(path));
+    const std::string secondsText = std::to_string(options.seconds);
     pid_t child = fork();
     if (child < 0)
         return -1.0;
     if (child == 0)
     {
         close(pipeEnds[0]);
-        double value = MeasureInChild(path, plugin, options);
-        ssize_t written = write(pipeEnds[1], &value, sizeof(value));
-        _exit(written == ssize_t(sizeof(value)) ? 0 : 1);
+        dup2(pipeEnds[1], STDOUT_FILENO);
+        close(pipeEnds[1]);
+        const char* arguments[] = {"velmorant-path-benchmark", kMeasureOption,
+                                   pathText.c_str(),           plugin.c_str(),
+                                   secondsText.c_str(),        nullptr};
+        execv("/proc/self/exe", const_cast<char* const*>(arguments));
+        _exit(127);
     }
     close(pipeEnds[1]);
-    double value = -1.0;
-    if (read(pipeEnds[0], &value, sizeof(value)) != ssize_t(sizeof(value)))
-        value = -1.0;
+    std::string text;
+    char buffer[64];
+    ssize_t got;
+    while ((got = read(pipeEnds[0], buffer, sizeof(buffer))) > 0)
+        text.append(buffer, size_t(got));
     close(pipeEnds[0]);
     int status = 0;
     waitpid(child, &status, 0);
-    return value;
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || text.empty())
+        return -1.0;
+    return std::strtod(text.c_str(), nullptr);
+}
+
+// The measuring mode: --measure PATH PLUGIN SECONDS prints the one figure.
+int RunMeasuringMode(int argc, char** argv)
+{
+    if (argc != 5)
+        return 2;
+    Options options;
+    options.seconds = std::strtod(argv[4], nullptr);
+    double value = MeasureInChild(Path(std::atoi(argv[2])), argv[3], options);
+    std::printf("%.17g\n", value);
+    return value < 0.0 ? 1 : 0;
 }
 
 double Median(std::vector<double> values)
@@ -289,6 +314,8 @@ bool MakePlugins(const std::string& plugin, const std::filesystem::path& folder,
 
 int main(int argc, char** argv)
 {
+    if (argc > 1 && std::strcmp(argv[1], kMeasureOption) == 0)
+        return RunMeasuringMode(argc, argv);
     Options options;
     if (!ParseOptions(argc, argv, options))
     {
