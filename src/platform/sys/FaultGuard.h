@@ -38,9 +38,8 @@ struct FrameWrite
 };
 
 // The state of a guarded block loop (RunGuardedBlock), which it reads and advances in place.
-// The loop stores frame and samplePosition before each call and frame before each frame's
-// writes, so after a fault frame is the frame that faulted. The layout is shared with
-// GeneratedCode.S.
+// The loop stores its counters at the start of each frame, so after a fault they are those of
+// the frame that faulted. The layout is shared with GeneratedCode.S.
 struct GeneratedBlockRun
 {
     const void* code = nullptr;

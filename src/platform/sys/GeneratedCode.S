@@ -74,8 +74,8 @@ VelmorantGeneratedCodeRecovery:
 // run->callFrom, copies (or adds) each source float of run->writes into its destination at
 // that frame, counts the sample position up and, while run->playing, the frame position (into
 // the data block's lane as a float) and the playback position (as a double and a float copy).
-// It leaves its state in *run, also before each call, so that a caller knows where a fault
-// stopped it. Saves every callee-saved register it or the code uses.
+// It leaves its state in *run, also at the start of each frame, so that a caller knows where
+// a fault stopped it. Saves every callee-saved register it or the code uses.
 // Returns 0 when the block is done; 2 after a frame whose playback position left
 // [run->positionLow, run->positionHigh] (NaN included), so that the caller follows the bar
 // start; 1 through VelmorantGeneratedBlockRecovery when the guard resumed after a fault, with
@@ -123,26 +123,33 @@ VelmorantRunGeneratedBlock:
     push rdi
     .cfi_adjust_cfa_offset 8
     mov [rsi], rsp
-    // The loop keeps the run in r12, the frame in r13, the end frame in r14 and the sample
-    // position in r15d: the assembler names none of r8 to r15, so generated code leaves them
-    // alone. Before each call both counters also go to the run, where the caller finds them
-    // after a fault.
+    // The loop keeps the run in r12, the frame in r13, the playback position's bits in r14 and
+    // the frame position in r15d; [rsp] holds the sample position minus the frame. The
+    // assembler names none of r8 to r15, so generated code leaves them alone. At the start of
+    // each frame the counters also go to the run, where the caller finds them after a fault.
     mov r12, rdi
     mov r13, [r12 + RUN_FRAME]
-    mov r14, [r12 + RUN_FRAME_END]
-    mov r15d, [r12 + RUN_SAMPLE_POSITION]
+    mov eax, [r12 + RUN_SAMPLE_POSITION]
+    sub eax, r13d
+    mov [rsp], eax
+    mov r15d, [r12 + RUN_FRAME_POSITION]
+    cmp dword ptr [r12 + RUN_PLAYING], 0
+    je .Lsample
+    mov r8, [r12 + RUN_POSITION]
+    mov r14, [r8]
 .Lsample:
-    cmp r13, r14
+    cmp r13, [r12 + RUN_FRAME_END]
     jge .Ldone
+    mov ecx, [rsp]
+    add ecx, r13d
+    mov [r12 + RUN_FRAME], r13
+    mov [r12 + RUN_SAMPLE_POSITION], ecx
+    mov [r12 + RUN_FRAME_POSITION], r15d
     cmp r13, [r12 + RUN_CALL_FROM]
     jl .Lwrite
-    mov [r12 + RUN_FRAME], r13
-    mov [r12 + RUN_SAMPLE_POSITION], r15d
-    mov ecx, r15d
     mov rdx, [r12 + RUN_DATA_BLOCK]
     call qword ptr [r12 + RUN_CODE]
 .Lwrite:
-    mov [r12 + RUN_FRAME], r13
     mov rsi, [r12 + RUN_WRITES]
     mov rdi, [r12 + RUN_WRITE_COUNT]
     test rdi, rdi
@@ -168,20 +175,18 @@ VelmorantRunGeneratedBlock:
     dec rdi
     jnz .Laccumulate
 .Lcount:
-    inc r15d
     inc r13
     cmp dword ptr [r12 + RUN_PLAYING], 0
     je .Lsample
-    mov ecx, [r12 + RUN_FRAME_POSITION]
-    inc ecx
-    mov [r12 + RUN_FRAME_POSITION], ecx
+    inc r15d
     xorps xmm0, xmm0
-    cvtsi2ss xmm0, ecx
+    cvtsi2ss xmm0, r15d
     mov r8, [r12 + RUN_FRAME_POSITION_LANE]
     movss [r8], xmm0
-    mov r8, [r12 + RUN_POSITION]
-    movsd xmm0, [r8]
+    movq xmm0, r14
     addsd xmm0, [r12 + RUN_POSITION_STEP]
+    movq r14, xmm0
+    mov r8, [r12 + RUN_POSITION]
     movsd [r8], xmm0
     xorps xmm1, xmm1
     cvtsd2ss xmm1, xmm0
@@ -198,8 +203,11 @@ VelmorantRunGeneratedBlock:
 .Ldone:
     xor eax, eax
 .Lstore:
+    mov ecx, [rsp]
+    add ecx, r13d
     mov [r12 + RUN_FRAME], r13
-    mov [r12 + RUN_SAMPLE_POSITION], r15d
+    mov [r12 + RUN_SAMPLE_POSITION], ecx
+    mov [r12 + RUN_FRAME_POSITION], r15d
 .Lblockleave:
     .cfi_remember_state
     add rsp, 8
