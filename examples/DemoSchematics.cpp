@@ -61,8 +61,8 @@ struct DemoParts
 // presets; its outputs feed the host output pins.
 void AddSoundCode(CInstCustom* root, const DemoParts& parts, const char* code)
 {
-    auto* component = static_cast<CInstStreamCode*>(
-        AddComponent(root, kTypeIdDspCode, 20.0f, 2.0f, "DSP"));
+    auto* component =
+        static_cast<CInstStreamCode*>(AddComponent(root, kTypeIdDspCode, 20.0f, 2.0f, "DSP"));
     CMultiLineStateData state;
     state.text = code;
     component->SetData(&state);
@@ -75,6 +75,35 @@ void AddSoundCode(CInstCustom* root, const DemoParts& parts, const char* code)
     int output = 1;
     for (CInst* pin : parts.outputs)
         root->AddLink(component->GetOutput(output++), pin->GetInput(0));
+}
+
+// The schematic stream as an export writes it: header, image pool, the root module in its
+// export form, the path to the preset manager and no delay compensation.
+std::vector<uint8_t> SaveExportSchematic(CSynth& synth, CInstCustom* root, CInst* manager,
+                                         const DemoDescription& demo, int32_t parameterCount)
+{
+    CSchematicHeader header;
+    header.m_formatVersion = CSchematicHeader::kFormatVersion;
+    header.m_zoom = 1.0f;
+    // As an export writes it: the size of each generated-code buffer.
+    header.m_codeBufferSize = GetCodeBufferSize();
+    header.m_isSynth = demo.isSynth ? 1 : 0;
+    header.m_uniqueId = demo.uniqueId;
+    header.m_effectName = demo.effectName;
+    header.m_vendor = "Velmorant Examples";
+    header.m_vendorVersion = 1;
+    header.m_programCount = 1;
+    header.m_parameterCount = parameterCount;
+
+    platform::MemFile file;
+    platform::Archive ar(file, platform::Archive::kStore);
+    WriteSchematicHeader(ar, header);
+    synth.m_imagePool.Save(ar);
+    synth.m_readingSchematic = true;
+    root->SaveCommon(ar);
+    synth.m_readingSchematic = false;
+    ar << int32_t(1) << int32_t(manager->GetIndex()) << int32_t(0);
+    return file.Detach();
 }
 
 } // namespace
@@ -127,30 +156,39 @@ std::vector<uint8_t> BuildDemoSchematic(const DemoDescription& demo)
     }
     AddSoundCode(root, parts, GetDemoDspCode(demo.kind));
 
-    CSchematicHeader header;
-    header.m_formatVersion = CSchematicHeader::kFormatVersion;
-    header.m_zoom = 1.0f;
-    // As an export writes it: the size of each generated-code buffer.
-    header.m_codeBufferSize = GetCodeBufferSize();
-    header.m_isSynth = demo.isSynth ? 1 : 0;
-    header.m_uniqueId = demo.uniqueId;
-    header.m_effectName = demo.effectName;
-    header.m_vendor = "Velmorant Examples";
-    header.m_vendorVersion = 1;
-    header.m_programCount = 1;
-    header.m_parameterCount = int32_t(parameters.size());
+    return SaveExportSchematic(synth, root, manager, demo, int32_t(parameters.size()));
+}
 
-    platform::MemFile file;
-    platform::Archive ar(file, platform::Archive::kStore);
-    WriteSchematicHeader(ar, header);
-    synth.m_imagePool.Save(ar);
-    // The export writes the root module in its export form.
-    synth.m_readingSchematic = true;
-    root->SaveCommon(ar);
-    synth.m_readingSchematic = false;
-    // The path to the preset manager; no delay compensation.
-    ar << int32_t(1) << int32_t(manager->GetIndex()) << int32_t(0);
-    return file.Detach();
+std::vector<uint8_t> BuildCodeChainSchematic(int32_t count, const std::vector<const char*>& codes)
+{
+    CSynth synth;
+    auto* root = new CInstCustom(1, synth.m_rootContainer, {10.0f, 10.0f}, nullptr);
+    synth.m_rootContainer->m_content->AddComponent(root);
+    root->SetLabel("Code chain");
+    CInst* left = AddComponent(root, kMonoOutputPin, 40.0f, 2.0f, "Left");
+    CInst* right = AddComponent(root, kMonoOutputPin, 40.0f, 6.0f, "Right");
+    CInst* manager = AddComponent(root, CInstPresetManager::kTypeId, 2.0f, 10.0f, "Presets");
+    CInst* previous = nullptr;
+    for (int32_t i = 0; i < count && !codes.empty(); ++i)
+    {
+        auto* component = static_cast<CInstStreamCode*>(AddComponent(
+            root, kTypeIdDspCode, 20.0f + float(i % 32), 2.0f + float(i / 32), "Code"));
+        CMultiLineStateData state;
+        state.text = codes[size_t(i) % codes.size()];
+        component->SetData(&state);
+        // Output 0 carries the compiled text; the declared outputs follow it.
+        if (previous != nullptr)
+            root->AddLink(previous->GetOutput(1), component->GetInput(0));
+        previous = component;
+    }
+    if (previous != nullptr)
+    {
+        root->AddLink(previous->GetOutput(1), left->GetInput(0));
+        root->AddLink(previous->GetOutput(1), right->GetInput(0));
+    }
+    static const DemoDescription kChain = {DemoKind::Tone, "VelmorantCodeChain.so",
+                                           "Velmorant Code Chain", "VmCc", true};
+    return SaveExportSchematic(synth, root, manager, kChain, 0);
 }
 
 bool MakeDemoPlugin(const std::vector<uint8_t>& schematic, const std::string& pluginPath,

@@ -34,6 +34,11 @@ const char* GetDemoDspCode(DemoKind kind);
 // preset manager and delay compensation paths.
 std::vector<uint8_t> BuildDemoSchematic(const DemoDescription& demo);
 
+// A schematic of count code components in a chain, running codes in turn: each takes the
+// previous one's first output on its first input, the last one feeds both host outputs. With
+// no components the outputs stay unlinked. Each code declares a first input and output.
+std::vector<uint8_t> BuildCodeChainSchematic(int32_t count, const std::vector<const char*>& codes);
+
 // Appends the schematic to a copy of pluginPath and writes it to targetPath (scratch files go
 // to scratchFolder). False with a message when the plug-in cannot be written.
 bool MakeDemoPlugin(const std::vector<uint8_t>& schematic, const std::string& pluginPath,

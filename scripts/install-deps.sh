@@ -7,7 +7,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   locales
   libboost-dev
-  zlib1g-dev libzip-dev libpng-dev libjpeg62-turbo-dev
+  zlib1g-dev libzip-dev libzip4 libpng-dev libjpeg62-turbo-dev
   libcairo2-dev libpolyclipping-dev
   binutils
   ruby-dev libssl-dev libyaml-dev libffi-dev

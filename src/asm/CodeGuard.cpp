@@ -46,3 +46,35 @@ void CallGeneratedCode(const void* code, int32_t codeSize, void* dataBlock, int3
     if (!platform::CallGuardedCode(code, dataBlock, static_cast<uint32_t>(ecx), &fault))
         ReportGeneratedCodeFault(code, static_cast<uint32_t>(codeSize), fault);
 }
+
+bool RunGeneratedBlock(platform::GeneratedBlockRun& run, int32_t codeSize)
+{
+    int64_t lastFault = run.frame - 1;
+    for (;;)
+    {
+        // Checked per entry rather than per call: inside the block only this loop records a fault.
+        if (!run.code || (GetRunMode() == 0 && g_generatedCodeFault.faultAddress.load(
+                                                   std::memory_order_relaxed) != nullptr))
+            run.callFrom = run.frameEnd;
+        platform::CodeFault fault;
+        switch (platform::RunGuardedBlock(run, &fault))
+        {
+        case platform::BlockRunResult::kDone:
+            return true;
+        case platform::BlockRunResult::kLeftPosition:
+            return false;
+        case platform::BlockRunResult::kFaulted:
+            ReportGeneratedCodeFault(run.code, static_cast<uint32_t>(codeSize), fault);
+            // A frame that faults again without a call faults in its writes: the rest of the
+            // block is given up rather than faulting for ever.
+            if (run.frame <= lastFault)
+            {
+                run.frame = run.frameEnd;
+                return true;
+            }
+            lastFault = run.frame;
+            run.callFrom = run.frame + 1;
+            break;
+        }
+    }
+}

@@ -13,7 +13,8 @@
 namespace platform
 {
 struct CodeFault;
-}
+struct GeneratedBlockRun;
+} // namespace platform
 
 // The record of the last fault. faultAddress is 0 while no fault is recorded; it is written
 // last, so a reader that sees it set also sees the code and size that go with it.
@@ -37,3 +38,10 @@ int ReportGeneratedCodeFault(const void* code, uint32_t codeSize, const platform
 // mode 0 the call is skipped while a fault is recorded. Callers set the code's x87 control
 // word around their block of calls (platform::ScopedCodeFpuControl).
 void CallGeneratedCode(const void* code, int32_t codeSize, void* dataBlock, int32_t ecx);
+
+// Runs the frames of run (platform::RunGuardedBlock) with the guard of CallGeneratedCode: a
+// fault is reported, the faulted frame goes on after its call and the block goes on with the
+// next frame; in run mode 0 no call is made while a fault is recorded. Returns true when every
+// frame ran; false after a frame whose playback position left its range, for the caller to
+// follow it and call again.
+bool RunGeneratedBlock(platform::GeneratedBlockRun& run, int32_t codeSize);

@@ -95,8 +95,6 @@ void ReadStageCode(platform::Archive& archive, std::vector<uint8_t>& code)
     code.resize(size);
     if (size != 0)
         archive.Read(code.data(), size);
-    if (code.capacity() < kStageReserve)
-        code.reserve(kStageReserve);
 }
 
 bool FieldInside(int32_t slot, int32_t offset, size_t width, const std::array<size_t, 4>& sizes)
@@ -134,11 +132,10 @@ void CCompiledCode::Reset()
 {
     m_target = kTargetX86;
     m_hasError = false;
+    // Emptied only: a stored object loads at its own size, and emission makes its room on the
+    // first byte.
     for (std::vector<uint8_t>& code : m_stageCode)
-    {
         code.clear();
-        code.reserve(kStageReserve);
-    }
     m_stage = 1;
     DeleteVars();
     ForgetUsers();
@@ -167,7 +164,11 @@ void CCompiledCode::SelectStage(int32_t slot)
 
 void CCompiledCode::EmitByte(uint8_t value)
 {
-    CurrentStage().push_back(value);
+    std::vector<uint8_t>& stage = CurrentStage();
+    // Emission appends byte by byte: room for a stage's usual size at once.
+    if (stage.capacity() == 0)
+        stage.reserve(kStageReserve);
+    stage.push_back(value);
 }
 
 void CCompiledCode::EmitDword(uint32_t value)
@@ -220,16 +221,18 @@ void CCompiledCode::EmitConstReference(const std::string& name, int32_t addend)
 
 const uint8_t* CCompiledCode::GetStageCode(int32_t slot) const
 {
-    if (static_cast<uint32_t>(slot) > 3)
-        return nullptr;
-    return m_stageCode[slot].data();
+    return const_cast<CCompiledCode*>(this)->GetStageCode(slot);
 }
 
 uint8_t* CCompiledCode::GetStageCode(int32_t slot)
 {
     if (static_cast<uint32_t>(slot) > 3)
         return nullptr;
-    return m_stageCode[slot].data();
+    // An empty stage has no room of its own: it answers an address all the same, at which no
+    // byte may be read or written.
+    static uint8_t s_empty = 0;
+    std::vector<uint8_t>& stage = m_stageCode[slot];
+    return stage.empty() ? &s_empty : stage.data();
 }
 
 uint32_t CCompiledCode::GetStageSize(int32_t slot) const

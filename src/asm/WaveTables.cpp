@@ -69,12 +69,63 @@ void* AllocateZeroed(size_t bytes)
     return data;
 }
 
+constexpr double kSineStep = 2.0 * M_PI / kSinePeriod;
+
 template <typename T> T* MakeSineTable()
 {
     T* table = static_cast<T*>(AllocateZeroed(sizeof(T) * kSineTableLength));
-    const double step = 2.0 * M_PI / kSinePeriod;
     for (int i = 0; i < kSineTableLength; ++i)
-        table[i] = static_cast<T>(std::sin(i * step));
+        table[i] = static_cast<T>(std::sin(i * kSineStep));
+    return table;
+}
+
+// The float table holds float(sin(i * step)), exactly as above, in a fraction of the time: most
+// values come from sin(a + b) = sin a cos b + cos a sin b over two small tables (i split into
+// 256 * high + low), which lies within kSumError of sin(i * step); a value that close to the
+// middle between two floats is computed directly, so every value rounds as the direct one does.
+constexpr int kLowSteps = 256;
+constexpr int kHighSteps = kSineTableLength / kLowSteps;
+constexpr double kSumError = 1e-13; // the sum's error is below 1e-14
+
+// The middle between f (positive, normal, below the largest float) and the next float away
+// from or towards zero.
+double MiddleToNeighbour(float f, int32_t direction)
+{
+    uint32_t bits;
+    std::memcpy(&bits, &f, sizeof(bits));
+    bits = uint32_t(int64_t(bits) + direction);
+    float neighbour;
+    std::memcpy(&neighbour, &bits, sizeof(neighbour));
+    return (double(f) + double(neighbour)) / 2.0;
+}
+
+template <> float* MakeSineTable<float>()
+{
+    auto* table = static_cast<float*>(AllocateZeroed(sizeof(float) * kSineTableLength));
+    double highSine[kHighSteps], highCosine[kHighSteps], lowSine[kLowSteps], lowCosine[kLowSteps];
+    for (int high = 0; high < kHighSteps; ++high)
+    {
+        highSine[high] = std::sin(high * kLowSteps * kSineStep);
+        highCosine[high] = std::cos(high * kLowSteps * kSineStep);
+    }
+    for (int low = 0; low < kLowSteps; ++low)
+    {
+        lowSine[low] = std::sin(low * kSineStep);
+        lowCosine[low] = std::cos(low * kSineStep);
+    }
+    for (int i = 0; i < kSineTableLength; ++i)
+    {
+        const int high = i / kLowSteps;
+        const int low = i % kLowSteps;
+        const double sum = highSine[high] * lowCosine[low] + highCosine[high] * lowSine[low];
+        const double magnitude = std::fabs(sum);
+        const float rounded = static_cast<float>(magnitude);
+        const bool clear = magnitude > 1e-3 && rounded < 1.0f &&
+                           magnitude - MiddleToNeighbour(rounded, -1) > kSumError &&
+                           MiddleToNeighbour(rounded, 1) - magnitude > kSumError;
+        table[i] = clear ? std::copysign(rounded, float(sum))
+                         : static_cast<float>(std::sin(i * kSineStep));
+    }
     return table;
 }
 

@@ -77,10 +77,7 @@ void SetCodeSaveMode(int32_t target)
 
 CInstStreamCode::CInstStreamCode(int16_t typeCode, CInstCustom* parent, platform::PointF position)
     : CInstStreamBase(typeCode, parent, position),
-      m_language(typeCode == kTypeIdDspCode ? kCodeLanguageDsp : kCodeLanguageAssembly),
-      m_parser(std::make_unique<CCodeParser>(this, m_language)),
-      m_displayEditor(std::make_unique<CMultiLineEditor>(this)),
-      m_editingEditor(std::make_unique<CMultiLineEditor>(this))
+      m_language(typeCode == kTypeIdDspCode ? kCodeLanguageDsp : kCodeLanguageAssembly)
 {
     RegisterForUpdateAfterLoad();
 }
@@ -436,7 +433,8 @@ void CInstStreamCode::Load(platform::Archive& archive, int version)
     else
         TakeSourceText();
 
-    m_displayEditor->SetState(m_state);
+    if (m_displayEditor)
+        m_displayEditor->SetState(m_state);
     m_firstDrawn = false;
 
     if (m_code || GetSynth() == nullptr)

@@ -79,9 +79,11 @@ public:
     int GetStreamKind() const { return m_streamKind; }
     size_t GetSpareInputCount() const { return m_spareInputs.size(); }
     size_t GetSpareOutputCount() const { return m_spareOutputs.size(); }
-    // The editor that draws the text into the body, and the one the user edits in.
-    CMultiLineEditor& GetDisplayEditor() { return *m_displayEditor; }
-    CMultiLineEditor& GetEditingEditor() { return *m_editingEditor; }
+    // The editor that draws the text into the body, and the one the user edits in; each is
+    // made on first use with the component's state, since a schematic that only runs never
+    // asks for them.
+    CMultiLineEditor& GetDisplayEditor();
+    CMultiLineEditor& GetEditingEditor();
 
     // IMultiLineEditorOwner.
     CMultiLineEditorParser* GetParser() override;
@@ -147,9 +149,9 @@ private:
     int m_streamKind = 39;
     int32_t m_typeChangedPassId = -1;
     int32_t m_setInOutTypePassId = -1;
-    std::unique_ptr<CCodeParser> m_parser;
-    std::unique_ptr<CMultiLineEditor> m_displayEditor;
-    std::unique_ptr<CMultiLineEditor> m_editingEditor;
+    std::unique_ptr<CCodeParser> m_parser;             // null until the editors first ask for it
+    std::unique_ptr<CMultiLineEditor> m_displayEditor; // null until first used
+    std::unique_ptr<CMultiLineEditor> m_editingEditor; // null until first used
     bool m_firstDrawn = false;
     CMouseTarget m_mouseTarget;
 };

@@ -95,6 +95,9 @@ constexpr int32_t kTextAreaPart = 1;
 
 CMultiLineEditorParser* CInstStreamCode::GetParser()
 {
+    // Only the editors colour the text: made with them, on first use.
+    if (!m_parser)
+        m_parser = std::make_unique<CCodeParser>(this, m_language);
     return m_parser.get();
 }
 
@@ -125,14 +128,42 @@ void CInstStreamCode::AnnounceText()
         output->L2R_TriggerId(NewPassId());
 }
 
+namespace
+{
+
+// A new editor takes the component's state unchecked, as a loaded text is: the display
+// editor checks it at the first draw, the editing editor when it opens.
+CMultiLineEditor& MadeOnFirstUse(std::unique_ptr<CMultiLineEditor>& editor,
+                                 IMultiLineEditorOwner* owner, const CMultiLineStateData& state)
+{
+    if (!editor)
+    {
+        editor = std::make_unique<CMultiLineEditor>(owner);
+        editor->SetState(state);
+    }
+    return *editor;
+}
+
+} // namespace
+
+CMultiLineEditor& CInstStreamCode::GetDisplayEditor()
+{
+    return MadeOnFirstUse(m_displayEditor, this, m_state);
+}
+
+CMultiLineEditor& CInstStreamCode::GetEditingEditor()
+{
+    return MadeOnFirstUse(m_editingEditor, this, m_state);
+}
+
 void CInstStreamCode::OnEditChanged()
 {
-    m_editingEditor->GetState(m_state);
+    GetEditingEditor().GetState(m_state);
     TakeSourceText();
     const bool compileAsYouType = GetPreferences().m_compileAsYouType;
     if (compileAsYouType)
         Recompile();
-    m_editingEditor->Reparse();
+    GetEditingEditor().Reparse();
     AnnounceText();
     CSynth* synth = GetSynth();
     if (compileAsYouType && synth != nullptr)
@@ -149,7 +180,7 @@ void CInstStreamCode::OnEditChanged()
 void CInstStreamCode::OnEditFinished(const CMultiLineStateData& oldState,
                                      const CMultiLineStateData& newState)
 {
-    m_displayEditor->SetState(newState);
+    GetDisplayEditor().SetState(newState);
     CSynth* synth = GetSynth();
     if (synth == nullptr || synth->m_schematicWnd == nullptr)
         return;
@@ -171,7 +202,9 @@ void CInstStreamCode::SetData(CStateData* stateData)
         m_state.markers = state->markers;
         m_state.firstLine = state->firstLine;
     }
-    for (CMultiLineEditor* editor : {m_displayEditor.get(), m_editingEditor.get()})
+    // New text (from the editor or an undo) is checked at once in both editors, which marks
+    // the component's errors; a loaded text gets no editor before it is drawn or edited.
+    for (CMultiLineEditor* editor : {&GetDisplayEditor(), &GetEditingEditor()})
     {
         editor->SetState(m_state);
         editor->Reparse();
@@ -184,12 +217,12 @@ void CInstStreamCode::SetData(CStateData* stateData)
 void CInstStreamCode::OpenEditor(platform::PointF point)
 {
     (void)point;
-    if (m_editingEditor->HasWindow())
+    if (GetEditingEditor().HasWindow())
         return;
     // The window layer has no child windows yet: the editing editor takes the state and checks
     // it, and edits reach the component through OnEditChanged and OnEditFinished.
-    m_editingEditor->SetState(m_state);
-    m_editingEditor->Reparse();
+    GetEditingEditor().SetState(m_state);
+    GetEditingEditor().Reparse();
 }
 
 platform::WindowRect CInstStreamCode::GetEditorRect(platform::PointF position, float zoom,
@@ -208,7 +241,7 @@ void CInstStreamCode::DrawAt(platform::Graphics* graphics, platform::PointF posi
 {
     if (!m_firstDrawn)
     {
-        m_displayEditor->Reparse();
+        GetDisplayEditor().Reparse();
         m_firstDrawn = true;
     }
     if (CPrimitiveSymbol* symbol = GetSymbol())
@@ -227,7 +260,7 @@ void CInstStreamCode::DrawBody(platform::Graphics* graphics, platform::PointF po
                                const platform::RectF*, uint32_t)
 {
     const platform::WindowRect rect = GetEditorRect(position, zoom, {0, 0});
-    m_displayEditor->Draw(graphics, rect.left, rect.top, rect.right, rect.bottom, zoom);
+    GetDisplayEditor().Draw(graphics, rect.left, rect.top, rect.right, rect.bottom, zoom);
 
     CPrimitiveSymbol* symbol = GetSymbol();
     if (graphics == nullptr || GetSynth() == nullptr || symbol == nullptr ||
@@ -244,13 +277,13 @@ void CInstStreamCode::DrawBody(platform::Graphics* graphics, platform::PointF po
         const platform::SolidBrush brush(platform::Color(GetSchematicSetting(styleId)->colour));
         graphics->FillPolygon(&brush, points, 3);
     };
-    if (m_displayEditor->GetFirstVisibleLine() > 0)
+    if (GetDisplayEditor().GetFirstVisibleLine() > 0)
     {
         const float tip = float(rect.top) + kScrollMarkInset * zoom;
         fillMark(tip, tip + kScrollMarkHeight * zoom,
                  dsp ? kStyleDspPrimitiveScrollUp : kStyleAsmPrimitiveScrollUp);
     }
-    const CMultiLineEditor& editor = *m_displayEditor;
+    const CMultiLineEditor& editor = GetDisplayEditor();
     const bool moreText =
         editor.HasWindow()
             ? editor.GetLineCount() > editor.GetFirstVisibleLine() + editor.GetScreenLines()
@@ -275,7 +308,7 @@ void CInstStreamCode::OnMouse(CMouseEventInfo& event)
 
 void CInstStreamCode::OnMouseWheel(CMouseEventInfo& event)
 {
-    CMultiLineEditor& editor = *m_displayEditor;
+    CMultiLineEditor& editor = GetDisplayEditor();
     const int32_t before = editor.GetFirstVisibleLine();
     ScrollViewToLine(editor, before - int32_t(std::lround(kLinesPerWheelNotch * event.m_wheel)),
                      true);

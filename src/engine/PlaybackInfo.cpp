@@ -29,7 +29,7 @@ struct PlaybackStore
         for (int32_t kind = 0; kind < kPlaybackInfoKindCount; ++kind)
         {
             Write(kind, kInitialValues[kind], static_cast<float>(kInitialValues[kind]));
-            changed[kind].store(false);
+            changed[kind].store(false, std::memory_order_relaxed);
             listeners[kind].clear();
         }
     }
@@ -44,6 +44,9 @@ struct PlaybackStore
     {
         return std::atomic_ref<double>(values[kind]).load(std::memory_order_relaxed);
     }
+    // Release: whoever sees the flag (acquire) also sees the value stored before it. The value
+    // itself is read relaxed, since it may change again at any time.
+    void MarkChanged(int32_t kind) { changed[kind].store(true, std::memory_order_release); }
 
     alignas(16) double values[kPlaybackInfoKindCount];
     alignas(16) float floats[kPlaybackInfoKindCount];
@@ -78,30 +81,32 @@ void SetValue(int32_t kind, double value)
 {
     PlaybackStore& store = PlaybackInfoStore();
     if (store.Read(kind) != value)
-        store.changed[kind].store(true);
+        store.MarkChanged(kind);
     store.Write(kind, value, static_cast<float>(value));
 }
 
 // The bar start that follows the position; it stays as it is under a time signature that
-// gives no bar length.
-void FollowBarStart(double position, bool markChanged)
+// gives no bar length. Answers whether the position gave one.
+bool FollowBarStart(double position, bool markChanged)
 {
     PlaybackStore& store = PlaybackInfoStore();
     double numerator = store.Read(kPlaybackNumerator);
     double denominator = store.Read(kPlaybackDenominator);
     double barStart = ComputeBarStart(position, numerator, denominator);
-    if (!std::isfinite(barStart))
+    bool computed = std::isfinite(barStart);
+    if (!computed)
         barStart = store.Read(kPlaybackBarStart);
     if (markChanged || store.Read(kPlaybackBarStart) != barStart)
-        store.changed[kPlaybackBarStart].store(true);
+        store.MarkChanged(kPlaybackBarStart);
     store.Write(kPlaybackBarStart, barStart, static_cast<float>(barStart));
+    return computed;
 }
 
 void SetFlag(int32_t kind, bool flag)
 {
     PlaybackStore& store = PlaybackInfoStore();
     if (GetPlaybackFlag(kind) != flag)
-        store.changed[kind].store(true);
+        store.MarkChanged(kind);
     store.Write(kind, MaskFromBool(flag), FloatMaskFromBool(flag));
 }
 
@@ -155,8 +160,52 @@ void AdvancePlaybackPosition(double deltaQuarterNotes)
     store.Write(kPlaybackPosition, position, static_cast<float>(position));
     bool moved = deltaQuarterNotes != 0.0;
     if (moved)
-        store.changed[kPlaybackPosition].store(true);
+        store.MarkChanged(kPlaybackPosition);
     FollowBarStart(position, moved);
+}
+
+PlaybackAdvance BeginPlaybackAdvance(double deltaQuarterNotes, int32_t sampleCount)
+{
+    PlaybackStore& store = PlaybackInfoStore();
+    // Each sample of a moving position marks both kinds, so marking them once is the same.
+    if (sampleCount > 0 && deltaQuarterNotes != 0.0)
+    {
+        store.MarkChanged(kPlaybackPosition);
+        store.MarkChanged(kPlaybackBarStart);
+    }
+    return {&store.values[kPlaybackPosition], &store.floats[kPlaybackPosition],
+            std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()};
+}
+
+void FollowPlaybackBarStart(PlaybackAdvance& advance)
+{
+    PlaybackStore& store = PlaybackInfoStore();
+    const double position = store.Read(kPlaybackPosition);
+    // The block start marked what moving marks; a bar start set from outside and met here
+    // marks itself.
+    advance.low = std::numeric_limits<double>::infinity();
+    advance.high = -std::numeric_limits<double>::infinity();
+    if (!FollowBarStart(position, false))
+        return;
+    // floor(p / q) * q never falls as p grows (a correctly rounded division by q > 0 keeps
+    // the order), so the bar start is the same for every position between two that give it:
+    // the position itself and the highest of the next bar's start and the few doubles below
+    // it that still give this bar. No such one found: the range is the position alone.
+    const double numerator = store.Read(kPlaybackNumerator);
+    const double denominator = store.Read(kPlaybackDenominator);
+    const double barStart = store.Read(kPlaybackBarStart);
+    const double quarterNotesPerBar = numerator / denominator * 4.0;
+    double high = barStart + quarterNotesPerBar;
+    for (int step = 0; step < 4 && ComputeBarStart(high, numerator, denominator) != barStart;
+         ++step)
+        high = std::nextafter(high, -std::numeric_limits<double>::infinity());
+    if (ComputeBarStart(high, numerator, denominator) != barStart || high < position)
+        high = position;
+    double low = ComputeBarStart(barStart, numerator, denominator) == barStart
+                     ? std::min(barStart, position)
+                     : position;
+    advance.low = low;
+    advance.high = high;
 }
 
 void SetOfflineFlag(bool offline)
@@ -197,7 +246,7 @@ bool GetPlaybackFlag(int32_t kind)
 
 bool IsPlaybackInfoChanged(int32_t kind)
 {
-    return IsKind(kind) && PlaybackInfoStore().changed[kind].load();
+    return IsKind(kind) && PlaybackInfoStore().changed[kind].load(std::memory_order_acquire);
 }
 
 const double* GetPlaybackValueAddress(int32_t kind)
@@ -244,7 +293,7 @@ void NotifyPlaybackInfoListeners()
     int32_t passId = 0;
     for (int32_t kind = 0; kind < kPlaybackInfoKindCount; ++kind)
     {
-        if (!store.changed[kind].exchange(false))
+        if (!store.changed[kind].exchange(false, std::memory_order_acquire))
             continue;
         // A listener may add or remove listeners; one removed meanwhile is not called.
         std::vector<IPlaybackInfoListener*> listeners = store.listeners[kind];

@@ -59,6 +59,22 @@ void SetPlaybackPosition(double quarterNotes);
 // Moves the position on; a delta other than 0 marks both the position and the bar start
 // changed, whether or not the bar start moved.
 void AdvancePlaybackPosition(double deltaQuarterNotes);
+// The same advance for a block of samples whose loop moves the position itself: the loop adds
+// the delta to *GetPlaybackPositionForAdvance() and its float copy each sample, and calls
+// FollowPlaybackBarStart after each sample whose position left [low, high]. Starting the
+// block marks what the block's samples would mark, and starts with an empty range, so that
+// the first sample follows the bar start.
+struct PlaybackAdvance
+{
+    double* position;
+    float* positionFloat;
+    double low;
+    double high;
+};
+PlaybackAdvance BeginPlaybackAdvance(double deltaQuarterNotes, int32_t sampleCount);
+// The bar start of the position now, as AdvancePlaybackPosition follows it (marked changed
+// when it moved), and the range of positions over which it stays the same.
+void FollowPlaybackBarStart(PlaybackAdvance& advance);
 // Store the mask form; marked changed when the state differs.
 void SetOfflineFlag(bool offline);
 void SetTransportPlayingFlag(bool playing);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include <dlfcn.h>
 #include <zip.h>
 
 namespace platform
@@ -13,8 +14,67 @@ namespace platform
 namespace
 {
 
-// Members are unpacked through a buffer of this size.
-const size_t kUnpackChunk = 1000000;
+// The ZIP library is opened on first use: most schematics are stored unzipped, and the library
+// brings a cryptography library that would otherwise be loaded and started with every plug-in.
+constexpr const char* kZipLibrary = "libzip.so.4";
+
+// Each function of the ZIP library this file calls, under its own name.
+#define VELMORANT_ZIP_FUNCTIONS(X)                                                                 \
+    X(zip_close)                                                                                   \
+    X(zip_discard)                                                                                 \
+    X(zip_error_fini)                                                                              \
+    X(zip_error_init)                                                                              \
+    X(zip_error_init_with_code)                                                                    \
+    X(zip_error_strerror)                                                                          \
+    X(zip_fclose)                                                                                  \
+    X(zip_file_add)                                                                                \
+    X(zip_file_strerror)                                                                           \
+    X(zip_fopen_index)                                                                             \
+    X(zip_fread)                                                                                   \
+    X(zip_get_num_entries)                                                                         \
+    X(zip_open)                                                                                    \
+    X(zip_open_from_source)                                                                        \
+    X(zip_source_buffer)                                                                           \
+    X(zip_source_buffer_create)                                                                    \
+    X(zip_source_close)                                                                            \
+    X(zip_source_free)                                                                             \
+    X(zip_source_keep)                                                                             \
+    X(zip_source_open)                                                                             \
+    X(zip_source_read)                                                                             \
+    X(zip_source_stat)                                                                             \
+    X(zip_stat_index)                                                                              \
+    X(zip_stat_init)                                                                               \
+    X(zip_strerror)
+
+struct ZipLibrary
+{
+#define VELMORANT_ZIP_POINTER(name) decltype(&::name) name = nullptr;
+    VELMORANT_ZIP_FUNCTIONS(VELMORANT_ZIP_POINTER)
+#undef VELMORANT_ZIP_POINTER
+};
+
+// The library's functions, or null when it or one of them cannot be had. Opened once per
+// process and never closed.
+const ZipLibrary* GetZipLibrary()
+{
+    static const ZipLibrary* library = []() -> const ZipLibrary*
+    {
+        static ZipLibrary functions;
+        void* handle = dlopen(kZipLibrary, RTLD_NOW | RTLD_LOCAL);
+        if (handle == nullptr)
+            return nullptr;
+        bool complete = true;
+#define VELMORANT_ZIP_RESOLVE(name)                                                                \
+    functions.name = reinterpret_cast<decltype(&::name)>(dlsym(handle, #name));                    \
+    complete = complete && functions.name != nullptr;
+        VELMORANT_ZIP_FUNCTIONS(VELMORANT_ZIP_RESOLVE)
+#undef VELMORANT_ZIP_RESOLVE
+        if (!complete)
+            return nullptr;
+        return &functions;
+    }();
+    return library;
+}
 
 [[noreturn]] void Fail(const std::string& reason)
 {
@@ -22,20 +82,31 @@ const size_t kUnpackChunk = 1000000;
     ThrowFileCorrupted();
 }
 
-std::vector<uint8_t> UnpackFirstMember(zip_t* archive, size_t maxSize)
+// Members are unpacked through a buffer of this size.
+const size_t kUnpackChunk = 1000000;
+
+const ZipLibrary& LoadedZipLibrary()
+{
+    const ZipLibrary* library = GetZipLibrary();
+    if (library == nullptr)
+        Fail(std::string(kZipLibrary) + " cannot be loaded");
+    return *library;
+}
+
+std::vector<uint8_t> UnpackFirstMember(const ZipLibrary& zip, zip_t* archive, size_t maxSize)
 {
     zip_stat_t stat;
-    zip_stat_init(&stat);
-    if (zip_get_num_entries(archive, 0) < 1 || zip_stat_index(archive, 0, 0, &stat) != 0)
+    zip.zip_stat_init(&stat);
+    if (zip.zip_get_num_entries(archive, 0) < 1 || zip.zip_stat_index(archive, 0, 0, &stat) != 0)
     {
-        zip_discard(archive);
+        zip.zip_discard(archive);
         Fail("no first member");
     }
-    zip_file_t* member = zip_fopen_index(archive, 0, 0);
+    zip_file_t* member = zip.zip_fopen_index(archive, 0, 0);
     if (member == nullptr)
     {
-        std::string reason = zip_strerror(archive);
-        zip_discard(archive);
+        std::string reason = zip.zip_strerror(archive);
+        zip.zip_discard(archive);
         Fail(reason);
     }
     std::vector<uint8_t> bytes;
@@ -45,10 +116,10 @@ std::vector<uint8_t> UnpackFirstMember(zip_t* archive, size_t maxSize)
     std::string failure;
     for (;;)
     {
-        zip_int64_t got = zip_fread(member, buffer.data(), buffer.size());
+        zip_int64_t got = zip.zip_fread(member, buffer.data(), buffer.size());
         if (got < 0)
         {
-            failure = zip_file_strerror(member);
+            failure = zip.zip_file_strerror(member);
             break;
         }
         if (got == 0)
@@ -60,8 +131,8 @@ std::vector<uint8_t> UnpackFirstMember(zip_t* archive, size_t maxSize)
         }
         bytes.insert(bytes.end(), buffer.begin(), buffer.begin() + got);
     }
-    zip_fclose(member);
-    zip_discard(archive);
+    zip.zip_fclose(member);
+    zip.zip_discard(archive);
     if (!failure.empty())
         Fail(failure);
     return bytes;
@@ -71,86 +142,95 @@ std::vector<uint8_t> UnpackFirstMember(zip_t* archive, size_t maxSize)
 
 std::vector<uint8_t> UnzipFirstMember(const uint8_t* data, size_t size, size_t maxSize)
 {
+    const ZipLibrary& zip = LoadedZipLibrary();
     zip_error_t error;
-    zip_error_init(&error);
-    zip_source_t* source = zip_source_buffer_create(data, size, 0, &error);
+    zip.zip_error_init(&error);
+    zip_source_t* source = zip.zip_source_buffer_create(data, size, 0, &error);
     if (source == nullptr)
     {
-        zip_error_fini(&error);
+        zip.zip_error_fini(&error);
         Fail("out of memory");
     }
-    zip_t* archive = zip_open_from_source(source, ZIP_RDONLY, &error);
+    zip_t* archive = zip.zip_open_from_source(source, ZIP_RDONLY, &error);
     if (archive == nullptr)
     {
-        std::string reason = zip_error_strerror(&error);
-        zip_source_free(source);
-        zip_error_fini(&error);
+        std::string reason = zip.zip_error_strerror(&error);
+        zip.zip_source_free(source);
+        zip.zip_error_fini(&error);
         Fail(reason);
     }
-    zip_error_fini(&error);
-    return UnpackFirstMember(archive, maxSize);
+    zip.zip_error_fini(&error);
+    return UnpackFirstMember(zip, archive, maxSize);
 }
 
 std::vector<uint8_t> UnzipFirstMemberOfFile(const std::string& path, size_t maxSize)
 {
+    const ZipLibrary& zip = LoadedZipLibrary();
     int code = 0;
-    zip_t* archive = zip_open(path.c_str(), ZIP_RDONLY, &code);
+    zip_t* archive = zip.zip_open(path.c_str(), ZIP_RDONLY, &code);
     if (archive == nullptr)
     {
         zip_error_t error;
-        zip_error_init_with_code(&error, code);
-        std::string reason = path + ": " + zip_error_strerror(&error);
-        zip_error_fini(&error);
+        zip.zip_error_init_with_code(&error, code);
+        std::string reason = path + ": " + zip.zip_error_strerror(&error);
+        zip.zip_error_fini(&error);
         Fail(reason);
     }
-    return UnpackFirstMember(archive, maxSize);
+    return UnpackFirstMember(zip, archive, maxSize);
 }
 
 std::vector<uint8_t> ZipSingleMember(const std::string& name, const uint8_t* data, size_t size)
 {
+    const ZipLibrary* library = GetZipLibrary();
+    if (library == nullptr)
+    {
+        Log(std::string("ZIP archive not written: ") + kZipLibrary + " cannot be loaded");
+        return {};
+    }
+    const ZipLibrary& zip = *library;
     zip_error_t error;
-    zip_error_init(&error);
-    zip_source_t* target = zip_source_buffer_create(nullptr, 0, 0, &error);
-    zip_error_fini(&error);
+    zip.zip_error_init(&error);
+    zip_source_t* target = zip.zip_source_buffer_create(nullptr, 0, 0, &error);
+    zip.zip_error_fini(&error);
     if (target == nullptr)
         return {};
-    zip_error_init(&error);
-    zip_t* archive = zip_open_from_source(target, ZIP_TRUNCATE, &error);
-    zip_error_fini(&error);
+    zip.zip_error_init(&error);
+    zip_t* archive = zip.zip_open_from_source(target, ZIP_TRUNCATE, &error);
+    zip.zip_error_fini(&error);
     if (archive == nullptr)
     {
-        zip_source_free(target);
+        zip.zip_source_free(target);
         return {};
     }
     // Keep the target source alive past zip_close, which writes the archive into it.
-    zip_source_keep(target);
-    zip_source_t* member = zip_source_buffer(archive, data, size, 0);
-    if (member == nullptr || zip_file_add(archive, name.c_str(), member, ZIP_FL_ENC_GUESS) < 0)
+    zip.zip_source_keep(target);
+    zip_source_t* member = zip.zip_source_buffer(archive, data, size, 0);
+    if (member == nullptr || zip.zip_file_add(archive, name.c_str(), member, ZIP_FL_ENC_GUESS) < 0)
     {
         if (member != nullptr)
-            zip_source_free(member);
-        zip_discard(archive);
-        zip_source_free(target);
+            zip.zip_source_free(member);
+        zip.zip_discard(archive);
+        zip.zip_source_free(target);
         return {};
     }
-    if (zip_close(archive) != 0)
+    if (zip.zip_close(archive) != 0)
     {
-        zip_discard(archive);
-        zip_source_free(target);
+        zip.zip_discard(archive);
+        zip.zip_source_free(target);
         return {};
     }
     std::vector<uint8_t> bytes;
     zip_stat_t stat;
-    zip_stat_init(&stat);
-    if (zip_source_stat(target, &stat) == 0 && (stat.valid & ZIP_STAT_SIZE) != 0 &&
-        zip_source_open(target) == 0)
+    zip.zip_stat_init(&stat);
+    if (zip.zip_source_stat(target, &stat) == 0 && (stat.valid & ZIP_STAT_SIZE) != 0 &&
+        zip.zip_source_open(target) == 0)
     {
         bytes.resize(size_t(stat.size));
-        zip_int64_t got = zip_source_read(target, bytes.data(), bytes.size());
+        zip_int64_t got = zip.zip_source_read(target, bytes.data(), bytes.size());
         bytes.resize(got < 0 ? 0 : size_t(got));
-        zip_source_close(target);
+        zip.zip_source_close(target);
     }
-    zip_source_free(target);
+    zip.zip_source_free(target);
     return bytes;
 }
 

@@ -6,6 +6,7 @@
 #include "asm/CompiledCode.h"
 #include "engine/AudioEngineLock.h"
 #include "engine/CodeBuffer.h"
+#include "engine/PlaybackInfo.h"
 #include "engine/Synth.h"
 #include "graph/ConnectorIn.h"
 #include "graph/Inst.h"
@@ -199,6 +200,11 @@ void IAudioOutputProcessing::RunInitCode()
                       m_samplePosition);
 }
 
+bool IAudioOutputProcessing::GetFrameWrites(int32_t, FrameWriteTable&)
+{
+    return false;
+}
+
 void IAudioOutputProcessing::ProcessBlock(int32_t firstFrame, int32_t frameCount,
                                           int32_t channelCount)
 {
@@ -211,28 +217,50 @@ void IAudioOutputProcessing::ProcessBlock(int32_t firstFrame, int32_t frameCount
         return;
     uint8_t* block = m_soundProcess->GetData().GetBytes();
     float* framePositionLane = reinterpret_cast<float*>(block + kFramePosOffset);
-    int32_t samplePosition = m_samplePosition;
-    int32_t framePosition = engine->m_hostSamplePosition;
-    *framePositionLane = float(framePosition);
-    const void* code = m_mainCode.Data();
+    *framePositionLane = float(engine->m_hostSamplePosition);
+
+    platform::GeneratedBlockRun run;
+    run.code = m_mainCode.Data();
+    run.dataBlock = block;
+    run.frame = firstFrame;
+    run.callFrom = firstFrame;
+    run.samplePosition = m_samplePosition;
+    run.framePosition = engine->m_hostSamplePosition;
+    run.playing = playing ? 1 : 0;
+    run.framePositionLane = framePositionLane;
+    PlaybackAdvance advance{};
+    if (playing)
+    {
+        advance = BeginPlaybackAdvance(engine->GetBeatsPerSample(), std::max(frameCount, 0));
+        run.position = advance.position;
+        run.positionFloat = advance.positionFloat;
+        run.positionStep = engine->GetBeatsPerSample();
+    }
+    FrameWriteTable writes;
+    const bool tableWrites = GetFrameWrites(channelCount, writes);
+    run.writes = writes.writes;
+    run.writeCount = writes.count;
+    run.accumulate = writes.accumulate ? 1 : 0;
     {
         platform::ScopedCodeFpuControl fpu;
-        for (int32_t frame = firstFrame; frame < firstFrame + frameCount; ++frame)
+        const int64_t end = int64_t(firstFrame) + std::max(frameCount, 0);
+        // An output without a table writes each frame itself, one frame per loop.
+        while (run.frame < end)
         {
-            CallGeneratedCode(code, m_mainCodeSize, block, samplePosition);
-            WriteFrame(frame, channelCount);
-            ++samplePosition;
-            if (playing)
-            {
-                ++framePosition;
-                engine->AdvancePlaybackPosition();
-                *framePositionLane = float(framePosition);
-            }
+            run.frameEnd = tableWrites ? end : run.frame + 1;
+            const int64_t frame = run.frame;
+            run.positionLow = advance.low;
+            run.positionHigh = advance.high;
+            if (!RunGeneratedBlock(run, m_mainCodeSize))
+                FollowPlaybackBarStart(advance);
+            if (!tableWrites && run.frame > frame)
+                WriteFrame(int32_t(frame), channelCount);
         }
     }
+    int32_t samplePosition = run.samplePosition;
     if (samplePosition > kSamplePositionWrap)
         samplePosition -= kSamplePositionWrap;
     m_samplePosition = samplePosition;
     if (playing)
-        engine->m_hostSamplePosition = framePosition;
+        engine->m_hostSamplePosition = run.framePosition;
 }

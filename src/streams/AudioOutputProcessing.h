@@ -6,6 +6,7 @@
 // The host output carries it, and the ASIO and DirectSound outputs of the exported run times.
 
 #include "platform/sys/ExecutableMemory.h"
+#include "platform/sys/FaultGuard.h"
 #include "streams/SoundDataBlock.h"
 
 #include <cstdint>
@@ -19,6 +20,14 @@ inline constexpr int32_t kSamplePositionWrap = 1000000000;
 // Texts of the messages shown when the code does not fit its buffer.
 inline constexpr int32_t kMainCodeTooBigTextId = 19230;
 inline constexpr int32_t kInitCodeTooBigTextId = 19231;
+
+// The frame writes of an output for one block (IAudioOutputProcessing::GetFrameWrites).
+struct FrameWriteTable
+{
+    const platform::FrameWrite* writes = nullptr;
+    int64_t count = 0;
+    bool accumulate = false; // add into the buffers instead of replacing their samples
+};
 
 class IAudioOutputProcessing
 {
@@ -49,10 +58,15 @@ public:
     virtual int32_t GetSamplePosition();
     virtual void RunInitCode();
     // Runs the main code once per sample of the range under the audio-engine lock and writes
-    // each sample out (WriteFrame).
+    // each sample out (the frame writes, else WriteFrame). The samples run in one guarded
+    // loop; a frame whose code faulted is written as the code left it.
     virtual void ProcessBlock(int32_t firstFrame, int32_t frameCount, int32_t channelCount);
     // Writes the values of one sample to the device or host buffers.
     virtual void WriteFrame(int32_t frame, int32_t channelCount) = 0;
+    // The same writes as a table that the block loop runs itself, with the buffers' frame 0
+    // as destinations; false when the output writes its frames through WriteFrame only. The
+    // table stays valid until the output's buffers or code change.
+    virtual bool GetFrameWrites(int32_t channelCount, FrameWriteTable& table);
 
     // Non-virtual operations ------------------------------------------------------------------
     // Frees the sound process and both code buffers.

@@ -109,6 +109,7 @@ void CInstStreamVstOutput::CompileOutputCode(int32_t passId)
         if (block.Contains(offset, sizeof(float)))
             m_inputValues[i] = reinterpret_cast<float*>(block.GetBytes() + offset);
     }
+    m_frameWrites.reserve(m_inputValues.size());
 }
 
 void CInstStreamVstOutput::WriteFrame(int32_t frame, int32_t channelCount)
@@ -128,4 +129,26 @@ void CInstStreamVstOutput::WriteFrame(int32_t frame, int32_t channelCount)
         else
             buffer[frame] += sample;
     }
+}
+
+bool CInstStreamVstOutput::GetFrameWrites(int32_t channelCount, FrameWriteTable& table)
+{
+    // An input without a value writes silence.
+    static const float kSilence = 0.0f;
+    m_frameWrites.clear();
+    if (m_outputBuffers != nullptr)
+    {
+        int32_t channels = std::min<int32_t>(channelCount, int32_t(m_inputValues.size()));
+        for (int32_t channel = 0; channel < channels; ++channel)
+        {
+            float* buffer = m_outputBuffers[channel];
+            const float* value = m_inputValues[channel];
+            if (buffer != nullptr)
+                m_frameWrites.push_back({value != nullptr ? value : &kSilence, buffer});
+        }
+    }
+    table.writes = m_frameWrites.data();
+    table.count = int64_t(m_frameWrites.size());
+    table.accumulate = !m_replacing;
+    return true;
 }

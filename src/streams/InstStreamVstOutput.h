@@ -43,9 +43,13 @@ public:
     // Also records where each input's value lies in the new data block.
     void CompileOutputCode(int32_t passId) override;
     void WriteFrame(int32_t frame, int32_t channelCount) override;
+    // The writes of WriteFrame, from the buffers of the last SetOutputBuffers.
+    bool GetFrameWrites(int32_t channelCount, FrameWriteTable& table) override;
 
 private:
     std::vector<float*> m_inputValues;
+    // Room for one write per input, kept from the compile so the audio thread never allocates.
+    std::vector<platform::FrameWrite> m_frameWrites;
     int32_t m_lastRelinkPass = -1;
     bool m_replacing = true;
     float** m_outputBuffers = nullptr;

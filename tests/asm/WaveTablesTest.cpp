@@ -70,6 +70,18 @@ TEST_F(WaveTables, SineTablesHoldTwoPeriods)
                      std::sin((kSineTableLength - 1) * 9.587379924285257e-05));
 }
 
+TEST_F(WaveTables, FloatSineTableHoldsTheRoundedSineOfEveryStep)
+{
+    const auto* sine = static_cast<const float*>(GetWaveTable("sine"));
+    ASSERT_NE(sine, nullptr);
+    const double step = 2.0 * M_PI / 65536;
+    int32_t differing = 0;
+    for (int i = 0; i < kSineTableLength; ++i)
+        if (sine[i] != static_cast<float>(std::sin(i * step)) && differing++ < 5)
+            ADD_FAILURE() << "index " << i;
+    EXPECT_EQ(differing, 0);
+}
+
 TEST_F(WaveTables, CosineIsAQuarterPeriodIntoTheSineTable)
 {
     auto sine = reinterpret_cast<uintptr_t>(GetWaveTable("sine"));

@@ -372,3 +372,128 @@ TEST_F(PlaybackInfo, KindsOutOfRangeAreIgnored)
 }
 
 } // namespace
+
+namespace
+{
+
+struct BlockAdvanceCase
+{
+    const char* name;
+    double numerator;
+    double denominator;
+    double start;
+    double barStart; // as the host left it before the block
+    double delta;
+    int32_t samples;
+    friend void PrintTo(const BlockAdvanceCase& value, std::ostream* out) { *out << value.name; }
+};
+
+// What the playback values hold after each sample, and which kinds are marked changed.
+struct AdvanceTrace
+{
+    std::vector<double> positions;
+    std::vector<float> positionFloats;
+    std::vector<double> barStarts;
+    std::vector<float> barStartFloats;
+    bool positionChanged = false;
+    bool barStartChanged = false;
+};
+
+void StartCase(const BlockAdvanceCase& test)
+{
+    ResetPlaybackInfo();
+    SetPlaybackNumerator(test.numerator);
+    SetPlaybackDenominator(test.denominator);
+    SetHostPlaybackPosition(test.start);
+    SetPlaybackBarStart(test.barStart);
+    NotifyPlaybackInfoListeners();
+}
+
+void Record(AdvanceTrace& trace)
+{
+    trace.positions.push_back(GetPlaybackValue(kPlaybackPosition));
+    trace.positionFloats.push_back(GetPlaybackFloat(kPlaybackPosition));
+    trace.barStarts.push_back(GetPlaybackValue(kPlaybackBarStart));
+    trace.barStartFloats.push_back(GetPlaybackFloat(kPlaybackBarStart));
+}
+
+void RecordChanges(AdvanceTrace& trace)
+{
+    trace.positionChanged = IsPlaybackInfoChanged(kPlaybackPosition);
+    trace.barStartChanged = IsPlaybackInfoChanged(kPlaybackBarStart);
+}
+
+class BlockAdvance : public testing::TestWithParam<BlockAdvanceCase>
+{
+protected:
+    void TearDown() override { ResetPlaybackInfo(); }
+};
+
+} // namespace
+
+// The block loop (as the audio output runs it) leaves every sample's values and the changed
+// marks exactly as one AdvancePlaybackPosition per sample does.
+TEST_P(BlockAdvance, MatchesOneAdvancePerSample)
+{
+    const BlockAdvanceCase& test = GetParam();
+    StartCase(test);
+    AdvanceTrace expected;
+    for (int32_t i = 0; i < test.samples; ++i)
+    {
+        AdvancePlaybackPosition(test.delta);
+        Record(expected);
+    }
+    RecordChanges(expected);
+
+    StartCase(test);
+    AdvanceTrace actual;
+    PlaybackAdvance advance = BeginPlaybackAdvance(test.delta, test.samples);
+    int32_t follows = 0;
+    for (int32_t i = 0; i < test.samples; ++i)
+    {
+        *advance.position += test.delta;
+        *advance.positionFloat = float(*advance.position);
+        if (!(*advance.position >= advance.low && *advance.position <= advance.high))
+        {
+            FollowPlaybackBarStart(advance);
+            ++follows;
+        }
+        Record(actual);
+    }
+    RecordChanges(actual);
+
+    EXPECT_EQ(actual.positions, expected.positions);
+    EXPECT_EQ(actual.positionFloats, expected.positionFloats);
+    // Bit for bit: NaN bar starts never occur, so == compares every value.
+    EXPECT_EQ(actual.barStarts, expected.barStarts);
+    EXPECT_EQ(actual.barStartFloats, expected.barStartFloats);
+    EXPECT_EQ(actual.positionChanged, expected.positionChanged);
+    EXPECT_EQ(actual.barStartChanged, expected.barStartChanged);
+    if (test.numerator / test.denominator > 0.0 && test.delta > 0.0)
+    {
+        // The bar start is followed about once per bar, not once per sample.
+        double bars = test.delta * test.samples / (test.numerator / test.denominator * 4.0);
+        EXPECT_LE(follows, int32_t(bars) + 3);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, BlockAdvance,
+                         testing::Values(
+                             // 120 bpm at 44,100 Hz, across several bars of 4/4.
+                             BlockAdvanceCase{"FourFourAcrossBars", 4, 4, 3.9, 0.0, 2.0 / 44100.0,
+                                              20000},
+                             // A step that does not divide the bar, in 7/8 and 6/8.
+                             BlockAdvanceCase{"SevenEight", 7, 8, 0.0, 0.0, 0.0123456789, 3000},
+                             BlockAdvanceCase{"SixEight", 6, 8, 2.999999, 0.0, 1e-7, 100},
+                             // Backwards, over a bar line.
+                             BlockAdvanceCase{"Backwards", 4, 4, 4.01, 4.0, -0.001, 30},
+                             // Standing still: a bar start the host set elsewhere is followed once.
+                             BlockAdvanceCase{"StillWithAForeignBarStart", 4, 4, 9.5, 3.0, 0.0, 10},
+                             BlockAdvanceCase{"StillInPlace", 4, 4, 9.5, 8.0, 0.0, 10},
+                             // No bar length: the bar start stays as it was.
+                             BlockAdvanceCase{"NoBarLength", 0, 4, 1.0, 2.0, 0.01, 10},
+                             // Far from zero, where a step is a few units in the last place.
+                             BlockAdvanceCase{"LargePosition", 3, 4, 1e9, 0.0, 1e-6, 2000},
+                             BlockAdvanceCase{"NoSamples", 4, 4, 1.0, 0.0, 0.5, 0}),
+                         [](const testing::TestParamInfo<BlockAdvanceCase>& info)
+                         { return info.param.name; });

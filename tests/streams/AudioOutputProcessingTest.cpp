@@ -329,3 +329,144 @@ TEST_F(AudioOutputProcessingTest, OutputWithoutEngineDoesNothing)
     loose.ProcessBlock(0, 4, 0);
     EXPECT_EQ(loose.GetSamplePosition(), 0);
 }
+
+namespace
+{
+
+// cmp ecx, 3; jne +7; mov eax, [0] -- faults in the call with sample position 3.
+const std::vector<uint8_t> kFaultAtSampleThree = {0x83, 0xF9, 0x03, 0x75, 0x07, 0x8B,
+                                                  0x04, 0x25, 0,    0,    0,    0};
+// mov rax, address
+std::vector<uint8_t> MovAbsRax(const void* address)
+{
+    std::vector<uint8_t> bytes = {0x48, 0xB8};
+    uint64_t value = reinterpret_cast<uint64_t>(address);
+    for (int i = 0; i < 8; ++i)
+        bytes.push_back(uint8_t(value >> (8 * i)));
+    return bytes;
+}
+
+// An output that writes its frames one by one through WriteFrame.
+class FrameByFrameOutput : public CInstStreamVstOutput
+{
+public:
+    using CInstStreamVstOutput::CInstStreamVstOutput;
+    bool GetFrameWrites(int32_t, FrameWriteTable&) override { return false; }
+};
+
+} // namespace
+
+TEST_F(AudioOutputProcessingTest, FaultIsReportedWithItsCodeAndTheBlockGoesOn)
+{
+    struct Case
+    {
+        int runMode;
+        int32_t callsCounted; // calls that returned
+    };
+    output->AddInput();
+    // Run mode 0 makes no call once the fault is recorded; the others go on calling.
+    for (const Case& c : {Case{2, 7}, Case{0, 3}})
+    {
+        SetRunMode(c.runMode);
+        ClearGeneratedCodeFault();
+        CodeEndPoint endPoint(&schematic.synth);
+        endPoint.mainBytes = Concat({kFaultAtSampleThree, kCountCalls});
+        output->Rebuild();
+        CMonoSoundProcess* process = output->GetSoundProcess();
+        std::vector<float> channel(8, -1.0f);
+        float* buffers[] = {channel.data()};
+        output->SetOutputBuffers(buffers, true);
+        output->ProcessBlock(0, 8, 1);
+
+        GeneratedCodeFault* fault = GetGeneratedCodeFault();
+        const uint8_t* main = output->GetMainCode().Data();
+        EXPECT_EQ(fault->code.load(), main) << c.runMode;
+        EXPECT_EQ(fault->codeSize.load(), uint32_t(output->GetMainCodeSize()));
+        const auto* address = static_cast<const uint8_t*>(fault->faultAddress.load());
+        EXPECT_TRUE(address >= main && address < main + output->GetMainCodeSize());
+        EXPECT_EQ(Word(process, 0), c.callsCounted) << c.runMode;
+        EXPECT_EQ(output->GetSamplePosition(), 8);
+        // Every frame is written, the faulted one included.
+        for (float sample : channel)
+            EXPECT_NE(sample, -1.0f);
+    }
+    ClearGeneratedCodeFault();
+}
+
+// The position and bar start that generated code reads in each sample are those that one
+// AdvancePlaybackPosition per sample gives, across block pieces and bar lines.
+TEST_F(AudioOutputProcessingTest, CodeReadsEachSamplesPlaybackPosition)
+{
+    SetRunMode(2);
+    CodeEndPoint endPoint(&schematic.synth);
+    // mov rax, &position; movss xmm0, [rax]; movss [rbp+rcx*4+0x40], xmm0
+    // mov rax, &bar start; movss xmm0, [rax]; movss [rbp+rcx*4+0x400], xmm0
+    endPoint.mainBytes =
+        Concat({MovAbsRax(GetPlaybackFloatAddress(kPlaybackPosition)),
+                {0xF3, 0x0F, 0x10, 0x00, 0xF3, 0x0F, 0x11, 0x44, 0x8D, 0x40},
+                MovAbsRax(GetPlaybackFloatAddress(kPlaybackBarStart)),
+                {0xF3, 0x0F, 0x10, 0x00, 0xF3, 0x0F, 0x11, 0x84, 0x8D, 0x00, 0x04, 0x00, 0x00}});
+    output->Rebuild();
+    CSynth& synth = schematic.synth;
+    constexpr double kStep = 0.3;
+    constexpr int32_t kSamples = 40;
+    synth.SetBeatsPerSample(kStep);
+    synth.m_settings->SetPlaying(true);
+    SetPlaybackPosition(2.5);
+    output->ProcessBlock(0, 7, 0);
+    output->ProcessBlock(7, 1, 0);
+    output->ProcessBlock(8, kSamples - 8, 0);
+
+    ResetPlaybackInfo();
+    SetPlaybackPosition(2.5);
+    for (int32_t sample = 0; sample < kSamples; ++sample)
+    {
+        EXPECT_EQ(FloatAt(output->GetSoundProcess(), 0x40 + 4 * sample),
+                  GetPlaybackFloat(kPlaybackPosition))
+            << sample;
+        EXPECT_EQ(FloatAt(output->GetSoundProcess(), 0x400 + 4 * sample),
+                  GetPlaybackFloat(kPlaybackBarStart))
+            << sample;
+        AdvancePlaybackPosition(kStep);
+    }
+}
+
+TEST_F(AudioOutputProcessingTest, FramesWrittenOneByOneMatchTheFrameWriteTable)
+{
+    SetRunMode(2);
+    auto* single = new FrameByFrameOutput(schematic.root, {300, 10});
+    schematic.root->m_content->AddComponent(single);
+    std::vector<std::vector<float>> results;
+    for (CInstStreamVstOutput* each : {static_cast<CInstStreamVstOutput*>(single), output})
+    {
+        // The engine's host output is the one the engine compiles for.
+        schematic.synth.SetVstAudioOutput(each);
+        CodeEndPoint endPoint(&schematic.synth);
+        // cvtsi2ss xmm0, ecx; movss [rbp+input offset], xmm0 for both inputs
+        each->AddInput();
+        each->AddInput();
+        each->Rebuild();
+        std::vector<uint8_t> bytes;
+        for (float* value : each->GetInputValues())
+        {
+            int32_t offset = int32_t(reinterpret_cast<uint8_t*>(value) -
+                                     each->GetSoundProcess()->GetData().GetBytes());
+            bytes.insert(bytes.end(), {0xF3, 0x0F, 0x2A, 0xC1, 0xF3, 0x0F, 0x11, 0x85});
+            for (int i = 0; i < 4; ++i)
+                bytes.push_back(uint8_t(offset >> (8 * i)));
+        }
+        endPoint.mainBytes = bytes;
+        each->CompileOutputCode(schematic.synth.m_passId);
+        std::vector<float> left(12, 0.5f), right(12, 0.25f);
+        float* buffers[] = {left.data(), right.data()};
+        for (bool replacing : {true, false})
+        {
+            each->SetOutputBuffers(buffers, replacing);
+            each->ProcessBlock(2, 8, 2);
+        }
+        left.insert(left.end(), right.begin(), right.end());
+        results.push_back(left);
+    }
+    EXPECT_EQ(results[0], results[1]);
+    EXPECT_EQ(results[0][2], 8.0f); // sample 0 replaced, then sample 8 added
+}

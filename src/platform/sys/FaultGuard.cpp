@@ -26,9 +26,29 @@ constexpr size_t kAltStackSize = 64 * 1024;
 struct GuardFrame
 {
     uintptr_t stackPointer = 0;
+    void (*recovery)() = nullptr; // where the handler resumes a faulted call
     CodeFault fault;
     GuardFrame* previous = nullptr;
 };
+
+static_assert(offsetof(GeneratedBlockRun, code) == 0);
+static_assert(offsetof(GeneratedBlockRun, dataBlock) == 8);
+static_assert(offsetof(GeneratedBlockRun, writes) == 16);
+static_assert(offsetof(GeneratedBlockRun, writeCount) == 24);
+static_assert(offsetof(GeneratedBlockRun, frame) == 32);
+static_assert(offsetof(GeneratedBlockRun, frameEnd) == 40);
+static_assert(offsetof(GeneratedBlockRun, callFrom) == 48);
+static_assert(offsetof(GeneratedBlockRun, samplePosition) == 56);
+static_assert(offsetof(GeneratedBlockRun, framePosition) == 60);
+static_assert(offsetof(GeneratedBlockRun, accumulate) == 64);
+static_assert(offsetof(GeneratedBlockRun, playing) == 68);
+static_assert(offsetof(GeneratedBlockRun, framePositionLane) == 72);
+static_assert(offsetof(GeneratedBlockRun, position) == 80);
+static_assert(offsetof(GeneratedBlockRun, positionFloat) == 88);
+static_assert(offsetof(GeneratedBlockRun, positionStep) == 96);
+static_assert(offsetof(GeneratedBlockRun, positionLow) == 104);
+static_assert(offsetof(GeneratedBlockRun, positionHigh) == 112);
+static_assert(sizeof(FrameWrite) == 16 && offsetof(FrameWrite, destination) == 8);
 
 // Read by the signal handler, so it must be reachable without a call that could allocate:
 // the initial-exec model puts it in static TLS, at a fixed offset from the thread pointer.
@@ -160,7 +180,7 @@ void FaultHandler(int signal, siginfo_t* info, void* context)
         frame->fault.signalCode = info->si_code;
         // The code may have wrecked its stack pointer: unwind from the trampoline's own.
         registers[REG_RSP] = static_cast<greg_t>(frame->stackPointer);
-        registers[REG_RIP] = reinterpret_cast<greg_t>(&VelmorantGeneratedCodeRecovery);
+        registers[REG_RIP] = reinterpret_cast<greg_t>(frame->recovery);
         // A fault on the way back out is not the code's any more.
         frame->stackPointer = 0;
     }
@@ -220,23 +240,53 @@ bool IsFaultGuardInstalled()
     return true;
 }
 
-bool CallGuardedCode(const void* code, void* dataBlock, uint32_t samplePosition, CodeFault* fault)
+namespace
+{
+
+// Runs enter inside a guard frame of this thread whose faults resume at recovery, and answers
+// what enter answered: 1 means the guard resumed after a fault, which fills in fault.
+template <typename Enter> int RunInGuardFrame(void (*recovery)(), CodeFault* fault, Enter&& enter)
 {
     ThreadGuard& guard = t_guard;
     if (!guard.prepared)
         PrepareThread(guard);
     GuardFrame frame;
+    frame.recovery = recovery;
     frame.previous = guard.activeFrame;
     guard.activeFrame = &frame;
     std::atomic_signal_fence(std::memory_order_seq_cst);
-    int faulted = VelmorantEnterGeneratedCode(code, dataBlock, samplePosition, &frame.stackPointer);
+    int result = enter(&frame.stackPointer);
     std::atomic_signal_fence(std::memory_order_seq_cst);
     guard.activeFrame = frame.previous;
-    if (!faulted)
-        return true;
-    if (fault)
+    if (result == 1 && fault)
         *fault = frame.fault;
-    return false;
+    return result;
+}
+
+} // namespace
+
+bool CallGuardedCode(const void* code, void* dataBlock, uint32_t samplePosition, CodeFault* fault)
+{
+    return RunInGuardFrame(&VelmorantGeneratedCodeRecovery, fault,
+                           [&](uintptr_t* stackPointer) {
+                               return VelmorantEnterGeneratedCode(code, dataBlock, samplePosition,
+                                                                  stackPointer);
+                           }) == 0;
+}
+
+BlockRunResult RunGuardedBlock(GeneratedBlockRun& run, CodeFault* fault)
+{
+    switch (RunInGuardFrame(&VelmorantGeneratedBlockRecovery, fault,
+                            [&](uintptr_t* stackPointer)
+                            { return VelmorantRunGeneratedBlock(&run, stackPointer); }))
+    {
+    case 0:
+        return BlockRunResult::kDone;
+    case 1:
+        return BlockRunResult::kFaulted;
+    default:
+        return BlockRunResult::kLeftPosition;
+    }
 }
 
 uint16_t GetFpuControlWord()

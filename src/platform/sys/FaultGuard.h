@@ -30,6 +30,51 @@ struct CodeFault
 bool CallGuardedCode(const void* code, void* dataBlock, uint32_t samplePosition,
                      CodeFault* fault = nullptr);
 
+// One output value copied into a host buffer each frame: destination[frame] = *source.
+struct FrameWrite
+{
+    const float* source;
+    float* destination; // the buffer's frame 0
+};
+
+// The state of a guarded block loop (RunGuardedBlock), which it reads and advances in place.
+// The loop stores its counters at the start of each frame, so after a fault they are those of
+// the frame that faulted. The layout is shared with GeneratedCode.S.
+struct GeneratedBlockRun
+{
+    const void* code = nullptr;
+    void* dataBlock = nullptr;
+    const FrameWrite* writes = nullptr;
+    int64_t writeCount = 0;
+    int64_t frame = 0;    // the next frame to run
+    int64_t frameEnd = 0; // one past the last frame
+    int64_t callFrom = 0; // the code is called only for frames from here on
+    int32_t samplePosition = 0;
+    int32_t framePosition = 0;
+    int32_t accumulate = 0; // add into the destinations instead of replacing
+    int32_t playing = 0;    // advance the frame and the playback positions
+    float* framePositionLane = nullptr;
+    double* position = nullptr; // the playback position and its float copy
+    float* positionFloat = nullptr;
+    double positionStep = 0.0;
+    // The loop stops after a frame whose position leaves [positionLow, positionHigh].
+    double positionLow = 0.0;
+    double positionHigh = 0.0;
+};
+
+enum class BlockRunResult
+{
+    kDone,        // every frame ran
+    kFaulted,     // run.frame faulted, in its call or its writes; fault says how
+    kLeftPosition // run.frame - 1 was the last frame, and its position left the range
+};
+
+// Runs the frames of run inside one guard frame, with the same guard as CallGuardedCode. Per
+// frame, in this order: the code (from run.callFrom on), the frame writes, the sample position
+// plus 1 and, while playing, the frame position plus 1 (stored as a float into
+// *framePositionLane) and the playback position plus positionStep (with its float copy).
+BlockRunResult RunGuardedBlock(GeneratedBlockRun& run, CodeFault* fault = nullptr);
+
 // Installs the handlers, taking whatever is installed now as the handlers to chain to. Safe to
 // call again: when someone has replaced a handler of ours since (a script interpreter starting
 // later does), ours goes back on top of theirs. Returns false when a handler could not be set.
@@ -65,3 +110,7 @@ void SetFpuControlWord(uint16_t controlWord);
 extern "C" int VelmorantEnterGeneratedCode(const void* code, void* dataBlock,
                                            uint32_t samplePosition, uintptr_t* frame);
 extern "C" void VelmorantGeneratedCodeRecovery();
+// The block loop (RunGuardedBlock) and its recovery path: 0 done, 1 recovered from a fault,
+// 2 the playback position left its range.
+extern "C" int VelmorantRunGeneratedBlock(platform::GeneratedBlockRun* run, uintptr_t* frame);
+extern "C" void VelmorantGeneratedBlockRecovery();

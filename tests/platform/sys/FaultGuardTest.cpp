@@ -30,6 +30,12 @@ ExecutableMemory MakeCode(const std::vector<uint8_t>& bytes)
 
 const uint8_t kRet = 0xC3;
 
+// RunGuardedBlock as a plain function of one pointer argument, for a call from inline assembly.
+void RunGuardedBlockForTest(GeneratedBlockRun* run)
+{
+    RunGuardedBlock(*run);
+}
+
 TEST(GeneratedCodeCall, PassesSamplePositionInEcxAndDataBlockInRdx)
 {
     // mov [rdx], ecx; mov [rdx+8], rdx; ret
@@ -437,6 +443,138 @@ TEST_F(FaultGuardChaining, ReplacedHandlerIsChainedWhenTheGuardIsInstalledAgain)
             _exit(0);
         },
         testing::ExitedWithCode(42), "");
+}
+
+// A block of frames run by RunGuardedBlock over a small data block, with one output channel.
+struct BlockFixture
+{
+    explicit BlockFixture(const std::vector<uint8_t>& bytes) : code(MakeCode(bytes))
+    {
+        run.code = code.Data();
+        run.dataBlock = block;
+        write = {&block[2], output.data()};
+        run.writes = &write;
+        run.writeCount = 1;
+    }
+    void Frames(int64_t first, int64_t end)
+    {
+        run.frame = first;
+        run.callFrom = first;
+        run.frameEnd = end;
+    }
+
+    ExecutableMemory code;
+    alignas(16) float block[4] = {};
+    std::vector<float> output = std::vector<float>(8, -1.0f);
+    FrameWrite write{};
+    GeneratedBlockRun run;
+};
+
+// cvtsi2ss xmm0, ecx; movss [rdx+8], xmm0; ret -- the sample position becomes the output.
+const std::vector<uint8_t> kSamplePositionOut = {0xF3, 0x0F, 0x2A, 0xC1, 0xF3,
+                                                 0x0F, 0x11, 0x42, 0x08, kRet};
+
+TEST(GeneratedBlock, RunsTheCodeOncePerFrameAndWritesEachFrame)
+{
+    BlockFixture fixture(kSamplePositionOut);
+    fixture.run.samplePosition = 10;
+    fixture.Frames(2, 6);
+    EXPECT_EQ(RunGuardedBlock(fixture.run), BlockRunResult::kDone);
+    EXPECT_EQ(fixture.output, (std::vector<float>{-1, -1, 10, 11, 12, 13, -1, -1}));
+    EXPECT_EQ(fixture.run.frame, 6);
+    EXPECT_EQ(fixture.run.samplePosition, 14);
+    // Adding: each frame gets the value added to what the buffer held.
+    fixture.run.accumulate = 1;
+    fixture.Frames(2, 4);
+    EXPECT_EQ(RunGuardedBlock(fixture.run), BlockRunResult::kDone);
+    EXPECT_EQ(fixture.output, (std::vector<float>{-1, -1, 24, 26, 12, 13, -1, -1}));
+}
+
+TEST(GeneratedBlock, FramesBelowCallFromAreWrittenWithoutACall)
+{
+    BlockFixture fixture(kSamplePositionOut);
+    fixture.Frames(0, 4);
+    fixture.run.callFrom = 2;
+    fixture.block[2] = 7.0f;
+    EXPECT_EQ(RunGuardedBlock(fixture.run), BlockRunResult::kDone);
+    EXPECT_EQ(fixture.output, (std::vector<float>{7, 7, 2, 3, -1, -1, -1, -1}));
+}
+
+TEST(GeneratedBlock, FaultStopsAtTheFrameWhoseCallFaulted)
+{
+    // cmp ecx, 3; jne +7; mov eax, [0]; (the sample position out as above)
+    std::vector<uint8_t> bytes = {0x83, 0xF9, 0x03, 0x75, 0x07, 0x8B, 0x04, 0x25, 0, 0, 0, 0};
+    bytes.insert(bytes.end(), kSamplePositionOut.begin(), kSamplePositionOut.end());
+    BlockFixture fixture(bytes);
+    fixture.Frames(1, 7);
+    CodeFault fault;
+    EXPECT_EQ(RunGuardedBlock(fixture.run, &fault), BlockRunResult::kFaulted);
+    EXPECT_EQ(fixture.run.frame, 4);
+    EXPECT_EQ(fixture.run.samplePosition, 3);
+    EXPECT_EQ(fault.signal, SIGSEGV);
+    EXPECT_EQ(fault.instructionAddress, fixture.code.Data() + 5);
+    EXPECT_EQ(fixture.output, (std::vector<float>{-1, 0, 1, 2, -1, -1, -1, -1}));
+    // Going on after the faulted call: the faulted frame keeps what the code left.
+    fixture.run.callFrom = fixture.run.frame + 1;
+    EXPECT_EQ(RunGuardedBlock(fixture.run, &fault), BlockRunResult::kDone);
+    EXPECT_EQ(fixture.output, (std::vector<float>{-1, 0, 1, 2, 2, 4, 5, -1}));
+}
+
+TEST(GeneratedBlock, CallerKeepsItsCalleeSavedRegisters)
+{
+    // The code clobbers rbx and rbp (the only callee-saved registers the assembler names);
+    // the loop itself works in r12 to r15, which the caller gets back too.
+    BlockFixture fixture({CLOBBER_RBX_RBP, kRet});
+    fixture.Frames(0, 3);
+    uint64_t first = reinterpret_cast<uint64_t>(&fixture.run);
+    uint64_t second = 0;
+    uint64_t target = reinterpret_cast<uint64_t>(&RunGuardedBlockForTest);
+    asm volatile("mov %%rsp, %%rbx\n\t"
+                 "sub $128, %%rsp\n\t" // keep clear of the red zone
+                 "and $-16, %%rsp\n\t"
+                 "movabs $0x1212121212121212, %%r12\n\t"
+                 "movabs $0x1515151515151515, %%r15\n\t"
+                 "call *%%rax\n\t"
+                 "mov %%r12, %%rdi\n\t"
+                 "mov %%r15, %%rsi\n\t"
+                 "mov %%rbx, %%rsp\n\t"
+                 : "+D"(first), "+S"(second), "+a"(target)
+                 :
+                 : "rbx", "rcx", "rdx", "r8", "r9", "r10", "r11", "r12", "r15", "memory", "cc",
+                   "xmm0", "xmm1", "xmm2", "xmm3", "xmm4", "xmm5", "xmm6", "xmm7", "xmm8", "xmm9",
+                   "xmm10", "xmm11", "xmm12", "xmm13", "xmm14", "xmm15");
+    EXPECT_EQ(first, 0x1212121212121212ull);
+    EXPECT_EQ(second, 0x1515151515151515ull);
+    EXPECT_EQ(fixture.run.frame, 3);
+}
+
+TEST(GeneratedBlock, PlayingAdvancesTheFrameAndPlaybackPositionsEachFrame)
+{
+    BlockFixture fixture({kRet});
+    alignas(8) double position = 1.0;
+    float positionFloat = 0.0f;
+    float lane = 0.0f;
+    fixture.run.playing = 1;
+    fixture.run.framePosition = 100;
+    fixture.run.framePositionLane = &lane;
+    fixture.run.position = &position;
+    fixture.run.positionFloat = &positionFloat;
+    fixture.run.positionStep = 0.125;
+    fixture.run.positionLow = 1.0;
+    fixture.run.positionHigh = 1.5;
+    fixture.Frames(0, 8);
+    // The frame that takes the position past 1.5 is the last one run.
+    EXPECT_EQ(RunGuardedBlock(fixture.run), BlockRunResult::kLeftPosition);
+    EXPECT_EQ(fixture.run.frame, 5);
+    EXPECT_EQ(position, 1.625);
+    EXPECT_EQ(positionFloat, 1.625f);
+    EXPECT_EQ(fixture.run.framePosition, 105);
+    EXPECT_EQ(lane, 105.0f);
+    // A NaN position leaves every range.
+    position = std::nan("");
+    fixture.run.positionHigh = INFINITY;
+    EXPECT_EQ(RunGuardedBlock(fixture.run), BlockRunResult::kLeftPosition);
+    EXPECT_EQ(fixture.run.frame, 6);
 }
 
 } // namespace
