@@ -222,3 +222,19 @@ TEST(HostPassThrough, EditorOnlyWithAFrontPanel)
             << run.output;
     }
 }
+
+// A host may call exit while its audio thread still runs generated code: the code, the library
+// code, the wave tables and the fault guard outlive the exit handlers.
+TEST(HostPassThrough, ExitWhileTheAudioThreadProcessesNeverDiesOfASignal)
+{
+    TempFolder temp;
+    std::string plugin = MakePlugin(
+        temp,
+        BuildPassThrough({.code = "streamin in; streamout out; out = sin1(in)*0.5 + in*0.25;"}));
+    for (int run = 0; run < 200; ++run)
+    {
+        ProgramRun exited =
+            RunProgram(VELMORANT_EXIT_UNDER_AUDIO_HOST, {plugin}, {.withStandardError = true});
+        ASSERT_EQ(exited.status, 0) << "run " << run << ": " << exited.output;
+    }
+}
