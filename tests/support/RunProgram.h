@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -12,6 +13,7 @@ struct ProgramRun
 {
     int status; // the exit status; -1 when the program did not exit normally
     std::string output;
+    long maxResidentKilobytes = 0; // the program's peak resident memory
 };
 
 struct RunOptions
@@ -56,6 +58,7 @@ inline ProgramRun RunProgram(const std::string& program, const std::vector<std::
         output.append(buffer, size_t(got));
     close(pipeEnds[0]);
     int status = 0;
-    waitpid(child, &status, 0);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
+    rusage usage{};
+    wait4(child, &status, 0, &usage);
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output, usage.ru_maxrss};
 }
