@@ -9,6 +9,7 @@ packages=(
   libboost-dev
   zlib1g-dev libzip-dev libpng-dev libjpeg62-turbo-dev
   binutils
+  clang-16 libclang-rt-16-dev
 )
 
 # Tests run with a locale whose decimal separator is a comma.

@@ -14,3 +14,20 @@ export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:halt_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 scripts/build.sh build/sanitize -DCMAKE_BUILD_TYPE=None -DVELMORANT_SANITIZE=ON -DVELMORANT_TESTS=ON
 (cd build/sanitize && ctest --output-on-failure --parallel "$jobs")
+
+# The libFuzzer harnesses (tests/fuzz), built with clang in a tree of their own, run once over
+# their seed corpora (made from the demos) and the regression inputs; any finding fails.
+if command -v clang++-16 >/dev/null; then
+  CC=clang-16 CXX=clang++-16 scripts/build.sh build/fuzz -DCMAKE_BUILD_TYPE=None \
+    -DVELMORANT_FUZZ=ON -DVELMORANT_TESTS=OFF
+  corpus=build/fuzz/corpus
+  rm -rf "$corpus"
+  build/fuzz/tests/fuzz/fuzz-seeds "$corpus"
+  regressions=tests/fixtures/regressions/schematic
+  for harness in container schematic schematic_zip program_chunk preset_table dsp_translator \
+                 assembler; do
+    inputs=("$corpus/$harness")
+    case $harness in schematic*) inputs+=("$regressions") ;; esac
+    build/fuzz/tests/fuzz/fuzz_$harness -runs=0 "${inputs[@]}"
+  done
+fi
