@@ -17,9 +17,13 @@ scripts/build.sh build/sanitize -DCMAKE_BUILD_TYPE=None -DVELMORANT_SANITIZE=ON 
 
 # The libFuzzer harnesses (tests/fuzz), built with clang in a tree of their own, run once over
 # their seed corpora (made from the demos) and the regression inputs; any finding fails.
+# Only the harnesses link the fuzzer's runtime, so only they are built there.
 if command -v clang++-16 >/dev/null; then
-  CC=clang-16 CXX=clang++-16 scripts/build.sh build/fuzz -DCMAKE_BUILD_TYPE=None \
-    -DVELMORANT_FUZZ=ON -DVELMORANT_TESTS=OFF
+  export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1
+  export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
+  CC=clang-16 CXX=clang++-16 cmake -S "$root" -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=None \
+    -DVELMORANT_FUZZ=ON -DVELMORANT_TESTS=OFF >/dev/null
+  cmake --build build/fuzz --parallel "$jobs" --target fuzz-harnesses
   corpus=build/fuzz/corpus
   rm -rf "$corpus"
   build/fuzz/tests/fuzz/fuzz-seeds "$corpus"
