@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Configures and builds one build tree: scripts/build.sh DIR [extra cmake arguments...]
-# --configure-only or --build-only right after DIR runs one of the two steps.
+# --configure-only or --build-only right after DIR runs one of the two steps; arguments after
+# --build-only go to the build (--target NAME).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 dir=$1; shift
@@ -15,6 +16,8 @@ export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file
 if [ "$step" != build ]; then
   cmake -S "$root" -B "$dir" -G Ninja "$@" >/dev/null
 fi
-if [ "$step" != configure ]; then
+if [ "$step" = build ]; then
+  cmake --build "$dir" --parallel "${VELMORANT_JOBS:-$(nproc)}" "$@"
+elif [ "$step" = both ]; then
   cmake --build "$dir" --parallel "${VELMORANT_JOBS:-$(nproc)}"
 fi

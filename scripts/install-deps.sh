@@ -11,6 +11,7 @@ packages=(
   libcairo2-dev libpolyclipping-dev
   binutils
   ruby-dev libssl-dev libyaml-dev libffi-dev
+  clang-16 libclang-rt-16-dev
 )
 
 # Tests run with a locale whose decimal separator is a comma.

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, then builds and runs every test, each in the tree it needs: a
 # Release tree for the tests that measure optimised code (rendered sound, whole plug-ins in
-# the command-line host, the benchmarks in their quick mode), and a tree with
-# AddressSanitizer and UndefinedBehaviorSanitizer for every other test, where any report
-# fails. Prints the wall time of each phase at the end.
+# the command-line host, the benchmarks in their quick mode), a tree with AddressSanitizer and
+# UndefinedBehaviorSanitizer for every other test, where any report fails, and the fuzz
+# harnesses over their corpora. Prints the wall time of each phase at the end.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -48,3 +48,28 @@ tree release build/release optimised -DCMAKE_BUILD_TYPE=Release
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:halt_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 tree sanitize build/sanitize unit -DCMAKE_BUILD_TYPE=None -DVELMORANT_SANITIZE=ON
+
+# The libFuzzer harnesses (tests/fuzz), built with clang in a tree of their own, run once over
+# their seed corpora (made from the demos) and the regression inputs; any finding fails.
+# Only the harnesses link the fuzzer's runtime, so only they are built there.
+if command -v clang++-16 >/dev/null; then
+  begin
+  CC=clang-16 CXX=clang++-16 scripts/build.sh build/fuzz --configure-only \
+    -DCMAKE_BUILD_TYPE=None -DVELMORANT_FUZZ=ON -DVELMORANT_TESTS=OFF
+  end "fuzz: configure"
+  begin
+  scripts/build.sh build/fuzz --build-only --target fuzz-harnesses
+  end "fuzz: build"
+  begin
+  corpus=build/fuzz/corpus
+  rm -rf "$corpus"
+  build/fuzz/tests/fuzz/fuzz-seeds "$corpus"
+  regressions=tests/fixtures/regressions/schematic
+  for harness in container schematic schematic_zip program_chunk preset_table dsp_translator \
+                 assembler; do
+    inputs=("$corpus/$harness")
+    case $harness in schematic*) inputs+=("$regressions") ;; esac
+    build/fuzz/tests/fuzz/fuzz_$harness -runs=0 "${inputs[@]}"
+  done
+  end "fuzz: harness runs"
+fi

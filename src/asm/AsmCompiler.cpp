@@ -159,7 +159,7 @@ CCompiledCode* CAsmCompiler::Assemble(const char* text, int target, int* errorPo
         *errorPosition = stop != end ? static_cast<int>(stop - text) : -1;
     if (stop != end)
     {
-        platform::Log(platform::Format("ASM Code Error near: %s\r\n", stop));
+        platform::Log(platform::Format("ASM Code Error near: %s", stop));
         code->Reset();
         code->m_hasError = true;
     }
@@ -190,9 +190,8 @@ bool CAsmCompiler::ResolveLabels()
         }
         if (!target)
         {
-            platform::Log(
-                platform::Format("ASM Code Error: label %s is not defined in stage %d\r\n",
-                                 reference.name.c_str(), reference.stage));
+            platform::Log(platform::Format("ASM Code Error: label %s is not defined in stage %d",
+                                           reference.name.c_str(), reference.stage));
             return false;
         }
         std::uint32_t distance =

@@ -154,7 +154,8 @@ struct NamedCodeStore
 
 NamedCodeStore& Store()
 {
-    static NamedCodeStore store;
+    // Never destroyed: an audio thread may still run library code while the process exits.
+    static NamedCodeStore& store = *new NamedCodeStore;
     return store;
 }
 
@@ -179,7 +180,8 @@ struct SourceRegistry
 
 SourceRegistry& Sources()
 {
-    static SourceRegistry registry;
+    // Never destroyed, like the store it fills.
+    static SourceRegistry& registry = *new SourceRegistry;
     return registry;
 }
 

@@ -4,15 +4,18 @@
 
 namespace
 {
+// Null while the component graph's reader serves.
 std::atomic<IVarSourceReader*> g_reader{nullptr};
-}
+} // namespace
 
 IVarSourceReader* SetVarSourceReader(IVarSourceReader* reader)
 {
-    return g_reader.exchange(reader);
+    IVarSourceReader* previous = g_reader.exchange(reader, std::memory_order_acq_rel);
+    return previous != nullptr ? previous : &GetComponentGraphVarSourceReader();
 }
 
 IVarSourceReader* GetVarSourceReader()
 {
-    return g_reader.load();
+    IVarSourceReader* reader = g_reader.load(std::memory_order_acquire);
+    return reader != nullptr ? reader : &GetComponentGraphVarSourceReader();
 }

@@ -1,8 +1,8 @@
 #pragma once
 // How code variables read the connector that feeds them. A variable keeps the connector
 // (a CConnectorBase of the component graph) and asks it for its value through the reader
-// installed here, which the component graph provides; without a reader every connector
-// reads as having no value.
+// installed here: the component graph's own (graph/GraphVarSource.h) unless a test installs
+// another.
 
 #include <cstdint>
 #include <optional>
@@ -35,6 +35,9 @@ public:
     GetMemArray(CConnectorBase* connector, int32_t passId) = 0;
 };
 
-// Installs the process-wide reader (null removes it) and returns the previous one.
+// Installs the process-wide reader (null restores the component graph's) and returns the one
+// before.
 IVarSourceReader* SetVarSourceReader(IVarSourceReader* reader);
 IVarSourceReader* GetVarSourceReader();
+// The component graph's reader, defined by the graph.
+IVarSourceReader& GetComponentGraphVarSourceReader();

@@ -35,8 +35,6 @@ struct WaveTableState
     std::atomic<double*> sineDouble{nullptr};
     WaveSet sets[4] = {{false, false}, {true, false}, {false, true}, {true, true}};
 
-    ~WaveTableState() { FreeAll(); }
-
     void JoinWorkers()
     {
         for (WaveSet& set : sets)
@@ -56,7 +54,9 @@ struct WaveTableState
 
 WaveTableState& State()
 {
-    static WaveTableState state;
+    // Never destroyed: generated code on an audio thread may still read the tables while the
+    // process exits.
+    static WaveTableState& state = *new WaveTableState;
     return state;
 }
 

@@ -11,6 +11,7 @@
 #include "engine/Synth.h"
 #include "graph/ConnectorIn.h"
 #include "graph/ConnectorOut.h"
+#include "graph/StoredGeometry.h"
 #include "platform/Archive.h"
 #include "registry/ConnectorTypes.h"
 
@@ -378,8 +379,8 @@ void CInstStreamCode::Load(platform::Archive& archive, int version)
     const bool reading = IsReadingSchematic();
     auto loadSize = [&]
     {
-        const float width = archive.Get<float>();
-        const float height = archive.Get<float>();
+        const float width = ReadStoredGridValue(archive);
+        const float height = ReadStoredGridValue(archive);
         Resize({width + 4, height + 2});
         const int inputs = archive.Get<uint8_t>();
         const int outputs = archive.Get<uint8_t>();

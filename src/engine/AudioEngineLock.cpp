@@ -2,7 +2,8 @@
 
 std::recursive_mutex& GetAudioEngineMutex()
 {
-    static std::recursive_mutex mutex;
+    // Never destroyed: an audio thread may hold it while the process exits.
+    static std::recursive_mutex& mutex = *new std::recursive_mutex;
     return mutex;
 }
 

@@ -10,7 +10,8 @@ namespace
 
 IHostInfoStore& GetBaseStore()
 {
-    static IHostInfoStore store;
+    // Never destroyed: the audio thread hands it the transport state until the process ends.
+    static IHostInfoStore& store = *new IHostInfoStore;
     return store;
 }
 

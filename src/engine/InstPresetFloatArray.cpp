@@ -69,7 +69,11 @@ void CInstPresetFloatArray::Load(platform::Archive& archive, int version)
 {
     const uint32_t programs = archive.Get<uint32_t>();
     const uint32_t length = archive.Get<uint32_t>();
-    archive.CheckCount(uint64_t{programs} * length, sizeof(float));
+    // Every program's array follows, and from version 72 the live array too. Without programs
+    // (and before version 72) nothing stored bounds the live array: its length must still fit
+    // in what remains, so a damaged length cannot ask for gigabytes.
+    const uint64_t stored = uint64_t{programs} * length + (version >= 72 ? length : 0);
+    archive.CheckCount(std::max<uint64_t>(stored, length), sizeof(float));
     // Empty arrays take no bytes, so the stream does not bound their count; no manager
     // gives a preset more programs than this.
     if (length == 0 && programs > static_cast<uint32_t>(kMaxPresetProgramCount))

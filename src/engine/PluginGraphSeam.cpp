@@ -8,6 +8,7 @@
 #include "graph/InstAllIn.h"
 #include "graph/InstAllOut.h"
 #include "graph/InstCustom.h"
+#include "graph/InstModuleGui.h"
 #include "graph/ModuleContent.h"
 #include "platform/Archive.h"
 #include "platform/Format.h"
@@ -95,9 +96,12 @@ int32_t IPluginGraphSeam::GetDelayCompensationLatency(CInst* component)
 
 bool IPluginGraphSeam::GetFrontPanelRect(CInstCustom* module, platform::RectF& rect)
 {
-    (void)module;
-    (void)rect;
-    return false;
+    // The module's panel-kind module GUI fixes where its front panel lies.
+    CInstModuleGui* gui = module != nullptr ? module->FindPanelGui() : nullptr;
+    if (gui == nullptr)
+        return false;
+    rect = gui->GetViewRect();
+    return true;
 }
 
 std::string IPluginGraphSeam::GetPinName(CInstCustom* module, bool input, int32_t index)

@@ -14,6 +14,7 @@
 #include "graph/InstWirelessOut.h"
 #include "graph/Link.h"
 #include "graph/ModuleContent.h"
+#include "graph/StoredGeometry.h"
 #include "platform/Archive.h"
 #include "registry/ConnectorTypes.h"
 
@@ -239,8 +240,9 @@ void CEmbeddedModule::Load(platform::Archive& archive, int version)
     m_layout.resize(count);
     for (LayoutRecord& record : m_layout)
     {
-        archive >> record.panelX >> record.panelY >> record.bodyWidth >> record.bodyHeight >>
-            record.viewWidth >> record.viewHeight;
+        for (float* value : {&record.panelX, &record.panelY, &record.bodyWidth, &record.bodyHeight,
+                             &record.viewWidth, &record.viewHeight})
+            *value = ReadStoredGridValue(archive);
         if (version >= kAnchorVersion)
         {
             for (uint8_t& edge : record.anchorEdges)
@@ -248,8 +250,7 @@ void CEmbeddedModule::Load(platform::Archive& archive, int version)
             archive >> record.hasAnchor;
         }
         if (record.hasAnchor == 1)
-            archive >> record.anchor.X >> record.anchor.Y >> record.anchor.Width >>
-                record.anchor.Height;
+            record.anchor = ReadStoredGridRect(archive);
     }
     if (m_owner != nullptr && m_owner->GetTypeId() == kTypeIdColor && m_layout.size() == 2)
     {

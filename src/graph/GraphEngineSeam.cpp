@@ -8,6 +8,9 @@
 #include "graph/InstCustom.h"
 #include "graph/InstModuleGui.h"
 #include "graph/InstWirelessOut.h"
+#include "graph/ModuleContent.h"
+#include "hardware/ExternalDllComponent.h"
+#include "script/ScriptComponent.h"
 #include "streams/InstMidiVst.h"
 #include "streams/InstStreamVstInput.h"
 #include "streams/InstStreamVstOutput.h"
@@ -31,6 +34,16 @@ void GraphEngineSeam::DeliverEvent(CInst* component, CTimedEventBase* event, uin
 {
     if (component != nullptr)
         component->T_Event(event, tag);
+}
+
+IScriptComponent* GraphEngineSeam::AsScriptComponent(CInst* component)
+{
+    return dynamic_cast<IScriptComponent*>(component);
+}
+
+IExternalDllComponent* GraphEngineSeam::AsExternalDll(CInst* component)
+{
+    return dynamic_cast<IExternalDllComponent*>(component);
 }
 
 CInst* GraphEngineSeam::GetOwner(CConnectorOut* output)
@@ -124,7 +137,8 @@ void GraphEngineSeam::ResolveSavedLinks(CInstWirelessOut* wirelessOut)
 
 IEngineGraphSeam& GetComponentGraphSeam()
 {
-    static GraphEngineSeam seam;
+    // Never destroyed: the audio thread asks it until the process ends.
+    static GraphEngineSeam& seam = *new GraphEngineSeam;
     return seam;
 }
 
@@ -214,4 +228,50 @@ void GraphEngineSeam::DeliverHostMidi(CInstMidiVstInput* input, const CMidiMessa
 {
     if (input != nullptr)
         input->ReceiveHostMidi(message);
+}
+
+// Views -------------------------------------------------------------------------------------------
+
+CInst* GraphEngineSeam::AsInst(CInstCustom* module)
+{
+    return module;
+}
+
+bool GraphEngineSeam::GetModuleViewPlacement(CInstCustom* module, CInstCustom* root,
+                                             ModuleViewPlacement& placement)
+{
+    if (module == nullptr || root == nullptr || module->GetParent() == nullptr)
+        return false;
+    CInstCustom* ancestor = module->GetParent();
+    while (ancestor != nullptr && ancestor != root)
+        ancestor = ancestor->GetParent();
+    if (ancestor == nullptr)
+        return false;
+    const CInstCustom* parent = module->GetParent();
+    placement.position = {float(module->GetX()), float(module->GetY())};
+    placement.parentZoom = parent->m_zoom;
+    placement.parentOrigin = {parent->m_viewOriginX, parent->m_viewOriginY};
+    return true;
+}
+
+platform::PointF GraphEngineSeam::GetScrollOrigin(CInstCustom* module)
+{
+    return module != nullptr ? platform::PointF{module->m_viewOriginX, module->m_viewOriginY}
+                             : platform::PointF{};
+}
+
+void GraphEngineSeam::ClearView(CInst* component)
+{
+    CConnectorIn* input = component != nullptr ? component->GetInput(0) : nullptr;
+    if (input != nullptr)
+        input->R2L_ClearView(component->NewPassId());
+}
+
+void GraphEngineSeam::ReparseModuleComponents(CInstCustom* module)
+{
+    if (module == nullptr || module->m_content == nullptr)
+        return;
+    for (CInst* component : module->m_content->m_components)
+        if (!component->IsModule())
+            component->ReparseTree();
 }

@@ -12,6 +12,9 @@ public:
     int32_t GetTypeId(CInst* component) override;
     int32_t NewPassId(CInst* component) override;
     void DeliverEvent(CInst* component, CTimedEventBase* event, uint16_t tag) override;
+    // The component's own script or external-DLL side, when its class has one.
+    IScriptComponent* AsScriptComponent(CInst* component) override;
+    IExternalDllComponent* AsExternalDll(CInst* component) override;
 
     CInst* GetOwner(CConnectorOut* output) override;
     int32_t GetType(CConnectorOut* output) override;
@@ -44,6 +47,14 @@ public:
     void RelinkWireless(CInstWirelessOut* wirelessOut) override;
     void ResolveSavedLinks(CInstWirelessOut* wirelessOut) override;
     void ReapplyPrograms(CInstPresetManager* manager) override;
+
+    // Views: a module is a component; its place in its parent's view; its scroll origin.
+    CInst* AsInst(CInstCustom* module) override;
+    bool GetModuleViewPlacement(CInstCustom* module, CInstCustom* root,
+                                ModuleViewPlacement& placement) override;
+    platform::PointF GetScrollOrigin(CInstCustom* module) override;
+    void ClearView(CInst* component) override;
+    void ReparseModuleComponents(CInstCustom* module) override;
 
     // Host audio and MIDI components.
     IAudioOutputProcessing* GetOutputProcessing(CInstStreamVstOutput* output) override;

@@ -10,6 +10,7 @@
 #include "graph/ModuleContent.h"
 #include "graph/ModuleResources.h"
 #include "graph/SerializeProgress.h"
+#include "graph/StoredGeometry.h"
 #include "platform/Archive.h"
 #include "platform/Format.h"
 #include "platform/ProcessState.h"
@@ -118,7 +119,9 @@ void CInstCustom::SaveCommon(platform::Archive& archive)
 
 void CInstCustom::LoadCommon(platform::Archive& archive, int version)
 {
-    archive >> m_zoom >> m_viewOriginX >> m_viewOriginY;
+    m_zoom = ReadStoredZoom(archive);
+    m_viewOriginX = ReadStoredGridValue(archive);
+    m_viewOriginY = ReadStoredGridValue(archive);
     m_label = archive.ReadString();
     if (version < kWordPositionVersion)
     {
@@ -139,7 +142,8 @@ void CInstCustom::LoadCommon(platform::Archive& archive, int version)
     if (progress != nullptr && progress->IsCancelled())
         return;
 
-    archive >> m_gridWidth >> m_gridHeight;
+    m_gridWidth = ReadStoredGridInt(archive);
+    m_gridHeight = ReadStoredGridInt(archive);
     const uint8_t flags = archive.Get<uint8_t>();
     m_errorFlag = (flags & kErrorFlag) != 0;
     if ((flags & kSharedIdFlag) != 0)

@@ -8,6 +8,7 @@
 #include "graph/ConnectorOut.h"
 #include "graph/InstCustom.h"
 #include "graph/Link.h"
+#include "graph/StoredGeometry.h"
 #include "platform/Archive.h"
 #include "platform/StringTable.h"
 #include "platform/draw/Graphics.h"
@@ -36,13 +37,6 @@ constexpr float kExactZoom = 8.0f;
 float RoundHalfEven(float value)
 {
     return std::nearbyint(value);
-}
-
-platform::RectF ReadRect(platform::Archive& archive)
-{
-    platform::RectF rect;
-    archive >> rect.X >> rect.Y >> rect.Width >> rect.Height;
-    return rect;
 }
 
 void WriteRect(platform::Archive& archive, const platform::RectF& rect)
@@ -83,25 +77,27 @@ std::string CInstModuleGui::GetHelpText()
 
 void CInstModuleGui::Load(platform::Archive& archive, int version)
 {
-    archive >> m_panelX >> m_panelY;
+    m_panelX = ReadStoredGridValue(archive);
+    m_panelY = ReadStoredGridValue(archive);
     if (version >= kFloatBodyVersion)
     {
-        archive >> m_bodyWidth >> m_bodyHeight;
+        m_bodyWidth = ReadStoredGridValue(archive);
+        m_bodyHeight = ReadStoredGridValue(archive);
         uint8_t anchorByte = archive.Get<uint8_t>();
         m_anchorEdges.m_edges = anchorByte & kEdgeBits;
         if ((anchorByte & kFlagBit) != 0)
-            SetAnchor(ReadRect(archive));
+            SetAnchor(ReadStoredGridRect(archive));
     }
     else
     {
-        m_bodyWidth = static_cast<float>(archive.Get<int32_t>());
-        m_bodyHeight = static_cast<float>(archive.Get<int32_t>());
+        m_bodyWidth = static_cast<float>(ReadStoredGridInt(archive));
+        m_bodyHeight = static_cast<float>(ReadStoredGridInt(archive));
     }
     uint8_t fitByte = archive.Get<uint8_t>();
     m_fitEdges.m_edges = fitByte & kEdgeBits;
     m_backgroundInput = (fitByte & kFlagBit) != 0;
     if (m_fitEdges.m_edges != platform::RectEdgeBool::kAll)
-        m_viewRect = ReadRect(archive);
+        m_viewRect = ReadStoredGridRect(archive);
     else if (m_backgroundInput)
         m_viewRect = {-1.0f, 0.0f, m_bodyWidth - 2.0f, m_bodyHeight};
     else

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <exception>
 #include <mutex>
+#include <string_view>
 #include <utility>
 
 namespace platform
@@ -41,8 +42,14 @@ std::vector<RecordedMessageBox>& Recorded()
 
 } // namespace
 
-void Log(const std::string& line)
+// One rule for every log line: it carries no line end of its own, the sink ends it. Debugger
+// text handed over with its closing CR LF (or LF) loses that end; line breaks inside stay.
+void Log(const std::string& text)
 {
+    std::string_view end = "\r\n";
+    if (!text.ends_with(end))
+        end = "\n";
+    const std::string line = text.ends_with(end) ? text.substr(0, text.size() - end.size()) : text;
     LogSink sink;
     {
         std::lock_guard lock(SinkMutex());

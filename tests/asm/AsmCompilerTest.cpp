@@ -97,7 +97,7 @@ TEST_P(AsmDriverTexts, AssemblesOrReportsTheRestOfTheText)
     EXPECT_TRUE(IsEmpty(*code)) << c.text;
     EXPECT_EQ(code->m_target, 1);
     ASSERT_EQ(m_log.size(), 1u) << c.text;
-    EXPECT_EQ(m_log[0], std::string("ASM Code Error near: ") + c.errorRest + "\r\n");
+    EXPECT_EQ(m_log[0], std::string("ASM Code Error near: ") + c.errorRest);
 }
 
 const DriverCase kDriverCases[] = {
@@ -417,7 +417,7 @@ TEST_F(AsmCompilerTest, SyntaxErrorInLastLineLeavesNoCodeAtAll)
     EXPECT_TRUE(code->m_hasError);
     EXPECT_TRUE(IsEmpty(*code));
     ASSERT_EQ(m_log.size(), 1u);
-    EXPECT_EQ(m_log[0], "ASM Code Error near: bad line;\nlater: ret;\r\n");
+    EXPECT_EQ(m_log[0], "ASM Code Error near: bad line;\nlater: ret;");
 }
 
 TEST_F(AsmCompilerTest, NothingCarriesOverToTheNextText)

@@ -7,6 +7,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <string>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -16,6 +17,7 @@ struct ProgramRun
     int status; // the exit status; -1 when the program did not exit normally
     std::string output;
     std::string error; // standard error, when captured apart
+    long maxResidentKilobytes = 0; // the program's peak resident memory
 };
 
 struct RunOptions
@@ -46,10 +48,14 @@ struct RunOptions
     _exit(127);
 }
 
-inline int WaitForProgram(pid_t child)
+// Waits for the program; its exit status, -1 when it did not exit normally.
+inline int WaitForProgram(pid_t child, long* maxResidentKilobytes = nullptr)
 {
     int status = 0;
-    waitpid(child, &status, 0);
+    rusage usage{};
+    wait4(child, &status, 0, &usage);
+    if (maxResidentKilobytes != nullptr)
+        *maxResidentKilobytes = usage.ru_maxrss;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
@@ -107,7 +113,7 @@ inline ProgramRun RunProgram(const std::string& program, const std::vector<std::
             }
         }
     }
-    run.status = WaitForProgram(child);
+    run.status = WaitForProgram(child, &run.maxResidentKilobytes);
     return run;
 }
 

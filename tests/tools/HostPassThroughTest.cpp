@@ -4,8 +4,10 @@
 
 #include "dsp/InstStreamCode.h"
 #include "engine/CodeBuffer.h"
+#include "engine/InstPresetFloatArray.h"
 #include "engine/Synth.h"
 #include "graph/InstCustom.h"
+#include "graph/InstModuleGui.h"
 #include "graph/ModuleContent.h"
 #include "graph/SchematicHeader.h"
 #include "platform/Archive.h"
@@ -17,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <fstream>
 #include <iterator>
 
@@ -31,10 +34,22 @@ constexpr int kMonoOutputPin = 9;
 
 constexpr int kDspCodeComponent = 154;
 
-// Root module: two Mono input pins, each linked to a Mono output pin, straight or, with a
-// code text, through a code component of that text (first input to first declared output).
-std::vector<uint8_t> BuildPassThrough(const std::string& code = {})
+struct PassThrough
 {
+    // With a text, a code component of it sits between each input and output pin.
+    std::string code = {};
+    // With values, a float-array preset holding them feeds the code's second input.
+    std::vector<float> array = {};
+    // A module panel gives the root module a front panel.
+    bool frontPanel = false;
+};
+
+// Root module: two Mono input pins, each linked to a Mono output pin, straight or through a
+// code component (first input to first declared output).
+std::vector<uint8_t> BuildPassThrough(const PassThrough& options = {})
+{
+    const std::string& code = options.code;
+    const std::vector<float>& array = options.array;
     CSynth synth;
     auto* root = new CInstCustom(1, synth.m_rootContainer, {10.0f, 10.0f}, nullptr);
     synth.m_rootContainer->m_content->AddComponent(root);
@@ -61,7 +76,17 @@ std::vector<uint8_t> BuildPassThrough(const std::string& code = {})
         // Output 0 carries the compiled text; the declared outputs follow it.
         root->AddLink(in->GetOutput(0), component->GetInput(0));
         root->AddLink(component->GetOutput(1), out->GetInput(0));
+        if (array.empty())
+            continue;
+        auto* preset = static_cast<CInstPresetFloatArray*>(
+            CreateInstById(CInstPresetFloatArray::kTypeId, root, {4.0f, y + 2.0f}));
+        root->m_content->AddComponent(preset);
+        preset->m_values = {array};
+        preset->m_value = array;
+        root->AddLink(preset->GetOutput(0), component->GetInput(1));
     }
+    if (options.frontPanel)
+        root->m_content->AddComponent(CreateInstById(kTypeIdModuleGuiPanel, root, {2.0f, 12.0f}));
     CSchematicHeader header;
     header.m_formatVersion = CSchematicHeader::kFormatVersion;
     header.m_zoom = 1.0f;
@@ -88,6 +113,21 @@ void WriteTestSignal(const std::string& path, uint32_t frames)
                          int16_t sample = int16_t((int32_t(i % 200) - 100) * 256);
                          return channel == 0 ? sample : int16_t(-sample);
                      });
+}
+
+// Both channels of the output file hold what the function makes of the test signal's samples.
+void ExpectEachChannel(const std::string& output, size_t frames,
+                       const std::function<float(float)>& expected)
+{
+    auto channels = ReadFloatWav(output);
+    ASSERT_EQ(channels.size(), 2u);
+    ASSERT_EQ(channels[0].size(), frames);
+    for (size_t i = 0; i < frames; ++i)
+    {
+        float left = float((int32_t(i % 200) - 100) * 256) / 32768.0f;
+        ASSERT_EQ(channels[0][i], expected(left)) << i;
+        ASSERT_EQ(channels[1][i], expected(-left)) << i;
+    }
 }
 
 // Saves the schematic and appends it to a copy of the plug-in; the copy's path.
@@ -137,20 +177,64 @@ TEST(HostPassThrough, CodeComponentBetweenInputAndOutputComputesItsSamples)
 {
     TempFolder temp;
     std::string plugin =
-        MakePlugin(temp, BuildPassThrough("streamin in; streamout out; out = in*0.5;"));
+        MakePlugin(temp, BuildPassThrough({.code = "streamin in; streamout out; out = in*0.5;"}));
     std::string input = temp / "in.wav";
     WriteTestSignal(input, 1000);
     std::string output = temp / "out.wav";
     ProgramRun run = RunProgram(kHost, {plugin, "--input", input, "--output", output, "--block", "64"},
                                 {.withStandardError = true});
     ASSERT_EQ(run.status, 0) << run.output;
-    auto channels = ReadFloatWav(output);
-    ASSERT_EQ(channels.size(), 2u);
-    ASSERT_EQ(channels[0].size(), 1000u);
-    for (size_t i = 0; i < 1000; ++i)
+    ExpectEachChannel(output, 1000, [](float in) { return in * 0.5f; });
+}
+
+// A code component's array input fed by a link reads the values its source holds.
+TEST(HostPassThrough, CodeComponentArrayInputReadsItsLinkedSource)
+{
+    TempFolder temp;
+    std::string plugin = MakePlugin(
+        temp,
+        BuildPassThrough({.code = "streamin in; floatarrayin a[4]; streamout out; out = in + a[2];",
+                          .array = {0.125f, -0.25f, 0.375f, 0.5f}}));
+    std::string input = temp / "in.wav";
+    WriteTestSignal(input, 300);
+    for (const char* rate : {"44100", "96000"})
     {
-        float left = float((int32_t(i % 200) - 100) * 256) / 32768.0f;
-        ASSERT_EQ(channels[0][i], left * 0.5f) << i;
-        ASSERT_EQ(channels[1][i], -left * 0.5f) << i;
+        std::string output = temp / "out.wav";
+        ProgramRun run = RunProgram(
+            kHost, {plugin, "--input", input, "--output", output, "--block", "64", "--rate", rate},
+            {.withStandardError = true});
+        ASSERT_EQ(run.status, 0) << run.output;
+        SCOPED_TRACE(rate);
+        ExpectEachChannel(output, 300, [](float in) { return in + 0.375f; });
+    }
+}
+
+// The plug-in offers an editor exactly when its root module has a front panel.
+TEST(HostPassThrough, EditorOnlyWithAFrontPanel)
+{
+    TempFolder temp;
+    for (bool frontPanel : {false, true})
+    {
+        std::string plugin = MakePlugin(temp, BuildPassThrough({.frontPanel = frontPanel}));
+        ProgramRun run = RunProgram(kHost, {plugin, "--info"}, {.withStandardError = true});
+        ASSERT_EQ(run.status, 0) << run.output;
+        EXPECT_NE(run.output.find(frontPanel ? "editor: yes" : "editor: no"), std::string::npos)
+            << run.output;
+    }
+}
+
+// A host may call exit while its audio thread still runs generated code: the code, the library
+// code, the wave tables and the fault guard outlive the exit handlers.
+TEST(HostPassThrough, ExitWhileTheAudioThreadProcessesNeverDiesOfASignal)
+{
+    TempFolder temp;
+    std::string plugin = MakePlugin(
+        temp,
+        BuildPassThrough({.code = "streamin in; streamout out; out = sin1(in)*0.5 + in*0.25;"}));
+    for (int run = 0; run < 200; ++run)
+    {
+        ProgramRun exited =
+            RunProgram(VELMORANT_EXIT_UNDER_AUDIO_HOST, {plugin}, {.withStandardError = true});
+        ASSERT_EQ(exited.status, 0) << "run " << run << ": " << exited.output;
     }
 }
