@@ -11,6 +11,7 @@
 #include <bit>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -325,4 +326,12 @@ inline std::vector<uint8_t> SaveOwnData(CInst* component)
     platform::Archive archive(file, platform::Archive::kStore);
     component->Save(archive);
     return file.GetBytes();
+}
+
+constexpr float kInfinity = std::numeric_limits<float>::infinity();
+
+// A double result as the float the components store.
+inline float Rounded(double value)
+{
+    return static_cast<float>(value);
 }

@@ -13,7 +13,6 @@
 namespace
 {
 
-constexpr float kInfinity = std::numeric_limits<float>::infinity();
 constexpr float kLargestFloat = std::numeric_limits<float>::max();
 
 enum MathsId : int
@@ -80,11 +79,6 @@ TEST_P(MathsValue, OutputTypeAndValueFollowTheInputs)
     // Pulled again in a later pass, the same result.
     Value again = bench.Pull(2);
     EXPECT_TRUE(SameValue(again, c.expected)) << again << " instead of " << c.expected;
-}
-
-float Rounded(double value)
-{
-    return static_cast<float>(value);
 }
 
 const float kAllBits = std::bit_cast<float>(0xFFFFFFFFu);

@@ -18,7 +18,6 @@ namespace
 using PointF = platform::PointF;
 using RectF = platform::RectF;
 
-constexpr float kInfinity = std::numeric_limits<float>::infinity();
 
 // The sample value of a type at an input.
 Value Sample(int type, int input)
@@ -370,11 +369,6 @@ struct Rule1
     std::function<float(float)> f;
     std::function<int32_t(int32_t)> i;
 };
-
-float Rounded(double value)
-{
-    return float(value);
-}
 
 std::vector<Rule1> OneInputRules()
 {
