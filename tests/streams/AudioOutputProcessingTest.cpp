@@ -384,7 +384,7 @@ TEST_F(AudioOutputProcessingTest, FaultIsReportedWithItsCodeAndTheBlockGoesOn)
         EXPECT_EQ(fault->codeSize.load(), uint32_t(output->GetMainCodeSize()));
         const auto* address = static_cast<const uint8_t*>(fault->faultAddress.load());
         EXPECT_TRUE(address >= main && address < main + output->GetMainCodeSize());
-        EXPECT_EQ(Word(process, 0), c.callsCounted) << c.runMode;
+        EXPECT_EQ(ProcessWord(process, 0), c.callsCounted) << c.runMode;
         EXPECT_EQ(output->GetSamplePosition(), 8);
         // Every frame is written, the faulted one included.
         for (float sample : channel)
@@ -421,10 +421,10 @@ TEST_F(AudioOutputProcessingTest, CodeReadsEachSamplesPlaybackPosition)
     SetPlaybackPosition(2.5);
     for (int32_t sample = 0; sample < kSamples; ++sample)
     {
-        EXPECT_EQ(FloatAt(output->GetSoundProcess(), 0x40 + 4 * sample),
+        EXPECT_EQ(ProcessFloatAt(output->GetSoundProcess(), 0x40 + 4 * sample),
                   GetPlaybackFloat(kPlaybackPosition))
             << sample;
-        EXPECT_EQ(FloatAt(output->GetSoundProcess(), 0x400 + 4 * sample),
+        EXPECT_EQ(ProcessFloatAt(output->GetSoundProcess(), 0x400 + 4 * sample),
                   GetPlaybackFloat(kPlaybackBarStart))
             << sample;
         AdvancePlaybackPosition(kStep);
