@@ -2,10 +2,12 @@
 // g++ 12 reports a use after free inside Spirit's grammar definition cache that cannot
 // happen; include this header before any other so that the standard headers it inlines from
 // fall under the same setting.
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wuse-after-free"
 // Spirit's failed matches return an empty result that g++ 12 with optimisation reports as maybe
 // used uninitialised; it is never read.
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 // The grammar of the assembly language, templated on its semantic actions so that the
 // assembler and the code highlighter share one language. Boost Spirit classic: include this
 // header from source files only.

@@ -2,7 +2,9 @@
 // g++ 12 with optimisation reports the empty result that Spirit's failed matches return as
 // maybe used uninitialised; it is never read. Include this header first in its source file so
 // that the Spirit headers fall under the setting.
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 // The grammar of the DSP code language (DspGrammer) and its skip grammar (DspCommentGrammer),
 // templated on the receiver of the semantic actions: the translator and the code highlighter
 // read the same language. This header is heavy: include it only from the source file that
