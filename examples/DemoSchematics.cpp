@@ -1,16 +1,12 @@
 #include "DemoSchematics.h"
 
+#include "SchematicBuilder.h"
+
 #include "dsp/InstStreamCode.h"
-#include "engine/CodeBuffer.h"
 #include "engine/ContainerWriter.h"
 #include "engine/InstPresetFloat.h"
 #include "engine/InstPresetManager.h"
-#include "engine/Synth.h"
-#include "graph/InstCustom.h"
-#include "graph/ModuleContent.h"
-#include "graph/SchematicHeader.h"
 #include "platform/Archive.h"
-#include "registry/FactoryTable.h"
 
 #include <cstring>
 
@@ -40,14 +36,6 @@ const char* const kEffectCode = "streamin in; streamin gain; streamout left; str
                                 "left = y - 0.148148148*y*y*y;\n"
                                 "right = left;\n";
 
-CInst* AddComponent(CInstCustom* module, int typeId, float x, float y, const std::string& label)
-{
-    CInst* component = CreateInstById(typeId, module, {x, y});
-    component->SetLabel(label);
-    module->m_content->AddComponent(component);
-    return component;
-}
-
 // The parts of a demo's root module that carry its sound.
 struct DemoParts
 {
@@ -59,34 +47,27 @@ struct DemoParts
 
 // The code component running GetDemoDspCode: its inputs are the host input pins, then the
 // presets; its outputs feed the host output pins.
-void AddSoundCode(CInstCustom* root, const DemoParts& parts, const char* code)
+void AddSoundCode(SchematicBuilder& schematic, const DemoParts& parts, const char* code)
 {
     auto* component =
-        static_cast<CInstStreamCode*>(AddComponent(root, kTypeIdDspCode, 20.0f, 2.0f, "DSP"));
+        static_cast<CInstStreamCode*>(schematic.Add(kTypeIdDspCode, 20.0f, 2.0f, "DSP"));
     CMultiLineStateData state;
     state.text = code;
     component->SetData(&state);
     int input = 0;
     for (CInst* pin : parts.inputs)
-        root->AddLink(pin->GetOutput(0), component->GetInput(input++));
+        schematic.Link(pin->GetOutput(0), component->GetInput(input++));
     for (CInst* preset : parts.presets)
-        root->AddLink(preset->GetOutput(0), component->GetInput(input++));
+        schematic.Link(preset->GetOutput(0), component->GetInput(input++));
     // Output 0 carries the compiled text; the declared outputs follow it.
     int output = 1;
     for (CInst* pin : parts.outputs)
-        root->AddLink(component->GetOutput(output++), pin->GetInput(0));
+        schematic.Link(component->GetOutput(output++), pin->GetInput(0));
 }
 
-// The schematic stream as an export writes it: header, image pool, the root module in its
-// export form, the path to the preset manager and no delay compensation.
-std::vector<uint8_t> SaveExportSchematic(CSynth& synth, CInstCustom* root, CInst* manager,
-                                         const DemoDescription& demo, int32_t parameterCount)
+// The header of a demo's plug-in: its names, one program and its host parameters.
+void DescribePlugin(CSchematicHeader& header, const DemoDescription& demo, int32_t parameterCount)
 {
-    CSchematicHeader header;
-    header.m_formatVersion = CSchematicHeader::kFormatVersion;
-    header.m_zoom = 1.0f;
-    // As an export writes it: the size of each generated-code buffer.
-    header.m_codeBufferSize = GetCodeBufferSize();
     header.m_isSynth = demo.isSynth ? 1 : 0;
     header.m_uniqueId = demo.uniqueId;
     header.m_effectName = demo.effectName;
@@ -94,16 +75,6 @@ std::vector<uint8_t> SaveExportSchematic(CSynth& synth, CInstCustom* root, CInst
     header.m_vendorVersion = 1;
     header.m_programCount = 1;
     header.m_parameterCount = parameterCount;
-
-    platform::MemFile file;
-    platform::Archive ar(file, platform::Archive::kStore);
-    WriteSchematicHeader(ar, header);
-    synth.m_imagePool.Save(ar);
-    synth.m_readingSchematic = true;
-    root->SaveCommon(ar);
-    synth.m_readingSchematic = false;
-    ar << int32_t(1) << int32_t(manager->GetIndex()) << int32_t(0);
-    return file.Detach();
 }
 
 } // namespace
@@ -124,18 +95,14 @@ const char* GetDemoDspCode(DemoKind kind)
 
 std::vector<uint8_t> BuildDemoSchematic(const DemoDescription& demo)
 {
-    CSynth synth;
-    auto* root = new CInstCustom(1, synth.m_rootContainer, {10.0f, 10.0f}, nullptr);
-    synth.m_rootContainer->m_content->AddComponent(root);
-    root->SetLabel(demo.effectName);
-
+    SchematicBuilder schematic(demo.effectName);
     DemoParts parts;
     if (demo.kind == DemoKind::Effect)
-        parts.inputs.push_back(AddComponent(root, kMonoInputPin, 2.0f, 2.0f, "In"));
-    parts.outputs.push_back(AddComponent(root, kMonoOutputPin, 40.0f, 2.0f, "Left"));
-    parts.outputs.push_back(AddComponent(root, kMonoOutputPin, 40.0f, 6.0f, "Right"));
+        parts.inputs.push_back(schematic.Add(kMonoInputPin, 2.0f, 2.0f, "In"));
+    parts.outputs.push_back(schematic.Add(kMonoOutputPin, 40.0f, 2.0f, "Left"));
+    parts.outputs.push_back(schematic.Add(kMonoOutputPin, 40.0f, 6.0f, "Right"));
     // The preset manager makes the presets host parameters, in the order they are linked.
-    CInst* manager = AddComponent(root, CInstPresetManager::kTypeId, 2.0f, 10.0f, "Presets");
+    CInst* manager = schematic.Add(CInstPresetManager::kTypeId, 2.0f, 10.0f, "Presets");
     struct Parameter
     {
         const char* name;
@@ -147,48 +114,45 @@ std::vector<uint8_t> BuildDemoSchematic(const DemoDescription& demo)
     float y = 10.0f;
     for (const Parameter& parameter : parameters)
     {
-        auto* preset = static_cast<CInstPresetFloat*>(
-            AddComponent(root, CInstPresetFloat::kTypeId, 10.0f, y, parameter.name));
-        root->AddLink(manager->GetOutput(0), preset->GetInput(0));
+        auto* preset = schematic.Add<CInstPresetFloat>(10.0f, y, parameter.name);
+        schematic.Link(manager->GetOutput(0), preset->GetInput(0));
         preset->SetFromHost(0, parameter.value);
         parts.presets.push_back(preset);
         y += 4.0f;
     }
-    AddSoundCode(root, parts, GetDemoDspCode(demo.kind));
-
-    return SaveExportSchematic(synth, root, manager, demo, int32_t(parameters.size()));
+    AddSoundCode(schematic, parts, GetDemoDspCode(demo.kind));
+    DescribePlugin(schematic.header, demo, int32_t(parameters.size()));
+    return schematic.Save({manager->GetIndex()});
 }
 
 std::vector<uint8_t> BuildCodeChainSchematic(int32_t count, const std::vector<const char*>& codes)
 {
-    CSynth synth;
-    auto* root = new CInstCustom(1, synth.m_rootContainer, {10.0f, 10.0f}, nullptr);
-    synth.m_rootContainer->m_content->AddComponent(root);
-    root->SetLabel("Code chain");
-    CInst* left = AddComponent(root, kMonoOutputPin, 40.0f, 2.0f, "Left");
-    CInst* right = AddComponent(root, kMonoOutputPin, 40.0f, 6.0f, "Right");
-    CInst* manager = AddComponent(root, CInstPresetManager::kTypeId, 2.0f, 10.0f, "Presets");
+    SchematicBuilder schematic("Code chain");
+    CInst* left = schematic.Add(kMonoOutputPin, 40.0f, 2.0f, "Left");
+    CInst* right = schematic.Add(kMonoOutputPin, 40.0f, 6.0f, "Right");
+    CInst* manager = schematic.Add(CInstPresetManager::kTypeId, 2.0f, 10.0f, "Presets");
     CInst* previous = nullptr;
     for (int32_t i = 0; i < count && !codes.empty(); ++i)
     {
-        auto* component = static_cast<CInstStreamCode*>(AddComponent(
-            root, kTypeIdDspCode, 20.0f + float(i % 32), 2.0f + float(i / 32), "Code"));
+        auto* component = static_cast<CInstStreamCode*>(
+            schematic.Add(kTypeIdDspCode, 20.0f + float(i % 32), 2.0f + float(i / 32), "Code"));
         CMultiLineStateData state;
         state.text = codes[size_t(i) % codes.size()];
         component->SetData(&state);
         // Output 0 carries the compiled text; the declared outputs follow it.
         if (previous != nullptr)
-            root->AddLink(previous->GetOutput(1), component->GetInput(0));
+            schematic.Link(previous->GetOutput(1), component->GetInput(0));
         previous = component;
     }
     if (previous != nullptr)
     {
-        root->AddLink(previous->GetOutput(1), left->GetInput(0));
-        root->AddLink(previous->GetOutput(1), right->GetInput(0));
+        schematic.Link(previous->GetOutput(1), left->GetInput(0));
+        schematic.Link(previous->GetOutput(1), right->GetInput(0));
     }
     static const DemoDescription kChain = {DemoKind::Tone, "VelmorantCodeChain.so",
                                            "Velmorant Code Chain", "VmCc", true};
-    return SaveExportSchematic(synth, root, manager, kChain, 0);
+    DescribePlugin(schematic.header, kChain, 0);
+    return schematic.Save({manager->GetIndex()});
 }
 
 bool MakeDemoPlugin(const std::vector<uint8_t>& schematic, const std::string& pluginPath,

@@ -2,37 +2,25 @@
 // command-line host: linked straight, the signal comes out unchanged, through the replacing
 // and through the accumulating process call; through a code component, as its code computes.
 
+#include "SchematicBuilder.h"
+#include "TestWav.h"
 #include "dsp/InstStreamCode.h"
-#include "engine/CodeBuffer.h"
 #include "engine/InstPresetFloatArray.h"
-#include "engine/Synth.h"
-#include "graph/InstCustom.h"
 #include "graph/InstModuleGui.h"
-#include "graph/ModuleContent.h"
-#include "graph/SchematicHeader.h"
-#include "platform/Archive.h"
-#include "registry/FactoryTable.h"
+#include "support/PluginFile.h"
 #include "support/RunProgram.h"
 #include "support/TempFolder.h"
-#include "TestWav.h"
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <functional>
-#include <fstream>
-#include <iterator>
 
 namespace
 {
 
 const std::string kHost = VELMORANT_BINARY_DIR "/tools/velmorant-host";
-const std::string kContainerTool = VELMORANT_BINARY_DIR "/tools/velmorant-container";
-const std::string kPlugin = VELMORANT_PLUGIN;
 constexpr int kMonoInputPin = 75;
 constexpr int kMonoOutputPin = 9;
-
-constexpr int kDspCodeComponent = 154;
 
 struct PassThrough
 {
@@ -50,65 +38,43 @@ std::vector<uint8_t> BuildPassThrough(const PassThrough& options = {})
 {
     const std::string& code = options.code;
     const std::vector<float>& array = options.array;
-    CSynth synth;
-    auto* root = new CInstCustom(1, synth.m_rootContainer, {10.0f, 10.0f}, nullptr);
-    synth.m_rootContainer->m_content->AddComponent(root);
+    SchematicBuilder schematic;
     for (int channel = 0; channel < 2; ++channel)
     {
         float y = 2.0f + 4.0f * float(channel);
-        CInst* in = CreateInstById(kMonoInputPin, root, {2.0f, y});
-        in->SetLabel(channel == 0 ? "In L" : "In R");
-        root->m_content->AddComponent(in);
-        CInst* out = CreateInstById(kMonoOutputPin, root, {20.0f, y});
-        out->SetLabel(channel == 0 ? "Out L" : "Out R");
-        root->m_content->AddComponent(out);
+        CInst* in = schematic.Add(kMonoInputPin, 2.0f, y, channel == 0 ? "In L" : "In R");
+        CInst* out = schematic.Add(kMonoOutputPin, 20.0f, y, channel == 0 ? "Out L" : "Out R");
         if (code.empty())
         {
-            root->AddLink(in->GetOutput(0), out->GetInput(0));
+            schematic.Link(in->GetOutput(0), out->GetInput(0));
             continue;
         }
-        auto* component =
-            static_cast<CInstStreamCode*>(CreateInstById(kDspCodeComponent, root, {10.0f, y}));
-        root->m_content->AddComponent(component);
+        auto* component = static_cast<CInstStreamCode*>(schematic.Add(kTypeIdDspCode, 10.0f, y));
         CMultiLineStateData state;
         state.text = code;
         component->SetData(&state);
         // Output 0 carries the compiled text; the declared outputs follow it.
-        root->AddLink(in->GetOutput(0), component->GetInput(0));
-        root->AddLink(component->GetOutput(1), out->GetInput(0));
+        schematic.Link(in->GetOutput(0), component->GetInput(0));
+        schematic.Link(component->GetOutput(1), out->GetInput(0));
         if (array.empty())
             continue;
-        auto* preset = static_cast<CInstPresetFloatArray*>(
-            CreateInstById(CInstPresetFloatArray::kTypeId, root, {4.0f, y + 2.0f}));
-        root->m_content->AddComponent(preset);
+        auto* preset = schematic.Add<CInstPresetFloatArray>(4.0f, y + 2.0f);
         preset->m_values = {array};
         preset->m_value = array;
-        root->AddLink(preset->GetOutput(0), component->GetInput(1));
+        schematic.Link(preset->GetOutput(0), component->GetInput(1));
     }
     if (options.frontPanel)
-        root->m_content->AddComponent(CreateInstById(kTypeIdModuleGuiPanel, root, {2.0f, 12.0f}));
-    CSchematicHeader header;
-    header.m_formatVersion = CSchematicHeader::kFormatVersion;
-    header.m_zoom = 1.0f;
-    // As an export writes it: the size of each generated-code buffer.
-    header.m_codeBufferSize = GetCodeBufferSize();
-    header.m_uniqueId = "VmPt";
-    header.m_effectName = "Pass Through";
-    platform::MemFile file;
-    platform::Archive ar(file, platform::Archive::kStore);
-    WriteSchematicHeader(ar, header);
-    synth.m_imagePool.Save(ar);
-    synth.m_readingSchematic = true;
-    root->SaveCommon(ar);
-    synth.m_readingSchematic = false;
-    ar << int32_t(0) << int32_t(0);
-    return file.Detach();
+        schematic.Add(kTypeIdModuleGuiPanel, 2.0f, 12.0f);
+    schematic.header.m_uniqueId = "VmPt";
+    schematic.header.m_effectName = "Pass Through";
+    return schematic.Save();
 }
 
 // A 16-bit stereo WAVE file: a ramp on the left, its negation on the right.
 void WriteTestSignal(const std::string& path, uint32_t frames)
 {
-    WriteStereo16Wav(path, frames, 44100, [](uint32_t i, int channel)
+    WriteStereo16Wav(path, frames, 44100,
+                     [](uint32_t i, int channel)
                      {
                          int16_t sample = int16_t((int32_t(i % 200) - 100) * 256);
                          return channel == 0 ? sample : int16_t(-sample);
@@ -130,25 +96,12 @@ void ExpectEachChannel(const std::string& output, size_t frames,
     }
 }
 
-// Saves the schematic and appends it to a copy of the plug-in; the copy's path.
-std::string MakePlugin(const TempFolder& temp, const std::vector<uint8_t>& bytes)
-{
-    std::string schematic = temp / "pass.vqx";
-    std::ofstream(schematic, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-    std::string plugin = temp / "PassThrough.so";
-    ProgramRun made =
-        RunProgram(kContainerTool, {"append", kPlugin, plugin, "--schematic", schematic});
-    EXPECT_EQ(made.status, 0) << made.output;
-    return plugin;
-}
-
 } // namespace
 
 TEST(HostPassThrough, TestSignalPassesUnchangedThroughBothProcessCalls)
 {
     TempFolder temp;
-    std::string plugin = MakePlugin(temp, BuildPassThrough());
+    std::string plugin = MakePluginFile(temp, BuildPassThrough());
     std::string input = temp / "in.wav";
     WriteTestSignal(input, 1000);
     auto expected = ReadFloatWav(input);
@@ -176,13 +129,14 @@ TEST(HostPassThrough, TestSignalPassesUnchangedThroughBothProcessCalls)
 TEST(HostPassThrough, CodeComponentBetweenInputAndOutputComputesItsSamples)
 {
     TempFolder temp;
-    std::string plugin =
-        MakePlugin(temp, BuildPassThrough({.code = "streamin in; streamout out; out = in*0.5;"}));
+    std::string plugin = MakePluginFile(
+        temp, BuildPassThrough({.code = "streamin in; streamout out; out = in*0.5;"}));
     std::string input = temp / "in.wav";
     WriteTestSignal(input, 1000);
     std::string output = temp / "out.wav";
-    ProgramRun run = RunProgram(kHost, {plugin, "--input", input, "--output", output, "--block", "64"},
-                                {.withStandardError = true});
+    ProgramRun run =
+        RunProgram(kHost, {plugin, "--input", input, "--output", output, "--block", "64"},
+                   {.withStandardError = true});
     ASSERT_EQ(run.status, 0) << run.output;
     ExpectEachChannel(output, 1000, [](float in) { return in * 0.5f; });
 }
@@ -191,7 +145,7 @@ TEST(HostPassThrough, CodeComponentBetweenInputAndOutputComputesItsSamples)
 TEST(HostPassThrough, CodeComponentArrayInputReadsItsLinkedSource)
 {
     TempFolder temp;
-    std::string plugin = MakePlugin(
+    std::string plugin = MakePluginFile(
         temp,
         BuildPassThrough({.code = "streamin in; floatarrayin a[4]; streamout out; out = in + a[2];",
                           .array = {0.125f, -0.25f, 0.375f, 0.5f}}));
@@ -215,7 +169,7 @@ TEST(HostPassThrough, EditorOnlyWithAFrontPanel)
     TempFolder temp;
     for (bool frontPanel : {false, true})
     {
-        std::string plugin = MakePlugin(temp, BuildPassThrough({.frontPanel = frontPanel}));
+        std::string plugin = MakePluginFile(temp, BuildPassThrough({.frontPanel = frontPanel}));
         ProgramRun run = RunProgram(kHost, {plugin, "--info"}, {.withStandardError = true});
         ASSERT_EQ(run.status, 0) << run.output;
         EXPECT_NE(run.output.find(frontPanel ? "editor: yes" : "editor: no"), std::string::npos)
@@ -228,7 +182,7 @@ TEST(HostPassThrough, EditorOnlyWithAFrontPanel)
 TEST(HostPassThrough, ExitWhileTheAudioThreadProcessesNeverDiesOfASignal)
 {
     TempFolder temp;
-    std::string plugin = MakePlugin(
+    std::string plugin = MakePluginFile(
         temp,
         BuildPassThrough({.code = "streamin in; streamout out; out = sin1(in)*0.5 + in*0.25;"}));
     for (int run = 0; run < 200; ++run)

@@ -1,13 +1,9 @@
 // The plug-in as a host sees it: a small schematic built through the component classes, saved,
-// appended to a copy of the plug-in with the container tool and loaded by the command-line host.
+// appended to a copy of the plug-in and loaded by the command-line host.
 
-#include "engine/CodeBuffer.h"
-#include "engine/Synth.h"
-#include "graph/InstCustom.h"
-#include "graph/ModuleContent.h"
-#include "graph/SchematicHeader.h"
-#include "platform/Archive.h"
-#include "registry/FactoryTable.h"
+#include "SchematicBuilder.h"
+#include "graph/Inst.h"
+#include "support/PluginFile.h"
 #include "support/RunProgram.h"
 #include "support/TempFolder.h"
 
@@ -23,7 +19,6 @@ namespace
 {
 
 const std::string kHost = VELMORANT_BINARY_DIR "/tools/velmorant-host";
-const std::string kContainerTool = VELMORANT_BINARY_DIR "/tools/velmorant-container";
 const std::string kPlugin = VELMORANT_PLUGIN;
 
 // Pin type ids: input Mono 75 and Midi 73, output Mono 9.
@@ -32,68 +27,32 @@ constexpr int kMidiInputPin = 73;
 constexpr int kMonoOutputPin = 9;
 constexpr int kFloatPreset = 189;
 
-CInst* AddPin(CInstCustom* module, int typeId, float y, const std::string& label)
-{
-    CInst* pin = CreateInstById(typeId, module, {2.0f, y});
-    pin->SetLabel(label);
-    module->m_content->AddComponent(pin);
-    return pin;
-}
-
 // A schematic stream: header, empty image pool, a root module with a Mono and a Midi input
 // and two Mono outputs, no preset manager and no delay compensation; with wrong paths, both
 // paths lead to a float preset inside the root module.
 std::vector<uint8_t> BuildSchematic(bool wrongPaths = false)
 {
-    CSynth synth;
-    auto* root = new CInstCustom(1, synth.m_rootContainer, {10.0f, 10.0f}, nullptr);
-    synth.m_rootContainer->m_content->AddComponent(root);
-    root->SetLabel("Root");
-    AddPin(root, kMonoInputPin, 2.0f, "Left In");
-    AddPin(root, kMidiInputPin, 6.0f, "Notes");
-    AddPin(root, kMonoOutputPin, 2.0f, "Left Out");
-    AddPin(root, kMonoOutputPin, 6.0f, "Right Out");
-    CInst* preset = CreateInstById(kFloatPreset, root, {20.0f, 4.0f});
-    root->m_content->AddComponent(preset);
+    SchematicBuilder schematic("Root");
+    schematic.Add(kMonoInputPin, 2.0f, 2.0f, "Left In");
+    schematic.Add(kMidiInputPin, 2.0f, 6.0f, "Notes");
+    schematic.Add(kMonoOutputPin, 2.0f, 2.0f, "Left Out");
+    schematic.Add(kMonoOutputPin, 2.0f, 6.0f, "Right Out");
+    CInst* preset = schematic.Add(kFloatPreset, 20.0f, 4.0f);
 
-    CSchematicHeader header;
-    header.m_formatVersion = CSchematicHeader::kFormatVersion;
-    header.m_zoom = 1.0f;
-    // As an export writes it: the size of each generated-code buffer.
-    header.m_codeBufferSize = GetCodeBufferSize();
+    CSchematicHeader& header = schematic.header;
     header.m_isSynth = 1;
     header.m_uniqueId = "VmE2";
     header.m_effectName = "End To End";
     header.m_vendor = "Velmorant Tests";
     header.m_vendorVersion = 3;
-
-    platform::MemFile file;
-    platform::Archive ar(file, platform::Archive::kStore);
-    WriteSchematicHeader(ar, header);
-    synth.m_imagePool.Save(ar);
-    // The export writes the root module in its export form.
-    synth.m_readingSchematic = true;
-    root->SaveCommon(ar);
-    synth.m_readingSchematic = false;
     if (wrongPaths)
-        ar << int32_t(1) << int32_t(preset->GetIndex()) << int32_t(1)
-           << int32_t(preset->GetIndex());
-    else
-        ar << int32_t(0) << int32_t(0); // no preset manager, no delay compensation
-    return file.Detach();
+        return schematic.Save({preset->GetIndex()}, {preset->GetIndex()});
+    return schematic.Save();
 }
 
 std::string MakePlugin(const TempFolder& temp, const std::string& name, bool wrongPaths = false)
 {
-    std::string schematic = temp / "mod.vqx";
-    std::vector<uint8_t> bytes = BuildSchematic(wrongPaths);
-    std::ofstream(schematic, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-    std::string plugin = temp / name;
-    ProgramRun run =
-        RunProgram(kContainerTool, {"append", kPlugin, plugin, "--schematic", schematic});
-    EXPECT_EQ(run.status, 0) << run.output;
-    return plugin;
+    return MakePluginFile(temp, BuildSchematic(wrongPaths), name);
 }
 
 } // namespace
