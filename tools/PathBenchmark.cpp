@@ -15,6 +15,7 @@
 //   Exit status: 0 done, 1 an error, 2 a usage error.
 
 #include "DemoSchematics.h"
+#include "host/BenchmarkHost.h"
 #include "host/PluginLibrary.h"
 #include "platform/vst/VstAbi.h"
 
@@ -32,11 +33,11 @@
 #include <vector>
 
 using namespace platform::vst;
+using namespace benchmark_host;
 
 namespace
 {
 
-constexpr double kSampleRate = 44100.0;
 constexpr int32_t kBlockSize = 512;
 // One stage of a chain: the input scaled, so that every component has code to run.
 // The option of the measuring mode, in which the program runs one measurement for its parent.
@@ -53,33 +54,6 @@ struct Options
 };
 
 bool g_playing = false;
-VstTimeInfo g_timeInfo{};
-
-intptr_t HostCallbackProc(AEffect*, int32_t opcode, int32_t, intptr_t, void*, float)
-{
-    switch (opcode)
-    {
-    case audioMasterVersion:
-        return kVstVersion;
-    case audioMasterGetTime:
-        return reinterpret_cast<intptr_t>(&g_timeInfo);
-    case audioMasterGetSampleRate:
-        return intptr_t(kSampleRate);
-    case audioMasterGetBlockSize:
-        return kBlockSize;
-    case audioMasterGetCurrentProcessLevel:
-        return kVstProcessLevelRealtime;
-    default:
-        return 0;
-    }
-}
-
-double Seconds(clockid_t clock)
-{
-    timespec now{};
-    clock_gettime(clock, &now);
-    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
-}
 
 intptr_t Dispatch(AEffect* effect, int32_t opcode, intptr_t value = 0, float opt = 0.0f)
 {
@@ -102,7 +76,7 @@ struct Session
             std::fprintf(stderr, "velmorant-path-benchmark: %s\n", plugin.error.c_str());
             return false;
         }
-        effect = reinterpret_cast<PluginEntry>(plugin.entry)(&HostCallbackProc);
+        effect = reinterpret_cast<PluginEntry>(plugin.entry)(&Callback);
         if (!effect || effect->magic != kEffectMagic)
             return false;
         Dispatch(effect, effOpen);
@@ -121,13 +95,13 @@ struct Session
 
     void ProcessBlock()
     {
-        g_timeInfo = VstTimeInfo{};
-        g_timeInfo.samplePos = double(position);
-        g_timeInfo.sampleRate = kSampleRate;
-        g_timeInfo.tempo = 120.0;
-        g_timeInfo.flags = kVstTempoValid | kVstPpqPosValid | kVstTransportChanged |
-                           (g_playing ? kVstTransportPlaying : 0);
-        g_timeInfo.ppqPos = double(position) / kSampleRate * 2.0;
+        Host().timeInfo = VstTimeInfo{};
+        Host().timeInfo.samplePos = double(position);
+        Host().timeInfo.sampleRate = kSampleRate;
+        Host().timeInfo.tempo = 120.0;
+        Host().timeInfo.flags = kVstTempoValid | kVstPpqPosValid | kVstTransportChanged |
+                                (g_playing ? kVstTransportPlaying : 0);
+        Host().timeInfo.ppqPos = double(position) / kSampleRate * 2.0;
         effect->processReplacing(effect, inputPointers.data(), outputPointers.data(), kBlockSize);
         position += kBlockSize;
     }
@@ -180,7 +154,7 @@ double MeasureInChild(Path path, const std::string& plugin, const Options& optio
         PluginLibrary library = OpenPluginLibrary(plugin);
         if (!library.entry)
             return -1.0;
-        AEffect* effect = reinterpret_cast<PluginEntry>(library.entry)(&HostCallbackProc);
+        AEffect* effect = reinterpret_cast<PluginEntry>(library.entry)(&Callback);
         const double elapsed = (Seconds(CLOCK_PROCESS_CPUTIME_ID) - start) * 1e3;
         return effect != nullptr ? elapsed : -1.0;
     }

@@ -3,6 +3,7 @@
 // to the end of its first processed block.
 // Its options are in kTool below (and in --help).
 
+#include "host/BenchmarkHost.h"
 #include "host/CommandLine.h"
 #include "host/PluginLibrary.h"
 #include "host/RenderProgress.h"
@@ -21,6 +22,7 @@
 #include <vector>
 
 using namespace platform::vst;
+using namespace benchmark_host;
 
 namespace
 {
@@ -51,7 +53,6 @@ constexpr tools::ToolDescription kTool{
 };
 
 constexpr int kExitNoEffect = 3;
-constexpr double kSampleRate = 44100.0;
 constexpr int32_t kBlockSizes[] = {64, 512};
 
 struct Options
@@ -60,38 +61,6 @@ struct Options
     double seconds = 60.0;
     std::vector<std::pair<int32_t, float>> parameterValues;
 };
-
-int32_t g_blockSize = 512;
-VstTimeInfo g_timeInfo{};
-
-intptr_t HostCallbackProc(AEffect*, int32_t opcode, int32_t, intptr_t, void*, float)
-{
-    switch (opcode)
-    {
-    case audioMasterVersion:
-        return kVstVersion;
-    case audioMasterGetTime:
-        return reinterpret_cast<intptr_t>(&g_timeInfo);
-    case audioMasterGetSampleRate:
-        return intptr_t(kSampleRate);
-    case audioMasterGetBlockSize:
-        return g_blockSize;
-    case audioMasterGetCurrentProcessLevel:
-        return kVstProcessLevelRealtime;
-    case audioMasterIOChanged:
-    case audioMasterWantMidi:
-        return 1;
-    default:
-        return 0;
-    }
-}
-
-double Seconds(clockid_t clock)
-{
-    timespec now{};
-    clock_gettime(clock, &now);
-    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
-}
 
 intptr_t Dispatch(AEffect* effect, int32_t opcode, int32_t index = 0, intptr_t value = 0,
                   void* ptr = nullptr, float opt = 0.0f)
@@ -102,7 +71,7 @@ intptr_t Dispatch(AEffect* effect, int32_t opcode, int32_t index = 0, intptr_t v
 // Loads, renders and prints one line for one block size; the process's exit status.
 int Measure(const Options& options, int32_t block)
 {
-    g_blockSize = block;
+    Host().blockSize = block;
     const double loadStart = Seconds(CLOCK_MONOTONIC);
     PluginLibrary plugin = OpenPluginLibrary(options.plugin);
     if (!plugin.entry)
@@ -112,7 +81,7 @@ int Measure(const Options& options, int32_t block)
     }
     void* library = plugin.handle;
     auto entry = reinterpret_cast<PluginEntry>(plugin.entry);
-    AEffect* effect = entry(&HostCallbackProc);
+    AEffect* effect = entry(&Callback);
     if (!effect || effect->magic != kEffectMagic)
     {
         std::printf("effect: none\n");
@@ -143,11 +112,11 @@ int Measure(const Options& options, int32_t block)
     int64_t position = 0;
     auto processBlock = [&]
     {
-        g_timeInfo = VstTimeInfo{};
-        g_timeInfo.samplePos = double(position);
-        g_timeInfo.sampleRate = kSampleRate;
-        g_timeInfo.tempo = 120.0;
-        g_timeInfo.flags = kVstTransportPlaying | kVstTempoValid;
+        Host().timeInfo = VstTimeInfo{};
+        Host().timeInfo.samplePos = double(position);
+        Host().timeInfo.sampleRate = kSampleRate;
+        Host().timeInfo.tempo = 120.0;
+        Host().timeInfo.flags = kVstTransportPlaying | kVstTempoValid;
         effect->processReplacing(effect, inputPointers.data(), outputPointers.data(), block);
         position += block;
     };
