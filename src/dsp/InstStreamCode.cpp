@@ -8,6 +8,7 @@
 #include "editor/code/MultiLineEditor.h"
 #include "engine/AudioEngineLock.h"
 #include "engine/FileVersion.h"
+#include "engine/Helpers.h"
 #include "engine/Synth.h"
 #include "graph/ConnectorIn.h"
 #include "graph/ConnectorOut.h"
@@ -38,25 +39,6 @@ constexpr const char* kCompatibilityLine =
     "# COMPATIBILITY_3_0_8 // remove this line and check for errors\r\n";
 
 std::atomic<int32_t> g_codeSaveMode{kTargetX64};
-
-std::string Trim(const std::string& text)
-{
-    const char* blanks = " \t\r\n";
-    const size_t first = text.find_first_not_of(blanks);
-    if (first == std::string::npos)
-        return {};
-    const size_t last = text.find_last_not_of(blanks);
-    return text.substr(first, last - first + 1);
-}
-
-void ReplaceAll(std::string& text, const std::string& piece, const std::string& replacement)
-{
-    if (piece.empty())
-        return;
-    for (size_t at = text.find(piece); at != std::string::npos;
-         at = text.find(piece, at + replacement.size()))
-        text.replace(at, piece.size(), replacement);
-}
 
 // Assembles text for the target; never null.
 std::unique_ptr<CCompiledCode> Assemble(const std::string& text, int32_t target)
@@ -287,18 +269,18 @@ void CInstStreamCode::ApplyCompatibility(int version)
                 const size_t end = text.find(';', at + 5);
                 if (end == std::string::npos)
                     continue;
-                if (Trim(text.substr(at + 5, end - at - 5)) == "1")
+                if (Trimmed(text.substr(at + 5, end - at - 5)) == "1")
                     ReplaceAll(text, text.substr(at, end - at + 1), "stage2;");
             }
             else
             {
                 const size_t open = text.find('(', at);
-                if (open == std::string::npos || Trim(text.substr(at, open - at)) != "stage")
+                if (open == std::string::npos || Trimmed(text.substr(at, open - at)) != "stage")
                     continue;
                 const size_t close = text.find(')', open);
                 if (close == std::string::npos)
                     continue;
-                if (Trim(text.substr(open + 1, close - open - 1)) == "1")
+                if (Trimmed(text.substr(open + 1, close - open - 1)) == "1")
                     ReplaceAll(text, text.substr(at, close - at + 1), "stage(2)");
             }
         }

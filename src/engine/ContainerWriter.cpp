@@ -1,9 +1,9 @@
 #include "engine/ContainerWriter.h"
 
 #include "engine/ContainerScramble.h"
+#include "engine/Paths.h"
 #include "platform/Archive.h"
 #include "platform/Log.h"
-#include "platform/Text.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -30,15 +30,6 @@ void DeleteFile(const std::string& path)
     std::filesystem::remove(path, error);
 }
 
-// System paths are Windows-1252 text with either separator; the file system's are UTF-8.
-std::string Normalised(std::string path)
-{
-    for (char& c : path)
-        if (c == '\\')
-            c = '/';
-    return platform::Cp1252ToUtf8(path);
-}
-
 } // namespace
 
 CContainerWriter::CContainerWriter(std::string dllPath, std::string scratchFolder)
@@ -52,7 +43,7 @@ bool CContainerWriter::AddFile(const std::string& name, int32_t type, int32_t ki
     platform::File* file = nullptr;
     try
     {
-        file = new platform::DiskFile(Normalised(path), platform::DiskFile::kRead);
+        file = new platform::DiskFile(NativePath(path), platform::DiskFile::kRead);
     }
     catch (const platform::ArchiveException&)
     {
@@ -75,11 +66,11 @@ int CContainerWriter::Write(const std::string& targetPath)
 {
     if (m_entries.empty())
         return kContainerWriteNoEntries;
-    std::string folder = Normalised(m_scratchFolder);
+    std::string folder = NativePath(m_scratchFolder);
     if (!folder.empty() && folder.back() != '/')
         folder += '/';
     std::string workingCopy = folder + "tempdll.dll";
-    if (!CopyFile(Normalised(m_dllPath), workingCopy))
+    if (!CopyFile(NativePath(m_dllPath), workingCopy))
         return kContainerWriteCopyFailed;
     int result = kContainerWriteDone;
     try
@@ -100,7 +91,7 @@ int CContainerWriter::Write(const std::string& targetPath)
         DeleteFile(workingCopy);
         return result;
     }
-    bool copied = CopyFile(workingCopy, Normalised(targetPath));
+    bool copied = CopyFile(workingCopy, NativePath(targetPath));
     DeleteFile(workingCopy);
     return copied ? kContainerWriteDone : kContainerWriteCopyFailed;
 }

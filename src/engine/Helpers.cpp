@@ -34,15 +34,9 @@ void Trim(std::string& text)
     text.erase(0, start);
 }
 
-char LowerAscii(char c)
+char LowerAsciiChar(char c)
 {
     return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-void ReplaceAll(std::string& text, const std::string& from, const std::string& to)
-{
-    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-        text.replace(at, from.size(), to);
 }
 
 } // namespace
@@ -51,6 +45,21 @@ std::string Trimmed(std::string text)
 {
     Trim(text);
     return text;
+}
+
+std::string LowerAscii(std::string text)
+{
+    for (char& c : text)
+        c = LowerAsciiChar(c);
+    return text;
+}
+
+void ReplaceAll(std::string& text, const std::string& from, const std::string& to)
+{
+    if (from.empty())
+        return;
+    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
 }
 
 std::string FormatString(const char* format, ...)
@@ -92,7 +101,7 @@ bool StartsWithNoCase(const std::string& text, const std::string& prefix)
     if (prefix.empty() || text.size() < prefix.size())
         return false;
     for (size_t i = 0; i < prefix.size(); ++i)
-        if (LowerAscii(text[i]) != LowerAscii(prefix[i]))
+        if (LowerAsciiChar(text[i]) != LowerAsciiChar(prefix[i]))
             return false;
     return true;
 }
@@ -439,9 +448,7 @@ bool ReadHex(const std::string& text, size_t at, size_t count, uint32_t& value)
 
 int GetCodePageFromName(const std::string& name)
 {
-    std::string key = Trimmed(name);
-    for (char& c : key)
-        c = LowerAscii(c);
+    std::string key = LowerAscii(Trimmed(name));
     const auto& table = CodePagesByName();
     auto found = table.find(key);
     return found == table.end() ? -1 : found->second;

@@ -15,6 +15,10 @@ std::string FormatString(const char* format, ...) __attribute__((format(printf, 
 // text without white space (space, tab, line feed, vertical tab, form feed, carriage return)
 // at either end.
 std::string Trimmed(std::string text);
+// text with the letters A to Z in lower case; other bytes stay.
+std::string LowerAscii(std::string text);
+// Replaces every occurrence of from in text, left to right, by to; nothing for an empty from.
+void ReplaceAll(std::string& text, const std::string& from, const std::string& to);
 
 // path with a separator appended unless it is empty or already ends in '/' or '\'.
 std::string AddTrailingBackslash(const std::string& path);

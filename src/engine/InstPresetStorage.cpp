@@ -57,22 +57,6 @@ bool TakePhrase(std::string& text, const char* phrase)
     return true;
 }
 
-std::string Lower(std::string text)
-{
-    for (char& c : text)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
-
-std::string Trim(const std::string& text)
-{
-    const size_t start = text.find_first_not_of(" \t\r\n");
-    if (start == std::string::npos)
-        return {};
-    const size_t end = text.find_last_not_of(" \t\r\n");
-    return text.substr(start, end - start + 1);
-}
-
 // "Number of ..." "=" count, with the count at least 1.
 bool TakeCountLine(std::string& text, const char* phrase)
 {
@@ -90,7 +74,7 @@ bool TakeCountLine(std::string& text, const char* phrase)
 // null for a type no preset has.
 std::unique_ptr<CInstPresetBase> MakeStandInPreset(const std::string& type)
 {
-    const std::string kind = Lower(Trim(type));
+    const std::string kind = LowerAscii(Trimmed(type));
     if (kind == "float")
         return std::make_unique<CInstPresetFloat>(nullptr, platform::PointF{});
     if (kind == "float array")
@@ -126,7 +110,8 @@ void CInstPresetStorage::CollectPresetsByOrder(std::vector<CInstPresetBase*>& pr
 {
     CollectPresetInsts(presets);
     std::stable_sort(presets.begin(), presets.end(),
-                     [](CInstPresetBase* a, CInstPresetBase* b) { return a->m_order < b->m_order; });
+                     [](CInstPresetBase* a, CInstPresetBase* b)
+                     { return a->m_order < b->m_order; });
 }
 
 void CInstPresetStorage::CollectPresetsForParameters(std::vector<CInstPresetBase*>& presets)
@@ -135,11 +120,13 @@ void CInstPresetStorage::CollectPresetsForParameters(std::vector<CInstPresetBase
     std::vector<std::pair<bool, CInstPresetBase*>> keyed;
     for (CInstPresetBase* preset : presets)
         keyed.emplace_back(preset->IsHostParameter(), preset);
-    std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
-        if (a.first != b.first)
-            return a.first;
-        return a.second->m_order < b.second->m_order;
-    });
+    std::stable_sort(keyed.begin(), keyed.end(),
+                     [](const auto& a, const auto& b)
+                     {
+                         if (a.first != b.first)
+                             return a.first;
+                         return a.second->m_order < b.second->m_order;
+                     });
     presets.clear();
     for (const auto& entry : keyed)
         presets.push_back(entry.second);
@@ -362,8 +349,7 @@ bool CInstPresetStorage::ReadPresetTableBody(std::string& text,
         ordering = true;
     else if (!TakePhrase(text, "Preset Table Format"))
         return false;
-    if (!TakeCountLine(text, "Number of programs") ||
-        !TakeCountLine(text, "Number of parameters"))
+    if (!TakeCountLine(text, "Number of programs") || !TakeCountLine(text, "Number of parameters"))
         return false;
     if (!TakePhrase(text, "Parameter") || !TakePhrase(text, "Type"))
         return false;
@@ -389,7 +375,7 @@ bool CInstPresetStorage::ReadPresetTableBody(std::string& text,
     {
         SkipWhiteSpace(text);
         const std::string name = TakeTableCell(text, "");
-        if (Trim(name).empty())
+        if (Trimmed(name).empty())
             return true;
         std::string type = TakeTableCell(text, "");
         if (ordering)
@@ -399,9 +385,10 @@ bool CInstPresetStorage::ReadPresetTableBody(std::string& text,
             text.insert(0, type.substr(12));
             type = "Float Array";
         }
-        auto match = std::find_if(candidates.begin(), candidates.end(), [&](const auto& c) {
-            return c.second == name && c.first->GetPresetTypeName() == type;
-        });
+        auto match =
+            std::find_if(candidates.begin(), candidates.end(),
+                         [&](const auto& c)
+                         { return c.second == name && c.first->GetPresetTypeName() == type; });
         if (match != candidates.end())
         {
             CInstPresetBase* preset = match->first;

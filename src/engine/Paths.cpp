@@ -34,10 +34,9 @@ std::string Normalised(std::string path)
     return path;
 }
 
-// System paths are Windows-1252 text; the file system's names are UTF-8.
 fs::path ToNative(const std::string& path)
 {
-    return fs::path(platform::Cp1252ToUtf8(Normalised(path)));
+    return fs::path(NativePath(path));
 }
 
 std::string FromNative(const fs::path& path)
@@ -146,15 +145,12 @@ std::function<void()>& CommandMessagePump()
     return pump;
 }
 
-std::string LowerAscii(std::string text)
-{
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return text;
-}
-
 } // namespace
+
+std::string NativePath(const std::string& path)
+{
+    return platform::Cp1252ToUtf8(Normalised(path));
+}
 
 std::string GetAppFolder()
 {
@@ -415,7 +411,7 @@ void ParseOrderPrefix(std::string& name, int& order)
 
 bool CreateFolderPath(const std::string& rawPath)
 {
-    std::string path = platform::Cp1252ToUtf8(Normalised(rawPath));
+    std::string path = NativePath(rawPath);
     struct stat info;
     if (stat(path.c_str(), &info) == 0)
         return true;
@@ -583,7 +579,7 @@ std::string RunCommandCaptureOutput(const std::string& program,
 {
     std::vector<std::string> argv;
     argv.reserve(arguments.size() + 1);
-    argv.push_back(platform::Cp1252ToUtf8(Normalised(program)));
+    argv.push_back(NativePath(program));
     for (const std::string& argument : arguments)
         argv.push_back(platform::Cp1252ToUtf8(argument));
     std::function<void()> pump = pumpMessages ? CommandMessagePump() : std::function<void()>();

@@ -41,6 +41,10 @@ std::string GetVst3TemplatePath(bool is64Bit);
 
 // Path pieces.
 
+// A system path (Windows-1252 text, either separator) as the file system names it: UTF-8 with
+// '/' between its parts.
+std::string NativePath(const std::string& path);
+
 // The part before the last separator; empty when there is none.
 std::string GetPathFolder(const std::string& path);
 // The part after the last separator; the whole path when there is none.

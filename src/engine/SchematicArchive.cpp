@@ -1,23 +1,10 @@
 #include "engine/SchematicArchive.h"
 
 #include "engine/ContainerScramble.h"
-#include "platform/Text.h"
+#include "engine/Paths.h"
 #include "platform/Zip.h"
 
-#include <algorithm>
 #include <vector>
-
-namespace
-{
-
-// System paths are Windows-1252 text with either separator; the file system's are UTF-8.
-std::string NativePath(std::string path)
-{
-    std::replace(path.begin(), path.end(), '\\', '/');
-    return platform::Cp1252ToUtf8(path);
-}
-
-} // namespace
 
 CSchematicArchive::CSchematicArchive(const std::string& path)
     : m_path(path), m_loading(true), m_scramble(false)

@@ -29,14 +29,6 @@ uint32_t ParseChannel(const std::string& text, size_t at)
     return channel;
 }
 
-std::string LowerAscii(std::string text)
-{
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z')
-            c = char(c - 'A' + 'a');
-    return text;
-}
-
 // The sort key of a saved line: without its first character and the run behind it of bytes
 // above 'Z' taken as signed (lower-case letters and the punctuation among them).
 std::string LineKey(const std::string& line)
