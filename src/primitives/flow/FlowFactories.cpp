@@ -2,9 +2,22 @@
 #include "primitives/flow/InstAllAdd.h"
 #include "primitives/flow/InstAllArithmetic.h"
 #include "primitives/flow/InstAllBitwise.h"
+#include "primitives/flow/InstAllChanged.h"
+#include "primitives/flow/InstAllCompare.h"
 #include "primitives/flow/InstAllDecibel.h"
 #include "primitives/flow/InstAllFunctions.h"
+#include "primitives/flow/InstAllNoteName.h"
 #include "primitives/flow/InstAllPitch.h"
+#include "primitives/flow/InstAllTeachingGoal.h"
+#include "primitives/flow/InstAllTriggerGate.h"
+#include "primitives/flow/InstBoolEdge.h"
+#include "primitives/flow/InstCounter.h"
+#include "primitives/flow/InstCustomTimer.h"
+#include "primitives/flow/InstFloatRand.h"
+#include "primitives/flow/InstFloatSlide.h"
+#include "primitives/flow/InstIntLoop.h"
+#include "primitives/flow/InstIntTransition.h"
+#include "primitives/flow/InstNot.h"
 #include "registry/FactoryTable.h"
 
 // Factories of the data-flow primitives; the factory table calls this once when it fills itself.
@@ -49,4 +62,26 @@ void RegisterFlowFactories(CFactoryTable& table)
     RegisterMathsMember<CInstAllXor>(table);
     RegisterMathsMember<CInstAllShiftLeft>(table);
     RegisterMathsMember<CInstAllShiftRight>(table);
+
+    // Event logic.
+    table.Register<CInstAllChanged>(CInstAllChanged::kTypeId);
+    CInstAllCompare::Register(table);
+    table.RegisterRange<CInstAllCompareTrigger>(CInstAllCompareTrigger::kFirstTypeId,
+                                                CInstAllCompareTrigger::kFirstTypeId + 4);
+    table.RegisterOwnId<CInstCounter>();
+    table.RegisterOwnId<CInstCounterUpDown>();
+    table.RegisterOwnId<CInstCustomTimer>();
+    table.RegisterOwnId<CInstFloatSlide>();
+    table.RegisterOwnId<CInstBoolNot>();
+    table.RegisterOwnId<CInstIntNot>();
+    table.RegisterOwnId<CInstBoolToTrue>();
+    table.RegisterOwnId<CInstBoolToFalse>();
+    table.RegisterOwnId<CInstIntLoop>();
+    table.RegisterOwnId<CInstIntTransition>();
+    table.RegisterOwnId<CInstFloatRand>();
+    table.Register<CInstAllToNoteName>(CInstAllToNoteName::kTypeId);
+    table.Register<CInstAllFromNoteName>(
+        {CInstAllFromNoteName::kTypeId, CInstAllFromNoteName::kLegacyTypeId});
+    RegisterTriggerGates(table);
+    table.Register<CInstAllTeachingGoal>(CInstAllTeachingGoal::kTypeId);
 }

@@ -10,7 +10,6 @@ namespace
 
 using Legacy = CInstAllBase::LegacyTypeId;
 
-
 constexpr Legacy kAndIds[] = {{439, {kCtBoolean, kCtBoolean}}, {507, {kCtInt, kCtInt}}};
 constexpr Legacy kOrIds[] = {{440, {kCtBoolean, kCtBoolean}}, {1022, {kCtInt, kCtInt}}};
 constexpr Legacy kXorIds[] = {{1020, {kCtBoolean, kCtBoolean}}, {1021, {kCtInt, kCtInt}}};

@@ -9,7 +9,6 @@
 namespace
 {
 
-
 constexpr CInstAllBase::LegacyTypeId kToDecibelIds[] = {{229, {kCtFloatArray}}};
 
 } // namespace

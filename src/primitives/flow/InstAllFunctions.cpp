@@ -11,7 +11,6 @@ namespace
 
 using Legacy = CInstAllBase::LegacyTypeId;
 
-
 float Rounded(double value)
 {
     return static_cast<float>(value);

@@ -39,6 +39,19 @@ TypeTable Concatenated(std::initializer_list<TypeTable> parts)
 
 } // namespace
 
+TypeTable UniformTypeRows(std::initializer_list<int32_t> types, int sameCount,
+                          std::initializer_list<int32_t> tail)
+{
+    TypeTable table;
+    for (int32_t type : types)
+    {
+        CInstAllBase::TypeRow row(size_t(sameCount), type);
+        row.insert(row.end(), tail.begin(), tail.end());
+        table.push_back(std::move(row));
+    }
+    return table;
+}
+
 const TypeTable& AddTypeTable()
 {
     static const TypeTable table = {

@@ -5,6 +5,13 @@
 
 #include "graph/InstAllBase.h"
 
+#include <initializer_list>
+
+// Rows that give the first sameCount connectors one type each, in the order given, followed
+// by the codes of tail.
+CInstAllBase::TypeTable UniformTypeRows(std::initializer_list<int32_t> types, int sameCount,
+                                        std::initializer_list<int32_t> tail = {});
+
 // Two inputs.
 const CInstAllBase::TypeTable& AddTypeTable();
 // Add's table without its String, StringArray and Area rows.

@@ -30,17 +30,17 @@ constexpr SymbolRow kFlowRows[] = {
     // CInstBoolNot
     {.id = 256, .recipe = kInline, .name = "Not", .width = 7, .flags = 0x1, .inputs = "15", .outputs = "15"},
     // CInstCounterUpDown
-    {.id = 257, .recipe = kStandard, .flags = 0x1},
+    {.id = 257, .recipe = kStandard, .nameId = 21142, .flags = 0x1, .inputs = "9 9 3 3 3 3", .outputs = "3 9 9", .firstTextId = 21143, .lastTextId = 21157},
     // CInstIntTransition
-    {.id = 266, .recipe = kStandard, .flags = 0x1},
+    {.id = 266, .recipe = kStandard, .nameId = 25786, .flags = 0x1, .inputs = "3 3 3", .outputs = "9", .firstTextId = 25787, .lastTextId = 25793},
     // CInstIntLoop
-    {.id = 272, .recipe = kStandard, .flags = 0x1},
+    {.id = 272, .recipe = kStandard, .nameId = 22931, .flags = 0x1, .inputs = "3 3 9 15", .outputs = "3 9 9", .firstTextId = 22933, .lastTextId = 22943},
     // CInstCounter
-    {.id = 326, .recipe = kStandard, .flags = 0x1},
+    {.id = 326, .recipe = kStandard, .nameId = 21133, .flags = 0x1, .inputs = "9 9", .outputs = "3", .firstTextId = 21135, .lastTextId = 21139},
     // CInstCustomTimer
-    {.id = 327, .recipe = kStandard, .flags = 0x1},
+    {.id = 327, .recipe = kStandard, .nameId = 25771, .flags = 0x1, .inputs = "3 9 9", .outputs = "9", .firstTextId = 25772, .lastTextId = 25778},
     // CInstFloatSlide
-    {.id = 328, .recipe = kStandard, .flags = 0x1},
+    {.id = 328, .recipe = kStandard, .nameId = 25384, .flags = 0x1, .inputs = "2 3 2 2", .outputs = "2", .firstTextId = 25385, .lastTextId = 25393},
     // CInstAllToDecibel
     {.id = 371, .recipe = kInline, .name = "dB", .width = 7, .flags = 0x1, .inputs = "20", .outputs = "20"},
     // CInstAllArray
@@ -56,7 +56,7 @@ constexpr SymbolRow kFlowRows[] = {
     // CInstAllInverse
     {.id = 466, .recipe = kInline, .name = "Inv", .width = 7, .flags = 0x1, .inputs = "20", .outputs = "20"},
     // CInstFloatRand
-    {.id = 483, .recipe = kStandard, .flags = 0x1},
+    {.id = 483, .recipe = kStandard, .nameId = 24910, .flags = 0x1, .inputs = "9 3", .outputs = "3", .firstTextId = 24911, .lastTextId = 24915},
     // CInstAllArrayFixedSize
     {.id = 617, .recipe = kStandard, .flags = 0x1},
     // CInstAllArrayHistory

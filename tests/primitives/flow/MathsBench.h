@@ -319,6 +319,15 @@ struct MathsBench
     std::vector<ValueSource*> sources;
 };
 
+// A component of a class that knows its own type id, made through the factory in the root
+// module.
+template <typename T> T* AddComponent(TestSchematic& schematic)
+{
+    auto* component = static_cast<T*>(CreateInstById(T::kTypeId, schematic.root, {0, 0}));
+    schematic.root->m_content->AddComponent(component);
+    return component;
+}
+
 // The component's own data as it saves it.
 inline std::vector<uint8_t> SaveOwnData(CInst* component)
 {

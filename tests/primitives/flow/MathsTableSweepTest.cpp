@@ -18,7 +18,6 @@ namespace
 using PointF = platform::PointF;
 using RectF = platform::RectF;
 
-
 // The sample value of a type at an input.
 Value Sample(int type, int input)
 {
