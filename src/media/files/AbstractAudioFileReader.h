@@ -6,7 +6,6 @@
 #include "media/files/SampleBuffer.h"
 
 #include <cstdint>
-#include <memory>
 #include <string>
 
 namespace AudioFile
@@ -28,9 +27,5 @@ public:
     virtual int32_t GetChannels() { return 2; }
     virtual int32_t GetSampleRate() { return 44100; }
 };
-
-// An open reader for the file, owned by the caller, from the first reader kind that accepts it;
-// null when none does.
-std::unique_ptr<CAbstractAudioFileReader> OpenAudioFile(const std::string& name);
 
 } // namespace AudioFile

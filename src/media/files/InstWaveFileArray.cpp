@@ -54,10 +54,11 @@ void CInstWaveFileArray::Load(platform::Archive& archive, int version)
     m_frames.clear();
     ReleaseWaves(std::move(oldBlocks), std::move(oldSamples));
 
-    m_mode = version >= kVersionWithMode ? archive.Get<int32_t>() : 2;
+    int32_t mode = version >= kVersionWithMode ? archive.Get<int32_t>() : 2;
     // Every slot holds mono or stereo waves.
-    if (m_mode != 1 && m_mode != 2)
+    if (mode != 1 && mode != 2)
         platform::ThrowFileCorrupted();
+    m_mode = mode;
     int32_t slots = archive.Get<int32_t>();
     if (slots < 0)
         platform::ThrowFileCorrupted();
@@ -65,28 +66,17 @@ void CInstWaveFileArray::Load(platform::Archive& archive, int version)
     archive.CheckCount(uint64_t(slots), sizeof(int32_t));
     for (int32_t slot = 0; slot < slots; ++slot)
     {
-        int32_t count = archive.Get<int32_t>();
-        SampleBuffer samples;
-        if (count != 0)
-        {
-            if (count < 0)
-                platform::ThrowFileCorrupted();
-            archive.CheckCount(uint64_t(count), sizeof(float));
-            samples = AllocateSampleBuffer(uint32_t(count));
-            if (samples == nullptr)
-                throw std::bad_alloc();
-            archive.Read(samples.get(), size_t(count) * sizeof(float));
-        }
+        uint32_t count = 0;
+        SampleBuffer samples = ReadStoredSamples(archive, count);
         int32_t rate = 0;
-        int32_t frames = count / m_mode;
+        int32_t frames = int32_t(count / uint32_t(m_mode));
         if (version >= kVersionWithRates)
         {
             rate = archive.Get<int32_t>();
             frames = archive.Get<int32_t>();
         }
-        m_blocks.push_back(samples != nullptr
-                               ? new CMemBlock(samples.get(), uint32_t(count) * 4, m_mode)
-                               : nullptr);
+        m_blocks.push_back(samples != nullptr ? new CMemBlock(samples.get(), count * 4, m_mode)
+                                              : nullptr);
         m_samples.push_back(std::move(samples));
         m_rates.push_back(rate);
         m_frames.push_back(frames);
@@ -100,10 +90,8 @@ void CInstWaveFileArray::Save(platform::Archive& archive)
     for (size_t slot = 0; slot < m_blocks.size(); ++slot)
     {
         CMemBlock* block = withoutWaves ? nullptr : m_blocks[slot];
-        uint32_t count = block != nullptr ? block->GetSize() / 4 : 0;
-        archive << int32_t(count);
-        if (count != 0)
-            archive.Write(m_samples[slot].get(), size_t(count) * sizeof(float));
+        WriteStoredSamples(archive, m_samples[slot].get(),
+                           block != nullptr ? block->GetSize() / 4 : 0);
         archive << (withoutWaves ? 0 : m_rates[slot]) << (withoutWaves ? 0 : m_frames[slot]);
     }
 }

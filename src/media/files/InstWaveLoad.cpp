@@ -29,31 +29,19 @@ void CInstWaveLoad::Load(platform::Archive& archive, int)
 {
     int32_t rate = archive.Get<int32_t>();
     int32_t channels = archive.Get<int32_t>();
-    int32_t count = archive.Get<int32_t>();
-    SampleBuffer samples;
-    if (count != 0)
-    {
-        if (count < 0)
-            platform::ThrowFileCorrupted();
-        archive.CheckCount(uint64_t(count), sizeof(float));
-        samples = AllocateSampleBuffer(uint32_t(count));
-        if (samples == nullptr)
-            throw std::bad_alloc();
-        archive.Read(samples.get(), size_t(count) * sizeof(float));
-    }
+    uint32_t count = 0;
+    SampleBuffer samples = ReadStoredSamples(archive, count);
     std::unique_ptr<CMemBlock> oldBlock;
     m_sampleRate = rate;
-    Replace(samples, samples != nullptr ? uint32_t(count) : 0, channels, oldBlock);
+    Replace(samples, count, channels, oldBlock);
     m_status = m_block != nullptr ? kWaveLoaded : kWaveEmpty;
     ReleaseWave(std::move(oldBlock), std::move(samples));
 }
 
 void CInstWaveLoad::Save(platform::Archive& archive)
 {
-    uint32_t count = m_samples != nullptr ? m_sampleCount : 0;
-    archive << m_sampleRate << m_channels << int32_t(count);
-    if (count != 0)
-        archive.Write(m_samples.get(), size_t(count) * sizeof(float));
+    archive << m_sampleRate << m_channels;
+    WriteStoredSamples(archive, m_samples.get(), m_samples != nullptr ? m_sampleCount : 0);
 }
 
 void CInstWaveLoad::UpdateOutputs()

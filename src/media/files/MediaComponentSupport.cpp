@@ -3,7 +3,8 @@
 #include "engine/AudioEngineLock.h"
 #include "engine/Synth.h"
 #include "graph/ConnectorOut.h"
-#include "media/files/AbstractAudioFileReader.h"
+#include "media/files/OpenAudioFile.h"
+#include "platform/Archive.h"
 #include "primitives/system/ParsePath.h"
 
 #include <functional>
@@ -83,6 +84,30 @@ SampleBuffer ToStereo(const float* samples, uint32_t frames, int32_t channels)
         result[2 * i + 1] = channels == 1 ? frame[0] : frame[1];
     }
     return result;
+}
+
+SampleBuffer ReadStoredSamples(platform::Archive& archive, uint32_t& count)
+{
+    int32_t stored = archive.Get<int32_t>();
+    count = 0;
+    if (stored == 0)
+        return nullptr;
+    if (stored < 0)
+        platform::ThrowFileCorrupted();
+    archive.CheckCount(uint64_t(stored), sizeof(float));
+    SampleBuffer samples = AllocateSampleBuffer(uint32_t(stored));
+    if (samples == nullptr)
+        throw std::bad_alloc();
+    archive.Read(samples.get(), size_t(stored) * sizeof(float));
+    count = uint32_t(stored);
+    return samples;
+}
+
+void WriteStoredSamples(platform::Archive& archive, const float* samples, uint32_t count)
+{
+    archive << int32_t(count);
+    if (count != 0)
+        archive.Write(samples, size_t(count) * sizeof(float));
 }
 
 void ReleaseWaves(std::vector<std::unique_ptr<CMemBlock>> blocks, std::vector<SampleBuffer> samples)

@@ -13,6 +13,11 @@
 #include <string>
 #include <vector>
 
+namespace platform
+{
+class Archive;
+}
+
 // The path that a file component opens for the text of its input. Inside an engine, a relative
 // path is resolved against the schematic's folder, and a bare file name is looked for there.
 std::string ResolveMediaFilePath(CInst& component, const std::string& text);
@@ -50,6 +55,12 @@ SampleBuffer ExtractChannel(const float* samples, uint32_t frames, int32_t chann
 SampleBuffer MixToMono(const float* samples, uint32_t frames, int32_t channels);
 // Two channels per frame: a mono sample twice, otherwise the first two channels.
 SampleBuffer ToStereo(const float* samples, uint32_t frames, int32_t channels);
+
+// Reads a stored sample count and that many floats into a new buffer; null for a count of 0.
+// A negative count, or one beyond what the stream holds, raises "File corrupted!".
+SampleBuffer ReadStoredSamples(platform::Archive& archive, uint32_t& count);
+// Writes the count and the samples as ReadStoredSamples reads them.
+void WriteStoredSamples(platform::Archive& archive, const float* samples, uint32_t count);
 
 // Deletes the blocks (their dependants hear of it first) and frees the samples while the audio
 // lock is held, so that the audio thread never reads samples that are gone.

@@ -1,4 +1,4 @@
-#include "media/files/AbstractAudioFileReader.h"
+#include "media/files/OpenAudioFile.h"
 #include "media/files/WaveFileReader.h"
 
 namespace AudioFile
@@ -14,7 +14,7 @@ template <typename T> std::unique_ptr<CAbstractAudioFileReader> MakeReader()
     return std::make_unique<T>();
 }
 
-// The reader kinds, tried in order.
+// The reader kinds, tried in order; a reader of another file kind joins with one row.
 constexpr ReaderFactory kReaderFactories[] = {&MakeReader<CWaveFileReader>};
 
 } // namespace

@@ -2,8 +2,8 @@
 // reader skips or refuses, and files exchanged with sox.
 
 #include "WavBytes.h"
-#include "media/files/AbstractAudioFileReader.h"
 #include "media/files/MediaFileTypes.h"
+#include "media/files/OpenAudioFile.h"
 #include "media/files/WaveFileReader.h"
 #include "media/files/WaveFileWriter.h"
 #include "support/RunProgram.h"
