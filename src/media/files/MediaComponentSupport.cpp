@@ -39,7 +39,8 @@ AudioReadResult ReadWholeAudioFile(const std::string& path, LoadedAudio& audio,
         onOpened();
     audio.sampleRate = reader->GetSampleRate();
     audio.channels = reader->GetChannels();
-    audio.count = reader->ReadAll(audio.samples, UINT32_MAX);
+    // A Mem block states its size in bytes in 32 bits.
+    audio.count = reader->ReadAll(audio.samples, UINT32_MAX / sizeof(float));
     reader.reset();
     return audio.samples == nullptr ? AudioReadResult::kNoSamples : AudioReadResult::kRead;
 }
