@@ -1,8 +1,15 @@
+#include "media/files/InstSFZ.h"
+#include "media/files/InstWaveFileArray.h"
+#include "media/files/InstWaveLoad.h"
+#include "media/files/InstWaveSave.h"
 #include "registry/FactoryTable.h"
 
 // Factories of the media, vision and sequencer components; the factory table calls this once when
 // it fills itself.
-void RegisterMediaFactories(CFactoryTable&)
+void RegisterMediaFactories(CFactoryTable& table)
 {
-    // No component class of this subsystem is built yet: its ids create nothing.
+    table.RegisterOwnId<CInstWaveLoad>();
+    table.RegisterOwnId<CInstWaveFileArray>();
+    table.RegisterOwnId<CInstSFZ>();
+    table.RegisterOwnId<CInstWaveSave>();
 }

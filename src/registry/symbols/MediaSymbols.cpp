@@ -10,13 +10,13 @@ using enum SymbolRecipe;
 // clang-format off
 constexpr SymbolRow kMediaRows[] = {
     // CInstWaveLoad
-    {.id = 340, .recipe = kStandard, .flags = 0x1},
+    {.id = 340, .recipe = kStandard, .flags = 0x1, .inputs = "1 9 9 3", .outputs = "35 3x4"},
     // CInstWaveFileArray
-    {.id = 364, .recipe = kStandard, .flags = 0x1},
+    {.id = 364, .recipe = kStandard, .flags = 0x1, .inputs = "3 9 9 3 1 9 15 9 15", .outputs = "36 24 24 3"},
     // CInstSFZ
-    {.id = 489, .recipe = kStandard, .flags = 0x1},
+    {.id = 489, .recipe = kStandard, .flags = 0x1, .inputs = "1 9", .outputs = "3 21"},
     // CInstWaveSave
-    {.id = 539, .recipe = kStandard, .flags = 0x1},
+    {.id = 539, .recipe = kStandard, .flags = 0x1, .inputs = "35 9 1 3 1", .outputs = "9 9"},
     // CInstGaussianBlur
     {.id = 595, .recipe = kStandard, .badge = true, .flags = 0x8},
     // CInstHaarFace
