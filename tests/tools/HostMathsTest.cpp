@@ -2,6 +2,7 @@
 // their values drive a code component's streams, and the members that depend on the sample
 // rate follow the rate the host sets.
 
+#include "TestSchematicFile.h"
 #include "TestWav.h"
 #include "dsp/InstStreamCode.h"
 #include "engine/CodeBuffer.h"
@@ -27,8 +28,6 @@ namespace
 {
 
 const std::string kHost = VELMORANT_BINARY_DIR "/tools/velmorant-host";
-const std::string kContainerTool = VELMORANT_BINARY_DIR "/tools/velmorant-container";
-const std::string kPlugin = VELMORANT_PLUGIN;
 constexpr int kMonoOutputPin = 9;
 constexpr int kPitchToHz = 671;
 constexpr int kHzToFreq = 674;
@@ -90,34 +89,15 @@ std::vector<uint8_t> BuildSchematic()
     }
 
     CSchematicHeader header;
-    header.m_formatVersion = CSchematicHeader::kFormatVersion;
-    header.m_zoom = 1.0f;
-    header.m_codeBufferSize = GetCodeBufferSize();
     header.m_isSynth = 1;
     header.m_uniqueId = "VmMa";
     header.m_effectName = "Maths";
-    platform::MemFile file;
-    platform::Archive ar(file, platform::Archive::kStore);
-    WriteSchematicHeader(ar, header);
-    synth.m_imagePool.Save(ar);
-    synth.m_readingSchematic = true;
-    root->SaveCommon(ar);
-    synth.m_readingSchematic = false;
-    ar << int32_t(0) << int32_t(0);
-    return file.Detach();
+    return SaveTestSchematic(synth, root, header);
 }
 
 std::string MakePlugin(const TempFolder& temp)
 {
-    std::vector<uint8_t> bytes = BuildSchematic();
-    std::string schematic = temp / "maths.vqx";
-    std::ofstream(schematic, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-    std::string plugin = temp / "Maths.so";
-    ProgramRun made =
-        RunProgram(kContainerTool, {"append", kPlugin, plugin, "--schematic", schematic});
-    EXPECT_EQ(made.status, 0) << made.output;
-    return plugin;
+    return MakeTestPlugin(temp, BuildSchematic(), "Maths.so");
 }
 
 } // namespace

@@ -58,32 +58,12 @@ std::array<StreamOperation, std::size(kComparisons)> MakeComparisons()
 const auto kFloatComparisons = MakeComparisons<FloatComparison>();
 const auto kDoubleComparisons = MakeComparisons<DoubleComparison>();
 
+const StreamOperationFamily kCompareFamily = {kFloatComparisons, kCompareLegacyIds};
+const StreamOperationFamily kCompareDoubleFamily = {kDoubleComparisons, {}};
+
 } // namespace
 
-CInstStreamCompare::CInstStreamCompare(int16_t typeCode, CInstCustom* parent,
-                                       platform::PointF position)
-    : CInstStreamPrimitive(ToBaseTypeId(kCompareLegacyIds, typeCode), parent, position,
-                           GetCodeOfType(typeCode))
+const StreamOperationFamily& GetComparisons(bool isDouble)
 {
-}
-
-const StreamPrimitiveCode& CInstStreamCompare::GetCodeOfType(int16_t typeId)
-{
-    return FindStreamOperation(kFloatComparisons, ToBaseTypeId(kCompareLegacyIds, typeId));
-}
-
-std::span<const LegacyTypeId> CInstStreamCompare::GetLegacyTypeIds()
-{
-    return kCompareLegacyIds;
-}
-
-CInstStreamCompareDouble::CInstStreamCompareDouble(int16_t typeCode, CInstCustom* parent,
-                                                   platform::PointF position)
-    : CInstStreamPrimitive(typeCode, parent, position, GetCodeOfType(typeCode))
-{
-}
-
-const StreamPrimitiveCode& CInstStreamCompareDouble::GetCodeOfType(int16_t typeId)
-{
-    return FindStreamOperation(kDoubleComparisons, typeId);
+    return isDouble ? kCompareDoubleFamily : kCompareFamily;
 }

@@ -6,17 +6,8 @@
 
 #include "streams/primitives/InstStreamPrimitive.h"
 
-class CInstStreamCompare : public CInstStreamPrimitive
-{
-public:
-    CInstStreamCompare(int16_t typeCode, CInstCustom* parent, platform::PointF position);
-    static const StreamPrimitiveCode& GetCodeOfType(int16_t typeId);
-    static std::span<const LegacyTypeId> GetLegacyTypeIds();
-};
+// The comparisons of the float class (with its older ids) or of the Double twin.
+const StreamOperationFamily& GetComparisons(bool isDouble);
 
-class CInstStreamCompareDouble : public CInstStreamPrimitive
-{
-public:
-    CInstStreamCompareDouble(int16_t typeCode, CInstCustom* parent, platform::PointF position);
-    static const StreamPrimitiveCode& GetCodeOfType(int16_t typeId);
-};
+using CInstStreamCompare = CInstStreamOperation<&GetComparisons, false>;
+using CInstStreamCompareDouble = CInstStreamOperation<&GetComparisons, true>;

@@ -80,31 +80,12 @@ const std::array<StreamOperation, 10> kMathDoubleOperations = {
 #undef VELMORANT_PAIRS
 #undef VELMORANT_STORE_PAIRS
 
+const StreamOperationFamily kMathFamily = {kMathOperations, kMathLegacyIds};
+const StreamOperationFamily kMathDoubleFamily = {kMathDoubleOperations, {}};
+
 } // namespace
 
-CInstStreamMath::CInstStreamMath(int16_t typeCode, CInstCustom* parent, platform::PointF position)
-    : CInstStreamPrimitive(ToBaseTypeId(kMathLegacyIds, typeCode), parent, position,
-                           GetCodeOfType(typeCode))
+const StreamOperationFamily& GetMathOperations(bool isDouble)
 {
-}
-
-const StreamPrimitiveCode& CInstStreamMath::GetCodeOfType(int16_t typeId)
-{
-    return FindStreamOperation(kMathOperations, ToBaseTypeId(kMathLegacyIds, typeId));
-}
-
-std::span<const LegacyTypeId> CInstStreamMath::GetLegacyTypeIds()
-{
-    return kMathLegacyIds;
-}
-
-CInstStreamMathDouble::CInstStreamMathDouble(int16_t typeCode, CInstCustom* parent,
-                                             platform::PointF position)
-    : CInstStreamPrimitive(typeCode, parent, position, GetCodeOfType(typeCode))
-{
-}
-
-const StreamPrimitiveCode& CInstStreamMathDouble::GetCodeOfType(int16_t typeId)
-{
-    return FindStreamOperation(kMathDoubleOperations, typeId);
+    return isDouble ? kMathDoubleFamily : kMathFamily;
 }

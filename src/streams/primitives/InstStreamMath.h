@@ -6,18 +6,8 @@
 
 #include "streams/primitives/InstStreamPrimitive.h"
 
-class CInstStreamMath : public CInstStreamPrimitive
-{
-public:
-    CInstStreamMath(int16_t typeCode, CInstCustom* parent, platform::PointF position);
-    // The operation of each type id, legacy ids included.
-    static const StreamPrimitiveCode& GetCodeOfType(int16_t typeId);
-    static std::span<const LegacyTypeId> GetLegacyTypeIds();
-};
+// The operations of the float class (with its older ids) or of the Double twin.
+const StreamOperationFamily& GetMathOperations(bool isDouble);
 
-class CInstStreamMathDouble : public CInstStreamPrimitive
-{
-public:
-    CInstStreamMathDouble(int16_t typeCode, CInstCustom* parent, platform::PointF position);
-    static const StreamPrimitiveCode& GetCodeOfType(int16_t typeId);
-};
+using CInstStreamMath = CInstStreamOperation<&GetMathOperations, false>;
+using CInstStreamMathDouble = CInstStreamOperation<&GetMathOperations, true>;

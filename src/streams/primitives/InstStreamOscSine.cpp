@@ -56,24 +56,7 @@ const StreamPrimitiveCode kOscSineDoubleCode = RegisterStreamCode(MakeStreamCode
 
 } // namespace
 
-const StreamPrimitiveCode& CInstStreamOscSine::GetCodeOfClass()
+const StreamPrimitiveCode& GetOscSineCode(bool isDouble)
 {
-    return kOscSineCode;
-}
-
-CInstStreamOscSine::CInstStreamOscSine(int16_t typeCode, CInstCustom* parent,
-                                       platform::PointF position)
-    : CInstStreamPrimitive(typeCode, parent, position, kOscSineCode)
-{
-}
-
-const StreamPrimitiveCode& CInstStreamOscSineDouble::GetCodeOfClass()
-{
-    return kOscSineDoubleCode;
-}
-
-CInstStreamOscSineDouble::CInstStreamOscSineDouble(int16_t typeCode, CInstCustom* parent,
-                                                   platform::PointF position)
-    : CInstStreamPrimitive(typeCode, parent, position, kOscSineDoubleCode)
-{
+    return isDouble ? kOscSineDoubleCode : kOscSineCode;
 }

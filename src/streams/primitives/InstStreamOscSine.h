@@ -7,18 +7,7 @@
 
 #include "streams/primitives/InstStreamPrimitive.h"
 
-class CInstStreamOscSine : public CInstStreamPrimitive
-{
-public:
-    static constexpr int16_t kTypeId = 33;
-    static const StreamPrimitiveCode& GetCodeOfClass();
-    CInstStreamOscSine(int16_t typeCode, CInstCustom* parent, platform::PointF position);
-};
+const StreamPrimitiveCode& GetOscSineCode(bool isDouble);
 
-class CInstStreamOscSineDouble : public CInstStreamPrimitive
-{
-public:
-    static constexpr int16_t kTypeId = 1148;
-    static const StreamPrimitiveCode& GetCodeOfClass();
-    CInstStreamOscSineDouble(int16_t typeCode, CInstCustom* parent, platform::PointF position);
-};
+using CInstStreamOscSine = CInstStreamFixedCode<33, &GetOscSineCode, false>;
+using CInstStreamOscSineDouble = CInstStreamFixedCode<1148, &GetOscSineCode, true>;

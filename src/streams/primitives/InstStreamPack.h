@@ -8,18 +8,7 @@
 // The code of a lane move: Pack or Unpack, float or double.
 const StreamPrimitiveCode& GetLaneMoveCode(bool unpack, bool isDouble);
 
-template <int16_t TypeId, bool Unpack, bool IsDouble>
-class CInstStreamLaneMove : public CInstStreamPrimitive
-{
-public:
-    static constexpr int16_t kTypeId = TypeId;
-    CInstStreamLaneMove(int16_t typeCode, CInstCustom* parent, platform::PointF position)
-        : CInstStreamPrimitive(typeCode, parent, position, GetLaneMoveCode(Unpack, IsDouble))
-    {
-    }
-};
-
-using CInstStreamPack = CInstStreamLaneMove<205, false, false>;
-using CInstStreamUnpack = CInstStreamLaneMove<206, true, false>;
-using CInstStreamPackDouble = CInstStreamLaneMove<1130, false, true>;
-using CInstStreamUnpackDouble = CInstStreamLaneMove<1131, true, true>;
+using CInstStreamPack = CInstStreamFixedCode<205, &GetLaneMoveCode, false, false>;
+using CInstStreamUnpack = CInstStreamFixedCode<206, &GetLaneMoveCode, true, false>;
+using CInstStreamPackDouble = CInstStreamFixedCode<1130, &GetLaneMoveCode, false, true>;
+using CInstStreamUnpackDouble = CInstStreamFixedCode<1131, &GetLaneMoveCode, true, true>;

@@ -31,21 +31,21 @@ const StreamPrimitiveCode& RegisterStreamCode(const StreamPrimitiveCode& code)
     return code;
 }
 
-const StreamPrimitiveCode& FindStreamOperation(std::span<const StreamOperation> operations,
-                                               int typeId)
-{
-    for (const StreamOperation& operation : operations)
-        if (operation.typeId == typeId)
-            return operation.code;
-    return operations.front().code;
-}
-
-int16_t ToBaseTypeId(std::span<const LegacyTypeId> legacyIds, int16_t typeId)
+int16_t StreamOperationFamily::ToBaseTypeId(int16_t typeId) const
 {
     for (const LegacyTypeId& ids : legacyIds)
         if (ids.legacyId == typeId)
             return ids.baseId;
     return typeId;
+}
+
+const StreamPrimitiveCode& StreamOperationFamily::GetCodeOfType(int16_t typeId) const
+{
+    const int16_t baseId = ToBaseTypeId(typeId);
+    for (const StreamOperation& operation : operations)
+        if (operation.typeId == baseId)
+            return operation.code;
+    return operations.front().code;
 }
 
 CInstStreamPrimitive::CInstStreamPrimitive(int16_t typeCode, CInstCustom* parent,

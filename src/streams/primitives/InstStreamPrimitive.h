@@ -42,16 +42,24 @@ struct StreamOperation
     int16_t typeId;
     StreamPrimitiveCode code;
 };
-// The operation of the type id; the first one for an id that selects none.
-const StreamPrimitiveCode& FindStreamOperation(std::span<const StreamOperation> operations,
-                                               int typeId);
 // An older type id that stands for the operation of a current one, under which it is saved.
 struct LegacyTypeId
 {
     int16_t legacyId;
     int16_t baseId;
 };
-int16_t ToBaseTypeId(std::span<const LegacyTypeId> legacyIds, int16_t typeId);
+// The operations of a class that serves several, and its older type ids.
+struct StreamOperationFamily
+{
+    std::span<const StreamOperation> operations;
+    std::span<const LegacyTypeId> legacyIds;
+
+    // The current id of a type id (an older id maps to its current one).
+    int16_t ToBaseTypeId(int16_t typeId) const;
+    // The code of the operation that the type id selects; the first one for an id that selects
+    // none.
+    const StreamPrimitiveCode& GetCodeOfType(int16_t typeId) const;
+};
 
 class CInstStreamPrimitive : public CInstStreamBase
 {
@@ -71,6 +79,36 @@ public:
 
 private:
     const StreamPrimitiveCode& m_primitiveCode;
+};
+
+// A class of one code: CodeOf(Arguments...) gives it.
+template <int16_t TypeId, auto CodeOf, auto... Arguments>
+class CInstStreamFixedCode : public CInstStreamPrimitive
+{
+public:
+    static constexpr int16_t kTypeId = TypeId;
+    static const StreamPrimitiveCode& GetCodeOfClass() { return CodeOf(Arguments...); }
+    CInstStreamFixedCode(int16_t typeCode, CInstCustom* parent, platform::PointF position)
+        : CInstStreamPrimitive(typeCode, parent, position, GetCodeOfClass())
+    {
+    }
+};
+
+// A class whose type id chooses its operation: FamilyOf(Arguments...) gives the operations. It
+// is made, and saved, under the current id of an older one.
+template <auto FamilyOf, auto... Arguments> class CInstStreamOperation : public CInstStreamPrimitive
+{
+public:
+    static const StreamOperationFamily& GetFamily() { return FamilyOf(Arguments...); }
+    static const StreamPrimitiveCode& GetCodeOfType(int16_t typeId)
+    {
+        return GetFamily().GetCodeOfType(typeId);
+    }
+    CInstStreamOperation(int16_t typeCode, CInstCustom* parent, platform::PointF position)
+        : CInstStreamPrimitive(GetFamily().ToBaseTypeId(typeCode), parent, position,
+                               GetCodeOfType(typeCode))
+    {
+    }
 };
 
 // Four lanes of a table read: "mov eax,tmp[k];" then each load of loads, for lanes 0 to 3. A

@@ -39,25 +39,12 @@ const std::array<StreamOperation, 2> kRoundDoubleOperations = {
     DoubleRounding(1120, ":floor", "cvttpd2dq", 21190, 21191),
 };
 
+const StreamOperationFamily kRoundFamily = {kRoundOperations, {}};
+const StreamOperationFamily kRoundDoubleFamily = {kRoundDoubleOperations, {}};
+
 } // namespace
 
-CInstStreamRound::CInstStreamRound(int16_t typeCode, CInstCustom* parent, platform::PointF position)
-    : CInstStreamPrimitive(typeCode, parent, position, GetCodeOfType(typeCode))
+const StreamOperationFamily& GetRoundings(bool isDouble)
 {
-}
-
-const StreamPrimitiveCode& CInstStreamRound::GetCodeOfType(int16_t typeId)
-{
-    return FindStreamOperation(kRoundOperations, typeId);
-}
-
-CInstStreamRoundDouble::CInstStreamRoundDouble(int16_t typeCode, CInstCustom* parent,
-                                               platform::PointF position)
-    : CInstStreamPrimitive(typeCode, parent, position, GetCodeOfType(typeCode))
-{
-}
-
-const StreamPrimitiveCode& CInstStreamRoundDouble::GetCodeOfType(int16_t typeId)
-{
-    return FindStreamOperation(kRoundDoubleOperations, typeId);
+    return isDouble ? kRoundDoubleFamily : kRoundFamily;
 }

@@ -4,16 +4,8 @@
 
 #include "streams/primitives/InstStreamPrimitive.h"
 
-class CInstStreamRound : public CInstStreamPrimitive
-{
-public:
-    CInstStreamRound(int16_t typeCode, CInstCustom* parent, platform::PointF position);
-    static const StreamPrimitiveCode& GetCodeOfType(int16_t typeId);
-};
+// The roundings of the float class or of the Double twin.
+const StreamOperationFamily& GetRoundings(bool isDouble);
 
-class CInstStreamRoundDouble : public CInstStreamPrimitive
-{
-public:
-    CInstStreamRoundDouble(int16_t typeCode, CInstCustom* parent, platform::PointF position);
-    static const StreamPrimitiveCode& GetCodeOfType(int16_t typeId);
-};
+using CInstStreamRound = CInstStreamOperation<&GetRoundings, false>;
+using CInstStreamRoundDouble = CInstStreamOperation<&GetRoundings, true>;

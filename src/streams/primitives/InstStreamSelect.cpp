@@ -22,24 +22,7 @@ const StreamPrimitiveCode kSelectDoubleCode = RegisterStreamCode(MakeStreamCode(
 
 } // namespace
 
-const StreamPrimitiveCode& CInstStreamSelect::GetCodeOfClass()
+const StreamPrimitiveCode& GetSelectCode(bool isDouble)
 {
-    return kSelectCode;
-}
-
-CInstStreamSelect::CInstStreamSelect(int16_t typeCode, CInstCustom* parent,
-                                     platform::PointF position)
-    : CInstStreamPrimitive(typeCode, parent, position, kSelectCode)
-{
-}
-
-const StreamPrimitiveCode& CInstStreamSelectDouble::GetCodeOfClass()
-{
-    return kSelectDoubleCode;
-}
-
-CInstStreamSelectDouble::CInstStreamSelectDouble(int16_t typeCode, CInstCustom* parent,
-                                                 platform::PointF position)
-    : CInstStreamPrimitive(typeCode, parent, position, kSelectDoubleCode)
-{
+    return isDouble ? kSelectDoubleCode : kSelectCode;
 }

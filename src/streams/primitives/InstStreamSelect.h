@@ -4,18 +4,7 @@
 
 #include "streams/primitives/InstStreamPrimitive.h"
 
-class CInstStreamSelect : public CInstStreamPrimitive
-{
-public:
-    static constexpr int16_t kTypeId = 1139;
-    static const StreamPrimitiveCode& GetCodeOfClass();
-    CInstStreamSelect(int16_t typeCode, CInstCustom* parent, platform::PointF position);
-};
+const StreamPrimitiveCode& GetSelectCode(bool isDouble);
 
-class CInstStreamSelectDouble : public CInstStreamPrimitive
-{
-public:
-    static constexpr int16_t kTypeId = 1140;
-    static const StreamPrimitiveCode& GetCodeOfClass();
-    CInstStreamSelectDouble(int16_t typeCode, CInstCustom* parent, platform::PointF position);
-};
+using CInstStreamSelect = CInstStreamFixedCode<1139, &GetSelectCode, false>;
+using CInstStreamSelectDouble = CInstStreamFixedCode<1140, &GetSelectCode, true>;

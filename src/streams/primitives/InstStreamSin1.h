@@ -16,20 +16,15 @@ enum class TableFunction
 // The code of a table function in float or double precision.
 const StreamPrimitiveCode& GetTableFunctionCode(TableFunction function, bool isDouble);
 
-template <int16_t TypeId, TableFunction Function, bool IsDouble>
-class CInstStreamTableFunction : public CInstStreamPrimitive
-{
-public:
-    static constexpr int16_t kTypeId = TypeId;
-    CInstStreamTableFunction(int16_t typeCode, CInstCustom* parent, platform::PointF position)
-        : CInstStreamPrimitive(typeCode, parent, position, GetTableFunctionCode(Function, IsDouble))
-    {
-    }
-};
-
-using CInstStreamSin1 = CInstStreamTableFunction<42, TableFunction::kSine, false>;
-using CInstStreamCos1 = CInstStreamTableFunction<43, TableFunction::kCosine, false>;
-using CInstStreamTan1 = CInstStreamTableFunction<44, TableFunction::kTangent, false>;
-using CInstStreamSin1Double = CInstStreamTableFunction<1145, TableFunction::kSine, true>;
-using CInstStreamCos1Double = CInstStreamTableFunction<1146, TableFunction::kCosine, true>;
-using CInstStreamTan1Double = CInstStreamTableFunction<1147, TableFunction::kTangent, true>;
+using CInstStreamSin1 =
+    CInstStreamFixedCode<42, &GetTableFunctionCode, TableFunction::kSine, false>;
+using CInstStreamCos1 =
+    CInstStreamFixedCode<43, &GetTableFunctionCode, TableFunction::kCosine, false>;
+using CInstStreamTan1 =
+    CInstStreamFixedCode<44, &GetTableFunctionCode, TableFunction::kTangent, false>;
+using CInstStreamSin1Double =
+    CInstStreamFixedCode<1145, &GetTableFunctionCode, TableFunction::kSine, true>;
+using CInstStreamCos1Double =
+    CInstStreamFixedCode<1146, &GetTableFunctionCode, TableFunction::kCosine, true>;
+using CInstStreamTan1Double =
+    CInstStreamFixedCode<1147, &GetTableFunctionCode, TableFunction::kTangent, true>;
