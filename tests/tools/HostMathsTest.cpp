@@ -40,43 +40,26 @@ const char* const kCode = "streamin freq; streamin sum; streamout left; streamou
                           "left = freq*100;\n"
                           "right = sum*0.01;\n";
 
-// A link made as the editor makes one: both ends hear of it, so the maths components settle
-// their types on it.
-void Link(CInstCustom* module, CConnectorOut* output, CConnectorIn* input)
-{
-    CLink* link = module->AddLink(output, input);
-    link->Disconnect(false);
-    link->Connect(true);
-}
-
-CInst* AddComponent(CInstCustom* module, int typeId, float x, float y)
-{
-    CInst* component = CreateInstById(typeId, module, {x, y});
-    module->m_content->AddComponent(component);
-    return component;
-}
-
 std::vector<uint8_t> BuildSchematic()
 {
     CSynth synth;
-    auto* root = new CInstCustom(1, synth.m_rootContainer, {10.0f, 10.0f}, nullptr);
-    synth.m_rootContainer->m_content->AddComponent(root);
+    CInstCustom* root = AddRootModule(synth);
     auto* pitchToHz = static_cast<CInstAllBase*>(AddComponent(root, kPitchToHz, 2, 2));
     pitchToHz->SetInputType(0, kCtFloat);
     CInst* hzToFreq = AddComponent(root, kHzToFreq, 10, 2);
-    Link(root, pitchToHz->GetOutput(0), hzToFreq->GetInput(0));
+    LinkAsEditor(root, pitchToHz->GetOutput(0), hzToFreq->GetInput(0));
     auto* cosine = static_cast<CInstAllBase*>(AddComponent(root, kCos, 2, 8));
     cosine->SetInputType(0, kCtFloat);
     CInst* sum = AddComponent(root, kAdd, 10, 8);
-    Link(root, cosine->GetOutput(0), sum->GetInput(0));
-    Link(root, pitchToHz->GetOutput(0), sum->GetInput(1));
+    LinkAsEditor(root, cosine->GetOutput(0), sum->GetInput(0));
+    LinkAsEditor(root, pitchToHz->GetOutput(0), sum->GetInput(1));
 
     auto* code = static_cast<CInstStreamCode*>(AddComponent(root, kTypeIdDspCode, 20, 2));
     CMultiLineStateData state;
     state.text = kCode;
     code->SetData(&state);
-    Link(root, hzToFreq->GetOutput(0), code->GetInput(0));
-    Link(root, sum->GetOutput(0), code->GetInput(1));
+    LinkAsEditor(root, hzToFreq->GetOutput(0), code->GetInput(0));
+    LinkAsEditor(root, sum->GetOutput(0), code->GetInput(1));
     // The types as the plug-in will load them.
     EXPECT_EQ(sum->GetOutput(0)->GetType(), kCtFloat);
     EXPECT_EQ(hzToFreq->GetOutput(0)->GetType(), kCtFloat);

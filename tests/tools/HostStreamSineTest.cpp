@@ -25,28 +25,18 @@ constexpr int kSineOscillator = 33;
 constexpr double kFrequency = 0.05;
 const char* const kFrequencyCode = "streamout frequency;\nfrequency = 0.05;\n";
 
-CInst* AddComponent(CInstCustom* module, int typeId, float x, float y)
-{
-    CInst* component = CreateInstById(typeId, module, {x, y});
-    module->m_content->AddComponent(component);
-    return component;
-}
-
 // A code component gives the frequency, the oscillator feeds both outputs.
 std::vector<uint8_t> BuildSchematic()
 {
     CSynth synth;
-    auto* root = new CInstCustom(1, synth.m_rootContainer, {10.0f, 10.0f}, nullptr);
-    synth.m_rootContainer->m_content->AddComponent(root);
+    CInstCustom* root = AddRootModule(synth);
     auto* code = static_cast<CInstStreamCode*>(AddComponent(root, kTypeIdDspCode, 2, 2));
     CMultiLineStateData state;
     state.text = kFrequencyCode;
     code->SetData(&state);
     CInst* sine = AddComponent(root, kSineOscillator, 12, 2);
     // Output 0 of the code component carries its compiled text; the declared outputs follow.
-    CLink* link = root->AddLink(code->GetOutput(1), sine->GetInput(0));
-    link->Disconnect(false);
-    link->Connect(true);
+    LinkAsEditor(root, code->GetOutput(1), sine->GetInput(0));
     for (int channel = 0; channel < 2; ++channel)
     {
         CInst* out = AddComponent(root, kMonoOutputPin, 30, 2 + 4.0f * float(channel));

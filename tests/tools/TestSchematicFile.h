@@ -1,12 +1,16 @@
 #pragma once
-// The schematic stream of a root module built by a test, as an export writes it, and the
-// plug-in made of it with the container tool.
+// Schematics built by a test: components and links made as the editor makes them, the
+// schematic stream of the root module as an export writes it, and the plug-in made of it with
+// the container tool.
 
 #include "engine/CodeBuffer.h"
 #include "engine/Synth.h"
 #include "graph/InstCustom.h"
+#include "graph/Link.h"
+#include "graph/ModuleContent.h"
 #include "graph/SchematicHeader.h"
 #include "platform/Archive.h"
+#include "registry/FactoryTable.h"
 #include "support/RunProgram.h"
 #include "support/TempFolder.h"
 
@@ -15,6 +19,31 @@
 #include <fstream>
 #include <string>
 #include <vector>
+
+// The root module of a schematic in the engine's root container.
+inline CInstCustom* AddRootModule(CSynth& synth)
+{
+    auto* root = new CInstCustom(1, synth.m_rootContainer, {10.0f, 10.0f}, nullptr);
+    synth.m_rootContainer->m_content->AddComponent(root);
+    return root;
+}
+
+// A component of the type id, made by its factory, in the module.
+inline CInst* AddComponent(CInstCustom* module, int typeId, float x, float y)
+{
+    CInst* component = CreateInstById(typeId, module, {x, y});
+    module->m_content->AddComponent(component);
+    return component;
+}
+
+// A link made as the editor makes one: both ends hear of it, so the components settle their
+// types on it.
+inline void LinkAsEditor(CInstCustom* module, CConnectorOut* output, CConnectorIn* input)
+{
+    CLink* link = module->AddLink(output, input);
+    link->Disconnect(false);
+    link->Connect(true);
+}
 
 // The header (the caller's names, ids and flags; format version, zoom and code buffer size as an
 // export writes them), the image pool and the root module; no preset manager and no delay
