@@ -4,6 +4,7 @@
 #include "streams/InstStreamVstOutput.h"
 #include "streams/InstVSTEditorOpen.h"
 #include "streams/InstVoicesToPoly.h"
+#include "streams/primitives/StreamPrimitiveFactories.h"
 
 // Factories of the audio stream and device components; the factory table calls this once when it
 // fills itself.
@@ -15,4 +16,5 @@ void RegisterStreamFactories(CFactoryTable& table)
     table.RegisterOwnId<CInstMidiVstOutput>();
     table.RegisterOwnId<CInstStreamVstOutput>();
     table.RegisterOwnId<CInstVSTEditorOpen>();
+    RegisterStreamPrimitiveFactories(table);
 }

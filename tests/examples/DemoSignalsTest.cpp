@@ -16,7 +16,8 @@ std::vector<float> Sine(double frequency, double amplitude, double rate, size_t 
 {
     std::vector<float> samples(frames);
     for (size_t i = 0; i < frames; ++i)
-        samples[i] = float(amplitude * std::sin(2.0 * std::numbers::pi * frequency * double(i) / rate));
+        samples[i] =
+            float(amplitude * std::sin(2.0 * std::numbers::pi * frequency * double(i) / rate));
     return samples;
 }
 
@@ -27,8 +28,10 @@ TEST(DemoSignals, SoftClipIsLinearNearZeroAndHoldsAtOne)
     struct Case
     {
         double input, expected;
-    } cases[] = {{0.0, 0.0},   {0.01, 0.01 - 4.0 / 27.0 * 1e-6}, {1.5, 1.0},    {-1.5, -1.0},
-                 {3.0, 1.0},   {-100.0, -1.0},                    {0.75, 0.6875}};
+    } cases[] = {{0.0, 0.0},    {0.01, 0.01 - 4.0 / 27.0 * 1e-6},
+                 {1.5, 1.0},    {-1.5, -1.0},
+                 {3.0, 1.0},    {-100.0, -1.0},
+                 {0.75, 0.6875}};
     for (const Case& c : cases)
         EXPECT_NEAR(SoftClip(c.input), c.expected, 1e-12) << c.input;
     for (double x = -2.0; x < 2.0; x += 0.01)
@@ -98,4 +101,15 @@ TEST(WavAnalysis, MaxDeviationFindsTheWorstSample)
     output[1] = NAN;
     EXPECT_TRUE(std::isinf(MaxDeviation(output, input, expected, &where)));
     EXPECT_EQ(where, 1u);
+}
+
+TEST(WavAnalysis, WorstSpurIsTheStrongestLineBesideTheTone)
+{
+    const double rate = 48000.0;
+    std::vector<float> pure = Sine(1000.0, 1.0, rate, 16384);
+    EXPECT_LT(MeasureWorstSpurDb(pure), -90.0);
+    std::vector<float> spur = Sine(3100.0, 1e-3, rate, 16384);
+    for (size_t i = 0; i < pure.size(); ++i)
+        spur[i] += pure[i];
+    EXPECT_NEAR(MeasureWorstSpurDb(spur), -60.0, 1.0);
 }

@@ -1,9 +1,11 @@
 #pragma once
 // Measures rendered audio from its samples: the frequency of a periodic signal from its rising
-// zero crossings, levels, and how far an output strays from an expected function of its input.
+// zero crossings, levels, how far an output strays from an expected function of its input, and
+// the level of the strongest spectral line beside a tone.
 
 #include <algorithm>
 #include <cmath>
+#include <complex>
 #include <cstddef>
 #include <functional>
 #include <vector>
@@ -82,4 +84,61 @@ inline double MaxDeviation(const std::vector<float>& output, const std::vector<f
         }
     }
     return worst;
+}
+
+// The strongest spectral line of a tone's samples outside the tone's own peak, in dB relative to
+// that peak: the first power of two of samples, under a 4-term Blackman-Harris window (side lobes
+// below -92 dB), lines within guardBins of the peak counted as the peak. 0 for fewer than 64
+// samples.
+inline double MeasureWorstSpurDb(const std::vector<float>& samples, size_t guardBins = 8)
+{
+    size_t size = 1;
+    while (size * 2 <= samples.size())
+        size *= 2;
+    if (size < 64)
+        return 0.0;
+    const double pi = 3.14159265358979323846;
+    std::vector<std::complex<double>> bins(size);
+    for (size_t i = 0; i < size; ++i)
+    {
+        const double x = 2.0 * pi * double(i) / double(size);
+        const double window =
+            0.35875 - 0.48829 * std::cos(x) + 0.14128 * std::cos(2 * x) - 0.01168 * std::cos(3 * x);
+        bins[i] = double(samples[i]) * window;
+    }
+    // Iterative radix-2 transform: bit-reversed order, then butterflies.
+    for (size_t i = 1, j = 0; i < size; ++i)
+    {
+        size_t bit = size >> 1;
+        for (; j & bit; bit >>= 1)
+            j ^= bit;
+        j ^= bit;
+        if (i < j)
+            std::swap(bins[i], bins[j]);
+    }
+    for (size_t length = 2; length <= size; length <<= 1)
+    {
+        const std::complex<double> step = std::polar(1.0, -2.0 * pi / double(length));
+        for (size_t start = 0; start < size; start += length)
+        {
+            std::complex<double> twiddle = 1.0;
+            for (size_t k = 0; k < length / 2; ++k, twiddle *= step)
+            {
+                const std::complex<double> odd = bins[start + k + length / 2] * twiddle;
+                bins[start + k + length / 2] = bins[start + k] - odd;
+                bins[start + k] += odd;
+            }
+        }
+    }
+    size_t peak = 0;
+    for (size_t i = 1; i < size / 2; ++i)
+        if (std::abs(bins[i]) > std::abs(bins[peak]))
+            peak = i;
+    double worst = 0.0;
+    for (size_t i = 0; i < size / 2; ++i)
+        if (i + guardBins < peak || i > peak + guardBins)
+            worst = std::max(worst, std::abs(bins[i]));
+    if (worst == 0.0)
+        return -400.0;
+    return 20.0 * std::log10(worst / std::abs(bins[peak]));
 }

@@ -44,7 +44,7 @@ constexpr SymbolRow kStreamRows[] = {
     // CInstStreamRamp
     {.id = 32, .recipe = kStandard, .flags = 0x3},
     // CInstStreamOscSine
-    {.id = 33, .recipe = kStandard, .flags = 0x3},
+    {.id = 33, .recipe = kStandard, .nameId = 25321, .flags = 0x3, .inputs = "39 39 44", .outputs = "39", .firstTextId = 25322, .lastTextId = 25328, .texts = {19106}},
     // CInstStreamPitchToFreq
     {.id = 35, .recipe = kInline, .name = "ToFreq", .title = "P-F", .width = 7, .flags = 0x1, .inputs = "39", .outputs = "39"},
     // CInstStreamImpulse
@@ -88,13 +88,13 @@ constexpr SymbolRow kStreamRows[] = {
     // CInstMidiEvent
     {.id = 199, .recipe = kStandard, .flags = 0x3},
     // CInstStreamPack
-    {.id = 205, .recipe = kStandard, .flags = 0x1},
+    {.id = 205, .recipe = kStandard, .nameId = 25819, .flags = 0x1, .inputs = "6x4", .outputs = "28", .firstTextId = 25822, .lastTextId = 25826, .texts = {19114}},
     // CInstStreamUnpack
-    {.id = 206, .recipe = kStandard, .flags = 0x1},
+    {.id = 206, .recipe = kStandard, .nameId = 25835, .flags = 0x1, .inputs = "28", .outputs = "6x4", .firstTextId = 25838, .lastTextId = 25842, .texts = {19114}},
     // CInstMidiNoteEqual
     {.id = 212, .recipe = kStandard, .flags = 0x3},
     // CInstStreamToFloat
-    {.id = 227, .recipe = kStandard, .flags = 0x1},
+    {.id = 227, .recipe = kStandard, .nameId = 23006, .flags = 0x1, .inputs = "6 9", .outputs = "2", .firstTextId = 23007, .lastTextId = 23011},
     // CInstMidiPitchBend
     {.id = 228, .recipe = kInline, .name = "PitchBend", .title = "PBend", .width = 8, .flags = 0x3, .inputs = "4", .outputs = "3"},
     // CInstFloatArrayMax

@@ -1,0 +1,40 @@
+#include "streams/primitives/StreamPrimitiveFactories.h"
+
+#include "registry/FactoryTable.h"
+#include "streams/primitives/InstStreamCompare.h"
+#include "streams/primitives/InstStreamMath.h"
+#include "streams/primitives/InstStreamOscSine.h"
+#include "streams/primitives/InstStreamPack.h"
+#include "streams/primitives/InstStreamRound.h"
+#include "streams/primitives/InstStreamSelect.h"
+#include "streams/primitives/InstStreamSin1.h"
+#include "streams/primitives/InstStreamToDouble.h"
+#include "streams/primitives/InstStreamToFloat.h"
+
+namespace
+{
+
+template <typename... Classes> void RegisterOwnTypeIds(CFactoryTable& table)
+{
+    (table.Register<Classes>(Classes::kTypeId), ...);
+}
+
+} // namespace
+
+void RegisterStreamPrimitiveFactories(CFactoryTable& table)
+{
+    RegisterOwnTypeIds<CInstStreamOscSine, CInstStreamOscSineDouble, CInstStreamSin1,
+                       CInstStreamCos1, CInstStreamTan1, CInstStreamSin1Double,
+                       CInstStreamCos1Double, CInstStreamTan1Double, CInstStreamSelect,
+                       CInstStreamSelectDouble, CInstStreamPack, CInstStreamUnpack,
+                       CInstStreamPackDouble, CInstStreamUnpackDouble, CInstStreamToDouble,
+                       CInstStreamDoubleToStream, CInstStreamToFloat>(table);
+    table.Register<CInstStreamMath>(
+        {15, 20, 38, 78, 85, 86, 294, 295, 296, 297, 298, 307, 308, 1133, 1135, 1137});
+    table.Register<CInstStreamMathDouble>(
+        {522, 524, 525, 1114, 1118, 1119, 1132, 1134, 1136, 1138});
+    table.Register<CInstStreamCompare>({318, 319, 320, 321, 322, 323, 324, 325, 1123});
+    table.Register<CInstStreamCompareDouble>({1124, 1125, 1126, 1127, 1128});
+    table.Register<CInstStreamRound>({1121, 1122});
+    table.Register<CInstStreamRoundDouble>({523, 1120});
+}
