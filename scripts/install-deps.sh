@@ -12,6 +12,7 @@ packages=(
   binutils
   ruby-dev libssl-dev libyaml-dev libffi-dev
   clang-16 libclang-rt-16-dev
+  libcurl4-openssl-dev netbase
 )
 
 # Tests run with a locale whose decimal separator is a comma.
