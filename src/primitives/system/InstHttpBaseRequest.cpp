@@ -14,15 +14,14 @@
 namespace
 {
 
-std::atomic<HttpEasyInitFunction> g_httpEasyInit{nullptr};
+std::atomic<HttpEasyInitFunction> g_httpEasyInit{&curl_easy_init};
 
 CURL* MakeEasyHandle()
 {
     // libcurl's global set-up is not thread-safe: once per process, before the first handle.
     static std::once_flag initialised;
     std::call_once(initialised, []() { curl_global_init(CURL_GLOBAL_DEFAULT); });
-    HttpEasyInitFunction function = g_httpEasyInit.load();
-    return function != nullptr ? function() : curl_easy_init();
+    return g_httpEasyInit.load()();
 }
 
 // Progress callback; its data is the run flag. A cleared flag aborts the transfer.
@@ -47,7 +46,7 @@ size_t HttpWrite(char* bytes, size_t size, size_t count, void* data)
 
 HttpEasyInitFunction SetHttpEasyInit(HttpEasyInitFunction function)
 {
-    return g_httpEasyInit.exchange(function);
+    return g_httpEasyInit.exchange(function != nullptr ? function : &curl_easy_init);
 }
 
 CInstHttpBaseRequest::CInstHttpBaseRequest(int16_t typeCode, CInstCustom* parent,

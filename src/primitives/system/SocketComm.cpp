@@ -70,16 +70,19 @@ CSocketComm::CSocketComm()
     : m_receiveWake(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)),
       m_connectWake(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))
 {
-    if (m_receiveWake < 0 || m_connectWake < 0)
-        throw std::system_error(errno, std::generic_category(), "eventfd");
 }
 
 CSocketComm::~CSocketComm()
 {
     EndConnectThread();
     Stop();
-    close(m_receiveWake);
-    close(m_connectWake);
+    CloseSocket(m_receiveWake);
+    CloseSocket(m_connectWake);
+}
+
+bool CSocketComm::HasWakes() const
+{
+    return m_receiveWake >= 0 && m_connectWake >= 0;
 }
 
 // Opening ----------------------------------------------------------------------------------------
@@ -87,7 +90,7 @@ CSocketComm::~CSocketComm()
 bool CSocketComm::OpenLocal(const char* host, const char* port, int family, int type,
                             uint32_t options)
 {
-    if (m_socket.load() >= 0)
+    if (m_socket.load() >= 0 || !HasWakes())
         return false;
     int socket = ::socket(family, type | SOCK_CLOEXEC, 0);
     if (socket < 0)
@@ -115,7 +118,7 @@ bool CSocketComm::OpenLocal(const char* host, const char* port, int family, int 
 bool CSocketComm::OpenRemote(const char* host, const char* port, const char* localPort, int family,
                              int type)
 {
-    if (m_socket.load() >= 0)
+    if (m_socket.load() >= 0 || !HasWakes())
         return false;
     EndConnectThread();
     // The ended thread may have connected just before.

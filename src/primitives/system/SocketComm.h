@@ -135,7 +135,9 @@ protected:
     const std::string& GetRemotePort() const { return m_remotePort; }
 
 private:
-    void CloseSocket(int& socket);
+    // Without its wake descriptors (the process ran out of them) the object opens nothing.
+    bool HasWakes() const;
+    static void CloseSocket(int& socket);
     void RemovePeer(const sockaddr_in& address);
     // Waits until the socket has the events or the wake descriptor is signalled: 1 when the
     // socket is ready, 0 on time-out, -1 on error or when woken.
