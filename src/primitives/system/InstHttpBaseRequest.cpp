@@ -6,7 +6,6 @@
 
 #include <curl/curl.h>
 
-#include <cmath>
 #include <limits>
 #include <mutex>
 #include <system_error>
