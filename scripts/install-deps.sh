@@ -13,6 +13,7 @@ packages=(
   ruby-dev libssl-dev libyaml-dev libffi-dev
   clang-16 libclang-rt-16-dev
   sox
+  libcurl4-openssl-dev netbase
 )
 
 # Tests run with a locale whose decimal separator is a comma.

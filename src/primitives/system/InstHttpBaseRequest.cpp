@@ -1,0 +1,195 @@
+#include "primitives/system/InstHttpBaseRequest.h"
+
+#include "engine/GuiTimedEvent.h"
+#include "engine/Synth.h"
+#include "platform/Log.h"
+
+#include <curl/curl.h>
+
+#include <limits>
+#include <mutex>
+#include <system_error>
+
+namespace
+{
+
+std::atomic<HttpEasyInitFunction> g_httpEasyInit{&curl_easy_init};
+
+CURL* MakeEasyHandle()
+{
+    // libcurl's global set-up is not thread-safe: once per process, before the first handle.
+    static std::once_flag initialised;
+    std::call_once(initialised, []() { curl_global_init(CURL_GLOBAL_DEFAULT); });
+    return g_httpEasyInit.load()();
+}
+
+// Progress callback; its data is the run flag. A cleared flag aborts the transfer.
+int HttpProgress(void* data, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+{
+    auto* run = static_cast<std::atomic<int32_t>*>(data);
+    return run->load(std::memory_order_relaxed) == 0 ? 1 : 0;
+}
+
+// Write callback; its data is the received-data list.
+size_t HttpWrite(char* bytes, size_t size, size_t count, void* data)
+{
+    size_t length = size * count;
+    if (length == 0)
+        return 0;
+    auto* received = static_cast<HttpReceivedData*>(data);
+    received->emplace_back(bytes, bytes + length);
+    return length;
+}
+
+} // namespace
+
+HttpEasyInitFunction SetHttpEasyInit(HttpEasyInitFunction function)
+{
+    return g_httpEasyInit.exchange(function != nullptr ? function : &curl_easy_init);
+}
+
+CInstHttpBaseRequest::CInstHttpBaseRequest(int16_t typeCode, CInstCustom* parent,
+                                           platform::PointF position)
+    : CInst(typeCode, parent, position)
+{
+}
+
+CInstHttpBaseRequest::~CInstHttpBaseRequest()
+{
+    CancelTransfer();
+    if (m_delivery)
+        m_delivery->m_owner = nullptr;
+}
+
+void CInstHttpBaseRequest::Detach()
+{
+    CancelTransfer();
+    CInst::Detach();
+}
+
+void CInstHttpBaseRequest::CancelTransfer()
+{
+    if (!m_worker.joinable())
+        return;
+    m_run.store(0, std::memory_order_relaxed);
+    m_worker.join();
+}
+
+void CInstHttpBaseRequest::QueueRequest(std::string url, HttpFormFields formFields,
+                                        std::unique_ptr<HttpRequestExtra> extra)
+{
+    if (GetSynth() == nullptr)
+        return;
+    CancelTransfer();
+    m_run.store(1, std::memory_order_relaxed);
+    auto request = std::make_unique<HttpRequestRecord>();
+    request->m_url = std::move(url);
+    request->m_formFields = std::move(formFields);
+    request->m_extra = std::move(extra);
+    m_queue.push_back(std::move(request));
+    StartNextRequest();
+}
+
+void CInstHttpBaseRequest::StartNextRequest()
+{
+    if (m_current || m_queue.empty())
+        return;
+    CSynth* synth = GetSynth();
+    if (synth == nullptr)
+        return;
+    // The previous worker has posted its result and ends.
+    if (m_worker.joinable())
+        m_worker.join();
+    m_current = std::move(m_queue.front());
+    m_queue.pop_front();
+    m_delivery = std::make_shared<Delivery>();
+    m_delivery->m_owner = this;
+    try
+    {
+        m_worker = std::thread(&CInstHttpBaseRequest::RunTransfer, this, m_delivery, synth);
+    }
+    catch (const std::system_error& error)
+    {
+        // Without a thread the request fails as a transfer that could not start.
+        platform::LogF("HTTP request: no worker thread: %s", error.what());
+        PostResult(m_delivery, synth);
+    }
+}
+
+void CInstHttpBaseRequest::SetTransferOptions(CURL*) {}
+
+void CInstHttpBaseRequest::RunTransfer(std::shared_ptr<Delivery> delivery, CSynth* synth)
+{
+    HttpResult& result = delivery->m_result;
+    if (CURL* handle = MakeEasyHandle())
+    {
+        char errorBuffer[CURL_ERROR_SIZE] = {};
+        curl_easy_setopt(handle, CURLOPT_URL, m_current->m_url.c_str());
+        curl_easy_setopt(handle, CURLOPT_XFERINFODATA, &m_run);
+        curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, &HttpProgress);
+        curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
+        curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &HttpWrite);
+        curl_easy_setopt(handle, CURLOPT_WRITEDATA, &delivery->m_data);
+        curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, errorBuffer);
+        // Worker threads must not be interrupted by signals for name look-up time-outs.
+        curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
+        SetTransferOptions(handle);
+        // After the component's options, so that none widens them: a URL (or a redirect) to
+        // a file or any other scheme is refused.
+        curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
+        curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+        curl_mime* form = nullptr;
+        if (!m_current->m_formFields.empty())
+        {
+            form = curl_mime_init(handle);
+            for (const auto& [name, value] : m_current->m_formFields)
+            {
+                curl_mimepart* part = curl_mime_addpart(form);
+                curl_mime_name(part, name.c_str());
+                curl_mime_data(part, value.c_str(), CURL_ZERO_TERMINATED);
+            }
+            curl_easy_setopt(handle, CURLOPT_MIMEPOST, form);
+        }
+        result.m_code = static_cast<int32_t>(curl_easy_perform(handle));
+        if (result.m_code == CURLE_OK)
+        {
+            char* contentType = nullptr;
+            if (curl_easy_getinfo(handle, CURLINFO_CONTENT_TYPE, &contentType) == CURLE_OK &&
+                contentType != nullptr)
+                result.m_contentType = contentType;
+        }
+        else
+            result.m_errorText = errorBuffer;
+        curl_mime_free(form);
+        curl_easy_cleanup(handle);
+    }
+    PostResult(std::move(delivery), synth);
+}
+
+void CInstHttpBaseRequest::PostResult(std::shared_ptr<Delivery> delivery, CSynth* synth)
+{
+    auto* done = new CTimedEventCustom(
+        nullptr,
+        [delivery]()
+        {
+            if (CInstHttpBaseRequest* owner = delivery->m_owner)
+                owner->OnHttpResult(owner->m_current->m_extra.get(), delivery->m_data,
+                                    delivery->m_result);
+        },
+        [delivery]()
+        {
+            if (CInstHttpBaseRequest* owner = delivery->m_owner)
+                owner->FinishRequest();
+        },
+        "HttpDone");
+    // Due at the engine's present time.
+    done->m_time = std::numeric_limits<double>::quiet_NaN();
+    synth->ScheduleGuiEvent(done);
+}
+
+void CInstHttpBaseRequest::FinishRequest()
+{
+    m_current.reset();
+    m_delivery.reset();
+    StartNextRequest();
+}

@@ -1,0 +1,113 @@
+#pragma once
+// The base of the components that fetch a URL. Requests wait in a queue and run one at a time
+// on a worker thread with a blocking libcurl transfer; the result comes back to the GUI thread
+// as the timed event "HttpDone", where the derived component handles it in OnHttpResult. A new
+// request aborts the running transfer (which still delivers its result, aborted) and runs
+// after it. Form fields go out as a multipart form. Only http and https are fetched, also
+// after redirects.
+
+#include "graph/Inst.h"
+
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+typedef void CURL;
+
+// What a derived component attaches to a request; freed with the request, also when the
+// request never ran.
+class HttpRequestExtra
+{
+public:
+    virtual ~HttpRequestExtra() = default;
+};
+
+using HttpFormFields = std::vector<std::pair<std::string, std::string>>;
+
+struct HttpRequestRecord
+{
+    std::string m_url;
+    HttpFormFields m_formFields;
+    std::unique_ptr<HttpRequestExtra> m_extra;
+};
+
+struct HttpResult
+{
+    // libcurl's result code; its failed-initialisation code until the transfer has run.
+    int32_t m_code = 2;
+    std::string m_errorText;
+    std::string m_contentType;
+};
+
+// The received body as the chunks libcurl delivered, in order.
+using HttpReceivedData = std::vector<std::vector<uint8_t>>;
+
+// Makes the easy handle of each transfer: curl_easy_init, unless a test installed another.
+using HttpEasyInitFunction = CURL* (*)();
+// Installs a function (null restores curl_easy_init); returns the one before.
+HttpEasyInitFunction SetHttpEasyInit(HttpEasyInitFunction function);
+
+class CInstHttpBaseRequest : public CInst
+{
+public:
+    // libcurl's code of a transfer aborted by its progress callback.
+    static constexpr int32_t kAbortedCode = 42;
+
+    CInstHttpBaseRequest(int16_t typeCode, CInstCustom* parent, platform::PointF position);
+    // Aborts and joins a running transfer; a result still queued reaches nobody; the queued
+    // requests and their extras are freed.
+    ~CInstHttpBaseRequest() override;
+
+    // Aborts and joins a running transfer (its result is still delivered), then detaches.
+    void Detach() override;
+
+    // GUI thread: aborts and joins a running transfer, queues the request and starts it when
+    // no other is current. Without an engine there is no GUI queue to take the result, and
+    // nothing is queued.
+    void QueueRequest(std::string url, HttpFormFields formFields,
+                      std::unique_ptr<HttpRequestExtra> extra);
+
+    // A worker thread exists: running, or ended and not yet joined.
+    bool HasWorker() const { return m_worker.joinable(); }
+    size_t GetQueuedCount() const { return m_queue.size(); }
+
+protected:
+    // Worker thread: the derived component's own options on the handle (time-outs, limits,
+    // redirects). Nothing in the base.
+    virtual void SetTransferOptions(CURL* handle);
+    // GUI thread: a finished request's result.
+    virtual void OnHttpResult(HttpRequestExtra* extra, const HttpReceivedData& data,
+                              const HttpResult& result) = 0;
+
+private:
+    // Shared by the worker, the "HttpDone" event and the component: the component clears the
+    // owner when it is destroyed, so a result still queued reaches nobody.
+    struct Delivery
+    {
+        CInstHttpBaseRequest* m_owner;
+        HttpReceivedData m_data;
+        HttpResult m_result;
+    };
+
+    void StartNextRequest();
+    // Worker thread: runs the current request and queues its "HttpDone".
+    void RunTransfer(std::shared_ptr<Delivery> delivery, CSynth* synth);
+    // Queues the "HttpDone" event of the current request on the engine's GUI queue. The event
+    // names no component: it may outlive this one, and asks the delivery for its owner.
+    static void PostResult(std::shared_ptr<Delivery> delivery, CSynth* synth);
+    // GUI thread, when "HttpDone" is deleted: frees the current request and starts the next.
+    void FinishRequest();
+    void CancelTransfer();
+
+    std::thread m_worker;
+    // Cleared to cancel the running transfer, which notices it at its next progress call.
+    std::atomic<int32_t> m_run{0};
+    std::unique_ptr<HttpRequestRecord> m_current;
+    std::shared_ptr<Delivery> m_delivery;
+    std::deque<std::unique_ptr<HttpRequestRecord>> m_queue;
+};

@@ -1,0 +1,437 @@
+#include "primitives/system/InstHttpBaseRequest.h"
+
+#include "LoopbackNet.h"
+#include "engine/Synth.h"
+#include "engine/TimedEventScheduler.h"
+#include "graph/InstCustom.h"
+#include "graph/ModuleContent.h"
+#include "platform/sys/GuiThread.h"
+#include "platform/sys/Timer.h"
+
+#include <gtest/gtest.h>
+
+#include <curl/curl.h>
+#include <poll.h>
+
+#include <atomic>
+#include <map>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace
+{
+
+using loopback::Socket;
+
+// A small HTTP/1.1 server on the loopback, one thread per connection, closing each after its
+// answer. Paths: "/text" a body in three writes; "/echo" answers "ok"; "/hold" sends part of
+// its body and waits until released; "/to-file" and "/to-text" redirect.
+class TestHttpServer
+{
+public:
+    static constexpr const char* kTextBody = "first part, second part, third part";
+
+    TestHttpServer() : m_listener(SOCK_STREAM)
+    {
+        m_acceptor = std::thread([this]() { AcceptLoop(); });
+    }
+    ~TestHttpServer()
+    {
+        Release();
+        m_signal.Change([&]() { m_stopping = true; });
+        shutdown(m_listener.Fd(), SHUT_RDWR);
+        m_acceptor.join();
+        for (std::thread& connection : m_connections)
+            connection.join();
+    }
+
+    std::string Url(const std::string& path) const
+    {
+        return "http://127.0.0.1:" + std::to_string(m_listener.Port()) + path;
+    }
+    // Lets the held answers finish.
+    void Release()
+    {
+        m_signal.Change([&]() { m_released = true; });
+    }
+    // Waits until the count of requests arrived (their heads and bodies read).
+    bool WaitForRequests(size_t count)
+    {
+        return m_signal.Wait([&]() { return m_requests.size() >= count; });
+    }
+    std::vector<std::string> Requests()
+    {
+        std::lock_guard<std::mutex> lock(m_signal.mutex);
+        return m_requests;
+    }
+
+private:
+    void AcceptLoop()
+    {
+        for (;;)
+        {
+            int fd = accept4(m_listener.Fd(), nullptr, nullptr, SOCK_CLOEXEC);
+            if (fd < 0)
+                return;
+            std::lock_guard<std::mutex> lock(m_signal.mutex);
+            if (m_stopping)
+            {
+                close(fd);
+                return;
+            }
+            m_connections.emplace_back([this, fd]() { Serve(fd); });
+        }
+    }
+
+    static std::string ReadRequest(const Socket& connection)
+    {
+        std::string request;
+        size_t headEnd;
+        while ((headEnd = request.find("\r\n\r\n")) == std::string::npos)
+        {
+            std::string more = connection.Receive(4096);
+            if (more.empty())
+                return request;
+            request += more;
+        }
+        size_t length = 0;
+        size_t field = request.find("Content-Length: ");
+        if (field != std::string::npos && field < headEnd)
+            length = std::stoul(request.substr(field + 16));
+        while (request.size() < headEnd + 4 + length)
+        {
+            std::string more = connection.Receive(4096);
+            if (more.empty())
+                break;
+            request += more;
+        }
+        return request;
+    }
+
+    static std::string Head(const std::string& status, const std::string& fields)
+    {
+        return "HTTP/1.1 " + status + "\r\n" + fields + "Connection: close\r\n\r\n";
+    }
+
+    void Serve(int fd)
+    {
+        Socket connection(fd, true);
+        std::string request = ReadRequest(connection);
+        m_signal.Change([&]() { m_requests.push_back(request); });
+        std::string path = request.substr(request.find(' ') + 1);
+        path = path.substr(0, path.find(' '));
+        if (path == "/text")
+        {
+            std::string body = kTextBody;
+            connection.Send(Head("200 OK", "Content-Type: text/plain; charset=utf-8\r\n"
+                                           "Content-Length: " +
+                                               std::to_string(body.size()) + "\r\n"));
+            connection.Send(body.substr(0, 12));
+            connection.Send(body.substr(12, 12));
+            connection.Send(body.substr(24));
+        }
+        else if (path == "/echo")
+            connection.Send(Head("200 OK", "Content-Length: 2\r\n") + "ok");
+        else if (path == "/hold")
+        {
+            connection.Send(Head("200 OK", "Content-Length: 100\r\n") + "0123456789");
+            m_signal.Wait([&]() { return m_released || m_stopping; });
+        }
+        else if (path == "/to-file")
+            connection.Send(Head("302 Found", "Location: file:///etc/hostname\r\n"
+                                              "Content-Length: 0\r\n"));
+        else if (path == "/to-text")
+            connection.Send(Head("302 Found", "Location: /text\r\nContent-Length: 0\r\n"));
+        else
+            connection.Send(Head("404 Not Found", "Content-Length: 0\r\n"));
+    }
+
+    Socket m_listener;
+    std::thread m_acceptor;
+    std::vector<std::thread> m_connections;
+    loopback::Signal m_signal;
+    std::vector<std::string> m_requests;
+    bool m_released = false;
+    bool m_stopping = false;
+};
+
+// Counts the extras alive, so that a test sees that each was freed.
+class TaggedExtra : public HttpRequestExtra
+{
+public:
+    TaggedExtra(std::string tag, int& alive) : m_tag(std::move(tag)), m_alive(alive) { ++m_alive; }
+    ~TaggedExtra() override { --m_alive; }
+    std::string m_tag;
+
+private:
+    int& m_alive;
+};
+
+struct Delivered
+{
+    std::string tag;
+    int32_t code;
+    std::string errorText;
+    std::string contentType;
+    std::string body;
+    size_t chunks;
+};
+
+// Records every result into the test's list, which outlives the component.
+class RecordingRequest : public CInstHttpBaseRequest
+{
+public:
+    RecordingRequest(CInstCustom* parent, std::vector<Delivered>& log)
+        : CInstHttpBaseRequest(0, parent, {0, 0}), m_log(log)
+    {
+    }
+
+    bool followRedirects = false;
+
+protected:
+    void SetTransferOptions(CURL* handle) override
+    {
+        if (followRedirects)
+            curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
+        // The one option a component could widen the schemes with: the base's own win.
+        curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "all");
+    }
+    void OnHttpResult(HttpRequestExtra* extra, const HttpReceivedData& data,
+                      const HttpResult& result) override
+    {
+        Delivered delivered{"", result.m_code, result.m_errorText, result.m_contentType,
+                            "", data.size()};
+        if (auto* tagged = dynamic_cast<TaggedExtra*>(extra))
+            delivered.tag = tagged->m_tag;
+        for (const std::vector<uint8_t>& chunk : data)
+        {
+            EXPECT_FALSE(chunk.empty());
+            delivered.body.append(chunk.begin(), chunk.end());
+        }
+        m_log.push_back(delivered);
+    }
+
+private:
+    std::vector<Delivered>& m_log;
+};
+
+CURL* FailingEasyInit()
+{
+    return nullptr;
+}
+
+class HttpBaseRequest : public ::testing::Test
+{
+protected:
+    HttpBaseRequest()
+    {
+        auto timer = std::make_unique<platform::ManualTimer>();
+        m_synth = std::make_unique<CSynth>(m_clock, std::move(timer));
+        m_root = new CInstCustom(1, nullptr, {0, 0}, m_synth.get());
+        m_request = new RecordingRequest(m_root, m_log);
+        m_root->m_content->AddComponent(m_request);
+    }
+    ~HttpBaseRequest() override
+    {
+        delete m_root;
+        m_server.reset();
+        m_synth.reset();
+    }
+
+    std::unique_ptr<HttpRequestExtra> Extra(const std::string& tag)
+    {
+        return std::make_unique<TaggedExtra>(tag, m_extrasAlive);
+    }
+    void Queue(const std::string& path, const std::string& tag, HttpFormFields fields = {})
+    {
+        m_request->QueueRequest(m_server->Url(path), std::move(fields), Extra(tag));
+    }
+    // Waits for the worker's "HttpDone", then runs the GUI queue once.
+    void DeliverOne()
+    {
+        CTimedEventScheduler& scheduler = *m_synth->m_scheduler;
+        ASSERT_TRUE(loopback::WaitUntil([&]() { return scheduler.GetGuiQueueSize() > 0; }));
+        m_clock.Advance(10);
+        scheduler.RunIdle();
+        scheduler.RunDueGuiEvents();
+    }
+
+    platform::ManualClock m_clock{1000};
+    platform::ManualGuiThreadScope m_scope{m_clock};
+    std::unique_ptr<TestHttpServer> m_server = std::make_unique<TestHttpServer>();
+    std::unique_ptr<CSynth> m_synth;
+    CInstCustom* m_root;
+    RecordingRequest* m_request;
+    std::vector<Delivered> m_log;
+    int m_extrasAlive = 0;
+};
+
+TEST_F(HttpBaseRequest, GetDeliversTheBodyChunksAndContentType)
+{
+    Queue("/text", "get");
+    DeliverOne();
+    ASSERT_EQ(m_log.size(), 1u);
+    EXPECT_EQ(m_log[0].tag, "get");
+    EXPECT_EQ(m_log[0].code, 0);
+    EXPECT_EQ(m_log[0].errorText, "");
+    EXPECT_EQ(m_log[0].contentType, "text/plain; charset=utf-8");
+    EXPECT_EQ(m_log[0].body, TestHttpServer::kTextBody);
+    EXPECT_GE(m_log[0].chunks, 1u);
+    // A plain GET without a form; the request is freed after its result.
+    std::vector<std::string> requests = m_server->Requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].rfind("GET /text HTTP/1.1\r\n", 0), 0u);
+    EXPECT_EQ(m_extrasAlive, 0);
+}
+
+TEST_F(HttpBaseRequest, FormFieldsGoOutAsAMultipartFormInTheirOrder)
+{
+    Queue("/echo", "form", {{"zeta", "last letter"}, {"alpha", "first"}, {"alpha", "again"}});
+    DeliverOne();
+    ASSERT_EQ(m_log.size(), 1u);
+    EXPECT_EQ(m_log[0].code, 0);
+    EXPECT_EQ(m_log[0].body, "ok");
+    std::vector<std::string> requests = m_server->Requests();
+    ASSERT_EQ(requests.size(), 1u);
+    const std::string& request = requests[0];
+    EXPECT_EQ(request.rfind("POST /echo HTTP/1.1\r\n", 0), 0u);
+    EXPECT_NE(request.find("Content-Type: multipart/form-data; boundary="), std::string::npos);
+    size_t zeta =
+        request.find("Content-Disposition: form-data; name=\"zeta\"\r\n\r\nlast letter\r\n");
+    size_t first = request.find("Content-Disposition: form-data; name=\"alpha\"\r\n\r\nfirst\r\n");
+    size_t again = request.find("Content-Disposition: form-data; name=\"alpha\"\r\n\r\nagain\r\n");
+    ASSERT_NE(zeta, std::string::npos);
+    ASSERT_NE(first, std::string::npos);
+    ASSERT_NE(again, std::string::npos);
+    EXPECT_LT(zeta, first);
+    EXPECT_LT(first, again);
+}
+
+TEST_F(HttpBaseRequest, SecondRequestAbortsTheFirstThenRuns)
+{
+    Queue("/hold", "first");
+    ASSERT_TRUE(m_server->WaitForRequests(1));
+    EXPECT_TRUE(m_request->HasWorker());
+    // Returns once the first transfer has been aborted and its worker joined.
+    Queue("/text", "second");
+    EXPECT_FALSE(m_request->HasWorker());
+    EXPECT_EQ(m_request->GetQueuedCount(), 1u);
+    DeliverOne();
+    ASSERT_EQ(m_log.size(), 1u);
+    EXPECT_EQ(m_log[0].tag, "first");
+    EXPECT_EQ(m_log[0].code, CInstHttpBaseRequest::kAbortedCode);
+    EXPECT_NE(m_log[0].errorText, "");
+    EXPECT_EQ(m_log[0].body, "0123456789");
+    // Handling the first result started the second.
+    DeliverOne();
+    ASSERT_EQ(m_log.size(), 2u);
+    EXPECT_EQ(m_log[1].tag, "second");
+    EXPECT_EQ(m_log[1].code, 0);
+    EXPECT_EQ(m_log[1].body, TestHttpServer::kTextBody);
+    EXPECT_EQ(m_extrasAlive, 0);
+}
+
+TEST_F(HttpBaseRequest, DestroyingTheComponentMidTransferAbortsJoinsAndDropsTheResult)
+{
+    Queue("/hold", "running");
+    ASSERT_TRUE(m_server->WaitForRequests(1));
+    Queue("/text", "queued");
+    EXPECT_EQ(m_extrasAlive, 2);
+    // The aborted first result waits in the GUI queue when the component goes.
+    ASSERT_EQ(m_synth->m_scheduler->GetGuiQueueSize(), 1u);
+    m_root->m_content->RemoveComponent(m_request);
+    delete m_request;
+    EXPECT_EQ(m_extrasAlive, 0);
+    m_clock.Advance(10);
+    m_synth->m_scheduler->RunIdle();
+    m_synth->m_scheduler->RunDueGuiEvents();
+    EXPECT_EQ(m_synth->m_scheduler->GetGuiQueueSize(), 0u);
+    EXPECT_TRUE(m_log.empty());
+    EXPECT_EQ(m_server->Requests().size(), 1u);
+}
+
+TEST_F(HttpBaseRequest, DestroyingTheComponentDuringATransferWaitsForItsWorker)
+{
+    Queue("/hold", "running");
+    ASSERT_TRUE(m_server->WaitForRequests(1));
+    m_root->m_content->RemoveComponent(m_request);
+    delete m_request;
+    EXPECT_EQ(m_extrasAlive, 0);
+    m_clock.Advance(10);
+    m_synth->m_scheduler->RunIdle();
+    m_synth->m_scheduler->RunDueGuiEvents();
+    EXPECT_TRUE(m_log.empty());
+}
+
+TEST_F(HttpBaseRequest, DetachAbortsTheTransferAndStillDeliversItsResult)
+{
+    Queue("/hold", "detached");
+    ASSERT_TRUE(m_server->WaitForRequests(1));
+    m_request->Detach();
+    EXPECT_FALSE(m_request->HasWorker());
+    DeliverOne();
+    ASSERT_EQ(m_log.size(), 1u);
+    EXPECT_EQ(m_log[0].code, CInstHttpBaseRequest::kAbortedCode);
+    m_request->Attach();
+}
+
+TEST_F(HttpBaseRequest, FailedEasyInitDeliversItsCode)
+{
+    HttpEasyInitFunction previous = SetHttpEasyInit(&FailingEasyInit);
+    Queue("/text", "no handle");
+    DeliverOne();
+    SetHttpEasyInit(previous);
+    ASSERT_EQ(m_log.size(), 1u);
+    EXPECT_EQ(m_log[0].tag, "no handle");
+    EXPECT_EQ(m_log[0].code, CURLE_FAILED_INIT);
+    EXPECT_EQ(m_log[0].errorText, "");
+    EXPECT_EQ(m_log[0].chunks, 0u);
+    EXPECT_TRUE(m_server->Requests().empty());
+}
+
+struct SchemeCase
+{
+    const char* name;
+    bool viaServer;
+    const char* url;
+    bool follow;
+    int32_t code;
+};
+
+TEST_F(HttpBaseRequest, OnlyHttpAndHttpsAreFetchedAlsoOnRedirects)
+{
+    const SchemeCase cases[] = {
+        {"file URL", false, "file:///etc/hostname", false, CURLE_UNSUPPORTED_PROTOCOL},
+        {"redirect to a file", true, "/to-file", true, CURLE_UNSUPPORTED_PROTOCOL},
+        {"redirect to http", true, "/to-text", true, CURLE_OK},
+    };
+    for (const SchemeCase& c : cases)
+    {
+        m_log.clear();
+        m_request->followRedirects = c.follow;
+        std::string url = c.viaServer ? m_server->Url(c.url) : c.url;
+        m_request->QueueRequest(url, {}, nullptr);
+        DeliverOne();
+        ASSERT_EQ(m_log.size(), 1u) << c.name;
+        EXPECT_EQ(m_log[0].code, c.code) << c.name;
+        if (c.code == CURLE_OK)
+            EXPECT_EQ(m_log[0].body, TestHttpServer::kTextBody) << c.name;
+        else
+            EXPECT_NE(m_log[0].errorText, "") << c.name;
+    }
+}
+
+TEST(HttpBaseRequestWithoutEngine, QueuesNothing)
+{
+    std::vector<Delivered> log;
+    RecordingRequest request(nullptr, log);
+    int alive = 0;
+    request.QueueRequest("http://127.0.0.1:1/", {}, std::make_unique<TaggedExtra>("x", alive));
+    EXPECT_EQ(alive, 0);
+    EXPECT_FALSE(request.HasWorker());
+    EXPECT_EQ(request.GetQueuedCount(), 0u);
+}
+
+} // namespace
