@@ -138,11 +138,12 @@ void SetTabStops(PangoLayout* layout, const StringFormat& format, const std::str
     pango_tab_array_free(tabs);
 }
 
-void SetStyleAttributes(PangoLayout* layout, int32_t style)
+// Glyphs keep their own advances, without kerning or ligatures, as the drawing API of the
+// stored files measured them; underline and strikeout come from the style.
+void SetAttributes(PangoLayout* layout, int32_t style)
 {
-    if ((style & (FontStyleUnderline | FontStyleStrikeout)) == 0)
-        return;
     PangoAttrList* attributes = pango_attr_list_new();
+    pango_attr_list_insert(attributes, pango_attr_font_features_new("kern 0, liga 0, clig 0"));
     if ((style & FontStyleUnderline) != 0)
         pango_attr_list_insert(attributes, pango_attr_underline_new(PANGO_UNDERLINE_SINGLE));
     if ((style & FontStyleStrikeout) != 0)
@@ -197,7 +198,7 @@ TextLayout::TextLayout(const std::string& text, const Font& font, const RectF& l
     pango_layout_set_font_description(m_layout, setup.description);
     pango_layout_set_auto_dir(m_layout, FALSE);
     pango_layout_set_text(m_layout, utf8.data(), int(utf8.size()));
-    SetStyleAttributes(m_layout, font.GetStyle());
+    SetAttributes(m_layout, font.GetStyle());
     SetTabStops(m_layout, style, utf8);
 
     const float padding = font.GetSize() / 6;
