@@ -90,14 +90,6 @@ int RunProtectedAndLog(VALUE (*body)(VALUE), VALUE argument, const char* where)
     return state;
 }
 
-// For leak-checking builds: Ruby keeps its objects in pages that it maps itself, which the leak
-// checker does not scan, and the interpreter is never finalised, so what live script objects
-// own looks lost at exit. Allocations on a Ruby call stack are left out of the report.
-extern "C" __attribute__((visibility("default"), used)) const char* __lsan_default_suppressions()
-{
-    return "leak:libruby-3.1.so\n";
-}
-
 // Entry points for the interpreter thread, with Ruby's calling conventions.
 struct CRubyInterpreter::Internal
 {

@@ -804,7 +804,12 @@ const std::map<uint32_t, std::vector<int>> kFlagLists = {
 class PrimitiveSymbolTableTest : public ::testing::Test
 {
 protected:
-    void SetUp() override { Reset(); }
+    // The rows are checked as built without fitting, in every run mode.
+    void SetUp() override
+    {
+        Reset();
+        SetTextMeasurer(&m_noGraphics);
+    }
     void TearDown() override { Reset(); }
     static void Reset()
     {
@@ -860,6 +865,8 @@ protected:
             kinds.push_back(graphic->GetKind());
         return kinds;
     }
+
+    NoGraphicsTextMeasurer m_noGraphics;
 };
 
 } // namespace

@@ -537,3 +537,27 @@ TEST_F(SymbolBuildersTest, StandardRowIsFittedAlsoWhenItFails)
     EXPECT_EQ(symbol.GetBody(), (platform::RectF{-1, 0, 6, 5}));
     EXPECT_EQ(symbol.GetFlags(), 0u);
 }
+
+TEST(SymbolBuildersFonts, LongLabelsFitWiderThanShortOnesInRunMode0)
+{
+    platform::ResetProcessState();
+    SetTextMeasurer(nullptr);
+    ASSERT_EQ(GetRunMode(), 0);
+    const auto fitted = [](const std::string& input, const std::string& output)
+    {
+        CPrimitiveSymbol symbol(5);
+        InitStdSymbol(&symbol, "Title", true);
+        AddLabelledInput(&symbol, 1, kCtFloat, input, "in", 0);
+        AddLabelledOutput(&symbol, 1, kCtFloat, output, "out", 0);
+        platform::Graphics* measuring = GetTextMeasurer().CreateMeasuringGraphics();
+        FitSymbolWidth(measuring, &symbol);
+        GetTextMeasurer().DeleteMeasuringGraphics(measuring);
+        return symbol.GetBody().Width;
+    };
+    const float shortLabels = fitted("In", "Out");
+    const float longLabels = fitted("Frequency modulation input", "Filtered signal output");
+    // "In" and "Out" (3.03 and 3.89 units with their margins) and 2 units between: 8 inside.
+    EXPECT_EQ(shortLabels, 10);
+    EXPECT_GT(longLabels, shortLabels + 10);
+    platform::ResetProcessState();
+}

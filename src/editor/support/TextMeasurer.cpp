@@ -1,20 +1,45 @@
 #include "editor/support/TextMeasurer.h"
 
+#include "editor/schematic/UiFont.h"
+#include "platform/draw/Font.h"
+#include "platform/draw/RecordingGraphics.h"
+
 #include <atomic>
 
 namespace
 {
 
-class CNullTextMeasurer : public ITextMeasurer
+// Texts measure at 8 pixels per grid unit whatever the zoom, in a layout 1000 pixels wide:
+// titles in UI font role 6, labels in role 8, both 1.1 grid units high.
+class CFontTextMeasurer : public ITextMeasurer
 {
 public:
-    platform::Graphics* CreateMeasuringGraphics() override { return nullptr; }
-    void DeleteMeasuringGraphics(platform::Graphics*) override {}
-    float MeasureTextWidth(platform::Graphics*, const std::string&, Font) override { return 0; }
+    platform::Graphics* CreateMeasuringGraphics() override
+    {
+        return new platform::RecordingGraphics();
+    }
+    void DeleteMeasuringGraphics(platform::Graphics* graphics) override { delete graphics; }
+    float MeasureTextWidth(platform::Graphics* graphics, const std::string& text,
+                           Font font) override
+    {
+        if (graphics == nullptr)
+            return 0;
+        const std::unique_ptr<platform::Font> uiFont =
+            CreateUiFont(font == Font::kTitle ? kTitleRole : kLabelRole, kPixelsPerUnit * 1.1f);
+        platform::RectF bounds;
+        graphics->MeasureString(text, uiFont.get(), platform::RectF{0, 0, 1000, 1000000}, nullptr,
+                                &bounds);
+        return bounds.Width / kPixelsPerUnit;
+    }
+
+private:
+    static constexpr int32_t kTitleRole = 6;
+    static constexpr int32_t kLabelRole = 8;
+    static constexpr float kPixelsPerUnit = 8;
 };
 
-CNullTextMeasurer g_nullMeasurer;
-std::atomic<ITextMeasurer*> g_measurer{&g_nullMeasurer};
+CFontTextMeasurer g_fontMeasurer;
+std::atomic<ITextMeasurer*> g_measurer{&g_fontMeasurer};
 
 } // namespace
 
@@ -25,5 +50,5 @@ ITextMeasurer& GetTextMeasurer()
 
 void SetTextMeasurer(ITextMeasurer* measurer)
 {
-    g_measurer = measurer ? measurer : &g_nullMeasurer;
+    g_measurer = measurer ? measurer : &g_fontMeasurer;
 }

@@ -1,7 +1,7 @@
 #pragma once
-// Text measuring for the layout of the editor's graphics objects. The drawing layer installs
-// a measurer that measures with its own graphics; until one is installed the null measurer
-// makes no measuring graphics and answers 0, so layouts that need text widths are skipped.
+// Text measuring for the layout of the editor's graphics objects. The library installs the
+// font measurer, which measures with the editor's fonts on a graphics that paints nothing;
+// tests may install their own.
 
 #include "platform/draw/Geometry.h"
 
@@ -21,12 +21,12 @@ public:
     // A graphics object to measure with, or null when none can be made.
     virtual platform::Graphics* CreateMeasuringGraphics() = 0;
     virtual void DeleteMeasuringGraphics(platform::Graphics* graphics) = 0;
-    // The width of the text in the font, in grid units.
+    // The width of the text in the font, in grid units; 0 without a graphics.
     virtual float MeasureTextWidth(platform::Graphics* graphics, const std::string& text,
                                    Font font) = 0;
 };
 
-// The installed measurer; the null measurer when none is installed.
+// The installed measurer; the font measurer unless another is installed.
 ITextMeasurer& GetTextMeasurer();
-// Installs a measurer (not owned); null installs the null measurer again.
+// Installs a measurer (not owned); null installs the font measurer again.
 void SetTextMeasurer(ITextMeasurer* measurer);

@@ -7,6 +7,7 @@
 #include "platform/draw/Pen.h"
 #include "platform/draw/detail/CairoPaint.h"
 #include "platform/draw/detail/PathGeometry.h"
+#include "platform/draw/detail/TextLayout.h"
 
 #include <algorithm>
 #include <cmath>
@@ -970,6 +971,20 @@ Status Graphics::PaintClear(Color color)
     cairo_set_operator(cairo, CAIRO_OPERATOR_SOURCE);
     detail::SetSourceColor(cairo, color);
     cairo_paint(cairo);
+    return canvas.Result();
+}
+
+Status Graphics::PaintText(const detail::TextLayout& layout, const Brush& brush)
+{
+    Canvas canvas(*this);
+    cairo_t* cairo = canvas.Get();
+    if (cairo == nullptr)
+        return Ok;
+    if (!canvas.SetSource(brush))
+        return InvalidParameter;
+    const cairo_matrix_t toDevice = detail::ToCairoMatrix(m_state.transform);
+    cairo_set_matrix(cairo, &toDevice);
+    layout.Show(cairo);
     return canvas.Result();
 }
 

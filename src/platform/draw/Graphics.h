@@ -14,8 +14,9 @@
 // +-4194304 pixels, a singular transform or a negative size fails that call with a status and
 // draws nothing, and the next call draws as before.
 //
-// Text (fonts, string formats, drawing and measuring strings) belongs to the font layer over
-// Pango; it paints through the same per-call Cairo context and reads the text rendering hint.
+// Text is laid out over Pango (detail/TextLayout.h) and painted through the same per-call
+// Cairo context; the text rendering hint chooses smoothing and grid fitting of the glyphs,
+// never positions or sizes.
 
 #include "platform/draw/Color.h"
 #include "platform/draw/DrawEnums.h"
@@ -26,6 +27,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 typedef struct _cairo_surface cairo_surface_t;
@@ -35,9 +37,16 @@ namespace platform
 
 class Bitmap;
 class Brush;
+class Font;
+class StringFormat;
 class GraphicsPath;
 class ImageAttributes;
 class Pen;
+
+namespace detail
+{
+class TextLayout;
+}
 
 using GraphicsState = uint32_t;
 
@@ -143,6 +152,21 @@ public:
                      float srcHeight, Unit srcUnit = Unit::Pixel,
                      const ImageAttributes* attributes = nullptr);
 
+    // Text (Windows-1252, up to its first NUL) ------------------------------------------------
+    // In the layout rectangle, clipped to it unless the format says NoClip; a width or height
+    // of 0 leaves that axis open. Null format: the default format.
+    Status DrawString(const std::string& text, const Font* font, const RectF& layoutRect,
+                      const StringFormat* format, const Brush* brush);
+    // Placed by the alignments around the point: near starts there, centre centres on it.
+    Status DrawString(const std::string& text, const Font* font, const PointF& origin,
+                      const StringFormat* format, const Brush* brush);
+    // The box the text takes in the layout rectangle, the characters shown and the lines.
+    Status MeasureString(const std::string& text, const Font* font, const RectF& layoutRect,
+                         const StringFormat* format, RectF* boundingBox,
+                         int* codepointsFitted = nullptr, int* linesFilled = nullptr) const;
+    Status MeasureString(const std::string& text, const Font* font, const PointF& origin,
+                         const StringFormat* format, RectF* boundingBox) const;
+
     // Drawing is done as each call returns; kept for callers that ask for it.
     Status Flush() { return Ok; }
 
@@ -177,6 +201,8 @@ protected:
     virtual Status PaintImage(const Bitmap& image, const RectF& source, const PointF* corners,
                               const ImageAttributes* attributes);
     virtual Status PaintClear(Color color);
+    // Draws laid-out text (world coordinates, with the current transform) with the brush.
+    virtual Status PaintText(const detail::TextLayout& layout, const Brush& brush);
 
 private:
     class Canvas;

@@ -1,6 +1,7 @@
 #include "platform/draw/RecordingGraphics.h"
 
 #include "platform/draw/Pen.h"
+#include "platform/draw/detail/TextLayout.h"
 
 namespace platform
 {
@@ -59,6 +60,16 @@ Status RecordingGraphics::PaintImage(const Bitmap&, const RectF& source, const P
 Status RecordingGraphics::PaintClear(Color color)
 {
     Add(Kind::Clear).color = color;
+    return Ok;
+}
+
+Status RecordingGraphics::PaintText(const detail::TextLayout& layout, const Brush& brush)
+{
+    Record& record = Add(Kind::Text);
+    record.brushType = brush.GetType();
+    record.color = SolidColorOf(brush);
+    record.textBounds = layout.GetBounds();
+    record.textLines = layout.GetLinesFilled();
     return Ok;
 }
 

@@ -20,6 +20,7 @@ public:
         Stroke,
         Image,
         Clear,
+        Text,
     };
 
     struct Record
@@ -27,13 +28,16 @@ public:
         Kind kind = Kind::Fill;
         // Fills and strokes: the path in device coordinates (no pixel offset).
         GraphicsPath path;
-        // Fills: the brush's type; strokes: the pen's brush's type.
+        // Fills and text: the brush's type; strokes: the pen's brush's type.
         BrushType brushType = BrushType::SolidColor;
         // The solid colour of the brush or pen, or of the clear; opaque black otherwise.
         Color color;
         // Strokes: the pen's width in world units and its dash style.
         float penWidth = 0;
         DashStyle dashStyle = DashStyle::Solid;
+        // Text: the laid-out box of the shown lines in world coordinates, and their count.
+        RectF textBounds;
+        int textLines = 0;
         // Images: the source rectangle and the destination's upper left, upper right and lower
         // left corners in device coordinates.
         RectF source;
@@ -53,6 +57,7 @@ protected:
     Status PaintImage(const Bitmap& image, const RectF& source, const PointF* corners,
                       const ImageAttributes* attributes) override;
     Status PaintClear(Color color) override;
+    Status PaintText(const detail::TextLayout& layout, const Brush& brush) override;
 
 private:
     Record& Add(Kind kind);

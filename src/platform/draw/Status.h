@@ -23,6 +23,8 @@ enum Status : int32_t
     ValueOverflow = 11,
     AccessDenied = 12,
     UnknownImageFormat = 13,
+    FontFamilyNotFound = 14,
+    FontStyleNotFound = 15,
 };
 
 // The last failure of a drawing object. A call that succeeds leaves the kept status alone;

@@ -38,6 +38,15 @@ private:
     char m_target = 0;
 };
 
+// A measurer that makes no measuring graphics, so descriptors are built without fitting.
+class NoGraphicsTextMeasurer : public ITextMeasurer
+{
+public:
+    platform::Graphics* CreateMeasuringGraphics() override { return nullptr; }
+    void DeleteMeasuringGraphics(platform::Graphics*) override {}
+    float MeasureTextWidth(platform::Graphics*, const std::string&, Font) override { return 0; }
+};
+
 // Installs the measurer for the scope of a test.
 class ScopedTextMeasurer
 {

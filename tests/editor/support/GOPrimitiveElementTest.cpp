@@ -116,16 +116,3 @@ TEST(GOStdPrimitiveLabel, MeasuresTextPlusMargin)
     EXPECT_FLOAT_EQ(label.MeasureSize(measurer.Graphics(), 0, 0).Width, 3.25f);
     EXPECT_FLOAT_EQ(label.MeasureSize(measurer.Graphics(), 0, 0).Height, 1.6f);
 }
-
-TEST(TextMeasurer, NullMeasurerMakesNoGraphicsAndMeasuresNothing)
-{
-    SetTextMeasurer(nullptr);
-    ITextMeasurer& measurer = GetTextMeasurer();
-    EXPECT_EQ(measurer.CreateMeasuringGraphics(), nullptr);
-    EXPECT_EQ(measurer.MeasureTextWidth(nullptr, "text", ITextMeasurer::Font::kLabel), 0.0f);
-    FakeTextMeasurer fake;
-    SetTextMeasurer(&fake);
-    EXPECT_EQ(&GetTextMeasurer(), &fake);
-    SetTextMeasurer(nullptr);
-    EXPECT_EQ(&GetTextMeasurer(), &measurer);
-}

@@ -1,0 +1,88 @@
+// The text calls of Graphics: checks, layout, and the painting step.
+#include "platform/draw/Brush.h"
+#include "platform/draw/Font.h"
+#include "platform/draw/Graphics.h"
+#include "platform/draw/detail/PathGeometry.h"
+#include "platform/draw/detail/TextLayout.h"
+
+#include <cmath>
+
+namespace platform
+{
+
+namespace
+{
+
+bool IsFinite(const RectF& rect)
+{
+    return std::isfinite(rect.X) && std::isfinite(rect.Y) && std::isfinite(rect.Width) &&
+           std::isfinite(rect.Height);
+}
+
+bool InDeviceRange(const RectF& bounds, const Matrix& transform)
+{
+    PointF corners[] = {{bounds.X, bounds.Y},
+                        {bounds.X + bounds.Width, bounds.Y},
+                        {bounds.X, bounds.Y + bounds.Height},
+                        {bounds.X + bounds.Width, bounds.Y + bounds.Height}};
+    transform.TransformPoints(corners, 4);
+    for (const PointF& corner : corners)
+        if (!(std::fabs(corner.X) <= detail::kMaxCoordinate) ||
+            !(std::fabs(corner.Y) <= detail::kMaxCoordinate))
+            return false;
+    return true;
+}
+
+} // namespace
+
+Status Graphics::DrawString(const std::string& text, const Font* font, const RectF& layoutRect,
+                            const StringFormat* format, const Brush* brush)
+{
+    if (font == nullptr || brush == nullptr || !IsFinite(layoutRect))
+        return SetStatus(InvalidParameter);
+    if (!font->IsAvailable())
+        return SetStatus(InvalidParameter);
+    if (text.empty() || m_state.clip.IsEmpty())
+        return Ok;
+    const detail::TextLayout layout(text, *font, layoutRect, format, m_state.textHint);
+    if (layout.IsEmpty())
+        return Ok;
+    if (!InDeviceRange(layout.GetBounds(), m_state.transform))
+        return SetStatus(ValueOverflow);
+    return SetStatus(PaintText(layout, *brush));
+}
+
+Status Graphics::DrawString(const std::string& text, const Font* font, const PointF& origin,
+                            const StringFormat* format, const Brush* brush)
+{
+    return DrawString(text, font, RectF{origin.X, origin.Y, 0, 0}, format, brush);
+}
+
+Status Graphics::MeasureString(const std::string& text, const Font* font, const RectF& layoutRect,
+                               const StringFormat* format, RectF* boundingBox,
+                               int* codepointsFitted, int* linesFilled) const
+{
+    if (boundingBox != nullptr)
+        *boundingBox = {};
+    if (codepointsFitted != nullptr)
+        *codepointsFitted = 0;
+    if (linesFilled != nullptr)
+        *linesFilled = 0;
+    if (font == nullptr || boundingBox == nullptr || !IsFinite(layoutRect) || !font->IsAvailable())
+        return SetStatus(InvalidParameter);
+    const detail::TextLayout layout(text, *font, layoutRect, format, m_state.textHint);
+    *boundingBox = layout.GetBounds();
+    if (codepointsFitted != nullptr)
+        *codepointsFitted = layout.GetCharactersFitted();
+    if (linesFilled != nullptr)
+        *linesFilled = layout.GetLinesFilled();
+    return Ok;
+}
+
+Status Graphics::MeasureString(const std::string& text, const Font* font, const PointF& origin,
+                               const StringFormat* format, RectF* boundingBox) const
+{
+    return MeasureString(text, font, RectF{origin.X, origin.Y, 0, 0}, format, boundingBox);
+}
+
+} // namespace platform
