@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <utility>
 
 namespace platform
 {
@@ -77,10 +78,10 @@ bool Window::Create(const std::string& title, uint32_t style, const WindowRect& 
     m_rect = rect;
     m_parent = parent != 0 ? parent : WindowSystem::kDesktopWindow;
     m_shown = false;
-    m_dirty = {};
     m_handle = System().Register(this);
     AddToParent();
     ResizeSurface();
+    SetLive(true);
     System().GetBackend().OnCreate(*this);
     if (WindowProc(kWmCreate, 0, 0) == -1)
     {
@@ -117,7 +118,7 @@ void Window::Destroy()
     m_handle = 0;
     m_shown = false;
     m_trackingLeave = false;
-    m_dirty = {};
+    SetLive(false);
 }
 
 Window* Window::GetParentWindow() const
@@ -173,7 +174,7 @@ bool Window::IsVisible() const
     return parent == nullptr || parent->IsVisible();
 }
 
-void Window::Move(const WindowRect& rect)
+void Window::Move(const WindowRect& rect, bool redraw)
 {
     GuiLock lock;
     if (m_handle == 0)
@@ -187,8 +188,10 @@ void Window::Move(const WindowRect& rect)
     if (sized)
     {
         ResizeSurface();
+        SetLive(true);
         WindowProc(kWmSize, 0, MakePointParam({rect.Width(), rect.Height()}));
-        Invalidate();
+        if (redraw)
+            Invalidate();
     }
     if (moved)
         WindowProc(kWmMove, 0, MakePointParam({rect.left, rect.top}));
@@ -261,28 +264,58 @@ void Window::Invalidate(bool erase)
 
 void Window::InvalidateRect(const WindowRect& rect, bool erase)
 {
-    GuiLock lock;
-    WindowRect area = IntersectRect(rect, GetClientRect());
-    if (m_handle == 0 || area.IsEmpty())
-        return;
-    m_dirty = UnionRect(m_dirty, area);
-    m_erase = m_erase || erase;
+    // Any thread, without the GUI lock: the engine asks for redraws from wherever it runs.
+    {
+        std::lock_guard<std::mutex> lock(m_dirtyMutex);
+        WindowRect area = IntersectRect(rect, WindowRect{0, 0, m_clientSize.x, m_clientSize.y});
+        if (!m_live || area.IsEmpty())
+            return;
+        m_dirty = UnionRect(m_dirty, area);
+        m_erase = m_erase || erase;
+    }
     System().SchedulePaint();
+}
+
+bool Window::NeedsPaint() const
+{
+    std::lock_guard<std::mutex> lock(m_dirtyMutex);
+    return !m_dirty.IsEmpty();
+}
+
+WindowRect Window::GetDirtyRect() const
+{
+    std::lock_guard<std::mutex> lock(m_dirtyMutex);
+    return m_dirty;
+}
+
+void Window::SetLive(bool live)
+{
+    std::lock_guard<std::mutex> lock(m_dirtyMutex);
+    m_live = live;
+    m_clientSize = {m_rect.Width(), m_rect.Height()};
+    if (!live)
+    {
+        m_dirty = {};
+        m_erase = false;
+    }
 }
 
 void Window::Update()
 {
     GuiLock lock;
-    if (m_handle != 0 && !m_dirty.IsEmpty())
+    if (m_handle != 0 && NeedsPaint())
         WindowProc(kWmPaint, 0, 0);
 }
 
 void Window::Paint()
 {
-    WindowRect area = m_dirty;
-    bool erase = m_erase;
-    m_dirty = {};
-    m_erase = false;
+    WindowRect area;
+    bool erase = false;
+    {
+        std::lock_guard<std::mutex> lock(m_dirtyMutex);
+        area = std::exchange(m_dirty, WindowRect{});
+        erase = std::exchange(m_erase, false);
+    }
     if (area.IsEmpty())
         return;
     {

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -67,8 +68,9 @@ public:
     bool IsVisible() const;
 
     // Place and size ------------------------------------------------------------------------
-    // In the parent's client pixels (screen pixels for windows of the desktop).
-    void Move(const WindowRect& rect);
+    // In the parent's client pixels (screen pixels for windows of the desktop); a new size
+    // marks the whole window for painting unless redraw is false.
+    void Move(const WindowRect& rect, bool redraw = true);
     WindowRect GetRect() const { return m_rect; }
     WindowRect GetClientRect() const;
     WindowRect GetScreenRect() const;
@@ -80,13 +82,13 @@ public:
 
     // Painting ------------------------------------------------------------------------------
     // Marks the area (the whole client area without one) for the next paint, which comes when
-    // the GUI thread next passes, once for all that was marked.
+    // the GUI thread next passes, once for all that was marked. Any thread; no GUI lock.
     void Invalidate(bool erase = true);
     void InvalidateRect(const WindowRect& rect, bool erase = true);
     // Paints the marked area now.
     void Update();
-    bool NeedsPaint() const { return !m_dirty.IsEmpty(); }
-    WindowRect GetDirtyRect() const { return m_dirty; }
+    bool NeedsPaint() const;
+    WindowRect GetDirtyRect() const;
     // A graphics drawing onto the window outside painting; what it draws shows when it goes.
     std::unique_ptr<Graphics> GetGraphics();
     // The window's own picture (its client area without its children).
@@ -180,6 +182,8 @@ private:
     friend class WindowSystem;
 
     void ResizeSurface();
+    // Lets invalidations in (or not) and takes the client size they are cut to.
+    void SetLive(bool live);
     void Paint();
     void RemoveFromParent();
     void AddToParent();
@@ -193,6 +197,10 @@ private:
     bool m_shown = false;
     bool m_trackingLeave = false;
     bool m_wantsDoubleClicks = true;
+    // The area to paint, marked from any thread.
+    mutable std::mutex m_dirtyMutex;
+    bool m_live = false;
+    WindowPoint m_clientSize;
     WindowRect m_dirty;
     bool m_erase = false;
     std::unique_ptr<Bitmap> m_surface;

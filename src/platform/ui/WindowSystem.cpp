@@ -240,16 +240,15 @@ void WindowSystem::PostNotify(WindowHandle handle, uint32_t controlId,
 
 void WindowSystem::SchedulePaint()
 {
-    if (m_paintScheduled)
+    if (m_paintScheduled.exchange(true, std::memory_order_acq_rel))
         return;
-    m_paintScheduled = true;
     GuiThread::Get().Post([] { WindowSystem::Get().PaintPending(); });
 }
 
 void WindowSystem::PaintPending()
 {
     GuiLock lock;
-    m_paintScheduled = false;
+    m_paintScheduled.store(false, std::memory_order_release);
     std::vector<WindowHandle> handles;
     for (const auto& entry : m_windows)
         if (entry.second->NeedsPaint() && entry.second->IsVisible())
@@ -389,9 +388,10 @@ void WindowSystem::InjectMouseButton(MouseButton button, bool down, WindowPoint 
         InjectMouseMove(screenPoint);
     const ButtonMessages& messages = kButtons[static_cast<int>(button)];
     if (down)
-        m_keyState[messages.virtualKey] |= kKeyStateDown;
+        m_keyState[messages.virtualKey].fetch_or(kKeyStateDown, std::memory_order_relaxed);
     else
-        m_keyState[messages.virtualKey] &= uint8_t(~kKeyStateDown);
+        m_keyState[messages.virtualKey].fetch_and(uint8_t(~kKeyStateDown),
+                                                  std::memory_order_relaxed);
     WindowHandle target = MouseTarget(screenPoint);
     Window* window = FromHandle(target);
     if (window == nullptr)
@@ -443,28 +443,28 @@ void WindowSystem::InjectKey(uint32_t virtualKey, bool down)
             break;
         }
     uint32_t messageKey = virtualKey;
-    const bool wasDown = (m_keyState[virtualKey] & kKeyStateDown) != 0;
+    const bool wasDown = IsKeyDown(virtualKey);
     auto setKey = [this, down](uint32_t key)
     {
         if (down)
         {
-            if ((m_keyState[key] & kKeyStateDown) == 0)
-                m_keyState[key] ^= kKeyStateToggled;
-            m_keyState[key] |= kKeyStateDown;
+            if (!IsKeyDown(key))
+                m_keyState[key].fetch_xor(kKeyStateToggled, std::memory_order_relaxed);
+            m_keyState[key].fetch_or(kKeyStateDown, std::memory_order_relaxed);
         }
         else
-            m_keyState[key] &= uint8_t(~kKeyStateDown);
+            m_keyState[key].fetch_and(uint8_t(~kKeyStateDown), std::memory_order_relaxed);
     };
     setKey(virtualKey);
     for (const SidedKey& key : kSidedKeys)
         if (key.sided == virtualKey)
         {
             messageKey = key.generic;
-            bool genericDown = down || (m_keyState[key.other] & kKeyStateDown) != 0;
-            if (genericDown)
-                m_keyState[key.generic] |= kKeyStateDown;
+            if (down || IsKeyDown(key.other))
+                m_keyState[key.generic].fetch_or(kKeyStateDown, std::memory_order_relaxed);
             else
-                m_keyState[key.generic] &= uint8_t(~kKeyStateDown);
+                m_keyState[key.generic].fetch_and(uint8_t(~kKeyStateDown),
+                                                  std::memory_order_relaxed);
             break;
         }
 
@@ -476,7 +476,9 @@ void WindowSystem::InjectKey(uint32_t virtualKey, bool down)
     DispatchInput({m_focus, down ? kWmKeyDown : kWmKeyUp, messageKey, lParam});
     if (!down)
         return;
-    if (int character = ToAsciiUs(messageKey, m_keyState.data()))
+    uint8_t state[256];
+    GetKeyboardState(state);
+    if (int character = ToAsciiUs(messageKey, state))
         SendMessage(m_focus, kWmChar, uint64_t(character), lParam);
 }
 
@@ -487,8 +489,8 @@ bool WindowSystem::IsKeyDown(uint32_t virtualKey) const
 
 void WindowSystem::GetKeyboardState(uint8_t state[256]) const
 {
-    GuiLock lock;
-    std::copy(m_keyState.begin(), m_keyState.end(), state);
+    for (size_t key = 0; key < m_keyState.size(); ++key)
+        state[key] = m_keyState[key].load(std::memory_order_relaxed);
 }
 
 uint32_t WindowSystem::GetMouseKeyFlags() const
@@ -526,9 +528,11 @@ void WindowSystem::Reset()
     m_cursorPos = {};
     m_cursor = 0;
     m_cursorRecord.clear();
-    m_keyState.fill(0);
+    for (std::atomic<uint8_t>& key : m_keyState)
+        key.store(0, std::memory_order_relaxed);
     m_filters.clear();
     m_lastClick = {};
+    m_paintScheduled.store(false);
 }
 
 // Keyboard helpers --------------------------------------------------------------------------

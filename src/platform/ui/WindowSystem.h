@@ -14,6 +14,7 @@
 #include "platform/ui/WindowTypes.h"
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -113,7 +114,11 @@ public:
     void RemoveInputFilter(uint32_t id);
 
     // Keyboard state -------------------------------------------------------------------------
-    uint8_t GetKeyState(uint32_t virtualKey) const { return m_keyState[virtualKey & 0xFF]; }
+    // Any thread, without the GUI lock.
+    uint8_t GetKeyState(uint32_t virtualKey) const
+    {
+        return m_keyState[virtualKey & 0xFF].load(std::memory_order_relaxed);
+    }
     bool IsKeyDown(uint32_t virtualKey) const;
     void GetKeyboardState(uint8_t state[256]) const;
     // Shift, Ctrl and the buttons as the kMk* flags of mouse messages.
@@ -149,10 +154,12 @@ private:
     WindowPoint m_cursorPos;
     uint32_t m_cursor = 0;
     std::vector<uint32_t> m_cursorRecord;
-    std::array<uint8_t, 256> m_keyState{};
+    // Written on the GUI thread, read from any.
+    std::array<std::atomic<uint8_t>, 256> m_keyState{};
     std::map<uint32_t, InputFilter> m_filters;
     uint32_t m_nextFilterId = 1;
-    bool m_paintScheduled = false;
+    // Set from any thread by invalidations.
+    std::atomic<bool> m_paintScheduled{false};
     // The last press, for double clicks.
     struct LastClick
     {
