@@ -9,6 +9,7 @@ packages=(
   libboost-dev
   zlib1g-dev libzip-dev libzip4 libpng-dev libjpeg62-turbo-dev
   libcairo2-dev libpolyclipping-dev
+  libx11-dev libxtst-dev xvfb
   binutils
   ruby-dev libssl-dev libyaml-dev libffi-dev
   clang-16 libclang-rt-16-dev

@@ -6,6 +6,7 @@
 #include "graph/InstCustom.h"
 #include "platform/ui/WindowMessages.h"
 #include "platform/ui/WindowSystem.h"
+#include "platform/ui/X11Backend.h"
 #include "platform/vst/AudioEffect.h"
 #include "streams/InstVSTEditorOpen.h"
 
@@ -127,6 +128,9 @@ bool CVst2Editor::getRect(platform::vst::ERect** rect)
 bool CVst2Editor::open(void* parent)
 {
     systemWindow = parent;
+    // The host's window lives on a display: the windows move there when one answers.
+    if (parent)
+        platform::EnsureDisplayBackend();
     Open(parent);
     return true;
 }

@@ -27,9 +27,13 @@ public:
     virtual void Present(Window& window, const WindowRect& area) = 0;
     virtual void SetCursor(Window* over, uint32_t cursorId) = 0;
     virtual void SetCursorPos(WindowPoint screenPoint) = 0;
+    // The window (null for none of ours) gets the keyboard.
+    virtual void SetFocus(Window* window) = 0;
     virtual WindowRect GetScreenRect() = 0;
     // Where a window that is not ours sits on the screen.
     virtual WindowPoint GetForeignOrigin(WindowHandle handle) = 0;
+    // True for a back end that holds a display: it goes when the last window goes.
+    virtual bool ReleaseWhenUnused() const { return false; }
 };
 
 // Shows nothing; the screen is 1920 by 1080 and foreign windows sit at its origin.
@@ -43,6 +47,7 @@ public:
     void Present(Window&, const WindowRect&) override { ++m_presentCount; }
     void SetCursor(Window*, uint32_t) override {}
     void SetCursorPos(WindowPoint) override {}
+    void SetFocus(Window*) override {}
     WindowRect GetScreenRect() override { return {0, 0, 1920, 1080}; }
     WindowPoint GetForeignOrigin(WindowHandle) override { return {}; }
 

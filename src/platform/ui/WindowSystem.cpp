@@ -87,7 +87,29 @@ WindowSystem::WindowSystem() : m_backend(std::make_unique<OffscreenBackend>())
 void WindowSystem::SetBackend(std::unique_ptr<IWindowBackend> backend)
 {
     GuiLock lock;
+    // The windows move over: parents before their children, each in z-order.
+    std::vector<Window*> windows;
+    for (WindowHandle handle : m_topLevel)
+        CollectTree(handle, windows);
+    for (auto it = windows.rbegin(); it != windows.rend(); ++it)
+        m_backend->OnDestroy(**it);
     m_backend = backend ? std::move(backend) : std::make_unique<OffscreenBackend>();
+    for (Window* window : windows)
+    {
+        m_backend->OnCreate(*window);
+        m_backend->OnChange(*window);
+        window->Invalidate(false);
+    }
+}
+
+void WindowSystem::CollectTree(WindowHandle handle, std::vector<Window*>& windows) const
+{
+    Window* window = FromHandle(handle);
+    if (window == nullptr)
+        return;
+    windows.push_back(window);
+    for (WindowHandle child : window->GetChildren())
+        CollectTree(child, windows);
 }
 
 IWindowBackend& WindowSystem::GetBackend()
@@ -122,6 +144,29 @@ void WindowSystem::Unregister(Window* window)
         m_hover = 0;
     if (m_lastClick.window == handle)
         m_lastClick = {};
+    // A display is held only while windows show on it; a back end busy with its events goes
+    // when it is done with them.
+    if (m_windows.empty() && m_backend->ReleaseWhenUnused())
+    {
+        if (m_backendCallDepth > 0)
+            m_releaseBackend = true;
+        else
+            m_backend = std::make_unique<OffscreenBackend>();
+    }
+}
+
+void WindowSystem::EnterBackendCall()
+{
+    ++m_backendCallDepth;
+}
+
+void WindowSystem::LeaveBackendCall()
+{
+    if (--m_backendCallDepth > 0 || !m_releaseBackend)
+        return;
+    m_releaseBackend = false;
+    if (m_windows.empty() && m_backend->ReleaseWhenUnused())
+        m_backend = std::make_unique<OffscreenBackend>();
 }
 
 WindowRect WindowSystem::GetScreenRect()
@@ -269,6 +314,7 @@ void WindowSystem::SetFocus(WindowHandle handle)
     if (previous == handle)
         return;
     m_focus = handle;
+    m_backend->SetFocus(FromHandle(handle));
     SendMessage(previous, kWmKillFocus, handle, 0);
     if (m_focus == handle)
         SendMessage(handle, kWmSetFocus, previous, 0);

@@ -59,8 +59,8 @@ public:
     static WindowHandle GetDesktopWindow() { return kDesktopWindow; }
 
     // Back ends ------------------------------------------------------------------------------
-    // Installs a back end for the windows made from now on; null returns to the offscreen
-    // one. Only while no window exists.
+    // Installs a back end; null returns to the offscreen one. The windows that exist move to
+    // the new one and paint again.
     void SetBackend(std::unique_ptr<IWindowBackend> backend);
     IWindowBackend& GetBackend();
 
@@ -124,6 +124,11 @@ public:
     // Shift, Ctrl and the buttons as the kMk* flags of mouse messages.
     uint32_t GetMouseKeyFlags() const;
 
+    // A back end brackets the input it hands in, so that it is not released under its feet.
+    // The GUI lock is held.
+    void EnterBackendCall();
+    void LeaveBackendCall();
+
     // Tests: destroys every window, clears focus, capture, key state, cursor and filters.
     void Reset();
 
@@ -138,6 +143,8 @@ private:
     void UpdateHover(WindowPoint screenPoint);
     WindowHandle MouseTarget(WindowPoint screenPoint) const;
     WindowHandle HitTest(WindowHandle handle, WindowPoint screenPoint) const;
+    // The window and all below it, parents first.
+    void CollectTree(WindowHandle handle, std::vector<Window*>& windows) const;
     void ComposeInto(Bitmap& target, const Window& window, WindowPoint offset) const;
     // The screen origin of a foreign parent, asked of the back end.
     WindowPoint ForeignOrigin(WindowHandle handle);
@@ -158,6 +165,8 @@ private:
     std::array<std::atomic<uint8_t>, 256> m_keyState{};
     std::map<uint32_t, InputFilter> m_filters;
     uint32_t m_nextFilterId = 1;
+    int32_t m_backendCallDepth = 0;
+    bool m_releaseBackend = false;
     // Set from any thread by invalidations.
     std::atomic<bool> m_paintScheduled{false};
     // The last press, for double clicks.
