@@ -1,0 +1,143 @@
+// The plug-in's editor in the command-line host on a virtual X server: the host's window holds
+// the editor's window at the editor's size, and closing and unloading leave no window and no
+// thread of the plug-in behind.
+
+#include "engine/CodeBuffer.h"
+#include "engine/Synth.h"
+#include "graph/InstCustom.h"
+#include "graph/InstModuleGui.h"
+#include "graph/ModuleContent.h"
+#include "graph/SchematicHeader.h"
+#include "platform/Archive.h"
+#include "registry/FactoryTable.h"
+#include "support/RunProgram.h"
+#include "support/TempFolder.h"
+#include "support/XvfbServer.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+namespace
+{
+
+const std::string kHost = VELMORANT_BINARY_DIR "/tools/velmorant-host";
+const std::string kContainerTool = VELMORANT_BINARY_DIR "/tools/velmorant-container";
+const std::string kPlugin = VELMORANT_PLUGIN;
+
+constexpr int kMonoOutputPin = 9;
+
+// A schematic whose root module shows a front panel of the given size, at zoom 1.
+std::vector<uint8_t> BuildPanelSchematic(float width, float height)
+{
+    CSynth synth;
+    auto* root = new CInstCustom(1, synth.m_rootContainer, {10.0f, 10.0f}, nullptr);
+    synth.m_rootContainer->m_content->AddComponent(root);
+    root->SetLabel("Root");
+    CInst* pin = CreateInstById(kMonoOutputPin, root, {2.0f, 2.0f});
+    pin->SetLabel("Out");
+    root->m_content->AddComponent(pin);
+    auto* panel =
+        static_cast<CInstModuleGui*>(CreateInstById(kTypeIdModuleGuiPanel, root, {10.0f, 2.0f}));
+    root->m_content->AddComponent(panel);
+    panel->SetPanelArea(false, {0.0f, 0.0f, width, height});
+
+    CSchematicHeader header;
+    header.m_formatVersion = CSchematicHeader::kFormatVersion;
+    header.m_zoom = 1.0f;
+    header.m_codeBufferSize = GetCodeBufferSize();
+    header.m_uniqueId = "VmEd";
+    header.m_effectName = "Editor";
+    header.m_vendor = "Velmorant Tests";
+
+    platform::MemFile file;
+    platform::Archive ar(file, platform::Archive::kStore);
+    WriteSchematicHeader(ar, header);
+    synth.m_imagePool.Save(ar);
+    synth.m_readingSchematic = true;
+    root->SaveCommon(ar);
+    synth.m_readingSchematic = false;
+    ar << int32_t(0) << int32_t(0);
+    return file.Detach();
+}
+
+std::string MakePanelPlugin(const TempFolder& temp)
+{
+    std::string schematic = temp / "panel.vqx";
+    std::vector<uint8_t> bytes = BuildPanelSchematic(160.0f, 120.0f);
+    std::ofstream(schematic, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    std::string plugin = temp / "Panel.so";
+    ProgramRun run =
+        RunProgram(kContainerTool, {"append", kPlugin, plugin, "--schematic", schematic});
+    EXPECT_EQ(run.status, 0) << run.output;
+    return plugin;
+}
+
+// The display for the programs this test runs; restored afterwards.
+class ScopedDisplay
+{
+public:
+    explicit ScopedDisplay(const std::string& name)
+    {
+        if (const char* old = std::getenv("DISPLAY"))
+            m_old = old;
+        setenv("DISPLAY", name.c_str(), 1);
+    }
+    ~ScopedDisplay()
+    {
+        if (m_old.empty())
+            unsetenv("DISPLAY");
+        else
+            setenv("DISPLAY", m_old.c_str(), 1);
+    }
+
+private:
+    std::string m_old;
+};
+
+TEST(HostEditor, EditorIsMappedInTheHostsWindowAtItsSizeAndLeavesNothingBehind)
+{
+    if (!XvfbServer::IsInstalled())
+        GTEST_SKIP() << "Xvfb is not installed (scripts/install-deps.sh installs it)";
+    XvfbServer server;
+    ASSERT_FALSE(server.GetDisplayName().empty()) << "Xvfb did not start";
+    ScopedDisplay display(server.GetDisplayName());
+    TempFolder temp;
+    std::string plugin = MakePanelPlugin(temp);
+    std::string shot = temp / "editor.png";
+    ProgramRun run = RunProgram(
+        kHost, {plugin, "--info", "--editor", "0.3", "--screenshot", shot, "--report-threads"},
+        {.withStandardError = true});
+    ASSERT_EQ(run.status, 0) << run.output;
+    for (const char* line : {"editor: yes\n", "editor size: 160x120\n",
+                             "editor window: 160x120 shown\n", "editor windows after close: 0\n",
+                             "plug-in windows after unload: 0\n", "threads after unload: 3\n"})
+        EXPECT_NE(run.output.find(line), std::string::npos) << line << "\n" << run.output;
+    // The PNG's header holds its width and height.
+    std::ifstream file(shot, std::ios::binary);
+    ASSERT_TRUE(file.good()) << run.output;
+    unsigned char header[24] = {};
+    file.read(reinterpret_cast<char*>(header), sizeof(header));
+    EXPECT_EQ((header[18] << 8) | header[19], 160);
+    EXPECT_EQ((header[22] << 8) | header[23], 120);
+}
+
+TEST(HostEditor, ScreenshotNeedsTheEditorAndTheEditorNeedsADisplay)
+{
+    TempFolder temp;
+    std::string plugin = MakePanelPlugin(temp);
+    ProgramRun run =
+        RunProgram(kHost, {plugin, "--screenshot", temp / "x.png"}, {.withStandardError = true});
+    EXPECT_EQ(run.status, 2) << run.output;
+    EXPECT_NE(run.output.find("--screenshot: needs --editor"), std::string::npos) << run.output;
+
+    ScopedDisplay display(":99999");
+    run = RunProgram(kHost, {plugin, "--editor", "0"}, {.withStandardError = true});
+    EXPECT_EQ(run.status, 1) << run.output;
+    EXPECT_NE(run.output.find("no X display answers"), std::string::npos) << run.output;
+}
+
+} // namespace
