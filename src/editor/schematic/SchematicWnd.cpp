@@ -1,11 +1,17 @@
 #include "editor/schematic/SchematicWnd.h"
 
 #include "editor/code/MultiLineStateData.h"
+#include "editor/schematic/SchematicInputFilters.h"
 #include "engine/AudioEngineLock.h"
 #include "engine/Synth.h"
 #include "engine/TimedEventScheduler.h"
 #include "graph/Inst.h"
 #include "platform/ui/WindowSystem.h"
+
+CSchematicWnd::CSchematicWnd()
+{
+    InstallSchematicInputFilters();
+}
 
 CSchematicWnd::~CSchematicWnd()
 {

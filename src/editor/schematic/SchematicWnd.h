@@ -27,7 +27,8 @@ public:
     static constexpr uint32_t kGuiTimerId = 101;
     static constexpr uint32_t kGuiTimerPeriodMilliseconds = 10;
 
-    CSchematicWnd() = default;
+    // The first window installs the editor's input filters.
+    CSchematicWnd();
     // Stops the GUI timer (a tick under way ends first) and destroys the window.
     ~CSchematicWnd() override;
     CSchematicWnd(const CSchematicWnd&) = delete;

@@ -576,7 +576,6 @@ void WindowSystem::Reset()
     m_cursorRecord.clear();
     for (std::atomic<uint8_t>& key : m_keyState)
         key.store(0, std::memory_order_relaxed);
-    m_filters.clear();
     m_lastClick = {};
     m_paintScheduled.store(false);
 }

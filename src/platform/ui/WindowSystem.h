@@ -129,7 +129,8 @@ public:
     void EnterBackendCall();
     void LeaveBackendCall();
 
-    // Tests: destroys every window, clears focus, capture, key state, cursor and filters.
+    // Tests: destroys every window, clears focus, capture, key state and cursor. Filters stay:
+    // they belong to whoever added them.
     void Reset();
 
 private:
