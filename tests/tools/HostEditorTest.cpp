@@ -2,13 +2,9 @@
 // the editor's window at the editor's size, and closing and unloading leave no window and no
 // thread of the plug-in behind.
 
-#include "engine/CodeBuffer.h"
-#include "engine/Synth.h"
-#include "graph/InstCustom.h"
+#include "ExportedSchematic.h"
 #include "graph/InstModuleGui.h"
 #include "graph/ModuleContent.h"
-#include "graph/SchematicHeader.h"
-#include "platform/Archive.h"
 #include "registry/FactoryTable.h"
 #include "support/RunProgram.h"
 #include "support/TempFolder.h"
@@ -44,23 +40,7 @@ std::vector<uint8_t> BuildPanelSchematic(float width, float height)
     root->m_content->AddComponent(panel);
     panel->SetPanelArea(false, {0.0f, 0.0f, width, height});
 
-    CSchematicHeader header;
-    header.m_formatVersion = CSchematicHeader::kFormatVersion;
-    header.m_zoom = 1.0f;
-    header.m_codeBufferSize = GetCodeBufferSize();
-    header.m_uniqueId = "VmEd";
-    header.m_effectName = "Editor";
-    header.m_vendor = "Velmorant Tests";
-
-    platform::MemFile file;
-    platform::Archive ar(file, platform::Archive::kStore);
-    WriteSchematicHeader(ar, header);
-    synth.m_imagePool.Save(ar);
-    synth.m_readingSchematic = true;
-    root->SaveCommon(ar);
-    synth.m_readingSchematic = false;
-    ar << int32_t(0) << int32_t(0);
-    return file.Detach();
+    return SaveExportedSchematic(synth, root, TestPluginHeader("VmEd", "Editor"));
 }
 
 std::string MakePanelPlugin(const TempFolder& temp)

@@ -2,6 +2,7 @@
 // classes, appended to a copy of the plug-in and run by the command-line host, which saves the
 // plug-in's chunks and hands them to a fresh instance in another process.
 
+#include "ExportedSchematic.h"
 #include "engine/CodeBuffer.h"
 #include "engine/InstPresetFloat.h"
 #include "engine/InstPresetManager.h"
@@ -64,27 +65,16 @@ std::vector<uint8_t> BuildSchematic()
     text->m_values = {"one", "two", "three"};
     manager->SetProgramName(0, "First");
 
-    CSchematicHeader header;
-    header.m_formatVersion = CSchematicHeader::kFormatVersion;
-    header.m_zoom = 1.0f;
-    // As an export writes it: the size of each generated-code buffer.
-    header.m_codeBufferSize = GetCodeBufferSize();
-    header.m_uniqueId = "VmCk";
-    header.m_effectName = "Chunks";
+    CSchematicHeader header = TestPluginHeader("VmCk", "Chunks");
     header.m_vendor = "Velmorant Tests";
     header.m_vendorVersion = 7;
     header.m_programCount = 3;
     header.m_parameterCount = 1;
 
-    platform::MemFile file;
-    platform::Archive ar(file, platform::Archive::kStore);
-    WriteSchematicHeader(ar, header);
-    synth.m_imagePool.Save(ar);
-    synth.m_readingSchematic = true;
-    root->SaveCommon(ar);
-    synth.m_readingSchematic = false;
-    ar << int32_t(1) << int32_t(manager->GetIndex()) << int32_t(0);
-    return file.Detach();
+    return SaveExportedSchematic(synth, root, header,
+                                 [manager](platform::Archive& ar) {
+                                     ar << int32_t(1) << int32_t(manager->GetIndex()) << int32_t(0);
+                                 });
 }
 
 TEST(PluginChunkEndToEnd, ChunksRoundTripThroughTheHostByteForByte)
@@ -95,16 +85,18 @@ TEST(PluginChunkEndToEnd, ChunksRoundTripThroughTheHostByteForByte)
     std::ofstream(schematic, std::ios::binary)
         .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
     const std::string plugin = temp / "Chunks.so";
-    ProgramRun made = RunProgram(kContainerTool, {"append", kPlugin, plugin, "--schematic", schematic});
+    ProgramRun made =
+        RunProgram(kContainerTool, {"append", kPlugin, plugin, "--schematic", schematic});
     ASSERT_EQ(made.status, 0) << made.output;
 
     const std::string bank = temp / "bank.bin";
     const std::string program = temp / "program.bin";
-    ProgramRun first = RunProgram(kHost, {plugin, "--programs", "--parameters", "--program", "2",
-                                   "--parameter", "0=0.75", "--save-chunk", bank,
-                                   "--save-program-chunk", program});
+    ProgramRun first =
+        RunProgram(kHost, {plugin, "--programs", "--parameters", "--program", "2", "--parameter",
+                           "0=0.75", "--save-chunk", bank, "--save-program-chunk", program});
     ASSERT_EQ(first.status, 0) << first.output;
-    for (const char* line : {"program 0: First\n", "program 2: Program 3\n", "current program: 2\n"})
+    for (const char* line :
+         {"program 0: First\n", "program 2: Program 3\n", "current program: 2\n"})
         EXPECT_NE(first.output.find(line), std::string::npos) << line << first.output;
     const std::vector<uint8_t> bankBytes = ReadBytes(bank);
     ASSERT_GT(bankBytes.size(), 11u);
@@ -117,8 +109,8 @@ TEST(PluginChunkEndToEnd, ChunksRoundTripThroughTheHostByteForByte)
 
     // A fresh instance in another process takes the bank and gives back the same bytes.
     const std::string bankAgain = temp / "bank-again.bin";
-    ProgramRun second = RunProgram(kHost, {plugin, "--parameters", "--load-chunk", bank, "--save-chunk",
-                                    bankAgain});
+    ProgramRun second = RunProgram(
+        kHost, {plugin, "--parameters", "--load-chunk", bank, "--save-chunk", bankAgain});
     ASSERT_EQ(second.status, 0) << second.output;
     EXPECT_NE(second.output.find("chunk loaded: yes\n"), std::string::npos) << second.output;
     EXPECT_NE(second.output.find("value 0.75"), std::string::npos) << second.output;
@@ -126,15 +118,16 @@ TEST(PluginChunkEndToEnd, ChunksRoundTripThroughTheHostByteForByte)
 
     const std::string programAgain = temp / "program-again.bin";
     ProgramRun third = RunProgram(kHost, {plugin, "--program", "2", "--load-program-chunk", program,
-                                   "--save-program-chunk", programAgain});
+                                          "--save-program-chunk", programAgain});
     ASSERT_EQ(third.status, 0) << third.output;
     EXPECT_NE(third.output.find("chunk loaded: yes\n"), std::string::npos) << third.output;
     EXPECT_EQ(ReadBytes(programAgain), programBytes);
 
     // A program chunk offered as a bank is refused, and the programs stay as they were.
     const std::string refused = temp / "refused.bin";
-    ProgramRun fourth = RunProgram(kHost, {plugin, "--load-chunk", program, "--save-chunk", refused},
-                                   {.withStandardError = true});
+    ProgramRun fourth =
+        RunProgram(kHost, {plugin, "--load-chunk", program, "--save-chunk", refused},
+                   {.withStandardError = true});
     EXPECT_NE(fourth.output.find("chunk loaded: no\n"), std::string::npos) << fourth.output;
 }
 

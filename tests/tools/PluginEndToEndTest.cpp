@@ -1,6 +1,7 @@
 // The plug-in as a host sees it: a small schematic built through the component classes, saved,
 // appended to a copy of the plug-in with the container tool and loaded by the command-line host.
 
+#include "ExportedSchematic.h"
 #include "engine/CodeBuffer.h"
 #include "engine/Synth.h"
 #include "graph/InstCustom.h"
@@ -56,31 +57,18 @@ std::vector<uint8_t> BuildSchematic(bool wrongPaths = false)
     CInst* preset = CreateInstById(kFloatPreset, root, {20.0f, 4.0f});
     root->m_content->AddComponent(preset);
 
-    CSchematicHeader header;
-    header.m_formatVersion = CSchematicHeader::kFormatVersion;
-    header.m_zoom = 1.0f;
-    // As an export writes it: the size of each generated-code buffer.
-    header.m_codeBufferSize = GetCodeBufferSize();
+    CSchematicHeader header = TestPluginHeader("VmE2", "End To End");
     header.m_isSynth = 1;
-    header.m_uniqueId = "VmE2";
-    header.m_effectName = "End To End";
     header.m_vendor = "Velmorant Tests";
     header.m_vendorVersion = 3;
 
-    platform::MemFile file;
-    platform::Archive ar(file, platform::Archive::kStore);
-    WriteSchematicHeader(ar, header);
-    synth.m_imagePool.Save(ar);
-    // The export writes the root module in its export form.
-    synth.m_readingSchematic = true;
-    root->SaveCommon(ar);
-    synth.m_readingSchematic = false;
-    if (wrongPaths)
-        ar << int32_t(1) << int32_t(preset->GetIndex()) << int32_t(1)
-           << int32_t(preset->GetIndex());
-    else
-        ar << int32_t(0) << int32_t(0); // no preset manager, no delay compensation
-    return file.Detach();
+    if (!wrongPaths)
+        return SaveExportedSchematic(synth, root, header);
+    return SaveExportedSchematic(synth, root, header,
+                                 [preset](platform::Archive& ar) {
+                                     ar << int32_t(1) << int32_t(preset->GetIndex()) << int32_t(1)
+                                        << int32_t(preset->GetIndex());
+                                 });
 }
 
 std::string MakePlugin(const TempFolder& temp, const std::string& name, bool wrongPaths = false)
