@@ -53,7 +53,9 @@ public:
 
     // Window operations. Painting the schematic itself belongs to the editor view; until then
     // a redraw marks the window for painting.
-    virtual bool IsWindowVisible() const { return IsVisible(); }
+    // Any thread: the window's parent is the desktop or the host's window, never one of ours,
+    // so its own flag decides.
+    virtual bool IsWindowVisible() const { return IsShown(); }
     virtual void RebuildBackBuffer() {}
     // The whole window.
     virtual void RedrawAll(bool itemFlag);

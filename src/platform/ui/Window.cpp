@@ -77,7 +77,7 @@ bool Window::Create(const std::string& title, uint32_t style, const WindowRect& 
     m_style = style & ~kWsVisible;
     m_rect = rect;
     m_parent = parent != 0 ? parent : WindowSystem::kDesktopWindow;
-    m_shown = false;
+    m_shown.store(false, std::memory_order_relaxed);
     m_handle = System().Register(this);
     AddToParent();
     ResizeSurface();
@@ -116,7 +116,7 @@ void Window::Destroy()
     RemoveFromParent();
     System().Unregister(this);
     m_handle = 0;
-    m_shown = false;
+    m_shown.store(false, std::memory_order_relaxed);
     m_trackingLeave = false;
     SetLive(false);
 }
@@ -155,9 +155,9 @@ void Window::SetParent(WindowHandle parent)
 void Window::Show(bool show)
 {
     GuiLock lock;
-    if (m_handle == 0 || m_shown == show)
+    if (m_handle == 0 || IsShown() == show)
         return;
-    m_shown = show;
+    m_shown.store(show, std::memory_order_relaxed);
     WindowProc(kWmShowWindow, show ? 1 : 0, 0);
     System().GetBackend().OnChange(*this);
     if (show)
@@ -168,7 +168,7 @@ void Window::Show(bool show)
 
 bool Window::IsVisible() const
 {
-    if (m_handle == 0 || !m_shown)
+    if (m_handle == 0 || !IsShown())
         return false;
     Window* parent = GetParentWindow();
     return parent == nullptr || parent->IsVisible();

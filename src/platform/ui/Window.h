@@ -9,6 +9,7 @@
 
 #include "platform/ui/WindowTypes.h"
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -62,8 +63,8 @@ public:
 
     // Showing -------------------------------------------------------------------------------
     void Show(bool show);
-    // Its own flag.
-    bool IsShown() const { return m_shown; }
+    // Its own flag; any thread, without the GUI lock.
+    bool IsShown() const { return m_shown.load(std::memory_order_relaxed); }
     // Shown, and every parent of ours too.
     bool IsVisible() const;
 
@@ -194,7 +195,8 @@ private:
     uint32_t m_style = 0;
     std::string m_title;
     WindowRect m_rect;
-    bool m_shown = false;
+    // Read from any thread (the engine asks whether to redraw).
+    std::atomic<bool> m_shown{false};
     bool m_trackingLeave = false;
     bool m_wantsDoubleClicks = true;
     // The area to paint, marked from any thread.
