@@ -94,7 +94,11 @@ TEST_F(EditorFrame, KeysOutsideTheTableAreFoundFromTheirCharacter)
     EXPECT_TRUE(editor.onKeyDown(shifted));
     VstKeyCode pageDown = Key(16);
     EXPECT_TRUE(editor.onKeyDown(pageDown));
-    ASSERT_EQ(recorder.keys.size(), 3u);
+    // No key types it: the character code, never a negative key.
+    VstKeyCode accented = Key(0, 0xE9);
+    EXPECT_TRUE(editor.onKeyDown(accented));
+    ASSERT_EQ(recorder.keys.size(), 4u);
+    EXPECT_EQ(recorder.keys[3].virtualKey, 0xE9u);
     EXPECT_EQ(recorder.keys[0].virtualKey, uint32_t('B'));
     EXPECT_EQ(recorder.keys[0].character, 'b');
     EXPECT_EQ(recorder.keys[0].flags, uint32_t('B'));
