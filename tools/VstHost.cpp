@@ -1,9 +1,11 @@
 // A command-line VST 2 host for Linux plug-ins: loads a plug-in, asks its entry for an effect,
 // answers the host callbacks, renders an input WAV file and a standard MIDI file (or
-// silence) offline into a WAV file, and lists the effect's properties, programs and
-// parameters. Its options are in kOptions below (and in --help).
+// silence) offline into a WAV file, lists the effect's properties, programs and parameters,
+// and shows its editor in a window of its own. Its options are in kOptions below (and in
+// --help).
 
 #include "host/CommandLine.h"
+#include "host/HostEditorWindow.h"
 #include "host/MidiFile.h"
 #include "host/PluginLibrary.h"
 #include "host/RenderProgress.h"
@@ -14,6 +16,7 @@
 #include <dlfcn.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstddef>
 #include <cstdio>
@@ -21,7 +24,9 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace platform::vst;
@@ -57,6 +62,8 @@ struct Options
     std::string hostProduct = "velmorant-host";
     int32_t instances = 1;
     bool reportThreads = false;
+    double editorSeconds = -1.0;
+    std::string screenshot;
 };
 
 // What the host callback answers from; one host per process.
@@ -190,6 +197,8 @@ enum HostOption
     kHostProduct,
     kInstances,
     kReportThreads,
+    kEditor,
+    kScreenshot,
 };
 
 constexpr tools::CommandOption kOptions[] = {
@@ -231,6 +240,11 @@ constexpr tools::CommandOption kOptions[] = {
     {kReportThreads, "--report-threads", "",
      "after closing and unloading, prints the number of the process's threads and their "
      "names"},
+    {kEditor, "--editor", "SECONDS",
+     "opens the effect's editor in a window of the host's own on the X display (DISPLAY), "
+     "keeps it open for SECONDS, then closes it; prints the windows the editor put there"},
+    {kScreenshot, "--screenshot", "FILE.png",
+     "with --editor: writes the editor window's picture, as it is just before closing"},
 };
 
 constexpr tools::ToolExitStatus kExitStatuses[] = {{3, "the plug-in made no effect"}};
@@ -341,8 +355,16 @@ Options ParseOptions(const tools::CommandLine& line)
         case kReportThreads:
             options.reportThreads = true;
             break;
+        case kEditor:
+            options.editorSeconds = tools::ParseNumber(name, given.Value(), 0, 3600);
+            break;
+        case kScreenshot:
+            options.screenshot = given.Value();
+            break;
         }
     }
+    if (!options.screenshot.empty() && options.editorSeconds < 0)
+        throw tools::UsageError("--screenshot: needs --editor");
     return options;
 }
 
@@ -645,6 +667,58 @@ std::vector<std::string> ThreadNames()
     return names;
 }
 
+// Opens the effect's editor in the host's window for the given time, writes the screenshot
+// and closes the editor again; the window is handed back for the checks after unloading.
+int RunEditor(AEffect* effect, const Options& options, std::unique_ptr<HostEditorWindow>& window)
+{
+    if (!(effect->flags & effFlagsHasEditor))
+    {
+        std::fprintf(stderr, "velmorant-host: the effect has no editor\n");
+        return tools::kExitFailed;
+    }
+    ERect* rect = nullptr;
+    Dispatch(effect, effEditGetRect, 0, 0, &rect);
+    int32_t width = rect ? rect->right - rect->left : 0;
+    int32_t height = rect ? rect->bottom - rect->top : 0;
+    std::printf("editor size: %dx%d\n", width, height);
+    std::string error;
+    window = HostEditorWindow::Open(width, height, error);
+    if (!window)
+    {
+        std::fprintf(stderr, "velmorant-host: %s\n", error.c_str());
+        return tools::kExitFailed;
+    }
+    Dispatch(effect, effEditOpen, 0, 0, window->GetHandle());
+    // The host's idle, as a host with a user interface calls it.
+    auto end =
+        std::chrono::steady_clock::now() + std::chrono::duration<double>(options.editorSeconds);
+    do
+    {
+        window->Pump();
+        Dispatch(effect, effEditIdle);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    } while (std::chrono::steady_clock::now() < end);
+    window->Sync();
+    for (const HostEditorWindow::Child& child : window->GetChildren())
+        std::printf("editor window: %dx%d %s\n", child.width, child.height,
+                    child.viewable ? "shown" : "hidden");
+    int result = tools::kExitDone;
+    if (!options.screenshot.empty())
+    {
+        if (window->SaveScreenshot(options.screenshot, error))
+            std::printf("screenshot: %s\n", options.screenshot.c_str());
+        else
+        {
+            std::fprintf(stderr, "velmorant-host: %s\n", error.c_str());
+            result = tools::kExitFailed;
+        }
+    }
+    Dispatch(effect, effEditClose);
+    window->Sync();
+    std::printf("editor windows after close: %zu\n", window->GetChildren().size());
+    return result;
+}
+
 int Run(Options& options)
 {
     g_host.options = &options;
@@ -717,9 +791,22 @@ int Run(Options& options)
         Dispatch(effect, effStopProcess);
         Dispatch(effect, effMainsChanged, 0, 0);
     }
+    std::unique_ptr<HostEditorWindow> editorWindow;
+    if (options.editorSeconds >= 0)
+    {
+        int shown = RunEditor(effect, options, editorWindow);
+        if (shown != tools::kExitDone)
+            result = shown;
+    }
     for (AEffect* made : effects)
         Dispatch(made, effClose);
     dlclose(library);
+    if (editorWindow)
+    {
+        editorWindow->Sync();
+        std::printf("plug-in windows after unload: %d\n",
+                    editorWindow->CountOtherTopLevelWindows());
+    }
     if (options.reportThreads)
     {
         std::vector<std::string> names = ThreadNames();

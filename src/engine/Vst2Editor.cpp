@@ -1,8 +1,39 @@
 #include "engine/Vst2Editor.h"
 
+#include "editor/schematic/SchematicWnd.h"
 #include "engine/PluginGraphSeam.h"
+#include "engine/Synth.h"
 #include "graph/InstCustom.h"
+#include "platform/ui/WindowMessages.h"
+#include "platform/ui/WindowSystem.h"
+#include "platform/ui/X11Backend.h"
 #include "platform/vst/AudioEffect.h"
+#include "streams/InstVSTEditorOpen.h"
+
+#include <cstring>
+#include <iterator>
+
+namespace
+{
+
+// The host's key codes 0 to 71 as Windows virtual keys.
+constexpr uint8_t kVstKeyToVirtualKey[] = {
+    0,   8,   9,   12,  13,  19,  27,  32,  34,  35,  36,  37,  38,  39,  40,  33,  34,  41,
+    42,  13,  44,  45,  46,  47,  96,  97,  98,  99,  100, 101, 102, 103, 104, 105, 106, 107,
+    108, 109, 110, 111, 112, 113, 114, 115, 116, 117, 118, 119, 120, 121, 122, 123, 144, 145,
+    16,  17,  18,  61,  93,  179, 178, 177, 176, 175, 174, 124, 125, 126, 127, 128, 129, 130,
+};
+static_assert(std::size(kVstKeyToVirtualKey) == 72);
+
+// The flag of a key that was already down.
+constexpr uint32_t kRepeatFlag = platform::kKeyFlagPrevious;
+
+} // namespace
+
+uint32_t VirtualKeyFromVstKey(uint8_t vstKey)
+{
+    return vstKey < std::size(kVstKeyToVirtualKey) ? kVstKeyToVirtualKey[vstKey] : 0;
+}
 
 void CVstEditorBase::GetEditorSize(int32_t& width, int32_t& height)
 {
@@ -15,6 +46,62 @@ void CVstEditorBase::GetEditorSize(int32_t& width, int32_t& height)
     float zoom = parent ? parent->m_zoom : 1.0f;
     width = int32_t(panel.Width * zoom);
     height = int32_t(panel.Height * zoom);
+}
+
+bool CVstEditorBase::Open(void* parent)
+{
+    if (!m_window)
+        return false;
+    platform::WindowHandle host = reinterpret_cast<platform::WindowHandle>(parent);
+    m_window->SetParent(host);
+    m_window->m_parentHandle = host;
+    m_window->Show(true);
+    CInstVSTEditorOpen::NotifyEditorOpen(m_window->GetEngine(), true);
+    m_window->StopGuiTimer();
+    m_window->StartGuiTimer();
+    m_window->m_fullRepaint = true;
+    m_window->RedrawAll(true);
+    return true;
+}
+
+void CVstEditorBase::Close()
+{
+    if (m_window)
+    {
+        m_window->RebuildBackBuffer();
+        m_window->m_fullRepaint = true;
+        m_window->Show(false);
+        m_window->SetParent(platform::WindowSystem::GetDesktopWindow());
+        m_window->m_parentHandle = platform::WindowSystem::GetDesktopWindow();
+    }
+    CInstVSTEditorOpen::NotifyEditorOpen(m_window ? m_window->GetEngine() : nullptr, false);
+}
+
+bool CVstEditorBase::OnKey(uint32_t virtualKey, bool up)
+{
+    const bool wasDown =
+        virtualKey < 256 && (m_keyState[virtualKey] & platform::kKeyStateDown) != 0;
+    uint8_t state[256];
+    platform::WindowSystem::Get().GetKeyboardState(state);
+    uint32_t changedKey = 0;
+    for (uint32_t key = 0; key < 256; ++key)
+        if ((state[key] ^ m_keyState[key]) & platform::kKeyStateDown)
+            changedKey = key;
+    std::memcpy(m_keyState, state, sizeof(m_keyState));
+
+    CSynth* engine = m_window ? m_window->GetEngine() : nullptr;
+    if (!engine)
+        return false;
+    // Once the window takes keys itself, a key it has the focus for reaches it directly.
+    if (!m_window->m_keyMark && m_window->HasFocus())
+        return false;
+    if (virtualKey == 0)
+        virtualKey = changedKey;
+    if (virtualKey == 0)
+        return false;
+    if (up)
+        return engine->DispatchKeyUp(virtualKey, 1, virtualKey | kRepeatFlag);
+    return engine->DispatchKeyDown(virtualKey, 1, wasDown ? virtualKey | kRepeatFlag : virtualKey);
 }
 
 CVst2Editor::CVst2Editor(platform::vst::AudioEffect* effect, CSchematicWnd* window,
@@ -41,10 +128,34 @@ bool CVst2Editor::getRect(platform::vst::ERect** rect)
 bool CVst2Editor::open(void* parent)
 {
     systemWindow = parent;
+    // The host's window lives on a display: the windows move there when one answers.
+    if (parent)
+        platform::EnsureDisplayBackend();
+    Open(parent);
     return true;
 }
 
 void CVst2Editor::close()
 {
+    Close();
     systemWindow = nullptr;
+}
+
+uint32_t CVst2Editor::VirtualKeyOf(const platform::vst::VstKeyCode& key)
+{
+    if (uint32_t virtualKey = VirtualKeyFromVstKey(key.virt))
+        return virtualKey;
+    int32_t scan = platform::VkKeyScanUs(char(key.character));
+    // A key that types the character without Shift; otherwise the character code itself.
+    return scan >= 0 && scan < 256 ? uint32_t(scan) : uint32_t(key.character);
+}
+
+bool CVst2Editor::onKeyDown(platform::vst::VstKeyCode& key)
+{
+    return OnKey(VirtualKeyOf(key), false);
+}
+
+bool CVst2Editor::onKeyUp(platform::vst::VstKeyCode& key)
+{
+    return OnKey(VirtualKeyOf(key), true);
 }

@@ -179,7 +179,7 @@ void CVst2Plugin::TearDown()
             m_synth = nullptr;
         }
         if (m_schematicWnd)
-            m_schematicWnd->StopGuiTimer();
+            m_schematicWnd->Destroy();
         m_pendingMidi.reset();
         delete synth;
     }
@@ -614,11 +614,12 @@ void CVst2Plugin::ResizeEditor()
     if (!editor->getRect(&rect) || !rect)
         return;
     sizeWindow(rect->right, rect->bottom);
-    if (m_schematicWnd && m_schematicWnd->m_handle)
+    if (m_schematicWnd && m_schematicWnd->Exists())
     {
-        platform::WindowRect& area = m_schematicWnd->m_area;
+        platform::WindowRect area = m_schematicWnd->GetRect();
         area.right = area.left + (rect->right - rect->left);
         area.bottom = area.top + (rect->bottom - rect->top);
+        m_schematicWnd->Move(area, false);
     }
 }
 

@@ -14,6 +14,8 @@
 #include "platform/Archive.h"
 #include "platform/Format.h"
 #include "platform/ProcessState.h"
+#include "platform/ui/WindowMessages.h"
+#include "platform/ui/WindowSystem.h"
 
 #include <stdexcept>
 
@@ -179,7 +181,9 @@ void CInstCustom::LoadCommon(platform::Archive& archive, int version)
     if (version >= kUpdateAfterLoadVersion && archive.Get<bool>() && m_synth != nullptr)
         RegisterForUpdateAfterLoad();
 
-    if (progress != nullptr)
+    // Shift or Ctrl held while loading lets every module finish, also after a cancel.
+    if (progress != nullptr && !platform::IsKeyDown(platform::kVkShift) &&
+        !platform::IsKeyDown(platform::kVkControl))
     {
         if (progress->IsCancelled())
             return;

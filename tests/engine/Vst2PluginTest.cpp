@@ -1,5 +1,6 @@
 #include "PluginFixture.h"
 
+#include "editor/schematic/SchematicWnd.h"
 #include "engine/ContainerWriter.h"
 #include "engine/Paths.h"
 #include "engine/SchematicArchive.h"
@@ -13,6 +14,7 @@
 #include "platform/Log.h"
 #include "platform/ProcessState.h"
 #include "platform/sys/GuiThread.h"
+#include "platform/ui/WindowSystem.h"
 
 #include <gtest/gtest.h>
 
@@ -440,6 +442,28 @@ TEST_F(Vst2PluginTest, FrontPanelGivesAnEditorThatReportsItsRectangle)
     EXPECT_EQ(rect->right, 450);
     Plugin(effect)->ResizeEditor();
     EXPECT_EQ(m_host.sizedWindows, (std::vector<int32_t>{450, 300}));
+}
+
+TEST_F(Vst2PluginTest, EditorOpensInTheHostWindowAndLeavesNoWindowBehind)
+{
+    m_seam.hasFrontPanel = true;
+    AEffect* effect = Make(StereoEffect());
+    ASSERT_NE(effect, nullptr);
+    CSchematicWnd* window = Plugin(effect)->GetSchematicWnd();
+    ASSERT_TRUE(window->Exists());
+    EXPECT_FALSE(window->IsVisible());
+    EXPECT_EQ(window->GetRect(), (platform::WindowRect{0, 0, 300, 200}));
+    const intptr_t host = 0x5151;
+    EXPECT_EQ(Dispatch(effect, effEditOpen, 0, 0, reinterpret_cast<void*>(host)), 1);
+    EXPECT_TRUE(window->IsVisible());
+    EXPECT_EQ(window->GetParent(), platform::WindowHandle(host));
+    EXPECT_TRUE(window->HasTimer(CSchematicWnd::kGuiTimerId));
+    EXPECT_EQ(window->GetTimerCount(), 1u);
+    Dispatch(effect, effEditClose);
+    EXPECT_FALSE(window->IsVisible());
+    EXPECT_EQ(window->GetParent(), platform::WindowSystem::GetDesktopWindow());
+    Close(effect);
+    EXPECT_EQ(platform::WindowSystem::Get().GetWindowCount(), 0u);
 }
 
 TEST_F(Vst2PluginTest, TwoInstancesShareTheHeaderAndLeaveNoThreadRunning)

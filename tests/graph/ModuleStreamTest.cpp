@@ -12,6 +12,8 @@
 #include "graph/SerializeProgress.h"
 #include "platform/Archive.h"
 #include "platform/ProcessState.h"
+#include "platform/ui/WindowMessages.h"
+#include "platform/ui/WindowSystem.h"
 #include "registry/ConnectorTypes.h"
 #include "registry/FactoryTable.h"
 
@@ -764,6 +766,23 @@ TEST_F(ModuleStream, LoadStepsTheProgressByVersion)
     Load(saved, 170, m_holder);
     EXPECT_EQ(progress.GetPosition(), 2);
     progress.Detach();
+}
+
+TEST_F(ModuleStream, ShiftOrCtrlHeldWhileLoadingLeavesTheProgressAlone)
+{
+    CInstCustom* sample = BuildSample();
+    const Bytes saved = Save(sample);
+    for (uint32_t key : {platform::kVkShift, platform::kVkControl})
+    {
+        platform::WindowSystem::Get().Reset();
+        platform::WindowSystem::Get().InjectKey(key, true);
+        CSerializeProgress progress;
+        progress.Attach(&m_synth, 1000);
+        Load(saved, 170, m_holder);
+        EXPECT_EQ(progress.GetPosition(), 0) << key;
+        progress.Detach();
+    }
+    platform::WindowSystem::Get().Reset();
 }
 
 TEST_F(ModuleStream, CancelledLoadStopsAfterTheSlotAtHand)

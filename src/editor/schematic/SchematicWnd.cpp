@@ -1,24 +1,38 @@
 #include "editor/schematic/SchematicWnd.h"
 
 #include "editor/code/MultiLineStateData.h"
+#include "editor/schematic/SchematicInputFilters.h"
 #include "engine/AudioEngineLock.h"
 #include "engine/Synth.h"
 #include "engine/TimedEventScheduler.h"
 #include "graph/Inst.h"
-#include "platform/sys/GuiThread.h"
+#include "platform/ui/WindowSystem.h"
+
+CSchematicWnd::CSchematicWnd()
+{
+    InstallSchematicInputFilters();
+}
 
 CSchematicWnd::~CSchematicWnd()
 {
     StopGuiTimer();
+    Destroy();
 }
 
 bool CSchematicWnd::Create(const std::string& title, uint32_t style, int32_t x, int32_t y,
                            int32_t width, int32_t height, platform::WindowHandle parent)
 {
-    m_title = title;
-    m_style = style;
-    m_area = platform::WindowRect{x, y, x + width, y + height};
+    if (parent == 0)
+        parent = platform::WindowSystem::GetDesktopWindow();
+    if (!platform::Window::Create(title, style, platform::WindowRect{x, y, x + width, y + height},
+                                  parent))
+        return false;
     m_parentHandle = parent;
+    return true;
+}
+
+bool CSchematicWnd::OnCreate()
+{
     m_keyMark = true;
     StartGuiTimer();
     return true;
@@ -26,17 +40,51 @@ bool CSchematicWnd::Create(const std::string& title, uint32_t style, int32_t x, 
 
 void CSchematicWnd::StartGuiTimer()
 {
-    StopGuiTimer();
-    m_guiTimer = platform::GuiThread::Get().SetTimer(kGuiTimerPeriodMilliseconds,
-                                                     [this](uint32_t) { OnGuiTimer(); });
+    if (!IsGuiTimerRunning())
+        SetTimer(kGuiTimerId, kGuiTimerPeriodMilliseconds);
 }
 
 void CSchematicWnd::StopGuiTimer()
 {
-    if (m_guiTimer == 0)
-        return;
-    platform::GuiThread::Get().KillTimer(m_guiTimer);
-    m_guiTimer = 0;
+    KillTimer(kGuiTimerId);
+}
+
+void CSchematicWnd::OnTimer(uint32_t id)
+{
+    if (id == kGuiTimerId)
+        OnGuiTimer();
+}
+
+void CSchematicWnd::OnKeyDown(uint32_t virtualKey, uint32_t repeatCount, uint32_t flags)
+{
+    m_keyMark = false;
+    if (m_engine)
+        m_engine->DispatchKeyDown(virtualKey, repeatCount, flags);
+}
+
+void CSchematicWnd::OnKeyUp(uint32_t virtualKey, uint32_t repeatCount, uint32_t flags)
+{
+    m_keyMark = false;
+    if (m_engine)
+        m_engine->DispatchKeyUp(virtualKey, repeatCount, flags);
+}
+
+void CSchematicWnd::RedrawAll(bool itemFlag)
+{
+    (void)itemFlag;
+    Invalidate(false);
+}
+
+void CSchematicWnd::RedrawItem(CInst* component)
+{
+    (void)component;
+    Invalidate(false);
+}
+
+void CSchematicWnd::RedrawItemClipped(CInst* component, const platform::WindowRect& region)
+{
+    (void)component;
+    InvalidateRect(region, false);
 }
 
 void CSchematicWnd::OnGuiTimer()

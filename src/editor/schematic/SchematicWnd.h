@@ -1,13 +1,13 @@
 #pragma once
-// The schematic window as the engine sees it: the window that shows a plug-in instance's
-// front panel. The plug-in makes it, creates it and gives it its engine; the engine asks it to
-// redraw, reads its interaction state and lets its timer drive the engine's GUI work.
-//
-// Until the editor's window exists, the drawing operations do nothing and the window is never
-// visible; the GUI timer runs already, since the engine's GUI events and jobs depend on it.
+// The schematic window: the window of the window layer that shows a plug-in instance's front
+// panel. The plug-in makes it, creates it (a hidden child of the desktop) and gives it its
+// engine; the editor moves it into the host's window and back. The engine asks it to redraw,
+// reads its interaction state and lets its window timer 101 drive the engine's GUI work, also
+// while the editor is closed.
 
 #include "editor/schematic/SchematicControlParent.h"
 #include "platform/draw/Geometry.h"
+#include "platform/ui/Window.h"
 #include "platform/ui/WindowTypes.h"
 
 #include <cstdint>
@@ -20,21 +20,22 @@ class CStateData;
 class CSynth;
 struct CMultiLineEditNotify;
 
-class CSchematicWnd : public ISchematicControlParent
+class CSchematicWnd : public platform::Window, public ISchematicControlParent
 {
 public:
     // The window's own id of its GUI timer, and the timer's period.
     static constexpr uint32_t kGuiTimerId = 101;
     static constexpr uint32_t kGuiTimerPeriodMilliseconds = 10;
 
-    CSchematicWnd() = default;
-    // Stops the GUI timer; a tick under way ends first.
+    // The first window installs the editor's input filters.
+    CSchematicWnd();
+    // Stops the GUI timer (a tick under way ends first) and destroys the window.
     ~CSchematicWnd() override;
     CSchematicWnd(const CSchematicWnd&) = delete;
     CSchematicWnd& operator=(const CSchematicWnd&) = delete;
 
-    // Creates the window with a title, a style, a position and size, and a parent window, and
-    // starts the GUI timer. The key mark is set at creation.
+    // Creates the window with a title, a style, a position and size, and a parent window (0 for
+    // the desktop), and starts the GUI timer. The key mark is set at creation.
     virtual bool Create(const std::string& title, uint32_t style, int32_t x, int32_t y,
                         int32_t width, int32_t height, platform::WindowHandle parent);
     void SetEngine(CSynth* engine) { m_engine = engine; }
@@ -42,27 +43,26 @@ public:
     ISchematicControlParent* GetControlParent() { return this; }
     CSynth* GetEngine() const { return m_engine; }
 
-    // The GUI timer is killed and set again with its period on the GUI thread.
+    // Window timer 101: started when not running (restart: stop, then start); needs the window.
     void StartGuiTimer();
     void StopGuiTimer();
-    bool IsGuiTimerRunning() const { return m_guiTimer != 0; }
+    bool IsGuiTimerRunning() const { return HasTimer(kGuiTimerId); }
     // One tick: the engine's due GUI events (followed by its redraw flush), its GUI jobs, then
     // the repaint.
     void OnGuiTimer();
 
-    // Window operations; they do nothing until the editor's window exists.
-    virtual bool IsWindowVisible() const { return false; }
+    // Window operations. Painting the schematic itself belongs to the editor view; until then
+    // a redraw marks the window for painting.
+    // Any thread: the window's parent is the desktop or the host's window, never one of ours,
+    // so its own flag decides.
+    virtual bool IsWindowVisible() const { return IsShown(); }
     virtual void RebuildBackBuffer() {}
     // The whole window.
-    virtual void RedrawAll(bool itemFlag) { (void)itemFlag; }
+    virtual void RedrawAll(bool itemFlag);
     // A component whole.
-    virtual void RedrawItem(CInst* component) { (void)component; }
+    virtual void RedrawItem(CInst* component);
     // A region of a component, in window pixels.
-    virtual void RedrawItemClipped(CInst* component, const platform::WindowRect& region)
-    {
-        (void)component;
-        (void)region;
-    }
+    virtual void RedrawItemClipped(CInst* component, const platform::WindowRect& region);
     // Paints a component at once.
     virtual void PaintItemNow(CInst* component, bool flag)
     {
@@ -71,12 +71,12 @@ public:
     }
     // The navigator and bookmark panels; flag tells whether "Navigator Updates" is 1.
     virtual void RefreshPanels(bool flag) { (void)flag; }
-    virtual void TakeFocus() {}
+    virtual void TakeFocus() { SetFocus(); }
     // Handles every notification message waiting for the thread.
     virtual void HandlePendingNotifications() {}
     // Captures the mouse for the window.
-    virtual void SetCapture() {}
-    virtual void Repaint() {}
+    virtual void SetCapture() { platform::Window::SetCapture(); }
+    virtual void Repaint() { Update(); }
 
     // A code editor's edit ended (control id 99001): when the two states differ in text,
     // markers or first line, the change is recorded; otherwise both are dropped.
@@ -87,7 +87,6 @@ public:
                                   std::unique_ptr<CStateData> newState);
 
     // Members the engine and the plug-in read and write.
-    platform::WindowHandle m_handle = 0;
     platform::WindowHandle m_parentHandle = 0;
     bool m_fullRepaint = false;
     // Set at creation; cleared at the window's first own key-down or key-up.
@@ -97,11 +96,11 @@ public:
     bool m_hold = false;
     CInstCustom* m_currentModule = nullptr;
     CSynth* m_engine = nullptr;
-    std::string m_title;
-    uint32_t m_style = 0;
-    platform::WindowRect m_area;
 
-private:
-    // The GUI thread's id of the running GUI timer; 0 when none runs.
-    uint32_t m_guiTimer = 0;
+protected:
+    bool OnCreate() override;
+    void OnTimer(uint32_t id) override;
+    // The window's own keys clear the key mark and go to the engine's keyboard listeners.
+    void OnKeyDown(uint32_t virtualKey, uint32_t repeatCount, uint32_t flags) override;
+    void OnKeyUp(uint32_t virtualKey, uint32_t repeatCount, uint32_t flags) override;
 };

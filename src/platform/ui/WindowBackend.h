@@ -1,0 +1,60 @@
+#pragma once
+// What shows the windows of the window layer. The window system tells its back end about every
+// change of a window and hands it the painted surface; a back end turns its own input into the
+// window system's input calls. The offscreen back end (the default) shows nothing and records
+// what it was told; the X11 back end makes real windows.
+
+#include "platform/ui/WindowTypes.h"
+
+#include <cstdint>
+
+namespace platform
+{
+
+class Window;
+
+class IWindowBackend
+{
+public:
+    virtual ~IWindowBackend() = default;
+    virtual const char* GetName() const = 0;
+
+    virtual void OnCreate(Window& window) = 0;
+    virtual void OnDestroy(Window& window) = 0;
+    // Position, size, parent, visibility or z-order changed.
+    virtual void OnChange(Window& window) = 0;
+    // The area of the window's surface has been painted and should show.
+    virtual void Present(Window& window, const WindowRect& area) = 0;
+    virtual void SetCursor(Window* over, uint32_t cursorId) = 0;
+    virtual void SetCursorPos(WindowPoint screenPoint) = 0;
+    // The window (null for none of ours) gets the keyboard.
+    virtual void SetFocus(Window* window) = 0;
+    virtual WindowRect GetScreenRect() = 0;
+    // Where a window that is not ours sits on the screen.
+    virtual WindowPoint GetForeignOrigin(WindowHandle handle) = 0;
+    // True for a back end that holds a display: it goes when the last window goes.
+    virtual bool ReleaseWhenUnused() const { return false; }
+};
+
+// Shows nothing; the screen is 1920 by 1080 and foreign windows sit at its origin.
+class OffscreenBackend : public IWindowBackend
+{
+public:
+    const char* GetName() const override { return "offscreen"; }
+    void OnCreate(Window&) override {}
+    void OnDestroy(Window&) override {}
+    void OnChange(Window&) override {}
+    void Present(Window&, const WindowRect&) override { ++m_presentCount; }
+    void SetCursor(Window*, uint32_t) override {}
+    void SetCursorPos(WindowPoint) override {}
+    void SetFocus(Window*) override {}
+    WindowRect GetScreenRect() override { return {0, 0, 1920, 1080}; }
+    WindowPoint GetForeignOrigin(WindowHandle) override { return {}; }
+
+    int32_t GetPresentCount() const { return m_presentCount; }
+
+private:
+    int32_t m_presentCount = 0;
+};
+
+} // namespace platform

@@ -1,0 +1,70 @@
+#pragma once
+// The back end that shows windows on an X server. Every window of ours gets an X window in
+// its parent's (the root window for the desktop, the host's own X window for a foreign
+// parent); painted surfaces are copied to it with cairo-xlib. X events are read on the GUI
+// thread, under the GUI lock, and enter the window system as the same input as offscreen.
+// All X calls happen under the GUI lock.
+
+#include "platform/ui/WindowBackend.h"
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+
+namespace platform
+{
+
+class X11Backend : public IWindowBackend
+{
+public:
+    // Connects to the display (the DISPLAY variable's for an empty name); null when none
+    // answers.
+    static std::unique_ptr<X11Backend> Open(const std::string& displayName = {});
+    ~X11Backend() override;
+
+    const char* GetName() const override { return "x11"; }
+    void OnCreate(Window& window) override;
+    void OnDestroy(Window& window) override;
+    void OnChange(Window& window) override;
+    void Present(Window& window, const WindowRect& area) override;
+    void SetCursor(Window* over, uint32_t cursorId) override;
+    void SetCursorPos(WindowPoint screenPoint) override;
+    void SetFocus(Window* window) override;
+    WindowRect GetScreenRect() override;
+    WindowPoint GetForeignOrigin(WindowHandle handle) override;
+    bool ReleaseWhenUnused() const override { return true; }
+
+    // Waits until the server has handled every request and queued its events, then turns the
+    // queued events into input. The GUI thread does the second half on its own every few
+    // milliseconds.
+    void Sync();
+    void PumpEvents();
+    // The X window of one of ours; 0 when it has none.
+    unsigned long GetXWindow(WindowHandle handle) const;
+
+private:
+    struct XWindowState
+    {
+        unsigned long xid = 0;
+        unsigned long parent = 0;
+        bool mapped = false;
+    };
+
+    explicit X11Backend(void* display);
+    unsigned long ParentXWindow(const Window& window) const;
+    WindowHandle FromXWindow(unsigned long xid) const;
+    void HandleEvent(void* event);
+    void Restack(const Window& window);
+
+    void* m_display;
+    uint32_t m_pumpTimer = 0;
+    std::map<WindowHandle, XWindowState> m_windows;
+    std::map<uint32_t, unsigned long> m_cursors;
+};
+
+// Installs the X11 back end when the offscreen one runs and a display answers; true when the
+// X11 back end runs afterwards. The windows that exist move onto the display.
+bool EnsureDisplayBackend();
+
+} // namespace platform

@@ -1,0 +1,193 @@
+#include "platform/ui/X11Backend.h"
+#include "WindowTestSupport.h"
+#include "platform/draw/Bitmap.h"
+#include "support/XvfbServer.h"
+
+#include <cstdlib>
+#include <memory>
+
+// Xlib's macros come after every header of ours; this file is compiled on its own.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+
+using namespace platform;
+using testsupport::RecordingWindow;
+using testsupport::WindowLayerTest;
+
+namespace
+{
+
+class X11BackendTest : public WindowLayerTest
+{
+protected:
+    // One server for the suite: every test leaves no window behind.
+    static void SetUpTestSuite()
+    {
+        if (XvfbServer::IsInstalled())
+            s_server = std::make_unique<XvfbServer>();
+    }
+    static void TearDownTestSuite() { s_server.reset(); }
+
+    void SetUp() override
+    {
+        if (!XvfbServer::IsInstalled())
+            GTEST_SKIP() << "Xvfb is not installed (scripts/install-deps.sh installs it)";
+        ASSERT_FALSE(s_server->GetDisplayName().empty()) << "Xvfb did not start";
+        m_client = XOpenDisplay(s_server->GetDisplayName().c_str());
+        ASSERT_NE(m_client, nullptr);
+        std::unique_ptr<X11Backend> backend = X11Backend::Open(s_server->GetDisplayName());
+        ASSERT_NE(backend, nullptr);
+        m_backend = backend.get();
+        System().SetBackend(std::move(backend));
+    }
+    void TearDown() override
+    {
+        System().Reset();
+        System().SetBackend(nullptr);
+        if (m_client)
+            XCloseDisplay(m_client);
+    }
+
+    // Paints what is marked and lets both connections catch up.
+    void Settle()
+    {
+        Pump();
+        XSync(m_client, False);
+        m_backend->Sync();
+    }
+
+    static inline std::unique_ptr<XvfbServer> s_server;
+    ::Display* m_client = nullptr;
+    X11Backend* m_backend = nullptr;
+};
+
+uint32_t ChannelDistance(uint32_t a, uint32_t b)
+{
+    uint32_t largest = 0;
+    for (int shift = 0; shift < 24; shift += 8)
+    {
+        int32_t d = int32_t((a >> shift) & 0xFF) - int32_t((b >> shift) & 0xFF);
+        largest = std::max<uint32_t>(largest, uint32_t(std::abs(d)));
+    }
+    return largest;
+}
+
+TEST_F(X11BackendTest, ScreenshotOfAWindowEqualsItsOffscreenImage)
+{
+    RecordingWindow parent;
+    RecordingWindow child;
+    parent.fill = 0xFF2060A0;
+    child.fill = 0xFFE04010;
+    ASSERT_TRUE(parent.Create("shot", kWsPopup | kWsVisible, {20, 30, 84, 78}, 0));
+    ASSERT_TRUE(child.Create("child", kWsChild | kWsVisible, {8, 8, 24, 24}, parent.GetHandle()));
+    Settle();
+    std::unique_ptr<Bitmap> expected = System().ComposeImage(parent.GetHandle());
+    XImage* shot = XGetImage(m_client, m_backend->GetXWindow(parent.GetHandle()), 0, 0, 64, 48,
+                             AllPlanes, ZPixmap);
+    ASSERT_NE(shot, nullptr);
+    uint32_t worst = 0;
+    for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 64; ++x)
+            worst = std::max(
+                worst, ChannelDistance(uint32_t(XGetPixel(shot, x, y)), expected->GetPixel(x, y)));
+    XDestroyImage(shot);
+    EXPECT_LE(worst, 2u);
+    EXPECT_EQ(expected->GetPixel(10, 10), 0xFFE04010u);
+}
+
+TEST_F(X11BackendTest, ClickThroughTheServerArrivesAsAPressAtThatPoint)
+{
+    RecordingWindow window;
+    ASSERT_TRUE(window.Create("click", kWsPopup | kWsVisible, {100, 50, 200, 150}, 0));
+    Settle();
+    XTestFakeMotionEvent(m_client, -1, 130, 90, CurrentTime);
+    XTestFakeButtonEvent(m_client, 1, True, CurrentTime);
+    XTestFakeButtonEvent(m_client, 1, False, CurrentTime);
+    XTestFakeButtonEvent(m_client, 4, True, CurrentTime);
+    XTestFakeButtonEvent(m_client, 4, False, CurrentTime);
+    Settle();
+    ASSERT_EQ(window.Of(kWmLButtonDown).size(), 1u);
+    EXPECT_EQ(window.Of(kWmLButtonDown)[0].point, (WindowPoint{30, 40}));
+    EXPECT_EQ(window.Of(kWmLButtonUp).size(), 1u);
+    ASSERT_EQ(window.Of(kWmMouseWheel).size(), 1u);
+    EXPECT_EQ(window.Of(kWmMouseWheel)[0].value, uint32_t(kWheelDelta));
+}
+
+TEST_F(X11BackendTest, KeysOfTheFocusedWindowArriveAsVirtualKeys)
+{
+    RecordingWindow window;
+    ASSERT_TRUE(window.Create("keys", kWsPopup | kWsVisible, {0, 0, 50, 50}, 0));
+    Settle();
+    window.SetFocus();
+    Settle();
+    XTestFakeKeyEvent(m_client, XKeysymToKeycode(m_client, 'q'), True, CurrentTime);
+    XTestFakeKeyEvent(m_client, XKeysymToKeycode(m_client, 'q'), False, CurrentTime);
+    Settle();
+    ASSERT_EQ(window.Of(kWmKeyDown).size(), 1u);
+    EXPECT_EQ(window.Of(kWmKeyDown)[0].value, uint32_t('Q'));
+    EXPECT_EQ(window.Of(kWmKeyUp).size(), 1u);
+    EXPECT_EQ(window.Of(kWmChar)[0].value, uint32_t('q'));
+}
+
+TEST_F(X11BackendTest, ForeignParentHoldsTheWindowAtItsPlace)
+{
+    ::Window host =
+        XCreateSimpleWindow(m_client, DefaultRootWindow(m_client), 30, 40, 200, 100, 0, 0, 0);
+    XMapWindow(m_client, host);
+    XSync(m_client, False);
+    RecordingWindow window;
+    ASSERT_TRUE(window.Create("editor", kWsChild, {0, 0, 120, 80}, 0));
+    window.SetParent(host);
+    window.Show(true);
+    Settle();
+    ::Window root = 0;
+    ::Window parent = 0;
+    ::Window* children = nullptr;
+    unsigned int count = 0;
+    ASSERT_TRUE(XQueryTree(m_client, host, &root, &parent, &children, &count));
+    ASSERT_EQ(count, 1u);
+    EXPECT_EQ(children[0], m_backend->GetXWindow(window.GetHandle()));
+    XFree(children);
+    XWindowAttributes attributes;
+    ASSERT_TRUE(
+        XGetWindowAttributes(m_client, m_backend->GetXWindow(window.GetHandle()), &attributes));
+    EXPECT_EQ(attributes.map_state, IsViewable);
+    EXPECT_EQ(attributes.width, 120);
+    EXPECT_EQ(attributes.height, 80);
+    EXPECT_EQ(window.GetScreenRect(), (WindowRect{30, 40, 150, 120}));
+    EXPECT_EQ(System().WindowFromPoint({35, 45}), window.GetHandle());
+}
+
+TEST_F(X11BackendTest, DisplayIsLetGoWithTheLastWindow)
+{
+    auto* window = new RecordingWindow();
+    ASSERT_TRUE(window->Create("last", kWsPopup | kWsVisible, {0, 0, 10, 10}, 0));
+    Settle();
+    EXPECT_STREQ(System().GetBackend().GetName(), "x11");
+    delete window;
+    EXPECT_STREQ(System().GetBackend().GetName(), "offscreen");
+    EXPECT_EQ(GuiThread::Get().GetTimerCount(), 0u);
+    ::Window root = 0;
+    ::Window parent = 0;
+    ::Window* children = nullptr;
+    unsigned int count = 0;
+    XQueryTree(m_client, DefaultRootWindow(m_client), &root, &parent, &children, &count);
+    if (children)
+        XFree(children);
+    EXPECT_EQ(count, 0u);
+}
+
+TEST_F(X11BackendTest, ExistingWindowsMoveOntoANewBackend)
+{
+    System().SetBackend(nullptr);
+    RecordingWindow window;
+    ASSERT_TRUE(window.Create("moved", kWsPopup | kWsVisible, {0, 0, 10, 10}, 0));
+    std::unique_ptr<X11Backend> backend = X11Backend::Open(s_server->GetDisplayName());
+    m_backend = backend.get();
+    System().SetBackend(std::move(backend));
+    Settle();
+    EXPECT_NE(m_backend->GetXWindow(window.GetHandle()), 0u);
+}
+
+} // namespace
