@@ -5,6 +5,7 @@
 // input connectors, and through them the whole stream graph upstream, to append their code.
 // The host output carries it, and the ASIO and DirectSound outputs of the exported run times.
 
+#include "asm/CodeGuard.h"
 #include "platform/sys/ExecutableMemory.h"
 #include "platform/sys/FaultGuard.h"
 #include "streams/SoundDataBlock.h"
@@ -12,7 +13,6 @@
 #include <cstdint>
 #include <memory>
 
-class GeneratedCodeWatch;
 class CInst;
 class CMonoSoundProcess;
 class CSynth;
