@@ -303,7 +303,11 @@ size_t CountPlaybackInfoListeners(int32_t kind)
 
 void NotifyPlaybackInfoListeners()
 {
-    AudioEngineGuard lock;
+    // Called on the audio thread, which does not wait for the mutex: while another thread
+    // holds it the changes stay marked, and the listeners hear of them at the next call.
+    std::unique_lock<std::recursive_mutex> lock(GetAudioEngineMutex(), std::try_to_lock);
+    if (!lock.owns_lock())
+        return;
     PlaybackStore& store = PlaybackInfoStore();
     bool passTaken = false;
     int32_t passId = 0;
