@@ -6,6 +6,7 @@
 #include "host/CommandLine.h"
 #include "host/PluginLibrary.h"
 #include "host/RenderProgress.h"
+#include "host/ToolHost.h"
 #include "platform/vst/VstAbi.h"
 
 #include <dlfcn.h>
@@ -61,31 +62,6 @@ struct Options
     std::vector<std::pair<int32_t, float>> parameterValues;
 };
 
-int32_t g_blockSize = 512;
-VstTimeInfo g_timeInfo{};
-
-intptr_t HostCallbackProc(AEffect*, int32_t opcode, int32_t, intptr_t, void*, float)
-{
-    switch (opcode)
-    {
-    case audioMasterVersion:
-        return kVstVersion;
-    case audioMasterGetTime:
-        return reinterpret_cast<intptr_t>(&g_timeInfo);
-    case audioMasterGetSampleRate:
-        return intptr_t(kSampleRate);
-    case audioMasterGetBlockSize:
-        return g_blockSize;
-    case audioMasterGetCurrentProcessLevel:
-        return kVstProcessLevelRealtime;
-    case audioMasterIOChanged:
-    case audioMasterWantMidi:
-        return 1;
-    default:
-        return 0;
-    }
-}
-
 double Seconds(clockid_t clock)
 {
     timespec now{};
@@ -102,7 +78,9 @@ intptr_t Dispatch(AEffect* effect, int32_t opcode, int32_t index = 0, intptr_t v
 // Loads, renders and prints one line for one block size; the process's exit status.
 int Measure(const Options& options, int32_t block)
 {
-    g_blockSize = block;
+    tools::ToolHostState& host = tools::GetToolHostState();
+    host.sampleRate = kSampleRate;
+    host.blockSize = block;
     const double loadStart = Seconds(CLOCK_MONOTONIC);
     PluginLibrary plugin = OpenPluginLibrary(options.plugin);
     if (!plugin.entry)
@@ -112,7 +90,7 @@ int Measure(const Options& options, int32_t block)
     }
     void* library = plugin.handle;
     auto entry = reinterpret_cast<PluginEntry>(plugin.entry);
-    AEffect* effect = entry(&HostCallbackProc);
+    AEffect* effect = entry(&tools::ToolHostCallback);
     if (!effect || effect->magic != kEffectMagic)
     {
         std::printf("effect: none\n");
@@ -143,11 +121,11 @@ int Measure(const Options& options, int32_t block)
     int64_t position = 0;
     auto processBlock = [&]
     {
-        g_timeInfo = VstTimeInfo{};
-        g_timeInfo.samplePos = double(position);
-        g_timeInfo.sampleRate = kSampleRate;
-        g_timeInfo.tempo = 120.0;
-        g_timeInfo.flags = kVstTransportPlaying | kVstTempoValid;
+        host.timeInfo = VstTimeInfo{};
+        host.timeInfo.samplePos = double(position);
+        host.timeInfo.sampleRate = kSampleRate;
+        host.timeInfo.tempo = 120.0;
+        host.timeInfo.flags = kVstTransportPlaying | kVstTempoValid;
         effect->processReplacing(effect, inputPointers.data(), outputPointers.data(), block);
         position += block;
     };

@@ -6,6 +6,7 @@
 
 #include "host/CommandLine.h"
 #include "host/PluginLibrary.h"
+#include "host/ToolHost.h"
 #include "platform/vst/VstAbi.h"
 
 #include <algorithm>
@@ -71,33 +72,6 @@ struct Options
     double rate = 44100.0;
 };
 
-double g_rate = 44100.0;
-int32_t g_blockSize = 512;
-// Written by the rendering thread before each block; the plug-in asks for it on that thread.
-VstTimeInfo g_timeInfo{};
-
-intptr_t HostCallbackProc(AEffect*, int32_t opcode, int32_t, intptr_t, void*, float)
-{
-    switch (opcode)
-    {
-    case audioMasterVersion:
-        return kVstVersion;
-    case audioMasterGetTime:
-        return reinterpret_cast<intptr_t>(&g_timeInfo);
-    case audioMasterGetSampleRate:
-        return intptr_t(g_rate);
-    case audioMasterGetBlockSize:
-        return g_blockSize;
-    case audioMasterGetCurrentProcessLevel:
-        return kVstProcessLevelRealtime;
-    case audioMasterIOChanged:
-    case audioMasterWantMidi:
-        return 1;
-    default:
-        return 0;
-    }
-}
-
 intptr_t Dispatch(AEffect* effect, int32_t opcode, int32_t index = 0, intptr_t value = 0,
                   void* ptr = nullptr, float opt = 0.0f)
 {
@@ -110,14 +84,15 @@ class Instance
 public:
     Instance(PluginEntry entry, int32_t block) : m_block(block)
     {
-        m_effect = entry(&HostCallbackProc);
+        m_effect = entry(&tools::ToolHostCallback);
         if (!m_effect || m_effect->magic != kEffectMagic)
         {
             m_effect = nullptr;
             return;
         }
         Dispatch(m_effect, effOpen);
-        Dispatch(m_effect, effSetSampleRate, 0, 0, nullptr, float(g_rate));
+        Dispatch(m_effect, effSetSampleRate, 0, 0, nullptr,
+                 float(tools::GetToolHostState().sampleRate));
         Dispatch(m_effect, effSetBlockSize, 0, block);
         Dispatch(m_effect, effMainsChanged, 0, 1);
         Dispatch(m_effect, effStartProcess);
@@ -152,11 +127,12 @@ public:
     // Renders one block; its wall time in seconds. The outputs are appended to rendered.
     double Render(std::vector<float>* rendered = nullptr)
     {
-        g_timeInfo = VstTimeInfo{};
-        g_timeInfo.samplePos = double(m_position);
-        g_timeInfo.sampleRate = g_rate;
-        g_timeInfo.tempo = 120.0;
-        g_timeInfo.flags = kVstTransportPlaying | kVstTempoValid;
+        tools::ToolHostState& host = tools::GetToolHostState();
+        host.timeInfo = VstTimeInfo{};
+        host.timeInfo.samplePos = double(m_position);
+        host.timeInfo.sampleRate = host.sampleRate;
+        host.timeInfo.tempo = 120.0;
+        host.timeInfo.flags = kVstTransportPlaying | kVstTempoValid;
         const auto start = std::chrono::steady_clock::now();
         m_effect->processReplacing(m_effect, m_inputPointers.data(), m_outputPointers.data(),
                                    m_block);
@@ -246,8 +222,8 @@ std::vector<float> RenderSwitch(PluginEntry entry, const Options& options, bool 
 
 int Run(const Options& options)
 {
-    g_rate = options.rate;
-    g_blockSize = options.block;
+    tools::GetToolHostState().sampleRate = options.rate;
+    tools::GetToolHostState().blockSize = options.block;
     PluginLibrary plugin = OpenPluginLibrary(options.plugin);
     if (!plugin.entry)
     {

@@ -29,6 +29,17 @@ platform::ExecutableMemory MakeCode(const std::vector<uint8_t>& bytes)
     return memory;
 }
 
+// movabs rax, callee; call rax; ret
+std::vector<uint8_t> CallOf(const platform::ExecutableMemory& callee)
+{
+    std::vector<uint8_t> bytes = {0x48, 0xB8};
+    uint64_t address = reinterpret_cast<uint64_t>(callee.Data());
+    for (int i = 0; i < 8; ++i)
+        bytes.push_back(static_cast<uint8_t>(address >> (8 * i)));
+    bytes.insert(bytes.end(), {0xFF, 0xD0, 0xC3});
+    return bytes;
+}
+
 int32_t SizeOf(const platform::ExecutableMemory& code)
 {
     return static_cast<int32_t>(code.Size());
@@ -216,12 +227,7 @@ TEST_F(CodeGuard, SecondFaultOverwritesTheFirst)
 TEST_F(CodeGuard, FaultOutsideTheCalledBufferIsRecordedToo)
 {
     platform::ExecutableMemory callee = MakeCode({0x0F, 0x0B});
-    // movabs rax, callee; call rax; ret
-    std::vector<uint8_t> bytes = {0x48, 0xB8};
-    uint64_t address = reinterpret_cast<uint64_t>(callee.Data());
-    for (int i = 0; i < 8; ++i)
-        bytes.push_back(static_cast<uint8_t>(address >> (8 * i)));
-    bytes.insert(bytes.end(), {0xFF, 0xD0, 0xC3});
+    std::vector<uint8_t> bytes = CallOf(callee);
     platform::ExecutableMemory caller = MakeCode(bytes);
     CallGeneratedCode(caller.Data(), SizeOf(caller), nullptr, 0);
     GeneratedCodeFault* record = GetGeneratedCodeFault();
@@ -303,12 +309,7 @@ TEST_F(CodeGuardWatchdog, CodeOutsideTheCalledBufferIsNotInterrupted)
     // A callee that counts ecx down from 2^29 (well past the limit), then returns 7 in [rdx].
     platform::ExecutableMemory callee =
         MakeCode({0xB9, 0, 0, 0, 0x20, 0xFF, 0xC9, 0x75, 0xFC, 0xC7, 0x02, 7, 0, 0, 0, 0xC3});
-    // movabs rax, callee; call rax; ret
-    std::vector<uint8_t> bytes = {0x48, 0xB8};
-    uint64_t address = reinterpret_cast<uint64_t>(callee.Data());
-    for (int i = 0; i < 8; ++i)
-        bytes.push_back(static_cast<uint8_t>(address >> (8 * i)));
-    bytes.insert(bytes.end(), {0xFF, 0xD0, 0xC3});
+    std::vector<uint8_t> bytes = CallOf(callee);
     platform::ExecutableMemory caller = MakeCode(bytes);
     uint32_t block[4] = {};
     const auto start = std::chrono::steady_clock::now();
