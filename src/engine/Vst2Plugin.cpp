@@ -1,17 +1,17 @@
 #include "engine/Vst2Plugin.h"
 
-#include "editor/schematic/SchematicWnd.h"
 #include "engine/AudioEngineLock.h"
 #include "engine/HostBlockRenderer.h"
 #include "engine/HostInfoStore.h"
 #include "engine/HostPresetManager.h"
-#include "engine/MidiMessage.h"
 #include "engine/PluginGraphSeam.h"
 #include "engine/SchematicArchive.h"
+#include "engine/MidiMessage.h"
 #include "engine/Synth.h"
 #include "engine/TimedEventScheduler.h"
 #include "engine/Vst2App.h"
 #include "engine/Vst2Editor.h"
+#include "editor/schematic/SchematicWnd.h"
 #include "graph/ConnectorIn.h"
 #include "graph/ConnectorOut.h"
 #include "graph/InstCustom.h"
@@ -29,8 +29,9 @@ namespace
 
 // Time information the plug-in asks for at every block: transport changed and playing,
 // musical position, tempo, bar start, time signature.
-constexpr int32_t kTimeInfoRequest = kVstTransportChanged | kVstTransportPlaying | kVstPpqPosValid |
-                                     kVstTempoValid | kVstBarsValid | kVstTimeSigValid;
+constexpr int32_t kTimeInfoRequest = kVstTransportChanged | kVstTransportPlaying |
+                                     kVstPpqPosValid | kVstTempoValid | kVstBarsValid |
+                                     kVstTimeSigValid;
 constexpr size_t kHostMidiReserve = 1024;
 // A MIDI event for the host as the plug-in writes it.
 constexpr int32_t kHostMidiEventSize = 24;
