@@ -178,7 +178,7 @@ TEST_F(BlockRendering, PieceDueWhileTheAudioMutexIsBusyIsSilenceAndCounted)
     for (const auto& channel : m_buffers)
         for (float sample : channel)
             ASSERT_EQ(sample, 0.0f);
-    EXPECT_EQ(Log(), std::vector<std::string>{"send queued", "send queued"});
+    EXPECT_EQ(Log(), (std::vector<std::string>{"send queued", "send queued"}));
     // Free again, the next block renders.
     RenderBlock();
     EXPECT_EQ(m_buffers[1][511], 1.0f);
