@@ -4,6 +4,8 @@
 # the command-line host, the benchmarks in their quick mode), a tree with AddressSanitizer and
 # UndefinedBehaviorSanitizer for every other test, where any report fails, and the fuzz
 # harnesses over their corpora. Prints the wall time of each phase at the end.
+# The ThreadSanitizer run of the stress tool (-DVELMORANT_TSAN=ON, see README.md) is left out:
+# a third tree would not fit CI's time on two cores. The Release tree runs the tool briefly.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"

@@ -15,8 +15,8 @@
 //   Exit status: 0 done, 1 an error, 2 a usage error.
 
 #include "DemoSchematics.h"
-#include "host/BenchmarkHost.h"
 #include "host/PluginLibrary.h"
+#include "host/ToolHost.h"
 #include "platform/vst/VstAbi.h"
 
 #include <sys/wait.h>
@@ -33,11 +33,11 @@
 #include <vector>
 
 using namespace platform::vst;
-using namespace benchmark_host;
 
 namespace
 {
 
+constexpr double kSampleRate = 44100.0;
 constexpr int32_t kBlockSize = 512;
 // One stage of a chain: the input scaled, so that every component has code to run.
 // The option of the measuring mode, in which the program runs one measurement for its parent.
@@ -76,7 +76,7 @@ struct Session
             std::fprintf(stderr, "velmorant-path-benchmark: %s\n", plugin.error.c_str());
             return false;
         }
-        effect = reinterpret_cast<PluginEntry>(plugin.entry)(&Callback);
+        effect = reinterpret_cast<PluginEntry>(plugin.entry)(&tools::ToolHostCallback);
         if (!effect || effect->magic != kEffectMagic)
             return false;
         Dispatch(effect, effOpen);
@@ -95,13 +95,14 @@ struct Session
 
     void ProcessBlock()
     {
-        Host().timeInfo = VstTimeInfo{};
-        Host().timeInfo.samplePos = double(position);
-        Host().timeInfo.sampleRate = kSampleRate;
-        Host().timeInfo.tempo = 120.0;
-        Host().timeInfo.flags = kVstTempoValid | kVstPpqPosValid | kVstTransportChanged |
-                                (g_playing ? kVstTransportPlaying : 0);
-        Host().timeInfo.ppqPos = double(position) / kSampleRate * 2.0;
+        VstTimeInfo& time = tools::GetToolHostState().timeInfo;
+        time = VstTimeInfo{};
+        time.samplePos = double(position);
+        time.sampleRate = kSampleRate;
+        time.tempo = 120.0;
+        time.flags = kVstTempoValid | kVstPpqPosValid | kVstTransportChanged |
+                     (g_playing ? kVstTransportPlaying : 0);
+        time.ppqPos = double(position) / kSampleRate * 2.0;
         effect->processReplacing(effect, inputPointers.data(), outputPointers.data(), kBlockSize);
         position += kBlockSize;
     }
@@ -131,31 +132,31 @@ double MeasureInChild(Path path, const std::string& plugin, const Options& optio
         const int64_t total = int64_t(std::llround(options.seconds * kSampleRate));
         const int64_t start = session.position;
         // The audio thread's own time: threads the plug-in starts are not counted.
-        const double cpuStart = Seconds(CLOCK_THREAD_CPUTIME_ID);
+        const double cpuStart = tools::Seconds(CLOCK_THREAD_CPUTIME_ID);
         while (session.position - start < total)
             session.ProcessBlock();
-        const double cpu = Seconds(CLOCK_THREAD_CPUTIME_ID) - cpuStart;
+        const double cpu = tools::Seconds(CLOCK_THREAD_CPUTIME_ID) - cpuStart;
         return cpu / double(session.position - start) * 1e9;
     }
     // The loads count the CPU time of every thread of the process, which a busy machine
     // disturbs far less than the elapsed time.
     case Path::LoadChain:
     {
-        const double start = Seconds(CLOCK_PROCESS_CPUTIME_ID);
+        const double start = tools::Seconds(CLOCK_PROCESS_CPUTIME_ID);
         Session session;
         if (!session.Open(plugin))
             return -1.0;
         session.ProcessBlock();
-        return (Seconds(CLOCK_PROCESS_CPUTIME_ID) - start) * 1e3;
+        return (tools::Seconds(CLOCK_PROCESS_CPUTIME_ID) - start) * 1e3;
     }
     case Path::OpenEntry:
     {
-        const double start = Seconds(CLOCK_PROCESS_CPUTIME_ID);
+        const double start = tools::Seconds(CLOCK_PROCESS_CPUTIME_ID);
         PluginLibrary library = OpenPluginLibrary(plugin);
         if (!library.entry)
             return -1.0;
-        AEffect* effect = reinterpret_cast<PluginEntry>(library.entry)(&Callback);
-        const double elapsed = (Seconds(CLOCK_PROCESS_CPUTIME_ID) - start) * 1e3;
+        AEffect* effect = reinterpret_cast<PluginEntry>(library.entry)(&tools::ToolHostCallback);
+        const double elapsed = (tools::Seconds(CLOCK_PROCESS_CPUTIME_ID) - start) * 1e3;
         return effect != nullptr ? elapsed : -1.0;
     }
     }

@@ -3,10 +3,10 @@
 // to the end of its first processed block.
 // Its options are in kTool below (and in --help).
 
-#include "host/BenchmarkHost.h"
 #include "host/CommandLine.h"
 #include "host/PluginLibrary.h"
 #include "host/RenderProgress.h"
+#include "host/ToolHost.h"
 #include "platform/vst/VstAbi.h"
 
 #include <dlfcn.h>
@@ -22,7 +22,6 @@
 #include <vector>
 
 using namespace platform::vst;
-using namespace benchmark_host;
 
 namespace
 {
@@ -53,6 +52,7 @@ constexpr tools::ToolDescription kTool{
 };
 
 constexpr int kExitNoEffect = 3;
+constexpr double kSampleRate = 44100.0;
 constexpr int32_t kBlockSizes[] = {64, 512};
 
 struct Options
@@ -71,8 +71,10 @@ intptr_t Dispatch(AEffect* effect, int32_t opcode, int32_t index = 0, intptr_t v
 // Loads, renders and prints one line for one block size; the process's exit status.
 int Measure(const Options& options, int32_t block)
 {
-    Host().blockSize = block;
-    const double loadStart = Seconds(CLOCK_MONOTONIC);
+    tools::ToolHostState& host = tools::GetToolHostState();
+    host.sampleRate = kSampleRate;
+    host.blockSize = block;
+    const double loadStart = tools::Seconds(CLOCK_MONOTONIC);
     PluginLibrary plugin = OpenPluginLibrary(options.plugin);
     if (!plugin.entry)
     {
@@ -81,7 +83,7 @@ int Measure(const Options& options, int32_t block)
     }
     void* library = plugin.handle;
     auto entry = reinterpret_cast<PluginEntry>(plugin.entry);
-    AEffect* effect = entry(&Callback);
+    AEffect* effect = entry(&tools::ToolHostCallback);
     if (!effect || effect->magic != kEffectMagic)
     {
         std::printf("effect: none\n");
@@ -112,28 +114,28 @@ int Measure(const Options& options, int32_t block)
     int64_t position = 0;
     auto processBlock = [&]
     {
-        Host().timeInfo = VstTimeInfo{};
-        Host().timeInfo.samplePos = double(position);
-        Host().timeInfo.sampleRate = kSampleRate;
-        Host().timeInfo.tempo = 120.0;
-        Host().timeInfo.flags = kVstTransportPlaying | kVstTempoValid;
+        host.timeInfo = VstTimeInfo{};
+        host.timeInfo.samplePos = double(position);
+        host.timeInfo.sampleRate = kSampleRate;
+        host.timeInfo.tempo = 120.0;
+        host.timeInfo.flags = kVstTransportPlaying | kVstTempoValid;
         effect->processReplacing(effect, inputPointers.data(), outputPointers.data(), block);
         position += block;
     };
     processBlock();
-    const double loadTime = Seconds(CLOCK_MONOTONIC) - loadStart;
+    const double loadTime = tools::Seconds(CLOCK_MONOTONIC) - loadStart;
 
     const int64_t total = int64_t(std::llround(options.seconds * kSampleRate));
-    const double cpuStart = Seconds(CLOCK_PROCESS_CPUTIME_ID);
-    const double wallStart = Seconds(CLOCK_MONOTONIC);
+    const double cpuStart = tools::Seconds(CLOCK_PROCESS_CPUTIME_ID);
+    const double wallStart = tools::Seconds(CLOCK_MONOTONIC);
     tools::RenderProgress progress(total, kSampleRate);
     while (position < total)
     {
         processBlock();
         progress.Update(position);
     }
-    const double cpu = Seconds(CLOCK_PROCESS_CPUTIME_ID) - cpuStart;
-    const double wall = Seconds(CLOCK_MONOTONIC) - wallStart;
+    const double cpu = tools::Seconds(CLOCK_PROCESS_CPUTIME_ID) - cpuStart;
+    const double wall = tools::Seconds(CLOCK_MONOTONIC) - wallStart;
     progress.Finish();
     const double audio = double(position) / kSampleRate;
 

@@ -3,12 +3,35 @@
 #include "platform/Format.h"
 #include "platform/Log.h"
 #include "platform/ProcessState.h"
+#include "platform/sys/CodeWatchdog.h"
 #include "platform/sys/FaultGuard.h"
+
+#include <algorithm>
+#include <mutex>
 
 namespace
 {
 
 GeneratedCodeFault g_generatedCodeFault;
+
+// The debugger lines not yet written: fault number n (counting from 0) queues its address in
+// entry n % kQueuedLines and then marks the entry with n + 1, so the writer takes only entries
+// that are complete.
+constexpr uint32_t kQueuedLines = 16;
+struct QueuedLine
+{
+    std::atomic<uint32_t> number{0};
+    std::atomic<const void*> address{nullptr};
+};
+QueuedLine g_queuedLines[kQueuedLines];
+std::atomic<uint32_t> g_faultsReported{0};
+uint32_t g_faultsWritten = 0; // under WrittenMutex
+
+std::mutex& WrittenMutex()
+{
+    static std::mutex& mutex = *new std::mutex;
+    return mutex;
+}
 
 } // namespace
 
@@ -29,52 +52,80 @@ int ReportGeneratedCodeFault(const void* code, uint32_t codeSize, const platform
     g_generatedCodeFault.code.store(code, std::memory_order_relaxed);
     g_generatedCodeFault.codeSize.store(codeSize, std::memory_order_relaxed);
     g_generatedCodeFault.faultAddress.store(fault.instructionAddress, std::memory_order_release);
-    platform::Log(platform::Format(
-        "Assembler Exception at 0x%016llX",
-        static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(fault.instructionAddress))));
+    const uint32_t number = g_faultsReported.fetch_add(1, std::memory_order_relaxed);
+    QueuedLine& line = g_queuedLines[number % kQueuedLines];
+    line.address.store(fault.instructionAddress, std::memory_order_relaxed);
+    line.number.store(number + 1, std::memory_order_release);
     return 1;
 }
 
-void CallGeneratedCode(const void* code, int32_t codeSize, void* dataBlock, int32_t ecx)
+void WriteGeneratedCodeFaultLines()
 {
-    if (!code)
-        return;
-    if (GetRunMode() == 0 &&
-        g_generatedCodeFault.faultAddress.load(std::memory_order_relaxed) != nullptr)
-        return;
-    platform::CodeFault fault;
-    if (!platform::CallGuardedCode(code, dataBlock, static_cast<uint32_t>(ecx), &fault))
-        ReportGeneratedCodeFault(code, static_cast<uint32_t>(codeSize), fault);
+    std::lock_guard lock(WrittenMutex());
+    const uint32_t reported = g_faultsReported.load(std::memory_order_relaxed);
+    if (reported - g_faultsWritten > kQueuedLines)
+    {
+        platform::LogF("%u more assembler exceptions", reported - g_faultsWritten - kQueuedLines);
+        g_faultsWritten = reported - kQueuedLines;
+    }
+    while (g_faultsWritten != reported)
+    {
+        const QueuedLine& line = g_queuedLines[g_faultsWritten % kQueuedLines];
+        // Not complete yet: the next call writes it.
+        if (line.number.load(std::memory_order_acquire) != g_faultsWritten + 1)
+            break;
+        const void* address = line.address.load(std::memory_order_relaxed);
+        platform::Log(platform::Format(
+            "Assembler Exception at 0x%016llX",
+            static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(address))));
+        ++g_faultsWritten;
+    }
 }
 
-bool RunGeneratedBlock(platform::GeneratedBlockRun& run, int32_t codeSize)
+bool CallGeneratedCode(const void* code, int32_t codeSize, void* dataBlock, int32_t ecx)
 {
-    int64_t lastFault = run.frame - 1;
-    for (;;)
+    if (!code)
+        return true;
+    if (GetRunMode() == 0 &&
+        g_generatedCodeFault.faultAddress.load(std::memory_order_relaxed) != nullptr)
+        return true;
+    platform::CodeFault fault;
+    if (platform::CallGuardedCode(code, dataBlock, static_cast<uint32_t>(ecx), &fault,
+                                  static_cast<size_t>(std::max(codeSize, 0))))
+        return true;
+    ReportGeneratedCodeFault(code, static_cast<uint32_t>(codeSize), fault);
+    return false;
+}
+
+GeneratedBlockEnd RunGeneratedBlock(platform::GeneratedBlockRun& run, int32_t codeSize)
+{
+    run.codeSize = static_cast<size_t>(std::max(codeSize, 0));
+    // Checked per entry rather than per call: inside the block only this loop records a fault.
+    if (!run.code || (GetRunMode() == 0 &&
+                      g_generatedCodeFault.faultAddress.load(std::memory_order_relaxed) != nullptr))
+        run.callFrom = run.frameEnd;
+    platform::CodeFault fault;
+    switch (platform::RunGuardedBlock(run, &fault))
     {
-        // Checked per entry rather than per call: inside the block only this loop records a fault.
-        if (!run.code || (GetRunMode() == 0 && g_generatedCodeFault.faultAddress.load(
-                                                   std::memory_order_relaxed) != nullptr))
-            run.callFrom = run.frameEnd;
-        platform::CodeFault fault;
-        switch (platform::RunGuardedBlock(run, &fault))
-        {
-        case platform::BlockRunResult::kDone:
-            return true;
-        case platform::BlockRunResult::kLeftPosition:
-            return false;
-        case platform::BlockRunResult::kFaulted:
-            ReportGeneratedCodeFault(run.code, static_cast<uint32_t>(codeSize), fault);
-            // A frame that faults again without a call faults in its writes: the rest of the
-            // block is given up rather than faulting for ever.
-            if (run.frame <= lastFault)
-            {
-                run.frame = run.frameEnd;
-                return true;
-            }
-            lastFault = run.frame;
-            run.callFrom = run.frame + 1;
-            break;
-        }
+    case platform::BlockRunResult::kDone:
+        return GeneratedBlockEnd::kDone;
+    case platform::BlockRunResult::kLeftPosition:
+        return GeneratedBlockEnd::kLeftPosition;
+    case platform::BlockRunResult::kFaulted:
+        break;
     }
+    ReportGeneratedCodeFault(run.code, static_cast<uint32_t>(codeSize), fault);
+    return GeneratedBlockEnd::kFaulted;
+}
+
+GeneratedCodeWatch::GeneratedCodeWatch()
+{
+    platform::CodeWatchdog& watchdog = platform::CodeWatchdog::Get();
+    watchdog.SetTickTask(&WriteGeneratedCodeFaultLines);
+    watchdog.Acquire();
+}
+
+GeneratedCodeWatch::~GeneratedCodeWatch()
+{
+    platform::CodeWatchdog::Get().Release();
 }

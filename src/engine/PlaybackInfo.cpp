@@ -52,6 +52,10 @@ struct PlaybackStore
     alignas(16) float floats[kPlaybackInfoKindCount];
     std::atomic<bool> changed[kPlaybackInfoKindCount];
     std::vector<IPlaybackInfoListener*> listeners[kPlaybackInfoKindCount];
+    // Under the audio mutex: the depth of NotifyPlaybackInfoListeners, and whether an entry
+    // was emptied meanwhile.
+    int notifying = 0;
+    bool emptied = false;
 };
 
 PlaybackStore& PlaybackInfoStore()
@@ -274,7 +278,17 @@ void RemovePlaybackInfoListener(int32_t kind, IPlaybackInfoListener* listener)
     if (!IsKind(kind))
         return;
     AudioEngineGuard lock;
-    RemoveFromVector(PlaybackInfoStore().listeners[kind], listener);
+    PlaybackStore& store = PlaybackInfoStore();
+    auto& list = store.listeners[kind];
+    if (store.notifying == 0)
+    {
+        RemoveFromVector(list, listener);
+        return;
+    }
+    // While listeners are called, the list keeps its places: the entry is emptied and the
+    // list closed up when the calls are done.
+    std::replace(list.begin(), list.end(), listener, static_cast<IPlaybackInfoListener*>(nullptr));
+    store.emptied = true;
 }
 
 size_t CountPlaybackInfoListeners(int32_t kind)
@@ -282,25 +296,35 @@ size_t CountPlaybackInfoListeners(int32_t kind)
     if (!IsKind(kind))
         return 0;
     AudioEngineGuard lock;
-    return PlaybackInfoStore().listeners[kind].size();
+    const auto& list = PlaybackInfoStore().listeners[kind];
+    return size_t(std::count_if(list.begin(), list.end(),
+                                [](IPlaybackInfoListener* listener) { return listener; }));
 }
 
 void NotifyPlaybackInfoListeners()
 {
-    AudioEngineGuard lock;
+    // Called on the audio thread, which does not wait for the mutex: while another thread
+    // holds it the changes stay marked, and the listeners hear of them at the next call.
+    std::unique_lock<std::recursive_mutex> lock(GetAudioEngineMutex(), std::try_to_lock);
+    if (!lock.owns_lock())
+        return;
     PlaybackStore& store = PlaybackInfoStore();
     bool passTaken = false;
     int32_t passId = 0;
+    ++store.notifying;
     for (int32_t kind = 0; kind < kPlaybackInfoKindCount; ++kind)
     {
         if (!store.changed[kind].exchange(false, std::memory_order_acquire))
             continue;
-        // A listener may add or remove listeners; one removed meanwhile is not called.
-        std::vector<IPlaybackInfoListener*> listeners = store.listeners[kind];
-        for (IPlaybackInfoListener* listener : listeners)
+        // A listener may add or remove listeners: those added meanwhile are called at the next
+        // change, those removed meanwhile are not called (their entries are emptied). No copy
+        // of the list is made: this runs on the audio thread.
+        const auto& listeners = store.listeners[kind];
+        const size_t count = listeners.size();
+        for (size_t i = 0; i < count; ++i)
         {
-            const auto& live = store.listeners[kind];
-            if (std::find(live.begin(), live.end(), listener) == live.end())
+            IPlaybackInfoListener* listener = listeners[i];
+            if (!listener)
                 continue;
             if (!passTaken)
             {
@@ -312,6 +336,12 @@ void NotifyPlaybackInfoListeners()
             }
             listener->OnPlaybackInfo(kind, passId);
         }
+    }
+    if (--store.notifying == 0 && store.emptied)
+    {
+        store.emptied = false;
+        for (auto& list : store.listeners)
+            std::erase(list, nullptr);
     }
 }
 

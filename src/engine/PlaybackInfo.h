@@ -100,7 +100,8 @@ size_t CountPlaybackInfoListeners(int32_t kind);
 
 // For each changed kind, in kind order: clears the flag and calls the kind's listeners in list
 // order. Every listener called by one notification gets the same pass id, taken from the
-// engine of the first listener that has one.
+// engine of the first listener that has one. Does nothing while another thread holds the audio
+// mutex: the flags stay set for the next call.
 void NotifyPlaybackInfoListeners();
 
 // For tests: initial values, no changes and no listeners.

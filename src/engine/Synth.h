@@ -269,9 +269,14 @@ public:
     // Block rendering ------------------------------------------------------------------------
     // One piece of a host block: renders through the host audio output while audio is not
     // paused and its code is ready, else fills its channels with silence. Nothing without a
-    // host audio output.
+    // host audio output. It never waits for the audio mutex: a piece for which another thread
+    // holds it is rendered as silence (m_hostOutputCount channels) and counted.
     void ProcessHostBlock(float** inputs, float** outputs, int32_t offset, int32_t count,
                           bool replace);
+    // The pieces rendered as silence because the audio mutex was busy.
+    uint64_t GetBusyBlockCount() const { return m_busyBlocks.load(std::memory_order_relaxed); }
+    // The silence of a piece for which the audio mutex was busy; counts the piece.
+    void RenderBusySilence(float** outputs, int32_t offset, int32_t count, bool replace);
     // The host audio output's processing; none without host audio output (the devices of the
     // exported run times are not there).
     IAudioOutputProcessing* GetActiveAudioOutput();
@@ -431,6 +436,11 @@ public:
     std::vector<CInstPresetManager*> m_presetManagers;
     // While above 0 every render path outputs silence.
     std::atomic<int32_t> m_audioPause{0};
+    // The host's output buffers, which a piece rendered while the audio mutex is busy fills
+    // with silence (set by the plug-in).
+    std::atomic<int32_t> m_hostOutputCount{0};
+    // Written by the audio thread only.
+    std::atomic<uint64_t> m_busyBlocks{0};
     CInstOptionSelector* m_asioInSelector = nullptr;
     CInstOptionSelector* m_asioOutSelector = nullptr;
     CInstOptionSelector* m_directSoundOutSelector = nullptr;

@@ -88,9 +88,18 @@ void CSynth::FlushRedrawRequests()
 {
     if (!m_settings)
         return;
-    if (m_schematicWnd && (m_batchNesting != 0 || IsHoldingMouseMode(m_schematicWnd->m_mouseMode) ||
-                           m_schematicWnd->m_hold))
-        return;
+    {
+        // A batch change runs under the audio mutex, maybe on another thread (a host's program
+        // switch): the nesting is read under it. While the mutex is busy the flush waits for
+        // the next call rather than for the mutex.
+        std::unique_lock<std::recursive_mutex> audio(GetAudioEngineMutex(), std::try_to_lock);
+        if (!audio.owns_lock())
+            return;
+        if (m_schematicWnd &&
+            (m_batchNesting != 0 || IsHoldingMouseMode(m_schematicWnd->m_mouseMode) ||
+             m_schematicWnd->m_hold))
+            return;
+    }
     std::set<CInstCustom*> modules;
     std::map<CInstCustom*, std::vector<platform::RectF>> areas;
     {

@@ -24,7 +24,15 @@ constexpr int kAllSoundOff = 120;
 void CSynth::ProcessHostBlock(float** inputs, float** outputs, int32_t offset, int32_t count,
                               bool replace)
 {
-    std::unique_lock<std::recursive_mutex> lock(GetAudioEngineMutex());
+    // The audio thread never waits for the mutex: another thread holds it for a program
+    // switch, a chunk load or a rebuild, which may take far longer than a block lasts. The
+    // host gets silence in time instead of a late block, and the piece is counted.
+    std::unique_lock<std::recursive_mutex> lock(GetAudioEngineMutex(), std::try_to_lock);
+    if (!lock.owns_lock())
+    {
+        RenderBusySilence(outputs, offset, count, replace);
+        return;
+    }
     if (!m_vstAudioOutput)
         return;
     IEngineGraphSeam& graph = GetEngineGraphSeam();
@@ -35,7 +43,11 @@ void CSynth::ProcessHostBlock(float** inputs, float** outputs, int32_t offset, i
             graph.CopyHostInput(m_vstAudioInput, inputs, offset, count);
         lock.unlock();
         FillBufferedInputs(count);
-        lock.lock();
+        if (!lock.try_lock())
+        {
+            RenderBusySilence(outputs, offset, count, replace);
+            return;
+        }
         m_scheduler->SetPlaying(true);
         m_scheduler->RenderHostBlock(outputs, offset, count, replace);
         lock.unlock();
@@ -45,6 +57,17 @@ void CSynth::ProcessHostBlock(float** inputs, float** outputs, int32_t offset, i
     if (count <= 0 || !outputs)
         return;
     int32_t channels = graph.GetChannelCount(m_vstAudioOutput);
+    for (int32_t channel = 0; channel < channels; ++channel)
+        if (outputs[channel])
+            std::fill(outputs[channel] + offset, outputs[channel] + offset + count, 0.0f);
+}
+
+void CSynth::RenderBusySilence(float** outputs, int32_t offset, int32_t count, bool replace)
+{
+    m_busyBlocks.store(m_busyBlocks.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+    if (count <= 0 || !outputs || !replace)
+        return;
+    const int32_t channels = m_hostOutputCount.load(std::memory_order_relaxed);
     for (int32_t channel = 0; channel < channels; ++channel)
         if (outputs[channel])
             std::fill(outputs[channel] + offset, outputs[channel] + offset + count, 0.0f);

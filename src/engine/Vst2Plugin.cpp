@@ -131,9 +131,6 @@ CVst2Plugin::CVst2Plugin(HostCallback host)
         float zoom = container ? container->m_zoom : 1.0f;
         m_schematicWnd->SetEngine(m_synth);
         m_synth->m_schematicWnd = m_schematicWnd;
-        m_schematicWnd->Create(m_header.m_effectName, 0, 0, 0,
-                               hasPanel ? int32_t(panel.Width * zoom) : 0,
-                               hasPanel ? int32_t(panel.Height * zoom) : 0, 0);
         if (container && hasPanel)
         {
             container->m_viewOriginX = (float(m_rootModule->GetX()) + panel.X) * zoom;
@@ -154,6 +151,11 @@ CVst2Plugin::CVst2Plugin(HostCallback host)
         m_suspended = true;
         m_stopNotice = true;
         m_synth->m_scheduler->SetPlaying(false);
+        // Last: creating the window starts its GUI timer, whose ticks on the GUI thread read
+        // the engine that the lines above still write.
+        m_schematicWnd->Create(m_header.m_effectName, 0, 0, 0,
+                               hasPanel ? int32_t(panel.Width * zoom) : 0,
+                               hasPanel ? int32_t(panel.Height * zoom) : 0, 0);
     }
     catch (...)
     {
@@ -243,13 +245,12 @@ void CVst2Plugin::resume()
 void CVst2Plugin::TimeInfoStep()
 {
     VstTimeInfo* info = nullptr;
-    if (m_synth)
     {
-        AudioEngineGuard lock;
-        info = getTimeInfo(kTimeInfoRequest);
-    }
-    else
-    {
+        // The request is made under the audio mutex when it is free; the audio thread does
+        // not wait for a program switch on another thread to ask the host for the time.
+        std::unique_lock<std::recursive_mutex> lock(GetAudioEngineMutex(), std::defer_lock);
+        if (m_synth)
+            (void)lock.try_lock();
         info = getTimeInfo(kTimeInfoRequest);
     }
     if (!info)
@@ -342,6 +343,9 @@ void CVst2Plugin::setParameter(int32_t index, float value)
     ReentryScope guard(m_inSetParameter);
     if (m_presetManager)
     {
+        // The value goes into the running sound processes. Hosts call this on the audio
+        // thread too, where the mutex is free but for a program switch or chunk load.
+        AudioEngineGuard lock;
         HostEventScope hostEvent;
         m_presetManager->SetParameter(index, value);
     }
@@ -364,6 +368,9 @@ void CVst2Plugin::setProgram(int32_t program)
     // A negative index names no program.
     if (!m_presetManager || m_header.m_programCount == 0 || program < 0)
         return;
+    // The switch pushes values into the sound processes that the audio thread runs: it is
+    // made under the audio mutex, and a block due meanwhile is rendered as silence.
+    AudioEngineGuard lock;
     m_presetManager->SelectProgram(program, true, false);
     if (m_synth)
         m_synth->InvalidateModuleRect(m_rootModule, platform::RectF(), true);
@@ -408,8 +415,8 @@ void CVst2Plugin::getParameterName(int32_t index, char* text)
 {
     if (!text)
         return;
-    std::string name = m_presetManager ? m_presetManager->GetParameterName(index)
-                                       : std::string(kNoParametersText);
+    std::string name =
+        m_presetManager ? m_presetManager->GetParameterName(index) : std::string(kNoParametersText);
     CopyTextToHost(text, name, kHostTextLength);
 }
 
@@ -424,6 +431,8 @@ int32_t CVst2Plugin::setChunk(void* data, int32_t byteSize, bool isPreset)
 {
     if (!m_presetManager || !data || byteSize < 0)
         return 0;
+    // As setProgram: the load and the program switch after it run under the audio mutex.
+    AudioEngineGuard lock;
     return m_presetManager->SetChunk(data, byteSize, isPreset) ? 1 : 0;
 }
 
@@ -445,8 +454,8 @@ bool CVst2Plugin::getParameterProperties(int32_t index, VstParameterProperties* 
 {
     if (!properties)
         return false;
-    std::string name = m_presetManager ? m_presetManager->GetParameterName(index)
-                                       : std::string(kNoParametersText);
+    std::string name =
+        m_presetManager ? m_presetManager->GetParameterName(index) : std::string(kNoParametersText);
     std::memset(properties, 0, sizeof(*properties));
     properties->stepFloat = 0.01f;
     properties->smallStepFloat = 0.001f;
@@ -523,6 +532,7 @@ bool CVst2Plugin::setSpeakerArrangement(VstSpeakerArrangement* inputs,
         GetPluginGraphSeam().SetHostInputChannels(m_synth, 2);
         setNumInputs(2);
         setNumOutputs(2);
+        m_synth->m_hostOutputCount.store(2, std::memory_order_relaxed);
         m_inputArrangement = *inputs;
         m_outputArrangement = *outputs;
     }

@@ -57,6 +57,19 @@ void IAudioOutputProcessing::ReleaseResources()
     m_mainCodeSize = 0;
     m_initCodeSize = 0;
     m_compiled = false;
+    m_codeFaulted = false;
+    m_codeWatch.reset();
+}
+
+void IAudioOutputProcessing::StopFaultedCode()
+{
+    // Silence from here on: the frame writes and WriteFrame read the zeroed block.
+    m_codeFaulted = true;
+    if (m_soundProcess != nullptr)
+    {
+        CSoundDataBlock& block = m_soundProcess->GetData();
+        std::memset(block.GetBytes(), 0, block.GetSize());
+    }
 }
 
 CSynth* IAudioOutputProcessing::GetEngine()
@@ -148,6 +161,9 @@ bool IAudioOutputProcessing::BuildCode(platform::ExecutableMemory& buffer, int32
 void IAudioOutputProcessing::CompileOutputCode(int32_t passId)
 {
     m_compiled = false;
+    m_codeFaulted = false;
+    if (!m_codeWatch)
+        m_codeWatch = std::make_unique<GeneratedCodeWatch>();
     if (m_soundProcess == nullptr)
         return;
     bool mainFits = BuildCode(m_mainCode, m_mainCodeSize, kMainCodeSlots,
@@ -195,9 +211,12 @@ void IAudioOutputProcessing::RunInitCode()
     // Code that did not fit its buffer never runs.
     if (!m_compiled || m_initCode.Data() == nullptr || m_soundProcess == nullptr)
         return;
+    if (m_codeFaulted)
+        return;
     platform::ScopedCodeFpuControl fpu;
-    CallGeneratedCode(m_initCode.Data(), m_initCodeSize, m_soundProcess->GetData().GetBytes(),
-                      m_samplePosition);
+    if (!CallGeneratedCode(m_initCode.Data(), m_initCodeSize, m_soundProcess->GetData().GetBytes(),
+                           m_samplePosition))
+        StopFaultedCode();
 }
 
 bool IAudioOutputProcessing::GetFrameWrites(int32_t, FrameWriteTable&)
@@ -223,7 +242,9 @@ void IAudioOutputProcessing::ProcessBlock(int32_t firstFrame, int32_t frameCount
     run.code = m_mainCode.Data();
     run.dataBlock = block;
     run.frame = firstFrame;
-    run.callFrom = firstFrame;
+    const int64_t end = int64_t(firstFrame) + std::max(frameCount, 0);
+    // Code that faulted is not called again until it is built anew.
+    run.callFrom = m_codeFaulted ? end : firstFrame;
     run.samplePosition = m_samplePosition;
     run.framePosition = engine->m_hostSamplePosition;
     run.playing = playing ? 1 : 0;
@@ -243,7 +264,7 @@ void IAudioOutputProcessing::ProcessBlock(int32_t firstFrame, int32_t frameCount
     run.accumulate = writes.accumulate ? 1 : 0;
     {
         platform::ScopedCodeFpuControl fpu;
-        const int64_t end = int64_t(firstFrame) + std::max(frameCount, 0);
+        int64_t faultedFrame = -1;
         // An output without a table writes each frame itself, one frame per loop.
         while (run.frame < end)
         {
@@ -251,8 +272,23 @@ void IAudioOutputProcessing::ProcessBlock(int32_t firstFrame, int32_t frameCount
             const int64_t frame = run.frame;
             run.positionLow = advance.low;
             run.positionHigh = advance.high;
-            if (!RunGeneratedBlock(run, m_mainCodeSize))
+            switch (RunGeneratedBlock(run, m_mainCodeSize))
+            {
+            case GeneratedBlockEnd::kDone:
+                break;
+            case GeneratedBlockEnd::kLeftPosition:
                 FollowPlaybackBarStart(advance);
+                break;
+            case GeneratedBlockEnd::kFaulted:
+                // The faulted frame runs again without the call and writes silence; one that
+                // faults again faults in its writes, and the block is given up.
+                StopFaultedCode();
+                run.callFrom = end;
+                if (run.frame == faultedFrame)
+                    run.frame = end;
+                faultedFrame = run.frame;
+                continue;
+            }
             if (!tableWrites && run.frame > frame)
                 WriteFrame(int32_t(frame), channelCount);
         }

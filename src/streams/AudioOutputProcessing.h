@@ -5,11 +5,13 @@
 // input connectors, and through them the whole stream graph upstream, to append their code.
 // The host output carries it, and the ASIO and DirectSound outputs of the exported run times.
 
+#include "asm/CodeGuard.h"
 #include "platform/sys/ExecutableMemory.h"
 #include "platform/sys/FaultGuard.h"
 #include "streams/SoundDataBlock.h"
 
 #include <cstdint>
+#include <memory>
 
 class CInst;
 class CMonoSoundProcess;
@@ -59,7 +61,8 @@ public:
     virtual void RunInitCode();
     // Runs the main code once per sample of the range under the audio-engine lock and writes
     // each sample out (the frame writes, else WriteFrame). The samples run in one guarded
-    // loop; a frame whose code faulted is written as the code left it.
+    // loop. From a fault of its code (or its stop by the watchdog) on, the output writes
+    // silence and calls neither code again until they are built anew.
     virtual void ProcessBlock(int32_t firstFrame, int32_t frameCount, int32_t channelCount);
     // Writes the values of one sample to the device or host buffers.
     virtual void WriteFrame(int32_t frame, int32_t channelCount) = 0;
@@ -77,6 +80,8 @@ public:
     const platform::ExecutableMemory& GetInitCode() const { return m_initCode; }
     int32_t GetMainCodeSize() const { return m_mainCodeSize; }
     int32_t GetInitCodeSize() const { return m_initCodeSize; }
+    // Whether the code faulted since it was last built.
+    bool IsCodeFaulted() const { return m_codeFaulted; }
     // For tests: starts the sample position elsewhere.
     void SetSamplePosition(int32_t position) { m_samplePosition = position; }
 
@@ -86,6 +91,8 @@ protected:
     // did not fit: the buffer then keeps its full size and must not run.
     bool BuildCode(platform::ExecutableMemory& buffer, int32_t& size, const int32_t* slots,
                    int slotCount, int32_t passId, int32_t tooBigTextId);
+    // Stops calling the code and zeroes the data block, so that the output writes silence.
+    void StopFaultedCode();
 
     CMonoSoundProcess* m_soundProcess = nullptr;
     platform::ExecutableMemory m_mainCode;
@@ -94,4 +101,7 @@ protected:
     int32_t m_initCodeSize = 0;
     int32_t m_samplePosition = 0;
     bool m_compiled = false;
+    bool m_codeFaulted = false; // changed and read under the audio mutex
+    // The watchdog runs while an output has code.
+    std::unique_ptr<GeneratedCodeWatch> m_codeWatch;
 };

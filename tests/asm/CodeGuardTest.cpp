@@ -3,12 +3,16 @@
 #include "platform/Format.h"
 #include "platform/Log.h"
 #include "platform/ProcessState.h"
+#include "platform/sys/CodeWatchdog.h"
 #include "platform/sys/ExecutableMemory.h"
 #include "platform/sys/FaultGuard.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <csignal>
 #include <cstring>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -23,6 +27,17 @@ platform::ExecutableMemory MakeCode(const std::vector<uint8_t>& bytes)
     std::memcpy(memory.Data(), bytes.data(), bytes.size());
     memory.MakeExecutable();
     return memory;
+}
+
+// movabs rax, callee; call rax; ret
+std::vector<uint8_t> CallOf(const platform::ExecutableMemory& callee)
+{
+    std::vector<uint8_t> bytes = {0x48, 0xB8};
+    uint64_t address = reinterpret_cast<uint64_t>(callee.Data());
+    for (int i = 0; i < 8; ++i)
+        bytes.push_back(static_cast<uint8_t>(address >> (8 * i)));
+    bytes.insert(bytes.end(), {0xFF, 0xD0, 0xC3});
+    return bytes;
 }
 
 int32_t SizeOf(const platform::ExecutableMemory& code)
@@ -47,14 +62,24 @@ protected:
     {
         platform::ResetProcessState();
         ClearGeneratedCodeFault();
+        // Lines an earlier test left queued go to the sink of their time.
+        WriteGeneratedCodeFaultLines();
         m_previousSink =
             platform::SetLogSink([this](const std::string& line) { m_lines.push_back(line); });
     }
     void TearDown() override
     {
+        WriteGeneratedCodeFaultLines();
         platform::SetLogSink(m_previousSink);
         ClearGeneratedCodeFault();
         platform::ResetProcessState();
+    }
+
+    // The log lines so far, the queued fault lines written first.
+    const std::vector<std::string>& Lines()
+    {
+        WriteGeneratedCodeFaultLines();
+        return m_lines;
     }
 
     std::vector<std::string> m_lines;
@@ -86,7 +111,7 @@ TEST_F(CodeGuard, CodeComputesIntoTheDataBlock)
     EXPECT_EQ(block[14], 33.0f);
     EXPECT_EQ(block[15], 44.0f);
     EXPECT_EQ(GetGeneratedCodeFault()->faultAddress.load(), nullptr);
-    EXPECT_TRUE(m_lines.empty());
+    EXPECT_TRUE(Lines().empty());
 }
 
 TEST_F(CodeGuard, NullCodeIsNotCalled)
@@ -119,7 +144,7 @@ TEST_P(CodeGuardFault, IsRecordedWithTheDebuggerLine)
     EXPECT_EQ(record->codeSize.load(), 500000u);
     const void* address = code.Data() + test.faultOffset;
     EXPECT_EQ(record->faultAddress.load(), address);
-    ASSERT_EQ(m_lines.size(), 1u);
+    ASSERT_EQ(Lines().size(), 1u);
     EXPECT_EQ(m_lines[0], DebuggerLine(address));
 }
 
@@ -142,7 +167,7 @@ TEST_F(CodeGuard, DebuggerLineHasSixteenUpperCaseDigits)
     platform::CodeFault fault;
     fault.instructionAddress = reinterpret_cast<const void*>(0x7f3a00beefull);
     EXPECT_EQ(ReportGeneratedCodeFault(nullptr, 0, fault), 1);
-    ASSERT_EQ(m_lines.size(), 1u);
+    ASSERT_EQ(Lines().size(), 1u);
     EXPECT_EQ(m_lines[0], "Assembler Exception at 0x0000007F3A00BEEF");
 }
 
@@ -157,7 +182,7 @@ TEST_F(CodeGuard, RunModeZeroSkipsEveryCallUntilTheRecordIsCleared)
     CallGeneratedCode(store.Data(), SizeOf(store), block, 7);
     EXPECT_EQ(block[0], 0u);
     CallGeneratedCode(faulty.Data(), SizeOf(faulty), block, 0);
-    EXPECT_EQ(m_lines.size(), 1u); // skipped: no second fault
+    EXPECT_EQ(Lines().size(), 1u); // skipped: no second fault
 
     ClearGeneratedCodeFault();
     EXPECT_EQ(GetGeneratedCodeFault()->code.load(), nullptr);
@@ -181,7 +206,7 @@ TEST_P(CodeGuardRunMode, FaultIsCaughtAndCallsGoOn)
     CallGeneratedCode(store.Data(), SizeOf(store), block, 9);
     EXPECT_EQ(block[0], 9u);
     CallGeneratedCode(faulty.Data(), SizeOf(faulty), block, 0);
-    EXPECT_EQ(m_lines.size(), 2u);
+    EXPECT_EQ(Lines().size(), 2u);
 }
 
 INSTANTIATE_TEST_SUITE_P(ExportedRunModes, CodeGuardRunMode, testing::Values(1, 2, 3));
@@ -202,18 +227,109 @@ TEST_F(CodeGuard, SecondFaultOverwritesTheFirst)
 TEST_F(CodeGuard, FaultOutsideTheCalledBufferIsRecordedToo)
 {
     platform::ExecutableMemory callee = MakeCode({0x0F, 0x0B});
-    // movabs rax, callee; call rax; ret
-    std::vector<uint8_t> bytes = {0x48, 0xB8};
-    uint64_t address = reinterpret_cast<uint64_t>(callee.Data());
-    for (int i = 0; i < 8; ++i)
-        bytes.push_back(static_cast<uint8_t>(address >> (8 * i)));
-    bytes.insert(bytes.end(), {0xFF, 0xD0, 0xC3});
+    std::vector<uint8_t> bytes = CallOf(callee);
     platform::ExecutableMemory caller = MakeCode(bytes);
     CallGeneratedCode(caller.Data(), SizeOf(caller), nullptr, 0);
     GeneratedCodeFault* record = GetGeneratedCodeFault();
     EXPECT_EQ(record->code.load(), caller.Data());
     EXPECT_EQ(record->codeSize.load(), bytes.size());
     EXPECT_EQ(record->faultAddress.load(), callee.Data());
+}
+
+TEST_F(CodeGuard, FaultLinesWaitForTheWriterOneLinePerFault)
+{
+    platform::CodeFault fault;
+    for (uintptr_t address : {0x10u, 0x20u})
+    {
+        fault.instructionAddress = reinterpret_cast<const void*>(address);
+        ReportGeneratedCodeFault(nullptr, 0, fault);
+    }
+    // Reporting writes nothing itself: it may run on an audio thread.
+    EXPECT_TRUE(m_lines.empty());
+    EXPECT_EQ(Lines(), (std::vector<std::string>{DebuggerLine(reinterpret_cast<void*>(0x10)),
+                                                 DebuggerLine(reinterpret_cast<void*>(0x20))}));
+    EXPECT_EQ(Lines().size(), 2u); // written once
+}
+
+TEST_F(CodeGuard, FaultsBeyondTheQueueAreCountedInOneLine)
+{
+    platform::CodeFault fault;
+    for (uintptr_t address = 1; address <= 20; ++address)
+    {
+        fault.instructionAddress = reinterpret_cast<const void*>(address);
+        ReportGeneratedCodeFault(nullptr, 0, fault);
+    }
+    const std::vector<std::string>& lines = Lines();
+    ASSERT_EQ(lines.size(), 17u);
+    EXPECT_EQ(lines[0], "4 more assembler exceptions");
+    EXPECT_EQ(lines[1], DebuggerLine(reinterpret_cast<void*>(5)));
+    EXPECT_EQ(lines[16], DebuggerLine(reinterpret_cast<void*>(20)));
+}
+
+// The watchdog with a short time limit for the test's lifetime.
+class CodeGuardWatchdog : public CodeGuard
+{
+protected:
+    void SetUp() override
+    {
+        CodeGuard::SetUp();
+        m_savedLimit = platform::CodeWatchdog::Get().GetTimeLimit();
+        platform::CodeWatchdog::Get().SetTimeLimit(std::chrono::milliseconds(40));
+        m_watch.emplace();
+    }
+    void TearDown() override
+    {
+        m_watch.reset();
+        platform::CodeWatchdog::Get().SetTimeLimit(m_savedLimit);
+        CodeGuard::TearDown();
+    }
+
+    std::chrono::milliseconds m_savedLimit{};
+    std::optional<GeneratedCodeWatch> m_watch;
+};
+
+TEST_F(CodeGuardWatchdog, EndlessLoopIsStoppedAsAFault)
+{
+    SetRunMode(2);
+    // mov dword [rdx], 1; jmp $
+    platform::ExecutableMemory loop = MakeCode({0xC7, 0x02, 1, 0, 0, 0, 0xEB, 0xFE});
+    uint32_t block[4] = {};
+    EXPECT_FALSE(CallGeneratedCode(loop.Data(), SizeOf(loop), block, 0));
+    EXPECT_EQ(block[0], 1u);
+    GeneratedCodeFault* record = GetGeneratedCodeFault();
+    EXPECT_EQ(record->code.load(), loop.Data());
+    EXPECT_EQ(record->faultAddress.load(), loop.Data() + 6);
+    ASSERT_EQ(Lines().size(), 1u);
+    EXPECT_EQ(m_lines[0], DebuggerLine(loop.Data() + 6));
+}
+
+TEST_F(CodeGuardWatchdog, CodeOutsideTheCalledBufferIsNotInterrupted)
+{
+    SetRunMode(2);
+    // A callee that counts ecx down from 2^29 (well past the limit), then returns 7 in [rdx].
+    platform::ExecutableMemory callee =
+        MakeCode({0xB9, 0, 0, 0, 0x20, 0xFF, 0xC9, 0x75, 0xFC, 0xC7, 0x02, 7, 0, 0, 0, 0xC3});
+    std::vector<uint8_t> bytes = CallOf(callee);
+    platform::ExecutableMemory caller = MakeCode(bytes);
+    uint32_t block[4] = {};
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_TRUE(CallGeneratedCode(caller.Data(), SizeOf(caller), block, 0));
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(block[0], 7u);
+    EXPECT_EQ(GetGeneratedCodeFault()->faultAddress.load(), nullptr);
+    EXPECT_TRUE(Lines().empty());
+    // Meaningful only when the callee ran past the limit.
+    EXPECT_GT(took, std::chrono::milliseconds(40));
+}
+
+TEST_F(CodeGuardWatchdog, StopSignalFromElsewhereIsLeftAlone)
+{
+    // No stop was asked for: the handler chains to the default action, which ignores it.
+    ASSERT_EQ(raise(platform::kCodeStopSignal), 0);
+    platform::ExecutableMemory store = MakeCode(kStoreSamplePosition);
+    uint32_t block[4] = {};
+    EXPECT_TRUE(CallGeneratedCode(store.Data(), SizeOf(store), block, 5));
+    EXPECT_EQ(block[0], 5u);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "FakeGraphSeam.h"
 
+#include "engine/AudioEngineLock.h"
 #include "engine/HostBlockRenderer.h"
 #include "engine/MidiMessage.h"
 #include "engine/Synth.h"
@@ -7,6 +8,7 @@
 #include "graph/EngineListeners.h"
 #include "platform/ProcessState.h"
 #include "streams/AudioOutputProcessing.h"
+#include "support/OtherThreadLock.h"
 
 #include <gtest/gtest.h>
 
@@ -159,6 +161,28 @@ TEST_F(BlockRendering, BlockIsSplitAtTheOffsetsOfHostMidi)
     EXPECT_TRUE(m_renderer->GetPendingMidi().empty());
     EXPECT_FALSE(platform::GetProcessState().hostEvent.load());
     EXPECT_EQ(m_buffers[1][511], 1.5f);
+}
+
+// While another thread holds the audio mutex the audio thread does not wait: the piece is
+// silence in the replacing call, left alone in the accumulating one, and counted.
+TEST_F(BlockRendering, PieceDueWhileTheAudioMutexIsBusyIsSilenceAndCounted)
+{
+    m_engine->m_hostOutputCount.store(kChannels);
+    {
+        OtherThreadLock busy(GetAudioEngineMutex());
+        RenderBlock(kBlock, false);
+        EXPECT_EQ(m_buffers[0][0], 0.5f);
+        RenderBlock();
+    }
+    EXPECT_EQ(m_engine->GetBusyBlockCount(), 2u);
+    for (const auto& channel : m_buffers)
+        for (float sample : channel)
+            ASSERT_EQ(sample, 0.0f);
+    EXPECT_EQ(Log(), (std::vector<std::string>{"send queued", "send queued"}));
+    // Free again, the next block renders.
+    RenderBlock();
+    EXPECT_EQ(m_buffers[1][511], 1.0f);
+    EXPECT_EQ(m_engine->GetBusyBlockCount(), 2u);
 }
 
 TEST_F(BlockRendering, EventAtOffsetZeroOrBelowReachesTheEngineAtOnce)

@@ -1,6 +1,8 @@
 #include "engine/PlaybackInfo.h"
 
+#include "engine/AudioEngineLock.h"
 #include "engine/Synth.h"
+#include "support/OtherThreadLock.h"
 
 #include <gtest/gtest.h>
 
@@ -250,6 +252,52 @@ TEST_F(PlaybackInfo, AListenerAddedTwiceIsCalledOnce)
     SetPlaybackTempo(90.0);
     NotifyPlaybackInfoListeners();
     EXPECT_EQ(log.size(), 1u);
+}
+
+// The audio thread's notification does not wait for the mutex: the change waits instead.
+TEST_F(PlaybackInfo, NotificationWhileTheAudioMutexIsBusyComesAtTheNextCall)
+{
+    CSynth synth;
+    RecordingListener listener(&synth, log, "a");
+    AddPlaybackInfoListener(kPlaybackTempo, &listener);
+    SetPlaybackTempo(90.0);
+    {
+        OtherThreadLock busy(GetAudioEngineMutex());
+        NotifyPlaybackInfoListeners();
+    }
+    EXPECT_TRUE(log.empty());
+    EXPECT_TRUE(IsPlaybackInfoChanged(kPlaybackTempo));
+    NotifyPlaybackInfoListeners();
+    EXPECT_EQ(log.size(), 1u);
+}
+
+// A listener that removes itself and another one while it is called: the other is not called,
+// and the list is closed up after the calls.
+TEST_F(PlaybackInfo, ListenersRemovedDuringTheCallsAreNotCalled)
+{
+    CSynth synth;
+    RecordingListener first(&synth, log, "a");
+    RecordingListener second(&synth, log, "b");
+    RecordingListener third(&synth, log, "c");
+    for (RecordingListener* listener : {&first, &second, &third})
+        AddPlaybackInfoListener(kPlaybackTempo, listener);
+    first.onCall = [&]()
+    {
+        RemovePlaybackInfoListener(kPlaybackTempo, &first);
+        RemovePlaybackInfoListener(kPlaybackTempo, &second);
+        EXPECT_EQ(CountPlaybackInfoListeners(kPlaybackTempo), 1u);
+    };
+    SetPlaybackTempo(90.0);
+    NotifyPlaybackInfoListeners();
+    ASSERT_EQ(log.size(), 2u);
+    EXPECT_EQ(log[0].name, "a");
+    EXPECT_EQ(log[1].name, "c");
+    EXPECT_EQ(CountPlaybackInfoListeners(kPlaybackTempo), 1u);
+    log.clear();
+    SetPlaybackTempo(91.0);
+    NotifyPlaybackInfoListeners();
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_EQ(log[0].name, "c");
 }
 
 TEST_F(PlaybackInfo, TwoChangesBeforeOneNotificationCallOnceWithTheLatestValue)

@@ -356,21 +356,18 @@ public:
 
 } // namespace
 
-TEST_F(AudioOutputProcessingTest, FaultIsReportedWithItsCodeAndTheBlockGoesOn)
+TEST_F(AudioOutputProcessingTest, FaultStopsTheCodeUntilItIsBuiltAnew)
 {
-    struct Case
-    {
-        int runMode;
-        int32_t callsCounted; // calls that returned
-    };
     output->AddInput();
-    // Run mode 0 makes no call once the fault is recorded; the others go on calling.
-    for (const Case& c : {Case{2, 7}, Case{0, 3}})
+    // Every run mode: the code that faulted is not called again, the block goes on.
+    for (int runMode : {2, 0})
     {
-        SetRunMode(c.runMode);
+        SetRunMode(runMode);
         ClearGeneratedCodeFault();
+        int32_t calls = 0;
         CodeEndPoint endPoint(&schematic.synth);
-        endPoint.mainBytes = Concat({kFaultAtSampleThree, kCountCalls});
+        // Counts the calls that returned outside the data block, which the fault clears.
+        endPoint.mainBytes = Concat({kFaultAtSampleThree, MovAbsRax(&calls), {0xFF, 0x00}});
         output->Rebuild();
         CMonoSoundProcess* process = output->GetSoundProcess();
         std::vector<float> channel(8, -1.0f);
@@ -380,16 +377,43 @@ TEST_F(AudioOutputProcessingTest, FaultIsReportedWithItsCodeAndTheBlockGoesOn)
 
         GeneratedCodeFault* fault = GetGeneratedCodeFault();
         const uint8_t* main = output->GetMainCode().Data();
-        EXPECT_EQ(fault->code.load(), main) << c.runMode;
+        EXPECT_EQ(fault->code.load(), main) << runMode;
         EXPECT_EQ(fault->codeSize.load(), uint32_t(output->GetMainCodeSize()));
         const auto* address = static_cast<const uint8_t*>(fault->faultAddress.load());
         EXPECT_TRUE(address >= main && address < main + output->GetMainCodeSize());
-        EXPECT_EQ(ProcessWord(process, 0), c.callsCounted) << c.runMode;
+        EXPECT_EQ(calls, 3) << runMode;
+        EXPECT_TRUE(output->IsCodeFaulted());
+        EXPECT_EQ(ProcessWord(process, 0), 0); // the data block is cleared
         EXPECT_EQ(output->GetSamplePosition(), 8);
         // Every frame is written, the faulted one included.
         for (float sample : channel)
             EXPECT_NE(sample, -1.0f);
+
+        ClearGeneratedCodeFault();
+        output->ProcessBlock(0, 8, 1);
+        EXPECT_EQ(calls, 3) << runMode;
+        EXPECT_EQ(fault->faultAddress.load(), nullptr);
+
+        // Built anew, the code runs again from sample 0 up to its fault.
+        output->Rebuild();
+        EXPECT_FALSE(output->IsCodeFaulted());
+        output->ProcessBlock(0, 2, 1);
+        EXPECT_EQ(calls, 5) << runMode;
     }
+    ClearGeneratedCodeFault();
+}
+
+TEST_F(AudioOutputProcessingTest, FaultOfTheInitialisationCodeStopsBothCodes)
+{
+    SetRunMode(2);
+    int32_t calls = 0;
+    CodeEndPoint endPoint(&schematic.synth);
+    endPoint.mainBytes = Concat({MovAbsRax(&calls), {0xFF, 0x00}});
+    endPoint.initBytes = {0x0F, 0x0B}; // ud2
+    output->Rebuild();
+    EXPECT_TRUE(output->IsCodeFaulted());
+    output->ProcessBlock(0, 4, 0);
+    EXPECT_EQ(calls, 0);
     ClearGeneratedCodeFault();
 }
 

@@ -16,8 +16,9 @@ struct ProgramRun
 {
     int status; // the exit status; -1 when the program did not exit normally
     std::string output;
-    std::string error; // standard error, when captured apart
+    std::string error;             // standard error, when captured apart
     long maxResidentKilobytes = 0; // the program's peak resident memory
+    double cpuSeconds = 0.0;       // the program's user and system time
 };
 
 struct RunOptions
@@ -49,13 +50,17 @@ struct RunOptions
 }
 
 // Waits for the program; its exit status, -1 when it did not exit normally.
-inline int WaitForProgram(pid_t child, long* maxResidentKilobytes = nullptr)
+inline int WaitForProgram(pid_t child, long* maxResidentKilobytes = nullptr,
+                          double* cpuSeconds = nullptr)
 {
     int status = 0;
     rusage usage{};
     wait4(child, &status, 0, &usage);
     if (maxResidentKilobytes != nullptr)
         *maxResidentKilobytes = usage.ru_maxrss;
+    if (cpuSeconds != nullptr)
+        *cpuSeconds = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                      double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
@@ -113,7 +118,7 @@ inline ProgramRun RunProgram(const std::string& program, const std::vector<std::
             }
         }
     }
-    run.status = WaitForProgram(child, &run.maxResidentKilobytes);
+    run.status = WaitForProgram(child, &run.maxResidentKilobytes, &run.cpuSeconds);
     return run;
 }
 

@@ -21,11 +21,14 @@ namespace
 const std::string kHost = VELMORANT_BINARY_DIR "/tools/velmorant-host";
 constexpr int kMonoInputPin = 75;
 constexpr int kMonoOutputPin = 9;
+constexpr int kAsmCodeComponent = 22;
 
 struct PassThrough
 {
     // With a text, a code component of it sits between each input and output pin.
     std::string code = {};
+    // The code is assembly instead of DSP code.
+    bool assembly = false;
     // With values, a float-array preset holding them feeds the code's second input.
     std::vector<float> array = {};
     // A module panel gives the root module a front panel.
@@ -49,7 +52,8 @@ std::vector<uint8_t> BuildPassThrough(const PassThrough& options = {})
             schematic.Link(in->GetOutput(0), out->GetInput(0));
             continue;
         }
-        auto* component = static_cast<CInstStreamCode*>(schematic.Add(kTypeIdDspCode, 10.0f, y));
+        auto* component = static_cast<CInstStreamCode*>(
+            schematic.Add(options.assembly ? kAsmCodeComponent : kTypeIdDspCode, 10.0f, y));
         CMultiLineStateData state;
         state.text = code;
         component->SetData(&state);
@@ -191,4 +195,61 @@ TEST(HostPassThrough, ExitWhileTheAudioThreadProcessesNeverDiesOfASignal)
             RunProgram(VELMORANT_EXIT_UNDER_AUDIO_HOST, {plugin}, {.withStandardError = true});
         ASSERT_EQ(exited.status, 0) << "run " << run << ": " << exited.output;
     }
+}
+
+// The code of each channel reads from address 0 at every sample: the first call faults, the
+// code is not called again, the output is silence, the log has one line and the render of
+// 10 s takes little time beyond the load and the writing of the file.
+TEST(HostPassThrough, CodeThatFaultsIsStoppedAndLoggedOnce)
+{
+    TempFolder temp;
+    std::string plugin =
+        MakePluginFile(temp, BuildPassThrough({.code = "streamin in; streamout out; mov eax, 0; "
+                                                       "movaps xmm0, [eax]; movaps out, xmm0;",
+                                               .assembly = true}));
+    std::string output = temp / "out.wav";
+    auto render = [&](const char* seconds)
+    {
+        return RunProgram(kHost, {plugin, "--seconds", seconds, "--output", output},
+                          {.captureStandardError = true, .pluginLog = true});
+    };
+    // The time of the load, measured on a render of one block.
+    ProgramRun load = render("0.01");
+    ProgramRun run = render("10");
+    ASSERT_EQ(run.status, 0) << run.output << run.error;
+    EXPECT_LT(run.cpuSeconds - load.cpuSeconds, 0.5);
+    size_t lines = 0;
+    for (size_t at = run.error.find("Assembler Exception at 0x"); at != std::string::npos;
+         at = run.error.find("Assembler Exception at 0x", at + 1))
+        ++lines;
+    // Both channels' code runs in the one main code buffer.
+    EXPECT_EQ(lines, 1u) << run.error;
+    auto channels = ReadFloatWav(output);
+    ASSERT_EQ(channels.size(), 2u);
+    ASSERT_EQ(channels[0].size(), 441000u);
+    for (const auto& channel : channels)
+        for (float sample : channel)
+            ASSERT_EQ(sample, 0.0f);
+}
+
+// Code that never returns is stopped by the watchdog after its time limit, reported like a
+// fault, and the render goes on in silence to its end.
+TEST(HostPassThrough, CodeThatNeverReturnsIsStoppedAndTheRenderEnds)
+{
+    TempFolder temp;
+    std::string plugin = MakePluginFile(
+        temp, BuildPassThrough({.code = "streamin in; streamout out; movaps xmm0, in; "
+                                        "movaps out, xmm0; forever: jmp forever;",
+                                .assembly = true}));
+    std::string output = temp / "out.wav";
+    ProgramRun run = RunProgram(kHost, {plugin, "--samples", "2048", "--output", output},
+                                {.captureStandardError = true, .pluginLog = true});
+    ASSERT_EQ(run.status, 0) << run.output << run.error;
+    EXPECT_NE(run.error.find("Assembler Exception at 0x"), std::string::npos) << run.error;
+    auto channels = ReadFloatWav(output);
+    ASSERT_EQ(channels.size(), 2u);
+    ASSERT_EQ(channels[0].size(), 2048u);
+    for (const auto& channel : channels)
+        for (float sample : channel)
+            ASSERT_EQ(sample, 0.0f);
 }

@@ -15,6 +15,7 @@ namespace
 const std::string kHost = VELMORANT_BINARY_DIR "/tools/velmorant-host";
 const std::string kContainer = VELMORANT_BINARY_DIR "/tools/velmorant-container";
 const std::string kBenchmark = VELMORANT_BINARY_DIR "/tools/velmorant-benchmark";
+const std::string kStress = VELMORANT_BINARY_DIR "/tools/velmorant-stress";
 const std::string kProbe = VELMORANT_BINARY_DIR "/tools/plugin-probe";
 const std::string kAsmBenchmark = VELMORANT_BINARY_DIR "/tools/asm-benchmark";
 const std::string kExamples = VELMORANT_BINARY_DIR "/examples/velmorant-examples";
@@ -32,6 +33,7 @@ const Tool kTools[] = {
     {kHost, "velmorant-host", {"--rate HZ", "--parameter I=V", "  3  the plug-in made no effect"}},
     {kContainer, "velmorant-container", {"extract FILE FOLDER [NAME]", "--file NAME PATH"}},
     {kBenchmark, "velmorant-benchmark", {"--seconds S", "  3  the plug-in made no effect"}},
+    {kStress, "velmorant-stress", {"--cycles N", "  4  a program switch from the other thread"}},
     {kProbe, "plugin-probe", {"PLUGIN.so"}},
     {kAsmBenchmark, "asm-benchmark", {"--benchmark_filter"}},
     {kExamples, "velmorant-examples", {"PLUGIN.so OUTPUT_FOLDER"}},

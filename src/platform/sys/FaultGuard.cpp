@@ -9,6 +9,7 @@
 
 #include <pthread.h>
 #include <sys/mman.h>
+#include <sys/syscall.h>
 #include <ucontext.h>
 #include <unistd.h>
 
@@ -17,8 +18,11 @@ namespace platform
 namespace
 {
 
-constexpr int kGuardedSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL};
+// The faults of the code, then the watchdog's stop: every signal whose handler is ours.
+constexpr int kGuardedSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, kCodeStopSignal};
 constexpr size_t kGuardedSignalCount = std::size(kGuardedSignals);
+// Threads beyond this many run guarded code without a watchdog.
+constexpr size_t kWatchSlotCount = 64;
 constexpr size_t kAltStackSize = 64 * 1024;
 
 // One guarded call in progress on this thread. The trampoline writes stackPointer (first, at
@@ -27,6 +31,8 @@ struct GuardFrame
 {
     uintptr_t stackPointer = 0;
     void (*recovery)() = nullptr; // where the handler resumes a faulted call
+    uintptr_t codeStart = 0;      // the called buffer, the only place a stop may land
+    uintptr_t codeEnd = 0;
     CodeFault fault;
     GuardFrame* previous = nullptr;
 };
@@ -50,14 +56,63 @@ static_assert(offsetof(GeneratedBlockRun, positionLow) == 104);
 static_assert(offsetof(GeneratedBlockRun, positionHigh) == 112);
 static_assert(sizeof(FrameWrite) == 16 && offsetof(FrameWrite, destination) == 8);
 
+// A guarded thread as the watchdog sees it. runs counts the thread's outermost guarded runs up
+// twice each, once on entry and once on return, so it is odd while a run is under way; stopRun
+// is the odd count of the run the watchdog asks to stop (0: none). Only the thread writes runs;
+// the watchdog reads it and writes stopRun, and the stop handler reads both.
+struct WatchSlot
+{
+    std::atomic<pid_t> thread{0}; // 0 while the slot is free
+    std::atomic<uint32_t> runs{0};
+    std::atomic<uint32_t> stopRun{0};
+};
+WatchSlot g_watchSlots[kWatchSlotCount];
+
+// What the watchdog saw of each slot at its last ticks; only its own thread touches them.
+uint32_t g_watchedRuns[kWatchSlotCount];
+uint32_t g_watchedTicks[kWatchSlotCount];
+
 // Read by the signal handler, so it must be reachable without a call that could allocate:
 // the initial-exec model puts it in static TLS, at a fixed offset from the thread pointer.
 struct ThreadGuard
 {
     GuardFrame* activeFrame;
+    WatchSlot* slot; // null when every slot was taken
     bool prepared;
 };
-thread_local ThreadGuard t_guard __attribute__((tls_model("initial-exec"))) = {nullptr, false};
+thread_local ThreadGuard t_guard
+    __attribute__((tls_model("initial-exec"))) = {nullptr, nullptr, false};
+
+// The watch slot this thread took, given back when the thread ends.
+struct SlotClaim
+{
+    WatchSlot* slot = nullptr;
+
+    void Take()
+    {
+        const pid_t self = static_cast<pid_t>(syscall(SYS_gettid));
+        for (WatchSlot& candidate : g_watchSlots)
+        {
+            pid_t free = 0;
+            if (candidate.thread.compare_exchange_strong(free, self, std::memory_order_acq_rel))
+            {
+                slot = &candidate;
+                return;
+            }
+        }
+    }
+
+    ~SlotClaim()
+    {
+        if (!slot)
+            return;
+        t_guard.slot = nullptr;
+        slot->stopRun.store(0, std::memory_order_relaxed);
+        slot->runs.store(0, std::memory_order_relaxed);
+        slot->thread.store(0, std::memory_order_release);
+    }
+};
+thread_local SlotClaim t_slotClaim;
 
 // The alternate signal stack this thread got from us, unmapped when the thread ends.
 struct AltStack
@@ -121,10 +176,29 @@ std::mutex& InstallMutex()
 }
 
 void FaultHandler(int signal, siginfo_t* info, void* context);
+void StopHandler(int signal, siginfo_t* info, void* context);
 
-bool IsOurs(const struct sigaction& action)
+using Handler = void (*)(int, siginfo_t*, void*);
+
+Handler HandlerFor(int signal)
 {
-    return (action.sa_flags & SA_SIGINFO) && action.sa_sigaction == FaultHandler;
+    return signal == kCodeStopSignal ? StopHandler : FaultHandler;
+}
+
+bool IsOurs(int signal, const struct sigaction& action)
+{
+    return (action.sa_flags & SA_SIGINFO) && action.sa_sigaction == HandlerFor(signal);
+}
+
+// Leaves the guarded run of frame at its recovery path, with fault as what is reported.
+void AbandonRun(GuardFrame* frame, greg_t* registers)
+{
+    frame->fault.instructionAddress = reinterpret_cast<const void*>(registers[REG_RIP]);
+    // The code may have wrecked its stack pointer: unwind from the trampoline's own.
+    registers[REG_RSP] = static_cast<greg_t>(frame->stackPointer);
+    registers[REG_RIP] = reinterpret_cast<greg_t>(frame->recovery);
+    // A fault on the way back out is not the code's any more.
+    frame->stackPointer = 0;
 }
 
 size_t SignalIndex(int signal)
@@ -142,9 +216,13 @@ void ChainToPrevious(int signal, siginfo_t* info, void* context)
     bool synchronous = info && info->si_code > 0;
     if (!(previous.sa_flags & SA_SIGINFO) && previous.sa_handler == SIG_IGN && !synchronous)
         return;
-    if ((previous.sa_flags & SA_SIGINFO)
-            ? previous.sa_sigaction == nullptr
-            : previous.sa_handler == SIG_DFL || previous.sa_handler == SIG_IGN)
+    const bool byDefault = (previous.sa_flags & SA_SIGINFO)
+                               ? previous.sa_sigaction == nullptr
+                               : previous.sa_handler == SIG_DFL || previous.sa_handler == SIG_IGN;
+    // The stop signal's default action is to ignore it.
+    if (byDefault && signal == kCodeStopSignal)
+        return;
+    if (byDefault)
     {
         // The default action: terminate as if we had never been here. The signal stays
         // blocked until the handler returns, then it is delivered with the default action.
@@ -173,20 +251,50 @@ void FaultHandler(int signal, siginfo_t* info, void* context)
     bool synchronous = info && info->si_code > 0;
     if (frame && frame->stackPointer != 0 && synchronous && context)
     {
-        greg_t* registers = static_cast<ucontext_t*>(context)->uc_mcontext.gregs;
-        frame->fault.instructionAddress = reinterpret_cast<const void*>(registers[REG_RIP]);
         frame->fault.dataAddress = info->si_addr;
         frame->fault.signal = signal;
         frame->fault.signalCode = info->si_code;
-        // The code may have wrecked its stack pointer: unwind from the trampoline's own.
-        registers[REG_RSP] = static_cast<greg_t>(frame->stackPointer);
-        registers[REG_RIP] = reinterpret_cast<greg_t>(frame->recovery);
-        // A fault on the way back out is not the code's any more.
-        frame->stackPointer = 0;
+        frame->fault.timedOut = false;
+        AbandonRun(frame, static_cast<ucontext_t*>(context)->uc_mcontext.gregs);
     }
     else
     {
         ChainToPrevious(signal, info, context);
+    }
+    errno = savedErrno;
+}
+
+// The watchdog's stop, on the alternate stack. It abandons the run only when it interrupted the
+// run the watchdog asked to stop with the instruction pointer inside the buffer that run
+// called; elsewhere (the guard's loop, a library the code called) it leaves the thread alone
+// and the watchdog asks again at its next tick. A signal the watchdog did not send is chained.
+void StopHandler(int signal, siginfo_t* info, void* context)
+{
+    int savedErrno = errno;
+    WatchSlot* slot = t_guard.slot;
+    const uint32_t stopRun = slot ? slot->stopRun.load(std::memory_order_acquire) : 0;
+    const bool fromWatchdog = info && info->si_code == SI_TKILL && info->si_pid == getpid();
+    if (stopRun == 0 || !fromWatchdog)
+    {
+        ChainToPrevious(signal, info, context);
+        errno = savedErrno;
+        return;
+    }
+    GuardFrame* frame = t_guard.activeFrame;
+    if (frame && frame->stackPointer != 0 && context &&
+        slot->runs.load(std::memory_order_relaxed) == stopRun)
+    {
+        greg_t* registers = static_cast<ucontext_t*>(context)->uc_mcontext.gregs;
+        const auto pc = static_cast<uintptr_t>(registers[REG_RIP]);
+        if (pc >= frame->codeStart && pc < frame->codeEnd)
+        {
+            slot->stopRun.store(0, std::memory_order_relaxed);
+            frame->fault.dataAddress = nullptr;
+            frame->fault.signal = signal;
+            frame->fault.signalCode = info->si_code;
+            frame->fault.timedOut = true;
+            AbandonRun(frame, registers);
+        }
     }
     errno = savedErrno;
 }
@@ -198,6 +306,8 @@ void PrepareThread(ThreadGuard& guard)
     stack_t current{};
     if (sigaltstack(nullptr, &current) == 0 && (current.ss_flags & SS_DISABLE))
         t_altStack.Allocate();
+    t_slotClaim.Take();
+    guard.slot = t_slotClaim.slot;
     guard.prepared = true;
 }
 
@@ -215,12 +325,15 @@ bool InstallFaultGuard()
             complete = false;
             continue;
         }
-        if (IsOurs(current))
+        if (IsOurs(kGuardedSignals[i], current))
             continue;
         g_previous[i] = current;
         struct sigaction ours = {};
-        ours.sa_sigaction = FaultHandler;
+        ours.sa_sigaction = HandlerFor(kGuardedSignals[i]);
         ours.sa_flags = SA_SIGINFO | SA_ONSTACK;
+        // The stop may also reach a thread of the host when chained: its calls go on.
+        if (kGuardedSignals[i] == kCodeStopSignal)
+            ours.sa_flags |= SA_RESTART;
         sigemptyset(&ours.sa_mask);
         if (sigaction(kGuardedSignals[i], &ours, nullptr) != 0)
             complete = false;
@@ -234,10 +347,35 @@ bool IsFaultGuardInstalled()
     for (int signal : kGuardedSignals)
     {
         struct sigaction current = {};
-        if (sigaction(signal, nullptr, &current) != 0 || !IsOurs(current))
+        if (sigaction(signal, nullptr, &current) != 0 || !IsOurs(signal, current))
             return false;
     }
     return true;
+}
+
+int StopOverrunningCode(uint32_t ticksAllowed)
+{
+    int asked = 0;
+    for (size_t i = 0; i < kWatchSlotCount; ++i)
+    {
+        WatchSlot& slot = g_watchSlots[i];
+        const pid_t thread = slot.thread.load(std::memory_order_acquire);
+        const uint32_t runs = slot.runs.load(std::memory_order_relaxed);
+        if (thread == 0 || (runs & 1) == 0 || runs != g_watchedRuns[i])
+        {
+            // Idle, or a new run since the last tick: its time starts now.
+            g_watchedRuns[i] = runs;
+            g_watchedTicks[i] = 0;
+            slot.stopRun.store(0, std::memory_order_relaxed);
+            continue;
+        }
+        if (++g_watchedTicks[i] < ticksAllowed)
+            continue;
+        slot.stopRun.store(runs, std::memory_order_release);
+        syscall(SYS_tgkill, getpid(), thread, kCodeStopSignal);
+        ++asked;
+    }
+    return asked;
 }
 
 namespace
@@ -245,17 +383,30 @@ namespace
 
 // Runs enter inside a guard frame of this thread whose faults resume at recovery, and answers
 // what enter answered: 1 means the guard resumed after a fault, which fills in fault.
-template <typename Enter> int RunInGuardFrame(void (*recovery)(), CodeFault* fault, Enter&& enter)
+// The outermost run of a thread counts in its watch slot, so that the watchdog can time it.
+template <typename Enter>
+int RunInGuardFrame(void (*recovery)(), const void* code, size_t codeSize, CodeFault* fault,
+                    Enter&& enter)
 {
     ThreadGuard& guard = t_guard;
     if (!guard.prepared)
         PrepareThread(guard);
     GuardFrame frame;
     frame.recovery = recovery;
+    frame.codeStart = reinterpret_cast<uintptr_t>(code);
+    frame.codeEnd = frame.codeStart + codeSize;
     frame.previous = guard.activeFrame;
+    WatchSlot* slot = frame.previous ? nullptr : guard.slot;
     guard.activeFrame = &frame;
     std::atomic_signal_fence(std::memory_order_seq_cst);
+    // Only this thread writes its count: a load and a store, no read-modify-write.
+    if (slot)
+        slot->runs.store(slot->runs.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+    std::atomic_signal_fence(std::memory_order_seq_cst);
     int result = enter(&frame.stackPointer);
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    if (slot)
+        slot->runs.store(slot->runs.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
     std::atomic_signal_fence(std::memory_order_seq_cst);
     guard.activeFrame = frame.previous;
     if (result == 1 && fault)
@@ -265,9 +416,10 @@ template <typename Enter> int RunInGuardFrame(void (*recovery)(), CodeFault* fau
 
 } // namespace
 
-bool CallGuardedCode(const void* code, void* dataBlock, uint32_t samplePosition, CodeFault* fault)
+bool CallGuardedCode(const void* code, void* dataBlock, uint32_t samplePosition, CodeFault* fault,
+                     size_t codeSize)
 {
-    return RunInGuardFrame(&VelmorantGeneratedCodeRecovery, fault,
+    return RunInGuardFrame(&VelmorantGeneratedCodeRecovery, code, codeSize, fault,
                            [&](uintptr_t* stackPointer) {
                                return VelmorantEnterGeneratedCode(code, dataBlock, samplePosition,
                                                                   stackPointer);
@@ -276,7 +428,7 @@ bool CallGuardedCode(const void* code, void* dataBlock, uint32_t samplePosition,
 
 BlockRunResult RunGuardedBlock(GeneratedBlockRun& run, CodeFault* fault)
 {
-    switch (RunInGuardFrame(&VelmorantGeneratedBlockRecovery, fault,
+    switch (RunInGuardFrame(&VelmorantGeneratedBlockRecovery, run.code, run.codeSize, fault,
                             [&](uintptr_t* stackPointer)
                             { return VelmorantRunGeneratedBlock(&run, stackPointer); }))
     {

@@ -7,7 +7,16 @@
 // guarded call from any other by a thread-local guard frame: a fault inside one abandons the
 // call and resumes at the trampoline's recovery path; any other fault goes on to the handler
 // that was installed before ours (the host's, the script interpreter's, or the default).
+//
+// Code that never returns is stopped the same way: each guarded thread counts its guarded runs
+// in a slot of a process-wide table, and a watchdog (CodeWatchdog) that finds a run still
+// under way after its time limit sends the thread kCodeStopSignal. The handler abandons the
+// run only when it interrupted that very run with the instruction pointer inside the code
+// buffer the run called, so a stop never lands in host code or in the guard's own; otherwise
+// it does nothing and the watchdog tries again at its next tick.
 
+#include <csignal>
+#include <cstddef>
 #include <cstdint>
 
 namespace platform
@@ -19,16 +28,21 @@ struct CodeFault
     const void* instructionAddress = nullptr; // the faulting instruction
     const void* dataAddress = nullptr;        // the address the instruction touched, if any
     int signal = 0;
-    int signalCode = 0; // si_code: SEGV_MAPERR, FPE_INTDIV, ILL_ILLOPN...
+    int signalCode = 0;    // si_code: SEGV_MAPERR, FPE_INTDIV, ILL_ILLOPN...
+    bool timedOut = false; // stopped by the watchdog (signal is then kCodeStopSignal)
 };
+
+// The signal by which the watchdog stops code that runs too long. Its default action is to
+// ignore it, so one that arrives where no handler of ours is installed harms nothing.
+inline constexpr int kCodeStopSignal = SIGURG;
 
 // Calls code with samplePosition in ECX and dataBlock in RDX. Returns true when the code
 // returned; false when it faulted, with fault (when given) filled in. The caller's rbx and rbp
 // survive whatever the code does to them, and a wrecked stack pointer is recovered. The first
 // call on a thread gives it an alternate signal stack (unless it has one) and installs the
-// handlers once per process.
+// handlers once per process. The watchdog can stop the code only with its size given.
 bool CallGuardedCode(const void* code, void* dataBlock, uint32_t samplePosition,
-                     CodeFault* fault = nullptr);
+                     CodeFault* fault = nullptr, size_t codeSize = 0);
 
 // One output value copied into a host buffer each frame: destination[frame] = *source.
 struct FrameWrite
@@ -60,6 +74,7 @@ struct GeneratedBlockRun
     // The loop stops after a frame whose position leaves [positionLow, positionHigh].
     double positionLow = 0.0;
     double positionHigh = 0.0;
+    size_t codeSize = 0; // the size of the buffer at code, where the watchdog may stop it
 };
 
 enum class BlockRunResult
@@ -81,6 +96,10 @@ BlockRunResult RunGuardedBlock(GeneratedBlockRun& run, CodeFault* fault = nullpt
 bool InstallFaultGuard();
 // True while our handler is the one installed for every guarded signal.
 bool IsFaultGuardInstalled();
+
+// One tick of the watchdog, on its own thread: asks every guarded thread whose current run has
+// been under way since ticksAllowed ticks to stop. Returns the number of threads asked.
+int StopOverrunningCode(uint32_t ticksAllowed);
 
 // Sets the x87 control word that generated code expects (53-bit precision, round to nearest,
 // all exceptions masked) for the lifetime of the object, and gives the host its own back

@@ -14,6 +14,24 @@ namespace
 // thread that holds the GUI lock may be the one that waits for this thread to end.
 constexpr auto kGuiLockRetry = std::chrono::milliseconds(5);
 
+// g++ 12's ThreadSanitizer does not see a timed lock (pthread_mutex_clocklock): it is told,
+// so that what the pass does is ordered with the other holders of the mutex.
+#if defined(__SANITIZE_THREAD__)
+extern "C" void __tsan_acquire(void* address);
+extern "C" void __tsan_release(void* address);
+void AnnotateTimedLock(void* mutex)
+{
+    __tsan_acquire(mutex);
+}
+void AnnotateTimedUnlock(void* mutex)
+{
+    __tsan_release(mutex);
+}
+#else
+void AnnotateTimedLock(void*) {}
+void AnnotateTimedUnlock(void*) {}
+#endif
+
 std::atomic<int32_t>& RunningThreads()
 {
     static std::atomic<int32_t> count{0};
@@ -268,7 +286,9 @@ void GuiThread::ThreadMain(uint64_t generation)
         }
         if (locked)
         {
+            AnnotateTimedLock(&m_guiMutex);
             RunPass();
+            AnnotateTimedUnlock(&m_guiMutex);
             m_guiMutex.unlock();
         }
         state.lock();

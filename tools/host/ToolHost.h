@@ -1,43 +1,45 @@
 #pragma once
-// The host the benchmarks run plug-ins in: it answers its version, a fixed sample rate, the
-// block size and block time the benchmark sets, and a realtime process level; nothing else.
+// The host that the benchmark and the stress tool show a plug-in: its version, a time record
+// that the tool fills before each block, the sample rate and block size the tool set, and
+// real-time processing.
 
 #include "platform/vst/VstAbi.h"
 
 #include <cstdint>
 #include <ctime>
 
-namespace benchmark_host
+namespace tools
 {
 
-constexpr double kSampleRate = 44100.0;
-
-struct HostState
+struct ToolHostState
 {
+    double sampleRate = 44100.0;
     int32_t blockSize = 512;
+    // Written by the rendering thread before each block; the plug-in asks for it there.
     platform::vst::VstTimeInfo timeInfo{};
 };
 
-// One host per process, as the callback has no context of its own.
-inline HostState& Host()
+inline ToolHostState& GetToolHostState()
 {
-    static HostState state;
+    static ToolHostState state;
     return state;
 }
 
-inline intptr_t Callback(platform::vst::AEffect*, int32_t opcode, int32_t, intptr_t, void*, float)
+inline intptr_t ToolHostCallback(platform::vst::AEffect*, int32_t opcode, int32_t, intptr_t, void*,
+                                 float)
 {
     using namespace platform::vst;
+    ToolHostState& state = GetToolHostState();
     switch (opcode)
     {
     case audioMasterVersion:
         return kVstVersion;
     case audioMasterGetTime:
-        return reinterpret_cast<intptr_t>(&Host().timeInfo);
+        return reinterpret_cast<intptr_t>(&state.timeInfo);
     case audioMasterGetSampleRate:
-        return intptr_t(kSampleRate);
+        return intptr_t(state.sampleRate);
     case audioMasterGetBlockSize:
-        return Host().blockSize;
+        return state.blockSize;
     case audioMasterGetCurrentProcessLevel:
         return kVstProcessLevelRealtime;
     case audioMasterIOChanged:
@@ -56,4 +58,4 @@ inline double Seconds(clockid_t clock)
     return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
 }
 
-} // namespace benchmark_host
+} // namespace tools
