@@ -1,6 +1,6 @@
 #pragma once
-// A small poly stream end point for the tests: a main-section component with one Poly input
-// and one Mono output. Its code, in the output's main code, calls the poly code of its
+// A small poly stream end point for the tests: a main-section component with a Poly input and
+// a Mono output. Its code, in the output's main code, calls the poly code of its
 // voices-to-poly component for every process of the table (last entry first), then adds the
 // input row of every process, lanes masked by the channel mask, into the four lanes of its
 // output row.
@@ -16,6 +16,10 @@
 #include "streams/PolyStreamEndPoint.h"
 
 #include <memory>
+
+// The type id under which the test plug-in (tests/fixtures/PolyTestPlugin.cc) makes it: the
+// poly-to-mono component's, whose descriptor gives it its connectors and lets it be stored.
+inline constexpr int16_t kTestPolyEndPointTypeId = 8;
 
 class CTestPolyEndPoint : public CInst, public IPolyStreamEndPoint
 {
@@ -41,12 +45,14 @@ public:
         "pop rdx;pop rdi;pop rsi;pop rbx;"
         "x86;";
 
-    explicit CTestPolyEndPoint(CInstCustom* parent) : CInst(0, parent, {0, 0})
+    explicit CTestPolyEndPoint(CInstCustom* parent)
+        : CTestPolyEndPoint(kTestPolyEndPointTypeId, parent, {0, 0})
     {
-        m_inputs.push_back(new CConnectorIn(this, 0, -1, 1));
-        m_inputs.back()->SetType(kCtPoly);
-        m_outputs.push_back(new CConnectorOut(this, 0, 5, 1));
-        m_outputs.back()->SetType(kCtMono);
+    }
+    // The connectors come from the descriptor: a Poly input, a Mono output and a text output.
+    CTestPolyEndPoint(int16_t typeId, CInstCustom* parent, platform::PointF position)
+        : CInst(typeId, parent, position)
+    {
         m_code = CloneNamedCode(kCodeName, kCodeText);
         auto address = [](const void* field) { return uint64_t(uintptr_t(field)); };
         m_code->BindSymbol("p_codeMem", address(&m_polyCode));

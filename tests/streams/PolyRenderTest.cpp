@@ -156,8 +156,7 @@ TEST_P(PolyRenderTest, EachNoteSoundsAtItsPitchAndLevelInALaneOfItsOwn)
 {
     const double rate = GetParam();
     // A4 at full velocity, then E5 at half velocity overlapping it by a quarter second.
-    const std::vector<float> samples =
-        Render({{0.0, 0.5, 69, 127}, {0.25, 0.75, 76, 64}}, 1.0);
+    const std::vector<float> samples = Render({{0.0, 0.5, 69, 127}, {0.25, 0.75, 76, 64}}, 1.0);
     ASSERT_EQ(GetGeneratedCodeFault()->faultAddress.load(), nullptr);
 
     const std::vector<float> first = Slice(samples, At(0.02), At(0.24));
@@ -171,8 +170,7 @@ TEST_P(PolyRenderTest, EachNoteSoundsAtItsPitchAndLevelInALaneOfItsOwn)
     // Both voices sound together in two lanes while they overlap.
     EXPECT_EQ(mostLanesUsed, 2);
     const std::vector<float> both = Slice(samples, At(0.27), At(0.48));
-    EXPECT_NEAR(MeasureRms(both),
-                std::sqrt((1.0 + (64.0 / 127.0) * (64.0 / 127.0)) / 3.0), 0.03);
+    EXPECT_NEAR(MeasureRms(both), std::sqrt((1.0 + (64.0 / 127.0) * (64.0 / 127.0)) / 3.0), 0.03);
 
     // Released voices end with the block of their note-off.
     EXPECT_EQ(MeasurePeak(Slice(samples, At(0.76), samples.size())), 0.0);
