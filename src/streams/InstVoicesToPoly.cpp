@@ -155,33 +155,30 @@ void CInstVoicesToPoly::L2R_VoiceNew(int32_t, int32_t voiceId, int32_t pitch, in
 void CInstVoicesToPoly::L2R_VoiceAttack(int32_t, int32_t voiceId, int32_t pitch, int32_t velocity,
                                         int32_t tag, int)
 {
-    if (GetSynth() == nullptr)
-        return;
-    AudioEngineGuard lock;
-    const CPolyProcessList::LanePlace place = m_processes.FindVoice(voiceId);
-    if (place.process != nullptr)
-        place.process->Attack(place.lane, uint8_t(pitch), uint8_t(velocity), tag);
+    WithVoice(voiceId, [&](CPolySoundProcess& process, int16_t lane)
+              { process.Attack(lane, uint8_t(pitch), uint8_t(velocity), tag); });
 }
 
 void CInstVoicesToPoly::L2R_VoiceUpdate(int32_t, int32_t voiceId, int32_t pitch, int32_t velocity,
                                         int32_t tag, int)
 {
-    if (GetSynth() == nullptr)
-        return;
-    AudioEngineGuard lock;
-    const CPolyProcessList::LanePlace place = m_processes.FindVoice(voiceId);
-    if (place.process != nullptr)
-        place.process->Update(place.lane, uint8_t(pitch), uint8_t(velocity), tag);
+    WithVoice(voiceId, [&](CPolySoundProcess& process, int16_t lane)
+              { process.Update(lane, uint8_t(pitch), uint8_t(velocity), tag); });
 }
 
 void CInstVoicesToPoly::L2R_VoiceRelease(int32_t, int32_t voiceId, int32_t, int32_t, int32_t, int)
+{
+    WithVoice(voiceId, [](CPolySoundProcess& process, int16_t lane) { process.Release(lane); });
+}
+
+template <typename Change> void CInstVoicesToPoly::WithVoice(int32_t voiceId, Change change)
 {
     if (GetSynth() == nullptr)
         return;
     AudioEngineGuard lock;
     const CPolyProcessList::LanePlace place = m_processes.FindVoice(voiceId);
     if (place.process != nullptr)
-        place.process->Release(place.lane);
+        change(*place.process, place.lane);
 }
 
 void CInstVoicesToPoly::Build(int32_t passId)

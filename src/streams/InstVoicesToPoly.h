@@ -79,6 +79,9 @@ public:
     bool IsInitCodeEmpty() const { return m_initCodeEmpty; }
 
 private:
+    // Under the audio-engine lock: the change on the lane that holds the voice; a voice id that
+    // no lane holds is ignored.
+    template <typename Change> void WithVoice(int32_t voiceId, Change change);
     void CollectEndPoints(int32_t passId);
     void CompileCode(int32_t passId);
     // Builds one buffer: the prologue, the end points' code of the slots, the closing code. An

@@ -11,7 +11,11 @@
 #include "graph/ConnectorIn.h"
 #include "graph/ConnectorOut.h"
 #include "graph/Inst.h"
+#include "graph/InstCustom.h"
+#include "graph/Link.h"
+#include "graph/ModuleContent.h"
 #include "registry/ConnectorTypes.h"
+#include "registry/FactoryTable.h"
 #include "streams/InstVoicesToPoly.h"
 #include "streams/PolyStreamEndPoint.h"
 
@@ -147,3 +151,29 @@ private:
     int32_t m_inOffset = 0;
     int32_t m_outOffset = 0;
 };
+
+// A sawtooth from -1 to 1 at the voice's frequency (given relative to half the sample rate, as
+// output 0 of the voices-to-poly component gives it), scaled by the voice's velocity: DSP code
+// for one voice.
+inline constexpr const char* kSawVoiceCode =
+    "streamin freq;streamin vel;streamout out;float phase=0;\n"
+    "phase = phase + freq;\n"
+    "phase = phase - (2 & (phase > 1));\n"
+    "out = phase*vel;\n";
+
+// A component of the type id made in the module.
+inline CInst* AddComponentOfType(CInstCustom* module, int typeId, platform::PointF position = {})
+{
+    CInst* component = CreateInstById(typeId, module, position);
+    module->m_content->AddComponent(component);
+    return component;
+}
+
+// A link made as the editor makes one: both ends hear of it, so generic stream connectors
+// settle their types on it.
+inline void LinkAsEditor(CInstCustom* module, CInst* from, int output, CInst* to, int input)
+{
+    CLink* link = module->AddLink(from->GetOutput(output), to->GetInput(input));
+    link->Disconnect(false);
+    link->Connect(true);
+}

@@ -24,13 +24,6 @@
 namespace
 {
 
-// A sawtooth from -1 to 1 at the voice's frequency (given relative to half the sample rate),
-// scaled by its velocity.
-const char* const kSawCode = "streamin freq;streamin vel;streamout out;float phase=0;\n"
-                             "phase = phase + freq;\n"
-                             "phase = phase - (2 & (phase > 1));\n"
-                             "out = phase*vel;\n";
-
 constexpr int kFrequencyOutput = 0;
 constexpr int kVelocityOutput = 2;
 constexpr int kRenderBlockSize = 256;
@@ -63,7 +56,7 @@ protected:
         voices = static_cast<CInstVoicesToPoly*>(Add(610));
         auto* saw = static_cast<CInstStreamCode*>(Add(kTypeIdDspCode));
         CMultiLineStateData state;
-        state.text = kSawCode;
+        state.text = kSawVoiceCode;
         saw->SetData(&state);
         auto* endPoint = new CTestPolyEndPoint(schematic.root);
         schematic.root->m_content->AddComponent(endPoint);
@@ -83,17 +76,10 @@ protected:
         ResetCodeBufferSize();
     }
 
-    CInst* Add(int typeId)
-    {
-        CInst* component = CreateInstById(typeId, schematic.root, {0, 0});
-        schematic.root->m_content->AddComponent(component);
-        return component;
-    }
+    CInst* Add(int typeId) { return AddComponentOfType(schematic.root, typeId); }
     void Link(CInst* from, int output, CInst* to, int input)
     {
-        CLink* link = schematic.root->AddLink(from->GetOutput(output), to->GetInput(input));
-        link->Disconnect(false);
-        link->Connect(true);
+        LinkAsEditor(schematic.root, from, output, to, input);
     }
     size_t At(double seconds) const { return size_t(std::lround(seconds * GetParam())); }
 

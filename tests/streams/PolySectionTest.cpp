@@ -70,12 +70,7 @@ protected:
         ResetCodeBufferSize();
     }
 
-    CInst* Add(int typeId)
-    {
-        CInst* component = CreateInstById(typeId, schematic.root, {0, 0});
-        schematic.root->m_content->AddComponent(component);
-        return component;
-    }
+    CInst* Add(int typeId) { return AddComponentOfType(schematic.root, typeId); }
     CTestPolyEndPoint* AddEndPoint()
     {
         auto* endPoint = new CTestPolyEndPoint(schematic.root);
@@ -90,12 +85,9 @@ protected:
         code->SetData(&state);
         return code;
     }
-    // A link made as the editor makes one: both ends hear of it.
     void Link(CInst* from, int output, CInst* to, int input)
     {
-        CLink* link = schematic.root->AddLink(from->GetOutput(output), to->GetInput(input));
-        link->Disconnect(false);
-        link->Connect(true);
+        LinkAsEditor(schematic.root, from, output, to, input);
     }
     // The end point sums the pitches of the sounding voices into the output.
     CTestPolyEndPoint* BuildPitchSum()

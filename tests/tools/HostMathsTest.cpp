@@ -2,6 +2,7 @@
 // their values drive a code component's streams, and the members that depend on the sample
 // rate follow the rate the host sets.
 
+#include "SchematicBytes.h"
 #include "TestWav.h"
 #include "dsp/InstStreamCode.h"
 #include "engine/CodeBuffer.h"
@@ -89,22 +90,7 @@ std::vector<uint8_t> BuildSchematic()
         root->AddLink(code->GetOutput(1 + channel), out->GetInput(0));
     }
 
-    CSchematicHeader header;
-    header.m_formatVersion = CSchematicHeader::kFormatVersion;
-    header.m_zoom = 1.0f;
-    header.m_codeBufferSize = GetCodeBufferSize();
-    header.m_isSynth = 1;
-    header.m_uniqueId = "VmMa";
-    header.m_effectName = "Maths";
-    platform::MemFile file;
-    platform::Archive ar(file, platform::Archive::kStore);
-    WriteSchematicHeader(ar, header);
-    synth.m_imagePool.Save(ar);
-    synth.m_readingSchematic = true;
-    root->SaveCommon(ar);
-    synth.m_readingSchematic = false;
-    ar << int32_t(0) << int32_t(0);
-    return file.Detach();
+    return SaveSchematicForPlugin(synth, root, "VmMa", "Maths", true);
 }
 
 std::string MakePlugin(const TempFolder& temp)

@@ -2,6 +2,8 @@
 // command-line host: linked straight, the signal comes out unchanged, through the replacing
 // and through the accumulating process call; through a code component, as its code computes.
 
+#include "SchematicBytes.h"
+#include "TestWav.h"
 #include "dsp/InstStreamCode.h"
 #include "engine/CodeBuffer.h"
 #include "engine/InstPresetFloatArray.h"
@@ -14,13 +16,12 @@
 #include "registry/FactoryTable.h"
 #include "support/RunProgram.h"
 #include "support/TempFolder.h"
-#include "TestWav.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <iterator>
 
 namespace
@@ -87,28 +88,14 @@ std::vector<uint8_t> BuildPassThrough(const PassThrough& options = {})
     }
     if (options.frontPanel)
         root->m_content->AddComponent(CreateInstById(kTypeIdModuleGuiPanel, root, {2.0f, 12.0f}));
-    CSchematicHeader header;
-    header.m_formatVersion = CSchematicHeader::kFormatVersion;
-    header.m_zoom = 1.0f;
-    // As an export writes it: the size of each generated-code buffer.
-    header.m_codeBufferSize = GetCodeBufferSize();
-    header.m_uniqueId = "VmPt";
-    header.m_effectName = "Pass Through";
-    platform::MemFile file;
-    platform::Archive ar(file, platform::Archive::kStore);
-    WriteSchematicHeader(ar, header);
-    synth.m_imagePool.Save(ar);
-    synth.m_readingSchematic = true;
-    root->SaveCommon(ar);
-    synth.m_readingSchematic = false;
-    ar << int32_t(0) << int32_t(0);
-    return file.Detach();
+    return SaveSchematicForPlugin(synth, root, "VmPt", "Pass Through", false);
 }
 
 // A 16-bit stereo WAVE file: a ramp on the left, its negation on the right.
 void WriteTestSignal(const std::string& path, uint32_t frames)
 {
-    WriteStereo16Wav(path, frames, 44100, [](uint32_t i, int channel)
+    WriteStereo16Wav(path, frames, 44100,
+                     [](uint32_t i, int channel)
                      {
                          int16_t sample = int16_t((int32_t(i % 200) - 100) * 256);
                          return channel == 0 ? sample : int16_t(-sample);
@@ -181,8 +168,9 @@ TEST(HostPassThrough, CodeComponentBetweenInputAndOutputComputesItsSamples)
     std::string input = temp / "in.wav";
     WriteTestSignal(input, 1000);
     std::string output = temp / "out.wav";
-    ProgramRun run = RunProgram(kHost, {plugin, "--input", input, "--output", output, "--block", "64"},
-                                {.withStandardError = true});
+    ProgramRun run =
+        RunProgram(kHost, {plugin, "--input", input, "--output", output, "--block", "64"},
+                   {.withStandardError = true});
     ASSERT_EQ(run.status, 0) << run.output;
     ExpectEachChannel(output, 1000, [](float in) { return in * 0.5f; });
 }

@@ -2,6 +2,7 @@
 // MIDI in, a MIDI-to-voices component, the voices-to-poly component, a sawtooth per voice in
 // DSP code and the test poly end point (a component of the test plug-in) into the output.
 
+#include "SchematicBytes.h"
 #include "TestWav.h"
 #include "dsp/InstStreamCode.h"
 #include "editor/code/MultiLineStateData.h"
@@ -37,72 +38,32 @@ constexpr int kVoicesToPoly = 610;
 constexpr int kFrequencyOutput = 0;
 constexpr int kVelocityOutput = 2;
 
-// A sawtooth from -1 to 1 at the voice's frequency (relative to half the sample rate), scaled
-// by its velocity.
-const char* const kSawCode = "streamin freq;streamin vel;streamout out;float phase=0;\n"
-                             "phase = phase + freq;\n"
-                             "phase = phase - (2 & (phase > 1));\n"
-                             "out = phase*vel;\n";
-
-void Link(CInstCustom* module, CConnectorOut* output, CConnectorIn* input)
-{
-    CLink* link = module->AddLink(output, input);
-    link->Disconnect(false);
-    link->Connect(true);
-}
-
-CInst* AddComponent(CInstCustom* module, CInst* component)
-{
-    module->m_content->AddComponent(component);
-    return component;
-}
-
-CInst* AddComponent(CInstCustom* module, int typeId, float x, float y)
-{
-    return AddComponent(module, CreateInstById(typeId, module, {x, y}));
-}
-
 std::vector<uint8_t> BuildSchematic()
 {
     CSynth synth;
     auto* root = new CInstCustom(1, synth.m_rootContainer, {10.0f, 10.0f}, nullptr);
     synth.m_rootContainer->m_content->AddComponent(root);
-    CInst* midiIn = AddComponent(root, CInstMidiVstInput::kTypeId, 2, 2);
-    CInst* allocator = AddComponent(root, CInstMidiToVoices::kTypeId, 10, 2);
-    CInst* voices = AddComponent(root, kVoicesToPoly, 18, 2);
-    auto* saw = static_cast<CInstStreamCode*>(AddComponent(root, kTypeIdDspCode, 26, 2));
+    CInst* midiIn = AddComponentOfType(root, CInstMidiVstInput::kTypeId, {2, 2});
+    CInst* allocator = AddComponentOfType(root, CInstMidiToVoices::kTypeId, {10, 2});
+    CInst* voices = AddComponentOfType(root, kVoicesToPoly, {18, 2});
+    auto* saw = static_cast<CInstStreamCode*>(AddComponentOfType(root, kTypeIdDspCode, {26, 2}));
     CMultiLineStateData state;
-    state.text = kSawCode;
+    state.text = kSawVoiceCode;
     saw->SetData(&state);
-    CInst* endPoint =
-        AddComponent(root, new CTestPolyEndPoint(kTestPolyEndPointTypeId, root, {36, 2}));
-    CInst* out = AddComponent(root, kMonoOutputPin, 44, 2);
+    auto* endPoint = new CTestPolyEndPoint(kTestPolyEndPointTypeId, root, {36, 2});
+    root->m_content->AddComponent(endPoint);
+    CInst* out = AddComponentOfType(root, kMonoOutputPin, {44, 2});
     out->SetLabel("Out");
 
-    Link(root, midiIn->GetOutput(0), allocator->GetInput(0));
-    Link(root, allocator->GetOutput(0), voices->GetInput(0));
-    Link(root, voices->GetOutput(kFrequencyOutput), saw->GetInput(0));
-    Link(root, voices->GetOutput(kVelocityOutput), saw->GetInput(1));
+    LinkAsEditor(root, midiIn, 0, allocator, 0);
+    LinkAsEditor(root, allocator, 0, voices, 0);
+    LinkAsEditor(root, voices, kFrequencyOutput, saw, 0);
+    LinkAsEditor(root, voices, kVelocityOutput, saw, 1);
     // Output 0 of a code component carries its text; the declared outputs follow.
-    Link(root, saw->GetOutput(1), endPoint->GetInput(0));
+    LinkAsEditor(root, saw, 1, endPoint, 0);
     root->AddLink(endPoint->GetOutput(0), out->GetInput(0));
 
-    CSchematicHeader header;
-    header.m_formatVersion = CSchematicHeader::kFormatVersion;
-    header.m_zoom = 1.0f;
-    header.m_codeBufferSize = GetCodeBufferSize();
-    header.m_isSynth = 1;
-    header.m_uniqueId = "VmPv";
-    header.m_effectName = "Poly Voices";
-    platform::MemFile file;
-    platform::Archive ar(file, platform::Archive::kStore);
-    WriteSchematicHeader(ar, header);
-    synth.m_imagePool.Save(ar);
-    synth.m_readingSchematic = true;
-    root->SaveCommon(ar);
-    synth.m_readingSchematic = false;
-    ar << int32_t(0) << int32_t(0);
-    return file.Detach();
+    return SaveSchematicForPlugin(synth, root, "VmPv", "Poly Voices", true);
 }
 
 std::string MakePlugin(const TempFolder& temp)

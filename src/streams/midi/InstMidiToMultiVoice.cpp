@@ -5,7 +5,6 @@
 #include "graph/ConnectorIn.h"
 #include "media/Voice.h"
 #include "platform/Archive.h"
-#include "platform/StringTable.h"
 
 #include <algorithm>
 
@@ -25,7 +24,8 @@ int32_t g_nextMultiZoneVoiceId = 1;
 
 CInstMidiToMultiVoice::CInstMidiToMultiVoice(int16_t typeCode, CInstCustom* parent,
                                              platform::PointF position)
-    : CMidiVoiceAllocator(typeCode, parent, position, kMultiZoneRoles)
+    : CMidiVoiceAllocator(typeCode, parent, position,
+                          {kMultiZoneRoles, kNameTextId, kHelpTextId, &g_nextMultiZoneVoiceId})
 {
     m_matchedZones.reserve(kZoneRoom);
     RegisterForUpdateAfterLoad();
@@ -35,16 +35,6 @@ void CInstMidiToMultiVoice::ResetVoiceIds()
 {
     AudioEngineGuard lock;
     g_nextMultiZoneVoiceId = 1;
-}
-
-std::string CInstMidiToMultiVoice::GetName()
-{
-    return platform::LoadResourceString(kNameTextId);
-}
-
-std::string CInstMidiToMultiVoice::GetHelpText()
-{
-    return platform::LoadResourceString(kHelpTextId);
 }
 
 void CInstMidiToMultiVoice::Load(platform::Archive& archive, int version)
@@ -133,8 +123,8 @@ void CInstMidiToMultiVoice::NoteOn(int note, int velocity)
     int32_t maximum = ReadInt(kMaximumInput);
     const std::vector<int32_t>& matched = MatchZones(note, velocity);
     size_t nextZone = 0;
-    const bool repeatNewVoice = ReadBoolean(m_roles.repeatNewVoice);
-    const bool pedalRetrigger = ReadBoolean(m_roles.pedalRetrigger);
+    const bool repeatNewVoice = ReadBoolean(m_traits.roles.repeatNewVoice);
+    const bool pedalRetrigger = ReadBoolean(m_traits.roles.pedalRetrigger);
 
     // A repeated note: its voices are asked to end fast and make room for the new ones, unless
     // the oldest voices, which the new ones would take, all play this note already.
@@ -168,7 +158,7 @@ void CInstMidiToMultiVoice::NoteOn(int note, int velocity)
     while (int64_t(m_voices.size()) < maximum && nextZone < matched.size())
     {
         const int32_t zone = matched[nextZone++];
-        const int32_t voiceId = g_nextMultiZoneVoiceId++;
+        const int32_t voiceId = TakeVoiceId();
         AddVoice(voiceId, note, float(velocity), zone);
         SendNew(voiceId, note, velocity, zone);
     }
@@ -192,8 +182,8 @@ void CInstMidiToMultiVoice::NoteOn(int note, int velocity)
         victim->m_note = uint8_t(note);
         victim->m_velocity = float(velocity);
         victim->m_tag = zone;
-        const bool remember = ReadBoolean(m_roles.rememberStolen);
-        const bool attack = ReadBoolean(m_roles.stolenAttack);
+        const bool remember = ReadBoolean(m_traits.roles.rememberStolen);
+        const bool attack = ReadBoolean(m_traits.roles.stolenAttack);
         if (IsHeld(oldNote) && remember)
             m_stolenNotes.push_back({oldNote, oldVelocity & 0xFF, oldTag});
         SendAttackOrUpdate(attack, victim->m_voiceId, note, velocity, zone);
@@ -217,8 +207,8 @@ void CInstMidiToMultiVoice::NoteOff(int note, int velocity)
         voice->m_note = uint8_t(stolen.note);
         voice->m_velocity = float(stolen.velocity);
         voice->m_tag = stolen.tag;
-        SendAttackOrUpdate(ReadBoolean(m_roles.givenBackAttack), voice->m_voiceId, stolen.note,
-                           stolen.velocity, stolen.tag);
+        SendAttackOrUpdate(ReadBoolean(m_traits.roles.givenBackAttack), voice->m_voiceId,
+                           stolen.note, stolen.velocity, stolen.tag);
     }
     for (; next < voices.size(); ++next)
         SendRelease(voices[next]->m_voiceId, note, velocity, voices[next]->m_tag);

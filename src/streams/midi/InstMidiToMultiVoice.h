@@ -24,8 +24,6 @@ public:
 
     CInstMidiToMultiVoice(int16_t typeCode, CInstCustom* parent, platform::PointF position);
 
-    std::string GetName() override;
-    std::string GetHelpText() override;
     void Load(platform::Archive& archive, int version) override;
     void Save(platform::Archive& archive) override;
     // After the load: the four zone inputs are read.

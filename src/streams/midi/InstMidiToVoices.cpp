@@ -3,7 +3,6 @@
 #include "engine/AudioEngineLock.h"
 #include "engine/Synth.h"
 #include "media/Voice.h"
-#include "platform/StringTable.h"
 
 #include <algorithm>
 
@@ -21,7 +20,8 @@ int32_t g_nextSingleZoneVoiceId = 1;
 
 CInstMidiToVoices::CInstMidiToVoices(int16_t typeCode, CInstCustom* parent,
                                      platform::PointF position)
-    : CMidiVoiceAllocator(typeCode, parent, position, kSingleZoneRoles)
+    : CMidiVoiceAllocator(typeCode, parent, position,
+                          {kSingleZoneRoles, kNameTextId, kHelpTextId, &g_nextSingleZoneVoiceId})
 {
     m_oldestFirst.reserve(kSingleZoneVoiceRoom);
 }
@@ -30,16 +30,6 @@ void CInstMidiToVoices::ResetVoiceIds()
 {
     AudioEngineGuard lock;
     g_nextSingleZoneVoiceId = 1;
-}
-
-std::string CInstMidiToVoices::GetName()
-{
-    return platform::LoadResourceString(kNameTextId);
-}
-
-std::string CInstMidiToVoices::GetHelpText()
-{
-    return platform::LoadResourceString(kHelpTextId);
 }
 
 std::string CInstMidiToVoices::R2L_GetString(int32_t, int)
@@ -69,8 +59,8 @@ void CInstMidiToVoices::NoteOn(int note, int velocity)
         synth->ResetMidiWakeFlag();
 
     int64_t maximum = IsInputLinked(kMaximumInput) ? ReadInt(kMaximumInput) : kUnlinkedMaximum;
-    const bool repeatNewVoice = ReadBoolean(m_roles.repeatNewVoice);
-    const bool pedalRetrigger = ReadBoolean(m_roles.pedalRetrigger);
+    const bool repeatNewVoice = ReadBoolean(m_traits.roles.repeatNewVoice);
+    const bool pedalRetrigger = ReadBoolean(m_traits.roles.pedalRetrigger);
     if (repeatNewVoice || (m_pedalDown && pedalRetrigger))
     {
         const std::vector<CVoice*>& sameNote = FindVoicesOfNoteOldestFirst(note);
@@ -88,7 +78,7 @@ void CInstMidiToVoices::NoteOn(int note, int velocity)
 
     if (int64_t(m_voices.size()) < maximum)
     {
-        const int32_t voiceId = g_nextSingleZoneVoiceId++;
+        const int32_t voiceId = TakeVoiceId();
         AddVoice(voiceId, note, float(velocity), 0);
         SendNew(voiceId, note, velocity, 0);
         return;
@@ -105,8 +95,8 @@ void CInstMidiToVoices::NoteOn(int note, int velocity)
     const int32_t oldVelocity = int32_t(victim->m_velocity);
     // Only the note changes: the record keeps the velocity it was made with.
     victim->m_note = uint8_t(note);
-    const bool remember = ReadBoolean(m_roles.rememberStolen);
-    const bool attack = ReadBoolean(m_roles.stolenAttack);
+    const bool remember = ReadBoolean(m_traits.roles.rememberStolen);
+    const bool attack = ReadBoolean(m_traits.roles.stolenAttack);
     if (IsHeld(oldNote) && remember)
         m_stolenNotes.push_back({oldNote, oldVelocity & 0xFF, 0});
     SendAttackOrUpdate(attack, victim->m_voiceId, note, velocity, 0);
@@ -129,8 +119,8 @@ void CInstMidiToVoices::NoteOff(int note, int velocity)
         m_stolenNotes.pop_back();
         MoveToFront(voice);
         voice->m_note = uint8_t(stolen.note);
-        SendAttackOrUpdate(ReadBoolean(m_roles.givenBackAttack), voice->m_voiceId, stolen.note,
-                           stolen.velocity, 0);
+        SendAttackOrUpdate(ReadBoolean(m_traits.roles.givenBackAttack), voice->m_voiceId,
+                           stolen.note, stolen.velocity, 0);
     }
 }
 

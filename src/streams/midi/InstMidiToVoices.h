@@ -18,8 +18,6 @@ public:
 
     CInstMidiToVoices(int16_t typeCode, CInstCustom* parent, platform::PointF position);
 
-    std::string GetName() override;
-    std::string GetHelpText() override;
     // The component's text, which stays empty.
     std::string R2L_GetString(int32_t passId, int index) override;
 

@@ -6,6 +6,7 @@
 #include "graph/ConnectorIn.h"
 #include "graph/ConnectorOut.h"
 #include "media/Voice.h"
+#include "platform/StringTable.h"
 
 #include <algorithm>
 
@@ -28,8 +29,8 @@ constexpr size_t kDeferredRoom = 256;
 } // namespace
 
 CMidiVoiceAllocator::CMidiVoiceAllocator(int16_t typeCode, CInstCustom* parent,
-                                         platform::PointF position, const InputRoles& roles)
-    : CInst(typeCode, parent, position), IPreCompileListener(CInst::GetSynth()), m_roles(roles)
+                                         platform::PointF position, const ClassTraits& traits)
+    : CInst(typeCode, parent, position), IPreCompileListener(CInst::GetSynth()), m_traits(traits)
 {
     m_voices.reserve(kAllocatorVoiceRoom);
     m_noteVoices.reserve(kAllocatorVoiceRoom);
@@ -53,6 +54,16 @@ CMidiVoiceAllocator::~CMidiVoiceAllocator()
         delete voice;
     m_voices.clear();
     m_spareRecords.clear();
+}
+
+std::string CMidiVoiceAllocator::GetName()
+{
+    return platform::LoadResourceString(unsigned(m_traits.nameTextId));
+}
+
+std::string CMidiVoiceAllocator::GetHelpText()
+{
+    return platform::LoadResourceString(unsigned(m_traits.helpTextId));
 }
 
 void CMidiVoiceAllocator::Detach()
@@ -118,7 +129,7 @@ void CMidiVoiceAllocator::L2R_MidiEvent(int32_t, const CMidiMessage& message, in
     }
     if (type != kMidiNoteOn)
         return;
-    if (m_pedalDown && ReadBoolean(m_roles.pedalRetrigger))
+    if (m_pedalDown && ReadBoolean(m_traits.roles.pedalRetrigger))
     {
         // The key's held-back note-offs end its notes before the key starts again.
         for (size_t i = 0; i < m_deferredNoteOffs.size();)

@@ -14,6 +14,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 class CVoice;
@@ -33,11 +34,24 @@ public:
     static constexpr int kMaximumInput = 1;
     static constexpr int kNoteCount = 128;
 
+    // What tells the two classes apart: the roles of their inputs, their texts and their own
+    // voice-id counter (process-wide, changed under the audio-engine lock).
+    struct ClassTraits
+    {
+        InputRoles roles;
+        int32_t nameTextId;
+        int32_t helpTextId;
+        int32_t* nextVoiceId;
+    };
+
     CMidiVoiceAllocator(int16_t typeCode, CInstCustom* parent, platform::PointF position,
-                        const InputRoles& roles);
+                        const ClassTraits& traits);
     // Forgets the voices (with an engine), unregisters and frees every record.
     ~CMidiVoiceAllocator() override;
 
+    // The texts of the string table, which holds none for these components.
+    std::string GetName() override;
+    std::string GetHelpText() override;
     void Detach() override;
     void Attach() override;
     // With an engine: the voices are forgotten and the pre-compile listener unregisters.
@@ -84,6 +98,8 @@ protected:
     void SendRelease(int32_t voiceId, int pitch, int velocity, int32_t tag);
     void SendAttackOrUpdate(bool attack, int32_t voiceId, int pitch, int velocity, int32_t tag);
 
+    // The next id of the class's counter.
+    int32_t TakeVoiceId() { return (*m_traits.nextVoiceId)++; }
     // A record from the spare ones (a new one only when none is left), appended to the list.
     CVoice* AddVoice(int32_t voiceId, int note, float velocity, int32_t tag);
     // The voices of the note, newest first; valid until the next call.
@@ -95,7 +111,7 @@ protected:
     void SetHeld(int note, bool held) { m_heldNotes[size_t(note & 0x7F)] = held ? 1 : 0; }
     bool IsHeld(int note) const { return IsNoteHeld(note); }
 
-    InputRoles m_roles;
+    ClassTraits m_traits;
     std::vector<CVoice*> m_voices;
     std::array<uint8_t, kNoteCount> m_heldNotes{};
     std::vector<StolenNote> m_stolenNotes;
