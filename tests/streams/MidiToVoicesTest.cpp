@@ -188,21 +188,26 @@ INSTANTIATE_TEST_SUITE_P(MidiToVoices, BothAllocatorsTest,
 
 TEST_F(MidiToVoicesTest, FactoryMakesBothClassesForTheirTypeIds)
 {
-    for (int typeId : {365, 486})
+    // The second id of each class has no descriptor: it is made as the first.
+    struct Case
     {
-        std::unique_ptr<CInst> made(CreateInstById(typeId, schematic.root, {0, 0}));
-        EXPECT_NE(dynamic_cast<CInstMidiToVoices*>(made.get()), nullptr) << typeId;
-    }
-    for (int typeId : {492, 1019})
+        int typeId;
+        int madeAs;
+        size_t inputs;
+    };
+    for (const Case& each :
+         {Case{365, 365, 7}, Case{486, 365, 7}, Case{492, 492, 11}, Case{1019, 492, 11}})
     {
-        std::unique_ptr<CInst> made(CreateInstById(typeId, schematic.root, {0, 0}));
-        EXPECT_NE(dynamic_cast<CInstMidiToMultiVoice*>(made.get()), nullptr) << typeId;
+        std::unique_ptr<CInst> made(CreateInstById(each.typeId, schematic.root, {0, 0}));
+        ASSERT_NE(dynamic_cast<CMidiVoiceAllocator*>(made.get()), nullptr) << each.typeId;
+        EXPECT_EQ(made->GetTypeId(), each.madeAs) << each.typeId;
+        EXPECT_EQ(made->GetInputs().size(), each.inputs) << each.typeId;
+        EXPECT_EQ(each.madeAs == 365, dynamic_cast<CInstMidiToVoices*>(made.get()) != nullptr);
     }
     CMidiVoiceAllocator* single = Make(365);
     EXPECT_EQ(single->GetInputs().size(), 7u);
     EXPECT_EQ(single->GetOutputs().size(), 1u);
     EXPECT_EQ(single->GetOutput(0)->GetType(), kCtVoices);
-    EXPECT_EQ(Make(492)->GetInputs().size(), 11u);
     EXPECT_EQ(single->R2L_GetString(0, 0), "");
 }
 

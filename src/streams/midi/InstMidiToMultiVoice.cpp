@@ -22,9 +22,9 @@ int32_t g_nextMultiZoneVoiceId = 1;
 
 } // namespace
 
-CInstMidiToMultiVoice::CInstMidiToMultiVoice(int16_t typeCode, CInstCustom* parent,
+CInstMidiToMultiVoice::CInstMidiToMultiVoice(int16_t, CInstCustom* parent,
                                              platform::PointF position)
-    : CMidiVoiceAllocator(typeCode, parent, position,
+    : CMidiVoiceAllocator(kTypeId, parent, position,
                           {kMultiZoneRoles, kNameTextId, kHelpTextId, &g_nextMultiZoneVoiceId})
 {
     m_matchedZones.reserve(kZoneRoom);

@@ -13,6 +13,7 @@ class CInstMidiToMultiVoice : public CMidiVoiceAllocator
 {
 public:
     static constexpr int16_t kTypeId = 492;
+    // Made as the first id, whose descriptor it takes: the second one has none.
     static constexpr int16_t kSecondTypeId = 1019;
     static constexpr int32_t kNameTextId = 23355;
     static constexpr int32_t kHelpTextId = 23354;

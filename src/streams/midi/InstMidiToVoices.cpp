@@ -18,9 +18,8 @@ int32_t g_nextSingleZoneVoiceId = 1;
 
 } // namespace
 
-CInstMidiToVoices::CInstMidiToVoices(int16_t typeCode, CInstCustom* parent,
-                                     platform::PointF position)
-    : CMidiVoiceAllocator(typeCode, parent, position,
+CInstMidiToVoices::CInstMidiToVoices(int16_t, CInstCustom* parent, platform::PointF position)
+    : CMidiVoiceAllocator(kTypeId, parent, position,
                           {kSingleZoneRoles, kNameTextId, kHelpTextId, &g_nextSingleZoneVoiceId})
 {
     m_oldestFirst.reserve(kSingleZoneVoiceRoom);

@@ -10,6 +10,7 @@ class CInstMidiToVoices : public CMidiVoiceAllocator
 {
 public:
     static constexpr int16_t kTypeId = 365;
+    // Made as the first id, whose descriptor it takes: the second one has none.
     static constexpr int16_t kSecondTypeId = 486;
     static constexpr int32_t kNameTextId = 23357;
     static constexpr int32_t kHelpTextId = 23356;
