@@ -164,8 +164,7 @@ TEST_F(HostComponentsTest, HostInputCopiesAtMostSixtyFourChannelsAndTheHostsLimi
         schematic.synth.SetHostInputChannelLimit(c.limit);
         input->CopyHostInputs(buffers.data(), 0, 1);
         EXPECT_EQ(input->GetChannelCount(), c.channels) << c.outputs << " " << c.limit;
-        EXPECT_EQ(input->GetOutOffsetArray()[size_t(c.channels - 1)],
-                  12608 + (c.channels - 1) * 16);
+        EXPECT_EQ(input->GetOutOffsetArray()[size_t(c.channels - 1)], 12608 + (c.channels - 1) * 16);
     }
 }
 
