@@ -92,6 +92,8 @@ CPolySoundProcess* CPolyProcessList::AddProcess(IVoices* voiceOwner)
         {
             std::memcpy(spare->m_data.GetBytes(), m_template.GetBytes(),
                         size_t(m_template.GetSize()));
+            // As a new process: every lane free, no voice id of its earlier use left to report.
+            spare->m_lanes = {};
             process = spare;
         }
         else

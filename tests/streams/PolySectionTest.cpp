@@ -372,3 +372,22 @@ TEST_F(PolySectionTest, EndPointAndVoicesForgetEachOtherInEitherOrder)
     EXPECT_EQ(second->GetVoices(), nullptr);
     EXPECT_EQ(second->GetPolyCode(), nullptr);
 }
+
+TEST_F(PolySectionTest, VoiceOwnerThatLeavesFirstIsToldNothingMore)
+{
+    BuildPitchSum();
+    {
+        RecordingOwner leaving;
+        voices->L2R_VoiceNew(voices->NewPassId(), 1, 60, 100, 0, &leaving, 0);
+        NewVoice(2, 62);
+    }
+    // The first process still names the owner that went: ending its voices does not reach it.
+    // The next process belongs to the fixture's owner, which hears of its voice as it goes.
+    Release(1);
+    Release(2);
+    Processes().FreeEndedVoices();
+    NewVoice(3, 64);
+    Processes().Clear();
+    EXPECT_TRUE(Processes().GetActiveProcesses().empty());
+    EXPECT_EQ(owner.released, std::vector<int32_t>{3});
+}
