@@ -1,5 +1,6 @@
 #include "graph/GraphEngineSeam.h"
 
+#include "engine/AudioEngineLock.h"
 #include "engine/InstPresetManager.h"
 #include "engine/Synth.h"
 #include "graph/ConnectorIn.h"
@@ -14,6 +15,7 @@
 #include "streams/InstMidiVst.h"
 #include "streams/InstStreamVstInput.h"
 #include "streams/InstStreamVstOutput.h"
+#include "streams/InstVoicesToPoly.h"
 
 CSynth* GraphEngineSeam::GetEngine(CInst* component)
 {
@@ -147,7 +149,8 @@ void GraphEngineSeam::ReapplyPrograms(CInstPresetManager* manager)
     manager->ReapplyPrograms(true);
 }
 
-// Module panels ------------------------------------------------------------------------------------
+// Module panels
+// ------------------------------------------------------------------------------------
 
 bool GraphEngineSeam::GetPanelArea(CInst* panel, platform::RectF& area)
 {
@@ -274,4 +277,26 @@ void GraphEngineSeam::ReparseModuleComponents(CInstCustom* module)
     for (CInst* component : module->m_content->m_components)
         if (!component->IsModule())
             component->ReparseTree();
+}
+
+void GraphEngineSeam::FreeVoices(CInstVoicesToPoly* voicesToPoly)
+{
+    AudioEngineGuard lock;
+    voicesToPoly->GetProcesses().Clear();
+}
+
+void GraphEngineSeam::RetireFinishedVoices(CInstVoicesToPoly* voicesToPoly)
+{
+    AudioEngineGuard lock;
+    voicesToPoly->GetProcesses().FreeEndedVoices();
+}
+
+void GraphEngineSeam::RebuildPolyProcesses(CInstVoicesToPoly* voicesToPoly, int32_t passId)
+{
+    voicesToPoly->Build(passId);
+}
+
+void GraphEngineSeam::RelinkPolyProcesses(CInstVoicesToPoly* voicesToPoly, int32_t passId)
+{
+    voicesToPoly->Relink(passId);
 }

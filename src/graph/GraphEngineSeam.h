@@ -44,6 +44,12 @@ public:
                                  std::vector<CInst*>& result) override;
 
     void UnlinkAll(CInstWirelessOut* wirelessOut) override;
+    // Voices-to-poly components: the processes are cleared; ended voices are freed after each
+    // render pass; the section is built anew or compiled again.
+    void FreeVoices(CInstVoicesToPoly* voicesToPoly) override;
+    void RetireFinishedVoices(CInstVoicesToPoly* voicesToPoly) override;
+    void RebuildPolyProcesses(CInstVoicesToPoly* voicesToPoly, int32_t passId) override;
+    void RelinkPolyProcesses(CInstVoicesToPoly* voicesToPoly, int32_t passId) override;
     void RelinkWireless(CInstWirelessOut* wirelessOut) override;
     void ResolveSavedLinks(CInstWirelessOut* wirelessOut) override;
     void ReapplyPrograms(CInstPresetManager* manager) override;

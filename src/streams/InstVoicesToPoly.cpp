@@ -1,12 +1,61 @@
 #include "streams/InstVoicesToPoly.h"
 
+#include "asm/CodeBufferRoom.h"
+#include "asm/CodeGuard.h"
+#include "asm/CodeLibrary.h"
+#include "asm/Disassembler.h"
+#include "asm/Var.h"
 #include "engine/AudioEngineLock.h"
+#include "engine/CodeBuffer.h"
 #include "engine/Synth.h"
+#include "graph/ConnectorOut.h"
+#include "platform/Format.h"
+#include "platform/Log.h"
+#include "platform/StringTable.h"
+#include "platform/sys/FaultGuard.h"
+#include "streams/PolyStreamEndPoint.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+namespace
+{
+
+constexpr int32_t kPolyLibrarySlot = 1;
+// The poly code runs slots 2, 1 and 3 of each end point in turn; the initialisation code slot 0.
+constexpr int32_t kPolyCodeSlots[] = {2, 1, 3};
+constexpr int32_t kPolyInitSlots[] = {0};
+// Spare processes a build makes, so that the first voices copy a block instead of allocating.
+constexpr int kBuildSpareProcesses = 4;
+// Lines of a code listing at most.
+constexpr int32_t kListingLines = 400;
+
+// The data-block offsets of the voice value outputs, by output index.
+constexpr int32_t kVoiceValueOffsets[] = {
+    kPitchFrequencyOffset, kPitchOffset, kVelocityOffset,  kChannelGateOffset,
+    kChannelTriggerOffset, kTagOffset,   kChannelIdOffset, kChannelGlobalIdOffset,
+};
+
+bool IsDoubleVar(const CVar* var)
+{
+    return var->GetType() == kVarDouble || var->GetType() == kVarDoubleArray;
+}
+
+// The width of one lane of a double variable, and of the 32-byte group that holds its four
+// lanes.
+constexpr int32_t kDoubleLaneSize = 8;
+constexpr int32_t kDoubleGroupSize = kDataBlockLanes * kDoubleLaneSize;
+
+} // namespace
 
 CInstVoicesToPoly::CInstVoicesToPoly(int16_t typeCode, CInstCustom* parent,
                                      platform::PointF position)
     : CInst(typeCode, parent, position), m_collector(this), m_processes(CInst::GetSynth())
 {
+    // Both buffers start small; a build gives them the code buffer size.
+    ResizeCodeBuffer(&m_initCode, m_initCodeSize, 16);
+    ResizeCodeBuffer(&m_polyCode, m_polyCodeSize, 16);
     if (CSynth* synth = GetSynth())
         synth->AddVoicesToPoly(this);
     AddToModuleAttachList();
@@ -16,6 +65,16 @@ CInstVoicesToPoly::~CInstVoicesToPoly()
 {
     OnDetach();
     RemoveFromModuleAttachList();
+}
+
+std::string CInstVoicesToPoly::GetName()
+{
+    return platform::LoadResourceString(kNameTextId);
+}
+
+std::string CInstVoicesToPoly::GetHelpText()
+{
+    return platform::LoadResourceString(kHelpTextId);
 }
 
 void CInstVoicesToPoly::Detach()
@@ -36,11 +95,17 @@ void CInstVoicesToPoly::OnDetach()
 {
     CInst::OnDetach();
     CSynth* synth = GetSynth();
-    if (synth == nullptr)
-        return;
-    AudioEngineGuard lock;
-    m_processes.Clear();
-    synth->RemoveVoicesToPoly(this);
+    if (synth != nullptr)
+    {
+        AudioEngineGuard lock;
+        m_processes.Clear();
+        synth->RemoveVoicesToPoly(this);
+        // Also while the engine goes: an end point that leaves first forgets itself here
+        // (ForgetEndPoint), so every one in the set still exists and must forget this one.
+        for (IPolyStreamEndPoint* endPoint : std::vector(m_endPoints.begin(), m_endPoints.end()))
+            endPoint->DetachVoices(this);
+    }
+    m_endPoints.clear();
 }
 
 void CInstVoicesToPoly::OnAttach()
@@ -49,7 +114,299 @@ void CInstVoicesToPoly::OnAttach()
         synth->AddVoicesToPoly(this);
 }
 
+int32_t CInstVoicesToPoly::R2L_GetOffset(int32_t, int index)
+{
+    if (index < 0 || size_t(index) >= std::size(kVoiceValueOffsets))
+        return 0;
+    return kVoiceValueOffsets[index];
+}
+
+std::string CInstVoicesToPoly::R2L_GetString(int32_t, int)
+{
+    AudioEngineGuard lock;
+    return m_processes.DumpText();
+}
+
+void CInstVoicesToPoly::L2R_VoiceNew(int32_t, int32_t voiceId, int32_t pitch, int32_t velocity,
+                                     int32_t tag, IVoices* voiceOwner, int)
+{
+    if (m_endPoints.empty() || GetSynth() == nullptr)
+        return;
+    AudioEngineGuard lock;
+    const CPolyProcessList::LanePlace place = m_processes.FindFreeLane();
+    if (place.process != nullptr)
+    {
+        place.process->StartVoice(place.lane, voiceId, uint8_t(pitch), uint8_t(velocity), tag);
+        m_collector.InitLane(NewPassId(), place.process->GetData(), place.lane);
+        InitVoiceLane(place.process->GetData(), place.lane);
+        return;
+    }
+    CPolySoundProcess* process = m_processes.AddProcess(voiceOwner);
+    if (process == nullptr)
+        return;
+    process->StartVoice(0, voiceId, uint8_t(pitch), uint8_t(velocity), tag);
+    for (int16_t lane = 1; lane < CPolySoundProcess::kLaneCount; ++lane)
+        process->WriteLaneValues(lane);
+    m_collector.InitAllLanes(NewPassId(), process->GetData());
+    if (!m_initCodeEmpty)
+        RunInitCode(process->GetData());
+}
+
+void CInstVoicesToPoly::L2R_VoiceAttack(int32_t, int32_t voiceId, int32_t pitch, int32_t velocity,
+                                        int32_t tag, int)
+{
+    WithVoice(voiceId, [&](CPolySoundProcess& process, int16_t lane)
+              { process.Attack(lane, uint8_t(pitch), uint8_t(velocity), tag); });
+}
+
+void CInstVoicesToPoly::L2R_VoiceUpdate(int32_t, int32_t voiceId, int32_t pitch, int32_t velocity,
+                                        int32_t tag, int)
+{
+    WithVoice(voiceId, [&](CPolySoundProcess& process, int16_t lane)
+              { process.Update(lane, uint8_t(pitch), uint8_t(velocity), tag); });
+}
+
+void CInstVoicesToPoly::L2R_VoiceRelease(int32_t, int32_t voiceId, int32_t, int32_t, int32_t, int)
+{
+    WithVoice(voiceId, [](CPolySoundProcess& process, int16_t lane) { process.Release(lane); });
+}
+
+template <typename Change> void CInstVoicesToPoly::WithVoice(int32_t voiceId, Change change)
+{
+    if (GetSynth() == nullptr)
+        return;
+    AudioEngineGuard lock;
+    const CPolyProcessList::LanePlace place = m_processes.FindVoice(voiceId);
+    if (place.process != nullptr)
+        change(*place.process, place.lane);
+}
+
+void CInstVoicesToPoly::Build(int32_t passId)
+{
+    CSynth* synth = GetSynth();
+    if (synth == nullptr || passId == m_lastBuildPass)
+        return;
+    m_lastBuildPass = passId;
+    AudioEngineGuard lock;
+    synth->m_polyAllocation = true;
+    CollectEndPoints(passId);
+    int32_t offset = kDataBlockHeaderSize;
+    for (IPolyStreamEndPoint* endPoint : std::vector(m_endPoints.begin(), m_endPoints.end()))
+    {
+        endPoint->AttachVoices(this);
+        endPoint->AllocateOffsets(passId, offset);
+    }
+    m_dataSize = offset;
+    CompileCode(passId);
+    CollectInit(NewPassId(), true);
+    CollectInit(NewPassId(), false);
+    m_processes.Rebuild(kBuildSpareProcesses, m_collector, m_dataSize);
+    if (!m_scratch.Allocate(m_dataSize))
+        m_scratch.Free();
+    MarkDoubleRows();
+    synth->m_polyAllocation = false;
+}
+
+void CInstVoicesToPoly::Relink(int32_t passId)
+{
+    CSynth* synth = GetSynth();
+    if (synth == nullptr || synth->GetMainSoundProcess() == nullptr || synth->m_compileSuspended ||
+        passId == m_lastBuildPass)
+        return;
+    m_lastBuildPass = passId;
+    AudioEngineGuard lock;
+    synth->m_polyAllocation = true;
+    CollectEndPoints(passId);
+    for (IPolyStreamEndPoint* endPoint : std::vector(m_endPoints.begin(), m_endPoints.end()))
+        endPoint->AttachVoices(this);
+    CompileCode(passId);
+    CollectInit(NewPassId(), true);
+    CollectInit(NewPassId(), false);
+    // The layout and the processes stay; only the code objects and envelope records renew.
+    m_processes.Rebuild(0, m_collector, 0);
+    MarkDoubleRows();
+    synth->m_polyAllocation = false;
+    for (IPolyStreamEndPoint* endPoint : std::vector(m_endPoints.begin(), m_endPoints.end()))
+    {
+        endPoint->ReLink(passId);
+        endPoint->AfterCompile(passId);
+    }
+    m_processes.RaiseReleaseStages();
+}
+
+const uint8_t* CInstVoicesToPoly::TakePolyCode(int32_t passId)
+{
+    if (passId == m_lastCodeRequestPass)
+        return nullptr;
+    m_lastCodeRequestPass = passId;
+    return m_polyCode.Data();
+}
+
 void CInstVoicesToPoly::SetValueInProcesses(int32_t offset, float value)
 {
     m_processes.SetValueInProcesses(offset, value);
+}
+
+void CInstVoicesToPoly::ForgetEndPoint(IPolyStreamEndPoint* endPoint)
+{
+    AudioEngineGuard lock;
+    m_endPoints.erase(endPoint);
+}
+
+std::string CInstVoicesToPoly::GetCodeText() const
+{
+    if (!m_polyCodeCompiled)
+        return "No compiled yet";
+    std::string text = platform::Format("Data Size=%d\r\nInit Code Size=%d\r\nCode Size=%d\r\n",
+                                        m_dataSize, m_initCodeSize, m_polyCodeSize);
+    text += "***** Init ***** \r\n";
+    text += ListMachineCode(m_initCode.Data(), m_initCodeSize, 0, kListingLines);
+    text += "\r\n***** Sample Rate ***** \r\n";
+    text += ListMachineCode(m_polyCode.Data(), m_polyCodeSize, 0, kListingLines);
+    return text;
+}
+
+void CInstVoicesToPoly::CollectEndPoints(int32_t passId)
+{
+    EndPointSet found;
+    for (CConnectorOut* output : std::vector<CConnectorOut*>(m_outputs))
+        output->L2R_GetPolyStreamEndPoints(passId, found);
+    m_endPoints.clear();
+    for (CInst* component : found)
+    {
+        auto* endPoint = dynamic_cast<IPolyStreamEndPoint*>(component);
+        if (endPoint != nullptr && !endPoint->HasOwnProcesses() && endPoint->IsStreamActive())
+            m_endPoints.insert(endPoint);
+    }
+}
+
+void CInstVoicesToPoly::CompileCode(int32_t passId)
+{
+    BuildBuffer(m_polyCode, m_polyCodeSize, m_polyCodeEmpty, kPolyCodeSlots,
+                int(std::size(kPolyCodeSlots)), true, passId, kPolyCodeTooBigTextId);
+    m_polyCodeCompiled = true;
+    BuildBuffer(m_initCode, m_initCodeSize, m_initCodeEmpty, kPolyInitSlots,
+                int(std::size(kPolyInitSlots)), false, passId, kInitCodeTooBigTextId);
+    m_initCodeCompiled = true;
+    for (IPolyStreamEndPoint* endPoint : std::vector(m_endPoints.begin(), m_endPoints.end()))
+        endPoint->AfterCompile(passId);
+}
+
+void CInstVoicesToPoly::BuildBuffer(platform::ExecutableMemory& buffer, int32_t& size, bool& empty,
+                                    const int32_t* slots, int slotCount, bool voiceCounter,
+                                    int32_t passId, int32_t tooBigTextId)
+{
+    empty = true;
+    if (!ResizeCodeBuffer(&buffer, size, std::max(GetCodeBufferSize(), 1)))
+        return;
+    buffer.MakeWritable();
+    unsigned char* code = buffer.Data();
+    int32_t position = 0;
+    bool fits = true;
+    {
+        CodeBufferRoom room(code, size);
+        AppendCodeStage(GetLibraryCode(kLibraryPrologue, false), kPolyLibrarySlot, code, position);
+        // The voice counter makes ECX the samples since the process's last voice event.
+        if (voiceCounter)
+            AppendCodeStage(GetLibraryCode(kLibraryVoiceCounter, false), kPolyLibrarySlot, code,
+                            position);
+        const int32_t start = position;
+        for (IPolyStreamEndPoint* endPoint : std::vector(m_endPoints.begin(), m_endPoints.end()))
+            for (int i = 0; i < slotCount; ++i)
+                endPoint->Compile(passId, slots[i], code, position);
+        empty = position == start;
+        if (voiceCounter)
+            AppendCodeStage(CompileNamedCode(kVoiceCounterRestoreCode, kVoiceCounterRestoreCode),
+                            kPolyLibrarySlot, code, position);
+        AppendCodeStage(GetLibraryCode(kLibraryEpilogue, false), kPolyLibrarySlot, code, position);
+        fits = !room.Overflowed() && position <= size;
+    }
+    if (fits)
+    {
+        buffer.MakeExecutable();
+        ResizeCodeBuffer(&buffer, size, std::max(position, 1));
+        return;
+    }
+    // Code cut off somewhere must never run: the buffer keeps its full size and returns at once.
+    code[0] = 0xC3;
+    buffer.MakeExecutable();
+    const std::string text = platform::LoadResourceStringOr(
+        unsigned(tooBigTextId),
+        platform::Format("The voice code needs %d bytes, more than the %d bytes of its code "
+                         "buffer. The voices stay silent.",
+                         position, size));
+    platform::MessageBox(text, "", platform::kMbOk);
+}
+
+void CInstVoicesToPoly::CollectInit(int32_t passId, bool firstPass)
+{
+    if (firstPass)
+    {
+        m_collector.Reset();
+        m_collector.SetCollectEnvelopes(true);
+        m_collector.SetPassId(passId);
+    }
+    m_collector.SetFirstPass(firstPass);
+    m_collector.SetOwner(this);
+    for (IPolyStreamEndPoint* endPoint : std::vector(m_endPoints.begin(), m_endPoints.end()))
+        endPoint->InitSound(passId, &m_collector);
+}
+
+void CInstVoicesToPoly::RunInitCode(CSoundDataBlock& block)
+{
+    if (!m_initCodeCompiled || m_initCode.Data() == nullptr || block.GetBytes() == nullptr)
+        return;
+    platform::ScopedCodeFpuControl fpu;
+    CallGeneratedCode(m_initCode.Data(), m_initCodeSize, block.GetBytes(), 0);
+}
+
+void CInstVoicesToPoly::InitVoiceLane(CSoundDataBlock& block, int lane)
+{
+    if (m_initCodeEmpty)
+        return;
+    if (lane < 0)
+    {
+        RunInitCode(block);
+        return;
+    }
+    if (lane >= kDataBlockLanes || m_scratch.GetSize() != block.GetSize())
+        return;
+    std::memcpy(m_scratch.GetBytes(), block.GetBytes(), size_t(block.GetSize()));
+    RunInitCode(m_scratch);
+    // Only the lane's part of each row goes back: 4 bytes, or 8 in the rows of a double
+    // variable, whose four lanes fill 32 bytes.
+    const int32_t rows = block.GetSize() / kDataBlockRowSize;
+    for (int32_t row = 0; row < rows; ++row)
+    {
+        if (size_t(row) < m_doubleRows.size() && m_doubleRows[size_t(row)] != 0)
+            continue;
+        const int32_t position = row * kDataBlockRowSize + lane * int32_t(sizeof(uint32_t));
+        std::memcpy(block.GetBytes() + position, m_scratch.GetBytes() + position, sizeof(uint32_t));
+    }
+    for (const CVar* var : m_collector.GetVars())
+    {
+        if (!IsDoubleVar(var) || !block.Contains(var->GetOffset(), var->GetSize()))
+            continue;
+        for (int32_t group = 0; group + kDoubleGroupSize <= var->GetSize();
+             group += kDoubleGroupSize)
+        {
+            const int32_t position = var->GetOffset() + group + lane * kDoubleLaneSize;
+            std::memcpy(block.GetBytes() + position, m_scratch.GetBytes() + position,
+                        kDoubleLaneSize);
+        }
+    }
+}
+
+void CInstVoicesToPoly::MarkDoubleRows()
+{
+    m_doubleRows.assign(size_t(std::max(m_dataSize, 0) / kDataBlockRowSize), 0);
+    for (const CVar* var : m_collector.GetVars())
+    {
+        if (!IsDoubleVar(var) || var->GetOffset() < 0 || var->GetSize() <= 0)
+            continue;
+        const int32_t first = var->GetOffset() / kDataBlockRowSize;
+        const int32_t end = (var->GetOffset() + var->GetSize()) / kDataBlockRowSize;
+        for (int32_t row = first; row < end && size_t(row) < m_doubleRows.size(); ++row)
+            m_doubleRows[size_t(row)] = 1;
+    }
 }

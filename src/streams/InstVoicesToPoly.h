@@ -1,33 +1,118 @@
 #pragma once
-// The voices-to-poly component: the start of a poly section, which runs once per voice. It
-// keeps the section's poly sound processes (four voices each) and its sound-init collector,
-// and is registered with the engine while it is part of the running schematic.
+// The voices-to-poly component: the start of a poly section, the part of the stream graph that
+// runs once per voice. It takes voice messages from a voice allocator, places each voice on a
+// lane of a poly sound process (four voices per process) and compiles the section, up to its
+// poly stream end points, into two code buffers of its own: the poly code, which the end points
+// call once per process and sample through the process table, and the initialisation code,
+// which runs when a voice starts. It is registered with the engine while it is part of the
+// running schematic.
 
 #include "graph/Inst.h"
+#include "platform/sys/ExecutableMemory.h"
 #include "streams/PolyProcessList.h"
+#include "streams/SoundDataBlock.h"
 #include "streams/SoundInitCollector.h"
+
+#include <set>
+#include <string>
+
+class IPolyStreamEndPoint;
 
 class CInstVoicesToPoly : public CInst
 {
 public:
+    static constexpr int32_t kNameTextId = 25996;
+    static constexpr int32_t kHelpTextId = 25995;
+    static constexpr int32_t kInitCodeTooBigTextId = 19227;
+    static constexpr int32_t kPolyCodeTooBigTextId = 19228;
+
     CInstVoicesToPoly(int16_t typeCode, CInstCustom* parent, platform::PointF position);
     ~CInstVoicesToPoly() override;
 
+    std::string GetName() override;
+    std::string GetHelpText() override;
     void Detach() override;
     void Attach() override;
-    // Leaves the engine: the processes are cleared and the component unregisters.
+    // Leaves the engine: the processes are cleared, the component unregisters and its end
+    // points forget it.
     void OnDetach() override;
     // Registers with the engine.
     void OnAttach() override;
+    // The data-block offset of a voice value output (pitch frequency, pitch, velocity, gate,
+    // trigger, tag, channel id, global id); 0 for any other index.
+    int32_t R2L_GetOffset(int32_t passId, int index) override;
+    // The processes and their voices as text.
+    std::string R2L_GetString(int32_t passId, int index) override;
+    // Voice messages of the allocator; pitch and velocity are taken as bytes.
+    void L2R_VoiceNew(int32_t passId, int32_t voiceId, int32_t pitch, int32_t velocity, int32_t tag,
+                      IVoices* voiceOwner, int index) override;
+    void L2R_VoiceAttack(int32_t passId, int32_t voiceId, int32_t pitch, int32_t velocity,
+                         int32_t tag, int index) override;
+    void L2R_VoiceUpdate(int32_t passId, int32_t voiceId, int32_t pitch, int32_t velocity,
+                         int32_t tag, int index) override;
+    void L2R_VoiceRelease(int32_t passId, int32_t voiceId, int32_t pitch, int32_t velocity,
+                          int32_t tag, int index) override;
 
+    // Lays the section out anew, compiles it and makes its spare processes (by the engine's
+    // rebuild, after the process lists were cleared). Once per pass id.
+    void Build(int32_t passId);
+    // Compiles the section again without a new layout: the voices that sound go on.
+    void Relink(int32_t passId);
+    // The poly code for the first end point that asks in a pass; null for the others.
+    const uint8_t* TakePolyCode(int32_t passId);
+    // The process table that the end points' code walks (the count lies kProcessCountOffset
+    // bytes after its start).
+    const PolyProcessTable* GetProcessTable() const { return &m_processes.GetTable(); }
     // A value output that feeds the section changed: the value goes into the four lanes at
     // the offset of every voice's data block and of the template block.
     void SetValueInProcesses(int32_t offset, float value);
+    // An end point that goes away leaves the section; it runs no code of it from then on.
+    void ForgetEndPoint(IPolyStreamEndPoint* endPoint);
+    // The sizes and listings of both code buffers.
+    std::string GetCodeText() const;
 
     CSoundInitCollector& GetCollector() { return m_collector; }
     CPolyProcessList& GetProcesses() { return m_processes; }
+    const std::set<IPolyStreamEndPoint*>& GetEndPoints() const { return m_endPoints; }
+    int32_t GetDataSize() const { return m_dataSize; }
+    bool IsPolyCodeEmpty() const { return m_polyCodeEmpty; }
+    bool IsInitCodeEmpty() const { return m_initCodeEmpty; }
 
 private:
+    // Under the audio-engine lock: the change on the lane that holds the voice; a voice id that
+    // no lane holds is ignored.
+    template <typename Change> void WithVoice(int32_t voiceId, Change change);
+    void CollectEndPoints(int32_t passId);
+    void CompileCode(int32_t passId);
+    // Builds one buffer: the prologue, the end points' code of the slots, the closing code. An
+    // overflow shows the message and leaves the buffer returning at once.
+    void BuildBuffer(platform::ExecutableMemory& buffer, int32_t& size, bool& empty,
+                     const int32_t* slots, int slotCount, bool voiceCounter, int32_t passId,
+                     int32_t tooBigTextId);
+    void CollectInit(int32_t passId, bool firstPass);
+    // Runs the initialisation code for one lane of the block; the other lanes keep their state.
+    void InitVoiceLane(CSoundDataBlock& block, int lane);
+    void RunInitCode(CSoundDataBlock& block);
+    // Each row of the block that belongs to a double variable, whose lanes are 8 bytes wide.
+    void MarkDoubleRows();
+
     CSoundInitCollector m_collector;
+    std::set<IPolyStreamEndPoint*> m_endPoints;
     CPolyProcessList m_processes;
+    int32_t m_dataSize = 0;
+    platform::ExecutableMemory m_initCode;
+    int32_t m_initCodeSize = 0;
+    bool m_initCodeEmpty = true;
+    bool m_initCodeCompiled = false;
+    platform::ExecutableMemory m_polyCode;
+    int32_t m_polyCodeSize = 0;
+    bool m_polyCodeEmpty = true;
+    bool m_polyCodeCompiled = false;
+    int32_t m_lastBuildPass = -1;
+    int32_t m_lastCodeRequestPass = -1;
+    // Where a voice's initialisation code runs before its lane is copied back, made with each
+    // build so that starting a voice allocates nothing.
+    CSoundDataBlock m_scratch{true};
+    // Per 16-byte row of the data block: 1 when the row belongs to a double variable.
+    std::vector<uint8_t> m_doubleRows;
 };

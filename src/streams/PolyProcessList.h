@@ -1,51 +1,105 @@
 #pragma once
 // The sound processes of a poly section: each CPolySoundProcess runs four voices in the four
-// lanes of its data block, a copy of the list's template block.
+// lanes of its data block, a copy of the list's template block. Processes in use are active;
+// processes whose voices have all ended wait in a spare vector for reuse. The data blocks of
+// the active processes are listed in the process table, which the generated code of the
+// section's end points walks once per sample.
 
 #include "streams/PolySoundProcess.h"
 #include "streams/SoundDataBlock.h"
 
+#include <cstddef>
 #include <set>
+#include <string>
 #include <vector>
 
 class CSynth;
 class CCompiledCode;
+class CSoundInitCollector;
 class CVar;
 class IVoices;
+
+// The table of data blocks that generated code walks: the entries, then the number of valid
+// ones. The end points bind their table symbol to the table's address and their count symbol
+// to that address plus kProcessCountOffset.
+inline constexpr int32_t kProcessTableSize = 1024;
+inline constexpr int32_t kProcessCountOffset = kProcessTableSize * int32_t(sizeof(uint8_t*));
+
+struct PolyProcessTable
+{
+    uint8_t* blocks[kProcessTableSize] = {};
+    int32_t count = 0;
+};
+static_assert(offsetof(PolyProcessTable, count) == kProcessCountOffset);
 
 class CPolyProcessList
 {
 public:
+    // Processes kept for reuse at most.
+    static constexpr size_t kMaxSpareProcesses = 16;
+
+    // A lane of a process; (null, -1) when nothing fits.
+    struct LanePlace
+    {
+        CPolySoundProcess* process = nullptr;
+        int16_t lane = -1;
+    };
+
     explicit CPolyProcessList(CSynth* engine);
+    // Deletes every process (under the audio-engine lock when the list has an engine); the
+    // code objects forget the list.
     ~CPolyProcessList();
     CPolyProcessList(const CPolyProcessList&) = delete;
     CPolyProcessList& operator=(const CPolyProcessList&) = delete;
 
-    // Deletes every process.
+    // Deletes every active and spare process; the table becomes empty.
     void Clear();
-    // A new active process made from the template; null while the template has no bytes.
+    // Takes the code objects and envelope records of the collector. With a data size, the
+    // template is laid out anew (the collector's value outputs write into it) and count spare
+    // processes are made from it.
+    void Rebuild(int count, const CSoundInitCollector& collector, int32_t dataSize);
+    // A process taken into use (a spare one when the spare vector holds one of the template's
+    // size, else a new one), with the lowest index no active process uses; null while the
+    // template has no bytes.
     CPolySoundProcess* AddProcess(IVoices* voiceOwner);
-    // Writes the variable's value into the block of every active process, in active order.
-    void ForEachProcessBlock(CVar* var, int32_t passId);
+    // The first free lane of the active processes, in active order.
+    LanePlace FindFreeLane() const;
+    // The lane that holds the voice id.
+    LanePlace FindVoice(int32_t voiceId) const;
+    // Frees the lanes whose voices have ended; a process with all lanes free goes back to the
+    // spare vector (or is deleted when that is full).
+    void FreeEndedVoices();
+    // The table lists the blocks of the first kProcessTableSize active processes.
+    void RefreshTable();
+    // Envelope stages of releasing lanes are raised to at least their release (after a relink).
+    void RaiseReleaseStages();
     // Writes the value into the four lanes at the offset of every active process's block, and
     // of the template when the offset lies inside it; blocks too short for the row are skipped.
     void SetValueInProcesses(int32_t offset, float value);
+    // Writes the variable's value into the block of every active process, in active order.
+    void ForEachProcessBlock(CVar* var, int32_t passId);
     // The code objects that run in these processes; the list's side of
     // CCompiledCode::AddPolyProcessList.
     bool AddCode(CCompiledCode* code);
     void RemoveCode(CCompiledCode* code);
+    // The processes and their lanes as text.
+    std::string DumpText() const;
 
     CSynth* GetEngine() const { return m_engine; }
     CSoundDataBlock& GetTemplate() { return m_template; }
     // The records of the section's envelopes, which every process of the list reads.
     CPolySoundProcess::EnvelopeRecords& GetEnvelopeRecords() { return m_envelopeRecords; }
     const std::vector<CPolySoundProcess*>& GetActiveProcesses() const { return m_active; }
+    const std::vector<CPolySoundProcess*>& GetSpareProcesses() const { return m_spare; }
     const std::set<CCompiledCode*>& GetCodeObjects() const { return m_codeObjects; }
+    const PolyProcessTable& GetTable() const { return m_table; }
 
 private:
+    std::vector<CPolySoundProcess*> m_spare;
     std::vector<CPolySoundProcess*> m_active;
     CSoundDataBlock m_template{true};
     CSynth* m_engine;
+    PolyProcessTable m_table;
     std::set<CCompiledCode*> m_codeObjects;
     CPolySoundProcess::EnvelopeRecords m_envelopeRecords;
 };

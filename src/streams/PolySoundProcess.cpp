@@ -72,6 +72,9 @@ CPolySoundProcess::~CPolySoundProcess()
     std::optional<AudioEngineGuard> lock;
     if (m_list != nullptr && m_list->GetEngine() != nullptr)
         lock.emplace();
+    // An owner that left the schematic before the process has nothing to forget.
+    if (!IVoices::IsLive(m_voiceOwner))
+        return;
     for (const Lane& lane : m_lanes)
         if (lane.voiceId != 0)
             m_voiceOwner->ReleaseVoice(lane.voiceId);
@@ -197,7 +200,7 @@ void CPolySoundProcess::FreeEndedLanes()
         SetLaneBits(kChannelMaskOffset, lane, 0);
         SetLaneFloat(kChannelTriggerOffset, lane, 0.0f);
         SetLaneBits(kChannelGlobalIdOffset, lane, kAllOnes);
-        if (m_voiceOwner != nullptr && m_lanes[lane].voiceId != 0)
+        if (m_lanes[lane].voiceId != 0 && IVoices::IsLive(m_voiceOwner))
             m_voiceOwner->ReleaseVoice(m_lanes[lane].voiceId);
         m_lanes[lane].free = 1;
     }

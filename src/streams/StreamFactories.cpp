@@ -4,6 +4,8 @@
 #include "streams/InstStreamVstOutput.h"
 #include "streams/InstVSTEditorOpen.h"
 #include "streams/InstVoicesToPoly.h"
+#include "streams/midi/InstMidiToMultiVoice.h"
+#include "streams/midi/InstMidiToVoices.h"
 #include "streams/primitives/StreamPrimitiveFactories.h"
 
 // Factories of the audio stream and device components; the factory table calls this once when it
@@ -11,6 +13,10 @@
 void RegisterStreamFactories(CFactoryTable& table)
 {
     table.Register<CInstVoicesToPoly>(610);
+    table.Register<CInstMidiToVoices>(
+        {CInstMidiToVoices::kTypeId, CInstMidiToVoices::kSecondTypeId});
+    table.Register<CInstMidiToMultiVoice>(
+        {CInstMidiToMultiVoice::kTypeId, CInstMidiToMultiVoice::kSecondTypeId});
     table.RegisterOwnId<CInstMidiVstInput>();
     table.RegisterOwnId<CInstStreamVstInput>();
     table.RegisterOwnId<CInstMidiVstOutput>();

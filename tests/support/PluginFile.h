@@ -11,12 +11,14 @@
 #include <string>
 #include <vector>
 
-// The copy's path: the file name in the test's folder.
+// The copy's path: the file name in the test's folder. The base is the built plug-in unless
+// a test plug-in is named.
 inline std::string MakePluginFile(const TempFolder& temp, const std::vector<uint8_t>& schematic,
-                                  const std::string& fileName = "Plugin.so")
+                                  const std::string& fileName = "Plugin.so",
+                                  const std::string& basePlugin = VELMORANT_PLUGIN)
 {
     std::string plugin = temp / fileName;
     std::string error;
-    EXPECT_TRUE(MakeDemoPlugin(schematic, VELMORANT_PLUGIN, plugin, temp.Path(), error)) << error;
+    EXPECT_TRUE(MakeDemoPlugin(schematic, basePlugin, plugin, temp.Path(), error)) << error;
     return plugin;
 }

@@ -146,7 +146,7 @@ constexpr SymbolRow kStreamRows[] = {
     // CInstMemToMemArray
     {.id = 362, .recipe = kStandard, .flags = 0x10},
     // CInstMidiToVoices
-    {.id = 365, .recipe = kStandard, .flags = 0x3},
+    {.id = 365, .recipe = kStandard, .flags = 0x3, .inputs = "4 3 15 15 15 15 15", .outputs = "42"},
     // CInstMidiChannelFilter
     {.id = 367, .recipe = kStandard, .flags = 0x10},
     // CInstMemReadByte
@@ -174,7 +174,7 @@ constexpr SymbolRow kStreamRows[] = {
     // CInstIntArrayToIntMem
     {.id = 490, .recipe = kStandard, .flags = 0x1},
     // CInstMidiToMultiVoice
-    {.id = 492, .recipe = kStandard, .flags = 0x3},
+    {.id = 492, .recipe = kStandard, .flags = 0x3, .inputs = "4 3 24 24 24 24 15 15 15 15 15", .outputs = "42"},
     // CInstClearAudio
     {.id = 501, .recipe = kStandard, .flags = 0x1},
     // CInstMidiSysexToString
@@ -230,7 +230,7 @@ constexpr SymbolRow kStreamRows[] = {
     // CInstStreamFloatDezip
     {.id = 594, .recipe = kStandard, .flags = 0x3},
     // CInstVoicesToPoly
-    {.id = 610, .recipe = kStandard, .flags = 0x3},
+    {.id = 610, .recipe = kStandard, .flags = 0x3, .inputs = "42", .outputs = "5 5 5 25 5 5 5 5"},
     // CInstASIOPanel
     {.id = 1004, .recipe = kStandard, .nameId = 20909, .flags = 0x1, .inputs = "9", .outputs = "15", .firstTextId = 20910, .lastTextId = 20913, .texts = {19102}},
     // CInstStreamRubyToMono
