@@ -455,6 +455,98 @@ VALUE ShowInParent(int argc, VALUE* argv, VALUE self)
     return Qnil;
 }
 
+VALUE Watch(int argc, VALUE* argv, VALUE self)
+{
+    CInstRubyEdit* component = ComponentOf(self);
+    if (!component)
+        return Qnil;
+    VALUE name = argc >= 2 ? argv[0] : Qnil;
+    VALUE value = argc == 1 ? argv[0] : argc >= 2 ? argv[1] : Qnil;
+    std::string text = NIL_P(value)      ? std::string("nil")
+                       : value == Qfalse ? std::string("false")
+                                         : ScriptToString(FromValue(value));
+    component->SetWatch(RTEST(name) ? ScriptToString(FromValue(name)) : std::string(), text);
+    return Qnil;
+}
+
+// The input of createEdit and createDropList: nil or false mean 0; -1 for none.
+int PopupInput(CInstRubyEdit* component, VALUE argument)
+{
+    if (!RTEST(argument))
+        return component->m_inputs.empty() ? -1 : 0;
+    return ResolveConnector(component, argument, true);
+}
+
+VALUE CreateEdit(int argc, VALUE* argv, VALUE self)
+{
+    CSynth* engine = nullptr;
+    CInstRubyEdit* component = ComponentWithEngine(self, engine);
+    if (!component || argc < 3 || !IsNumberArray(argv[2], 4))
+        return Qfalse;
+    int index = PopupInput(component, argv[0]);
+    if (index < 0)
+        return Qfalse;
+    // The conversions that may raise come before anything is made.
+    uint32_t textColour = argc > 5 ? ScriptToColor(FromValue(argv[5])) : 0xFF000000;
+    uint32_t backgroundColour = argc > 6 ? ScriptToColor(FromValue(argv[6])) : 0xFFFFFFFF;
+    int32_t id = ScriptToInt(FromValue(argv[1]));
+    platform::RectF area;
+    ScriptToArea(FromValue(argv[2]), 1.0f, area);
+    auto* event = new CTimedEventCreateEdit();
+    event->m_time = engine->GetTime();
+    event->m_viewInputIndex = index;
+    event->m_id = id;
+    event->m_rect[0] = area.X;
+    event->m_rect[1] = area.Y;
+    event->m_rect[2] = area.Width;
+    event->m_rect[3] = area.Height;
+    if (argc > 3)
+        event->m_text = ScriptToString(FromValue(argv[3]));
+    event->m_textColour = textColour;
+    event->m_backgroundColour = backgroundColour;
+    event->m_multiLine = argc > 7 && argv[7] == Qtrue;
+    event->m_password = argc > 8 && argv[8] == Qtrue;
+    event->m_scriptComponent = component;
+    CRubyInterpreter::Instance().QueueGuiEvent(event);
+    return Qtrue;
+}
+
+VALUE CreateDropList(int argc, VALUE* argv, VALUE self)
+{
+    CSynth* engine = nullptr;
+    CInstRubyEdit* component = ComponentWithEngine(self, engine);
+    if (!component || argc < 4 || !IsNumberArray(argv[2], 2))
+        return Qfalse;
+    int index = PopupInput(component, argv[0]);
+    if (index < 0)
+        return Qfalse;
+    int32_t id = ScriptToInt(FromValue(argv[1]));
+    int32_t checked = argc > 4 && RB_INTEGER_TYPE_P(argv[4]) ? ScriptToInt(FromValue(argv[4])) : -1;
+    platform::PointF point;
+    ScriptToPoint(FromValue(argv[2]), 1.0f, point);
+    auto* event = new CTimedEventCreateDropList();
+    event->m_time = engine->GetTime();
+    event->m_viewInputIndex = index;
+    event->m_id = id;
+    event->m_x = point.X;
+    event->m_y = point.Y;
+    event->m_items = ScriptToString(FromValue(argv[3]));
+    event->m_selectedIndex = checked;
+    if (argc > 5)
+        event->m_styleText = ScriptToString(FromValue(argv[5]));
+    if (argc > 6 && RB_TYPE_P(argv[6], T_ARRAY))
+    {
+        for (long i = 0; i < RARRAY_LEN(argv[6]); ++i)
+            if (RB_INTEGER_TYPE_P(rb_ary_entry(argv[6], i)))
+                event->m_greyedItems.push_back(ScriptToInt(FromValue(rb_ary_entry(argv[6], i))));
+    }
+    else if (argc > 6 && RB_INTEGER_TYPE_P(argv[6]) && ScriptToInt(FromValue(argv[6])) >= 0)
+        event->m_greyedItems.push_back(ScriptToInt(FromValue(argv[6])));
+    event->m_scriptComponent = component;
+    CRubyInterpreter::Instance().QueueGuiEvent(event);
+    return Qtrue;
+}
+
 VALUE SetupInputVariables(int, VALUE*, VALUE self)
 {
     if (CInstRubyEdit* component = ComponentOf(self))
@@ -541,6 +633,9 @@ constexpr MethodRow kVariableMethods[] = {
     {"clearErrors", ClearErrors},
     {"clearEvents", ClearEvents},
     {"scheduleMethod", ScheduleMethod},
+    {"watch", Watch},
+    {"createEdit", CreateEdit},
+    {"createDropList", CreateDropList},
 };
 
 // The script half of the class.

@@ -325,19 +325,18 @@ void CInstRubyEdit::SetErrorState(bool set, bool notify)
         }
         Restart();
     }
-    RepaintFrame();
+    QueueEditorRefresh();
 }
 
-void CInstRubyEdit::RepaintFrame()
+void CInstRubyEdit::QueueEditorRefresh()
 {
-    CSynth* engine = GetSynth();
-    if (!engine)
-        return;
-    float w = m_bodyWidth;
-    float h = m_bodyHeight;
-    Invalidate(platform::RectF(-1.0f, -1.0f, 2.0f, h + 2.0f));
-    Invalidate(platform::RectF(-1.0f, -1.0f, w + 4.0f, 1.0f));
-    Invalidate(platform::RectF(w + 1.0f, -1.0f, 2.0f, h + 2.0f));
+    // Any thread may switch the component: the repaint runs on the GUI pass.
+    if (CSynth* engine = GetSynth())
+    {
+        auto* refresh = new CTimedEventRefreshRubyEditor(this);
+        refresh->m_time = engine->GetTime();
+        engine->ScheduleGuiEvent(refresh);
+    }
 }
 
 void CInstRubyEdit::ReleasePendingValue(int32_t key)
@@ -383,8 +382,7 @@ void CInstRubyEdit::MarkScriptValues() const
 // component's editor side; without it there is nothing to show.
 void CInstRubyEdit::RefreshEditor()
 {
-    if (GetSynth())
-        Invalidate(GetRect(1.0f));
+    Invalidate(platform::RectF(-1.0f, -1.0f, m_bodyWidth + 4.0f, m_bodyHeight + 2.0f));
 }
 
 void CInstRubyEdit::ShowMessageBox(ScriptValue, const std::string&, const std::string&, uint32_t) {}
@@ -441,13 +439,8 @@ void CInstRubyEdit::SetErrorText(const std::string& text, int32_t line)
         lineChanged = line != m_errorLine;
         m_errorLine = line;
     }
-    CSynth* engine = GetSynth();
-    if (lineChanged && engine)
-    {
-        auto* refresh = new CTimedEventRefreshRubyEditor(this);
-        refresh->m_time = engine->GetTime();
-        engine->ScheduleGuiEvent(refresh);
-    }
+    if (lineChanged)
+        QueueEditorRefresh();
 }
 
 void CInstRubyEdit::SetOutputText(const std::string& text)
@@ -461,6 +454,21 @@ void CInstRubyEdit::ClearTexts()
 {
     SetErrorText("", -1);
     SetOutputText("");
+}
+
+void CInstRubyEdit::SetWatch(const std::string& name, const std::string& value)
+{
+    {
+        std::lock_guard lock(m_textLock);
+        m_watches[name.empty() ? "Quick Watch" : name] = value;
+        m_textsChanged = true;
+    }
+}
+
+std::map<std::string, std::string> CInstRubyEdit::GetWatches() const
+{
+    std::lock_guard lock(m_textLock);
+    return m_watches;
 }
 
 int32_t CInstRubyEdit::GetTimeoutInForce() const

@@ -15,6 +15,7 @@
 
 #include <atomic>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -188,6 +189,10 @@ public:
     void SetErrorText(const std::string& text, int32_t line);
     void SetOutputText(const std::string& text);
     void ClearTexts();
+    // A Quick Watch entry: an empty name stands for "Quick Watch"; the entry of the name is
+    // added or its value replaced.
+    void SetWatch(const std::string& name, const std::string& value);
+    std::map<std::string, std::string> GetWatches() const;
 
     // Time-out in milliseconds: below 0 the preference applies, 0 none.
     int32_t GetTimeout() const { return m_timeoutMs.load(std::memory_order_relaxed); }
@@ -215,7 +220,7 @@ private:
                              const std::string& statement);
     bool IsSystemScript();
     void ReportErrorToModule();
-    void RepaintFrame();
+    void QueueEditorRefresh();
     // True when @outs holds an element for the index (interpreter thread).
     bool ReadOutput(int index, ScriptValue& value);
     // Runs the read on the interpreter thread without touching the error state.
@@ -257,6 +262,7 @@ private:
     std::string m_errorText;
     std::string m_outputText;
     int32_t m_errorLine = -1;
+    std::map<std::string, std::string> m_watches;
     bool m_textsChanged = true;
 
     std::atomic<bool> m_has[static_cast<int>(ScriptCallback::Count)]{};

@@ -6,6 +6,7 @@
 #include "script/classes/ScriptRubyEdit.h"
 
 #include <chrono>
+#include <map>
 #include <thread>
 
 namespace
@@ -207,6 +208,30 @@ TEST_F(ScriptComponentTest, TimeoutAndCaptionAnswerWhatTheComponentHolds)
     int preference = GetPreferences().m_rubyTimeout;
     EXPECT_EQ(timeouts,
               "250 " + std::to_string(preference) + " " + std::to_string(preference) + " 0 ");
+}
+
+TEST_F(ScriptComponentTest, WatchesAndPopupRequestsFollowTheirArgumentForms)
+{
+    CInstRubyEdit* script = AddScript({{kCtView, "view"}}, {}, "");
+    const std::pair<const char*, const char*> cases[] = {
+        {"watch(true)", "nil"},
+        {"watch('flag', true)", "nil"},
+        {"watch('level', false)", "nil"},
+        {"watch('count', 3)", "nil"},
+        {"createEdit(0, 1, [0, 0, 10, 2], 'text')", "true"},
+        {"createEdit('view', 1, [0, 0, 10])", "false"},
+        {"createEdit('nowhere', 1, [0, 0, 10, 2])", "false"},
+        {"createDropList(nil, 2, [1, 1], 'a,b', 0, 'Scroll', [1])", "true"},
+        {"createDropList(0, 2, [1], 'a,b')", "false"},
+    };
+    for (const auto& [code, expected] : cases)
+        EXPECT_EQ(Inspect(script, code), expected) << code;
+    EXPECT_EQ(Inspect(script, "watch"), "nil");
+    std::map<std::string, std::string> expected = {
+        {"Quick Watch", "nil"}, {"flag", "True"}, {"level", "false"}, {"count", "3"}};
+    EXPECT_EQ(script->GetWatches(), expected);
+    // The popups open on the GUI pass (without a view behind the input nothing shows).
+    Advance(0.01);
 }
 
 // Errors ---------------------------------------------------------------------------------------
