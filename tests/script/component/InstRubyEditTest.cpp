@@ -1,6 +1,7 @@
 #include "ScriptComponentFixture.h"
 
 #include "engine/GuiTimedEvent.h"
+#include "engine/MidiMessage.h"
 #include "platform/Format.h"
 #include "primitives/gui/PaintTool.h"
 #include "script/classes/ScriptRubyEdit.h"
@@ -107,6 +108,44 @@ TEST_F(ScriptComponentTest, WithoutEventTheWholeCodeRunsAgainOnEachTrigger)
         script->L2R_TriggerId(synth.m_passId + 1, 0);
         EXPECT_EQ(script->GetOutputText(), platform::Format("%.1f", value * 2.0)) << value;
     }
+}
+
+TEST_F(ScriptComponentTest, ConnectorNamesBecomeVariablesExceptTheReservedOnes)
+{
+    CInstRubyEdit* script = AddScript({{kCtFloat, "x"}, {kCtFloat, "ins"}, {kCtFloat, "in"}},
+                                      {{kCtFloat, "outs"}, {kCtFloat, "y"}}, "");
+    EXPECT_EQ(Inspect(script, "@ins.replace([1, 2, 3])"), "[1, 2, 3]");
+    EXPECT_EQ(Inspect(script, "@outs.replace([4, 5])"), "[4, 5]");
+    script->RunInitCode(false);
+    EXPECT_EQ(Inspect(script, "[@x, @y, @in, @ins.size, @outs.size]"), "[1, 5, 1, 3, 2]");
+}
+
+TEST_F(ScriptComponentTest, ChangingAnInputsTypeSendsItsValueAgainOrNilForValueAndMidi)
+{
+    CInstRubyEdit* script =
+        AddScript({{kCtFloat, "x"}}, {}, "def event(i, v)\n (@got ||= []) << v\nend");
+    RecordingInst* source = AddRecorder(0, 1, kCtInt);
+    source->intValue = 7;
+    Link(source, 0, script, 0);
+    script->SetInputType(0, kCtInt);
+    script->SetInputType(0, kCtValue);
+    script->SetInputType(0, kCtMidi);
+    EXPECT_EQ(Inspect(script, "@got"), "[7, nil, nil]");
+}
+
+TEST_F(ScriptComponentTest, MidiArrivesAsAMidiObjectAndLeavesAsAMidiEvent)
+{
+    CInstRubyEdit* script =
+        AddScript({{kCtMidi, "notes"}}, {{kCtMidi, "out"}},
+                  "def event(i, v)\n @got = v.class\n output('out', v, time + 0.1)\nend");
+    RecordingInst* sink = AddRecorder(1, 0, kCtMidi);
+    Link(script, 0, sink, 0);
+    CMidiMessage note = CMidiMessage::FromShortMessage(0x90, 60, 100);
+    script->L2R_MidiEvent(0, note, 0);
+    EXPECT_EQ(Inspect(script, "@got"), "Midi");
+    EXPECT_TRUE(sink->midiEvents.empty());
+    Advance(0.2);
+    EXPECT_EQ(sink->midiEvents.size(), 1u);
 }
 
 TEST_F(ScriptComponentTest, OutputsSentDuringATriggerFireInOrderBeforeItReturns)
