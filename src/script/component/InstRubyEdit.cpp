@@ -261,17 +261,11 @@ void CInstRubyEdit::RunThreadEvent(CRubyThreadEvent& event)
     }
     if (auto* scheduled = dynamic_cast<CRubyThreadEventRunScheduledMethod*>(&event))
     {
-        std::string method = scheduled->m_methodName;
-        ScriptValue arguments = scheduled->m_arguments;
-        int32_t key = scheduled->m_pendingKey;
-        RunThreadEvent(new CRubyThreadEventCustom(
-            "RunScheduledMethod",
-            [this, method, arguments, key]
-            {
-                CallMethodWithArray(method, arguments);
-                ReleasePendingValue(key);
-            },
-            this));
+        auto* copy = new CRubyThreadEventRunScheduledMethod(this);
+        copy->m_methodName = scheduled->m_methodName;
+        copy->m_arguments = scheduled->m_arguments;
+        copy->m_pendingKey = scheduled->m_pendingKey;
+        RunThreadEvent(copy);
         return;
     }
     platform::LogF("Script component: an event of kind %s cannot be handed over",

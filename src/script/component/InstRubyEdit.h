@@ -145,7 +145,7 @@ public:
     CScriptArg RunMethod(const std::string& name, const std::vector<CScriptArg>& arguments);
     // Interpreter thread: the adapting call and the call with an Array's elements.
     ScriptValue CallMethod(const std::string& name, const std::vector<CScriptArg>& arguments);
-    ScriptValue CallMethodWithArray(const std::string& name, ScriptValue array);
+    ScriptValue CallMethodWithArray(const std::string& name, ScriptValue array) override;
     // Interpreter thread, right after a protected call failed: the pending error becomes the
     // one-line report.
     void ReportScriptError(const std::string& methodName);
