@@ -65,12 +65,7 @@ bool CInstRubyEdit::DetachForCollection()
         engine->CancelTimedEvents(this, false, {});
     RemoveFromModuleAttachList();
     // The connectors delete their links, which leave the module's link list.
-    for (CConnectorIn* input : m_inputs)
-        delete input;
-    m_inputs.clear();
-    for (CConnectorOut* output : m_outputs)
-        delete output;
-    m_outputs.clear();
+    DeleteConnectors();
     m_parent = nullptr;
     m_detached = true;
     DetachLiveScriptComponent(this);

@@ -10,6 +10,7 @@
 // object the host deletes the component after the event in which that happened.
 
 #include "graph/Inst.h"
+#include "script/RubyInterpreter.h"
 #include "script/ScriptArg.h"
 #include "script/ScriptComponent.h"
 
@@ -219,6 +220,10 @@ private:
     void MirrorConnectorEdit(bool inputs, const std::string& eventName,
                              const std::string& statement);
     bool IsSystemScript();
+    // Interpreter thread: what methodArgCount answers (0 when it fails or answers no Integer),
+    // and the protected call under the time-out with its error report.
+    long QueryParameterCount(const std::string& name);
+    ScriptValue CallAndReport(const std::string& name, const CScriptCall& call);
     void ReportErrorToModule();
     void QueueEditorRefresh();
     // True when @outs holds an element for the index (interpreter thread).

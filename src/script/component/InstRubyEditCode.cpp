@@ -331,21 +331,46 @@ void CInstRubyEdit::DiscardQueuedWork()
 
 // Calls ------------------------------------------------------------------------------------------
 
-ScriptValue CInstRubyEdit::CallMethod(const std::string& name,
-                                      const std::vector<CScriptArg>& arguments)
+long CInstRubyEdit::QueryParameterCount(const std::string& name)
 {
     UpdateScriptVariables();
     int state = 0;
     CScriptCall countCall{m_rbSelf, rb_intern("methodArgCount"), {ToScriptString(name)}};
     VALUE count = CallProtected(countCall, false, state);
-    long parameters = 0;
     if (state != 0)
+    {
         rb_set_errinfo(Qnil);
-    else if (RB_INTEGER_TYPE_P(count))
-        parameters = NUM2LONG(count);
+        return 0;
+    }
+    return RB_INTEGER_TYPE_P(count) ? NUM2LONG(count) : 0;
+}
+
+ScriptValue CInstRubyEdit::CallAndReport(const std::string& name, const CScriptCall& call)
+{
+    int state = 0;
+    VALUE result = CallProtected(call, true, state);
+    if (IsInErrorState())
+    {
+        rb_set_errinfo(Qnil);
+        return kScriptNil;
+    }
+    if (state != 0)
+    {
+        if (!HasError())
+            ReportScriptError(name);
+        else
+            rb_set_errinfo(Qnil);
+        return kScriptNil;
+    }
+    return FromValue(result);
+}
+
+ScriptValue CInstRubyEdit::CallMethod(const std::string& name,
+                                      const std::vector<CScriptArg>& arguments)
+{
+    long parameters = QueryParameterCount(name);
     if (parameters == kNoSuchMethod)
         return kScriptNil;
-
     size_t first = 0;
     size_t passed = 0;
     long given = static_cast<long>(arguments.size());
@@ -370,35 +395,14 @@ ScriptValue CInstRubyEdit::CallMethod(const std::string& name,
         rb_ary_push(keep, ToValue(value));
         call.arguments.push_back(value);
     }
-    VALUE result = CallProtected(call, true, state);
+    ScriptValue result = CallAndReport(name, call);
     RB_GC_GUARD(keep);
-    if (IsInErrorState())
-    {
-        rb_set_errinfo(Qnil);
-        return kScriptNil;
-    }
-    if (state != 0)
-    {
-        if (!HasError())
-            ReportScriptError(name);
-        else
-            rb_set_errinfo(Qnil);
-        return kScriptNil;
-    }
-    return FromValue(result);
+    return result;
 }
 
 ScriptValue CInstRubyEdit::CallMethodWithArray(const std::string& name, ScriptValue array)
 {
-    UpdateScriptVariables();
-    int state = 0;
-    CScriptCall countCall{m_rbSelf, rb_intern("methodArgCount"), {ToScriptString(name)}};
-    VALUE count = CallProtected(countCall, false, state);
-    long parameters = 0;
-    if (state != 0)
-        rb_set_errinfo(Qnil);
-    else if (RB_INTEGER_TYPE_P(count))
-        parameters = NUM2LONG(count);
+    long parameters = QueryParameterCount(name);
     if (parameters == kNoSuchMethod)
         return kScriptNil;
     VALUE values = ToValue(array);
@@ -407,22 +411,9 @@ ScriptValue CInstRubyEdit::CallMethodWithArray(const std::string& name, ScriptVa
     CScriptCall call{m_rbSelf, rb_intern(name.c_str()), {}};
     for (long i = 0; i < passed; ++i)
         call.arguments.push_back(FromValue(rb_ary_entry(values, i)));
-    VALUE result = CallProtected(call, true, state);
+    ScriptValue result = CallAndReport(name, call);
     RB_GC_GUARD(values);
-    if (IsInErrorState())
-    {
-        rb_set_errinfo(Qnil);
-        return kScriptNil;
-    }
-    if (state != 0)
-    {
-        if (!HasError())
-            ReportScriptError(name);
-        else
-            rb_set_errinfo(Qnil);
-        return kScriptNil;
-    }
-    return FromValue(result);
+    return result;
 }
 
 void CInstRubyEdit::ReportScriptError(const std::string& methodName)
