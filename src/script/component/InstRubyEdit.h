@@ -261,7 +261,8 @@ private:
 
     std::atomic<int32_t> m_scriptRunCount{-1};
     std::mutex m_cacheLock;
-    std::vector<std::unique_ptr<OutputCell>> m_outputValueCache;
+    // Shared, so that the cells are freed where their type is known.
+    std::vector<std::shared_ptr<OutputCell>> m_outputValueCache;
 
     mutable std::mutex m_textLock;
     std::string m_errorText;

@@ -13,6 +13,7 @@
 #include "script/component/InstRubyEdit.h"
 
 #include <cstdlib>
+#include <cstring>
 
 namespace
 {

@@ -182,7 +182,7 @@ T* CInstRubyEdit::ReadCached(int index, int type, void (*fill)(ScriptValue, T&))
         m_outputValueCache.resize(index + 1);
     auto& cell = m_outputValueCache[index];
     if (!cell)
-        cell = std::make_unique<OutputCell>();
+        cell = std::make_shared<OutputCell>();
     return &cell->Reset<T>(runCount, type, std::move(object));
 }
 

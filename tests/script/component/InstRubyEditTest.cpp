@@ -120,6 +120,22 @@ TEST_F(ScriptComponentTest, ConnectorNamesBecomeVariablesExceptTheReservedOnes)
     EXPECT_EQ(Inspect(script, "[@x, @y, @in, @ins.size, @outs.size]"), "[1, 5, 1, 3, 2]");
 }
 
+TEST_F(ScriptComponentTest, SystemScriptsKeepTheMethodsOfEarlierCode)
+{
+    auto* system = new CInstCustom(1, root, {0, 0}, nullptr);
+    system->SetLabel("___SYSTEM___");
+    root->m_content->AddComponent(system);
+    CInstRubyEdit* kept = AddScript({{kCtFloat, ""}}, {}, "def first\n 1\nend", system);
+    CInstRubyEdit* plain = AddScript({{kCtFloat, ""}}, {}, "def first\n 1\nend");
+    for (CInstRubyEdit* script : {kept, plain})
+    {
+        script->SetCode("def second\n 2\nend");
+        script->RunInitCode(false);
+    }
+    EXPECT_EQ(Inspect(kept, "[respond_to?(:first), respond_to?(:second)]"), "[true, true]");
+    EXPECT_EQ(Inspect(plain, "[respond_to?(:first), respond_to?(:second)]"), "[false, true]");
+}
+
 TEST_F(ScriptComponentTest, ChangingAnInputsTypeSendsItsValueAgainOrNilForValueAndMidi)
 {
     CInstRubyEdit* script =
