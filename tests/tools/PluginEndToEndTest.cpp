@@ -31,6 +31,7 @@ constexpr int kMonoInputPin = 75;
 constexpr int kMidiInputPin = 73;
 constexpr int kMonoOutputPin = 9;
 constexpr int kFloatPreset = 189;
+constexpr int kScriptComponent = 1110;
 
 CInst* AddPin(CInstCustom* module, int typeId, float y, const std::string& label)
 {
@@ -42,8 +43,9 @@ CInst* AddPin(CInstCustom* module, int typeId, float y, const std::string& label
 
 // A schematic stream: header, empty image pool, a root module with a Mono and a Midi input
 // and two Mono outputs, no preset manager and no delay compensation; with wrong paths, both
-// paths lead to a float preset inside the root module.
-std::vector<uint8_t> BuildSchematic(bool wrongPaths = false)
+// paths lead to a float preset inside the root module. With a script, a script component
+// sits in the root module too.
+std::vector<uint8_t> BuildSchematic(bool wrongPaths = false, bool withScript = false)
 {
     CSynth synth;
     auto* root = new CInstCustom(1, synth.m_rootContainer, {10.0f, 10.0f}, nullptr);
@@ -55,6 +57,8 @@ std::vector<uint8_t> BuildSchematic(bool wrongPaths = false)
     AddPin(root, kMonoOutputPin, 6.0f, "Right Out");
     CInst* preset = CreateInstById(kFloatPreset, root, {20.0f, 4.0f});
     root->m_content->AddComponent(preset);
+    if (withScript)
+        root->m_content->AddComponent(CreateInstById(kScriptComponent, root, {30.0f, 4.0f}));
 
     CSchematicHeader header;
     header.m_formatVersion = CSchematicHeader::kFormatVersion;
@@ -83,10 +87,11 @@ std::vector<uint8_t> BuildSchematic(bool wrongPaths = false)
     return file.Detach();
 }
 
-std::string MakePlugin(const TempFolder& temp, const std::string& name, bool wrongPaths = false)
+std::string MakePlugin(const TempFolder& temp, const std::string& name, bool wrongPaths = false,
+                       bool withScript = false)
 {
     std::string schematic = temp / "mod.vqx";
-    std::vector<uint8_t> bytes = BuildSchematic(wrongPaths);
+    std::vector<uint8_t> bytes = BuildSchematic(wrongPaths, withScript);
     std::ofstream(schematic, std::ios::binary)
         .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
     std::string plugin = temp / name;
@@ -148,6 +153,24 @@ TEST(PluginEndToEnd, RendersAndUnloadsLeavingOnlyTheParkedInterpreter)
          at = run.output.find("thread: velmorant-ruby\n", at + 1))
         ++interpreterThreads;
     EXPECT_EQ(interpreterThreads, 2u) << run.output;
+}
+
+// The script component is made by the plug-in's own factory while the schematic loads, runs
+// its (empty) code on the interpreter of the instance, and is given up with its module.
+TEST(PluginEndToEnd, AScriptComponentLoadsRunsAndUnloadsWithThePlugin)
+{
+    TempFolder temp;
+    std::string plugin = MakePlugin(temp, "Script.so", false, true);
+    for (const char* rate : {"44100", "96000"})
+    {
+        ProgramRun run = RunProgram(kHost,
+                                    {plugin, "--instances", "2", "--rate", rate, "--samples",
+                                     "4096", "--output", temp / "out.wav"},
+                                    {.withStandardError = true, .pluginLog = true});
+        ASSERT_EQ(run.status, 0) << run.output;
+        EXPECT_NE(run.output.find("rendered 4096 samples"), std::string::npos) << run.output;
+        EXPECT_EQ(run.output.find("Script event"), std::string::npos) << run.output;
+    }
 }
 
 TEST(PluginEndToEnd, HostVersionZeroGetsNoEffect)
