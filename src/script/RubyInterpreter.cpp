@@ -99,6 +99,14 @@ extern "C" __attribute__((visibility("default"), used)) const char* __lsan_defau
     return "leak:libruby-3.1.so\n";
 }
 
+// For AddressSanitizer builds: threads that scripts start give the signal stack that the
+// sanitizer made for them over to the interpreter, which allocates its own; at the thread's end
+// the sanitizer would unmap the interpreter's memory as its own and fail.
+extern "C" __attribute__((visibility("default"), used)) const char* __asan_default_options()
+{
+    return "use_sigaltstack=0";
+}
+
 // Entry points for the interpreter thread, with Ruby's calling conventions.
 struct CRubyInterpreter::Internal
 {

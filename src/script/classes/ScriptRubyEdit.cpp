@@ -721,7 +721,8 @@ void DefineScriptRubyEditClass()
         rb_set_errinfo(Qnil);
         platform::LogF("The script class RubyEdit has no script body: its text failed");
     }
-    VALUE roots = rb_data_typed_object_wrap(0, nullptr, &kRootsType);
+    // The collector calls the mark function only for an object with data.
+    VALUE roots = rb_data_typed_object_wrap(0, &Live(), &kRootsType);
     rb_gc_register_mark_object(roots);
 }
 

@@ -472,6 +472,16 @@ TEST_F(ScriptComponentTest, AReadWhileAnotherThreadRunsTheScriptAnswersEmptyAndK
 
 // Lifetime -------------------------------------------------------------------------------------
 
+TEST_F(ScriptComponentTest, AnAttachedComponentsScriptValuesSurviveCollections)
+{
+    CInstRubyEdit* script = AddScript({{kCtFloat, ""}}, {}, "@kept = 'still here'");
+    for (int i = 0; i < 3; ++i)
+        RunOnInterpreter([]
+                         { EvalScriptText("GC.start; GC.compact rescue nil; 1000.times { [] }"); });
+    EXPECT_EQ(Inspect(script, "[self.class, @kept, @ins.class]"),
+              "[RubyEdit, \"still here\", Array]");
+}
+
 TEST_F(ScriptComponentTest, ADeletedComponentLivesUntilItsObjectIsCollected)
 {
     CInstCustom* module = new CInstCustom(1, root, {0, 0}, nullptr);

@@ -134,7 +134,8 @@ protected:
                 int state = 0;
                 ScriptValue result = InstanceEvalScriptText(script->GetScriptObject(),
                                                             expression + ".inspect", &state);
-                text = state != 0 ? "raised" : ScriptToString(result);
+                text = state != 0 ? "raised " + ScriptToString(EvalScriptText("$!.inspect"))
+                                  : ScriptToString(result);
             });
         return text;
     }
