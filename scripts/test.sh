@@ -47,10 +47,7 @@ tree() {
 
 tree release build/release optimised -DCMAKE_BUILD_TYPE=Release
 
-# The script interpreter gives its threads alternate signal stacks from malloc; a sanitizer
-# that kept its own would unmap the interpreter's at thread exit and abort. Without them the
-# fault guard gives each thread it guards a stack of its own, as in the plug-in.
-export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:halt_on_error=1:use_sigaltstack=0
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:halt_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 tree sanitize build/sanitize unit -DCMAKE_BUILD_TYPE=None -DVELMORANT_SANITIZE=ON
 

@@ -109,6 +109,11 @@ void CInst::CreateConnectors()
 
 CInst::~CInst()
 {
+    DeleteConnectors();
+}
+
+void CInst::DeleteConnectors()
+{
     for (CConnectorIn* input : m_inputs)
         delete input;
     m_inputs.clear();

@@ -70,6 +70,9 @@ public:
 
     // Non-virtual operations ---------------------------------------------------------------
 
+    // Deletes the inputs, then the outputs (each connector deletes its links), and empties
+    // both lists.
+    void DeleteConnectors();
     // A fresh pass id: the engine's counter raised by one, or without engine the process-wide
     // fallback counter's value before it is raised (0 first).
     int32_t NewPassId();

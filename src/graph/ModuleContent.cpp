@@ -4,7 +4,7 @@
 #include "graph/Inst.h"
 #include "graph/InstCustom.h"
 #include "graph/Link.h"
-#include "script/InstRubyEdit.h"
+#include "script/component/InstRubyEdit.h"
 
 #include <algorithm>
 
@@ -111,13 +111,11 @@ void CModuleContent::Clear()
     {
         if (component == nullptr)
             continue;
-        // A script component outlives the module until the script thread lets it go.
+        // A script component outlives the module until its script object is collected.
         auto* script = component->GetTypeId() == kScriptTypeCode
                            ? dynamic_cast<CInstRubyEdit*>(component)
                            : nullptr;
-        if (script != nullptr)
-            script->DetachFromModule();
-        else
+        if (script == nullptr || !script->DetachForCollection())
             delete component;
     }
     std::vector<CLink*> links;
@@ -266,8 +264,7 @@ void CModuleContent::CountStatistics(CSchematicStatistics& statistics, bool coun
     (outer ? statistics.m_links : statistics.m_innerLinks) += links;
 }
 
-void CModuleContent::CollectByType(std::vector<CInst*>& result, int16_t typeCode,
-                                   size_t maximum)
+void CModuleContent::CollectByType(std::vector<CInst*>& result, int16_t typeCode, size_t maximum)
 {
     for (CInst* component : m_components)
     {

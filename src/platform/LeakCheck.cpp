@@ -11,3 +11,12 @@ extern "C" __attribute__((visibility("default"), used)) const char* __lsan_defau
     return "leak:libruby-3.1.so\n"
            "leak:libfontconfig.so\n";
 }
+
+// For AddressSanitizer builds: threads that scripts start give the signal stack that the
+// sanitizer made for them over to the script interpreter, which allocates its own; at the
+// thread's end the sanitizer would unmap the interpreter's memory as its own and fail. Without
+// the sanitizer's stacks the fault guard gives each thread it guards one of its own.
+extern "C" __attribute__((visibility("default"), used)) const char* __asan_default_options()
+{
+    return "use_sigaltstack=0";
+}

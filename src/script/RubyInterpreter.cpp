@@ -9,13 +9,14 @@
 #include "platform/sys/FaultGuard.h"
 #include "platform/sys/NativeThread.h"
 #include "platform/sys/SignalHandlers.h"
-#include "script/InstRubyEdit.h"
 #include "script/RubyInternal.h"
 #include "script/ScriptClasses.h"
+#include "script/component/InstRubyEdit.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <map>
 
 namespace
 {
@@ -193,7 +194,17 @@ bool CRubyInterpreter::IsInterpreterThread() const
            (g_rubyReady.load(std::memory_order_acquire) && ruby_native_thread_p());
 }
 
-bool CRubyInterpreter::RunEvent(CRubyThreadEvent* raw)
+bool CRubyInterpreter::RunEvent(CRubyThreadEvent* event)
+{
+    return RunEvent(event, false);
+}
+
+bool CRubyInterpreter::TryRunEvent(CRubyThreadEvent* event)
+{
+    return RunEvent(event, true);
+}
+
+bool CRubyInterpreter::RunEvent(CRubyThreadEvent* raw, bool onlyWhenIdle)
 {
     EventPointer event(raw);
     EventRunner runner;
@@ -213,17 +224,21 @@ bool CRubyInterpreter::RunEvent(CRubyThreadEvent* raw)
         RunProtectedAndLog(RunEventBody, reinterpret_cast<VALUE>(event.get()), "Script event");
         return true;
     }
-    return RunOnInterpreterThread(std::move(event));
+    return RunOnInterpreterThread(std::move(event), onlyWhenIdle);
 }
 
-bool CRubyInterpreter::RunOnInterpreterThread(EventPointer event)
+bool CRubyInterpreter::RunOnInterpreterThread(EventPointer event, bool onlyWhenIdle)
 {
     if (!IsStarted() || !GetPreferences().m_rubyInterpreterOn)
         return false;
     CInstRubyEdit* component = event->m_component;
-    std::lock_guard call(m_callMutex);
+    std::unique_lock call(m_callMutex, std::defer_lock);
+    if (onlyWhenIdle && !call.try_lock())
+        return false;
+    if (!onlyWhenIdle)
+        call.lock();
     std::unique_lock state(m_stateMutex);
-    if (!m_started)
+    if (!m_started || (onlyWhenIdle && !m_idle))
         return false;
     // A busy interpreter (an earlier call whose wait ran out still runs) drops the call.
     if (!m_stateChanged.wait_for(state, kIdleProbe, [this] { return m_idle; }))
@@ -328,6 +343,27 @@ void CRubyInterpreter::FreeUndeliveredOutputs()
         DeleteTimedEvent(output, true);
 }
 
+void CRubyInterpreter::DiscardPendingOutputs()
+{
+    FreeUndeliveredOutputs();
+}
+
+void CRubyInterpreter::QueueComponentDeletion(CInstRubyEdit* component)
+{
+    m_collectedComponents.push_back(component);
+}
+
+void CRubyInterpreter::DeleteCollectedComponents()
+{
+    while (!m_collectedComponents.empty())
+    {
+        std::vector<CInstRubyEdit*> collected;
+        collected.swap(m_collectedComponents);
+        for (CInstRubyEdit* component : collected)
+            component->DeleteAfterCollection();
+    }
+}
+
 void CRubyInterpreter::RunQueuedEvents()
 {
     {
@@ -349,6 +385,7 @@ void CRubyInterpreter::RunQueuedEvents()
         m_currentComponent = event->m_component;
         RunProtectedAndLog(RunEventBody, reinterpret_cast<VALUE>(event.get()), "Script event");
         m_currentComponent = nullptr;
+        DeleteCollectedComponents();
     }
     std::lock_guard state(m_stateMutex);
     m_busy = false;
@@ -407,6 +444,7 @@ void CRubyInterpreter::ThreadBody()
         if (NowMilliseconds() - m_lastHousekeeping > kHousekeepingMs)
         {
             RunProtectedAndLog(Internal::CollectGarbage, Qnil, "Script housekeeping");
+            DeleteCollectedComponents();
             m_lastHousekeeping = NowMilliseconds();
         }
         RunProtectedAndLog(Internal::WaitForWork, reinterpret_cast<VALUE>(this), "Script thread");
@@ -499,4 +537,61 @@ ScriptValue CallScriptMethod(const CScriptCall& call)
     const VALUE* arguments = reinterpret_cast<const VALUE*>(call.arguments.data());
     return FromValue(rb_funcallv(ToValue(call.receiver), static_cast<ID>(call.method),
                                  static_cast<int>(call.arguments.size()), arguments));
+}
+
+// Calls under a time-out ----------------------------------------------------------------------
+
+namespace
+{
+
+// The calls in progress under a time-out, by key: the watched thread finds its call here, so a
+// script can name no other memory. Touched only on interpreter threads, under the interpreter
+// lock.
+std::map<long, const CScriptCall*> g_liveCalls;
+long g_nextCallKey = 0;
+
+} // namespace
+
+ScriptValue CallScriptMethodWithTimeout(const CScriptCall& call)
+{
+    CInstRubyEdit* component = GetScriptComponent(call.receiver);
+    if (component)
+        component->RaiseRunCount();
+    if (!component || GetRunMode() != 0)
+        return CallScriptMethod(call);
+    int32_t timeoutMs = component->GetTimeoutInForce();
+    if (timeoutMs <= 0)
+        return CallScriptMethod(call);
+    long key = ++g_nextCallKey;
+    g_liveCalls[key] = &call;
+    VALUE arguments[2] = {LONG2NUM(key), DBL2NUM(timeoutMs * 0.001)};
+    int state = 0;
+    struct Request
+    {
+        VALUE receiver;
+        VALUE* arguments;
+    } request{ToValue(call.receiver), arguments};
+    VALUE answer = rb_protect(
+        [](VALUE argument) -> VALUE
+        {
+            auto* r = reinterpret_cast<Request*>(argument);
+            return rb_funcallv(r->receiver, rb_intern("sorvRunMethodTimeout"), 2, r->arguments);
+        },
+        reinterpret_cast<VALUE>(&request), &state);
+    g_liveCalls.erase(key);
+    if (state != 0)
+        rb_jump_tag(state);
+    if (RB_TYPE_P(answer, T_ARRAY))
+        return FromValue(rb_ary_entry(answer, 0));
+    component->SetErrorState(true, true);
+    return FromValue(answer);
+}
+
+ScriptValue RunRegisteredScriptCall(ScriptValue key)
+{
+    VALUE value = ToValue(key);
+    auto found = FIXNUM_P(value) ? g_liveCalls.find(FIX2LONG(value)) : g_liveCalls.end();
+    if (found == g_liveCalls.end())
+        rb_raise(rb_eArgError, "no script call in progress under this key");
+    return CallScriptMethod(*found->second);
 }

@@ -84,11 +84,20 @@ public:
     // component goes into the error state) or when the run mode's wait ran out (the component
     // goes into the error state; the event still runs later).
     bool RunEvent(CRubyThreadEvent* event);
+    // The same, except that the event is dropped at once (answer false) while another caller's
+    // event runs, and no component is switched off for it.
+    bool TryRunEvent(CRubyThreadEvent* event);
 
     // Called on the interpreter thread by script functions that output values: the host owns
     // the event until it hands it to the engine.
     void QueueTimedEvent(CTimedEventBase* event);
     void QueueGuiEvent(CTimedEventBase* event);
+    // Frees the outputs collected so far and not yet handed to an engine.
+    void DiscardPendingOutputs();
+    // Called by the collector when a detached script component's object was freed: the
+    // component is deleted after the event that runs (or at once between events).
+    // Interpreter thread.
+    void QueueComponentDeletion(CInstRubyEdit* component);
 
     void SetExtractionFolder(const std::string& folder);
     std::string GetExtractionFolder() const;
@@ -123,11 +132,13 @@ private:
     CRubyInterpreter() = default;
 
     using EventPointer = std::shared_ptr<CRubyThreadEvent>;
-    bool RunOnInterpreterThread(EventPointer event);
+    bool RunEvent(CRubyThreadEvent* event, bool onlyWhenIdle);
+    bool RunOnInterpreterThread(EventPointer event, bool onlyWhenIdle);
     void ThreadBody();
     void RunQueuedEvents();
     void WaitForWork();
     void FreeUndeliveredOutputs();
+    void DeleteCollectedComponents();
     void Park();
 
     // Serialises the callers from the idle probe to the hand-back.
@@ -150,6 +161,7 @@ private:
     ScriptValue m_classHandles[static_cast<int>(ScriptClass::Count)] = {};
     std::vector<CTimedEventBase*> m_timedOutputs;
     std::vector<CTimedEventBase*> m_guiOutputs;
+    std::vector<CInstRubyEdit*> m_collectedComponents;
     uint32_t m_lastHousekeeping = 0;
 };
 
@@ -171,3 +183,11 @@ struct CScriptCall
 // Calls the method on the receiver with the arguments; raises what the method raises.
 // Interpreter thread.
 ScriptValue CallScriptMethod(const CScriptCall& call);
+// The same under the time-out of the receiver's component: in run mode 0 with a time-out in
+// force the call runs on a watched script thread through the receiver's sorvRunMethodTimeout,
+// and a call cut off switches the component off (its answer is then nil). Raises what the
+// method raises. Interpreter thread.
+ScriptValue CallScriptMethodWithTimeout(const CScriptCall& call);
+// Runs the call that CallScriptMethodWithTimeout registered under the key; raises
+// ArgumentError for a key of no call in progress. Interpreter thread.
+ScriptValue RunRegisteredScriptCall(ScriptValue key);

@@ -1,5 +1,7 @@
 #include "script/RubyThreadEvent.h"
 
+#include "script/ScriptComponent.h"
+
 #include <atomic>
 
 namespace
@@ -14,4 +16,12 @@ CRubyThreadEvent::CRubyThreadEvent(CInstRubyEdit* component)
     : m_sequence(static_cast<int32_t>(g_nextSequence.fetch_add(1, std::memory_order_relaxed))),
       m_component(component)
 {
+}
+
+void CRubyThreadEventRunScheduledMethod::Run()
+{
+    if (!m_script)
+        return;
+    m_script->CallMethodWithArray(m_methodName, m_arguments);
+    m_script->ReleasePendingValue(m_pendingKey);
 }

@@ -66,6 +66,8 @@ class CRubyThreadEventRunScheduledMethod : public CRubyThreadEvent
 public:
     explicit CRubyThreadEventRunScheduledMethod(IScriptComponent* script) : m_script(script) {}
     std::string GetName() const override { return "RunScheduledMethod"; }
+    // Calls the method with the array's elements, then lets the array go.
+    void Run() override;
 
     IScriptComponent* m_script;
     std::string m_methodName;

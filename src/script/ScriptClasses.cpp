@@ -4,6 +4,8 @@
 #include "script/classes/ScriptFrame.h"
 #include "script/classes/ScriptMidi.h"
 #include "script/classes/ScriptRegistry.h"
+#include "script/classes/ScriptRubyEdit.h"
+#include "script/classes/ScriptRubyEditConnector.h"
 
 #include <array>
 
@@ -21,9 +23,9 @@ struct ScriptClassDefinition
 constexpr ScriptClassDefinition kDefinitions[] = {
     {"ConsoleOut", nullptr},
     {"global functions and prelude", nullptr},
-    {"RubyEdit", nullptr},
-    {"RubyEditConnector", nullptr},
-    {"CustomModule", nullptr},
+    {"RubyEdit", DefineScriptRubyEditClass},
+    {"RubyEditConnector", DefineScriptRubyEditConnectorClass},
+    {"CustomModule", DefineScriptCustomModuleClass},
     {"LineFormat", nullptr},
     {"Color", nullptr},
     {"Font", nullptr},

@@ -29,6 +29,9 @@ public:
     virtual void RunThreadEvent(CRubyThreadEvent& event) = 0;
     // Drops the value kept alive under the key.
     virtual void ReleasePendingValue(int32_t key) = 0;
+    // Interpreter thread: calls the script method with the elements of the Array, as many as
+    // it takes; nil when the method is not defined or failed.
+    virtual ScriptValue CallMethodWithArray(const std::string& name, ScriptValue arguments) = 0;
     // Brings the code editor's text and scroll position up to date.
     virtual void RefreshEditor() = 0;
     // A modal message box (see ShowScriptMessageBox); when the component asks for replies the

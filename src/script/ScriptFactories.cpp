@@ -1,8 +1,9 @@
 #include "registry/FactoryTable.h"
+#include "script/component/InstRubyEdit.h"
 
 // Factories of the script host's components; the factory table calls this once when it fills
 // itself.
-void RegisterScriptFactories(CFactoryTable&)
+void RegisterScriptFactories(CFactoryTable& table)
 {
-    // No component class of this subsystem is built yet: its ids create nothing.
+    table.Register<CInstRubyEdit>(CInstRubyEdit::kTypeId);
 }

@@ -34,6 +34,7 @@ public:
         threadEvents.push_back(entry);
     }
     void ReleasePendingValue(int32_t key) override { released.push_back(key); }
+    ScriptValue CallMethodWithArray(const std::string&, ScriptValue) override { return kScriptNil; }
     void RefreshEditor() override { ++refreshes; }
     void ShowMessageBox(ScriptValue replyValue, const std::string& text, const std::string& caption,
                         uint32_t style) override

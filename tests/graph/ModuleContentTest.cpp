@@ -2,7 +2,7 @@
 
 #include "graph/InstCustom.h"
 #include "graph/ModuleContent.h"
-#include "script/InstRubyEdit.h"
+#include "script/component/InstRubyEdit.h"
 
 #include <gtest/gtest.h>
 
@@ -165,8 +165,8 @@ TEST_F(ModuleContentTest, NeighboursAreNearestFirstWithinTheDistance)
     PlacedInst* centre = Place(20, 10, 4, 4);
     PlacedInst* nearLeft = Place(14, 12, 4, 2);
     PlacedInst* farLeft = Place(8, 10, 4, 2);
-    Place(0, 10, 4, 2);   // too far
-    Place(14, 30, 4, 2);  // no vertical overlap
+    Place(0, 10, 4, 2);                         // too far
+    Place(14, 30, 4, 2);                        // no vertical overlap
     PlacedInst* touching = Place(14, 14, 4, 2); // touches the bottom edge
     PlacedInst* right = Place(26, 9, 4, 2);
 
@@ -230,7 +230,7 @@ TEST_F(ModuleContentTest, ClearDetachesScriptComponentsInsteadOfDeletingThem)
     content().AddComponent(script);
     content().Clear();
     EXPECT_TRUE(content().m_components.empty());
-    EXPECT_TRUE(script->IsDetachedFromModule());
+    EXPECT_TRUE(script->IsDetachedForCollection());
     EXPECT_TRUE(script->m_inputs.empty());
     EXPECT_TRUE(script->m_outputs.empty());
     EXPECT_EQ(script->m_parent, nullptr);

@@ -8,7 +8,7 @@
 #include "graph/ExportTarget.h"
 #include "platform/ProcessState.h"
 #include "platform/sys/Timer.h"
-#include "script/InstRubyEdit.h"
+#include "script/component/InstRubyEdit.h"
 #include "script/ScriptMidiValue.h"
 #include "script/ScriptTestSupport.h"
 #include "script/ScriptTexts.h"

@@ -335,7 +335,7 @@ TEST(ScriptArg, BecomesTheScriptValueOfItsType)
         {"midi", [&note](CScriptArg& a) { a.SetMidi(note); }, "Midi [144, 2, 60, 100]"},
         // Classes of later parts of the host that are not defined give nil.
         {"font", [](CScriptArg& a) { a.SetBorrowed(CScriptArg::kFont, &area); }, "nil"},
-        {"connector", [](CScriptArg& a) { a.SetConnector(2, "in"); }, "nil"},
+        {"connector", [](CScriptArg& a) { a.SetConnector(2, "in"); }, "Connector [2, \"in\"]"},
     };
     for (const ArgCase& c : cases)
     {
@@ -348,7 +348,8 @@ TEST(ScriptArg, BecomesTheScriptValueOfItsType)
             {
                 ScriptValue value = copy.ToScriptValue();
                 inspected = ScriptToString(InstanceEvalScriptText(
-                    value, "is_a?(Midi) ? 'Midi ' + to_array.inspect : inspect"));
+                    value, "is_a?(Midi) ? 'Midi ' + to_array.inspect : is_a?(RubyEditConnector) ? "
+                           "'Connector ' + [index, name].inspect : inspect"));
                 if (value == kScriptNil)
                     inspected = "nil";
             });

@@ -26,11 +26,13 @@ constexpr int kMonoInputPin = 75;
 constexpr int kMidiInputPin = 73;
 constexpr int kMonoOutputPin = 9;
 constexpr int kFloatPreset = 189;
+constexpr int kScriptComponent = 1110;
 
 // A schematic stream: header, empty image pool, a root module with a Mono and a Midi input
 // and two Mono outputs, no preset manager and no delay compensation; with wrong paths, both
-// paths lead to a float preset inside the root module.
-std::vector<uint8_t> BuildSchematic(bool wrongPaths = false)
+// paths lead to a float preset inside the root module. With a script, a script component
+// sits in the root module too.
+std::vector<uint8_t> BuildSchematic(bool wrongPaths = false, bool withScript = false)
 {
     SchematicBuilder schematic("Root");
     schematic.Add(kMonoInputPin, 2.0f, 2.0f, "Left In");
@@ -38,6 +40,8 @@ std::vector<uint8_t> BuildSchematic(bool wrongPaths = false)
     schematic.Add(kMonoOutputPin, 2.0f, 2.0f, "Left Out");
     schematic.Add(kMonoOutputPin, 2.0f, 6.0f, "Right Out");
     CInst* preset = schematic.Add(kFloatPreset, 20.0f, 4.0f);
+    if (withScript)
+        schematic.Add(kScriptComponent, 30.0f, 4.0f);
 
     CSchematicHeader& header = schematic.header;
     header.m_isSynth = 1;
@@ -50,9 +54,10 @@ std::vector<uint8_t> BuildSchematic(bool wrongPaths = false)
     return schematic.Save();
 }
 
-std::string MakePlugin(const TempFolder& temp, const std::string& name, bool wrongPaths = false)
+std::string MakePlugin(const TempFolder& temp, const std::string& name, bool wrongPaths = false,
+                       bool withScript = false)
 {
-    return MakePluginFile(temp, BuildSchematic(wrongPaths), name);
+    return MakePluginFile(temp, BuildSchematic(wrongPaths, withScript), name);
 }
 
 } // namespace
@@ -107,6 +112,24 @@ TEST(PluginEndToEnd, RendersAndUnloadsLeavingOnlyTheParkedInterpreter)
          at = run.output.find("thread: velmorant-ruby\n", at + 1))
         ++interpreterThreads;
     EXPECT_EQ(interpreterThreads, 2u) << run.output;
+}
+
+// The script component is made by the plug-in's own factory while the schematic loads, runs
+// its (empty) code on the interpreter of the instance, and is given up with its module.
+TEST(PluginEndToEnd, AScriptComponentLoadsRunsAndUnloadsWithThePlugin)
+{
+    TempFolder temp;
+    std::string plugin = MakePlugin(temp, "Script.so", false, true);
+    for (const char* rate : {"44100", "96000"})
+    {
+        ProgramRun run = RunProgram(kHost,
+                                    {plugin, "--instances", "2", "--rate", rate, "--samples",
+                                     "4096", "--output", temp / "out.wav"},
+                                    {.withStandardError = true, .pluginLog = true});
+        ASSERT_EQ(run.status, 0) << run.output;
+        EXPECT_NE(run.output.find("rendered 4096 samples"), std::string::npos) << run.output;
+        EXPECT_EQ(run.output.find("Script event"), std::string::npos) << run.output;
+    }
 }
 
 TEST(PluginEndToEnd, HostVersionZeroGetsNoEffect)

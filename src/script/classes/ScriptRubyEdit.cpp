@@ -1,0 +1,777 @@
+#include "script/classes/ScriptRubyEdit.h"
+
+#include "engine/GuiTimedEvent.h"
+#include "engine/Synth.h"
+#include "engine/TimedEvent.h"
+#include "graph/ConnectorIn.h"
+#include "graph/ConnectorOut.h"
+#include "platform/Log.h"
+#include "registry/ConnectorTypes.h"
+#include "script/RubyInternal.h"
+#include "script/ScriptClasses.h"
+#include "script/ScriptConversion.h"
+#include "script/classes/ScriptMidi.h"
+#include "script/classes/ScriptRubyEditConnector.h"
+#include "script/component/InstRubyEdit.h"
+
+#include <algorithm>
+#include <mutex>
+#include <set>
+
+namespace
+{
+
+// Live components ------------------------------------------------------------------------------
+
+struct LiveComponents
+{
+    std::mutex lock;
+    std::set<const CInstRubyEdit*> existing;
+    std::set<const CInstRubyEdit*> attached;
+};
+
+LiveComponents& Live()
+{
+    static LiveComponents* live = new LiveComponents();
+    return *live;
+}
+
+// The collector's root of all attached components' script values.
+void MarkAttachedComponents(void*)
+{
+    LiveComponents& live = Live();
+    std::lock_guard lock(live.lock);
+    for (const CInstRubyEdit* component : live.attached)
+        component->MarkScriptValues();
+}
+
+const rb_data_type_t kRootsType = {"ScriptComponentRoots",
+                                   {MarkAttachedComponents, nullptr, nullptr, nullptr, {}},
+                                   nullptr,
+                                   nullptr,
+                                   0};
+
+// The RubyEdit object keeps its component's values alive; once the component is detached
+// from its module the object owns it, and its collection hands the component to the host.
+void MarkRubyEdit(void* data)
+{
+    LiveComponents& live = Live();
+    std::lock_guard lock(live.lock);
+    auto* component = static_cast<const CInstRubyEdit*>(data);
+    if (live.existing.count(component))
+        component->MarkScriptValues();
+}
+
+void FreeRubyEdit(void* data)
+{
+    auto* component = static_cast<CInstRubyEdit*>(data);
+    {
+        LiveComponents& live = Live();
+        std::lock_guard lock(live.lock);
+        if (!live.existing.count(component) || !component->IsDetachedForCollection())
+            return;
+    }
+    CRubyInterpreter::Instance().QueueComponentDeletion(component);
+}
+
+const rb_data_type_t kRubyEditType = {"RubyEdit",
+                                      {MarkRubyEdit, FreeRubyEdit, nullptr, nullptr, {}},
+                                      nullptr,
+                                      nullptr,
+                                      RUBY_TYPED_FREE_IMMEDIATELY};
+
+VALUE g_rubyEditClass = Qnil;
+
+// Arguments ------------------------------------------------------------------------------------
+
+CInstRubyEdit* ComponentOf(VALUE self)
+{
+    CInstRubyEdit* component = GetScriptComponent(FromValue(self));
+    return IsLiveScriptComponent(component) ? component : nullptr;
+}
+
+int ConnectorCount(CInstRubyEdit* component, bool inputs)
+{
+    return static_cast<int>(inputs ? component->m_inputs.size() : component->m_outputs.size());
+}
+
+// An Integer is the index, a RubyEditConnector its index, anything else a name; -1 when no
+// connector matches.
+int ResolveConnector(CInstRubyEdit* component, VALUE argument, bool inputs)
+{
+    int count = ConnectorCount(component, inputs);
+    long index = -1;
+    if (FIXNUM_P(argument))
+        index = FIX2LONG(argument);
+    else if (IsScriptConnector(FromValue(argument)))
+        index = GetScriptConnectorIndex(FromValue(argument));
+    else if (!RB_INTEGER_TYPE_P(argument))
+    {
+        std::string name = ScriptToString(FromValue(argument));
+        for (int i = 0; i < count && index < 0; ++i)
+        {
+            CConnectorBase* connector = inputs
+                                            ? static_cast<CConnectorBase*>(component->m_inputs[i])
+                                            : component->m_outputs[i];
+            if (connector->GetName() == name)
+                index = i;
+        }
+    }
+    return index >= 0 && index < count ? static_cast<int>(index) : -1;
+}
+
+// The connector of the methods other than input and output: omitted, nil or false mean 0.
+int ResolveViewInput(CInstRubyEdit* component, int argc, const VALUE* argv)
+{
+    if (argc < 1 || !RTEST(argv[0]))
+        return ConnectorCount(component, true) > 0 ? 0 : -1;
+    return ResolveConnector(component, argv[0], true);
+}
+
+bool IsNumberArray(VALUE value, long minimum)
+{
+    if (!RB_TYPE_P(value, T_ARRAY) || RARRAY_LEN(value) < minimum)
+        return false;
+    for (long i = 0; i < minimum; ++i)
+    {
+        VALUE element = rb_ary_entry(value, i);
+        if (!RB_INTEGER_TYPE_P(element) && !RB_FLOAT_TYPE_P(element))
+            return false;
+    }
+    return true;
+}
+
+CInstRubyEdit* ComponentWithEngine(VALUE self, CSynth*& engine)
+{
+    CInstRubyEdit* component = ComponentOf(self);
+    engine = component ? component->GetSynth() : nullptr;
+    return engine ? component : nullptr;
+}
+
+// The time argument of input and output: the engine's time unless a third is given.
+struct SendArguments
+{
+    VALUE connector;
+    VALUE value;
+    double time;
+    bool valid;
+};
+
+SendArguments ReadSendArguments(int argc, const VALUE* argv, double now)
+{
+    SendArguments arguments{INT2FIX(0), Qnil, now, argc > 0};
+    if (argc == 1)
+        arguments.value = argv[0];
+    else if (argc >= 2)
+    {
+        arguments.connector = argv[0];
+        arguments.value = argv[1];
+    }
+    return arguments;
+}
+
+VALUE ToStringBody(VALUE value)
+{
+    return rb_funcall(value, rb_intern("to_s"), 0);
+}
+
+// Native methods ---------------------------------------------------------------------------------
+
+VALUE Output(int argc, VALUE* argv, VALUE self)
+{
+    // The time first: a time that is no number raises before anything is done.
+    double time = argc >= 3 ? NUM2DBL(argv[2]) : 0.0;
+    CSynth* engine = nullptr;
+    CInstRubyEdit* component = ComponentWithEngine(self, engine);
+    if (!component || argc == 0)
+        return Qnil;
+    double now = engine->GetTime();
+    SendArguments arguments = ReadSendArguments(argc, argv, now);
+    if (argc >= 3)
+        arguments.time = time;
+    int index = ResolveConnector(component, arguments.connector, false);
+    if (index < 0)
+        return Qnil;
+    CConnectorOut* output = component->m_outputs[index];
+    int type = output->GetType();
+    VALUE value = arguments.value;
+    if (type != kCtValue && ScriptHasClassName(FromValue(value), "ConsoleOut"))
+    {
+        int state = 0;
+        VALUE text = rb_protect(ToStringBody, value, &state);
+        if (state != 0)
+            rb_set_errinfo(Qnil);
+        else
+            value = text;
+    }
+    CRubyInterpreter& host = CRubyInterpreter::Instance();
+    if (type == kCtMidi && ScriptHasClassName(FromValue(value), "Midi"))
+    {
+        if (const CMidiMessage* message = GetScriptMidi(FromValue(value)))
+        {
+            auto* event = new CTimedEventMIDI(component, *message, 0, arguments.time);
+            event->m_connector = output;
+            host.QueueTimedEvent(event);
+        }
+        return Qnil;
+    }
+    if (type != kCtValue && arguments.time <= now)
+    {
+        int32_t passId = component->NewPassId();
+        component->StoreOutput(index, FromValue(value));
+        component->KeepPendingValue(passId, FromValue(value));
+        if (component->IsInTriggerDelivery())
+        {
+            component->DeferOutput(index, passId);
+            return Qnil;
+        }
+        auto* trigger = new CTimedEventTrigger();
+        trigger->m_time = arguments.time;
+        trigger->m_connector = output;
+        trigger->m_value = FromValue(value);
+        trigger->m_pendingKey = passId;
+        trigger->m_deleteOnScriptThread = true;
+        host.QueueGuiEvent(trigger);
+        return Qnil;
+    }
+    int32_t passId = component->NewPassId();
+    component->KeepPendingValue(passId, FromValue(value));
+    if (arguments.time == now)
+        component->StoreOutput(index, FromValue(value));
+    auto* event = new CTimedEventValue(component);
+    event->m_time = arguments.time;
+    event->m_connector = output;
+    event->m_outputIndex = index;
+    event->m_value = FromValue(value);
+    event->m_pendingKey = passId;
+    event->m_deleteOnScriptThread = true;
+    host.QueueTimedEvent(event);
+    return Qnil;
+}
+
+VALUE Input(int argc, VALUE* argv, VALUE self)
+{
+    double time = argc >= 3 ? NUM2DBL(argv[2]) : 0.0;
+    CSynth* engine = nullptr;
+    CInstRubyEdit* component = ComponentWithEngine(self, engine);
+    if (!component || argc == 0)
+        return Qnil;
+    SendArguments arguments = ReadSendArguments(argc, argv, engine->GetTime());
+    if (argc >= 3)
+        arguments.time = time;
+    int index = ResolveConnector(component, arguments.connector, true);
+    if (index < 0)
+        return Qnil;
+    int32_t passId = component->NewPassId();
+    component->KeepPendingValue(passId, FromValue(arguments.value));
+    auto* event = new CTimedEventValue(component);
+    event->m_time = arguments.time;
+    event->m_tag = static_cast<uint16_t>(index);
+    event->m_value = FromValue(arguments.value);
+    event->m_pendingKey = passId;
+    event->m_deleteOnScriptThread = true;
+    CRubyInterpreter::Instance().QueueTimedEvent(event);
+    return Qnil;
+}
+
+VALUE ScheduleMethod(int argc, VALUE* argv, VALUE self)
+{
+    CSynth* engine = nullptr;
+    CInstRubyEdit* component = ComponentWithEngine(self, engine);
+    if (!component || argc < 2)
+        return Qnil;
+    double time = ScriptToDouble(FromValue(argv[argc - 1]));
+    VALUE arguments = rb_ary_new_from_values(argc - 2, argv + 1);
+    std::string name = ScriptToString(FromValue(argv[0]));
+    if (name.empty())
+        return Qnil;
+    int32_t passId = component->NewPassId();
+    component->KeepPendingValue(passId, FromValue(arguments));
+    auto* event = new CTimedEventScheduleMethod(component);
+    event->m_time = time;
+    event->m_methodName = name;
+    event->m_arguments = FromValue(arguments);
+    event->m_pendingKey = passId;
+    event->m_deleteOnScriptThread = true;
+    CRubyInterpreter::Instance().QueueTimedEvent(event);
+    return Qnil;
+}
+
+// Posts a GUI action for an input of the component.
+void PostInputAction(CInstRubyEdit* component, const char* name, std::function<void()> action)
+{
+    CRubyInterpreter::Instance().QueueGuiEvent(new CTimedEventCustom(
+        component, std::move(action), [] {}, name));
+}
+
+VALUE Redraw(int argc, VALUE* argv, VALUE self)
+{
+    CSynth* engine = nullptr;
+    CInstRubyEdit* component = ComponentWithEngine(self, engine);
+    if (!component)
+        return Qnil;
+    int index = ResolveViewInput(component, argc, argv);
+    if (index < 0)
+        return Qnil;
+    platform::RectF area;
+    bool partial =
+        argc >= 2 && IsNumberArray(argv[1], 4) && ScriptToArea(FromValue(argv[1]), 1.0f, area);
+    int32_t passId = component->NewPassId();
+    PostInputAction(component, "Invalidate",
+                    [component, index, passId, partial, area]
+                    {
+                        CConnectorIn* input = component->GetInput(index);
+                        if (!input)
+                            return;
+                        if (partial)
+                            input->R2L_InvalidateViewArea(passId, area);
+                        else
+                            input->R2L_InvalidateView(passId);
+                    });
+    return Qnil;
+}
+
+VALUE CaptureMouse(int argc, VALUE* argv, VALUE self)
+{
+    CSynth* engine = nullptr;
+    CInstRubyEdit* component = ComponentWithEngine(self, engine);
+    if (!component)
+        return Qnil;
+    engine->m_mouseCaptures.push_back(component);
+    int index = ResolveViewInput(component, argc, argv);
+    if (index < 0)
+        return Qnil;
+    int32_t passId = component->NewPassId();
+    PostInputAction(component, "SetMouseCaptured",
+                    [component, index, passId]
+                    {
+                        if (CConnectorIn* input = component->GetInput(index))
+                            input->R2L_SetView(passId);
+                    });
+    return Qnil;
+}
+
+VALUE ReleaseMouse(int argc, VALUE* argv, VALUE self)
+{
+    CSynth* engine = nullptr;
+    CInstRubyEdit* component = ComponentWithEngine(self, engine);
+    if (!component)
+        return Qnil;
+    auto& captures = engine->m_mouseCaptures;
+    auto found = std::find(captures.begin(), captures.end(), component);
+    if (found != captures.end())
+        captures.erase(found);
+    int index = ResolveViewInput(component, argc, argv);
+    if (index < 0)
+        return Qnil;
+    int32_t passId = component->NewPassId();
+    PostInputAction(component, "ClearMouseCaptured",
+                    [component, index, passId]
+                    {
+                        if (CConnectorIn* input = component->GetInput(index))
+                            input->R2L_ClearView(passId);
+                    });
+    return Qnil;
+}
+
+VALUE Time(VALUE self)
+{
+    CSynth* engine = nullptr;
+    return ComponentWithEngine(self, engine) ? DBL2NUM(engine->GetTime()) : Qnil;
+}
+
+VALUE ViewArea(int argc, VALUE* argv, VALUE self, bool size)
+{
+    CSynth* engine = nullptr;
+    CInstRubyEdit* component = ComponentWithEngine(self, engine);
+    if (!component)
+        return Qnil;
+    int index = ResolveViewInput(component, argc, argv);
+    CConnectorIn* input = component->GetInput(index);
+    platform::RectF* area = input ? input->R2L_GetViewArea(component->NewPassId()) : nullptr;
+    if (!area)
+        return Qnil;
+    return size ? rb_ary_new_from_args(2, DBL2NUM(area->Width), DBL2NUM(area->Height))
+                : rb_ary_new_from_args(2, DBL2NUM(area->X), DBL2NUM(area->Y));
+}
+
+VALUE GetViewPos(int argc, VALUE* argv, VALUE self)
+{
+    return ViewArea(argc, argv, self, false);
+}
+
+VALUE GetViewSize(int argc, VALUE* argv, VALUE self)
+{
+    return ViewArea(argc, argv, self, true);
+}
+
+VALUE SetViewSize(int argc, VALUE* argv, VALUE self)
+{
+    CSynth* engine = nullptr;
+    CInstRubyEdit* component = ComponentWithEngine(self, engine);
+    if (!component || argc < 1)
+        return Qnil;
+    VALUE size = argc >= 2 ? argv[1] : argv[0];
+    int index =
+        argc >= 2 ? ResolveViewInput(component, argc, argv) : ResolveViewInput(component, 0, argv);
+    CConnectorIn* input = component->GetInput(index);
+    platform::RectF area;
+    bool positionGiven = false;
+    if (IsNumberArray(size, 4))
+    {
+        ScriptToArea(FromValue(size), 1.0f, area);
+        positionGiven = true;
+    }
+    else if (IsNumberArray(size, 2) && RARRAY_LEN(size) == 2)
+    {
+        area.Width = static_cast<float>(NUM2DBL(rb_ary_entry(size, 0)));
+        area.Height = static_cast<float>(NUM2DBL(rb_ary_entry(size, 1)));
+    }
+    else
+        return Qnil;
+    if (!input)
+        return Qnil;
+    CRubyInterpreter::Instance().QueueGuiEvent(new CTimedEventSetViewSize(
+        engine->GetTime(), input, component->NewPassId(), area, positionGiven));
+    return Qnil;
+}
+
+VALUE ShowInParent(int argc, VALUE* argv, VALUE self)
+{
+    CSynth* engine = nullptr;
+    CInstRubyEdit* component = ComponentWithEngine(self, engine);
+    if (!component || argc < 1)
+        return Qnil;
+    VALUE flag = argc >= 2 ? argv[1] : argv[0];
+    if (flag != Qtrue && flag != Qfalse)
+        return Qnil;
+    int index =
+        argc >= 2 ? ResolveViewInput(component, argc, argv) : ResolveViewInput(component, 0, argv);
+    CConnectorIn* input = component->GetInput(index);
+    if (!input)
+        return Qnil;
+    CRubyInterpreter::Instance().QueueGuiEvent(new CTimedEventSetShowInParent(
+        engine->GetTime(), input, component->NewPassId(), flag == Qtrue ? 1 : 0));
+    return Qnil;
+}
+
+VALUE Watch(int argc, VALUE* argv, VALUE self)
+{
+    CInstRubyEdit* component = ComponentOf(self);
+    if (!component)
+        return Qnil;
+    VALUE name = argc >= 2 ? argv[0] : Qnil;
+    VALUE value = argc == 1 ? argv[0] : argc >= 2 ? argv[1] : Qnil;
+    std::string text = NIL_P(value)      ? std::string("nil")
+                       : value == Qfalse ? std::string("false")
+                                         : ScriptToString(FromValue(value));
+    component->SetWatch(RTEST(name) ? ScriptToString(FromValue(name)) : std::string(), text);
+    return Qnil;
+}
+
+// The input of createEdit and createDropList: nil or false mean 0; -1 for none.
+int PopupInput(CInstRubyEdit* component, VALUE argument)
+{
+    if (!RTEST(argument))
+        return component->m_inputs.empty() ? -1 : 0;
+    return ResolveConnector(component, argument, true);
+}
+
+VALUE CreateEdit(int argc, VALUE* argv, VALUE self)
+{
+    CSynth* engine = nullptr;
+    CInstRubyEdit* component = ComponentWithEngine(self, engine);
+    if (!component || argc < 3 || !IsNumberArray(argv[2], 4))
+        return Qfalse;
+    int index = PopupInput(component, argv[0]);
+    if (index < 0)
+        return Qfalse;
+    // The conversions that may raise come before anything is made.
+    uint32_t textColour = argc > 5 ? ScriptToColor(FromValue(argv[5])) : 0xFF000000;
+    uint32_t backgroundColour = argc > 6 ? ScriptToColor(FromValue(argv[6])) : 0xFFFFFFFF;
+    int32_t id = ScriptToInt(FromValue(argv[1]));
+    platform::RectF area;
+    ScriptToArea(FromValue(argv[2]), 1.0f, area);
+    auto* event = new CTimedEventCreateEdit();
+    event->m_time = engine->GetTime();
+    event->m_viewInputIndex = index;
+    event->m_id = id;
+    event->m_rect[0] = area.X;
+    event->m_rect[1] = area.Y;
+    event->m_rect[2] = area.Width;
+    event->m_rect[3] = area.Height;
+    if (argc > 3)
+        event->m_text = ScriptToString(FromValue(argv[3]));
+    event->m_textColour = textColour;
+    event->m_backgroundColour = backgroundColour;
+    event->m_multiLine = argc > 7 && argv[7] == Qtrue;
+    event->m_password = argc > 8 && argv[8] == Qtrue;
+    event->m_scriptComponent = component;
+    CRubyInterpreter::Instance().QueueGuiEvent(event);
+    return Qtrue;
+}
+
+VALUE CreateDropList(int argc, VALUE* argv, VALUE self)
+{
+    CSynth* engine = nullptr;
+    CInstRubyEdit* component = ComponentWithEngine(self, engine);
+    if (!component || argc < 4 || !IsNumberArray(argv[2], 2))
+        return Qfalse;
+    int index = PopupInput(component, argv[0]);
+    if (index < 0)
+        return Qfalse;
+    int32_t id = ScriptToInt(FromValue(argv[1]));
+    int32_t checked = argc > 4 && RB_INTEGER_TYPE_P(argv[4]) ? ScriptToInt(FromValue(argv[4])) : -1;
+    platform::PointF point;
+    ScriptToPoint(FromValue(argv[2]), 1.0f, point);
+    auto* event = new CTimedEventCreateDropList();
+    event->m_time = engine->GetTime();
+    event->m_viewInputIndex = index;
+    event->m_id = id;
+    event->m_x = point.X;
+    event->m_y = point.Y;
+    event->m_items = ScriptToString(FromValue(argv[3]));
+    event->m_selectedIndex = checked;
+    if (argc > 5)
+        event->m_styleText = ScriptToString(FromValue(argv[5]));
+    if (argc > 6 && RB_TYPE_P(argv[6], T_ARRAY))
+    {
+        for (long i = 0; i < RARRAY_LEN(argv[6]); ++i)
+            if (RB_INTEGER_TYPE_P(rb_ary_entry(argv[6], i)))
+                event->m_greyedItems.push_back(ScriptToInt(FromValue(rb_ary_entry(argv[6], i))));
+    }
+    else if (argc > 6 && RB_INTEGER_TYPE_P(argv[6]) && ScriptToInt(FromValue(argv[6])) >= 0)
+        event->m_greyedItems.push_back(ScriptToInt(FromValue(argv[6])));
+    event->m_scriptComponent = component;
+    CRubyInterpreter::Instance().QueueGuiEvent(event);
+    return Qtrue;
+}
+
+VALUE SetupInputVariables(int, VALUE*, VALUE self)
+{
+    if (CInstRubyEdit* component = ComponentOf(self))
+        component->UpdateScriptVariables();
+    return Qnil;
+}
+
+VALUE ClearErrors(int, VALUE*, VALUE self)
+{
+    if (CInstRubyEdit* component = ComponentOf(self))
+        component->ClearTexts();
+    return Qnil;
+}
+
+VALUE ClearEvents(int, VALUE*, VALUE self)
+{
+    if (CInstRubyEdit* component = ComponentOf(self))
+        component->DiscardQueuedWork();
+    return Qnil;
+}
+
+VALUE Caption(VALUE self)
+{
+    CInstRubyEdit* component = ComponentOf(self);
+    return ToValue(ToScriptString(component ? component->GetLabel() : std::string()));
+}
+
+VALUE Parent(VALUE self)
+{
+    CInstRubyEdit* component = ComponentOf(self);
+    return component ? ToValue(MakeScriptModuleObject(component->GetParent())) : Qnil;
+}
+
+VALUE SetTimeout(VALUE self, VALUE milliseconds)
+{
+    int32_t value = RB_TYPE_P(milliseconds, T_STRING) ? -1 : ScriptToInt(FromValue(milliseconds));
+    CInstRubyEdit* component = ComponentOf(self);
+    if (!component)
+        return INT2FIX(0);
+    component->SetTimeout(value < 0 ? -1000 : value);
+    return INT2NUM(component->GetTimeoutInForce());
+}
+
+VALUE Timeout(VALUE self)
+{
+    CInstRubyEdit* component = ComponentOf(self);
+    return INT2NUM(component ? component->GetTimeoutInForce() : 0);
+}
+
+VALUE SorvRunMethod(VALUE, VALUE key)
+{
+    return ToValue(RunRegisteredScriptCall(FromValue(key)));
+}
+
+VALUE DefaultSaveState(VALUE)
+{
+    return Qnil;
+}
+
+VALUE DefaultLoadState(VALUE, VALUE)
+{
+    return Qnil;
+}
+
+struct MethodRow
+{
+    const char* name;
+    VALUE (*function)(int, VALUE*, VALUE);
+};
+
+// The methods with a variable argument list, also global functions.
+constexpr MethodRow kVariableMethods[] = {
+    {"input", Input},
+    {"output", Output},
+    {"redraw", Redraw},
+    {"captureMouse", CaptureMouse},
+    {"releaseMouse", ReleaseMouse},
+    {"getViewPos", GetViewPos},
+    {"getViewSize", GetViewSize},
+    {"setViewSize", SetViewSize},
+    {"showInParent", ShowInParent},
+    {"setShowInParent", ShowInParent},
+    {"setupInputVariables", SetupInputVariables},
+    {"clearErrors", ClearErrors},
+    {"clearEvents", ClearEvents},
+    {"scheduleMethod", ScheduleMethod},
+    {"watch", Watch},
+    {"createEdit", CreateEdit},
+    {"createDropList", CreateDropList},
+};
+
+// The script half of the class.
+constexpr const char* kClassBody = R"(
+class RubyEdit
+  def doSave
+    Marshal.dump([@ins,@outs,saveState])
+  end
+  def doLoad(data)
+    return unless data.is_a?(String)
+    arrays = []
+    begin
+      arrays = Marshal.load(data)
+      @ins.replace(arrays[0])
+      @outs.replace(arrays[1])
+      setupInputVariables
+      init if respond_to?(:init)
+    rescue Exception
+      arrays = []
+    end
+    loadState(arrays[2]) if arrays.size > 2
+  end
+  def parse(t,f)
+  end
+  def methodArgCount(m)
+    respond_to?(m) ? public_method(m).arity : -999
+  end
+  def marshal_dump
+  end
+  def marshal_load(v)
+  end
+  def sorvRunMethodTimeout(data,timeout)
+    ret = nil
+    watched = Thread.new do
+      Thread.current.report_on_exception = false
+      ret = send("sorvRunMethod",data)
+    end
+    watched.priority = 100
+    if watched.join(timeout)
+      [ret]
+    else
+      watched.kill
+      nil
+    end
+  end
+  def sorvEvalProc
+    instance_eval(&@intern_sorvEvalProc) unless @intern_sorvEvalProc.nil?
+  end
+  private :doLoad, :doSave, :setupInputVariables, :clearErrors, :sorvEvalProc,
+          :sorvRunMethodTimeout, :sorvRunMethod
+end
+)";
+
+} // namespace
+
+void DefineScriptRubyEditClass()
+{
+    g_rubyEditClass = rb_define_class("RubyEdit", rb_cObject);
+    rb_undef_alloc_func(g_rubyEditClass);
+    VALUE klass = g_rubyEditClass;
+    for (const MethodRow& row : kVariableMethods)
+    {
+        rb_define_method(klass, row.name, row.function, -1);
+        rb_define_global_function(row.name, row.function, -1);
+    }
+    rb_define_method(klass, "time", Time, 0);
+    rb_define_global_function("time", Time, 0);
+    rb_define_method(klass, "caption", Caption, 0);
+    rb_define_global_function("caption", Caption, 0);
+    rb_define_method(klass, "parent", Parent, 0);
+    rb_define_global_function("parent", Parent, 0);
+    rb_define_method(klass, "setTimeout", SetTimeout, 1);
+    rb_define_global_function("setTimeout", SetTimeout, 1);
+    rb_define_method(klass, "timeout", Timeout, 0);
+    rb_define_global_function("timeout", Timeout, 0);
+    rb_define_method(klass, "sorvRunMethod", SorvRunMethod, 1);
+    rb_define_method(klass, "saveState", DefaultSaveState, 0);
+    rb_define_method(klass, "loadState", DefaultLoadState, 1);
+    int state = 0;
+    EvalScriptText(kClassBody, &state);
+    if (state != 0)
+    {
+        rb_set_errinfo(Qnil);
+        platform::LogF("The script class RubyEdit has no script body: its text failed");
+    }
+    // The collector calls the mark function only for an object with data.
+    VALUE roots = rb_data_typed_object_wrap(0, &Live(), &kRootsType);
+    rb_gc_register_mark_object(roots);
+}
+
+ScriptValue MakeRubyEditObject(CInstRubyEdit* component)
+{
+    return FromValue(rb_data_typed_object_wrap(g_rubyEditClass, component, &kRubyEditType));
+}
+
+void ForgetRubyEditComponent(ScriptValue object)
+{
+    VALUE value = ToValue(object);
+    if (RB_TYPE_P(value, T_DATA) && RTYPEDDATA_P(value) && RTYPEDDATA_TYPE(value) == &kRubyEditType)
+        DATA_PTR(value) = nullptr;
+}
+
+void DefineDefaultStateHooks(ScriptValue object)
+{
+    InstanceEvalScriptText(object, "def saveState\n nil\nend\ndef loadState(v)\n nil\nend");
+    rb_set_errinfo(Qnil);
+}
+
+void AddLiveScriptComponent(CInstRubyEdit* component)
+{
+    LiveComponents& live = Live();
+    std::lock_guard lock(live.lock);
+    live.existing.insert(component);
+    live.attached.insert(component);
+}
+
+void DetachLiveScriptComponent(CInstRubyEdit* component)
+{
+    LiveComponents& live = Live();
+    std::lock_guard lock(live.lock);
+    live.attached.erase(component);
+}
+
+void RemoveLiveScriptComponent(CInstRubyEdit* component)
+{
+    LiveComponents& live = Live();
+    std::lock_guard lock(live.lock);
+    live.existing.erase(component);
+    live.attached.erase(component);
+}
+
+bool IsLiveScriptComponent(const CInstRubyEdit* component)
+{
+    if (!component)
+        return false;
+    LiveComponents& live = Live();
+    std::lock_guard lock(live.lock);
+    return live.existing.count(component) != 0;
+}

@@ -1,0 +1,124 @@
+#include "script/classes/ScriptRubyEditConnector.h"
+
+#include "graph/InstCustom.h"
+#include "platform/Log.h"
+#include "script/RubyInternal.h"
+#include "script/ScriptConversion.h"
+
+namespace
+{
+
+// Connectors compare and calculate as their index; a String compares equal to a connector of
+// its name from either side, and otherwise only to a String of the same content.
+constexpr const char* kConnectorClass = R"(
+class RubyEditConnector
+  include Comparable
+  attr_reader :index, :name
+  def initialize(i,s)
+    @index = i
+    @name = s
+  end
+  def ==(v)
+    @index == v || @name == v
+  end
+  def coerce(v)
+    [RubyEditConnector.new(v,''), self]
+  end
+  def <=>(v)
+    if v.is_a?(RubyEditConnector)
+      @index <=> v.index
+    elsif v.is_a?(Numeric)
+      @index <=> v
+    else
+      a, b = v.coerce(self)
+      a <=> b
+    end
+  rescue StandardError
+    nil
+  end
+  def +(v)
+    sorv_operate(:+, v)
+  end
+  def -(v)
+    sorv_operate(:-, v)
+  end
+  def *(v)
+    sorv_operate(:*, v)
+  end
+  def /(v)
+    sorv_operate(:/, v)
+  end
+  private
+  def sorv_operate(operator, v)
+    if v.is_a?(RubyEditConnector)
+      @index.send(operator, v.index)
+    elsif v.is_a?(Numeric)
+      @index.send(operator, v)
+    else
+      a, b = v.coerce(self)
+      a = a.index if a.is_a?(RubyEditConnector)
+      b = b.index if b.is_a?(RubyEditConnector)
+      a.send(operator, b)
+    end
+  end
+end
+class String
+  def ==(s)
+    s.class == RubyEditConnector ? s == self : eql?(s)
+  end
+  def ===(s)
+    s.class == RubyEditConnector ? s == self : eql?(s)
+  end
+end
+)";
+
+const rb_data_type_t kModuleType = MakeScriptDataType("CustomModule", nullptr);
+
+VALUE g_moduleClass = Qnil;
+VALUE g_connectorClass = Qnil;
+
+VALUE ModuleCaption(VALUE self)
+{
+    auto* module = static_cast<CInstCustom*>(rb_check_typeddata(self, &kModuleType));
+    return ToValue(ToScriptString(module ? module->GetLabel() : std::string()));
+}
+
+} // namespace
+
+void DefineScriptRubyEditConnectorClass()
+{
+    int state = 0;
+    EvalScriptText(kConnectorClass, &state);
+    if (state != 0)
+    {
+        rb_set_errinfo(Qnil);
+        platform::LogF("The script class RubyEditConnector failed to define");
+        return;
+    }
+    g_connectorClass = rb_const_get(rb_cObject, rb_intern("RubyEditConnector"));
+}
+
+void DefineScriptCustomModuleClass()
+{
+    g_moduleClass = rb_define_class("CustomModule", rb_cObject);
+    rb_undef_alloc_func(g_moduleClass);
+    rb_define_method(g_moduleClass, "caption", ModuleCaption, 0);
+}
+
+bool IsScriptConnector(ScriptValue value)
+{
+    return !NIL_P(g_connectorClass) && RTEST(rb_obj_is_kind_of(ToValue(value), g_connectorClass));
+}
+
+int64_t GetScriptConnectorIndex(ScriptValue value)
+{
+    VALUE index = rb_ivar_get(ToValue(value), rb_intern("@index"));
+    return FIXNUM_P(index) ? FIX2LONG(index) : -1;
+}
+
+ScriptValue MakeScriptModuleObject(CInstCustom* module)
+{
+    if (!module || NIL_P(g_moduleClass))
+        return kScriptNil;
+    return FromValue(rb_data_typed_object_wrap(g_moduleClass, module, &kModuleType));
+}

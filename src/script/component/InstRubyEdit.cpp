@@ -1,0 +1,467 @@
+#include "script/component/InstRubyEdit.h"
+
+#include "engine/GuiTimedEvent.h"
+#include "engine/Preferences.h"
+#include "engine/Synth.h"
+#include "engine/TimedEvent.h"
+#include "graph/ConnectorIn.h"
+#include "graph/ConnectorOut.h"
+#include "graph/InstCustom.h"
+#include "platform/Format.h"
+#include "platform/Log.h"
+#include "registry/ConnectorTypes.h"
+#include "script/RubyInternal.h"
+#include "script/ScriptConversion.h"
+#include "script/classes/ScriptRubyEdit.h"
+
+#include <algorithm>
+
+namespace
+{
+
+// The types that the script component's connectors may take, in the editor's order.
+constexpr int kAllowedTypes[] = {
+    kCtFloat,     kCtInt,         kCtString,       kCtPoint,   kCtFloatArray,
+    kCtIntArray,  kCtStringArray, kCtPointArray,   kCtTrigger, kCtBoolean,
+    kCtValue,     kCtView,        kCtArea,         kCtMouse,   kCtColour,
+    kCtPaintTool, kCtFont,        kCtStringFormat, kCtBitmap,  kCtMidi,
+};
+
+} // namespace
+
+CInstRubyEdit::CInstRubyEdit(int16_t typeCode, CInstCustom* parent, platform::PointF position)
+    : CInst(typeCode, parent, position)
+{
+    CRubyInterpreter::Instance().StartThread();
+    if (GetSynth())
+    {
+        m_bodyWidth = 40.0f;
+        m_bodyHeight = 25.0f;
+    }
+    AddLiveScriptComponent(this);
+    RegisterForUpdateAfterLoad();
+    AddToModuleAttachList();
+    RunInitCode(true);
+}
+
+CInstRubyEdit::~CInstRubyEdit()
+{
+    RemoveLiveScriptComponent(this);
+    if (m_deletingAfterCollection)
+        return;
+    // Deleted directly: a script that still holds the object must find no component in it.
+    CRubyInterpreter& interpreter = CRubyInterpreter::Instance();
+    if (interpreter.IsServing())
+        interpreter.RunEvent(new CRubyThreadEventCustom("ForgetComponent", [self = m_rbSelf]
+                                                        { ForgetRubyEditComponent(self); }));
+    // Events that the engine still holds for the component go with it.
+    if (CSynth* engine = GetSynth())
+        engine->CancelTimedEvents(this, false, {});
+}
+
+bool CInstRubyEdit::DetachForCollection()
+{
+    if (CSynth* engine = GetSynth())
+        engine->CancelTimedEvents(this, false, {});
+    RemoveFromModuleAttachList();
+    // The connectors delete their links, which leave the module's link list.
+    DeleteConnectors();
+    m_parent = nullptr;
+    m_detached = true;
+    DetachLiveScriptComponent(this);
+    // Whether the object was made is known only on the interpreter thread; without an
+    // interpreter it never was.
+    auto owned = std::make_shared<bool>(false);
+    CRubyInterpreter& interpreter = CRubyInterpreter::Instance();
+    if (interpreter.IsServing())
+        interpreter.RunEvent(new CRubyThreadEventCustom("DetachForCollection", [this, owned]
+                                                        { *owned = m_rbSelf != kScriptNil; }));
+    return *owned;
+}
+
+void CInstRubyEdit::DeleteAfterCollection()
+{
+    m_deletingAfterCollection = true;
+    delete this;
+}
+
+std::string CInstRubyEdit::GetName()
+{
+    return "Ruby";
+}
+
+std::string CInstRubyEdit::GetHelpText()
+{
+    return "Allows you to run Ruby code within a schematic. You can process input data and send "
+           "out results.";
+}
+
+platform::RectF CInstRubyEdit::GetRect(float zoom)
+{
+    return platform::RectF((m_x - 1.0f) * zoom, (m_y - 1.0f) * zoom, (m_bodyWidth + 4.0f) * zoom,
+                           (m_bodyHeight + 2.0f) * zoom);
+}
+
+platform::RectF CInstRubyEdit::GetLabelRect(platform::PointF point)
+{
+    return platform::RectF(point.X, point.Y - 1.5f, m_bodyWidth + 4.0f, 2.0f);
+}
+
+void CInstRubyEdit::GetInputTypes(std::vector<int>& types, int)
+{
+    types.assign(std::begin(kAllowedTypes), std::end(kAllowedTypes));
+}
+
+void CInstRubyEdit::GetOutputTypes(std::vector<int>& types, int)
+{
+    types.assign(std::begin(kAllowedTypes), std::end(kAllowedTypes));
+}
+
+bool CInstRubyEdit::HasError()
+{
+    std::lock_guard lock(m_textLock);
+    return !m_errorText.empty();
+}
+
+// Connector mirroring --------------------------------------------------------------------------
+
+void CInstRubyEdit::MirrorConnectorEdit(bool inputs, const std::string& eventName,
+                                        const std::string& statement)
+{
+    bool ran = RunThreadEvent(new CRubyThreadEventCustom(
+        eventName,
+        [this, inputs, statement]
+        {
+            if ((inputs ? m_rbIns : m_rbOuts) != kScriptNil)
+                InstanceEvalScriptText(m_rbSelf, statement);
+            rb_set_errinfo(Qnil);
+        },
+        this));
+    if (ran)
+        RunInitCode(false);
+}
+
+void CInstRubyEdit::OnInsertInput(int index)
+{
+    MirrorConnectorEdit(true, "InsertInput", platform::Format("@ins.insert(%d,nil)", index));
+}
+
+void CInstRubyEdit::OnRemoveInput(int index)
+{
+    MirrorConnectorEdit(true, "RemoveInput", platform::Format("@ins.delete_at(%d)", index));
+}
+
+void CInstRubyEdit::OnMoveInput(int from, int to)
+{
+    MirrorConnectorEdit(
+        true, "MoveInput",
+        platform::Format("@ins[%d],@ins[%d] = @ins[%d],@ins[%d]", from, to, to, from));
+}
+
+void CInstRubyEdit::OnInsertOutput(int index)
+{
+    MirrorConnectorEdit(false, "InsertOutput", platform::Format("@outs.insert(%d,nil)", index));
+}
+
+void CInstRubyEdit::OnRemoveOutput(int index)
+{
+    MirrorConnectorEdit(false, "RemoveOutput", platform::Format("@outs.delete_at(%d)", index));
+}
+
+void CInstRubyEdit::OnMoveOutput(int from, int to)
+{
+    MirrorConnectorEdit(
+        false, "MoveOutput",
+        platform::Format("@outs[%d],@outs[%d] = @outs[%d],@outs[%d]", from, to, to, from));
+}
+
+// Attaching ------------------------------------------------------------------------------------
+
+void CInstRubyEdit::Detach()
+{
+    CInst::Detach();
+    OnDetach();
+    RemoveFromModuleAttachList();
+}
+
+void CInstRubyEdit::Attach()
+{
+    CInst::Attach();
+    OnAttach();
+    AddToModuleAttachList();
+}
+
+void CInstRubyEdit::OnDetach()
+{
+    CInst::OnDetach();
+    if (CSynth* engine = GetSynth())
+        engine->CancelTimedEvents(this, false, {});
+    if (m_parent)
+        m_parent->UpdateErrorFlag(true);
+}
+
+void CInstRubyEdit::OnAttach()
+{
+    if (m_parent && HasError())
+        m_parent->SetErrorFlag();
+    for (CConnectorIn* input : m_inputs)
+        if (input->GetType() == kCtView)
+            input->R2L_InvalidateView(NewPassId());
+}
+
+void CInstRubyEdit::UpdateOutputs()
+{
+    if (HasCallback(ScriptCallback::Ready))
+        RunMethod("ready", {});
+}
+
+// Calls into the script ------------------------------------------------------------------------
+
+bool CInstRubyEdit::RunThreadEvent(CRubyThreadEvent* raw)
+{
+    std::unique_ptr<CRubyThreadEvent> event(raw);
+    event->m_component = this;
+    if (IsInErrorState() && !event->MayRunInErrorState())
+        return false;
+    std::string name = event->GetName();
+    std::string before = GetErrorText();
+    if (name == m_errorEventName)
+        SetErrorText("", -1);
+    bool ran = CRubyInterpreter::Instance().RunEvent(event.release());
+    std::string after = GetErrorText();
+    if (!after.empty() && after != before)
+        m_errorEventName = name;
+    ReportErrorToModule();
+    return ran;
+}
+
+void CInstRubyEdit::RunThreadEvent(CRubyThreadEvent& event)
+{
+    // The engine's events hand their work over by reference: the host may finish it after the
+    // caller's wait, so it gets a copy of its own.
+    if (auto* setValue = dynamic_cast<CRubyThreadEventSetOutValue*>(&event))
+    {
+        int32_t index = setValue->m_outputIndex;
+        int32_t key = setValue->m_pendingKey;
+        ScriptValue value = setValue->m_value;
+        RunThreadEvent(new CRubyThreadEventCustom(
+            "SetOutValue",
+            [this, index, key, value]
+            {
+                StoreOutput(index, value);
+                ReleasePendingValue(key);
+            },
+            this));
+        return;
+    }
+    if (auto* scheduled = dynamic_cast<CRubyThreadEventRunScheduledMethod*>(&event))
+    {
+        auto* copy = new CRubyThreadEventRunScheduledMethod(this);
+        copy->m_methodName = scheduled->m_methodName;
+        copy->m_arguments = scheduled->m_arguments;
+        copy->m_pendingKey = scheduled->m_pendingKey;
+        RunThreadEvent(copy);
+        return;
+    }
+    platform::LogF("Script component: an event of kind %s cannot be handed over",
+                   event.GetName().c_str());
+}
+
+CScriptArg CInstRubyEdit::RunMethod(const std::string& name,
+                                    const std::vector<CScriptArg>& arguments)
+{
+    auto result = std::make_shared<CScriptArg>();
+    RunThreadEvent(new CRubyThreadEventCustom(
+        "RunMethod-" + name,
+        [this, name, arguments, result]
+        { result->SetFromScriptResult(CallMethod(name, arguments)); },
+        this));
+    return *result;
+}
+
+void CInstRubyEdit::ReportErrorToModule()
+{
+    CSynth* engine = GetSynth();
+    if (!engine || IsEngineClosing() || !m_parent)
+        return;
+    bool error = HasError();
+    if (error && !m_parent->HasError())
+        m_parent->SetErrorFlag();
+    else if (!error && m_parent->HasError())
+        m_parent->UpdateErrorFlag(true);
+}
+
+void CInstRubyEdit::SetErrorState(bool set, bool notify)
+{
+    if (m_errorState.exchange(set, std::memory_order_relaxed) == set)
+        return;
+    if (set)
+    {
+        ClearTexts();
+        if (notify)
+        {
+            SetErrorText("The script was switched off: it did not finish in time.", -1);
+            CSynth* engine = GetSynth();
+            if (engine && !IsEngineClosing() && m_parent && !m_parent->HasError())
+                m_parent->SetErrorFlag();
+        }
+    }
+    else
+    {
+        {
+            std::lock_guard lock(m_codeLock);
+            ++m_codeVersion;
+        }
+        Restart();
+    }
+    QueueEditorRefresh();
+}
+
+void CInstRubyEdit::QueueEditorRefresh()
+{
+    // Any thread may switch the component: the repaint runs on the GUI pass.
+    if (CSynth* engine = GetSynth())
+    {
+        auto* refresh = new CTimedEventRefreshRubyEditor(this);
+        refresh->m_time = engine->GetTime();
+        engine->ScheduleGuiEvent(refresh);
+    }
+}
+
+void CInstRubyEdit::ReleasePendingValue(int32_t key)
+{
+    CRubyInterpreter& interpreter = CRubyInterpreter::Instance();
+    auto release = [this, key]
+    {
+        if (m_rbPendingValues != kScriptNil)
+            rb_hash_delete(ToValue(m_rbPendingValues), INT2NUM(key));
+    };
+    if (interpreter.IsInterpreterThread())
+        release();
+    else
+        RunThreadEvent(new CRubyThreadEventCustom("ReleasePendingValue", release, this, true));
+}
+
+void CInstRubyEdit::KeepPendingValue(int32_t key, ScriptValue value)
+{
+    if (m_rbPendingValues != kScriptNil)
+        rb_hash_aset(ToValue(m_rbPendingValues), INT2NUM(key), ToValue(value));
+}
+
+ScriptValue CInstRubyEdit::LookupPendingValue(int32_t key)
+{
+    if (m_rbPendingValues == kScriptNil)
+        return kScriptNil;
+    return FromValue(rb_hash_lookup(ToValue(m_rbPendingValues), INT2NUM(key)));
+}
+
+void CInstRubyEdit::DeferOutput(int32_t index, int32_t passId)
+{
+    m_deferredOutputs.push_back(index);
+    m_deferredPassIds.push_back(passId);
+}
+
+void CInstRubyEdit::MarkScriptValues() const
+{
+    for (ScriptValue value : {m_rbSelf, m_rbIn, m_rbIns, m_rbOuts, m_rbPendingValues})
+        rb_gc_mark(ToValue(value));
+}
+
+// The code editor, message boxes, drop lists and edits over the views belong to the
+// component's editor side; without it there is nothing to show.
+void CInstRubyEdit::RefreshEditor()
+{
+    Invalidate(platform::RectF(-1.0f, -1.0f, m_bodyWidth + 4.0f, m_bodyHeight + 2.0f));
+}
+
+void CInstRubyEdit::ShowMessageBox(ScriptValue, const std::string&, const std::string&, uint32_t) {}
+
+void CInstRubyEdit::ShowDropList(int32_t, int32_t, float, float, const std::string&, int32_t,
+                                 const std::string&, const std::vector<int32_t>&)
+{
+}
+
+void CInstRubyEdit::ShowEdit(int32_t, int32_t, const float[4], const std::string&,
+                             const ScriptEditFont*, uint32_t, uint32_t, bool, bool)
+{
+}
+
+// Texts ----------------------------------------------------------------------------------------
+
+namespace
+{
+
+std::string TruncateScriptText(const std::string& text)
+{
+    if (text.size() <= CInstRubyEdit::kMaxTextLength)
+        return text;
+    return text.substr(0, CInstRubyEdit::kMaxTextLength) + "\r\n...";
+}
+
+} // namespace
+
+std::string CInstRubyEdit::GetErrorText() const
+{
+    std::lock_guard lock(m_textLock);
+    return m_errorText;
+}
+
+int32_t CInstRubyEdit::GetErrorLine() const
+{
+    std::lock_guard lock(m_textLock);
+    return m_errorLine;
+}
+
+std::string CInstRubyEdit::GetOutputText() const
+{
+    std::lock_guard lock(m_textLock);
+    return m_outputText;
+}
+
+void CInstRubyEdit::SetErrorText(const std::string& text, int32_t line)
+{
+    bool lineChanged = false;
+    {
+        std::lock_guard lock(m_textLock);
+        m_errorText = TruncateScriptText(text);
+        m_textsChanged = true;
+        lineChanged = line != m_errorLine;
+        m_errorLine = line;
+    }
+    if (lineChanged)
+        QueueEditorRefresh();
+}
+
+void CInstRubyEdit::SetOutputText(const std::string& text)
+{
+    std::lock_guard lock(m_textLock);
+    m_outputText = TruncateScriptText(text);
+    m_textsChanged = true;
+}
+
+void CInstRubyEdit::ClearTexts()
+{
+    SetErrorText("", -1);
+    SetOutputText("");
+}
+
+void CInstRubyEdit::SetWatch(const std::string& name, const std::string& value)
+{
+    {
+        std::lock_guard lock(m_textLock);
+        m_watches[name.empty() ? "Quick Watch" : name] = value;
+        m_textsChanged = true;
+    }
+}
+
+std::map<std::string, std::string> CInstRubyEdit::GetWatches() const
+{
+    std::lock_guard lock(m_textLock);
+    return m_watches;
+}
+
+int32_t CInstRubyEdit::GetTimeoutInForce() const
+{
+    int32_t timeout = GetTimeout();
+    return timeout >= 0 ? timeout : GetPreferences().m_rubyTimeout;
+}

@@ -1,0 +1,275 @@
+#pragma once
+// The script component: a component whose inputs and outputs the user adds and types freely
+// and whose Ruby code runs on the interpreter thread. Its code is evaluated inside one object
+// of the script class RubyEdit; @ins and @outs mirror its connectors; a trigger at an input
+// runs the script's event method (or the whole code again) while the triggering thread
+// waits, and the outputs that the script sent to are triggered afterwards, in order.
+//
+// Lifetime: a module never deletes a script component. It calls DetachForCollection, after
+// which the component's RubyEdit object owns it; when the interpreter's collector frees that
+// object the host deletes the component after the event in which that happened.
+
+#include "graph/Inst.h"
+#include "script/RubyInterpreter.h"
+#include "script/ScriptArg.h"
+#include "script/ScriptComponent.h"
+
+#include <atomic>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+class CPaintTool;
+
+// The callbacks that a script may define, in the order of the component's flags.
+enum class ScriptCallback
+{
+    Init,
+    Ready,
+    Event,
+    Draw,
+    ViewSize,
+    IsInMousePoint,
+    MouseCursor,
+    MouseTooltip,
+    MouseMove,
+    MouseMoveCaptured,
+    MouseLDown,
+    MouseLUp,
+    MouseLDouble,
+    MouseRDown,
+    MouseRUp,
+    MouseRDouble,
+    MouseLUpCaptured,
+    MouseWheel,
+    MouseWheelCaptured,
+    MouseEnter,
+    MouseLeave,
+    KeyDown,
+    KeyUp,
+    MouseDrop,
+    MouseDragLeave,
+    MouseDragOver,
+    EditChanged,
+    EditFinished,
+    MessageBoxFinished,
+    DropListFinished,
+    DropListCanceled,
+    Count
+};
+
+class CInstRubyEdit : public CInst, public IScriptComponent
+{
+public:
+    static constexpr int16_t kTypeId = 1110;
+    // The longest error or result text kept; longer ones are cut and end in "\r\n...".
+    static constexpr size_t kMaxTextLength = 20000;
+
+    CInstRubyEdit(int16_t typeCode, CInstCustom* parent, platform::PointF position);
+    ~CInstRubyEdit() override;
+
+    // Called by the module in place of deletion: the connectors go, the parent and engine
+    // links are cleared and the component is no longer a collector root. Answers true when
+    // the script object now owns the component; false when it was never made, and the caller
+    // deletes the component itself.
+    bool DetachForCollection();
+    bool IsDetachedForCollection() const { return m_detached; }
+
+    // CInst ---------------------------------------------------------------------------------
+    std::string GetName() override;
+    std::string GetHelpText() override;
+    platform::RectF GetRect(float zoom) override;
+    platform::RectF GetLabelRect(platform::PointF point) override;
+    bool HasError() override;
+    void GetInputTypes(std::vector<int>& types, int index) override;
+    void GetOutputTypes(std::vector<int>& types, int index) override;
+    void OnInsertInput(int index) override;
+    void OnRemoveInput(int index) override;
+    void OnMoveInput(int from, int to) override;
+    void OnInsertOutput(int index) override;
+    void OnRemoveOutput(int index) override;
+    void OnMoveOutput(int from, int to) override;
+    void Detach() override;
+    void Attach() override;
+    void OnDetach() override;
+    void OnAttach() override;
+    void UpdateOutputs() override;
+    void SetInputType(int index, int type) override;
+    void L2R_TriggerId(int32_t passId, int index) override;
+    void L2R_MidiEvent(int32_t passId, const CMidiMessage& message, int index) override;
+    void T_Event(CTimedEventBase* event, int index) override;
+
+    // Typed reads of the outputs' script values.
+    bool R2L_GetBoolean(int32_t passId, int index) override;
+    int32_t R2L_GetInt(int32_t passId, int index) override;
+    float R2L_GetFloat(int32_t passId, int index) override;
+    std::string R2L_GetString(int32_t passId, int index) override;
+    platform::PointF R2L_GetPoint(int32_t passId, int index) override;
+    FloatArray* R2L_GetFloatArray(int32_t passId, int index) override;
+    IntArray* R2L_GetIntArray(int32_t passId, int index) override;
+    StringArray* R2L_GetStringArray(int32_t passId, int index) override;
+    PointArray* R2L_GetPointArray(int32_t passId, int index) override;
+    platform::RectF* R2L_GetArea(int32_t passId, int index) override;
+    CPaintTool* R2L_GetPaintTool(int32_t passId, int index) override;
+    platform::Color* R2L_GetColor(int32_t passId, int index) override;
+    platform::Bitmap* R2L_GetBitmap(int32_t passId, int index) override;
+    platform::Font* R2L_GetFont(int32_t passId, float zoom, int index) override;
+    platform::StringFormat* R2L_GetStringFormat(int32_t passId, int index) override;
+
+    // IScriptComponent ----------------------------------------------------------------------
+    // Switching off clears the texts (and shows the time-out notice when asked); switching on
+    // recompiles the code and runs init and ready.
+    void SetErrorState(bool set, bool notify) override;
+    void RunThreadEvent(CRubyThreadEvent& event) override;
+    void ReleasePendingValue(int32_t key) override;
+    void RefreshEditor() override;
+    void ShowMessageBox(ScriptValue replyValue, const std::string& text, const std::string& caption,
+                        uint32_t style) override;
+    void ShowDropList(int32_t viewInputIndex, int32_t id, float x, float y,
+                      const std::string& items, int32_t selectedIndex, const std::string& styleText,
+                      const std::vector<int32_t>& greyed) override;
+    void ShowEdit(int32_t viewInputIndex, int32_t id, const float rect[4], const std::string& text,
+                  const ScriptEditFont* font, uint32_t textColour, uint32_t backgroundColour,
+                  bool multiLine, bool password) override;
+
+    bool IsInErrorState() const { return m_errorState.load(std::memory_order_relaxed); }
+
+    // Calls into the script ---------------------------------------------------------------
+    // Runs the event for this component (skipped, and freed, in the error state unless the
+    // event allows it); true when it ran to its end in time. Owns the event.
+    bool RunThreadEvent(CRubyThreadEvent* event);
+    // Runs the script method with the arguments fitted to its parameters; type none when the
+    // method is not defined, failed or did not run.
+    CScriptArg RunMethod(const std::string& name, const std::vector<CScriptArg>& arguments);
+    // Interpreter thread: the adapting call and the call with an Array's elements.
+    ScriptValue CallMethod(const std::string& name, const std::vector<CScriptArg>& arguments);
+    ScriptValue CallMethodWithArray(const std::string& name, ScriptValue array) override;
+    // Interpreter thread, right after a protected call failed: the pending error becomes the
+    // one-line report.
+    void ReportScriptError(const std::string& methodName);
+
+    // Code ----------------------------------------------------------------------------------
+    // Sets the code text; the next application compiles it again.
+    void SetCode(const std::string& code);
+    std::string GetCode() const;
+    // Posts the "InitCode" event: applies the code, running init when asked.
+    bool RunInitCode(bool runInit);
+    // Applies the code again with init, then runs ready (any thread).
+    void Restart();
+    // Interpreter thread.
+    void ApplyCode(bool runInit, bool system);
+    void ScanCallbacks();
+    void MakeScriptArrays();
+    void UpdateScriptVariables();
+    // Stores the value as the output's script value; a valid output index raises the run
+    // count, so that the typed reads build their answers afresh.
+    void StoreOutput(int32_t index, ScriptValue value);
+    // Cancels the component's queued events and the outputs the host holds for the engine.
+    void DiscardQueuedWork();
+    bool HasCallback(ScriptCallback which) const;
+
+    // An input value for the script: runs event, or without one the whole code again.
+    void PostInputEvent(int32_t index, const CScriptArg& value, double time);
+
+    // Pending values: script values that queued timed events still deliver, kept alive under
+    // their pass id. Interpreter thread.
+    void KeepPendingValue(int32_t key, ScriptValue value);
+    ScriptValue LookupPendingValue(int32_t key);
+
+    // While a trigger at an input runs the script, immediate outputs wait for its end.
+    bool IsInTriggerDelivery() const { return m_inTrigger; }
+    void DeferOutput(int32_t index, int32_t passId);
+
+    // Texts ---------------------------------------------------------------------------------
+    std::string GetErrorText() const;
+    int32_t GetErrorLine() const;
+    std::string GetOutputText() const;
+    void SetErrorText(const std::string& text, int32_t line);
+    void SetOutputText(const std::string& text);
+    void ClearTexts();
+    // A Quick Watch entry: an empty name stands for "Quick Watch"; the entry of the name is
+    // added or its value replaced.
+    void SetWatch(const std::string& name, const std::string& value);
+    std::map<std::string, std::string> GetWatches() const;
+
+    // Time-out in milliseconds: below 0 the preference applies, 0 none.
+    int32_t GetTimeout() const { return m_timeoutMs.load(std::memory_order_relaxed); }
+    void SetTimeout(int32_t milliseconds)
+    {
+        m_timeoutMs.store(milliseconds, std::memory_order_relaxed);
+    }
+    // The time-out in force: the component's, or the preference when that is negative.
+    int32_t GetTimeoutInForce() const;
+    void RaiseRunCount() { m_scriptRunCount.fetch_add(1, std::memory_order_relaxed); }
+
+    // The script object; nil until the code was first applied. Interpreter thread.
+    ScriptValue GetScriptObject() const { return m_rbSelf; }
+    // Interpreter thread, for the collector: marks the component's script values.
+    void MarkScriptValues() const;
+    // The host deletes a collected component through this, so that it does not touch its
+    // script object again.
+    void DeleteAfterCollection();
+
+private:
+    struct OutputCell;
+    template <typename T> T* ReadCached(int index, int type, void (*fill)(ScriptValue, T&));
+    OutputCell* FindValidCell(int index, int type);
+    void MirrorConnectorEdit(bool inputs, const std::string& eventName,
+                             const std::string& statement);
+    bool IsSystemScript();
+    // Interpreter thread: what methodArgCount answers (0 when it fails or answers no Integer),
+    // and the protected call under the time-out with its error report.
+    long QueryParameterCount(const std::string& name);
+    ScriptValue CallAndReport(const std::string& name, const CScriptCall& call);
+    void ReportErrorToModule();
+    void QueueEditorRefresh();
+    // True when @outs holds an element for the index (interpreter thread).
+    bool ReadOutput(int index, ScriptValue& value);
+    // Runs the read on the interpreter thread without touching the error state.
+    bool RunRead(const char* name, std::function<void(ScriptValue)> read, int index);
+
+    // Script values, collector roots while the component is attached.
+    ScriptValue m_rbSelf = kScriptNil;
+    ScriptValue m_rbIn = kScriptNil;
+    ScriptValue m_rbIns = kScriptNil;
+    ScriptValue m_rbOuts = kScriptNil;
+    ScriptValue m_rbPendingValues = kScriptNil;
+    bool m_arraysMade = false;
+
+    mutable std::mutex m_codeLock;
+    std::string m_code;
+    int32_t m_codeVersion = 0;
+    int32_t m_appliedVersion = -1;
+    bool m_codeLoaded = false;
+
+    float m_bodyWidth = 20.0f;
+    float m_bodyHeight = 18.0f;
+
+    std::atomic<bool> m_errorState{false};
+    std::string m_errorEventName;
+    std::atomic<int32_t> m_timeoutMs{-1000};
+    bool m_detached = false;
+    bool m_deletingAfterCollection = false;
+
+    // Written by the script while the triggering thread waits, read by it afterwards.
+    bool m_inTrigger = false;
+    std::vector<int32_t> m_deferredOutputs;
+    std::vector<int32_t> m_deferredPassIds;
+
+    std::atomic<int32_t> m_scriptRunCount{-1};
+    std::mutex m_cacheLock;
+    // Shared, so that the cells are freed where their type is known.
+    std::vector<std::shared_ptr<OutputCell>> m_outputValueCache;
+
+    mutable std::mutex m_textLock;
+    std::string m_errorText;
+    std::string m_outputText;
+    int32_t m_errorLine = -1;
+    std::map<std::string, std::string> m_watches;
+    bool m_textsChanged = true;
+
+    std::atomic<bool> m_has[static_cast<int>(ScriptCallback::Count)]{};
+};

@@ -1,0 +1,306 @@
+// Typed reads of the script component's outputs. Every read converts the output's script value
+// on the interpreter thread without touching the error state: while another thread runs the
+// script (or the interpreter is off) the answer is the empty value, and the component stays
+// on. Array and object answers are built once per change of the outputs and owned by the
+// component until the next change.
+
+#include "graph/ConnectorOut.h"
+#include "platform/draw/Color.h"
+#include "primitives/gui/PaintTool.h"
+#include "registry/ConnectorTypes.h"
+#include "script/RubyInternal.h"
+#include "script/ScriptConversion.h"
+#include "script/component/InstRubyEdit.h"
+
+// One cached answer: the run count at which it was built and the object of its type.
+struct CInstRubyEdit::OutputCell
+{
+    int32_t runCount = 0;
+    int type = kCtNone;
+    std::unique_ptr<FloatArray> floats;
+    std::unique_ptr<IntArray> ints;
+    std::unique_ptr<StringArray> strings;
+    std::unique_ptr<PointArray> points;
+    std::unique_ptr<platform::RectF> area;
+    std::unique_ptr<CPaintTool> paint;
+    std::unique_ptr<platform::Color> colour;
+
+    FloatArray& Get(FloatArray*) { return *floats; }
+    IntArray& Get(IntArray*) { return *ints; }
+    StringArray& Get(StringArray*) { return *strings; }
+    PointArray& Get(PointArray*) { return *points; }
+    platform::RectF& Get(platform::RectF*) { return *area; }
+    CPaintTool& Get(CPaintTool*) { return *paint; }
+    platform::Color& Get(platform::Color*) { return *colour; }
+
+    // Frees what the cell held and takes the new object.
+    template <typename T> T& Reset(int32_t count, int newType, std::unique_ptr<T> object)
+    {
+        floats.reset();
+        ints.reset();
+        strings.reset();
+        points.reset();
+        area.reset();
+        paint.reset();
+        colour.reset();
+        runCount = count;
+        type = newType;
+        auto& slot = Slot(static_cast<T*>(nullptr));
+        slot = std::move(object);
+        return *slot;
+    }
+
+private:
+    std::unique_ptr<FloatArray>& Slot(FloatArray*) { return floats; }
+    std::unique_ptr<IntArray>& Slot(IntArray*) { return ints; }
+    std::unique_ptr<StringArray>& Slot(StringArray*) { return strings; }
+    std::unique_ptr<PointArray>& Slot(PointArray*) { return points; }
+    std::unique_ptr<platform::RectF>& Slot(platform::RectF*) { return area; }
+    std::unique_ptr<CPaintTool>& Slot(CPaintTool*) { return paint; }
+    std::unique_ptr<platform::Color>& Slot(platform::Color*) { return colour; }
+};
+
+namespace
+{
+
+void FillFloats(ScriptValue value, CInst::FloatArray& answer)
+{
+    ScriptToFloatArray(value, answer);
+}
+
+void FillInts(ScriptValue value, CInst::IntArray& answer)
+{
+    ScriptToIntArray(value, answer);
+}
+
+void FillStrings(ScriptValue value, CInst::StringArray& answer)
+{
+    ScriptToStringArray(value, answer);
+}
+
+void FillPoints(ScriptValue value, CInst::PointArray& answer)
+{
+    ScriptToPointArray(value, 1.0f, answer);
+}
+
+// The first four elements of an Array that are numbers, 0 for the others.
+void FillArea(ScriptValue value, platform::RectF& answer)
+{
+    VALUE array = ToValue(value);
+    float parts[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    if (RB_TYPE_P(array, T_ARRAY))
+        for (long i = 0; i < std::min(4L, RARRAY_LEN(array)); ++i)
+        {
+            VALUE element = rb_ary_entry(array, i);
+            if (RB_FLOAT_TYPE_P(element) || RB_INTEGER_TYPE_P(element))
+                parts[i] = static_cast<float>(NUM2DBL(element));
+        }
+    answer = platform::RectF(parts[0], parts[1], parts[2], parts[3]);
+}
+
+// A colour value paints with a solid brush. Pen and brush objects make their tools with their
+// classes; until then they paint nothing.
+void FillPaint(ScriptValue value, CPaintTool& answer)
+{
+    if (ScriptHasClassName(value, "Pen") || ScriptHasClassName(value, "Brush"))
+        return;
+    answer.SetSolidBrush(ScriptToColor(value));
+}
+
+void FillColour(ScriptValue value, platform::Color& answer)
+{
+    if (ScriptHasClassName(value, "Color"))
+        answer = platform::Color(ScriptToColor(value));
+}
+
+// The native object of a script object of exactly the class; null for anything else.
+template <typename T> T* NativeOf(ScriptValue value, const char* className)
+{
+    VALUE object = ToValue(value);
+    if (NIL_P(object) || !ScriptHasClassName(value, className) || !RB_TYPE_P(object, T_DATA))
+        return nullptr;
+    return static_cast<T*>(DATA_PTR(object));
+}
+
+} // namespace
+
+bool CInstRubyEdit::ReadOutput(int index, ScriptValue& value)
+{
+    if (m_rbOuts == kScriptNil || index < 0)
+        return false;
+    VALUE outs = ToValue(m_rbOuts);
+    if (index >= RARRAY_LEN(outs))
+        return false;
+    value = FromValue(rb_ary_entry(outs, index));
+    return true;
+}
+
+bool CInstRubyEdit::RunRead(const char* name, std::function<void(ScriptValue)> read, int index)
+{
+    // The read owns what it fills: an abandoned wait leaves nothing behind for it to touch.
+    // No component on the event: a read that cannot run leaves the component on.
+    return CRubyInterpreter::Instance().TryRunEvent(
+        new CRubyThreadEventCustom(name,
+                                   [this, read, index]
+                                   {
+                                       ScriptValue value = kScriptNil;
+                                       if (ReadOutput(index, value))
+                                           read(value);
+                                   }));
+}
+
+CInstRubyEdit::OutputCell* CInstRubyEdit::FindValidCell(int index, int type)
+{
+    if (index < 0 || static_cast<size_t>(index) >= m_outputValueCache.size())
+        return nullptr;
+    OutputCell* cell = m_outputValueCache[index].get();
+    if (cell && cell->type == type &&
+        cell->runCount == m_scriptRunCount.load(std::memory_order_relaxed))
+        return cell;
+    return nullptr;
+}
+
+template <typename T>
+T* CInstRubyEdit::ReadCached(int index, int type, void (*fill)(ScriptValue, T&))
+{
+    CConnectorOut* output = GetOutput(index);
+    if (!output || output->GetType() != type)
+        return nullptr;
+    {
+        std::lock_guard lock(m_cacheLock);
+        if (OutputCell* cell = FindValidCell(index, type))
+            return &cell->Get(static_cast<T*>(nullptr));
+    }
+    int32_t runCount = m_scriptRunCount.load(std::memory_order_relaxed);
+    auto answer = std::make_shared<std::unique_ptr<T>>(std::make_unique<T>());
+    bool ran = RunRead(
+        "CachedRead", [answer, fill](ScriptValue value) { fill(value, **answer); }, index);
+    // A read that did not finish keeps its object; the cell answers an empty one.
+    std::unique_ptr<T> object = ran ? std::move(*answer) : std::make_unique<T>();
+    std::lock_guard lock(m_cacheLock);
+    if (m_outputValueCache.size() <= static_cast<size_t>(index))
+        m_outputValueCache.resize(index + 1);
+    auto& cell = m_outputValueCache[index];
+    if (!cell)
+        cell = std::make_shared<OutputCell>();
+    return &cell->Reset<T>(runCount, type, std::move(object));
+}
+
+bool CInstRubyEdit::R2L_GetBoolean(int32_t, int index)
+{
+    auto answer = std::make_shared<bool>(false);
+    RunRead(
+        "GetBoolean", [answer](ScriptValue value) { *answer = ScriptToBool(value); }, index);
+    return *answer;
+}
+
+int32_t CInstRubyEdit::R2L_GetInt(int32_t, int index)
+{
+    auto answer = std::make_shared<int32_t>(0);
+    RunRead(
+        "GetInt", [answer](ScriptValue value) { *answer = ScriptToInt(value); }, index);
+    return *answer;
+}
+
+float CInstRubyEdit::R2L_GetFloat(int32_t, int index)
+{
+    auto answer = std::make_shared<float>(0.0f);
+    RunRead(
+        "GetFloat", [answer](ScriptValue value) { *answer = ScriptToFloat(value); }, index);
+    return *answer;
+}
+
+std::string CInstRubyEdit::R2L_GetString(int32_t, int index)
+{
+    auto answer = std::make_shared<std::string>();
+    RunRead(
+        "GetString", [answer](ScriptValue value) { *answer = ScriptToString(value); }, index);
+    return *answer;
+}
+
+platform::PointF CInstRubyEdit::R2L_GetPoint(int32_t, int index)
+{
+    auto answer = std::make_shared<platform::PointF>(0.0f, 0.0f);
+    RunRead(
+        "GetPoint", [answer](ScriptValue value) { ScriptToPoint(value, 1.0f, *answer); }, index);
+    return *answer;
+}
+
+CInst::FloatArray* CInstRubyEdit::R2L_GetFloatArray(int32_t, int index)
+{
+    return ReadCached<FloatArray>(index, kCtFloatArray, FillFloats);
+}
+
+CInst::IntArray* CInstRubyEdit::R2L_GetIntArray(int32_t, int index)
+{
+    return ReadCached<IntArray>(index, kCtIntArray, FillInts);
+}
+
+CInst::StringArray* CInstRubyEdit::R2L_GetStringArray(int32_t, int index)
+{
+    return ReadCached<StringArray>(index, kCtStringArray, FillStrings);
+}
+
+CInst::PointArray* CInstRubyEdit::R2L_GetPointArray(int32_t, int index)
+{
+    return ReadCached<PointArray>(index, kCtPointArray, FillPoints);
+}
+
+platform::RectF* CInstRubyEdit::R2L_GetArea(int32_t, int index)
+{
+    return ReadCached<platform::RectF>(index, kCtArea, FillArea);
+}
+
+CPaintTool* CInstRubyEdit::R2L_GetPaintTool(int32_t, int index)
+{
+    return ReadCached<CPaintTool>(index, kCtPaintTool, FillPaint);
+}
+
+platform::Color* CInstRubyEdit::R2L_GetColor(int32_t, int index)
+{
+    CConnectorOut* output = GetOutput(index);
+    if (!output || output->GetType() != kCtColour)
+        return nullptr;
+    auto isColour = std::make_shared<bool>(false);
+    RunRead(
+        "GetColor",
+        [isColour](ScriptValue value) { *isColour = ScriptHasClassName(value, "Color"); }, index);
+    return *isColour ? ReadCached<platform::Color>(index, kCtColour, FillColour) : nullptr;
+}
+
+platform::Bitmap* CInstRubyEdit::R2L_GetBitmap(int32_t, int index)
+{
+    CConnectorOut* output = GetOutput(index);
+    auto answer = std::make_shared<platform::Bitmap*>(nullptr);
+    if (output && output->GetType() == kCtBitmap)
+        RunRead(
+            "GetBitmap",
+            [answer](ScriptValue value) { *answer = NativeOf<platform::Bitmap>(value, "Bitmap"); },
+            index);
+    return *answer;
+}
+
+platform::Font* CInstRubyEdit::R2L_GetFont(int32_t, float, int index)
+{
+    CConnectorOut* output = GetOutput(index);
+    auto answer = std::make_shared<platform::Font*>(nullptr);
+    if (output && output->GetType() == kCtFont)
+        RunRead(
+            "GetFont",
+            [answer](ScriptValue value) { *answer = NativeOf<platform::Font>(value, "Font"); },
+            index);
+    return *answer;
+}
+
+platform::StringFormat* CInstRubyEdit::R2L_GetStringFormat(int32_t, int index)
+{
+    CConnectorOut* output = GetOutput(index);
+    auto answer = std::make_shared<platform::StringFormat*>(nullptr);
+    if (output && output->GetType() == kCtStringFormat)
+        RunRead(
+            "GetStringFormat",
+            [answer](ScriptValue value)
+            { *answer = NativeOf<platform::StringFormat>(value, "StringFormat"); },
+            index);
+    return *answer;
+}

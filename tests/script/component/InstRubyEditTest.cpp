@@ -1,0 +1,508 @@
+#include "ScriptComponentFixture.h"
+
+#include "engine/GuiTimedEvent.h"
+#include "engine/MidiMessage.h"
+#include "platform/Format.h"
+#include "primitives/gui/PaintTool.h"
+#include "script/classes/ScriptRubyEdit.h"
+
+#include <chrono>
+#include <map>
+#include <thread>
+
+namespace
+{
+
+using Clock = std::chrono::steady_clock;
+
+TEST_F(ScriptComponentTest, TheFactoryMakesItWithTwentyConnectorTypesFloatFirst)
+{
+    std::unique_ptr<CInst> bare(CreateInstById(1110, nullptr, {0, 0}));
+    auto* script = dynamic_cast<CInstRubyEdit*>(bare.get());
+    ASSERT_NE(script, nullptr);
+    EXPECT_EQ(script->GetName(), "Ruby");
+    std::vector<int> types;
+    script->GetInputTypes(types, 0);
+    ASSERT_EQ(types.size(), 20u);
+    EXPECT_EQ(types.front(), kCtFloat);
+    EXPECT_EQ(types.back(), kCtMidi);
+    std::vector<int> outputTypes;
+    script->GetOutputTypes(outputTypes, 0);
+    EXPECT_EQ(outputTypes, types);
+    // Without an engine the inner body is 20 x 18, inside one 40 x 25 (frame 4 x 2 around).
+    EXPECT_FLOAT_EQ(script->GetRect(1.0f).Width, 24.0f);
+    EXPECT_FLOAT_EQ(script->GetRect(1.0f).Height, 20.0f);
+    CInstRubyEdit* inside = AddScript({}, {}, "");
+    EXPECT_FLOAT_EQ(inside->GetRect(1.0f).Width, 44.0f);
+    EXPECT_FLOAT_EQ(inside->GetRect(1.0f).Height, 27.0f);
+}
+
+TEST_F(ScriptComponentTest, ConnectorEditsKeepInsAndOutsInStep)
+{
+    CInstRubyEdit* script =
+        AddScript({{kCtString, "a"}, {kCtFloat, "b"}}, {{kCtFloat, ""}, {kCtFloat, ""}}, "");
+    EXPECT_EQ(Inspect(script, "@ins"), "[nil, nil]");
+    EXPECT_EQ(Inspect(script, "@ins.replace(['a', 'b'])"), "[\"a\", \"b\"]");
+    EXPECT_EQ(Inspect(script, "@outs.replace([4, 5])"), "[4, 5]");
+
+    script->OnInsertInput(0);
+    EXPECT_EQ(Inspect(script, "@ins"), "[nil, \"a\", \"b\"]");
+    EXPECT_EQ(Inspect(script, "@in"), "nil");
+    script->OnMoveInput(2, 1);
+    EXPECT_EQ(Inspect(script, "@ins"), "[nil, \"b\", \"a\"]");
+    script->OnRemoveInput(0);
+    EXPECT_EQ(Inspect(script, "@ins"), "[\"b\", \"a\"]");
+    EXPECT_EQ(Inspect(script, "@in"), "\"b\"");
+    script->OnMoveOutput(0, 1);
+    EXPECT_EQ(Inspect(script, "@outs"), "[5, 4]");
+    script->OnInsertOutput(2);
+    EXPECT_EQ(Inspect(script, "@outs"), "[5, 4, nil]");
+    script->OnRemoveOutput(2);
+    EXPECT_EQ(Inspect(script, "@outs"), "[5, 4]");
+
+    // Switched off, edits are not mirrored.
+    script->SetErrorState(true, false);
+    script->OnInsertInput(0);
+    script->SetErrorState(false, false);
+    EXPECT_EQ(Inspect(script, "@ins"), "[\"b\", \"a\"]");
+}
+
+TEST_F(ScriptComponentTest, TriggersRunEventWithTheArgumentsItsParametersTake)
+{
+    struct Case
+    {
+        const char* parameters;
+        const char* body;
+        const char* expected;
+    } cases[] = {
+        {"i", "[i.class, i.index, i.name]", "[RubyEditConnector, 1, \"level\"]"},
+        {"i, v", "[i.index, v]", "[1, 2.5]"},
+        {"i, v, t", "[i.index, v, t.class, t == time]", "[1, 2.5, Float, true]"},
+        {"*all", "all.size", "3"},
+    };
+    for (const Case& c : cases)
+    {
+        std::string code = std::string("def event(") + c.parameters + ")\n @seen = " + c.body +
+                           "\nend\n@ran = (@ran || 0) + 1";
+        CInstRubyEdit* script = AddScript({{kCtFloat, "x"}, {kCtFloat, "level"}}, {}, code);
+        RecordingInst* source = AddRecorder(0, 1, kCtFloat);
+        source->floatValue = 2.5f;
+        Link(source, 0, script, 1);
+        script->L2R_TriggerId(synth.m_passId + 1, 1);
+        EXPECT_EQ(Inspect(script, "@seen"), c.expected) << c.parameters;
+        EXPECT_EQ(Inspect(script, "@level"), "2.5") << c.parameters;
+        // The code's statements ran once, when it was applied, not on the trigger.
+        EXPECT_EQ(Inspect(script, "@ran"), "1") << c.parameters;
+        EXPECT_EQ(script->GetErrorText(), "") << c.parameters;
+    }
+}
+
+TEST_F(ScriptComponentTest, WithoutEventTheWholeCodeRunsAgainOnEachTrigger)
+{
+    CInstRubyEdit* script = AddScript({{kCtFloat, ""}}, {}, "@in * 2");
+    RecordingInst* source = AddRecorder(0, 1, kCtFloat);
+    Link(source, 0, script, 0);
+    for (float value : {3.0f, 10.5f})
+    {
+        source->floatValue = value;
+        script->L2R_TriggerId(synth.m_passId + 1, 0);
+        EXPECT_EQ(script->GetOutputText(), platform::Format("%.1f", value * 2.0)) << value;
+    }
+}
+
+TEST_F(ScriptComponentTest, ConnectorNamesBecomeVariablesExceptTheReservedOnes)
+{
+    CInstRubyEdit* script = AddScript({{kCtFloat, "x"}, {kCtFloat, "ins"}, {kCtFloat, "in"}},
+                                      {{kCtFloat, "outs"}, {kCtFloat, "y"}}, "");
+    EXPECT_EQ(Inspect(script, "@ins.replace([1, 2, 3])"), "[1, 2, 3]");
+    EXPECT_EQ(Inspect(script, "@outs.replace([4, 5])"), "[4, 5]");
+    script->RunInitCode(false);
+    EXPECT_EQ(Inspect(script, "[@x, @y, @in, @ins.size, @outs.size]"), "[1, 5, 1, 3, 2]");
+}
+
+TEST_F(ScriptComponentTest, SystemScriptsKeepTheMethodsOfEarlierCode)
+{
+    auto* system = new CInstCustom(1, root, {0, 0}, nullptr);
+    system->SetLabel("___SYSTEM___");
+    root->m_content->AddComponent(system);
+    CInstRubyEdit* kept = AddScript({{kCtFloat, ""}}, {}, "def first\n 1\nend", system);
+    CInstRubyEdit* plain = AddScript({{kCtFloat, ""}}, {}, "def first\n 1\nend");
+    for (CInstRubyEdit* script : {kept, plain})
+    {
+        script->SetCode("def second\n 2\nend");
+        script->RunInitCode(false);
+    }
+    EXPECT_EQ(Inspect(kept, "[respond_to?(:first), respond_to?(:second)]"), "[true, true]");
+    EXPECT_EQ(Inspect(plain, "[respond_to?(:first), respond_to?(:second)]"), "[false, true]");
+}
+
+TEST_F(ScriptComponentTest, ChangingAnInputsTypeSendsItsValueAgainOrNilForValueAndMidi)
+{
+    CInstRubyEdit* script =
+        AddScript({{kCtFloat, "x"}}, {}, "def event(i, v)\n (@got ||= []) << v\nend");
+    RecordingInst* source = AddRecorder(0, 1, kCtInt);
+    source->intValue = 7;
+    Link(source, 0, script, 0);
+    script->SetInputType(0, kCtInt);
+    script->SetInputType(0, kCtValue);
+    script->SetInputType(0, kCtMidi);
+    EXPECT_EQ(Inspect(script, "@got"), "[7, nil, nil]");
+}
+
+TEST_F(ScriptComponentTest, MidiArrivesAsAMidiObjectAndLeavesAsAMidiEvent)
+{
+    CInstRubyEdit* script =
+        AddScript({{kCtMidi, "notes"}}, {{kCtMidi, "out"}},
+                  "def event(i, v)\n @got = v.class\n output('out', v, time + 0.1)\nend");
+    RecordingInst* sink = AddRecorder(1, 0, kCtMidi);
+    Link(script, 0, sink, 0);
+    CMidiMessage note = CMidiMessage::FromShortMessage(0x90, 60, 100);
+    script->L2R_MidiEvent(0, note, 0);
+    EXPECT_EQ(Inspect(script, "@got"), "Midi");
+    EXPECT_TRUE(sink->midiEvents.empty());
+    Advance(0.2);
+    EXPECT_EQ(sink->midiEvents.size(), 1u);
+}
+
+TEST_F(ScriptComponentTest, OutputsSentDuringATriggerFireInOrderBeforeItReturns)
+{
+    CInstRubyEdit* script =
+        AddScript({{kCtTrigger, ""}}, {{kCtFloat, "a"}, {kCtString, "b"}, {kCtInt, "c"}},
+                  "def event(i)\n output('c', 3)\n output(0, 1.5)\n output('b', 'two')\n"
+                  " output('a', 9, time + 1)\nend");
+    RecordingInst* sink = AddRecorder(3, 0, kCtFloat);
+    sink->m_inputs[1]->SetType(kCtString);
+    sink->m_inputs[2]->SetType(kCtInt);
+    std::vector<std::string> seen;
+    sink->onTrigger = [&](int32_t passId, int index)
+    {
+        CConnectorIn* input = sink->m_inputs[index];
+        std::string value = index == 0   ? platform::Format("%g", input->GetFloat(passId))
+                            : index == 1 ? input->GetString(passId)
+                                         : std::to_string(input->GetInt(passId));
+        seen.push_back(std::to_string(index) + "=" + value);
+    };
+    for (int i = 0; i < 3; ++i)
+        Link(script, i, sink, i);
+    script->L2R_TriggerId(synth.m_passId + 1, 0);
+    EXPECT_EQ(seen, (std::vector<std::string>{"2=3", "0=1.5", "1=two"}));
+    EXPECT_EQ(Inspect(script, "@outs"), "[1.5, \"two\", 3]");
+
+    // The future output waits for the scheduler.
+    seen.clear();
+    Advance(0.5);
+    EXPECT_TRUE(seen.empty());
+    Advance(0.6);
+    EXPECT_EQ(seen, (std::vector<std::string>{"0=9"}));
+}
+
+TEST_F(ScriptComponentTest, ValueOutputsInputsAndScheduledMethodsArriveWhenTheClockPassesThem)
+{
+    CInstRubyEdit* script =
+        AddScript({{kCtFloat, "x"}}, {{kCtValue, "v"}},
+                  "def init\n @log = []\nend\n"
+                  "def event(i, v, t)\n @log << [i.index, v, (t - time).abs < 1e-9]\nend\n"
+                  "def tick(a, b)\n @log << [:tick, a, b]\nend\n"
+                  "def go\n output('v', [1, 2])\n input(0, 'late', time + 0.25)\n"
+                  " scheduleMethod('tick', 7, :b, time + 0.5)\n scheduleMethod('', 1.0)\n"
+                  " scheduleMethod('tick')\nend");
+    RecordingInst* sink = AddRecorder(1, 0, kCtValue);
+    Link(script, 0, sink, 0);
+    script->RunMethod("go", {});
+    // A Value output goes through the scheduler even at the current time.
+    EXPECT_TRUE(sink->triggers.empty());
+    Advance(0.01);
+    EXPECT_EQ(Inspect(script, "@outs"), "[[1, 2]]");
+    EXPECT_EQ(Inspect(script, "@log"), "[]");
+    Advance(0.3);
+    EXPECT_EQ(Inspect(script, "@log"), "[[0, \"late\", true]]");
+    Advance(0.3);
+    EXPECT_EQ(Inspect(script, "@log"), "[[0, \"late\", true], [:tick, 7, :b]]");
+}
+
+TEST_F(ScriptComponentTest, ClearEventsCancelsWhatTheScriptQueued)
+{
+    CInstRubyEdit* script = AddScript({{kCtFloat, ""}}, {},
+                                      "def init\n @ticks = 0\nend\ndef tick\n @ticks += 1\nend\n"
+                                      "def go\n scheduleMethod('tick', time + 0.1)\nend\n"
+                                      "def stop\n clearEvents\nend");
+    script->RunMethod("go", {});
+    script->RunMethod("go", {});
+    script->RunMethod("stop", {});
+    Advance(0.2);
+    EXPECT_EQ(Inspect(script, "@ticks"), "0");
+    script->RunMethod("go", {});
+    Advance(0.2);
+    EXPECT_EQ(Inspect(script, "@ticks"), "1");
+}
+
+TEST_F(ScriptComponentTest, ViewRequestsBecomeGuiEventsAndCaptureMouseJoinsTheEngineList)
+{
+    CInstRubyEdit* script = AddScript(
+        {{kCtView, "view"}}, {},
+        "def go\n redraw\n redraw(0, [0, 0, 10])\n setViewSize([100])\n setViewSize([100, 50])\n"
+        " showInParent(1)\n captureMouse\nend\ndef stop\n releaseMouse('view')\nend");
+    script->RunMethod("go", {});
+    ASSERT_EQ(synth.m_mouseCaptures.size(), 1u);
+    EXPECT_EQ(synth.m_mouseCaptures[0], script);
+    script->RunMethod("stop", {});
+    EXPECT_TRUE(synth.m_mouseCaptures.empty());
+    // The queued requests run on the GUI pass without a view behind the input.
+    Advance(0.01);
+    EXPECT_EQ(script->GetErrorText(), "");
+}
+
+TEST_F(ScriptComponentTest, TimeoutAndCaptionAnswerWhatTheComponentHolds)
+{
+    CInstRubyEdit* script = AddScript({{kCtFloat, ""}}, {}, "");
+    script->SetLabel("Gain \xE9");
+    EXPECT_EQ(Inspect(script, "caption"), "\"Gain \xE9\"");
+    std::string timeouts;
+    for (const char* argument : {"250", "-5", "'100'", "0"})
+        timeouts += Inspect(script, std::string("setTimeout(") + argument + ")") + " ";
+    int preference = GetPreferences().m_rubyTimeout;
+    EXPECT_EQ(timeouts,
+              "250 " + std::to_string(preference) + " " + std::to_string(preference) + " 0 ");
+}
+
+TEST_F(ScriptComponentTest, WatchesAndPopupRequestsFollowTheirArgumentForms)
+{
+    CInstRubyEdit* script = AddScript({{kCtView, "view"}}, {}, "");
+    const std::pair<const char*, const char*> cases[] = {
+        {"watch(true)", "nil"},
+        {"watch('flag', true)", "nil"},
+        {"watch('level', false)", "nil"},
+        {"watch('count', 3)", "nil"},
+        {"createEdit(0, 1, [0, 0, 10, 2], 'text')", "true"},
+        {"createEdit('view', 1, [0, 0, 10])", "false"},
+        {"createEdit('nowhere', 1, [0, 0, 10, 2])", "false"},
+        {"createDropList(nil, 2, [1, 1], 'a,b', 0, 'Scroll', [1])", "true"},
+        {"createDropList(0, 2, [1], 'a,b')", "false"},
+    };
+    for (const auto& [code, expected] : cases)
+        EXPECT_EQ(Inspect(script, code), expected) << code;
+    EXPECT_EQ(Inspect(script, "watch"), "nil");
+    std::map<std::string, std::string> expected = {
+        {"Quick Watch", "nil"}, {"flag", "True"}, {"level", "false"}, {"count", "3"}};
+    EXPECT_EQ(script->GetWatches(), expected);
+    // The popups open on the GUI pass (without a view behind the input nothing shows).
+    Advance(0.01);
+}
+
+// Errors ---------------------------------------------------------------------------------------
+
+TEST_F(ScriptComponentTest, ScriptErrorsGiveOneLineWithTheUsersLineAndMethod)
+{
+    struct Case
+    {
+        const char* code;
+        const char* method;
+        const char* expected;
+    } cases[] = {
+        {"x = 1\ny = 2\n\n\nraise 'broken'", nullptr, "Line 5: broken"},
+        {"def draw(i, v)\n  nothing_here\nend", "draw",
+         "Line 2: undefined local variable or method `nothing_here' (in method 'draw')"},
+        {"def event(i)\n  1 +\nend\ndef", nullptr, "Line 3: syntax error, unexpected `end'"},
+        {"def init\n [].fetch(3)\nend", nullptr,
+         "Line 2: index 3 outside of array bounds: 0...0 (in method 'init')"},
+    };
+    for (const Case& c : cases)
+    {
+        CInstRubyEdit* script = AddScript({{kCtFloat, ""}}, {}, c.code);
+        if (c.method)
+            script->RunMethod(c.method, {CScriptArg(), CScriptArg()});
+        std::string text = script->GetErrorText();
+        EXPECT_EQ(text.substr(0, std::string(c.expected).size()), c.expected) << c.code;
+        EXPECT_EQ(text.find('\n'), std::string::npos) << text;
+        EXPECT_FALSE(script->IsInErrorState());
+    }
+}
+
+TEST_F(ScriptComponentTest, TheFirstErrorStaysUntilItsEventRunsAgainAndLongTextsAreCut)
+{
+    CInstRubyEdit* script =
+        AddScript({{kCtFloat, ""}}, {},
+                  "def first\n raise 'one'\nend\ndef second\n raise 'two'\nend\n"
+                  "def long\n raise 'x' * 25000\nend\ndef fine\nend");
+    script->RunMethod("first", {});
+    script->RunMethod("second", {});
+    EXPECT_EQ(script->GetErrorText(), "Line 2: one (in method 'first')");
+    EXPECT_EQ(script->GetErrorLine(), 1);
+    script->RunMethod("first", {});
+    EXPECT_EQ(script->GetErrorText(), "Line 2: one (in method 'first')");
+    script->RunMethod("fine", {});
+    EXPECT_EQ(script->GetErrorText(), "Line 2: one (in method 'first')");
+    // Its own event clears the text first.
+    script->ClearTexts();
+    script->RunMethod("long", {});
+    std::string text = script->GetErrorText();
+    EXPECT_EQ(text.size(), CInstRubyEdit::kMaxTextLength + 5);
+    EXPECT_EQ(text.substr(text.size() - 5), "\r\n...");
+    script->SetCode("def long\nend");
+    script->Restart();
+    EXPECT_EQ(script->GetErrorText(), "");
+}
+
+TEST_F(ScriptComponentTest, ACodeThatFailsToCompileKeepsRunningTheGoodOne)
+{
+    CInstRubyEdit* script = AddScript({{kCtFloat, ""}}, {}, "@in + 1");
+    RecordingInst* source = AddRecorder(0, 1, kCtFloat);
+    Link(source, 0, script, 0);
+    script->SetCode("@in +* 2");
+    script->RunInitCode(false);
+    EXPECT_EQ(script->GetErrorText().substr(0, 8), "Line 1: ");
+    source->floatValue = 4.0f;
+    script->L2R_TriggerId(synth.m_passId + 1, 0);
+    EXPECT_EQ(script->GetOutputText(), "5.0");
+}
+
+TEST_F(ScriptComponentTest, AnEndlessLoopIsCutOffInRunModeZeroAndSwitchingOnRestarts)
+{
+    CInstRubyEdit* script = AddScript({{kCtFloat, ""}}, {},
+                                      "def init\n @inits = (@inits || 0) + 1\nend\n"
+                                      "def ready\n @readies = (@readies || 0) + 1\nend\n"
+                                      "def spin\n loop { }\nend");
+    script->SetTimeout(200);
+    Clock::time_point start = Clock::now();
+    script->RunMethod("spin", {});
+    double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    EXPECT_TRUE(script->IsInErrorState());
+    EXPECT_GE(seconds, 0.2);
+    EXPECT_LT(seconds, 1.2);
+    EXPECT_FALSE(script->GetErrorText().empty());
+    EXPECT_EQ(script->GetOutputText(), "");
+    // Switched off, calls are refused.
+    EXPECT_EQ(script->RunMethod("ready", {}).GetType(), CScriptArg::kNone);
+    script->SetErrorState(false, false);
+    EXPECT_FALSE(script->IsInErrorState());
+    EXPECT_EQ(Inspect(script, "[@inits, @readies]"), "[2, 2]");
+}
+
+TEST_F(ScriptComponentTest, RunModeTwoNeverCutsACallOff)
+{
+    SetRunMode(2);
+    CInstRubyEdit* script = AddScript(
+        {{kCtFloat, ""}}, {},
+        "def slow\n finish = Process.clock_gettime(Process::CLOCK_MONOTONIC) + 0.4\n"
+        " loop { break if Process.clock_gettime(Process::CLOCK_MONOTONIC) > finish }\n 42\nend");
+    script->SetTimeout(50);
+    EXPECT_EQ(script->RunMethod("slow", {}).GetInt(), 42);
+    EXPECT_FALSE(script->IsInErrorState());
+}
+
+TEST_F(ScriptComponentTest, AForgedCallKeyRaisesArgumentError)
+{
+    CInstRubyEdit* script = AddScript({{kCtFloat, ""}}, {}, "");
+    EXPECT_EQ(Inspect(script, "begin; send(:sorvRunMethod, 123456); rescue ArgumentError; "
+                              ":refused; end"),
+              ":refused");
+}
+
+// Typed reads ----------------------------------------------------------------------------------
+
+TEST_F(ScriptComponentTest, TypedReadsAnswerByTheOutputsScriptValue)
+{
+    CInstRubyEdit* script =
+        AddScript({{kCtFloat, ""}},
+                  {{kCtFloat, ""},
+                   {kCtArea, ""},
+                   {kCtBitmap, ""},
+                   {kCtFloatArray, ""},
+                   {kCtColour, ""},
+                   {kCtPaintTool, ""}},
+                  "@outs.replace(['12.5', [1, 2.5, 'x'], 'no bitmap', [1, 2, 3], 'red', 'blue'])");
+    EXPECT_FLOAT_EQ(script->R2L_GetFloat(0, 0), 12.5f);
+    EXPECT_EQ(script->R2L_GetInt(0, 0), 12);
+    EXPECT_EQ(script->R2L_GetString(0, 0), "12.5");
+    // Only numbers, true and false read as true.
+    EXPECT_FALSE(script->R2L_GetBoolean(0, 0));
+    platform::RectF* area = script->R2L_GetArea(0, 1);
+    ASSERT_NE(area, nullptr);
+    EXPECT_EQ(*area, platform::RectF(1.0f, 2.5f, 0.0f, 0.0f));
+    EXPECT_EQ(script->R2L_GetBitmap(0, 2), nullptr);
+    // A String is no Color object; a paint tool takes any colour value.
+    EXPECT_EQ(script->R2L_GetColor(0, 4), nullptr);
+    CPaintTool* paint = script->R2L_GetPaintTool(0, 5);
+    ASSERT_NE(paint, nullptr);
+    EXPECT_EQ(paint->GetKind(), CPaintTool::kSolidBrush);
+    // A request of another type than the output's answers the empty value.
+    EXPECT_EQ(script->R2L_GetFloatArray(0, 1), nullptr);
+    // Past the end of @outs: empty, even though the output exists.
+    EXPECT_EQ(Inspect(script, "@outs.pop(4).size"), "4");
+    EXPECT_EQ(script->R2L_GetFloat(0, 3), 0.0f);
+    EXPECT_EQ(script->R2L_GetString(0, 5), "");
+}
+
+TEST_F(ScriptComponentTest, ArrayReadsAreBuiltOncePerChangeOfTheOutputs)
+{
+    CInstRubyEdit* script = AddScript({{kCtFloat, ""}}, {{kCtFloatArray, ""}, {kCtFloat, ""}},
+                                      "@outs[0] = [1, 2.5]\ndef change\n output(1, 3)\nend");
+    CInst::FloatArray* first = script->R2L_GetFloatArray(0, 0);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(*first, (CInst::FloatArray{1.0f, 2.5f}));
+    EXPECT_EQ(script->R2L_GetFloatArray(0, 0), first);
+    script->RunMethod("change", {});
+    CInst::FloatArray* second = script->R2L_GetFloatArray(0, 0);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(*second, (CInst::FloatArray{1.0f, 2.5f}));
+    EXPECT_EQ(script->R2L_GetFloatArray(0, 0), second);
+}
+
+TEST_F(ScriptComponentTest, AReadWhileAnotherThreadRunsTheScriptAnswersEmptyAndKeepsItOn)
+{
+    CInstRubyEdit* script =
+        AddScript({{kCtFloat, ""}}, {{kCtFloat, ""}, {kCtFloatArray, ""}},
+                  "@outs.replace([7.5, [1]])\n"
+                  "def hold\n finish = Process.clock_gettime(Process::CLOCK_MONOTONIC) + 0.5\n"
+                  " sleep 0.005 until Process.clock_gettime(Process::CLOCK_MONOTONIC) > finish\n"
+                  "end");
+    std::thread holder([&] { script->RunMethod("hold", {}); });
+    Clock::time_point start = Clock::now();
+    while (!CRubyInterpreter::Instance().IsBusy() && Clock::now() - start < std::chrono::seconds(5))
+        std::this_thread::yield();
+    ASSERT_TRUE(CRubyInterpreter::Instance().IsBusy());
+    EXPECT_EQ(script->R2L_GetFloat(0, 0), 0.0f);
+    CInst::FloatArray* busy = script->R2L_GetFloatArray(0, 1);
+    ASSERT_NE(busy, nullptr);
+    EXPECT_TRUE(busy->empty());
+    holder.join();
+    EXPECT_FALSE(script->IsInErrorState());
+    EXPECT_FLOAT_EQ(script->R2L_GetFloat(0, 0), 7.5f);
+}
+
+// Lifetime -------------------------------------------------------------------------------------
+
+TEST_F(ScriptComponentTest, AnAttachedComponentsScriptValuesSurviveCollections)
+{
+    CInstRubyEdit* script = AddScript({{kCtFloat, ""}}, {}, "@kept = 'still here'");
+    for (int i = 0; i < 3; ++i)
+        RunOnInterpreter([]
+                         { EvalScriptText("GC.start; GC.compact rescue nil; 1000.times { [] }"); });
+    EXPECT_EQ(Inspect(script, "[self.class, @kept, @ins.class]"),
+              "[RubyEdit, \"still here\", Array]");
+}
+
+TEST_F(ScriptComponentTest, ADeletedComponentLivesUntilItsObjectIsCollected)
+{
+    CInstCustom* module = new CInstCustom(1, root, {0, 0}, nullptr);
+    root->m_content->AddComponent(module);
+    CInstRubyEdit* kept = AddScript({{kCtFloat, ""}}, {}, "$kept = self", module);
+    CInstRubyEdit* dropped = AddScript({{kCtFloat, ""}}, {}, "", module);
+    module->m_content->Clear();
+    EXPECT_TRUE(IsLiveScriptComponent(kept));
+    EXPECT_TRUE(IsLiveScriptComponent(dropped));
+    EXPECT_TRUE(kept->IsDetachedForCollection());
+    auto collect = [] { RunOnInterpreter([] { EvalScriptText("GC.start"); }); };
+    for (int i = 0; i < 5 && IsLiveScriptComponent(dropped); ++i)
+        collect();
+    EXPECT_FALSE(IsLiveScriptComponent(dropped));
+    EXPECT_TRUE(IsLiveScriptComponent(kept));
+    // Script code that holds the object can still call it.
+    EXPECT_EQ(EvaluateScript("$kept.caption"), "");
+    EvaluateScript("$kept = nil");
+    for (int i = 0; i < 5 && IsLiveScriptComponent(kept); ++i)
+        collect();
+    EXPECT_FALSE(IsLiveScriptComponent(kept));
+}
+
+} // namespace
