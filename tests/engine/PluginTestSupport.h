@@ -19,6 +19,7 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -271,7 +272,11 @@ public:
 
     CInst* CreateComponent(int32_t typeId, CInstCustom* parent, platform::PointF) override
     {
-        created.push_back(typeId);
+        {
+            // Instances made on several threads at once ask for their pins here together.
+            std::lock_guard<std::mutex> lock(m_createdMutex);
+            created.push_back(typeId);
+        }
         auto* component = new FakeComponent(typeId, parent);
         if (typeId == kTypeIdMidiVstInput)
         {
@@ -300,6 +305,7 @@ public:
 
 private:
     IPluginGraphSeam* m_previous;
+    std::mutex m_createdMutex;
 };
 
 // What the test host answers and what it saw.
