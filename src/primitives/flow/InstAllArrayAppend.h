@@ -7,11 +7,11 @@
 #include "primitives/flow/ArrayValue.h"
 #include "primitives/flow/MathsMember.h"
 
-class CInstAllArrayAppend final : public CMathsMember<CInstAllArrayAppend, CInstAllBase>
+class CInstAllArrayAppend final : public CSettledMathsMember<CInstAllArrayAppend>
 {
 public:
     static const MathsMember kMember;
-    using CMathsMember::CMathsMember;
+    using CSettledMathsMember::CSettledMathsMember;
 
     bool CanChangeInputType(int index) override;
     bool CanChangeOutputType(int index) override;

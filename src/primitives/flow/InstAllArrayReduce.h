@@ -8,11 +8,11 @@
 #include "graph/MathsCache.h"
 #include "primitives/flow/MathsMember.h"
 
-class CInstAllLength final : public CMathsMember<CInstAllLength, CInstAllBase>
+class CInstAllLength final : public CSettledMathsMember<CInstAllLength>
 {
 public:
     static const MathsMember kMember;
-    using CMathsMember::CMathsMember;
+    using CSettledMathsMember::CSettledMathsMember;
 
     bool CanChangeInputType(int index) override;
     // Bytes of a string, elements of an array; 0 for anything else. Computed at every request.
@@ -20,11 +20,11 @@ public:
     void L2R_TriggerId(int32_t passId, int index) override;
 };
 
-class CInstAllSort final : public CMathsMember<CInstAllSort, CInstAllBase>
+class CInstAllSort final : public CSettledMathsMember<CInstAllSort>
 {
 public:
     static const MathsMember kMember;
-    using CMathsMember::CMathsMember;
+    using CSettledMathsMember::CSettledMathsMember;
 
     bool CanChangeInputType(int index) override;
     // Ascending: numbers by value (NaN after every number), strings by their bytes.
@@ -40,11 +40,11 @@ private:
     template <typename A> A* Sorted(int32_t passId, int index, int type);
 };
 
-class CInstAllSum final : public CMathsMember<CInstAllSum, CInstAllBase>
+class CInstAllSum final : public CSettledMathsMember<CInstAllSum>
 {
 public:
     static const MathsMember kMember;
-    using CMathsMember::CMathsMember;
+    using CSettledMathsMember::CSettledMathsMember;
 
     bool CanChangeInputType(int index) override;
     // Float and Int share the pass id and the total: the first request of a pass decides it.
