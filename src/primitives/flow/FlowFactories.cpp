@@ -1,6 +1,11 @@
 #include "primitives/flow/InstAllAbs.h"
 #include "primitives/flow/InstAllAdd.h"
 #include "primitives/flow/InstAllArithmetic.h"
+#include "primitives/flow/InstAllArray.h"
+#include "primitives/flow/InstAllArrayAppend.h"
+#include "primitives/flow/InstAllArrayGet.h"
+#include "primitives/flow/InstAllArrayReduce.h"
+#include "primitives/flow/InstAllArrayReshape.h"
 #include "primitives/flow/InstAllBitwise.h"
 #include "primitives/flow/InstAllChanged.h"
 #include "primitives/flow/InstAllCompare.h"
@@ -84,4 +89,15 @@ void RegisterFlowFactories(CFactoryTable& table)
         {CInstAllFromNoteName::kTypeId, CInstAllFromNoteName::kLegacyTypeId});
     RegisterTriggerGates(table);
     table.Register<CInstAllTeachingGoal>(CInstAllTeachingGoal::kTypeId);
+
+    // Arrays, each under its own id and the older ids that preset its element type.
+    RegisterArrayMember<CInstAllArray>(table);
+    RegisterArrayMember<CInstAllArrayFixedSize>(table);
+    RegisterArrayMember<CInstAllArrayGet>(table);
+    RegisterArrayMember<CInstAllArraySection>(table);
+    RegisterArrayMember<CInstAllArrayRotate>(table);
+    RegisterMathsMember<CInstAllArrayAppend>(table);
+    RegisterMathsMember<CInstAllLength>(table);
+    RegisterMathsMember<CInstAllSort>(table);
+    RegisterMathsMember<CInstAllSum>(table);
 }

@@ -51,6 +51,18 @@ public:
     }
 };
 
+// A member whose connectors settle on the table row of its preset inputs as soon as it is
+// made, so that one made under an older id shows that row before it is linked or loaded.
+template <typename Derived> class CSettledMathsMember : public CMathsMember<Derived, CInstAllBase>
+{
+public:
+    CSettledMathsMember(int16_t createdAs, CInstCustom* parent, platform::PointF position)
+        : CMathsMember<Derived, CInstAllBase>(createdAs, parent, position)
+    {
+        this->UpdateConnectorTypes(false, -1);
+    }
+};
+
 // Registers the member class for its own id and each of its older ids.
 template <typename T> void RegisterMathsMember(CFactoryTable& table)
 {

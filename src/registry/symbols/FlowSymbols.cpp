@@ -44,9 +44,9 @@ constexpr SymbolRow kFlowRows[] = {
     // CInstAllToDecibel
     {.id = 371, .recipe = kInline, .name = "dB", .width = 7, .flags = 0x1, .inputs = "20", .outputs = "20"},
     // CInstAllArray
-    {.id = 391, .recipe = kStandard, .flags = 0x1},
+    {.id = 391, .recipe = kStandard, .nameId = 20271, .flags = 0x1, .inputs = "20 3 9 9 20 9 9", .outputs = "20 9 3", .firstTextId = 20272, .lastTextId = 20288},
     // CInstAllArrayGet
-    {.id = 392, .recipe = kStandard, .flags = 0x1},
+    {.id = 392, .recipe = kStandard, .nameId = 22184, .flags = 0x1, .inputs = "20 3 9", .outputs = "20 9", .firstTextId = 22185, .lastTextId = 22192},
     // CInstIndexSelector
     {.id = 408, .recipe = kStandard, .flags = 0x1},
     // CInstAllFromDecibel
@@ -58,7 +58,7 @@ constexpr SymbolRow kFlowRows[] = {
     // CInstFloatRand
     {.id = 483, .recipe = kStandard, .nameId = 24910, .flags = 0x1, .inputs = "9 3", .outputs = "3", .firstTextId = 24911, .lastTextId = 24915},
     // CInstAllArrayFixedSize
-    {.id = 617, .recipe = kStandard, .flags = 0x1},
+    {.id = 617, .recipe = kStandard, .nameId = 20408, .flags = 0x1, .inputs = "20 3 20 9", .outputs = "20", .firstTextId = 20409, .lastTextId = 20417},
     // CInstAllArrayHistory
     {.id = 619, .recipe = kStandard, .flags = 0x1},
     // CInstAllArrayQueue
@@ -76,9 +76,9 @@ constexpr SymbolRow kFlowRows[] = {
     // CInstAllArrayStack
     {.id = 627, .recipe = kStandard, .flags = 0x1},
     // CInstAllArraySection
-    {.id = 628, .recipe = kStandard, .flags = 0x1},
+    {.id = 628, .recipe = kStandard, .nameId = 25199, .flags = 0x1, .inputs = "20 3 3 9", .outputs = "20", .firstTextId = 25200, .lastTextId = 25207},
     // CInstAllArrayRotate
-    {.id = 629, .recipe = kStandard, .flags = 0x1},
+    {.id = 629, .recipe = kStandard, .nameId = 25455, .flags = 0x1, .inputs = "20 3 9", .outputs = "20", .firstTextId = 25456, .lastTextId = 25461},
     // CInstAllSin
     {.id = 651, .recipe = kInline, .name = "Sin", .width = 7, .flags = 0x1, .inputs = "20", .outputs = "20"},
     // CInstAllCos

@@ -1,0 +1,194 @@
+#include "primitives/flow/ArrayValue.h"
+
+#include "platform/Archive.h"
+
+#include <algorithm>
+#include <cstdio>
+
+int ArrayTypeOfElement(int elementType)
+{
+    switch (elementType)
+    {
+    case kCtString:
+        return kCtStringArray;
+    case kCtFloat:
+        return kCtFloatArray;
+    case kCtInt:
+        return kCtIntArray;
+    case kCtPoint:
+        return kCtPointArray;
+    default:
+        return kCtTemplate;
+    }
+}
+
+int ElementTypeOfArray(int arrayType)
+{
+    switch (arrayType)
+    {
+    case kCtFloatArray:
+        return kCtFloat;
+    case kCtIntArray:
+        return kCtInt;
+    case kCtPointArray:
+        return kCtPoint;
+    case kCtStringArray:
+        return kCtString;
+    default:
+        return kCtTemplate;
+    }
+}
+
+const std::vector<int>& ElementTypeList()
+{
+    static const std::vector<int> list = {kCtFloat, kCtInt, kCtString, kCtPoint, kCtTemplate};
+    return list;
+}
+
+const std::vector<int>& ArrayTypeList()
+{
+    static const std::vector<int> list = {kCtFloatArray, kCtIntArray, kCtStringArray, kCtPointArray,
+                                          kCtTemplate};
+    return list;
+}
+
+size_t CArrayValue::Count() const
+{
+    return std::visit(
+        [](const auto& held) -> size_t
+        {
+            if constexpr (std::is_same_v<std::decay_t<decltype(held)>, std::monostate>)
+                return 0;
+            else
+                return held.size();
+        },
+        m_value);
+}
+
+void CArrayValue::MakeEmpty(int elementType)
+{
+    if (!VisitArrayType(elementType, [this]<typename A>(std::type_identity<A>) { MakeEmpty<A>(); }))
+        Free();
+}
+
+namespace
+{
+
+void AppendText(std::string& text, float value)
+{
+    char buffer[64];
+    const int length = std::snprintf(buffer, sizeof buffer, "%f\r\n", double(value));
+    if (length < int(sizeof buffer))
+        text.append(buffer, length);
+    else
+    {
+        // Floats near the top of the range print more than 40 digits.
+        std::string wide(length + 1, '\0');
+        std::snprintf(wide.data(), wide.size(), "%f\r\n", double(value));
+        text.append(wide.data(), length);
+    }
+}
+
+void AppendText(std::string& text, int32_t value)
+{
+    char buffer[16];
+    text.append(buffer, std::snprintf(buffer, sizeof buffer, "%d\r\n", value));
+}
+
+void AppendText(std::string& text, const std::string& value)
+{
+    text += value;
+}
+
+void AppendText(std::string& text, platform::PointF value)
+{
+    std::string x;
+    std::string y;
+    AppendText(x, value.X);
+    AppendText(y, value.Y);
+    text += '(';
+    text.append(x, 0, x.size() - 2);
+    text += ", ";
+    text.append(y, 0, y.size() - 2);
+    text += ")\r\n";
+}
+
+void WriteElement(platform::Archive& archive, const std::string& value)
+{
+    archive.WriteString(value);
+}
+
+void WriteElement(platform::Archive& archive, platform::PointF value)
+{
+    archive << value.X << value.Y;
+}
+
+template <typename E> void WriteElement(platform::Archive& archive, E value)
+{
+    archive << value;
+}
+
+template <typename E> E ReadElement(platform::Archive& archive)
+{
+    if constexpr (std::is_same_v<E, std::string>)
+        return archive.ReadString();
+    else if constexpr (std::is_same_v<E, platform::PointF>)
+    {
+        platform::PointF point;
+        point.X = archive.Get<float>();
+        point.Y = archive.Get<float>();
+        return point;
+    }
+    else
+        return archive.Get<E>();
+}
+
+} // namespace
+
+std::string CArrayValue::Text() const
+{
+    std::string text;
+    std::visit(
+        [&text](const auto& held)
+        {
+            if constexpr (!std::is_same_v<std::decay_t<decltype(held)>, std::monostate>)
+                for (const auto& element : held)
+                    AppendText(text, element);
+        },
+        m_value);
+    return text;
+}
+
+void CArrayValue::Save(platform::Archive& archive, int elementType) const
+{
+    archive << int32_t(elementType);
+    VisitArrayType(elementType,
+                   [&]<typename A>(std::type_identity<A>)
+                   {
+                       const A* held = Get<A>();
+                       archive << int32_t(held != nullptr ? held->size() : 0);
+                       if (held != nullptr)
+                           for (const auto& element : *held)
+                               WriteElement(archive, element);
+                   });
+}
+
+void CArrayValue::LoadBody(platform::Archive& archive, int elementType)
+{
+    Free();
+    VisitArrayType(elementType,
+                   [&]<typename A>(std::type_identity<A>)
+                   {
+                       const int32_t count = archive.Get<int32_t>();
+                       if (count <= 0)
+                           return;
+                       if (!FitsArrayCap(count))
+                           platform::ThrowFileCorrupted();
+                       // A damaged count fails at the end of the stream, before it is met.
+                       A array;
+                       array.reserve(std::min(count, int32_t(4096)));
+                       for (int32_t index = 0; index < count; ++index)
+                           array.push_back(ReadElement<typename A::value_type>(archive));
+                       m_value = std::move(array);
+                   });
+}
