@@ -253,12 +253,20 @@ int Run(const Options& options)
         Instance instance(entry, options.block);
         AEffect* effect = instance.Effect();
         std::atomic<bool> rendering{true};
+        std::atomic<int64_t> made{0};
         std::thread changer(
             [&]
             {
                 for (int64_t step = cycle; rendering.load(std::memory_order_relaxed); ++step)
+                {
                     MakeChange(effect, step, counts);
+                    made.fetch_add(1, std::memory_order_relaxed);
+                }
             });
+        // The rendering starts once the other thread has made one change of each kind: a
+        // short render could otherwise end before that thread is even running.
+        while (made.load(std::memory_order_relaxed) < 3)
+            std::this_thread::yield();
         for (int64_t i = 0; i < options.blocks; ++i)
         {
             const double took = instance.Render();
