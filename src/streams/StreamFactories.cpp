@@ -4,6 +4,7 @@
 #include "streams/InstStreamVstOutput.h"
 #include "streams/InstVSTEditorOpen.h"
 #include "streams/InstVoicesToPoly.h"
+#include "streams/memory/MemoryFactories.h"
 #include "streams/primitives/StreamPrimitiveFactories.h"
 
 // Factories of the audio stream and device components; the factory table calls this once when it
@@ -17,4 +18,5 @@ void RegisterStreamFactories(CFactoryTable& table)
     table.RegisterOwnId<CInstStreamVstOutput>();
     table.RegisterOwnId<CInstVSTEditorOpen>();
     RegisterStreamPrimitiveFactories(table);
+    RegisterMemoryFactories(table);
 }

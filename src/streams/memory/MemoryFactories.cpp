@@ -1,0 +1,28 @@
+#include "streams/memory/MemoryFactories.h"
+
+#include "registry/FactoryTable.h"
+#include "streams/memory/InstArrayToMem.h"
+#include "streams/memory/InstMemArraySetAt.h"
+#include "streams/memory/InstMemBytes.h"
+#include "streams/memory/InstMemCreate.h"
+#include "streams/memory/InstMemMinMax.h"
+#include "streams/memory/InstMemSection.h"
+#include "streams/memory/InstMemToMemArray.h"
+
+void RegisterMemoryFactories(CFactoryTable& table)
+{
+    table.RegisterOwnId<CInstMemCreate>();
+    table.RegisterOwnId<CInstMemInfo>();
+    table.RegisterOwnId<CInstMemReadByte>();
+    table.RegisterOwnId<CInstMemWriteByte>();
+    table.RegisterOwnId<CInstMemCopy>();
+    table.RegisterOwnId<CInstMemSection>();
+    table.RegisterOwnId<CInstMemToFloatArray>();
+    table.RegisterOwnId<CInstMemMinMax>();
+    table.RegisterOwnId<CInstFloatArrayToFloatMem>();
+    table.RegisterOwnId<CInstIntArrayToFloatMem>();
+    table.RegisterOwnId<CInstIntArrayToIntMem>();
+    table.RegisterOwnId<CInstMemArraySetAt>();
+    table.RegisterOwnId<CInstMemToMemArray>();
+    table.RegisterOwnId<CInstMemArrayGetAt>();
+}
