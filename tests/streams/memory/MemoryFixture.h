@@ -3,6 +3,7 @@
 // hands out a block made by the test, and a probe that reads a Mem output when it is
 // triggered and holds the block it read as a dependant.
 
+#include "engine/AudioEngineLock.h"
 #include "graph/ConnectorIn.h"
 #include "graph/ConnectorOut.h"
 #include "graph/GraphFixture.h"
@@ -14,6 +15,7 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 // One Mem output whose value is the block the test sets.
@@ -189,3 +191,18 @@ struct TestWave
     std::vector<float> data;
     CMemBlock block;
 };
+
+// Whether another thread can take the audio mutex now.
+inline bool AudioMutexFree()
+{
+    bool taken = false;
+    std::thread other(
+        [&taken]
+        {
+            taken = GetAudioEngineMutex().try_lock();
+            if (taken)
+                GetAudioEngineMutex().unlock();
+        });
+    other.join();
+    return taken;
+}
