@@ -6,9 +6,8 @@
 #include "engine/AudioEngineLock.h"
 #include "graph/ConnectorIn.h"
 #include "graph/ConnectorOut.h"
-#include "graph/GraphFixture.h"
 #include "graph/MemBlock.h"
-#include "platform/Archive.h"
+#include "support/ComponentFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -97,22 +96,9 @@ public:
     CMemBlock* held = nullptr;
 };
 
-class MemoryFixture : public ::testing::Test
+class MemoryFixture : public ComponentFixture
 {
 protected:
-    template <typename T> T* Add()
-    {
-        auto* component = new T(schematic.root, platform::PointF{0, 0});
-        schematic.root->m_content->AddComponent(component);
-        return component;
-    }
-    // A source whose one output of the type feeds the component's input.
-    RecordingInst* Source(CInst* component, int input, int type)
-    {
-        RecordingInst* source = schematic.Add(0, 1, type);
-        schematic.Link(source, 0, component, input);
-        return source;
-    }
     MemSource* Mem(CInst* component, int input, int type = kCtMem)
     {
         auto* source = new MemSource(schematic.root, type);
@@ -127,51 +113,11 @@ protected:
         schematic.Link(component, output, probe, 0);
         return probe;
     }
-    // A recorder with one input per output of the component, each linked to it.
-    RecordingInst* Watch(CInst* component)
-    {
-        int outputs = int(component->m_outputs.size());
-        RecordingInst* watcher = schematic.Add(outputs, 0, kCtInt);
-        for (int output = 0; output < outputs; ++output)
-            schematic.Link(component, output, watcher, output);
-        return watcher;
-    }
-    static std::vector<int> TriggeredInputs(const RecordingInst* watcher)
-    {
-        std::vector<int> inputs;
-        for (const RecordingInst::Delivery& delivery : watcher->triggers)
-            inputs.push_back(delivery.index);
-        return inputs;
-    }
     static void Trigger(CInst* component, int input)
     {
         component->L2R_TriggerId(component->NewPassId(), input);
     }
-
-    static std::vector<uint8_t> SaveData(CInst* component)
-    {
-        platform::MemFile file;
-        platform::Archive archive(file, platform::Archive::kStore);
-        component->Save(archive);
-        return file.Detach();
-    }
-    static void LoadData(CInst* component, const std::vector<uint8_t>& bytes, int version)
-    {
-        platform::MemFile file(bytes);
-        platform::Archive archive(file, platform::Archive::kLoad);
-        component->Load(archive, version);
-    }
-
-    TestSchematic schematic;
 };
-
-inline std::vector<float> Floats(const CMemBlock* block)
-{
-    if (block == nullptr)
-        return {};
-    const auto* values = static_cast<const float*>(block->GetData());
-    return std::vector<float>(values, values + block->GetSize() / 4);
-}
 
 inline std::vector<uint8_t> Bytes(const CMemBlock* block)
 {

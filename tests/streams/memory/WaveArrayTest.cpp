@@ -68,7 +68,7 @@ TEST_F(MemArraySetAtTest, SetConvertsToTheArraysChannels)
     {
         SetMono(c.monoArray);
         Set(0, c.source);
-        EXPECT_EQ(Floats(Waves()[0]), c.stored);
+        EXPECT_EQ(BlockSamples(Waves()[0]), c.stored);
         EXPECT_EQ(Waves()[0]->GetChannelLayout(), c.monoArray ? 1 : 2);
         EXPECT_EQ(Samples(), (CInst::IntArray{c.samples}));
     }
@@ -130,11 +130,11 @@ TEST_F(MemArraySetAtTest, StereoToMonoAndBackKeepsFrames)
     Set(1, &stereo.block);
     watcher->triggers.clear();
     SetMono(true);
-    EXPECT_EQ(Floats(Waves()[1]), (std::vector<float>{2, 3}));
+    EXPECT_EQ(BlockSamples(Waves()[1]), (std::vector<float>{2, 3}));
     EXPECT_EQ(component->R2L_GetInt(0, 2), 1);
     EXPECT_EQ(TriggeredInputs(watcher), (std::vector<int>{0, 2}));
     SetMono(false);
-    EXPECT_EQ(Floats(Waves()[1]), (std::vector<float>{2, 2, 3, 3}));
+    EXPECT_EQ(BlockSamples(Waves()[1]), (std::vector<float>{2, 2, 3, 3}));
     EXPECT_EQ(Waves()[1]->GetChannelLayout(), 2);
     EXPECT_EQ(Waves()[0], nullptr);
     EXPECT_EQ(Samples(), (CInst::IntArray{0, 2}));
@@ -183,7 +183,7 @@ TEST_F(MemArraySetAtTest, StoredFormsLoadAtTheirVersionsAndSaveBack)
         EXPECT_EQ(loaded->R2L_GetInt(0, 2), c.channels) << c.version;
         EXPECT_EQ(*loaded->R2L_GetIntArray(0, 1), c.samples) << c.version;
         CMemBlock* first = (*loaded->R2L_GetMemArray(0, 0))[0];
-        EXPECT_EQ(Floats(first), (std::vector<float>{1, 2}));
+        EXPECT_EQ(BlockSamples(first), (std::vector<float>{1, 2}));
         if (c.version == 88)
         {
             EXPECT_EQ(SaveData(loaded), c.stored);

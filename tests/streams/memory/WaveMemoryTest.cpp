@@ -342,8 +342,8 @@ TEST_F(MemBytesTest, ArraysBecomeMonoBlocks)
     intSource->intArray = {1};
     for (CInst* component : std::initializer_list<CInst*>{floats, intsAsFloats, ints})
         Trigger(component, 0);
-    EXPECT_EQ(Floats(floats->R2L_GetMem(0, 0)), (std::vector<float>{0.5f, -2}));
-    EXPECT_EQ(Floats(intsAsFloats->R2L_GetMem(0, 0)), (std::vector<float>{1.0f}));
+    EXPECT_EQ(BlockSamples(floats->R2L_GetMem(0, 0)), (std::vector<float>{0.5f, -2}));
+    EXPECT_EQ(BlockSamples(intsAsFloats->R2L_GetMem(0, 0)), (std::vector<float>{1.0f}));
     CMemBlock* intBlock = ints->R2L_GetMem(0, 0);
     ASSERT_NE(intBlock, nullptr);
     EXPECT_EQ(intBlock->GetSize(), 4u);

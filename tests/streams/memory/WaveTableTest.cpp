@@ -86,7 +86,7 @@ TEST_F(MipmapTest, OrderZeroCopiesTheSource)
     for (size_t i = 0; i < Views()->size(); ++i)
     {
         size_t index = i % 2;
-        EXPECT_EQ(Floats((*Views())[i]),
+        EXPECT_EQ(BlockSamples((*Views())[i]),
                   std::vector<float>(data.begin() + ptrdiff_t(index * 64),
                                      data.begin() + ptrdiff_t(index * 64 + 64)));
     }
@@ -103,7 +103,7 @@ TEST_F(MipmapTest, FilterModeSmoothsMoreAtHigherLevels)
     float previous = 2;
     for (CMemBlock* view : *Views())
     {
-        std::vector<float> values = Floats(view);
+        std::vector<float> values = BlockSamples(view);
         float peak = *std::max_element(values.begin(), values.end());
         EXPECT_LT(peak, previous);
         previous = peak;
@@ -122,7 +122,7 @@ TEST_F(MipmapTest, SpectrumModeClearsTheUpperBins)
     spectrum->boolValue = true;
     Trigger(component, 0);
     ASSERT_EQ(Views()->size(), 6u);
-    std::vector<float> level0 = Floats((*Views())[0]);
+    std::vector<float> level0 = BlockSamples((*Views())[0]);
     std::vector<double> real(level0.begin(), level0.end()), imaginary(256, 0.0);
     ComplexFFT(1, 256, real.data(), imaginary.data());
     EXPECT_NEAR(real[0], 0.5, 1e-5);
@@ -134,7 +134,7 @@ TEST_F(MipmapTest, SpectrumModeClearsTheUpperBins)
     data.assign(256, 0.25f);
     Trigger(component, 0);
     for (CMemBlock* view : *Views())
-        for (float value : Floats(view))
+        for (float value : BlockSamples(view))
             EXPECT_NEAR(value, 0.25f, 1e-5f);
 }
 
@@ -193,7 +193,7 @@ protected:
     CMemBlock* Table() { return component->R2L_GetMem(0, 0); }
     std::vector<float> Wave(size_t j, size_t n)
     {
-        std::vector<float> all = Floats(Table());
+        std::vector<float> all = BlockSamples(Table());
         return std::vector<float>(all.begin() + ptrdiff_t(j * n),
                                   all.begin() + ptrdiff_t(j * n + n));
     }
