@@ -4,6 +4,7 @@
 #include "streams/InstStreamVstOutput.h"
 #include "streams/InstVSTEditorOpen.h"
 #include "streams/InstVoicesToPoly.h"
+#include "streams/memory/MemoryFactories.h"
 #include "streams/midi/InstMidiToMultiVoice.h"
 #include "streams/midi/InstMidiToVoices.h"
 #include "streams/primitives/StreamPrimitiveFactories.h"
@@ -23,4 +24,5 @@ void RegisterStreamFactories(CFactoryTable& table)
     table.RegisterOwnId<CInstStreamVstOutput>();
     table.RegisterOwnId<CInstVSTEditorOpen>();
     RegisterStreamPrimitiveFactories(table);
+    RegisterMemoryFactories(table);
 }

@@ -3,7 +3,7 @@
 // (single channel values), not frames; samples come as 32-bit floats, interleaved as in the
 // file. A reader reads its data once from the beginning; reading again needs a new Open.
 
-#include "media/files/SampleBuffer.h"
+#include "graph/SampleBuffer.h"
 
 #include <cstdint>
 #include <string>

@@ -9,7 +9,7 @@
 
 #include "graph/Inst.h"
 #include "graph/MemBlock.h"
-#include "media/files/SampleBuffer.h"
+#include "graph/SampleBuffer.h"
 
 #include <memory>
 #include <vector>

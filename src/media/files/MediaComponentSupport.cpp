@@ -1,6 +1,5 @@
 #include "media/files/MediaComponentSupport.h"
 
-#include "engine/AudioEngineLock.h"
 #include "engine/Synth.h"
 #include "graph/ConnectorOut.h"
 #include "media/files/OpenAudioFile.h"
@@ -23,12 +22,6 @@ std::string ResolveMediaFilePath(CInst& component, const std::string& text)
     return path.GetPath(false, false);
 }
 
-void TriggerOutput(CInst& component, int index, int32_t passId)
-{
-    if (CConnectorOut* output = component.GetOutput(index))
-        output->L2R_TriggerId(passId);
-}
-
 AudioReadResult ReadWholeAudioFile(const std::string& path, LoadedAudio& audio,
                                    const std::function<void()>& onOpened)
 {
@@ -43,48 +36,6 @@ AudioReadResult ReadWholeAudioFile(const std::string& path, LoadedAudio& audio,
     audio.count = reader->ReadAll(audio.samples, UINT32_MAX / sizeof(float));
     reader.reset();
     return audio.samples == nullptr ? AudioReadResult::kNoSamples : AudioReadResult::kRead;
-}
-
-SampleBuffer ExtractChannel(const float* samples, uint32_t frames, int32_t channels,
-                            int32_t channel)
-{
-    SampleBuffer result = AllocateSampleBuffer(frames);
-    if (result == nullptr)
-        return result;
-    const float* frame = samples + (channel - 1);
-    for (uint32_t i = 0; i < frames; ++i, frame += channels)
-        result[i] = *frame;
-    return result;
-}
-
-SampleBuffer MixToMono(const float* samples, uint32_t frames, int32_t channels)
-{
-    SampleBuffer result = AllocateSampleBuffer(frames);
-    if (result == nullptr)
-        return result;
-    const float* frame = samples;
-    for (uint32_t i = 0; i < frames; ++i, frame += channels)
-    {
-        float sum = 0;
-        for (int32_t c = 0; c < channels; ++c)
-            sum += frame[c];
-        result[i] = sum / float(channels);
-    }
-    return result;
-}
-
-SampleBuffer ToStereo(const float* samples, uint32_t frames, int32_t channels)
-{
-    SampleBuffer result = AllocateSampleBuffer(size_t(frames) * 2);
-    if (result == nullptr)
-        return result;
-    const float* frame = samples;
-    for (uint32_t i = 0; i < frames; ++i, frame += channels)
-    {
-        result[2 * i] = frame[0];
-        result[2 * i + 1] = channels == 1 ? frame[0] : frame[1];
-    }
-    return result;
 }
 
 SampleBuffer ReadStoredSamples(platform::Archive& archive, uint32_t& count)
@@ -109,18 +60,4 @@ void WriteStoredSamples(platform::Archive& archive, const float* samples, uint32
     archive << int32_t(count);
     if (count != 0)
         archive.Write(samples, size_t(count) * sizeof(float));
-}
-
-void ReleaseWaves(std::vector<std::unique_ptr<CMemBlock>> blocks, std::vector<SampleBuffer> samples)
-{
-    AudioEngineGuard guard;
-    blocks.clear();
-    samples.clear();
-}
-
-void ReleaseWave(std::unique_ptr<CMemBlock> block, SampleBuffer samples)
-{
-    AudioEngineGuard guard;
-    block.reset();
-    samples.reset();
 }

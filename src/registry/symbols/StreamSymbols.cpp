@@ -98,7 +98,7 @@ constexpr SymbolRow kStreamRows[] = {
     // CInstMidiPitchBend
     {.id = 228, .recipe = kInline, .name = "PitchBend", .title = "PBend", .width = 8, .flags = 0x3, .inputs = "4", .outputs = "3"},
     // CInstFloatArrayMax
-    {.id = 232, .recipe = kStandard, .flags = 0x1},
+    {.id = 232, .recipe = kStandard, .flags = 0x1, .inputs = "23", .outputs = "3 2"},
     // CInstStreamToFloatArray
     {.id = 233, .recipe = kStandard, .flags = 0x1},
     // CInstMidiAftertouch
@@ -130,37 +130,37 @@ constexpr SymbolRow kStreamRows[] = {
     // CInstStreamCounter
     {.id = 343, .recipe = kStandard, .flags = 0x1},
     // CInstMemCreate
-    {.id = 344, .recipe = kStandard, .flags = 0x1},
+    {.id = 344, .recipe = kStandard, .flags = 0x1, .inputs = "3 9 9 15", .outputs = "35"},
     // CInstStreamWaveWriteStereo
     {.id = 345, .recipe = kStandard, .flags = 0x1},
     // CInstMemArrayGetAt
-    {.id = 346, .recipe = kStandard, .flags = 0x1},
+    {.id = 346, .recipe = kStandard, .flags = 0x1, .inputs = "36 3 9", .outputs = "35 9"},
     // CInstMemMinMax
-    {.id = 347, .recipe = kStandard, .flags = 0x1},
+    {.id = 347, .recipe = kStandard, .flags = 0x1, .inputs = "35 3", .outputs = "23x4 3"},
     // CInstStreamWaveWriteMono
     {.id = 355, .recipe = kStandard, .flags = 0x1},
     // CInstBiquadFreq
-    {.id = 356, .recipe = kStandard, .flags = 0x1},
+    {.id = 356, .recipe = kStandard, .flags = 0x1, .inputs = "2x8 3 2 15 15", .outputs = "23"},
     // CInstBiquadPhase
-    {.id = 357, .recipe = kStandard, .flags = 0x1},
+    {.id = 357, .recipe = kStandard, .flags = 0x1, .inputs = "2x8 3 2 15", .outputs = "23"},
     // CInstMemToMemArray
-    {.id = 362, .recipe = kStandard, .flags = 0x10},
+    {.id = 362, .recipe = kStandard, .flags = 0x10, .inputs = "35 3", .outputs = "36"},
     // CInstMidiToVoices
     {.id = 365, .recipe = kStandard, .flags = 0x3, .inputs = "4 3 15 15 15 15 15", .outputs = "42"},
     // CInstMidiChannelFilter
     {.id = 367, .recipe = kStandard, .flags = 0x10},
     // CInstMemReadByte
-    {.id = 378, .recipe = kStandard, .flags = 0x10},
+    {.id = 378, .recipe = kStandard, .flags = 0x10, .inputs = "35 3 9", .outputs = "3"},
     // CInstMemWriteByte
-    {.id = 380, .recipe = kStandard, .flags = 0x10},
+    {.id = 380, .recipe = kStandard, .flags = 0x10, .inputs = "35 3 3 9"},
     // CInstMemToMipmap
-    {.id = 448, .recipe = kStandard, .flags = 0x10},
+    {.id = 448, .recipe = kStandard, .flags = 0x10, .inputs = "35 3 2 2 3 15", .outputs = "36 3"},
     // CInstStreamWaveRead
     {.id = 451, .recipe = kStandard, .flags = 0x1},
     // CInstFloatArrayToFloatMem
-    {.id = 457, .recipe = kStandard, .flags = 0x1},
+    {.id = 457, .recipe = kStandard, .flags = 0x1, .inputs = "23", .outputs = "35"},
     // CInstIntArrayToFloatMem
-    {.id = 458, .recipe = kStandard, .flags = 0x1},
+    {.id = 458, .recipe = kStandard, .flags = 0x1, .inputs = "24", .outputs = "35"},
     // CInstStreamPPQPos
     {.id = 467, .recipe = kSource, .nameId = 24724, .kind = 1, .width = 9, .flags = 0x3, .outputs = "39"},
     // CInstStreamBarStartPos
@@ -172,7 +172,7 @@ constexpr SymbolRow kStreamRows[] = {
     // CInstVSTEditorOpen
     {.id = 476, .recipe = kSource, .nameId = 21783, .kind = 1, .width = 9, .flags = 0x3, .outputs = "15"},
     // CInstIntArrayToIntMem
-    {.id = 490, .recipe = kStandard, .flags = 0x1},
+    {.id = 490, .recipe = kStandard, .flags = 0x1, .inputs = "24", .outputs = "35"},
     // CInstMidiToMultiVoice
     {.id = 492, .recipe = kStandard, .flags = 0x3, .inputs = "4 3 24 24 24 24 15 15 15 15 15", .outputs = "42"},
     // CInstClearAudio
@@ -202,7 +202,7 @@ constexpr SymbolRow kStreamRows[] = {
     // CInstStreamMathDouble
     {.id = 525, .recipe = kRound, .name = "Mul", .kind = 1, .flags = 0x1, .inputs = "45 45", .outputs = "45"},
     // CInstFloatArrayResample
-    {.id = 529, .recipe = kStandard, .flags = 0x1},
+    {.id = 529, .recipe = kStandard, .flags = 0x1, .inputs = "23 3 3 15", .outputs = "23"},
     // CInstStreamWaveReadHop
     {.id = 532, .recipe = kStandard, .flags = 0x1},
     // CInstStreamGlide
@@ -210,7 +210,7 @@ constexpr SymbolRow kStreamRows[] = {
     // CInstStreamDezip
     {.id = 535, .recipe = kStandard, .flags = 0x3},
     // CInstMemArraySetAt
-    {.id = 537, .recipe = kStandard, .flags = 0x1},
+    {.id = 537, .recipe = kStandard, .flags = 0x1, .inputs = "3 9 9 3 35 9 15", .outputs = "36 24 3"},
     // CInstModMatrix
     {.id = 541, .recipe = kStandard, .flags = 0x10},
     // CInstAudioDevices
@@ -218,7 +218,7 @@ constexpr SymbolRow kStreamRows[] = {
     // CInstAudioSelect
     {.id = 546, .recipe = kStandard, .flags = 0x1},
     // CInstFloatArrayMin
-    {.id = 550, .recipe = kStandard, .flags = 0x1},
+    {.id = 550, .recipe = kStandard, .flags = 0x1, .inputs = "23", .outputs = "3 2"},
     // CInstStreamDirectSoundIn
     {.id = 552, .recipe = kStandard, .flags = 0x1},
     // CInstStreamToFloatArray

@@ -1,0 +1,10 @@
+#include "graph/OutputTrigger.h"
+
+#include "graph/ConnectorOut.h"
+#include "graph/Inst.h"
+
+void TriggerOutput(CInst& component, int index, int32_t passId)
+{
+    if (CConnectorOut* output = component.GetOutput(index))
+        output->L2R_TriggerId(passId);
+}

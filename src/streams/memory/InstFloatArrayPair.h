@@ -1,0 +1,48 @@
+#pragma once
+// Components that transform a pair of float arrays on a trigger and keep the result, stored
+// with the schematic: the spectrum (forward and inverse FFT over the largest power of two of
+// points) and the conversions between real/imaginary and magnitude/phase.
+//
+// Inputs: 0 FloatArray real (or magnitude), 1 FloatArray imaginary (or phase), 2 Trigger.
+// Outputs: 0 FloatArray real (or magnitude), 1 FloatArray imaginary (or phase).
+
+#include "graph/Inst.h"
+
+enum class FloatArrayPairKind
+{
+    kFFT,
+    kIFFT,
+    kToMagPhase,
+    kFromMagPhase,
+};
+
+template <FloatArrayPairKind Kind, int16_t TypeId> class CInstFloatArrayPair : public CInst
+{
+public:
+    static constexpr int16_t kTypeId = TypeId;
+    CInstFloatArrayPair(CInstCustom* parent, platform::PointF position);
+
+    void Load(platform::Archive& archive, int version) override;
+    void Save(platform::Archive& archive) override;
+    void L2R_TriggerId(int32_t passId, int index) override;
+    FloatArray* R2L_GetFloatArray(int32_t passId, int index) override;
+
+private:
+    FloatArray m_first;
+    FloatArray m_second;
+};
+
+using CInstFloatArrayFFT = CInstFloatArrayPair<FloatArrayPairKind::kFFT, 1195>;
+using CInstFloatArrayIFFT = CInstFloatArrayPair<FloatArrayPairKind::kIFFT, 1196>;
+using CInstFloatArrayToMagPhase = CInstFloatArrayPair<FloatArrayPairKind::kToMagPhase, 1197>;
+using CInstFloatArrayFromMagPhase = CInstFloatArrayPair<FloatArrayPairKind::kFromMagPhase, 1198>;
+
+extern template class CInstFloatArrayPair<FloatArrayPairKind::kFFT, 1195>;
+extern template class CInstFloatArrayPair<FloatArrayPairKind::kIFFT, 1196>;
+extern template class CInstFloatArrayPair<FloatArrayPairKind::kToMagPhase, 1197>;
+extern template class CInstFloatArrayPair<FloatArrayPairKind::kFromMagPhase, 1198>;
+
+// Reads a stored float array (an int32 count, then the floats); a negative count, or one beyond
+// what the stream holds, raises "File corrupted!" before anything is allocated.
+void ReadStoredFloatArray(platform::Archive& archive, CInst::FloatArray& values);
+void WriteStoredFloatArray(platform::Archive& archive, const CInst::FloatArray& values);

@@ -1,0 +1,114 @@
+#include "streams/memory/InstFloatArrayPeak.h"
+
+#include "graph/ConnectorIn.h"
+#include "graph/OutputTrigger.h"
+#include "streams/memory/InstFloatArrayPair.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+
+// The first format version that stores the normalised array.
+constexpr int kNormVersionWithValues = 102;
+
+} // namespace
+
+template <bool Largest, int16_t TypeId>
+CInstFloatArrayExtreme<Largest, TypeId>::CInstFloatArrayExtreme(CInstCustom* parent,
+                                                                platform::PointF position)
+    : CInst(kTypeId, parent, position)
+{
+}
+
+template <bool Largest, int16_t TypeId>
+void CInstFloatArrayExtreme<Largest, TypeId>::L2R_TriggerId(int32_t passId, int)
+{
+    m_index = 0;
+    m_value = 0;
+    const FloatArray* values = GetInput(0)->GetFloatArray(passId);
+    if (values != nullptr && !values->empty())
+    {
+        auto found = Largest ? std::max_element(values->begin(), values->end())
+                             : std::min_element(values->begin(), values->end());
+        m_index = int32_t(found - values->begin());
+        m_value = *found;
+    }
+    TriggerOutput(*this, 0, passId);
+    TriggerOutput(*this, 1, passId);
+}
+
+template <bool Largest, int16_t TypeId>
+int32_t CInstFloatArrayExtreme<Largest, TypeId>::R2L_GetInt(int32_t, int index)
+{
+    if (index == 0)
+        return m_index;
+    return index == 1 ? int32_t(m_value) : 0;
+}
+
+template <bool Largest, int16_t TypeId>
+float CInstFloatArrayExtreme<Largest, TypeId>::R2L_GetFloat(int32_t, int index)
+{
+    if (index == 0)
+        return float(m_index);
+    return index == 1 ? m_value : 0.0f;
+}
+
+template class CInstFloatArrayExtreme<true, 232>;
+template class CInstFloatArrayExtreme<false, 550>;
+
+CInstFloatArrayNorm::CInstFloatArrayNorm(CInstCustom* parent, platform::PointF position)
+    : CInst(kTypeId, parent, position)
+{
+    RegisterForUpdateAfterLoad();
+}
+
+void CInstFloatArrayNorm::Normalise(int32_t passId)
+{
+    m_values.clear();
+    const FloatArray* values = GetInput(0)->GetFloatArray(passId);
+    if (values == nullptr || values->empty())
+        return;
+    m_values.resize(values->size(), 0.0f);
+    auto [smallest, largest] = std::minmax_element(values->begin(), values->end());
+    float peak = std::max(std::fabs(*smallest), std::fabs(*largest));
+    if (peak == 0)
+        return;
+    float scale = 1.0f / peak;
+    for (size_t i = 0; i < values->size(); ++i)
+        m_values[i] = (*values)[i] * scale;
+}
+
+void CInstFloatArrayNorm::L2R_TriggerId(int32_t passId, int)
+{
+    if (!IsNewPass(passId, m_lastPassId))
+        return;
+    Normalise(passId);
+    m_lastPassId = RenewPassId(passId);
+    TriggerOutput(*this, 0, passId);
+}
+
+void CInstFloatArrayNorm::UpdateOutputs()
+{
+    if (m_recomputeAfterLoad)
+        Normalise(NewPassId());
+}
+
+CInst::FloatArray* CInstFloatArrayNorm::R2L_GetFloatArray(int32_t, int)
+{
+    return &m_values;
+}
+
+void CInstFloatArrayNorm::Load(platform::Archive& archive, int version)
+{
+    if (version >= kNormVersionWithValues)
+        ReadStoredFloatArray(archive, m_values);
+    else
+        m_recomputeAfterLoad = true;
+}
+
+void CInstFloatArrayNorm::Save(platform::Archive& archive)
+{
+    WriteStoredFloatArray(archive, m_values);
+}

@@ -1,0 +1,30 @@
+#pragma once
+// Resamples a float array to a new length: nearest, linear or cubic (Catmull-Rom), with the
+// source read as one period (wrap) or with its ends fixed.
+//
+// Inputs: 0 FloatArray, 1 Int length, 2 Int mode (0 nearest, 1 linear, 2 cubic), 3 Boolean
+// wrap. Output: 0 FloatArray.
+
+#include "graph/Inst.h"
+
+class CInstFloatArrayResample : public CInst
+{
+public:
+    static constexpr int16_t kTypeId = 529;
+    CInstFloatArrayResample(CInstCustom* parent, platform::PointF position);
+
+    void UpdateOutputs() override;
+    void L2R_TriggerId(int32_t passId, int index) override;
+    FloatArray* R2L_GetFloatArray(int32_t passId, int index) override;
+
+private:
+    void Resample(int32_t passId);
+    // The input's value limited as Resample reads it.
+    int32_t ReadLength(int32_t passId);
+    int32_t ReadMode(int32_t passId);
+
+    int32_t m_length = 1;
+    int32_t m_mode = 0;
+    bool m_wrap = false;
+    FloatArray m_values;
+};

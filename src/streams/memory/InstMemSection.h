@@ -1,0 +1,37 @@
+#pragma once
+// Components that take a range of a Mem block.
+//
+// CInstMemSection: inputs 0 Mem, 1 Int start, 2 Int length, 3 Trigger; output 0 Mem, a copy of
+// the bytes from start on.
+// CInstMemToFloatArray: inputs 0 Mem, 1 Int start, 2 Int count (in floats), 3 Trigger; output 0
+// FloatArray, the floats as stored.
+
+#include "graph/Inst.h"
+#include "streams/memory/OwnedWave.h"
+
+class CInstMemSection : public CInst
+{
+public:
+    static constexpr int16_t kTypeId = 1180;
+    CInstMemSection(CInstCustom* parent, platform::PointF position);
+    ~CInstMemSection() override;
+
+    void L2R_TriggerId(int32_t passId, int index) override;
+    CMemBlock* R2L_GetMem(int32_t passId, int index) override;
+
+private:
+    OwnedWave m_wave;
+};
+
+class CInstMemToFloatArray : public CInst
+{
+public:
+    static constexpr int16_t kTypeId = 1179;
+    CInstMemToFloatArray(CInstCustom* parent, platform::PointF position);
+
+    void L2R_TriggerId(int32_t passId, int index) override;
+    FloatArray* R2L_GetFloatArray(int32_t passId, int index) override;
+
+private:
+    FloatArray m_values;
+};

@@ -1,0 +1,52 @@
+#pragma once
+// Cuts one Mem block into equal waves without copying: each wave of the output is a view into
+// the source's data. The component holds the source as a dependant and drops its views when
+// the source is deleted.
+//
+// Inputs: 0 Mem, 1 Int samples per wave. Output: 0 MemArray.
+
+#include "graph/Inst.h"
+#include "graph/MemBlock.h"
+#include "streams/memory/MemViews.h"
+
+class CInstMemToMemArray : public CInst, public IMemDependent
+{
+public:
+    static constexpr int16_t kTypeId = 362;
+    CInstMemToMemArray(CInstCustom* parent, platform::PointF position);
+    ~CInstMemToMemArray() override;
+
+    void Detach() override;
+    void Attach() override;
+    void UpdateOutputs() override;
+    void L2R_TriggerId(int32_t passId, int index) override;
+    MemArray* R2L_GetMemArray(int32_t passId, int index) override;
+    void OnMemBlockDeleted(CMemBlock* block) override;
+
+private:
+    void Rebuild(int32_t passId);
+    // Rebuilds, announces the new views, then deletes the previous ones.
+    void Update(int32_t passId);
+    void LeaveSource();
+
+    CMemViews m_views;
+    CMemBlock* m_source = nullptr;
+};
+
+// The holder of one selected wave of a MemArray.
+//
+// Inputs: 0 MemArray, 1 Int index, 2 Trigger. Outputs: 0 Mem, 1 Trigger.
+class CInstMemArrayGetAt : public CInst, public IMemDependent
+{
+public:
+    static constexpr int16_t kTypeId = 346;
+    CInstMemArrayGetAt(CInstCustom* parent, platform::PointF position);
+    ~CInstMemArrayGetAt() override;
+
+    void L2R_TriggerId(int32_t passId, int index) override;
+    CMemBlock* R2L_GetMem(int32_t passId, int index) override;
+    void OnMemBlockDeleted(CMemBlock* block) override;
+
+private:
+    CMemBlock* m_selected = nullptr;
+};

@@ -1,0 +1,208 @@
+#include "streams/memory/InstMemToMipmap.h"
+
+#include "engine/Helpers.h"
+#include "graph/ConnectorIn.h"
+#include "graph/OutputTrigger.h"
+#include "primitives/system/ComplexFFT.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+namespace
+{
+
+// The filters' sample rate and the 2 pi they use, as the stored schematics expect them.
+constexpr double kMipmapRate = 44100;
+constexpr double kMipmapTwoPi = 6.28318;
+// More levels than any table can hold: a count above it is a failed allocation.
+constexpr float kMipmapLevelLimit = 1 << 20;
+
+// Runs the values through order stages of two one-pole low-pass filters each; the state runs
+// on over the whole level.
+void LowPassLevel(float* values, size_t count, int32_t order, double a)
+{
+    double u[5] = {}, v[5] = {};
+    for (size_t i = 0; i < count; ++i)
+    {
+        double x = values[i];
+        for (int32_t j = 0; j < order; ++j)
+        {
+            u[j] += a * (x - u[j]);
+            v[j] += a * (u[j] - v[j]);
+            x = v[j];
+        }
+        values[i] = float(x);
+    }
+}
+
+} // namespace
+
+CInstMemToMipmap::CInstMemToMipmap(CInstCustom* parent, platform::PointF position)
+    : CInst(kTypeId, parent, position)
+{
+    RegisterForUpdateAfterLoad();
+}
+
+CInstMemToMipmap::~CInstMemToMipmap()
+{
+    LeaveSource();
+    ReleaseAll();
+}
+
+void CInstMemToMipmap::LeaveSource()
+{
+    if (m_source != nullptr)
+        m_source->UnregisterDependant(this);
+    m_source = nullptr;
+}
+
+void CInstMemToMipmap::ReleasePrevious()
+{
+    m_views.ReleasePrevious();
+    if (m_previousBuffer != nullptr)
+        ReleaseWave(nullptr, std::move(m_previousBuffer));
+}
+
+void CInstMemToMipmap::ReleaseAll()
+{
+    ReleasePrevious();
+    m_views.ReleaseAll();
+    if (m_buffer != nullptr)
+        ReleaseWave(nullptr, std::move(m_buffer));
+}
+
+int32_t CInstMemToMipmap::LevelCount(int32_t n, float levelsPerOctave)
+{
+    float q = float(kMipmapRate) / float(n);
+    float r = float(kMipmapRate / 2) / q;
+    float l = float(std::log10(double(r)));
+    float d = float(std::log10(2.0));
+    float levels = std::trunc((l / d) * levelsPerOctave);
+    // A negative or unusable count makes no levels.
+    if (!(levels > 0))
+        return 0;
+    return levels >= kMipmapLevelLimit ? -1 : int32_t(levels);
+}
+
+void CInstMemToMipmap::Build(int32_t passId)
+{
+    ReleasePrevious();
+    m_views.Retire();
+    m_previousBuffer = std::move(m_buffer);
+    LeaveSource();
+    m_source = GetInput(0)->R2L_GetMem(passId);
+    if (m_source == nullptr)
+        return;
+    int32_t n = GetInput(1)->GetInt(passId);
+    float cutoff = GetInput(2)->GetFloat(passId);
+    int32_t order = std::clamp(GetInput(4)->GetInt(passId), 0, 5);
+    bool spectrum = GetInput(5)->GetBoolean(passId);
+    float levelsPerOctave = GetInput(3)->GetFloat(passId);
+    float step = 1.0f / levelsPerOctave;
+    int32_t levels = n > 0 ? LevelCount(n, levelsPerOctave) : 0;
+    size_t waves = n > 0 ? m_source->GetSize() / (4 * size_t(n)) : 0;
+    size_t levelFloats = waves * size_t(n);
+    if (levels > 0 && levelFloats > 0)
+        m_buffer = AllocateSampleBuffer(size_t(levels) * levelFloats);
+    if (m_buffer != nullptr)
+    {
+        auto m = size_t(std::pow(2.0, std::ceil(std::log10(double(n)) / std::log10(2.0))));
+        std::vector<double> real(spectrum ? m : 0), imaginary(spectrum ? m : 0);
+        const auto* source = static_cast<const float*>(m_source->GetData());
+        for (int32_t k = 0; k < levels; ++k)
+        {
+            float* level = m_buffer.get() + size_t(k) * levelFloats;
+            std::memcpy(level, source, levelFloats * sizeof(float));
+            if (!spectrum)
+            {
+                float f = float(std::pow(2.0, double(float(k) * step)));
+                double g = std::exp(double(cutoff / f) * -kMipmapTwoPi / kMipmapRate);
+                LowPassLevel(level, levelFloats, order, 1 - g);
+            }
+            float p = float(std::pow(2.0, double(float(k) * step + 1)));
+            int32_t e = int32_t((1.0f - 1.0f / p) * float(n)) - 1;
+            int32_t s = (n - e + 1) / 2;
+            for (size_t w = 0; w < waves; ++w)
+            {
+                float* wave = level + w * size_t(n);
+                m_views.Add(wave, uint32_t(n) * 4, 0);
+                if (!spectrum)
+                    continue;
+                std::fill(real.begin(), real.end(), 0.0);
+                std::fill(imaginary.begin(), imaginary.end(), 0.0);
+                std::copy(wave, wave + n, real.begin());
+                ComplexFFT(1, uint32_t(m), real.data(), imaginary.data());
+                for (int32_t bin = std::max(s, 0); bin < e && size_t(bin) < m; ++bin)
+                    real[size_t(bin)] = imaginary[size_t(bin)] = 0;
+                ComplexFFT(-1, uint32_t(m), real.data(), imaginary.data());
+                std::transform(real.begin(), real.begin() + n, wave,
+                               [](double value) { return float(value); });
+            }
+        }
+    }
+    m_source->RegisterDependant(this);
+}
+
+void CInstMemToMipmap::Update(int32_t passId)
+{
+    Build(passId);
+    TriggerOutput(*this, 0, passId);
+    ReleasePrevious();
+}
+
+void CInstMemToMipmap::L2R_TriggerId(int32_t passId, int)
+{
+    Update(passId);
+}
+
+void CInstMemToMipmap::UpdateOutputs()
+{
+    Update(NewPassId());
+}
+
+void CInstMemToMipmap::Attach()
+{
+    CInst::Attach();
+    Update(NewPassId());
+}
+
+void CInstMemToMipmap::OnInputUnlinked(int index)
+{
+    if (index == 0 && !IsInputLinked(0))
+        Update(NewPassId());
+}
+
+void CInstMemToMipmap::Detach()
+{
+    CInst::Detach();
+    LeaveSource();
+    ReleaseAll();
+}
+
+void CInstMemToMipmap::OnMemBlockDeleted(CMemBlock* block)
+{
+    if (block != m_source)
+        return;
+    m_views.ReleaseAll();
+    if (m_previousBuffer != nullptr)
+        ReleaseWave(nullptr, std::move(m_previousBuffer));
+    m_source = nullptr;
+}
+
+CInst::MemArray* CInstMemToMipmap::R2L_GetMemArray(int32_t, int)
+{
+    return m_views.Get();
+}
+
+std::string CInstMemToMipmap::R2L_GetString(int32_t, int)
+{
+    CInst::MemArray* views = m_views.Get();
+    std::string text = FormatString("n waves=%d\r\n", views != nullptr ? int(views->size()) : 0);
+    text += "index\tsize in bytes\r\n";
+    if (views != nullptr)
+        for (size_t i = 0; i < views->size(); ++i)
+            text += FormatString("%d\t\t%d\t\r\n", int(i), int((*views)[i]->GetSize()));
+    return text;
+}

@@ -1,0 +1,47 @@
+#pragma once
+// Builds a band-limited mip-map of a wave table (W waves of N samples one after the other): L
+// levels, each a copy of the whole table filtered more strongly than the one before, either by
+// a cascade of one-pole low-pass filters or by clearing the upper part of each wave's spectrum.
+// The output gives one view per wave and level, level by level, into one buffer.
+//
+// Inputs: 0 Mem table, 1 Int N samples per wave, 2 Float cutoff in Hz, 3 Float levels per
+// octave, 4 Int filter order (0 to 5), 5 Boolean spectrum mode. Outputs: 0 MemArray, 1 Int
+// (always 0).
+
+#include "graph/Inst.h"
+#include "graph/MemBlock.h"
+#include "graph/SampleBuffer.h"
+#include "streams/memory/MemViews.h"
+
+class CInstMemToMipmap : public CInst, public IMemDependent
+{
+public:
+    static constexpr int16_t kTypeId = 448;
+    CInstMemToMipmap(CInstCustom* parent, platform::PointF position);
+    ~CInstMemToMipmap() override;
+
+    void Detach() override;
+    void Attach() override;
+    void UpdateOutputs() override;
+    void OnInputUnlinked(int index) override;
+    void L2R_TriggerId(int32_t passId, int index) override;
+    MemArray* R2L_GetMemArray(int32_t passId, int index) override;
+    std::string R2L_GetString(int32_t passId, int index) override;
+    void OnMemBlockDeleted(CMemBlock* block) override;
+
+    // The number of levels for waves of n samples.
+    static int32_t LevelCount(int32_t n, float levelsPerOctave);
+
+private:
+    void Build(int32_t passId);
+    // Builds, announces the new views, then gives up the previous ones and their buffer.
+    void Update(int32_t passId);
+    void LeaveSource();
+    void ReleasePrevious();
+    void ReleaseAll();
+
+    CMemViews m_views;
+    SampleBuffer m_buffer;
+    SampleBuffer m_previousBuffer;
+    CMemBlock* m_source = nullptr;
+};

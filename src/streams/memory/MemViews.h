@@ -1,0 +1,33 @@
+#pragma once
+// Views: Mem blocks that point into data they do not own (the waves of a block cut into equal
+// parts). A list of views is handed out as a MemArray and, on a rebuild, kept as the previous
+// generation until its replacement has been announced.
+
+#include "graph/Inst.h"
+#include "graph/MemBlock.h"
+
+#include <memory>
+#include <vector>
+
+class CMemViews
+{
+public:
+    ~CMemViews();
+
+    // Appends a view of size bytes at data.
+    void Add(void* data, uint32_t size, int32_t channels);
+    // The views as a MemArray; null when there are none.
+    CInst::MemArray* Get() { return m_array.empty() ? nullptr : &m_array; }
+    size_t Count() const { return m_views.size(); }
+    // The current views become the previous generation, which must have been released.
+    void Retire();
+    // Deletes the previous generation (their dependants hear of it).
+    void ReleasePrevious();
+    // Deletes both generations.
+    void ReleaseAll();
+
+private:
+    std::vector<std::unique_ptr<CMemBlock>> m_views;
+    std::vector<std::unique_ptr<CMemBlock>> m_previous;
+    CInst::MemArray m_array;
+};
