@@ -6,6 +6,7 @@
 #include "graph/ConnectorIn.h"
 #include "graph/ConnectorOut.h"
 #include "platform/Log.h"
+#include "platform/ui/WindowSystem.h"
 #include "registry/ConnectorTypes.h"
 #include "script/RubyInternal.h"
 #include "script/ScriptClasses.h"
@@ -15,6 +16,8 @@
 #include "script/component/InstRubyEdit.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cstdlib>
 #include <mutex>
 #include <set>
 
@@ -568,6 +571,19 @@ VALUE ClearEvents(int, VALUE*, VALUE self)
     return Qnil;
 }
 
+VALUE IsKeyPressed(VALUE, VALUE key)
+{
+    int32_t code = 0;
+    if (RB_INTEGER_TYPE_P(key))
+        code = ScriptToInt(FromValue(key));
+    else
+    {
+        VALUE text = rb_obj_as_string(key);
+        code = KeyCodeOfScriptText(std::string(RSTRING_PTR(text), size_t(RSTRING_LEN(text))));
+    }
+    return code > 0 && platform::IsKeyDown(uint32_t(code)) ? Qtrue : Qfalse;
+}
+
 VALUE Caption(VALUE self)
 {
     CInstRubyEdit* component = ComponentOf(self);
@@ -703,6 +719,8 @@ void DefineScriptRubyEditClass()
     }
     rb_define_method(klass, "time", Time, 0);
     rb_define_global_function("time", Time, 0);
+    rb_define_method(klass, "isKeyPressed", IsKeyPressed, 1);
+    rb_define_global_function("isKeyPressed", IsKeyPressed, 1);
     rb_define_method(klass, "caption", Caption, 0);
     rb_define_global_function("caption", Caption, 0);
     rb_define_method(klass, "parent", Parent, 0);
@@ -774,4 +792,40 @@ bool IsLiveScriptComponent(const CInstRubyEdit* component)
     LiveComponents& live = Live();
     std::lock_guard lock(live.lock);
     return live.existing.count(component) != 0;
+}
+
+int32_t KeyCodeOfScriptText(const std::string& text)
+{
+    if (text.empty())
+        return 0;
+    const long number = std::strtol(text.c_str(), nullptr, 10);
+    if (number != 0)
+        return static_cast<int32_t>(number);
+    std::string upper = text;
+    for (char& c : upper)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    auto contains = [&upper](const char* name) { return upper.find(name) != std::string::npos; };
+    auto is = [&upper](const char* name, const char* arrow)
+    { return upper == name || upper == arrow; };
+    if (contains("CTRL") || contains("CONTROL"))
+        return 17;
+    if (contains("SHIFT"))
+        return 16;
+    if (contains("ALT"))
+        return 18;
+    if (contains("SPACE"))
+        return 32;
+    if (contains("RETURN") || contains("ENTER"))
+        return 13;
+    if (is("UP", "ARROW UP"))
+        return 38;
+    if (is("DOWN", "ARROW DOWN"))
+        return 40;
+    if (is("LEFT", "ARROW LEFT"))
+        return 37;
+    if (is("RIGHT", "ARROW RIGHT"))
+        return 39;
+    // The key that types the first character, with Shift in the high byte: only a character
+    // typed with Shift (an upper-case letter) gives a key code above 0.
+    return static_cast<int16_t>(platform::VkKeyScanUs(text[0])) - 256;
 }

@@ -6,6 +6,9 @@
 
 #include "script/RubyThreadEvent.h"
 
+#include <cstdint>
+#include <string>
+
 class CInstRubyEdit;
 
 // Defines the class, its global functions and its script body. Interpreter thread, once.
@@ -26,3 +29,8 @@ void DetachLiveScriptComponent(CInstRubyEdit* component);
 void RemoveLiveScriptComponent(CInstRubyEdit* component);
 // True while the component exists.
 bool IsLiveScriptComponent(const CInstRubyEdit* component);
+
+// The virtual key that isKeyPressed names with a text: a decimal number, a key name (Ctrl,
+// Shift, Alt, Space, Return or Enter, the arrows), else the key that types its first character
+// with Shift; 0 or less for no key.
+int32_t KeyCodeOfScriptText(const std::string& text);

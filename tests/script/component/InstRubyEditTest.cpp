@@ -1,4 +1,5 @@
 #include "ScriptComponentFixture.h"
+#include "platform/ui/WindowSystem.h"
 
 #include "engine/GuiTimedEvent.h"
 #include "engine/MidiMessage.h"
@@ -263,6 +264,35 @@ TEST_F(ScriptComponentTest, TimeoutAndCaptionAnswerWhatTheComponentHolds)
     int preference = GetPreferences().m_rubyTimeout;
     EXPECT_EQ(timeouts,
               "250 " + std::to_string(preference) + " " + std::to_string(preference) + " 0 ");
+}
+
+TEST_F(ScriptComponentTest, IsKeyPressedNamesKeysByCodeNameOrCharacter)
+{
+    struct Case
+    {
+        const char* text;
+        int32_t code;
+    };
+    for (Case c : {Case{"65", 65}, Case{"", 0}, Case{"0", 0}, Case{"left ctrl", 17},
+                   Case{"Control", 17}, Case{"shift", 16}, Case{"Alt", 18}, Case{"space", 32},
+                   Case{"Enter", 13}, Case{"return", 13}, Case{"up", 38}, Case{"Arrow Down", 40},
+                   Case{"LEFT", 37}, Case{"arrow right", 39}, Case{"A", 65}, Case{"Q", 81}})
+        EXPECT_EQ(KeyCodeOfScriptText(c.text), c.code) << c.text;
+    // A character typed without Shift names no key; nor does one no key types.
+    EXPECT_LE(KeyCodeOfScriptText("a"), 0);
+    EXPECT_LE(KeyCodeOfScriptText("\x01"), 0);
+
+    CInstRubyEdit* script = AddScript({{kCtFloat, ""}}, {}, "");
+    platform::WindowSystem& windows = platform::WindowSystem::Get();
+    windows.Reset();
+    EXPECT_EQ(Inspect(script, "[isKeyPressed('A'), isKeyPressed(65), isKeyPressed('shift')]"),
+              "[false, false, false]");
+    windows.InjectKey(65, true);
+    windows.InjectKey(16, true);
+    EXPECT_EQ(Inspect(script, "[isKeyPressed('A'), isKeyPressed(65), isKeyPressed('a'), "
+                              "isKeyPressed('Shift')]"),
+              "[true, true, false, true]");
+    windows.Reset();
 }
 
 TEST_F(ScriptComponentTest, WatchesAndPopupRequestsFollowTheirArgumentForms)
