@@ -62,7 +62,7 @@ constexpr SymbolRow kStreamRows[] = {
     // CInstStreamTan1
     {.id = 44, .recipe = kInline, .name = "Tan1", .width = 7, .flags = 0x3, .inputs = "39", .outputs = "39"},
     // CInstStreamDelay
-    {.id = 77, .recipe = kStandard, .flags = 0x3},
+    {.id = 77, .recipe = kStandard, .nameId = 21226, .flags = 0x3, .inputs = "39 3", .outputs = "39", .firstTextId = 21227, .lastTextId = 21230, .texts = {19106}},
     // CInstStreamMath
     {.id = 85, .recipe = kRound, .name = "Max", .title = "M", .kind = 1, .flags = 0x1, .inputs = "39 39", .outputs = "39"},
     // CInstStreamMath
@@ -128,7 +128,7 @@ constexpr SymbolRow kStreamRows[] = {
     // CInstMidiBuffer
     {.id = 339, .recipe = kStandard, .flags = 0x3},
     // CInstStreamCounter
-    {.id = 343, .recipe = kStandard, .flags = 0x1},
+    {.id = 343, .recipe = kStandard, .nameId = 24668, .flags = 0x1, .inputs = "9", .outputs = "39", .firstTextId = 24669, .lastTextId = 24670, .texts = {19115}},
     // CInstMemCreate
     {.id = 344, .recipe = kStandard, .flags = 0x1},
     // CInstStreamWaveWriteStereo

@@ -3,6 +3,8 @@
 #include "registry/FactoryTable.h"
 #include "streams/primitives/InstStreamBiquad.h"
 #include "streams/primitives/InstStreamCompare.h"
+#include "streams/primitives/InstStreamCounter.h"
+#include "streams/primitives/InstStreamDelay.h"
 #include "streams/primitives/InstStreamDezip.h"
 #include "streams/primitives/InstStreamMath.h"
 #include "streams/primitives/InstStreamOscSaw.h"
@@ -37,7 +39,9 @@ void RegisterStreamPrimitiveFactories(CFactoryTable& table)
                        CInstStreamOscTriangle, CInstStreamOscTriangleDouble, CInstStreamPitchToFreq,
                        CInstStreamPitchToFreqDouble, CInstStreamBiquad, CInstStreamBiquadDouble,
                        CInstStreamBiquadCoefs, CInstStreamBiquadCoefsDouble, CInstStreamGlide,
-                       CInstStreamFloatDezip, CInstStreamRamp>(table);
+                       CInstStreamFloatDezip, CInstStreamRamp, CInstStreamDelay,
+                       CInstStreamDelayDouble, CInstStreamDelaySample, CInstStreamDelaySampleDouble,
+                       CInstStreamCounter, CInstStreamCounterDouble, CInstStreamImpulse>(table);
     table.Register<CInstStreamDezip>({535, 534});
     table.Register<CInstStreamOscSaw>({27, 72, 157, 196});
     table.Register<CInstStreamMath>(

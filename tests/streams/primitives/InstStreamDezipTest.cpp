@@ -256,7 +256,9 @@ TEST(StreamRamp, WrapsOnceRestartsOnAResetEdgeAndRunsFreeBeyondItsRange)
             phase[lane] = q;
         }
         if (sample == 150)
+        {
             EXPECT_EQ(out[0], 0.0f);
+        }
         previous = resetOn;
     }
     const auto out = bench.Lanes<float>(ramp, 0);
