@@ -66,44 +66,15 @@ const StreamPrimitiveCode& GetDezipCode(DezipCode code)
 CInstStreamRateBlocks::CInstStreamRateBlocks(int16_t typeCode, CInstCustom* parent,
                                              platform::PointF position,
                                              const StreamPrimitiveCode& code)
-    : CInstStreamPrimitive(typeCode, parent, position, code), ISampleRateListener(GetSynth())
+    : CInstStreamRatePrimitive(typeCode, parent, position, code)
 {
     RegisterForUpdateAfterLoad();
-    AddToModuleAttachList();
-}
-
-CInstStreamRateBlocks::~CInstStreamRateBlocks()
-{
-    ISampleRateListener::Unregister();
-    CInstStreamBase::OnDetach();
-    if (!IsEngineClosing())
-        RemoveFromModuleAttachList();
-}
-
-void CInstStreamRateBlocks::Attach()
-{
-    CInstStreamPrimitive::Attach();
-    AddToModuleAttachList();
-}
-
-void CInstStreamRateBlocks::Detach()
-{
-    CInstStreamPrimitive::Detach();
-    RemoveFromModuleAttachList();
 }
 
 void CInstStreamRateBlocks::OnAttach()
 {
-    CInstStreamBase::OnAttach();
-    ISampleRateListener::Register();
-    OnSampleRateChanged();
+    CInstStreamRatePrimitive::OnAttach();
     StoreInput1();
-}
-
-void CInstStreamRateBlocks::OnDetach()
-{
-    ISampleRateListener::Unregister();
-    CInstStreamBase::OnDetach();
 }
 
 void CInstStreamRateBlocks::UpdateOutputs()

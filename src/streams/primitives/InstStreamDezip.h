@@ -9,8 +9,7 @@
 // FloatDezip turns a Float value into a stream that starts on it and then moves toward each new
 // value by at most 1.0 in the time of its second input (milliseconds, 0 for 40 ms).
 
-#include "graph/EngineListeners.h"
-#include "streams/primitives/InstStreamPrimitive.h"
+#include "streams/primitives/InstStreamRatePrimitive.h"
 
 enum class DezipCode
 {
@@ -26,19 +25,16 @@ inline constexpr float kDefaultDezipMilliseconds = 40.0f;
 
 using CInstStreamGlide = CInstStreamFixedCode<533, &GetDezipCode, DezipCode::Glide>;
 
-// The frame of the two dezippers whose blocks follow the sample rate and input 2: they listen
-// to the engine's rate and take part in the module's attach and detach.
-class CInstStreamRateBlocks : public CInstStreamPrimitive, public ISampleRateListener
+// The frame of the two dezippers, whose blocks follow the sample rate and input 2.
+class CInstStreamRateBlocks : public CInstStreamRatePrimitive
 {
 public:
+    // Also asks for UpdateOutputs after a load.
     CInstStreamRateBlocks(int16_t typeCode, CInstCustom* parent, platform::PointF position,
                           const StreamPrimitiveCode& code);
-    ~CInstStreamRateBlocks() override;
 
-    void Attach() override;
-    void Detach() override;
+    // Also stores input 1.
     void OnAttach() override;
-    void OnDetach() override;
     void UpdateOutputs() override;
     void L2R_TriggerId(int32_t passId, int index) override;
     // With an engine: rewrites the blocks from its rate and input 2.

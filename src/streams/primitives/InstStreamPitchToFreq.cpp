@@ -79,23 +79,12 @@ const StreamPrimitiveCode& GetPitchToFreqCode(bool isDouble)
 
 CInstStreamPitchToFreqBase::CInstStreamPitchToFreqBase(int16_t typeCode, CInstCustom* parent,
                                                        platform::PointF position, bool isDouble)
-    : CInstStreamPrimitive(typeCode, parent, position, GetPitchToFreqCode(isDouble)),
-      ISampleRateListener(GetSynth()), m_isDouble(isDouble)
+    : CInstStreamRatePrimitive(typeCode, parent, position, GetPitchToFreqCode(isDouble)),
+      m_isDouble(isDouble)
 {
     if (m_code)
         m_code->BindSymbol("p_baseNoteFreqs", uint64_t(reinterpret_cast<uintptr_t>(m_baseBlock)));
-    CInstStreamBase::OnAttach();
-    ISampleRateListener::Register();
-    OnSampleRateChanged();
-    AddToModuleAttachList();
-}
-
-CInstStreamPitchToFreqBase::~CInstStreamPitchToFreqBase()
-{
-    ISampleRateListener::Unregister();
-    CInstStreamBase::OnDetach();
-    if (!IsEngineClosing())
-        RemoveFromModuleAttachList();
+    CInstStreamRatePrimitive::OnAttach();
 }
 
 double CInstStreamPitchToFreqBase::GetBaseFrequency() const
@@ -109,31 +98,6 @@ double CInstStreamPitchToFreqBase::GetBaseFrequency() const
     float value;
     std::memcpy(&value, m_baseBlock, sizeof(value));
     return value;
-}
-
-void CInstStreamPitchToFreqBase::Attach()
-{
-    CInstStreamPrimitive::Attach();
-    AddToModuleAttachList();
-}
-
-void CInstStreamPitchToFreqBase::Detach()
-{
-    CInstStreamPrimitive::Detach();
-    RemoveFromModuleAttachList();
-}
-
-void CInstStreamPitchToFreqBase::OnAttach()
-{
-    CInstStreamBase::OnAttach();
-    ISampleRateListener::Register();
-    OnSampleRateChanged();
-}
-
-void CInstStreamPitchToFreqBase::OnDetach()
-{
-    ISampleRateListener::Unregister();
-    CInstStreamBase::OnDetach();
 }
 
 void CInstStreamPitchToFreqBase::OnSampleRateChanged()

@@ -9,25 +9,19 @@
 // lives in a block of each instance, written from its own engine's sample rate: instances in
 // engines at different rates each keep their own.
 
-#include "graph/EngineListeners.h"
-#include "streams/primitives/InstStreamPrimitive.h"
+#include "streams/primitives/InstStreamRatePrimitive.h"
 
 const StreamPrimitiveCode& GetPitchToFreqCode(bool isDouble);
 
-class CInstStreamPitchToFreqBase : public CInstStreamPrimitive, public ISampleRateListener
+class CInstStreamPitchToFreqBase : public CInstStreamRatePrimitive
 {
 public:
     CInstStreamPitchToFreqBase(int16_t typeCode, CInstCustom* parent, platform::PointF position,
                                bool isDouble);
-    ~CInstStreamPitchToFreqBase() override;
 
     // The frequency of the base pitch in the stream unit, as the code reads it from lane 0.
     double GetBaseFrequency() const;
 
-    void Attach() override;
-    void Detach() override;
-    void OnAttach() override;
-    void OnDetach() override;
     // Rewrites the block from the engine's rate (44100 without an engine).
     void OnSampleRateChanged() override;
 
