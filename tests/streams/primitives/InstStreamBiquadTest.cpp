@@ -222,4 +222,28 @@ TEST(StreamBiquad, UnitB0AlonePassesTheInput)
     CheckPassThrough<double>(1157);
 }
 
+TEST(StreamBiquad, FloatFilterStateNeverTurnsDenormal)
+{
+    StreamBench bench;
+    auto* sources = bench.AddSource(kCtStream, 6);
+    CInst* filter = bench.Add(40);
+    for (int input = 0; input < 6; ++input)
+        bench.Link(sources, input, filter, input);
+    bench.Watch(filter, 0);
+    bench.Compile();
+    // A slowly decaying resonance: poles at radius 0.97.
+    bench.Set(sources, std::array<float, 4>{1, 1, 1, 1}, 1);
+    bench.Set(sources, std::array<float, 4>{-1.9f, -1.9f, -1.9f, -1.9f}, 4);
+    bench.Set(sources, std::array<float, 4>{0.9409f, 0.9409f, 0.9409f, 0.9409f}, 5);
+    bench.Set(sources, std::array<float, 4>{1, 1e-3f, 1e-20f, 0}, 0);
+    bench.Run(1);
+    bench.Set(sources, std::array<float, 4>{}, 0);
+    for (int sample = 0; sample < 20000; ++sample)
+    {
+        bench.Run(1);
+        for (float lane : bench.Lanes<float>(filter, 0))
+            ASSERT_NE(std::fpclassify(lane), FP_SUBNORMAL) << "sample " << sample;
+    }
+}
+
 } // namespace
