@@ -38,11 +38,11 @@ constexpr SymbolRow kStreamRows[] = {
     // CInstStreamMath
     {.id = 20, .recipe = kRound, .name = "Mul", .kind = 1, .flags = 0x1, .inputs = "39 39", .outputs = "39"},
     // CInstStreamOscSaw
-    {.id = 27, .recipe = kStandard, .flags = 0x3},
+    {.id = 27, .recipe = kStandard, .nameId = 25179, .flags = 0x3, .inputs = "39 39 44", .outputs = "39", .firstTextId = 25180, .lastTextId = 25186, .texts = {19106}},
     // CInstStreamDelaySample
     {.id = 30, .recipe = kInlineById, .nameId = 21242, .width = 8, .flags = 0x3, .inputs = "39", .outputs = "39"},
     // CInstStreamRamp
-    {.id = 32, .recipe = kStandard, .flags = 0x3},
+    {.id = 32, .recipe = kStandard, .nameId = 24904, .flags = 0x3, .inputs = "39 44", .outputs = "39", .firstTextId = 24905, .lastTextId = 24909, .texts = {19106}},
     // CInstStreamOscSine
     {.id = 33, .recipe = kStandard, .nameId = 25321, .flags = 0x3, .inputs = "39 39 44", .outputs = "39", .firstTextId = 25322, .lastTextId = 25328, .texts = {19106}},
     // CInstStreamPitchToFreq
@@ -52,9 +52,9 @@ constexpr SymbolRow kStreamRows[] = {
     // CInstStreamMath
     {.id = 38, .recipe = kInline, .name = "Reciprocal", .title = "1/x", .width = 7, .flags = 0x3, .inputs = "39", .outputs = "39"},
     // CInstStreamBiquad
-    {.id = 40, .recipe = kStandard, .flags = 0x3},
+    {.id = 40, .recipe = kStandard, .nameId = 20002, .flags = 0x3, .inputs = "39x6", .outputs = "39", .firstTextId = 20003, .lastTextId = 20014, .texts = {19106}},
     // CInstStreamBiquadCoefs
-    {.id = 41, .recipe = kStandard, .flags = 0x3},
+    {.id = 41, .recipe = kStandard, .nameId = 20887, .flags = 0x3, .inputs = "39 39", .outputs = "39x5", .firstTextId = 20888, .lastTextId = 20896, .texts = {19106}},
     // CInstStreamSin1
     {.id = 42, .recipe = kInline, .name = "Sin1", .width = 7, .flags = 0x3, .inputs = "39", .outputs = "39"},
     // CInstStreamCos1
@@ -62,7 +62,7 @@ constexpr SymbolRow kStreamRows[] = {
     // CInstStreamTan1
     {.id = 44, .recipe = kInline, .name = "Tan1", .width = 7, .flags = 0x3, .inputs = "39", .outputs = "39"},
     // CInstStreamDelay
-    {.id = 77, .recipe = kStandard, .flags = 0x3},
+    {.id = 77, .recipe = kStandard, .nameId = 21226, .flags = 0x3, .inputs = "39 3", .outputs = "39", .firstTextId = 21227, .lastTextId = 21230, .texts = {19106}},
     // CInstStreamMath
     {.id = 85, .recipe = kRound, .name = "Max", .title = "M", .kind = 1, .flags = 0x1, .inputs = "39 39", .outputs = "39"},
     // CInstStreamMath
@@ -76,7 +76,7 @@ constexpr SymbolRow kStreamRows[] = {
     // CInstStreamAsioOut
     {.id = 160, .recipe = kStandard, .flags = 0x1},
     // CInstStreamOscTriangle
-    {.id = 165, .recipe = kStandard, .flags = 0x3},
+    {.id = 165, .recipe = kStandard, .nameId = 24706, .flags = 0x3, .inputs = "39 39 44", .outputs = "39", .firstTextId = 24707, .lastTextId = 24713, .texts = {19106}},
     // CInstMidiCC
     {.id = 166, .recipe = kStandard, .flags = 0x3},
     // CInstStreamDirectSoundOut
@@ -128,7 +128,7 @@ constexpr SymbolRow kStreamRows[] = {
     // CInstMidiBuffer
     {.id = 339, .recipe = kStandard, .flags = 0x3},
     // CInstStreamCounter
-    {.id = 343, .recipe = kStandard, .flags = 0x1},
+    {.id = 343, .recipe = kStandard, .nameId = 24668, .flags = 0x1, .inputs = "9", .outputs = "39", .firstTextId = 24669, .lastTextId = 24670, .texts = {19115}},
     // CInstMemCreate
     {.id = 344, .recipe = kStandard, .flags = 0x1, .inputs = "3 9 9 15", .outputs = "35"},
     // CInstStreamWaveWriteStereo
@@ -206,9 +206,9 @@ constexpr SymbolRow kStreamRows[] = {
     // CInstStreamWaveReadHop
     {.id = 532, .recipe = kStandard, .flags = 0x1},
     // CInstStreamGlide
-    {.id = 533, .recipe = kStandard, .flags = 0x1},
+    {.id = 533, .recipe = kStandard, .nameId = 22247, .flags = 0x1, .inputs = "39 39", .outputs = "39", .firstTextId = 22248, .lastTextId = 22251, .texts = {19106}},
     // CInstStreamDezip
-    {.id = 535, .recipe = kStandard, .flags = 0x3},
+    {.id = 535, .recipe = kStandard, .nameId = 21210, .flags = 0x3, .inputs = "39 2", .outputs = "39", .firstTextId = 21211, .lastTextId = 21214, .texts = {19106}},
     // CInstMemArraySetAt
     {.id = 537, .recipe = kStandard, .flags = 0x1, .inputs = "3 9 9 3 35 9 15", .outputs = "36 24 3"},
     // CInstModMatrix
@@ -228,7 +228,7 @@ constexpr SymbolRow kStreamRows[] = {
     // CInstStreamToFloatArray
     {.id = 555, .recipe = kStandard, .flags = 0x1},
     // CInstStreamFloatDezip
-    {.id = 594, .recipe = kStandard, .flags = 0x3},
+    {.id = 594, .recipe = kStandard, .nameId = 26250, .flags = 0x3, .inputs = "2 2", .outputs = "39", .firstTextId = 26251, .lastTextId = 26254, .texts = {19106}},
     // CInstVoicesToPoly
     {.id = 610, .recipe = kStandard, .flags = 0x3, .inputs = "42", .outputs = "5 5 5 25 5 5 5 5"},
     // CInstASIOPanel

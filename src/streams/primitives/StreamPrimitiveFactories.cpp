@@ -1,10 +1,17 @@
 #include "streams/primitives/StreamPrimitiveFactories.h"
 
 #include "registry/FactoryTable.h"
+#include "streams/primitives/InstStreamBiquad.h"
 #include "streams/primitives/InstStreamCompare.h"
+#include "streams/primitives/InstStreamCounter.h"
+#include "streams/primitives/InstStreamDelay.h"
+#include "streams/primitives/InstStreamDezip.h"
 #include "streams/primitives/InstStreamMath.h"
+#include "streams/primitives/InstStreamOscSaw.h"
 #include "streams/primitives/InstStreamOscSine.h"
 #include "streams/primitives/InstStreamPack.h"
+#include "streams/primitives/InstStreamPitchToFreq.h"
+#include "streams/primitives/InstStreamRamp.h"
 #include "streams/primitives/InstStreamRound.h"
 #include "streams/primitives/InstStreamSelect.h"
 #include "streams/primitives/InstStreamSin1.h"
@@ -28,7 +35,15 @@ void RegisterStreamPrimitiveFactories(CFactoryTable& table)
                        CInstStreamCos1Double, CInstStreamTan1Double, CInstStreamSelect,
                        CInstStreamSelectDouble, CInstStreamPack, CInstStreamUnpack,
                        CInstStreamPackDouble, CInstStreamUnpackDouble, CInstStreamToDouble,
-                       CInstStreamDoubleToStream, CInstStreamToFloat>(table);
+                       CInstStreamDoubleToStream, CInstStreamToFloat, CInstStreamOscSawDouble,
+                       CInstStreamOscTriangle, CInstStreamOscTriangleDouble, CInstStreamPitchToFreq,
+                       CInstStreamPitchToFreqDouble, CInstStreamBiquad, CInstStreamBiquadDouble,
+                       CInstStreamBiquadCoefs, CInstStreamBiquadCoefsDouble, CInstStreamGlide,
+                       CInstStreamFloatDezip, CInstStreamRamp, CInstStreamDelay,
+                       CInstStreamDelayDouble, CInstStreamDelaySample, CInstStreamDelaySampleDouble,
+                       CInstStreamCounter, CInstStreamCounterDouble, CInstStreamImpulse>(table);
+    table.Register<CInstStreamDezip>({535, 534});
+    table.Register<CInstStreamOscSaw>({27, 72, 157, 196});
     table.Register<CInstStreamMath>(
         {15, 20, 38, 78, 85, 86, 294, 295, 296, 297, 298, 307, 308, 1133, 1135, 1137});
     table.Register<CInstStreamMathDouble>(
