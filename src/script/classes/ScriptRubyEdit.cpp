@@ -581,7 +581,8 @@ VALUE IsKeyPressed(VALUE, VALUE key)
         VALUE text = rb_obj_as_string(key);
         code = KeyCodeOfScriptText(std::string(RSTRING_PTR(text), size_t(RSTRING_LEN(text))));
     }
-    return code > 0 && platform::IsKeyDown(uint32_t(code)) ? Qtrue : Qfalse;
+    // Key codes run from 1 to 255; others (a Ctrl character's scan, say) name no key.
+    return code > 0 && code < 256 && platform::IsKeyDown(uint32_t(code)) ? Qtrue : Qfalse;
 }
 
 VALUE Caption(VALUE self)

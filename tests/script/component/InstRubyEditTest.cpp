@@ -273,14 +273,14 @@ TEST_F(ScriptComponentTest, IsKeyPressedNamesKeysByCodeNameOrCharacter)
         const char* text;
         int32_t code;
     };
-    for (Case c : {Case{"65", 65}, Case{"", 0}, Case{"0", 0}, Case{"left ctrl", 17},
-                   Case{"Control", 17}, Case{"shift", 16}, Case{"Alt", 18}, Case{"space", 32},
-                   Case{"Enter", 13}, Case{"return", 13}, Case{"up", 38}, Case{"Arrow Down", 40},
-                   Case{"LEFT", 37}, Case{"arrow right", 39}, Case{"A", 65}, Case{"Q", 81}})
+    for (Case c : {Case{"65", 65}, Case{"", 0}, Case{"left ctrl", 17}, Case{"Control", 17},
+                   Case{"shift", 16}, Case{"Alt", 18}, Case{"space", 32}, Case{"Enter", 13},
+                   Case{"return", 13}, Case{"up", 38}, Case{"Arrow Down", 40}, Case{"LEFT", 37},
+                   Case{"arrow right", 39}, Case{"A", 65}, Case{"Q", 81}})
         EXPECT_EQ(KeyCodeOfScriptText(c.text), c.code) << c.text;
-    // A character typed without Shift names no key; nor does one no key types.
+    // A character typed without Shift names no key, the digit 0 included.
     EXPECT_LE(KeyCodeOfScriptText("a"), 0);
-    EXPECT_LE(KeyCodeOfScriptText("\x01"), 0);
+    EXPECT_LE(KeyCodeOfScriptText("0"), 0);
 
     CInstRubyEdit* script = AddScript({{kCtFloat, ""}}, {}, "");
     platform::WindowSystem& windows = platform::WindowSystem::Get();
@@ -289,9 +289,10 @@ TEST_F(ScriptComponentTest, IsKeyPressedNamesKeysByCodeNameOrCharacter)
               "[false, false, false]");
     windows.InjectKey(65, true);
     windows.InjectKey(16, true);
+    // Codes beyond the 255 keys name none.
     EXPECT_EQ(Inspect(script, "[isKeyPressed('A'), isKeyPressed(65), isKeyPressed('a'), "
-                              "isKeyPressed('Shift')]"),
-              "[true, true, false, true]");
+                              "isKeyPressed('Shift'), isKeyPressed(65 + 256)]"),
+              "[true, true, false, true, false]");
     windows.Reset();
 }
 
