@@ -77,7 +77,7 @@ void CInstMemArraySetAt::L2R_TriggerId(int32_t passId, int index)
     switch (index)
     {
     case 1:
-        Resize(passId);
+        ResizeArray(passId);
         break;
     case 2:
         Clear(passId);
@@ -108,7 +108,7 @@ void CInstMemArraySetAt::Set(int32_t passId)
     ReleaseOwnedWave(old);
 }
 
-void CInstMemArraySetAt::Resize(int32_t passId)
+void CInstMemArraySetAt::ResizeArray(int32_t passId)
 {
     size_t count = size_t(std::max(GetInput(0)->GetInt(passId), 0));
     if (count == m_slots.size())

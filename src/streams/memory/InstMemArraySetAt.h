@@ -28,7 +28,7 @@ public:
 
 private:
     void Set(int32_t passId);
-    void Resize(int32_t passId);
+    void ResizeArray(int32_t passId);
     void Clear(int32_t passId);
     void ChangeChannels(int32_t passId);
     // The wave's floats in the array's channel count; empty when there are none or no memory.

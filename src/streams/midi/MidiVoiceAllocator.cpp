@@ -200,12 +200,6 @@ bool CMidiVoiceAllocator::ReadBoolean(int index)
     return input != nullptr && input->GetBoolean(NewPassId());
 }
 
-bool CMidiVoiceAllocator::IsInputLinked(int index)
-{
-    CConnectorIn* input = GetInput(index);
-    return input != nullptr && !input->GetLinks().empty();
-}
-
 void CMidiVoiceAllocator::SendNew(int32_t voiceId, int pitch, int velocity, int32_t tag)
 {
     if (CConnectorOut* output = GetOutput(0))

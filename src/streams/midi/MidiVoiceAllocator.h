@@ -89,7 +89,6 @@ protected:
     // Inputs read with a fresh pass id; an input without link gives 0 or false.
     int32_t ReadInt(int index);
     bool ReadBoolean(int index);
-    bool IsInputLinked(int index);
 
     // The voice messages on output 0, each with a fresh pass id.
     void SendNew(int32_t voiceId, int pitch, int velocity, int32_t tag);
