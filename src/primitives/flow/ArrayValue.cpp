@@ -143,6 +143,21 @@ template <typename E> E ReadElement(platform::Archive& archive)
         return archive.Get<E>();
 }
 
+template <typename E> void WriteElements(platform::Archive& archive, const std::vector<E>& array)
+{
+    for (const E& element : array)
+        WriteElement(archive, element);
+}
+
+template <typename E>
+void ReadElements(platform::Archive& archive, int64_t count, std::vector<E>& array)
+{
+    // A damaged count fails at the end of the stream, before it is met.
+    array.reserve(array.size() + size_t(std::min<int64_t>(std::max<int64_t>(count, 0), 4096)));
+    for (int64_t index = 0; index < count; ++index)
+        array.push_back(ReadElement<E>(archive));
+}
+
 } // namespace
 
 std::string CArrayValue::Text() const
@@ -168,8 +183,7 @@ void CArrayValue::Save(platform::Archive& archive, int elementType) const
                        const A* held = Get<A>();
                        archive << int32_t(held != nullptr ? held->size() : 0);
                        if (held != nullptr)
-                           for (const auto& element : *held)
-                               WriteElement(archive, element);
+                           WriteArrayElements(archive, *held);
                    });
 }
 
@@ -184,11 +198,48 @@ void CArrayValue::LoadBody(platform::Archive& archive, int elementType)
                            return;
                        if (!FitsArrayCap(count))
                            platform::ThrowFileCorrupted();
-                       // A damaged count fails at the end of the stream, before it is met.
                        A array;
-                       array.reserve(std::min(count, int32_t(4096)));
-                       for (int32_t index = 0; index < count; ++index)
-                           array.push_back(ReadElement<typename A::value_type>(archive));
+                       ReadArrayElements(archive, count, array);
                        m_value = std::move(array);
                    });
+}
+
+void WriteArrayElements(platform::Archive& archive, const CInst::FloatArray& array)
+{
+    WriteElements(archive, array);
+}
+
+void WriteArrayElements(platform::Archive& archive, const CInst::IntArray& array)
+{
+    WriteElements(archive, array);
+}
+
+void WriteArrayElements(platform::Archive& archive, const CInst::StringArray& array)
+{
+    WriteElements(archive, array);
+}
+
+void WriteArrayElements(platform::Archive& archive, const CInst::PointArray& array)
+{
+    WriteElements(archive, array);
+}
+
+void ReadArrayElements(platform::Archive& archive, int64_t count, CInst::FloatArray& array)
+{
+    ReadElements(archive, count, array);
+}
+
+void ReadArrayElements(platform::Archive& archive, int64_t count, CInst::IntArray& array)
+{
+    ReadElements(archive, count, array);
+}
+
+void ReadArrayElements(platform::Archive& archive, int64_t count, CInst::StringArray& array)
+{
+    ReadElements(archive, count, array);
+}
+
+void ReadArrayElements(platform::Archive& archive, int64_t count, CInst::PointArray& array)
+{
+    ReadElements(archive, count, array);
 }

@@ -84,6 +84,18 @@ template <typename E> E InputElement(CConnectorIn* input, int32_t passId)
         return input->GetPoint(passId);
 }
 
+// The elements of a saved array, each in its saved form (Int and Float as 32-bit values,
+// String as an archive string, Point as x then y), without the count. Reading appends count
+// elements; a count the stream does not hold fails at its end, before it is allocated.
+void WriteArrayElements(platform::Archive& archive, const CInst::FloatArray& array);
+void WriteArrayElements(platform::Archive& archive, const CInst::IntArray& array);
+void WriteArrayElements(platform::Archive& archive, const CInst::StringArray& array);
+void WriteArrayElements(platform::Archive& archive, const CInst::PointArray& array);
+void ReadArrayElements(platform::Archive& archive, int64_t count, CInst::FloatArray& array);
+void ReadArrayElements(platform::Archive& archive, int64_t count, CInst::IntArray& array);
+void ReadArrayElements(platform::Archive& archive, int64_t count, CInst::StringArray& array);
+void ReadArrayElements(platform::Archive& archive, int64_t count, CInst::PointArray& array);
+
 // Whether an array may grow to the count.
 inline bool FitsArrayCap(int64_t count)
 {

@@ -5,6 +5,7 @@
 #include "graph/ConnectorOut.h"
 #include "platform/Archive.h"
 #include "platform/draw/Color.h"
+#include "primitives/flow/ArrayValue.h"
 #include "primitives/flow/MathsTypeTables.h"
 #include "registry/ConnectorTypes.h"
 
@@ -123,6 +124,11 @@ template <typename T> bool Same(const std::vector<T>& a, const std::vector<T>& b
                       [](const T& x, const T& y) { return Same(x, y); });
 }
 
+template <typename T>
+constexpr bool IsArray =
+    std::is_same_v<T, CInst::FloatArray> || std::is_same_v<T, CInst::IntArray> ||
+    std::is_same_v<T, CInst::StringArray> || std::is_same_v<T, CInst::PointArray>;
+
 void WriteCell(platform::Archive& archive, const Cell& cell, int type)
 {
     const Cell empty = EmptyCellFor(type);
@@ -141,24 +147,10 @@ void WriteCell(platform::Archive& archive, const Cell& cell, int type)
                 archive << held.X << held.Y;
             else if constexpr (std::is_same_v<T, platform::RectF>)
                 archive << held.X << held.Y << held.Width << held.Height;
-            else if constexpr (std::is_same_v<T, CInst::StringArray>)
+            else if constexpr (IsArray<T>)
             {
                 archive << uint32_t(held.size());
-                for (const std::string& text : held)
-                    archive.WriteString(text);
-            }
-            else if constexpr (std::is_same_v<T, CInst::PointArray>)
-            {
-                archive << uint32_t(held.size());
-                for (platform::PointF point : held)
-                    archive << point.X << point.Y;
-            }
-            else if constexpr (std::is_same_v<T, CInst::FloatArray> ||
-                               std::is_same_v<T, CInst::IntArray>)
-            {
-                archive << uint32_t(held.size());
-                for (auto element : held)
-                    archive << element;
+                WriteArrayElements(archive, held);
             }
             else
                 archive << held;
@@ -167,7 +159,7 @@ void WriteCell(platform::Archive& archive, const Cell& cell, int type)
 }
 
 // Reads the layout of the cell's kind; an array count beyond what the stream holds fails
-// through the archive's end-of-file error before anything is allocated for it.
+// through the archive's end-of-file error before it is allocated.
 void ReadCell(platform::Archive& archive, Cell& cell)
 {
     std::visit(
@@ -192,29 +184,10 @@ void ReadCell(platform::Archive& archive, Cell& cell)
                 held.Width = archive.Get<float>();
                 held.Height = archive.Get<float>();
             }
-            else if constexpr (std::is_same_v<T, CInst::StringArray>)
+            else if constexpr (IsArray<T>)
             {
                 held.clear();
-                for (uint32_t count = archive.Get<uint32_t>(); count > 0; --count)
-                    held.push_back(archive.ReadString());
-            }
-            else if constexpr (std::is_same_v<T, CInst::PointArray>)
-            {
-                held.clear();
-                for (uint32_t count = archive.Get<uint32_t>(); count > 0; --count)
-                {
-                    platform::PointF point;
-                    point.X = archive.Get<float>();
-                    point.Y = archive.Get<float>();
-                    held.push_back(point);
-                }
-            }
-            else if constexpr (std::is_same_v<T, CInst::FloatArray> ||
-                               std::is_same_v<T, CInst::IntArray>)
-            {
-                held.clear();
-                for (uint32_t count = archive.Get<uint32_t>(); count > 0; --count)
-                    held.push_back(archive.Get<typename T::value_type>());
+                ReadArrayElements(archive, archive.Get<uint32_t>(), held);
             }
             else
                 held = archive.Get<T>();
