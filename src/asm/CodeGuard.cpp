@@ -82,12 +82,24 @@ void WriteGeneratedCodeFaultLines()
     }
 }
 
+namespace
+{
+
+// In the editing run mode a recorded fault holds every generated code back until it is
+// cleared.
+bool IsHeldAfterFault()
+{
+    return GetRunMode() == 0 &&
+           g_generatedCodeFault.faultAddress.load(std::memory_order_relaxed) != nullptr;
+}
+
+} // namespace
+
 bool CallGeneratedCode(const void* code, int32_t codeSize, void* dataBlock, int32_t ecx)
 {
     if (!code)
         return true;
-    if (GetRunMode() == 0 &&
-        g_generatedCodeFault.faultAddress.load(std::memory_order_relaxed) != nullptr)
+    if (IsHeldAfterFault())
         return true;
     platform::CodeFault fault;
     if (platform::CallGuardedCode(code, dataBlock, static_cast<uint32_t>(ecx), &fault,
@@ -101,8 +113,7 @@ GeneratedBlockEnd RunGeneratedBlock(platform::GeneratedBlockRun& run, int32_t co
 {
     run.codeSize = static_cast<size_t>(std::max(codeSize, 0));
     // Checked per entry rather than per call: inside the block only this loop records a fault.
-    if (!run.code || (GetRunMode() == 0 &&
-                      g_generatedCodeFault.faultAddress.load(std::memory_order_relaxed) != nullptr))
+    if (!run.code || IsHeldAfterFault())
         run.callFrom = run.frameEnd;
     platform::CodeFault fault;
     switch (platform::RunGuardedBlock(run, &fault))

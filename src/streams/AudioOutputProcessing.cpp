@@ -252,10 +252,11 @@ void IAudioOutputProcessing::ProcessBlock(int32_t firstFrame, int32_t frameCount
     PlaybackAdvance advance{};
     if (playing)
     {
-        advance = BeginPlaybackAdvance(engine->GetBeatsPerSample(), std::max(frameCount, 0));
+        const double beatsPerSample = engine->GetBeatsPerSample();
+        advance = BeginPlaybackAdvance(beatsPerSample, std::max(frameCount, 0));
         run.position = advance.position;
         run.positionFloat = advance.positionFloat;
-        run.positionStep = engine->GetBeatsPerSample();
+        run.positionStep = beatsPerSample;
     }
     FrameWriteTable writes;
     const bool tableWrites = GetFrameWrites(channelCount, writes);

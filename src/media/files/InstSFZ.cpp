@@ -144,11 +144,9 @@ bool IsHeader(const std::string& token)
     return token == "<region>" || token == "<group>";
 }
 
-bool ContainsWavExtension(std::string value)
+bool ContainsWavExtension(const std::string& value)
 {
-    for (char& c : value)
-        c = char(std::tolower(uint8_t(c)));
-    return value.find(".wav") != std::string::npos;
+    return LowerAscii(value).find(".wav") != std::string::npos;
 }
 
 // The pieces between separators (a space, "\r\n", "\n"; the earliest found wins), trimmed, each

@@ -1,6 +1,6 @@
 #include "media/files/RiffFile.h"
 
-#include "platform/Text.h"
+#include "engine/Paths.h"
 
 #include <algorithm>
 
@@ -9,9 +9,7 @@ namespace AudioFile
 
 FilePointer OpenMediaFile(const std::string& path, const char* mode)
 {
-    std::string native = path;
-    std::replace(native.begin(), native.end(), '\\', '/');
-    return FilePointer(std::fopen(platform::Cp1252ToUtf8(native).c_str(), mode));
+    return FilePointer(std::fopen(NativePath(path).c_str(), mode));
 }
 
 uint16_t ReadLittle16(const uint8_t* bytes)
