@@ -29,14 +29,6 @@ bool InRange(const GraphicsPath& devicePath)
     return true;
 }
 
-bool FiniteValues(std::initializer_list<float> values)
-{
-    for (float value : values)
-        if (!std::isfinite(value))
-            return false;
-    return true;
-}
-
 // How far the pen reaches at most, in device units, for the given world transform.
 double DeviceWidth(const Pen& pen, const Matrix& transform)
 {
@@ -439,7 +431,7 @@ Status Graphics::CombineClip(const Region& deviceRegion, CombineMode mode)
 
 Status Graphics::SetClip(const RectF& rect, CombineMode mode)
 {
-    if (!FiniteValues({rect.X, rect.Y, rect.Width, rect.Height}))
+    if (!detail::FiniteValues({rect.X, rect.Y, rect.Width, rect.Height}))
         return SetStatus(InvalidParameter);
     GraphicsPath path;
     path.AddRectangle(rect);
@@ -772,7 +764,8 @@ Status Graphics::DrawImage(const Bitmap* image, const RectF& dest, float srcX, f
                            const ImageAttributes* attributes)
 {
     if (image == nullptr || srcUnit != Unit::Pixel ||
-        !FiniteValues({dest.X, dest.Y, dest.Width, dest.Height, srcX, srcY, srcWidth, srcHeight}) ||
+        !detail::FiniteValues(
+            {dest.X, dest.Y, dest.Width, dest.Height, srcX, srcY, srcWidth, srcHeight}) ||
         srcWidth <= 0 || srcHeight <= 0)
         return SetStatus(InvalidParameter);
     // The source is cut to the picture; the destination shrinks with it.

@@ -12,12 +12,6 @@ namespace platform
 namespace
 {
 
-bool Finite(const RectF& rect)
-{
-    return std::isfinite(rect.X) && std::isfinite(rect.Y) && std::isfinite(rect.Width) &&
-           std::isfinite(rect.Height);
-}
-
 // The four corners of a rectangle, clockwise from its upper left.
 std::vector<PointF> Corners(const RectF& rect)
 {
@@ -193,7 +187,7 @@ Status GraphicsPath::AddArc(float x, float y, float width, float height, float s
 
 Status GraphicsPath::AddArc(const RectF& rect, float startAngle, float sweepAngle)
 {
-    if (!Finite(rect) || !std::isfinite(startAngle) || !std::isfinite(sweepAngle) ||
+    if (!detail::IsFiniteRect(rect) || !std::isfinite(startAngle) || !std::isfinite(sweepAngle) ||
         rect.Width <= 0 || rect.Height <= 0)
         return SetStatus(InvalidParameter);
     AppendOpen(detail::ArcBeziers(rect, startAngle, sweepAngle), PathPointTypeBezier);
@@ -259,7 +253,7 @@ Status GraphicsPath::AddRectangles(const RectF* rects, int count)
     if (rects == nullptr || count <= 0)
         return SetStatus(InvalidParameter);
     for (int i = 0; i < count; ++i)
-        if (!Finite(rects[i]))
+        if (!detail::IsFiniteRect(rects[i]))
             return SetStatus(InvalidParameter);
     for (int i = 0; i < count; ++i)
         if (rects[i].Width != 0 && rects[i].Height != 0)
@@ -284,7 +278,7 @@ Status GraphicsPath::AddEllipse(float x, float y, float width, float height)
 
 Status GraphicsPath::AddEllipse(const RectF& rect)
 {
-    if (!Finite(rect) || rect.Width <= 0 || rect.Height <= 0)
+    if (!detail::IsFiniteRect(rect) || rect.Width <= 0 || rect.Height <= 0)
         return SetStatus(InvalidParameter);
     std::vector<PointF> points = detail::ArcBeziers(rect, 0, 360);
     // The last point meets the first: the closing of the figure draws it.
@@ -294,7 +288,7 @@ Status GraphicsPath::AddEllipse(const RectF& rect)
 
 Status GraphicsPath::AddPie(const RectF& rect, float startAngle, float sweepAngle)
 {
-    if (!Finite(rect) || !std::isfinite(startAngle) || !std::isfinite(sweepAngle) ||
+    if (!detail::IsFiniteRect(rect) || !std::isfinite(startAngle) || !std::isfinite(sweepAngle) ||
         rect.Width <= 0 || rect.Height <= 0)
         return SetStatus(InvalidParameter);
     std::vector<PointF> points{{rect.X + rect.Width / 2, rect.Y + rect.Height / 2}};

@@ -13,12 +13,6 @@ namespace platform
 namespace
 {
 
-bool IsFinite(const RectF& rect)
-{
-    return std::isfinite(rect.X) && std::isfinite(rect.Y) && std::isfinite(rect.Width) &&
-           std::isfinite(rect.Height);
-}
-
 bool InDeviceRange(const RectF& bounds, const Matrix& transform)
 {
     PointF corners[] = {{bounds.X, bounds.Y},
@@ -38,7 +32,7 @@ bool InDeviceRange(const RectF& bounds, const Matrix& transform)
 Status Graphics::DrawString(const std::string& text, const Font* font, const RectF& layoutRect,
                             const StringFormat* format, const Brush* brush)
 {
-    if (font == nullptr || brush == nullptr || !IsFinite(layoutRect))
+    if (font == nullptr || brush == nullptr || !detail::IsFiniteRect(layoutRect))
         return SetStatus(InvalidParameter);
     if (!font->IsAvailable())
         return SetStatus(InvalidParameter);
@@ -68,7 +62,8 @@ Status Graphics::MeasureString(const std::string& text, const Font* font, const 
         *codepointsFitted = 0;
     if (linesFilled != nullptr)
         *linesFilled = 0;
-    if (font == nullptr || boundingBox == nullptr || !IsFinite(layoutRect) || !font->IsAvailable())
+    if (font == nullptr || boundingBox == nullptr || !detail::IsFiniteRect(layoutRect) ||
+        !font->IsAvailable())
         return SetStatus(InvalidParameter);
     const detail::TextLayout layout(text, *font, layoutRect, format, m_state.textHint);
     *boundingBox = layout.GetBounds();

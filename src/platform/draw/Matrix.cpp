@@ -1,5 +1,7 @@
 #include "platform/draw/Matrix.h"
 
+#include "platform/draw/detail/PathGeometry.h"
+
 #include <cmath>
 #include <numbers>
 
@@ -12,14 +14,6 @@ namespace
 // Below this a determinant counts as zero: the inverse would overflow or lose all precision.
 constexpr double kSingularDeterminant = 1e-12;
 
-bool FiniteValues(std::initializer_list<float> values)
-{
-    for (float value : values)
-        if (!std::isfinite(value))
-            return false;
-    return true;
-}
-
 } // namespace
 
 Matrix::Matrix(float m11, float m12, float m21, float m22, float dx, float dy)
@@ -30,8 +24,8 @@ Matrix::Matrix(float m11, float m12, float m21, float m22, float dx, float dy)
 Matrix::Matrix(const RectF& rect, const PointF* points)
 {
     if (points == nullptr || !(rect.Width != 0) || !(rect.Height != 0) ||
-        !FiniteValues({rect.X, rect.Y, rect.Width, rect.Height, points[0].X, points[0].Y,
-                       points[1].X, points[1].Y, points[2].X, points[2].Y}))
+        !detail::FiniteValues({rect.X, rect.Y, rect.Width, rect.Height, points[0].X, points[0].Y,
+                               points[1].X, points[1].Y, points[2].X, points[2].Y}))
     {
         SetStatus(InvalidParameter);
         return;
@@ -60,7 +54,7 @@ Status Matrix::GetElements(float* elements) const
 
 Status Matrix::SetElements(float m11, float m12, float m21, float m22, float dx, float dy)
 {
-    if (!FiniteValues({m11, m12, m21, m22, dx, dy}))
+    if (!detail::FiniteValues({m11, m12, m21, m22, dx, dy}))
         return SetStatus(InvalidParameter);
     m_elements = {m11, m12, m21, m22, dx, dy};
     return Ok;

@@ -21,8 +21,7 @@ using detail::kMaxCoordinate;
 
 bool FiniteRect(const RectF& rect)
 {
-    return std::isfinite(rect.X) && std::isfinite(rect.Y) && std::isfinite(rect.Width) &&
-           std::isfinite(rect.Height) && std::fabs(rect.X) <= kMaxCoordinate &&
+    return detail::IsFiniteRect(rect) && std::fabs(rect.X) <= kMaxCoordinate &&
            std::fabs(rect.Y) <= kMaxCoordinate &&
            std::fabs(rect.X + rect.Width) <= kMaxCoordinate &&
            std::fabs(rect.Y + rect.Height) <= kMaxCoordinate;

@@ -7,7 +7,9 @@
 
 #include <clipper.hpp>
 
+#include <cmath>
 #include <cstdint>
+#include <initializer_list>
 #include <vector>
 
 namespace platform
@@ -48,6 +50,22 @@ constexpr double kPolygonScale = 256.0;
 // The largest coordinate polygon sets and drawing targets take; regions without bounds
 // reach this far.
 constexpr float kMaxCoordinate = 4194304.0f;
+
+// Every value is finite.
+inline bool FiniteValues(std::initializer_list<float> values)
+{
+    for (float value : values)
+        if (!std::isfinite(value))
+            return false;
+    return true;
+}
+
+// All four fields of the rectangle are finite.
+inline bool IsFiniteRect(const RectF& rect)
+{
+    return std::isfinite(rect.X) && std::isfinite(rect.Y) && std::isfinite(rect.Width) &&
+           std::isfinite(rect.Height);
+}
 
 ClipperLib::Paths ToPolygons(const std::vector<Polyline>& polylines);
 // Closed figures of lines, one per polygon.
