@@ -242,10 +242,15 @@ std::string GetUserDataFolder()
     return CreatedFolder(folder + "/" + kProductFolderName);
 }
 
-std::string GetSettingsFolder()
+std::string GetRegistryFolder()
 {
     return CreatedFolder(platform::Utf8ToCp1252(XdgFolder("XDG_CONFIG_HOME", ".config")) + "/" +
                          kProductFolderName);
+}
+
+std::string GetSettingsFolder()
+{
+    return GetUserDataFolder() + "/Settings";
 }
 
 std::string GetAppModulesFolder()

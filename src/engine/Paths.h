@@ -27,7 +27,10 @@ std::string GetAppDataFolder();
 std::string GetDocumentsFolder();
 // The product's folder inside the application-data folder, created when missing.
 std::string GetUserDataFolder();
-// The settings folder: $XDG_CONFIG_HOME/velmorant, else ~/.config/velmorant; created when missing.
+// The folder of the registry store: $XDG_CONFIG_HOME/velmorant, else ~/.config/velmorant;
+// created when missing.
+std::string GetRegistryFolder();
+// The folder of the style settings files: "Settings" in the user data folder; not created.
 std::string GetSettingsFolder();
 std::string GetAppModulesFolder();
 std::string GetUserModulesFolder();

@@ -23,7 +23,7 @@ CRegistryKey::~CRegistryKey()
 
 platform::RegistryStore CRegistryKey::Store() const
 {
-    return platform::RegistryStore(GetSettingsFolder() + "/registry.txt");
+    return platform::RegistryStore(GetRegistryFolder() + "/registry.txt");
 }
 
 bool CRegistryKey::SetRootKey(platform::RegistryRoot root)

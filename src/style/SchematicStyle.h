@@ -1,27 +1,89 @@
 #pragma once
-// The schematic style table: the named colours and sizes of the schematic canvas and of what is
-// drawn on it, read by id. Only the entries of the code components and their editors are in
-// the table so far; every other id reads the zero record. The user's settings file is not read
-// yet, so the built-in defaults apply in every run mode.
+// The schematic style table: the named colours and sizes of the schematic canvas and of
+// everything drawn on it (grid, selections, captions, components, selectors, code editors,
+// links and connectors by data type, read-outs), ids 1 to 967. Sizes are grid units that the
+// drawing code multiplies by the zoom. In run mode 0 the user's "schematic.setting" in the
+// settings folder overrides the built-in defaults; elsewhere the defaults apply.
 
 #include "style/ConfigValue.h"
 
 #include <cstdint>
 #include <string>
-#include <vector>
+
+class CStyleSettings;
 
 // Ids that code asks for directly.
+inline constexpr int32_t kStyleCaptionCorner = 85;
+inline constexpr int32_t kStyleCaptionBackground1 = 86;
+inline constexpr int32_t kStyleCaptionBackground2 = 87;
+inline constexpr int32_t kStyleCaptionBorderWidth = 88;
+inline constexpr int32_t kStyleCaptionBorder = 89;
+inline constexpr int32_t kStyleCaptionText = 90;
 inline constexpr int32_t kStyleDspPrimitiveScrollUp = 203;
 inline constexpr int32_t kStyleDspPrimitiveScrollDown = 204;
 inline constexpr int32_t kStyleAsmPrimitiveScrollUp = 208;
 inline constexpr int32_t kStyleAsmPrimitiveScrollDown = 209;
 
-// The entries, built once.
-const std::vector<CConfigEntry>& GetSchematicStyleTable();
+// Option selectors: one group of ten per kind of selector component. An option's colour is
+// the group's first id + 3 x state + part; + 9 is the text shown when there are no options.
+inline constexpr int32_t kStyleOptionSelectorGroup = 280;
+inline constexpr int32_t kStyleMidiInSelectorGroup = 290;
+inline constexpr int32_t kStyleMidiOutSelectorGroup = 300;
+inline constexpr int32_t kStyleAsioInSelectorGroup = 310;
+inline constexpr int32_t kStyleAsioOutSelectorGroup = 320;
+inline constexpr int32_t kStyleDsInSelectorGroup = 330;
+inline constexpr int32_t kStyleDsOutSelectorGroup = 340;
+inline constexpr int32_t kStyleSelectorStateNormal = 0;
+inline constexpr int32_t kStyleSelectorStateDisabled = 1;
+inline constexpr int32_t kStyleSelectorStateSelected = 2;
+inline constexpr int32_t kStyleSelectorPartBackground = 0;
+inline constexpr int32_t kStyleSelectorPartBorder = 1;
+inline constexpr int32_t kStyleSelectorPartText = 2;
+inline constexpr int32_t kStyleSelectorNoOptionText = 9;
 
-// The value of the entry with the id; never null. An id outside the table or without an entry
-// reads the zero record (unset, colour 0, float 0).
+constexpr int32_t SelectorStyleId(int32_t group, int32_t state, int32_t part)
+{
+    return group + 3 * state + part;
+}
+
+// The text and code editors: four groups of 26 entries in the same order; the code editors'
+// entries name the multi-line entry at the same offset.
+inline constexpr int32_t kStyleMultiLineGroup = 350;
+inline constexpr int32_t kStyleDspCodeGroup = 376;
+inline constexpr int32_t kStyleAsmCodeGroup = 454;
+inline constexpr int32_t kStyleRubyCodeGroup = 550;
+inline constexpr int32_t kStyleEditorGroupSize = 26;
+
+// Syntax colours: a token of class c takes the foreground and background groups' first id + c.
+inline constexpr int32_t kStyleDspFormatForeground = 402;
+inline constexpr int32_t kStyleDspFormatBackground = 428;
+inline constexpr int32_t kStyleDspFormatClassCount = 26;
+inline constexpr int32_t kStyleAsmFormatForeground = 480;
+inline constexpr int32_t kStyleAsmFormatBackground = 515;
+inline constexpr int32_t kStyleAsmFormatClassCount = 35;
+inline constexpr int32_t kStyleRubyFormatForeground = 576;
+inline constexpr int32_t kStyleRubyFormatBackground = 596;
+inline constexpr int32_t kStyleRubyFormatClassCount = 20;
+
+// Connector data types: seven blocks of one entry per type. The three link blocks share one
+// order of the types, the four connector blocks another.
+inline constexpr int32_t kStyleLinkBlock = 616;
+inline constexpr int32_t kStyleLinkHighlightBlock = 661;
+inline constexpr int32_t kStyleLinkContrastBlock = 706;
+inline constexpr int32_t kStyleConnectorBackgroundBlock = 765;
+inline constexpr int32_t kStyleConnectorBorderBlock = 810;
+inline constexpr int32_t kStyleConnectorIconBlock = 855;
+inline constexpr int32_t kStyleConnectorShadowBlock = 900;
+inline constexpr int32_t kStyleTypeBlockSize = 45;
+
+// The value of the entry with the id; never null. An id outside the table, without an entry
+// (0) or whose references never resolve reads the zero record (colour 0, size 0).
 const CConfigValue* GetSchematicSetting(int32_t id);
+// Reads "schematic.setting" once, in run mode 0 only.
+void LoadSchematicSettings();
+std::string GetSchematicSettingsPath();
+// The table's entry list, defaults and user objects.
+CStyleSettings& GetSchematicStyle();
 
 // The id of the entry with exactly that name (case-sensitive); 0 when there is none.
 int32_t FindSchematicSettingId(const std::string& name);

@@ -146,7 +146,9 @@ TEST(Locations, FollowTheRunModeAndXdgFolders)
     EXPECT_EQ(GetAppDataFolder(), folders.Root() + "/data");
     EXPECT_EQ(GetUserDataFolder(), folders.Root() + "/data/velmorant");
     EXPECT_TRUE(IsDirectory(GetUserDataFolder()));
-    EXPECT_EQ(GetSettingsFolder(), folders.Root() + "/config/velmorant");
+    EXPECT_EQ(GetRegistryFolder(), folders.Root() + "/config/velmorant");
+    EXPECT_EQ(GetSettingsFolder(), folders.Root() + "/data/velmorant/Settings");
+    EXPECT_FALSE(IsDirectory(GetSettingsFolder()));
     EXPECT_EQ(GetDocumentsFolder(), folders.Root() + "/documents");
     EXPECT_TRUE(IsDirectory(folders.Root() + "/documents"));
     EXPECT_EQ(GetUserModulesFolder(), folders.Root() + "/data/velmorant/Modules");

@@ -23,7 +23,7 @@ protected:
     }
     bool StoreExists() const
     {
-        return std::filesystem::exists(GetSettingsFolder() + "/registry.txt");
+        return std::filesystem::exists(GetRegistryFolder() + "/registry.txt");
     }
 
     ScopedUserFolders m_folders;

@@ -42,7 +42,7 @@ TEST_F(RegistryKeyTest, NumbersRoundTripAsBinary)
 
 TEST_F(RegistryKeyTest, DwordFromAnotherProgramReadsTheSame)
 {
-    platform::RegistryStore store(GetSettingsFolder() + "/registry.txt");
+    platform::RegistryStore store(GetRegistryFolder() + "/registry.txt");
     const int32_t value = 4242;
     ASSERT_EQ(
         store.SetValue(RegistryRoot::CurrentUser, kKey, "Dword", platform::kRegDword, &value, 4),
@@ -70,7 +70,7 @@ TEST_F(RegistryKeyTest, StringsUpTo254Characters)
 
 TEST_F(RegistryKeyTest, OverlongStringFromAnotherProgramReadsAsDefault)
 {
-    platform::RegistryStore store(GetSettingsFolder() + "/registry.txt");
+    platform::RegistryStore store(GetRegistryFolder() + "/registry.txt");
     std::string text(255, 'y');
     ASSERT_EQ(store.SetValue(RegistryRoot::CurrentUser, kKey, "Over", platform::kRegSz,
                              text.c_str(), 256),
@@ -144,7 +144,7 @@ TEST_F(RegistryKeyTest, StoreFileIsPrivateAndFlushesWithoutLazyWrite)
     m_key.SetLazyWrite(false);
     EXPECT_TRUE(m_key.WriteString("Flushed", "yes"));
     struct stat info;
-    ASSERT_EQ(stat((GetSettingsFolder() + "/registry.txt").c_str(), &info), 0);
+    ASSERT_EQ(stat((GetRegistryFolder() + "/registry.txt").c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
     EXPECT_EQ(m_key.ReadString("Flushed", ""), "yes");
 }

@@ -10,23 +10,16 @@
 namespace
 {
 
-struct UiFontRow
-{
-    const char* family;
-    const char* fallback;
-    int32_t style;
-};
-
-constexpr UiFontRow kSegoe{"Segoe UI", "Arial", platform::FontStyleRegular};
-constexpr UiFontRow kSegoeBold{"Segoe UI", "Arial", platform::FontStyleBold};
-constexpr UiFontRow kArial{"Arial", "Arial", platform::FontStyleRegular};
-constexpr UiFontRow kArialBold{"Arial", "Arial", platform::FontStyleBold};
-constexpr UiFontRow kSegoeBlack{"Segoe UI Black", "Arial", platform::FontStyleRegular};
-constexpr UiFontRow kConsolas{"Consolas", "Times New Roman", platform::FontStyleRegular};
-constexpr UiFontRow kConsolasBold{"Consolas", "Times New Roman", platform::FontStyleBold};
+constexpr UiFontFace kSegoe{"Segoe UI", "Arial", platform::FontStyleRegular};
+constexpr UiFontFace kSegoeBold{"Segoe UI", "Arial", platform::FontStyleBold};
+constexpr UiFontFace kArial{"Arial", "Arial", platform::FontStyleRegular};
+constexpr UiFontFace kArialBold{"Arial", "Arial", platform::FontStyleBold};
+constexpr UiFontFace kSegoeBlack{"Segoe UI Black", "Arial", platform::FontStyleRegular};
+constexpr UiFontFace kConsolas{"Consolas", "Times New Roman", platform::FontStyleRegular};
+constexpr UiFontFace kConsolasBold{"Consolas", "Times New Roman", platform::FontStyleBold};
 
 // Role by role, 0 to 59.
-constexpr std::array<UiFontRow, 60> kRoles{
+constexpr std::array<UiFontFace, 60> kRoles{
     kSegoe,     kSegoeBold, kSegoeBold,    kSegoeBold,    kSegoe,     kSegoe,      // 0-5
     kArial,     kArial,     kArial,        kArial,        kArial,     kArial,      // 6-11
     kArial,     kArial,     kArial,        kArial,        kArialBold, kArialBold,  // 12-17
@@ -63,13 +56,22 @@ std::unique_ptr<platform::FontFamily> CreateFontFamilyWithFallback(const std::st
     return family;
 }
 
-std::unique_ptr<platform::Font> CreateUiFont(int32_t role, float size)
+const UiFontFace& GetUiFontFace(int32_t role)
 {
     const uint32_t index = static_cast<uint32_t>(role);
-    const UiFontRow& row = index < kRoles.size() ? kRoles[index] : kArial;
+    return index < kRoles.size() ? kRoles[index] : kArial;
+}
+
+std::unique_ptr<platform::Font> CreateUiFont(int32_t role, float size)
+{
+    return CreateUiFont(GetUiFontFace(role), size);
+}
+
+std::unique_ptr<platform::Font> CreateUiFont(const UiFontFace& face, float size)
+{
     const float effective = size > 1 ? size : 1; // NaN compares false and gives 1 too
     const std::unique_ptr<platform::FontFamily> family =
-        CreateFontFamilyWithFallback(row.family, row.fallback);
-    return std::make_unique<platform::Font>(family.get(), effective, row.style,
+        CreateFontFamilyWithFallback(face.family, face.fallback);
+    return std::make_unique<platform::Font>(family.get(), effective, face.style,
                                             platform::Unit::Pixel);
 }

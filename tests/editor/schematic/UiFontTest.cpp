@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
+#include <set>
 
 struct UiFontCase
 {
@@ -72,4 +74,75 @@ TEST(UiFont, WhenNeitherFamilyExistsAnExistingOneDraws)
     const auto family = CreateFontFamilyWithFallback("No Such Family", "No Such Fallback");
     EXPECT_TRUE(family->IsAvailable());
     EXPECT_EQ(family->GetFamilyName(), "Arial");
+}
+
+// The faces of the font roles, row by row.
+struct UiFaceRow
+{
+    std::vector<int32_t> roles;
+    const char* family;
+    const char* fallback;
+    int32_t style;
+};
+
+const UiFaceRow kUiFaceRows[] = {
+    {{0, 4, 5, 22, 23, 24, 25, 28, 30, 32, 33, 35, 36, 40, 48, 49, 50, 51, 52, 53, 54, 55, 58, 59},
+     "Segoe UI",
+     "Arial",
+     platform::FontStyleRegular},
+    {{1, 2, 3, 34, 56, 57}, "Segoe UI", "Arial", platform::FontStyleBold},
+    {{6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 19, 21, 31, 37},
+     "Arial",
+     "Arial",
+     platform::FontStyleRegular},
+    {{16, 17, 18, 20, 41}, "Arial", "Arial", platform::FontStyleBold},
+    {{26, 27, 29}, "Segoe UI Black", "Arial", platform::FontStyleRegular},
+    {{38, 42, 43, 46, 47}, "Consolas", "Times New Roman", platform::FontStyleRegular},
+    {{39, 44, 45}, "Consolas", "Times New Roman", platform::FontStyleBold},
+};
+
+TEST(UiFont, EveryRoleHasTheFaceOfItsRowAndDrawsWithIt)
+{
+    std::set<int32_t> roles;
+    for (const UiFaceRow& row : kUiFaceRows)
+        for (int32_t role : row.roles)
+        {
+            SCOPED_TRACE(role);
+            EXPECT_TRUE(roles.insert(role).second);
+            const UiFontFace& face = GetUiFontFace(role);
+            EXPECT_STREQ(face.family, row.family);
+            EXPECT_STREQ(face.fallback, row.fallback);
+            EXPECT_EQ(face.style, row.style);
+            // The font takes the family where it exists and the fallback elsewhere.
+            const auto font = CreateUiFont(role, 10);
+            const char* drawn =
+                platform::FontFamily(row.family).IsAvailable() ? row.family : row.fallback;
+            EXPECT_TRUE(font->IsAvailable());
+            EXPECT_EQ(font->GetFamily().GetFamilyName(), drawn);
+            EXPECT_EQ(font->GetStyle(), row.style);
+        }
+    EXPECT_EQ(roles.size(), 60u);
+    EXPECT_EQ(*roles.begin(), 0);
+    EXPECT_EQ(*roles.rbegin(), 59);
+
+    for (int32_t role : {60, 61, 1000, -1, INT_MIN})
+    {
+        const UiFontFace& face = GetUiFontFace(role);
+        EXPECT_STREQ(face.family, "Arial") << role;
+        EXPECT_STREQ(face.fallback, "Arial") << role;
+        EXPECT_EQ(face.style, platform::FontStyleRegular) << role;
+    }
+}
+
+TEST(UiFont, RolesOfAFamilyThePinnedFontsLackDrawWithTheFallback)
+{
+    // The font mapping built into the library has no "Segoe UI Black".
+    ASSERT_FALSE(platform::FontFamily("Segoe UI Black").IsAvailable());
+    for (int32_t role : {26, 27, 29})
+    {
+        const auto font = CreateUiFont(role, 11);
+        EXPECT_EQ(font->GetFamily().GetFamilyName(), "Arial") << role;
+        EXPECT_EQ(font->GetFamily().GetInstalledName(), "Liberation Sans") << role;
+        EXPECT_EQ(font->GetStyle(), platform::FontStyleRegular) << role;
+    }
 }

@@ -1,0 +1,113 @@
+#include "editor/schematic/ComponentCaption.h"
+
+#include "editor/schematic/UiFont.h"
+#include "platform/draw/Brush.h"
+#include "platform/draw/Font.h"
+#include "platform/draw/GradientBrush.h"
+#include "platform/draw/Graphics.h"
+#include "platform/draw/GraphicsPath.h"
+#include "platform/draw/Pen.h"
+#include "platform/draw/StringFormat.h"
+#include "style/SchematicStyle.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+
+constexpr UiFontFace kCaptionFace{"Arial", "Arial", platform::FontStyleRegular};
+// The caption's font size and its box's margins, in units of the font size and of the text's
+// measured height.
+constexpr float kCaptionFontScale = 1.1f;
+constexpr float kCaptionMargin = 0.3f;
+constexpr float kCaptionHeight = 1.4f;
+// The text is measured in a layout this wide, in pixels.
+constexpr float kMeasureWidth = 1000;
+constexpr float kMeasureHeight = 1000000;
+
+CaptionLayout LayoutCaption(const platform::Graphics& graphics, const std::string& text,
+                            const platform::Font& font, platform::PointF position, float width,
+                            float scale)
+{
+    platform::RectF measured;
+    graphics.MeasureString(text, &font, platform::RectF(0, 0, kMeasureWidth, kMeasureHeight),
+                           nullptr, &measured);
+    float originX = position.X * scale;
+    const float originY = position.Y * scale;
+    // A caption wider than its component is centred over it.
+    const float excess = measured.Width - width * scale;
+    if (excess > 0)
+        originX -= excess / 2;
+
+    CaptionLayout layout;
+    layout.fontSize = font.GetSize();
+    // The box reaches a margin beyond the text on the left, the top and the right, and a third
+    // of that below it.
+    const float margin = kCaptionMargin * measured.Height;
+    layout.box = platform::RectF(measured.X + originX, originY + measured.Y - margin,
+                                 measured.Width + 2 * margin, kCaptionHeight * measured.Height);
+    layout.textOrigin =
+        platform::PointF(std::round(layout.box.X + margin), std::round(layout.box.Y + margin));
+    return layout;
+}
+
+// A closed rectangle with rounded corners of the diameter; a corner of 1 pixel or less is
+// square.
+void AddRoundedBox(platform::GraphicsPath& path, const platform::RectF& box, float diameter)
+{
+    const float d = std::max(0.0f, std::min({diameter, box.Height, box.Width}));
+    if (d <= 1)
+    {
+        path.AddRectangle(box);
+        return;
+    }
+    const float right = box.X + box.Width;
+    const float bottom = box.Y + box.Height;
+    path.AddArc(box.X, box.Y, d, d, 180, 90);
+    path.AddArc(right - d, box.Y, d, d, 270, 90);
+    path.AddArc(right - d, bottom - d, d, d, 0, 90);
+    path.AddArc(box.X, bottom - d, d, d, 90, 90);
+    path.CloseFigure();
+}
+
+} // namespace
+
+CaptionLayout LayoutComponentCaption(const platform::Graphics& graphics, const std::string& text,
+                                     platform::PointF position, float width, float scale)
+{
+    const auto font = CreateUiFont(kCaptionFace, kCaptionFontScale * scale);
+    return LayoutCaption(graphics, text, *font, position, width, scale);
+}
+
+void DrawComponentCaption(platform::Graphics* graphics, const std::string& text,
+                          platform::PointF position, float width, float scale)
+{
+    if (graphics == nullptr || text.empty())
+        return;
+    const auto font = CreateUiFont(kCaptionFace, kCaptionFontScale * scale);
+    if (font == nullptr)
+        return;
+    const CaptionLayout layout = LayoutCaption(*graphics, text, *font, position, width, scale);
+
+    platform::GraphicsPath outline;
+    AddRoundedBox(outline, layout.box,
+                  GetSchematicSetting(kStyleCaptionCorner)->floatValue * scale);
+    platform::LinearGradientBrush fill(
+        layout.box, platform::Color(GetSchematicSetting(kStyleCaptionBackground1)->colour),
+        platform::Color(GetSchematicSetting(kStyleCaptionBackground2)->colour), 90.0f, false);
+    fill.SetWrapMode(platform::WrapMode::Tile);
+    graphics->FillPath(&fill, &outline);
+    const platform::Pen border(platform::Color(GetSchematicSetting(kStyleCaptionBorder)->colour),
+                               GetSchematicSetting(kStyleCaptionBorderWidth)->floatValue * scale);
+    graphics->DrawPath(&border, &outline);
+
+    platform::StringFormat format;
+    format.SetAlignment(platform::StringAlignment::Near);
+    format.SetLineAlignment(platform::StringAlignment::Near);
+    const float tabStop = 4 * layout.fontSize;
+    format.SetTabStops(0, 1, &tabStop);
+    const platform::SolidBrush textBrush(
+        platform::Color(GetSchematicSetting(kStyleCaptionText)->colour));
+    graphics->DrawString(text, font.get(), layout.textOrigin, &format, &textBrush);
+}
