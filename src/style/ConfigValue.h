@@ -19,7 +19,8 @@ inline constexpr int32_t kConfigKindColour = 5;
 struct CConfigValue
 {
     bool isSet = false;
-    // Id of the entry this record was copied from (by a reference entry); -1 for none.
+    // Id of the entry this record was copied from (by a reference entry, or by an alias in a
+    // settings file); -1 for none.
     int32_t aliasId = -1;
     bool boolValue = false;
     float floatValue = 0;

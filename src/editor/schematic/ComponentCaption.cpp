@@ -17,7 +17,7 @@ namespace
 {
 
 constexpr UiFontFace kCaptionFace{"Arial", "Arial", platform::FontStyleRegular};
-// The caption's font size and its box's margins, in units of the font size and of the text's
+// The font size in pixels per grid unit; the box's margin and height in units of the text's
 // measured height.
 constexpr float kCaptionFontScale = 1.1f;
 constexpr float kCaptionMargin = 0.3f;
