@@ -152,4 +152,15 @@ TEST_F(ComponentCaption, EmptyLabelDrawsNothing)
         ASSERT_EQ(pixel, kPaper);
 }
 
+TEST_F(ComponentCaption, LeavesTheCallersSmoothingAndTextHint)
+{
+    platform::Bitmap picture(64, 32, platform::kPixelFormat32bppArgb);
+    platform::Graphics graphics(&picture);
+    graphics.SetSmoothingMode(platform::SmoothingMode::AntiAlias);
+    graphics.SetTextRenderingHint(platform::TextRenderingHint::ClearTypeGridFit);
+    DrawComponentCaption(&graphics, "Label", {1, 1}, 4, 8);
+    EXPECT_EQ(graphics.GetSmoothingMode(), platform::SmoothingMode::AntiAlias);
+    EXPECT_EQ(graphics.GetTextRenderingHint(), platform::TextRenderingHint::ClearTypeGridFit);
+}
+
 } // namespace
