@@ -19,7 +19,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 
 namespace
@@ -29,7 +28,8 @@ const std::string kHost = VELMORANT_BINARY_DIR "/tools/velmorant-host";
 constexpr int kMonoOutputPin = 9;
 constexpr int kBlock = 512;
 
-// The output channels of the transport schematic.
+// The output channels of the transport schematic. The playing flag's mask reaches its Mono
+// output pin as 1.0 or 0.
 enum TransportChannel
 {
     kTempo,
@@ -111,11 +111,6 @@ std::vector<std::vector<float>> Render(const std::string& plugin, const std::str
     return ReadFloatWav(output);
 }
 
-uint32_t Bits(float value)
-{
-    return std::bit_cast<uint32_t>(value);
-}
-
 } // namespace
 
 TEST(HostTransportStreams, EqualTheHostsValuesSampleBySample)
@@ -147,7 +142,7 @@ TEST(HostTransportStreams, EqualTheHostsValuesSampleBySample)
             const double position = double(n) / rate * tempo / 60.0;
             check(kTempo, n, at(kTempo) == float(tempo));
             check(kTempoDouble, n, at(kTempoDouble) == float(tempo));
-            check(kPlaying, n, Bits(at(kPlaying)) == 0xffffffffu);
+            check(kPlaying, n, at(kPlaying) == 1.0f);
             check(kSamplePosition, n, at(kSamplePosition) == float(n));
             check(kSamplePositionDouble, n, at(kSamplePositionDouble) == float(n));
             check(kPosition, n, near(at(kPosition), position));
@@ -174,7 +169,7 @@ TEST(HostTransportStreams, StandStillWhileTheTransportIsStopped)
         // Each block the host reports where it stands; nothing moves within the block.
         const int blockStart = n - n % kBlock;
         EXPECT_EQ(channels[kTempo][size_t(n)], 140.0f);
-        EXPECT_EQ(Bits(channels[kPlaying][size_t(n)]), 0u) << n;
+        EXPECT_EQ(channels[kPlaying][size_t(n)], 0.0f) << n;
         EXPECT_EQ(channels[kSamplePosition][size_t(n)], float(blockStart)) << n;
         EXPECT_FLOAT_EQ(channels[kPosition][size_t(n)],
                         float(double(blockStart) / rate * 140.0 / 60.0))

@@ -8,7 +8,8 @@
 #include <string>
 #include <vector>
 
-// A three-byte channel message at its tick.
+// A channel message at its tick; program changes and channel aftertouch have no second data
+// byte.
 struct MidiFileEvent
 {
     int tick;
@@ -38,7 +39,10 @@ inline void WriteMidiFile(const std::string& path, std::vector<MidiFileEvent> ev
     {
         putDelta(uint32_t(event.tick - tick));
         tick = event.tick;
-        track += {char(event.status), char(event.data1), char(event.data2)};
+        track += {char(event.status), char(event.data1)};
+        const int kind = event.status & 0xF0;
+        if (kind != 0xC0 && kind != 0xD0)
+            track += char(event.data2);
     }
     putDelta(0);
     track += {char(0xFF), 0x2F, 0};
