@@ -185,11 +185,19 @@ TEST(InstStreamWaveArrayRead, ServesEachLaneFromItsWave)
     reader.bench.Set(index, Lanes{1.0f, 1.0f, 1.0f, 1.0f});
     read = reader.Read({0.0f, 0.0f, 1.0f, 0.0f});
     EXPECT_EQ(read[0], (Lanes{4, 10, 12, 1}));
+    // A wave of four channels is read in frames of two floats, never past its end.
+    TestWave four(CountingFloats(40), 4);
+    reader.memory->array = {&four.block};
+    reader.Refresh();
+    reader.bench.Set(index, Lanes{100.0f, 5.0f, 19.0f, 0.0f});
+    read = reader.Read({0.0f, 0.0f, 0.0f, 0.0f});
+    EXPECT_EQ(read[0], (Lanes{38, 10, 38, 0}));
+    EXPECT_EQ(read[1], (Lanes{39, 11, 39, 1}));
     // No waves: every lane holds.
     reader.memory->array.clear();
     reader.Refresh();
     read = reader.Read({0.0f, 0.0f, 0.0f, 0.0f});
-    EXPECT_EQ(read[0], (Lanes{4, 10, 12, 1}));
+    EXPECT_EQ(read[0], (Lanes{38, 10, 38, 0}));
 }
 
 TEST(InstStreamFloatArrayRead, WrapsItsRoundedIndexAroundTheTable)
