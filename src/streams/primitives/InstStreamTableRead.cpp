@@ -78,11 +78,10 @@ template <typename T> T LoadLane(const T& lane)
 
 CInstStreamTableRead::CInstStreamTableRead(int16_t typeCode, CInstCustom* parent,
                                            platform::PointF position)
-    : CInstStreamPrimitive(typeCode, parent, position, kTableReadCode)
+    : CInstStreamMemoryPrimitive(typeCode, parent, position, kTableReadCode)
 {
     if (!m_code)
         return;
-    BindMemVariable();
     const struct
     {
         const char* symbol;
@@ -103,20 +102,7 @@ CInstStreamTableRead::TableConstants CInstStreamTableRead::GetTableConstants() c
             LoadLane(m_cells.bits[0])};
 }
 
-void CInstStreamTableRead::L2R_TriggerId(int32_t passId, int index)
-{
-    if (index == 0)
-        UpdateTableConstants(passId);
-}
-
-void CInstStreamTableRead::L2R_TypeChanged(int32_t passId, int index)
-{
-    if (index == 0)
-        UpdateTableConstants(passId);
-    CInstStreamPrimitive::L2R_TypeChanged(passId, index);
-}
-
-void CInstStreamTableRead::UpdateTableConstants(int32_t passId)
+void CInstStreamTableRead::UpdateMemory(int32_t passId)
 {
     if (!m_code)
         return;

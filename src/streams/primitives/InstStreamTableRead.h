@@ -6,9 +6,9 @@
 // The output interpolates linearly between neighbouring samples, wrapping within the table.
 // Without memory the output and the phase hold.
 
-#include "streams/primitives/InstStreamPrimitive.h"
+#include "streams/primitives/InstStreamMemoryPrimitive.h"
 
-class CInstStreamTableRead final : public CInstStreamPrimitive
+class CInstStreamTableRead final : public CInstStreamMemoryPrimitive
 {
 public:
     static constexpr int16_t kTypeId = 1184;
@@ -27,13 +27,11 @@ public:
 
     TableConstants GetTableConstants() const;
 
-    // Input 0 renews the memory and the constants.
-    void L2R_TriggerId(int32_t passId, int index) override;
-    void L2R_TypeChanged(int32_t passId, int index) override;
+protected:
+    // The memory, then the constants of its size.
+    void UpdateMemory(int32_t passId) override;
 
 private:
-    void UpdateTableConstants(int32_t passId);
-
     // Four lanes each, read by the code every sample.
     struct alignas(16) Cells
     {

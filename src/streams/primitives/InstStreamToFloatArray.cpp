@@ -6,7 +6,6 @@
 #include "graph/ConnectorIn.h"
 #include "graph/ConnectorOut.h"
 #include "platform/Format.h"
-#include "platform/ProcessState.h"
 
 #include <algorithm>
 #include <array>
@@ -81,8 +80,9 @@ int32_t ChannelCountOfType(int16_t typeCode)
 
 CInstStreamToFloatArray::CInstStreamToFloatArray(int16_t typeCode, CInstCustom* parent,
                                                  platform::PointF position)
-    : CInstStreamPrimitive(typeCode, parent, position, CaptureCodeOf(ChannelCountOfType(typeCode))),
-      IStreamEndPoint(GetSynth()), m_channelCount(ChannelCountOfInputs(m_inputs.size())),
+    : CInstStreamPrimitiveEndPoint(typeCode, parent, position,
+                                   CaptureCodeOf(ChannelCountOfType(typeCode))),
+      m_channelCount(ChannelCountOfInputs(m_inputs.size())),
       m_live(std::make_unique<float[]>(size_t(m_channelCount) * kMaxSamples)),
       m_snapshot(std::make_unique<float[]>(size_t(m_channelCount) * kMaxSamples)),
       m_arrays(size_t(m_channelCount), FloatArray(size_t(kInitialSamples)))
@@ -96,31 +96,7 @@ CInstStreamToFloatArray::CInstStreamToFloatArray(int16_t typeCode, CInstCustom* 
         m_code->BindSymbol("p_counter", uint64_t(reinterpret_cast<uintptr_t>(&m_position)));
         m_code->BindSymbol("p_nSamples", uint64_t(reinterpret_cast<uintptr_t>(&m_sampleCount)));
     }
-    IStreamEndPoint::Register();
     RegisterForUpdateAfterLoad();
-    AddToModuleAttachList();
-}
-
-CInstStreamToFloatArray::~CInstStreamToFloatArray()
-{
-    IStreamEndPoint::Unregister();
-    CSynth* engine = GetSynth();
-    const bool takingDown = (engine != nullptr && engine->m_destroying) ||
-                            platform::GetProcessState().tearingDown.load();
-    if (!takingDown)
-        RemoveFromModuleAttachList();
-}
-
-void CInstStreamToFloatArray::OnDetach()
-{
-    IStreamEndPoint::Unregister();
-    CInstStreamBase::OnDetach();
-}
-
-void CInstStreamToFloatArray::OnAttach()
-{
-    CInstStreamBase::OnAttach();
-    IStreamEndPoint::Register();
 }
 
 void CInstStreamToFloatArray::UpdateOutputs()
@@ -140,33 +116,6 @@ void CInstStreamToFloatArray::L2R_TriggerId(int32_t passId, int index)
 CInst::FloatArray* CInstStreamToFloatArray::R2L_GetFloatArray(int32_t, int index)
 {
     return index >= 0 && index < m_channelCount ? &m_arrays[size_t(index)] : nullptr;
-}
-
-bool CInstStreamToFloatArray::L2R_StreamIsActive(int32_t, int)
-{
-    return true;
-}
-
-void CInstStreamToFloatArray::L2R_ReLink(int32_t passId, int)
-{
-    if (CSynth* engine = GetSynth())
-        engine->RelinkAudioOutput(passId);
-}
-
-void CInstStreamToFloatArray::R2L_Compile(int32_t passId, int32_t compilePass,
-                                          unsigned char* codeBuffer, int32_t& codePosition)
-{
-    CInstStreamBase::R2L_Compile(passId, compilePass, codeBuffer, codePosition, 0);
-}
-
-void CInstStreamToFloatArray::R2L_AllocateOffsets(int32_t passId, int32_t& runningOffset)
-{
-    CInstStreamBase::R2L_AllocateOffsets(passId, runningOffset, 0);
-}
-
-void CInstStreamToFloatArray::R2L_InitData(int32_t passId, CMonoSoundProcess* soundProcess)
-{
-    CInstStreamBase::R2L_InitData(passId, soundProcess, 0);
 }
 
 void CInstStreamToFloatArray::UpdateSampleCount(int32_t passId)

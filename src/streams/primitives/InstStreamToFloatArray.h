@@ -6,43 +6,27 @@
 // largest count, so the audio thread never allocates. Nothing downstream pulls a stream from
 // it: it is one of the engine's stream end points, compiled into the main sound process.
 
-#include "graph/EngineListeners.h"
-#include "streams/primitives/InstStreamPrimitive.h"
+#include "streams/primitives/InstStreamPrimitiveEndPoint.h"
 
 #include <memory>
 #include <vector>
 
-class CInstStreamToFloatArray : public CInstStreamPrimitive, public IStreamEndPoint
+class CInstStreamToFloatArray : public CInstStreamPrimitiveEndPoint
 {
 public:
     static constexpr int32_t kMaxSamples = 44100;
     static constexpr int32_t kInitialSamples = 1024;
 
     CInstStreamToFloatArray(int16_t typeCode, CInstCustom* parent, platform::PointF position);
-    ~CInstStreamToFloatArray() override;
 
     int32_t GetChannelCount() const { return m_channelCount; }
     int32_t GetSampleCount() const { return m_sampleCount; }
 
     // CInst.
-    using CInstStreamBase::R2L_AllocateOffsets;
-    using CInstStreamBase::R2L_Compile;
-    using CInstStreamBase::R2L_InitData;
-    void OnDetach() override;
-    void OnAttach() override;
     void UpdateOutputs() override;
     // Input C sets the sample count, input C + 1 grabs.
     void L2R_TriggerId(int32_t passId, int index) override;
     FloatArray* R2L_GetFloatArray(int32_t passId, int index) override;
-    bool L2R_StreamIsActive(int32_t passId, int index) override;
-    // A change of the wiring upstream rebuilds the main process's code with the capture in it.
-    void L2R_ReLink(int32_t passId, int index) override;
-
-    // IStreamEndPoint: the component's own requests.
-    void R2L_Compile(int32_t passId, int32_t compilePass, unsigned char* codeBuffer,
-                     int32_t& codePosition) override;
-    void R2L_AllocateOffsets(int32_t passId, int32_t& runningOffset) override;
-    void R2L_InitData(int32_t passId, CMonoSoundProcess* soundProcess) override;
 
 private:
     void UpdateSampleCount(int32_t passId);

@@ -97,22 +97,8 @@ CInstStreamWaveRead::CInstStreamWaveRead(int16_t typeCode, CInstCustom* parent,
 
 CInstStreamWaveRead::CInstStreamWaveRead(int16_t typeCode, CInstCustom* parent,
                                          platform::PointF position, const StreamPrimitiveCode& code)
-    : CInstStreamPrimitive(typeCode, parent, position, code)
+    : CInstStreamMemoryPrimitive(typeCode, parent, position, code)
 {
-    BindMemVariable();
-}
-
-void CInstStreamWaveRead::L2R_TriggerId(int32_t passId, int index)
-{
-    if (index == 0)
-        RefreshMemVariable(passId);
-}
-
-void CInstStreamWaveRead::L2R_TypeChanged(int32_t passId, int index)
-{
-    if (index == 0)
-        RefreshMemVariable(passId);
-    CInstStreamPrimitive::L2R_TypeChanged(passId, index);
 }
 
 CInstStreamWaveReadHop::CInstStreamWaveReadHop(int16_t typeCode, CInstCustom* parent,
@@ -128,20 +114,17 @@ uint32_t CInstStreamWaveReadHop::GetHopMask() const
     return std::atomic_ref<const uint32_t>(m_hopMask).load(std::memory_order_relaxed);
 }
 
-void CInstStreamWaveReadHop::L2R_TriggerId(int32_t passId, int index)
+bool CInstStreamWaveReadHop::RenewsOnTrigger(int index) const
 {
-    if (index == 0 || index == 2)
-        UpdateMemAndHop(passId);
+    return index == 0 || index == 2;
 }
 
-void CInstStreamWaveReadHop::L2R_TypeChanged(int32_t passId, int index)
+bool CInstStreamWaveReadHop::RenewsOnTypeChange(int index) const
 {
-    if (index == 0 || index == 2)
-        UpdateMemAndHop(passId);
-    CInstStreamPrimitive::L2R_TypeChanged(passId, index);
+    return RenewsOnTrigger(index);
 }
 
-void CInstStreamWaveReadHop::UpdateMemAndHop(int32_t passId)
+void CInstStreamWaveReadHop::UpdateMemory(int32_t passId)
 {
     if (!m_code)
         return;
@@ -155,21 +138,13 @@ void CInstStreamWaveReadHop::UpdateMemAndHop(int32_t passId)
 
 CInstStreamWaveArrayRead::CInstStreamWaveArrayRead(int16_t typeCode, CInstCustom* parent,
                                                    platform::PointF position)
-    : CInstStreamPrimitive(typeCode, parent, position, kWaveArrayReadCode)
+    : CInstStreamMemoryPrimitive(typeCode, parent, position, kWaveArrayReadCode)
 {
-    BindMemVariable();
 }
 
-void CInstStreamWaveArrayRead::L2R_TriggerId(int32_t passId, int)
+bool CInstStreamWaveArrayRead::RenewsOnTrigger(int) const
 {
-    RefreshMemVariable(passId);
-}
-
-void CInstStreamWaveArrayRead::L2R_TypeChanged(int32_t passId, int index)
-{
-    if (index == 0)
-        RefreshMemVariable(passId);
-    CInstStreamPrimitive::L2R_TypeChanged(passId, index);
+    return true;
 }
 
 CInstStreamFloatArrayRead::CInstStreamFloatArrayRead(int16_t typeCode, CInstCustom* parent,

@@ -7,18 +7,14 @@
 // per lane. The float-array reader reads a private table of 2048 floats copied from its
 // FloatArray input, its index wrapped.
 
-#include "streams/primitives/InstStreamPrimitive.h"
+#include "streams/primitives/InstStreamMemoryPrimitive.h"
 
 // The wave reader and the hop reader.
-class CInstStreamWaveRead : public CInstStreamPrimitive
+class CInstStreamWaveRead : public CInstStreamMemoryPrimitive
 {
 public:
     static constexpr int16_t kTypeId = 451;
     CInstStreamWaveRead(int16_t typeCode, CInstCustom* parent, platform::PointF position);
-
-    // Input 0 rewrites the memory into the data blocks.
-    void L2R_TriggerId(int32_t passId, int index) override;
-    void L2R_TypeChanged(int32_t passId, int index) override;
 
 protected:
     CInstStreamWaveRead(int16_t typeCode, CInstCustom* parent, platform::PointF position,
@@ -34,27 +30,27 @@ public:
 
     uint32_t GetHopMask() const;
 
-    // Inputs 0 and 2 renew the memory and the hop.
-    void L2R_TriggerId(int32_t passId, int index) override;
-    void L2R_TypeChanged(int32_t passId, int index) override;
+protected:
+    // The memory, then the mask 2^h - 1 of the hop exponent h of input 2, clamped to 0 .. 12;
+    // for inputs 0 and 2.
+    void UpdateMemory(int32_t passId) override;
+    bool RenewsOnTrigger(int index) const override;
+    bool RenewsOnTypeChange(int index) const override;
 
 private:
-    // The memory, then the mask 2^h - 1 of the hop exponent h of input 2, clamped to 0 .. 12.
-    void UpdateMemAndHop(int32_t passId);
-
     // Read by the code every sample.
     uint32_t m_hopMask = 0;
 };
 
-class CInstStreamWaveArrayRead final : public CInstStreamPrimitive
+class CInstStreamWaveArrayRead final : public CInstStreamMemoryPrimitive
 {
 public:
     static constexpr int16_t kTypeId = 1183;
     CInstStreamWaveArrayRead(int16_t typeCode, CInstCustom* parent, platform::PointF position);
 
+protected:
     // A trigger at any input rewrites the list of waves; a type change at input 0 too.
-    void L2R_TriggerId(int32_t passId, int index) override;
-    void L2R_TypeChanged(int32_t passId, int index) override;
+    bool RenewsOnTrigger(int index) const override;
 };
 
 class CInstStreamFloatArrayRead final : public CInstStreamPrimitive

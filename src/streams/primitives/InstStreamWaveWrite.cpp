@@ -54,22 +54,9 @@ const StreamPrimitiveCode kWaveWriteStereoCode = RegisterStreamCode(MakeStreamCo
 
 CInstStreamWaveWrite::CInstStreamWaveWrite(int16_t typeCode, CInstCustom* parent,
                                            platform::PointF position)
-    : CInstStreamPrimitive(typeCode, parent, position,
-                           typeCode == CInstStreamWaveWriteStereo::kTypeId ? kWaveWriteStereoCode
-                                                                           : kWaveWriteMonoCode)
+    : CInstStreamMemoryPrimitive(typeCode, parent, position,
+                                 typeCode == CInstStreamWaveWriteStereo::kTypeId
+                                     ? kWaveWriteStereoCode
+                                     : kWaveWriteMonoCode)
 {
-    BindMemVariable();
-}
-
-void CInstStreamWaveWrite::L2R_TriggerId(int32_t passId, int index)
-{
-    if (index == 0)
-        RefreshMemVariable(passId);
-}
-
-void CInstStreamWaveWrite::L2R_TypeChanged(int32_t passId, int index)
-{
-    if (index == 0)
-        RefreshMemVariable(passId);
-    CInstStreamPrimitive::L2R_TypeChanged(passId, index);
 }

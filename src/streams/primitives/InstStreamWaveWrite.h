@@ -5,16 +5,12 @@
 // memory and its voice sounds; outside a poly process only lane 0 writes. The inputs pass to the
 // outputs every sample, with or without memory.
 
-#include "streams/primitives/InstStreamPrimitive.h"
+#include "streams/primitives/InstStreamMemoryPrimitive.h"
 
-class CInstStreamWaveWrite : public CInstStreamPrimitive
+class CInstStreamWaveWrite : public CInstStreamMemoryPrimitive
 {
 public:
     CInstStreamWaveWrite(int16_t typeCode, CInstCustom* parent, platform::PointF position);
-
-    // Input 0 rewrites the memory into the data blocks.
-    void L2R_TriggerId(int32_t passId, int index) override;
-    void L2R_TypeChanged(int32_t passId, int index) override;
 };
 
 template <int16_t TypeId> class CInstStreamWaveWriteOf final : public CInstStreamWaveWrite
