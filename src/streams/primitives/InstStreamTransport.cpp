@@ -23,6 +23,7 @@ struct TransportStream
 
 // The playing flag copies its 32-bit mask through the float text: loading and storing a NaN
 // keeps its bits.
+// clang-format off
 constexpr TransportStream kTransportStreams[] = {
     {468, "CInstStreamBarStartPos", false, {kPlaybackBarStart, -1}, 20865, 20866},
     {1154, "CInstStreamBarStartPosDouble", true, {kPlaybackBarStart, -1}, 20870, 20871},
@@ -30,20 +31,11 @@ constexpr TransportStream kTransportStreams[] = {
     {1153, "CInstStreamPPQPosDouble", true, {kPlaybackPosition, -1}, 24835, 24834},
     {470, "CInstStreamTempo", false, {kPlaybackTempo, -1}, 25660, 25661},
     {1156, "CInstStreamTempoDouble", true, {kPlaybackTempo, -1}, 25666, 25667},
-    {469,
-     "CInstStreamTimeSignature",
-     false,
-     {kPlaybackNumerator, kPlaybackDenominator},
-     25628,
-     25629},
-    {1155,
-     "CInstStreamTimeSignatureDouble",
-     true,
-     {kPlaybackNumerator, kPlaybackDenominator},
-     25635,
-     25636},
+    {469, "CInstStreamTimeSignature", false, {kPlaybackNumerator, kPlaybackDenominator}, 25628, 25629},
+    {1155, "CInstStreamTimeSignatureDouble", true, {kPlaybackNumerator, kPlaybackDenominator}, 25635, 25636},
     {1142, "CInstStreamIsPlaying", false, {kPlaybackPlaying, -1}, 22620, 22621},
 };
+// clang-format on
 constexpr size_t kTransportCount = std::size(kTransportStreams);
 
 bool HasTwoOutputs(const TransportStream& row)
