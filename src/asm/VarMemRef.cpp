@@ -41,8 +41,18 @@ void StoreEntry(void* entry, uint64_t bits)
 
 float MemLastFrameIndex(int32_t size, int32_t channelCount)
 {
-    const int32_t frames = channelCount == 2 ? size >> 3 : size >> 2;
+    // Readers take every count above 1 as frames of two floats: a memory of more channels is
+    // limited with that stride too, so that no read passes its end.
+    const int32_t frames = channelCount >= 2 ? size >> 3 : size >> 2;
     return static_cast<float>(frames - 1);
+}
+
+VarMemValue AsWholeFrames(const VarMemValue& value)
+{
+    // A memory without one whole frame is no memory to the code: its clamped index would be -1.
+    if (value.size <= 0 || MemLastFrameIndex(value.size, value.channelCount) < 0.0f)
+        return VarMemValue{};
+    return value;
 }
 
 CVarMemRef::CVarMemRef(CCompiledCode* code, const std::string& name) : CVar(code, name, kVarMemRef)
@@ -66,7 +76,9 @@ void CVarMemRef::WriteLane(int32_t passId, uint8_t* block, int lane)
     if (m_connector && reader)
         mem = reader->GetMem(m_connector, passId);
     const int64_t base = m_offset;
-    if (!mem)
+    if (mem)
+        mem = AsWholeFrames(*mem);
+    if (!mem || mem->data == nullptr)
     {
         for (int i = 0; i < 12; ++i)
             StoreBits32(block, base + 4 * i, 0);
@@ -161,11 +173,12 @@ void CVarMemArrayRef::WriteLane(int32_t passId, uint8_t* block, int lane)
     for (int32_t i = 0; i < count; ++i)
     {
         const std::optional<VarMemValue>& entry = (*list)[i];
-        const VarMemValue value = entry.value_or(VarMemValue{});
+        const VarMemValue value = AsWholeFrames(entry.value_or(VarMemValue{}));
         StoreEntry(&m_dataTable[i], AddressBits(value.data));
         StoreEntry(&m_formatTable[i], static_cast<uint32_t>(value.channelCount));
         StoreEntry(&m_sizeTable[i], static_cast<uint32_t>(value.size));
-        const float lastIndex = entry ? MemLastFrameIndex(value.size, value.channelCount) : 0.0f;
+        const float lastIndex =
+            value.data != nullptr ? MemLastFrameIndex(value.size, value.channelCount) : 0.0f;
         StoreEntry(&m_lastIndexTable[i], std::bit_cast<uint32_t>(lastIndex));
     }
     const uint32_t lastEntry = std::bit_cast<uint32_t>(static_cast<float>(count - 1));

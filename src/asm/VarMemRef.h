@@ -9,8 +9,7 @@
 // the addresses of the channel-count, data-address, size and last-index tables.
 
 #include "asm/Var.h"
-
-struct VarMemValue;
+#include "asm/VarSource.h"
 
 class CVarMemRef : public CVar
 {
@@ -59,6 +58,8 @@ private:
     float* m_lastIndexTable = nullptr;
 };
 
-// The last frame index of a Mem value: its size in frames (8-byte frames when stereo, else
-// 4-byte) minus 1.
+// The last frame index of a Mem value: its size in frames (8-byte frames for two channels or
+// more, else 4-byte) minus 1.
 float MemLastFrameIndex(int32_t size, int32_t channelCount);
+// The value, or no memory (null, size 0, no channels) when it holds no whole frame.
+VarMemValue AsWholeFrames(const VarMemValue& value);

@@ -189,6 +189,20 @@ void CInstStreamBase::OnDetach()
     CInst::OnDetach();
 }
 
+void CInstStreamBase::BindMemVariable()
+{
+    if (!m_code)
+        return;
+    if (CVar* mem = m_code->FindVar("mem"))
+        mem->SetConnector(GetInput(0));
+}
+
+void CInstStreamBase::RefreshMemVariable(int32_t passId)
+{
+    if (m_code)
+        m_code->SetVarInProcesses("mem", passId);
+}
+
 void CInstStreamBase::OnAttach()
 {
     if (m_error && m_parent != nullptr)

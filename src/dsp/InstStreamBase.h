@@ -37,6 +37,12 @@ public:
     // the name is not stored yet) becomes the code object. Nothing without an engine.
     void UseOrCompileCode(const std::string& name, const std::string& source);
 
+    // Ties the code's memory-reference variable "mem" to input 0, whose Mem or MemArray value it
+    // then writes into every data block the code runs in.
+    void BindMemVariable();
+    // Has "mem" rewritten from input 0 into the data block of every process that runs the code.
+    void RefreshMemVariable(int32_t passId);
+
     // Marks the component, and the modules above it, as containing an error.
     void SetError();
     // Clears the mark; the parent module checks again whether anything inside still has one.

@@ -335,7 +335,7 @@ TEST(VarMemRef, WritesTheRecordOfItsMemValue)
     {
         int32_t channels;
         float lastIndex;
-    } cases[] = {{2, 49}, {1, 99}, {0, 99}};
+    } cases[] = {{2, 49}, {1, 99}, {0, 99}, {4, 49}}; // more channels: frames of two floats
     for (const Case& c : cases)
     {
         connector.mem->channelCount = c.channels;
@@ -364,6 +364,34 @@ TEST(VarMemRef, WritesTheRecordOfItsMemValue)
     for (int i = 0; i < 48; i += 4)
         EXPECT_EQ(block.At<uint32_t>(i), 0u);
     EXPECT_EQ(block.At<uint32_t>(48), 0xABABABABu);
+}
+
+TEST(VarMemRef, AMemoryWithoutAWholeFrameIsNoMemory)
+{
+    FakeSourceReader reader;
+    std::vector<float> samples(2);
+    FakeConnector connector;
+    connector.type = 35;
+    // Its clamped index would be -1: the code must not see its address.
+    const VarMemValue values[] = {
+        {samples.data(), 4, 2}, {samples.data(), 0, 1}, {samples.data(), 7, 3}, {nullptr, 8, 1}};
+    for (const VarMemValue& value : values)
+    {
+        connector.mem = value;
+        CVarMemRef var(nullptr, "m");
+        var.SetConnector(connector.AsConnector());
+        AlignedBlock block(64);
+        var.WriteValue(0, block.data());
+        for (int i = 0; i < 48; i += 4)
+            EXPECT_EQ(block.At<uint32_t>(i), 0u) << value.size << " " << value.channelCount;
+    }
+    connector.mem = VarMemValue{samples.data(), 8, 2};
+    CVarMemRef var(nullptr, "m");
+    var.SetConnector(connector.AsConnector());
+    AlignedBlock block(64);
+    var.WriteValue(0, block.data());
+    EXPECT_EQ(block.At<int64_t>(24), 2);
+    EXPECT_EQ(block.At<float>(32), 0.0f);
 }
 
 TEST(VarMemArrayRef, FillsItsTablesForAtMost256Entries)
@@ -396,10 +424,16 @@ TEST(VarMemArrayRef, FillsItsTablesForAtMost256Entries)
     EXPECT_EQ(var.GetFormatTable()[0], 2);
     EXPECT_EQ(var.GetSizeTable()[255], 32);
     EXPECT_EQ(var.GetLastIndexTable()[255], 3.0f);
-    // An entry without a block gives zeros.
+    // An entry without a block gives zeros, and so does one without a whole frame.
     EXPECT_EQ(var.GetDataTable()[1], 0u);
     EXPECT_EQ(var.GetSizeTable()[1], 0);
     EXPECT_EQ(var.GetLastIndexTable()[1], 0.0f);
+    (*connector.memArray)[2] = VarMemValue{data.data(), 4, 2};
+    (*connector.memArray)[3] = VarMemValue{data.data(), 32, 4};
+    var.WriteValue(0, block.data());
+    EXPECT_EQ(var.GetDataTable()[2], 0u);
+    EXPECT_EQ(var.GetFormatTable()[2], 0);
+    EXPECT_EQ(var.GetLastIndexTable()[3], 3.0f);
 
     connector.memArray.reset();
     var.WriteValue(0, block.data());

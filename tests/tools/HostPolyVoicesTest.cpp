@@ -3,6 +3,7 @@
 // DSP code and the test poly end point (a component of the test plug-in) into the output.
 
 #include "SchematicBuilder.h"
+#include "TestMidiFile.h"
 #include "TestWav.h"
 #include "dsp/InstStreamCode.h"
 #include "editor/code/MultiLineStateData.h"
@@ -20,7 +21,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <fstream>
 
 namespace
 {
@@ -72,49 +72,16 @@ struct FileNote
     int velocity;
 };
 
-// A standard MIDI file of format 0 at 480 ticks per quarter note and the default tempo of 120
-// quarter notes a minute: 960 ticks a second.
-void WriteMidiFile(const std::string& path, const std::vector<FileNote>& notes)
+// Each note as a note-on and a note-off.
+void WriteNotes(const std::string& path, const std::vector<FileNote>& notes)
 {
-    struct Event
-    {
-        int tick;
-        uint8_t status;
-        uint8_t note;
-        uint8_t velocity;
-    };
-    std::vector<Event> events;
+    std::vector<MidiFileEvent> events;
     for (const FileNote& note : notes)
     {
         events.push_back({note.startTick, 0x90, uint8_t(note.note), uint8_t(note.velocity)});
         events.push_back({note.endTick, 0x80, uint8_t(note.note), 0});
     }
-    std::stable_sort(events.begin(), events.end(),
-                     [](const Event& a, const Event& b) { return a.tick < b.tick; });
-    std::string track;
-    int tick = 0;
-    auto putDelta = [&track](uint32_t delta)
-    {
-        std::string bytes(1, char(delta & 0x7F));
-        while ((delta >>= 7) != 0)
-            bytes.insert(bytes.begin(), char(0x80 | (delta & 0x7F)));
-        track += bytes;
-    };
-    for (const Event& event : events)
-    {
-        putDelta(uint32_t(event.tick - tick));
-        tick = event.tick;
-        track += {char(event.status), char(event.note), char(event.velocity)};
-    }
-    putDelta(0);
-    track += {char(0xFF), 0x2F, 0};
-    std::string out = "MThd";
-    out += std::string{0, 0, 0, 6, 0, 0, 0, 1, 0x01, char(0xE0)};
-    out += "MTrk";
-    for (int shift = 24; shift >= 0; shift -= 8)
-        out += char((track.size() >> shift) & 0xFF);
-    out += track;
-    std::ofstream(path, std::ios::binary) << out;
+    WriteMidiFile(path, events);
 }
 
 } // namespace
@@ -125,7 +92,7 @@ TEST(HostPolyVoices, MidiFileNotesSoundAtTheirPitchAndLevel)
     const std::string plugin = MakePlugin(temp);
     const std::string midi = temp / "notes.mid";
     // A4 at full velocity for half a second, E5 at half velocity from 0.25 s to 0.75 s.
-    WriteMidiFile(midi, {{0, 480, 69, 127}, {240, 720, 76, 64}});
+    WriteNotes(midi, {{0, 480, 69, 127}, {240, 720, 76, 64}});
     for (int rate : {44100, 96000})
     {
         const std::string output = temp / ("out" + std::to_string(rate) + ".wav");

@@ -100,7 +100,7 @@ constexpr SymbolRow kStreamRows[] = {
     // CInstFloatArrayMax
     {.id = 232, .recipe = kStandard, .flags = 0x1, .inputs = "23", .outputs = "3 2"},
     // CInstStreamToFloatArray
-    {.id = 233, .recipe = kStandard, .flags = 0x1},
+    {.id = 233, .recipe = kStandard, .flags = 0x1, .inputs = "6 3 9", .outputs = "23"},
     // CInstMidiAftertouch
     {.id = 234, .recipe = kInline, .name = "Aftertouch", .title = "ATouch", .width = 8, .flags = 0x3, .inputs = "4", .outputs = "3"},
     // CInstMidiSplit
@@ -132,13 +132,13 @@ constexpr SymbolRow kStreamRows[] = {
     // CInstMemCreate
     {.id = 344, .recipe = kStandard, .flags = 0x1, .inputs = "3 9 9 15", .outputs = "35"},
     // CInstStreamWaveWriteStereo
-    {.id = 345, .recipe = kStandard, .flags = 0x1},
+    {.id = 345, .recipe = kStandard, .flags = 0x1, .inputs = "35 39 39 39", .outputs = "39 39"},
     // CInstMemArrayGetAt
     {.id = 346, .recipe = kStandard, .flags = 0x1, .inputs = "36 3 9", .outputs = "35 9"},
     // CInstMemMinMax
     {.id = 347, .recipe = kStandard, .flags = 0x1, .inputs = "35 3", .outputs = "23x4 3"},
     // CInstStreamWaveWriteMono
-    {.id = 355, .recipe = kStandard, .flags = 0x1},
+    {.id = 355, .recipe = kStandard, .flags = 0x1, .inputs = "35 39 39", .outputs = "39"},
     // CInstBiquadFreq
     {.id = 356, .recipe = kStandard, .flags = 0x1, .inputs = "2x8 3 2 15 15", .outputs = "23"},
     // CInstBiquadPhase
@@ -156,7 +156,7 @@ constexpr SymbolRow kStreamRows[] = {
     // CInstMemToMipmap
     {.id = 448, .recipe = kStandard, .flags = 0x10, .inputs = "35 3 2 2 3 15", .outputs = "36 3"},
     // CInstStreamWaveRead
-    {.id = 451, .recipe = kStandard, .flags = 0x1},
+    {.id = 451, .recipe = kStandard, .flags = 0x1, .inputs = "35 39", .outputs = "39 39"},
     // CInstFloatArrayToFloatMem
     {.id = 457, .recipe = kStandard, .flags = 0x1, .inputs = "23", .outputs = "35"},
     // CInstIntArrayToFloatMem
@@ -166,7 +166,7 @@ constexpr SymbolRow kStreamRows[] = {
     // CInstStreamBarStartPos
     {.id = 468, .recipe = kSource, .nameId = 20867, .kind = 1, .width = 9, .flags = 0x3, .outputs = "39"},
     // CInstStreamTimeSignature
-    {.id = 469, .recipe = kStandard, .flags = 0x3},
+    {.id = 469, .recipe = kStandard, .flags = 0x3, .outputs = "39 39"},
     // CInstStreamTempo
     {.id = 470, .recipe = kSource, .nameId = 25664, .kind = 1, .width = 9, .flags = 0x3, .outputs = "39"},
     // CInstVSTEditorOpen
@@ -204,7 +204,7 @@ constexpr SymbolRow kStreamRows[] = {
     // CInstFloatArrayResample
     {.id = 529, .recipe = kStandard, .flags = 0x1, .inputs = "23 3 3 15", .outputs = "23"},
     // CInstStreamWaveReadHop
-    {.id = 532, .recipe = kStandard, .flags = 0x1},
+    {.id = 532, .recipe = kStandard, .flags = 0x1, .inputs = "35 39 3", .outputs = "39 39"},
     // CInstStreamGlide
     {.id = 533, .recipe = kStandard, .nameId = 22247, .flags = 0x1, .inputs = "39 39", .outputs = "39", .firstTextId = 22248, .lastTextId = 22251, .texts = {19106}},
     // CInstStreamDezip
@@ -222,11 +222,11 @@ constexpr SymbolRow kStreamRows[] = {
     // CInstStreamDirectSoundIn
     {.id = 552, .recipe = kStandard, .flags = 0x1},
     // CInstStreamToFloatArray
-    {.id = 553, .recipe = kStandard, .flags = 0x1},
+    {.id = 553, .recipe = kStandard, .flags = 0x1, .inputs = "6x2 3 9", .outputs = "23x2"},
     // CInstStreamToFloatArray
-    {.id = 554, .recipe = kStandard, .flags = 0x1},
+    {.id = 554, .recipe = kStandard, .flags = 0x1, .inputs = "6x4 3 9", .outputs = "23x4"},
     // CInstStreamToFloatArray
-    {.id = 555, .recipe = kStandard, .flags = 0x1},
+    {.id = 555, .recipe = kStandard, .flags = 0x1, .inputs = "6x8 3 9", .outputs = "23x8"},
     // CInstStreamFloatDezip
     {.id = 594, .recipe = kStandard, .nameId = 26250, .flags = 0x3, .inputs = "2 2", .outputs = "39", .firstTextId = 26251, .lastTextId = 26254, .texts = {19106}},
     // CInstVoicesToPoly

@@ -2,9 +2,7 @@
 
 #include "asm/CodeLibrary.h"
 #include "asm/CompiledCode.h"
-#include "engine/Synth.h"
 #include "graph/ConnectorOut.h"
-#include "platform/ProcessState.h"
 
 #include <cstdint>
 
@@ -28,34 +26,10 @@ const StreamPrimitiveCode& CInstStreamToFloat::GetCodeOfClass()
 
 CInstStreamToFloat::CInstStreamToFloat(int16_t typeCode, CInstCustom* parent,
                                        platform::PointF position)
-    : CInstStreamPrimitive(typeCode, parent, position, kToFloatCode), IStreamEndPoint(GetSynth())
+    : CInstStreamPrimitiveEndPoint(typeCode, parent, position, kToFloatCode)
 {
     if (m_code)
         m_code->BindSymbol("p_floatOut", uint64_t(reinterpret_cast<uintptr_t>(&m_sampled)));
-    IStreamEndPoint::Register();
-    AddToModuleAttachList();
-}
-
-CInstStreamToFloat::~CInstStreamToFloat()
-{
-    IStreamEndPoint::Unregister();
-    CSynth* engine = GetSynth();
-    const bool takingDown = (engine != nullptr && engine->m_destroying) ||
-                            platform::GetProcessState().tearingDown.load();
-    if (!takingDown)
-        RemoveFromModuleAttachList();
-}
-
-void CInstStreamToFloat::OnDetach()
-{
-    IStreamEndPoint::Unregister();
-    CInstStreamBase::OnDetach();
-}
-
-void CInstStreamToFloat::OnAttach()
-{
-    CInstStreamBase::OnAttach();
-    IStreamEndPoint::Register();
 }
 
 float CInstStreamToFloat::R2L_GetFloat(int32_t, int index)
@@ -75,31 +49,4 @@ void CInstStreamToFloat::L2R_TriggerId(int32_t passId, int index)
     m_firstTime = false;
     if (CConnectorOut* output = GetOutput(0))
         output->L2R_TriggerId(passId);
-}
-
-void CInstStreamToFloat::L2R_ReLink(int32_t passId, int)
-{
-    if (CSynth* engine = GetSynth())
-        engine->RelinkAudioOutput(passId);
-}
-
-bool CInstStreamToFloat::L2R_StreamIsActive(int32_t, int)
-{
-    return true;
-}
-
-void CInstStreamToFloat::R2L_Compile(int32_t passId, int32_t compilePass, unsigned char* codeBuffer,
-                                     int32_t& codePosition)
-{
-    CInstStreamBase::R2L_Compile(passId, compilePass, codeBuffer, codePosition, 0);
-}
-
-void CInstStreamToFloat::R2L_AllocateOffsets(int32_t passId, int32_t& runningOffset)
-{
-    CInstStreamBase::R2L_AllocateOffsets(passId, runningOffset, 0);
-}
-
-void CInstStreamToFloat::R2L_InitData(int32_t passId, CMonoSoundProcess* soundProcess)
-{
-    CInstStreamBase::R2L_InitData(passId, soundProcess, 0);
 }

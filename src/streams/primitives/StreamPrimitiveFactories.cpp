@@ -7,16 +7,23 @@
 #include "streams/primitives/InstStreamDelay.h"
 #include "streams/primitives/InstStreamDezip.h"
 #include "streams/primitives/InstStreamMath.h"
+#include "streams/primitives/InstStreamMidi.h"
 #include "streams/primitives/InstStreamOscSaw.h"
 #include "streams/primitives/InstStreamOscSine.h"
 #include "streams/primitives/InstStreamPack.h"
 #include "streams/primitives/InstStreamPitchToFreq.h"
 #include "streams/primitives/InstStreamRamp.h"
 #include "streams/primitives/InstStreamRound.h"
+#include "streams/primitives/InstStreamSamplePos.h"
 #include "streams/primitives/InstStreamSelect.h"
 #include "streams/primitives/InstStreamSin1.h"
+#include "streams/primitives/InstStreamTableRead.h"
 #include "streams/primitives/InstStreamToDouble.h"
 #include "streams/primitives/InstStreamToFloat.h"
+#include "streams/primitives/InstStreamToFloatArray.h"
+#include "streams/primitives/InstStreamTransport.h"
+#include "streams/primitives/InstStreamWaveRead.h"
+#include "streams/primitives/InstStreamWaveWrite.h"
 
 namespace
 {
@@ -42,6 +49,16 @@ void RegisterStreamPrimitiveFactories(CFactoryTable& table)
                        CInstStreamFloatDezip, CInstStreamRamp, CInstStreamDelay,
                        CInstStreamDelayDouble, CInstStreamDelaySample, CInstStreamDelaySampleDouble,
                        CInstStreamCounter, CInstStreamCounterDouble, CInstStreamImpulse>(table);
+    // Transport, MIDI, memory and capture streams.
+    RegisterOwnTypeIds<
+        CInstStreamBarStartPos, CInstStreamBarStartPosDouble, CInstStreamPPQPos,
+        CInstStreamPPQPosDouble, CInstStreamTempo, CInstStreamTempoDouble, CInstStreamTimeSignature,
+        CInstStreamTimeSignatureDouble, CInstStreamIsPlaying, CInstStreamSamplePos,
+        CInstStreamSamplePosDouble, CInstStreamMidiAftertouch, CInstStreamMidiPitchBend,
+        CInstStreamMidiCC, CInstStreamFloatArrayRead, CInstStreamWaveRead, CInstStreamWaveReadHop,
+        CInstStreamWaveArrayRead, CInstStreamWaveWriteMono, CInstStreamWaveWriteStereo,
+        CInstStreamTableRead, CInstStreamToFloatArray1, CInstStreamToFloatArray2,
+        CInstStreamToFloatArray4, CInstStreamToFloatArray8>(table);
     table.Register<CInstStreamDezip>({535, 534});
     table.Register<CInstStreamOscSaw>({27, 72, 157, 196});
     table.Register<CInstStreamMath>(
