@@ -41,12 +41,12 @@ const StreamPrimitiveCode& CodeOfType(int16_t typeCode)
     }
 }
 
-// The data bytes of a channel message: 0 for a system message or one too short.
+// The data bytes of a channel message, seven bits each: 0 for a system message or one too short.
 int DataByte(const CMidiMessage& message, uint32_t index)
 {
     if (message.m_length <= index || message.GetByte(0) >= 0xF0)
         return 0;
-    return message.GetByte(index);
+    return message.GetByte(index) & 0x7F;
 }
 
 } // namespace

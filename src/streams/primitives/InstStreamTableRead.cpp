@@ -1,6 +1,7 @@
 #include "streams/primitives/InstStreamTableRead.h"
 
 #include "asm/CompiledCode.h"
+#include "engine/AudioEngineLock.h"
 #include "graph/ConnectorIn.h"
 #include "graph/MemBlock.h"
 
@@ -106,6 +107,9 @@ void CInstStreamTableRead::UpdateMemory(int32_t passId)
 {
     if (!m_code)
         return;
+    // The memory and its size cells change together: generated code that saw the new memory
+    // with the old masks would index past a smaller one.
+    AudioEngineGuard lock;
     RefreshMemVariable(passId);
     CConnectorIn* input = GetInput(0);
     const CMemBlock* block = input != nullptr ? input->R2L_GetMem(passId) : nullptr;

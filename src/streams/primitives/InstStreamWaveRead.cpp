@@ -51,7 +51,7 @@ const char* const kWaveArrayReadBody =
     "mov eax,iWave[3]; mov eax,[rcx+eax*4]; mov fLimit[3],eax;"
     "movaps xmm0,in2;maxps xmm0,fZERO;minps xmm0,fLimit;cvtps2dq xmm0,xmm0;movaps iIdx,xmm0;"
     "mov edx,3;loopStart:mov eax,iWave[edx*4];mov rcx,mem[4];mov ecx,[rcx+eax*4];cmp ecx,1;"
-    "jg stereo;je mono;jmp end;"
+    "jg stereo;je mono;jmp chanDone;"
     "mono:mov rbx,mem[5];mov rax,[rbx+eax*8];mov ebx,iIdx[edx*4];mov ecx,[rax+ebx*4];"
     "mov out0[edx*4],ecx;mov out1[edx*4],ecx;jmp chanDone;"
     "stereo:mov rbx,mem[5];mov rax,[rbx+eax*8];mov ebx,iIdx[edx*4];mov ecx,[rax+ebx*8];"
