@@ -7,7 +7,6 @@
 #include "engine/Synth.h"
 #include "graph/ConnectorIn.h"
 #include "graph/ConnectorOut.h"
-#include "platform/ProcessState.h"
 #include "platform/StringTable.h"
 #include "streams/SoundInitCollector.h"
 #include "streams/primitives/InstStreamPrimitive.h"
@@ -64,11 +63,7 @@ CInstStreamMonoToPoly::~CInstStreamMonoToPoly()
         if (m_polyCode)
             m_polyCode->ForgetUsers();
     }
-    CSynth* engine = GetSynth();
-    const bool takingDown = (engine != nullptr && engine->m_destroying) ||
-                            platform::GetProcessState().tearingDown.load();
-    if (!takingDown)
-        RemoveFromModuleAttachList();
+    RemoveFromModuleAttachList();
 }
 
 std::string CInstStreamMonoToPoly::GetName()

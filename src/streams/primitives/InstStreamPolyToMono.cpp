@@ -9,7 +9,6 @@
 #include "graph/ConnectorIn.h"
 #include "graph/ConnectorOut.h"
 #include "platform/Format.h"
-#include "platform/ProcessState.h"
 #include "platform/StringTable.h"
 #include "streams/InstVoicesToPoly.h"
 #include "streams/MonoSoundProcess.h"
@@ -274,11 +273,7 @@ CInstStreamPolyToMonoBase::~CInstStreamPolyToMonoBase()
     AudioEngineGuard lock;
     if (m_code)
         m_code->ForgetUsers();
-    CSynth* engine = GetSynth();
-    const bool takingDown = (engine != nullptr && engine->m_destroying) ||
-                            platform::GetProcessState().tearingDown.load();
-    if (!takingDown)
-        RemoveFromModuleAttachList();
+    RemoveFromModuleAttachList();
 }
 
 std::string CInstStreamPolyToMonoBase::GetName()

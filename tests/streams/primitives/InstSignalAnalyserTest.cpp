@@ -18,18 +18,6 @@
 namespace
 {
 
-class SampleCountSource : public CInst
-{
-public:
-    SampleCountSource(CInstCustom* parent, int32_t value) : CInst(0, parent, {0, 0}), value(value)
-    {
-        m_outputs.push_back(new CConnectorOut(this, 0, 5, 1));
-        m_outputs.back()->SetType(kCtInt);
-    }
-    int32_t R2L_GetInt(int32_t, int) override { return value; }
-    int32_t value;
-};
-
 class SignalAnalyserTest : public ::testing::Test
 {
 protected:
@@ -42,7 +30,7 @@ protected:
         analyser = dynamic_cast<CInstSignalAnalyser*>(
             AddComponentOfType(schematic.root, CInstSignalAnalyser::kTypeId));
         ASSERT_NE(analyser, nullptr);
-        count = new SampleCountSource(schematic.root, 8);
+        count = new IntOutputSource(schematic.root, 8);
         schematic.root->m_content->AddComponent(count);
         LinkAsEditor(schematic.root, count, 0, analyser, 1);
     }
@@ -67,7 +55,7 @@ protected:
 
     TestSchematic schematic;
     CInstSignalAnalyser* analyser = nullptr;
-    SampleCountSource* count = nullptr;
+    IntOutputSource* count = nullptr;
 };
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "editor/code/MultiLineStateData.h"
 #include "engine/CodeBuffer.h"
 #include "graph/GraphFixture.h"
+#include "graph/Link.h"
 #include "platform/ProcessState.h"
 #include "streams/InstStreamVstOutput.h"
 #include "streams/PolyEndPointFixture.h"
@@ -38,19 +39,6 @@ class SilentOwner : public IVoices
 {
 public:
     void ReleaseVoice(int32_t) override {}
-};
-
-// An Int output of a fixed value.
-class HopSource : public CInst
-{
-public:
-    HopSource(CInstCustom* parent, int32_t value) : CInst(0, parent, {0, 0}), value(value)
-    {
-        m_outputs.push_back(new CConnectorOut(this, 0, 5, 1));
-        m_outputs.back()->SetType(kCtInt);
-    }
-    int32_t R2L_GetInt(int32_t, int) override { return value; }
-    int32_t value;
 };
 
 class PolyToMonoTest : public ::testing::Test
@@ -235,7 +223,7 @@ TEST(PolyToMonoHop, MaskIsTheNextPowerOfTwoLessOne)
 TEST_F(PolyToMonoTest, HopCollectsOnlyWhereTheSampleCounterMeetsTheMask)
 {
     auto* hop = static_cast<CInstStreamPolyToMonoHop*>(AddEndPoint(1165));
-    auto* hopSize = new HopSource(schematic.root, 4);
+    auto* hopSize = new IntOutputSource(schematic.root, 4);
     schematic.root->m_content->AddComponent(hopSize);
     Link(hopSize, 0, hop, 1);
     hop->L2R_TriggerId(hop->NewPassId(), 1);
@@ -373,4 +361,20 @@ TEST_F(PolyToMonoTest, EndPointSearchPassesThroughTheEntryBothWays)
     CInst::EndPointSet up;
     add->GetInput(1)->R2L_GetPolyStreamEndPoints(entry->NewPassId(), up);
     EXPECT_TRUE(up.count(endPoint));
+}
+
+TEST_F(PolyToMonoTest, EndPointThatLeavesTheSectionForgetsTheVoices)
+{
+    CInstStreamPolyToMonoBase* endPoint = AddEndPoint(8);
+    Build();
+    ASSERT_EQ(endPoint->GetVoices(), voices);
+    // Unlinked from the section, it stays in the schematic: the next build lets it go, so that
+    // it neither calls the section's code nor points at the voices component once that goes.
+    for (CLink* link : std::vector<CLink*>(endPoint->GetInput(0)->GetLinks()))
+        link->Delete();
+    Build();
+    EXPECT_TRUE(voices->GetEndPoints().empty());
+    EXPECT_EQ(endPoint->GetVoices(), nullptr);
+    EXPECT_EQ(endPoint->GetCodeMemory(), nullptr);
+    EXPECT_EQ(endPoint->GetProcessTable()->count, 0);
 }
