@@ -434,6 +434,11 @@ void CInstStreamPolyToMonoBase::ReLink(int32_t passId)
 void CInstStreamPolyToMonoBase::AfterCompile(int32_t passId)
 {
     BindProcessTable();
+    // The end point that calls the section's code follows it to where the build put it, so
+    // that it never calls a buffer the build released, even before the main code is built
+    // again.
+    if (m_codeMemory != nullptr && m_voices != nullptr)
+        m_codeMemory = m_voices->GetPolyCode();
     if (CConnectorOut* listing = GetOutput(1))
         listing->L2R_TriggerId(passId);
 }

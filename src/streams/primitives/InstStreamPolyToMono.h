@@ -68,6 +68,8 @@ public:
     void Compile(int32_t passId, int32_t stage, unsigned char* codeBuffer,
                  int32_t& codePosition) override;
     void ReLink(int32_t passId) override;
+    // Binds the table again, follows the poly code when this end point calls it, and triggers
+    // the listing output.
     void AfterCompile(int32_t passId) override;
 
     // Binds the code to the attached voices component's process table, or to the empty

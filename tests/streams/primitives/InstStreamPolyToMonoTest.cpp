@@ -378,3 +378,14 @@ TEST_F(PolyToMonoTest, EndPointThatLeavesTheSectionForgetsTheVoices)
     EXPECT_EQ(endPoint->GetCodeMemory(), nullptr);
     EXPECT_EQ(endPoint->GetProcessTable()->count, 0);
 }
+
+TEST_F(PolyToMonoTest, CallingEndPointFollowsThePolyCodeThroughABuild)
+{
+    CInstStreamPolyToMonoBase* endPoint = AddEndPoint(8);
+    Build();
+    ASSERT_NE(endPoint->GetCodeMemory(), nullptr);
+    EXPECT_EQ(endPoint->GetCodeMemory(), voices->GetPolyCode());
+    // A build of the section alone, before the main code is built again.
+    voices->Build(voices->NewPassId());
+    EXPECT_EQ(endPoint->GetCodeMemory(), voices->GetPolyCode());
+}
