@@ -271,13 +271,19 @@ void CInstVoicesToPoly::CollectEndPoints(int32_t passId)
     EndPointSet found;
     for (CConnectorOut* output : std::vector<CConnectorOut*>(m_outputs))
         output->L2R_GetPolyStreamEndPoints(passId, found);
-    m_endPoints.clear();
+    std::set<IPolyStreamEndPoint*> kept;
     for (CInst* component : found)
     {
         auto* endPoint = dynamic_cast<IPolyStreamEndPoint*>(component);
         if (endPoint != nullptr && !endPoint->HasOwnProcesses() && endPoint->IsStreamActive())
-            m_endPoints.insert(endPoint);
+            kept.insert(endPoint);
     }
+    // An end point that left the section forgets this component: it must neither run the
+    // section's code nor hold on to the component once it is gone.
+    for (IPolyStreamEndPoint* endPoint : m_endPoints)
+        if (kept.count(endPoint) == 0)
+            endPoint->DetachVoices(this);
+    m_endPoints = std::move(kept);
 }
 
 void CInstVoicesToPoly::CompileCode(int32_t passId)

@@ -60,6 +60,8 @@ public:
     void Relink(int32_t passId);
     // The poly code for the first end point that asks in a pass; null for the others.
     const uint8_t* TakePolyCode(int32_t passId);
+    // Where the poly code lies now; each build may move it.
+    const uint8_t* GetPolyCode() const { return m_polyCode.Data(); }
     // The process table that the end points' code walks (the count lies kProcessCountOffset
     // bytes after its start).
     const PolyProcessTable* GetProcessTable() const { return &m_processes.GetTable(); }

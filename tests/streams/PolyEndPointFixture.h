@@ -161,6 +161,19 @@ inline constexpr const char* kSawVoiceCode =
     "phase = phase - (2 & (phase > 1));\n"
     "out = phase*vel;\n";
 
+// An Int output of a value a test sets.
+class IntOutputSource : public CInst
+{
+public:
+    IntOutputSource(CInstCustom* parent, int32_t value) : CInst(0, parent, {0, 0}), value(value)
+    {
+        m_outputs.push_back(new CConnectorOut(this, 0, 5, 1));
+        m_outputs.back()->SetType(kCtInt);
+    }
+    int32_t R2L_GetInt(int32_t, int) override { return value; }
+    int32_t value;
+};
+
 // A component of the type id made in the module.
 inline CInst* AddComponentOfType(CInstCustom* module, int typeId, platform::PointF position = {})
 {

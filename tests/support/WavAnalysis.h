@@ -86,6 +86,28 @@ inline double MaxDeviation(const std::vector<float>& output, const std::vector<f
     return worst;
 }
 
+// The amplitude of the spectral line at frequency (Hz): the samples' correlation with a complex
+// tone of that frequency under a Hann window, normalised so that a sine of amplitude A gives A.
+// Lines further apart than a few times sampleRate / samples.size() do not disturb each other.
+inline double MeasureToneAmplitude(const std::vector<float>& samples, double sampleRate,
+                                   double frequency)
+{
+    const double pi = 3.14159265358979323846;
+    const size_t count = samples.size();
+    if (count < 2)
+        return 0.0;
+    std::complex<double> sum = 0.0;
+    double windowSum = 0.0;
+    for (size_t i = 0; i < count; ++i)
+    {
+        const double window = 0.5 - 0.5 * std::cos(2.0 * pi * double(i) / double(count - 1));
+        sum += double(samples[i]) * window *
+               std::polar(1.0, -2.0 * pi * frequency * double(i) / sampleRate);
+        windowSum += window;
+    }
+    return 2.0 * std::abs(sum) / windowSum;
+}
+
 // The strongest spectral line of a tone's samples outside the tone's own peak, in dB relative to
 // that peak: the first power of two of samples, under a 4-term Blackman-Harris window (side lobes
 // below -92 dB), lines within guardBins of the peak counted as the peak. 0 for fewer than 64

@@ -70,7 +70,7 @@ constexpr SymbolRow kStreamRows[] = {
     // CInstMidiInputSelector
     {.id = 144, .recipe = kStandard, .flags = 0x1},
     // CInstSignalAnalyser
-    {.id = 145, .recipe = kStandard, .flags = 0x1},
+    {.id = 145, .recipe = kStandard, .nameId = 20179, .flags = 0x1, .inputs = "5 3 9", .outputs = "23 1 23", .firstTextId = 20180, .lastTextId = 20188},
     // CInstStreamAsioIn
     {.id = 158, .recipe = kStandard, .flags = 0x1},
     // CInstStreamAsioOut

@@ -1,6 +1,7 @@
 #include "streams/primitives/StreamPrimitiveFactories.h"
 
 #include "registry/FactoryTable.h"
+#include "streams/primitives/InstSignalAnalyser.h"
 #include "streams/primitives/InstStreamBiquad.h"
 #include "streams/primitives/InstStreamCompare.h"
 #include "streams/primitives/InstStreamCounter.h"
@@ -8,10 +9,12 @@
 #include "streams/primitives/InstStreamDezip.h"
 #include "streams/primitives/InstStreamMath.h"
 #include "streams/primitives/InstStreamMidi.h"
+#include "streams/primitives/InstStreamMonoToPoly.h"
 #include "streams/primitives/InstStreamOscSaw.h"
 #include "streams/primitives/InstStreamOscSine.h"
 #include "streams/primitives/InstStreamPack.h"
 #include "streams/primitives/InstStreamPitchToFreq.h"
+#include "streams/primitives/InstStreamPolyToMono.h"
 #include "streams/primitives/InstStreamRamp.h"
 #include "streams/primitives/InstStreamRound.h"
 #include "streams/primitives/InstStreamSamplePos.h"
@@ -69,4 +72,19 @@ void RegisterStreamPrimitiveFactories(CFactoryTable& table)
     table.Register<CInstStreamCompareDouble>({1124, 1125, 1126, 1127, 1128});
     table.Register<CInstStreamRound>({1121, 1122});
     table.Register<CInstStreamRoundDouble>({523, 1120});
+    RegisterPolySectionFactories(table);
+}
+
+void RegisterPolySectionFactories(CFactoryTable& table)
+{
+    table.Register<CInstStreamPolyToMono>(
+        {CInstStreamPolyToMono::kTypeId, CInstStreamPolyToMono::kPackedTypeId});
+    table.Register<CInstStreamPolyToMonoMin>(
+        {CInstStreamPolyToMonoMin::kTypeId, CInstStreamPolyToMonoMin::kPackedTypeId});
+    table.Register<CInstStreamPolyToMonoMax>(
+        {CInstStreamPolyToMonoMax::kTypeId, CInstStreamPolyToMonoMax::kPackedTypeId});
+    table.Register<CInstStreamPolyToMonoHop>(
+        {CInstStreamPolyToMonoHop::kTypeId, CInstStreamPolyToMonoHop::kPackedTypeId});
+    RegisterOwnTypeIds<CInstStreamPolyToMonoSelective, CInstStreamMonoToPoly, CInstSignalAnalyser>(
+        table);
 }

@@ -5,3 +5,5 @@
 class CFactoryTable;
 
 void RegisterStreamPrimitiveFactories(CFactoryTable& table);
+// The ends and entries of poly sections and the signal analyser.
+void RegisterPolySectionFactories(CFactoryTable& table);
