@@ -2,6 +2,7 @@
 #include "primitives/system/InstPresetBypass.h"
 #include "primitives/system/InstStringCharset.h"
 #include "primitives/system/InstStringFind.h"
+#include "primitives/system/InstStringFormat.h"
 #include "primitives/system/InstStringReplace.h"
 #include "primitives/system/InstStringSplit.h"
 #include "primitives/system/InstStringToHex.h"
@@ -48,4 +49,6 @@ void RegisterSystemFactories(CFactoryTable& table)
     table.RegisterOwnId<CInstStringToHex>();
     table.RegisterOwnId<CInstStringToStringArray>();
     table.RegisterOwnId<CInstStringToStringArray2>();
+    table.RegisterOwnId<CInstStringFormat>();
+    table.RegisterOwnId<CInstStringFormatAttributes>();
 }

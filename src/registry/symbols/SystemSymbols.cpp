@@ -74,7 +74,7 @@ constexpr SymbolRow kSystemRows[] = {
     // CInstXSettings
     {.id = 167, .recipe = kStandard, .flags = 0x8},
     // CInstStringFormat
-    {.id = 216, .recipe = kStandard, .flags = 0x1},
+    {.id = 216, .recipe = kStandard, .flags = 0x1, .inputs = "1 1 1", .outputs = "18"},
     // CInstTriggerDiv
     {.id = 231, .recipe = kRound, .name = "Div", .flags = 0x1, .inputs = "9 3", .outputs = "9"},
     // CInstCustomParser
@@ -122,7 +122,7 @@ constexpr SymbolRow kSystemRows[] = {
     // CInstSetPixel
     {.id = 376, .recipe = kStandard, .flags = 0x1},
     // CInstStringFormatAttributes
-    {.id = 383, .recipe = kStandard, .flags = 0x1},
+    {.id = 383, .recipe = kStandard, .flags = 0x1, .inputs = "18", .outputs = "1 1 1"},
     // CInstLowLevel
     {.id = 405, .recipe = kStandard, .flags = 0xA},
     // CInstFormatString
