@@ -1,5 +1,9 @@
+#include "primitives/system/InstCustomParser.h"
 #include "primitives/system/InstDeprecated.h"
 #include "primitives/system/InstPresetBypass.h"
+#include "primitives/system/InstRuleReal.h"
+#include "primitives/system/InstRuleSequence.h"
+#include "primitives/system/InstRuleString.h"
 #include "primitives/system/InstStringCharset.h"
 #include "primitives/system/InstStringFind.h"
 #include "primitives/system/InstStringFormat.h"
@@ -51,4 +55,12 @@ void RegisterSystemFactories(CFactoryTable& table)
     table.RegisterOwnId<CInstStringToStringArray2>();
     table.RegisterOwnId<CInstStringFormat>();
     table.RegisterOwnId<CInstStringFormatAttributes>();
+
+    // The parser and grammar rule components.
+    table.RegisterOwnId<CInstCustomParser>();
+    table.RegisterOwnId<CInstRuleReal>();
+    table.RegisterOwnId<CInstRuleString>();
+    table.RegisterOwnId<CInstRuleStar>();
+    table.RegisterOwnId<CInstRuleSequence>();
+    table.RegisterOwnId<CInstRuleRange>();
 }

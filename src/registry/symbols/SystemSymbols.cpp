@@ -78,7 +78,7 @@ constexpr SymbolRow kSystemRows[] = {
     // CInstTriggerDiv
     {.id = 231, .recipe = kRound, .name = "Div", .flags = 0x1, .inputs = "9 3", .outputs = "9"},
     // CInstCustomParser
-    {.id = 243, .recipe = kStandard, .flags = 0x8},
+    {.id = 243, .recipe = kStandard, .flags = 0x8, .inputs = "1", .outputs = "30 15 9 9"},
     // CInstRuleReal
     {.id = 244, .recipe = kCustom, .nameId = 25070, .body = {-1, 0, 7, 4}, .flags = 0x8, .inputs = "1:30", .outputs = "1:30 3:2", .graphics = kGraphics244},
     // CInstRuleInt
