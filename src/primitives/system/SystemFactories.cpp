@@ -4,6 +4,7 @@
 #include "primitives/system/InstRuleReal.h"
 #include "primitives/system/InstRuleSequence.h"
 #include "primitives/system/InstRuleString.h"
+#include "primitives/system/InstStateMachine.h"
 #include "primitives/system/InstStringCharset.h"
 #include "primitives/system/InstStringFind.h"
 #include "primitives/system/InstStringFormat.h"
@@ -63,4 +64,5 @@ void RegisterSystemFactories(CFactoryTable& table)
     table.RegisterOwnId<CInstRuleStar>();
     table.RegisterOwnId<CInstRuleSequence>();
     table.RegisterOwnId<CInstRuleRange>();
+    table.RegisterOwnId<CInstStateMachine>();
 }

@@ -108,7 +108,7 @@ constexpr SymbolRow kSystemRows[] = {
     // CInstRuleRange
     {.id = 265, .recipe = kCustom, .nameId = 25069, .body = {-1, 0, 7, 4}, .flags = 0x8, .inputs = "1:30 3:1", .outputs = "1:30", .graphics = kGraphics265},
     // CInstStateMachine
-    {.id = 268, .recipe = kStandard, .flags = 0x1},
+    {.id = 268, .recipe = kStandard, .flags = 0x1, .inputs = "3 1 9", .outputs = "3 15"},
     // CInstFindFiles
     {.id = 271, .recipe = kStandard, .flags = 0x1},
     // CInstShellExecute

@@ -30,7 +30,7 @@ struct StringCase
 };
 
 // The component of the case, its linked inputs answered by sources, asked at the output.
-Value Evaluate(const StringCase& c)
+Value EvaluateStringCase(const StringCase& c)
 {
     TestSchematic schematic;
     CInst* component = CreateInstById(c.typeId, schematic.root, {0, 0});
@@ -72,7 +72,7 @@ class StringComponents : public testing::TestWithParam<StringCase>
 TEST_P(StringComponents, AnswerTheirOutputs)
 {
     const StringCase& c = GetParam();
-    EXPECT_PRED2(SameValue, Evaluate(c), c.expected) << Evaluate(c);
+    EXPECT_PRED2(SameValue, EvaluateStringCase(c), c.expected) << EvaluateStringCase(c);
 }
 
 std::string NameOf(const testing::TestParamInfo<StringCase>& info)
