@@ -1,6 +1,5 @@
 #include "primitives/system/InstStateMachine.h"
 
-#include "graph/ComponentTexts.h"
 #include "graph/ConnectorIn.h"
 #include "graph/ConnectorOut.h"
 
@@ -21,7 +20,7 @@ CInstStateMachine::CInstStateMachine(CInstCustom* parent, platform::PointF posit
 
 std::string CInstStateMachine::GetName()
 {
-    return ComponentText(0, "StateMachine");
+    return "StateMachine";
 }
 
 void CInstStateMachine::UpdateOutputs()

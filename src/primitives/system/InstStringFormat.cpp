@@ -1,7 +1,6 @@
 #include "primitives/system/InstStringFormat.h"
 
 #include "engine/Helpers.h"
-#include "graph/ComponentTexts.h"
 #include "graph/ConnectorIn.h"
 #include "graph/ConnectorOut.h"
 #include "graph/EmbeddedModule.h"
@@ -117,7 +116,7 @@ CInstStringFormat::~CInstStringFormat() = default;
 
 std::string CInstStringFormat::GetName()
 {
-    return ComponentText(0, "StringFormat");
+    return "StringFormat";
 }
 
 void CInstStringFormat::Load(platform::Archive& archive, int version)
@@ -210,7 +209,7 @@ CInstStringFormatAttributes::CInstStringFormatAttributes(CInstCustom* parent,
 
 std::string CInstStringFormatAttributes::GetName()
 {
-    return ComponentText(0, "StringFormatAttributes");
+    return "StringFormatAttributes";
 }
 
 std::string CInstStringFormatAttributes::R2L_GetString(int32_t passId, int index)

@@ -76,10 +76,29 @@ struct LiteralParser : sc::parser<LiteralParser>
 
 // One character within a range of signed bytes; a range whose lowest is above its highest
 // matches nothing.
-struct SignedRangeParser : sc::char_parser<SignedRangeParser>
+struct SignedRangeParser : sc::parser<SignedRangeParser>
 {
+    using self_t = SignedRangeParser;
+    template <typename ScannerT> struct result
+    {
+        using type = typename NoAttribute<ScannerT>::type;
+    };
+
     SignedRangeParser(char lowest, char highest) : lowest(lowest), highest(highest) {}
-    bool test(char c) const { return lowest <= c && c <= highest; }
+
+    template <typename ScannerT>
+    typename sc::parser_result<self_t, ScannerT>::type parse(const ScannerT& scan) const
+    {
+        if (scan.at_end()) // skips the white space before the character
+            return scan.no_match();
+        char c = *scan;
+        if (c < lowest || c > highest)
+            return scan.no_match();
+        const char* start = scan.first;
+        ++scan.first;
+        return scan.create_match(1, sc::nil_t(), start, scan.first);
+    }
+
     char lowest;
     char highest;
 };

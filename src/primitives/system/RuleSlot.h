@@ -40,6 +40,7 @@ public:
     // true when it matched and stopped exactly at the end.
     bool ParseWhole(const std::string& text) const;
 
+    // The stored parser; defined where the parsers are, which refer to it.
     struct Slot;
 
 private:

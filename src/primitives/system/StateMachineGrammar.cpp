@@ -36,19 +36,19 @@ bool CInstStateMachine::calculator::Parse(const std::string& text, States& state
 {
     MachineBuild build(states);
     auto store = [](int32_t& field) { return [&field](int value) { field = value; }; };
-    auto declareState = [&build](char)
+    auto declareState = [&build](const char*, const char*)
     { build.states.push_back(std::make_unique<CSMachState>(build.stateNumber)); };
     // A transition belongs to the state declared last; one before any declaration is dropped.
-    auto addTransition = [&build](char)
+    auto addTransition = [&build](const char*, const char*)
     {
         if (!build.states.empty())
             build.states.back()->m_transitions.emplace_back(build.event, build.target);
     };
 
     MachineRule state =
-        sc::ch_p('s') >> sc::int_p[store(build.stateNumber)] >> sc::ch_p(';')[declareState];
+        sc::str_p("s") >> sc::int_p[store(build.stateNumber)] >> sc::str_p(";")[declareState];
     MachineRule transition = sc::int_p[store(build.event)] >> sc::str_p("->") >>
-                             sc::int_p[store(build.target)] >> sc::ch_p(';')[addTransition];
+                             sc::int_p[store(build.target)] >> sc::str_p(";")[addTransition];
     MachineRule machine = *(state | transition);
 
     const char* first = text.c_str();
