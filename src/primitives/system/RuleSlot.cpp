@@ -1,5 +1,11 @@
 // The Spirit parsers behind the grammar rule components: one scanner type over 8-bit text that
 // skips white space before each primitive, and the pieces the components build from.
+#if defined(__GNUC__) && !defined(__clang__)
+// Spirit's failed matches return an empty result that g++ 12 with optimisation reports as maybe
+// used uninitialised; it is never read. Set before any include, so that the headers it
+// inlines from fall under it too; the file builds on its own.
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 
 #include "primitives/system/RuleSlot.h"
 

@@ -1,6 +1,12 @@
 // The grammar of the state machine text, on the same white-space-skipping scanner as the
 // grammar rule components: a repetition of state declarations ("s", an integer, ";") and
 // transitions (an integer, "->", an integer, ";"), the state tried first.
+#if defined(__GNUC__) && !defined(__clang__)
+// Spirit's failed matches return an empty result that g++ 12 with optimisation reports as maybe
+// used uninitialised; it is never read. Set before any include, so that the headers it
+// inlines from fall under it too; the file builds on its own.
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 
 #include "primitives/system/InstStateMachine.h"
 
