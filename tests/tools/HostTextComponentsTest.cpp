@@ -4,7 +4,7 @@
 
 #include "SchematicBuilder.h"
 #include "TestWav.h"
-#include "dsp/InstStreamCode.h"
+#include "TwoChannelCode.h"
 #include "engine/InstPresetManager.h"
 #include "engine/InstPresetString.h"
 #include "graph/ConnectorIn.h"
@@ -22,7 +22,6 @@ namespace
 {
 
 const std::string kTextHost = VELMORANT_BINARY_DIR "/tools/velmorant-host";
-constexpr int kTextMonoOutputPin = 9;
 
 // Left: the machine's valid flag; right: the first byte of the text, times 0.01.
 std::vector<uint8_t> BuildTextSchematic(const std::string& machineText)
@@ -38,20 +37,10 @@ std::vector<uint8_t> BuildTextSchematic(const std::string& machineText)
     auto* ascii = schematic.Add<CInstStringToAscii>(20, 8);
     schematic.Link(text->GetOutput(0), ascii->GetInput(0));
 
-    auto* code = static_cast<CInstStreamCode*>(schematic.Add(kTypeIdDspCode, 30, 2));
-    CMultiLineStateData state;
-    state.text = "streamin valid; streamin first; streamout left; streamout right;\n"
-                 "left = valid;\n"
-                 "right = first*0.01;\n";
-    code->SetData(&state);
-    schematic.Link(machine->GetOutput(1), code->GetInput(0));
-    schematic.Link(ascii->GetOutput(0), code->GetInput(1));
-    for (int channel = 0; channel < 2; ++channel)
-    {
-        CInst* out = schematic.Add(kTextMonoOutputPin, 40, 2 + 4.0f * float(channel),
-                                   channel == 0 ? "Left" : "Right");
-        schematic.Link(code->GetOutput(1 + channel), out->GetInput(0));
-    }
+    AddTwoChannelCode(schematic, machine->GetOutput(1), ascii->GetOutput(0),
+                      "streamin valid; streamin first; streamout left; streamout right;\n"
+                      "left = valid;\n"
+                      "right = first*0.01;\n");
     schematic.header.m_isSynth = 1;
     schematic.header.m_uniqueId = "VmTx";
     schematic.header.m_effectName = "Text Components";
