@@ -4,6 +4,7 @@
 #include "dsp/DspTranslator.h"
 
 #include "asm/AsmLiterals.h"
+#include "engine/Helpers.h"
 #include "platform/Format.h"
 
 #include <algorithm>
@@ -17,9 +18,7 @@ namespace
 // The value type of a declaration keyword: "polyintin" is int, "streamboolout" bool.
 int TypeOfKeyword(const std::string& keyword)
 {
-    std::string upper = keyword;
-    for (char& c : upper)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    std::string upper = UpperAscii(keyword);
     if (upper.find("DOUBLE") != std::string::npos)
         return kDspDouble;
     if (upper.find("BOOL") != std::string::npos)

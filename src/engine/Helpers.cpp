@@ -54,6 +54,14 @@ std::string LowerAscii(std::string text)
     return text;
 }
 
+std::string UpperAscii(std::string text)
+{
+    for (char& c : text)
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+    return text;
+}
+
 void ReplaceAll(std::string& text, const std::string& from, const std::string& to)
 {
     if (from.empty())

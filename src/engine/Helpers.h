@@ -17,6 +17,9 @@ std::string FormatString(const char* format, ...) __attribute__((format(printf, 
 std::string Trimmed(std::string text);
 // text with the letters A to Z in lower case; other bytes stay.
 std::string LowerAscii(std::string text);
+// text with the letters a to z in upper case; other bytes stay (the C run time's upper-casing
+// in its "C" locale).
+std::string UpperAscii(std::string text);
 // Replaces every occurrence of from in text, left to right, by to; nothing for an empty from.
 void ReplaceAll(std::string& text, const std::string& from, const std::string& to);
 

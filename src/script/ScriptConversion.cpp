@@ -96,12 +96,7 @@ uint32_t ColorFromArray(VALUE array)
 
 uint32_t ColorFromName(VALUE value)
 {
-    std::string name = ScriptToString(FromValue(value));
-    auto notSpace = [](unsigned char c) { return !std::isspace(c); };
-    name.erase(name.begin(), std::find_if(name.begin(), name.end(), notSpace));
-    name.erase(std::find_if(name.rbegin(), name.rend(), notSpace).base(), name.end());
-    std::transform(name.begin(), name.end(), name.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    std::string name = UpperAscii(Trimmed(ScriptToString(FromValue(value))));
     uint32_t argb = kOpaqueBlack;
     FindScriptColorName(name, argb);
     return argb;

@@ -4,7 +4,7 @@
 
 #include "SchematicBuilder.h"
 #include "TestWav.h"
-#include "dsp/InstStreamCode.h"
+#include "TwoChannelCode.h"
 #include "graph/ConnectorIn.h"
 #include "graph/ConnectorOut.h"
 #include "primitives/flow/InstAllArray.h"
@@ -19,7 +19,6 @@ namespace
 {
 
 const std::string kHost = VELMORANT_BINARY_DIR "/tools/velmorant-host";
-constexpr int kMonoOutputPin = 9;
 constexpr int kFloatStoreId = 350;
 constexpr int kAppendId = 1171;
 constexpr int kLengthId = 1172;
@@ -45,21 +44,10 @@ std::vector<uint8_t> BuildSchematic()
     EXPECT_EQ(sum->GetOutput(0)->GetType(), kCtFloat);
     EXPECT_EQ(sort->GetOutput(0)->GetType(), kCtFloatArray);
 
-    auto* code = static_cast<CInstStreamCode*>(schematic.Add(kTypeIdDspCode, 30, 2));
-    CMultiLineStateData state;
-    state.text = "streamin total; streamin count; streamout left; streamout right;\n"
-                 "left = total;\n"
-                 "right = count*0.1;\n";
-    code->SetData(&state);
-    schematic.Link(sum->GetOutput(0), code->GetInput(0));
-    schematic.Link(length->GetOutput(0), code->GetInput(1));
-    for (int channel = 0; channel < 2; ++channel)
-    {
-        CInst* out = schematic.Add(kMonoOutputPin, 40, 2 + 4.0f * float(channel),
-                                   channel == 0 ? "Left" : "Right");
-        // Output 0 carries the compiled text; the declared outputs follow it.
-        schematic.Link(code->GetOutput(1 + channel), out->GetInput(0));
-    }
+    AddTwoChannelCode(schematic, sum->GetOutput(0), length->GetOutput(0),
+                      "streamin total; streamin count; streamout left; streamout right;\n"
+                      "left = total;\n"
+                      "right = count*0.1;\n");
     schematic.header.m_isSynth = 1;
     schematic.header.m_uniqueId = "VmAr";
     schematic.header.m_effectName = "Arrays";

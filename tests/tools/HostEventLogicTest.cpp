@@ -4,7 +4,7 @@
 
 #include "SchematicBuilder.h"
 #include "TestWav.h"
-#include "dsp/InstStreamCode.h"
+#include "TwoChannelCode.h"
 #include "engine/InstPresetFloat.h"
 #include "engine/InstPresetManager.h"
 #include "engine/InstPresetString.h"
@@ -23,7 +23,6 @@ namespace
 {
 
 const std::string kHost = VELMORANT_BINARY_DIR "/tools/velmorant-host";
-constexpr int kMonoOutputPin = 9;
 constexpr int kGreater = CInstAllCompare::kFirstTypeId + 3;
 
 // Left: the Boolean "Threshold > 0"; right: the note number of the string preset, times 0.01.
@@ -45,21 +44,10 @@ std::vector<uint8_t> BuildSchematic()
     EXPECT_EQ(greater->GetOutput(0)->GetType(), kCtBoolean);
     EXPECT_EQ(number->GetOutput(0)->GetType(), kCtInt);
 
-    auto* code = static_cast<CInstStreamCode*>(schematic.Add(kTypeIdDspCode, 30, 2));
-    CMultiLineStateData state;
-    state.text = "streamin above; streamin note; streamout left; streamout right;\n"
-                 "left = above;\n"
-                 "right = note*0.01;\n";
-    code->SetData(&state);
-    schematic.Link(greater->GetOutput(0), code->GetInput(0));
-    schematic.Link(number->GetOutput(0), code->GetInput(1));
-    for (int channel = 0; channel < 2; ++channel)
-    {
-        CInst* out = schematic.Add(kMonoOutputPin, 40, 2 + 4.0f * float(channel),
-                                   channel == 0 ? "Left" : "Right");
-        // Output 0 carries the compiled text; the declared outputs follow it.
-        schematic.Link(code->GetOutput(1 + channel), out->GetInput(0));
-    }
+    AddTwoChannelCode(schematic, greater->GetOutput(0), number->GetOutput(0),
+                      "streamin above; streamin note; streamout left; streamout right;\n"
+                      "left = above;\n"
+                      "right = note*0.01;\n");
     schematic.header.m_isSynth = 1;
     schematic.header.m_uniqueId = "VmEl";
     schematic.header.m_effectName = "Event Logic";

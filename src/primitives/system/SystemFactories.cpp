@@ -1,5 +1,17 @@
+#include "primitives/system/InstCustomParser.h"
 #include "primitives/system/InstDeprecated.h"
 #include "primitives/system/InstPresetBypass.h"
+#include "primitives/system/InstRuleReal.h"
+#include "primitives/system/InstRuleSequence.h"
+#include "primitives/system/InstRuleString.h"
+#include "primitives/system/InstStateMachine.h"
+#include "primitives/system/InstStringCharset.h"
+#include "primitives/system/InstStringFind.h"
+#include "primitives/system/InstStringFormat.h"
+#include "primitives/system/InstStringReplace.h"
+#include "primitives/system/InstStringSplit.h"
+#include "primitives/system/InstStringToHex.h"
+#include "primitives/system/InstStringToStringArray.h"
 #include "registry/FactoryTable.h"
 
 namespace
@@ -24,4 +36,33 @@ void RegisterSystemFactories(CFactoryTable& table)
     for (int typeId : kRetiredTypeIds)
         table.Register<CInstDeprecated>(typeId);
     table.RegisterOwnId<CInstPresetBypass>();
+
+    // String components.
+    table.RegisterOwnId<CInstStringArrayFind>();
+    table.RegisterOwnId<CInstStringArraySplit>();
+    table.RegisterOwnId<CInstStringArrayToString>();
+    table.RegisterOwnId<CInstStringArrayToString2>();
+    table.RegisterOwnId<CInstStringBinaryToHex>();
+    table.RegisterOwnId<CInstStringCharset>();
+    table.RegisterOwnId<CInstStringFind>();
+    table.RegisterOwnId<CInstStringSpecialCharacters>();
+    table.RegisterOwnId<CInstStringOverride>();
+    table.RegisterOwnId<CInstStringReplace>();
+    table.RegisterOwnId<CInstStringSplit>();
+    table.RegisterOwnId<CInstStringSubStr>();
+    table.RegisterOwnId<CInstStringToAscii>();
+    table.RegisterOwnId<CInstStringToHex>();
+    table.RegisterOwnId<CInstStringToStringArray>();
+    table.RegisterOwnId<CInstStringToStringArray2>();
+    table.RegisterOwnId<CInstStringFormat>();
+    table.RegisterOwnId<CInstStringFormatAttributes>();
+
+    // The parser and grammar rule components.
+    table.RegisterOwnId<CInstCustomParser>();
+    table.RegisterOwnId<CInstRuleReal>();
+    table.RegisterOwnId<CInstRuleString>();
+    table.RegisterOwnId<CInstRuleStar>();
+    table.RegisterOwnId<CInstRuleSequence>();
+    table.RegisterOwnId<CInstRuleRange>();
+    table.RegisterOwnId<CInstStateMachine>();
 }

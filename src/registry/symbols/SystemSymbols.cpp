@@ -74,11 +74,11 @@ constexpr SymbolRow kSystemRows[] = {
     // CInstXSettings
     {.id = 167, .recipe = kStandard, .flags = 0x8},
     // CInstStringFormat
-    {.id = 216, .recipe = kStandard, .flags = 0x1},
+    {.id = 216, .recipe = kStandard, .flags = 0x1, .inputs = "1 1 1", .outputs = "18"},
     // CInstTriggerDiv
     {.id = 231, .recipe = kRound, .name = "Div", .flags = 0x1, .inputs = "9 3", .outputs = "9"},
     // CInstCustomParser
-    {.id = 243, .recipe = kStandard, .flags = 0x8},
+    {.id = 243, .recipe = kStandard, .flags = 0x8, .inputs = "1", .outputs = "30 15 9 9"},
     // CInstRuleReal
     {.id = 244, .recipe = kCustom, .nameId = 25070, .body = {-1, 0, 7, 4}, .flags = 0x8, .inputs = "1:30", .outputs = "1:30 3:2", .graphics = kGraphics244},
     // CInstRuleInt
@@ -108,7 +108,7 @@ constexpr SymbolRow kSystemRows[] = {
     // CInstRuleRange
     {.id = 265, .recipe = kCustom, .nameId = 25069, .body = {-1, 0, 7, 4}, .flags = 0x8, .inputs = "1:30 3:1", .outputs = "1:30", .graphics = kGraphics265},
     // CInstStateMachine
-    {.id = 268, .recipe = kStandard, .flags = 0x1},
+    {.id = 268, .recipe = kStandard, .flags = 0x1, .inputs = "3 1 9", .outputs = "3 15"},
     // CInstFindFiles
     {.id = 271, .recipe = kStandard, .flags = 0x1},
     // CInstShellExecute
@@ -122,7 +122,7 @@ constexpr SymbolRow kSystemRows[] = {
     // CInstSetPixel
     {.id = 376, .recipe = kStandard, .flags = 0x1},
     // CInstStringFormatAttributes
-    {.id = 383, .recipe = kStandard, .flags = 0x1},
+    {.id = 383, .recipe = kStandard, .flags = 0x1, .inputs = "18", .outputs = "1 1 1"},
     // CInstLowLevel
     {.id = 405, .recipe = kStandard, .flags = 0xA},
     // CInstFormatString
@@ -132,13 +132,13 @@ constexpr SymbolRow kSystemRows[] = {
     // CInstStringToAscii
     {.id = 432, .recipe = kInline, .name = "Ascii", .width = 7, .flags = 0x1, .inputs = "1", .outputs = "3"},
     // CInstStringSubStr
-    {.id = 433, .recipe = kStandard, .flags = 0x1},
+    {.id = 433, .recipe = kStandard, .flags = 0x1, .inputs = "1 3 3", .outputs = "1"},
     // CInstStringFind
-    {.id = 435, .recipe = kStandard, .flags = 0x1},
+    {.id = 435, .recipe = kStandard, .flags = 0x1, .inputs = "1 1 15 15", .outputs = "3"},
     // CInstStringSplit
-    {.id = 436, .recipe = kStandard, .flags = 0x1},
+    {.id = 436, .recipe = kStandard, .flags = 0x1, .inputs = "1 3", .outputs = "1 1"},
     // CInstStringOverride
-    {.id = 437, .recipe = kStandard, .flags = 0x1},
+    {.id = 437, .recipe = kStandard, .flags = 0x1, .inputs = "1 3 1", .outputs = "1"},
     // CInstStringToStringArray
     {.id = 438, .recipe = kInline, .name = "S2SA", .title = "", .width = 6, .flags = 0x1, .inputs = "1", .outputs = "33"},
     // CInstStringArrayToString
@@ -166,9 +166,9 @@ constexpr SymbolRow kSystemRows[] = {
     // CInstVoiceFilterLayer
     {.id = 488, .recipe = kStandard, .flags = 0x10},
     // CInstStringArrayFind
-    {.id = 493, .recipe = kStandard, .flags = 0x1},
+    {.id = 493, .recipe = kStandard, .flags = 0x1, .inputs = "33 1 15 15", .outputs = "3"},
     // CInstStringArraySplit
-    {.id = 494, .recipe = kStandard, .flags = 0x1},
+    {.id = 494, .recipe = kStandard, .flags = 0x1, .inputs = "33 3", .outputs = "33 33"},
     // CInstTimeSignature
     {.id = 495, .recipe = kStandard, .flags = 0x3},
     // CInstIntToHex
@@ -186,9 +186,9 @@ constexpr SymbolRow kSystemRows[] = {
     // CInstQuitExe
     {.id = 558, .recipe = kStandard, .flags = 0x1},
     // CInstStringToStringArray2
-    {.id = 572, .recipe = kStandard, .flags = 0x1},
+    {.id = 572, .recipe = kStandard, .flags = 0x1, .inputs = "1 1 3", .outputs = "33"},
     // CInstStringArrayToString2
-    {.id = 573, .recipe = kStandard, .flags = 0x1},
+    {.id = 573, .recipe = kStandard, .flags = 0x1, .inputs = "33 1", .outputs = "1"},
     // CInstStringToHex
     {.id = 592, .recipe = kInline, .name = "S2Hex", .width = 8, .flags = 0x1, .inputs = "1", .outputs = "1"},
     // CInstHexToString
@@ -202,9 +202,9 @@ constexpr SymbolRow kSystemRows[] = {
     // CInstHttpStringRequest
     {.id = 683, .recipe = kStandard, .flags = 0x1},
     // CInstStringReplace
-    {.id = 684, .recipe = kStandard, .flags = 0x1},
+    {.id = 684, .recipe = kStandard, .flags = 0x1, .inputs = "1 1 1 15", .outputs = "1"},
     // CInstStringCharset
-    {.id = 685, .recipe = kStandard, .flags = 0x1},
+    {.id = 685, .recipe = kStandard, .flags = 0x1, .inputs = "1 1 1", .outputs = "1"},
     // CInstHttpBitmapRequest
     {.id = 686, .recipe = kStandard, .flags = 0x1},
     // CInstHttpFileRequest

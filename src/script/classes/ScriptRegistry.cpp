@@ -1,5 +1,6 @@
 #include "script/classes/ScriptRegistry.h"
 
+#include "engine/Helpers.h"
 #include "engine/RegistryKey.h"
 #include "script/RubyInternal.h"
 #include "script/ScriptConversion.h"
@@ -48,9 +49,7 @@ bool SetKey(CRegistryKey& key, const std::string& path, bool create)
     if (path.empty())
         return false;
     size_t separator = path.find('\\');
-    std::string rootPart = path.substr(0, separator);
-    std::transform(rootPart.begin(), rootPart.end(), rootPart.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    std::string rootPart = UpperAscii(path.substr(0, separator));
     const RootName* root = nullptr;
     for (const RootName& entry : kRootNames)
         if (rootPart == entry.name)

@@ -1,6 +1,7 @@
 #include "script/classes/ScriptRubyEdit.h"
 
 #include "engine/GuiTimedEvent.h"
+#include "engine/Helpers.h"
 #include "engine/Synth.h"
 #include "engine/TimedEvent.h"
 #include "graph/ConnectorIn.h"
@@ -802,9 +803,7 @@ int32_t KeyCodeOfScriptText(const std::string& text)
     const long number = std::strtol(text.c_str(), nullptr, 10);
     if (number != 0)
         return static_cast<int32_t>(number);
-    std::string upper = text;
-    for (char& c : upper)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    std::string upper = UpperAscii(text);
     auto contains = [&upper](const char* name) { return upper.find(name) != std::string::npos; };
     auto is = [&upper](const char* name, const char* arrow)
     { return upper == name || upper == arrow; };

@@ -1,0 +1,52 @@
+#include "primitives/system/InstStringBase.h"
+
+#include "graph/ConnectorIn.h"
+#include "graph/ConnectorOut.h"
+
+CInstStringBase::CInstStringBase(int16_t typeId, CInstCustom* parent, platform::PointF position,
+                                 const char* name, TriggerRule rule)
+    : CInst(typeId, parent, position), m_name(name), m_triggerRule(rule)
+{
+}
+
+void CInstStringBase::L2R_TriggerId(int32_t passId, int)
+{
+    switch (m_triggerRule)
+    {
+    case TriggerRule::kEveryTime:
+        break;
+    case TriggerRule::kOncePerPass:
+        if (!IsNewPass(passId, m_lastPassId))
+            return;
+        break;
+    case TriggerRule::kRenewed:
+        passId = RenewPassId(passId);
+        break;
+    }
+    for (CConnectorOut* output : m_outputs)
+        output->L2R_TriggerId(passId);
+}
+
+std::string CInstStringBase::InputString(int index, int32_t passId)
+{
+    CConnectorIn* input = GetInput(index);
+    return input != nullptr ? input->GetString(passId) : std::string();
+}
+
+int32_t CInstStringBase::InputInt(int index, int32_t passId)
+{
+    CConnectorIn* input = GetInput(index);
+    return input != nullptr ? input->GetInt(passId) : 0;
+}
+
+bool CInstStringBase::InputBoolean(int index, int32_t passId)
+{
+    CConnectorIn* input = GetInput(index);
+    return input != nullptr && input->GetBoolean(passId);
+}
+
+CInst::StringArray* CInstStringBase::InputStringArray(int index, int32_t passId)
+{
+    CConnectorIn* input = GetInput(index);
+    return input != nullptr ? input->GetStringArray(passId) : nullptr;
+}

@@ -1,0 +1,84 @@
+#include "primitives/system/InstStringToStringArray.h"
+
+#include "engine/Helpers.h"
+
+namespace
+{
+
+// Appends text to array whole when chunk is below 1 or not below its length, else in pieces
+// of chunk bytes from the left, the last one shorter.
+void AppendChunks(const std::string& text, int32_t chunk, CInst::StringArray& array)
+{
+    if (chunk < 1 || static_cast<size_t>(chunk) >= text.size())
+    {
+        array.push_back(text);
+        return;
+    }
+    for (size_t at = 0; at < text.size(); at += static_cast<size_t>(chunk))
+        array.push_back(text.substr(at, static_cast<size_t>(chunk)));
+}
+
+} // namespace
+
+CInstStringToStringArray::CInstStringToStringArray(CInstCustom* parent, platform::PointF position)
+    : CInstStringBase(kTypeId, parent, position, "S2SA", TriggerRule::kEveryTime)
+{
+}
+
+CInst::StringArray* CInstStringToStringArray::R2L_GetStringArray(int32_t passId, int)
+{
+    std::string text = InputString(0, passId);
+    m_array.clear();
+    for (char c : text)
+        m_array.emplace_back(1, c);
+    return &m_array;
+}
+
+CInstStringToStringArray2::CInstStringToStringArray2(CInstCustom* parent, platform::PointF position)
+    : CInstStringBase(kTypeId, parent, position, "ToArray", TriggerRule::kOncePerPass)
+{
+}
+
+CInst::StringArray* CInstStringToStringArray2::R2L_GetStringArray(int32_t passId, int)
+{
+    std::string text = InputString(0, passId);
+    std::string separator = InputString(1, passId);
+    int32_t chunk = InputInt(2, passId);
+    m_array.clear();
+    if (separator.empty())
+    {
+        AppendChunks(text, chunk, m_array);
+        return &m_array;
+    }
+    StringArray parts;
+    SplitString(text, parts, separator, false, false);
+    for (const std::string& part : parts)
+        AppendChunks(part, chunk, m_array);
+    return &m_array;
+}
+
+CInstStringArrayToString::CInstStringArrayToString(CInstCustom* parent, platform::PointF position)
+    : CInstStringBase(kTypeId, parent, position, "SA2S", TriggerRule::kEveryTime)
+{
+}
+
+std::string CInstStringArrayToString::R2L_GetString(int32_t passId, int)
+{
+    std::string text;
+    if (StringArray* array = InputStringArray(0, passId))
+        JoinStrings(*array, text, {}, false);
+    return text;
+}
+
+CInstStringArrayToString2::CInstStringArrayToString2(CInstCustom* parent, platform::PointF position)
+    : CInstStringBase(kTypeId, parent, position, "ToString", TriggerRule::kOncePerPass)
+{
+}
+
+std::string CInstStringArrayToString2::R2L_GetString(int32_t passId, int)
+{
+    std::string text;
+    if (StringArray* array = InputStringArray(0, passId))
+        JoinStrings(*array, text, InputString(1, passId), true);
+    return text;
+}

@@ -1,0 +1,245 @@
+// The Spirit parsers behind the grammar rule components: one scanner type over 8-bit text that
+// skips white space before each primitive, and the pieces the components build from.
+#if defined(__GNUC__) && !defined(__clang__)
+// Spirit's failed matches return an empty result that g++ 12 with optimisation reports as maybe
+// used uninitialised; it is never read. Set before any include, so that the headers it
+// inlines from fall under it too; the file builds on its own.
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
+#include "primitives/system/RuleSlot.h"
+
+#include <boost/spirit/include/classic_core.hpp>
+#include <boost/spirit/include/classic_stored_rule.hpp>
+
+#include <cctype>
+#include <cstring>
+
+namespace
+{
+
+namespace sc = boost::spirit::classic;
+
+using RuleScanner = sc::scanner<const char*, sc::scanner_policies<sc::skipper_iteration_policy<>>>;
+using StoredRule = sc::stored_rule<RuleScanner>;
+
+template <typename ScannerT> using NoAttribute = typename sc::match_result<ScannerT, sc::nil_t>;
+
+} // namespace
+
+struct CRuleSlot::Slot
+{
+    StoredRule rule;
+    bool holdsParser = false;
+};
+
+namespace
+{
+
+// Refers to a slot and keeps it alive: parses with what the slot holds at that moment.
+struct SlotParser : sc::parser<SlotParser>
+{
+    using self_t = SlotParser;
+    template <typename ScannerT> struct result
+    {
+        using type = typename NoAttribute<ScannerT>::type;
+    };
+
+    explicit SlotParser(std::shared_ptr<const CRuleSlot::Slot> slot) : slot(std::move(slot)) {}
+
+    template <typename ScannerT>
+    typename sc::parser_result<self_t, ScannerT>::type parse(const ScannerT& scan) const
+    {
+        return slot->rule.parse(scan);
+    }
+
+    std::shared_ptr<const CRuleSlot::Slot> slot;
+};
+
+// A literal over its own copy of the text, so no parser refers to a buffer that changes.
+struct LiteralParser : sc::parser<LiteralParser>
+{
+    using self_t = LiteralParser;
+    template <typename ScannerT> struct result
+    {
+        using type = typename NoAttribute<ScannerT>::type;
+    };
+
+    explicit LiteralParser(const std::string& text)
+        : text(std::make_shared<const std::string>(text.c_str()))
+    {
+    }
+
+    template <typename ScannerT>
+    typename sc::parser_result<self_t, ScannerT>::type parse(const ScannerT& scan) const
+    {
+        const char* begin = text->c_str();
+        return sc::strlit<const char*>(begin, begin + text->size()).parse(scan);
+    }
+
+    std::shared_ptr<const std::string> text;
+};
+
+// One character within a range of signed bytes; a range whose lowest is above its highest
+// matches nothing.
+struct SignedRangeParser : sc::parser<SignedRangeParser>
+{
+    using self_t = SignedRangeParser;
+    template <typename ScannerT> struct result
+    {
+        using type = typename NoAttribute<ScannerT>::type;
+    };
+
+    SignedRangeParser(char lowest, char highest) : lowest(lowest), highest(highest) {}
+
+    template <typename ScannerT>
+    typename sc::parser_result<self_t, ScannerT>::type parse(const ScannerT& scan) const
+    {
+        if (scan.at_end()) // skips the white space before the character
+            return scan.no_match();
+        char c = *scan;
+        if (c < lowest || c > highest)
+            return scan.no_match();
+        const char* start = scan.first;
+        ++scan.first;
+        return scan.create_match(1, sc::nil_t(), start, scan.first);
+    }
+
+    char lowest;
+    char highest;
+};
+
+// A real number that reports its text at the moment it matches.
+struct NumberParser : sc::parser<NumberParser>
+{
+    using self_t = NumberParser;
+    template <typename ScannerT> struct result
+    {
+        using type = typename NoAttribute<ScannerT>::type;
+    };
+
+    explicit NumberParser(std::function<void(const std::string&)> onMatch)
+        : onMatch(std::move(onMatch))
+    {
+    }
+
+    template <typename ScannerT>
+    typename sc::parser_result<self_t, ScannerT>::type parse(const ScannerT& scan) const
+    {
+        scan.at_end(); // skips the white space before the number
+        const char* start = scan.first;
+        auto hit = sc::real_p.parse(scan);
+        if (!hit)
+            return scan.no_match();
+        if (onMatch)
+            onMatch(std::string(start, scan.first));
+        return scan.create_match(hit.length(), sc::nil_t(), start, scan.first);
+    }
+
+    std::function<void(const std::string&)> onMatch;
+};
+
+// Repeats its subject while it matches and moves the position; an attempt that fails or stays
+// in place ends the repetition where that attempt began, so a subject that can match empty
+// text cannot repeat without end.
+struct RepetitionParser : sc::parser<RepetitionParser>
+{
+    using self_t = RepetitionParser;
+    template <typename ScannerT> struct result
+    {
+        using type = typename NoAttribute<ScannerT>::type;
+    };
+
+    explicit RepetitionParser(SlotParser subject) : subject(std::move(subject)) {}
+
+    template <typename ScannerT>
+    typename sc::parser_result<self_t, ScannerT>::type parse(const ScannerT& scan) const
+    {
+        auto hit = scan.empty_match();
+        for (;;)
+        {
+            const char* save = scan.first;
+            auto next = subject.parse(scan);
+            if (!next || scan.first == save)
+            {
+                scan.first = save;
+                return hit;
+            }
+            scan.concat_match(hit, next);
+        }
+    }
+
+    SlotParser subject;
+};
+
+} // namespace
+
+CRuleSlot::CRuleSlot() : m_slot(std::make_shared<Slot>()) {}
+
+CRuleSlot::~CRuleSlot() = default;
+
+CRuleSlot::CRuleSlot(const CRuleSlot&) = default;
+
+CRuleSlot& CRuleSlot::operator=(const CRuleSlot&) = default;
+
+bool CRuleSlot::HoldsParser() const
+{
+    return m_slot->holdsParser;
+}
+
+void CRuleSlot::SetLiteral(const std::string& text, const CRuleSlot* next)
+{
+    if (next != nullptr)
+        m_slot->rule = LiteralParser(text) >> SlotParser(next->m_slot);
+    else
+        m_slot->rule = LiteralParser(text);
+    m_slot->holdsParser = true;
+}
+
+void CRuleSlot::SetRange(char lowest, char highest, const CRuleSlot* next)
+{
+    if (next != nullptr)
+        m_slot->rule = SignedRangeParser(lowest, highest) >> SlotParser(next->m_slot);
+    else
+        m_slot->rule = SignedRangeParser(lowest, highest);
+    m_slot->holdsParser = true;
+}
+
+void CRuleSlot::SetNumber(std::function<void(const std::string&)> onMatch, const CRuleSlot* next)
+{
+    if (next != nullptr)
+        m_slot->rule = NumberParser(std::move(onMatch)) >> SlotParser(next->m_slot);
+    else
+        m_slot->rule = NumberParser(std::move(onMatch));
+    m_slot->holdsParser = true;
+}
+
+void CRuleSlot::SetSequence(const CRuleSlot& first, const CRuleSlot& second)
+{
+    m_slot->rule = SlotParser(first.m_slot) >> SlotParser(second.m_slot);
+    m_slot->holdsParser = true;
+}
+
+void CRuleSlot::SetRepetition(const CRuleSlot& subject)
+{
+    m_slot->rule = RepetitionParser(SlotParser(subject.m_slot));
+    m_slot->holdsParser = true;
+}
+
+void CRuleSlot::ShareParserOf(const CRuleSlot& other)
+{
+    if (other.m_slot == m_slot)
+        return;
+    m_slot->rule = other.m_slot->rule;
+    m_slot->holdsParser = other.m_slot->holdsParser;
+}
+
+bool CRuleSlot::ParseWhole(const std::string& text) const
+{
+    const char* first = text.c_str();
+    const char* last = first + std::strlen(first);
+    while (first != last && std::isspace(static_cast<unsigned char>(*first)))
+        ++first;
+    RuleScanner scan(first, last);
+    return m_slot->rule.parse(scan) && first == last;
+}

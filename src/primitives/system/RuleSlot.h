@@ -1,0 +1,48 @@
+#pragma once
+// The rule object of a grammar rule component: a slot that holds the component's current
+// parser. Parsers of other components refer to the slot, not to the parser inside it, so they
+// run whatever the slot holds when the parse runs; copies of a CRuleSlot are handles to the
+// same slot, and a slot lives as long as a handle or a parser refers to it. The parsers work
+// on 8-bit text and skip white space (isspace of the unsigned byte) before each primitive.
+
+#include <functional>
+#include <memory>
+#include <string>
+
+class CRuleSlot
+{
+public:
+    // A new, empty slot; an empty slot never matches.
+    CRuleSlot();
+    ~CRuleSlot();
+    CRuleSlot(const CRuleSlot&);
+    CRuleSlot& operator=(const CRuleSlot&);
+
+    bool HoldsParser() const;
+
+    // Each builder replaces the slot's parser; next, when not null, follows it (by reference).
+    // The literal's characters up to its first NUL, byte for byte, case-sensitive.
+    void SetLiteral(const std::string& text, const CRuleSlot* next);
+    // One character from lowest to highest, compared as signed bytes.
+    void SetRange(char lowest, char highest, const CRuleSlot* next);
+    // A real number: optional sign, digits with an optional point and fraction, optional
+    // exponent. onMatch gets its text (after the skipped white space) as soon as it matches,
+    // whatever happens to the rest of the parse.
+    void SetNumber(std::function<void(const std::string&)> onMatch, const CRuleSlot* next);
+    void SetSequence(const CRuleSlot& first, const CRuleSlot& second);
+    // As many matches of the subject as it gives; ends at the first attempt that fails or
+    // consumes nothing, with the position put back to where that attempt began.
+    void SetRepetition(const CRuleSlot& subject);
+    // The slot takes the parser the other slot holds now.
+    void ShareParserOf(const CRuleSlot& other);
+
+    // Skips leading white space, then runs the slot's parser over text (up to its first NUL);
+    // true when it matched and stopped exactly at the end.
+    bool ParseWhole(const std::string& text) const;
+
+    // The stored parser; defined where the parsers are, which refer to it.
+    struct Slot;
+
+private:
+    std::shared_ptr<Slot> m_slot;
+};
