@@ -172,8 +172,7 @@ TEST(HostPolyVoices, ChordOfSinesHasEachNoteInItsSpectrum)
     const std::string midi = temp / "chord.mid";
     // C4, E4 and G4 together for three quarters of a second.
     const int notes[] = {60, 64, 67};
-    WriteMidiFile(midi,
-                  {{0, 720, notes[0], 100}, {0, 720, notes[1], 100}, {0, 720, notes[2], 100}});
+    WriteNotes(midi, {{0, 720, notes[0], 100}, {0, 720, notes[1], 100}, {0, 720, notes[2], 100}});
     for (int rate : {44100, 96000})
     {
         const auto channels = RenderMidi(temp, plugin, midi, rate);

@@ -7,6 +7,11 @@ CInstRuleBase::CInstRuleBase(int16_t typeId, CInstCustom* parent, platform::Poin
 {
 }
 
+CInstRuleBase::~CInstRuleBase()
+{
+    m_rule.Clear();
+}
+
 void* CInstRuleBase::L2R_GetRule(int32_t passId, int)
 {
     if (passId != m_lastPassId)

@@ -5,7 +5,7 @@
 namespace
 {
 
-// Appends text to array whole when chunk is below 1 or not below its length, else in pieces
+// Appends text to array whole when chunk is below 1 or not below its length, else in chunks
 // of chunk bytes from the left, the last one shorter.
 void AppendChunks(const std::string& text, int32_t chunk, CInst::StringArray& array)
 {

@@ -1,5 +1,5 @@
 // The Spirit parsers behind the grammar rule components: one scanner type over 8-bit text that
-// skips white space before each primitive, and the pieces the components build from.
+// skips white space before each primitive, and the parsers the components build from.
 #if defined(__GNUC__) && !defined(__clang__)
 // Spirit's failed matches return an empty result that g++ 12 with optimisation reports as maybe
 // used uninitialised; it is never read. Set before any include, so that the headers it
@@ -36,6 +36,19 @@ struct CRuleSlot::Slot
 namespace
 {
 
+// Rule links can lead back to a rule. A slot entered again where it was entered before, with
+// nothing consumed in between, would recurse without end, and deep nesting would exhaust the
+// stack: both fail the match instead. The slots being parsed on this thread, innermost first.
+struct ActiveSlot
+{
+    const CRuleSlot::Slot* slot;
+    const char* at;
+    const ActiveSlot* outer;
+    size_t depth;
+};
+constexpr size_t kMaxSlotNesting = 1000;
+thread_local const ActiveSlot* t_innermostSlot = nullptr;
+
 // Refers to a slot and keeps it alive: parses with what the slot holds at that moment.
 struct SlotParser : sc::parser<SlotParser>
 {
@@ -50,6 +63,20 @@ struct SlotParser : sc::parser<SlotParser>
     template <typename ScannerT>
     typename sc::parser_result<self_t, ScannerT>::type parse(const ScannerT& scan) const
     {
+        const ActiveSlot* outer = t_innermostSlot;
+        const size_t depth = outer != nullptr ? outer->depth + 1 : 1;
+        if (depth > kMaxSlotNesting)
+            return scan.no_match();
+        for (const ActiveSlot* active = outer; active != nullptr; active = active->outer)
+            if (active->slot == slot.get() && active->at == scan.first)
+                return scan.no_match();
+        const ActiveSlot self{slot.get(), scan.first, outer, depth};
+        struct Leave
+        {
+            const ActiveSlot* outer;
+            ~Leave() { t_innermostSlot = outer; }
+        } leave{outer};
+        t_innermostSlot = &self;
         return slot->rule.parse(scan);
     }
 
@@ -232,6 +259,12 @@ void CRuleSlot::ShareParserOf(const CRuleSlot& other)
         return;
     m_slot->rule = other.m_slot->rule;
     m_slot->holdsParser = other.m_slot->holdsParser;
+}
+
+void CRuleSlot::Clear()
+{
+    m_slot->rule = StoredRule();
+    m_slot->holdsParser = false;
 }
 
 bool CRuleSlot::ParseWhole(const std::string& text) const

@@ -35,6 +35,9 @@ public:
     void SetRepetition(const CRuleSlot& subject);
     // The slot takes the parser the other slot holds now.
     void ShareParserOf(const CRuleSlot& other);
+    // Drops the parser and the slots it refers to: rules linked in a circle keep each other
+    // alive until one of them is cleared.
+    void Clear();
 
     // Skips leading white space, then runs the slot's parser over text (up to its first NUL);
     // true when it matched and stopped exactly at the end.

@@ -21,6 +21,7 @@
 
 #include <x86intrin.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -101,11 +102,16 @@ void CInstSignalAnalyser::L2R_TriggerId(int32_t, int index)
     std::string report;
     {
         AudioEngineGuard lock;
-        engine->m_polyAllocation = true;
+        // Cleared on every way out, a failed allocation included.
+        struct PolyAllocation
+        {
+            bool& flag;
+            explicit PolyAllocation(bool& flag) : flag(flag) { flag = true; }
+            ~PolyAllocation() { flag = false; }
+        } allocating(engine->m_polyAllocation);
         const int32_t passId = NewPassId();
         L2R_TypeChanged(passId, kPolyInput);
         report = CompileAndRun(passId);
-        engine->m_polyAllocation = false;
     }
     // Never a message box while the audio thread may wait for the lock.
     if (!report.empty())
@@ -224,7 +230,7 @@ void CInstSignalAnalyser::RunAnalysis(CSoundDataBlock& block)
     const int32_t requested = GetInput(kSampleCountInput) != nullptr
                                   ? GetInput(kSampleCountInput)->GetInt(passId)
                                   : kDefaultSampleCount;
-    m_sampleCount = requested >= 2 ? requested : 1;
+    m_sampleCount = std::clamp(requested, 1, kMaxSampleCount);
     std::vector<float> values(size_t(m_sampleCount), 0.0f);
     std::vector<uint64_t> cycles(size_t(m_sampleCount), 0);
     {

@@ -25,6 +25,9 @@ public:
     static constexpr int32_t kCodeBufferSize = 120000;
     static constexpr int32_t kCodeWarningSize = 90000;
     static constexpr int32_t kDefaultSampleCount = 256;
+    // Every sample runs under the audio lock: a stored or mistyped count beyond this would stall
+    // the audio for minutes or exhaust memory while the lock is held.
+    static constexpr int32_t kMaxSampleCount = 1 << 20;
 
     CInstSignalAnalyser(int16_t typeCode, CInstCustom* parent, platform::PointF position);
     ~CInstSignalAnalyser() override;

@@ -89,12 +89,11 @@ constexpr const char* kLoadTable64 = "mov rsi,p_nProcesses;mov ebx,[rsi];mov rdi
 constexpr const char* kSave64 = "push rbx;push rsi;push rdi;push rdx;";
 constexpr const char* kRestore64 = "pop rdx;pop rdi;pop rsi;pop rbx;";
 
-// The texts are joined piece by piece.
-std::string Join(std::initializer_list<std::string_view> pieces)
+std::string Join(std::initializer_list<std::string_view> texts)
 {
     std::string text;
-    for (std::string_view piece : pieces)
-        text += piece;
+    for (std::string_view part : texts)
+        text += part;
     return text;
 }
 

@@ -266,6 +266,29 @@ TEST(RuleStar, OverARuleThatMatchesEmptyTextReturns)
     ExpectMatches(nested, {{"aaa", true}, {"", true}, {"ab", false}});
 }
 
+TEST(RuleComponents, RulesLinkedInACircleFailInsteadOfRecursingWithoutEnd)
+{
+    // S = S "a": the sequence is entered again where it began.
+    RuleBench left;
+    CInst* sequence = left.Add(kRuleSequence);
+    left.Lead(left.parser, 0, sequence);
+    left.Lead(sequence, 0, sequence);
+    left.Lead(sequence, 1, left.AddWithText(kRuleString, "a"));
+    ExpectMatches(left, {{"a", false}, {"aa", false}, {"", false}});
+
+    // T = S*, S = "a" T: each round consumes a character, so the rules nest as deep as the text
+    // is long, up to a limit beyond which the match fails.
+    RuleBench right;
+    CInst* star = right.Add(kRuleStar);
+    CInst* round = right.Add(kRuleSequence);
+    right.Lead(right.parser, 0, star);
+    right.Lead(star, 0, round);
+    right.Lead(round, 0, right.AddWithText(kRuleString, "a"));
+    right.Lead(round, 1, star);
+    const std::string deep(100000, 'a');
+    ExpectMatches(right, {{"aaa", true}, {"", true}, {"ab", false}, {deep.c_str(), false}});
+}
+
 TEST(RuleComponents, ASamePassRequestRebuildsNothing)
 {
     RuleBench bench;
