@@ -38,27 +38,30 @@ inline bool HaveTool(const std::string& path)
             GTEST_SKIP() << (path) << " is not installed (scripts/install-deps.sh)";               \
     } while (false)
 
-// A test signal of the given length: a sweep and a tone per channel, with noise, at -6 dB.
+enum class Signal
+{
+    kSweep,  // a sweep and a tone per channel, with noise
+    kBursts, // noise switched on and off 6 times a second: transients for short blocks
+};
+
+// A 16-bit test signal of the given length at -6 dB.
 inline std::string MakeSignal(const TempFolder& temp, const std::string& name, int rate,
-                              int channels, double seconds = 1.5, double gainDb = -6.0)
+                              int channels, double seconds = 1.5, Signal signal = Signal::kSweep)
 {
     std::string path = temp / name;
-    std::vector<std::string> args = {"-R",
-                                     "-n",
-                                     "-r",
-                                     std::to_string(rate),
-                                     "-c",
-                                     std::to_string(channels),
-                                     "-b",
-                                     "16",
-                                     path,
-                                     "synth",
-                                     std::to_string(seconds),
-                                     "sine",
-                                     "100-8000"};
-    if (channels == 2)
-        args.insert(args.end(), {"sine", "660"});
-    args.insert(args.end(), {"synth", "whitenoise", "mix", "gain", std::to_string(gainDb)});
+    std::vector<std::string> args = {
+        "-R", "-n", "-r",    std::to_string(rate),   "-c", std::to_string(channels), "-b",
+        "16", path, "synth", std::to_string(seconds)};
+    if (signal == Signal::kBursts)
+        args.insert(args.end(), {"whitenoise", "synth", "square", "amod", "6"});
+    else
+    {
+        args.insert(args.end(), {"sine", "100-8000"});
+        if (channels == 2)
+            args.insert(args.end(), {"sine", "660"});
+        args.insert(args.end(), {"synth", "whitenoise", "mix"});
+    }
+    args.insert(args.end(), {"gain", "-6"});
     ProgramRun run = RunProgram(kSox, args, {.withStandardError = true});
     EXPECT_EQ(run.status, 0) << run.output;
     return path;

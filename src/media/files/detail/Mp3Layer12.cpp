@@ -136,10 +136,16 @@ void ReadAllocation(Mp3BitReader& reader, const Mp3Header& header, Allocation& a
         }
 }
 
-// Reads count (1 or 3) samples of one subband as integers centred on 0.
-void ReadSamples(Mp3BitReader& reader, int classIndex, int count, int* values)
+// Reads count (1 or 3) samples of one subband as integers centred on 0. Layer I codes are
+// never grouped: their 3 steps take 2 bits.
+void ReadSamples(Mp3BitReader& reader, int layer, int classIndex, int count, int* values)
 {
     const Mp3QuantClass& quant = kMp3QuantClasses[classIndex];
+    if (layer == 1 && quant.grouped)
+    {
+        values[0] = int(reader.Read(2)) - 1;
+        return;
+    }
     if (quant.grouped)
     {
         int code = int(reader.Read(quant.bits));
@@ -176,7 +182,7 @@ void DequantizeGroups(Mp3BitReader& reader, const Mp3Header& header, const Alloc
                     std::memcpy(values[1][subband], values[0][subband], sizeof values[0][0]);
                     continue;
                 }
-                ReadSamples(reader, classIndex, perGroup, values[channel][subband]);
+                ReadSamples(reader, header.layer, classIndex, perGroup, values[channel][subband]);
             }
         for (int channel = 0; channel < channels; ++channel)
             for (int subband = 0; subband < kSubbands; ++subband)
