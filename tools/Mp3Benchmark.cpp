@@ -1,7 +1,6 @@
-// Times the system's MPEG audio decoder: seconds of audio decoded per CPU second, for each
-// file given, with the vector paths and with their scalar twins. The files are read into
-// memory first, so that only decoding is timed. Its options are in kTool below (and in
-// --help).
+// Times the system's MPEG audio decoder: seconds of audio decoded per CPU second for a file,
+// with the vector paths and with their scalar twins. The file is read into memory first, so
+// that only decoding is timed. Its options are in kTool below (and in --help).
 
 #include "host/CommandLine.h"
 #include "media/files/Mp3Decoder.h"
@@ -29,8 +28,8 @@ constexpr tools::CommandOption kOptions[] = {
 
 constexpr tools::ToolDescription kTool{
     "velmorant-mp3-benchmark",
-    "FILE [FILE...]",
-    "Decodes each MPEG audio FILE (layers I to III) from memory with the vector paths and "
+    "FILE",
+    "Decodes the MPEG audio FILE (layers I to III) from memory with the vector paths and "
     "with the scalar paths, and prints per path the seconds of audio decoded per CPU second.",
     kOptions,
 };
@@ -77,44 +76,35 @@ int Run(const tools::CommandLine& line)
     for (const tools::GivenOption& option : line.GetOptions())
         if (option.Id() == kRounds)
             rounds = int(tools::ParseWholeNumber(option.Name(), option.Value(), 1, 1000));
-    std::vector<std::string> files;
-    for (const std::string& word : line.GetArguments({"FILE"}))
-        files.push_back(word);
-    int status = tools::kExitDone;
-    for (const std::string& file : files)
+    const std::string file = line.GetArguments({"FILE"})[0];
+    std::ifstream stream(file, std::ios::binary);
+    if (!stream)
     {
-        std::ifstream stream(file, std::ios::binary);
-        std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(stream)),
-                                   std::istreambuf_iterator<char>());
-        if (!stream.good() && !stream.eof())
-        {
-            std::fprintf(stderr, "velmorant-mp3-benchmark: %s: cannot be read\n", file.c_str());
-            status = tools::kExitFailed;
-            continue;
-        }
-        for (bool vector : {true, false})
-        {
-            AudioFile::Mp3EnableVectorPaths(vector);
-            Decoded best;
-            for (int round = 0; round < rounds; ++round)
-            {
-                Decoded decoded = DecodeAll(bytes);
-                if (round == 0 || decoded.cpuSeconds < best.cpuSeconds)
-                    best = decoded;
-            }
-            if (best.audioSeconds <= 0.0)
-            {
-                std::fprintf(stderr, "velmorant-mp3-benchmark: %s: no audio\n", file.c_str());
-                status = tools::kExitFailed;
-                break;
-            }
-            std::printf("%s\t%s\t%.3f s audio\t%.6f CPU s\t%.1f audio s per CPU s\n", file.c_str(),
-                        vector ? "sse2" : "scalar", best.audioSeconds, best.cpuSeconds,
-                        best.audioSeconds / std::max(best.cpuSeconds, 1e-9));
-        }
+        std::fprintf(stderr, "velmorant-mp3-benchmark: %s: cannot be read\n", file.c_str());
+        return tools::kExitFailed;
     }
-    AudioFile::Mp3EnableVectorPaths(true);
-    return status;
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(stream)),
+                               std::istreambuf_iterator<char>());
+    for (bool vector : {true, false})
+    {
+        AudioFile::Mp3EnableVectorPaths(vector);
+        Decoded best;
+        for (int round = 0; round < rounds; ++round)
+        {
+            Decoded decoded = DecodeAll(bytes);
+            if (round == 0 || decoded.cpuSeconds < best.cpuSeconds)
+                best = decoded;
+        }
+        if (best.audioSeconds <= 0.0)
+        {
+            std::fprintf(stderr, "velmorant-mp3-benchmark: %s: no audio\n", file.c_str());
+            return tools::kExitFailed;
+        }
+        std::printf("%s\t%s\t%.3f s audio\t%.6f CPU s\t%.1f audio s per CPU s\n", file.c_str(),
+                    vector ? "sse2" : "scalar", best.audioSeconds, best.cpuSeconds,
+                    best.audioSeconds / std::max(best.cpuSeconds, 1e-9));
+    }
+    return tools::kExitDone;
 }
 
 } // namespace
