@@ -112,12 +112,27 @@ TEST_F(WaveLoadTest, MissingFileChangesOnlyTheStatus)
     EXPECT_EQ(Output(3), 3);
 }
 
-TEST_F(WaveLoadTest, ForeignFileIsNotOpened)
+TEST_F(WaveLoadTest, ForeignFileOfAtMostFourBytesIsNotOpened)
 {
+    std::string name = temp / "notes.txt";
+    WriteBytes(name, {'n', 'o', 'n', 'e'});
+    Load(name);
+    EXPECT_EQ(Output(4), kWaveNotOpened);
+    EXPECT_EQ(Block(), nullptr);
+}
+
+TEST_F(WaveLoadTest, LongerForeignFileOpensAsAnMp3StreamWithoutSamples)
+{
+    std::vector<int32_t> statuses;
+    watcher->onTrigger = [&](int32_t, int index)
+    {
+        if (index == 4)
+            statuses.push_back(Output(4));
+    };
     std::string name = temp / "notes.txt";
     WriteBytes(name, {'n', 'o', ' ', 'w', 'a', 'v', 'e', '\n'});
     Load(name);
-    EXPECT_EQ(Output(4), kWaveNotOpened);
+    EXPECT_EQ(statuses, (std::vector<int32_t>{kWaveLoading, kWaveNoSamples}));
     EXPECT_EQ(Block(), nullptr);
 }
 

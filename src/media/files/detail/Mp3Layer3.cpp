@@ -314,7 +314,8 @@ void BuildBands(const Mp3Header& header, const GranuleChannel& g, const Scalefac
     const uint8_t* shortBands = kMp3ShortBands[header.rateIndex];
     int e0 = 258 - g.globalGain + (header.MidSide() ? 2 : 0);
     float globalGain = ScaleByQuarterPowers(2048.0f, e0);
-    int shift = g.scalefacScale + 1;
+    // Scalefactors count 2^(-1/2) steps, or 2^-1 with scalefac_scale: quarters times 2 or 4.
+    int quartersPerStep = g.scalefacScale ? 4 : 2;
     list.count = 0;
     list.shortBlocks = g.blockType == kBlockShort;
     list.mixed = list.shortBlocks && g.mixed;
@@ -330,7 +331,7 @@ void BuildBands(const Mp3Header& header, const GranuleChannel& g, const Scalefac
         b.scalefactor = int16_t(sf.longBands[band]);
         b.lastBand = band == 21;
         b.illegalIntensity = sf.illegalLong[band];
-        int s = (sf.longBands[band] + (g.preflag ? kMp3Pretab[band] : 0)) << shift;
+        int s = (sf.longBands[band] + (g.preflag ? kMp3Pretab[band] : 0)) * quartersPerStep;
         b.gain = ScaleByQuarterPowers(globalGain, s);
     }
     if (!list.shortBlocks)
@@ -349,7 +350,7 @@ void BuildBands(const Mp3Header& header, const GranuleChannel& g, const Scalefac
             b.scalefactor = int16_t(sf.shortBands[band][window]);
             b.lastBand = band == 12;
             b.illegalIntensity = sf.illegalShort[band][window];
-            int s = (sf.shortBands[band][window] << shift) + 8 * g.subblockGain[window];
+            int s = sf.shortBands[band][window] * quartersPerStep + 8 * g.subblockGain[window];
             b.gain = ScaleByQuarterPowers(globalGain, s);
         }
     }
