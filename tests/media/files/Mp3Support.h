@@ -84,14 +84,10 @@ struct Decoded
     int rate = 0;
 };
 
-inline Decoded DecodeWithReference(const std::string& mp3, const std::string& wav)
+// The samples of an open reader as 16-bit values.
+inline Decoded ReadDecoded(AudioFile::CAbstractAudioFileReader& reader)
 {
-    ProgramRun run =
-        RunProgram(kMpg123, {"--no-gapless", "-q", "-w", wav, mp3}, {.withStandardError = true});
-    EXPECT_EQ(run.status, 0) << run.output;
     Decoded decoded;
-    AudioFile::CWaveFileReader reader;
-    EXPECT_TRUE(reader.Open(wav));
     decoded.channels = reader.GetChannels();
     decoded.rate = reader.GetSampleRate();
     SampleBuffer buffer;
@@ -101,18 +97,21 @@ inline Decoded DecodeWithReference(const std::string& mp3, const std::string& wa
     return decoded;
 }
 
+inline Decoded DecodeWithReference(const std::string& mp3, const std::string& wav)
+{
+    ProgramRun run =
+        RunProgram(kMpg123, {"--no-gapless", "-q", "-w", wav, mp3}, {.withStandardError = true});
+    EXPECT_EQ(run.status, 0) << run.output;
+    AudioFile::CWaveFileReader reader;
+    EXPECT_TRUE(reader.Open(wav));
+    return ReadDecoded(reader);
+}
+
 inline Decoded DecodeWithReader(const std::string& mp3)
 {
-    Decoded decoded;
     AudioFile::CMP3FileReader reader;
     EXPECT_TRUE(reader.Open(mp3));
-    decoded.channels = reader.GetChannels();
-    decoded.rate = reader.GetSampleRate();
-    SampleBuffer buffer;
-    uint32_t count = reader.ReadAll(buffer, 0);
-    for (uint32_t i = 0; i < count; ++i)
-        decoded.samples.push_back(int(std::lround(buffer[i] * 32768.0f)));
-    return decoded;
+    return ReadDecoded(reader);
 }
 
 struct Comparison

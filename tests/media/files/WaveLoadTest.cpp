@@ -121,21 +121,6 @@ TEST_F(WaveLoadTest, ForeignFileOfAtMostFourBytesIsNotOpened)
     EXPECT_EQ(Block(), nullptr);
 }
 
-TEST_F(WaveLoadTest, LongerForeignFileOpensAsAnMp3StreamWithoutSamples)
-{
-    std::vector<int32_t> statuses;
-    watcher->onTrigger = [&](int32_t, int index)
-    {
-        if (index == 4)
-            statuses.push_back(Output(4));
-    };
-    std::string name = temp / "notes.txt";
-    WriteBytes(name, {'n', 'o', ' ', 'w', 'a', 'v', 'e', '\n'});
-    Load(name);
-    EXPECT_EQ(statuses, (std::vector<int32_t>{kWaveLoading, kWaveNoSamples}));
-    EXPECT_EQ(Block(), nullptr);
-}
-
 TEST_F(WaveLoadTest, FileWithoutReadableSamplesGoesFromLoadingToNoSamples)
 {
     std::vector<int32_t> statuses;
@@ -144,11 +129,20 @@ TEST_F(WaveLoadTest, FileWithoutReadableSamplesGoesFromLoadingToNoSamples)
         if (index == 4)
             statuses.push_back(Output(4));
     };
-    std::string name = temp / "double.wav";
-    WriteBytes(name, SimpleWav(3, 1, 44100, 64, std::vector<uint8_t>(16)));
-    Load(name);
-    EXPECT_EQ(statuses, (std::vector<int32_t>{kWaveLoading, kWaveNoSamples}));
-    EXPECT_EQ(Block(), nullptr);
+    // A WAV file of 64-bit floats, and a foreign file of more than 4 bytes, which opens as an
+    // MP3 stream without frames.
+    const std::pair<const char*, std::vector<uint8_t>> files[] = {
+        {"double.wav", SimpleWav(3, 1, 44100, 64, std::vector<uint8_t>(16))},
+        {"notes.txt", {'n', 'o', ' ', 'w', 'a', 'v', 'e', '\n'}}};
+    for (const auto& [file, bytes] : files)
+    {
+        statuses.clear();
+        std::string name = temp / file;
+        WriteBytes(name, bytes);
+        Load(name);
+        EXPECT_EQ(statuses, (std::vector<int32_t>{kWaveLoading, kWaveNoSamples})) << file;
+        EXPECT_EQ(Block(), nullptr);
+    }
 }
 
 TEST_F(WaveLoadTest, RelativeAndBareNamesAreFoundBesideTheSchematic)

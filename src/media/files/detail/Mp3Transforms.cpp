@@ -15,6 +15,17 @@ namespace AudioFile::detail
 namespace
 {
 
+// The first half of a transform's 36 values plus the kept overlap is the output; the second
+// half is kept for the next granule.
+void OverlapAdd(const float* sum, float* out, float* overlap)
+{
+    for (int i = 0; i < 18; ++i)
+    {
+        out[i] = sum[i] + overlap[i];
+        overlap[i] = sum[18 + i];
+    }
+}
+
 void AntialiasScalar(float* lines, int boundaries)
 {
     const Mp3DerivedTables& tables = Mp3Tables();
@@ -71,11 +82,7 @@ void ImdctLongScalar(const float* in, float* out, float* overlap, int blockType)
             acc += table[k][i] * in[k];
         sum[i] = acc;
     }
-    for (int i = 0; i < 18; ++i)
-    {
-        out[i] = sum[i] + overlap[i];
-        overlap[i] = sum[18 + i];
-    }
+    OverlapAdd(sum, out, overlap);
 }
 
 void ImdctLongVector(const float* in, float* out, float* overlap, int blockType)
@@ -93,11 +100,7 @@ void ImdctLongVector(const float* in, float* out, float* overlap, int blockType)
     alignas(16) float sum[36];
     for (int v = 0; v < 9; ++v)
         _mm_store_ps(sum + 4 * v, acc[v]);
-    for (int i = 0; i < 18; ++i)
-    {
-        out[i] = sum[i] + overlap[i];
-        overlap[i] = sum[18 + i];
-    }
+    OverlapAdd(sum, out, overlap);
 }
 
 void MidSideScalar(float* left, float* right, int count)
@@ -246,11 +249,7 @@ void Mp3ImdctShort(const float* in, float* out, float* overlap)
             sum[6 + 6 * window + i] += acc;
         }
     }
-    for (int i = 0; i < 18; ++i)
-    {
-        out[i] = sum[i] + overlap[i];
-        overlap[i] = sum[18 + i];
-    }
+    OverlapAdd(sum, out, overlap);
 }
 
 void Mp3MidSideStereo(float* left, float* right, int count)
