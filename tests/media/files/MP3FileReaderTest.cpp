@@ -255,6 +255,38 @@ TEST_F(Mp3Files, ASingleFrameThatFillsTheFileIsDecoded)
     EXPECT_TRUE(std::equal(values.begin(), values.end(), whole.begin()));
 }
 
+TEST_F(Mp3Files, CorruptedStreamsDecodeWithinTheirBytes)
+{
+    std::vector<std::string> files = {
+        MakeMp3("stereo.mp3", {"-b", "128"}), MakeMp3("low.mp3", {"-b", "24", "--resample", "8"}),
+        MakeMp3("bursts.mp3", {"-b", "64"}, 44100, 2, Signal::kBursts)};
+    if (HaveTool(kTwoLame))
+        files.push_back(Encode(kTwoLame, {"--quiet", "-b", "128"},
+                               MakeSignal(temp, "layer2.wav", 32000, 2), temp / "layer2.mp2"));
+    uint32_t noise = 1;
+    auto next = [&noise] { return noise = noise * 1664525u + 1013904223u, noise >> 8; };
+    for (const std::string& file : files)
+    {
+        const std::vector<uint8_t> clean = ReadBytes(file);
+        const size_t cleanValues = ReadAllValues(file).size();
+        for (int round = 0; round < 12; ++round)
+        {
+            // Bytes changed at random, a few or many: the decoder resynchronises, refuses or
+            // decodes nonsense, but never reads or writes outside its buffers.
+            std::vector<uint8_t> bytes = clean;
+            size_t changes = round < 6 ? 8 : bytes.size() / 50;
+            for (size_t i = 0; i < changes; ++i)
+                bytes[next() % bytes.size()] = uint8_t(next());
+            std::string corrupted = temp / "corrupted.mp3";
+            WriteBytes(corrupted, bytes);
+            std::vector<float> values = ReadAllValues(corrupted);
+            EXPECT_LE(values.size(), cleanValues + 2 * 2304) << file << " round " << round;
+            for (float value : values)
+                ASSERT_TRUE(value >= -1.0f && value < 1.0f);
+        }
+    }
+}
+
 TEST(Mp3Reader, FilesTooShortForAFrameFailToOpen)
 {
     TempFolder temp;
