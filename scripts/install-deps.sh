@@ -15,6 +15,7 @@ packages=(
   ruby-dev libssl-dev libyaml-dev libffi-dev
   clang-16 libclang-rt-16-dev
   sox
+  lame twolame mpg123
   libcurl4-openssl-dev netbase
 )
 

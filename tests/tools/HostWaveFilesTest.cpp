@@ -1,6 +1,6 @@
 // The wave file components in a schematic appended to the plug-in, run by the command-line
-// host: after the load, a wave load component reads a WAV file that lies beside the plug-in
-// and a wave save component writes what it loaded to a new file.
+// host: after the load, a wave load component reads a WAV or MP3 file that lies beside the
+// plug-in and a wave save component writes what it loaded to a new file.
 
 #include "SchematicBuilder.h"
 #include "engine/InstPresetString.h"
@@ -9,6 +9,7 @@
 #include "graph/InstCustom.h"
 #include "media/files/InstWaveLoad.h"
 #include "media/files/InstWaveSave.h"
+#include "media/files/MP3FileReader.h"
 #include "media/files/WaveFileReader.h"
 #include "media/files/WaveFileWriter.h"
 #include "support/PluginFile.h"
@@ -16,6 +17,10 @@
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
 
 namespace
 {
@@ -34,7 +39,8 @@ CInst* AddText(SchematicBuilder& schematic, const std::string& text, float y)
 
 // The links are made without telling their ends, so that nothing loads or saves while the
 // schematic is built.
-std::vector<uint8_t> BuildSchematic(const std::string& savePath)
+std::vector<uint8_t> BuildSchematic(const std::string& savePath,
+                                    const std::string& source = "source.wav")
 {
     SchematicBuilder schematic;
     CInstCustom* root = schematic.Root();
@@ -42,7 +48,7 @@ std::vector<uint8_t> BuildSchematic(const std::string& savePath)
     CInst* load = schematic.Add(CInstWaveLoad::kTypeId, 12, 2);
     CInst* save = schematic.Add(CInstWaveSave::kTypeId, 22, 2);
     // A bare name: the plug-in's folder holds the file.
-    root->AddLink(AddText(schematic, "source.wav", 8)->GetOutput(0), load->GetInput(0));
+    root->AddLink(AddText(schematic, source, 8)->GetOutput(0), load->GetInput(0));
     root->AddLink(AddText(schematic, savePath, 12)->GetOutput(0), save->GetInput(2));
     root->AddLink(AddText(schematic, "int24", 16)->GetOutput(0), save->GetInput(4));
     // Load first, then save.
@@ -87,3 +93,63 @@ TEST(HostWaveFiles, AWaveLoadedBesideThePluginIsSavedAgain)
     ASSERT_EQ(reader.ReadAll(copy, 100), samples.size());
     EXPECT_EQ(std::vector<float>(copy.get(), copy.get() + samples.size()), samples);
 }
+
+struct Mp3Case
+{
+    const char* name;
+    std::vector<std::string> lameArguments;
+    int32_t channels;
+    int32_t rate;
+};
+
+class HostMp3Files : public ::testing::TestWithParam<Mp3Case>
+{
+};
+
+TEST_P(HostMp3Files, AnMp3LoadedBesideThePluginIsSavedAsDecoded)
+{
+    const Mp3Case& c = GetParam();
+    for (const char* tool : {"/usr/bin/sox", "/usr/bin/lame"})
+        if (access(tool, X_OK) != 0)
+            GTEST_SKIP() << tool << " is not installed (scripts/install-deps.sh)";
+    TempFolder temp;
+    std::string wav = temp / "signal.wav";
+    ProgramRun made = RunProgram("/usr/bin/sox",
+                                 {"-n", "-r", "44100", "-c", "2", "-b", "16", wav, "synth", "0.5",
+                                  "sine", "440", "sine", "550"},
+                                 {.withStandardError = true});
+    ASSERT_EQ(made.status, 0) << made.output;
+    std::vector<std::string> lame = {"--quiet"};
+    lame.insert(lame.end(), c.lameArguments.begin(), c.lameArguments.end());
+    lame.insert(lame.end(), {wav, temp / "source.mp3"});
+    ProgramRun encoded = RunProgram("/usr/bin/lame", lame, {.withStandardError = true});
+    ASSERT_EQ(encoded.status, 0) << encoded.output;
+
+    std::string plugin =
+        MakePluginFile(temp, BuildSchematic(temp / "copy.wav", "source.mp3"), "Mp3Files.so");
+    ProgramRun run = RunProgram(kHost, {plugin, "--samples", "512", "--output", temp / "out.wav"},
+                                {.withStandardError = true});
+    ASSERT_EQ(run.status, 0) << run.output;
+
+    AudioFile::CMP3FileReader decoder;
+    ASSERT_TRUE(decoder.Open(temp / "source.mp3"));
+    SampleBuffer decoded;
+    uint32_t count = decoder.ReadAll(decoded, 0);
+    ASSERT_GT(count, 0u);
+
+    AudioFile::CWaveFileReader reader;
+    ASSERT_TRUE(reader.Open(temp / "copy.wav"));
+    EXPECT_EQ(reader.GetChannels(), c.channels);
+    EXPECT_EQ(reader.GetSampleRate(), c.rate);
+    SampleBuffer copy;
+    ASSERT_EQ(reader.ReadAll(copy, UINT32_MAX), count);
+    EXPECT_TRUE(std::equal(copy.get(), copy.get() + count, decoded.get()));
+}
+
+const Mp3Case kMp3Cases[] = {
+    {"Stereo44100", {"-b", "128"}, 2, 44100},
+    {"Mono22050", {"-m", "m", "-b", "32", "--resample", "22.05"}, 1, 22050},
+};
+
+INSTANTIATE_TEST_SUITE_P(Files, HostMp3Files, ::testing::ValuesIn(kMp3Cases),
+                         [](const auto& info) { return std::string(info.param.name); });

@@ -1,4 +1,5 @@
 #include "media/files/OpenAudioFile.h"
+#include "media/files/MP3FileReader.h"
 #include "media/files/WaveFileReader.h"
 
 namespace AudioFile
@@ -15,7 +16,8 @@ template <typename T> std::unique_ptr<CAbstractAudioFileReader> MakeReader()
 }
 
 // The reader kinds, tried in order; a reader of another file kind joins with one row.
-constexpr ReaderFactory kReaderFactories[] = {&MakeReader<CWaveFileReader>};
+constexpr ReaderFactory kReaderFactories[] = {&MakeReader<CWaveFileReader>,
+                                              &MakeReader<CMP3FileReader>};
 
 } // namespace
 

@@ -112,10 +112,10 @@ TEST_F(WaveLoadTest, MissingFileChangesOnlyTheStatus)
     EXPECT_EQ(Output(3), 3);
 }
 
-TEST_F(WaveLoadTest, ForeignFileIsNotOpened)
+TEST_F(WaveLoadTest, ForeignFileOfAtMostFourBytesIsNotOpened)
 {
     std::string name = temp / "notes.txt";
-    WriteBytes(name, {'n', 'o', ' ', 'w', 'a', 'v', 'e', '\n'});
+    WriteBytes(name, {'n', 'o', 'n', 'e'});
     Load(name);
     EXPECT_EQ(Output(4), kWaveNotOpened);
     EXPECT_EQ(Block(), nullptr);
@@ -129,11 +129,20 @@ TEST_F(WaveLoadTest, FileWithoutReadableSamplesGoesFromLoadingToNoSamples)
         if (index == 4)
             statuses.push_back(Output(4));
     };
-    std::string name = temp / "double.wav";
-    WriteBytes(name, SimpleWav(3, 1, 44100, 64, std::vector<uint8_t>(16)));
-    Load(name);
-    EXPECT_EQ(statuses, (std::vector<int32_t>{kWaveLoading, kWaveNoSamples}));
-    EXPECT_EQ(Block(), nullptr);
+    // A WAV file of 64-bit floats, and a foreign file of more than 4 bytes, which opens as an
+    // MP3 stream without frames.
+    const std::pair<const char*, std::vector<uint8_t>> files[] = {
+        {"double.wav", SimpleWav(3, 1, 44100, 64, std::vector<uint8_t>(16))},
+        {"notes.txt", {'n', 'o', ' ', 'w', 'a', 'v', 'e', '\n'}}};
+    for (const auto& [file, bytes] : files)
+    {
+        statuses.clear();
+        std::string name = temp / file;
+        WriteBytes(name, bytes);
+        Load(name);
+        EXPECT_EQ(statuses, (std::vector<int32_t>{kWaveLoading, kWaveNoSamples})) << file;
+        EXPECT_EQ(Block(), nullptr);
+    }
 }
 
 TEST_F(WaveLoadTest, RelativeAndBareNamesAreFoundBesideTheSchematic)
