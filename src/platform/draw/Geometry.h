@@ -1,8 +1,5 @@
 #pragma once
-// Geometry of the 2-D drawing API: floating-point points, sizes and rectangles, and an integer
-// rectangle for pixel areas.
-
-#include <cstdint>
+// Floating-point geometry of the 2-D drawing API.
 
 namespace platform
 {
@@ -35,15 +32,6 @@ struct RectF
     }
     // Equal in all four values; a NaN makes two rectangles unequal.
     bool operator==(const RectF&) const = default;
-};
-
-struct Rect
-{
-    int32_t X = 0;
-    int32_t Y = 0;
-    int32_t Width = 0;
-    int32_t Height = 0;
-    bool operator==(const Rect&) const = default;
 };
 
 class Graphics; // a drawing target; defined by the drawing layer

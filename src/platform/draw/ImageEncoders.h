@@ -2,6 +2,7 @@
 // The installed image encoders, found by MIME type: BMP, JPEG, GIF, TIFF and PNG, in that
 // order. Each has a class id by which callers pick it.
 
+#include "platform/Guid.h"
 #include "platform/draw/Bitmap.h"
 
 #include <cstdint>
@@ -11,14 +12,8 @@
 namespace platform
 {
 
-struct ImageEncoderClsid
-{
-    uint32_t Data1 = 0;
-    uint16_t Data2 = 0;
-    uint16_t Data3 = 0;
-    uint8_t Data4[8] = {};
-    bool operator==(const ImageEncoderClsid&) const = default;
-};
+// An encoder's class id.
+using ImageEncoderClsid = Guid;
 
 // The index of the first encoder whose MIME type equals the text exactly (case-sensitive),
 // with its class id copied out; -1, and nothing copied, when there is none.

@@ -42,11 +42,11 @@ TEST(ImageEncoders, ListedInOrderByExactMimeType)
     for (int i = 1; i < 5; ++i)
         EXPECT_FALSE(ids[i] == ids[0]);
     platform::ImageEncoderClsid untouched;
-    untouched.Data1 = 77;
+    untouched.data1 = 77;
     for (const char* unknown : {"image/PNG", "image/x-icon", "", "image/png "})
     {
         EXPECT_EQ(platform::FindImageEncoderClsid(unknown, &untouched), -1) << unknown;
-        EXPECT_EQ(untouched.Data1, 77u);
+        EXPECT_EQ(untouched.data1, 77u);
     }
     std::vector<uint8_t> bytes{1, 2};
     EXPECT_FALSE(platform::EncodeImage(FewColours(), untouched, bytes));

@@ -7,6 +7,7 @@
 #include "platform/draw/Bitmap.h"
 #include "platform/draw/Geometry.h"
 #include "platform/draw/Graphics.h"
+#include "platform/draw/RectI.h"
 
 #include <cstdint>
 #include <memory>

@@ -3,6 +3,7 @@
 // alignments: 0 near, 1 centre, 2 far.
 
 #include "platform/draw/Geometry.h"
+#include "platform/draw/RectI.h"
 #include "platform/ui/WindowTypes.h"
 
 #include <vector>

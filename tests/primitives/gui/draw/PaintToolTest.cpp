@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
 #include <functional>
 
@@ -374,6 +375,16 @@ platform::Bitmap Painted(const std::function<void(platform::Graphics&)>& paint)
     return bitmap;
 }
 
+// The middles of the four 8-pixel squares at the upper left: left to right, top to bottom.
+void ExpectTexels(const platform::Bitmap& picture, const std::array<uint32_t, 4>& colours)
+{
+    const int probes[4][2] = {{4, 4}, {12, 4}, {4, 12}, {12, 12}};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_TRUE(
+            drawtest::Near(picture.GetPixel(probes[i][0], probes[i][1]), colours[i], kTexelBlend))
+            << i;
+}
+
 TEST(PaintToolScaling, TextureBrushTakesAnEighthOfTheZoom)
 {
     const platform::Bitmap checker = Checker();
@@ -385,10 +396,7 @@ TEST(PaintToolScaling, TextureBrushTakesAnEighthOfTheZoom)
     ASSERT_NE(brush, nullptr);
     const platform::Bitmap picture =
         Painted([&](platform::Graphics& g) { g.FillRectangle(brush, 0, 0, 32, 16); });
-    EXPECT_TRUE(drawtest::Near(picture.GetPixel(4, 4), 0xFF00FF00u, kTexelBlend));
-    EXPECT_TRUE(drawtest::Near(picture.GetPixel(12, 4), 0xFFFF0000u, kTexelBlend));
-    EXPECT_TRUE(drawtest::Near(picture.GetPixel(4, 12), 0xFFFFFFFFu, kTexelBlend));
-    EXPECT_TRUE(drawtest::Near(picture.GetPixel(12, 12), 0xFF0000FFu, kTexelBlend));
+    ExpectTexels(picture, {0xFF00FF00u, 0xFFFF0000u, 0xFFFFFFFFu, 0xFF0000FFu});
 }
 
 TEST(PaintToolScaling, TexturePenTakesTheWholeZoom)
@@ -403,10 +411,7 @@ TEST(PaintToolScaling, TexturePenTakesTheWholeZoom)
     EXPECT_FLOAT_EQ(tool.GetPen()->GetWidth(), 2);
     const platform::Bitmap picture =
         Painted([&](platform::Graphics& g) { g.DrawLine(pen, 0.0f, 8.0f, 32.0f, 8.0f); });
-    EXPECT_TRUE(drawtest::Near(picture.GetPixel(4, 4), 0xFFFF0000u, kTexelBlend));
-    EXPECT_TRUE(drawtest::Near(picture.GetPixel(12, 4), 0xFF00FF00u, kTexelBlend));
-    EXPECT_TRUE(drawtest::Near(picture.GetPixel(4, 12), 0xFF0000FFu, kTexelBlend));
-    EXPECT_TRUE(drawtest::Near(picture.GetPixel(12, 12), 0xFFFFFFFFu, kTexelBlend));
+    ExpectTexels(picture, {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu, 0xFFFFFFFFu});
 }
 
 TEST(PaintToolScaling, LinearGradientFollowsZoomAndOrigin)
