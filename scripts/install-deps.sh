@@ -7,7 +7,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   locales
   libboost-dev
-  zlib1g-dev libzip-dev libzip4 libpng-dev libjpeg62-turbo-dev
+  zlib1g-dev libzip-dev libzip4 libpng-dev libjpeg62-turbo-dev libgif-dev libtiff-dev
   libcairo2-dev libpolyclipping-dev
   libpango1.0-dev fonts-dejavu-core fonts-liberation2
   libx11-dev libxtst-dev xvfb

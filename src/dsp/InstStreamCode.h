@@ -14,7 +14,7 @@
 #include "editor/code/MultiLineEditorOwner.h"
 #include "editor/code/MultiLineStateData.h"
 #include "platform/ui/WindowTypes.h"
-#include "primitives/gui/MouseTarget.h"
+#include "primitives/gui/draw/MouseTarget.h"
 
 #include <cstdint>
 #include <map>

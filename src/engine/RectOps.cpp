@@ -1,6 +1,5 @@
 #include "engine/RectOps.h"
 
-#include <algorithm>
 #include <cmath>
 
 bool IsEmptyRectF(const platform::RectF& rect)
@@ -19,16 +18,6 @@ platform::RectF RoundRectF(const platform::RectF& rect)
 {
     return platform::RectF{std::round(rect.X), std::round(rect.Y), std::round(rect.Width),
                            std::round(rect.Height)};
-}
-
-bool UnionRectF(platform::RectF& result, const platform::RectF& a, const platform::RectF& b)
-{
-    float left = std::min(a.X, b.X);
-    float top = std::min(a.Y, b.Y);
-    float right = std::max(a.X + a.Width, b.X + b.Width);
-    float bottom = std::max(a.Y + a.Height, b.Y + b.Height);
-    result = platform::RectF{left, top, right - left, bottom - top};
-    return result.Width > kEmptyRectExtent && result.Height > kEmptyRectExtent;
 }
 
 bool OverlapsRectF(const platform::RectF& a, const platform::RectF& b)

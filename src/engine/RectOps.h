@@ -12,8 +12,5 @@ bool IsEmptyRectF(const platform::RectF& rect);
 platform::WindowRect RectFToRect(const platform::RectF& rect);
 // Each of the four values rounded to the nearest whole number.
 platform::RectF RoundRectF(const platform::RectF& rect);
-// The smallest rectangle holding both; answers whether its width and height are both above
-// the float epsilon.
-bool UnionRectF(platform::RectF& result, const platform::RectF& a, const platform::RectF& b);
 // Strict overlap: edges that only touch do not overlap.
 bool OverlapsRectF(const platform::RectF& a, const platform::RectF& b);

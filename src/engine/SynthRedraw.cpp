@@ -9,6 +9,7 @@
 #include "engine/RectOps.h"
 #include "engine/Synth.h"
 #include "engine/VstPlugin.h"
+#include "primitives/gui/draw/DrawGeometry.h"
 #include "streams/AudioDevicePause.h"
 
 #include <algorithm>
@@ -62,7 +63,7 @@ void CSynth::InvalidateModuleRect(CInstCustom* module, const platform::RectF& re
         {
             if (OverlapsRectF(entry, rect))
             {
-                UnionRectF(entry, entry, rect);
+                entry = UnionRectF(entry, rect);
                 overlapped = true;
             }
         }

@@ -9,7 +9,7 @@
 #include "hardware/InstQuillbox.h"
 #include "platform/Format.h"
 #include "platform/draw/Color.h"
-#include "primitives/gui/PaintTool.h"
+#include "primitives/gui/draw/PaintTool.h"
 #include "registry/ConnectorTypes.h"
 #include "streams/InstVoicesToPoly.h"
 #include "streams/MonoSoundProcess.h"
@@ -812,7 +812,7 @@ CPaintTool* CConnectorOut::R2L_GetPaintTool(int32_t passId)
     uint32_t argb = color != nullptr ? color->GetValue() : kOpaqueBlack;
     if (!m_convertedPaintTool)
         m_convertedPaintTool = std::make_unique<CPaintTool>();
-    m_convertedPaintTool->SetSolidBrush(argb);
+    m_convertedPaintTool->FromColor(argb);
     return m_convertedPaintTool.get();
 }
 

@@ -1,10 +1,10 @@
 // The front-panel items of a component: the module GUIs that its first output leads to.
 
 #include "editor/schematic/GuiItemHandle.h"
-#include "engine/RectOps.h"
 #include "graph/ConnectorOut.h"
 #include "graph/Inst.h"
 #include "graph/InstModuleGui.h"
+#include "primitives/gui/draw/DrawGeometry.h"
 
 #include <algorithm>
 
@@ -37,13 +37,13 @@ void CInst::GetGuiItemBounds(platform::RectF& bounds)
         return;
     bounds = areas.front();
     for (size_t i = 1; i < areas.size(); ++i)
-        UnionRectF(bounds, bounds, areas[i]);
+        bounds = UnionRectF(bounds, areas[i]);
 }
 
 bool CInst::HasGuiItem(CInstModuleGui* moduleGui)
 {
     std::vector<CGuiItemHandle> items = CollectItems(*this);
-    return std::any_of(items.begin(), items.end(), [moduleGui](const CGuiItemHandle& item) {
-        return item.GetModuleGui() == moduleGui;
-    });
+    return std::any_of(items.begin(), items.end(),
+                       [moduleGui](const CGuiItemHandle& item)
+                       { return item.GetModuleGui() == moduleGui; });
 }

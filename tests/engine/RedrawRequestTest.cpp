@@ -341,14 +341,10 @@ TEST_F(RedrawRequests, ComponentPaintedAtOnceWithPanelsBelowTwo)
               (std::vector<std::string>{"paint knob flag", "panels 1", "paint knob"}));
 }
 
-TEST(RectOps, ConversionsRoundingAndUnion)
+TEST(RectOps, ConversionsAndRounding)
 {
     EXPECT_EQ(RectFToRect({1.9f, 2.5f, 3.2f, 4.9f}), (platform::WindowRect{1, 2, 5, 7}));
     EXPECT_EQ(RoundRectF({1.4f, 1.5f, 2.6f, -0.6f}), (platform::RectF{1, 2, 3, -1}));
-    platform::RectF result;
-    EXPECT_TRUE(UnionRectF(result, {0, 0, 1, 1}, {2, 3, 1, 1}));
-    EXPECT_EQ(result, (platform::RectF{0, 0, 3, 4}));
-    EXPECT_FALSE(UnionRectF(result, {0, 0, 0, 5}, {0, 1, 0, 1}));
 }
 
 class CountingJob : public IGuiJob

@@ -4,7 +4,7 @@
 #include "hardware/InstQuillbox.h"
 #include "platform/Format.h"
 #include "platform/draw/Color.h"
-#include "primitives/gui/PaintTool.h"
+#include "primitives/gui/draw/PaintTool.h"
 
 #include <gtest/gtest.h>
 

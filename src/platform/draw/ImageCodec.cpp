@@ -1,9 +1,11 @@
 #include "platform/draw/ImageCodec.h"
 
 #include "platform/Log.h"
+#include "platform/draw/detail/ImageFormats.h"
 
 #include <csetjmp>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -27,11 +29,7 @@ bool IsJpeg(const uint8_t* data, size_t size)
     return size >= 3 && data[0] == 0xFF && data[1] == 0xD8 && data[2] == 0xFF;
 }
 
-bool FitsBitmap(uint64_t width, uint64_t height)
-{
-    return width > 0 && height > 0 && width <= INT32_MAX && height <= INT32_MAX &&
-           width * height <= uint64_t(Bitmap::kMaxPixels);
-}
+using detail::FitsBitmap;
 
 std::unique_ptr<Bitmap> DecodePng(const uint8_t* data, size_t size)
 {
@@ -130,6 +128,51 @@ std::unique_ptr<Bitmap> DecodeJpeg(const uint8_t* data, size_t size)
     return std::move(state->bitmap);
 }
 
+struct JpegEncoder
+{
+    jpeg_compress_struct info;
+    JpegErrorManager error;
+    const Bitmap* source = nullptr; // straight pixels
+    int quality = 0;
+    unsigned char* output = nullptr; // the library's buffer, freed by the caller
+    unsigned long size = 0;
+    bool done = false;
+};
+
+// As in the decoder, everything the jump may leave half-made is reached through the one
+// pointer, which does not change after setjmp.
+void CompressJpeg(JpegEncoder* const state)
+{
+    state->info.err = jpeg_std_error(&state->error.base);
+    state->error.base.error_exit = JpegErrorExit;
+    state->error.base.output_message = JpegOutputMessage;
+    if (setjmp(state->error.jump))
+    {
+        jpeg_destroy_compress(&state->info);
+        return;
+    }
+    jpeg_create_compress(&state->info);
+    jpeg_mem_dest(&state->info, &state->output, &state->size);
+    state->info.image_width = JDIMENSION(state->source->GetWidth());
+    state->info.image_height = JDIMENSION(state->source->GetHeight());
+    // The bytes of a little-endian 0xAARRGGBB word; alpha is dropped.
+    state->info.input_components = 4;
+    state->info.in_color_space = JCS_EXT_BGRX;
+    jpeg_set_defaults(&state->info);
+    jpeg_set_quality(&state->info, state->quality, TRUE);
+    jpeg_start_compress(&state->info, TRUE);
+    while (state->info.next_scanline < state->info.image_height)
+    {
+        auto row = reinterpret_cast<JSAMPROW>(
+            const_cast<uint32_t*>(state->source->GetPixels().data() +
+                                  size_t(state->info.next_scanline) * state->source->GetWidth()));
+        jpeg_write_scanlines(&state->info, &row, 1);
+    }
+    jpeg_finish_compress(&state->info);
+    jpeg_destroy_compress(&state->info);
+    state->done = true;
+}
+
 uint32_t ReadTiffWord(const uint8_t* p, bool bigEndian, int bytes)
 {
     uint32_t value = 0;
@@ -181,18 +224,27 @@ std::unique_ptr<Bitmap> DecodeImage(const uint8_t* data, size_t size)
         return DecodePng(data, size);
     if (IsJpeg(data, size))
         return DecodeJpeg(data, size);
+    if (detail::IsGif(data, size))
+        return detail::DecodeGif(data, size);
+    if (detail::IsTiff(data, size))
+        return detail::DecodeTiff(data, size);
+    if (detail::IsBmp(data, size))
+        return detail::DecodeBmp(data, size);
     return nullptr;
+}
+
+const Bitmap& detail::StraightPixels(const Bitmap& bitmap, std::unique_ptr<Bitmap>& keep)
+{
+    if (bitmap.GetPixelFormat() != kPixelFormat32bppPArgb)
+        return bitmap;
+    keep = bitmap.Clone(kPixelFormat32bppArgb);
+    return *keep;
 }
 
 std::vector<uint8_t> EncodePng(const Bitmap& bitmap)
 {
     std::unique_ptr<Bitmap> straight;
-    const Bitmap* source = &bitmap;
-    if (bitmap.GetPixelFormat() == kPixelFormat32bppPArgb)
-    {
-        straight = bitmap.Clone(kPixelFormat32bppArgb);
-        source = straight.get();
-    }
+    const Bitmap* source = &detail::StraightPixels(bitmap, straight);
     if (source->GetWidth() == 0 || source->GetHeight() == 0)
         return {};
     png_image image;
@@ -209,6 +261,23 @@ std::vector<uint8_t> EncodePng(const Bitmap& bitmap)
     if (!png_image_write_to_memory(&image, bytes.data(), &size, 0, pixels, 0, nullptr))
         return {};
     bytes.resize(size);
+    return bytes;
+}
+
+std::vector<uint8_t> EncodeJpeg(const Bitmap& bitmap, int quality)
+{
+    std::unique_ptr<Bitmap> straight;
+    const Bitmap& source = detail::StraightPixels(bitmap, straight);
+    if (source.GetWidth() <= 0 || source.GetHeight() <= 0)
+        return {};
+    auto encoder = std::make_unique<JpegEncoder>();
+    encoder->source = &source;
+    encoder->quality = quality;
+    CompressJpeg(encoder.get());
+    std::vector<uint8_t> bytes;
+    if (encoder->done)
+        bytes.assign(encoder->output, encoder->output + encoder->size);
+    std::free(encoder->output);
     return bytes;
 }
 

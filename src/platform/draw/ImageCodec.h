@@ -1,5 +1,5 @@
 #pragma once
-// PNG and JPEG pictures to and from 32-bit ARGB bitmaps.
+// Pictures (PNG, JPEG, GIF, TIFF, BMP) to and from 32-bit ARGB bitmaps.
 
 #include "platform/draw/Bitmap.h"
 
@@ -11,15 +11,17 @@
 namespace platform
 {
 
-// Decodes a PNG or JPEG picture (told apart by their signatures) into a straight 32-bit
-// ARGB bitmap; null for anything else, for damaged data and for pictures larger than
-// Bitmap::kMaxPixels.
+// Decodes a PNG, JPEG, GIF (its first frame), TIFF or BMP picture (told apart by their
+// signatures) into a straight 32-bit ARGB bitmap; null for anything else, for damaged data
+// and for pictures larger than Bitmap::kMaxPixels.
 std::unique_ptr<Bitmap> DecodeImage(const uint8_t* data, size_t size);
 
 // Encodes the bitmap as an RGBA PNG (premultiplied pixels are converted to straight colour
 // first). The same pixels always give the same bytes.
 std::vector<uint8_t> EncodePng(const Bitmap& bitmap);
 
+// Encodes the bitmap as a baseline JPEG of the quality (1 to 100); alpha is dropped.
+std::vector<uint8_t> EncodeJpeg(const Bitmap& bitmap, int quality);
 // The EXIF orientation (1 to 8) that a JPEG picture carries; 0 when it carries none.
 int ReadExifOrientation(const uint8_t* data, size_t size);
 

@@ -6,7 +6,7 @@
 
 #include "graph/ConnectorOut.h"
 #include "platform/draw/Color.h"
-#include "primitives/gui/PaintTool.h"
+#include "primitives/gui/draw/PaintTool.h"
 #include "registry/ConnectorTypes.h"
 #include "script/RubyInternal.h"
 #include "script/ScriptConversion.h"
@@ -104,7 +104,7 @@ void FillPaint(ScriptValue value, CPaintTool& answer)
 {
     if (ScriptHasClassName(value, "Pen") || ScriptHasClassName(value, "Brush"))
         return;
-    answer.SetSolidBrush(ScriptToColor(value));
+    answer.FromColor(ScriptToColor(value));
 }
 
 void FillColour(ScriptValue value, platform::Color& answer)

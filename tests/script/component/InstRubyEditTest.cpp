@@ -4,7 +4,7 @@
 #include "engine/GuiTimedEvent.h"
 #include "engine/MidiMessage.h"
 #include "platform/Format.h"
-#include "primitives/gui/PaintTool.h"
+#include "primitives/gui/draw/PaintTool.h"
 #include "script/classes/ScriptRubyEdit.h"
 
 #include <chrono>
