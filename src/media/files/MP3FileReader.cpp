@@ -26,13 +26,18 @@ bool CMP3FileReader::Open(const std::string& name)
         return false;
     m_state->header[0] = 0;
     m_input = std::make_unique<uint8_t[]>(kInputBytes);
-    if (FillBuffer() && DecodeNextFrame() && m_lastFrame.bytes > 0)
+    if (!FillBuffer() || !DecodeNextFrame() || m_lastFrame.bytes <= 0)
     {
-        m_firstFrame = m_lastFrame;
-        return true;
+        Close();
+        return false;
     }
-    Close();
-    return false;
+    // A leading tag (cover art, say) can fill more than one buffer before the first frame:
+    // the format is that of the first frame found, however far in.
+    while (m_lastFrame.channels == 0 && DecodeNextFrame())
+    {
+    }
+    m_firstFrame = m_lastFrame;
+    return true;
 }
 
 void CMP3FileReader::Close()

@@ -154,6 +154,19 @@ TEST_F(Mp3Files, JunkAndTagsBeforeTheFirstFrameAreSkipped)
         WriteBytes(tagged, bytes);
         EXPECT_EQ(ReadAllValues(tagged), clean) << junkSize << " bytes of junk";
     }
+    // A tag longer than the reader's buffer: the format is still the first frame's.
+    std::string mono =
+        MakeMp3("mono.mp3", {"-m", "m", "-b", "32", "--resample", "22.05"}, 44100, 1);
+    std::vector<uint8_t> bytes = Junk(100000);
+    std::vector<uint8_t> frames = ReadBytes(mono);
+    bytes.insert(bytes.end(), frames.begin(), frames.end());
+    std::string tagged = temp / "long-tag.mp3";
+    WriteBytes(tagged, bytes);
+    AudioFile::CMP3FileReader reader;
+    ASSERT_TRUE(reader.Open(tagged));
+    EXPECT_EQ(reader.GetChannels(), 1);
+    EXPECT_EQ(reader.GetSampleRate(), 22050);
+    EXPECT_EQ(ReadAllValues(tagged), ReadAllValues(mono));
 }
 
 // Sets the big_values field of the first granule's first channel of an MPEG-1 frame without

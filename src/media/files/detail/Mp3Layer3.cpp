@@ -87,7 +87,11 @@ bool ReadSideInfo(Mp3BitReader& reader, const Mp3Header& header, SideInfo& info)
                 g.region0Count = int(reader.Read(4));
                 g.region1Count = int(reader.Read(3));
             }
-            g.preflag = mpeg1 ? reader.Read(1) != 0 : g.scalefacCompress >= 500;
+            // In MPEG-2 the large compress values switch the pre-emphasis on, except on the
+            // right channel of intensity stereo, whose compress value means something else.
+            const bool intensityChannel = header.Intensity() && channel == 1;
+            g.preflag =
+                mpeg1 ? reader.Read(1) != 0 : g.scalefacCompress >= 500 && !intensityChannel;
             g.scalefacScale = int(reader.Read(1));
             g.count1Table = int(reader.Read(1));
         }
