@@ -1,7 +1,8 @@
 #pragma once
 // Where diagnostics and message boxes go. The plug-in has no console: debugger output
-// becomes log lines, and a message box without a display is logged, recorded for tests
-// and answered with its default button.
+// becomes log lines. Every message box is logged and recorded for tests; the library's own
+// handler (SystemMessageBox.h) shows it on the display the window layer uses and, without
+// one, answers with a queued offscreen answer or the default button.
 
 #include <functional>
 #include <string>
@@ -50,12 +51,13 @@ struct RecordedMessageBox
     int answer = 0;
 };
 
-// Shows a message box through the installed handler; with none installed (no display),
-// logs it, records it and returns the default button of its type.
+// Shows a message box through the installed handler, then logs and records it.
 int MessageBox(const std::string& text, const std::string& caption = "", unsigned type = kMbOk);
 int DefaultMessageBoxAnswer(unsigned type);
 
-using MessageBoxHandler = std::function<int(const std::string& text, const std::string& caption, unsigned type)>;
+using MessageBoxHandler =
+    std::function<int(const std::string& text, const std::string& caption, unsigned type)>;
+// Returns the previous handler; an empty handler puts the library's own back.
 MessageBoxHandler SetMessageBoxHandler(MessageBoxHandler handler);
 
 // The message boxes shown since the last call, oldest first; clears the record.
