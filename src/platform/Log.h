@@ -1,8 +1,7 @@
 #pragma once
 // Where diagnostics and message boxes go. The plug-in has no console: debugger output
-// becomes log lines. Every message box is logged and recorded for tests; the library's own
-// handler (SystemMessageBox.h) shows it on the display the window layer uses and, without
-// one, answers with a queued offscreen answer or the default button.
+// becomes log lines; message boxes are logged and recorded, and the library's handler
+// (SystemMessageBox.h) shows them on the window layer's display or gives a default answer.
 
 #include <functional>
 #include <string>
@@ -51,13 +50,12 @@ struct RecordedMessageBox
     int answer = 0;
 };
 
-// Shows a message box through the installed handler, then logs and records it.
+// Shows a message box through the installed handler, then logs and records it. An empty
+// handler set puts the library's own back; the setter returns the previous handler.
 int MessageBox(const std::string& text, const std::string& caption = "", unsigned type = kMbOk);
 int DefaultMessageBoxAnswer(unsigned type);
 
-using MessageBoxHandler =
-    std::function<int(const std::string& text, const std::string& caption, unsigned type)>;
-// Returns the previous handler; an empty handler puts the library's own back.
+using MessageBoxHandler = std::function<int(const std::string& text, const std::string& caption, unsigned type)>;
 MessageBoxHandler SetMessageBoxHandler(MessageBoxHandler handler);
 
 // The message boxes shown since the last call, oldest first; clears the record.

@@ -8,6 +8,21 @@
 namespace platform
 {
 
+namespace
+{
+
+// Nobody reads the records in a host: the newest are kept.
+constexpr size_t kMaxShown = 256;
+
+template <typename T> void Keep(std::vector<T>& record, T shown)
+{
+    if (record.size() >= kMaxShown)
+        record.erase(record.begin());
+    record.push_back(std::move(shown));
+}
+
+} // namespace
+
 OffscreenResponder& OffscreenResponder::Get()
 {
     static OffscreenResponder& responder = *new OffscreenResponder;
@@ -82,7 +97,7 @@ uint32_t OffscreenResponder::AnswerMenu(const PopupMenu& menu, WindowPoint point
     if (item == nullptr || !item->IsChoosable())
         answer = 0;
     LogF("menu of %zu items at %d, %d: %u", menu.GetItemCount(), point.x, point.y, answer);
-    m_shownMenus.push_back({menu, point, owner, answer});
+    Keep(m_shownMenus, ShownMenu{menu, point, owner, answer});
     return answer;
 }
 
@@ -100,7 +115,7 @@ FileDialogResult OffscreenResponder::AnswerFileDialog(const FileDialogRequest& r
 {
     {
         std::lock_guard lock(m_mutex);
-        m_shownFileDialogs.push_back(request);
+        Keep(m_shownFileDialogs, request);
     }
     // Each step takes the next choice; the dialog stays open until one ends it. The lock is
     // not held: an overwrite prompt is a message box, which may ask this responder too.
@@ -137,7 +152,7 @@ std::optional<uint32_t> OffscreenResponder::AnswerColourDialog(uint32_t argb)
     // The chooser picks red, green and blue; the alpha stays.
     if (answer)
         answer = (argb & 0xFF000000) | (*answer & 0x00FFFFFF);
-    m_shownColourDialogs.push_back({argb, answer});
+    Keep(m_shownColourDialogs, ShownColourDialog{argb, answer});
     LogF("colour dialog for %08X: %s", argb, answer ? "chosen" : "cancelled");
     return answer;
 }

@@ -5,6 +5,7 @@
 #include "platform/draw/Bitmap.h"
 #include "platform/draw/ImageCodec.h"
 #include "platform/sys/GuiThread.h"
+#include "platform/ui/DialogWindow.h"
 #include "platform/ui/DropTarget.h"
 #include "platform/ui/MenuWindow.h"
 #include "platform/ui/Window.h"
@@ -418,16 +419,62 @@ uint32_t X11Backend::TrackMenu(const PopupMenu& menu, WindowPoint screenPoint, W
     XGrabKeyboard(display, menuWindow, True, GrabModeAsync, GrabModeAsync, CurrentTime);
     XSync(display, False);
     NotifyMenuShown(session);
-    while (!session.IsDone())
+    RunModalLoop([&] { return session.IsDone(); });
+    XUngrabKeyboard(display, CurrentTime);
+    XUngrabPointer(display, CurrentTime);
+    XFlush(display);
+    return session.GetChoice();
+}
+
+void X11Backend::RunModalLoop(const std::function<bool()>& done)
+{
+    WindowSystem& system = WindowSystem::Get();
+    system.PaintPending();
+    while (!done())
     {
         WaitForEvents(100);
         PumpEvents();
         system.PaintPending();
     }
-    XUngrabKeyboard(display, CurrentTime);
-    XUngrabPointer(display, CurrentTime);
-    XFlush(display);
-    return session.GetChoice();
+}
+
+FileDialogResult X11Backend::ShowFileDialog(const FileDialogRequest& request)
+{
+    GuiLock lock;
+    BackendCall call;
+    WindowHandle previousFocus = WindowSystem::Get().GetFocus();
+    FileDialogWindow dialog(request);
+    if (!dialog.OpenDialog())
+        return IWindowBackend::ShowFileDialog(request);
+    dialog.GetNameEdit().SetFocus();
+    WindowSystem::Get().PaintPending();
+    Sync();
+    NotifyDialogShown(dialog);
+    RunModalLoop([&] { return dialog.IsDone() || !dialog.Exists(); });
+    FileDialogResult result = dialog.IsConfirmed() ? dialog.GetResult() : FileDialogResult{};
+    dialog.Destroy();
+    if (WindowSystem::Get().IsWindow(previousFocus))
+        WindowSystem::Get().SetFocus(previousFocus);
+    return result;
+}
+
+std::optional<uint32_t> X11Backend::ShowColourDialog(uint32_t argb, WindowHandle owner)
+{
+    GuiLock lock;
+    BackendCall call;
+    WindowHandle previousFocus = WindowSystem::Get().GetFocus();
+    ColourDialogWindow dialog(argb);
+    if (!dialog.Open("Colour"))
+        return IWindowBackend::ShowColourDialog(argb, owner);
+    WindowSystem::Get().PaintPending();
+    Sync();
+    NotifyDialogShown(dialog);
+    RunModalLoop([&] { return dialog.IsDone() || !dialog.Exists(); });
+    std::optional<uint32_t> result = dialog.GetResult();
+    dialog.Destroy();
+    if (WindowSystem::Get().IsWindow(previousFocus))
+        WindowSystem::Get().SetFocus(previousFocus);
+    return result;
 }
 
 IClipboardStore& X11Backend::GetClipboard()
@@ -726,9 +773,15 @@ void X11Backend::HandleEvent(void* rawEvent)
         break;
     }
     case FocusIn:
-        if (system.GetFocus() != handle)
+    {
+        // Only where the focus still is: a focus event of an earlier move would take it back.
+        ::Window focused = 0;
+        int revert = 0;
+        XGetInputFocus(AsDisplay(m_display), &focused, &revert);
+        if (focused == event.xfocus.window && system.GetFocus() != handle)
             system.SetFocus(handle);
         break;
+    }
     default:
         break;
     }

@@ -8,6 +8,7 @@
 #include "platform/ui/WindowBackend.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -39,6 +40,8 @@ public:
     WindowPoint GetForeignOrigin(WindowHandle handle) override;
     bool ReleaseWhenUnused() const override { return true; }
     uint32_t TrackMenu(const PopupMenu& menu, WindowPoint screenPoint, WindowHandle owner) override;
+    FileDialogResult ShowFileDialog(const FileDialogRequest& request) override;
+    std::optional<uint32_t> ShowColourDialog(uint32_t argb, WindowHandle owner) override;
     IClipboardStore& GetClipboard() override;
     void OnDropTargetChanged(Window& window) override;
 
@@ -65,6 +68,8 @@ private:
     WindowHandle FromXWindow(unsigned long xid) const;
     void HandleEvent(void* event);
     void Restack(const Window& window);
+    // Reads and hands on events (and paints) until the condition holds.
+    void RunModalLoop(const std::function<bool()>& done);
     // XDND: the messages of a drag source over one of our windows.
     void HandleDragMessage(void* event);
     void FetchDragData(unsigned long time);

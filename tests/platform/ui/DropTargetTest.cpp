@@ -1,5 +1,7 @@
 #include "platform/ui/DropTarget.h"
 #include "WindowTestSupport.h"
+#include "platform/draw/Bitmap.h"
+#include "platform/ui/DragImage.h"
 
 using namespace platform;
 using testsupport::RecordingWindow;
@@ -116,6 +118,26 @@ TEST_F(DropTargetTest, RevokedOrDestroyedWindowsTakeNoDrops)
     EXPECT_TRUE(HasDropTargets());
     m_other.Destroy();
     EXPECT_FALSE(HasDropTargets());
+}
+
+TEST_F(DropTargetTest, DragImageFollowsTheMouseWithItsHotSpot)
+{
+    Bitmap picture(20, 10);
+    picture.SetPixel(5, 5, 0xFFFF0000);
+    DragImage image(picture);
+    ASSERT_TRUE(image.BeginDrag(m_parent.GetHandle(), {4, 3}, {50, 60}));
+    const Window* shown = image.GetImageWindow();
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->GetRect(), (WindowRect{146, 157, 166, 167}));
+    EXPECT_TRUE(shown->GetStyle() & kWsPopup);
+    image.DragMove({70, 80});
+    EXPECT_EQ(shown->GetRect(), (WindowRect{166, 177, 186, 187}));
+    Pump();
+    EXPECT_EQ(shown->GetSurface().GetPixel(5, 5) | 0xFF000000, 0xFFFF0000u);
+    EXPECT_EQ(shown->GetSurface().GetPixel(0, 0), 0xFFC8C8C8u);
+    EXPECT_EQ(image.EndDrag(), m_parent.GetHandle());
+    EXPECT_EQ(image.GetImageWindow(), nullptr);
+    EXPECT_FALSE(image.IsDragging());
 }
 
 } // namespace

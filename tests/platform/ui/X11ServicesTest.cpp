@@ -2,10 +2,12 @@
 #include "platform/Log.h"
 #include "platform/draw/Bitmap.h"
 #include "platform/ui/Clipboard.h"
+#include "platform/ui/DialogWindow.h"
 #include "platform/ui/DropTarget.h"
 #include "platform/ui/MenuWindow.h"
 #include "platform/ui/PopupMenu.h"
 #include "platform/ui/X11MessageBox.h"
+#include "support/TempFolder.h"
 
 #include <chrono>
 #include <cstring>
@@ -168,6 +170,33 @@ TEST_F(X11ServicesTest, MenuKeysMoveToAnItemAndEnterChoosesIt)
     EXPECT_EQ(TrackPopupMenu(MakeMenu(), 0, {50, 60}, owner.GetHandle()), 1u);
     ASSERT_EQ(owner.Of(kWmCommand).size(), 1u);
     EXPECT_EQ(owner.Of(kWmCommand)[0].value, 102u);
+}
+
+TEST_F(X11ServicesTest, PopupsOfTheDesktopAreOverrideRedirectAndOnTop)
+{
+    RecordingWindow normal;
+    RecordingWindow tooltip;
+    ASSERT_TRUE(normal.Create("normal", kWsVisible, {0, 0, 200, 200}, 0));
+    ASSERT_TRUE(tooltip.Create("tip", kWsPopup | kWsVisible, {20, 20, 80, 40}, 0));
+    Settle();
+    XWindowAttributes attributes{};
+    XGetWindowAttributes(m_client, m_backend->GetXWindow(tooltip.GetHandle()), &attributes);
+    EXPECT_TRUE(attributes.override_redirect);
+    EXPECT_EQ(attributes.map_state, IsViewable);
+    XGetWindowAttributes(m_client, m_backend->GetXWindow(normal.GetHandle()), &attributes);
+    EXPECT_FALSE(attributes.override_redirect);
+    // The popup lies above the window made before it.
+    ::Window root = 0;
+    ::Window parent = 0;
+    ::Window* children = nullptr;
+    unsigned count = 0;
+    XQueryTree(m_client, DefaultRootWindow(m_client), &root, &parent, &children, &count);
+    std::vector<::Window> stack(children, children + count);
+    auto place = [&](const RecordingWindow& window)
+    { return std::find(stack.begin(), stack.end(), m_backend->GetXWindow(window.GetHandle())); };
+    ASSERT_NE(place(tooltip), stack.end());
+    EXPECT_GT(place(tooltip), place(normal));
+    XFree(children);
 }
 
 TEST_F(X11ServicesTest, MessageBoxAnswersAnInjectedEnter)
@@ -371,6 +400,98 @@ TEST_F(X11ServicesTest, FileDroppedByAnXdndSourceArrivesAsAFileList)
     EXPECT_EQ(target.files, (std::vector<std::string>{"/music/My Song.wav", "/tmp/b.txt"}));
     EXPECT_EQ(target.point, (WindowPoint{50, 70}));
     RevokeDropTarget(window.GetHandle());
+}
+
+} // namespace
+
+namespace
+{
+
+class X11DialogsTest : public X11ServicesTest
+{
+protected:
+    void TearDown() override
+    {
+        SetDialogShownHook(nullptr);
+        X11ServicesTest::TearDown();
+    }
+    void TypeKeys(const std::string& text)
+    {
+        for (char c : text)
+            PressKey(KeySym(c));
+    }
+    void ClickClient(const platform::Window& window, const WindowRect& rect, int clicks = 1)
+    {
+        WindowPoint at =
+            window.ClientToScreen({(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2});
+        for (int i = 0; i < clicks; ++i)
+            Click(at.x, at.y);
+    }
+
+    TempFolder m_folder;
+};
+
+TEST_F(X11DialogsTest, SaveDialogTakesATypedNameWithTheDefaultExtension)
+{
+    SetDialogShownHook(
+        [&](DialogWindow&)
+        {
+            TypeKeys("song");
+            PressKey(XK_Return);
+        });
+    FileDialogRequest request;
+    request.kind = FileDialogKind::Save;
+    request.filter = "Wave files|*.wav|";
+    request.defaultExtension = "wav";
+    request.initialFolder = m_folder.Path();
+    request.flags = kOfnOverwritePrompt;
+    FileDialogResult result = ShowFileDialog(request);
+    EXPECT_TRUE(result.confirmed);
+    EXPECT_EQ(result.path, m_folder / "song.wav");
+}
+
+TEST_F(X11DialogsTest, OpenDialogListsWhatTheFilterLetsThroughAndADoubleClickChooses)
+{
+    WriteBytes(m_folder / "a.txt", {1});
+    WriteBytes(m_folder / "b.wav", {1});
+    std::vector<std::string> listed;
+    SetDialogShownHook(
+        [&](DialogWindow& dialog)
+        {
+            auto& files = static_cast<FileDialogWindow&>(dialog);
+            listed = files.GetEntries();
+            ClickClient(dialog, files.GetEntryRect(listed.size() - 1), 2);
+        });
+    FileDialogRequest request;
+    request.filter = "Wave files|*.wav|All|*.*|";
+    request.initialFolder = m_folder.Path();
+    FileDialogResult result = ShowFileDialog(request);
+    EXPECT_EQ(listed, (std::vector<std::string>{"..", "b.wav"}));
+    EXPECT_TRUE(result.confirmed);
+    EXPECT_EQ(result.path, m_folder / "b.wav");
+}
+
+TEST_F(X11DialogsTest, EscapeCancelsAFileDialog)
+{
+    SetDialogShownHook([&](DialogWindow&) { PressKey(XK_Escape); });
+    FileDialogRequest request;
+    request.initialFolder = m_folder.Path();
+    EXPECT_FALSE(ShowFileDialog(request).confirmed);
+    EXPECT_EQ(System().GetWindowCount(), 0u);
+}
+
+TEST_F(X11DialogsTest, ColourChooserGivesTheClickedSwatchWithTheAlphaItCameWith)
+{
+    SetDialogShownHook(
+        [&](DialogWindow& dialog)
+        {
+            auto& chooser = static_cast<ColourDialogWindow&>(dialog);
+            ClickClient(dialog, chooser.GetSwatchRect(8));
+            ClickClient(dialog, dialog.GetOkRect());
+        });
+    EXPECT_EQ(ShowColourDialog(0x80123456, 0), std::optional<uint32_t>(0x80FF0000));
+    SetDialogShownHook([&](DialogWindow& dialog) { ClickClient(dialog, dialog.GetCancelRect()); });
+    EXPECT_EQ(ShowColourDialog(0x80123456, 0), std::nullopt);
 }
 
 } // namespace
