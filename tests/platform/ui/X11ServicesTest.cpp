@@ -1,4 +1,5 @@
 #include "X11TestSupport.h"
+#include "platform/AudioThread.h"
 #include "platform/Log.h"
 #include "platform/draw/Bitmap.h"
 #include "platform/ui/Clipboard.h"
@@ -226,6 +227,23 @@ TEST_F(X11ServicesTest, MessageBoxAnswersAnInjectedEnter)
             });
         EXPECT_EQ(MessageBox("Replace the file?\nIt exists.", "Question", c.type), c.answer);
     }
+    TakeRecordedMessageBoxes();
+}
+
+TEST_F(X11ServicesTest, MessageBoxIsNeverShownFromTheAudioThread)
+{
+    RecordingWindow owner;
+    ASSERT_TRUE(owner.Create("owner", kWsVisible, {0, 0, 200, 200}, 0));
+    Settle();
+    // Were the box shown, Tab and Enter would answer Cancel.
+    SetDisplayBoxShownHook(
+        [&](unsigned long)
+        {
+            PressKey(XK_Tab);
+            PressKey(XK_Return);
+        });
+    AudioThreadScope audio;
+    EXPECT_EQ(MessageBox("from the audio thread", "", kMbOkCancel), kIdOk);
     TakeRecordedMessageBoxes();
 }
 
