@@ -2,6 +2,7 @@
 
 #include "platform/CodePage.h"
 #include "platform/Format.h"
+#include "platform/Text.h"
 
 #include <cctype>
 #include <cstdarg>
@@ -427,24 +428,13 @@ const std::unordered_map<std::string, int>& CodePagesByName()
     return table;
 }
 
-int HexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 // Reads count hexadecimal digits at text[at]; false when any is not one.
 bool ReadHex(const std::string& text, size_t at, size_t count, uint32_t& value)
 {
     value = 0;
     for (size_t i = 0; i < count; ++i)
     {
-        int digit = HexDigit(text[at + i]);
+        int digit = platform::HexDigitValue(text[at + i]);
         if (digit < 0)
             return false;
         value = (value << 4) | static_cast<uint32_t>(digit);

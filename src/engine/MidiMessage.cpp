@@ -1,5 +1,7 @@
 #include "engine/MidiMessage.h"
 
+#include "platform/Text.h"
+
 #include <cstring>
 #include <utility>
 #include <vector>
@@ -155,16 +157,6 @@ CMidiMessage CMidiMessage::FromBytes(const uint8_t* bytes, uint32_t count)
 
 CMidiMessage CMidiMessage::FromHexString(const std::string& text)
 {
-    auto hexDigit = [](char c) -> int
-    {
-        if (c >= '0' && c <= '9')
-            return c - '0';
-        if (c >= 'a' && c <= 'f')
-            return c - 'a' + 10;
-        if (c >= 'A' && c <= 'F')
-            return c - 'A' + 10;
-        return -1;
-    };
     std::vector<uint8_t> bytes;
     const size_t pairs = text.size() / 2;
     for (size_t i = 0; i < pairs; ++i)
@@ -177,8 +169,8 @@ CMidiMessage CMidiMessage::FromHexString(const std::string& text)
                           pair[at] == '\r' || pair[at] == '\v' || pair[at] == '\f'))
             ++at;
         int value = 0;
-        for (; at < 2 && hexDigit(pair[at]) >= 0; ++at)
-            value = value * 16 + hexDigit(pair[at]);
+        for (; at < 2 && platform::HexDigitValue(pair[at]) >= 0; ++at)
+            value = value * 16 + platform::HexDigitValue(pair[at]);
         bytes.push_back(static_cast<uint8_t>(value));
     }
     if (!bytes.empty() && bytes[0] < 0x80)

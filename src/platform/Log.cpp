@@ -1,6 +1,7 @@
 #include "platform/Log.h"
 
 #include "platform/Format.h"
+#include "platform/ui/SystemMessageBox.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -28,9 +29,10 @@ LogSink& CurrentSink()
     return sink;
 }
 
+// The library's own handler until another is installed.
 MessageBoxHandler& CurrentHandler()
 {
-    static MessageBoxHandler handler;
+    static MessageBoxHandler handler = ShowSystemMessageBox;
     return handler;
 }
 
@@ -135,7 +137,8 @@ int MessageBox(const std::string& text, const std::string& caption, unsigned typ
 MessageBoxHandler SetMessageBoxHandler(MessageBoxHandler handler)
 {
     std::lock_guard lock(SinkMutex());
-    return std::exchange(CurrentHandler(), std::move(handler));
+    return std::exchange(CurrentHandler(),
+                         handler ? std::move(handler) : MessageBoxHandler(ShowSystemMessageBox));
 }
 
 std::vector<RecordedMessageBox> TakeRecordedMessageBoxes()

@@ -1,7 +1,7 @@
 #pragma once
 // Where diagnostics and message boxes go. The plug-in has no console: debugger output
-// becomes log lines, and a message box without a display is logged, recorded for tests
-// and answered with its default button.
+// becomes log lines; message boxes are logged and recorded, and the library's handler
+// (SystemMessageBox.h) shows them on the window layer's display or gives a default answer.
 
 #include <functional>
 #include <string>
@@ -50,8 +50,8 @@ struct RecordedMessageBox
     int answer = 0;
 };
 
-// Shows a message box through the installed handler; with none installed (no display),
-// logs it, records it and returns the default button of its type.
+// Shows a message box through the installed handler, then logs and records it. An empty
+// handler set puts the library's own back; the setter returns the previous handler.
 int MessageBox(const std::string& text, const std::string& caption = "", unsigned type = kMbOk);
 int DefaultMessageBoxAnswer(unsigned type);
 

@@ -1,5 +1,7 @@
 #include "platform/sys/RegistryStore.h"
 
+#include "platform/Text.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
@@ -80,17 +82,6 @@ std::string Escape(const std::string& text)
     return out;
 }
 
-int HexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
-
 bool Unescape(const std::string& text, std::string& out)
 {
     out.clear();
@@ -103,8 +94,8 @@ bool Unescape(const std::string& text, std::string& out)
         }
         if (i + 2 >= text.size())
             return false;
-        int high = HexValue(text[i + 1]);
-        int low = HexValue(text[i + 2]);
+        int high = HexDigitValue(text[i + 1]);
+        int low = HexDigitValue(text[i + 2]);
         if (high < 0 || low < 0)
             return false;
         out += static_cast<char>(high * 16 + low);
@@ -121,8 +112,8 @@ bool ParseHexBytes(const std::string& text, std::vector<uint8_t>& data)
     data.reserve(text.size() / 2);
     for (size_t i = 0; i < text.size(); i += 2)
     {
-        int high = HexValue(text[i]);
-        int low = HexValue(text[i + 1]);
+        int high = HexDigitValue(text[i]);
+        int low = HexDigitValue(text[i + 1]);
         if (high < 0 || low < 0)
             return false;
         data.push_back(static_cast<uint8_t>(high * 16 + low));

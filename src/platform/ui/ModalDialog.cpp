@@ -1,6 +1,6 @@
 #include "platform/ui/ModalDialog.h"
 
-#include "platform/Log.h"
+#include "platform/ui/SystemMessageBox.h"
 
 #include <mutex>
 #include <utility>
@@ -17,7 +17,7 @@ constexpr size_t kMaxRecorded = 256;
 struct DialogState
 {
     std::mutex mutex;
-    ModalDialogHandler handler;
+    ModalDialogHandler handler = ShowSystemModalDialog;
     std::vector<ModalDialogRequest> recorded;
 };
 
@@ -40,16 +40,14 @@ ModalDialogResult ShowModalDialog(const ModalDialogRequest& request)
             state.recorded.erase(state.recorded.begin());
         state.recorded.push_back(request);
     }
-    if (handler)
-        return handler(request);
-    LogF("dialog %d not shown (no display): %s", request.templateId, request.text.c_str());
-    return ModalDialogResult{};
+    return handler(request);
 }
 
 ModalDialogHandler SetModalDialogHandler(ModalDialogHandler handler)
 {
     std::lock_guard lock(State().mutex);
-    return std::exchange(State().handler, std::move(handler));
+    return std::exchange(State().handler,
+                         handler ? std::move(handler) : ModalDialogHandler(ShowSystemModalDialog));
 }
 
 std::vector<ModalDialogRequest> TakeRecordedModalDialogs()

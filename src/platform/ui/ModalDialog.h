@@ -1,6 +1,7 @@
 #pragma once
-// Modal dialogs made from a dialog template id. An installed handler shows them; with none
-// installed (no display) a dialog is logged, recorded for tests and counts as not created.
+// Modal dialogs made from a dialog template id. The handler shows them: the library's own
+// (SystemMessageBox.h) asks on the display the window layer uses; without one the dialog
+// is logged and counts as not created. Every dialog is recorded for tests.
 
 #include <functional>
 #include <string>
@@ -31,7 +32,7 @@ struct ModalDialogResult
 ModalDialogResult ShowModalDialog(const ModalDialogRequest& request);
 
 using ModalDialogHandler = std::function<ModalDialogResult(const ModalDialogRequest&)>;
-// Returns the previous handler; an empty handler leaves dialogs to the recorder.
+// Returns the previous handler; an empty handler puts the library's own back.
 ModalDialogHandler SetModalDialogHandler(ModalDialogHandler handler);
 
 // The dialogs shown since the last call, oldest first; clears the record.

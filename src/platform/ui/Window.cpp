@@ -7,6 +7,7 @@
 #include "platform/ui/WindowMessages.h"
 #include "platform/ui/WindowSystem.h"
 #include "platform/ui/detail/GuiLock.h"
+#include "platform/ui/detail/RectConversion.h"
 
 #include <algorithm>
 #include <mutex>
@@ -14,6 +15,8 @@
 
 namespace platform
 {
+
+using detail::ToRectF;
 
 using detail::GuiLock;
 
@@ -23,11 +26,6 @@ namespace
 WindowSystem& System()
 {
     return WindowSystem::Get();
-}
-
-RectF ToRectF(const WindowRect& rect)
-{
-    return RectF{float(rect.left), float(rect.top), float(rect.Width()), float(rect.Height())};
 }
 
 // Draws onto a window outside painting; what it drew shows when it goes.

@@ -4,13 +4,17 @@
 // window system's input calls. The offscreen back end (the default) shows nothing and records
 // what it was told; the X11 back end makes real windows.
 
+#include "platform/ui/Clipboard.h"
+#include "platform/ui/CommonDialogs.h"
 #include "platform/ui/WindowTypes.h"
 
 #include <cstdint>
+#include <optional>
 
 namespace platform
 {
 
+class PopupMenu;
 class Window;
 
 class IWindowBackend
@@ -34,6 +38,17 @@ public:
     virtual WindowPoint GetForeignOrigin(WindowHandle handle) = 0;
     // True for a back end that holds a display: it goes when the last window goes.
     virtual bool ReleaseWhenUnused() const { return false; }
+
+    // Menus, dialogs, the clipboard, drops. The defaults are the offscreen ones: scripted
+    // answers (OffscreenResponder) and a clipboard inside the process.
+    // The command chosen in the menu tracked at the point; 0 for none.
+    virtual uint32_t TrackMenu(const PopupMenu& menu, WindowPoint screenPoint, WindowHandle owner);
+    virtual FileDialogResult ShowFileDialog(const FileDialogRequest& request);
+    virtual std::optional<uint32_t> ShowColourDialog(uint32_t argb, WindowHandle owner);
+    // The process's own store, shared by every back end that has no other.
+    virtual IClipboardStore& GetClipboard();
+    // The window got or lost its drop target.
+    virtual void OnDropTargetChanged(Window& window) { (void)window; }
 };
 
 // Shows nothing; the screen is 1920 by 1080 and foreign windows sit at its origin.

@@ -1,26 +1,33 @@
 #include "platform/ui/X11Backend.h"
 
 #include "platform/Log.h"
+#include "platform/Text.h"
 #include "platform/draw/Bitmap.h"
+#include "platform/draw/ImageCodec.h"
 #include "platform/sys/GuiThread.h"
+#include "platform/ui/DialogWindow.h"
+#include "platform/ui/DropTarget.h"
+#include "platform/ui/MenuWindow.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/WindowMessages.h"
 #include "platform/ui/WindowSystem.h"
+#include "platform/ui/X11Clipboard.h"
+#include "platform/ui/X11Surface.h"
 #include "platform/ui/detail/GuiLock.h"
 
 #include <algorithm>
 #include <mutex>
+#include <poll.h>
 #include <string>
 #include <vector>
 
 // Xlib's headers define macros (Status, None, Bool) that clash with names of ours: they come
 // last, and this file is built on its own.
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/cursorfont.h>
 #include <X11/keysym.h>
-#include <cairo-xlib.h>
-#include <cairo.h>
 
 namespace platform
 {
@@ -144,7 +151,25 @@ int OnXError(::Display* display, XErrorEvent* error)
     return 0;
 }
 
+std::mutex& DisplayInUseMutex()
+{
+    static std::mutex& mutex = *new std::mutex;
+    return mutex;
+}
+
+std::string& DisplayInUse()
+{
+    static std::string& name = *new std::string;
+    return name;
+}
+
 } // namespace
+
+std::string GetDisplayInUse()
+{
+    std::lock_guard lock(DisplayInUseMutex());
+    return DisplayInUse();
+}
 
 std::unique_ptr<X11Backend> X11Backend::Open(const std::string& displayName)
 {
@@ -161,12 +186,18 @@ std::unique_ptr<X11Backend> X11Backend::Open(const std::string& displayName)
 
 X11Backend::X11Backend(void* display) : m_display(display)
 {
+    {
+        std::lock_guard lock(DisplayInUseMutex());
+        DisplayInUse() = DisplayString(AsDisplay(display));
+    }
     m_pumpTimer = GuiThread::Get().SetTimer(kPumpMilliseconds, [this](uint32_t) { PumpEvents(); });
 }
 
 X11Backend::~X11Backend()
 {
     GuiThread::Get().KillTimer(m_pumpTimer);
+    m_drag.reset();
+    m_clipboard.reset();
     ::Display* display = AsDisplay(m_display);
     for (const auto& entry : m_windows)
         XDestroyWindow(display, entry.second.xid);
@@ -175,6 +206,8 @@ X11Backend::~X11Backend()
     std::vector<::Display*>& ours = OurDisplays();
     ours.erase(std::remove(ours.begin(), ours.end(), display), ours.end());
     XCloseDisplay(display);
+    std::lock_guard lock(DisplayInUseMutex());
+    DisplayInUse().clear();
 }
 
 unsigned long X11Backend::ParentXWindow(const Window& window) const
@@ -211,12 +244,17 @@ void X11Backend::OnCreate(Window& window)
     XSetWindowAttributes attributes{};
     attributes.event_mask = kEventMask;
     attributes.background_pixmap = 0;
+    // Popups of the desktop (menus, tooltips) are placed by us and kept from the window
+    // manager.
+    attributes.override_redirect =
+        (window.GetStyle() & kWsPopup) && state.parent == DefaultRootWindow(display) ? True : False;
     // Without a background the server leaves exposed areas alone until we present them.
-    state.xid = XCreateWindow(display, state.parent, rect.left, rect.top,
-                              unsigned(std::max(1, rect.Width())),
-                              unsigned(std::max(1, rect.Height())), 0, CopyFromParent, InputOutput,
-                              CopyFromParent, CWEventMask | CWBackPixmap, &attributes);
+    state.xid = XCreateWindow(
+        display, state.parent, rect.left, rect.top, unsigned(std::max(1, rect.Width())),
+        unsigned(std::max(1, rect.Height())), 0, CopyFromParent, InputOutput, CopyFromParent,
+        CWEventMask | CWBackPixmap | CWOverrideRedirect, &attributes);
     m_windows[window.GetHandle()] = state;
+    UpdateDragAware(window);
     XFlush(display);
 }
 
@@ -259,7 +297,11 @@ void X11Backend::OnChange(Window& window)
     XMoveResizeWindow(display, state.xid, rect.left, rect.top, unsigned(std::max(1, rect.Width())),
                       unsigned(std::max(1, rect.Height())));
     // A reparented window is unmapped by the server; the flag follows the window's own.
-    if (window.IsShown())
+    // Popups of the desktop show above every other window.
+    if (window.IsShown() && (window.GetStyle() & kWsPopup) &&
+        state.parent == DefaultRootWindow(display))
+        XMapRaised(display, state.xid);
+    else if (window.IsShown())
         XMapWindow(display, state.xid);
     else
         XUnmapWindow(display, state.xid);
@@ -273,25 +315,7 @@ void X11Backend::Present(Window& window, const WindowRect& area)
     unsigned long xid = GetXWindow(window.GetHandle());
     if (xid == 0 || area.IsEmpty())
         return;
-    ::Display* display = AsDisplay(m_display);
-    const Bitmap& surface = window.GetSurface();
-    cairo_surface_t* source = cairo_image_surface_create_for_data(
-        reinterpret_cast<unsigned char*>(const_cast<uint32_t*>(surface.GetPixels().data())),
-        CAIRO_FORMAT_ARGB32, surface.GetWidth(), surface.GetHeight(), surface.GetWidth() * 4);
-    cairo_surface_t* target =
-        cairo_xlib_surface_create(display, xid, DefaultVisual(display, DefaultScreen(display)),
-                                  surface.GetWidth(), surface.GetHeight());
-    cairo_t* cairo = cairo_create(target);
-    cairo_set_operator(cairo, CAIRO_OPERATOR_SOURCE);
-    cairo_rectangle(cairo, area.left, area.top, area.Width(), area.Height());
-    cairo_clip(cairo);
-    cairo_set_source_surface(cairo, source, 0, 0);
-    cairo_paint(cairo);
-    cairo_destroy(cairo);
-    cairo_surface_flush(target);
-    cairo_surface_destroy(target);
-    cairo_surface_destroy(source);
-    XFlush(display);
+    CopyPictureToXWindow(m_display, xid, window.GetSurface(), area);
 }
 
 void X11Backend::SetCursor(Window* over, uint32_t cursorId)
@@ -365,10 +389,334 @@ void X11Backend::PumpEvents()
     }
 }
 
+bool X11Backend::WaitForEvents(int32_t milliseconds)
+{
+    ::Display* display = AsDisplay(m_display);
+    XFlush(display);
+    if (XPending(display) > 0)
+        return true;
+    pollfd connection{ConnectionNumber(display), POLLIN, 0};
+    poll(&connection, 1, milliseconds);
+    return XPending(display) > 0;
+}
+
+uint32_t X11Backend::TrackMenu(const PopupMenu& menu, WindowPoint screenPoint, WindowHandle)
+{
+    GuiLock lock;
+    // The back end stays while the menu runs, even when the menu's windows were the last.
+    BackendCall call;
+    ::Display* display = AsDisplay(m_display);
+    WindowSystem& system = WindowSystem::Get();
+    MenuSession session(menu);
+    if (!session.Start(screenPoint))
+        return 0;
+    system.PaintPending();
+    XSync(display, False);
+    // Every press and key of the display comes to the menu, wherever it happens.
+    unsigned long menuWindow = GetXWindow(session.GetLevel(0)->GetHandle());
+    XGrabPointer(display, menuWindow, True, ButtonPressMask | ButtonReleaseMask | PointerMotionMask,
+                 GrabModeAsync, GrabModeAsync, 0, 0, CurrentTime);
+    XGrabKeyboard(display, menuWindow, True, GrabModeAsync, GrabModeAsync, CurrentTime);
+    XSync(display, False);
+    NotifyMenuShown(session);
+    RunModalLoop([&] { return session.IsDone(); });
+    XUngrabKeyboard(display, CurrentTime);
+    XUngrabPointer(display, CurrentTime);
+    XFlush(display);
+    return session.GetChoice();
+}
+
+void X11Backend::RunModalLoop(const std::function<bool()>& done)
+{
+    WindowSystem& system = WindowSystem::Get();
+    system.PaintPending();
+    while (!done())
+    {
+        WaitForEvents(100);
+        PumpEvents();
+        system.PaintPending();
+    }
+}
+
+FileDialogResult X11Backend::ShowFileDialog(const FileDialogRequest& request)
+{
+    GuiLock lock;
+    BackendCall call;
+    WindowHandle previousFocus = WindowSystem::Get().GetFocus();
+    FileDialogWindow dialog(request);
+    if (!dialog.OpenDialog())
+        return IWindowBackend::ShowFileDialog(request);
+    dialog.GetNameEdit().SetFocus();
+    WindowSystem::Get().PaintPending();
+    Sync();
+    NotifyDialogShown(dialog);
+    RunModalLoop([&] { return dialog.IsDone() || !dialog.Exists(); });
+    FileDialogResult result = dialog.IsConfirmed() ? dialog.GetResult() : FileDialogResult{};
+    dialog.Destroy();
+    if (WindowSystem::Get().IsWindow(previousFocus))
+        WindowSystem::Get().SetFocus(previousFocus);
+    return result;
+}
+
+std::optional<uint32_t> X11Backend::ShowColourDialog(uint32_t argb, WindowHandle owner)
+{
+    GuiLock lock;
+    BackendCall call;
+    WindowHandle previousFocus = WindowSystem::Get().GetFocus();
+    ColourDialogWindow dialog(argb);
+    if (!dialog.Open("Colour"))
+        return IWindowBackend::ShowColourDialog(argb, owner);
+    WindowSystem::Get().PaintPending();
+    Sync();
+    NotifyDialogShown(dialog);
+    RunModalLoop([&] { return dialog.IsDone() || !dialog.Exists(); });
+    std::optional<uint32_t> result = dialog.GetResult();
+    dialog.Destroy();
+    if (WindowSystem::Get().IsWindow(previousFocus))
+        WindowSystem::Get().SetFocus(previousFocus);
+    return result;
+}
+
+IClipboardStore& X11Backend::GetClipboard()
+{
+    if (!m_clipboard)
+        m_clipboard = std::make_unique<X11Clipboard>(m_display);
+    return *m_clipboard;
+}
+
+// XDND -------------------------------------------------------------------------------------
+
+namespace
+{
+
+constexpr long kXdndVersion = 5;
+
+Atom Intern(::Display* display, const char* name)
+{
+    return XInternAtom(display, name, False);
+}
+
+// The local paths of a URI list: "file:" URIs, percent escapes decoded; comments and other
+// schemes are passed over.
+std::vector<std::string> FilesOfUriList(const std::string& list)
+{
+    std::vector<std::string> files;
+    size_t start = 0;
+    while (start < list.size())
+    {
+        size_t end = list.find_first_of("\r\n", start);
+        if (end == std::string::npos)
+            end = list.size();
+        std::string uri = list.substr(start, end - start);
+        start = end + 1;
+        if (uri.empty() || uri[0] == '#' || uri.compare(0, 5, "file:") != 0)
+            continue;
+        std::string path = uri.substr(5);
+        // "file://host/path": the host part goes.
+        if (path.compare(0, 2, "//") == 0)
+        {
+            size_t slash = path.find('/', 2);
+            if (slash == std::string::npos)
+                continue;
+            path = path.substr(slash);
+        }
+        std::string decoded;
+        for (size_t i = 0; i < path.size(); ++i)
+        {
+            int high = 0;
+            int low = 0;
+            if (path[i] == '%' && i + 2 < path.size() && (high = HexDigitValue(path[i + 1])) >= 0 &&
+                (low = HexDigitValue(path[i + 2])) >= 0)
+            {
+                decoded += char(high * 16 + low);
+                i += 2;
+            }
+            else
+                decoded += path[i];
+        }
+        files.push_back(Utf8ToCp1252(decoded));
+    }
+    return files;
+}
+
+} // namespace
+
+void X11Backend::UpdateDragAware(const Window& window)
+{
+    auto it = m_windows.find(window.GetHandle());
+    if (it == m_windows.end())
+        return;
+    ::Display* display = AsDisplay(m_display);
+    const Atom aware = Intern(display, "XdndAware");
+    const bool target = GetDropTarget(window.GetHandle()) != nullptr;
+    long version = kXdndVersion;
+    // The window itself and the top-level window of ours it lies in, where sources look.
+    std::vector<unsigned long> xids{it->second.xid};
+    const Window* top = &window;
+    while (top->GetParentWindow() != nullptr)
+        top = top->GetParentWindow();
+    if (top != &window)
+        xids.push_back(GetXWindow(top->GetHandle()));
+    for (unsigned long xid : xids)
+    {
+        if (xid == 0)
+            continue;
+        if (target || xid != it->second.xid)
+            XChangeProperty(display, xid, aware, XA_ATOM, 32, PropModeReplace,
+                            reinterpret_cast<unsigned char*>(&version), 1);
+        else
+            XDeleteProperty(display, xid, aware);
+    }
+    XFlush(display);
+}
+
+void X11Backend::OnDropTargetChanged(Window& window)
+{
+    UpdateDragAware(window);
+}
+
+void X11Backend::SendDragStatus(unsigned long window, uint32_t effect)
+{
+    if (!m_drag)
+        return;
+    ::Display* display = AsDisplay(m_display);
+    XEvent reply{};
+    reply.xclient.type = ClientMessage;
+    reply.xclient.display = display;
+    reply.xclient.window = m_drag->source;
+    reply.xclient.message_type = Intern(display, "XdndStatus");
+    reply.xclient.format = 32;
+    reply.xclient.data.l[0] = long(window);
+    // Accepted or not; position messages are wanted for every move.
+    reply.xclient.data.l[1] = (effect != kDropEffectNone ? 1 : 0) | 2;
+    reply.xclient.data.l[4] =
+        effect != kDropEffectNone ? long(Intern(display, "XdndActionCopy")) : 0;
+    XSendEvent(display, m_drag->source, False, NoEventMask, &reply);
+    XFlush(display);
+}
+
+void X11Backend::FetchDragData(unsigned long time)
+{
+    if (!m_drag || m_drag->fetched)
+        return;
+    m_drag->fetched = true;
+    ::Display* display = AsDisplay(m_display);
+    X11Clipboard& selection = static_cast<X11Clipboard&>(GetClipboard());
+    const Atom xdndSelection = Intern(display, "XdndSelection");
+    auto offers = [&](const char* name)
+    {
+        Atom atom = Intern(display, name);
+        return std::find(m_drag->types.begin(), m_drag->types.end(), atom) != m_drag->types.end();
+    };
+    auto fetch = [&](const char* name) -> std::optional<std::string>
+    {
+        if (!offers(name))
+            return std::nullopt;
+        auto bytes = selection.Convert(xdndSelection, Intern(display, name), time);
+        if (!bytes)
+            return std::nullopt;
+        return std::string(bytes->begin(), bytes->end());
+    };
+    DragData data;
+    if (std::optional<std::string> list = fetch("text/uri-list"))
+    {
+        data.files = FilesOfUriList(*list);
+        data.hasFiles = true;
+    }
+    if (std::optional<std::string> text = fetch("text/plain;charset=utf-8"))
+        data.text = Utf8ToCp1252(*text);
+    else if (std::optional<std::string> utf8 = fetch("UTF8_STRING"))
+        data.text = Utf8ToCp1252(*utf8);
+    else if (std::optional<std::string> plain = fetch("text/plain"))
+        data.text = *plain;
+    if (std::optional<std::string> png = fetch("image/png"))
+        data.bitmap = DecodeImage(reinterpret_cast<const uint8_t*>(png->data()), png->size());
+    m_drag->session = std::make_unique<DragSession>(std::move(data));
+}
+
+void X11Backend::EndDrag()
+{
+    m_drag.reset();
+}
+
+void X11Backend::HandleDragMessage(void* rawEvent)
+{
+    const XClientMessageEvent& message = *static_cast<XClientMessageEvent*>(rawEvent);
+    ::Display* display = AsDisplay(m_display);
+    const Atom type = message.message_type;
+    const unsigned long source = (unsigned long)message.data.l[0];
+    if (type == Intern(display, "XdndEnter"))
+    {
+        m_drag = std::make_unique<DragState>();
+        m_drag->source = source;
+        m_drag->target = message.window;
+        if (message.data.l[1] & 1)
+        {
+            // More than three types: the source lists them on its window.
+            Atom actual = 0;
+            int format = 0;
+            unsigned long count = 0;
+            unsigned long after = 0;
+            unsigned char* data = nullptr;
+            if (XGetWindowProperty(display, source, Intern(display, "XdndTypeList"), 0, 1024, False,
+                                   XA_ATOM, &actual, &format, &count, &after, &data) == Success &&
+                data != nullptr)
+            {
+                const long* atoms = reinterpret_cast<const long*>(data);
+                m_drag->types.assign(atoms, atoms + count);
+                XFree(data);
+            }
+        }
+        else
+            for (int i = 2; i < 5; ++i)
+                if (message.data.l[i] != 0)
+                    m_drag->types.push_back((unsigned long)message.data.l[i]);
+        return;
+    }
+    if (!m_drag || source != m_drag->source)
+        return;
+    if (type == Intern(display, "XdndPosition"))
+    {
+        FetchDragData((unsigned long)message.data.l[3]);
+        WindowPoint point{int32_t((message.data.l[2] >> 16) & 0xFFFF),
+                          int32_t(message.data.l[2] & 0xFFFF)};
+        m_drag->point = point;
+        uint32_t effect = m_drag->session->Move(point, WindowSystem::Get().GetMouseKeyFlags());
+        SendDragStatus(message.window, effect);
+    }
+    else if (type == Intern(display, "XdndLeave"))
+        EndDrag();
+    else if (type == Intern(display, "XdndDrop"))
+    {
+        FetchDragData((unsigned long)message.data.l[2]);
+        bool accepted =
+            m_drag->session->Drop(m_drag->point, WindowSystem::Get().GetMouseKeyFlags());
+        XEvent finished{};
+        finished.xclient.type = ClientMessage;
+        finished.xclient.display = display;
+        finished.xclient.window = m_drag->source;
+        finished.xclient.message_type = Intern(display, "XdndFinished");
+        finished.xclient.format = 32;
+        finished.xclient.data.l[0] = long(message.window);
+        finished.xclient.data.l[1] = accepted ? 1 : 0;
+        finished.xclient.data.l[2] = accepted ? long(Intern(display, "XdndActionCopy")) : 0;
+        XSendEvent(display, m_drag->source, False, NoEventMask, &finished);
+        XFlush(display);
+        EndDrag();
+    }
+}
+
 void X11Backend::HandleEvent(void* rawEvent)
 {
     XEvent& event = *static_cast<XEvent*>(rawEvent);
     WindowSystem& system = WindowSystem::Get();
+    if (m_clipboard && m_clipboard->HandleEvent(&event))
+        return;
+    if (event.type == ClientMessage && event.xclient.format == 32)
+    {
+        HandleDragMessage(&event.xclient);
+        return;
+    }
     WindowHandle handle = FromXWindow(event.xany.window);
     Window* window = system.FromHandle(handle);
     if (window == nullptr)
@@ -425,9 +773,15 @@ void X11Backend::HandleEvent(void* rawEvent)
         break;
     }
     case FocusIn:
-        if (system.GetFocus() != handle)
+    {
+        // Only where the focus still is: a focus event of an earlier move would take it back.
+        ::Window focused = 0;
+        int revert = 0;
+        XGetInputFocus(AsDisplay(m_display), &focused, &revert);
+        if (focused == event.xfocus.window && system.GetFocus() != handle)
             system.SetFocus(handle);
         break;
+    }
     default:
         break;
     }

@@ -8,12 +8,17 @@
 #include "platform/ui/WindowBackend.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace platform
 {
+
+class DragSession;
+class X11Clipboard;
 
 class X11Backend : public IWindowBackend
 {
@@ -34,12 +39,19 @@ public:
     WindowRect GetScreenRect() override;
     WindowPoint GetForeignOrigin(WindowHandle handle) override;
     bool ReleaseWhenUnused() const override { return true; }
+    uint32_t TrackMenu(const PopupMenu& menu, WindowPoint screenPoint, WindowHandle owner) override;
+    FileDialogResult ShowFileDialog(const FileDialogRequest& request) override;
+    std::optional<uint32_t> ShowColourDialog(uint32_t argb, WindowHandle owner) override;
+    IClipboardStore& GetClipboard() override;
+    void OnDropTargetChanged(Window& window) override;
 
     // Waits until the server has handled every request and queued its events, then turns the
     // queued events into input. The GUI thread does the second half on its own every few
     // milliseconds.
     void Sync();
     void PumpEvents();
+    // Waits until the server has sent events or the time is up; true when events wait.
+    bool WaitForEvents(int32_t milliseconds);
     // The X window of one of ours; 0 when it has none.
     unsigned long GetXWindow(WindowHandle handle) const;
 
@@ -56,12 +68,37 @@ private:
     WindowHandle FromXWindow(unsigned long xid) const;
     void HandleEvent(void* event);
     void Restack(const Window& window);
+    // Reads and hands on events (and paints) until the condition holds.
+    void RunModalLoop(const std::function<bool()>& done);
+    // XDND: the messages of a drag source over one of our windows.
+    void HandleDragMessage(void* event);
+    void FetchDragData(unsigned long time);
+    void SendDragStatus(unsigned long window, uint32_t effect);
+    void EndDrag();
+    void UpdateDragAware(const Window& window);
+
+    struct DragState
+    {
+        unsigned long source = 0;
+        unsigned long target = 0;
+        std::vector<unsigned long> types;
+        bool fetched = false;
+        // The last position the source reported, on the screen.
+        WindowPoint point;
+        std::unique_ptr<DragSession> session;
+    };
 
     void* m_display;
     uint32_t m_pumpTimer = 0;
     std::map<WindowHandle, XWindowState> m_windows;
     std::map<uint32_t, unsigned long> m_cursors;
+    std::unique_ptr<X11Clipboard> m_clipboard;
+    std::unique_ptr<DragState> m_drag;
 };
+
+// The name of the display an X11 back end is connected to; empty while none is.
+// Any thread.
+std::string GetDisplayInUse();
 
 // Installs the X11 back end when the offscreen one runs and a display answers; true when the
 // X11 back end runs afterwards. The windows that exist move onto the display.

@@ -1,5 +1,6 @@
 #include "platform/vst/AudioEffect.h"
 
+#include "platform/AudioThread.h"
 #include "platform/Log.h"
 
 #include <cstring>
@@ -32,7 +33,8 @@ Result CallGuarded(AEffect* effect, const char* where, Result fallback, Call&& c
 // For the calls that answer nothing.
 template <typename Call> void CallGuarded(AEffect* effect, const char* where, Call&& call)
 {
-    CallGuarded(effect, where, 0, [&call](AudioEffect& object)
+    CallGuarded(effect, where, 0,
+                [&call](AudioEffect& object)
                 {
                     call(object);
                     return 0;
@@ -42,26 +44,30 @@ template <typename Call> void CallGuarded(AEffect* effect, const char* where, Ca
 intptr_t DispatchEntry(AEffect* effect, int32_t opcode, int32_t index, intptr_t value, void* ptr,
                        float opt)
 {
-    return CallGuarded(effect, "VST dispatcher", intptr_t{0}, [&](AudioEffect& object)
+    return CallGuarded(effect, "VST dispatcher", intptr_t{0},
+                       [&](AudioEffect& object)
                        { return object.dispatcher(opcode, index, value, ptr, opt); });
 }
 
 void ProcessEntry(AEffect* effect, float** inputs, float** outputs, int32_t count)
 {
+    AudioThreadScope audio;
     CallGuarded(effect, "VST process",
                 [&](AudioEffect& object) { object.process(inputs, outputs, count); });
 }
 
 void ProcessReplacingEntry(AEffect* effect, float** inputs, float** outputs, int32_t count)
 {
+    AudioThreadScope audio;
     CallGuarded(effect, "VST processReplacing",
                 [&](AudioEffect& object) { object.processReplacing(inputs, outputs, count); });
 }
 
-void ProcessDoubleReplacingEntry(AEffect* effect, double** inputs, double** outputs,
-                                 int32_t count)
+void ProcessDoubleReplacingEntry(AEffect* effect, double** inputs, double** outputs, int32_t count)
 {
-    CallGuarded(effect, "VST processDoubleReplacing", [&](AudioEffect& object)
+    AudioThreadScope audio;
+    CallGuarded(effect, "VST processDoubleReplacing",
+                [&](AudioEffect& object)
                 { object.processDoubleReplacing(inputs, outputs, count); });
 }
 
@@ -294,8 +300,7 @@ void AudioEffect::setEditor(AEffEditor* newEditor)
     SetFlag(effFlagsHasEditor, editor != nullptr);
 }
 
-intptr_t AudioEffect::callHost(int32_t opcode, int32_t index, intptr_t value, void* ptr,
-                               float opt)
+intptr_t AudioEffect::callHost(int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt)
 {
     if (!audioMaster)
         return 0;
@@ -317,7 +322,8 @@ void AudioEffect::masterIdle()
     callHost(audioMasterIdle);
 }
 
-// AudioEffectX -------------------------------------------------------------------------------------
+// AudioEffectX
+// -------------------------------------------------------------------------------------
 
 AudioEffectX::AudioEffectX(HostCallback host, int32_t numPrograms, int32_t numParams)
     : AudioEffect(host, numPrograms, numParams)

@@ -123,6 +123,12 @@ protected:
         platform::WindowSystem::Get().SetCursor(cursor);
         return true;
     }
+    // Recorded as the command id with the notification code in the high word.
+    bool OnCommand(uint32_t id, uint32_t code) override
+    {
+        Record(platform::kWmCommand, id | (code << 16));
+        return true;
+    }
     intptr_t OnMessage(uint32_t message, uint64_t wParam, int64_t) override
     {
         Record(message, uint32_t(wParam));

@@ -1,7 +1,6 @@
 #include "platform/ui/X11Backend.h"
-#include "WindowTestSupport.h"
+#include "X11TestSupport.h"
 #include "platform/draw/Bitmap.h"
-#include "support/XvfbServer.h"
 
 #include <cstdlib>
 #include <memory>
@@ -13,54 +12,10 @@
 
 using namespace platform;
 using testsupport::RecordingWindow;
-using testsupport::WindowLayerTest;
+using testsupport::X11BackendTest;
 
 namespace
 {
-
-class X11BackendTest : public WindowLayerTest
-{
-protected:
-    // One server for the suite: every test leaves no window behind.
-    static void SetUpTestSuite()
-    {
-        if (XvfbServer::IsInstalled())
-            s_server = std::make_unique<XvfbServer>();
-    }
-    static void TearDownTestSuite() { s_server.reset(); }
-
-    void SetUp() override
-    {
-        if (!XvfbServer::IsInstalled())
-            GTEST_SKIP() << "Xvfb is not installed (scripts/install-deps.sh installs it)";
-        ASSERT_FALSE(s_server->GetDisplayName().empty()) << "Xvfb did not start";
-        m_client = XOpenDisplay(s_server->GetDisplayName().c_str());
-        ASSERT_NE(m_client, nullptr);
-        std::unique_ptr<X11Backend> backend = X11Backend::Open(s_server->GetDisplayName());
-        ASSERT_NE(backend, nullptr);
-        m_backend = backend.get();
-        System().SetBackend(std::move(backend));
-    }
-    void TearDown() override
-    {
-        System().Reset();
-        System().SetBackend(nullptr);
-        if (m_client)
-            XCloseDisplay(m_client);
-    }
-
-    // Paints what is marked and lets both connections catch up.
-    void Settle()
-    {
-        Pump();
-        XSync(m_client, False);
-        m_backend->Sync();
-    }
-
-    static inline std::unique_ptr<XvfbServer> s_server;
-    ::Display* m_client = nullptr;
-    X11Backend* m_backend = nullptr;
-};
 
 uint32_t ChannelDistance(uint32_t a, uint32_t b)
 {
