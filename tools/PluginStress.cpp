@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <thread>
 #include <vector>
@@ -49,8 +50,8 @@ constexpr tools::ToolDescription kTool{
     "PLUGIN.so [--cycles N] [--blocks N] [--block N] [--rate HZ]",
     "Loads a plug-in, renders blocks on one thread while a second thread sets parameters, "
     "switches programs and hands the plug-in its own chunks as fast as it can, and closes it "
-    "again, for a number of cycles. Prints the slowest processReplacing call, the mean and "
-    "the number of calls over 5 ms. "
+    "again, for a number of cycles. Prints the slowest processReplacing call (and the CPU time "
+    "its thread had in it), the mean and the number of calls over 5 ms. "
     "First it renders a program switch twice, once made on the rendering thread and once "
     "from the other thread between the same two blocks, and compares the two renders.",
     kOptions,
@@ -71,6 +72,15 @@ struct Options
     int32_t block = 512;
     double rate = 44100.0;
 };
+
+// The CPU time of the calling thread: a block that took long on the clock but little here
+// waited for a processor (or for something else), not for its own work.
+double ThreadCpuSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
 
 intptr_t Dispatch(AEffect* effect, int32_t opcode, int32_t index = 0, intptr_t value = 0,
                   void* ptr = nullptr, float opt = 0.0f)
@@ -124,8 +134,9 @@ public:
 
     AEffect* Effect() const { return m_effect; }
 
-    // Renders one block; its wall time in seconds. The outputs are appended to rendered.
-    double Render(std::vector<float>* rendered = nullptr)
+    // Renders one block; its wall time in seconds, and in cpu (when given) the time this
+    // thread ran meanwhile. The outputs are appended to rendered.
+    double Render(std::vector<float>* rendered = nullptr, double* cpu = nullptr)
     {
         tools::ToolHostState& host = tools::GetToolHostState();
         host.timeInfo = VstTimeInfo{};
@@ -133,10 +144,13 @@ public:
         host.timeInfo.sampleRate = host.sampleRate;
         host.timeInfo.tempo = 120.0;
         host.timeInfo.flags = kVstTransportPlaying | kVstTempoValid;
+        const double cpuStart = ThreadCpuSeconds();
         const auto start = std::chrono::steady_clock::now();
         m_effect->processReplacing(m_effect, m_inputPointers.data(), m_outputPointers.data(),
                                    m_block);
         const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+        if (cpu)
+            *cpu = ThreadCpuSeconds() - cpuStart;
 
         m_position += m_block;
         if (rendered)
@@ -245,6 +259,7 @@ int Run(const Options& options)
 
     ChangeCounts counts;
     double slowest = 0.0;
+    double slowestCpu = 0.0;
     double total = 0.0;
     int64_t late = 0;
     int64_t blocks = 0;
@@ -269,8 +284,13 @@ int Run(const Options& options)
             std::this_thread::yield();
         for (int64_t i = 0; i < options.blocks; ++i)
         {
-            const double took = instance.Render();
-            slowest = std::max(slowest, took);
+            double cpu = 0.0;
+            const double took = instance.Render(nullptr, &cpu);
+            if (took > slowest)
+            {
+                slowest = took;
+                slowestCpu = cpu;
+            }
             if (took > kLateBlock)
                 ++late;
             total += took;
@@ -286,6 +306,7 @@ int Run(const Options& options)
                 static_cast<long long>(counts.parameters), static_cast<long long>(counts.programs),
                 static_cast<long long>(counts.chunks));
     std::printf("slowest block: %.3f ms\n", slowest * 1000.0);
+    std::printf("its thread's CPU time: %.3f ms\n", slowestCpu * 1000.0);
     std::printf("mean block: %.3f ms\n", blocks > 0 ? total / double(blocks) * 1000.0 : 0.0);
     std::printf("blocks over %.0f ms: %lld\n", kLateBlock * 1000.0, static_cast<long long>(late));
     std::fflush(stdout);

@@ -17,7 +17,8 @@ CHostBlockRenderer::CHostBlockRenderer(CSynth& synth) : m_synth(synth)
     m_pendingMidi.reserve(kPendingReserve);
 }
 
-void CHostBlockRenderer::AddHostMidi(int32_t offset, uint8_t status, uint8_t data1, uint8_t data2)
+void CHostBlockRenderer::AddHostMidi(int32_t offset, uint8_t status, uint8_t data1, uint8_t data2,
+                                     bool engineFree)
 {
     PendingHostMidi event;
     event.offset = offset;
@@ -26,8 +27,12 @@ void CHostBlockRenderer::AddHostMidi(int32_t offset, uint8_t status, uint8_t dat
     event.bytes[2] = data2;
     if (offset <= 0)
     {
-        Deliver(event);
-        return;
+        if (engineFree)
+        {
+            Deliver(event);
+            return;
+        }
+        offset = event.offset = 0;
     }
     auto after = std::upper_bound(m_pendingMidi.begin(), m_pendingMidi.end(), offset,
                                   [](int32_t value, const PendingHostMidi& entry)
@@ -66,6 +71,12 @@ void CHostBlockRenderer::ProcessBlock(float** inputs, float** outputs, int32_t c
                         m_pendingMidi.begin() + static_cast<ptrdiff_t>(next));
     if (m_sendQueuedMidi)
         m_sendQueuedMidi();
+}
+
+void CHostBlockRenderer::SkipBlock(int32_t count)
+{
+    for (PendingHostMidi& event : m_pendingMidi)
+        event.offset = std::max(event.offset - std::max(count, 0), 0);
 }
 
 void CHostBlockRenderer::Deliver(const PendingHostMidi& event)

@@ -27,15 +27,20 @@ public:
 
     explicit CHostBlockRenderer(CSynth& synth);
 
-    // One MIDI event of processEvents: at an offset of 0 or less it goes to the engine at once;
-    // otherwise it waits for its offset, placed after every pending event of the same or a
-    // lower offset, so that the list stays in order of offset whatever order the host used.
-    void AddHostMidi(int32_t offset, uint8_t status, uint8_t data1, uint8_t data2);
+    // One MIDI event of processEvents: at an offset of 0 or less it goes to the engine at once
+    // (while the engine is free; else it waits for the start of the next block); otherwise it
+    // waits for its offset, placed after every pending event of the same or a lower offset, so
+    // that the list stays in order of offset whatever order the host used.
+    void AddHostMidi(int32_t offset, uint8_t status, uint8_t data1, uint8_t data2,
+                     bool engineFree = true);
 
     // Renders a block of count samples: the pieces between pending events, each event passed to
     // the engine at its offset. Events beyond the block wait for the next one, their offsets
     // lowered by count. Then the MIDI queued for the host is sent, also for a block of 0.
     void ProcessBlock(float** inputs, float** outputs, int32_t count, bool replace);
+    // A block of count samples that was not rendered (the engine was busy): no event is lost,
+    // those due in it move to the start of the next block, the others keep their order.
+    void SkipBlock(int32_t count);
 
     // Sends the MIDI that components queued for the host.
     void SetSendQueuedMidi(std::function<void()> send) { m_sendQueuedMidi = std::move(send); }

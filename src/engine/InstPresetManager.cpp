@@ -31,10 +31,10 @@ CInstPresetManager::CInstPresetManager(CInstCustom* parent, platform::PointF pos
 {
     if (m_inputs.empty() && m_outputs.empty())
         AddComponentConnectors(*this,
-                      {kCtInt, kCtInt, kCtString, kCtBoolean, kCtTrigger, kCtString, kCtInt,
-                       kCtInt, kCtInt, kCtTrigger, kCtTrigger},
-                      {kCtPreset, kCtInt, kCtString, kCtString, kCtTrigger, kCtTrigger,
-                       kCtTrigger, kCtTrigger, kCtInt});
+                               {kCtInt, kCtInt, kCtString, kCtBoolean, kCtTrigger, kCtString,
+                                kCtInt, kCtInt, kCtInt, kCtTrigger, kCtTrigger},
+                               {kCtPreset, kCtInt, kCtString, kCtString, kCtTrigger, kCtTrigger,
+                                kCtTrigger, kCtTrigger, kCtInt});
     if (m_parent != nullptr)
         m_parent->m_presetManager = this;
     if (CSynth* synth = GetSynth())
@@ -78,8 +78,8 @@ void CInstPresetManager::Load(platform::Archive& archive, int version)
 
 void CInstPresetManager::Save(platform::Archive& archive)
 {
-    const size_t count = std::min(m_programNames.size(),
-                                  static_cast<size_t>(std::max(m_programCount, 0)));
+    const size_t count =
+        std::min(m_programNames.size(), static_cast<size_t>(std::max(m_programCount, 0)));
     archive << static_cast<uint32_t>(count);
     for (size_t i = 0; i < count; ++i)
         archive.WriteString(m_programNames[i]);
@@ -162,8 +162,8 @@ std::string CInstPresetManager::R2L_GetString(int32_t, int index)
     case 0:
         if (m_programCount < 1)
             return "PRESET no programs";
-        return platform::Format("PRESET prog=%d/%d total=%d", m_currentProgram,
-                                m_programCount - 1, m_programCount);
+        return platform::Format("PRESET prog=%d/%d total=%d", m_currentProgram, m_programCount - 1,
+                                m_programCount);
     case 2:
         return GetCurrentProgramName();
     case 3:
@@ -429,8 +429,7 @@ std::string CInstPresetManager::GetParameterLabel(int32_t index)
 
 std::string CInstPresetManager::GetParameterDisplay(int32_t index)
 {
-    return IsParameterIndex(index) ? m_parameterTable[index]->GetDisplayText(index)
-                                   : std::string();
+    return IsParameterIndex(index) ? m_parameterTable[index]->GetDisplayText(index) : std::string();
 }
 
 int32_t CInstPresetManager::GetParameterType(int32_t index)
@@ -453,16 +452,21 @@ void CInstPresetManager::SelectProgram(int32_t index, bool trigger, bool redraw)
         synth->BeginBatchUpdate(trigger, (options & kBatchKeepAudioRunning) == 0,
                                 (options & kBatchKeepVoices) == 0);
     }
-    m_currentProgram = index;
-    if (trigger)
-        FireOutputFresh(4);
-    if (CConnectorOut* presets = GetOutput(0))
-        presets->L2R_SetCurrentProg(index, true);
-    if (trigger)
     {
-        FireOutputFresh(1);
-        FireOutputFresh(2);
-        FireAfterChange(synth);
+        // The values reach the sound processes that the audio thread runs; the rebuild at the
+        // end of the batch takes the mutex itself, and only briefly.
+        AudioEngineGuard lock;
+        m_currentProgram = index;
+        if (trigger)
+            FireOutputFresh(4);
+        if (CConnectorOut* presets = GetOutput(0))
+            presets->L2R_SetCurrentProg(index, true);
+        if (trigger)
+        {
+            FireOutputFresh(1);
+            FireOutputFresh(2);
+            FireAfterChange(synth);
+        }
     }
     if (synth != nullptr)
     {
@@ -585,8 +589,7 @@ bool CInstPresetManager::SetChunk(const void* data, int32_t size, bool oneProgra
     }
     const int32_t ownVersion = GetOwnChunkVersion();
     const int32_t lowest = std::max(ReadIntInput(7), 0);
-    const int32_t highest =
-        CInst::IsInputLinked(8) ? std::max(lowest, ReadIntInput(8)) : INT_MAX;
+    const int32_t highest = CInst::IsInputLinked(8) ? std::max(lowest, ReadIntInput(8)) : INT_MAX;
     const int32_t remembered = m_currentProgram;
     m_lastChunkVersion = 0;
 
@@ -632,12 +635,15 @@ bool CInstPresetManager::SetChunk(const void* data, int32_t size, bool oneProgra
         UnlockAudioEngine();
 
     SelectProgram(select, true, true);
-    FireOutputFresh(3);
-    const int32_t passId = NewPassId();
-    m_presetPassId = passId;
-    if (success)
-        FireOutput(8, passId);
-    FireOutput(success ? 6 : 7, passId);
+    {
+        AudioEngineGuard lock;
+        FireOutputFresh(3);
+        const int32_t passId = NewPassId();
+        m_presetPassId = passId;
+        if (success)
+            FireOutput(8, passId);
+        FireOutput(success ? 6 : 7, passId);
+    }
     if (synth != nullptr)
     {
         {

@@ -312,7 +312,9 @@ public:
     // Redraw requests, GUI jobs and batch changes --------------------------------------------
     // Queues a redraw of a module (an empty rectangle) or of a rectangle of it, in the module's
     // grid units; with merge, overlapping queued rectangles of the module grow into unions.
-    // Taken only while the window is visible and the settings are not loading. Any thread.
+    // Taken only while the window is visible and the settings are not loading. Any thread;
+    // it never waits for the queue: while another thread holds it, the next flush redraws the
+    // whole window instead.
     void InvalidateModuleRect(CInstCustom* module, const platform::RectF& rect, bool merge);
     // Drops the queued requests of a module that is going away.
     void RemoveRedrawRequests(CInstCustom* module);
@@ -456,6 +458,8 @@ public:
     // Pending redraw requests, guarded by the engine settings' mutex.
     std::set<CInstCustom*> m_moduleRedraws;
     std::map<CInstCustom*, std::vector<platform::RectF>> m_areaRedraws;
+    // A request came while the queue was busy: the next flush redraws everything.
+    std::atomic<bool> m_redrawAllQueued{false};
     // The suspension flags before the outermost open batch change, restored when it ends.
     bool m_batchSavedCompileSuspended = false;
     bool m_batchSavedRefreshSuspended = false;

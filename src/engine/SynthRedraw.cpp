@@ -43,7 +43,14 @@ void CSynth::InvalidateModuleRect(CInstCustom* module, const platform::RectF& re
     if (!m_schematicWnd || !m_schematicWnd->IsWindowVisible() || !m_settings ||
         m_settings->m_loading)
         return;
-    std::lock_guard<std::recursive_mutex> lock(m_settings->m_mutex);
+    // Component code calls this on the audio thread too, which must not wait for the GUI
+    // thread's flush.
+    std::unique_lock<std::recursive_mutex> lock(m_settings->m_mutex, std::try_to_lock);
+    if (!lock.owns_lock())
+    {
+        m_redrawAllQueued.store(true, std::memory_order_relaxed);
+        return;
+    }
     if (IsEmptyRectF(rect))
     {
         m_moduleRedraws.insert(module);
@@ -77,9 +84,13 @@ void CSynth::RemoveRedrawRequests(CInstCustom* module)
 {
     if (!m_settings)
         return;
-    std::lock_guard<std::recursive_mutex> lock(m_settings->m_mutex);
-    m_moduleRedraws.erase(module);
-    m_areaRedraws.erase(module);
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_settings->m_mutex);
+        m_moduleRedraws.erase(module);
+        m_areaRedraws.erase(module);
+    }
+    // The panels are refreshed without the queue's mutex, which InvalidateModuleRect only
+    // tries to take.
     int32_t navigatorUpdates = GetPreferences().m_navigatorUpdates;
     if (m_schematicWnd && (navigatorUpdates == 0 || navigatorUpdates == kNavigatorFollowsRedraws))
         m_schematicWnd->RefreshPanels(navigatorUpdates == kNavigatorFollowsRedraws);
@@ -107,6 +118,11 @@ void CSynth::FlushRedrawRequests()
         std::lock_guard<std::recursive_mutex> lock(m_settings->m_mutex);
         modules.swap(m_moduleRedraws);
         areas.swap(m_areaRedraws);
+    }
+    if (m_redrawAllQueued.exchange(false, std::memory_order_relaxed))
+    {
+        RedrawComponentArea(nullptr, platform::RectF{});
+        return;
     }
     for (CInstCustom* module : modules)
         RedrawComponentArea(module, platform::RectF{});

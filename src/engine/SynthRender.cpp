@@ -92,20 +92,27 @@ void CSynth::RecompileStreams()
         IEngineGraphSeam& graph = GetEngineGraphSeam();
         if (CMonoSoundProcess* process = output->GetSoundProcess())
             process->Clear();
+        // The main code calls the poly processes rebuilt here: it must not run again before
+        // it is rebuilt too.
+        output->SilenceUntilRebuilt();
         for (CInstVoicesToPoly* component : CopyVoicesToPoly())
         {
             graph.FreeVoices(component);
             graph.RebuildPolyProcesses(component, m_passId);
         }
-        output->Rebuild();
     }
+    // Takes the audio mutex itself, and not while the code is made executable.
+    output->Rebuild();
     ++m_passId;
     m_streamsBuilt = true;
 }
 
 void CSynth::RebuildAudio()
 {
-    NotifyPreCompileListeners();
+    {
+        AudioEngineGuard lock;
+        NotifyPreCompileListeners();
+    }
     RecompileStreams();
 }
 

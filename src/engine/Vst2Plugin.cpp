@@ -1,17 +1,17 @@
 #include "engine/Vst2Plugin.h"
 
+#include "editor/schematic/SchematicWnd.h"
 #include "engine/AudioEngineLock.h"
 #include "engine/HostBlockRenderer.h"
 #include "engine/HostInfoStore.h"
 #include "engine/HostPresetManager.h"
+#include "engine/MidiMessage.h"
 #include "engine/PluginGraphSeam.h"
 #include "engine/SchematicArchive.h"
-#include "engine/MidiMessage.h"
 #include "engine/Synth.h"
 #include "engine/TimedEventScheduler.h"
 #include "engine/Vst2App.h"
 #include "engine/Vst2Editor.h"
-#include "editor/schematic/SchematicWnd.h"
 #include "graph/ConnectorIn.h"
 #include "graph/ConnectorOut.h"
 #include "graph/InstCustom.h"
@@ -29,9 +29,8 @@ namespace
 
 // Time information the plug-in asks for at every block: transport changed and playing,
 // musical position, tempo, bar start, time signature.
-constexpr int32_t kTimeInfoRequest = kVstTransportChanged | kVstTransportPlaying |
-                                     kVstPpqPosValid | kVstTempoValid | kVstBarsValid |
-                                     kVstTimeSigValid;
+constexpr int32_t kTimeInfoRequest = kVstTransportChanged | kVstTransportPlaying | kVstPpqPosValid |
+                                     kVstTempoValid | kVstBarsValid | kVstTimeSigValid;
 constexpr size_t kHostMidiReserve = 1024;
 // A MIDI event for the host as the plug-in writes it.
 constexpr int32_t kHostMidiEventSize = 24;
@@ -244,15 +243,8 @@ void CVst2Plugin::resume()
 
 void CVst2Plugin::TimeInfoStep()
 {
-    VstTimeInfo* info = nullptr;
-    {
-        // The request is made under the audio mutex when it is free; the audio thread does
-        // not wait for a program switch on another thread to ask the host for the time.
-        std::unique_lock<std::recursive_mutex> lock(GetAudioEngineMutex(), std::defer_lock);
-        if (m_synth)
-            (void)lock.try_lock();
-        info = getTimeInfo(kTimeInfoRequest);
-    }
+    // The caller holds the audio mutex.
+    VstTimeInfo* info = getTimeInfo(kTimeInfoRequest);
     if (!info)
         return;
     IHostInfoStore& store = GetHostInfoStore();
@@ -302,6 +294,22 @@ void CVst2Plugin::TimeInfoStep()
 
 void CVst2Plugin::ProcessHostBlock(float** inputs, float** outputs, int32_t count, bool replace)
 {
+    m_audioThread.store(std::this_thread::get_id(), std::memory_order_relaxed);
+    // The audio thread never waits for the audio mutex: another thread holds it for a program
+    // switch, a chunk load or a rebuild, which may take far longer than a block lasts. The
+    // host gets silence in time instead of a late block, and the block is counted; the MIDI
+    // of the block waits for the next one. Held here for the whole block, the mutex is taken
+    // again at once by everything below (it is recursive), so nothing in the block waits.
+    std::unique_lock<std::recursive_mutex> lock(GetAudioEngineMutex(), std::try_to_lock);
+    if (!lock.owns_lock())
+    {
+        if (m_synth)
+            m_synth->RenderBusySilence(outputs, 0, count, replace);
+        if (m_pendingMidi)
+            m_pendingMidi->SkipBlock(count);
+        return;
+    }
+    DeliverPendingParameters();
     TimeInfoStep();
     if (m_pendingMidi)
         m_pendingMidi->ProcessBlock(inputs, outputs, count, replace);
@@ -319,7 +327,11 @@ void CVst2Plugin::process(float** inputs, float** outputs, int32_t count)
 
 int32_t CVst2Plugin::processEvents(VstEvents* events)
 {
-    TimeInfoStep();
+    // As a block: without waiting. While the mutex is busy the events wait for the next block
+    // and the time information for its own step.
+    std::unique_lock<std::recursive_mutex> lock(GetAudioEngineMutex(), std::try_to_lock);
+    if (lock.owns_lock())
+        TimeInfoStep();
     if (!events || !m_pendingMidi)
         return 1;
     VstEvent* const* list = &events->events[0];
@@ -330,9 +342,30 @@ int32_t CVst2Plugin::processEvents(VstEvents* events)
             continue;
         const auto* midi = reinterpret_cast<const VstMidiEvent*>(event);
         m_pendingMidi->AddHostMidi(midi->deltaFrames, uint8_t(midi->midiData[0]),
-                                   uint8_t(midi->midiData[1]), uint8_t(midi->midiData[2]));
+                                   uint8_t(midi->midiData[1]), uint8_t(midi->midiData[2]),
+                                   lock.owns_lock());
     }
     return 1;
+}
+
+void CVst2Plugin::KeepPendingParameter(int32_t index, float value)
+{
+    if (index < 0 || index >= m_pendingParameterCount)
+        return;
+    // Relaxed: kept and delivered by the audio thread, between blocks whose order the host
+    // keeps.
+    m_pendingParameters[index].value.store(value, std::memory_order_relaxed);
+    m_pendingParameters[index].kept.store(true, std::memory_order_relaxed);
+    m_parametersPending.store(true, std::memory_order_relaxed);
+}
+
+void CVst2Plugin::DeliverPendingParameters()
+{
+    if (!m_parametersPending.exchange(false, std::memory_order_relaxed))
+        return;
+    for (int32_t index = 0; index < m_pendingParameterCount; ++index)
+        if (m_pendingParameters[index].kept.exchange(false, std::memory_order_relaxed))
+            setParameter(index, m_pendingParameters[index].value.load(std::memory_order_relaxed));
 }
 
 void CVst2Plugin::setParameter(int32_t index, float value)
@@ -343,9 +376,19 @@ void CVst2Plugin::setParameter(int32_t index, float value)
     ReentryScope guard(m_inSetParameter);
     if (m_presetManager)
     {
-        // The value goes into the running sound processes. Hosts call this on the audio
-        // thread too, where the mutex is free but for a program switch or chunk load.
-        AudioEngineGuard lock;
+        // The value goes into the running sound processes, under the audio mutex. Hosts call
+        // this on the audio thread too, which never waits for the mutex: while another thread
+        // holds it, the value is delivered before the next block.
+        std::unique_lock<std::recursive_mutex> lock(GetAudioEngineMutex(), std::try_to_lock);
+        if (!lock.owns_lock())
+        {
+            if (std::this_thread::get_id() == m_audioThread.load(std::memory_order_relaxed))
+            {
+                KeepPendingParameter(index, value);
+                return;
+            }
+            lock.lock();
+        }
         HostEventScope hostEvent;
         m_presetManager->SetParameter(index, value);
     }
@@ -368,9 +411,8 @@ void CVst2Plugin::setProgram(int32_t program)
     // A negative index names no program.
     if (!m_presetManager || m_header.m_programCount == 0 || program < 0)
         return;
-    // The switch pushes values into the sound processes that the audio thread runs: it is
-    // made under the audio mutex, and a block due meanwhile is rendered as silence.
-    AudioEngineGuard lock;
+    // The switch pushes the values into the sound processes under the audio mutex; the code
+    // rebuilt after it is made aside and put in place briefly (CSynth::RecompileStreams).
     m_presetManager->SelectProgram(program, true, false);
     if (m_synth)
         m_synth->InvalidateModuleRect(m_rootModule, platform::RectF(), true);
@@ -431,8 +473,7 @@ int32_t CVst2Plugin::setChunk(void* data, int32_t byteSize, bool isPreset)
 {
     if (!m_presetManager || !data || byteSize < 0)
         return 0;
-    // As setProgram: the load and the program switch after it run under the audio mutex.
-    AudioEngineGuard lock;
+    // As setProgram: the load and the values run under the audio mutex, the rebuild aside.
     return m_presetManager->SetChunk(data, byteSize, isPreset) ? 1 : 0;
 }
 
@@ -683,8 +724,9 @@ void CVst2Plugin::SendQueuedMidiToHost()
 {
     VstEvents* block = nullptr;
     {
-        std::lock_guard lock(m_hostMidiMutex);
-        if (m_hostMidiQueue.empty())
+        // Called on the audio thread, which does not wait for a thread that queues MIDI.
+        std::unique_lock lock(m_hostMidiMutex, std::try_to_lock);
+        if (!lock.owns_lock() || m_hostMidiQueue.empty())
             return;
         m_hostEventCopies.assign(m_hostMidiQueue.begin(), m_hostMidiQueue.end());
         m_hostMidiQueue.clear();

@@ -14,6 +14,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 class CConnectorIn;
@@ -119,7 +120,14 @@ private:
     void TimeInfoStep();
     void ProcessHostBlock(float** inputs, float** outputs, int32_t count, bool replace);
     // Sends the queued MIDI to the host in one events block, which stays valid until the next.
+    // On the audio thread: while another thread holds the queue, the MIDI waits for the next
+    // block.
     void SendQueuedMidiToHost();
+    // A host value that the audio thread could not deliver because another thread held the
+    // audio mutex: kept for the next block (one per parameter, the last value wins).
+    void KeepPendingParameter(int32_t index, float value);
+    // Delivers the kept values; the caller holds the audio mutex.
+    void DeliverPendingParameters();
 
     // Set while the instance counts among the application's live instances.
     bool m_counted = false;
@@ -144,6 +152,18 @@ private:
     std::vector<std::string> m_outputPinNames;
     // The host's MIDI events of the block, delivered at their offsets.
     std::unique_ptr<CHostBlockRenderer> m_pendingMidi;
+    // The thread that last rendered a block: the host's audio thread.
+    std::atomic<std::thread::id> m_audioThread{};
+    // Host values kept by the audio thread (KeepPendingParameter), one slot per parameter of
+    // the load; made before the first block, so keeping a value allocates nothing.
+    struct PendingParameter
+    {
+        std::atomic<float> value{0.0f};
+        std::atomic<bool> kept{false};
+    };
+    std::unique_ptr<PendingParameter[]> m_pendingParameters;
+    int32_t m_pendingParameterCount = 0;
+    std::atomic<bool> m_parametersPending{false};
     std::mutex m_hostMidiMutex;
     std::vector<platform::vst::VstMidiEvent> m_hostMidiQueue;
     // The events block last handed to the host: its header with the pointers, and the copies.

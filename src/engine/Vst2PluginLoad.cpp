@@ -186,7 +186,11 @@ void CVst2Plugin::RunAfterLoadSteps()
     m_synth->m_ready = true;
     m_synth->m_imagePool.RemoveUnused(true);
     if (m_presetManager)
+    {
         m_presetManager->BuildParameterTable();
+        m_pendingParameterCount = std::max(m_presetManager->GetParameterCount(), 0);
+        m_pendingParameters = std::make_unique<PendingParameter[]>(size_t(m_pendingParameterCount));
+    }
     m_synth->m_compileSuspended = false;
     m_synth->RecompileStreams();
     m_synth->NotifyAfterLoadListeners();

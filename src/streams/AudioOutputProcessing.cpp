@@ -109,86 +109,154 @@ bool IAudioOutputProcessing::IsCompiled()
     return m_compiled;
 }
 
-bool IAudioOutputProcessing::BuildCode(platform::ExecutableMemory& buffer, int32_t& size,
-                                       const int32_t* slots, int slotCount, int32_t passId,
-                                       int32_t tooBigTextId)
+void IAudioOutputProcessing::LayOutCode(StagedOutputCode::Code& code, const int32_t* slots,
+                                        int slotCount, int32_t passId)
 {
     // At least one byte, for the return that an empty buffer holds.
-    if (!ResizeCodeBuffer(&buffer, size, std::max(GetCodeBufferSize(), 1)))
-        return false;
-    buffer.MakeWritable();
-    unsigned char* code = buffer.Data();
-    // A buffer into which nothing is copied returns at once.
-    code[0] = 0xC3;
+    code.capacity = std::max(GetCodeBufferSize(), 1);
+    code.bytes.reset(new unsigned char[size_t(code.capacity)]);
+    unsigned char* bytes = code.bytes.get();
     int32_t position = 0;
-    bool fits = true;
+    CodeBufferRoom room(bytes, code.capacity);
+    AppendLibraryCode(kLibraryPrologue, bytes, position);
+    CSynth* engine = GetEngine();
+    for (int i = 0; i < slotCount; ++i)
     {
-        CodeBufferRoom room(code, size);
-        AppendLibraryCode(kLibraryPrologue, code, position);
-        CSynth* engine = GetEngine();
-        for (int i = 0; i < slotCount; ++i)
-        {
-            for (CConnectorIn* input : InputsOf(GetInst()))
-                input->R2L_Compile(passId, slots[i], code, position);
-            if (engine != nullptr)
-                engine->CompileStreamEndPoints(passId, slots[i], code, position);
-        }
-        if (GetRunMode() == 0)
-            AppendLibraryCode(kLibraryValueWatch, code, position);
-        AppendLibraryCode(kLibraryEpilogue, code, position);
-        fits = !room.Overflowed() && position <= size;
+        for (CConnectorIn* input : InputsOf(GetInst()))
+            input->R2L_Compile(passId, slots[i], bytes, position);
+        if (engine != nullptr)
+            engine->CompileStreamEndPoints(passId, slots[i], bytes, position);
     }
-    if (fits)
-    {
-        // Shrunk to its content; when the pages cannot be had the code stays in the larger
-        // buffer, whose size then stays in force.
-        buffer.MakeExecutable();
-        ResizeCodeBuffer(&buffer, size, std::max(position, 1));
-        return true;
-    }
-    // The code that did not fit is cut off somewhere: it must never run. The buffer keeps its
-    // full size and returns at once.
-    code[0] = 0xC3;
-    buffer.MakeExecutable();
-    const std::string text = platform::LoadResourceStringOr(
-        tooBigTextId, platform::Format("The stream code needs %d bytes, more than the %d bytes "
-                                       "of its code buffer. The audio stays silent.",
-                                       position, size));
-    platform::MessageBox(text, "", platform::kMbOk);
-    return false;
+    if (GetRunMode() == 0)
+        AppendLibraryCode(kLibraryValueWatch, bytes, position);
+    AppendLibraryCode(kLibraryEpilogue, bytes, position);
+    code.length = position;
+    code.fits = !room.Overflowed() && position <= code.capacity;
 }
 
-void IAudioOutputProcessing::CompileOutputCode(int32_t passId)
+void IAudioOutputProcessing::StageCode(int32_t passId, StagedOutputCode& staged)
+{
+    staged.passId = passId;
+    staged.generation = ++m_codeGeneration;
+    LayOutCode(staged.main, kMainCodeSlots, int(std::size(kMainCodeSlots)), passId);
+    LayOutCode(staged.init, kInitCodeSlots, int(std::size(kInitCodeSlots)), passId);
+}
+
+void IAudioOutputProcessing::MakeStagedCodeExecutable(StagedOutputCode& staged)
+{
+    for (StagedOutputCode::Code* code : {&staged.main, &staged.init})
+    {
+        if (!code->bytes)
+            continue;
+        // Shrunk to its content. Code that did not fit is cut off somewhere: its buffer keeps
+        // the full size and returns at once.
+        const int32_t size = code->fits ? std::max(code->length, 1) : code->capacity;
+        try
+        {
+            code->buffer.Resize(size_t(size));
+            if (code->fits && code->length > 0)
+                std::memcpy(code->buffer.Data(), code->bytes.get(), size_t(code->length));
+            else
+                code->buffer.Data()[0] = 0xC3;
+            code->buffer.MakeExecutable();
+            code->size = size;
+            code->ready = true;
+        }
+        catch (const std::exception&)
+        {
+            // Without pages the output stays silent.
+            code->buffer.Release();
+            code->size = 0;
+        }
+        code->bytes.reset();
+    }
+}
+
+bool IAudioOutputProcessing::PublishStagedCode(StagedOutputCode& staged)
+{
+    if (staged.generation != m_codeGeneration)
+        return false;
+    std::swap(m_mainCode, staged.main.buffer);
+    std::swap(m_mainCodeSize, staged.main.size);
+    std::swap(m_initCode, staged.init.buffer);
+    std::swap(m_initCodeSize, staged.init.size);
+    m_codeFaulted = false;
+    m_compiled = staged.main.fits && staged.main.ready && staged.init.fits && staged.init.ready;
+    OnCodeBuilt(staged.passId);
+    return true;
+}
+
+void IAudioOutputProcessing::ReportCodeTooBig(const StagedOutputCode& staged)
+{
+    const std::pair<const StagedOutputCode::Code*, int32_t> codes[] = {
+        {&staged.main, kMainCodeTooBigTextId}, {&staged.init, kInitCodeTooBigTextId}};
+    for (const auto& [code, textId] : codes)
+    {
+        if (code->fits || code->capacity == 0)
+            continue;
+        const std::string text = platform::LoadResourceStringOr(
+            textId, platform::Format("The stream code needs %d bytes, more than the %d bytes "
+                                     "of its code buffer. The audio stays silent.",
+                                     code->length, code->capacity));
+        platform::MessageBox(text, "", platform::kMbOk);
+    }
+}
+
+void IAudioOutputProcessing::ResetCode()
 {
     m_compiled = false;
     m_codeFaulted = false;
     if (!m_codeWatch)
         m_codeWatch = std::make_unique<GeneratedCodeWatch>();
+}
+
+void IAudioOutputProcessing::CompileOutputCode(int32_t passId)
+{
+    ResetCode();
     if (m_soundProcess == nullptr)
         return;
-    bool mainFits = BuildCode(m_mainCode, m_mainCodeSize, kMainCodeSlots,
-                              int(std::size(kMainCodeSlots)), passId, kMainCodeTooBigTextId);
-    bool initFits = BuildCode(m_initCode, m_initCodeSize, kInitCodeSlots,
-                              int(std::size(kInitCodeSlots)), passId, kInitCodeTooBigTextId);
-    m_compiled = mainFits && initFits;
+    StagedOutputCode staged;
+    StageCode(passId, staged);
+    MakeStagedCodeExecutable(staged);
+    PublishStagedCode(staged);
+    ReportCodeTooBig(staged);
 }
+
+void IAudioOutputProcessing::OnCodeBuilt(int32_t) {}
 
 void IAudioOutputProcessing::Rebuild()
 {
     CSynth* engine = GetEngine();
     if (engine == nullptr)
         return;
-    int32_t passId = engine->m_passId.load();
-    int32_t offset = kDataBlockHeaderSize;
-    for (CConnectorIn* input : InputsOf(GetInst()))
-        input->R2L_AllocateOffsets(passId, offset);
-    engine->AllocateStreamEndPointOffsets(passId, offset);
-    CreateSoundProcess(offset);
-    m_samplePosition = 0;
-    ResetChannelMask();
-    CompileOutputCode(passId);
-    InitData(passId);
-    RunInitCode();
+    StagedOutputCode staged;
+    {
+        AudioEngineGuard lock;
+        int32_t passId = engine->m_passId.load();
+        int32_t offset = kDataBlockHeaderSize;
+        for (CConnectorIn* input : InputsOf(GetInst()))
+            input->R2L_AllocateOffsets(passId, offset);
+        engine->AllocateStreamEndPointOffsets(passId, offset);
+        CreateSoundProcess(offset);
+        m_samplePosition = 0;
+        ResetChannelMask();
+        // Silent until the new code is in place: the old code would run on the old layout.
+        ResetCode();
+        if (m_soundProcess == nullptr)
+            return;
+        StageCode(passId, staged);
+        InitData(passId);
+    }
+    // Without the audio mutex (unless the caller holds it): the pages' changes of protection
+    // take far longer than the rest of the rebuild, and the audio thread renders meanwhile.
+    MakeStagedCodeExecutable(staged);
+    {
+        AudioEngineGuard lock;
+        // A later rebuild on another thread puts its own code in place.
+        if (PublishStagedCode(staged))
+            RunInitCode();
+    }
+    ReportCodeTooBig(staged);
 }
 
 void IAudioOutputProcessing::InitData(int32_t passId)

@@ -31,6 +31,27 @@ struct FrameWriteTable
     bool accumulate = false; // add into the buffers instead of replacing their samples
 };
 
+// An output's code built aside (IAudioOutputProcessing::Rebuild): laid out under the audio
+// mutex into plain memory, made executable without it, and put in place under it again. The
+// buffers it took the place of go with it.
+struct StagedOutputCode
+{
+    struct Code
+    {
+        std::unique_ptr<unsigned char[]> bytes;
+        int32_t capacity = 0; // the code buffer size when it was laid out
+        int32_t length = 0;   // the bytes the code needs
+        bool fits = false;
+        platform::ExecutableMemory buffer;
+        int32_t size = 0;
+        bool ready = false; // the buffer holds the code and is executable
+    };
+    Code main;
+    Code init;
+    int32_t passId = 0;
+    uint64_t generation = 0;
+};
+
 class IAudioOutputProcessing
 {
 public:
@@ -51,9 +72,12 @@ public:
     virtual void ResetChannelMask();
     virtual bool IsCompiled();
     // Builds the main and the initialisation code. The compiled flag is set only when both fit
-    // their buffers; code that did not fit never runs.
+    // their buffers; code that did not fit never runs. The caller holds the audio mutex.
     virtual void CompileOutputCode(int32_t passId);
-    // Lays out a new data block, makes the sound process and builds and starts the code.
+    // Lays out a new data block, makes the sound process and builds and starts the code. The
+    // audio mutex is held for the layout and again to put the code in place, but not while
+    // the code's pages are made executable, which takes the longest (unless the caller holds
+    // it); until then the output is silent.
     virtual void Rebuild();
     // Writes the initial values of the stream graph into the data block.
     virtual void InitData(int32_t passId);
@@ -70,6 +94,8 @@ public:
     // as destinations; false when the output writes its frames through WriteFrame only. The
     // table stays valid until the output's buffers or code change.
     virtual bool GetFrameWrites(int32_t channelCount, FrameWriteTable& table);
+    // Called under the audio mutex once new code is in place on the sound process.
+    virtual void OnCodeBuilt(int32_t passId);
 
     // Non-virtual operations ------------------------------------------------------------------
     // Frees the sound process and both code buffers.
@@ -84,13 +110,27 @@ public:
     bool IsCodeFaulted() const { return m_codeFaulted; }
     // For tests: starts the sample position elsewhere.
     void SetSamplePosition(int32_t position) { m_samplePosition = position; }
+    // The output stays silent until its code is built again (the engine rebuilds what the
+    // code calls). Under the audio mutex.
+    void SilenceUntilRebuilt() { m_compiled = false; }
 
 protected:
     // Copies the input connectors' (and the engine's end points') code of the slots, framed by
-    // the library's prologue and epilogue, into the buffer. False (after the message) when it
-    // did not fit: the buffer then keeps its full size and must not run.
-    bool BuildCode(platform::ExecutableMemory& buffer, int32_t& size, const int32_t* slots,
-                   int slotCount, int32_t passId, int32_t tooBigTextId);
+    // the library's prologue and epilogue, into the staged bytes. Under the audio mutex.
+    void LayOutCode(StagedOutputCode::Code& code, const int32_t* slots, int slotCount,
+                    int32_t passId);
+    // Both codes of the pass laid out; the staging counts as the latest.
+    void StageCode(int32_t passId, StagedOutputCode& staged);
+    // Makes executable buffers of the staged bytes; needs no lock. Code that did not fit gets
+    // a buffer of its full size that returns at once, and must not run.
+    static void MakeStagedCodeExecutable(StagedOutputCode& staged);
+    // Puts the staged code in place when no later staging came meanwhile (false otherwise).
+    // Under the audio mutex.
+    bool PublishStagedCode(StagedOutputCode& staged);
+    // The message about each code that did not fit its buffer; without the audio mutex.
+    static void ReportCodeTooBig(const StagedOutputCode& staged);
+    // No code runs until new code is put in place; the watchdog is there for it.
+    void ResetCode();
     // Stops calling the code and zeroes the data block, so that the output writes silence.
     void StopFaultedCode();
 
@@ -102,6 +142,8 @@ protected:
     int32_t m_samplePosition = 0;
     bool m_compiled = false;
     bool m_codeFaulted = false; // changed and read under the audio mutex
+    // Counts the stagings, so that only the latest is put in place.
+    uint64_t m_codeGeneration = 0;
     // The watchdog runs while an output has code.
     std::unique_ptr<GeneratedCodeWatch> m_codeWatch;
 };

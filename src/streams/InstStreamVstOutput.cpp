@@ -93,9 +93,8 @@ CInst* CInstStreamVstOutput::GetInst()
     return this;
 }
 
-void CInstStreamVstOutput::CompileOutputCode(int32_t passId)
+void CInstStreamVstOutput::OnCodeBuilt(int32_t passId)
 {
-    IAudioOutputProcessing::CompileOutputCode(passId);
     if (m_soundProcess == nullptr)
         return;
     CSoundDataBlock& block = m_soundProcess->GetData();

@@ -41,7 +41,7 @@ public:
     // IAudioOutputProcessing.
     CInst* GetInst() override;
     // Also records where each input's value lies in the new data block.
-    void CompileOutputCode(int32_t passId) override;
+    void OnCodeBuilt(int32_t passId) override;
     void WriteFrame(int32_t frame, int32_t channelCount) override;
     // The writes of WriteFrame, from the buffers of the last SetOutputBuffers.
     bool GetFrameWrites(int32_t channelCount, FrameWriteTable& table) override;

@@ -26,8 +26,9 @@ constexpr int32_t kPolyLibrarySlot = 1;
 // The poly code runs slots 2, 1 and 3 of each end point in turn; the initialisation code slot 0.
 constexpr int32_t kPolyCodeSlots[] = {2, 1, 3};
 constexpr int32_t kPolyInitSlots[] = {0};
-// Spare processes a build makes, so that the first voices copy a block instead of allocating.
-constexpr int kBuildSpareProcesses = 4;
+// Spare processes a build makes: as many as the list keeps, so that voices start on the audio
+// thread by copying a block, without allocating, up to that many processes.
+constexpr int kBuildSpareProcesses = int(CPolyProcessList::kMaxSpareProcesses);
 // Lines of a code listing at most.
 constexpr int32_t kListingLines = 400;
 
@@ -187,7 +188,15 @@ void CInstVoicesToPoly::Build(int32_t passId)
     if (synth == nullptr || passId == m_lastBuildPass)
         return;
     m_lastBuildPass = passId;
-    AudioEngineGuard lock;
+    {
+        AudioEngineGuard lock;
+        BuildUnderLock(synth, passId);
+    }
+    ReportCodeTooBig();
+}
+
+void CInstVoicesToPoly::BuildUnderLock(CSynth* synth, int32_t passId)
+{
     synth->m_polyAllocation = true;
     CollectEndPoints(passId);
     int32_t offset = kDataBlockHeaderSize;
@@ -214,7 +223,15 @@ void CInstVoicesToPoly::Relink(int32_t passId)
         passId == m_lastBuildPass)
         return;
     m_lastBuildPass = passId;
-    AudioEngineGuard lock;
+    {
+        AudioEngineGuard lock;
+        RelinkUnderLock(synth, passId);
+    }
+    ReportCodeTooBig();
+}
+
+void CInstVoicesToPoly::RelinkUnderLock(CSynth* synth, int32_t passId)
+{
     synth->m_polyAllocation = true;
     CollectEndPoints(passId);
     for (IPolyStreamEndPoint* endPoint : std::vector(m_endPoints.begin(), m_endPoints.end()))
@@ -226,11 +243,9 @@ void CInstVoicesToPoly::Relink(int32_t passId)
     m_processes.Rebuild(0, m_collector, 0);
     MarkDoubleRows();
     synth->m_polyAllocation = false;
+    // The end points took their code in CompileCode (AfterCompile) and keep it.
     for (IPolyStreamEndPoint* endPoint : std::vector(m_endPoints.begin(), m_endPoints.end()))
-    {
         endPoint->ReLink(passId);
-        endPoint->AfterCompile(passId);
-    }
     m_processes.RaiseReleaseStages();
 }
 
@@ -288,6 +303,8 @@ void CInstVoicesToPoly::CollectEndPoints(int32_t passId)
 
 void CInstVoicesToPoly::CompileCode(int32_t passId)
 {
+    m_codeTooBig.clear();
+    m_initCodeFaulted = false;
     BuildBuffer(m_polyCode, m_polyCodeSize, m_polyCodeEmpty, kPolyCodeSlots,
                 int(std::size(kPolyCodeSlots)), true, passId, kPolyCodeTooBigTextId);
     m_polyCodeCompiled = true;
@@ -336,12 +353,25 @@ void CInstVoicesToPoly::BuildBuffer(platform::ExecutableMemory& buffer, int32_t&
     // Code cut off somewhere must never run: the buffer keeps its full size and returns at once.
     code[0] = 0xC3;
     buffer.MakeExecutable();
-    const std::string text = platform::LoadResourceStringOr(
-        unsigned(tooBigTextId),
-        platform::Format("The voice code needs %d bytes, more than the %d bytes of its code "
-                         "buffer. The voices stay silent.",
-                         position, size));
-    platform::MessageBox(text, "", platform::kMbOk);
+    m_codeTooBig.push_back({tooBigTextId, position, size});
+}
+
+void CInstVoicesToPoly::ReportCodeTooBig()
+{
+    std::vector<CodeTooBig> reports;
+    {
+        AudioEngineGuard lock;
+        reports.swap(m_codeTooBig);
+    }
+    for (const CodeTooBig& report : reports)
+    {
+        const std::string text = platform::LoadResourceStringOr(
+            unsigned(report.textId),
+            platform::Format("The voice code needs %d bytes, more than the %d bytes of its code "
+                             "buffer. The voices stay silent.",
+                             report.needed, report.size));
+        platform::MessageBox(text, "", platform::kMbOk);
+    }
 }
 
 void CInstVoicesToPoly::CollectInit(int32_t passId, bool firstPass)
@@ -360,10 +390,13 @@ void CInstVoicesToPoly::CollectInit(int32_t passId, bool firstPass)
 
 void CInstVoicesToPoly::RunInitCode(CSoundDataBlock& block)
 {
-    if (!m_initCodeCompiled || m_initCode.Data() == nullptr || block.GetBytes() == nullptr)
+    if (!m_initCodeCompiled || m_initCodeFaulted || m_initCode.Data() == nullptr ||
+        block.GetBytes() == nullptr)
         return;
     platform::ScopedCodeFpuControl fpu;
-    CallGeneratedCode(m_initCode.Data(), m_initCodeSize, block.GetBytes(), 0);
+    // Code that faulted once faults at every voice: one fault (and one log line) is enough.
+    if (!CallGeneratedCode(m_initCode.Data(), m_initCodeSize, block.GetBytes(), 0))
+        m_initCodeFaulted = true;
 }
 
 void CInstVoicesToPoly::InitVoiceLane(CSoundDataBlock& block, int lane)

@@ -84,13 +84,18 @@ private:
     // Under the audio-engine lock: the change on the lane that holds the voice; a voice id that
     // no lane holds is ignored.
     template <typename Change> void WithVoice(int32_t voiceId, Change change);
+    void BuildUnderLock(CSynth* synth, int32_t passId);
+    void RelinkUnderLock(CSynth* synth, int32_t passId);
     void CollectEndPoints(int32_t passId);
     void CompileCode(int32_t passId);
     // Builds one buffer: the prologue, the end points' code of the slots, the closing code. An
-    // overflow shows the message and leaves the buffer returning at once.
+    // overflow leaves the buffer returning at once and is kept for ReportCodeTooBig.
     void BuildBuffer(platform::ExecutableMemory& buffer, int32_t& size, bool& empty,
                      const int32_t* slots, int slotCount, bool voiceCounter, int32_t passId,
                      int32_t tooBigTextId);
+    // The message of each buffer that overflowed in the last build; made and shown once the
+    // build has let go of the audio mutex, since a message box may wait for the user.
+    void ReportCodeTooBig();
     void CollectInit(int32_t passId, bool firstPass);
     // Runs the initialisation code for one lane of the block; the other lanes keep their state.
     void InitVoiceLane(CSoundDataBlock& block, int lane);
@@ -106,6 +111,9 @@ private:
     int32_t m_initCodeSize = 0;
     bool m_initCodeEmpty = true;
     bool m_initCodeCompiled = false;
+    // From a fault of the initialisation code on, it is not called again until it is built
+    // anew. Changed and read under the audio mutex.
+    bool m_initCodeFaulted = false;
     platform::ExecutableMemory m_polyCode;
     int32_t m_polyCodeSize = 0;
     bool m_polyCodeEmpty = true;
@@ -117,4 +125,12 @@ private:
     CSoundDataBlock m_scratch{true};
     // Per 16-byte row of the data block: 1 when the row belongs to a double variable.
     std::vector<uint8_t> m_doubleRows;
+    // Buffers that overflowed in the last build: the text id, the bytes needed and the size.
+    struct CodeTooBig
+    {
+        int32_t textId = 0;
+        int32_t needed = 0;
+        int32_t size = 0;
+    };
+    std::vector<CodeTooBig> m_codeTooBig;
 };

@@ -75,7 +75,17 @@ void CPolyProcessList::Rebuild(int count, const CSoundInitCollector& collector, 
     if (dataSize == 0 || !m_template.Allocate(dataSize))
         return;
     collector.WriteValues(m_template);
-    for (int i = 0; i < count; ++i)
+    // Spares of another layout go here rather than when a voice starts on the audio thread.
+    std::erase_if(m_spare,
+                  [this](CPolySoundProcess* spare)
+                  {
+                      if (spare->m_data.GetSize() == m_template.GetSize())
+                          return false;
+                      delete spare;
+                      return true;
+                  });
+    const size_t spares = std::min(size_t(std::max(count, 0)), kMaxSpareProcesses);
+    while (m_spare.size() < spares)
         m_spare.push_back(new CPolySoundProcess(this, m_template, &m_envelopeRecords));
 }
 

@@ -55,8 +55,9 @@ public:
     // Deletes every active and spare process; the table becomes empty.
     void Clear();
     // Takes the code objects and envelope records of the collector. With a data size, the
-    // template is laid out anew (the collector's value outputs write into it) and count spare
-    // processes are made from it.
+    // template is laid out anew (the collector's value outputs write into it) and the spare
+    // processes are made up to count (at most kMaxSpareProcesses) from it; spares of another
+    // size go.
     void Rebuild(int count, const CSoundInitCollector& collector, int32_t dataSize);
     // A process taken into use (a spare one when the spare vector holds one of the template's
     // size, else a new one), with the lowest index no active process uses; null while the

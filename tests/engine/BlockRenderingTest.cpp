@@ -193,6 +193,32 @@ TEST_F(BlockRendering, EventAtOffsetZeroOrBelowReachesTheEngineAtOnce)
     EXPECT_TRUE(m_renderer->GetPendingMidi().empty());
 }
 
+// A block the engine could not render (its mutex was busy) loses no event: those due in it
+// come at the start of the next block, in their order; an event at offset 0 or below that
+// came meanwhile waits there too.
+TEST_F(BlockRendering, EventsOfASkippedBlockComeAtTheStartOfTheNext)
+{
+    m_renderer->AddHostMidi(100, 0x90, 60, 100);
+    m_renderer->AddHostMidi(50, 0x90, 61, 100);
+    m_renderer->AddHostMidi(600, 0x80, 60, 0);
+    m_renderer->AddHostMidi(-3, 0xB0, 7, 1, false);
+    EXPECT_TRUE(Log().empty());
+    m_renderer->SkipBlock(kBlock);
+    std::vector<int32_t> offsets;
+    for (const PendingHostMidi& event : m_renderer->GetPendingMidi())
+        offsets.push_back(event.offset);
+    EXPECT_EQ(offsets, (std::vector<int32_t>{0, 0, 0, 88}));
+    EXPECT_EQ(m_renderer->GetPendingMidi()[0].bytes[0], 0xB0);
+    EXPECT_EQ(m_renderer->GetPendingMidi()[1].bytes[1], 61);
+    EXPECT_EQ(m_renderer->GetPendingMidi()[2].bytes[1], 60);
+    RecordPieces();
+    RenderBlock();
+    EXPECT_EQ(Log(), (std::vector<std::string>{"piece 0", "midi B00701 host", "piece 0",
+                                               "midi 903D64 host", "piece 0", "midi 903C64 host",
+                                               "piece 88", "render 0+88", "midi 803C00 host",
+                                               "piece 424", "render 88+424", "send queued"}));
+}
+
 TEST_F(BlockRendering, DataBytesAreMaskedToSevenBits)
 {
     m_renderer->AddHostMidi(0, 0x90, 0xBC, 0xFF);

@@ -1,20 +1,22 @@
 #include "PluginFixture.h"
 
 #include "editor/schematic/SchematicWnd.h"
+#include "engine/AudioEngineLock.h"
 #include "engine/ContainerWriter.h"
+#include "engine/MidiMessage.h"
 #include "engine/Paths.h"
 #include "engine/SchematicArchive.h"
 #include "engine/Synth.h"
 #include "engine/TimedEventScheduler.h"
 #include "engine/Vst2Entry.h"
 #include "engine/Vst2Plugin.h"
-#include "engine/MidiMessage.h"
 #include "graph/EngineListeners.h"
 #include "graph/GraphEngineSeam.h"
 #include "platform/Log.h"
 #include "platform/ProcessState.h"
 #include "platform/sys/GuiThread.h"
 #include "platform/ui/WindowSystem.h"
+#include "support/OtherThreadLock.h"
 
 #include <gtest/gtest.h>
 
@@ -113,8 +115,8 @@ TEST_F(Vst2PluginTest, EffectRecordFollowsTheHeaderAndTheRootModulePins)
     EXPECT_EQ(Plugin(effect)->GetRootModule()->GetInput(1)->GetType(), kTypeMono);
     EXPECT_TRUE(Plugin(effect)->IsSuspended());
     // The host components were asked for: audio input, audio output, MIDI input.
-    EXPECT_EQ(m_seam.created,
-              (std::vector<int32_t>{kTypeIdStreamVstInput, kTypeIdMidiVstInput, kTypeIdStreamVstOutput}));
+    EXPECT_EQ(m_seam.created, (std::vector<int32_t>{kTypeIdStreamVstInput, kTypeIdMidiVstInput,
+                                                    kTypeIdStreamVstOutput}));
 }
 
 TEST_F(Vst2PluginTest, CountsAndFlagsFromTheHeader)
@@ -161,7 +163,8 @@ TEST_F(Vst2PluginTest, HostVersionZeroGetsNoEffectAndMakesNoInstance)
 TEST_F(Vst2PluginTest, StartWithoutContainerLogsFileCorruptedAndGivesNoEffect)
 {
     std::vector<std::string> lines;
-    platform::LogSink previous = platform::SetLogSink([&](const std::string& line) { lines.push_back(line); });
+    platform::LogSink previous =
+        platform::SetLogSink([&](const std::string& line) { lines.push_back(line); });
     // The test program's own file carries no container.
     EXPECT_EQ(CreateVst2Effect(&TestHost::Callback), nullptr);
     EXPECT_EQ(CreateVst2Effect(&TestHost::Callback), nullptr);
@@ -340,12 +343,14 @@ TEST_F(Vst2PluginTest, CanDoAnswers)
     AEffect* effect = Make(spec);
     ASSERT_NE(effect, nullptr);
     const std::pair<const char*, intptr_t> cases[] = {
-        {"receiveVstEvents", 1}, {"receiveVstMidiEvent", 1}, {"sendVstMidiEvent", -1},
-        {"sendVstEvents", 1},    {"receiveVstTimeInfo", 1},  {"bypass", -1},
-        {"ReceiveVstEvents", -1}, {"offline", -1},
+        {"receiveVstEvents", 1},   {"receiveVstMidiEvent", 1},
+        {"sendVstMidiEvent", -1},  {"sendVstEvents", 1},
+        {"receiveVstTimeInfo", 1}, {"bypass", -1},
+        {"ReceiveVstEvents", -1},  {"offline", -1},
     };
     for (const auto& [question, answer] : cases)
-        EXPECT_EQ(Dispatch(effect, effCanDo, 0, 0, const_cast<char*>(question)), answer) << question;
+        EXPECT_EQ(Dispatch(effect, effCanDo, 0, 0, const_cast<char*>(question)), answer)
+            << question;
     EXPECT_EQ(Dispatch(effect, effCanDo, 0, 0, nullptr), -1);
     m_seam.presetManager->hasBypass = true;
     EXPECT_EQ(Dispatch(effect, effCanDo, 0, 0, const_cast<char*>("bypass")), 1);
@@ -371,19 +376,25 @@ TEST_F(Vst2PluginTest, PinPropertiesAndSpeakerArrangements)
     VstSpeakerArrangement in{}, out{};
     in.numChannels = 2;
     out.numChannels = 2;
-    EXPECT_EQ(Dispatch(effect, effSetSpeakerArrangement, 0, reinterpret_cast<intptr_t>(&in), &out), 0);
+    EXPECT_EQ(Dispatch(effect, effSetSpeakerArrangement, 0, reinterpret_cast<intptr_t>(&in), &out),
+              0);
     VstSpeakerArrangement* gotIn = &in;
     VstSpeakerArrangement* gotOut = &out;
-    EXPECT_EQ(Dispatch(effect, effGetSpeakerArrangement, 0, reinterpret_cast<intptr_t>(&gotIn), &gotOut), 0);
+    EXPECT_EQ(
+        Dispatch(effect, effGetSpeakerArrangement, 0, reinterpret_cast<intptr_t>(&gotIn), &gotOut),
+        0);
     EXPECT_EQ(gotIn, nullptr);
 
     m_host.product = "WaveLab 11";
-    EXPECT_EQ(Dispatch(effect, effSetSpeakerArrangement, 0, reinterpret_cast<intptr_t>(&in), &out), 1);
+    EXPECT_EQ(Dispatch(effect, effSetSpeakerArrangement, 0, reinterpret_cast<intptr_t>(&in), &out),
+              1);
     EXPECT_EQ(effect->numInputs, 2);
     EXPECT_EQ(effect->numOutputs, 2);
     EXPECT_EQ(m_seam.hostInputChannels, 2);
     EXPECT_EQ(m_host.ioChanges, 1);
-    EXPECT_EQ(Dispatch(effect, effGetSpeakerArrangement, 0, reinterpret_cast<intptr_t>(&gotIn), &gotOut), 1);
+    EXPECT_EQ(
+        Dispatch(effect, effGetSpeakerArrangement, 0, reinterpret_cast<intptr_t>(&gotIn), &gotOut),
+        1);
     EXPECT_EQ(gotIn->numChannels, 2);
 }
 
@@ -477,7 +488,8 @@ TEST_F(Vst2PluginTest, TwoInstancesShareTheHeaderAndLeaveNoThreadRunning)
     ASSERT_NE(first, nullptr);
     ASSERT_NE(second, nullptr);
     EXPECT_NE(Plugin(first)->GetSynth(), Plugin(second)->GetSynth());
-    EXPECT_EQ(Plugin(first)->GetHeader().m_programCount, Plugin(second)->GetHeader().m_programCount);
+    EXPECT_EQ(Plugin(first)->GetHeader().m_programCount,
+              Plugin(second)->GetHeader().m_programCount);
     EXPECT_EQ(&CVst2App::Get().GetHeader(), &CVst2App::Get().GetHeader());
     EXPECT_EQ(CVst2App::Get().GetInstanceCount(), 2);
     EXPECT_EQ(starts, 1);
@@ -541,7 +553,8 @@ TEST_F(Vst2PluginTest, SetParameterIsGuardedAgainstReentry)
     CVst2Plugin* plugin = Plugin(effect);
     FakePresetManager* presets = m_seam.presetManager;
     // The preset reports an automated change while it takes a host value: the echo is dropped.
-    presets->onSet = [&](int32_t index, float value) { plugin->SetParameterAutomated(index, value + 0.1f); };
+    presets->onSet = [&](int32_t index, float value)
+    { plugin->SetParameterAutomated(index, value + 0.1f); };
     effect->setParameter(effect, 0, 0.5f);
     EXPECT_EQ(presets->setCalls, 1);
     EXPECT_TRUE(m_host.automated.empty());
@@ -665,7 +678,8 @@ TEST_F(Vst2PluginTest, ALoadThatFailsMakesNoInstanceAndUndoesTheCount)
     bytes.resize(bytes.size() - 6); // the paths are cut off
     CVst2App::Get().StartFromSchematic(bytes, "/plugins/Test.so");
     std::vector<std::string> lines;
-    platform::LogSink previous = platform::SetLogSink([&](const std::string& line) { lines.push_back(line); });
+    platform::LogSink previous =
+        platform::SetLogSink([&](const std::string& line) { lines.push_back(line); });
     EXPECT_EQ(CreateVst2Effect(&TestHost::Callback), nullptr);
     platform::SetLogSink(previous);
     EXPECT_EQ(CVst2App::Get().GetInstanceCount(), 0);
@@ -837,7 +851,10 @@ namespace
 class CloseListener : public IAboutToCloseListener
 {
 public:
-    CloseListener(CSynth* synth, std::vector<std::string>& log) : IAboutToCloseListener(synth), m_log(log) {}
+    CloseListener(CSynth* synth, std::vector<std::string>& log)
+        : IAboutToCloseListener(synth), m_log(log)
+    {
+    }
     void OnAboutToClose() override { m_log.push_back("told"); }
     bool IsBusy() override { return false; }
 
@@ -875,4 +892,66 @@ TEST_F(Vst2PluginTest, ChunksAreReadAlsoWithoutPrograms)
     EXPECT_EQ(Dispatch(effect, effSetChunk, 0, 2, bytes), 1);
     EXPECT_EQ(Dispatch(effect, effGetProgram), 0);
     EXPECT_EQ(Text(effect, effGetProgramName), kNoProgramsText);
+}
+
+// The audio thread never waits for the audio mutex: while another thread holds it, a block
+// is silence and counted, a host value is kept for the next block, and the block's MIDI waits
+// for the next block too. Other threads wait for the mutex as before.
+TEST_F(Vst2PluginTest, AudioThreadKeepsValuesAndMidiWhileTheAudioMutexIsBusy)
+{
+    HostMidiRecorder recorder;
+    AEffect* effect = Make(WithPresetManager());
+    ASSERT_NE(effect, nullptr);
+    FakePresetManager* presets = m_seam.presetManager;
+    ASSERT_NE(presets, nullptr);
+    CSynth* synth = Plugin(effect)->GetSynth();
+    int marker = 0;
+    synth->m_vstMidiInput = reinterpret_cast<CInstMidiVstInput*>(&marker);
+    float left[16], right[16];
+    float* buffers[] = {left, right};
+    // This thread renders: it is the audio thread. (The first block sends all sound off.)
+    effect->processReplacing(effect, buffers, buffers, 16);
+    recorder.messages.clear();
+    const float before = presets->values[0];
+    const uint64_t busyBefore = synth->GetBusyBlockCount();
+    VstMidiEvent now{}, later{};
+    now.type = later.type = kVstMidiType;
+    now.midiData[0] = char(0x90);
+    now.midiData[1] = 60;
+    now.midiData[2] = 100;
+    later.deltaFrames = 20;
+    later.midiData[0] = char(0x80);
+    later.midiData[1] = 60;
+    std::vector<intptr_t> storage(8, 0);
+    auto* events = reinterpret_cast<VstEvents*>(storage.data());
+    events->numEvents = 2;
+    events->events[0] = reinterpret_cast<VstEvent*>(&now);
+    events->events[1] = reinterpret_cast<VstEvent*>(&later);
+    {
+        OtherThreadLock busy(GetAudioEngineMutex());
+        effect->setParameter(effect, 0, 0.5f);
+        EXPECT_EQ(presets->values[0], before);
+        EXPECT_EQ(Dispatch(effect, effProcessEvents, 0, 0, events), 1);
+        EXPECT_TRUE(recorder.messages.empty());
+        std::fill(std::begin(left), std::end(left), 1.0f);
+        std::fill(std::begin(right), std::end(right), 1.0f);
+        effect->processReplacing(effect, buffers, buffers, 16);
+        for (float sample : left)
+            ASSERT_EQ(sample, 0.0f);
+        for (float sample : right)
+            ASSERT_EQ(sample, 0.0f);
+        EXPECT_EQ(presets->values[0], before);
+        EXPECT_TRUE(recorder.messages.empty());
+        EXPECT_EQ(synth->GetBusyBlockCount(), busyBefore + 1);
+    }
+    // The next block delivers the value, the note at its start, and the note's end (due at
+    // sample 20, four samples into this block).
+    effect->processReplacing(effect, buffers, buffers, 16);
+    EXPECT_EQ(presets->values[0], 0.5f);
+    EXPECT_EQ(recorder.messages, (std::vector<std::vector<int>>{{0x90, 60, 100}, {0x80, 60, 0}}));
+    EXPECT_EQ(synth->GetBusyBlockCount(), busyBefore + 1);
+    // Another thread is not the audio thread: it waits for the mutex and delivers at once.
+    std::thread([&] { effect->setParameter(effect, 1, 0.125f); }).join();
+    EXPECT_EQ(presets->values[1], 0.125f);
+    synth->m_vstMidiInput = nullptr;
 }

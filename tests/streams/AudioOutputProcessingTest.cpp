@@ -75,6 +75,16 @@ float ProcessFloatAt(CMonoSoundProcess* process, int32_t offset)
     return value;
 }
 
+// Reaches the stages of a rebuild one by one.
+class StagingOutput : public CInstStreamVstOutput
+{
+public:
+    using CInstStreamVstOutput::CInstStreamVstOutput;
+    using IAudioOutputProcessing::MakeStagedCodeExecutable;
+    using IAudioOutputProcessing::PublishStagedCode;
+    using IAudioOutputProcessing::StageCode;
+};
+
 class AudioOutputProcessingTest : public ::testing::Test
 {
 protected:
@@ -493,4 +503,42 @@ TEST_F(AudioOutputProcessingTest, FramesWrittenOneByOneMatchTheFrameWriteTable)
     }
     EXPECT_EQ(results[0], results[1]);
     EXPECT_EQ(results[0][2], 8.0f); // sample 0 replaced, then sample 8 added
+}
+
+// A rebuild lays its code out aside and puts it in place only when no later one was laid out
+// meanwhile (another thread's rebuild wins); until then the output keeps its code, and once
+// told so it stays silent.
+TEST_F(AudioOutputProcessingTest, OnlyTheLatestStagedCodeIsPutInPlace)
+{
+    SetRunMode(2);
+    auto* staging = new StagingOutput(schematic.root, {300, 10});
+    schematic.root->m_content->AddComponent(staging);
+    ASSERT_EQ(schematic.synth.GetActiveAudioOutput(), staging);
+    CodeEndPoint endPoint(&schematic.synth);
+    endPoint.mainBytes = kCountCalls;
+    staging->Rebuild();
+    ASSERT_TRUE(staging->IsCompiled());
+    const int32_t builtSize = staging->GetMainCodeSize();
+
+    AudioEngineGuard lock;
+    StagedOutputCode earlier;
+    staging->StageCode(1, earlier);
+    endPoint.mainBytes = Concat({kCountCalls, kCountCalls});
+    StagedOutputCode later;
+    staging->StageCode(2, later);
+    StagingOutput::MakeStagedCodeExecutable(later);
+    StagingOutput::MakeStagedCodeExecutable(earlier);
+    // Laid out, the code is not yet in place.
+    EXPECT_EQ(staging->GetMainCodeSize(), builtSize);
+    EXPECT_FALSE(staging->PublishStagedCode(earlier));
+    EXPECT_EQ(staging->GetMainCodeSize(), builtSize);
+    EXPECT_TRUE(staging->PublishStagedCode(later));
+    EXPECT_EQ(staging->GetMainCodeSize(), builtSize + int32_t(kCountCalls.size()));
+    EXPECT_TRUE(staging->IsCompiled());
+    staging->ProcessBlock(0, 3, 0);
+    EXPECT_EQ(ProcessWord(staging->GetSoundProcess(), 0), 6);
+
+    staging->SilenceUntilRebuilt();
+    staging->ProcessBlock(0, 3, 0);
+    EXPECT_EQ(ProcessWord(staging->GetSoundProcess(), 0), 6);
 }

@@ -121,6 +121,7 @@ public:
     void ReLink(int32_t) override { ++relinks; }
     void AfterCompile(int32_t passId) override
     {
+        ++afterCompiles;
         if (m_voices == nullptr)
             return;
         // The first end point of a pass runs the poly code; a second request in the same pass
@@ -134,6 +135,7 @@ public:
     CInstVoicesToPoly* GetVoices() const { return m_voices; }
     const uint8_t* GetPolyCode() const { return m_polyCode; }
     int relinks = 0;
+    int afterCompiles = 0;
 
 private:
     void BindTable(const PolyProcessTable* table)

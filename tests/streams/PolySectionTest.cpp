@@ -8,9 +8,11 @@
 #include "asm/Var.h"
 #include "dsp/InstStreamCode.h"
 #include "editor/code/MultiLineStateData.h"
+#include "engine/AudioEngineLock.h"
 #include "engine/CodeBuffer.h"
 #include "engine/HostBlockRenderer.h"
 #include "graph/GraphFixture.h"
+#include "platform/Log.h"
 #include "platform/ProcessState.h"
 #include "registry/FactoryTable.h"
 #include "streams/InstStreamVstOutput.h"
@@ -18,8 +20,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <set>
+#include <thread>
 #include <vector>
 
 namespace
@@ -110,6 +114,18 @@ protected:
     {
         voices->L2R_VoiceNew(voices->NewPassId(), id, pitch, 100, tag, &owner, 0);
     }
+    // An assembler component between the voices' pitch and the end point.
+    CInstStreamCode* BuildAsmSection(const std::string& text)
+    {
+        CInstStreamCode* code = AddCode(kTypeIdAsmCode, text);
+        CTestPolyEndPoint* endPoint = AddEndPoint();
+        Link(voices, kPitchOutput, code, 0);
+        // Output 0 of a code component carries its text; the declared outputs follow.
+        Link(code, 1, endPoint, 0);
+        Link(endPoint, 0, output, 0);
+        schematic.synth.RecompileStreams();
+        return code;
+    }
     void Release(int32_t id) { voices->L2R_VoiceRelease(voices->NewPassId(), id, 0, 0, 0, 0); }
     CPolyProcessList& Processes() { return voices->GetProcesses(); }
 
@@ -130,7 +146,7 @@ TEST_F(PolySectionTest, BuildFindsTheEndPointAndLaysOutTheSection)
     // The pitch comes from the header: the section adds nothing of its own.
     EXPECT_EQ(voices->GetDataSize(), kDataBlockHeaderSize);
     EXPECT_TRUE(voices->IsPolyCodeEmpty());
-    EXPECT_EQ(Processes().GetSpareProcesses().size(), 4u);
+    EXPECT_EQ(Processes().GetSpareProcesses().size(), CPolyProcessList::kMaxSpareProcesses);
     EXPECT_TRUE(Processes().GetActiveProcesses().empty());
     EXPECT_NE(voices->GetCodeText().find("Data Size=12608\r\n"), std::string::npos);
 }
@@ -171,7 +187,7 @@ TEST_F(PolySectionTest, FifthVoiceOpensASecondProcessWithTheNextChannelIds)
         EXPECT_EQ(LaneFloat(active[1]->GetData(), kChannelIdOffset, lane), float(4 + lane));
     }
     // The new process came from the spare ones.
-    EXPECT_EQ(Processes().GetSpareProcesses().size(), 2u);
+    EXPECT_EQ(Processes().GetSpareProcesses().size(), CPolyProcessList::kMaxSpareProcesses - 2);
 }
 
 TEST_F(PolySectionTest, FreedIndexIsTakenByTheNextNewProcess)
@@ -289,7 +305,10 @@ TEST_F(PolySectionTest, RelinkKeepsSoundingVoicesAndRaisesReleaseStages)
     ASSERT_EQ(LaneFloat(block, stageOffset, 1), 1.0f);
 
     const uint8_t* code = endPoint->GetPolyCode();
+    const int afterCompiles = endPoint->afterCompiles;
     voices->Relink(schematic.synth.m_passId + 100);
+    // The end point takes the relinked code once.
+    EXPECT_EQ(endPoint->afterCompiles, afterCompiles + 1);
     ASSERT_EQ(Processes().GetActiveProcesses().size(), 1u);
     EXPECT_EQ(&Processes().GetActiveProcesses()[0]->GetData(), &block);
     EXPECT_EQ(LaneFloat(block, stageOffset, 0), 1.0f);
@@ -390,4 +409,53 @@ TEST_F(PolySectionTest, VoiceOwnerThatLeavesFirstIsToldNothingMore)
     Processes().Clear();
     EXPECT_TRUE(Processes().GetActiveProcesses().empty());
     EXPECT_EQ(owner.released, std::vector<int32_t>{3});
+}
+
+// Initialisation code that faults is not run again for the next voices until it is built
+// anew: one fault, not one per voice.
+TEST_F(PolySectionTest, FaultingInitialisationCodeStopsUntilItIsBuiltAnew)
+{
+    CInstStreamCode* code =
+        BuildAsmSection("streamin in;streamout out;float n;stage 0;mov eax,[0];mov n[0],eax;");
+    ASSERT_FALSE(code->GetCode()->m_hasError);
+    ASSERT_FALSE(voices->IsInitCodeEmpty());
+    NewVoice(1, 60);
+    EXPECT_NE(GetGeneratedCodeFault()->faultAddress.load(), nullptr);
+    ClearGeneratedCodeFault();
+    NewVoice(2, 62);
+    NewVoice(3, 64);
+    EXPECT_EQ(GetGeneratedCodeFault()->faultAddress.load(), nullptr);
+    schematic.synth.RecompileStreams();
+    NewVoice(4, 66);
+    EXPECT_NE(GetGeneratedCodeFault()->faultAddress.load(), nullptr);
+    ClearGeneratedCodeFault();
+}
+
+// A voice code too big for its buffer is reported once the build has let go of the audio
+// mutex: a message box may wait for the user.
+TEST_F(PolySectionTest, CodeTooBigIsReportedWithoutTheAudioMutex)
+{
+    platform::TakeRecordedMessageBoxes();
+    std::atomic<bool> audioHeld{true};
+    platform::MessageBoxHandler previous = platform::SetMessageBoxHandler(
+        [&](const std::string&, const std::string&, unsigned)
+        {
+            std::thread(
+                [&]
+                {
+                    audioHeld = !GetAudioEngineMutex().try_lock();
+                    if (!audioHeld)
+                        GetAudioEngineMutex().unlock();
+                })
+                .join();
+            return int(platform::kIdOk);
+        });
+    CInstStreamCode* code = BuildAsmSection(
+        "streamin in;streamout out;float n;stage 2;mov eax,n[0];inc eax;mov n[0],eax;");
+    EXPECT_TRUE(platform::TakeRecordedMessageBoxes().empty());
+    SetCodeBufferSize(int32_t(code->GetCode()->GetStageSize(2)));
+    voices->Build(schematic.synth.m_passId + 100);
+    platform::SetMessageBoxHandler(previous);
+    EXPECT_FALSE(platform::TakeRecordedMessageBoxes().empty());
+    EXPECT_FALSE(audioHeld);
 }

@@ -40,7 +40,9 @@ TEST(PluginStress, RendersWhileTheOtherThreadChangesParametersProgramsAndChunks)
     // Over the run the second thread makes changes of every kind.
     for (int kind = 1; kind <= 3; ++kind)
         EXPECT_GT(std::stoll(changes[kind]), 0) << run.output;
-    EXPECT_TRUE(std::regex_search(run.output, std::regex("slowest block: \\d+\\.\\d{3} ms\n")))
+    EXPECT_TRUE(
+        std::regex_search(run.output, std::regex("slowest block: \\d+\\.\\d{3} ms\n"
+                                                 "its thread's CPU time: \\d+\\.\\d{3} ms\n")))
         << run.output;
     EXPECT_TRUE(run.error.empty()) << run.error;
 }
