@@ -301,6 +301,9 @@ void CVst2Plugin::ProcessHostBlock(float** inputs, float** outputs, int32_t coun
     // of the block waits for the next one. Held here for the whole block, the mutex is taken
     // again at once by everything below (it is recursive), so nothing in the block waits.
     std::unique_lock<std::recursive_mutex> lock(GetAudioEngineMutex(), std::try_to_lock);
+    // A host rendering offline has no deadline and wants every sample: there the block waits.
+    if (!lock.owns_lock() && getCurrentProcessLevel() == kVstProcessLevelOffline)
+        lock.lock();
     if (!lock.owns_lock())
     {
         if (m_synth)

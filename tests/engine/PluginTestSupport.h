@@ -99,7 +99,8 @@ struct SchematicSpec
 class FakeComponent : public CInst
 {
 public:
-    FakeComponent(int32_t typeId, CInstCustom* parent) : CInst(0, parent, {4.0f, 4.0f}), m_typeId(typeId)
+    FakeComponent(int32_t typeId, CInstCustom* parent)
+        : CInst(0, parent, {4.0f, 4.0f}), m_typeId(typeId)
     {
     }
     int32_t m_typeId;
@@ -114,7 +115,10 @@ public:
 
     void BuildParameterTable() override { ++built; }
     int32_t GetParameterCount() override { return int32_t(values.size()); }
-    float GetParameter(int32_t index) override { return InRange(index) ? values[size_t(index)] : 0.0f; }
+    float GetParameter(int32_t index) override
+    {
+        return InRange(index) ? values[size_t(index)] : 0.0f;
+    }
     void SetParameter(int32_t index, float value) override
     {
         ++setCalls;
@@ -123,13 +127,22 @@ public:
         if (InRange(index))
             values[size_t(index)] = value;
     }
-    std::string GetParameterName(int32_t index) override { return InRange(index) ? names[size_t(index)] : ""; }
-    std::string GetParameterLabel(int32_t index) override { return InRange(index) ? labels[size_t(index)] : ""; }
+    std::string GetParameterName(int32_t index) override
+    {
+        return InRange(index) ? names[size_t(index)] : "";
+    }
+    std::string GetParameterLabel(int32_t index) override
+    {
+        return InRange(index) ? labels[size_t(index)] : "";
+    }
     std::string GetParameterDisplay(int32_t index) override
     {
         return InRange(index) ? std::to_string(values[size_t(index)]).substr(0, 4) : "";
     }
-    int32_t GetParameterType(int32_t index) override { return InRange(index) ? kinds[size_t(index)] : 0; }
+    int32_t GetParameterType(int32_t index) override
+    {
+        return InRange(index) ? kinds[size_t(index)] : 0;
+    }
     int32_t GetCurrentProgram() override { return current; }
     void SelectProgram(int32_t index, bool trigger, bool redraw) override
     {
@@ -138,7 +151,8 @@ public:
     }
     std::string GetProgramName(int32_t index) override
     {
-        if (index >= 0 && size_t(index) < programNames.size() && !programNames[size_t(index)].empty())
+        if (index >= 0 && size_t(index) < programNames.size() &&
+            !programNames[size_t(index)].empty())
             return programNames[size_t(index)];
         return "Program " + std::to_string(index + 1);
     }
@@ -317,6 +331,8 @@ struct TestHost
     bool giveTimeInfo = true;
     platform::vst::VstTimeInfo timeInfo{};
     int32_t processLevel = platform::vst::kVstProcessLevelRealtime;
+    // Called each time the plug-in asks for the process level.
+    std::function<void()> onProcessLevelAsked;
     std::vector<std::vector<platform::vst::VstMidiEvent>> sentBlocks;
     std::vector<std::pair<int32_t, float>> automated;
     std::vector<int32_t> beginEdits;
@@ -345,6 +361,8 @@ struct TestHost
         case audioMasterGetTime:
             return host->giveTimeInfo ? reinterpret_cast<intptr_t>(&host->timeInfo) : 0;
         case audioMasterGetCurrentProcessLevel:
+            if (host->onProcessLevelAsked)
+                host->onProcessLevelAsked();
             return host->processLevel;
         case audioMasterProcessEvents:
         {

@@ -25,6 +25,7 @@
 #include <dirent.h>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <thread>
 
 using namespace platform::vst;
@@ -892,6 +893,26 @@ TEST_F(Vst2PluginTest, ChunksAreReadAlsoWithoutPrograms)
     EXPECT_EQ(Dispatch(effect, effSetChunk, 0, 2, bytes), 1);
     EXPECT_EQ(Dispatch(effect, effGetProgram), 0);
     EXPECT_EQ(Text(effect, effGetProgramName), kNoProgramsText);
+}
+
+// A host rendering offline wants every sample: a block waits for the audio mutex there. The
+// host hears the question for the process level only after the block found the mutex busy.
+TEST_F(Vst2PluginTest, OfflineBlockWaitsForTheAudioMutex)
+{
+    AEffect* effect = Make(WithPresetManager());
+    ASSERT_NE(effect, nullptr);
+    CSynth* synth = Plugin(effect)->GetSynth();
+    float left[16], right[16];
+    float* buffers[] = {left, right};
+    effect->processReplacing(effect, buffers, buffers, 16);
+    const uint64_t busyBefore = synth->GetBusyBlockCount();
+    m_host.processLevel = kVstProcessLevelOffline;
+    std::optional<OtherThreadLock<std::recursive_mutex>> busy(std::in_place, GetAudioEngineMutex());
+    m_host.onProcessLevelAsked = [&busy] { busy.reset(); };
+    effect->processReplacing(effect, buffers, buffers, 16);
+    m_host.onProcessLevelAsked = nullptr;
+    EXPECT_FALSE(busy.has_value()) << "the block never found the mutex busy";
+    EXPECT_EQ(synth->GetBusyBlockCount(), busyBefore);
 }
 
 // The audio thread never waits for the audio mutex: while another thread holds it, a block

@@ -46,7 +46,7 @@ struct ActiveSlot
     const ActiveSlot* outer;
     size_t depth;
 };
-constexpr size_t kMaxSlotNesting = 1000;
+constexpr size_t kMaxSlotNesting = 256;
 thread_local const ActiveSlot* t_innermostSlot = nullptr;
 
 // Refers to a slot and keeps it alive: parses with what the slot holds at that moment.

@@ -276,8 +276,9 @@ TEST(RuleComponents, RulesLinkedInACircleFailInsteadOfRecursingWithoutEnd)
     left.Lead(sequence, 1, left.AddWithText(kRuleString, "a"));
     ExpectMatches(left, {{"a", false}, {"aa", false}, {"", false}});
 
-    // T = S*, S = "a" T: each round consumes a character, so the rules nest as deep as the text
-    // is long, up to a limit beyond which the match fails.
+    // T = S*, S = "a" T: each round consumes a character, so the rules would nest as deep as the
+    // text is long. Nesting stops at a limit and the outermost repetition carries on from there,
+    // so a long text still matches without exhausting the stack.
     RuleBench right;
     CInst* star = right.Add(kRuleStar);
     CInst* round = right.Add(kRuleSequence);
@@ -286,7 +287,7 @@ TEST(RuleComponents, RulesLinkedInACircleFailInsteadOfRecursingWithoutEnd)
     right.Lead(round, 0, right.AddWithText(kRuleString, "a"));
     right.Lead(round, 1, star);
     const std::string deep(100000, 'a');
-    ExpectMatches(right, {{"aaa", true}, {"", true}, {"ab", false}, {deep.c_str(), false}});
+    ExpectMatches(right, {{"aaa", true}, {"", true}, {"ab", false}, {deep.c_str(), true}});
 }
 
 TEST(RuleComponents, ASamePassRequestRebuildsNothing)
