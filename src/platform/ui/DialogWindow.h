@@ -55,6 +55,8 @@ public:
     bool Open(const std::string& title);
     bool IsDone() const { return m_done; }
     bool IsConfirmed() const { return m_confirmed; }
+    // Closing the dialog from its title bar cancels it.
+    void OnCloseRequest() override { Finish(false); }
     // The buttons' rectangles (client pixels), for tests that click them.
     WindowRect GetOkRect() const;
     WindowRect GetCancelRect() const;

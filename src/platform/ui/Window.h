@@ -120,6 +120,9 @@ public:
     virtual intptr_t WindowProc(uint32_t message, uint64_t wParam, int64_t lParam);
     // A notification: the payload (if any) is handed to OnNotify.
     intptr_t Notify(uint32_t controlId, std::unique_ptr<NotifyPayload> payload);
+    // The user asked the window manager to close this top-level window; it stays unless it
+    // closes itself.
+    virtual void OnCloseRequest() {}
 
 protected:
     // Handlers -------------------------------------------------------------------------------

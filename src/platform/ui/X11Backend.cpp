@@ -253,6 +253,13 @@ void X11Backend::OnCreate(Window& window)
         display, state.parent, rect.left, rect.top, unsigned(std::max(1, rect.Width())),
         unsigned(std::max(1, rect.Height())), 0, CopyFromParent, InputOutput, CopyFromParent,
         CWEventMask | CWBackPixmap | CWOverrideRedirect, &attributes);
+    // A managed top-level window is asked to close instead of having the window manager kill
+    // the connection, which would end the host.
+    if (!attributes.override_redirect && state.parent == DefaultRootWindow(display))
+    {
+        Atom deleteWindow = XInternAtom(display, "WM_DELETE_WINDOW", False);
+        XSetWMProtocols(display, state.xid, &deleteWindow, 1);
+    }
     m_windows[window.GetHandle()] = state;
     UpdateDragAware(window);
     XFlush(display);
@@ -662,8 +669,12 @@ void X11Backend::HandleDragMessage(void* rawEvent)
                                    XA_ATOM, &actual, &format, &count, &after, &data) == Success &&
                 data != nullptr)
             {
-                const long* atoms = reinterpret_cast<const long*>(data);
-                m_drag->types.assign(atoms, atoms + count);
+                // Another client wrote the list: only a list of 32-bit atoms is read as one.
+                if (actual == XA_ATOM && format == 32)
+                {
+                    const long* atoms = reinterpret_cast<const long*>(data);
+                    m_drag->types.assign(atoms, atoms + count);
+                }
                 XFree(data);
             }
         }
@@ -714,6 +725,14 @@ void X11Backend::HandleEvent(void* rawEvent)
         return;
     if (event.type == ClientMessage && event.xclient.format == 32)
     {
+        ::Display* display = AsDisplay(m_display);
+        if (event.xclient.message_type == Intern(display, "WM_PROTOCOLS") &&
+            Atom(event.xclient.data.l[0]) == Intern(display, "WM_DELETE_WINDOW"))
+        {
+            if (Window* window = system.FromHandle(FromXWindow(event.xclient.window)))
+                window->OnCloseRequest();
+            return;
+        }
         HandleDragMessage(&event.xclient);
         return;
     }

@@ -108,10 +108,25 @@ std::optional<std::vector<uint8_t>> X11Clipboard::Convert(unsigned long selectio
     const auto deadline =
         std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMilliseconds);
     XEvent event;
+    // The answer to this request: a late answer to an earlier request, or one about another
+    // selection, is left in the queue.
+    struct Request
+    {
+        Window window;
+        Atom selection;
+        Atom target;
+    } request{m_window, selection, target};
+    auto isAnswer = [](Display*, XEvent* candidate, XPointer argument) -> Bool
+    {
+        const auto* wanted = reinterpret_cast<const Request*>(argument);
+        return candidate->type == SelectionNotify &&
+               candidate->xselection.requestor == wanted->window &&
+               candidate->xselection.selection == wanted->selection &&
+               candidate->xselection.target == wanted->target;
+    };
     for (;;)
     {
-        if (XCheckTypedWindowEvent(x, m_window, SelectionNotify, &event) &&
-            event.xselection.selection == selection)
+        if (XCheckIfEvent(x, &event, isAnswer, reinterpret_cast<XPointer>(&request)))
             break;
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
                         deadline - std::chrono::steady_clock::now())

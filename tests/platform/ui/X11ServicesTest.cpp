@@ -498,6 +498,37 @@ TEST_F(X11DialogsTest, EscapeCancelsAFileDialog)
     EXPECT_EQ(System().GetWindowCount(), 0u);
 }
 
+// A window manager asks a managed window to close with WM_DELETE_WINDOW (it would kill the
+// connection of a window that does not take part): a dialog takes it as cancel.
+TEST_F(X11DialogsTest, AWindowManagersCloseRequestCancelsADialog)
+{
+    SetDialogShownHook(
+        [&](DialogWindow& dialog)
+        {
+            const ::Window xid = m_backend->GetXWindow(dialog.GetHandle());
+            Atom protocols = XInternAtom(m_client, "WM_PROTOCOLS", False);
+            Atom deleteWindow = XInternAtom(m_client, "WM_DELETE_WINDOW", False);
+            Atom* listed = nullptr;
+            int count = 0;
+            ASSERT_NE(XGetWMProtocols(m_client, xid, &listed, &count), 0);
+            EXPECT_NE(std::find(listed, listed + count, deleteWindow), listed + count);
+            XFree(listed);
+            XEvent close{};
+            close.xclient.type = ClientMessage;
+            close.xclient.window = xid;
+            close.xclient.message_type = protocols;
+            close.xclient.format = 32;
+            close.xclient.data.l[0] = long(deleteWindow);
+            close.xclient.data.l[1] = CurrentTime;
+            XSendEvent(m_client, xid, False, NoEventMask, &close);
+            XFlush(m_client);
+        });
+    FileDialogRequest request;
+    request.initialFolder = m_folder.Path();
+    EXPECT_FALSE(ShowFileDialog(request).confirmed);
+    EXPECT_EQ(System().GetWindowCount(), 0u);
+}
+
 TEST_F(X11DialogsTest, ColourChooserGivesTheClickedSwatchWithTheAlphaItCameWith)
 {
     SetDialogShownHook(
