@@ -3,6 +3,8 @@
 #include <cstring>
 #include <map>
 #include <new>
+#include <utility>
+#include <vector>
 
 #include <gif_lib.h>
 
@@ -113,6 +115,93 @@ bool IsGif(const uint8_t* data, size_t size)
            (std::memcmp(data, "GIF87a", 6) == 0 || std::memcmp(data, "GIF89a", 6) == 0);
 }
 
+namespace
+{
+
+// The rows of an image in the order they are stored: interlaced images in four passes.
+std::vector<int> StoredRowOrder(int height, bool interlaced)
+{
+    std::vector<int> rows;
+    rows.reserve(size_t(height));
+    if (!interlaced)
+        for (int y = 0; y < height; ++y)
+            rows.push_back(y);
+    else
+        for (auto [start, step] : {std::pair{0, 8}, {4, 8}, {2, 4}, {1, 2}})
+            for (int y = start; y < height; y += step)
+                rows.push_back(y);
+    return rows;
+}
+
+// Reads the records up to the first image and decodes that image line by line into a picture
+// of the screen's size. Only the first frame is read, and nothing larger than one line is
+// allocated for it, whatever size the file claims for its frames.
+std::unique_ptr<Bitmap> ReadFirstFrame(GifFileType& gif)
+{
+    if (gif.SWidth <= 0 || gif.SHeight <= 0 ||
+        !FitsBitmap(uint64_t(gif.SWidth), uint64_t(gif.SHeight)))
+        return nullptr;
+    GraphicsControlBlock control{};
+    control.TransparentColor = NO_TRANSPARENT_COLOR;
+    GifRecordType record = UNDEFINED_RECORD_TYPE;
+    do
+    {
+        if (DGifGetRecordType(&gif, &record) == GIF_ERROR)
+            return nullptr;
+        if (record == EXTENSION_RECORD_TYPE)
+        {
+            int code = 0;
+            GifByteType* block = nullptr;
+            if (DGifGetExtension(&gif, &code, &block) == GIF_ERROR)
+                return nullptr;
+            if (code == GRAPHICS_EXT_FUNC_CODE && block != nullptr)
+                DGifExtensionToGCB(block[0], block + 1, &control);
+            while (block != nullptr)
+                if (DGifGetExtensionNext(&gif, &block) == GIF_ERROR)
+                    return nullptr;
+        }
+    } while (record != IMAGE_DESC_RECORD_TYPE && record != TERMINATE_RECORD_TYPE);
+    if (record != IMAGE_DESC_RECORD_TYPE || DGifGetImageDesc(&gif) == GIF_ERROR)
+        return nullptr;
+    const GifImageDesc& desc = gif.Image;
+    if (desc.Width <= 0 || desc.Height <= 0)
+        return nullptr;
+    const ColorMapObject* map = desc.ColorMap != nullptr ? desc.ColorMap : gif.SColorMap;
+    std::unique_ptr<Bitmap> bitmap;
+    try
+    {
+        bitmap = std::make_unique<Bitmap>(gif.SWidth, gif.SHeight);
+    }
+    catch (const std::bad_alloc&)
+    {
+        return nullptr;
+    }
+    std::vector<GifPixelType> line(size_t(desc.Width));
+    for (int row : StoredRowOrder(desc.Height, desc.Interlace))
+    {
+        if (DGifGetLine(&gif, line.data(), desc.Width) == GIF_ERROR)
+            return nullptr;
+        const int py = desc.Top + row;
+        if (py < 0 || py >= gif.SHeight)
+            continue;
+        for (int x = 0; x < desc.Width; ++x)
+        {
+            const int px = desc.Left + x;
+            const int index = line[size_t(x)];
+            if (px < 0 || px >= gif.SWidth || map == nullptr || index == control.TransparentColor ||
+                index >= map->ColorCount)
+                continue;
+            const GifColorType& color = map->Colors[index];
+            bitmap->SetPixel(px, py,
+                             0xFF000000u | uint32_t(color.Red) << 16 | uint32_t(color.Green) << 8 |
+                                 color.Blue);
+        }
+    }
+    return bitmap;
+}
+
+} // namespace
+
 std::unique_ptr<Bitmap> DecodeGif(const uint8_t* data, size_t size)
 {
     GifReader reader{data, size, 0};
@@ -120,43 +209,7 @@ std::unique_ptr<Bitmap> DecodeGif(const uint8_t* data, size_t size)
     GifFileType* gif = DGifOpen(&reader, ReadGifBytes, &error);
     if (gif == nullptr)
         return nullptr;
-    std::unique_ptr<Bitmap> bitmap;
-    if (DGifSlurp(gif) == GIF_OK && gif->ImageCount > 0 &&
-        FitsBitmap(uint64_t(gif->SWidth), uint64_t(gif->SHeight)))
-    {
-        const SavedImage& frame = gif->SavedImages[0];
-        const ColorMapObject* map =
-            frame.ImageDesc.ColorMap != nullptr ? frame.ImageDesc.ColorMap : gif->SColorMap;
-        GraphicsControlBlock control{};
-        control.TransparentColor = NO_TRANSPARENT_COLOR;
-        DGifSavedExtensionToGCB(gif, 0, &control);
-        try
-        {
-            bitmap = std::make_unique<Bitmap>(gif->SWidth, gif->SHeight);
-        }
-        catch (const std::bad_alloc&)
-        {
-            DGifCloseFile(gif, &error);
-            return nullptr;
-        }
-        const GifImageDesc& desc = frame.ImageDesc;
-        for (int y = 0; y < desc.Height; ++y)
-        {
-            for (int x = 0; x < desc.Width; ++x)
-            {
-                const int px = desc.Left + x, py = desc.Top + y;
-                if (px < 0 || py < 0 || px >= gif->SWidth || py >= gif->SHeight)
-                    continue;
-                const int index = frame.RasterBits[size_t(y) * desc.Width + x];
-                if (map == nullptr || index == control.TransparentColor || index >= map->ColorCount)
-                    continue;
-                const GifColorType& color = map->Colors[index];
-                bitmap->SetPixel(px, py,
-                                 0xFF000000u | uint32_t(color.Red) << 16 |
-                                     uint32_t(color.Green) << 8 | color.Blue);
-            }
-        }
-    }
+    std::unique_ptr<Bitmap> bitmap = ReadFirstFrame(*gif);
     DGifCloseFile(gif, &error);
     return bitmap;
 }

@@ -157,6 +157,12 @@ TEST(ImageDecoders, RefuseDamagedPictures)
     bmp[22] = 0xFF;
     bmp[23] = 0x7F;
     EXPECT_EQ(platform::DecodeImage(bmp.data(), bmp.size()), nullptr);
+    // A GIF of 2 x 2 pixels whose frame claims 65535 x 65535 and whose data end at once: read
+    // line by line, it is refused without a buffer of the frame's claimed size.
+    const std::vector<uint8_t> gif = {
+        'G',  'I',  'F',  '8', '9', 'a', 2, 0,    2,    0,    0x80, 0, 0, 0, 0,    0, 0xFF,
+        0xFF, 0xFF, 0x2C, 0,   0,   0,   0, 0xFF, 0xFF, 0xFF, 0xFF, 0, 2, 1, 0x2C, 0, 0x3B};
+    EXPECT_EQ(platform::DecodeImage(gif.data(), gif.size()), nullptr);
 }
 
 } // namespace
