@@ -104,7 +104,14 @@ TIFF* OpenTiff(TiffMemory& file, const char* mode)
 bool ReadRgbaRows(TIFF* tiff, Bitmap& bitmap)
 {
     uint16_t samples = 0, bits = 0, planar = 0, photometric = 0, extraCount = 0;
+    uint16_t orientation = 0, sampleFormat = 0;
     uint16_t* extra = nullptr;
+    // Rows turned or flipped, and signed samples, go through the library's reader.
+    if (!TIFFGetFieldDefaulted(tiff, TIFFTAG_ORIENTATION, &orientation) ||
+        orientation != ORIENTATION_TOPLEFT ||
+        !TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLEFORMAT, &sampleFormat) ||
+        sampleFormat != SAMPLEFORMAT_UINT)
+        return false;
     if (!TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLESPERPIXEL, &samples) ||
         !TIFFGetFieldDefaulted(tiff, TIFFTAG_BITSPERSAMPLE, &bits) ||
         !TIFFGetFieldDefaulted(tiff, TIFFTAG_PLANARCONFIG, &planar) ||
@@ -133,7 +140,8 @@ bool ReadRgbaRows(TIFF* tiff, Bitmap& bitmap)
 // Any other layout through the library's RGBA reader, which premultiplies.
 bool ReadAnyLayout(TIFF* tiff, Bitmap& bitmap)
 {
-    std::vector<uint32_t> raster(static_cast<size_t>(bitmap.GetWidth()) * size_t(bitmap.GetHeight()));
+    std::vector<uint32_t> raster(static_cast<size_t>(bitmap.GetWidth()) *
+                                 size_t(bitmap.GetHeight()));
     if (!TIFFReadRGBAImageOriented(tiff, uint32_t(bitmap.GetWidth()), uint32_t(bitmap.GetHeight()),
                                    raster.data(), ORIENTATION_TOPLEFT, 0))
         return false;

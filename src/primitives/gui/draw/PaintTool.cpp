@@ -194,7 +194,10 @@ platform::Brush* CPaintTool::GetScaledBrush(const platform::PointF& origin, floa
         return nullptr;
     m_scaledBrush = m_brush->Clone();
     auto* placed = dynamic_cast<platform::TransformedBrush*>(m_scaledBrush.get());
-    // A texture's pixels are eighths of a unit at 100 %; gradients are in units.
+    // A texture's pixels are eighths of a unit at 100 %; gradients are in units. A brush given
+    // with a kind it is not of is drawn as it is.
+    if (placed == nullptr)
+        return m_scaledBrush.get();
     if (m_kind == kLinearGradientBrush || m_kind == kPathGradientBrush)
         MapBrushToView(*placed, origin, zoom);
     else if (m_kind == kTextureBrush)
