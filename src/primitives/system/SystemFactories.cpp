@@ -1,5 +1,6 @@
 #include "primitives/system/InstDeprecated.h"
 #include "primitives/system/InstPresetBypass.h"
+#include "primitives/system/InstVoiceFilterLayer.h"
 #include "registry/FactoryTable.h"
 
 namespace
@@ -24,4 +25,6 @@ void RegisterSystemFactories(CFactoryTable& table)
     for (int typeId : kRetiredTypeIds)
         table.Register<CInstDeprecated>(typeId);
     table.RegisterOwnId<CInstPresetBypass>();
+    // Selector (its retired id makes the same class) and voice layers.
+    table.RegisterOwnId<CInstVoiceFilterLayer>();
 }

@@ -164,7 +164,7 @@ constexpr SymbolRow kSystemRows[] = {
     // CInstSystemTime
     {.id = 484, .recipe = kStandard, .flags = 0x1},
     // CInstVoiceFilterLayer
-    {.id = 488, .recipe = kStandard, .flags = 0x10},
+    {.id = 488, .recipe = kStandard, .flags = 0x10, .inputs = "42 24x5", .outputs = "42"},
     // CInstStringArrayFind
     {.id = 493, .recipe = kStandard, .flags = 0x1},
     // CInstStringArraySplit
