@@ -1,5 +1,6 @@
 #include "primitives/system/InstDeprecated.h"
 #include "primitives/system/InstPresetBypass.h"
+#include "primitives/system/InstSelector.h"
 #include "primitives/system/InstVoiceFilterLayer.h"
 #include "registry/FactoryTable.h"
 
@@ -26,5 +27,6 @@ void RegisterSystemFactories(CFactoryTable& table)
         table.Register<CInstDeprecated>(typeId);
     table.RegisterOwnId<CInstPresetBypass>();
     // Selector (its retired id makes the same class) and voice layers.
+    table.Register<CInstSelector>({CInstSelector::kTypeId, CInstSelector::kRetiredTypeId});
     table.RegisterOwnId<CInstVoiceFilterLayer>();
 }

@@ -70,7 +70,7 @@ constexpr SymbolGroupLabel kGroups1091[] = {
 // clang-format off
 constexpr SymbolRow kSystemRows[] = {
     // CInstSelector
-    {.id = 137, .recipe = kStandard, .flags = 0x1},
+    {.id = 137, .recipe = kStandard, .flags = 0x1, .inputs = "3 20", .outputs = "20"},
     // CInstXSettings
     {.id = 167, .recipe = kStandard, .flags = 0x8},
     // CInstStringFormat
