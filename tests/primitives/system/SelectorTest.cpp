@@ -4,6 +4,7 @@
 #include "../flow/MathsBench.h"
 
 #include "registry/FactoryTable.h"
+#include "streams/SoundInitCollector.h"
 
 #include <gtest/gtest.h>
 
@@ -185,6 +186,105 @@ TEST_F(SelectorTest, BodyGrowsWithItsInputs)
     for (int i = 0; i < 4; ++i)
         LinkSpare();
     EXPECT_EQ(selector->GetRect(1.0f).Height, 15.0f); // six inputs: n = 7
+}
+
+// A stream component that records what the selector relays to it.
+class StreamRecorder : public RecordingInst
+{
+public:
+    StreamRecorder(CInstCustom* parent, int inputs, int outputs)
+        : RecordingInst(parent, inputs, outputs, kCtStream)
+    {
+    }
+    void R2L_InitSound(int32_t, CSoundInitCollector* collector, int) override
+    {
+        collectingEnvelopes.push_back(collector->GetCollectEnvelopes());
+    }
+    void R2L_AllocateOffsets(int32_t, int32_t& runningOffset, int) override { runningOffset += 16; }
+    bool L2R_StreamIsActive(int32_t, int) override
+    {
+        ++activeQuestions;
+        return true;
+    }
+    void L2R_OffsetChange(int32_t, CInst* component, int) override
+    {
+        offsetChanges.push_back(component);
+    }
+    void L2R_ReLink(int32_t passId, int) override { reLinks.push_back(passId); }
+    std::vector<bool> collectingEnvelopes;
+    std::vector<CInst*> offsetChanges;
+    std::vector<int32_t> reLinks;
+    int activeQuestions = 0;
+};
+
+class SelectorStreamTest : public SelectorTest
+{
+protected:
+    void SetUp() override
+    {
+        SelectorTest::SetUp();
+        for (auto*& source : sources)
+        {
+            source = new StreamRecorder(schematic.root, 0, 1);
+            schematic.root->m_content->AddComponent(source);
+            LinkNotified(schematic.root, source->GetOutput(0), selector->m_inputs.back());
+        }
+        sink = new StreamRecorder(schematic.root, 1, 0);
+        schematic.root->m_content->AddComponent(sink);
+        LinkNotified(schematic.root, selector->GetOutput(0), sink->GetInput(0));
+    }
+    StreamRecorder* sources[2] = {};
+    StreamRecorder* sink = nullptr;
+};
+
+TEST_F(SelectorStreamTest, StreamActivityIsAskedOncePerPassId)
+{
+    ASSERT_EQ(selector->GetCurrentType(), kCtStream);
+    EXPECT_TRUE(selector->L2R_StreamIsActive(50, 1));
+    EXPECT_TRUE(selector->L2R_StreamIsActive(50, 2));
+    EXPECT_EQ(sink->activeQuestions, 1);
+    EXPECT_TRUE(selector->L2R_StreamIsActive(51, 1));
+    EXPECT_EQ(sink->activeQuestions, 2);
+}
+
+TEST_F(SelectorStreamTest, EnvelopesAreCollectedOnTheChosenPathOnly)
+{
+    index->intValue = 1;
+    CSoundInitCollector collector;
+    collector.SetCollectEnvelopes(true);
+    collector.SetFirstPass(false);
+    selector->R2L_InitSound(60, &collector, 0);
+    EXPECT_EQ(sources[1]->collectingEnvelopes, std::vector<bool>{true});
+    EXPECT_EQ(sources[0]->collectingEnvelopes, std::vector<bool>{false});
+    EXPECT_TRUE(collector.GetCollectEnvelopes());
+
+    selector->R2L_InitSound(60, &collector, 0); // once per pass id
+    collector.SetFirstPass(true);
+    selector->R2L_InitSound(61, &collector, 0); // the first pass initialises the chosen path alone
+    EXPECT_EQ(sources[1]->collectingEnvelopes, (std::vector<bool>{true, true}));
+    EXPECT_EQ(sources[0]->collectingEnvelopes, std::vector<bool>{false});
+}
+
+TEST_F(SelectorStreamTest, ANewSelectionRelinksTheCodeDownstreamOnceOffsetsExist)
+{
+    index->intValue = 1;
+    selector->L2R_TriggerId(70, 0); // no offsets yet: no re-link
+    EXPECT_TRUE(sink->reLinks.empty());
+
+    int32_t offset = 0;
+    selector->R2L_AllocateOffsets(71, offset, 0);
+    EXPECT_EQ(offset, 2 * 16 + 64); // both sources and the spare's own slot
+    index->intValue = 0;
+    selector->L2R_TriggerId(72, 0);
+    EXPECT_EQ(sink->offsetChanges, std::vector<CInst*>{selector});
+    EXPECT_EQ(sink->reLinks.size(), 1u);
+
+    schematic.synth.m_loading = true; // while loading only the offsets are announced
+    index->intValue = 1;
+    selector->L2R_TriggerId(73, 0);
+    schematic.synth.m_loading = false;
+    EXPECT_EQ(sink->offsetChanges.size(), 2u);
+    EXPECT_EQ(sink->reLinks.size(), 1u);
 }
 
 } // namespace
