@@ -30,7 +30,6 @@ public:
     CInstSelector(int16_t typeId, CInstCustom* parent, platform::PointF position);
     ~CInstSelector() override;
 
-    std::string GetName() override { return "Selector"; }
     void Load(platform::Archive& archive, int version) override;
     void Save(platform::Archive& archive) override;
     void UpdateOutputs() override;
