@@ -54,6 +54,14 @@ struct Options
     bool accumulate = false;
     int32_t program = -1;
     std::vector<std::pair<int32_t, float>> parameterValues;
+    // Parameter changes during the render: (sample, index, value), in the order given.
+    struct TimedParameter
+    {
+        int64_t sample;
+        int32_t index;
+        float value;
+    };
+    std::vector<TimedParameter> timedParameters;
     std::string loadChunk;
     std::string loadProgramChunk;
     std::string saveChunk;
@@ -189,6 +197,7 @@ enum HostOption
     kAccumulate,
     kProgram,
     kParameter,
+    kParameterAt,
     kLoadChunk,
     kLoadProgramChunk,
     kSaveChunk,
@@ -224,6 +233,8 @@ constexpr tools::CommandOption kOptions[] = {
     {kAccumulate, "--accumulate", "", "renders through the accumulating process call"},
     {kProgram, "--program", "N", "selects a program before rendering"},
     {kParameter, "--parameter", "I=V", "sets parameter I to V before rendering (repeatable)"},
+    {kParameterAt, "--parameter-at", "N I=V",
+     "sets parameter I to V before the first block that starts at or after sample N (repeatable)"},
     {kLoadChunk, "--load-chunk", "FILE",
      "hands the effect a chunk of all programs after the program and before the parameters "
      "are set; prints \"chunk loaded: yes\" or \"no\""},
@@ -328,6 +339,13 @@ Options ParseOptions(const tools::CommandLine& line)
         {
             auto [index, value] = tools::ParseIndexedNumber(name, given.Value());
             options.parameterValues.emplace_back(index, float(value));
+            break;
+        }
+        case kParameterAt:
+        {
+            int64_t sample = tools::ParseWholeNumber(name, given.Value(0), 0, INT64_MAX);
+            auto [index, value] = tools::ParseIndexedNumber(name, given.Value(1));
+            options.timedParameters.push_back({sample, index, float(value)});
             break;
         }
         case kLoadChunk:
@@ -551,6 +569,8 @@ int Render(AEffect* effect, const Options& options)
     }
     size_t nextMidi = 0;
     bool first = true;
+    // Parameters set at a sample take effect at the block that starts at or after it.
+    int64_t previousCount = 0;
     std::vector<VstMidiEvent> blockEvents;
     std::vector<intptr_t> eventsBlock;
     tools::RenderProgress progress(length, options.rate);
@@ -575,6 +595,10 @@ int Render(AEffect* effect, const Options& options)
         for (auto& channel : outputData)
             outputPointers.push_back(channel.data());
 
+        for (const Options::TimedParameter& change : options.timedParameters)
+            if (change.sample <= position && (first || change.sample > position - previousCount))
+                effect->setParameter(effect, change.index, change.value);
+        previousCount = count;
         SetTimeInfo(options, position, first);
         first = false;
         g_host.blockStart = position;

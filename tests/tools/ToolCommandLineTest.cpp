@@ -70,6 +70,8 @@ const WrongCall kWrongCalls[] = {
     {kHost, {kTestPlugin, "--parameter", "a=0.5"}, "--parameter: 'a' is not a number"},
     {kHost, {kTestPlugin, "--parameter", "-1=0.5"}, "--parameter: must be at least 0"},
     {kHost, {kTestPlugin, "--parameter", "0=loud"}, "--parameter: 'loud' is not a number"},
+    {kHost, {kTestPlugin, "--parameter-at", "-1", "0=1"}, "--parameter-at: must be at least 0"},
+    {kHost, {kTestPlugin, "--parameter-at", "0", "0"}, "--parameter-at: '0' is not INDEX=VALUE"},
     {kHost, {kTestPlugin, "--output"}, "--output: needs FILE.wav"},
     {kHost, {kTestPlugin, "--unknown"}, "--unknown: unknown option"},
     {kHost, {kTestPlugin, "-x"}, "-x: unknown option"},

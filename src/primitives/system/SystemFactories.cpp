@@ -4,6 +4,7 @@
 #include "primitives/system/InstRuleReal.h"
 #include "primitives/system/InstRuleSequence.h"
 #include "primitives/system/InstRuleString.h"
+#include "primitives/system/InstSelector.h"
 #include "primitives/system/InstStateMachine.h"
 #include "primitives/system/InstStringCharset.h"
 #include "primitives/system/InstStringFind.h"
@@ -12,6 +13,7 @@
 #include "primitives/system/InstStringSplit.h"
 #include "primitives/system/InstStringToHex.h"
 #include "primitives/system/InstStringToStringArray.h"
+#include "primitives/system/InstVoiceFilterLayer.h"
 #include "registry/FactoryTable.h"
 
 namespace
@@ -65,4 +67,8 @@ void RegisterSystemFactories(CFactoryTable& table)
     table.RegisterOwnId<CInstRuleSequence>();
     table.RegisterOwnId<CInstRuleRange>();
     table.RegisterOwnId<CInstStateMachine>();
+
+    // Selector (its retired id makes the same class) and voice layers.
+    table.Register<CInstSelector>({CInstSelector::kTypeId, CInstSelector::kRetiredTypeId});
+    table.RegisterOwnId<CInstVoiceFilterLayer>();
 }

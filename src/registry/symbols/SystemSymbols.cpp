@@ -70,7 +70,7 @@ constexpr SymbolGroupLabel kGroups1091[] = {
 // clang-format off
 constexpr SymbolRow kSystemRows[] = {
     // CInstSelector
-    {.id = 137, .recipe = kStandard, .flags = 0x1},
+    {.id = 137, .recipe = kStandard, .flags = 0x1, .inputs = "3 20", .outputs = "20"},
     // CInstXSettings
     {.id = 167, .recipe = kStandard, .flags = 0x8},
     // CInstStringFormat
@@ -164,7 +164,7 @@ constexpr SymbolRow kSystemRows[] = {
     // CInstSystemTime
     {.id = 484, .recipe = kStandard, .flags = 0x1},
     // CInstVoiceFilterLayer
-    {.id = 488, .recipe = kStandard, .flags = 0x10},
+    {.id = 488, .recipe = kStandard, .flags = 0x10, .inputs = "42 24x5", .outputs = "42"},
     // CInstStringArrayFind
     {.id = 493, .recipe = kStandard, .flags = 0x1, .inputs = "33 1 15 15", .outputs = "3"},
     // CInstStringArraySplit
