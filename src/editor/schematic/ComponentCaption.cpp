@@ -8,6 +8,7 @@
 #include "platform/draw/GraphicsPath.h"
 #include "platform/draw/Pen.h"
 #include "platform/draw/StringFormat.h"
+#include "primitives/gui/draw/DrawShapes.h"
 #include "style/SchematicStyle.h"
 
 #include <algorithm>
@@ -52,25 +53,6 @@ CaptionLayout LayoutCaption(const platform::Graphics& graphics, const std::strin
     return layout;
 }
 
-// A closed rectangle with rounded corners of the diameter; a corner of 1 pixel or less is
-// square.
-void AddRoundedBox(platform::GraphicsPath& path, const platform::RectF& box, float diameter)
-{
-    const float d = std::max(0.0f, std::min({diameter, box.Height, box.Width}));
-    if (d <= 1)
-    {
-        path.AddRectangle(box);
-        return;
-    }
-    const float right = box.X + box.Width;
-    const float bottom = box.Y + box.Height;
-    path.AddArc(box.X, box.Y, d, d, 180, 90);
-    path.AddArc(right - d, box.Y, d, d, 270, 90);
-    path.AddArc(right - d, bottom - d, d, d, 0, 90);
-    path.AddArc(box.X, bottom - d, d, d, 90, 90);
-    path.CloseFigure();
-}
-
 } // namespace
 
 CaptionLayout LayoutComponentCaption(const platform::Graphics& graphics, const std::string& text,
@@ -91,8 +73,8 @@ void DrawComponentCaption(platform::Graphics* graphics, const std::string& text,
     const CaptionLayout layout = LayoutCaption(*graphics, text, *font, position, width, scale);
 
     platform::GraphicsPath outline;
-    AddRoundedBox(outline, layout.box,
-                  GetSchematicSetting(kStyleCaptionCorner)->floatValue * scale);
+    AddRoundRectToPath(outline, layout.box,
+                       GetSchematicSetting(kStyleCaptionCorner)->floatValue * scale, -1, -1, -1);
     platform::LinearGradientBrush fill(
         layout.box, platform::Color(GetSchematicSetting(kStyleCaptionBackground1)->colour),
         platform::Color(GetSchematicSetting(kStyleCaptionBackground2)->colour), 90.0f, false);
