@@ -27,7 +27,8 @@ void CHostBlockRenderer::AddHostMidi(int32_t offset, uint8_t status, uint8_t dat
     event.bytes[2] = data2;
     if (offset <= 0)
     {
-        if (engineFree)
+        // Events carried over from a busy block wait at offset 0 and go first.
+        if (engineFree && (m_pendingMidi.empty() || m_pendingMidi.front().offset > 0))
         {
             Deliver(event);
             return;

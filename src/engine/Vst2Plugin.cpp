@@ -392,6 +392,9 @@ void CVst2Plugin::setParameter(int32_t index, float value)
             }
             lock.lock();
         }
+        // A value kept earlier for this parameter is older than this one.
+        if (index >= 0 && index < m_pendingParameterCount)
+            m_pendingParameters[index].kept.store(false, std::memory_order_relaxed);
         HostEventScope hostEvent;
         m_presetManager->SetParameter(index, value);
     }

@@ -111,8 +111,13 @@ public:
     // For tests: starts the sample position elsewhere.
     void SetSamplePosition(int32_t position) { m_samplePosition = position; }
     // The output stays silent until its code is built again (the engine rebuilds what the
-    // code calls). Under the audio mutex.
-    void SilenceUntilRebuilt() { m_compiled = false; }
+    // code calls). Under the audio mutex. A staging still on its way is older than the rebuild
+    // that follows: it is never put in place.
+    void SilenceUntilRebuilt()
+    {
+        m_compiled = false;
+        ++m_codeGeneration;
+    }
 
 protected:
     // Copies the input connectors' (and the engine's end points') code of the slots, framed by

@@ -211,12 +211,18 @@ TEST_F(BlockRendering, EventsOfASkippedBlockComeAtTheStartOfTheNext)
     EXPECT_EQ(m_renderer->GetPendingMidi()[0].bytes[0], 0xB0);
     EXPECT_EQ(m_renderer->GetPendingMidi()[1].bytes[1], 61);
     EXPECT_EQ(m_renderer->GetPendingMidi()[2].bytes[1], 60);
+    // An event due at once while the engine is free waits behind the carried ones.
+    m_renderer->AddHostMidi(0, 0x80, 61, 0);
+    EXPECT_TRUE(Log().empty());
+    ASSERT_EQ(m_renderer->GetPendingMidi().size(), 5u);
+    EXPECT_EQ(m_renderer->GetPendingMidi()[3].bytes[0], 0x80);
     RecordPieces();
     RenderBlock();
     EXPECT_EQ(Log(), (std::vector<std::string>{"piece 0", "midi B00701 host", "piece 0",
                                                "midi 903D64 host", "piece 0", "midi 903C64 host",
-                                               "piece 88", "render 0+88", "midi 803C00 host",
-                                               "piece 424", "render 88+424", "send queued"}));
+                                               "piece 0", "midi 803D00 host", "piece 88",
+                                               "render 0+88", "midi 803C00 host", "piece 424",
+                                               "render 88+424", "send queued"}));
 }
 
 TEST_F(BlockRendering, DataBytesAreMaskedToSevenBits)

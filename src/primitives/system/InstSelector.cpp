@@ -423,7 +423,8 @@ void CInstSelector::L2R_ReLink(int32_t passId, int)
 
 void CInstSelector::L2R_OffsetChange(int32_t passId, CInst* component, int index)
 {
-    if (IsNewPass(passId, m_offsetChangePassId) && index == m_selected + 1)
+    // Only the chosen input's message counts for the pass: the others may come first.
+    if (index == m_selected + 1 && IsNewPass(passId, m_offsetChangePassId))
         m_outputs[0]->L2R_OffsetChange(passId, component);
 }
 
