@@ -32,8 +32,16 @@ int ReadGifBytes(GifFileType* gif, GifByteType* buffer, int count)
 
 int WriteGifBytes(GifFileType* gif, const GifByteType* buffer, int count)
 {
-    static_cast<std::vector<uint8_t>*>(gif->UserData)
-        ->insert(static_cast<std::vector<uint8_t>*>(gif->UserData)->end(), buffer, buffer + count);
+    auto* bytes = static_cast<std::vector<uint8_t>*>(gif->UserData);
+    // No exception may pass through the library: a failed growth is a short write.
+    try
+    {
+        bytes->insert(bytes->end(), buffer, buffer + count);
+    }
+    catch (const std::bad_alloc&)
+    {
+        return 0;
+    }
     return count;
 }
 

@@ -40,8 +40,16 @@ tsize_t WriteTiff(thandle_t handle, tdata_t buffer, tsize_t count)
     if (file->bytes == nullptr || count < 0)
         return 0;
     const size_t end = file->position + size_t(count);
-    if (end > file->bytes->size())
-        file->bytes->resize(end);
+    // No exception may pass through the library: a failed growth is a short write.
+    try
+    {
+        if (end > file->bytes->size())
+            file->bytes->resize(end);
+    }
+    catch (const std::bad_alloc&)
+    {
+        return 0;
+    }
     std::memcpy(file->bytes->data() + file->position, buffer, size_t(count));
     file->position = end;
     file->size = std::max(file->size, end);

@@ -127,10 +127,24 @@ public:
 };
 
 // The displays of ours; errors on them are logged, errors on the host's go to its handler.
+// Read by the error handler on whichever thread's connection failed.
+std::mutex& OurDisplaysMutex()
+{
+    static std::mutex& mutex = *new std::mutex;
+    return mutex;
+}
+
 std::vector<::Display*>& OurDisplays()
 {
-    static std::vector<::Display*> displays;
+    static std::vector<::Display*>& displays = *new std::vector<::Display*>;
     return displays;
+}
+
+bool IsOurDisplay(::Display* display)
+{
+    std::lock_guard lock(OurDisplaysMutex());
+    const std::vector<::Display*>& ours = OurDisplays();
+    return std::find(ours.begin(), ours.end(), display) != ours.end();
 }
 
 XErrorHandler& PreviousErrorHandler()
@@ -141,8 +155,7 @@ XErrorHandler& PreviousErrorHandler()
 
 int OnXError(::Display* display, XErrorEvent* error)
 {
-    std::vector<::Display*>& ours = OurDisplays();
-    if (std::find(ours.begin(), ours.end(), display) == ours.end() && PreviousErrorHandler())
+    if (!IsOurDisplay(display) && PreviousErrorHandler())
         return PreviousErrorHandler()(display, error);
     char text[256] = {};
     XGetErrorText(display, error->error_code, text, sizeof(text) - 1);
@@ -171,16 +184,35 @@ std::string GetDisplayInUse()
     return DisplayInUse();
 }
 
-std::unique_ptr<X11Backend> X11Backend::Open(const std::string& displayName)
+void* OpenOwnXDisplay(const std::string& displayName)
 {
     XInitThreads();
     ::Display* display = XOpenDisplay(displayName.empty() ? nullptr : displayName.c_str());
     if (display == nullptr)
         return nullptr;
-    // A bad window of the host's must not end the process, as Xlib's own handler would.
+    // A bad window of ours must not end the process, as Xlib's own handler would.
     static std::once_flag installed;
     std::call_once(installed, [] { PreviousErrorHandler() = XSetErrorHandler(OnXError); });
+    std::lock_guard lock(OurDisplaysMutex());
     OurDisplays().push_back(display);
+    return display;
+}
+
+void CloseOwnXDisplay(void* display)
+{
+    {
+        std::lock_guard lock(OurDisplaysMutex());
+        std::vector<::Display*>& ours = OurDisplays();
+        ours.erase(std::remove(ours.begin(), ours.end(), AsDisplay(display)), ours.end());
+    }
+    XCloseDisplay(AsDisplay(display));
+}
+
+std::unique_ptr<X11Backend> X11Backend::Open(const std::string& displayName)
+{
+    void* display = OpenOwnXDisplay(displayName);
+    if (display == nullptr)
+        return nullptr;
     return std::unique_ptr<X11Backend>(new X11Backend(display));
 }
 
@@ -203,9 +235,7 @@ X11Backend::~X11Backend()
         XDestroyWindow(display, entry.second.xid);
     for (const auto& cursor : m_cursors)
         XFreeCursor(display, cursor.second);
-    std::vector<::Display*>& ours = OurDisplays();
-    ours.erase(std::remove(ours.begin(), ours.end(), display), ours.end());
-    XCloseDisplay(display);
+    CloseOwnXDisplay(display);
     std::lock_guard lock(DisplayInUseMutex());
     DisplayInUse().clear();
 }

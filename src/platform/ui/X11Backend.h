@@ -20,6 +20,11 @@ namespace platform
 class DragSession;
 class X11Clipboard;
 
+// A connection of our own to the X server (the DISPLAY variable's for an empty name): an error
+// on it is logged, never the end of the process. Null when no server answers.
+void* OpenOwnXDisplay(const std::string& displayName);
+void CloseOwnXDisplay(void* display);
+
 class X11Backend : public IWindowBackend
 {
 public:

@@ -150,7 +150,7 @@ std::optional<std::vector<uint8_t>> X11Clipboard::Convert(unsigned long selectio
         if (XGetWindowProperty(x, m_window, property, offset, 1 << 20, False, AnyPropertyType,
                                &type, &format, &count, &after, &data) != Success)
             return std::nullopt;
-        // Transfers in pieces (INCR) are not taken.
+        // Incremental transfers (INCR) are not taken.
         if (type == Intern(x, "INCR"))
         {
             XFree(data);

@@ -9,6 +9,7 @@
 #include "platform/draw/StringFormat.h"
 #include "platform/ui/WindowMessages.h"
 #include "platform/ui/WindowTypes.h"
+#include "platform/ui/X11Backend.h"
 #include "platform/ui/X11Surface.h"
 
 #include <algorithm>
@@ -259,8 +260,7 @@ DisplayBoxResult ShowDisplayBox(const std::string& displayName, const DisplayBox
     DisplayBoxResult result;
     if (request.buttons.empty())
         return result;
-    XInitThreads();
-    ::Display* display = XOpenDisplay(displayName.empty() ? nullptr : displayName.c_str());
+    auto* display = static_cast<::Display*>(OpenOwnXDisplay(displayName));
     if (display == nullptr)
         return result;
     result.shown = true;
@@ -353,7 +353,7 @@ DisplayBoxResult ShowDisplayBox(const std::string& displayName, const DisplayBox
     result.answer = answer;
     result.checked = box.IsChecked();
     XDestroyWindow(display, window);
-    XCloseDisplay(display);
+    CloseOwnXDisplay(display);
     return result;
 }
 
