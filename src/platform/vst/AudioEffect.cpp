@@ -4,6 +4,7 @@
 #include "platform/Log.h"
 
 #include <cstring>
+#include <optional>
 
 namespace platform::vst
 {
@@ -44,6 +45,10 @@ template <typename Call> void CallGuarded(AEffect* effect, const char* where, Ca
 intptr_t DispatchEntry(AEffect* effect, int32_t opcode, int32_t index, intptr_t value, void* ptr,
                        float opt)
 {
+    // The host hands over a block's events on its audio thread, just before the block.
+    std::optional<AudioThreadScope> audio;
+    if (opcode == effProcessEvents)
+        audio.emplace();
     return CallGuarded(effect, "VST dispatcher", intptr_t{0},
                        [&](AudioEffect& object)
                        { return object.dispatcher(opcode, index, value, ptr, opt); });

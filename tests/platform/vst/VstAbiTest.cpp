@@ -1,5 +1,6 @@
-#include "platform/vst/AudioEffect.h"
 #include "platform/vst/VstAbi.h"
+#include "platform/AudioThread.h"
+#include "platform/vst/AudioEffect.h"
 
 #include <gtest/gtest.h>
 
@@ -47,6 +48,30 @@ public:
 
 int ThrowingEffect::closes = 0;
 
+// Records whether each call ran marked as the audio thread.
+class MarkedEffect : public AudioEffectX
+{
+public:
+    MarkedEffect() : AudioEffectX(nullptr, 1, 1) {}
+    void processReplacing(float**, float**, int32_t) override
+    {
+        processMarked = platform::IsAudioThread();
+    }
+    int32_t processEvents(VstEvents*) override
+    {
+        eventsMarked = platform::IsAudioThread();
+        return 1;
+    }
+    int32_t getProgram() override
+    {
+        otherMarked = platform::IsAudioThread();
+        return 0;
+    }
+    bool processMarked = false;
+    bool eventsMarked = false;
+    bool otherMarked = true;
+};
+
 } // namespace
 
 TEST(AudioEffect, NoExceptionReachesTheHost)
@@ -60,6 +85,22 @@ TEST(AudioEffect, NoExceptionReachesTheHost)
     EXPECT_EQ(effect->dispatcher(effect, effCanDo, 0, 0, text, 0.0f), 0);
     EXPECT_EQ(effect->dispatcher(effect, effClose, 0, 0, nullptr, 0.0f), 1);
     EXPECT_EQ(ThrowingEffect::closes, 1);
+}
+
+// A block and its events run on the host's audio thread: nothing there may show a box.
+TEST(AudioEffect, BlocksAndTheirEventsRunMarkedAsTheAudioThread)
+{
+    auto* object = new MarkedEffect;
+    AEffect* effect = object->getAeffect();
+    VstEvents events{};
+    effect->dispatcher(effect, effProcessEvents, 0, 0, &events, 0.0f);
+    effect->processReplacing(effect, nullptr, nullptr, 0);
+    effect->dispatcher(effect, effGetProgram, 0, 0, nullptr, 0.0f);
+    EXPECT_TRUE(object->eventsMarked);
+    EXPECT_TRUE(object->processMarked);
+    EXPECT_FALSE(object->otherMarked);
+    EXPECT_FALSE(platform::IsAudioThread());
+    effect->dispatcher(effect, effClose, 0, 0, nullptr, 0.0f);
 }
 
 TEST(AudioEffect, RecordDefaultsAndSettings)
