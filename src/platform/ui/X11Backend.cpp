@@ -14,6 +14,7 @@
 #include "platform/ui/X11Clipboard.h"
 #include "platform/ui/X11Surface.h"
 #include "platform/ui/detail/GuiLock.h"
+#include "platform/ui/detail/X11Display.h"
 
 #include <algorithm>
 #include <mutex>
@@ -31,6 +32,9 @@
 
 namespace platform
 {
+
+using detail::AsDisplay;
+using detail::Intern;
 namespace
 {
 
@@ -41,11 +45,6 @@ constexpr uint32_t kPumpMilliseconds = 5;
 
 constexpr long kEventMask = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
                             KeyPressMask | KeyReleaseMask | FocusChangeMask | StructureNotifyMask;
-
-::Display* AsDisplay(void* display)
-{
-    return static_cast<::Display*>(display);
-}
 
 struct KeyMapping
 {
@@ -287,7 +286,7 @@ void X11Backend::OnCreate(Window& window)
     // the connection, which would end the host.
     if (!attributes.override_redirect && state.parent == DefaultRootWindow(display))
     {
-        Atom deleteWindow = XInternAtom(display, "WM_DELETE_WINDOW", False);
+        Atom deleteWindow = Intern(display, "WM_DELETE_WINDOW");
         XSetWMProtocols(display, state.xid, &deleteWindow, 1);
     }
     m_windows[window.GetHandle()] = state;
@@ -527,11 +526,6 @@ namespace
 {
 
 constexpr long kXdndVersion = 5;
-
-Atom Intern(::Display* display, const char* name)
-{
-    return XInternAtom(display, name, False);
-}
 
 // The local paths of a URI list: "file:" URIs, percent escapes decoded; comments and other
 // schemes are passed over.

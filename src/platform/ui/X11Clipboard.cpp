@@ -3,6 +3,7 @@
 #include "platform/Text.h"
 #include "platform/draw/Bitmap.h"
 #include "platform/draw/ImageCodec.h"
+#include "platform/ui/detail/X11Display.h"
 
 #include <algorithm>
 #include <chrono>
@@ -16,20 +17,13 @@
 namespace platform
 {
 
+using detail::AsDisplay;
+using detail::Intern;
+
 namespace
 {
 
 constexpr int kWaitMilliseconds = 1000;
-
-::Display* AsDisplay(void* display)
-{
-    return static_cast<::Display*>(display);
-}
-
-Atom Intern(::Display* display, const char* name)
-{
-    return XInternAtom(display, name, False);
-}
 
 // Latin-1 holds what Windows-1252 holds except 0x80 to 0x9F.
 std::string Cp1252ToLatin1(const std::string& text)

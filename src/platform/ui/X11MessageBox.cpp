@@ -11,6 +11,7 @@
 #include "platform/ui/WindowTypes.h"
 #include "platform/ui/X11Backend.h"
 #include "platform/ui/X11Surface.h"
+#include "platform/ui/detail/X11Display.h"
 
 #include <algorithm>
 #include <cmath>
@@ -26,6 +27,8 @@
 
 namespace platform
 {
+
+using detail::Intern;
 
 namespace
 {
@@ -279,15 +282,14 @@ DisplayBoxResult ShowDisplayBox(const std::string& displayName, const DisplayBox
         display, RootWindow(display, screen), x, y, unsigned(box.Width()), unsigned(box.Height()),
         0, CopyFromParent, InputOutput, CopyFromParent, CWEventMask | CWBackPixmap, &attributes);
     const std::string caption = Cp1252ToUtf8(request.caption);
-    Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
-    XChangeProperty(display, window, XInternAtom(display, "_NET_WM_NAME", False), utf8, 8,
-                    PropModeReplace, reinterpret_cast<const unsigned char*>(caption.data()),
-                    int(caption.size()));
+    Atom utf8 = Intern(display, "UTF8_STRING");
+    XChangeProperty(display, window, Intern(display, "_NET_WM_NAME"), utf8, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(caption.data()), int(caption.size()));
     XStoreName(display, window, caption.c_str());
-    Atom dialogType = XInternAtom(display, "_NET_WM_WINDOW_TYPE_DIALOG", False);
-    XChangeProperty(display, window, XInternAtom(display, "_NET_WM_WINDOW_TYPE", False), XA_ATOM,
-                    32, PropModeReplace, reinterpret_cast<unsigned char*>(&dialogType), 1);
-    Atom deleteWindow = XInternAtom(display, "WM_DELETE_WINDOW", False);
+    Atom dialogType = Intern(display, "_NET_WM_WINDOW_TYPE_DIALOG");
+    XChangeProperty(display, window, Intern(display, "_NET_WM_WINDOW_TYPE"), XA_ATOM, 32,
+                    PropModeReplace, reinterpret_cast<unsigned char*>(&dialogType), 1);
+    Atom deleteWindow = Intern(display, "WM_DELETE_WINDOW");
     XSetWMProtocols(display, window, &deleteWindow, 1);
     // A box that keeps its size.
     XSizeHints* hints = XAllocSizeHints();
