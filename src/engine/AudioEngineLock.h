@@ -21,3 +21,25 @@ public:
     AudioEngineGuard(const AudioEngineGuard&) = delete;
     AudioEngineGuard& operator=(const AudioEngineGuard&) = delete;
 };
+
+// Holds the audio mutex for a scope only when asked to (a component attached to an engine);
+// otherwise takes nothing.
+class OptionalAudioEngineGuard
+{
+public:
+    explicit OptionalAudioEngineGuard(bool take) : m_taken(take)
+    {
+        if (m_taken)
+            LockAudioEngine();
+    }
+    ~OptionalAudioEngineGuard()
+    {
+        if (m_taken)
+            UnlockAudioEngine();
+    }
+    OptionalAudioEngineGuard(const OptionalAudioEngineGuard&) = delete;
+    OptionalAudioEngineGuard& operator=(const OptionalAudioEngineGuard&) = delete;
+
+private:
+    bool m_taken;
+};

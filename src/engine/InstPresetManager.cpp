@@ -368,12 +368,9 @@ void CInstPresetManager::ResetCurrentProgram()
 void CInstPresetManager::FireAfterChange(CSynth* synth)
 {
     // Compiling resumes and the after-change output fires under the audio mutex.
-    std::unique_lock<std::recursive_mutex> lock(GetAudioEngineMutex(), std::defer_lock);
+    OptionalAudioEngineGuard lock(synth != nullptr);
     if (synth != nullptr)
-    {
-        lock.lock();
         synth->m_compileSuspended = false;
-    }
     FireOutputFresh(5);
 }
 

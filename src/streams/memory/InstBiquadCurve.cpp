@@ -54,9 +54,7 @@ template <bool Phase, int16_t TypeId> void CInstBiquadCurve<Phase, TypeId>::Comp
     double logStep = (std::log10(f1) - std::log10(f0)) / n;
     double linearStep = (f1 - f0) / n;
     // The magnitude curve is rebuilt while the audio thread cannot run.
-    std::unique_lock<std::recursive_mutex> lock;
-    if (!Phase && GetSynth() != nullptr)
-        lock = std::unique_lock(GetAudioEngineMutex());
+    OptionalAudioEngineGuard lock(!Phase && GetSynth() != nullptr);
     m_values.clear();
     for (int32_t i = 0; i < n; ++i)
     {

@@ -125,9 +125,7 @@ void CInstStreamToFloatArray::UpdateSampleCount(int32_t passId)
         std::clamp<int32_t>(input != nullptr ? input->GetInt(passId) : 0, 1, kMaxSamples);
     for (FloatArray& array : m_arrays)
         array.resize(size_t(count));
-    std::unique_lock<std::recursive_mutex> lock(GetAudioEngineMutex(), std::defer_lock);
-    if (GetSynth() != nullptr)
-        lock.lock();
+    OptionalAudioEngineGuard lock(GetSynth() != nullptr);
     m_position = 0;
     m_sampleCount = count;
 }
@@ -138,9 +136,7 @@ void CInstStreamToFloatArray::Grab(int32_t passId)
     int32_t position = 0;
     int32_t count = 0;
     {
-        std::unique_lock<std::recursive_mutex> lock(GetAudioEngineMutex(), std::defer_lock);
-        if (GetSynth() != nullptr)
-            lock.lock();
+        OptionalAudioEngineGuard lock(GetSynth() != nullptr);
         count = m_sampleCount;
         position = m_position;
         std::memcpy(m_snapshot.get(), m_live.get(), sizeof(float) * size_t(m_channelCount * count));
