@@ -187,6 +187,13 @@ public:
     void AddAudioDeviceListener(IAudioDeviceListener* listener);
     void RemoveAudioDeviceListener(IAudioDeviceListener* listener);
     void NotifyAudioDeviceListeners();
+
+    // GUI thread, polled by the schematic window: once a fault inside generated code is
+    // recorded, builds the crash report (a title and, where the fault lies in the code that
+    // was called, the machine code before it and from it on). Does nothing while a report
+    // stands; the report stays until the engine starts its own audio devices.
+    void ReportStreamCodeCrash();
+    const std::string& GetCrashMessage() const { return m_crashMessage; }
     // When a device starts or stops streaming.
     void NotifyAudioChannelListeners();
 

@@ -1,5 +1,6 @@
 #include "editor/schematic/SchematicWnd.h"
 
+#include "asm/CodeGuard.h"
 #include "editor/code/MultiLineStateData.h"
 #include "editor/schematic/SchematicInputFilters.h"
 #include "engine/AudioEngineLock.h"
@@ -93,6 +94,12 @@ void CSchematicWnd::OnGuiTimer()
     {
         m_engine->m_scheduler->RunDueGuiEvents();
         m_engine->RunGuiJobs();
+        if (++m_ticksSinceFaultPoll >= kFaultPollTicks)
+        {
+            m_ticksSinceFaultPoll = 0;
+            if (GetGeneratedCodeFault()->faultAddress.load(std::memory_order_relaxed) != nullptr)
+                m_engine->ReportStreamCodeCrash();
+        }
     }
     Repaint();
 }

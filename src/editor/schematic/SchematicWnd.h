@@ -26,6 +26,8 @@ public:
     // The window's own id of its GUI timer, and the timer's period.
     static constexpr uint32_t kGuiTimerId = 101;
     static constexpr uint32_t kGuiTimerPeriodMilliseconds = 10;
+    // Every this many ticks (100 ms) the engine looks for a fault inside generated code.
+    static constexpr uint32_t kFaultPollTicks = 10;
 
     // The first window installs the editor's input filters.
     CSchematicWnd();
@@ -47,8 +49,8 @@ public:
     void StartGuiTimer();
     void StopGuiTimer();
     bool IsGuiTimerRunning() const { return HasTimer(kGuiTimerId); }
-    // One tick: the engine's due GUI events (followed by its redraw flush), its GUI jobs, then
-    // the repaint.
+    // One tick: the engine's due GUI events (followed by its redraw flush), its GUI jobs, every
+    // tenth tick its crash report, then the repaint.
     void OnGuiTimer();
 
     // Window operations. Painting the schematic itself belongs to the editor view; until then
@@ -100,6 +102,7 @@ public:
 protected:
     bool OnCreate() override;
     void OnTimer(uint32_t id) override;
+    uint32_t m_ticksSinceFaultPoll = 0;
     // The window's own keys clear the key mark and go to the engine's keyboard listeners.
     void OnKeyDown(uint32_t virtualKey, uint32_t repeatCount, uint32_t flags) override;
     void OnKeyUp(uint32_t virtualKey, uint32_t repeatCount, uint32_t flags) override;
