@@ -54,17 +54,35 @@ bool IsStereo(const VstSpeakerArrangement* arrangement)
 }
 
 // Clears a re-entry guard that the caller has set, however the call ends.
+// The instances whose parameter delivery runs on this thread, innermost first. A value that
+// an instance's own delivery sends back through the host comes on the same thread and is
+// dropped; calls of other threads are not re-entries and go on.
 class ReentryScope
 {
 public:
-    explicit ReentryScope(std::atomic<bool>& flag) : m_flag(flag) {}
-    ~ReentryScope() { m_flag.store(false); }
+    explicit ReentryScope(const CVst2Plugin* plugin) : m_plugin(plugin), m_outer(t_innermost)
+    {
+        t_innermost = this;
+    }
+    ~ReentryScope() { t_innermost = m_outer; }
     ReentryScope(const ReentryScope&) = delete;
     ReentryScope& operator=(const ReentryScope&) = delete;
 
+    static bool IsInside(const CVst2Plugin* plugin)
+    {
+        for (const ReentryScope* scope = t_innermost; scope; scope = scope->m_outer)
+            if (scope->m_plugin == plugin)
+                return true;
+        return false;
+    }
+
 private:
-    std::atomic<bool>& m_flag;
+    static thread_local const ReentryScope* t_innermost;
+    const CVst2Plugin* m_plugin;
+    const ReentryScope* m_outer;
 };
+
+thread_local const ReentryScope* ReentryScope::t_innermost = nullptr;
 
 // Sets the process-wide host-event flag while a host value is delivered.
 class HostEventScope
@@ -373,10 +391,10 @@ void CVst2Plugin::DeliverPendingParameters()
 
 void CVst2Plugin::setParameter(int32_t index, float value)
 {
-    if (!m_rootModule || m_inSetParameter.exchange(true))
+    if (!m_rootModule || ReentryScope::IsInside(this))
         return;
     // The guard and the host-event flag come back also when the value's delivery throws.
-    ReentryScope guard(m_inSetParameter);
+    ReentryScope guard(this);
     if (m_presetManager)
     {
         // The value goes into the running sound processes, under the audio mutex. Hosts call
@@ -690,9 +708,9 @@ void CVst2Plugin::EditParameter(int32_t index, bool begin)
 
 void CVst2Plugin::SetParameterAutomated(int32_t index, float value)
 {
-    if (m_inSetParameter.exchange(true))
+    if (ReentryScope::IsInside(this))
         return;
-    ReentryScope guard(m_inSetParameter);
+    ReentryScope guard(this);
     // The own setParameter that this calls is dropped by the guard; the host hears of it.
     setParameterAutomated(index, value);
 }

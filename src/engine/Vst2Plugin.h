@@ -133,8 +133,6 @@ private:
     bool m_counted = false;
     bool m_suspended = false;
     bool m_stopNotice = false;
-    // Plain re-entry guard of one thread; atomic only so that threads do not race on it.
-    std::atomic<bool> m_inSetParameter{false};
     bool m_lastPlaying = false;
     double m_lastSampleRate = 0.0;
     double m_lastTempo = 0.0;

@@ -25,6 +25,7 @@
 #include <dirent.h>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <optional>
 #include <thread>
 
@@ -570,6 +571,36 @@ TEST_F(Vst2PluginTest, SetParameterIsGuardedAgainstReentry)
     plugin->EditParameter(1, false);
     EXPECT_EQ(m_host.beginEdits, std::vector<int32_t>{1});
     EXPECT_EQ(m_host.endEdits, std::vector<int32_t>{1});
+}
+
+// The re-entry guard is the calling thread's: a value the audio thread sets while another
+// thread is inside setParameter is kept and delivered before the next block, not dropped.
+TEST_F(Vst2PluginTest, SetParameterOfAnotherThreadIsNotTakenForAReentry)
+{
+    AEffect* effect = Make(WithPresetManager());
+    ASSERT_NE(effect, nullptr);
+    FakePresetManager* presets = m_seam.presetManager;
+    float left[16] = {}, right[16] = {};
+    float* buffers[] = {left, right};
+    // This thread becomes the audio thread.
+    effect->processReplacing(effect, buffers, buffers, 16);
+    std::promise<void> inside, release;
+    presets->onSet = [&](int32_t index, float)
+    {
+        if (index != 0)
+            return;
+        inside.set_value();
+        release.get_future().wait();
+    };
+    std::thread other([&] { effect->setParameter(effect, 0, 0.5f); });
+    inside.get_future().wait();
+    effect->setParameter(effect, 1, 0.7f);
+    release.set_value();
+    other.join();
+    EXPECT_EQ(presets->setCalls, 1);
+    effect->processReplacing(effect, buffers, buffers, 16);
+    EXPECT_EQ(presets->setCalls, 2);
+    EXPECT_FLOAT_EQ(presets->values[1], 0.7f);
 }
 
 TEST_F(Vst2PluginTest, MidiForTheHostIsSentAtTheEndOfTheBlock)
