@@ -6,6 +6,7 @@
 #include "platform/sys/CodeWatchdog.h"
 #include "platform/sys/ExecutableMemory.h"
 #include "platform/sys/FaultGuard.h"
+#include "support/ExecutableCode.h"
 
 #include <gtest/gtest.h>
 
@@ -19,15 +20,6 @@
 
 namespace
 {
-
-platform::ExecutableMemory MakeCode(const std::vector<uint8_t>& bytes)
-{
-    platform::ExecutableMemory memory;
-    memory.Resize(bytes.size());
-    std::memcpy(memory.Data(), bytes.data(), bytes.size());
-    memory.MakeExecutable();
-    return memory;
-}
 
 // movabs rax, callee; call rax; ret
 std::vector<uint8_t> CallOf(const platform::ExecutableMemory& callee)
@@ -99,8 +91,8 @@ TEST_F(CodeGuard, CodeComputesIntoTheDataBlock)
     // push rbp; mov rbp, rdx; movaps xmm0, [rbp+16]; addps xmm0, [rbp+32];
     // movaps [rbp+48], xmm0; mov [rbp], ecx; pop rbp; ret
     platform::ExecutableMemory code =
-        MakeCode({0x55, 0x48, 0x89, 0xD5, 0x0F, 0x28, 0x45, 0x10, 0x0F, 0x58, 0x45,
-                  0x20, 0x0F, 0x29, 0x45, 0x30, 0x89, 0x4D, 0x00, 0x5D, 0xC3});
+        MakeExecutableCode({0x55, 0x48, 0x89, 0xD5, 0x0F, 0x28, 0x45, 0x10, 0x0F, 0x58, 0x45,
+                            0x20, 0x0F, 0x29, 0x45, 0x30, 0x89, 0x4D, 0x00, 0x5D, 0xC3});
     alignas(16) float block[16] = {0, 0, 0, 0, 1, 2, 3, 4, 10, 20, 30, 40};
     CallGeneratedCode(code.Data(), SizeOf(code), block, 321);
     uint32_t position;
@@ -136,7 +128,7 @@ class CodeGuardFault : public CodeGuard, public testing::WithParamInterface<Faul
 TEST_P(CodeGuardFault, IsRecordedWithTheDebuggerLine)
 {
     const FaultCase& test = GetParam();
-    platform::ExecutableMemory code = MakeCode(test.code);
+    platform::ExecutableMemory code = MakeExecutableCode(test.code);
     uint32_t block[4] = {};
     CallGeneratedCode(code.Data(), 500000, block, 3);
     GeneratedCodeFault* record = GetGeneratedCodeFault();
@@ -173,8 +165,8 @@ TEST_F(CodeGuard, DebuggerLineHasSixteenUpperCaseDigits)
 
 TEST_F(CodeGuard, RunModeZeroSkipsEveryCallUntilTheRecordIsCleared)
 {
-    platform::ExecutableMemory faulty = MakeCode({0x0F, 0x0B});
-    platform::ExecutableMemory store = MakeCode(kStoreSamplePosition);
+    platform::ExecutableMemory faulty = MakeExecutableCode({0x0F, 0x0B});
+    platform::ExecutableMemory store = MakeExecutableCode(kStoreSamplePosition);
     uint32_t block[4] = {};
     CallGeneratedCode(faulty.Data(), SizeOf(faulty), block, 0);
     ASSERT_EQ(GetGeneratedCodeFault()->faultAddress.load(), faulty.Data());
@@ -198,8 +190,8 @@ class CodeGuardRunMode : public CodeGuard, public testing::WithParamInterface<in
 TEST_P(CodeGuardRunMode, FaultIsCaughtAndCallsGoOn)
 {
     SetRunMode(GetParam());
-    platform::ExecutableMemory faulty = MakeCode({0x8B, 0x04, 0x25, 0, 0, 0, 0, 0xC3});
-    platform::ExecutableMemory store = MakeCode(kStoreSamplePosition);
+    platform::ExecutableMemory faulty = MakeExecutableCode({0x8B, 0x04, 0x25, 0, 0, 0, 0, 0xC3});
+    platform::ExecutableMemory store = MakeExecutableCode(kStoreSamplePosition);
     uint32_t block[4] = {};
     CallGeneratedCode(faulty.Data(), SizeOf(faulty), block, 0);
     EXPECT_EQ(GetGeneratedCodeFault()->faultAddress.load(), faulty.Data());
@@ -214,8 +206,8 @@ INSTANTIATE_TEST_SUITE_P(ExportedRunModes, CodeGuardRunMode, testing::Values(1, 
 TEST_F(CodeGuard, SecondFaultOverwritesTheFirst)
 {
     SetRunMode(2);
-    platform::ExecutableMemory first = MakeCode({0x0F, 0x0B});
-    platform::ExecutableMemory second = MakeCode({0x90, 0x90, 0x0F, 0x0B});
+    platform::ExecutableMemory first = MakeExecutableCode({0x0F, 0x0B});
+    platform::ExecutableMemory second = MakeExecutableCode({0x90, 0x90, 0x0F, 0x0B});
     CallGeneratedCode(first.Data(), 10, nullptr, 0);
     CallGeneratedCode(second.Data(), 20, nullptr, 0);
     GeneratedCodeFault* record = GetGeneratedCodeFault();
@@ -226,9 +218,9 @@ TEST_F(CodeGuard, SecondFaultOverwritesTheFirst)
 
 TEST_F(CodeGuard, FaultOutsideTheCalledBufferIsRecordedToo)
 {
-    platform::ExecutableMemory callee = MakeCode({0x0F, 0x0B});
+    platform::ExecutableMemory callee = MakeExecutableCode({0x0F, 0x0B});
     std::vector<uint8_t> bytes = CallOf(callee);
-    platform::ExecutableMemory caller = MakeCode(bytes);
+    platform::ExecutableMemory caller = MakeExecutableCode(bytes);
     CallGeneratedCode(caller.Data(), SizeOf(caller), nullptr, 0);
     GeneratedCodeFault* record = GetGeneratedCodeFault();
     EXPECT_EQ(record->code.load(), caller.Data());
@@ -292,7 +284,7 @@ TEST_F(CodeGuardWatchdog, EndlessLoopIsStoppedAsAFault)
 {
     SetRunMode(2);
     // mov dword [rdx], 1; jmp $
-    platform::ExecutableMemory loop = MakeCode({0xC7, 0x02, 1, 0, 0, 0, 0xEB, 0xFE});
+    platform::ExecutableMemory loop = MakeExecutableCode({0xC7, 0x02, 1, 0, 0, 0, 0xEB, 0xFE});
     uint32_t block[4] = {};
     EXPECT_FALSE(CallGeneratedCode(loop.Data(), SizeOf(loop), block, 0));
     EXPECT_EQ(block[0], 1u);
@@ -307,10 +299,10 @@ TEST_F(CodeGuardWatchdog, CodeOutsideTheCalledBufferIsNotInterrupted)
 {
     SetRunMode(2);
     // A callee that counts ecx down from 2^29 (well past the limit), then returns 7 in [rdx].
-    platform::ExecutableMemory callee =
-        MakeCode({0xB9, 0, 0, 0, 0x20, 0xFF, 0xC9, 0x75, 0xFC, 0xC7, 0x02, 7, 0, 0, 0, 0xC3});
+    platform::ExecutableMemory callee = MakeExecutableCode(
+        {0xB9, 0, 0, 0, 0x20, 0xFF, 0xC9, 0x75, 0xFC, 0xC7, 0x02, 7, 0, 0, 0, 0xC3});
     std::vector<uint8_t> bytes = CallOf(callee);
-    platform::ExecutableMemory caller = MakeCode(bytes);
+    platform::ExecutableMemory caller = MakeExecutableCode(bytes);
     uint32_t block[4] = {};
     const auto start = std::chrono::steady_clock::now();
     EXPECT_TRUE(CallGeneratedCode(caller.Data(), SizeOf(caller), block, 0));
@@ -326,7 +318,7 @@ TEST_F(CodeGuardWatchdog, StopSignalFromElsewhereIsLeftAlone)
 {
     // No stop was asked for: the handler chains to the default action, which ignores it.
     ASSERT_EQ(raise(platform::kCodeStopSignal), 0);
-    platform::ExecutableMemory store = MakeCode(kStoreSamplePosition);
+    platform::ExecutableMemory store = MakeExecutableCode(kStoreSamplePosition);
     uint32_t block[4] = {};
     EXPECT_TRUE(CallGeneratedCode(store.Data(), SizeOf(store), block, 5));
     EXPECT_EQ(block[0], 5u);

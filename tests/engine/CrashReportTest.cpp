@@ -8,6 +8,7 @@
 #include "platform/sys/ExecutableMemory.h"
 #include "platform/sys/GuiThread.h"
 #include "platform/sys/Timer.h"
+#include "support/ExecutableCode.h"
 
 #include <gtest/gtest.h>
 
@@ -25,15 +26,6 @@ const std::string kTitle = "Stream assmembler code caused a crash\r\n";
 const std::vector<uint8_t> kReadsAddressZero = {0x55, 0x48, 0x89, 0xD5, 0x31, 0xC0,
                                                 0x0F, 0x28, 0x00, 0x5D, 0xC3};
 constexpr int32_t kLoadOffset = 6;
-
-platform::ExecutableMemory MakeCode(const std::vector<uint8_t>& bytes)
-{
-    platform::ExecutableMemory memory;
-    memory.Resize(bytes.size());
-    std::memcpy(memory.Data(), bytes.data(), bytes.size());
-    memory.MakeExecutable();
-    return memory;
-}
 
 void RecordFaultAt(const platform::ExecutableMemory& code, const void* faultAddress)
 {
@@ -67,7 +59,7 @@ protected:
 
 TEST_F(CrashReport, ListsTheCodeBeforeTheFaultAndFromItOn)
 {
-    platform::ExecutableMemory code = MakeCode(kReadsAddressZero);
+    platform::ExecutableMemory code = MakeExecutableCode(kReadsAddressZero);
     alignas(16) float block[4] = {};
     ASSERT_FALSE(CallGeneratedCode(code.Data(), static_cast<int32_t>(code.Size()), block, 0));
     m_engine->ReportStreamCodeCrash();
@@ -82,7 +74,7 @@ TEST_F(CrashReport, ListsTheCodeBeforeTheFaultAndFromItOn)
 
 TEST_F(CrashReport, ShowsTheTitleAloneWhereNoCodeCanBeListed)
 {
-    platform::ExecutableMemory code = MakeCode(kReadsAddressZero);
+    platform::ExecutableMemory code = MakeExecutableCode(kReadsAddressZero);
     const int outside = 0;
     struct Case
     {
@@ -99,7 +91,7 @@ TEST_F(CrashReport, ShowsTheTitleAloneWhereNoCodeCanBeListed)
     {
         SCOPED_TRACE(test.name);
         m_engine = std::make_unique<CSynth>(m_clock, std::make_unique<platform::ManualTimer>());
-        platform::ExecutableMemory freed = MakeCode(kReadsAddressZero);
+        platform::ExecutableMemory freed = MakeExecutableCode(kReadsAddressZero);
         if (test.freeCode)
         {
             platform::CodeFault fault;
@@ -117,7 +109,7 @@ TEST_F(CrashReport, ShowsTheTitleAloneWhereNoCodeCanBeListed)
 
 TEST_F(CrashReport, FaultAtTheFirstByteListsOnlyFromIt)
 {
-    platform::ExecutableMemory code = MakeCode(kReadsAddressZero);
+    platform::ExecutableMemory code = MakeExecutableCode(kReadsAddressZero);
     RecordFaultAt(code, code.Data());
     m_engine->ReportStreamCodeCrash();
     EXPECT_EQ(m_engine->GetCrashMessage(),
@@ -129,7 +121,7 @@ TEST_F(CrashReport, NothingWithoutAFaultAndTheFirstReportStands)
 {
     m_engine->ReportStreamCodeCrash();
     EXPECT_EQ(m_engine->GetCrashMessage(), "");
-    platform::ExecutableMemory code = MakeCode(kReadsAddressZero);
+    platform::ExecutableMemory code = MakeExecutableCode(kReadsAddressZero);
     RecordFaultAt(code, code.Data() + kLoadOffset);
     m_engine->ReportStreamCodeCrash();
     const std::string first = m_engine->GetCrashMessage();
@@ -145,7 +137,7 @@ TEST_F(CrashReport, TheWindowTimerReportsAFaultWithinATenthOfASecond)
     window.SetEngine(m_engine.get());
     m_engine->m_schematicWnd = &window;
     ASSERT_TRUE(window.Create("Velmorant", 0, 0, 0, 100, 100, 0));
-    platform::ExecutableMemory code = MakeCode(kReadsAddressZero);
+    platform::ExecutableMemory code = MakeExecutableCode(kReadsAddressZero);
     RecordFaultAt(code, code.Data() + kLoadOffset);
     for (int tick = 1; tick <= 9; ++tick)
     {

@@ -1,5 +1,6 @@
 #include "platform/sys/FaultGuard.h"
 #include "platform/sys/ExecutableMemory.h"
+#include "support/ExecutableCode.h"
 
 #include <gtest/gtest.h>
 
@@ -19,15 +20,6 @@ namespace
 {
 
 // Hand-written x86-64 machine code in a buffer ready to run.
-ExecutableMemory MakeCode(const std::vector<uint8_t>& bytes)
-{
-    ExecutableMemory memory;
-    memory.Resize(bytes.size());
-    std::memcpy(memory.Data(), bytes.data(), bytes.size());
-    memory.MakeExecutable();
-    return memory;
-}
-
 const uint8_t kRet = 0xC3;
 
 // RunGuardedBlock as a plain function of one pointer argument, for a call from inline assembly.
@@ -39,7 +31,7 @@ void RunGuardedBlockForTest(GeneratedBlockRun* run)
 TEST(GeneratedCodeCall, PassesSamplePositionInEcxAndDataBlockInRdx)
 {
     // mov [rdx], ecx; mov [rdx+8], rdx; ret
-    ExecutableMemory code = MakeCode({0x89, 0x0A, 0x48, 0x89, 0x52, 0x08, kRet});
+    ExecutableMemory code = MakeExecutableCode({0x89, 0x0A, 0x48, 0x89, 0x52, 0x08, kRet});
     alignas(16) uint64_t block[2] = {~0ull, 0};
     ASSERT_TRUE(CallGuardedCode(code.Data(), block, 0x89ABCDEF));
     EXPECT_EQ(block[0], 0xFFFFFFFF89ABCDEFull); // only the low 32 bits are written
@@ -49,7 +41,7 @@ TEST(GeneratedCodeCall, PassesSamplePositionInEcxAndDataBlockInRdx)
 TEST(GeneratedCodeCall, DataBlockAboveFourGigabytesIsReachable)
 {
     // mov [rdx], ecx; ret -- the data block lies where a 32-bit pointer cannot reach.
-    ExecutableMemory code = MakeCode({0x89, 0x0A, kRet});
+    ExecutableMemory code = MakeExecutableCode({0x89, 0x0A, kRet});
     void* wanted = reinterpret_cast<void*>(0x7E0000000000ull);
     void* page = mmap(wanted, 4096, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     ASSERT_NE(page, MAP_FAILED);
@@ -62,7 +54,8 @@ TEST(GeneratedCodeCall, DataBlockAboveFourGigabytesIsReachable)
 TEST(GeneratedCodeCall, StackIsAlignedAsForAFunction)
 {
     // mov rax, rsp; and eax, 15; mov [rdx], eax; ret
-    ExecutableMemory code = MakeCode({0x48, 0x89, 0xE0, 0x83, 0xE0, 0x0F, 0x89, 0x02, kRet});
+    ExecutableMemory code =
+        MakeExecutableCode({0x48, 0x89, 0xE0, 0x83, 0xE0, 0x0F, 0x89, 0x02, kRet});
     uint32_t block[4] = {99};
     ASSERT_TRUE(CallGuardedCode(code.Data(), block, 0));
     EXPECT_EQ(block[0], 8u); // 16-byte aligned before the call, the return address below it
@@ -124,7 +117,7 @@ class CallerRegisters : public testing::TestWithParam<ClobberCase>
 TEST_P(CallerRegisters, SurviveCodeThatClobbersThem)
 {
     const ClobberCase& test = GetParam();
-    ExecutableMemory code = MakeCode(test.code);
+    ExecutableMemory code = MakeExecutableCode(test.code);
     uint32_t block[4] = {};
     uintptr_t frame = 0;
     MarkedRegisters after =
@@ -168,7 +161,7 @@ class GuardedFault : public testing::TestWithParam<FaultCase>
 TEST_P(GuardedFault, AbandonsTheCallAndReportsTheInstruction)
 {
     const FaultCase& test = GetParam();
-    ExecutableMemory code = MakeCode(test.code);
+    ExecutableMemory code = MakeExecutableCode(test.code);
     uint32_t block[4] = {};
     CodeFault fault;
     EXPECT_FALSE(CallGuardedCode(code.Data(), block, 5, &fault));
@@ -179,7 +172,7 @@ TEST_P(GuardedFault, AbandonsTheCallAndReportsTheInstruction)
     }
     EXPECT_EQ(fault.instructionAddress, code.Data() + test.faultOffset);
     // The thread goes on calling code as before.
-    ExecutableMemory store = MakeCode({0x89, 0x0A, kRet});
+    ExecutableMemory store = MakeExecutableCode({0x89, 0x0A, kRet});
     EXPECT_TRUE(CallGuardedCode(store.Data(), block, 6));
     EXPECT_EQ(block[0], 6u);
 }
@@ -223,7 +216,7 @@ TEST(GuardedFault, BusErrorIsCaught)
     ASSERT_GE(file, 0);
     void* page = mmap(nullptr, 4096, PROT_READ | PROT_WRITE, MAP_SHARED, file, 0);
     ASSERT_NE(page, MAP_FAILED);
-    ExecutableMemory code = MakeCode({0x8B, 0x02, kRet}); // mov eax, [rdx]
+    ExecutableMemory code = MakeExecutableCode({0x8B, 0x02, kRet}); // mov eax, [rdx]
     CodeFault fault;
     EXPECT_FALSE(CallGuardedCode(code.Data(), page, 0, &fault));
     EXPECT_EQ(fault.signal, SIGBUS);
@@ -235,14 +228,14 @@ TEST(GuardedFault, BusErrorIsCaught)
 
 TEST(GuardedFault, FaultInCodeCalledFromTheCodeIsCaught)
 {
-    ExecutableMemory callee = MakeCode({0x0F, 0x0B}); // ud2
+    ExecutableMemory callee = MakeExecutableCode({0x0F, 0x0B}); // ud2
     // movabs rax, callee; call rax; ret
     std::vector<uint8_t> caller = {0x48, 0xB8};
     uint64_t address = reinterpret_cast<uint64_t>(callee.Data());
     for (int i = 0; i < 8; ++i)
         caller.push_back(static_cast<uint8_t>(address >> (8 * i)));
     caller.insert(caller.end(), {0xFF, 0xD0, kRet});
-    ExecutableMemory code = MakeCode(caller);
+    ExecutableMemory code = MakeExecutableCode(caller);
     CodeFault fault;
     EXPECT_FALSE(CallGuardedCode(code.Data(), nullptr, 0, &fault));
     EXPECT_EQ(fault.signal, SIGILL);
@@ -251,7 +244,7 @@ TEST(GuardedFault, FaultInCodeCalledFromTheCodeIsCaught)
 
 TEST(GuardedFault, FaultOnAnotherThreadIsCaughtThere)
 {
-    ExecutableMemory wreck = MakeCode({0x31, 0xE4, 0x50}); // xor esp, esp; push rax
+    ExecutableMemory wreck = MakeExecutableCode({0x31, 0xE4, 0x50}); // xor esp, esp; push rax
     bool returned = true;
     CodeFault fault;
     std::thread worker([&] { returned = CallGuardedCode(wreck.Data(), nullptr, 0, &fault); });
@@ -269,9 +262,9 @@ TEST(GuardedFault, RecoveryEmptiesTheX87StackAndKeepsTheControlWord)
     for (int i = 0; i < 8; ++i)
         fill.insert(fill.end(), {0xD9, 0xE8});
     fill.insert(fill.end(), {0x0F, 0x0B});
-    ExecutableMemory filler = MakeCode(fill);
+    ExecutableMemory filler = MakeExecutableCode(fill);
     // fld1; fstp dword [rdx]; ret -- stores NaN when the stack is still full.
-    ExecutableMemory store = MakeCode({0xD9, 0xE8, 0xD9, 0x1A, kRet});
+    ExecutableMemory store = MakeExecutableCode({0xD9, 0xE8, 0xD9, 0x1A, kRet});
     EXPECT_FALSE(CallGuardedCode(filler.Data(), nullptr, 0));
     EXPECT_EQ(GetFpuControlWord(), ScopedCodeFpuControl::kCodeControlWord);
     float value = 0;
@@ -294,7 +287,7 @@ TEST_P(CodeFpuControl, SetsDoublePrecisionForTheBlockAndRestoresTheHostWord)
 {
     uint16_t original = GetFpuControlWord();
     SetFpuControlWord(GetParam().host);
-    ExecutableMemory code = MakeCode({0xD9, 0x3A, kRet}); // fnstcw [rdx]
+    ExecutableMemory code = MakeExecutableCode({0xD9, 0x3A, kRet}); // fnstcw [rdx]
     uint16_t seen[2] = {};
     {
         ScopedCodeFpuControl fpu;
@@ -317,7 +310,7 @@ INSTANTIATE_TEST_SUITE_P(HostWords, CodeFpuControl,
 
 TEST(FaultGuard, CallInstallsTheHandlers)
 {
-    ExecutableMemory code = MakeCode({kRet});
+    ExecutableMemory code = MakeExecutableCode({kRet});
     ASSERT_TRUE(CallGuardedCode(code.Data(), nullptr, 0));
     EXPECT_TRUE(IsFaultGuardInstalled());
     EXPECT_TRUE(InstallFaultGuard()); // again: nothing changes
@@ -435,7 +428,7 @@ TEST_F(FaultGuardChaining, ReplacedHandlerIsChainedWhenTheGuardIsInstalledAgain)
                 _exit(98);
             InstallOrExit();
             // Faults inside code are still ours...
-            ExecutableMemory code = MakeCode({0x8B, 0x04, 0x25, 0, 0, 0, 0, kRet});
+            ExecutableMemory code = MakeExecutableCode({0x8B, 0x04, 0x25, 0, 0, 0, 0, kRet});
             if (CallGuardedCode(code.Data(), nullptr, 0))
                 _exit(97);
             // ... and the others go to the interpreter's handler.
@@ -448,7 +441,7 @@ TEST_F(FaultGuardChaining, ReplacedHandlerIsChainedWhenTheGuardIsInstalledAgain)
 // A block of frames run by RunGuardedBlock over a small data block, with one output channel.
 struct BlockFixture
 {
-    explicit BlockFixture(const std::vector<uint8_t>& bytes) : code(MakeCode(bytes))
+    explicit BlockFixture(const std::vector<uint8_t>& bytes) : code(MakeExecutableCode(bytes))
     {
         run.code = code.Data();
         run.dataBlock = block;
