@@ -85,7 +85,10 @@ void CMultiLineEditor::Draw(platform::Graphics* graphics, int32_t left, int32_t 
 
 void CMultiLineEditor::SetText(const std::string& text)
 {
+    // The markers stay on their line numbers when the whole text is replaced.
+    const std::map<int32_t, int32_t> markers = GetLineMarkers();
     m_buffer.SetText(text);
+    SetLineMarkers(markers);
     ScrollToLine(std::min(GetFirstVisibleLine(), GetLineCount() - 1));
     m_errorLine = -1;
     SetSelection({}, {});
@@ -109,7 +112,7 @@ void CMultiLineEditor::GetState(CMultiLineStateData& state) const
 
 std::map<int32_t, int32_t> CMultiLineEditor::GetLineMarkers() const
 {
-    std::map<int32_t, int32_t> markers;
+    std::map<int32_t, int32_t> markers = m_markersBeyondText;
     for (int32_t line = 0; line < m_buffer.GetLineCount(); ++line)
         if (uint32_t flags = m_buffer.GetLineFlags(line))
             markers[line] = int32_t(flags);
@@ -120,8 +123,14 @@ void CMultiLineEditor::SetLineMarkers(const std::map<int32_t, int32_t>& markers)
 {
     for (int32_t line = 0; line < m_buffer.GetLineCount(); ++line)
         m_buffer.SetLineFlags(line, 0);
+    m_markersBeyondText.clear();
     for (const auto& [line, value] : markers)
-        m_buffer.SetLineFlags(line, uint32_t(value));
+    {
+        if (line >= 0 && line < m_buffer.GetLineCount())
+            m_buffer.SetLineFlags(line, uint32_t(value));
+        else
+            m_markersBeyondText[line] = value;
+    }
 }
 
 void CMultiLineEditor::Reparse()

@@ -113,6 +113,8 @@ private:
     int32_t m_pictureHeight = 0;
     platform::WindowHandle m_previousFocus = 0;
     int32_t m_errorLine = -1;
+    // Markers of a state for lines its text does not have; kept so the state reads back whole.
+    std::map<int32_t, int32_t> m_markersBeyondText;
 };
 
 // Scrolls the view so that the line is the first visible one; with the clamp flag the line is

@@ -24,6 +24,8 @@ constexpr uint32_t kDefaultColors[kTextColorCount] = {
     0xFFFFFFFF, // background
     0xFF000000, // text
     0xFFF0F0F0, // selection margin
+    0xFF808080, // margin text
+    0xFFC0C0C0, // margin separator
     0xFF3399FF, // selected background
     0xFFFFFFFF, // selected text
 };
@@ -226,6 +228,9 @@ void TextView::PaintLines(Graphics& graphics, const RectF& rect)
     {
         SolidBrush margin{Color(GetColor(kTextColorSelectionMargin) | 0xFF000000)};
         graphics.FillRectangle(&margin, rect.X, rect.Y, kMarginWidth, rect.Height);
+        Pen separator{Color(GetColor(kTextColorMarginSeparator) | 0xFF000000)};
+        graphics.DrawLine(&separator, rect.X + kMarginWidth - 0.5f, rect.Y,
+                          rect.X + kMarginWidth - 0.5f, rect.Y + rect.Height);
     }
     if (m_buffer == nullptr)
         return;

@@ -21,15 +21,17 @@ namespace platform
 class Font;
 class PopupMenu;
 
-// The kit's colour indexes.
+// The kit's colour indexes (the owners of code editors keep a style entry for each).
 enum TextColorIndex : int
 {
     kTextColorBackground = 0,
     kTextColorText = 1,
     kTextColorSelectionMargin = 2,
-    kTextColorSelectedBackground = 3,
-    kTextColorSelectedText = 4,
-    kTextColorCount = 5,
+    kTextColorMarginText = 3,
+    kTextColorMarginSeparator = 4,
+    kTextColorSelectedBackground = 5,
+    kTextColorSelectedText = 6,
+    kTextColorCount = 7,
 };
 
 // The kit's own commands.
