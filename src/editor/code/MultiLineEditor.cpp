@@ -22,13 +22,6 @@ constexpr const char* kEditorFont = "Courier New";
 CMultiLineEditor* g_focusedEditor = nullptr;
 uint32_t g_mouseHook = 0;
 
-bool IsButtonDown(uint32_t message)
-{
-    return message == platform::kWmLButtonDown || message == platform::kWmRButtonDown ||
-           message == platform::kWmMButtonDown || message == platform::kWmLButtonDblClk ||
-           message == platform::kWmRButtonDblClk || message == platform::kWmMButtonDblClk;
-}
-
 int32_t TabIndent()
 {
     return GetPreferences().m_multiLineEditorTabIndent;
@@ -291,8 +284,8 @@ void CMultiLineEditor::TakeFocus(platform::WindowHandle previous)
         {
             platform::WindowSystem& system = platform::WindowSystem::Get();
             CMultiLineEditor* editor = g_focusedEditor;
-            if (editor != nullptr && IsButtonDown(message.message) && system.GetCapture() == 0 &&
-                message.window != editor->GetHandle())
+            if (editor != nullptr && platform::IsButtonDownMessage(message.message) &&
+                system.GetCapture() == 0 && message.window != editor->GetHandle())
                 editor->ReturnFocus();
             // The press goes on to its window.
             return false;

@@ -15,7 +15,7 @@ struct Piece
 };
 
 // The text split at CR LF, LF and CR, each piece with its break.
-std::vector<Piece> SplitLines(const std::string& text)
+std::vector<Piece> SplitTextPieces(const std::string& text)
 {
     std::vector<Piece> lines(1);
     for (size_t i = 0; i < text.size(); ++i)
@@ -44,7 +44,7 @@ TextBuffer::TextBuffer()
 void TextBuffer::SetText(const std::string& text)
 {
     m_lines.clear();
-    for (Piece& piece : SplitLines(text))
+    for (Piece& piece : SplitTextPieces(text))
         m_lines.push_back({std::move(piece.text), std::move(piece.end), 0});
     m_undo.clear();
     m_redo.clear();
@@ -138,7 +138,7 @@ TextPosition TextBuffer::InsertLines(TextPosition at, const std::string& text,
                                      const std::vector<uint32_t>* flags)
 {
     at = Clamp(at);
-    std::vector<Piece> pieces = SplitLines(text);
+    std::vector<Piece> pieces = SplitTextPieces(text);
     Line& first = m_lines[size_t(at.line)];
     const std::string rest = first.text.substr(size_t(at.column));
     const std::string restEnd = first.end;

@@ -10,6 +10,7 @@
 #include "platform/ui/PopupMenu.h"
 #include "platform/ui/WindowMessages.h"
 #include "platform/ui/WindowSystem.h"
+#include "platform/ui/detail/TextMeasuring.h"
 
 #include <algorithm>
 #include <cmath>
@@ -29,20 +30,6 @@ constexpr uint32_t kDefaultColors[kTextColorCount] = {
     0xFF3399FF, // selected background
     0xFFFFFFFF, // selected text
 };
-
-const StringFormat& PieceFormat()
-{
-    static const StringFormat& format = *new StringFormat(
-        StringFormatFlagsNoWrap | StringFormatFlagsMeasureTrailingSpaces | StringFormatFlagsNoClip);
-    return format;
-}
-
-Graphics& MeasuringGraphics()
-{
-    static Bitmap& bitmap = *new Bitmap(1, 1);
-    static Graphics& graphics = *new Graphics(&bitmap);
-    return graphics;
-}
 
 struct MenuRow
 {
@@ -106,8 +93,8 @@ float TextView::GetCharWidth() const
     if (!m_font)
         return 1;
     RectF box;
-    MeasuringGraphics().MeasureString("XXXXXXXXXX", m_font.get(), PointF{0, 0}, &PieceFormat(),
-                                      &box);
+    detail::MeasuringGraphics().MeasureString("XXXXXXXXXX", m_font.get(), PointF{0, 0},
+                                              &detail::SingleLineFormat(), &box);
     return box.Width > 0 ? box.Width / 10 : 1;
 }
 
@@ -207,7 +194,7 @@ void TextView::DrawLinePiece(Graphics& graphics, PointF& origin, int32_t line, i
         graphics.FillRectangle(&background, origin.X, origin.Y, width, GetLineHeight());
     }
     SolidBrush brush{Color(m_pieceText)};
-    graphics.DrawString(shown, m_font.get(), origin, &PieceFormat(), &brush);
+    graphics.DrawString(shown, m_font.get(), origin, &detail::SingleLineFormat(), &brush);
     origin.X = lineStart + float(visual) * charWidth;
 }
 
