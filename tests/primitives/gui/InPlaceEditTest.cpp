@@ -58,6 +58,14 @@ protected:
         return edit;
     }
 
+    // A press on the text box (left of an Int edit's drag handle); the edit it opened.
+    CEditAutoClose* Open(CInstAllEdit* edit)
+    {
+        CMouseEventInfo press(kMouseLeftDown, {3, 1}, 10);
+        edit->OnMouse(press);
+        return edit->GetInPlaceEdit();
+    }
+
     void Type(platform::Window& target, const std::string& text)
     {
         for (char c : text)
@@ -73,9 +81,7 @@ protected:
 TEST_F(InPlaceEdit, OpensOverTheEditAreaWithTheTextSelected)
 {
     CInstAllEdit* edit = AddEdit(CInstAllEdit::kStringTypeId, "hello");
-    CMouseEventInfo press(kMouseLeftDown, {3, 1}, 10);
-    edit->OnMouse(press);
-    CEditAutoClose* control = edit->GetInPlaceEdit();
+    CEditAutoClose* control = Open(edit);
     ASSERT_NE(control, nullptr);
     ASSERT_TRUE(control->Exists());
     EXPECT_EQ(control->GetParent(), window.GetHandle());
@@ -96,10 +102,7 @@ TEST_F(InPlaceEdit, OpensOverTheEditAreaWithTheTextSelected)
 TEST_F(InPlaceEdit, TypingAppliesAndAClickElsewhereRecordsOneChange)
 {
     CInstAllEdit* edit = AddEdit(CInstAllEdit::kIntTypeId, "5");
-    // The Int edit's text box lies left of its drag handle.
-    CMouseEventInfo press(kMouseLeftDown, {3, 1}, 10);
-    edit->OnMouse(press);
-    CEditAutoClose* control = edit->GetInPlaceEdit();
+    CEditAutoClose* control = Open(edit);
     ASSERT_NE(control, nullptr);
     Type(*control, "4*3");
     EXPECT_EQ(edit->GetIntValue(), 12);
@@ -119,9 +122,7 @@ TEST_F(InPlaceEdit, TypingAppliesAndAClickElsewhereRecordsOneChange)
 TEST_F(InPlaceEdit, EscapeRestoresTheTextAndRecordsNothing)
 {
     CInstAllEdit* edit = AddEdit(CInstAllEdit::kStringTypeId, "keep");
-    CMouseEventInfo press(kMouseLeftDown, {3, 1}, 10);
-    edit->OnMouse(press);
-    CEditAutoClose* control = edit->GetInPlaceEdit();
+    CEditAutoClose* control = Open(edit);
     ASSERT_NE(control, nullptr);
     Type(*control, "new");
     EXPECT_EQ(edit->GetDisplayText(), "new");
