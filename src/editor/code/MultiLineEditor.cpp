@@ -37,6 +37,8 @@ CMultiLineEditor::CMultiLineEditor(IMultiLineEditorOwner* owner) : m_owner(owner
 
 CMultiLineEditor::~CMultiLineEditor()
 {
+    // The owner is going (it owns the editor): losing the focus now reports nothing.
+    m_owner = nullptr;
     Destroy();
     if (g_focusedEditor == this)
         g_focusedEditor = nullptr;

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 namespace
 {
 
@@ -160,6 +162,17 @@ TEST_F(CodeEditorWindow, EscapeRestoresTheReceivedTextAndReportsIt)
     EXPECT_FALSE(editor.HasFocus());
     ASSERT_EQ(owner.finished.size(), 1u);
     EXPECT_TRUE(owner.finished[0].first.IsSameAs(owner.finished[0].second));
+}
+
+TEST_F(CodeEditorWindow, AnEditorDestroyedWithItsOwnerReportsNothing)
+{
+    auto doomed = std::make_unique<CMultiLineEditor>(&owner);
+    ASSERT_TRUE(doomed->CreateEditor({10, 120, 310, 200}, schematic.GetHandle()));
+    ASSERT_TRUE(doomed->HasFocus());
+    const size_t finished = owner.finished.size();
+    doomed.reset();
+    EXPECT_EQ(owner.finished.size(), finished);
+    EXPECT_EQ(CMultiLineEditor::GetFocusedEditor(), nullptr);
 }
 
 TEST(CodeEditorPainting, SpansTakeTheOwnersColoursAndAlphaZeroKeepsTheDefault)
