@@ -7,6 +7,7 @@
 #include "engine/InstPresetFloat.h"
 #include "engine/InstPresetManager.h"
 #include "platform/Archive.h"
+#include "primitives/gui/InstAllEdit.h"
 
 #include <cstring>
 
@@ -16,6 +17,8 @@ namespace
 // Type ids of the components the demos are made of.
 constexpr int kMonoInputPin = 75;
 constexpr int kMonoOutputPin = 9;
+// The float preset's input that names its host parameter.
+constexpr int kPresetNameInput = 2;
 
 // The tone: a phase in turns advanced by the frequency of "Pitch" (four octaves up from
 // 110 Hz at 44,100 Hz), a sine of it scaled by "Level" on both outputs. The step follows the
@@ -116,6 +119,11 @@ std::vector<uint8_t> BuildDemoSchematic(const DemoDescription& demo)
     {
         auto* preset = schematic.Add<CInstPresetFloat>(10.0f, y, parameter.name);
         schematic.Link(manager->GetOutput(0), preset->GetInput(0));
+        // The host shows the name that a String edit gives the preset's name input.
+        auto* name = static_cast<CInstAllEdit*>(
+            schematic.Add(CInstAllEdit::kStringTypeId, 2.0f, y + 4.0f, "Name"));
+        name->SetDisplayText(parameter.name);
+        schematic.Link(name->GetOutput(0), preset->GetInput(kPresetNameInput));
         preset->SetFromHost(0, parameter.value);
         parts.presets.push_back(preset);
         y += 4.0f;

@@ -180,6 +180,8 @@ void CInstStreamCode::OnEditChanged()
 void CInstStreamCode::OnEditFinished(const CMultiLineStateData& oldState,
                                      const CMultiLineStateData& newState)
 {
+    // The edit is over: its window goes out of sight (and is made anew by the next edit).
+    GetEditingEditor().Show(false);
     GetDisplayEditor().SetState(newState);
     CSynth* synth = GetSynth();
     if (synth == nullptr || synth->m_schematicWnd == nullptr)
@@ -217,12 +219,22 @@ void CInstStreamCode::SetData(CStateData* stateData)
 void CInstStreamCode::OpenEditor(platform::PointF point)
 {
     (void)point;
-    if (GetEditingEditor().HasWindow())
+    CMultiLineEditor& editor = GetEditingEditor();
+    if (editor.HasWindow() && editor.IsShown())
         return;
-    // The window layer has no child windows yet: the editing editor takes the state and checks
-    // it, and edits reach the component through OnEditChanged and OnEditFinished.
-    GetEditingEditor().SetState(m_state);
-    GetEditingEditor().Reparse();
+    // The window of an edit that ended is hidden by then; a new edit makes it anew.
+    editor.Destroy();
+    editor.SetState(m_state);
+    editor.Reparse();
+    CSynth* synth = GetSynth();
+    if (synth == nullptr || synth->m_schematicWnd == nullptr || !synth->m_schematicWnd->Exists())
+        return;
+    const float zoom = m_parent != nullptr ? m_parent->m_zoom : 1.0f;
+    const platform::PointF origin =
+        m_parent != nullptr ? platform::PointF{m_parent->m_viewOriginX, m_parent->m_viewOriginY}
+                            : platform::PointF{0, 0};
+    editor.CreateEditor(GetEditorRect({float(m_x), float(m_y)}, zoom, origin),
+                        synth->m_schematicWnd->GetHandle());
 }
 
 platform::WindowRect CInstStreamCode::GetEditorRect(platform::PointF position, float zoom,

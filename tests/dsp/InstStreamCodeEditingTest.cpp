@@ -12,6 +12,7 @@
 #include "platform/draw/Bitmap.h"
 #include "platform/draw/Brush.h"
 #include "platform/draw/RecordingGraphics.h"
+#include "platform/ui/TextView.h"
 
 #include <gtest/gtest.h>
 
@@ -315,7 +316,8 @@ TEST(InstStreamCodeDrawing, ScrollMarksArePaintedIntoAPicture)
     platform::Bitmap picture(240, 240, platform::kPixelFormat32bppPArgb);
     platform::Graphics graphics(&picture);
     code->DrawAt(&graphics, {0, 0}, 10, nullptr, 0);
-    // The middle of the triangle has the mark's colour; a point left of it is untouched.
+    // The middle of the triangle has the mark's colour; a point left of it shows the text
+    // area's background.
     float x = 0, y = 0;
     for (const platform::PointF& point : fills[0].points)
     {
@@ -323,7 +325,8 @@ TEST(InstStreamCodeDrawing, ScrollMarksArePaintedIntoAPicture)
         y += point.Y / 3;
     }
     EXPECT_EQ(picture.GetPixel(int32_t(x), int32_t(y)), 0xff808080u);
-    EXPECT_EQ(picture.GetPixel(int32_t(fills[0].points[0].X) - 3, int32_t(y)), 0u);
+    EXPECT_EQ(picture.GetPixel(int32_t(fills[0].points[0].X) - 3, int32_t(y)),
+              code->GetColor(platform::kTextColorBackground) | 0xFF000000u);
 }
 
 TEST(InstStreamCodeDrawing, NoScrollMarksWithoutEngine)

@@ -1,6 +1,11 @@
 #include "editor/code/MultiLineEditor.h"
 
 #include "editor/code/MultiLineEditorOwner.h"
+#include "engine/Preferences.h"
+#include "platform/draw/Bitmap.h"
+#include "platform/draw/Graphics.h"
+#include "platform/ui/WindowMessages.h"
+#include "platform/ui/WindowSystem.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,18 +15,41 @@ namespace
 
 // Line records reserved at construction.
 constexpr size_t kReservedLines = 1024;
+constexpr const char* kEditorFont = "Courier New";
+
+// The editor that has the focus, and the id of the input filter that ends its edit on a click
+// elsewhere; GUI thread only.
+CMultiLineEditor* g_focusedEditor = nullptr;
+uint32_t g_mouseHook = 0;
+
+int32_t TabIndent()
+{
+    return GetPreferences().m_multiLineEditorTabIndent;
+}
 
 } // namespace
 
-CMultiLineEditor::CMultiLineEditor(IMultiLineEditorOwner* owner)
-    : m_owner(owner), m_lines(SplitTextLines({}))
+CMultiLineEditor::CMultiLineEditor(IMultiLineEditorOwner* owner) : m_owner(owner)
 {
     m_lineSpans.reserve(kReservedLines);
+    AttachBuffer(&m_buffer);
 }
 
-CMultiLineEditor::~CMultiLineEditor() = default;
+CMultiLineEditor::~CMultiLineEditor()
+{
+    // The owner is going (it owns the editor): losing the focus now reports nothing.
+    m_owner = nullptr;
+    Destroy();
+    if (g_focusedEditor == this)
+        g_focusedEditor = nullptr;
+}
 
-void CMultiLineEditor::Draw(platform::Graphics*, int32_t left, int32_t top, int32_t right,
+CMultiLineEditor* CMultiLineEditor::GetFocusedEditor()
+{
+    return g_focusedEditor;
+}
+
+void CMultiLineEditor::Draw(platform::Graphics* graphics, int32_t left, int32_t top, int32_t right,
                             int32_t bottom, float zoom)
 {
     if (HasWindow())
@@ -34,29 +62,37 @@ void CMultiLineEditor::Draw(platform::Graphics*, int32_t left, int32_t top, int3
         m_pictureHeight = height;
         m_hasPicture = false;
     }
-    if (m_hasPicture)
-        return;
-    // Painting the text itself comes with the drawing layer's text output; what the owner
-    // reads of a painted picture is kept here.
-    m_selectionMargin = width > 40 * zoom && height > 2 * zoom;
-    const int32_t fontHeight = int32_t(std::lround(2 * zoom));
-    m_screenLines = fontHeight > 0 ? std::max(height, 0) / fontHeight : 0;
-    m_moreText = m_firstLine + m_screenLines < GetLineCount();
-    m_hasPicture = true;
+    if (!m_hasPicture)
+    {
+        SetSelectionMargin(width > 40 * zoom && height > 2 * zoom);
+        SetFont(kEditorFont, std::round(2 * zoom));
+        SetTabWidth(TabIndent());
+        // A body without area still counts its lines.
+        m_picture = std::make_unique<platform::Bitmap>(std::max(width, 1), std::max(height, 1));
+        platform::Graphics pictureGraphics(m_picture.get());
+        PaintLines(pictureGraphics, {0, 0, float(std::max(width, 0)), float(std::max(height, 0))});
+        m_moreText = GetFirstVisibleLine() + GetScreenLines() < GetLineCount();
+        m_hasPicture = true;
+    }
+    if (graphics != nullptr && width > 0 && height > 0)
+        graphics->DrawImage(m_picture.get(), float(left), float(top));
 }
 
 void CMultiLineEditor::SetText(const std::string& text)
 {
-    m_text = text;
-    m_lines = SplitTextLines(m_text);
-    m_firstLine = std::min(m_firstLine, GetLineCount() - 1);
+    // The markers stay on their line numbers when the whole text is replaced.
+    const std::map<int32_t, int32_t> markers = GetLineMarkers();
+    m_buffer.SetText(text);
+    SetLineMarkers(markers);
+    ScrollToLine(std::min(GetFirstVisibleLine(), GetLineCount() - 1));
     m_errorLine = -1;
+    SetSelection({}, {});
 }
 
 void CMultiLineEditor::SetState(const CMultiLineStateData& state)
 {
     SetText(state.text);
-    m_markers = state.markers;
+    SetLineMarkers(state.markers);
     ScrollToLine(state.firstLine);
     GetState(m_savedState);
     FreeBackBuffer();
@@ -64,9 +100,32 @@ void CMultiLineEditor::SetState(const CMultiLineStateData& state)
 
 void CMultiLineEditor::GetState(CMultiLineStateData& state) const
 {
-    state.text = m_text;
-    state.markers = m_markers;
-    state.firstLine = m_firstLine;
+    state.text = GetText();
+    state.markers = GetLineMarkers();
+    state.firstLine = GetFirstVisibleLine();
+}
+
+std::map<int32_t, int32_t> CMultiLineEditor::GetLineMarkers() const
+{
+    std::map<int32_t, int32_t> markers = m_markersBeyondText;
+    for (int32_t line = 0; line < m_buffer.GetLineCount(); ++line)
+        if (uint32_t flags = m_buffer.GetLineFlags(line))
+            markers[line] = int32_t(flags);
+    return markers;
+}
+
+void CMultiLineEditor::SetLineMarkers(const std::map<int32_t, int32_t>& markers)
+{
+    for (int32_t line = 0; line < m_buffer.GetLineCount(); ++line)
+        m_buffer.SetLineFlags(line, 0);
+    m_markersBeyondText.clear();
+    for (const auto& [line, value] : markers)
+    {
+        if (line >= 0 && line < m_buffer.GetLineCount())
+            m_buffer.SetLineFlags(line, uint32_t(value));
+        else
+            m_markersBeyondText[line] = value;
+    }
 }
 
 void CMultiLineEditor::Reparse()
@@ -88,18 +147,170 @@ void CMultiLineEditor::CommitEdit()
         m_owner->OnEditFinished(saved, state);
 }
 
-void CMultiLineEditor::ScrollToLine(int32_t line)
+// Painting ---------------------------------------------------------------------------------------
+
+uint32_t CMultiLineEditor::GetColor(int index)
 {
-    m_firstLine = std::clamp(line, 0, std::max(GetLineCount() - 1, 0));
+    const uint32_t colour = m_owner != nullptr ? m_owner->GetColor(index) : 0;
+    if ((colour >> 24) == 0)
+        return TextView::GetColor(index);
+    return colour | 0xFF000000u;
 }
 
-int32_t CMultiLineEditor::GetLineOfOffset(int32_t offset) const
+void CMultiLineEditor::DrawLine(platform::Graphics& graphics, platform::PointF origin,
+                                const platform::RectF& clip, int32_t line)
 {
-    // The last line that starts at or before the offset: a line break belongs to its line.
-    const auto after =
-        std::upper_bound(m_lines.begin(), m_lines.end(), offset,
-                         [](int32_t at, const TextLine& line) { return at < line.first; });
-    return std::max(int32_t(after - m_lines.begin()) - 1, 0);
+    if (line < 0 || size_t(line) >= m_lineSpans.size())
+    {
+        TextView::DrawLine(graphics, origin, clip, line);
+        return;
+    }
+    const int32_t length = m_buffer.GetLineLength(line);
+    const LineRecord& record = m_lineSpans[size_t(line)];
+    if (length == 0 || record.empty())
+        return;
+    m_pieceText = GetColor(platform::kTextColorText);
+    m_pieceBackground = 0;
+    for (const LineSpan& span : record)
+    {
+        const int32_t count = std::min(span.last - span.first + 1, length - span.first);
+        if (count < 0)
+            return;
+        const uint32_t savedText = m_pieceText;
+        const uint32_t savedBackground = m_pieceBackground;
+        if (span.style >= 0 && m_owner != nullptr)
+        {
+            const uint32_t background = m_owner->GetFormatColor(span.style, true);
+            const uint32_t text = m_owner->GetFormatColor(span.style, false);
+            if ((background >> 24) != 0)
+                m_pieceBackground = background;
+            if ((text >> 24) != 0)
+                m_pieceText = text;
+        }
+        DrawLinePiece(graphics, origin, line, span.first, count);
+        m_pieceText = savedText;
+        m_pieceBackground = savedBackground;
+    }
+}
+
+// The editing window -----------------------------------------------------------------------------
+
+bool CMultiLineEditor::CreateEditor(const platform::WindowRect& rect, platform::WindowHandle parent)
+{
+    if (!Create({}, platform::kWsChild | platform::kWsVisible, rect, parent))
+        return false;
+    SetFocus();
+    return true;
+}
+
+bool CMultiLineEditor::OnCreate()
+{
+    if (!TextView::OnCreate())
+        return false;
+    const float fontHeight = m_owner != nullptr ? m_owner->GetFontHeight() : 13;
+    SetFont(kEditorFont, std::floor(fontHeight + 0.5f));
+    SetTabWidth(TabIndent());
+    const platform::WindowRect client = GetClientRect();
+    SetSelectionMargin(float(client.Width()) > 20 * fontHeight &&
+                       float(client.Height()) > fontHeight);
+    return true;
+}
+
+void CMultiLineEditor::OnDestroy()
+{
+    RemoveMouseHook();
+    if (g_focusedEditor == this)
+        g_focusedEditor = nullptr;
+    TextView::OnDestroy();
+}
+
+void CMultiLineEditor::OnKeyDown(uint32_t virtualKey, uint32_t repeatCount, uint32_t flags)
+{
+    if (virtualKey == platform::kVkEscape)
+    {
+        const CMultiLineStateData saved = m_savedState;
+        SetState(saved);
+        if (m_owner != nullptr)
+            m_owner->OnEditChanged();
+        ReturnFocus();
+        return;
+    }
+    TextView::OnKeyDown(virtualKey, repeatCount, flags);
+}
+
+void CMultiLineEditor::OnTextEdited(platform::TextEdit)
+{
+    if (m_owner != nullptr)
+        m_owner->OnEditChanged();
+    InvalidateLines(GetFirstVisibleLine());
+}
+
+bool CMultiLineEditor::LoadContextMenu(platform::PopupMenu& menu)
+{
+    return m_owner != nullptr && m_owner->LoadContextMenu(&menu);
+}
+
+void CMultiLineEditor::OnMenuCommand(uint32_t command)
+{
+    if (m_owner != nullptr)
+        m_owner->OnMenuCommand(int(command));
+}
+
+void CMultiLineEditor::OnSetFocus(platform::WindowHandle previous)
+{
+    TextView::OnSetFocus(previous);
+    TakeFocus(previous);
+}
+
+void CMultiLineEditor::OnKillFocus(platform::WindowHandle next)
+{
+    TextView::OnKillFocus(next);
+    m_previousFocus = 0;
+    if (g_focusedEditor == this)
+        g_focusedEditor = nullptr;
+    RemoveMouseHook();
+    CommitEdit();
+}
+
+void CMultiLineEditor::TakeFocus(platform::WindowHandle previous)
+{
+    if (g_focusedEditor != nullptr && g_focusedEditor != this)
+        g_focusedEditor->ReturnFocus();
+    m_previousFocus = previous;
+    g_focusedEditor = this;
+    if (g_mouseHook != 0)
+        return;
+    // A press on any other window of ours, while no window holds the capture, ends the edit.
+    g_mouseHook = platform::WindowSystem::Get().AddInputFilter(
+        [](platform::InputMessage& message)
+        {
+            platform::WindowSystem& system = platform::WindowSystem::Get();
+            CMultiLineEditor* editor = g_focusedEditor;
+            if (editor != nullptr && platform::IsButtonDownMessage(message.message) &&
+                system.GetCapture() == 0 && message.window != editor->GetHandle())
+                editor->ReturnFocus();
+            // The press goes on to its window.
+            return false;
+        });
+}
+
+void CMultiLineEditor::RemoveMouseHook()
+{
+    if (g_mouseHook == 0)
+        return;
+    platform::WindowSystem::Get().RemoveInputFilter(g_mouseHook);
+    g_mouseHook = 0;
+}
+
+void CMultiLineEditor::ReturnFocus()
+{
+    platform::WindowSystem& system = platform::WindowSystem::Get();
+    if (m_previousFocus != 0 && system.IsWindow(m_previousFocus))
+        system.SetFocus(m_previousFocus);
+    else if (GetParentWindow() != nullptr)
+        system.SetFocus(GetParent());
+    else
+        system.SetFocus(0);
 }
 
 void ScrollViewToLine(CMultiLineEditor& view, int32_t line, bool clamp)

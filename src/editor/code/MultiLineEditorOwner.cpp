@@ -5,7 +5,7 @@ uint32_t IMultiLineEditorOwner::GetFormatColor(int, bool)
     return 0x00FFFFFF;
 }
 
-bool IMultiLineEditorOwner::LoadContextMenu(platform::Menu*)
+bool IMultiLineEditorOwner::LoadContextMenu(platform::PopupMenu*)
 {
     // The menu resource is not part of this build: the editor shows no context menu.
     return false;

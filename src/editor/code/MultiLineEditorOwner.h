@@ -13,7 +13,7 @@ class CMultiLineStateData;
 
 namespace platform
 {
-class Menu;
+class PopupMenu;
 }
 
 // A checker that colours an editor's text: it refills the editor's line records, one per line.
@@ -46,6 +46,6 @@ public:
     virtual uint32_t GetFormatColor(int style, bool background);
     // Fills the context menu; false when there is none to show. By default the menu resource
     // above, which this build does not have.
-    virtual bool LoadContextMenu(platform::Menu* menu);
+    virtual bool LoadContextMenu(platform::PopupMenu* menu);
     virtual void OnMenuCommand(int commandId) { (void)commandId; }
 };

@@ -8,6 +8,7 @@
 #include "platform/draw/StringFormat.h"
 #include "platform/ui/WindowMessages.h"
 #include "platform/ui/WindowSystem.h"
+#include "platform/ui/detail/TextMeasuring.h"
 
 #include <algorithm>
 #include <cmath>
@@ -21,28 +22,6 @@ namespace
 constexpr float kPadding = 1.0f;
 constexpr uint32_t kSelectionBackground = 0xFF3399FF;
 constexpr uint32_t kSelectionText = 0xFFFFFFFF;
-
-const StringFormat& LineFormat()
-{
-    static const StringFormat& format = *new StringFormat(
-        StringFormatFlagsNoWrap | StringFormatFlagsMeasureTrailingSpaces | StringFormatFlagsNoClip);
-    return format;
-}
-
-// Text is measured on a graphics of its own: measuring needs no surface.
-Graphics& MeasuringGraphics()
-{
-    static Bitmap& bitmap = *new Bitmap(1, 1);
-    static Graphics& graphics = *new Graphics(&bitmap);
-    return graphics;
-}
-
-bool IsButtonDown(uint32_t message)
-{
-    return message == kWmLButtonDown || message == kWmRButtonDown || message == kWmMButtonDown ||
-           message == kWmLButtonDblClk || message == kWmRButtonDblClk ||
-           message == kWmMButtonDblClk;
-}
 
 } // namespace
 
@@ -187,7 +166,8 @@ float EditControl::TextWidth(const std::string& text) const
     if (text.empty() || !m_font)
         return 0;
     RectF box;
-    MeasuringGraphics().MeasureString(text, m_font.get(), PointF{0, 0}, &LineFormat(), &box);
+    detail::MeasuringGraphics().MeasureString(text, m_font.get(), PointF{0, 0},
+                                              &detail::SingleLineFormat(), &box);
     return box.Width;
 }
 
@@ -279,8 +259,8 @@ void EditControl::OnPaint(Graphics& graphics, const WindowRect&)
         size_t start = m_model.LineStart(line);
         size_t end = m_model.IsMultiLine() ? m_model.LineEnd(line) : shown.size();
         std::string lineText = shown.substr(start, end - start);
-        graphics.DrawString(lineText, m_font.get(), PointF{kPadding - m_scrollX, y}, &LineFormat(),
-                            &text);
+        graphics.DrawString(lineText, m_font.get(), PointF{kPadding - m_scrollX, y},
+                            &detail::SingleLineFormat(), &text);
         // The selected part of the line, drawn over in the selection's colours.
         size_t from = std::max(start, selectionStart);
         size_t to = std::min(end, selectionEnd);
@@ -290,7 +270,7 @@ void EditControl::OnPaint(Graphics& graphics, const WindowRect&)
             float right = PositionX(to);
             graphics.FillRectangle(&selectionBackground, left, y, right - left, lineHeight);
             graphics.DrawString(shown.substr(from, to - from), m_font.get(), PointF{left, y},
-                                &LineFormat(), &selectionText);
+                                &detail::SingleLineFormat(), &selectionText);
         }
     }
     if (HasFocus() && !m_model.HasSelection())
@@ -395,7 +375,7 @@ void EditControl::OnSetFocus(WindowHandle)
             [this, self](InputMessage& message)
             {
                 WindowSystem& system = WindowSystem::Get();
-                if (IsButtonDown(message.message) && message.window != self &&
+                if (IsButtonDownMessage(message.message) && message.window != self &&
                     system.GetCapture() == 0 && system.GetFocus() == self)
                 {
                     Window* parent = GetParentWindow();

@@ -38,6 +38,14 @@ constexpr uint32_t kWmRButtonDblClk = 0x0206;
 constexpr uint32_t kWmMButtonDown = 0x0207;
 constexpr uint32_t kWmMButtonUp = 0x0208;
 constexpr uint32_t kWmMButtonDblClk = 0x0209;
+
+// A press (or double click) of any of the three buttons.
+constexpr bool IsButtonDownMessage(uint32_t message)
+{
+    return message == kWmLButtonDown || message == kWmRButtonDown || message == kWmMButtonDown ||
+           message == kWmLButtonDblClk || message == kWmRButtonDblClk ||
+           message == kWmMButtonDblClk;
+}
 constexpr uint32_t kWmMouseWheel = 0x020A;
 constexpr uint32_t kWmCaptureChanged = 0x0215;
 constexpr uint32_t kWmMouseLeave = 0x02A3;

@@ -1,0 +1,930 @@
+#include "primitives/gui/InstAllEdit.h"
+
+#include "editor/schematic/EditAutoClose.h"
+#include "editor/schematic/MouseEventInfo.h"
+#include "editor/schematic/SchematicWnd.h"
+#include "editor/support/GOEditPrimitive.h"
+#include "engine/Helpers.h"
+#include "engine/MidiMessage.h"
+#include "engine/Preferences.h"
+#include "engine/Synth.h"
+#include "graph/ComponentTexts.h"
+#include "graph/ConnectorIn.h"
+#include "graph/ConnectorOut.h"
+#include "graph/EmbeddedModule.h"
+#include "graph/InstCustom.h"
+#include "platform/Archive.h"
+#include "platform/Format.h"
+#include "platform/draw/Font.h"
+#include "platform/draw/StringFormat.h"
+#include "platform/ui/WindowMessages.h"
+#include "platform/ui/WindowSystem.h"
+#include "primitives/gui/EditStateData.h"
+#include "primitives/gui/draw/DrawGeometry.h"
+#include "primitives/gui/draw/PaintTool.h"
+#include "primitives/gui/draw/StyleParsers.h"
+#include "primitives/system/MathEvaluator.h"
+#include "registry/ConnectorTypes.h"
+#include "registry/PrimitiveSymbol.h"
+#include "registry/PrimitiveSymbolTable.h"
+#include "style/ConfigValue.h"
+#include "style/SchematicStyle.h"
+
+#include <cfloat>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+
+namespace
+{
+
+// Resource ids of the property controls.
+constexpr int kEditControlResource = 4000;
+constexpr int kCheckBoxResource = 4003;
+// The in-place edit: a visible child with automatic horizontal scrolling.
+constexpr uint32_t kInPlaceEditStyle = 0x50000080;
+constexpr uint32_t kInPlaceEditId = 1;
+// Cursor codes of the mouse target: the drag cursor and the I-beam.
+constexpr int32_t kDragCursor = 0;
+constexpr int32_t kTextCursor = 1;
+
+struct ValueTypeRow
+{
+    int32_t valueType;
+    int16_t typeId;
+    const char* title;
+    unsigned nameId;
+    unsigned helpId;
+};
+
+constexpr ValueTypeRow kValueTypes[] = {
+    {kCtFloat, CInstAllEdit::kFloatTypeId, "Float", 20106, 20102},
+    {kCtInt, CInstAllEdit::kIntTypeId, "Int", 20107, 20103},
+    {kCtBoolean, CInstAllEdit::kBooleanTypeId, "Boolean", 20108, 20104},
+    {kCtString, CInstAllEdit::kStringTypeId, "String", 20109, 20105},
+};
+
+const ValueTypeRow* FindValueType(int32_t valueType)
+{
+    for (const ValueTypeRow& row : kValueTypes)
+        if (row.valueType == valueType)
+            return &row;
+    return nullptr;
+}
+
+int32_t ValueTypeOfId(int typeId)
+{
+    for (const ValueTypeRow& row : kValueTypes)
+        if (row.typeId == typeId)
+            return row.valueType;
+    return kCtString;
+}
+
+// A double truncated toward zero into the int range; NaN gives 0.
+int32_t TruncatedInt(double value)
+{
+    if (std::isnan(value))
+        return 0;
+    if (value >= 2147483647.0)
+        return std::numeric_limits<int32_t>::max();
+    if (value <= -2147483648.0)
+        return std::numeric_limits<int32_t>::min();
+    return int32_t(value);
+}
+
+double EvaluateText(const std::string& text)
+{
+    if (text.empty())
+        return 0;
+    MathEvaluator evaluator(false);
+    double result = 0;
+    if (!evaluator.Parse(text) || !evaluator.Evaluate(result))
+        return 0;
+    return result;
+}
+
+bool Contains(const std::string& text, const char* word)
+{
+    return text.find(word) != std::string::npos;
+}
+
+std::vector<std::string> Parts(const std::string& text, const char* separator)
+{
+    std::vector<std::string> parts;
+    SplitString(text, parts, separator, false, false);
+    return parts;
+}
+
+const std::string& PartAt(const std::vector<std::string>& parts, size_t index)
+{
+    static const std::string& empty = *new std::string;
+    return index < parts.size() ? parts[index] : empty;
+}
+
+float FloatOf(const std::string& text)
+{
+    return std::strtof(text.c_str(), nullptr);
+}
+
+// A part's integer value, or when that is 0 the sum of the values of the words it contains.
+struct WordValue
+{
+    const char* word;
+    int32_t value;
+};
+
+template <size_t N> int32_t NumberOrWords(const std::string& part, const WordValue (&words)[N])
+{
+    if (int32_t number = std::atoi(part.c_str()); number != 0)
+        return number;
+    const std::string upper = UpperAscii(part);
+    int32_t sum = 0;
+    for (const WordValue& word : words)
+        if (Contains(upper, word.word))
+            sum += word.value;
+    return sum;
+}
+
+// A part's integer value, or when that is 0 the value of the first word it contains.
+template <size_t N> int32_t NumberOrFirstWord(const std::string& part, const WordValue (&words)[N])
+{
+    if (int32_t number = std::atoi(part.c_str()); number != 0)
+        return number;
+    const std::string upper = UpperAscii(part);
+    for (const WordValue& word : words)
+        if (Contains(upper, word.word))
+            return word.value;
+    return 0;
+}
+
+constexpr WordValue kFontStyleWords[] = {
+    {"BOLD", 1}, {"ITALIC", 2}, {"UNDERLINE", 4}, {"STRIKE", 8}};
+constexpr WordValue kFormatFlagWords[] = {{"RIGHTTO", 1}, {"VERT", 2}, {"NOWRAP", 4096}};
+constexpr WordValue kAlignmentWords[] = {{"CENT", 1}, {"RIGHT", 2}, {"FAR", 2}};
+constexpr WordValue kLineAlignmentWords[] = {{"CENT", 1}, {"BOTT", 2}, {"DOWN", 2}, {"FAR", 2}};
+
+bool Inside(const platform::RectF& rect, platform::PointF point)
+{
+    return point.X >= rect.X && point.Y >= rect.Y && point.X < rect.X + rect.Width &&
+           point.Y < rect.Y + rect.Height;
+}
+
+bool IsKeyHeld(uint32_t virtualKey)
+{
+    return platform::IsKeyDown(virtualKey);
+}
+
+// The MIDI message as a String edit shows it; empty for the messages it ignores.
+std::string MidiText(const CMidiMessage& message)
+{
+    const int channel = message.GetChannel() + 1;
+    const int data1 = message.GetData1();
+    const int data2 = message.GetData2();
+    switch (message.GetType())
+    {
+    case 0x80:
+        return platform::Format("NOTEOFF note=%d vel=%d ch=%d", data1, data2, channel);
+    case 0x90:
+        return platform::Format("NOTEON note=%d vel=%d ch=%d", data1, data2, channel);
+    case 0xB0:
+        return platform::Format("CC data1=%d data2=%d ch=%d", data1, data2, channel);
+    case 0xC0:
+        return platform::Format("PROGCHG data1=%d data2=%d ch=%d", data1, data2, channel);
+    case 0xD0:
+        return platform::Format("ATOUCH data1=%d data2=%d ch=%d", data1, data2, channel);
+    case 0xE0:
+        return platform::Format("PBEND bend=%d ch=%d", data2, channel);
+    default:
+        return {};
+    }
+}
+
+} // namespace
+
+CInstAllEdit::CInstAllEdit(int16_t typeId, CInstCustom* parent, platform::PointF position)
+    : CInstProperty(typeId, parent, position)
+{
+    SetValueType(ValueTypeOfId(typeId));
+    if (m_symbol != nullptr)
+        m_bodyWidth = m_symbol->GetBody().Width - 4;
+}
+
+CInstAllEdit::~CInstAllEdit() = default;
+
+std::string CInstAllEdit::GetName()
+{
+    const ValueTypeRow* row = FindValueType(m_valueType);
+    return row != nullptr ? ComponentText(row->nameId, row->title) : std::string();
+}
+
+std::string CInstAllEdit::GetHelpText()
+{
+    const ValueTypeRow* row = FindValueType(m_valueType);
+    return row != nullptr ? ComponentText(row->helpId, row->title) : std::string();
+}
+
+void CInstAllEdit::SetValueType(int32_t type)
+{
+    const ValueTypeRow* row = FindValueType(type);
+    if (type == m_valueType || row == nullptr)
+        return;
+    m_symbol = GetPrimitiveSymbol(row->typeId);
+    m_valueType = type;
+    m_suppress = true;
+    ApplyText();
+    m_suppress = false;
+    m_stringValue = m_displayText;
+    for (CConnectorIn* input : m_inputs)
+        input->SetType(type);
+    for (CConnectorOut* output : m_outputs)
+        output->SetType(type);
+}
+
+void CInstAllEdit::SetArraysDirty()
+{
+    m_floatArrayDirty = m_intArrayDirty = m_stringArrayDirty = m_pointArrayDirty = true;
+}
+
+void CInstAllEdit::ApplyText()
+{
+    switch (m_valueType)
+    {
+    case kCtFloat:
+        m_floatValue = float(EvaluateText(m_displayText));
+        break;
+    case kCtInt:
+        m_intValue = TruncatedInt(EvaluateText(m_displayText));
+        break;
+    case kCtBoolean:
+        m_boolValue = m_displayText == "True";
+        break;
+    case kCtString:
+        if (m_stringValue != m_displayText)
+        {
+            m_stringValue = m_displayText;
+            SetArraysDirty();
+        }
+        break;
+    default:
+        break;
+    }
+    UpdateText();
+    if (m_suppress)
+        return;
+    if (m_inPanel && m_propertyItem != nullptr)
+        m_propertyItem->L2R_TriggerId(NewPassId(), 1);
+    m_lastTriggerPassId = NewPassId();
+    if (CConnectorOut* output = GetOutput(0))
+        output->L2R_TriggerId(m_lastTriggerPassId);
+}
+
+void CInstAllEdit::UpdateText()
+{
+    switch (m_valueType)
+    {
+    case kCtFloat:
+        m_displayText =
+            platform::Format(GetPreferences().m_displayExactFloats ? "%.8g" : "%g", m_floatValue);
+        break;
+    case kCtInt:
+        m_displayText = platform::Format("%d", m_intValue);
+        break;
+    case kCtBoolean:
+        m_displayText = m_boolValue ? "True" : "False";
+        break;
+    case kCtString:
+        if (m_stringValue != m_displayText)
+        {
+            m_displayText = m_stringValue;
+            SetArraysDirty();
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+// Loading and saving ---------------------------------------------------------------------------
+
+void CInstAllEdit::Save(platform::Archive& archive)
+{
+    archive << m_bodyWidth;
+    CInstProperty::Save(archive);
+    switch (m_valueType)
+    {
+    case kCtFloat:
+        archive << m_floatValue;
+        break;
+    case kCtInt:
+        archive << m_intValue;
+        break;
+    case kCtBoolean:
+        archive << uint8_t(m_boolValue ? 1 : 0);
+        break;
+    default:
+        archive << m_stringValue;
+        break;
+    }
+}
+
+void CInstAllEdit::Load(platform::Archive& archive, int version)
+{
+    const float bodyWidth = archive.Get<float>();
+    Resize({bodyWidth + 4, 4});
+    CInstProperty::Load(archive, version);
+    switch (m_valueType)
+    {
+    case kCtFloat:
+        m_floatValue = archive.Get<float>();
+        break;
+    case kCtInt:
+        m_intValue = archive.Get<int32_t>();
+        break;
+    case kCtBoolean:
+        m_boolValue = archive.Get<uint8_t>() != 0;
+        break;
+    default:
+        m_stringValue = archive.Get<std::string>();
+        SetArraysDirty();
+        break;
+    }
+    UpdateText();
+}
+
+// Geometry --------------------------------------------------------------------------------------
+
+bool CInstAllEdit::Resize(platform::PointF size)
+{
+    const float width = std::round(std::max(size.X - 4, 1.0f));
+    const bool changed = width != m_bodyWidth;
+    m_bodyWidth = width;
+    for (CConnectorOut* output : m_outputs)
+        output->m_xOffset = int16_t(width + 2);
+    return changed;
+}
+
+platform::RectF CInstAllEdit::GetRect(float zoom)
+{
+    const platform::RectF body = m_symbol != nullptr ? m_symbol->GetBody() : platform::RectF();
+    return {(body.X + float(m_x)) * zoom, (body.Y + float(m_y)) * zoom, (m_bodyWidth + 4) * zoom,
+            body.Height * zoom};
+}
+
+platform::RectF CInstAllEdit::GetLabelRect(platform::PointF point)
+{
+    return {point.X, point.Y - 1.5f, std::trunc(m_bodyWidth + 4), 2};
+}
+
+platform::RectF CInstAllEdit::GetEditAreaRect()
+{
+    if (m_symbol == nullptr || m_symbol->FindGraphic(CGOEditPrimitiveEditArea::kKind) == nullptr)
+        return {};
+    const bool hasDragArea = m_symbol->FindGraphic(CGOEditPrimitiveDragArea::kKind) != nullptr;
+    const float width = hasDragArea ? m_bodyWidth - 1.25f : m_bodyWidth;
+    return {1.25f, 0, width - 0.5f, 2};
+}
+
+platform::RectF CInstAllEdit::GetDragAreaRect()
+{
+    if (m_symbol == nullptr || m_symbol->FindGraphic(CGOEditPrimitiveDragArea::kKind) == nullptr)
+        return {};
+    const platform::RectF edit = GetEditAreaRect();
+    if (!(edit.Width > FLT_EPSILON && edit.Height > FLT_EPSILON))
+        return {};
+    return {edit.X + edit.Width, edit.Y, 1.25f, edit.Height};
+}
+
+// Types -----------------------------------------------------------------------------------------
+
+void CInstAllEdit::SetInputType(int, int type)
+{
+    SetValueType(type);
+}
+
+void CInstAllEdit::SetOutputType(int, int type)
+{
+    SetValueType(type);
+}
+
+void CInstAllEdit::GetInputTypes(std::vector<int>& types, int index)
+{
+    if (index == 0)
+        types = {kCtFloat, kCtInt, kCtString, kCtBoolean};
+}
+
+void CInstAllEdit::GetOutputTypes(std::vector<int>& types, int index)
+{
+    GetInputTypes(types, index);
+}
+
+// Drawing and the mouse -------------------------------------------------------------------------
+
+void CInstAllEdit::DrawAt(platform::Graphics* graphics, platform::PointF position, float zoom,
+                          const platform::RectF* clip, uint32_t flags)
+{
+    if (m_symbol != nullptr)
+    {
+        if (CGraphicsObj* background = m_symbol->FindGraphic(CGOEditPrimitiveBackground::kKind))
+            background->SetRect({0, -0.4f, m_bodyWidth + 2, 2.8f});
+        if (auto* area = dynamic_cast<CGOEditPrimitiveEditArea*>(
+                m_symbol->FindGraphic(CGOEditPrimitiveEditArea::kKind)))
+        {
+            area->SetText(m_displayText);
+            area->SetRect(GetEditAreaRect());
+        }
+        if (CGraphicsObj* drag = m_symbol->FindGraphic(CGOEditPrimitiveDragArea::kKind))
+            drag->SetRect(GetDragAreaRect());
+    }
+    CInstProperty::DrawAt(graphics, position, zoom, clip, flags);
+}
+
+CMouseTarget* CInstAllEdit::GetMouseTarget(platform::PointF point)
+{
+    if ((m_valueType == kCtFloat || m_valueType == kCtInt) && Inside(GetDragAreaRect(), point))
+    {
+        m_mouseTarget.m_code = kDragCursor;
+        return &m_mouseTarget;
+    }
+    if (Inside(GetEditAreaRect(), point))
+    {
+        m_mouseTarget.m_code = kTextCursor;
+        return &m_mouseTarget;
+    }
+    return nullptr;
+}
+
+void CInstAllEdit::OnMouse(CMouseEventInfo& event)
+{
+    CSynth* synth = GetSynth();
+    switch (m_valueType)
+    {
+    case kCtFloat:
+    case kCtInt:
+        if (event.m_kind == kMouseLeftDown && !m_dragging &&
+            (synth == nullptr || synth->m_mouseCaptures.empty()))
+        {
+            const platform::PointF local{event.m_point.X - float(m_x),
+                                         event.m_point.Y - float(m_y)};
+            if (Inside(GetDragAreaRect(), local))
+            {
+                if (synth != nullptr)
+                    synth->CaptureMouse();
+                m_dragging = true;
+                m_dragStep = 0;
+                m_dragStartValue = m_valueType == kCtInt ? float(m_intValue) : m_floatValue;
+                m_dragStartPoint = event.m_point;
+            }
+            else
+                OpenInPlaceEdit();
+        }
+        else if (event.m_kind == kMouseCaptureEnded && m_dragging)
+        {
+            m_dragging = false;
+            if (synth != nullptr && synth->m_schematicWnd != nullptr)
+                synth->m_schematicWnd->ReleaseCapture();
+            ApplyDrag(event);
+        }
+        else if (event.m_kind == kMouseCapturedMove && m_dragging)
+            ApplyDrag(event);
+        return;
+    case kCtBoolean:
+        if (event.m_kind != kMouseLeftDown)
+            return;
+        {
+            const std::string before = m_displayText;
+            m_boolValue = !m_boolValue;
+            m_displayText = m_boolValue ? "True" : "False";
+            TriggerChange();
+            RecordChange(before, m_displayText, 0, 0);
+            return;
+        }
+    default:
+        if (event.m_kind == kMouseLeftDown)
+            OpenInPlaceEdit();
+        return;
+    }
+}
+
+void CInstAllEdit::ApplyDrag(const CMouseEventInfo& event)
+{
+    const float zoom = m_parent != nullptr ? m_parent->m_zoom : 1.0f;
+    const platform::PointF delta =
+        ScalePointF({event.m_point.X - m_dragStartPoint.X, event.m_point.Y - m_dragStartPoint.Y},
+                    zoom * 0.125f);
+    const float dx = delta.X;
+    const float dy = delta.Y;
+    float step = 0;
+    if (std::fabs(dy) > 1)
+    {
+        const bool control = IsKeyHeld(platform::kVkControl);
+        const int q = int(std::trunc(dx)) / 4;
+        if (m_valueType == kCtFloat && control)
+        {
+            if (dx > 0)
+                step = float(std::min(std::pow(10.0, q), 100000.0));
+            else if (dx == 0)
+                step = 1;
+            else
+                step = float(1.0 / std::min(std::pow(10.0, -q), 1000000.0));
+        }
+        else if (m_valueType == kCtFloat)
+        {
+            if (dx > 0)
+                step = dx;
+            else if (dx < 0)
+                step = float(1.0 / std::pow(10.0, std::fabs(dx) / 10));
+        }
+        else if (control)
+        {
+            int32_t power = 1;
+            for (int i = 0; i < q && power < 100000; ++i)
+                power *= 10;
+            step = dx > 0 ? float(std::min(power, 100000)) : 1;
+        }
+        else
+            step = dx > 0 ? float(std::min(std::pow(10.0, dx / 4), 100000.0)) : 1;
+    }
+    if (IsKeyHeld(platform::kVkShift))
+        step = m_dragStep;
+    m_dragStep = step;
+    if (m_valueType == kCtFloat)
+    {
+        m_floatValue = m_dragStartValue - std::trunc(dy) * step;
+        UpdateText();
+    }
+    else
+    {
+        m_intValue = TruncatedInt(m_dragStartValue - std::trunc(std::trunc(dy) * step - 0.5f));
+        m_displayText = platform::Format("%d", m_intValue);
+    }
+    TriggerChange();
+    InvalidateEditArea();
+}
+
+void CInstAllEdit::TriggerChange()
+{
+    m_lastTriggerPassId = NewPassId();
+    if (CConnectorOut* output = GetOutput(0))
+        output->L2R_TriggerId(m_lastTriggerPassId);
+    TriggerPropertyControl(m_lastTriggerPassId);
+}
+
+void CInstAllEdit::TriggerPropertyControl(int32_t passId)
+{
+    if (m_inPanel && m_propertyItem != nullptr)
+        m_propertyItem->L2R_TriggerId(passId, 1);
+}
+
+void CInstAllEdit::InvalidateEditArea()
+{
+    Invalidate(GetEditAreaRect());
+}
+
+void CInstAllEdit::RecordChange(const std::string& before, const std::string& after, uint8_t flagA,
+                                uint8_t flagB)
+{
+    CSynth* synth = GetSynth();
+    if (synth == nullptr || synth->m_schematicWnd == nullptr)
+        return;
+    (void)flagA;
+    (void)flagB;
+    m_suppress = true;
+    synth->m_schematicWnd->RecordDataChange(this, std::make_unique<CEditStateData>(before),
+                                            std::make_unique<CEditStateData>(after));
+    m_suppress = false;
+}
+
+// The in-place edit -----------------------------------------------------------------------------
+
+void CInstAllEdit::OpenInPlaceEdit()
+{
+    const platform::RectF edit = GetEditAreaRect();
+    CSynth* synth = GetSynth();
+    if (!(edit.Width > FLT_EPSILON && edit.Height > FLT_EPSILON) || synth == nullptr ||
+        synth->m_schematicWnd == nullptr)
+        return;
+    const float zoom = m_parent != nullptr ? m_parent->m_zoom : 1.0f;
+    const float originX = m_parent != nullptr ? m_parent->m_viewOriginX : 0.0f;
+    const float originY = m_parent != nullptr ? m_parent->m_viewOriginY : 0.0f;
+    const float x = (edit.X + float(m_x)) * zoom - originX;
+    const float y = (edit.Y + float(m_y)) * zoom - originY;
+    const float w = edit.Width * zoom;
+    const float h = edit.Height * zoom;
+    const platform::WindowRect rect{int32_t(std::ceil(x + 1)), int32_t(std::ceil(y + 1)),
+                                    int32_t(std::trunc(x + w)) - 1, int32_t(std::trunc(y + h)) - 1};
+    if (!m_inPlaceEdit)
+        m_inPlaceEdit = std::make_unique<CEditAutoClose>(this);
+    if (m_inPlaceEdit->Exists())
+        m_inPlaceEdit->Destroy();
+    m_suppress = true;
+    m_inPlaceEdit->m_textColor =
+        GetSchematicSetting(kStyleColorEditPrimitiveEditActiveText)->colour;
+    if (m_inPlaceEdit->CreateAutoClose(kInPlaceEditStyle, rect, synth->m_schematicWnd->GetHandle(),
+                                       kInPlaceEditId))
+    {
+        m_inPlaceEdit->SetBackgroundColor(
+            GetSchematicSetting(kStyleColorEditPrimitiveEditActiveBackground)->colour);
+        m_inPlaceEdit->SetText(m_displayText);
+        m_inPlaceEdit->SetFocus();
+        m_inPlaceEdit->SelectAll();
+    }
+    m_suppress = false;
+}
+
+void CInstAllEdit::OnEditChanged(const std::string& text)
+{
+    if (m_suppress)
+        return;
+    m_displayText = text;
+    ApplyText();
+}
+
+void CInstAllEdit::OnEditFinished(const std::string& before, const std::string& after,
+                                  uint8_t flagA, uint8_t flagB)
+{
+    RecordChange(before, after, flagA, flagB);
+}
+
+void CInstAllEdit::SetData(CStateData* stateData)
+{
+    if (auto* state = dynamic_cast<CEditStateData*>(stateData))
+    {
+        m_displayText = state->m_text;
+        ApplyText();
+    }
+}
+
+CStateData* CInstAllEdit::GetData()
+{
+    return new CEditStateData(m_displayText);
+}
+
+// The property control --------------------------------------------------------------------------
+
+void CInstAllEdit::CreatePropertyControl()
+{
+    if (m_propertyItem == nullptr || m_propertyItem->GetModule() != nullptr)
+        return;
+    auto* module = new CInstCustom(1, nullptr, {0, 0}, GetSynth());
+    module->LoadFromResource(m_valueType == kCtBoolean ? kCheckBoxResource : kEditControlResource);
+    m_propertyItem->SetModule(module);
+}
+
+void CInstAllEdit::OnPropertyValue(int32_t passId, int)
+{
+    if (m_propertyItem == nullptr || passId == m_lastTriggerPassId)
+        return;
+    m_lastTriggerPassId = passId;
+    ReadEmbeddedControl(passId);
+    UpdateText();
+    if (CConnectorOut* output = GetOutput(0))
+        output->L2R_TriggerId(passId);
+    InvalidateEditArea();
+}
+
+void CInstAllEdit::ReadEmbeddedControl(int32_t passId)
+{
+    switch (m_valueType)
+    {
+    case kCtFloat:
+        m_floatValue = m_propertyItem->R2L_GetFloat(passId, 0);
+        break;
+    case kCtInt:
+        m_intValue = m_propertyItem->R2L_GetInt(passId, 0);
+        break;
+    case kCtBoolean:
+        m_boolValue = m_propertyItem->R2L_GetBoolean(passId, 0);
+        break;
+    default:
+        m_stringValue = m_propertyItem->R2L_GetString(passId, 0);
+        break;
+    }
+}
+
+// Triggers, pulls and MIDI ----------------------------------------------------------------------
+
+void CInstAllEdit::ReadInput(int32_t passId)
+{
+    CConnectorIn* input = GetInput(0);
+    if (input == nullptr)
+        return;
+    switch (m_valueType)
+    {
+    case kCtFloat:
+        m_floatValue = input->GetFloat(passId);
+        break;
+    case kCtInt:
+        m_intValue = input->GetInt(passId);
+        break;
+    case kCtBoolean:
+        m_boolValue = input->GetBoolean(passId);
+        break;
+    default:
+        m_stringValue = input->GetString(passId);
+        break;
+    }
+}
+
+void CInstAllEdit::L2R_TriggerId(int32_t passId, int)
+{
+    m_lastTriggerPassId = passId;
+    ReadInput(passId);
+    UpdateText();
+    if (CConnectorOut* output = GetOutput(0))
+        output->L2R_TriggerId(passId);
+    TriggerPropertyControl(passId);
+    InvalidateEditArea();
+}
+
+bool CInstAllEdit::TakesPull(int32_t passId)
+{
+    if (passId == m_lastPullPassId)
+        return false;
+    m_lastPullPassId = passId;
+    if (passId == m_lastTriggerPassId || !IsInTrigger())
+        return false;
+    CConnectorIn* input = GetInput(0);
+    return input != nullptr && input->HasLinks();
+}
+
+float CInstAllEdit::R2L_GetFloat(int32_t passId, int)
+{
+    if (TakesPull(passId))
+    {
+        m_floatValue = GetInput(0)->GetFloat(passId);
+        UpdateText();
+    }
+    return m_floatValue;
+}
+
+int32_t CInstAllEdit::R2L_GetInt(int32_t passId, int)
+{
+    if (TakesPull(passId))
+    {
+        m_intValue = GetInput(0)->GetInt(passId);
+        UpdateText();
+    }
+    return m_intValue;
+}
+
+bool CInstAllEdit::R2L_GetBoolean(int32_t passId, int)
+{
+    if (TakesPull(passId))
+    {
+        m_boolValue = GetInput(0)->GetBoolean(passId);
+        UpdateText();
+    }
+    return m_boolValue;
+}
+
+std::string CInstAllEdit::R2L_GetString(int32_t passId, int)
+{
+    RefreshString(passId);
+    return m_stringValue;
+}
+
+void CInstAllEdit::RefreshString(int32_t passId)
+{
+    if (TakesPull(passId))
+    {
+        m_stringValue = GetInput(0)->GetString(passId);
+        UpdateText();
+    }
+}
+
+platform::RectF* CInstAllEdit::R2L_GetArea(int32_t passId, int)
+{
+    RefreshString(passId);
+    const std::vector<std::string> parts = Parts(m_stringValue, ",");
+    m_area = {FloatOf(PartAt(parts, 0)), FloatOf(PartAt(parts, 1)), FloatOf(PartAt(parts, 2)),
+              FloatOf(PartAt(parts, 3))};
+    return &m_area;
+}
+
+platform::PointF CInstAllEdit::R2L_GetPoint(int32_t passId, int)
+{
+    RefreshString(passId);
+    const std::vector<std::string> parts = Parts(m_stringValue, ",");
+    return {FloatOf(PartAt(parts, 0)), FloatOf(PartAt(parts, 1))};
+}
+
+platform::Color* CInstAllEdit::R2L_GetColor(int32_t passId, int)
+{
+    RefreshString(passId);
+    m_colour = platform::Color(ParseColorText(m_stringValue));
+    return &m_colour;
+}
+
+CPaintTool* CInstAllEdit::R2L_GetPaintTool(int32_t passId, int)
+{
+    RefreshString(passId);
+    m_paintTool = PaintToolFromStyleText(m_stringValue);
+    return m_paintTool.get();
+}
+
+platform::Font* CInstAllEdit::R2L_GetFont(int32_t passId, float zoom, int)
+{
+    RefreshString(passId);
+    std::string face = "Arial";
+    float size = 1.0f;
+    int32_t style = 0;
+    if (!m_stringValue.empty())
+    {
+        const std::vector<std::string> parts = Parts(m_stringValue, ",");
+        face = PartAt(parts, 0);
+        size = float(std::atof(PartAt(parts, 1).c_str()));
+        style = NumberOrWords(PartAt(parts, 2), kFontStyleWords);
+    }
+    m_font = std::make_unique<platform::Font>(face, size * zoom, style, platform::Unit::Pixel);
+    return m_font.get();
+}
+
+platform::StringFormat* CInstAllEdit::R2L_GetStringFormat(int32_t passId, int)
+{
+    RefreshString(passId);
+    const std::vector<std::string> parts = Parts(m_stringValue, ",");
+    m_stringFormat =
+        std::make_unique<platform::StringFormat>(NumberOrWords(PartAt(parts, 0), kFormatFlagWords));
+    m_stringFormat->SetAlignment(
+        platform::StringAlignment(NumberOrFirstWord(PartAt(parts, 1), kAlignmentWords)));
+    m_stringFormat->SetLineAlignment(
+        platform::StringAlignment(NumberOrFirstWord(PartAt(parts, 2), kLineAlignmentWords)));
+    return m_stringFormat.get();
+}
+
+CInst::FloatArray* CInstAllEdit::R2L_GetFloatArray(int32_t, int)
+{
+    if (m_floatArrayDirty)
+    {
+        m_floatArray.reset();
+        if (!m_stringValue.empty())
+        {
+            m_floatArray = std::make_unique<FloatArray>();
+            for (const std::string& part : Parts(m_stringValue, ","))
+                m_floatArray->push_back(float(std::atof(part.c_str())));
+        }
+        m_floatArrayDirty = false;
+    }
+    return m_floatArray.get();
+}
+
+CInst::IntArray* CInstAllEdit::R2L_GetIntArray(int32_t, int)
+{
+    if (m_intArrayDirty)
+    {
+        m_intArray.reset();
+        if (!m_stringValue.empty())
+        {
+            m_intArray = std::make_unique<IntArray>();
+            for (const std::string& part : Parts(m_stringValue, ","))
+                m_intArray->push_back(std::atoi(part.c_str()));
+        }
+        m_intArrayDirty = false;
+    }
+    return m_intArray.get();
+}
+
+CInst::StringArray* CInstAllEdit::R2L_GetStringArray(int32_t, int)
+{
+    if (m_stringArrayDirty)
+    {
+        m_stringArray.reset();
+        if (!m_stringValue.empty())
+            m_stringArray = std::make_unique<StringArray>(Parts(m_stringValue, ","));
+        m_stringArrayDirty = false;
+    }
+    return m_stringArray.get();
+}
+
+CInst::PointArray* CInstAllEdit::R2L_GetPointArray(int32_t, int)
+{
+    if (m_pointArrayDirty)
+    {
+        m_pointArray.reset();
+        if (!m_stringValue.empty())
+        {
+            m_pointArray = std::make_unique<PointArray>();
+            for (const std::string& item : Parts(m_stringValue, ";"))
+            {
+                std::string x;
+                std::string y;
+                SplitAtFirst(item, ",", x, y);
+                m_pointArray->push_back({FloatOf(Trimmed(x)), FloatOf(Trimmed(y))});
+            }
+        }
+        m_pointArrayDirty = false;
+    }
+    return m_pointArray.get();
+}
+
+void CInstAllEdit::L2R_MidiEvent(int32_t, const CMidiMessage& message, int)
+{
+    if (m_valueType != kCtString)
+        return;
+    std::string text = MidiText(message);
+    if (text.empty())
+        return;
+    m_displayText = std::move(text);
+    ApplyText();
+    InvalidateEditArea();
+}

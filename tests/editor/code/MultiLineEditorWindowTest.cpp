@@ -1,0 +1,222 @@
+// The code editor as a window of the window layer (offscreen): typing reports changes, a click
+// on another window of ours commits once while a click inside does not, Escape restores the
+// received text; and its windowless painting in the owner's span colours and margin.
+
+#include "editor/code/MultiLineEditor.h"
+#include "editor/code/MultiLineEditorOwner.h"
+#include "platform/draw/RecordingGraphics.h"
+#include "platform/ui/WindowMessages.h"
+
+#include "../../platform/ui/WindowTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace
+{
+
+using testsupport::RecordingWindow;
+using testsupport::WindowLayerTest;
+
+// Styles 0 and 1 of the checker: 0 has a red text and no background, 1 keeps both defaults.
+class SpanColourOwner : public IMultiLineEditorOwner
+{
+public:
+    class Parser : public CMultiLineEditorParser
+    {
+    public:
+        void Parse(CMultiLineEditor& editor, std::vector<LineRecord>& lineSpans) override
+        {
+            for (int32_t line = 0; line < editor.GetLineCount(); ++line)
+                lineSpans.push_back({{0, 1, 0}, {2, 40, 1}});
+        }
+    };
+
+    CMultiLineEditorParser* GetParser() override { return &parser; }
+    float GetFontHeight() override { return 12; }
+    void OnEditChanged() override { ++changes; }
+    void OnEditFinished(const CMultiLineStateData& oldState,
+                        const CMultiLineStateData& newState) override
+    {
+        finished.push_back({oldState, newState});
+    }
+    uint32_t GetColor(int index) override
+    {
+        return index == platform::kTextColorText ? textColour : 0;
+    }
+    uint32_t GetFormatColor(int style, bool background) override
+    {
+        if (style == 0 && !background)
+            return 0xFFFF0000;
+        return 0x00FFFFFF;
+    }
+
+    Parser parser;
+    uint32_t textColour = 0;
+    int changes = 0;
+    std::vector<std::pair<CMultiLineStateData, CMultiLineStateData>> finished;
+};
+
+CMultiLineStateData EditorState(const std::string& text)
+{
+    CMultiLineStateData state;
+    state.text = text;
+    return state;
+}
+
+std::vector<uint32_t> SpanTextColours(const platform::RecordingGraphics& graphics)
+{
+    std::vector<uint32_t> colours;
+    for (const auto& record : graphics.GetRecords())
+        if (record.kind == platform::RecordingGraphics::Kind::Text)
+            colours.push_back(record.color.GetValue());
+    return colours;
+}
+
+class CodeEditorWindow : public WindowLayerTest
+{
+protected:
+    CodeEditorWindow()
+    {
+        schematic.Create("schematic", platform::kWsVisible, {0, 0, 400, 300}, 0);
+        other.Create("other", platform::kWsVisible, {500, 0, 600, 100}, 0);
+        editor.SetState(EditorState("alpha\r\nbeta"));
+        EXPECT_TRUE(editor.CreateEditor({10, 10, 310, 110}, schematic.GetHandle()));
+        Pump();
+    }
+
+    void Click(platform::WindowPoint screen)
+    {
+        System().InjectMouseButton(platform::MouseButton::Left, true, screen);
+        System().InjectMouseButton(platform::MouseButton::Left, false, screen);
+        Pump();
+    }
+
+    void Type(const std::string& text)
+    {
+        for (char c : text)
+            editor.WindowProc(platform::kWmChar, uint8_t(c), 0);
+    }
+
+    RecordingWindow schematic;
+    RecordingWindow other;
+    SpanColourOwner owner;
+    CMultiLineEditor editor{&owner};
+};
+
+TEST_F(CodeEditorWindow, OpensAsAFocusedChildWithTheOwnersFont)
+{
+    EXPECT_TRUE(editor.HasWindow());
+    EXPECT_EQ(editor.GetParent(), schematic.GetHandle());
+    EXPECT_TRUE(editor.HasFocus());
+    EXPECT_EQ(CMultiLineEditor::GetFocusedEditor(), &editor);
+    EXPECT_EQ(editor.GetLineHeight(), 12);
+    EXPECT_EQ(editor.GetTabWidth(), 4);
+    // 300 pixels are wider than 20 lines of 12 pixels: the margin shows.
+    EXPECT_TRUE(editor.IsSelectionMarginShown());
+}
+
+TEST_F(CodeEditorWindow, TypingReportsEveryChange)
+{
+    editor.SetSelection({1, 4}, {1, 4});
+    Type("!?");
+    EXPECT_EQ(owner.changes, 2);
+    EXPECT_EQ(editor.GetText(), "alpha\r\nbeta!?");
+    editor.WindowProc(platform::kWmKeyDown, platform::kVkReturn, 0);
+    EXPECT_EQ(editor.GetText(), "alpha\r\nbeta!?\r\n");
+    EXPECT_EQ(owner.changes, 3);
+    // Undo and redo are edits too.
+    EXPECT_TRUE(editor.ExecuteCommand(platform::kTextCommandUndo));
+    EXPECT_EQ(editor.GetText(), "alpha\r\nbeta!?");
+    EXPECT_TRUE(editor.ExecuteCommand(platform::kTextCommandRedo));
+    EXPECT_EQ(owner.changes, 5);
+    EXPECT_TRUE(owner.finished.empty());
+}
+
+TEST_F(CodeEditorWindow, ClickOnAnotherWindowCommitsOnceAndInsideDoesNot)
+{
+    Type("x");
+    const platform::WindowPoint inside = editor.ClientToScreen({50, 20});
+    Click(inside);
+    EXPECT_TRUE(editor.HasFocus());
+    EXPECT_TRUE(owner.finished.empty());
+    Click(other.ClientToScreen({10, 10}));
+    EXPECT_FALSE(editor.HasFocus());
+    ASSERT_EQ(owner.finished.size(), 1u);
+    EXPECT_EQ(owner.finished[0].first.text, "alpha\r\nbeta");
+    EXPECT_EQ(owner.finished[0].second.text, "xalpha\r\nbeta");
+    EXPECT_EQ(CMultiLineEditor::GetFocusedEditor(), nullptr);
+    // The edit is over: further clicks report nothing.
+    Click(schematic.ClientToScreen({380, 280}));
+    EXPECT_EQ(owner.finished.size(), 1u);
+}
+
+TEST_F(CodeEditorWindow, EscapeRestoresTheReceivedTextAndReportsIt)
+{
+    Type("changed ");
+    const int changes = owner.changes;
+    editor.WindowProc(platform::kWmKeyDown, platform::kVkEscape, 0);
+    EXPECT_EQ(editor.GetText(), "alpha\r\nbeta");
+    EXPECT_EQ(owner.changes, changes + 1);
+    EXPECT_FALSE(editor.HasFocus());
+    ASSERT_EQ(owner.finished.size(), 1u);
+    EXPECT_TRUE(owner.finished[0].first.IsSameAs(owner.finished[0].second));
+}
+
+TEST_F(CodeEditorWindow, AnEditorDestroyedWithItsOwnerReportsNothing)
+{
+    auto doomed = std::make_unique<CMultiLineEditor>(&owner);
+    ASSERT_TRUE(doomed->CreateEditor({10, 120, 310, 200}, schematic.GetHandle()));
+    ASSERT_TRUE(doomed->HasFocus());
+    const size_t finished = owner.finished.size();
+    doomed.reset();
+    EXPECT_EQ(owner.finished.size(), finished);
+    EXPECT_EQ(CMultiLineEditor::GetFocusedEditor(), nullptr);
+}
+
+TEST(CodeEditorPainting, SpansTakeTheOwnersColoursAndAlphaZeroKeepsTheDefault)
+{
+    SpanColourOwner owner;
+    CMultiLineEditor editor(&owner);
+    editor.SetState(EditorState("abcdef\r\n\r\nxy"));
+    editor.Reparse();
+    editor.SetSelectionMargin(false);
+    platform::RecordingGraphics graphics;
+    editor.PaintLines(graphics, {0, 0, 200, 100});
+    // Per line: the red span, then the rest in the kit's black; the empty line draws nothing;
+    // the last line's second span is empty.
+    EXPECT_EQ(SpanTextColours(graphics),
+              (std::vector<uint32_t>{0xFFFF0000, 0xFF000000, 0xFFFF0000}));
+
+    owner.textColour = 0xFF0000FF;
+    graphics.ClearRecords();
+    editor.PaintLines(graphics, {0, 0, 200, 100});
+    EXPECT_EQ(SpanTextColours(graphics),
+              (std::vector<uint32_t>{0xFFFF0000, 0xFF0000FF, 0xFFFF0000}));
+}
+
+TEST(CodeEditorPainting, MarginShowsOnlyOnLargeBodiesAndPaintsEachLinesFlags)
+{
+    SpanColourOwner owner;
+    CMultiLineEditor editor(&owner);
+    CMultiLineStateData state = EditorState("a\r\nb\r\nc");
+    state.markers = {{1, 7}};
+    editor.SetState(state);
+    std::vector<std::pair<int32_t, uint32_t>> painted;
+    editor.SetMarginPainter(
+        [&](platform::Graphics&, const platform::RectF& margin, int32_t line, uint32_t flags)
+        {
+            EXPECT_EQ(margin.Width, platform::TextView::kMarginWidth);
+            painted.push_back({line, flags});
+        });
+    platform::RecordingGraphics graphics;
+    editor.Draw(&graphics, 0, 0, 200, 100, 5);
+    EXPECT_FALSE(editor.IsSelectionMarginShown());
+    EXPECT_TRUE(painted.empty());
+    editor.Draw(&graphics, 0, 0, 201, 100, 5);
+    EXPECT_TRUE(editor.IsSelectionMarginShown());
+    EXPECT_EQ(painted, (std::vector<std::pair<int32_t, uint32_t>>{{0, 0}, {1, 7}, {2, 0}}));
+}
+
+} // namespace
