@@ -32,9 +32,9 @@ protected:
     static void SetUpTestSuite()
     {
         s_folder = new TempFolder;
-        s_render = new ProgramRun(RunProgram(
-            "/bin/bash", {kRenderDemos, VELMORANT_BINARY_DIR, *s_folder / "demo"},
-            {.withStandardError = true}));
+        s_render = new ProgramRun(
+            RunProgram("/bin/bash", {kRenderDemos, VELMORANT_BINARY_DIR, *s_folder / "demo"},
+                       {.withStandardError = true}));
     }
     static void TearDownTestSuite()
     {
@@ -63,14 +63,15 @@ ProgramRun* RenderedDemos::s_render = nullptr;
 TEST(DemoPlugins, DspCodeOfEveryDemoTranslatesAndAssembles)
 {
     for (const DemoDescription& demo : GetDemoDescriptions())
-    {
-        DspTranslationResult result;
-        std::string assembly = TranslateDspCode(GetDemoDspCode(demo.kind), &result);
-        EXPECT_TRUE(result.parsed) << demo.effectName << " stops at " << result.errorPosition;
-        EXPECT_EQ(result.internalError, "") << demo.effectName;
-        std::unique_ptr<CCompiledCode> code(CAsmCompiler::AssembleCode(assembly.c_str(), 2));
-        EXPECT_FALSE(code->m_hasError) << demo.effectName << "\n" << assembly;
-    }
+        for (const char* text : GetDemoDspCodes(demo.kind))
+        {
+            DspTranslationResult result;
+            std::string assembly = TranslateDspCode(text, &result);
+            EXPECT_TRUE(result.parsed) << demo.effectName << " stops at " << result.errorPosition;
+            EXPECT_EQ(result.internalError, "") << demo.effectName;
+            std::unique_ptr<CCompiledCode> code(CAsmCompiler::AssembleCode(assembly.c_str(), 2));
+            EXPECT_FALSE(code->m_hasError) << demo.effectName << "\n" << assembly;
+        }
 }
 
 TEST(DemoPlugins, ExamplesProgramWritesPluginsStreamsAndTestSignal)
@@ -83,7 +84,8 @@ TEST(DemoPlugins, ExamplesProgramWritesPluginsStreamsAndTestSignal)
         std::filesystem::path plugin = std::filesystem::path(temp / "demo") / demo.fileName;
         EXPECT_TRUE(std::filesystem::exists(plugin)) << plugin;
         EXPECT_GT(std::filesystem::file_size(plugin), std::filesystem::file_size(kPlugin));
-        EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(plugin).replace_extension(".vqx")));
+        EXPECT_TRUE(
+            std::filesystem::exists(std::filesystem::path(plugin).replace_extension(".vqx")));
         EXPECT_NE(run.output.find(plugin.string() + "\n"), std::string::npos) << run.output;
     }
     WavData signal;
@@ -111,20 +113,26 @@ TEST(DemoPlugins, HostLoadsEveryDemoAndRendersItsLength)
     {
         const char* file;
         const char* lines[7];
-    } cases[] = {{"VelmorantTone.so",
-                  {"effect name: Velmorant Tone\n", "unique id: VmTn", "synth: yes\n",
-                   "inputs: 0\n", "outputs: 2\n", "parameters: 2\n",
-                   "parameter 1: name \"Param1\" label \"\" display \"\" value 0.5 automatable 1\n"}},
-                 {"VelmorantSoftClip.so",
-                  {"effect name: Velmorant Soft Clip\n", "unique id: VmSc", "synth: no\n",
-                   "inputs: 1\n", "outputs: 2\n", "parameters: 1\n",
-                   "parameter 0: name \"Param0\" label \"\" display \"\" value 0.25 automatable 1\n"}}};
+    } cases[] = {
+        {"VelmorantTone.so",
+         {"effect name: Velmorant Tone\n", "unique id: VmTn", "synth: yes\n", "inputs: 0\n",
+          "outputs: 2\n", "parameters: 2\n",
+          "parameter 1: name \"Level\" label \"\" display \"\" value 0.5 automatable 1\n"}},
+        {"VelmorantSoftClip.so",
+         {"effect name: Velmorant Soft Clip\n", "unique id: VmSc", "synth: no\n", "inputs: 1\n",
+          "outputs: 2\n", "parameters: 1\n",
+          "parameter 0: name \"Gain\" label \"\" display \"\" value 0.25 automatable 1\n"}},
+        {"VelmorantSynth.so",
+         {"effect name: Velmorant Synth\n", "unique id: VmSy", "synth: yes\n", "inputs: 0\n",
+          "outputs: 2\n", "parameters: 5\n",
+          "parameter 4: name \"Volume\" label \"\" display \"\" value 0.8 automatable 1\n"}}};
     for (const Case& c : cases)
     {
         std::string plugin = temp / ("demo/" + std::string(c.file));
         std::string output = temp / (std::string(c.file) + ".wav");
-        ProgramRun run = RunProgram(kHost, {plugin, "--info", "--parameters", "--parameter", "0=0.25", "--input", temp / "demo/test-signal.wav",
-                                            "--output", output});
+        ProgramRun run =
+            RunProgram(kHost, {plugin, "--info", "--parameters", "--parameter", "0=0.25", "--input",
+                               temp / "demo/test-signal.wav", "--output", output});
         ASSERT_EQ(run.status, 0) << run.output;
         for (const char* line : c.lines)
             EXPECT_NE(run.output.find(line), std::string::npos) << line << "\n" << run.output;
@@ -143,9 +151,8 @@ TEST_F(RenderedDemos, ToneFollowsItsPitchAndLevelParameters)
         const char* file;
         double pitch;
         double level;
-    } cases[] = {{"tone-110Hz.wav", 0.0, 1.0},
-                 {"tone-440Hz.wav", 0.5, 0.5},
-                 {"tone-1760Hz.wav", 1.0, 0.25}};
+    } cases[] = {
+        {"tone-110Hz.wav", 0.0, 1.0}, {"tone-440Hz.wav", 0.5, 0.5}, {"tone-1760Hz.wav", 1.0, 0.25}};
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.file);
