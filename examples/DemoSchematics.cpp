@@ -128,39 +128,38 @@ std::vector<uint8_t> BuildDemoSchematic(const DemoDescription& demo)
     CInst* manager = schematic.Add(CInstPresetManager::kTypeId, 2.0f, 2.0f, "Presets");
     const std::vector<DemoParameter> parameters = ParametersOf(demo.kind);
     const std::vector<CInst*> presets = AddParameters(schematic, manager, parameters);
-    // Output 0 of a code component carries its compiled text; the declared outputs follow.
+    // The code component whose first two declared outputs are the sound. Output 0 of a code
+    // component carries its compiled text; the declared outputs follow.
+    CInst* sound = nullptr;
     switch (demo.kind)
     {
     case DemoKind::Tone:
     {
         CInst* note = schematic.AddCode(20.0f, 2.0f, "Note", kToneNoteCode);
         CInst* frequency = schematic.Add(CInstStreamPitchToFreq::kTypeId, 28.0f, 2.0f);
-        CInst* tone = schematic.AddCode(36.0f, 2.0f, "Tone", kToneCode);
+        sound = schematic.AddCode(36.0f, 2.0f, "Tone", kToneCode);
         schematic.Link(presets[0]->GetOutput(0), note->GetInput(0));
         schematic.Link(note->GetOutput(1), frequency->GetInput(0));
-        schematic.Link(frequency->GetOutput(0), tone->GetInput(0));
-        schematic.Link(presets[1]->GetOutput(0), tone->GetInput(1));
-        schematic.Link(tone->GetOutput(1), left->GetInput(0));
-        schematic.Link(tone->GetOutput(2), right->GetInput(0));
+        schematic.Link(frequency->GetOutput(0), sound->GetInput(0));
+        schematic.Link(presets[1]->GetOutput(0), sound->GetInput(1));
         break;
     }
     case DemoKind::Effect:
     {
         CInst* input = schematic.Add(kMonoInputPin, 20.0f, 10.0f, "In");
-        CInst* effect = schematic.AddCode(36.0f, 2.0f, "Soft clip", kEffectCode);
-        schematic.Link(input->GetOutput(0), effect->GetInput(0));
-        schematic.Link(presets[0]->GetOutput(0), effect->GetInput(1));
-        schematic.Link(effect->GetOutput(1), left->GetInput(0));
-        schematic.Link(effect->GetOutput(2), right->GetInput(0));
+        sound = schematic.AddCode(36.0f, 2.0f, "Soft clip", kEffectCode);
+        schematic.Link(input->GetOutput(0), sound->GetInput(0));
+        schematic.Link(presets[0]->GetOutput(0), sound->GetInput(1));
         break;
     }
     case DemoKind::Synth:
-        AddSynthesizer(schematic,
-                       {presets[kSynthCutoff], presets[kSynthResonance], presets[kSynthAttack],
-                        presets[kSynthRelease], presets[kSynthVolume]},
-                       left, right);
+        sound = AddSynthesizer(schematic, {presets[kSynthCutoff], presets[kSynthResonance],
+                                           presets[kSynthAttack], presets[kSynthRelease],
+                                           presets[kSynthVolume]});
         break;
     }
+    schematic.Link(sound->GetOutput(1), left->GetInput(0));
+    schematic.Link(sound->GetOutput(2), right->GetInput(0));
     DescribePlugin(schematic.header, demo, int32_t(parameters.size()));
     return schematic.Save({manager->GetIndex()});
 }
@@ -190,6 +189,15 @@ std::vector<uint8_t> BuildCodeChainSchematic(int32_t count, const std::vector<co
                                            "Velmorant Code Chain", "VmCc", true};
     DescribePlugin(schematic.header, kChain, 0);
     return schematic.Save({manager->GetIndex()});
+}
+
+bool MakeDemoPlugins(const std::string& pluginPath, const std::string& folder, std::string& error)
+{
+    for (const DemoDescription& demo : GetDemoDescriptions())
+        if (!MakeDemoPlugin(BuildDemoSchematic(demo), pluginPath, folder + "/" + demo.fileName,
+                            folder, error))
+            return false;
+    return true;
 }
 
 bool MakeDemoPlugin(const std::vector<uint8_t>& schematic, const std::string& pluginPath,

@@ -42,6 +42,10 @@ std::vector<uint8_t> BuildDemoSchematic(const DemoDescription& demo);
 // no components the outputs stay unlinked. Each code declares a first input and output.
 std::vector<uint8_t> BuildCodeChainSchematic(int32_t count, const std::vector<const char*>& codes);
 
+// Every demo plug-in made from pluginPath into the folder, under its file name. False with a
+// message when one cannot be written.
+bool MakeDemoPlugins(const std::string& pluginPath, const std::string& folder, std::string& error);
+
 // Appends the schematic to a copy of pluginPath and writes it to targetPath (scratch files go
 // to scratchFolder). False with a message when the plug-in cannot be written.
 bool MakeDemoPlugin(const std::vector<uint8_t>& schematic, const std::string& pluginPath,

@@ -70,8 +70,7 @@ CConnectorOut* CodeOutput(CInst* code, int declared)
 
 } // namespace
 
-void AddSynthesizer(SchematicBuilder& schematic, const SynthPresets& presets, CInst* left,
-                    CInst* right)
+CInst* AddSynthesizer(SchematicBuilder& schematic, const SynthPresets& presets)
 {
     CInst* midiIn = schematic.Add(CInstMidiVstInput::kTypeId, 2, 20, "MIDI In");
     CInst* allocator = schematic.Add(CInstMidiToVoices::kTypeId, 8, 20, "Voices");
@@ -132,8 +131,7 @@ void AddSynthesizer(SchematicBuilder& schematic, const SynthPresets& presets, CI
     CInst* output = schematic.AddCode(66, 20, "Output", kOutputCode);
     schematic.Link(sum->GetOutput(0), output->GetInput(0));
     schematic.Link(presets.volume->GetOutput(0), output->GetInput(1));
-    schematic.Link(CodeOutput(output, 0), left->GetInput(0));
-    schematic.Link(CodeOutput(output, 1), right->GetInput(0));
+    return output;
 }
 
 const std::vector<const char*>& GetSynthDspCodes()

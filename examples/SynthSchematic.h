@@ -20,10 +20,9 @@ struct SynthPresets
     CInst* volume;
 };
 
-// Adds the synthesizer's components to the schematic, fed by the presets and feeding the two
-// output pins.
-void AddSynthesizer(SchematicBuilder& schematic, const SynthPresets& presets, CInst* left,
-                    CInst* right);
+// Adds the synthesizer's components to the schematic, fed by the presets; the code component
+// whose first two declared outputs (outputs 1 and 2) carry the left and right sound.
+CInst* AddSynthesizer(SchematicBuilder& schematic, const SynthPresets& presets);
 
 // The DSP code of the synthesizer's code components.
 const std::vector<const char*>& GetSynthDspCodes();

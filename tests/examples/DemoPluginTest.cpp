@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 
 namespace
@@ -122,6 +123,13 @@ TEST(DemoPlugins, ExamplesProgramWritesPluginsStreamsAndTestSignal)
     std::vector<float> expected = MakeTestSignal(44100.0, signal.GetFrameCount());
     EXPECT_EQ(signal.channels[0], expected);
     EXPECT_NEAR(MeasureFrequency(signal.channels[0], 44100.0), kTestSignalFrequency, 0.01);
+    // The synthesizer's song, a standard MIDI file.
+    const std::string song = temp / "demo/demo-song.mid";
+    EXPECT_NE(run.output.find(song + "\n"), std::string::npos) << run.output;
+    std::ifstream file(song, std::ios::binary);
+    std::string header(4, '\0');
+    file.read(header.data(), 4);
+    EXPECT_EQ(header, "MThd");
 }
 
 TEST(DemoPlugins, ExamplesProgramReportsUsageAndUnwritableFolders)

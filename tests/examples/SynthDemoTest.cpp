@@ -33,10 +33,7 @@ protected:
     {
         s_folder = new TempFolder;
         std::string error;
-        for (const DemoDescription& demo : GetDemoDescriptions())
-            ASSERT_TRUE(MakeDemoPlugin(BuildDemoSchematic(demo), kPlugin, *s_folder / demo.fileName,
-                                       s_folder->Path(), error))
-                << error;
+        ASSERT_TRUE(MakeDemoPlugins(kPlugin, s_folder->Path(), error)) << error;
     }
     static void TearDownTestSuite()
     {
