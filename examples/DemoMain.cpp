@@ -1,11 +1,12 @@
 // Makes the demo plug-ins: builds each demo schematic through the system's classes, saves its
 // stream next to the plug-in, appends it to a copy of the plug-in, and writes the test signal
-// the effect demo is rendered on.
+// the effect demo is rendered on and the MIDI file the synthesizer demo plays.
 //
 //   velmorant-examples PLUGIN.so OUTPUT_FOLDER (more in kTool below, and in --help)
 
 #include "DemoSchematics.h"
 #include "DemoSignals.h"
+#include "DemoSong.h"
 #include "host/CommandLine.h"
 #include "host/WavFile.h"
 
@@ -20,9 +21,11 @@ namespace
 constexpr tools::ToolDescription kTool{
     "velmorant-examples",
     "PLUGIN.so OUTPUT_FOLDER",
-    "Makes the demo plug-ins from PLUGIN.so: writes OUTPUT_FOLDER/VelmorantTone.so and "
-    "VelmorantSoftClip.so, their schematic streams (.vqx) and test-signal.wav (a 220 Hz sine "
-    "rising from silence to full scale, 3 s, 44,100 Hz, mono), and prints the path of each.",
+    "Makes the demo plug-ins from PLUGIN.so: writes OUTPUT_FOLDER/VelmorantTone.so, "
+    "VelmorantSoftClip.so and VelmorantSynth.so, their schematic streams (.vqx), "
+    "test-signal.wav (a 220 Hz sine rising from silence to full scale, 3 s, 44,100 Hz, mono) "
+    "and demo-song.mid (a chord of four notes, a run of single notes, sixteen notes held "
+    "together), and prints the path of each.",
     {},
 };
 
@@ -78,6 +81,14 @@ int MakeDemos(const std::filesystem::path& plugin, const std::filesystem::path& 
         return tools::kExitFailed;
     }
     std::printf("%s\n", signalPath.c_str());
+
+    std::filesystem::path songPath = folder / "demo-song.mid";
+    if (!WriteDemoSong(songPath))
+    {
+        std::fprintf(stderr, "velmorant-examples: cannot write %s\n", songPath.c_str());
+        return tools::kExitFailed;
+    }
+    std::printf("%s\n", songPath.c_str());
     return tools::kExitDone;
 }
 

@@ -1,6 +1,8 @@
 #include "DemoSchematics.h"
 
+#include "DemoSignals.h"
 #include "SchematicBuilder.h"
+#include "SynthSchematic.h"
 
 #include "dsp/InstStreamCode.h"
 #include "engine/ContainerWriter.h"
@@ -8,6 +10,7 @@
 #include "engine/InstPresetManager.h"
 #include "platform/Archive.h"
 #include "primitives/gui/InstAllEdit.h"
+#include "streams/primitives/InstStreamPitchToFreq.h"
 
 #include <cstring>
 
@@ -20,17 +23,19 @@ constexpr int kMonoOutputPin = 9;
 // The float preset's input that names its host parameter.
 constexpr int kPresetNameInput = 2;
 
-// The tone: a phase in turns advanced by the frequency of "Pitch" (four octaves up from
-// 110 Hz at 44,100 Hz), a sine of it scaled by "Level" on both outputs. The step follows the
-// pitch every 32 samples (from the first one on), which spares a power per sample.
-const char* const kToneCode = "streamin pitch; streamin level; streamout left; streamout right;\n"
-                              "float phase = 0;\n"
-                              "float step;\n"
-                              "hop(32) { step = 110*pow(16, pitch)/44100; }\n"
-                              "phase = phase + step;\n"
-                              "phase = phase - ((phase >= 1) & 1);\n"
-                              "left = level*sin1(phase);\n"
-                              "right = left;\n";
+// The tone: "Pitch" as a note (four octaves up from 110 Hz), which a pitch-to-frequency stream
+// turns into the frequency at the engine's sample rate (1.0 = half the rate); then a phase in
+// turns advanced by half that frequency each sample, and a sine of it scaled by "Level" on
+// both outputs.
+const char* const kToneNoteCode = "streamin pitch; streamout note;\n"
+                                  "note = 45 + 48*pitch;\n";
+const char* const kToneCode =
+    "streamin frequency; streamin level; streamout left; streamout right;\n"
+    "float phase = 0;\n"
+    "phase = phase + frequency*0.5;\n"
+    "phase = phase - ((phase >= 1) & 1);\n"
+    "left = level*sin1(phase);\n"
+    "right = left;\n";
 
 // The effect: the input times 4*"Gain", held within +-1.5, then y - 4/27 y^3 on both outputs.
 const char* const kEffectCode = "streamin in; streamin gain; streamout left; streamout right;\n"
@@ -39,33 +44,27 @@ const char* const kEffectCode = "streamin in; streamin gain; streamout left; str
                                 "left = y - 0.148148148*y*y*y;\n"
                                 "right = left;\n";
 
-// The parts of a demo's root module that carry its sound.
-struct DemoParts
+// The host parameters, in order: a float preset each, linked to the preset manager (which
+// makes them host parameters in the order they are linked), named by a String edit on its
+// name input.
+std::vector<CInst*> AddParameters(SchematicBuilder& schematic, CInst* manager,
+                                  const std::vector<DemoParameter>& parameters)
 {
-    std::vector<CInst*> inputs;  // host input pins
-    std::vector<CInst*> outputs; // host output pins
-    std::vector<CInst*> presets; // host parameters, in the order of the code's inputs after
-                                 // the audio inputs
-};
-
-// The code component running GetDemoDspCode: its inputs are the host input pins, then the
-// presets; its outputs feed the host output pins.
-void AddSoundCode(SchematicBuilder& schematic, const DemoParts& parts, const char* code)
-{
-    auto* component =
-        static_cast<CInstStreamCode*>(schematic.Add(kTypeIdDspCode, 20.0f, 2.0f, "DSP"));
-    CMultiLineStateData state;
-    state.text = code;
-    component->SetData(&state);
-    int input = 0;
-    for (CInst* pin : parts.inputs)
-        schematic.Link(pin->GetOutput(0), component->GetInput(input++));
-    for (CInst* preset : parts.presets)
-        schematic.Link(preset->GetOutput(0), component->GetInput(input++));
-    // Output 0 carries the compiled text; the declared outputs follow it.
-    int output = 1;
-    for (CInst* pin : parts.outputs)
-        schematic.Link(component->GetOutput(output++), pin->GetInput(0));
+    std::vector<CInst*> presets;
+    float y = 10.0f;
+    for (const DemoParameter& parameter : parameters)
+    {
+        auto* name = static_cast<CInstAllEdit*>(schematic.Add(
+            CInstAllEdit::kStringTypeId, 4.0f, y, std::string(parameter.name) + " name"));
+        name->SetDisplayText(parameter.name);
+        auto* preset = schematic.Add<CInstPresetFloat>(10.0f, y, parameter.name);
+        schematic.Link(manager->GetOutput(0), preset->GetInput(0));
+        schematic.Link(name->GetOutput(0), preset->GetInput(kPresetNameInput));
+        preset->SetFromHost(0, parameter.value);
+        presets.push_back(preset);
+        y += 4.0f;
+    }
+    return presets;
 }
 
 // The header of a demo's plug-in: its names, one program and its host parameters.
@@ -80,6 +79,20 @@ void DescribePlugin(CSchematicHeader& header, const DemoDescription& demo, int32
     header.m_parameterCount = parameterCount;
 }
 
+std::vector<DemoParameter> ParametersOf(DemoKind kind)
+{
+    switch (kind)
+    {
+    case DemoKind::Tone:
+        return {{"Pitch", 0.5f}, {"Level", 0.5f}};
+    case DemoKind::Effect:
+        return {{"Gain", 0.5f}};
+    case DemoKind::Synth:
+        break;
+    }
+    return {std::begin(kSynthParameters), std::end(kSynthParameters)};
+}
+
 } // namespace
 
 const std::vector<DemoDescription>& GetDemoDescriptions()
@@ -87,48 +100,65 @@ const std::vector<DemoDescription>& GetDemoDescriptions()
     static const std::vector<DemoDescription> demos = {
         {DemoKind::Tone, "VelmorantTone.so", "Velmorant Tone", "VmTn", true},
         {DemoKind::Effect, "VelmorantSoftClip.so", "Velmorant Soft Clip", "VmSc", false},
+        {DemoKind::Synth, "VelmorantSynth.so", "Velmorant Synth", "VmSy", true},
     };
     return demos;
 }
 
-const char* GetDemoDspCode(DemoKind kind)
+std::vector<const char*> GetDemoDspCodes(DemoKind kind)
 {
-    return kind == DemoKind::Tone ? kToneCode : kEffectCode;
+    switch (kind)
+    {
+    case DemoKind::Tone:
+        return {kToneNoteCode, kToneCode};
+    case DemoKind::Effect:
+        return {kEffectCode};
+    case DemoKind::Synth:
+        break;
+    }
+    return GetSynthDspCodes();
 }
 
 std::vector<uint8_t> BuildDemoSchematic(const DemoDescription& demo)
 {
     SchematicBuilder schematic(demo.effectName);
-    DemoParts parts;
-    if (demo.kind == DemoKind::Effect)
-        parts.inputs.push_back(schematic.Add(kMonoInputPin, 2.0f, 2.0f, "In"));
-    parts.outputs.push_back(schematic.Add(kMonoOutputPin, 40.0f, 2.0f, "Left"));
-    parts.outputs.push_back(schematic.Add(kMonoOutputPin, 40.0f, 6.0f, "Right"));
-    // The preset manager makes the presets host parameters, in the order they are linked.
-    CInst* manager = schematic.Add(CInstPresetManager::kTypeId, 2.0f, 10.0f, "Presets");
-    struct Parameter
+    CInst* left = schematic.Add(kMonoOutputPin, 80.0f, 2.0f, "Left");
+    CInst* right = schematic.Add(kMonoOutputPin, 80.0f, 6.0f, "Right");
+    CInst* manager = schematic.Add(CInstPresetManager::kTypeId, 2.0f, 2.0f, "Presets");
+    const std::vector<DemoParameter> parameters = ParametersOf(demo.kind);
+    const std::vector<CInst*> presets = AddParameters(schematic, manager, parameters);
+    // The code component whose first two declared outputs are the sound. Output 0 of a code
+    // component carries its compiled text; the declared outputs follow.
+    CInst* sound = nullptr;
+    switch (demo.kind)
     {
-        const char* name;
-        float value;
-    };
-    std::vector<Parameter> parameters = {{"Gain", 0.5f}};
-    if (demo.kind == DemoKind::Tone)
-        parameters = {{"Pitch", 0.5f}, {"Level", 0.5f}};
-    float y = 10.0f;
-    for (const Parameter& parameter : parameters)
+    case DemoKind::Tone:
     {
-        auto* preset = schematic.Add<CInstPresetFloat>(10.0f, y, parameter.name);
-        schematic.Link(manager->GetOutput(0), preset->GetInput(0));
-        // The host shows the name that a String edit gives the preset's name input.
-        auto* name = static_cast<CInstAllEdit*>(
-            schematic.Add(CInstAllEdit::kStringTypeId, 2.0f, y + 4.0f, "Name"));
-        name->SetDisplayText(parameter.name);
-        schematic.Link(name->GetOutput(0), preset->GetInput(kPresetNameInput));
-        preset->SetFromHost(0, parameter.value);
-        parts.presets.push_back(preset);
-        y += 4.0f;
+        CInst* note = schematic.AddCode(20.0f, 2.0f, "Note", kToneNoteCode);
+        CInst* frequency = schematic.Add(CInstStreamPitchToFreq::kTypeId, 28.0f, 2.0f);
+        sound = schematic.AddCode(36.0f, 2.0f, "Tone", kToneCode);
+        schematic.Link(presets[0]->GetOutput(0), note->GetInput(0));
+        schematic.Link(note->GetOutput(1), frequency->GetInput(0));
+        schematic.Link(frequency->GetOutput(0), sound->GetInput(0));
+        schematic.Link(presets[1]->GetOutput(0), sound->GetInput(1));
+        break;
     }
-    AddSoundCode(schematic, parts, GetDemoDspCode(demo.kind));
+    case DemoKind::Effect:
+    {
+        CInst* input = schematic.Add(kMonoInputPin, 20.0f, 10.0f, "In");
+        sound = schematic.AddCode(36.0f, 2.0f, "Soft clip", kEffectCode);
+        schematic.Link(input->GetOutput(0), sound->GetInput(0));
+        schematic.Link(presets[0]->GetOutput(0), sound->GetInput(1));
+        break;
+    }
+    case DemoKind::Synth:
+        sound = AddSynthesizer(schematic, {presets[kSynthCutoff], presets[kSynthResonance],
+                                           presets[kSynthAttack], presets[kSynthRelease],
+                                           presets[kSynthVolume]});
+        break;
+    }
+    schematic.Link(sound->GetOutput(1), left->GetInput(0));
+    schematic.Link(sound->GetOutput(2), right->GetInput(0));
     DescribePlugin(schematic.header, demo, int32_t(parameters.size()));
     return schematic.Save({manager->GetIndex()});
 }
@@ -142,11 +172,8 @@ std::vector<uint8_t> BuildCodeChainSchematic(int32_t count, const std::vector<co
     CInst* previous = nullptr;
     for (int32_t i = 0; i < count && !codes.empty(); ++i)
     {
-        auto* component = static_cast<CInstStreamCode*>(
-            schematic.Add(kTypeIdDspCode, 20.0f + float(i % 32), 2.0f + float(i / 32), "Code"));
-        CMultiLineStateData state;
-        state.text = codes[size_t(i) % codes.size()];
-        component->SetData(&state);
+        CInst* component = schematic.AddCode(20.0f + float(i % 32), 2.0f + float(i / 32), "Code",
+                                             codes[size_t(i) % codes.size()]);
         // Output 0 carries the compiled text; the declared outputs follow it.
         if (previous != nullptr)
             schematic.Link(previous->GetOutput(1), component->GetInput(0));
@@ -161,6 +188,15 @@ std::vector<uint8_t> BuildCodeChainSchematic(int32_t count, const std::vector<co
                                            "Velmorant Code Chain", "VmCc", true};
     DescribePlugin(schematic.header, kChain, 0);
     return schematic.Save({manager->GetIndex()});
+}
+
+bool MakeDemoPlugins(const std::string& pluginPath, const std::string& folder, std::string& error)
+{
+    for (const DemoDescription& demo : GetDemoDescriptions())
+        if (!MakeDemoPlugin(BuildDemoSchematic(demo), pluginPath, folder + "/" + demo.fileName,
+                            folder, error))
+            return false;
+    return true;
 }
 
 bool MakeDemoPlugin(const std::vector<uint8_t>& schematic, const std::string& pluginPath,

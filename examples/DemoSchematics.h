@@ -1,7 +1,8 @@
 #pragma once
 // The demo schematics, built through the system's own classes (factory table, modules, pins,
 // presets, links) and saved in the form an export appends to a plug-in; and the plug-ins made
-// of them with the container writer.
+// of them with the container writer. Each host parameter is a float preset whose name comes
+// from a String edit linked to its name input, so the host lists it by that name.
 
 #include <cstdint>
 #include <string>
@@ -14,6 +15,8 @@ enum class DemoKind
 {
     Tone,   // a generator: "Pitch" and "Level" are host parameters, two outputs
     Effect, // processes the host's input: "Gain", then a soft clip, one input, two outputs
+    Synth,  // plays the host's MIDI notes: "Cutoff", "Resonance", "Attack", "Release",
+            // "Volume", two outputs
 };
 
 struct DemoDescription
@@ -27,8 +30,8 @@ struct DemoDescription
 
 const std::vector<DemoDescription>& GetDemoDescriptions();
 
-// The DSP code of each demo: what its code component carries.
-const char* GetDemoDspCode(DemoKind kind);
+// The DSP code of each demo: what its code components carry.
+std::vector<const char*> GetDemoDspCodes(DemoKind kind);
 
 // The schematic stream of a demo: header, image pool, the root module in export form, the
 // preset manager and delay compensation paths.
@@ -38,6 +41,10 @@ std::vector<uint8_t> BuildDemoSchematic(const DemoDescription& demo);
 // previous one's first output on its first input, the last one feeds both host outputs. With
 // no components the outputs stay unlinked. Each code declares a first input and output.
 std::vector<uint8_t> BuildCodeChainSchematic(int32_t count, const std::vector<const char*>& codes);
+
+// Every demo plug-in made from pluginPath into the folder, under its file name. False with a
+// message when one cannot be written.
+bool MakeDemoPlugins(const std::string& pluginPath, const std::string& folder, std::string& error);
 
 // Appends the schematic to a copy of pluginPath and writes it to targetPath (scratch files go
 // to scratchFolder). False with a message when the plug-in cannot be written.

@@ -4,9 +4,14 @@
 #include <cmath>
 #include <numbers>
 
+double ToneNote(double pitch)
+{
+    return 45.0 + 48.0 * pitch;
+}
+
 double ToneFrequency(double pitch)
 {
-    return 110.0 * std::pow(16.0, pitch);
+    return NoteFrequency(ToneNote(pitch));
 }
 
 double ToneLevel(double level)
@@ -28,6 +33,36 @@ double SoftClip(double x)
 double EffectOutput(double input, double gain)
 {
     return SoftClip(EffectGain(gain) * input);
+}
+
+double NoteFrequency(double note)
+{
+    return 440.0 * std::exp2((note - 69.0) / 12.0);
+}
+
+double SynthCutoffNote(double cutoff)
+{
+    return 24.0 + 111.0 * cutoff;
+}
+
+double SynthResonanceQ(double resonance)
+{
+    return 0.5 + 11.5 * resonance * resonance;
+}
+
+double SynthAttackSeconds(double attack)
+{
+    return 0.001 * std::pow(1000.0, attack);
+}
+
+double SynthReleaseSeconds(double release)
+{
+    return 0.01 * std::pow(300.0, release);
+}
+
+double SynthOutputGain(double volume)
+{
+    return 0.25 * volume;
 }
 
 std::vector<float> MakeTestSignal(double sampleRate, size_t frames)

@@ -1,5 +1,6 @@
 #include "SchematicBuilder.h"
 
+#include "dsp/InstStreamCode.h"
 #include "engine/CodeBuffer.h"
 #include "graph/InstCustom.h"
 #include "graph/Link.h"
@@ -27,6 +28,16 @@ CInst* SchematicBuilder::Add(int32_t typeId, float x, float y, const std::string
     if (!label.empty())
         component->SetLabel(label);
     m_root->m_content->AddComponent(component);
+    return component;
+}
+
+CInstStreamCode* SchematicBuilder::AddCode(float x, float y, const std::string& label,
+                                           const std::string& code)
+{
+    auto* component = static_cast<CInstStreamCode*>(Add(kTypeIdDspCode, x, y, label));
+    CMultiLineStateData state;
+    state.text = code;
+    component->SetData(&state);
     return component;
 }
 

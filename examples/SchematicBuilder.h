@@ -15,6 +15,7 @@ class CConnectorIn;
 class CConnectorOut;
 class CInst;
 class CInstCustom;
+class CInstStreamCode;
 
 class SchematicBuilder
 {
@@ -35,6 +36,10 @@ public:
     {
         return static_cast<T*>(Add(T::kTypeId, x, y, label));
     }
+
+    // A DSP code component carrying the code. Its inputs are the code's declared inputs in
+    // order; output 0 carries the compiled text, the declared outputs follow it.
+    CInstStreamCode* AddCode(float x, float y, const std::string& label, const std::string& code);
 
     // Links an output to an input in the root module; both ends settle their types on it.
     void Link(CConnectorOut* output, CConnectorIn* input);

@@ -20,3 +20,8 @@ host=$build/tools/velmorant-host
 # The soft clip on the test signal (a 220 Hz sine rising from silence to full scale), with
 # its gain parameter at 0.5 (a gain of 2).
 "$host" "$demo/VelmorantSoftClip.so" --parameter 0=0.5 --input "$demo/test-signal.wav" --output "$demo/soft-clip.wav" >/dev/null
+# The synthesizer playing the demo song (a chord of four notes, a run of single notes, then
+# sixteen notes held together) at three sample rates.
+for rate in 44100 48000 96000; do
+  "$host" "$demo/VelmorantSynth.so" --midi "$demo/demo-song.mid" --rate "$rate" --output "$demo/synth-$rate.wav" >/dev/null
+done

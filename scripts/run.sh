@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the plug-in and its tools, makes the demo plug-ins and
-# renders them with the command-line host into WAV files.
+# renders them (the synthesizer from a MIDI file of its own, at three rates) with the
+# command-line host into WAV files.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -10,5 +11,5 @@ scripts/build.sh build/release -DCMAKE_BUILD_TYPE=Release -DVELMORANT_TESTS=OFF
 demo=build/release/demo
 scripts/render-demos.sh build/release "$demo"
 
-echo "Demo plug-ins, the test signal and the rendered WAV files are in $root/$demo:"
+echo "Demo plug-ins, the test signal, the demo song (MIDI) and the rendered WAV files are in $root/$demo:"
 ls -1 "$demo"

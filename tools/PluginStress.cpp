@@ -139,11 +139,8 @@ public:
     double Render(std::vector<float>* rendered = nullptr, double* cpu = nullptr)
     {
         tools::ToolHostState& host = tools::GetToolHostState();
-        host.timeInfo = VstTimeInfo{};
-        host.timeInfo.samplePos = double(m_position);
-        host.timeInfo.sampleRate = host.sampleRate;
-        host.timeInfo.tempo = 120.0;
-        host.timeInfo.flags = kVstTransportPlaying | kVstTempoValid;
+        tools::FillTimeInfo(host.timeInfo, host.sampleRate, 120.0, m_position, true,
+                            m_position == 0);
         const double cpuStart = ThreadCpuSeconds();
         const auto start = std::chrono::steady_clock::now();
         m_effect->processReplacing(m_effect, m_inputPointers.data(), m_outputPointers.data(),

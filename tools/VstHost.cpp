@@ -9,6 +9,7 @@
 #include "host/MidiFile.h"
 #include "host/PluginLibrary.h"
 #include "host/RenderProgress.h"
+#include "host/ToolHost.h"
 #include "host/WavFile.h"
 #include "platform/vst/VstAbi.h"
 
@@ -503,24 +504,6 @@ void PrintParameters(AEffect* effect)
     }
 }
 
-void SetTimeInfo(const Options& options, int64_t position, bool changed)
-{
-    VstTimeInfo& info = g_host.timeInfo;
-    info = VstTimeInfo{};
-    info.samplePos = double(position);
-    info.sampleRate = options.rate;
-    info.tempo = options.tempo;
-    info.ppqPos = double(position) / options.rate * options.tempo / 60.0;
-    info.barStartPos = std::floor(info.ppqPos / 4.0) * 4.0;
-    info.timeSigNumerator = 4;
-    info.timeSigDenominator = 4;
-    info.flags = kVstTempoValid | kVstPpqPosValid | kVstBarsValid | kVstTimeSigValid;
-    if (options.playing)
-        info.flags |= kVstTransportPlaying;
-    if (changed)
-        info.flags |= kVstTransportChanged;
-}
-
 int Render(AEffect* effect, const Options& options)
 {
     std::string error;
@@ -571,8 +554,7 @@ int Render(AEffect* effect, const Options& options)
     bool first = true;
     // Parameters set at a sample take effect at the block that starts at or after it.
     int64_t previousCount = 0;
-    std::vector<VstMidiEvent> blockEvents;
-    std::vector<intptr_t> eventsBlock;
+    tools::MidiEventBlock blockEvents;
     tools::RenderProgress progress(length, options.rate);
     for (int64_t position = 0; position < length; position += block)
     {
@@ -599,33 +581,19 @@ int Render(AEffect* effect, const Options& options)
             if (change.sample <= position && (first || change.sample > position - previousCount))
                 effect->setParameter(effect, change.index, change.value);
         previousCount = count;
-        SetTimeInfo(options, position, first);
+        tools::FillTimeInfo(g_host.timeInfo, options.rate, options.tempo, position, options.playing,
+                            first);
         first = false;
         g_host.blockStart = position;
 
-        blockEvents.clear();
+        blockEvents.Clear();
         while (nextMidi < midi.size() && midiSamples[nextMidi] < position + count)
         {
-            VstMidiEvent event{};
-            event.type = kVstMidiType;
-            event.byteSize = int32_t(sizeof(VstMidiEvent));
-            event.deltaFrames = int32_t(std::max<int64_t>(0, midiSamples[nextMidi] - position));
-            std::memcpy(event.midiData, midi[nextMidi].bytes, 3);
-            blockEvents.push_back(event);
+            blockEvents.Add(int32_t(std::max<int64_t>(0, midiSamples[nextMidi] - position)),
+                            midi[nextMidi].bytes);
             ++nextMidi;
         }
-        if (!blockEvents.empty())
-        {
-            size_t bytes = offsetof(VstEvents, events) +
-                           std::max<size_t>(blockEvents.size(), 2) * sizeof(VstEvent*);
-            eventsBlock.assign((bytes + sizeof(intptr_t) - 1) / sizeof(intptr_t), 0);
-            auto* events = reinterpret_cast<VstEvents*>(eventsBlock.data());
-            events->numEvents = int32_t(blockEvents.size());
-            VstEvent** slots = &events->events[0];
-            for (size_t i = 0; i < blockEvents.size(); ++i)
-                slots[i] = reinterpret_cast<VstEvent*>(&blockEvents[i]);
-            Dispatch(effect, effProcessEvents, 0, 0, events);
-        }
+        blockEvents.Deliver(effect);
         // The accumulating call adds to the output buffers, which start each block at zero.
         if (options.accumulate && effect->process)
             effect->process(effect, inputPointers.data(), outputPointers.data(), count);

@@ -3,6 +3,7 @@
 
 #include "DemoSchematics.h"
 #include "DemoSignals.h"
+#include "DemoSong.h"
 #include "asm/AsmCompiler.h"
 #include "asm/CompiledCode.h"
 #include "dsp/DspTranslator.h"
@@ -13,7 +14,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 
 namespace
@@ -55,6 +59,29 @@ protected:
     static ProgramRun* s_render;
 };
 
+// The rates the synthesizer's song is rendered at.
+constexpr int kSongRates[] = {44100, 48000, 96000};
+
+// The samples from start to end seconds.
+std::vector<float> Seconds(const std::vector<float>& samples, int rate, double start, double end)
+{
+    return Slice(samples, size_t(std::lround(start * rate)), size_t(std::lround(end * rate)));
+}
+
+// The song's notes in groups that start together: the chord, each note of the run, the held
+// notes.
+std::vector<std::vector<DemoNote>> NotesByStart()
+{
+    std::vector<std::vector<DemoNote>> groups;
+    for (const DemoNote& note : GetDemoSongNotes())
+    {
+        if (groups.empty() || groups.back().front().start != note.start)
+            groups.emplace_back();
+        groups.back().push_back(note);
+    }
+    return groups;
+}
+
 TempFolder* RenderedDemos::s_folder = nullptr;
 ProgramRun* RenderedDemos::s_render = nullptr;
 
@@ -63,14 +90,15 @@ ProgramRun* RenderedDemos::s_render = nullptr;
 TEST(DemoPlugins, DspCodeOfEveryDemoTranslatesAndAssembles)
 {
     for (const DemoDescription& demo : GetDemoDescriptions())
-    {
-        DspTranslationResult result;
-        std::string assembly = TranslateDspCode(GetDemoDspCode(demo.kind), &result);
-        EXPECT_TRUE(result.parsed) << demo.effectName << " stops at " << result.errorPosition;
-        EXPECT_EQ(result.internalError, "") << demo.effectName;
-        std::unique_ptr<CCompiledCode> code(CAsmCompiler::AssembleCode(assembly.c_str(), 2));
-        EXPECT_FALSE(code->m_hasError) << demo.effectName << "\n" << assembly;
-    }
+        for (const char* text : GetDemoDspCodes(demo.kind))
+        {
+            DspTranslationResult result;
+            std::string assembly = TranslateDspCode(text, &result);
+            EXPECT_TRUE(result.parsed) << demo.effectName << " stops at " << result.errorPosition;
+            EXPECT_EQ(result.internalError, "") << demo.effectName;
+            std::unique_ptr<CCompiledCode> code(CAsmCompiler::AssembleCode(assembly.c_str(), 2));
+            EXPECT_FALSE(code->m_hasError) << demo.effectName << "\n" << assembly;
+        }
 }
 
 TEST(DemoPlugins, ExamplesProgramWritesPluginsStreamsAndTestSignal)
@@ -95,6 +123,13 @@ TEST(DemoPlugins, ExamplesProgramWritesPluginsStreamsAndTestSignal)
     std::vector<float> expected = MakeTestSignal(44100.0, signal.GetFrameCount());
     EXPECT_EQ(signal.channels[0], expected);
     EXPECT_NEAR(MeasureFrequency(signal.channels[0], 44100.0), kTestSignalFrequency, 0.01);
+    // The synthesizer's song, a standard MIDI file.
+    const std::string song = temp / "demo/demo-song.mid";
+    EXPECT_NE(run.output.find(song + "\n"), std::string::npos) << run.output;
+    std::ifstream file(song, std::ios::binary);
+    std::string header(4, '\0');
+    file.read(header.data(), 4);
+    EXPECT_EQ(header, "MThd");
 }
 
 TEST(DemoPlugins, ExamplesProgramReportsUsageAndUnwritableFolders)
@@ -120,7 +155,11 @@ TEST(DemoPlugins, HostLoadsEveryDemoAndRendersItsLength)
         {"VelmorantSoftClip.so",
          {"effect name: Velmorant Soft Clip\n", "unique id: VmSc", "synth: no\n", "inputs: 1\n",
           "outputs: 2\n", "parameters: 1\n",
-          "parameter 0: name \"Gain\" label \"\" display \"\" value 0.25 automatable 1\n"}}};
+          "parameter 0: name \"Gain\" label \"\" display \"\" value 0.25 automatable 1\n"}},
+        {"VelmorantSynth.so",
+         {"effect name: Velmorant Synth\n", "unique id: VmSy", "synth: yes\n", "inputs: 0\n",
+          "outputs: 2\n", "parameters: 5\n",
+          "parameter 4: name \"Volume\" label \"\" display \"\" value 0.8 automatable 1\n"}}};
     for (const Case& c : cases)
     {
         std::string plugin = temp / ("demo/" + std::string(c.file));
@@ -180,4 +219,42 @@ TEST_F(RenderedDemos, SoftClipIsItsFunctionOfTheTestSignal)
     }
     // The signal reaches the clipped part of the curve: the output holds at full scale.
     EXPECT_NEAR(MeasurePeak(output.channels[0]), 1.0, 1e-5);
+}
+
+TEST_F(RenderedDemos, SynthPlaysEveryNoteOfTheSongAtItsPitchAtEveryRate)
+{
+    for (int rate : kSongRates)
+    {
+        SCOPED_TRACE(rate);
+        WavData song = Read("synth-" + std::to_string(rate) + ".wav");
+        ASSERT_EQ(song.sampleRate, rate);
+        ASSERT_EQ(song.channels.size(), 2u);
+        EXPECT_EQ(song.channels[0], song.channels[1]);
+        for (const std::vector<DemoNote>& group : NotesByStart())
+        {
+            // From after the attack to the end of the shortest note (held notes: half a second).
+            const double start = group.front().start + 0.03;
+            const double end = std::min(group.front().end - 0.01, start + 0.5);
+            const std::vector<float> part = Seconds(song.channels[0], rate, start, end);
+            std::vector<double> found;
+            for (const DemoNote& note : group)
+            {
+                const double frequency = NoteFrequency(note.note);
+                const double peak =
+                    MeasurePeakFrequency(part, rate, frequency * 0.99, frequency * 1.01);
+                EXPECT_NEAR(peak, frequency, frequency * 0.001) << "note " << note.note;
+                EXPECT_GT(MeasureToneAmplitude(part, rate, peak), 0.005) << "note " << note.note;
+                found.push_back(peak);
+            }
+            // The held notes are sixteen lines, each apart from its neighbours.
+            std::sort(found.begin(), found.end());
+            EXPECT_EQ(std::adjacent_find(found.begin(), found.end(),
+                                         [](double a, double b) { return b < a * 1.05; }),
+                      found.end());
+        }
+        // Every note ends after its release: silence between the parts and after the song.
+        for (double silent : {kDemoRunStart - 0.1, kDemoHeldStart - 0.1, kDemoSongEnd + 0.2})
+            EXPECT_EQ(MeasurePeak(Seconds(song.channels[0], rate, silent, silent + 0.1)), 0.0)
+                << silent;
+    }
 }

@@ -2,12 +2,14 @@
 // files are checked with.
 
 #include "DemoSignals.h"
+#include "DemoSong.h"
 #include "support/WavAnalysis.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <numbers>
+#include <set>
 
 namespace
 {
@@ -112,4 +114,62 @@ TEST(WavAnalysis, WorstSpurIsTheStrongestLineBesideTheTone)
     for (size_t i = 0; i < pure.size(); ++i)
         spur[i] += pure[i];
     EXPECT_NEAR(MeasureWorstSpurDb(spur), -60.0, 1.0);
+}
+
+TEST(WavAnalysis, PeakFrequencyFindsEachLineOfAChord)
+{
+    constexpr double kRate = 48000.0;
+    const double lines[] = {261.63, 293.66, 329.63};
+    std::vector<float> chord(12000);
+    for (size_t i = 0; i < chord.size(); ++i)
+        for (double frequency : lines)
+            chord[i] +=
+                float(0.3 * std::sin(2.0 * std::numbers::pi * frequency * double(i) / kRate));
+    for (double frequency : lines)
+        EXPECT_NEAR(MeasurePeakFrequency(chord, kRate, frequency * 0.98, frequency * 1.02),
+                    frequency, frequency * 1e-4);
+    EXPECT_EQ(MeasurePeakFrequency({}, kRate, 100.0, 200.0), 0.0);
+}
+
+TEST(DemoSignals, SynthParametersSpanTheirRanges)
+{
+    struct Case
+    {
+        double (*function)(double);
+        double atZero;
+        double atOne;
+    } cases[] = {
+        {SynthAttackSeconds, 0.001, 1.0},
+        {SynthReleaseSeconds, 0.01, 3.0},
+        {SynthResonanceQ, 0.5, 12.0},
+        {[](double cutoff) { return NoteFrequency(SynthCutoffNote(cutoff)); }, 32.7032, 19912.1}};
+    for (const Case& c : cases)
+    {
+        EXPECT_NEAR(c.function(0.0), c.atZero, c.atZero * 1e-5);
+        EXPECT_NEAR(c.function(1.0), c.atOne, c.atOne * 1e-5);
+    }
+    EXPECT_DOUBLE_EQ(NoteFrequency(69.0), 440.0);
+    EXPECT_DOUBLE_EQ(SynthOutputGain(0.5), 0.125);
+}
+
+TEST(DemoSignals, SongHasAChordARunAndSixteenDistinctHeldNotes)
+{
+    std::vector<DemoNote> chord, run, held;
+    for (const DemoNote& note : GetDemoSongNotes())
+    {
+        ASSERT_LT(note.start, note.end);
+        (note.start >= kDemoHeldStart  ? held
+         : note.start >= kDemoRunStart ? run
+                                       : chord)
+            .push_back(note);
+    }
+    EXPECT_EQ(chord.size(), 4u);
+    EXPECT_GE(run.size(), 4u);
+    for (size_t i = 1; i < run.size(); ++i)
+        EXPECT_GE(run[i].start, run[i - 1].end);
+    ASSERT_EQ(held.size(), 16u);
+    std::set<int> notes;
+    for (const DemoNote& note : held)
+        notes.insert(note.note);
+    EXPECT_EQ(notes.size(), 16u);
 }

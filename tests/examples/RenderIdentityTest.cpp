@@ -66,10 +66,7 @@ protected:
     {
         s_folder = new TempFolder;
         std::string error;
-        for (const DemoDescription& demo : GetDemoDescriptions())
-            ASSERT_TRUE(MakeDemoPlugin(BuildDemoSchematic(demo), kPlugin, *s_folder / demo.fileName,
-                                       s_folder->Path(), error))
-                << error;
+        ASSERT_TRUE(MakeDemoPlugins(kPlugin, s_folder->Path(), error)) << error;
         ASSERT_TRUE(MakeDemoPlugin(BuildCodeChainSchematic(kChainLength, kChainCodes), kPlugin,
                                    *s_folder / "Chain.so", s_folder->Path(), error))
             << error;
@@ -101,7 +98,7 @@ TEST_F(RenderIdentity, RendersKeepEverySample)
         {"Tone48000",
          "VelmorantTone.so",
          {"--rate", "48000", "--parameter", "0=0.8", "--parameter", "1=0.7"},
-         0x8c34d88bc9b05225ull},
+         0x6d231f20ea412539ull},
         {"SoftClip44100", "VelmorantSoftClip.so", {"--parameter", "0=0.5"}, 0x7083da777317beddull},
         {"SoftClip48000",
          "VelmorantSoftClip.so",

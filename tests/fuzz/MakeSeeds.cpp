@@ -75,9 +75,13 @@ int main(int argc, char** argv)
         WriteSeed(root / "schematic", name, schematic);
         WriteSeed(root / "schematic_zip", name, Zipped(schematic));
         WriteSeed(root / "container", name, Container(schematic));
-        const std::string dsp = GetDemoDspCode(demo.kind);
-        WriteSeed(root / "dsp_translator", name, Bytes(dsp));
-        WriteSeed(root / "assembler", name, Bytes(TranslateDspCode(dsp)));
+        int part = 0;
+        for (const std::string dsp : GetDemoDspCodes(demo.kind))
+        {
+            const std::string seed = name + std::to_string(part++);
+            WriteSeed(root / "dsp_translator", seed, Bytes(dsp));
+            WriteSeed(root / "assembler", seed, Bytes(TranslateDspCode(dsp)));
+        }
     }
 
     platform::vst::AEffect* effect = fuzz::ToneDemoEffect();

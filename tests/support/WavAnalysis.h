@@ -108,6 +108,55 @@ inline double MeasureToneAmplitude(const std::vector<float>& samples, double sam
     return 2.0 * std::abs(sum) / windowSum;
 }
 
+// The frequency (Hz) of the strongest spectral line between low and high: the amplitude of
+// MeasureToneAmplitude scanned in steps of half its resolution (sampleRate / samples.size()),
+// then the best step refined by a golden-section search to a millionth of
+// the frequency. A line is found to far better than its resolution when no other line lies
+// within a few resolutions of it.
+inline double MeasurePeakFrequency(const std::vector<float>& samples, double sampleRate, double low,
+                                   double high)
+{
+    if (samples.size() < 2 || !(high > low))
+        return 0.0;
+    const double step = sampleRate / double(samples.size()) / 2.0;
+    auto amplitude = [&](double frequency)
+    { return MeasureToneAmplitude(samples, sampleRate, frequency); };
+    double best = low, bestAmplitude = -1.0;
+    for (double frequency = low; frequency <= high; frequency += step)
+    {
+        const double value = amplitude(frequency);
+        if (value > bestAmplitude)
+        {
+            best = frequency;
+            bestAmplitude = value;
+        }
+    }
+    const double ratio = (std::sqrt(5.0) - 1.0) / 2.0;
+    double a = best - step, b = best + step;
+    double c = b - ratio * (b - a), d = a + ratio * (b - a);
+    double ac = amplitude(c), ad = amplitude(d);
+    while (b - a > best * 1e-6)
+    {
+        if (ac > ad)
+        {
+            b = d;
+            d = c;
+            ad = ac;
+            c = b - ratio * (b - a);
+            ac = amplitude(c);
+        }
+        else
+        {
+            a = c;
+            c = d;
+            ac = ad;
+            d = a + ratio * (b - a);
+            ad = amplitude(d);
+        }
+    }
+    return (a + b) / 2.0;
+}
+
 // The strongest spectral line of a tone's samples outside the tone's own peak, in dB relative to
 // that peak: the first power of two of samples, under a 4-term Blackman-Harris window (side lobes
 // below -92 dB), lines within guardBins of the peak counted as the peak. 0 for fewer than 64

@@ -20,6 +20,7 @@ const std::string kProbe = VELMORANT_BINARY_DIR "/tools/plugin-probe";
 const std::string kAsmBenchmark = VELMORANT_BINARY_DIR "/tools/asm-benchmark";
 const std::string kExamples = VELMORANT_BINARY_DIR "/examples/velmorant-examples";
 const std::string kTestPlugin = VELMORANT_HOST_TEST_PLUGIN;
+const std::string kPlugin = VELMORANT_PLUGIN;
 
 struct Tool
 {
@@ -251,7 +252,7 @@ TEST(ToolCommandLine, ShortRenderShowsNoProgressEvenOnATerminal)
     EXPECT_FALSE(Contains(run.output, "real time")) << run.output;
 }
 
-TEST(ToolCommandLine, BenchmarkShowsTheProgressOfEachBlockSizeOnATerminalOnly)
+TEST(ToolCommandLine, BenchmarkShowsTheProgressOfEachBlockSizeAndTransportOnATerminalOnly)
 {
     const std::vector<std::string> args = {kTestPlugin, "--seconds", "5"};
     ProgramRun terminal = RunProgramInTerminal(kBenchmark, args);
@@ -260,12 +261,29 @@ TEST(ToolCommandLine, BenchmarkShowsTheProgressOfEachBlockSizeOnATerminalOnly)
     auto lines = std::distance(
         std::sregex_iterator(terminal.output.begin(), terminal.output.end(), finalLine),
         std::sregex_iterator());
-    EXPECT_EQ(lines, 2) << terminal.output;
+    EXPECT_EQ(lines, 4) << terminal.output;
 
     ProgramRun pipe = RunProgram(kBenchmark, args, {.captureStandardError = true});
     ASSERT_EQ(pipe.status, 0) << pipe.error;
     EXPECT_EQ(pipe.error, "");
-    EXPECT_TRUE(Contains(pipe.output, "block  64: ")) << pipe.output;
-    EXPECT_TRUE(Contains(pipe.output, "block 512: ")) << pipe.output;
+    for (const char* line : {"stopped, block  64: ", "stopped, block 512: ", "playing, block  64: ",
+                             "playing, block 512: "})
+        EXPECT_TRUE(Contains(pipe.output, line)) << line << pipe.output;
     EXPECT_FALSE(Contains(pipe.output, "real time")) << pipe.output;
+}
+
+TEST(ToolCommandLine, BenchmarkTimesTheSynthesizerBesideItsCppReference)
+{
+    TempFolder temp;
+    ASSERT_EQ(RunProgram(kExamples, {kPlugin, temp / "demo"}).status, 0);
+    ProgramRun run =
+        RunProgram(kBenchmark, {temp / "demo/VelmorantSynth.so", "--synth", "--seconds", "0.5"},
+                   {.withStandardError = true});
+    ASSERT_EQ(run.status, 0) << run.output;
+    const std::regex perSample(
+        "\n  per output sample: plug-in [0-9.]+ us, C\\+\\+ reference [0-9.]+ us, ratio [0-9.]+\n");
+    EXPECT_EQ(std::distance(std::sregex_iterator(run.output.begin(), run.output.end(), perSample),
+                            std::sregex_iterator()),
+              4)
+        << run.output;
 }
