@@ -8,6 +8,7 @@
 #include "graph/InstCustom.h"
 #include "platform/Archive.h"
 #include "platform/ui/Clipboard.h"
+#include "primitives/gui/BitmapControl.h"
 #include "primitives/gui/BitmapFiles.h"
 #include "primitives/gui/InputValues.h"
 #include "primitives/gui/draw/DrawArchive.h"
@@ -147,6 +148,7 @@ void CInstBitmapFile::CreatePropertyControl()
 {
     if (m_propertyItem == nullptr || m_propertyItem->GetModule() != nullptr)
         return;
+    RegisterBitmapControlResource();
     auto* module = new CInstCustom(1, nullptr, {0, 0}, GetSynth());
     module->LoadFromResource(kControlResource);
     m_propertyItem->SetModule(module);
@@ -156,12 +158,13 @@ void CInstBitmapFile::OnPropertyValue(int32_t passId, int)
 {
     if (m_propertyItem == nullptr)
         return;
-    ReleaseItem();
+    // The control's picture is copied before the item goes: the control may be showing it.
+    std::unique_ptr<platform::Bitmap> copy;
     if (platform::Bitmap* shown = m_propertyItem->R2L_GetBitmap(passId, 0))
-    {
-        std::unique_ptr<platform::Bitmap> copy = shown->Clone(shown->GetPixelFormat());
+        copy = shown->Clone(shown->GetPixelFormat());
+    ReleaseItem();
+    if (copy)
         m_item = Pool().AddBitmap(copy);
-    }
     TriggerOutputs();
 }
 

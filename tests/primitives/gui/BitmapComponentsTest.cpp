@@ -6,6 +6,8 @@
 
 #include "engine/FileVersion.h"
 #include "engine/ImagePool.h"
+#include "graph/EmbeddedModule.h"
+#include "graph/InstModuleGui.h"
 #include "platform/Archive.h"
 #include "platform/draw/ImageCodec.h"
 #include "platform/ui/Clipboard.h"
@@ -492,6 +494,39 @@ TEST_F(BitmapFile, StoresThePictureAsPngOutsidePoolIndexModeAndReadsOldRecords)
     ASSERT_NE(older->GetItem(), nullptr);
     EXPECT_EQ(older->R2L_GetInt(0, 1), 3);
     EXPECT_EQ(older->R2L_GetBitmap(0, 0)->GetPixel(1, 1), platform::PremultiplyArgb(0x80FF8000));
+}
+
+TEST_F(BitmapFile, ItsControlShowsAndAnswersThePicture)
+{
+    TempFolder temp;
+    const std::string path = temp / "picture.png";
+    WriteFile(path, platform::EncodePng(*SolidBitmap(6, 4, 0xFF0000FF)));
+    auto* file = Add<CInstBitmapFile>();
+    Source(file, 0, kCtString)->stringValue = path;
+    file->L2R_TriggerId(file->NewPassId(), 1);
+    CEmbeddedModule* item = file->CreatePropertyItem();
+    file->CreatePropertyControl();
+    CInstCustom* control = item->GetModule();
+    ASSERT_NE(control, nullptr);
+    EXPECT_EQ(control->GetLabel(), "bitmapcontrol");
+    EXPECT_EQ(item->R2L_GetBitmap(file->NewPassId(), 0), file->R2L_GetBitmap(0, 0));
+
+    CInstModuleGui* panel = nullptr;
+    for (CInst* component : control->m_content->m_components)
+        if (auto* gui = dynamic_cast<CInstModuleGui*>(component))
+            panel = gui;
+    ASSERT_NE(panel, nullptr);
+    platform::Bitmap shown(96, 64);
+    platform::Graphics graphics(&shown);
+    panel->L2R_Draw(file->NewPassId(), &graphics, {0, 0}, 8, {0, 0, 96, 64}, 0, 0);
+    EXPECT_EQ(shown.GetPixel(5, 3), 0xFF0000FFu);
+    EXPECT_EQ(shown.GetPixel(6, 3), 0u);
+
+    // The control's picture comes back as the component's, the same pooled item.
+    CImagePoolItem* before = file->GetItem();
+    file->OnPropertyValue(file->NewPassId(), 0);
+    EXPECT_EQ(file->GetItem(), before);
+    EXPECT_EQ(file->R2L_GetInt(0, 1), 6);
 }
 
 } // namespace
