@@ -150,12 +150,10 @@ bool CInstBitmapArrayFromBitmap::MakeEntry(std::unique_ptr<platform::Bitmap>& en
 
 CInstBitmapArrayGetAt::CInstBitmapArrayGetAt(int16_t typeId, CInstCustom* parent,
                                              platform::PointF position)
-    : CInst(typeId, parent, position)
+    : CInstOwnedBitmap(typeId, parent, position)
 {
     RegisterForUpdateAfterLoad();
 }
-
-CInstBitmapArrayGetAt::~CInstBitmapArrayGetAt() = default;
 
 std::string CInstBitmapArrayGetAt::GetName()
 {
@@ -172,11 +170,6 @@ void CInstBitmapArrayGetAt::UpdateOutputs()
     Recompute();
 }
 
-platform::Bitmap* CInstBitmapArrayGetAt::R2L_GetBitmap(int32_t, int index)
-{
-    return index == 0 ? m_result.get() : nullptr;
-}
-
 void CInstBitmapArrayGetAt::L2R_TriggerId(int32_t, int index)
 {
     if (index != 2)
@@ -189,7 +182,7 @@ void CInstBitmapArrayGetAt::L2R_TriggerId(int32_t, int index)
 
 void CInstBitmapArrayGetAt::Recompute()
 {
-    m_result.reset();
+    m_bitmap.reset();
     CConnectorIn* arrayInput = GetInput(0);
     const BitmapArray* array =
         arrayInput != nullptr ? arrayInput->R2L_GetBitmapArray(NewPassId()) : nullptr;
@@ -197,5 +190,5 @@ void CInstBitmapArrayGetAt::Recompute()
     if (array == nullptr || at < 0 || size_t(at) >= array->size())
         return;
     if (const platform::Bitmap* entry = (*array)[size_t(at)])
-        m_result = entry->Clone(entry->GetPixelFormat());
+        m_bitmap = entry->Clone(entry->GetPixelFormat());
 }

@@ -4,6 +4,7 @@
 // (CInstBitmapArrayGetAt). Entries may be empty; the array owns its bitmaps.
 
 #include "graph/Inst.h"
+#include "primitives/gui/InstOwnedBitmap.h"
 
 #include <memory>
 
@@ -76,7 +77,7 @@ protected:
     bool MakeEntry(std::unique_ptr<platform::Bitmap>& entry) override;
 };
 
-class CInstBitmapArrayGetAt : public CInst
+class CInstBitmapArrayGetAt : public CInstOwnedBitmap
 {
 public:
     static constexpr int16_t kTypeId = 270;
@@ -85,12 +86,10 @@ public:
         : CInstBitmapArrayGetAt(kTypeId, parent, position)
     {
     }
-    ~CInstBitmapArrayGetAt() override;
 
     std::string GetName() override;
     std::string GetHelpText() override;
     void UpdateOutputs() override;
-    platform::Bitmap* R2L_GetBitmap(int32_t passId, int index) override;
     // Input 2: the entry at the index read again; both outputs fire.
     void L2R_TriggerId(int32_t passId, int index) override;
 
@@ -98,6 +97,4 @@ private:
     // A copy of the entry of the array (input 0) at the index (input 1); none outside the
     // array and for an empty entry.
     void Recompute();
-
-    std::unique_ptr<platform::Bitmap> m_result;
 };

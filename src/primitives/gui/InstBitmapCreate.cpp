@@ -55,11 +55,9 @@ void DrawViewChainIntoBitmap(CInst& component, platform::Bitmap& bitmap, int32_t
 }
 
 CInstBitmapCreate::CInstBitmapCreate(int16_t typeId, CInstCustom* parent, platform::PointF position)
-    : CInst(typeId, parent, position)
+    : CInstOwnedBitmap(typeId, parent, position)
 {
 }
-
-CInstBitmapCreate::~CInstBitmapCreate() = default;
 
 std::string CInstBitmapCreate::GetName()
 {
@@ -69,11 +67,6 @@ std::string CInstBitmapCreate::GetName()
 std::string CInstBitmapCreate::GetHelpText()
 {
     return ComponentText(20528, "Draws a view chain into a new bitmap of a size");
-}
-
-platform::Bitmap* CInstBitmapCreate::R2L_GetBitmap(int32_t, int index)
-{
-    return index == 0 ? m_bitmap.get() : nullptr;
 }
 
 platform::RectF* CInstBitmapCreate::R2L_GetViewArea(int32_t, int index)
@@ -110,11 +103,9 @@ void CInstBitmapCreate::L2R_TriggerId(int32_t passId, int index)
 
 CInstBitmapDrawToBitmap::CInstBitmapDrawToBitmap(int16_t typeId, CInstCustom* parent,
                                                  platform::PointF position)
-    : CInst(typeId, parent, position)
+    : CInstOwnedBitmap(typeId, parent, position)
 {
 }
-
-CInstBitmapDrawToBitmap::~CInstBitmapDrawToBitmap() = default;
 
 std::string CInstBitmapDrawToBitmap::GetName()
 {
@@ -124,11 +115,6 @@ std::string CInstBitmapDrawToBitmap::GetName()
 std::string CInstBitmapDrawToBitmap::GetHelpText()
 {
     return ComponentText(20555, "Draws a view chain over a copy of a bitmap");
-}
-
-platform::Bitmap* CInstBitmapDrawToBitmap::R2L_GetBitmap(int32_t, int index)
-{
-    return index == 0 ? m_bitmap.get() : nullptr;
 }
 
 void CInstBitmapDrawToBitmap::L2R_TriggerId(int32_t passId, int)

@@ -3,11 +3,11 @@
 // (CInstBitmapCreate), or a copy of the bitmap on their input (CInstBitmapDrawToBitmap). The
 // chain hangs off output 1 (View) and draws at origin (0, 0) with the scale as its zoom.
 
-#include "graph/Inst.h"
+#include "primitives/gui/InstOwnedBitmap.h"
 
 #include <memory>
 
-class CInstBitmapCreate : public CInst
+class CInstBitmapCreate : public CInstOwnedBitmap
 {
 public:
     static constexpr int16_t kTypeId = 282;
@@ -16,11 +16,9 @@ public:
         : CInstBitmapCreate(kTypeId, parent, position)
     {
     }
-    ~CInstBitmapCreate() override;
 
     std::string GetName() override;
     std::string GetHelpText() override;
-    platform::Bitmap* R2L_GetBitmap(int32_t passId, int index) override;
     // For the View output: (0, 0, width / scale, height / scale), so that an area of that size
     // covers the whole bitmap; none unless width, height and scale are above 0.
     platform::RectF* R2L_GetViewArea(int32_t passId, int index) override;
@@ -29,11 +27,10 @@ public:
     void L2R_TriggerId(int32_t passId, int index) override;
 
 private:
-    std::unique_ptr<platform::Bitmap> m_bitmap;
     platform::RectF m_viewArea{0, 0, 0, 0};
 };
 
-class CInstBitmapDrawToBitmap : public CInst
+class CInstBitmapDrawToBitmap : public CInstOwnedBitmap
 {
 public:
     static constexpr int16_t kTypeId = 278;
@@ -42,17 +39,12 @@ public:
         : CInstBitmapDrawToBitmap(kTypeId, parent, position)
     {
     }
-    ~CInstBitmapDrawToBitmap() override;
 
     std::string GetName() override;
     std::string GetHelpText() override;
-    platform::Bitmap* R2L_GetBitmap(int32_t passId, int index) override;
     // Any trigger: a copy of the bitmap on input 0 with the chain drawn over it at the scale
     // of input 1 (8 when unlinked).
     void L2R_TriggerId(int32_t passId, int index) override;
-
-private:
-    std::unique_ptr<platform::Bitmap> m_bitmap;
 };
 
 // The view chain on the component's output 1 drawn into the bitmap at the zoom, with

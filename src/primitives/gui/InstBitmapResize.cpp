@@ -30,11 +30,9 @@ int32_t ScaledSide(int32_t side, float scale)
 } // namespace
 
 CInstBitmapResize::CInstBitmapResize(int16_t typeId, CInstCustom* parent, platform::PointF position)
-    : CInst(typeId, parent, position)
+    : CInstOwnedBitmap(typeId, parent, position)
 {
 }
-
-CInstBitmapResize::~CInstBitmapResize() = default;
 
 std::string CInstBitmapResize::GetName()
 {
@@ -44,11 +42,6 @@ std::string CInstBitmapResize::GetName()
 std::string CInstBitmapResize::GetHelpText()
 {
     return ComponentText(20547, "A copy of a bitmap scaled by a factor");
-}
-
-platform::Bitmap* CInstBitmapResize::R2L_GetBitmap(int32_t, int index)
-{
-    return index == 0 ? m_bitmap.get() : nullptr;
 }
 
 void CInstBitmapResize::L2R_TriggerId(int32_t passId, int index)
@@ -102,11 +95,9 @@ void CInstBitmapSave::L2R_TriggerId(int32_t, int index)
 
 CInstBitmapSampleAndHold::CInstBitmapSampleAndHold(int16_t typeId, CInstCustom* parent,
                                                    platform::PointF position)
-    : CInst(typeId, parent, position)
+    : CInstOwnedBitmap(typeId, parent, position)
 {
 }
-
-CInstBitmapSampleAndHold::~CInstBitmapSampleAndHold() = default;
 
 std::string CInstBitmapSampleAndHold::GetName()
 {
@@ -120,34 +111,29 @@ std::string CInstBitmapSampleAndHold::GetHelpText()
 
 void CInstBitmapSampleAndHold::Load(platform::Archive& archive, int)
 {
-    m_held.reset();
+    m_bitmap.reset();
     if (archive.Get<uint8_t>() != 0)
-        m_held = ArchiveReadImage(archive);
+        m_bitmap = ArchiveReadImage(archive);
 }
 
 void CInstBitmapSampleAndHold::Save(platform::Archive& archive)
 {
     const std::string format = InputString(*this, 2, NewPassId());
-    if (m_held == nullptr || format == kNoBitmapFormat)
+    if (m_bitmap == nullptr || format == kNoBitmapFormat)
     {
         archive << uint8_t{0};
         return;
     }
     archive << uint8_t{1};
-    ArchiveWriteImage(archive, m_held.get(), BitmapMimeType(format));
-}
-
-platform::Bitmap* CInstBitmapSampleAndHold::R2L_GetBitmap(int32_t, int index)
-{
-    return index == 0 ? m_held.get() : nullptr;
+    ArchiveWriteImage(archive, m_bitmap.get(), BitmapMimeType(format));
 }
 
 void CInstBitmapSampleAndHold::L2R_TriggerId(int32_t passId, int index)
 {
     if (index != 1)
         return;
-    m_held.reset();
+    m_bitmap.reset();
     if (platform::Bitmap* bitmap = InputBitmap(*this, 0, passId))
-        m_held = PremultipliedCopy(*bitmap);
+        m_bitmap = PremultipliedCopy(*bitmap);
     TriggerOutputs(*this, passId);
 }

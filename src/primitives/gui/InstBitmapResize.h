@@ -3,11 +3,11 @@
 // scaled by a factor (CInstBitmapResize), a file written in a format (CInstBitmapSave), and a
 // held copy that the schematic stores (CInstBitmapSampleAndHold).
 
-#include "graph/Inst.h"
+#include "primitives/gui/InstOwnedBitmap.h"
 
 #include <memory>
 
-class CInstBitmapResize : public CInst
+class CInstBitmapResize : public CInstOwnedBitmap
 {
 public:
     static constexpr int16_t kTypeId = 275;
@@ -16,16 +16,11 @@ public:
         : CInstBitmapResize(kTypeId, parent, position)
     {
     }
-    ~CInstBitmapResize() override;
 
     std::string GetName() override;
     std::string GetHelpText() override;
-    platform::Bitmap* R2L_GetBitmap(int32_t passId, int index) override;
     // Input 2: the bitmap drawn into one of its size times the scale (input 1), truncated.
     void L2R_TriggerId(int32_t passId, int index) override;
-
-private:
-    std::unique_ptr<platform::Bitmap> m_bitmap;
 };
 
 class CInstBitmapSave : public CInst
@@ -45,7 +40,7 @@ public:
     void L2R_TriggerId(int32_t passId, int index) override;
 };
 
-class CInstBitmapSampleAndHold : public CInst
+class CInstBitmapSampleAndHold : public CInstOwnedBitmap
 {
 public:
     static constexpr int16_t kTypeId = 281;
@@ -54,7 +49,6 @@ public:
         : CInstBitmapSampleAndHold(kTypeId, parent, position)
     {
     }
-    ~CInstBitmapSampleAndHold() override;
 
     std::string GetName() override;
     std::string GetHelpText() override;
@@ -62,10 +56,6 @@ public:
     // nothing is stored with the format "none".
     void Load(platform::Archive& archive, int version) override;
     void Save(platform::Archive& archive) override;
-    platform::Bitmap* R2L_GetBitmap(int32_t passId, int index) override;
     // Input 1: holds a copy of the bitmap on input 0 (none without one).
     void L2R_TriggerId(int32_t passId, int index) override;
-
-private:
-    std::unique_ptr<platform::Bitmap> m_held;
 };

@@ -30,20 +30,6 @@ namespace
 class BitmapComponents : public ViewBench
 {
 protected:
-    static std::vector<uint8_t> SaveRecord(CInst* component)
-    {
-        platform::MemFile file;
-        platform::Archive archive(file, platform::Archive::kStore);
-        component->Save(archive);
-        return file.Detach();
-    }
-    static void LoadRecord(CInst* component, const std::vector<uint8_t>& bytes, int version)
-    {
-        platform::MemFile file(bytes);
-        platform::Archive archive(file, platform::Archive::kLoad);
-        component->Load(archive, version);
-        EXPECT_EQ(archive.Remaining(), 0u);
-    }
     static void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes)
     {
         std::ofstream out(path, std::ios::binary);
@@ -60,7 +46,7 @@ TEST_F(BitmapComponents, AreaAndSizeMeasureTheBitmapAndPassTriggersOn)
 {
     auto* area = Add<CInstBitmapArea>();
     auto* size = Add<CInstBitmapSize>();
-    DrawValueSource* source = Source(area, 0, kCtBitmap);
+    DrawValueSource* source = DrawSource(area, 0, kCtBitmap);
     schematic.Link(source, 0, size, 0);
     EXPECT_EQ(area->R2L_GetArea(area->NewPassId(), 0), nullptr);
     EXPECT_EQ(size->R2L_GetInt(size->NewPassId(), 0), 0);
@@ -91,9 +77,9 @@ TEST_F(BitmapComponents, AreaAndSizeMeasureTheBitmapAndPassTriggersOn)
 TEST_F(BitmapComponents, CreateDrawsTheChainIntoANewBitmapAtTheScale)
 {
     auto* create = Add<CInstBitmapCreate>();
-    Source(create, 0, kCtInt)->intValue = 200;
-    Source(create, 1, kCtInt)->intValue = 100;
-    DrawValueSource* scale = Source(create, 2, kCtFloat);
+    DrawSource(create, 0, kCtInt)->intValue = 200;
+    DrawSource(create, 1, kCtInt)->intValue = 100;
+    DrawValueSource* scale = DrawSource(create, 2, kCtFloat);
     scale->floatValue = 10;
     FillSink* sink = Sink(create, {1, 1, 2, 2}, 0xFF00FF00, 1);
     RecordingInst* watcher = schematic.Add(3, 0);
@@ -130,9 +116,9 @@ TEST_F(BitmapComponents, CreateDrawsTheChainIntoANewBitmapAtTheScale)
 TEST_F(BitmapComponents, CreateWithoutASizeHasNoBitmapAndTheViewAreaNeedsAllThree)
 {
     auto* create = Add<CInstBitmapCreate>();
-    Source(create, 0, kCtInt)->intValue = 0;
-    Source(create, 1, kCtInt)->intValue = 10;
-    Source(create, 2, kCtFloat)->floatValue = 1;
+    DrawSource(create, 0, kCtInt)->intValue = 0;
+    DrawSource(create, 1, kCtInt)->intValue = 10;
+    DrawSource(create, 2, kCtFloat)->floatValue = 1;
     FillSink* sink = Sink(create, {0, 0, 1, 1}, 0xFF00FF00, 1);
     create->L2R_TriggerId(create->NewPassId(), 3);
     EXPECT_EQ(create->R2L_GetBitmap(create->NewPassId(), 0), nullptr);
@@ -145,7 +131,7 @@ TEST_F(BitmapComponents, CreateWithoutASizeHasNoBitmapAndTheViewAreaNeedsAllThre
 TEST_F(BitmapComponents, DrawToBitmapDrawsOverACopyAtZoomEightWhenUnlinked)
 {
     auto* draw = Add<CInstBitmapDrawToBitmap>();
-    DrawValueSource* source = Source(draw, 0, kCtBitmap);
+    DrawValueSource* source = DrawSource(draw, 0, kCtBitmap);
     FillSink* sink = Sink(draw, {0, 0, 1, 1}, 0xFF0000FF, 1);
     draw->L2R_TriggerId(draw->NewPassId(), 2);
     EXPECT_EQ(draw->R2L_GetBitmap(0, 0), nullptr);
@@ -164,8 +150,8 @@ TEST_F(BitmapComponents, DrawToBitmapDrawsOverACopyAtZoomEightWhenUnlinked)
 TEST_F(BitmapComponents, ResizeTruncatesTheScaledSize)
 {
     auto* resize = Add<CInstBitmapResize>();
-    DrawValueSource* source = Source(resize, 0, kCtBitmap);
-    Source(resize, 1, kCtFloat)->floatValue = 0.5f;
+    DrawValueSource* source = DrawSource(resize, 0, kCtBitmap);
+    DrawSource(resize, 1, kCtFloat)->floatValue = 0.5f;
     RecordingInst* watcher = schematic.Add(2, 0);
     schematic.Link(resize, 1, watcher, 1);
     resize->L2R_TriggerId(resize->NewPassId(), 2);
@@ -196,10 +182,10 @@ TEST_P(BitmapSaveFormats, TheFormatNameChoosesTheEncoderAndOtherNamesGivePng)
 {
     TempFolder temp;
     auto* save = Add<CInstBitmapSave>();
-    Source(save, 0, kCtBitmap)->bitmap = SolidBitmap(8, 4, 0xFF336699);
+    DrawSource(save, 0, kCtBitmap)->bitmap = SolidBitmap(8, 4, 0xFF336699);
     const std::string path = temp / "deeper/folder/picture.out";
-    Source(save, 1, kCtString)->stringValue = path;
-    Source(save, 3, kCtString)->stringValue = GetParam().format;
+    DrawSource(save, 1, kCtString)->stringValue = path;
+    DrawSource(save, 3, kCtString)->stringValue = GetParam().format;
     RecordingInst* watcher = schematic.Add(1, 0);
     schematic.Link(save, 0, watcher, 0);
     save->L2R_TriggerId(save->NewPassId(), 2);
@@ -227,8 +213,8 @@ TEST_F(BitmapComponents, SaveWithoutABitmapWritesNothingAndTriggersNothing)
 {
     TempFolder temp;
     auto* save = Add<CInstBitmapSave>();
-    Source(save, 0, kCtBitmap);
-    Source(save, 1, kCtString)->stringValue = temp / "none.png";
+    DrawSource(save, 0, kCtBitmap);
+    DrawSource(save, 1, kCtString)->stringValue = temp / "none.png";
     RecordingInst* watcher = schematic.Add(1, 0);
     schematic.Link(save, 0, watcher, 0);
     save->L2R_TriggerId(save->NewPassId(), 2);
@@ -239,8 +225,8 @@ TEST_F(BitmapComponents, SaveWithoutABitmapWritesNothingAndTriggersNothing)
 TEST_F(BitmapComponents, SampleAndHoldKeepsACopyAndStoresItUnlessTheFormatIsNone)
 {
     auto* hold = Add<CInstBitmapSampleAndHold>();
-    DrawValueSource* source = Source(hold, 0, kCtBitmap);
-    DrawValueSource* format = Source(hold, 2, kCtString);
+    DrawValueSource* source = DrawSource(hold, 0, kCtBitmap);
+    DrawValueSource* format = DrawSource(hold, 2, kCtString);
     source->bitmap = SolidBitmap(3, 2, 0x80FF0000);
     hold->L2R_TriggerId(hold->NewPassId(), 1);
     source->bitmap = SolidBitmap(3, 2, 0xFF0000FF);
@@ -250,10 +236,10 @@ TEST_F(BitmapComponents, SampleAndHoldKeepsACopyAndStoresItUnlessTheFormatIsNone
     EXPECT_EQ(held->GetPixel(0, 0), platform::PremultiplyArgb(0x80FF0000));
 
     format->stringValue = "none";
-    EXPECT_EQ(SaveRecord(hold), std::vector<uint8_t>{0});
+    EXPECT_EQ(SaveData(hold), std::vector<uint8_t>{0});
 
     format->stringValue = "png";
-    const std::vector<uint8_t> record = SaveRecord(hold);
+    const std::vector<uint8_t> record = SaveData(hold);
     const std::vector<uint8_t> png = platform::EncodePng(*held);
     ASSERT_EQ(record.size(), 5 + png.size());
     EXPECT_EQ(record[0], 1);
@@ -264,23 +250,23 @@ TEST_F(BitmapComponents, SampleAndHoldKeepsACopyAndStoresItUnlessTheFormatIsNone
 
     auto* reloaded = Add<CInstBitmapSampleAndHold>();
     schematic.Link(format, 0, reloaded, 2);
-    LoadRecord(reloaded, record, kCurrentFileVersion);
+    LoadData(reloaded, record, kCurrentFileVersion);
     ASSERT_NE(reloaded->R2L_GetBitmap(0, 0), nullptr);
     EXPECT_EQ(reloaded->R2L_GetBitmap(0, 0)->GetPixel(2, 1), 0x80FF0000u);
-    EXPECT_EQ(SaveRecord(reloaded), record);
+    EXPECT_EQ(SaveData(reloaded), record);
 
     source->bitmap.reset();
     hold->L2R_TriggerId(hold->NewPassId(), 1);
     EXPECT_EQ(hold->R2L_GetBitmap(0, 0), nullptr);
-    EXPECT_EQ(SaveRecord(hold), std::vector<uint8_t>{0});
+    EXPECT_EQ(SaveData(hold), std::vector<uint8_t>{0});
 }
 
 TEST_F(BitmapComponents, AnArraySetBeyondItsEndKeepsItsEmptyEntriesWhenReloaded)
 {
     auto* array = Add<CInstBitmapArrayFromBitmap>();
-    DrawValueSource* bitmap = Source(array, 0, kCtBitmap);
-    DrawValueSource* index = Source(array, 1, kCtInt);
-    DrawValueSource* format = Source(array, 3, kCtString);
+    DrawValueSource* bitmap = DrawSource(array, 0, kCtBitmap);
+    DrawValueSource* index = DrawSource(array, 1, kCtInt);
+    DrawValueSource* format = DrawSource(array, 3, kCtString);
     RecordingInst* watcher = schematic.Add(2, 0);
     schematic.Link(array, 0, watcher, 0);
     schematic.Link(array, 1, watcher, 1);
@@ -296,27 +282,27 @@ TEST_F(BitmapComponents, AnArraySetBeyondItsEndKeepsItsEmptyEntriesWhenReloaded)
     EXPECT_NE(watcher->triggers[0].passId, watcher->triggers[1].passId);
 
     format->stringValue = "png";
-    const std::vector<uint8_t> record = SaveRecord(array);
+    const std::vector<uint8_t> record = SaveData(array);
     EXPECT_EQ(record.size(), 4 + 3 + 1 + 4 + platform::EncodePng(*(*entries)[3]).size());
     auto* reloaded = Add<CInstBitmapArrayFromBitmap>();
     schematic.Link(format, 0, reloaded, 3);
-    LoadRecord(reloaded, record, kCurrentFileVersion);
+    LoadData(reloaded, record, kCurrentFileVersion);
     CInst::BitmapArray* loaded = reloaded->R2L_GetBitmapArray(0, 0);
     ASSERT_EQ(loaded->size(), 4u);
     EXPECT_EQ((*loaded)[1], nullptr);
     ASSERT_NE((*loaded)[3], nullptr);
     EXPECT_EQ((*loaded)[3]->GetPixel(1, 1), 0xFF00FF00u);
-    EXPECT_EQ(SaveRecord(reloaded), record);
+    EXPECT_EQ(SaveData(reloaded), record);
 
     format->stringValue = "none";
-    EXPECT_EQ(SaveRecord(array), (std::vector<uint8_t>{4, 0, 0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(SaveData(array), (std::vector<uint8_t>{4, 0, 0, 0, 0, 0, 0, 0}));
 }
 
 TEST_F(BitmapComponents, ANegativeIndexSetsNothingAndClearEmptiesWithoutTriggers)
 {
     auto* array = Add<CInstBitmapArrayFromBitmap>();
-    Source(array, 0, kCtBitmap)->bitmap = SolidBitmap(2, 2, 0xFF00FF00);
-    DrawValueSource* index = Source(array, 1, kCtInt);
+    DrawSource(array, 0, kCtBitmap)->bitmap = SolidBitmap(2, 2, 0xFF00FF00);
+    DrawValueSource* index = DrawSource(array, 1, kCtInt);
     RecordingInst* watcher = schematic.Add(1, 0);
     schematic.Link(array, 1, watcher, 0);
     index->intValue = -1;
@@ -329,7 +315,7 @@ TEST_F(BitmapComponents, ANegativeIndexSetsNothingAndClearEmptiesWithoutTriggers
     array->L2R_TriggerId(array->NewPassId(), 4);
     EXPECT_TRUE(array->R2L_GetBitmapArray(0, 0)->empty());
     EXPECT_EQ(watcher->triggers.size(), triggers);
-    EXPECT_EQ(SaveRecord(array), (std::vector<uint8_t>{0, 0, 0, 0}));
+    EXPECT_EQ(SaveData(array), (std::vector<uint8_t>{0, 0, 0, 0}));
 }
 
 TEST_F(BitmapComponents, AnArrayFromFilesLoadsEachFileAtItsIndex)
@@ -338,8 +324,8 @@ TEST_F(BitmapComponents, AnArrayFromFilesLoadsEachFileAtItsIndex)
     const std::string path = temp / "dot.png";
     WriteFile(path, platform::EncodePng(*SolidBitmap(5, 3, 0xFF123456)));
     auto* array = Add<CInstBitmapArrayFromFile>();
-    DrawValueSource* file = Source(array, 0, kCtString);
-    Source(array, 1, kCtInt)->intValue = 1;
+    DrawValueSource* file = DrawSource(array, 0, kCtString);
+    DrawSource(array, 1, kCtInt)->intValue = 1;
     RecordingInst* watcher = schematic.Add(1, 0);
     schematic.Link(array, 1, watcher, 0);
     file->stringValue = temp / "missing.png";
@@ -359,8 +345,8 @@ TEST_F(BitmapComponents, AnArrayFromFilesLoadsEachFileAtItsIndex)
 TEST_F(BitmapComponents, GetAtAnswersACopyOfTheEntryAndNoneOutsideTheArray)
 {
     auto* getAt = Add<CInstBitmapArrayGetAt>();
-    DrawValueSource* array = Source(getAt, 0, kCtBitmapArray);
-    DrawValueSource* index = Source(getAt, 1, kCtInt);
+    DrawValueSource* array = DrawSource(getAt, 0, kCtBitmapArray);
+    DrawValueSource* index = DrawSource(getAt, 1, kCtInt);
     auto first = SolidBitmap(2, 2, 0xFF00FF00);
     auto third = SolidBitmap(3, 1, 0xFFFF0000);
     CInst::BitmapArray entries{first.get(), nullptr, third.get()};
@@ -403,7 +389,7 @@ TEST_F(BitmapFile, LoadsAFileIntoThePoolAndAnswersItsSize)
     const std::string path = temp / "picture.png";
     WriteFile(path, platform::EncodePng(*SolidBitmap(6, 4, 0xFF102030)));
     auto* file = Add<CInstBitmapFile>();
-    DrawValueSource* name = Source(file, 0, kCtString);
+    DrawValueSource* name = DrawSource(file, 0, kCtString);
     RecordingInst* watcher = Watch(file);
     name->stringValue = temp / "missing.png";
     file->L2R_TriggerId(file->NewPassId(), 1);
@@ -444,21 +430,21 @@ TEST_F(BitmapFile, StoresThePoolIndexAndReloadsItByteForByte)
     std::unique_ptr<platform::Bitmap> second = SolidBitmap(2, 2, 0xFF0055AA);
     CImagePoolItem* item = schematic.synth.m_imagePool.AddBitmap(second); // index 1
     auto* file = Add<CInstBitmapFile>();
-    std::vector<uint8_t> record = SaveRecord(file);
+    std::vector<uint8_t> record = SaveData(file);
     ASSERT_GE(record.size(), 5u);
     const std::vector<uint8_t> none{1, 0xFF, 0xFF, 0xFF, 0xFF};
     EXPECT_TRUE(std::equal(none.begin(), none.end(), record.end() - 5));
 
     std::copy_n(std::vector<uint8_t>{1, 1, 0, 0, 0}.begin(), 5, record.end() - 5);
-    LoadRecord(file, record, kCurrentFileVersion);
+    LoadData(file, record, kCurrentFileVersion);
     EXPECT_EQ(file->GetItem(), item);
     EXPECT_EQ(item->m_refCount, 2);
-    EXPECT_EQ(SaveRecord(file), record);
+    EXPECT_EQ(SaveData(file), record);
 
     // Detached it keeps only the index; attached again it takes the same item.
     file->Detach();
     EXPECT_EQ(file->GetItem(), nullptr);
-    EXPECT_EQ(SaveRecord(file), record);
+    EXPECT_EQ(SaveData(file), record);
     file->Attach();
     EXPECT_EQ(file->GetItem(), item);
 }
@@ -469,20 +455,20 @@ TEST_F(BitmapFile, StoresThePictureAsPngOutsidePoolIndexModeAndReadsOldRecords)
     const std::string path = temp / "picture.png";
     WriteFile(path, platform::EncodePng(*SolidBitmap(3, 3, 0x80FF8000)));
     auto* file = Add<CInstBitmapFile>();
-    Source(file, 0, kCtString)->stringValue = path;
+    DrawSource(file, 0, kCtString)->stringValue = path;
     file->L2R_TriggerId(file->NewPassId(), 1);
     SetImagePoolIndexMode(false);
-    const std::vector<uint8_t> record = SaveRecord(file);
+    const std::vector<uint8_t> record = SaveData(file);
     const std::vector<uint8_t> png = platform::EncodePng(*file->GetItem()->m_stored);
     ASSERT_GE(record.size(), 5 + png.size());
     EXPECT_EQ(record[record.size() - png.size() - 5], 0);
     EXPECT_TRUE(std::equal(png.begin(), png.end(), record.end() - std::ptrdiff_t(png.size())));
 
     auto* reloaded = Add<CInstBitmapFile>();
-    LoadRecord(reloaded, record, kCurrentFileVersion);
+    LoadData(reloaded, record, kCurrentFileVersion);
     ASSERT_NE(reloaded->GetItem(), nullptr);
     EXPECT_EQ(reloaded->GetItem(), file->GetItem()); // the pool finds the equal picture
-    EXPECT_EQ(SaveRecord(reloaded), record);
+    EXPECT_EQ(SaveData(reloaded), record);
 
     // Before the pool index: a count and the PNG bytes only.
     std::vector<uint8_t> old(4);
@@ -490,7 +476,7 @@ TEST_F(BitmapFile, StoresThePictureAsPngOutsidePoolIndexModeAndReadsOldRecords)
     std::memcpy(old.data(), &count, 4);
     old.insert(old.end(), png.begin(), png.end());
     auto* older = Add<CInstBitmapFile>();
-    LoadRecord(older, old, CInstBitmapFile::kFirstPoolIndexVersion - 1);
+    LoadData(older, old, CInstBitmapFile::kFirstPoolIndexVersion - 1);
     ASSERT_NE(older->GetItem(), nullptr);
     EXPECT_EQ(older->R2L_GetInt(0, 1), 3);
     EXPECT_EQ(older->R2L_GetBitmap(0, 0)->GetPixel(1, 1), platform::PremultiplyArgb(0x80FF8000));
@@ -502,7 +488,7 @@ TEST_F(BitmapFile, ItsControlShowsAndAnswersThePicture)
     const std::string path = temp / "picture.png";
     WriteFile(path, platform::EncodePng(*SolidBitmap(6, 4, 0xFF0000FF)));
     auto* file = Add<CInstBitmapFile>();
-    Source(file, 0, kCtString)->stringValue = path;
+    DrawSource(file, 0, kCtString)->stringValue = path;
     file->L2R_TriggerId(file->NewPassId(), 1);
     CEmbeddedModule* item = file->CreatePropertyItem();
     file->CreatePropertyControl();

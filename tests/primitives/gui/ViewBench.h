@@ -9,6 +9,7 @@
 #include "platform/draw/Graphics.h"
 #include "platform/draw/StringFormat.h"
 #include "primitives/gui/InstViewBase.h"
+#include "support/ComponentFixture.h"
 
 #include <array>
 #include <functional>
@@ -98,16 +99,10 @@ public:
     std::vector<platform::PointF> positionPoints;
 };
 
-class ViewBench : public ::testing::Test
+class ViewBench : public ComponentFixture
 {
 protected:
-    template <typename T> T* Add()
-    {
-        auto* component = new T(schematic.root, platform::PointF{0, 0});
-        schematic.root->m_content->AddComponent(component);
-        return component;
-    }
-    DrawValueSource* Source(CInst* component, int input, int type)
+    DrawValueSource* DrawSource(CInst* component, int input, int type)
     {
         auto* source = new DrawValueSource(schematic.root, type);
         schematic.root->m_content->AddComponent(source);
@@ -131,22 +126,6 @@ protected:
         schematic.Link(component, output, sink, 0);
         return sink;
     }
-    // A recorder with one input per output of the component, each linked to it.
-    RecordingInst* Watch(CInst* component)
-    {
-        const int outputs = int(component->m_outputs.size());
-        RecordingInst* watcher = schematic.Add(outputs, 0, kCtInt);
-        for (int output = 0; output < outputs; ++output)
-            schematic.Link(component, output, watcher, output);
-        return watcher;
-    }
-    static std::vector<int> TriggeredInputs(const RecordingInst* watcher)
-    {
-        std::vector<int> inputs;
-        for (const RecordingInst::Delivery& delivery : watcher->triggers)
-            inputs.push_back(delivery.index);
-        return inputs;
-    }
     // The chain from the component drawn into the bitmap at the zoom and origin.
     void Draw(CInst* first, platform::Bitmap& bitmap, float zoom = 8,
               platform::PointF origin = {0, 0})
@@ -155,8 +134,6 @@ protected:
         first->L2R_Draw(first->NewPassId(), &graphics, origin, zoom,
                         {0, 0, float(bitmap.GetWidth()), float(bitmap.GetHeight())}, 0, 0);
     }
-
-    TestSchematic schematic;
 };
 
 // A picture of one colour.

@@ -67,7 +67,7 @@ class DrawBitmapSize : public ViewBench, public ::testing::WithParamInterface<Bi
 TEST_P(DrawBitmapSize, WithoutAnAreaTheBitmapKeepsItsPixelSizeAtZoomEight)
 {
     auto* draw = Add<CInstDrawBitmap>();
-    Source(draw, 2, kCtBitmap)->bitmap = SolidBitmap(10, 10, 0xFFFF0000);
+    DrawSource(draw, 2, kCtBitmap)->bitmap = SolidBitmap(10, 10, 0xFFFF0000);
     platform::Bitmap target(40, 40);
     Draw(draw, target, GetParam().zoom);
     const int side = GetParam().drawnSide;
@@ -84,8 +84,8 @@ INSTANTIATE_TEST_SUITE_P(Zooms, DrawBitmapSize,
 TEST_F(ViewChain, ABitmapWithAnAreaFillsTheAreaLessTheOriginAndTheChainDrawsOnTop)
 {
     auto* draw = Add<CInstDrawBitmap>();
-    Source(draw, 1, kCtArea)->area = platform::RectF{1, 1, 2, 1};
-    Source(draw, 2, kCtBitmap)->bitmap = SolidBitmap(3, 3, 0xFFFF0000);
+    DrawSource(draw, 1, kCtArea)->area = platform::RectF{1, 1, 2, 1};
+    DrawSource(draw, 2, kCtBitmap)->bitmap = SolidBitmap(3, 3, 0xFFFF0000);
     FillSink* sink = Sink(draw, {2, 1, 1, 1}, 0xFF0000FF);
     platform::Bitmap target(40, 40);
     Draw(draw, target, 8, {2, 2});
@@ -110,9 +110,9 @@ class DrawBitmapOpacity : public ViewBench, public ::testing::WithParamInterface
 TEST_P(DrawBitmapOpacity, TheOpacityScalesAlphaUnclamped)
 {
     auto* draw = Add<CInstDrawBitmap>();
-    Source(draw, 2, kCtBitmap)->bitmap = SolidBitmap(4, 4, 0x80FF0000);
+    DrawSource(draw, 2, kCtBitmap)->bitmap = SolidBitmap(4, 4, 0x80FF0000);
     if (GetParam().opacity)
-        Source(draw, 3, kCtInt)->intValue = *GetParam().opacity;
+        DrawSource(draw, 3, kCtInt)->intValue = *GetParam().opacity;
     platform::Bitmap target(8, 8);
     Draw(draw, target);
     const uint32_t alpha = Alpha(target.GetPixel(1, 1));
@@ -128,7 +128,7 @@ INSTANTIATE_TEST_SUITE_P(Opacities, DrawBitmapOpacity,
 TEST_F(ViewChain, TheColourMatrixChangesTheBitmapsColoursOnlyWhenLinked)
 {
     auto* draw = Add<CInstDrawBitmapRC>();
-    Source(draw, 2, kCtBitmap)->bitmap = SolidBitmap(4, 4, 0xFFFF0000);
+    DrawSource(draw, 2, kCtBitmap)->bitmap = SolidBitmap(4, 4, 0xFFFF0000);
     platform::Bitmap plain(8, 8);
     Draw(draw, plain);
     EXPECT_EQ(plain.GetPixel(1, 1), 0xFFFF0000u);
@@ -140,7 +140,7 @@ TEST_F(ViewChain, TheColourMatrixChangesTheBitmapsColoursOnlyWhenLinked)
     swap[2 * 5 + 0] = 1;
     swap[3 * 5 + 3] = 1;
     swap[4 * 5 + 4] = 1;
-    Source(draw, 3, kCtColourMatrix)->matrix = swap;
+    DrawSource(draw, 3, kCtColourMatrix)->matrix = swap;
     platform::Bitmap changed(8, 8);
     Draw(draw, changed);
     EXPECT_EQ(changed.GetPixel(1, 1), 0xFF0000FFu);
@@ -153,8 +153,8 @@ TEST_F(ViewChain, ASectionOfTheBitmapIsStretchedOverTheDestinationOnlyWithBothAr
     for (int y = 0; y < 4; ++y)
         for (int x = 2; x < 4; ++x)
             picture->SetPixel(x, y, 0xFF0000FF);
-    Source(draw, 1, kCtBitmap)->bitmap = std::move(picture);
-    DrawValueSource* destination = Source(draw, 3, kCtArea);
+    DrawSource(draw, 1, kCtBitmap)->bitmap = std::move(picture);
+    DrawValueSource* destination = DrawSource(draw, 3, kCtArea);
     destination->area = platform::RectF{0, 0, 2, 2};
     FillSink* sink = Sink(draw, {0, 0, 0, 0});
     platform::Bitmap withoutSource(20, 20);
@@ -162,7 +162,7 @@ TEST_F(ViewChain, ASectionOfTheBitmapIsStretchedOverTheDestinationOnlyWithBothAr
     EXPECT_EQ(withoutSource.GetPixel(3, 3), 0u);
     EXPECT_EQ(sink->passes.size(), 1u);
 
-    Source(draw, 2, kCtArea)->area = platform::RectF{2, 0, 2, 4}; // the blue half
+    DrawSource(draw, 2, kCtArea)->area = platform::RectF{2, 0, 2, 4}; // the blue half
     platform::Bitmap target(20, 20);
     Draw(draw, target);
     EXPECT_EQ(target.GetPixel(2, 2), 0xFF0000FFu);
@@ -186,8 +186,8 @@ class DrawClipModes : public ViewBench, public ::testing::WithParamInterface<Cli
 TEST_P(DrawClipModes, TheModeCombinesTheAreaWithTheEarlierClipAndNeverLeavesIt)
 {
     auto* clip = Add<CInstDrawClip>();
-    Source(clip, 1, kCtArea)->area = platform::RectF{0, 0, 1, 1}; // pixels 0 to 7
-    Source(clip, 2, kCtInt)->intValue = GetParam().mode;
+    DrawSource(clip, 1, kCtArea)->area = platform::RectF{0, 0, 1, 1}; // pixels 0 to 7
+    DrawSource(clip, 2, kCtInt)->intValue = GetParam().mode;
     Sink(clip, {0, 0, 4, 4}); // fills everything
     platform::Bitmap target(32, 32);
     platform::Graphics graphics(&target);
@@ -223,7 +223,7 @@ TEST_F(ViewChain, AClipWithoutAnAreaRelaysWithoutClipping)
 TEST_F(ViewChain, TheDrawingAfterAClipChainHasTheEarlierClipBack)
 {
     auto* clip = Add<CInstDrawClip>();
-    Source(clip, 1, kCtArea)->area = platform::RectF{0, 0, 1, 1};
+    DrawSource(clip, 1, kCtArea)->area = platform::RectF{0, 0, 1, 1};
     Sink(clip, {0, 0, 4, 4});
     FillSink* later = Sink(clip, {0, 0, 4, 4}, 0xFF0000FF);
     // The second link is drawn after the first; each sees the clip of the component.
@@ -253,9 +253,9 @@ class DrawLoopPasses : public ViewBench, public ::testing::WithParamInterface<Lo
 TEST_P(DrawLoopPasses, TheChainIsDrawnOncePerValueWithAFreshPassIdUpToTheCap)
 {
     auto* loop = Add<CInstDrawLoop>();
-    Source(loop, 1, kCtFloat)->floatValue = GetParam().start;
-    Source(loop, 2, kCtFloat)->floatValue = GetParam().step;
-    Source(loop, 3, kCtFloat)->floatValue = GetParam().end;
+    DrawSource(loop, 1, kCtFloat)->floatValue = GetParam().start;
+    DrawSource(loop, 2, kCtFloat)->floatValue = GetParam().step;
+    DrawSource(loop, 3, kCtFloat)->floatValue = GetParam().end;
     FillSink* sink = Sink(loop, {0, 0, 0, 0});
     std::vector<float> values;
     sink->onDraw = [&](int32_t passId) { values.push_back(loop->R2L_GetFloat(passId, 1)); };
@@ -283,9 +283,9 @@ INSTANTIATE_TEST_SUITE_P(Loops, DrawLoopPasses,
 TEST_F(ViewChain, RotatedDrawingTurnsAboutTheCentreAndPutsTheTransformBack)
 {
     auto* rotate = Add<CInstDrawRotate>();
-    Source(rotate, 1, kCtFloat)->floatValue = 2; // centre (16, 16) in pixels
-    Source(rotate, 2, kCtFloat)->floatValue = 2;
-    Source(rotate, 3, kCtFloat)->floatValue = 90;
+    DrawSource(rotate, 1, kCtFloat)->floatValue = 2; // centre (16, 16) in pixels
+    DrawSource(rotate, 2, kCtFloat)->floatValue = 2;
+    DrawSource(rotate, 3, kCtFloat)->floatValue = 90;
     Sink(rotate, {2, 1.5f, 1.5f, 1}); // a bar to the right of the centre
     platform::Bitmap target(32, 32);
     platform::Graphics graphics(&target);
@@ -301,9 +301,9 @@ TEST_F(ViewChain, RotatedDrawingTurnsAboutTheCentreAndPutsTheTransformBack)
 TEST_F(ViewChain, MousePointsAreTurnedBackAndAPointAtTheCentreStays)
 {
     auto* rotate = Add<CInstDrawRotate>();
-    Source(rotate, 1, kCtFloat)->floatValue = 10;
-    Source(rotate, 2, kCtFloat)->floatValue = 10;
-    Source(rotate, 3, kCtFloat)->floatValue = 90;
+    DrawSource(rotate, 1, kCtFloat)->floatValue = 10;
+    DrawSource(rotate, 2, kCtFloat)->floatValue = 10;
+    DrawSource(rotate, 3, kCtFloat)->floatValue = 90;
     FillSink* sink = Sink(rotate, {0, 0, 0, 0});
     for (platform::PointF point : {platform::PointF{10, 15}, platform::PointF{10, 10}})
     {
@@ -326,9 +326,9 @@ TEST_F(ViewChain, MousePointsAreTurnedBackAndAPointAtTheCentreStays)
 TEST_F(ViewChain, RepaintRequestsTravelUpAsTheBoundsOfTheTurnedRectangle)
 {
     auto* rotate = Add<CInstDrawRotate>();
-    Source(rotate, 1, kCtFloat)->floatValue = 10;
-    Source(rotate, 2, kCtFloat)->floatValue = 10;
-    Source(rotate, 3, kCtFloat)->floatValue = 90;
+    DrawSource(rotate, 1, kCtFloat)->floatValue = 10;
+    DrawSource(rotate, 2, kCtFloat)->floatValue = 10;
+    DrawSource(rotate, 3, kCtFloat)->floatValue = 90;
     ParentView* host = Host(rotate);
     FillSink* sink = Sink(rotate, {0, 0, 0, 0});
     sink->m_inputs[0]->R2L_InvalidateViewArea(rotate->NewPassId(), {5, 10, 10, 0});
@@ -361,9 +361,9 @@ platform::RectF InkBounds(const platform::Bitmap& bitmap)
 TEST_F(ViewChain, TextWithoutAFontLinkIsCentredOneGridUnitHigh)
 {
     auto* text = Add<CInstDrawText>();
-    Source(text, 1, kCtArea)->area = platform::RectF{0, 0, 20, 10};
-    Source(text, 3, kCtString)->stringValue = "HH";
-    DrawValueSource* colour = Source(text, 2, kCtColour);
+    DrawSource(text, 1, kCtArea)->area = platform::RectF{0, 0, 20, 10};
+    DrawSource(text, 3, kCtString)->stringValue = "HH";
+    DrawValueSource* colour = DrawSource(text, 2, kCtColour);
     platform::Bitmap missing(160, 80);
     Draw(text, missing);
     EXPECT_EQ(InkBounds(missing).Width, 0.0f);
@@ -383,12 +383,12 @@ TEST_F(ViewChain, TextWithoutAFontLinkIsCentredOneGridUnitHigh)
 TEST_F(ViewChain, TextWithAFontLinkTakesItsSizeTimesTheZoomAndAFormatItsPlace)
 {
     auto* text = Add<CInstDrawText>();
-    Source(text, 1, kCtArea)->area = platform::RectF{0, 0, 20, 10};
-    Source(text, 2, kCtColour)->colour = platform::Color(0xFF000000);
-    Source(text, 3, kCtString)->stringValue = "HH";
-    DrawValueSource* font = Source(text, 4, kCtFont);
+    DrawSource(text, 1, kCtArea)->area = platform::RectF{0, 0, 20, 10};
+    DrawSource(text, 2, kCtColour)->colour = platform::Color(0xFF000000);
+    DrawSource(text, 3, kCtString)->stringValue = "HH";
+    DrawValueSource* font = DrawSource(text, 4, kCtFont);
     font->font = std::make_unique<platform::Font>("Arial", 4.0f);
-    DrawValueSource* format = Source(text, 5, kCtStringFormat);
+    DrawValueSource* format = DrawSource(text, 5, kCtStringFormat);
     format->format = std::make_unique<platform::StringFormat>();
     platform::Bitmap target(160, 80);
     Draw(text, target);
@@ -410,7 +410,7 @@ TEST_F(Repaint, AnImmediateRequestRepaintsAtOnceEvenDuringAHostEvent)
 {
     auto* invalidate = Add<CInstDrawInvalidate>();
     ParentView* host = Host(invalidate);
-    Source(invalidate, 2, kCtBoolean)->boolValue = true;
+    DrawSource(invalidate, 2, kCtBoolean)->boolValue = true;
     invalidate->UpdateOutputs();
     ASSERT_TRUE(invalidate->IsImmediate());
     platform::GetProcessState().hostEvent.store(true);
@@ -440,7 +440,7 @@ TEST_F(Repaint, ADeferredRequestWaitsForTheTickAndOtherwiseRunsAtOnce)
 TEST_F(Repaint, TheImmediateFlagFollowsItsInputAndItsLinks)
 {
     auto* invalidate = Add<CInstDrawInvalidate>();
-    DrawValueSource* flag = Source(invalidate, 2, kCtBoolean);
+    DrawValueSource* flag = DrawSource(invalidate, 2, kCtBoolean);
     flag->boolValue = true;
     invalidate->L2R_TriggerId(invalidate->NewPassId(), 2);
     EXPECT_TRUE(invalidate->IsImmediate());
@@ -455,7 +455,7 @@ TEST_F(Repaint, AnAreaRememberedWhileDeferredIsJoinedWithTheNextArea)
 {
     auto* invalidate = Add<CInstDrawInvalidateArea>();
     ParentView* host = Host(invalidate);
-    DrawValueSource* area = Source(invalidate, 1, kCtArea);
+    DrawValueSource* area = DrawSource(invalidate, 1, kCtArea);
     area->area = platform::RectF{1, 1, 2, 2};
     platform::GetProcessState().hostEvent.store(true);
     invalidate->L2R_TriggerId(invalidate->NewPassId(), 2);
