@@ -94,3 +94,9 @@ bool BitmapsEqual(const platform::Bitmap* first, const platform::Bitmap* second)
 
 // The pool of components that have no engine.
 CImagePool& GetProcessImagePool();
+
+// Whether components store their pictures as indexes into their engine's pool (the default),
+// or as the pictures themselves (while the module library reads or writes a module, whose
+// record must stand without a pool).
+bool IsImagePoolIndexMode();
+void SetImagePoolIndexMode(bool on);

@@ -3,12 +3,18 @@
 #include "engine/Synth.h"
 #include "platform/ProcessState.h"
 
+bool CInstDrawRedraw::IsRedrawDeferred() const
+{
+    CSynth* engine = GetComponentEngine();
+    return engine && engine->m_batchNesting == 0 && platform::GetProcessState().hostEvent.load();
+}
+
 void CInstDrawRedraw::RequestRedraw()
 {
     CSynth* engine = GetComponentEngine();
     if (engine && engine->m_batchNesting == 0)
     {
-        if (platform::GetProcessState().hostEvent.load())
+        if (IsRedrawDeferred())
         {
             m_redrawPending = true;
             return;

@@ -15,6 +15,8 @@ public:
     // redraw is put off while a host event is delivered and done at once otherwise; in every
     // other case the pending redraw is dropped.
     void RequestRedraw();
+    // Whether RequestRedraw would put the redraw off to the next tick now.
+    bool IsRedrawDeferred() const;
     // A pending redraw is done (outside a batch change, and in the plug-in's run modes only
     // while the editor is open) and then cleared in every case.
     void Tick() override;

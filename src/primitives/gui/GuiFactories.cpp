@@ -1,4 +1,16 @@
 #include "primitives/gui/InstAllEdit.h"
+#include "primitives/gui/InstBitmapArea.h"
+#include "primitives/gui/InstBitmapArray.h"
+#include "primitives/gui/InstBitmapCreate.h"
+#include "primitives/gui/InstBitmapFile.h"
+#include "primitives/gui/InstBitmapResize.h"
+#include "primitives/gui/InstDrawBitmap.h"
+#include "primitives/gui/InstDrawClip.h"
+#include "primitives/gui/InstDrawInvalidate.h"
+#include "primitives/gui/InstDrawLoop.h"
+#include "primitives/gui/InstDrawRotate.h"
+#include "primitives/gui/InstDrawText.h"
+#include "primitives/gui/InstViewBase.h"
 #include "registry/FactoryTable.h"
 
 namespace
@@ -21,4 +33,29 @@ void RegisterGuiFactories(CFactoryTable& table)
                                   CInstAllEdit::kStringTypeId, CInstAllEdit::kBooleanTypeId});
     for (int typeId : {117, 118, 119})
         table.Register(typeId, &MakeStringEdit);
+
+    // The view chain and its drawing components.
+    table.Register<CInstOpenGLRenderer>(CInstOpenGLRenderer::kTypeId);
+    table.Register<CInstDrawBitmap>(CInstDrawBitmap::kTypeId);
+    table.Register<CInstDrawBitmapRC>(CInstDrawBitmapRC::kTypeId);
+    table.Register<CInstDrawBitmapArea>(CInstDrawBitmapArea::kTypeId);
+    table.Register<CInstDrawClip>(CInstDrawClip::kTypeId);
+    table.Register<CInstDrawLoop>(CInstDrawLoop::kTypeId);
+    table.Register<CInstDrawRotate>(CInstDrawRotate::kTypeId);
+    table.Register<CInstDrawText>(CInstDrawText::kTypeId);
+    table.Register<CInstDrawInvalidate>(CInstDrawInvalidate::kTypeId);
+    table.Register<CInstDrawInvalidateArea>(CInstDrawInvalidateArea::kTypeId);
+
+    // Bitmaps and bitmap arrays.
+    table.Register<CInstBitmapFile>(CInstBitmapFile::kTypeId);
+    table.Register<CInstBitmapArea>(CInstBitmapArea::kTypeId);
+    table.Register<CInstBitmapSize>(CInstBitmapSize::kTypeId);
+    table.Register<CInstBitmapCreate>(CInstBitmapCreate::kTypeId);
+    table.Register<CInstBitmapDrawToBitmap>(CInstBitmapDrawToBitmap::kTypeId);
+    table.Register<CInstBitmapResize>(CInstBitmapResize::kTypeId);
+    table.Register<CInstBitmapSave>(CInstBitmapSave::kTypeId);
+    table.Register<CInstBitmapSampleAndHold>(CInstBitmapSampleAndHold::kTypeId);
+    table.Register<CInstBitmapArrayFromFile>(CInstBitmapArrayFromFile::kTypeId);
+    table.Register<CInstBitmapArrayFromBitmap>(CInstBitmapArrayFromBitmap::kTypeId);
+    table.Register<CInstBitmapArrayGetAt>(CInstBitmapArrayGetAt::kTypeId);
 }

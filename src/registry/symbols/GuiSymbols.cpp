@@ -41,27 +41,27 @@ constexpr SymbolRow kGuiRows[] = {
     // CInstAllEdit
     {.id = 88, .recipe = kEdit, .name = "String", .flags = 0x3, .inputs = "1"},
     // CInstDrawText
-    {.id = 96, .recipe = kStandard, .flags = 0x1},
+    {.id = 96, .recipe = kStandard, .nameId = 21490, .flags = 0x1, .inputs = "7 8 13 1 17 18", .outputs = "7"},
     // CInstViewDrawRoundRect
     {.id = 98, .recipe = kStandard, .flags = 0x8},
     // CInstFileDialog
     {.id = 103, .recipe = kStandard, .flags = 0x3},
     // CInstBitmapFile
-    {.id = 105, .recipe = kStandard, .flags = 0x1},
+    {.id = 105, .recipe = kStandard, .nameId = 20530, .flags = 0x1, .inputs = "1 9 9 9", .outputs = "16 3 3"},
     // CInstDrawBitmap
-    {.id = 106, .recipe = kStandard, .flags = 0x1},
+    {.id = 106, .recipe = kStandard, .nameId = 21416, .flags = 0x1, .inputs = "7 8 16 3", .outputs = "7"},
     // CInstDrawRotate
-    {.id = 107, .recipe = kStandard, .flags = 0x1},
+    {.id = 107, .recipe = kStandard, .nameId = 21488, .flags = 0x1, .inputs = "7 2 2 2", .outputs = "7"},
     // CInstViewDrawArc
     {.id = 109, .recipe = kStandard, .flags = 0x1},
     // CInstDrawLoop
-    {.id = 116, .recipe = kStandard, .flags = 0x1},
+    {.id = 116, .recipe = kStandard, .nameId = 21486, .flags = 0x1, .inputs = "7 2 2 2", .outputs = "7 2"},
     // CInstAreaToFloat
     {.id = 130, .recipe = kStandard, .flags = 0x1},
     // CInstDrawInvalidateArea
-    {.id = 131, .recipe = kStandard, .flags = 0x1},
+    {.id = 131, .recipe = kStandard, .nameId = 21484, .flags = 0x1, .inputs = "7 8 9 15", .outputs = "7"},
     // CInstDrawInvalidate
-    {.id = 132, .recipe = kStandard, .flags = 0x1},
+    {.id = 132, .recipe = kStandard, .nameId = 21482, .flags = 0x1, .inputs = "7 9 15", .outputs = "7"},
     // CInstAreaUnion
     {.id = 133, .recipe = kRound, .name = "Union", .title = "U", .flags = 0x1, .inputs = "8 8", .outputs = "8"},
     // CInstColorToAHSV
@@ -73,7 +73,7 @@ constexpr SymbolRow kGuiRows[] = {
     // CInstColorDialog
     {.id = 171, .recipe = kStandard, .flags = 0x1},
     // CInstDrawBitmapArea
-    {.id = 172, .recipe = kStandard, .flags = 0x1},
+    {.id = 172, .recipe = kStandard, .nameId = 21418, .flags = 0x1, .inputs = "7 16 8 8 43", .outputs = "7"},
     // CInstGuiEdit
     {.id = 193, .recipe = kStandard, .flags = 0x1},
     // CInstGuiPopupList
@@ -95,7 +95,7 @@ constexpr SymbolRow kGuiRows[] = {
     // CInstSmooth
     {.id = 224, .recipe = kStandard, .flags = 0x1},
     // CInstBitmapSize
-    {.id = 226, .recipe = kStandard, .flags = 0x1},
+    {.id = 226, .recipe = kStandard, .nameId = 25350, .flags = 0x1, .inputs = "16", .outputs = "3 3"},
     // CInstMultiLineEdit
     {.id = 236, .recipe = kCustom, .nameId = 23646, .body = {-1, 0, 14, 16}, .flags = 0x3, .inputs = "1:1", .outputs = "1:1", .graphics = kGraphics236},
     // CInstGuiDropList
@@ -105,21 +105,21 @@ constexpr SymbolRow kGuiRows[] = {
     // CInstIsKeyPressed
     {.id = 253, .recipe = kStandard, .flags = 0x1},
     // CInstBitmapArrayFromFile
-    {.id = 269, .recipe = kStandard, .flags = 0x3},
+    {.id = 269, .recipe = kStandard, .nameId = 20189, .flags = 0x3, .inputs = "1 3 9 1 9", .outputs = "32 9"},
     // CInstBitmapArrayGetAt
-    {.id = 270, .recipe = kStandard, .flags = 0x1},
+    {.id = 270, .recipe = kStandard, .nameId = 22215, .flags = 0x1, .inputs = "32 3 9", .outputs = "16 9"},
     // CInstBitmapSave
-    {.id = 274, .recipe = kStandard, .flags = 0x1},
+    {.id = 274, .recipe = kStandard, .nameId = 20550, .flags = 0x1, .inputs = "16 1 9 1", .outputs = "9"},
     // CInstBitmapResize
-    {.id = 275, .recipe = kStandard, .flags = 0x1},
+    {.id = 275, .recipe = kStandard, .nameId = 20548, .flags = 0x1, .inputs = "16 2 9", .outputs = "16 9"},
     // CInstBitmapDrawToBitmap
-    {.id = 278, .recipe = kStandard, .flags = 0x3},
+    {.id = 278, .recipe = kStandard, .nameId = 20556, .flags = 0x3, .inputs = "16 2 9", .outputs = "16 7 9"},
     // CInstBitmapArrayFromBitmap
-    {.id = 280, .recipe = kStandard, .flags = 0x3},
+    {.id = 280, .recipe = kStandard, .nameId = 20204, .flags = 0x3, .inputs = "16 3 9 1 9", .outputs = "32 9"},
     // CInstBitmapSampleAndHold
-    {.id = 281, .recipe = kStandard, .flags = 0x1},
+    {.id = 281, .recipe = kStandard, .nameId = 25339, .flags = 0x1, .inputs = "16 9 1", .outputs = "16 9"},
     // CInstBitmapCreate
-    {.id = 282, .recipe = kStandard, .flags = 0x1},
+    {.id = 282, .recipe = kStandard, .nameId = 20529, .flags = 0x1, .inputs = "3 3 2 9 9", .outputs = "16 7 9"},
     // CInstPointArrayToFloatArray
     {.id = 285, .recipe = kStandard, .flags = 0x1},
     // CInstBrushSolid
@@ -133,7 +133,7 @@ constexpr SymbolRow kGuiRows[] = {
     // CInstBrushTexture
     {.id = 369, .recipe = kStandard, .flags = 0x1},
     // CInstDrawBitmapRC
-    {.id = 372, .recipe = kStandard, .flags = 0x1},
+    {.id = 372, .recipe = kStandard, .nameId = 21420, .flags = 0x1, .inputs = "7 8 16 43", .outputs = "7"},
     // CInstColorMatrix
     {.id = 373, .recipe = kStandard, .flags = 0x1},
     // CInstColorMatrixSet
@@ -185,7 +185,7 @@ constexpr SymbolRow kGuiRows[] = {
     // CInstMouseCapture
     {.id = 426, .recipe = kStandard, .flags = 0x8},
     // CInstDrawClip
-    {.id = 428, .recipe = kStandard, .flags = 0x1},
+    {.id = 428, .recipe = kStandard, .nameId = 21422, .flags = 0x1, .inputs = "7 8 3", .outputs = "7"},
     // CInstGridToPixel
     {.id = 430, .recipe = kInline, .name = "ToPixel", .title = "Pixel", .width = 7, .flags = 0x1, .inputs = "20", .outputs = "20"},
     // CInstPixelToGrid

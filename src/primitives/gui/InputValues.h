@@ -1,0 +1,15 @@
+#pragma once
+// The values of a component's inputs as the drawing and bitmap components read them: the
+// neutral value (0, empty, none) for an input the component does not have.
+
+#include "graph/Inst.h"
+
+#include <string>
+
+float InputFloat(CInst& component, int input, int32_t passId);
+int32_t InputInt(CInst& component, int input, int32_t passId);
+std::string InputString(CInst& component, int input, int32_t passId);
+platform::RectF* InputArea(CInst& component, int input, int32_t passId);
+platform::Bitmap* InputBitmap(CInst& component, int input, int32_t passId);
+// Whether the input has a link.
+bool IsInputConnected(CInst& component, int input);

@@ -1,0 +1,194 @@
+#include "primitives/gui/InstBitmapArray.h"
+
+#include "engine/Paths.h"
+#include "graph/ComponentTexts.h"
+#include "graph/ConnectorIn.h"
+#include "graph/ConnectorOut.h"
+#include "platform/Archive.h"
+#include "platform/draw/Bitmap.h"
+#include "primitives/gui/BitmapFiles.h"
+#include "primitives/gui/InputValues.h"
+#include "primitives/gui/draw/DrawArchive.h"
+
+namespace
+{
+
+constexpr int kIndexInput = 1;
+constexpr int kSetInput = 2;
+constexpr int kFormatInput = 3;
+constexpr int kClearInput = 4;
+
+} // namespace
+
+CInstBitmapArrayBase::CInstBitmapArrayBase(int16_t typeId, CInstCustom* parent,
+                                           platform::PointF position)
+    : CInst(typeId, parent, position)
+{
+}
+
+CInstBitmapArrayBase::~CInstBitmapArrayBase()
+{
+    Clear();
+}
+
+void CInstBitmapArrayBase::Clear()
+{
+    for (platform::Bitmap* entry : m_array)
+        delete entry;
+    m_array.clear();
+}
+
+void CInstBitmapArrayBase::Load(platform::Archive& archive, int)
+{
+    Clear();
+    const int32_t count = archive.Get<int32_t>();
+    if (count <= 0)
+        return;
+    // Every entry takes at least its flag byte.
+    archive.CheckCount(uint64_t(count));
+    m_array.reserve(size_t(count));
+    for (int32_t i = 0; i < count; ++i)
+    {
+        std::unique_ptr<platform::Bitmap> entry;
+        if (archive.Get<uint8_t>() != 0)
+            entry = ArchiveReadImage(archive);
+        m_array.push_back(entry.release());
+    }
+}
+
+void CInstBitmapArrayBase::Save(platform::Archive& archive)
+{
+    archive << int32_t(m_array.size());
+    for (const platform::Bitmap* entry : m_array)
+    {
+        const std::string format = InputString(*this, kFormatInput, NewPassId());
+        if (entry == nullptr || format == kNoBitmapFormat)
+        {
+            archive << uint8_t{0};
+            continue;
+        }
+        archive << uint8_t{1};
+        ArchiveWriteImage(archive, entry, BitmapMimeType(format));
+    }
+}
+
+CInst::BitmapArray* CInstBitmapArrayBase::R2L_GetBitmapArray(int32_t, int index)
+{
+    return index == 0 ? &m_array : nullptr;
+}
+
+void CInstBitmapArrayBase::L2R_TriggerId(int32_t, int index)
+{
+    if (index == kClearInput)
+    {
+        Clear();
+        return;
+    }
+    if (index != kSetInput)
+        return;
+    const int32_t at = InputInt(*this, kIndexInput, NewPassId());
+    std::unique_ptr<platform::Bitmap> entry;
+    // A negative index, or one past what an array is allowed to grow to, sets nothing.
+    if (at >= 0 && at <= kMaxIndex && MakeEntry(entry))
+    {
+        if (size_t(at) >= m_array.size())
+            m_array.resize(size_t(at) + 1, nullptr);
+        delete m_array[size_t(at)];
+        m_array[size_t(at)] = entry.release();
+    }
+    for (CConnectorOut* output : m_outputs)
+        output->L2R_TriggerId(NewPassId());
+}
+
+CInstBitmapArrayFromFile::CInstBitmapArrayFromFile(int16_t typeId, CInstCustom* parent,
+                                                   platform::PointF position)
+    : CInstBitmapArrayBase(typeId, parent, position)
+{
+}
+
+std::string CInstBitmapArrayFromFile::GetName()
+{
+    return ComponentText(20189, "Bitmap Array From Files");
+}
+
+std::string CInstBitmapArrayFromFile::GetHelpText()
+{
+    return ComponentText(20190, "Loads picture files into an array of bitmaps by index");
+}
+
+bool CInstBitmapArrayFromFile::MakeEntry(std::unique_ptr<platform::Bitmap>& entry)
+{
+    const std::string path = InputString(*this, 0, NewPassId());
+    if (!FileExists(path))
+        return false;
+    entry = ReadBitmapFile(path);
+    return true;
+}
+
+CInstBitmapArrayFromBitmap::CInstBitmapArrayFromBitmap(int16_t typeId, CInstCustom* parent,
+                                                       platform::PointF position)
+    : CInstBitmapArrayBase(typeId, parent, position)
+{
+}
+
+std::string CInstBitmapArrayFromBitmap::GetName()
+{
+    return ComponentText(20204, "Bitmap Array From Bitmaps");
+}
+
+std::string CInstBitmapArrayFromBitmap::GetHelpText()
+{
+    return ComponentText(20205, "Copies bitmaps into an array by index");
+}
+
+bool CInstBitmapArrayFromBitmap::MakeEntry(std::unique_ptr<platform::Bitmap>& entry)
+{
+    if (platform::Bitmap* bitmap = InputBitmap(*this, 0, NewPassId()))
+        entry = PremultipliedCopy(*bitmap);
+    return true;
+}
+
+CInstBitmapArrayGetAt::CInstBitmapArrayGetAt(int16_t typeId, CInstCustom* parent,
+                                             platform::PointF position)
+    : CInstOwnedBitmap(typeId, parent, position)
+{
+    RegisterForUpdateAfterLoad();
+}
+
+std::string CInstBitmapArrayGetAt::GetName()
+{
+    return ComponentText(22215, "Bitmap Array Get At");
+}
+
+std::string CInstBitmapArrayGetAt::GetHelpText()
+{
+    return ComponentText(22216, "A copy of the bitmap at an index of an array");
+}
+
+void CInstBitmapArrayGetAt::UpdateOutputs()
+{
+    Recompute();
+}
+
+void CInstBitmapArrayGetAt::L2R_TriggerId(int32_t, int index)
+{
+    if (index != 2)
+        return;
+    Recompute();
+    const int32_t passId = NewPassId();
+    for (CConnectorOut* output : m_outputs)
+        output->L2R_TriggerId(passId);
+}
+
+void CInstBitmapArrayGetAt::Recompute()
+{
+    m_bitmap.reset();
+    CConnectorIn* arrayInput = GetInput(0);
+    const BitmapArray* array =
+        arrayInput != nullptr ? arrayInput->R2L_GetBitmapArray(NewPassId()) : nullptr;
+    const int32_t at = InputInt(*this, 1, NewPassId());
+    if (array == nullptr || at < 0 || size_t(at) >= array->size())
+        return;
+    if (const platform::Bitmap* entry = (*array)[size_t(at)])
+        m_bitmap = entry->Clone(entry->GetPixelFormat());
+}

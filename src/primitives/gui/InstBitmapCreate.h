@@ -1,0 +1,53 @@
+#pragma once
+// Components that draw a view chain into a bitmap they own: a new empty bitmap of a size
+// (CInstBitmapCreate), or a copy of the bitmap on their input (CInstBitmapDrawToBitmap). The
+// chain hangs off output 1 (View) and draws at origin (0, 0) with the scale as its zoom.
+
+#include "primitives/gui/InstOwnedBitmap.h"
+
+#include <memory>
+
+class CInstBitmapCreate : public CInstOwnedBitmap
+{
+public:
+    static constexpr int16_t kTypeId = 282;
+    CInstBitmapCreate(int16_t typeId, CInstCustom* parent, platform::PointF position);
+    CInstBitmapCreate(CInstCustom* parent, platform::PointF position)
+        : CInstBitmapCreate(kTypeId, parent, position)
+    {
+    }
+
+    std::string GetName() override;
+    std::string GetHelpText() override;
+    // For the View output: (0, 0, width / scale, height / scale), so that an area of that size
+    // covers the whole bitmap; none unless width, height and scale are above 0.
+    platform::RectF* R2L_GetViewArea(int32_t passId, int index) override;
+    // Input 3 makes a new bitmap of the width and height (inputs 0 and 1) and draws the chain
+    // at the scale (input 2) into it; input 4 draws the chain again over the bitmap there is.
+    void L2R_TriggerId(int32_t passId, int index) override;
+
+private:
+    platform::RectF m_viewArea{0, 0, 0, 0};
+};
+
+class CInstBitmapDrawToBitmap : public CInstOwnedBitmap
+{
+public:
+    static constexpr int16_t kTypeId = 278;
+    CInstBitmapDrawToBitmap(int16_t typeId, CInstCustom* parent, platform::PointF position);
+    CInstBitmapDrawToBitmap(CInstCustom* parent, platform::PointF position)
+        : CInstBitmapDrawToBitmap(kTypeId, parent, position)
+    {
+    }
+
+    std::string GetName() override;
+    std::string GetHelpText() override;
+    // Any trigger: a copy of the bitmap on input 0 with the chain drawn over it at the scale
+    // of input 1 (8 when unlinked).
+    void L2R_TriggerId(int32_t passId, int index) override;
+};
+
+// The view chain on the component's output 1 drawn into the bitmap at the zoom, with
+// smoothing, origin (0, 0) and the flags of bitmap drawing.
+void DrawViewChainIntoBitmap(CInst& component, platform::Bitmap& bitmap, int32_t passId,
+                             float zoom);

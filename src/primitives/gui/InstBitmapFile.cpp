@@ -1,0 +1,215 @@
+#include "primitives/gui/InstBitmapFile.h"
+
+#include "engine/ImagePool.h"
+#include "engine/Synth.h"
+#include "graph/ComponentTexts.h"
+#include "graph/ConnectorOut.h"
+#include "graph/EmbeddedModule.h"
+#include "graph/InstCustom.h"
+#include "platform/Archive.h"
+#include "platform/ui/Clipboard.h"
+#include "primitives/gui/BitmapControl.h"
+#include "primitives/gui/BitmapFiles.h"
+#include "primitives/gui/InputValues.h"
+#include "primitives/gui/draw/DrawArchive.h"
+
+namespace
+{
+
+// A pool item showing a premultiplied copy of the picture and keeping the picture itself as
+// the copy that is stored.
+std::unique_ptr<CImagePoolItem> MakeItem(std::unique_ptr<platform::Bitmap> picture)
+{
+    auto item = std::make_unique<CImagePoolItem>(PremultipliedCopy(*picture));
+    item->m_stored = std::move(picture);
+    return item;
+}
+
+} // namespace
+
+CInstBitmapFile::CInstBitmapFile(int16_t typeId, CInstCustom* parent, platform::PointF position)
+    : CInstProperty(typeId, parent, position)
+{
+    AddToModuleAttachList();
+}
+
+CInstBitmapFile::~CInstBitmapFile()
+{
+    ReleaseItem();
+    RemoveFromModuleAttachList();
+}
+
+std::string CInstBitmapFile::GetName()
+{
+    return ComponentText(20530, "Bitmap");
+}
+
+std::string CInstBitmapFile::GetHelpText()
+{
+    return ComponentText(20531, "A picture loaded from a file or pasted from the clipboard");
+}
+
+CImagePool& CInstBitmapFile::Pool()
+{
+    CSynth* engine = GetSynth();
+    return engine != nullptr ? engine->m_imagePool : GetProcessImagePool();
+}
+
+void CInstBitmapFile::ReleaseItem()
+{
+    if (m_item != nullptr)
+        Pool().Release(m_item);
+    m_item = nullptr;
+}
+
+void CInstBitmapFile::RememberIndex()
+{
+    if (GetSynth() == nullptr || m_item == nullptr)
+        return;
+    m_rememberedIndex = Pool().IndexOf(m_item);
+    ReleaseItem();
+}
+
+void CInstBitmapFile::TakeRememberedItem()
+{
+    if (GetSynth() == nullptr || m_rememberedIndex < 0)
+        return;
+    ReleaseItem();
+    m_item = Pool().GetAt(m_rememberedIndex);
+    m_rememberedIndex = -1;
+}
+
+void CInstBitmapFile::TriggerOutputs()
+{
+    const int32_t passId = NewPassId();
+    for (CConnectorOut* output : m_outputs)
+        output->L2R_TriggerId(passId);
+}
+
+void CInstBitmapFile::Load(platform::Archive& archive, int version)
+{
+    if (version >= kFirstPropertyVersion)
+        CInstProperty::Load(archive, version);
+    ReleaseItem();
+    m_rememberedIndex = -1;
+    if (version >= kFirstPoolIndexVersion && archive.Get<uint8_t>() != 0)
+    {
+        const int32_t index = archive.Get<int32_t>();
+        if (index >= 0)
+            m_item = Pool().GetAt(index);
+        return;
+    }
+    if (std::unique_ptr<platform::Bitmap> picture = ArchiveReadImage(archive))
+        m_item = Pool().Add(MakeItem(std::move(picture)));
+}
+
+void CInstBitmapFile::Save(platform::Archive& archive)
+{
+    CInstProperty::Save(archive);
+    if (GetSynth() != nullptr && IsImagePoolIndexMode())
+    {
+        int32_t index = m_rememberedIndex;
+        if (index < 0)
+            index = m_item != nullptr ? Pool().IndexOf(m_item) : -1;
+        archive << uint8_t{1} << index;
+        return;
+    }
+    archive << uint8_t{0};
+    ArchiveWriteImage(archive, m_item != nullptr ? m_item->m_stored.get() : nullptr, "image/png");
+}
+
+void CInstBitmapFile::Detach()
+{
+    RememberIndex();
+    RemoveFromModuleAttachList();
+    CInstProperty::Detach();
+}
+
+void CInstBitmapFile::Attach()
+{
+    CInstProperty::Attach();
+    TakeRememberedItem();
+    AddToModuleAttachList();
+}
+
+void CInstBitmapFile::OnDetach()
+{
+    RememberIndex();
+    CInstProperty::OnDetach();
+}
+
+void CInstBitmapFile::OnAttach()
+{
+    CInstProperty::OnAttach();
+    TakeRememberedItem();
+}
+
+void CInstBitmapFile::CreatePropertyControl()
+{
+    if (m_propertyItem == nullptr || m_propertyItem->GetModule() != nullptr)
+        return;
+    RegisterBitmapControlResource();
+    auto* module = new CInstCustom(1, nullptr, {0, 0}, GetSynth());
+    module->LoadFromResource(kControlResource);
+    m_propertyItem->SetModule(module);
+}
+
+void CInstBitmapFile::OnPropertyValue(int32_t passId, int)
+{
+    if (m_propertyItem == nullptr)
+        return;
+    // The control's picture is copied before the item goes: the control may be showing it.
+    std::unique_ptr<platform::Bitmap> copy;
+    if (platform::Bitmap* shown = m_propertyItem->R2L_GetBitmap(passId, 0))
+        copy = shown->Clone(shown->GetPixelFormat());
+    ReleaseItem();
+    if (copy)
+        m_item = Pool().AddBitmap(copy);
+    TriggerOutputs();
+}
+
+platform::Bitmap* CInstBitmapFile::R2L_GetBitmap(int32_t, int index)
+{
+    return index == 0 && m_item != nullptr ? m_item->m_display.get() : nullptr;
+}
+
+int32_t CInstBitmapFile::R2L_GetInt(int32_t, int index)
+{
+    if (m_item == nullptr)
+        return 0;
+    return index == 1 ? m_item->m_width : index == 2 ? m_item->m_height : 0;
+}
+
+void CInstBitmapFile::L2R_TriggerId(int32_t passId, int index)
+{
+    switch (index)
+    {
+    case 1:
+    {
+        ReleaseItem();
+        m_item = Pool().AddFile(InputString(*this, 0, passId));
+        if (m_item != nullptr)
+            TriggerOutputs();
+        break;
+    }
+    case 2:
+        if (GetSynth() != nullptr && platform::ClipboardHasBitmap())
+        {
+            if (std::unique_ptr<platform::Bitmap> picture = platform::GetClipboardBitmap())
+            {
+                ReleaseItem();
+                m_item = Pool().Add(MakeItem(std::move(picture)));
+                TriggerOutputs();
+            }
+        }
+        break;
+    case 3:
+        ReleaseItem();
+        TriggerOutputs();
+        break;
+    default:
+        break;
+    }
+    if (m_inPanel && m_propertyItem != nullptr)
+        m_propertyItem->L2R_TriggerId(NewPassId(), 0);
+}

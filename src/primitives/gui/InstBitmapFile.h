@@ -1,0 +1,62 @@
+#pragma once
+// A picture from a file or the clipboard, held in the engine's image pool (the process-wide
+// pool without an engine) and answered as a bitmap with its width and height. It can show in
+// its module's property panel, with the bitmap control module as its control. The schematic
+// stores the picture's pool index, or the picture itself as PNG.
+
+#include "graph/InstProperty.h"
+
+class CImagePool;
+class CImagePoolItem;
+
+class CInstBitmapFile : public CInstProperty
+{
+public:
+    static constexpr int16_t kTypeId = 105;
+    // The MODULE resource of the property control.
+    static constexpr int kControlResource = 4008;
+    // The first format version that stores a pool index, and the first with the property part.
+    static constexpr int kFirstPoolIndexVersion = 79;
+    static constexpr int kFirstPropertyVersion = 160;
+
+    CInstBitmapFile(int16_t typeId, CInstCustom* parent, platform::PointF position);
+    CInstBitmapFile(CInstCustom* parent, platform::PointF position)
+        : CInstBitmapFile(kTypeId, parent, position)
+    {
+    }
+    // Releases the picture.
+    ~CInstBitmapFile() override;
+
+    std::string GetName() override;
+    std::string GetHelpText() override;
+    void Load(platform::Archive& archive, int version) override;
+    void Save(platform::Archive& archive) override;
+    // While detached only the pool index is kept, so that an undone deletion finds the same
+    // pooled picture again.
+    void Detach() override;
+    void Attach() override;
+    void OnDetach() override;
+    void OnAttach() override;
+    void CreatePropertyControl() override;
+    void OnPropertyValue(int32_t passId, int index) override;
+
+    // Output 0.
+    platform::Bitmap* R2L_GetBitmap(int32_t passId, int index) override;
+    // Output 1 the width, output 2 the height; 0 without a picture.
+    int32_t R2L_GetInt(int32_t passId, int index) override;
+    // Input 1 loads the file named by input 0, input 2 pastes the clipboard's picture,
+    // input 3 clears.
+    void L2R_TriggerId(int32_t passId, int index) override;
+
+    CImagePoolItem* GetItem() const { return m_item; }
+
+private:
+    CImagePool& Pool();
+    void ReleaseItem();
+    void RememberIndex();
+    void TakeRememberedItem();
+    void TriggerOutputs();
+
+    CImagePoolItem* m_item = nullptr;
+    int32_t m_rememberedIndex = -1;
+};

@@ -1,0 +1,30 @@
+#pragma once
+// A view-chain component that draws the components after it once per value from a start
+// value up to (not including) an end value in steps; each pass has a fresh pass id, and the
+// Float output answers the value of the pass. At most kMaxPasses passes, so a step that never
+// reaches the end cannot hang the drawing.
+
+#include "primitives/gui/InstViewBase.h"
+
+class CInstDrawLoop : public CInstViewBase
+{
+public:
+    static constexpr int16_t kTypeId = 116;
+    static constexpr int kMaxPasses = 1001;
+    CInstDrawLoop(int16_t typeId, CInstCustom* parent, platform::PointF position);
+    CInstDrawLoop(CInstCustom* parent, platform::PointF position)
+        : CInstDrawLoop(kTypeId, parent, position)
+    {
+    }
+
+    std::string GetName() override;
+    std::string GetHelpText() override;
+    // Inputs: 1 start, 2 step (0: nothing is relayed), 3 end.
+    void L2R_Draw(int32_t passId, platform::Graphics* graphics, platform::PointF origin, float zoom,
+                  const platform::RectF& clip, uint32_t flags, int index) override;
+    // The value of the current (or last) pass.
+    float R2L_GetFloat(int32_t passId, int index) override;
+
+private:
+    float m_value = 0;
+};

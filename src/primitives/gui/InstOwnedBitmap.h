@@ -1,0 +1,19 @@
+#pragma once
+// The base of the bitmap components that answer a bitmap of their own on output 0: none until
+// they have one; it is freed when replaced and with the component.
+
+#include "graph/Inst.h"
+
+#include <memory>
+
+class CInstOwnedBitmap : public CInst
+{
+public:
+    CInstOwnedBitmap(int16_t typeId, CInstCustom* parent, platform::PointF position);
+    ~CInstOwnedBitmap() override;
+
+    platform::Bitmap* R2L_GetBitmap(int32_t passId, int index) override;
+
+protected:
+    std::unique_ptr<platform::Bitmap> m_bitmap;
+};

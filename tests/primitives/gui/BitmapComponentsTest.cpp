@@ -1,0 +1,518 @@
+// The bitmap components: measures, drawing a view chain into a bitmap, resizing, saving with
+// format names, holding, arrays, and the picture component with the image pool; stored
+// records compared byte by byte.
+
+#include "ViewBench.h"
+
+#include "engine/FileVersion.h"
+#include "engine/ImagePool.h"
+#include "graph/EmbeddedModule.h"
+#include "graph/InstModuleGui.h"
+#include "platform/Archive.h"
+#include "platform/draw/ImageCodec.h"
+#include "platform/ui/Clipboard.h"
+#include "primitives/gui/InstBitmapArea.h"
+#include "primitives/gui/InstBitmapArray.h"
+#include "primitives/gui/InstBitmapCreate.h"
+#include "primitives/gui/InstBitmapFile.h"
+#include "primitives/gui/InstBitmapResize.h"
+#include "primitives/gui/InstDrawBitmap.h"
+#include "support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+
+namespace
+{
+
+class BitmapComponents : public ViewBench
+{
+protected:
+    static void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes)
+    {
+        std::ofstream out(path, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    }
+    static std::vector<uint8_t> ReadFile(const std::string& path)
+    {
+        std::ifstream in(path, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+};
+
+TEST_F(BitmapComponents, AreaAndSizeMeasureTheBitmapAndPassTriggersOn)
+{
+    auto* area = Add<CInstBitmapArea>();
+    auto* size = Add<CInstBitmapSize>();
+    DrawValueSource* source = DrawSource(area, 0, kCtBitmap);
+    schematic.Link(source, 0, size, 0);
+    EXPECT_EQ(area->R2L_GetArea(area->NewPassId(), 0), nullptr);
+    EXPECT_EQ(size->R2L_GetInt(size->NewPassId(), 0), 0);
+
+    source->bitmap = SolidBitmap(64, 32, 0xFF000000);
+    platform::RectF* measured = area->R2L_GetArea(area->NewPassId(), 0);
+    ASSERT_NE(measured, nullptr);
+    EXPECT_EQ(measured->X, 0.0f);
+    EXPECT_EQ(measured->Width, 64.0f);
+    EXPECT_EQ(measured->Height, 32.0f);
+    EXPECT_EQ(size->R2L_GetInt(size->NewPassId(), 0), 64);
+    EXPECT_EQ(size->R2L_GetInt(size->NewPassId(), 1), 32);
+    EXPECT_EQ(size->R2L_GetInt(size->NewPassId(), 2), 0);
+
+    RecordingInst* areaWatch = schematic.Add(1, 0);
+    schematic.Link(area, 0, areaWatch, 0);
+    RecordingInst* sizeWatch = schematic.Add(2, 0);
+    schematic.Link(size, 0, sizeWatch, 0);
+    schematic.Link(size, 1, sizeWatch, 1);
+    area->L2R_TriggerId(77, 0);
+    size->L2R_TriggerId(78, 0);
+    ASSERT_EQ(areaWatch->triggers.size(), 1u);
+    EXPECT_EQ(areaWatch->triggers[0].passId, 77);
+    ASSERT_EQ(sizeWatch->triggers.size(), 2u);
+    EXPECT_EQ(sizeWatch->triggers[1].passId, 78);
+}
+
+TEST_F(BitmapComponents, CreateDrawsTheChainIntoANewBitmapAtTheScale)
+{
+    auto* create = Add<CInstBitmapCreate>();
+    DrawSource(create, 0, kCtInt)->intValue = 200;
+    DrawSource(create, 1, kCtInt)->intValue = 100;
+    DrawValueSource* scale = DrawSource(create, 2, kCtFloat);
+    scale->floatValue = 10;
+    FillSink* sink = Sink(create, {1, 1, 2, 2}, 0xFF00FF00, 1);
+    RecordingInst* watcher = schematic.Add(3, 0);
+    schematic.Link(create, 0, watcher, 0);
+    schematic.Link(create, 2, watcher, 2);
+
+    platform::RectF* viewArea = sink->m_inputs[0]->R2L_GetViewArea(create->NewPassId());
+    ASSERT_NE(viewArea, nullptr);
+    EXPECT_EQ(viewArea->Width, 20.0f);
+    EXPECT_EQ(viewArea->Height, 10.0f);
+    EXPECT_EQ(create->R2L_GetBitmap(create->NewPassId(), 0), nullptr);
+
+    create->L2R_TriggerId(500, 3);
+    platform::Bitmap* bitmap = create->R2L_GetBitmap(create->NewPassId(), 0);
+    ASSERT_NE(bitmap, nullptr);
+    EXPECT_EQ(bitmap->GetWidth(), 200);
+    EXPECT_EQ(bitmap->GetHeight(), 100);
+    EXPECT_EQ(sink->lastZoom, 10.0f);
+    EXPECT_EQ(sink->lastFlags, 4u);
+    ASSERT_EQ(sink->passes, std::vector<int32_t>{500});
+    EXPECT_EQ(bitmap->GetPixel(15, 15), 0xFF00FF00u);
+    EXPECT_EQ(bitmap->GetPixel(35, 15), 0u);
+    EXPECT_EQ(TriggeredInputs(watcher), (std::vector<int>{0, 2}));
+
+    // A redraw draws over what is there, at the scale read again.
+    scale->floatValue = 20;
+    sink->colour = platform::Color(0xFF0000FF);
+    create->L2R_TriggerId(501, 4);
+    EXPECT_EQ(create->R2L_GetBitmap(create->NewPassId(), 0), bitmap);
+    EXPECT_EQ(bitmap->GetPixel(25, 25), 0xFF0000FFu);
+    EXPECT_EQ(bitmap->GetPixel(15, 15), 0xFF00FF00u);
+}
+
+TEST_F(BitmapComponents, CreateWithoutASizeHasNoBitmapAndTheViewAreaNeedsAllThree)
+{
+    auto* create = Add<CInstBitmapCreate>();
+    DrawSource(create, 0, kCtInt)->intValue = 0;
+    DrawSource(create, 1, kCtInt)->intValue = 10;
+    DrawSource(create, 2, kCtFloat)->floatValue = 1;
+    FillSink* sink = Sink(create, {0, 0, 1, 1}, 0xFF00FF00, 1);
+    create->L2R_TriggerId(create->NewPassId(), 3);
+    EXPECT_EQ(create->R2L_GetBitmap(create->NewPassId(), 0), nullptr);
+    EXPECT_TRUE(sink->passes.empty());
+    EXPECT_EQ(sink->m_inputs[0]->R2L_GetViewArea(create->NewPassId()), nullptr);
+    create->L2R_TriggerId(create->NewPassId(), 4);
+    EXPECT_TRUE(sink->passes.empty());
+}
+
+TEST_F(BitmapComponents, DrawToBitmapDrawsOverACopyAtZoomEightWhenUnlinked)
+{
+    auto* draw = Add<CInstBitmapDrawToBitmap>();
+    DrawValueSource* source = DrawSource(draw, 0, kCtBitmap);
+    FillSink* sink = Sink(draw, {0, 0, 1, 1}, 0xFF0000FF, 1);
+    draw->L2R_TriggerId(draw->NewPassId(), 2);
+    EXPECT_EQ(draw->R2L_GetBitmap(0, 0), nullptr);
+
+    source->bitmap = SolidBitmap(16, 16, 0xFFFF0000);
+    draw->L2R_TriggerId(draw->NewPassId(), 0);
+    platform::Bitmap* bitmap = draw->R2L_GetBitmap(0, 0);
+    ASSERT_NE(bitmap, nullptr);
+    EXPECT_EQ(bitmap->GetPixelFormat(), platform::kPixelFormat32bppPArgb);
+    EXPECT_EQ(sink->lastZoom, 8.0f);
+    EXPECT_EQ(bitmap->GetPixel(3, 3), 0xFF0000FFu);
+    EXPECT_EQ(bitmap->GetPixel(12, 12), 0xFFFF0000u);
+    EXPECT_EQ(source->bitmap->GetPixel(3, 3), 0xFFFF0000u);
+}
+
+TEST_F(BitmapComponents, ResizeTruncatesTheScaledSize)
+{
+    auto* resize = Add<CInstBitmapResize>();
+    DrawValueSource* source = DrawSource(resize, 0, kCtBitmap);
+    DrawSource(resize, 1, kCtFloat)->floatValue = 0.5f;
+    RecordingInst* watcher = schematic.Add(2, 0);
+    schematic.Link(resize, 1, watcher, 1);
+    resize->L2R_TriggerId(resize->NewPassId(), 2);
+    EXPECT_TRUE(watcher->triggers.empty());
+
+    source->bitmap = SolidBitmap(101, 51, 0xFF00FF00);
+    resize->L2R_TriggerId(resize->NewPassId(), 2);
+    platform::Bitmap* resized = resize->R2L_GetBitmap(0, 0);
+    ASSERT_NE(resized, nullptr);
+    EXPECT_EQ(resized->GetWidth(), 50);
+    EXPECT_EQ(resized->GetHeight(), 25);
+    EXPECT_EQ(resized->GetPixel(25, 12), 0xFF00FF00u);
+    EXPECT_EQ(watcher->triggers.size(), 1u);
+}
+
+struct SaveFormatCase
+{
+    const char* format;
+    std::vector<uint8_t> signature;
+};
+
+class BitmapSaveFormats : public BitmapComponents,
+                          public ::testing::WithParamInterface<SaveFormatCase>
+{
+};
+
+TEST_P(BitmapSaveFormats, TheFormatNameChoosesTheEncoderAndOtherNamesGivePng)
+{
+    TempFolder temp;
+    auto* save = Add<CInstBitmapSave>();
+    DrawSource(save, 0, kCtBitmap)->bitmap = SolidBitmap(8, 4, 0xFF336699);
+    const std::string path = temp / "deeper/folder/picture.out";
+    DrawSource(save, 1, kCtString)->stringValue = path;
+    DrawSource(save, 3, kCtString)->stringValue = GetParam().format;
+    RecordingInst* watcher = schematic.Add(1, 0);
+    schematic.Link(save, 0, watcher, 0);
+    save->L2R_TriggerId(save->NewPassId(), 2);
+    EXPECT_EQ(watcher->triggers.size(), 1u);
+    const std::vector<uint8_t> bytes = ReadFile(path);
+    const std::vector<uint8_t>& signature = GetParam().signature;
+    ASSERT_GE(bytes.size(), signature.size());
+    EXPECT_TRUE(std::equal(signature.begin(), signature.end(), bytes.begin()));
+    std::unique_ptr<platform::Bitmap> decoded = platform::DecodeImage(bytes.data(), bytes.size());
+    ASSERT_NE(decoded, nullptr);
+    EXPECT_EQ(decoded->GetWidth(), 8);
+}
+
+const std::vector<uint8_t> kPngSignature = {0x89, 'P', 'N', 'G'};
+
+INSTANTIATE_TEST_SUITE_P(
+    Formats, BitmapSaveFormats,
+    ::testing::Values(SaveFormatCase{"png", kPngSignature}, SaveFormatCase{"PNG", kPngSignature},
+                      SaveFormatCase{"jpg", kPngSignature}, SaveFormatCase{"none", kPngSignature},
+                      SaveFormatCase{"bmp", {'B', 'M'}}, SaveFormatCase{"jpeg", {0xFF, 0xD8}},
+                      SaveFormatCase{"gif", {'G', 'I', 'F'}},
+                      SaveFormatCase{"tiff", {'I', 'I', 42, 0}}));
+
+TEST_F(BitmapComponents, SaveWithoutABitmapWritesNothingAndTriggersNothing)
+{
+    TempFolder temp;
+    auto* save = Add<CInstBitmapSave>();
+    DrawSource(save, 0, kCtBitmap);
+    DrawSource(save, 1, kCtString)->stringValue = temp / "none.png";
+    RecordingInst* watcher = schematic.Add(1, 0);
+    schematic.Link(save, 0, watcher, 0);
+    save->L2R_TriggerId(save->NewPassId(), 2);
+    EXPECT_TRUE(watcher->triggers.empty());
+    EXPECT_FALSE(std::ifstream(temp / "none.png").good());
+}
+
+TEST_F(BitmapComponents, SampleAndHoldKeepsACopyAndStoresItUnlessTheFormatIsNone)
+{
+    auto* hold = Add<CInstBitmapSampleAndHold>();
+    DrawValueSource* source = DrawSource(hold, 0, kCtBitmap);
+    DrawValueSource* format = DrawSource(hold, 2, kCtString);
+    source->bitmap = SolidBitmap(3, 2, 0x80FF0000);
+    hold->L2R_TriggerId(hold->NewPassId(), 1);
+    source->bitmap = SolidBitmap(3, 2, 0xFF0000FF);
+    platform::Bitmap* held = hold->R2L_GetBitmap(0, 0);
+    ASSERT_NE(held, nullptr);
+    EXPECT_EQ(held->GetPixelFormat(), platform::kPixelFormat32bppPArgb);
+    EXPECT_EQ(held->GetPixel(0, 0), platform::PremultiplyArgb(0x80FF0000));
+
+    format->stringValue = "none";
+    EXPECT_EQ(SaveData(hold), std::vector<uint8_t>{0});
+
+    format->stringValue = "png";
+    const std::vector<uint8_t> record = SaveData(hold);
+    const std::vector<uint8_t> png = platform::EncodePng(*held);
+    ASSERT_EQ(record.size(), 5 + png.size());
+    EXPECT_EQ(record[0], 1);
+    uint32_t count = 0;
+    std::memcpy(&count, &record[1], 4);
+    EXPECT_EQ(count, png.size());
+    EXPECT_TRUE(std::equal(png.begin(), png.end(), record.begin() + 5));
+
+    auto* reloaded = Add<CInstBitmapSampleAndHold>();
+    schematic.Link(format, 0, reloaded, 2);
+    LoadData(reloaded, record, kCurrentFileVersion);
+    ASSERT_NE(reloaded->R2L_GetBitmap(0, 0), nullptr);
+    EXPECT_EQ(reloaded->R2L_GetBitmap(0, 0)->GetPixel(2, 1), 0x80FF0000u);
+    EXPECT_EQ(SaveData(reloaded), record);
+
+    source->bitmap.reset();
+    hold->L2R_TriggerId(hold->NewPassId(), 1);
+    EXPECT_EQ(hold->R2L_GetBitmap(0, 0), nullptr);
+    EXPECT_EQ(SaveData(hold), std::vector<uint8_t>{0});
+}
+
+TEST_F(BitmapComponents, AnArraySetBeyondItsEndKeepsItsEmptyEntriesWhenReloaded)
+{
+    auto* array = Add<CInstBitmapArrayFromBitmap>();
+    DrawValueSource* bitmap = DrawSource(array, 0, kCtBitmap);
+    DrawValueSource* index = DrawSource(array, 1, kCtInt);
+    DrawValueSource* format = DrawSource(array, 3, kCtString);
+    RecordingInst* watcher = schematic.Add(2, 0);
+    schematic.Link(array, 0, watcher, 0);
+    schematic.Link(array, 1, watcher, 1);
+    bitmap->bitmap = SolidBitmap(2, 2, 0xFF00FF00);
+    index->intValue = 3;
+    array->L2R_TriggerId(array->NewPassId(), 2);
+    CInst::BitmapArray* entries = array->R2L_GetBitmapArray(0, 0);
+    ASSERT_EQ(entries->size(), 4u);
+    EXPECT_EQ((*entries)[0], nullptr);
+    EXPECT_EQ((*entries)[2], nullptr);
+    ASSERT_NE((*entries)[3], nullptr);
+    EXPECT_EQ(watcher->triggers.size(), 2u);
+    EXPECT_NE(watcher->triggers[0].passId, watcher->triggers[1].passId);
+
+    format->stringValue = "png";
+    const std::vector<uint8_t> record = SaveData(array);
+    EXPECT_EQ(record.size(), 4 + 3 + 1 + 4 + platform::EncodePng(*(*entries)[3]).size());
+    auto* reloaded = Add<CInstBitmapArrayFromBitmap>();
+    schematic.Link(format, 0, reloaded, 3);
+    LoadData(reloaded, record, kCurrentFileVersion);
+    CInst::BitmapArray* loaded = reloaded->R2L_GetBitmapArray(0, 0);
+    ASSERT_EQ(loaded->size(), 4u);
+    EXPECT_EQ((*loaded)[1], nullptr);
+    ASSERT_NE((*loaded)[3], nullptr);
+    EXPECT_EQ((*loaded)[3]->GetPixel(1, 1), 0xFF00FF00u);
+    EXPECT_EQ(SaveData(reloaded), record);
+
+    format->stringValue = "none";
+    EXPECT_EQ(SaveData(array), (std::vector<uint8_t>{4, 0, 0, 0, 0, 0, 0, 0}));
+}
+
+TEST_F(BitmapComponents, ANegativeIndexSetsNothingAndClearEmptiesWithoutTriggers)
+{
+    auto* array = Add<CInstBitmapArrayFromBitmap>();
+    DrawSource(array, 0, kCtBitmap)->bitmap = SolidBitmap(2, 2, 0xFF00FF00);
+    DrawValueSource* index = DrawSource(array, 1, kCtInt);
+    RecordingInst* watcher = schematic.Add(1, 0);
+    schematic.Link(array, 1, watcher, 0);
+    index->intValue = -1;
+    array->L2R_TriggerId(array->NewPassId(), 2);
+    EXPECT_TRUE(array->R2L_GetBitmapArray(0, 0)->empty());
+    index->intValue = 1;
+    array->L2R_TriggerId(array->NewPassId(), 2);
+    EXPECT_EQ(array->R2L_GetBitmapArray(0, 0)->size(), 2u);
+    const size_t triggers = watcher->triggers.size();
+    array->L2R_TriggerId(array->NewPassId(), 4);
+    EXPECT_TRUE(array->R2L_GetBitmapArray(0, 0)->empty());
+    EXPECT_EQ(watcher->triggers.size(), triggers);
+    EXPECT_EQ(SaveData(array), (std::vector<uint8_t>{0, 0, 0, 0}));
+}
+
+TEST_F(BitmapComponents, AnArrayFromFilesLoadsEachFileAtItsIndex)
+{
+    TempFolder temp;
+    const std::string path = temp / "dot.png";
+    WriteFile(path, platform::EncodePng(*SolidBitmap(5, 3, 0xFF123456)));
+    auto* array = Add<CInstBitmapArrayFromFile>();
+    DrawValueSource* file = DrawSource(array, 0, kCtString);
+    DrawSource(array, 1, kCtInt)->intValue = 1;
+    RecordingInst* watcher = schematic.Add(1, 0);
+    schematic.Link(array, 1, watcher, 0);
+    file->stringValue = temp / "missing.png";
+    array->L2R_TriggerId(array->NewPassId(), 2);
+    EXPECT_TRUE(array->R2L_GetBitmapArray(0, 0)->empty());
+    EXPECT_EQ(watcher->triggers.size(), 1u);
+
+    file->stringValue = path;
+    array->L2R_TriggerId(array->NewPassId(), 2);
+    CInst::BitmapArray* entries = array->R2L_GetBitmapArray(0, 0);
+    ASSERT_EQ(entries->size(), 2u);
+    ASSERT_NE((*entries)[1], nullptr);
+    EXPECT_EQ((*entries)[1]->GetWidth(), 5);
+    EXPECT_EQ((*entries)[1]->GetPixel(4, 2), 0xFF123456u);
+}
+
+TEST_F(BitmapComponents, GetAtAnswersACopyOfTheEntryAndNoneOutsideTheArray)
+{
+    auto* getAt = Add<CInstBitmapArrayGetAt>();
+    DrawValueSource* array = DrawSource(getAt, 0, kCtBitmapArray);
+    DrawValueSource* index = DrawSource(getAt, 1, kCtInt);
+    auto first = SolidBitmap(2, 2, 0xFF00FF00);
+    auto third = SolidBitmap(3, 1, 0xFFFF0000);
+    CInst::BitmapArray entries{first.get(), nullptr, third.get()};
+    array->bitmapArray = &entries;
+    RecordingInst* watcher = schematic.Add(2, 0);
+    schematic.Link(getAt, 0, watcher, 0);
+    schematic.Link(getAt, 1, watcher, 1);
+
+    struct Case
+    {
+        int32_t index;
+        int32_t width; // 0: none
+    };
+    for (Case c : {Case{0, 2}, Case{2, 3}, Case{1, 0}, Case{-1, 0}, Case{3, 0}})
+    {
+        index->intValue = c.index;
+        getAt->L2R_TriggerId(getAt->NewPassId(), 2);
+        platform::Bitmap* result = getAt->R2L_GetBitmap(0, 0);
+        EXPECT_EQ(result != nullptr ? result->GetWidth() : 0, c.width) << c.index;
+        EXPECT_TRUE(result != first.get() && result != third.get()) << c.index;
+    }
+    EXPECT_EQ(watcher->triggers.size(), 10u);
+    index->intValue = 0;
+    getAt->UpdateOutputs();
+    ASSERT_NE(getAt->R2L_GetBitmap(0, 0), nullptr);
+    array->bitmapArray = nullptr;
+    getAt->UpdateOutputs();
+    EXPECT_EQ(getAt->R2L_GetBitmap(0, 0), nullptr);
+}
+
+class BitmapFile : public BitmapComponents
+{
+protected:
+    ~BitmapFile() override { SetImagePoolIndexMode(true); }
+};
+
+TEST_F(BitmapFile, LoadsAFileIntoThePoolAndAnswersItsSize)
+{
+    TempFolder temp;
+    const std::string path = temp / "picture.png";
+    WriteFile(path, platform::EncodePng(*SolidBitmap(6, 4, 0xFF102030)));
+    auto* file = Add<CInstBitmapFile>();
+    DrawValueSource* name = DrawSource(file, 0, kCtString);
+    RecordingInst* watcher = Watch(file);
+    name->stringValue = temp / "missing.png";
+    file->L2R_TriggerId(file->NewPassId(), 1);
+    EXPECT_EQ(file->R2L_GetBitmap(0, 0), nullptr);
+    EXPECT_TRUE(watcher->triggers.empty());
+
+    name->stringValue = path;
+    file->L2R_TriggerId(file->NewPassId(), 1);
+    ASSERT_NE(file->R2L_GetBitmap(0, 0), nullptr);
+    EXPECT_EQ(file->R2L_GetInt(0, 1), 6);
+    EXPECT_EQ(file->R2L_GetInt(0, 2), 4);
+    EXPECT_EQ(schematic.synth.m_imagePool.GetCount(), 1);
+    EXPECT_EQ(watcher->triggers.size(), 3u);
+
+    file->L2R_TriggerId(file->NewPassId(), 3);
+    EXPECT_EQ(file->R2L_GetBitmap(0, 0), nullptr);
+    EXPECT_EQ(file->R2L_GetInt(0, 1), 0);
+    EXPECT_EQ(watcher->triggers.size(), 6u);
+}
+
+TEST_F(BitmapFile, PastesTheClipboardsPicture)
+{
+    platform::EmptyClipboard();
+    auto* file = Add<CInstBitmapFile>();
+    file->L2R_TriggerId(file->NewPassId(), 2);
+    EXPECT_EQ(file->R2L_GetBitmap(0, 0), nullptr);
+    platform::SetClipboardBitmap(*SolidBitmap(7, 2, 0xFF00FFFF));
+    file->L2R_TriggerId(file->NewPassId(), 2);
+    ASSERT_NE(file->R2L_GetBitmap(0, 0), nullptr);
+    EXPECT_EQ(file->R2L_GetInt(0, 1), 7);
+    platform::EmptyClipboard();
+}
+
+TEST_F(BitmapFile, StoresThePoolIndexAndReloadsItByteForByte)
+{
+    std::unique_ptr<platform::Bitmap> picture = SolidBitmap(4, 4, 0xFFAA5500);
+    schematic.synth.m_imagePool.AddBitmap(picture); // index 0, keeps a reference
+    std::unique_ptr<platform::Bitmap> second = SolidBitmap(2, 2, 0xFF0055AA);
+    CImagePoolItem* item = schematic.synth.m_imagePool.AddBitmap(second); // index 1
+    auto* file = Add<CInstBitmapFile>();
+    std::vector<uint8_t> record = SaveData(file);
+    ASSERT_GE(record.size(), 5u);
+    const std::vector<uint8_t> none{1, 0xFF, 0xFF, 0xFF, 0xFF};
+    EXPECT_TRUE(std::equal(none.begin(), none.end(), record.end() - 5));
+
+    std::copy_n(std::vector<uint8_t>{1, 1, 0, 0, 0}.begin(), 5, record.end() - 5);
+    LoadData(file, record, kCurrentFileVersion);
+    EXPECT_EQ(file->GetItem(), item);
+    EXPECT_EQ(item->m_refCount, 2);
+    EXPECT_EQ(SaveData(file), record);
+
+    // Detached it keeps only the index; attached again it takes the same item.
+    file->Detach();
+    EXPECT_EQ(file->GetItem(), nullptr);
+    EXPECT_EQ(SaveData(file), record);
+    file->Attach();
+    EXPECT_EQ(file->GetItem(), item);
+}
+
+TEST_F(BitmapFile, StoresThePictureAsPngOutsidePoolIndexModeAndReadsOldRecords)
+{
+    TempFolder temp;
+    const std::string path = temp / "picture.png";
+    WriteFile(path, platform::EncodePng(*SolidBitmap(3, 3, 0x80FF8000)));
+    auto* file = Add<CInstBitmapFile>();
+    DrawSource(file, 0, kCtString)->stringValue = path;
+    file->L2R_TriggerId(file->NewPassId(), 1);
+    SetImagePoolIndexMode(false);
+    const std::vector<uint8_t> record = SaveData(file);
+    const std::vector<uint8_t> png = platform::EncodePng(*file->GetItem()->m_stored);
+    ASSERT_GE(record.size(), 5 + png.size());
+    EXPECT_EQ(record[record.size() - png.size() - 5], 0);
+    EXPECT_TRUE(std::equal(png.begin(), png.end(), record.end() - std::ptrdiff_t(png.size())));
+
+    auto* reloaded = Add<CInstBitmapFile>();
+    LoadData(reloaded, record, kCurrentFileVersion);
+    ASSERT_NE(reloaded->GetItem(), nullptr);
+    EXPECT_EQ(reloaded->GetItem(), file->GetItem()); // the pool finds the equal picture
+    EXPECT_EQ(SaveData(reloaded), record);
+
+    // Before the pool index: a count and the PNG bytes only.
+    std::vector<uint8_t> old(4);
+    const uint32_t count = uint32_t(png.size());
+    std::memcpy(old.data(), &count, 4);
+    old.insert(old.end(), png.begin(), png.end());
+    auto* older = Add<CInstBitmapFile>();
+    LoadData(older, old, CInstBitmapFile::kFirstPoolIndexVersion - 1);
+    ASSERT_NE(older->GetItem(), nullptr);
+    EXPECT_EQ(older->R2L_GetInt(0, 1), 3);
+    EXPECT_EQ(older->R2L_GetBitmap(0, 0)->GetPixel(1, 1), platform::PremultiplyArgb(0x80FF8000));
+}
+
+TEST_F(BitmapFile, ItsControlShowsAndAnswersThePicture)
+{
+    TempFolder temp;
+    const std::string path = temp / "picture.png";
+    WriteFile(path, platform::EncodePng(*SolidBitmap(6, 4, 0xFF0000FF)));
+    auto* file = Add<CInstBitmapFile>();
+    DrawSource(file, 0, kCtString)->stringValue = path;
+    file->L2R_TriggerId(file->NewPassId(), 1);
+    CEmbeddedModule* item = file->CreatePropertyItem();
+    file->CreatePropertyControl();
+    CInstCustom* control = item->GetModule();
+    ASSERT_NE(control, nullptr);
+    EXPECT_EQ(control->GetLabel(), "bitmapcontrol");
+    EXPECT_EQ(item->R2L_GetBitmap(file->NewPassId(), 0), file->R2L_GetBitmap(0, 0));
+
+    CInstModuleGui* panel = nullptr;
+    for (CInst* component : control->m_content->m_components)
+        if (auto* gui = dynamic_cast<CInstModuleGui*>(component))
+            panel = gui;
+    ASSERT_NE(panel, nullptr);
+    platform::Bitmap shown(96, 64);
+    platform::Graphics graphics(&shown);
+    panel->L2R_Draw(file->NewPassId(), &graphics, {0, 0}, 8, {0, 0, 96, 64}, 0, 0);
+    EXPECT_EQ(shown.GetPixel(5, 3), 0xFF0000FFu);
+    EXPECT_EQ(shown.GetPixel(6, 3), 0u);
+
+    // The control's picture comes back as the component's, the same pooled item.
+    CImagePoolItem* before = file->GetItem();
+    file->OnPropertyValue(file->NewPassId(), 0);
+    EXPECT_EQ(file->GetItem(), before);
+    EXPECT_EQ(file->R2L_GetInt(0, 1), 6);
+}
+
+} // namespace
