@@ -23,8 +23,8 @@ using gui_detail::IsLinked;
 namespace
 {
 
-constexpr uint32_t kUnlinkedColour = 0xFF000000u;
-constexpr uint32_t kTransparentWhite = 0x00FFFFFFu;
+constexpr uint32_t kUnlinkedBrushColour = 0xFF000000u;
+constexpr uint32_t kUnlinkedHatchBackground = 0x00FFFFFFu;
 // Gradients reach an eighth of a unit past their area, so that its edges take the end colours.
 constexpr float kGradientMargin = 0.125f;
 
@@ -88,7 +88,7 @@ std::string CInstBrushSolid::GetHelpText()
 
 void CInstBrushSolid::BuildBrush(int32_t passId)
 {
-    m_paintTool.FromColor(InputColour(*this, 0, passId, kUnlinkedColour));
+    m_paintTool.FromColor(InputColour(*this, 0, passId, kUnlinkedBrushColour));
 }
 
 // CInstBrushLinearGradient ---------------------------------------------------------------------
@@ -110,8 +110,8 @@ std::string CInstBrushLinearGradient::GetHelpText()
 
 void CInstBrushLinearGradient::BuildBrush(int32_t passId)
 {
-    const uint32_t start = InputColour(*this, 0, passId, kUnlinkedColour);
-    const uint32_t end = InputColour(*this, 1, passId, kUnlinkedColour);
+    const uint32_t start = InputColour(*this, 0, passId, kUnlinkedBrushColour);
+    const uint32_t end = InputColour(*this, 1, passId, kUnlinkedBrushColour);
     platform::RectF rect;
     if (!ReadGradientRect(*this, 2, passId, rect))
     {
@@ -143,8 +143,8 @@ std::string CInstBrushRadialGradient::GetHelpText()
 
 void CInstBrushRadialGradient::BuildBrush(int32_t passId)
 {
-    const uint32_t centre = InputColour(*this, 0, passId, kUnlinkedColour);
-    const uint32_t surround = InputColour(*this, 1, passId, kUnlinkedColour);
+    const uint32_t centre = InputColour(*this, 0, passId, kUnlinkedBrushColour);
+    const uint32_t surround = InputColour(*this, 1, passId, kUnlinkedBrushColour);
     platform::RectF rect;
     if (!ReadGradientRect(*this, 2, passId, rect))
     {
@@ -188,8 +188,8 @@ std::string CInstBrushHatch::GetHelpText()
 
 void CInstBrushHatch::BuildBrush(int32_t passId)
 {
-    const uint32_t foreground = InputColour(*this, 0, passId, kUnlinkedColour);
-    const uint32_t background = InputColour(*this, 1, passId, kTransparentWhite);
+    const uint32_t foreground = InputColour(*this, 0, passId, kUnlinkedBrushColour);
+    const uint32_t background = InputColour(*this, 1, passId, kUnlinkedHatchBackground);
     const platform::HatchStyle style = ParseHatchStyle(InputString(*this, 2, passId));
     m_paintTool.TakeBrush(CPaintTool::kHatchBrush,
                           std::make_unique<platform::HatchBrush>(style, platform::Color(foreground),

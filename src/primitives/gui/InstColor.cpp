@@ -25,22 +25,22 @@ namespace
 {
 
 constexpr int kColourControlResource = 4001;
-constexpr uint32_t kCheckerForeground = 0xFFC8C8C8u;
-constexpr uint32_t kCheckerBackground = 0xFFFFFFFFu;
+constexpr uint32_t kSwatchCheckerForeground = 0xFFC8C8C8u;
+constexpr uint32_t kSwatchCheckerBackground = 0xFFFFFFFFu;
 // Swatch and slider in grid units relative to the component.
-constexpr platform::RectF kSwatch{1.375f, 2, 2.25f, 2};
-constexpr platform::RectF kSlider{0.75f, 4.75f, 3.5f, 0.75f};
-constexpr platform::RectF kSliderHit{0.375f, 4.5f, 4.25f, 1.25f};
+constexpr platform::RectF kPickerSwatch{1.375f, 2, 2.25f, 2};
+constexpr platform::RectF kPickerSlider{0.75f, 4.75f, 3.5f, 0.75f};
+constexpr platform::RectF kPickerSliderHit{0.375f, 4.5f, 4.25f, 1.25f};
 // Alpha steps per grid unit of drag.
-constexpr float kAlphaPerUnit = 40;
+constexpr float kPickerAlphaPerUnit = 40;
 
-platform::RectF Scaled(const platform::RectF& rect, platform::PointF position, float zoom)
+platform::RectF ScaledPickerRect(const platform::RectF& rect, platform::PointF position, float zoom)
 {
     return ScaleRectF({position.X + rect.X, position.Y + rect.Y, rect.Width, rect.Height}, zoom,
                       true);
 }
 
-uint32_t WithAlpha(uint32_t colour, uint32_t alpha)
+uint32_t ColourWithAlpha(uint32_t colour, uint32_t alpha)
 {
     return (alpha & 0xFF) << 24 | (colour & 0x00FFFFFFu);
 }
@@ -151,16 +151,16 @@ void CInstColor::DrawBody(platform::Graphics* graphics, platform::PointF positio
 {
     if (graphics == nullptr)
         return;
-    const platform::RectF swatch = Scaled(kSwatch, position, zoom);
+    const platform::RectF swatch = ScaledPickerRect(kPickerSwatch, position, zoom);
     platform::HatchBrush checker{platform::HatchStyle::LargeCheckerBoard,
-                                 platform::Color(kCheckerForeground),
-                                 platform::Color(kCheckerBackground)};
+                                 platform::Color(kSwatchCheckerForeground),
+                                 platform::Color(kSwatchCheckerBackground)};
     const platform::RectF inner{swatch.X + 1, swatch.Y + 1, swatch.Width - 2, swatch.Height - 2};
     FillRoundRect(*graphics, &checker, inner, zoom, zoom, zoom, zoom);
     platform::SolidBrush fill{m_colour};
     FillRoundRect(*graphics, &fill, swatch, zoom, zoom, zoom, zoom);
 
-    const platform::RectF track = Scaled(kSlider, position, zoom);
+    const platform::RectF track = ScaledPickerRect(kPickerSlider, position, zoom);
     const float share = float(m_colour.GetA()) / 255.0f;
     platform::Pen trackPen{
         platform::Color(GetSchematicSetting(kStyleColorPickerAlphaTrack)->colour), zoom * 0.125f};
@@ -176,9 +176,9 @@ void CInstColor::DrawBody(platform::Graphics* graphics, platform::PointF positio
 
 CMouseTarget* CInstColor::GetMouseTarget(platform::PointF point)
 {
-    if (kSwatch.Contains(point))
+    if (kPickerSwatch.Contains(point))
         m_mouseTarget.m_text = ComponentText(kSwatchTipId, "Click to choose the colour");
-    else if (kSliderHit.Contains(point))
+    else if (kPickerSliderHit.Contains(point))
         m_mouseTarget.m_text = ComponentText(kSliderTipId, "Drag to change the transparency");
     else
         return nullptr;
@@ -193,17 +193,17 @@ void CInstColor::OnMouse(CMouseEventInfo& event)
         if (event.m_kind != kMouseLeftDown)
             return;
         const platform::PointF point{event.m_point.X - float(m_x), event.m_point.Y - float(m_y)};
-        if (kSwatch.Contains(point))
+        if (kPickerSwatch.Contains(point))
         {
             const uint32_t before = m_colour.GetValue();
             std::optional<uint32_t> chosen = platform::ShowColourDialog(before | 0xFF000000u, 0);
             if (!chosen)
                 return;
-            ApplyStateChange(
-                *this, std::make_unique<CColorEditStateData>(WithAlpha(*chosen, before >> 24)));
+            ApplyStateChange(*this, std::make_unique<CColorEditStateData>(
+                                        ColourWithAlpha(*chosen, before >> 24)));
             RedrawWindowWhenShown();
         }
-        else if (kSliderHit.Contains(point))
+        else if (kPickerSliderHit.Contains(point))
         {
             if (CSynth* synth = GetSynth())
                 synth->CaptureMouse();
@@ -218,8 +218,8 @@ void CInstColor::OnMouse(CMouseEventInfo& event)
         const float x = event.m_point.X - float(m_x);
         const int32_t startAlpha = int32_t(m_dragStartColour >> 24);
         const int32_t alpha = std::clamp(
-            startAlpha + int32_t(std::trunc((x - m_dragStart.X) * kAlphaPerUnit)), 0, 255);
-        m_colour.SetValue(WithAlpha(m_dragStartColour, uint32_t(alpha)));
+            startAlpha + int32_t(std::trunc((x - m_dragStart.X) * kPickerAlphaPerUnit)), 0, 255);
+        m_colour.SetValue(ColourWithAlpha(m_dragStartColour, uint32_t(alpha)));
         RedrawWindowWhenShown();
     }
     else if (event.m_kind == kMouseCaptureEnded)

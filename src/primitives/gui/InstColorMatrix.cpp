@@ -11,29 +11,29 @@
 namespace
 {
 
-constexpr CInstColorMatrix::Matrix kIdentity = {1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1,
-                                                0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1};
+constexpr CInstColorMatrix::Matrix kIdentityColourMatrix = {1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1,
+                                                            0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1};
 
-bool IsBlank(char c)
+bool IsMatrixBlank(char c)
 {
     return std::isspace(static_cast<unsigned char>(c)) != 0;
 }
 
-bool IsDigit(char c)
+bool IsMatrixDigit(char c)
 {
     return c >= '0' && c <= '9';
 }
 
-size_t SkipBlanks(const std::string& text, size_t position)
+size_t SkipMatrixBlanks(const std::string& text, size_t position)
 {
-    while (position < text.size() && IsBlank(text[position]))
+    while (position < text.size() && IsMatrixBlank(text[position]))
         ++position;
     return position;
 }
 
-size_t SkipDigits(const std::string& text, size_t position)
+size_t SkipMatrixDigits(const std::string& text, size_t position)
 {
-    while (position < text.size() && IsDigit(text[position]))
+    while (position < text.size() && IsMatrixDigit(text[position]))
         ++position;
     return position;
 }
@@ -41,17 +41,17 @@ size_t SkipDigits(const std::string& text, size_t position)
 // The end of a real number starting at the position (optional sign, digits with a decimal
 // point that may lead or trail, optional exponent); the position itself when none starts
 // there.
-size_t ScanReal(const std::string& text, size_t start)
+size_t ScanMatrixNumber(const std::string& text, size_t start)
 {
     size_t position = start;
     if (position < text.size() && (text[position] == '+' || text[position] == '-'))
         ++position;
-    const size_t integerEnd = SkipDigits(text, position);
+    const size_t integerEnd = SkipMatrixDigits(text, position);
     bool digits = integerEnd > position;
     position = integerEnd;
     if (position < text.size() && text[position] == '.')
     {
-        const size_t fractionEnd = SkipDigits(text, position + 1);
+        const size_t fractionEnd = SkipMatrixDigits(text, position + 1);
         if (!digits && fractionEnd == position + 1)
             return start;
         digits = true;
@@ -64,7 +64,7 @@ size_t ScanReal(const std::string& text, size_t start)
         size_t exponent = position + 1;
         if (exponent < text.size() && (text[exponent] == '+' || text[exponent] == '-'))
             ++exponent;
-        const size_t exponentEnd = SkipDigits(text, exponent);
+        const size_t exponentEnd = SkipMatrixDigits(text, exponent);
         if (exponentEnd > exponent)
             position = exponentEnd;
     }
@@ -74,7 +74,8 @@ size_t ScanReal(const std::string& text, size_t start)
 } // namespace
 
 CInstColorMatrix::CInstColorMatrix(CInstCustom* parent, platform::PointF position)
-    : CInst(kTypeId, parent, position), m_matrix(kIdentity), m_outputCopy(kIdentity)
+    : CInst(kTypeId, parent, position), m_matrix(kIdentityColourMatrix),
+      m_outputCopy(kIdentityColourMatrix)
 {
     RegisterForUpdateAfterLoad();
 }
@@ -93,23 +94,23 @@ std::string CInstColorMatrix::GetHelpText()
 bool CInstColorMatrix::ParseMatrixText(const std::string& text, Matrix& table)
 {
     std::string prepared = text;
-    while (!prepared.empty() && IsBlank(prepared.back()))
+    while (!prepared.empty() && IsMatrixBlank(prepared.back()))
         prepared.pop_back();
     if (!prepared.empty() && prepared.back() != ',')
         prepared += ',';
 
-    size_t position = SkipBlanks(prepared, 0);
+    size_t position = SkipMatrixBlanks(prepared, 0);
     for (int item = 0; item < kEntryCount; ++item)
     {
-        const size_t end = ScanReal(prepared, position);
+        const size_t end = ScanMatrixNumber(prepared, position);
         if (end == position)
             return false;
         table[item] = static_cast<float>(
             platform::ParseDouble(prepared.substr(position, end - position).c_str()));
-        position = SkipBlanks(prepared, end);
+        position = SkipMatrixBlanks(prepared, end);
         if (position >= prepared.size() || prepared[position] != ',')
             return false;
-        position = SkipBlanks(prepared, position + 1);
+        position = SkipMatrixBlanks(prepared, position + 1);
     }
     return position == prepared.size();
 }

@@ -5,7 +5,7 @@
 #include "primitives/gui/InstArea.h"
 #include "registry/FactoryTable.h"
 
-namespace
+namespace area_components_test
 {
 
 class AreaComponents : public ComponentFixture
@@ -223,4 +223,4 @@ TEST(AreaUnion, TypesLoadFromVersion169AndAreWorkedOutBefore)
     EXPECT_EQ(older.Types()[2], kCtArea);
 }
 
-} // namespace
+} // namespace area_components_test

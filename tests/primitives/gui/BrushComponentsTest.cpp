@@ -8,7 +8,7 @@
 
 #include <functional>
 
-namespace
+namespace brush_components_test
 {
 
 constexpr uint32_t kRed = 0xFFFF0000u;
@@ -226,4 +226,4 @@ TEST_F(BrushComponents, AReloadedBrushAnswersBeforeAnyTrigger)
     EXPECT_EQ(SaveData(reloaded), stored);
 }
 
-} // namespace
+} // namespace brush_components_test

@@ -4,7 +4,7 @@
 #include "primitives/gui/InstColorConvert.h"
 #include "registry/FactoryTable.h"
 
-namespace
+namespace colour_conversion_test
 {
 
 class ColourConversion : public ComponentFixture
@@ -123,4 +123,4 @@ TEST_F(ColourConversion, SplittersAskTheirInputAgainForEveryOutput)
     EXPECT_EQ(source->requests, 2);
 }
 
-} // namespace
+} // namespace colour_conversion_test

@@ -6,7 +6,7 @@
 
 #include <string>
 
-namespace
+namespace colour_matrix_test
 {
 
 using Matrix = CInstColorMatrix::Matrix;
@@ -224,4 +224,4 @@ TEST_F(ColourMatrix, TheSetterAnswersNoneWithoutAMatrix)
     EXPECT_EQ(setter->R2L_GetColorMatrix(1, 0), nullptr);
 }
 
-} // namespace
+} // namespace colour_matrix_test

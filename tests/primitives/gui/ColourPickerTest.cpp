@@ -17,7 +17,7 @@
 
 #include <set>
 
-namespace
+namespace colour_picker_test
 {
 
 // A schematic window that records the changes components apply and applies them.
@@ -359,4 +359,4 @@ TEST_F(ColourPicker, TheEngineTakesTheFirstBackgroundDepthFirst)
     EXPECT_FALSE(FindModuleBackgroundColour(empty.root, colour));
 }
 
-} // namespace
+} // namespace colour_picker_test
