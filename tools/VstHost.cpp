@@ -62,6 +62,21 @@ struct Options
         float value;
     };
     std::vector<TimedParameter> timedParameters;
+    // Changes of the transport the host reports, from the first block that starts at or
+    // after their sample; in the order given.
+    struct TimedTempo
+    {
+        int64_t sample;
+        double bpm;
+    };
+    std::vector<TimedTempo> timedTempos;
+    struct TimedSignature
+    {
+        int64_t sample;
+        int32_t numerator;
+        int32_t denominator;
+    };
+    std::vector<TimedSignature> timedSignatures;
     std::string loadChunk;
     std::string loadProgramChunk;
     std::string saveChunk;
@@ -192,6 +207,8 @@ enum HostOption
     kSeconds,
     kSamples,
     kTempo,
+    kTempoAt,
+    kSignatureAt,
     kStopped,
     kRealtime,
     kAccumulate,
@@ -228,6 +245,12 @@ constexpr tools::CommandOption kOptions[] = {
      "one second, else one second)"},
     {kSamples, "--samples", "N", "length of the render in samples"},
     {kTempo, "--tempo", "BPM", "tempo the host reports (default 120)"},
+    {kTempoAt, "--tempo-at", "N BPM",
+     "reports the tempo BPM from the first block that starts at or after sample N "
+     "(repeatable)"},
+    {kSignatureAt, "--signature-at", "N NUM/DEN",
+     "reports the time signature NUM/DEN (default 4/4) from the first block that starts at or "
+     "after sample N (repeatable)"},
     {kStopped, "--stopped", "", "the transport stands still (default: playing)"},
     {kRealtime, "--realtime", "", "the host reports real-time processing (default: offline)"},
     {kAccumulate, "--accumulate", "", "renders through the accumulating process call"},
@@ -323,6 +346,23 @@ Options ParseOptions(const tools::CommandLine& line)
         case kTempo:
             options.tempo = tools::ParsePositiveNumber(name, given.Value(), 1e6);
             break;
+        case kTempoAt:
+            options.timedTempos.push_back(
+                {tools::ParseWholeNumber(name, given.Value(0), 0, INT64_MAX),
+                 tools::ParsePositiveNumber(name, given.Value(1), 1e6)});
+            break;
+        case kSignatureAt:
+        {
+            const std::string text = given.Value(1);
+            const size_t slash = text.find('/');
+            if (slash == std::string::npos)
+                throw tools::UsageError(name + ": '" + text + "' is no NUM/DEN");
+            options.timedSignatures.push_back(
+                {tools::ParseWholeNumber(name, given.Value(0), 0, INT64_MAX),
+                 int32_t(tools::ParseWholeNumber(name, text.substr(0, slash), 1, 256)),
+                 int32_t(tools::ParseWholeNumber(name, text.substr(slash + 1), 1, 256))});
+            break;
+        }
         case kStopped:
             options.playing = false;
             break;
@@ -505,15 +545,28 @@ void PrintParameters(AEffect* effect)
 
 void SetTimeInfo(const Options& options, int64_t position, bool changed)
 {
+    double tempo = options.tempo;
+    for (const Options::TimedTempo& change : options.timedTempos)
+        if (change.sample <= position)
+            tempo = change.bpm;
+    int32_t numerator = 4;
+    int32_t denominator = 4;
+    for (const Options::TimedSignature& change : options.timedSignatures)
+        if (change.sample <= position)
+        {
+            numerator = change.numerator;
+            denominator = change.denominator;
+        }
     VstTimeInfo& info = g_host.timeInfo;
     info = VstTimeInfo{};
     info.samplePos = double(position);
     info.sampleRate = options.rate;
-    info.tempo = options.tempo;
-    info.ppqPos = double(position) / options.rate * options.tempo / 60.0;
-    info.barStartPos = std::floor(info.ppqPos / 4.0) * 4.0;
-    info.timeSigNumerator = 4;
-    info.timeSigDenominator = 4;
+    info.tempo = tempo;
+    info.ppqPos = double(position) / options.rate * tempo / 60.0;
+    const double quartersPerBar = 4.0 * numerator / denominator;
+    info.barStartPos = std::floor(info.ppqPos / quartersPerBar) * quartersPerBar;
+    info.timeSigNumerator = numerator;
+    info.timeSigDenominator = denominator;
     info.flags = kVstTempoValid | kVstPpqPosValid | kVstBarsValid | kVstTimeSigValid;
     if (options.playing)
         info.flags |= kVstTransportPlaying;
