@@ -4,7 +4,6 @@
 #include "primitives/system/InstSampleRate.h"
 #include "primitives/system/InstVstPluginInfo.h"
 #include "primitives/system/InstXSettings.h"
-#include "registry/FactoryTable.h"
 
 namespace engine_info_test
 {
@@ -13,19 +12,13 @@ class EngineInfo : public ComponentFixture
 {
 protected:
     EngineInfo() { schematic.synth.SetSampleRate(44100, false); }
-    template <typename T> T* Make()
-    {
-        auto* component = static_cast<T*>(CreateInstById(T::kTypeId, schematic.root, {0, 0}));
-        schematic.root->m_content->AddComponent(component);
-        return component;
-    }
 };
 
 // Sample rate ------------------------------------------------------------------------------------
 
 TEST_F(EngineInfo, TheSampleRateComponentFiresOnlyOnAChange)
 {
-    auto* rate = Make<CInstSampleRate>();
+    auto* rate = Add<CInstSampleRate>();
     EXPECT_EQ(rate->R2L_GetFloat(1, 0), 44100);
     RecordingInst* watcher = Watch(rate);
     schematic.synth.SetSampleRate(48000, false);
@@ -37,7 +30,7 @@ TEST_F(EngineInfo, TheSampleRateComponentFiresOnlyOnAChange)
 
 TEST_F(EngineInfo, ADetachedSampleRateComponentStopsListening)
 {
-    auto* rate = Make<CInstSampleRate>();
+    auto* rate = Add<CInstSampleRate>();
     RecordingInst* watcher = Watch(rate);
     rate->OnDetach();
     schematic.synth.SetSampleRate(96000, false);
@@ -64,7 +57,7 @@ TEST_F(EngineInfo, SetSampleRateClampsAndReportsAClamp)
     {
         SCOPED_TRACE(c.asked);
         schematic.synth.SetSampleRate(44100, false);
-        auto* set = Make<CInstSetSampleRate>();
+        auto* set = Add<CInstSetSampleRate>();
         Source(set, 0, kCtInt)->intValue = c.asked;
         RecordingInst* watcher = Watch(set);
         set->L2R_TriggerId(33, 1);
@@ -80,9 +73,9 @@ TEST_F(EngineInfo, SetSampleRateClampsAndReportsAClamp)
 TEST_F(EngineInfo, SetSampleRateDoesNothingAtTheCurrentRateOrOnItsValueInput)
 {
     schematic.synth.SetSampleRate(48000, false);
-    auto* rate = Make<CInstSampleRate>();
+    auto* rate = Add<CInstSampleRate>();
     RecordingInst* rateWatcher = Watch(rate);
-    auto* set = Make<CInstSetSampleRate>();
+    auto* set = Add<CInstSetSampleRate>();
     Source(set, 0, kCtInt)->intValue = 48000;
     RecordingInst* watcher = Watch(set);
     set->L2R_TriggerId(1, 1);
@@ -95,7 +88,7 @@ TEST_F(EngineInfo, SetSampleRateDoesNothingAtTheCurrentRateOrOnItsValueInput)
 
 TEST_F(EngineInfo, TheSettingsComponentAnswersEachOption)
 {
-    auto* settings = Make<CInstXSettings>();
+    auto* settings = Add<CInstXSettings>();
     ASSERT_EQ(settings->m_options.size(), 6u);
     EXPECT_EQ(settings->m_options[2], "ASIO Frames Prefered Size");
     EXPECT_EQ(settings->R2L_GetFloat(1, 0), 0); // no choice
@@ -120,13 +113,13 @@ TEST_F(EngineInfo, TheSettingsComponentAnswersZeroWithoutAnEngine)
 
 TEST_F(EngineInfo, ChoosingASettingFiresItsOutputAndIsStored)
 {
-    auto* settings = Make<CInstXSettings>();
+    auto* settings = Add<CInstXSettings>();
     RecordingInst* watcher = Watch(settings);
     settings->ToggleOption(1);
     EXPECT_EQ(watcher->triggers.size(), 1u);
     EXPECT_EQ(settings->GetBodyHeight(), 15);
     const std::vector<uint8_t> stored = SaveData(settings);
-    auto* reloaded = Make<CInstXSettings>();
+    auto* reloaded = Add<CInstXSettings>();
     LoadData(reloaded, stored, 170);
     EXPECT_EQ(reloaded->GetSelectedIndex(), 1);
     EXPECT_EQ(SaveData(reloaded), stored);
@@ -137,7 +130,7 @@ TEST_F(EngineInfo, ChoosingASettingFiresItsOutputAndIsStored)
 class PluginInfo : public EngineInfo
 {
 protected:
-    PluginInfo() : info(Make<CInstVstPluginInfo>()) {}
+    PluginInfo() : info(Add<CInstVstPluginInfo>()) {}
     void Text(int input, const std::string& text)
     {
         Source(info, input, kCtString)->stringValue = text;
@@ -153,7 +146,7 @@ TEST_F(PluginInfo, CategoriesMatchInAnyCaseOrFallBack)
     };
     for (auto [text, index] : cases)
     {
-        CInstVstPluginInfo* component = Make<CInstVstPluginInfo>();
+        CInstVstPluginInfo* component = Add<CInstVstPluginInfo>();
         Source(component, 0, kCtString)->stringValue = text;
         EXPECT_EQ(component->GetCategoryIndex(), index) << text;
     }
@@ -173,7 +166,7 @@ TEST_F(PluginInfo, ClassIdentifiersParseWithOrWithoutBraces)
     for (const std::string& text : {braced, std::string("  12345678-9abc-def0-1234-56789abcdef0 "),
                                     std::string(" { ") + braced.substr(1, 36) + " } "})
     {
-        CInstVstPluginInfo* component = Make<CInstVstPluginInfo>();
+        CInstVstPluginInfo* component = Add<CInstVstPluginInfo>();
         Source(component, 5, kCtString)->stringValue = text;
         EXPECT_EQ(component->GetClassId(), expected) << text;
     }

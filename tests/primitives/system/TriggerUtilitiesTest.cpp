@@ -4,7 +4,6 @@
 #include "primitives/system/InstTriggerDiv.h"
 #include "primitives/system/InstTriggerThread.h"
 #include "primitives/system/InstTriggerToIndex.h"
-#include "registry/FactoryTable.h"
 
 #include <algorithm>
 #include <atomic>
@@ -18,12 +17,6 @@ namespace trigger_utilities_test
 class TriggerUtilities : public ComponentFixture
 {
 protected:
-    template <typename T> T* Make()
-    {
-        auto* component = static_cast<T*>(CreateInstById(T::kTypeId, schematic.root, {0, 0}));
-        schematic.root->m_content->AddComponent(component);
-        return component;
-    }
     // A trigger source linked to the input as the editor links.
     CLink* LinkTrigger(CInst* component, int input)
     {
@@ -43,7 +36,7 @@ protected:
 
 TEST_F(TriggerUtilities, TheDividerPassesEveryNthTrigger)
 {
-    auto* divider = Make<CInstTriggerDiv>();
+    auto* divider = Add<CInstTriggerDiv>();
     RecordingInst* divisor = Source(divider, 1, kCtInt);
     divisor->intValue = 3;
     divider->L2R_TriggerId(1, 1);
@@ -58,7 +51,7 @@ TEST_F(TriggerUtilities, TheDividerPassesEveryNthTrigger)
 
 TEST_F(TriggerUtilities, ANewDivisorRestartsTheCount)
 {
-    auto* divider = Make<CInstTriggerDiv>();
+    auto* divider = Add<CInstTriggerDiv>();
     RecordingInst* divisor = Source(divider, 1, kCtInt);
     divisor->intValue = 3;
     divider->UpdateOutputs();
@@ -74,7 +67,7 @@ TEST_F(TriggerUtilities, ANewDivisorRestartsTheCount)
 
 TEST_F(TriggerUtilities, TheDividerReadsItsDivisorWhenItsLinksChange)
 {
-    auto* divider = Make<CInstTriggerDiv>();
+    auto* divider = Add<CInstTriggerDiv>();
     RecordingInst* watcher = Watch(divider);
     RecordingInst* divisor = schematic.Add(0, 1, kCtInt);
     divisor->intValue = 2;
@@ -93,7 +86,7 @@ TEST_F(TriggerUtilities, TheDividerReadsItsDivisorWhenItsLinksChange)
 
 TEST_F(TriggerUtilities, TheThreadComponentDeliversOnAnotherThread)
 {
-    auto* relay = Make<CInstTriggerThread>();
+    auto* relay = Add<CInstTriggerThread>();
     RecordingInst* watcher = Watch(relay);
     std::mutex mutex;
     std::condition_variable arrived;
@@ -112,7 +105,7 @@ TEST_F(TriggerUtilities, TheThreadComponentDeliversOnAnotherThread)
 
 TEST_F(TriggerUtilities, DestroyingTheThreadComponentWaitsForItsThreads)
 {
-    auto* relay = Make<CInstTriggerThread>();
+    auto* relay = Add<CInstTriggerThread>();
     RecordingInst* watcher = Watch(relay);
     std::mutex mutex;
     std::condition_variable released;
@@ -148,7 +141,7 @@ TEST_F(TriggerUtilities, DestroyingTheThreadComponentWaitsForItsThreads)
 
 TEST_F(TriggerUtilities, LinkingTheFreeInputAddsAnother)
 {
-    auto* index = Make<CInstTriggerToIndex>();
+    auto* index = Add<CInstTriggerToIndex>();
     ASSERT_EQ(index->m_inputs.size(), 1u);
     LinkTrigger(index, 0);
     EXPECT_EQ(Linked(index), (std::vector<bool>{true, false}));
@@ -160,7 +153,7 @@ TEST_F(TriggerUtilities, LinkingTheFreeInputAddsAnother)
 
 TEST_F(TriggerUtilities, UnlinkingTrimsToOneFreeInputAfterTheLastLinked)
 {
-    auto* index = Make<CInstTriggerToIndex>();
+    auto* index = Add<CInstTriggerToIndex>();
     std::vector<CLink*> links;
     for (int input = 0; input < 3; ++input)
         links.push_back(LinkTrigger(index, input));
@@ -178,7 +171,7 @@ TEST_F(TriggerUtilities, UnlinkingTrimsToOneFreeInputAfterTheLastLinked)
 
 TEST_F(TriggerUtilities, APooledInputWithLinksComesBack)
 {
-    auto* index = Make<CInstTriggerToIndex>();
+    auto* index = Add<CInstTriggerToIndex>();
     LinkTrigger(index, 0);
     CLink* second = LinkTrigger(index, 1);
     UnlinkNotified(second);
@@ -198,7 +191,7 @@ TEST_F(TriggerUtilities, APooledInputWithLinksComesBack)
 
 TEST_F(TriggerUtilities, ATriggerOutputsTheIndexOfItsInput)
 {
-    auto* index = Make<CInstTriggerToIndex>();
+    auto* index = Add<CInstTriggerToIndex>();
     RecordingInst* watcher = Watch(index);
     index->L2R_TriggerId(21, 2);
     EXPECT_EQ(index->R2L_GetInt(22, 0), 2);
@@ -234,7 +227,7 @@ TEST_F(TriggerUtilities, TheInputCountLoadsFromEachStreamForm)
     for (const IndexLoadCase& c : cases)
     {
         SCOPED_TRACE(c.version);
-        auto* index = Make<CInstTriggerToIndex>();
+        auto* index = Add<CInstTriggerToIndex>();
         const std::vector<uint8_t> bytes = Stream(c);
         LoadData(index, bytes, c.version);
         EXPECT_EQ(index->m_inputs.size(), c.inputs);
@@ -245,12 +238,12 @@ TEST_F(TriggerUtilities, TheInputCountLoadsFromEachStreamForm)
 
 TEST_F(TriggerUtilities, ThreeLinkedInputsSaveThreeAndLoadFour)
 {
-    auto* index = Make<CInstTriggerToIndex>();
+    auto* index = Add<CInstTriggerToIndex>();
     for (int input = 0; input < 3; ++input)
         LinkTrigger(index, input);
     const std::vector<uint8_t> stored = SaveData(index);
     EXPECT_EQ(stored, (std::vector<uint8_t>{3, 0, 0, 0}));
-    auto* reloaded = Make<CInstTriggerToIndex>();
+    auto* reloaded = Add<CInstTriggerToIndex>();
     LoadData(reloaded, stored, 170);
     EXPECT_EQ(reloaded->m_inputs.size(), 4u);
     EXPECT_EQ(SaveData(reloaded), stored);
@@ -258,7 +251,7 @@ TEST_F(TriggerUtilities, ThreeLinkedInputsSaveThreeAndLoadFour)
 
 TEST_F(TriggerUtilities, AnImpossibleInputCountIsRefused)
 {
-    auto* index = Make<CInstTriggerToIndex>();
+    auto* index = Add<CInstTriggerToIndex>();
     EXPECT_THROW(LoadData(index, {0xFF, 0xFF, 0xFF, 0x7F}, 170), platform::ArchiveException);
 }
 
