@@ -63,6 +63,21 @@ struct Options
         float value;
     };
     std::vector<TimedParameter> timedParameters;
+    // Changes of the transport the host reports, from the first block that starts at or
+    // after their sample; in the order given.
+    struct TimedTempo
+    {
+        int64_t sample;
+        double bpm;
+    };
+    std::vector<TimedTempo> timedTempos;
+    struct TimedSignature
+    {
+        int64_t sample;
+        int32_t numerator;
+        int32_t denominator;
+    };
+    std::vector<TimedSignature> timedSignatures;
     std::string loadChunk;
     std::string loadProgramChunk;
     std::string saveChunk;
@@ -193,6 +208,8 @@ enum HostOption
     kSeconds,
     kSamples,
     kTempo,
+    kTempoAt,
+    kSignatureAt,
     kStopped,
     kRealtime,
     kAccumulate,
@@ -229,6 +246,12 @@ constexpr tools::CommandOption kOptions[] = {
      "one second, else one second)"},
     {kSamples, "--samples", "N", "length of the render in samples"},
     {kTempo, "--tempo", "BPM", "tempo the host reports (default 120)"},
+    {kTempoAt, "--tempo-at", "N BPM",
+     "reports the tempo BPM from the first block that starts at or after sample N "
+     "(repeatable)"},
+    {kSignatureAt, "--signature-at", "N NUM/DEN",
+     "reports the time signature NUM/DEN (default 4/4) from the first block that starts at or "
+     "after sample N (repeatable)"},
     {kStopped, "--stopped", "", "the transport stands still (default: playing)"},
     {kRealtime, "--realtime", "", "the host reports real-time processing (default: offline)"},
     {kAccumulate, "--accumulate", "", "renders through the accumulating process call"},
@@ -324,6 +347,23 @@ Options ParseOptions(const tools::CommandLine& line)
         case kTempo:
             options.tempo = tools::ParsePositiveNumber(name, given.Value(), 1e6);
             break;
+        case kTempoAt:
+            options.timedTempos.push_back(
+                {tools::ParseWholeNumber(name, given.Value(0), 0, INT64_MAX),
+                 tools::ParsePositiveNumber(name, given.Value(1), 1e6)});
+            break;
+        case kSignatureAt:
+        {
+            const std::string text = given.Value(1);
+            const size_t slash = text.find('/');
+            if (slash == std::string::npos)
+                throw tools::UsageError(name + ": '" + text + "' is no NUM/DEN");
+            options.timedSignatures.push_back(
+                {tools::ParseWholeNumber(name, given.Value(0), 0, INT64_MAX),
+                 int32_t(tools::ParseWholeNumber(name, text.substr(0, slash), 1, 256)),
+                 int32_t(tools::ParseWholeNumber(name, text.substr(slash + 1), 1, 256))});
+            break;
+        }
         case kStopped:
             options.playing = false;
             break;
@@ -504,6 +544,25 @@ void PrintParameters(AEffect* effect)
     }
 }
 
+// The time record of the block at position: the tempo and time signature given for it.
+void SetTimeInfo(const Options& options, int64_t position, bool changed)
+{
+    double tempo = options.tempo;
+    for (const Options::TimedTempo& change : options.timedTempos)
+        if (change.sample <= position)
+            tempo = change.bpm;
+    int32_t numerator = 4;
+    int32_t denominator = 4;
+    for (const Options::TimedSignature& change : options.timedSignatures)
+        if (change.sample <= position)
+        {
+            numerator = change.numerator;
+            denominator = change.denominator;
+        }
+    tools::FillTimeInfo(g_host.timeInfo, options.rate, tempo, position, options.playing, changed,
+                        numerator, denominator);
+}
+
 int Render(AEffect* effect, const Options& options)
 {
     std::string error;
@@ -581,8 +640,7 @@ int Render(AEffect* effect, const Options& options)
             if (change.sample <= position && (first || change.sample > position - previousCount))
                 effect->setParameter(effect, change.index, change.value);
         previousCount = count;
-        tools::FillTimeInfo(g_host.timeInfo, options.rate, options.tempo, position, options.playing,
-                            first);
+        SetTimeInfo(options, position, first);
         first = false;
         g_host.blockStart = position;
 

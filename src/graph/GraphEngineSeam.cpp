@@ -11,6 +11,7 @@
 #include "graph/InstWirelessOut.h"
 #include "graph/ModuleContent.h"
 #include "hardware/ExternalDllComponent.h"
+#include "primitives/gui/InstBackgroundColor.h"
 #include "script/ScriptComponent.h"
 #include "streams/InstMidiVst.h"
 #include "streams/InstStreamVstInput.h"
@@ -117,6 +118,11 @@ void GraphEngineSeam::CollectComponentsOfType(CInstCustom* module, int32_t typeI
 {
     if (module != nullptr)
         module->CollectComponentsOfType(result, static_cast<int16_t>(typeId), 0);
+}
+
+bool GraphEngineSeam::FindBackgroundColour(CInstCustom* root, uint32_t& colour)
+{
+    return FindModuleBackgroundColour(root, colour);
 }
 
 void GraphEngineSeam::UnlinkAll(CInstWirelessOut* wirelessOut)

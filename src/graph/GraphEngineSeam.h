@@ -42,6 +42,8 @@ public:
     void ClearSharedIds(CInstCustom* root) override;
     void CollectComponentsOfType(CInstCustom* module, int32_t typeId,
                                  std::vector<CInst*>& result) override;
+    // The first background-colour component of the root and its sub-modules, depth first.
+    bool FindBackgroundColour(CInstCustom* root, uint32_t& colour) override;
 
     void UnlinkAll(CInstWirelessOut* wirelessOut) override;
     // Voices-to-poly components: the processes are cleared; ended voices are freed after each

@@ -23,5 +23,6 @@ void CRubyThreadEventRunScheduledMethod::Run()
     if (!m_script)
         return;
     m_script->CallMethodWithArray(m_methodName, m_arguments);
-    m_script->ReleasePendingValue(m_pendingKey);
+    if (m_pendingKey >= 0)
+        m_script->ReleasePendingValue(m_pendingKey);
 }

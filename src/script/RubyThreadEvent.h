@@ -65,8 +65,10 @@ class CRubyThreadEventRunScheduledMethod : public CRubyThreadEvent
 {
 public:
     explicit CRubyThreadEventRunScheduledMethod(IScriptComponent* script) : m_script(script) {}
-    std::string GetName() const override { return "RunScheduledMethod"; }
-    // Calls the method with the array's elements, then lets the array go.
+    // "RunScheduledMethod-" and the method's name.
+    std::string GetName() const override { return "RunScheduledMethod-" + m_methodName; }
+    // Calls the method with the array's elements, then lets the array go when it was kept
+    // under a key; nothing when the component went away.
     void Run() override;
 
     IScriptComponent* m_script;

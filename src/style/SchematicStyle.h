@@ -25,6 +25,8 @@ inline constexpr int32_t kStyleDspPrimitiveScrollUp = 203;
 inline constexpr int32_t kStyleDspPrimitiveScrollDown = 204;
 inline constexpr int32_t kStyleAsmPrimitiveScrollUp = 208;
 inline constexpr int32_t kStyleAsmPrimitiveScrollDown = 209;
+inline constexpr int32_t kStyleColorPickerAlphaTrack = 278;
+inline constexpr int32_t kStyleColorPickerAlphaHandle = 279;
 
 // Option selectors: one group of ten per kind of selector component. An option's colour is
 // the group's first id + 3 x state + part; + 9 is the text shown when there are no options.

@@ -533,7 +533,7 @@ TEST_F(ValueEventTest, ScheduledMethodRunsThroughTheScriptComponent)
     method->m_time = 2 * kSample;
     m_synth->ScheduleEvent(method);
     Render(4);
-    EXPECT_EQ(m_script.threadEvents, (Log{"RunScheduledMethod(tick,12)"}));
+    EXPECT_EQ(m_script.threadEvents, (Log{"RunScheduledMethod-tick(tick,12)"}));
     EXPECT_EQ(m_interpreterEvents, (Log{"Delete Event"}));
 }
 
@@ -589,6 +589,52 @@ TEST(SchedulerTimerThread, DefaultEngineRunsItsIdlePassOnTheTimerThread)
     synth.ScheduleEvent(new CTimedEventCustom(
         nullptr, [&]() { ranOn.set_value(std::this_thread::get_id()); }, []() {}, "probe"));
     EXPECT_NE(ranOn.get_future().get(), std::this_thread::get_id());
+}
+
+TEST_F(SchedulerTest, AStringEventReachesItsComponentWhenItsSecondHasPassed)
+{
+    FakeComponent target{"target", m_synth.get()};
+    auto* event = new CTimedEventString(AsGraph<CInst>(&target), 1.0);
+    event->SetText("poll");
+    m_synth->ScheduleGuiEvent(event);
+    m_clock.Advance(990);
+    m_timer->Tick();
+    Scheduler().RunDueGuiEvents();
+    EXPECT_TRUE(m_graph.log.empty());
+    m_clock.Advance(20);
+    m_timer->Tick();
+    Scheduler().RunDueGuiEvents();
+    EXPECT_EQ(m_graph.log, (Log{"T_Event target String 0"}));
+}
+
+TEST(ScheduledMethodEvent, IsNamedAfterItsMethod)
+{
+    CRubyThreadEventRunScheduledMethod event(nullptr);
+    event.m_methodName = "tick";
+    EXPECT_EQ(event.GetName(), "RunScheduledMethod-tick");
+    EXPECT_EQ(CTimedEventString().GetKindName(), "String");
+}
+
+TEST(ScheduledMethodEvent, ReleasesOnlyAKeptValue)
+{
+    FakeScriptComponent script;
+    for (int32_t key : {-1, 0, 7})
+    {
+        CRubyThreadEventRunScheduledMethod event(&script);
+        event.m_methodName = "tick";
+        event.m_pendingKey = key;
+        event.Run();
+    }
+    EXPECT_EQ(script.released, (std::vector<int32_t>{0, 7}));
+}
+
+TEST(ScheduledMethodEvent, WithoutItsComponentCallsAndReleasesNothing)
+{
+    CRubyThreadEventRunScheduledMethod event(nullptr);
+    event.m_methodName = "tick";
+    event.m_pendingKey = 3;
+    event.Run();
+    SUCCEED();
 }
 
 } // namespace

@@ -68,7 +68,8 @@ inline double Seconds(clockid_t clock)
 // quarter notes and its bar's start in 4/4, all valid; playing or standing still; changed on
 // the first block of a run.
 inline void FillTimeInfo(platform::vst::VstTimeInfo& info, double sampleRate, double tempo,
-                         int64_t position, bool playing, bool changed)
+                         int64_t position, bool playing, bool changed, int32_t numerator = 4,
+                         int32_t denominator = 4)
 {
     using namespace platform::vst;
     info = VstTimeInfo{};
@@ -76,9 +77,10 @@ inline void FillTimeInfo(platform::vst::VstTimeInfo& info, double sampleRate, do
     info.sampleRate = sampleRate;
     info.tempo = tempo;
     info.ppqPos = double(position) / sampleRate * tempo / 60.0;
-    info.barStartPos = std::floor(info.ppqPos / 4.0) * 4.0;
-    info.timeSigNumerator = 4;
-    info.timeSigDenominator = 4;
+    const double quartersPerBar = 4.0 * numerator / denominator;
+    info.barStartPos = std::floor(info.ppqPos / quartersPerBar) * quartersPerBar;
+    info.timeSigNumerator = numerator;
+    info.timeSigDenominator = denominator;
     info.flags = kVstTempoValid | kVstPpqPosValid | kVstBarsValid | kVstTimeSigValid;
     if (playing)
         info.flags |= kVstTransportPlaying;

@@ -1,9 +1,17 @@
 #include "primitives/gui/InstAllEdit.h"
+#include "primitives/gui/InstArea.h"
+#include "primitives/gui/InstBackgroundColor.h"
 #include "primitives/gui/InstBitmapArea.h"
 #include "primitives/gui/InstBitmapArray.h"
 #include "primitives/gui/InstBitmapCreate.h"
 #include "primitives/gui/InstBitmapFile.h"
 #include "primitives/gui/InstBitmapResize.h"
+#include "primitives/gui/InstBrush.h"
+#include "primitives/gui/InstButtonTrigger.h"
+#include "primitives/gui/InstColor.h"
+#include "primitives/gui/InstColorConvert.h"
+#include "primitives/gui/InstColorDialog.h"
+#include "primitives/gui/InstColorMatrix.h"
 #include "primitives/gui/InstDrawBitmap.h"
 #include "primitives/gui/InstDrawClip.h"
 #include "primitives/gui/InstDrawInvalidate.h"
@@ -58,4 +66,29 @@ void RegisterGuiFactories(CFactoryTable& table)
     table.Register<CInstBitmapArrayFromFile>(CInstBitmapArrayFromFile::kTypeId);
     table.Register<CInstBitmapArrayFromBitmap>(CInstBitmapArrayFromBitmap::kTypeId);
     table.Register<CInstBitmapArrayGetAt>(CInstBitmapArrayGetAt::kTypeId);
+
+    // Colours, colour matrices, areas, brushes, and the colour, button and background
+    // components.
+    table.RegisterOwnId<CInstColorFromARGB>();
+    table.RegisterOwnId<CInstColorFromAHSV>();
+    table.RegisterOwnId<CInstColorToARGB>();
+    table.RegisterOwnId<CInstColorToAHSV>();
+    table.RegisterOwnId<CInstColorMatrix>();
+    table.RegisterOwnId<CInstColorMatrixSet>();
+    table.RegisterOwnId<CInstAreaFromFloat>();
+    table.RegisterOwnId<CInstAreaToFloat>();
+    table.RegisterOwnId<CInstAreaFromPoints>();
+    table.RegisterOwnId<CInstAreaToPoints>();
+    table.RegisterOwnId<CInstAreaAroundPoint>();
+    table.RegisterOwnId<CInstAreaCenterPoint>();
+    table.RegisterOwnId<CInstAreaUnion>();
+    table.RegisterOwnId<CInstBrushSolid>();
+    table.RegisterOwnId<CInstBrushLinearGradient>();
+    table.RegisterOwnId<CInstBrushRadialGradient>();
+    table.RegisterOwnId<CInstBrushHatch>();
+    table.RegisterOwnId<CInstBrushTexture>();
+    table.RegisterOwnId<CInstColor>();
+    table.RegisterOwnId<CInstColorDialog>();
+    table.RegisterOwnId<CInstButtonTrigger>();
+    table.RegisterOwnId<CInstBackgroundColor>();
 }

@@ -4,6 +4,7 @@
 #include "primitives/system/InstRuleReal.h"
 #include "primitives/system/InstRuleSequence.h"
 #include "primitives/system/InstRuleString.h"
+#include "primitives/system/InstSampleRate.h"
 #include "primitives/system/InstSelector.h"
 #include "primitives/system/InstStateMachine.h"
 #include "primitives/system/InstStringCharset.h"
@@ -13,7 +14,13 @@
 #include "primitives/system/InstStringSplit.h"
 #include "primitives/system/InstStringToHex.h"
 #include "primitives/system/InstStringToStringArray.h"
+#include "primitives/system/InstTempo.h"
+#include "primitives/system/InstTriggerDiv.h"
+#include "primitives/system/InstTriggerThread.h"
+#include "primitives/system/InstTriggerToIndex.h"
 #include "primitives/system/InstVoiceFilterLayer.h"
+#include "primitives/system/InstVstPluginInfo.h"
+#include "primitives/system/InstXSettings.h"
 #include "registry/FactoryTable.h"
 
 namespace
@@ -71,4 +78,15 @@ void RegisterSystemFactories(CFactoryTable& table)
     // Selector (its retired id makes the same class) and voice layers.
     table.Register<CInstSelector>({CInstSelector::kTypeId, CInstSelector::kRetiredTypeId});
     table.RegisterOwnId<CInstVoiceFilterLayer>();
+
+    // Engine and host information, tempo, and the trigger utilities.
+    table.RegisterOwnId<CInstSampleRate>();
+    table.RegisterOwnId<CInstSetSampleRate>();
+    table.RegisterOwnId<CInstXSettings>();
+    table.RegisterOwnId<CInstVstPluginInfo>();
+    table.RegisterOwnId<CInstTempo>();
+    table.RegisterOwnId<CInstTimeSignature>();
+    table.RegisterOwnId<CInstTriggerDiv>();
+    table.RegisterOwnId<CInstTriggerThread>();
+    table.RegisterOwnId<CInstTriggerToIndex>();
 }

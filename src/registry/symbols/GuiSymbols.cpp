@@ -31,11 +31,11 @@ constexpr SymbolRow kGuiRows[] = {
     // CInstAllEdit
     {.id = 29, .recipe = kEdit, .name = "Int", .flags = 0x3, .inputs = "3"},
     // CInstAreaFromFloat
-    {.id = 54, .recipe = kStandard, .flags = 0x1},
+    {.id = 54, .recipe = kStandard, .nameId = 21662, .flags = 0x1, .inputs = "2x4", .outputs = "8"},
     // CInstViewDrawLine
     {.id = 62, .recipe = kStandard, .flags = 0x1},
     // CInstColorFromARGB
-    {.id = 64, .recipe = kStandard, .flags = 0x1},
+    {.id = 64, .recipe = kStandard, .nameId = 22382, .flags = 0x1, .inputs = "3x4", .outputs = "13", .firstTextId = 22383, .lastTextId = 22390},
     // CInstViewSection
     {.id = 84, .recipe = kStandard, .flags = 0x1},
     // CInstAllEdit
@@ -57,7 +57,7 @@ constexpr SymbolRow kGuiRows[] = {
     // CInstDrawLoop
     {.id = 116, .recipe = kStandard, .nameId = 21486, .flags = 0x1, .inputs = "7 2 2 2", .outputs = "7 2"},
     // CInstAreaToFloat
-    {.id = 130, .recipe = kStandard, .flags = 0x1},
+    {.id = 130, .recipe = kStandard, .nameId = 20059, .flags = 0x1, .inputs = "8", .outputs = "2x4"},
     // CInstDrawInvalidateArea
     {.id = 131, .recipe = kStandard, .nameId = 21484, .flags = 0x1, .inputs = "7 8 9 15", .outputs = "7"},
     // CInstDrawInvalidate
@@ -65,13 +65,13 @@ constexpr SymbolRow kGuiRows[] = {
     // CInstAreaUnion
     {.id = 133, .recipe = kRound, .name = "Union", .title = "U", .flags = 0x1, .inputs = "8 8", .outputs = "8"},
     // CInstColorToAHSV
-    {.id = 142, .recipe = kStandard, .flags = 0x1},
+    {.id = 142, .recipe = kStandard, .nameId = 25930, .flags = 0x1, .inputs = "13", .outputs = "3x4"},
     // CInstColorFromAHSV
-    {.id = 143, .recipe = kStandard, .flags = 0x1},
+    {.id = 143, .recipe = kStandard, .nameId = 25941, .flags = 0x1, .inputs = "3x4", .outputs = "13", .firstTextId = 25942, .lastTextId = 25949},
     // CInstViewScaleSupersed
     {.id = 162, .recipe = kStandard, .flags = 0x8},
     // CInstColorDialog
-    {.id = 171, .recipe = kStandard, .flags = 0x1},
+    {.id = 171, .recipe = kStandard, .nameId = 21172, .flags = 0x1, .inputs = "9 3 13", .outputs = "13 9 9"},
     // CInstDrawBitmapArea
     {.id = 172, .recipe = kStandard, .nameId = 21418, .flags = 0x1, .inputs = "7 16 8 8 43", .outputs = "7"},
     // CInstGuiEdit
@@ -91,7 +91,7 @@ constexpr SymbolRow kGuiRows[] = {
     // CInstViewDrawEllipse
     {.id = 221, .recipe = kStandard, .flags = 0x1},
     // CInstColorToARGB
-    {.id = 223, .recipe = kStandard, .flags = 0x1},
+    {.id = 223, .recipe = kStandard, .nameId = 21264, .flags = 0x1, .inputs = "13", .outputs = "3x4"},
     // CInstSmooth
     {.id = 224, .recipe = kStandard, .flags = 0x1},
     // CInstBitmapSize
@@ -123,21 +123,21 @@ constexpr SymbolRow kGuiRows[] = {
     // CInstPointArrayToFloatArray
     {.id = 285, .recipe = kStandard, .flags = 0x1},
     // CInstBrushSolid
-    {.id = 351, .recipe = kStandard, .flags = 0x1},
+    {.id = 351, .recipe = kStandard, .nameId = 24726, .flags = 0x1, .inputs = "13", .outputs = "14"},
     // CInstBrushLinearGradient
-    {.id = 352, .recipe = kStandard, .flags = 0x1},
+    {.id = 352, .recipe = kStandard, .nameId = 24732, .flags = 0x1, .inputs = "13 13 8 2 1", .outputs = "14"},
     // CInstBrushRadialGradient
-    {.id = 353, .recipe = kStandard, .flags = 0x1},
+    {.id = 353, .recipe = kStandard, .nameId = 24746, .flags = 0x1, .inputs = "13 13 8 1 2x4", .outputs = "14"},
     // CInstBrushHatch
-    {.id = 354, .recipe = kStandard, .flags = 0x1},
+    {.id = 354, .recipe = kStandard, .nameId = 24766, .flags = 0x1, .inputs = "13 13 1", .outputs = "14"},
     // CInstBrushTexture
-    {.id = 369, .recipe = kStandard, .flags = 0x1},
+    {.id = 369, .recipe = kStandard, .nameId = 24776, .flags = 0x1, .inputs = "16 1", .outputs = "14"},
     // CInstDrawBitmapRC
     {.id = 372, .recipe = kStandard, .nameId = 21420, .flags = 0x1, .inputs = "7 8 16 43", .outputs = "7"},
     // CInstColorMatrix
-    {.id = 373, .recipe = kStandard, .flags = 0x1},
+    {.id = 373, .recipe = kStandard, .nameId = 23060, .flags = 0x1, .inputs = "1 9", .outputs = "43 15", .firstTextId = 23061, .lastTextId = 23065},
     // CInstColorMatrixSet
-    {.id = 374, .recipe = kStandard, .flags = 0x1},
+    {.id = 374, .recipe = kStandard, .nameId = 25244, .flags = 0x1, .inputs = "43 3 3 2", .outputs = "43", .firstTextId = 25245, .lastTextId = 25252},
     // CInstGetPixel
     {.id = 375, .recipe = kStandard, .flags = 0x1},
     // CInstFontAttributes
@@ -199,9 +199,9 @@ constexpr SymbolRow kGuiRows[] = {
     // CInstFloatArrayDraw
     {.id = 613, .recipe = kStandard, .flags = 0x1},
     // CInstAreaToPoints
-    {.id = 630, .recipe = kStandard, .flags = 0x1},
+    {.id = 630, .recipe = kStandard, .nameId = 20219, .flags = 0x1, .inputs = "8", .outputs = "52 52"},
     // CInstAreaFromPoints
-    {.id = 631, .recipe = kStandard, .flags = 0x1},
+    {.id = 631, .recipe = kStandard, .nameId = 20227, .flags = 0x1, .inputs = "52 52", .outputs = "8"},
     // CInstAreaCenterPoint
     {.id = 632, .recipe = kInline, .name = "CenterPoint", .title = "Center", .width = 8, .flags = 0x1, .inputs = "8", .outputs = "52"},
     // CInstPointInArea
@@ -223,7 +223,7 @@ constexpr SymbolRow kGuiRows[] = {
     // CInstViewDrawPolygon
     {.id = 642, .recipe = kStandard, .flags = 0x1},
     // CInstAreaAroundPoint
-    {.id = 643, .recipe = kStandard, .flags = 0x1},
+    {.id = 643, .recipe = kStandard, .nameId = 20418, .flags = 0x1, .inputs = "52 2 2", .outputs = "8"},
     // CInstMouseDropFiles
     {.id = 662, .recipe = kStandard, .flags = 0x1},
     // CInstViewBase

@@ -72,7 +72,7 @@ constexpr SymbolRow kSystemRows[] = {
     // CInstSelector
     {.id = 137, .recipe = kStandard, .flags = 0x1, .inputs = "3 20", .outputs = "20"},
     // CInstXSettings
-    {.id = 167, .recipe = kStandard, .flags = 0x8},
+    {.id = 167, .recipe = kStandard, .flags = 0x8, .outputs = "2"},
     // CInstStringFormat
     {.id = 216, .recipe = kStandard, .flags = 0x1, .inputs = "1 1 1", .outputs = "18"},
     // CInstTriggerDiv
@@ -102,7 +102,7 @@ constexpr SymbolRow kSystemRows[] = {
     // CInstRulePlus
     {.id = 255, .recipe = kCustom, .nameId = 25068, .body = {-1, 0, 6, 2}, .flags = 0x8, .inputs = "1:30", .outputs = "1:30", .graphics = kGraphics255},
     // CInstTriggerThread
-    {.id = 262, .recipe = kStandard, .flags = 0x1},
+    {.id = 262, .recipe = kStandard, .flags = 0x1, .inputs = "9", .outputs = "9"},
     // CInstRuleOptional
     {.id = 264, .recipe = kCustom, .nameId = 25059, .body = {-1, 0, 6, 2}, .flags = 0x8, .inputs = "1:30", .outputs = "1:30", .graphics = kGraphics264},
     // CInstRuleRange
@@ -170,7 +170,7 @@ constexpr SymbolRow kSystemRows[] = {
     // CInstStringArraySplit
     {.id = 494, .recipe = kStandard, .flags = 0x1, .inputs = "33 3", .outputs = "33 33"},
     // CInstTimeSignature
-    {.id = 495, .recipe = kStandard, .flags = 0x3},
+    {.id = 495, .recipe = kStandard, .flags = 0x3, .outputs = "2 2"},
     // CInstIntToHex
     {.id = 510, .recipe = kInline, .name = "ToHex", .title = "Hex", .width = 7, .flags = 0x1, .inputs = "3", .outputs = "1"},
     // CInstHexToInt
@@ -182,7 +182,7 @@ constexpr SymbolRow kSystemRows[] = {
     // CInstSystemFolders
     {.id = 544, .recipe = kStandard, .flags = 0x1},
     // CInstSetSampleRate
-    {.id = 556, .recipe = kStandard, .flags = 0x1},
+    {.id = 556, .recipe = kStandard, .flags = 0x1, .inputs = "3 9", .outputs = "9"},
     // CInstQuitExe
     {.id = 558, .recipe = kStandard, .flags = 0x1},
     // CInstStringToStringArray2

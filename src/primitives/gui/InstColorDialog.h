@@ -1,0 +1,43 @@
+#pragma once
+// Opens the colour chooser when triggered and outputs the chosen colour with an alpha from an
+// input; OK and cancel each fire an output of their own.
+
+#include "editor/schematic/StateData.h"
+#include "graph/Inst.h"
+#include "platform/draw/Color.h"
+
+// The red, green and blue chosen in a colour dialog component (0x00RRGGBB), for undo.
+class CColorDialogStateData final : public CStateData
+{
+public:
+    explicit CColorDialogStateData(uint32_t rgb) : m_rgb(rgb & 0x00FFFFFFu) {}
+    CStateData* Clone() override { return new CColorDialogStateData(*this); }
+
+    uint32_t m_rgb;
+};
+
+class CInstColorDialog final : public CInst
+{
+public:
+    static constexpr int16_t kTypeId = 171;
+    CInstColorDialog(CInstCustom* parent, platform::PointF position);
+
+    std::string GetName() override;
+    std::string GetHelpText() override;
+    // Red, green and blue bytes.
+    void Load(platform::Archive& archive, int version) override;
+    void Save(platform::Archive& archive) override;
+    // No input counts as linked: a new link triggers nothing.
+    bool IsInputLinked(int index) override;
+    // Input 0 opens the dialog with the colour of input 2 (black without one).
+    void L2R_TriggerId(int32_t passId, int index) override;
+    // The chosen colour with the low byte of the alpha input (255 when unlinked) as alpha.
+    platform::Color* R2L_GetColor(int32_t passId, int index) override;
+    // Stores the chosen colour and fires output 0.
+    void SetData(CStateData* stateData) override;
+    CStateData* GetData() override;
+
+    // 0x00RRGGBB.
+    uint32_t m_rgb = 0;
+    platform::Color m_answer{0xFF000000u};
+};

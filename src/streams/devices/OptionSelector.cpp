@@ -1,0 +1,356 @@
+#include "streams/devices/OptionSelector.h"
+
+#include "editor/schematic/MouseEventInfo.h"
+#include "editor/schematic/UiFont.h"
+#include "editor/support/GOStdPrimitiveBackground.h"
+#include "editor/support/GOStdPrimitiveTitle.h"
+#include "engine/Synth.h"
+#include "graph/ConnectorOut.h"
+#include "graph/InstCustom.h"
+#include "platform/Archive.h"
+#include "platform/ProcessState.h"
+#include "platform/draw/Brush.h"
+#include "platform/draw/Font.h"
+#include "platform/draw/Graphics.h"
+#include "platform/draw/GraphicsPath.h"
+#include "platform/draw/Pen.h"
+#include "primitives/gui/draw/DrawScopes.h"
+#include "primitives/gui/draw/TextDrawing.h"
+#include "registry/PrimitiveSymbol.h"
+#include "style/SchematicStyle.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+
+// Streams before this version hold no selector data.
+constexpr int kFirstSelectorVersion = 13;
+constexpr float kMinimumWidth = 6;
+constexpr float kRowTop = 2.2f;
+constexpr float kRowPitch = 2;
+constexpr float kRowHeight = 1.6f;
+constexpr float kRowRightMargin = 2.5f;
+constexpr float kBorderWidth = 0.25f;
+constexpr float kTextSize = 1.1f;
+constexpr int32_t kFontRegular = 19;
+constexpr int32_t kFontSelected = 20;
+constexpr int32_t kFontEmptyText = 21;
+const char* const kEllipsis = "...";
+
+uint32_t SettingColour(int32_t id)
+{
+    return GetSchematicSetting(id)->colour;
+}
+
+} // namespace
+
+std::string FitOptionText(platform::Graphics& graphics, const std::string& text,
+                          const platform::Font* font, float width, float zoom)
+{
+    const float limit = width - kBorderWidth * zoom;
+    if (MeasureTextRect(graphics, text, font, width).Width < limit)
+        return text;
+    size_t length = 0;
+    while (length < text.size())
+    {
+        ++length;
+        if (MeasureTextRect(graphics, text.substr(0, length) + kEllipsis, font, width).Width >=
+            limit)
+            break;
+    }
+    return text.substr(0, length == 0 ? 0 : length - 1) + kEllipsis;
+}
+
+CInstOptionSelector::CInstOptionSelector(int16_t typeId, CInstCustom* parent,
+                                         platform::PointF position)
+    : CInst(typeId, parent, position), m_colourBase(kStyleOptionSelectorGroup)
+{
+    Resize({14, 8});
+}
+
+CInstOptionSelector::~CInstOptionSelector() = default;
+
+void CInstOptionSelector::Load(platform::Archive& archive, int version)
+{
+    if (version < kFirstSelectorVersion)
+        return;
+    archive >> m_width >> m_height;
+    auto apply = [this](int32_t index)
+    {
+        if (!IsOptionDisabled(index))
+            SelectOption(index, false);
+    };
+    if (m_singleSelection)
+        apply(archive.Get<int32_t>());
+    else
+    {
+        const uint32_t count = archive.Get<uint32_t>();
+        archive.CheckCount(count, sizeof(int32_t));
+        for (uint32_t i = 0; i < count; ++i)
+            apply(archive.Get<int32_t>());
+    }
+    Resize({m_width + 2, m_height});
+}
+
+void CInstOptionSelector::Save(platform::Archive& archive)
+{
+    archive << m_width << m_height;
+    if (m_singleSelection)
+    {
+        archive << m_selectedIndex;
+        return;
+    }
+    archive << static_cast<int32_t>(CountSelected());
+    for (size_t i = 0; i < m_selected.size(); ++i)
+        if (m_selected[i] == 1)
+            archive << static_cast<int32_t>(i);
+}
+
+bool CInstOptionSelector::Resize(platform::PointF size)
+{
+    const float width = std::round(std::max(size.X - 2, kMinimumWidth));
+    const bool changed = width != m_width;
+    m_width = width;
+    for (CConnectorOut* output : m_outputs)
+        output->m_xOffset = static_cast<int16_t>(m_width);
+    return changed;
+}
+
+platform::RectF CInstOptionSelector::GetRect(float zoom)
+{
+    return {(float(m_x) - 1) * zoom, float(m_y) * zoom, (m_width + 2) * zoom,
+            GetBodyHeight() * zoom};
+}
+
+platform::RectF CInstOptionSelector::GetLabelRect(platform::PointF point)
+{
+    return {point.X, point.Y - 1.5f, m_width + 2, 2};
+}
+
+void CInstOptionSelector::DrawAt(platform::Graphics* graphics, platform::PointF position,
+                                 float zoom, const platform::RectF* clip, uint32_t flags)
+{
+    CPrimitiveSymbol* symbol = GetSymbol();
+    if (symbol == nullptr || zoom == 0)
+        return;
+    if (CGOPrimitiveElement* background = symbol->FindGraphic(CGOStdPrimitiveBackground::kKind))
+        background->SetRect({0, 0, m_width, GetBodyHeight()});
+    if (CGOPrimitiveElement* title = symbol->FindGraphic(CGOStdPrimitiveTitle::kKind))
+        title->SetRect({0, 0, m_width, 0});
+    CInst::DrawAt(graphics, position, zoom, clip, flags);
+}
+
+void CInstOptionSelector::DrawBody(platform::Graphics* graphics, platform::PointF position,
+                                   float zoom, const platform::RectF*, uint32_t)
+{
+    if (graphics == nullptr)
+        return;
+    if (m_options.empty())
+    {
+        DrawEmptyText(*graphics, position, zoom);
+        return;
+    }
+    for (int32_t i = 0; i < static_cast<int32_t>(m_options.size()); ++i)
+        DrawRow(*graphics, position, zoom, i);
+}
+
+void CInstOptionSelector::DrawRow(platform::Graphics& graphics, platform::PointF position,
+                                  float zoom, int32_t index)
+{
+    const platform::RectF row = GetRowRect(index);
+    const float left = (position.X + row.X) * zoom;
+    const float top = (position.Y + row.Y) * zoom;
+    const float right = left + row.Width * zoom;
+    const float bottom = top + row.Height * zoom;
+    const float diameter = kRowHeight * zoom;
+
+    platform::GraphicsPath path;
+    if (m_roundedRight)
+    {
+        path.AddLine(left, top, right - diameter / 2, top);
+        path.AddArc(right - diameter, top, diameter, diameter, 270, 90);
+        path.AddArc(right - diameter, top, diameter, diameter, 0, 90);
+        path.AddLine(right - diameter / 2, bottom, left, bottom);
+    }
+    else
+    {
+        path.AddLine(right, bottom, left + diameter / 2, bottom);
+        path.AddArc(left, top, diameter, diameter, 90, 90);
+        path.AddArc(left, top, diameter, diameter, 180, 90);
+        path.AddLine(left + diameter / 2, top, right, top);
+    }
+    path.CloseFigure();
+
+    const int32_t state = IsSelected(index)         ? kStyleSelectorStateSelected
+                          : IsOptionDisabled(index) ? kStyleSelectorStateDisabled
+                                                    : kStyleSelectorStateNormal;
+    platform::SolidBrush fill{platform::Color(
+        SettingColour(SelectorStyleId(m_colourBase, state, kStyleSelectorPartBackground)))};
+    platform::Pen border{platform::Color(SettingColour(
+                             SelectorStyleId(m_colourBase, state, kStyleSelectorPartBorder))),
+                         kBorderWidth * zoom};
+    graphics.FillPath(&fill, &path);
+    graphics.DrawPath(&border, &path);
+
+    const bool selected = state == kStyleSelectorStateSelected;
+    const float narrowing = m_textIndent + (selected ? 0.5f : 0.25f);
+    platform::RectF textRect{row.X + position.X, row.Y + position.Y + 0.1f, row.Width - narrowing,
+                             row.Height};
+    if (m_roundedRight)
+        textRect.X += narrowing;
+    textRect = {textRect.X * zoom, textRect.Y * zoom, textRect.Width * zoom,
+                textRect.Height * zoom};
+    std::unique_ptr<platform::Font> font =
+        CreateUiFont(selected ? kFontSelected : kFontRegular, kTextSize * zoom);
+    CSmoothingScope smoothing(graphics, false);
+    DrawStringInRect(graphics, textRect,
+                     FitOptionText(graphics, m_options[index], font.get(), textRect.Width, zoom),
+                     font.get(),
+                     SettingColour(SelectorStyleId(m_colourBase, state, kStyleSelectorPartText)),
+                     m_roundedRight ? 0 : 2, 0, false);
+}
+
+void CInstOptionSelector::DrawEmptyText(platform::Graphics& graphics, platform::PointF position,
+                                        float zoom)
+{
+    float left = position.X + RowLeft() - 0.5f;
+    if (m_roundedRight)
+        left += m_textIndent + 0.5f;
+    const platform::RectF rect{left * zoom, (position.Y + 2.3f) * zoom,
+                               (m_width - 2 - m_textIndent) * zoom, kRowHeight * zoom};
+    std::unique_ptr<platform::Font> font = CreateUiFont(kFontEmptyText, kTextSize * zoom);
+    CSmoothingScope smoothing(graphics, false);
+    DrawStringInRect(
+        graphics, rect, FitOptionText(graphics, GetEmptyText(), font.get(), rect.Width, zoom),
+        font.get(), SettingColour(m_colourBase + kStyleSelectorNoOptionText), 1, 1, false);
+}
+
+void CInstOptionSelector::OnMouse(CMouseEventInfo& event)
+{
+    if (event.m_kind != kMouseLeftDown)
+        return;
+    const platform::PointF relative{event.m_point.X - float(m_x), event.m_point.Y - float(m_y)};
+    for (int32_t i = 0; i < static_cast<int32_t>(m_options.size()); ++i)
+    {
+        if (!GetRowRect(i).Contains(relative))
+            continue;
+        ToggleOption(i);
+        if (CSynth* synth = GetSynth())
+            synth->RequestRedraw(nullptr, nullptr, false);
+    }
+}
+
+CMouseTarget* CInstOptionSelector::GetMouseTarget(platform::PointF point)
+{
+    if (m_options.empty())
+        return nullptr;
+    const platform::RectF first = GetRowRect(0);
+    const platform::RectF last = GetRowRect(static_cast<int32_t>(m_options.size()) - 1);
+    const platform::RectF rows{first.X, first.Y, first.Width, last.Y + last.Height - first.Y};
+    if (!rows.Contains(point))
+        return nullptr;
+    m_mouseTarget.m_code = -1;
+    return &m_mouseTarget;
+}
+
+void CInstOptionSelector::SelectOption(int32_t index, bool)
+{
+    MarkSelected(index);
+}
+
+void CInstOptionSelector::DeselectOption(int32_t index)
+{
+    if (m_singleSelection)
+        m_selectedIndex = -1;
+    else if (index >= 0 && static_cast<size_t>(index) < m_selected.size())
+        m_selected[index] = 0;
+}
+
+bool CInstOptionSelector::IsOptionDisabled(int32_t)
+{
+    return false;
+}
+
+std::string CInstOptionSelector::GetEmptyText()
+{
+    return "<no options>";
+}
+
+float CInstOptionSelector::GetBodyHeight()
+{
+    const size_t count = m_options.size();
+    return count < 2 ? 5.0f : 2.0f * float(count) + 3;
+}
+
+int32_t CInstOptionSelector::GetSelectedIndex() const
+{
+    if (m_singleSelection)
+        return m_selectedIndex;
+    auto found = std::find(m_selected.begin(), m_selected.end(), 1);
+    return found == m_selected.end() ? -1 : static_cast<int32_t>(found - m_selected.begin());
+}
+
+int32_t CInstOptionSelector::CountSelected() const
+{
+    if (m_singleSelection)
+        return m_selectedIndex != -1 ? 1 : 0;
+    return static_cast<int32_t>(std::count(m_selected.begin(), m_selected.end(), 1));
+}
+
+bool CInstOptionSelector::IsSelected(int32_t index) const
+{
+    if (m_singleSelection)
+        return index == m_selectedIndex;
+    return index >= 0 && static_cast<size_t>(index) < m_selected.size() && m_selected[index] == 1;
+}
+
+void CInstOptionSelector::ToggleOption(int32_t index)
+{
+    if (IsSelected(index))
+        DeselectOption(index);
+    else if (!IsOptionDisabled(index))
+        SelectOption(index, true);
+}
+
+void CInstOptionSelector::MarkSelected(int32_t index)
+{
+    if (m_singleSelection)
+    {
+        m_selectedIndex = index;
+        return;
+    }
+    if (index < 0)
+        return;
+    if (static_cast<size_t>(index) >= m_selected.size())
+        m_selected.resize(static_cast<size_t>(index) + 1, 0);
+    m_selected[index] = 1;
+}
+
+void CInstOptionSelector::ClearSelection()
+{
+    if (m_selectedIndex == -1)
+        return;
+    MarkSelected(-1);
+    if (GetRunMode() == 1)
+        return;
+    CSynth* synth = GetSynth();
+    if (synth != nullptr && IsInRootModule())
+        synth->RequestRedraw(this, nullptr, false);
+}
+
+void CInstOptionSelector::InvalidateOptions()
+{
+    CSynth* synth = GetSynth();
+    if (synth == nullptr || !IsInRootModule())
+        return;
+    const float zoom = m_parent != nullptr ? m_parent->m_zoom : 1.0f;
+    const platform::RectF rect = GetRect(zoom);
+    synth->RequestRedraw(this, &rect, false);
+}
+
+platform::RectF CInstOptionSelector::GetRowRect(int32_t index) const
+{
+    return {RowLeft(), kRowTop + kRowPitch * float(index), m_width - kRowRightMargin, kRowHeight};
+}
