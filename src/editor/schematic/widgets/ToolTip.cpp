@@ -49,10 +49,10 @@ CToolTip::~CToolTip()
 void CToolTip::OnOwnerCreated()
 {
     if (m_owner != nullptr)
-        CreateTip();
+        Create();
 }
 
-bool CToolTip::CreateTip()
+bool CToolTip::Create()
 {
     if (m_owner == nullptr)
         return false;
@@ -72,7 +72,7 @@ void CToolTip::OnDestroy()
 void CToolTip::RelayEvent(const platform::InputMessage& message)
 {
     if (!Exists() && m_owner != nullptr)
-        CreateTip();
+        Create();
     switch (message.message)
     {
     case platform::kWmMouseMove:
@@ -94,7 +94,7 @@ void CToolTip::Show(const std::string& text, const platform::WindowRect& anchor)
     if (m_owner == nullptr)
         return;
     if (!Exists())
-        CreateTip();
+        Create();
     SetText(text);
     m_anchor = anchor;
     Activate();

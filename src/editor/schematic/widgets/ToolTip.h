@@ -48,9 +48,10 @@ public:
 
     // The owner's window now exists: the tip's is made (hidden).
     void OnOwnerCreated();
-    // A popup of the desktop, hidden; false without an owner.
-    bool CreateTip();
-    void DestroyTip() { Destroy(); }
+    // A popup of the desktop, hidden; false without an owner. The owner destroys it
+    // (Destroy) from its own destruction handler.
+    bool Create();
+    using platform::Window::Create;
     // A message on its way to the owner.
     void RelayEvent(const platform::InputMessage& message);
     // The text at an anchor rectangle (left, top, right, bottom in the owner's client pixels).

@@ -238,7 +238,7 @@ TEST_F(ToolTipTest, WithoutOwnerNothingIsMade)
 {
     CToolTip tip(nullptr);
     tip.OnOwnerCreated();
-    EXPECT_FALSE(tip.CreateTip());
+    EXPECT_FALSE(tip.Create());
     tip.Show("Hint", {0, 0, 10, 10});
     EXPECT_FALSE(tip.Exists());
     EXPECT_FALSE(tip.IsActive());
