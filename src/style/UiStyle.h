@@ -55,6 +55,11 @@ inline constexpr int32_t kUiStyleBookmarkBookmarkText = 563;
 inline constexpr int32_t kUiStyleBookmarkAddBookmarkBackground = 566;
 inline constexpr int32_t kUiStyleBookmarkAddBookmarkBorder = 569;
 inline constexpr int32_t kUiStyleBookmarkAddBookmarkText = 572;
+// Tooltip colours.
+inline constexpr int32_t kUiStyleColorTooltipBackground = 700;
+inline constexpr int32_t kUiStyleColorTooltipBorder = 701;
+inline constexpr int32_t kUiStyleColorTooltipText = 702;
+inline constexpr int32_t kUiStyleColorTooltipTitle = 703;
 
 // The value of the entry with the id; never null. An id outside the table or whose
 // references never resolve reads the zero record (colour 0, factor 0).

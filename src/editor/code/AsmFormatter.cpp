@@ -2,10 +2,11 @@
 
 #include "asm/AsmCompiler.h"
 #include "asm/CompiledCode.h"
+#include "editor/code/CodeSpan.h"
 
 #include <memory>
 
-int32_t CAsmFormatter::Check(const std::string& text, CodeSpanList&)
+int32_t CAsmFormatter::Check(const std::string& text, CSpanList&)
 {
     int errorPosition = -1;
     try

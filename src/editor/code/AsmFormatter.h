@@ -3,7 +3,7 @@
 // assembler stops matching (an instruction it cannot encode included). Its spans are not made
 // yet: the list comes back as it went in.
 
-#include "editor/code/CodeSpan.h"
+#include "editor/code/highlight/SpanList.h"
 
 #include <cstdint>
 #include <string>
@@ -12,5 +12,5 @@ class CAsmFormatter
 {
 public:
     // The byte offset of the first syntax error, or -1 when the whole text parsed.
-    static int32_t Check(const std::string& text, CodeSpanList& spans);
+    static int32_t Check(const std::string& text, CSpanList& spans);
 };

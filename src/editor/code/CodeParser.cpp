@@ -4,6 +4,9 @@
 #include "editor/code/AsmFormatter.h"
 #include "editor/code/DspFormatter.h"
 #include "editor/code/MultiLineEditor.h"
+#include "editor/code/highlight/SpanList.h"
+
+#include <utility>
 
 namespace
 {
@@ -17,8 +20,8 @@ constexpr int kLanguageDsp = 1;
 void CCodeParser::Parse(CMultiLineEditor& editor, std::vector<LineRecord>& lineSpans)
 {
     const std::string text = editor.GetText();
-    CodeSpanList spans;
-    spans.reserve(kReservedSpans);
+    CSpanList spans;
+    spans.Reserve(kReservedSpans);
 
     int32_t errorOffset = -1;
     if (m_language == kLanguageAssembly)
@@ -43,8 +46,14 @@ void CCodeParser::Parse(CMultiLineEditor& editor, std::vector<LineRecord>& lineS
         }
     }
 
-    if (!spans.empty())
+    if (!spans.IsEmpty())
         for (const TextLine& line : SplitTextLines(text))
-            lineSpans.push_back(BuildLineRecord(spans, line.first, line.last));
+        {
+            const CSpanList lineList = CutSpanRange(spans, line.first, line.last);
+            LineRecord record;
+            for (const CSpan& span : lineList.GetSpans())
+                record.push_back({span.start, span.end, span.style});
+            lineSpans.push_back(std::move(record));
+        }
     FreeSpanList(spans);
 }

@@ -3,39 +3,6 @@
 #include <algorithm>
 #include <cctype>
 
-CodeSpanList CopySpanList(const CodeSpanList& spans)
-{
-    return spans;
-}
-
-void FreeSpanList(CodeSpanList& spans)
-{
-    CodeSpanList().swap(spans);
-}
-
-LineRecord BuildLineRecord(const CodeSpanList& spans, int32_t lineFirst, int32_t lineLast)
-{
-    LineRecord record;
-    if (lineLast < lineFirst)
-        return record;
-    std::vector<int32_t> styles(size_t(lineLast - lineFirst + 1), -1);
-    for (const CodeSpan& span : spans)
-    {
-        const int32_t from = std::max(span.start, lineFirst);
-        const int32_t to = std::min(span.end - 1, lineLast);
-        for (int32_t at = from; at <= to; ++at)
-            styles[size_t(at - lineFirst)] = span.style;
-    }
-    int32_t runStart = 0;
-    for (int32_t at = 1; at <= int32_t(styles.size()); ++at)
-        if (at == int32_t(styles.size()) || styles[size_t(at)] != styles[size_t(runStart)])
-        {
-            record.push_back({runStart, at - 1, styles[size_t(runStart)]});
-            runStart = at;
-        }
-    return record;
-}
-
 std::vector<TextLine> SplitTextLines(const std::string& text)
 {
     std::vector<TextLine> lines;

@@ -1,8 +1,9 @@
 #include "editor/code/DspFormatter.h"
 
 #include "dsp/DspTranslator.h"
+#include "editor/code/CodeSpan.h"
 
-int32_t CDspFormatter::Check(const std::string& text, CodeSpanList&)
+int32_t CDspFormatter::Check(const std::string& text, CSpanList&)
 {
     DspTranslationResult result;
     try

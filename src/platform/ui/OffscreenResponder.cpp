@@ -1,6 +1,7 @@
 #include "platform/ui/OffscreenResponder.h"
 
 #include "platform/Log.h"
+#include "platform/ui/Dialog.h"
 #include "platform/ui/WindowBackend.h"
 
 #include <utility>
@@ -53,6 +54,12 @@ void OffscreenResponder::QueueColourChoice(std::optional<uint32_t> argb)
     m_colourChoices.push_back(argb);
 }
 
+void OffscreenResponder::QueueDialogScript(DialogScript script)
+{
+    std::lock_guard lock(m_mutex);
+    m_dialogScripts.push_back(std::move(script));
+}
+
 std::vector<OffscreenResponder::ShownMenu> OffscreenResponder::TakeShownMenus()
 {
     std::lock_guard lock(m_mutex);
@@ -71,6 +78,12 @@ std::vector<OffscreenResponder::ShownColourDialog> OffscreenResponder::TakeShown
     return std::exchange(m_shownColourDialogs, {});
 }
 
+std::vector<int> OffscreenResponder::TakeShownDialogs()
+{
+    std::lock_guard lock(m_mutex);
+    return std::exchange(m_shownDialogs, {});
+}
+
 void OffscreenResponder::Reset()
 {
     std::lock_guard lock(m_mutex);
@@ -78,9 +91,11 @@ void OffscreenResponder::Reset()
     m_messageBoxAnswers.clear();
     m_fileChoices.clear();
     m_colourChoices.clear();
+    m_dialogScripts.clear();
     m_shownMenus.clear();
     m_shownFileDialogs.clear();
     m_shownColourDialogs.clear();
+    m_shownDialogs.clear();
 }
 
 uint32_t OffscreenResponder::AnswerMenu(const PopupMenu& menu, WindowPoint point,
@@ -157,6 +172,26 @@ std::optional<uint32_t> OffscreenResponder::AnswerColourDialog(uint32_t argb)
     return answer;
 }
 
+void OffscreenResponder::AnswerDialog(Dialog& dialog)
+{
+    DialogScript script;
+    {
+        std::lock_guard lock(m_mutex);
+        Keep(m_shownDialogs, dialog.GetTemplateId());
+        if (!m_dialogScripts.empty())
+        {
+            script = std::move(m_dialogScripts.front());
+            m_dialogScripts.pop_front();
+        }
+    }
+    if (script)
+        script(dialog);
+    LogF("dialog %d \"%s\": %s", dialog.GetTemplateId(), dialog.GetTitle().c_str(),
+         !script            ? "dismissed (no answer)"
+         : dialog.IsEnded() ? "ended"
+                            : "dismissed");
+}
+
 // The offscreen behaviour of every back end that has no menus or dialogs of its own.
 
 uint32_t IWindowBackend::TrackMenu(const PopupMenu& menu, WindowPoint screenPoint,
@@ -173,6 +208,11 @@ FileDialogResult IWindowBackend::ShowFileDialog(const FileDialogRequest& request
 std::optional<uint32_t> IWindowBackend::ShowColourDialog(uint32_t argb, WindowHandle)
 {
     return OffscreenResponder::Get().AnswerColourDialog(argb);
+}
+
+void IWindowBackend::RunDialog(Dialog& dialog)
+{
+    OffscreenResponder::Get().AnswerDialog(dialog);
 }
 
 IClipboardStore& IWindowBackend::GetClipboard()

@@ -9,12 +9,19 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace platform
 {
+
+class Dialog;
+
+// Acts on a shown dialog as the user would (Dialog::Click, TypeText, Choose).
+using DialogScript = std::function<void(Dialog& dialog)>;
 
 class OffscreenResponder
 {
@@ -42,10 +49,14 @@ public:
     void QueueFileDialogChoice(const FileDialogChoice& choice);
     // RGB taken from the colour, nothing cancels.
     void QueueColourChoice(std::optional<uint32_t> argb);
+    // The next dialog runs the script; one it leaves open is dismissed (Cancel).
+    void QueueDialogScript(DialogScript script);
 
     std::vector<ShownMenu> TakeShownMenus();
     std::vector<FileDialogRequest> TakeShownFileDialogs();
     std::vector<ShownColourDialog> TakeShownColourDialogs();
+    // The template ids of the dialogs shown.
+    std::vector<int> TakeShownDialogs();
     // Forgets every queued answer and record.
     void Reset();
 
@@ -54,6 +65,8 @@ public:
     std::optional<int> TakeMessageBoxAnswer();
     FileDialogResult AnswerFileDialog(const FileDialogRequest& request);
     std::optional<uint32_t> AnswerColourDialog(uint32_t argb);
+    // Records the dialog and hands it its script; the script runs outside the responder's lock.
+    void AnswerDialog(Dialog& dialog);
 
 private:
     OffscreenResponder() = default;
@@ -63,9 +76,11 @@ private:
     std::deque<int> m_messageBoxAnswers;
     std::deque<FileDialogChoice> m_fileChoices;
     std::deque<std::optional<uint32_t>> m_colourChoices;
+    std::deque<DialogScript> m_dialogScripts;
     std::vector<ShownMenu> m_shownMenus;
     std::vector<FileDialogRequest> m_shownFileDialogs;
     std::vector<ShownColourDialog> m_shownColourDialogs;
+    std::vector<int> m_shownDialogs;
 };
 
 } // namespace platform

@@ -14,6 +14,7 @@
 namespace platform
 {
 
+class Dialog;
 class PopupMenu;
 class Window;
 
@@ -45,6 +46,8 @@ public:
     virtual uint32_t TrackMenu(const PopupMenu& menu, WindowPoint screenPoint, WindowHandle owner);
     virtual FileDialogResult ShowFileDialog(const FileDialogRequest& request);
     virtual std::optional<uint32_t> ShowColourDialog(uint32_t argb, WindowHandle owner);
+    // Runs the initialised dialog until it ends or is closed.
+    virtual void RunDialog(Dialog& dialog);
     // The process's own store, shared by every back end that has no other.
     virtual IClipboardStore& GetClipboard();
     // The window got or lost its drop target.

@@ -5,6 +5,8 @@
 #include "platform/draw/Bitmap.h"
 #include "platform/draw/ImageCodec.h"
 #include "platform/sys/GuiThread.h"
+#include "platform/ui/Dialog.h"
+#include "platform/ui/DialogModelWindow.h"
 #include "platform/ui/DialogWindow.h"
 #include "platform/ui/DropTarget.h"
 #include "platform/ui/MenuWindow.h"
@@ -511,6 +513,26 @@ std::optional<uint32_t> X11Backend::ShowColourDialog(uint32_t argb, WindowHandle
     if (WindowSystem::Get().IsWindow(previousFocus))
         WindowSystem::Get().SetFocus(previousFocus);
     return result;
+}
+
+void X11Backend::RunDialog(Dialog& dialog)
+{
+    GuiLock lock;
+    BackendCall call;
+    WindowHandle previousFocus = WindowSystem::Get().GetFocus();
+    DialogModelWindow window(dialog);
+    if (!window.Open(dialog.GetTitle()))
+    {
+        IWindowBackend::RunDialog(dialog);
+        return;
+    }
+    WindowSystem::Get().PaintPending();
+    Sync();
+    NotifyDialogShown(window);
+    RunModalLoop([&] { return window.IsFinished(); });
+    window.Destroy();
+    if (WindowSystem::Get().IsWindow(previousFocus))
+        WindowSystem::Get().SetFocus(previousFocus);
 }
 
 IClipboardStore& X11Backend::GetClipboard()

@@ -47,6 +47,7 @@ public:
     uint32_t TrackMenu(const PopupMenu& menu, WindowPoint screenPoint, WindowHandle owner) override;
     FileDialogResult ShowFileDialog(const FileDialogRequest& request) override;
     std::optional<uint32_t> ShowColourDialog(uint32_t argb, WindowHandle owner) override;
+    void RunDialog(Dialog& dialog) override;
     IClipboardStore& GetClipboard() override;
     void OnDropTargetChanged(Window& window) override;
 

@@ -1,8 +1,8 @@
 #include "primitives/gui/InstAllEdit.h"
 
-#include "editor/schematic/EditAutoClose.h"
 #include "editor/schematic/MouseEventInfo.h"
 #include "editor/schematic/SchematicWnd.h"
+#include "editor/schematic/widgets/EditAutoClose.h"
 #include "editor/support/GOEditPrimitive.h"
 #include "engine/Helpers.h"
 #include "engine/MidiMessage.h"
@@ -617,11 +617,11 @@ void CInstAllEdit::OpenInPlaceEdit()
     if (m_inPlaceEdit->Exists())
         m_inPlaceEdit->Destroy();
     m_suppress = true;
-    m_inPlaceEdit->m_textColor =
-        GetSchematicSetting(kStyleColorEditPrimitiveEditActiveText)->colour;
-    if (m_inPlaceEdit->CreateAutoClose(kInPlaceEditStyle, rect, synth->m_schematicWnd->GetHandle(),
-                                       kInPlaceEditId))
+    if (m_inPlaceEdit->CreateEdit(kInPlaceEditStyle, rect, synth->m_schematicWnd->GetHandle(),
+                                  kInPlaceEditId))
     {
+        m_inPlaceEdit->SetTextColor(
+            GetSchematicSetting(kStyleColorEditPrimitiveEditActiveText)->colour);
         m_inPlaceEdit->SetBackgroundColor(
             GetSchematicSetting(kStyleColorEditPrimitiveEditActiveBackground)->colour);
         m_inPlaceEdit->SetText(m_displayText);
@@ -639,10 +639,12 @@ void CInstAllEdit::OnEditChanged(const std::string& text)
     ApplyText();
 }
 
-void CInstAllEdit::OnEditFinished(const std::string& before, const std::string& after,
-                                  uint8_t flagA, uint8_t flagB)
+void CInstAllEdit::OnEditFinished(const std::string& startText, const std::string& finalText,
+                                  bool moveNext, bool second)
 {
-    RecordChange(before, after, flagA, flagB);
+    // A cancelled edit ends on its starting text: nothing to record.
+    if (finalText != startText)
+        RecordChange(startText, finalText, moveNext ? 1 : 0, second ? 1 : 0);
 }
 
 void CInstAllEdit::SetData(CStateData* stateData)

@@ -5,7 +5,7 @@
 // change triggers the output. A String edit is also a constant of the drawing types: areas,
 // points, colours, paint tools, fonts, string formats and arrays are parsed from its text.
 
-#include "editor/schematic/EditorOwner.h"
+#include "editor/schematic/widgets/EditorOwner.h"
 #include "graph/InstProperty.h"
 #include "platform/draw/Color.h"
 #include "primitives/gui/draw/MouseTarget.h"
@@ -83,8 +83,8 @@ public:
 
     // The in-place edit's reports.
     void OnEditChanged(const std::string& text) override;
-    void OnEditFinished(const std::string& before, const std::string& after, uint8_t flagA,
-                        uint8_t flagB) override;
+    void OnEditFinished(const std::string& startText, const std::string& finalText, bool moveNext,
+                        bool second) override;
 
     // Switches to value type 1, 2, 3 or 15 with its descriptor; the text is kept and read
     // again without triggering.

@@ -9,14 +9,14 @@ namespace
 
 TEST(DspFormatter, ACorrectTextHasNoError)
 {
-    CodeSpanList spans;
+    CSpanList spans;
     EXPECT_EQ(CDspFormatter::Check("streamin in; streamout out; out = in*0.5;", spans), -1);
     EXPECT_EQ(CDspFormatter::Check("", spans), -1);
 }
 
 TEST(DspFormatter, TheErrorOffsetLiesOnTheFaultyLine)
 {
-    CodeSpanList spans;
+    CSpanList spans;
     const std::string text = "streamout out;\r\nout = = 1;\r\n";
     const int32_t offset = CDspFormatter::Check(text, spans);
     ASSERT_GE(offset, 16);
@@ -25,13 +25,13 @@ TEST(DspFormatter, TheErrorOffsetLiesOnTheFaultyLine)
 
 TEST(AsmFormatter, ACorrectTextHasNoError)
 {
-    CodeSpanList spans;
+    CSpanList spans;
     EXPECT_EQ(CAsmFormatter::Check("streamout out;\r\nmovaps xmm0,out;\r\n", spans), -1);
 }
 
 TEST(AsmFormatter, TheErrorOffsetIsWhereMatchingStops)
 {
-    CodeSpanList spans;
+    CSpanList spans;
     const std::string text = "streamout out;\r\nmovaps xmm0,out;\r\nbogus xmm0;\r\n";
     const int32_t offset = CAsmFormatter::Check(text, spans);
     EXPECT_GE(offset, 34);

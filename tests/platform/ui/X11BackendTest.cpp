@@ -11,22 +11,12 @@
 #include <X11/extensions/XTest.h>
 
 using namespace platform;
+using testsupport::ChannelDistance;
 using testsupport::RecordingWindow;
 using testsupport::X11BackendTest;
 
 namespace
 {
-
-uint32_t ChannelDistance(uint32_t a, uint32_t b)
-{
-    uint32_t largest = 0;
-    for (int shift = 0; shift < 24; shift += 8)
-    {
-        int32_t d = int32_t((a >> shift) & 0xFF) - int32_t((b >> shift) & 0xFF);
-        largest = std::max<uint32_t>(largest, uint32_t(std::abs(d)));
-    }
-    return largest;
-}
 
 TEST_F(X11BackendTest, ScreenshotOfAWindowEqualsItsOffscreenImage)
 {

@@ -3,6 +3,8 @@
 #include "platform/Log.h"
 #include "platform/draw/Bitmap.h"
 #include "platform/ui/Clipboard.h"
+#include "platform/ui/Dialog.h"
+#include "platform/ui/DialogModelWindow.h"
 #include "platform/ui/DialogWindow.h"
 #include "platform/ui/DropTarget.h"
 #include "platform/ui/MenuWindow.h"
@@ -541,6 +543,50 @@ TEST_F(X11DialogsTest, ColourChooserGivesTheClickedSwatchWithTheAlphaItCameWith)
     EXPECT_EQ(ShowColourDialog(0x80123456, 0), std::optional<uint32_t>(0x80FF0000));
     SetDialogShownHook([&](DialogWindow& dialog) { ClickClient(dialog, dialog.GetCancelRect()); });
     EXPECT_EQ(ShowColourDialog(0x80123456, 0), std::nullopt);
+}
+
+// A dialog of the dialog model, drawn on the display: a check box and an edit, answered by
+// clicks and keys through the server.
+class NameDialog : public Dialog
+{
+public:
+    NameDialog() : Dialog(950, "Name", 300, 120)
+    {
+        AddControl({1001, DialogControlKind::CheckBox, "Keep", {10, 10, 200, 30}});
+        AddControl({1002, DialogControlKind::Edit, "", {10, 40, 200, 60}});
+    }
+    int32_t m_keep = 0;
+    std::string m_name = "a";
+
+protected:
+    void DoDataExchange(DataExchange& exchange) override
+    {
+        exchange.Check(1001, m_keep);
+        exchange.Text(1002, m_name);
+    }
+};
+
+TEST_F(X11DialogsTest, ADrawnDialogTakesClicksAndKeysAndEndsOnEnter)
+{
+    SetDialogShownHook(
+        [&](DialogWindow& shown)
+        {
+            ClickClient(shown, {10, 10, 23, 30});
+            auto& window = static_cast<DialogModelWindow&>(shown);
+            ClickClient(shown, {180, 40, 200, 60});
+            ASSERT_NE(window.GetEdit(1002), nullptr);
+            TypeKeys("bc");
+            PressKey(XK_Return);
+        });
+    NameDialog dialog;
+    EXPECT_EQ(dialog.DoModal(), kIdOk);
+    EXPECT_EQ(dialog.m_keep, 1);
+    EXPECT_EQ(dialog.m_name, "abc");
+    EXPECT_EQ(System().GetWindowCount(), 0u);
+    SetDialogShownHook([&](DialogWindow&) { PressKey(XK_Escape); });
+    NameDialog cancelled;
+    EXPECT_EQ(cancelled.DoModal(), kIdCancel);
+    EXPECT_EQ(cancelled.m_name, "a");
 }
 
 } // namespace

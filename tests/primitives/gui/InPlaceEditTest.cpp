@@ -5,7 +5,7 @@
 #include "../../platform/ui/WindowTestSupport.h"
 #include "graph/GraphFixture.h"
 
-#include "editor/schematic/EditAutoClose.h"
+#include "editor/schematic/widgets/EditAutoClose.h"
 #include "editor/schematic/MouseEventInfo.h"
 #include "editor/schematic/SchematicWnd.h"
 #include "engine/Synth.h"

@@ -1,0 +1,50 @@
+#pragma once
+// A dialog of the dialog model drawn plainly on a display: its controls in their rectangles
+// over the dialog face, OK and Cancel at the bottom right. Clicks and keys become what the
+// user does to the model (Dialog::Click, TypeText, Choose); a drop list opens its entries as
+// a popup menu, tab pages change on a click on their names. Edits are edit controls of
+// their own; the rest is drawn from the model after every change.
+
+#include "platform/ui/DialogWindow.h"
+
+#include <map>
+#include <memory>
+
+namespace platform
+{
+
+class Dialog;
+struct DialogControl;
+
+class DialogModelWindow : public DialogWindow
+{
+public:
+    explicit DialogModelWindow(Dialog& dialog);
+    ~DialogModelWindow() override;
+
+    // Ended by the model (an end of its own) or by the frame (Cancel, Escape, closing).
+    bool IsFinished() const;
+    // The rectangle of a tab control's page name (client pixels); empty past its end.
+    static WindowRect GetTabRect(const DialogControl& control, size_t page);
+    // The edit window of an edit control; null for other ids.
+    EditControl* GetEdit(uint32_t id);
+
+protected:
+    bool Confirm() override;
+    void PaintContent(Graphics& graphics) override;
+    void Pressed(WindowPoint point, bool doubleClick) override;
+    bool OnCreate() override;
+    bool OnCommand(uint32_t id, uint32_t code) override;
+    bool OnSetCursor(WindowHandle over) override;
+
+private:
+    void PaintControl(Graphics& graphics, DialogControl& control);
+    // Brings the edit windows in line with the model and repaints.
+    void Refresh();
+    DialogControl* ControlAt(WindowPoint point);
+
+    Dialog& m_dialog;
+    std::map<uint32_t, std::unique_ptr<DialogEdit>> m_edits;
+};
+
+} // namespace platform
