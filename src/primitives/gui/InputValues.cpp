@@ -1,6 +1,7 @@
 #include "primitives/gui/InputValues.h"
 
 #include "graph/ConnectorIn.h"
+#include "platform/draw/Color.h"
 
 float InputFloat(CInst& component, int input, int32_t passId)
 {
@@ -30,6 +31,19 @@ platform::Bitmap* InputBitmap(CInst& component, int input, int32_t passId)
 {
     CConnectorIn* connector = component.GetInput(input);
     return connector != nullptr ? connector->GetBitmap(passId) : nullptr;
+}
+
+platform::PointF InputPoint(CInst& component, int input, int32_t passId)
+{
+    CConnectorIn* connector = component.GetInput(input);
+    return connector != nullptr ? connector->GetPoint(passId) : platform::PointF{};
+}
+
+uint32_t InputColour(CInst& component, int input, int32_t passId, uint32_t fallback)
+{
+    CConnectorIn* connector = component.GetInput(input);
+    platform::Color* colour = connector != nullptr ? connector->GetColor(passId) : nullptr;
+    return colour != nullptr ? colour->GetValue() : fallback;
 }
 
 bool IsInputConnected(CInst& component, int input)

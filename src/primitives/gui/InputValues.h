@@ -4,6 +4,7 @@
 
 #include "graph/Inst.h"
 
+#include <cstdint>
 #include <string>
 
 float InputFloat(CInst& component, int input, int32_t passId);
@@ -11,5 +12,8 @@ int32_t InputInt(CInst& component, int input, int32_t passId);
 std::string InputString(CInst& component, int input, int32_t passId);
 platform::RectF* InputArea(CInst& component, int input, int32_t passId);
 platform::Bitmap* InputBitmap(CInst& component, int input, int32_t passId);
+platform::PointF InputPoint(CInst& component, int input, int32_t passId);
+// The ARGB value of a Colour input; the fallback when it answers none.
+uint32_t InputColour(CInst& component, int input, int32_t passId, uint32_t fallback);
 // Whether the input has a link.
 bool IsInputConnected(CInst& component, int input);

@@ -3,17 +3,12 @@
 #include "graph/ComponentTexts.h"
 #include "graph/ConnectorIn.h"
 #include "graph/OutputTrigger.h"
+#include "primitives/gui/InputValues.h"
 #include "primitives/gui/InstColorConvert.h"
-#include "primitives/gui/detail/InputValues.h"
 #include "primitives/gui/draw/DrawGeometry.h"
 #include "registry/ConnectorTypes.h"
 
 #include <algorithm>
-
-using gui_detail::InputArea;
-using gui_detail::InputFloat;
-using gui_detail::InputPoint;
-using gui_detail::IsLinked;
 
 namespace
 {
@@ -185,8 +180,8 @@ std::string CInstAreaAroundPoint::GetHelpText()
 platform::RectF* CInstAreaAroundPoint::R2L_GetArea(int32_t passId, int)
 {
     const platform::PointF centre = InputPoint(*this, 0, passId);
-    const float width = InputFloat(*this, IsLinked(*this, 1) ? 1 : 2, passId);
-    const float height = InputFloat(*this, IsLinked(*this, 2) ? 2 : 1, passId);
+    const float width = InputFloat(*this, IsInputConnected(*this, 1) ? 1 : 2, passId);
+    const float height = InputFloat(*this, IsInputConnected(*this, 2) ? 2 : 1, passId);
     m_area = {centre.X - width / 2, centre.Y - height / 2, width, height};
     return &m_area;
 }

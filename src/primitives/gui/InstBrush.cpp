@@ -8,17 +8,11 @@
 #include "platform/draw/Brush.h"
 #include "platform/draw/GraphicsPath.h"
 #include "platform/draw/TextureBrush.h"
-#include "primitives/gui/detail/InputValues.h"
+#include "primitives/gui/InputValues.h"
 #include "primitives/gui/draw/PtGradientBrushes.h"
 #include "primitives/gui/draw/StyleParsers.h"
 
 #include <memory>
-
-using gui_detail::InputArea;
-using gui_detail::InputColour;
-using gui_detail::InputFloat;
-using gui_detail::InputString;
-using gui_detail::IsLinked;
 
 namespace
 {
@@ -164,7 +158,7 @@ void CInstBrushRadialGradient::BuildBrush(int32_t passId)
     brush->SetSurroundColors(&surroundColour, &count);
     brush->SetCenterColor(platform::Color(centre));
     brush->SetFocusScales(InputFloat(*this, 6, passId), InputFloat(*this, 7, passId));
-    if (IsLinked(*this, 4) || IsLinked(*this, 5))
+    if (IsInputConnected(*this, 4) || IsInputConnected(*this, 5))
         brush->SetCenterPoint({InputFloat(*this, 4, passId), InputFloat(*this, 5, passId)});
     m_paintTool.TakeBrush(CPaintTool::kPathGradientBrush, std::move(brush));
 }

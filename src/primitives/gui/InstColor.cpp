@@ -13,7 +13,7 @@
 #include "platform/draw/Pen.h"
 #include "platform/ui/CommonDialogs.h"
 #include "platform/ui/WindowSystem.h"
-#include "primitives/gui/detail/InputValues.h"
+#include "primitives/gui/InputValues.h"
 #include "primitives/gui/draw/DrawGeometry.h"
 #include "primitives/gui/draw/DrawShapes.h"
 #include "style/SchematicStyle.h"
@@ -101,7 +101,7 @@ void CInstColor::RedrawWindowWhenShown()
 
 void CInstColor::L2R_TriggerId(int32_t passId, int)
 {
-    m_colour.SetValue(gui_detail::InputColour(*this, 0, passId, 0xFF000000u));
+    m_colour.SetValue(InputColour(*this, 0, passId, 0xFF000000u));
     ForwardToControl();
     TriggerOutput(*this, 0, NewPassId());
     RedrawComponentWhenShown();

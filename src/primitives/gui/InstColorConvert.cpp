@@ -4,11 +4,8 @@
 #include "graph/ConnectorIn.h"
 #include "graph/ConnectorOut.h"
 #include "graph/OutputTrigger.h"
-#include "primitives/gui/detail/InputValues.h"
+#include "primitives/gui/InputValues.h"
 #include "primitives/gui/draw/DrawColors.h"
-
-using gui_detail::InputColour;
-using gui_detail::InputInt;
 
 void TriggerAllOutputs(CInst& component, int32_t passId)
 {

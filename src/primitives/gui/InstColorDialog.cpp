@@ -7,7 +7,7 @@
 #include "graph/StateChange.h"
 #include "platform/Archive.h"
 #include "platform/ui/CommonDialogs.h"
-#include "primitives/gui/detail/InputValues.h"
+#include "primitives/gui/InputValues.h"
 
 CInstColorDialog::CInstColorDialog(CInstCustom* parent, platform::PointF position)
     : CInst(kTypeId, parent, position)
@@ -48,7 +48,7 @@ void CInstColorDialog::L2R_TriggerId(int32_t passId, int index)
 {
     if (index != 0)
         return;
-    const uint32_t initial = gui_detail::InputColour(*this, 2, passId, 0xFF000000u);
+    const uint32_t initial = InputColour(*this, 2, passId, 0xFF000000u);
     CSynth* synth = GetSynth();
     platform::WindowHandle owner = 0;
     if (synth != nullptr && synth->m_schematicWnd != nullptr)
@@ -68,8 +68,8 @@ void CInstColorDialog::L2R_TriggerId(int32_t passId, int index)
 platform::Color* CInstColorDialog::R2L_GetColor(int32_t passId, int)
 {
     uint32_t alpha = 0xFF;
-    if (gui_detail::IsLinked(*this, 1))
-        alpha = static_cast<uint32_t>(gui_detail::InputInt(*this, 1, passId)) & 0xFF;
+    if (IsInputConnected(*this, 1))
+        alpha = static_cast<uint32_t>(InputInt(*this, 1, passId)) & 0xFF;
     m_answer.SetValue(alpha << 24 | m_rgb);
     return &m_answer;
 }

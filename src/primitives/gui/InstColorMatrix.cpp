@@ -4,7 +4,7 @@
 #include "graph/ConnectorIn.h"
 #include "graph/OutputTrigger.h"
 #include "platform/Format.h"
-#include "primitives/gui/detail/InputValues.h"
+#include "primitives/gui/InputValues.h"
 
 #include <cctype>
 
@@ -117,7 +117,7 @@ bool CInstColorMatrix::ParseMatrixText(const std::string& text, Matrix& table)
 
 void CInstColorMatrix::ReadText(int32_t passId)
 {
-    m_valid = ParseMatrixText(gui_detail::InputString(*this, 1, passId), m_numbers);
+    m_valid = ParseMatrixText(InputString(*this, 1, passId), m_numbers);
     TriggerOutput(*this, 1, NewPassId());
     m_matrix = m_numbers;
     m_outputCopy = m_matrix;
@@ -167,9 +167,9 @@ float* CInstColorMatrixSet::R2L_GetColorMatrix(int32_t passId, int)
     float* matrix = input != nullptr ? input->R2L_GetColorMatrix(passId) : nullptr;
     if (matrix == nullptr)
         return nullptr;
-    const auto row = static_cast<uint32_t>(gui_detail::InputInt(*this, 1, passId));
-    const auto column = static_cast<uint32_t>(gui_detail::InputInt(*this, 2, passId));
-    const float value = gui_detail::InputFloat(*this, 3, passId);
+    const auto row = static_cast<uint32_t>(InputInt(*this, 1, passId));
+    const auto column = static_cast<uint32_t>(InputInt(*this, 2, passId));
+    const float value = InputFloat(*this, 3, passId);
     if (row <= 4 && column <= 4)
         matrix[row * 5 + column] = value;
     return matrix;
