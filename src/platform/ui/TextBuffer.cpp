@@ -5,17 +5,8 @@
 namespace platform
 {
 
-namespace
-{
-
-struct Piece
-{
-    std::string text;
-    std::string end;
-};
-
 // The text split at CR LF, LF and CR, each piece with its break.
-std::vector<Piece> SplitTextPieces(const std::string& text)
+std::vector<TextBuffer::Piece> TextBuffer::SplitTextPieces(const std::string& text)
 {
     std::vector<Piece> lines(1);
     for (size_t i = 0; i < text.size(); ++i)
@@ -33,8 +24,6 @@ std::vector<Piece> SplitTextPieces(const std::string& text)
     }
     return lines;
 }
-
-} // namespace
 
 TextBuffer::TextBuffer()
 {
@@ -58,21 +47,28 @@ std::string TextBuffer::GetText() const
 
 std::string TextBuffer::GetText(TextPosition from, TextPosition to) const
 {
+    std::string text;
+    for (const Piece& piece : GetPieces(from, to))
+        text += piece.text + piece.end;
+    return text;
+}
+
+std::vector<TextBuffer::Piece> TextBuffer::GetPieces(TextPosition from, TextPosition to) const
+{
     from = Clamp(from);
     to = Clamp(to);
     if (to < from)
         std::swap(from, to);
-    std::string text;
+    std::vector<Piece> pieces;
     for (int32_t line = from.line; line <= to.line; ++line)
     {
         const std::string& content = GetLine(line);
         const size_t first = line == from.line ? size_t(from.column) : 0;
         const size_t last = line == to.line ? size_t(to.column) : content.size();
-        text.append(content, first, last - first);
-        if (line != to.line)
-            text += m_lines[size_t(line)].end;
+        pieces.push_back({content.substr(first, last - first),
+                          line != to.line ? m_lines[size_t(line)].end : std::string()});
     }
-    return text;
+    return pieces;
 }
 
 uint32_t TextBuffer::GetLineFlags(int32_t line) const
@@ -134,11 +130,12 @@ TextPosition TextBuffer::PositionOf(int32_t offset) const
     return {};
 }
 
-TextPosition TextBuffer::InsertLines(TextPosition at, const std::string& text,
+TextPosition TextBuffer::InsertLines(TextPosition at, std::vector<Piece> pieces,
                                      const std::vector<uint32_t>* flags)
 {
     at = Clamp(at);
-    std::vector<Piece> pieces = SplitTextPieces(text);
+    if (pieces.empty())
+        return at;
     Line& first = m_lines[size_t(at.line)];
     const std::string rest = first.text.substr(size_t(at.column));
     const std::string restEnd = first.end;
@@ -160,10 +157,14 @@ TextPosition TextBuffer::InsertLines(TextPosition at, const std::string& text,
     return end;
 }
 
-void TextBuffer::DeleteLines(TextPosition from, TextPosition to, std::string& text,
+void TextBuffer::DeleteLines(TextPosition from, TextPosition to, std::vector<Piece>& pieces,
                              std::vector<uint32_t>& flags)
 {
-    text = GetText(from, to);
+    from = Clamp(from);
+    to = Clamp(to);
+    if (to < from)
+        std::swap(from, to);
+    pieces = GetPieces(from, to);
     flags.clear();
     for (int32_t line = from.line + 1; line <= to.line; ++line)
         flags.push_back(m_lines[size_t(line)].flags);
@@ -184,8 +185,8 @@ TextPosition TextBuffer::Insert(TextPosition at, const std::string& text)
     Step step;
     step.insert = true;
     step.from = at;
-    step.text = text;
-    step.to = InsertLines(at, text, nullptr);
+    step.pieces = SplitTextPieces(text);
+    step.to = InsertLines(at, step.pieces, nullptr);
     Record(std::move(step));
     return m_undo.back().to;
 }
@@ -201,7 +202,7 @@ void TextBuffer::Delete(TextPosition from, TextPosition to)
     Step step;
     step.from = from;
     step.to = to;
-    DeleteLines(from, to, step.text, step.flags);
+    DeleteLines(from, to, step.pieces, step.flags);
     Record(std::move(step));
 }
 
@@ -237,11 +238,11 @@ bool TextBuffer::Replay(std::vector<Step>& from, std::vector<Step>& to, bool und
         // Undoing an insertion and redoing a deletion remove the text; the others put it back.
         if (step.insert == undo)
         {
-            DeleteLines(step.from, step.to, step.text, step.flags);
+            DeleteLines(step.from, step.to, step.pieces, step.flags);
             caret = step.from;
         }
         else
-            caret = InsertLines(step.from, step.text, &step.flags);
+            caret = InsertLines(step.from, step.pieces, &step.flags);
         to.push_back(std::move(step));
     } while (group != 0 && !from.empty() && from.back().group == group);
     return true;

@@ -73,20 +73,30 @@ private:
         std::string end;
         uint32_t flags = 0;
     };
+    // A piece of text with the break that ends it: the form in which undo steps keep their
+    // text, since a joined text can read back with other breaks (a lone CR before an empty
+    // line that ends in LF joins into one CR LF).
+    struct Piece
+    {
+        std::string text;
+        std::string end;
+    };
     struct Step
     {
         bool insert = false;
         TextPosition from;
         TextPosition to;
-        std::string text;
+        std::vector<Piece> pieces;
         // Flags of the lines after the first that the step's text spans.
         std::vector<uint32_t> flags;
         uint32_t group = 0;
     };
 
-    TextPosition InsertLines(TextPosition at, const std::string& text,
+    static std::vector<Piece> SplitTextPieces(const std::string& text);
+    std::vector<Piece> GetPieces(TextPosition from, TextPosition to) const;
+    TextPosition InsertLines(TextPosition at, std::vector<Piece> pieces,
                              const std::vector<uint32_t>* flags);
-    void DeleteLines(TextPosition from, TextPosition to, std::string& text,
+    void DeleteLines(TextPosition from, TextPosition to, std::vector<Piece>& pieces,
                      std::vector<uint32_t>& flags);
     void Record(Step step);
     bool Replay(std::vector<Step>& from, std::vector<Step>& to, bool undo, TextPosition& caret);

@@ -96,3 +96,27 @@ TEST(TextBuffer, LineFlagsStayWithTheirLines)
 }
 
 } // namespace
+
+// A lone CR before an empty line that ends in LF would join into one CR LF: undoing the
+// deletion of both must bring back both lines, and every later step stays within the text.
+TEST(TextBuffer, UndoBringsBackLinesWhoseBreaksJoinIntoAnother)
+{
+    TextBuffer buffer;
+    buffer.SetText("ab");
+    buffer.Insert({0, 1}, "\r");
+    buffer.Insert({1, 0}, "\n");
+    ASSERT_EQ(buffer.GetLineCount(), 3);
+    buffer.Delete({0, 0}, {2, 1});
+    EXPECT_EQ(buffer.GetText(), "");
+    platform::TextPosition caret;
+    ASSERT_TRUE(buffer.Undo(caret));
+    EXPECT_EQ(buffer.GetLineCount(), 3);
+    EXPECT_EQ(buffer.GetText(), "a\r\nb");
+    ASSERT_TRUE(buffer.Undo(caret));
+    ASSERT_TRUE(buffer.Undo(caret));
+    EXPECT_EQ(buffer.GetText(), "ab");
+    ASSERT_TRUE(buffer.Redo(caret));
+    ASSERT_TRUE(buffer.Redo(caret));
+    ASSERT_TRUE(buffer.Redo(caret));
+    EXPECT_EQ(buffer.GetText(), "");
+}
