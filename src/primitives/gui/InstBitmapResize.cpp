@@ -54,13 +54,15 @@ void CInstBitmapResize::L2R_TriggerId(int32_t passId, int index)
         return;
     const int32_t width = ScaledSide(bitmap->GetWidth(), scale);
     const int32_t height = ScaledSide(bitmap->GetHeight(), scale);
-    m_bitmap.reset();
+    // Drawn before the old copy goes: the input may be this component's own output.
+    std::unique_ptr<platform::Bitmap> resized;
     if (width > 0 && height > 0 && int64_t(width) * height <= platform::Bitmap::kMaxPixels)
     {
-        m_bitmap = std::make_unique<platform::Bitmap>(width, height);
-        platform::Graphics graphics(m_bitmap.get());
+        resized = std::make_unique<platform::Bitmap>(width, height);
+        platform::Graphics graphics(resized.get());
         graphics.DrawImage(bitmap, platform::RectF{0, 0, float(width), float(height)});
     }
+    m_bitmap = std::move(resized);
     const int32_t freshPassId = NewPassId();
     TriggerOutputs(*this, freshPassId);
 }

@@ -167,6 +167,42 @@ TEST_F(BitmapComponents, ResizeTruncatesTheScaledSize)
     EXPECT_EQ(watcher->triggers.size(), 1u);
 }
 
+// A source that answers the bitmap of another component's output, as a link back to the
+// resizer's own output would; its own bitmap while that output has none.
+class OutputEcho : public DrawValueSource
+{
+public:
+    OutputEcho(CInstCustom* parent, CInst* echoed)
+        : DrawValueSource(parent, kCtBitmap), m_echoed(echoed)
+    {
+    }
+    platform::Bitmap* R2L_GetBitmap(int32_t passId, int index) override
+    {
+        platform::Bitmap* echoed = m_echoed->R2L_GetBitmap(passId, 0);
+        return echoed != nullptr ? echoed : DrawValueSource::R2L_GetBitmap(passId, index);
+    }
+
+private:
+    CInst* m_echoed;
+};
+
+TEST_F(BitmapComponents, ResizeOfItsOwnOutputDrawsTheOldCopyBeforeItGoes)
+{
+    auto* resize = Add<CInstBitmapResize>();
+    auto* echo = new OutputEcho(schematic.root, resize);
+    schematic.root->m_content->AddComponent(echo);
+    schematic.Link(echo, 0, resize, 0);
+    DrawSource(resize, 1, kCtFloat)->floatValue = 0.5f;
+    echo->bitmap = SolidBitmap(40, 20, 0xFF00FF00);
+    resize->L2R_TriggerId(resize->NewPassId(), 2);
+    ASSERT_NE(resize->R2L_GetBitmap(0, 0), nullptr);
+    resize->L2R_TriggerId(resize->NewPassId(), 2);
+    platform::Bitmap* twice = resize->R2L_GetBitmap(0, 0);
+    ASSERT_NE(twice, nullptr);
+    EXPECT_EQ(twice->GetWidth(), 10);
+    EXPECT_EQ(twice->GetPixel(5, 2), 0xFF00FF00u);
+}
+
 struct SaveFormatCase
 {
     const char* format;
