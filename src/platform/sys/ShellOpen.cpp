@@ -1,10 +1,11 @@
 #include "platform/sys/ShellOpen.h"
 
+#include <cerrno>
+#include <csignal>
 #include <fcntl.h>
 #include <mutex>
 #include <spawn.h>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -17,29 +18,51 @@ namespace platform
 namespace
 {
 
-// Starts xdg-open on the target; a thread of its own reaps it, so nothing waits for the
-// program it starts.
+// Starts xdg-open on the target through "setsid --fork", which hands it to a session of its
+// own and returns at once: the short wait for setsid reaps it, and the opener and what it
+// starts belong to no thread or process of ours. The child gets only the standard streams,
+// default signal handling and an empty signal mask, whatever the host has set.
 bool StartDesktopOpener(const ShellOpenRequest& request)
 {
     if (request.target.empty())
         return false;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    if (!request.workingFolder.empty())
-        posix_spawn_file_actions_addchdir_np(&actions, request.workingFolder.c_str());
+    bool prepared =
+        posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0) == 0 &&
+        posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1) == 0;
+    if (prepared && !request.workingFolder.empty())
+        prepared =
+            posix_spawn_file_actions_addchdir_np(&actions, request.workingFolder.c_str()) == 0;
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t none;
+    sigset_t all;
+    sigemptyset(&none);
+    sigfillset(&all);
+    prepared =
+        prepared && posix_spawnattr_setsigmask(&attributes, &none) == 0 &&
+        posix_spawnattr_setsigdefault(&attributes, &all) == 0 &&
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF) == 0;
+    std::string launcher = "setsid";
+    std::string fork = "--fork";
     std::string program = "xdg-open";
     // The target is one argument; "--" would be taken as a file name by xdg-open, so a
     // target that looks like an option is made a path.
     std::string target = request.target.front() == '-' ? "./" + request.target : request.target;
-    char* argv[] = {program.data(), target.data(), nullptr};
+    char* argv[] = {launcher.data(), fork.data(), program.data(), target.data(), nullptr};
     pid_t child = 0;
-    int started = posix_spawnp(&child, argv[0], &actions, nullptr, argv, environ);
+    const bool started =
+        prepared && posix_spawnp(&child, argv[0], &actions, &attributes, argv, environ) == 0;
+    posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
-    if (started != 0)
+    if (!started)
         return false;
-    std::thread([child] { waitpid(child, nullptr, 0); }).detach();
-    return true;
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR)
+    {
+    }
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 struct OpenerState

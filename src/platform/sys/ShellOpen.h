@@ -1,7 +1,8 @@
 #pragma once
 // Opening a document, folder or address with the program the desktop associates with it.
 // The opener is a seam: the library's own starts "xdg-open" with an argument vector (never
-// through a shell) and does not wait for it; tests install a stand-in.
+// through a shell), in a session of its own, and does not wait for it; tests install a
+// stand-in.
 
 #include <functional>
 #include <string>
