@@ -2,17 +2,33 @@
 
 #include "graph/ComponentTexts.h"
 #include "graph/OutputTrigger.h"
+#include "platform/sys/GuiThread.h"
 
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
 
+// The threads of one component. A thread delivers only while it holds the GUI lock (as
+// triggers of the GUI thread run) and while the component lives: the component going away
+// waits only for a delivery under way, never for threads still queued for the lock, which
+// then give up. So neither the engine's close (which holds the GUI lock and the audio mutex)
+// nor a delivery that takes the audio mutex waits for the other.
 struct CInstTriggerThread::Threads
 {
     std::mutex mutex;
     std::condition_variable finished;
     int32_t running = 0;
+    int32_t delivering = 0;
+    bool alive = true;
 };
+
+namespace
+{
+
+constexpr auto kGuiLockRetry = std::chrono::milliseconds(10);
+
+} // namespace
 
 CInstTriggerThread::CInstTriggerThread(CInstCustom* parent, platform::PointF position)
     : CInst(kTypeId, parent, position), m_threads(std::make_shared<Threads>())
@@ -22,7 +38,8 @@ CInstTriggerThread::CInstTriggerThread(CInstCustom* parent, platform::PointF pos
 CInstTriggerThread::~CInstTriggerThread()
 {
     std::unique_lock lock(m_threads->mutex);
-    m_threads->finished.wait(lock, [this] { return m_threads->running == 0; });
+    m_threads->alive = false;
+    m_threads->finished.wait(lock, [this] { return m_threads->delivering == 0; });
 }
 
 std::string CInstTriggerThread::GetName()
@@ -44,9 +61,28 @@ void CInstTriggerThread::L2R_TriggerId(int32_t, int)
     std::thread(
         [this, threads = m_threads]
         {
+            std::recursive_timed_mutex& gui = platform::GuiThread::Get().GetGuiMutex();
+            std::unique_lock<std::recursive_timed_mutex> guiLock(gui, std::defer_lock);
+            while (!guiLock.try_lock_for(kGuiLockRetry))
+            {
+                std::lock_guard lock(threads->mutex);
+                if (!threads->alive)
+                    break;
+            }
+            {
+                std::lock_guard lock(threads->mutex);
+                if (!guiLock.owns_lock() || !threads->alive)
+                {
+                    --threads->running;
+                    threads->finished.notify_all();
+                    return;
+                }
+                ++threads->delivering;
+            }
             TriggerOutput(*this, 0, NewPassId());
             std::lock_guard lock(threads->mutex);
             --threads->running;
+            --threads->delivering;
             threads->finished.notify_all();
         })
         .detach();

@@ -12,7 +12,7 @@ class CInstTriggerThread final : public CInst
 public:
     static constexpr int16_t kTypeId = 262;
     CInstTriggerThread(CInstCustom* parent, platform::PointF position);
-    // Waits for the threads still running.
+    // Waits for a delivery under way; threads still waiting for the GUI lock give up.
     ~CInstTriggerThread() override;
 
     std::string GetName() override;

@@ -1,6 +1,7 @@
 #include "primitives/flow/MathsBench.h"
 #include "support/ComponentFixture.h"
 
+#include "platform/sys/GuiThread.h"
 #include "primitives/system/InstTriggerDiv.h"
 #include "primitives/system/InstTriggerThread.h"
 #include "primitives/system/InstTriggerToIndex.h"
@@ -103,38 +104,67 @@ TEST_F(TriggerUtilities, TheThreadComponentDeliversOnAnotherThread)
     EXPECT_NE(deliveredOn, std::this_thread::get_id());
 }
 
-TEST_F(TriggerUtilities, DestroyingTheThreadComponentWaitsForItsThreads)
+// Out of the module's list (the destructor takes the links), then destroyed.
+void DestroyComponent(CInstCustom* root, CInst* component)
+{
+    std::vector<CInst*>& components = root->m_content->m_components;
+    components.erase(std::find(components.begin(), components.end(), component));
+    delete component;
+}
+
+TEST_F(TriggerUtilities, DestroyingTheThreadComponentWaitsForTheDeliveryUnderWay)
 {
     auto* relay = Add<CInstTriggerThread>();
     RecordingInst* watcher = Watch(relay);
     std::mutex mutex;
-    std::condition_variable released;
+    std::condition_variable changed;
+    bool entered = false;
     bool open = false;
-    std::atomic<int> delivered{0};
-    // Each delivery waits until the test opens the gate: the threads are pending.
+    int delivered = 0;
+    // The delivery waits inside until the test opens the gate.
     watcher->onTrigger = [&](int32_t, int)
     {
         std::unique_lock lock(mutex);
-        released.wait(lock, [&] { return open; });
+        entered = true;
+        changed.notify_all();
+        changed.wait(lock, [&] { return open; });
         ++delivered;
     };
-    for (int i = 0; i < 4; ++i)
-        relay->L2R_TriggerId(i, 0);
-    EXPECT_EQ(relay->CountRunningThreads(), 4);
+    relay->L2R_TriggerId(1, 0);
+    {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [&] { return entered; });
+    }
     std::thread opener(
         [&]
         {
             std::lock_guard lock(mutex);
             open = true;
-            released.notify_all();
+            changed.notify_all();
         });
-    // Out of the module's list (the destructor takes the links), then destroyed while its
-    // threads are pending.
-    std::vector<CInst*>& components = schematic.root->m_content->m_components;
-    components.erase(std::find(components.begin(), components.end(), relay));
-    delete relay;
+    DestroyComponent(schematic.root, relay);
+    {
+        std::lock_guard lock(mutex);
+        EXPECT_EQ(delivered, 1);
+    }
     opener.join();
-    EXPECT_EQ(delivered.load(), 4);
+}
+
+// Threads still waiting for the GUI lock when the component goes give up without delivering.
+TEST_F(TriggerUtilities, QueuedThreadsOfADestroyedComponentGiveUp)
+{
+    auto* relay = Add<CInstTriggerThread>();
+    RecordingInst* watcher = Watch(relay);
+    std::atomic<int> delivered{0};
+    watcher->onTrigger = [&](int32_t, int) { ++delivered; };
+    {
+        std::lock_guard gui(platform::GuiThread::Get().GetGuiMutex());
+        for (int i = 0; i < 3; ++i)
+            relay->L2R_TriggerId(i, 0);
+        EXPECT_EQ(relay->CountRunningThreads(), 3);
+        DestroyComponent(schematic.root, relay);
+    }
+    EXPECT_EQ(delivered.load(), 0);
 }
 
 // Trigger to index -------------------------------------------------------------------------------
