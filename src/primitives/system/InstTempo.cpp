@@ -65,6 +65,14 @@ void CInstPlaybackInfoBase::OnDetach()
     CInst::OnDetach();
 }
 
+int CInstPlaybackInfoBase::OutputOfKind(int32_t kind) const
+{
+    for (size_t index = 0; index < m_kinds.size(); ++index)
+        if (m_kinds[index] == kind)
+            return int(index);
+    return -1;
+}
+
 void CInstPlaybackInfoBase::OnPlaybackInfo(int32_t kind, int32_t passId)
 {
     const int output = OutputOfKind(kind);
@@ -92,11 +100,6 @@ float CInstTempo::R2L_GetFloat(int32_t, int)
     return GetPlaybackFloat(kPlaybackTempo);
 }
 
-int CInstTempo::OutputOfKind(int32_t)
-{
-    return 0;
-}
-
 CInstTimeSignature::CInstTimeSignature(CInstCustom* parent, platform::PointF position)
     : CInstPlaybackInfoBase(kTypeId, parent, position, kSignatureKinds)
 {
@@ -119,13 +122,4 @@ float CInstTimeSignature::R2L_GetFloat(int32_t, int index)
     if (index == 1)
         return GetPlaybackFloat(kPlaybackDenominator);
     return 0;
-}
-
-int CInstTimeSignature::OutputOfKind(int32_t kind)
-{
-    if (kind == kPlaybackNumerator)
-        return 0;
-    if (kind == kPlaybackDenominator)
-        return 1;
-    return -1;
 }

@@ -22,8 +22,10 @@ public:
     void OnAttach() override;
     void OnDetach() override;
 
-    // The output that a kind triggers; -1 for none.
-    virtual int OutputOfKind(int32_t kind) = 0;
+    // The output that a kind triggers: its place in the kinds; -1 for none. Data rather than
+    // a virtual call, since the component listens from the base's constructor to its
+    // destructor, while the subclass is not yet or no longer there.
+    int OutputOfKind(int32_t kind) const;
     void OnPlaybackInfo(int32_t kind, int32_t passId) override;
 
 private:
@@ -43,7 +45,6 @@ public:
     std::string GetHelpText() override;
     // The tempo in beats per minute, whatever the output.
     float R2L_GetFloat(int32_t passId, int index) override;
-    int OutputOfKind(int32_t kind) override;
 };
 
 class CInstTimeSignature final : public CInstPlaybackInfoBase
@@ -55,5 +56,4 @@ public:
     std::string GetHelpText() override;
     // Output 0 the numerator, 1 the denominator, 0 for any other.
     float R2L_GetFloat(int32_t passId, int index) override;
-    int OutputOfKind(int32_t kind) override;
 };
