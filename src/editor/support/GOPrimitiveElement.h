@@ -4,6 +4,11 @@
 
 #include "editor/support/GraphicsObj.h"
 
+namespace platform
+{
+class GraphicsPath;
+}
+
 class CGOPrimitiveElement : public CGraphicsObj
 {
 public:
@@ -19,4 +24,10 @@ public:
     bool IsBackground() const override { return true; }
     // Draws the body's shadow; the descriptor calls it in its shadow pass.
     virtual void DrawShadow(platform::Graphics*, float, platform::PointF) {}
+    // Adds the body's outline in pixels for the component's marks; false when the body has no
+    // outline of its own and the component's rounded body box serves.
+    virtual bool AddOutlineToPath(platform::GraphicsPath&, float, platform::PointF)
+    {
+        return false;
+    }
 };
