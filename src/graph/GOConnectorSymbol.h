@@ -1,7 +1,7 @@
 #pragma once
 // The type record of a connector data type and the glyph that shows it.
 
-#include "editor/support/GraphicsObj.h"
+#include "editor/support/graphics/GraphicsObj.h"
 
 namespace platform
 {

@@ -2,7 +2,7 @@
 // Graphics objects of a component descriptor: the elements that draw a component's body,
 // title and labels, and the backgrounds among them.
 
-#include "editor/support/GraphicsObj.h"
+#include "editor/support/graphics/GraphicsObj.h"
 
 namespace platform
 {
