@@ -662,8 +662,10 @@ void CInst::AddOutlineToPath(platform::GraphicsPath* path, platform::PointF posi
     if (m_symbol == nullptr || path == nullptr)
         return;
     if (auto* background = static_cast<CGOPrimitiveBackground*>(m_symbol->FindBackground()))
-        if (background->AddOutlineToPath(*path, zoom, position))
-            return;
+    {
+        background->AddShapeToPath(*path, zoom, position);
+        return;
+    }
     const platform::RectF body = m_symbol->GetBody();
     const float corner = kDefaultBodyCorner * zoom;
     AddRoundRectToPath(*path,
@@ -685,9 +687,9 @@ void StrokeOutlineMark(CInst& component, platform::Graphics* graphics, platform:
     component.AddOutlineToPath(&outline, position, zoom);
     if (outline.GetPointCount() == 0)
         return;
-    const auto pen = CreateStripedPen(
-        GetSchematicColour(groundId), GetSchematicColour(stripeId), zoom / 8,
-        GetSchematicFloat(kStylePrimitiveOutlineSize) * zoom);
+    const auto pen =
+        CreateStripedPen(GetSchematicColour(groundId), GetSchematicColour(stripeId), zoom / 8,
+                         GetSchematicFloat(kStylePrimitiveOutlineSize) * zoom);
     graphics->DrawPath(pen.get(), &outline);
 }
 
