@@ -186,9 +186,11 @@ void CConnectorBase::Draw(platform::Graphics* graphics, float zoom, float ownerX
 {
     if (m_typeRecord == nullptr || graphics == nullptr)
         return;
-    // The glyph's shadow belongs to the glyph drawing; phase 0 draws the glyph itself.
-    if (phase == 0 && m_typeRecord->IsVisible())
-        m_typeRecord->Draw(graphics, zoom, {m_xOffset + ownerX, m_yOffset + ownerY});
+    const platform::PointF position{m_xOffset + ownerX, m_yOffset + ownerY};
+    if (phase == 1)
+        m_typeRecord->DrawShadow(graphics, zoom, position);
+    else if (phase == 0 && m_typeRecord->IsVisible())
+        m_typeRecord->Draw(graphics, zoom, position);
 }
 
 void CConnectorBase::SetType(int type)
@@ -222,14 +224,14 @@ CGOConnectorSymbol* CConnectorBase::GetTypeRecord()
     return m_typeRecord;
 }
 
-uint32_t CConnectorBase::GetLinkColour(float)
+uint32_t CConnectorBase::GetLinkColour(float amount)
 {
-    return 0;
+    return m_typeRecord != nullptr ? m_typeRecord->GetLinkColour(amount) : 0;
 }
 
-uint32_t CConnectorBase::GetLinkContrastColour(float)
+uint32_t CConnectorBase::GetLinkContrastColour(float amount)
 {
-    return 0;
+    return m_typeRecord != nullptr ? m_typeRecord->GetLinkContrastColour(amount) : 0;
 }
 
 uint64_t CConnectorBase::GetTriggerCount()

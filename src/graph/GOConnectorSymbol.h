@@ -1,7 +1,12 @@
 #pragma once
 // The type record of a connector data type and the glyph that shows it.
 
-#include "editor/support/GraphicsObj.h"
+#include "editor/support/graphics/GraphicsObj.h"
+
+namespace platform
+{
+class GraphicsPath;
+}
 
 #include <cstdint>
 #include <string>
@@ -24,7 +29,20 @@ public:
     CGOConnectorSymbol(int code, const std::string& name);
 
     int GetKind() const override { return kKind; }
+    // Fills and strokes the shape in the type's colours, then draws the type's icon; nothing
+    // for a record without a shape. Zoom is pixels per grid unit, position the connector's.
     void Draw(platform::Graphics* graphics, float zoom, platform::PointF position) override;
+    // The shape grown a little and moved by the style's shadow offsets, in the shadow colour;
+    // nothing when invisible, without a shape or when both offsets are 0.
+    void DrawShadow(platform::Graphics* graphics, float zoom, platform::PointF position);
+    // Adds the outline of a shape kind in pixels (the shadow's with the flag); false when
+    // nothing was added.
+    bool AddOutlineToPath(platform::GraphicsPath& path, int shapeKind, float zoom,
+                          platform::PointF position, bool shadow);
+    // The link colour at t <= 0, the highlight colour at t >= 1, interpolated between.
+    uint32_t GetLinkColour(float t);
+    // The link colour at t <= 0, the contrast colour at t >= 1, interpolated between.
+    uint32_t GetLinkContrastColour(float t);
 
     int GetCode() const { return m_code; }
     std::string GetName() const { return m_name; }
@@ -38,6 +56,9 @@ public:
     int GetLinkContrastId() const { return m_linkContrastId; }
 
 private:
+    // The link colour at t <= 0, the colour of the style id at t >= 1, interpolated between.
+    uint32_t BlendLinkColour(int towardsId, float t);
+
     int m_code;
     std::string m_name;
     int m_shapeKind = kNone;

@@ -1,5 +1,7 @@
 #include "graph/Inst.h"
 
+#include "editor/schematic/ComponentCaption.h"
+#include "editor/support/GOPrimitiveElement.h"
 #include "engine/Preferences.h"
 #include "engine/Synth.h"
 #include "engine/TimedEvent.h"
@@ -8,13 +10,19 @@
 #include "graph/InstCustom.h"
 #include "graph/ModuleContent.h"
 #include "graph/SerializeProgress.h"
+#include "graph/StripedPen.h"
 #include "platform/Archive.h"
 #include "platform/Log.h"
 #include "platform/ProcessState.h"
+#include "platform/draw/Graphics.h"
+#include "platform/draw/GraphicsPath.h"
+#include "platform/draw/Pen.h"
+#include "primitives/gui/draw/DrawShapes.h"
 #include "registry/ConnectorTypes.h"
 #include "registry/PrimitiveSymbol.h"
 #include "registry/PrimitiveSymbolTable.h"
 #include "script/ScriptMidiValue.h"
+#include "style/SchematicStyle.h"
 
 #include <algorithm>
 #include <atomic>
@@ -32,6 +40,8 @@ constexpr uint16_t kPositionWrap = 1020;
 constexpr int16_t kLastBytePositionVersion = 120;
 // Overlaps up to this width count as none.
 constexpr float kCullEpsilon = 1.1920929e-7f;
+// Corner diameter (grid units) of a body outline when the body's graphics give none.
+constexpr float kDefaultBodyCorner = 1.0f;
 // The code that marks MIDI deferred to the GUI thread.
 constexpr int32_t kDeferredMidiCode = 99;
 constexpr float kNoDescriptorRect = -999.0f;
@@ -647,10 +657,41 @@ void CInst::OnMoveOutput(int, int) {}
 
 // Drawing and mouse ---------------------------------------------------------------------------
 
-void CInst::AddOutlineToPath(platform::GraphicsPath*, platform::PointF, float) {}
+void CInst::AddOutlineToPath(platform::GraphicsPath* path, platform::PointF position, float zoom)
+{
+    if (m_symbol == nullptr || path == nullptr)
+        return;
+    if (auto* background = static_cast<CGOPrimitiveBackground*>(m_symbol->FindBackground()))
+    {
+        background->AddShapeToPath(*path, zoom, position);
+        return;
+    }
+    const platform::RectF body = m_symbol->GetBody();
+    const float corner = kDefaultBodyCorner * zoom;
+    AddRoundRectToPath(*path,
+                       {(position.X + body.X) * zoom, (position.Y + body.Y) * zoom,
+                        body.Width * zoom, body.Height * zoom},
+                       corner, corner, corner, corner);
+}
 
 namespace
 {
+
+// Strokes the component's outline with a striped pen of the two style colours.
+void StrokeOutlineMark(CInst& component, platform::Graphics* graphics, platform::PointF position,
+                       float zoom, int32_t stripeId, int32_t groundId)
+{
+    if (graphics == nullptr)
+        return;
+    platform::GraphicsPath outline;
+    component.AddOutlineToPath(&outline, position, zoom);
+    if (outline.GetPointCount() == 0)
+        return;
+    const auto pen =
+        CreateStripedPen(GetSchematicColour(groundId), GetSchematicColour(stripeId), zoom / 8,
+                         GetSchematicFloat(kStylePrimitiveOutlineSize) * zoom);
+    graphics->DrawPath(pen.get(), &outline);
+}
 
 // False when the rectangles overlap by no more than the epsilon in either direction.
 bool OverlapsClip(const platform::RectF& rect, const platform::RectF* clip)
@@ -716,19 +757,27 @@ void CInst::DrawConnectorsAt(platform::Graphics* graphics, platform::PointF posi
         input->Draw(graphics, zoom, position.X, position.Y, phase);
 }
 
-void CInst::DrawLabel(platform::Graphics*, platform::PointF, float, const platform::RectF*,
-                      uint32_t)
+void CInst::DrawLabel(platform::Graphics* graphics, platform::PointF position, float zoom,
+                      const platform::RectF*, uint32_t)
 {
+    if (graphics == nullptr || m_label.empty())
+        return;
+    const platform::RectF rect = GetLabelRect(position);
+    DrawComponentCaption(graphics, m_label, {rect.X, rect.Y}, rect.Width, zoom);
 }
 
-void CInst::DrawSupersededMark(platform::Graphics*, platform::PointF, float, const platform::RectF*,
-                               uint32_t)
+void CInst::DrawSupersededMark(platform::Graphics* graphics, platform::PointF position, float zoom,
+                               const platform::RectF*, uint32_t)
 {
+    StrokeOutlineMark(*this, graphics, position, zoom, kStylePrimitiveSupersededOutline1,
+                      kStylePrimitiveSupersededOutline2);
 }
 
-void CInst::DrawErrorMark(platform::Graphics*, platform::PointF, float, const platform::RectF*,
-                          uint32_t)
+void CInst::DrawErrorMark(platform::Graphics* graphics, platform::PointF position, float zoom,
+                          const platform::RectF*, uint32_t)
 {
+    StrokeOutlineMark(*this, graphics, position, zoom, kStylePrimitiveErrorOutline1,
+                      kStylePrimitiveErrorOutline2);
 }
 
 void CInst::Invalidate(const platform::RectF& rect)

@@ -97,6 +97,24 @@ public:
     std::string GetModuleHelpText();
 
     void UpdatePropertyControlsRecursive();
+    // Every component of the tree that shows in a property panel creates its control;
+    // sub-modules with a property panel of their own are left to it.
+    void RefreshPropertiesRecursive();
+
+    // Drawing -----------------------------------------------------------------------------------
+    // The body, the front panel's preview, the state symbols, the error badge or purgeable
+    // outline and the connectors; outside run mode 0 only the front panel.
+    void DrawAt(platform::Graphics* graphics, platform::PointF position, float zoom,
+                const platform::RectF* clip, uint32_t flags) override;
+    // The content (components and links) moved by minus the offset (pixels), under the
+    // engine's drawing mutex. The lists are those of CModuleContent::Draw.
+    void DrawContent(platform::Graphics* graphics, platform::PointF offset, float scale,
+                     const platform::RectF* clip, uint32_t flags,
+                     const std::vector<CInst*>& only = {}, const std::vector<CInst*>& except = {});
+    // View switches of the editor: property panel on or off, front panel on or off. Nothing
+    // without an engine. With "Animate modules" the size changes in steps, each redrawn at once.
+    void TogglePropertiesView();
+    void TogglePanelView();
 
     // Module GUIs ---------------------------------------------------------------------------------
     // A module GUI joins (null clears the current and the panel GUI): a panel-kind GUI becomes
@@ -377,6 +395,19 @@ public:
     std::vector<CInstAllIn*> m_inputPins;
 
 private:
+    void DrawModuleBody(platform::Graphics& graphics, platform::PointF position, float scale);
+    void DrawPinLabels(platform::Graphics& graphics, platform::PointF position, float scale);
+    void DrawPropertiesSymbol(platform::Graphics& graphics, const platform::RectF& square,
+                              float scale);
+    void DrawSharedIdMarker(platform::Graphics& graphics, platform::PointF position, float scale);
+    // Makes the target GUI (null: none) the current one, in animation steps or at once.
+    void ChangeView(CInstModuleGui* target);
+    // Writes an animation step's size into the target GUI, or into the module without one.
+    void ApplyAnimationSize(CInstModuleGui* target, int32_t width, int32_t height);
+    // Calls the operation on every property component of the tree, as the two recursive
+    // property-control walks do.
+    void ForEachPropertyComponent(void (CInst::*operation)());
+
     // A joining GUI displaces the enabled hook-up of its kind; a leaving one brings back a
     // displaced hook-up of its kind.
     void DisplaceAutoHookUp(CInstModuleGui* gui);

@@ -90,9 +90,8 @@ CInstModuleGui* CInstCustom::FindPropertiesGui()
 int32_t CInstCustom::CountPanelGuis()
 {
     return static_cast<int32_t>(std::count_if(m_guiList.begin(), m_guiList.end(),
-                                              [](CInstModuleGui* gui) {
-                                                  return !gui->IsPropertiesKind();
-                                              }));
+                                              [](CInstModuleGui* gui)
+                                              { return !gui->IsPropertiesKind(); }));
 }
 
 bool CInstCustom::IsGuiPropertiesKind()
@@ -125,8 +124,7 @@ CInstModuleGui* ChooseGui(CInstCustom& module, bool usePanel, bool useProperties
 
 } // namespace
 
-bool CInstCustom::GetGuiItems(std::vector<CGuiItemHandle>& items, bool usePanel,
-                              bool useProperties)
+bool CInstCustom::GetGuiItems(std::vector<CGuiItemHandle>& items, bool usePanel, bool useProperties)
 {
     CInstModuleGui* gui = ChooseGui(*this, usePanel, useProperties);
     return gui != nullptr && gui->CollectGuiItems(items);
@@ -187,21 +185,4 @@ void CInstCustom::RelayoutAfterGuiChange()
     if (m_currentGui != nullptr)
         m_currentGui->UpdateLayout();
     ArrangePins();
-}
-
-void CInstCustom::DestroyPropertyControlsRecursive()
-{
-    for (CInst* component : std::vector<CInst*>(m_content->m_components))
-    {
-        if (component == nullptr)
-            continue;
-        if (component->IsInPropertyPanel())
-            component->DestroyPropertyControl();
-        else if (component->IsCustom())
-        {
-            auto* module = static_cast<CInstCustom*>(component);
-            if (!module->HasPropertiesGui())
-                module->DestroyPropertyControlsRecursive();
-        }
-    }
 }

@@ -12,6 +12,7 @@
 
 #include "graph/Inst.h"
 #include "graph/SchematicControlArea.h"
+#include "platform/draw/Bitmap.h"
 #include "platform/draw/RectEdgeBool.h"
 
 #include <memory>
@@ -78,6 +79,26 @@ public:
     virtual void SetViewRect(const platform::RectF& rect, bool notify);
     // Fits the view rectangle to the body after the body size or the background changed.
     virtual void UpdateLayout();
+
+    // Preview of the panel in the module's body ------------------------------------------------
+    // Flags of the panel drawing: low four bits 2 prefer an existing first bitmap, else the
+    // second; 0x100 renders again even at the same size.
+    static constexpr uint32_t kPreviewFlagsMask = 0xF;
+    static constexpr uint32_t kPreviewSecondBitmap = 2;
+    static constexpr uint32_t kPreviewForceRender = 0x100;
+    // Draws the panel, rendered into a preview bitmap, at the position (grid units) with the
+    // size of the view rectangle. The clip (pixels, relative to the panel's corner) limits the
+    // part drawn. In the plug-in's run modes a preview of a module outside the shown one is
+    // freed after drawing.
+    virtual void DrawPanelPreview(platform::PointF position, platform::Graphics* graphics,
+                                  float zoom, const platform::RectF* clip, uint32_t flags);
+    // The bitmap of the slot the flags choose, holding the panel rendered at the size (whole
+    // pixels) within the clip; a kept bitmap of that size is returned as it is unless forced.
+    platform::Bitmap* RenderPanelBitmap(float zoom, int32_t width, int32_t height,
+                                        const platform::RectF& clip, uint32_t flags);
+    // Frees both preview bitmaps.
+    void ClearPreviewCache();
+    const platform::Bitmap* GetPreviewBitmap(int slot) const { return m_previews[slot].get(); }
 
     // All zero without a module.
     platform::RectF GetPanelArea();
@@ -151,4 +172,6 @@ private:
     std::unique_ptr<platform::RectF> m_anchor;
     float m_panelX = 0;
     float m_panelY = 0;
+    // Cached renderings of the panel: the first and the second preview bitmap.
+    std::unique_ptr<platform::Bitmap> m_previews[2];
 };

@@ -117,7 +117,7 @@ void CInstProperty::DrawAt(platform::Graphics* graphics, platform::PointF positi
     if (m_symbol != nullptr)
         if (auto* background = dynamic_cast<CGOStdPrimitiveBackground*>(
                 m_symbol->FindGraphic(CGOStdPrimitiveBackground::kKind)))
-            background->SetOutlineMark(m_inPanel);
+            background->SetPropertyIcon(m_inPanel);
     CInst::DrawAt(graphics, position, zoom, clip, flags);
 }
 

@@ -11,10 +11,13 @@
 #include "graph/InstWirelessOut.h"
 #include "graph/SchematicControlArea.h"
 #include "graph/ValueCombination.h"
+#include "graph/WirelessSymbol.h"
 #include "platform/Archive.h"
 #include "platform/ProcessState.h"
 #include "platform/StringTable.h"
 #include "registry/ConnectorTypes.h"
+#include "registry/PrimitiveSymbol.h"
+#include "style/SchematicStyle.h"
 
 #include <algorithm>
 #include <limits>
@@ -895,4 +898,26 @@ void CInstWirelessIn::R2L_BusInitData(const std::string& name, int32_t passId,
     }
     for (CConnectorIn* input : inputs)
         input->R2L_BusInitData(name, passId, soundProcess);
+}
+
+// Face -------------------------------------------------------------------------------------------
+
+void CInstWirelessIn::DrawBody(platform::Graphics* graphics, platform::PointF position, float zoom,
+                               const platform::RectF*, uint32_t)
+{
+    if (graphics == nullptr)
+        return;
+    const int32_t colourId =
+        m_outs.empty() ? kStyleWirelessPrimitiveSymbol : kStyleWirelessPrimitiveSymbolActive;
+    const platform::RectF box{(position.X - 0.5f) * zoom, (position.Y + 0.25f) * zoom, zoom,
+                              1.5f * zoom};
+    // The dot keeps 0.55 of the inner arc's width from its open side.
+    DrawWirelessSymbol(*graphics, box, true, GetSchematicColour(colourId), 0.2f * zoom,
+                       0.55f * box.Width * 0.5f);
+}
+
+platform::RectF CInstWirelessIn::GetLabelRect(platform::PointF point)
+{
+    const float width = m_symbol != nullptr ? m_symbol->GetWidth() : 0.0f;
+    return {point.X - 1.0f, point.Y - 1.5f, width - 1.0f, 2.0f};
 }

@@ -8,12 +8,15 @@
 #include "graph/InstCustom.h"
 #include "graph/InstWirelessIn.h"
 #include "graph/Link.h"
+#include "graph/WirelessSymbol.h"
 #include "platform/Archive.h"
 #include "platform/Format.h"
 #include "platform/Log.h"
 #include "platform/ProcessState.h"
 #include "platform/StringTable.h"
 #include "registry/ConnectorTypes.h"
+#include "registry/PrimitiveSymbol.h"
+#include "style/SchematicStyle.h"
 
 #include <algorithm>
 
@@ -750,4 +753,26 @@ CMouseTarget* CInstWirelessOut::L2R_GetMousePositionInfo(int32_t passId, platfor
             return target;
     }
     return nullptr;
+}
+
+// Face -------------------------------------------------------------------------------------------
+
+void CInstWirelessOut::DrawBody(platform::Graphics* graphics, platform::PointF position, float zoom,
+                                const platform::RectF*, uint32_t)
+{
+    if (graphics == nullptr)
+        return;
+    const int32_t colourId =
+        m_ins.empty() ? kStyleWirelessPrimitiveSymbol : kStyleWirelessPrimitiveSymbolActive;
+    const platform::RectF box{(position.X + 5.5f) * zoom, (position.Y + 0.25f) * zoom, zoom,
+                              1.5f * zoom};
+    // The dot keeps 0.55 of the inner arc's width from its open side.
+    DrawWirelessSymbol(*graphics, box, false, GetSchematicColour(colourId), 0.2f * zoom,
+                       0.55f * box.Width * 0.5f);
+}
+
+platform::RectF CInstWirelessOut::GetLabelRect(platform::PointF point)
+{
+    const float width = m_symbol != nullptr ? m_symbol->GetWidth() : 0.0f;
+    return {point.X, point.Y - 1.5f, width - 1.0f, 2.0f};
 }

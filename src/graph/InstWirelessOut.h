@@ -100,6 +100,10 @@ public:
     // CInst ---------------------------------------------------------------------------------------
     // From the string table: one pair of texts for type id 419, another for the other outs.
     std::string GetName() override;
+    // The radio-wave mark, in the active colour while the component has a partner.
+    void DrawBody(platform::Graphics* graphics, platform::PointF position, float zoom,
+                  const platform::RectF* clip, uint32_t flags) override;
+    platform::RectF GetLabelRect(platform::PointF point) override;
     std::string GetHelpText() override;
     void Load(platform::Archive& archive, int version) override;
     void Save(platform::Archive& archive) override;

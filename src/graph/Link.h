@@ -233,6 +233,19 @@ public:
     void L2R_VoiceUpdate(int32_t passId, int32_t voiceId, int32_t pitch, int32_t velocity,
                          int32_t tag);
 
+    // Drawing
+    // ----------------------------------------------------------------------------------------
+    // Draws the link in pixels at the scale (pixels per grid unit): the line or curve through
+    // the bend points, its arrow head and the order dashes of later links at either end. A
+    // clip rectangle (pixels) it does not reach draws nothing. While dragging, a drag point
+    // with positive coordinates replaces the input's end.
+    void Draw(platform::Graphics* graphics, float scale, const platform::RectF* clip, bool dragging,
+              platform::PointF dragPoint, float colourPosition);
+    // The output's link colour at the position along the link (0 to 1); the default link
+    // colour without output.
+    uint32_t GetColour(float position);
+    uint32_t GetContrastColour(float position);
+
     // Members, in order.
     int16_t m_pullDepth = 0;
     bool m_detachedFromInput = false;
@@ -258,6 +271,9 @@ private:
         int32_t grace;
     };
     TriggerLimitsView GetLimits();
+    // The link's number among the links of its output (input) end; 0 without that end.
+    int GetOrderAtOutput() const;
+    int GetOrderAtInput() const;
     // A loop mark took a new value: the module's error flag follows.
     void OnLoopMarkChanged(bool value);
     // Both ends are told; after a cut through a marked loop, the ends run once more.

@@ -15,7 +15,8 @@ class CLink;
 namespace platform
 {
 class Archive;
-}
+class Graphics;
+} // namespace platform
 
 // Schematic statistics, filled by CModuleContent::CountStatistics; the caller zeroes it.
 struct CSchematicStatistics
@@ -76,6 +77,17 @@ public:
     // Appends the components of the type code, searching sub-modules that do not match; stops
     // once the list holds the maximum (0: no limit).
     void CollectByType(std::vector<CInst*>& result, int16_t typeCode, size_t maximum);
+
+    // Drawing flags of Draw.
+    static constexpr uint32_t kDrawLinksOfListOnly = 0x10;
+    static constexpr uint32_t kDrawConnectorsOfBackedModules = 0x20;
+    static constexpr uint32_t kDrawComponentsBeneathLinks = 0x40;
+    static constexpr uint32_t kDrawNoLinks = 0x80;
+    // Draws the components of the only list when it is not empty, else every component not in
+    // the except list, and the links, above or beneath them as the flags say. Outside run mode
+    // 0 only the modules are drawn, without links.
+    void Draw(platform::Graphics* graphics, float scale, const platform::RectF* clip,
+              uint32_t flags, const std::vector<CInst*>& only, const std::vector<CInst*>& except);
 
     // Persistence (the content record of a module)
     // Writes the slot count, each component with its type code, the link count and the links.

@@ -28,6 +28,46 @@ inline constexpr int32_t kStyleAsmPrimitiveScrollDown = 209;
 inline constexpr int32_t kStyleColorPickerAlphaTrack = 278;
 inline constexpr int32_t kStyleColorPickerAlphaHandle = 279;
 
+// Component marks, module bodies and their symbols, shadows, wireless faces and links.
+inline constexpr int32_t kStylePrimitiveOutlineSize = 101;
+inline constexpr int32_t kStylePrimitiveErrorOutline1 = 102;
+inline constexpr int32_t kStylePrimitiveErrorOutline2 = 103;
+inline constexpr int32_t kStylePrimitiveErrorBadgeBackground = 104;
+inline constexpr int32_t kStylePrimitiveErrorBadgeBorder = 105;
+inline constexpr int32_t kStylePrimitiveErrorBadgeText = 106;
+inline constexpr int32_t kStylePrimitivePurgeableOutline1 = 107;
+inline constexpr int32_t kStylePrimitivePurgeableOutline2 = 108;
+inline constexpr int32_t kStylePrimitiveSupersededOutline1 = 109;
+inline constexpr int32_t kStylePrimitiveSupersededOutline2 = 110;
+inline constexpr int32_t kStyleModuleNoGuiBackground = 111;
+inline constexpr int32_t kStyleModuleGuiBackground = 112;
+inline constexpr int32_t kStyleModulePropertiesBackground = 113;
+inline constexpr int32_t kStyleModuleEmptyGuiNoBorderOutline = 114;
+inline constexpr int32_t kStyleModuleSyncIcon = 115;
+inline constexpr int32_t kStyleModuleWirelessIcon = 116;
+inline constexpr int32_t kStyleModuleWirelessIconActive = 117;
+inline constexpr int32_t kStyleModuleInputLabelBackground = 118;
+inline constexpr int32_t kStyleModuleInputLabelText = 119;
+inline constexpr int32_t kStyleModuleOutputLabelBackground = 120;
+inline constexpr int32_t kStyleModuleOutputLabelText = 121;
+// The property button's three forms: background, border and icon each.
+inline constexpr int32_t kStyleModulePropertySymbol = 123;
+inline constexpr int32_t kStyleModulePropertySymbolPin = 126;
+inline constexpr int32_t kStyleModulePropertySymbolClose = 129;
+inline constexpr int32_t kStylePrimitiveShadowX = 133;
+inline constexpr int32_t kStylePrimitiveShadowY = 134;
+inline constexpr int32_t kStyleWirelessPrimitiveSymbol = 266;
+inline constexpr int32_t kStyleWirelessPrimitiveSymbolActive = 267;
+inline constexpr int32_t kStyleLinkDefault = 751;
+inline constexpr int32_t kStyleLinkWidth = 752;
+inline constexpr int32_t kStyleLinkDragging = 754;
+inline constexpr int32_t kStyleLinkContrastDefault = 756;
+inline constexpr int32_t kStyleLinkOrderIndicatorLength = 760;
+inline constexpr int32_t kStyleLinkOrderIndicatorWidth = 761;
+inline constexpr int32_t kStyleLinkOrderIndicatorSpace = 762;
+inline constexpr int32_t kStyleLinkOrderIndicatorColor = 763;
+inline constexpr int32_t kStyleLinkError = 764;
+
 // Option selectors: one group of ten per kind of selector component. An option's colour is
 // the group's first id + 3 x state + part; + 9 is the text shown when there are no options.
 inline constexpr int32_t kStyleOptionSelectorGroup = 280;
@@ -83,6 +123,15 @@ inline constexpr int32_t kStyleTypeBlockSize = 45;
 // The value of the entry with the id; never null. An id outside the table, without an entry
 // (0) or whose references never resolve reads the zero record (colour 0, size 0).
 const CConfigValue* GetSchematicSetting(int32_t id);
+// The entry's colour (ARGB) or float value, read anew at every call.
+inline uint32_t GetSchematicColour(int32_t id)
+{
+    return GetSchematicSetting(id)->colour;
+}
+inline float GetSchematicFloat(int32_t id)
+{
+    return GetSchematicSetting(id)->floatValue;
+}
 // Reads "schematic.setting" once, in run mode 0 only.
 void LoadSchematicSettings();
 std::string GetSchematicSettingsPath();

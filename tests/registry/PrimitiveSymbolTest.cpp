@@ -31,6 +31,13 @@ public:
     {
         m_log.push_back("shadow " + m_name);
     }
+    void AddShapeToPath(platform::GraphicsPath&, float, platform::PointF) override
+    {
+        m_log.push_back("shape " + m_name);
+    }
+
+protected:
+    BackgroundLook GetLook() const override { return {"", "", ""}; }
 
 private:
     std::vector<std::string>& m_log;

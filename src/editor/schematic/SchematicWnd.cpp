@@ -9,6 +9,8 @@
 #include "graph/Inst.h"
 #include "platform/ui/WindowSystem.h"
 
+#include <cmath>
+
 CSchematicWnd::CSchematicWnd()
 {
     InstallSchematicInputFilters();
@@ -86,6 +88,18 @@ void CSchematicWnd::RedrawItemClipped(CInst* component, const platform::WindowRe
 {
     (void)component;
     InvalidateRect(region, false);
+}
+
+void CSchematicWnd::RedrawArea(const platform::RectF& rect, uint32_t flags)
+{
+    (void)flags;
+    const platform::WindowRect pixels{int32_t(std::floor(rect.X)), int32_t(std::floor(rect.Y)),
+                                      int32_t(std::ceil(rect.X + rect.Width)),
+                                      int32_t(std::ceil(rect.Y + rect.Height))};
+    if (pixels.IsEmpty())
+        return;
+    InvalidateRect(pixels, false);
+    Update();
 }
 
 void CSchematicWnd::OnGuiTimer()

@@ -79,6 +79,11 @@ public:
     // Captures the mouse for the window.
     virtual void SetCapture() { platform::Window::SetCapture(); }
     virtual void Repaint() { Update(); }
+    // The bounding rectangle of the selected items in view pixels. The window itself keeps no
+    // selection and answers an empty rectangle; the canvas that keeps one answers for it.
+    virtual platform::RectF GetSelectionRect() { return {}; }
+    // Repaints a rectangle of the view (pixels) at once.
+    virtual void RedrawArea(const platform::RectF& rect, uint32_t flags);
 
     // A code editor's edit ended (control id 99001): when the two states differ in text,
     // markers or first line, the change is recorded; otherwise both are dropped.

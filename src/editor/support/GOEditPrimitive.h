@@ -18,6 +18,13 @@ public:
     }
     int GetKind() const override { return kKind; }
     int GetEditKind() const { return m_editKind; }
+    // A plain box, and the property icon's tab.
+    void AddShapeToPath(platform::GraphicsPath& path, float scale,
+                        platform::PointF offset) override;
+    void Draw(platform::Graphics* graphics, float scale, platform::PointF offset) override;
+
+protected:
+    BackgroundLook GetLook() const override;
 
 private:
     int m_editKind;

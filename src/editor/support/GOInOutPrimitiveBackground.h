@@ -19,6 +19,12 @@ public:
     int GetKind() const override { return kKind; }
     int GetStyle() const { return m_style; }
     const std::string& GetText() const { return m_text; }
+    void AddShapeToPath(platform::GraphicsPath& path, float scale,
+                        platform::PointF offset) override;
+    void Draw(platform::Graphics* graphics, float scale, platform::PointF offset) override;
+
+protected:
+    BackgroundLook GetLook() const override;
 
 private:
     int m_style;

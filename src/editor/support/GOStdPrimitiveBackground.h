@@ -10,11 +10,11 @@ public:
 
     explicit CGOStdPrimitiveBackground(const platform::RectF& rect) { m_rect = rect; }
     int GetKind() const override { return kKind; }
+    // A box with round corners of one grid unit, and the property icon's tab.
+    void AddShapeToPath(platform::GraphicsPath& path, float scale,
+                        platform::PointF offset) override;
+    void Draw(platform::Graphics* graphics, float scale, platform::PointF offset) override;
 
-    // When set, the body outline is stroked after the fill.
-    void SetOutlineMark(bool mark) { m_outlineMark = mark; }
-    bool HasOutlineMark() const { return m_outlineMark; }
-
-private:
-    bool m_outlineMark = false;
+protected:
+    BackgroundLook GetLook() const override;
 };

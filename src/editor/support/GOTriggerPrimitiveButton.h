@@ -12,6 +12,8 @@ public:
 
     explicit CGOTriggerPrimitiveButton(const platform::RectF& rect) { m_rect = rect; }
     int GetKind() const override { return kKind; }
+    // A rounded box with a border.
+    void Draw(platform::Graphics* graphics, float scale, platform::PointF offset) override;
     const std::string& GetText() const { return m_text; }
     void SetText(const std::string& text) { m_text = text; }
 

@@ -59,7 +59,7 @@ TEST(GOPrimitiveElement, ShapesKeepTheirRectangleKindAndText)
     CGOTriggerPrimitiveButton button(rect);
     EXPECT_EQ(button.GetText(), "");
     CGOStdPrimitiveBackground background(rect);
-    EXPECT_FALSE(background.HasOutlineMark());
+    EXPECT_FALSE(background.HasPropertyIcon());
 }
 
 TEST(GOStdPrimitiveTitle, HeightIsFixed)

@@ -1,4 +1,4 @@
-#include "editor/support/GraphicsObj.h"
+#include "editor/support/graphics/GraphicsObj.h"
 
 bool CGraphicsObj::SetVisible(bool visible)
 {
@@ -22,4 +22,10 @@ platform::SizeF CGraphicsObj::MeasureSize(platform::Graphics*, float, float)
 CGraphicsObj* CGraphicsObj::HitTest(platform::PointF point)
 {
     return m_visible && m_rect.Contains(point) ? this : nullptr;
+}
+
+platform::RectF CGraphicsObj::GetPixelRect(float scale, platform::PointF offset) const
+{
+    return {(m_rect.X + offset.X) * scale, (m_rect.Y + offset.Y) * scale, m_rect.Width * scale,
+            m_rect.Height * scale};
 }
