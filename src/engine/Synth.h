@@ -377,6 +377,8 @@ public:
     bool m_readingSchematic = false;
     // Set first thing by the destructor, and while the editor deletes a component.
     bool m_destroying = false;
+    // Raised while the editor copies components into the schematic.
+    int32_t m_cloneNesting = 0;
     float m_sampleRate = 44100.0f;
     CSchematicWnd* m_schematicWnd = nullptr;
     // Pass-id counter, raised by one for every new propagation (no limit check).

@@ -63,6 +63,8 @@ public:
     virtual void RedrawItem(CInst* component);
     // A region of a component, in window pixels.
     virtual void RedrawItemClipped(CInst* component, const platform::WindowRect& region);
+    // The selected items.
+    virtual void RedrawSelection() { Invalidate(false); }
     // Paints a component at once.
     virtual void PaintItemNow(CInst* component, bool flag)
     {
