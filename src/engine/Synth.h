@@ -42,6 +42,7 @@ class CInstVoicesToPoly;
 class CInstWirelessOut;
 class CMonoSoundProcess;
 class CSchematicWnd;
+class CUndoList;
 class CSerializeProgress;
 class IAboutToCloseListener;
 class IAfterLoadListener;
@@ -381,6 +382,8 @@ public:
     int32_t m_cloneNesting = 0;
     float m_sampleRate = 44100.0f;
     CSchematicWnd* m_schematicWnd = nullptr;
+    // The editing environment's undo list, not owned; none in the plug-in.
+    CUndoList* m_undoList = nullptr;
     // Pass-id counter, raised by one for every new propagation (no limit check).
     // Pass ids: atomic so that wrap-around is defined when several threads take ids.
     std::atomic<int32_t> m_passId{0};

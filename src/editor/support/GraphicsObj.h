@@ -16,7 +16,8 @@ public:
     virtual bool SetRect(const platform::RectF& rect);
     virtual platform::RectF GetRect() const { return m_rect; }
     // The size the object needs, in grid units; the stored width and height by default.
-    virtual platform::SizeF MeasureSize(platform::Graphics* graphics = nullptr, float = 0, float = 0);
+    virtual platform::SizeF MeasureSize(platform::Graphics* graphics = nullptr, float = 0,
+                                        float = 0);
     virtual void Draw(platform::Graphics* graphics, float zoom, platform::PointF position) = 0;
     // The object itself when visible and the point lies in its rectangle, else null.
     virtual CGraphicsObj* HitTest(platform::PointF point);
