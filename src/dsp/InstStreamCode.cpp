@@ -85,6 +85,11 @@ void CInstStreamCode::TakeSourceText()
     m_pending = m_language == kCodeLanguageDsp;
 }
 
+const std::string& CInstStreamCode::GetSourceText() const
+{
+    return m_state.text;
+}
+
 std::string CInstStreamCode::GetAssemblyText()
 {
     if (m_pending)

@@ -47,6 +47,8 @@ public:
 
     // The assembly text: DSP text still pending is translated first (once per text).
     std::string GetAssemblyText();
+    // The text as the user wrote it (DSP or assembly).
+    const std::string& GetSourceText() const;
     // With an engine, under the audio mutex: assembles the text anew, then the connectors
     // follow the declarations and the non-stream inputs are bound to their variables.
     void Recompile();

@@ -42,6 +42,7 @@ class CInstVoicesToPoly;
 class CInstWirelessOut;
 class CMonoSoundProcess;
 class CSchematicWnd;
+class CUndoList;
 class CSerializeProgress;
 class IAboutToCloseListener;
 class IAfterLoadListener;
@@ -384,8 +385,12 @@ public:
     bool m_readingSchematic = false;
     // Set first thing by the destructor, and while the editor deletes a component.
     bool m_destroying = false;
+    // Raised while the editor copies components into the schematic.
+    int32_t m_cloneNesting = 0;
     float m_sampleRate = 44100.0f;
     CSchematicWnd* m_schematicWnd = nullptr;
+    // The editing environment's undo list, not owned; none in the plug-in.
+    CUndoList* m_undoList = nullptr;
     // Pass-id counter, raised by one for every new propagation (no limit check).
     // Pass ids: atomic so that wrap-around is defined when several threads take ids.
     std::atomic<int32_t> m_passId{0};

@@ -386,6 +386,8 @@ public:
     // Left out (written as an empty slot, without its links) while the engine exports.
     bool m_purgeable = false;
     bool m_syncMarkerSuppressed = false;
+    // The editor edits the module's front panel in place (not saved).
+    bool m_panelEditing = false;
     bool m_errorFlag = false;
     // Owned; null until needed.
     CAutoModuleGui* m_autoModuleGui = nullptr;

@@ -103,21 +103,24 @@ void CModuleContent::RemoveLink(CLink* link)
         m_links.erase(found);
 }
 
+void DeleteComponent(CInst* component)
+{
+    if (component == nullptr)
+        return;
+    // A script component outlives its module until its script object is collected.
+    auto* script = component->GetTypeId() == kScriptTypeCode
+                       ? dynamic_cast<CInstRubyEdit*>(component)
+                       : nullptr;
+    if (script == nullptr || !script->DetachForCollection())
+        delete component;
+}
+
 void CModuleContent::Clear()
 {
     std::vector<CInst*> components;
     components.swap(m_components);
     for (CInst* component : components)
-    {
-        if (component == nullptr)
-            continue;
-        // A script component outlives the module until its script object is collected.
-        auto* script = component->GetTypeId() == kScriptTypeCode
-                           ? dynamic_cast<CInstRubyEdit*>(component)
-                           : nullptr;
-        if (script == nullptr || !script->DetachForCollection())
-            delete component;
-    }
+        DeleteComponent(component);
     std::vector<CLink*> links;
     links.swap(m_links);
     for (CLink* link : links)

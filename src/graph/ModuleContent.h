@@ -35,6 +35,10 @@ struct CSchematicStatistics
     int32_t m_depth = 0;
 };
 
+// Deletes a component taken out of its module, except a script component whose script object
+// takes it over (it is detached and freed once the interpreter collects that object).
+void DeleteComponent(CInst* component);
+
 class CModuleContent
 {
 public:

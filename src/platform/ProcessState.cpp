@@ -25,6 +25,7 @@ void ResetProcessState()
     state.exeTemplateAvailable = initial.exeTemplateAvailable.load();
     state.focusOnHover = initial.focusOnHover.load();
     state.saveTargetArchitecture = initial.saveTargetArchitecture.load();
+    state.secondModeFlag = initial.secondModeFlag.load();
 }
 
 } // namespace platform
@@ -49,4 +50,9 @@ bool IsExportedRunMode()
 {
     int mode = GetRunMode();
     return mode >= 1 && mode <= 3;
+}
+
+bool IsEditingRunMode()
+{
+    return GetRunMode() == 0 && !platform::GetProcessState().secondModeFlag.load();
 }

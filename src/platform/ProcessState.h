@@ -28,6 +28,9 @@ struct ProcessState
     std::atomic<bool> focusOnHover{false};
     // The target architecture written with saved code objects (2 is x86-64).
     std::atomic<int> saveTargetArchitecture{2};
+    // A mode flag beside the run mode that the program itself never sets; while set, the
+    // editor's editing affordances are off as in the other run modes.
+    std::atomic<bool> secondModeFlag{false};
 };
 
 ProcessState& GetProcessState();
@@ -42,3 +45,5 @@ int GetRunMode();
 bool IsPluginRunMode();
 // True in run modes 1 to 3, the exported run times and the plug-in.
 bool IsExportedRunMode();
+// Run mode 0 with the second mode flag clear: the schematic can be edited.
+bool IsEditingRunMode();

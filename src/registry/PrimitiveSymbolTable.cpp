@@ -53,27 +53,6 @@ void FillRange(PrimitiveSymbolTable& table, platform::Graphics* measuring, int f
             ApplySymbolRow(CreatePrimitiveSymbol(table, row->id), *row, measuring);
 }
 
-// The measuring graphics of a build, deleted when the build ends, also by an exception.
-class MeasuringGraphics
-{
-public:
-    MeasuringGraphics()
-        : m_graphics(GetRunMode() == 0 ? GetTextMeasurer().CreateMeasuringGraphics() : nullptr)
-    {
-    }
-    ~MeasuringGraphics()
-    {
-        if (m_graphics)
-            GetTextMeasurer().DeleteMeasuringGraphics(m_graphics);
-    }
-    MeasuringGraphics(const MeasuringGraphics&) = delete;
-    MeasuringGraphics& operator=(const MeasuringGraphics&) = delete;
-    platform::Graphics* Get() const { return m_graphics; }
-
-private:
-    platform::Graphics* m_graphics;
-};
-
 const PrimitiveSymbolTable& BuiltTable()
 {
     TableState& state = State();
@@ -127,7 +106,8 @@ void BuildPrimitiveSymbolTable(PrimitiveSymbolTable& table)
     // A build after a failed one starts from empty slots.
     for (auto& slot : table)
         slot.reset();
-    MeasuringGraphics measuring;
+    // Descriptor texts are measured only in the editing environment.
+    const CMeasuringGraphicsScope measuring(GetRunMode() == 0);
     FillPrimitiveSymbols1(table, measuring.Get());
     FillPrimitiveSymbols2(table, measuring.Get());
     FillPrimitiveSymbols3(table, measuring.Get());

@@ -179,9 +179,29 @@ bool CInstHandle::IsCustom() const
     return m_component != nullptr && m_component->IsCustom();
 }
 
+bool CInstHandle::IsProperty() const
+{
+    return m_component != nullptr && m_component->IsProperty();
+}
+
 bool CInstHandle::IsInPropertyPanel() const
 {
     return m_component != nullptr && m_component->IsInPropertyPanel();
+}
+
+bool CInstHandle::IsAllEdit() const
+{
+    return m_component != nullptr && m_component->IsAllEdit();
+}
+
+bool CInstHandle::IsSpareKind() const
+{
+    return m_component != nullptr && m_component->IsSpareKind();
+}
+
+bool CInstHandle::HasBodyControl() const
+{
+    return m_component != nullptr && m_component->HasBodyControl();
 }
 
 int16_t CInstHandle::GetTypeId() const

@@ -1,15 +1,37 @@
 #include "editor/schematic/SchematicWnd.h"
 
 #include "asm/CodeGuard.h"
+#include "dsp/InstStreamCode.h"
 #include "editor/code/MultiLineStateData.h"
 #include "editor/schematic/SchematicInputFilters.h"
+#include "editor/support/undo/SchematicPropertyActions.h"
+#include "editor/support/undo/UndoList.h"
 #include "engine/AudioEngineLock.h"
 #include "engine/Synth.h"
 #include "engine/TimedEventScheduler.h"
 #include "graph/Inst.h"
+#include "graph/InstCustom.h"
+#include "graph/ModuleContent.h"
 #include "platform/ui/WindowSystem.h"
 
 #include <cmath>
+
+namespace
+{
+
+// Calls the visit on every module below the module, depth first.
+template <typename Visit> void VisitModulesBelow(CInstCustom* module, Visit& visit)
+{
+    for (CInst* component : module->m_content->m_components)
+        if (component != nullptr && component->IsCustom())
+        {
+            auto* inner = static_cast<CInstCustom*>(component);
+            visit(inner);
+            VisitModulesBelow(inner, visit);
+        }
+}
+
+} // namespace
 
 CSchematicWnd::CSchematicWnd()
 {
@@ -130,7 +152,56 @@ void CSchematicWnd::OnMultiLineEditNotify(CMultiLineEditNotify& record)
 void CSchematicWnd::RecordDataChange(CInst* component, std::unique_ptr<CStateData> oldState,
                                      std::unique_ptr<CStateData> newState)
 {
-    (void)oldState;
+    const int16_t typeId = component->GetTypeId();
+    const bool audioRebuild = typeId == kTypeIdAsmCode || typeId == kTypeIdDspCode;
     AudioEngineGuard lock;
-    component->SetData(newState.get());
+    RunAction(std::make_unique<CSchematicActionChangeData>(
+        &m_canvas, CInstHandle(component), std::move(oldState), std::move(newState), audioRebuild));
+}
+
+void CSchematicWnd::RunAction(std::unique_ptr<CSchematicAction> action)
+{
+    if (action == nullptr)
+        return;
+    CSchematicAction* edit = action.get();
+    CActionGroup group;
+    group.push_back(std::move(action));
+    m_canvas.SuspendSidePanels();
+    CSynth* engine = m_canvas.GetEngine();
+    if (edit->AppliesToCopies() && engine != nullptr)
+    {
+        const std::vector<CInstHandle>& selection = m_canvas.GetSelection();
+        const CInstHandle base = edit->UsesSelectedModule() && selection.size() == 1
+                                     ? selection.front()
+                                     : m_canvas.GetCurrentModule().FindSyncedModule();
+        const int id = base.IsModule() ? base.GetSyncId() : 0;
+        auto addCounterpart = [&](CInstCustom* module)
+        {
+            if (module == base.Get() || module->m_sharedId != id)
+                return;
+            std::unique_ptr<CSchematicAction> counterpart =
+                edit->MakeCounterpart(base, CInstHandle(module));
+            if (counterpart == nullptr)
+                return;
+            counterpart->SetFlags(1);
+            group.push_back(std::move(counterpart));
+        };
+        if (id > 0)
+        {
+            // The copies lie anywhere in the schematic: the walk starts at its top module.
+            CInstCustom* top = static_cast<CInstCustom*>(base.Get());
+            while (top->m_parent != nullptr)
+                top = top->m_parent;
+            VisitModulesBelow(top, addCounterpart);
+        }
+    }
+    CUndoList* undoList = engine != nullptr ? engine->m_undoList : nullptr;
+    if (undoList == nullptr)
+        RunActionGroup(group, kActionDo);
+    else
+        undoList->AddActionGroup(group);
+    // The actions that the list did not take are dropped here: run once without a list, or
+    // unrun when the list is locked.
+    group.clear();
+    m_canvas.ResumeSidePanels();
 }

@@ -5,6 +5,7 @@
 // reads its interaction state and lets its window timer 101 drive the engine's GUI work, also
 // while the editor is closed.
 
+#include "editor/schematic/SchematicCanvas.h"
 #include "editor/schematic/SchematicControlParent.h"
 #include "platform/draw/Geometry.h"
 #include "platform/ui/Window.h"
@@ -16,6 +17,7 @@
 
 class CInst;
 class CInstCustom;
+class CSchematicAction;
 class CStateData;
 class CSynth;
 struct CMultiLineEditNotify;
@@ -40,7 +42,12 @@ public:
     // the desktop), and starts the GUI timer. The key mark is set at creation.
     virtual bool Create(const std::string& title, uint32_t style, int32_t x, int32_t y,
                         int32_t width, int32_t height, platform::WindowHandle parent);
-    void SetEngine(CSynth* engine) { m_engine = engine; }
+    void SetEngine(CSynth* engine)
+    {
+        m_engine = engine;
+        m_canvas.SetEngine(engine);
+    }
+    CSchematicCanvas& GetCanvas() { return m_canvas; }
     // Where native controls over module panel previews are placed.
     ISchematicControlParent* GetControlParent() { return this; }
     CSynth* GetEngine() const { return m_engine; }
@@ -65,6 +72,10 @@ public:
     virtual void RedrawItem(CInst* component);
     // A region of a component, in window pixels.
     virtual void RedrawItemClipped(CInst* component, const platform::WindowRect& region);
+    // The selected items.
+    virtual void RedrawSelection() { Invalidate(false); }
+    // An edit was made: the window ends the edit state it was in.
+    virtual void OnSchematicEdited() {}
     // Paints a component at once.
     virtual void PaintItemNow(CInst* component, bool flag)
     {
@@ -88,10 +99,15 @@ public:
     // A code editor's edit ended (control id 99001): when the two states differ in text,
     // markers or first line, the change is recorded; otherwise both are dropped.
     void OnMultiLineEditNotify(CMultiLineEditNotify& record);
-    // Records a change of a component's state as an edit: the new state is applied with
-    // CInst::SetData under the audio mutex. The window owns both states.
+    // Records a change of a component's state as an edit: a data-change action, run under the
+    // audio mutex (a code component's change rebuilds the audio code).
     virtual void RecordDataChange(CInst* component, std::unique_ptr<CStateData> oldState,
                                   std::unique_ptr<CStateData> newState);
+
+    // Runs an edit with its counterparts in every synced copy of the edited module as one
+    // step: pushed onto the engine's undo list, which runs it; run and dropped at once without
+    // an undo list; dropped unrun when the list is locked.
+    void RunAction(std::unique_ptr<CSchematicAction> action);
 
     // Members the engine and the plug-in read and write.
     platform::WindowHandle m_parentHandle = 0;
@@ -103,6 +119,8 @@ public:
     bool m_hold = false;
     CInstCustom* m_currentModule = nullptr;
     CSynth* m_engine = nullptr;
+    // What the window shows: engine, selection, view state.
+    CSchematicCanvas m_canvas{this};
 
 protected:
     bool OnCreate() override;

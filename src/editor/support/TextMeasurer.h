@@ -30,3 +30,25 @@ public:
 ITextMeasurer& GetTextMeasurer();
 // Installs a measurer (not owned); null installs the font measurer again.
 void SetTextMeasurer(ITextMeasurer* measurer);
+
+// A measuring graphics of the installed measurer for the life of the scope (none when not
+// asked for, or when the measurer makes none).
+class CMeasuringGraphicsScope
+{
+public:
+    explicit CMeasuringGraphicsScope(bool make = true)
+        : m_graphics(make ? GetTextMeasurer().CreateMeasuringGraphics() : nullptr)
+    {
+    }
+    ~CMeasuringGraphicsScope()
+    {
+        if (m_graphics != nullptr)
+            GetTextMeasurer().DeleteMeasuringGraphics(m_graphics);
+    }
+    CMeasuringGraphicsScope(const CMeasuringGraphicsScope&) = delete;
+    CMeasuringGraphicsScope& operator=(const CMeasuringGraphicsScope&) = delete;
+    platform::Graphics* Get() const { return m_graphics; }
+
+private:
+    platform::Graphics* m_graphics;
+};

@@ -96,6 +96,13 @@ IClock& GetSystemClock()
     return clock;
 }
 
+void IClock::Wait(uint32_t milliseconds)
+{
+    const uint32_t start = GetMilliseconds();
+    for (uint32_t passed = 0; passed < milliseconds; passed = GetMilliseconds() - start)
+        std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds - passed));
+}
+
 std::unique_ptr<IPeriodicTimer> MakeThreadTimer()
 {
     return std::make_unique<ThreadTimer>();

@@ -17,6 +17,8 @@ class IClock
 public:
     virtual ~IClock() = default;
     virtual uint32_t GetMilliseconds() const = 0;
+    // Returns once the clock has moved on by the time: the thread sleeps until then.
+    virtual void Wait(uint32_t milliseconds);
 };
 
 // The monotonic system clock.
@@ -30,6 +32,8 @@ public:
     uint32_t GetMilliseconds() const override { return m_now.load(); }
     void Set(uint32_t now) { m_now.store(now); }
     void Advance(uint32_t milliseconds) { m_now.fetch_add(milliseconds); }
+    // The time passes at once: nothing sleeps on a manual clock.
+    void Wait(uint32_t milliseconds) override { Advance(milliseconds); }
 
 private:
     std::atomic<uint32_t> m_now;

@@ -1,0 +1,157 @@
+#pragma once
+// The model behind the schematic view: which engine and module it shows, how the view maps to
+// the screen, the selection, and what lies under a point. It works without a window (nothing
+// is repainted then, and the client area is empty) and without an engine (no module is shown:
+// zoom 8, origin (0, 0), every conversion the identity).
+//
+// Coordinate spaces: client pixels (what mouse messages give); content pixels = client pixels +
+// the shown module's origin; schematic units = content pixels / zoom. The zoom and the origin
+// belong to each module (CInstHandle::GetZoom, GetViewOrigin), so every module keeps its own
+// view; the shown module is the engine's current module.
+
+#include "editor/schematic/InstHandle.h"
+#include "editor/schematic/LinkHandle.h"
+#include "platform/draw/Geometry.h"
+#include "platform/ui/WindowTypes.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class CInst;
+class CSchematicWnd;
+class CSynth;
+
+namespace platform
+{
+class IClock;
+}
+
+// The schematic extent in both directions, schematic units.
+constexpr int32_t kSchematicExtent = 1024;
+// How long FlashSelection shows its mark.
+constexpr uint32_t kFlashMilliseconds = 150;
+
+class CSchematicCanvas
+{
+public:
+    // The window may be null. The clock times FlashSelection's wait (the system clock unless
+    // given).
+    explicit CSchematicCanvas(CSchematicWnd* window);
+    CSchematicCanvas(CSchematicWnd* window, platform::IClock& clock);
+    CSchematicCanvas(const CSchematicCanvas&) = delete;
+    CSchematicCanvas& operator=(const CSchematicCanvas&) = delete;
+
+    CSchematicWnd* GetWindow() const { return m_window; }
+    CSynth* GetEngine() const { return m_engine; }
+    // The window gives the canvas its engine when it is attached to one.
+    void SetEngine(CSynth* engine) { m_engine = engine; }
+
+    // View state ---------------------------------------------------------------------------------
+    CInstHandle GetCurrentModule() const;
+    float GetZoom() const;
+    platform::PointF GetOrigin() const;
+    // The client area in schematic units; all zero without a window.
+    platform::RectF GetVisibleRect() const;
+
+    // Conversions by the shown module's origin (the zoom plays no part).
+    platform::PointF ClientToContent(platform::PointF point) const;
+    platform::PointF ClientPointToContent(platform::WindowPoint point) const;
+    platform::PointF ContentToClient(platform::PointF point) const;
+    platform::RectF ContentRectToClient(const platform::RectF& rect) const;
+    platform::RectF ClientRectToContent(const platform::RectF& rect) const;
+    platform::RectF WindowRectToContent(const platform::WindowRect& rect) const;
+
+    // View changes --------------------------------------------------------------------------------
+    // Stores the origin (clamped to the extent, less five units, with clamp; rounded to whole
+    // pixels) in the shown module; true when it changed.
+    bool SetOrigin(float x, float y, bool clamp);
+    // Scrolls to base (content pixels) + offset (schematic units).
+    void ScrollTo(platform::PointF base, platform::PointF offset);
+    // The zoom rounded to a whole number, at least 1, and the origin as given.
+    void SetView(platform::PointF origin, float zoom);
+    // The preference "Default Zoom" and, in the editing mode, the origin (0, 0).
+    void ResetZoom();
+    // Where the next new item goes, from a client point.
+    void SetPlacementPoint(platform::PointF clientPoint);
+    platform::PointF GetPlacementPoint() const { return m_placementPoint; }
+    // Shows another module; false (and nothing changes) when the handle is not a module.
+    bool OpenModule(const CInstHandle& module, bool selectTarget);
+    // Opens the module that holds the component; with selectIt the component is selected.
+    bool OpenModuleOf(const CInstHandle& component, bool selectIt);
+    // The navigator and bookmark panels (none yet: their windows join the canvas later).
+    void RefreshSidePanels(int which, bool dropCached);
+    void SuspendSidePanels() { m_sidePanelsSuspended = true; }
+    void ResumeSidePanels() { m_sidePanelsSuspended = false; }
+    bool AreSidePanelsSuspended() const { return m_sidePanelsSuspended; }
+
+    // Selection, in selection order; each component at most once ---------------------------------
+    const std::vector<CInstHandle>& GetSelection() const { return m_selection; }
+    bool IsSelected(const CInst* component) const;
+    void SetSelected(const CInstHandle& item, bool on);
+    void ToggleSelected(const CInstHandle& item);
+    // Without add the selection is cleared first; each item is then toggled.
+    void SelectItems(const std::vector<CInstHandle>& items, bool add);
+    // Empties the selection; with closeProperties (and the preference "Auto close properties")
+    // the unpinned properties views of selected modules close first.
+    void ClearSelection(bool closeProperties);
+    // The item at a content point: toggled, or selected alone.
+    void SelectAt(int32_t x, int32_t y, bool toggle);
+    // The shown module's components inside (contained) or overlapping the rectangle (content
+    // pixels, either direction), in module order.
+    std::vector<CInstHandle> FindItemsInRect(const platform::RectF& rect, bool contained) const;
+    void SelectEnclosed(const platform::RectF& rect, bool add);
+    void SelectTouched(const platform::RectF& rect, bool add);
+    // The first selected item blinks once: its flash mark shows for kFlashMilliseconds.
+    void FlashSelection();
+
+    bool SelectionHasModule() const;
+    bool SelectionAllModules() const;
+    bool SelectionHasFixedPanel() const;
+    bool SelectionHasShownInParent() const;
+    std::vector<CInst*> GetSelectedComponents() const;
+    // The links of the selected items, inputs then outputs of each, each link once.
+    std::vector<CLinkHandle> GetSelectionLinks() const;
+    platform::RectF GetSelectionBounds(bool withInternalLinks, bool withLabels,
+                                       bool withSelectionLinks) const;
+
+    // Every link of the shown module, in the module's order.
+    std::vector<CLinkHandle> GetModuleLinks() const;
+    // The union of the items' rectangles (content pixels), with their label boxes, the links
+    // of the selection or the links between the items when asked; all zero for no items.
+    platform::RectF GetItemsBounds(const std::vector<CInstHandle>& items, bool withInternalLinks,
+                                   bool withLabels, bool withSelectionLinks) const;
+
+    // Hit tests at a content point: selected items first (last selected first), then the shown
+    // module's components from the topmost down ---------------------------------------------------
+    // The component and the connector number under the point; false when there is none.
+    bool HitTestConnector(platform::PointF point, CInstHandle& component, int& number) const;
+    // The component whose body (in the editing mode, or a module in any mode) or label box
+    // holds the point; an empty label counts only while Ctrl is held.
+    bool HitTestItem(platform::PointF point, CInstHandle& component) const;
+
+    // Tab navigation between the shown module's edit components --------------------------------
+    CInstHandle GetNextEditHandle(const CInstHandle& component) const;
+    CInstHandle GetPreviousEditHandle(const CInstHandle& component) const;
+    void SelectNextEdit(const CInstHandle& component);
+    void SelectPreviousEdit(const CInstHandle& component);
+
+    // Settings of new wireless components.
+    std::string m_wirelessLabel;
+    int32_t m_wirelessType = 20;
+    // While 0 the selection overlay draws the selected items without highlights.
+    uint8_t m_decorations = 1;
+
+private:
+    // The candidates of a hit test, in test order.
+    std::vector<CInstHandle> HitTestOrder() const;
+    void SelectEdit(const CInstHandle& component, bool forward);
+    void RepaintAll() const;
+
+    CSchematicWnd* m_window;
+    platform::IClock& m_clock;
+    std::vector<CInstHandle> m_selection;
+    CSynth* m_engine = nullptr;
+    platform::PointF m_placementPoint{6, 6};
+    bool m_sidePanelsSuspended = false;
+};

@@ -1,0 +1,328 @@
+#include "dsp/InstStreamCode.h"
+#include "editor/code/MultiLineStateData.h"
+#include "editor/schematic/LinkRef.h"
+#include "editor/schematic/SchematicWnd.h"
+#include "editor/support/undo/SchematicConnectorActions.h"
+#include "editor/support/undo/SchematicLinkActions.h"
+#include "editor/support/undo/SchematicPropertyActions.h"
+#include "editor/support/undo/UndoList.h"
+#include "graph/GraphFixture.h"
+#include "graph/InstAllIn.h"
+#include "platform/Archive.h"
+#include "primitives/flow/InstAllChanged.h"
+#include "registry/FactoryTable.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace
+{
+
+CInstHandle H(CInst* component)
+{
+    return CInstHandle(component);
+}
+
+// The stored form of a module, for comparing states byte for byte.
+std::vector<uint8_t> Stored(CInst* module)
+{
+    platform::MemFile file;
+    {
+        platform::Archive archive(file, platform::Archive::kStore);
+        module->SaveCommon(archive);
+    }
+    return file.Detach();
+}
+
+// A module shown in the canvas: two linked primitives a and b, a code component and a
+// sub-module with two input pins, the first fed by a.
+struct EditedModule
+{
+    EditedModule()
+    {
+        module = s.AddModule();
+        a = Add(CInstAllChanged::kTypeId, 2, 4);
+        b = Add(CInstAllChanged::kTypeId, 12, 4);
+        code = Add(kTypeIdDspCode, 20, 4);
+        sub = new CInstCustom(1, module, {30, 4}, nullptr);
+        module->m_content->AddComponent(sub);
+        for (float y : {2.0f, 6.0f})
+            sub->m_content->AddComponent(CreateModuleInputPin(3, sub, {0, y}));
+        sub->ArrangePins();
+        // Concrete types, so that no link leaves a type to be resolved.
+        for (CInst* primitive : {a, b})
+            for (int number = 0; number < H(primitive).GetConnectorCount(); ++number)
+                H(primitive).SetConnectorType(number, kCtFloat);
+        // Linked with notification and the code set through the editor's path, so that the
+        // types and the code object are settled as in a schematic being edited.
+        H(a).LinkTo(H(a).GetInputCount(), H(b), 0, true, -1, -1);
+        H(a).LinkTo(H(a).GetInputCount(), H(sub), 0, true, -1, -1);
+        CMultiLineStateData empty;
+        code->SetData(&empty);
+        s.synth.m_currentModule = module;
+        canvas.SetEngine(&s.synth);
+        // The refresh that every edit ends with.
+        s.synth.RefreshSchematic(false, false, true);
+    }
+    CInst* Add(int16_t typeId, float x, float y)
+    {
+        CInst* component = CreateInstById(typeId, module, {x, y});
+        module->m_content->AddComponent(component);
+        return component;
+    }
+
+    TestSchematic s;
+    CSchematicCanvas canvas{nullptr};
+    CInstCustom* module = nullptr;
+    CInst* a = nullptr;
+    CInst* b = nullptr;
+    CInst* code = nullptr;
+    CInstCustom* sub = nullptr;
+};
+
+struct ActionCase
+{
+    const char* name;
+    std::function<std::unique_ptr<CSchematicAction>(EditedModule&)> make;
+};
+
+std::unique_ptr<CStateData> CodeText(const std::string& text)
+{
+    auto state = std::make_unique<CMultiLineStateData>();
+    state->text = text;
+    return state;
+}
+
+const ActionCase kActionCases[] = {
+    {"AddModuleInput", [](EditedModule& m)
+     { return std::make_unique<CSchematicActionAddConnector>(&m.canvas, H(m.sub), 0); }},
+    {"AddOutput", [](EditedModule& m)
+     { return std::make_unique<CSchematicActionAddConnector>(&m.canvas, H(m.a), -2); }},
+    {"DeleteLinkedInput", [](EditedModule& m)
+     { return std::make_unique<CSchematicActionDeleteConnector>(&m.canvas, H(m.b), 0); }},
+    {"DeleteLinkedOutput",
+     [](EditedModule& m)
+     {
+         return std::make_unique<CSchematicActionDeleteConnector>(&m.canvas, H(m.a),
+                                                                  H(m.a).GetInputCount());
+     }},
+    {"MoveModuleInput", [](EditedModule& m)
+     { return std::make_unique<CSchematicActionMoveConnector>(&m.canvas, H(m.sub), 0, false); }},
+    {"AddLink",
+     [](EditedModule& m)
+     {
+         return std::make_unique<CSchematicActionAddLink>(
+             &m.canvas, CLinkRef(H(m.a), H(m.a).GetInputCount(), H(m.sub), 1), false);
+     }},
+    {"DeleteLink",
+     [](EditedModule& m)
+     {
+         return std::make_unique<CSchematicActionDeleteLink>(
+             &m.canvas, CLinkRef(m.b->m_inputs[0]->m_links[0]));
+     }},
+    {"MoveLink", [](EditedModule& m)
+     { return std::make_unique<CSchematicActionMoveLink>(&m.canvas, H(m.b), 0, H(m.sub), 1); }},
+    {"RenameItem", [](EditedModule& m)
+     { return std::make_unique<CSchematicActionRenameItem>(&m.canvas, H(m.a), "Renamed"); }},
+    {"RenameConnector", [](EditedModule& m)
+     { return std::make_unique<CSchematicActionRenameConnector>(&m.canvas, H(m.sub), 0, "Left"); }},
+    {"ChangeConnectorType",
+     [](EditedModule& m) {
+         return std::make_unique<CSchematicActionChangeConnectorType>(&m.canvas, H(m.sub), 1,
+                                                                      kCtInt);
+     }},
+    {"ChangeData",
+     [](EditedModule& m)
+     {
+         return std::make_unique<CSchematicActionChangeData>(
+             &m.canvas, H(m.code), CodeText(""), CodeText("streamout out; out = 0.5;"), true);
+     }},
+    {"ChangeSync",
+     [](EditedModule& m)
+     {
+         return std::make_unique<CSchematicActionChangeSync>(
+             &m.canvas, std::vector<CInstHandle>{H(m.sub)}, m.s.synth.NewModuleSyncId(), false);
+     }},
+    {"ResizeItem",
+     [](EditedModule& m)
+     {
+         return std::make_unique<CSchematicActionResizeItem>(
+             &m.canvas, H(m.sub), platform::PointF{8, 6}, platform::PointF{14, 9});
+     }},
+    {"ChangeFrontPanelState",
+     [](EditedModule& m)
+     {
+         return std::make_unique<CSchematicActionChangeFrontPanelState>(&m.canvas, H(m.sub), false,
+                                                                        true);
+     }},
+};
+
+class ActionRoundTripTest : public ::testing::TestWithParam<ActionCase>
+{
+};
+
+TEST_P(ActionRoundTripTest, UndoGivesBackTheStoredModuleAndRedoTheEdit)
+{
+    EditedModule m;
+    CUndoList list{[] { return true; }};
+    const std::vector<uint8_t> before = Stored(m.module);
+    CActionGroup group;
+    group.push_back(GetParam().make(m));
+    ASSERT_TRUE(list.AddActionGroup(group));
+    const std::vector<uint8_t> after = Stored(m.module);
+    for (int round = 0; round < 2; ++round)
+    {
+        ASSERT_TRUE(list.Undo());
+        EXPECT_EQ(Stored(m.module), before) << "undo " << round;
+        ASSERT_TRUE(list.Redo());
+        EXPECT_EQ(Stored(m.module), after) << "redo " << round;
+    }
+    ASSERT_TRUE(list.Undo());
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, ActionRoundTripTest, ::testing::ValuesIn(kActionCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SchematicActions, EditsChangeTheModule)
+{
+    EditedModule m;
+    const std::vector<uint8_t> before = Stored(m.module);
+    CActionGroup group;
+    group.push_back(std::make_unique<CSchematicActionRenameItem>(&m.canvas, H(m.a), "Renamed"));
+    RunActionGroup(group, kActionDo);
+    EXPECT_NE(Stored(m.module), before);
+    EXPECT_EQ(m.a->m_label, "Renamed");
+}
+
+TEST(SchematicActions, RedoneLinkEndsOnTheRedoneConnector)
+{
+    EditedModule m;
+    CUndoList list{[] { return true; }};
+    CActionGroup addConnector;
+    addConnector.push_back(std::make_unique<CSchematicActionAddConnector>(&m.canvas, H(m.b), 0));
+    list.AddActionGroup(addConnector);
+    ASSERT_EQ(H(m.b).GetInputCount(), 2);
+    CConnectorIn* added = m.b->m_inputs[1];
+    CActionGroup addLink;
+    addLink.push_back(std::make_unique<CSchematicActionAddLink>(
+        &m.canvas, CLinkRef(H(m.a), H(m.a).GetInputCount(), H(m.b), 1), false));
+    list.AddActionGroup(addLink);
+    CLink* link = added->m_links.at(0);
+    ASSERT_TRUE(list.Undo());
+    ASSERT_TRUE(list.Undo());
+    EXPECT_EQ(H(m.b).GetInputCount(), 1);
+    ASSERT_TRUE(list.Redo());
+    ASSERT_TRUE(list.Redo());
+    ASSERT_EQ(m.b->m_inputs[1], added);
+    EXPECT_EQ(added->m_links, (std::vector<CLink*>{link}));
+    EXPECT_EQ(link->m_input, added);
+    // Left undone, the list frees both the connector and the link.
+    ASSERT_TRUE(list.Undo());
+    ASSERT_TRUE(list.Undo());
+}
+
+TEST(SchematicActions, StreamAndBusLinksAskForAnAudioRebuild)
+{
+    EditedModule m;
+    CSchematicActionAddLink value(&m.canvas, CLinkRef(H(m.a), H(m.a).GetInputCount(), H(m.b), 0),
+                                  false);
+    EXPECT_FALSE(value.NeedsAudioRebuild());
+    m.b->m_inputs[0]->SetType(kCtMono);
+    EXPECT_TRUE(value.NeedsAudioRebuild());
+    m.b->m_inputs[0]->SetType(kCtBus);
+    EXPECT_TRUE(value.NeedsAudioRebuild());
+    CSchematicActionAddLink missing(&m.canvas, CLinkRef(H(m.a), 0, H(m.b), 5), false);
+    EXPECT_TRUE(missing.NeedsAudioRebuild());
+}
+
+// Running edits from the window
+// ---------------------------------------------------------------------
+
+// Three synced copies of a module holding one primitive, the first shown by the window.
+class RunActionTest : public ::testing::Test
+{
+protected:
+    RunActionTest()
+    {
+        for (CInstCustom*& copy : copies)
+        {
+            copy = s.AddModule();
+            CInst* primitive = CreateInstById(CInstAllChanged::kTypeId, copy, {2, 2});
+            copy->m_content->AddComponent(primitive);
+        }
+        const int16_t id = s.synth.NewModuleSyncId();
+        for (CInstCustom* copy : copies)
+            H(copy).SetSync(id);
+        s.synth.m_currentModule = copies[0];
+        window.SetEngine(&s.synth);
+        s.synth.m_undoList = &list;
+    }
+    ~RunActionTest() override { s.synth.m_undoList = nullptr; }
+
+    std::vector<std::string> Labels() const
+    {
+        std::vector<std::string> labels;
+        for (CInstCustom* copy : copies)
+            labels.push_back(copy->m_content->m_components[0]->m_label);
+        return labels;
+    }
+    void Rename(const std::string& label)
+    {
+        window.RunAction(std::make_unique<CSchematicActionRenameItem>(
+            &window.GetCanvas(), H(copies[0]->m_content->m_components[0]), label));
+    }
+
+    TestSchematic s;
+    CUndoList list{[] { return true; }};
+    CSchematicWnd window;
+    CInstCustom* copies[3] = {};
+};
+
+TEST_F(RunActionTest, EditInOneSyncedModuleChangesAllAndUndoesAsOne)
+{
+    Rename("Gain");
+    EXPECT_EQ(Labels(), (std::vector<std::string>{"Gain", "Gain", "Gain"}));
+    ASSERT_TRUE(list.Undo());
+    EXPECT_EQ(Labels(), (std::vector<std::string>{"", "", ""}));
+    EXPECT_FALSE(list.CanUndo());
+    ASSERT_TRUE(list.Redo());
+    EXPECT_EQ(Labels(), (std::vector<std::string>{"Gain", "Gain", "Gain"}));
+}
+
+TEST_F(RunActionTest, SyncChangesAreNotRepeated)
+{
+    window.RunAction(std::make_unique<CSchematicActionChangeSync>(
+        &window.GetCanvas(), std::vector<CInstHandle>{H(copies[0])}, 0, true));
+    EXPECT_EQ(H(copies[0]).GetSyncId(), 0);
+    EXPECT_GT(H(copies[1]).GetSyncId(), 0);
+    EXPECT_GT(H(copies[2]).GetSyncId(), 0);
+}
+
+TEST_F(RunActionTest, LockedListDropsTheGroupUnrun)
+{
+    list.SetLocked(true);
+    Rename("Gain");
+    EXPECT_EQ(Labels(), (std::vector<std::string>{"", "", ""}));
+}
+
+TEST_F(RunActionTest, WithoutAnUndoListTheGroupRunsOnce)
+{
+    s.synth.m_undoList = nullptr;
+    Rename("Gain");
+    EXPECT_EQ(Labels(), (std::vector<std::string>{"Gain", "Gain", "Gain"}));
+}
+
+TEST_F(RunActionTest, CommittedCodeBecomesAnUndoableDataChange)
+{
+    CInst* code = CreateInstById(kTypeIdDspCode, copies[0], {10, 10});
+    copies[0]->m_content->AddComponent(code);
+    auto* stream = dynamic_cast<CInstStreamCode*>(code);
+    ASSERT_NE(stream, nullptr);
+    window.RecordDataChange(code, CodeText(""), CodeText("streamout out; out = 1;"));
+    EXPECT_EQ(stream->GetSourceText(), "streamout out; out = 1;");
+    ASSERT_TRUE(list.Undo());
+    EXPECT_EQ(stream->GetSourceText(), "");
+}
+
+} // namespace
