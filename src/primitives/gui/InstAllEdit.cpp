@@ -44,6 +44,8 @@ constexpr int kCheckBoxResource = 4003;
 // The in-place edit: a visible child with automatic horizontal scrolling.
 constexpr uint32_t kInPlaceEditStyle = 0x50000080;
 constexpr uint32_t kInPlaceEditId = 1;
+// The widest body a stored record may give (the output offsets are 16-bit).
+constexpr float kMaximumBodyWidth = 32000;
 // Cursor codes of the mouse target: the drag cursor and the I-beam.
 constexpr int32_t kDragCursor = 0;
 constexpr int32_t kTextCursor = 1;
@@ -330,6 +332,9 @@ void CInstAllEdit::Save(platform::Archive& archive)
 void CInstAllEdit::Load(platform::Archive& archive, int version)
 {
     const float bodyWidth = archive.Get<float>();
+    // A width the body's 16-bit offsets cannot hold, or no number, is a damaged record.
+    if (!std::isfinite(bodyWidth) || std::fabs(bodyWidth) > kMaximumBodyWidth)
+        platform::ThrowFileCorrupted();
     Resize({bodyWidth + 4, 4});
     CInstProperty::Load(archive, version);
     switch (m_valueType)

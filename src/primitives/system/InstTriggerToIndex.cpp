@@ -70,10 +70,13 @@ void CInstTriggerToIndex::Load(platform::Archive& archive, int version)
         count = archive.Get<int32_t>();
         archive.Get<int32_t>();
         archive.Get<int32_t>();
+        // Checked before the count grows by the free input it leaves out.
+        if (count < 0 || count >= kMaxInputs)
+            platform::ThrowFileCorrupted();
         ++count;
     }
     // Each input takes a row of the body, whose rows are 16-bit.
-    if (count > kMaxInputs)
+    if (count < 0 || count > kMaxInputs)
         platform::ThrowFileCorrupted();
     for (int32_t i = 0; i < count; ++i)
         AppendInput();

@@ -28,6 +28,8 @@ namespace
 // Streams before this version hold no selector data.
 constexpr int kFirstSelectorVersion = 13;
 constexpr float kMinimumWidth = 6;
+constexpr float kMaximumWidth = 32000;
+constexpr int32_t kMaximumStoredIndex = 65535;
 constexpr float kRowTop = 2.2f;
 constexpr float kRowPitch = 2;
 constexpr float kRowHeight = 1.6f;
@@ -77,8 +79,14 @@ void CInstOptionSelector::Load(platform::Archive& archive, int version)
     if (version < kFirstSelectorVersion)
         return;
     archive >> m_width >> m_height;
+    // A width the body's 16-bit offsets cannot hold, or no number, is a damaged record.
+    if (!std::isfinite(m_width) || std::fabs(m_width) > kMaximumWidth)
+        platform::ThrowFileCorrupted();
     auto apply = [this](int32_t index)
     {
+        // A stored index far beyond any option list would only grow the marks.
+        if (index > kMaximumStoredIndex)
+            return;
         if (!IsOptionDisabled(index))
             SelectOption(index, false);
     };

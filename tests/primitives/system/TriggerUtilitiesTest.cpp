@@ -266,6 +266,24 @@ TEST_F(TriggerUtilities, TheInputCountLoadsFromEachStreamForm)
     }
 }
 
+// Damaged counts of every stream form are refused, also where the oldest form adds its free
+// input to the stored count.
+TEST_F(TriggerUtilities, DamagedInputCountsAreRefused)
+{
+    const IndexLoadCase cases[] = {
+        {170, {-1}, false, 0},
+        {147, {99, -5, 99}, true, 0},
+        {127, {0x7FFFFFFF, 99, 99}, false, 0},
+        {127, {-3, 99, 99}, false, 0},
+    };
+    for (const IndexLoadCase& c : cases)
+    {
+        SCOPED_TRACE(c.version);
+        auto* index = Add<CInstTriggerToIndex>();
+        EXPECT_THROW(LoadData(index, Stream(c), c.version), platform::ArchiveException);
+    }
+}
+
 TEST_F(TriggerUtilities, ThreeLinkedInputsSaveThreeAndLoadFour)
 {
     auto* index = Add<CInstTriggerToIndex>();

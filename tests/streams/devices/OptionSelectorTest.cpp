@@ -278,6 +278,24 @@ TEST_F(OptionSelector, ACorruptCountIsRefused)
     EXPECT_THROW(LoadData(selector, bytes, 170), platform::ArchiveException);
 }
 
+// A damaged record neither gives the body a width its offsets cannot hold nor grows the marks
+// to a stored index far past any option.
+TEST_F(OptionSelector, DamagedWidthsAndIndexesAreRefusedOrPassedOver)
+{
+    for (float width : {std::numeric_limits<float>::quiet_NaN(), 1e9f, -1e9f})
+    {
+        TestSelector* selector = Make({"a"}, true);
+        EXPECT_THROW(LoadData(selector, Stored(width, 8, {0}, true), 170),
+                     platform::ArchiveException)
+            << width;
+    }
+    TestSelector* selector = Make({"a", "b"}, false);
+    LoadData(selector, Stored(12, 8, {1, 0x7FFFFFFF}, false), 170);
+    EXPECT_TRUE(selector->IsSelected(1));
+    EXPECT_FALSE(selector->IsSelected(0x7FFFFFFF));
+    EXPECT_EQ(selector->CountSelected(), 1);
+}
+
 // Drawing ---------------------------------------------------------------------------------------
 
 constexpr float kZoom = 10;
