@@ -48,9 +48,15 @@ int Dialog::DoModal()
 {
     m_ended = false;
     m_result = 0;
+    // Nothing may wait for the user on the audio thread, nor read settings or make controls
+    // there: the dialog ends as cancelled before it is set up.
+    if (IsAudioThread())
+    {
+        EndDialog(kIdCancel);
+        return m_result;
+    }
     OnInitDialog();
-    // Nothing may wait for the user on the audio thread.
-    if (!m_ended && !IsAudioThread())
+    if (!m_ended)
     {
         detail::GuiLock lock;
         WindowSystem::Get().GetBackend().RunDialog(*this);
