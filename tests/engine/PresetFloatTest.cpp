@@ -23,8 +23,7 @@ public:
     {
         automation.push_back({parameterIndex, value});
     }
-    void R2L_PresetFloatAutomationRecording(int32_t parameterIndex, int32_t recording,
-                                            int) override
+    void R2L_PresetFloatAutomationRecording(int32_t parameterIndex, int32_t recording, int) override
     {
         recordings.push_back({parameterIndex, static_cast<float>(recording)});
     }
@@ -37,8 +36,7 @@ public:
     std::vector<Report> recordings;
 };
 
-template <typename Preset>
-struct PresetSchematic
+template <typename Preset> struct PresetSchematic
 {
     PresetSchematic()
     {
@@ -147,8 +145,8 @@ TEST(PresetBoolTest, HostValueAboveZeroIsTrue)
         bool value;
         size_t triggers;
     };
-    for (const Case& c : {Case{0.5f, true, 1}, Case{0.0f, false, 0}, Case{-1.0f, false, 0},
-                          Case{1.0f, true, 1}})
+    for (const Case& c :
+         {Case{0.5f, true, 1}, Case{0.0f, false, 0}, Case{-1.0f, false, 0}, Case{1.0f, true, 1}})
     {
         PresetSchematic<CInstPresetBool> s;
         s.preset->SetFromHost(0, c.host);
@@ -292,8 +290,7 @@ TEST(PresetFloatTest, LoadsEveryFormatVersion)
         {20, Bytes().I32(2).F32(0.2f).F32(0.4f).data, 0.2f, max, false, true},
         {60, Bytes().I32(2).F32(0.2f).F32(0.4f).U8(1).data, 0.2f, max, true, true},
         {90, Bytes().I32(1).F32(0.2f).U8(0).F32(0.6f).I32(7).data, 0.6f, 7.0f, false, true},
-        {101, Bytes().I32(1).F32(0.2f).U8(0).F32(0.6f).I32(7).U8(1).data, 0.6f, 7.0f, false,
-         false},
+        {101, Bytes().I32(1).F32(0.2f).U8(0).F32(0.6f).I32(7).U8(1).data, 0.6f, 7.0f, false, false},
         {150, Bytes().I32(1).F32(0.2f).U8(0).F32(0.6f).F32(2.5f).U8(0).data, 0.6f, 2.5f, false,
          false},
         {163, Bytes().I32(1).F32(0.2f).U8(0).F32(0.6f).F32(2.5f).U8(0).data, 0.6f, 2.5f, false,
@@ -366,11 +363,8 @@ TEST(PresetFloatTest, ChunkValues)
     s.preset->SaveValues(out, false, true);
     s.preset->SaveValues(out, false, false);
     s.preset->SaveValues(out, true, false);
-    EXPECT_EQ(file.GetBytes(), Bytes()
-                                   .I32(2).F32(0.9f).F32(0.2f)
-                                   .I32(2).F32(0.1f).F32(0.2f)
-                                   .F32(0.9f)
-                                   .data);
+    EXPECT_EQ(file.GetBytes(),
+              Bytes().I32(2).F32(0.9f).F32(0.2f).I32(2).F32(0.1f).F32(0.2f).F32(0.9f).data);
 
     // Fewer stored values than programs: the rest take the default; more: the surplus is skipped.
     RecordingInst* fallback = s.schematic.Add(0, 1, kCtFloat);
@@ -430,7 +424,7 @@ TEST(PresetFloatTest, OutputAnswersTheLiveValueWithinTheStoredPrograms)
 TEST(PresetFloatTest, SequencerEndpoint)
 {
     PresetSchematic<CInstPresetFloat> s;
-    EXPECT_FALSE(s.preset->CanRename());
+    EXPECT_FALSE(s.preset->UsesDefaultName());
     EXPECT_EQ(s.preset->GetTrack()->GetState() & 0xFFu, 0u);
     EXPECT_TRUE(s.preset->PlayValue(0.5));
     EXPECT_FALSE(s.preset->PlayValue(0.5));

@@ -2,6 +2,8 @@
 // Standard MIDI files for the host's tests: format 0 at 480 ticks per quarter note and the
 // default tempo of 120 quarter notes a minute, that is 960 ticks a second.
 
+#include "media/files/MidiFileScanner.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <fstream>
@@ -30,10 +32,9 @@ inline void WriteMidiFile(const std::string& path, std::vector<MidiFileEvent> ev
     int tick = 0;
     auto putDelta = [&track](uint32_t delta)
     {
-        std::string bytes(1, char(delta & 0x7F));
-        while ((delta >>= 7) != 0)
-            bytes.insert(bytes.begin(), char(0x80 | (delta & 0x7F)));
-        track += bytes;
+        std::vector<uint8_t> bytes;
+        AppendVarLen(bytes, delta);
+        track.append(bytes.begin(), bytes.end());
     };
     for (const MidiFileEvent& event : events)
     {

@@ -7,9 +7,11 @@
 #include <memory>
 #include <string>
 
-#include "media/SeqTrack.h"
+#include "media/sequencer/SeqTrack.h"
 
+class CSequencer;
 class CSynth;
+struct CSeqBlockContext;
 
 namespace platform
 {
@@ -26,11 +28,12 @@ public:
     virtual ~ISeqIO();
 
     // True lets the sequencer name an unnamed track "Track %d".
-    virtual bool CanRename() = 0;
+    virtual bool UsesDefaultName() = 0;
     virtual std::string GetName() = 0;
     virtual void SetName(const std::string& name) = 0;
-    virtual void ReservedSeq1(intptr_t) {}
-    virtual void ReservedSeq2(intptr_t) {}
+    // Around every block of the sequencer, on the render thread.
+    virtual void BeginBlock(CSeqBlockContext*) {}
+    virtual void EndBlock(CSeqBlockContext*) {}
     virtual void ReservedSeq3(intptr_t, intptr_t, intptr_t, intptr_t, intptr_t) {}
     virtual void ReservedSeq4() {}
     virtual void ReservedSeq5(intptr_t, intptr_t) {}
@@ -45,13 +48,15 @@ public:
     void Load(platform::Archive& archive, int version, CSynth* synth);
     // Nothing when the engine saves in exported form; otherwise the track index, then the track.
     void Save(platform::Archive& archive, CSynth* synth);
-    // Asks the sequencer view to redraw the track; there is no view yet.
+    // Asks the sequencer view to redraw the track.
     void RefreshView();
     // Enter the track into the engine's sequencer or remove it; nothing without a sequencer.
     void Register();
     void Unregister();
 
     CSeqTrack* GetTrack() const { return m_track.get(); }
+    // The engine's sequencer; null without an engine.
+    CSequencer* GetSequencer() const;
     bool IsRegistered() const { return m_registered; }
 
     CSynth* m_seqSynth;

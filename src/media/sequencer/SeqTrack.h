@@ -1,8 +1,12 @@
 #pragma once
 // A track of the sequencer. Clips and playback are not built yet: a track keeps its state word
-// and records nothing; it writes and reads no data of its own.
+// (the flags shown, mute, solo and record armed, one byte each from the lowest) and records
+// nothing; it writes and reads no data of its own.
 
 #include <cstdint>
+
+struct CSeqBlockContext;
+struct CSeqSegment;
 
 namespace platform
 {
@@ -23,7 +27,15 @@ public:
     virtual void Save(platform::Archive& archive);
     virtual void Load(platform::Archive& archive, int version);
 
+    // Within a block, under the sequencer's lock: play the clips into the endpoint, and take
+    // what the endpoint recorded.
+    virtual void PlaySegment(CSeqBlockContext*, const CSeqSegment*) {}
+    virtual void RecordSegment(CSeqBlockContext*, const CSeqSegment*) {}
+
     void SetState(uint32_t state) { m_state = state; }
+    bool IsShown() const { return (m_state & 0xFFu) != 0; }
+    bool IsMuted() const { return (m_state & 0xFF00u) != 0; }
+    bool IsSoloed() const { return (m_state & 0xFF0000u) != 0; }
     uint32_t GetState() const { return m_state; }
 
 private:
