@@ -1,5 +1,7 @@
 #include "media/files/MidiFileScanner.h"
 
+#include "engine/MidiStatus.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -44,40 +46,18 @@ VarLen ReadVarLen(const uint8_t* bytes, size_t count)
 // the meta type); a length that runs past the data is cut by the caller.
 uint64_t EventLength(uint8_t status, const uint8_t* rest, size_t restCount)
 {
-    if (status < 0xC0 || (status >= 0xE0 && status < 0xF0))
-        return 3;
-    if (status < 0xE0)
-        return 2;
-    switch (status)
+    const uint32_t length = MidiStatusLength(status);
+    if (length != kMidiVariableLength)
+        return length;
+    if (status != 0xFF)
     {
-    case 0xF0:
-    case 0xF7:
-    {
-        const VarLen length = ReadVarLen(rest, restCount);
-        return 1 + uint64_t(length.size) + length.value;
+        const VarLen dataLength = ReadVarLen(rest, restCount);
+        return 1 + uint64_t(dataLength.size) + dataLength.value;
     }
-    case 0xFF:
-    {
-        if (restCount < 2)
-            return 1 + restCount;
-        const VarLen length = ReadVarLen(rest + 1, restCount - 1);
-        return 2 + uint64_t(length.size) + length.value;
-    }
-    case 0xF1:
-    case 0xF3:
-        return 2;
-    case 0xF2:
-        return 3;
-    case 0xF6:
-    case 0xF8:
-    case 0xFA:
-    case 0xFB:
-    case 0xFC:
-    case 0xFE:
-        return 1;
-    default: // 0xF4, 0xF5, 0xF9 and 0xFD are undefined
-        return 0;
-    }
+    if (restCount < 2)
+        return 1 + restCount;
+    const VarLen dataLength = ReadVarLen(rest + 1, restCount - 1);
+    return 2 + uint64_t(dataLength.size) + dataLength.value;
 }
 
 bool ScanTrack(const uint8_t* data, size_t size, IMidiFileEvents& events)
