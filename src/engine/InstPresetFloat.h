@@ -43,7 +43,7 @@ public:
     std::string GetName() override { return GetParamName(); }
     void SetName(const std::string&) override {}
     double GetValue() override { return ToNumber(m_value); }
-    bool PlayValue(double value) override;
+    bool SetAutomatedValue(float value) override;
 
     // The program store's values, named in this template's code without this->.
     using Programs::m_presetPassId;

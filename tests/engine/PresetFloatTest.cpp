@@ -170,7 +170,7 @@ TEST(PresetFloatTest, TouchBlocksHostAndPlaybackButNotInput)
     EXPECT_EQ(s.manager->recordings[0].value, 1.0f);
 
     s.preset->SetFromHost(4, 0.5f);
-    EXPECT_FALSE(s.preset->PlayValue(0.75));
+    EXPECT_FALSE(s.preset->SetAutomatedValue(0.75f));
     EXPECT_EQ(s.preset->m_value, 0.0f);
 
     s.source->floatValue = 0.6f;
@@ -293,10 +293,24 @@ TEST(PresetFloatTest, LoadsEveryFormatVersion)
         {101, Bytes().I32(1).F32(0.2f).U8(0).F32(0.6f).I32(7).U8(1).data, 0.6f, 7.0f, false, false},
         {150, Bytes().I32(1).F32(0.2f).U8(0).F32(0.6f).F32(2.5f).U8(0).data, 0.6f, 2.5f, false,
          false},
-        {163, Bytes().I32(1).F32(0.2f).U8(0).F32(0.6f).F32(2.5f).U8(0).data, 0.6f, 2.5f, false,
-         false},
-        {170, Bytes().I32(1).F32(0.2f).U8(0).F32(0.6f).F32(2.5f).U8(0).I32(-1).data, 0.6f, 2.5f,
-         false, false},
+        // From 162 the automation track follows: its four flags (one word here), from 164 its
+        // height, its clips.
+        {163, Bytes().I32(1).F32(0.2f).U8(0).F32(0.6f).F32(2.5f).U8(0).I32(0).I32(0).data, 0.6f,
+         2.5f, false, false},
+        {170,
+         Bytes()
+             .I32(1)
+             .F32(0.2f)
+             .U8(0)
+             .F32(0.6f)
+             .F32(2.5f)
+             .U8(0)
+             .I32(-1)
+             .I32(0)
+             .F32(1.0f)
+             .I32(0)
+             .data,
+         0.6f, 2.5f, false, false},
     };
     for (const Case& c : cases)
     {
@@ -323,14 +337,38 @@ TEST(PresetFloatTest, OldStreamTakesTouchFromInputAfterLoad)
 
 TEST(PresetFloatTest, SavesBackByteForByte)
 {
-    const std::vector<uint8_t> floatBytes =
-        Bytes().I32(3).F32(0.1f).F32(0.2f).F32(0.3f).U8(1).F32(0.2f).F32(4.0f).U8(1).I32(-1).data;
+    // The automation track: muted, height 1.5, no clips.
+    const std::vector<uint8_t> floatBytes = Bytes()
+                                                .I32(3)
+                                                .F32(0.1f)
+                                                .F32(0.2f)
+                                                .F32(0.3f)
+                                                .U8(1)
+                                                .F32(0.2f)
+                                                .F32(4.0f)
+                                                .U8(1)
+                                                .I32(-1)
+                                                .I32(0x100)
+                                                .F32(1.5f)
+                                                .I32(0)
+                                                .data;
     PresetSchematic<CInstPresetFloat> f;
     LoadBytes(*f.preset, floatBytes, 170);
     EXPECT_EQ(SaveBytes(*f.preset), floatBytes);
 
-    const std::vector<uint8_t> boolBytes =
-        Bytes().I32(2).U8(1).U8(0).U8(0).U8(1).F32(-2.0f).U8(0).I32(-1).data;
+    const std::vector<uint8_t> boolBytes = Bytes()
+                                               .I32(2)
+                                               .U8(1)
+                                               .U8(0)
+                                               .U8(0)
+                                               .U8(1)
+                                               .F32(-2.0f)
+                                               .U8(0)
+                                               .I32(-1)
+                                               .I32(0)
+                                               .F32(1.0f)
+                                               .I32(0)
+                                               .data;
     PresetSchematic<CInstPresetBool> b;
     LoadBytes(*b.preset, boolBytes, 170);
     EXPECT_EQ(b.preset->m_values, (std::vector<bool>{true, false}));
@@ -347,7 +385,9 @@ TEST(PresetFloatTest, StoredCountIsBoundedByStream)
 TEST(PresetFloatTest, EmptyStoredValuesGiveOneProgram)
 {
     PresetSchematic<CInstPresetFloat> s;
-    LoadBytes(*s.preset, Bytes().I32(0).U8(0).F32(0.6f).F32(1.0f).U8(0).I32(-1).data, 170);
+    const std::vector<uint8_t> bytes =
+        Bytes().I32(0).U8(0).F32(0.6f).F32(1.0f).U8(0).I32(-1).I32(0).F32(1.0f).I32(0).data;
+    LoadBytes(*s.preset, bytes, 170);
     EXPECT_EQ(s.preset->m_values, (std::vector<float>{0.6f}));
 }
 
@@ -426,8 +466,8 @@ TEST(PresetFloatTest, SequencerEndpoint)
     PresetSchematic<CInstPresetFloat> s;
     EXPECT_FALSE(s.preset->UsesDefaultName());
     EXPECT_EQ(s.preset->GetTrack()->GetState() & 0xFFu, 0u);
-    EXPECT_TRUE(s.preset->PlayValue(0.5));
-    EXPECT_FALSE(s.preset->PlayValue(0.5));
+    EXPECT_TRUE(s.preset->SetAutomatedValue(0.5f));
+    EXPECT_FALSE(s.preset->SetAutomatedValue(0.5f));
     EXPECT_DOUBLE_EQ(s.preset->GetValue(), 0.5);
 }
 

@@ -8,6 +8,7 @@
 ISeqIO::ISeqIO(CSynth* synth, std::unique_ptr<CSeqTrack> track)
     : m_seqSynth(synth), m_track(std::move(track))
 {
+    m_track->SetEndpoint(this);
 }
 
 ISeqIO::~ISeqIO() = default;

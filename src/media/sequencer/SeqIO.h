@@ -6,9 +6,11 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "media/sequencer/SeqTrack.h"
 
+class CMidiMessage;
 class CSequencer;
 class CSynth;
 struct CSeqBlockContext;
@@ -34,14 +36,24 @@ public:
     // Around every block of the sequencer, on the render thread.
     virtual void BeginBlock(CSeqBlockContext*) {}
     virtual void EndBlock(CSeqBlockContext*) {}
-    virtual void ReservedSeq3(intptr_t, intptr_t, intptr_t, intptr_t, intptr_t) {}
-    virtual void ReservedSeq4() {}
-    virtual void ReservedSeq5(intptr_t, intptr_t) {}
-    virtual int32_t ReservedSeq6(intptr_t) { return 0; }
+    // Adds count frames of 4 floats from source, lanes of each, at frame offset of the block.
+    virtual void MixAudio(CSeqBlockContext*, int32_t /*offset*/, int32_t /*count*/,
+                          int32_t /*lanes*/, const float* /*source*/)
+    {
+    }
+    virtual void AllNotesOff() {}
+    virtual void PlayMidi(CSeqBlockContext*, const std::vector<const CMidiMessage*>&) {}
+    // The ring of 4-float frames the endpoint recorded in this block, with the number of
+    // floats in it; null and 0 for none.
+    virtual const float* GetRecordedAudio(int32_t& count)
+    {
+        count = 0;
+        return nullptr;
+    }
     // The endpoint's value as a number.
     virtual double GetValue() { return 0.0; }
     // The track plays a value into the endpoint; answers whether it changed.
-    virtual bool PlayValue(double) { return false; }
+    virtual bool SetAutomatedValue(float) { return false; }
 
     // Outside run mode 0 nothing is read; otherwise the track index (after version 163), then
     // the track.

@@ -5,6 +5,8 @@
 // the render thread under the sequencer's lock; imports, exports and saving run on the GUI
 // thread.
 
+#include "media/sequencer/ClipLength.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -17,13 +19,6 @@ namespace platform
 {
 class Archive;
 }
-
-// A length in samples (unit 0) or beats (unit 1).
-struct ClipLength
-{
-    int32_t unit = 1;
-    double value = 0.0;
-};
 
 class CSeqSharedMedia
 {

@@ -26,6 +26,12 @@ void CSeqSharedMidi::AddEvent(double time, const CMidiMessage& message)
     m_events->Add(time, message);
 }
 
+void CSeqSharedMidi::CloseOpenNotes(double time)
+{
+    if (m_events)
+        m_events->CloseOpenNotes(time);
+}
+
 void CSeqSharedMidi::CollectRange(double from, double to,
                                   std::vector<const CMidiMessage*>& messages) const
 {

@@ -23,6 +23,8 @@ public:
     }
 
     void AddEvent(double time, const CMidiMessage& message);
+    // Note-offs at the time for the notes still open.
+    void CloseOpenNotes(double time);
     // The messages with from <= time < to, in time order.
     void CollectRange(double from, double to, std::vector<const CMidiMessage*>& messages) const;
     // The note-ons before the time whose note-offs lie at or after it.

@@ -26,6 +26,7 @@ class RecordingTrack : public CSeqTrack
 {
 public:
     explicit RecordingTrack(TrackCalls& calls) : m_calls(calls) {}
+    int32_t GetKind() const override { return 2; }
     void PlaySegment(CSeqBlockContext*, const CSeqSegment* segment) override
     {
         m_calls.played.emplace_back(segment->start, segment->end);

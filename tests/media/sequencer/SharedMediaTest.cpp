@@ -1,6 +1,7 @@
 // Shared media: the pool's list and stored form, chunked wave frames, MIDI events and
 // automation points, and their imports and exports checked on the files written.
 
+#include "SeqTrackTest.h"
 #include "media/files/MidiFile.h"
 #include "media/files/WaveFileReader.h"
 #include "media/files/WaveFileWriter.h"
@@ -31,20 +32,6 @@ protected:
     }
     // Clips are only compared by address here.
     CSeqClip* Clip(int index) { return reinterpret_cast<CSeqClip*>(&clipSlots[index]); }
-
-    std::vector<uint8_t> Saved(CSeqSharedMedia& media)
-    {
-        platform::MemFile file;
-        platform::Archive archive(file, platform::Archive::kStore);
-        media.Save(archive);
-        return file.GetBytes();
-    }
-    void LoadInto(CSeqSharedMedia& media, const std::vector<uint8_t>& bytes)
-    {
-        platform::MemFile file(bytes);
-        platform::Archive archive(file, platform::Archive::kLoad);
-        media.Load(archive, 170);
-    }
 
     CSequencer sequencer{nullptr};
     CSeqSharedMediaPool& pool = sequencer.GetPool();
@@ -193,11 +180,11 @@ TEST_F(SharedMediaTest, WaveFramesLieInChunksOf65536)
     EXPECT_EQ(wave->GetNaturalLength().unit, 0);
     EXPECT_EQ(wave->GetNaturalLength().value, 65537.0);
 
-    const std::vector<uint8_t> saved = Saved(*wave);
+    const std::vector<uint8_t> saved = SavedBytes(*wave);
     // Name, flag, the three numbers, 65,536 frames of the first chunk and 1 of the second.
     EXPECT_EQ(saved.size(), 1u + 1u + 12u + 65537u * 2 * 4);
     auto loaded = Make<CSeqSharedWave>(kSeqMediaWave);
-    LoadInto(*loaded, saved);
+    LoadFromBytes(*loaded, saved, 170);
     EXPECT_EQ(loaded->m_frames, 65537u);
     EXPECT_EQ(loaded->m_channels, 2u);
     EXPECT_EQ(loaded->m_sampleRate, 48000u);
@@ -210,7 +197,7 @@ TEST_F(SharedMediaTest, WaveFramesLieInChunksOf65536)
     bad[2] = 0xFF;
     bad[3] = 0xFF;
     bad[4] = 0xFF;
-    EXPECT_THROW(LoadInto(*loaded, bad), platform::ArchiveException);
+    EXPECT_THROW(LoadFromBytes(*loaded, bad, 170), platform::ArchiveException);
     wave->Clear();
     EXPECT_EQ(wave->m_frames, 0u);
     EXPECT_EQ(wave->GetChunkCount(), 0u);
@@ -393,7 +380,7 @@ TEST_F(SharedMediaTest, MidiEventsAreCollectedByRangeAndAcrossATime)
 TEST_F(SharedMediaTest, MidiMediaSaveAndLoad)
 {
     auto empty = Make<CSeqSharedMidi>(kSeqMediaMidi);
-    const std::vector<uint8_t> none = Saved(*empty);
+    const std::vector<uint8_t> none = SavedBytes(*empty);
     EXPECT_EQ(none.size(), 1u + 1u + 8u + 4u);
     auto midi = Make<CSeqSharedMidi>(kSeqMediaMidi);
     midi->AddEvent(0.5, CMidiMessage::FromShortMessage(0x90, 60, 100));
@@ -401,12 +388,12 @@ TEST_F(SharedMediaTest, MidiMediaSaveAndLoad)
     const uint8_t sysex[] = {0xF0, 0x7E, 0x01, 0xF7};
     midi->AddEvent(1.0, CMidiMessage::FromBytes(sysex, 4));
     auto loaded = Make<CSeqSharedMidi>(kSeqMediaMidi);
-    LoadInto(*loaded, Saved(*midi));
+    LoadFromBytes(*loaded, SavedBytes(*midi), 170);
     ASSERT_TRUE(loaded->GetEvents());
     EXPECT_EQ(loaded->GetEvents()->size(), 3u);
     EXPECT_EQ(loaded->GetEvents()->begin()->m_partner->m_time, 2.5);
     EXPECT_EQ(std::next(loaded->GetEvents()->begin())->m_message.ToHexString(), "F07E01F7");
-    LoadInto(*loaded, none);
+    LoadFromBytes(*loaded, none, 170);
     EXPECT_FALSE(loaded->GetEvents());
 }
 
