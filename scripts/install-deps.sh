@@ -16,6 +16,7 @@ packages=(
   clang-16 libclang-rt-16-dev
   sox
   lame twolame mpg123
+  midicsv
   libcurl4-openssl-dev netbase
 )
 

@@ -13,8 +13,7 @@
 
 namespace
 {
-template <typename T>
-constexpr ConnectorTypeCode ValueType()
+template <typename T> constexpr ConnectorTypeCode ValueType()
 {
     return std::is_same_v<T, bool> ? kCtBoolean : kCtFloat;
 }
@@ -40,15 +39,13 @@ CInstPresetValue<T>::CInstPresetValue(int16_t typeCode, CInstCustom* parent,
     this->RegisterForUpdateAfterLoad();
 }
 
-template <typename T>
-CInstPresetValue<T>::~CInstPresetValue()
+template <typename T> CInstPresetValue<T>::~CInstPresetValue()
 {
     ISeqIO::Unregister();
     this->RemoveFromModuleAttachList();
 }
 
-template <typename T>
-T CInstPresetValue<T>::ReadInput(int index)
+template <typename T> T CInstPresetValue<T>::ReadInput(int index)
 {
     CConnectorIn* input = this->GetInput(index);
     if (input == nullptr)
@@ -59,8 +56,7 @@ T CInstPresetValue<T>::ReadInput(int index)
         return input->GetFloat(this->NewPassId());
 }
 
-template <typename T>
-void CInstPresetValue<T>::Load(platform::Archive& archive, int version)
+template <typename T> void CInstPresetValue<T>::Load(platform::Archive& archive, int version)
 {
     this->LoadProgramList(archive);
     const bool isBool = std::is_same_v<T, bool>;
@@ -86,8 +82,7 @@ void CInstPresetValue<T>::Load(platform::Archive& archive, int version)
     this->KeepOneProgram();
 }
 
-template <typename T>
-void CInstPresetValue<T>::Save(platform::Archive& archive)
+template <typename T> void CInstPresetValue<T>::Save(platform::Archive& archive)
 {
     this->SaveProgramList(archive);
     archive << this->m_locked;
@@ -97,16 +92,14 @@ void CInstPresetValue<T>::Save(platform::Archive& archive)
     ISeqIO::Save(archive, CInst::GetSynth());
 }
 
-template <typename T>
-void CInstPresetValue<T>::Detach()
+template <typename T> void CInstPresetValue<T>::Detach()
 {
     ISeqIO::Unregister();
     CInst::OnDetach();
     CInst::Detach();
 }
 
-template <typename T>
-void CInstPresetValue<T>::Attach()
+template <typename T> void CInstPresetValue<T>::Attach()
 {
     CInst::Attach();
     OnAttach();
@@ -114,22 +107,19 @@ void CInstPresetValue<T>::Attach()
     this->AddToModuleAttachList();
 }
 
-template <typename T>
-void CInstPresetValue<T>::OnDetach()
+template <typename T> void CInstPresetValue<T>::OnDetach()
 {
     ISeqIO::Unregister();
     CInst::OnDetach();
 }
 
-template <typename T>
-void CInstPresetValue<T>::OnAttach()
+template <typename T> void CInstPresetValue<T>::OnAttach()
 {
     CInst::OnAttach();
     ISeqIO::Register();
 }
 
-template <typename T>
-void CInstPresetValue<T>::UpdateOutputs()
+template <typename T> void CInstPresetValue<T>::UpdateOutputs()
 {
     if (!m_rereadTouch)
         return;
@@ -137,8 +127,7 @@ void CInstPresetValue<T>::UpdateOutputs()
         m_touch = input->GetBoolean(this->NewPassId());
 }
 
-template <typename T>
-float CInstPresetValue<T>::R2L_GetFloat(int32_t passId, int index)
+template <typename T> float CInstPresetValue<T>::R2L_GetFloat(int32_t passId, int index)
 {
     if constexpr (std::is_same_v<T, bool>)
         return CInst::R2L_GetFloat(passId, index);
@@ -146,8 +135,7 @@ float CInstPresetValue<T>::R2L_GetFloat(int32_t passId, int index)
         return this->CurrentInRange() ? m_value : 0.0f;
 }
 
-template <typename T>
-bool CInstPresetValue<T>::R2L_GetBoolean(int32_t passId, int index)
+template <typename T> bool CInstPresetValue<T>::R2L_GetBoolean(int32_t passId, int index)
 {
     if constexpr (std::is_same_v<T, bool>)
         return this->CurrentInRange() && m_value;
@@ -155,8 +143,7 @@ bool CInstPresetValue<T>::R2L_GetBoolean(int32_t passId, int index)
         return CInst::R2L_GetBoolean(passId, index);
 }
 
-template <typename T>
-void CInstPresetValue<T>::L2R_TriggerId(int32_t passId, int index)
+template <typename T> void CInstPresetValue<T>::L2R_TriggerId(int32_t passId, int index)
 {
     switch (index)
     {
@@ -199,44 +186,37 @@ void CInstPresetValue<T>::L2R_TriggerId(int32_t passId, int index)
     }
 }
 
-template <typename T>
-std::string CInstPresetValue<T>::GetParamName()
+template <typename T> std::string CInstPresetValue<T>::GetParamName()
 {
     return this->NameOrParam(2);
 }
 
-template <typename T>
-bool CInstPresetValue<T>::IsInPrograms()
+template <typename T> bool CInstPresetValue<T>::IsInPrograms()
 {
     return this->GetFlagInput(6);
 }
 
-template <typename T>
-bool CInstPresetValue<T>::IsHostParameter()
+template <typename T> bool CInstPresetValue<T>::IsHostParameter()
 {
     return this->GetFlagInput(5);
 }
 
-template <typename T>
-float CInstPresetValue<T>::GetHostValue(int32_t)
+template <typename T> float CInstPresetValue<T>::GetHostValue(int32_t)
 {
     return ToNumber(m_value);
 }
 
-template <typename T>
-std::string CInstPresetValue<T>::GetDisplayText(int32_t)
+template <typename T> std::string CInstPresetValue<T>::GetDisplayText(int32_t)
 {
     return this->GetInput(3)->GetString(this->NewPassId());
 }
 
-template <typename T>
-std::string CInstPresetValue<T>::GetLabelText(int32_t)
+template <typename T> std::string CInstPresetValue<T>::GetLabelText(int32_t)
 {
     return this->GetInput(4)->GetString(this->NewPassId());
 }
 
-template <typename T>
-void CInstPresetValue<T>::SetFromHost(int32_t, float x)
+template <typename T> void CInstPresetValue<T>::SetFromHost(int32_t, float x)
 {
     if (this->m_busy || m_touch)
         return;
@@ -263,22 +243,19 @@ void CInstPresetValue<T>::SetFromHost(int32_t, float x)
     this->m_busy = false;
 }
 
-template <typename T>
-bool CInstPresetValue<T>::PlayValue(double value)
+template <typename T> bool CInstPresetValue<T>::SetAutomatedValue(float value)
 {
     const T before = m_value;
-    SetFromHost(this->GetParamIndex(0), static_cast<float>(value));
+    SetFromHost(this->GetParamIndex(0), value);
     return !(m_value == before);
 }
 
-template <typename T>
-void CInstPresetValue<T>::ValuesToText(std::string& text, bool currentOnly)
+template <typename T> void CInstPresetValue<T>::ValuesToText(std::string& text, bool currentOnly)
 {
     this->CellsToText(text, currentOnly);
 }
 
-template <typename T>
-void CInstPresetValue<T>::ValuesFromText(std::string& text, bool currentOnly)
+template <typename T> void CInstPresetValue<T>::ValuesFromText(std::string& text, bool currentOnly)
 {
     this->CellsFromText(text, currentOnly);
 }

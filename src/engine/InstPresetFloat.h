@@ -7,7 +7,7 @@
 // programs, 7 default, 8 touch, 9 order. Outputs: 0 value, 1 before change, 2 after change.
 
 #include "engine/InstPresetPrograms.h"
-#include "media/SeqIO.h"
+#include "media/sequencer/SeqIO.h"
 
 template <typename T> class CInstPresetValue : public CInstPresetPrograms<T>, public ISeqIO
 {
@@ -39,11 +39,11 @@ public:
     void ValuesToText(std::string& text, bool currentOnly) override;
     void ValuesFromText(std::string& text, bool currentOnly) override;
 
-    bool CanRename() override { return false; }
+    bool UsesDefaultName() override { return false; }
     std::string GetName() override { return GetParamName(); }
     void SetName(const std::string&) override {}
     double GetValue() override { return ToNumber(m_value); }
-    bool PlayValue(double value) override;
+    bool SetAutomatedValue(float value) override;
 
     // The program store's values, named in this template's code without this->.
     using Programs::m_presetPassId;

@@ -1,5 +1,6 @@
 #include "engine/MidiMessage.h"
 
+#include "engine/MidiStatus.h"
 #include "platform/Text.h"
 
 #include <cstring>
@@ -13,39 +14,19 @@ namespace
 uint32_t MessageLength(const uint8_t* bytes, uint32_t count)
 {
     const uint8_t status = bytes[0];
-    if (status < 0x80)
-        return 0;
-    if (status < 0xC0 || (status >= 0xE0 && status < 0xF0))
-        return 3;
-    if (status < 0xE0)
-        return 2;
-    switch (status)
+    const uint32_t length = MidiStatusLength(status);
+    if (length != kMidiVariableLength)
+        return length;
+    if (status == 0xFF)
     {
-    case 0xF0:
-    case 0xF7:
-        // Up to and including the first 0xF7 after the first byte, else all given.
-        for (uint32_t i = 1; i < count; ++i)
-            if (bytes[i] == 0xF7)
-                return i + 1;
-        return count;
-    case 0xF1:
-    case 0xF3:
-        return 2;
-    case 0xF2:
-        return 3;
-    case 0xF6:
-    case 0xF8:
-    case 0xFA:
-    case 0xFB:
-    case 0xFC:
-    case 0xFE:
-        return 1;
-    case 0xFF:
         // A meta event: type byte, one length byte, then the data.
         return count <= 2 ? 1 : static_cast<uint32_t>(bytes[2]) + 3;
-    default: // 0xF4, 0xF5, 0xF9, 0xFD are undefined
-        return 0;
     }
+    // 0xF0 and 0xF7: up to and including the first 0xF7 after the first byte, else all given.
+    for (uint32_t i = 1; i < count; ++i)
+        if (bytes[i] == 0xF7)
+            return i + 1;
+    return count;
 }
 
 } // namespace

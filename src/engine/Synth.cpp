@@ -9,7 +9,7 @@
 #include "engine/VstPlugin.h"
 #include "graph/EngineListeners.h"
 #include "graph/TeachingGoal.h"
-#include "media/Sequencer.h"
+#include "media/sequencer/Sequencer.h"
 #include "platform/Archive.h"
 #include "platform/Format.h"
 #include "platform/Keyboard.h"

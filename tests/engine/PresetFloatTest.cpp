@@ -23,8 +23,7 @@ public:
     {
         automation.push_back({parameterIndex, value});
     }
-    void R2L_PresetFloatAutomationRecording(int32_t parameterIndex, int32_t recording,
-                                            int) override
+    void R2L_PresetFloatAutomationRecording(int32_t parameterIndex, int32_t recording, int) override
     {
         recordings.push_back({parameterIndex, static_cast<float>(recording)});
     }
@@ -37,8 +36,7 @@ public:
     std::vector<Report> recordings;
 };
 
-template <typename Preset>
-struct PresetSchematic
+template <typename Preset> struct PresetSchematic
 {
     PresetSchematic()
     {
@@ -147,8 +145,8 @@ TEST(PresetBoolTest, HostValueAboveZeroIsTrue)
         bool value;
         size_t triggers;
     };
-    for (const Case& c : {Case{0.5f, true, 1}, Case{0.0f, false, 0}, Case{-1.0f, false, 0},
-                          Case{1.0f, true, 1}})
+    for (const Case& c :
+         {Case{0.5f, true, 1}, Case{0.0f, false, 0}, Case{-1.0f, false, 0}, Case{1.0f, true, 1}})
     {
         PresetSchematic<CInstPresetBool> s;
         s.preset->SetFromHost(0, c.host);
@@ -172,7 +170,7 @@ TEST(PresetFloatTest, TouchBlocksHostAndPlaybackButNotInput)
     EXPECT_EQ(s.manager->recordings[0].value, 1.0f);
 
     s.preset->SetFromHost(4, 0.5f);
-    EXPECT_FALSE(s.preset->PlayValue(0.75));
+    EXPECT_FALSE(s.preset->SetAutomatedValue(0.75f));
     EXPECT_EQ(s.preset->m_value, 0.0f);
 
     s.source->floatValue = 0.6f;
@@ -292,14 +290,27 @@ TEST(PresetFloatTest, LoadsEveryFormatVersion)
         {20, Bytes().I32(2).F32(0.2f).F32(0.4f).data, 0.2f, max, false, true},
         {60, Bytes().I32(2).F32(0.2f).F32(0.4f).U8(1).data, 0.2f, max, true, true},
         {90, Bytes().I32(1).F32(0.2f).U8(0).F32(0.6f).I32(7).data, 0.6f, 7.0f, false, true},
-        {101, Bytes().I32(1).F32(0.2f).U8(0).F32(0.6f).I32(7).U8(1).data, 0.6f, 7.0f, false,
-         false},
+        {101, Bytes().I32(1).F32(0.2f).U8(0).F32(0.6f).I32(7).U8(1).data, 0.6f, 7.0f, false, false},
         {150, Bytes().I32(1).F32(0.2f).U8(0).F32(0.6f).F32(2.5f).U8(0).data, 0.6f, 2.5f, false,
          false},
-        {163, Bytes().I32(1).F32(0.2f).U8(0).F32(0.6f).F32(2.5f).U8(0).data, 0.6f, 2.5f, false,
-         false},
-        {170, Bytes().I32(1).F32(0.2f).U8(0).F32(0.6f).F32(2.5f).U8(0).I32(-1).data, 0.6f, 2.5f,
-         false, false},
+        // From 162 the automation track follows: its four flags (one word here), from 164 its
+        // height, its clips.
+        {163, Bytes().I32(1).F32(0.2f).U8(0).F32(0.6f).F32(2.5f).U8(0).I32(0).I32(0).data, 0.6f,
+         2.5f, false, false},
+        {170,
+         Bytes()
+             .I32(1)
+             .F32(0.2f)
+             .U8(0)
+             .F32(0.6f)
+             .F32(2.5f)
+             .U8(0)
+             .I32(-1)
+             .I32(0)
+             .F32(1.0f)
+             .I32(0)
+             .data,
+         0.6f, 2.5f, false, false},
     };
     for (const Case& c : cases)
     {
@@ -326,14 +337,38 @@ TEST(PresetFloatTest, OldStreamTakesTouchFromInputAfterLoad)
 
 TEST(PresetFloatTest, SavesBackByteForByte)
 {
-    const std::vector<uint8_t> floatBytes =
-        Bytes().I32(3).F32(0.1f).F32(0.2f).F32(0.3f).U8(1).F32(0.2f).F32(4.0f).U8(1).I32(-1).data;
+    // The automation track: muted, height 1.5, no clips.
+    const std::vector<uint8_t> floatBytes = Bytes()
+                                                .I32(3)
+                                                .F32(0.1f)
+                                                .F32(0.2f)
+                                                .F32(0.3f)
+                                                .U8(1)
+                                                .F32(0.2f)
+                                                .F32(4.0f)
+                                                .U8(1)
+                                                .I32(-1)
+                                                .I32(0x100)
+                                                .F32(1.5f)
+                                                .I32(0)
+                                                .data;
     PresetSchematic<CInstPresetFloat> f;
     LoadBytes(*f.preset, floatBytes, 170);
     EXPECT_EQ(SaveBytes(*f.preset), floatBytes);
 
-    const std::vector<uint8_t> boolBytes =
-        Bytes().I32(2).U8(1).U8(0).U8(0).U8(1).F32(-2.0f).U8(0).I32(-1).data;
+    const std::vector<uint8_t> boolBytes = Bytes()
+                                               .I32(2)
+                                               .U8(1)
+                                               .U8(0)
+                                               .U8(0)
+                                               .U8(1)
+                                               .F32(-2.0f)
+                                               .U8(0)
+                                               .I32(-1)
+                                               .I32(0)
+                                               .F32(1.0f)
+                                               .I32(0)
+                                               .data;
     PresetSchematic<CInstPresetBool> b;
     LoadBytes(*b.preset, boolBytes, 170);
     EXPECT_EQ(b.preset->m_values, (std::vector<bool>{true, false}));
@@ -350,7 +385,9 @@ TEST(PresetFloatTest, StoredCountIsBoundedByStream)
 TEST(PresetFloatTest, EmptyStoredValuesGiveOneProgram)
 {
     PresetSchematic<CInstPresetFloat> s;
-    LoadBytes(*s.preset, Bytes().I32(0).U8(0).F32(0.6f).F32(1.0f).U8(0).I32(-1).data, 170);
+    const std::vector<uint8_t> bytes =
+        Bytes().I32(0).U8(0).F32(0.6f).F32(1.0f).U8(0).I32(-1).I32(0).F32(1.0f).I32(0).data;
+    LoadBytes(*s.preset, bytes, 170);
     EXPECT_EQ(s.preset->m_values, (std::vector<float>{0.6f}));
 }
 
@@ -366,11 +403,8 @@ TEST(PresetFloatTest, ChunkValues)
     s.preset->SaveValues(out, false, true);
     s.preset->SaveValues(out, false, false);
     s.preset->SaveValues(out, true, false);
-    EXPECT_EQ(file.GetBytes(), Bytes()
-                                   .I32(2).F32(0.9f).F32(0.2f)
-                                   .I32(2).F32(0.1f).F32(0.2f)
-                                   .F32(0.9f)
-                                   .data);
+    EXPECT_EQ(file.GetBytes(),
+              Bytes().I32(2).F32(0.9f).F32(0.2f).I32(2).F32(0.1f).F32(0.2f).F32(0.9f).data);
 
     // Fewer stored values than programs: the rest take the default; more: the surplus is skipped.
     RecordingInst* fallback = s.schematic.Add(0, 1, kCtFloat);
@@ -430,10 +464,10 @@ TEST(PresetFloatTest, OutputAnswersTheLiveValueWithinTheStoredPrograms)
 TEST(PresetFloatTest, SequencerEndpoint)
 {
     PresetSchematic<CInstPresetFloat> s;
-    EXPECT_FALSE(s.preset->CanRename());
+    EXPECT_FALSE(s.preset->UsesDefaultName());
     EXPECT_EQ(s.preset->GetTrack()->GetState() & 0xFFu, 0u);
-    EXPECT_TRUE(s.preset->PlayValue(0.5));
-    EXPECT_FALSE(s.preset->PlayValue(0.5));
+    EXPECT_TRUE(s.preset->SetAutomatedValue(0.5f));
+    EXPECT_FALSE(s.preset->SetAutomatedValue(0.5f));
     EXPECT_DOUBLE_EQ(s.preset->GetValue(), 0.5);
 }
 

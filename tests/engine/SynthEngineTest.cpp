@@ -8,7 +8,7 @@
 #include "engine/TimedEventScheduler.h"
 #include "engine/VstPlugin.h"
 #include "graph/EngineListeners.h"
-#include "media/Sequencer.h"
+#include "media/sequencer/Sequencer.h"
 #include "platform/Archive.h"
 #include "platform/ProcessState.h"
 

@@ -26,6 +26,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
+#include <unistd.h>
 
 namespace
 {
@@ -121,15 +123,16 @@ void WriteNotes(const std::string& path, const std::vector<FileNote>& notes)
     WriteMidiFile(path, events);
 }
 
-// One second of the plug-in played from the MIDI file at the rate, channel by channel; none
+// The seconds of the plug-in played from the MIDI file at the rate, channel by channel; none
 // when the host fails.
 std::vector<std::vector<float>> RenderMidi(const TempFolder& temp, const std::string& plugin,
-                                           const std::string& midi, int rate)
+                                           const std::string& midi, int rate,
+                                           const std::string& seconds = "1")
 {
     const std::string output = temp / ("out" + std::to_string(rate) + ".wav");
     ProgramRun run = RunProgram(kHost,
                                 {plugin, "--rate", std::to_string(rate), "--midi", midi,
-                                 "--seconds", "1", "--output", output},
+                                 "--seconds", seconds, "--output", output},
                                 {.withStandardError = true});
     EXPECT_EQ(run.status, 0) << run.output;
     return run.status == 0 ? ReadFloatWav(output) : std::vector<std::vector<float>>{};
@@ -193,5 +196,52 @@ TEST(HostPolyVoices, ChordOfSinesHasEachNoteInItsSpectrum)
         EXPECT_NEAR(MeasureRms(chord), std::sqrt(3.0 / 2.0), 0.05) << rate;
         // The voices end with their notes.
         EXPECT_EQ(MeasurePeak(Slice(channels[0], at(0.8), channels[0].size())), 0.0) << rate;
+    }
+}
+
+TEST(HostPolyVoices, NotesOfAFileWithLongEventsAndRunningStatusSoundAtTheirTime)
+{
+    const std::string csvmidi = "/usr/bin/csvmidi";
+    if (access(csvmidi.c_str(), X_OK) != 0)
+        GTEST_SKIP() << csvmidi << " is not installed (scripts/install-deps.sh)";
+    TempFolder temp;
+    const std::string plugin = MakePluginFile(temp, BuildSineSchematic(), "PolySines.so", kPlugin);
+    // At 60 beats a minute and 480 ticks a beat, after a system exclusive event and a name of
+    // more than 127 bytes each: A4 from 0.5 s to 1 s, then E5 from 1 s to 1.25 s. csvmidi
+    // writes the note events with running status.
+    std::string sysex;
+    for (int i = 0; i < 150; ++i)
+        sysex += ", " + std::to_string(i & 0x7F);
+    std::ofstream(temp / "notes.csv") << "0, 0, Header, 0, 1, 480\n"
+                                         "1, 0, Start_track\n"
+                                         "1, 0, Title_t, \""
+                                      << std::string(200, 'n')
+                                      << "\"\n"
+                                         "1, 0, System_exclusive, 151"
+                                      << sysex
+                                      << ", 247\n"
+                                         "1, 0, Tempo, 1000000\n"
+                                         "1, 240, Note_on_c, 0, 69, 100\n"
+                                         "1, 480, Note_on_c, 0, 69, 0\n"
+                                         "1, 480, Note_on_c, 0, 76, 100\n"
+                                         "1, 600, Note_on_c, 0, 76, 0\n"
+                                         "1, 600, End_track\n"
+                                         "0, 0, End_of_file\n";
+    const std::string midi = temp / "notes.mid";
+    ASSERT_EQ(RunProgram(csvmidi, {"-z", temp / "notes.csv", midi}).status, 0);
+    for (int rate : {44100, 96000})
+    {
+        const auto channels = RenderMidi(temp, plugin, midi, rate, "1.5");
+        ASSERT_FALSE(channels.empty());
+        const std::vector<float>& samples = channels[0];
+        auto at = [rate](double seconds) { return size_t(std::lround(seconds * rate)); };
+        EXPECT_EQ(MeasurePeak(Slice(samples, 0, at(0.49))), 0.0) << rate;
+        const std::vector<float> first = Slice(samples, at(0.55), at(0.95));
+        EXPECT_NEAR(MeasureToneAmplitude(first, rate, 440.0), 1.0, 0.05) << rate;
+        EXPECT_LT(MeasureToneAmplitude(first, rate, 659.255), 0.02) << rate;
+        EXPECT_NEAR(MeasureToneAmplitude(Slice(samples, at(1.05), at(1.2)), rate, 659.255), 1.0,
+                    0.05)
+            << rate;
+        EXPECT_EQ(MeasurePeak(Slice(samples, at(1.26), samples.size())), 0.0) << rate;
     }
 }

@@ -1,7 +1,8 @@
 #pragma once
-// Reads a standard MIDI file (format 0 or 1) for the command-line host: its channel messages
-// with their times in seconds, following the file's tempo changes. System exclusive and meta
-// events other than tempo are passed over.
+// Reads a standard MIDI file for the command-line host: its channel messages with their times
+// in seconds, following the file's tempo changes (or the fixed tick of an SMPTE division).
+// System exclusive and meta events other than tempo are passed over. The file is walked by the
+// system's own scanner (media/files/MidiFileScanner.h).
 
 #include <cstdint>
 #include <string>

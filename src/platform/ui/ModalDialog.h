@@ -10,6 +10,22 @@
 namespace platform
 {
 
+// A further check box of a dialog, and a group of radio buttons with consecutive ids.
+struct ModalDialogCheckBox
+{
+    int id = 0;
+    std::string text;
+    bool checked = false;
+    bool enabled = true;
+};
+
+struct ModalDialogRadioGroup
+{
+    int firstId = 0;
+    std::vector<std::string> choices;
+    int selected = 0;
+};
+
 struct ModalDialogRequest
 {
     int templateId = 0;
@@ -19,14 +35,24 @@ struct ModalDialogRequest
     std::string checkBoxText;
     int linkId = 0;
     std::string linkText;
+    std::vector<ModalDialogCheckBox> checkBoxes;
+    ModalDialogRadioGroup radioGroup;
 };
 
 struct ModalDialogResult
 {
+    ModalDialogResult(bool created = false, int answer = 0, bool checkBoxTicked = false)
+        : created(created), answer(answer), checkBoxTicked(checkBoxTicked)
+    {
+    }
+
     bool created = false;
     // kIdOk or kIdCancel (Log.h) once the dialog has ended.
     int answer = 0;
     bool checkBoxTicked = false;
+    // The state of each of the request's further check boxes, and the radio choice.
+    std::vector<bool> checkBoxesTicked;
+    int radioChoice = 0;
 };
 
 ModalDialogResult ShowModalDialog(const ModalDialogRequest& request);

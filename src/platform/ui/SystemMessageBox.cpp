@@ -97,7 +97,12 @@ ModalDialogResult ShowSystemModalDialog(const ModalDialogRequest& request)
              request.text.c_str());
         return ModalDialogResult{};
     }
-    return ModalDialogResult{true, result.answer, result.checked};
+    ModalDialogResult answer(true, result.answer, result.checked);
+    answer.radioChoice = request.radioGroup.selected;
+    // The box asks only the first check box: the further controls keep their initial states.
+    for (const ModalDialogCheckBox& checkBox : request.checkBoxes)
+        answer.checkBoxesTicked.push_back(checkBox.checked);
+    return answer;
 }
 
 } // namespace platform

@@ -1,12 +1,14 @@
-#include "media/SeqIO.h"
+#include "media/sequencer/SeqIO.h"
 
 #include "engine/Synth.h"
+#include "media/sequencer/Sequencer.h"
 #include "platform/Archive.h"
 #include "platform/ProcessState.h"
 
 ISeqIO::ISeqIO(CSynth* synth, std::unique_ptr<CSeqTrack> track)
     : m_seqSynth(synth), m_track(std::move(track))
 {
+    m_track->SetEndpoint(this);
 }
 
 ISeqIO::~ISeqIO() = default;
@@ -29,18 +31,29 @@ void ISeqIO::Save(platform::Archive& archive, CSynth* synth)
     m_track->Save(archive);
 }
 
+CSequencer* ISeqIO::GetSequencer() const
+{
+    return m_seqSynth != nullptr ? m_seqSynth->m_sequencer.get() : nullptr;
+}
+
 void ISeqIO::RefreshView()
 {
+    if (CSequencer* sequencer = GetSequencer())
+        sequencer->RefreshView(this);
 }
 
 void ISeqIO::Register()
 {
-    if (m_seqSynth == nullptr || m_seqSynth->m_sequencer == nullptr)
+    CSequencer* sequencer = GetSequencer();
+    if (sequencer == nullptr)
         return;
     m_registered = true;
+    sequencer->AddTrack(this);
 }
 
 void ISeqIO::Unregister()
 {
     m_registered = false;
+    if (CSequencer* sequencer = GetSequencer())
+        sequencer->RemoveTrack(this);
 }

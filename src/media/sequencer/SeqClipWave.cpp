@@ -1,0 +1,93 @@
+#include "media/sequencer/SeqClipWave.h"
+
+#include "media/sequencer/SeqBlock.h"
+#include "media/sequencer/SeqIO.h"
+#include "media/sequencer/Sequencer.h"
+#include "media/sequencer/SharedWave.h"
+
+#include <algorithm>
+#include <cmath>
+
+CSeqClipWave::CSeqClipWave(CSeqTrack* track) : CSeqClip(track)
+{
+    m_length.unit = ClipLength::kSamples;
+}
+
+std::unique_ptr<CSeqClip> CSeqClipWave::Clone() const
+{
+    auto copy = std::make_unique<CSeqClipWave>(m_track);
+    CopyTo(*copy);
+    return copy;
+}
+
+ClipLength CSeqClipWave::GetMediaLength() const
+{
+    const auto* wave = static_cast<const CSeqSharedWave*>(m_media);
+    CSequencer* sequencer = GetSequencer();
+    if (wave == nullptr || sequencer == nullptr || wave->m_sampleRate == 0)
+        return {ClipLength::kSamples, 0.0};
+    return {ClipLength::kSamples,
+            double(wave->m_frames) * sequencer->GetSampleRate() / wave->m_sampleRate};
+}
+
+void CSeqClipWave::PlayAudio(ISeqIO& endpoint, const CSeqBlockContext& context,
+                             const CSeqSegment& segment) const
+{
+    const auto* wave = static_cast<const CSeqSharedWave*>(m_media);
+    if (wave == nullptr || wave->m_sampleRate == 0 || wave->m_frames == 0)
+        return;
+    const double samplesPerBeat = context.samplesPerBeat;
+    const uint64_t first = uint64_t(std::floor(m_position * samplesPerBeat));
+    if (first >= segment.end)
+        return;
+    const uint32_t offset = uint32_t(std::llround(m_offset * samplesPerBeat));
+    const double ratio = double(wave->m_sampleRate) / context.sampleRate;
+    const uint64_t clipEnd = first + uint64_t(std::ceil(m_length.InSamples(samplesPerBeat)));
+    const uint64_t mediaEnd = first - offset + uint64_t(std::ceil(wave->m_frames / ratio));
+    const uint64_t from = std::max(segment.start, first);
+    const uint64_t to = std::min({segment.end, clipEnd, mediaEnd});
+    if (to <= from)
+        return;
+    const uint64_t source = offset + (from - first);
+    const uint32_t count = uint32_t(to - from);
+    const uint32_t lanes = std::min(wave->m_channels, 4u);
+    const int32_t target = segment.offset + int32_t(from - segment.start);
+    float* out = context.scratch + size_t(target) * 4;
+    for (uint32_t i = 0; i < count; ++i, out += 4)
+    {
+        if (ratio == 1.0)
+        {
+            const float* frame = wave->GetFrame(uint32_t(source + i));
+            std::copy(frame, frame + lanes, out);
+            continue;
+        }
+        const double x = double(source + i) * ratio;
+        const uint32_t i0 = uint32_t(std::floor(x));
+        const uint32_t i1 = std::min(uint32_t(std::ceil(x)), wave->m_frames - 1);
+        const float f = float(x - i0);
+        const float* a = wave->GetFrame(std::min(i0, wave->m_frames - 1));
+        const float* b = wave->GetFrame(i1);
+        for (uint32_t lane = 0; lane < lanes; ++lane)
+            out[lane] = (1.0f - f) * a[lane] + f * b[lane];
+    }
+    endpoint.MixAudio(const_cast<CSeqBlockContext*>(&context), target, int32_t(count),
+                      int32_t(lanes), context.scratch);
+}
+
+void CSeqClipWave::RecordAudio(ISeqIO& endpoint, const CSeqBlockContext& context,
+                               const CSeqSegment& segment)
+{
+    if (m_media == nullptr)
+        if (auto* wave = static_cast<CSeqSharedWave*>(MediaOfKind(0)))
+        {
+            wave->m_channels = 4;
+            wave->m_sampleRate = uint32_t(context.sampleRate);
+        }
+    auto* wave = static_cast<CSeqSharedWave*>(m_media);
+    int32_t recorded = 0;
+    const float* ring = endpoint.GetRecordedAudio(recorded);
+    if (wave != nullptr && ring != nullptr && recorded > segment.offset)
+        wave->AppendFrames(ring + size_t(segment.offset) * 4, uint32_t(segment.length), 4);
+    SetLengthInSamples(GetLengthInSamples(context.samplesPerBeat) + segment.length,
+                       context.samplesPerBeat);
+}

@@ -1,0 +1,252 @@
+#include "media/sequencer/SeqTrack.h"
+
+#include "media/sequencer/SeqBlock.h"
+#include "media/sequencer/SeqClipFloat.h"
+#include "media/sequencer/SeqClipMidi.h"
+#include "media/sequencer/SeqClipWave.h"
+#include "media/sequencer/SeqIO.h"
+#include "media/sequencer/Sequencer.h"
+#include "platform/Archive.h"
+
+#include <algorithm>
+#include <atomic>
+#include <mutex>
+#include <string>
+
+namespace
+{
+
+// Recordings made since the process started, per kind: the number in a new clip's name.
+std::atomic<int32_t> g_recordings[3];
+
+// The smallest stored clip: its kind, an empty name, the colour, position, length unit and
+// value, offset and medium index.
+constexpr uint64_t kMinClipBytes = 4 + 1 + 4 + 8 + 4 + 8 + 8 + 4;
+
+} // namespace
+
+CSeqTrack::~CSeqTrack() = default;
+
+void CSeqTrack::Save(platform::Archive& archive)
+{
+    archive << m_state << m_height << int32_t(m_clips.size());
+    for (const auto& clip : m_clips)
+    {
+        archive << clip->GetKind();
+        clip->Save(archive);
+    }
+}
+
+void CSeqTrack::Load(platform::Archive& archive, int version)
+{
+    m_clips.clear();
+    if (version < 163)
+    {
+        const int32_t mute = archive.Get<int32_t>();
+        m_state = (m_state & ~0xFF00u) | (mute > 0 ? kMute : 0u);
+    }
+    else
+        archive >> m_state;
+    if (version > 163)
+        archive >> m_height;
+    const int32_t count = archive.Get<int32_t>();
+    if (count < 0)
+        platform::ThrowFileCorrupted();
+    archive.CheckCount(uint64_t(count), kMinClipBytes);
+    for (int32_t i = 0; i < count; ++i)
+    {
+        std::unique_ptr<CSeqClip> clip = CreateClip(archive.Get<int32_t>());
+        if (!clip)
+            platform::ThrowFileCorrupted();
+        clip->Load(archive, version);
+        AddClip(std::move(clip));
+    }
+    SortClips();
+}
+
+bool CSeqTrack::SetFlags(uint32_t flags)
+{
+    if (flags == m_state)
+        return false;
+    const uint32_t old = m_state;
+    m_state = flags;
+    OnFlagsChanged(old);
+    return true;
+}
+
+void CSeqTrack::OnFlagsChanged(uint32_t)
+{
+    if (m_endpoint != nullptr)
+        if (CSequencer* sequencer = m_endpoint->GetSequencer())
+            sequencer->UpdateSoloState();
+}
+
+std::unique_ptr<CSeqClip> CSeqTrack::RemoveClip(CSeqClip* clip)
+{
+    const auto found = std::find_if(m_clips.begin(), m_clips.end(),
+                                    [clip](const auto& listed) { return listed.get() == clip; });
+    if (found == m_clips.end())
+        return nullptr;
+    std::unique_ptr<CSeqClip> removed = std::move(*found);
+    m_clips.erase(found);
+    return removed;
+}
+
+void CSeqTrack::OnRunningChanged(bool running)
+{
+    if (!running)
+        EndRecording();
+}
+
+bool CSeqTrack::IsAudible() const
+{
+    if (IsSoloed())
+        return true;
+    if (IsMuted())
+        return false;
+    CSequencer* sequencer = m_endpoint != nullptr ? m_endpoint->GetSequencer() : nullptr;
+    return sequencer != nullptr && !sequencer->GetBlockContext().soloActive;
+}
+
+bool CSeqTrack::IsRecordArmed() const
+{
+    if (!IsArmed())
+        return false;
+    if (IsSoloed())
+        return true;
+    CSequencer* sequencer = m_endpoint != nullptr ? m_endpoint->GetSequencer() : nullptr;
+    return sequencer != nullptr && !sequencer->GetBlockContext().soloActive;
+}
+
+std::unique_ptr<CSeqClip> CSeqTrack::CreateClip(int32_t kind)
+{
+    switch (kind)
+    {
+    case 0:
+        return std::make_unique<CSeqClipWave>(this);
+    case 1:
+        return std::make_unique<CSeqClipMidi>(this);
+    case 2:
+        return std::make_unique<CSeqClipFloat>(this);
+    default:
+        return nullptr;
+    }
+}
+
+void CSeqTrack::AddClip(std::unique_ptr<CSeqClip> clip)
+{
+    if (!clip)
+        return;
+    const bool listed = std::any_of(m_clips.begin(), m_clips.end(),
+                                    [&clip](const auto& other) { return other == clip; });
+    if (!listed)
+        m_clips.push_back(std::move(clip));
+    SortClips();
+}
+
+void CSeqTrack::SortClips()
+{
+    std::stable_sort(m_clips.begin(), m_clips.end(),
+                     [](const auto& a, const auto& b)
+                     { return a->GetPosition() < b->GetPosition(); });
+}
+
+template <typename Clip, typename Add> void CSeqTrack::RecordAt(Add add)
+{
+    CSequencer* sequencer = m_endpoint != nullptr ? m_endpoint->GetSequencer() : nullptr;
+    if (sequencer == nullptr)
+        return;
+    std::lock_guard lock(sequencer->GetLock());
+    if (!IsRecordArmed() || !sequencer->IsRunning())
+        return;
+    const double position = sequencer->GetPositionInBeats();
+    if (!m_recordingClip)
+        StartRecording(position);
+    if (auto* clip = dynamic_cast<Clip*>(m_recordingClip.get()))
+        add(*clip, position - clip->GetPosition());
+}
+
+void CSeqTrack::RecordMidi(const CMidiMessage& message)
+{
+    RecordAt<CSeqClipMidi>([&message](CSeqClipMidi& clip, double time)
+                           { clip.AddMidi(time, message); });
+}
+
+void CSeqTrack::RecordValue(float value)
+{
+    RecordAt<CSeqClipFloat>([value](CSeqClipFloat& clip, double time)
+                            { clip.AddValue(time, value); });
+}
+
+void CSeqTrack::StartRecording(double position)
+{
+    EndRecording();
+    std::unique_ptr<CSeqClip> clip = CreateClip(GetKind());
+    if (!clip)
+        return;
+    clip->SetPosition(position, 0);
+    clip->SetLengthInBeats(0.0);
+    const int32_t number = ++g_recordings[GetKind()];
+    const std::string name = "Recording " + std::to_string(number);
+    if (clip->m_name != name)
+        clip->m_name = name;
+    clip->SetRecording(true);
+    m_recordingClip = std::move(clip);
+}
+
+bool CSeqTrack::KeepsRecording(const CSeqClip& clip) const
+{
+    return !clip.HasNoMedia();
+}
+
+void CSeqTrack::EndRecording()
+{
+    if (!m_recordingClip)
+        return;
+    std::unique_ptr<CSeqClip> clip = std::move(m_recordingClip);
+    if (!KeepsRecording(*clip))
+        return;
+    clip->SetRecording(false);
+    AddClip(std::move(clip));
+}
+
+void CSeqTrackPresetFloat::OnFlagsChanged(uint32_t oldFlags)
+{
+    CSeqTrack::OnFlagsChanged(oldFlags);
+    if (!IsRecordArmed())
+        EndRecording();
+}
+
+bool CSeqTrackPresetFloat::KeepsRecording(const CSeqClip& clip) const
+{
+    return clip.GetLengthInBeats() > 0.0;
+}
+
+void CSeqTrackPresetFloat::PlaySegment(CSeqBlockContext* context, const CSeqSegment* segment)
+{
+    if (segment->jump)
+        EndRecording();
+    if (!PlaysClips())
+        return;
+    bool found = false;
+    float value = 0.0f;
+    for (const auto& clip : m_clips)
+    {
+        float clipValue = 0.0f;
+        if (clip->GetKind() == 2 && static_cast<const CSeqClipFloat&>(*clip).GetValueInSegment(
+                                        *context, *segment, clipValue))
+        {
+            value = clipValue;
+            found = true;
+        }
+    }
+    if (found)
+        m_endpoint->SetAutomatedValue(value);
+}
+
+void CSeqTrackPresetFloat::RecordSegment(CSeqBlockContext*, const CSeqSegment* segment)
+{
+    if (m_recordingClip && IsRecordArmed())
+        m_recordingClip->SetLengthInBeats(
+            std::max(segment->endBeat - m_recordingClip->GetPosition(), 0.0));
+}

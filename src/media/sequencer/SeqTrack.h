@@ -1,0 +1,116 @@
+#pragma once
+// A track of the sequencer: the timeline of one endpoint. It holds its clips sorted by
+// position, plays them into the endpoint segment by segment while the transport runs, records
+// into a recording clip while it is armed, and keeps four flags (shown, mute, solo, record
+// armed; one byte each from the lowest of the state word) and a height factor.
+
+#include "media/sequencer/SeqClip.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class CMidiMessage;
+class ISeqIO;
+struct CSeqBlockContext;
+struct CSeqSegment;
+
+namespace platform
+{
+class Archive;
+}
+
+class CSeqTrack
+{
+public:
+    static constexpr uint32_t kShown = 0x1;
+    static constexpr uint32_t kMute = 0x100;
+    static constexpr uint32_t kSolo = 0x10000;
+    static constexpr uint32_t kRecord = 0x1000000;
+
+    CSeqTrack() = default;
+    CSeqTrack(const CSeqTrack&) = delete;
+    CSeqTrack& operator=(const CSeqTrack&) = delete;
+    virtual ~CSeqTrack();
+
+    // The flags, the height factor, then the clips with their kinds.
+    virtual void Save(platform::Archive& archive);
+    // Deletes the clips and reads them back, sorted; before version 163 only the mute flag is
+    // stored, up to 163 no height. "File corrupted!" for a clip count beyond the stream or a
+    // clip kind other than 0, 1 and 2.
+    virtual void Load(platform::Archive& archive, int version);
+    // 0 audio, 1 MIDI, 2 automation.
+    virtual int32_t GetKind() const = 0;
+    // False when equal; otherwise stores them and tells OnFlagsChanged the old ones.
+    bool SetFlags(uint32_t flags);
+    virtual void OnFlagsChanged(uint32_t oldFlags);
+    // Takes a clip out of the list; the caller owns it then.
+    virtual std::unique_ptr<CSeqClip> RemoveClip(CSeqClip* clip);
+    virtual void OnRunningChanged(bool running);
+    // Within a block, under the sequencer's lock: play the clips into the endpoint, and take
+    // what the endpoint recorded.
+    virtual void PlaySegment(CSeqBlockContext*, const CSeqSegment*) {}
+    virtual void RecordSegment(CSeqBlockContext*, const CSeqSegment*) {}
+
+    // Soloed, or neither muted nor silenced by another track's solo.
+    bool IsAudible() const;
+    // Armed, and not silenced by another track's solo (muting does not disarm).
+    bool IsRecordArmed() const;
+    // A new clip of the kind bound to this track, not listed; null for an unknown kind.
+    std::unique_ptr<CSeqClip> CreateClip(int32_t kind);
+    // Lists the clip unless it is listed, then sorts.
+    void AddClip(std::unique_ptr<CSeqClip> clip);
+    void SortClips();
+    const std::vector<std::unique_ptr<CSeqClip>>& GetClips() const { return m_clips; }
+
+    // From the endpoint while the track is armed and the transport runs: into the recording
+    // clip at the song position, a clip made by the first message or value. Under the
+    // sequencer's lock.
+    void RecordMidi(const CMidiMessage& message);
+    void RecordValue(float value);
+    void StartRecording(double position);
+    // Lists the recording clip when it holds data, deletes it otherwise.
+    void EndRecording();
+    CSeqClip* GetRecordingClip() const { return m_recordingClip.get(); }
+
+    void SetState(uint32_t state) { m_state = state; }
+    uint32_t GetState() const { return m_state; }
+    bool IsShown() const { return (m_state & 0xFFu) != 0; }
+    bool IsMuted() const { return (m_state & 0xFF00u) != 0; }
+    bool IsSoloed() const { return (m_state & 0xFF0000u) != 0; }
+    bool IsArmed() const { return (m_state & 0xFF000000u) != 0; }
+    void SetEndpoint(ISeqIO* endpoint) { m_endpoint = endpoint; }
+    ISeqIO* GetEndpoint() const { return m_endpoint; }
+
+    float m_height = 1.0f;
+
+protected:
+    // Whether the track plays its clips: audible and not armed.
+    bool PlaysClips() const { return IsAudible() && !IsRecordArmed(); }
+    // Whether a listed clip holds data (a medium; for automation a length above 0).
+    virtual bool KeepsRecording(const CSeqClip& clip) const;
+
+    // Adds to the recording clip (made when none exists) at the song position.
+    template <typename Clip, typename Add> void RecordAt(Add add);
+
+    ISeqIO* m_endpoint = nullptr;
+    std::vector<std::unique_ptr<CSeqClip>> m_clips;
+    std::unique_ptr<CSeqClip> m_recordingClip;
+
+private:
+    // A new track is shown.
+    uint32_t m_state = kShown;
+};
+
+// The automation track of a preset value: plays the value of the last clip that has one.
+class CSeqTrackPresetFloat : public CSeqTrack
+{
+public:
+    int32_t GetKind() const override { return 2; }
+    void OnFlagsChanged(uint32_t oldFlags) override;
+    void PlaySegment(CSeqBlockContext* context, const CSeqSegment* segment) override;
+    void RecordSegment(CSeqBlockContext* context, const CSeqSegment* segment) override;
+
+protected:
+    bool KeepsRecording(const CSeqClip& clip) const override;
+};

@@ -1,0 +1,53 @@
+#pragma once
+// Audio frames of a shared medium, in chunks of 65,536 frames of interleaved floats, so that
+// appending never moves what is there and a frame is found by a division.
+
+#include "media/sequencer/SharedMedia.h"
+
+#include <memory>
+
+class CSeqSharedWave : public CSeqSharedMedia
+{
+public:
+    static constexpr uint32_t kChunkFrames = 65536;
+
+    explicit CSeqSharedWave(CSeqSharedMediaPool* pool);
+    ~CSeqSharedWave() override;
+
+    int32_t GetKind() const override { return 0; }
+    // WAV, else MP3. The frames stay when no reader opens or its rate or channel count is 0.
+    bool ImportFile(const std::string& path) override;
+    // Asks for the channels and the sample format; the frames from start for length beats.
+    bool ExportFile(const std::string& path, double start, double length) override;
+    ClipLength GetNaturalLength() const override { return {0, double(m_frames)}; }
+
+    // Appends frames frames, taking the first min(channels, stride) floats of each source
+    // frame of stride floats.
+    void AppendFrames(const float* source, uint32_t frames, uint32_t stride);
+    void Clear();
+    // The first float of a frame (channels floats follow); the frame must be held.
+    const float* GetFrame(uint32_t frame) const
+    {
+        return m_chunks[frame / kChunkFrames].get() + size_t(frame % kChunkFrames) * m_channels;
+    }
+    size_t GetChunkCount() const { return m_chunks.size(); }
+
+    uint32_t m_frames = 0;
+    uint32_t m_channels = 0;
+    uint32_t m_sampleRate = 0;
+
+protected:
+    void SaveContent(platform::Archive& archive) override;
+    void LoadContent(platform::Archive& archive, int version) override;
+
+private:
+    struct FreeChunk
+    {
+        void operator()(float* chunk) const;
+    };
+    using Chunk = std::unique_ptr<float, FreeChunk>;
+    // channels x 65,536 floats, aligned to 16 bytes and zeroed.
+    Chunk NewChunk() const;
+
+    std::vector<Chunk> m_chunks;
+};
