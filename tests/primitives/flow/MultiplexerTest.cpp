@@ -178,4 +178,37 @@ TEST(Multiplexer, StreamOutputsNotChosenReadTheZeroVariable)
     EXPECT_EQ(again, counter) << "once per pass id";
 }
 
+// A sink that counts the relink messages reaching it.
+class ReLinkSink : public RecordingInst
+{
+public:
+    using RecordingInst::RecordingInst;
+    void L2R_ReLink(int32_t, int) override { ++relinks; }
+    int relinks = 0;
+};
+
+TEST(Multiplexer, AChoiceChangeOnAStreamRelinksEveryOutputUnlessCompilingIsSuspended)
+{
+    MultiplexerBench bench(Typed(kCtMono, &Value::f, 0.0f), 0);
+    std::vector<ReLinkSink*> sinks;
+    for (int i = 0; i < 2; ++i)
+    {
+        auto* sink = new ReLinkSink(bench.schematic.root, 1, 0, kCtMono);
+        bench.schematic.root->m_content->AddComponent(sink);
+        LinkNotified(bench.schematic.root, bench.mux->m_outputs.back(), sink->GetInput(0));
+        sinks.push_back(sink);
+    }
+    bench.Choose(1, 30);
+    EXPECT_EQ(sinks[0]->relinks + sinks[1]->relinks, 0) << "no offsets allocated yet";
+    int32_t counter = 0;
+    bench.mux->R2L_AllocateOffsets(31, counter, 0);
+    bench.Choose(0, 32);
+    EXPECT_EQ(sinks[0]->relinks, 1);
+    EXPECT_EQ(sinks[1]->relinks, 1);
+    bench.schematic.synth.m_compileSuspended = true;
+    bench.Choose(1, 33);
+    EXPECT_EQ(sinks[0]->relinks, 1);
+    EXPECT_EQ(bench.mux->GetChosenIndex(), 1);
+}
+
 } // namespace
