@@ -357,8 +357,11 @@ void CInstBusExtract::R2L_Compile(int32_t passId, int32_t stage, unsigned char* 
     if (name == nullptr)
         return;
     m_inputs[1]->R2L_BusCompile(*name, passId, stage, codeBuffer, codePosition);
-    // Copies the element's value of the kind of this output into its own slot.
+    // Copies the element's value of the kind of this output into its own slot; an output that
+    // is no stream has no slot to write.
     int type = m_outputs[size_t(index)]->GetType();
+    if (!IsConnectorTypeInCategory(type, kCategoryStream))
+        return;
     int32_t source = m_inputs[1]->R2L_BusGetOffset(*name, passId);
     AppendCodeStage(GetConversionLoadCode(type, type, source, m_baseOffset), stage, codeBuffer,
                     codePosition);

@@ -399,6 +399,18 @@ TEST(Bus, AStreamElementGetsItsSlotAfterTheScratchAreaAndAFloatNone)
     int32_t again = counter;
     bench.extract->R2L_AllocateOffsets(11, again, 0);
     EXPECT_EQ(again, counter) << "once per pass id";
+
+    // Measured with no buffer: the Mono output copies its element, the Float output writes
+    // nothing.
+    int32_t floatCode = 0;
+    int32_t monoCode = 0;
+    for (int32_t stage = 0; stage < 4; ++stage)
+    {
+        bench.extract->R2L_Compile(12, stage, nullptr, floatCode, 0);
+        bench.extract->R2L_Compile(12, stage, nullptr, monoCode, 1);
+    }
+    EXPECT_EQ(floatCode, 0);
+    EXPECT_GT(monoCode, 0);
 }
 
 } // namespace
