@@ -16,6 +16,7 @@
 #include "primitives/flow/InstAllTeachingGoal.h"
 #include "primitives/flow/InstAllTriggerGate.h"
 #include "primitives/flow/InstBoolEdge.h"
+#include "primitives/flow/InstBusBase.h"
 #include "primitives/flow/InstCounter.h"
 #include "primitives/flow/InstCustomTimer.h"
 #include "primitives/flow/InstFloatRand.h"
@@ -100,4 +101,7 @@ void RegisterFlowFactories(CFactoryTable& table)
     RegisterMathsMember<CInstAllLength>(table);
     RegisterMathsMember<CInstAllSort>(table);
     RegisterMathsMember<CInstAllSum>(table);
+
+    // Buses and the multiplexer.
+    RegisterBusFactories(table);
 }

@@ -18,15 +18,15 @@ constexpr SymbolGraphic kGraphics1060[] = {
 // clang-format off
 constexpr SymbolRow kFlowRows[] = {
     // CInstBusCreate
-    {.id = 134, .recipe = kStandard, .flags = 0x1},
+    {.id = 134, .recipe = kStandard, .nameId = 21853, .flags = 0x1, .inputs = "1", .outputs = "21", .texts = {19118}},
     // CInstMultiplexer
-    {.id = 149, .recipe = kStandard, .flags = 0x1},
+    {.id = 149, .recipe = kStandard, .nameId = 23642, .flags = 0x1, .inputs = "3 20", .outputs = "20", .texts = {19105}},
     // CInstBoolToTrue
     {.id = 197, .recipe = kInline, .name = "ToTrue", .title = "B2T", .width = 7, .flags = 0x1, .inputs = "15", .outputs = "9"},
     // CInstBoolToFalse
     {.id = 198, .recipe = kInline, .name = "ToFalse", .title = "B2F", .width = 7, .flags = 0x1, .inputs = "15", .outputs = "9"},
     // CInstBusExtract
-    {.id = 200, .recipe = kStandard, .flags = 0x1},
+    {.id = 200, .recipe = kStandard, .nameId = 21849, .flags = 0x1, .inputs = "1 21", .texts = {19118}},
     // CInstBoolNot
     {.id = 256, .recipe = kInline, .name = "Not", .width = 7, .flags = 0x1, .inputs = "15", .outputs = "15"},
     // CInstCounterUpDown
