@@ -92,7 +92,9 @@ private:
 
 IClock& GetSystemClock()
 {
-    static SystemClock clock;
+    // Never destroyed: a host's audio thread may still ask it the time while the process
+    // ends and its statics go.
+    static SystemClock& clock = *new SystemClock;
     return clock;
 }
 
