@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <type_traits>
 
 namespace
 {
@@ -30,6 +31,36 @@ int32_t TruncateOffset(float value)
 int16_t Low16(int32_t value)
 {
     return static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint32_t>(value)));
+}
+
+// Bus and view relays pass through components that answer them without a pass id, so links in
+// a loop (multiplexers or selectors feeding each other) would relay them without end. Past this
+// depth on one thread a relay answers nothing.
+constexpr int kMaxRelayDepth = 1024;
+thread_local int t_relayDepth = 0;
+
+class RelayDepth
+{
+public:
+    RelayDepth() { ++t_relayDepth; }
+    ~RelayDepth() { --t_relayDepth; }
+    RelayDepth(const RelayDepth&) = delete;
+    RelayDepth& operator=(const RelayDepth&) = delete;
+};
+
+// The request's answer; a neutral one without an output or too deep.
+template <typename Request> auto Relay(CConnectorOut* output, Request request)
+{
+    using Answer = decltype(request());
+    if (output == nullptr || t_relayDepth >= kMaxRelayDepth)
+    {
+        if constexpr (std::is_void_v<Answer>)
+            return;
+        else
+            return Answer{};
+    }
+    RelayDepth depth;
+    return request();
 }
 
 } // namespace
@@ -449,15 +480,13 @@ void CLink::R2L_GetPolyStreamEndPoints(int32_t passId, CInst::EndPointSet& endPo
 void CLink::R2L_SetView(int32_t passId)
 {
     m_capture = true;
-    if (m_output != nullptr)
-        m_output->R2L_SetView(passId, this);
+    Relay(m_output, [&] { m_output->R2L_SetView(passId, this); });
 }
 
 void CLink::R2L_ClearView(int32_t passId)
 {
     m_capture = false;
-    if (m_output != nullptr)
-        m_output->R2L_ClearView(passId);
+    Relay(m_output, [&] { m_output->R2L_ClearView(passId); });
 }
 
 platform::PointF CLink::GetPoint(int32_t passId)
@@ -498,8 +527,7 @@ void CLink::R2L_AllocateOffsets(int32_t passId, int32_t& runningOffset)
 
 void CLink::R2L_BusAllocateOffsets(const std::string& name, int32_t passId, int32_t& runningOffset)
 {
-    if (m_output != nullptr)
-        m_output->R2L_BusAllocateOffsets(name, passId, runningOffset);
+    Relay(m_output, [&] { m_output->R2L_BusAllocateOffsets(name, passId, runningOffset); });
 }
 
 void CLink::R2L_Compile(int32_t passId, int32_t stage, unsigned char* codeBuffer,
@@ -512,8 +540,8 @@ void CLink::R2L_Compile(int32_t passId, int32_t stage, unsigned char* codeBuffer
 void CLink::R2L_BusCompile(const std::string& name, int32_t passId, int32_t stage,
                            unsigned char* codeBuffer, int32_t& codePosition)
 {
-    if (m_output != nullptr)
-        m_output->R2L_BusCompile(name, passId, stage, codeBuffer, codePosition);
+    Relay(m_output,
+          [&] { m_output->R2L_BusCompile(name, passId, stage, codeBuffer, codePosition); });
 }
 
 void CLink::R2L_InitData(int32_t passId, CMonoSoundProcess* soundProcess)
@@ -531,99 +559,94 @@ void CLink::R2L_InitSound(int32_t passId, CSoundInitCollector* collector)
 void CLink::R2L_BusInitData(const std::string& name, int32_t passId,
                             CMonoSoundProcess* soundProcess)
 {
-    if (m_output != nullptr)
-        m_output->R2L_BusInitData(name, passId, soundProcess);
+    Relay(m_output, [&] { m_output->R2L_BusInitData(name, passId, soundProcess); });
 }
 
 void CLink::R2L_BusInitSound(const std::string& name, int32_t passId,
                              CSoundInitCollector* collector)
 {
-    if (m_output != nullptr)
-        m_output->R2L_BusInitSound(name, passId, collector);
+    Relay(m_output, [&] { m_output->R2L_BusInitSound(name, passId, collector); });
 }
 
 int32_t CLink::R2L_BusGetOffset(const std::string& name, int32_t passId)
 {
-    return m_output != nullptr ? m_output->R2L_BusGetOffset(name, passId) : 0;
+    return Relay(m_output, [&] { return m_output->R2L_BusGetOffset(name, passId); });
 }
 
 void CLink::R2L_BusSetInOutType(const std::string& name, int32_t passId, int32_t type)
 {
-    if (m_output != nullptr)
-        m_output->R2L_BusSetInOutType(name, passId, type);
+    Relay(m_output, [&] { m_output->R2L_BusSetInOutType(name, passId, type); });
 }
 
 void CLink::R2L_BusGetNames(int32_t passId, std::vector<std::string>& names)
 {
-    if (m_output != nullptr)
-        m_output->R2L_BusGetNames(passId, names);
+    Relay(m_output, [&] { m_output->R2L_BusGetNames(passId, names); });
 }
 
 void CLink::R2L_BusGetPolyStreamEndPoints(const std::string& name, int32_t passId,
                                           CInst::EndPointSet& endPoints)
 {
-    if (m_output != nullptr)
-        m_output->R2L_BusGetPolyStreamEndPoints(name, passId, endPoints);
+    Relay(m_output, [&] { m_output->R2L_BusGetPolyStreamEndPoints(name, passId, endPoints); });
 }
 
 float CLink::R2L_BusGetFloat(const std::string& name, int32_t passId)
 {
-    return m_output != nullptr ? m_output->R2L_BusGetFloat(name, passId) : 0.0f;
+    return Relay(m_output, [&] { return m_output->R2L_BusGetFloat(name, passId); });
 }
 
 int32_t CLink::R2L_BusGetInt(const std::string& name, int32_t passId)
 {
-    return m_output != nullptr ? m_output->R2L_BusGetInt(name, passId) : 0;
+    return Relay(m_output, [&] { return m_output->R2L_BusGetInt(name, passId); });
 }
 
 std::string CLink::R2L_BusGetString(const std::string& name, int32_t passId)
 {
-    return m_output != nullptr ? m_output->R2L_BusGetString(name, passId) : std::string();
+    return Relay(m_output, [&] { return m_output->R2L_BusGetString(name, passId); });
 }
 
 platform::PointF CLink::R2L_BusGetPoint(const std::string& name, int32_t passId)
 {
-    return m_output != nullptr ? m_output->R2L_BusGetPoint(name, passId) : platform::PointF{0, 0};
+    return Relay(m_output, [&] { return m_output->R2L_BusGetPoint(name, passId); });
 }
 
 platform::RectF* CLink::R2L_BusGetArea(const std::string& name, int32_t passId)
 {
-    return m_output != nullptr ? m_output->R2L_BusGetArea(name, passId) : nullptr;
+    return Relay(m_output, [&] { return m_output->R2L_BusGetArea(name, passId); });
 }
 
 platform::Color* CLink::R2L_BusGetColor(const std::string& name, int32_t passId)
 {
-    return m_output != nullptr ? m_output->R2L_BusGetColor(name, passId) : nullptr;
+    return Relay(m_output, [&] { return m_output->R2L_BusGetColor(name, passId); });
 }
 
 float* CLink::R2L_BusGetColorMatrix(const std::string& name, int32_t passId)
 {
-    return m_output != nullptr ? m_output->R2L_BusGetColorMatrix(name, passId) : nullptr;
+    return Relay(m_output, [&] { return m_output->R2L_BusGetColorMatrix(name, passId); });
 }
 
 CPaintTool* CLink::R2L_BusGetPaintTool(const std::string& name, int32_t passId)
 {
-    return m_output != nullptr ? m_output->R2L_BusGetPaintTool(name, passId) : nullptr;
+    return Relay(m_output, [&] { return m_output->R2L_BusGetPaintTool(name, passId); });
 }
 
 CInst::IntArray* CLink::R2L_BusGetIntArray(const std::string& name, int32_t passId)
 {
-    return m_output != nullptr ? m_output->R2L_BusGetIntArray(name, passId) : nullptr;
+    return Relay(m_output, [&] { return m_output->R2L_BusGetIntArray(name, passId); });
 }
 
 CInst::FloatArray* CLink::R2L_BusGetFloatArray(const std::string& name, int32_t passId)
 {
-    return m_output != nullptr ? m_output->R2L_BusGetFloatArray(name, passId) : nullptr;
+    return Relay(m_output, [&] { return m_output->R2L_BusGetFloatArray(name, passId); });
 }
 
 CInst::StringArray* CLink::R2L_BusGetStringArray(const std::string& name, int32_t passId)
 {
-    return m_output != nullptr ? m_output->R2L_BusGetStringArray(name, passId) : nullptr;
+    return Relay(m_output, [&] { return m_output->R2L_BusGetStringArray(name, passId); });
 }
 
 CInst::PointArray* CLink::R2L_BusGetPointArray(const std::string& name, int32_t passId)
 {
-    return m_output != nullptr ? m_output->R2L_BusGetPointArray(name, passId) : nullptr;
+    return Relay(m_output, [&] { return m_output->R2L_BusGetPointArray(name, passId); });
 }
 
 CInst::BitmapArray* CLink::R2L_GetBitmapArray(int32_t passId)

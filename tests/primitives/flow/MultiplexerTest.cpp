@@ -212,3 +212,24 @@ TEST(Multiplexer, AChoiceChangeOnAStreamRelinksEveryOutputUnlessCompilingIsSuspe
 }
 
 } // namespace
+
+namespace
+{
+
+// Two multiplexers feeding each other relay bus requests in a circle: a request comes back
+// with a neutral answer once the relays are deep enough, instead of overflowing the stack.
+TEST(Multiplexer, BusRequestsAroundALoopOfMultiplexersEnd)
+{
+    TestSchematic schematic;
+    auto* first = AddComponent<CInstMultiplexer>(schematic);
+    auto* second = AddComponent<CInstMultiplexer>(schematic);
+    schematic.Link(first, 0, second, 1);
+    schematic.Link(second, 0, first, 1);
+    EXPECT_EQ(first->R2L_BusGetFloat("x", 5, 0), 0.0f);
+    EXPECT_EQ(first->R2L_BusGetArea("x", 6, 0), nullptr);
+    std::vector<std::string> names;
+    first->R2L_BusGetNames(7, names, 0);
+    EXPECT_TRUE(names.empty());
+}
+
+} // namespace
