@@ -33,8 +33,8 @@ void CInstBusBase::Load(platform::Archive& archive, int version)
     {
         float width = 0;
         archive >> width;
-        m_bodyWidth =
-            std::isfinite(width) ? std::max(width, GetDefaultBodyWidth()) : GetDefaultBodyWidth();
+        m_bodyWidth = std::isfinite(width) ? std::clamp(width, GetDefaultBodyWidth(), kMaxBodyWidth)
+                                           : GetDefaultBodyWidth();
     }
     // The saved links attach to these; the names come back after the load.
     for (uint8_t i = 0; i < count; ++i)
@@ -51,7 +51,7 @@ bool CInstBusBase::Resize(platform::PointF size)
 {
     float descriptor = m_symbol != nullptr ? m_symbol->GetWidth() : 0.0f;
     float requested = std::isfinite(size.X) ? size.X : descriptor;
-    float width = std::round(std::max(descriptor, requested) - 2);
+    float width = std::round(std::clamp(requested, descriptor, kMaxBodyWidth + 2) - 2);
     bool changed = width != m_bodyWidth;
     m_bodyWidth = width;
     PlaceOutputs();

@@ -19,6 +19,8 @@ public:
     static constexpr size_t kMaxElements = 255;
     // The first format version that saves the body width.
     static constexpr int kBodyWidthVersion = 91;
+    // The widest body: the output offsets are 16-bit.
+    static constexpr float kMaxBodyWidth = 32000;
     static constexpr const char* kNotApplicable = "*not applicable";
 
     CInstBusBase(int16_t typeId, CInstCustom* parent, platform::PointF position);

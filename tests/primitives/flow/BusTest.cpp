@@ -363,6 +363,23 @@ TEST(Bus, SavedFormRoundTripsAndOldFilesKeepTheDefaultWidth)
     EXPECT_EQ(old->GetOutput(3)->m_yOffset, 2 * 3 + 3);
 }
 
+// A stored or requested width beyond the 16-bit connector offsets is held at the widest body.
+TEST(Bus, HugeWidthsAreHeldAtTheWidestBody)
+{
+    TestSchematic schematic;
+    auto* loaded = AddComponent<CInstBusCreate>(schematic);
+    platform::MemFile file;
+    platform::Archive store(file, platform::Archive::kStore);
+    store << uint8_t{2} << 1e9f;
+    std::vector<uint8_t> bytes = file.Detach();
+    platform::MemFile stored(bytes);
+    platform::Archive archive(stored, platform::Archive::kLoad);
+    loaded->Load(archive, CInstBusBase::kBodyWidthVersion);
+    EXPECT_EQ(loaded->GetBodyWidth(), CInstBusBase::kMaxBodyWidth);
+    loaded->Resize({1e9f, 0.0f});
+    EXPECT_EQ(loaded->GetBodyWidth(), CInstBusBase::kMaxBodyWidth);
+}
+
 TEST(Bus, MoreThan255NamesArrangeAtMost255ConnectorsAndReloadThem)
 {
     std::string names;
