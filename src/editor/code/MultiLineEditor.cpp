@@ -218,9 +218,12 @@ bool CMultiLineEditor::OnCreate()
 
 void CMultiLineEditor::OnDestroy()
 {
-    RemoveMouseHook();
+    // The watch for presses outside belongs to the focused editor, which may be another one.
     if (g_focusedEditor == this)
+    {
         g_focusedEditor = nullptr;
+        RemoveMouseHook();
+    }
     TextView::OnDestroy();
 }
 

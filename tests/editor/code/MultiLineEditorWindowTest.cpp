@@ -175,6 +175,22 @@ TEST_F(CodeEditorWindow, AnEditorDestroyedWithItsOwnerReportsNothing)
     EXPECT_EQ(CMultiLineEditor::GetFocusedEditor(), nullptr);
 }
 
+// Destroying an editor without the focus leaves the focused editor's watch for presses outside.
+TEST_F(CodeEditorWindow, DestroyingAnotherEditorKeepsTheWatchForPressesOutside)
+{
+    SpanColourOwner idleOwner;
+    auto idle = std::make_unique<CMultiLineEditor>(&idleOwner);
+    ASSERT_TRUE(idle->CreateEditor({10, 120, 310, 200}, schematic.GetHandle()));
+    editor.SetFocus();
+    Pump();
+    ASSERT_EQ(CMultiLineEditor::GetFocusedEditor(), &editor);
+    idle.reset();
+    const size_t finished = owner.finished.size();
+    Click(other.ClientToScreen({10, 10}));
+    EXPECT_FALSE(editor.HasFocus());
+    EXPECT_EQ(owner.finished.size(), finished + 1);
+}
+
 TEST(CodeEditorPainting, SpansTakeTheOwnersColoursAndAlphaZeroKeepsTheDefault)
 {
     SpanColourOwner owner;
