@@ -176,6 +176,9 @@ TEST_F(RubyInterpreterTest, AScriptThreadCountsAsInterpreterThread)
 
 TEST_F(RubyInterpreterTest, RunModeZeroWaitLimitAbandonsTheCallAndTheLastOneFreesTheEvent)
 {
+    // The interpreter first finishes what earlier tests left it, so the call below is taken
+    // rather than dropped as one that finds it busy.
+    ASSERT_TRUE(RunOnceIdle([] {}));
     GetPreferences().m_rubyTimeout = -1; // wait at most 1 ms
     FakeScriptComponent component;
     Gate gate;
