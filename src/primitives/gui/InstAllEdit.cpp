@@ -235,7 +235,7 @@ void CInstAllEdit::SetValueType(int32_t type)
     m_suppress = true;
     ApplyText();
     m_suppress = false;
-    m_stringValue = m_displayText;
+    SetStringValue(m_displayText);
     for (CConnectorIn* input : m_inputs)
         input->SetType(type);
     for (CConnectorOut* output : m_outputs)
@@ -245,6 +245,12 @@ void CInstAllEdit::SetValueType(int32_t type)
 void CInstAllEdit::SetArraysDirty()
 {
     m_floatArrayDirty = m_intArrayDirty = m_stringArrayDirty = m_pointArrayDirty = true;
+}
+
+void CInstAllEdit::SetStringValue(std::string value)
+{
+    m_stringValue = std::move(value);
+    SetArraysDirty();
 }
 
 void CInstAllEdit::ApplyText()
@@ -262,10 +268,7 @@ void CInstAllEdit::ApplyText()
         break;
     case kCtString:
         if (m_stringValue != m_displayText)
-        {
-            m_stringValue = m_displayText;
-            SetArraysDirty();
-        }
+            SetStringValue(m_displayText);
         break;
     default:
         break;
@@ -349,8 +352,7 @@ void CInstAllEdit::Load(platform::Archive& archive, int version)
         m_boolValue = archive.Get<uint8_t>() != 0;
         break;
     default:
-        m_stringValue = archive.Get<std::string>();
-        SetArraysDirty();
+        SetStringValue(archive.Get<std::string>());
         break;
     }
     UpdateText();
@@ -703,7 +705,7 @@ void CInstAllEdit::ReadEmbeddedControl(int32_t passId)
         m_boolValue = m_propertyItem->R2L_GetBoolean(passId, 0);
         break;
     default:
-        m_stringValue = m_propertyItem->R2L_GetString(passId, 0);
+        SetStringValue(m_propertyItem->R2L_GetString(passId, 0));
         break;
     }
 }
@@ -727,7 +729,7 @@ void CInstAllEdit::ReadInput(int32_t passId)
         m_boolValue = input->GetBoolean(passId);
         break;
     default:
-        m_stringValue = input->GetString(passId);
+        SetStringValue(input->GetString(passId));
         break;
     }
 }
@@ -794,7 +796,7 @@ void CInstAllEdit::RefreshString(int32_t passId)
 {
     if (TakesPull(passId))
     {
-        m_stringValue = GetInput(0)->GetString(passId);
+        SetStringValue(GetInput(0)->GetString(passId));
         UpdateText();
     }
 }

@@ -121,6 +121,8 @@ private:
     // The string value as a String pull would leave it.
     void RefreshString(int32_t passId);
     void SetArraysDirty();
+    // The String value; the arrays read from it are parsed again at their next request.
+    void SetStringValue(std::string value);
     // A fresh pass id becomes the last trigger pass id and goes to the output and the
     // property control.
     void TriggerChange();

@@ -232,6 +232,24 @@ TEST(ValueEdit, StringEditCachesArraysUntilTheTextChanges)
     EXPECT_EQ(edit->R2L_GetFloatArray(5, 0), nullptr);
 }
 
+// After a round trip through another value type, the arrays are read from the text shown.
+TEST(ValueEdit, ArraysFollowTheTextAfterATypeRoundTrip)
+{
+    EditBench bench(88);
+    bench.edit->SetDisplayText("1, 2, 3");
+    EXPECT_EQ(*bench.edit->R2L_GetFloatArray(1, 0), (CInst::FloatArray{1, 2, 3}));
+    bench.edit->SetOutputType(0, kCtFloat);
+    bench.edit->SetOutputType(0, kCtString);
+    CInst::FloatArray* floats = bench.edit->R2L_GetFloatArray(2, 0);
+    // A fresh edit showing the same text answers what this one must.
+    EditBench fresh(88);
+    fresh.edit->SetDisplayText(bench.edit->GetDisplayText());
+    CInst::FloatArray* expected = fresh.edit->R2L_GetFloatArray(2, 0);
+    ASSERT_EQ(floats == nullptr, expected == nullptr) << bench.edit->GetDisplayText();
+    if (floats != nullptr)
+        EXPECT_EQ(*floats, *expected) << bench.edit->GetDisplayText();
+}
+
 TEST(ValueEdit, StringEditShowsMidiMessages)
 {
     struct Case
