@@ -28,12 +28,12 @@ const platform::RotateFlipType kUprightTurn[9] = {
     platform::kRotate270FlipNone,  // 8
 };
 
+} // namespace
+
 std::unique_ptr<platform::Bitmap> PremultipliedCopy(const platform::Bitmap& bitmap)
 {
     return bitmap.Clone(platform::kPixelFormat32bppPArgb);
 }
-
-} // namespace
 
 CImagePoolItem::CImagePoolItem(std::unique_ptr<platform::Bitmap> bitmap)
     : m_display(std::move(bitmap))

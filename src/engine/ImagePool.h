@@ -91,6 +91,8 @@ private:
 // Whether two bitmaps have the same size and the same premultiplied pixels; false when
 // either is null.
 bool BitmapsEqual(const platform::Bitmap* first, const platform::Bitmap* second);
+// A premultiplied copy of the whole bitmap, as pictures are shown.
+std::unique_ptr<platform::Bitmap> PremultipliedCopy(const platform::Bitmap& bitmap);
 
 // The pool of components that have no engine.
 CImagePool& GetProcessImagePool();

@@ -8,3 +8,9 @@ void TriggerOutput(CInst& component, int index, int32_t passId)
     if (CConnectorOut* output = component.GetOutput(index))
         output->L2R_TriggerId(passId);
 }
+
+void TriggerAllOutputs(CInst& component, int32_t passId)
+{
+    for (CConnectorOut* output : component.m_outputs)
+        output->L2R_TriggerId(passId);
+}

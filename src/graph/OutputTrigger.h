@@ -1,5 +1,5 @@
 #pragma once
-// Triggering one output of a component by its index.
+// Triggering the outputs of a component.
 
 #include <cstdint>
 
@@ -7,3 +7,6 @@ class CInst;
 
 // Triggers the component's output at the index; nothing when there is none.
 void TriggerOutput(CInst& component, int index, int32_t passId);
+
+// Triggers every output of the component in order with the pass id.
+void TriggerAllOutputs(CInst& component, int32_t passId);

@@ -20,11 +20,6 @@ std::string BitmapMimeType(const std::string& format)
     return "image/" + BitmapFormatName(format);
 }
 
-std::unique_ptr<platform::Bitmap> PremultipliedCopy(const platform::Bitmap& bitmap)
-{
-    return bitmap.Clone(platform::kPixelFormat32bppPArgb);
-}
-
 std::unique_ptr<platform::Bitmap> ReadBitmapFile(const std::string& path)
 {
     if (!FileExists(path))

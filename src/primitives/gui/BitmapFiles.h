@@ -1,7 +1,8 @@
 #pragma once
 // Bitmaps to and from files and memory for the bitmap components: the format names they take,
-// the premultiplied copies they keep, and file reading and writing without messages.
+// and file reading and writing without messages (premultiplied copies: engine/ImagePool.h).
 
+#include "engine/ImagePool.h"
 #include "platform/draw/Bitmap.h"
 
 #include <memory>
@@ -15,8 +16,6 @@ std::string BitmapMimeType(const std::string& format);
 // The format text that stores nothing.
 constexpr const char* kNoBitmapFormat = "none";
 
-// A premultiplied copy of the whole bitmap.
-std::unique_ptr<platform::Bitmap> PremultipliedCopy(const platform::Bitmap& bitmap);
 // The picture in the file; none when it is missing or does not decode.
 std::unique_ptr<platform::Bitmap> ReadBitmapFile(const std::string& path);
 // The bitmap encoded in the format; false when the encoder is missing or fails.

@@ -2,6 +2,7 @@
 
 #include "graph/ComponentTexts.h"
 #include "graph/ConnectorOut.h"
+#include "graph/OutputTrigger.h"
 #include "platform/draw/Bitmap.h"
 #include "primitives/gui/InputValues.h"
 
@@ -62,6 +63,5 @@ int32_t CInstBitmapSize::R2L_GetInt(int32_t passId, int index)
 
 void CInstBitmapSize::L2R_TriggerId(int32_t passId, int)
 {
-    for (CConnectorOut* output : m_outputs)
-        output->L2R_TriggerId(passId);
+    TriggerAllOutputs(*this, passId);
 }

@@ -4,6 +4,7 @@
 #include "graph/ComponentTexts.h"
 #include "graph/ConnectorIn.h"
 #include "graph/ConnectorOut.h"
+#include "graph/OutputTrigger.h"
 #include "platform/Archive.h"
 #include "platform/draw/Bitmap.h"
 #include "primitives/gui/BitmapFiles.h"
@@ -175,9 +176,7 @@ void CInstBitmapArrayGetAt::L2R_TriggerId(int32_t, int index)
     if (index != 2)
         return;
     Recompute();
-    const int32_t passId = NewPassId();
-    for (CConnectorOut* output : m_outputs)
-        output->L2R_TriggerId(passId);
+    TriggerAllOutputs(*this, NewPassId());
 }
 
 void CInstBitmapArrayGetAt::Recompute()

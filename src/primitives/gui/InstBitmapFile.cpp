@@ -6,6 +6,7 @@
 #include "graph/ConnectorOut.h"
 #include "graph/EmbeddedModule.h"
 #include "graph/InstCustom.h"
+#include "graph/OutputTrigger.h"
 #include "platform/Archive.h"
 #include "platform/ui/Clipboard.h"
 #include "primitives/gui/BitmapControl.h"
@@ -81,9 +82,7 @@ void CInstBitmapFile::TakeRememberedItem()
 
 void CInstBitmapFile::TriggerOutputs()
 {
-    const int32_t passId = NewPassId();
-    for (CConnectorOut* output : m_outputs)
-        output->L2R_TriggerId(passId);
+    TriggerAllOutputs(*this, NewPassId());
 }
 
 void CInstBitmapFile::Load(platform::Archive& archive, int version)

@@ -2,6 +2,7 @@
 
 #include "graph/ComponentTexts.h"
 #include "graph/ConnectorOut.h"
+#include "graph/OutputTrigger.h"
 #include "platform/Archive.h"
 #include "platform/draw/Bitmap.h"
 #include "platform/draw/Graphics.h"
@@ -13,12 +14,6 @@
 
 namespace
 {
-
-void TriggerOutputs(CInst& component, int32_t passId)
-{
-    for (CConnectorOut* output : component.m_outputs)
-        output->L2R_TriggerId(passId);
-}
 
 // The truncated product, 0 for anything not above 0 or past the largest picture's side.
 int32_t ScaledSide(int32_t side, float scale)
@@ -64,7 +59,7 @@ void CInstBitmapResize::L2R_TriggerId(int32_t passId, int index)
     }
     m_bitmap = std::move(resized);
     const int32_t freshPassId = NewPassId();
-    TriggerOutputs(*this, freshPassId);
+    TriggerAllOutputs(*this, freshPassId);
 }
 
 CInstBitmapSave::CInstBitmapSave(int16_t typeId, CInstCustom* parent, platform::PointF position)
@@ -92,7 +87,7 @@ void CInstBitmapSave::L2R_TriggerId(int32_t, int index)
     const std::string path = InputString(*this, 1, NewPassId());
     const std::string format = InputString(*this, 3, NewPassId());
     WriteBitmapFile(*bitmap, path, format);
-    TriggerOutputs(*this, NewPassId());
+    TriggerAllOutputs(*this, NewPassId());
 }
 
 CInstBitmapSampleAndHold::CInstBitmapSampleAndHold(int16_t typeId, CInstCustom* parent,
@@ -137,5 +132,5 @@ void CInstBitmapSampleAndHold::L2R_TriggerId(int32_t passId, int index)
     m_bitmap.reset();
     if (platform::Bitmap* bitmap = InputBitmap(*this, 0, passId))
         m_bitmap = PremultipliedCopy(*bitmap);
-    TriggerOutputs(*this, passId);
+    TriggerAllOutputs(*this, passId);
 }

@@ -7,12 +7,6 @@
 #include "primitives/gui/InputValues.h"
 #include "primitives/gui/draw/DrawColors.h"
 
-void TriggerAllOutputs(CInst& component, int32_t passId)
-{
-    for (CConnectorOut* output : component.GetOutputs())
-        output->L2R_TriggerId(passId);
-}
-
 CInstColorFromARGB::CInstColorFromARGB(CInstCustom* parent, platform::PointF position)
     : CInst(kTypeId, parent, position)
 {

@@ -62,6 +62,3 @@ public:
     int32_t R2L_GetInt(int32_t passId, int index) override;
     void L2R_TriggerId(int32_t passId, int index) override;
 };
-
-// Triggers every output of the component in order with the pass id.
-void TriggerAllOutputs(CInst& component, int32_t passId);

@@ -247,7 +247,9 @@ TEST(ValueEdit, ArraysFollowTheTextAfterATypeRoundTrip)
     CInst::FloatArray* expected = fresh.edit->R2L_GetFloatArray(2, 0);
     ASSERT_EQ(floats == nullptr, expected == nullptr) << bench.edit->GetDisplayText();
     if (floats != nullptr)
+    {
         EXPECT_EQ(*floats, *expected) << bench.edit->GetDisplayText();
+    }
 }
 
 TEST(ValueEdit, StringEditShowsMidiMessages)
