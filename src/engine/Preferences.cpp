@@ -375,7 +375,8 @@ void CPreferences::SaveToRegistry()
 
 CPreferences& GetPreferences()
 {
-    static CPreferences preferences;
+    // Never destroyed: threads still running at exit may read it.
+    static CPreferences& preferences = *new CPreferences;
     return preferences;
 }
 

@@ -17,28 +17,30 @@ namespace
 
 constexpr size_t kMaxRecorded = 256;
 
+// The log's state is never destroyed: threads still running at exit may log.
+
 std::mutex& SinkMutex()
 {
-    static std::mutex mutex;
+    static std::mutex& mutex = *new std::mutex;
     return mutex;
 }
 
 LogSink& CurrentSink()
 {
-    static LogSink sink;
+    static LogSink& sink = *new LogSink;
     return sink;
 }
 
 // The library's own handler until another is installed.
 MessageBoxHandler& CurrentHandler()
 {
-    static MessageBoxHandler handler = ShowSystemMessageBox;
+    static MessageBoxHandler& handler = *new MessageBoxHandler(ShowSystemMessageBox);
     return handler;
 }
 
 std::vector<RecordedMessageBox>& Recorded()
 {
-    static std::vector<RecordedMessageBox> recorded;
+    static std::vector<RecordedMessageBox>& recorded = *new std::vector<RecordedMessageBox>;
     return recorded;
 }
 

@@ -5,7 +5,8 @@ namespace platform
 
 ProcessState& GetProcessState()
 {
-    static ProcessState state;
+    // Never destroyed: threads still running at exit may read it.
+    static ProcessState& state = *new ProcessState;
     return state;
 }
 

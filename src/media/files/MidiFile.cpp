@@ -100,6 +100,9 @@ std::unique_ptr<CMidiFile> ParseMidiFile(const uint8_t* data, size_t size)
 
 std::unique_ptr<CMidiFile> ReadMidiFile(const std::string& path)
 {
+    // Far beyond any real song; a larger file is not read into memory at all.
+    constexpr uint64_t kMaxMidiFileBytes = uint64_t(256) << 20;
+
     const std::string native = NativePath(path);
     std::error_code error;
     if (!std::filesystem::is_regular_file(native, error))
@@ -109,7 +112,7 @@ std::unique_ptr<CMidiFile> ReadMidiFile(const std::string& path)
     {
         platform::DiskFile file(native, platform::DiskFile::kRead);
         const uint64_t size = file.GetLength();
-        if (size < 1)
+        if (size < 1 || size > kMaxMidiFileBytes)
             return nullptr;
         bytes.resize(size);
         if (file.Read(bytes.data(), bytes.size()) != bytes.size())

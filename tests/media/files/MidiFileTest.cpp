@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -248,6 +249,9 @@ TEST(MidiFile, ReadingAPathThatIsNoFileGivesNone)
     EXPECT_FALSE(ReadMidiFile(temp / "missing.mid"));
     EXPECT_FALSE(ReadMidiFile(temp.Path()));
     std::ofstream(temp / "empty.mid", std::ios::binary).flush();
+    EXPECT_FALSE(ReadMidiFile(temp / "empty.mid"));
+    // A sparse file far larger than any song is refused before it is read.
+    std::filesystem::resize_file(temp / "empty.mid", uint64_t(1) << 40);
     EXPECT_FALSE(ReadMidiFile(temp / "empty.mid"));
     CMidiFile file;
     EXPECT_FALSE(WriteMidiFile(temp / "missing/out.mid", file));
