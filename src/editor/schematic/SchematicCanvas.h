@@ -123,14 +123,6 @@ public:
     platform::RectF GetItemsBounds(const std::vector<CInstHandle>& items, bool withInternalLinks,
                                    bool withLabels, bool withSelectionLinks) const;
 
-    // Hit tests at a content point: selected items first (last selected first), then the shown
-    // module's components from the topmost down ---------------------------------------------------
-    // The component and the connector number under the point; false when there is none.
-    bool HitTestConnector(platform::PointF point, CInstHandle& component, int& number) const;
-    // The component whose body (in the editing mode, or a module in any mode) or label box
-    // holds the point; an empty label counts only while Ctrl is held.
-    bool HitTestItem(platform::PointF point, CInstHandle& component) const;
-
     // The link under a content point (stroked 4 pixels wider than drawn): the hovered link
     // while it is still hit there, else the first hit in module order; null for none.
     CLinkHandle FindLinkAt(platform::PointF point, const CLinkHandle& hovered) const;
@@ -159,6 +151,14 @@ public:
     // then from the left; proximity in schematic units.
     std::vector<CLinkRef> GetAutoLinkCandidates(const CInstHandle& component,
                                                 float proximity) const;
+
+    // Hit tests at a content point: selected items first (last selected first), then the shown
+    // module's components from the topmost down ---------------------------------------------------
+    // The component and the connector number under the point; false when there is none.
+    bool HitTestConnector(platform::PointF point, CInstHandle& component, int& number) const;
+    // The component whose body (in the editing mode, or a module in any mode) or label box
+    // holds the point; an empty label counts only while Ctrl is held.
+    bool HitTestItem(platform::PointF point, CInstHandle& component) const;
 
     // Tab navigation between the shown module's edit components --------------------------------
     CInstHandle GetNextEditHandle(const CInstHandle& component) const;
