@@ -139,12 +139,14 @@ TEST_F(AutoLinksTest, CandidatesBlinkOnTheTimerAndCommitTogether)
     EXPECT_FALSE(list.CanUndo());
     std::vector<std::unique_ptr<CSchematicAction>> queued = window.autoLinks.TakeQueuedActions();
     ASSERT_EQ(queued.size(), 2u);
+    const std::vector<CLink*> made = s.root->m_content->m_links;
     for (std::unique_ptr<CSchematicAction>& action : queued)
     {
         action->Dispatch(kActionUndo, 0);
         window.RunAction(std::move(action));
     }
-    EXPECT_EQ(Links().size(), 2u);
+    // The same link objects come back.
+    EXPECT_EQ(s.root->m_content->m_links, made);
     ASSERT_TRUE(list.Undo());
     ASSERT_TRUE(list.Undo());
     EXPECT_TRUE(Links().empty());
