@@ -7,9 +7,15 @@
 #include "editor/schematic/InstHandle.h"
 #include "platform/draw/Geometry.h"
 
+#include <cstdint>
 #include <vector>
 
 class CLink;
+
+namespace platform
+{
+class GraphicsPath;
+}
 
 class CLinkHandle
 {
@@ -56,8 +62,48 @@ public:
     bool IsFrozen() const;
     // The smallest rectangle around the link's curve, in content pixels at the scale.
     platform::RectF GetBounds(float scale) const;
+    // Removes one bend point; without points left the link has no points object.
+    void RemovePoint(int index) const;
+    // Adds the offset (schematic units, each part truncated) to every bend point.
+    void OffsetPoints(platform::PointF offset) const;
+
+    // Geometry on screen: points in content pixels at the scale --------------------------------
+    // A link counts only while its module is the one the engine shows. The point lies on the
+    // outline of the curve drawn with the link width times the scale plus the extra pixels.
+    bool HitTest(platform::PointF point, float scale, float extraWidth) const;
+    // The curve's widened outline meets the rectangle.
+    bool IntersectsRect(const platform::RectF& rect, float scale) const;
+    // The first path segment (segment k ends at bend point k) under the point; -1 for none.
+    int FindSegment(platform::PointF point, float scale) const;
+    // A bend point where the point hits the link, rounded to whole units: its index, -1 when
+    // the link is not hit. The first bend point made with Shift and Ctrl held makes the link
+    // straight.
+    int InsertPoint(platform::PointF point, float scale) const;
+    // The first bend point whose handle square (left and top edges inside) holds the point, and
+    // that bend point in content pixels; -1 and (0, 0) for none.
+    int FindPoint(platform::PointF point, float scale, platform::PointF& found) const;
+    // Sets one bend point, rounded to whole units and kept at or right of and below the
+    // schematic's origin; nothing for an index outside the points.
+    void MovePoint(int index, platform::PointF point, float scale) const;
+    // The distance from the point to the flattened curve; the nearest point on it and the unit
+    // normal there. 1e38, (0, 0) and (0, 1) for the null handle.
+    float GetNearestPoint(platform::PointF point, float scale, platform::PointF& nearest,
+                          platform::PointF& normal) const;
+
+    // ARGB colours of the link at a position along it (0 to 1): the output connector's.
+    uint32_t GetColour(float position) const;
+    uint32_t GetContrastColour(float position) const;
+    // The owners of both ends; a null handle for a missing end.
+    void GetEndComponents(CInstHandle& outComponent, CInstHandle& inComponent) const;
+
+    // Adds the curve through the path points times the scale, with the link's tension, to the
+    // path; returns those points (none for the null handle).
+    std::vector<platform::PointF> AddCurve(platform::GraphicsPath& path, float scale) const;
 
 private:
+    // The link lies in the module that the engine shows.
+    bool IsShown() const;
+
     CLink* m_link = nullptr;
 };
 

@@ -3,6 +3,38 @@
 #include "graph/ConnectorIn.h"
 #include "graph/ConnectorOut.h"
 #include "graph/Link.h"
+#include "registry/ConnectorTypes.h"
+#include "style/SchematicStyle.h"
+
+namespace
+{
+
+// The kind of stream section an end point closes, told by its first concrete stream input:
+// 0 mono, 1 poly, -1 neither.
+int EndPointKind(CInst* endPoint)
+{
+    for (CConnectorIn* input : endPoint->m_inputs)
+    {
+        const int type = input->GetType();
+        if (IsConnectorTypeInCategory(type, kCategoryPolyStream))
+            return 1;
+        if (IsConnectorTypeInCategory(type, kCategoryMonoStream))
+            return 0;
+    }
+    return -1;
+}
+
+bool IsPolyType(int type)
+{
+    return IsConnectorTypeInCategory(type, kCategoryPolyStream);
+}
+
+bool IsTemplateOrStream(int type)
+{
+    return type == kCtTemplate || type == kCtStream;
+}
+
+} // namespace
 
 CLinkRef::CLinkRef(const CInstHandle& outComponent, int outNumber, const CInstHandle& inComponent,
                    int inIndex)
@@ -51,6 +83,40 @@ int CLinkRef::GetOutType() const
 {
     CConnectorOut* output = GetOutConnector();
     return output != nullptr ? output->GetType() : 0;
+}
+
+bool CLinkRef::JoinsMonoAndPoly() const
+{
+    CConnectorOut* output = GetOutConnector();
+    CConnectorIn* input = GetInConnector();
+    const int outType = GetOutType();
+    const int inType = input != nullptr ? input->GetType() : 0;
+    const bool mayJoin = IsPolyType(outType) ? IsPolyType(inType) || IsTemplateOrStream(inType)
+                                             : IsPolyType(inType) && IsTemplateOrStream(outType);
+    if (!mayJoin || output == nullptr)
+        return false;
+    const int32_t passId = m_outComponent.Get()->NewPassId();
+    CInst::EndPointSet endPoints;
+    output->R2L_GetPolyStreamEndPoints(passId, endPoints);
+    if (input != nullptr)
+        input->L2R_GetPolyStreamEndPoints(passId, endPoints);
+    bool mono = false, poly = false;
+    for (CInst* endPoint : endPoints)
+    {
+        const int kind = EndPointKind(endPoint);
+        mono = mono || kind == 0;
+        poly = poly || kind == 1;
+        if (mono && poly)
+            return true;
+    }
+    return false;
+}
+
+uint32_t CLinkRef::GetColour(float position) const
+{
+    CConnectorBase* output = m_outComponent.GetConnector(GetOutNumber());
+    return output != nullptr ? output->GetLinkColour(position)
+                             : GetSchematicColour(kStyleLinkDefault);
 }
 
 CLink* CLinkRef::FindLink() const

@@ -4,6 +4,8 @@
 
 #include "editor/schematic/InstHandle.h"
 
+#include <cstdint>
+
 class CConnectorIn;
 class CConnectorOut;
 class CLink;
@@ -25,6 +27,11 @@ public:
     CConnectorIn* GetInConnector() const;
     // The data type of the output; 0 when there is none.
     int GetOutType() const;
+    // Making the link would join a mono stream section with a poly stream section.
+    bool JoinsMonoAndPoly() const;
+    // The output's link colour at a position along the link; the default link colour without
+    // the output.
+    uint32_t GetColour(float position) const;
     // The link that joins the two connectors; null for none.
     CLink* FindLink() const;
     // The same link in another copy of the tree: each component replaced by its counterpart.

@@ -11,6 +11,7 @@
 
 #include "editor/schematic/InstHandle.h"
 #include "editor/schematic/LinkHandle.h"
+#include "editor/schematic/LinkRef.h"
 #include "platform/draw/Geometry.h"
 #include "platform/ui/WindowTypes.h"
 
@@ -121,6 +122,35 @@ public:
     // of the selection or the links between the items when asked; all zero for no items.
     platform::RectF GetItemsBounds(const std::vector<CInstHandle>& items, bool withInternalLinks,
                                    bool withLabels, bool withSelectionLinks) const;
+
+    // The link under a content point (stroked 4 pixels wider than drawn): the hovered link
+    // while it is still hit there, else the first hit in module order; null for none.
+    CLinkHandle FindLinkAt(platform::PointF point, const CLinkHandle& hovered) const;
+
+    // Link rules and proposed links -------------------------------------------------------------
+    // Whether the link may be made: always with Shift held, else by the data types of its ends.
+    bool CanLink(const CLinkRef& link) const;
+    // The same for the connectors under two content points; unless allowExisting, false when
+    // the input already has a link from that output.
+    bool CanLinkAt(platform::PointF outPoint, platform::PointF inPoint, bool allowExisting) const;
+    // The links "Link Selected" makes: each selected item to the items of the nearest column
+    // to its right, top to bottom.
+    std::vector<CLinkRef> GetLinkSelectedPlan() const;
+    // The first output of a and input of b that are free (no link, not planned); false for
+    // none.
+    bool FindFreePair(const CInstHandle& a, const CInstHandle& b,
+                      const std::vector<CLinkRef>& planned, CLinkRef& pair) const;
+    // The shown module's links that meet the rectangle (content pixels), in module order; a
+    // limit of 0 or more stops the search once that many are found.
+    std::vector<CLinkHandle> FindLinksInRect(const platform::RectF& rect, int limit) const;
+    // A link under the component and the two links that insert the component into it (into
+    // the component, then out of it); false for none.
+    bool FindInsertIntoLink(const CInstHandle& component, CLinkHandle& link,
+                            std::vector<CLinkRef>& replacement) const;
+    // At most two links to neighbours whose connector rows line up exactly: to the right,
+    // then from the left; proximity in schematic units.
+    std::vector<CLinkRef> GetAutoLinkCandidates(const CInstHandle& component,
+                                                float proximity) const;
 
     // Hit tests at a content point: selected items first (last selected first), then the shown
     // module's components from the topmost down ---------------------------------------------------

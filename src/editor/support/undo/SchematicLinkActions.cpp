@@ -83,8 +83,13 @@ CSchematicActionAddLink::MakeCounterpart(const CInstHandle& source, const CInstH
 
 void CSchematicActionAddLink::Do()
 {
-    m_link.m_outComponent.LinkTo(m_link.GetOutNumber(), m_link.m_inComponent, m_link.m_inIndex,
-                                 true, -1, -1);
+    // An action applied ahead of its group (automatic links during a move) is reverted and run
+    // again: the link it took back returns as the same object.
+    if (m_heldLink != nullptr)
+        Redo();
+    else
+        m_link.m_outComponent.LinkTo(m_link.GetOutNumber(), m_link.m_inComponent, m_link.m_inIndex,
+                                     true, -1, -1);
     m_inTypeAfter = m_link.m_inComponent.GetInputType(m_link.m_inIndex);
     m_outTypeAfter = m_link.m_outComponent.GetOutputType(m_link.GetOutNumber());
 }
