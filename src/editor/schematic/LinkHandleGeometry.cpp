@@ -41,6 +41,16 @@ int32_t RoundToUnit(float value, float scale)
     return int32_t(std::lround(value / scale));
 }
 
+// A bend point's grid coordinate held to 0..32767; the bound is taken in floating point, so a far
+// or non-finite pointer position cannot wrap round on the way to an integer.
+int32_t ClampedUnit(float value, float scale)
+{
+    const float unit = std::round(value / scale);
+    if (std::isnan(unit))
+        return 0;
+    return int32_t(std::clamp(unit, 0.0f, 32767.0f));
+}
+
 } // namespace
 
 std::vector<platform::PointF> CLinkHandle::AddCurve(platform::GraphicsPath& path, float scale) const
@@ -148,8 +158,7 @@ void CLinkHandle::MovePoint(int index, platform::PointF point, float scale) cons
 {
     if (!HasPoints() || index < 0 || index >= m_link->m_points->GetPointCount())
         return;
-    m_link->m_points->SetAt(index, std::clamp(RoundToUnit(point.X, scale), 0, 32767),
-                            std::clamp(RoundToUnit(point.Y, scale), 0, 32767));
+    m_link->m_points->SetAt(index, ClampedUnit(point.X, scale), ClampedUnit(point.Y, scale));
 }
 
 void CLinkHandle::RemovePoint(int index) const

@@ -6,6 +6,8 @@
 #include "style/SchematicStyle.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 
 namespace
 {
@@ -156,6 +158,12 @@ TEST_F(LinkGeometryTest, MovePointClampsAndSetPointsDoesNot)
     link.MovePoint(2, {80, 80}, kZoom);
     link.MovePoint(-1, {80, 80}, kZoom);
     EXPECT_EQ(link.GetBendPoints(1), (std::vector<platform::PointF>{{10, 1}, {0, 10}}));
+    // Positions beyond the integers, or not numbers at all, still land on the bounds.
+    link.MovePoint(0, {3.0e9f, -3.0e9f}, kZoom);
+    link.MovePoint(1, {std::numeric_limits<float>::infinity(), std::nanf("")}, kZoom);
+    EXPECT_EQ(link.GetBendPoints(1), (std::vector<platform::PointF>{{32767, 0}, {32767, 0}}));
+    link.MovePoint(0, {10, 1}, 0);
+    EXPECT_EQ(link.GetBendPoints(1)[0], (platform::PointF{32767, 32767}));
     link.SetPoints({{-20, -84}, {12, 4}}, kZoom);
     EXPECT_EQ(link.GetBendPoints(1), (std::vector<platform::PointF>{{-3, -11}, {2, 1}}));
     // Edits of the null handle do nothing.
