@@ -52,11 +52,11 @@ void CStaticLink::OnClicked(platform::DialogControl& control)
 {
     if (m_link.empty())
         m_link = control.text;
-    if (platform::ShellOpen({"open", m_link, {}}))
+    if (platform::ShellOpen({"open", m_link, {}, {}}))
     {
         m_visited = true;
         return;
     }
     // The default verb, from the link's folder; the colour stays whatever the answer.
-    platform::ShellOpen({{}, m_link, GetPathFolder(m_link)});
+    platform::ShellOpen({{}, m_link, GetPathFolder(m_link), {}});
 }
