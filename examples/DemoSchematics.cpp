@@ -49,29 +49,6 @@ const char* const kEffectCode = "streamin in; streamin gain; streamout left; str
                                 "left = y - 0.148148148*y*y*y;\n"
                                 "right = left;\n";
 
-// The host parameters, in order: a float preset each, linked to the preset manager (which
-// makes them host parameters in the order they are linked), named by a String edit on its
-// name input.
-std::vector<CInst*> AddParameters(SchematicBuilder& schematic, CInst* manager,
-                                  const std::vector<DemoParameter>& parameters)
-{
-    std::vector<CInst*> presets;
-    float y = 10.0f;
-    for (const DemoParameter& parameter : parameters)
-    {
-        auto* name = static_cast<CInstAllEdit*>(schematic.Add(
-            CInstAllEdit::kStringTypeId, 4.0f, y, std::string(parameter.name) + " name"));
-        name->SetDisplayText(parameter.name);
-        auto* preset = schematic.Add<CInstPresetFloat>(10.0f, y, parameter.name);
-        schematic.Link(manager->GetOutput(0), preset->GetInput(0));
-        schematic.Link(name->GetOutput(0), preset->GetInput(kPresetNameInput));
-        preset->SetFromHost(0, parameter.value);
-        presets.push_back(preset);
-        y += 4.0f;
-    }
-    return presets;
-}
-
 // The header of a demo's plug-in: its names, one program and its host parameters.
 void DescribePlugin(CSchematicHeader& header, const DemoDescription& demo, int32_t parameterCount)
 {
@@ -99,6 +76,29 @@ std::vector<DemoParameter> ParametersOf(DemoKind kind)
 }
 
 } // namespace
+
+// The host parameters, in order: a float preset each, linked to the preset manager (which
+// makes them host parameters in the order they are linked), named by a String edit on its
+// name input.
+std::vector<CInst*> AddParameters(SchematicBuilder& schematic, CInst* manager,
+                                  const std::vector<DemoParameter>& parameters)
+{
+    std::vector<CInst*> presets;
+    float y = 10.0f;
+    for (const DemoParameter& parameter : parameters)
+    {
+        auto* name = static_cast<CInstAllEdit*>(schematic.Add(
+            CInstAllEdit::kStringTypeId, 4.0f, y, std::string(parameter.name) + " name"));
+        name->SetDisplayText(parameter.name);
+        auto* preset = schematic.Add<CInstPresetFloat>(10.0f, y, parameter.name);
+        schematic.Link(manager->GetOutput(0), preset->GetInput(0));
+        schematic.Link(name->GetOutput(0), preset->GetInput(kPresetNameInput));
+        preset->SetFromHost(0, parameter.value);
+        presets.push_back(preset);
+        y += 4.0f;
+    }
+    return presets;
+}
 
 const std::vector<DemoDescription>& GetDemoDescriptions()
 {

@@ -4,12 +4,15 @@
 // of them with the container writer. Each host parameter is a float preset whose name comes
 // from a String edit linked to its name input, so the host lists it by that name.
 
+#include "DemoSignals.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
 
 class CInst;
 class CInstCustom;
+class SchematicBuilder;
 
 enum class DemoKind
 {
@@ -29,6 +32,12 @@ struct DemoDescription
 };
 
 const std::vector<DemoDescription>& GetDemoDescriptions();
+
+// The host parameters, in order: a float preset each, linked to the preset manager (which
+// makes them host parameters in the order they are linked), named by a String edit on its
+// name input. Answers the presets.
+std::vector<CInst*> AddParameters(SchematicBuilder& schematic, CInst* manager,
+                                  const std::vector<DemoParameter>& parameters);
 
 // The DSP code of each demo: what its code components carry.
 std::vector<const char*> GetDemoDspCodes(DemoKind kind);

@@ -2,10 +2,10 @@
 // the build makes, loaded by the command-line host: its pins, programs, parameters, delay and
 // sound are the module's.
 
+#include "DemoSchematics.h"
 #include "SchematicBuilder.h"
 #include "TestWav.h"
 #include "dsp/InstStreamCode.h"
-#include "engine/InstPresetFloat.h"
 #include "engine/InstPresetManager.h"
 #include "engine/InstVSTDelayCompensation.h"
 #include "engine/Paths.h"
@@ -25,7 +25,6 @@ namespace
 const std::string kHost = VELMORANT_BINARY_DIR "/tools/velmorant-host";
 constexpr int kMonoInputPin = 75;
 constexpr int kMonoOutputPin = 9;
-constexpr int kPresetNameInput = 2;
 constexpr int32_t kDelay = 64;
 
 // The module's sound: the input times 2 x "Gain" on the left, times "Balance" on the right.
@@ -43,25 +42,10 @@ void BuildModule(SchematicBuilder& schematic)
     CInst* right = schematic.Add(kMonoOutputPin, 40.0f, 6.0f, "Right");
     CInst* code = schematic.AddCode(20.0f, 2.0f, "Sound", kCode);
     CInst* manager = schematic.Add(CInstPresetManager::kTypeId, 2.0f, 20.0f, "Presets");
-    const struct
-    {
-        const char* name;
-        float value;
-    } parameters[] = {{"Gain", 0.25f}, {"Balance", 0.75f}};
-    float y = 10.0f;
-    int input = 1;
-    for (const auto& parameter : parameters)
-    {
-        auto* name = static_cast<CInstAllEdit*>(schematic.Add(
-            CInstAllEdit::kStringTypeId, 4.0f, y, std::string(parameter.name) + " name"));
-        name->SetDisplayText(parameter.name);
-        auto* preset = schematic.Add<CInstPresetFloat>(10.0f, y, parameter.name);
-        schematic.Link(manager->GetOutput(0), preset->GetInput(0));
-        schematic.Link(name->GetOutput(0), preset->GetInput(kPresetNameInput));
-        preset->SetFromHost(0, parameter.value);
-        schematic.Link(preset->GetOutput(0), code->GetInput(input++));
-        y += 4.0f;
-    }
+    const std::vector<CInst*> presets =
+        AddParameters(schematic, manager, {{"Gain", 0.25f}, {"Balance", 0.75f}});
+    schematic.Link(presets[0]->GetOutput(0), code->GetInput(1));
+    schematic.Link(presets[1]->GetOutput(0), code->GetInput(2));
     auto* delay = static_cast<CInstAllEdit*>(schematic.Add(CInstAllEdit::kIntTypeId, 50.0f, 2.0f));
     delay->SetDisplayText(std::to_string(kDelay));
     CInst* compensation = schematic.Add(kTypeIdVstDelayCompensation, 56.0f, 2.0f);

@@ -16,7 +16,7 @@ bool BrowseForFolder(platform::WindowHandle owner, std::string& path);
 // Removes one separator ('\' or '/') from the end of the path.
 void RemoveTrailingBackslash(std::string& path);
 
-// A yes/no field through a check box.
+// A yes/no field through a check box; yes only for a ticked box (not its third state).
 void ExchangeCheck(platform::DataExchange& exchange, uint32_t id, bool& value);
 // The script-library field: its bit 16 through the check box, the bits below through the
 // drop list's index.

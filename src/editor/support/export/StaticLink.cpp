@@ -4,25 +4,6 @@
 #include "platform/sys/ShellOpen.h"
 #include "primitives/system/AppCursor.h"
 
-CStaticLink::~CStaticLink()
-{
-    if (m_dialog != nullptr)
-        if (platform::DialogControl* control = m_dialog->GetDlgItem(m_id))
-            if (control->handler == this)
-                control->handler = nullptr;
-}
-
-bool CStaticLink::SubclassDlgItem(uint32_t id, platform::Dialog& dialog)
-{
-    platform::DialogControl* control = dialog.GetDlgItem(id);
-    if (control == nullptr || control->kind != platform::DialogControlKind::Static)
-        return false;
-    control->handler = this;
-    m_dialog = &dialog;
-    m_id = id;
-    return true;
-}
-
 bool CStaticLink::OnCtlColor(platform::DialogControl& control, platform::DialogControlPaint& paint)
 {
     // Clicks are reported only with the notify style.
