@@ -395,7 +395,7 @@ TEST(ContainerReader, HandOverKeepsTheFirstWrittenSchematicAndTheLastWrittenModu
     EXPECT_EQ(schematic->GetBytes(), Bytes("first"));
     EXPECT_EQ(schematic->GetPosition(), 0u);
     const std::vector<uint8_t>* module =
-        CSdkModuleRegistry::GetInstance().FindContainerModule("m.vq64");
+        CSdkModuleRegistry::GetInstance().FindContainerEntry("m.vq64");
     ASSERT_NE(module, nullptr);
     EXPECT_EQ(*module, Bytes("new"));
     EXPECT_TRUE(reader.m_memoryEntries.empty());

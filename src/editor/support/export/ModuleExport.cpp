@@ -5,6 +5,7 @@
 #include "editor/support/export/ScriptLibraries.h"
 #include "engine/ContainerWriter.h"
 #include "engine/Helpers.h"
+#include "engine/MemoryDll.h"
 #include "engine/Paths.h"
 #include "engine/Preferences.h"
 #include "engine/SchematicArchive.h"
@@ -12,6 +13,7 @@
 #include "graph/InstCustom.h"
 #include "graph/ModuleContent.h"
 #include "graph/SerializeProgress.h"
+#include "hardware/SdkModuleAbi.h"
 #include "hardware/SdkModuleRecord.h"
 #include "platform/Archive.h"
 #include "platform/Log.h"
@@ -164,10 +166,11 @@ bool CInstCustom::WriteExecutableFile(const std::string& path, const CExportExeS
             stream, progress, dialog))
         return false;
     // The working copy of the template. A missing template leaves no copy, and the container
-    // writer then reports the failure. Icons are kept as the template has them: the program's
-    // file format carries none.
+    // writer then reports the failure.
     const std::string copy = AddTrailingBackslash(GetUserDataFolder()) + "exesrc.dll";
     CopyFileOver(GetExeDllPath(is64Bit), copy);
+    if (FileExists(settings.m_iconPath))
+        ReplaceIconResource(copy, settings.m_iconPath);
     if (settings.m_compressWithUpx)
         RunCommandCaptureOutput(GetUpxExePath(), {"--compress-resources=0", copy}, GetAppFolder(),
                                 true);
@@ -202,7 +205,10 @@ void CInstCustom::AddCompanionFiles(CContainerWriter& writer, bool is64Bit)
 {
     std::vector<ISdkModuleHost*> hosts;
     CollectSdkModuleHosts(*this, hosts);
-    const std::string suffix = is64Bit ? ".vq64" : ".vq32";
+    // Module libraries are x86-64 shared objects whatever the architecture of the file, and
+    // keep the extension that schematics and containers name them by.
+    (void)is64Bit;
+    const std::string suffix = kSdkModuleExtension;
     std::string missing;
     for (ISdkModuleHost* host : hosts)
     {

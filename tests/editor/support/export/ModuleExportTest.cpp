@@ -216,9 +216,9 @@ TEST_F(ExportTest, LoadedOnlyCarriesWhatTheInterpreterLoadedBelowItsLoadPath)
 
 TEST_F(ExportTest, CompanionFilesGoByTheirEmbeddingWordAndMissingOnesInOneMessage)
 {
-    WriteFile(app / "sdk/Memory.vq64", "m");
-    WriteFile(app / "sdk/Extracted.vq64", "e");
-    WriteFile(app / "sdk/Never.vq64", "n");
+    WriteFile(app / "sdk/Memory.vq32", "m");
+    WriteFile(app / "sdk/Extracted.vq32", "e");
+    WriteFile(app / "sdk/Never.vq32", "n");
     CInstCustom* root = schematic.Root();
     const SdkModuleRecord records[] = {{"Memory", app / "sdk/Memory.dll", kSdkEmbedInMemory},
                                        {"Extracted", app / "sdk/Extracted.dll", kSdkEmbedAsFile},
@@ -232,11 +232,11 @@ TEST_F(ExportTest, CompanionFilesGoByTheirEmbeddingWordAndMissingOnesInOneMessag
     for (const CContainerEntry& entry : writer.m_entries)
         entries.push_back({entry.m_name, entry.m_type, entry.m_kind});
     EXPECT_EQ(entries, (std::vector<Entry>{
-                           {"Memory.vq64", kContainerTypeSdkModule, kContainerKindMemory},
-                           {"Extracted.vq64", kContainerTypeSdkModuleFile, kContainerKindFile}}));
+                           {"Memory.vq32", kContainerTypeSdkModule, kContainerKindMemory},
+                           {"Extracted.vq32", kContainerTypeSdkModuleFile, kContainerKindFile}}));
     const std::vector<std::string> texts = MessageTexts();
     ASSERT_EQ(texts.size(), 1u);
-    EXPECT_NE(texts[0].find("Never.vq64\nGone.vq64"), std::string::npos) << texts[0];
+    EXPECT_NE(texts[0].find("Never.vq32\nGone.vq32"), std::string::npos) << texts[0];
 }
 
 TEST_F(ExportTest, TheOutputsOfAModuleSurviveTheExportForm)
