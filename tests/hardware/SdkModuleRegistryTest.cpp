@@ -1,6 +1,7 @@
 #include "hardware/SdkModuleRegistry.h"
 #include "engine/Paths.h"
 #include "engine/ScopedUserFolders.h"
+#include "engine/Vst2App.h"
 #include "platform/ProcessState.h"
 #include "registry/PrimitiveSymbol.h"
 
@@ -168,4 +169,17 @@ TEST_F(SdkModuleLoading, ThePluginSearchesOnlyThePathGivenAndTheExtractionFolder
     registry.SetExtractionFolder(kModules);
     EXPECT_EQ(registry.FindModuleFile("SdkTest"), kModules + "/SdkTest.vq32");
     EXPECT_EQ(registry.GetModuleKey(kModules + "/SdkTest.vq32"), "SdkTest");
+}
+
+TEST_F(SdkModuleLoading, TheLastPluginInstanceFreesTheModules)
+{
+    OpcodeCounters counters("SdkTest");
+    CVst2App& app = CVst2App::Get();
+    app.OnInstanceCreated(nullptr);
+    app.OnInstanceCreated(nullptr);
+    ASSERT_NE(registry.GetModule("SdkTest"), nullptr);
+    app.OnInstanceDestroyed(nullptr);
+    EXPECT_EQ(counters[kSdkOpcodeStop], 0);
+    app.OnInstanceDestroyed(nullptr);
+    EXPECT_EQ(counters[kSdkOpcodeStop], 1);
 }
