@@ -1,6 +1,7 @@
 // Makes the demo plug-ins: builds each demo schematic through the system's classes, saves its
-// stream next to the plug-in, appends it to a copy of the plug-in, and writes the test signal
-// the effect demo is rendered on and the MIDI file the synthesizer demo plays.
+// stream next to the plug-in, exports it as the module export does with the plug-in as the
+// template, and writes the test signal the effect demo is rendered on and the MIDI file the
+// synthesizer demo plays.
 //
 //   velmorant-examples PLUGIN.so OUTPUT_FOLDER (more in kTool below, and in --help)
 
@@ -50,6 +51,12 @@ int MakeDemos(const std::filesystem::path& plugin, const std::filesystem::path& 
         return tools::kExitFailed;
     }
 
+    DemoTemplateScope templates(plugin, folder);
+    if (!templates.IsReady())
+    {
+        std::fprintf(stderr, "velmorant-examples: %s\n", templates.error.c_str());
+        return tools::kExitFailed;
+    }
     for (const DemoDescription& demo : GetDemoDescriptions())
     {
         std::vector<uint8_t> schematic = BuildDemoSchematic(demo);
@@ -62,7 +69,7 @@ int MakeDemos(const std::filesystem::path& plugin, const std::filesystem::path& 
             return tools::kExitFailed;
         }
         std::string error;
-        if (!MakeDemoPlugin(schematic, plugin, target, folder, error))
+        if (!ExportDemoPlugin(demo, target, error))
         {
             std::fprintf(stderr, "velmorant-examples: %s\n", error.c_str());
             return tools::kExitFailed;

@@ -8,6 +8,9 @@
 #include "engine/ContainerWriter.h"
 #include "engine/InstPresetFloat.h"
 #include "engine/InstPresetManager.h"
+#include "engine/Paths.h"
+#include "engine/Preferences.h"
+#include "graph/InstCustom.h"
 #include "platform/Archive.h"
 #include "primitives/gui/InstAllEdit.h"
 #include "streams/primitives/InstStreamPitchToFreq.h"
@@ -16,6 +19,8 @@
 
 namespace
 {
+
+constexpr const char* kDemoVendor = "Velmorant Examples";
 
 // Type ids of the components the demos are made of.
 constexpr int kMonoInputPin = 75;
@@ -44,6 +49,34 @@ const char* const kEffectCode = "streamin in; streamin gain; streamout left; str
                                 "left = y - 0.148148148*y*y*y;\n"
                                 "right = left;\n";
 
+// The header of a demo's plug-in: its names, one program and its host parameters.
+void DescribePlugin(CSchematicHeader& header, const DemoDescription& demo, int32_t parameterCount)
+{
+    header.m_isSynth = demo.isSynth ? 1 : 0;
+    header.m_uniqueId = demo.uniqueId;
+    header.m_effectName = demo.effectName;
+    header.m_vendor = kDemoVendor;
+    header.m_vendorVersion = 1;
+    header.m_programCount = 1;
+    header.m_parameterCount = parameterCount;
+}
+
+std::vector<DemoParameter> ParametersOf(DemoKind kind)
+{
+    switch (kind)
+    {
+    case DemoKind::Tone:
+        return {{"Pitch", 0.5f}, {"Level", 0.5f}};
+    case DemoKind::Effect:
+        return {{"Gain", 0.5f}};
+    case DemoKind::Synth:
+        break;
+    }
+    return {std::begin(kSynthParameters), std::end(kSynthParameters)};
+}
+
+} // namespace
+
 // The host parameters, in order: a float preset each, linked to the preset manager (which
 // makes them host parameters in the order they are linked), named by a String edit on its
 // name input.
@@ -66,34 +99,6 @@ std::vector<CInst*> AddParameters(SchematicBuilder& schematic, CInst* manager,
     }
     return presets;
 }
-
-// The header of a demo's plug-in: its names, one program and its host parameters.
-void DescribePlugin(CSchematicHeader& header, const DemoDescription& demo, int32_t parameterCount)
-{
-    header.m_isSynth = demo.isSynth ? 1 : 0;
-    header.m_uniqueId = demo.uniqueId;
-    header.m_effectName = demo.effectName;
-    header.m_vendor = "Velmorant Examples";
-    header.m_vendorVersion = 1;
-    header.m_programCount = 1;
-    header.m_parameterCount = parameterCount;
-}
-
-std::vector<DemoParameter> ParametersOf(DemoKind kind)
-{
-    switch (kind)
-    {
-    case DemoKind::Tone:
-        return {{"Pitch", 0.5f}, {"Level", 0.5f}};
-    case DemoKind::Effect:
-        return {{"Gain", 0.5f}};
-    case DemoKind::Synth:
-        break;
-    }
-    return {std::begin(kSynthParameters), std::end(kSynthParameters)};
-}
-
-} // namespace
 
 const std::vector<DemoDescription>& GetDemoDescriptions()
 {
@@ -119,9 +124,12 @@ std::vector<const char*> GetDemoDspCodes(DemoKind kind)
     return GetSynthDspCodes();
 }
 
-std::vector<uint8_t> BuildDemoSchematic(const DemoDescription& demo)
+namespace
 {
-    SchematicBuilder schematic(demo.effectName);
+
+// The demo's module in the builder's root.
+void BuildDemo(SchematicBuilder& schematic, const DemoDescription& demo)
+{
     CInst* left = schematic.Add(kMonoOutputPin, 80.0f, 2.0f, "Left");
     CInst* right = schematic.Add(kMonoOutputPin, 80.0f, 6.0f, "Right");
     CInst* manager = schematic.Add(CInstPresetManager::kTypeId, 2.0f, 2.0f, "Presets");
@@ -159,8 +167,67 @@ std::vector<uint8_t> BuildDemoSchematic(const DemoDescription& demo)
     }
     schematic.Link(sound->GetOutput(1), left->GetInput(0));
     schematic.Link(sound->GetOutput(2), right->GetInput(0));
-    DescribePlugin(schematic.header, demo, int32_t(parameters.size()));
-    return schematic.Save({manager->GetIndex()});
+}
+
+// What the export dialog would hold for the demo.
+CExportVstSettings DemoExportSettings(const DemoDescription& demo, const std::string& folder)
+{
+    CExportVstSettings settings(true);
+    settings.m_export = true;
+    settings.m_exportType = demo.isSynth ? 1 : 0;
+    settings.m_pluginName = demo.effectName;
+    settings.m_vendorName = kDemoVendor;
+    settings.m_pluginId = demo.uniqueId;
+    settings.m_pluginVersion = 1;
+    settings.m_pluginsFolder = folder;
+    settings.m_embedRubyLibs = 0;
+    settings.m_launchHostOnCompletion = false;
+    return settings;
+}
+
+} // namespace
+
+std::vector<uint8_t> BuildDemoSchematic(const DemoDescription& demo)
+{
+    SchematicBuilder schematic(demo.effectName);
+    BuildDemo(schematic, demo);
+    platform::MemFile file;
+    platform::Archive ar(file, platform::Archive::kStore);
+    schematic.Root()->SaveVst2Stream(ar, DemoExportSettings(demo, {}), true);
+    return file.Detach();
+}
+
+bool ExportDemoPlugin(const DemoDescription& demo, const std::string& targetPath,
+                      std::string& error)
+{
+    SchematicBuilder schematic(demo.effectName);
+    BuildDemo(schematic, demo);
+    if (schematic.Root()->WriteVst2PluginFile(
+            targetPath, DemoExportSettings(demo, GetPathFolder(targetPath)), true))
+        return true;
+    error = "cannot export " + targetPath;
+    return false;
+}
+
+DemoTemplateScope::DemoTemplateScope(const std::string& pluginPath, const std::string& folder)
+    : m_folder(folder + "/.templates")
+{
+    CreateFolderPath(m_folder);
+    const std::string templatePath = m_folder + "/" + GetPathFileName(GetVst2TemplatePath(true));
+    if (!CopyFileOver(pluginPath, templatePath))
+    {
+        error = "cannot copy " + pluginPath + " to " + m_folder;
+        return;
+    }
+    m_previous = SetAppFolder(m_folder);
+    m_ready = true;
+}
+
+DemoTemplateScope::~DemoTemplateScope()
+{
+    if (m_ready)
+        SetAppFolder(m_previous);
+    DeleteFolderRecursive(m_folder);
 }
 
 std::vector<uint8_t> BuildCodeChainSchematic(int32_t count, const std::vector<const char*>& codes)
@@ -192,9 +259,14 @@ std::vector<uint8_t> BuildCodeChainSchematic(int32_t count, const std::vector<co
 
 bool MakeDemoPlugins(const std::string& pluginPath, const std::string& folder, std::string& error)
 {
+    DemoTemplateScope templates(pluginPath, folder);
+    if (!templates.IsReady())
+    {
+        error = templates.error;
+        return false;
+    }
     for (const DemoDescription& demo : GetDemoDescriptions())
-        if (!MakeDemoPlugin(BuildDemoSchematic(demo), pluginPath, folder + "/" + demo.fileName,
-                            folder, error))
+        if (!ExportDemoPlugin(demo, folder + "/" + demo.fileName, error))
             return false;
     return true;
 }

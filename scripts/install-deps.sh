@@ -18,6 +18,7 @@ packages=(
   lame twolame mpg123
   midicsv
   libcurl4-openssl-dev netbase
+  libgdk-pixbuf-2.0-dev
 )
 
 # Tests run with a locale whose decimal separator is a comma.

@@ -203,7 +203,7 @@ std::unique_ptr<platform::MemFile> CContainerReader::HandOverEntries()
         if (entry.m_type == kContainerTypeSchematic)
             schematic = std::make_unique<platform::MemFile>(std::move(entry.m_bytes));
         else if (entry.m_type == kContainerTypeSdkModule)
-            CSdkModuleRegistry::GetInstance().AddContainerModule(entry.m_name, entry.m_bytes);
+            CSdkModuleRegistry::GetInstance().AddContainerEntry(entry.m_name, entry.m_bytes);
     }
     m_memoryEntries.clear();
     m_dllEntries.clear();

@@ -1,8 +1,10 @@
 #include "engine/ContainerWriter.h"
 
 #include "engine/ContainerScramble.h"
+#include "engine/Helpers.h"
 #include "engine/Paths.h"
 #include "platform/Archive.h"
+#include "platform/Guid.h"
 #include "platform/Log.h"
 
 #include <algorithm>
@@ -14,21 +16,6 @@ namespace
 
 // Entries are copied through a buffer of this size.
 const size_t kCopyChunk = 1 << 20;
-
-bool CopyFile(const std::string& from, const std::string& to)
-{
-    std::error_code error;
-    std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing, error);
-    if (error)
-        platform::Log("Cannot copy " + from + " to " + to + ": " + error.message());
-    return !error;
-}
-
-void DeleteFile(const std::string& path)
-{
-    std::error_code error;
-    std::filesystem::remove(path, error);
-}
 
 } // namespace
 
@@ -66,16 +53,17 @@ int CContainerWriter::Write(const std::string& targetPath)
 {
     if (m_entries.empty())
         return kContainerWriteNoEntries;
-    std::string folder = NativePath(m_scratchFolder);
-    if (!folder.empty() && folder.back() != '/')
-        folder += '/';
-    std::string workingCopy = folder + "tempdll.dll";
-    if (!CopyFile(NativePath(m_dllPath), workingCopy))
+    // A name of its own, so that exports running at once never share a working copy.
+    platform::Guid guid;
+    platform::CreateGuid(guid);
+    const std::string workingCopy =
+        AddTrailingBackslash(m_scratchFolder) + "tempdll-" + GuidToString(guid) + ".dll";
+    if (!CopyFileOver(m_dllPath, workingCopy))
         return kContainerWriteCopyFailed;
     int result = kContainerWriteDone;
     try
     {
-        platform::DiskFile file(workingCopy, platform::DiskFile::kUpdate);
+        platform::DiskFile file(NativePath(workingCopy), platform::DiskFile::kUpdate);
         file.Seek(file.GetLength());
         result = WriteEntries(file);
         if (result == kContainerWriteDone)
@@ -88,11 +76,11 @@ int CContainerWriter::Write(const std::string& targetPath)
     }
     if (result != kContainerWriteDone)
     {
-        DeleteFile(workingCopy);
+        DeleteFileIfPresent(workingCopy);
         return result;
     }
-    bool copied = CopyFile(workingCopy, NativePath(targetPath));
-    DeleteFile(workingCopy);
+    bool copied = CopyFileOver(workingCopy, targetPath);
+    DeleteFileIfPresent(workingCopy);
     return copied ? kContainerWriteDone : kContainerWriteCopyFailed;
 }
 

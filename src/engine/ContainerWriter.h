@@ -32,8 +32,9 @@ public:
     // Adds the caller's open stream, which must stay open until Write returns; false for null.
     bool AddStream(const std::string& name, int32_t type, int32_t kind, platform::File* stream);
 
-    // Copies the plug-in to "tempdll.dll" in the scratch folder, appends the container to the
-    // copy and copies it over targetPath; the working copy is deleted in every case.
+    // Copies the plug-in to a working copy of its own ("tempdll-{GUID}.dll") in the scratch
+    // folder, appends the container to the copy and copies it over targetPath; the working
+    // copy is deleted in every case.
     int Write(const std::string& targetPath);
     // Appends the entries' data (scrambled), the directory, the count and "VQTR" at the
     // file's current end. A stream that delivers fewer bytes than its length is recorded with

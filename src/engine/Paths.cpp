@@ -2,6 +2,7 @@
 
 #include "engine/Helpers.h"
 #include "platform/Guid.h"
+#include "platform/Log.h"
 #include "platform/ProcessState.h"
 #include "platform/Text.h"
 #include "platform/sys/FileShare.h"
@@ -97,6 +98,13 @@ std::mutex& DllPathMutex()
     return mutex;
 }
 
+// The folder SetAppFolder put in place of the executable's; guarded by DllPathMutex.
+std::string& AppFolderOverride()
+{
+    static std::string& folder = *new std::string;
+    return folder;
+}
+
 std::string& DllPathValue()
 {
     static std::string path;
@@ -154,6 +162,11 @@ std::string NativePath(const std::string& path)
 
 std::string GetAppFolder()
 {
+    {
+        std::lock_guard lock(DllPathMutex());
+        if (!AppFolderOverride().empty())
+            return AppFolderOverride();
+    }
     if (GetRunMode() != 0)
         return {};
     std::error_code error;
@@ -161,6 +174,18 @@ std::string GetAppFolder()
     if (error)
         return {};
     return FromNative(executable.parent_path());
+}
+
+std::string SetAppFolder(const std::string& folder)
+{
+    std::lock_guard lock(DllPathMutex());
+    std::string previous = AppFolderOverride();
+    // Folders come without a trailing separator.
+    std::string normalised = Normalised(folder);
+    while (normalised.size() > 1 && normalised.back() == '/')
+        normalised.pop_back();
+    AppFolderOverride() = normalised;
+    return previous;
 }
 
 void SetDllPath(const std::string& path)
@@ -520,6 +545,21 @@ void CollectFilesRecursive(const std::string& rawFolder, std::vector<std::string
             continue;
         list.push_back((fullPaths ? folder : std::string()) + subpath + name);
     }
+}
+
+bool CopyFileOver(const std::string& from, const std::string& to)
+{
+    std::error_code error;
+    fs::copy_file(ToNative(from), ToNative(to), fs::copy_options::overwrite_existing, error);
+    if (error)
+        platform::Log("Cannot copy " + from + " to " + to + ": " + error.message());
+    return !error;
+}
+
+void DeleteFileIfPresent(const std::string& path)
+{
+    std::error_code error;
+    fs::remove(ToNative(path), error);
 }
 
 bool ReadTextFile(const std::string& path, std::string& text)

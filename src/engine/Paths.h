@@ -12,6 +12,10 @@
 // In run mode 0 the folder of the host process's executable; empty in every other run mode,
 // so paths built on it are bare names below "/".
 std::string GetAppFolder();
+// Puts a folder in place of the executable's (any run mode), so that tests and the demo
+// builder find the export's templates there; empty restores the executable's.
+// Returns the folder it replaces.
+std::string SetAppFolder(const std::string& folder);
 // The full path of the plug-in's own file, recorded at load.
 void SetDllPath(const std::string& path);
 std::string GetDllPath();
@@ -101,6 +105,11 @@ void CollectFilesRecursive(const std::string& folder, std::vector<std::string>& 
                            std::string extensions, bool fullPaths, std::string subpath, int depth);
 
 // Files.
+
+// Copies the file over target, replacing it; false (logged) when it cannot.
+bool CopyFileOver(const std::string& from, const std::string& to);
+// Deletes the file; nothing when it is not there.
+void DeleteFileIfPresent(const std::string& path);
 
 // Appends the file's content to text, each piece of 100 bytes up to its first NUL byte.
 // False when the file cannot be opened.

@@ -302,7 +302,7 @@ CExportVstSettings::CExportVstSettings(bool is64Bit)
 
 std::string CExportVstSettings::GetExportFileName(const std::string& suffix) const
 {
-    return ExportFileName(m_pluginsFolder, m_pluginName, suffix, ".dll");
+    return ExportFileName(m_pluginsFolder, m_pluginName, suffix, ".so");
 }
 
 CExportVst3Settings::CExportVst3Settings(bool is64Bit)

@@ -38,7 +38,7 @@ struct CExportExeSettings
 struct CExportVstSettings
 {
     explicit CExportVstSettings(bool is64Bit = false);
-    // The same as the program's with the plug-ins folder, the plug-in name and ".dll".
+    // The same as the program's with the plug-ins folder, the plug-in name and ".so".
     std::string GetExportFileName(const std::string& suffix) const;
 
     int32_t m_exportType = 0;

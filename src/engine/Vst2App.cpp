@@ -138,6 +138,8 @@ void CVst2App::OnInstanceDestroyed(CVst2Plugin* plugin)
     {
         if (m_stopServices)
             m_stopServices();
+        // The SDK modules stay loaded, shared by every instance, until the last one goes.
+        CSdkModuleRegistry::GetInstance().FreeAllModules();
     }
 }
 

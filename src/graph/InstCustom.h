@@ -17,8 +17,17 @@ class CInstModuleGui;
 class CInstPresetManager;
 class CInstWirelessIn;
 class CInstWirelessOut;
+class CContainerWriter;
 class CModuleContent;
 class CSynth;
+struct CExportExeSettings;
+struct CExportVstSettings;
+struct CExportVst3Settings;
+
+namespace platform
+{
+class Archive;
+}
 
 // The module's type id: a module makes its own connectors.
 constexpr int16_t kModuleTypeCode = 1;
@@ -100,6 +109,29 @@ public:
     // Every component of the tree that shows in a property panel creates its control;
     // sub-modules with a property panel of their own are left to it.
     void RefreshPropertiesRecursive();
+
+    // Export (src/editor/support/export/) ------------------------------------------------------
+    // The commands: the dialog, the driver warnings, the overwrite questions, one file per
+    // chosen architecture, then the program or a test host started with the plug-in.
+    void ExportAsExecutable();
+    void ExportAsPlugin();
+    // One file each; false when it was not written (cancelled, or the writer failed, which
+    // is reported).
+    bool WriteExecutableFile(const std::string& path, const CExportExeSettings& settings,
+                             bool is64Bit);
+    bool WriteVst2PluginFile(const std::string& path, const CExportVstSettings& settings,
+                             bool is64Bit);
+    bool WriteVst3PluginFile(const std::string& path, const CExportVst3Settings& settings,
+                             bool is64Bit);
+    // The module streams that the container entry "mod.vqx" holds.
+    void SaveExecutableStream(platform::Archive& archive, const CExportExeSettings& settings,
+                              bool is64Bit);
+    void SaveVst2Stream(platform::Archive& archive, const CExportVstSettings& settings,
+                        bool is64Bit);
+    void SaveVst3Stream(platform::Archive& archive, const CExportVst3Settings& settings,
+                        bool is64Bit);
+    // The companion files of the SDK modules in the tree, for a 32-bit or 64-bit file.
+    void AddCompanionFiles(CContainerWriter& writer, bool is64Bit);
 
     // Drawing -----------------------------------------------------------------------------------
     // The body, the front panel's preview, the state symbols, the error badge or purgeable

@@ -2,6 +2,7 @@
 // with the optional animation of the size.
 
 #include "editor/schematic/SchematicWnd.h"
+#include "engine/EngineSettings.h"
 #include "engine/Preferences.h"
 #include "engine/Synth.h"
 #include "graph/InstCustom.h"
@@ -51,7 +52,13 @@ void CInstCustom::ForEachPropertyComponent(void (CInst::*operation)())
 
 void CInstCustom::RefreshPropertiesRecursive()
 {
+    // Modules loaded or saved while the controls are made do not step the progress counter.
+    CEngineSettings* settings = m_synth != nullptr ? m_synth->m_settings.get() : nullptr;
+    if (settings != nullptr)
+        settings->m_refreshingProperties = true;
     ForEachPropertyComponent(&CInst::CreatePropertyControl);
+    if (settings != nullptr)
+        settings->m_refreshingProperties = false;
 }
 
 void CInstCustom::DestroyPropertyControlsRecursive()

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 using platform::MemFile;
 
 namespace
@@ -85,8 +87,39 @@ TEST(ContainerWriter, WritesDataDirectoryCountAndMagicBehindThePlugin)
     expected.AddEntry(kContainerKindFile, kContainerTypeFile, "a.txt", Bytes("first"));
     expected.AddEntry(kContainerKindMemory, kContainerTypeSchematic, "mod.vqx", Bytes("second!"));
     EXPECT_EQ(ReadBytes(temp / "out.so"), expected.Finish());
-    EXPECT_FALSE(std::filesystem::exists(temp / "tempdll.dll"));
+    // Only the plug-in and the target: the working copy is gone.
+    size_t files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(temp.Path()))
+        files += entry.is_regular_file() ? 1 : 0;
+    EXPECT_EQ(files, 2u);
     EXPECT_EQ(ReadBytes(temp / "plugin.so"), kPlugin);
+}
+
+// Writers working at once in one scratch folder each have a working copy of their own.
+TEST(ContainerWriter, WritersAtOnceNeverShareAWorkingCopy)
+{
+    TempFolder temp;
+    WriteBytes(temp / "plugin.so", kPlugin);
+    std::vector<std::thread> threads;
+    for (int i = 0; i < 4; ++i)
+        threads.emplace_back(
+            [&temp, i]()
+            {
+                MemFile stream(Bytes(std::string(size_t(1000 + i), char('a' + i))));
+                CContainerWriter writer(temp / "plugin.so", temp.Path());
+                writer.AddStream("mod.vqx", kContainerTypeSchematic, kContainerKindMemory, &stream);
+                EXPECT_EQ(writer.Write(temp / ("out" + std::to_string(i) + ".so")),
+                          kContainerWriteDone);
+            });
+    for (std::thread& thread : threads)
+        thread.join();
+    for (int i = 0; i < 4; ++i)
+    {
+        ContainerBytes expected(kPlugin);
+        expected.AddEntry(kContainerKindMemory, kContainerTypeSchematic, "mod.vqx",
+                          Bytes(std::string(size_t(1000 + i), char('a' + i))));
+        EXPECT_EQ(ReadBytes(temp / ("out" + std::to_string(i) + ".so")), expected.Finish()) << i;
+    }
 }
 
 TEST(ContainerWriter, FailuresReturnTheirCodesAndLeaveTheTargetAlone)
@@ -362,7 +395,7 @@ TEST(ContainerReader, HandOverKeepsTheFirstWrittenSchematicAndTheLastWrittenModu
     EXPECT_EQ(schematic->GetBytes(), Bytes("first"));
     EXPECT_EQ(schematic->GetPosition(), 0u);
     const std::vector<uint8_t>* module =
-        CSdkModuleRegistry::GetInstance().FindContainerModule("m.vq64");
+        CSdkModuleRegistry::GetInstance().FindContainerEntry("m.vq64");
     ASSERT_NE(module, nullptr);
     EXPECT_EQ(*module, Bytes("new"));
     EXPECT_TRUE(reader.m_memoryEntries.empty());

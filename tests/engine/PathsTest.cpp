@@ -163,6 +163,13 @@ TEST(Locations, FollowTheRunModeAndXdgFolders)
     EXPECT_EQ(GetAppModulesFolder(), "/Modules");
     EXPECT_EQ(GetUpxExePath(), "/upx.exe");
     EXPECT_NE(GetVst2TemplatePath(false), GetVst2TemplatePath(true));
+
+    // A folder put in its place wins in every run mode, until it is taken away.
+    EXPECT_EQ(SetAppFolder("/templates/"), "");
+    EXPECT_EQ(GetVst2TemplatePath(true), "/templates/VelmorantVst2Template64.so");
+    SetRunMode(0);
+    EXPECT_EQ(SetAppFolder(""), "/templates");
+    EXPECT_EQ(GetAppFolder(), fs::read_symlink("/proc/self/exe").parent_path().string());
 }
 
 TEST(Locations, DocumentsFromUserDirsFile)

@@ -325,7 +325,7 @@ TEST(ExportFileNames, CleanNamesAndSuffixes)
     CExportVstSettings vst;
     vst.m_pluginsFolder = "/vst";
     vst.m_pluginName = "My/Synth";
-    EXPECT_EQ(vst.GetExportFileName(""), "/vst/MySynth.dll");
+    EXPECT_EQ(vst.GetExportFileName(""), "/vst/MySynth.so");
     CExportVst3Settings vst3;
     vst3.m_pluginsFolder = "/vst3";
     vst3.m_pluginName = "Fx*";

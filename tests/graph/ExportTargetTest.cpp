@@ -1,5 +1,8 @@
 #include "graph/ExportTarget.h"
 
+#include "editor/support/export/OverwriteFileDlg.h"
+#include "platform/ui/OffscreenResponder.h"
+
 #include "engine/Preferences.h"
 #include "platform/Log.h"
 #include "script/RubyInterpreter.h"
@@ -54,27 +57,41 @@ TEST_F(ExportTargetTest, ExistingFileIsOverwrittenWithoutQuestionWhenWarningsAre
     EXPECT_TRUE(platform::TakeRecordedMessageBoxes().empty());
 }
 
-TEST_F(ExportTargetTest, ExistingFileTakesTheAnswerOfTheOverwriteQuestion)
+TEST_F(ExportTargetTest, ExistingFileTakesTheAnswerOfTheOverwriteDialog)
 {
-    GetPreferences().m_warnOverwrites = true;
-    for (int answer : {platform::kIdYes, platform::kIdNo})
+    struct Case
     {
-        std::string asked;
-        platform::SetMessageBoxHandler(
-            [&](const std::string& text, const std::string&, unsigned)
+        int answer;
+        bool tick;
+        bool allowed;
+        bool warnAfter;
+    };
+    // The box counts only with OK: Cancel leaves the warning on whatever the box shows.
+    const Case cases[] = {{platform::kIdOk, false, true, true},
+                          {platform::kIdCancel, true, false, true},
+                          {platform::kIdOk, true, true, false}};
+    for (const Case& c : cases)
+    {
+        GetPreferences().m_warnOverwrites = true;
+        std::string shown;
+        platform::OffscreenResponder::Get().QueueDialogScript(
+            [&](platform::Dialog& dialog)
             {
-                asked = text;
-                return answer;
+                shown = dialog.GetText(COverwriteFileDlg::kPathId);
+                if (c.tick)
+                    dialog.Click(COverwriteFileDlg::kStopAskingId);
+                dialog.Click(uint32_t(c.answer));
             });
-        EXPECT_EQ(ConfirmExportTarget(file, ExportTargetKind::kProgram),
-                  answer == platform::kIdYes);
-        EXPECT_NE(asked.find(file), std::string::npos);
+        EXPECT_EQ(ConfirmExportTarget(file, ExportTargetKind::kProgram), c.allowed);
+        EXPECT_EQ(shown, file);
+        EXPECT_EQ(GetPreferences().m_warnOverwrites, c.warnAfter);
     }
     // Nobody to answer: the file is kept.
-    platform::SetMessageBoxHandler(nullptr);
-    platform::TakeRecordedMessageBoxes();
+    GetPreferences().m_warnOverwrites = true;
+    platform::OffscreenResponder::Get().Reset();
     EXPECT_FALSE(ConfirmExportTarget(file, ExportTargetKind::kProgram));
-    EXPECT_EQ(platform::TakeRecordedMessageBoxes().size(), 1u);
+    EXPECT_EQ(platform::OffscreenResponder::Get().TakeShownDialogs(),
+              std::vector<int>{COverwriteFileDlg::kTemplateId});
 }
 
 TEST_F(ExportTargetTest, FileInUseIsRefusedWithAWarningNamingIt)

@@ -6,10 +6,11 @@
 #include "hardware/DriverGroups.h"
 #include "platform/Log.h"
 #include "platform/sys/GuiThread.h"
-#include "platform/ui/ModalDialog.h"
+#include "platform/ui/OffscreenResponder.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -31,15 +32,22 @@ private:
 
 std::vector<int> TakeShownTemplates()
 {
-    std::vector<int> templates;
-    for (const platform::ModalDialogRequest& request : platform::TakeRecordedModalDialogs())
-    {
-        EXPECT_EQ(request.checkBoxId, CDLLWarningDlg::kHideCheckBoxId);
-        EXPECT_EQ(request.linkId, CDLLWarningDlg::kLinkId);
-        EXPECT_FALSE(request.text.empty());
-        templates.push_back(request.templateId);
-    }
-    return templates;
+    return platform::OffscreenResponder::Get().TakeShownDialogs();
+}
+
+// Each of the next count warnings ends with the answer, its box ticked when tick says so
+// for its template; every warning must have its text.
+void AnswerWarnings(int count, int answer, const std::function<bool(int)>& tick)
+{
+    for (int i = 0; i < count; ++i)
+        platform::OffscreenResponder::Get().QueueDialogScript(
+            [answer, tick](platform::Dialog& dialog)
+            {
+                EXPECT_FALSE(dialog.GetText(CDLLWarningDlg::kTextId).empty());
+                if (tick(dialog.GetTemplateId()))
+                    dialog.Click(CDLLWarningDlg::kHideCheckBoxId);
+                dialog.Click(uint32_t(answer));
+            });
 }
 
 class RequiredDllWarnings : public ::testing::Test
@@ -48,12 +56,11 @@ protected:
     RequiredDllWarnings()
     {
         ResetPreferences();
-        platform::TakeRecordedModalDialogs();
+        platform::OffscreenResponder::Get().Reset();
     }
     ~RequiredDllWarnings() override
     {
-        platform::SetModalDialogHandler(nullptr);
-        platform::TakeRecordedModalDialogs();
+        platform::OffscreenResponder::Get().Reset();
         ResetPreferences();
     }
 
@@ -126,15 +133,7 @@ TEST_F(RequiredDllWarnings, AModuleThatNeedsNothingShowsNothingAndAnswersFalse)
 
 TEST_F(RequiredDllWarnings, ATickedBoxHidesTheGroupAndSavesThePreference)
 {
-    platform::SetModalDialogHandler(
-        [](const platform::ModalDialogRequest& request)
-        {
-            platform::ModalDialogResult result;
-            result.created = true;
-            result.answer = platform::kIdOk;
-            result.checkBoxTicked = request.templateId == 7501;
-            return result;
-        });
+    AnswerWarnings(2, platform::kIdOk, [](int templateId) { return templateId == 7501; });
     CInstCustom* root = BuildPhidgetsAndLabJack();
     EXPECT_TRUE(ShowRequiredDllWarnings(root));
     EXPECT_EQ(TakeShownTemplates(), (Templates{7505, 7501}));
@@ -147,19 +146,12 @@ TEST_F(RequiredDllWarnings, ATickedBoxHidesTheGroupAndSavesThePreference)
     EXPECT_EQ(TakeShownTemplates(), (Templates{7505}));
 }
 
-TEST_F(RequiredDllWarnings, ABoxTickedAtCancelOrADialogNotCreatedHidesNothing)
+TEST_F(RequiredDllWarnings, ABoxTickedAtCancelOrADialogLeftUnansweredHidesNothing)
 {
-    for (bool created : {false, true})
+    for (bool answered : {false, true})
     {
-        platform::SetModalDialogHandler(
-            [created](const platform::ModalDialogRequest&)
-            {
-                platform::ModalDialogResult result;
-                result.created = created;
-                result.answer = platform::kIdCancel;
-                result.checkBoxTicked = true;
-                return result;
-            });
+        if (answered)
+            AnswerWarnings(1, platform::kIdCancel, [](int) { return true; });
         TestSchematic schematic;
         schematic.root->m_content->AddComponent(new NeedingInst(schematic.root, kDllGroupOwl));
         EXPECT_TRUE(ShowRequiredDllWarnings(schematic.root));

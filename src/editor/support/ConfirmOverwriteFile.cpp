@@ -1,14 +1,18 @@
 #include "editor/support/ConfirmOverwriteFile.h"
 
+#include "editor/support/export/OverwriteFileDlg.h"
 #include "engine/Preferences.h"
 #include "platform/Log.h"
 
 bool ConfirmOverwriteFile(const std::string& path)
 {
-    if (!GetPreferences().m_warnOverwrites)
+    CPreferences& preferences = GetPreferences();
+    if (!preferences.m_warnOverwrites)
         return true;
-    std::string text = "The file\n" + path + "\nalready exists. Do you want to replace it?";
-    return platform::MessageBox(text, "Overwrite File",
-                                platform::kMbYesNo | platform::kMbIconWarning |
-                                    platform::kMbDefButton2) == platform::kIdYes;
+    COverwriteFileDlg dialog(path);
+    if (dialog.DoModal() != platform::kIdOk)
+        return false;
+    if (dialog.m_stopAsking != 0)
+        preferences.m_warnOverwrites = false;
+    return true;
 }

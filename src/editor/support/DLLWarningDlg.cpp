@@ -1,7 +1,6 @@
 #include "editor/support/DLLWarningDlg.h"
 
 #include "platform/Log.h"
-#include "platform/ui/ModalDialog.h"
 
 #include <atomic>
 #include <utility>
@@ -11,30 +10,39 @@ namespace
 
 std::atomic<bool> g_hideTicked{false};
 
+// Where the warnings send the user for the driver libraries.
+constexpr const char* kDriverLink = "https://www.example.com/drivers";
+
 } // namespace
 
 CDLLWarningDlg::CDLLWarningDlg(int templateId, std::string text)
-    : m_templateId(templateId), m_text(std::move(text))
+    : platform::Dialog(templateId, "Driver Libraries", 420, 180), m_text(std::move(text))
 {
+    using Kind = platform::DialogControlKind;
+    AddControl({kTextId, Kind::Static, "", {12, 10, 396, 80}});
+    AddControl({kLinkId, Kind::Static, kDriverLink, {12, 96, 396, 16}});
+    AddControl(
+        {kHideCheckBoxId, Kind::CheckBox, "Do not show this warning again", {12, 120, 396, 16}});
+    AddControl({uint32_t(platform::kIdOk), Kind::Button, "OK", {328, 146, 80, 24}});
 }
 
-int CDLLWarningDlg::DoModal()
+bool CDLLWarningDlg::OnInitDialog()
 {
-    platform::ModalDialogRequest request;
-    request.templateId = m_templateId;
-    request.text = m_text;
-    request.checkBoxId = kHideCheckBoxId;
-    request.checkBoxText = "Do not show this warning again";
-    request.linkId = kLinkId;
-    const platform::ModalDialogResult result = platform::ShowModalDialog(request);
-    if (!result.created)
-        return -1;
-    if (result.answer == platform::kIdOk)
-    {
-        m_hide = result.checkBoxTicked ? 1 : 0;
-        g_hideTicked.store(result.checkBoxTicked);
-    }
-    return result.answer;
+    m_link.SubclassDlgItem(kLinkId, *this);
+    SetText(kTextId, m_text);
+    return platform::Dialog::OnInitDialog();
+}
+
+void CDLLWarningDlg::DoDataExchange(platform::DataExchange& exchange)
+{
+    exchange.Check(kHideCheckBoxId, m_hide);
+}
+
+void CDLLWarningDlg::OnOK()
+{
+    UpdateData(true);
+    g_hideTicked.store(m_hide != 0);
+    EndDialog(platform::kIdOk);
 }
 
 bool CDLLWarningDlg::WasHideTicked()

@@ -18,9 +18,10 @@ namespace platform
 namespace
 {
 
-// Starts xdg-open on the target through "setsid --fork", which hands it to a session of its
-// own and returns at once: the short wait for setsid reaps it, and the opener and what it
-// starts belong to no thread or process of ours. The child gets only the standard streams,
+// Starts xdg-open on the target (or the target itself when it has parameters) through
+// "setsid --fork", which hands it to a session of its own and returns at once: the short wait
+// for setsid reaps it, and the opener and what it starts belong to no thread or process of
+// ours. The child gets only the standard streams,
 // default signal handling and an empty signal mask, whatever the host has set.
 bool StartDesktopOpener(const ShellOpenRequest& request)
 {
@@ -44,16 +45,20 @@ bool StartDesktopOpener(const ShellOpenRequest& request)
         prepared && posix_spawnattr_setsigmask(&attributes, &none) == 0 &&
         posix_spawnattr_setsigdefault(&attributes, &all) == 0 &&
         posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF) == 0;
-    std::string launcher = "setsid";
-    std::string fork = "--fork";
-    std::string program = "xdg-open";
     // The target is one argument; "--" would be taken as a file name by xdg-open, so a
     // target that looks like an option is made a path.
-    std::string target = request.target.front() == '-' ? "./" + request.target : request.target;
-    char* argv[] = {launcher.data(), fork.data(), program.data(), target.data(), nullptr};
+    std::vector<std::string> arguments = {"setsid", "--fork"};
+    if (request.parameters.empty())
+        arguments.push_back("xdg-open");
+    arguments.push_back(request.target.front() == '-' ? "./" + request.target : request.target);
+    arguments.insert(arguments.end(), request.parameters.begin(), request.parameters.end());
+    std::vector<char*> argv;
+    for (std::string& argument : arguments)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
     pid_t child = 0;
     const bool started =
-        prepared && posix_spawnp(&child, argv[0], &actions, &attributes, argv, environ) == 0;
+        prepared && posix_spawnp(&child, argv[0], &actions, &attributes, argv.data(), environ) == 0;
     posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     if (!started)

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace platform
 {
@@ -17,6 +18,9 @@ struct ShellOpenRequest
     std::string target;
     // Empty for the caller's.
     std::string workingFolder;
+    // Given when the target is a program to start with these arguments (each one argument,
+    // as it stands); the program is then started directly, not through the desktop.
+    std::vector<std::string> parameters;
 };
 
 // True when the opener was started.

@@ -65,6 +65,29 @@ int Dialog::DoModal()
     return m_result;
 }
 
+void Dialog::Create()
+{
+    if (m_created)
+        return;
+    m_ended = false;
+    m_result = 0;
+    m_created = true;
+    OnInitDialog();
+    if (IsAudioThread())
+        return;
+    detail::GuiLock lock;
+    WindowSystem::Get().GetBackend().ShowModelessDialog(*this);
+}
+
+void Dialog::DestroyWindow()
+{
+    if (!m_created)
+        return;
+    m_created = false;
+    detail::GuiLock lock;
+    WindowSystem::Get().GetBackend().CloseModelessDialog(*this);
+}
+
 void Dialog::EndDialog(int result)
 {
     m_ended = true;

@@ -130,6 +130,12 @@ public:
     // kIdCancel for the two standard buttons).
     int DoModal();
     void EndDialog(int result);
+    // A modeless dialog: initialised and shown without waiting; the caller's message pumps
+    // let the user act on it until DestroyWindow (also called by the destructor of a dialog
+    // that derives from this and shows modelessly).
+    void Create();
+    void DestroyWindow();
+    bool IsCreated() const { return m_created; }
     bool IsEnded() const { return m_ended; }
     int GetResult() const { return m_result; }
     // Controls to members (saving) or members to controls; false when a check failed.
@@ -195,6 +201,7 @@ private:
     WindowPoint m_size;
     std::vector<DialogControl> m_controls;
     bool m_ended = false;
+    bool m_created = false;
     int m_result = 0;
     uint32_t m_changes = 0;
 };

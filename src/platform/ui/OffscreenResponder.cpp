@@ -215,6 +215,11 @@ void IWindowBackend::RunDialog(Dialog& dialog)
     OffscreenResponder::Get().AnswerDialog(dialog);
 }
 
+void IWindowBackend::ShowModelessDialog(Dialog& dialog)
+{
+    OffscreenResponder::Get().AnswerDialog(dialog);
+}
+
 IClipboardStore& IWindowBackend::GetClipboard()
 {
     static InProcessClipboard& store = *new InProcessClipboard;

@@ -48,6 +48,11 @@ public:
     virtual std::optional<uint32_t> ShowColourDialog(uint32_t argb, WindowHandle owner);
     // Runs the initialised dialog until it ends or is closed.
     virtual void RunDialog(Dialog& dialog);
+    // Shows the initialised dialog without waiting for it (a modeless dialog), and takes it
+    // away again. Offscreen, showing hands the dialog to its scripted answer, if one is
+    // queued, and nothing dismisses it.
+    virtual void ShowModelessDialog(Dialog& dialog);
+    virtual void CloseModelessDialog(Dialog& dialog) { (void)dialog; }
     // The process's own store, shared by every back end that has no other.
     virtual IClipboardStore& GetClipboard();
     // The window got or lost its drop target.

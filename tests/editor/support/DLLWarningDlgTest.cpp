@@ -1,6 +1,6 @@
 #include "editor/support/DLLWarningDlg.h"
 #include "platform/Log.h"
-#include "platform/ui/ModalDialog.h"
+#include "platform/ui/OffscreenResponder.h"
 
 #include <gtest/gtest.h>
 
@@ -10,33 +10,37 @@ namespace
 class DLLWarningDlgTest : public ::testing::Test
 {
 protected:
-    DLLWarningDlgTest() { platform::TakeRecordedModalDialogs(); }
-    ~DLLWarningDlgTest() override
-    {
-        platform::SetModalDialogHandler(nullptr);
-        platform::TakeRecordedModalDialogs();
-    }
+    DLLWarningDlgTest() { platform::OffscreenResponder::Get().Reset(); }
+    ~DLLWarningDlgTest() override { platform::OffscreenResponder::Get().Reset(); }
 
     static void Answer(int answer, bool ticked)
     {
-        platform::SetModalDialogHandler(
-            [answer, ticked](const platform::ModalDialogRequest&) {
-                return platform::ModalDialogResult{true, answer, ticked};
+        platform::OffscreenResponder::Get().QueueDialogScript(
+            [answer, ticked](platform::Dialog& dialog)
+            {
+                if (ticked)
+                    dialog.Click(CDLLWarningDlg::kHideCheckBoxId);
+                dialog.Click(uint32_t(answer));
             });
     }
 };
 
-TEST_F(DLLWarningDlgTest, WithoutADisplayTheDialogIsRecordedAndNotCreated)
+TEST_F(DLLWarningDlgTest, TheDialogShowsTheTextTheLinkAndTheBox)
 {
+    platform::OffscreenResponder::Get().QueueDialogScript(
+        [](platform::Dialog& dialog)
+        {
+            EXPECT_EQ(dialog.GetText(CDLLWarningDlg::kTextId), "text");
+            const platform::DialogControl* link = dialog.GetDlgItem(CDLLWarningDlg::kLinkId);
+            ASSERT_NE(link, nullptr);
+            EXPECT_NE(link->handler, nullptr);
+            EXPECT_EQ(dialog.GetCheck(CDLLWarningDlg::kHideCheckBoxId), 0);
+        });
     CDLLWarningDlg dialog(7505, "text");
-    EXPECT_EQ(dialog.DoModal(), -1);
+    // Left open by the script: dismissed, which is Cancel.
+    EXPECT_EQ(dialog.DoModal(), platform::kIdCancel);
     EXPECT_EQ(dialog.m_hide, 0);
-    auto recorded = platform::TakeRecordedModalDialogs();
-    ASSERT_EQ(recorded.size(), 1u);
-    EXPECT_EQ(recorded[0].templateId, 7505);
-    EXPECT_EQ(recorded[0].text, "text");
-    EXPECT_EQ(recorded[0].checkBoxId, 7509);
-    EXPECT_EQ(recorded[0].linkId, 7510);
+    EXPECT_EQ(platform::OffscreenResponder::Get().TakeShownDialogs(), std::vector<int>{7505});
 }
 
 TEST_F(DLLWarningDlgTest, TheBoxTickedAtOkIsKeptInTheDialogAndTheProcessFlag)

@@ -3,12 +3,12 @@
 // purple once opened), the pointing hand over it, and a click opens the text with the
 // desktop's program for it. The link is read from the control's text on the first click.
 
-#include "platform/ui/Dialog.h"
+#include "editor/support/export/SubclassedStatic.h"
 
 #include <cstdint>
 #include <string>
 
-class CStaticLink : public platform::IDialogControlHandler
+class CStaticLink : public CSubclassedStatic
 {
 public:
     // Colours as ARGB.
@@ -17,10 +17,6 @@ public:
     static constexpr uint32_t kHandCursor = 5007;
 
     CStaticLink() = default;
-    ~CStaticLink() override;
-
-    // Takes over the static control of the dialog; false when the dialog has no such control.
-    bool SubclassDlgItem(uint32_t id, platform::Dialog& dialog);
 
     bool OnCtlColor(platform::DialogControl& control, platform::DialogControlPaint& paint) override;
     bool OnReflectedNotify(platform::DialogControl& control, uint32_t code) override;
@@ -31,8 +27,4 @@ public:
     uint32_t m_visitedColour = kVisitedColour;
     bool m_visited = false;
     std::string m_link;
-
-private:
-    platform::Dialog* m_dialog = nullptr;
-    uint32_t m_id = 0;
 };

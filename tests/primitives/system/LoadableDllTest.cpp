@@ -1,0 +1,67 @@
+#include "primitives/system/LoadableDll.h"
+#include "support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+namespace
+{
+
+const std::string kFixture = VELMORANT_MEMORY_LIBRARY_FIXTURE;
+
+std::vector<uint8_t> ReadImage(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+using AddFunction = int (*)(int, int);
+
+} // namespace
+
+TEST(LoadableDll, LoadsFromTheFileFromItsBytesOrFromAnImage)
+{
+    const std::vector<uint8_t> image = ReadImage(kFixture);
+    ASSERT_FALSE(image.empty());
+    CLoadableDll fromFile(kFixture, false);
+    CLoadableDll readIntoMemory(kFixture, true);
+    CLoadableDll fromImage(image.data(), image.size());
+    for (CLoadableDll* dll : {&fromFile, &readIntoMemory, &fromImage})
+    {
+        EXPECT_EQ(dll->GetProc("FixtureAdd"), nullptr);
+        ASSERT_TRUE(dll->Load());
+        EXPECT_EQ(dll->IsLoadedFromMemory(), dll != &fromFile);
+        auto add = reinterpret_cast<AddFunction>(dll->GetProc("FixtureAdd"));
+        ASSERT_NE(add, nullptr);
+        EXPECT_EQ(add(2, 3), 5);
+        EXPECT_EQ(dll->GetProc("NoSuchFunction"), nullptr);
+        dll->Unload();
+        EXPECT_FALSE(dll->IsLoaded());
+        EXPECT_FALSE(dll->IsLoadedFromMemory());
+        EXPECT_EQ(dll->GetProc("FixtureAdd"), nullptr);
+    }
+}
+
+TEST(LoadableDll, MissingFilesAndBadImagesLoadNothing)
+{
+    TempFolder temp;
+    const std::vector<uint8_t> notALibrary = {'M', 'Z', 0, 0, 1, 2, 3};
+    std::ofstream(temp / "pe.dll", std::ios::binary)
+        .write(reinterpret_cast<const char*>(notALibrary.data()),
+               std::streamsize(notALibrary.size()));
+    CLoadableDll missing(temp / "missing.so", true);
+    CLoadableDll missingByLoader(temp / "missing.so", false);
+    CLoadableDll folder(temp.Path(), true);
+    CLoadableDll pe(temp / "pe.dll", true);
+    CLoadableDll image(notALibrary.data(), notALibrary.size());
+    for (CLoadableDll* dll : {&missing, &missingByLoader, &folder, &pe, &image})
+    {
+        EXPECT_FALSE(dll->Load());
+        EXPECT_FALSE(dll->IsLoaded());
+        EXPECT_EQ(dll->GetProc("FixtureAdd"), nullptr);
+    }
+}
