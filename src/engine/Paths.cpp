@@ -549,10 +549,23 @@ void CollectFilesRecursive(const std::string& rawFolder, std::vector<std::string
 
 bool CopyFileOver(const std::string& from, const std::string& to)
 {
+    // Copied beside the target and renamed over it: a failed copy leaves the target as it was,
+    // and a process that has the old file mapped (a host with the plug-in loaded) keeps it.
+    platform::Guid guid;
+    platform::CreateGuid(guid);
+    const fs::path target = ToNative(to);
+    fs::path part = target;
+    part += ".part-" + GuidToString(guid);
     std::error_code error;
-    fs::copy_file(ToNative(from), ToNative(to), fs::copy_options::overwrite_existing, error);
+    fs::copy_file(ToNative(from), part, fs::copy_options::overwrite_existing, error);
+    if (!error)
+        fs::rename(part, target, error);
     if (error)
+    {
+        std::error_code ignored;
+        fs::remove(part, ignored);
         platform::Log("Cannot copy " + from + " to " + to + ": " + error.message());
+    }
     return !error;
 }
 

@@ -106,7 +106,8 @@ void CollectFilesRecursive(const std::string& folder, std::vector<std::string>& 
 
 // Files.
 
-// Copies the file over target, replacing it; false (logged) when it cannot.
+// Copies the file over target, replacing it whole; false (logged) when it cannot, with the
+// target left as it was.
 bool CopyFileOver(const std::string& from, const std::string& to);
 // Deletes the file; nothing when it is not there.
 void DeleteFileIfPresent(const std::string& path);

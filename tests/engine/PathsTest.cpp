@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sys/stat.h>
 
 namespace fs = std::filesystem;
@@ -340,6 +341,27 @@ TEST(Files, ReadFileToBuffer)
     length = 4;
     ReadFileToBuffer(folders.Root() + "/none", buffer, length);
     EXPECT_EQ(length, kReadFileFailed);
+}
+
+TEST(Files, CopyOverReplacesTheTargetWholeOrNotAtAll)
+{
+    ScopedUserFolders folders;
+    const std::string from = folders.Root() + "/new.so", to = folders.Root() + "/out/target.so";
+    WriteFile(from, "new contents");
+    WriteFile(to, "old");
+    // A reader holding the old file (a host with the plug-in loaded) keeps reading the old one.
+    std::ifstream held(to, std::ios::binary);
+    ASSERT_TRUE(CopyFileOver(from, to));
+    std::string text;
+    EXPECT_TRUE(ReadTextFile(to, text));
+    EXPECT_EQ(text, "new contents");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(held), {}), "old");
+    // A failed copy leaves the target as it was and nothing beside it.
+    EXPECT_FALSE(CopyFileOver(folders.Root() + "/missing.so", to));
+    text.clear();
+    EXPECT_TRUE(ReadTextFile(to, text));
+    EXPECT_EQ(text, "new contents");
+    EXPECT_EQ(std::distance(fs::directory_iterator(folders.Root() + "/out"), {}), 1);
 }
 
 TEST(Files, DiskFreeSpace)

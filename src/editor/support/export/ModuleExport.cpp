@@ -19,6 +19,7 @@
 #include "platform/Log.h"
 #include "platform/StringTable.h"
 
+#include <exception>
 #include <functional>
 #include <string>
 #include <vector>
@@ -90,8 +91,9 @@ bool SaveModuleStream(CInstCustom& module, const ExportFileKind& kind,
         save(archive.GetArchive());
         archive.Close();
     }
-    catch (const platform::ArchiveException& error)
+    catch (const std::exception& error)
     {
+        // Archive failures and limits of the stored form (too many components or links).
         platform::Log(std::string("Cannot write the module stream: ") + error.what());
         platform::MessageBox(Text(kind.failure), "", platform::kMbOk | platform::kMbIconWarning);
         return false;
@@ -165,9 +167,13 @@ bool CInstCustom::WriteExecutableFile(const std::string& path, const CExportExeS
             [&](platform::Archive& archive) { SaveExecutableStream(archive, settings, is64Bit); },
             stream, progress, dialog))
         return false;
-    // The working copy of the template. A missing template leaves no copy, and the container
-    // writer then reports the failure.
-    const std::string copy = AddTrailingBackslash(GetUserDataFolder()) + "exesrc.dll";
+    // The working copy of the template, named for this export alone so that a copy left by an
+    // earlier or a simultaneous export is never used. A missing template leaves no copy, and the
+    // container writer then reports the failure.
+    platform::Guid guid;
+    platform::CreateGuid(guid);
+    const std::string copy =
+        AddTrailingBackslash(GetUserDataFolder()) + "exesrc-" + GuidToString(guid) + ".dll";
     CopyFileOver(GetExeDllPath(is64Bit), copy);
     if (FileExists(settings.m_iconPath))
         ReplaceIconResource(copy, settings.m_iconPath);

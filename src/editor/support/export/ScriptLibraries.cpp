@@ -27,6 +27,8 @@ void AddLoadedLibraries(CContainerWriter& writer)
     std::vector<std::string> features;
     std::vector<std::string> loadPath;
     RunScriptLoadPathQuery(features, loadPath);
+    // An empty entry would match every feature and carry it under its absolute path.
+    loadPath.erase(std::remove(loadPath.begin(), loadPath.end(), std::string()), loadPath.end());
     for (std::string& folder : loadPath)
         folder = AddTrailingBackslash(ScriptPath(folder));
     for (const std::string& feature : features)
