@@ -18,6 +18,7 @@ packages=(
   lame twolame mpg123
   midicsv
   libcurl4-openssl-dev netbase
+  libasound2-dev libjack-jackd2-dev jackd2
 )
 
 # Tests run with a locale whose decimal separator is a comma.
