@@ -39,6 +39,9 @@ public:
     {
         if (m_client)
             return true;
+        // The library's complaints (no server, say) go to the log, not to the host's terminal.
+        jack_set_error_function(&JackAsioDriver::LogJackError);
+        jack_set_info_function(&JackAsioDriver::LogJackError);
         jack_status_t status{};
         m_client = jack_client_open(kJackClientName, JackNoStartServer, &status);
         if (!m_client)
@@ -239,6 +242,8 @@ private:
         driver->m_half = 1 - half;
         return 0;
     }
+
+    static void LogJackError(const char* text) { Log(std::string("JACK: ") + text); }
 
     static int RateChanged(jack_nframes_t rate, void* argument)
     {
