@@ -76,6 +76,27 @@ private:
     int16_t* m_samples;
 };
 
+// Before a device of the kind starts: the crash report goes; with no device running the stream
+// code is rebuilt, a device of the other kind stops with its components reset, and one of the
+// same kind stops without. False when that stop has started the device again.
+bool PrepareDeviceStart(CSynth& engine, AudioDeviceRunning kind)
+{
+    ClearGeneratedCodeFault();
+    engine.m_crashMessage.clear();
+    const int32_t running = GetAudioDeviceState().running.load();
+    if (running == kNoAudioDevice)
+    {
+        engine.RecompileStreams();
+        return true;
+    }
+    const bool reset = running != kind;
+    if (running == kAsioRunning)
+        engine.StopAsio(reset);
+    else
+        engine.StopDirectSound(reset);
+    return running != kDirectSoundRunning || reset;
+}
+
 } // namespace
 
 AudioDeviceState& GetAudioDeviceState()
@@ -109,21 +130,8 @@ void CSynth::StartAsio(bool preferInput)
 {
     if (IsPluginRunMode() || (!m_asioInput && !m_asioOutput))
         return;
-    ClearGeneratedCodeFault();
-    m_crashMessage.clear();
+    PrepareDeviceStart(*this, kAsioRunning);
     AudioDeviceState& state = GetAudioDeviceState();
-    switch (state.running.load())
-    {
-    case kNoAudioDevice:
-        RecompileStreams();
-        break;
-    case kDirectSoundRunning:
-        StopDirectSound(true);
-        break;
-    default:
-        StopAsio(false);
-        break;
-    }
     {
         std::lock_guard<std::recursive_mutex> deviceLock(m_deviceMutex);
         AudioEngineGuard lock;
@@ -192,22 +200,10 @@ void CSynth::StartDirectSound()
 {
     if (IsPluginRunMode() || (!m_directSoundInput && !m_directSoundOutput))
         return;
-    ClearGeneratedCodeFault();
-    m_crashMessage.clear();
-    AudioDeviceState& state = GetAudioDeviceState();
-    switch (state.running.load())
-    {
-    case kNoAudioDevice:
-        RecompileStreams();
-        break;
-    case kAsioRunning:
-        StopAsio(true);
-        break;
-    default:
-        // Stopping without reset starts it again.
-        StopDirectSound(false);
+    // A running DirectSound stops without reset, which starts it again.
+    if (!PrepareDeviceStart(*this, kDirectSoundRunning))
         return;
-    }
+    AudioDeviceState& state = GetAudioDeviceState();
     const int32_t input = GetDirectSoundInIndex();
     const int32_t output = GetDirectSoundOutIndex();
     {

@@ -40,6 +40,9 @@ enum AsioSampleType : int32_t
     kAsioFloat64Lsb = 20,
 };
 
+// The bytes of one sample of the type; 0 for a type without a known width.
+int32_t AsioSampleBytes(int32_t type);
+
 // Selectors of the host's message callback.
 enum AsioMessageSelector : int32_t
 {

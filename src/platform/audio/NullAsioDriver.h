@@ -63,9 +63,6 @@ struct NullAsioDriverState
     int32_t CountCalls(const std::string& name) const;
 };
 
-// The bytes of one sample of the type; 0 for a type without a size.
-int32_t AsioSampleBytes(int32_t type);
-
 std::unique_ptr<IAsioDriver> MakeNullAsioDriver(std::shared_ptr<NullAsioDriverState> state);
 // A registry entry that makes null drivers of the state.
 AsioDriverEntry MakeNullAsioDriverEntry(const std::string& key, const std::string& description,

@@ -21,34 +21,6 @@ float LimitedSample(float value)
     return value == value ? value : 0.0f;
 }
 
-// Bytes per sample of the types that are only written as silence; 0 for the rest.
-int32_t SilencedTypeWidth(int32_t type)
-{
-    switch (type)
-    {
-    case platform::kAsioInt16Msb:
-        return 2;
-    case platform::kAsioInt24Msb:
-        return 3;
-    case platform::kAsioInt32Msb:
-    case platform::kAsioFloat32Msb:
-    case 8:
-    case 9:
-    case 10:
-    case 11:
-    case 24:
-    case 25:
-    case 26:
-    case 27:
-        return 4;
-    case platform::kAsioFloat64Msb:
-    case platform::kAsioFloat64Lsb:
-        return 8;
-    default:
-        return 0;
-    }
-}
-
 } // namespace
 
 void ConvertAsioToFloat(int32_t type, const void* source, float* target, int32_t frames)
@@ -125,7 +97,8 @@ void ConvertFloatToAsio(int32_t type, const float* source, void* target, int32_t
         std::memcpy(target, source, sizeof(float) * static_cast<size_t>(frames));
         break;
     default:
-        if (const int32_t width = SilencedTypeWidth(type))
+        // The other types with a known width are written as silence.
+        if (const int32_t width = platform::AsioSampleBytes(type))
             std::memset(target, 0, static_cast<size_t>(width) * static_cast<size_t>(frames));
         break;
     }

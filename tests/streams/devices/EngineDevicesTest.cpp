@@ -250,6 +250,38 @@ TEST_F(EngineDevices, TheEnginesDestructionClosesItsDevices)
     EXPECT_EQ(Running(), kNoAudioDevice);
 }
 
+TEST_F(EngineDevices, TheFocusedEngineTakesTheDevicesOver)
+{
+    auto other = std::make_unique<TestSchematic>();
+    auto* output = new TestAsioOutput(other->root);
+    other->root->m_content->AddComponent(output);
+    other->synth.m_asioOutput = output;
+    output->MarkSelected(1);
+    // The take-over prefers the input component's choice.
+    asioIn->MarkSelected(0);
+    TakeOverAsio(&engine());
+    EXPECT_EQ(GetAsioOwner(), &engine());
+    EXPECT_EQ(GetAsioDriverIndex(), 0);
+    TakeOverAsio(&other->synth);
+    EXPECT_EQ(GetAsioOwner(), &other->synth);
+    EXPECT_EQ(GetAsioDriverIndex(), 1);
+    // The engine that gave the device up keeps its components' choices.
+    EXPECT_EQ(asioOut->GetSelectedIndex(), 0);
+    const size_t calls = secondDriver->calls.size();
+    TakeOverAsio(&other->synth);
+    EXPECT_EQ(secondDriver->calls.size(), calls);
+    other.reset();
+    EXPECT_FALSE(IsAsioDeviceOpen());
+
+    dsOut->MarkSelected(1);
+    TakeOverDirectSound(&engine());
+    EXPECT_EQ(GetDirectSoundOwner(), &engine());
+    EXPECT_TRUE(IsDirectSoundOpen());
+    TakeOverDirectSound(nullptr);
+    EXPECT_FALSE(IsDirectSoundOpen());
+    EXPECT_EQ(GetDirectSoundOwner(), nullptr);
+}
+
 // push rbp; mov rbp, rdx; xor eax, eax; movaps xmm0, [rax]; pop rbp; ret: the load faults.
 const std::vector<uint8_t> kFaultingCode = {0x55, 0x48, 0x89, 0xD5, 0x31, 0xC0,
                                             0x0F, 0x28, 0x00, 0x5D, 0xC3};
