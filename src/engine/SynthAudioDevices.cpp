@@ -307,8 +307,11 @@ void CSynth::RenderAsioBlock(float** inputs, float** outputs, int32_t frames, in
     frames = std::min(frames, kMaxDeviceBlockFrames);
     std::unique_lock<std::recursive_mutex> lock(GetAudioEngineMutex(), std::try_to_lock);
     AudioDeviceState& state = GetAudioDeviceState();
-    IAsioInputComponent* input = lock.owns_lock() ? state.asioInput.load() : nullptr;
-    IAsioOutputComponent* output = lock.owns_lock() ? state.asioOutput.load() : nullptr;
+    // Published under the mutex this thread holds.
+    IAsioInputComponent* input =
+        lock.owns_lock() ? state.asioInput.load(std::memory_order_relaxed) : nullptr;
+    IAsioOutputComponent* output =
+        lock.owns_lock() ? state.asioOutput.load(std::memory_order_relaxed) : nullptr;
     if (!input && !output)
     {
         if (!lock.owns_lock())
