@@ -19,6 +19,7 @@ packages=(
   midicsv
   libcurl4-openssl-dev netbase
   libgdk-pixbuf-2.0-dev
+  libasound2-dev libjack-jackd2-dev jackd2
 )
 
 # Tests run with a locale whose decimal separator is a comma.

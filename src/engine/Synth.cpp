@@ -1,5 +1,6 @@
 #include "engine/Synth.h"
 
+#include "engine/AudioDeviceState.h"
 #include "engine/AudioEngineLock.h"
 #include "engine/GraphSeam.h"
 #include "engine/Helpers.h"
@@ -16,6 +17,8 @@
 #include "platform/Log.h"
 #include "platform/MessagePump.h"
 #include "platform/ProcessState.h"
+#include "streams/devices/AsioHost.h"
+#include "streams/devices/DirectSoundHost.h"
 
 #include <algorithm>
 #include <thread>
@@ -87,6 +90,10 @@ CSynth::CSynth(platform::IClock& clock, std::unique_ptr<platform::IPeriodicTimer
 
 CSynth::~CSynth()
 {
+    // The device threads render through this engine: its devices close first.
+    CloseAsioForEngine(this);
+    CloseDirectSoundForEngine(this);
+    ForgetAudioDevicesOf(this);
     // No pass runs from here on, and the timer thread has ended before anything is freed.
     m_scheduler->Stop();
     m_scheduler->StopTimer();
@@ -316,6 +323,8 @@ void CSynth::SetSampleRate(float rate, bool force)
     if (rate == m_sampleRate && !force)
         return;
     m_sampleRate = rate;
+    if (IsAsioDeviceOpen())
+        SetAsioSampleRate(static_cast<int32_t>(rate));
     if (m_sequencer)
         m_sequencer->SetSampleRate(rate);
     ForEachListener(m_sampleRateListeners,
@@ -702,8 +711,18 @@ void CSynth::GetGoalProgressText(std::vector<std::string>& result) const
 
 void CSynth::SyncSampleRateWithDevice(bool force)
 {
-    // No device of the exported run times runs here yet: the engine's own rate stands.
     float rate = m_sampleRate;
+    switch (GetAudioDeviceState().running.load())
+    {
+    case kAsioRunning:
+        rate = GetAsioSampleRate();
+        break;
+    case kDirectSoundRunning:
+        rate = static_cast<float>(GetDirectSoundSampleRate());
+        break;
+    default:
+        break;
+    }
     if (rate == 0.0f)
         rate = 44100.0f;
     SetSampleRate(rate, force);

@@ -28,7 +28,6 @@ class CConnectorOut;
 class CInst;
 class CInstMidiVstInput;
 class CInstMidiVstOutput;
-class CInstOptionSelector;
 class CInstPresetManager;
 class CInstStreamVstInput;
 class CInstStreamVstOutput;
@@ -46,7 +45,11 @@ class CUndoList;
 class CSerializeProgress;
 class IAboutToCloseListener;
 class IAfterLoadListener;
+class IAsioInputComponent;
+class IAsioOutputComponent;
 class IAudioOutputProcessing;
+class IDirectSoundInputComponent;
+class IDirectSoundOutputComponent;
 class IGuiJob;
 class IAudioDeviceListener;
 class IBufferedInput;
@@ -109,7 +112,8 @@ public:
     // tells the sequencer core, then the sample-rate listeners.
     void SetSampleRate(float rate, bool force);
 
-    // Takes the rate of the running device, else keeps the engine's (0 becomes 44100).
+    // Takes the rate of the running ASIO or DirectSound device, else keeps the engine's (0
+    // becomes 44100).
     void SyncSampleRateWithDevice(bool force);
     void SetBeatsPerSample(double value) { m_beatsPerSample = value; }
     double GetBeatsPerSample() const { return m_beatsPerSample; }
@@ -190,9 +194,11 @@ public:
     void NotifyAudioDeviceListeners();
 
     // GUI thread, polled by the schematic window: once a fault inside generated code is
-    // recorded, builds the crash report (a title and, where the fault lies in the code that
-    // was called, the machine code before it and from it on). Does nothing while a report
-    // stands; the report stays until the engine starts its own audio devices.
+    // recorded, stops the engine's own audio devices and builds the crash report (a title and,
+    // where the fault lies in the code that was called, the machine code before it and from
+    // it on); the first outputs of the device output components fire so that the schematic
+    // shows it. Does nothing while a report stands; the report stays until the engine starts
+    // its own audio devices.
     void ReportStreamCodeCrash();
     const std::string& GetCrashMessage() const { return m_crashMessage; }
     // When a device starts or stops streaming.
@@ -285,8 +291,8 @@ public:
     uint64_t GetBusyBlockCount() const { return m_busyBlocks.load(std::memory_order_relaxed); }
     // The silence of a piece for which the audio mutex was busy; counts the piece.
     void RenderBusySilence(float** outputs, int32_t offset, int32_t count, bool replace);
-    // The host audio output's processing; none without host audio output (the devices of the
-    // exported run times are not there).
+    // The host audio output's processing, else the ASIO output's while ASIO runs, else the
+    // DirectSound output's while DirectSound runs; none otherwise.
     IAudioOutputProcessing* GetActiveAudioOutput();
     // Rebuilds the stream code of the active output; nothing while compiling is suspended.
     void RecompileStreams();
@@ -302,6 +308,40 @@ public:
     // MIDI from the host, on the audio thread, with the process-wide host-event flag set: a
     // Control Change 120 wakes the sound first; the host MIDI input component receives it.
     void OnHostMidi(const CMidiMessage& message);
+
+    // Audio devices of the editing environment and the exported run times ----------------------
+    // Nothing happens in run modes 2 and 3 (the plug-in's): there the devices are only listed.
+    // Start and stop run on the GUI thread. Starting one kind stops the other; a device that
+    // fails to open leaves no device running.
+    // Opens the ASIO driver that the input component (when preferred and present) or the
+    // output component selected, publishes both components and makes this engine the owner.
+    void StartAsio(bool preferInput);
+    // With reset the components' selections are cleared.
+    void StopAsio(bool reset);
+    // Opens DirectSound with the components' devices at the engine's rate.
+    void StartDirectSound();
+    // Without reset DirectSound is started again.
+    void StopDirectSound(bool reset);
+    // Whether the output component (output set) or the input component has a device selected;
+    // the other component answers when the asked one is missing.
+    bool HasAsioDevice(bool output);
+    bool HasDirectSoundDevice(bool output);
+    // The output component's selected driver, else the input component's; -1 when none.
+    int32_t GetAsioDeviceIndex();
+    // The component's selected device; -1 without component or selection.
+    int32_t GetDirectSoundInIndex();
+    int32_t GetDirectSoundOutIndex();
+    // True while ASIO runs with a device on its output component, while DirectSound runs with
+    // an output component, and always in run modes 1 to 3.
+    bool IsAudioRunning();
+    // Driver thread: the input block goes to the ASIO input component, the block renders
+    // through the ASIO output component, which copies it into the outputs. Never waits for
+    // the audio mutex: a busy block is silence.
+    void RenderAsioBlock(float** inputs, float** outputs, int32_t frames, int32_t inputCount,
+                         int32_t outputCount);
+    // Timer thread: interleaved 16-bit stereo frames in and out.
+    void OnDirectSoundInput(const int16_t* samples, int32_t frames);
+    void RenderDirectSoundBlock(int16_t* samples, int32_t frames);
 
     // Schematic load ---------------------------------------------------------------------------
     // One pin of the root module joined to the host: the first audio input pin makes the host
@@ -455,10 +495,11 @@ public:
     std::atomic<int32_t> m_hostOutputCount{0};
     // Written by the audio thread only.
     std::atomic<uint64_t> m_busyBlocks{0};
-    CInstOptionSelector* m_asioInSelector = nullptr;
-    CInstOptionSelector* m_asioOutSelector = nullptr;
-    CInstOptionSelector* m_directSoundOutSelector = nullptr;
-    CInstOptionSelector* m_directSoundInSelector = nullptr;
+    // The device components of the schematic, one of each kind; they set and clear these.
+    IAsioInputComponent* m_asioInput = nullptr;
+    IAsioOutputComponent* m_asioOutput = nullptr;
+    IDirectSoundOutputComponent* m_directSoundOutput = nullptr;
+    IDirectSoundInputComponent* m_directSoundInput = nullptr;
     int32_t m_hostSamplePosition = 0;
     bool m_compileSuspended = false;
     bool m_refreshSuspended = false;

@@ -5,7 +5,10 @@
 #include "asm/Disassembler.h"
 #include "engine/AudioEngineLock.h"
 #include "engine/Synth.h"
+#include "graph/ConnectorOut.h"
 #include "platform/sys/OwnMemory.h"
+#include "streams/devices/AudioDeviceComponents.h"
+#include "streams/devices/OptionSelector.h"
 
 #include <algorithm>
 #include <climits>
@@ -46,13 +49,21 @@ std::string ListCodeAroundFault(const void* code, uint32_t codeSize, const void*
     return listing;
 }
 
+// The device output components show the report on their String output.
+void FireFirstOutput(CInstOptionSelector* selector)
+{
+    if (selector && !selector->m_outputs.empty())
+        selector->m_outputs[0]->L2R_TriggerId(selector->NewPassId());
+}
+
 } // namespace
 
 void CSynth::ReportStreamCodeCrash()
 {
     if (!m_crashMessage.empty())
         return;
-    // The engine runs no audio device of its own yet, so there is none to stop here.
+    StopDirectSound(true);
+    StopAsio(true);
     const void* code = nullptr;
     uint32_t codeSize = 0;
     const void* faultAddress = nullptr;
@@ -68,4 +79,6 @@ void CSynth::ReportStreamCodeCrash()
     if (faultAddress == nullptr)
         return;
     m_crashMessage = kCrashTitle + ListCodeAroundFault(code, codeSize, faultAddress);
+    FireFirstOutput(m_directSoundOutput ? m_directSoundOutput->GetSelector() : nullptr);
+    FireFirstOutput(m_asioOutput ? m_asioOutput->GetSelector() : nullptr);
 }

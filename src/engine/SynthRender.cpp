@@ -1,5 +1,6 @@
 // The engine's audio path: host block pieces and the life cycle of the stream code.
 
+#include "engine/AudioDeviceState.h"
 #include "engine/AudioEngineLock.h"
 #include "engine/GraphSeam.h"
 #include "engine/MidiMessage.h"
@@ -9,6 +10,7 @@
 #include "platform/ProcessState.h"
 #include "streams/AudioOutputProcessing.h"
 #include "streams/MonoSoundProcess.h"
+#include "streams/devices/AudioDeviceComponents.h"
 
 #include <algorithm>
 #include <vector>
@@ -77,7 +79,15 @@ IAudioOutputProcessing* CSynth::GetActiveAudioOutput()
 {
     if (m_vstAudioOutput)
         return GetEngineGraphSeam().GetOutputProcessing(m_vstAudioOutput);
-    return nullptr;
+    switch (GetAudioDeviceState().running.load(std::memory_order_relaxed))
+    {
+    case kAsioRunning:
+        return m_asioOutput ? m_asioOutput->GetOutputProcessing() : nullptr;
+    case kDirectSoundRunning:
+        return m_directSoundOutput ? m_directSoundOutput->GetOutputProcessing() : nullptr;
+    default:
+        return nullptr;
+    }
 }
 
 void CSynth::RecompileStreams()

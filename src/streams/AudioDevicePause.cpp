@@ -1,5 +1,7 @@
 #include "streams/AudioDevicePause.h"
 
+#include "streams/devices/AsioHost.h"
+
 #include <atomic>
 
 namespace
@@ -21,7 +23,8 @@ std::atomic<int32_t>& DirectSoundPauses()
 
 void PauseAsio()
 {
-    AsioPauses().fetch_add(1);
+    if (AsioPauses().fetch_add(1) == 0)
+        StopAsioForPause();
 }
 
 void ResumeAsio()
@@ -30,6 +33,8 @@ void ResumeAsio()
     while (count > 0 && !AsioPauses().compare_exchange_weak(count, count - 1))
     {
     }
+    if (count == 1)
+        StartAsioAfterPause();
 }
 
 int32_t GetAsioPauseCount()

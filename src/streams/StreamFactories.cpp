@@ -1,4 +1,5 @@
 #include "registry/FactoryTable.h"
+#include "streams/InstClearAudio.h"
 #include "streams/InstMidiVst.h"
 #include "streams/InstStreamVstInput.h"
 #include "streams/InstStreamVstOutput.h"
@@ -23,6 +24,7 @@ void RegisterStreamFactories(CFactoryTable& table)
     table.RegisterOwnId<CInstMidiVstOutput>();
     table.RegisterOwnId<CInstStreamVstOutput>();
     table.RegisterOwnId<CInstVSTEditorOpen>();
+    table.RegisterOwnId<CInstClearAudio>();
     RegisterStreamPrimitiveFactories(table);
     RegisterMemoryFactories(table);
 }

@@ -3,7 +3,7 @@
 #include "engine/Synth.h"
 #include "graph/ComponentTexts.h"
 #include "graph/OutputTrigger.h"
-#include "streams/devices/AsioBufferSizes.h"
+#include "streams/devices/AsioHost.h"
 
 #include <algorithm>
 

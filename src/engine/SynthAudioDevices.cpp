@@ -1,0 +1,364 @@
+// The engine's routing of the ASIO and DirectSound devices of the editing environment and the
+// exported run times: which device runs, which components its blocks go through, and the
+// render steps that the device threads call.
+
+#include "asm/CodeGuard.h"
+#include "editor/support/MainWindow.h"
+#include "engine/AudioDeviceState.h"
+#include "engine/AudioEngineLock.h"
+#include "engine/Synth.h"
+#include "engine/TimedEventScheduler.h"
+#include "graph/Inst.h"
+#include "platform/AudioThread.h"
+#include "platform/ProcessState.h"
+#include "streams/devices/AsioHost.h"
+#include "streams/devices/AudioDeviceComponents.h"
+#include "streams/devices/DirectSoundHost.h"
+#include "streams/devices/OptionSelector.h"
+
+#include <algorithm>
+#include <mutex>
+
+namespace
+{
+
+// The most frames of a device block that the components hold.
+constexpr int32_t kMaxDeviceBlockFrames = 32768;
+constexpr int32_t kDirectSoundChannels = 2;
+
+int32_t SelectedIndex(CInstOptionSelector* selector)
+{
+    return selector ? selector->GetSelectedIndex() : -1;
+}
+
+// The ASIO output component as the scheduler's device output of one block.
+class AsioBlockOutput : public IDeviceBlockOutput
+{
+public:
+    AsioBlockOutput(IAsioOutputComponent& component, float* const* outputs)
+        : m_component(component), m_outputs(outputs)
+    {
+    }
+    IAudioOutputProcessing* GetProcessing() override { return m_component.GetOutputProcessing(); }
+    bool IsRunning() const override
+    {
+        return GetAudioDeviceState().running.load(std::memory_order_relaxed) == kAsioRunning;
+    }
+    void DeliverBlock(int32_t count, int32_t channelCount) override
+    {
+        m_component.CopyAsioOutput(m_outputs, channelCount, count);
+    }
+
+private:
+    IAsioOutputComponent& m_component;
+    float* const* m_outputs;
+};
+
+class DirectSoundBlockOutput : public IDeviceBlockOutput
+{
+public:
+    DirectSoundBlockOutput(IDirectSoundOutputComponent& component, int16_t* samples)
+        : m_component(component), m_samples(samples)
+    {
+    }
+    IAudioOutputProcessing* GetProcessing() override { return m_component.GetOutputProcessing(); }
+    bool IsRunning() const override
+    {
+        return GetAudioDeviceState().running.load(std::memory_order_relaxed) == kDirectSoundRunning;
+    }
+    void DeliverBlock(int32_t count, int32_t) override
+    {
+        m_component.CopyDirectSoundOutput(m_samples, count);
+    }
+
+private:
+    IDirectSoundOutputComponent& m_component;
+    int16_t* m_samples;
+};
+
+// Before a device of the kind starts: the crash report goes; with no device running the stream
+// code is rebuilt, a device of the other kind stops with its components reset, and one of the
+// same kind stops without. False when that stop has started the device again.
+bool PrepareDeviceStart(CSynth& engine, AudioDeviceRunning kind)
+{
+    ClearGeneratedCodeFault();
+    engine.m_crashMessage.clear();
+    const int32_t running = GetAudioDeviceState().running.load();
+    if (running == kNoAudioDevice)
+    {
+        engine.RecompileStreams();
+        return true;
+    }
+    const bool reset = running != kind;
+    if (running == kAsioRunning)
+        engine.StopAsio(reset);
+    else
+        engine.StopDirectSound(reset);
+    return running != kDirectSoundRunning || reset;
+}
+
+} // namespace
+
+AudioDeviceState& GetAudioDeviceState()
+{
+    static AudioDeviceState& state = *new AudioDeviceState;
+    return state;
+}
+
+void ResetAudioDeviceState()
+{
+    AudioDeviceState& state = GetAudioDeviceState();
+    state.running.store(kNoAudioDevice);
+    state.engine.store(nullptr);
+    state.asioInput.store(nullptr);
+    state.asioOutput.store(nullptr);
+}
+
+void ForgetAudioDevicesOf(CSynth* engine)
+{
+    AudioDeviceState& state = GetAudioDeviceState();
+    AudioEngineGuard lock;
+    if (state.engine.load() != engine)
+        return;
+    state.asioInput.store(nullptr);
+    state.asioOutput.store(nullptr);
+    state.engine.store(nullptr);
+    state.running.store(kNoAudioDevice);
+}
+
+void CSynth::StartAsio(bool preferInput)
+{
+    if (IsPluginRunMode() || (!m_asioInput && !m_asioOutput))
+        return;
+    PrepareDeviceStart(*this, kAsioRunning);
+    AudioDeviceState& state = GetAudioDeviceState();
+    {
+        std::lock_guard<std::recursive_mutex> deviceLock(m_deviceMutex);
+        AudioEngineGuard lock;
+        if (state.running.load() == kNoAudioDevice)
+        {
+            const bool useInput = (preferInput && m_asioInput) || !m_asioOutput;
+            const int32_t index =
+                SelectedIndex(useInput ? m_asioInput->GetSelector() : m_asioOutput->GetSelector());
+            if (index >= 0)
+            {
+                state.asioInput.store(m_asioInput);
+                state.asioOutput.store(m_asioOutput);
+                state.engine.store(this);
+                SetAsioOwner(this);
+                // A driver that does not open leaves no device running (the components stay
+                // unpublished), as a DirectSound device that does not open does.
+                if (OpenAsioDevice(index, GetMainWindow()))
+                {
+                    StartAsioStream();
+                    state.running.store(kAsioRunning);
+                    if (useInput && m_asioOutput)
+                        m_asioOutput->SelectAsioDevice(index);
+                    else if (!useInput && m_asioInput)
+                        m_asioInput->SelectAsioDevice(index);
+                    NotifyAudioChannelListeners();
+                }
+                else
+                {
+                    state.asioInput.store(nullptr);
+                    state.asioOutput.store(nullptr);
+                    state.engine.store(nullptr);
+                }
+            }
+        }
+    }
+    if (state.running.load() == kAsioRunning && m_asioOutput)
+        m_scheduler->SetPlaying(true);
+}
+
+void CSynth::StopAsio(bool reset)
+{
+    AudioDeviceState& state = GetAudioDeviceState();
+    if (IsPluginRunMode() || state.running.load() != kAsioRunning)
+        return;
+    {
+        std::lock_guard<std::recursive_mutex> deviceLock(m_deviceMutex);
+        AudioEngineGuard lock;
+        state.asioInput.store(nullptr);
+        state.asioOutput.store(nullptr);
+        state.engine.store(nullptr);
+        CloseAsioDevice();
+        state.running.store(kNoAudioDevice);
+        if (reset)
+        {
+            if (m_asioInput)
+                m_asioInput->ClearAsioInSelection();
+            if (m_asioOutput)
+                m_asioOutput->GetSelector()->ClearSelection();
+        }
+    }
+    NotifyAudioChannelListeners();
+    m_scheduler->SetPlaying(false);
+}
+
+void CSynth::StartDirectSound()
+{
+    if (IsPluginRunMode() || (!m_directSoundInput && !m_directSoundOutput))
+        return;
+    // A running DirectSound stops without reset, which starts it again.
+    if (!PrepareDeviceStart(*this, kDirectSoundRunning))
+        return;
+    AudioDeviceState& state = GetAudioDeviceState();
+    const int32_t input = GetDirectSoundInIndex();
+    const int32_t output = GetDirectSoundOutIndex();
+    {
+        std::lock_guard<std::recursive_mutex> deviceLock(m_deviceMutex);
+        AudioEngineGuard lock;
+        if (state.running.load() == kNoAudioDevice && (input >= 0 || output >= 0))
+        {
+            SetDirectSoundOwner(this);
+            if (OpenDirectSoundDevice(input, output, static_cast<int32_t>(m_sampleRate)))
+            {
+                state.engine.store(this);
+                state.running.store(kDirectSoundRunning);
+            }
+        }
+    }
+    NotifyAudioChannelListeners();
+    if (state.running.load() == kDirectSoundRunning && m_directSoundOutput && output >= 0)
+        m_scheduler->SetPlaying(true);
+}
+
+void CSynth::StopDirectSound(bool reset)
+{
+    AudioDeviceState& state = GetAudioDeviceState();
+    if (IsPluginRunMode() || state.running.load() != kDirectSoundRunning)
+        return;
+    {
+        std::lock_guard<std::recursive_mutex> deviceLock(m_deviceMutex);
+        AudioEngineGuard lock;
+        m_scheduler->SetPlaying(false);
+        CloseDirectSoundDevice();
+        state.engine.store(nullptr);
+        state.running.store(kNoAudioDevice);
+    }
+    if (reset)
+    {
+        if (m_directSoundOutput)
+            m_directSoundOutput->GetSelector()->ClearSelection();
+        if (m_directSoundInput)
+            m_directSoundInput->ClearDirectSoundInSelection();
+    }
+    else
+        StartDirectSound();
+    NotifyAudioChannelListeners();
+}
+
+bool CSynth::HasAsioDevice(bool output)
+{
+    CInstOptionSelector* asked = output ? (m_asioOutput ? m_asioOutput->GetSelector() : nullptr)
+                                        : (m_asioInput ? m_asioInput->GetSelector() : nullptr);
+    CInstOptionSelector* other = output ? (m_asioInput ? m_asioInput->GetSelector() : nullptr)
+                                        : (m_asioOutput ? m_asioOutput->GetSelector() : nullptr);
+    return SelectedIndex(asked ? asked : other) >= 0;
+}
+
+bool CSynth::HasDirectSoundDevice(bool output)
+{
+    const int32_t asked = output ? (m_directSoundOutput ? GetDirectSoundOutIndex() : -2)
+                                 : (m_directSoundInput ? GetDirectSoundInIndex() : -2);
+    if (asked != -2)
+        return asked >= 0;
+    return (output ? GetDirectSoundInIndex() : GetDirectSoundOutIndex()) >= 0;
+}
+
+int32_t CSynth::GetAsioDeviceIndex()
+{
+    const int32_t output = SelectedIndex(m_asioOutput ? m_asioOutput->GetSelector() : nullptr);
+    if (output != -1)
+        return output;
+    return SelectedIndex(m_asioInput ? m_asioInput->GetSelector() : nullptr);
+}
+
+int32_t CSynth::GetDirectSoundInIndex()
+{
+    return m_directSoundInput ? m_directSoundInput->GetSelectedDeviceIndex() : -1;
+}
+
+int32_t CSynth::GetDirectSoundOutIndex()
+{
+    return m_directSoundOutput ? m_directSoundOutput->GetSelectedDeviceIndex() : -1;
+}
+
+bool CSynth::IsAudioRunning()
+{
+    if (IsExportedRunMode())
+        return true;
+    switch (GetAudioDeviceState().running.load())
+    {
+    case kAsioRunning:
+        return m_asioOutput && SelectedIndex(m_asioOutput->GetSelector()) >= 0;
+    case kDirectSoundRunning:
+        return m_directSoundOutput != nullptr;
+    default:
+        return false;
+    }
+}
+
+void CSynth::RenderAsioBlock(float** inputs, float** outputs, int32_t frames, int32_t inputCount,
+                             int32_t outputCount)
+{
+    platform::AudioThreadScope audioThread;
+    frames = std::min(frames, kMaxDeviceBlockFrames);
+    std::unique_lock<std::recursive_mutex> lock(GetAudioEngineMutex(), std::try_to_lock);
+    AudioDeviceState& state = GetAudioDeviceState();
+    // Published under the mutex this thread holds.
+    IAsioInputComponent* input =
+        lock.owns_lock() ? state.asioInput.load(std::memory_order_relaxed) : nullptr;
+    IAsioOutputComponent* output =
+        lock.owns_lock() ? state.asioOutput.load(std::memory_order_relaxed) : nullptr;
+    if (!input && !output)
+    {
+        if (!lock.owns_lock())
+            m_busyBlocks.store(m_busyBlocks.load(std::memory_order_relaxed) + 1,
+                               std::memory_order_relaxed);
+        for (int32_t channel = 0; channel < outputCount; ++channel)
+            if (outputs && outputs[channel])
+                std::fill(outputs[channel], outputs[channel] + frames, 0.0f);
+        return;
+    }
+    if (input)
+        input->CaptureAsioInput(inputs, frames, inputCount);
+    // The scheduler clears int32 lanes; a zero float has the same bits.
+    auto** lanes = reinterpret_cast<int32_t**>(outputs);
+    if (output)
+    {
+        AsioBlockOutput block(*output, outputs);
+        m_scheduler->RenderAsioBlock(lanes, frames, outputCount, &block);
+    }
+    else
+        m_scheduler->RenderAsioBlock(lanes, frames, outputCount, nullptr);
+    lock.unlock();
+    NotifyStreamEndPointsBlockEnd(frames);
+}
+
+void CSynth::OnDirectSoundInput(const int16_t* samples, int32_t frames)
+{
+    std::unique_lock<std::recursive_mutex> lock(GetAudioEngineMutex(), std::try_to_lock);
+    if (lock.owns_lock() && m_directSoundInput)
+        m_directSoundInput->CaptureDirectSoundInput(samples, frames);
+}
+
+void CSynth::RenderDirectSoundBlock(int16_t* samples, int32_t frames)
+{
+    platform::AudioThreadScope audioThread;
+    std::unique_lock<std::recursive_mutex> lock(GetAudioEngineMutex(), std::try_to_lock);
+    if (!lock.owns_lock() || !m_directSoundOutput)
+    {
+        if (!lock.owns_lock())
+            m_busyBlocks.store(m_busyBlocks.load(std::memory_order_relaxed) + 1,
+                               std::memory_order_relaxed);
+        std::fill(samples, samples + static_cast<size_t>(frames) * kDirectSoundChannels, 0);
+        return;
+    }
+    // Two 16-bit samples per frame: the scheduler clears the block as 32-bit words.
+    DirectSoundBlockOutput block(*m_directSoundOutput, samples);
+    m_scheduler->RenderDirectSoundBlock(reinterpret_cast<int32_t*>(samples), frames, &block);
+    lock.unlock();
+    NotifyStreamEndPointsBlockEnd(frames);
+}
