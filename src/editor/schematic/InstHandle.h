@@ -207,8 +207,8 @@ public:
     bool SendRightRelease(platform::PointF point, float zoom) const;
     bool SendLeftDoubleClick(platform::PointF point, float zoom) const;
     bool SendRightDoubleClick(platform::PointF point, float zoom) const;
-    bool SendWheel(platform::PointF point, float zoom, int32_t amount) const;
-    bool SendCapturedWheel(platform::PointF point, float zoom, int32_t amount) const;
+    bool SendWheel(platform::PointF point, float zoom, float notches) const;
+    bool SendCapturedWheel(platform::PointF point, float zoom, float notches) const;
     bool SendDragEnter(platform::PointF point, float zoom,
                        const std::vector<std::string>& files) const;
     bool SendDragLeave(platform::PointF point, float zoom,
@@ -330,7 +330,7 @@ public:
 private:
     // The component as a module; null for everything else.
     CInstCustom* AsModule() const;
-    bool Send(int32_t kind, platform::PointF point, float zoom, int32_t wheel,
+    bool Send(int32_t kind, platform::PointF point, float zoom, float wheel,
               const std::vector<std::string>* files) const;
 };
 

@@ -15,6 +15,7 @@
 #include "platform/ui/WindowTypes.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -24,8 +25,10 @@ class CSynth;
 
 namespace platform
 {
+class Bitmap;
+class Graphics;
 class IClock;
-}
+} // namespace platform
 
 // The schematic extent in both directions, schematic units.
 constexpr int32_t kSchematicExtent = 1024;
@@ -39,6 +42,7 @@ public:
     // given).
     explicit CSchematicCanvas(CSchematicWnd* window);
     CSchematicCanvas(CSchematicWnd* window, platform::IClock& clock);
+    ~CSchematicCanvas();
     CSchematicCanvas(const CSchematicCanvas&) = delete;
     CSchematicCanvas& operator=(const CSchematicCanvas&) = delete;
 
@@ -130,6 +134,35 @@ public:
     // holds the point; an empty label counts only while Ctrl is held.
     bool HitTestItem(platform::PointF point, CInstHandle& component) const;
 
+    // Painting (clip rectangles in client pixels) ------------------------------------------------
+    // A rectangle of the view without the selected items (in the editing mode); outside it
+    // only the module at the origin. single marks a one-item repaint for the components.
+    void RenderArea(platform::Graphics& graphics, const platform::RectF& clip, bool single);
+    // The whole content with the selected items, then the selection overlay.
+    void RenderView(platform::Graphics& graphics, const platform::RectF& clip, bool showStrip);
+    // One component (unless selected), then the selection overlay.
+    void RenderItem(platform::Graphics& graphics, const platform::RectF& clip,
+                    const CInstHandle& item);
+    // The whole content as if the origin were (0, 0), without the selection.
+    void RenderUnscrolled(platform::Graphics& graphics, const platform::RectF& clip);
+    // The content without the items over what is already drawn; nothing for no items.
+    void RenderExcept(platform::Graphics& graphics, const std::vector<CInstHandle>& items,
+                      bool single);
+    // Background and grid; outside the editing mode the engine's background colour.
+    void PaintBackground(platform::Graphics& graphics, const platform::RectF& clip,
+                         platform::PointF origin);
+    // The selected items over the view; the highlights and the quick-action strip join them
+    // with the selection's own drawing.
+    void DrawSelectionOverlay(platform::Graphics& graphics, const platform::RectF& clip,
+                              bool noDecorations, bool grayOut, bool showStrip, bool single);
+    // The area (content pixels) the selection may paint.
+    platform::RectF GetSelectionRedrawRect(bool withLinks) const;
+    // (0, 0, extent x zoom, extent x zoom): the schematic in content pixels.
+    platform::RectF GetExtentRect() const;
+    // The grid tile cache.
+    const platform::Bitmap* GetGridTile() const { return m_gridTile.get(); }
+    int32_t GetGridStep() const { return m_gridStep; }
+
     // Tab navigation between the shown module's edit components --------------------------------
     CInstHandle GetNextEditHandle(const CInstHandle& component) const;
     CInstHandle GetPreviousEditHandle(const CInstHandle& component) const;
@@ -147,6 +180,12 @@ private:
     std::vector<CInstHandle> HitTestOrder() const;
     void SelectEdit(const CInstHandle& component, bool forward);
     void RepaintAll() const;
+    // The content drawn with the flags, lists and clip (client pixels; none for everything).
+    void DrawModuleContent(platform::Graphics& graphics, platform::PointF origin,
+                           const platform::RectF* clip, uint32_t flags,
+                           const std::vector<CInst*>& only, const std::vector<CInst*>& except);
+    void FillGrid(platform::Graphics& graphics, const platform::RectF& rect,
+                  platform::PointF origin);
 
     CSchematicWnd* m_window;
     platform::IClock& m_clock;
@@ -154,4 +193,10 @@ private:
     CSynth* m_engine = nullptr;
     platform::PointF m_placementPoint{6, 6};
     bool m_sidePanelsSuspended = false;
+    // The grid tile and what it was drawn for.
+    float m_gridZoom = 0;
+    int32_t m_gridStep = 40;
+    std::unique_ptr<platform::Bitmap> m_gridTile;
+    uint32_t m_gridMajor = 0xFF000000;
+    uint32_t m_gridMinor = 0xFF000000;
 };
