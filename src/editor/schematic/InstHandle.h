@@ -260,6 +260,8 @@ public:
     void RemoveFromModule() const;
     // Puts a component taken out by RemoveFromModule back at its index.
     void ReinsertIntoModule() const;
+    // The module holding the component orders its pins and resolves their types again.
+    void RefreshParentPins() const;
     // Deletes the component with the engine's deleting flag set; a script component is
     // detached and left to its script object instead.
     void DeleteInst() const;

@@ -14,10 +14,12 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 class CInst;
 class CInstCustom;
 class CSchematicAction;
+class ISchematicToolbox;
 class CStateData;
 class CSynth;
 struct CMultiLineEditNotify;
@@ -109,6 +111,23 @@ public:
     // an undo list; dropped unrun when the list is locked.
     void RunAction(std::unique_ptr<CSchematicAction> action);
 
+    // Edits of items and the selection (SchematicWndEdits.cpp) --------------------------------
+    // Components already placed in the shown module become one undo step and the selection.
+    void AddItems(const std::vector<CInstHandle>& items);
+    // Moves the selected items by the offset in view pixels as one undo step (a drag's end, an
+    // arrow key); false for an empty selection.
+    bool MoveSelectionAsAction(platform::PointF offset);
+    // Deletes the selected items as one undo step; false for an empty selection.
+    bool DeleteSelectionAsAction();
+    // Empties the selection and forgets the wireless and sync follow states.
+    void DeselectAll();
+    // The module is selected and its front panel is in panel-edit mode.
+    bool IsPanelBeingEdited(const CInstHandle& module) const;
+    // The engine's due GUI events, at once.
+    void RunGuiEventsNow();
+    void SetToolbox(ISchematicToolbox* toolbox);
+    ISchematicToolbox* GetToolbox() const { return m_toolbox; }
+
     // Members the engine and the plug-in read and write.
     platform::WindowHandle m_parentHandle = 0;
     bool m_fullRepaint = false;
@@ -121,6 +140,7 @@ public:
     CSynth* m_engine = nullptr;
     // What the window shows: engine, selection, view state.
     CSchematicCanvas m_canvas{this};
+    ISchematicToolbox* m_toolbox = nullptr;
 
 protected:
     bool OnCreate() override;

@@ -3,11 +3,13 @@
 #include "editor/schematic/LinkRef.h"
 #include "editor/schematic/SchematicWnd.h"
 #include "editor/support/undo/SchematicConnectorActions.h"
+#include "editor/support/undo/SchematicItemActions.h"
 #include "editor/support/undo/SchematicLinkActions.h"
 #include "editor/support/undo/SchematicPropertyActions.h"
 #include "editor/support/undo/UndoList.h"
 #include "graph/GraphFixture.h"
 #include "graph/InstAllIn.h"
+#include "graph/Link.h"
 #include "platform/Archive.h"
 #include "primitives/flow/InstAllChanged.h"
 #include "registry/FactoryTable.h"
@@ -56,7 +58,8 @@ struct EditedModule
                 H(primitive).SetConnectorType(number, kCtFloat);
         // Linked with notification and the code set through the editor's path, so that the
         // types and the code object are settled as in a schematic being edited.
-        H(a).LinkTo(H(a).GetInputCount(), H(b), 0, true, -1, -1);
+        CLinkHandle(H(a).LinkTo(H(a).GetInputCount(), H(b), 0, true, -1, -1))
+            .SetPoints({{56, 24}}, 8);
         H(a).LinkTo(H(a).GetInputCount(), H(sub), 0, true, -1, -1);
         CMultiLineStateData empty;
         code->SetData(&empty);
@@ -150,6 +153,41 @@ const ActionCase kActionCases[] = {
          return std::make_unique<CSchematicActionResizeItem>(
              &m.canvas, H(m.sub), platform::PointF{8, 6}, platform::PointF{14, 9});
      }},
+    {"AddItems",
+     [](EditedModule& m)
+     {
+         // Placed by the caller, then handed to the action.
+         const CInstHandle placed = m.canvas.CreateComponent({80, 160}, CInstAllChanged::kTypeId);
+         placed.LinkTo(placed.GetInputCount(), H(m.b), 0, true, -1, -1);
+         return std::make_unique<CSchematicActionAddItems>(&m.canvas,
+                                                           std::vector<CInstHandle>{placed});
+     }},
+    {"DeleteItems",
+     [](EditedModule& m)
+     {
+         return std::make_unique<CSchematicActionDeleteItems>(
+             &m.canvas, std::vector<CInstHandle>{H(m.a), H(m.sub)});
+     }},
+    {"MakeModule",
+     [](EditedModule& m)
+     {
+         return std::make_unique<CSchematicActionMakeModule>(
+             &m.canvas, std::vector<CInstHandle>{H(m.a), H(m.b)});
+     }},
+    {"MoveItems",
+     [](EditedModule& m)
+     {
+         return std::make_unique<CSchematicActionMoveItems>(
+             &m.canvas, std::vector<CInstHandle>{H(m.a), H(m.b)}, platform::PointF{16, -8});
+     }},
+    {"ChangeLinkPoints",
+     [](EditedModule& m)
+     {
+         const CLinkHandle link(m.b->m_inputs[0]->m_links[0]);
+         return std::make_unique<CSchematicActionChangeLinkPoints>(
+             &m.canvas, link, link.GetBendPoints(8),
+             std::vector<platform::PointF>{{64, 16}, {72, 48}});
+     }},
     {"ChangeFrontPanelState",
      [](EditedModule& m)
      {
@@ -236,6 +274,87 @@ TEST(SchematicActions, StreamAndBusLinksAskForAnAudioRebuild)
     EXPECT_TRUE(missing.NeedsAudioRebuild());
 }
 
+TEST(SchematicActions, DeletedItemsAreFreedOnlyByAnAppliedAction)
+{
+    EditedModule m;
+    {
+        CSchematicActionDeleteItems deleted(&m.canvas, {H(m.a)});
+        deleted.Dispatch(kActionDo, 0);
+        EXPECT_EQ(m.module->m_content->m_components.size(), 3u);
+    }
+    {
+        CSchematicActionDeleteItems undone(&m.canvas, {H(m.b)});
+        undone.Dispatch(kActionDo, 0);
+        undone.Dispatch(kActionUndo, 0);
+    }
+    // The undone deletion left b in the schematic, which frees it.
+    EXPECT_EQ(m.module->m_content->m_components[0], m.b);
+}
+
+TEST(SchematicActions, AddedItemsAreFreedUnlessApplied)
+{
+    EditedModule m;
+    const CInstHandle kept = m.canvas.CreateComponent({80, 160}, CInstAllChanged::kTypeId);
+    const CInstHandle dropped = m.canvas.CreateComponent({80, 240}, CInstAllChanged::kTypeId);
+    {
+        CSchematicActionAddItems applied(&m.canvas, {kept});
+        applied.Dispatch(kActionDo, 0);
+    }
+    {
+        CSchematicActionAddItems never(&m.canvas, {dropped});
+    }
+    EXPECT_EQ(m.module->m_content->m_components.back(), kept.Get());
+    EXPECT_EQ(m.module->m_content->m_components.size(), 5u);
+}
+
+TEST(SchematicActions, RedoneModuleIsTheModuleTheDoMade)
+{
+    EditedModule m;
+    CUndoList list{[] { return true; }};
+    m.canvas.SelectItems({H(m.a), H(m.b)}, false);
+    CActionGroup group;
+    group.push_back(std::make_unique<CSchematicActionMakeModule>(&m.canvas));
+    ASSERT_TRUE(list.AddActionGroup(group));
+    CInst* made = m.module->m_content->m_components.back();
+    ASSERT_TRUE(made->IsModule());
+    // The link from a into the sub-module crossed the border: one output pin.
+    EXPECT_EQ(H(made).GetOutputCount(), 1);
+    EXPECT_EQ(m.module->m_content->m_components.size(), 3u);
+    ASSERT_TRUE(list.Undo());
+    EXPECT_EQ(m.module->m_content->m_components[0], m.a);
+    ASSERT_TRUE(list.Redo());
+    EXPECT_EQ(m.module->m_content->m_components.back(), made);
+}
+
+TEST(SchematicActions, ItemsAddedAskForAnAudioRebuildOnlyWithAModule)
+{
+    EditedModule m;
+    CSchematicActionAddItems primitive(
+        &m.canvas, {m.canvas.CreateComponent({80, 160}, CInstAllChanged::kTypeId)});
+    EXPECT_FALSE(primitive.NeedsAudioRebuild());
+    CSchematicActionAddItems module(&m.canvas, {m.canvas.CreateComponent({80, 240}, 1)});
+    EXPECT_TRUE(module.NeedsAudioRebuild());
+    CSchematicActionDeleteItems deleted(&m.canvas, {H(m.a)});
+    EXPECT_TRUE(deleted.NeedsAudioRebuild());
+}
+
+TEST(SchematicActions, UndoneMoveAfterAZoomChangeRestoresThePosition)
+{
+    EditedModule m;
+    ASSERT_EQ(m.canvas.GetZoom(), 8);
+    CUndoList list{[] { return true; }};
+    CActionGroup group;
+    group.push_back(std::make_unique<CSchematicActionMoveItems>(
+        &m.canvas, std::vector<CInstHandle>{H(m.a)}, platform::PointF{16, 0}));
+    ASSERT_TRUE(list.AddActionGroup(group));
+    EXPECT_EQ(m.a->m_x, 4);
+    H(m.module).SetZoom(4);
+    ASSERT_TRUE(list.Undo());
+    EXPECT_EQ(m.a->m_x, 2);
+    ASSERT_TRUE(list.Redo());
+    EXPECT_EQ(m.a->m_x, 4);
+}
+
 // Running edits from the window
 // ---------------------------------------------------------------------
 
@@ -311,6 +430,47 @@ TEST_F(RunActionTest, WithoutAnUndoListTheGroupRunsOnce)
     s.synth.m_undoList = nullptr;
     Rename("Gain");
     EXPECT_EQ(Labels(), (std::vector<std::string>{"Gain", "Gain", "Gain"}));
+}
+
+TEST_F(RunActionTest, AddedItemsAreAddedToEverySyncedCopyAndSelected)
+{
+    const CInstHandle placed =
+        window.GetCanvas().CreateComponent({80, 80}, CInstAllChanged::kTypeId);
+    window.AddItems({placed});
+    for (CInstCustom* copy : copies)
+        EXPECT_EQ(copy->m_content->m_components.size(), 2u);
+    EXPECT_EQ(window.GetCanvas().GetSelection(), (std::vector<CInstHandle>{placed}));
+    ASSERT_TRUE(list.Undo());
+    for (CInstCustom* copy : copies)
+        EXPECT_EQ(copy->m_content->m_components.size(), 1u);
+    ASSERT_TRUE(list.Redo());
+    EXPECT_EQ(copies[0]->m_content->m_components[1], placed.Get());
+}
+
+TEST_F(RunActionTest, SelectionMovesAsOneUndoStep)
+{
+    CInst* primitive = copies[0]->m_content->m_components[0];
+    EXPECT_FALSE(window.MoveSelectionAsAction({8, 0}));
+    window.GetCanvas().SelectItems({H(primitive)}, false);
+    ASSERT_TRUE(window.MoveSelectionAsAction({16, 8}));
+    for (CInstCustom* copy : copies)
+    {
+        EXPECT_EQ(copy->m_content->m_components[0]->m_x, 4);
+        EXPECT_EQ(copy->m_content->m_components[0]->m_y, 3);
+    }
+    ASSERT_TRUE(list.Undo());
+    EXPECT_EQ(primitive->m_x, 2);
+    EXPECT_FALSE(list.CanUndo());
+}
+
+TEST_F(RunActionTest, DeselectAllEmptiesTheSelectionAndTheFollowStates)
+{
+    CInstHandle primitive(copies[0]->m_content->m_components[0]);
+    window.GetCanvas().SelectItems({primitive}, false);
+    window.GetCanvas().m_followSyncStart = H(copies[0]);
+    window.DeselectAll();
+    EXPECT_TRUE(window.GetCanvas().GetSelection().empty());
+    EXPECT_TRUE(window.GetCanvas().m_followSyncStart.IsNull());
 }
 
 TEST_F(RunActionTest, CommittedCodeBecomesAnUndoableDataChange)
