@@ -3,12 +3,14 @@
 #include "editor/schematic/LinkRef.h"
 #include "editor/schematic/SchematicWnd.h"
 #include "editor/support/undo/SchematicConnectorActions.h"
+#include "editor/support/undo/SchematicGuiActions.h"
 #include "editor/support/undo/SchematicItemActions.h"
 #include "editor/support/undo/SchematicLinkActions.h"
 #include "editor/support/undo/SchematicPropertyActions.h"
 #include "editor/support/undo/UndoList.h"
 #include "graph/GraphFixture.h"
 #include "graph/InstAllIn.h"
+#include "graph/InstModuleGui.h"
 #include "graph/Link.h"
 #include "platform/Archive.h"
 #include "primitives/flow/InstAllChanged.h"
@@ -52,6 +54,12 @@ struct EditedModule
         for (float y : {2.0f, 6.0f})
             sub->m_content->AddComponent(CreateModuleInputPin(3, sub, {0, y}));
         sub->ArrangePins();
+        // A module holding a panel item.
+        panelModule = new CInstCustom(1, module, {40, 20}, nullptr);
+        module->m_content->AddComponent(panelModule);
+        panelItem = new CInstModuleGui(kTypeIdModuleGuiPanel, panelModule, {2, 2}, true);
+        panelModule->m_content->AddComponent(panelItem);
+        panelItem->SetPanelArea(true, {1, 1, 6, 4});
         // Concrete types, so that no link leaves a type to be resolved.
         for (CInst* primitive : {a, b})
             for (int number = 0; number < H(primitive).GetConnectorCount(); ++number)
@@ -82,12 +90,16 @@ struct EditedModule
     CInst* b = nullptr;
     CInst* code = nullptr;
     CInstCustom* sub = nullptr;
+    CInstCustom* panelModule = nullptr;
+    CInstModuleGui* panelItem = nullptr;
 };
 
 struct ActionCase
 {
     const char* name;
     std::function<std::unique_ptr<CSchematicAction>(EditedModule&)> make;
+    // A module's connectors follow its pins and are not stored themselves.
+    bool changesStoredModule = true;
 };
 
 std::unique_ptr<CStateData> CodeText(const std::string& text)
@@ -98,8 +110,10 @@ std::unique_ptr<CStateData> CodeText(const std::string& text)
 }
 
 const ActionCase kActionCases[] = {
-    {"AddModuleInput", [](EditedModule& m)
-     { return std::make_unique<CSchematicActionAddConnector>(&m.canvas, H(m.sub), 0); }},
+    {"AddModuleInput",
+     [](EditedModule& m)
+     { return std::make_unique<CSchematicActionAddConnector>(&m.canvas, H(m.sub), 0); },
+     false},
     {"AddOutput", [](EditedModule& m)
      { return std::make_unique<CSchematicActionAddConnector>(&m.canvas, H(m.a), -2); }},
     {"DeleteLinkedInput", [](EditedModule& m)
@@ -188,6 +202,25 @@ const ActionCase kActionCases[] = {
              &m.canvas, link, link.GetBendPoints(8),
              std::vector<platform::PointF>{{64, 16}, {72, 48}});
      }},
+    {"MoveGuiItems",
+     [](EditedModule& m)
+     {
+         return std::make_unique<CSchematicGuiActionMoveItems>(
+             &m.canvas, std::vector<CGuiItemHandle>{CGuiItemHandle(m.panelItem)},
+             platform::PointF{16, 24});
+     }},
+    {"ResizeGuiItem",
+     [](EditedModule& m)
+     {
+         return std::make_unique<CSchematicGuiActionResizeItem>(
+             &m.canvas, CGuiItemHandle(m.panelItem), platform::RectF{2, 3, 9, 7});
+     }},
+    {"ChangeGuiItemAlignment",
+     [](EditedModule& m)
+     {
+         return std::make_unique<CSchematicGuiActionChangeItemAlignment>(
+             &m.canvas, CGuiItemHandle(m.panelItem), 4, true);
+     }},
     {"ChangeFrontPanelState",
      [](EditedModule& m)
      {
@@ -209,6 +242,10 @@ TEST_P(ActionRoundTripTest, UndoGivesBackTheStoredModuleAndRedoTheEdit)
     group.push_back(GetParam().make(m));
     ASSERT_TRUE(list.AddActionGroup(group));
     const std::vector<uint8_t> after = Stored(m.module);
+    if (GetParam().changesStoredModule)
+    {
+        EXPECT_NE(after, before) << "the edit changes the stored module";
+    }
     for (int round = 0; round < 2; ++round)
     {
         ASSERT_TRUE(list.Undo());
@@ -280,7 +317,7 @@ TEST(SchematicActions, DeletedItemsAreFreedOnlyByAnAppliedAction)
     {
         CSchematicActionDeleteItems deleted(&m.canvas, {H(m.a)});
         deleted.Dispatch(kActionDo, 0);
-        EXPECT_EQ(m.module->m_content->m_components.size(), 3u);
+        EXPECT_EQ(m.module->m_content->m_components.size(), 4u);
     }
     {
         CSchematicActionDeleteItems undone(&m.canvas, {H(m.b)});
@@ -304,7 +341,7 @@ TEST(SchematicActions, AddedItemsAreFreedUnlessApplied)
         CSchematicActionAddItems never(&m.canvas, {dropped});
     }
     EXPECT_EQ(m.module->m_content->m_components.back(), kept.Get());
-    EXPECT_EQ(m.module->m_content->m_components.size(), 5u);
+    EXPECT_EQ(m.module->m_content->m_components.size(), 6u);
 }
 
 TEST(SchematicActions, RedoneModuleIsTheModuleTheDoMade)
@@ -319,7 +356,7 @@ TEST(SchematicActions, RedoneModuleIsTheModuleTheDoMade)
     ASSERT_TRUE(made->IsModule());
     // The link from a into the sub-module crossed the border: one output pin.
     EXPECT_EQ(H(made).GetOutputCount(), 1);
-    EXPECT_EQ(m.module->m_content->m_components.size(), 3u);
+    EXPECT_EQ(m.module->m_content->m_components.size(), 4u);
     ASSERT_TRUE(list.Undo());
     EXPECT_EQ(m.module->m_content->m_components[0], m.a);
     ASSERT_TRUE(list.Redo());
@@ -353,6 +390,18 @@ TEST(SchematicActions, UndoneMoveAfterAZoomChangeRestoresThePosition)
     EXPECT_EQ(m.a->m_x, 2);
     ASSERT_TRUE(list.Redo());
     EXPECT_EQ(m.a->m_x, 4);
+}
+
+TEST(SchematicActions, PanelItemMovesBackExactlyAfterAZoomChange)
+{
+    EditedModule m;
+    CSchematicGuiActionMoveItems move(&m.canvas, {CGuiItemHandle(m.panelItem)}, {16, 24});
+    EXPECT_EQ(move.GetKind(), 2);
+    move.Dispatch(kActionDo, 0);
+    EXPECT_EQ(m.panelItem->GetPanelArea(), (platform::RectF{3, 4, 6, 4}));
+    H(m.module).SetZoom(2);
+    move.Dispatch(kActionUndo, 0);
+    EXPECT_EQ(m.panelItem->GetPanelArea(), (platform::RectF{1, 1, 6, 4}));
 }
 
 // Running edits from the window
