@@ -1,6 +1,7 @@
 #include "dsp/InstStreamCode.h"
 #include "editor/code/MultiLineStateData.h"
 #include "editor/schematic/LinkRef.h"
+#include "editor/schematic/SchematicToolbox.h"
 #include "editor/schematic/SchematicWnd.h"
 #include "editor/support/undo/SchematicConnectorActions.h"
 #include "editor/support/undo/SchematicGuiActions.h"
@@ -311,6 +312,18 @@ TEST(SchematicActions, StreamAndBusLinksAskForAnAudioRebuild)
     EXPECT_TRUE(missing.NeedsAudioRebuild());
 }
 
+TEST(SchematicActions, DeletedAndMovedStreamLinksAskForAnAudioRebuild)
+{
+    EditedModule m;
+    CSchematicActionDeleteLink deleted(&m.canvas, CLinkRef(m.b->m_inputs[0]->m_links[0]));
+    CSchematicActionMoveLink moved(&m.canvas, H(m.b), 0, H(m.b), 0);
+    EXPECT_FALSE(deleted.NeedsAudioRebuild());
+    EXPECT_FALSE(moved.NeedsAudioRebuild());
+    m.b->m_inputs[0]->SetType(kCtMono);
+    EXPECT_TRUE(deleted.NeedsAudioRebuild());
+    EXPECT_TRUE(moved.NeedsAudioRebuild());
+}
+
 TEST(SchematicActions, DeletedItemsAreFreedOnlyByAnAppliedAction)
 {
     EditedModule m;
@@ -494,6 +507,47 @@ TEST_F(RunActionTest, AddedItemsAreAddedToEverySyncedCopyAndSelected)
         EXPECT_EQ(copy->m_content->m_components.size(), 1u);
     ASSERT_TRUE(list.Redo());
     EXPECT_EQ(copies[0]->m_content->m_components[1], placed.Get());
+}
+
+// A toolbox that records what the window tells it.
+class RecordingToolbox : public ISchematicToolbox
+{
+public:
+    void AttachSchematicWnd(CSchematicWnd* window) override { attached.push_back(window); }
+    void MarkTypeUsed(int16_t typeId) override { used.push_back(typeId); }
+    void RedrawList() override { ++redraws; }
+    std::vector<CSchematicWnd*> attached;
+    std::vector<int16_t> used;
+    int redraws = 0;
+};
+
+TEST_F(RunActionTest, AddedPrimitivesCountAsToolboxUses)
+{
+    RecordingToolbox toolbox;
+    window.SetToolbox(&toolbox);
+    window.SetToolbox(&toolbox);
+    EXPECT_EQ(toolbox.attached, (std::vector<CSchematicWnd*>{&window}));
+    CSchematicCanvas& canvas = window.GetCanvas();
+    window.AddItems({canvas.CreateComponent({80, 80}, CInstAllChanged::kTypeId),
+                     canvas.CreateComponent({80, 160}, 1),
+                     canvas.CreateComponent({80, 240}, kTypeIdDspCode)});
+    EXPECT_EQ(toolbox.used, (std::vector<int16_t>{CInstAllChanged::kTypeId, kTypeIdDspCode}));
+    EXPECT_EQ(toolbox.redraws, 1);
+    window.SetToolbox(nullptr);
+}
+
+TEST_F(RunActionTest, OnlyASelectedModuleInPanelEditModeIsBeingEdited)
+{
+    const CInstHandle module = H(copies[1]);
+    auto* gui = new CInstModuleGui(kTypeIdModuleGuiPanel, copies[1], {2, 2}, true);
+    copies[1]->m_content->AddComponent(gui);
+    copies[1]->m_currentGui = gui;
+    copies[1]->m_panelEditing = true;
+    EXPECT_FALSE(window.IsPanelBeingEdited(module));
+    window.GetCanvas().SelectItems({module}, false);
+    EXPECT_TRUE(window.IsPanelBeingEdited(module));
+    copies[1]->m_panelEditing = false;
+    EXPECT_FALSE(window.IsPanelBeingEdited(module));
 }
 
 TEST_F(RunActionTest, SelectionMovesAsOneUndoStep)
