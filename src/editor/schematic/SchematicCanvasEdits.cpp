@@ -285,7 +285,8 @@ void CSchematicCanvas::RemoveItems(const std::vector<CInstHandle>& items)
                                             &m_followSyncStart, &m_followSyncCurrent})
                 if (remembered->IsSame(item))
                     *remembered = CInstHandle();
-            item.RemoveFromModule();
+            if (item.IsInModule())
+                item.RemoveFromModule();
         }
     }
     ClearSelection(true);
@@ -298,7 +299,8 @@ void CSchematicCanvas::ReinsertItems(const std::vector<CInstHandle>& items)
         return;
     CGraphEditScope scope(m_engine);
     for (auto item = items.rbegin(); item != items.rend(); ++item)
-        item->ReinsertIntoModule();
+        if (!item->IsInModule())
+            item->ReinsertIntoModule();
     items.front().RefreshParentPins();
 }
 

@@ -73,8 +73,11 @@ void CHeldItems::PutBack(CSchematicCanvas& canvas)
 
 void CHeldItems::DeleteAll()
 {
+    // Only components out of the schematic are the holder's; one still in it (an action that
+    // never ran without a canvas) belongs to its module.
     for (const CInstHandle& item : m_items)
-        item.DeleteInst();
+        if (!item.IsInModule())
+            item.DeleteInst();
     m_items.clear();
     m_links.clear();
 }
@@ -260,7 +263,9 @@ void CSchematicActionMakeModule::Do()
         if (!module.IsNull())
             m_module.Get().push_back(module);
     }
-    m_replaced.TakeOut(*m_canvas);
+    // Without a new module the components stay.
+    if (!m_module.Get().empty())
+        m_replaced.TakeOut(*m_canvas);
 }
 
 void CSchematicActionMakeModule::Undo()

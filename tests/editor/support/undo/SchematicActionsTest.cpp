@@ -355,6 +355,13 @@ TEST(SchematicActions, AddedItemsAreFreedUnlessApplied)
     }
     EXPECT_EQ(m.module->m_content->m_components.back(), kept.Get());
     EXPECT_EQ(m.module->m_content->m_components.size(), 6u);
+    // Without a canvas the components never leave their module, which keeps them.
+    {
+        CSchematicActionAddItems unplaced(nullptr, {kept});
+        unplaced.Dispatch(kActionDo, 0);
+        unplaced.Dispatch(kActionUndo, 0);
+    }
+    EXPECT_EQ(m.module->m_content->m_components.back(), kept.Get());
 }
 
 TEST(SchematicActions, RedoneModuleIsTheModuleTheDoMade)
