@@ -61,6 +61,8 @@ public:
     // The 16-bit type id of the component's descriptor; 0 without one.
     int16_t GetTypeId() const;
     CInstHandle GetParent() const;
+    // The component is listed in its module's content (not taken out of it).
+    bool IsInModule() const;
     // Type id 401, 402 or 419; 401 or 419; 401 only; 419 only.
     bool IsWireless() const;
     bool IsWirelessSender() const;
@@ -260,6 +262,8 @@ public:
     void RemoveFromModule() const;
     // Puts a component taken out by RemoveFromModule back at its index.
     void ReinsertIntoModule() const;
+    // The module holding the component orders its pins and resolves their types again.
+    void RefreshParentPins() const;
     // Deletes the component with the engine's deleting flag set; a script component is
     // detached and left to its script object instead.
     void DeleteInst() const;

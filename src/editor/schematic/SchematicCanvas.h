@@ -22,6 +22,8 @@
 class CInst;
 class CSchematicWnd;
 class CSynth;
+class ILibraryModuleEntry;
+class IToolboxEntry;
 
 namespace platform
 {
@@ -157,8 +159,6 @@ public:
                               bool noDecorations, bool grayOut, bool showStrip, bool single);
     // The area (content pixels) the selection may paint.
     platform::RectF GetSelectionRedrawRect(bool withLinks) const;
-    // (0, 0, extent x zoom, extent x zoom): the schematic in content pixels.
-    platform::RectF GetExtentRect() const;
     // The grid tile cache.
     const platform::Bitmap* GetGridTile() const { return m_gridTile.get(); }
     int32_t GetGridStep() const { return m_gridStep; }
@@ -168,6 +168,59 @@ public:
     CInstHandle GetPreviousEditHandle(const CInstHandle& component) const;
     void SelectNextEdit(const CInstHandle& component);
     void SelectPreviousEdit(const CInstHandle& component);
+
+    // Placing, moving and removing items (positions in content pixels) ------------------------
+    // A component of the type in the module (the shown module when null), clamped to the
+    // extent; null without a target module or for an unknown type.
+    CInstHandle CreateComponent(platform::PointF point, int typeId,
+                                const CInstHandle& module = CInstHandle());
+    // An instance of a module-library entry, placed and clamped likewise.
+    CInstHandle CreateLibraryModule(platform::PointF point, ILibraryModuleEntry* entry,
+                                    const CInstHandle& module = CInstHandle());
+    // What a toolbox item stands for: a library module or a component of its type.
+    CInstHandle CreateToolboxItem(platform::PointF point, IToolboxEntry* item,
+                                  const CInstHandle& module = CInstHandle());
+    // Whether the shown module may take a component of the type: 0 not allowed, 1 one more
+    // allowed, -1 allowed freely.
+    int GetTypeAvailability(int typeId) const;
+    bool CanAddType(int typeId) const;
+    int GetToolboxItemAvailability(IToolboxEntry* item) const;
+    // Moves the items (and the bend points of the links between them) by the offset divided
+    // by the zoom; false when nothing moved.
+    bool MoveItems(const std::vector<CInstHandle>& items, platform::PointF offset);
+    // The same by an offset in schematic units, rounded to whole units.
+    bool MoveItemsByUnits(const std::vector<CInstHandle>& items, platform::PointF units);
+    bool MoveSelection(platform::PointF offset, bool refreshPanels);
+    // The first selected item's body resized by the delta (content pixels).
+    bool ResizeSelectedItem(platform::PointF delta);
+    // Takes the items out of their modules without deleting them (each keeps its parent and
+    // index) and clears the selection.
+    void RemoveItems(const std::vector<CInstHandle>& items);
+    // Puts items taken out back, last first, at their indices, under the audio mutex.
+    void ReinsertItems(const std::vector<CInstHandle>& items);
+    // A new module beside the items, holding copies of them with pins for every link that
+    // crossed their border; the items stay. Null for no items or an item without parent.
+    CInstHandle MakeModule(const std::vector<CInstHandle>& items);
+    void SetPropertiesPinnedForItems(const std::vector<CInstHandle>& items, bool pinned) const;
+    void RefreshPanelViewForItems(const std::vector<CInstHandle>& items) const;
+    // The schematic extent in content pixels: (0, 0, 1024 x zoom, 1024 x zoom).
+    platform::RectF GetExtentRect() const;
+
+    // Following wireless partners and synced copies: the start and the current step.
+    void ClearFollowWireless()
+    {
+        m_followWirelessStart = CInstHandle();
+        m_followWirelessCurrent = CInstHandle();
+    }
+    void ClearFollowSync()
+    {
+        m_followSyncStart = CInstHandle();
+        m_followSyncCurrent = CInstHandle();
+    }
+    CInstHandle m_followWirelessStart;
+    CInstHandle m_followWirelessCurrent;
+    CInstHandle m_followSyncStart;
+    CInstHandle m_followSyncCurrent;
 
     // Settings of new wireless components.
     std::string m_wirelessLabel;
@@ -186,6 +239,8 @@ private:
                            const std::vector<CInst*>& only, const std::vector<CInst*>& except);
     void FillGrid(platform::Graphics& graphics, const platform::RectF& rect,
                   platform::PointF origin);
+    // A new component whose rectangle passes the extent moves back inside it.
+    void KeepInExtent(const CInstHandle& component) const;
 
     CSchematicWnd* m_window;
     platform::IClock& m_clock;

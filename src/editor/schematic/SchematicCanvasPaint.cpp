@@ -28,7 +28,6 @@ constexpr uint32_t kDrawSingleItem = 256;
 constexpr int32_t kMajorLineEvery = 5;
 constexpr float kTileUnits = 10.0f;
 
-
 // The grid, the links and the selection show only while editing.
 bool ShowsSchematic()
 {
@@ -53,12 +52,6 @@ std::vector<CInst*> ComponentsOf(const std::vector<CInstHandle>& items)
 } // namespace
 
 CSchematicCanvas::~CSchematicCanvas() = default;
-
-platform::RectF CSchematicCanvas::GetExtentRect() const
-{
-    const float side = float(kSchematicExtent) * GetZoom();
-    return {0, 0, side, side};
-}
 
 void CSchematicCanvas::PaintBackground(platform::Graphics& graphics, const platform::RectF& clip,
                                        platform::PointF origin)

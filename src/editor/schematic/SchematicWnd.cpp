@@ -192,12 +192,6 @@ void CSchematicWnd::OnGuiTimer()
     }
 }
 
-void CSchematicWnd::RunGuiEventsNow()
-{
-    if (m_engine != nullptr)
-        m_engine->m_scheduler->RunDueGuiEvents();
-}
-
 void CSchematicWnd::OnSetFocus(platform::WindowHandle previous)
 {
     (void)previous;
@@ -346,10 +340,4 @@ void CSchematicWnd::RunAction(std::unique_ptr<CSchematicAction> action)
     // unrun when the list is locked.
     group.clear();
     m_canvas.ResumeSidePanels();
-}
-
-void CSchematicWnd::DeselectAll()
-{
-    // The wireless and sync follow states join the canvas with their navigation.
-    m_canvas.ClearSelection(true);
 }

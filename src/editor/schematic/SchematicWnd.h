@@ -29,6 +29,7 @@
 class CInst;
 class CInstCustom;
 class CSchematicAction;
+class ISchematicToolbox;
 class CStateData;
 class CSynth;
 struct CMultiLineEditNotify;
@@ -121,8 +122,6 @@ public:
     // One tick: the engine's due GUI events (followed by its redraw flush); outside the
     // editing environment every tenth tick the crash report.
     void OnGuiTimer();
-    // The engine's due GUI events now, as a tick of timer 101 runs them.
-    void RunGuiEventsNow();
 
     // Painting -------------------------------------------------------------------------------
     // Any thread: the window's parent is the desktop or the host's window, never one of ours,
@@ -227,8 +226,23 @@ public:
     // step: pushed onto the engine's undo list, which runs it; run and dropped at once without
     // an undo list; dropped unrun when the list is locked.
     void RunAction(std::unique_ptr<CSchematicAction> action);
-    // Empties the selection and the engine's follow states.
+
+    // Edits of items and the selection (SchematicWndEdits.cpp) --------------------------------
+    // Components already placed in the shown module become one undo step and the selection.
+    void AddItems(const std::vector<CInstHandle>& items);
+    // Moves the selected items by the offset in view pixels as one undo step (a drag's end, an
+    // arrow key); false for an empty selection.
+    bool MoveSelectionAsAction(platform::PointF offset);
+    // Deletes the selected items as one undo step; false for an empty selection.
+    bool DeleteSelectionAsAction();
+    // Empties the selection and forgets the wireless and sync follow states.
     void DeselectAll();
+    // The module is selected and its front panel is in panel-edit mode.
+    bool IsPanelBeingEdited(const CInstHandle& module) const;
+    // The engine's due GUI events, at once.
+    void RunGuiEventsNow();
+    void SetToolbox(ISchematicToolbox* toolbox);
+    ISchematicToolbox* GetToolbox() const { return m_toolbox; }
 
     // Members the engine and the plug-in read and write.
     platform::WindowHandle m_parentHandle = 0;
@@ -252,6 +266,7 @@ public:
     bool m_movedBack = false;
     // The quick-action button under the pointer; -1 when none.
     int32_t m_quickActionIndex = -1;
+    ISchematicToolbox* m_toolbox = nullptr;
 
 protected:
     bool OnCreate() override;

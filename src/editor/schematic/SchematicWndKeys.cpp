@@ -143,6 +143,10 @@ bool CSchematicWnd::HandleEditorKeyDown(uint32_t virtualKey, uint32_t repeatCoun
             return false;
         MoveSelectionByKey(virtualKey);
         return true;
+    case platform::kVkDelete:
+        if (DeleteSelectionAsAction())
+            RedrawAll(false);
+        return true;
     case 'T':
         if (!(ctrl && shift && alt))
             return false;
@@ -250,5 +254,5 @@ void CSchematicWnd::MoveSelectionByKey(uint32_t virtualKey)
 
 void CSchematicWnd::RunMoveItems(platform::PointF step)
 {
-    (void)step;
+    MoveSelectionAsAction(step);
 }

@@ -4,6 +4,7 @@
 #include "HandleFixture.h"
 
 #include "editor/schematic/SchematicWnd.h"
+#include "editor/support/undo/UndoList.h"
 #include "engine/Preferences.h"
 #include "engine/Synth.h"
 #include "platform/ProcessState.h"
@@ -536,6 +537,26 @@ TEST_F(SchematicWndTest, ArrowKeysMoveTheSelectionAsOneStepAndStopAtTheExtent)
     Tap(platform::kVkUp);
     EXPECT_EQ(window->moves.size(), 2u);
     EXPECT_FALSE(window->m_paintBlocked);
+}
+
+TEST_F(SchematicWndTest, ArrowKeyMoveIsOneUndoStep)
+{
+    BoxInst* box = s.Box(0, 0, 10, 10);
+    CUndoList list{[] { return true; }};
+    s.synth.m_undoList = &list;
+    CSchematicWnd plain;
+    plain.AttachEngine(&s.synth);
+    ASSERT_TRUE(plain.Create("Plain", platform::kWsVisible, 0, 0, kWidth, kHeight, 0));
+    plain.SetFocus();
+    plain.GetCanvas().SetSelected(H(box), true);
+    Tap(platform::kVkDown);
+    EXPECT_EQ(box->m_y, 11);
+    EXPECT_EQ(box->m_x, 10);
+    ASSERT_TRUE(list.Undo());
+    EXPECT_EQ(box->m_y, 10);
+    EXPECT_FALSE(list.CanUndo());
+    plain.Destroy();
+    s.synth.m_undoList = nullptr;
 }
 
 TEST_F(SchematicWndTest, EscapeIsTakenOnlyWithASelection)
