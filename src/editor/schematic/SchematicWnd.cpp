@@ -13,6 +13,7 @@
 #include "graph/InstCustom.h"
 #include "graph/ModuleContent.h"
 #include "platform/ProcessState.h"
+#include "platform/sys/GuiThread.h"
 #include "platform/ui/WindowSystem.h"
 
 #include <cmath>
@@ -269,11 +270,11 @@ void CSchematicWnd::SendCommandToMainWindow(uint32_t command)
         m_mainWindow->SendCommand(command);
 }
 
-std::unique_lock<std::recursive_mutex> CSchematicWnd::LockView() const
+CSchematicWnd::CViewLock::CViewLock(CSynth* engine)
+    : m_gui(platform::GuiThread::Get().GetGuiMutex())
 {
-    if (m_engine == nullptr)
-        return {};
-    return std::unique_lock<std::recursive_mutex>(m_engine->m_redrawMutex);
+    if (engine != nullptr)
+        m_view = std::unique_lock<std::recursive_mutex>(engine->m_redrawMutex);
 }
 
 void CSchematicWnd::OnMultiLineEditNotify(CMultiLineEditNotify& record)

@@ -293,8 +293,18 @@ protected:
     void OnKeyDown(uint32_t virtualKey, uint32_t repeatCount, uint32_t flags) override;
     void OnKeyUp(uint32_t virtualKey, uint32_t repeatCount, uint32_t flags) override;
 
-    // The view mutex of the engine, when there is one.
-    std::unique_lock<std::recursive_mutex> LockView() const;
+    // The GUI lock, then the engine's view mutex when there is an engine: painting onto the
+    // window takes the GUI lock, so every path takes the two in this order.
+    class CViewLock
+    {
+    public:
+        explicit CViewLock(CSynth* engine);
+
+    private:
+        std::unique_lock<std::recursive_timed_mutex> m_gui;
+        std::unique_lock<std::recursive_mutex> m_view;
+    };
+    CViewLock LockView() const { return CViewLock(m_engine); }
     // Client point, view point and module point conversions at the current zoom.
     platform::PointF ViewPoint(platform::WindowPoint point) const;
     void SendCommandToMainWindow(uint32_t command);

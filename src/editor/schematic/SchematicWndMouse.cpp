@@ -82,7 +82,7 @@ void CSchematicWnd::DispatchMouseMove(uint32_t keyFlags, platform::WindowPoint p
     // An in-place edit or a popup keeps the mouse.
     if (!GetChildren().empty())
         return;
-    std::unique_lock<std::recursive_mutex> lock = LockView();
+    const CViewLock lock = LockView();
     if (!IsTrackingLeave() && Exists())
         TrackMouseLeave();
     m_previousPoint = m_currentPoint;
@@ -152,7 +152,7 @@ void CSchematicWnd::OnLButtonDown(uint32_t flags, platform::WindowPoint point)
     // the module whose front panel is shown passes it to the panel's controls.
     const platform::PointF view = ViewPoint(point);
     const float zoom = m_canvas.GetZoom();
-    std::unique_lock<std::recursive_mutex> lock = LockView();
+    const CViewLock lock = LockView();
     CInstHandle item;
     if (!m_canvas.HitTestItem(view, item) || !item.IsModule() ||
         item.GetMouseTargetAt(view, zoom) == nullptr)
@@ -166,7 +166,7 @@ void CSchematicWnd::OnLeftPressInEditor(uint32_t keyFlags, platform::WindowPoint
 {
     const platform::PointF view = ViewPoint(point);
     const float zoom = m_canvas.GetZoom();
-    std::unique_lock<std::recursive_mutex> lock = LockView();
+    const CViewLock lock = LockView();
     CInstHandle item;
     if (!m_canvas.HitTestItem(view, item))
         return;
@@ -216,7 +216,7 @@ void CSchematicWnd::OnGestureCancel(int32_t mode)
 
 void CSchematicWnd::OnLButtonUp(uint32_t flags, platform::WindowPoint point)
 {
-    std::unique_lock<std::recursive_mutex> lock = LockView();
+    const CViewLock lock = LockView();
     // Our own release of the capture is no loss of it.
     m_releasingCapture = true;
     ReleaseCapture();
@@ -288,7 +288,7 @@ void CSchematicWnd::OnLButtonDblClk(uint32_t flags, platform::WindowPoint point)
     {
         if (item.GetMouseTargetAt(view, zoom) != nullptr)
         {
-            std::unique_lock<std::recursive_mutex> lock = LockView();
+            const CViewLock lock = LockView();
             if (m_captureHolder.IsNull())
                 m_captureHolder = item;
             item.SendLeftPress(view, zoom);
@@ -426,7 +426,7 @@ bool CSchematicWnd::OnMouseWheel(uint32_t flags, int32_t delta, platform::Window
     const platform::PointF view = ViewPoint(point);
     const float zoom = m_canvas.GetZoom();
     {
-        std::unique_lock<std::recursive_mutex> lock = LockView();
+        const CViewLock lock = LockView();
         if (!m_captureHolder.IsNull())
         {
             m_captureHolder.SendCapturedWheel(view, zoom, notches);

@@ -80,7 +80,7 @@ void CSchematicWnd::RedrawAll(bool itemFlag)
 {
     if (m_engine == nullptr || !Exists())
         return;
-    std::unique_lock<std::recursive_mutex> lock = LockView();
+    const CViewLock lock = LockView();
     const platform::WindowRect client = GetClientRect();
     if (m_panPicture != nullptr)
     {
@@ -101,7 +101,7 @@ void CSchematicWnd::RedrawArea(const platform::RectF& rect, uint32_t flags)
 {
     if (rect.Width == 0 || rect.Height == 0 || !Exists())
         return;
-    std::unique_lock<std::recursive_mutex> lock = LockView();
+    const CViewLock lock = LockView();
     platform::Graphics* buffer = m_viewBuffer.GetGraphics();
     if (buffer == nullptr)
         return;
@@ -116,7 +116,7 @@ void CSchematicWnd::RedrawAreaAndLayer(const platform::RectF& rect, uint32_t fla
 {
     if (rect.Width == 0 || rect.Height == 0 || !Exists())
         return;
-    std::unique_lock<std::recursive_mutex> lock = LockView();
+    const CViewLock lock = LockView();
     if (m_viewBuffer.GetGraphics() == nullptr)
         return;
     if (platform::Graphics* layer = m_layerBuffer.GetGraphics())
@@ -169,6 +169,7 @@ void CSchematicWnd::PaintItemRect(const CInstHandle& item, const platform::RectF
 {
     if (!Exists() || rect.Width < 1 || rect.Height < 1)
         return;
+    const CViewLock lock = LockView();
     platform::Bitmap picture(int32_t(rect.Width), int32_t(rect.Height),
                              platform::kPixelFormat32bppPArgb);
     {
@@ -228,7 +229,7 @@ void CSchematicWnd::RebuildBackBuffer()
 {
     if (m_viewBuffer.GetWidth() <= 0 || m_viewBuffer.GetHeight() <= 0)
         return;
-    std::unique_lock<std::recursive_mutex> lock = LockView();
+    const CViewLock lock = LockView();
     m_layerBuffer.Release();
     m_viewBuffer.Release();
     if (platform::Graphics* buffer = m_viewBuffer.Create())
@@ -240,7 +241,7 @@ void CSchematicWnd::RenderPass(platform::Graphics& graphics, const platform::Rec
 {
     if (Exists())
         StartGuiTimer();
-    std::unique_lock<std::recursive_mutex> lock = LockView();
+    const CViewLock lock = LockView();
     const platform::WindowRect clientPixels = GetClientRect();
     const platform::RectF client{0, 0, float(clientPixels.Width()), float(clientPixels.Height())};
     const platform::RectF area = clip != nullptr ? *clip : client;
