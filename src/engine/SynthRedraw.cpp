@@ -9,6 +9,7 @@
 #include "engine/RectOps.h"
 #include "engine/Synth.h"
 #include "engine/VstPlugin.h"
+#include "platform/sys/GuiThread.h"
 #include "primitives/gui/draw/DrawGeometry.h"
 #include "streams/AudioDevicePause.h"
 
@@ -170,6 +171,8 @@ void CSynth::RequestRedraw(CInst* component, const platform::RectF* rect, bool i
 {
     if (!m_schematicWnd || m_batchNesting > 0)
         return;
+    // The window paints under the GUI lock: it is taken before the drawing mutex.
+    std::lock_guard<std::recursive_timed_mutex> gui(platform::GuiThread::Get().GetGuiMutex());
     std::lock_guard<std::recursive_mutex> lock(m_redrawMutex);
     if (!m_schematicWnd->IsWindowVisible())
         return;

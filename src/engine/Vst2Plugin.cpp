@@ -146,8 +146,7 @@ CVst2Plugin::CVst2Plugin(HostCallback host)
         bool hasPanel = GetPluginGraphSeam().GetFrontPanelRect(m_rootModule, panel);
         CInstCustom* container = m_synth->m_rootContainer;
         float zoom = container ? container->m_zoom : 1.0f;
-        m_schematicWnd->SetEngine(m_synth);
-        m_synth->m_schematicWnd = m_schematicWnd;
+        m_schematicWnd->AttachEngine(m_synth);
         if (container && hasPanel)
         {
             container->m_viewOriginX = (float(m_rootModule->GetX()) + panel.X) * zoom;

@@ -13,6 +13,12 @@
 class CStyleSettings;
 
 // Ids that code asks for directly.
+// The schematic canvas: outside the extent, under the grid, the grid lines, the extent's band.
+inline constexpr int32_t kStyleColorBackground = 1;
+inline constexpr int32_t kStyleColorGridBackground = 2;
+inline constexpr int32_t kStyleColorGridMajor = 3;
+inline constexpr int32_t kStyleColorGridMinor = 4;
+inline constexpr int32_t kStyleColorGridEnd = 5;
 inline constexpr int32_t kStyleCaptionCorner = 85;
 inline constexpr int32_t kStyleCaptionBackground1 = 86;
 inline constexpr int32_t kStyleCaptionBackground2 = 87;

@@ -423,11 +423,15 @@ TEST_F(RedrawRequests, WindowTimerDrivesGuiEventsRedrawFlushAndJobs)
     platform::GuiThread::Get().Pump();
     EXPECT_EQ(eventRuns, 1);
     EXPECT_EQ(m_window.calls, std::vector<std::string>{"item module"});
-    EXPECT_EQ(job.runs, 1);
+    // The GUI jobs run on the 20 ms hover timer, which goes on without the GUI timer.
+    EXPECT_EQ(job.runs, 0);
     m_window.StopGuiTimer();
     m_clock.Advance(10);
     platform::GuiThread::Get().Pump();
     EXPECT_EQ(job.runs, 1);
+    m_clock.Advance(20);
+    platform::GuiThread::Get().Pump();
+    EXPECT_EQ(job.runs, 2);
 }
 
 TEST_F(RedrawRequests, ReleasedMouseClearsEveryCapturingView)

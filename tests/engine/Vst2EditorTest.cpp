@@ -3,6 +3,7 @@
 #include "editor/schematic/SchematicWnd.h"
 #include "engine/Vst2Editor.h"
 #include "graph/EngineListeners.h"
+#include "platform/ProcessState.h"
 #include "platform/sys/GuiThread.h"
 #include "platform/ui/WindowMessages.h"
 #include "platform/ui/WindowSystem.h"
@@ -42,6 +43,14 @@ public:
     bool take = true;
 };
 
+// The plug-in's run mode for the whole test: the window takes no editor keys.
+class PluginRunMode
+{
+public:
+    PluginRunMode() { SetRunMode(2); }
+    ~PluginRunMode() { SetRunMode(0); }
+};
+
 class EditorFrame : public ::testing::Test
 {
 protected:
@@ -65,6 +74,7 @@ protected:
         return VstKeyCode{character, virt, 0};
     }
 
+    PluginRunMode runMode;
     platform::ManualClock clock{0};
     platform::ManualGuiThreadScope scope{clock};
     std::unique_ptr<CSynth> engine = MakeEngine(clock);
@@ -190,7 +200,7 @@ TEST_F(EditorFrame, OpenAndCloseMoveTheWindowAndTellTheEngineOnce)
         EXPECT_EQ(window.GetParent(), WindowSystem::GetDesktopWindow());
         EXPECT_EQ(window.m_parentHandle, WindowSystem::GetDesktopWindow());
         EXPECT_TRUE(window.m_fullRepaint);
-        EXPECT_EQ(window.GetTimerCount(), 1u);
+        EXPECT_EQ(window.GetTimerCount(), 2u);
 
         window.m_fullRepaint = false;
         EXPECT_TRUE(editor.open(reinterpret_cast<void*>(host)));
@@ -203,11 +213,11 @@ TEST_F(EditorFrame, OpenAndCloseMoveTheWindowAndTellTheEngineOnce)
         EXPECT_TRUE(window.m_fullRepaint);
         EXPECT_TRUE(window.NeedsPaint());
         EXPECT_TRUE(window.HasTimer(CSchematicWnd::kGuiTimerId));
-        EXPECT_EQ(window.GetTimerCount(), 1u);
+        EXPECT_EQ(window.GetTimerCount(), 2u);
     }
     editor.close();
     EXPECT_FALSE(editor.isOpen());
-    EXPECT_EQ(platform::GuiThread::Get().GetTimerCount(), 1u);
+    EXPECT_EQ(platform::GuiThread::Get().GetTimerCount(), 2u);
 }
 
 TEST_F(EditorFrame, TimerKeepsServingTheEngineWhileTheEditorIsClosed)
@@ -215,7 +225,7 @@ TEST_F(EditorFrame, TimerKeepsServingTheEngineWhileTheEditorIsClosed)
     editor.close();
     EXPECT_TRUE(window.IsGuiTimerRunning());
     window.StartGuiTimer();
-    EXPECT_EQ(platform::GuiThread::Get().GetTimerCount(), 1u);
+    EXPECT_EQ(platform::GuiThread::Get().GetTimerCount(), 2u);
     window.StopGuiTimer();
     EXPECT_FALSE(window.IsGuiTimerRunning());
 }

@@ -471,7 +471,7 @@ TEST_F(Vst2PluginTest, EditorOpensInTheHostWindowAndLeavesNoWindowBehind)
     EXPECT_TRUE(window->IsVisible());
     EXPECT_EQ(window->GetParent(), platform::WindowHandle(host));
     EXPECT_TRUE(window->HasTimer(CSchematicWnd::kGuiTimerId));
-    EXPECT_EQ(window->GetTimerCount(), 1u);
+    EXPECT_EQ(window->GetTimerCount(), 2u);
     Dispatch(effect, effEditClose);
     EXPECT_FALSE(window->IsVisible());
     EXPECT_EQ(window->GetParent(), platform::WindowSystem::GetDesktopWindow());

@@ -4,6 +4,9 @@
 
 #include "SchematicBuilder.h"
 #include "graph/InstModuleGui.h"
+#include "platform/draw/Bitmap.h"
+#include "platform/draw/ImageCodec.h"
+#include "primitives/gui/InstBackgroundColor.h"
 #include "support/PluginFile.h"
 #include "support/RunProgram.h"
 #include "support/TempFolder.h"
@@ -14,6 +17,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 namespace
 {
@@ -23,9 +27,11 @@ const std::string kHost = VELMORANT_BINARY_DIR "/tools/velmorant-host";
 constexpr int kMonoOutputPin = 9;
 
 // A schematic whose root module shows a front panel of the given size, at zoom 1.
-std::vector<uint8_t> BuildPanelSchematic(float width, float height)
+std::vector<uint8_t> BuildPanelSchematic(float width, float height, uint32_t background = 0)
 {
     SchematicBuilder schematic("Root");
+    if (background != 0)
+        schematic.Add<CInstBackgroundColor>(2.0f, 8.0f)->m_colour = platform::Color(background);
     schematic.Add(kMonoOutputPin, 2.0f, 2.0f, "Out");
     auto* panel = static_cast<CInstModuleGui*>(schematic.Add(kTypeIdModuleGuiPanel, 10.0f, 2.0f));
     panel->SetPanelArea(false, {0.0f, 0.0f, width, height});
@@ -86,6 +92,38 @@ TEST(HostEditor, EditorIsMappedInTheHostsWindowAtItsSizeAndLeavesNothingBehind)
     file.read(reinterpret_cast<char*>(header), sizeof(header));
     EXPECT_EQ((header[18] << 8) | header[19], 160);
     EXPECT_EQ((header[22] << 8) | header[23], 120);
+}
+
+// The window paints the panel on the root module's background colour through the X server:
+// every pixel of the screenshot is the colour that the window renders offscreen for an empty
+// panel.
+TEST(HostEditor, ScreenshotShowsThePanelOnTheBackgroundColour)
+{
+    if (!XvfbServer::IsInstalled())
+        GTEST_SKIP() << "Xvfb is not installed (scripts/install-deps.sh installs it)";
+    XvfbServer server;
+    ASSERT_FALSE(server.GetDisplayName().empty()) << "Xvfb did not start";
+    ScopedDisplay display(server.GetDisplayName());
+    TempFolder temp;
+    constexpr uint32_t kBackground = 0xFF2080C0;
+    std::string plugin =
+        MakePluginFile(temp, BuildPanelSchematic(160.0f, 120.0f, kBackground), "Colour.so");
+    std::string shot = temp / "colour.png";
+    ProgramRun run = RunProgram(kHost, {plugin, "--editor", "0.3", "--screenshot", shot},
+                                {.withStandardError = true});
+    ASSERT_EQ(run.status, 0) << run.output;
+    std::ifstream file(shot, std::ios::binary);
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)),
+                               std::istreambuf_iterator<char>());
+    std::unique_ptr<platform::Bitmap> picture = platform::DecodeImage(bytes.data(), bytes.size());
+    ASSERT_NE(picture, nullptr) << run.output;
+    ASSERT_EQ(picture->GetWidth(), 160);
+    ASSERT_EQ(picture->GetHeight(), 120);
+    int differing = 0;
+    for (int32_t y = 0; y < 120; ++y)
+        for (int32_t x = 0; x < 160; ++x)
+            differing += (picture->GetPixel(x, y) | 0xFF000000u) != kBackground;
+    EXPECT_EQ(differing, 0);
 }
 
 TEST(HostEditor, ScreenshotNeedsTheEditorAndTheEditorNeedsADisplay)

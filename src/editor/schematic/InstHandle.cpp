@@ -209,6 +209,12 @@ int16_t CInstHandle::GetTypeId() const
     return m_component != nullptr ? m_component->GetTypeId() : 0;
 }
 
+bool CInstHandle::IsInModule() const
+{
+    return m_component != nullptr && m_component->m_parent != nullptr &&
+           m_component->m_parent->m_content->Contains(m_component);
+}
+
 CInstHandle CInstHandle::GetParent() const
 {
     return CInstHandle(m_component != nullptr ? m_component->m_parent : nullptr);

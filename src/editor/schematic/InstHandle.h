@@ -61,6 +61,8 @@ public:
     // The 16-bit type id of the component's descriptor; 0 without one.
     int16_t GetTypeId() const;
     CInstHandle GetParent() const;
+    // The component is listed in its module's content (not taken out of it).
+    bool IsInModule() const;
     // Type id 401, 402 or 419; 401 or 419; 401 only; 419 only.
     bool IsWireless() const;
     bool IsWirelessSender() const;
@@ -207,8 +209,8 @@ public:
     bool SendRightRelease(platform::PointF point, float zoom) const;
     bool SendLeftDoubleClick(platform::PointF point, float zoom) const;
     bool SendRightDoubleClick(platform::PointF point, float zoom) const;
-    bool SendWheel(platform::PointF point, float zoom, int32_t amount) const;
-    bool SendCapturedWheel(platform::PointF point, float zoom, int32_t amount) const;
+    bool SendWheel(platform::PointF point, float zoom, float notches) const;
+    bool SendCapturedWheel(platform::PointF point, float zoom, float notches) const;
     bool SendDragEnter(platform::PointF point, float zoom,
                        const std::vector<std::string>& files) const;
     bool SendDragLeave(platform::PointF point, float zoom,
@@ -260,6 +262,8 @@ public:
     void RemoveFromModule() const;
     // Puts a component taken out by RemoveFromModule back at its index.
     void ReinsertIntoModule() const;
+    // The module holding the component orders its pins and resolves their types again.
+    void RefreshParentPins() const;
     // Deletes the component with the engine's deleting flag set; a script component is
     // detached and left to its script object instead.
     void DeleteInst() const;
@@ -330,7 +334,7 @@ public:
 private:
     // The component as a module; null for everything else.
     CInstCustom* AsModule() const;
-    bool Send(int32_t kind, platform::PointF point, float zoom, int32_t wheel,
+    bool Send(int32_t kind, platform::PointF point, float zoom, float wheel,
               const std::vector<std::string>* files) const;
 };
 

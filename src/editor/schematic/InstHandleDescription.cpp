@@ -153,13 +153,13 @@ bool CInstHandle::CanSyncWith(const CInstHandle& other) const
 // Mouse forwarding
 // ---------------------------------------------------------------------------------
 
-bool CInstHandle::Send(int32_t kind, platform::PointF point, float zoom, int32_t wheel,
+bool CInstHandle::Send(int32_t kind, platform::PointF point, float zoom, float wheel,
                        const std::vector<std::string>* files) const
 {
     if (m_component == nullptr)
         return false;
     CMouseEventInfo event(kind, {point.X / zoom, point.Y / zoom}, zoom);
-    event.m_wheel = float(wheel);
+    event.m_wheel = wheel;
     if (files != nullptr)
         event.m_files = *files;
     m_component->OnMouse(event);
@@ -211,14 +211,14 @@ bool CInstHandle::SendRightDoubleClick(platform::PointF point, float zoom) const
     return Send(kMouseRightDoubleClick, point, zoom, 0, nullptr);
 }
 
-bool CInstHandle::SendWheel(platform::PointF point, float zoom, int32_t amount) const
+bool CInstHandle::SendWheel(platform::PointF point, float zoom, float notches) const
 {
-    return Send(kMouseWheel, point, zoom, amount, nullptr);
+    return Send(kMouseWheel, point, zoom, notches, nullptr);
 }
 
-bool CInstHandle::SendCapturedWheel(platform::PointF point, float zoom, int32_t amount) const
+bool CInstHandle::SendCapturedWheel(platform::PointF point, float zoom, float notches) const
 {
-    return Send(kMouseCapturedWheel, point, zoom, amount, nullptr);
+    return Send(kMouseCapturedWheel, point, zoom, notches, nullptr);
 }
 
 bool CInstHandle::SendDragEnter(platform::PointF point, float zoom,

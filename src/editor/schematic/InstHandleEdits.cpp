@@ -395,6 +395,16 @@ void CInstHandle::ReinsertIntoModule() const
     parent->ArrangePins();
 }
 
+void CInstHandle::RefreshParentPins() const
+{
+    if (m_component == nullptr || m_component->m_parent == nullptr)
+        return;
+    CInstCustom* parent = m_component->m_parent;
+    parent->ArrangePins();
+    parent->ResolveInputPinTypes();
+    parent->ResolveOutputPinTypes();
+}
+
 void CInstHandle::DeleteInst() const
 {
     if (m_component == nullptr)

@@ -16,17 +16,22 @@
 #include "platform/ui/WindowTypes.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 class CInst;
 class CSchematicWnd;
 class CSynth;
+class ILibraryModuleEntry;
+class IToolboxEntry;
 
 namespace platform
 {
+class Bitmap;
+class Graphics;
 class IClock;
-}
+} // namespace platform
 
 // The schematic extent in both directions, schematic units.
 constexpr int32_t kSchematicExtent = 1024;
@@ -40,6 +45,7 @@ public:
     // given).
     explicit CSchematicCanvas(CSchematicWnd* window);
     CSchematicCanvas(CSchematicWnd* window, platform::IClock& clock);
+    ~CSchematicCanvas();
     CSchematicCanvas(const CSchematicCanvas&) = delete;
     CSchematicCanvas& operator=(const CSchematicCanvas&) = delete;
 
@@ -160,11 +166,91 @@ public:
     // holds the point; an empty label counts only while Ctrl is held.
     bool HitTestItem(platform::PointF point, CInstHandle& component) const;
 
+    // Painting (clip rectangles in client pixels) ------------------------------------------------
+    // A rectangle of the view without the selected items (in the editing mode); outside it
+    // only the module at the origin. single marks a one-item repaint for the components.
+    void RenderArea(platform::Graphics& graphics, const platform::RectF& clip, bool single);
+    // The whole content with the selected items, then the selection overlay.
+    void RenderView(platform::Graphics& graphics, const platform::RectF& clip, bool showStrip);
+    // One component (unless selected), then the selection overlay.
+    void RenderItem(platform::Graphics& graphics, const platform::RectF& clip,
+                    const CInstHandle& item);
+    // The whole content as if the origin were (0, 0), without the selection.
+    void RenderUnscrolled(platform::Graphics& graphics, const platform::RectF& clip);
+    // The content without the items over what is already drawn; nothing for no items.
+    void RenderExcept(platform::Graphics& graphics, const std::vector<CInstHandle>& items,
+                      bool single);
+    // Background and grid; outside the editing mode the engine's background colour.
+    void PaintBackground(platform::Graphics& graphics, const platform::RectF& clip,
+                         platform::PointF origin);
+    // The selected items over the view; the highlights and the quick-action strip join them
+    // with the selection's own drawing.
+    void DrawSelectionOverlay(platform::Graphics& graphics, const platform::RectF& clip,
+                              bool noDecorations, bool grayOut, bool showStrip, bool single);
+    // The area (content pixels) the selection may paint.
+    platform::RectF GetSelectionRedrawRect(bool withLinks) const;
+    // The grid tile cache.
+    const platform::Bitmap* GetGridTile() const { return m_gridTile.get(); }
+    int32_t GetGridStep() const { return m_gridStep; }
+
     // Tab navigation between the shown module's edit components --------------------------------
     CInstHandle GetNextEditHandle(const CInstHandle& component) const;
     CInstHandle GetPreviousEditHandle(const CInstHandle& component) const;
     void SelectNextEdit(const CInstHandle& component);
     void SelectPreviousEdit(const CInstHandle& component);
+
+    // Placing, moving and removing items (positions in content pixels) ------------------------
+    // A component of the type in the module (the shown module when null), clamped to the
+    // extent; null without a target module or for an unknown type.
+    CInstHandle CreateComponent(platform::PointF point, int typeId,
+                                const CInstHandle& module = CInstHandle());
+    // An instance of a module-library entry, placed and clamped likewise.
+    CInstHandle CreateLibraryModule(platform::PointF point, ILibraryModuleEntry* entry,
+                                    const CInstHandle& module = CInstHandle());
+    // What a toolbox item stands for: a library module or a component of its type.
+    CInstHandle CreateToolboxItem(platform::PointF point, IToolboxEntry* item,
+                                  const CInstHandle& module = CInstHandle());
+    // Whether the shown module may take a component of the type: 0 not allowed, 1 one more
+    // allowed, -1 allowed freely.
+    int GetTypeAvailability(int typeId) const;
+    bool CanAddType(int typeId) const;
+    int GetToolboxItemAvailability(IToolboxEntry* item) const;
+    // Moves the items (and the bend points of the links between them) by the offset divided
+    // by the zoom; false when nothing moved.
+    bool MoveItems(const std::vector<CInstHandle>& items, platform::PointF offset);
+    // The same by an offset in schematic units, rounded to whole units.
+    bool MoveItemsByUnits(const std::vector<CInstHandle>& items, platform::PointF units);
+    bool MoveSelection(platform::PointF offset, bool refreshPanels);
+    // The first selected item's body resized by the delta (content pixels).
+    bool ResizeSelectedItem(platform::PointF delta);
+    // Takes the items out of their modules without deleting them (each keeps its parent and
+    // index) and clears the selection.
+    void RemoveItems(const std::vector<CInstHandle>& items);
+    // Puts items taken out back, last first, at their indices, under the audio mutex.
+    void ReinsertItems(const std::vector<CInstHandle>& items);
+    // A new module beside the items, holding copies of them with pins for every link that
+    // crossed their border; the items stay. Null for no items or an item without parent.
+    CInstHandle MakeModule(const std::vector<CInstHandle>& items);
+    void SetPropertiesPinnedForItems(const std::vector<CInstHandle>& items, bool pinned) const;
+    void RefreshPanelViewForItems(const std::vector<CInstHandle>& items) const;
+    // The schematic extent in content pixels: (0, 0, 1024 x zoom, 1024 x zoom).
+    platform::RectF GetExtentRect() const;
+
+    // Following wireless partners and synced copies: the start and the current step.
+    void ClearFollowWireless()
+    {
+        m_followWirelessStart = CInstHandle();
+        m_followWirelessCurrent = CInstHandle();
+    }
+    void ClearFollowSync()
+    {
+        m_followSyncStart = CInstHandle();
+        m_followSyncCurrent = CInstHandle();
+    }
+    CInstHandle m_followWirelessStart;
+    CInstHandle m_followWirelessCurrent;
+    CInstHandle m_followSyncStart;
+    CInstHandle m_followSyncCurrent;
 
     // Settings of new wireless components.
     std::string m_wirelessLabel;
@@ -177,6 +263,14 @@ private:
     std::vector<CInstHandle> HitTestOrder() const;
     void SelectEdit(const CInstHandle& component, bool forward);
     void RepaintAll() const;
+    // The content drawn with the flags, lists and clip (client pixels; none for everything).
+    void DrawModuleContent(platform::Graphics& graphics, platform::PointF origin,
+                           const platform::RectF* clip, uint32_t flags,
+                           const std::vector<CInst*>& only, const std::vector<CInst*>& except);
+    void FillGrid(platform::Graphics& graphics, const platform::RectF& rect,
+                  platform::PointF origin);
+    // A new component whose rectangle passes the extent moves back inside it.
+    void KeepInExtent(const CInstHandle& component) const;
 
     CSchematicWnd* m_window;
     platform::IClock& m_clock;
@@ -184,4 +278,10 @@ private:
     CSynth* m_engine = nullptr;
     platform::PointF m_placementPoint{6, 6};
     bool m_sidePanelsSuspended = false;
+    // The grid tile and what it was drawn for.
+    float m_gridZoom = 0;
+    int32_t m_gridStep = 40;
+    std::unique_ptr<platform::Bitmap> m_gridTile;
+    uint32_t m_gridMajor = 0xFF000000;
+    uint32_t m_gridMinor = 0xFF000000;
 };

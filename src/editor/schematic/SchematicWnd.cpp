@@ -12,6 +12,8 @@
 #include "graph/Inst.h"
 #include "graph/InstCustom.h"
 #include "graph/ModuleContent.h"
+#include "platform/ProcessState.h"
+#include "platform/sys/GuiThread.h"
 #include "platform/ui/WindowSystem.h"
 
 #include <cmath>
@@ -33,15 +35,59 @@ template <typename Visit> void VisitModulesBelow(CInstCustom* module, Visit& vis
 
 } // namespace
 
-CSchematicWnd::CSchematicWnd()
+namespace
+{
+
+// The window that last gained the focus; cleared under the audio lock when it goes.
+CSchematicWnd* g_activeWindow = nullptr;
+
+// Scroll bar codes.
+constexpr uint32_t kScrollLineLeft = 0;
+constexpr uint32_t kScrollLineRight = 1;
+constexpr uint32_t kScrollPageLeft = 2;
+constexpr uint32_t kScrollPageRight = 3;
+constexpr uint32_t kScrollThumbPosition = 4;
+constexpr uint32_t kScrollThumbTrack = 5;
+
+// Run modes 1 to 3 delete the window after its engine.
+bool EngineOutlivesWindow()
+{
+    const int mode = GetRunMode();
+    return mode < 1 || mode > 3;
+}
+
+} // namespace
+
+CSchematicWnd::CSchematicWnd() : m_editingAllowed(GetRunMode() == 0)
 {
     InstallSchematicInputFilters();
 }
 
 CSchematicWnd::~CSchematicWnd()
 {
-    StopGuiTimer();
+    if (EngineOutlivesWindow())
+    {
+        StopGuiTimer();
+        {
+            AudioEngineGuard lock;
+            if (g_activeWindow == this)
+                g_activeWindow = nullptr;
+        }
+        KillTimer(kHoverTimerId);
+        if (m_engine != nullptr && m_engine->m_schematicWnd == this)
+            m_engine->m_schematicWnd = nullptr;
+    }
+    else if (g_activeWindow == this)
+    {
+        AudioEngineGuard lock;
+        g_activeWindow = nullptr;
+    }
     Destroy();
+}
+
+CSchematicWnd* CSchematicWnd::GetActiveWindow()
+{
+    return g_activeWindow;
 }
 
 bool CSchematicWnd::Create(const std::string& title, uint32_t style, int32_t x, int32_t y,
@@ -56,11 +102,40 @@ bool CSchematicWnd::Create(const std::string& title, uint32_t style, int32_t x, 
     return true;
 }
 
+void CSchematicWnd::AttachEngine(CSynth* engine)
+{
+    SetEngine(engine);
+    if (engine == nullptr)
+        return;
+    engine->m_schematicWnd = this;
+    if (GetRunMode() != 0)
+        engine->UpdateBackgroundColour();
+}
+
 bool CSchematicWnd::OnCreate()
 {
     m_keyMark = true;
+    const platform::WindowRect client = GetClientRect();
+    m_viewBuffer.SetSize(client.Width(), client.Height());
+    m_layerBuffer.SetSize(client.Width(), client.Height());
+    if (GetRunMode() == 0)
+        StartFaultTimer();
     StartGuiTimer();
+    SetTimer(kHoverTimerId, kHoverTimerPeriodMilliseconds);
     return true;
+}
+
+void CSchematicWnd::OnDestroy()
+{
+    CancelGesture();
+    m_panPicture.reset();
+}
+
+void CSchematicWnd::OnSize(int32_t width, int32_t height)
+{
+    m_viewBuffer.SetSize(width, height);
+    m_layerBuffer.SetSize(width, height);
+    m_canvas.RefreshSidePanels(1, true);
 }
 
 void CSchematicWnd::StartGuiTimer()
@@ -74,70 +149,132 @@ void CSchematicWnd::StopGuiTimer()
     KillTimer(kGuiTimerId);
 }
 
+void CSchematicWnd::StartFaultTimer()
+{
+    if (!HasTimer(kFaultTimerId))
+        SetTimer(kFaultTimerId, kFaultTimerPeriodMilliseconds);
+}
+
 void CSchematicWnd::OnTimer(uint32_t id)
 {
-    if (id == kGuiTimerId)
+    switch (id)
+    {
+    case kGuiTimerId:
         OnGuiTimer();
-}
-
-void CSchematicWnd::OnKeyDown(uint32_t virtualKey, uint32_t repeatCount, uint32_t flags)
-{
-    m_keyMark = false;
-    if (m_engine)
-        m_engine->DispatchKeyDown(virtualKey, repeatCount, flags);
-}
-
-void CSchematicWnd::OnKeyUp(uint32_t virtualKey, uint32_t repeatCount, uint32_t flags)
-{
-    m_keyMark = false;
-    if (m_engine)
-        m_engine->DispatchKeyUp(virtualKey, repeatCount, flags);
-}
-
-void CSchematicWnd::RedrawAll(bool itemFlag)
-{
-    (void)itemFlag;
-    Invalidate(false);
-}
-
-void CSchematicWnd::RedrawItem(CInst* component)
-{
-    (void)component;
-    Invalidate(false);
-}
-
-void CSchematicWnd::RedrawItemClipped(CInst* component, const platform::WindowRect& region)
-{
-    (void)component;
-    InvalidateRect(region, false);
-}
-
-void CSchematicWnd::RedrawArea(const platform::RectF& rect, uint32_t flags)
-{
-    (void)flags;
-    const platform::WindowRect pixels{int32_t(std::floor(rect.X)), int32_t(std::floor(rect.Y)),
-                                      int32_t(std::ceil(rect.X + rect.Width)),
-                                      int32_t(std::ceil(rect.Y + rect.Height))};
-    if (pixels.IsEmpty())
-        return;
-    InvalidateRect(pixels, false);
-    Update();
+        break;
+    case kHoverTimerId:
+        // The hover animations step here once connector and link hover join the window.
+        if (m_engine != nullptr)
+            m_engine->RunGuiJobs();
+        break;
+    case kFaultTimerId:
+        KillTimer(kFaultTimerId);
+        if (m_engine != nullptr &&
+            GetGeneratedCodeFault()->faultAddress.load(std::memory_order_relaxed) != nullptr)
+            m_engine->ReportStreamCodeCrash();
+        StartFaultTimer();
+        break;
+    default:
+        break;
+    }
 }
 
 void CSchematicWnd::OnGuiTimer()
 {
-    if (m_engine)
+    if (m_engine == nullptr)
+        return;
+    m_engine->m_scheduler->RunDueGuiEvents();
+    // The editing environment watches for faults with its own timer.
+    if (GetRunMode() != 0 && ++m_ticksSinceFaultPoll >= kFaultPollTicks)
     {
-        m_engine->m_scheduler->RunDueGuiEvents();
-        m_engine->RunGuiJobs();
-        if (++m_ticksSinceFaultPoll >= kFaultPollTicks)
-        {
-            m_ticksSinceFaultPoll = 0;
-            if (GetGeneratedCodeFault()->faultAddress.load(std::memory_order_relaxed) != nullptr)
-                m_engine->ReportStreamCodeCrash();
-        }
+        m_ticksSinceFaultPoll = 0;
+        if (GetGeneratedCodeFault()->faultAddress.load(std::memory_order_relaxed) != nullptr)
+            m_engine->ReportStreamCodeCrash();
     }
-    Repaint();
+}
+
+void CSchematicWnd::OnSetFocus(platform::WindowHandle previous)
+{
+    (void)previous;
+    if (g_activeWindow != this)
+    {
+        if (GetRunMode() == 0 && g_activeWindow != nullptr)
+            g_activeWindow->KillTimer(kFaultTimerId);
+        g_activeWindow = this;
+        if (GetRunMode() == 0)
+            StartFaultTimer();
+        StartGuiTimer();
+    }
+}
+
+void CSchematicWnd::OnKillFocus(platform::WindowHandle next)
+{
+    (void)next;
+    if (m_mouseMode == kModePan)
+        EndPan();
+    m_forcePaint = true;
+}
+
+bool CSchematicWnd::OnSetCursor(platform::WindowHandle over)
+{
+    if (over != GetHandle())
+        return platform::Window::OnSetCursor(over);
+    if (m_cursor != 0)
+        platform::WindowSystem::Get().SetCursor(m_cursor);
+    return true;
+}
+
+void CSchematicWnd::OnHScroll(uint32_t code, int32_t position)
+{
+    if (GetRunMode() != 0)
+        return;
+    const float zoom = m_canvas.GetZoom();
+    const float page = float(GetClientRect().Width()) / zoom;
+    float units = 0;
+    switch (code)
+    {
+    case kScrollLineLeft:
+        units = -1;
+        break;
+    case kScrollLineRight:
+        units = 1;
+        break;
+    case kScrollPageLeft:
+        units = -page;
+        break;
+    case kScrollPageRight:
+        units = page;
+        break;
+    case kScrollThumbPosition:
+    case kScrollThumbTrack:
+        units = (float(position) - m_canvas.GetOrigin().X) / zoom;
+        break;
+    default:
+        break;
+    }
+    m_canvas.ScrollTo(m_canvas.GetOrigin(), {units, 0});
+    RedrawAll(false);
+    m_canvas.RefreshSidePanels(1, true);
+}
+
+void CSchematicWnd::OnVScroll(uint32_t code, int32_t position)
+{
+    // Vertical scrolling belongs to the wheel.
+    (void)code;
+    (void)position;
+}
+
+void CSchematicWnd::SendCommandToMainWindow(uint32_t command)
+{
+    if (m_mainWindow != nullptr)
+        m_mainWindow->SendCommand(command);
+}
+
+CSchematicWnd::CViewLock::CViewLock(CSynth* engine)
+    : m_gui(platform::GuiThread::Get().GetGuiMutex())
+{
+    if (engine != nullptr)
+        m_view = std::unique_lock<std::recursive_mutex>(engine->m_redrawMutex);
 }
 
 void CSchematicWnd::OnMultiLineEditNotify(CMultiLineEditNotify& record)

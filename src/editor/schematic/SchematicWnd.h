@@ -1,26 +1,71 @@
 #pragma once
-// The schematic window: the window of the window layer that shows a plug-in instance's front
-// panel. The plug-in makes it, creates it (a hidden child of the desktop) and gives it its
-// engine; the editor moves it into the host's window and back. The engine asks it to redraw,
-// reads its interaction state and lets its window timer 101 drive the engine's GUI work, also
-// while the editor is closed.
+// The schematic window: the window in which a schematic is seen and edited. In the editing run
+// mode (0) it shows the module that is open, with components, links and panels, and takes the
+// mouse and keys for editing; in the plug-in (run mode 2) it shows the root module's front
+// panel in the host's window and hands the mouse and keys to the panel's components. The
+// plug-in makes it, creates it (a hidden child of the desktop) and gives it its engine; the
+// editor moves it into the host's window and back. The engine asks it to redraw, reads its
+// interaction state and lets its window timer 101 drive the engine's GUI work, also while the
+// editor is closed.
+//
+// Painting goes through two back buffers: the view buffer holds the composed client area, the
+// layer buffer the schematic without what a gesture draws over it. Components that change
+// while the schematic runs are painted one at a time straight onto the screen; the buffers
+// are then only marked stale and rebuilt at the next paint.
 
 #include "editor/schematic/SchematicCanvas.h"
 #include "editor/schematic/SchematicControlParent.h"
 #include "platform/draw/Geometry.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/WindowTypes.h"
+#include "primitives/gui/draw/BackBuffer.h"
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <vector>
 
 class CInst;
 class CInstCustom;
 class CSchematicAction;
+class ISchematicToolbox;
 class CStateData;
 class CSynth;
 struct CMultiLineEditNotify;
+
+namespace platform
+{
+class Bitmap;
+class Graphics;
+} // namespace platform
+
+// Interaction modes of the schematic window.
+enum SchematicMouseMode : int32_t
+{
+    kModeIdle = 0,
+    kModePan = 1,
+    kModeMoveSelection = 2,
+    kModeNewLink = 3,
+    kModeBendLink = 4,
+    kModeSelectionBand = 5,
+    kModeResizeItem = 6,
+    kModePanelBand = 7,
+    kModePanelResize = 8,
+    kModeMeasurementToggle = 9,
+    kModeAlignmentToggle = 10,
+    kModePanelItemResize = 11,
+    kModePanelItemsMove = 12,
+};
+
+// What the editing environment's main window offers the schematic window: status texts and
+// the commands the window sends it. The plug-in has none.
+class ISchematicMainWindow
+{
+public:
+    virtual ~ISchematicMainWindow() = default;
+    virtual void SendCommand(uint32_t command) = 0;
+};
 
 class CSchematicWnd : public platform::Window, public ISchematicControlParent
 {
@@ -28,18 +73,29 @@ public:
     // The window's own id of its GUI timer, and the timer's period.
     static constexpr uint32_t kGuiTimerId = 101;
     static constexpr uint32_t kGuiTimerPeriodMilliseconds = 10;
-    // Every this many ticks (100 ms) the engine looks for a fault inside generated code.
+    // Hover animations and the engine's GUI jobs.
+    static constexpr uint32_t kHoverTimerId = 100;
+    static constexpr uint32_t kHoverTimerPeriodMilliseconds = 20;
+    // The editing environment's watch for faults inside generated code (active window only).
+    static constexpr uint32_t kFaultTimerId = 5;
+    static constexpr uint32_t kFaultTimerPeriodMilliseconds = 100;
+    // Outside the editing environment the GUI timer looks for a fault every this many ticks.
     static constexpr uint32_t kFaultPollTicks = 10;
+    // Commands sent to the main window.
+    static constexpr uint32_t kCommandFocusMode = 17083;
+    static constexpr uint32_t kCommandSpace = 17115;
 
-    // The first window installs the editor's input filters.
+    // The first window installs the editor's input filters. Editing is allowed when the run
+    // mode is 0 at construction.
     CSchematicWnd();
-    // Stops the GUI timer (a tick under way ends first) and destroys the window.
+    // In the editing environment: stops the timers and forgets the engine's record of this
+    // window. Elsewhere the engine is already gone and is not touched.
     ~CSchematicWnd() override;
     CSchematicWnd(const CSchematicWnd&) = delete;
     CSchematicWnd& operator=(const CSchematicWnd&) = delete;
 
     // Creates the window with a title, a style, a position and size, and a parent window (0 for
-    // the desktop), and starts the GUI timer. The key mark is set at creation.
+    // the desktop), and starts its timers. The key mark is set at creation.
     virtual bool Create(const std::string& title, uint32_t style, int32_t x, int32_t y,
                         int32_t width, int32_t height, platform::WindowHandle parent);
     void SetEngine(CSynth* engine)
@@ -47,41 +103,44 @@ public:
         m_engine = engine;
         m_canvas.SetEngine(engine);
     }
+    // SetEngine, and the engine records this window; outside the editing environment the
+    // engine takes its view background colour from the root module.
+    void AttachEngine(CSynth* engine);
     CSchematicCanvas& GetCanvas() { return m_canvas; }
     // Where native controls over module panel previews are placed.
     ISchematicControlParent* GetControlParent() { return this; }
     CSynth* GetEngine() const { return m_engine; }
+    // The editing environment's main window; none in the plug-in.
+    void SetMainWindow(ISchematicMainWindow* mainWindow) { m_mainWindow = mainWindow; }
+    // The window that last gained the focus; null when none.
+    static CSchematicWnd* GetActiveWindow();
 
     // Window timer 101: started when not running (restart: stop, then start); needs the window.
     void StartGuiTimer();
     void StopGuiTimer();
     bool IsGuiTimerRunning() const { return HasTimer(kGuiTimerId); }
-    // One tick: the engine's due GUI events (followed by its redraw flush), its GUI jobs, every
-    // tenth tick its crash report, then the repaint.
+    // One tick: the engine's due GUI events (followed by its redraw flush); outside the
+    // editing environment every tenth tick the crash report.
     void OnGuiTimer();
 
-    // Window operations. Painting the schematic itself belongs to the editor view; until then
-    // a redraw marks the window for painting.
+    // Painting -------------------------------------------------------------------------------
     // Any thread: the window's parent is the desktop or the host's window, never one of ours,
     // so its own flag decides.
     virtual bool IsWindowVisible() const { return IsShown(); }
-    virtual void RebuildBackBuffer() {}
-    // The whole window.
+    // Drops both buffers and renders the view buffer again, without showing it.
+    virtual void RebuildBackBuffer();
+    // Drops both buffers and repaints the whole client area.
     virtual void RedrawAll(bool itemFlag);
-    // A component whole.
+    // A component whole, with a margin, straight onto the screen.
     virtual void RedrawItem(CInst* component);
-    // A region of a component, in window pixels.
+    // The part of a component inside a client rectangle, straight onto the screen.
     virtual void RedrawItemClipped(CInst* component, const platform::WindowRect& region);
-    // The selected items.
-    virtual void RedrawSelection() { Invalidate(false); }
+    // The area the selection may paint, through the buffers.
+    virtual void RedrawSelection();
     // An edit was made: the window ends the edit state it was in.
     virtual void OnSchematicEdited() {}
-    // Paints a component at once.
-    virtual void PaintItemNow(CInst* component, bool flag)
-    {
-        (void)component;
-        (void)flag;
-    }
+    // The input and output strips of a component, at once (the wide flag reaches further out).
+    virtual void PaintItemNow(CInst* component, bool flag);
     // The navigator and bookmark panels; flag tells whether "Navigator Updates" is 1.
     virtual void RefreshPanels(bool flag) { (void)flag; }
     virtual void TakeFocus() { SetFocus(); }
@@ -90,12 +149,71 @@ public:
     // Captures the mouse for the window.
     virtual void SetCapture() { platform::Window::SetCapture(); }
     virtual void Repaint() { Update(); }
-    // The bounding rectangle of the selected items in view pixels. The window itself keeps no
-    // selection and answers an empty rectangle; the canvas that keeps one answers for it.
-    virtual platform::RectF GetSelectionRect() { return {}; }
-    // Repaints a rectangle of the view (pixels) at once.
+    // The selection's repaint area in client pixels.
+    virtual platform::RectF GetSelectionRect();
+    // Repaints a client rectangle through the buffers.
     virtual void RedrawArea(const platform::RectF& rect, uint32_t flags);
+    // The same, refreshing the layer buffer in the rectangle first.
+    void RedrawAreaAndLayer(const platform::RectF& rect, uint32_t flags);
+    // Composes the view into the graphics: the layer buffer (rendered where it is missing),
+    // the selection and the gesture's overlays. No clip means the whole client area.
+    void RenderPass(platform::Graphics& graphics, const platform::RectF* clip, uint32_t flags);
+    // The feedback of the gesture under way; nothing outside the editing environment.
+    void DrawOverlays(platform::Graphics& graphics);
+    // The picture of the whole schematic used while a pan runs at a small zoom.
+    void CreatePanPicture();
+    void DrawPanPicture(platform::Graphics& graphics, const platform::RectF& rect);
+    bool HasPanPicture() const { return m_panPicture != nullptr; }
+    // The mouse-move handling at the pointer with the current Ctrl and Shift state.
+    void RefreshHover();
+    CBackBuffer& GetViewBuffer() { return m_viewBuffer; }
+    CBackBuffer& GetLayerBuffer() { return m_layerBuffer; }
 
+    // Mouse ------------------------------------------------------------------------------------
+    // A move at a client point; with filterRepeats a point equal to the last one dispatched by
+    // any window does nothing.
+    void DispatchMouseMove(uint32_t keyFlags, platform::WindowPoint point, bool filterRepeats);
+    // The middle button's action: default zoom, origin (0, 0).
+    void ResetView();
+    bool EnterSelectedModule();
+    bool GoToParentModule();
+    static bool IsPanelEditMode(int32_t mode) { return mode >= kModePanelBand && mode <= 12; }
+    bool IsEditingAllowed() const;
+    // The component that holds the mouse; null when none.
+    const CInstHandle& GetCaptureHolder() const { return m_captureHolder; }
+    const CInstHandle& GetHoverTarget() const { return m_hoverTarget; }
+    platform::WindowPoint GetLastMousePoint() const { return m_currentPoint; }
+    // Ends a gesture as a cancel: moved items go back, queued actions are dropped, the mode
+    // returns to idle. Losing the mouse capture mid-gesture calls it.
+    void CancelGesture();
+    // Hooks of the left press and of the gestures of each mode: the press decides the mode
+    // (and takes the capture); each mode's step runs for every move and its end at the
+    // release. The window itself provides the pan and the component events.
+    virtual void OnLeftPressInEditor(uint32_t keyFlags, platform::WindowPoint point);
+    virtual void OnGestureStep(int32_t mode, platform::WindowPoint previous,
+                               platform::WindowPoint current);
+    // True when the view must be repainted afterwards.
+    virtual bool OnGestureEnd(int32_t mode, platform::WindowPoint point);
+    virtual void OnGestureCancel(int32_t mode);
+    // The feedback of each mode's gesture over the view.
+    virtual void OnGestureOverlay(platform::Graphics& graphics, int32_t mode);
+
+    // Keys -------------------------------------------------------------------------------------
+    // Editor keys of the editing environment; true when handled.
+    bool HandleEditorKeyDown(uint32_t virtualKey, uint32_t repeatCount, uint32_t flags);
+    bool HandleEditorKeyUp(uint32_t virtualKey, uint32_t repeatCount, uint32_t flags);
+    // The arrow keys move the selection one grid unit, scrolling the view to keep it shown.
+    void MoveSelectionByKey(uint32_t virtualKey);
+    // Runs the move of the selected items by a step in content pixels as one edit.
+    virtual void RunMoveItems(platform::PointF step);
+    // Function keys: Shift gives the shown module a bookmark number, the key alone opens the
+    // module that carries it; true when it changed or opened.
+    virtual bool AssignBookmark(int number);
+    virtual bool OpenBookmark(int number);
+    // The modules from the root to the one shown: the navigator's entries.
+    std::vector<CInstHandle> GetNavigatorEntries() const;
+
+    // Edits ------------------------------------------------------------------------------------
     // A code editor's edit ended (control id 99001): when the two states differ in text,
     // markers or first line, the change is recorded; otherwise both are dropped.
     void OnMultiLineEditNotify(CMultiLineEditNotify& record);
@@ -109,24 +227,117 @@ public:
     // an undo list; dropped unrun when the list is locked.
     void RunAction(std::unique_ptr<CSchematicAction> action);
 
+    // Edits of items and the selection (SchematicWndEdits.cpp) --------------------------------
+    // Components already placed in the shown module become one undo step and the selection.
+    void AddItems(const std::vector<CInstHandle>& items);
+    // Moves the selected items by the offset in view pixels as one undo step (a drag's end, an
+    // arrow key); false for an empty selection.
+    bool MoveSelectionAsAction(platform::PointF offset);
+    // Deletes the selected items as one undo step; false for an empty selection.
+    bool DeleteSelectionAsAction();
+    // Empties the selection and forgets the wireless and sync follow states.
+    void DeselectAll();
+    // The module is selected and its front panel is in panel-edit mode.
+    bool IsPanelBeingEdited(const CInstHandle& module) const;
+    // The engine's due GUI events, at once.
+    void RunGuiEventsNow();
+    void SetToolbox(ISchematicToolbox* toolbox);
+    ISchematicToolbox* GetToolbox() const { return m_toolbox; }
+
     // Members the engine and the plug-in read and write.
     platform::WindowHandle m_parentHandle = 0;
+    // The buffers are stale (something was painted straight onto the screen): the next paint
+    // rebuilds them first.
     bool m_fullRepaint = false;
     // Set at creation; cleared at the window's first own key-down or key-up.
     bool m_keyMark = false;
-    // 0 none, 1 to 12 an interaction under way.
+    // The interaction mode (SchematicMouseMode).
     int32_t m_mouseMode = 0;
     bool m_hold = false;
     CInstCustom* m_currentModule = nullptr;
     CSynth* m_engine = nullptr;
     // What the window shows: engine, selection, view state.
     CSchematicCanvas m_canvas{this};
+    // The next paint happens even in the middle of a gesture.
+    bool m_forcePaint = false;
+    // While set, single-component repaints are skipped.
+    bool m_paintBlocked = false;
+    // The moved items are back over the schematic (a move in progress paints again).
+    bool m_movedBack = false;
+    // The quick-action button under the pointer; -1 when none.
+    int32_t m_quickActionIndex = -1;
+    ISchematicToolbox* m_toolbox = nullptr;
 
 protected:
     bool OnCreate() override;
+    void OnDestroy() override;
+    void OnSize(int32_t width, int32_t height) override;
     void OnTimer(uint32_t id) override;
-    uint32_t m_ticksSinceFaultPoll = 0;
-    // The window's own keys clear the key mark and go to the engine's keyboard listeners.
+    bool OnEraseBackground(platform::Graphics& graphics) override;
+    void OnPaint(platform::Graphics& graphics, const platform::WindowRect& area) override;
+    void OnSetFocus(platform::WindowHandle previous) override;
+    void OnKillFocus(platform::WindowHandle next) override;
+    bool OnSetCursor(platform::WindowHandle over) override;
+    void OnHScroll(uint32_t code, int32_t position) override;
+    void OnVScroll(uint32_t code, int32_t position) override;
+    void OnMouseMove(uint32_t flags, platform::WindowPoint point) override;
+    void OnMouseLeave() override;
+    void OnCaptureChanged(platform::WindowHandle newCapture) override;
+    void OnLButtonDown(uint32_t flags, platform::WindowPoint point) override;
+    void OnLButtonUp(uint32_t flags, platform::WindowPoint point) override;
+    void OnLButtonDblClk(uint32_t flags, platform::WindowPoint point) override;
+    void OnMButtonDown(uint32_t flags, platform::WindowPoint point) override;
+    bool OnMouseWheel(uint32_t flags, int32_t delta, platform::WindowPoint screenPoint) override;
+    // The window's own keys clear the key mark and take one of three routes: editor keys,
+    // the computer keyboard as notes, or the engine's keyboard listeners.
     void OnKeyDown(uint32_t virtualKey, uint32_t repeatCount, uint32_t flags) override;
     void OnKeyUp(uint32_t virtualKey, uint32_t repeatCount, uint32_t flags) override;
+
+    // The GUI lock, then the engine's view mutex when there is an engine: painting onto the
+    // window takes the GUI lock, so every path takes the two in this order.
+    class CViewLock
+    {
+    public:
+        explicit CViewLock(CSynth* engine);
+
+    private:
+        std::unique_lock<std::recursive_timed_mutex> m_gui;
+        std::unique_lock<std::recursive_mutex> m_view;
+    };
+    CViewLock LockView() const { return CViewLock(m_engine); }
+    // Client point, view point and module point conversions at the current zoom.
+    platform::PointF ViewPoint(platform::WindowPoint point) const;
+    void SendCommandToMainWindow(uint32_t command);
+
+    uint32_t m_ticksSinceFaultPoll = 0;
+    bool m_editingAllowed;
+    CBackBuffer m_viewBuffer;
+    CBackBuffer m_layerBuffer;
+    std::unique_ptr<platform::Bitmap> m_panPicture;
+    ISchematicMainWindow* m_mainWindow = nullptr;
+    // Mouse state.
+    platform::WindowPoint m_pressPoint;
+    platform::WindowPoint m_currentPoint;
+    platform::WindowPoint m_previousPoint;
+    bool m_leftDown = false;
+    bool m_suppressDoubleClick = false;
+    bool m_quickActionPressed = false;
+    bool m_releasingCapture = false;
+    CInstHandle m_captureHolder;
+    CInstHandle m_hoverTarget;
+    // The pan: origin and mode when it started.
+    platform::PointF m_panOrigin;
+    int32_t m_savedMode = 0;
+    uint32_t m_cursor = 0;
+
+private:
+    // A component painted into a bitmap of a client rectangle and copied onto the screen.
+    void PaintItemRect(const CInstHandle& item, const platform::RectF& rect, bool overlays);
+    void PanStep(platform::WindowPoint current);
+    void EndPan();
+    bool SendToItemWithTarget(const CInstHandle& item, int32_t kind, platform::PointF viewPoint);
+    void OnEditorTimerTick(uint32_t id);
+    bool HandleDigitKey(uint32_t virtualKey);
+    bool HandleFunctionKey(uint32_t virtualKey, bool shift);
+    void StartFaultTimer();
 };

@@ -3,7 +3,9 @@
 #include "editor/schematic/SchematicCanvas.h"
 #include "editor/schematic/SchematicWnd.h"
 #include "engine/Synth.h"
+#include "graph/ConnectorIn.h"
 #include "graph/InstCustom.h"
+#include "graph/InstModuleGui.h"
 #include "graph/Link.h"
 #include "graph/ModuleContent.h"
 #include "registry/ConnectorTypes.h"
@@ -121,4 +123,27 @@ void CSchematicAction::Dispatch(int type, int phase)
     }
     if (engine != nullptr)
         engine->RefreshSchematic(NeedsAudioRebuild(), false, true);
+}
+
+CInst* CSchematicGuiAction::FindHostView(CInst* item)
+{
+    CConnectorIn* input = item != nullptr ? item->GetInput(0) : nullptr;
+    return input != nullptr ? input->R2L_GetView(item->NewPassId()) : nullptr;
+}
+
+void CSchematicGuiAction::Dispatch(int type, int phase)
+{
+    CSchematicAction::Dispatch(type, phase);
+    if (phase != 4)
+        return;
+    // Views hosting each other in a ring are walked once.
+    std::vector<CInst*> walked;
+    for (CInst* view = m_panelView;
+         view != nullptr && std::find(walked.begin(), walked.end(), view) == walked.end();
+         view = FindHostView(view))
+    {
+        walked.push_back(view);
+        if (auto* moduleGui = dynamic_cast<CInstModuleGui*>(view))
+            moduleGui->ClearPreviewCache();
+    }
 }

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+class CInst;
 class CLink;
 class CSchematicCanvas;
 
@@ -101,4 +102,22 @@ protected:
     uint8_t m_counterpartFlag = 0;
     CSchematicCanvas* m_canvas;
     CInstHandle m_editedModule;
+};
+
+// An edit of items on a front panel. Phase 4 also drops the cached previews of the panel view
+// that shows the items and of every view that hosts it, counterparts included.
+class CSchematicGuiAction : public CSchematicAction
+{
+public:
+    explicit CSchematicGuiAction(CSchematicCanvas* canvas) : CSchematicAction(canvas) {}
+
+    int GetKind() override { return 2; }
+    void Dispatch(int type, int phase) override;
+    CInst* GetPanelView() const { return m_panelView; }
+
+protected:
+    // The view that hosts the item, found through the item's first input; not owned.
+    static CInst* FindHostView(CInst* item);
+
+    CInst* m_panelView = nullptr;
 };

@@ -1,5 +1,6 @@
 #include "editor/support/undo/SchematicLinkActions.h"
 
+#include "editor/schematic/SchematicCanvas.h"
 #include "editor/schematic/StateData.h"
 #include "graph/ConnectorIn.h"
 #include "graph/ConnectorOut.h"
@@ -218,4 +219,24 @@ void CSchematicActionMoveLink::RefreshComponents(int)
 {
     m_source.RetriggerWirelessOut();
     m_target.RetriggerWirelessOut();
+}
+
+// Bend points
+// --------------------------------------------------------------------------------------
+
+CSchematicActionChangeLinkPoints::CSchematicActionChangeLinkPoints(
+    CSchematicCanvas* canvas, const CLinkHandle& link, std::vector<platform::PointF> oldPoints,
+    std::vector<platform::PointF> newPoints)
+    : CSchematicAction(canvas), m_link(link), m_oldPoints(std::move(oldPoints)),
+      m_newPoints(std::move(newPoints)), m_zoom(canvas != nullptr ? canvas->GetZoom() : 1.0f)
+{
+}
+
+std::unique_ptr<CSchematicAction>
+CSchematicActionChangeLinkPoints::MakeCounterpart(const CInstHandle& source,
+                                                  const CInstHandle& target)
+{
+    const CLinkRef mapped = CLinkRef(m_link.Get()).ToPath(source, target);
+    return std::make_unique<CSchematicActionChangeLinkPoints>(
+        m_canvas, CLinkHandle(mapped.FindLink()), m_oldPoints, m_newPoints);
 }

@@ -3,6 +3,7 @@
 // input moved to another input (or, on the same input, to the front of its link order). A
 // link taken out is held by the action and put back as the same object.
 
+#include "editor/schematic/LinkHandle.h"
 #include "editor/schematic/LinkRef.h"
 #include "editor/support/undo/Action.h"
 
@@ -96,4 +97,28 @@ private:
     // The moved link and its place in its module's link list before the move.
     CLink* m_moved = nullptr;
     std::vector<int> m_movedPlace;
+};
+
+// The bend points of a link replaced. The points are in view pixels at the canvas's zoom when
+// the action is built; that zoom serves both directions.
+class CSchematicActionChangeLinkPoints : public CSchematicAction
+{
+public:
+    CSchematicActionChangeLinkPoints(CSchematicCanvas* canvas, const CLinkHandle& link,
+                                     std::vector<platform::PointF> oldPoints,
+                                     std::vector<platform::PointF> newPoints);
+
+    std::string GetName() override { return "Change Link Points"; }
+    // The link of the copy that joins the mapped ends, with the same points.
+    std::unique_ptr<CSchematicAction> MakeCounterpart(const CInstHandle& source,
+                                                      const CInstHandle& target) override;
+    void Do() override { m_link.SetPoints(m_newPoints, m_zoom); }
+    void Undo() override { m_link.SetPoints(m_oldPoints, m_zoom); }
+    void Redo() override { Do(); }
+
+private:
+    CLinkHandle m_link;
+    std::vector<platform::PointF> m_oldPoints;
+    std::vector<platform::PointF> m_newPoints;
+    float m_zoom;
 };

@@ -1,13 +1,18 @@
 #include "dsp/InstStreamCode.h"
 #include "editor/code/MultiLineStateData.h"
 #include "editor/schematic/LinkRef.h"
+#include "editor/schematic/SchematicToolbox.h"
 #include "editor/schematic/SchematicWnd.h"
 #include "editor/support/undo/SchematicConnectorActions.h"
+#include "editor/support/undo/SchematicGuiActions.h"
+#include "editor/support/undo/SchematicItemActions.h"
 #include "editor/support/undo/SchematicLinkActions.h"
 #include "editor/support/undo/SchematicPropertyActions.h"
 #include "editor/support/undo/UndoList.h"
 #include "graph/GraphFixture.h"
 #include "graph/InstAllIn.h"
+#include "graph/InstModuleGui.h"
+#include "graph/Link.h"
 #include "platform/Archive.h"
 #include "primitives/flow/InstAllChanged.h"
 #include "registry/FactoryTable.h"
@@ -50,13 +55,20 @@ struct EditedModule
         for (float y : {2.0f, 6.0f})
             sub->m_content->AddComponent(CreateModuleInputPin(3, sub, {0, y}));
         sub->ArrangePins();
+        // A module holding a panel item.
+        panelModule = new CInstCustom(1, module, {40, 20}, nullptr);
+        module->m_content->AddComponent(panelModule);
+        panelItem = new CInstModuleGui(kTypeIdModuleGuiPanel, panelModule, {2, 2}, true);
+        panelModule->m_content->AddComponent(panelItem);
+        panelItem->SetPanelArea(true, {1, 1, 6, 4});
         // Concrete types, so that no link leaves a type to be resolved.
         for (CInst* primitive : {a, b})
             for (int number = 0; number < H(primitive).GetConnectorCount(); ++number)
                 H(primitive).SetConnectorType(number, kCtFloat);
         // Linked with notification and the code set through the editor's path, so that the
         // types and the code object are settled as in a schematic being edited.
-        H(a).LinkTo(H(a).GetInputCount(), H(b), 0, true, -1, -1);
+        CLinkHandle(H(a).LinkTo(H(a).GetInputCount(), H(b), 0, true, -1, -1))
+            .SetPoints({{56, 24}}, 8);
         H(a).LinkTo(H(a).GetInputCount(), H(sub), 0, true, -1, -1);
         CMultiLineStateData empty;
         code->SetData(&empty);
@@ -79,12 +91,16 @@ struct EditedModule
     CInst* b = nullptr;
     CInst* code = nullptr;
     CInstCustom* sub = nullptr;
+    CInstCustom* panelModule = nullptr;
+    CInstModuleGui* panelItem = nullptr;
 };
 
 struct ActionCase
 {
     const char* name;
     std::function<std::unique_ptr<CSchematicAction>(EditedModule&)> make;
+    // A module's connectors follow its pins and are not stored themselves.
+    bool changesStoredModule = true;
 };
 
 std::unique_ptr<CStateData> CodeText(const std::string& text)
@@ -95,8 +111,10 @@ std::unique_ptr<CStateData> CodeText(const std::string& text)
 }
 
 const ActionCase kActionCases[] = {
-    {"AddModuleInput", [](EditedModule& m)
-     { return std::make_unique<CSchematicActionAddConnector>(&m.canvas, H(m.sub), 0); }},
+    {"AddModuleInput",
+     [](EditedModule& m)
+     { return std::make_unique<CSchematicActionAddConnector>(&m.canvas, H(m.sub), 0); },
+     false},
     {"AddOutput", [](EditedModule& m)
      { return std::make_unique<CSchematicActionAddConnector>(&m.canvas, H(m.a), -2); }},
     {"DeleteLinkedInput", [](EditedModule& m)
@@ -150,6 +168,60 @@ const ActionCase kActionCases[] = {
          return std::make_unique<CSchematicActionResizeItem>(
              &m.canvas, H(m.sub), platform::PointF{8, 6}, platform::PointF{14, 9});
      }},
+    {"AddItems",
+     [](EditedModule& m)
+     {
+         // Placed by the caller, then handed to the action.
+         const CInstHandle placed = m.canvas.CreateComponent({80, 160}, CInstAllChanged::kTypeId);
+         placed.LinkTo(placed.GetInputCount(), H(m.b), 0, true, -1, -1);
+         return std::make_unique<CSchematicActionAddItems>(&m.canvas,
+                                                           std::vector<CInstHandle>{placed});
+     }},
+    {"DeleteItems",
+     [](EditedModule& m)
+     {
+         return std::make_unique<CSchematicActionDeleteItems>(
+             &m.canvas, std::vector<CInstHandle>{H(m.a), H(m.sub)});
+     }},
+    {"MakeModule",
+     [](EditedModule& m)
+     {
+         return std::make_unique<CSchematicActionMakeModule>(
+             &m.canvas, std::vector<CInstHandle>{H(m.a), H(m.b)});
+     }},
+    {"MoveItems",
+     [](EditedModule& m)
+     {
+         return std::make_unique<CSchematicActionMoveItems>(
+             &m.canvas, std::vector<CInstHandle>{H(m.a), H(m.b)}, platform::PointF{16, -8});
+     }},
+    {"ChangeLinkPoints",
+     [](EditedModule& m)
+     {
+         const CLinkHandle link(m.b->m_inputs[0]->m_links[0]);
+         return std::make_unique<CSchematicActionChangeLinkPoints>(
+             &m.canvas, link, link.GetBendPoints(8),
+             std::vector<platform::PointF>{{64, 16}, {72, 48}});
+     }},
+    {"MoveGuiItems",
+     [](EditedModule& m)
+     {
+         return std::make_unique<CSchematicGuiActionMoveItems>(
+             &m.canvas, std::vector<CGuiItemHandle>{CGuiItemHandle(m.panelItem)},
+             platform::PointF{16, 24});
+     }},
+    {"ResizeGuiItem",
+     [](EditedModule& m)
+     {
+         return std::make_unique<CSchematicGuiActionResizeItem>(
+             &m.canvas, CGuiItemHandle(m.panelItem), platform::RectF{2, 3, 9, 7});
+     }},
+    {"ChangeGuiItemAlignment",
+     [](EditedModule& m)
+     {
+         return std::make_unique<CSchematicGuiActionChangeItemAlignment>(
+             &m.canvas, CGuiItemHandle(m.panelItem), 4, true);
+     }},
     {"ChangeFrontPanelState",
      [](EditedModule& m)
      {
@@ -171,6 +243,10 @@ TEST_P(ActionRoundTripTest, UndoGivesBackTheStoredModuleAndRedoTheEdit)
     group.push_back(GetParam().make(m));
     ASSERT_TRUE(list.AddActionGroup(group));
     const std::vector<uint8_t> after = Stored(m.module);
+    if (GetParam().changesStoredModule)
+    {
+        EXPECT_NE(after, before) << "the edit changes the stored module";
+    }
     for (int round = 0; round < 2; ++round)
     {
         ASSERT_TRUE(list.Undo());
@@ -234,6 +310,118 @@ TEST(SchematicActions, StreamAndBusLinksAskForAnAudioRebuild)
     EXPECT_TRUE(value.NeedsAudioRebuild());
     CSchematicActionAddLink missing(&m.canvas, CLinkRef(H(m.a), 0, H(m.b), 5), false);
     EXPECT_TRUE(missing.NeedsAudioRebuild());
+}
+
+TEST(SchematicActions, DeletedAndMovedStreamLinksAskForAnAudioRebuild)
+{
+    EditedModule m;
+    CSchematicActionDeleteLink deleted(&m.canvas, CLinkRef(m.b->m_inputs[0]->m_links[0]));
+    CSchematicActionMoveLink moved(&m.canvas, H(m.b), 0, H(m.b), 0);
+    EXPECT_FALSE(deleted.NeedsAudioRebuild());
+    EXPECT_FALSE(moved.NeedsAudioRebuild());
+    m.b->m_inputs[0]->SetType(kCtMono);
+    EXPECT_TRUE(deleted.NeedsAudioRebuild());
+    EXPECT_TRUE(moved.NeedsAudioRebuild());
+}
+
+TEST(SchematicActions, DeletedItemsAreFreedOnlyByAnAppliedAction)
+{
+    EditedModule m;
+    {
+        CSchematicActionDeleteItems deleted(&m.canvas, {H(m.a)});
+        deleted.Dispatch(kActionDo, 0);
+        EXPECT_EQ(m.module->m_content->m_components.size(), 4u);
+    }
+    {
+        CSchematicActionDeleteItems undone(&m.canvas, {H(m.b)});
+        undone.Dispatch(kActionDo, 0);
+        undone.Dispatch(kActionUndo, 0);
+    }
+    // The undone deletion left b in the schematic, which frees it.
+    EXPECT_EQ(m.module->m_content->m_components[0], m.b);
+}
+
+TEST(SchematicActions, AddedItemsAreFreedUnlessApplied)
+{
+    EditedModule m;
+    const CInstHandle kept = m.canvas.CreateComponent({80, 160}, CInstAllChanged::kTypeId);
+    const CInstHandle dropped = m.canvas.CreateComponent({80, 240}, CInstAllChanged::kTypeId);
+    {
+        CSchematicActionAddItems applied(&m.canvas, {kept});
+        applied.Dispatch(kActionDo, 0);
+    }
+    {
+        CSchematicActionAddItems never(&m.canvas, {dropped});
+    }
+    EXPECT_EQ(m.module->m_content->m_components.back(), kept.Get());
+    EXPECT_EQ(m.module->m_content->m_components.size(), 6u);
+    // Without a canvas the components never leave their module, which keeps them.
+    {
+        CSchematicActionAddItems unplaced(nullptr, {kept});
+        unplaced.Dispatch(kActionDo, 0);
+        unplaced.Dispatch(kActionUndo, 0);
+    }
+    EXPECT_EQ(m.module->m_content->m_components.back(), kept.Get());
+}
+
+TEST(SchematicActions, RedoneModuleIsTheModuleTheDoMade)
+{
+    EditedModule m;
+    CUndoList list{[] { return true; }};
+    m.canvas.SelectItems({H(m.a), H(m.b)}, false);
+    CActionGroup group;
+    group.push_back(std::make_unique<CSchematicActionMakeModule>(&m.canvas));
+    ASSERT_TRUE(list.AddActionGroup(group));
+    CInst* made = m.module->m_content->m_components.back();
+    ASSERT_TRUE(made->IsModule());
+    // The link from a into the sub-module crossed the border: one output pin.
+    EXPECT_EQ(H(made).GetOutputCount(), 1);
+    EXPECT_EQ(m.module->m_content->m_components.size(), 4u);
+    ASSERT_TRUE(list.Undo());
+    EXPECT_EQ(m.module->m_content->m_components[0], m.a);
+    ASSERT_TRUE(list.Redo());
+    EXPECT_EQ(m.module->m_content->m_components.back(), made);
+}
+
+TEST(SchematicActions, ItemsAddedAskForAnAudioRebuildOnlyWithAModule)
+{
+    EditedModule m;
+    CSchematicActionAddItems primitive(
+        &m.canvas, {m.canvas.CreateComponent({80, 160}, CInstAllChanged::kTypeId)});
+    EXPECT_FALSE(primitive.NeedsAudioRebuild());
+    CSchematicActionAddItems module(&m.canvas, {m.canvas.CreateComponent({80, 240}, 1)});
+    EXPECT_TRUE(module.NeedsAudioRebuild());
+    CSchematicActionDeleteItems deleted(&m.canvas, {H(m.a)});
+    EXPECT_TRUE(deleted.NeedsAudioRebuild());
+}
+
+TEST(SchematicActions, UndoneMoveAfterAZoomChangeRestoresThePosition)
+{
+    EditedModule m;
+    ASSERT_EQ(m.canvas.GetZoom(), 8);
+    CUndoList list{[] { return true; }};
+    CActionGroup group;
+    group.push_back(std::make_unique<CSchematicActionMoveItems>(
+        &m.canvas, std::vector<CInstHandle>{H(m.a)}, platform::PointF{16, 0}));
+    ASSERT_TRUE(list.AddActionGroup(group));
+    EXPECT_EQ(m.a->m_x, 4);
+    H(m.module).SetZoom(4);
+    ASSERT_TRUE(list.Undo());
+    EXPECT_EQ(m.a->m_x, 2);
+    ASSERT_TRUE(list.Redo());
+    EXPECT_EQ(m.a->m_x, 4);
+}
+
+TEST(SchematicActions, PanelItemMovesBackExactlyAfterAZoomChange)
+{
+    EditedModule m;
+    CSchematicGuiActionMoveItems move(&m.canvas, {CGuiItemHandle(m.panelItem)}, {16, 24});
+    EXPECT_EQ(move.GetKind(), 2);
+    move.Dispatch(kActionDo, 0);
+    EXPECT_EQ(m.panelItem->GetPanelArea(), (platform::RectF{3, 4, 6, 4}));
+    H(m.module).SetZoom(2);
+    move.Dispatch(kActionUndo, 0);
+    EXPECT_EQ(m.panelItem->GetPanelArea(), (platform::RectF{1, 1, 6, 4}));
 }
 
 // Running edits from the window
@@ -311,6 +499,88 @@ TEST_F(RunActionTest, WithoutAnUndoListTheGroupRunsOnce)
     s.synth.m_undoList = nullptr;
     Rename("Gain");
     EXPECT_EQ(Labels(), (std::vector<std::string>{"Gain", "Gain", "Gain"}));
+}
+
+TEST_F(RunActionTest, AddedItemsAreAddedToEverySyncedCopyAndSelected)
+{
+    const CInstHandle placed =
+        window.GetCanvas().CreateComponent({80, 80}, CInstAllChanged::kTypeId);
+    window.AddItems({placed});
+    for (CInstCustom* copy : copies)
+        EXPECT_EQ(copy->m_content->m_components.size(), 2u);
+    EXPECT_EQ(window.GetCanvas().GetSelection(), (std::vector<CInstHandle>{placed}));
+    ASSERT_TRUE(list.Undo());
+    for (CInstCustom* copy : copies)
+        EXPECT_EQ(copy->m_content->m_components.size(), 1u);
+    ASSERT_TRUE(list.Redo());
+    EXPECT_EQ(copies[0]->m_content->m_components[1], placed.Get());
+}
+
+// A toolbox that records what the window tells it.
+class RecordingToolbox : public ISchematicToolbox
+{
+public:
+    void AttachSchematicWnd(CSchematicWnd* window) override { attached.push_back(window); }
+    void MarkTypeUsed(int16_t typeId) override { used.push_back(typeId); }
+    void RedrawList() override { ++redraws; }
+    std::vector<CSchematicWnd*> attached;
+    std::vector<int16_t> used;
+    int redraws = 0;
+};
+
+TEST_F(RunActionTest, AddedPrimitivesCountAsToolboxUses)
+{
+    RecordingToolbox toolbox;
+    window.SetToolbox(&toolbox);
+    window.SetToolbox(&toolbox);
+    EXPECT_EQ(toolbox.attached, (std::vector<CSchematicWnd*>{&window}));
+    CSchematicCanvas& canvas = window.GetCanvas();
+    window.AddItems({canvas.CreateComponent({80, 80}, CInstAllChanged::kTypeId),
+                     canvas.CreateComponent({80, 160}, 1),
+                     canvas.CreateComponent({80, 240}, kTypeIdDspCode)});
+    EXPECT_EQ(toolbox.used, (std::vector<int16_t>{CInstAllChanged::kTypeId, kTypeIdDspCode}));
+    EXPECT_EQ(toolbox.redraws, 1);
+    window.SetToolbox(nullptr);
+}
+
+TEST_F(RunActionTest, OnlyASelectedModuleInPanelEditModeIsBeingEdited)
+{
+    const CInstHandle module = H(copies[1]);
+    auto* gui = new CInstModuleGui(kTypeIdModuleGuiPanel, copies[1], {2, 2}, true);
+    copies[1]->m_content->AddComponent(gui);
+    copies[1]->m_currentGui = gui;
+    copies[1]->m_panelEditing = true;
+    EXPECT_FALSE(window.IsPanelBeingEdited(module));
+    window.GetCanvas().SelectItems({module}, false);
+    EXPECT_TRUE(window.IsPanelBeingEdited(module));
+    copies[1]->m_panelEditing = false;
+    EXPECT_FALSE(window.IsPanelBeingEdited(module));
+}
+
+TEST_F(RunActionTest, SelectionMovesAsOneUndoStep)
+{
+    CInst* primitive = copies[0]->m_content->m_components[0];
+    EXPECT_FALSE(window.MoveSelectionAsAction({8, 0}));
+    window.GetCanvas().SelectItems({H(primitive)}, false);
+    ASSERT_TRUE(window.MoveSelectionAsAction({16, 8}));
+    for (CInstCustom* copy : copies)
+    {
+        EXPECT_EQ(copy->m_content->m_components[0]->m_x, 4);
+        EXPECT_EQ(copy->m_content->m_components[0]->m_y, 3);
+    }
+    ASSERT_TRUE(list.Undo());
+    EXPECT_EQ(primitive->m_x, 2);
+    EXPECT_FALSE(list.CanUndo());
+}
+
+TEST_F(RunActionTest, DeselectAllEmptiesTheSelectionAndTheFollowStates)
+{
+    CInstHandle primitive(copies[0]->m_content->m_components[0]);
+    window.GetCanvas().SelectItems({primitive}, false);
+    window.GetCanvas().m_followSyncStart = H(copies[0]);
+    window.DeselectAll();
+    EXPECT_TRUE(window.GetCanvas().GetSelection().empty());
+    EXPECT_TRUE(window.GetCanvas().m_followSyncStart.IsNull());
 }
 
 TEST_F(RunActionTest, CommittedCodeBecomesAnUndoableDataChange)

@@ -1,0 +1,258 @@
+// CSchematicWnd: the keyboard routes and the editor's key bindings.
+
+#include "editor/schematic/SchematicWnd.h"
+
+#include "editor/schematic/TriggerLimitDlg.h"
+#include "engine/Synth.h"
+#include "platform/ProcessState.h"
+#include "platform/ui/WindowMessages.h"
+#include "platform/ui/WindowSystem.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+
+// Key routes.
+enum KeyRoute
+{
+    kRouteEditor = 0,
+    kRouteNotes = 1,
+    kRouteComponents = 2,
+};
+
+constexpr uint32_t kVkDigitOne = '1';
+constexpr uint32_t kVkDigitNine = '9';
+// The code after '9' behaves as a tenth digit.
+constexpr uint32_t kVkAfterNine = 58;
+constexpr uint32_t kVkF1 = 0x70;
+constexpr uint32_t kVkF24 = 0x87;
+
+bool KeyDown(uint32_t virtualKey)
+{
+    return platform::WindowSystem::Get().IsKeyDown(virtualKey);
+}
+
+// The step of an arrow key, in grid units.
+platform::PointF ArrowStep(uint32_t virtualKey)
+{
+    switch (virtualKey)
+    {
+    case platform::kVkLeft:
+        return {-1, 0};
+    case platform::kVkUp:
+        return {0, -1};
+    case platform::kVkRight:
+        return {1, 0};
+    default:
+        return {0, 1};
+    }
+}
+
+// One axis of an arrow-key move: the view follows a selection that leaves the client area,
+// and the step stops at the schematic's extent.
+void FollowOnAxis(float contentStart, float contentEnd, float clientStart, float clientEnd,
+                  float clientSize, float extent, float follow, float& origin, float& step)
+{
+    if (clientStart < 0)
+        origin = std::max(origin - follow, 0.0f);
+    if (contentStart + step < 0)
+        step = 0;
+    if (clientEnd > clientSize)
+        origin = std::max(origin + follow, 0.0f);
+    if (contentEnd + step > extent)
+        step = 0;
+}
+
+} // namespace
+
+void CSchematicWnd::OnKeyDown(uint32_t virtualKey, uint32_t repeatCount, uint32_t flags)
+{
+    m_keyMark = false;
+    const int runMode = GetRunMode();
+    // The computer keyboard played as notes joins the engine with its MIDI keyboard.
+    const KeyRoute route = runMode == 0 && m_editingAllowed ? kRouteEditor : kRouteComponents;
+    bool handled = false;
+    if (route == kRouteEditor)
+        handled = HandleEditorKeyDown(virtualKey, repeatCount, flags);
+    else if (m_engine != nullptr)
+        handled = m_engine->DispatchKeyDown(virtualKey, repeatCount, flags);
+    if ((flags & platform::kKeyFlagPrevious) == 0)
+        RefreshHover();
+    // A key nothing took stays with the host: the editor frame answers the host's own keys
+    // "not handled", and keys of our window are never sent to the host's windows.
+    (void)handled;
+}
+
+void CSchematicWnd::OnKeyUp(uint32_t virtualKey, uint32_t repeatCount, uint32_t flags)
+{
+    m_keyMark = false;
+    if (GetRunMode() == 0 && m_editingAllowed)
+        HandleEditorKeyUp(virtualKey, repeatCount, flags);
+    else if (m_engine != nullptr)
+        m_engine->DispatchKeyUp(virtualKey, repeatCount, flags);
+    RefreshHover();
+}
+
+bool CSchematicWnd::HandleEditorKeyUp(uint32_t virtualKey, uint32_t repeatCount, uint32_t flags)
+{
+    (void)repeatCount;
+    (void)flags;
+    if (GetRunMode() != 0 || m_mouseMode != kModeNewLink)
+        return false;
+    if (virtualKey != platform::kVkControl && virtualKey != platform::kVkShift)
+        return false;
+    // The link being drawn follows the modifiers at the last mouse point.
+    OnGestureStep(kModeNewLink, m_currentPoint, m_currentPoint);
+    return true;
+}
+
+bool CSchematicWnd::HandleEditorKeyDown(uint32_t virtualKey, uint32_t repeatCount, uint32_t flags)
+{
+    if (GetRunMode() != 0)
+        return false;
+    if (m_mouseMode != kModeIdle)
+        return HandleEditorKeyUp(virtualKey, repeatCount, flags);
+    const bool shift = KeyDown(platform::kVkShift);
+    const bool ctrl = KeyDown(platform::kVkControl);
+    const bool alt = KeyDown(platform::kVkMenu);
+    const bool selection = !m_canvas.GetSelection().empty();
+    switch (virtualKey)
+    {
+    case platform::kVkTab:
+        if (shift)
+            m_canvas.SelectPreviousEdit(CInstHandle());
+        else
+            m_canvas.SelectNextEdit(CInstHandle());
+        return true;
+    case platform::kVkEscape:
+        if (!selection)
+            return false;
+        DeselectAll();
+        RedrawAll(false);
+        return true;
+    case platform::kVkSpace:
+        SendCommandToMainWindow(kCommandSpace);
+        return false;
+    case platform::kVkLeft:
+    case platform::kVkUp:
+    case platform::kVkRight:
+    case platform::kVkDown:
+        if (!selection)
+            return false;
+        MoveSelectionByKey(virtualKey);
+        return true;
+    case platform::kVkDelete:
+        if (DeleteSelectionAsAction())
+            RedrawAll(false);
+        return true;
+    case 'T':
+        if (!(ctrl && shift && alt))
+            return false;
+        {
+            CTriggerLimitDlg dialog(m_engine);
+            dialog.DoModal();
+        }
+        return true;
+    default:
+        break;
+    }
+    if ((virtualKey >= kVkDigitOne && virtualKey <= kVkDigitNine) || virtualKey == kVkAfterNine)
+        return HandleDigitKey(virtualKey);
+    if (virtualKey >= kVkF1 && virtualKey <= kVkF24)
+        return HandleFunctionKey(virtualKey, shift);
+    return false;
+}
+
+std::vector<CInstHandle> CSchematicWnd::GetNavigatorEntries() const
+{
+    std::vector<CInstHandle> entries;
+    for (CInstHandle module = m_canvas.GetCurrentModule(); !module.IsNull();
+         module = module.GetParent())
+        entries.push_back(module);
+    std::reverse(entries.begin(), entries.end());
+    return entries;
+}
+
+bool CSchematicWnd::HandleDigitKey(uint32_t virtualKey)
+{
+    const size_t index = virtualKey - kVkDigitOne;
+    const std::vector<CInstHandle> entries = GetNavigatorEntries();
+    // A digit beyond the entries is still taken.
+    if (index < entries.size() && m_canvas.OpenModule(entries[index], false))
+    {
+        RedrawAll(true);
+        RefreshHover();
+    }
+    return true;
+}
+
+bool CSchematicWnd::HandleFunctionKey(uint32_t virtualKey, bool shift)
+{
+    const int number = int(virtualKey - kVkF1);
+    if (shift)
+    {
+        if (AssignBookmark(number))
+            m_canvas.RefreshSidePanels(0, false);
+        return true;
+    }
+    if (!OpenBookmark(number))
+        return false;
+    RedrawAll(true);
+    RefreshHover();
+    return true;
+}
+
+bool CSchematicWnd::AssignBookmark(int number)
+{
+    // Bookmarks are kept by the canvas's bookmark list, which joins with the side panels.
+    (void)number;
+    return false;
+}
+
+bool CSchematicWnd::OpenBookmark(int number)
+{
+    (void)number;
+    return false;
+}
+
+void CSchematicWnd::MoveSelectionByKey(uint32_t virtualKey)
+{
+    m_paintBlocked = true;
+    const float zoom = m_canvas.GetZoom();
+    const platform::PointF units = ArrowStep(virtualKey);
+    platform::PointF step{units.X * zoom, units.Y * zoom};
+    const platform::RectF content =
+        m_canvas.GetItemsBounds(m_canvas.GetSelection(), false, false, false);
+    const platform::RectF client = m_canvas.ContentRectToClient(content);
+    const platform::WindowRect area = GetClientRect();
+    const float extent = float(kSchematicExtent) * zoom;
+    const float follow = 1.5f * zoom;
+    const platform::PointF oldOrigin = m_canvas.GetOrigin();
+    platform::PointF origin = oldOrigin;
+    FollowOnAxis(content.X, content.X + content.Width, client.X, client.X + client.Width,
+                 float(area.Width()), extent, follow, origin.X, step.X);
+    FollowOnAxis(content.Y, content.Y + content.Height, client.Y, client.Y + client.Height,
+                 float(area.Height()), extent, follow, origin.Y, step.Y);
+    const bool scrolled = !(origin == oldOrigin);
+    if (scrolled)
+    {
+        m_pressPoint.x += int32_t(std::lround(origin.X - oldOrigin.X));
+        m_pressPoint.y += int32_t(std::lround(origin.Y - oldOrigin.Y));
+        m_canvas.SetOrigin(origin.X, origin.Y, false);
+    }
+    const bool moved = step.X != 0 || step.Y != 0;
+    if (moved)
+        RunMoveItems(step);
+    m_paintBlocked = false;
+    if (!moved && !scrolled)
+        return;
+    RedrawAll(false);
+    m_canvas.RefreshSidePanels(1, true);
+}
+
+void CSchematicWnd::RunMoveItems(platform::PointF step)
+{
+    MoveSelectionAsAction(step);
+}
