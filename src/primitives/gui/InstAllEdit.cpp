@@ -3,7 +3,7 @@
 #include "editor/schematic/MouseEventInfo.h"
 #include "editor/schematic/SchematicWnd.h"
 #include "editor/schematic/widgets/EditAutoClose.h"
-#include "editor/support/GOEditPrimitive.h"
+#include "editor/support/graphics/GOEditPrimitive.h"
 #include "engine/Helpers.h"
 #include "engine/MidiMessage.h"
 #include "engine/Preferences.h"
