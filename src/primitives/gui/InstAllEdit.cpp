@@ -439,8 +439,12 @@ void CInstAllEdit::DrawAt(platform::Graphics* graphics, platform::PointF positio
             area->SetText(m_displayText);
             area->SetRect(GetEditAreaRect());
         }
-        if (CGraphicsObj* drag = m_symbol->FindGraphic(CGOEditPrimitiveDragArea::kKind))
+        if (auto* drag = dynamic_cast<CGOEditPrimitiveDragArea*>(
+                m_symbol->FindGraphic(CGOEditPrimitiveDragArea::kKind)))
+        {
             drag->SetRect(GetDragAreaRect());
+            drag->SetDragDown(m_dragging);
+        }
     }
     CInstProperty::DrawAt(graphics, position, zoom, clip, flags);
 }
