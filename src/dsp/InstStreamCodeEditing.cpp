@@ -7,7 +7,7 @@
 #include "editor/code/MultiLineEditor.h"
 #include "editor/schematic/MouseEventInfo.h"
 #include "editor/schematic/SchematicWnd.h"
-#include "editor/support/GOEditPrimitive.h"
+#include "editor/support/graphics/GOEditPrimitive.h"
 #include "engine/Preferences.h"
 #include "engine/Synth.h"
 #include "graph/ConnectorOut.h"

@@ -1,7 +1,7 @@
 #include "graph/Inst.h"
 
 #include "editor/schematic/ComponentCaption.h"
-#include "editor/support/GOPrimitiveElement.h"
+#include "editor/support/graphics/GOPrimitiveElement.h"
 #include "engine/Preferences.h"
 #include "engine/Synth.h"
 #include "engine/TimedEvent.h"

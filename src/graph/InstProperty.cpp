@@ -1,7 +1,7 @@
 #include "graph/InstProperty.h"
 
 #include "editor/schematic/SchematicWnd.h"
-#include "editor/support/GOStdPrimitiveBackground.h"
+#include "editor/support/graphics/GOStdPrimitiveBackground.h"
 #include "engine/Synth.h"
 #include "engine/TimedEventScheduler.h"
 #include "graph/EmbeddedModule.h"

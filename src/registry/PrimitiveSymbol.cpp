@@ -1,7 +1,7 @@
 #include "registry/PrimitiveSymbol.h"
 
-#include "editor/support/GOPrimitiveElement.h"
-#include "editor/support/GOStdPrimitiveLabel.h"
+#include "editor/support/graphics/GOPrimitiveElement.h"
+#include "editor/support/graphics/GOStdPrimitiveLabel.h"
 #include "graph/GOConnectorSymbol.h"
 #include "registry/ConnectorTypes.h"
 

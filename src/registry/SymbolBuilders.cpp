@@ -1,12 +1,12 @@
 #include "registry/SymbolBuilders.h"
 
-#include "editor/support/GOEditPrimitive.h"
-#include "editor/support/GOInOutPrimitiveBackground.h"
-#include "editor/support/GOInlinePrimitiveBackground.h"
-#include "editor/support/GORoundPrimitiveBackground.h"
-#include "editor/support/GOStdPrimitiveBackground.h"
-#include "editor/support/GOStdPrimitiveLabel.h"
-#include "editor/support/GOStdPrimitiveTitle.h"
+#include "editor/support/graphics/GOEditPrimitive.h"
+#include "editor/support/graphics/GOInOutPrimitiveBackground.h"
+#include "editor/support/graphics/GOInlinePrimitiveBackground.h"
+#include "editor/support/graphics/GORoundPrimitiveBackground.h"
+#include "editor/support/graphics/GOStdPrimitiveBackground.h"
+#include "editor/support/graphics/GOStdPrimitiveLabel.h"
+#include "editor/support/graphics/GOStdPrimitiveTitle.h"
 #include "platform/Format.h"
 #include "platform/ProcessState.h"
 #include "platform/StringTable.h"
@@ -187,7 +187,7 @@ void FitSymbolWidth(platform::Graphics* measuring, CPrimitiveSymbol* symbol)
             if (label->GetRowIndex() < n)
             {
                 widths[label->GetRowIndex()] += rect.Width;
-                gaps[label->GetRowIndex()] += label->GetGap();
+                gaps[label->GetRowIndex()] += label->GetCentreWidth();
             }
         }
         else if (kind == CGOStdPrimitiveInputGroupLabel::kKind ||

@@ -1,9 +1,9 @@
 #include "registry/SymbolRow.h"
 
-#include "editor/support/GOEditPrimitive.h"
-#include "editor/support/GOInlinePrimitiveBackground.h"
-#include "editor/support/GORoundPrimitiveBackground.h"
-#include "editor/support/GOTriggerPrimitiveButton.h"
+#include "editor/support/graphics/GOEditPrimitive.h"
+#include "editor/support/graphics/GOInlinePrimitiveBackground.h"
+#include "editor/support/graphics/GORoundPrimitiveBackground.h"
+#include "editor/support/graphics/GOTriggerPrimitiveButton.h"
 #include "platform/StringTable.h"
 #include "registry/PrimitiveSymbol.h"
 #include "registry/SymbolBuilders.h"

@@ -1,12 +1,12 @@
 #include "registry/SymbolBuilders.h"
 #include "editor/support/FakeTextMeasurer.h"
-#include "editor/support/GOEditPrimitive.h"
-#include "editor/support/GOInOutPrimitiveBackground.h"
-#include "editor/support/GOInlinePrimitiveBackground.h"
-#include "editor/support/GORoundPrimitiveBackground.h"
-#include "editor/support/GOStdPrimitiveBackground.h"
-#include "editor/support/GOStdPrimitiveLabel.h"
-#include "editor/support/GOStdPrimitiveTitle.h"
+#include "editor/support/graphics/GOEditPrimitive.h"
+#include "editor/support/graphics/GOInOutPrimitiveBackground.h"
+#include "editor/support/graphics/GOInlinePrimitiveBackground.h"
+#include "editor/support/graphics/GORoundPrimitiveBackground.h"
+#include "editor/support/graphics/GOStdPrimitiveBackground.h"
+#include "editor/support/graphics/GOStdPrimitiveLabel.h"
+#include "editor/support/graphics/GOStdPrimitiveTitle.h"
 #include "graph/GOConnectorSymbol.h"
 #include "platform/ProcessState.h"
 #include "registry/ConnectorTypes.h"
@@ -82,7 +82,7 @@ TEST_F(SymbolBuildersTest, LabelAndNameMakeALabelInRunMode0)
     ASSERT_NE(label, nullptr);
     EXPECT_EQ(label->GetRowIndex(), 0u);
     EXPECT_EQ(label->GetText(), "L");
-    EXPECT_EQ(label->GetGap(), 0.5f);
+    EXPECT_EQ(label->GetCentreWidth(), 0.5f);
     EXPECT_FLOAT_EQ(label->GetRect().Y, 2.2f);
     EXPECT_FLOAT_EQ(label->GetRect().Height, 1.6f);
 
@@ -500,18 +500,18 @@ TEST_F(SymbolBuildersTest, FittingGroupLabels)
 {
     CPrimitiveSymbol symbol(5);
     InitStdSymbol(&symbol, "Grp", true);
-    AddInputGroupLabel(&symbol, 2, 2, "Grp"); // 1.5 + 1.75 on rows 2 and 3
+    AddInputGroupLabel(&symbol, 2, 2, "Grp"); // 1.5 + 1.5 on rows 2 and 3
     for (int row = 1; row <= 3; ++row)
         AddLabelledInput(&symbol, row, kCtFloat, "A", "a", 0); // 2.25 each
     AddOutputGroupLabel(&symbol, 1, 3, "");
     AddLabelledOutput(&symbol, 1, kCtFloat, "", "o", 0);
     FitSymbolWidth(Measuring(), &symbol);
-    // Rows 2 and 3: 2.25 + 3.25 + 2 = 7.5, dropped to 7.
+    // Rows 2 and 3: 2.25 + 3 + 2 = 7.25, dropped to 7.
     EXPECT_EQ(symbol.GetBody(), (platform::RectF{-1, 0, 9, 9}));
     const auto& graphics = symbol.GetGraphics();
     ASSERT_EQ(graphics.size(), 7u);
     EXPECT_EQ(graphics[2]->GetKind(), CGOStdPrimitiveInputGroupLabel::kKind);
-    EXPECT_EQ(graphics[2]->GetRect(), (platform::RectF{0, 4.2f, 5.5f, 3.6f}));
+    EXPECT_EQ(graphics[2]->GetRect(), (platform::RectF{0, 4.2f, 5.25f, 3.6f}));
     EXPECT_EQ(graphics[3]->GetRect(), (platform::RectF{0, 2.2f, 2.25f, 1.6f}));
     EXPECT_EQ(graphics[6]->GetKind(), CGOStdPrimitiveOutputGroupLabel::kKind);
     EXPECT_EQ(graphics[6]->GetRect(), (platform::RectF{0, 2.2f, 7, 5.6f}));

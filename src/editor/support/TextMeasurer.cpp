@@ -25,7 +25,7 @@ public:
         if (graphics == nullptr)
             return 0;
         const std::unique_ptr<platform::Font> uiFont =
-            CreateUiFont(font == Font::kTitle ? kTitleRole : kLabelRole, kPixelsPerUnit * 1.1f);
+            CreateUiFont(RoleOf(font), kPixelsPerUnit * 1.1f);
         platform::RectF bounds;
         graphics->MeasureString(text, uiFont.get(), platform::RectF{0, 0, 1000, 1000000}, nullptr,
                                 &bounds);
@@ -35,6 +35,19 @@ public:
 private:
     static constexpr int32_t kTitleRole = 6;
     static constexpr int32_t kLabelRole = 8;
+    static constexpr int32_t kGroupLabelRole = 10;
+    static int32_t RoleOf(Font font)
+    {
+        switch (font)
+        {
+        case Font::kTitle:
+            return kTitleRole;
+        case Font::kGroupLabel:
+            return kGroupLabelRole;
+        default:
+            return kLabelRole;
+        }
+    }
     static constexpr float kPixelsPerUnit = 8;
 };
 

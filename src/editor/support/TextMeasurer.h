@@ -15,6 +15,7 @@ public:
     {
         kTitle,
         kLabel,
+        kGroupLabel,
     };
 
     virtual ~ITextMeasurer() = default;

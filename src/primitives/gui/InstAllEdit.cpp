@@ -3,7 +3,7 @@
 #include "editor/schematic/MouseEventInfo.h"
 #include "editor/schematic/SchematicWnd.h"
 #include "editor/schematic/widgets/EditAutoClose.h"
-#include "editor/support/GOEditPrimitive.h"
+#include "editor/support/graphics/GOEditPrimitive.h"
 #include "engine/Helpers.h"
 #include "engine/MidiMessage.h"
 #include "engine/Preferences.h"
@@ -439,8 +439,12 @@ void CInstAllEdit::DrawAt(platform::Graphics* graphics, platform::PointF positio
             area->SetText(m_displayText);
             area->SetRect(GetEditAreaRect());
         }
-        if (CGraphicsObj* drag = m_symbol->FindGraphic(CGOEditPrimitiveDragArea::kKind))
+        if (auto* drag = dynamic_cast<CGOEditPrimitiveDragArea*>(
+                m_symbol->FindGraphic(CGOEditPrimitiveDragArea::kKind)))
+        {
             drag->SetRect(GetDragAreaRect());
+            drag->SetDragDown(m_dragging);
+        }
     }
     CInstProperty::DrawAt(graphics, position, zoom, clip, flags);
 }

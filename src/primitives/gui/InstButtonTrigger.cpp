@@ -1,7 +1,7 @@
 #include "primitives/gui/InstButtonTrigger.h"
 
 #include "editor/schematic/MouseEventInfo.h"
-#include "editor/support/GOTriggerPrimitiveButton.h"
+#include "editor/support/graphics/GOTriggerPrimitiveButton.h"
 #include "graph/ComponentTexts.h"
 #include "graph/EmbeddedModule.h"
 #include "graph/InstCustom.h"

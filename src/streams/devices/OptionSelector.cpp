@@ -2,8 +2,8 @@
 
 #include "editor/schematic/MouseEventInfo.h"
 #include "editor/schematic/UiFont.h"
-#include "editor/support/GOStdPrimitiveBackground.h"
-#include "editor/support/GOStdPrimitiveTitle.h"
+#include "editor/support/graphics/GOStdPrimitiveBackground.h"
+#include "editor/support/graphics/GOStdPrimitiveTitle.h"
 #include "engine/Synth.h"
 #include "graph/ConnectorOut.h"
 #include "graph/InstCustom.h"

@@ -1,7 +1,7 @@
 #include "editor/support/TextMeasurer.h"
 #include "editor/support/FakeTextMeasurer.h"
-#include "editor/support/GOStdPrimitiveLabel.h"
-#include "editor/support/GOStdPrimitiveTitle.h"
+#include "editor/support/graphics/GOStdPrimitiveLabel.h"
+#include "editor/support/graphics/GOStdPrimitiveTitle.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #pragma once
 // Body, text area and drag handle of the value-edit and code components.
 
-#include "editor/support/GOPrimitiveElement.h"
+#include "editor/support/graphics/GOPrimitiveElement.h"
 
 #include <string>
 
@@ -43,6 +43,9 @@ public:
     int GetEditKind() const { return m_editKind; }
     const std::string& GetText() const { return m_text; }
     void SetText(const std::string& text) { m_text = text; }
+    // The field's fill and, from its top-left, its text in a font as high as the field less
+    // 0.4 units.
+    void Draw(platform::Graphics* graphics, float scale, platform::PointF offset) override;
 
 private:
     int m_editKind;
@@ -56,4 +59,12 @@ public:
 
     explicit CGOEditPrimitiveDragArea(const platform::RectF& rect) { m_rect = rect; }
     int GetKind() const override { return kKind; }
+    // The strip with an arrow up at its top and one down at its bottom, in the colours of the
+    // drag state.
+    void Draw(platform::Graphics* graphics, float scale, platform::PointF offset) override;
+    void SetDragDown(bool down) { m_dragDown = down; }
+    bool IsDragDown() const { return m_dragDown; }
+
+private:
+    bool m_dragDown = false;
 };

@@ -1,7 +1,7 @@
 #pragma once
 // Body of a component of the standard look.
 
-#include "editor/support/GOPrimitiveElement.h"
+#include "editor/support/graphics/GOPrimitiveElement.h"
 
 class CGOStdPrimitiveBackground : public CGOPrimitiveBackground
 {

@@ -1,7 +1,7 @@
 #pragma once
 // One-line body of small components, with a short title.
 
-#include "editor/support/GOPrimitiveElement.h"
+#include "editor/support/graphics/GOPrimitiveElement.h"
 
 #include <string>
 

@@ -1,7 +1,7 @@
 #pragma once
 // Body of sources, sinks, pins and in/out blocks, with a title.
 
-#include "editor/support/GOPrimitiveElement.h"
+#include "editor/support/graphics/GOPrimitiveElement.h"
 
 #include <string>
 

@@ -2,12 +2,12 @@
 // colours (a variant out of range as the first), shadows, the property icon's tab and letter,
 // the in/out captions, the inline steps and texts, and the trigger button.
 
-#include "editor/support/GOEditPrimitive.h"
-#include "editor/support/GOInOutPrimitiveBackground.h"
-#include "editor/support/GOInlinePrimitiveBackground.h"
-#include "editor/support/GORoundPrimitiveBackground.h"
-#include "editor/support/GOStdPrimitiveBackground.h"
-#include "editor/support/GOTriggerPrimitiveButton.h"
+#include "editor/support/graphics/GOEditPrimitive.h"
+#include "editor/support/graphics/GOInOutPrimitiveBackground.h"
+#include "editor/support/graphics/GOInlinePrimitiveBackground.h"
+#include "editor/support/graphics/GORoundPrimitiveBackground.h"
+#include "editor/support/graphics/GOStdPrimitiveBackground.h"
+#include "editor/support/graphics/GOTriggerPrimitiveButton.h"
 #include "engine/Paths.h"
 #include "engine/ScopedUserFolders.h"
 #include "platform/draw/GraphicsPath.h"

@@ -1,12 +1,12 @@
 #include "editor/support/FakeTextMeasurer.h"
-#include "editor/support/GOEditPrimitive.h"
-#include "editor/support/GOInOutPrimitiveBackground.h"
-#include "editor/support/GOInlinePrimitiveBackground.h"
-#include "editor/support/GORoundPrimitiveBackground.h"
-#include "editor/support/GOStdPrimitiveBackground.h"
-#include "editor/support/GOStdPrimitiveLabel.h"
-#include "editor/support/GOStdPrimitiveTitle.h"
-#include "editor/support/GOTriggerPrimitiveButton.h"
+#include "editor/support/graphics/GOEditPrimitive.h"
+#include "editor/support/graphics/GOInOutPrimitiveBackground.h"
+#include "editor/support/graphics/GOInlinePrimitiveBackground.h"
+#include "editor/support/graphics/GORoundPrimitiveBackground.h"
+#include "editor/support/graphics/GOStdPrimitiveBackground.h"
+#include "editor/support/graphics/GOStdPrimitiveLabel.h"
+#include "editor/support/graphics/GOStdPrimitiveTitle.h"
+#include "editor/support/graphics/GOTriggerPrimitiveButton.h"
 
 #include <gtest/gtest.h>
 
@@ -68,7 +68,8 @@ TEST(GOStdPrimitiveTitle, HeightIsFixed)
     EXPECT_EQ(title.GetRect(), (platform::RectF{0, 0, 9, 1.5f}));
     EXPECT_TRUE(title.SetRect({1, 2, 12, 7}));
     EXPECT_EQ(title.GetRect(), (platform::RectF{1, 2, 12, 1.5f}));
-    EXPECT_FALSE(title.SetRect({1, 2, 12, 3}));
+    // Every layout call reports a change: the title places its text again.
+    EXPECT_TRUE(title.SetRect({1, 2, 12, 3}));
 }
 
 TEST(GOStdPrimitiveTitle, MeasuresTextPlusMargin)
@@ -87,18 +88,18 @@ TEST(GOStdPrimitiveLabel, PlacesItselfOnItsRows)
     struct Case
     {
         unsigned row;
-        float gap;
+        float centreWidth;
         platform::RectF rect;
     } cases[] = {
         {0, 0, {0, 2.2f, 0, 1.6f}},
-        {3, 2, {2, 8.2f, 0, 1.6f}},
+        {3, 2, {0, 8.2f, 0, 1.6f}},
     };
     for (const Case& c : cases)
     {
-        CGOStdPrimitiveInputLabel input(c.row, "In", c.gap);
+        CGOStdPrimitiveInputLabel input(c.row, "In", c.centreWidth);
         EXPECT_EQ(input.GetRect(), c.rect);
         EXPECT_EQ(input.GetRowIndex(), c.row);
-        EXPECT_EQ(input.GetGap(), c.gap);
+        EXPECT_EQ(input.GetCentreWidth(), c.centreWidth);
     }
     CGOStdPrimitiveOutputGroupLabel group(2, 3, "Axis");
     EXPECT_FLOAT_EQ(group.GetRect().Y, 6.2f);

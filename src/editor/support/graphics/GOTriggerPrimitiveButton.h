@@ -1,7 +1,7 @@
 #pragma once
 // The button of the trigger button component.
 
-#include "editor/support/GOPrimitiveElement.h"
+#include "editor/support/graphics/GOPrimitiveElement.h"
 
 #include <string>
 

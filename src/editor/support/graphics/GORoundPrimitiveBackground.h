@@ -1,7 +1,7 @@
 #pragma once
 // Round body of operator components, with a symbol text.
 
-#include "editor/support/GOPrimitiveElement.h"
+#include "editor/support/graphics/GOPrimitiveElement.h"
 
 #include <string>
 

@@ -16,7 +16,7 @@ class CGOPrimitiveElement : public CGraphicsObj
 public:
     // True for the bodies (standard, edit, inline, round and in/out backgrounds).
     virtual bool IsBackground() const { return false; }
-    // Labels, titles, edit and drag areas hold their data and draw nothing yet.
+    // Every element draws itself; one that shows nothing keeps this.
     void Draw(platform::Graphics*, float, platform::PointF) override {}
 };
 

@@ -3,12 +3,12 @@
 // bodies, and the trigger button.
 
 #include "editor/schematic/UiFont.h"
-#include "editor/support/GOEditPrimitive.h"
-#include "editor/support/GOInOutPrimitiveBackground.h"
-#include "editor/support/GOInlinePrimitiveBackground.h"
-#include "editor/support/GORoundPrimitiveBackground.h"
-#include "editor/support/GOStdPrimitiveBackground.h"
-#include "editor/support/GOTriggerPrimitiveButton.h"
+#include "editor/support/graphics/GOEditPrimitive.h"
+#include "editor/support/graphics/GOInOutPrimitiveBackground.h"
+#include "editor/support/graphics/GOInlinePrimitiveBackground.h"
+#include "editor/support/graphics/GORoundPrimitiveBackground.h"
+#include "editor/support/graphics/GOStdPrimitiveBackground.h"
+#include "editor/support/graphics/GOTriggerPrimitiveButton.h"
 #include "platform/draw/Brush.h"
 #include "platform/draw/Font.h"
 #include "platform/draw/Graphics.h"
@@ -19,6 +19,7 @@
 #include "primitives/gui/draw/TextDrawing.h"
 #include "style/SchematicStyle.h"
 
+#include <initializer_list>
 #include <map>
 #include <string>
 
@@ -259,12 +260,203 @@ void CGORoundPrimitiveBackground::AddShapeToPath(platform::GraphicsPath& path, f
     path.AddEllipse(GetPixelRect(scale, offset));
 }
 
+namespace
+{
+
+// Where an operator symbol is drawn: the body's centre, a quarter of its height, and the
+// symbol's pen width; the pen and brush are the symbol colour's.
+struct SymbolFrame
+{
+    platform::Graphics& graphics;
+    const platform::Pen& pen;
+    const platform::Brush& brush;
+    float cx;
+    float cy;
+    float r;
+    float p;
+    float s;
+
+    void Line(float x1, float y1, float x2, float y2) const
+    {
+        graphics.DrawLine(&pen, x1, y1, x2, y2);
+    }
+    void Lines(std::initializer_list<platform::PointF> points) const
+    {
+        graphics.DrawLines(&pen, points.begin(), int(points.size()));
+    }
+    void Slash() const { Line(cx - r, cy + r, cx + r, cy - r); }
+    void Dot(float x, float y, float diameter) const
+    {
+        graphics.FillEllipse(&brush, platform::RectF{x, y, diameter, diameter});
+    }
+};
+
+using SymbolDrawing = void (*)(const SymbolFrame&);
+
+// A square with a dot in its middle.
+void DrawPointInArea(const SymbolFrame& f)
+{
+    f.graphics.DrawRectangle(&f.pen, platform::RectF{f.cx - f.r, f.cy - f.r, 2 * f.r, 2 * f.r});
+    f.Dot(f.cx - f.p, f.cy - f.p, 2 * f.p);
+}
+
+struct OperatorSymbol
+{
+    const char* text;
+    SymbolDrawing draw;
+};
+
+// The operator texts drawn as symbols; any other text is drawn as it is.
+const OperatorSymbol kOperatorSymbols[] = {
+    {"Add",
+     [](const SymbolFrame& f)
+     {
+         f.Line(f.cx - f.r, f.cy, f.cx + f.r, f.cy);
+         f.Line(f.cx, f.cy - f.r, f.cx, f.cy + f.r);
+     }},
+    {"Sub", [](const SymbolFrame& f) { f.Line(f.cx - f.r, f.cy, f.cx + f.r, f.cy); }},
+    {"Div", [](const SymbolFrame& f) { f.Slash(); }},
+    {"Mul",
+     [](const SymbolFrame& f)
+     {
+         f.Slash();
+         f.Line(f.cx - f.r, f.cy - f.r, f.cx + f.r, f.cy + f.r);
+     }},
+    {"Mod",
+     [](const SymbolFrame& f)
+     {
+         f.Slash();
+         const float d = 0.3f * f.s;
+         f.Dot(f.cx - f.r, f.cy - f.r, d);
+         f.Dot(f.cx + f.r - d, f.cy + f.r - d, d);
+     }},
+    {"Star",
+     [](const SymbolFrame& f)
+     {
+         f.Line(f.cx, f.cy - f.r - f.p, f.cx, f.cy + f.r + f.p);
+         f.Line(f.cx - f.r, f.cy - f.r, f.cx + f.r, f.cy + f.r);
+         f.Line(f.cx - f.r - f.p, f.cy, f.cx + f.r + f.p, f.cy);
+         f.Line(f.cx - f.r, f.cy + f.r, f.cx + f.r, f.cy - f.r);
+     }},
+    {"Pow",
+     [](const SymbolFrame& f) {
+         f.Lines({{f.cx - f.r, f.cy + f.r}, {f.cx, f.cy - f.r}, {f.cx + f.r, f.cy + f.r}});
+     }},
+    {"<",
+     [](const SymbolFrame& f)
+     {
+         const float q = 0.125f * f.s;
+         f.Lines({{f.cx + f.r - f.p, f.cy - f.r + q},
+                  {f.cx - f.r + f.p, f.cy},
+                  {f.cx + f.r - f.p, f.cy + f.r - q}});
+     }},
+    {">",
+     [](const SymbolFrame& f)
+     {
+         const float q = 0.125f * f.s;
+         f.Lines({{f.cx - f.r + f.p, f.cy - f.r + q},
+                  {f.cx + f.r - f.p, f.cy},
+                  {f.cx - f.r + f.p, f.cy + f.r - q}});
+     }},
+    {"<=",
+     [](const SymbolFrame& f)
+     {
+         const float q = 0.125f * f.s;
+         const platform::PointF b{f.cx - f.r + f.p, f.cy - q};
+         const platform::PointF c{f.cx + f.r - f.p, f.cy + f.r - 2 * q};
+         f.Lines({{f.cx + f.r - f.p, f.cy - f.r}, b, c});
+         f.Line(b.X - q, b.Y + 3 * q, c.X - q, c.Y + 3 * q);
+     }},
+    {">=",
+     [](const SymbolFrame& f)
+     {
+         const float q = 0.125f * f.s;
+         const platform::PointF b{f.cx + f.r - f.p, f.cy - q};
+         const platform::PointF c{f.cx - f.r + f.p, f.cy + f.r - 2 * q};
+         f.Lines({{f.cx - f.r + f.p, f.cy - f.r}, b, c});
+         f.Line(b.X + q, b.Y + 3 * q, c.X + q, c.Y + 3 * q);
+     }},
+    {"<<",
+     [](const SymbolFrame& f)
+     {
+         const float h = 0.5f * f.s;
+         for (float shift : {0.0f, -h})
+             f.Lines({{f.cx + f.r + shift, f.cy - f.r},
+                      {f.cx - f.r + h + shift, f.cy},
+                      {f.cx + f.r + shift, f.cy + f.r}});
+     }},
+    {">>",
+     [](const SymbolFrame& f)
+     {
+         const float h = 0.5f * f.s;
+         for (float shift : {0.0f, h})
+             f.Lines({{f.cx - f.r + shift, f.cy - f.r},
+                      {f.cx + f.r - h + shift, f.cy},
+                      {f.cx - f.r + shift, f.cy + f.r}});
+     }},
+    {"Or",
+     [](const SymbolFrame& f)
+     {
+         f.Line(f.cx - f.p, f.cy - f.r, f.cx - f.p, f.cy + f.r);
+         f.Line(f.cx + f.p, f.cy - f.r, f.cx + f.p, f.cy + f.r);
+     }},
+    {"Xor",
+     [](const SymbolFrame& f)
+     {
+         f.graphics.DrawEllipse(&f.pen, platform::RectF{f.cx - f.r, f.cy - f.r, 2 * f.r, 2 * f.r});
+         f.Line(f.cx - f.r, f.cy, f.cx + f.r, f.cy);
+         f.Line(f.cx, f.cy - f.r, f.cx, f.cy + f.r);
+     }},
+    {"BitOr", [](const SymbolFrame& f) { f.Line(f.cx, f.cy - f.r, f.cx, f.cy + f.r); }},
+    {"Atan2",
+     [](const SymbolFrame& f)
+     {
+         f.graphics.DrawArc(
+             &f.pen, platform::RectF{f.cx - 1.25f * f.r, f.cy - f.r, 1.5f * f.r, 2 * f.r}, 50, 260);
+         f.Line(f.cx - 0.122f * f.r, f.cy - 0.875f * f.r, f.cx + 1.25f * f.r, f.cy + 0.85f * f.r);
+         f.Line(f.cx - 0.122f * f.r, f.cy + 0.875f * f.r, f.cx + 1.25f * f.r, f.cy - 0.85f * f.r);
+     }},
+    {"Hypot",
+     [](const SymbolFrame& f)
+     {
+         const float h = 0.5f * f.s;
+         const platform::Pen thin(f.pen.GetColor(), 0.1f * f.s);
+         const platform::PointF legs[] = {
+             {f.cx - f.r + h, f.cy + f.r}, {f.cx + f.r, f.cy + f.r}, {f.cx + f.r, f.cy - f.r + h}};
+         f.graphics.DrawLines(&thin, legs, 3);
+         const platform::Pen thick(f.pen.GetColor(), 0.3f * f.s);
+         f.graphics.DrawLine(&thick, f.cx - f.r, f.cy + f.r, f.cx + f.r, f.cy - f.r);
+     }},
+    {"PointInArea", DrawPointInArea},
+    {"PointInPolygon", DrawPointInArea},
+};
+
+} // namespace
+
 void CGORoundPrimitiveBackground::Draw(platform::Graphics* graphics, float scale,
                                        platform::PointF offset)
 {
-    // The operator symbols are drawn once their shapes are built; the body shows its fill.
-    if (graphics != nullptr)
-        FillShape(*graphics, scale, offset, GetSchematicColourByKey(GetLook().background));
+    if (graphics == nullptr)
+        return;
+    const BackgroundLook look = GetLook();
+    FillShape(*graphics, scale, offset, GetSchematicColourByKey(look.background));
+    if (m_text.empty())
+        return;
+    const uint32_t colour = GetSchematicColourByKey(look.third);
+    const platform::RectF r = GetPixelRect(scale, offset);
+    for (const OperatorSymbol& symbol : kOperatorSymbols)
+        if (m_text == symbol.text)
+        {
+            const platform::Pen pen(platform::Color(colour), 0.2f * scale);
+            const platform::SolidBrush brush{platform::Color(colour)};
+            symbol.draw({*graphics, pen, brush, r.X + r.Width / 2, r.Y + r.Height / 2, r.Height / 4,
+                         0.2f * scale, scale});
+            return;
+        }
+    // A lone "a" sits a little higher to look centred.
+    const float lift = m_text == "a" ? 0.1f * scale : 0;
+    DrawBodyText(*graphics, m_text, {r.X + 0.03f * scale, r.Y - lift, r.Width, r.Height},
+                 1.375f * scale, colour);
 }
 
 BackgroundLook CGORoundPrimitiveBackground::GetLook() const
