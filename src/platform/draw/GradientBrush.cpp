@@ -41,6 +41,38 @@ bool ValidPositions(const float* positions, int count)
     return true;
 }
 
+// Keeps factors at positions in place of preset colours; false for positions that do not run
+// from 0 to 1 or factors that are not finite.
+bool AssignBlend(const float* factors, const float* positions, int count,
+                 std::vector<float>& blendFactors, std::vector<float>& blendPositions,
+                 std::vector<ColorStop>& presetColors)
+{
+    if (factors == nullptr || !ValidPositions(positions, count))
+        return false;
+    for (int i = 0; i < count; ++i)
+        if (!std::isfinite(factors[i]))
+            return false;
+    blendFactors.assign(factors, factors + count);
+    blendPositions.assign(positions, positions + count);
+    presetColors.clear();
+    return true;
+}
+
+// Keeps colours at positions in place of a blend.
+bool AssignPresetColors(const Color* colors, const float* positions, int count,
+                        std::vector<float>& blendFactors, std::vector<float>& blendPositions,
+                        std::vector<ColorStop>& presetColors)
+{
+    if (colors == nullptr || !ValidPositions(positions, count))
+        return false;
+    presetColors.clear();
+    for (int i = 0; i < count; ++i)
+        presetColors.push_back({positions[i], colors[i]});
+    blendFactors.clear();
+    blendPositions.clear();
+    return true;
+}
+
 // A peak of the scale at the focus, falling off linearly to both ends.
 bool TriangularBlend(float focus, float scale, std::vector<float>& factors,
                      std::vector<float>& positions)
@@ -213,14 +245,8 @@ Status LinearGradientBrush::SetGammaCorrection(bool useGammaCorrection)
 
 Status LinearGradientBrush::SetBlend(const float* factors, const float* positions, int count)
 {
-    if (factors == nullptr || !ValidPositions(positions, count))
+    if (!AssignBlend(factors, positions, count, m_blendFactors, m_blendPositions, m_presetColors))
         return SetStatus(InvalidParameter);
-    for (int i = 0; i < count; ++i)
-        if (!std::isfinite(factors[i]))
-            return SetStatus(InvalidParameter);
-    m_blendFactors.assign(factors, factors + count);
-    m_blendPositions.assign(positions, positions + count);
-    m_presetColors.clear();
     return Ok;
 }
 
@@ -252,13 +278,9 @@ Status LinearGradientBrush::SetBlendBellShape(float focus, float scale)
 Status LinearGradientBrush::SetInterpolationColors(const Color* colors, const float* positions,
                                                    int count)
 {
-    if (colors == nullptr || !ValidPositions(positions, count))
+    if (!AssignPresetColors(colors, positions, count, m_blendFactors, m_blendPositions,
+                            m_presetColors))
         return SetStatus(InvalidParameter);
-    m_presetColors.clear();
-    for (int i = 0; i < count; ++i)
-        m_presetColors.push_back({positions[i], colors[i]});
-    m_blendFactors.clear();
-    m_blendPositions.clear();
     return Ok;
 }
 
@@ -443,14 +465,8 @@ Status PathGradientBrush::SetWrapMode(WrapMode wrapMode)
 
 Status PathGradientBrush::SetBlend(const float* factors, const float* positions, int count)
 {
-    if (factors == nullptr || !ValidPositions(positions, count))
+    if (!AssignBlend(factors, positions, count, m_blendFactors, m_blendPositions, m_presetColors))
         return SetStatus(InvalidParameter);
-    for (int i = 0; i < count; ++i)
-        if (!std::isfinite(factors[i]))
-            return SetStatus(InvalidParameter);
-    m_blendFactors.assign(factors, factors + count);
-    m_blendPositions.assign(positions, positions + count);
-    m_presetColors.clear();
     return Ok;
 }
 
@@ -473,13 +489,9 @@ Status PathGradientBrush::SetBlendBellShape(float focus, float scale)
 Status PathGradientBrush::SetInterpolationColors(const Color* colors, const float* positions,
                                                  int count)
 {
-    if (colors == nullptr || !ValidPositions(positions, count))
+    if (!AssignPresetColors(colors, positions, count, m_blendFactors, m_blendPositions,
+                            m_presetColors))
         return SetStatus(InvalidParameter);
-    m_presetColors.clear();
-    for (int i = 0; i < count; ++i)
-        m_presetColors.push_back({positions[i], colors[i]});
-    m_blendFactors.clear();
-    m_blendPositions.clear();
     return Ok;
 }
 

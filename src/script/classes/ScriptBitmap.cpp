@@ -6,6 +6,7 @@
 #include "engine/Paths.h"
 #include "engine/Synth.h"
 #include "platform/Format.h"
+#include "platform/Text.h"
 #include "platform/draw/Bitmap.h"
 #include "platform/draw/ImageCodec.h"
 #include "script/RubyInternal.h"
@@ -15,6 +16,7 @@
 #include "script/classes/ScriptDrawing.h"
 #include "script/component/InstRubyEdit.h"
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -244,15 +246,10 @@ std::string HexText(const std::vector<uint8_t>& bytes)
     return text;
 }
 
-int HexDigit(char c)
+// Characters that are no hexadecimal digit count as 0.
+int DigitValue(char c)
 {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return 0;
+    return std::max(platform::HexDigitValue(c), 0);
 }
 
 std::string BitmapDumpText(const platform::Bitmap* bitmap)
@@ -290,7 +287,7 @@ std::unique_ptr<platform::Bitmap> BitmapOfText(const std::string& text)
     }
     std::vector<uint8_t> bytes(text.size() / 2);
     for (size_t i = 0; i < bytes.size(); ++i)
-        bytes[i] = uint8_t(HexDigit(text[2 * i]) << 4 | HexDigit(text[2 * i + 1]));
+        bytes[i] = uint8_t(DigitValue(text[2 * i]) << 4 | DigitValue(text[2 * i + 1]));
     return DecodeBytes(bytes);
 }
 

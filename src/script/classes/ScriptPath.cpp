@@ -260,10 +260,7 @@ VALUE LineCapNew(VALUE klass, VALUE fill, VALUE stroke, VALUE inset)
 
 platform::LineCap StrokeCapOfText(VALUE text)
 {
-    const std::string word = ScriptToString(FromValue(text));
-    std::string upper = word;
-    for (char& c : upper)
-        c = char(std::toupper(static_cast<unsigned char>(c)));
+    const std::string upper = UpperAscii(ScriptToString(FromValue(text)));
     if (upper == "SQUARE" || upper == "1")
         return platform::LineCap::Square;
     if (upper == "ROUND" || upper == "2")
@@ -281,9 +278,7 @@ VALUE LineCapSetStrokeCaps(VALUE self, VALUE start, VALUE end)
 
 VALUE LineCapSetStrokeJoin(VALUE self, VALUE join)
 {
-    std::string upper = ScriptToString(FromValue(join));
-    for (char& c : upper)
-        c = char(std::toupper(static_cast<unsigned char>(c)));
+    const std::string upper = UpperAscii(ScriptToString(FromValue(join)));
     platform::LineJoin value = platform::LineJoin::Miter;
     if (upper == "BEVEL" || upper == "1")
         value = platform::LineJoin::Bevel;

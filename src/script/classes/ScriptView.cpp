@@ -130,7 +130,12 @@ VALUE ViewDrawLine(VALUE self, VALUE paint, VALUE from, VALUE to)
     return Qnil;
 }
 
-VALUE ViewDrawArc(VALUE self, VALUE paint, VALUE area, VALUE start, VALUE sweep)
+// Arcs and pies: the ellipse inside the area from the start angle over the sweep.
+using ArcDraw = void (*)(platform::Graphics&, const ViewPaint&, const platform::RectF&, float,
+                         float);
+
+template <ArcDraw draw>
+VALUE ViewDrawArcShape(VALUE self, VALUE paint, VALUE area, VALUE start, VALUE sweep)
 {
     CScriptViewData* view = GetActiveScriptView(FromValue(self));
     platform::RectF rect;
@@ -138,34 +143,33 @@ VALUE ViewDrawArc(VALUE self, VALUE paint, VALUE area, VALUE start, VALUE sweep)
         return Qnil;
     const float startAngle = ScriptToFloat(FromValue(start));
     const float sweepAngle = ScriptToFloat(FromValue(sweep));
-    ViewPaint tool(paint, view->zoom);
+    const ViewPaint tool(paint, view->zoom);
+    draw(*view->graphics, tool, rect, startAngle, sweepAngle);
+    return Qnil;
+}
+
+void DrawArc(platform::Graphics& graphics, const ViewPaint& tool, const platform::RectF& rect,
+             float startAngle, float sweepAngle)
+{
     if (tool.pen != nullptr)
-        view->graphics->DrawArc(tool.pen, rect, startAngle, sweepAngle);
+        graphics.DrawArc(tool.pen, rect, startAngle, sweepAngle);
     else if (tool.brush != nullptr)
     {
         // The arc closed by its chord.
         platform::GraphicsPath path;
         path.AddArc(rect, startAngle, sweepAngle);
         path.CloseFigure();
-        view->graphics->FillPath(tool.brush, &path);
+        graphics.FillPath(tool.brush, &path);
     }
-    return Qnil;
 }
 
-VALUE ViewDrawPie(VALUE self, VALUE paint, VALUE area, VALUE start, VALUE sweep)
+void DrawPie(platform::Graphics& graphics, const ViewPaint& tool, const platform::RectF& rect,
+             float startAngle, float sweepAngle)
 {
-    CScriptViewData* view = GetActiveScriptView(FromValue(self));
-    platform::RectF rect;
-    if (view == nullptr || !ToArea(*view, area, rect))
-        return Qnil;
-    const float startAngle = ScriptToFloat(FromValue(start));
-    const float sweepAngle = ScriptToFloat(FromValue(sweep));
-    ViewPaint tool(paint, view->zoom);
     if (tool.pen != nullptr)
-        view->graphics->DrawPie(tool.pen, rect, startAngle, sweepAngle);
+        graphics.DrawPie(tool.pen, rect, startAngle, sweepAngle);
     else if (tool.brush != nullptr)
-        view->graphics->FillPie(tool.brush, rect, startAngle, sweepAngle);
-    return Qnil;
+        graphics.FillPie(tool.brush, rect, startAngle, sweepAngle);
 }
 
 // The curve family: paint, point list and, for some kinds, more numbers.
@@ -180,9 +184,7 @@ enum class CurveKind
 
 platform::FillMode FillModeOf(VALUE value)
 {
-    std::string word = ScriptToString(FromValue(value));
-    for (char& c : word)
-        c = char(std::toupper(static_cast<unsigned char>(c)));
+    const std::string word = UpperAscii(ScriptToString(FromValue(value)));
     return word == "1" || word == "WINDING" ? platform::FillMode::Winding
                                             : platform::FillMode::Alternate;
 }
@@ -325,10 +327,7 @@ int32_t ModeOfWord(const std::string& word, const ModeWord (&words)[Count], int3
 
 std::string UpperText(VALUE value)
 {
-    std::string text = ScriptToString(FromValue(value));
-    for (char& c : text)
-        c = char(std::toupper(static_cast<unsigned char>(c)));
-    return text;
+    return UpperAscii(ScriptToString(FromValue(value)));
 }
 
 VALUE ViewCombineClip(VALUE self, VALUE shape, VALUE mode)
@@ -525,8 +524,8 @@ void DefineScriptViewClass()
                      (ViewDrawBox<&Graphics::DrawEllipse, &Graphics::FillEllipse>), 2);
     rb_define_method(klass, "drawRoundRect", ViewDrawRoundRect, 3);
     rb_define_method(klass, "drawLine", ViewDrawLine, 3);
-    rb_define_method(klass, "drawArc", ViewDrawArc, 4);
-    rb_define_method(klass, "drawPie", ViewDrawPie, 4);
+    rb_define_method(klass, "drawArc", ViewDrawArcShape<DrawArc>, 4);
+    rb_define_method(klass, "drawPie", ViewDrawArcShape<DrawPie>, 4);
     rb_define_method(klass, "drawCurve", (ViewDrawCurves<CurveKind::Curve>), -1);
     rb_define_method(klass, "drawClosedCurve", (ViewDrawCurves<CurveKind::ClosedCurve>), -1);
     rb_define_method(klass, "drawBeziers", (ViewDrawCurves<CurveKind::Beziers>), -1);
