@@ -2,6 +2,7 @@
 // script bitmaps.
 
 #include "platform/draw/Bitmap.h"
+#include "platform/draw/Brush.h"
 #include "platform/draw/Font.h"
 #include "platform/draw/Graphics.h"
 #include "platform/draw/ImageAttributes.h"

@@ -437,6 +437,22 @@ TEST(ScriptView, TheSurfaceIsAsBeforeAfterEveryCall)
     EXPECT_EQ(PaintedPixels(picture), 0);
 }
 
+TEST(ScriptView, PathsAnswerHitTestsAndWidenAtTheViewsZoom)
+{
+    Bitmap picture = Surface();
+    Graphics graphics(&picture);
+    const std::string code =
+        "p = GraphicsPath.new; p.addRectangle([1, 1, 4, 2]); "
+        "hits = [p.isVisible([3, 2], self), p.isVisible([0.9, 2], self), "
+        "p.isVisible([5.05, 2], self), p.isOutlineVisible([1.05, 2], Pen.new, self), "
+        "p.isOutlineVisible([3, 2], Pen.new, self)]; "
+        "p.widen(Pen.new(0, 1), self); hits + p.getBounds.map { |v| v.round(2) }";
+    for (float zoom : {4.0f, 8.0f, 16.0f})
+        EXPECT_EQ(DrawWithScript(graphics, code, zoom),
+                  "[true, false, false, true, false, 0.5, 0.5, 5.0, 3.0]")
+            << zoom;
+}
+
 TEST(ScriptView, BadCoordinatesSpoilOnlyTheirOwnCall)
 {
     Bitmap picture = Surface();
