@@ -44,3 +44,12 @@ constexpr rb_data_type_t MakeScriptDataType(const char* name, void (*free)(void*
     return {
         name, {nullptr, free, size, nullptr, {}}, nullptr, nullptr, RUBY_TYPED_FREE_IMMEDIATELY};
 }
+
+// The data of an object of exactly the data type; null for any other value.
+template <typename T> T* ScriptDataOfType(VALUE object, const rb_data_type_t& type)
+{
+    if (RB_SPECIAL_CONST_P(object) || !RB_TYPE_P(object, T_DATA) || !RTYPEDDATA_P(object) ||
+        RTYPEDDATA_TYPE(object) != &type)
+        return nullptr;
+    return static_cast<T*>(DATA_PTR(object));
+}

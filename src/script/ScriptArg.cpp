@@ -2,6 +2,7 @@
 
 #include "graph/ConnectorIn.h"
 #include "platform/draw/Color.h"
+#include "primitives/gui/draw/PaintTool.h"
 #include "script/RubyInternal.h"
 #include "script/ScriptClasses.h"
 #include "script/ScriptConversion.h"
@@ -257,7 +258,12 @@ ScriptValue CScriptArg::ToScriptValue() const
         return MakeScriptObject(ScriptClass::Color, &argb);
     }
     case kPaintTool:
-        return MakeScriptObject(ScriptClass::Pen, m_borrowed);
+    {
+        ScriptValue value = kScriptNil;
+        if (const auto* tool = static_cast<const CPaintTool*>(m_borrowed))
+            tool->ToScriptObject(value);
+        return value;
+    }
     case kBitmap:
         return MakeScriptObject(ScriptClass::Bitmap, m_borrowed);
     case kFont:

@@ -1,5 +1,6 @@
 #include "script/ScriptClasses.h"
 
+#include "script/classes/ScriptDrawing.h"
 #include "script/classes/ScriptDropListItems.h"
 #include "script/classes/ScriptFrame.h"
 #include "script/classes/ScriptMidi.h"
@@ -27,20 +28,20 @@ constexpr ScriptClassDefinition kDefinitions[] = {
     {"RubyEditConnector", DefineScriptRubyEditConnectorClass},
     {"CustomModule", DefineScriptCustomModuleClass},
     {"LineFormat", nullptr},
-    {"Color", nullptr},
-    {"Font", nullptr},
-    {"StringFormat", nullptr},
-    {"CustomLineCap", nullptr},
-    {"Pen", nullptr},
-    {"Brush", nullptr},
-    {"LinearGradientBrush", nullptr},
-    {"PathGradientBrush", nullptr},
-    {"TextureBrush", nullptr},
-    {"HatchBrush", nullptr},
-    {"GraphicsPath", nullptr},
-    {"BitmapData", nullptr},
-    {"Bitmap", nullptr},
-    {"View", nullptr},
+    {"Color", DefineScriptColorClass},
+    {"Font", DefineScriptFontClass},
+    {"StringFormat", DefineScriptStringFormatClass},
+    {"CustomLineCap", DefineScriptCustomLineCapClass},
+    {"Pen", DefineScriptPenClass},
+    {"Brush", DefineScriptBrushClass},
+    {"LinearGradientBrush", DefineScriptLinearGradientBrushClass},
+    {"PathGradientBrush", DefineScriptPathGradientBrushClass},
+    {"TextureBrush", DefineScriptTextureBrushClass},
+    {"HatchBrush", DefineScriptHatchBrushClass},
+    {"GraphicsPath", DefineScriptGraphicsPathClass},
+    {"BitmapData", DefineScriptBitmapDataClass},
+    {"Bitmap", DefineScriptBitmapClass},
+    {"View", DefineScriptViewClass},
     {"Midi", DefineScriptMidiClass},
     {"Frame", DefineScriptFrameClass},
     {"Registry", DefineScriptRegistryClass},

@@ -1,5 +1,10 @@
 #include "script/ScriptConversion.h"
 
+#include "platform/draw/Bitmap.h"
+#include "platform/draw/Font.h"
+#include "platform/draw/Pen.h"
+#include "platform/draw/StringFormat.h"
+#include "primitives/gui/draw/PaintTool.h"
 #include "script/ScriptArg.h"
 #include "script/ScriptTestSupport.h"
 
@@ -311,6 +316,18 @@ TEST(ScriptArg, BecomesTheScriptValueOfItsType)
     static const std::vector<platform::PointF> points = {{1.0f, 2.0f}};
     static const platform::RectF area(1.0f, 2.0f, 3.0f, 4.0f);
     CMidiMessage note = CMidiMessage::FromShortMessage(0x91, 60, 100);
+    static const platform::Color colour(0x80010203u);
+    static CPaintTool pen, hatch, empty;
+    pen.TakePen(std::make_unique<platform::Pen>(platform::Color(0xFF0000FFu), 2.0f));
+    hatch.TakeBrush(CPaintTool::kHatchBrush,
+                    std::make_unique<platform::HatchBrush>(platform::HatchStyle::Cross,
+                                                           platform::Color(0xFF000000u)));
+    static const platform::Bitmap bitmap(3, 2);
+    static const platform::Font font("Verdana", 12.0f, 1);
+    static platform::StringFormat format;
+    format.SetFormatFlags(4096);
+    format.SetAlignment(platform::StringAlignment::Center);
+    format.SetLineAlignment(platform::StringAlignment::Far);
     const ArgCase cases[] = {
         {"none", [](CScriptArg&) {}, "nil"},
         {"string", [](CScriptArg& a) { a.SetString("caf\xE9"); }, "\"caf\xE9\""},
@@ -333,8 +350,21 @@ TEST(ScriptArg, BecomesTheScriptValueOfItsType)
         {"points", [](CScriptArg& a) { a.SetBorrowed(CScriptArg::kPointArray, &points); },
          "[[1.0, 2.0]]"},
         {"midi", [&note](CScriptArg& a) { a.SetMidi(note); }, "Midi [144, 2, 60, 100]"},
-        // Classes of later parts of the host that are not defined give nil.
-        {"font", [](CScriptArg& a) { a.SetBorrowed(CScriptArg::kFont, &area); }, "nil"},
+        {"colour", [](CScriptArg& a) { a.SetBorrowed(CScriptArg::kColour, &colour); },
+         "Color 128:1:2:3"},
+        {"no colour", [](CScriptArg& a) { a.SetBorrowed(CScriptArg::kColour, nullptr); }, "nil"},
+        {"pen", [](CScriptArg& a) { a.SetBorrowed(CScriptArg::kPaintTool, &pen); },
+         "Pen 255:0:0:255:2.000000"},
+        {"hatch", [](CScriptArg& a) { a.SetBorrowed(CScriptArg::kPaintTool, &hatch); },
+         "HatchBrush"},
+        {"empty tool", [](CScriptArg& a) { a.SetBorrowed(CScriptArg::kPaintTool, &empty); }, "nil"},
+        {"bitmap", [](CScriptArg& a) { a.SetBorrowed(CScriptArg::kBitmap, &bitmap); },
+         "Bitmap [3, 2]"},
+        {"no bitmap", [](CScriptArg& a) { a.SetBorrowed(CScriptArg::kBitmap, nullptr); }, "nil"},
+        {"font", [](CScriptArg& a) { a.SetBorrowed(CScriptArg::kFont, &font); },
+         "Font Verdana:12.000000:1"},
+        {"format", [](CScriptArg& a) { a.SetBorrowed(CScriptArg::kStringFormat, &format); },
+         "StringFormat 4096:1:2"},
         {"connector", [](CScriptArg& a) { a.SetConnector(2, "in"); }, "Connector [2, \"in\"]"},
     };
     for (const ArgCase& c : cases)
@@ -349,7 +379,10 @@ TEST(ScriptArg, BecomesTheScriptValueOfItsType)
                 ScriptValue value = copy.ToScriptValue();
                 inspected = ScriptToString(InstanceEvalScriptText(
                     value, "is_a?(Midi) ? 'Midi ' + to_array.inspect : is_a?(RubyEditConnector) ? "
-                           "'Connector ' + [index, name].inspect : inspect"));
+                           "'Connector ' + [index, name].inspect : is_a?(Bitmap) ? "
+                           "'Bitmap ' + [widthPixels, heightPixels].inspect : "
+                           "respond_to?(:_dump) ? self.class.name + ' ' + _dump(0) : "
+                           "self.class.name == 'HatchBrush' ? 'HatchBrush' : inspect"));
                 if (value == kScriptNil)
                     inspected = "nil";
             });

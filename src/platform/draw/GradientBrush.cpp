@@ -41,6 +41,96 @@ bool ValidPositions(const float* positions, int count)
     return true;
 }
 
+// Keeps factors at positions in place of preset colours; false for positions that do not run
+// from 0 to 1 or factors that are not finite.
+bool AssignBlend(const float* factors, const float* positions, int count,
+                 std::vector<float>& blendFactors, std::vector<float>& blendPositions,
+                 std::vector<ColorStop>& presetColors)
+{
+    if (factors == nullptr || !ValidPositions(positions, count))
+        return false;
+    for (int i = 0; i < count; ++i)
+        if (!std::isfinite(factors[i]))
+            return false;
+    blendFactors.assign(factors, factors + count);
+    blendPositions.assign(positions, positions + count);
+    presetColors.clear();
+    return true;
+}
+
+// Keeps colours at positions in place of a blend.
+bool AssignPresetColors(const Color* colors, const float* positions, int count,
+                        std::vector<float>& blendFactors, std::vector<float>& blendPositions,
+                        std::vector<ColorStop>& presetColors)
+{
+    if (colors == nullptr || !ValidPositions(positions, count))
+        return false;
+    presetColors.clear();
+    for (int i = 0; i < count; ++i)
+        presetColors.push_back({positions[i], colors[i]});
+    blendFactors.clear();
+    blendPositions.clear();
+    return true;
+}
+
+// A peak of the scale at the focus, falling off linearly to both ends.
+bool TriangularBlend(float focus, float scale, std::vector<float>& factors,
+                     std::vector<float>& positions)
+{
+    if (!(focus >= 0 && focus <= 1) || !(scale >= 0 && scale <= 1))
+        return false;
+    factors = {0, scale, 0};
+    positions = {0, focus, 1};
+    if (focus == 0)
+    {
+        factors = {scale, 0};
+        positions = {0, 1};
+    }
+    else if (focus == 1)
+    {
+        factors = {0, scale};
+        positions = {0, 1};
+    }
+    return true;
+}
+
+// A peak of the scale at the focus, falling off to both ends along a normal distribution's
+// curve.
+bool BellBlend(float focus, float scale, std::vector<float>& factors, std::vector<float>& positions)
+{
+    if (!(focus >= 0 && focus <= 1) || !(scale >= 0 && scale <= 1))
+        return false;
+    constexpr int kStepsPerSide = 16;
+    constexpr double kSpread = 4.0; // the side spans this many standard deviations
+    const auto rise = [](double t)  // 0 at t = 0, 1 at t = 1
+    {
+        const double low = std::erf(-kSpread / 2 / std::numbers::sqrt2);
+        const double high = std::erf(kSpread / 2 / std::numbers::sqrt2);
+        return (std::erf(kSpread * (t - 0.5) / std::numbers::sqrt2) - low) / (high - low);
+    };
+    factors.clear();
+    positions.clear();
+    if (focus > 0)
+        for (int i = 0; i < kStepsPerSide; ++i)
+        {
+            const double t = double(i) / kStepsPerSide;
+            positions.push_back(float(focus * t));
+            factors.push_back(float(scale * rise(t)));
+        }
+    positions.push_back(focus);
+    factors.push_back(scale);
+    if (focus < 1)
+        for (int i = 1; i <= kStepsPerSide; ++i)
+        {
+            const double t = double(i) / kStepsPerSide;
+            positions.push_back(float(focus + (1 - focus) * t));
+            factors.push_back(float(scale * rise(1 - t)));
+        }
+    positions.front() = 0;
+    positions.back() = 1;
+    return true;
+}
+
 } // namespace
 
 // Linear gradients ---------------------------------------------------------------------------
@@ -155,14 +245,8 @@ Status LinearGradientBrush::SetGammaCorrection(bool useGammaCorrection)
 
 Status LinearGradientBrush::SetBlend(const float* factors, const float* positions, int count)
 {
-    if (factors == nullptr || !ValidPositions(positions, count))
+    if (!AssignBlend(factors, positions, count, m_blendFactors, m_blendPositions, m_presetColors))
         return SetStatus(InvalidParameter);
-    for (int i = 0; i < count; ++i)
-        if (!std::isfinite(factors[i]))
-            return SetStatus(InvalidParameter);
-    m_blendFactors.assign(factors, factors + count);
-    m_blendPositions.assign(positions, positions + count);
-    m_presetColors.clear();
     return Ok;
 }
 
@@ -177,32 +261,26 @@ Status LinearGradientBrush::GetBlend(float* factors, float* positions, int count
 
 Status LinearGradientBrush::SetBlendTriangularShape(float focus, float scale)
 {
-    if (!(focus >= 0 && focus <= 1) || !(scale >= 0 && scale <= 1))
+    std::vector<float> factors, positions;
+    if (!TriangularBlend(focus, scale, factors, positions))
         return SetStatus(InvalidParameter);
-    std::vector<float> factors{0, scale, 0}, positions{0, focus, 1};
-    if (focus == 0)
-    {
-        factors = {scale, 0};
-        positions = {0, 1};
-    }
-    else if (focus == 1)
-    {
-        factors = {0, scale};
-        positions = {0, 1};
-    }
+    return SetBlend(factors.data(), positions.data(), int(factors.size()));
+}
+
+Status LinearGradientBrush::SetBlendBellShape(float focus, float scale)
+{
+    std::vector<float> factors, positions;
+    if (!BellBlend(focus, scale, factors, positions))
+        return SetStatus(InvalidParameter);
     return SetBlend(factors.data(), positions.data(), int(factors.size()));
 }
 
 Status LinearGradientBrush::SetInterpolationColors(const Color* colors, const float* positions,
                                                    int count)
 {
-    if (colors == nullptr || !ValidPositions(positions, count))
+    if (!AssignPresetColors(colors, positions, count, m_blendFactors, m_blendPositions,
+                            m_presetColors))
         return SetStatus(InvalidParameter);
-    m_presetColors.clear();
-    for (int i = 0; i < count; ++i)
-        m_presetColors.push_back({positions[i], colors[i]});
-    m_blendFactors.clear();
-    m_blendPositions.clear();
     return Ok;
 }
 
@@ -383,6 +461,59 @@ Status PathGradientBrush::SetWrapMode(WrapMode wrapMode)
         return SetStatus(InvalidParameter);
     m_wrapMode = wrapMode;
     return Ok;
+}
+
+Status PathGradientBrush::SetBlend(const float* factors, const float* positions, int count)
+{
+    if (!AssignBlend(factors, positions, count, m_blendFactors, m_blendPositions, m_presetColors))
+        return SetStatus(InvalidParameter);
+    return Ok;
+}
+
+Status PathGradientBrush::SetBlendTriangularShape(float focus, float scale)
+{
+    std::vector<float> factors, positions;
+    if (!TriangularBlend(focus, scale, factors, positions))
+        return SetStatus(InvalidParameter);
+    return SetBlend(factors.data(), positions.data(), int(factors.size()));
+}
+
+Status PathGradientBrush::SetBlendBellShape(float focus, float scale)
+{
+    std::vector<float> factors, positions;
+    if (!BellBlend(focus, scale, factors, positions))
+        return SetStatus(InvalidParameter);
+    return SetBlend(factors.data(), positions.data(), int(factors.size()));
+}
+
+Status PathGradientBrush::SetInterpolationColors(const Color* colors, const float* positions,
+                                                 int count)
+{
+    if (!AssignPresetColors(colors, positions, count, m_blendFactors, m_blendPositions,
+                            m_presetColors))
+        return SetStatus(InvalidParameter);
+    return Ok;
+}
+
+std::vector<PathGradientBrush::Ring> PathGradientBrush::GetRings() const
+{
+    std::vector<Ring> rings;
+    if (!m_presetColors.empty())
+    {
+        for (const ColorStop& stop : m_presetColors)
+            rings.push_back({stop.position, 0, stop.color, true});
+        return rings;
+    }
+    if (m_blendFactors.empty())
+        return {{0, 0, Color(), false}, {1, 1, Color(), false}};
+    for (size_t i = 0; i < m_blendFactors.size(); ++i)
+        rings.push_back({m_blendPositions[i], m_blendFactors[i], Color(), false});
+    return rings;
+}
+
+Color PathGradientBrush::Ring::ColorAt(Color surround, Color center) const
+{
+    return isPreset ? color : Mix(surround, center, factor);
 }
 
 Color PathGradientBrush::SurroundColor(size_t index) const

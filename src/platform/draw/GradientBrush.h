@@ -46,6 +46,8 @@ public:
     Status GetBlend(float* factors, float* positions, int count) const;
     // A peak of the scale at the focus, falling off linearly to both ends.
     Status SetBlendTriangularShape(float focus, float scale = 1.0f);
+    // A peak of the scale at the focus, falling off along a bell curve to both ends.
+    Status SetBlendBellShape(float focus, float scale = 1.0f);
     // Colours at positions from 0 to 1 in place of the two colours and the blend.
     Status SetInterpolationColors(const Color* colors, const float* positions, int count);
     int GetInterpolationColorCount() const { return int(m_presetColors.size()); }
@@ -96,8 +98,30 @@ public:
     Status SetWrapMode(WrapMode wrapMode);
     WrapMode GetWrapMode() const { return m_wrapMode; }
 
+    // Factors from the surround colours (0) to the centre colour (1) at positions from the
+    // boundary (0) to the centre (1).
+    Status SetBlend(const float* factors, const float* positions, int count);
+    int GetBlendCount() const { return int(m_blendFactors.size()); }
+    Status SetBlendTriangularShape(float focus, float scale = 1.0f);
+    Status SetBlendBellShape(float focus, float scale = 1.0f);
+    // Colours at positions from the boundary (0) to the centre (1), in place of the surround
+    // and centre colours and the blend.
+    Status SetInterpolationColors(const Color* colors, const float* positions, int count);
+    int GetInterpolationColorCount() const { return int(m_presetColors.size()); }
+
     // The boundary as a polygon with the colour of each of its corners.
     void GetBoundary(std::vector<PointF>* points, std::vector<Color>* colors) const;
+    // The outlines between the boundary (position 0) and the centre outline (1) at which the
+    // colour is given, in order.
+    struct Ring
+    {
+        float position;
+        float factor; // from the boundary's colour to the centre colour
+        Color color;  // the colour itself, for preset colours
+        bool isPreset;
+        Color ColorAt(Color surround, Color center) const;
+    };
+    std::vector<Ring> GetRings() const;
 
 private:
     void Init();
@@ -111,6 +135,9 @@ private:
     float m_focusX = 0;
     float m_focusY = 0;
     WrapMode m_wrapMode = WrapMode::Clamp;
+    std::vector<float> m_blendFactors;
+    std::vector<float> m_blendPositions;
+    std::vector<ColorStop> m_presetColors;
 };
 
 } // namespace platform

@@ -2,6 +2,7 @@
 
 #include "platform/draw/Bitmap.h"
 #include "platform/draw/Brush.h"
+#include "platform/draw/CustomLineCap.h"
 #include "platform/draw/GraphicsPath.h"
 #include "platform/draw/ImageAttributes.h"
 #include "platform/draw/Pen.h"
@@ -11,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <numbers>
 
 namespace platform
@@ -111,6 +113,43 @@ float AppendCapShape(cairo_t* cairo, LineCap cap, PointF end, PointF direction, 
     default:
         return 0;
     }
+}
+
+// A custom cap's path in world units: cap units are pen widths times the cap's width scale,
+// x across the line and y out along the direction from the end.
+GraphicsPath CustomCapPath(const GraphicsPath& capPath, const CustomLineCap& cap, PointF end,
+                           PointF direction, float width)
+{
+    const float unit = width * cap.GetWidthScale();
+    // A rotation taking the cap's y axis to the direction.
+    const Matrix place(direction.Y * unit, -direction.X * unit, direction.X * unit,
+                       direction.Y * unit, end.X, end.Y);
+    GraphicsPath placed(capPath);
+    placed.Transform(&place);
+    return placed;
+}
+
+// Appends a custom cap's fill path (filled with the other caps) and answers how far the line is
+// shortened under it; a stroke path is stroked at once with the line's settings.
+float AppendCustomCap(cairo_t* cairo, const CustomLineCap* cap, PointF end, PointF direction,
+                      float width, const std::function<void()>& strokeNow)
+{
+    if (cap == nullptr)
+        return 0;
+    if (const GraphicsPath* fill = cap->GetFillPath())
+        detail::AppendPath(cairo, CustomCapPath(*fill, *cap, end, direction, width));
+    else if (const GraphicsPath* stroke = cap->GetStrokePath())
+    {
+        // The shapes appended so far wait for their fill.
+        cairo_path_t* waiting = cairo_copy_path(cairo);
+        cairo_new_path(cairo);
+        detail::AppendPath(cairo, CustomCapPath(*stroke, *cap, end, direction, width));
+        strokeNow();
+        cairo_new_path(cairo);
+        cairo_append_path(cairo, waiting);
+        cairo_path_destroy(waiting);
+    }
+    return cap->GetBaseInset() * width;
 }
 
 PointF Direction(PointF from, PointF to)
@@ -861,7 +900,18 @@ Status Graphics::PaintStroke(const GraphicsPath& worldPath, const Pen& pen)
             cairo_set_line_width(cairo, 1);
         }
         else
+        {
+            // The pen's own transform shapes the nib in world units.
+            if (!pen.GetTransform().IsIdentity())
+            {
+                Matrix nib = pen.GetTransform();
+                nib.SetElements(nib.GetElements()[0], nib.GetElements()[1], nib.GetElements()[2],
+                                nib.GetElements()[3], 0, 0);
+                const cairo_matrix_t nibMatrix = detail::ToCairoMatrix(nib);
+                cairo_transform(cairo, &nibMatrix);
+            }
             cairo_set_line_width(cairo, lineWidth);
+        }
         cairo_stroke(cairo);
         cairo_set_matrix(cairo, &deviceMatrix);
     };
@@ -899,8 +949,15 @@ Status Graphics::PaintStroke(const GraphicsPath& worldPath, const Pen& pen)
         const PointF startDirection = Direction(line[1], line[0]);
         const PointF endDirection = Direction(line[line.size() - 2], line.back());
         const PointF startPoint = line.front(), endPoint = line.back();
-        const float startInset = AppendCapShape(cairo, startCap, startPoint, startDirection, width);
-        const float endInset = AppendCapShape(cairo, endCap, endPoint, endDirection, width);
+        const std::function<void()> strokeCap = [&] { stroke(width); };
+        float startInset = AppendCapShape(cairo, startCap, startPoint, startDirection, width);
+        float endInset = AppendCapShape(cairo, endCap, endPoint, endDirection, width);
+        if (startCap == LineCap::Custom)
+            startInset = AppendCustomCap(cairo, pen.GetCustomStartCap(), startPoint, startDirection,
+                                         width, strokeCap);
+        if (endCap == LineCap::Custom)
+            endInset = AppendCustomCap(cairo, pen.GetCustomEndCap(), endPoint, endDirection, width,
+                                       strokeCap);
         cairo_fill(cairo);
         line.front() = {startPoint.X - startDirection.X * startInset,
                         startPoint.Y - startDirection.Y * startInset};

@@ -1,6 +1,7 @@
 #include "platform/draw/Pen.h"
 
 #include "platform/draw/Brush.h"
+#include "platform/draw/CustomLineCap.h"
 
 #include <cmath>
 
@@ -46,7 +47,9 @@ Pen::Pen(const Pen& other)
       m_startCap(other.m_startCap), m_endCap(other.m_endCap), m_dashCap(other.m_dashCap),
       m_lineJoin(other.m_lineJoin), m_miterLimit(other.m_miterLimit),
       m_alignment(other.m_alignment), m_dashStyle(other.m_dashStyle),
-      m_dashPattern(other.m_dashPattern), m_dashOffset(other.m_dashOffset)
+      m_dashPattern(other.m_dashPattern), m_dashOffset(other.m_dashOffset),
+      m_transform(other.m_transform), m_customStartCap(other.m_customStartCap),
+      m_customEndCap(other.m_customEndCap)
 {
 }
 
@@ -67,6 +70,9 @@ Pen& Pen::operator=(const Pen& other)
         m_dashStyle = other.m_dashStyle;
         m_dashPattern = other.m_dashPattern;
         m_dashOffset = other.m_dashOffset;
+        m_transform = other.m_transform;
+        m_customStartCap = other.m_customStartCap;
+        m_customEndCap = other.m_customEndCap;
     }
     return *this;
 }
@@ -248,6 +254,39 @@ std::vector<float> Pen::GetDashLengths() const
         return pattern;
     }
     return kDashPatterns[static_cast<size_t>(m_dashStyle)];
+}
+
+Status Pen::ScaleTransform(float sx, float sy, MatrixOrder order)
+{
+    Matrix changed = m_transform;
+    if (changed.Scale(sx, sy, order) != Ok || !changed.IsFinite() || !changed.IsInvertible())
+        return SetStatus(InvalidParameter);
+    m_transform = changed;
+    return Ok;
+}
+
+Status Pen::ResetTransform()
+{
+    m_transform.Reset();
+    return Ok;
+}
+
+Status Pen::SetCustomStartCap(const CustomLineCap* cap)
+{
+    if (cap == nullptr)
+        return SetStatus(InvalidParameter);
+    m_customStartCap = cap->Clone();
+    m_startCap = LineCap::Custom;
+    return Ok;
+}
+
+Status Pen::SetCustomEndCap(const CustomLineCap* cap)
+{
+    if (cap == nullptr)
+        return SetStatus(InvalidParameter);
+    m_customEndCap = cap->Clone();
+    m_endCap = LineCap::Custom;
+    return Ok;
 }
 
 } // namespace platform

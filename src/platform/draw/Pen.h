@@ -4,6 +4,7 @@
 
 #include "platform/draw/Color.h"
 #include "platform/draw/DrawEnums.h"
+#include "platform/draw/Matrix.h"
 #include "platform/draw/Status.h"
 
 #include <memory>
@@ -13,6 +14,7 @@ namespace platform
 {
 
 class Brush;
+class CustomLineCap;
 
 class Pen : public StatusHolder
 {
@@ -64,6 +66,18 @@ public:
     // Dash, gap, dash ... in pen widths; empty for a solid line.
     std::vector<float> GetDashLengths() const;
 
+    // The pen's own transform shapes its width and dashes before the world transform; only
+    // invertible results are kept.
+    Status ScaleTransform(float sx, float sy, MatrixOrder order = MatrixOrder::Prepend);
+    Status ResetTransform();
+    const Matrix& GetTransform() const { return m_transform; }
+
+    // Ends of the pen's own shape (copies are kept); the cap of that end becomes Custom.
+    Status SetCustomStartCap(const CustomLineCap* cap);
+    Status SetCustomEndCap(const CustomLineCap* cap);
+    const CustomLineCap* GetCustomStartCap() const { return m_customStartCap.get(); }
+    const CustomLineCap* GetCustomEndCap() const { return m_customEndCap.get(); }
+
 private:
     static bool IsLineCap(LineCap cap);
 
@@ -78,6 +92,9 @@ private:
     DashStyle m_dashStyle = DashStyle::Solid;
     std::vector<float> m_dashPattern;
     float m_dashOffset = 0;
+    Matrix m_transform;
+    std::shared_ptr<const CustomLineCap> m_customStartCap; // never changed, so copies share it
+    std::shared_ptr<const CustomLineCap> m_customEndCap;
 };
 
 } // namespace platform

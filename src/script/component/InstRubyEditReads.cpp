@@ -98,13 +98,10 @@ void FillArea(ScriptValue value, platform::RectF& answer)
     answer = platform::RectF(parts[0], parts[1], parts[2], parts[3]);
 }
 
-// A colour value paints with a solid brush. Pen and brush objects make their tools with their
-// classes; until then they paint nothing.
+// A pen or brush object gives a copy of its pen or brush; any other value a solid brush.
 void FillPaint(ScriptValue value, CPaintTool& answer)
 {
-    if (ScriptHasClassName(value, "Pen") || ScriptHasClassName(value, "Brush"))
-        return;
-    answer.FromColor(ScriptToColor(value));
+    answer.FromScriptObject(value);
 }
 
 void FillColour(ScriptValue value, platform::Color& answer)

@@ -124,14 +124,30 @@ cairo_pattern_t* PathPattern(const PathGradientBrush& brush, const PatternPlacem
         }
         cairo_mesh_pattern_end_patch(pattern);
     };
+    // Bands between the rings of the blend, from the boundary in to the focus outline.
+    const std::vector<PathGradientBrush::Ring> rings = brush.GetRings();
+    const auto ringPoint = [&](PointF p, float position)
+    {
+        const PointF inner = focus(p);
+        return PointF{p.X + (inner.X - p.X) * position, p.Y + (inner.Y - p.Y) * position};
+    };
     for (size_t i = 0; i < boundary.size() && boundary.size() >= 2; ++i)
     {
         const size_t next = (i + 1) % boundary.size();
-        patch({focus(boundary[i]), boundary[i], boundary[next], focus(boundary[next])},
-              {centerColor, colors[i], colors[next], centerColor});
+        for (size_t r = 0; r + 1 < rings.size(); ++r)
+        {
+            const PathGradientBrush::Ring &outer = rings[r], &inner = rings[r + 1];
+            patch({ringPoint(boundary[i], inner.position), ringPoint(boundary[i], outer.position),
+                   ringPoint(boundary[next], outer.position),
+                   ringPoint(boundary[next], inner.position)},
+                  {inner.ColorAt(colors[i], centerColor), outer.ColorAt(colors[i], centerColor),
+                   outer.ColorAt(colors[next], centerColor),
+                   inner.ColorAt(colors[next], centerColor)});
+        }
+        const Color focusColor = rings.back().ColorAt(centerColor, centerColor);
         if (focusX != 0 || focusY != 0)
             patch({center, focus(boundary[i]), focus(boundary[next]), center},
-                  {centerColor, centerColor, centerColor, centerColor});
+                  {focusColor, focusColor, focusColor, focusColor});
     }
     return Finish(pattern, PlacePattern(pattern, brush.GetTransform(), placement, true));
 }

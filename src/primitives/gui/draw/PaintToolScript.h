@@ -11,7 +11,7 @@ class IPaintToolScriptObjects
 public:
     virtual ~IPaintToolScriptObjects() = default;
     // Fills the empty tool from a wrapped pen or brush (a copy of it), or from any other value
-    // read as a colour; nil leaves it empty. False when scripts have no drawing classes.
+    // (nil too) read as a colour for a solid brush. False when scripts have no drawing classes.
     virtual bool FromScriptObject(ScriptValue value, CPaintTool& tool) = 0;
     // A new script object wrapping a copy of the tool's pen or brush; nil for an empty tool.
     // False when scripts have no drawing classes.

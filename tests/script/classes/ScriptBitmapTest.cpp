@@ -1,0 +1,175 @@
+#include "engine/ImagePool.h"
+#include "platform/draw/Bitmap.h"
+#include "platform/draw/ImageCodec.h"
+#include "script/ScriptClasses.h"
+#include "script/component/ScriptComponentFixture.h"
+#include "support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace
+{
+
+std::string Hex(const std::vector<uint8_t>& bytes)
+{
+    static constexpr char kDigits[] = "0123456789abcdef";
+    std::string text;
+    for (uint8_t byte : bytes)
+    {
+        text += kDigits[byte >> 4];
+        text += kDigits[byte & 15];
+    }
+    return text;
+}
+
+// A 64 x 32 picture, transparent but for a few pixels, as the Marshal text of its PNG.
+std::string PictureText(platform::PixelFormat format = platform::kPixelFormat32bppArgb)
+{
+    platform::Bitmap picture(64, 32, format);
+    picture.SetPixel(3, 4, 0xFF102030u);
+    picture.SetPixel(63, 31, 0xFFFFFFFFu);
+    return Hex(platform::EncodePng(picture));
+}
+
+TEST(ScriptBitmap, SizesPixelsAndMarshalTexts)
+{
+    const std::string text = PictureText();
+    std::string upper = text;
+    for (char& c : upper)
+        c = char(std::toupper(static_cast<unsigned char>(c)));
+    EvaluateScript("$b = Bitmap._load('" + text + "'); $upper = Bitmap._load('" + upper + "')");
+    const ScriptCase cases[] = {
+        {"[$b.width, $b.width(16), $b.width(0), $b.width(-1)]", "[8.0, 4.0, 64.0, 64.0]"},
+        {"[$b.height, $b.height(4), $b.widthPixels, $b.heightPixels]", "[4.0, 8.0, 64, 32]"},
+        {"$b.getPixel(3, 4).getARGB", "[255, 16, 32, 48]"},
+        {"$b.getPixel([3, 4]).getARGB", "[255, 16, 32, 48]"},
+        {"$upper.getPixel(3, 4).getARGB", "[255, 16, 32, 48]"},
+        {"[$b.getPixel(-1, 0).getARGB, $b.getPixel(64, 0).getARGB]",
+         "[[255, 0, 0, 0], [255, 0, 0, 0]]"},
+        {"[$b.getPixel([1, 2, 3]), $b.getPixel(1), $b.getPixel(1, 2, 3)].inspect",
+         "[nil, nil, nil]"},
+        {"$b.setPixel(1, 1, [128, 255, 0, 0]); $b.getPixel(1, 1).getARGB", "[128, 255, 0, 0]"},
+        {"$b.setPixel([2, 1], :blue); $b.getPixel(2, 1).getARGB", "[255, 0, 0, 255]"},
+        {"$b.setPixel(64, 1, :blue); $b.setPixel([1], :red); $b.getPixel(0, 1).getARGB",
+         "[0, 0, 0, 0]"},
+        {"c = Marshal.load(Marshal.dump($b)); [c.widthPixels, c.getPixel(1, 1).getARGB]",
+         "[64, [128, 255, 0, 0]]"},
+        {"$b._dump(0).size.even?", "True"},
+        {"Bitmap._load('').inspect", "nil"},
+        {"Bitmap._load('00-12').inspect", "nil"},
+        {"Bitmap._load('zz').widthPixels", "0"},
+        {"Bitmap._load('zz').getPixel(0, 0).getARGB", "[255, 0, 0, 0]"},
+    };
+    ExpectScriptResults(cases);
+}
+
+TEST(ScriptBitmap, ScriptsSeeStraightAlphaOverPremultipliedStorage)
+{
+    // A premultiplied picture as a Bitmap input hands it over.
+    platform::Bitmap stored(2, 1, platform::kPixelFormat32bppPArgb);
+    stored.SetPixel(0, 0, platform::PremultiplyArgb(0x80FF0000u));
+    RunOnInterpreter(
+        [&]
+        {
+            ScriptValue bitmap = MakeScriptObject(ScriptClass::Bitmap, &stored);
+            InstanceEvalScriptText(bitmap, "$p = self");
+        });
+    const ScriptCase cases[] = {
+        {"$p.getPixel(0, 0).getARGB", "[128, 255, 0, 0]"},
+        {"d = $p.lock; r = d.toArray[0, 4]; $p.unlock(d); r", "[0, 0, 255, 128]"},
+        {"$p.setPixel(1, 0, [64, 0, 0, 255]); $p.getPixel(1, 0).getARGB", "[64, 0, 0, 255]"},
+        {"Marshal.load(Marshal.dump($p)).getPixel(1, 0).getARGB", "[64, 0, 0, 255]"},
+    };
+    ExpectScriptResults(cases);
+}
+
+TEST(ScriptBitmap, LockedPixelsLiveFromLockToUnlock)
+{
+    EvaluateScript("$b = Bitmap._load('" + PictureText() + "')");
+    const ScriptCase cases[] = {
+        {"$d = $b.lock; [$d.width, $d.height, $d.bpp]", "[64, 32, 4]"},
+        {"$d.toArray.size", "8192"},
+        {"a = $d.toArray; a[(4 * 64 + 3) * 4, 4]", "[48, 32, 16, 255]"},
+        {"$d.pixels.is_a?(Integer) && $d.pixels != 0", "True"},
+        {"$d.fromArray([1, 2]); $d.toArray[0, 3]", "[1, 2, 0]"},
+        {"$d.fromArray([7] * 9000); [$d.toArray.size, $d.toArray[8191]]", "[8192, 7]"},
+        {"$d.fromArray(5); $d.toArray[0]", "7"},
+        {"begin; $d.fromArray(['x']); rescue TypeError; 'conversion'; end", "conversion"},
+        // A second lock while the first holds gets nothing.
+        {"$e = $b.lock; [$e.width, $e.toArray].inspect", "[0, nil]"},
+        {"$b.unlock($e); $d.toArray.size", "8192"},
+        // Read locks: what the script wrote is not written back.
+        {"$b.unlock($d).inspect", "nil"},
+        {"$b.getPixel(0, 0).getARGB", "[0, 0, 0, 0]"},
+        {"[$d.toArray, $d.pixels, $d.fromArray([1])].inspect", "[nil, nil, nil]"},
+        {"[$d.width, $d.bpp]", "[64, 4]"},
+        {"begin; $b.unlock(5); rescue TypeError; 'type'; end", "type"},
+        {"d = $b.lock; $b.unlock(d); d.toArray.inspect", "nil"},
+    };
+    ExpectScriptResults(cases);
+}
+
+TEST(ScriptBitmap, LoadsAnyDecodableFileByItsName)
+{
+    TempFolder temp;
+    // A path longer than any fixed buffer would take.
+    std::string folder = temp.Path();
+    for (int i = 0; i < 5; ++i)
+    {
+        folder += "/" + std::string(60, char('a' + i));
+        std::filesystem::create_directory(folder);
+    }
+    const std::string name = folder + "/picture.png";
+    platform::Bitmap picture(5, 3);
+    const std::vector<uint8_t> bytes = platform::EncodePng(picture);
+    std::ofstream(name, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    EXPECT_EQ(EvaluateScript("Bitmap.new('" + name + "').widthPixels"), "5");
+    EXPECT_EQ(EvaluateScript("Bitmap.new('" + temp / "missing.png" + "').widthPixels"), "0");
+}
+
+class ScriptBitmapPool : public ScriptComponentTest
+{
+};
+
+TEST_F(ScriptBitmapPool, PooledPicturesAreSavedAsReferences)
+{
+    CInstRubyEdit* script = AddScript({}, {}, "");
+    // Eleven pictures in the engine's pool, each of its own colour.
+    for (uint32_t i = 0; i < 11; ++i)
+    {
+        auto picture = std::make_unique<platform::Bitmap>(4, 4);
+        picture->SetPixel(0, 0, 0xFF000000u | i);
+        synth.m_imagePool.AddBitmap(picture);
+    }
+    const auto run = [&](const std::string& code)
+    {
+        std::string text = "not run";
+        RunOnInterpreter(
+            [&]
+            {
+                int state = 0;
+                ScriptValue result = EvalScriptText(code, &state);
+                text = state != 0 ? "raised" : ScriptToString(result);
+            },
+            script);
+        return text;
+    };
+    EXPECT_EQ(run("$first = Bitmap._load('000'); $first._dump(0)"), "000");
+    EXPECT_EQ(run("Bitmap._load('0010 ')._dump(0)"), "0010 ");
+    EXPECT_EQ(run("Bitmap._load('0010 ').getPixel(0, 0).getARGB"), "[255, 0, 0, 10]");
+    EXPECT_EQ(run("Bitmap._load('0011 ').inspect"), "nil");
+    // While the module library writes a module the picture is saved whole.
+    SetImagePoolIndexMode(false);
+    const std::string whole = run("$first._dump(0)");
+    SetImagePoolIndexMode(true);
+    EXPECT_GT(whole.size(), 20u);
+    EXPECT_EQ(whole.size() % 2, 0u);
+    // Without a component the pool is not searched.
+    EXPECT_GT(EvaluateScript("$first._dump(0)").size(), 20u);
+}
+
+} // namespace
