@@ -47,6 +47,9 @@ CInstViewWindow::~CInstViewWindow()
     m_shown = false;
     if (m_window != nullptr)
         m_window->Destroy();
+    CSynth* synth = IsEngineClosing() ? nullptr : GetSynth();
+    if (synth != nullptr && synth->m_activePanelGui == this)
+        synth->m_activePanelGui = nullptr;
 }
 
 std::string CInstViewWindow::GetName()
