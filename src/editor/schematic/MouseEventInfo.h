@@ -46,6 +46,8 @@ public:
     float m_wheel = 0;
     // Dropped file paths, for the drag-and-drop kinds.
     std::vector<std::string> m_files;
+    // Set by a component that used the event.
+    bool m_claimed = false;
     // Set by the component that takes the event; relays stop there.
     bool m_handled = false;
     uint8_t m_keyFlags = 0;

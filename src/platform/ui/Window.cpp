@@ -150,6 +150,22 @@ void Window::SetParent(WindowHandle parent)
     System().GetBackend().OnChange(*this);
 }
 
+void Window::SetStyle(uint32_t style)
+{
+    GuiLock lock;
+    m_style = style & ~kWsVisible;
+    if (m_handle != 0)
+        System().GetBackend().OnChange(*this);
+}
+
+void Window::SetTitle(const std::string& title)
+{
+    GuiLock lock;
+    m_title = title;
+    if (m_handle != 0)
+        System().GetBackend().OnChange(*this);
+}
+
 void Window::Show(bool show)
 {
     GuiLock lock;

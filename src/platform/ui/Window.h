@@ -60,6 +60,9 @@ public:
     void SetParent(WindowHandle parent);
     uint32_t GetStyle() const { return m_style; }
     const std::string& GetTitle() const { return m_title; }
+    // The style bits other than kWsVisible (the window layer draws no frame of its own).
+    void SetStyle(uint32_t style);
+    void SetTitle(const std::string& title);
 
     // Showing -------------------------------------------------------------------------------
     void Show(bool show);

@@ -18,7 +18,21 @@
 #include "primitives/gui/InstDrawLoop.h"
 #include "primitives/gui/InstDrawRotate.h"
 #include "primitives/gui/InstDrawText.h"
+#include "primitives/gui/InstFloatArrayDraw.h"
+#include "primitives/gui/InstGridPixel.h"
+#include "primitives/gui/InstKeys.h"
+#include "primitives/gui/InstMouseArea.h"
+#include "primitives/gui/InstMouseButton.h"
+#include "primitives/gui/InstMouseCapture.h"
+#include "primitives/gui/InstMouseDrag.h"
+#include "primitives/gui/InstMouseDropFiles.h"
+#include "primitives/gui/InstPoint.h"
 #include "primitives/gui/InstViewBase.h"
+#include "primitives/gui/InstViewMeasures.h"
+#include "primitives/gui/InstViewPlots.h"
+#include "primitives/gui/InstViewShapes.h"
+#include "primitives/gui/InstViewTransforms.h"
+#include "primitives/gui/InstViewWindow.h"
 #include "registry/FactoryTable.h"
 
 namespace
@@ -91,4 +105,50 @@ void RegisterGuiFactories(CFactoryTable& table)
     table.RegisterOwnId<CInstColorDialog>();
     table.RegisterOwnId<CInstButtonTrigger>();
     table.RegisterOwnId<CInstBackgroundColor>();
+
+    // Shapes, view transforms, the view window, mouse and keyboard components, points and
+    // the drawn float array.
+    table.Register<CInstViewDrawRect>({218, 219});
+    table.Register<CInstViewDrawRoundRect>({53, 98});
+    table.Register<CInstViewDrawEllipse>({220, 221});
+    table.Register<CInstViewDrawLine>(CInstViewDrawLine::kTypeId);
+    table.Register<CInstViewDrawArc>(CInstViewDrawArc::kTypeId);
+    table.Register<CInstViewDrawPie>(CInstViewDrawPie::kTypeId);
+    table.Register<CInstViewDrawDots>(CInstViewDrawDots::kTypeId);
+    table.Register<CInstViewDrawGraphDots>(CInstViewDrawGraphDots::kTypeId);
+    table.Register<CInstViewDrawLineGraph>(CInstViewDrawLineGraph::kTypeId);
+    table.Register<CInstViewDrawPointLines>(CInstViewDrawPointLines::kTypeId);
+    table.Register<CInstViewDrawPolygon>(CInstViewDrawPolygon::kTypeId);
+    table.RegisterOwnId<CInstViewArea>();
+    table.RegisterOwnId<CInstViewSize>();
+    table.RegisterOwnId<CInstViewResize>();
+    table.RegisterOwnId<CInstViewCache>();
+    table.RegisterOwnId<CInstSmooth>();
+    table.RegisterOwnId<CInstViewScale>();
+    table.RegisterOwnId<CInstViewScaleSupersed>();
+    table.RegisterOwnId<CInstViewSection>();
+    table.RegisterOwnId<CInstViewWindow>();
+    table.RegisterOwnId<CInstMouseRectArea>();
+    table.RegisterOwnId<CInstMousePolygonArea>();
+    table.RegisterRange<CInstMouseButton>(634, 639);
+    table.RegisterOwnId<CInstMouseCapture>();
+    table.RegisterOwnId<CInstMouseDrag>();
+    table.RegisterOwnId<CInstMouseDragAccu>();
+    table.RegisterOwnId<CInstMouseWheel>();
+    table.RegisterOwnId<CInstMouseInfo>();
+    table.RegisterOwnId<CInstMouseDropFiles>();
+    table.RegisterOwnId<CInstViewMouseMove>();
+    table.RegisterOwnId<CInstIsKeyPressed>();
+    table.RegisterOwnId<CInstKeyDown>();
+    table.RegisterOwnId<CInstKeyUp>();
+    table.RegisterOwnId<CInstPointFromFloat>();
+    table.RegisterOwnId<CInstPointToFloat>();
+    table.RegisterOwnId<CInstPointInArea>();
+    table.RegisterOwnId<CInstPointInPolygon>();
+    table.RegisterOwnId<CInstPointArrayFromFloatArray>();
+    table.RegisterOwnId<CInstPointArrayToFloatArray>();
+    table.RegisterOwnId<CInstGetPixel>();
+    RegisterMathsMember<CInstGridToPixel>(table);
+    RegisterMathsMember<CInstPixelToGrid>(table);
+    table.RegisterOwnId<CInstFloatArrayDraw>();
 }

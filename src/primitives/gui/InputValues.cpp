@@ -39,6 +39,30 @@ platform::PointF InputPoint(CInst& component, int input, int32_t passId)
     return connector != nullptr ? connector->GetPoint(passId) : platform::PointF{};
 }
 
+bool InputBoolean(CInst& component, int input, int32_t passId)
+{
+    CConnectorIn* connector = component.GetInput(input);
+    return connector != nullptr && connector->GetBoolean(passId);
+}
+
+CInst::FloatArray* InputFloatArray(CInst& component, int input, int32_t passId)
+{
+    CConnectorIn* connector = component.GetInput(input);
+    return connector != nullptr ? connector->GetFloatArray(passId) : nullptr;
+}
+
+CInst::IntArray* InputIntArray(CInst& component, int input, int32_t passId)
+{
+    CConnectorIn* connector = component.GetInput(input);
+    return connector != nullptr ? connector->GetIntArray(passId) : nullptr;
+}
+
+CInst::PointArray* InputPointArray(CInst& component, int input, int32_t passId)
+{
+    CConnectorIn* connector = component.GetInput(input);
+    return connector != nullptr ? connector->GetPointArray(passId) : nullptr;
+}
+
 uint32_t InputColour(CInst& component, int input, int32_t passId, uint32_t fallback)
 {
     CConnectorIn* connector = component.GetInput(input);

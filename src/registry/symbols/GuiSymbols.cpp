@@ -33,17 +33,17 @@ constexpr SymbolRow kGuiRows[] = {
     // CInstAreaFromFloat
     {.id = 54, .recipe = kStandard, .nameId = 21662, .flags = 0x1, .inputs = "2x4", .outputs = "8"},
     // CInstViewDrawLine
-    {.id = 62, .recipe = kStandard, .flags = 0x1},
+    {.id = 62, .recipe = kStandard, .flags = 0x1, .inputs = "7 8 14", .outputs = "7"},
     // CInstColorFromARGB
     {.id = 64, .recipe = kStandard, .nameId = 22382, .flags = 0x1, .inputs = "3x4", .outputs = "13", .firstTextId = 22383, .lastTextId = 22390},
     // CInstViewSection
-    {.id = 84, .recipe = kStandard, .flags = 0x1},
+    {.id = 84, .recipe = kStandard, .flags = 0x1, .inputs = "7 2x4", .outputs = "7"},
     // CInstAllEdit
     {.id = 88, .recipe = kEdit, .name = "String", .flags = 0x3, .inputs = "1"},
     // CInstDrawText
     {.id = 96, .recipe = kStandard, .nameId = 21490, .flags = 0x1, .inputs = "7 8 13 1 17 18", .outputs = "7"},
     // CInstViewDrawRoundRect
-    {.id = 98, .recipe = kStandard, .flags = 0x8},
+    {.id = 98, .recipe = kStandard, .flags = 0x8, .inputs = "7 8 14 2", .outputs = "7"},
     // CInstFileDialog
     {.id = 103, .recipe = kStandard, .flags = 0x3},
     // CInstBitmapFile
@@ -53,7 +53,7 @@ constexpr SymbolRow kGuiRows[] = {
     // CInstDrawRotate
     {.id = 107, .recipe = kStandard, .nameId = 21488, .flags = 0x1, .inputs = "7 2 2 2", .outputs = "7"},
     // CInstViewDrawArc
-    {.id = 109, .recipe = kStandard, .flags = 0x1},
+    {.id = 109, .recipe = kStandard, .flags = 0x1, .inputs = "7 8 14 2 2", .outputs = "7"},
     // CInstDrawLoop
     {.id = 116, .recipe = kStandard, .nameId = 21486, .flags = 0x1, .inputs = "7 2 2 2", .outputs = "7 2"},
     // CInstAreaToFloat
@@ -69,7 +69,7 @@ constexpr SymbolRow kGuiRows[] = {
     // CInstColorFromAHSV
     {.id = 143, .recipe = kStandard, .nameId = 25941, .flags = 0x1, .inputs = "3x4", .outputs = "13", .firstTextId = 25942, .lastTextId = 25949},
     // CInstViewScaleSupersed
-    {.id = 162, .recipe = kStandard, .flags = 0x8},
+    {.id = 162, .recipe = kStandard, .flags = 0x8, .inputs = "7 2 2", .outputs = "7"},
     // CInstColorDialog
     {.id = 171, .recipe = kStandard, .nameId = 21172, .flags = 0x1, .inputs = "9 3 13", .outputs = "13 9 9"},
     // CInstDrawBitmapArea
@@ -79,21 +79,21 @@ constexpr SymbolRow kGuiRows[] = {
     // CInstGuiPopupList
     {.id = 194, .recipe = kStandard, .flags = 0x1},
     // CInstKeyDown
-    {.id = 210, .recipe = kStandard, .flags = 0x1},
+    {.id = 210, .recipe = kStandard, .flags = 0x1, .inputs = "15 24", .outputs = "3 3 3 1"},
     // CInstKeyUp
-    {.id = 211, .recipe = kStandard, .flags = 0x1},
+    {.id = 211, .recipe = kStandard, .flags = 0x1, .inputs = "15 24", .outputs = "3 3 3 1"},
     // CInstPen
     {.id = 214, .recipe = kStandard, .flags = 0x1},
     // CInstFont
     {.id = 215, .recipe = kStandard, .flags = 0x1},
     // CInstViewDrawRect
-    {.id = 219, .recipe = kStandard, .flags = 0x1},
+    {.id = 219, .recipe = kStandard, .flags = 0x1, .inputs = "7 8 14 2", .outputs = "7"},
     // CInstViewDrawEllipse
-    {.id = 221, .recipe = kStandard, .flags = 0x1},
+    {.id = 221, .recipe = kStandard, .flags = 0x1, .inputs = "7 8 14", .outputs = "7"},
     // CInstColorToARGB
     {.id = 223, .recipe = kStandard, .nameId = 21264, .flags = 0x1, .inputs = "13", .outputs = "3x4"},
     // CInstSmooth
-    {.id = 224, .recipe = kStandard, .flags = 0x1},
+    {.id = 224, .recipe = kStandard, .flags = 0x1, .inputs = "7 15 15", .outputs = "7"},
     // CInstBitmapSize
     {.id = 226, .recipe = kStandard, .nameId = 25350, .flags = 0x1, .inputs = "16", .outputs = "3 3"},
     // CInstMultiLineEdit
@@ -101,9 +101,9 @@ constexpr SymbolRow kGuiRows[] = {
     // CInstGuiDropList
     {.id = 237, .recipe = kStandard, .flags = 0x1},
     // CInstPointArrayFromFloatArray
-    {.id = 242, .recipe = kStandard, .flags = 0x1},
+    {.id = 242, .recipe = kStandard, .flags = 0x1, .inputs = "23 23", .outputs = "29"},
     // CInstIsKeyPressed
-    {.id = 253, .recipe = kStandard, .flags = 0x1},
+    {.id = 253, .recipe = kStandard, .flags = 0x1, .inputs = "1 9", .outputs = "15"},
     // CInstBitmapArrayFromFile
     {.id = 269, .recipe = kStandard, .nameId = 20189, .flags = 0x3, .inputs = "1 3 9 1 9", .outputs = "32 9"},
     // CInstBitmapArrayGetAt
@@ -121,7 +121,7 @@ constexpr SymbolRow kGuiRows[] = {
     // CInstBitmapCreate
     {.id = 282, .recipe = kStandard, .nameId = 20529, .flags = 0x1, .inputs = "3 3 2 9 9", .outputs = "16 7 9"},
     // CInstPointArrayToFloatArray
-    {.id = 285, .recipe = kStandard, .flags = 0x1},
+    {.id = 285, .recipe = kStandard, .flags = 0x1, .inputs = "29", .outputs = "23 23"},
     // CInstBrushSolid
     {.id = 351, .recipe = kStandard, .nameId = 24726, .flags = 0x1, .inputs = "13", .outputs = "14"},
     // CInstBrushLinearGradient
@@ -139,37 +139,37 @@ constexpr SymbolRow kGuiRows[] = {
     // CInstColorMatrixSet
     {.id = 374, .recipe = kStandard, .nameId = 25244, .flags = 0x1, .inputs = "43 3 3 2", .outputs = "43", .firstTextId = 25245, .lastTextId = 25252},
     // CInstGetPixel
-    {.id = 375, .recipe = kStandard, .flags = 0x1},
+    {.id = 375, .recipe = kStandard, .flags = 0x1, .inputs = "16 3 3 9", .outputs = "13"},
     // CInstFontAttributes
     {.id = 381, .recipe = kStandard, .flags = 0x1},
     // CInstPenAttributes
     {.id = 382, .recipe = kStandard, .flags = 0x1},
     // CInstViewDrawPointLines
-    {.id = 384, .recipe = kStandard, .flags = 0x1},
+    {.id = 384, .recipe = kStandard, .flags = 0x1, .inputs = "7 8 14 29 2x4 15", .outputs = "7"},
     // CInstViewDrawLineGraph
-    {.id = 385, .recipe = kStandard, .flags = 0x1},
+    {.id = 385, .recipe = kStandard, .flags = 0x1, .inputs = "7 8 14 23 2 2 15 15", .outputs = "7"},
     // CInstViewDrawPie
-    {.id = 386, .recipe = kStandard, .flags = 0x1},
+    {.id = 386, .recipe = kStandard, .flags = 0x1, .inputs = "7 8 14 2 2", .outputs = "7"},
     // CInstViewDrawGraphDots
-    {.id = 387, .recipe = kStandard, .flags = 0x1},
+    {.id = 387, .recipe = kStandard, .flags = 0x1, .inputs = "7 8 14 23 2 2 15 2", .outputs = "7"},
     // CInstViewDrawDots
-    {.id = 388, .recipe = kStandard, .flags = 0x1},
+    {.id = 388, .recipe = kStandard, .flags = 0x1, .inputs = "7 8 14 29 2x5", .outputs = "7"},
     // CInstPointFromFloat
-    {.id = 389, .recipe = kStandard, .flags = 0x1},
+    {.id = 389, .recipe = kStandard, .flags = 0x1, .inputs = "2 2", .outputs = "52"},
     // CInstPointToFloat
-    {.id = 390, .recipe = kStandard, .flags = 0x1},
+    {.id = 390, .recipe = kStandard, .flags = 0x1, .inputs = "52", .outputs = "2 2"},
     // CInstMouseInfo
-    {.id = 393, .recipe = kStandard, .flags = 0x1},
+    {.id = 393, .recipe = kStandard, .flags = 0x1, .inputs = "12 1 1"},
     // CInstMouseRectArea
-    {.id = 394, .recipe = kStandard, .flags = 0x1},
+    {.id = 394, .recipe = kStandard, .flags = 0x1, .inputs = "7 8", .outputs = "12"},
     // CInstViewMouseMove
-    {.id = 395, .recipe = kStandard, .flags = 0x1},
+    {.id = 395, .recipe = kStandard, .flags = 0x1, .inputs = "7", .outputs = "52"},
     // CInstMouseDrag
-    {.id = 396, .recipe = kStandard, .flags = 0x1},
+    {.id = 396, .recipe = kStandard, .flags = 0x1, .inputs = "12 1 15", .outputs = "52 52 52 15"},
     // CInstMouseDragAccu
-    {.id = 397, .recipe = kStandard, .flags = 0x1},
+    {.id = 397, .recipe = kStandard, .flags = 0x1, .inputs = "12 1 15 52 52", .outputs = "52 52 52 15"},
     // CInstMousePolygonArea
-    {.id = 398, .recipe = kStandard, .flags = 0x1},
+    {.id = 398, .recipe = kStandard, .flags = 0x1, .inputs = "7 29", .outputs = "12"},
     // CInstBitmapArea
     {.id = 399, .recipe = kInlineById, .nameId = 25955, .width = 8, .flags = 0x1, .inputs = "16", .outputs = "8"},
     // CInstModuleGuiSupersed
@@ -181,9 +181,9 @@ constexpr SymbolRow kGuiRows[] = {
     // CInstViewArea
     {.id = 420, .recipe = kInlineById, .nameId = 25952, .width = 8, .flags = 0x1, .inputs = "7", .outputs = "8"},
     // CInstViewSize
-    {.id = 421, .recipe = kStandard, .flags = 0x1},
+    {.id = 421, .recipe = kStandard, .flags = 0x1, .inputs = "7", .outputs = "2 2"},
     // CInstMouseCapture
-    {.id = 426, .recipe = kStandard, .flags = 0x8},
+    {.id = 426, .recipe = kStandard, .flags = 0x8, .inputs = "12 9 9", .outputs = "12"},
     // CInstDrawClip
     {.id = 428, .recipe = kStandard, .nameId = 21422, .flags = 0x1, .inputs = "7 8 3", .outputs = "7"},
     // CInstGridToPixel
@@ -195,9 +195,9 @@ constexpr SymbolRow kGuiRows[] = {
     // CInstExeZoom
     {.id = 557, .recipe = kStandard, .flags = 0x1},
     // CInstViewCache
-    {.id = 609, .recipe = kStandard, .flags = 0x1},
+    {.id = 609, .recipe = kStandard, .flags = 0x1, .inputs = "7 9", .outputs = "7"},
     // CInstFloatArrayDraw
-    {.id = 613, .recipe = kStandard, .flags = 0x1},
+    {.id = 613, .recipe = kStandard, .flags = 0x1, .inputs = "3 3 2 15 9 23", .outputs = "23"},
     // CInstAreaToPoints
     {.id = 630, .recipe = kStandard, .nameId = 20219, .flags = 0x1, .inputs = "8", .outputs = "52 52"},
     // CInstAreaFromPoints
@@ -207,25 +207,25 @@ constexpr SymbolRow kGuiRows[] = {
     // CInstPointInArea
     {.id = 633, .recipe = kRound, .name = "PointInArea", .flags = 0x1, .inputs = "8 52", .outputs = "15"},
     // CInstMouseButton
-    {.id = 634, .recipe = kStandard, .flags = 0x1},
+    {.id = 634, .recipe = kStandard, .flags = 0x1, .inputs = "12", .outputs = "52"},
     // CInstMouseButton
-    {.id = 635, .recipe = kStandard, .flags = 0x1},
+    {.id = 635, .recipe = kStandard, .flags = 0x1, .inputs = "12", .outputs = "52"},
     // CInstMouseButton
-    {.id = 636, .recipe = kStandard, .flags = 0x1},
+    {.id = 636, .recipe = kStandard, .flags = 0x1, .inputs = "12", .outputs = "52"},
     // CInstMouseButton
-    {.id = 637, .recipe = kStandard, .flags = 0x1},
+    {.id = 637, .recipe = kStandard, .flags = 0x1, .inputs = "12", .outputs = "52"},
     // CInstMouseButton
-    {.id = 638, .recipe = kStandard, .flags = 0x1},
+    {.id = 638, .recipe = kStandard, .flags = 0x1, .inputs = "12", .outputs = "52"},
     // CInstMouseButton
-    {.id = 639, .recipe = kStandard, .flags = 0x1},
+    {.id = 639, .recipe = kStandard, .flags = 0x1, .inputs = "12", .outputs = "52"},
     // CInstPointInPolygon
     {.id = 641, .recipe = kRound, .name = "PointInPolygon", .flags = 0x1, .inputs = "29 52", .outputs = "15"},
     // CInstViewDrawPolygon
-    {.id = 642, .recipe = kStandard, .flags = 0x1},
+    {.id = 642, .recipe = kStandard, .flags = 0x1, .inputs = "7 8 14 29 2x4 15", .outputs = "7"},
     // CInstAreaAroundPoint
     {.id = 643, .recipe = kStandard, .nameId = 20418, .flags = 0x1, .inputs = "52 2 2", .outputs = "8"},
     // CInstMouseDropFiles
-    {.id = 662, .recipe = kStandard, .flags = 0x1},
+    {.id = 662, .recipe = kStandard, .flags = 0x1, .inputs = "7 8 1 15 3", .outputs = "33 2 2 15 9"},
     // CInstViewBase
     {.id = 900, .recipe = kStandard, .nameId = 21217, .flags = 0x0, .inputs = "7 8", .outputs = "7", .texts = {19108}},
     // CInstMeasureText

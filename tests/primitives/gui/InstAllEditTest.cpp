@@ -11,6 +11,7 @@
 #include "graph/ConnectorOut.h"
 #include "platform/draw/Font.h"
 #include "platform/draw/StringFormat.h"
+#include "platform/ui/WindowMessages.h"
 #include "platform/ui/WindowSystem.h"
 #include "platform/ui/WindowTypes.h"
 #include "primitives/gui/EditStateData.h"
