@@ -4,6 +4,8 @@
 #include "primitives/flow/InstAllArray.h"
 #include "primitives/flow/InstAllArrayAppend.h"
 #include "primitives/flow/InstAllArrayGet.h"
+#include "primitives/flow/InstAllArrayHistory.h"
+#include "primitives/flow/InstAllArrayQueue.h"
 #include "primitives/flow/InstAllArrayReduce.h"
 #include "primitives/flow/InstAllArrayReshape.h"
 #include "primitives/flow/InstAllBitwise.h"
@@ -101,6 +103,11 @@ void RegisterFlowFactories(CFactoryTable& table)
     RegisterMathsMember<CInstAllLength>(table);
     RegisterMathsMember<CInstAllSort>(table);
     RegisterMathsMember<CInstAllSum>(table);
+
+    // Array buffers: queue, stack and history.
+    RegisterArrayMember<CInstAllArrayQueue>(table);
+    RegisterArrayMember<CInstAllArrayStack>(table);
+    RegisterArrayMember<CInstAllArrayHistory>(table);
 
     // Buses and the multiplexer.
     RegisterBusFactories(table);
