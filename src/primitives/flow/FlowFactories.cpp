@@ -23,6 +23,7 @@
 #include "primitives/flow/InstCustomTimer.h"
 #include "primitives/flow/InstFloatRand.h"
 #include "primitives/flow/InstFloatSlide.h"
+#include "primitives/flow/InstGrowingArray.h"
 #include "primitives/flow/InstIntLoop.h"
 #include "primitives/flow/InstIntTransition.h"
 #include "primitives/flow/InstNot.h"
@@ -108,6 +109,12 @@ void RegisterFlowFactories(CFactoryTable& table)
     RegisterArrayMember<CInstAllArrayQueue>(table);
     RegisterArrayMember<CInstAllArrayStack>(table);
     RegisterArrayMember<CInstAllArrayHistory>(table);
+
+    // Array builder and split, with their growing element connectors.
+    table.Register<CInstAllArrayBuilder>(CInstAllArrayBuilder::kTypeId);
+    for (int16_t legacyId : CInstAllArrayBuilder::kLegacyIds)
+        table.Register<CInstAllArrayBuilder>(legacyId);
+    table.Register<CInstAllArraySplit>(CInstAllArraySplit::kTypeId);
 
     // Buses and the multiplexer.
     RegisterBusFactories(table);
