@@ -4,6 +4,8 @@
 #include "primitives/flow/InstAllArray.h"
 #include "primitives/flow/InstAllArrayAppend.h"
 #include "primitives/flow/InstAllArrayGet.h"
+#include "primitives/flow/InstAllArrayHistory.h"
+#include "primitives/flow/InstAllArrayQueue.h"
 #include "primitives/flow/InstAllArrayReduce.h"
 #include "primitives/flow/InstAllArrayReshape.h"
 #include "primitives/flow/InstAllBitwise.h"
@@ -21,6 +23,7 @@
 #include "primitives/flow/InstCustomTimer.h"
 #include "primitives/flow/InstFloatRand.h"
 #include "primitives/flow/InstFloatSlide.h"
+#include "primitives/flow/InstGrowingArray.h"
 #include "primitives/flow/InstIntLoop.h"
 #include "primitives/flow/InstIntTransition.h"
 #include "primitives/flow/InstNot.h"
@@ -101,6 +104,17 @@ void RegisterFlowFactories(CFactoryTable& table)
     RegisterMathsMember<CInstAllLength>(table);
     RegisterMathsMember<CInstAllSort>(table);
     RegisterMathsMember<CInstAllSum>(table);
+
+    // Array buffers: queue, stack and history.
+    RegisterArrayMember<CInstAllArrayQueue>(table);
+    RegisterArrayMember<CInstAllArrayStack>(table);
+    RegisterArrayMember<CInstAllArrayHistory>(table);
+
+    // Array builder and split, with their growing element connectors.
+    table.Register<CInstAllArrayBuilder>(CInstAllArrayBuilder::kTypeId);
+    for (int16_t legacyId : CInstAllArrayBuilder::kLegacyIds)
+        table.Register<CInstAllArrayBuilder>(legacyId);
+    table.Register<CInstAllArraySplit>(CInstAllArraySplit::kTypeId);
 
     // Buses and the multiplexer.
     RegisterBusFactories(table);

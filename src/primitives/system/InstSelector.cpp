@@ -14,11 +14,11 @@
 
 #include <algorithm>
 
-platform::RectF GetGrowingBodyRect(CInst& component, float zoom)
+platform::RectF GetGrowingBodyRect(CInst& component, float zoom, int minRows)
 {
     float width = component.m_symbol != nullptr ? component.m_symbol->GetBody().Width : 0;
-    int rows =
-        std::max({3, int(component.m_inputs.size()) + 1, int(component.m_outputs.size()) + 1});
+    int rows = std::max(
+        {minRows, int(component.m_inputs.size()) + 1, int(component.m_outputs.size()) + 1});
     return {(component.m_x - 1.0f) * zoom, component.m_y * zoom, width * zoom,
             (2.0f * rows + 1) * zoom};
 }

@@ -12,9 +12,10 @@
 #include <vector>
 
 // The body of a component whose height follows its connector count: one grid unit left of the
-// position, the descriptor's width, 2n + 1 units high with n the largest of 3, inputs + 1 and
-// outputs + 1; all times the zoom. The selector and the modulation matrix use it.
-platform::RectF GetGrowingBodyRect(CInst& component, float zoom);
+// position, the descriptor's width, 2n + 1 units high with n the largest of minRows, inputs + 1
+// and outputs + 1; all times the zoom. The selector, the modulation matrix and the array
+// builder and split use it.
+platform::RectF GetGrowingBodyRect(CInst& component, float zoom, int minRows = 3);
 
 class CInstSelector : public CInst
 {

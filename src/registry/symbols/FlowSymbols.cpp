@@ -60,9 +60,9 @@ constexpr SymbolRow kFlowRows[] = {
     // CInstAllArrayFixedSize
     {.id = 617, .recipe = kStandard, .nameId = 20408, .flags = 0x1, .inputs = "20 3 20 9", .outputs = "20", .firstTextId = 20409, .lastTextId = 20417},
     // CInstAllArrayHistory
-    {.id = 619, .recipe = kStandard, .flags = 0x1},
+    {.id = 619, .recipe = kStandard, .nameId = 21787, .flags = 0x1, .inputs = "3 20 9 15", .outputs = "20", .firstTextId = 21788, .lastTextId = 21796},
     // CInstAllArrayQueue
-    {.id = 620, .recipe = kStandard, .flags = 0x1},
+    {.id = 620, .recipe = kStandard, .nameId = 24840, .flags = 0x1, .inputs = "20 9 9 9 20", .outputs = "20 3 20", .firstTextId = 24841, .lastTextId = 24856},
     // CInstAllCompareTrigger
     {.id = 622, .recipe = kRound, .name = "Equal", .title = "=", .flags = 0x1, .inputs = "20 20", .outputs = "9"},
     // CInstAllCompareTrigger
@@ -74,7 +74,7 @@ constexpr SymbolRow kFlowRows[] = {
     // CInstAllCompareTrigger
     {.id = 626, .recipe = kRound, .name = "GreaterEq", .title = ">=", .flags = 0x1, .inputs = "20 20", .outputs = "9"},
     // CInstAllArrayStack
-    {.id = 627, .recipe = kStandard, .flags = 0x1},
+    {.id = 627, .recipe = kStandard, .nameId = 25436, .flags = 0x1, .inputs = "20 9 9 9 20", .outputs = "20 3 20", .firstTextId = 25437, .lastTextId = 25452},
     // CInstAllArraySection
     {.id = 628, .recipe = kStandard, .nameId = 25199, .flags = 0x1, .inputs = "20 3 3 9", .outputs = "20", .firstTextId = 25200, .lastTextId = 25207},
     // CInstAllArrayRotate

@@ -74,6 +74,11 @@ inline void LoadOwnData(CInst* component, std::vector<uint8_t> bytes, int versio
 // Little-endian words of a stream, written as the archive writes them.
 struct StreamWriter
 {
+    StreamWriter& Byte(uint8_t value)
+    {
+        archive << value;
+        return *this;
+    }
     StreamWriter& Int(int32_t value)
     {
         archive << value;
