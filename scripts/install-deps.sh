@@ -18,6 +18,7 @@ packages=(
   lame twolame mpg123
   midicsv
   libcurl4-openssl-dev netbase
+  libhidapi-dev
 )
 
 # Tests run with a locale whose decimal separator is a comma.
