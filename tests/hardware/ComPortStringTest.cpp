@@ -7,6 +7,7 @@
 #include "platform/sys/GuiThread.h"
 #include "primitives/system/SyncEventQueue.h"
 #include "support/ComponentFixture.h"
+#include "support/ManualGuiLoop.h"
 #include "support/PtyPorts.h"
 
 #include <gtest/gtest.h>
@@ -64,7 +65,7 @@ int CountThreads()
     return count;
 }
 
-class ComPortTest : public ComponentFixture
+class ComPortTest : private ManualGuiLoop, public ComponentFixture
 {
 protected:
     ComPortTest()
@@ -126,8 +127,6 @@ protected:
         Trigger(kInSend);
     }
 
-    platform::ManualClock clock{100};
-    platform::ManualGuiThreadScope scope{clock};
     PtyPorts ptys{{1, 2}};
     CInstComPortString* port = nullptr;
     RecordingInst* portNumber = nullptr;

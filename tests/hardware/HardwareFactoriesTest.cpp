@@ -4,6 +4,7 @@
 #include "graph/GraphFixture.h"
 #include "hardware/InstComPortString.h"
 #include "hardware/InstHID.h"
+#include "platform/sys/GuiThread.h"
 #include "registry/FactoryTable.h"
 
 #include <gtest/gtest.h>
@@ -40,6 +41,9 @@ TEST(HardwareFactories, IdsCreateTheirClassesWithTheirConnectors)
          {15, 1, 9, 1, 24, 15, 3}},
         {1065, typeid(CInstHID), {3, 9, 9, 1, 9, 9}, {15, 33, 33, 33, 1}},
     };
+    // Ticks come only from the test, not from the GUI thread while a component goes.
+    platform::ManualClock clock{100};
+    platform::ManualGuiThreadScope scope{clock};
     TestSchematic schematic;
     for (const FactoryCase& entry : cases)
     {

@@ -8,6 +8,7 @@
 #include "platform/sys/GuiThread.h"
 #include "platform/sys/HidDevices.h"
 #include "support/ComponentFixture.h"
+#include "support/ManualGuiLoop.h"
 
 #include <gtest/gtest.h>
 
@@ -171,7 +172,7 @@ Report OutputReport(const std::vector<uint8_t>& start)
     return report;
 }
 
-class HidTest : public ComponentFixture
+class HidTest : private ManualGuiLoop, public ComponentFixture
 {
 protected:
     HidTest()
@@ -210,9 +211,6 @@ protected:
     }
     FakeDeviceState& Device(size_t index) { return *backend.devices.at(index).state; }
 
-    // Ticks come only from the test.
-    platform::ManualClock clock{100};
-    platform::ManualGuiThreadScope scope{clock};
     FakeBackend backend;
     CInstHID* hid = nullptr;
     RecordingInst* position = nullptr;

@@ -38,6 +38,9 @@ public:
             }
             std::string slave = ptsname(master);
             symlink(slave.c_str(), (m_folder / ("COM" + std::to_string(number))).c_str());
+            // A slave end held open keeps the master from reading a hang-up while no port
+            // has the device open.
+            m_heldSlaves.push_back(open(slave.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC));
             m_masters.push_back(master);
             m_slaves.push_back(slave);
         }
@@ -45,6 +48,8 @@ public:
     }
     ~PtyPorts()
     {
+        for (int held : m_heldSlaves)
+            close(held);
         for (int master : m_masters)
             close(master);
         if (m_hadSaved)
@@ -97,6 +102,7 @@ public:
 private:
     TempFolder m_folder;
     std::vector<int> m_masters;
+    std::vector<int> m_heldSlaves;
     std::vector<std::string> m_slaves;
     std::string m_saved;
     bool m_hadSaved = false;
