@@ -20,6 +20,7 @@ packages=(
   libcurl4-openssl-dev netbase
   libgdk-pixbuf-2.0-dev
   libasound2-dev libjack-jackd2-dev jackd2
+  libhidapi-dev
 )
 
 # Tests run with a locale whose decimal separator is a comma.

@@ -1,7 +1,11 @@
+#include "hardware/InstComPortString.h"
+#include "hardware/InstHID.h"
 #include "registry/FactoryTable.h"
 
 // Factories of the hardware I/O components; the factory table calls this once when it fills itself.
-void RegisterHardwareFactories(CFactoryTable&)
+void RegisterHardwareFactories(CFactoryTable& table)
 {
-    // No component class of this subsystem is built yet: its ids create nothing.
+    // The serial port and the HID devices.
+    table.RegisterOwnId<CInstComPortString>();
+    table.RegisterOwnId<CInstHID>();
 }

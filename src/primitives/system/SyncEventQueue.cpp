@@ -33,8 +33,11 @@ void CSyncEventQueue::Post(std::unique_ptr<SyncEvent> event)
 {
     if (!event)
         return;
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_events.push_back(std::move(event));
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_events.push_back(std::move(event));
+    }
+    m_posted.notify_all();
 }
 
 int32_t CSyncEventQueue::DeliverAll()
@@ -83,6 +86,12 @@ void CSyncEventQueue::Clear()
         std::lock_guard<std::mutex> lock(m_mutex);
         discarded.swap(m_events);
     }
+}
+
+bool CSyncEventQueue::WaitForEvents(std::chrono::milliseconds timeout) const
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    return m_posted.wait_for(lock, timeout, [this] { return !m_events.empty(); });
 }
 
 size_t CSyncEventQueue::GetCount() const

@@ -9,6 +9,8 @@
 // by another thread) is delivered in the same pass after those posted before it, and a poster
 // never waits for a handler, so a handler may stop a thread that is posting.
 
+#include <chrono>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -39,12 +41,15 @@ public:
     void Clear();
 
     size_t GetCount() const;
+    // Any thread: waits until an event waits, at most the time given; answers whether one does.
+    bool WaitForEvents(std::chrono::milliseconds timeout) const;
     uint32_t GetTimerId() const { return m_timerId; }
 
 private:
     CSyncEventQueue();
 
     mutable std::mutex m_mutex;
+    mutable std::condition_variable m_posted;
     std::deque<std::unique_ptr<SyncEvent>> m_events;
     // Set while a pass runs; only the GUI thread reads and writes it.
     bool m_delivering = false;

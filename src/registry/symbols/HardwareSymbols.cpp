@@ -98,7 +98,7 @@ constexpr SymbolRow kHardwareRows[] = {
     // CInstWiiNunchuck
     {.id = 585, .recipe = kStandard, .flags = 0x2001},
     // CInstComPortString
-    {.id = 586, .recipe = kStandard, .flags = 0x1},
+    {.id = 586, .recipe = kStandard, .flags = 0x1, .inputs = "3x5 9x2 1 3 9 15x2 9 15 9x2", .outputs = "15 1 9 1 24 15 3"},
     // CInstEmacsys
     {.id = 604, .recipe = kStandard, .flags = 0x41},
     // CInstPhidgets8_8_8

@@ -1,0 +1,122 @@
+#pragma once
+// A serial port opened by number: sends texts, plain or as hexadecimal digit pairs, receives
+// bytes as characters or digit pairs, joined up to a terminator byte when one is set, and keeps
+// a readable log. Opening runs on a thread of its own, so that a slow or absent port never
+// blocks the GUI thread; once open, one I/O thread reads and writes. What the threads produce
+// reaches the component as sync events.
+//
+// A close raises a generation number: a connect attempt that finishes after it is stale, its
+// port is closed again and the log shows the ignored outcome. The I/O thread waits on the port
+// and on a stop signal, and a close wakes and joins it before it closes the port.
+
+#include "hardware/InstComPortBase.h"
+
+#include <atomic>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+namespace platform
+{
+class SerialPort;
+class StopSignal;
+} // namespace platform
+
+class CInstComPortString : public CInstComPortBase
+{
+public:
+    static constexpr int16_t kTypeId = 586;
+
+    // Sync event ids.
+    static constexpr int32_t kEventConnected = 0;
+    static constexpr int32_t kEventReceived = 2;
+    static constexpr int32_t kEventLog = 3;
+    static constexpr int32_t kEventWritten = 4;
+    static constexpr int32_t kEventDequeued = 6;
+    static constexpr int32_t kEventStaleConnect = 100;
+
+    CInstComPortString(CInstCustom* parent, platform::PointF position);
+    // Closes the port; a connect attempt still running finds the component gone.
+    ~CInstComPortString() override;
+
+    std::string GetName() override;
+    std::string GetHelpText() override;
+    // The count, then the close.
+    void OnDetach() override;
+    void UpdateOutputs() override;
+    bool IsInputLinked(int index) override;
+    bool R2L_GetBoolean(int32_t passId, int index) override;
+    int32_t R2L_GetInt(int32_t passId, int index) override;
+    std::string R2L_GetString(int32_t passId, int index) override;
+    // Lists the ports afresh.
+    IntArray* R2L_GetIntArray(int32_t passId, int index) override;
+    void L2R_TriggerId(int32_t passId, int index) override;
+    void OnSyncEvent(SyncEvent& event) override;
+
+    // I/O thread: writes one text taken off the queue.
+    virtual void WriteText(const std::string& text);
+    // I/O thread: waits for one byte and passes it on.
+    virtual void ReadStep();
+
+    // Opens the port on a connect thread; refused while an attempt runs.
+    void Connect(int32_t port);
+    // Stops the I/O thread and closes the port.
+    void Close();
+    void QueueText(const std::string& text);
+    void ClearQueue();
+    void AppendLog(const std::string& text);
+    void ClearLog();
+    bool IsOpen() const { return m_open; }
+    bool IsConnecting() const { return m_connecting; }
+    // The passes the I/O thread has completed.
+    int32_t GetLoopCount() const;
+
+    // Takes received texts instead of output 1 when set.
+    std::function<void(const std::string&)> m_dataSink;
+    int32_t m_defaultBaud = 9600;
+
+private:
+    struct ConnectState;
+
+    void ApplySettings();
+    void StartIoThread();
+    void IoThread();
+    // I/O thread: the text as a log event.
+    void PostLog(std::string text);
+    void PostText(int32_t id, std::string text);
+    void ReadTerminator(int32_t passId);
+    void ReadFlags(int32_t passId);
+    void OnReceived(std::string& text);
+    void OnConnectResult(const std::string& text);
+    void OnStaleConnect(const std::string& text);
+    void JoinConnectThread();
+
+    std::deque<std::string> m_sendQueue;
+    int32_t m_portNumber = -1;
+    bool m_open = false;
+    bool m_logging = true;
+    std::atomic<bool> m_hexMode{false};
+    std::thread m_ioThread;
+    bool m_connecting = false;
+    std::unique_ptr<platform::StopSignal> m_stop;
+    // I/O thread only.
+    std::string m_pending;
+    std::string m_received;
+    std::string m_log;
+    // -1: none.
+    std::atomic<int32_t> m_terminator{-1};
+    IntArray m_portList;
+    std::atomic<bool> m_noZeroByte{false};
+    int32_t m_queuedBytes = 0;
+    // Set by the connect thread, replaced by the GUI thread only while no I/O thread runs.
+    std::unique_ptr<platform::SerialPort> m_port;
+    std::mutex m_queueMutex;
+    // Shared with the connect thread: the connect mutex, the generation and the alive flag.
+    std::shared_ptr<ConnectState> m_connect;
+    std::thread m_connectThread;
+    mutable std::mutex m_loopMutex;
+    int32_t m_loopCount = 0;
+};

@@ -1,0 +1,210 @@
+#include "hardware/InstHID.h"
+
+#include "graph/ComponentTexts.h"
+#include "graph/ConnectorIn.h"
+#include "graph/OutputTrigger.h"
+
+namespace
+{
+
+enum HidInput
+{
+    kInPosition,
+    kInConnect,
+    kInDisconnect,
+    kInReport,
+    kInSendNow,
+    kInRefresh,
+};
+
+enum HidOutput
+{
+    kOutConnected,
+    kOutProducts,
+    kOutMakers,
+    kOutHardwareIds,
+    kOutReply,
+};
+
+} // namespace
+
+CInstHID::CInstHID(CInstCustom* parent, platform::PointF position)
+    : CInstHID(kTypeId, parent, position)
+{
+}
+
+CInstHID::CInstHID(int16_t typeCode, CInstCustom* parent, platform::PointF position)
+    : CInstIOComponentTickerBase(typeCode, parent, position)
+{
+    RegisterForUpdateAfterLoad();
+}
+
+std::string CInstHID::GetName()
+{
+    return ComponentText(22435, "HID");
+}
+
+std::string CInstHID::GetHelpText()
+{
+    return ComponentText(22436, "Lists HID devices, sends reports to one and reads its reports.");
+}
+
+void CInstHID::OnDetach()
+{
+    CInstIOComponentTickerBase::OnDetach();
+    m_device.Close();
+    m_connected = false;
+    m_reply.clear();
+}
+
+void CInstHID::UpdateOutputs()
+{
+    RefreshDeviceList();
+    TriggerAllOutputs(*this, NewPassId());
+}
+
+bool CInstHID::R2L_GetBoolean(int32_t, int index)
+{
+    return index == kOutConnected && m_connected;
+}
+
+std::string CInstHID::R2L_GetString(int32_t, int index)
+{
+    return index == kOutReply ? m_reply : std::string();
+}
+
+CInst::StringArray* CInstHID::R2L_GetStringArray(int32_t, int index)
+{
+    switch (index)
+    {
+    case kOutProducts:
+        return &m_products;
+    case kOutMakers:
+        return &m_makers;
+    case kOutHardwareIds:
+        return &m_hardwareIds;
+    default:
+        return nullptr;
+    }
+}
+
+void CInstHID::L2R_TriggerId(int32_t passId, int index)
+{
+    switch (index)
+    {
+    case kInConnect:
+        ConnectByIndex(-1);
+        break;
+    case kInDisconnect:
+        Disconnect();
+        TriggerOutput(*this, kOutReply, NewPassId());
+        break;
+    case kInSendNow:
+        if (m_device.IsOpen())
+        {
+            CConnectorIn* report = GetInput(kInReport);
+            m_device.WriteReport(report != nullptr ? report->GetString(passId) : std::string());
+        }
+        break;
+    case kInRefresh:
+    {
+        RefreshDeviceList();
+        int32_t fresh = NewPassId();
+        for (int output : {kOutProducts, kOutMakers, kOutHardwareIds})
+            TriggerOutput(*this, output, fresh);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void CInstHID::Tick()
+{
+    m_device.CloseIfLost();
+    if (m_connected && !m_device.IsOpen())
+    {
+        m_connected = false;
+        TriggerOutput(*this, kOutConnected, NewPassId());
+        OnDisconnected();
+    }
+    if (m_device.IsOpen())
+        PollReply();
+}
+
+void CInstHID::Disconnect()
+{
+    if (!m_device.IsOpen())
+        return;
+    m_device.Close();
+    m_connected = false;
+    m_reply.clear();
+    TriggerOutput(*this, kOutConnected, NewPassId());
+}
+
+void CInstHID::OnReply(const std::string&)
+{
+    TriggerOutput(*this, kOutReply, NewPassId());
+}
+
+bool CInstHID::QueueSend(const std::string& text)
+{
+    if (!m_device.IsOpen())
+        return false;
+    m_device.QueueReport(text);
+    return true;
+}
+
+void CInstHID::OnDisconnected() {}
+
+void CInstHID::CancelQueued(const std::string& text)
+{
+    m_device.CancelQueued(text);
+}
+
+bool CInstHID::IsOpen()
+{
+    return m_device.IsOpen();
+}
+
+std::string CInstHID::GetReply()
+{
+    return m_device.GetLastReport();
+}
+
+void CInstHID::AfterPoll() {}
+
+void CInstHID::RefreshDeviceList()
+{
+    m_device.Enumerate(m_products, m_makers, m_hardwareIds);
+}
+
+bool CInstHID::ConnectByIndex(int32_t position)
+{
+    Disconnect();
+    if (position < 0)
+    {
+        CConnectorIn* input = GetInput(kInPosition);
+        position = input != nullptr ? input->GetInt(NewPassId()) : -1;
+    }
+    if (position < 0 || static_cast<size_t>(position) >= m_device.GetDeviceCount())
+        return m_connected;
+    m_device.Start(position);
+    if (m_device.IsOpen())
+    {
+        m_connected = true;
+        TriggerOutput(*this, kOutConnected, NewPassId());
+    }
+    return m_connected;
+}
+
+void CInstHID::PollReply()
+{
+    std::string reply = GetReply();
+    if (reply != m_reply)
+    {
+        m_reply = reply;
+        OnReply(reply);
+    }
+    AfterPoll();
+}

@@ -1,0 +1,464 @@
+// The serial port component over pseudo-terminals: the log lines of opening, closing and
+// failing, stale connect attempts, sending and receiving as text and as digit pairs, the send
+// queue, and closing while the I/O thread waits.
+#include "hardware/InstComPortString.h"
+
+#include "engine/Synth.h"
+#include "platform/sys/GuiThread.h"
+#include "primitives/system/SyncEventQueue.h"
+#include "support/ComponentFixture.h"
+#include "support/ManualGuiLoop.h"
+#include "support/PtyPorts.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <dirent.h>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace
+{
+
+using namespace std::chrono_literals;
+
+enum
+{
+    kInPort = 0,
+    kInBaud = 1,
+    kInOpen = 5,
+    kInClose = 6,
+    kInText = 7,
+    kInTerminator = 8,
+    kInSend = 9,
+    kInHexMode = 10,
+    kInLogging = 11,
+    kInClearLog = 12,
+    kInNoZeroByte = 13,
+    kInListPorts = 14,
+    kInClearQueue = 15,
+};
+
+enum
+{
+    kOutOpen = 0,
+    kOutReceived = 1,
+    kOutWritten = 2,
+    kOutLog = 3,
+    kOutPorts = 4,
+    kOutConnecting = 5,
+    kOutQueuedBytes = 6,
+};
+
+int CountThreads()
+{
+    int count = 0;
+    if (DIR* dir = opendir("/proc/self/task"))
+    {
+        while (dirent* entry = readdir(dir))
+            count += entry->d_name[0] != '.';
+        closedir(dir);
+    }
+    return count;
+}
+
+class ComPortTest : private ManualGuiLoop, public ComponentFixture
+{
+protected:
+    ComPortTest()
+    {
+        Queue().Clear();
+        port = Add<CInstComPortString>();
+        portNumber = Source(port, kInPort, kCtInt);
+        text = Source(port, kInText, kCtString);
+        terminator = Source(port, kInTerminator, kCtInt);
+        hexMode = Source(port, kInHexMode, kCtBoolean);
+        logging = Source(port, kInLogging, kCtBoolean);
+        noZeroByte = Source(port, kInNoZeroByte, kCtBoolean);
+        terminator->intValue = -1;
+        logging->boolValue = true;
+        watcher = Watch(port);
+    }
+    ~ComPortTest() override { Queue().Clear(); }
+
+    static CSyncEventQueue& Queue() { return CSyncEventQueue::Get(); }
+
+    void Trigger(int input) { port->L2R_TriggerId(port->NewPassId(), input); }
+    std::string Log() { return port->R2L_GetString(0, kOutLog); }
+    int TriggerCount(int output)
+    {
+        std::vector<int> outputs = TriggeredInputs(watcher);
+        return static_cast<int>(std::count(outputs.begin(), outputs.end(), output));
+    }
+
+    // Hands the threads' events to the component until the condition holds; false after 5 s.
+    bool DeliverUntil(const std::function<bool()>& condition)
+    {
+        auto deadline = std::chrono::steady_clock::now() + 5s;
+        for (;;)
+        {
+            Queue().DeliverAll();
+            if (condition())
+                return true;
+            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0)
+                return false;
+            Queue().WaitForEvents(left);
+        }
+    }
+    bool LogHas(const std::string& line)
+    {
+        return DeliverUntil([&] { return Log().find(line) != std::string::npos; });
+    }
+    // Opens the port of the number and waits for the outcome.
+    void Open(int32_t number)
+    {
+        portNumber->intValue = number;
+        Trigger(kInOpen);
+        ASSERT_TRUE(DeliverUntil([&] { return !port->IsConnecting(); }));
+    }
+    void Send(const std::string& value)
+    {
+        text->stringValue = value;
+        Trigger(kInSend);
+    }
+
+    PtyPorts ptys{{1, 2}};
+    CInstComPortString* port = nullptr;
+    RecordingInst* portNumber = nullptr;
+    RecordingInst* text = nullptr;
+    RecordingInst* terminator = nullptr;
+    RecordingInst* hexMode = nullptr;
+    RecordingInst* logging = nullptr;
+    RecordingInst* noZeroByte = nullptr;
+    RecordingInst* watcher = nullptr;
+};
+
+TEST_F(ComPortTest, OpeningAndClosingLogTheirLines)
+{
+    Open(1);
+    EXPECT_TRUE(port->IsOpen());
+    EXPECT_TRUE(port->R2L_GetBoolean(0, kOutOpen));
+    EXPECT_FALSE(port->R2L_GetBoolean(0, kOutConnecting));
+    EXPECT_EQ(Log(), "Trying to connect to COM1\r\nCOM1:Open\r\n");
+    EXPECT_EQ(TriggerCount(kOutConnecting), 2);
+    EXPECT_EQ(TriggerCount(kOutOpen), 1);
+
+    Trigger(kInClose);
+    EXPECT_FALSE(port->IsOpen());
+    EXPECT_FALSE(port->R2L_GetBoolean(0, kOutOpen));
+    EXPECT_EQ(Log(), "Trying to connect to COM1\r\nCOM1:Open\r\n"
+                     "Trying to close COM1\r\nCOM1:Closed\r\n");
+    EXPECT_EQ(TriggerCount(kOutOpen), 2);
+
+    Trigger(kInClose);
+    EXPECT_TRUE(LogHas("COM1:Closed\r\nTrying to close but No COM port open\r\n"));
+}
+
+TEST_F(ComPortTest, AnAbsentPortFailsToConnect)
+{
+    Open(7);
+    EXPECT_FALSE(port->IsOpen());
+    EXPECT_FALSE(port->R2L_GetBoolean(0, kOutConnecting));
+    EXPECT_EQ(Log(), "Trying to connect to COM7\r\nConnect Failed on COM7\r\n");
+    EXPECT_EQ(TriggerCount(kOutOpen), 1);
+}
+
+TEST_F(ComPortTest, AnOpenPortRefusesAnotherOpen)
+{
+    Open(1);
+    Trigger(kInOpen);
+    portNumber->intValue = 2;
+    Trigger(kInOpen);
+    EXPECT_EQ(Log(), "Trying to connect to COM1\r\nCOM1:Open\r\nCOM1 already open\r\n"
+                     "Close COM1 before opening COM2\r\n");
+}
+
+TEST_F(ComPortTest, AConnectDuringAnotherIsRefused)
+{
+    portNumber->intValue = 1;
+    Trigger(kInOpen);
+    Trigger(kInOpen);
+    ASSERT_TRUE(DeliverUntil([&] { return !port->IsConnecting(); }));
+    EXPECT_EQ(Log(), "Trying to connect to COM1\r\n"
+                     "Cannot connect to COM1 while connecting to another port\r\n"
+                     "COM1:Open\r\n");
+}
+
+// A close while the attempt runs makes it stale: its outcome is logged as ignored and the
+// port it may have opened is closed again.
+TEST_F(ComPortTest, AStaleConnectIsIgnoredAndNeverOpened)
+{
+    struct Case
+    {
+        int32_t number;
+        const char* ignored;
+    };
+    for (const Case& entry : {Case{1, "Ignored: connect success COM1\r\n"},
+                              Case{7, "Ignored: connect failed COM7\r\n"}})
+    {
+        Trigger(kInClearLog);
+        portNumber->intValue = entry.number;
+        Trigger(kInOpen);
+        Trigger(kInClose);
+        ASSERT_TRUE(DeliverUntil([&] { return !port->IsConnecting(); }));
+        EXPECT_EQ(Log(), "Trying to connect to COM" + std::to_string(entry.number) +
+                             "\r\nTrying to close but No COM port open\r\n" + entry.ignored);
+        EXPECT_FALSE(port->IsOpen());
+    }
+    // The stale port was closed: the first port opens again at once.
+    Open(1);
+    EXPECT_TRUE(port->IsOpen());
+}
+
+struct SendCase
+{
+    bool hex;
+    bool noZeroByte;
+    const char* text;
+    std::vector<uint8_t> bytes;
+    const char* logLine;
+};
+
+const SendCase kSendCases[] = {
+    {false, false, "hello", {'h', 'e', 'l', 'l', 'o', 0}, "Sent 5 bytes : \"hello\"\r\n"},
+    {false, true, "hello", {'h', 'e', 'l', 'l', 'o'}, "Sent 5 bytes : \"hello\"\r\n"},
+    {false, false, "", {0}, "Sent 0 bytes : \"\"\r\n"},
+    {true, false, "0AFF", {0x0A, 0xFF}, "Sent 2 bytes of hex : \"0AFF\"\r\n"},
+    {true, true, "0aff", {0x0A, 0xFF}, "Sent 2 bytes of hex : \"0aff\"\r\n"},
+    {true, false, "0AF", {0x0A}, "Sent 1 bytes of hex : \"0AF\"\r\n"},
+    {true, false, "ZZ41G1", {0x00, 0x41, 0x00}, "Sent 3 bytes of hex : \"ZZ41G1\"\r\n"},
+};
+
+TEST_F(ComPortTest, TextsAndDigitPairsAreWrittenAsTheirBytes)
+{
+    Open(1);
+    for (const SendCase& entry : kSendCases)
+    {
+        SCOPED_TRACE(entry.text);
+        hexMode->boolValue = entry.hex;
+        noZeroByte->boolValue = entry.noZeroByte;
+        Trigger(kInHexMode);
+        Trigger(kInNoZeroByte);
+        Trigger(kInClearLog);
+        int written = TriggerCount(kOutWritten);
+        Send(entry.text);
+        EXPECT_EQ(ptys.Read(0, entry.bytes.size()), entry.bytes);
+        ASSERT_TRUE(LogHas(entry.logLine));
+        EXPECT_EQ(Log(), entry.logLine);
+        EXPECT_EQ(TriggerCount(kOutWritten), written + 1);
+        EXPECT_FALSE(ptys.HasPending(0));
+    }
+}
+
+TEST_F(ComPortTest, TheZeroByteStaysWhileItsInputIsUnlinked)
+{
+    noZeroByte->boolValue = true;
+    CLink* link = port->GetInput(kInNoZeroByte)->GetLinks().at(0);
+    link->Disconnect(true);
+    link->Delete();
+    Open(1);
+    Trigger(kInNoZeroByte);
+    Send("ab");
+    EXPECT_EQ(ptys.Read(0, 3), (std::vector<uint8_t>{'a', 'b', 0}));
+}
+
+TEST_F(ComPortTest, SendingWhileClosedQueuesNothing)
+{
+    Send("hello");
+    EXPECT_EQ(Log(), "Cannot send data as port is not open\r\n");
+    EXPECT_EQ(port->R2L_GetInt(0, kOutQueuedBytes), 0);
+    EXPECT_EQ(TriggerCount(kOutQueuedBytes), 0);
+}
+
+TEST_F(ComPortTest, TheQueueCountsItsBytes)
+{
+    port->QueueText("abc");
+    port->QueueText("de");
+    EXPECT_EQ(port->R2L_GetInt(0, kOutQueuedBytes), 5);
+    EXPECT_EQ(TriggerCount(kOutQueuedBytes), 2);
+    Trigger(kInClearQueue);
+    EXPECT_EQ(port->R2L_GetInt(0, kOutQueuedBytes), 0);
+    EXPECT_EQ(TriggerCount(kOutQueuedBytes), 3);
+
+    // The I/O thread takes each text off and the count follows.
+    Open(1);
+    noZeroByte->boolValue = true;
+    Trigger(kInNoZeroByte);
+    int before = TriggerCount(kOutQueuedBytes);
+    Send("xyz");
+    EXPECT_EQ(ptys.Read(0, 3), (std::vector<uint8_t>{'x', 'y', 'z'}));
+    ASSERT_TRUE(LogHas("Sent 3 bytes"));
+    EXPECT_EQ(port->R2L_GetInt(0, kOutQueuedBytes), 0);
+    EXPECT_EQ(TriggerCount(kOutQueuedBytes), before + 2);
+}
+
+struct ReceiveCase
+{
+    int32_t terminator;
+    bool hex;
+    std::vector<uint8_t> bytes;
+    std::vector<std::string> texts;
+    const char* log;
+};
+
+const ReceiveCase kReceiveCases[] = {
+    {10, false, {'a', 'b', '\n'}, {"ab"}, "Received 2 bytes : \"ab\"\r\n"},
+    {-1,
+     false,
+     {'a', 'b', '\n'},
+     {"a", "b", "\n"},
+     "Received 1 byte : \"a\"\r\nReceived 1 byte : \"b\"\r\nReceived 1 byte : \"\n\"\r\n"},
+    {-1, true, {0x0A}, {"0A"}, "Received 1 byte of hex : \"0A\"\r\n"},
+    {0xFF, true, {0x0A, 0x1B, 0xFF}, {"0A1B"}, "Received 2 bytes of hex : \"0A1B\"\r\n"},
+    {0, false, {0}, {""}, "Received 0 bytes : \"\"\r\n"},
+};
+
+TEST_F(ComPortTest, BytesArriveAsTextsJoinedUpToTheTerminator)
+{
+    for (const ReceiveCase& entry : kReceiveCases)
+    {
+        SCOPED_TRACE(entry.log);
+        terminator->intValue = entry.terminator;
+        hexMode->boolValue = entry.hex;
+        Trigger(kInHexMode);
+        Open(1);
+        Trigger(kInClearLog);
+        std::vector<std::string> texts;
+        watcher->onTrigger = [&](int32_t passId, int index)
+        {
+            if (index == kOutReceived)
+                texts.push_back(port->R2L_GetString(passId, kOutReceived));
+        };
+        ptys.Write(0, entry.bytes);
+        ASSERT_TRUE(DeliverUntil([&] { return texts.size() >= entry.texts.size(); }));
+        EXPECT_EQ(texts, entry.texts);
+        EXPECT_EQ(Log(), entry.log);
+        watcher->onTrigger = nullptr;
+        Trigger(kInClose);
+    }
+}
+
+TEST_F(ComPortTest, ADataSinkTakesTheTextsInsteadOfTheOutput)
+{
+    std::vector<std::string> taken;
+    port->m_dataSink = [&](const std::string& value) { taken.push_back(value); };
+    Open(1);
+    ptys.Write(0, {'q'});
+    ASSERT_TRUE(DeliverUntil([&] { return !taken.empty(); }));
+    EXPECT_EQ(taken, std::vector<std::string>{"q"});
+    EXPECT_EQ(port->R2L_GetString(0, kOutReceived), "q");
+    EXPECT_EQ(TriggerCount(kOutReceived), 0);
+}
+
+TEST_F(ComPortTest, OutputsFireWithLoggingOff)
+{
+    logging->boolValue = false;
+    Trigger(kInLogging);
+    Open(1);
+    noZeroByte->boolValue = true;
+    Trigger(kInNoZeroByte);
+    Send("ok");
+    EXPECT_EQ(ptys.Read(0, 2), (std::vector<uint8_t>{'o', 'k'}));
+    ASSERT_TRUE(DeliverUntil([&] { return TriggerCount(kOutWritten) == 1; }));
+    EXPECT_TRUE(DeliverUntil([&] { return TriggerCount(kOutQueuedBytes) >= 4; }));
+    ptys.Write(0, {'r'});
+    EXPECT_TRUE(DeliverUntil([&] { return TriggerCount(kOutReceived) == 1; }));
+    Trigger(kInClose);
+    EXPECT_EQ(Log(), "");
+}
+
+TEST_F(ComPortTest, AnUnsupportedSettingLeavesThePortClosed)
+{
+    RecordingInst* baud = Source(port, kInBaud, kCtInt);
+    baud->intValue = 12345;
+    Open(1);
+    EXPECT_FALSE(port->IsOpen());
+    EXPECT_EQ(Log(), "Trying to connect to COM1\r\nFailed to set configuration for port\r\n");
+}
+
+TEST_F(ComPortTest, ClosingWhileAReadWaitsJoinsTheThreadAtOnce)
+{
+    int threads = CountThreads();
+    Open(1);
+    EXPECT_EQ(CountThreads(), threads + 1);
+    // The I/O thread waits in its reads: its passes go on while nothing arrives.
+    auto deadline = std::chrono::steady_clock::now() + 5s;
+    while (port->GetLoopCount() < 2 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::yield();
+    ASSERT_GE(port->GetLoopCount(), 2);
+    auto start = std::chrono::steady_clock::now();
+    Trigger(kInClose);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 3000ms);
+    EXPECT_EQ(CountThreads(), threads);
+}
+
+TEST_F(ComPortTest, ListingThePortsTriggersTheirNumbers)
+{
+    Trigger(kInListPorts);
+    EXPECT_EQ(TriggerCount(kOutPorts), 1);
+    CInst::IntArray* numbers = port->R2L_GetIntArray(0, kOutPorts);
+    ASSERT_NE(numbers, nullptr);
+    EXPECT_EQ(*numbers, (CInst::IntArray{1, 2}));
+}
+
+TEST_F(ComPortTest, LoadingClearsTheLogAndTriggersAllButTheWrittenOutput)
+{
+    logging->boolValue = false;
+    port->AppendLog("old\r\n");
+    watcher->triggers.clear();
+    port->UpdateOutputs();
+    EXPECT_EQ(Log(), "");
+    std::vector<int> outputs = TriggeredInputs(watcher);
+    std::sort(outputs.begin(), outputs.end());
+    outputs.erase(std::unique(outputs.begin(), outputs.end()), outputs.end());
+    EXPECT_EQ(outputs, (std::vector<int>{0, 1, 3, 4, 5, 6}));
+    port->AppendLog("not kept\r\n");
+    EXPECT_EQ(Log(), "");
+}
+
+TEST_F(ComPortTest, TheLinkedInputsAreThoseOfTheTerminatorHexModeAndLogging)
+{
+    for (int input = 0; input < 16; ++input)
+        EXPECT_EQ(port->IsInputLinked(input),
+                  input == kInTerminator || input == kInHexMode || input == kInLogging)
+            << input;
+    EXPECT_TRUE(port->IsComPort());
+    EXPECT_TRUE(port->IsIOComponent());
+}
+
+TEST_F(ComPortTest, SerialPortsCountWhileAttached)
+{
+    CSynth& synth = schematic.synth;
+    int hardware = synth.m_hardwareComponentCount;
+    EXPECT_EQ(synth.m_serialPortCount, 1);
+    Open(1);
+    port->Detach();
+    EXPECT_EQ(synth.m_serialPortCount, 0);
+    EXPECT_FALSE(port->IsOpen());
+    EXPECT_TRUE(LogHas("COM1:Closed\r\n"));
+    port->Attach();
+    EXPECT_EQ(synth.m_serialPortCount, 1);
+    EXPECT_EQ(synth.m_hardwareComponentCount, hardware);
+}
+
+TEST_F(ComPortTest, DestroyingAnOpenPortClosesIt)
+{
+    int threads = CountThreads();
+    Open(1);
+    schematic.root->m_content->m_components.erase(
+        std::find(schematic.root->m_content->m_components.begin(),
+                  schematic.root->m_content->m_components.end(), port));
+    delete port;
+    port = nullptr;
+    EXPECT_EQ(CountThreads(), threads);
+    Queue().DeliverAll();
+    // The other end sees the port closed.
+    EXPECT_TRUE(ptys.Read(0, 1, 100ms).empty());
+}
+
+} // namespace

@@ -1,0 +1,62 @@
+// The hardware component ids create their classes with the connectors of their descriptors.
+#include "graph/ConnectorIn.h"
+#include "graph/ConnectorOut.h"
+#include "graph/GraphFixture.h"
+#include "hardware/InstComPortString.h"
+#include "hardware/InstHID.h"
+#include "platform/sys/GuiThread.h"
+#include "registry/FactoryTable.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <typeinfo>
+#include <vector>
+
+namespace
+{
+
+struct FactoryCase
+{
+    int typeId;
+    const std::type_info& type;
+    std::vector<int> inputs;
+    std::vector<int> outputs;
+};
+
+std::vector<int> Types(const auto& connectors)
+{
+    std::vector<int> types;
+    for (auto* connector : connectors)
+        types.push_back(connector->GetType());
+    return types;
+}
+
+TEST(HardwareFactories, IdsCreateTheirClassesWithTheirConnectors)
+{
+    const FactoryCase cases[] = {
+        {586,
+         typeid(CInstComPortString),
+         {3, 3, 3, 3, 3, 9, 9, 1, 3, 9, 15, 15, 9, 15, 9, 9},
+         {15, 1, 9, 1, 24, 15, 3}},
+        {1065, typeid(CInstHID), {3, 9, 9, 1, 9, 9}, {15, 33, 33, 33, 1}},
+    };
+    // Ticks come only from the test, not from the GUI thread while a component goes.
+    platform::ManualClock clock{100};
+    platform::ManualGuiThreadScope scope{clock};
+    TestSchematic schematic;
+    for (const FactoryCase& entry : cases)
+    {
+        SCOPED_TRACE(entry.typeId);
+        std::unique_ptr<CInst> component(CreateInstById(entry.typeId, schematic.root, {0, 0}));
+        ASSERT_NE(component, nullptr);
+        EXPECT_EQ(typeid(*component), entry.type);
+        EXPECT_EQ(Types(component->m_inputs), entry.inputs);
+        EXPECT_EQ(Types(component->m_outputs), entry.outputs);
+        EXPECT_TRUE(component->IsIOComponent());
+        EXPECT_EQ(component->IsComPort(), entry.typeId == 586);
+        EXPECT_EQ(component->GetRequiredDllGroups(), 0u);
+    }
+}
+
+} // namespace

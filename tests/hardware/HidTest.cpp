@@ -1,0 +1,448 @@
+// The HID channel and component over a fake back end: the device lists and hardware ids,
+// report texts as 65-byte reports and input reports as texts, replies handed on once, lost
+// devices and positions outside the list.
+#include "hardware/HidDevice.h"
+#include "hardware/InstHID.h"
+
+#include "engine/Synth.h"
+#include "platform/sys/GuiThread.h"
+#include "platform/sys/HidDevices.h"
+#include "support/ComponentFixture.h"
+#include "support/ManualGuiLoop.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <dirent.h>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+using namespace std::chrono_literals;
+using Report = std::vector<uint8_t>;
+
+enum
+{
+    kInPosition = 0,
+    kInConnect = 1,
+    kInDisconnect = 2,
+    kInReport = 3,
+    kInSendNow = 4,
+    kInRefresh = 5,
+};
+
+enum
+{
+    kOutConnected = 0,
+    kOutProducts = 1,
+    kOutMakers = 2,
+    kOutHardwareIds = 3,
+    kOutReply = 4,
+};
+
+int CountTasks()
+{
+    int count = 0;
+    if (DIR* dir = opendir("/proc/self/task"))
+    {
+        while (dirent* entry = readdir(dir))
+            count += entry->d_name[0] != '.';
+        closedir(dir);
+    }
+    return count;
+}
+
+// What one fake device sent and is to send; the reader thread and the test meet here.
+struct FakeDeviceState
+{
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::deque<Report> inputs;
+    std::vector<Report> written;
+    bool failed = false;
+    // Reads waiting for an input report now.
+    int waiting = 0;
+
+    void Send(Report report)
+    {
+        std::lock_guard lock(mutex);
+        inputs.push_back(std::move(report));
+        changed.notify_all();
+    }
+    void Fail()
+    {
+        std::lock_guard lock(mutex);
+        failed = true;
+        changed.notify_all();
+    }
+    // Waits until the reader has taken every input report and waits for the next one.
+    bool WaitIdle()
+    {
+        std::unique_lock lock(mutex);
+        return changed.wait_for(lock, 5s, [&] { return inputs.empty() && waiting > 0; });
+    }
+    std::vector<Report> Written()
+    {
+        std::lock_guard lock(mutex);
+        return written;
+    }
+};
+
+class FakeConnection : public platform::IHidConnection
+{
+public:
+    explicit FakeConnection(std::shared_ptr<FakeDeviceState> state) : m_state(std::move(state)) {}
+
+    bool Write(const uint8_t* report, size_t size) override
+    {
+        std::lock_guard lock(m_state->mutex);
+        m_state->written.emplace_back(report, report + size);
+        return true;
+    }
+    int Read(uint8_t* buffer, size_t size, int timeoutMilliseconds) override
+    {
+        std::unique_lock lock(m_state->mutex);
+        ++m_state->waiting;
+        m_state->changed.notify_all();
+        m_state->changed.wait_for(lock, std::chrono::milliseconds(timeoutMilliseconds),
+                                  [&] { return m_state->failed || !m_state->inputs.empty(); });
+        --m_state->waiting;
+        if (m_state->failed)
+            return -1;
+        if (m_state->inputs.empty())
+            return 0;
+        Report report = std::move(m_state->inputs.front());
+        m_state->inputs.pop_front();
+        size_t count = std::min(size, report.size());
+        std::copy_n(report.begin(), count, buffer);
+        return static_cast<int>(count);
+    }
+
+private:
+    std::shared_ptr<FakeDeviceState> m_state;
+};
+
+struct FakeDevice
+{
+    platform::HidDeviceInfo info;
+    bool opens = true;
+    std::shared_ptr<FakeDeviceState> state = std::make_shared<FakeDeviceState>();
+};
+
+class FakeBackend : public platform::IHidBackend
+{
+public:
+    std::vector<platform::HidDeviceInfo> Enumerate() override
+    {
+        std::vector<platform::HidDeviceInfo> infos;
+        for (const FakeDevice& device : devices)
+            infos.push_back(device.info);
+        return infos;
+    }
+    std::unique_ptr<platform::IHidConnection> Open(const std::string& path) override
+    {
+        for (const FakeDevice& device : devices)
+            if (device.info.path == path && device.opens)
+                return std::make_unique<FakeConnection>(device.state);
+        return nullptr;
+    }
+
+    std::vector<FakeDevice> devices;
+};
+
+// A report of 64 bytes that begins with the bytes given.
+Report InputReport(std::initializer_list<uint8_t> start)
+{
+    Report report(64, 0);
+    std::copy(start.begin(), start.end(), report.begin());
+    return report;
+}
+
+// The 65 bytes written for a report whose bytes after the id begin with those given.
+Report OutputReport(const std::vector<uint8_t>& start)
+{
+    Report report(65, 0);
+    std::copy(start.begin(), start.end(), report.begin() + 1);
+    return report;
+}
+
+class HidTest : private ManualGuiLoop, public ComponentFixture
+{
+protected:
+    HidTest()
+    {
+        backend.devices = {
+            {{"/dev/fake0", "Pad", "Acme", "vid_046d&pid_c52b&rev_1201"}},
+            {{"/dev/fake1", "Closed", "Nobody", "vid_0001&pid_0002&rev_0003"}, false},
+            {{"/dev/fake2", "Board", "Maker", "HID\\VID_1234&PID_ABCD&REV_0100&MI_00"}},
+            {{"/dev/fake3", "Plain", "Other", "USB\\Custom"}},
+            {{"/dev/fake4", "Unnamed", "None", ""}},
+        };
+        platform::SetHidBackend(&backend);
+        hid = Add<CInstHID>();
+        position = Source(hid, kInPosition, kCtInt);
+        report = Source(hid, kInReport, kCtString);
+        watcher = Watch(hid);
+    }
+    ~HidTest() override
+    {
+        hid->GetDevice().Close();
+        platform::SetHidBackend(nullptr);
+    }
+
+    void Trigger(int input) { hid->L2R_TriggerId(hid->NewPassId(), input); }
+    int TriggerCount(int output)
+    {
+        std::vector<int> outputs = TriggeredInputs(watcher);
+        return static_cast<int>(std::count(outputs.begin(), outputs.end(), output));
+    }
+    // Lists the devices and connects to the one at the position.
+    void Connect(int32_t at)
+    {
+        Trigger(kInRefresh);
+        position->intValue = at;
+        Trigger(kInConnect);
+    }
+    FakeDeviceState& Device(size_t index) { return *backend.devices.at(index).state; }
+
+    FakeBackend backend;
+    CInstHID* hid = nullptr;
+    RecordingInst* position = nullptr;
+    RecordingInst* report = nullptr;
+    RecordingInst* watcher = nullptr;
+};
+
+TEST_F(HidTest, TheListsHoldTheDevicesThatOpen)
+{
+    Trigger(kInRefresh);
+    EXPECT_EQ(*hid->R2L_GetStringArray(0, kOutProducts),
+              (CInst::StringArray{"Pad", "Board", "Plain"}));
+    EXPECT_EQ(*hid->R2L_GetStringArray(0, kOutMakers),
+              (CInst::StringArray{"Acme", "Maker", "Other"}));
+    EXPECT_EQ(*hid->R2L_GetStringArray(0, kOutHardwareIds),
+              (CInst::StringArray{"vid_046d&pid_c52b&rev_1201", "vid_1234&pid_abcd&rev_0100&mi_00",
+                                  "usb\\custom"}));
+    EXPECT_EQ(hid->R2L_GetStringArray(0, kOutConnected), nullptr);
+    EXPECT_EQ(hid->R2L_GetStringArray(0, kOutReply), nullptr);
+    EXPECT_EQ(TriggeredInputs(watcher), (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(hid->GetDevice().GetDeviceCount(), 3u);
+}
+
+TEST_F(HidTest, LoadingListsTheDevicesAndTriggersEveryOutput)
+{
+    hid->UpdateOutputs();
+    EXPECT_EQ(hid->R2L_GetStringArray(0, kOutProducts)->size(), 3u);
+    EXPECT_EQ(TriggeredInputs(watcher), (std::vector<int>{0, 1, 2, 3, 4}));
+}
+
+struct WriteCase
+{
+    std::string text;
+    std::vector<uint8_t> bytes;
+};
+
+TEST_F(HidTest, AReportTextBecomesOne65ByteReport)
+{
+    std::vector<uint8_t> longBytes(64, 0x5A);
+    const WriteCase cases[] = {
+        {"2356", {0x23, 0x56}},
+        {"ab1", {0xAB}},
+        {"A", {}},
+        {"zz12", {0x00, 0x12}},
+        {std::string(130, '5') + "FF", longBytes},
+    };
+    longBytes.assign(64, 0x55);
+    Connect(0);
+    ASSERT_TRUE(hid->IsConnected());
+    size_t writes = 0;
+    for (const WriteCase& entry : cases)
+    {
+        SCOPED_TRACE(entry.text);
+        report->stringValue = entry.text;
+        Trigger(kInSendNow);
+        std::vector<Report> written = Device(0).Written();
+        ASSERT_EQ(written.size(), ++writes);
+        EXPECT_EQ(written.back(), OutputReport(entry.text.size() > 128 ? longBytes : entry.bytes));
+        // The device answers, so the next write is not refused.
+        Device(0).Send(InputReport({}));
+        ASSERT_TRUE(Device(0).WaitIdle());
+    }
+}
+
+TEST_F(HidTest, AWriteWhileAReplyIsAwaitedIsRefused)
+{
+    Connect(0);
+    CHidDevice& device = hid->GetDevice();
+    EXPECT_TRUE(device.WriteReport("01"));
+    EXPECT_TRUE(device.IsAwaitingReply());
+    EXPECT_FALSE(device.WriteReport("02"));
+    Device(0).Send(InputReport({0x01}));
+    ASSERT_TRUE(Device(0).WaitIdle());
+    EXPECT_FALSE(device.IsAwaitingReply());
+    EXPECT_TRUE(device.WriteReport("03"));
+    std::vector<Report> written = Device(0).Written();
+    ASSERT_EQ(written.size(), 2u);
+    EXPECT_EQ(written[1], OutputReport({0x03}));
+}
+
+TEST_F(HidTest, AnInputReportBecomesItsText)
+{
+    // The device that does not open is not listed: the board is at position 1.
+    Connect(1);
+    Device(2).Send(InputReport({0x23, 0x0A}));
+    ASSERT_TRUE(Device(2).WaitIdle());
+    hid->Tick();
+    EXPECT_EQ(hid->R2L_GetString(0, kOutReply), "230A" + std::string(124, '0'));
+    EXPECT_EQ(TriggerCount(kOutReply), 1);
+    // A shorter report gives a shorter text.
+    Device(2).Send({0xFF, 0x01, 0xB2});
+    ASSERT_TRUE(Device(2).WaitIdle());
+    hid->Tick();
+    EXPECT_EQ(hid->R2L_GetString(0, kOutReply), "FF01B2");
+    EXPECT_EQ(hid->GetDevice().GetLoopCount(), 2);
+}
+
+TEST_F(HidTest, AnIdenticalReplyTriggersOnceAndAgainAfterADisconnect)
+{
+    Connect(0);
+    for (int round = 0; round < 2; ++round)
+    {
+        Device(0).Send(InputReport({0x42}));
+        ASSERT_TRUE(Device(0).WaitIdle());
+        hid->Tick();
+        hid->Tick();
+    }
+    EXPECT_EQ(TriggerCount(kOutReply), 1);
+
+    Trigger(kInDisconnect);
+    EXPECT_FALSE(hid->IsConnected());
+    EXPECT_EQ(hid->R2L_GetString(0, kOutReply), "");
+    EXPECT_EQ(TriggerCount(kOutReply), 2);
+    Trigger(kInConnect);
+    ASSERT_TRUE(hid->IsConnected());
+    Device(0).Send(InputReport({0x42}));
+    ASSERT_TRUE(Device(0).WaitIdle());
+    hid->Tick();
+    EXPECT_EQ(TriggerCount(kOutReply), 3);
+    EXPECT_EQ(hid->R2L_GetString(0, kOutReply), "42" + std::string(126, '0'));
+}
+
+TEST_F(HidTest, ALostDeviceClosesOnTheNextTick)
+{
+    Connect(0);
+    ASSERT_TRUE(hid->IsConnected());
+    EXPECT_TRUE(hid->R2L_GetBoolean(0, kOutConnected));
+    int connectedTriggers = TriggerCount(kOutConnected);
+    Device(0).Fail();
+    // The failed read ends the reader thread, which marks the channel lost.
+    auto deadline = std::chrono::steady_clock::now() + 5s;
+    while (!hid->GetDevice().IsLost() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::yield();
+    ASSERT_TRUE(hid->GetDevice().IsLost());
+    EXPECT_TRUE(hid->IsConnected());
+    hid->Tick();
+    EXPECT_FALSE(hid->IsConnected());
+    EXPECT_FALSE(hid->IsOpen());
+    EXPECT_FALSE(hid->GetDevice().IsLost());
+    EXPECT_EQ(TriggerCount(kOutConnected), connectedTriggers + 1);
+    hid->Tick();
+    EXPECT_EQ(TriggerCount(kOutConnected), connectedTriggers + 1);
+}
+
+TEST_F(HidTest, PositionsOutsideTheListStayDisconnected)
+{
+    for (int32_t at : {-1, 3, 100})
+    {
+        SCOPED_TRACE(at);
+        Connect(at);
+        EXPECT_FALSE(hid->IsConnected());
+        EXPECT_FALSE(hid->IsOpen());
+        EXPECT_FALSE(hid->ConnectByIndex(at < 0 ? -5 : at));
+    }
+    EXPECT_EQ(TriggerCount(kOutConnected), 0);
+    EXPECT_FALSE(hid->GetDevice().Open(3));
+    EXPECT_TRUE(hid->ConnectByIndex(2));
+}
+
+TEST_F(HidTest, DisconnectingTriggersTheReplyEvenWhenNothingWasOpen)
+{
+    Trigger(kInDisconnect);
+    EXPECT_EQ(TriggeredInputs(watcher), std::vector<int>{kOutReply});
+}
+
+TEST_F(HidTest, QueuedReportsGoOutInTurnsWithTheDevicesReplies)
+{
+    EXPECT_FALSE(hid->QueueSend("01"));
+    Connect(0);
+    ASSERT_TRUE(Device(0).WaitIdle());
+    EXPECT_TRUE(hid->QueueSend(""));
+    EXPECT_TRUE(hid->QueueSend("AA01"));
+    EXPECT_TRUE(hid->QueueSend("BB02"));
+    EXPECT_TRUE(hid->QueueSend("AA03"));
+    hid->CancelQueued("BB");
+    // Each reply lets the reader thread take the next queued text: the empty one is not
+    // written, then the first and the third go out.
+    for (int reply = 0; reply < 2; ++reply)
+    {
+        Device(0).Send(InputReport({static_cast<uint8_t>(reply)}));
+        ASSERT_TRUE(Device(0).WaitIdle());
+    }
+    std::vector<Report> written = Device(0).Written();
+    EXPECT_EQ(written, (std::vector<Report>{OutputReport({0xAA, 0x01})}));
+    Device(0).Send(InputReport({}));
+    ASSERT_TRUE(Device(0).WaitIdle());
+    written = Device(0).Written();
+    EXPECT_EQ(written,
+              (std::vector<Report>{OutputReport({0xAA, 0x01}), OutputReport({0xAA, 0x03})}));
+}
+
+TEST_F(HidTest, DisconnectingJoinsTheReaderThread)
+{
+    int threads = CountTasks();
+    Connect(0);
+    ASSERT_TRUE(Device(0).WaitIdle());
+    EXPECT_EQ(CountTasks(), threads + 1);
+    Trigger(kInDisconnect);
+    EXPECT_EQ(CountTasks(), threads);
+    EXPECT_FALSE(hid->IsOpen());
+}
+
+TEST_F(HidTest, DetachingClosesWithoutTriggering)
+{
+    CSynth& synth = schematic.synth;
+    int count = synth.m_hardwareComponentCount;
+    Connect(0);
+    Device(0).Send(InputReport({0x07}));
+    ASSERT_TRUE(Device(0).WaitIdle());
+    hid->Tick();
+    watcher->triggers.clear();
+    hid->Detach();
+    EXPECT_EQ(synth.m_hardwareComponentCount, count - 1);
+    EXPECT_FALSE(hid->IsOpen());
+    EXPECT_FALSE(hid->IsConnected());
+    EXPECT_EQ(hid->R2L_GetString(0, kOutReply), "");
+    EXPECT_TRUE(watcher->triggers.empty());
+    hid->Attach();
+    EXPECT_EQ(synth.m_hardwareComponentCount, count);
+}
+
+TEST(HidBackend, TheLibrarysOwnBackEndIsInstalledUnlessATestReplacesIt)
+{
+    platform::IHidBackend& own = platform::GetHidBackend();
+    FakeBackend fake;
+    platform::SetHidBackend(&fake);
+    EXPECT_EQ(&platform::GetHidBackend(), &fake);
+    platform::SetHidBackend(nullptr);
+    EXPECT_EQ(&platform::GetHidBackend(), &own);
+    for (const platform::HidDeviceInfo& device : own.Enumerate())
+        EXPECT_EQ(device.hardwareId.rfind("vid_", 0), 0u);
+    EXPECT_EQ(own.Open("/nonexistent/hidraw"), nullptr);
+}
+
+} // namespace
