@@ -579,7 +579,8 @@ void CSynth::InitStreamEndPoints(int32_t passId, CMonoSoundProcess* soundProcess
 
 void CSynth::NotifyStreamEndPointsBlockEnd(int32_t sampleCount)
 {
-    AudioEngineGuard lock;
+    // The render paths call this still holding the audio mutex they tried for: a block that
+    // waited for it here could wait on a thread that is stopping the device.
     ForEachListener(m_streamEndPoints, [sampleCount](IStreamEndPoint* endPoint)
                     { endPoint->OnBlockEnd(sampleCount); });
 }

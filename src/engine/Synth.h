@@ -241,6 +241,7 @@ public:
     void CompileStreamEndPoints(int32_t passId, int32_t compilePass, unsigned char* codeBuffer,
                                 int32_t& codePosition);
     void InitStreamEndPoints(int32_t passId, CMonoSoundProcess* soundProcess);
+    // The caller holds the audio mutex.
     void NotifyStreamEndPointsBlockEnd(int32_t sampleCount);
 
     void AddWirelessOut(CInstWirelessOut* wirelessOut);
@@ -493,7 +494,7 @@ public:
     // The host's output buffers, which a piece rendered while the audio mutex is busy fills
     // with silence (set by the plug-in).
     std::atomic<int32_t> m_hostOutputCount{0};
-    // Written by the audio thread only.
+    // Blocks left silent because the audio mutex was busy, counted by every render path.
     std::atomic<uint64_t> m_busyBlocks{0};
     // The device components of the schematic, one of each kind; they set and clear these.
     IAsioInputComponent* m_asioInput = nullptr;

@@ -315,8 +315,7 @@ void CSynth::RenderAsioBlock(float** inputs, float** outputs, int32_t frames, in
     if (!input && !output)
     {
         if (!lock.owns_lock())
-            m_busyBlocks.store(m_busyBlocks.load(std::memory_order_relaxed) + 1,
-                               std::memory_order_relaxed);
+            m_busyBlocks.fetch_add(1, std::memory_order_relaxed);
         for (int32_t channel = 0; channel < outputCount; ++channel)
             if (outputs && outputs[channel])
                 std::fill(outputs[channel], outputs[channel] + frames, 0.0f);
@@ -333,7 +332,6 @@ void CSynth::RenderAsioBlock(float** inputs, float** outputs, int32_t frames, in
     }
     else
         m_scheduler->RenderAsioBlock(lanes, frames, outputCount, nullptr);
-    lock.unlock();
     NotifyStreamEndPointsBlockEnd(frames);
 }
 
@@ -351,14 +349,12 @@ void CSynth::RenderDirectSoundBlock(int16_t* samples, int32_t frames)
     if (!lock.owns_lock() || !m_directSoundOutput)
     {
         if (!lock.owns_lock())
-            m_busyBlocks.store(m_busyBlocks.load(std::memory_order_relaxed) + 1,
-                               std::memory_order_relaxed);
+            m_busyBlocks.fetch_add(1, std::memory_order_relaxed);
         std::fill(samples, samples + static_cast<size_t>(frames) * kDirectSoundChannels, 0);
         return;
     }
     // Two 16-bit samples per frame: the scheduler clears the block as 32-bit words.
     DirectSoundBlockOutput block(*m_directSoundOutput, samples);
     m_scheduler->RenderDirectSoundBlock(reinterpret_cast<int32_t*>(samples), frames, &block);
-    lock.unlock();
     NotifyStreamEndPointsBlockEnd(frames);
 }

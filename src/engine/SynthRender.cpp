@@ -52,7 +52,6 @@ void CSynth::ProcessHostBlock(float** inputs, float** outputs, int32_t offset, i
         }
         m_scheduler->SetPlaying(true);
         m_scheduler->RenderHostBlock(outputs, offset, count, replace);
-        lock.unlock();
         NotifyStreamEndPointsBlockEnd(count);
         return;
     }
@@ -66,7 +65,7 @@ void CSynth::ProcessHostBlock(float** inputs, float** outputs, int32_t offset, i
 
 void CSynth::RenderBusySilence(float** outputs, int32_t offset, int32_t count, bool replace)
 {
-    m_busyBlocks.store(m_busyBlocks.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+    m_busyBlocks.fetch_add(1, std::memory_order_relaxed);
     if (count <= 0 || !outputs || !replace)
         return;
     const int32_t channels = m_hostOutputCount.load(std::memory_order_relaxed);

@@ -1,8 +1,8 @@
 #include "primitives/flow/InstGrowingArray.h"
 
-#include "editor/support/GOStdPrimitiveBackground.h"
-#include "editor/support/GOStdPrimitiveLabel.h"
-#include "editor/support/GOStdPrimitiveTitle.h"
+#include "editor/support/graphics/GOStdPrimitiveBackground.h"
+#include "editor/support/graphics/GOStdPrimitiveLabel.h"
+#include "editor/support/graphics/GOStdPrimitiveTitle.h"
 #include "engine/AudioEngineLock.h"
 #include "graph/ComponentTexts.h"
 #include "graph/ConnectorIn.h"

@@ -4,7 +4,7 @@
 
 #include "ArrayBench.h"
 #include "editor/support/FakeTextMeasurer.h"
-#include "editor/support/GOStdPrimitiveLabel.h"
+#include "editor/support/graphics/GOStdPrimitiveLabel.h"
 #include "primitives/flow/InstGrowingArray.h"
 #include "registry/PrimitiveSymbol.h"
 
