@@ -171,10 +171,18 @@ void CSynth::RequestRedraw(CInst* component, const platform::RectF* rect, bool i
 {
     if (!m_schematicWnd || m_batchNesting > 0)
         return;
-    // The window paints under the GUI lock: it is taken before the drawing mutex.
-    std::lock_guard<std::recursive_timed_mutex> gui(platform::GuiThread::Get().GetGuiMutex());
-    std::lock_guard<std::recursive_mutex> lock(m_redrawMutex);
-    if (!m_schematicWnd->IsWindowVisible())
+    // The window paints under the GUI lock, taken before the drawing mutex. Components ask from
+    // the audio and host threads too, often holding the audio mutex: they never wait here, and
+    // when either lock is busy the whole view is redrawn at the GUI thread's next flush.
+    std::unique_lock<std::recursive_timed_mutex> gui(platform::GuiThread::Get().GetGuiMutex(),
+                                                     std::try_to_lock);
+    std::unique_lock<std::recursive_mutex> lock(m_redrawMutex, std::defer_lock);
+    if (!gui.owns_lock() || !lock.try_lock())
+    {
+        m_redrawAllQueued.store(true, std::memory_order_relaxed);
+        return;
+    }
+    if (!m_schematicWnd || !m_schematicWnd->IsWindowVisible())
         return;
     if (!component)
     {
@@ -332,12 +340,8 @@ void CSynth::EndBatchUpdate(bool rebuild, bool resumeAudio, bool redraw, bool fu
                 graph.RelinkPolyProcesses(component, passId);
             RelinkAudioOutput(passId);
         }
-        if (redraw && m_schematicWnd && m_batchNesting == 0)
-        {
-            std::lock_guard<std::recursive_mutex> lock(m_redrawMutex);
-            if (m_schematicWnd->IsWindowVisible())
-                m_schematicWnd->RedrawAll(false);
-        }
+        if (redraw)
+            RequestRedraw(nullptr, nullptr, false);
         if (m_plugin)
             m_plugin->UpdateDisplay();
     }

@@ -191,13 +191,13 @@ int CSchematicCanvas::GetTypeAvailability(int typeId) const
     case 6:
         return oneIfFree(m_engine->m_vstMidiInput);
     case 158:
-        return oneIfFree(m_engine->m_asioInSelector);
+        return oneIfFree(m_engine->m_asioInput);
     case 160:
-        return oneIfFree(m_engine->m_asioOutSelector);
+        return oneIfFree(m_engine->m_asioOutput);
     case 169:
-        return oneIfFree(m_engine->m_directSoundOutSelector);
+        return oneIfFree(m_engine->m_directSoundOutput);
     case 552:
-        return oneIfFree(m_engine->m_directSoundInSelector);
+        return oneIfFree(m_engine->m_directSoundInput);
     case 1072:
         // The engine keeps one goal progress component: one may be added while it has none.
         return oneIfFree(m_engine->m_goalProgress);

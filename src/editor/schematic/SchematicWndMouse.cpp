@@ -126,7 +126,9 @@ void CSchematicWnd::OnLButtonDown(uint32_t flags, platform::WindowPoint point)
     m_pressPoint = point;
     m_currentPoint = point;
     m_leftDown = true;
-    if (IsEditingAllowed() && IsLeftAltDown())
+    // A double click presses twice: the second press of a pan must not save the pan as the
+    // mode to go back to, or the window would stay panning.
+    if (IsEditingAllowed() && IsLeftAltDown() && m_mouseMode != kModePan)
     {
         m_panOrigin = m_canvas.GetOrigin();
         m_savedMode = m_mouseMode;

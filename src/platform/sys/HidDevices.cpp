@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdio>
 #include <hidapi/hidapi.h>
+#include <mutex>
 
 namespace platform
 {
@@ -59,17 +60,22 @@ public:
     explicit HidapiConnection(hid_device* device) : m_device(device) {}
     ~HidapiConnection() override { hid_close(m_device); }
 
+    // The library keeps per-device state (its last error) that two threads must not change at
+    // once: a write waits for the reader's current slice, which times out within milliseconds.
     bool Write(const uint8_t* report, size_t size) override
     {
+        std::lock_guard<std::mutex> lock(m_mutex);
         return hid_write(m_device, report, size) >= 0;
     }
     int Read(uint8_t* buffer, size_t size, int timeoutMilliseconds) override
     {
+        std::lock_guard<std::mutex> lock(m_mutex);
         return hid_read_timeout(m_device, buffer, size, timeoutMilliseconds);
     }
 
 private:
     hid_device* m_device;
+    std::mutex m_mutex;
 };
 
 class HidapiBackend final : public IHidBackend

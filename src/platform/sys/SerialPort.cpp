@@ -290,6 +290,9 @@ bool SerialPort::Close()
         return true;
     int descriptor = m_descriptor;
     m_descriptor = -1;
+    // Unsent output is dropped: closing a terminal otherwise waits for it to drain, up to half
+    // a minute on a slow or stalled line.
+    tcflush(descriptor, TCOFLUSH);
     return close(descriptor) == 0;
 }
 

@@ -8,10 +8,12 @@
 #include "graph/ConnectorIn.h"
 #include "graph/ConnectorOut.h"
 #include "graph/InstCustom.h"
+#include "graph/InstWirelessOut.h"
 #include "graph/Link.h"
 #include "graph/ModuleContent.h"
 #include "primitives/flow/InstAllChanged.h"
 #include "registry/ConnectorTypes.h"
+#include "registry/FactoryTable.h"
 
 #include <gtest/gtest.h>
 

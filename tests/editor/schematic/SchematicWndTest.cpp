@@ -411,6 +411,22 @@ TEST_F(SchematicWndTest, AltDragPansAndTheReleaseRoundsAndRestoresTheMode)
     EXPECT_FALSE(window->m_hold);
 }
 
+TEST_F(SchematicWndTest, AltDoubleClickEndsItsPanAtTheRelease)
+{
+    Open();
+    WindowSystem& system = WindowSystem::Get();
+    Key(platform::kVkLMenu);
+    system.InjectMouseMove({50, 50});
+    for (int click = 0; click < 2; ++click)
+    {
+        system.InjectMouseButton(platform::MouseButton::Left, true, {50, 50});
+        system.InjectMouseButton(platform::MouseButton::Left, false, {50, 50});
+    }
+    Key(platform::kVkLMenu, false);
+    EXPECT_EQ(window->m_mouseMode, kModeIdle);
+    EXPECT_FALSE(window->m_hold);
+}
+
 struct WheelZoomCase
 {
     float zoom;
@@ -436,7 +452,8 @@ TEST_P(WheelZoom, CtrlWheelStepsByOnePointTwoInSinglePrecision)
 INSTANTIATE_TEST_SUITE_P(Steps, WheelZoom,
                          ::testing::Values(WheelZoomCase{8, 1, 10}, WheelZoomCase{8, -1, 6},
                                            WheelZoomCase{5, 1, 6}, WheelZoomCase{25, 1, 31},
-                                           WheelZoomCase{1, -1, 1}, WheelZoomCase{190, 1, 200}));
+                                           WheelZoomCase{1, -1, 1}, WheelZoomCase{190, 1, 200},
+                                           WheelZoomCase{0, 1, 2}));
 
 TEST_F(SchematicWndTest, CtrlWheelZoomsAroundThePointerAndNeverScrollsBelowZero)
 {
