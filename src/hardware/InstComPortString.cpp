@@ -367,11 +367,13 @@ void CInstComPortString::ApplySettings()
         TriggerOutput(*this, kOutOpen, NewPassId());
         return;
     }
+    // The queue is emptied before the open is announced: what the announcement's own links
+    // send is the first thing written.
+    ClearQueue();
     m_open = true;
     TriggerOutput(*this, kOutOpen, NewPassId());
     ReadTerminator(NewPassId());
     AppendLog(FormatString("COM%d:Open\r\n", m_portNumber));
-    ClearQueue();
     StartIoThread();
 }
 

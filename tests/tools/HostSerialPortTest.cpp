@@ -1,0 +1,71 @@
+// The serial port component inside the built plug-in: loading triggers its open, the port
+// opens on its connect thread, and opening triggers a send, whose bytes reach the other end
+// of a pseudo-terminal while the host keeps the editor open.
+
+#include "SchematicBuilder.h"
+#include "graph/InstModuleGui.h"
+#include "hardware/InstComPortString.h"
+#include "support/PluginFile.h"
+#include "support/PtyPorts.h"
+#include "support/RunProgram.h"
+#include "support/TempFolder.h"
+#include "support/XvfbServer.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <thread>
+
+namespace
+{
+
+const std::string kSerialHost = VELMORANT_BINARY_DIR "/tools/velmorant-host";
+
+constexpr int kAfterLoadTypeId = 258;
+constexpr int kComPortOpenInput = 5;
+constexpr int kComPortSendInput = 9;
+constexpr int kComPortOpenOutput = 0;
+
+// The port number input is left unlinked: the component opens port 0 and sends the empty
+// text, which is its zero byte.
+std::vector<uint8_t> BuildSerialSchematic()
+{
+    SchematicBuilder schematic("Root");
+    auto* panel = static_cast<CInstModuleGui*>(schematic.Add(kTypeIdModuleGuiPanel, 30.0f, 2.0f));
+    panel->SetPanelArea(false, {0.0f, 0.0f, 80.0f, 60.0f});
+    CInst* afterLoad = schematic.Add(kAfterLoadTypeId, 2.0f, 2.0f);
+    auto* port = schematic.Add<CInstComPortString>(10.0f, 2.0f, "Port");
+    schematic.Link(afterLoad->GetOutput(0), port->GetInput(kComPortOpenInput));
+    schematic.Link(port->GetOutput(kComPortOpenOutput), port->GetInput(kComPortSendInput));
+    schematic.header.m_uniqueId = "VmSp";
+    schematic.header.m_effectName = "Serial Port";
+    return schematic.Save();
+}
+
+TEST(HostSerialPort, LoadingOpensThePortAndSendsThroughThePlugIn)
+{
+    if (!XvfbServer::IsInstalled())
+        GTEST_SKIP() << "Xvfb is not installed (scripts/install-deps.sh installs it)";
+    XvfbServer server;
+    ASSERT_FALSE(server.GetDisplayName().empty()) << "Xvfb did not start";
+    std::string oldDisplay = std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "";
+    setenv("DISPLAY", server.GetDisplayName().c_str(), 1);
+    TempFolder temp;
+    PtyPorts ports({0});
+    std::string plugin = MakePluginFile(temp, BuildSerialSchematic(), "SerialPort.so");
+
+    // The other end is read while the host runs.
+    std::vector<uint8_t> received;
+    std::thread reader([&] { received = ports.Read(0, 1, std::chrono::seconds(3)); });
+    ProgramRun run =
+        RunProgram(kSerialHost, {plugin, "--editor", "1"}, {.withStandardError = true});
+    reader.join();
+    if (oldDisplay.empty())
+        unsetenv("DISPLAY");
+    else
+        setenv("DISPLAY", oldDisplay.c_str(), 1);
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(received, std::vector<uint8_t>{0}) << run.output;
+}
+
+} // namespace
