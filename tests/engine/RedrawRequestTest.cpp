@@ -136,6 +136,10 @@ protected:
     {
         m_window.StopGuiTimer();
         GetPreferences().m_navigatorUpdates = m_savedNavigatorUpdates;
+        // In the editing run mode the window forgets its engine when it goes; here the engine
+        // goes first.
+        m_window.SetEngine(nullptr);
+        m_engine->m_schematicWnd = nullptr;
         m_engine.reset();
         ResetAudioDevicePauses();
         platform::ResetProcessState();
