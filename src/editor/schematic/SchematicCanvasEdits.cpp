@@ -67,17 +67,6 @@ private:
     AudioEngineGuard m_lock;
 };
 
-// Moves a link's bend points by whole units.
-void OffsetBendPoints(const CLinkHandle& link, platform::PointF units)
-{
-    std::vector<platform::PointF> points = link.GetBendPoints(1);
-    if (points.empty())
-        return;
-    for (platform::PointF& point : points)
-        point = {point.X + units.X, point.Y + units.Y};
-    link.SetPoints(points, 1);
-}
-
 // Keeps the trigger-on-link switch off for a scope, on again at its end.
 class CQuietLinking
 {
@@ -246,7 +235,7 @@ bool CSchematicCanvas::MoveItemsByUnits(const std::vector<CInstHandle>& items,
     if (!moved)
         return false;
     for (const CLinkHandle& link : CollectInternalLinks(items))
-        OffsetBendPoints(link, step);
+        link.OffsetPoints(step);
     const float zoom = GetZoom();
     const platform::RectF bounds = GetItemsBounds(items, false, false, false);
     m_placementPoint = {(bounds.X + bounds.Width) / zoom + kPlacementGap, bounds.Y / zoom};
