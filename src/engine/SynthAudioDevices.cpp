@@ -304,7 +304,16 @@ void CSynth::RenderAsioBlock(float** inputs, float** outputs, int32_t frames, in
                              int32_t outputCount)
 {
     platform::AudioThreadScope audioThread;
-    frames = std::min(frames, kMaxDeviceBlockFrames);
+    if (frames > kMaxDeviceBlockFrames)
+    {
+        // Only the first frames are rendered; the rest of a larger buffer is silence rather
+        // than what the driver's buffer held before.
+        for (int32_t channel = 0; channel < outputCount; ++channel)
+            if (outputs && outputs[channel])
+                std::fill(outputs[channel] + kMaxDeviceBlockFrames, outputs[channel] + frames,
+                          0.0f);
+        frames = kMaxDeviceBlockFrames;
+    }
     std::unique_lock<std::recursive_mutex> lock(GetAudioEngineMutex(), std::try_to_lock);
     AudioDeviceState& state = GetAudioDeviceState();
     // Published under the mutex this thread holds.
