@@ -4,6 +4,20 @@
 
 #include <cstdint>
 
+// Kinds of channel messages (the status with its channel bits cleared) and the system
+// exclusive bytes.
+inline constexpr uint8_t kMidiNoteOff = 0x80;
+inline constexpr uint8_t kMidiNoteOn = 0x90;
+inline constexpr uint8_t kMidiKeyPressure = 0xA0;
+inline constexpr uint8_t kMidiControlChange = 0xB0;
+inline constexpr uint8_t kMidiProgramChange = 0xC0;
+inline constexpr uint8_t kMidiChannelPressure = 0xD0;
+inline constexpr uint8_t kMidiPitchBend = 0xE0;
+inline constexpr uint8_t kMidiSysExStart = 0xF0;
+inline constexpr uint8_t kMidiSysExEnd = 0xF7;
+// The controller that silences every sound; it wakes the engine for MIDI.
+inline constexpr int kMidiAllSoundOff = 120;
+
 // System exclusive (0xF0, 0xF7) and meta events (0xFF): the length follows from their bytes.
 inline constexpr uint32_t kMidiVariableLength = ~uint32_t(0);
 

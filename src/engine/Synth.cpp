@@ -84,12 +84,16 @@ CSynth::CSynth(platform::IClock& clock, std::unique_ptr<platform::IPeriodicTimer
     m_scheduler->SetAfterGuiPass([this]() { FlushRedrawRequests(); });
     m_settings = std::make_unique<CEngineSettings>(GetPreferences().m_triggerLimit);
     m_sequencer->SetSampleRate(m_sampleRate);
+    InitMidiInputs();
+    InitMidiOutputs();
     m_rootContainer = GetEngineGraphSeam().CreateRootContainer(this);
     m_currentModule = m_rootContainer;
 }
 
 CSynth::~CSynth()
 {
+    // No MIDI input device delivers to this engine any more; the devices stay open.
+    DetachMidiInReceiver(this);
     // The device threads render through this engine: its devices close first.
     CloseAsioForEngine(this);
     CloseDirectSoundForEngine(this);

@@ -7,6 +7,7 @@
 #include "engine/CpuLoadMeter.h"
 #include "engine/EngineSettings.h"
 #include "engine/ImagePool.h"
+#include "engine/MidiDevices.h"
 #include "engine/Preferences.h"
 #include "platform/draw/Geometry.h"
 #include "platform/sys/GuiThread.h"
@@ -72,11 +73,11 @@ struct ModuleVstExportSettings
 };
 
 // One entry of a MIDI device table: the device's name, the component that claimed it and
-// whether the device is there.
-struct MidiDeviceEntry
+// whether the device is there (its name is not empty).
+template <class Listener> struct MidiDeviceEntry
 {
     std::string name;
-    void* listener = nullptr;
+    Listener* listener = nullptr;
     bool available = false;
 };
 
@@ -90,7 +91,7 @@ constexpr uint32_t kDefaultBackgroundColour = 0xFFFFFFFF;
 // The longest a close waits for busy about-to-close listeners.
 constexpr uint32_t kCloseWaitLimitMs = 5000;
 
-class CSynth
+class CSynth : public IMIDIInReceiver
 {
 public:
     // Reads the system clock; the scheduler's timer thread starts at once. Every engine is a
@@ -102,7 +103,7 @@ public:
     // Under the GUI lock: stops the scheduler and its timer first, then takes the schematic
     // down under the audio mutex, then frees the settings and the scheduler. Leaves the GUI
     // thread last.
-    ~CSynth();
+    ~CSynth() override;
     CSynth(const CSynth&) = delete;
     CSynth& operator=(const CSynth&) = delete;
 
@@ -218,6 +219,48 @@ public:
     void AddMainSoundProcessListener(IMainSoundProcessListener* listener);
     void RemoveMainSoundProcessListener(IMainSoundProcessListener* listener);
     void NotifyMainSoundProcessListeners();
+
+    // MIDI devices -----------------------------------------------------------------------------
+    // Build the tables from the devices of the process. Inputs: outside run modes 2 and 3
+    // entry 0 is "PC Keyboard" and device n is entry n + 1; in them device n is entry n.
+    // Outputs: device n is entry n. At most kMidiDeviceTableSize entries each.
+    void InitMidiInputs();
+    void InitMidiOutputs();
+    int32_t GetMidiInputCount() const { return m_midiInputCount; }
+    int32_t GetMidiOutputCount() const { return m_midiOutputCount; }
+    // True when the listener holds the entry afterwards: an entry it holds already, or a free
+    // and available one whose device opens (the PC keyboard opens none); every listener is
+    // told after a new claim.
+    bool ClaimMidiInput(int32_t entry, IMidiInputListener* listener);
+    bool ClaimMidiOutput(int32_t entry, IMidiOutputListener* listener);
+    // True when the entry was held by the listener; the device stays open and every listener
+    // is told.
+    bool ReleaseMidiInput(int32_t entry, IMidiInputListener* listener);
+    bool ReleaseMidiOutput(int32_t entry, IMidiOutputListener* listener);
+    // Releases every entry the listener holds; true when there was one.
+    bool ReleaseMidiInputsOf(IMidiInputListener* listener);
+    bool ReleaseMidiOutputsOf(IMidiOutputListener* listener);
+    // In use, available and unclaimed.
+    bool IsMidiInputFree(int32_t entry) const;
+    bool IsMidiOutputFree(int32_t entry) const;
+    // The names of the entries in use, "<not available>" for an unavailable one.
+    std::vector<std::string> GetMidiInputNames() const;
+    std::vector<std::string> GetMidiOutputNames() const;
+    // To the output device of the entry; false for an entry outside those in use. Any thread.
+    bool SendMidiOutput(int32_t entry, const CMidiMessage& message);
+    // After a load: the device of every claimed entry is opened for this engine; a claimant
+    // whose device fails is told it lost the entry.
+    void ReopenClaimedMidiDevices();
+    // A message of an input device, on its device thread: a Control Change 120 wakes the
+    // sound first, then the entry's claimant gets it, with the host-event flag set.
+    void OnMidiInMessage(int32_t device, const CMidiMessage& message) override;
+    bool HasVstMidiInput() const { return m_vstMidiInput != nullptr; }
+    bool HasVstMidiOutput() const { return m_vstMidiOutput != nullptr; }
+    // Outside run modes 2 and 3, while entry 0 (the PC keyboard) has a claimant.
+    bool IsPcKeyboardMidiActive() const;
+    // While active, a key of the keyboard's two note rows sends a note-on (down) or note-off to
+    // entry 0's claimant when its held state changes; true when it did.
+    bool PlayPcKeyboardNote(uint32_t virtualKey, bool down);
 
     void AddMidiInputListener(IMidiInputListener* listener);
     void RemoveMidiInputListener(IMidiInputListener* listener);
@@ -520,8 +563,11 @@ public:
     bool m_streamsBuilt = false;
     CInstStreamVstInput* m_vstAudioInput = nullptr;
     CInstStreamVstOutput* m_vstAudioOutput = nullptr;
-    std::array<MidiDeviceEntry, kMidiDeviceTableSize> m_midiInputs;
-    std::array<MidiDeviceEntry, kMidiDeviceTableSize> m_midiOutputs;
+    std::array<MidiDeviceEntry<IMidiInputListener>, kMidiDeviceTableSize> m_midiInputs;
+    std::array<MidiDeviceEntry<IMidiOutputListener>, kMidiDeviceTableSize> m_midiOutputs;
+    // Held while a claimant's listener is changed and while a device message is handed to it,
+    // so that a released listener is called no more.
+    std::mutex m_midiRouteMutex;
     int32_t m_midiInputCount = 0;
     int32_t m_midiOutputCount = 0;
     // Live hardware components and serial port components; only their bases change them.

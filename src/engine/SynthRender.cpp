@@ -4,6 +4,7 @@
 #include "engine/AudioEngineLock.h"
 #include "engine/GraphSeam.h"
 #include "engine/MidiMessage.h"
+#include "engine/MidiStatus.h"
 #include "engine/PlaybackInfo.h"
 #include "engine/Synth.h"
 #include "engine/TimedEventScheduler.h"
@@ -14,14 +15,6 @@
 
 #include <algorithm>
 #include <vector>
-
-namespace
-{
-
-constexpr uint8_t kControlChange = 0xB0;
-constexpr int kAllSoundOff = 120;
-
-} // namespace
 
 void CSynth::ProcessHostBlock(float** inputs, float** outputs, int32_t offset, int32_t count,
                               bool replace)
@@ -173,7 +166,7 @@ void CSynth::OnHostMidi(const CMidiMessage& message)
 {
     std::atomic<bool>& hostEvent = platform::GetProcessState().hostEvent;
     hostEvent.store(true);
-    if (message.GetType() == kControlChange && message.GetData1() == kAllSoundOff)
+    if (message.GetType() == kMidiControlChange && message.GetData1() == kMidiAllSoundOff)
         PrepareForMidi();
     if (m_vstMidiInput)
         GetEngineGraphSeam().DeliverHostMidi(m_vstMidiInput, message);

@@ -2,6 +2,7 @@
 
 #include "engine/ContainerReader.h"
 #include "engine/ImagePool.h"
+#include "engine/MidiDevices.h"
 #include "engine/Paths.h"
 #include "engine/SchematicArchive.h"
 #include "hardware/SdkModuleRegistry.h"
@@ -36,6 +37,8 @@ CVst2App& CVst2App::Get()
 
 CVst2App::~CVst2App()
 {
+    FreeMidiInDevices();
+    FreeMidiOutDevices();
     if (!m_extractionFolder.empty())
         DeleteFolderRecursive(m_extractionFolder);
 }

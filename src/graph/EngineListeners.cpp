@@ -81,6 +81,7 @@ void IAudioDeviceListener::Register()
 void IMidiInputListener::OnMidiIn(const CMidiMessage&) {}
 void IMidiInputListener::OnMidiInputsChanged() {}
 void IMidiInputListener::SelectMidiInput(int32_t) {}
+void IMidiInputListener::DeselectMidiInput(int32_t) {}
 void IMidiInputListener::OnMidiInputLost(int32_t) {}
 
 void IMidiInputListener::Register()
@@ -97,6 +98,7 @@ void IMidiInputListener::Unregister()
 
 void IMidiOutputListener::OnMidiOutputsChanged() {}
 void IMidiOutputListener::SelectMidiOutput(int32_t) {}
+void IMidiOutputListener::DeselectMidiOutput(int32_t) {}
 void IMidiOutputListener::OnMidiOutputLost(int32_t) {}
 
 void IMidiOutputListener::Register()

@@ -103,7 +103,10 @@ public:
     // A message from the input device this listener claimed.
     virtual void OnMidiIn(const CMidiMessage& message);
     virtual void OnMidiInputsChanged();
+    // Take or give up the input with that index.
     virtual void SelectMidiInput(int32_t deviceIndex);
+    virtual void DeselectMidiInput(int32_t deviceIndex);
+    // The engine could not open the claimed input's device again after a load.
     virtual void OnMidiInputLost(int32_t deviceIndex);
 
     void Register();
@@ -120,6 +123,7 @@ public:
     virtual ~IMidiOutputListener() = default;
     virtual void OnMidiOutputsChanged();
     virtual void SelectMidiOutput(int32_t deviceIndex);
+    virtual void DeselectMidiOutput(int32_t deviceIndex);
     virtual void OnMidiOutputLost(int32_t deviceIndex);
 
     void Register();

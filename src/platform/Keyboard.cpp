@@ -52,6 +52,27 @@ int TranslateVirtualKeyUnshifted(uint32_t virtualKey)
     return 0;
 }
 
+uint32_t VirtualKeyToScanCode(uint32_t virtualKey)
+{
+    // The rows of the main block from the left: digits 1 to 0, then the three letter rows.
+    static constexpr char kDigits[] = "1234567890";
+    static constexpr char kTopRow[] = "QWERTYUIOP";
+    static constexpr char kMiddleRow[] = "ASDFGHJKL";
+    static constexpr char kBottomRow[] = "ZXCVBNM";
+    struct Row
+    {
+        const char* keys;
+        uint32_t firstScanCode;
+    };
+    static constexpr Row kRows[] = {
+        {kDigits, 2}, {kTopRow, 16}, {kMiddleRow, 30}, {kBottomRow, 44}};
+    for (const Row& row : kRows)
+        for (uint32_t i = 0; row.keys[i] != 0; ++i)
+            if (uint32_t(row.keys[i]) == virtualKey)
+                return row.firstScanCode + i;
+    return 0;
+}
+
 KeyTranslator SetKeyTranslator(KeyTranslator translator)
 {
     std::lock_guard<std::mutex> lock(TranslatorMutex());

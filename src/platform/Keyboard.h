@@ -19,4 +19,8 @@ int TranslateVirtualKey(uint32_t virtualKey);
 // The default: what the key types with no modifier held on a US layout.
 int TranslateVirtualKeyUnshifted(uint32_t virtualKey);
 
+// The keyboard's scan code (set 1) of a letter or digit key, where keys sit on a US layout;
+// 0 for other keys.
+uint32_t VirtualKeyToScanCode(uint32_t virtualKey);
+
 } // namespace platform

@@ -3,8 +3,8 @@
 #include "engine/AudioEngineLock.h"
 #include "engine/MidiMessage.h"
 #include "engine/Synth.h"
-#include "engine/TimedEvent.h"
 #include "platform/StringTable.h"
+#include "streams/midi/QueueMidi.h"
 
 CInstMidiVstInput::CInstMidiVstInput(CInstCustom* parent, platform::PointF position)
     : CInst(kTypeId, parent, position)
@@ -25,12 +25,7 @@ CInstMidiVstInput::~CInstMidiVstInput()
 
 void CInstMidiVstInput::ReceiveHostMidi(const CMidiMessage& message)
 {
-    CSynth* engine = GetSynth();
-    if (engine == nullptr)
-        return;
-    auto* event = new CTimedEventMIDI(this, message, 0, engine->GetTime());
-    event->m_connector = GetOutput(0);
-    engine->ScheduleEvent(event);
+    QueueMidiForOutput(*this, message);
 }
 
 std::string CInstMidiVstInput::GetName()

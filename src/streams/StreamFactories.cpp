@@ -6,6 +6,13 @@
 #include "streams/InstVSTEditorOpen.h"
 #include "streams/InstVoicesToPoly.h"
 #include "streams/memory/MemoryFactories.h"
+#include "streams/midi/InstMidiBuffer.h"
+#include "streams/midi/InstMidiBuilders.h"
+#include "streams/midi/InstMidiDevices.h"
+#include "streams/midi/InstMidiFilters.h"
+#include "streams/midi/InstMidiReaders.h"
+#include "streams/midi/InstMidiSelectors.h"
+#include "streams/midi/InstMidiSysex.h"
 #include "streams/midi/InstMidiToMultiVoice.h"
 #include "streams/midi/InstMidiToVoices.h"
 #include "streams/primitives/StreamPrimitiveFactories.h"
@@ -25,6 +32,25 @@ void RegisterStreamFactories(CFactoryTable& table)
     table.RegisterOwnId<CInstStreamVstOutput>();
     table.RegisterOwnId<CInstVSTEditorOpen>();
     table.RegisterOwnId<CInstClearAudio>();
+    // MIDI messages, buffer, SysEx text and devices.
+    table.RegisterOwnId<CInstMidiAftertouch>();
+    table.RegisterOwnId<CInstMidiPitchBend>();
+    table.RegisterOwnId<CInstMidiCC>();
+    table.RegisterOwnId<CInstMidiNote>();
+    table.RegisterOwnId<CInstMidiSplit>();
+    table.RegisterOwnId<CInstMidiEvent>();
+    table.RegisterOwnId<CInstMidiNoteEvent>();
+    table.RegisterOwnId<CInstMidiNoteEqual>();
+    table.RegisterOwnId<CInstMidiChannelFilter>();
+    table.RegisterOwnId<CInstMidiBuffer>();
+    table.RegisterOwnId<CInstMidiSysexToString>();
+    table.RegisterOwnId<CInstMidiStringToSysex>();
+    table.RegisterOwnId<CInstMidiInDevices>();
+    table.RegisterOwnId<CInstMidiOutDevices>();
+    table.RegisterOwnId<CInstMidiInSelect>();
+    table.RegisterOwnId<CInstMidiOutSelect>();
+    table.RegisterOwnId<CInstMidiInputSelector>();
+    table.RegisterOwnId<CInstMidiOutputSelector>();
     RegisterStreamPrimitiveFactories(table);
     RegisterMemoryFactories(table);
 }

@@ -7,7 +7,7 @@
 namespace
 {
 
-std::vector<uint8_t> Bytes(const CMidiMessage& message)
+std::vector<uint8_t> MessageBytes(const CMidiMessage& message)
 {
     if (message.IsEmpty())
         return {};
@@ -67,25 +67,25 @@ TEST(MidiMessage, BytesBeyondTheCountAreZero)
 {
     std::vector<uint8_t> given = {0x90, 0x3C};
     CMidiMessage note = Copied(given);
-    EXPECT_EQ(Bytes(note), (std::vector<uint8_t>{0x90, 0x3C, 0x00}));
+    EXPECT_EQ(MessageBytes(note), (std::vector<uint8_t>{0x90, 0x3C, 0x00}));
     CMidiMessage meta = Copied({0xFF, 0x03, 0x05, 'a'});
-    EXPECT_EQ(Bytes(meta), (std::vector<uint8_t>{0xFF, 0x03, 0x05, 'a', 0, 0, 0, 0}));
-    EXPECT_EQ(Bytes(Copied({0xFF, 0x2F})), (std::vector<uint8_t>{0xFF}));
+    EXPECT_EQ(MessageBytes(meta), (std::vector<uint8_t>{0xFF, 0x03, 0x05, 'a', 0, 0, 0, 0}));
+    EXPECT_EQ(MessageBytes(Copied({0xFF, 0x2F})), (std::vector<uint8_t>{0xFF}));
 }
 
 TEST(MidiMessage, FromShortMessage)
 {
     EXPECT_TRUE(CMidiMessage::FromShortMessage(0x7F, 1, 2).IsEmpty());
-    EXPECT_EQ(Bytes(CMidiMessage::FromShortMessage(0xC5, 10, 99)),
+    EXPECT_EQ(MessageBytes(CMidiMessage::FromShortMessage(0xC5, 10, 99)),
               (std::vector<uint8_t>{0xC5, 0x0A}));
-    EXPECT_EQ(Bytes(CMidiMessage::FromShortMessage(0x90, 60, 200)),
+    EXPECT_EQ(MessageBytes(CMidiMessage::FromShortMessage(0x90, 60, 200)),
               (std::vector<uint8_t>{0x90, 0x3C, 0xC8}));
-    EXPECT_EQ(Bytes(CMidiMessage::FromShortMessage(0x1F8, 0, 0)), (std::vector<uint8_t>{0xF8}));
+    EXPECT_EQ(MessageBytes(CMidiMessage::FromShortMessage(0x1F8, 0, 0)), (std::vector<uint8_t>{0xF8}));
 }
 
 TEST(MidiMessage, FromPackedMessage)
 {
-    EXPECT_EQ(Bytes(CMidiMessage::FromPackedMessage(0x643C90)),
+    EXPECT_EQ(MessageBytes(CMidiMessage::FromPackedMessage(0x643C90)),
               (std::vector<uint8_t>{0x90, 0x3C, 0x64}));
     EXPECT_TRUE(CMidiMessage::FromPackedMessage(0).IsEmpty());
     EXPECT_TRUE(CMidiMessage::FromPackedMessage(0x643C10).IsEmpty());
@@ -107,13 +107,13 @@ TEST(MidiMessage, CopiesOwnTheirBytes)
     CMidiMessage original = CMidiMessage::FromShortMessage(0x90, 1, 2);
     CMidiMessage copy(original);
     EXPECT_NE(copy.m_bytes, original.m_bytes);
-    EXPECT_EQ(Bytes(copy), Bytes(original));
+    EXPECT_EQ(MessageBytes(copy), MessageBytes(original));
     CMidiMessage assigned = CMidiMessage::FromHexString("F0010203");
     assigned = original;
-    EXPECT_EQ(Bytes(assigned), Bytes(original));
+    EXPECT_EQ(MessageBytes(assigned), MessageBytes(original));
     CMidiMessage& self = assigned;
     assigned = self;
-    EXPECT_EQ(Bytes(assigned), Bytes(original));
+    EXPECT_EQ(MessageBytes(assigned), MessageBytes(original));
     assigned = CMidiMessage();
     EXPECT_TRUE(assigned.IsEmpty());
     CMidiMessage fromEmpty(assigned);
@@ -146,7 +146,7 @@ TEST(MidiMessage, HexTextInAndOut)
     for (const Case& c : cases)
     {
         CMidiMessage message = CMidiMessage::FromHexString(c.text);
-        EXPECT_EQ(Bytes(message), c.bytes) << c.text;
+        EXPECT_EQ(MessageBytes(message), c.bytes) << c.text;
         EXPECT_EQ(message.ToHexString(), c.hex) << c.text;
     }
 }

@@ -2,13 +2,13 @@
 // ALSA's own ring buffer.
 
 #include "platform/Log.h"
+#include "platform/audio/AlsaLog.h"
 #include "platform/audio/PcmDevices.h"
 
 #include <alsa/asoundlib.h>
 
 #include <atomic>
 #include <cerrno>
-#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -119,23 +119,10 @@ private:
     std::atomic<uint32_t> m_underruns{0};
 };
 
-// The library's complaints (an unknown device, say) go to the log, not to the host's terminal.
-void LogAlsaError(const char* file, int line, const char* function, int error, const char* format,
-                  ...)
-{
-    char text[512];
-    va_list arguments;
-    va_start(arguments, format);
-    std::vsnprintf(text, sizeof(text), format, arguments);
-    va_end(arguments);
-    LogF("ALSA: %s:%d (%s) %s%s%s", file, line, function, text, error ? ": " : "",
-         error ? snd_strerror(error) : "");
-}
-
 class AlsaPcmSystem : public IPcmSystem
 {
 public:
-    AlsaPcmSystem() { snd_lib_error_set_handler(&LogAlsaError); }
+    AlsaPcmSystem() { RouteAlsaErrorsToLog(); }
 
     std::vector<PcmDeviceInfo> ListOutputDevices() override { return List(false); }
     std::vector<PcmDeviceInfo> ListCaptureDevices() override { return List(true); }

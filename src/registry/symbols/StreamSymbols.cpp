@@ -68,7 +68,7 @@ constexpr SymbolRow kStreamRows[] = {
     // CInstStreamMath
     {.id = 86, .recipe = kRound, .name = "Min", .title = "m", .kind = 1, .flags = 0x1, .inputs = "39 39", .outputs = "39"},
     // CInstMidiInputSelector
-    {.id = 144, .recipe = kStandard, .flags = 0x1},
+    {.id = 144, .recipe = kStandard, .flags = 0x1, .outputs = "4"},
     // CInstSignalAnalyser
     {.id = 145, .recipe = kStandard, .nameId = 20179, .flags = 0x1, .inputs = "5 3 9", .outputs = "23 1 23", .firstTextId = 20180, .lastTextId = 20188},
     // CInstStreamAsioIn
@@ -78,7 +78,7 @@ constexpr SymbolRow kStreamRows[] = {
     // CInstStreamOscTriangle
     {.id = 165, .recipe = kStandard, .nameId = 24706, .flags = 0x3, .inputs = "39 39 44", .outputs = "39", .firstTextId = 24707, .lastTextId = 24713, .texts = {19106}},
     // CInstMidiCC
-    {.id = 166, .recipe = kStandard, .flags = 0x3},
+    {.id = 166, .recipe = kStandard, .flags = 0x3, .inputs = "4 3", .outputs = "3 9"},
     // CInstStreamDirectSoundOut
     {.id = 169, .recipe = kStandard, .flags = 0x1},
     // CInstStreamSamplePos
@@ -86,13 +86,13 @@ constexpr SymbolRow kStreamRows[] = {
     // CInstFloatArrayNorm
     {.id = 195, .recipe = kInline, .name = "Norm", .width = 7, .flags = 0x1, .inputs = "23", .outputs = "23"},
     // CInstMidiEvent
-    {.id = 199, .recipe = kStandard, .flags = 0x3},
+    {.id = 199, .recipe = kStandard, .flags = 0x3, .inputs = "3 3 3 3 9", .outputs = "4"},
     // CInstStreamPack
     {.id = 205, .recipe = kStandard, .nameId = 25819, .flags = 0x1, .inputs = "6x4", .outputs = "28", .firstTextId = 25822, .lastTextId = 25826, .texts = {19114}},
     // CInstStreamUnpack
     {.id = 206, .recipe = kStandard, .nameId = 25835, .flags = 0x1, .inputs = "28", .outputs = "6x4", .firstTextId = 25838, .lastTextId = 25842, .texts = {19114}},
     // CInstMidiNoteEqual
-    {.id = 212, .recipe = kStandard, .flags = 0x3},
+    {.id = 212, .recipe = kStandard, .flags = 0x3, .inputs = "4 3", .outputs = "4"},
     // CInstStreamToFloat
     {.id = 227, .recipe = kStandard, .nameId = 23006, .flags = 0x1, .inputs = "6 9", .outputs = "2", .firstTextId = 23007, .lastTextId = 23011},
     // CInstMidiPitchBend
@@ -104,11 +104,11 @@ constexpr SymbolRow kStreamRows[] = {
     // CInstMidiAftertouch
     {.id = 234, .recipe = kInline, .name = "Aftertouch", .title = "ATouch", .width = 8, .flags = 0x3, .inputs = "4", .outputs = "3"},
     // CInstMidiSplit
-    {.id = 235, .recipe = kStandard, .flags = 0x3},
+    {.id = 235, .recipe = kStandard, .flags = 0x3, .inputs = "4", .outputs = "3 3 3 3 9"},
     // CInstMidiNote
-    {.id = 239, .recipe = kStandard, .flags = 0x3},
+    {.id = 239, .recipe = kStandard, .flags = 0x3, .inputs = "4", .outputs = "3 3 2"},
     // CInstMidiNoteEvent
-    {.id = 263, .recipe = kStandard, .flags = 0x3},
+    {.id = 263, .recipe = kStandard, .flags = 0x3, .inputs = "3 3 3 3 9", .outputs = "4"},
     // CInstStreamMath
     {.id = 294, .recipe = kRound, .name = "Div", .kind = 1, .flags = 0x1, .inputs = "39 39", .outputs = "39"},
     // CInstStreamMath
@@ -122,11 +122,11 @@ constexpr SymbolRow kStreamRows[] = {
     // CInstStreamCompare
     {.id = 321, .recipe = kRound, .name = "GreaterEq", .title = ">=", .kind = 1, .flags = 0x3, .inputs = "39 39", .outputs = "44"},
     // CInstMidiOutputSelector
-    {.id = 330, .recipe = kStandard, .flags = 0x1},
+    {.id = 330, .recipe = kStandard, .flags = 0x1, .inputs = "4"},
     // CInstMidiVstOutput
     {.id = 331, .recipe = kSink, .nameId = 26352, .width = 9, .flags = 0x8, .inputs = "4"},
     // CInstMidiBuffer
-    {.id = 339, .recipe = kStandard, .flags = 0x3},
+    {.id = 339, .recipe = kStandard, .flags = 0x3, .inputs = "4 9 9", .outputs = "4 9"},
     // CInstStreamCounter
     {.id = 343, .recipe = kStandard, .nameId = 24668, .flags = 0x1, .inputs = "9", .outputs = "39", .firstTextId = 24669, .lastTextId = 24670, .texts = {19115}},
     // CInstMemCreate
@@ -148,7 +148,7 @@ constexpr SymbolRow kStreamRows[] = {
     // CInstMidiToVoices
     {.id = 365, .recipe = kStandard, .flags = 0x3, .inputs = "4 3 15 15 15 15 15", .outputs = "42"},
     // CInstMidiChannelFilter
-    {.id = 367, .recipe = kStandard, .flags = 0x10},
+    {.id = 367, .recipe = kStandard, .flags = 0x10, .inputs = "4 3", .outputs = "4"},
     // CInstMemReadByte
     {.id = 378, .recipe = kStandard, .flags = 0x10, .inputs = "35 3 9", .outputs = "3"},
     // CInstMemWriteByte
@@ -178,17 +178,17 @@ constexpr SymbolRow kStreamRows[] = {
     // CInstClearAudio
     {.id = 501, .recipe = kStandard, .flags = 0x1},
     // CInstMidiSysexToString
-    {.id = 505, .recipe = kStandard, .flags = 0x3},
+    {.id = 505, .recipe = kStandard, .flags = 0x3, .inputs = "4", .outputs = "1 9"},
     // CInstMidiStringToSysex
-    {.id = 506, .recipe = kStandard, .flags = 0x3},
+    {.id = 506, .recipe = kStandard, .flags = 0x3, .inputs = "1 9", .outputs = "4"},
     // CInstMidiInSelect
-    {.id = 512, .recipe = kStandard, .flags = 0x3},
+    {.id = 512, .recipe = kStandard, .flags = 0x3, .inputs = "3", .outputs = "4 3 9"},
     // CInstMidiOutSelect
-    {.id = 513, .recipe = kStandard, .flags = 0x3},
+    {.id = 513, .recipe = kStandard, .flags = 0x3, .inputs = "4 3", .outputs = "3 9"},
     // CInstMidiInDevices
-    {.id = 514, .recipe = kStandard, .flags = 0x1},
+    {.id = 514, .recipe = kStandard, .flags = 0x1, .outputs = "3 33 24"},
     // CInstMidiOutDevices
-    {.id = 515, .recipe = kStandard, .flags = 0x1},
+    {.id = 515, .recipe = kStandard, .flags = 0x1, .outputs = "3 33 24"},
     // CInstStreamToDouble
     {.id = 520, .recipe = kInline, .name = "ToDouble", .title = "", .width = 6, .flags = 0x1, .inputs = "39", .outputs = "45"},
     // CInstStreamDoubleToStream
