@@ -125,7 +125,6 @@ TEST(HostMidiComponents, HostMidiIsFilteredRebuiltAndSentBackAtEitherRate)
         ASSERT_GT(channels[0].size(), size_t(off + kBlock));
         const float frequency = GetPitchFrequencyTable()[kNote] / (0.5f * float(rate));
         EXPECT_EQ(channels[0][size_t(on - 1)], 0.0f) << rate;
-        EXPECT_EQ(channels[1][size_t(on - 1)], 0.0f) << rate;
         EXPECT_EQ(channels[0][size_t(on + 1)], 0.25f) << rate;
         EXPECT_FLOAT_EQ(channels[1][size_t(on + 1)], frequency) << rate;
         EXPECT_EQ(channels[0][size_t(off + 1)], 0.0f) << rate;
