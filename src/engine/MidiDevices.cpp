@@ -251,6 +251,38 @@ bool IsSlot(int32_t device)
     return device >= 0 && device < kMidiDeviceSlots;
 }
 
+// Opens the device of a slot, making it first for an empty slot. A device that fails is
+// destroyed and its slot emptied.
+template <class Device, class Open>
+bool OpenInSlot(std::array<std::atomic<Device*>, kMidiDeviceSlots>& slots, int32_t device,
+                int32_t count, const char* direction, Open open)
+{
+    if (!IsSlot(device) || device >= count)
+        return false;
+    std::lock_guard lock(Tables().mutex);
+    std::atomic<Device*>& slot = slots[size_t(device)];
+    Device* opened = slot.load(std::memory_order_acquire);
+    if (!opened)
+    {
+        opened = new (std::nothrow) Device;
+        if (!opened)
+            return false;
+        slot.store(opened, std::memory_order_release);
+    }
+    try
+    {
+        open(*opened);
+        return true;
+    }
+    catch (const std::exception& failure)
+    {
+        platform::LogF("MIDI %s %d cannot be opened: %s", direction, device, failure.what());
+    }
+    slot.store(nullptr, std::memory_order_release);
+    delete opened;
+    return false;
+}
+
 template <class Device> void FreeSlots(std::array<std::atomic<Device*>, kMidiDeviceSlots>& slots)
 {
     for (std::atomic<Device*>& slot : slots)
@@ -295,62 +327,19 @@ std::string GetMidiOutDeviceName(int32_t device)
 
 bool OpenMidiInDevice(IMIDIInReceiver* receiver, int32_t device)
 {
-    if (!IsSlot(device) || device >= GetMidiInDeviceCount())
-        return false;
-    MidiDeviceTables& tables = Tables();
-    std::lock_guard lock(tables.mutex);
-    std::atomic<CMIDIInDevice*>& slot = tables.inputs[size_t(device)];
-    CMIDIInDevice* input = slot.load(std::memory_order_acquire);
-    if (!input)
-    {
-        input = new (std::nothrow) CMIDIInDevice;
-        if (!input)
-            return false;
-        slot.store(input, std::memory_order_release);
-    }
-    try
-    {
-        input->SetReceiver(receiver);
-        input->Open(device);
-        input->StartRecording();
-        return true;
-    }
-    catch (const std::exception& failure)
-    {
-        platform::LogF("MIDI input %d cannot be opened: %s", device, failure.what());
-    }
-    slot.store(nullptr, std::memory_order_release);
-    delete input;
-    return false;
+    return OpenInSlot(Tables().inputs, device, GetMidiInDeviceCount(), "input",
+                      [receiver, device](CMIDIInDevice& input)
+                      {
+                          input.SetReceiver(receiver);
+                          input.Open(device);
+                          input.StartRecording();
+                      });
 }
 
 bool OpenMidiOutDevice(int32_t device)
 {
-    if (!IsSlot(device) || device >= GetMidiOutDeviceCount())
-        return false;
-    MidiDeviceTables& tables = Tables();
-    std::lock_guard lock(tables.mutex);
-    std::atomic<CMIDIOutDevice*>& slot = tables.outputs[size_t(device)];
-    CMIDIOutDevice* output = slot.load(std::memory_order_acquire);
-    if (!output)
-    {
-        output = new (std::nothrow) CMIDIOutDevice;
-        if (!output)
-            return false;
-        slot.store(output, std::memory_order_release);
-    }
-    try
-    {
-        output->Open(device);
-        return true;
-    }
-    catch (const std::exception& failure)
-    {
-        platform::LogF("MIDI output %d cannot be opened: %s", device, failure.what());
-    }
-    slot.store(nullptr, std::memory_order_release);
-    delete output;
-    return false;
+    return OpenInSlot(Tables().outputs, device, GetMidiOutDeviceCount(), "output",
+                      [device](CMIDIOutDevice& output) { output.Open(device); });
 }
 
 bool SendMidiOutMessage(int32_t device, const CMidiMessage& message)

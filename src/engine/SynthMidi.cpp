@@ -64,6 +64,43 @@ template <class Entry> std::vector<std::string> EntryNames(const Entry& entries,
     return names;
 }
 
+enum class ClaimResult
+{
+    kRefused,
+    kHeld,
+    kClaimed,
+};
+
+// A claim of an entry in use: one the listener holds stays held; a free and available one is
+// claimed when its device opens.
+template <class Entries, class Listener, class Open>
+ClaimResult ClaimEntry(Entries& entries, int32_t count, int32_t entry, Listener* listener,
+                       std::mutex& route, Open open)
+{
+    if (entry < 0 || entry >= count)
+        return ClaimResult::kRefused;
+    auto& slot = entries[size_t(entry)];
+    if (listener && slot.listener == listener)
+        return ClaimResult::kHeld;
+    if (slot.listener || !slot.available || !open())
+        return ClaimResult::kRefused;
+    std::lock_guard lock(route);
+    slot.listener = listener;
+    return ClaimResult::kClaimed;
+}
+
+// True when the listener held the entry, which is free afterwards.
+template <class Entries, class Listener>
+bool ReleaseEntry(Entries& entries, int32_t count, int32_t entry, Listener* listener,
+                  std::mutex& route)
+{
+    if (entry < 0 || entry >= count || !listener || entries[size_t(entry)].listener != listener)
+        return false;
+    std::lock_guard lock(route);
+    entries[size_t(entry)].listener = nullptr;
+    return true;
+}
+
 // Sets or clears the process-wide host-event flag and holds the navigator preference off for
 // the time a device message is handled.
 class DeviceEventScope
@@ -109,59 +146,37 @@ void CSynth::InitMidiOutputs()
 
 bool CSynth::ClaimMidiInput(int32_t entry, IMidiInputListener* listener)
 {
-    if (entry < 0 || entry >= m_midiInputCount)
-        return false;
-    auto& slot = m_midiInputs[size_t(entry)];
-    if (slot.listener == listener && listener)
-        return true;
-    if (slot.listener || !slot.available)
-        return false;
     const int32_t offset = InputDeviceOffset();
-    if (entry >= offset && !OpenMidiInDevice(this, entry - offset))
-        return false;
-    {
-        std::lock_guard lock(m_midiRouteMutex);
-        slot.listener = listener;
-    }
-    NotifyMidiInputListeners();
-    return true;
+    const ClaimResult result =
+        ClaimEntry(m_midiInputs, m_midiInputCount, entry, listener, m_midiRouteMutex,
+                   [&] { return entry < offset || OpenMidiInDevice(this, entry - offset); });
+    if (result == ClaimResult::kClaimed)
+        NotifyMidiInputListeners();
+    return result != ClaimResult::kRefused;
 }
 
 bool CSynth::ClaimMidiOutput(int32_t entry, IMidiOutputListener* listener)
 {
-    if (entry < 0 || entry >= m_midiOutputCount)
-        return false;
-    auto& slot = m_midiOutputs[size_t(entry)];
-    if (slot.listener == listener && listener)
-        return true;
-    if (slot.listener || !slot.available)
-        return false;
-    if (!OpenMidiOutDevice(entry))
-        return false;
-    slot.listener = listener;
-    NotifyMidiOutputListeners();
-    return true;
+    const ClaimResult result =
+        ClaimEntry(m_midiOutputs, m_midiOutputCount, entry, listener, m_midiRouteMutex,
+                   [entry] { return OpenMidiOutDevice(entry); });
+    if (result == ClaimResult::kClaimed)
+        NotifyMidiOutputListeners();
+    return result != ClaimResult::kRefused;
 }
 
 bool CSynth::ReleaseMidiInput(int32_t entry, IMidiInputListener* listener)
 {
-    if (entry < 0 || entry >= m_midiInputCount || !listener ||
-        m_midiInputs[size_t(entry)].listener != listener)
+    if (!ReleaseEntry(m_midiInputs, m_midiInputCount, entry, listener, m_midiRouteMutex))
         return false;
-    {
-        std::lock_guard lock(m_midiRouteMutex);
-        m_midiInputs[size_t(entry)].listener = nullptr;
-    }
     NotifyMidiInputListeners();
     return true;
 }
 
 bool CSynth::ReleaseMidiOutput(int32_t entry, IMidiOutputListener* listener)
 {
-    if (entry < 0 || entry >= m_midiOutputCount || !listener ||
-        m_midiOutputs[size_t(entry)].listener != listener)
+    if (!ReleaseEntry(m_midiOutputs, m_midiOutputCount, entry, listener, m_midiRouteMutex))
         return false;
-    m_midiOutputs[size_t(entry)].listener = nullptr;
     NotifyMidiOutputListeners();
     return true;
 }
