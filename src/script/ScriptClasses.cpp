@@ -1,5 +1,6 @@
 #include "script/ScriptClasses.h"
 
+#include "script/classes/ScriptConsole.h"
 #include "script/classes/ScriptDrawing.h"
 #include "script/classes/ScriptDropListItems.h"
 #include "script/classes/ScriptFrame.h"
@@ -22,8 +23,8 @@ struct ScriptClassDefinition
 // The order of definition: the prelude sets $stdout to a ConsoleOut, RubyEdit's methods use
 // the drawing classes' handles, and so on.
 constexpr ScriptClassDefinition kDefinitions[] = {
-    {"ConsoleOut", nullptr},
-    {"global functions and prelude", nullptr},
+    {"ConsoleOut", DefineScriptConsoleClass},
+    {"global functions and prelude", DefineScriptGlobalFunctions},
     {"RubyEdit", DefineScriptRubyEditClass},
     {"RubyEditConnector", DefineScriptRubyEditConnectorClass},
     {"CustomModule", DefineScriptCustomModuleClass},

@@ -157,6 +157,11 @@ int TakeEvalLine(std::string& text)
 
 } // namespace
 
+const char* GetScriptCallbackName(ScriptCallback which)
+{
+    return kCallbackNames[static_cast<size_t>(which)];
+}
+
 // Code -------------------------------------------------------------------------------------------
 
 void CInstRubyEdit::SetCode(const std::string& code)
@@ -346,11 +351,12 @@ long CInstRubyEdit::QueryParameterCount(const std::string& name)
     return RB_INTEGER_TYPE_P(count) ? NUM2LONG(count) : 0;
 }
 
-ScriptValue CInstRubyEdit::CallAndReport(const std::string& name, const CScriptCall& call)
+ScriptValue CInstRubyEdit::CallAndReport(const std::string& name, const CScriptCall& call,
+                                         bool inErrorState)
 {
     int state = 0;
     VALUE result = CallProtected(call, true, state);
-    if (IsInErrorState())
+    if (IsInErrorState() && !inErrorState)
     {
         rb_set_errinfo(Qnil);
         return kScriptNil;
