@@ -1,5 +1,6 @@
 #include "script/component/InstRubyEdit.h"
 
+#include "editor/schematic/widgets/EditAutoClose.h"
 #include "engine/GuiTimedEvent.h"
 #include "engine/Preferences.h"
 #include "engine/Synth.h"
@@ -47,6 +48,9 @@ CInstRubyEdit::CInstRubyEdit(int16_t typeCode, CInstCustom* parent, platform::Po
 
 CInstRubyEdit::~CInstRubyEdit()
 {
+    // An edit still open closes without reporting to a script that is going.
+    m_creatingEdit = true;
+    m_edit.reset();
     IKeyboardListener::Unregister();
     RemoveLiveScriptComponent(this);
     if (m_deletingAfterCollection)
@@ -388,7 +392,10 @@ std::string TruncateScriptText(const std::string& text)
 {
     if (text.size() <= CInstRubyEdit::kMaxTextLength)
         return text;
-    return text.substr(0, CInstRubyEdit::kMaxTextLength) + "\r\n...";
+    std::string cut = text;
+    cut.resize(CInstRubyEdit::kMaxTextLength);
+    cut.append("\r\n...");
+    return cut;
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 // which the component's RubyEdit object owns it; when the interpreter's collector frees that
 // object the host deletes the component after the event in which that happened.
 
+#include "editor/schematic/widgets/EditorOwner.h"
 #include "graph/EngineListeners.h"
 #include "graph/Inst.h"
 #include "primitives/gui/draw/MouseTarget.h"
@@ -24,6 +25,7 @@
 #include <string>
 #include <vector>
 
+class CEditAutoClose;
 class CPaintTool;
 
 namespace platform
@@ -181,6 +183,14 @@ public:
                   bool multiLine, bool password) override;
 
     bool IsInErrorState() const { return m_errorState.load(std::memory_order_relaxed); }
+
+    // Opens the in-place edit over the view on the input; false when it cannot be shown (no
+    // input, view window or engine, or an edit already open).
+    bool OpenEdit(int32_t viewInputIndex, int32_t id, const float rect[4], const std::string& text,
+                  const ScriptEditFont* font, uint32_t textColour, uint32_t backgroundColour,
+                  bool multiLine, bool password);
+    // The in-place edit; null until one was opened.
+    CEditAutoClose* GetEdit() const { return m_edit.get(); }
 
     // Views -----------------------------------------------------------------------------------
     // Interpreter thread: draw with a View over the graphics of the running L2R_Draw.
@@ -373,6 +383,21 @@ private:
     bool m_dragHover = false;
     int32_t m_popupId = 0;
     std::string m_dropListText;
+    // The in-place edit's reports go to the script.
+    class CEditOwner : public IEditorOwner
+    {
+    public:
+        explicit CEditOwner(CInstRubyEdit& component) : m_component(component) {}
+        void OnEditChanged(const std::string& text) override;
+        void OnEditFinished(const std::string& startText, const std::string& finalText,
+                            bool moveNext, bool second) override;
+
+    private:
+        CInstRubyEdit& m_component;
+    };
+    std::unique_ptr<CEditOwner> m_editOwner;
+    std::unique_ptr<CEditAutoClose> m_edit;
+    bool m_creatingEdit = false;
 
     std::atomic<bool> m_has[static_cast<int>(ScriptCallback::Count)]{};
 };

@@ -2,13 +2,20 @@
 // go back to the script.
 
 #include "editor/schematic/SchematicWnd.h"
+#include "editor/schematic/widgets/EditAutoClose.h"
+#include "editor/schematic/widgets/EditorOwner.h"
 #include "engine/Synth.h"
 #include "graph/ConnectorIn.h"
 #include "graph/DropListItems.h"
+#include "graph/SchematicControlArea.h"
 #include "platform/ui/PopupMenu.h"
+#include "platform/ui/WindowBackend.h"
+#include "platform/ui/WindowMessages.h"
+#include "platform/ui/WindowSystem.h"
 #include "script/component/InstRubyEdit.h"
 
 #include <cctype>
+#include <cmath>
 #include <memory>
 
 namespace
@@ -17,22 +24,37 @@ namespace
 // Drop-list command ids: this base plus the item's number.
 constexpr uint32_t kDropListCommandBase = 63000;
 
-// Items per column from the options text: "Scroll" none, a leading number that many, anything
-// else (and "AutoCol") none here, since the menu scrolls when it is taller than the screen.
-int32_t RowsPerColumn(const std::string& options)
+// The row height of the platform's menus, in pixels.
+constexpr int32_t kMenuRowHeight = 20;
+// Where an edit sits inside the pixel rectangle of its area.
+constexpr float kEditInsetLeftTop = 1.5f;
+constexpr float kEditInsetRightBottom = 0.5f;
+constexpr uint32_t kScriptEditId = 1;
+
+// Items per column: by default the screen's height in menu rows when the list is taller than
+// the screen; "Scroll" never; a leading number (other than in "AutoCol") that many.
+int32_t RowsPerColumn(const std::string& options, size_t itemCount)
 {
-    if (options == "Scroll" || options == "AutoCol")
+    if (options == "Scroll")
         return 0;
-    int32_t rows = 0;
-    for (char c : options)
+    if (options != "AutoCol" && !options.empty() &&
+        std::isdigit(static_cast<unsigned char>(options[0])))
     {
-        if (!std::isdigit(static_cast<unsigned char>(c)))
-            break;
-        rows = rows * 10 + (c - '0');
-        if (rows > 100000)
-            break;
+        int32_t rows = 0;
+        for (char c : options)
+        {
+            if (!std::isdigit(static_cast<unsigned char>(c)) || rows > 100000)
+                break;
+            rows = rows * 10 + (c - '0');
+        }
+        if (rows > 0)
+            return rows;
     }
-    return rows;
+    const platform::WindowRect screen = platform::WindowSystem::Get().GetBackend().GetScreenRect();
+    const int64_t height = screen.bottom - screen.top;
+    if (kMenuRowHeight * (static_cast<int64_t>(itemCount) + 1) <= height)
+        return 0;
+    return static_cast<int32_t>(height / kMenuRowHeight - 1);
 }
 
 } // namespace
@@ -108,23 +130,107 @@ void CInstRubyEdit::ShowDropList(int32_t viewInputIndex, int32_t id, float x, fl
                                  const std::string& styleText, const std::vector<int32_t>& greyed)
 {
     CSynth* engine = GetSynth();
-    if (!engine || !engine->m_schematicWnd || !GetInput(viewInputIndex))
+    CConnectorIn* input = GetInput(viewInputIndex);
+    if (!engine || !engine->m_schematicWnd || !input)
         return;
     m_popupId = id;
+    CSchematicControlArea* area = input->R2L_GetWndArea(NewPassId(), {x, y, 0, 0}, 1.0f);
+    if (!area)
+        return;
     m_dropListText = items;
     CDropListItems parsed(items);
-    std::shared_ptr<platform::PopupMenu> menu =
-        BuildScriptDropListMenu(parsed, selectedIndex, greyed, RowsPerColumn(styleText));
-    const float zoom = m_drawZoom;
-    platform::WindowPoint point{static_cast<int32_t>(x * zoom + 0.5f),
-                                static_cast<int32_t>(y * zoom + 0.5f)};
-    uint32_t chosen = platform::TrackPopupMenu(*menu, platform::kTpmReturnCmd, point,
-                                               engine->m_schematicWnd->GetHandle());
+    std::shared_ptr<platform::PopupMenu> menu = BuildScriptDropListMenu(
+        parsed, selectedIndex, greyed, RowsPerColumn(styleText, parsed.GetItems().size()));
+    const platform::RectF place = area->GetRect();
+    platform::Window& window = *engine->m_schematicWnd;
+    const platform::WindowPoint point = window.ClientToScreen(
+        {static_cast<int32_t>(place.X + 0.5f), static_cast<int32_t>(place.Y + 0.5f)});
+    uint32_t chosen =
+        platform::TrackPopupMenu(*menu, platform::kTpmReturnCmd, point, window.GetHandle());
     OnDropListResult(
         chosen >= kDropListCommandBase ? static_cast<int32_t>(chosen - kDropListCommandBase) : -1);
 }
 
-void CInstRubyEdit::ShowEdit(int32_t, int32_t, const float[4], const std::string&,
-                             const ScriptEditFont*, uint32_t, uint32_t, bool, bool)
+void CInstRubyEdit::CEditOwner::OnEditChanged(const std::string& text)
 {
+    if (m_component.m_creatingEdit || !m_component.HasCallback(ScriptCallback::EditChanged))
+        return;
+    m_component.RunMethod(GetScriptCallbackName(ScriptCallback::EditChanged),
+                          {CScriptArg::OfInt(m_component.m_popupId), CScriptArg::OfString(text)});
+}
+
+void CInstRubyEdit::CEditOwner::OnEditFinished(const std::string&, const std::string& finalText,
+                                               bool, bool)
+{
+    if (m_component.m_creatingEdit)
+        return;
+    if (m_component.HasCallback(ScriptCallback::EditFinished))
+        m_component.RunMethod(
+            GetScriptCallbackName(ScriptCallback::EditFinished),
+            {CScriptArg::OfInt(m_component.m_popupId), CScriptArg::OfString(finalText)});
+    if (CSynth* engine = m_component.GetSynth())
+        engine->RequestRedraw(nullptr, nullptr, false);
+}
+
+bool CInstRubyEdit::OpenEdit(int32_t viewInputIndex, int32_t id, const float rect[4],
+                             const std::string& text, const ScriptEditFont* font,
+                             uint32_t textColour, uint32_t backgroundColour, bool multiLine,
+                             bool password)
+{
+    CConnectorIn* input = GetInput(viewInputIndex);
+    CSynth* engine = GetSynth();
+    if (!input || !engine || !engine->m_schematicWnd)
+        return false;
+    CSchematicControlArea* area =
+        input->R2L_GetWndArea(NewPassId(), {rect[0], rect[1], rect[2], rect[3]}, 1.0f);
+    if (!area)
+        return false;
+    if (!m_editOwner)
+        m_editOwner = std::make_unique<CEditOwner>(*this);
+    if (!m_edit)
+        m_edit = std::make_unique<CEditAutoClose>(m_editOwner.get());
+    // The open edit keeps reporting with its own id.
+    if (m_edit->Exists())
+        return false;
+    m_popupId = id;
+    m_creatingEdit = true;
+    const platform::RectF pixels = area->GetRect();
+    const platform::WindowRect place{
+        static_cast<int32_t>(std::lround(pixels.X + kEditInsetLeftTop)),
+        static_cast<int32_t>(std::lround(pixels.Y + kEditInsetLeftTop)),
+        static_cast<int32_t>(std::lround(pixels.X + pixels.Width - kEditInsetRightBottom)),
+        static_cast<int32_t>(std::lround(pixels.Y + pixels.Height - kEditInsetRightBottom))};
+    uint32_t style = platform::kWsChild | platform::kEsAutoHScroll;
+    if (password)
+        style |= platform::kEsPassword;
+    else if (multiLine)
+        style |= platform::kEsMultiline | platform::kEsAutoVScroll;
+    bool made =
+        m_edit->CreateEdit(style, place, engine->m_schematicWnd->GetHandle(), kScriptEditId);
+    if (made)
+    {
+        // Pixels per view unit, from the area the view gave.
+        const float zoom = rect[2] > 0 ? pixels.Width / rect[2] : 1.0f;
+        if (font)
+            m_edit->SetFontSpec(font->family, font->style, (font->size + 0.25f) * zoom);
+        else
+            m_edit->SetFontSpec("Arial", 0, 0);
+        m_edit->SetTextColor(textColour);
+        m_edit->SetBackgroundColor(backgroundColour);
+        m_edit->SetText(text);
+        m_edit->SetFocus();
+        m_edit->SelectAll();
+        m_edit->Show(true);
+    }
+    m_creatingEdit = false;
+    return made;
+}
+
+void CInstRubyEdit::ShowEdit(int32_t viewInputIndex, int32_t id, const float rect[4],
+                             const std::string& text, const ScriptEditFont* font,
+                             uint32_t textColour, uint32_t backgroundColour, bool multiLine,
+                             bool password)
+{
+    OpenEdit(viewInputIndex, id, rect, text, font, textColour, backgroundColour, multiLine,
+             password);
 }

@@ -44,27 +44,6 @@ bool IsInside(const platform::RectF& area, platform::PointF point)
     return point.X >= 0 && point.X < area.Width && point.Y >= 0 && point.Y < area.Height;
 }
 
-CScriptArg FloatArgument(float value)
-{
-    CScriptArg argument;
-    argument.SetFloat(value);
-    return argument;
-}
-
-CScriptArg IntArgument(int32_t value)
-{
-    CScriptArg argument;
-    argument.SetInt(value);
-    return argument;
-}
-
-CScriptArg StringArgument(const std::string& text)
-{
-    CScriptArg argument;
-    argument.SetString(text);
-    return argument;
-}
-
 } // namespace
 
 // Helpers ----------------------------------------------------------------------------------------
@@ -198,8 +177,8 @@ void CInstRubyEdit::L2R_Mouse(int32_t passId, CMouseEventInfo& event, int index)
     if (event.m_claimed || IsInErrorState())
         return;
     const platform::PointF point = event.m_point;
-    std::vector<CScriptArg> arguments = {ConnectorArgument(index), FloatArgument(point.X),
-                                         FloatArgument(point.Y)};
+    std::vector<CScriptArg> arguments = {ConnectorArgument(index), CScriptArg::OfFloat(point.X),
+                                         CScriptArg::OfFloat(point.Y)};
     const int32_t kind = event.m_kind;
     if (kind == kFilesOverView || kind == kFilesLeftView || kind == kFilesDroppedOnView)
     {
@@ -244,7 +223,7 @@ void CInstRubyEdit::L2R_Mouse(int32_t passId, CMouseEventInfo& event, int index)
     if (!IsCapturedKind(kind) && !L2R_GetMousePositionInfo(passId, point, index))
         return;
     if (kind == kMouseWheel || kind == kMouseCapturedWheel)
-        arguments.push_back(FloatArgument(event.m_wheel));
+        arguments.push_back(CScriptArg::OfFloat(event.m_wheel));
     if (RunClaimingMethod(callback, arguments))
         event.m_claimed = true;
 }
@@ -284,8 +263,8 @@ CMouseTarget* CInstRubyEdit::L2R_GetMousePositionInfo(int32_t passId, platform::
     }
     if (IsInErrorState() || !HasCallback(ScriptCallback::IsInMousePoint))
         return fallback;
-    const std::vector<CScriptArg> arguments = {ConnectorArgument(index), FloatArgument(point.X),
-                                               FloatArgument(point.Y)};
+    const std::vector<CScriptArg> arguments = {
+        ConnectorArgument(index), CScriptArg::OfFloat(point.X), CScriptArg::OfFloat(point.Y)};
     CScriptArg hit = RunMethod(GetScriptCallbackName(ScriptCallback::IsInMousePoint), arguments);
     if (!hit.GetBool() && !(hit.GetType() == CScriptArg::kInt && hit.GetInt() != 0))
         return fallback;
@@ -318,8 +297,9 @@ void CInstRubyEdit::L2R_ViewAreaChanged(int32_t passId, int index)
     if (!IsInErrorState() && HasCallback(ScriptCallback::ViewSize) &&
         ReadViewArea(passId, index, area))
         RunMethod(GetScriptCallbackName(ScriptCallback::ViewSize),
-                  {ConnectorArgument(index), FloatArgument(area.X), FloatArgument(area.Y),
-                   FloatArgument(area.Width), FloatArgument(area.Height)});
+                  {ConnectorArgument(index), CScriptArg::OfFloat(area.X),
+                   CScriptArg::OfFloat(area.Y), CScriptArg::OfFloat(area.Width),
+                   CScriptArg::OfFloat(area.Height)});
     for (CConnectorOut* output : m_outputs)
         if (output->GetType() == kCtView)
             output->L2R_ViewAreaChanged(passId);
@@ -397,9 +377,9 @@ std::vector<CScriptArg> KeyArguments(int character, uint32_t virtualKey, uint32_
     std::string text;
     if (character > 0 && character < 256)
         text.assign(1, static_cast<char>(character));
-    return {StringArgument(text), IntArgument(static_cast<int32_t>(virtualKey)),
-            IntArgument(static_cast<int32_t>(repeatCount)),
-            IntArgument(static_cast<int32_t>(keyFlags))};
+    return {CScriptArg::OfString(text), CScriptArg::OfInt(static_cast<int32_t>(virtualKey)),
+            CScriptArg::OfInt(static_cast<int32_t>(repeatCount)),
+            CScriptArg::OfInt(static_cast<int32_t>(keyFlags))};
 }
 
 } // namespace
@@ -431,15 +411,15 @@ void CInstRubyEdit::OnDropListResult(int32_t number)
     {
         if (HasCallback(ScriptCallback::DropListCanceled))
             RunMethod(GetScriptCallbackName(ScriptCallback::DropListCanceled),
-                      {IntArgument(m_popupId)});
+                      {CScriptArg::OfInt(m_popupId)});
     }
     else if (HasCallback(ScriptCallback::DropListFinished))
     {
         CDropListItems items(m_dropListText);
         const CDropListItem* item = items.FindById(number, true);
         RunMethod(GetScriptCallbackName(ScriptCallback::DropListFinished),
-                  {IntArgument(m_popupId), IntArgument(number),
-                   StringArgument(item ? item->text : std::string())});
+                  {CScriptArg::OfInt(m_popupId), CScriptArg::OfInt(number),
+                   CScriptArg::OfString(item ? item->text : std::string())});
     }
     if (CSynth* engine = GetSynth())
         engine->RequestRedraw(nullptr, nullptr, false);

@@ -34,22 +34,6 @@ class ScriptSaveTest : public ScriptComponentTest
 {
 protected:
     CInstRubyEdit* Fresh() { return AddScript({}, {}, ""); }
-    // Evaluates the code as the component's own: the console and the global functions act on
-    // it.
-    static std::string RunAs(CInstRubyEdit* script, const std::string& code)
-    {
-        std::string text = "not run";
-        RunOnInterpreter(
-            [&]
-            {
-                int state = 0;
-                ScriptValue result = InstanceEvalScriptText(script->GetScriptObject(),
-                                                            "(" + code + ").inspect", &state);
-                text = state != 0 ? "raised" : ScriptToString(result);
-            },
-            script);
-        return text;
-    }
 };
 
 constexpr const char* kStateCode = R"(
