@@ -51,7 +51,9 @@ CInstRubyEdit::~CInstRubyEdit()
     // An edit still open closes without reporting to a script that is going.
     m_creatingEdit = true;
     m_edit.reset();
-    IKeyboardListener::Unregister();
+    // A detached component left its engine's listeners then; the engine may be gone since.
+    if (!m_detached)
+        IKeyboardListener::Unregister();
     RemoveLiveScriptComponent(this);
     if (m_deletingAfterCollection)
         return;
