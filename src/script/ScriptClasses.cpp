@@ -4,6 +4,7 @@
 #include "script/classes/ScriptDrawing.h"
 #include "script/classes/ScriptDropListItems.h"
 #include "script/classes/ScriptFrame.h"
+#include "script/classes/ScriptLineFormat.h"
 #include "script/classes/ScriptMidi.h"
 #include "script/classes/ScriptRegistry.h"
 #include "script/classes/ScriptRubyEdit.h"
@@ -28,7 +29,7 @@ constexpr ScriptClassDefinition kDefinitions[] = {
     {"RubyEdit", DefineScriptRubyEditClass},
     {"RubyEditConnector", DefineScriptRubyEditConnectorClass},
     {"CustomModule", DefineScriptCustomModuleClass},
-    {"LineFormat", nullptr},
+    {"LineFormat", DefineScriptLineFormatClass},
     {"Color", DefineScriptColorClass},
     {"Font", DefineScriptFontClass},
     {"StringFormat", DefineScriptStringFormatClass},

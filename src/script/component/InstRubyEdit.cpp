@@ -14,6 +14,7 @@
 #include "script/RubyInternal.h"
 #include "script/ScriptConversion.h"
 #include "script/classes/ScriptRubyEdit.h"
+#include "script/component/RubyParser.h"
 
 #include <algorithm>
 
@@ -385,6 +386,15 @@ void CInstRubyEdit::RefreshEditor()
     Invalidate(platform::RectF(-1.0f, -1.0f, m_bodyWidth + 4.0f, m_bodyHeight + 2.0f));
 }
 
+// Code colouring ---------------------------------------------------------------------------------
+
+CRubyParser& CInstRubyEdit::GetParser()
+{
+    if (!m_parser)
+        m_parser = std::make_unique<CRubyParser>(*this);
+    return *m_parser;
+}
+
 // Texts ----------------------------------------------------------------------------------------
 
 namespace
@@ -394,9 +404,11 @@ std::string TruncateScriptText(const std::string& text)
 {
     if (text.size() <= CInstRubyEdit::kMaxTextLength)
         return text;
-    std::string cut = text;
-    cut.resize(CInstRubyEdit::kMaxTextLength);
-    cut.append("\r\n...");
+    constexpr std::string_view kEllipsis = "\r\n...";
+    std::string cut;
+    cut.reserve(CInstRubyEdit::kMaxTextLength + kEllipsis.size());
+    cut.append(text, 0, CInstRubyEdit::kMaxTextLength);
+    cut.append(kEllipsis);
     return cut;
 }
 

@@ -27,6 +27,8 @@
 
 class CEditAutoClose;
 class CPaintTool;
+class CRubyParser;
+class CSpanList;
 
 namespace platform
 {
@@ -191,6 +193,12 @@ public:
                   bool multiLine, bool password);
     // The in-place edit; null until one was opened.
     CEditAutoClose* GetEdit() const { return m_edit.get(); }
+
+    // Code colouring ---------------------------------------------------------------------------
+    // The code editor's checker, made on first use.
+    CRubyParser& GetParser();
+    // Interpreter thread: the script's parse method fills the lines through a LineFormat.
+    void ParseCode(const std::string& text, std::vector<CSpanList>& lines);
 
     // Views -----------------------------------------------------------------------------------
     // Interpreter thread: draw with a View over the graphics of the running L2R_Draw.
@@ -398,6 +406,7 @@ private:
     std::unique_ptr<CEditOwner> m_editOwner;
     std::unique_ptr<CEditAutoClose> m_edit;
     bool m_creatingEdit = false;
+    std::unique_ptr<CRubyParser> m_parser;
 
     std::atomic<bool> m_has[static_cast<int>(ScriptCallback::Count)]{};
 };
