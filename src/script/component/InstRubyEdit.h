@@ -120,6 +120,15 @@ public:
     void L2R_TriggerId(int32_t passId, int index) override;
     void L2R_MidiEvent(int32_t passId, const CMidiMessage& message, int index) override;
     void T_Event(CTimedEventBase* event, int index) override;
+    // Body: the requested size includes the frame (4 units wide, 2 high); the inner size is
+    // whole units, at least 1 wide and tall enough for the connectors.
+    bool Resize(platform::PointF size) override;
+    bool HasBodyControl() override { return true; }
+    // The part under a point relative to the component: 3 the on/off button, 1 the code pane,
+    // 9 the splitter, 7 a connector gripper; null elsewhere.
+    CMouseTarget* GetMouseTarget(platform::PointF point) override;
+    // The status pane's height under the code pane; 0 when the connectors need the room.
+    float GetStatusPaneHeight() const;
     // The code, size, switch, connectors, the script's saved state and the line marks.
     void Save(platform::Archive& archive) override;
     void Load(platform::Archive& archive, int version) override;

@@ -11,6 +11,7 @@
 #include "script/ScriptConversion.h"
 #include "script/component/InstRubyEdit.h"
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <iterator>
@@ -26,6 +27,9 @@ constexpr int kPaneHeightsVersion = 119;
 constexpr int kSwitchVersion = 120;
 constexpr int kMarkValuesVersion = 144;
 constexpr int kMarkPairsVersion = 153;
+
+// The largest inner width or height of the body, in grid units.
+constexpr float kMaximumBodySize = 32000.0f;
 
 // The least stored size of a connector: its 16-bit type and an empty name's length byte.
 constexpr uint64_t kStoredConnectorSize = 3;
@@ -227,8 +231,10 @@ void CInstRubyEdit::RunSaveLoad(std::string& bytes, bool load)
 bool CInstRubyEdit::SetBodySize(float width, float height)
 {
     size_t rows = std::max(m_inputs.size(), m_outputs.size());
-    float innerWidth = std::round(std::max(width, 1.0f));
-    float innerHeight = std::round(std::max(height, 2.0f * static_cast<float>(rows)));
+    // Connector offsets are 16-bit: a stored size beyond them is cut.
+    float innerWidth = std::round(std::clamp(width, 1.0f, kMaximumBodySize));
+    float innerHeight =
+        std::round(std::clamp(height, 2.0f * static_cast<float>(rows), kMaximumBodySize));
     bool changed = innerWidth != m_bodyWidth || innerHeight != m_bodyHeight;
     m_bodyWidth = innerWidth;
     m_bodyHeight = innerHeight;
