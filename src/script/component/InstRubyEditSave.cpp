@@ -49,6 +49,31 @@ void SaveConnectors(platform::Archive& archive, const std::vector<Connector*>& c
     }
 }
 
+// Reads the stored connectors into the list: surplus ones go, existing ones are reused, new
+// ones are made; each takes its stored type and name.
+template <typename Connector, typename Make>
+void LoadConnectors(platform::Archive& archive, std::vector<Connector*>& connectors, int32_t count,
+                    Make make)
+{
+    while (connectors.size() > static_cast<size_t>(count))
+    {
+        delete connectors.back();
+        connectors.pop_back();
+    }
+    for (int32_t i = 0; i < count; ++i)
+    {
+        int16_t type = 0;
+        std::string name;
+        archive >> type >> name;
+        if (static_cast<size_t>(i) < connectors.size())
+            connectors[i]->SetIndex(i);
+        else
+            connectors.push_back(make(i));
+        connectors[i]->SetType(type);
+        connectors[i]->SetName(name);
+    }
+}
+
 // Reads a count that a stream gives for elements of at least the size.
 int32_t ReadCount(platform::Archive& archive, uint64_t elementSize)
 {
@@ -124,42 +149,14 @@ void CInstRubyEdit::Load(platform::Archive& archive, int version)
         const int32_t outputs = ReadCount(archive, kStoredConnectorSize);
         archive.CheckCount(static_cast<uint64_t>(inputs) + static_cast<uint64_t>(outputs),
                            kStoredConnectorSize);
-        while (m_inputs.size() > static_cast<size_t>(inputs))
-        {
-            delete m_inputs.back();
-            m_inputs.pop_back();
-        }
-        while (m_outputs.size() > static_cast<size_t>(outputs))
-        {
-            delete m_outputs.back();
-            m_outputs.pop_back();
-        }
-        for (int32_t i = 0; i < inputs; ++i)
-        {
-            int16_t type = 0;
-            std::string name;
-            archive >> type >> name;
-            if (static_cast<size_t>(i) < m_inputs.size())
-                m_inputs[i]->SetIndex(i);
-            else
-                m_inputs.push_back(new CConnectorIn(this, i, -1, static_cast<int16_t>(2 * i + 1)));
-            m_inputs[i]->SetType(type);
-            m_inputs[i]->SetName(name);
-        }
+        LoadConnectors(archive, m_inputs, inputs,
+                       [this](int i)
+                       { return new CConnectorIn(this, i, -1, static_cast<int16_t>(2 * i + 1)); });
         const auto column = static_cast<int16_t>(static_cast<int>(m_bodyWidth) + 2);
-        for (int32_t i = 0; i < outputs; ++i)
-        {
-            int16_t type = 0;
-            std::string name;
-            archive >> type >> name;
-            if (static_cast<size_t>(i) < m_outputs.size())
-                m_outputs[i]->SetIndex(i);
-            else
-                m_outputs.push_back(
-                    new CConnectorOut(this, i, column, static_cast<int16_t>(2 * i + 1)));
-            m_outputs[i]->SetType(type);
-            m_outputs[i]->SetName(name);
-        }
+        LoadConnectors(
+            archive, m_outputs, outputs,
+            [this, column](int i)
+            { return new CConnectorOut(this, i, column, static_cast<int16_t>(2 * i + 1)); });
     }
     std::string state;
     if (version >= kStateVersion)
