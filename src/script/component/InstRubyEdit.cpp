@@ -10,6 +10,7 @@
 #include "graph/InstCustom.h"
 #include "platform/Format.h"
 #include "platform/Log.h"
+#include "platform/draw/Bitmap.h"
 #include "registry/ConnectorTypes.h"
 #include "script/RubyInternal.h"
 #include "script/ScriptConversion.h"

@@ -32,8 +32,10 @@ class CSpanList;
 
 namespace platform
 {
+class Bitmap;
+class PopupMenu;
 class Region;
-}
+} // namespace platform
 
 // The callbacks that a script may define, in the order of the component's flags.
 enum class ScriptCallback
@@ -203,6 +205,29 @@ public:
     // The in-place edit; null until one was opened.
     CEditAutoClose* GetEdit() const { return m_edit.get(); }
 
+    // Status pane ------------------------------------------------------------------------------
+    // GUI thread: renders the status pane's contents into the cached image when a text, the
+    // zoom, the switch or the width changed; with nothing to show there is no image and the
+    // pane shows its status line.
+    void DrawStatusPane(platform::Graphics& graphics, float zoom);
+    const platform::Bitmap* GetStatusImage() const { return m_statusImage.get(); }
+    bool ShowsStatusText() const { return m_showStatusText; }
+    float GetConsoleScroll() const { return m_consoleScroll; }
+
+    // Snippets --------------------------------------------------------------------------------
+    // The code editor's commands: the snippet files are numbered from the base.
+    static constexpr uint32_t kCommandSetDefault = 61000;
+    static constexpr uint32_t kCommandSaveSnippet = 61001;
+    static constexpr uint32_t kCommandOpenSnippets = 61002;
+    static constexpr uint32_t kSnippetCommandBase = 61200;
+    // Reads the snippet folder below the user data folder (made, and given the application's
+    // snippets, once per process): each subfolder a submenu, each "*.txt" file a snippet.
+    void LoadSnippets();
+    // Appends the snippets, a separator and the three fixed commands to the menu.
+    void BuildSnippetMenu(platform::PopupMenu& menu);
+    // The snippet texts in file order, as last loaded.
+    const std::vector<std::string>& GetSnippetTexts() const;
+
     // Code colouring ---------------------------------------------------------------------------
     // The code editor's checker, made on first use.
     CRubyParser& GetParser();
@@ -342,6 +367,8 @@ private:
     CConnectorIn* FirstViewInput() const;
     // The input's view area, when the index names an input and its view has one.
     bool ReadViewArea(int32_t passId, int index, platform::RectF& area);
+    // Keeps the status pane's scroll within its contents.
+    void LimitConsoleScroll();
     // Runs the read on the interpreter thread without touching the error state.
     bool RunRead(const char* name, std::function<void(ScriptValue)> read, int index);
 
@@ -416,6 +443,18 @@ private:
     std::unique_ptr<CEditAutoClose> m_edit;
     bool m_creatingEdit = false;
     std::unique_ptr<CRubyParser> m_parser;
+    std::vector<std::string> m_snippetNames;
+    std::vector<int32_t> m_snippetLevels;
+    std::vector<std::string> m_snippetTexts;
+    std::vector<bool> m_snippetIsFolder;
+
+    // The status pane's rendered contents, the zoom and switch they were rendered at, and the
+    // scroll offset (grid units) of the pane over them.
+    std::unique_ptr<platform::Bitmap> m_statusImage;
+    float m_statusImageScale = 0.0f;
+    bool m_statusImageOff = false;
+    bool m_showStatusText = false;
+    float m_consoleScroll = 0.0f;
 
     std::atomic<bool> m_has[static_cast<int>(ScriptCallback::Count)]{};
 };
