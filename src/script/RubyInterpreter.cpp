@@ -424,6 +424,9 @@ void CRubyInterpreter::ThreadBody()
         ID name = rb_intern(GetScriptClassName(static_cast<ScriptClass>(i)));
         m_classHandles[i] =
             rb_const_defined_at(rb_cObject, name) ? rb_const_get(rb_cObject, name) : Qnil;
+        // A root registered by address is pinned: a compaction (GC.compact) does not move the
+        // class away from the handle.
+        rb_gc_register_address(reinterpret_cast<VALUE*>(&m_classHandles[i]));
     }
 
     // The interpreter installed handlers of its own: the host gets its signals back, and the

@@ -171,6 +171,27 @@ void CScriptArg::SetString(const std::string& text)
     m_text = text;
 }
 
+CScriptArg CScriptArg::OfInt(int32_t value)
+{
+    CScriptArg argument;
+    argument.SetInt(value);
+    return argument;
+}
+
+CScriptArg CScriptArg::OfFloat(float value)
+{
+    CScriptArg argument;
+    argument.SetFloat(value);
+    return argument;
+}
+
+CScriptArg CScriptArg::OfString(const std::string& text)
+{
+    CScriptArg argument;
+    argument.SetString(text);
+    return argument;
+}
+
 void CScriptArg::SetConnector(int32_t index, const std::string& name)
 {
     Clear(kConnector);

@@ -43,6 +43,10 @@ public:
     };
 
     CScriptArg() = default;
+    // A record holding one value of these plain types.
+    static CScriptArg OfInt(int32_t value);
+    static CScriptArg OfFloat(float value);
+    static CScriptArg OfString(const std::string& text);
     // The input's value for the pass, read by its data type; types that carry no value here
     // make the record empty.
     CScriptArg(CConnectorIn* input, int32_t passId);

@@ -1,8 +1,10 @@
 #include "script/ScriptClasses.h"
 
+#include "script/classes/ScriptConsole.h"
 #include "script/classes/ScriptDrawing.h"
 #include "script/classes/ScriptDropListItems.h"
 #include "script/classes/ScriptFrame.h"
+#include "script/classes/ScriptLineFormat.h"
 #include "script/classes/ScriptMidi.h"
 #include "script/classes/ScriptRegistry.h"
 #include "script/classes/ScriptRubyEdit.h"
@@ -22,12 +24,12 @@ struct ScriptClassDefinition
 // The order of definition: the prelude sets $stdout to a ConsoleOut, RubyEdit's methods use
 // the drawing classes' handles, and so on.
 constexpr ScriptClassDefinition kDefinitions[] = {
-    {"ConsoleOut", nullptr},
-    {"global functions and prelude", nullptr},
+    {"ConsoleOut", DefineScriptConsoleClass},
+    {"global functions and prelude", DefineScriptGlobalFunctions},
     {"RubyEdit", DefineScriptRubyEditClass},
     {"RubyEditConnector", DefineScriptRubyEditConnectorClass},
     {"CustomModule", DefineScriptCustomModuleClass},
-    {"LineFormat", nullptr},
+    {"LineFormat", DefineScriptLineFormatClass},
     {"Color", DefineScriptColorClass},
     {"Font", DefineScriptFontClass},
     {"StringFormat", DefineScriptStringFormatClass},

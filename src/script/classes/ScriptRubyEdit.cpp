@@ -712,6 +712,8 @@ end
 void DefineScriptRubyEditClass()
 {
     g_rubyEditClass = rb_define_class("RubyEdit", rb_cObject);
+    // Pinned, so that a compaction leaves it where this handle points.
+    rb_gc_register_address(&g_rubyEditClass);
     rb_undef_alloc_func(g_rubyEditClass);
     VALUE klass = g_rubyEditClass;
     for (const MethodRow& row : kVariableMethods)

@@ -96,11 +96,14 @@ void DefineScriptRubyEditConnectorClass()
         return;
     }
     g_connectorClass = rb_const_get(rb_cObject, rb_intern("RubyEditConnector"));
+    // Pinned, so that a compaction leaves it where this handle points.
+    rb_gc_register_address(&g_connectorClass);
 }
 
 void DefineScriptCustomModuleClass()
 {
     g_moduleClass = rb_define_class("CustomModule", rb_cObject);
+    rb_gc_register_address(&g_moduleClass);
     rb_undef_alloc_func(g_moduleClass);
     rb_define_method(g_moduleClass, "caption", ModuleCaption, 0);
 }

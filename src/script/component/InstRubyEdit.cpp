@@ -1,5 +1,6 @@
 #include "script/component/InstRubyEdit.h"
 
+#include "editor/schematic/widgets/EditAutoClose.h"
 #include "engine/GuiTimedEvent.h"
 #include "engine/Preferences.h"
 #include "engine/Synth.h"
@@ -9,10 +10,12 @@
 #include "graph/InstCustom.h"
 #include "platform/Format.h"
 #include "platform/Log.h"
+#include "platform/draw/Bitmap.h"
 #include "registry/ConnectorTypes.h"
 #include "script/RubyInternal.h"
 #include "script/ScriptConversion.h"
 #include "script/classes/ScriptRubyEdit.h"
+#include "script/component/RubyParser.h"
 
 #include <algorithm>
 
@@ -30,9 +33,10 @@ constexpr int kAllowedTypes[] = {
 } // namespace
 
 CInstRubyEdit::CInstRubyEdit(int16_t typeCode, CInstCustom* parent, platform::PointF position)
-    : CInst(typeCode, parent, position)
+    : CInst(typeCode, parent, position), IKeyboardListener(CInst::GetSynth())
 {
     CRubyInterpreter::Instance().StartThread();
+    IKeyboardListener::Register();
     if (GetSynth())
     {
         m_bodyWidth = 40.0f;
@@ -46,6 +50,12 @@ CInstRubyEdit::CInstRubyEdit(int16_t typeCode, CInstCustom* parent, platform::Po
 
 CInstRubyEdit::~CInstRubyEdit()
 {
+    // An edit still open closes without reporting to a script that is going.
+    m_creatingEdit = true;
+    m_edit.reset();
+    // A detached component left its engine's listeners then; the engine may be gone since.
+    if (!m_detached)
+        IKeyboardListener::Unregister();
     RemoveLiveScriptComponent(this);
     if (m_deletingAfterCollection)
         return;
@@ -61,6 +71,7 @@ CInstRubyEdit::~CInstRubyEdit()
 
 bool CInstRubyEdit::DetachForCollection()
 {
+    IKeyboardListener::Unregister();
     if (CSynth* engine = GetSynth())
         engine->CancelTimedEvents(this, false, {});
     RemoveFromModuleAttachList();
@@ -194,6 +205,7 @@ void CInstRubyEdit::Attach()
 void CInstRubyEdit::OnDetach()
 {
     CInst::OnDetach();
+    IKeyboardListener::Unregister();
     if (CSynth* engine = GetSynth())
         engine->CancelTimedEvents(this, false, {});
     if (m_parent)
@@ -202,6 +214,7 @@ void CInstRubyEdit::OnDetach()
 
 void CInstRubyEdit::OnAttach()
 {
+    IKeyboardListener::Register();
     if (m_parent && HasError())
         m_parent->SetErrorFlag();
     for (CConnectorIn* input : m_inputs)
@@ -374,16 +387,13 @@ void CInstRubyEdit::RefreshEditor()
     Invalidate(platform::RectF(-1.0f, -1.0f, m_bodyWidth + 4.0f, m_bodyHeight + 2.0f));
 }
 
-void CInstRubyEdit::ShowMessageBox(ScriptValue, const std::string&, const std::string&, uint32_t) {}
+// Code colouring ---------------------------------------------------------------------------------
 
-void CInstRubyEdit::ShowDropList(int32_t, int32_t, float, float, const std::string&, int32_t,
-                                 const std::string&, const std::vector<int32_t>&)
+CRubyParser& CInstRubyEdit::GetParser()
 {
-}
-
-void CInstRubyEdit::ShowEdit(int32_t, int32_t, const float[4], const std::string&,
-                             const ScriptEditFont*, uint32_t, uint32_t, bool, bool)
-{
+    if (!m_parser)
+        m_parser = std::make_unique<CRubyParser>(*this);
+    return *m_parser;
 }
 
 // Texts ----------------------------------------------------------------------------------------
@@ -395,7 +405,12 @@ std::string TruncateScriptText(const std::string& text)
 {
     if (text.size() <= CInstRubyEdit::kMaxTextLength)
         return text;
-    return text.substr(0, CInstRubyEdit::kMaxTextLength) + "\r\n...";
+    constexpr std::string_view kEllipsis = "\r\n...";
+    std::string cut;
+    cut.reserve(CInstRubyEdit::kMaxTextLength + kEllipsis.size());
+    cut.append(text, 0, CInstRubyEdit::kMaxTextLength);
+    cut.append(kEllipsis);
+    return cut;
 }
 
 } // namespace
@@ -458,6 +473,103 @@ std::map<std::string, std::string> CInstRubyEdit::GetWatches() const
 {
     std::lock_guard lock(m_textLock);
     return m_watches;
+}
+
+void CInstRubyEdit::ClearWatches()
+{
+    std::lock_guard lock(m_textLock);
+    m_watches.clear();
+    m_textsChanged = true;
+}
+
+namespace
+{
+
+// Keeps the text's last lines: cut just after the (lines + 1)-th line feed from the end.
+void KeepLastLines(std::string& text, int32_t lines)
+{
+    if (lines <= 0)
+    {
+        text.clear();
+        return;
+    }
+    int32_t feeds = 0;
+    for (size_t i = text.size(); i-- > 0;)
+        if (text[i] == '\n' && ++feeds == lines + 1)
+        {
+            text.erase(0, i + 1);
+            return;
+        }
+}
+
+} // namespace
+
+void CInstRubyEdit::AppendConsoleText(const std::string& text)
+{
+    if (text.empty())
+        return;
+    std::string lines;
+    lines.reserve(text.size());
+    for (char c : text)
+    {
+        if (c == '\r')
+            continue;
+        if (c == '\n')
+            lines += '\r';
+        lines += c;
+    }
+    std::lock_guard lock(m_textLock);
+    m_consoleText += lines;
+    KeepLastLines(m_consoleText, m_maxConsoleLines);
+    m_textsChanged = true;
+}
+
+void CInstRubyEdit::ClearConsole()
+{
+    std::lock_guard lock(m_textLock);
+    m_consoleText.clear();
+    m_textsChanged = true;
+}
+
+std::string CInstRubyEdit::GetConsoleText() const
+{
+    std::lock_guard lock(m_textLock);
+    return m_consoleText;
+}
+
+void CInstRubyEdit::SetConsoleLineLimit(int32_t lines)
+{
+    std::lock_guard lock(m_textLock);
+    lines = std::max(lines, 0);
+    if (lines < m_maxConsoleLines)
+    {
+        KeepLastLines(m_consoleText, lines);
+        m_textsChanged = true;
+    }
+    m_maxConsoleLines = lines;
+}
+
+int32_t CInstRubyEdit::GetConsoleLineLimit() const
+{
+    std::lock_guard lock(m_textLock);
+    return m_maxConsoleLines;
+}
+
+void CInstRubyEdit::RefreshMessageArea()
+{
+    QueueEditorRefresh();
+}
+
+std::map<int32_t, int32_t> CInstRubyEdit::GetMarks() const
+{
+    std::lock_guard lock(m_codeLock);
+    return m_marks;
+}
+
+void CInstRubyEdit::SetMarks(const std::map<int32_t, int32_t>& marks)
+{
+    std::lock_guard lock(m_codeLock);
+    m_marks = marks;
 }
 
 int32_t CInstRubyEdit::GetTimeoutInForce() const

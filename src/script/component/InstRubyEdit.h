@@ -9,7 +9,10 @@
 // which the component's RubyEdit object owns it; when the interpreter's collector frees that
 // object the host deletes the component after the event in which that happened.
 
+#include "editor/schematic/widgets/EditorOwner.h"
+#include "graph/EngineListeners.h"
 #include "graph/Inst.h"
+#include "primitives/gui/draw/MouseTarget.h"
 #include "script/RubyInterpreter.h"
 #include "script/ScriptArg.h"
 #include "script/ScriptComponent.h"
@@ -22,7 +25,17 @@
 #include <string>
 #include <vector>
 
+class CEditAutoClose;
 class CPaintTool;
+class CRubyParser;
+class CSpanList;
+
+namespace platform
+{
+class Bitmap;
+class PopupMenu;
+class Region;
+} // namespace platform
 
 // The callbacks that a script may define, in the order of the component's flags.
 enum class ScriptCallback
@@ -61,7 +74,15 @@ enum class ScriptCallback
     Count
 };
 
-class CInstRubyEdit : public CInst, public IScriptComponent
+// The default code of new script components: the default code file as it was when first read.
+std::string GetDefaultScriptCode();
+// Writes the default code file; false when it cannot be written.
+bool SaveDefaultScriptCode(const std::string& text);
+
+// The script method name of a callback.
+const char* GetScriptCallbackName(ScriptCallback which);
+
+class CInstRubyEdit : public CInst, public IScriptComponent, public IKeyboardListener
 {
 public:
     static constexpr int16_t kTypeId = 1110;
@@ -101,6 +122,45 @@ public:
     void L2R_TriggerId(int32_t passId, int index) override;
     void L2R_MidiEvent(int32_t passId, const CMidiMessage& message, int index) override;
     void T_Event(CTimedEventBase* event, int index) override;
+    // Body: the requested size includes the frame (4 units wide, 2 high); the inner size is
+    // whole units, at least 1 wide and tall enough for the connectors.
+    bool Resize(platform::PointF size) override;
+    bool HasBodyControl() override { return true; }
+    // The part under a point relative to the component: 3 the on/off button, 1 the code pane,
+    // 9 the splitter, 7 a connector gripper; null elsewhere.
+    CMouseTarget* GetMouseTarget(platform::PointF point) override;
+    // The status pane's height under the code pane; 0 when the connectors need the room.
+    float GetStatusPaneHeight() const;
+    // The code, size, switch, connectors, the script's saved state and the line marks.
+    void Save(platform::Archive& archive) override;
+    void Load(platform::Archive& archive, int version) override;
+
+    // Views: drawing, mouse and size messages reach the script through the View input they
+    // arrive at and go on through every View output; requests about the view go up through
+    // every View input, questions to the first.
+    void L2R_Draw(int32_t passId, platform::Graphics* graphics, platform::PointF origin, float zoom,
+                  const platform::RectF& clip, uint32_t flags, int index) override;
+    void L2R_Mouse(int32_t passId, CMouseEventInfo& event, int index) override;
+    CMouseTarget* L2R_GetMousePositionInfo(int32_t passId, platform::PointF point,
+                                           int index) override;
+    void L2R_ViewAreaChanged(int32_t passId, int index) override;
+    void L2R_GetGuiItems(int32_t passId, std::vector<CGuiItemHandle>& items, int index) override;
+    void L2R_GetWirelessOuts(int32_t passId, std::vector<CInstWirelessOut*>& outs,
+                             int index) override;
+    void R2L_SetView(int32_t passId, CLink* link, int index) override;
+    void R2L_ClearView(int32_t passId, int index) override;
+    void R2L_InvalidateView(int32_t passId, int index) override;
+    void R2L_InvalidateViewArea(int32_t passId, const platform::RectF& rect, int index) override;
+    CInst* R2L_GetView(int32_t passId, int index) override;
+    platform::RectF* R2L_GetViewArea(int32_t passId, int index) override;
+    CSchematicControlArea* R2L_GetWndArea(int32_t passId, const platform::RectF& rect, float scale,
+                                          int index) override;
+
+    // IKeyboardListener: true when the script claimed the key.
+    bool OnKeyDown(int character, uint32_t virtualKey, uint32_t repeatCount,
+                   uint32_t keyFlags) override;
+    bool OnKeyUp(int character, uint32_t virtualKey, uint32_t repeatCount,
+                 uint32_t keyFlags) override;
 
     // Typed reads of the outputs' script values.
     bool R2L_GetBoolean(int32_t passId, int index) override;
@@ -136,6 +196,63 @@ public:
                   bool multiLine, bool password) override;
 
     bool IsInErrorState() const { return m_errorState.load(std::memory_order_relaxed); }
+
+    // Opens the in-place edit over the view on the input; false when it cannot be shown (no
+    // input, view window or engine, or an edit already open).
+    bool OpenEdit(int32_t viewInputIndex, int32_t id, const float rect[4], const std::string& text,
+                  const ScriptEditFont* font, uint32_t textColour, uint32_t backgroundColour,
+                  bool multiLine, bool password);
+    // The in-place edit; null until one was opened.
+    CEditAutoClose* GetEdit() const { return m_edit.get(); }
+
+    // Status pane ------------------------------------------------------------------------------
+    // GUI thread: renders the status pane's contents into the cached image when a text, the
+    // zoom, the switch or the width changed; with nothing to show there is no image and the
+    // pane shows its status line.
+    void DrawStatusPane(platform::Graphics& graphics, float zoom);
+    const platform::Bitmap* GetStatusImage() const { return m_statusImage.get(); }
+    bool ShowsStatusText() const { return m_showStatusText; }
+    float GetConsoleScroll() const { return m_consoleScroll; }
+
+    // Snippets --------------------------------------------------------------------------------
+    // The code editor's commands: the snippet files are numbered from the base.
+    static constexpr uint32_t kCommandSetDefault = 61000;
+    static constexpr uint32_t kCommandSaveSnippet = 61001;
+    static constexpr uint32_t kCommandOpenSnippets = 61002;
+    static constexpr uint32_t kSnippetCommandBase = 61200;
+    // Reads the snippet folder below the user data folder (made, and given the application's
+    // snippets, once per process): each subfolder a submenu, each "*.txt" file a snippet.
+    void LoadSnippets();
+    // Appends the snippets, a separator and the three fixed commands to the menu.
+    void BuildSnippetMenu(platform::PopupMenu& menu);
+    // The snippet texts in file order, as last loaded.
+    const std::vector<std::string>& GetSnippetTexts() const;
+
+    // Code colouring ---------------------------------------------------------------------------
+    // The code editor's checker, made on first use.
+    CRubyParser& GetParser();
+    // Interpreter thread: the script's parse method fills the lines through a LineFormat.
+    void ParseCode(const std::string& text, std::vector<CSpanList>& lines);
+
+    // Views -----------------------------------------------------------------------------------
+    // Interpreter thread: draw with a View over the graphics of the running L2R_Draw.
+    void RunDraw(int32_t index, const std::string& inputName);
+    // Reports entering and leaving the input's view area to the script, except while captured.
+    void TrackMouseInside(platform::PointF point, int index, bool captured);
+    // The result of a script drop list: the item number, or negative when it was cancelled.
+    void OnDropListResult(int32_t number);
+
+    // Saving ----------------------------------------------------------------------------------
+    // Interpreter thread: doLoad with the bytes, or doSave whose String answer goes to bytes.
+    void RunSaveLoad(std::string& bytes, bool load);
+    // The line marks of the code: 0-based line and mark value, in line order. A mark with a
+    // non-zero low byte marks an error line.
+    std::map<int32_t, int32_t> GetMarks() const;
+    void SetMarks(const std::map<int32_t, int32_t>& marks);
+    float GetBodyWidth() const { return m_bodyWidth; }
+    float GetBodyHeight() const { return m_bodyHeight; }
+    // Sets the inner size and puts the outputs at the right edge; true when it changed.
+    bool SetBodySize(float width, float height);
 
     // Calls into the script ---------------------------------------------------------------
     // Runs the event for this component (skipped, and freed, in the error state unless the
@@ -194,6 +311,17 @@ public:
     // added or its value replaced.
     void SetWatch(const std::string& name, const std::string& value);
     std::map<std::string, std::string> GetWatches() const;
+    void ClearWatches();
+    // The console: what scripts print. Line feeds are stored as carriage return and line feed
+    // and the text keeps its last lines up to the limit.
+    void AppendConsoleText(const std::string& text);
+    void ClearConsole();
+    std::string GetConsoleText() const;
+    // A limit below 1 becomes 0 (no text kept); a smaller limit cuts the text at once.
+    void SetConsoleLineLimit(int32_t lines);
+    int32_t GetConsoleLineLimit() const;
+    // Asks the component's body to repaint its status pane.
+    void RefreshMessageArea();
 
     // Time-out in milliseconds: below 0 the preference applies, 0 none.
     int32_t GetTimeout() const { return m_timeoutMs.load(std::memory_order_relaxed); }
@@ -223,11 +351,24 @@ private:
     // Interpreter thread: what methodArgCount answers (0 when it fails or answers no Integer),
     // and the protected call under the time-out with its error report.
     long QueryParameterCount(const std::string& name);
-    ScriptValue CallAndReport(const std::string& name, const CScriptCall& call);
+    // The answer is nil in the error state unless the call is one that runs in it.
+    ScriptValue CallAndReport(const std::string& name, const CScriptCall& call,
+                              bool inErrorState = false);
     void ReportErrorToModule();
     void QueueEditorRefresh();
     // True when @outs holds an element for the index (interpreter thread).
     bool ReadOutput(int index, ScriptValue& value);
+    // A claiming answer: true or the Integer 1.
+    bool RunClaimingMethod(ScriptCallback which, const std::vector<CScriptArg>& arguments);
+    // The same with the file paths as an Array behind the arguments.
+    bool RunFilesMethod(ScriptCallback which, std::vector<CScriptArg> arguments,
+                        const std::vector<std::string>& files);
+    CScriptArg ConnectorArgument(int index);
+    CConnectorIn* FirstViewInput() const;
+    // The input's view area, when the index names an input and its view has one.
+    bool ReadViewArea(int32_t passId, int index, platform::RectF& area);
+    // Keeps the status pane's scroll within its contents.
+    void LimitConsoleScroll();
     // Runs the read on the interpreter thread without touching the error state.
     bool RunRead(const char* name, std::function<void(ScriptValue)> read, int index);
 
@@ -269,7 +410,51 @@ private:
     std::string m_outputText;
     int32_t m_errorLine = -1;
     std::map<std::string, std::string> m_watches;
+    std::string m_consoleText;
+    int32_t m_maxConsoleLines = 10;
     bool m_textsChanged = true;
+    std::map<int32_t, int32_t> m_marks;
+
+    float m_consoleHeight = 6.0f;
+    float m_restoreConsoleHeight = 0.5f;
+
+    // The running draw call, written by the GUI thread while the interpreter thread draws.
+    platform::Graphics* m_drawGraphics = nullptr;
+    float m_drawZoom = 8.0f;
+    platform::RectF m_drawArea{};
+    CMouseTarget m_mouseTarget;
+    bool m_mouseInside = false;
+    bool m_dragHover = false;
+    int32_t m_popupId = 0;
+    std::string m_dropListText;
+    // The in-place edit's reports go to the script.
+    class CEditOwner : public IEditorOwner
+    {
+    public:
+        explicit CEditOwner(CInstRubyEdit& component) : m_component(component) {}
+        void OnEditChanged(const std::string& text) override;
+        void OnEditFinished(const std::string& startText, const std::string& finalText,
+                            bool moveNext, bool second) override;
+
+    private:
+        CInstRubyEdit& m_component;
+    };
+    std::unique_ptr<CEditOwner> m_editOwner;
+    std::unique_ptr<CEditAutoClose> m_edit;
+    bool m_creatingEdit = false;
+    std::unique_ptr<CRubyParser> m_parser;
+    std::vector<std::string> m_snippetNames;
+    std::vector<int32_t> m_snippetLevels;
+    std::vector<std::string> m_snippetTexts;
+    std::vector<bool> m_snippetIsFolder;
+
+    // The status pane's rendered contents, the zoom and switch they were rendered at, and the
+    // scroll offset (grid units) of the pane over them.
+    std::unique_ptr<platform::Bitmap> m_statusImage;
+    float m_statusImageScale = 0.0f;
+    bool m_statusImageOff = false;
+    bool m_showStatusText = false;
+    float m_consoleScroll = 0.0f;
 
     std::atomic<bool> m_has[static_cast<int>(ScriptCallback::Count)]{};
 };

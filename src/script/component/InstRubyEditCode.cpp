@@ -9,6 +9,7 @@
 #include "registry/ConnectorTypes.h"
 #include "script/RubyInternal.h"
 #include "script/ScriptConversion.h"
+#include "script/classes/ScriptLineFormat.h"
 #include "script/classes/ScriptRubyEdit.h"
 #include "script/component/InstRubyEdit.h"
 
@@ -156,6 +157,11 @@ int TakeEvalLine(std::string& text)
 }
 
 } // namespace
+
+const char* GetScriptCallbackName(ScriptCallback which)
+{
+    return kCallbackNames[static_cast<size_t>(which)];
+}
 
 // Code -------------------------------------------------------------------------------------------
 
@@ -346,11 +352,12 @@ long CInstRubyEdit::QueryParameterCount(const std::string& name)
     return RB_INTEGER_TYPE_P(count) ? NUM2LONG(count) : 0;
 }
 
-ScriptValue CInstRubyEdit::CallAndReport(const std::string& name, const CScriptCall& call)
+ScriptValue CInstRubyEdit::CallAndReport(const std::string& name, const CScriptCall& call,
+                                         bool inErrorState)
 {
     int state = 0;
     VALUE result = CallProtected(call, true, state);
-    if (IsInErrorState())
+    if (IsInErrorState() && !inErrorState)
     {
         rb_set_errinfo(Qnil);
         return kScriptNil;
@@ -478,6 +485,31 @@ void CInstRubyEdit::ReportScriptError(const std::string& methodName)
     if (!methodName.empty())
         message += " (in method '" + methodName + "')";
     SetErrorText(message, line);
+}
+
+void CInstRubyEdit::ParseCode(const std::string& text, std::vector<CSpanList>& lines)
+{
+    if (m_rbSelf == kScriptNil)
+        return;
+    VALUE format = ToValue(MakeScriptLineFormat(lines));
+    if (NIL_P(format))
+        return;
+    int state = 0;
+    CallProtected({FromValue(format), rb_intern("clear"), {}}, false, state);
+    if (state != 0)
+        rb_set_errinfo(Qnil);
+    VALUE code = ToValue(ToScriptString(text));
+    CallProtected({m_rbSelf, rb_intern("parse"), {FromValue(code), FromValue(format)}}, false,
+                  state);
+    if (state != 0)
+    {
+        if (!HasError())
+            ReportScriptError("parse");
+        else
+            rb_set_errinfo(Qnil);
+    }
+    RB_GC_GUARD(format);
+    RB_GC_GUARD(code);
 }
 
 // Inputs -----------------------------------------------------------------------------------------

@@ -140,6 +140,24 @@ protected:
         return text;
     }
 
+    // Evaluates the code as the component's own, while its event runs: the console and the
+    // global functions act on it.
+    static std::string RunAs(CInstRubyEdit* script, const std::string& code)
+    {
+        std::string text = "not run";
+        RunOnInterpreter(
+            [&]
+            {
+                int state = 0;
+                ScriptValue result = InstanceEvalScriptText(script->GetScriptObject(),
+                                                            "(" + code + ").inspect", &state);
+                text = state != 0 ? "raised " + ScriptToString(EvalScriptText("$!.inspect"))
+                                  : ScriptToString(result);
+            },
+            script);
+        return text;
+    }
+
     // Advances the engine's clock, running the audio-time events that fall due, then the GUI
     // events.
     void Advance(double seconds)

@@ -1,0 +1,372 @@
+#include "script/classes/ScriptConsole.h"
+
+#include "engine/GuiTimedEvent.h"
+#include "engine/Helpers.h"
+#include "engine/Paths.h"
+#include "engine/Synth.h"
+#include "platform/Log.h"
+#include "script/RubyInternal.h"
+#include "script/ScriptConversion.h"
+#include "script/classes/ScriptRubyEdit.h"
+#include "script/component/InstRubyEdit.h"
+
+#include <filesystem>
+#include <mutex>
+
+namespace
+{
+
+// The component whose code runs, when it still exists.
+CInstRubyEdit* CurrentComponent()
+{
+    CInstRubyEdit* component = GetScriptComponent(kScriptNil);
+    return IsLiveScriptComponent(component) ? component : nullptr;
+}
+
+// ConsoleOut
+// ---------------------------------------------------------------------------------------
+
+VALUE ConsoleWrite(VALUE, VALUE value)
+{
+    std::string text = ScriptToString(FromValue(value));
+    if (CInstRubyEdit* component = CurrentComponent())
+    {
+        component->AppendConsoleText(text);
+        component->RefreshMessageArea();
+    }
+    return Qnil;
+}
+
+VALUE ConsoleWriteVariable(int argc, VALUE* argv, VALUE self)
+{
+    if (argc > 0)
+        ConsoleWrite(self, argv[0]);
+    return Qnil;
+}
+
+VALUE ConsoleAppend(VALUE self, VALUE value)
+{
+    ConsoleWrite(self, value);
+    return self;
+}
+
+VALUE ConsoleClear(VALUE)
+{
+    if (CInstRubyEdit* component = CurrentComponent())
+    {
+        component->ClearConsole();
+        component->RefreshMessageArea();
+    }
+    return Qnil;
+}
+
+VALUE ConsoleSetMaxLines(VALUE, VALUE count)
+{
+    int32_t lines = ScriptToInt(FromValue(count));
+    if (CInstRubyEdit* component = CurrentComponent())
+        component->SetConsoleLineLimit(lines);
+    return Qnil;
+}
+
+VALUE ConsoleMaxLines(VALUE)
+{
+    CInstRubyEdit* component = CurrentComponent();
+    return INT2NUM(component ? component->GetConsoleLineLimit() : 0);
+}
+
+VALUE ConsoleText(VALUE)
+{
+    CInstRubyEdit* component = CurrentComponent();
+    return ToValue(ToScriptString(component ? component->GetConsoleText() : std::string()));
+}
+
+VALUE ConsoleFlush(VALUE self)
+{
+    return self;
+}
+
+// Global functions
+// ---------------------------------------------------------------------------------
+
+VALUE Alert(VALUE, VALUE text)
+{
+    std::string message = ScriptToString(FromValue(text));
+    // Modal on the interpreter thread: the script waits until it is closed.
+    platform::MessageBox(message, "", platform::kMbOk);
+    return Qnil;
+}
+
+struct MessageBoxWord
+{
+    const char* word;
+    uint32_t style;
+};
+
+// The first word found wins within each table.
+constexpr MessageBoxWord kButtonWords[] = {
+    {"okcancel", 1}, {"retrycancel", 5}, {"yesnocancel", 3}, {"yesno", 4}, {"abortretryignore", 2},
+};
+constexpr MessageBoxWord kIconWords[] = {
+    {"exclaimation", 0x30}, {"warning", 0x30}, {"information", 0x40}, {"question", 0x20},
+    {"stop", 0x10},         {"error", 0x10},   {"hand", 0x10},
+};
+constexpr MessageBoxWord kDefaultButtonWords[] = {
+    {"defbutton1", 0},
+    {"defbutton2", 0x100},
+    {"defbutton3", 0x200},
+    {"defbutton4", 0x300},
+};
+
+template <size_t N>
+uint32_t FirstMessageBoxWord(const std::string& text, const MessageBoxWord (&words)[N])
+{
+    for (const MessageBoxWord& entry : words)
+        if (text.find(entry.word) != std::string::npos)
+            return entry.style;
+    return 0;
+}
+
+VALUE MessageBoxFunction(int argc, VALUE* argv, VALUE)
+{
+    CInstRubyEdit* component = CurrentComponent();
+    CSynth* engine = component ? component->GetSynth() : nullptr;
+    if (argc < 1 || !engine || !engine->m_schematicWnd)
+        return Qnil;
+    int32_t id = argc == 1 ? 0 : ScriptToInt(FromValue(argv[0]));
+    std::string text = ScriptToString(FromValue(argv[argc == 1 ? 0 : 1]));
+    std::string title = argc > 2 ? ScriptToString(FromValue(argv[2])) : "Alert";
+    uint32_t style = argc > 3 ? ScriptMessageBoxStyle(ScriptToString(FromValue(argv[3]))) : 0;
+    auto* event = new CTimedEventMessageBox();
+    event->m_time = engine->GetTime();
+    event->m_replyValue = FromValue(INT2NUM(id));
+    event->m_text = std::move(text);
+    event->m_caption = std::move(title);
+    event->m_style = style;
+    event->m_scriptComponent = component;
+    CRubyInterpreter::Instance().QueueGuiEvent(event);
+    return Qtrue;
+}
+
+VALUE ShowCursorFunction(VALUE, VALUE flag)
+{
+    CInstRubyEdit* component = CurrentComponent();
+    CSynth* engine = component ? component->GetSynth() : nullptr;
+    if (!engine)
+        return Qnil;
+    CRubyInterpreter::Instance().QueueGuiEvent(
+        new CTimedEventShowCursor(engine->GetTime(), flag == Qfalse ? 0 : 1));
+    return Qnil;
+}
+
+VALUE PlaySound(int argc, VALUE* argv, VALUE)
+{
+    std::string file = argc > 0 ? ScriptToString(FromValue(argv[0])) : std::string();
+    IScriptSoundPlayer& player = GetScriptSoundPlayer();
+    if (file.empty())
+    {
+        player.Stop();
+        return Qtrue;
+    }
+    std::string mode = argc > 1 ? LowerAscii(ScriptToString(FromValue(argv[1]))) : std::string();
+    IScriptSoundPlayer::Mode playMode = mode == "sync"   ? IScriptSoundPlayer::Mode::Sync
+                                        : mode == "loop" ? IScriptSoundPlayer::Mode::Loop
+                                                         : IScriptSoundPlayer::Mode::Once;
+    std::error_code error;
+    std::string path = NativePath(file);
+    if (!std::filesystem::is_regular_file(path, error))
+    {
+        // Beside the loaded schematic, when there is one.
+        CInstRubyEdit* component = CurrentComponent();
+        CSynth* engine = component ? component->GetSynth() : nullptr;
+        std::string folder =
+            engine
+                ? std::filesystem::path(NativePath(engine->m_schematicPath)).parent_path().string()
+                : std::string();
+        if (folder.empty())
+            return Qtrue;
+        path = folder + "/" + path;
+        if (!std::filesystem::is_regular_file(path, error))
+            return Qtrue;
+    }
+    player.Play(path, playMode);
+    return Qtrue;
+}
+
+VALUE SchematicLocation(VALUE)
+{
+    CInstRubyEdit* component = CurrentComponent();
+    CSynth* engine = component ? component->GetSynth() : nullptr;
+    std::string folder;
+    std::string name;
+    if (engine && !engine->m_schematicPath.empty())
+    {
+        std::filesystem::path path(NativePath(engine->m_schematicPath));
+        folder = path.parent_path().string();
+        name = path.filename().string();
+    }
+    VALUE hash = rb_hash_new();
+    rb_hash_aset(hash, ID2SYM(rb_intern("folder")), ToValue(ToScriptString(folder)));
+    rb_hash_aset(hash, ID2SYM(rb_intern("filename")), ToValue(ToScriptString(name)));
+    return hash;
+}
+
+VALUE Console(VALUE)
+{
+    return rb_gv_get("$stdout");
+}
+
+// Prelude
+// ------------------------------------------------------------------------------------------
+
+std::string ForwardSlashes(std::string path)
+{
+    for (char& c : path)
+        if (c == '\\')
+            c = '/';
+    return path;
+}
+
+VALUE ScriptPath(const std::string& path)
+{
+    return ToValue(ToScriptString(ForwardSlashes(path)));
+}
+
+VALUE ChangeFolder(VALUE folder)
+{
+    return rb_funcall(rb_cDir, rb_intern("chdir"), 1, folder);
+}
+
+// The prelude's settings, made through the interpreter's API so that no folder name becomes
+// script text.
+void RunPrelude()
+{
+    EvalScriptText("module Kernel\nalias exec system\nend");
+    rb_gv_set("$stdout", rb_class_new_instance(0, nullptr, rb_path2class("ConsoleOut")));
+
+    const std::string extraction = CRubyInterpreter::Instance().GetExtractionFolder();
+    const std::string dll = GetDllFolder();
+    const std::string app = GetAppFolder();
+    int state = 0;
+    rb_protect(ChangeFolder, ScriptPath(extraction.empty() ? dll : extraction), &state);
+    if (state != 0)
+        rb_set_errinfo(Qnil);
+
+    VALUE exePath = ScriptPath(dll);
+    rb_gv_set("$EXE_PATH", exePath);
+    VALUE loadPath = rb_gv_get("$LOAD_PATH");
+    // The interpreter's own library folders follow ours.
+    VALUE ownLibraries = rb_ary_dup(loadPath);
+    rb_ary_clear(loadPath);
+    auto append = [loadPath](const std::string& folder, const char* below)
+    { rb_ary_push(loadPath, ScriptPath(folder + below)); };
+    append(dll, "/RubyInc");
+    append(dll, "/RubyBin32");
+    rb_gv_set("$INSTALL_PATH", ScriptPath(app.empty() ? dll : app));
+    if (!app.empty())
+    {
+        append(app, "/RubyInc");
+        append(app, "/RubyBin32");
+    }
+    if (!extraction.empty())
+    {
+        append(extraction, "");
+        append(extraction, "/RubyInc");
+        append(extraction, "/RubyBin32");
+    }
+    rb_ary_concat(loadPath, ownLibraries);
+    RB_GC_GUARD(ownLibraries);
+}
+
+} // namespace
+
+uint32_t ScriptMessageBoxStyle(const std::string& options)
+{
+    const std::string text = LowerAscii(options);
+    return FirstMessageBoxWord(text, kButtonWords) | FirstMessageBoxWord(text, kIconWords) |
+           FirstMessageBoxWord(text, kDefaultButtonWords);
+}
+
+void DefineScriptConsoleClass()
+{
+    VALUE klass = rb_define_class("ConsoleOut", rb_cObject);
+    rb_define_method(klass, "write", ConsoleWrite, 1);
+    rb_define_method(klass, "syswrite", ConsoleWrite, 1);
+    rb_define_method(klass, "write_nonblock", ConsoleWriteVariable, -1);
+    rb_define_method(klass, "<<", ConsoleAppend, 1);
+    rb_define_method(klass, "clear", ConsoleClear, 0);
+    rb_define_method(klass, "maxLines=", ConsoleSetMaxLines, 1);
+    rb_define_method(klass, "maxLines", ConsoleMaxLines, 0);
+    rb_define_method(klass, "to_s", ConsoleText, 0);
+    rb_define_method(klass, "flush", ConsoleFlush, 0);
+    // The language's own IO methods, which write through write.
+    rb_define_method(klass, "puts", rb_io_puts, -1);
+    rb_define_method(klass, "print", rb_io_print, -1);
+    rb_define_method(klass, "printf", rb_io_printf, -1);
+}
+
+void DefineScriptGlobalFunctions()
+{
+    rb_define_global_function("alert", Alert, 1);
+    rb_define_global_function("messageBox", MessageBoxFunction, -1);
+    rb_define_global_function("showCursor", ShowCursorFunction, 1);
+    rb_define_global_function("playSound", PlaySound, -1);
+    rb_define_global_function("schematicLocation", SchematicLocation, 0);
+    rb_define_global_function("console", Console, 0);
+    RunPrelude();
+}
+
+// Sound ------------------------------------------------------------------------------------------
+
+namespace
+{
+
+constexpr const char* kSoundModeNames[] = {"once", "loop", "sync"};
+
+std::mutex g_soundLock;
+IScriptSoundPlayer* g_soundPlayer = nullptr;
+
+} // namespace
+
+void CRecordingSoundPlayer::Play(const std::string& path, Mode mode)
+{
+    std::string request =
+        std::string("play ") + kSoundModeNames[static_cast<int>(mode)] + " " + path;
+    platform::LogF("Script sound: %s", request.c_str());
+    std::lock_guard lock(g_soundLock);
+    m_requests.push_back(std::move(request));
+}
+
+void CRecordingSoundPlayer::Stop()
+{
+    platform::Log("Script sound: stop");
+    std::lock_guard lock(g_soundLock);
+    m_requests.emplace_back("stop");
+}
+
+std::vector<std::string> CRecordingSoundPlayer::TakeRequests()
+{
+    std::lock_guard lock(g_soundLock);
+    std::vector<std::string> requests;
+    requests.swap(m_requests);
+    return requests;
+}
+
+CRecordingSoundPlayer& GetRecordingSoundPlayer()
+{
+    static CRecordingSoundPlayer& player = *new CRecordingSoundPlayer;
+    return player;
+}
+
+IScriptSoundPlayer& GetScriptSoundPlayer()
+{
+    std::lock_guard lock(g_soundLock);
+    return g_soundPlayer ? *g_soundPlayer : GetRecordingSoundPlayer();
+}
+
+IScriptSoundPlayer* SetScriptSoundPlayer(IScriptSoundPlayer* player)
+{
+    std::lock_guard lock(g_soundLock);
+    IScriptSoundPlayer* before = g_soundPlayer ? g_soundPlayer : &GetRecordingSoundPlayer();
+    g_soundPlayer = player;
+    return before;
+}

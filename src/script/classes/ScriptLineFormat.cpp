@@ -1,0 +1,96 @@
+#include "script/classes/ScriptLineFormat.h"
+
+#include "script/RubyInternal.h"
+#include "script/ScriptConversion.h"
+
+#include <array>
+#include <iterator>
+
+namespace
+{
+
+// The section kinds, by category number.
+constexpr const char* kCategoryNames[] = {
+    "ident",           "delimeter",      "operator",
+    "keyword",         "class",          "method",
+    "comment",         "class_variable", "instance_variable",
+    "global_variable", "symbol",         "constant",
+    "integer",         "float",          "char",
+    "content",         "string",         "regexp",
+    "shell",           "schematic",
+};
+
+std::array<ID, std::size(kCategoryNames)> g_categories{};
+
+// The parser owns the lines: the object frees nothing.
+const rb_data_type_t kLineFormatType = {
+    "LineFormat", {nullptr, nullptr, nullptr, nullptr, {}}, nullptr, nullptr, 0};
+
+std::vector<CSpanList>& LinesOf(VALUE self)
+{
+    return *static_cast<std::vector<CSpanList>*>(rb_check_typeddata(self, &kLineFormatType));
+}
+
+int32_t CategoryOf(VALUE kind)
+{
+    if (!SYMBOL_P(kind))
+        return 0;
+    const ID id = SYM2ID(kind);
+    for (size_t i = 0; i < g_categories.size(); ++i)
+        if (g_categories[i] == id)
+            return static_cast<int32_t>(i);
+    return 0;
+}
+
+VALUE NewLine(VALUE self)
+{
+    LinesOf(self).emplace_back();
+    return Qnil;
+}
+
+VALUE AddSection(VALUE self, VALUE first, VALUE last, VALUE kind)
+{
+    std::vector<CSpanList>& lines = LinesOf(self);
+    const int32_t from = ScriptToInt(FromValue(first));
+    const int32_t to = ScriptToInt(FromValue(last));
+    if (!lines.empty() && to >= from)
+        lines.back().AddSpan({from, to, CategoryOf(kind)});
+    return Qnil;
+}
+
+VALUE EndLine(VALUE self, VALUE length)
+{
+    std::vector<CSpanList>& lines = LinesOf(self);
+    const int32_t characters = ScriptToInt(FromValue(length));
+    if (!lines.empty())
+        lines.back().CompleteSpanList(characters);
+    return Qnil;
+}
+
+VALUE Clear(VALUE self)
+{
+    LinesOf(self).clear();
+    return Qnil;
+}
+
+} // namespace
+
+void DefineScriptLineFormatClass()
+{
+    for (size_t i = 0; i < g_categories.size(); ++i)
+        g_categories[i] = rb_intern(kCategoryNames[i]);
+    VALUE klass = rb_define_class("LineFormat", rb_cObject);
+    rb_undef_alloc_func(klass);
+    rb_define_method(klass, "newLine", NewLine, 0);
+    rb_define_method(klass, "addSection", AddSection, 3);
+    rb_define_method(klass, "endLine", EndLine, 1);
+    rb_define_method(klass, "clear", Clear, 0);
+}
+
+ScriptValue MakeScriptLineFormat(std::vector<CSpanList>& lines)
+{
+    VALUE klass = ScriptClassHandle(ScriptClass::LineFormat);
+    if (NIL_P(klass))
+        return kScriptNil;
+    return FromValue(TypedData_Wrap_Struct(klass, &kLineFormatType, &lines));
+}

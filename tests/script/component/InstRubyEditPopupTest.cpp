@@ -1,0 +1,172 @@
+#include "ScriptComponentFixture.h"
+
+#include "editor/schematic/SchematicWnd.h"
+#include "editor/schematic/widgets/EditAutoClose.h"
+#include "graph/ModuleGuiFixture.h"
+#include "graph/SchematicControlArea.h"
+#include "platform/Log.h"
+#include "platform/sys/GuiThread.h"
+#include "platform/ui/OffscreenResponder.h"
+#include "platform/ui/WindowMessages.h"
+#include "platform/ui/WindowSystem.h"
+
+namespace
+{
+
+// A view host that places controls at eight pixels per unit, 100 pixels into the window.
+class PlacingView : public ParentView
+{
+public:
+    explicit PlacingView(CInstCustom* parent) : ParentView(parent), area(this) {}
+    CSchematicControlArea* R2L_GetWndArea(int32_t, const platform::RectF& rect, float, int) override
+    {
+        area.SetRect({100 + rect.X * 8, 100 + rect.Y * 8, rect.Width * 8, rect.Height * 8});
+        return &area;
+    }
+
+    CSchematicControlArea area;
+};
+
+// Script components whose engine has a schematic window, on the offscreen window layer.
+class ScriptPopupTest : public ScriptComponentTest
+{
+protected:
+    ScriptPopupTest()
+    {
+        platform::WindowSystem::Get().Reset();
+        platform::OffscreenResponder::Get().Reset();
+        EXPECT_TRUE(window.Create("schematic", platform::kWsVisible, 0, 0, 800, 600, 0));
+        synth.m_schematicWnd = &window;
+    }
+    ~ScriptPopupTest() override
+    {
+        synth.m_schematicWnd = nullptr;
+        window.Destroy();
+        platform::OffscreenResponder::Get().Reset();
+        platform::WindowSystem::Get().Reset();
+    }
+
+    CInstRubyEdit* AddPopupScript(const std::string& code)
+    {
+        CInstRubyEdit* script = AddScript({{kCtView, "panel"}}, {}, code);
+        auto* view = new PlacingView(root);
+        root->m_content->AddComponent(view);
+        Link(view, 0, script, 0);
+        return script;
+    }
+    void Press(uint32_t key)
+    {
+        platform::WindowSystem::Get().InjectKey(key, true);
+        platform::WindowSystem::Get().InjectKey(key, false);
+    }
+
+    platform::ManualGuiThreadScope scope{clock};
+    CSchematicWnd window;
+};
+
+constexpr const char* kLogCode = R"(
+def messageBoxFinished(id, answer)
+  (@log ||= []) << [:box, id, answer]
+end
+def dropListFinished(id, n, text)
+  (@log ||= []) << [:list, id, n, text]
+end
+def dropListCanceled(id)
+  (@log ||= []) << [:cancel, id]
+end
+def editChanged(id, text)
+  (@log ||= []) << [:change, id, text]
+end
+def editFinished(id, text)
+  (@log ||= []) << [:finish, id, text]
+end
+def event(i, v)
+  instance_eval(v)
+end)";
+
+TEST_F(ScriptPopupTest, AMessageBoxFromTheScriptIsAnsweredOnTheGuiPass)
+{
+    CInstRubyEdit* script = AddPopupScript(kLogCode);
+    platform::TakeRecordedMessageBoxes();
+    platform::OffscreenResponder::Get().QueueMessageBoxAnswer(platform::kIdYes);
+    EXPECT_EQ(RunAs(script, "messageBox(3, 'Save?', 'Q', 'YesNo Question defbutton2')"), "true");
+    Advance(0.01);
+    std::vector<platform::RecordedMessageBox> shown = platform::TakeRecordedMessageBoxes();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].text, "Save?");
+    EXPECT_EQ(shown[0].caption, "Q");
+    EXPECT_EQ(shown[0].type, 4u | 0x20u | 0x100u);
+    EXPECT_EQ(Inspect(script, "@log"), "[[:box, 3, \"yes\"]]");
+}
+
+TEST_F(ScriptPopupTest, ADropListChoiceGoesBackWithItsNumberAndText)
+{
+    CInstRubyEdit* script = AddPopupScript(kLogCode);
+    platform::OffscreenResponder::Get().QueueMenuChoice(63002);
+    script->ShowDropList(0, 9, 2, 3, "a,-----,c", 2, "", {0});
+    std::vector<platform::OffscreenResponder::ShownMenu> menus =
+        platform::OffscreenResponder::Get().TakeShownMenus();
+    ASSERT_EQ(menus.size(), 1u);
+    const auto& items = menus[0].menu.GetItems();
+    ASSERT_EQ(items.size(), 3u);
+    EXPECT_TRUE(items[0].IsGrayed());
+    EXPECT_TRUE(items[1].IsSeparator());
+    EXPECT_TRUE(items[2].IsChecked());
+    EXPECT_EQ(Inspect(script, "@log"), "[[:list, 9, 2, \"c\"]]");
+
+    // An item that opens a submenu takes no number: "d" is 2.
+    platform::OffscreenResponder::Get().QueueMenuChoice(63002);
+    script->ShowDropList(0, 8, 2, 3, "a,-----,c,<<,d,>>", -1, "", {});
+    EXPECT_EQ(Inspect(script, "@log.last"), "[:list, 8, 2, \"d\"]");
+
+    // Dismissed: the script hears of the cancel with the id.
+    script->ShowDropList(0, 4, 2, 3, "a,b", -1, "", {});
+    EXPECT_EQ(Inspect(script, "@log.last"), "[:cancel, 4]");
+}
+
+TEST_F(ScriptPopupTest, ColumnsFollowTheOptions)
+{
+    CInstRubyEdit* script = AddPopupScript(kLogCode);
+    struct Case
+    {
+        const char* options;
+        std::vector<size_t> breaks;
+    } cases[] = {{"5", {5, 10}}, {"Scroll", {}}, {"", {}}};
+    for (const Case& c : cases)
+    {
+        std::string items;
+        for (int i = 0; i < 12; ++i)
+            items += std::to_string(i) + ",";
+        script->ShowDropList(0, 1, 0, 0, items, -1, c.options, {});
+        auto menus = platform::OffscreenResponder::Get().TakeShownMenus();
+        ASSERT_EQ(menus.size(), 1u);
+        std::vector<size_t> breaks;
+        const auto& shown = menus[0].menu.GetItems();
+        for (size_t i = 0; i < shown.size(); ++i)
+            if (shown[i].BreaksColumn())
+                breaks.push_back(i);
+        EXPECT_EQ(breaks, c.breaks) << c.options;
+    }
+}
+
+TEST_F(ScriptPopupTest, AnEditReportsItsChangesAndItsEnd)
+{
+    CInstRubyEdit* script = AddPopupScript(kLogCode);
+    const float rect[4] = {1, 2, 10, 2};
+    ASSERT_TRUE(script->OpenEdit(0, 5, rect, "old", nullptr, 0xFF000000, 0xFFFFFFFF, false, false));
+    CEditAutoClose* edit = script->GetEdit();
+    ASSERT_NE(edit, nullptr);
+    EXPECT_TRUE(edit->Exists());
+    EXPECT_EQ(edit->GetText(), "old");
+    // One edit at a time.
+    EXPECT_FALSE(script->OpenEdit(0, 6, rect, "", nullptr, 0, 0, false, false));
+    EXPECT_EQ(Inspect(script, "@log"), "nil");
+    Press(platform::VkKeyScanUs('x') & 0xFF);
+    Press(platform::kVkReturn);
+    EXPECT_FALSE(edit->Exists());
+    EXPECT_EQ(Inspect(script, "@log"), "[[:change, 5, \"x\"], [:finish, 5, \"x\"]]");
+    // Without a view input there is no edit.
+    EXPECT_FALSE(script->OpenEdit(3, 5, rect, "", nullptr, 0, 0, false, false));
+}
+
+} // namespace

@@ -1,0 +1,199 @@
+#include "ScriptComponentFixture.h"
+
+#include "platform/Archive.h"
+#include "script/classes/ScriptConsole.h"
+
+namespace
+{
+
+constexpr int kNewestVersion = 153;
+
+std::vector<uint8_t> SaveOwnData(CInstRubyEdit* script)
+{
+    platform::MemFile file;
+    platform::Archive archive(file, platform::Archive::kStore);
+    script->Save(archive);
+    return file.GetBytes();
+}
+
+void LoadOwnData(CInstRubyEdit* script, const std::vector<uint8_t>& bytes, int version)
+{
+    platform::MemFile file(bytes);
+    platform::Archive archive(file, platform::Archive::kLoad);
+    script->Load(archive, version);
+}
+
+// The own data of an older stream, written field by field.
+struct OldStream
+{
+    platform::MemFile file;
+    platform::Archive archive{file, platform::Archive::kStore};
+};
+
+class ScriptSaveTest : public ScriptComponentTest
+{
+protected:
+    CInstRubyEdit* Fresh() { return AddScript({}, {}, ""); }
+};
+
+constexpr const char* kStateCode = R"(
+def init
+  @inits = (@inits || 0) + 1
+end
+def saveState
+  @x
+end
+def loadState(v)
+  @x = v
+end)";
+
+TEST_F(ScriptSaveTest, AComponentSavesAndLoadsBackByteForByte)
+{
+    CInstRubyEdit* script =
+        AddScript({{kCtFloat, "a"}, {kCtInt, ""}}, {{kCtString, "out"}}, kStateCode);
+    Inspect(script, "@x = [1, 'two']; @ins.replace([2.5, 3]); @outs.replace(['o'])");
+    script->SetMarks({{4, 1}, {7, 0x200}});
+    const std::vector<uint8_t> bytes = SaveOwnData(script);
+
+    CInstRubyEdit* loaded = Fresh();
+    LoadOwnData(loaded, bytes, kNewestVersion);
+    ASSERT_EQ(loaded->m_inputs.size(), 2u);
+    ASSERT_EQ(loaded->m_outputs.size(), 1u);
+    EXPECT_EQ(loaded->m_inputs[0]->GetType(), kCtFloat);
+    EXPECT_EQ(loaded->m_inputs[0]->GetName(), "a");
+    EXPECT_EQ(loaded->m_inputs[1]->GetType(), kCtInt);
+    EXPECT_EQ(loaded->m_outputs[0]->GetName(), "out");
+    EXPECT_EQ(loaded->GetCode(), kStateCode);
+    EXPECT_EQ(Inspect(loaded, "[@x, @ins, @outs, @inits]"), "[[1, \"two\"], [2.5, 3], [\"o\"], 1]");
+    EXPECT_EQ(loaded->GetMarks(), (std::map<int32_t, int32_t>{{4, 1}, {7, 0x200}}));
+    EXPECT_EQ(SaveOwnData(loaded), bytes);
+}
+
+TEST_F(ScriptSaveTest, OlderStreamsLoadTheFieldsTheyHold)
+{
+    // Version 115: code, width and height only; the connectors stay, no state.
+    CInstRubyEdit* script = AddScript({{kCtFloat, "keep"}}, {}, "");
+    OldStream old;
+    old.archive << std::string("x = 1") << 30.0f << 12.0f;
+    LoadOwnData(script, old.file.GetBytes(), 115);
+    EXPECT_EQ(script->GetCode(), "x = 1");
+    EXPECT_FLOAT_EQ(script->GetBodyWidth(), 30.0f);
+    ASSERT_EQ(script->m_inputs.size(), 1u);
+    EXPECT_EQ(script->m_inputs[0]->GetName(), "keep");
+
+    // Version 150: one mark value per line; a code without "def " reports its error mark and
+    // is not applied.
+    CInstRubyEdit* marked = Fresh();
+    OldStream marks;
+    marks.archive << std::string("@y = 5") << 20.0f << 10.0f << 6.0f << 0.5f << uint8_t(0);
+    marks.archive << int32_t(0) << int32_t(0) << int32_t(0);
+    marks.archive << int32_t(3) << int32_t(0) << int32_t(0) << int32_t(1);
+    LoadOwnData(marked, marks.file.GetBytes(), 150);
+    EXPECT_EQ(marked->GetMarks(), (std::map<int32_t, int32_t>{{2, 1}}));
+    EXPECT_EQ(marked->GetErrorText(), "Line 3: error");
+    EXPECT_EQ(Inspect(marked, "@y"), "nil");
+}
+
+TEST_F(ScriptSaveTest, TheForcePreferencesOverrideTheSavedSwitch)
+{
+    CInstRubyEdit* script = AddScript({}, {}, kStateCode);
+    const std::vector<uint8_t> on = SaveOwnData(script);
+    GetPreferences().m_forceOffAllRubyComponents = true;
+    CInstRubyEdit* off = Fresh();
+    LoadOwnData(off, on, kNewestVersion);
+    EXPECT_TRUE(off->IsInErrorState());
+    GetPreferences().m_forceOnAllRubyComponents = true;
+    CInstRubyEdit* stillOff = Fresh();
+    LoadOwnData(stillOff, on, kNewestVersion);
+    EXPECT_TRUE(stillOff->IsInErrorState());
+    GetPreferences().m_forceOffAllRubyComponents = false;
+    script->SetErrorState(true, false);
+    CInstRubyEdit* forcedOn = Fresh();
+    LoadOwnData(forcedOn, SaveOwnData(script), kNewestVersion);
+    EXPECT_FALSE(forcedOn->IsInErrorState());
+}
+
+TEST_F(ScriptSaveTest, ADamagedStateIsIgnoredAndBadCountsAreRefused)
+{
+    CInstRubyEdit* script = AddScript({}, {}, kStateCode);
+    OldStream damaged;
+    damaged.archive << std::string(kStateCode) << 20.0f << 10.0f << 6.0f << 0.5f << uint8_t(0);
+    damaged.archive << int32_t(0) << int32_t(0) << int32_t(4) << uint8_t(4) << uint8_t(8)
+                    << uint8_t(0xFF) << uint8_t(0x7F) << int32_t(0);
+    LoadOwnData(script, damaged.file.GetBytes(), kNewestVersion);
+    EXPECT_EQ(script->GetErrorText(), "");
+    EXPECT_EQ(Inspect(script, "@x"), "nil");
+
+    struct Case
+    {
+        int32_t inputs;
+        int32_t stateLength;
+    } cases[] = {{-1, 0}, {0x40000000, 0}, {0, -5}, {0, 0x7FFFFFFF}};
+    for (const Case& c : cases)
+    {
+        OldStream bad;
+        bad.archive << std::string("") << 20.0f << 10.0f << 6.0f << 0.5f << uint8_t(0);
+        bad.archive << c.inputs << int32_t(0) << c.stateLength << int32_t(0);
+        CInstRubyEdit* target = Fresh();
+        EXPECT_THROW(LoadOwnData(target, bad.file.GetBytes(), kNewestVersion),
+                     platform::ArchiveException)
+            << c.inputs << " " << c.stateLength;
+    }
+}
+
+TEST_F(ScriptSaveTest, TheConsoleKeepsItsLastLinesWithCarriageReturns)
+{
+    CInstRubyEdit* script = AddScript({}, {}, "");
+    RunAs(script, "console.maxLines = 1; puts 'a'");
+    EXPECT_EQ(script->GetConsoleText(), "a\r\n");
+    RunAs(script, "console.maxLines = 10; 11.times { |i| print i, \"\\n\" }");
+    EXPECT_EQ(script->GetConsoleText(), "1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7\r\n8\r\n9\r\n10\r\n");
+    EXPECT_EQ(RunAs(script, "[$stdout.class, console.maxLines, $stdout.to_s.size]"),
+              "[ConsoleOut, 10, 31]");
+    RunAs(script, "console.clear; $stdout << 'x' << 'y'; console.maxLines = 0; puts 'z'");
+    EXPECT_EQ(script->GetConsoleText(), "");
+    RunAs(script, "watch('', 5)");
+    EXPECT_EQ(script->GetWatches().count("Quick Watch"), 1u);
+}
+
+TEST_F(ScriptSaveTest, MessageBoxOptionsMakeTheStyle)
+{
+    struct Case
+    {
+        const char* options;
+        uint32_t style;
+    } cases[] = {
+        {"", 0},
+        {"YesNo Question defbutton2", 4 | 0x20 | 0x100},
+        {"yesnocancel", 3},
+        {"okcancel warning", 1 | 0x30},
+        {"abortretryignore hand defbutton3", 2 | 0x10 | 0x200},
+        {"information defbutton1 defbutton4", 0x40},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ScriptMessageBoxStyle(c.options), c.style) << c.options;
+}
+
+TEST_F(ScriptSaveTest, ThePreludeSetsTheLoadPathThroughTheInterpreter)
+{
+    CInstRubyEdit* script = AddScript({}, {}, "");
+    EXPECT_EQ(Inspect(script, "$LOAD_PATH[0].end_with?('/RubyInc') && $EXE_PATH.is_a?(String)"),
+              "true");
+    // The interpreter's own library folders follow.
+    EXPECT_EQ(Inspect(script, "$LOAD_PATH.any? { |p| p.include?('ruby') }"), "true");
+    EXPECT_EQ(Inspect(script, "schematicLocation.keys"), "[:folder, :filename]");
+}
+
+TEST_F(ScriptSaveTest, PlaySoundGoesToThePlayerOnlyForFilesThatExist)
+{
+    CInstRubyEdit* script = AddScript({}, {}, "");
+    GetRecordingSoundPlayer().TakeRequests();
+    std::string path = std::string(VELMORANT_SOURCE_DIR) + "/CMakeLists.txt";
+    Inspect(script, "playSound('" + path + "', 'loop')");
+    Inspect(script, "playSound('/no/such.wav')");
+    Inspect(script, "playSound");
+    EXPECT_EQ(GetRecordingSoundPlayer().TakeRequests(),
+              (std::vector<std::string>{"play loop " + path, "stop"}));
+}
+
+} // namespace
