@@ -5,6 +5,7 @@
 
 #include "editor/code/CodeParser.h"
 #include "editor/code/MultiLineEditor.h"
+#include "editor/code/TextBody.h"
 #include "editor/schematic/MouseEventInfo.h"
 #include "editor/schematic/SchematicWnd.h"
 #include "editor/support/graphics/GOEditPrimitive.h"
@@ -79,13 +80,6 @@ const EditorColorIds& GetEditorColorIds(int language)
     return language == kCodeLanguageDsp ? dsp : assembly;
 }
 
-// Wheel notches scroll this many lines each.
-constexpr float kLinesPerWheelNotch = 3;
-// The scroll marks: width and height of the triangles and their distance from the corner, in
-// grid units.
-constexpr float kScrollMarkWidth = 0.8f;
-constexpr float kScrollMarkHeight = 0.4f;
-constexpr float kScrollMarkInset = 0.1f;
 // The body graphics that the component places around its text.
 constexpr float kBackgroundOverhang = 0.4f;
 // The mouse target's part code of the text area.
@@ -240,12 +234,7 @@ void CInstStreamCode::OpenEditor(platform::PointF point)
 platform::WindowRect CInstStreamCode::GetEditorRect(platform::PointF position, float zoom,
                                                     platform::PointF viewOffset)
 {
-    platform::WindowRect rect;
-    rect.left = int32_t(std::lround((position.X + 1) * zoom - viewOffset.X));
-    rect.top = int32_t(std::lround(position.Y * zoom - viewOffset.Y));
-    rect.right = rect.left + int32_t(std::lround(m_width * zoom));
-    rect.bottom = rect.top + int32_t(std::lround(m_height * zoom));
-    return rect;
+    return TextBodyEditRect(position, m_width, m_height, zoom, viewOffset);
 }
 
 void CInstStreamCode::DrawAt(platform::Graphics* graphics, platform::PointF position, float zoom,
@@ -279,33 +268,9 @@ void CInstStreamCode::DrawBody(platform::Graphics* graphics, platform::PointF po
         symbol->FindGraphic(CGOEditPrimitiveEditArea::kKind) == nullptr)
         return;
     const bool dsp = m_language == kCodeLanguageDsp;
-    const float right = float(rect.right);
-    const float middle = right - kScrollMarkWidth / 2 * zoom;
-    const float left = right - kScrollMarkWidth * zoom;
-    // A triangle at the right edge pointing to more text: its base across, its point at tip.
-    const auto fillMark = [&](float tip, float base, int32_t styleId)
-    {
-        const platform::PointF points[] = {{left, base}, {right, base}, {middle, tip}};
-        const platform::SolidBrush brush(platform::Color(GetSchematicSetting(styleId)->colour));
-        graphics->FillPolygon(&brush, points, 3);
-    };
-    if (GetDisplayEditor().GetFirstVisibleLine() > 0)
-    {
-        const float tip = float(rect.top) + kScrollMarkInset * zoom;
-        fillMark(tip, tip + kScrollMarkHeight * zoom,
-                 dsp ? kStyleDspPrimitiveScrollUp : kStyleAsmPrimitiveScrollUp);
-    }
-    const CMultiLineEditor& editor = GetDisplayEditor();
-    const bool moreText =
-        editor.HasWindow()
-            ? editor.GetLineCount() > editor.GetFirstVisibleLine() + editor.GetScreenLines()
-            : editor.HasMoreText();
-    if (moreText)
-    {
-        const float tip = float(rect.bottom) - kScrollMarkInset * zoom;
-        fillMark(tip, tip - kScrollMarkHeight * zoom,
-                 dsp ? kStyleDspPrimitiveScrollDown : kStyleAsmPrimitiveScrollDown);
-    }
+    DrawTextBodyScrollMarks(*graphics, rect, zoom, GetDisplayEditor(),
+                            dsp ? kStyleDspPrimitiveScrollUp : kStyleAsmPrimitiveScrollUp,
+                            dsp ? kStyleDspPrimitiveScrollDown : kStyleAsmPrimitiveScrollDown);
 }
 
 void CInstStreamCode::OnMouse(CMouseEventInfo& event)
@@ -321,10 +286,7 @@ void CInstStreamCode::OnMouse(CMouseEventInfo& event)
 void CInstStreamCode::OnMouseWheel(CMouseEventInfo& event)
 {
     CMultiLineEditor& editor = GetDisplayEditor();
-    const int32_t before = editor.GetFirstVisibleLine();
-    ScrollViewToLine(editor, before - int32_t(std::lround(kLinesPerWheelNotch * event.m_wheel)),
-                     true);
-    if (editor.GetFirstVisibleLine() != before)
+    if (ScrollTextBody(editor, event.m_wheel))
     {
         m_state.firstLine = editor.GetFirstVisibleLine();
         editor.FreeBackBuffer();
