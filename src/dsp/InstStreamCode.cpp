@@ -445,13 +445,12 @@ bool CInstStreamCode::Resize(platform::PointF size)
 
 platform::RectF CInstStreamCode::GetRect(float zoom)
 {
-    return {(float(m_x) - 1) * zoom, (float(m_y) - 1) * zoom, (m_width + 4) * zoom,
-            (m_height + 2) * zoom};
+    return TextBodyRect({float(m_x), float(m_y)}, m_width, m_height, zoom);
 }
 
 platform::RectF CInstStreamCode::GetLabelRect(platform::PointF point)
 {
-    return {point.X, point.Y - 1.5f, std::floor(m_width + 4), 2};
+    return TextBodyLabelRect(point, m_width);
 }
 
 void CInstStreamCode::OnInputUnlinked(int index)

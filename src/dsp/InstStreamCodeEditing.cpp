@@ -80,8 +80,6 @@ const EditorColorIds& GetEditorColorIds(int language)
     return language == kCodeLanguageDsp ? dsp : assembly;
 }
 
-// The body graphics that the component places around its text.
-constexpr float kBackgroundOverhang = 0.4f;
 // The mouse target's part code of the text area.
 constexpr int32_t kTextAreaPart = 1;
 
@@ -122,32 +120,16 @@ void CInstStreamCode::AnnounceText()
         output->L2R_TriggerId(NewPassId());
 }
 
-namespace
-{
-
 // A new editor takes the component's state unchecked, as a loaded text is: the display
 // editor checks it at the first draw, the editing editor when it opens.
-CMultiLineEditor& MadeOnFirstUse(std::unique_ptr<CMultiLineEditor>& editor,
-                                 IMultiLineEditorOwner* owner, const CMultiLineStateData& state)
-{
-    if (!editor)
-    {
-        editor = std::make_unique<CMultiLineEditor>(owner);
-        editor->SetState(state);
-    }
-    return *editor;
-}
-
-} // namespace
-
 CMultiLineEditor& CInstStreamCode::GetDisplayEditor()
 {
-    return MadeOnFirstUse(m_displayEditor, this, m_state);
+    return TextBodyEditor(m_displayEditor, this, m_state);
 }
 
 CMultiLineEditor& CInstStreamCode::GetEditingEditor()
 {
-    return MadeOnFirstUse(m_editingEditor, this, m_state);
+    return TextBodyEditor(m_editingEditor, this, m_state);
 }
 
 void CInstStreamCode::OnEditChanged()
@@ -177,14 +159,7 @@ void CInstStreamCode::OnEditFinished(const CMultiLineStateData& oldState,
     // The edit is over: its window goes out of sight (and is made anew by the next edit).
     GetEditingEditor().Show(false);
     GetDisplayEditor().SetState(newState);
-    CSynth* synth = GetSynth();
-    if (synth == nullptr || synth->m_schematicWnd == nullptr)
-        return;
-    CMultiLineEditNotify record;
-    record.component = this;
-    record.oldState = std::make_unique<CMultiLineStateData>(oldState);
-    record.newState = std::make_unique<CMultiLineStateData>(newState);
-    synth->m_schematicWnd->OnMultiLineEditNotify(record);
+    RecordTextBodyEdit(*this, oldState, newState);
 }
 
 void CInstStreamCode::SetData(CStateData* stateData)
@@ -245,15 +220,7 @@ void CInstStreamCode::DrawAt(platform::Graphics* graphics, platform::PointF posi
         GetDisplayEditor().Reparse();
         m_firstDrawn = true;
     }
-    if (CPrimitiveSymbol* symbol = GetSymbol())
-    {
-        if (CGOPrimitiveElement* background =
-                symbol->FindGraphic(CGOEditPrimitiveBackground::kKind))
-            background->SetRect(
-                {0, -kBackgroundOverhang, m_width + 2, m_height + 2 * kBackgroundOverhang});
-        if (CGOPrimitiveElement* area = symbol->FindGraphic(CGOEditPrimitiveEditArea::kKind))
-            area->SetRect({1, 0, m_width, m_height});
-    }
+    PlaceTextBodyGraphics(GetSymbol(), m_width, m_height);
     CInst::DrawAt(graphics, position, zoom, clip, flags);
 }
 

@@ -1,9 +1,14 @@
 #include "editor/code/TextBody.h"
 
 #include "editor/code/MultiLineEditor.h"
+#include "editor/schematic/SchematicWnd.h"
+#include "editor/support/graphics/GOEditPrimitive.h"
+#include "engine/Synth.h"
+#include "graph/Inst.h"
 #include "platform/Archive.h"
 #include "platform/draw/Brush.h"
 #include "platform/draw/Graphics.h"
+#include "registry/PrimitiveSymbol.h"
 #include "style/SchematicStyle.h"
 
 #include <algorithm>
@@ -20,8 +25,55 @@ constexpr float kLinesPerWheelNotch = 3;
 constexpr float kScrollMarkWidth = 0.8f;
 constexpr float kScrollMarkHeight = 0.4f;
 constexpr float kScrollMarkInset = 0.1f;
+// The edit background reaches this far above and below the text.
+constexpr float kBackgroundOverhang = 0.4f;
 
 } // namespace
+
+platform::RectF TextBodyRect(platform::PointF position, float width, float height, float zoom)
+{
+    return {(position.X - 1) * zoom, (position.Y - 1) * zoom, (width + 4) * zoom,
+            (height + 2) * zoom};
+}
+
+platform::RectF TextBodyLabelRect(platform::PointF point, float width)
+{
+    return {point.X, point.Y - 1.5f, std::floor(width + 4), 2};
+}
+
+void PlaceTextBodyGraphics(CPrimitiveSymbol* symbol, float width, float height)
+{
+    if (symbol == nullptr)
+        return;
+    if (CGOPrimitiveElement* background = symbol->FindGraphic(CGOEditPrimitiveBackground::kKind))
+        background->SetRect({0, -kBackgroundOverhang, width + 2, height + 2 * kBackgroundOverhang});
+    if (CGOPrimitiveElement* area = symbol->FindGraphic(CGOEditPrimitiveEditArea::kKind))
+        area->SetRect({1, 0, width, height});
+}
+
+CMultiLineEditor& TextBodyEditor(std::unique_ptr<CMultiLineEditor>& editor,
+                                 IMultiLineEditorOwner* owner, const CMultiLineStateData& state)
+{
+    if (!editor)
+    {
+        editor = std::make_unique<CMultiLineEditor>(owner);
+        editor->SetState(state);
+    }
+    return *editor;
+}
+
+void RecordTextBodyEdit(CInst& component, const CMultiLineStateData& oldState,
+                        const CMultiLineStateData& newState)
+{
+    CSynth* synth = component.GetSynth();
+    if (synth == nullptr || synth->m_schematicWnd == nullptr)
+        return;
+    CMultiLineEditNotify record;
+    record.component = &component;
+    record.oldState = std::make_unique<CMultiLineStateData>(oldState);
+    record.newState = std::make_unique<CMultiLineStateData>(newState);
+    synth->m_schematicWnd->OnMultiLineEditNotify(record);
+}
 
 platform::WindowRect TextBodyEditRect(platform::PointF position, float width, float height,
                                       float zoom, platform::PointF viewOffset)

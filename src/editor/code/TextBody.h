@@ -8,14 +8,32 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 
+class CInst;
 class CMultiLineEditor;
+class CMultiLineStateData;
+class CPrimitiveSymbol;
+class IMultiLineEditorOwner;
 namespace platform
 {
 class Archive;
 class Graphics;
 } // namespace platform
 
+// The whole body (x - 1, y - 1, width + 4, height + 2) of a component at (x, y), times the
+// zoom; and the label's box above it for a position.
+platform::RectF TextBodyRect(platform::PointF position, float width, float height, float zoom);
+platform::RectF TextBodyLabelRect(platform::PointF point, float width);
+// The descriptor's edit background and edit area placed around a text of the size.
+void PlaceTextBodyGraphics(CPrimitiveSymbol* symbol, float width, float height);
+// The editor, made on first use with the state.
+CMultiLineEditor& TextBodyEditor(std::unique_ptr<CMultiLineEditor>& editor,
+                                 IMultiLineEditorOwner* owner, const CMultiLineStateData& state);
+// A finished edit becomes one undoable change through the engine's schematic window; nothing
+// without one.
+void RecordTextBodyEdit(CInst& component, const CMultiLineStateData& oldState,
+                        const CMultiLineStateData& newState);
 // The edit area (1, 0, width, height) of a component at a position (grid units), at a zoom
 // and a view's scroll offset (pixels), rounded to pixels.
 platform::WindowRect TextBodyEditRect(platform::PointF position, float width, float height,

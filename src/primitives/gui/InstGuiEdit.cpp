@@ -1,7 +1,5 @@
 #include "primitives/gui/InstGuiEdit.h"
 
-#include "editor/schematic/MouseEventInfo.h"
-#include "editor/schematic/SchematicControlParent.h"
 #include "engine/Synth.h"
 #include "graph/ComponentTexts.h"
 #include "graph/ConnectorIn.h"
@@ -33,7 +31,7 @@ constexpr int32_t kTextPart = 1;
 } // namespace
 
 CInstGuiEdit::CInstGuiEdit(CInstCustom* parent, platform::PointF position)
-    : CInstViewBase(kTypeId, parent, position)
+    : CInstViewAreaControl(kTypeId, parent, position, kTextPart)
 {
 }
 
@@ -69,24 +67,6 @@ std::string CInstGuiEdit::R2L_GetString(int32_t, int index)
     return index == 1 ? m_text : std::string();
 }
 
-bool CInstGuiEdit::InArea(int32_t passId, platform::PointF point)
-{
-    const platform::RectF* area = InputArea(*this, 1, passId);
-    return area != nullptr && point.X >= area->X && point.X < area->X + area->Width &&
-           point.Y >= area->Y && point.Y < area->Y + area->Height;
-}
-
-CMouseTarget* CInstGuiEdit::L2R_GetMousePositionInfo(int32_t passId, platform::PointF point,
-                                                     int index)
-{
-    if (CMouseTarget* behind = CInstViewBase::L2R_GetMousePositionInfo(passId, point, index))
-        return behind;
-    if (!InArea(passId, point))
-        return nullptr;
-    m_target.m_code = kTextPart;
-    return &m_target;
-}
-
 void CInstGuiEdit::L2R_TriggerId(int32_t passId, int index)
 {
     if (index == 5 && passId != m_textPassId)
@@ -98,19 +78,6 @@ void CInstGuiEdit::L2R_TriggerId(int32_t passId, int index)
     {
         StartEditing(passId);
     }
-}
-
-void CInstGuiEdit::L2R_Mouse(int32_t passId, CMouseEventInfo& event, int index)
-{
-    CSynth* synth = GetSynth();
-    if (event.m_kind == kMouseLeftDown && (synth == nullptr || synth->m_mouseCaptures.empty()) &&
-        InArea(passId, event.m_point))
-    {
-        event.m_claimed = true;
-        StartEditing(passId);
-        return;
-    }
-    CInstViewBase::L2R_Mouse(passId, event, index);
 }
 
 void CInstGuiEdit::L2R_Draw(int32_t passId, platform::Graphics* graphics, platform::PointF origin,
@@ -170,13 +137,11 @@ void CInstGuiEdit::StartEditing(int32_t passId)
 {
     CSynth* synth = GetSynth();
     const platform::RectF* area = InputArea(*this, 1, passId);
-    CConnectorIn* view = GetInput(0);
-    if (synth == nullptr || area == nullptr || view == nullptr || m_edit.Exists())
+    if (synth == nullptr || area == nullptr || m_edit.Exists())
         return;
-    CSchematicControlArea* control = view->R2L_GetWndArea(passId, *area, 1.0f);
-    ISchematicControlParent* host = control != nullptr ? control->GetParent() : nullptr;
-    platform::Window* window = host != nullptr ? host->GetControlWindow() : nullptr;
-    if (window == nullptr || !window->Exists())
+    CSchematicControlArea* control = nullptr;
+    platform::Window* window = HostWindow(passId, *area, control);
+    if (window == nullptr)
         return;
     const platform::RectF pixels = control->GetRect();
     const platform::WindowRect rect{int32_t(pixels.X + 1.5f), int32_t(pixels.Y + 1.5f),

@@ -5,10 +5,9 @@
 
 #include "editor/schematic/widgets/EditAutoClose.h"
 #include "editor/schematic/widgets/EditorOwner.h"
-#include "primitives/gui/InstViewBase.h"
-#include "primitives/gui/draw/MouseTarget.h"
+#include "primitives/gui/InstViewAreaControl.h"
 
-class CInstGuiEdit final : public CInstViewBase, public IEditorOwner
+class CInstGuiEdit final : public CInstViewAreaControl, public IEditorOwner
 {
 public:
     static constexpr int16_t kTypeId = 193;
@@ -27,12 +26,8 @@ public:
     bool R2L_GetBoolean(int32_t passId, int index) override;
     // Output 1: the text.
     std::string R2L_GetString(int32_t passId, int index) override;
-    CMouseTarget* L2R_GetMousePositionInfo(int32_t passId, platform::PointF point,
-                                           int index) override;
     // Input 5 takes the text once per pass, input 7 starts editing.
     void L2R_TriggerId(int32_t passId, int index) override;
-    // A left press in the area while no component holds the capture starts editing.
-    void L2R_Mouse(int32_t passId, CMouseEventInfo& event, int index) override;
     void L2R_Draw(int32_t passId, platform::Graphics* graphics, platform::PointF origin, float zoom,
                   const platform::RectF& clip, uint32_t flags, int index) override;
 
@@ -46,12 +41,14 @@ public:
     // The window style of the edit for the password and multi-line flags.
     static uint32_t EditStyle(bool password, bool multiLine);
 
+protected:
+    // A press in the area starts editing.
+    void OnAreaPress(int32_t passId) override { StartEditing(passId); }
+
 private:
     void StartEditing(int32_t passId);
-    bool InArea(int32_t passId, platform::PointF point);
 
     CEditAutoClose m_edit{this};
-    CMouseTarget m_target;
     std::string m_text;
     int32_t m_textPassId = -1;
     bool m_suppressChange = false;

@@ -1,7 +1,5 @@
 #include "primitives/gui/InstGuiPopupList.h"
 
-#include "editor/schematic/MouseEventInfo.h"
-#include "editor/schematic/SchematicControlParent.h"
 #include "engine/Helpers.h"
 #include "engine/Synth.h"
 #include "graph/ComponentTexts.h"
@@ -44,7 +42,7 @@ void FontOfInput(CInst& component, int32_t passId, std::string& face, int32_t& s
 } // namespace
 
 CInstGuiPopupList::CInstGuiPopupList(CInstCustom* parent, platform::PointF position)
-    : CInstViewBase(kTypeId, parent, position)
+    : CInstViewAreaControl(kTypeId, parent, position, kBoxPart)
 {
     RegisterForUpdateAfterLoad();
 }
@@ -89,24 +87,6 @@ std::string CInstGuiPopupList::R2L_GetString(int32_t, int index)
     return index == 1 ? m_selected : std::string();
 }
 
-bool CInstGuiPopupList::InArea(int32_t passId, platform::PointF point)
-{
-    const platform::RectF* area = InputArea(*this, 1, passId);
-    return area != nullptr && point.X >= area->X && point.X < area->X + area->Width &&
-           point.Y >= area->Y && point.Y < area->Y + area->Height;
-}
-
-CMouseTarget* CInstGuiPopupList::L2R_GetMousePositionInfo(int32_t passId, platform::PointF point,
-                                                          int index)
-{
-    if (CMouseTarget* behind = CInstViewBase::L2R_GetMousePositionInfo(passId, point, index))
-        return behind;
-    if (!InArea(passId, point))
-        return nullptr;
-    m_target.m_code = kBoxPart;
-    return &m_target;
-}
-
 void CInstGuiPopupList::ReadItems(int32_t passId)
 {
     m_items.clear();
@@ -133,19 +113,11 @@ void CInstGuiPopupList::L2R_TriggerId(int32_t passId, int index)
     }
 }
 
-void CInstGuiPopupList::L2R_Mouse(int32_t passId, CMouseEventInfo& event, int index)
+void CInstGuiPopupList::OnAreaPress(int32_t passId)
 {
-    CSynth* synth = GetSynth();
-    if (event.m_kind == kMouseLeftDown && (synth == nullptr || synth->m_mouseCaptures.empty()) &&
-        InArea(passId, event.m_point))
-    {
-        event.m_claimed = true;
-        OpenList(passId);
-        if (CConnectorIn* view = GetInput(0))
-            view->R2L_SetView(passId);
-        return;
-    }
-    CInstViewBase::L2R_Mouse(passId, event, index);
+    OpenList(passId);
+    if (CConnectorIn* view = GetInput(0))
+        view->R2L_SetView(passId);
 }
 
 void CInstGuiPopupList::L2R_Draw(int32_t passId, platform::Graphics* graphics,
@@ -177,14 +149,12 @@ void CInstGuiPopupList::L2R_Draw(int32_t passId, platform::Graphics* graphics,
 void CInstGuiPopupList::OpenList(int32_t passId)
 {
     const platform::RectF* area = InputArea(*this, 1, passId);
-    CConnectorIn* view = GetInput(0);
-    if (GetSynth() == nullptr || area == nullptr || view == nullptr || m_list.Exists())
+    if (GetSynth() == nullptr || area == nullptr || m_list.Exists())
         return;
     // The list lies over the window that hosts the view, where the view's window area is.
-    CSchematicControlArea* control = view->R2L_GetWndArea(passId, *area, 1.0f);
-    ISchematicControlParent* host = control != nullptr ? control->GetParent() : nullptr;
-    platform::Window* window = host != nullptr ? host->GetControlWindow() : nullptr;
-    if (window == nullptr || !window->Exists())
+    CSchematicControlArea* control = nullptr;
+    platform::Window* window = HostWindow(passId, *area, control);
+    if (window == nullptr)
         return;
     std::string face;
     int32_t style = 0;

@@ -3,14 +3,13 @@
 // view and, on a click there, opens its own list window over the box with the selected entry
 // on it. Entries come from a comma- or line-separated item text and are chosen by text.
 
-#include "primitives/gui/InstViewBase.h"
+#include "primitives/gui/InstViewAreaControl.h"
 #include "primitives/gui/QMGuiPopupList.h"
-#include "primitives/gui/draw/MouseTarget.h"
 
 #include <string>
 #include <vector>
 
-class CInstGuiPopupList final : public CInstViewBase, public IPopupListOwner
+class CInstGuiPopupList final : public CInstViewAreaControl, public IPopupListOwner
 {
 public:
     static constexpr int16_t kTypeId = 194;
@@ -30,12 +29,8 @@ public:
     int32_t R2L_GetInt(int32_t passId, int index) override;
     // Output 1: the selected text.
     std::string R2L_GetString(int32_t passId, int index) override;
-    CMouseTarget* L2R_GetMousePositionInfo(int32_t passId, platform::PointF point,
-                                           int index) override;
     // Input 5 reads the items, input 7 selects by index.
     void L2R_TriggerId(int32_t passId, int index) override;
-    // A left press in the area while no component holds the capture opens the list.
-    void L2R_Mouse(int32_t passId, CMouseEventInfo& event, int index) override;
     void L2R_Draw(int32_t passId, platform::Graphics* graphics, platform::PointF origin, float zoom,
                   const platform::RectF& clip, uint32_t flags, int index) override;
 
@@ -46,12 +41,14 @@ public:
     const std::vector<std::string>& GetItems() const { return m_items; }
     CQMGuiPopupList& GetList() { return m_list; }
 
+protected:
+    // A press in the area opens the list, and the view's links hold the mouse capture.
+    void OnAreaPress(int32_t passId) override;
+
 private:
     void ReadItems(int32_t passId);
-    bool InArea(int32_t passId, platform::PointF point);
     void OpenList(int32_t passId);
 
-    CMouseTarget m_target;
     CQMGuiPopupList m_list{this};
     std::string m_selected;
     std::vector<std::string> m_items;

@@ -33,20 +33,7 @@ constexpr const char* kTrueWords[] = {"TRUE", "YES", "T", "Y", "ON"};
 constexpr int32_t kScrollUpStyle = 198;
 constexpr int32_t kScrollDownStyle = 199;
 constexpr uint32_t kUnknownColour = 0xFFFF0000;
-constexpr float kBackgroundOverhang = 0.4f;
 constexpr int32_t kTextAreaPart = 1;
-
-// A new editor takes the component's state.
-CMultiLineEditor& MadeWithState(std::unique_ptr<CMultiLineEditor>& editor,
-                                IMultiLineEditorOwner* owner, const CMultiLineStateData& state)
-{
-    if (!editor)
-    {
-        editor = std::make_unique<CMultiLineEditor>(owner);
-        editor->SetState(state);
-    }
-    return *editor;
-}
 
 } // namespace
 
@@ -114,23 +101,22 @@ bool CInstMultiLineEdit::HasBodyControl()
 
 platform::RectF CInstMultiLineEdit::GetRect(float zoom)
 {
-    return {(float(m_x) - 1) * zoom, (float(m_y) - 1) * zoom, (m_width + 4) * zoom,
-            (m_height + 2) * zoom};
+    return TextBodyRect({float(m_x), float(m_y)}, m_width, m_height, zoom);
 }
 
 platform::RectF CInstMultiLineEdit::GetLabelRect(platform::PointF point)
 {
-    return {point.X, point.Y - 1.5f, std::floor(m_width + 4), 2};
+    return TextBodyLabelRect(point, m_width);
 }
 
 CMultiLineEditor& CInstMultiLineEdit::GetBodyEditor()
 {
-    return MadeWithState(m_bodyEditor, this, m_state);
+    return TextBodyEditor(m_bodyEditor, this, m_state);
 }
 
 CMultiLineEditor& CInstMultiLineEdit::GetEditingEditor()
 {
-    return MadeWithState(m_editingEditor, this, m_state);
+    return TextBodyEditor(m_editingEditor, this, m_state);
 }
 
 bool CInstMultiLineEdit::IsEditing() const
@@ -146,15 +132,7 @@ void CInstMultiLineEdit::DrawAt(platform::Graphics* graphics, platform::PointF p
         m_reload = false;
         GetBodyEditor().SetState(m_state);
     }
-    if (CPrimitiveSymbol* symbol = GetSymbol())
-    {
-        if (CGOPrimitiveElement* background =
-                symbol->FindGraphic(CGOEditPrimitiveBackground::kKind))
-            background->SetRect(
-                {0, -kBackgroundOverhang, m_width + 2, m_height + 2 * kBackgroundOverhang});
-        if (CGOPrimitiveElement* area = symbol->FindGraphic(CGOEditPrimitiveEditArea::kKind))
-            area->SetRect({1, 0, m_width, m_height});
-    }
+    PlaceTextBodyGraphics(GetSymbol(), m_width, m_height);
     CInst::DrawAt(graphics, position, zoom, clip, flags);
 }
 
@@ -416,14 +394,7 @@ void CInstMultiLineEdit::OnEditFinished(const CMultiLineStateData& oldState,
     GetBodyEditor().SetState(newState);
     // The edit is over: its window goes out of sight (and is made anew by the next edit).
     GetEditingEditor().Show(false);
-    CSynth* synth = GetSynth();
-    if (synth == nullptr || synth->m_schematicWnd == nullptr)
-        return;
-    CMultiLineEditNotify record;
-    record.component = this;
-    record.oldState = std::make_unique<CMultiLineStateData>(oldState);
-    record.newState = std::make_unique<CMultiLineStateData>(newState);
-    synth->m_schematicWnd->OnMultiLineEditNotify(record);
+    RecordTextBodyEdit(*this, oldState, newState);
 }
 
 uint32_t CInstMultiLineEdit::GetColor(int index)
