@@ -1,5 +1,7 @@
 #include "dsp/InstStreamCode.h"
 
+#include "editor/code/TextBody.h"
+
 #include "asm/AsmCompiler.h"
 #include "asm/CompiledCode.h"
 #include "asm/Var.h"
@@ -27,8 +29,6 @@ namespace
 // First version of the current layout, with the code objects at the end.
 constexpr int kLayoutVersion = 154;
 // Markers as line and value pairs from this version on; as a list of values from 144.
-constexpr int kMarkerPairsVersion = 153;
-constexpr int kMarkerListVersion = 144;
 // The old layout holds a second code object from this version on.
 constexpr int kSecondOldCodeVersion = 86;
 // Texts saved by this version or earlier name the first stage "stage 1".
@@ -302,9 +302,7 @@ void CInstStreamCode::Save(platform::Archive& archive)
     archive << uint8_t(m_inputs.size());
     archive << uint8_t(m_outputs.empty() ? 0 : m_outputs.size() - 1);
     archive.WriteString(IsReadingSchematic() ? std::string() : m_state.text);
-    archive << int32_t(m_state.markers.size());
-    for (const auto& [line, value] : m_state.markers)
-        archive << line << value;
+    SaveLineMarkers(archive, m_state.markers);
 
     const int32_t mode = GetCodeSaveMode();
     if (mode == kTargetX64)
@@ -325,25 +323,7 @@ void CInstStreamCode::Save(platform::Archive& archive)
 
 void CInstStreamCode::LoadMarkers(platform::Archive& archive, int version)
 {
-    m_state.markers.clear();
-    if (version >= kMarkerPairsVersion)
-    {
-        const int32_t count = archive.Get<int32_t>();
-        archive.CheckCount(uint64_t(std::max(count, 0)), 8);
-        for (int32_t i = 0; i < count; ++i)
-        {
-            const int32_t line = archive.Get<int32_t>();
-            m_state.markers[line] = archive.Get<int32_t>();
-        }
-    }
-    else if (version >= kMarkerListVersion)
-    {
-        const int32_t count = archive.Get<int32_t>();
-        archive.CheckCount(uint64_t(std::max(count, 0)), 4);
-        for (int32_t i = 0; i < count; ++i)
-            if (const int32_t value = archive.Get<int32_t>(); value != 0)
-                m_state.markers[i] = value;
-    }
+    LoadLineMarkers(archive, version, m_state.markers);
 }
 
 void CInstStreamCode::LoadCodeObjects(platform::Archive& archive, int version, int count)
@@ -465,13 +445,12 @@ bool CInstStreamCode::Resize(platform::PointF size)
 
 platform::RectF CInstStreamCode::GetRect(float zoom)
 {
-    return {(float(m_x) - 1) * zoom, (float(m_y) - 1) * zoom, (m_width + 4) * zoom,
-            (m_height + 2) * zoom};
+    return TextBodyRect({float(m_x), float(m_y)}, m_width, m_height, zoom);
 }
 
 platform::RectF CInstStreamCode::GetLabelRect(platform::PointF point)
 {
-    return {point.X, point.Y - 1.5f, std::floor(m_width + 4), 2};
+    return TextBodyLabelRect(point, m_width);
 }
 
 void CInstStreamCode::OnInputUnlinked(int index)

@@ -5,6 +5,7 @@
 
 #include "editor/code/CodeParser.h"
 #include "editor/code/MultiLineEditor.h"
+#include "editor/code/TextBody.h"
 #include "editor/schematic/MouseEventInfo.h"
 #include "editor/schematic/SchematicWnd.h"
 #include "editor/support/graphics/GOEditPrimitive.h"
@@ -79,15 +80,6 @@ const EditorColorIds& GetEditorColorIds(int language)
     return language == kCodeLanguageDsp ? dsp : assembly;
 }
 
-// Wheel notches scroll this many lines each.
-constexpr float kLinesPerWheelNotch = 3;
-// The scroll marks: width and height of the triangles and their distance from the corner, in
-// grid units.
-constexpr float kScrollMarkWidth = 0.8f;
-constexpr float kScrollMarkHeight = 0.4f;
-constexpr float kScrollMarkInset = 0.1f;
-// The body graphics that the component places around its text.
-constexpr float kBackgroundOverhang = 0.4f;
 // The mouse target's part code of the text area.
 constexpr int32_t kTextAreaPart = 1;
 
@@ -128,32 +120,16 @@ void CInstStreamCode::AnnounceText()
         output->L2R_TriggerId(NewPassId());
 }
 
-namespace
-{
-
 // A new editor takes the component's state unchecked, as a loaded text is: the display
 // editor checks it at the first draw, the editing editor when it opens.
-CMultiLineEditor& MadeOnFirstUse(std::unique_ptr<CMultiLineEditor>& editor,
-                                 IMultiLineEditorOwner* owner, const CMultiLineStateData& state)
-{
-    if (!editor)
-    {
-        editor = std::make_unique<CMultiLineEditor>(owner);
-        editor->SetState(state);
-    }
-    return *editor;
-}
-
-} // namespace
-
 CMultiLineEditor& CInstStreamCode::GetDisplayEditor()
 {
-    return MadeOnFirstUse(m_displayEditor, this, m_state);
+    return TextBodyEditor(m_displayEditor, this, m_state);
 }
 
 CMultiLineEditor& CInstStreamCode::GetEditingEditor()
 {
-    return MadeOnFirstUse(m_editingEditor, this, m_state);
+    return TextBodyEditor(m_editingEditor, this, m_state);
 }
 
 void CInstStreamCode::OnEditChanged()
@@ -183,14 +159,7 @@ void CInstStreamCode::OnEditFinished(const CMultiLineStateData& oldState,
     // The edit is over: its window goes out of sight (and is made anew by the next edit).
     GetEditingEditor().Show(false);
     GetDisplayEditor().SetState(newState);
-    CSynth* synth = GetSynth();
-    if (synth == nullptr || synth->m_schematicWnd == nullptr)
-        return;
-    CMultiLineEditNotify record;
-    record.component = this;
-    record.oldState = std::make_unique<CMultiLineStateData>(oldState);
-    record.newState = std::make_unique<CMultiLineStateData>(newState);
-    synth->m_schematicWnd->OnMultiLineEditNotify(record);
+    RecordTextBodyEdit(*this, oldState, newState);
 }
 
 void CInstStreamCode::SetData(CStateData* stateData)
@@ -240,12 +209,7 @@ void CInstStreamCode::OpenEditor(platform::PointF point)
 platform::WindowRect CInstStreamCode::GetEditorRect(platform::PointF position, float zoom,
                                                     platform::PointF viewOffset)
 {
-    platform::WindowRect rect;
-    rect.left = int32_t(std::lround((position.X + 1) * zoom - viewOffset.X));
-    rect.top = int32_t(std::lround(position.Y * zoom - viewOffset.Y));
-    rect.right = rect.left + int32_t(std::lround(m_width * zoom));
-    rect.bottom = rect.top + int32_t(std::lround(m_height * zoom));
-    return rect;
+    return TextBodyEditRect(position, m_width, m_height, zoom, viewOffset);
 }
 
 void CInstStreamCode::DrawAt(platform::Graphics* graphics, platform::PointF position, float zoom,
@@ -256,15 +220,7 @@ void CInstStreamCode::DrawAt(platform::Graphics* graphics, platform::PointF posi
         GetDisplayEditor().Reparse();
         m_firstDrawn = true;
     }
-    if (CPrimitiveSymbol* symbol = GetSymbol())
-    {
-        if (CGOPrimitiveElement* background =
-                symbol->FindGraphic(CGOEditPrimitiveBackground::kKind))
-            background->SetRect(
-                {0, -kBackgroundOverhang, m_width + 2, m_height + 2 * kBackgroundOverhang});
-        if (CGOPrimitiveElement* area = symbol->FindGraphic(CGOEditPrimitiveEditArea::kKind))
-            area->SetRect({1, 0, m_width, m_height});
-    }
+    PlaceTextBodyGraphics(GetSymbol(), m_width, m_height);
     CInst::DrawAt(graphics, position, zoom, clip, flags);
 }
 
@@ -279,33 +235,9 @@ void CInstStreamCode::DrawBody(platform::Graphics* graphics, platform::PointF po
         symbol->FindGraphic(CGOEditPrimitiveEditArea::kKind) == nullptr)
         return;
     const bool dsp = m_language == kCodeLanguageDsp;
-    const float right = float(rect.right);
-    const float middle = right - kScrollMarkWidth / 2 * zoom;
-    const float left = right - kScrollMarkWidth * zoom;
-    // A triangle at the right edge pointing to more text: its base across, its point at tip.
-    const auto fillMark = [&](float tip, float base, int32_t styleId)
-    {
-        const platform::PointF points[] = {{left, base}, {right, base}, {middle, tip}};
-        const platform::SolidBrush brush(platform::Color(GetSchematicSetting(styleId)->colour));
-        graphics->FillPolygon(&brush, points, 3);
-    };
-    if (GetDisplayEditor().GetFirstVisibleLine() > 0)
-    {
-        const float tip = float(rect.top) + kScrollMarkInset * zoom;
-        fillMark(tip, tip + kScrollMarkHeight * zoom,
-                 dsp ? kStyleDspPrimitiveScrollUp : kStyleAsmPrimitiveScrollUp);
-    }
-    const CMultiLineEditor& editor = GetDisplayEditor();
-    const bool moreText =
-        editor.HasWindow()
-            ? editor.GetLineCount() > editor.GetFirstVisibleLine() + editor.GetScreenLines()
-            : editor.HasMoreText();
-    if (moreText)
-    {
-        const float tip = float(rect.bottom) - kScrollMarkInset * zoom;
-        fillMark(tip, tip - kScrollMarkHeight * zoom,
-                 dsp ? kStyleDspPrimitiveScrollDown : kStyleAsmPrimitiveScrollDown);
-    }
+    DrawTextBodyScrollMarks(*graphics, rect, zoom, GetDisplayEditor(),
+                            dsp ? kStyleDspPrimitiveScrollUp : kStyleAsmPrimitiveScrollUp,
+                            dsp ? kStyleDspPrimitiveScrollDown : kStyleAsmPrimitiveScrollDown);
 }
 
 void CInstStreamCode::OnMouse(CMouseEventInfo& event)
@@ -321,10 +253,7 @@ void CInstStreamCode::OnMouse(CMouseEventInfo& event)
 void CInstStreamCode::OnMouseWheel(CMouseEventInfo& event)
 {
     CMultiLineEditor& editor = GetDisplayEditor();
-    const int32_t before = editor.GetFirstVisibleLine();
-    ScrollViewToLine(editor, before - int32_t(std::lround(kLinesPerWheelNotch * event.m_wheel)),
-                     true);
-    if (editor.GetFirstVisibleLine() != before)
+    if (ScrollTextBody(editor, event.m_wheel))
     {
         m_state.firstLine = editor.GetFirstVisibleLine();
         editor.FreeBackBuffer();

@@ -230,6 +230,19 @@ void SplitAtFirst(const std::string& text, const std::string& separator, std::st
     after = std::move(rest);
 }
 
+std::string WithCrLfLineBreaks(const std::string& text)
+{
+    std::string result;
+    result.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i)
+    {
+        if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r'))
+            result += '\r';
+        result += text[i];
+    }
+    return result;
+}
+
 std::string CutFirstToken(std::string& text, const std::string& separator)
 {
     size_t found = separator.empty() ? std::string::npos : text.find(separator);

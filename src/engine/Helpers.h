@@ -43,6 +43,9 @@ bool UnescapeControlChars(std::string& text);
 // makes each CR LF a separator too (a separator directly before a CR LF counts once).
 void SplitString(const std::string& text, std::vector<std::string>& list,
                  const std::string& separator, bool trimEndFirst, bool lineBreaksSeparate);
+// The text with every bare line feed made a CR LF (texts typed on this system may break lines
+// with a line feed alone; SplitString knows CR LF only).
+std::string WithCrLfLineBreaks(const std::string& text);
 // Appends the strings of list to output with separator between them; skipEmpty leaves empty
 // strings out, separator included.
 void JoinStrings(const std::vector<std::string>& list, std::string& output,

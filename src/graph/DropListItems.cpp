@@ -8,21 +8,6 @@ namespace
 constexpr const char* kOpenSubmenu = "<<";
 constexpr const char* kCloseSubmenu = ">>";
 
-// Item texts typed on this system may break lines with a bare line feed; the split knows
-// CR LF only.
-std::string WithCrLfLineBreaks(const std::string& text)
-{
-    std::string result;
-    result.reserve(text.size());
-    for (size_t i = 0; i < text.size(); ++i)
-    {
-        if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r'))
-            result += '\r';
-        result += text[i];
-    }
-    return result;
-}
-
 } // namespace
 
 CDropListItems::CDropListItems(const std::string& text)

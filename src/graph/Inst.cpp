@@ -1,6 +1,9 @@
 #include "graph/Inst.h"
 
+#include "graph/StateChange.h"
+
 #include "editor/schematic/ComponentCaption.h"
+#include "editor/schematic/StateData.h"
 #include "editor/support/graphics/GOPrimitiveElement.h"
 #include "engine/Preferences.h"
 #include "engine/Synth.h"
@@ -10,6 +13,7 @@
 #include "graph/InstCustom.h"
 #include "graph/ModuleContent.h"
 #include "graph/SerializeProgress.h"
+#include "graph/StateChange.h"
 #include "graph/StripedPen.h"
 #include "platform/Archive.h"
 #include "platform/Log.h"
@@ -212,11 +216,10 @@ CConnectorOut* CInst::GetOutput(int index)
 
 void CInst::ShowDialog(CStateData* stateData)
 {
-    // The schematic window opens the dialog for the component; there is none to ask while the
+    // The schematic window records the change and applies it; there is none to ask while the
     // engine shows no window.
-    CSynth* synth = GetSynth();
-    if (synth == nullptr || synth->m_schematicWnd == nullptr || stateData == nullptr)
-        return;
+    if (stateData != nullptr)
+        ApplyStateChange(*this, std::unique_ptr<CStateData>(stateData->Clone()));
 }
 
 void CInst::DrawFitted(platform::Graphics* graphics, const platform::RectF& target, uint32_t flags)

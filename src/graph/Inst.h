@@ -97,7 +97,8 @@ public:
     // The input at the index; null outside the vector.
     CConnectorIn* GetInput(int index);
     CConnectorOut* GetOutput(int index);
-    // Hands a dialog's state to the engine's schematic window; nothing without one.
+    // Applies a copy of a dialog's chosen state as one undoable change through the engine's
+    // schematic window; nothing without one.
     void ShowDialog(CStateData* stateData);
     // Draws the component scaled into a target rectangle (toolbox and library previews).
     void DrawFitted(platform::Graphics* graphics, const platform::RectF& target, uint32_t flags);

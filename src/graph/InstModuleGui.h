@@ -131,6 +131,7 @@ public:
     void SetVisible(bool visible) { m_visible = visible; }
     CLink* GetCaptureLink() const { return m_captureLink; }
     void SetMouseMoveDefault(bool on) { m_mouseMoveDefault = on; }
+    bool GetMouseMoveDefault() const { return m_mouseMoveDefault; }
     uint8_t GetFitEdges() const { return m_fitEdges.m_edges; }
     uint8_t GetAnchorEdges() const { return m_anchorEdges.m_edges; }
     // Null until captured or loaded.

@@ -25,6 +25,7 @@ void ResetProcessState()
     state.timersSilenced = initial.timersSilenced.load();
     state.exeTemplateAvailable = initial.exeTemplateAvailable.load();
     state.focusOnHover = initial.focusOnHover.load();
+    state.focusMode = initial.focusMode.load();
     state.saveTargetArchitecture = initial.saveTargetArchitecture.load();
     state.secondModeFlag = initial.secondModeFlag.load();
 }

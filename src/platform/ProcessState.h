@@ -26,6 +26,9 @@ struct ProcessState
     std::atomic<bool> timersSilenced{false};
     std::atomic<bool> exeTemplateAvailable{false};
     std::atomic<bool> focusOnHover{false};
+    // The application runs in focus mode: a focus-mode component closes its main window.
+    // Nothing in this library sets it.
+    std::atomic<bool> focusMode{false};
     // The target architecture written with saved code objects (2 is x86-64).
     std::atomic<int> saveTargetArchitecture{2};
     // A mode flag beside the run mode that the program itself never sets; while set, the

@@ -70,6 +70,11 @@ MenuShownHook& MenuHook()
 
 } // namespace
 
+int32_t GetMenuItemHeight()
+{
+    return kItemHeight;
+}
+
 MenuShownHook SetMenuShownHook(MenuShownHook hook)
 {
     std::lock_guard lock(MenuHookMutex());

@@ -74,6 +74,9 @@ private:
     std::vector<Item> m_items;
 };
 
+// The height of one menu item in pixels (the system's menu metric).
+int32_t GetMenuItemHeight();
+
 // Tracks the menu at a screen point, aligned with its top left there. With kTpmReturnCmd the
 // chosen command (0 for none) is returned; otherwise it is sent to the owner as a command
 // message (kWmCommand) and the answer is whether one was chosen.

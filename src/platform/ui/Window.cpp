@@ -442,6 +442,9 @@ intptr_t Window::WindowProc(uint32_t message, uint64_t wParam, int64_t lParam)
     case kWmPaint:
         Paint();
         return 0;
+    case kWmClose:
+        OnCloseRequest();
+        return 0;
     case kWmTimer:
         OnTimer(uint32_t(wParam));
         return 0;

@@ -18,6 +18,8 @@ constexpr uint32_t kWmSize = 0x0005;
 constexpr uint32_t kWmSetFocus = 0x0007;
 constexpr uint32_t kWmKillFocus = 0x0008;
 constexpr uint32_t kWmPaint = 0x000F;
+// Asks the window to close (OnCloseRequest).
+constexpr uint32_t kWmClose = 0x0010;
 constexpr uint32_t kWmEraseBkgnd = 0x0014;
 constexpr uint32_t kWmShowWindow = 0x0018;
 constexpr uint32_t kWmSetCursor = 0x0020;

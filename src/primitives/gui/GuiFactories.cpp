@@ -1,4 +1,5 @@
 #include "primitives/gui/InstAllEdit.h"
+#include "primitives/gui/InstAppFrameCommands.h"
 #include "primitives/gui/InstArea.h"
 #include "primitives/gui/InstBackgroundColor.h"
 #include "primitives/gui/InstBitmapArea.h"
@@ -18,14 +19,22 @@
 #include "primitives/gui/InstDrawLoop.h"
 #include "primitives/gui/InstDrawRotate.h"
 #include "primitives/gui/InstDrawText.h"
+#include "primitives/gui/InstFileDialog.h"
 #include "primitives/gui/InstFloatArrayDraw.h"
 #include "primitives/gui/InstGridPixel.h"
+#include "primitives/gui/InstGuiDropList.h"
+#include "primitives/gui/InstGuiEdit.h"
+#include "primitives/gui/InstGuiPopupList.h"
 #include "primitives/gui/InstKeys.h"
+#include "primitives/gui/InstMeasureText.h"
+#include "primitives/gui/InstModuleGuiSupersed.h"
 #include "primitives/gui/InstMouseArea.h"
 #include "primitives/gui/InstMouseButton.h"
 #include "primitives/gui/InstMouseCapture.h"
 #include "primitives/gui/InstMouseDrag.h"
 #include "primitives/gui/InstMouseDropFiles.h"
+#include "primitives/gui/InstMsgBox.h"
+#include "primitives/gui/InstMultiLineEdit.h"
 #include "primitives/gui/InstPoint.h"
 #include "primitives/gui/InstViewBase.h"
 #include "primitives/gui/InstViewMeasures.h"
@@ -105,6 +114,23 @@ void RegisterGuiFactories(CFactoryTable& table)
     table.RegisterOwnId<CInstColorDialog>();
     table.RegisterOwnId<CInstButtonTrigger>();
     table.RegisterOwnId<CInstBackgroundColor>();
+
+    // Drop and popup lists, in-place and multi-line edits, the message box, the superseded
+    // panel, the dialogs, the application frame's commands and the text measure.
+    table.RegisterOwnId<CInstGuiDropList>();
+    table.RegisterOwnId<CInstGuiEdit>();
+    table.RegisterOwnId<CInstGuiPopupList>();
+    table.Register<CInstMultiLineEdit>(
+        {CInstMultiLineEdit::kTypeId, CInstMultiLineEdit::kRetiredTypeId});
+    table.RegisterOwnId<CInstMsgBox>();
+    table.Register<CInstModuleGuiSupersed>(
+        {CInstModuleGuiSupersed::kPanelTypeId, CInstModuleGuiSupersed::kPropertiesTypeId});
+    table.RegisterOwnId<CInstFileDialog>();
+    table.RegisterOwnId<CInstFolderDialog>();
+    table.RegisterOwnId<CInstExeZoom>();
+    table.RegisterOwnId<CInstFullScreen>();
+    table.RegisterOwnId<CInstFocusMode>();
+    table.RegisterOwnId<CInstMeasureText>();
 
     // Shapes, view transforms, the view window, mouse and keyboard components, points and
     // the drawn float array.

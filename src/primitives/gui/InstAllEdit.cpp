@@ -20,6 +20,7 @@
 #include "platform/ui/WindowMessages.h"
 #include "platform/ui/WindowSystem.h"
 #include "primitives/gui/EditStateData.h"
+#include "primitives/gui/TextValues.h"
 #include "primitives/gui/draw/DrawGeometry.h"
 #include "primitives/gui/draw/PaintTool.h"
 #include "primitives/gui/draw/StyleParsers.h"
@@ -105,66 +106,6 @@ double EvaluateText(const std::string& text)
     return result;
 }
 
-bool Contains(const std::string& text, const char* word)
-{
-    return text.find(word) != std::string::npos;
-}
-
-std::vector<std::string> Parts(const std::string& text, const char* separator)
-{
-    std::vector<std::string> parts;
-    SplitString(text, parts, separator, false, false);
-    return parts;
-}
-
-const std::string& PartAt(const std::vector<std::string>& parts, size_t index)
-{
-    static const std::string& empty = *new std::string;
-    return index < parts.size() ? parts[index] : empty;
-}
-
-float FloatOf(const std::string& text)
-{
-    return std::strtof(text.c_str(), nullptr);
-}
-
-// A part's integer value, or when that is 0 the sum of the values of the words it contains.
-struct WordValue
-{
-    const char* word;
-    int32_t value;
-};
-
-template <size_t N> int32_t NumberOrWords(const std::string& part, const WordValue (&words)[N])
-{
-    if (int32_t number = std::atoi(part.c_str()); number != 0)
-        return number;
-    const std::string upper = UpperAscii(part);
-    int32_t sum = 0;
-    for (const WordValue& word : words)
-        if (Contains(upper, word.word))
-            sum += word.value;
-    return sum;
-}
-
-// A part's integer value, or when that is 0 the value of the first word it contains.
-template <size_t N> int32_t NumberOrFirstWord(const std::string& part, const WordValue (&words)[N])
-{
-    if (int32_t number = std::atoi(part.c_str()); number != 0)
-        return number;
-    const std::string upper = UpperAscii(part);
-    for (const WordValue& word : words)
-        if (Contains(upper, word.word))
-            return word.value;
-    return 0;
-}
-
-constexpr WordValue kFontStyleWords[] = {
-    {"BOLD", 1}, {"ITALIC", 2}, {"UNDERLINE", 4}, {"STRIKE", 8}};
-constexpr WordValue kFormatFlagWords[] = {{"RIGHTTO", 1}, {"VERT", 2}, {"NOWRAP", 4096}};
-constexpr WordValue kAlignmentWords[] = {{"CENT", 1}, {"RIGHT", 2}, {"FAR", 2}};
-constexpr WordValue kLineAlignmentWords[] = {{"CENT", 1}, {"BOTT", 2}, {"DOWN", 2}, {"FAR", 2}};
-
 bool Inside(const platform::RectF& rect, platform::PointF point)
 {
     return point.X >= rect.X && point.Y >= rect.Y && point.X < rect.X + rect.Width &&
@@ -174,31 +115,6 @@ bool Inside(const platform::RectF& rect, platform::PointF point)
 bool IsKeyHeld(uint32_t virtualKey)
 {
     return platform::IsKeyDown(virtualKey);
-}
-
-// The MIDI message as a String edit shows it; empty for the messages it ignores.
-std::string MidiText(const CMidiMessage& message)
-{
-    const int channel = message.GetChannel() + 1;
-    const int data1 = message.GetData1();
-    const int data2 = message.GetData2();
-    switch (message.GetType())
-    {
-    case 0x80:
-        return platform::Format("NOTEOFF note=%d vel=%d ch=%d", data1, data2, channel);
-    case 0x90:
-        return platform::Format("NOTEON note=%d vel=%d ch=%d", data1, data2, channel);
-    case 0xB0:
-        return platform::Format("CC data1=%d data2=%d ch=%d", data1, data2, channel);
-    case 0xC0:
-        return platform::Format("PROGCHG data1=%d data2=%d ch=%d", data1, data2, channel);
-    case 0xD0:
-        return platform::Format("ATOUCH data1=%d data2=%d ch=%d", data1, data2, channel);
-    case 0xE0:
-        return platform::Format("PBEND bend=%d ch=%d", data2, channel);
-    default:
-        return {};
-    }
 }
 
 } // namespace
@@ -808,17 +724,14 @@ void CInstAllEdit::RefreshString(int32_t passId)
 platform::RectF* CInstAllEdit::R2L_GetArea(int32_t passId, int)
 {
     RefreshString(passId);
-    const std::vector<std::string> parts = Parts(m_stringValue, ",");
-    m_area = {FloatOf(PartAt(parts, 0)), FloatOf(PartAt(parts, 1)), FloatOf(PartAt(parts, 2)),
-              FloatOf(PartAt(parts, 3))};
+    m_area = AreaFromParts(TextParts(m_stringValue, ",", false));
     return &m_area;
 }
 
 platform::PointF CInstAllEdit::R2L_GetPoint(int32_t passId, int)
 {
     RefreshString(passId);
-    const std::vector<std::string> parts = Parts(m_stringValue, ",");
-    return {FloatOf(PartAt(parts, 0)), FloatOf(PartAt(parts, 1))};
+    return PointFromParts(TextParts(m_stringValue, ",", false));
 }
 
 platform::Color* CInstAllEdit::R2L_GetColor(int32_t passId, int)
@@ -838,30 +751,18 @@ CPaintTool* CInstAllEdit::R2L_GetPaintTool(int32_t passId, int)
 platform::Font* CInstAllEdit::R2L_GetFont(int32_t passId, float zoom, int)
 {
     RefreshString(passId);
-    std::string face = "Arial";
-    float size = 1.0f;
-    int32_t style = 0;
-    if (!m_stringValue.empty())
-    {
-        const std::vector<std::string> parts = Parts(m_stringValue, ",");
-        face = PartAt(parts, 0);
-        size = float(std::atof(PartAt(parts, 1).c_str()));
-        style = NumberOrWords(PartAt(parts, 2), kFontStyleWords);
-    }
-    m_font = std::make_unique<platform::Font>(face, size * zoom, style, platform::Unit::Pixel);
+    const std::vector<std::string> parts = TextParts(m_stringValue, ",", false);
+    m_font = m_stringValue.empty()
+                 ? FontFromParts("Arial", 1.0f, std::string(), zoom)
+                 : FontFromParts(TextPartAt(parts, 0), TextPartFloat(TextPartAt(parts, 1)),
+                                 TextPartAt(parts, 2), zoom);
     return m_font.get();
 }
 
 platform::StringFormat* CInstAllEdit::R2L_GetStringFormat(int32_t passId, int)
 {
     RefreshString(passId);
-    const std::vector<std::string> parts = Parts(m_stringValue, ",");
-    m_stringFormat =
-        std::make_unique<platform::StringFormat>(NumberOrWords(PartAt(parts, 0), kFormatFlagWords));
-    m_stringFormat->SetAlignment(
-        platform::StringAlignment(NumberOrFirstWord(PartAt(parts, 1), kAlignmentWords)));
-    m_stringFormat->SetLineAlignment(
-        platform::StringAlignment(NumberOrFirstWord(PartAt(parts, 2), kLineAlignmentWords)));
+    m_stringFormat = StringFormatFromParts(TextParts(m_stringValue, ",", false));
     return m_stringFormat.get();
 }
 
@@ -873,7 +774,7 @@ CInst::FloatArray* CInstAllEdit::R2L_GetFloatArray(int32_t, int)
         if (!m_stringValue.empty())
         {
             m_floatArray = std::make_unique<FloatArray>();
-            for (const std::string& part : Parts(m_stringValue, ","))
+            for (const std::string& part : TextParts(m_stringValue, ",", false))
                 m_floatArray->push_back(float(std::atof(part.c_str())));
         }
         m_floatArrayDirty = false;
@@ -889,7 +790,7 @@ CInst::IntArray* CInstAllEdit::R2L_GetIntArray(int32_t, int)
         if (!m_stringValue.empty())
         {
             m_intArray = std::make_unique<IntArray>();
-            for (const std::string& part : Parts(m_stringValue, ","))
+            for (const std::string& part : TextParts(m_stringValue, ",", false))
                 m_intArray->push_back(std::atoi(part.c_str()));
         }
         m_intArrayDirty = false;
@@ -903,7 +804,7 @@ CInst::StringArray* CInstAllEdit::R2L_GetStringArray(int32_t, int)
     {
         m_stringArray.reset();
         if (!m_stringValue.empty())
-            m_stringArray = std::make_unique<StringArray>(Parts(m_stringValue, ","));
+            m_stringArray = std::make_unique<StringArray>(TextParts(m_stringValue, ",", false));
         m_stringArrayDirty = false;
     }
     return m_stringArray.get();
@@ -917,13 +818,7 @@ CInst::PointArray* CInstAllEdit::R2L_GetPointArray(int32_t, int)
         if (!m_stringValue.empty())
         {
             m_pointArray = std::make_unique<PointArray>();
-            for (const std::string& item : Parts(m_stringValue, ";"))
-            {
-                std::string x;
-                std::string y;
-                SplitAtFirst(item, ",", x, y);
-                m_pointArray->push_back({FloatOf(Trimmed(x)), FloatOf(Trimmed(y))});
-            }
+            *m_pointArray = PointsFromText(m_stringValue, false);
         }
         m_pointArrayDirty = false;
     }
@@ -934,7 +829,7 @@ void CInstAllEdit::L2R_MidiEvent(int32_t, const CMidiMessage& message, int)
 {
     if (m_valueType != kCtString)
         return;
-    std::string text = MidiText(message);
+    std::string text = MidiMessageText(message);
     if (text.empty())
         return;
     m_displayText = std::move(text);

@@ -23,11 +23,11 @@ constexpr SymbolRow kGuiRows[] = {
     // CInstViewResize
     {.id = 12, .recipe = kStandard, .flags = 0x1, .inputs = "7 2 2 9", .outputs = "7"},
     // CInstModuleGuiSupersed
-    {.id = 16, .recipe = kStandard, .flags = 0x8},
+    {.id = 16, .recipe = kStandard, .flags = 0x8, .inputs = "7 2 2 15 15", .outputs = "7 2 2"},
     // CInstButtonTrigger
     {.id = 17, .recipe = kStandard, .flags = 0x3, .outputs = "9", .graphics = kGraphics17},
     // CInstMsgBox
-    {.id = 18, .recipe = kStandard, .flags = 0x1},
+    {.id = 18, .recipe = kStandard, .flags = 0x1, .inputs = "9 1 1 3 3", .outputs = "15"},
     // CInstAllEdit
     {.id = 29, .recipe = kEdit, .name = "Int", .flags = 0x3, .inputs = "3"},
     // CInstAreaFromFloat
@@ -45,7 +45,7 @@ constexpr SymbolRow kGuiRows[] = {
     // CInstViewDrawRoundRect
     {.id = 98, .recipe = kStandard, .flags = 0x8, .inputs = "7 8 14 2", .outputs = "7"},
     // CInstFileDialog
-    {.id = 103, .recipe = kStandard, .flags = 0x3},
+    {.id = 103, .recipe = kStandard, .flags = 0x3, .inputs = "9 1 3 1 1 1 1", .outputs = "1 9 9"},
     // CInstBitmapFile
     {.id = 105, .recipe = kStandard, .nameId = 20530, .flags = 0x1, .inputs = "1 9 9 9", .outputs = "16 3 3"},
     // CInstDrawBitmap
@@ -75,9 +75,9 @@ constexpr SymbolRow kGuiRows[] = {
     // CInstDrawBitmapArea
     {.id = 172, .recipe = kStandard, .nameId = 21418, .flags = 0x1, .inputs = "7 16 8 8 43", .outputs = "7"},
     // CInstGuiEdit
-    {.id = 193, .recipe = kStandard, .flags = 0x1},
+    {.id = 193, .recipe = kStandard, .flags = 0x1, .inputs = "7 8 17 13 13 1 15 9 15 15", .outputs = "7 1 15"},
     // CInstGuiPopupList
-    {.id = 194, .recipe = kStandard, .flags = 0x1},
+    {.id = 194, .recipe = kStandard, .flags = 0x1, .inputs = "7 8 17 13 13 1 3 3", .outputs = "7 1 3"},
     // CInstKeyDown
     {.id = 210, .recipe = kStandard, .flags = 0x1, .inputs = "15 24", .outputs = "3 3 3 1"},
     // CInstKeyUp
@@ -99,7 +99,7 @@ constexpr SymbolRow kGuiRows[] = {
     // CInstMultiLineEdit
     {.id = 236, .recipe = kCustom, .nameId = 23646, .body = {-1, 0, 14, 16}, .flags = 0x3, .inputs = "1:1", .outputs = "1:1", .graphics = kGraphics236},
     // CInstGuiDropList
-    {.id = 237, .recipe = kStandard, .flags = 0x1},
+    {.id = 237, .recipe = kStandard, .flags = 0x1, .inputs = "7 2 2 1 9 3 1", .outputs = "1 3 3 9"},
     // CInstPointArrayFromFloatArray
     {.id = 242, .recipe = kStandard, .flags = 0x1, .inputs = "23 23", .outputs = "29"},
     // CInstIsKeyPressed
@@ -173,7 +173,7 @@ constexpr SymbolRow kGuiRows[] = {
     // CInstBitmapArea
     {.id = 399, .recipe = kInlineById, .nameId = 25955, .width = 8, .flags = 0x1, .inputs = "16", .outputs = "8"},
     // CInstModuleGuiSupersed
-    {.id = 400, .recipe = kStandard, .flags = 0x8},
+    {.id = 400, .recipe = kStandard, .flags = 0x8, .inputs = "7 2 2 15", .outputs = "7 2 2"},
     // CInstColor
     {.id = 403, .recipe = kStandard, .body = {-1, 0, 5, 4}, .flags = 0x1, .inputs = "13", .outputs = "13"},
     // CInstAllEdit
@@ -191,9 +191,9 @@ constexpr SymbolRow kGuiRows[] = {
     // CInstPixelToGrid
     {.id = 464, .recipe = kInline, .name = "ToGrid", .title = "Grid", .width = 7, .flags = 0x1, .inputs = "20", .outputs = "20"},
     // CInstFullScreen
-    {.id = 485, .recipe = kStandard, .flags = 0x1},
+    {.id = 485, .recipe = kStandard, .flags = 0x1, .inputs = "9"},
     // CInstExeZoom
-    {.id = 557, .recipe = kStandard, .flags = 0x1},
+    {.id = 557, .recipe = kStandard, .flags = 0x1, .inputs = "3 9"},
     // CInstViewCache
     {.id = 609, .recipe = kStandard, .flags = 0x1, .inputs = "7 9", .outputs = "7"},
     // CInstFloatArrayDraw
