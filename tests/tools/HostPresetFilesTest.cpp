@@ -10,6 +10,7 @@
 #include "engine/InstPresetString.h"
 #include "graph/ConnectorIn.h"
 #include "graph/ConnectorOut.h"
+#include "graph/InstCustom.h"
 #include "primitives/system/InstPresetFiles.h"
 #include "support/PluginFile.h"
 #include "support/RunProgram.h"

@@ -160,6 +160,19 @@ bool CInstMathEvaluator::Resize(platform::PointF size)
     return changed;
 }
 
+platform::RectF CInstMathEvaluator::GetRect(float zoom)
+{
+    const float rows =
+        std::max(2.0f, static_cast<float>(std::max(m_inputs.size(), m_outputs.size()) + 1));
+    return {(static_cast<float>(m_x) - 1) * zoom, static_cast<float>(m_y) * zoom,
+            (m_width + 2) * zoom, (2 * rows + 1) * zoom};
+}
+
+platform::RectF CInstMathEvaluator::GetLabelRect(platform::PointF point)
+{
+    return {point.X, point.Y - 1.5f, m_width + 2, 2.0f};
+}
+
 void CInstMathEvaluator::PlaceOutputs()
 {
     for (CConnectorOut* output : m_outputs)

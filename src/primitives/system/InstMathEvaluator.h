@@ -33,6 +33,10 @@ public:
     bool HasBodyControl() override;
     // Widens the body to whole grid units, at least as wide as the descriptor's body.
     bool Resize(platform::PointF size) override;
+    // From one unit left of the position, the width plus 2 wide, and 2r + 1 high where r is
+    // the larger of 2 and the connector rows plus one.
+    platform::RectF GetRect(float zoom) override;
+    platform::RectF GetLabelRect(platform::PointF point) override;
 
     size_t GetSpareInputCount() const { return m_spareInputs.size(); }
 

@@ -163,6 +163,19 @@ TEST(MathEvaluatorComponent, WidensToWholeGridUnitsAndNeverBelowTheDescriptor)
     bench.component->Resize({1, 1});
     EXPECT_FLOAT_EQ(bench.component->m_width, minimum);
     EXPECT_TRUE(bench.component->HasBodyControl());
+
+    // Three variables: four inputs, so five rows.
+    bench.Set("a+b+c");
+    bench.component->m_x = 10;
+    bench.component->m_y = 20;
+    const platform::RectF rect = bench.component->GetRect(2);
+    EXPECT_FLOAT_EQ(rect.X, 18);
+    EXPECT_FLOAT_EQ(rect.Y, 40);
+    EXPECT_FLOAT_EQ(rect.Width, (minimum + 2) * 2);
+    EXPECT_FLOAT_EQ(rect.Height, 11 * 2);
+    const platform::RectF label = bench.component->GetLabelRect({10, 20});
+    EXPECT_FLOAT_EQ(label.Y, 18.5f);
+    EXPECT_FLOAT_EQ(label.Width, minimum + 2);
 }
 
 } // namespace

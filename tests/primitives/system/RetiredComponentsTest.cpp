@@ -8,6 +8,7 @@
 #include "primitives/flow/MathsBench.h"
 #include "primitives/gui/InstMouseDrag.h"
 #include "primitives/system/InstDeprecated.h"
+#include "registry/PrimitiveSymbol.h"
 
 #include <gtest/gtest.h>
 
@@ -176,6 +177,44 @@ TEST(RetiredComponents, ArraysKeepTheirDataInTheComponentInside)
     const std::vector<uint8_t> saved = data.GetBytes();
     EXPECT_TRUE(LoadRecord(
         *retired, Record("", [&](platform::Archive& a) { a.Write(saved.data(), saved.size()); })));
+}
+
+TEST(RetiredComponents, AModulesContentWithRetiredIdsLoadsWhole)
+{
+    // Three slots: a placeholder with 8 bytes of its own, a slider with its value, and a text
+    // converter after them; no links.
+    platform::MemFile file;
+    platform::Archive archive(file, platform::Archive::kStore);
+    archive << uint8_t{3};
+    archive << uint16_t{26} << uint16_t{1} << uint16_t{2};
+    archive.WriteString("old");
+    archive << uint64_t{0xFFFFFFFFFFFFFFFF};
+    archive << uint16_t{110} << uint16_t{3} << uint16_t{4};
+    archive.WriteString("");
+    archive << 5.0f;
+    archive << uint16_t{431} << uint16_t{5} << uint16_t{6};
+    archive.WriteString("after");
+    archive << uint16_t{0};
+    archive << kMarker;
+
+    TestSchematic schematic;
+    CInstCustom* module = schematic.AddModule();
+    file.SeekToBegin();
+    platform::Archive load(file, platform::Archive::kLoad);
+    module->m_content->Load(load, 170);
+    EXPECT_EQ(load.Get<uint32_t>(), kMarker);
+    const auto& components = module->m_content->m_components;
+    ASSERT_EQ(components.size(), 3u);
+    auto* placeholder = dynamic_cast<CInstDeprecated*>(components[0]);
+    ASSERT_NE(placeholder, nullptr);
+    EXPECT_EQ(placeholder->m_label, "old");
+    auto* slider = dynamic_cast<CInstDeprecated*>(components[1]);
+    ASSERT_NE(slider, nullptr);
+    EXPECT_EQ(slider->m_label, "Retired 110");
+    EXPECT_FLOAT_EQ(slider->m_xValue, 5);
+    EXPECT_EQ(components[2]->GetSymbol()->GetId(), 431);
+    EXPECT_EQ(components[2]->m_label, "after");
+    EXPECT_EQ(components[2]->GetX(), 5);
 }
 
 } // namespace
