@@ -25,6 +25,7 @@ namespace
 
 const std::string kPresetHost = VELMORANT_BINARY_DIR "/tools/velmorant-host";
 constexpr int kAfterLoadComponent = 258;
+constexpr int kMonoOutputPin = 9;
 
 // A string preset kept out of programs: a constant of the schematic.
 CConnectorOut* Constant(SchematicBuilder& schematic, const std::string& text, float y)
@@ -73,6 +74,10 @@ TEST(HostPresetFiles, ABankSavedBesideThePluginLoadsIntoAnotherAtEitherRate)
             root->AddLink(Constant(schematic, "banks\\level.fxb", 20), save->GetInput(0));
             root->AddLink(Constant(schematic, "VmPr", 24), save->GetInput(3));
             root->AddLink(Constant(schematic, "9", 28), save->GetInput(4));
+            // The host wants outputs to render.
+            for (int channel = 0; channel < 2; ++channel)
+                schematic.Add(kMonoOutputPin, 40, 2 + 4.0f * float(channel),
+                              channel == 0 ? "Left" : "Right");
         });
     std::string plugin = MakePluginFile(temp, saver, "Saver.so");
     ProgramRun run =
