@@ -217,4 +217,27 @@ TEST(RetiredComponents, AModulesContentWithRetiredIdsLoadsWhole)
     EXPECT_EQ(components[2]->GetX(), 5);
 }
 
+TEST(RetiredComponents, EachReplacementHoldsTheComponentThatCarriesItsData)
+{
+    const std::pair<int, int> inner[] = {{87, 391},   {182, 391},  {146, 1191}, {178, 1195},
+                                         {479, 1195}, {480, 1196}, {503, 1197}, {504, 1198},
+                                         {108, 397},  {110, 397},  {111, 397}};
+    for (auto [retired, typeId] : inner)
+    {
+        SCOPED_TRACE(retired);
+        TestSchematic schematic;
+        CInstDeprecated* module = Make(schematic, retired);
+        EXPECT_TRUE(CInstDeprecated::HasReplacement(retired));
+        EXPECT_NE(module->FindComponentByType(static_cast<int16_t>(typeId)), nullptr);
+        EXPECT_FALSE(module->m_inputs.empty());
+        // Saved and loaded again as the module it became.
+        platform::MemFile file;
+        platform::Archive store(file, platform::Archive::kStore);
+        module->SaveCommon(store);
+        file.SeekToBegin();
+        platform::Archive load(file, platform::Archive::kLoad);
+        EXPECT_EQ(load.Get<uint16_t>(), 1) << "the module's type code";
+    }
+}
+
 } // namespace
