@@ -220,6 +220,8 @@ std::string ApplyFormat(const std::string& format, double floatValue, int32_t in
             result += FormatConversion(c, floatValue, integerValue, textValue);
             at = c.end;
         }
+        else
+            ++at; // not reached: the format was checked whole
     }
     return result;
 }

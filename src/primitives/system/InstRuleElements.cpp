@@ -11,6 +11,16 @@ bool CInstRuleElement::IsInputLinked(int)
     return false;
 }
 
+std::function<void(const std::string&)> CInstRuleReporter::MakeAction()
+{
+    std::weak_ptr<CInstRuleReporter*> self = m_self;
+    return [self](const std::string& text)
+    {
+        if (std::shared_ptr<CInstRuleReporter*> component = self.lock())
+            (*component)->OnMatch(text);
+    };
+}
+
 CInstRuleAlnum::CInstRuleAlnum(CInstCustom* parent, platform::PointF position)
     : CInstRuleElement(kTypeId, parent, position)
 {

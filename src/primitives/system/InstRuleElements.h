@@ -45,27 +45,22 @@ protected:
 // The components whose actions report what matched. The action reaches its component
 // through a handle that the component owns, so each parse reports to the components of its
 // own grammar, and an action outliving its component does nothing.
-template <typename Derived> class CInstRuleReporter : public CInstRuleElement
+class CInstRuleReporter : public CInstRuleElement
 {
 public:
     using CInstRuleElement::CInstRuleElement;
 
+    // What the action does with the text its element matched.
+    virtual void OnMatch(const std::string& text) = 0;
+
 protected:
-    std::function<void(const std::string&)> MakeAction()
-    {
-        std::weak_ptr<Derived*> self = m_self;
-        return [self](const std::string& text)
-        {
-            if (std::shared_ptr<Derived*> component = self.lock())
-                (*component)->OnMatch(text);
-        };
-    }
+    std::function<void(const std::string&)> MakeAction();
 
 private:
-    std::shared_ptr<Derived*> m_self = std::make_shared<Derived*>(static_cast<Derived*>(this));
+    std::shared_ptr<CInstRuleReporter*> m_self = std::make_shared<CInstRuleReporter*>(this);
 };
 
-class CInstRuleInt final : public CInstRuleReporter<CInstRuleInt>
+class CInstRuleInt final : public CInstRuleReporter
 {
 public:
     static constexpr int16_t kTypeId = 245;
@@ -75,7 +70,7 @@ public:
     int32_t R2L_GetInt(int32_t passId, int index) override;
 
     // Stores the integer's value and triggers output 1 with a fresh pass id.
-    void OnMatch(const std::string& text);
+    void OnMatch(const std::string& text) override;
 
     int32_t m_value = 0;
 
@@ -84,7 +79,7 @@ protected:
     void BuildRule(int32_t passId) override;
 };
 
-class CInstRuleAction final : public CInstRuleReporter<CInstRuleAction>
+class CInstRuleAction final : public CInstRuleReporter
 {
 public:
     static constexpr int16_t kTypeId = 250;
@@ -94,7 +89,7 @@ public:
     std::string R2L_GetString(int32_t passId, int index) override;
 
     // Stores the trimmed text and triggers output 2 with a fresh pass id.
-    void OnMatch(const std::string& text);
+    void OnMatch(const std::string& text) override;
 
     std::string m_text;
 
