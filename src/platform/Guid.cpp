@@ -1,27 +1,20 @@
 #include "platform/Guid.h"
 
 #include <cstring>
-#include <sys/random.h>
+#include <uuid/uuid.h>
 
 namespace platform
 {
 
 bool CreateGuid(Guid& guid)
 {
-    uint8_t bytes[16];
-    size_t filled = 0;
-    while (filled < sizeof bytes)
-    {
-        ssize_t n = getrandom(bytes + filled, sizeof bytes - filled, 0);
-        if (n <= 0)
-            return false;
-        filled += static_cast<size_t>(n);
-    }
-    bytes[7] = static_cast<uint8_t>((bytes[7] & 0x0F) | 0x40); // version 4 in data3's top bits
-    bytes[8] = static_cast<uint8_t>((bytes[8] & 0x3F) | 0x80); // variant 1
-    std::memcpy(&guid.data1, bytes, 4);
-    std::memcpy(&guid.data2, bytes + 4, 2);
-    std::memcpy(&guid.data3, bytes + 6, 2);
+    uuid_t bytes;
+    uuid_generate_random(bytes);
+    // The first three fields are stored most significant byte first.
+    guid.data1 =
+        uint32_t{bytes[0]} << 24 | uint32_t{bytes[1]} << 16 | uint32_t{bytes[2]} << 8 | bytes[3];
+    guid.data2 = static_cast<uint16_t>(bytes[4] << 8 | bytes[5]);
+    guid.data3 = static_cast<uint16_t>(bytes[6] << 8 | bytes[7]);
     std::memcpy(guid.data4, bytes + 8, 8);
     return true;
 }

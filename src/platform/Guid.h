@@ -17,7 +17,7 @@ struct Guid
     bool operator==(const Guid& other) const = default;
 };
 
-// A new random (version 4) identifier; false when the system has no random bytes to give.
+// A new random (version 4) identifier from the system's UUID library; it always gives one.
 bool CreateGuid(Guid& guid);
 
 } // namespace platform

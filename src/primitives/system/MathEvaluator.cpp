@@ -2,6 +2,7 @@
 
 #include "platform/Format.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -188,6 +189,15 @@ void MathEvaluator::ClearVariables()
     m_program.clear();
     m_folded = false;
     m_variables.clear();
+}
+
+std::vector<std::string> MathEvaluator::GetVariableNames() const
+{
+    std::vector<std::string> names;
+    for (const auto& entry : m_variables)
+        names.push_back(entry.first);
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 const double* MathEvaluator::FindConstant(const std::string& name) const

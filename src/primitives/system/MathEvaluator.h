@@ -97,6 +97,8 @@ public:
     double* SetVariable(const std::string& name, double value);
     // Forgets the variables alone; the program must be compiled again before it runs.
     void ClearVariables();
+    // The variables' names as the evaluator holds them (lower case), in ascending byte order.
+    std::vector<std::string> GetVariableNames() const;
 
     const double* FindConstant(const std::string& name) const;
     const MathFunction* FindFunction(const std::string& name) const;

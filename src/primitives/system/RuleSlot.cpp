@@ -14,6 +14,7 @@
 
 #include <cctype>
 #include <cstring>
+#include <type_traits>
 
 namespace
 {
@@ -136,26 +137,27 @@ struct SignedRangeParser : sc::parser<SignedRangeParser>
     char highest;
 };
 
-// A real number that reports its text at the moment it matches.
-struct NumberParser : sc::parser<NumberParser>
+// A subject that reports the text it matched at the moment it matches: a real number, a
+// 32-bit integer or another slot.
+template <typename SubjectT> struct ReportingParser : sc::parser<ReportingParser<SubjectT>>
 {
-    using self_t = NumberParser;
+    using self_t = ReportingParser<SubjectT>;
     template <typename ScannerT> struct result
     {
         using type = typename NoAttribute<ScannerT>::type;
     };
 
-    explicit NumberParser(std::function<void(const std::string&)> onMatch)
-        : onMatch(std::move(onMatch))
+    ReportingParser(SubjectT subject, std::function<void(const std::string&)> onMatch)
+        : subject(std::move(subject)), onMatch(std::move(onMatch))
     {
     }
 
     template <typename ScannerT>
     typename sc::parser_result<self_t, ScannerT>::type parse(const ScannerT& scan) const
     {
-        scan.at_end(); // skips the white space before the number
+        scan.at_end(); // skips the white space before the subject
         const char* start = scan.first;
-        auto hit = sc::real_p.parse(scan);
+        auto hit = subject.parse(scan);
         if (!hit)
             return scan.no_match();
         if (onMatch)
@@ -163,7 +165,39 @@ struct NumberParser : sc::parser<NumberParser>
         return scan.create_match(hit.length(), sc::nil_t(), start, scan.first);
     }
 
+    SubjectT subject;
     std::function<void(const std::string&)> onMatch;
+};
+
+using NumberParser = ReportingParser<std::remove_const_t<decltype(sc::real_p)>>;
+using IntegerParser = ReportingParser<sc::int_parser<int32_t, 10, 1, -1>>;
+
+// One character of a class, tested on the unsigned byte as the C locale classifies it.
+struct CharClassParser : sc::parser<CharClassParser>
+{
+    using self_t = CharClassParser;
+    template <typename ScannerT> struct result
+    {
+        using type = typename NoAttribute<ScannerT>::type;
+    };
+
+    explicit CharClassParser(bool digitsToo) : digitsToo(digitsToo) {}
+
+    template <typename ScannerT>
+    typename sc::parser_result<self_t, ScannerT>::type parse(const ScannerT& scan) const
+    {
+        if (scan.at_end()) // skips the white space before the character
+            return scan.no_match();
+        const unsigned char c = static_cast<unsigned char>(*scan);
+        const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+        if (!letter && !(digitsToo && c >= '0' && c <= '9'))
+            return scan.no_match();
+        const char* start = scan.first;
+        ++scan.first;
+        return scan.create_match(1, sc::nil_t(), start, scan.first);
+    }
+
+    bool digitsToo;
 };
 
 // Repeats its subject while it matches and moves the position; an attempt that fails or stays
@@ -177,12 +211,21 @@ struct RepetitionParser : sc::parser<RepetitionParser>
         using type = typename NoAttribute<ScannerT>::type;
     };
 
-    explicit RepetitionParser(SlotParser subject) : subject(std::move(subject)) {}
+    RepetitionParser(SlotParser subject, bool atLeastOnce)
+        : subject(std::move(subject)), atLeastOnce(atLeastOnce)
+    {
+    }
 
     template <typename ScannerT>
     typename sc::parser_result<self_t, ScannerT>::type parse(const ScannerT& scan) const
     {
         auto hit = scan.empty_match();
+        if (atLeastOnce)
+        {
+            hit = subject.parse(scan);
+            if (!hit)
+                return scan.no_match();
+        }
         for (;;)
         {
             const char* save = scan.first;
@@ -197,6 +240,7 @@ struct RepetitionParser : sc::parser<RepetitionParser>
     }
 
     SlotParser subject;
+    bool atLeastOnce;
 };
 
 } // namespace
@@ -235,9 +279,58 @@ void CRuleSlot::SetRange(char lowest, char highest, const CRuleSlot* next)
 void CRuleSlot::SetNumber(std::function<void(const std::string&)> onMatch, const CRuleSlot* next)
 {
     if (next != nullptr)
-        m_slot->rule = NumberParser(std::move(onMatch)) >> SlotParser(next->m_slot);
+        m_slot->rule = NumberParser(sc::real_p, std::move(onMatch)) >> SlotParser(next->m_slot);
     else
-        m_slot->rule = NumberParser(std::move(onMatch));
+        m_slot->rule = NumberParser(sc::real_p, std::move(onMatch));
+    m_slot->holdsParser = true;
+}
+
+void CRuleSlot::SetCharClass(CharClass charClass, const CRuleSlot* next)
+{
+    CharClassParser character(charClass == CharClass::kAlnum);
+    if (next != nullptr)
+        m_slot->rule = character >> SlotParser(next->m_slot);
+    else
+        m_slot->rule = character;
+    m_slot->holdsParser = true;
+}
+
+void CRuleSlot::SetInteger(std::function<void(const std::string&)> onMatch, const CRuleSlot* next)
+{
+    IntegerParser integer(sc::int_parser<int32_t, 10, 1, -1>(), std::move(onMatch));
+    if (next != nullptr)
+        m_slot->rule = integer >> SlotParser(next->m_slot);
+    else
+        m_slot->rule = integer;
+    m_slot->holdsParser = true;
+}
+
+void CRuleSlot::SetAction(const CRuleSlot& subject, std::function<void(const std::string&)> onMatch,
+                          const CRuleSlot* next)
+{
+    ReportingParser<SlotParser> action(SlotParser(subject.m_slot), std::move(onMatch));
+    if (next != nullptr)
+        m_slot->rule = action >> SlotParser(next->m_slot);
+    else
+        m_slot->rule = action;
+    m_slot->holdsParser = true;
+}
+
+void CRuleSlot::SetOptional(const CRuleSlot& subject)
+{
+    m_slot->rule = !SlotParser(subject.m_slot);
+    m_slot->holdsParser = true;
+}
+
+void CRuleSlot::SetAlternative(const CRuleSlot& first, const CRuleSlot& second)
+{
+    m_slot->rule = SlotParser(first.m_slot) | SlotParser(second.m_slot);
+    m_slot->holdsParser = true;
+}
+
+void CRuleSlot::SetOneOrMore(const CRuleSlot& subject)
+{
+    m_slot->rule = RepetitionParser(SlotParser(subject.m_slot), true);
     m_slot->holdsParser = true;
 }
 
@@ -249,7 +342,7 @@ void CRuleSlot::SetSequence(const CRuleSlot& first, const CRuleSlot& second)
 
 void CRuleSlot::SetRepetition(const CRuleSlot& subject)
 {
-    m_slot->rule = RepetitionParser(SlotParser(subject.m_slot));
+    m_slot->rule = RepetitionParser(SlotParser(subject.m_slot), false);
     m_slot->holdsParser = true;
 }
 

@@ -29,6 +29,25 @@ public:
     // exponent. onMatch gets its text (after the skipped white space) as soon as it matches,
     // whatever happens to the rest of the parse.
     void SetNumber(std::function<void(const std::string&)> onMatch, const CRuleSlot* next);
+    // One character of a class, in the C locale: letters and digits, or letters alone.
+    enum class CharClass
+    {
+        kAlnum,
+        kAlpha,
+    };
+    void SetCharClass(CharClass charClass, const CRuleSlot* next);
+    // A decimal integer with an optional sign that fits 32 bits; onMatch as for SetNumber.
+    void SetInteger(std::function<void(const std::string&)> onMatch, const CRuleSlot* next);
+    // The subject; onMatch gets the text it matched (after the skipped white space) as soon as
+    // it matches, whatever happens to the rest of the parse.
+    void SetAction(const CRuleSlot& subject, std::function<void(const std::string&)> onMatch,
+                   const CRuleSlot* next);
+    // The subject, or nothing with the position put back.
+    void SetOptional(const CRuleSlot& subject);
+    // first; when it fails, second from the same place.
+    void SetAlternative(const CRuleSlot& first, const CRuleSlot& second);
+    // One match of the subject, then as many as SetRepetition gives.
+    void SetOneOrMore(const CRuleSlot& subject);
     void SetSequence(const CRuleSlot& first, const CRuleSlot& second);
     // As many matches of the subject as it gives; ends at the first attempt that fails or
     // consumes nothing, with the position put back to where that attempt began.

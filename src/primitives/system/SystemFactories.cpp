@@ -1,6 +1,13 @@
 #include "primitives/system/InstCustomParser.h"
 #include "primitives/system/InstDeprecated.h"
+#include "primitives/system/InstFindFiles.h"
+#include "primitives/system/InstFormatString.h"
+#include "primitives/system/InstHDSerial.h"
+#include "primitives/system/InstIntToHex.h"
+#include "primitives/system/InstMathEvaluator.h"
 #include "primitives/system/InstPresetBypass.h"
+#include "primitives/system/InstPresetFiles.h"
+#include "primitives/system/InstRuleElements.h"
 #include "primitives/system/InstRuleReal.h"
 #include "primitives/system/InstRuleSequence.h"
 #include "primitives/system/InstRuleString.h"
@@ -74,6 +81,36 @@ void RegisterSystemFactories(CFactoryTable& table)
     table.RegisterOwnId<CInstRuleSequence>();
     table.RegisterOwnId<CInstRuleRange>();
     table.RegisterOwnId<CInstStateMachine>();
+
+    // Text conversions, formatting, the single-element rules.
+    table.RegisterOwnId<CInstAsciiToString>();
+    table.RegisterOwnId<CInstIntToHex>();
+    table.RegisterOwnId<CInstHexToInt>();
+    table.RegisterOwnId<CInstHexToString>();
+    table.RegisterOwnId<CInstHexToBinary>();
+    table.RegisterOwnId<CInstFormatString>();
+    table.RegisterOwnId<CInstRuleAlnum>();
+    table.RegisterOwnId<CInstRuleAlpha>();
+    table.RegisterOwnId<CInstRuleInt>();
+    table.RegisterOwnId<CInstRuleAction>();
+    table.RegisterOwnId<CInstRuleOptional>();
+    table.RegisterOwnId<CInstRuleOr>();
+    table.RegisterOwnId<CInstRulePlus>();
+
+    // Machine identity, file search, expressions.
+    table.RegisterOwnId<CInstHDSerial>();
+    table.RegisterOwnId<CInstGenerateGuid>();
+    table.RegisterOwnId<CInstMAC>();
+    table.RegisterOwnId<CInstLowLevel>();
+    table.RegisterOwnId<CInstFindFiles>();
+    table.RegisterOwnId<CInstMathEvaluator>();
+
+    // Preset storage.
+    table.RegisterOwnId<CInstPresetFromPlainText>();
+    table.RegisterOwnId<CInstPresetToPlainText>();
+    table.RegisterOwnId<CInstPresetShowOrder>();
+    table.RegisterOwnId<CInstPresetLoad>();
+    table.RegisterOwnId<CInstPresetSave>();
 
     // Selector (its retired id makes the same class) and voice layers.
     table.Register<CInstSelector>({CInstSelector::kTypeId, CInstSelector::kRetiredTypeId});

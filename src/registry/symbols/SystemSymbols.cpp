@@ -110,7 +110,7 @@ constexpr SymbolRow kSystemRows[] = {
     // CInstStateMachine
     {.id = 268, .recipe = kStandard, .flags = 0x1, .inputs = "3 1 9", .outputs = "3 15"},
     // CInstFindFiles
-    {.id = 271, .recipe = kStandard, .flags = 0x1},
+    {.id = 271, .recipe = kStandard, .flags = 0x1, .inputs = "1 9", .outputs = "33 3 9"},
     // CInstShellExecute
     {.id = 286, .recipe = kStandard, .flags = 0x1},
     // CInstTextSave
@@ -126,7 +126,7 @@ constexpr SymbolRow kSystemRows[] = {
     // CInstLowLevel
     {.id = 405, .recipe = kStandard, .flags = 0xA},
     // CInstFormatString
-    {.id = 407, .recipe = kStandard, .flags = 0x1},
+    {.id = 407, .recipe = kStandard, .flags = 0x1, .inputs = "1 1", .outputs = "1"},
     // CInstAsciiToString
     {.id = 431, .recipe = kInline, .name = "Ascii", .width = 7, .flags = 0x1, .inputs = "3", .outputs = "1"},
     // CInstStringToAscii
@@ -176,9 +176,9 @@ constexpr SymbolRow kSystemRows[] = {
     // CInstHexToInt
     {.id = 511, .recipe = kInline, .name = "ToInt", .title = "Dec", .width = 7, .flags = 0x1, .inputs = "1", .outputs = "3"},
     // CInstMAC
-    {.id = 530, .recipe = kStandard, .flags = 0x1},
+    {.id = 530, .recipe = kStandard, .flags = 0x1, .inputs = "9", .outputs = "1"},
     // CInstHDSerial
-    {.id = 531, .recipe = kStandard, .flags = 0x1},
+    {.id = 531, .recipe = kStandard, .flags = 0x1, .inputs = "9", .outputs = "1"},
     // CInstSystemFolders
     {.id = 544, .recipe = kStandard, .flags = 0x1},
     // CInstSetSampleRate
@@ -194,11 +194,11 @@ constexpr SymbolRow kSystemRows[] = {
     // CInstHexToString
     {.id = 593, .recipe = kInline, .name = "Hex2S", .width = 8, .flags = 0x1, .inputs = "1", .outputs = "1"},
     // CInstGenerateGuid
-    {.id = 606, .recipe = kStandard, .flags = 0x1},
+    {.id = 606, .recipe = kStandard, .flags = 0x1, .inputs = "9", .outputs = "1"},
     // CInstVstPluginInfo
     {.id = 607, .recipe = kStandard, .flags = 0x3, .inputs = "1x3 3 1x4 15x3 1", .groups = kGroups607},
     // CInstMathEvaluator
-    {.id = 663, .recipe = kStandard, .flags = 0x1},
+    {.id = 663, .recipe = kStandard, .flags = 0x1, .inputs = "1", .outputs = "2"},
     // CInstHttpStringRequest
     {.id = 683, .recipe = kStandard, .flags = 0x1},
     // CInstStringReplace

@@ -3,6 +3,7 @@
 
 #include "primitives/flow/MathsBench.h"
 #include "primitives/system/InstCustomParser.h"
+#include "primitives/system/InstRuleElements.h"
 #include "primitives/system/InstRuleReal.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +14,13 @@ namespace
 {
 
 constexpr int kRuleReal = 244;
+constexpr int kRuleInt = 245;
+constexpr int kRuleOr = 246;
+constexpr int kRuleAction = 250;
+constexpr int kRuleAlnum = 251;
+constexpr int kRuleAlpha = 254;
+constexpr int kRulePlus = 255;
+constexpr int kRuleOptional = 264;
 constexpr int kRuleString = 247;
 constexpr int kRuleStar = 248;
 constexpr int kRuleSequence = 252;
@@ -374,6 +382,216 @@ TEST(RuleReal, ParsesOnTwoThreadsReportToTheirOwnComponents)
             benches[i].text->stringValue = std::to_string(i == 0 ? n : -n) + ";";
             benches[i].parser->L2R_TriggerId(100 + n, 0);
             results[i][n] = benches[i].parser->m_result && reals[i]->m_value == (i == 0 ? n : -n);
+        }
+    };
+    std::thread other(run, 1);
+    run(0);
+    other.join();
+    for (int i = 0; i < 2; ++i)
+        for (int n = 0; n < 200; ++n)
+            EXPECT_TRUE(results[i][n]) << i << " " << n;
+}
+
+TEST(RuleAlpha, MatchesOneLetterAfterWhiteSpace)
+{
+    RuleBench alpha;
+    alpha.Lead(alpha.parser, 0, alpha.Add(kRuleAlpha));
+    ExpectMatches(
+        alpha,
+        {{"  q", true}, {"Z", true}, {"7", false}, {"\xE9", false}, {"ab", false}, {"", false}});
+    RuleBench alnum;
+    CInst* first = alnum.Add(kRuleAlnum);
+    alnum.Lead(alnum.parser, 0, first);
+    alnum.Lead(first, 0, alnum.Add(kRuleAlpha));
+    ExpectMatches(alnum, {{"7b", true}, {"b 7", false}, {"x y", true}, {"_a", false}});
+}
+
+TEST(RuleInt, ReportsItsValueThroughAnAction)
+{
+    RuleBench bench;
+    CInst* action = bench.Add(kRuleAction);
+    auto* integer = static_cast<CInstRuleInt*>(bench.Add(kRuleInt));
+    bench.Lead(bench.parser, 0, action);
+    bench.Lead(action, 1, integer);
+    RecordingInst* value = bench.schematic.Add(1, 0, kCtInt);
+    bench.schematic.Link(integer, 1, value, 0);
+    RecordingInst* matched = bench.schematic.Add(1, 0, kCtString);
+    bench.schematic.Link(action, 2, matched, 0);
+    EXPECT_TRUE(bench.Parse("-42"));
+    EXPECT_EQ(integer->R2L_GetInt(1, 1), -42);
+    EXPECT_EQ(action->R2L_GetString(1, 2), "-42");
+    EXPECT_EQ(value->triggers.size(), 1u);
+    EXPECT_EQ(matched->triggers.size(), 1u);
+    ExpectMatches(bench, {{"+7", true},
+                          {"2147483647", true},
+                          {"2147483648", false},
+                          {"- 1", false},
+                          {"1.5", false},
+                          {"-2147483648", true}});
+    EXPECT_EQ(integer->m_value, -2147483647 - 1);
+}
+
+TEST(RuleOr, TheFirstBranchsActionFiresAlthoughTheSecondMatches)
+{
+    RuleBench bench;
+    CInst* alternative = bench.Add(kRuleOr);
+    auto* action = static_cast<CInstRuleAction*>(bench.Add(kRuleAction));
+    bench.Lead(bench.parser, 0, alternative);
+    bench.Lead(alternative, 0, action);
+    bench.Lead(action, 1, bench.Add(kRuleInt));
+    bench.Lead(action, 0, bench.Add(kRuleAlpha));
+    bench.Lead(alternative, 1, bench.Add(kRuleInt));
+    RecordingInst* matched = bench.schematic.Add(1, 0, kCtString);
+    bench.schematic.Link(action, 2, matched, 0);
+    EXPECT_TRUE(bench.Parse("7"));
+    EXPECT_EQ(action->m_text, "7");
+    EXPECT_EQ(matched->triggers.size(), 1u);
+    EXPECT_TRUE(bench.ParseAgain("8 x"));
+    EXPECT_EQ(action->m_text, "8");
+}
+
+TEST(RuleOr, KeepsItsGrammarWhenUnlinkedAndNeverMatchesWhenNew)
+{
+    RuleBench fresh;
+    fresh.Lead(fresh.parser, 0, fresh.Add(kRuleOr));
+    ExpectMatches(fresh, {{"", false}, {"a", false}});
+
+    RuleBench bench;
+    CInst* alternative = bench.Add(kRuleOr);
+    bench.Lead(bench.parser, 0, alternative);
+    CLink* first = bench.schematic.Link(alternative, 0, bench.AddWithText(kRuleString, "a"), 0);
+    CLink* second = bench.schematic.Link(alternative, 1, bench.AddWithText(kRuleString, "b"), 0);
+    ExpectMatches(bench, {{"a", true}, {"b", true}, {"c", false}});
+    for (CLink* link : {first, second})
+    {
+        link->Disconnect(true);
+        link->Delete();
+    }
+    ExpectMatches(bench, {{"a", true}, {"b", true}, {"c", false}});
+}
+
+TEST(RuleOr, OneLinkedBranchIsTheRuleAlone)
+{
+    RuleBench bench;
+    CInst* alternative = bench.Add(kRuleOr);
+    bench.Lead(bench.parser, 0, alternative);
+    bench.Lead(alternative, 1, bench.AddWithText(kRuleString, "b"));
+    ExpectMatches(bench, {{"b", true}, {"a", false}});
+}
+
+TEST(RuleAction, WithoutASubjectIsItsNextAloneAndReportsNothing)
+{
+    RuleBench bench;
+    auto* action = static_cast<CInstRuleAction*>(bench.Add(kRuleAction));
+    bench.Lead(bench.parser, 0, action);
+    ExpectMatches(bench, {{"", false}});
+    bench.Lead(action, 0, bench.AddWithText(kRuleString, "go"));
+    ExpectMatches(bench, {{"go", true}, {"", false}});
+    EXPECT_EQ(action->m_text, "");
+}
+
+TEST(RuleAction, ReportsTheTrimmedTextOfItsSubjectAlsoWhenTheParseFails)
+{
+    RuleBench bench;
+    auto* action = static_cast<CInstRuleAction*>(bench.Add(kRuleAction));
+    CInst* plus = bench.Add(kRulePlus);
+    bench.Lead(bench.parser, 0, action);
+    bench.Lead(action, 1, plus);
+    bench.Lead(plus, 0, bench.Add(kRuleAlpha));
+    bench.Lead(action, 0, bench.AddWithText(kRuleString, ";"));
+    EXPECT_FALSE(bench.Parse("  ab c  ."));
+    EXPECT_EQ(action->m_text, "ab c");
+    EXPECT_TRUE(bench.ParseAgain("x;"));
+    EXPECT_EQ(action->m_text, "x");
+}
+
+TEST(RulePlus, NeedsOneMatchAndStopsWhenARoundConsumesNothing)
+{
+    RuleBench bench;
+    CInst* plus = bench.Add(kRulePlus);
+    bench.Lead(bench.parser, 0, plus);
+    bench.Lead(plus, 0, bench.Add(kRuleAlnum));
+    ExpectMatches(bench, {{"a1b2", true}, {" a 1 ", false}, {" a 1", true}, {"", false}});
+
+    RuleBench empty;
+    CInst* overEmpty = empty.Add(kRulePlus);
+    CInst* optional = empty.Add(kRuleOptional);
+    empty.Lead(empty.parser, 0, overEmpty);
+    empty.Lead(overEmpty, 0, optional);
+    empty.Lead(optional, 0, empty.AddWithText(kRuleString, "a"));
+    ExpectMatches(empty, {{"", true}, {"aaa", true}, {"ab", false}});
+
+    RuleBench unlinked;
+    unlinked.Lead(unlinked.parser, 0, unlinked.Add(kRulePlus));
+    ExpectMatches(unlinked, {{"", false}});
+}
+
+TEST(RuleOptional, MatchesItsSubjectOrNothing)
+{
+    RuleBench bench;
+    CInst* sequence = bench.Add(kRuleSequence);
+    CInst* optional = bench.Add(kRuleOptional);
+    bench.Lead(bench.parser, 0, sequence);
+    bench.Lead(sequence, 0, optional);
+    bench.Lead(optional, 0, bench.AddWithText(kRuleString, "-"));
+    bench.Lead(sequence, 1, bench.Add(kRuleAlpha));
+    ExpectMatches(bench, {{"-a", true}, {"a", true}, {"--a", false}, {"-", false}});
+}
+
+TEST(RuleElements, OnlyTheOptionalComponentsInputLinksCount)
+{
+    RuleBench bench;
+    for (int typeId : {kRuleInt, kRuleOr, kRuleAction, kRuleAlnum, kRuleAlpha, kRulePlus})
+        EXPECT_FALSE(bench.Add(typeId)->IsInputLinked(0)) << typeId;
+    CInst* optional = bench.Add(kRuleOptional);
+    EXPECT_EQ(optional->IsInputLinked(0), optional->CInst::IsInputLinked(0));
+}
+
+TEST(RuleElements, ASharedComponentIsBuiltOnceForOnePassId)
+{
+    RuleBench bench;
+    CInst* alternative = bench.Add(kRuleOr);
+    CInst* left = bench.Add(kRuleSequence);
+    CInst* right = bench.Add(kRuleSequence);
+    CInst* shared = bench.AddWithText(kRuleString, "z");
+    bench.Lead(bench.parser, 0, alternative);
+    bench.Lead(alternative, 0, left);
+    bench.Lead(alternative, 1, right);
+    bench.Lead(left, 0, bench.AddWithText(kRuleString, "a"));
+    bench.Lead(right, 0, bench.AddWithText(kRuleString, "b"));
+    bench.Lead(left, 1, shared);
+    bench.Lead(right, 1, shared);
+    ExpectMatches(bench, {{"az", true}, {"bz", true}, {"a", false}});
+    EXPECT_EQ(bench.textSources[shared]->requestOrder.size(), 1u);
+}
+
+TEST(RuleInt, ParsesOnTwoThreadsGiveTheResultsOfOneAfterTheOther)
+{
+    // Each graph: an action over a plus of integers; each thread parses its own many times.
+    RuleBench benches[2];
+    CInstRuleAction* actions[2] = {};
+    CInstRuleInt* integers[2] = {};
+    for (int i = 0; i < 2; ++i)
+    {
+        actions[i] = static_cast<CInstRuleAction*>(benches[i].Add(kRuleAction));
+        CInst* plus = benches[i].Add(kRulePlus);
+        integers[i] = static_cast<CInstRuleInt*>(benches[i].Add(kRuleInt));
+        benches[i].Lead(benches[i].parser, 0, actions[i]);
+        benches[i].Lead(actions[i], 1, plus);
+        benches[i].Lead(plus, 0, integers[i]);
+        benches[i].parser->UpdateOutputs();
+    }
+    bool results[2][200] = {};
+    auto run = [&](int i)
+    {
+        for (int n = 0; n < 200; ++n)
+        {
+            const int last = i == 0 ? n : -n;
+            const std::string text = "1 2 " + std::to_string(last);
+            benches[i].text->stringValue = text;
+            benches[i].parser->L2R_TriggerId(100 + n, 0);
+            results[i][n] = benches[i].parser->m_result && integers[i]->m_value == last &&
+                            actions[i]->m_text == text;
         }
     };
     std::thread other(run, 1);

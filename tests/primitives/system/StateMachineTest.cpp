@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <thread>
 
 namespace
@@ -92,6 +93,41 @@ TEST(StateMachineText, ReadsStatesAndTransitions)
         {"s9999999999;", false, {}},
         {"S1;", false, {}},
         {std::string("s1;\0s2;", 7), true, {"1:"}},
+    };
+    for (const MachineTextCase& c : cases)
+    {
+        SCOPED_TRACE(c.text);
+        CInstStateMachine::States states;
+        EXPECT_EQ(CInstStateMachine::calculator::Parse(c.text, states), c.valid);
+        EXPECT_EQ(Describe(states), c.states);
+    }
+}
+
+TEST(StateMachineText, TheGrammarsTableOfTextsHolds)
+{
+    const std::string first = "s 0; 1 -> 2; s 2; 1 -> 0;";
+    std::string broken = first;
+    std::replace(broken.begin(), broken.end(), ' ', '\n');
+    const std::vector<std::string> firstStates = {"0:1>2,", "2:1>0,"};
+    const MachineTextCase cases[] = {
+        {first, true, firstStates},
+        {"s0;1->2;s2;1->0;", true, firstStates},
+        {broken, true, firstStates},
+        {first + "\n", false, firstStates},
+        {first + " ", false, firstStates},
+        {"\n\n " + first, true, firstStates},
+        {"", true, {}},
+        {" \n \n ", true, {}},
+        {"1 -> 2; s 0;", true, {"0:"}},
+        {"s 0; s 1", false, {"0:"}},
+        {"s 0; 1 - > 2;", false, {"0:"}},
+        {"S 0;", false, {}},
+        {"state 0;", false, {}},
+        {"s 2147483648;", false, {}},
+        {"s -2147483648;", true, {"-2147483648:"}},
+        {"s +7; 3->-1;", true, {"7:3>-1,"}},
+        {"s 1; 5 -> 2; s 1; 6 -> 3;", true, {"1:5>2,", "1:6>3,"}},
+        {"s 0; ;", false, {"0:"}},
     };
     for (const MachineTextCase& c : cases)
     {

@@ -176,6 +176,34 @@ const StringCase kNumberCases[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Numbers, StringComponents, testing::ValuesIn(kNumberCases), NameOf);
 
+const StringCase kHexCases[] = {
+    {"AsciiLetter", 431, {I(65)}, 0, S("A")},
+    {"AsciiLowByte", 431, {I(321)}, 0, S("A")},
+    {"AsciiZero", 431, {I(0)}, 0, S(std::string(1, '\0'))},
+    {"IntToHexTen", 510, {I(10)}, 0, S("0A")},
+    {"IntToHex255", 510, {I(255)}, 0, S("FF")},
+    {"IntToHex4095", 510, {I(4095)}, 0, S("0FFF")},
+    {"IntToHexMinusOne", 510, {I(-1)}, 0, S("FFFFFFFF")},
+    {"IntToHexZero", 510, {I(0)}, 0, S("00")},
+    {"HexToInt1f", 511, {S("1f")}, 0, I(31)},
+    {"HexToIntPrefix", 511, {S("0x10")}, 0, I(16)},
+    {"HexToIntEmpty", 511, {S("")}, 0, I(0)},
+    {"HexToIntLeadingBlanks", 511, {S("  ff zz")}, 0, I(255)},
+    {"HexToIntNoDigits", 511, {S("zz")}, 0, I(0)},
+    {"HexToIntNegative", 511, {S("-1")}, 0, I(-1)},
+    {"HexToIntWraps", 511, {S("1FFFFFFFF")}, 0, I(-1)},
+    {"HexToIntPrefixAlone", 511, {S("0x")}, 0, I(0)},
+    {"HexToStringAbc", 593, {S("414243")}, 0, S("ABC")},
+    {"HexToStringOddLast", 593, {S("4142F")}, 0, S("AB")},
+    {"HexToStringBadPairRepeats", 593, {S("41zz42")}, 0, S("AAB")},
+    {"HexToStringBadFirstPair", 593, {S("zz41")}, 0, S(std::string("\0A", 2))},
+    {"HexToBinaryA5", 1001, {S("A5")}, 0, S("10100101")},
+    {"HexToBinaryTwoPairs", 1001, {S("0F01")}, 0, S("0000111100000001")},
+    {"HexToBinaryBadPair", 1001, {S("zz01")}, 0, S("0000000000000001")},
+    {"HexToBinaryOdd", 1001, {S("F")}, 0, S("")},
+};
+INSTANTIATE_TEST_SUITE_P(Hex, StringComponents, testing::ValuesIn(kHexCases), NameOf);
+
 const StringCase kCharacterCases[] = {
     {"SpecialZero", 249, {I(0)}, 0, S("\r\n")},
     {"SpecialLineFeed", 249, {I(1)}, 0, S("\n")},
@@ -226,6 +254,9 @@ const TriggerCase kTriggerCases[] = {
     {436, 2, Passing::kEveryTime},    {433, 1, Passing::kEveryTime},
     {432, 1, Passing::kEveryTime},    {592, 1, Passing::kOncePerPass},
     {438, 1, Passing::kEveryTime},    {572, 1, Passing::kOncePerPass},
+    {431, 1, Passing::kOncePerPass},  {510, 1, Passing::kOncePerPass},
+    {511, 1, Passing::kOncePerPass},  {593, 1, Passing::kOncePerPass},
+    {1001, 1, Passing::kOncePerPass},
 };
 
 TEST(StringComponents, InputTriggersReachTheOutputs)

@@ -1,0 +1,69 @@
+#include "primitives/system/InstFindFiles.h"
+
+#include "engine/Helpers.h"
+#include "graph/ComponentTexts.h"
+#include "graph/ConnectorIn.h"
+#include "graph/ConnectorOut.h"
+#include "primitives/system/SchematicFilePath.h"
+
+#include <glob.h>
+
+CInstFindFiles::CInstFindFiles(CInstCustom* parent, platform::PointF position)
+    : CInst(kTypeId, parent, position)
+{
+}
+
+std::string CInstFindFiles::GetName()
+{
+    return ComponentText(21780, "Find Files");
+}
+
+std::string CInstFindFiles::GetHelpText()
+{
+    return ComponentText(21779, "Lists the files that match a wildcard pattern.");
+}
+
+void CInstFindFiles::L2R_TriggerId(int32_t, int index)
+{
+    if (index != 1)
+        return;
+    CConnectorIn* input = GetInput(0);
+    std::string pattern = input != nullptr ? input->GetString(NewPassId()) : std::string();
+    m_names.clear();
+    if (!pattern.empty())
+    {
+        // Backslashes separate folders here, as slashes do; glob would read them as escapes.
+        pattern = ResolveSchematicFilePath(*this, pattern);
+        ReplaceAll(pattern, "\\", "/");
+        glob_t found{};
+        if (glob(pattern.c_str(), 0, nullptr, &found) == 0)
+            for (size_t i = 0; i < found.gl_pathc; ++i)
+            {
+                std::string path = found.gl_pathv[i];
+                m_names.push_back(path.substr(path.find_last_of('/') + 1));
+            }
+        globfree(&found);
+    }
+    for (int output = 0; output < 3; ++output)
+        if (CConnectorOut* connector = GetOutput(output))
+            connector->L2R_TriggerId(NewPassId());
+}
+
+CInst::StringArray* CInstFindFiles::R2L_GetStringArray(int32_t, int)
+{
+    return &m_names;
+}
+
+int32_t CInstFindFiles::R2L_GetInt(int32_t, int)
+{
+    return static_cast<int32_t>(m_names.size());
+}
+
+std::string CInstFindFiles::R2L_GetString(int32_t, int index)
+{
+    std::string text;
+    if (index == 0)
+        for (const std::string& name : m_names)
+            text += name + "\r\n";
+    return text;
+}

@@ -1,0 +1,180 @@
+#include "primitives/system/InstMathEvaluator.h"
+
+#include "graph/ComponentTexts.h"
+#include "graph/ConnectorIn.h"
+#include "graph/ConnectorOut.h"
+#include "platform/Archive.h"
+#include "registry/ConnectorTypes.h"
+#include "registry/PrimitiveSymbol.h"
+
+#include <algorithm>
+#include <cmath>
+
+CInstMathEvaluator::CInstMathEvaluator(CInstCustom* parent, platform::PointF position)
+    : CInst(kTypeId, parent, position)
+{
+    m_width = MinimumWidth();
+}
+
+CInstMathEvaluator::~CInstMathEvaluator()
+{
+    for (CConnectorIn* input : m_spareInputs)
+        delete input;
+}
+
+std::string CInstMathEvaluator::GetName()
+{
+    return ComponentText(0, "Expression");
+}
+
+std::string CInstMathEvaluator::GetHelpText()
+{
+    return ComponentText(0, "Evaluates the expression; each variable has an input of its own.");
+}
+
+float CInstMathEvaluator::MinimumWidth()
+{
+    CPrimitiveSymbol* symbol = GetSymbol();
+    return symbol != nullptr ? std::max(symbol->GetWidth() - 2, 0.0f) : 0.0f;
+}
+
+void CInstMathEvaluator::UpdateOutputs()
+{
+    Reparse(NewPassId());
+}
+
+void CInstMathEvaluator::Reparse(int32_t passId)
+{
+    m_evaluator.ClearVariables();
+    CConnectorIn* expression = GetInput(0);
+    m_parsed = m_evaluator.Parse(expression != nullptr ? expression->GetString(passId) : "");
+    std::vector<std::string> names = m_evaluator.GetVariableNames();
+    // The saved data counts the inputs in one byte: later variables get no input and stay 0.
+    if (names.size() > kMaxVariableInputs)
+        names.resize(kMaxVariableInputs);
+    FitInputs(names.size());
+    NameInputs(names);
+}
+
+CConnectorIn* CInstMathEvaluator::NewVariableInput()
+{
+    const int index = static_cast<int>(m_inputs.size());
+    CConnectorIn* input;
+    if (!m_spareInputs.empty())
+    {
+        input = m_spareInputs.front();
+        m_spareInputs.erase(m_spareInputs.begin());
+        input->SetIndex(index);
+    }
+    else
+        input = new CConnectorIn(this, index, 0, static_cast<int16_t>(2 * index + 1));
+    input->SetType(kCtFloat);
+    m_inputs.push_back(input);
+    return input;
+}
+
+void CInstMathEvaluator::FitInputs(size_t variableCount)
+{
+    // Spares up to the last one that has links come back first, in their order.
+    auto lastLinked = std::find_if(m_spareInputs.rbegin(), m_spareInputs.rend(),
+                                   [](CConnectorIn* input) { return input->HasLinks(); });
+    for (auto count = std::distance(lastLinked, m_spareInputs.rend()); count > 0; --count)
+        NewVariableInput();
+    while (m_inputs.size() - 1 < variableCount)
+        NewVariableInput();
+    while (m_inputs.size() - 1 > variableCount && !m_inputs.back()->HasLinks())
+    {
+        m_spareInputs.insert(m_spareInputs.begin(), m_inputs.back());
+        m_inputs.pop_back();
+    }
+}
+
+void CInstMathEvaluator::NameInputs(const std::vector<std::string>& names)
+{
+    for (size_t index = 1; index < m_inputs.size(); ++index)
+    {
+        CConnectorIn* input = m_inputs[index];
+        input->SetType(kCtFloat);
+        input->SetName(index <= names.size() ? names[index - 1] : kUnusedInputName);
+    }
+}
+
+void CInstMathEvaluator::L2R_TriggerId(int32_t passId, int index)
+{
+    if (index == 0 || !m_parsed)
+        Reparse(passId);
+    for (size_t i = 1; i < m_inputs.size(); ++i)
+        if (double* variable = m_evaluator.FindVariable(m_inputs[i]->GetName()))
+            *variable = m_inputs[i]->GetFloat(passId);
+    // A failed parse may leave part of a program: the result stays as it was.
+    double result = 0;
+    if (m_parsed && m_evaluator.Evaluate(result))
+        m_result = static_cast<float>(result);
+    if (CConnectorOut* output = GetOutput(0))
+        output->L2R_TriggerId(passId);
+}
+
+float CInstMathEvaluator::R2L_GetFloat(int32_t, int)
+{
+    return m_result;
+}
+
+bool CInstMathEvaluator::IsInputLinked(int)
+{
+    return true;
+}
+
+void CInstMathEvaluator::Save(platform::Archive& archive)
+{
+    archive << static_cast<uint8_t>(std::min(m_inputs.size() - 1, kMaxVariableInputs)) << m_width
+            << m_result;
+}
+
+void CInstMathEvaluator::Load(platform::Archive& archive, int)
+{
+    const uint8_t variables = archive.Get<uint8_t>();
+    m_width = archive.Get<float>();
+    m_result = archive.Get<float>();
+    for (uint8_t i = 0; i < variables; ++i)
+        NewVariableInput();
+    NameInputs({});
+    if (!std::isfinite(m_width))
+        m_width = 0;
+    m_width = std::max(m_width, MinimumWidth());
+    PlaceOutputs();
+}
+
+bool CInstMathEvaluator::HasBodyControl()
+{
+    return true;
+}
+
+bool CInstMathEvaluator::Resize(platform::PointF size)
+{
+    CPrimitiveSymbol* symbol = GetSymbol();
+    const float minimum = symbol != nullptr ? symbol->GetWidth() : 2.0f;
+    const float width = std::round(std::max(size.X, minimum) - 2);
+    const bool changed = width != m_width;
+    m_width = width;
+    PlaceOutputs();
+    return changed;
+}
+
+platform::RectF CInstMathEvaluator::GetRect(float zoom)
+{
+    const float rows =
+        std::max(2.0f, static_cast<float>(std::max(m_inputs.size(), m_outputs.size()) + 1));
+    return {(static_cast<float>(m_x) - 1) * zoom, static_cast<float>(m_y) * zoom,
+            (m_width + 2) * zoom, (2 * rows + 1) * zoom};
+}
+
+platform::RectF CInstMathEvaluator::GetLabelRect(platform::PointF point)
+{
+    return {point.X, point.Y - 1.5f, m_width + 2, 2.0f};
+}
+
+void CInstMathEvaluator::PlaceOutputs()
+{
+    for (CConnectorOut* output : m_outputs)
+        output->m_xOffset = static_cast<int16_t>(m_width);
+}

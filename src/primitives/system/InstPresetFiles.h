@@ -1,0 +1,125 @@
+#pragma once
+// The preset storage components: they read and write the programs of the presets linked to
+// their Preset output as the preset table text, list the presets' parameter names, and load
+// and save VST 2 program files (one program) and bank files (all programs) around the
+// engine's program chunk. Each acts when its last input is triggered.
+
+#include "engine/InstPresetStorage.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+// The components that read programs into the presets and then select a program.
+class CInstPresetReader : public CInstPresetStorage
+{
+public:
+    using CInstPresetStorage::CInstPresetStorage;
+
+    // The text the component holds, for output 1.
+    std::string R2L_GetString(int32_t passId, int index) override;
+
+protected:
+    // Starts the engine's batch update with the options of input 1 and takes the audio lock;
+    // nothing without an engine.
+    void BeginRead(int32_t options);
+    // Selects program on the presets and, with an engine, fires what fire triggers, and ends
+    // the batch update. Without an engine nothing is triggered.
+    void EndRead(int32_t options, int32_t program, const std::function<void()>& fire);
+    // The current program of the first collected preset; 0 without presets.
+    int32_t FirstPresetProgram();
+
+    std::string m_text;
+};
+
+class CInstPresetFromPlainText final : public CInstPresetReader
+{
+public:
+    static constexpr int16_t kTypeId = 1159;
+    CInstPresetFromPlainText(CInstCustom* parent, platform::PointF position);
+    std::string GetName() override;
+    std::string GetHelpText() override;
+    void L2R_TriggerId(int32_t passId, int index) override;
+};
+
+class CInstPresetToPlainText final : public CInstPresetStorage
+{
+public:
+    static constexpr int16_t kTypeId = 1160;
+    CInstPresetToPlainText(CInstCustom* parent, platform::PointF position);
+    std::string GetName() override;
+    std::string GetHelpText() override;
+    void L2R_TriggerId(int32_t passId, int index) override;
+    std::string R2L_GetString(int32_t passId, int index) override;
+
+private:
+    std::string m_text;
+};
+
+class CInstPresetShowOrder final : public CInstPresetStorage
+{
+public:
+    static constexpr int16_t kTypeId = 1161;
+    CInstPresetShowOrder(CInstCustom* parent, platform::PointF position);
+    std::string GetName() override;
+    std::string GetHelpText() override;
+    void L2R_TriggerId(int32_t passId, int index) override;
+    std::string R2L_GetString(int32_t passId, int index) override;
+
+private:
+    std::string m_text;
+};
+
+class CInstPresetLoad final : public CInstPresetReader
+{
+public:
+    static constexpr int16_t kTypeId = 1163;
+    CInstPresetLoad(CInstCustom* parent, platform::PointF position);
+    std::string GetName() override;
+    std::string GetHelpText() override;
+    void L2R_TriggerId(int32_t passId, int index) override;
+    // The version read, for output 4.
+    int32_t R2L_GetInt(int32_t passId, int index) override;
+
+    int32_t m_version = 0;
+
+private:
+    // Reads the file into the presets; the program to select, or -1 when it fails.
+    int32_t ReadFile(const std::string& path, bool oneProgram, const std::string& id,
+                     int32_t lowest, int32_t highest, std::vector<std::string>& names);
+};
+
+class CInstPresetSave final : public CInstPresetStorage
+{
+public:
+    static constexpr int16_t kTypeId = 1164;
+    CInstPresetSave(CInstCustom* parent, platform::PointF position);
+    std::string GetName() override;
+    std::string GetHelpText() override;
+    void L2R_TriggerId(int32_t passId, int index) override;
+
+private:
+    bool WriteFile(const std::string& path, std::vector<std::string>& names, bool oneProgram,
+                   const std::string& id, int32_t version);
+};
+
+// The header of a VST 2 program file (60 bytes) or bank file (160 bytes) with an opaque chunk,
+// its integers big-endian.
+struct PresetFileHeader
+{
+    static constexpr size_t kProgramSize = 60;
+    static constexpr size_t kBankSize = 160;
+
+    bool bank = false;
+    uint32_t byteSize = 0;
+    uint32_t version = 1;
+    char id[4] = {};
+    int32_t fxVersion = 0;
+    int32_t programCount = 1;
+    std::string programName; // program files: at most 27 characters are written
+    uint32_t chunkSize = 0;
+
+    std::vector<uint8_t> Write() const;
+    // False when the bytes do not have the magic words of a program file (or of a bank file).
+    bool Read(const uint8_t* bytes, size_t size, bool expectBank);
+};
