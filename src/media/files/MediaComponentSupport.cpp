@@ -8,20 +8,6 @@
 
 #include <functional>
 
-std::string ResolveMediaFilePath(CInst& component, const std::string& text)
-{
-    CParsePath path(text, false, false);
-    if (CSynth* synth = component.GetSynth())
-    {
-        std::string folder = synth->GetSchematicFolder();
-        if (path.IsRelative())
-            path.Parse(path.GetAbsolutePath(folder), false, false);
-        if (path.GetFolder().empty())
-            path.Parse(folder + "/" + path.GetFileName(), false, false);
-    }
-    return path.GetPath(false, false);
-}
-
 AudioReadResult ReadWholeAudioFile(const std::string& path, LoadedAudio& audio,
                                    const std::function<void()>& onOpened)
 {
