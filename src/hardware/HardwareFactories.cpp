@@ -1,4 +1,5 @@
 #include "hardware/InstComPortString.h"
+#include "hardware/InstExternalDll.h"
 #include "hardware/InstHID.h"
 #include "registry/FactoryTable.h"
 
@@ -8,4 +9,7 @@ void RegisterHardwareFactories(CFactoryTable& table)
     // The serial port and the HID devices.
     table.RegisterOwnId<CInstComPortString>();
     table.RegisterOwnId<CInstHID>();
+
+    // The external DLL.
+    table.RegisterOwnId<CInstExternalDll>();
 }

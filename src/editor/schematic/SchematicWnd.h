@@ -226,6 +226,12 @@ public:
     // step: pushed onto the engine's undo list, which runs it; run and dropped at once without
     // an undo list; dropped unrun when the list is locked.
     void RunAction(std::unique_ptr<CSchematicAction> action);
+    // A connector-list command of a component (SchematicWndConnectorCommands.cpp): a text
+    // holding "*Delete" deletes connector number n, one holding "*Add" adds a connector after
+    // it (an input after an input number, else an output), each as an undo step; a "$" in the
+    // text spares the step the engine refresh (the second command of a pair). "*MoveUp" and
+    // "*MoveDn" move the connector within its side. Other texts do nothing.
+    void OnConnectorCommand(const CInstHandle& component, int number, const std::string& command);
 
     // Edits of items and the selection (SchematicWndEdits.cpp) --------------------------------
     // Components already placed in the shown module become one undo step and the selection.

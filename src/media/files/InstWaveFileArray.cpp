@@ -178,8 +178,8 @@ void CInstWaveFileArray::LoadSlot(int32_t passId)
     if (!IsValidSlot(slot))
         return;
     LoadedAudio audio;
-    if (ReadWholeAudioFile(ResolveMediaFilePath(*this, GetInput(4)->GetString(passId)), audio) !=
-        AudioReadResult::kRead)
+    if (ReadWholeAudioFile(ResolveSchematicFilePath(*this, GetInput(4)->GetString(passId)),
+                           audio) != AudioReadResult::kRead)
         return;
     uint32_t count = audio.count;
     if (audio.channels != m_mode)

@@ -59,7 +59,7 @@ void CInstWaveLoad::L2R_TriggerId(int32_t passId, int index)
 
 void CInstWaveLoad::LoadFile(int32_t passId)
 {
-    std::string path = ResolveMediaFilePath(*this, GetInput(0)->GetString(passId));
+    std::string path = ResolveSchematicFilePath(*this, GetInput(0)->GetString(passId));
     LoadedAudio audio;
     AudioReadResult result = ReadWholeAudioFile(path, audio,
                                                 [this]

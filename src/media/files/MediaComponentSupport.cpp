@@ -4,14 +4,9 @@
 #include "graph/ConnectorOut.h"
 #include "media/files/OpenAudioFile.h"
 #include "platform/Archive.h"
-#include "primitives/system/SchematicFilePath.h"
+#include "primitives/system/ParsePath.h"
 
 #include <functional>
-
-std::string ResolveMediaFilePath(CInst& component, const std::string& text)
-{
-    return ResolveSchematicFilePath(component, text);
-}
 
 AudioReadResult ReadWholeAudioFile(const std::string& path, LoadedAudio& audio,
                                    const std::function<void()>& onOpened)

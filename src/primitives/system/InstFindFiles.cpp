@@ -4,7 +4,7 @@
 #include "graph/ComponentTexts.h"
 #include "graph/ConnectorIn.h"
 #include "graph/ConnectorOut.h"
-#include "primitives/system/SchematicFilePath.h"
+#include "primitives/system/ParsePath.h"
 
 #include <glob.h>
 

@@ -10,7 +10,7 @@
 #include "graph/ConnectorIn.h"
 #include "graph/ConnectorOut.h"
 #include "platform/Archive.h"
-#include "primitives/system/SchematicFilePath.h"
+#include "primitives/system/ParsePath.h"
 
 #include <algorithm>
 #include <cstring>

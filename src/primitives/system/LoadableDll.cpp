@@ -28,21 +28,8 @@ bool CLoadableDll::Load()
     size_t size = m_imageSize;
     if (m_readIntoMemory)
     {
-        // Read whole while no one else writes it; a missing file fails before any opening.
-        if (!FileExists(m_path) || IsDirectory(m_path) ||
-            !platform::CanOpenDenyingWriters(NativePath(m_path)))
+        if (!ReadLibraryImage(m_path, read))
             return false;
-        try
-        {
-            platform::DiskFile file(NativePath(m_path), platform::DiskFile::kRead);
-            read.resize(size_t(file.GetLength()));
-            if (file.Read(read.data(), read.size()) != read.size())
-                return false;
-        }
-        catch (const platform::ArchiveException&)
-        {
-            return false;
-        }
         image = read.data();
         size = read.size();
     }
@@ -73,4 +60,22 @@ void CLoadableDll::Unload()
     m_memoryDll = nullptr;
     m_library = nullptr;
     m_loadedFromMemory = false;
+}
+
+bool ReadLibraryImage(const std::string& path, std::vector<uint8_t>& image)
+{
+    // Read whole while no one else writes it; a missing file fails before any opening.
+    if (!FileExists(path) || IsDirectory(path) ||
+        !platform::CanOpenDenyingWriters(NativePath(path)))
+        return false;
+    try
+    {
+        platform::DiskFile file(NativePath(path), platform::DiskFile::kRead);
+        image.resize(size_t(file.GetLength()));
+        return file.Read(image.data(), image.size()) == image.size();
+    }
+    catch (const platform::ArchiveException&)
+    {
+        return false;
+    }
 }

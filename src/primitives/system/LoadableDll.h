@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class CMemoryDll;
 
@@ -43,3 +44,7 @@ private:
     bool m_readIntoMemory = false;
     bool m_loadedFromMemory = false;
 };
+
+// Reads the whole library file while no one else may write it; false, with nothing opened,
+// for a missing file or a folder, and false when it cannot be read whole.
+bool ReadLibraryImage(const std::string& path, std::vector<uint8_t>& image);

@@ -1,6 +1,8 @@
 #include "primitives/system/ParsePath.h"
 
 #include "engine/Helpers.h"
+#include "engine/Synth.h"
+#include "graph/Inst.h"
 
 #include <algorithm>
 
@@ -270,4 +272,18 @@ void CParsePath::ParseArguments()
     }
     if (!current.m_name.empty())
         add();
+}
+
+std::string ResolveSchematicFilePath(CInst& component, const std::string& text)
+{
+    CParsePath path(text, false, false);
+    if (CSynth* synth = component.GetSynth())
+    {
+        std::string folder = synth->GetSchematicFolder();
+        if (path.IsRelative())
+            path.Parse(path.GetAbsolutePath(folder), false, false);
+        if (path.GetFolder().empty())
+            path.Parse(folder + "/" + path.GetFileName(), false, false);
+    }
+    return path.GetPath(false, false);
 }

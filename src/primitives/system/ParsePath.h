@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+class CInst;
+
 class CParsePath
 {
 public:
@@ -72,3 +74,7 @@ private:
     std::vector<CArgument> m_arguments;
     bool m_relative = false;
 };
+
+// The path that a component opens for the text of its input. Inside an engine, a relative
+// path is resolved against the schematic's folder, and a bare file name is looked for there.
+std::string ResolveSchematicFilePath(CInst& component, const std::string& text);

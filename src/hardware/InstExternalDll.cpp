@@ -1,0 +1,1091 @@
+#include "hardware/InstExternalDll.h"
+
+#include "editor/schematic/InstHandle.h"
+#include "editor/schematic/MouseEventInfo.h"
+#include "editor/schematic/SchematicWnd.h"
+#include "engine/EngineSettings.h"
+#include "engine/MemoryDll.h"
+#include "engine/Paths.h"
+#include "engine/Synth.h"
+#include "engine/TimedEvent.h"
+#include "graph/ComponentTexts.h"
+#include "graph/ConnectorIn.h"
+#include "graph/ConnectorOut.h"
+#include "hardware/ExternalDllAbi.h"
+#include "platform/Archive.h"
+#include "platform/ProcessState.h"
+#include "platform/draw/Brush.h"
+#include "platform/draw/Graphics.h"
+#include "platform/draw/Pen.h"
+#include "platform/ui/WindowSystem.h"
+#include "primitives/flow/ArrayValue.h"
+#include "primitives/system/LoadableDll.h"
+#include "primitives/system/ParsePath.h"
+#include "registry/ConnectorTypes.h"
+#include "registry/PrimitiveSymbol.h"
+#include "script/RubyInterpreter.h"
+#include "script/classes/ScriptFrame.h"
+#include "style/SchematicStyle.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+namespace
+{
+
+// The types a row may take, in the editor's order.
+constexpr int kRowTypes[] = {kCtFloat,       kCtInt,     kCtString, kCtFloatArray, kCtIntArray,
+                             kCtStringArray, kCtBoolean, kCtBitmap, kCtValue};
+
+// Grid units from one row to the next, and the height of the row handle.
+constexpr float kRowHeight = 2.0f;
+constexpr float kHandleHeight = 1.0f;
+
+bool IsRowType(int type)
+{
+    return std::find(std::begin(kRowTypes), std::end(kRowTypes), type) != std::end(kRowTypes);
+}
+
+// Blocks handed to the function: a 32-bit count, then the elements packed behind it.
+template <typename T> uintptr_t MakeBlock(const std::vector<T>* values)
+{
+    if (values == nullptr || values->empty())
+        return 0;
+    const size_t count = std::min<size_t>(values->size(), size_t(kMaxArrayElements));
+    auto* block = static_cast<uint8_t*>(std::malloc(4 + sizeof(T) * count));
+    if (block == nullptr)
+        return 0;
+    const int32_t n = int32_t(count);
+    std::memcpy(block, &n, 4);
+    std::memcpy(block + 4, values->data(), sizeof(T) * count);
+    return reinterpret_cast<uintptr_t>(block);
+}
+
+uintptr_t CopyText(const std::string& text)
+{
+    if (text.empty())
+        return 0;
+    auto* copy = static_cast<char*>(std::malloc(text.size() + 1));
+    if (copy != nullptr)
+        std::memcpy(copy, text.c_str(), text.size() + 1);
+    return reinterpret_cast<uintptr_t>(copy);
+}
+
+uintptr_t MakeStringBlock(const CInst::StringArray* texts)
+{
+    if (texts == nullptr || texts->empty())
+        return 0;
+    std::vector<uintptr_t> copies;
+    copies.reserve(std::min<size_t>(texts->size(), size_t(kMaxArrayElements)));
+    for (const std::string& text : *texts)
+        if (copies.size() < copies.capacity())
+            copies.push_back(CopyText(text));
+    return MakeBlock(&copies);
+}
+
+// The pixels in B, G, R, A bytes, straight colour, rows packed.
+uintptr_t MakeBitmapBlock(const platform::Bitmap* bitmap)
+{
+    if (bitmap == nullptr || bitmap->GetWidth() <= 0 || bitmap->GetHeight() <= 0)
+        return 0;
+    const ExternalDllBitmapHeader header{bitmap->GetWidth(), bitmap->GetHeight(), 4};
+    const size_t pixels = size_t(header.width) * size_t(header.height);
+    auto* block = static_cast<uint8_t*>(std::malloc(sizeof(header) + 4 * pixels));
+    if (block == nullptr)
+        return 0;
+    std::memcpy(block, &header, sizeof(header));
+    const bool premultiplied = bitmap->GetPixelFormat() == platform::kPixelFormat32bppPArgb;
+    uint8_t* row = block + sizeof(header);
+    for (int32_t y = 0; y < header.height; ++y, row += 4 * size_t(header.width))
+        for (int32_t x = 0; x < header.width; ++x)
+        {
+            uint32_t argb = bitmap->GetPixel(x, y);
+            if (premultiplied)
+                argb = platform::UnpremultiplyArgb(argb);
+            std::memcpy(row + 4 * size_t(x), &argb, 4);
+        }
+    return reinterpret_cast<uintptr_t>(block);
+}
+
+int32_t BlockCount(uintptr_t slot)
+{
+    if (slot == 0)
+        return 0;
+    int32_t count = 0;
+    std::memcpy(&count, reinterpret_cast<const void*>(slot), 4);
+    return std::clamp<int32_t>(count, 0, int32_t(kMaxArrayElements));
+}
+
+template <typename T> void ReadBlock(uintptr_t slot, std::vector<T>& values)
+{
+    values.resize(size_t(BlockCount(slot)));
+    if (!values.empty())
+        std::memcpy(values.data(), reinterpret_cast<const uint8_t*>(slot) + 4,
+                    sizeof(T) * values.size());
+}
+
+std::string SlotText(uintptr_t slot)
+{
+    return slot == 0 ? std::string() : std::string(reinterpret_cast<const char*>(slot));
+}
+
+// One pixel of a library's bitmap as 32-bit ARGB: 1 byte a grey level (the library gives no
+// palette), 2 bytes RGB555, 3 bytes B, G, R, else B, G, R, A.
+uint32_t ReadPixel(const uint8_t* pixel, int32_t bytesPerPixel)
+{
+    switch (bytesPerPixel)
+    {
+    case 1:
+        return 0xFF000000u | uint32_t(pixel[0]) * 0x010101u;
+    case 2:
+    {
+        const uint32_t value = uint32_t(pixel[0]) | uint32_t(pixel[1]) << 8;
+        auto expand = [](uint32_t five) { return (five << 3) | (five >> 2); };
+        return 0xFF000000u | expand((value >> 10) & 31) << 16 | expand((value >> 5) & 31) << 8 |
+               expand(value & 31);
+    }
+    case 3:
+        return 0xFF000000u | uint32_t(pixel[2]) << 16 | uint32_t(pixel[1]) << 8 | pixel[0];
+    default:
+    {
+        uint32_t argb = 0;
+        std::memcpy(&argb, pixel, 4);
+        return argb;
+    }
+    }
+}
+
+std::unique_ptr<platform::Bitmap> ReadBitmapBlock(uintptr_t slot)
+{
+    if (slot == 0)
+        return nullptr;
+    ExternalDllBitmapHeader header{};
+    std::memcpy(&header, reinterpret_cast<const void*>(slot), sizeof(header));
+    if (header.width <= 0 || header.height <= 0 ||
+        int64_t(header.width) * header.height > platform::Bitmap::kMaxPixels)
+        return nullptr;
+    const int32_t bytes =
+        header.bytesPerPixel >= 1 && header.bytesPerPixel <= 3 ? header.bytesPerPixel : 4;
+    auto bitmap = std::make_unique<platform::Bitmap>(header.width, header.height);
+    const uint8_t* row = reinterpret_cast<const uint8_t*>(slot) + sizeof(header);
+    const size_t stride = size_t(header.width) * size_t(bytes);
+    for (int32_t y = 0; y < header.height; ++y, row += stride)
+        for (int32_t x = 0; x < header.width; ++x)
+            bitmap->SetPixel(x, y, ReadPixel(row + size_t(x) * size_t(bytes), bytes));
+    return bitmap;
+}
+
+void FreeBlock(uintptr_t slot)
+{
+    std::free(reinterpret_cast<void*>(slot));
+}
+
+void FreeStringBlock(uintptr_t slot)
+{
+    const int32_t count = BlockCount(slot);
+    for (int32_t i = 0; i < count; ++i)
+        std::free(const_cast<char*>(ExternalDllStringAt(reinterpret_cast<void*>(slot), i)));
+    FreeBlock(slot);
+}
+
+// Frees what an input slot of a row of the type owns.
+void FreeSlotValue(uintptr_t slot, int type)
+{
+    switch (type)
+    {
+    case kCtString:
+    case kCtBitmap:
+    case kCtFloatArray:
+    case kCtIntArray:
+    case kCtValue:
+        FreeBlock(slot);
+        break;
+    case kCtStringArray:
+        FreeStringBlock(slot);
+        break;
+    default:
+        break;
+    }
+}
+
+} // namespace
+
+void CInstExternalDll::CPassValue::Clear()
+{
+    passId = -1;
+    ints.reset();
+    floats.reset();
+    strings.reset();
+    bitmap.reset();
+}
+
+CInstExternalDll::CInstExternalDll(CInstCustom* parent, platform::PointF position)
+    : CInst(kTypeId, parent, position)
+{
+    m_rowCount = std::max(0, int(m_inputs.size()) - kFirstRow);
+    AllocValueArrays();
+    RegisterForUpdateAfterLoad();
+}
+
+CInstExternalDll::~CInstExternalDll()
+{
+    m_passValues.clear();
+    FreeAllValues();
+    FreeMemoryModule();
+}
+
+std::string CInstExternalDll::GetName()
+{
+    return ComponentText(21284, "External DLL");
+}
+
+std::string CInstExternalDll::GetHelpText()
+{
+    return ComponentText(21285, "Calls a function of a library of your own with the values of "
+                                "its rows and sends what the function returns.");
+}
+
+// Rows ------------------------------------------------------------------------------------------
+
+int CInstExternalDll::RowOf(int index) const
+{
+    const int row = index - kFirstRow;
+    return row >= 0 && row < m_rowCount ? row : -1;
+}
+
+int CInstExternalDll::RowType(int row)
+{
+    CConnectorIn* input = GetInput(kFirstRow + row);
+    return input != nullptr ? input->GetType() : kCtNone;
+}
+
+void CInstExternalDll::AddRowConnectors(int type, const std::string& name)
+{
+    const int index = int(m_inputs.size());
+    const auto y = int16_t(2 * index + 3);
+    const int16_t x = m_outputs.empty() ? int16_t(6) : m_outputs.front()->m_xOffset;
+    auto* input = new CConnectorIn(this, index, 0, y);
+    auto* output = new CConnectorOut(this, int(m_outputs.size()), x, y);
+    m_inputs.push_back(input);
+    m_outputs.push_back(output);
+    input->SetType(type);
+    output->SetType(type);
+    input->SetName(name);
+    output->SetName(name);
+    m_rowCount = int(m_inputs.size()) - kFirstRow;
+}
+
+bool CInstExternalDll::CanEditInput(int)
+{
+    return true;
+}
+
+bool CInstExternalDll::CanEditOutput(int)
+{
+    return true;
+}
+
+int CInstExternalDll::GetFirstEditableInput()
+{
+    return 0;
+}
+
+int CInstExternalDll::GetFirstEditableOutput()
+{
+    return 0;
+}
+
+bool CInstExternalDll::CanChangeInputType(int index)
+{
+    return index >= kFirstRow && index < int(m_inputs.size());
+}
+
+void CInstExternalDll::GetInputTypes(std::vector<int>& types, int)
+{
+    types.assign(std::begin(kRowTypes), std::end(kRowTypes));
+}
+
+void CInstExternalDll::SetInputType(int index, int type)
+{
+    const int row = RowOf(index);
+    if (row < 0)
+    {
+        CInst::SetInputType(index, type);
+        return;
+    }
+    FreeRowValue(row);
+    // Template is what an unlinked input reports: the row keeps its type, its value is gone.
+    if (type == kCtTemplate || !IsRowType(type))
+        return;
+    CInst::SetInputType(index, type);
+    CInst::SetOutputType(index, type);
+    if (size_t(index) < m_passValues.size())
+        m_passValues[size_t(index)].Clear();
+}
+
+void CInstExternalDll::OnRemoveInput(int index)
+{
+    const int row = RowOf(index);
+    if (row < 0)
+        return;
+    FreeRowValue(row);
+    std::lock_guard lock(m_mutex);
+    // The slots of the rows below move up with their rows.
+    m_inputSlots.erase(m_inputSlots.begin() + row);
+    m_outputSlots.erase(m_outputSlots.begin() + row);
+    m_frames.erase(m_frames.begin() + row);
+    --m_rowCount;
+}
+
+void CInstExternalDll::OnInsertInput(int index)
+{
+    const int row = std::clamp(index - kFirstRow, 0, m_rowCount);
+    std::lock_guard lock(m_mutex);
+    m_inputSlots.insert(m_inputSlots.begin() + row, 0);
+    m_outputSlots.insert(m_outputSlots.begin() + row, 0);
+    m_frames.insert(m_frames.begin() + row, std::make_unique<CRowFrame>());
+    ++m_rowCount;
+}
+
+void CInstExternalDll::OnRemoveOutput(int index)
+{
+    if (index >= 0 && size_t(index) < m_passValues.size())
+        m_passValues.erase(m_passValues.begin() + index);
+}
+
+void CInstExternalDll::OnInsertOutput(int index)
+{
+    if (index >= 0 && size_t(index) <= m_passValues.size())
+        m_passValues.insert(m_passValues.begin() + index, CPassValue());
+}
+
+// Slots -----------------------------------------------------------------------------------------
+
+void CInstExternalDll::AllocValueArrays()
+{
+    std::lock_guard lock(m_mutex);
+    m_inputSlots.assign(size_t(m_rowCount), 0);
+    m_outputSlots.assign(size_t(m_rowCount), 0);
+    m_frames.clear();
+    for (int row = 0; row < m_rowCount; ++row)
+        m_frames.push_back(std::make_unique<CRowFrame>());
+}
+
+void CInstExternalDll::ResizeValueArrays()
+{
+    std::lock_guard lock(m_mutex);
+    m_rowCount = std::max(0, int(m_inputs.size()) - kFirstRow);
+    m_inputSlots.resize(size_t(m_rowCount), 0);
+    m_outputSlots.resize(size_t(m_rowCount), 0);
+    while (int(m_frames.size()) < m_rowCount)
+        m_frames.push_back(std::make_unique<CRowFrame>());
+    m_frames.resize(size_t(m_rowCount));
+}
+
+void CInstExternalDll::FreeRowValue(int row)
+{
+    std::lock_guard lock(m_mutex);
+    if (row < 0 || size_t(row) >= m_inputSlots.size())
+        return;
+    FreeSlotValue(m_inputSlots[size_t(row)], RowType(row));
+    // The row's frame stays whole for whoever received it; the script lets it go.
+    if (size_t(row) < m_frames.size() && m_frames[size_t(row)]->object != kScriptNil)
+        CRubyInterpreter::Instance().FreeGlobalValue(&m_frames[size_t(row)]->object);
+    m_inputSlots[size_t(row)] = 0;
+    if (size_t(row) < m_outputSlots.size())
+        m_outputSlots[size_t(row)] = 0;
+}
+
+void CInstExternalDll::FreeAllValues()
+{
+    for (int row = 0; row < m_rowCount; ++row)
+        FreeRowValue(row);
+}
+
+uintptr_t CInstExternalDll::GetInputSlot(int row) const
+{
+    return row >= 0 && size_t(row) < m_inputSlots.size() ? m_inputSlots[size_t(row)] : 0;
+}
+
+uintptr_t CInstExternalDll::GetOutputSlot(int row) const
+{
+    return row >= 0 && size_t(row) < m_outputSlots.size() ? m_outputSlots[size_t(row)] : 0;
+}
+
+void CInstExternalDll::ReadRowInput(int32_t passId, int row)
+{
+    const int type = RowType(row);
+    if (type == kCtValue)
+        return;
+    CConnectorIn* input = GetInput(kFirstRow + row);
+    uintptr_t slot = 0;
+    switch (type)
+    {
+    case kCtFloat:
+    {
+        const float value = input->GetFloat(passId);
+        uint32_t bits = 0;
+        std::memcpy(&bits, &value, 4);
+        slot = bits;
+        break;
+    }
+    case kCtInt:
+        slot = uint32_t(input->GetInt(passId));
+        break;
+    case kCtBoolean:
+        slot = input->GetBoolean(passId) ? 1 : 0;
+        break;
+    case kCtString:
+        slot = CopyText(input->GetString(passId));
+        break;
+    case kCtFloatArray:
+        slot = MakeBlock(input->GetFloatArray(passId));
+        break;
+    case kCtIntArray:
+        slot = MakeBlock(input->GetIntArray(passId));
+        break;
+    case kCtStringArray:
+        slot = MakeStringBlock(input->GetStringArray(passId));
+        break;
+    case kCtBitmap:
+        slot = MakeBitmapBlock(input->GetBitmap(passId));
+        break;
+    default:
+        return;
+    }
+    std::lock_guard lock(m_mutex);
+    if (size_t(row) >= m_inputSlots.size())
+    {
+        // The row went while its value was read.
+        FreeSlotValue(slot, type);
+        return;
+    }
+    FreeSlotValue(m_inputSlots[size_t(row)], type);
+    m_inputSlots[size_t(row)] = slot;
+}
+
+// Script frames ---------------------------------------------------------------------------------
+
+void CInstExternalDll::T_Event(CTimedEventBase* event, int index)
+{
+    if (index == kScriptRunInput)
+    {
+        CallFunction(true);
+        return;
+    }
+    const int row = RowOf(index);
+    if (row < 0)
+    {
+        CInst::T_Event(event, index);
+        return;
+    }
+    if (event == nullptr || event->GetKind() != kTimedEventValue || RowType(row) != kCtValue)
+        return;
+    TakeFrame(row, static_cast<CTimedEventValue*>(event)->m_value);
+}
+
+void CInstExternalDll::TakeFrame(int row, ScriptValue value)
+{
+    const CScriptFrameData* incoming = PeekScriptFrame(value);
+    if (incoming == nullptr)
+        return;
+    CRubyInterpreter& interpreter = CRubyInterpreter::Instance();
+    std::lock_guard lock(m_mutex);
+    if (size_t(row) >= m_frames.size())
+        return;
+    CRowFrame& frame = *m_frames[size_t(row)];
+    if (frame.object == kScriptNil &&
+        !interpreter.CreateGlobalValue(&frame.object, GlobalValueKind::Frame))
+        return;
+    CScriptFrameData* held = PeekScriptFrame(frame.object);
+    if (held == nullptr)
+        return;
+    const int32_t count = std::max(incoming->count, 0);
+    uintptr_t& slot = m_inputSlots[size_t(row)];
+    if (slot == 0 || BlockCount(slot) != count)
+    {
+        // A new size: a block of [count][samples] for the function, and the frame that goes
+        // out resized to match.
+        FreeBlock(slot);
+        slot = reinterpret_cast<uintptr_t>(std::calloc(1, 4 + 4 * size_t(count)));
+        if (slot != 0)
+            std::memcpy(reinterpret_cast<void*>(slot), &count, 4);
+        interpreter.RunEvent(new CRubyThreadEventCustom("ResizeFrame", [held, count]
+                                                        { ResizeScriptFrame(*held, count); }));
+    }
+    m_outputSlots[size_t(row)] = slot;
+    if (slot != 0 && count > 0 && incoming->samples != nullptr)
+        std::memcpy(reinterpret_cast<uint8_t*>(slot) + 4, incoming->samples, 4 * size_t(count));
+}
+
+// Loading and the library -----------------------------------------------------------------------
+
+void CInstExternalDll::FreeMemoryModule()
+{
+    std::lock_guard lock(m_mutex);
+    FreeMemoryDll(m_memoryModule);
+    m_memoryModule = nullptr;
+    m_image.clear();
+    m_image.shrink_to_fit();
+}
+
+void CInstExternalDll::LoadImageFromFile()
+{
+    FreeMemoryModule();
+    if (!m_inMemory)
+        return;
+    std::vector<uint8_t> image;
+    CMemoryDll* module = nullptr;
+    if (ReadLibraryImage(m_resolvedPath, image))
+        module = LoadMemoryDll(image.data(), image.size(), GetPathFileName(m_resolvedPath));
+    if (module == nullptr)
+    {
+        m_inMemory = false;
+        GetOutput(kMemoryOutput)->L2R_TriggerId(NewPassId());
+        return;
+    }
+    std::lock_guard lock(m_mutex);
+    m_memoryModule = module;
+    m_image = std::move(image);
+}
+
+void CInstExternalDll::UpdateLoadedState(int32_t passId)
+{
+    const bool available =
+        m_inMemory ? m_memoryModule != nullptr : FileExistsOrBareName(m_resolvedPath);
+    if (available == m_dllLoaded)
+        return;
+    m_dllLoaded = available;
+    GetOutput(kLoadedOutput)->L2R_TriggerId(passId);
+}
+
+void CInstExternalDll::UpdateFunctionState(int32_t passId)
+{
+    bool found = false;
+    if (m_dllLoaded && !m_functionName.empty())
+    {
+        if (m_inMemory)
+            found = GetMemoryDllProc(m_memoryModule, m_functionName.c_str()) != nullptr;
+        else if (GetSynth() != nullptr)
+            found = DllHasFunction(m_resolvedPath, m_functionName);
+    }
+    if (found == m_functionFound)
+        return;
+    m_functionFound = found;
+    GetOutput(kFunctionOutput)->L2R_TriggerId(passId);
+}
+
+void CInstExternalDll::Unload()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_inMemory)
+            FreeMemoryModule();
+        else if (CSynth* engine = GetSynth())
+            engine->m_settings->FreeDll(m_resolvedPath, GetParent());
+        m_outputSlots.assign(m_outputSlots.size(), 0);
+    }
+    TriggerPlainOutputs();
+}
+
+void CInstExternalDll::ResetOutputs()
+{
+    if (!m_inMemory)
+    {
+        std::lock_guard lock(m_mutex);
+        m_outputSlots.assign(m_outputSlots.size(), 0);
+    }
+    const int32_t passId = NewPassId();
+    GetOutput(kLoadedOutput)->L2R_TriggerId(passId);
+    GetOutput(kFunctionOutput)->L2R_TriggerId(passId);
+}
+
+// Running ---------------------------------------------------------------------------------------
+
+void CInstExternalDll::CallFunction(bool deliverFrames)
+{
+    if (CSynth* engine = GetSynth())
+    {
+        bool loaded = false;
+        bool found = false;
+        {
+            std::lock_guard lock(m_mutex);
+            void* address = nullptr;
+            if (m_inMemory)
+            {
+                loaded = m_memoryModule != nullptr;
+                if (loaded)
+                    address = GetMemoryDllProc(m_memoryModule, m_functionName.c_str());
+            }
+            else if (!m_resolvedPath.empty() && !m_functionName.empty())
+            {
+                address =
+                    engine->m_settings->GetDllFunction(m_resolvedPath, m_functionName, loaded);
+            }
+            else if (!m_resolvedPath.empty())
+            {
+                engine->m_settings->GetDllFunction(m_resolvedPath, m_functionName, loaded);
+            }
+            found = address != nullptr;
+            if (found)
+                reinterpret_cast<ExternalDllFunction>(address)(m_rowCount, m_inputSlots.data(),
+                                                               m_outputSlots.data());
+        }
+        const int32_t passId = NewPassId();
+        if (loaded != m_dllLoaded)
+        {
+            m_dllLoaded = loaded;
+            GetOutput(kLoadedOutput)->L2R_TriggerId(passId);
+        }
+        if (found != m_functionFound)
+        {
+            m_functionFound = found;
+            GetOutput(kFunctionOutput)->L2R_TriggerId(passId);
+        }
+    }
+    SendOutputs(deliverFrames);
+}
+
+void CInstExternalDll::SendOutputs(bool deliverFrames)
+{
+    if (!deliverFrames)
+    {
+        const int32_t passId = NewPassId();
+        for (int row = 0; row < m_rowCount; ++row)
+            if (RowType(row) != kCtValue)
+                GetOutput(kFirstRow + row)->L2R_TriggerId(passId);
+        return;
+    }
+    CSynth* engine = GetSynth();
+    if (engine == nullptr)
+        return;
+    std::lock_guard lock(m_mutex);
+    for (int row = 0; row < m_rowCount; ++row)
+    {
+        const uintptr_t block = m_inputSlots[size_t(row)];
+        const ScriptValue object = m_frames[size_t(row)]->object;
+        CScriptFrameData* frame = PeekScriptFrame(object);
+        if (RowType(row) != kCtValue || block == 0 || frame == nullptr)
+            continue;
+        // What the function left in the block goes out in the row's frame.
+        const int32_t count = std::min(BlockCount(block), frame->count);
+        if (count > 0 && frame->samples != nullptr)
+            std::memcpy(frame->samples, reinterpret_cast<const uint8_t*>(block) + 4,
+                        4 * size_t(count));
+        auto* event = new CTimedEventValue(this);
+        event->m_value = object;
+        event->m_time = engine->GetTime();
+        event->m_connector = GetOutput(kFirstRow + row);
+        engine->ScheduleEvent(event);
+    }
+}
+
+void CInstExternalDll::TriggerPlainOutputs()
+{
+    const int32_t passId = NewPassId();
+    for (CConnectorOut* output : std::vector<CConnectorOut*>(m_outputs))
+        if (output->GetType() != kCtValue && output->GetType() != kCtInvisible)
+            output->L2R_TriggerId(passId);
+}
+
+void CInstExternalDll::L2R_TriggerId(int32_t passId, int index)
+{
+    switch (index)
+    {
+    case kPathInput:
+        m_dllPath = GetInput(kPathInput)->GetString(passId);
+        m_resolvedPath =
+            m_dllPath.empty() ? std::string() : ResolveSchematicFilePath(*this, m_dllPath);
+        if (m_inMemory)
+            LoadImageFromFile();
+        UpdateLoadedState(passId);
+        UpdateFunctionState(passId);
+        return;
+    case kFunctionInput:
+        m_functionName = GetInput(kFunctionInput)->GetString(passId);
+        UpdateFunctionState(passId);
+        return;
+    case kMemoryInput:
+        m_inMemory = GetInput(kMemoryInput)->GetBoolean(passId);
+        Unload();
+        LoadImageFromFile();
+        UpdateLoadedState(passId);
+        UpdateFunctionState(passId);
+        GetOutput(kMemoryOutput)->L2R_TriggerId(passId);
+        return;
+    case kUnloadInput:
+    {
+        Unload();
+        m_dllLoaded = false;
+        m_functionFound = false;
+        GetOutput(kLoadedOutput)->L2R_TriggerId(passId);
+        GetOutput(kFunctionOutput)->L2R_TriggerId(passId);
+        return;
+    }
+    case kRunInput:
+        CallFunction(false);
+        return;
+    case kScriptRunInput:
+        return;
+    default:
+        if (RowOf(index) >= 0)
+            ReadRowInput(passId, RowOf(index));
+        return;
+    }
+}
+
+void CInstExternalDll::UpdateOutputs()
+{
+    for (int index = 0; index < int(m_inputs.size()); ++index)
+    {
+        if (index == kUnloadInput || index == kRunInput || index == kScriptRunInput)
+            continue;
+        if (m_inMemory && index <= kMemoryInput)
+            continue;
+        if (RowOf(index) >= 0 && RowType(RowOf(index)) == kCtValue)
+            continue;
+        L2R_TriggerId(NewPassId(), index);
+    }
+}
+
+// Values of the outputs -------------------------------------------------------------------------
+
+CInstExternalDll::CPassValue& CInstExternalDll::PassValueFor(int index, int32_t passId)
+{
+    if (m_passValues.size() < m_outputs.size())
+        m_passValues.resize(m_outputs.size());
+    CPassValue& cell = m_passValues[size_t(index)];
+    if (cell.passId != passId)
+    {
+        cell.Clear();
+        cell.passId = passId;
+    }
+    return cell;
+}
+
+bool CInstExternalDll::R2L_GetBoolean(int32_t passId, int index)
+{
+    switch (index)
+    {
+    case kLoadedOutput:
+        return m_dllLoaded;
+    case kFunctionOutput:
+        return m_functionFound;
+    case kMemoryOutput:
+        return m_inMemory;
+    default:
+        break;
+    }
+    const int row = RowOf(index);
+    if (row < 0)
+        return false;
+    const int type = RowType(row);
+    if (type == kCtFloat || type == kCtInt)
+        return R2L_GetInt(passId, index) != 0;
+    std::lock_guard lock(m_mutex);
+    return type == kCtBoolean && (m_outputSlots[size_t(row)] & 0xFF) != 0;
+}
+
+int32_t CInstExternalDll::R2L_GetInt(int32_t passId, int index)
+{
+    const int row = RowOf(index);
+    if (row < 0)
+        return R2L_GetBoolean(passId, index) ? 1 : 0;
+    switch (RowType(row))
+    {
+    case kCtInt:
+    {
+        std::lock_guard lock(m_mutex);
+        return int32_t(ExternalDllSlotBits(m_outputSlots[size_t(row)]));
+    }
+    case kCtFloat:
+        return int32_t(R2L_GetFloat(passId, index));
+    case kCtBoolean:
+        return R2L_GetBoolean(passId, index) ? 1 : 0;
+    default:
+        return 0;
+    }
+}
+
+float CInstExternalDll::R2L_GetFloat(int32_t passId, int index)
+{
+    const int row = RowOf(index);
+    if (row < 0 || RowType(row) != kCtFloat)
+        return float(R2L_GetInt(passId, index));
+    std::lock_guard lock(m_mutex);
+    const uint32_t bits = ExternalDllSlotBits(m_outputSlots[size_t(row)]);
+    float value = 0;
+    std::memcpy(&value, &bits, 4);
+    return value;
+}
+
+std::string CInstExternalDll::R2L_GetString(int32_t, int index)
+{
+    const int row = RowOf(index);
+    if (row < 0 || RowType(row) != kCtString)
+        return {};
+    std::lock_guard lock(m_mutex);
+    return SlotText(m_outputSlots[size_t(row)]);
+}
+
+CInst::IntArray* CInstExternalDll::R2L_GetIntArray(int32_t passId, int index)
+{
+    const int row = RowOf(index);
+    if (row < 0 || RowType(row) != kCtIntArray)
+        return nullptr;
+    CPassValue& cell = PassValueFor(index, passId);
+    if (!cell.ints)
+    {
+        cell.ints = std::make_unique<IntArray>();
+        std::lock_guard lock(m_mutex);
+        ReadBlock(m_outputSlots[size_t(row)], *cell.ints);
+    }
+    return cell.ints.get();
+}
+
+CInst::FloatArray* CInstExternalDll::R2L_GetFloatArray(int32_t passId, int index)
+{
+    const int row = RowOf(index);
+    if (row < 0 || RowType(row) != kCtFloatArray)
+        return nullptr;
+    CPassValue& cell = PassValueFor(index, passId);
+    if (!cell.floats)
+    {
+        cell.floats = std::make_unique<FloatArray>();
+        std::lock_guard lock(m_mutex);
+        ReadBlock(m_outputSlots[size_t(row)], *cell.floats);
+    }
+    return cell.floats.get();
+}
+
+CInst::StringArray* CInstExternalDll::R2L_GetStringArray(int32_t passId, int index)
+{
+    const int row = RowOf(index);
+    if (row < 0 || RowType(row) != kCtStringArray)
+        return nullptr;
+    CPassValue& cell = PassValueFor(index, passId);
+    if (!cell.strings)
+    {
+        cell.strings = std::make_unique<StringArray>();
+        std::lock_guard lock(m_mutex);
+        const uintptr_t block = m_outputSlots[size_t(row)];
+        const int32_t count = BlockCount(block);
+        cell.strings->reserve(size_t(count));
+        for (int32_t i = 0; i < count; ++i)
+            cell.strings->push_back(SlotText(reinterpret_cast<uintptr_t>(
+                ExternalDllStringAt(reinterpret_cast<void*>(block), i))));
+    }
+    return cell.strings.get();
+}
+
+platform::Bitmap* CInstExternalDll::R2L_GetBitmap(int32_t passId, int index)
+{
+    const int row = RowOf(index);
+    if (row < 0 || RowType(row) != kCtBitmap)
+        return nullptr;
+    CPassValue& cell = PassValueFor(index, passId);
+    if (!cell.bitmap)
+    {
+        std::lock_guard lock(m_mutex);
+        cell.bitmap = ReadBitmapBlock(m_outputSlots[size_t(row)]);
+    }
+    return cell.bitmap.get();
+}
+
+// Stored data -----------------------------------------------------------------------------------
+
+void CInstExternalDll::Save(platform::Archive& archive)
+{
+    archive << m_dllPath << m_functionName << int32_t(m_rowCount);
+    for (int row = 0; row < m_rowCount; ++row)
+        archive << int16_t(RowType(row)) << GetInput(kFirstRow + row)->GetName();
+    const bool withImage = m_inMemory && !m_image.empty();
+    archive << uint8_t(withImage ? 1 : 0);
+    if (!withImage)
+        return;
+    archive << uint32_t(m_image.size());
+    archive.Write(m_image.data(), m_image.size());
+}
+
+void CInstExternalDll::Load(platform::Archive& archive, int version)
+{
+    int32_t rows = 0;
+    archive >> m_dllPath >> m_functionName >> rows;
+    // A row is at least its type and the length of its name.
+    if (rows < 0)
+        platform::ThrowFileCorrupted();
+    archive.CheckCount(uint64_t(rows), 3);
+    for (int32_t row = 0; row < rows; ++row)
+    {
+        int16_t type = 0;
+        std::string name;
+        archive >> type >> name;
+        if (!IsRowType(type))
+            platform::ThrowFileCorrupted();
+        AddRowConnectors(type, name);
+    }
+    m_resolvedPath = m_dllPath.empty() ? std::string() : ResolveSchematicFilePath(*this, m_dllPath);
+    if (version >= kMemoryModeVersion)
+    {
+        uint8_t withImage = 0;
+        archive >> withImage;
+        if (withImage != 0)
+        {
+            uint32_t size = 0;
+            archive >> size;
+            archive.CheckCount(size);
+            FreeMemoryModule();
+            m_image.resize(size);
+            archive.Read(m_image.data(), m_image.size());
+            m_inMemory = true;
+        }
+    }
+    if (!m_image.empty())
+    {
+        m_memoryModule =
+            LoadMemoryDll(m_image.data(), m_image.size(), GetPathFileName(m_resolvedPath));
+        m_dllLoaded = m_memoryModule != nullptr;
+        m_functionFound = m_memoryModule != nullptr &&
+                          GetMemoryDllProc(m_memoryModule, m_functionName.c_str()) != nullptr;
+    }
+    FreeAllValues();
+    AllocValueArrays();
+    m_passValues.clear();
+    m_passValues.resize(m_outputs.size());
+}
+
+// Geometry, drawing and the row handle ----------------------------------------------------------
+
+platform::RectF CInstExternalDll::GetRect(float zoom)
+{
+    platform::RectF rect = CInst::GetRect(zoom);
+    if (GetSymbol() == nullptr)
+        return rect;
+    const size_t rows = std::max(m_inputs.size(), m_outputs.size());
+    rect.Height = (kRowHeight * float(rows) + 2.0f + kHandleHeight) * zoom;
+    return rect;
+}
+
+void CInstExternalDll::DrawBody(platform::Graphics* graphics, platform::PointF position, float zoom,
+                                const platform::RectF*, uint32_t)
+{
+    if (GetSymbol() == nullptr)
+        return;
+    // A chip below the rows: a framed plate with two rows of three pins.
+    const platform::RectF body = GetSymbol()->GetBody();
+    const float top = body.Y + kRowHeight * float(std::max(m_inputs.size(), m_outputs.size()));
+    const platform::RectF plate{(position.X + body.X + 1.0f) * zoom, (position.Y + top) * zoom,
+                                (body.Width - 2.0f) * zoom, (2.0f + kHandleHeight - 0.25f) * zoom};
+    platform::SolidBrush fill{platform::Color(GetSchematicColour(kStyleCaptionBackground1))};
+    platform::Pen outline{platform::Color(GetSchematicColour(kStyleCaptionBorder)), 0.1f * zoom};
+    graphics->FillRectangle(&fill, plate);
+    graphics->DrawRectangle(&outline, plate);
+    platform::SolidBrush pin{platform::Color(GetSchematicColour(kStyleCaptionText))};
+    const float size = 0.4f * zoom;
+    for (int line = 0; line < 2; ++line)
+        for (int column = 0; column < 3; ++column)
+            graphics->FillRectangle(
+                &pin, plate.X + plate.Width * float(column + 1) / 4.0f - size / 2.0f,
+                plate.Y + plate.Height * float(line + 1) / 3.0f - size / 2.0f, size, size);
+}
+
+CMouseTarget* CInstExternalDll::GetMouseTarget(platform::PointF point)
+{
+    const platform::RectF rect = GetRect(1.0f);
+    const float handleTop = rect.Y - float(m_y) + rect.Height - kHandleHeight;
+    if (point.Y < handleTop || point.Y > handleTop + kHandleHeight)
+        return nullptr;
+    m_mouseTarget.m_code = -1;
+    m_mouseTarget.m_text = ComponentText(21286, "Drag to add or remove rows");
+    return &m_mouseTarget;
+}
+
+void CInstExternalDll::OnMouse(CMouseEventInfo& event)
+{
+    if (!IsEditingRunMode())
+        return;
+    const platform::PointF point{event.m_point.X - float(m_x), event.m_point.Y - float(m_y)};
+    switch (event.m_kind)
+    {
+    case kMouseLeftDown:
+        if (m_dragging || GetMouseTarget(point) == nullptr)
+            return;
+        if (CSynth* engine = GetSynth())
+            engine->CaptureMouse();
+        m_dragging = true;
+        m_grabOffset = point.Y;
+        m_dragOffset = 0;
+        event.m_handled = true;
+        return;
+    case kMouseCapturedMove:
+        if (m_dragging)
+        {
+            DragRows(point.Y - m_grabOffset);
+            event.m_handled = true;
+        }
+        return;
+    case kMouseCaptureEnded:
+    case kMouseLeftUp:
+        if (!m_dragging)
+            return;
+        m_dragging = false;
+        m_dragOffset = 0;
+        platform::WindowSystem::Get().ReleaseCapture();
+        if (CSynth* engine = GetSynth())
+            engine->RequestRedraw(this, nullptr, false);
+        event.m_handled = true;
+        return;
+    default:
+        return;
+    }
+}
+
+void CInstExternalDll::SendConnectorCommand(int index, const char* command)
+{
+    CSynth* engine = GetSynth();
+    if (engine != nullptr && engine->m_schematicWnd != nullptr)
+        engine->m_schematicWnd->OnConnectorCommand(CInstHandle(this), index, command);
+}
+
+void CInstExternalDll::DragRows(float offset)
+{
+    float rest = offset - m_dragOffset;
+    bool removedLinked = false;
+    bool changed = false;
+    while (rest >= kRowHeight)
+    {
+        const int rowsBefore = m_rowCount;
+        const int inputs = int(m_inputs.size());
+        SendConnectorCommand(inputs - 1, "*Add");
+        SendConnectorCommand(int(m_inputs.size() + m_outputs.size()) - 1, "*Add$");
+        if (int(m_inputs.size()) == inputs)
+            break;
+        // The new row copies the type of the one above; the first starts as Float.
+        const int type = rowsBefore == 0 ? kCtFloat : RowType(rowsBefore - 1);
+        ResizeValueArrays();
+        SetInputType(int(m_inputs.size()) - 1, type);
+        m_dragOffset += kRowHeight;
+        rest -= kRowHeight;
+        changed = true;
+    }
+    while (rest <= -kRowHeight && m_rowCount > 0)
+    {
+        const int inputs = int(m_inputs.size());
+        CInstHandle handle(this);
+        const bool linked = handle.HasLink(inputs - 1, 0);
+        SendConnectorCommand(int(m_inputs.size() + m_outputs.size()) - 1, "*Delete");
+        SendConnectorCommand(inputs - 1, "*Delete$");
+        if (int(m_inputs.size()) == inputs)
+            break;
+        ResizeValueArrays();
+        removedLinked = linked;
+        m_dragOffset -= kRowHeight;
+        rest += kRowHeight;
+        changed = true;
+    }
+    if (!changed)
+        return;
+    if (CSynth* engine = GetSynth())
+        engine->RequestRedraw(removedLinked ? nullptr : this, nullptr, false);
+}

@@ -1,0 +1,170 @@
+#pragma once
+// Calls a function exported by a user's library (see ExternalDllAbi.h). The user names the
+// library and the function and adds rows, each an input and an output of one type and name;
+// a run calls the function once with the row inputs converted into slots and sends what it
+// left in the output slots. The library is loaded by path through the engine's library cache,
+// or, in memory mode, read into memory, loaded from there and saved with the schematic, so
+// that an exported plug-in carries it.
+//
+// Fixed connectors: inputs 0 path, 1 function name, 2 memory mode, 3 unload, 4 run, 5 run
+// with script frames delivered; outputs 0 library available, 1 function exported, 2 memory
+// mode. Rows follow from index 6 on both sides.
+//
+// The path is resolved like a file component's: a relative folder against the schematic's
+// folder, a bare file name into it.
+
+#include "graph/Inst.h"
+#include "hardware/ExternalDllComponent.h"
+#include "primitives/gui/draw/MouseTarget.h"
+#include "script/RubyThreadEvent.h"
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+class CMemoryDll;
+
+class CInstExternalDll : public CInst, public IExternalDllComponent
+{
+public:
+    static constexpr int16_t kTypeId = 1070;
+    static constexpr int kFirstRow = 6;
+    // Inputs.
+    static constexpr int kPathInput = 0;
+    static constexpr int kFunctionInput = 1;
+    static constexpr int kMemoryInput = 2;
+    static constexpr int kUnloadInput = 3;
+    static constexpr int kRunInput = 4;
+    static constexpr int kScriptRunInput = 5;
+    // Outputs.
+    static constexpr int kLoadedOutput = 0;
+    static constexpr int kFunctionOutput = 1;
+    static constexpr int kMemoryOutput = 2;
+    // The format version from which the memory mode is stored.
+    static constexpr int kMemoryModeVersion = 135;
+
+    CInstExternalDll(CInstCustom* parent, platform::PointF position);
+    // Frees every row value, the memory module and the image.
+    ~CInstExternalDll() override;
+
+    std::string GetName() override;
+    std::string GetHelpText() override;
+    void Load(platform::Archive& archive, int version) override;
+    void Save(platform::Archive& archive) override;
+    // Re-applies the inputs but the triggers and Value rows (in memory mode also 0 to 2).
+    void UpdateOutputs() override;
+
+    // Two grid units a row and two more, and the handle below.
+    platform::RectF GetRect(float zoom) override;
+    // A row input's new type frees its value and goes to the output as well.
+    void SetInputType(int index, int type) override;
+    bool CanEditInput(int index) override;
+    bool CanEditOutput(int index) override;
+    int GetFirstEditableInput() override;
+    int GetFirstEditableOutput() override;
+    bool CanChangeInputType(int index) override;
+    void GetInputTypes(std::vector<int>& types, int index) override;
+    void OnRemoveInput(int index) override;
+    void OnInsertInput(int index) override;
+    // Keep the cells of values built for the outputs in step with the outputs.
+    void OnRemoveOutput(int index) override;
+    void OnInsertOutput(int index) override;
+
+    void DrawBody(platform::Graphics* graphics, platform::PointF position, float zoom,
+                  const platform::RectF* clip, uint32_t flags) override;
+    // The row handle: a press captures the mouse, every two grid units of dragging add or
+    // remove a row through the schematic window's connector commands.
+    void OnMouse(CMouseEventInfo& event) override;
+    CMouseTarget* GetMouseTarget(platform::PointF point) override;
+
+    bool R2L_GetBoolean(int32_t passId, int index) override;
+    int32_t R2L_GetInt(int32_t passId, int index) override;
+    float R2L_GetFloat(int32_t passId, int index) override;
+    std::string R2L_GetString(int32_t passId, int index) override;
+    platform::Bitmap* R2L_GetBitmap(int32_t passId, int index) override;
+    IntArray* R2L_GetIntArray(int32_t passId, int index) override;
+    FloatArray* R2L_GetFloatArray(int32_t passId, int index) override;
+    StringArray* R2L_GetStringArray(int32_t passId, int index) override;
+    void L2R_TriggerId(int32_t passId, int index) override;
+    // Input 5 runs with script delivery; a Value row takes a script frame.
+    void T_Event(CTimedEventBase* event, int index) override;
+
+    // IExternalDllComponent: the resolved path; the engine freed the library.
+    std::string GetDllPath() const override { return m_resolvedPath; }
+    void OnDllFreed() override { ResetOutputs(); }
+
+    // Calls the function (when the component has an engine), then sends the row outputs;
+    // with deliverFrames the Value rows' frames go out as timed events instead.
+    void CallFunction(bool deliverFrames);
+    void Unload();
+    // Unless in memory mode, clears the output slots; fires outputs 0 and 1.
+    void ResetOutputs();
+
+    int GetRowCount() const { return m_rowCount; }
+    bool IsInMemoryMode() const { return m_inMemory; }
+    bool IsDllLoaded() const { return m_dllLoaded; }
+    bool IsFunctionFound() const { return m_functionFound; }
+    const std::vector<uint8_t>& GetImage() const { return m_image; }
+    // The slots as the function sees them; for tests.
+    uintptr_t GetInputSlot(int row) const;
+    uintptr_t GetOutputSlot(int row) const;
+
+private:
+    // A value built for an output, kept while requests carry the same pass id.
+    struct CPassValue
+    {
+        void Clear();
+        int32_t passId = -1;
+        std::unique_ptr<IntArray> ints;
+        std::unique_ptr<FloatArray> floats;
+        std::unique_ptr<StringArray> strings;
+        std::unique_ptr<platform::Bitmap> bitmap;
+    };
+    // The script frame a Value row hands on, kept alive as a global script value.
+    struct CRowFrame
+    {
+        ScriptValue object = kScriptNil;
+    };
+
+    int RowOf(int index) const;
+    int RowType(int row);
+    CPassValue& PassValueFor(int index, int32_t passId);
+    void AddRowConnectors(int type, const std::string& name);
+    void SendOutputs(bool deliverFrames);
+    void TriggerPlainOutputs();
+    void LoadImageFromFile();
+    void UpdateLoadedState(int32_t passId);
+    void UpdateFunctionState(int32_t passId);
+    void ResizeValueArrays();
+    void FreeRowValue(int row);
+    void FreeAllValues();
+    void AllocValueArrays();
+    void FreeMemoryModule();
+    void ReadRowInput(int32_t passId, int row);
+    void TakeFrame(int row, ScriptValue value);
+    void DragRows(float offset);
+    void SendConnectorCommand(int index, const char* command);
+
+    std::vector<uintptr_t> m_inputSlots;
+    std::vector<uintptr_t> m_outputSlots;
+    int m_rowCount = 0;
+    std::string m_dllPath;
+    // m_dllPath through the path parser; the engine's cache knows the library by it.
+    std::string m_resolvedPath;
+    std::string m_functionName;
+    // Guards both slot arrays, the frames and the call.
+    std::recursive_mutex m_mutex;
+    std::vector<CPassValue> m_passValues;
+    std::vector<std::unique_ptr<CRowFrame>> m_frames;
+    bool m_dragging = false;
+    float m_dragOffset = 0;
+    float m_grabOffset = 0;
+    bool m_dllLoaded = false;
+    bool m_functionFound = false;
+    std::vector<uint8_t> m_image;
+    CMemoryDll* m_memoryModule = nullptr;
+    bool m_inMemory = false;
+    CMouseTarget m_mouseTarget;
+};

@@ -1,0 +1,395 @@
+// The external-DLL component with a user library built in the test tree: rows of every type
+// through the library and back, the states of its first outputs, memory mode, unloading and
+// script frames.
+
+#include "hardware/InstExternalDll.h"
+
+#include "engine/EngineSettings.h"
+#include "engine/TimedEvent.h"
+#include "engine/TimedEventScheduler.h"
+#include "graph/ConnectorIn.h"
+#include "graph/ConnectorOut.h"
+#include "platform/Archive.h"
+#include "platform/draw/Bitmap.h"
+#include "registry/ConnectorTypes.h"
+#include "script/ScriptTestSupport.h"
+#include "script/classes/ScriptFrame.h"
+#include "support/ComponentFixture.h"
+#include "support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+namespace
+{
+
+const std::string kLibrary = VELMORANT_EXTERNAL_DLL_FIXTURE;
+constexpr int kRow = CInstExternalDll::kFirstRow;
+
+struct Row
+{
+    int type;
+    std::string name;
+};
+
+// The component's stored data as the editor saves it.
+std::vector<uint8_t> StoredData(const std::string& path, const std::string& function,
+                                const std::vector<Row>& rows,
+                                const std::vector<uint8_t>& image = {})
+{
+    platform::MemFile file;
+    platform::Archive archive(file, platform::Archive::kStore);
+    archive << path << function << int32_t(rows.size());
+    for (const Row& row : rows)
+        archive << int16_t(row.type) << row.name;
+    archive << uint8_t(image.empty() ? 0 : 1);
+    if (!image.empty())
+    {
+        archive << uint32_t(image.size());
+        archive.Write(image.data(), image.size());
+    }
+    return file.Detach();
+}
+
+std::vector<uint8_t> ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Takes the timed events that reach its input.
+class FrameSink : public RecordingInst
+{
+public:
+    explicit FrameSink(CInstCustom* parent) : RecordingInst(parent, 1, 0, kCtValue) {}
+    void T_Event(CTimedEventBase* event, int) override
+    {
+        if (event->GetKind() == kTimedEventValue)
+            frames.push_back(static_cast<CTimedEventValue*>(event)->m_value);
+    }
+    std::vector<ScriptValue> frames;
+};
+
+// Answers a bitmap.
+class BitmapSource : public RecordingInst
+{
+public:
+    explicit BitmapSource(CInstCustom* parent) : RecordingInst(parent, 0, 1, kCtBitmap) {}
+    platform::Bitmap* R2L_GetBitmap(int32_t, int) override { return bitmap; }
+    platform::Bitmap* bitmap = nullptr;
+};
+
+int CountTriggers(const RecordingInst* watcher, int index)
+{
+    int count = 0;
+    for (const RecordingInst::Delivery& delivery : watcher->triggers)
+        count += delivery.index == index;
+    return count;
+}
+
+class ExternalDllTest : public ComponentFixture
+{
+protected:
+    // A component loaded with the rows, its path and function applied as links would.
+    CInstExternalDll* Make(const std::string& path, const std::string& function,
+                           const std::vector<Row>& rows)
+    {
+        auto* dll = Add<CInstExternalDll>();
+        LoadData(dll, StoredData(path, function, rows), 170);
+        pathSource = Source(dll, CInstExternalDll::kPathInput, kCtString);
+        functionSource = Source(dll, CInstExternalDll::kFunctionInput, kCtString);
+        pathSource->stringValue = path;
+        functionSource->stringValue = function;
+        Apply(dll, CInstExternalDll::kPathInput);
+        Apply(dll, CInstExternalDll::kFunctionInput);
+        return dll;
+    }
+    void Apply(CInstExternalDll* dll, int input) { dll->GetInput(input)->L2R_TriggerId(++pass); }
+    void Run(CInstExternalDll* dll) { Apply(dll, CInstExternalDll::kRunInput); }
+
+    RecordingInst* pathSource = nullptr;
+    RecordingInst* functionSource = nullptr;
+    int32_t pass = 1000;
+};
+
+TEST_F(ExternalDllTest, RowsOfEveryTypeRoundTripThroughTheLibrary)
+{
+    auto* dll = Make(kLibrary, "EchoRows",
+                     {{kCtFloat, "f"},
+                      {kCtInt, "i"},
+                      {kCtBoolean, "b"},
+                      {kCtString, "s"},
+                      {kCtString, "empty"},
+                      {kCtFloatArray, "fa"},
+                      {kCtIntArray, "ia"},
+                      {kCtStringArray, "sa"},
+                      {kCtBitmap, "bmp"}});
+    ASSERT_EQ(dll->GetRowCount(), 9);
+    EXPECT_EQ(dll->GetInput(kRow + 3)->GetName(), "s");
+    EXPECT_EQ(dll->GetOutput(kRow + 8)->GetType(), kCtBitmap);
+    EXPECT_TRUE(dll->IsDllLoaded());
+    EXPECT_TRUE(dll->IsFunctionFound());
+
+    RecordingInst* sources[8];
+    const int types[8] = {kCtFloat,  kCtInt,        kCtBoolean,  kCtString,
+                          kCtString, kCtFloatArray, kCtIntArray, kCtStringArray};
+    for (int r = 0; r < 8; ++r)
+        sources[r] = Source(dll, kRow + r, types[r]);
+    auto* bitmapSource = new BitmapSource(schematic.root);
+    schematic.root->m_content->AddComponent(bitmapSource);
+    schematic.Link(bitmapSource, 0, dll, kRow + 8);
+    sources[0]->floatValue = -2.5f;
+    sources[1]->intValue = -7;
+    sources[2]->boolValue = true;
+    sources[3]->stringValue = "text";
+    sources[4]->stringValue = "";
+    sources[5]->floatArray = {1.5f, -3.0f};
+    sources[6]->intArray = {4, 5, 6};
+    sources[7]->stringArray = {"a", "", "ccc"};
+    platform::Bitmap picture(2, 1, platform::kPixelFormat32bppArgb);
+    picture.SetPixel(0, 0, 0x80112233u);
+    picture.SetPixel(1, 0, 0xFF445566u);
+    bitmapSource->bitmap = &picture;
+    for (int r = 0; r < 9; ++r)
+        Apply(dll, kRow + r);
+    EXPECT_EQ(dll->GetInputSlot(4), 0u); // an empty text is slot 0
+
+    RecordingInst* watcher = Watch(dll);
+    Run(dll);
+    // Every row output fires once, with one pass id.
+    EXPECT_EQ(TriggeredInputs(watcher), (std::vector<int>{6, 7, 8, 9, 10, 11, 12, 13, 14}));
+    const int32_t p = ++pass;
+    EXPECT_EQ(dll->R2L_GetFloat(p, kRow + 0), -2.5f);
+    EXPECT_EQ(dll->R2L_GetInt(p, kRow + 1), -7);
+    EXPECT_TRUE(dll->R2L_GetBoolean(p, kRow + 2));
+    EXPECT_EQ(dll->R2L_GetString(p, kRow + 3), "text");
+    EXPECT_EQ(dll->R2L_GetString(p, kRow + 4), "");
+    EXPECT_EQ(*dll->R2L_GetFloatArray(p, kRow + 5), (std::vector<float>{1.5f, -3.0f}));
+    EXPECT_EQ(*dll->R2L_GetIntArray(p, kRow + 6), (std::vector<int32_t>{4, 5, 6}));
+    EXPECT_EQ(*dll->R2L_GetStringArray(p, kRow + 7), (std::vector<std::string>{"a", "", "ccc"}));
+    platform::Bitmap* back = dll->R2L_GetBitmap(p, kRow + 8);
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->GetPixels(), picture.GetPixels());
+
+    // Empty arrays are slot 0 and come back empty.
+    sources[5]->floatArray.clear();
+    Apply(dll, kRow + 5);
+    EXPECT_EQ(dll->GetInputSlot(5), 0u);
+    Run(dll);
+    EXPECT_TRUE(dll->R2L_GetFloatArray(++pass, kRow + 5)->empty());
+}
+
+TEST_F(ExternalDllTest, BitmapsOfOneToFourBytesAPixel)
+{
+    auto* dll = Make(kLibrary, "MakeBitmaps",
+                     {{kCtBitmap, "1"}, {kCtBitmap, "2"}, {kCtBitmap, "3"}, {kCtBitmap, "4"}});
+    Run(dll);
+    struct Case
+    {
+        int row;
+        uint32_t first, second;
+    } cases[] = {
+        {0, 0xFF404040u, 0xFF808080u}, // grey levels
+        {1, 0xFFFF0000u, 0xFF0000FFu}, // RGB555
+        {2, 0xFF302010u, 0xFF605040u}, // B, G, R
+        {3, 0x80302010u, 0xFF030201u}, // B, G, R, A
+    };
+    const int32_t p = ++pass;
+    for (const Case& c : cases)
+    {
+        platform::Bitmap* bitmap = dll->R2L_GetBitmap(p, kRow + c.row);
+        ASSERT_NE(bitmap, nullptr) << c.row;
+        EXPECT_EQ(bitmap->GetWidth(), 2);
+        EXPECT_EQ(bitmap->GetHeight(), 1);
+        EXPECT_EQ(bitmap->GetPixel(0, 0), c.first) << c.row;
+        EXPECT_EQ(bitmap->GetPixel(1, 0), c.second) << c.row;
+    }
+    // One pass, one bitmap; the next pass builds it anew.
+    EXPECT_EQ(dll->R2L_GetBitmap(p, kRow + 2), dll->R2L_GetBitmap(p, kRow + 2));
+    EXPECT_NE(dll->R2L_GetBitmap(++pass, kRow + 2), nullptr);
+}
+
+TEST_F(ExternalDllTest, RenamingTheFunctionTurnsOutputOneFalseAtOnce)
+{
+    auto* dll = Make(kLibrary, "EchoRows", {{kCtInt, "i"}});
+    ASSERT_TRUE(dll->IsFunctionFound());
+    RecordingInst* watcher = Watch(dll);
+    functionSource->stringValue = "NotExported";
+    Apply(dll, CInstExternalDll::kFunctionInput);
+    EXPECT_FALSE(dll->IsFunctionFound());
+    EXPECT_FALSE(dll->R2L_GetBoolean(++pass, CInstExternalDll::kFunctionOutput));
+    EXPECT_EQ(TriggeredInputs(watcher), std::vector<int>{CInstExternalDll::kFunctionOutput});
+    // A library that is not there: neither output holds.
+    pathSource->stringValue = "/nowhere/libmissing.so";
+    Apply(dll, CInstExternalDll::kPathInput);
+    EXPECT_FALSE(dll->IsDllLoaded());
+}
+
+TEST_F(ExternalDllTest, ARunWithoutAFunctionTouchesNoSlot)
+{
+    auto* dll = Make(kLibrary, "EchoRows", {{kCtString, "s"}, {kCtInt, "i"}});
+    Source(dll, kRow, kCtString)->stringValue = "kept";
+    Source(dll, kRow + 1, kCtInt)->intValue = 9;
+    Apply(dll, kRow);
+    Apply(dll, kRow + 1);
+    Run(dll);
+    const uintptr_t in0 = dll->GetInputSlot(0), out0 = dll->GetOutputSlot(0);
+    const uintptr_t out1 = dll->GetOutputSlot(1);
+    functionSource->stringValue = "NotExported";
+    Apply(dll, CInstExternalDll::kFunctionInput);
+    RecordingInst* watcher = Watch(dll);
+    Run(dll);
+    EXPECT_EQ(dll->GetInputSlot(0), in0);
+    EXPECT_EQ(dll->GetOutputSlot(0), out0);
+    EXPECT_EQ(dll->GetOutputSlot(1), out1);
+    // Only the row outputs fire, with the values of the call before.
+    EXPECT_EQ(TriggeredInputs(watcher), (std::vector<int>{kRow, kRow + 1}));
+    EXPECT_EQ(dll->R2L_GetInt(++pass, kRow + 1), 9);
+}
+
+TEST_F(ExternalDllTest, MemoryModeStoresTheImageAndRunsWithoutTheFile)
+{
+    TempFolder temp;
+    const std::string copy = temp / "libcopy.so";
+    std::filesystem::copy_file(kLibrary, copy);
+    auto* dll = Make(copy, "CountCalls", {{kCtInt, "calls"}});
+    Source(dll, CInstExternalDll::kMemoryInput, kCtBoolean)->boolValue = true;
+    RecordingInst* watcher = Watch(dll);
+    Apply(dll, CInstExternalDll::kMemoryInput);
+    EXPECT_TRUE(dll->IsInMemoryMode());
+    EXPECT_TRUE(dll->R2L_GetBoolean(++pass, CInstExternalDll::kMemoryOutput));
+    EXPECT_EQ(dll->GetImage(), ReadFile(copy));
+    // The unload that a change of mode begins with, then the input's own.
+    EXPECT_EQ(CountTriggers(watcher, CInstExternalDll::kMemoryOutput), 2);
+    const std::vector<uint8_t> saved = SaveData(dll);
+
+    // Loaded elsewhere with the file gone: the stored image serves.
+    std::filesystem::remove(copy);
+    auto* loaded = Add<CInstExternalDll>();
+    LoadData(loaded, saved, 170);
+    EXPECT_TRUE(loaded->IsInMemoryMode());
+    EXPECT_TRUE(loaded->IsDllLoaded());
+    EXPECT_TRUE(loaded->IsFunctionFound());
+    loaded->UpdateOutputs(); // leaves the image alone
+    EXPECT_EQ(loaded->GetImage(), dll->GetImage());
+    loaded->GetInput(CInstExternalDll::kRunInput)->L2R_TriggerId(++pass);
+    loaded->GetInput(CInstExternalDll::kRunInput)->L2R_TriggerId(++pass);
+    EXPECT_EQ(loaded->R2L_GetInt(++pass, kRow), 2); // a copy of its own, counting from 0
+    EXPECT_EQ(SaveData(loaded), saved);
+
+    // Before format version 135 no memory mode is stored.
+    auto* old = Add<CInstExternalDll>();
+    LoadData(old, StoredData(kLibrary, "CountCalls", {{kCtInt, "calls"}}), 134);
+    EXPECT_FALSE(old->IsInMemoryMode());
+}
+
+TEST_F(ExternalDllTest, AnImageThatFailsToLoadLeavesMemoryMode)
+{
+    TempFolder temp;
+    const std::string foreign = temp / "old.dll";
+    {
+        std::ofstream out(foreign, std::ios::binary);
+        out << "MZ" << std::string(200, '\0');
+    }
+    auto* dll = Make(foreign, "Run", {});
+    Source(dll, CInstExternalDll::kMemoryInput, kCtBoolean)->boolValue = true;
+    RecordingInst* watcher = Watch(dll);
+    Apply(dll, CInstExternalDll::kMemoryInput);
+    EXPECT_FALSE(dll->IsInMemoryMode());
+    EXPECT_TRUE(dll->GetImage().empty());
+    EXPECT_FALSE(dll->R2L_GetBoolean(++pass, CInstExternalDll::kMemoryOutput));
+    // The unload, the failure, then the input's own.
+    EXPECT_EQ(CountTriggers(watcher, CInstExternalDll::kMemoryOutput), 3);
+}
+
+TEST_F(ExternalDllTest, StoredDataIsCheckedAgainstTheStream)
+{
+    auto* dll = Add<CInstExternalDll>();
+    std::vector<uint8_t> data = StoredData(kLibrary, "f", {}, {1, 2, 3, 4});
+    data.resize(data.size() - 2); // the image is cut short
+    try
+    {
+        LoadData(dll, data, 170);
+        ADD_FAILURE() << "loaded";
+    }
+    catch (const platform::ArchiveException& error)
+    {
+        EXPECT_STREQ(error.what(), platform::kFileCorrupted);
+    }
+    std::vector<uint8_t> rows = StoredData(kLibrary, "f", {{99, "bad"}});
+    EXPECT_THROW(LoadData(Add<CInstExternalDll>(), rows, 170), platform::ArchiveException);
+}
+
+TEST_F(ExternalDllTest, UnloadingResetsTheComponentsOfTheSamePath)
+{
+    auto* first = Make(kLibrary, "CountCalls", {{kCtInt, "calls"}});
+    auto* sibling = Make(kLibrary, "CountCalls", {{kCtInt, "calls"}});
+    TempFolder temp;
+    const std::string other = temp / "libother.so";
+    std::filesystem::copy_file(kLibrary, other);
+    auto* stranger = Make(other, "CountCalls", {{kCtInt, "calls"}});
+    Run(first);
+    Run(sibling);
+    Run(stranger);
+    ASSERT_NE(sibling->GetOutputSlot(0), 0u);
+    RecordingInst* siblingWatch = Watch(sibling);
+    RecordingInst* strangerWatch = Watch(stranger);
+    EXPECT_TRUE(schematic.synth.m_settings->IsDllLoaded(kLibrary));
+    Apply(first, CInstExternalDll::kUnloadInput);
+    EXPECT_FALSE(schematic.synth.m_settings->IsDllLoaded(kLibrary));
+    EXPECT_FALSE(first->IsDllLoaded());
+    EXPECT_EQ(sibling->GetOutputSlot(0), 0u);
+    EXPECT_EQ(TriggeredInputs(siblingWatch), (std::vector<int>{CInstExternalDll::kLoadedOutput,
+                                                               CInstExternalDll::kFunctionOutput}));
+    EXPECT_TRUE(strangerWatch->triggers.empty());
+    EXPECT_NE(stranger->GetOutputSlot(0), 0u);
+}
+
+TEST_F(ExternalDllTest, AValueRowReachesItsOutputOnlyThroughTheScriptInput)
+{
+    StartScriptInterpreter();
+    auto* dll = Make(kLibrary, "DoubleFrame", {{kCtValue, "frame"}});
+    auto* sink = new FrameSink(schematic.root);
+    schematic.root->m_content->AddComponent(sink);
+    schematic.Link(dll, kRow, sink, 0);
+
+    // A frame of three samples from a script.
+    ScriptValue incoming = kScriptNil;
+    ASSERT_TRUE(CRubyInterpreter::Instance().CreateGlobalValue(&incoming, GlobalValueKind::Frame));
+    ASSERT_TRUE(RunOnInterpreter(
+        [&]
+        {
+            CScriptFrameData* frame = PeekScriptFrame(incoming);
+            ResizeScriptFrame(*frame, 3);
+            frame->samples[0] = 1.0f;
+            frame->samples[1] = -2.0f;
+            frame->samples[2] = 0.5f;
+        }));
+    CTimedEventValue event(nullptr);
+    event.m_value = incoming;
+    dll->T_Event(&event, kRow);
+    ASSERT_NE(dll->GetInputSlot(0), 0u);
+    EXPECT_EQ(dll->GetInputSlot(0), dll->GetOutputSlot(0)); // one block in both slots
+
+    Run(dll);
+    schematic.synth.m_scheduler->RunIdle();
+    EXPECT_TRUE(sink->frames.empty());
+
+    CTimedEventBase run(dll, 0.0);
+    dll->T_Event(&run, CInstExternalDll::kScriptRunInput);
+    schematic.synth.m_scheduler->RunIdle();
+    ASSERT_EQ(sink->frames.size(), 1u);
+    const CScriptFrameData* out = PeekScriptFrame(sink->frames[0]);
+    ASSERT_NE(out, nullptr);
+    ASSERT_EQ(out->count, 3);
+    // Run twice: the library doubled the samples each time, in place.
+    EXPECT_EQ(out->samples[0], 4.0f);
+    EXPECT_EQ(out->samples[1], -8.0f);
+    EXPECT_EQ(out->samples[2], 2.0f);
+    CRubyInterpreter::Instance().FreeGlobalValue(&incoming);
+}
+
+} // namespace
