@@ -308,15 +308,21 @@ TEST(Folders, CollectFilesByExtensionAndDepth)
     EXPECT_EQ(full, (std::vector<std::string>{root + "/top.txt"}));
 }
 
-TEST(Files, ReadTextFileStopsEachPieceAtNul)
+TEST(Files, ReadTextFileLeavesOutOnlyZeroBytes)
 {
     ScopedUserFolders folders;
-    std::string content(250, 'a');
-    content[10] = '\0'; // cuts the first piece of 100 bytes
+    std::string content;
+    for (int i = 0; i < 10000; ++i)
+        content += static_cast<char>('a' + i % 26);
+    content[10] = '\0';
+    content[4096] = '\0'; // the first byte of the second read
+    content += "\r\n\xff";
     WriteFile(folders.Root() + "/t.txt", content);
+    std::string expected = ">" + content;
+    std::erase(expected, '\0');
     std::string text = ">";
     EXPECT_TRUE(ReadTextFile(folders.Root() + "/t.txt", text));
-    EXPECT_EQ(text, ">" + std::string(10, 'a') + std::string(150, 'a'));
+    EXPECT_EQ(text, expected);
     EXPECT_FALSE(ReadTextFile(folders.Root() + "/none.txt", text));
 }
 

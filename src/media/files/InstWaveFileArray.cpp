@@ -3,6 +3,7 @@
 #include "graph/ConnectorIn.h"
 #include "media/files/MediaComponentSupport.h"
 #include "platform/Archive.h"
+#include "primitives/system/ComponentFilePath.h"
 
 namespace
 {
@@ -178,8 +179,8 @@ void CInstWaveFileArray::LoadSlot(int32_t passId)
     if (!IsValidSlot(slot))
         return;
     LoadedAudio audio;
-    if (ReadWholeAudioFile(ResolveMediaFilePath(*this, GetInput(4)->GetString(passId)), audio) !=
-        AudioReadResult::kRead)
+    if (ReadWholeAudioFile(ResolveComponentFilePath(*this, GetInput(4)->GetString(passId)),
+                           audio) != AudioReadResult::kRead)
         return;
     uint32_t count = audio.count;
     if (audio.channels != m_mode)

@@ -3,6 +3,7 @@
 #include "graph/ConnectorIn.h"
 #include "media/files/MediaComponentSupport.h"
 #include "platform/Archive.h"
+#include "primitives/system/ComponentFilePath.h"
 
 CInstWaveLoad::CInstWaveLoad(CInstCustom* parent, platform::PointF position)
     : CInst(kTypeId, parent, position)
@@ -59,7 +60,7 @@ void CInstWaveLoad::L2R_TriggerId(int32_t passId, int index)
 
 void CInstWaveLoad::LoadFile(int32_t passId)
 {
-    std::string path = ResolveMediaFilePath(*this, GetInput(0)->GetString(passId));
+    std::string path = ResolveComponentFilePath(*this, GetInput(0)->GetString(passId));
     LoadedAudio audio;
     AudioReadResult result = ReadWholeAudioFile(path, audio,
                                                 [this]

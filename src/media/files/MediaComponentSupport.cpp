@@ -4,23 +4,8 @@
 #include "graph/ConnectorOut.h"
 #include "media/files/OpenAudioFile.h"
 #include "platform/Archive.h"
-#include "primitives/system/ParsePath.h"
 
 #include <functional>
-
-std::string ResolveMediaFilePath(CInst& component, const std::string& text)
-{
-    CParsePath path(text, false, false);
-    if (CSynth* synth = component.GetSynth())
-    {
-        std::string folder = synth->GetSchematicFolder();
-        if (path.IsRelative())
-            path.Parse(path.GetAbsolutePath(folder), false, false);
-        if (path.GetFolder().empty())
-            path.Parse(folder + "/" + path.GetFileName(), false, false);
-    }
-    return path.GetPath(false, false);
-}
 
 AudioReadResult ReadWholeAudioFile(const std::string& path, LoadedAudio& audio,
                                    const std::function<void()>& onOpened)

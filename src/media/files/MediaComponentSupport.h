@@ -18,10 +18,6 @@ namespace platform
 class Archive;
 }
 
-// The path that a file component opens for the text of its input. Inside an engine, a relative
-// path is resolved against the schematic's folder, and a bare file name is looked for there.
-std::string ResolveMediaFilePath(CInst& component, const std::string& text);
-
 // A whole audio file in interleaved float samples.
 struct LoadedAudio
 {
