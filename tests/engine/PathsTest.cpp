@@ -2,10 +2,12 @@
 
 #include "ScopedUserFolders.h"
 #include "platform/ProcessState.h"
+#include "platform/sys/DiskSpace.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -379,6 +381,34 @@ TEST(Files, DiskFreeSpace)
     EXPECT_EQ(megabytes, kilobytes / 1024);
     EXPECT_FLOAT_EQ(gigabytes, static_cast<float>(kilobytes) / 1048576.0f);
     EXPECT_FALSE(GetDiskFreeSpaceInfo("/no/such/folder", kilobytes, megabytes, gigabytes));
+}
+
+TEST(Files, DiskFreeSpaceComesFromTheReaderAndIsCapped)
+{
+    struct Case
+    {
+        uint64_t bytes;
+        int kilobytes;
+    };
+    for (Case c :
+         {Case{0, 0}, Case{1023, 0}, Case{4096000, 4000}, Case{uint64_t(1) << 50, INT_MAX}})
+    {
+        std::string asked;
+        platform::FreeDiskSpaceReader previous = platform::SetFreeDiskSpaceReader(
+            [&](const std::string& path, uint64_t& bytes)
+            {
+                asked = path;
+                bytes = c.bytes;
+                return true;
+            });
+        int kilobytes = -1, megabytes = -1;
+        float gigabytes = -1.0f;
+        EXPECT_TRUE(GetDiskFreeSpaceInfo("/some\\folder", kilobytes, megabytes, gigabytes));
+        platform::SetFreeDiskSpaceReader(previous);
+        EXPECT_EQ(asked, "/some/folder");
+        EXPECT_EQ(kilobytes, c.kilobytes);
+        EXPECT_EQ(megabytes, c.kilobytes / 1024);
+    }
 }
 
 TEST(RunCommand, CapturesOutputWithoutAShell)
