@@ -24,6 +24,7 @@
 #include "primitives/flow/InstFloatRand.h"
 #include "primitives/flow/InstFloatSlide.h"
 #include "primitives/flow/InstGrowingArray.h"
+#include "primitives/flow/InstIfThenElse.h"
 #include "primitives/flow/InstIntLoop.h"
 #include "primitives/flow/InstIntTransition.h"
 #include "primitives/flow/InstNot.h"
@@ -118,4 +119,7 @@ void RegisterFlowFactories(CFactoryTable& table)
 
     // Buses and the multiplexer.
     RegisterBusFactories(table);
+
+    // Value switches and tables.
+    table.RegisterOwnId<CInstIfThenElse>();
 }
