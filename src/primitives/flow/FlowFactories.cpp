@@ -15,6 +15,7 @@
 #include "primitives/flow/InstAllFunctions.h"
 #include "primitives/flow/InstAllNoteName.h"
 #include "primitives/flow/InstAllPitch.h"
+#include "primitives/flow/InstAllSelect.h"
 #include "primitives/flow/InstAllTeachingGoal.h"
 #include "primitives/flow/InstAllTriggerGate.h"
 #include "primitives/flow/InstBoolEdge.h"
@@ -122,4 +123,7 @@ void RegisterFlowFactories(CFactoryTable& table)
 
     // Value switches and tables.
     table.RegisterOwnId<CInstIfThenElse>();
+    table.Register<CInstAllSelect>(CInstAllSelect::kTypeId);
+    for (int16_t legacyId : CInstAllSelect::kLegacyTypeIds)
+        table.Register<CInstAllSelect>(legacyId);
 }
