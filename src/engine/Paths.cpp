@@ -5,6 +5,7 @@
 #include "platform/Log.h"
 #include "platform/ProcessState.h"
 #include "platform/Text.h"
+#include "platform/sys/DiskSpace.h"
 #include "platform/sys/FileShare.h"
 #include "platform/sys/Process.h"
 
@@ -16,6 +17,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <mutex>
 #include <pwd.h>
 #include <stdexcept>
@@ -580,11 +582,13 @@ bool ReadTextFile(const std::string& path, std::string& text)
     std::FILE* file = std::fopen(ToNative(path).c_str(), "rb");
     if (!file)
         return false;
-    char chunk[100];
+    // The system's strings cannot hold a zero byte: each one is left out, the bytes after it
+    // are kept.
+    char chunk[4096];
     for (;;)
     {
-        size_t n = std::fread(chunk, 1, sizeof chunk, file);
-        text.append(chunk, ::strnlen(chunk, n));
+        const size_t n = std::fread(chunk, 1, sizeof chunk, file);
+        std::copy_if(chunk, chunk + n, std::back_inserter(text), [](char c) { return c != '\0'; });
         if (n < sizeof chunk)
             break;
     }
@@ -620,32 +624,57 @@ void ReadFileToBuffer(const std::string& path, void* buffer, size_t& length)
 
 bool GetDiskFreeSpaceInfo(const std::string& path, int& kilobytes, int& megabytes, float& gigabytes)
 {
-    std::error_code error;
-    fs::space_info space = fs::space(ToNative(path), error);
-    if (error)
+    uint64_t bytes = 0;
+    if (!platform::GetFreeDiskBytes(ToNative(path).string(), bytes))
         return false;
-    unsigned long long kb = space.free / 1024;
-    kilobytes = static_cast<int>(std::min<unsigned long long>(kb, INT_MAX));
+    const uint64_t kb = bytes / 1024;
+    kilobytes = static_cast<int>(std::min<uint64_t>(kb, INT_MAX));
     megabytes = kilobytes / 1024;
     gigabytes = static_cast<float>(kilobytes) * (1.0f / 1048576.0f);
     return true;
 }
 
-std::string RunCommandCaptureOutput(const std::string& program,
-                                    const std::vector<std::string>& arguments,
-                                    const std::string& workingFolder, bool pumpMessages)
+namespace
+{
+
+// The program as a file path, the arguments as they stand, all in the file system's bytes.
+std::vector<std::string> NativeCommand(const std::string& program,
+                                       const std::vector<std::string>& arguments)
 {
     std::vector<std::string> argv;
     argv.reserve(arguments.size() + 1);
     argv.push_back(NativePath(program));
     for (const std::string& argument : arguments)
         argv.push_back(platform::Cp1252ToUtf8(argument));
+    return argv;
+}
+
+std::string NativeFolder(const std::string& folder)
+{
+    return folder.empty() ? std::string() : ToNative(folder).string();
+}
+
+} // namespace
+
+std::string RunCommandCaptureOutput(const std::string& program,
+                                    const std::vector<std::string>& arguments,
+                                    const std::string& workingFolder, bool pumpMessages)
+{
     std::function<void()> pump = pumpMessages ? CommandMessagePump() : std::function<void()>();
     std::string output;
-    std::string folder = workingFolder.empty() ? std::string() : ToNative(workingFolder).string();
-    if (!platform::RunProcessCaptureOutput(argv, folder, output, pump))
+    if (!platform::RunProcessCaptureOutput(NativeCommand(program, arguments),
+                                           NativeFolder(workingFolder), output, pump))
         return {};
     return output;
+}
+
+bool RunCommand(const std::string& program, const std::vector<std::string>& arguments,
+                const std::string& workingFolder, bool wait)
+{
+    const std::vector<std::string> argv = NativeCommand(program, arguments);
+    const std::string folder = NativeFolder(workingFolder);
+    return wait ? platform::RunProcessDiscardOutput(argv, folder)
+                : platform::StartProcessDetached(argv, folder);
 }
 
 void SetCommandMessagePump(std::function<void()> pump)

@@ -112,8 +112,8 @@ bool CopyFileOver(const std::string& from, const std::string& to);
 // Deletes the file; nothing when it is not there.
 void DeleteFileIfPresent(const std::string& path);
 
-// Appends the file's content to text, each piece of 100 bytes up to its first NUL byte.
-// False when the file cannot be opened.
+// Appends the file's content to text without its zero bytes. False when the file cannot be
+// opened.
 bool ReadTextFile(const std::string& path, std::string& text);
 // Creates or truncates the file and writes text as it is; false when the file cannot be
 // created or written.
@@ -123,7 +123,8 @@ constexpr size_t kReadFileFailed = static_cast<size_t>(-1);
 // when there is no buffer, length is 0 or the file cannot be opened.
 void ReadFileToBuffer(const std::string& path, void* buffer, size_t& length);
 // Free space of the file system that holds path: kilobytes (capped at 2^31 - 1), megabytes
-// (kilobytes / 1024) and gigabytes (kilobytes / 2^20). False when it cannot be asked.
+// (kilobytes / 1024) and gigabytes (kilobytes / 2^20), through platform::GetFreeDiskBytes.
+// False when it cannot be asked.
 bool GetDiskFreeSpaceInfo(const std::string& path, int& kilobytes, int& megabytes,
                           float& gigabytes);
 // Runs program with the arguments (an argument vector; no shell sees them), in
@@ -134,6 +135,11 @@ std::string RunCommandCaptureOutput(const std::string& program,
                                     const std::vector<std::string>& arguments,
                                     const std::string& workingFolder, bool pumpMessages);
 void SetCommandMessagePump(std::function<void()> pump);
+// Runs program with the arguments in the same way. With wait, reads and drops its output until
+// the program and whatever it started have closed it; without, starts it with its output going
+// nowhere and returns at once (nothing is left to reap). False when it could not be started.
+bool RunCommand(const std::string& program, const std::vector<std::string>& arguments,
+                const std::string& workingFolder, bool wait);
 
 // Module library (editing environment).
 

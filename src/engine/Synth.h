@@ -140,6 +140,8 @@ public:
     // The folder for file components: the plug-in's folder in run modes 1 to 3, else the
     // schematic file's folder, else the application folder.
     std::string GetSchematicFolder() const;
+    // The schematic file's path; the plug-in's own file in the plug-in, empty before a save.
+    const std::string& GetSchematicPath() const { return m_schematicPath; }
 
     // Forwarded to the plug-in instance when there is one.
     void SendMidiToHost(const CMidiMessage& message);

@@ -2,10 +2,12 @@
 
 #include "ScopedUserFolders.h"
 #include "platform/ProcessState.h"
+#include "platform/sys/DiskSpace.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -308,15 +310,21 @@ TEST(Folders, CollectFilesByExtensionAndDepth)
     EXPECT_EQ(full, (std::vector<std::string>{root + "/top.txt"}));
 }
 
-TEST(Files, ReadTextFileStopsEachPieceAtNul)
+TEST(Files, ReadTextFileLeavesOutOnlyZeroBytes)
 {
     ScopedUserFolders folders;
-    std::string content(250, 'a');
-    content[10] = '\0'; // cuts the first piece of 100 bytes
+    std::string content;
+    for (int i = 0; i < 10000; ++i)
+        content += static_cast<char>('a' + i % 26);
+    content[10] = '\0';
+    content[4096] = '\0'; // the first byte of the second read
+    content += "\r\n\xff";
     WriteFile(folders.Root() + "/t.txt", content);
+    std::string expected = ">" + content;
+    std::erase(expected, '\0');
     std::string text = ">";
     EXPECT_TRUE(ReadTextFile(folders.Root() + "/t.txt", text));
-    EXPECT_EQ(text, ">" + std::string(10, 'a') + std::string(150, 'a'));
+    EXPECT_EQ(text, expected);
     EXPECT_FALSE(ReadTextFile(folders.Root() + "/none.txt", text));
 }
 
@@ -373,6 +381,34 @@ TEST(Files, DiskFreeSpace)
     EXPECT_EQ(megabytes, kilobytes / 1024);
     EXPECT_FLOAT_EQ(gigabytes, static_cast<float>(kilobytes) / 1048576.0f);
     EXPECT_FALSE(GetDiskFreeSpaceInfo("/no/such/folder", kilobytes, megabytes, gigabytes));
+}
+
+TEST(Files, DiskFreeSpaceComesFromTheReaderAndIsCapped)
+{
+    struct Case
+    {
+        uint64_t bytes;
+        int kilobytes;
+    };
+    for (Case c :
+         {Case{0, 0}, Case{1023, 0}, Case{4096000, 4000}, Case{uint64_t(1) << 50, INT_MAX}})
+    {
+        std::string asked;
+        platform::FreeDiskSpaceReader previous = platform::SetFreeDiskSpaceReader(
+            [&](const std::string& path, uint64_t& bytes)
+            {
+                asked = path;
+                bytes = c.bytes;
+                return true;
+            });
+        int kilobytes = -1, megabytes = -1;
+        float gigabytes = -1.0f;
+        EXPECT_TRUE(GetDiskFreeSpaceInfo("/some\\folder", kilobytes, megabytes, gigabytes));
+        platform::SetFreeDiskSpaceReader(previous);
+        EXPECT_EQ(asked, "/some/folder");
+        EXPECT_EQ(kilobytes, c.kilobytes);
+        EXPECT_EQ(megabytes, c.kilobytes / 1024);
+    }
 }
 
 TEST(RunCommand, CapturesOutputWithoutAShell)

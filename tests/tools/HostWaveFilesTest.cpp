@@ -3,7 +3,7 @@
 // plug-in and a wave save component writes what it loaded to a new file.
 
 #include "SchematicBuilder.h"
-#include "engine/InstPresetString.h"
+#include "TextConstant.h"
 #include "graph/ConnectorOut.h"
 #include "graph/InstAfterLoad.h"
 #include "graph/InstCustom.h"
@@ -28,13 +28,9 @@ namespace
 const std::string kHost = VELMORANT_BINARY_DIR "/tools/velmorant-host";
 constexpr int kMonoOutputPin = 9;
 
-// A string preset whose stored value is the text: the schematic's constant.
 CInst* AddText(SchematicBuilder& schematic, const std::string& text, float y)
 {
-    auto* preset = schematic.Add<CInstPresetString>(2, y);
-    preset->m_value = text;
-    preset->m_values = {text};
-    return preset;
+    return AddTextConstant(schematic, text, 2, y);
 }
 
 // The links are made without telling their ends, so that nothing loads or saves while the

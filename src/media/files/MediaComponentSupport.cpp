@@ -4,7 +4,6 @@
 #include "graph/ConnectorOut.h"
 #include "media/files/OpenAudioFile.h"
 #include "platform/Archive.h"
-#include "primitives/system/ParsePath.h"
 
 #include <functional>
 

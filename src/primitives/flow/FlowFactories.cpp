@@ -15,6 +15,7 @@
 #include "primitives/flow/InstAllFunctions.h"
 #include "primitives/flow/InstAllNoteName.h"
 #include "primitives/flow/InstAllPitch.h"
+#include "primitives/flow/InstAllSelect.h"
 #include "primitives/flow/InstAllTeachingGoal.h"
 #include "primitives/flow/InstAllTriggerGate.h"
 #include "primitives/flow/InstBoolEdge.h"
@@ -24,6 +25,7 @@
 #include "primitives/flow/InstFloatRand.h"
 #include "primitives/flow/InstFloatSlide.h"
 #include "primitives/flow/InstGrowingArray.h"
+#include "primitives/flow/InstIfThenElse.h"
 #include "primitives/flow/InstIntLoop.h"
 #include "primitives/flow/InstIntTransition.h"
 #include "primitives/flow/InstNot.h"
@@ -118,4 +120,10 @@ void RegisterFlowFactories(CFactoryTable& table)
 
     // Buses and the multiplexer.
     RegisterBusFactories(table);
+
+    // Value switches and tables.
+    table.RegisterOwnId<CInstIfThenElse>();
+    table.Register<CInstAllSelect>(CInstAllSelect::kTypeId);
+    for (int16_t legacyId : CInstAllSelect::kLegacyTypeIds)
+        table.Register<CInstAllSelect>(legacyId);
 }

@@ -12,7 +12,11 @@
 #include "primitives/system/InstRuleSequence.h"
 #include "primitives/system/InstRuleString.h"
 #include "primitives/system/InstSampleRate.h"
+#include "primitives/system/InstSchematicFolder.h"
 #include "primitives/system/InstSelector.h"
+#include "primitives/system/InstSetPixel.h"
+#include "primitives/system/InstShellExecute.h"
+#include "primitives/system/InstShowCursor.h"
 #include "primitives/system/InstStateMachine.h"
 #include "primitives/system/InstStringCharset.h"
 #include "primitives/system/InstStringFind.h"
@@ -21,7 +25,11 @@
 #include "primitives/system/InstStringSplit.h"
 #include "primitives/system/InstStringToHex.h"
 #include "primitives/system/InstStringToStringArray.h"
+#include "primitives/system/InstSystemFolders.h"
+#include "primitives/system/InstSystemFonts.h"
+#include "primitives/system/InstSystemTime.h"
 #include "primitives/system/InstTempo.h"
+#include "primitives/system/InstTextFile.h"
 #include "primitives/system/InstTriggerDiv.h"
 #include "primitives/system/InstTriggerThread.h"
 #include "primitives/system/InstTriggerToIndex.h"
@@ -126,4 +134,16 @@ void RegisterSystemFactories(CFactoryTable& table)
     table.RegisterOwnId<CInstTriggerDiv>();
     table.RegisterOwnId<CInstTriggerThread>();
     table.RegisterOwnId<CInstTriggerToIndex>();
+
+    // Files and desktop: text files, folders, fonts, time, shell, cursor and pixels.
+    table.RegisterOwnId<CInstTextLoad>();
+    table.RegisterOwnId<CInstTextSave>();
+    table.RegisterOwnId<CInstSystemFolders>();
+    table.RegisterOwnId<CInstSystemFonts>();
+    table.RegisterOwnId<CInstSystemTime>();
+    table.RegisterOwnId<CInstShellExecute>();
+    table.RegisterOwnId<CInstWebURL>();
+    table.RegisterOwnId<CInstShowCursor>();
+    table.RegisterOwnId<CInstSetPixel>();
+    table.RegisterOwnId<CInstSchematicFolder>();
 }

@@ -112,15 +112,15 @@ constexpr SymbolRow kSystemRows[] = {
     // CInstFindFiles
     {.id = 271, .recipe = kStandard, .flags = 0x1, .inputs = "1 9", .outputs = "33 3 9"},
     // CInstShellExecute
-    {.id = 286, .recipe = kStandard, .flags = 0x1},
+    {.id = 286, .recipe = kStandard, .flags = 0x1, .inputs = "1 1 9 15", .outputs = "9"},
     // CInstTextSave
-    {.id = 287, .recipe = kStandard, .flags = 0x1},
+    {.id = 287, .recipe = kStandard, .flags = 0x1, .inputs = "1 1 9", .outputs = "9"},
     // CInstTextLoad
-    {.id = 288, .recipe = kStandard, .flags = 0x1},
+    {.id = 288, .recipe = kStandard, .flags = 0x1, .inputs = "1 9", .outputs = "1 9"},
     // CInstShowCursor
-    {.id = 329, .recipe = kStandard, .flags = 0x1},
+    {.id = 329, .recipe = kStandard, .flags = 0x1, .inputs = "15 15"},
     // CInstSetPixel
-    {.id = 376, .recipe = kStandard, .flags = 0x1},
+    {.id = 376, .recipe = kStandard, .flags = 0x1, .inputs = "16 3 3 13 9"},
     // CInstStringFormatAttributes
     {.id = 383, .recipe = kStandard, .flags = 0x1, .inputs = "18", .outputs = "1 1 1"},
     // CInstLowLevel
@@ -144,9 +144,9 @@ constexpr SymbolRow kSystemRows[] = {
     // CInstStringArrayToString
     {.id = 441, .recipe = kInline, .name = "SA2S", .title = "", .width = 6, .flags = 0x1, .inputs = "33", .outputs = "1"},
     // CInstSystemFonts
-    {.id = 445, .recipe = kStandard, .flags = 0x1},
+    {.id = 445, .recipe = kStandard, .flags = 0x1, .inputs = "9", .outputs = "33"},
     // CInstWebURL
-    {.id = 455, .recipe = kStandard, .flags = 0x1},
+    {.id = 455, .recipe = kStandard, .flags = 0x1, .inputs = "1 9"},
     // CInstPluginFolder
     {.id = 456, .recipe = kStandard, .flags = 0x3},
     // CInstPresetBypass
@@ -162,7 +162,7 @@ constexpr SymbolRow kSystemRows[] = {
     // CInstRedrawLimiter
     {.id = 478, .recipe = kInline, .name = "Limit", .width = 7, .flags = 0x3, .inputs = "9", .outputs = "9"},
     // CInstSystemTime
-    {.id = 484, .recipe = kStandard, .flags = 0x1},
+    {.id = 484, .recipe = kStandard, .flags = 0x1, .inputs = "9", .outputs = "3x8"},
     // CInstVoiceFilterLayer
     {.id = 488, .recipe = kStandard, .flags = 0x10, .inputs = "42 24x5", .outputs = "42"},
     // CInstStringArrayFind
@@ -180,7 +180,7 @@ constexpr SymbolRow kSystemRows[] = {
     // CInstHDSerial
     {.id = 531, .recipe = kStandard, .flags = 0x1, .inputs = "9", .outputs = "1"},
     // CInstSystemFolders
-    {.id = 544, .recipe = kStandard, .flags = 0x1},
+    {.id = 544, .recipe = kStandard, .flags = 0x1, .inputs = "[3] 3", .outputs = "1 1 1"},
     // CInstSetSampleRate
     {.id = 556, .recipe = kStandard, .flags = 0x1, .inputs = "3 9", .outputs = "9"},
     // CInstQuitExe

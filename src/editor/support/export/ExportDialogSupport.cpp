@@ -33,15 +33,6 @@ void RemoveTrailingBackslash(std::string& path)
         path.pop_back();
 }
 
-void ExchangeCheck(platform::DataExchange& exchange, uint32_t id, bool& value)
-{
-    int32_t state = value ? 1 : 0;
-    exchange.Check(id, state);
-    // A box in its third state reads as no.
-    if (exchange.IsSaving())
-        value = state == 1;
-}
-
 void ExchangeScriptLibraries(platform::DataExchange& exchange, uint32_t checkId, uint32_t modeId,
                              int32_t& value)
 {

@@ -1,6 +1,6 @@
 #pragma once
-// What the export dialogs share: folder choice, the trailing separator, the exchange of
-// yes/no fields and of the script-library field, and the module's plug-in info component.
+// What the export dialogs share: folder choice, the trailing separator, the exchange of the
+// script-library field, and the module's plug-in info component.
 
 #include "platform/ui/Dialog.h"
 
@@ -16,8 +16,6 @@ bool BrowseForFolder(platform::WindowHandle owner, std::string& path);
 // Removes one separator ('\' or '/') from the end of the path.
 void RemoveTrailingBackslash(std::string& path);
 
-// A yes/no field through a check box; yes only for a ticked box (not its third state).
-void ExchangeCheck(platform::DataExchange& exchange, uint32_t id, bool& value);
 // The script-library field: its bit 16 through the check box, the bits below through the
 // drop list's index.
 void ExchangeScriptLibraries(platform::DataExchange& exchange, uint32_t checkId, uint32_t modeId,

@@ -8,6 +8,7 @@
 #include "platform/ui/CommonDialogs.h"
 #include "platform/ui/EditControl.h"
 #include "primitives/system/InstVstPluginInfo.h"
+#include "primitives/system/WindowUtilities.h"
 
 namespace
 {
@@ -125,20 +126,20 @@ void CExportExecutableDlg::DoDataExchange(platform::DataExchange& exchange)
     exchange.Text(kName, m_settings32.m_name);
     exchange.Text(kFolder32, m_settings32.m_folder);
     exchange.Text(kFolder64, m_settings64.m_folder);
-    ExchangeCheck(exchange, kEnabled32, m_settings32.m_export);
-    ExchangeCheck(exchange, kEnabled64, m_settings64.m_export);
-    ExchangeCheck(exchange, kLaunch32, m_settings32.m_launchOnCompletion);
-    ExchangeCheck(exchange, kLaunch64, m_settings64.m_launchOnCompletion);
-    ExchangeCheck(exchange, kFullScreen, m_settings32.m_startFullScreen);
-    ExchangeCheck(exchange, kDeviceMenu, m_settings32.m_showDevicesMenu);
-    ExchangeCheck(exchange, kContextMenu, m_settings32.m_showRightClickMenu);
-    ExchangeCheck(exchange, kDefaultAudio, m_settings32.m_startDefaultAudio);
-    ExchangeCheck(exchange, kEscapeQuits, m_settings32.m_escQuits);
-    ExchangeCheck(exchange, kLoadingScreen, m_settings32.m_showLoadingScreen);
-    ExchangeCheck(exchange, kPack, m_settings32.m_compressWithUpx);
-    ExchangeCheck(exchange, kEmbedDlls, m_settings32.m_embedAllDlls);
+    DDX_CheckBool(exchange, kEnabled32, m_settings32.m_export);
+    DDX_CheckBool(exchange, kEnabled64, m_settings64.m_export);
+    DDX_CheckBool(exchange, kLaunch32, m_settings32.m_launchOnCompletion);
+    DDX_CheckBool(exchange, kLaunch64, m_settings64.m_launchOnCompletion);
+    DDX_CheckBool(exchange, kFullScreen, m_settings32.m_startFullScreen);
+    DDX_CheckBool(exchange, kDeviceMenu, m_settings32.m_showDevicesMenu);
+    DDX_CheckBool(exchange, kContextMenu, m_settings32.m_showRightClickMenu);
+    DDX_CheckBool(exchange, kDefaultAudio, m_settings32.m_startDefaultAudio);
+    DDX_CheckBool(exchange, kEscapeQuits, m_settings32.m_escQuits);
+    DDX_CheckBool(exchange, kLoadingScreen, m_settings32.m_showLoadingScreen);
+    DDX_CheckBool(exchange, kPack, m_settings32.m_compressWithUpx);
+    DDX_CheckBool(exchange, kEmbedDlls, m_settings32.m_embedAllDlls);
     ExchangeScriptLibraries(exchange, kScriptOn, kScriptMode, m_settings32.m_embedRubyLibs);
-    ExchangeCheck(exchange, kWaveTableCache, m_settings32.m_createWaveTableFiles);
+    DDX_CheckBool(exchange, kWaveTableCache, m_settings32.m_createWaveTableFiles);
     CopySharedFields(m_settings32, m_settings64);
 }
 

@@ -7,6 +7,7 @@
 #include "platform/Guid.h"
 #include "platform/ui/EditControl.h"
 #include "primitives/system/InstVstPluginInfo.h"
+#include "primitives/system/WindowUtilities.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -171,15 +172,15 @@ void ExchangeCommonFields(platform::DataExchange& exchange, const PageIds& ids,
     exchange.Text(ids.name, records[0].m_pluginName);
     exchange.Text(ids.folder32, records[0].m_pluginsFolder);
     exchange.Text(ids.folder64, records[1].m_pluginsFolder);
-    ExchangeCheck(exchange, ids.enabled32, records[0].m_export);
-    ExchangeCheck(exchange, ids.enabled64, records[1].m_export);
-    ExchangeCheck(exchange, ids.launch32, records[0].m_launchHostOnCompletion);
-    ExchangeCheck(exchange, ids.launch64, records[1].m_launchHostOnCompletion);
+    DDX_CheckBool(exchange, ids.enabled32, records[0].m_export);
+    DDX_CheckBool(exchange, ids.enabled64, records[1].m_export);
+    DDX_CheckBool(exchange, ids.launch32, records[0].m_launchHostOnCompletion);
+    DDX_CheckBool(exchange, ids.launch64, records[1].m_launchHostOnCompletion);
     exchange.Text(ids.vendor, records[0].m_vendorName);
     ExchangeVersion(exchange, ids.version, records[0].m_pluginVersion);
-    ExchangeCheck(exchange, ids.embed, records[0].m_embedAllDlls);
+    DDX_CheckBool(exchange, ids.embed, records[0].m_embedAllDlls);
     ExchangeScriptLibraries(exchange, ids.scriptOn, ids.scriptMode, records[0].m_embedRubyLibs);
-    ExchangeCheck(exchange, ids.waveTable, records[0].m_createWaveTableFiles);
+    DDX_CheckBool(exchange, ids.waveTable, records[0].m_createWaveTableFiles);
 }
 
 using V2 = CExportVst2Tab;
@@ -381,7 +382,7 @@ void CExportVst3Tab::DoDataExchange(platform::DataExchange& exchange)
     exchange.Text(kEmail, records[0].m_email);
     exchange.Text(kUrl, records[0].m_url);
     ExchangeClassId(exchange, kClassId, records[0].m_classId);
-    ExchangeCheck(exchange, kResizing, records[0].m_hostEditorResizing);
+    DDX_CheckBool(exchange, kResizing, records[0].m_hostEditorResizing);
     CopySharedFields(records[0], records[1]);
 }
 

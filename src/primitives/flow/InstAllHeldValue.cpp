@@ -1,0 +1,246 @@
+#include "primitives/flow/InstAllHeldValue.h"
+
+#include "graph/ConnectorIn.h"
+#include "platform/Archive.h"
+#include "primitives/flow/ArrayValue.h"
+#include "registry/ConnectorTypes.h"
+
+#include <type_traits>
+
+namespace
+{
+
+using Cell = CInstAllHeldValue::Cell;
+
+constexpr uint32_t kOpaqueBlack = 0xFF000000u;
+
+template <typename T>
+constexpr bool IsArray =
+    std::is_same_v<T, CInst::FloatArray> || std::is_same_v<T, CInst::IntArray> ||
+    std::is_same_v<T, CInst::StringArray> || std::is_same_v<T, CInst::PointArray>;
+
+} // namespace
+
+CInstAllHeldValue::CInstAllHeldValue(int16_t typeCode, CInstCustom* parent,
+                                     platform::PointF position)
+    : CInstAllBase(typeCode, parent, position)
+{
+}
+
+Cell CInstAllHeldValue::EmptyCellFor(int type)
+{
+    switch (type)
+    {
+    case kCtFloat:
+        return 0.0f;
+    case kCtInt:
+        return int32_t(0);
+    case kCtString:
+        return std::string();
+    case kCtBoolean:
+        return false;
+    case kCtPoint:
+        return platform::PointF();
+    case kCtColour:
+        return kOpaqueBlack;
+    case kCtArea:
+        return platform::RectF();
+    case kCtFloatArray:
+        return CInst::FloatArray();
+    case kCtIntArray:
+        return CInst::IntArray();
+    case kCtStringArray:
+        return CInst::StringArray();
+    case kCtPointArray:
+        return CInst::PointArray();
+    default:
+        return std::monostate();
+    }
+}
+
+Cell CInstAllHeldValue::ReadInput(CConnectorIn& input, int32_t passId, size_t kind)
+{
+    switch (kind)
+    {
+    case 1:
+        return input.GetFloat(passId);
+    case 2:
+        return input.GetInt(passId);
+    case 3:
+        return input.GetString(passId);
+    case 4:
+        return input.GetBoolean(passId);
+    case 5:
+        return input.GetPoint(passId);
+    case 6:
+    {
+        platform::Color* colour = input.GetColor(passId);
+        return colour != nullptr ? colour->GetValue() : kOpaqueBlack;
+    }
+    case 7:
+    {
+        platform::RectF* area = input.GetArea(passId);
+        return area != nullptr ? *area : platform::RectF();
+    }
+    case 8:
+    {
+        CInst::FloatArray* array = input.GetFloatArray(passId);
+        return array != nullptr ? *array : CInst::FloatArray();
+    }
+    case 9:
+    {
+        CInst::IntArray* array = input.GetIntArray(passId);
+        return array != nullptr ? *array : CInst::IntArray();
+    }
+    case 10:
+    {
+        CInst::StringArray* array = input.GetStringArray(passId);
+        return array != nullptr ? *array : CInst::StringArray();
+    }
+    case 11:
+    {
+        CInst::PointArray* array = input.GetPointArray(passId);
+        return array != nullptr ? *array : CInst::PointArray();
+    }
+    default:
+        return std::monostate();
+    }
+}
+
+void CInstAllHeldValue::WriteCell(platform::Archive& archive, const Cell& cell, int type)
+{
+    const Cell empty = EmptyCellFor(type);
+    const Cell& value = cell.index() == empty.index() ? cell : empty;
+    std::visit(
+        [&archive](const auto& held)
+        {
+            using T = std::decay_t<decltype(held)>;
+            if constexpr (std::is_same_v<T, std::monostate>)
+                return;
+            else if constexpr (std::is_same_v<T, std::string>)
+                archive.WriteString(held);
+            else if constexpr (std::is_same_v<T, bool>)
+                archive << uint8_t(held ? 1 : 0);
+            else if constexpr (std::is_same_v<T, platform::PointF>)
+                archive << held.X << held.Y;
+            else if constexpr (std::is_same_v<T, platform::RectF>)
+                archive << held.X << held.Y << held.Width << held.Height;
+            else if constexpr (IsArray<T>)
+            {
+                archive << uint32_t(held.size());
+                WriteArrayElements(archive, held);
+            }
+            else
+                archive << held;
+        },
+        value);
+}
+
+void CInstAllHeldValue::ReadCell(platform::Archive& archive, Cell& cell)
+{
+    std::visit(
+        [&archive](auto& held)
+        {
+            using T = std::decay_t<decltype(held)>;
+            if constexpr (std::is_same_v<T, std::monostate>)
+                return;
+            else if constexpr (std::is_same_v<T, std::string>)
+                held = archive.ReadString();
+            else if constexpr (std::is_same_v<T, bool>)
+                held = archive.Get<uint8_t>() != 0;
+            else if constexpr (std::is_same_v<T, platform::PointF>)
+            {
+                held.X = archive.Get<float>();
+                held.Y = archive.Get<float>();
+            }
+            else if constexpr (std::is_same_v<T, platform::RectF>)
+            {
+                held.X = archive.Get<float>();
+                held.Y = archive.Get<float>();
+                held.Width = archive.Get<float>();
+                held.Height = archive.Get<float>();
+            }
+            else if constexpr (IsArray<T>)
+            {
+                held.clear();
+                ReadArrayElements(archive, archive.Get<uint32_t>(), held);
+            }
+            else
+                held = archive.Get<T>();
+        },
+        cell);
+}
+
+void CInstAllHeldValue::PrepareAnswer(int32_t) {}
+
+template <typename T> T* CInstAllHeldValue::Kept(int32_t passId, int index, int type)
+{
+    if (!Serves(index, type))
+        return nullptr;
+    PrepareAnswer(passId);
+    return std::get_if<T>(&m_cell);
+}
+
+bool CInstAllHeldValue::R2L_GetBoolean(int32_t passId, int index)
+{
+    bool* value = Kept<bool>(passId, index, kCtBoolean);
+    return value != nullptr && *value;
+}
+
+int32_t CInstAllHeldValue::R2L_GetInt(int32_t passId, int index)
+{
+    int32_t* value = Kept<int32_t>(passId, index, kCtInt);
+    return value != nullptr ? *value : 0;
+}
+
+float CInstAllHeldValue::R2L_GetFloat(int32_t passId, int index)
+{
+    float* value = Kept<float>(passId, index, kCtFloat);
+    return value != nullptr ? *value : 0.0f;
+}
+
+std::string CInstAllHeldValue::R2L_GetString(int32_t passId, int index)
+{
+    std::string* value = Kept<std::string>(passId, index, kCtString);
+    return value != nullptr ? *value : std::string();
+}
+
+platform::RectF* CInstAllHeldValue::R2L_GetArea(int32_t passId, int index)
+{
+    return Kept<platform::RectF>(passId, index, kCtArea);
+}
+
+platform::PointF CInstAllHeldValue::R2L_GetPoint(int32_t passId, int index)
+{
+    platform::PointF* value = Kept<platform::PointF>(passId, index, kCtPoint);
+    return value != nullptr ? *value : platform::PointF();
+}
+
+CInst::PointArray* CInstAllHeldValue::R2L_GetPointArray(int32_t passId, int index)
+{
+    return Kept<PointArray>(passId, index, kCtPointArray);
+}
+
+platform::Color* CInstAllHeldValue::R2L_GetColor(int32_t passId, int index)
+{
+    uint32_t* value = Kept<uint32_t>(passId, index, kCtColour);
+    if (value == nullptr)
+        return nullptr;
+    m_colour = platform::Color(*value);
+    return &m_colour;
+}
+
+CInst::IntArray* CInstAllHeldValue::R2L_GetIntArray(int32_t passId, int index)
+{
+    return Kept<IntArray>(passId, index, kCtIntArray);
+}
+
+CInst::FloatArray* CInstAllHeldValue::R2L_GetFloatArray(int32_t passId, int index)
+{
+    return Kept<FloatArray>(passId, index, kCtFloatArray);
+}
+
+CInst::StringArray* CInstAllHeldValue::R2L_GetStringArray(int32_t passId, int index)
+{
+    return Kept<StringArray>(passId, index, kCtStringArray);
+}

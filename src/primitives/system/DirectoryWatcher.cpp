@@ -1,0 +1,88 @@
+#include "primitives/system/DirectoryWatcher.h"
+
+#include "engine/Paths.h"
+#include "platform/Text.h"
+#include "platform/sys/DirectoryWatch.h"
+
+#include <algorithm>
+#include <utility>
+
+CDirectoryWatcherThread::CDirectoryWatcherThread(std::string folder, CDirectoryWatcher* owner)
+    : m_path(std::move(folder)), m_owner(owner)
+{
+}
+
+CDirectoryWatcherThread::~CDirectoryWatcherThread()
+{
+    m_stopEvent.Set();
+    if (m_thread.joinable())
+        m_thread.join();
+}
+
+void CDirectoryWatcherThread::Start()
+{
+    m_thread = std::thread([this] { Run(); });
+}
+
+void CDirectoryWatcherThread::Run()
+{
+    std::string folder = m_path;
+    while (folder.size() > 1 && (folder.back() == '/' || folder.back() == '\\'))
+        folder.pop_back();
+    platform::FolderWatchHandlers handlers;
+    handlers.changed = [&](const std::string& relativePath)
+    { m_owner->AddChangedPath(folder + "/" + platform::Utf8ToCp1252(relativePath)); };
+    platform::WatchFolderTree(NativePath(folder), m_stopEvent, handlers);
+}
+
+CDirectoryWatcher::~CDirectoryWatcher()
+{
+    Stop();
+}
+
+void CDirectoryWatcher::Start()
+{
+    m_active = false;
+    DeleteThreads();
+    m_active = true;
+    for (const std::string& folder : m_folders)
+        AddWatch(folder);
+}
+
+void CDirectoryWatcher::Stop()
+{
+    m_active = false;
+    DeleteThreads();
+}
+
+void CDirectoryWatcher::DeleteThreads()
+{
+    // Each deletion waits for its thread to end.
+    m_threads.clear();
+}
+
+void CDirectoryWatcher::AddWatch(const std::string& folder)
+{
+    auto thread = std::make_unique<CDirectoryWatcherThread>(folder, this);
+    thread->Start();
+    m_threads.push_back(std::move(thread));
+}
+
+std::vector<std::string> CDirectoryWatcher::GetChangedPaths() const
+{
+    std::lock_guard lock(m_lock);
+    return m_changedPaths;
+}
+
+std::vector<std::string> CDirectoryWatcher::TakeChangedPaths()
+{
+    std::lock_guard lock(m_lock);
+    return std::exchange(m_changedPaths, {});
+}
+
+void CDirectoryWatcher::AddChangedPath(const std::string& path)
+{
+    std::lock_guard lock(m_lock);
+    if (std::find(m_changedPaths.begin(), m_changedPaths.end(), path) == m_changedPaths.end())
+        m_changedPaths.push_back(path);
+}

@@ -1,0 +1,71 @@
+#pragma once
+// Collects the full paths of the files and folders that change in a set of folder trees. One
+// watcher thread per folder waits for the platform's change notifications; the owner takes
+// the collected paths under the lock. The module library watches its folders with it and
+// stops it around the writes it makes itself.
+
+#include "platform/sys/StopSignal.h"
+
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+class CDirectoryWatcher;
+
+class CDirectoryWatcherThread
+{
+public:
+    CDirectoryWatcherThread(std::string folder, CDirectoryWatcher* owner);
+    // Signals the stop event and waits for the thread to end.
+    ~CDirectoryWatcherThread();
+    CDirectoryWatcherThread(const CDirectoryWatcherThread&) = delete;
+    CDirectoryWatcherThread& operator=(const CDirectoryWatcherThread&) = delete;
+
+    void Start();
+
+private:
+    // Watches the folder until the stop event; ends at once when it cannot be watched.
+    void Run();
+
+    platform::StopSignal m_stopEvent;
+    std::string m_path;
+    CDirectoryWatcher* m_owner;
+    std::thread m_thread;
+};
+
+class CDirectoryWatcher
+{
+public:
+    CDirectoryWatcher() = default;
+    // Stops every watcher thread first.
+    ~CDirectoryWatcher();
+    CDirectoryWatcher(const CDirectoryWatcher&) = delete;
+    CDirectoryWatcher& operator=(const CDirectoryWatcher&) = delete;
+
+    // Ends the running threads, then starts one per folder, in order.
+    void Start();
+    // Ends every thread; returns once all have ended.
+    void Stop();
+    void AddWatch(const std::string& folder);
+
+    bool IsActive() const { return m_active; }
+    // The changed paths so far, each once, in the order of their first report.
+    std::vector<std::string> GetChangedPaths() const;
+    // Empties the list and returns what it held.
+    std::vector<std::string> TakeChangedPaths();
+    // Appends the path unless it is in the list already (exact comparison).
+    void AddChangedPath(const std::string& path);
+
+    // The folders to watch (the system's text, either separator).
+    std::vector<std::string> m_folders;
+
+private:
+    void DeleteThreads();
+
+    std::vector<std::unique_ptr<CDirectoryWatcherThread>> m_threads;
+    mutable std::mutex m_lock;
+    std::vector<std::string> m_changedPaths;
+    bool m_active = false;
+};

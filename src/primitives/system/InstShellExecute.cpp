@@ -1,0 +1,74 @@
+#include "primitives/system/InstShellExecute.h"
+
+#include "engine/Paths.h"
+#include "graph/ConnectorIn.h"
+#include "graph/OutputTrigger.h"
+#include "platform/Text.h"
+#include "platform/sys/Process.h"
+#include "platform/sys/ShellOpen.h"
+
+namespace
+{
+
+constexpr const char* kOpenLine = "open";
+constexpr const char* kElevatedPrefix = "runas";
+constexpr size_t kElevatedPrefixLength = 5;
+
+// Starts the program of the command line; false when it could not be started.
+bool RunCommandLine(const std::string& commandLine, const std::string& workingFolder, bool wait)
+{
+    std::vector<std::string> arguments = platform::SplitCommandLine(commandLine);
+    if (arguments.empty() || arguments.front().empty())
+        return false;
+    const std::string program = arguments.front();
+    arguments.erase(arguments.begin());
+    return RunCommand(program, arguments, workingFolder, wait);
+}
+
+} // namespace
+
+CInstShellExecute::CInstShellExecute(CInstCustom* parent, platform::PointF position)
+    : CInst(kTypeId, parent, position)
+{
+}
+
+void CInstShellExecute::L2R_TriggerId(int32_t, int index)
+{
+    if (index != 2)
+        return;
+    const std::string line = GetInput(0)->GetString(NewPassId());
+    const std::string parameters = GetInput(1)->GetString(NewPassId());
+    // The line "open" has no folder: the document opens from the caller's.
+    if (line == kOpenLine)
+        platform::ShellOpen({{}, NativePath(parameters), {}, {}});
+    else if (line.compare(0, kElevatedPrefixLength, kElevatedPrefix) != 0)
+    {
+        const bool wait = !GetInput(3)->GetBoolean(NewPassId());
+        RunCommandLine(line + " " + parameters, GetPathFolder(line), wait);
+    }
+    TriggerOutput(*this, 0, NewPassId());
+}
+
+bool CInstShellExecute::IsInputLinked(int index)
+{
+    return index != 2 && CInst::IsInputLinked(index);
+}
+
+CInstWebURL::CInstWebURL(CInstCustom* parent, platform::PointF position)
+    : CInst(kTypeId, parent, position)
+{
+}
+
+void CInstWebURL::L2R_TriggerId(int32_t, int index)
+{
+    if (index != 1)
+        return;
+    const std::string address = GetInput(0)->GetString(NewPassId());
+    if (!address.empty())
+        platform::ShellOpen({kOpenLine, platform::Cp1252ToUtf8(address), {}, {}});
+}
+
+bool CInstWebURL::IsInputLinked(int)
+{
+    return false;
+}

@@ -1,0 +1,35 @@
+#pragma once
+// Whole text files as strings, byte for byte: no encoding, byte-order mark or line-end
+// handling. Both work in their trigger handler on the thread that triggers them. Bare names
+// and relative paths are taken in the schematic's folder.
+
+#include "graph/Inst.h"
+
+// Loads the file of input 0 on a trigger of input 1; output 0 gives the text, output 1
+// fires after it.
+class CInstTextLoad final : public CInst
+{
+public:
+    static constexpr int16_t kTypeId = 288;
+    CInstTextLoad(CInstCustom* parent, platform::PointF position);
+
+    // Reads the whole file without its zero bytes; fires outputs 0 and 1 with fresh pass ids
+    // when it opened, and nothing (the text left empty) when it did not.
+    void L2R_TriggerId(int32_t passId, int index) override;
+    std::string R2L_GetString(int32_t passId, int index) override;
+
+    std::string m_text;
+};
+
+// Saves the text of input 0 into the file of input 1 on a trigger of input 2; output 0 fires
+// once written.
+class CInstTextSave final : public CInst
+{
+public:
+    static constexpr int16_t kTypeId = 287;
+    CInstTextSave(CInstCustom* parent, platform::PointF position);
+
+    // Writes nothing when the file system reports too little room (at most length / 1000 + 1
+    // kilobytes free); makes the missing folders of the path first.
+    void L2R_TriggerId(int32_t passId, int index) override;
+};

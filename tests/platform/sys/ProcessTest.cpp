@@ -1,0 +1,91 @@
+// Programs started from argument vectors: command lines split as Windows programs split
+// theirs, output read until every holder closed it, and programs started without waiting
+// that leave nothing behind to reap.
+#include "platform/sys/Process.h"
+#include "support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <fstream>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace
+{
+
+struct SplitCase
+{
+    const char* line;
+    std::vector<std::string> arguments;
+};
+
+const SplitCase kSplitCases[] = {
+    {"", {}},
+    {"   \t ", {}},
+    {"prog", {"prog"}},
+    {"  prog   a\tb  ", {"prog", "a", "b"}},
+    {"\"C:\\Program Files\\x.exe\" /c dir", {"C:\\Program Files\\x.exe", "/c", "dir"}},
+    // The program name knows no escapes.
+    {"C:\\dir\\\"x y\" z", {"C:\\dir\\x y", "z"}},
+    {"p \"two words\" three", {"p", "two words", "three"}},
+    {"p a\"b c\"d", {"p", "ab cd"}},
+    {"p \"\"", {"p", ""}},
+    {"p back\\slash \\\\server\\share", {"p", "back\\slash", "\\\\server\\share"}},
+    {"p \\\"quoted\\\"", {"p", "\"quoted\""}},
+    {"p \"a\\\\\" b", {"p", "a\\", "b"}},
+    {"p \"a\\\\\\\"b\"", {"p", "a\\\"b"}},
+    {"p \"say \"\"hi\"\"\"", {"p", "say \"hi\""}},
+    {"p \"unclosed rest", {"p", "unclosed rest"}},
+    {"p ;|&$(x)`y`>z", {"p", ";|&$(x)`y`>z"}},
+};
+
+class SplitCommandLineTest : public ::testing::TestWithParam<SplitCase>
+{
+};
+
+TEST_P(SplitCommandLineTest, SplitsAsWindowsProgramsDo)
+{
+    EXPECT_EQ(platform::SplitCommandLine(GetParam().line), GetParam().arguments);
+}
+
+INSTANTIATE_TEST_SUITE_P(Process, SplitCommandLineTest, ::testing::ValuesIn(kSplitCases));
+
+TEST(Process, DiscardingReadsUntilEveryHolderOfTheOutputClosedIt)
+{
+    TempFolder temp;
+    const std::string marker = temp / "late";
+    // The shell ends at once; its child writes a lot, then the marker, then ends.
+    ASSERT_TRUE(platform::RunProcessDiscardOutput(
+        {"/bin/sh", "-c", "(head -c 300000 /dev/zero; touch late) & echo started; exit 0"},
+        temp.Path()));
+    EXPECT_EQ(access(marker.c_str(), F_OK), 0);
+    EXPECT_FALSE(platform::RunProcessDiscardOutput({temp / "missing"}, {}));
+    EXPECT_FALSE(platform::RunProcessDiscardOutput({}, {}));
+}
+
+TEST(Process, ADetachedProgramRunsAsNoChildOfOurs)
+{
+    TempFolder temp;
+    const std::string report = temp / "report";
+    ASSERT_EQ(mkfifo(report.c_str(), 0600), 0);
+    ASSERT_TRUE(platform::StartProcessDetached(
+        {"/bin/sh", "-c", "printf '%s %s %s\\n' $$ \"$PPID\" \"$(pwd)\" > report"}, temp.Path()));
+    // The program writes its id, its parent's, which is not this process, and its folder.
+    std::ifstream in(report);
+    pid_t program = 0;
+    pid_t parent = 0;
+    std::string folder;
+    in >> program >> parent >> folder;
+    EXPECT_GT(program, 0);
+    EXPECT_NE(parent, getpid());
+    EXPECT_EQ(folder, temp.Path());
+    // Nothing of ours is left to reap: neither the program nor the starter.
+    int status = 0;
+    EXPECT_EQ(waitpid(program, &status, WNOHANG), -1);
+    EXPECT_EQ(errno, ECHILD);
+    EXPECT_FALSE(platform::StartProcessDetached({}, {}));
+}
+
+} // namespace
