@@ -3,7 +3,7 @@
 #include "engine/Paths.h"
 #include "graph/ConnectorIn.h"
 #include "graph/OutputTrigger.h"
-#include "primitives/system/ComponentFilePath.h"
+#include "primitives/system/ParsePath.h"
 #include "primitives/system/ParsePath.h"
 
 CInstTextLoad::CInstTextLoad(CInstCustom* parent, platform::PointF position)
@@ -15,7 +15,7 @@ void CInstTextLoad::L2R_TriggerId(int32_t, int index)
 {
     if (index != 1)
         return;
-    const std::string path = ResolveComponentFilePath(*this, GetInput(0)->GetString(NewPassId()));
+    const std::string path = ResolveSchematicFilePath(*this, GetInput(0)->GetString(NewPassId()));
     m_text.clear();
     if (!ReadTextFile(path, m_text))
         return;
@@ -38,7 +38,7 @@ void CInstTextSave::L2R_TriggerId(int32_t, int index)
     if (index != 2)
         return;
     const std::string text = GetInput(0)->GetString(NewPassId());
-    const std::string path = ResolveComponentFilePath(*this, GetInput(1)->GetString(NewPassId()));
+    const std::string path = ResolveSchematicFilePath(*this, GetInput(1)->GetString(NewPassId()));
 
     int kilobytes = 0;
     int megabytes = 0;
