@@ -1,0 +1,84 @@
+#include "media/vision/InstMotionDetect.h"
+
+#include "graph/OutputTrigger.h"
+#include "primitives/gui/InputValues.h"
+
+namespace
+{
+
+enum MotionDetectInput
+{
+    kInFrame,
+    kInThreshold,
+    kInDuration,
+    kInMinTimeDelta,
+    kInMaxTimeDelta,
+};
+
+enum MotionDetectOutput
+{
+    kOutHistory,
+    kOutMotionFound,
+    kOutCentresX,
+    kOutCentresY,
+    kOutWidths,
+    kOutHeights,
+    kOutAngles,
+};
+
+} // namespace
+
+CInstMotionDetect::CInstMotionDetect(CInstCustom* parent, platform::PointF position)
+    : CInstMotionDetect(parent, position, GetProcessClock())
+{
+}
+
+CInstMotionDetect::CInstMotionDetect(CInstCustom* parent, platform::PointF position,
+                                     const platform::IClock& clock)
+    : CInstOpenCVProcessor(kTypeId, parent, position), m_tracker(clock)
+{
+}
+
+bool CInstMotionDetect::R2L_GetBoolean(int32_t, int index)
+{
+    return index == kOutMotionFound && m_motionFound;
+}
+
+CInst::FloatArray* CInstMotionDetect::R2L_GetFloatArray(int32_t, int index)
+{
+    switch (index)
+    {
+    case kOutCentresX:
+        return &m_tracker.m_centresX;
+    case kOutCentresY:
+        return &m_tracker.m_centresY;
+    case kOutWidths:
+        return &m_tracker.m_widths;
+    case kOutHeights:
+        return &m_tracker.m_heights;
+    case kOutAngles:
+        return &m_tracker.m_angles;
+    default:
+        return nullptr;
+    }
+}
+
+bool CInstMotionDetect::Apply(const cv::Mat& input, cv::Mat& output, int32_t stepPassId)
+{
+    auto floatOr = [&](int input, float fallback)
+    { return IsInputConnected(*this, input) ? InputFloat(*this, input, stepPassId) : fallback; };
+    const int threshold =
+        IsInputConnected(*this, kInThreshold) ? InputInt(*this, kInThreshold, stepPassId) : 30;
+    m_tracker.m_duration = floatOr(kInDuration, 1.0f);
+    m_tracker.m_minTimeDelta = floatOr(kInMinTimeDelta, 0.05f);
+    m_tracker.m_maxTimeDelta = floatOr(kInMaxTimeDelta, 0.5f);
+    m_tracker.Update(input, output, threshold);
+    m_motionFound = !m_tracker.m_centresX.empty();
+    return true;
+}
+
+void CInstMotionDetect::TriggerResults(int32_t stepPassId)
+{
+    for (int output = kOutMotionFound; output <= kOutAngles; ++output)
+        TriggerOutput(*this, output, stepPassId);
+}

@@ -1,0 +1,62 @@
+#include "media/vision/InstOpenCVBase.h"
+
+#include "graph/ConnectorIn.h"
+#include "hardware/DriverGroups.h"
+#include "media/vision/ImageConversion.h"
+#include "platform/Log.h"
+
+#include <opencv2/core.hpp>
+
+#include <atomic>
+
+namespace
+{
+
+std::atomic<bool> g_errorShown{false};
+
+} // namespace
+
+CInstOpenCVBase::CInstOpenCVBase(int16_t typeCode, CInstCustom* parent, platform::PointF position)
+    : CInst(typeCode, parent, position)
+{
+}
+
+CInstOpenCVBase::~CInstOpenCVBase() = default;
+
+uint32_t CInstOpenCVBase::GetRequiredDllGroups()
+{
+    return kDllGroupImageProcessing;
+}
+
+CInstOpenCVBase::InputFrame CInstOpenCVBase::GetInputFrame(int index, int32_t passId)
+{
+    InputFrame frame;
+    CConnectorIn* input = GetInput(index);
+    if (input == nullptr)
+        return frame;
+    if (const auto* image = static_cast<const cv::Mat*>(input->R2L_GetImage(passId)))
+    {
+        if (!image->empty())
+            frame.image = image;
+        return frame;
+    }
+    if (const platform::Bitmap* bitmap = input->GetBitmap(passId))
+    {
+        frame.owned = BitmapToImage(*bitmap);
+        frame.image = frame.owned.get();
+    }
+    return frame;
+}
+
+void ReportOpenCvError(const cv::Exception& error)
+{
+    const std::string text = "OpenCV Error: " + error.err;
+    platform::Log(text);
+    if (!g_errorShown.exchange(true, std::memory_order_relaxed))
+        platform::MessageBox(text, "", platform::kMbOk);
+}
+
+void ResetOpenCvErrorReport()
+{
+    g_errorShown.store(false, std::memory_order_relaxed);
+}

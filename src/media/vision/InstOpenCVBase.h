@@ -1,0 +1,40 @@
+#pragma once
+// The base of the vision components: they need the image-library driver group and take their
+// frames from an image input, which answers either a library image (used as it is, owned
+// upstream) or a bitmap (converted into an image of their own for the step).
+
+#include "graph/Inst.h"
+
+#include <memory>
+
+namespace cv
+{
+class Exception;
+class Mat;
+} // namespace cv
+
+class CInstOpenCVBase : public CInst
+{
+public:
+    // The frame of an input for one step: null when there is none. An owned image goes with
+    // the holder; an upstream image is only read.
+    struct InputFrame
+    {
+        const cv::Mat* image = nullptr;
+        std::unique_ptr<cv::Mat> owned;
+    };
+
+    CInstOpenCVBase(int16_t typeCode, CInstCustom* parent, platform::PointF position);
+    ~CInstOpenCVBase() override;
+
+    uint32_t GetRequiredDllGroups() override;
+
+    // Asks the input for an image, else for a bitmap; an empty image or bitmap is no frame.
+    InputFrame GetInputFrame(int index, int32_t passId);
+};
+
+// Logs a library error and shows the first one of the process in a message box
+// ("OpenCV Error: " and the error's description).
+void ReportOpenCvError(const cv::Exception& error);
+// Lets the next error show its message box again; for tests.
+void ResetOpenCvErrorReport();

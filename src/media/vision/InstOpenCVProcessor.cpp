@@ -1,0 +1,135 @@
+#include "media/vision/InstOpenCVProcessor.h"
+
+#include "engine/Synth.h"
+#include "engine/TimedEvent.h"
+#include "graph/OutputTrigger.h"
+#include "hardware/DriverChecks.h"
+#include "media/vision/ImageConversion.h"
+#include "platform/AudioThread.h"
+#include "platform/draw/Bitmap.h"
+
+#include <opencv2/core.hpp>
+
+CInstOpenCVProcessor::CInstOpenCVProcessor(int16_t typeCode, CInstCustom* parent,
+                                           platform::PointF position)
+    : CInstOpenCVBase(typeCode, parent, position)
+{
+}
+
+CInstOpenCVProcessor::~CInstOpenCVProcessor()
+{
+    if (m_framePending.load(std::memory_order_acquire))
+        if (CSynth* synth = GetSynth())
+            synth->CancelTimedEvents(this, true, {});
+}
+
+platform::Bitmap* CInstOpenCVProcessor::R2L_GetBitmap(int32_t passId, int)
+{
+    if (!m_outputImage && ProcessOnDemand() && !platform::IsAudioThread() &&
+        IsNewPass(passId, m_demandPassId))
+        Process(passId);
+    return m_outputBitmap.get();
+}
+
+void* CInstOpenCVProcessor::R2L_GetImage(int32_t passId, int index)
+{
+    R2L_GetBitmap(passId, index);
+    return m_outputImage.get();
+}
+
+void CInstOpenCVProcessor::L2R_TriggerId(int32_t passId, int index)
+{
+    if (index != 0)
+        return;
+    if (platform::IsAudioThread())
+        DeferFrameToGuiThread();
+    else
+        RunFrameStep(passId);
+}
+
+void CInstOpenCVProcessor::T_Event(CTimedEventBase* event, int index)
+{
+    if (index != kDeferredFrameTag)
+    {
+        CInstOpenCVBase::T_Event(event, index);
+        return;
+    }
+    m_framePending.store(false, std::memory_order_release);
+    RunFrameStep(NewPassId());
+}
+
+void CInstOpenCVProcessor::DeferFrameToGuiThread()
+{
+    CSynth* synth = GetSynth();
+    // One frame waits at a time: later triggers before it runs are the same step.
+    if (synth == nullptr || m_framePending.exchange(true, std::memory_order_acq_rel))
+        return;
+    auto* event = new CTimedEventBase(this, synth->GetTime());
+    event->m_tag = kDeferredFrameTag;
+    synth->ScheduleGuiEvent(event);
+}
+
+void CInstOpenCVProcessor::RunFrameStep(int32_t passId)
+{
+    m_stepAbandoned = false;
+    Process(passId);
+    if (!m_stepAbandoned)
+        TriggerOutput(*this, 0, passId);
+}
+
+void CInstOpenCVProcessor::Process(int32_t passId)
+{
+    m_stepAbandoned = !RunStep(passId);
+}
+
+bool CInstOpenCVProcessor::RunStep(int32_t passId)
+{
+    if (!CheckOpenCvDlls(true, true))
+        return true;
+    InputFrame frame = GetInputFrame(0, passId);
+    if (frame.image == nullptr)
+    {
+        SetOutputImage(nullptr);
+        return true;
+    }
+    const int32_t stepPassId = NewPassId();
+    try
+    {
+        auto result = std::make_unique<cv::Mat>(cv::Mat::zeros(frame.image->size(), CV_8UC4));
+        if (!Apply(*frame.image, *result, stepPassId))
+            return true;
+        SetOutputImage(std::move(result));
+    }
+    catch (const cv::Exception& error)
+    {
+        ReportOpenCvError(error);
+        return false;
+    }
+    TriggerResults(stepPassId);
+    return true;
+}
+
+bool CInstOpenCVProcessor::ProcessOnDemand()
+{
+    return true;
+}
+
+bool CInstOpenCVProcessor::Apply(const cv::Mat&, cv::Mat&, int32_t)
+{
+    return true;
+}
+
+void CInstOpenCVProcessor::TriggerResults(int32_t) {}
+
+void CInstOpenCVProcessor::UpdateOutputBitmap()
+{
+    m_outputBitmap.reset();
+    if (m_outputImage)
+        m_outputBitmap = ImageToBitmap(*m_outputImage);
+}
+
+void CInstOpenCVProcessor::SetOutputImage(std::unique_ptr<cv::Mat> image)
+{
+    m_outputImage = std::move(image);
+    UpdateOutputBitmap();
+}
