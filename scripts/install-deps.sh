@@ -21,7 +21,7 @@ packages=(
   libgdk-pixbuf-2.0-dev
   libasound2-dev libjack-jackd2-dev jackd2
   libhidapi-dev
-  libopencv-dev
+  libopencv-dev opencv-data
 )
 
 # Tests run with a locale whose decimal separator is a comma.

@@ -12,11 +12,11 @@ namespace
 
 enum ColorDetectOutput
 {
-    kOutMask,
-    kOutBox,
-    kOutCount,
-    kOutCentreX,
-    kOutCentreY,
+    kColourOutMask,
+    kColourOutBox,
+    kColourOutCount,
+    kColourOutCentreX,
+    kColourOutCentreY,
 };
 
 // A region of the mask: its outer contour and its area less its holes'.
@@ -42,11 +42,11 @@ int32_t CInstColorDetect::R2L_GetInt(int32_t, int index)
 {
     switch (index)
     {
-    case kOutCount:
+    case kColourOutCount:
         return m_count;
-    case kOutCentreX:
+    case kColourOutCentreX:
         return m_centreX;
-    case kOutCentreY:
+    case kColourOutCentreY:
         return m_centreY;
     default:
         return 0;
@@ -145,6 +145,6 @@ bool CInstColorDetect::Apply(const cv::Mat& input, cv::Mat& output, int32_t step
 
 void CInstColorDetect::TriggerResults(int32_t stepPassId)
 {
-    for (int output : {kOutBox, kOutCount, kOutCentreX, kOutCentreY})
+    for (int output : {kColourOutBox, kColourOutCount, kColourOutCentreX, kColourOutCentreY})
         TriggerOutput(*this, output, stepPassId);
 }

@@ -8,22 +8,22 @@ namespace
 
 enum MotionDetectInput
 {
-    kInFrame,
-    kInThreshold,
-    kInDuration,
-    kInMinTimeDelta,
-    kInMaxTimeDelta,
+    kMotionInFrame,
+    kMotionInThreshold,
+    kMotionInDuration,
+    kMotionInMinTimeDelta,
+    kMotionInMaxTimeDelta,
 };
 
 enum MotionDetectOutput
 {
-    kOutHistory,
-    kOutMotionFound,
-    kOutCentresX,
-    kOutCentresY,
-    kOutWidths,
-    kOutHeights,
-    kOutAngles,
+    kMotionOutHistory,
+    kMotionOutMotionFound,
+    kMotionOutCentresX,
+    kMotionOutCentresY,
+    kMotionOutWidths,
+    kMotionOutHeights,
+    kMotionOutAngles,
 };
 
 } // namespace
@@ -41,22 +41,22 @@ CInstMotionDetect::CInstMotionDetect(CInstCustom* parent, platform::PointF posit
 
 bool CInstMotionDetect::R2L_GetBoolean(int32_t, int index)
 {
-    return index == kOutMotionFound && m_motionFound;
+    return index == kMotionOutMotionFound && m_motionFound;
 }
 
 CInst::FloatArray* CInstMotionDetect::R2L_GetFloatArray(int32_t, int index)
 {
     switch (index)
     {
-    case kOutCentresX:
+    case kMotionOutCentresX:
         return &m_tracker.m_centresX;
-    case kOutCentresY:
+    case kMotionOutCentresY:
         return &m_tracker.m_centresY;
-    case kOutWidths:
+    case kMotionOutWidths:
         return &m_tracker.m_widths;
-    case kOutHeights:
+    case kMotionOutHeights:
         return &m_tracker.m_heights;
-    case kOutAngles:
+    case kMotionOutAngles:
         return &m_tracker.m_angles;
     default:
         return nullptr;
@@ -67,11 +67,12 @@ bool CInstMotionDetect::Apply(const cv::Mat& input, cv::Mat& output, int32_t ste
 {
     auto floatOr = [&](int input, float fallback)
     { return IsInputConnected(*this, input) ? InputFloat(*this, input, stepPassId) : fallback; };
-    const int threshold =
-        IsInputConnected(*this, kInThreshold) ? InputInt(*this, kInThreshold, stepPassId) : 30;
-    m_tracker.m_duration = floatOr(kInDuration, 1.0f);
-    m_tracker.m_minTimeDelta = floatOr(kInMinTimeDelta, 0.05f);
-    m_tracker.m_maxTimeDelta = floatOr(kInMaxTimeDelta, 0.5f);
+    const int threshold = IsInputConnected(*this, kMotionInThreshold)
+                              ? InputInt(*this, kMotionInThreshold, stepPassId)
+                              : 30;
+    m_tracker.m_duration = floatOr(kMotionInDuration, 1.0f);
+    m_tracker.m_minTimeDelta = floatOr(kMotionInMinTimeDelta, 0.05f);
+    m_tracker.m_maxTimeDelta = floatOr(kMotionInMaxTimeDelta, 0.5f);
     m_tracker.Update(input, output, threshold);
     m_motionFound = !m_tracker.m_centresX.empty();
     return true;
@@ -79,6 +80,6 @@ bool CInstMotionDetect::Apply(const cv::Mat& input, cv::Mat& output, int32_t ste
 
 void CInstMotionDetect::TriggerResults(int32_t stepPassId)
 {
-    for (int output = kOutMotionFound; output <= kOutAngles; ++output)
+    for (int output = kMotionOutMotionFound; output <= kMotionOutAngles; ++output)
         TriggerOutput(*this, output, stepPassId);
 }

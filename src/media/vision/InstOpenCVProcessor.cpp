@@ -1,7 +1,5 @@
 #include "media/vision/InstOpenCVProcessor.h"
 
-#include "engine/Synth.h"
-#include "engine/TimedEvent.h"
 #include "graph/OutputTrigger.h"
 #include "hardware/DriverChecks.h"
 #include "media/vision/ImageConversion.h"
@@ -16,12 +14,7 @@ CInstOpenCVProcessor::CInstOpenCVProcessor(int16_t typeCode, CInstCustom* parent
 {
 }
 
-CInstOpenCVProcessor::~CInstOpenCVProcessor()
-{
-    if (m_framePending.load(std::memory_order_acquire))
-        if (CSynth* synth = GetSynth())
-            synth->CancelTimedEvents(this, true, {});
-}
+CInstOpenCVProcessor::~CInstOpenCVProcessor() = default;
 
 platform::Bitmap* CInstOpenCVProcessor::R2L_GetBitmap(int32_t passId, int)
 {
@@ -39,34 +32,8 @@ void* CInstOpenCVProcessor::R2L_GetImage(int32_t passId, int index)
 
 void CInstOpenCVProcessor::L2R_TriggerId(int32_t passId, int index)
 {
-    if (index != 0)
-        return;
-    if (platform::IsAudioThread())
-        DeferFrameToGuiThread();
-    else
+    if (index == 0 && !DeferFromAudioThread(index))
         RunFrameStep(passId);
-}
-
-void CInstOpenCVProcessor::T_Event(CTimedEventBase* event, int index)
-{
-    if (index != kDeferredFrameTag)
-    {
-        CInstOpenCVBase::T_Event(event, index);
-        return;
-    }
-    m_framePending.store(false, std::memory_order_release);
-    RunFrameStep(NewPassId());
-}
-
-void CInstOpenCVProcessor::DeferFrameToGuiThread()
-{
-    CSynth* synth = GetSynth();
-    // One frame waits at a time: later triggers before it runs are the same step.
-    if (synth == nullptr || m_framePending.exchange(true, std::memory_order_acq_rel))
-        return;
-    auto* event = new CTimedEventBase(this, synth->GetTime());
-    event->m_tag = kDeferredFrameTag;
-    synth->ScheduleGuiEvent(event);
 }
 
 void CInstOpenCVProcessor::RunFrameStep(int32_t passId)

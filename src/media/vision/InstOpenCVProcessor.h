@@ -6,16 +6,13 @@
 // demand. Parameter inputs are read during a step under a fresh pass id, and the extra outputs
 // are triggered with it, after the new output image is in place and before output 0.
 //
-// Image work stays off the audio thread: a frame trigger that arrives there is handed to the
-// GUI thread as a timed event, and a request there answers what the last step made.
+// A value request on the audio thread answers what the last step made without working.
 //
 // A step writes a new image, which replaces the output image only when the step succeeds: a
 // library error abandons the step (outputs stay as they were) and is reported, and a frame of
 // another size or type gets an output image of its own size.
 
 #include "media/vision/InstOpenCVBase.h"
-
-#include <atomic>
 
 namespace platform
 {
@@ -26,14 +23,11 @@ class CInstOpenCVProcessor : public CInstOpenCVBase
 {
 public:
     CInstOpenCVProcessor(int16_t typeCode, CInstCustom* parent, platform::PointF position);
-    // Drops a frame handed to the GUI thread, then the output image and bitmap.
     ~CInstOpenCVProcessor() override;
 
     platform::Bitmap* R2L_GetBitmap(int32_t passId, int index) override;
     void* R2L_GetImage(int32_t passId, int index) override;
     void L2R_TriggerId(int32_t passId, int index) override;
-    // The frame trigger handed over from the audio thread.
-    void T_Event(CTimedEventBase* event, int index) override;
 
     // One processing step: the frame of input 0, Apply, the new output image and its bitmap,
     // then TriggerResults. Without a frame the output image and bitmap are dropped. A library
@@ -49,9 +43,6 @@ public:
     // After a successful step: triggers the outputs other than 0 that carry results.
     virtual void TriggerResults(int32_t stepPassId);
 
-    // The tag of the timed event that brings a frame trigger from the audio thread.
-    static constexpr uint16_t kDeferredFrameTag = 0xF7A0;
-
     const cv::Mat* GetOutputImage() const { return m_outputImage.get(); }
     const platform::Bitmap* GetOutputBitmap() const { return m_outputBitmap.get(); }
 
@@ -61,9 +52,10 @@ protected:
     // Replaces the output image (null drops it) and rebuilds the bitmap.
     void SetOutputImage(std::unique_ptr<cv::Mat> image);
 
-private:
-    void DeferFrameToGuiThread();
+    // Process, then output 0 with the pass id unless the step was abandoned.
     void RunFrameStep(int32_t passId);
+
+private:
     bool RunStep(int32_t passId);
 
     std::unique_ptr<cv::Mat> m_outputImage;
@@ -72,6 +64,4 @@ private:
     int32_t m_demandPassId = -1;
     // The last step ended in a library error: output 0 is not triggered for it.
     bool m_stepAbandoned = false;
-    // A frame trigger waits in the GUI queue.
-    std::atomic<bool> m_framePending{false};
 };

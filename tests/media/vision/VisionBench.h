@@ -9,6 +9,7 @@
 #include "graph/ConnectorOut.h"
 #include "media/vision/ImageConversion.h"
 #include "media/vision/InstOpenCVBase.h"
+#include "platform/Log.h"
 #include "platform/draw/Bitmap.h"
 #include "primitives/flow/MathsBench.h"
 
