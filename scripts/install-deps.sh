@@ -22,6 +22,7 @@ packages=(
   libasound2-dev libjack-jackd2-dev jackd2
   libhidapi-dev
   uuid-dev
+  libopencv-dev opencv-data
 )
 
 # Tests run with a locale whose decimal separator is a comma.

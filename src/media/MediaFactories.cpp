@@ -4,6 +4,8 @@
 #include "media/files/InstWaveSave.h"
 #include "registry/FactoryTable.h"
 
+void RegisterVisionFactories(CFactoryTable& table);
+
 // Factories of the media, vision and sequencer components; the factory table calls this once when
 // it fills itself.
 void RegisterMediaFactories(CFactoryTable& table)
@@ -12,4 +14,6 @@ void RegisterMediaFactories(CFactoryTable& table)
     table.RegisterOwnId<CInstWaveFileArray>();
     table.RegisterOwnId<CInstSFZ>();
     table.RegisterOwnId<CInstWaveSave>();
+
+    RegisterVisionFactories(table);
 }

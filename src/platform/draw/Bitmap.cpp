@@ -42,6 +42,11 @@ uint32_t UnpremultiplyArgb(uint32_t argb)
            scale(Channel(argb, 0));
 }
 
+bool HasAlpha(PixelFormat format)
+{
+    return format == kPixelFormat32bppArgb || format == kPixelFormat32bppPArgb;
+}
+
 Bitmap::Bitmap(int32_t width, int32_t height, PixelFormat format)
     : m_width(width < 0 ? 0 : width), m_height(height < 0 ? 0 : height), m_format(format)
 {
@@ -56,10 +61,14 @@ std::unique_ptr<Bitmap> Bitmap::Clone(PixelFormat format) const
     copy->m_format = format;
     if (format == m_format)
         return copy;
-    uint32_t (*convert)(uint32_t) =
-        format == kPixelFormat32bppPArgb ? PremultiplyArgb : UnpremultiplyArgb;
+    const bool fromPremultiplied = m_format == kPixelFormat32bppPArgb;
+    const bool toPremultiplied = format == kPixelFormat32bppPArgb;
+    uint32_t (*convert)(uint32_t) = nullptr;
+    if (fromPremultiplied != toPremultiplied)
+        convert = toPremultiplied ? PremultiplyArgb : UnpremultiplyArgb;
+    const uint32_t opaque = HasAlpha(format) ? 0 : 0xFF000000u;
     for (uint32_t& pixel : copy->m_pixels)
-        pixel = convert(pixel);
+        pixel = (convert != nullptr ? convert(pixel) : pixel) | opaque;
     return copy;
 }
 

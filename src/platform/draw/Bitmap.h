@@ -1,7 +1,8 @@
 #pragma once
 // A picture held as 32-bit ARGB pixels (0xAARRGGBB in native order, top row first), either
-// straight or with the colour premultiplied by alpha. Decoding and encoding live in
-// ImageCodec.h.
+// straight or with the colour premultiplied by alpha. The formats without alpha name the depth
+// a picture was made from; their pixels are held the same way, opaque. Decoding and encoding
+// live in ImageCodec.h.
 
 #include <cstdint>
 #include <memory>
@@ -13,9 +14,16 @@ namespace platform
 // Pixel format codes as the system's callers know them.
 enum PixelFormat : int32_t
 {
+    kPixelFormat8bppIndexed = 0x30803,
+    kPixelFormat16bppRgb565 = 0x21005,
+    kPixelFormat24bppRgb = 0x21808,
+    kPixelFormat32bppRgb = 0x22009,
     kPixelFormat32bppArgb = 0x26200A,
     kPixelFormat32bppPArgb = 0xE200B,
 };
+
+// Whether pixels of the format carry alpha (the two 32-bit ARGB formats).
+bool HasAlpha(PixelFormat format);
 
 // Turns and mirrors in the order of the system's rotate-flip codes: a clockwise rotation,
 // then, for the FlipX kinds, a mirror from left to right.
@@ -49,7 +57,8 @@ public:
     const std::vector<uint32_t>& GetPixels() const { return m_pixels; }
     std::vector<uint32_t>& GetPixels() { return m_pixels; }
 
-    // A copy in the given format, converting between straight and premultiplied colour.
+    // A copy in the given format, converting between straight and premultiplied colour; a
+    // format without alpha makes every pixel opaque.
     std::unique_ptr<Bitmap> Clone(PixelFormat format) const;
     void RotateFlip(RotateFlipType type);
 

@@ -19,6 +19,7 @@
 #include "platform/ui/detail/X11Display.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <mutex>
 #include <poll.h>
 #include <string>
@@ -197,6 +198,28 @@ void* OpenOwnXDisplay(const std::string& displayName)
     std::lock_guard lock(OurDisplaysMutex());
     OurDisplays().push_back(display);
     return display;
+}
+
+bool DefaultDisplayAnswers()
+{
+    static std::mutex mutex;
+    static std::string& answered = *new std::string;
+    const char* variable = std::getenv("DISPLAY");
+    const std::string name = variable != nullptr ? variable : "";
+    if (name.empty())
+        return false;
+    {
+        std::lock_guard lock(mutex);
+        if (name == answered)
+            return true;
+    }
+    void* display = OpenOwnXDisplay(name);
+    if (display == nullptr)
+        return false;
+    CloseOwnXDisplay(display);
+    std::lock_guard lock(mutex);
+    answered = name;
+    return true;
 }
 
 void CloseOwnXDisplay(void* display)

@@ -24,6 +24,9 @@ class X11Clipboard;
 // on it is logged, never the end of the process. Null when no server answers.
 void* OpenOwnXDisplay(const std::string& displayName);
 void CloseOwnXDisplay(void* display);
+// Whether the X server of the DISPLAY variable accepts a connection; a display that has
+// answered once is taken to stay. Any thread.
+bool DefaultDisplayAnswers();
 
 class X11Backend : public IWindowBackend
 {

@@ -18,27 +18,27 @@ constexpr SymbolRow kMediaRows[] = {
     // CInstWaveSave
     {.id = 539, .recipe = kStandard, .flags = 0x1, .inputs = "35 9 1 3 1", .outputs = "9 9"},
     // CInstGaussianBlur
-    {.id = 595, .recipe = kStandard, .badge = true, .flags = 0x8},
+    {.id = 595, .recipe = kStandard, .badge = true, .flags = 0x8, .inputs = "16 3 3 2 2", .outputs = "16"},
     // CInstHaarFace
-    {.id = 596, .recipe = kStandard, .badge = true, .flags = 0x1},
+    {.id = 596, .recipe = kStandard, .badge = true, .flags = 0x1, .inputs = "16 1 3 15x3", .outputs = "8 3"},
     // CInstCamShift
-    {.id = 597, .recipe = kStandard, .badge = true, .flags = 0x1},
+    {.id = 597, .recipe = kStandard, .badge = true, .flags = 0x1, .inputs = "16 8 9 9 3 3", .outputs = "8 2 15"},
     // CInstColorDetect
-    {.id = 598, .recipe = kStandard, .badge = true, .flags = 0x1},
+    {.id = 598, .recipe = kStandard, .badge = true, .flags = 0x1, .inputs = "16 1 1 3", .outputs = "16 8 3 3 3"},
     // CInstMotionDetect
-    {.id = 599, .recipe = kStandard, .badge = true, .flags = 0x1},
+    {.id = 599, .recipe = kStandard, .badge = true, .flags = 0x1, .inputs = "16 3 2 2 2", .outputs = "16 15 23x5"},
     // CInstVideoSave
-    {.id = 600, .recipe = kStandard, .badge = true, .flags = 0x1},
+    {.id = 600, .recipe = kStandard, .badge = true, .flags = 0x1, .inputs = "16 1 1 3 9 9", .outputs = "15"},
     // CInstVideoDelay
-    {.id = 602, .recipe = kStandard, .badge = true, .flags = 0x1},
+    {.id = 602, .recipe = kStandard, .badge = true, .flags = 0x1, .inputs = "16 3", .outputs = "16"},
     // CInstVlcAudioStreamIn
     {.id = 603, .recipe = kStandard, .badge = true, .flags = 0x1},
     // CInstWebCam
-    {.id = 648, .recipe = kStandard, .badge = true, .flags = 0x1},
+    {.id = 648, .recipe = kStandard, .badge = true, .flags = 0x1, .inputs = "3 9 9 9 15", .outputs = "16"},
     // CInstImShow
-    {.id = 649, .recipe = kStandard, .badge = true, .flags = 0x8},
+    {.id = 649, .recipe = kStandard, .badge = true, .flags = 0x8, .inputs = "16 1", .outputs = "16"},
     // CInstCannyEdge
-    {.id = 650, .recipe = kStandard, .badge = true, .flags = 0x1},
+    {.id = 650, .recipe = kStandard, .badge = true, .flags = 0x1, .inputs = "16 2 2 3", .outputs = "16"},
     // CInstVlcVideoStreamIn
     {.id = 661, .recipe = kStandard, .badge = true, .flags = 0x1},
     // CInstSeqStream

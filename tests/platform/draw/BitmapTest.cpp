@@ -71,6 +71,24 @@ TEST(Bitmap, PremultipliedCopiesScaleColourByAlpha)
     EXPECT_EQ(premultiplied->Clone(platform::kPixelFormat32bppArgb)->GetPixel(0, 0), 0x80FF8000u);
 }
 
+TEST(Bitmap, CloneIntoAFormatWithoutAlphaKeepsTheStraightColourOpaque)
+{
+    Bitmap bitmap(1, 1);
+    bitmap.SetPixel(0, 0, 0x80FF8000);
+    for (platform::PixelFormat format :
+         {platform::kPixelFormat24bppRgb, platform::kPixelFormat32bppRgb,
+          platform::kPixelFormat8bppIndexed, platform::kPixelFormat16bppRgb565})
+    {
+        auto opaque = bitmap.Clone(format);
+        EXPECT_EQ(opaque->GetPixelFormat(), format);
+        EXPECT_EQ(opaque->GetPixel(0, 0), 0xFFFF8000u) << format;
+        EXPECT_FALSE(platform::HasAlpha(format));
+    }
+    auto fromPremultiplied =
+        bitmap.Clone(platform::kPixelFormat32bppPArgb)->Clone(platform::kPixelFormat24bppRgb);
+    EXPECT_EQ(fromPremultiplied->GetPixel(0, 0), 0xFFFF8000u);
+}
+
 TEST(ImageCodec, PngRoundTripsEveryPixel)
 {
     Bitmap bitmap(5, 4);

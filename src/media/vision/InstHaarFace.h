@@ -1,0 +1,45 @@
+#pragma once
+// Finds objects (faces, by the cascade given) in a frame with a Haar classifier cascade and
+// answers the first one found and how many. The cascade is loaded from its file once, at the
+// first frame that finds it readable; a file the library cannot read gives no objects.
+//
+// Inputs: 0 Bitmap frame, 1 String cascade file, 2 Int minimum object size in pixels,
+// 3 Boolean Canny pruning, 4 Boolean biggest object only, 5 Boolean rough search.
+// Outputs: 0 Area first object (none when none is found), 1 Int number of objects.
+
+#include "media/vision/InstOpenCVBase.h"
+
+class CInstHaarFace : public CInstOpenCVBase
+{
+public:
+    static constexpr int16_t kTypeId = 596;
+    CInstHaarFace(CInstCustom* parent, platform::PointF position);
+    ~CInstHaarFace() override;
+
+    void L2R_TriggerId(int32_t passId, int index) override;
+    platform::RectF* R2L_GetArea(int32_t passId, int index) override;
+    int32_t R2L_GetInt(int32_t passId, int index) override;
+
+    // The library's detection flags: Canny pruning 1, biggest object 4, rough search 8.
+    static int DetectionFlags(bool cannyPruning, bool biggestObject, bool roughSearch);
+    // The settings of one detection as the library receives them.
+    struct Detection
+    {
+        double scaleFactor = 1.1;
+        int minimumNeighbours = 3;
+        int flags = 0;
+        int minimumSize = 0;
+    };
+    const Detection& GetLastDetection() const { return m_detection; }
+    bool HasCascade() const;
+
+private:
+    struct Cascade;
+
+    void Detect();
+
+    platform::RectF m_box{0, 0, 0, 0};
+    int32_t m_count = 0;
+    Detection m_detection;
+    std::unique_ptr<Cascade> m_cascade;
+};

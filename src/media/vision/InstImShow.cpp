@@ -1,0 +1,51 @@
+#include "media/vision/InstImShow.h"
+
+#include "graph/ConnectorIn.h"
+#include "graph/OutputTrigger.h"
+#include "hardware/DriverChecks.h"
+#include "platform/ui/X11Backend.h"
+#include "primitives/gui/InputValues.h"
+
+#include <opencv2/highgui.hpp>
+
+CInstImShow::CInstImShow(CInstCustom* parent, platform::PointF position)
+    : CInstOpenCVBase(kTypeId, parent, position)
+{
+}
+
+CInstImShow::~CInstImShow() = default;
+
+void CInstImShow::L2R_TriggerId(int32_t passId, int index)
+{
+    if (index != 0 || DeferFromAudioThread(index))
+        return;
+    CConnectorIn* input = GetInput(0);
+    const auto* image =
+        input != nullptr ? static_cast<const cv::Mat*>(input->R2L_GetImage(passId)) : nullptr;
+    const std::string name = InputString(*this, 1, passId);
+    if (!m_shown && GetSynth() != nullptr && CheckOpenCvDlls(true, true))
+        m_shown = std::make_unique<cv::Mat>();
+    if (image == nullptr || image->empty() || !m_shown || !platform::DefaultDisplayAnswers())
+        return;
+    try
+    {
+        cv::namedWindow(name, cv::WINDOW_AUTOSIZE);
+        // Shared with the upstream image when the library owns its pixels.
+        *m_shown = image->u != nullptr ? *image : image->clone();
+        m_isShown = true;
+        cv::imshow(name, *m_shown);
+        // Lets the window paint: nothing else runs the library's window events.
+        cv::pollKey();
+    }
+    catch (const cv::Exception& error)
+    {
+        ReportOpenCvError(error);
+        return;
+    }
+    TriggerOutput(*this, 0, passId);
+}
+
+void* CInstImShow::R2L_GetImage(int32_t, int)
+{
+    return m_isShown ? m_shown.get() : nullptr;
+}

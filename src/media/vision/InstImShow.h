@@ -1,0 +1,24 @@
+#pragma once
+// Shows a library image in a window of the image library, named by input 1, and answers the
+// shown image. Only a library image is taken; a plain bitmap is not shown. Without a display
+// nothing is shown.
+//
+// Inputs: 0 Bitmap frame, 1 String window name. Outputs: 0 Bitmap the shown frame.
+
+#include "media/vision/InstOpenCVBase.h"
+
+class CInstImShow : public CInstOpenCVBase
+{
+public:
+    static constexpr int16_t kTypeId = 649;
+    CInstImShow(CInstCustom* parent, platform::PointF position);
+    ~CInstImShow() override;
+
+    void L2R_TriggerId(int32_t passId, int index) override;
+    // The shown image, once one is; null before.
+    void* R2L_GetImage(int32_t passId, int index) override;
+
+private:
+    std::unique_ptr<cv::Mat> m_shown;
+    bool m_isShown = false;
+};

@@ -1,0 +1,33 @@
+#pragma once
+// Motion in a stream of frames: the motion history image, whether anything moves, and the
+// centre, size and direction of each moving region.
+//
+// Inputs: 0 Bitmap frame, 1 Int difference threshold (30 unlinked), 2 Float history duration
+// in seconds (1.0 unlinked), 3 Float minimum time delta (0.05 unlinked), 4 Float maximum time
+// delta (0.5 unlinked). Outputs: 0 Bitmap history image, 1 Boolean motion found, 2 to 6
+// FloatArray centres x, centres y, widths, heights, angles in degrees.
+
+#include "media/vision/InstOpenCVProcessor.h"
+#include "media/vision/MotionHistoryTracker.h"
+
+class CInstMotionDetect : public CInstOpenCVProcessor
+{
+public:
+    static constexpr int16_t kTypeId = 599;
+    CInstMotionDetect(CInstCustom* parent, platform::PointF position);
+    // With the clock that times the frames.
+    CInstMotionDetect(CInstCustom* parent, platform::PointF position,
+                      const platform::IClock& clock);
+
+    bool R2L_GetBoolean(int32_t passId, int index) override;
+    FloatArray* R2L_GetFloatArray(int32_t passId, int index) override;
+    bool Apply(const cv::Mat& input, cv::Mat& output, int32_t stepPassId) override;
+    // Outputs 1 to 6 in order.
+    void TriggerResults(int32_t stepPassId) override;
+
+    const CMotionHistoryTracker& GetTracker() const { return m_tracker; }
+
+private:
+    CMotionHistoryTracker m_tracker;
+    bool m_motionFound = false;
+};

@@ -1,0 +1,67 @@
+#pragma once
+// The base of the frame-in, frame-out vision components. Input 0 is the frame, output 0 the
+// processed frame, answered both as a library image and as a bitmap of it. A trigger at input
+// 0 runs one step and then triggers output 0 with the trigger's pass id; a value request that
+// finds no output image runs a step first (once per pass id) when the component processes on
+// demand. Parameter inputs are read during a step under a fresh pass id, and the extra outputs
+// are triggered with it, after the new output image is in place and before output 0.
+//
+// A value request on the audio thread answers what the last step made without working.
+//
+// A step writes a new image, which replaces the output image only when the step succeeds: a
+// library error abandons the step (outputs stay as they were) and is reported, and a frame of
+// another size or type gets an output image of its own size.
+
+#include "media/vision/InstOpenCVBase.h"
+
+namespace platform
+{
+class Bitmap;
+}
+
+class CInstOpenCVProcessor : public CInstOpenCVBase
+{
+public:
+    CInstOpenCVProcessor(int16_t typeCode, CInstCustom* parent, platform::PointF position);
+    ~CInstOpenCVProcessor() override;
+
+    platform::Bitmap* R2L_GetBitmap(int32_t passId, int index) override;
+    void* R2L_GetImage(int32_t passId, int index) override;
+    void L2R_TriggerId(int32_t passId, int index) override;
+
+    // One processing step: the frame of input 0, Apply, the new output image and its bitmap,
+    // then TriggerResults. Without a frame the output image and bitmap are dropped. A library
+    // error abandons the step: nothing changes and nothing is triggered, not even output 0.
+    virtual void Process(int32_t passId);
+    // Whether a value request that finds no output image runs a step.
+    virtual bool ProcessOnDemand();
+    // The component's own operation on a frame. The output starts as a zeroed four-channel
+    // image of the frame's size, which the operation may fill or replace. The pass id is the
+    // step's fresh one, for reading parameter inputs. False keeps the previous output image
+    // and triggers nothing.
+    virtual bool Apply(const cv::Mat& input, cv::Mat& output, int32_t stepPassId);
+    // After a successful step: triggers the outputs other than 0 that carry results.
+    virtual void TriggerResults(int32_t stepPassId);
+
+    const cv::Mat* GetOutputImage() const { return m_outputImage.get(); }
+    const platform::Bitmap* GetOutputBitmap() const { return m_outputBitmap.get(); }
+
+protected:
+    // Rebuilds the bitmap from the output image; none without one.
+    void UpdateOutputBitmap();
+    // Replaces the output image (null drops it) and rebuilds the bitmap.
+    void SetOutputImage(std::unique_ptr<cv::Mat> image);
+
+    // Process, then output 0 with the pass id unless the step was abandoned.
+    void RunFrameStep(int32_t passId);
+
+private:
+    bool RunStep(int32_t passId);
+
+    std::unique_ptr<cv::Mat> m_outputImage;
+    std::unique_ptr<platform::Bitmap> m_outputBitmap;
+    // The pass id of the last step a value request ran.
+    int32_t m_demandPassId = -1;
+    // The last step ended in a library error: output 0 is not triggered for it.
+    bool m_stepAbandoned = false;
+};

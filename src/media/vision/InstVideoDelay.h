@@ -1,0 +1,26 @@
+#pragma once
+// A delay line of frames: with a queue length N above 0 each frame is copied into the queue,
+// which keeps the newest N, and the oldest is answered; with N of 0 or less the frame itself is.
+// Only a frame trigger steps: value requests do not.
+//
+// Inputs: 0 Bitmap frame, 1 Int queue length in frames. Outputs: 0 Bitmap delayed frame.
+
+#include "media/vision/InstOpenCVProcessor.h"
+
+class CInstVideoDelay : public CInstOpenCVProcessor
+{
+public:
+    static constexpr int16_t kTypeId = 602;
+    CInstVideoDelay(CInstCustom* parent, platform::PointF position);
+    ~CInstVideoDelay() override;
+
+    bool ProcessOnDemand() override;
+    bool Apply(const cv::Mat& input, cv::Mat& output, int32_t stepPassId) override;
+
+    size_t GetQueueLength() const;
+
+private:
+    struct Queue;
+
+    std::unique_ptr<Queue> m_queue;
+};

@@ -1,0 +1,110 @@
+#include "media/vision/InstWebCam.h"
+
+#include "graph/OutputTrigger.h"
+#include "hardware/DriverChecks.h"
+#include "media/vision/CameraSystem.h"
+#include "primitives/gui/InputValues.h"
+
+#include <opencv2/core.hpp>
+
+namespace
+{
+
+enum WebCamInput
+{
+    kCameraInIndex,
+    kCameraInOpen,
+    kCameraInClose,
+    kCameraInGrab,
+    kCameraInMirror,
+};
+
+constexpr int kAnyCamera = -1;
+constexpr double kReplacementWidth = 640;
+constexpr double kReplacementHeight = 480;
+
+} // namespace
+
+CInstWebCam::CInstWebCam(CInstCustom* parent, platform::PointF position)
+    : CInstOpenCVProcessor(kTypeId, parent, position)
+{
+}
+
+CInstWebCam::~CInstWebCam() = default;
+
+bool CInstWebCam::ProcessOnDemand()
+{
+    return false;
+}
+
+void CInstWebCam::L2R_TriggerId(int32_t passId, int index)
+{
+    if (DeferFromAudioThread(index))
+        return;
+    switch (index)
+    {
+    case kCameraInOpen:
+        if (!m_camera && CheckOpenCvDlls(true, true))
+        {
+            m_camera = GetCameraSystem().Open(InputInt(*this, kCameraInIndex, passId));
+            if (m_camera)
+                m_camera->Set(ICamera::kConvertRgb, 1.0);
+        }
+        break;
+    case kCameraInClose:
+        SetOutputImage(nullptr);
+        m_camera.reset();
+        break;
+    case kCameraInGrab:
+        Process(passId);
+        if (GetOutputImage() != nullptr && m_camera)
+            TriggerOutput(*this, 0, passId);
+        break;
+    default:
+        break;
+    }
+}
+
+bool CInstWebCam::Grab(cv::Mat& frame)
+{
+    return m_camera->Read(frame) && frame.cols > 0 && frame.rows > 0;
+}
+
+void CInstWebCam::Process(int32_t passId)
+{
+    if (!CheckOpenCvDlls(true, true) || !m_camera)
+        return;
+    cv::Mat frame;
+    if (!Grab(frame))
+    {
+        // The camera is lost: any camera takes its place.
+        m_camera = GetCameraSystem().Open(kAnyCamera);
+        if (m_camera)
+        {
+            m_camera->Set(ICamera::kConvertRgb, 1.0);
+            m_camera->Set(ICamera::kFrameWidth, kReplacementWidth);
+            m_camera->Set(ICamera::kFrameHeight, kReplacementHeight);
+        }
+        if (!m_camera || !Grab(frame))
+        {
+            SetOutputImage(nullptr);
+            return;
+        }
+    }
+    // A frame over the camera's own buffer is copied before the next grab can reuse it.
+    auto image = std::make_unique<cv::Mat>(frame.u != nullptr ? frame : frame.clone());
+    if (InputBoolean(*this, kCameraInMirror, passId))
+    {
+        try
+        {
+            cv::Mat mirrored;
+            cv::flip(*image, mirrored, 1);
+            *image = mirrored;
+        }
+        catch (const cv::Exception& error)
+        {
+            ReportOpenCvError(error);
+        }
+    }
+    SetOutputImage(std::move(image));
+}

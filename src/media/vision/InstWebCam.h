@@ -1,0 +1,33 @@
+#pragma once
+// Frames from a camera, on demand, optionally mirrored. An open trigger opens the camera of the
+// index; each grab trigger takes a frame and triggers output 0 when there is one; a lost camera
+// is replaced by any camera at 640 x 480. The frame is the component's own copy whenever the
+// camera hands out its own buffer, so no answer outlives it.
+//
+// Inputs: 0 Int camera index, 1 Trigger open, 2 Trigger close, 3 Trigger grab, 4 Boolean
+// mirror. Outputs: 0 Bitmap frame.
+
+#include "media/vision/InstOpenCVProcessor.h"
+
+class ICamera;
+
+class CInstWebCam : public CInstOpenCVProcessor
+{
+public:
+    static constexpr int16_t kTypeId = 648;
+    CInstWebCam(CInstCustom* parent, platform::PointF position);
+    ~CInstWebCam() override;
+
+    void L2R_TriggerId(int32_t passId, int index) override;
+    // Grabs a frame into the output image; a step that finds no frame leaves none.
+    void Process(int32_t passId) override;
+    bool ProcessOnDemand() override;
+
+    bool IsOpen() const { return m_camera != nullptr; }
+
+private:
+    // Reads a frame; false when none comes.
+    bool Grab(cv::Mat& frame);
+
+    std::unique_ptr<ICamera> m_camera;
+};

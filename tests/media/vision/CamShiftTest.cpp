@@ -1,0 +1,114 @@
+#include "VisionBench.h"
+
+#include "media/vision/InstCamShift.h"
+
+#include <opencv2/imgproc.hpp>
+
+namespace
+{
+
+enum
+{
+    kTrackFrame,
+    kTrackStart,
+    kTrackStep,
+    kTrackReset,
+    kTrackSaturation,
+    kTrackValue,
+};
+
+class CamShift : public VisionFixture
+{
+protected:
+    void SetUp() override { tracker = AddVision<CInstCamShift>(); }
+    // A grey frame with a blue square of 30 pixels at the position.
+    void SetFrame(int x, int y)
+    {
+        frames->image = cv::Mat(120, 160, CV_8UC3, cv::Scalar(90, 90, 90));
+        frames->image(cv::Rect(x, y, 30, 30)).setTo(cv::Scalar(230, 40, 20));
+    }
+    std::vector<int> Trigger(int input)
+    {
+        watcher->triggers.clear();
+        tracker->L2R_TriggerId(tracker->NewPassId(), input);
+        return TriggeredInputs(watcher);
+    }
+    platform::RectF* Box() { return tracker->R2L_GetArea(tracker->NewPassId(), 0); }
+    float Angle() { return tracker->R2L_GetFloat(tracker->NewPassId(), 1); }
+    bool Tracking() { return tracker->R2L_GetBoolean(tracker->NewPassId(), 2); }
+
+    CInstCamShift* tracker = nullptr;
+};
+
+} // namespace
+
+TEST_F(CamShift, AStepWithoutAStartRectangleTriggersTheIdleAnswers)
+{
+    SetFrame(20, 20);
+    EXPECT_EQ(Trigger(kTrackStep), (std::vector<int>{0, 1, 2}));
+    EXPECT_EQ(Box(), nullptr);
+    EXPECT_EQ(Angle(), 0.0f);
+    EXPECT_FALSE(Tracking());
+    // A frame trigger does not step.
+    EXPECT_TRUE(Trigger(kTrackFrame).empty());
+    EXPECT_FALSE(tracker->GetTracker().HasHistogram());
+}
+
+TEST_F(CamShift, TheBoxFollowsAMovingObjectUntilAReset)
+{
+    SetFrame(20, 30);
+    Feed(tracker, kTrackStart, A(20, 30, 30, 30));
+    EXPECT_EQ(Trigger(kTrackStep), (std::vector<int>{0, 1, 2}));
+    ASSERT_TRUE(Tracking());
+    EXPECT_EQ(Box()->X, 20);
+    EXPECT_EQ(Angle(), 0.0f);
+    for (int step = 1; step <= 10; ++step)
+    {
+        const int x = 20 + 8 * step, y = 30 + 3 * step;
+        SetFrame(x, y);
+        EXPECT_EQ(Trigger(kTrackStep), (std::vector<int>{0, 1, 2}));
+        platform::RectF* box = Box();
+        ASSERT_NE(box, nullptr);
+        EXPECT_NEAR(box->X + box->Width / 2, x + 15, 3.0) << step;
+        EXPECT_NEAR(box->Y + box->Height / 2, y + 15, 3.0) << step;
+        EXPECT_NEAR(box->Width, 30, 6.0) << step;
+    }
+    EXPECT_EQ(Trigger(kTrackReset), (std::vector<int>{0, 1, 2}));
+    EXPECT_FALSE(Tracking());
+    EXPECT_EQ(Box(), nullptr);
+}
+
+TEST_F(CamShift, TheMinimumsAreReadOnEveryStep)
+{
+    SetFrame(20, 30);
+    EXPECT_EQ(tracker->GetTracker().m_saturationMinimum, 55);
+    EXPECT_EQ(tracker->GetTracker().m_valueMinimum, 65);
+    Trigger(kTrackStep);
+    // Unlinked: 0, so every pixel passes the mask.
+    EXPECT_EQ(tracker->GetTracker().m_saturationMinimum, 0);
+    EXPECT_EQ(tracker->GetTracker().m_valueMinimum, 0);
+    ValueSource* saturation = Feed(tracker, kTrackSaturation, I(40));
+    ValueSource* value = Feed(tracker, kTrackValue, I(70));
+    Trigger(kTrackStep);
+    EXPECT_EQ(tracker->GetTracker().m_saturationMinimum, 40);
+    EXPECT_EQ(tracker->GetTracker().m_valueMinimum, 70);
+    saturation->value.i = 10;
+    value->value.i = 20;
+    Trigger(kTrackStep);
+    EXPECT_EQ(tracker->GetTracker().m_saturationMinimum, 10);
+    EXPECT_EQ(tracker->GetTracker().m_valueMinimum, 20);
+}
+
+TEST_F(CamShift, AStartRectangleOutsideTheFrameIsReportedAndChangesNothing)
+{
+    platform::TakeRecordedMessageBoxes();
+    ResetOpenCvErrorReport();
+    SetFrame(20, 30);
+    Feed(tracker, kTrackStart, A(150, 100, 40, 40));
+    EXPECT_EQ(Trigger(kTrackStep), (std::vector<int>{0, 1, 2}));
+    EXPECT_FALSE(Tracking());
+    std::vector<platform::RecordedMessageBox> boxes = platform::TakeRecordedMessageBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text.rfind("OpenCV Error: ", 0), 0u);
+    ResetOpenCvErrorReport();
+}

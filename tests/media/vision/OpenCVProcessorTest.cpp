@@ -1,0 +1,221 @@
+#include "VisionBench.h"
+
+#include "engine/TimedEventScheduler.h"
+#include "graph/OutputTrigger.h"
+#include "hardware/DriverGroups.h"
+#include "media/vision/InstOpenCVProcessor.h"
+#include "platform/AudioThread.h"
+#include "platform/Log.h"
+
+#include <opencv2/core.hpp>
+
+namespace
+{
+
+// A processor that copies its frame, or fails with a library error, and triggers output 1
+// with its results.
+class ProbeProcessor : public CInstOpenCVProcessor
+{
+public:
+    ProbeProcessor(CInstCustom* parent, platform::PointF position)
+        : CInstOpenCVProcessor(0, parent, position)
+    {
+        for (int i = 0; i < 2; ++i)
+        {
+            m_inputs.push_back(new CConnectorIn(this, i, -1, int16_t(2 * i + 1)));
+            m_inputs.back()->SetType(i == 0 ? kCtBitmap : kCtInt);
+            m_outputs.push_back(new CConnectorOut(this, i, 5, int16_t(2 * i + 1)));
+            m_outputs.back()->SetType(i == 0 ? kCtBitmap : kCtInt);
+        }
+    }
+    bool Apply(const cv::Mat& input, cv::Mat& output, int32_t stepPassId) override
+    {
+        ++applied;
+        lastInput = &input;
+        lastStepPassId = stepPassId;
+        if (fail)
+            CV_Error(cv::Error::StsBadArg, "probe failure");
+        if (copy)
+            input.copyTo(output);
+        return true;
+    }
+    void TriggerResults(int32_t stepPassId) override { TriggerOutput(*this, 1, stepPassId); }
+
+    int applied = 0;
+    const cv::Mat* lastInput = nullptr;
+    int32_t lastStepPassId = -1;
+    bool fail = false;
+    bool copy = true;
+};
+
+class SilentRenderer : public IBlockRenderer
+{
+public:
+    void RenderSample(int32_t) override {}
+    void RenderTail(int32_t, int32_t) override {}
+};
+
+class OpenCVProcessor : public VisionFixture
+{
+protected:
+    void SetUp() override
+    {
+        platform::TakeRecordedMessageBoxes();
+        ResetOpenCvErrorReport();
+        probe = AddVision<ProbeProcessor>();
+        frames->bitmap = SolidBitmap(6, 4, 0xFF102030);
+    }
+    void TearDown() override { ResetOpenCvErrorReport(); }
+
+    ProbeProcessor* probe = nullptr;
+};
+
+} // namespace
+
+TEST_F(OpenCVProcessor, AFrameTriggerRunsAStepThenTriggersOutputZeroWithItsPassId)
+{
+    const int32_t passId = probe->NewPassId();
+    probe->L2R_TriggerId(passId, 0);
+    EXPECT_EQ(probe->applied, 1);
+    ASSERT_EQ(TriggeredInputs(watcher), (std::vector<int>{1, 0}));
+    // The results go out under the step's fresh pass id, the frame under the trigger's.
+    EXPECT_EQ(watcher->triggers[0].passId, probe->lastStepPassId);
+    EXPECT_NE(watcher->triggers[0].passId, passId);
+    EXPECT_EQ(watcher->triggers[1].passId, passId);
+    ASSERT_NE(probe->GetOutputImage(), nullptr);
+    EXPECT_EQ(probe->GetOutputImage()->at<cv::Vec3b>(3, 5), cv::Vec3b(0x30, 0x20, 0x10));
+    ASSERT_NE(probe->GetOutputBitmap(), nullptr);
+    EXPECT_EQ(probe->GetOutputBitmap()->GetPixel(5, 3), 0xFF102030u);
+    EXPECT_EQ(probe->GetRequiredDllGroups(), kDllGroupImageProcessing);
+}
+
+TEST_F(OpenCVProcessor, AValueRequestOnAProcessorThatNeverRanProcessesOncePerPassId)
+{
+    platform::Bitmap* first = probe->R2L_GetBitmap(500, 0);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(probe->applied, 1);
+    EXPECT_EQ(probe->R2L_GetBitmap(500, 0), first);
+    EXPECT_EQ(probe->R2L_GetImage(501, 0), probe->GetOutputImage());
+    EXPECT_EQ(probe->applied, 1);
+    // The step's results go out; the frame output is left to the requester.
+    EXPECT_EQ(TriggeredInputs(watcher), (std::vector<int>{1}));
+
+    // Without a frame every new pass id asks again, a repeated one does not.
+    frames->bitmap.reset();
+    probe->L2R_TriggerId(probe->NewPassId(), 0);
+    const int asked = frames->bitmapRequests;
+    EXPECT_EQ(probe->R2L_GetBitmap(600, 0), nullptr);
+    EXPECT_EQ(probe->R2L_GetBitmap(600, 0), nullptr);
+    EXPECT_EQ(frames->bitmapRequests, asked + 1);
+    EXPECT_EQ(probe->R2L_GetImage(601, 0), nullptr);
+    EXPECT_EQ(frames->bitmapRequests, asked + 2);
+}
+
+TEST_F(OpenCVProcessor, NoFrameDropsTheOutputsAndStillTriggersOutputZero)
+{
+    Step(probe);
+    ASSERT_NE(probe->GetOutputImage(), nullptr);
+    frames->bitmap.reset();
+    EXPECT_EQ(Step(probe), (std::vector<int>{0}));
+    EXPECT_EQ(probe->GetOutputImage(), nullptr);
+    EXPECT_EQ(probe->GetOutputBitmap(), nullptr);
+    EXPECT_EQ(probe->applied, 1);
+
+    // An unlinked frame input.
+    auto* lone = Add<ProbeProcessor>();
+    RecordingInst* loneWatcher = Watch(lone);
+    lone->L2R_TriggerId(lone->NewPassId(), 0);
+    EXPECT_EQ(TriggeredInputs(loneWatcher), (std::vector<int>{0}));
+    EXPECT_EQ(lone->GetOutputImage(), nullptr);
+    EXPECT_EQ(lone->R2L_GetBitmap(lone->NewPassId(), 0), nullptr);
+    EXPECT_EQ(lone->applied, 0);
+}
+
+TEST_F(OpenCVProcessor, TriggersOnOtherInputsDoNothing)
+{
+    probe->L2R_TriggerId(probe->NewPassId(), 1);
+    EXPECT_EQ(probe->applied, 0);
+    EXPECT_TRUE(watcher->triggers.empty());
+    EXPECT_EQ(probe->GetOutputImage(), nullptr);
+}
+
+TEST_F(OpenCVProcessor, AnUpstreamImageIsUsedWithoutACopy)
+{
+    frames->image = cv::Mat(5, 7, CV_8UC3, cv::Scalar(1, 2, 3));
+    Step(probe);
+    EXPECT_EQ(probe->lastInput, &frames->image);
+    EXPECT_EQ(frames->bitmapRequests, 0);
+    EXPECT_EQ(frames->image.at<cv::Vec3b>(0, 0), cv::Vec3b(1, 2, 3));
+}
+
+TEST_F(OpenCVProcessor, AFrameOfAnotherSizeOrTypeGetsAnOutputImageOfItsOwn)
+{
+    probe->copy = false;
+    Step(probe);
+    ASSERT_NE(probe->GetOutputImage(), nullptr);
+    EXPECT_EQ(probe->GetOutputImage()->size(), cv::Size(6, 4));
+    EXPECT_EQ(probe->GetOutputImage()->type(), CV_8UC4);
+    frames->bitmap = SolidBitmap(33, 17, 0xFF000000);
+    Step(probe);
+    EXPECT_EQ(probe->GetOutputImage()->size(), cv::Size(33, 17));
+    EXPECT_EQ(probe->GetOutputBitmap()->GetWidth(), 33);
+    probe->copy = true;
+    frames->image = cv::Mat(3, 2, CV_8UC1, cv::Scalar(9));
+    Step(probe);
+    EXPECT_EQ(probe->GetOutputImage()->type(), CV_8UC1);
+    EXPECT_EQ(probe->GetOutputBitmap()->GetPixelFormat(), platform::kPixelFormat8bppIndexed);
+}
+
+TEST_F(OpenCVProcessor, ALibraryErrorAbandonsTheStepAndTheFirstIsShownOnce)
+{
+    Step(probe);
+    const cv::Mat* image = probe->GetOutputImage();
+    const platform::Bitmap* bitmap = probe->GetOutputBitmap();
+    probe->fail = true;
+    frames->bitmap = SolidBitmap(8, 8, 0xFFFFFFFF);
+    EXPECT_TRUE(Step(probe).empty());
+    EXPECT_TRUE(Step(probe).empty());
+    EXPECT_EQ(probe->GetOutputImage(), image);
+    EXPECT_EQ(probe->GetOutputBitmap(), bitmap);
+    EXPECT_EQ(probe->GetOutputBitmap()->GetPixel(0, 0), 0xFF102030u);
+    std::vector<platform::RecordedMessageBox> boxes = platform::TakeRecordedMessageBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "OpenCV Error: probe failure");
+
+    // The component goes on working once the library does.
+    probe->fail = false;
+    EXPECT_EQ(Step(probe), (std::vector<int>{1, 0}));
+    EXPECT_EQ(probe->GetOutputBitmap()->GetPixel(0, 0), 0xFFFFFFFFu);
+}
+
+TEST_F(OpenCVProcessor, AFrameTriggerOnTheAudioThreadRunsOnTheGuiThread)
+{
+    CTimedEventScheduler& scheduler = *schematic.synth.m_scheduler;
+    {
+        platform::AudioThreadScope audio;
+        probe->L2R_TriggerId(probe->NewPassId(), 0);
+        probe->L2R_TriggerId(probe->NewPassId(), 0);
+        // A request there answers what there is without working.
+        EXPECT_EQ(probe->R2L_GetBitmap(probe->NewPassId(), 0), nullptr);
+    }
+    EXPECT_EQ(probe->applied, 0);
+    EXPECT_TRUE(watcher->triggers.empty());
+    EXPECT_EQ(scheduler.GetGuiQueueSize(), 1u);
+    // The engine's clock moves on, and the GUI thread runs what fell due.
+    SilentRenderer renderer;
+    scheduler.RenderBlock(64, renderer);
+    scheduler.RunDueGuiEvents();
+    EXPECT_EQ(probe->applied, 1);
+    EXPECT_EQ(TriggeredInputs(watcher), (std::vector<int>{1, 0}));
+
+    // A component deleted with a frame waiting takes the frame with it.
+    auto* loose = new ProbeProcessor(schematic.root, {0, 0});
+    {
+        platform::AudioThreadScope audio;
+        loose->L2R_TriggerId(loose->NewPassId(), 0);
+    }
+    EXPECT_EQ(scheduler.GetGuiQueueSize(), 1u);
+    delete loose;
+    EXPECT_EQ(scheduler.GetGuiQueueSize(), 0u);
+    scheduler.RunDueGuiEvents();
+}

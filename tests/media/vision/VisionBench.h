@@ -1,0 +1,96 @@
+#pragma once
+// Vision components in a test schematic: a frame source on input 0 that answers a bitmap or a
+// library image, value sources on the parameter inputs, a recorder on every output, and
+// synthetic frames drawn in code.
+
+#include "support/ComponentFixture.h"
+
+#include "graph/ConnectorIn.h"
+#include "graph/ConnectorOut.h"
+#include "media/vision/ImageConversion.h"
+#include "media/vision/InstOpenCVBase.h"
+#include "platform/Log.h"
+#include "platform/draw/Bitmap.h"
+#include "primitives/flow/MathsBench.h"
+
+#include <opencv2/core.hpp>
+
+#include <memory>
+
+// Answers a bitmap, or a library image when it holds one; counts the requests.
+class FrameSource : public CInst
+{
+public:
+    explicit FrameSource(CInstCustom* parent) : CInst(0, parent, {0, 0})
+    {
+        m_outputs.push_back(new CConnectorOut(this, 0, 5, 1));
+        m_outputs.back()->SetType(kCtBitmap);
+    }
+    platform::Bitmap* R2L_GetBitmap(int32_t, int) override
+    {
+        ++bitmapRequests;
+        return bitmap.get();
+    }
+    void* R2L_GetImage(int32_t, int) override
+    {
+        ++imageRequests;
+        return image.empty() ? nullptr : &image;
+    }
+
+    std::unique_ptr<platform::Bitmap> bitmap;
+    cv::Mat image;
+    int bitmapRequests = 0;
+    int imageRequests = 0;
+};
+
+// A bitmap of one colour with an optional filled rectangle of another.
+inline std::unique_ptr<platform::Bitmap> SolidBitmap(int32_t width, int32_t height,
+                                                     uint32_t background)
+{
+    auto bitmap = std::make_unique<platform::Bitmap>(width, height);
+    for (uint32_t& pixel : bitmap->GetPixels())
+        pixel = background;
+    return bitmap;
+}
+
+inline void FillRect(platform::Bitmap& bitmap, int32_t x, int32_t y, int32_t width, int32_t height,
+                     uint32_t colour)
+{
+    for (int32_t row = y; row < y + height; ++row)
+        for (int32_t column = x; column < x + width; ++column)
+            bitmap.SetPixel(column, row, colour);
+}
+
+class VisionFixture : public ComponentFixture
+{
+protected:
+    // The component with a frame source on input 0 and a recorder on its outputs.
+    template <typename T, typename... Args> T* AddVision(Args&&... args)
+    {
+        auto* component = new T(schematic.root, platform::PointF{0, 0}, args...);
+        schematic.root->m_content->AddComponent(component);
+        frames = new FrameSource(schematic.root);
+        schematic.root->m_content->AddComponent(frames);
+        schematic.Link(frames, 0, component, 0);
+        watcher = Watch(component);
+        return component;
+    }
+    // A source answering the value on the input.
+    ValueSource* Feed(CInst* component, int input, Value value)
+    {
+        auto* source = new ValueSource(schematic.root, std::move(value));
+        schematic.root->m_content->AddComponent(source);
+        schematic.Link(source, 0, component, input);
+        return source;
+    }
+    // Triggers the frame input with a fresh pass id and answers the outputs triggered.
+    std::vector<int> Step(CInst* component)
+    {
+        watcher->triggers.clear();
+        component->L2R_TriggerId(component->NewPassId(), 0);
+        return TriggeredInputs(watcher);
+    }
+
+    FrameSource* frames = nullptr;
+    RecordingInst* watcher = nullptr;
+};

@@ -1,0 +1,167 @@
+#include "VisionBench.h"
+
+#include "media/vision/CameraSystem.h"
+#include "media/vision/InstWebCam.h"
+
+#include <deque>
+#include <map>
+
+namespace
+{
+
+enum
+{
+    kCamIndex,
+    kCamOpen,
+    kCamClose,
+    kCamGrab,
+    kCamMirror,
+};
+
+// Cameras that hand out frames from a script, over a buffer of their own as capture drivers do.
+class SimulatedCameras : public ICameraSystem
+{
+public:
+    struct Camera : ICamera
+    {
+        explicit Camera(SimulatedCameras& system) : system(system) {}
+        bool Read(cv::Mat& frame) override
+        {
+            if (system.frames.empty() || system.frames.front() < 0)
+            {
+                if (!system.frames.empty())
+                    system.frames.pop_front();
+                return false;
+            }
+            buffer.setTo(cv::Scalar(system.frames.front(), 0, 0));
+            buffer.at<cv::Vec3b>(0, 0) = cv::Vec3b(0, 0, 255);
+            system.frames.pop_front();
+            frame = cv::Mat(buffer.rows, buffer.cols, CV_8UC3, buffer.data, buffer.step);
+            return true;
+        }
+        void Set(Property property, double value) override { system.properties[property] = value; }
+
+        SimulatedCameras& system;
+        cv::Mat buffer = cv::Mat(4, 6, CV_8UC3);
+    };
+
+    std::unique_ptr<ICamera> Open(int index) override
+    {
+        opened.push_back(index);
+        if (available == 0)
+            return nullptr;
+        --available;
+        auto camera = std::make_unique<Camera>(*this);
+        last = camera.get();
+        return camera;
+    }
+
+    // Frame numbers to deliver in order; a negative number is a lost frame.
+    std::deque<int> frames;
+    int available = 1;
+    std::vector<int> opened;
+    std::map<int, double> properties;
+    Camera* last = nullptr;
+};
+
+class WebCam : public VisionFixture
+{
+protected:
+    void SetUp() override
+    {
+        previous = SetCameraSystem(&cameras);
+        camera = Add<CInstWebCam>();
+        watcher = Watch(camera);
+        Feed(camera, kCamIndex, I(2));
+        mirror = Feed(camera, kCamMirror, B(false));
+    }
+    void TearDown() override { SetCameraSystem(previous); }
+    std::vector<int> Trigger(int input)
+    {
+        watcher->triggers.clear();
+        camera->L2R_TriggerId(camera->NewPassId(), input);
+        return TriggeredInputs(watcher);
+    }
+
+    SimulatedCameras cameras;
+    ICameraSystem* previous = nullptr;
+    CInstWebCam* camera = nullptr;
+    ValueSource* mirror = nullptr;
+};
+
+} // namespace
+
+TEST_F(WebCam, AGrabBeforeOpenOrAfterCloseDoesNothing)
+{
+    cameras.frames = {1, 2};
+    EXPECT_TRUE(Trigger(kCamGrab).empty());
+    EXPECT_EQ(camera->GetOutputBitmap(), nullptr);
+    Trigger(kCamOpen);
+    EXPECT_TRUE(camera->IsOpen());
+    EXPECT_EQ(Trigger(kCamGrab), (std::vector<int>{0}));
+    EXPECT_NE(camera->GetOutputBitmap(), nullptr);
+    Trigger(kCamClose);
+    EXPECT_FALSE(camera->IsOpen());
+    EXPECT_TRUE(Trigger(kCamGrab).empty());
+    EXPECT_EQ(camera->GetOutputBitmap(), nullptr);
+    EXPECT_EQ(camera->GetOutputImage(), nullptr);
+    EXPECT_EQ(cameras.frames.size(), 1u);
+    // A value request does not grab.
+    EXPECT_EQ(camera->R2L_GetBitmap(camera->NewPassId(), 0), nullptr);
+}
+
+TEST_F(WebCam, OpenTakesTheIndexAndAFrameIsTheComponentsOwn)
+{
+    cameras.frames = {7, 8};
+    Trigger(kCamOpen);
+    Trigger(kCamOpen);
+    EXPECT_EQ(cameras.opened, (std::vector<int>{2}));
+    EXPECT_EQ(cameras.properties[ICamera::kConvertRgb], 1.0);
+    Trigger(kCamGrab);
+    ASSERT_NE(camera->GetOutputImage(), nullptr);
+    EXPECT_EQ(camera->GetOutputImage()->at<cv::Vec3b>(1, 1)[0], 7);
+    // The camera refills its buffer at the next grab; the answer of the last one stays.
+    cameras.last->buffer.setTo(cv::Scalar::all(99));
+    EXPECT_EQ(camera->GetOutputImage()->at<cv::Vec3b>(1, 1)[0], 7);
+    mirror->value.b = true;
+    Trigger(kCamGrab);
+    EXPECT_EQ(camera->GetOutputImage()->at<cv::Vec3b>(1, 1)[0], 8);
+    // Mirrored: the marked corner moves to the right.
+    EXPECT_EQ(camera->GetOutputImage()->at<cv::Vec3b>(0, 5), cv::Vec3b(0, 0, 255));
+    EXPECT_EQ(camera->GetOutputBitmap()->GetPixel(5, 0), 0xFFFF0000u);
+}
+
+TEST_F(WebCam, ALostCameraIsReplacedByAnyCamera)
+{
+    cameras.available = 2;
+    cameras.frames = {1, -1, 5};
+    Trigger(kCamOpen);
+    Trigger(kCamGrab);
+    EXPECT_EQ(Trigger(kCamGrab), (std::vector<int>{0}));
+    EXPECT_EQ(cameras.opened, (std::vector<int>{2, -1}));
+    EXPECT_EQ(cameras.properties[ICamera::kFrameWidth], 640.0);
+    EXPECT_EQ(cameras.properties[ICamera::kFrameHeight], 480.0);
+    EXPECT_EQ(camera->GetOutputImage()->at<cv::Vec3b>(1, 1)[0], 5);
+}
+
+TEST_F(WebCam, AReplacementThatGivesNoFrameEndsTheStepWithoutOne)
+{
+    cameras.available = 2;
+    cameras.frames = {1, -1, -1};
+    Trigger(kCamOpen);
+    Trigger(kCamGrab);
+    EXPECT_TRUE(Trigger(kCamGrab).empty());
+    EXPECT_EQ(camera->GetOutputImage(), nullptr);
+    EXPECT_EQ(camera->GetOutputBitmap(), nullptr);
+
+    // No replacement at all: the camera is closed.
+    cameras.available = 0;
+    cameras.frames = {-1};
+    EXPECT_TRUE(Trigger(kCamGrab).empty());
+    EXPECT_FALSE(camera->IsOpen());
+}
+
+TEST(WebCamLibrary, ACameraThatIsNotThereDoesNotOpen)
+{
+    EXPECT_EQ(GetCameraSystem().Open(63), nullptr);
+}
