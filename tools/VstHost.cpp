@@ -88,6 +88,7 @@ struct Options
     bool reportThreads = false;
     double editorSeconds = -1.0;
     std::string screenshot;
+    std::vector<HostEditorWindow::InputEvent> editorEvents;
 };
 
 // What the host callback answers from; one host per process.
@@ -226,6 +227,7 @@ enum HostOption
     kReportThreads,
     kEditor,
     kScreenshot,
+    kEditorEvent,
 };
 
 constexpr tools::CommandOption kOptions[] = {
@@ -280,6 +282,12 @@ constexpr tools::CommandOption kOptions[] = {
      "keeps it open for SECONDS, then closes it; prints the windows the editor put there"},
     {kScreenshot, "--screenshot", "FILE.png",
      "with --editor: writes the editor window's picture, as it is just before closing"},
+    {kEditorEvent, "--editor-event", "EVENT",
+     "with --editor: once the editor shows, injects the event through the X server (XTEST) "
+     "into the host's window: \"move X Y\" (a point of the window), \"press\" and "
+     "\"release\" (the left button), \"wheel up\" or \"wheel down\" (a notch), \"key NAME\" "
+     "(an X key symbol such as a, Return or Left, pressed and released); repeatable, in "
+     "order, 50 ms apart"},
 };
 
 constexpr tools::ToolExitStatus kExitStatuses[] = {{3, "the plug-in made no effect"}};
@@ -420,10 +428,20 @@ Options ParseOptions(const tools::CommandLine& line)
         case kScreenshot:
             options.screenshot = given.Value();
             break;
+        case kEditorEvent:
+        {
+            HostEditorWindow::InputEvent event;
+            if (!HostEditorWindow::ParseInputEvent(given.Value(), event))
+                throw tools::UsageError(std::string(name) + ": not an event: " + given.Value());
+            options.editorEvents.push_back(event);
+            break;
+        }
         }
     }
     if (!options.screenshot.empty() && options.editorSeconds < 0)
         throw tools::UsageError("--screenshot: needs --editor");
+    if (!options.editorEvents.empty() && options.editorSeconds < 0)
+        throw tools::UsageError("--editor-event: needs --editor");
     return options;
 }
 
@@ -739,20 +757,41 @@ int RunEditor(AEffect* effect, const Options& options, std::unique_ptr<HostEdito
         return tools::kExitFailed;
     }
     Dispatch(effect, effEditOpen, 0, 0, window->GetHandle());
-    // The host's idle, as a host with a user interface calls it.
+    // The host's idle, as a host with a user interface calls it; the events go in once the
+    // editor's window shows, one every fifth idle.
     auto end =
         std::chrono::steady_clock::now() + std::chrono::duration<double>(options.editorSeconds);
+    size_t nextEvent = 0;
+    int32_t idles = 0;
+    bool eventFailed = false;
     do
     {
         window->Pump();
         Dispatch(effect, effEditIdle);
+        if (nextEvent < options.editorEvents.size() && ++idles % 5 == 0 && window->IsChildShown())
+        {
+            if (!window->Inject(options.editorEvents[nextEvent++], error))
+            {
+                std::fprintf(stderr, "velmorant-host: %s\n", error.c_str());
+                nextEvent = options.editorEvents.size();
+                eventFailed = true;
+            }
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     } while (std::chrono::steady_clock::now() < end);
+    int result = eventFailed ? tools::kExitFailed : tools::kExitDone;
+    if (nextEvent < options.editorEvents.size())
+    {
+        std::fprintf(stderr,
+                     "velmorant-host: %zu editor events were not sent (the editor "
+                     "did not show in time)\n",
+                     options.editorEvents.size() - nextEvent);
+        result = tools::kExitFailed;
+    }
     window->Sync();
     for (const HostEditorWindow::Child& child : window->GetChildren())
         std::printf("editor window: %dx%d %s\n", child.width, child.height,
                     child.viewable ? "shown" : "hidden");
-    int result = tools::kExitDone;
     if (!options.screenshot.empty())
     {
         if (window->SaveScreenshot(options.screenshot, error))

@@ -4,6 +4,9 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+
+#include <sstream>
 
 namespace
 {
@@ -14,6 +17,42 @@ namespace
 }
 
 } // namespace
+
+bool HostEditorWindow::ParseInputEvent(const std::string& text, InputEvent& event)
+{
+    std::istringstream words(text);
+    std::string kind;
+    std::string argument;
+    words >> kind;
+    event = InputEvent();
+    if (kind == "move")
+    {
+        event.kind = InputEvent::Kind::kMove;
+        if (!(words >> event.x >> event.y))
+            return false;
+    }
+    else if (kind == "press" || kind == "release")
+        event.kind = kind == "press" ? InputEvent::Kind::kPress : InputEvent::Kind::kRelease;
+    else if (kind == "wheel")
+    {
+        event.kind = InputEvent::Kind::kWheel;
+        if (!(words >> argument) || (argument != "up" && argument != "down"))
+            return false;
+        event.up = argument == "up";
+    }
+    else if (kind == "key")
+    {
+        event.kind = InputEvent::Kind::kKey;
+        if (!(words >> argument))
+            return false;
+        event.key = XStringToKeysym(argument.c_str());
+        if (event.key == NoSymbol)
+            return false;
+    }
+    else
+        return false;
+    return !(words >> argument);
+}
 
 std::unique_ptr<HostEditorWindow> HostEditorWindow::Open(int32_t width, int32_t height,
                                                          std::string& error)
@@ -108,6 +147,64 @@ int32_t HostEditorWindow::CountOtherTopLevelWindows()
     if (children)
         XFree(children);
     return others;
+}
+
+bool HostEditorWindow::IsChildShown()
+{
+    std::vector<Child> children = GetChildren();
+    return !children.empty() && children.front().viewable;
+}
+
+bool HostEditorWindow::Inject(const InputEvent& event, std::string& error)
+{
+    ::Display* display = AsDisplay(m_display);
+    int eventBase = 0;
+    int errorBase = 0;
+    int major = 0;
+    int minor = 0;
+    if (!XTestQueryExtension(display, &eventBase, &errorBase, &major, &minor))
+    {
+        error = "the X server has no XTEST extension";
+        return false;
+    }
+    switch (event.kind)
+    {
+    case InputEvent::Kind::kMove:
+    {
+        int rootX = 0;
+        int rootY = 0;
+        ::Window child = 0;
+        XTranslateCoordinates(display, m_window, DefaultRootWindow(display), event.x, event.y,
+                              &rootX, &rootY, &child);
+        XTestFakeMotionEvent(display, DefaultScreen(display), rootX, rootY, CurrentTime);
+        break;
+    }
+    case InputEvent::Kind::kPress:
+    case InputEvent::Kind::kRelease:
+        XTestFakeButtonEvent(display, Button1, event.kind == InputEvent::Kind::kPress, CurrentTime);
+        break;
+    case InputEvent::Kind::kWheel:
+    {
+        const unsigned int button = event.up ? Button4 : Button5;
+        XTestFakeButtonEvent(display, button, True, CurrentTime);
+        XTestFakeButtonEvent(display, button, False, CurrentTime);
+        break;
+    }
+    case InputEvent::Kind::kKey:
+    {
+        const KeyCode code = XKeysymToKeycode(display, event.key);
+        if (code == 0)
+        {
+            error = "the X server's keyboard has no key for the symbol";
+            return false;
+        }
+        XTestFakeKeyEvent(display, code, True, CurrentTime);
+        XTestFakeKeyEvent(display, code, False, CurrentTime);
+        break;
+    }
+    }
+    XSync(display, False);
+    return true;
 }
 
 bool HostEditorWindow::SaveScreenshot(const std::string& path, std::string& error)

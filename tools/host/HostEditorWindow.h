@@ -10,6 +10,30 @@
 class HostEditorWindow
 {
 public:
+    // An input event the host injects through the X server (XTest) into its window: the
+    // pointer moved to a point of the window, the left button pressed or released, a wheel
+    // notch (up: away from the user), a key pressed and released.
+    struct InputEvent
+    {
+        enum class Kind
+        {
+            kMove,
+            kPress,
+            kRelease,
+            kWheel,
+            kKey,
+        };
+        Kind kind = Kind::kMove;
+        int32_t x = 0;
+        int32_t y = 0;
+        bool up = false;
+        // The key's X key symbol.
+        unsigned long key = 0;
+    };
+    // "move X Y", "press", "release", "wheel up", "wheel down" or "key NAME" (an X key symbol
+    // name such as a, Return or Left); false when the text is none of them.
+    static bool ParseInputEvent(const std::string& text, InputEvent& event);
+
     // A child window as the server sees it.
     struct Child
     {
@@ -34,6 +58,11 @@ public:
     std::vector<Child> GetChildren();
     // The top-level windows on the screen other than this one.
     int32_t CountOtherTopLevelWindows();
+    // Whether the first child window is mapped and viewable.
+    bool IsChildShown();
+    // Sends the event through the X server; false with a message when the server has no
+    // XTest extension.
+    bool Inject(const InputEvent& event, std::string& error);
     // The window's picture as a PNG file; false with a message when it cannot be written.
     bool SaveScreenshot(const std::string& path, std::string& error);
 

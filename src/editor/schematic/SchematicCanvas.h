@@ -139,6 +139,9 @@ public:
     // The same for the connectors under two content points; unless allowExisting, false when
     // the input already has a link from that output.
     bool CanLinkAt(platform::PointF outPoint, platform::PointF inPoint, bool allowExisting) const;
+    // The same from a known output (its number among all connectors of its component).
+    bool CanLinkFrom(const CInstHandle& from, int outNumber, platform::PointF inPoint,
+                     bool allowExisting) const;
     // The links "Link Selected" makes: each selected item to the items of the nearest column
     // to its right, top to bottom.
     std::vector<CLinkRef> GetLinkSelectedPlan() const;

@@ -168,9 +168,18 @@ bool CSchematicCanvas::CanLink(const CLinkRef& link) const
 bool CSchematicCanvas::CanLinkAt(platform::PointF outPoint, platform::PointF inPoint,
                                  bool allowExisting) const
 {
-    CInstHandle from, to;
-    int outNumber = -1, inIndex = -1;
-    if (!HitTestConnector(outPoint, from, outNumber) || !HitTestConnector(inPoint, to, inIndex))
+    CInstHandle from;
+    int outNumber = -1;
+    return HitTestConnector(outPoint, from, outNumber) &&
+           CanLinkFrom(from, outNumber, inPoint, allowExisting);
+}
+
+bool CSchematicCanvas::CanLinkFrom(const CInstHandle& from, int outNumber, platform::PointF inPoint,
+                                   bool allowExisting) const
+{
+    CInstHandle to;
+    int inIndex = -1;
+    if (!HitTestConnector(inPoint, to, inIndex))
         return false;
     if (!allowExisting && to.GetLinkPosition(inIndex, from, outNumber) != -1)
         return false;

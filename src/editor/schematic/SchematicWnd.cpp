@@ -167,6 +167,9 @@ void CSchematicWnd::OnTimer(uint32_t id)
         if (m_engine != nullptr)
             m_engine->RunGuiJobs();
         break;
+    case CAutoLinks::kTimerId:
+        m_autoLinks.OnTimer();
+        break;
     case kFaultTimerId:
         KillTimer(kFaultTimerId);
         if (m_engine != nullptr &&

@@ -13,6 +13,7 @@
 // while the schematic runs are painted one at a time straight onto the screen; the buffers
 // are then only marked stale and rebuilt at the next paint.
 
+#include "editor/schematic/AutoLinks.h"
 #include "editor/schematic/SchematicCanvas.h"
 #include "editor/schematic/SchematicControlParent.h"
 #include "platform/draw/Geometry.h"
@@ -28,6 +29,7 @@
 
 class CInst;
 class CInstCustom;
+class CLink;
 class CSchematicAction;
 class ISchematicToolbox;
 class CStateData;
@@ -188,7 +190,8 @@ public:
     void CancelGesture();
     // Hooks of the left press and of the gestures of each mode: the press decides the mode
     // (and takes the capture); each mode's step runs for every move and its end at the
-    // release. The window itself provides the pan and the component events.
+    // release. The window itself provides the pan, the component events and the link
+    // gestures (SchematicWndLinks.cpp).
     virtual void OnLeftPressInEditor(uint32_t keyFlags, platform::WindowPoint point);
     virtual void OnGestureStep(int32_t mode, platform::WindowPoint previous,
                                platform::WindowPoint current);
@@ -197,6 +200,38 @@ public:
     virtual void OnGestureCancel(int32_t mode);
     // The feedback of each mode's gesture over the view.
     virtual void OnGestureOverlay(platform::Graphics& graphics, int32_t mode);
+
+    // Link gestures (SchematicWndLinks.cpp) ---------------------------------------------------
+    // Mode 3 from a press on a connector: origin is the output the link leaves from, press the
+    // press point (client points). A press on an input re-routes the input's newest link.
+    void BeginLinkDrag(platform::PointF origin, platform::PointF press);
+    // The drag end follows the pointer and snaps onto an input that takes the link; over an
+    // output or a refusing input the end is not valid.
+    void UpdateLinkDrag(platform::PointF previous, platform::PointF next);
+    void DrawLinkDrag(platform::Graphics& graphics);
+    // Leaves mode 3 and, with a valid end, completes the gesture; repaints everything.
+    void EndLinkDrag(platform::PointF release);
+    // One undo step: a link added from an output to the input under the release; a re-routed
+    // link moved to the input under the release, or deleted when released elsewhere. Nothing
+    // when the input's only link is dropped back onto it.
+    void CompleteLinkDrag(platform::PointF press, platform::PointF release);
+    // Mode 4 from a press on a link: the bend point under the press follows the pointer, or a
+    // new one inserted where the press hits the link.
+    void BeginLinkBend(const CLinkHandle& link, platform::PointF press);
+    void UpdateLinkBend(platform::PointF point);
+    void DrawLinkBend(platform::Graphics& graphics);
+    // Leaves mode 4 with one change of link points, even when nothing moved.
+    void EndLinkBend();
+    // Ctrl+click on a link deletes it, Shift+click removes its bend points; one undo step each.
+    void DeleteLinkAsAction(const CLinkHandle& link);
+    void StraightenLinkAsAction(const CLinkHandle& link);
+    // The automatic link candidates; they blink on window timer CAutoLinks::kTimerId.
+    CAutoLinks& GetAutoLinks() { return m_autoLinks; }
+    // The state of the link gestures.
+    platform::PointF GetLinkEnd() const { return m_linkEnd; }
+    bool IsLinkEndValid() const { return m_linkEndValid; }
+    const CLinkHandle& GetBentLink() const { return m_bentLink; }
+    int32_t GetBendIndex() const { return m_bendIndex; }
 
     // Keys -------------------------------------------------------------------------------------
     // Editor keys of the editing environment; true when handled.
@@ -331,6 +366,20 @@ protected:
     bool m_releasingCapture = false;
     CInstHandle m_captureHolder;
     CInstHandle m_hoverTarget;
+    // The link gestures: the output a dragged link leaves from (its position and connector),
+    // the press, the drag end and whether releasing there completes the gesture (client
+    // points); the bent link, its bend points when bending began (content pixels) and the bend
+    // point that follows the mouse.
+    platform::PointF m_linkOrigin;
+    CInstHandle m_linkFrom;
+    int32_t m_linkFromNumber = -1;
+    platform::PointF m_linkPress;
+    platform::PointF m_linkEnd;
+    bool m_linkEndValid = false;
+    CLinkHandle m_bentLink;
+    std::vector<platform::PointF> m_bentLinkPoints;
+    int32_t m_bendIndex = -1;
+    CAutoLinks m_autoLinks{*this};
     // The pan: origin and mode when it started.
     platform::PointF m_panOrigin;
     int32_t m_savedMode = 0;
@@ -346,4 +395,8 @@ private:
     bool HandleDigitKey(uint32_t virtualKey);
     bool HandleFunctionKey(uint32_t virtualKey, bool shift);
     void StartFaultTimer();
+    // The input's newest link that a drag from the press point re-routes; null for a new link.
+    CLink* GetReroutedLink() const;
+    // A client point kept inside the client area and the schematic's extent.
+    platform::PointF ClampToSchematic(platform::PointF point) const;
 };

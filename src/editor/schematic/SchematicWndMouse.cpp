@@ -164,58 +164,6 @@ void CSchematicWnd::OnLButtonDown(uint32_t flags, platform::WindowPoint point)
     item.SendLeftPress(view, zoom);
 }
 
-void CSchematicWnd::OnLeftPressInEditor(uint32_t keyFlags, platform::WindowPoint point)
-{
-    const platform::PointF view = ViewPoint(point);
-    const float zoom = m_canvas.GetZoom();
-    const CViewLock lock = LockView();
-    CInstHandle item;
-    if (!m_canvas.HitTestItem(view, item))
-        return;
-    if (item.GetMouseTargetAt(view, zoom) != nullptr)
-    {
-        if (m_captureHolder.IsNull())
-            m_captureHolder = item;
-        item.SendLeftPress(view, zoom);
-        return;
-    }
-    // Selection by press: Shift toggles the item, a press on an unselected item selects it
-    // alone, a press on a selected one keeps the selection.
-    if ((keyFlags & platform::kMkShift) != 0)
-        m_canvas.ToggleSelected(item);
-    else if (!m_canvas.IsSelected(item.Get()))
-    {
-        m_canvas.ClearSelection(true);
-        m_canvas.SetSelected(item, true);
-    }
-    else
-        return;
-    RedrawAll(false);
-}
-
-void CSchematicWnd::OnGestureStep(int32_t mode, platform::WindowPoint previous,
-                                  platform::WindowPoint current)
-{
-    // The moves of the selection, links, bands, resizes and front-panel edits step here.
-    (void)mode;
-    (void)previous;
-    (void)current;
-}
-
-bool CSchematicWnd::OnGestureEnd(int32_t mode, platform::WindowPoint point)
-{
-    (void)mode;
-    (void)point;
-    m_mouseMode = kModeIdle;
-    return true;
-}
-
-void CSchematicWnd::OnGestureCancel(int32_t mode)
-{
-    (void)mode;
-    m_mouseMode = kModeIdle;
-}
-
 void CSchematicWnd::OnLButtonUp(uint32_t flags, platform::WindowPoint point)
 {
     const CViewLock lock = LockView();

@@ -277,13 +277,6 @@ void CSchematicWnd::DrawOverlays(platform::Graphics& graphics)
     OnGestureOverlay(graphics, m_mouseMode);
 }
 
-void CSchematicWnd::OnGestureOverlay(platform::Graphics& graphics, int32_t mode)
-{
-    // The link drag and bend, the bands and the hover marks draw here with their gestures.
-    (void)graphics;
-    (void)mode;
-}
-
 void CSchematicWnd::CreatePanPicture()
 {
     const float zoom = m_canvas.GetZoom();

@@ -12,8 +12,8 @@
 namespace
 {
 
-// A schematic window that runs the automatic links on its timer 1 and records the areas it
-// is asked to repaint.
+// A schematic window, whose automatic links run on its timer 1, that records the areas it is
+// asked to repaint.
 class AutoLinkWindow : public CSchematicWnd
 {
 public:
@@ -21,18 +21,9 @@ public:
     void RedrawSelection() override { ++selectionRedraws; }
     void RedrawAll(bool) override {}
 
-    CAutoLinks autoLinks{*this};
+    CAutoLinks& autoLinks = GetAutoLinks();
     std::vector<platform::RectF> areas;
     int selectionRedraws = 0;
-
-protected:
-    void OnTimer(uint32_t id) override
-    {
-        if (id == CAutoLinks::kTimerId)
-            autoLinks.OnTimer();
-        else
-            CSchematicWnd::OnTimer(id);
-    }
 };
 
 // The window on a manual GUI loop and test clock, with an undo list. A component placed at

@@ -1,0 +1,406 @@
+// CSchematicWnd: the left press in the editor and the link gestures it starts: a new or
+// re-routed link end dragged from a connector (mode 3), a link bent by its points (mode 4),
+// a link deleted or straightened by a click; and the automatic link candidates over the view.
+
+#include "editor/schematic/SchematicWnd.h"
+
+#include "editor/schematic/LeftPress.h"
+#include "editor/support/undo/SchematicLinkActions.h"
+#include "engine/Synth.h"
+#include "graph/Link.h"
+#include "platform/draw/Brush.h"
+#include "platform/draw/Graphics.h"
+#include "platform/draw/Pen.h"
+#include "platform/ui/WindowMessages.h"
+#include "platform/ui/WindowSystem.h"
+#include "primitives/gui/draw/DrawGeometry.h"
+#include "style/SchematicStyle.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+
+platform::PointF ToPointF(platform::WindowPoint point)
+{
+    return {float(point.x), float(point.y)};
+}
+
+platform::RectF Inflated(const platform::RectF& rect, float by)
+{
+    return {rect.X - by, rect.Y - by, rect.Width + 2 * by, rect.Height + 2 * by};
+}
+
+platform::RectF RoundedOut(const platform::RectF& rect)
+{
+    const float left = std::floor(rect.X);
+    const float top = std::floor(rect.Y);
+    return {left, top, std::ceil(rect.X + rect.Width) - left,
+            std::ceil(rect.Y + rect.Height) - top};
+}
+
+} // namespace
+
+// The left press ---------------------------------------------------------------------------------
+
+void CSchematicWnd::OnLeftPressInEditor(uint32_t keyFlags, platform::WindowPoint point)
+{
+    (void)keyFlags;
+    const platform::PointF view = ViewPoint(point);
+    const float zoom = m_canvas.GetZoom();
+    LeftPressTarget target;
+    LeftPressDecision decision;
+    {
+        const CViewLock lock = LockView();
+        const LeftPressFacts facts =
+            GatherLeftPressFacts(m_canvas, view, m_mouseMode, m_quickActionIndex != -1,
+                                 IsEditingAllowed(), CLinkHandle(), nullptr, target);
+        decision = DecideLeftPress(facts);
+    }
+    const platform::PointF press = ToPointF(point);
+    switch (decision.gesture)
+    {
+    case LeftPressGesture::kComponentMouse:
+    {
+        const CViewLock lock = LockView();
+        if (m_captureHolder.IsNull())
+            m_captureHolder = target.item;
+        target.item.SendLeftPress(view, zoom);
+        return;
+    }
+    case LeftPressGesture::kLinkFromOutput:
+    case LeftPressGesture::kLinkFromInput:
+        BeginLinkDrag(m_canvas.ContentToClient(target.linkOrigin), press);
+        return;
+    case LeftPressGesture::kBendLink:
+        BeginLinkBend(target.link, press);
+        return;
+    case LeftPressGesture::kDeleteLink:
+        DeleteLinkAsAction(target.link);
+        return;
+    case LeftPressGesture::kStraightenLink:
+        StraightenLinkAsAction(target.link);
+        return;
+    default:
+        break;
+    }
+    // The selection changes by the press; the move, the band, the resize, the rename, the
+    // properties box and the front-panel editor start from here once they are built.
+    switch (decision.selection)
+    {
+    case LeftPressSelection::kToggle:
+        m_canvas.ToggleSelected(target.item);
+        break;
+    case LeftPressSelection::kSelectAlone:
+        m_canvas.ClearSelection(true);
+        m_canvas.SetSelected(target.item, true);
+        break;
+    case LeftPressSelection::kKeep:
+        return;
+    }
+    RedrawAll(false);
+}
+
+// Gesture hooks ----------------------------------------------------------------------------------
+
+void CSchematicWnd::OnGestureStep(int32_t mode, platform::WindowPoint previous,
+                                  platform::WindowPoint current)
+{
+    if (mode == kModeNewLink)
+        UpdateLinkDrag(ToPointF(previous), ToPointF(current));
+    else if (mode == kModeBendLink)
+        UpdateLinkBend(ToPointF(current));
+}
+
+bool CSchematicWnd::OnGestureEnd(int32_t mode, platform::WindowPoint point)
+{
+    if (mode == kModeNewLink)
+        EndLinkDrag(ToPointF(point));
+    else if (mode == kModeBendLink)
+        EndLinkBend();
+    m_mouseMode = kModeIdle;
+    return true;
+}
+
+void CSchematicWnd::OnGestureCancel(int32_t mode)
+{
+    // A bent link takes its starting points back; a dragged link end makes nothing.
+    if (mode == kModeBendLink && !m_bentLink.IsNull())
+        m_bentLink.SetPoints(m_bentLinkPoints, m_canvas.GetZoom());
+    m_bentLink = CLinkHandle();
+    m_bendIndex = -1;
+    m_linkEndValid = false;
+    m_mouseMode = kModeIdle;
+}
+
+void CSchematicWnd::OnGestureOverlay(platform::Graphics& graphics, int32_t mode)
+{
+    if (mode == kModeNewLink)
+        DrawLinkDrag(graphics);
+    else if (mode == kModeBendLink)
+        DrawLinkBend(graphics);
+    m_autoLinks.Draw(graphics);
+}
+
+// Mode 3: a link end dragged ---------------------------------------------------------------------
+
+void CSchematicWnd::BeginLinkDrag(platform::PointF origin, platform::PointF press)
+{
+    if (m_fullRepaint)
+    {
+        RebuildBackBuffer();
+        m_fullRepaint = false;
+    }
+    m_autoLinks.Cancel();
+    m_mouseMode = kModeNewLink;
+    m_linkOrigin = origin;
+    m_linkPress = press;
+    // The output the link leaves from: the pressed one, or the re-routed link's.
+    m_linkFrom = CInstHandle();
+    m_linkFromNumber = -1;
+    if (m_canvas.HitTestConnector(m_canvas.ClientToContent(press), m_linkFrom, m_linkFromNumber) &&
+        !m_linkFrom.IsValidOutputIndex(m_linkFromNumber))
+    {
+        const CLinkHandle rerouted(GetReroutedLink());
+        m_linkFrom = rerouted.GetOutComponent();
+        m_linkFromNumber = rerouted.IsNull() ? -1 : rerouted.GetOutIndex();
+    }
+    UpdateLinkDrag(press, press);
+}
+
+CLink* CSchematicWnd::GetReroutedLink() const
+{
+    CInstHandle component;
+    int number = -1;
+    if (!m_canvas.HitTestConnector(m_canvas.ClientToContent(m_linkPress), component, number) ||
+        !component.IsValidInputIndex(number))
+        return nullptr;
+    return component.GetNewestInputLink(number);
+}
+
+void CSchematicWnd::UpdateLinkDrag(platform::PointF previous, platform::PointF next)
+{
+    const float zoom = m_canvas.GetZoom();
+    m_linkEnd = next;
+    m_linkEndValid = true;
+    const platform::PointF content = m_canvas.ClientToContent(next);
+    const platform::PointF pressContent = m_canvas.ClientToContent(m_linkPress);
+    CInstHandle component;
+    int number = -1;
+    if (m_canvas.HitTestConnector(content, component, number))
+    {
+        if (component.IsValidInputIndex(number))
+        {
+            CInstHandle pressed;
+            int pressedNumber = -1;
+            const bool backOnPressedInput =
+                m_canvas.HitTestConnector(pressContent, pressed, pressedNumber) &&
+                pressed.IsSame(component) && pressedNumber == number;
+            if (m_canvas.CanLinkFrom(m_linkFrom, m_linkFromNumber, content, backOnPressedInput))
+                m_linkEnd = m_canvas.ContentToClient(component.GetConnectorPosition(number, zoom));
+            else
+                m_linkEndValid = false;
+        }
+        else if (component.IsValidOutputIndex(number))
+            m_linkEndValid = false;
+    }
+    CInstHandle pressedItem;
+    if (!m_canvas.HitTestItem(pressContent, pressedItem))
+    {
+        EndLinkDrag(m_linkEnd);
+        return;
+    }
+    // The old and the new feedback.
+    platform::RectF area;
+    if (CLink* link = GetReroutedLink())
+    {
+        // The curve's points with its input end (the last path point) at either drag end.
+        std::vector<platform::PointF> path;
+        CLinkHandle(link).GetPathPoints(path);
+        std::vector<platform::PointF> points;
+        for (const platform::PointF end : {previous, next})
+        {
+            path.back() = ScalePointF(m_canvas.ClientToContent(end), 1 / zoom);
+            points.insert(points.end(), path.begin(), path.end());
+        }
+        area = m_canvas.ContentRectToClient(
+            ScaleRectF(Inflated(BoundingRectOfPoints(points), 2), zoom, true));
+    }
+    else
+        area = UnionRectF(Inflated(BoundingRectOfPoints({m_linkOrigin, previous}), 2 * zoom),
+                          Inflated(BoundingRectOfPoints({m_linkOrigin, next}), 2 * zoom));
+    RedrawArea(RoundedOut(area), 0);
+}
+
+void CSchematicWnd::DrawLinkDrag(platform::Graphics& graphics)
+{
+    const float zoom = m_canvas.GetZoom();
+    if (CLink* link = GetReroutedLink())
+    {
+        const platform::PointF origin = m_canvas.GetOrigin();
+        const platform::GraphicsState state = graphics.Save();
+        graphics.TranslateTransform(-origin.X, -origin.Y);
+        link->Draw(&graphics, zoom, nullptr, true, m_canvas.ClientToContent(m_linkEnd), 0);
+        graphics.Restore(state);
+        return;
+    }
+    platform::Pen pen(platform::Color(GetSchematicColour(kStyleLinkDragging)),
+                      GetSchematicFloat(kStyleLinkWidth) * zoom);
+    pen.SetDashStyle(platform::DashStyle::Dash);
+    graphics.DrawLine(&pen, m_linkOrigin, m_linkEnd);
+}
+
+void CSchematicWnd::EndLinkDrag(platform::PointF release)
+{
+    m_mouseMode = kModeIdle;
+    if (m_linkEndValid)
+        CompleteLinkDrag(m_linkPress, release);
+    m_linkEndValid = false;
+    RedrawAll(false);
+}
+
+void CSchematicWnd::CompleteLinkDrag(platform::PointF press, platform::PointF release)
+{
+    CInstHandle start, end;
+    int startNumber = -1, endNumber = -1;
+    if (!m_canvas.HitTestConnector(m_canvas.ClientToContent(press), start, startNumber))
+        return;
+    const bool endsOnConnector =
+        m_canvas.HitTestConnector(m_canvas.ClientToContent(release), end, endNumber);
+    std::unique_ptr<CSchematicAction> action;
+    if (start.IsValidInputIndex(startNumber))
+    {
+        // The input's newest link is re-routed: onto another input it moves, dropped anywhere
+        // else it goes. A read-out made by Ctrl joins with the read-out components.
+        if (endsOnConnector && end.IsValidInputIndex(endNumber))
+        {
+            if (end.IsSame(start) && endNumber == startNumber &&
+                start.GetConnectorLinks(startNumber).size() == 1)
+                return;
+            action = std::make_unique<CSchematicActionMoveLink>(&m_canvas, start, startNumber, end,
+                                                                endNumber);
+        }
+        else if (CLink* link = start.GetNewestInputLink(startNumber))
+            action = std::make_unique<CSchematicActionDeleteLink>(&m_canvas, CLinkRef(link));
+    }
+    else if (start.IsValidOutputIndex(startNumber))
+    {
+        if (!endsOnConnector || !end.IsValidInputIndex(endNumber))
+            return;
+        action = std::make_unique<CSchematicActionAddLink>(
+            &m_canvas, CLinkRef(start, startNumber, end, endNumber), false);
+    }
+    RunAction(std::move(action));
+}
+
+// Mode 4: a link bent ----------------------------------------------------------------------------
+
+platform::PointF CSchematicWnd::ClampToSchematic(platform::PointF point) const
+{
+    const platform::WindowRect client = GetClientRect();
+    const float zoom = m_canvas.GetZoom();
+    const platform::PointF origin = m_canvas.GetOrigin();
+    const float extent = float(kSchematicExtent) * zoom;
+    const float right = std::min(float(client.Width()), extent - origin.X);
+    const float bottom = std::min(float(client.Height()), extent - origin.Y);
+    return {std::clamp(point.X, 0.0f, std::max(right, 0.0f)),
+            std::clamp(point.Y, 0.0f, std::max(bottom, 0.0f))};
+}
+
+void CSchematicWnd::BeginLinkBend(const CLinkHandle& link, platform::PointF press)
+{
+    if (m_fullRepaint)
+    {
+        RebuildBackBuffer();
+        m_fullRepaint = false;
+    }
+    m_autoLinks.Cancel();
+    DeselectAll();
+    RedrawAll(false);
+    const float zoom = m_canvas.GetZoom();
+    const platform::PointF content = m_canvas.ClientToContent(press);
+    m_mouseMode = kModeBendLink;
+    m_bentLink = link;
+    m_bentLinkPoints = link.GetBendPoints(zoom);
+    platform::PointF found;
+    m_bendIndex = link.FindPoint(content, zoom, found);
+    if (m_bendIndex == -1)
+        m_bendIndex = link.InsertPoint(m_canvas.ClientToContent(ClampToSchematic(press)), zoom);
+    UpdateLinkBend(press);
+}
+
+void CSchematicWnd::UpdateLinkBend(platform::PointF point)
+{
+    if (m_bentLink.IsNull())
+        return;
+    const float zoom = m_canvas.GetZoom();
+    const platform::RectF before = m_bentLink.GetBounds(zoom);
+    if (m_bendIndex != -1)
+        m_bentLink.MovePoint(m_bendIndex, m_canvas.ClientToContent(point), zoom);
+    const platform::RectF after = m_bentLink.GetBounds(zoom);
+    RedrawArea(RoundedOut(m_canvas.ContentRectToClient(Inflated(UnionRectF(before, after), zoom))),
+               0);
+}
+
+void CSchematicWnd::DrawLinkBend(platform::Graphics& graphics)
+{
+    if (m_bentLink.IsNull())
+        return;
+    const float zoom = m_canvas.GetZoom();
+    const platform::PointF origin = m_canvas.GetOrigin();
+    const platform::GraphicsState state = graphics.Save();
+    graphics.TranslateTransform(-origin.X, -origin.Y);
+    m_bentLink.Get()->Draw(&graphics, zoom, nullptr, false, {-1, -1}, 0);
+    graphics.Restore(state);
+    const float half = GetSchematicFloat(kStyleLinkControlPointSize) * zoom;
+    const platform::SolidBrush brush{platform::Color(m_bentLink.GetContrastColour(1))};
+    for (const platform::PointF point : m_bentLink.GetBendPoints(zoom))
+    {
+        const platform::PointF at = m_canvas.ContentToClient(point);
+        graphics.FillRectangle(&brush, at.X - half, at.Y - half, 2 * half, 2 * half);
+    }
+}
+
+void CSchematicWnd::EndLinkBend()
+{
+    m_mouseMode = kModeIdle;
+    m_bendIndex = -1;
+    const CLinkHandle link = m_bentLink;
+    m_bentLink = CLinkHandle();
+    if (link.IsNull())
+        return;
+    const float zoom = m_canvas.GetZoom();
+    RunAction(std::make_unique<CSchematicActionChangeLinkPoints>(
+        &m_canvas, link, std::move(m_bentLinkPoints), link.GetBendPoints(zoom)));
+    m_bentLinkPoints.clear();
+}
+
+// Clicks on a link -------------------------------------------------------------------------------
+
+void CSchematicWnd::DeleteLinkAsAction(const CLinkHandle& link)
+{
+    CInstHandle outComponent, inComponent;
+    if (link.IsNull())
+        return;
+    link.GetEndComponents(outComponent, inComponent);
+    if (outComponent.IsNull() || inComponent.IsNull())
+        return;
+    m_autoLinks.Cancel();
+    RunAction(std::make_unique<CSchematicActionDeleteLink>(&m_canvas, CLinkRef(link.Get())));
+    RedrawAll(false);
+    m_canvas.RefreshSidePanels(1, true);
+}
+
+void CSchematicWnd::StraightenLinkAsAction(const CLinkHandle& link)
+{
+    if (link.IsNull() || !link.HasPoints())
+        return;
+    const float zoom = m_canvas.GetZoom();
+    RunAction(std::make_unique<CSchematicActionChangeLinkPoints>(
+        &m_canvas, link, link.GetBendPoints(zoom), std::vector<platform::PointF>{}));
+    m_layerBuffer.Release();
+    m_viewBuffer.Release();
+    RedrawAll(false);
+    m_canvas.RefreshSidePanels(1, true);
+}

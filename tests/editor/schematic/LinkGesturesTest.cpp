@@ -1,0 +1,265 @@
+// The link gestures of the schematic window offscreen, driven by input injected into the window
+// layer: a link dragged from an output, a re-routed link end, bending, the clicks on a link,
+// each checked against the schematic and the undo list after every step.
+
+#include "LinkFixture.h"
+
+#include "editor/schematic/SchematicWnd.h"
+#include "editor/support/undo/UndoList.h"
+#include "platform/draw/Bitmap.h"
+#include "platform/draw/RecordingGraphics.h"
+#include "platform/sys/GuiThread.h"
+#include "platform/sys/Timer.h"
+#include "style/SchematicStyle.h"
+
+namespace
+{
+
+using platform::WindowPoint;
+using platform::WindowSystem;
+
+// Boxes at the root's zoom of 8: a (0, 0) with one output at client (40, 8); b (40, 0) and
+// d (40, 10) with one input each, at (312, 8) and (312, 88); e (0, 10) with one output at
+// (40, 88). The window shows the root at origin (0, 0).
+class LinkGesturesTest : public LinkTest
+{
+protected:
+    LinkGesturesTest() : m_scope(m_clock)
+    {
+        WindowSystem::Get().Reset();
+        s.synth.m_undoList = &list;
+        window.AttachEngine(&s.synth);
+        EXPECT_TRUE(window.Create("schematic", platform::kWsVisible, 0, 0, 400, 300, 0));
+    }
+    ~LinkGesturesTest() override
+    {
+        s.synth.m_undoList = nullptr;
+        window.Destroy();
+        s.synth.m_schematicWnd = nullptr;
+        WindowSystem::Get().Reset();
+        while (platform::GuiThread::Get().Pump() > 0)
+        {
+        }
+    }
+
+    void Move(WindowPoint point) { WindowSystem::Get().InjectMouseMove(point); }
+    void Press(WindowPoint point)
+    {
+        Move(point);
+        WindowSystem::Get().InjectMouseButton(platform::MouseButton::Left, true, point);
+    }
+    void Release(WindowPoint point)
+    {
+        Move(point);
+        WindowSystem::Get().InjectMouseButton(platform::MouseButton::Left, false, point);
+    }
+    // Press, moves through the points, release at the last.
+    void Drag(WindowPoint from, std::initializer_list<WindowPoint> through)
+    {
+        Press(from);
+        for (const WindowPoint point : through)
+            Move(point);
+        Release(through.size() > 0 ? *(through.end() - 1) : from);
+    }
+    size_t LinksAt(CInst* component, int number) const
+    {
+        return H(component).GetConnectorLinks(number).size();
+    }
+    std::vector<platform::PointF> Bends(CLink* link) const
+    {
+        return CLinkHandle(link).GetBendPoints(1);
+    }
+    // The steps on the undo list.
+    int Steps()
+    {
+        int steps = 0;
+        while (list.Undo())
+            ++steps;
+        for (int i = 0; i < steps; ++i)
+            list.Redo();
+        return steps;
+    }
+
+    platform::ManualClock m_clock{1000};
+    platform::ManualGuiThreadScope m_scope;
+    CUndoList list{[] { return true; }};
+    CSchematicWnd window;
+    BoxInst* a = s.Box(0, 1, 0, 0);
+    BoxInst* b = s.Box(1, 0, 40, 0);
+    BoxInst* d = s.Box(1, 0, 40, 10);
+    BoxInst* e = s.Box(0, 1, 0, 10);
+};
+
+TEST_F(LinkGesturesTest, DraggingFromAnOutputToAnAcceptingInputAddsOneLinkAsOneStep)
+{
+    Press({36, 8});
+    ASSERT_EQ(window.m_mouseMode, kModeNewLink);
+    Move({200, 50});
+    EXPECT_EQ(window.GetLinkEnd(), (platform::PointF{200, 50}));
+    EXPECT_TRUE(window.IsLinkEndValid());
+    // The end snaps onto the input that takes the link.
+    Move({316, 10});
+    EXPECT_EQ(window.GetLinkEnd(), (platform::PointF{312, 8}));
+    EXPECT_TRUE(window.IsLinkEndValid());
+    Release({316, 10});
+    EXPECT_EQ(window.m_mouseMode, kModeIdle);
+    EXPECT_EQ(LinksAt(b, 0), 1u);
+    EXPECT_EQ(Steps(), 1);
+    ASSERT_TRUE(list.Undo());
+    EXPECT_EQ(LinksAt(b, 0), 0u);
+    ASSERT_TRUE(list.Redo());
+    EXPECT_EQ(LinksAt(b, 0), 1u);
+}
+
+TEST_F(LinkGesturesTest, TheDraggedLinkIsADashedLineInTheDraggingColour)
+{
+    Press({36, 8});
+    Move({200, 50});
+    platform::RecordingGraphics graphics;
+    window.DrawOverlays(graphics);
+    ASSERT_EQ(graphics.GetRecords().size(), 1u);
+    const auto& stroke = graphics.GetRecords().front();
+    EXPECT_EQ(stroke.kind, platform::RecordingGraphics::Kind::Stroke);
+    EXPECT_EQ(stroke.color.GetValue(), GetSchematicColour(kStyleLinkDragging));
+    EXPECT_EQ(stroke.dashStyle, platform::DashStyle::Dash);
+    EXPECT_EQ(stroke.penWidth, GetSchematicFloat(kStyleLinkWidth) * 8);
+    Release({200, 50});
+}
+
+TEST_F(LinkGesturesTest, AnEndOverAnOutputOrAnEmptyReleaseFromAnOutputMakesNothing)
+{
+    Press({36, 8});
+    Move({36, 88});
+    EXPECT_FALSE(window.IsLinkEndValid());
+    Release({36, 88});
+    Drag({36, 8}, {{200, 200}});
+    EXPECT_EQ(LinksAt(a, 0), 0u);
+    EXPECT_EQ(Steps(), 0);
+}
+
+TEST_F(LinkGesturesTest, AnInputsOnlyLinkDroppedBackMakesNothingWithTwoLinksAMove)
+{
+    CLink* first = s.Link(a, 0, b, 0);
+    Press({316, 8});
+    ASSERT_EQ(window.m_mouseMode, kModeNewLink);
+    Move({200, 100});
+    Move({316, 8});
+    EXPECT_TRUE(window.IsLinkEndValid());
+    Release({316, 8});
+    EXPECT_EQ(Steps(), 0);
+    EXPECT_EQ(H(b).GetConnectorLinks(0), std::vector<CLink*>{first});
+
+    CLink* second = s.Link(e, 0, b, 0);
+    Drag({316, 8}, {{200, 100}, {316, 8}});
+    EXPECT_EQ(Steps(), 1);
+    EXPECT_EQ(LinksAt(b, 0), 2u);
+    ASSERT_TRUE(list.Undo());
+    EXPECT_EQ(H(b).GetConnectorLinks(0), (std::vector<CLink*>{first, second}));
+}
+
+TEST_F(LinkGesturesTest, AReroutedEndMovesToAnotherInputOrIsDeletedInEmptySpace)
+{
+    CLink* link = s.Link(a, 0, b, 0);
+    Drag({316, 8}, {{300, 60}, {316, 90}});
+    EXPECT_EQ(LinksAt(b, 0), 0u);
+    EXPECT_EQ(LinksAt(d, 0), 1u);
+    EXPECT_EQ(Steps(), 1);
+
+    Drag({316, 90}, {{250, 250}});
+    EXPECT_EQ(LinksAt(d, 0), 0u);
+    EXPECT_EQ(LinksAt(a, 0), 0u);
+    EXPECT_EQ(Steps(), 2);
+    ASSERT_TRUE(list.Undo());
+    EXPECT_EQ(H(d).GetConnectorLinks(0), std::vector<CLink*>{link});
+    ASSERT_TRUE(list.Undo());
+    EXPECT_EQ(H(b).GetConnectorLinks(0), std::vector<CLink*>{link});
+}
+
+TEST_F(LinkGesturesTest, BendingInsertsAPointMovesItAndIsOneStep)
+{
+    CLink* link = s.Link(a, 0, b, 0);
+    Press({200, 8});
+    ASSERT_EQ(window.m_mouseMode, kModeBendLink);
+    EXPECT_EQ(window.GetBendIndex(), 0);
+    EXPECT_EQ(Bends(link), (std::vector<platform::PointF>{{25, 1}}));
+    Move({200, 60});
+    EXPECT_EQ(Bends(link), (std::vector<platform::PointF>{{25, 8}}));
+    // The link with a handle on each bend point in the link's contrast colour.
+    platform::RecordingGraphics graphics;
+    window.DrawOverlays(graphics);
+    const uint32_t contrast = CLinkHandle(link).GetContrastColour(1);
+    const auto& records = graphics.GetRecords();
+    ASSERT_FALSE(records.empty());
+    EXPECT_EQ(records.back().kind, platform::RecordingGraphics::Kind::Fill);
+    EXPECT_EQ(records.back().color.GetValue(), contrast);
+    Release({200, 60});
+    EXPECT_EQ(window.m_mouseMode, kModeIdle);
+    EXPECT_EQ(Steps(), 1);
+    ASSERT_TRUE(list.Undo());
+    EXPECT_TRUE(Bends(link).empty());
+    ASSERT_TRUE(list.Redo());
+    EXPECT_EQ(Bends(link), (std::vector<platform::PointF>{{25, 8}}));
+}
+
+TEST_F(LinkGesturesTest, APressOnABendPointMovesItAndAStillBendIsStillOneStep)
+{
+    CLink* link = Join(a, 0, b, 0, {{25, 8}});
+    // The handle of (25, 8) is at (200, 64).
+    Press({201, 65});
+    EXPECT_EQ(window.GetBendIndex(), 0);
+    Release({201, 65});
+    EXPECT_EQ(Bends(link), (std::vector<platform::PointF>{{25, 8}}));
+    EXPECT_EQ(Steps(), 1);
+    Drag({201, 65}, {{240, 120}});
+    EXPECT_EQ(Bends(link), (std::vector<platform::PointF>{{30, 15}}));
+    EXPECT_EQ(Steps(), 2);
+    ASSERT_TRUE(list.Undo());
+    EXPECT_EQ(Bends(link), (std::vector<platform::PointF>{{25, 8}}));
+}
+
+TEST_F(LinkGesturesTest, LosingTheCaptureMidBendPutsThePointsBack)
+{
+    CLink* link = Join(a, 0, b, 0, {{25, 8}});
+    Press({201, 65});
+    Move({240, 120});
+    EXPECT_EQ(Bends(link), (std::vector<platform::PointF>{{30, 15}}));
+    window.CancelGesture();
+    EXPECT_EQ(window.m_mouseMode, kModeIdle);
+    EXPECT_EQ(Bends(link), (std::vector<platform::PointF>{{25, 8}}));
+    EXPECT_EQ(Steps(), 0);
+}
+
+TEST_F(LinkGesturesTest, CtrlClickDeletesALinkAndShiftClickStraightensIt)
+{
+    CLink* link = Join(a, 0, b, 0, {{25, 1}});
+    Hold(platform::kVkShift);
+    Drag({200, 8}, {});
+    Hold(platform::kVkShift, false);
+    EXPECT_TRUE(Bends(link).empty());
+    EXPECT_EQ(Steps(), 1);
+    Hold(platform::kVkControl);
+    Drag({200, 8}, {});
+    Hold(platform::kVkControl, false);
+    EXPECT_EQ(LinksAt(b, 0), 0u);
+    EXPECT_EQ(Steps(), 2);
+    ASSERT_TRUE(list.Undo());
+    ASSERT_TRUE(list.Undo());
+    EXPECT_EQ(H(b).GetConnectorLinks(0), std::vector<CLink*>{link});
+    EXPECT_EQ(Bends(link), (std::vector<platform::PointF>{{25, 1}}));
+}
+
+TEST_F(LinkGesturesTest, APressOnAComponentSelectsItAloneAndShiftTogglesIt)
+{
+    Drag({10, 20}, {});
+    EXPECT_EQ(window.GetCanvas().GetSelection(), std::vector<CInstHandle>{H(a)});
+    Drag({330, 20}, {});
+    EXPECT_EQ(window.GetCanvas().GetSelection(), std::vector<CInstHandle>{H(b)});
+    Hold(platform::kVkShift);
+    Drag({10, 20}, {});
+    EXPECT_EQ(window.GetCanvas().GetSelection(), (std::vector<CInstHandle>{H(b), H(a)}));
+    Drag({330, 20}, {});
+    Hold(platform::kVkShift, false);
+    EXPECT_EQ(window.GetCanvas().GetSelection(), std::vector<CInstHandle>{H(a)});
+}
+
+} // namespace

@@ -1,0 +1,134 @@
+// The link gestures of the schematic window on a virtual X server, with the pointer driven
+// through the server (XTest): the schematic and the undo list are checked after each step.
+
+#include "HandleFixture.h"
+
+#include "editor/schematic/SchematicWnd.h"
+#include "editor/support/undo/UndoList.h"
+#include "engine/Synth.h"
+#include "graph/Link.h"
+#include "platform/ui/X11TestSupport.h"
+
+#include <memory>
+#include <vector>
+
+// Xlib's macros come after every header of ours; this file is compiled on its own.
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+
+using testsupport::X11BackendTest;
+
+namespace
+{
+
+// Boxes at the root's zoom of 8 in a window at the screen's origin: a (0, 0) with an output
+// at (40, 8), b (40, 0) with an input at (312, 8), d (40, 10) with an input at (312, 88).
+class X11LinkGesturesTest : public X11BackendTest
+{
+protected:
+    void SetUp() override
+    {
+        X11BackendTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        s.synth.m_currentModule = s.root;
+        s.synth.m_undoList = &list;
+        window = std::make_unique<CSchematicWnd>();
+        window->AttachEngine(&s.synth);
+        ASSERT_TRUE(window->Create("schematic", platform::kWsPopup | platform::kWsVisible, 0, 0,
+                                   400, 300, 0));
+        Settle();
+    }
+    void TearDown() override
+    {
+        if (window)
+        {
+            window->Destroy();
+            window.reset();
+        }
+        s.synth.m_schematicWnd = nullptr;
+        s.synth.m_undoList = nullptr;
+        X11BackendTest::TearDown();
+    }
+
+    void Move(int x, int y)
+    {
+        XTestFakeMotionEvent(m_client, -1, x, y, CurrentTime);
+        Settle();
+    }
+    void Button(bool down)
+    {
+        XTestFakeButtonEvent(m_client, 1, down ? True : False, CurrentTime);
+        Settle();
+    }
+    size_t LinksAt(CInst* component, int number) const
+    {
+        return CInstHandle(component).GetConnectorLinks(number).size();
+    }
+
+    HandleSchematic s;
+    CUndoList list{[] { return true; }};
+    std::unique_ptr<CSchematicWnd> window;
+    BoxInst* a = s.Box(0, 1, 0, 0);
+    BoxInst* b = s.Box(1, 0, 40, 0);
+    BoxInst* d = s.Box(1, 0, 40, 10);
+};
+
+TEST_F(X11LinkGesturesTest, ALinkDraggedThroughTheServerIsAddedRoutedAndDeletedByUndoSteps)
+{
+    // From a's output onto b's input: one link, one step.
+    Move(36, 8);
+    Button(true);
+    ASSERT_EQ(window->m_mouseMode, kModeNewLink);
+    Move(200, 60);
+    EXPECT_TRUE(window->IsLinkEndValid());
+    Move(316, 10);
+    EXPECT_EQ(window->GetLinkEnd(), (platform::PointF{312, 8}));
+    Button(false);
+    EXPECT_EQ(window->m_mouseMode, kModeIdle);
+    ASSERT_EQ(LinksAt(b, 0), 1u);
+    CLink* link = CInstHandle(b).GetConnectorLinks(0).front();
+
+    // Its input end re-routed onto d's input.
+    Move(316, 8);
+    Button(true);
+    Move(300, 50);
+    Move(316, 90);
+    Button(false);
+    EXPECT_EQ(LinksAt(b, 0), 0u);
+    EXPECT_EQ(CInstHandle(d).GetConnectorLinks(0), std::vector<CLink*>{link});
+
+    // Released in empty space it goes.
+    Move(316, 90);
+    Button(true);
+    Move(250, 250);
+    Button(false);
+    EXPECT_EQ(LinksAt(d, 0), 0u);
+
+    // Each step undoes on its own.
+    ASSERT_TRUE(list.Undo());
+    EXPECT_EQ(CInstHandle(d).GetConnectorLinks(0), std::vector<CLink*>{link});
+    ASSERT_TRUE(list.Undo());
+    EXPECT_EQ(CInstHandle(b).GetConnectorLinks(0), std::vector<CLink*>{link});
+    ASSERT_TRUE(list.Undo());
+    EXPECT_EQ(LinksAt(b, 0), 0u);
+    EXPECT_FALSE(list.CanUndo());
+}
+
+TEST_F(X11LinkGesturesTest, ALinkBentThroughTheServerRecordsOneChangeOfPoints)
+{
+    s.Link(a, 0, b, 0);
+    CLink* link = CInstHandle(b).GetConnectorLinks(0).front();
+    Move(200, 8);
+    Button(true);
+    ASSERT_EQ(window->m_mouseMode, kModeBendLink);
+    Move(200, 40);
+    Move(200, 60);
+    Button(false);
+    EXPECT_EQ(CLinkHandle(link).GetBendPoints(1), (std::vector<platform::PointF>{{25, 8}}));
+    ASSERT_TRUE(list.Undo());
+    EXPECT_FALSE(CLinkHandle(link).HasPoints());
+    EXPECT_FALSE(list.CanUndo());
+}
+
+} // namespace
