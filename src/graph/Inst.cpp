@@ -1,7 +1,5 @@
 #include "graph/Inst.h"
 
-#include "graph/StateChange.h"
-
 #include "editor/schematic/ComponentCaption.h"
 #include "editor/schematic/StateData.h"
 #include "editor/support/graphics/GOPrimitiveElement.h"

@@ -108,7 +108,8 @@ void CInstGuiDropList::Parse(int32_t passId, bool rereadIndex)
 
 bool CInstGuiDropList::HasItem(int32_t index) const
 {
-    return m_items && m_items->FindById(index, true) != nullptr;
+    // Submenu headers carry the index -1: they are never a choice.
+    return index >= 0 && m_items && m_items->FindById(index, true) != nullptr;
 }
 
 int32_t CInstGuiDropList::RowsPerColumn(const std::string& style, size_t itemCount,
@@ -184,7 +185,7 @@ void CInstGuiDropList::OpenMenu(int32_t passId)
                                        platform::GetMenuItemHeight(),
                                        platform::WindowSystem::Get().GetScreenRect().Height());
     platform::PopupMenu menu = BuildMenu(items, rows);
-    if (indexLinked && items.FindById(checked, true) != nullptr)
+    if (indexLinked && checked >= 0 && items.FindById(checked, true) != nullptr)
         menu.CheckItem(kFirstCommand + uint32_t(checked), true);
 
     const uint32_t command =

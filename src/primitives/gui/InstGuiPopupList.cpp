@@ -115,7 +115,9 @@ void CInstGuiPopupList::L2R_TriggerId(int32_t passId, int index)
 
 void CInstGuiPopupList::OnAreaPress(int32_t passId)
 {
-    OpenList(passId);
+    // The view is captured only while a list is open: only its closing clears the capture.
+    if (!OpenList(passId))
+        return;
     if (CConnectorIn* view = GetInput(0))
         view->R2L_SetView(passId);
 }
@@ -146,16 +148,18 @@ void CInstGuiPopupList::L2R_Draw(int32_t passId, platform::Graphics* graphics,
     RelayDraw(passId, graphics, origin, zoom, clip, flags);
 }
 
-void CInstGuiPopupList::OpenList(int32_t passId)
+bool CInstGuiPopupList::OpenList(int32_t passId)
 {
     const platform::RectF* area = InputArea(*this, 1, passId);
-    if (GetSynth() == nullptr || area == nullptr || m_list.Exists())
-        return;
+    if (m_list.Exists())
+        return true;
+    if (GetSynth() == nullptr || area == nullptr)
+        return false;
     // The list lies over the window that hosts the view, where the view's window area is.
     CSchematicControlArea* control = nullptr;
     platform::Window* window = HostWindow(passId, *area, control);
     if (window == nullptr)
-        return;
+        return false;
     std::string face;
     int32_t style = 0;
     FontOfInput(*this, passId, face, style);
@@ -184,6 +188,7 @@ void CInstGuiPopupList::OpenList(int32_t passId)
         m_list.SetFirstVisible(0);
     }
     m_list.Open(window->GetHandle(), box, face, style);
+    return m_list.Exists();
 }
 
 void CInstGuiPopupList::OnListChoice(const std::string& text)

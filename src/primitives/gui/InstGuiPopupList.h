@@ -47,7 +47,8 @@ protected:
 
 private:
     void ReadItems(int32_t passId);
-    void OpenList(int32_t passId);
+    // Opens the list unless it is open; answers whether a list is open afterwards.
+    bool OpenList(int32_t passId);
 
     CQMGuiPopupList m_list{this};
     std::string m_selected;

@@ -187,7 +187,11 @@ void CQMGuiPopupList::OnMouseMove(uint32_t, platform::WindowPoint point)
         m_pointerInside = true;
         if (m_rowHeight != 0)
         {
-            const int32_t hovered = (pointer.y - screen.top) / m_rowHeight + m_firstVisible;
+            // The frame's bottom pixels lie below the last shown row: they hover that row.
+            const int32_t lastShown =
+                std::min(m_firstVisible + m_visibleRows, int32_t(m_items.size())) - 1;
+            const int32_t hovered = std::min(
+                (pointer.y - screen.top) / m_rowHeight + m_firstVisible, lastShown);
             if (hovered != m_current)
             {
                 m_current = hovered;

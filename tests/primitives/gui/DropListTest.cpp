@@ -155,6 +155,21 @@ TEST_F(DropList, TheLinkedIndexSelectsAndChecksButNeverASeparator)
     EXPECT_TRUE(listWatcher->triggers.empty()) << "the index input triggers nothing";
 }
 
+TEST_F(DropList, ASubmenuHeaderIsNeverChosenByIndex)
+{
+    items->value.s = "A, <<, B, C, >>, D";
+    ValueSource* index = Feed(list, 5, I(-1));
+    list->L2R_TriggerId(list->NewPassId(), 3);
+    EXPECT_EQ(list->GetSelectedIndex(), 0);
+    EXPECT_EQ(list->R2L_GetString(0, 0), "B");
+    index->value.i = 1;
+    list->L2R_TriggerId(list->NewPassId(), 5);
+    index->value.i = -1;
+    list->L2R_TriggerId(list->NewPassId(), 5);
+    EXPECT_EQ(list->GetSelectedIndex(), 1);
+    EXPECT_EQ(list->R2L_GetString(0, 0), "C");
+}
+
 TEST_F(DropList, WithoutAViewNothingOpens)
 {
     auto* alone = static_cast<CInstGuiDropList*>(Make(CInstGuiDropList::kTypeId));

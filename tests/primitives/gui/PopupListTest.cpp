@@ -137,6 +137,17 @@ TEST_F(PopupList, MovesHighlightTheEntryUnderThePointerAndTheReleaseChoosesIt)
     EXPECT_EQ(popup->R2L_GetInt(0, 2), 2);
 }
 
+TEST_F(PopupList, TheFrameBelowTheLastRowHoversTheLastRow)
+{
+    Open();
+    const platform::WindowRect rect = List().GetScreenRect();
+    System().InjectMouseMove({rect.left + 3, rect.bottom - 1});
+    EXPECT_EQ(List().GetCurrent(), 2);
+    System().InjectMouseButton(platform::MouseButton::Left, false, {rect.left + 3, rect.bottom - 1});
+    Pump();
+    EXPECT_EQ(popup->R2L_GetString(0, 1), "c");
+}
+
 TEST_F(PopupList, AReleaseOutsideChoosesNothing)
 {
     Open();
