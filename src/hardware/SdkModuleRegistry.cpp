@@ -57,6 +57,29 @@ CSdkModule::~CSdkModule()
         m_library->Unload();
 }
 
+std::unique_ptr<CPrimitiveSymbol> BuildSdkDescriptor(const std::string& title,
+                                                     const std::vector<CSdkConnectorText>& inputs,
+                                                     const std::vector<CSdkConnectorText>& outputs)
+{
+    auto descriptor = std::make_unique<CPrimitiveSymbol>(kTypeIdSdkModuleHost);
+    descriptor->SetName(title);
+    descriptor->AddFlags(kSdkDescriptorFlag);
+    InitStdSymbol(descriptor.get(), title, false);
+    for (size_t i = 0; i < inputs.size(); ++i)
+        AddLabelledInput(descriptor.get(), int(i) + 1, inputs[i].type, inputs[i].name,
+                         inputs[i].description, 0.0f);
+    for (size_t i = 0; i < outputs.size(); ++i)
+        AddLabelledOutput(descriptor.get(), int(i) + 1, outputs[i].type, outputs[i].name,
+                          outputs[i].description, 0.0f);
+    if (IsEditingRunMode())
+    {
+        platform::Bitmap bitmap(10, 10, platform::kPixelFormat32bppPArgb);
+        platform::Graphics measuring(&bitmap);
+        FitSymbolWidth(&measuring, descriptor.get());
+    }
+    return descriptor;
+}
+
 bool ProbeSdkModule(CSdkModule& module)
 {
     if (!module.m_library || !module.m_library->Load())
@@ -70,16 +93,13 @@ bool ProbeSdkModule(CSdkModule& module)
     if (!module.m_entry(kSdkOpcodeInfo, &module.m_info))
         return false;
     const std::string name = FieldText(module.m_info.name);
-    auto descriptor = std::make_unique<CPrimitiveSymbol>(kTypeIdSdkModuleHost);
-    descriptor->SetName(name);
-    descriptor->AddFlags(kSdkDescriptorFlag);
-    InitStdSymbol(descriptor.get(), name, false);
     std::vector<SdkConnectorRecord> inputs(module.m_info.inputCount, SdkConnectorRecord{});
     std::vector<SdkConnectorRecord> outputs(module.m_info.outputCount, SdkConnectorRecord{});
     void* records[2] = {inputs.empty() ? nullptr : inputs.data(),
                         outputs.empty() ? nullptr : outputs.data()};
     if (!module.m_entry(kSdkOpcodeConnectors, records))
         return false;
+    std::vector<CSdkConnectorText> inputTexts, outputTexts;
     module.m_inputFlags.assign(inputs.size(), false);
     for (size_t i = 0; i < inputs.size(); ++i)
     {
@@ -87,23 +107,15 @@ bool ProbeSdkModule(CSdkModule& module)
         if (IsConnectorTypeInCategory(record.type, kStreamCategory))
             ++module.m_streamInputCount;
         module.m_inputFlags[i] = record.flags != 0;
-        AddLabelledInput(descriptor.get(), int(i) + 1, record.type, FieldText(record.name),
-                         FieldText(record.description), 0.0f);
+        inputTexts.push_back({record.type, FieldText(record.name), FieldText(record.description)});
     }
-    for (size_t i = 0; i < outputs.size(); ++i)
+    for (const SdkConnectorRecord& record : outputs)
     {
-        const SdkConnectorRecord& record = outputs[i];
         if (IsConnectorTypeInCategory(record.type, kStreamCategory))
             ++module.m_streamOutputCount;
-        AddLabelledOutput(descriptor.get(), int(i) + 1, record.type, FieldText(record.name),
-                          FieldText(record.description), 0.0f);
+        outputTexts.push_back({record.type, FieldText(record.name), FieldText(record.description)});
     }
-    if (IsEditingRunMode())
-    {
-        platform::Bitmap bitmap(10, 10, platform::kPixelFormat32bppPArgb);
-        platform::Graphics measuring(&bitmap);
-        FitSymbolWidth(&measuring, descriptor.get());
-    }
+    auto descriptor = BuildSdkDescriptor(name, inputTexts, outputTexts);
     module.m_descriptor = std::move(descriptor);
     return true;
 }

@@ -87,6 +87,20 @@ private:
     std::string m_folder;
 };
 
+// A connector of an SDK module's descriptor.
+struct CSdkConnectorText
+{
+    int32_t type;
+    std::string name;
+    std::string description;
+};
+// The descriptor (type id 700) of a module or of a component standing in for a missing one:
+// the standard look titled with the title, the connectors in order; widened to its texts in
+// the editing run mode.
+std::unique_ptr<CPrimitiveSymbol> BuildSdkDescriptor(const std::string& title,
+                                                     const std::vector<CSdkConnectorText>& inputs,
+                                                     const std::vector<CSdkConnectorText>& outputs);
+
 // Fills the module's entry, information and descriptor through opcodes 0, 2 and 3; false
 // when it cannot be used.
 bool ProbeSdkModule(CSdkModule& module);

@@ -12,6 +12,7 @@
 #include "platform/Archive.h"
 #include "primitives/system/InstDeprecated.h"
 #include "primitives/system/InstPresetBypass.h"
+#include "primitives/system/sdk/InstSdk.h"
 
 #include <gtest/gtest.h>
 
@@ -29,7 +30,7 @@ std::unique_ptr<CInst> Create(int typeId, CInstCustom* parent = nullptr)
 
 TEST(FactoryTable, IdsWithoutFactoryCreateNothing)
 {
-    for (int typeId : {0, 14, 21, 150, 700, 1018, 1200, -1, -2, 65535, 70000})
+    for (int typeId : {0, 14, 21, 150, 1018, 1200, -1, -2, 65535, 70000})
         EXPECT_EQ(Create(typeId), nullptr) << typeId;
 }
 
@@ -51,12 +52,18 @@ struct ClassCase
 TEST(FactoryTable, IdsCreateTheirClasses)
 {
     const ClassCase cases[] = {
-        {1, typeid(CInstCustom), 1},           {542, typeid(CInstCustom), 1},
-        {543, typeid(CInstCustom), 1},         {189, typeid(CInstPresetFloat), 189},
-        {462, typeid(CInstPresetBool), 462},   {409, typeid(CInstPresetFloatArray), 409},
-        {536, typeid(CInstPresetString), 536}, {7, typeid(CInstDeprecated), 1},
-        {190, typeid(CInstPresetManager), 190}, {463, typeid(CInstPresetBypass), 463},
+        {1, typeid(CInstCustom), 1},
+        {542, typeid(CInstCustom), 1},
+        {543, typeid(CInstCustom), 1},
+        {189, typeid(CInstPresetFloat), 189},
+        {462, typeid(CInstPresetBool), 462},
+        {409, typeid(CInstPresetFloatArray), 409},
+        {536, typeid(CInstPresetString), 536},
+        {7, typeid(CInstDeprecated), 1},
+        {190, typeid(CInstPresetManager), 190},
+        {463, typeid(CInstPresetBypass), 463},
         {1190, typeid(CInstDeprecated), 1},
+        {700, typeid(CInstSdk), 700},
     };
     for (const ClassCase& c : cases)
     {

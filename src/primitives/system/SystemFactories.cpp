@@ -36,6 +36,7 @@
 #include "primitives/system/InstVoiceFilterLayer.h"
 #include "primitives/system/InstVstPluginInfo.h"
 #include "primitives/system/InstXSettings.h"
+#include "primitives/system/sdk/InstSdk.h"
 #include "registry/FactoryTable.h"
 
 namespace
@@ -60,6 +61,9 @@ void RegisterSystemFactories(CFactoryTable& table)
     for (int typeId : kRetiredTypeIds)
         table.Register<CInstDeprecated>(typeId);
     table.RegisterOwnId<CInstPresetBypass>();
+
+    // The host of SDK modules.
+    table.RegisterOwnId<CInstSdk>();
 
     // String components.
     table.RegisterOwnId<CInstStringArrayFind>();

@@ -1,0 +1,574 @@
+#include "primitives/system/sdk/InstSdk.h"
+
+#include "engine/Synth.h"
+#include "graph/ConnectorIn.h"
+#include "graph/ConnectorOut.h"
+#include "hardware/SdkModuleRegistry.h"
+#include "platform/Archive.h"
+#include "platform/Log.h"
+#include "registry/ConnectorTypes.h"
+#include "registry/PrimitiveSymbol.h"
+
+#include <algorithm>
+#include <cstring>
+#include <stdexcept>
+
+namespace
+{
+
+constexpr const char* kUnknownModule = "Unknown SDK Module";
+
+// The module information in the interface's own record.
+VqSdkModuleInfo InfoOf(const CSdkModule& module)
+{
+    static_assert(sizeof(VqSdkModuleInfo) == sizeof(module.m_info));
+    VqSdkModuleInfo info;
+    std::memcpy(&info, &module.m_info, sizeof(info));
+    return info;
+}
+
+std::string FieldText(const char* field, size_t size)
+{
+    return std::string(field, strnlen(field, size));
+}
+
+void WriteTypes(platform::Archive& archive, const std::vector<int32_t>& types)
+{
+    archive << uint32_t(types.size());
+    for (int32_t type : types)
+        archive << uint32_t(type);
+}
+
+std::vector<int32_t> ReadTypes(platform::Archive& archive)
+{
+    uint32_t count = 0;
+    archive >> count;
+    archive.CheckCount(count, 4);
+    std::vector<int32_t> types(count);
+    for (int32_t& type : types)
+    {
+        uint32_t value = 0;
+        archive >> value;
+        type = int32_t(value);
+    }
+    return types;
+}
+
+std::vector<uint8_t> ReadBytes(platform::Archive& archive, uint32_t size)
+{
+    archive.CheckCount(size);
+    std::vector<uint8_t> bytes(size);
+    if (size > 0)
+        archive.Read(bytes.data(), size);
+    return bytes;
+}
+
+} // namespace
+
+CInstSdk::CInstSdk(CInstCustom* parent, platform::PointF position)
+    : CInst(kTypeId, parent, position)
+{
+    m_record.context = this;
+    m_record.input = &CInstSdk::InputCallback;
+    m_record.output = &CInstSdk::OutputCallback;
+    m_record.hostInfo = &CInstSdk::HostInfoCallback;
+    UpdateHostInfo();
+    // Until a module is bound the component keeps an empty descriptor of its own, so that it
+    // still saves as type 700.
+    BuildPlaceholderSymbol();
+    AddToModuleAttachList();
+    RegisterForUpdateAfterLoad();
+}
+
+CInstSdk::~CInstSdk()
+{
+    FreeInstance();
+    RemoveFromModuleAttachList();
+    // The connectors go before the descriptor they came from.
+    DeleteConnectors();
+    if (m_placeholder)
+        m_symbol = nullptr;
+}
+
+void CInstSdk::SetModule(CSdkModule* module)
+{
+    if (m_module != nullptr)
+        throw std::runtime_error("Can't set SDK module twice");
+    if (module == nullptr || !module->m_descriptor)
+        return;
+    m_module = module;
+    DeleteConnectors();
+    m_symbol = module->m_descriptor.get();
+    m_placeholder.reset();
+    m_symbol->CreateOutputs(this, m_outputs);
+    m_symbol->CreateInputs(this, m_inputs);
+}
+
+bool CInstSdk::CallModule(int32_t opcode, void* data)
+{
+    return m_module != nullptr && m_module->m_entry != nullptr && m_module->m_entry(opcode, data);
+}
+
+bool CInstSdk::CreateInstance(const uint8_t* state, int32_t size)
+{
+    std::lock_guard lock(m_mutex);
+    if (m_live)
+        return true;
+    if (m_module == nullptr)
+        return false;
+    const VqSdkModuleInfo info = InfoOf(*m_module);
+    m_inputCells.resize(size_t(std::max(info.inputCount, 0)));
+    m_outputCells.resize(size_t(std::max(info.outputCount, 0)));
+    VqSdkCreateParams params{};
+    params.stateSize = size;
+    params.state = size > 0 ? state : nullptr;
+    if (!CallModule(kVqSdkCreate, &params))
+        return false;
+    m_instance = params.instance;
+    m_record.instance = params.instance;
+    m_live = true;
+    return true;
+}
+
+void CInstSdk::FreeInstance()
+{
+    std::lock_guard lock(m_mutex);
+    if (m_live)
+        CallModule(kVqSdkDestroy, reinterpret_cast<void*>(m_instance));
+    m_live = false;
+    m_instance = 0;
+    m_record.instance = 0;
+    m_inputCells.clear();
+    m_outputCells.clear();
+}
+
+// Events and callbacks --------------------------------------------------------------------------
+
+void CInstSdk::SendEvent(int32_t event, int32_t passId)
+{
+    std::lock_guard lock(m_mutex);
+    if (!m_live)
+        return;
+    m_record.event = event;
+    m_currentPassId = passId;
+    CallModule(kVqSdkEvent, &m_record);
+}
+
+void CInstSdk::L2R_TriggerId(int32_t passId, int index)
+{
+    SendEvent(int16_t(index), passId);
+}
+
+void CInstSdk::UpdateOutputs()
+{
+    CInst::UpdateOutputs();
+    SendEvent(kVqSdkEventUpdateOutputs, NewPassId());
+    UpdateHostInfo();
+    SendEvent(kVqSdkEventHostInfo, NewPassId());
+}
+
+void CInstSdk::UpdateAll()
+{
+    SendEvent(kVqSdkEventUpdateAll, NewPassId());
+    UpdateHostInfo();
+    SendEvent(kVqSdkEventHostInfo, NewPassId());
+}
+
+void CInstSdk::MarkUnsupported(const char* callback, int type)
+{
+    if (!m_unsupported)
+        platform::Log(std::string(callback) + ": connector type " + std::to_string(type) +
+                      " is not carried to SDK modules");
+    m_unsupported = true;
+}
+
+void* CInstSdk::InputCallback(void* context, int32_t input)
+{
+    return context != nullptr ? static_cast<CInstSdk*>(context)->ReadInput(input) : nullptr;
+}
+
+void CInstSdk::OutputCallback(void* context, int32_t output, const void* value)
+{
+    if (context != nullptr)
+        static_cast<CInstSdk*>(context)->SetOutput(output, value);
+}
+
+VqSdkHostInfo* CInstSdk::HostInfoCallback(void* context)
+{
+    if (context == nullptr)
+        return nullptr;
+    auto* component = static_cast<CInstSdk*>(context);
+    std::lock_guard lock(component->m_mutex);
+    component->UpdateHostInfo();
+    return &component->m_hostInfo;
+}
+
+void* CInstSdk::ReadInput(int32_t input)
+{
+    std::lock_guard lock(m_mutex);
+    if (input < 0 || size_t(input) >= m_inputs.size() || size_t(input) >= m_inputCells.size())
+        return nullptr;
+    CValueCell& cell = m_inputCells[size_t(input)];
+    if (cell.passId != m_currentPassId || !cell.value)
+    {
+        CConnectorIn* connector = m_inputs[size_t(input)];
+        const int32_t pass = m_currentPassId;
+        std::unique_ptr<CVariant> value;
+        switch (connector->GetType())
+        {
+        case kCtString:
+            value = std::make_unique<CVariantString>(connector->GetString(pass));
+            break;
+        case kCtFloat:
+            value = std::make_unique<CVariantFloat>(connector->GetFloat(pass));
+            break;
+        case kCtInt:
+            value = std::make_unique<CVariantInt>(connector->GetInt(pass));
+            break;
+        case kCtBoolean:
+            value = std::make_unique<CVariantBool>(connector->GetBoolean(pass));
+            break;
+        case kCtArea:
+            value = MakeSdkArea(connector->GetArea(pass));
+            break;
+        case kCtColour:
+            value = MakeSdkColor(connector->GetColor(pass));
+            break;
+        case kCtBitmap:
+            value = std::make_unique<CVariantSdkBitmap>(connector->GetBitmap(pass));
+            break;
+        case kCtFloatArray:
+            value = MakeSdkFloatArray(connector->GetFloatArray(pass));
+            break;
+        case kCtIntArray:
+            value = MakeSdkIntArray(connector->GetIntArray(pass));
+            break;
+        case kCtPointArray:
+            value = MakeSdkPointArray(connector->GetPointArray(pass));
+            break;
+        case kCtStringArray:
+            value = MakeSdkStringArray(connector->GetStringArray(pass));
+            break;
+        case kCtPoint:
+            value = MakeSdkPoint(connector->GetPoint(pass));
+            break;
+        case kCtMono:
+        case kCtTrigger:
+        case kCtMonoBoolean:
+        case 28: // Mono4
+            value = std::make_unique<CVariantNothing>();
+            break;
+        default:
+            MarkUnsupported("InputCallback", connector->GetType());
+            return nullptr;
+        }
+        cell.value = std::move(value);
+        cell.passId = m_currentPassId;
+    }
+    if (auto* text = VariantCast<CVariantString>(cell.value.get()))
+        return text->m_value.data();
+    return cell.value->GetData();
+}
+
+void CInstSdk::SetOutput(int32_t output, const void* value)
+{
+    std::unique_lock lock(m_mutex);
+    if (output < 0 || size_t(output) >= m_outputs.size() || size_t(output) >= m_outputCells.size())
+        return;
+    CConnectorOut* connector = m_outputs[size_t(output)];
+    std::unique_ptr<CVariant> made;
+    switch (connector->GetType())
+    {
+    case kCtString:
+        made = VariantFromSdkText(static_cast<const char*>(value));
+        break;
+    case kCtFloat:
+        made = VariantFromSdkFloat(static_cast<const float*>(value));
+        break;
+    case kCtInt:
+        made = VariantFromSdkInt(static_cast<const int32_t*>(value));
+        break;
+    case kCtBoolean:
+        made = VariantFromSdkBool(static_cast<const uint8_t*>(value));
+        break;
+    case kCtArea:
+        made = VariantFromSdkArea(static_cast<const VqSdkArea*>(value));
+        break;
+    case kCtColour:
+        made = VariantFromSdkColor(static_cast<const uint32_t*>(value));
+        break;
+    case kCtBitmap:
+        made = VariantFromSdkBitmap(static_cast<const VqSdkBitmap*>(value));
+        break;
+    case kCtFloatArray:
+        made = VariantFromSdkFloatArray(static_cast<const VqSdkFloatArray*>(value));
+        break;
+    case kCtIntArray:
+        made = VariantFromSdkIntArray(static_cast<const VqSdkIntArray*>(value));
+        break;
+    case kCtPointArray:
+        made = VariantFromSdkPointArray(static_cast<const VqSdkPointArray*>(value));
+        break;
+    case kCtStringArray:
+        made = VariantFromSdkStringArray(static_cast<const VqSdkStringArray*>(value));
+        break;
+    case kCtPoint:
+        made = VariantFromSdkPoint(static_cast<const VqSdkPoint*>(value));
+        break;
+    case kCtMono:
+    case kCtTrigger:
+    case kCtMonoBoolean:
+    case 28: // Mono4
+        made = std::make_unique<CVariantNothing>();
+        break;
+    default:
+        MarkUnsupported("OutputCallback", connector->GetType());
+        return;
+    }
+    m_outputCells[size_t(output)] = {std::move(made), 0};
+    connector->L2R_TriggerId(NewPassId());
+}
+
+void CInstSdk::UpdateHostInfo()
+{
+    CSynth* engine = GetSynth();
+    m_hostInfo.sampleRate = engine != nullptr ? engine->GetSampleRate() : 44100.0f;
+}
+
+// Output values ---------------------------------------------------------------------------------
+
+template <typename Kind> Kind* CInstSdk::OutputValue(int index, int connectorType)
+{
+    if (index < 0 || size_t(index) >= m_outputs.size() || size_t(index) >= m_outputCells.size() ||
+        m_outputs[size_t(index)]->GetType() != connectorType)
+        return nullptr;
+    return VariantCast<Kind>(m_outputCells[size_t(index)].value.get());
+}
+
+bool CInstSdk::R2L_GetBoolean(int32_t, int index)
+{
+    auto* value = OutputValue<CVariantBool>(index, kCtBoolean);
+    return value != nullptr && value->m_value;
+}
+
+int32_t CInstSdk::R2L_GetInt(int32_t, int index)
+{
+    auto* value = OutputValue<CVariantInt>(index, kCtInt);
+    return value != nullptr ? value->m_value : 0;
+}
+
+float CInstSdk::R2L_GetFloat(int32_t, int index)
+{
+    auto* value = OutputValue<CVariantFloat>(index, kCtFloat);
+    return value != nullptr ? value->m_value : 0.0f;
+}
+
+std::string CInstSdk::R2L_GetString(int32_t, int index)
+{
+    auto* value = OutputValue<CVariantString>(index, kCtString);
+    return value != nullptr ? value->m_value : std::string();
+}
+
+platform::RectF* CInstSdk::R2L_GetArea(int32_t, int index)
+{
+    auto* value = OutputValue<CVariantArea>(index, kCtArea);
+    return value != nullptr ? &value->m_value : nullptr;
+}
+
+platform::PointF CInstSdk::R2L_GetPoint(int32_t, int index)
+{
+    auto* value = OutputValue<CVariantPoint>(index, kCtPoint);
+    return value != nullptr ? value->m_value : platform::PointF{};
+}
+
+CInst::PointArray* CInstSdk::R2L_GetPointArray(int32_t, int index)
+{
+    auto* value = OutputValue<CVariantPointVector>(index, kCtPointArray);
+    return value != nullptr ? &value->m_value : nullptr;
+}
+
+platform::Color* CInstSdk::R2L_GetColor(int32_t, int index)
+{
+    auto* value = OutputValue<CVariantColor>(index, kCtColour);
+    return value != nullptr ? &value->m_value : nullptr;
+}
+
+platform::Bitmap* CInstSdk::R2L_GetBitmap(int32_t, int index)
+{
+    auto* value = OutputValue<CVariantBitmap>(index, kCtBitmap);
+    return value != nullptr ? value->Get() : nullptr;
+}
+
+CInst::IntArray* CInstSdk::R2L_GetIntArray(int32_t, int index)
+{
+    auto* value = OutputValue<CVariantIntVector>(index, kCtIntArray);
+    return value != nullptr ? &value->m_value : nullptr;
+}
+
+CInst::FloatArray* CInstSdk::R2L_GetFloatArray(int32_t, int index)
+{
+    auto* value = OutputValue<CVariantFloatVector>(index, kCtFloatArray);
+    return value != nullptr ? &value->m_value : nullptr;
+}
+
+CInst::StringArray* CInstSdk::R2L_GetStringArray(int32_t, int index)
+{
+    auto* value = OutputValue<CVariantStringVector>(index, kCtStringArray);
+    return value != nullptr ? &value->m_value : nullptr;
+}
+
+// Texts, state and stored data ------------------------------------------------------------------
+
+std::string CInstSdk::GetName()
+{
+    if (m_module == nullptr)
+        return kUnknownModule;
+    const VqSdkModuleInfo info = InfoOf(*m_module);
+    return FieldText(info.name, sizeof(info.name));
+}
+
+std::string CInstSdk::GetHelpText()
+{
+    if (m_module == nullptr)
+        return kUnknownModule;
+    const VqSdkModuleInfo info = InfoOf(*m_module);
+    return FieldText(info.helpText, sizeof(info.helpText));
+}
+
+bool CInstSdk::HasError()
+{
+    return m_module == nullptr || m_unsupported;
+}
+
+bool CInstSdk::IsInputLinked(int index)
+{
+    return m_module != nullptr && index >= 0 && size_t(index) < m_module->m_inputFlags.size() &&
+           m_module->m_inputFlags[size_t(index)];
+}
+
+bool CInstSdk::TakeState(std::vector<uint8_t>& state)
+{
+    std::lock_guard lock(m_mutex);
+    VqSdkStateParams params{};
+    params.instance = m_instance;
+    params.size = 0;
+    if (!CallModule(kVqSdkStateSize, &params) || params.size <= 0)
+        return false;
+    std::vector<uint8_t> buffer(size_t(params.size));
+    params.buffer = buffer.data();
+    if (!CallModule(kVqSdkState, &params))
+        return false;
+    state = std::move(buffer);
+    return true;
+}
+
+void CInstSdk::RefreshDescription()
+{
+    const VqSdkModuleInfo info = InfoOf(*m_module);
+    m_savedName = m_module->m_name;
+    m_savedTitle = FieldText(info.title, sizeof(info.title));
+    m_savedInputTypes.clear();
+    for (CConnectorIn* input : m_inputs)
+        m_savedInputTypes.push_back(input->GetType());
+    m_savedOutputTypes.clear();
+    for (CConnectorOut* output : m_outputs)
+        m_savedOutputTypes.push_back(output->GetType());
+    m_savedState.clear();
+    TakeState(m_savedState);
+}
+
+void CInstSdk::Save(platform::Archive& archive)
+{
+    if (m_module != nullptr)
+        RefreshDescription();
+    archive << m_savedName << m_savedTitle;
+    WriteTypes(archive, m_savedInputTypes);
+    WriteTypes(archive, m_savedOutputTypes);
+    archive << uint32_t(m_savedState.size());
+    if (!m_savedState.empty())
+        archive.Write(m_savedState.data(), m_savedState.size());
+    std::lock_guard lock(m_mutex);
+    archive << uint32_t(m_outputCells.size());
+    for (const CValueCell& cell : m_outputCells)
+    {
+        const int32_t type = cell.value ? cell.value->GetType() : 0;
+        archive << uint32_t(type);
+        if (type > 0)
+            cell.value->Save(archive);
+    }
+}
+
+void CInstSdk::Load(platform::Archive& archive, int)
+{
+    archive >> m_savedName >> m_savedTitle;
+    m_savedInputTypes = ReadTypes(archive);
+    m_savedOutputTypes = ReadTypes(archive);
+    uint32_t size = 0;
+    archive >> size;
+    m_savedState = ReadBytes(archive, size);
+    CSdkModule* module = CSdkModuleRegistry::GetInstance().GetModule(m_savedName);
+    if (module != nullptr && module->m_descriptor &&
+        module->m_descriptor->GetInputs().size() >= m_savedInputTypes.size() &&
+        module->m_descriptor->GetOutputs().size() >= m_savedOutputTypes.size())
+    {
+        SetModule(module);
+        CreateInstance(m_savedState.data(), int32_t(m_savedState.size()));
+    }
+    else
+    {
+        BuildPlaceholderSymbol();
+    }
+    uint32_t count = 0;
+    archive >> count;
+    archive.CheckCount(count, 4);
+    std::lock_guard lock(m_mutex);
+    size_t cells = count;
+    if (m_module != nullptr)
+        cells = std::max<size_t>(count, size_t(std::max(InfoOf(*m_module).outputCount, 0)));
+    m_outputCells.resize(cells);
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        m_outputCells[i] = {};
+        uint32_t type = 0;
+        archive >> type;
+        std::unique_ptr<CVariant> value = CVariant::NewInstance(int32_t(type));
+        if (value == nullptr)
+            platform::ThrowFileCorrupted();
+        value->Load(archive);
+        m_outputCells[i].value = std::move(value);
+    }
+}
+
+void CInstSdk::BuildPlaceholderSymbol()
+{
+    std::vector<CSdkConnectorText> inputs, outputs;
+    for (int32_t type : m_savedInputTypes)
+        inputs.push_back({type, {}, {}});
+    for (int32_t type : m_savedOutputTypes)
+        outputs.push_back({type, {}, {}});
+    DeleteConnectors();
+    m_placeholder = BuildSdkDescriptor(m_savedTitle, inputs, outputs);
+    m_symbol = m_placeholder.get();
+    m_symbol->CreateOutputs(this, m_outputs);
+    m_symbol->CreateInputs(this, m_inputs);
+}
+
+void CInstSdk::OnDetach()
+{
+    CInst::OnDetach();
+    m_pendingState.clear();
+    m_statePending = m_live;
+    if (m_live && m_module != nullptr)
+        TakeState(m_pendingState);
+    FreeInstance();
+}
+
+void CInstSdk::OnAttach()
+{
+    CInst::OnAttach();
+    if (!m_statePending)
+        return;
+    CreateInstance(m_pendingState.data(), int32_t(m_pendingState.size()));
+    m_pendingState.clear();
+    m_statePending = false;
+}

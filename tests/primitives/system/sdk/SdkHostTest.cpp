@@ -1,0 +1,223 @@
+// The SDK module host component with a module built in the test tree: the calls it makes and
+// their order, input reads cached per pass, outputs set by the module, state kept over saves
+// and detaches, and the placeholder that keeps a missing module's data.
+
+#include "primitives/system/sdk/InstSdk.h"
+
+#include "graph/ConnectorIn.h"
+#include "graph/ConnectorOut.h"
+#include "hardware/SdkModuleRegistry.h"
+#include "platform/Archive.h"
+#include "platform/sys/SharedLibrary.h"
+#include "registry/ConnectorTypes.h"
+#include "registry/PrimitiveSymbol.h"
+#include "support/ComponentFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <utility>
+
+namespace
+{
+
+const std::string kHostModule = VELMORANT_SDK_HOST_MODULE; // without its extension
+
+using Call = std::pair<int32_t, int32_t>; // opcode, event index
+
+class SdkHostTest : public ComponentFixture
+{
+protected:
+    SdkHostTest()
+    {
+        module = CSdkModuleRegistry::GetInstance().GetModule(kHostModule);
+        library = platform::LoadSharedLibrary(kHostModule + ".vq32");
+        TakeCalls();
+    }
+    ~SdkHostTest() override { platform::FreeSharedLibrary(library); }
+
+    std::vector<Call> TakeCalls()
+    {
+        using Reader = int32_t (*)(int32_t*, int32_t*);
+        auto read = reinterpret_cast<Reader>(platform::FindLibrarySymbol(library, "SdkHostCalls"));
+        std::vector<int32_t> opcodes(256), events(256);
+        const int32_t count = read(opcodes.data(), events.data());
+        std::vector<Call> calls;
+        for (int32_t i = 0; i < count; ++i)
+            calls.push_back({opcodes[size_t(i)], events[size_t(i)]});
+        return calls;
+    }
+    // Whether the last input event read input 0 twice as one pointer, and found input 99 null.
+    std::pair<bool, bool> Facts()
+    {
+        using Reader = int32_t (*)(int32_t*, int32_t*);
+        auto read = reinterpret_cast<Reader>(platform::FindLibrarySymbol(library, "SdkHostFacts"));
+        int32_t same = 0, outOfRange = 0;
+        read(&same, &outOfRange);
+        return {same != 0, outOfRange != 0};
+    }
+    CInstSdk* MakeLive()
+    {
+        auto* sdk = Add<CInstSdk>();
+        sdk->SetModule(module);
+        EXPECT_TRUE(sdk->CreateInstance(nullptr, 0));
+        return sdk;
+    }
+    static std::vector<uint8_t> PlaceholderData(const std::string& name,
+                                                const std::vector<int32_t>& inputs)
+    {
+        platform::MemFile file;
+        platform::Archive archive(file, platform::Archive::kStore);
+        archive << name << std::string("Gone") << uint32_t(inputs.size());
+        for (int32_t type : inputs)
+            archive << uint32_t(type);
+        archive << uint32_t(1) << uint32_t(kCtFloat);                     // outputs
+        archive << uint32_t(3) << uint8_t(1) << uint8_t(2) << uint8_t(3); // state
+        archive << uint32_t(1) << uint32_t(2) << 0.5f;                    // one Float cell
+        return file.Detach();
+    }
+
+    CSdkModule* module = nullptr;
+    platform::LibraryHandle library = nullptr;
+    int32_t pass = 500;
+};
+
+} // namespace
+
+TEST_F(SdkHostTest, TheModuleGivesTheConnectorsAndTexts)
+{
+    ASSERT_NE(module, nullptr);
+    auto* sdk = Add<CInstSdk>();
+    EXPECT_EQ(sdk->GetName(), "Unknown SDK Module");
+    EXPECT_TRUE(sdk->HasError());
+    sdk->SetModule(module);
+    EXPECT_THROW(sdk->SetModule(module), std::runtime_error);
+    EXPECT_EQ(sdk->GetName(), "Host test");
+    EXPECT_EQ(sdk->GetHelpText(), "Doubles its gain");
+    ASSERT_EQ(sdk->m_inputs.size(), 4u);
+    ASSERT_EQ(sdk->m_outputs.size(), 3u);
+    EXPECT_EQ(sdk->GetInput(3)->GetType(), kCtFloatArray);
+    EXPECT_EQ(sdk->GetOutput(2)->GetType(), kCtIntArray);
+    EXPECT_TRUE(sdk->IsInputLinked(0));
+    EXPECT_FALSE(sdk->IsInputLinked(1));
+    EXPECT_FALSE(sdk->HasError());
+    // No instance yet: events reach nothing.
+    sdk->L2R_TriggerId(++pass, 0);
+    EXPECT_TRUE(TakeCalls().empty());
+}
+
+TEST_F(SdkHostTest, EventsReadInputsOncePerPassAndSetOutputs)
+{
+    CInstSdk* sdk = MakeLive();
+    RecordingInst* gain = Source(sdk, 0, kCtFloat);
+    RecordingInst* text = Source(sdk, 1, kCtString);
+    RecordingInst* list = Source(sdk, 3, kCtFloatArray);
+    gain->floatValue = 1.5f;
+    text->stringValue = "hello";
+    list->floatArray = {1, 2, 3};
+    RecordingInst* watcher = Watch(sdk);
+    TakeCalls();
+
+    sdk->GetInput(0)->L2R_TriggerId(++pass);
+    EXPECT_EQ(TakeCalls(), (std::vector<Call>{{kVqSdkEvent, 0}}));
+    EXPECT_EQ(Facts(), std::make_pair(true, true));
+    EXPECT_EQ(sdk->R2L_GetFloat(++pass, 0), 3.0f);
+    EXPECT_EQ(sdk->R2L_GetString(pass, 1), "hello");
+    ASSERT_NE(sdk->R2L_GetIntArray(pass, 2), nullptr);
+    EXPECT_EQ((*sdk->R2L_GetIntArray(pass, 2))[0], 3);
+    // The index past the outputs set nothing and triggered nothing.
+    EXPECT_EQ(TriggeredInputs(watcher), (std::vector<int>{0, 1, 2}));
+    // Requests of another kind or index answer the empty value.
+    EXPECT_EQ(sdk->R2L_GetInt(pass, 0), 0);
+    EXPECT_EQ(sdk->R2L_GetFloat(pass, 7), 0.0f);
+
+    // A new trigger reads the input anew.
+    gain->floatValue = -2.0f;
+    sdk->GetInput(1)->L2R_TriggerId(++pass);
+    EXPECT_EQ(sdk->R2L_GetFloat(++pass, 0), -4.0f);
+
+    // A Midi input cannot be carried: the read answers null and marks the error.
+    EXPECT_FALSE(sdk->HasError());
+    sdk->GetInput(2)->L2R_TriggerId(++pass);
+    EXPECT_TRUE(sdk->HasError());
+}
+
+TEST_F(SdkHostTest, RefreshesSendTheirEventsInOrder)
+{
+    CInstSdk* sdk = MakeLive();
+    TakeCalls();
+    sdk->UpdateAll();
+    sdk->UpdateOutputs();
+    EXPECT_EQ(TakeCalls(), (std::vector<Call>{{kVqSdkEvent, kVqSdkEventUpdateAll},
+                                              {kVqSdkEvent, kVqSdkEventHostInfo},
+                                              {kVqSdkEvent, kVqSdkEventUpdateOutputs},
+                                              {kVqSdkEvent, kVqSdkEventHostInfo}}));
+    VqSdkHostInfo* info = CInstSdk::HostInfoCallback(sdk);
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(info->sampleRate, schematic.synth.GetSampleRate());
+    EXPECT_EQ(CInstSdk::HostInfoCallback(nullptr), nullptr);
+    EXPECT_EQ(CInstSdk::InputCallback(nullptr, 0), nullptr);
+}
+
+TEST_F(SdkHostTest, StateTravelsThroughSavesAndDetaches)
+{
+    CInstSdk* sdk = MakeLive();
+    EXPECT_EQ(TakeCalls(), (std::vector<Call>{{kVqSdkCreate, 0}}));
+    const std::vector<uint8_t> saved = SaveData(sdk);
+    EXPECT_EQ(TakeCalls(), (std::vector<Call>{{kVqSdkStateSize, 0}, {kVqSdkState, 0}}));
+    EXPECT_EQ(sdk->GetSavedState().size(), 4u);
+
+    sdk->OnDetach();
+    EXPECT_FALSE(sdk->IsInstanceLive());
+    std::vector<Call> calls = TakeCalls();
+    ASSERT_EQ(calls.size(), 3u);
+    EXPECT_EQ(calls[0].first, kVqSdkStateSize);
+    EXPECT_EQ(calls[1].first, kVqSdkState);
+    EXPECT_EQ(calls[2].first, kVqSdkDestroy);
+    sdk->OnAttach();
+    EXPECT_TRUE(sdk->IsInstanceLive());
+    EXPECT_EQ(TakeCalls(), (std::vector<Call>{{kVqSdkCreate, 0}}));
+
+    // Loaded from the saved data: bound, a new instance made from the state, the cells back.
+    auto* loaded = Add<CInstSdk>();
+    LoadData(loaded, saved, 170);
+    EXPECT_EQ(loaded->GetModule(), module);
+    EXPECT_TRUE(loaded->IsInstanceLive());
+    EXPECT_EQ(TakeCalls(), (std::vector<Call>{{kVqSdkCreate, 0}}));
+}
+
+TEST_F(SdkHostTest, AMissingModuleLoadsAsAPlaceholderThatSavesItsDataBack)
+{
+    const std::vector<uint8_t> data = PlaceholderData("/nowhere/Missing", {kCtFloat, kCtString});
+    auto* sdk = Add<CInstSdk>();
+    LoadData(sdk, data, 170);
+    EXPECT_EQ(sdk->GetModule(), nullptr);
+    EXPECT_TRUE(sdk->HasError());
+    EXPECT_EQ(sdk->GetName(), "Unknown SDK Module");
+    ASSERT_EQ(sdk->m_inputs.size(), 2u);
+    EXPECT_EQ(sdk->GetInput(1)->GetType(), kCtString);
+    ASSERT_EQ(sdk->m_outputs.size(), 1u);
+    EXPECT_EQ(sdk->GetSymbol()->GetName(), "Gone");
+    EXPECT_EQ(sdk->R2L_GetFloat(++pass, 0), 0.5f);
+    EXPECT_EQ(SaveData(sdk), data);
+}
+
+TEST_F(SdkHostTest, AModuleWithMoreConnectorsThanSavedBindsOneWithFewerDoesNot)
+{
+    auto* fewerSaved = Add<CInstSdk>();
+    LoadData(fewerSaved, PlaceholderData(kHostModule, {kCtFloat}), 170);
+    EXPECT_EQ(fewerSaved->GetModule(), module);
+    EXPECT_EQ(fewerSaved->m_inputs.size(), 4u);
+    auto* moreSaved = Add<CInstSdk>();
+    LoadData(moreSaved, PlaceholderData(kHostModule, {2, 2, 2, 2, 2}), 170);
+    EXPECT_EQ(moreSaved->GetModule(), nullptr);
+    EXPECT_EQ(moreSaved->m_inputs.size(), 5u);
+    TakeCalls();
+}
+
+TEST_F(SdkHostTest, StoredCountsAreCheckedAgainstTheStream)
+{
+    std::vector<uint8_t> data = PlaceholderData("/nowhere/Missing", {kCtFloat});
+    data.resize(data.size() - 6); // the cells run out
+    auto* sdk = Add<CInstSdk>();
+    EXPECT_THROW(LoadData(sdk, data, 170), platform::ArchiveException);
+}
