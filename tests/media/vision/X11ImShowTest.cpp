@@ -73,24 +73,25 @@ TEST_F(ImShow, UnderAnXServerTheFrameIsShownInAWindow)
     if (!XvfbServer::IsInstalled())
         GTEST_SKIP() << "Xvfb is not installed (scripts/install-deps.sh installs it)";
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(
-        {
-            XvfbServer server;
-            if (server.GetDisplayName().empty())
-                std::_Exit(2);
-            setenv("DISPLAY", server.GetDisplayName().c_str(), 1);
-            if (LitPixels(server.GetDisplayName()) != 0)
-                std::_Exit(3);
-            const int32_t passId = show->NewPassId();
-            show->L2R_TriggerId(passId, 0);
-            if (TriggeredInputs(watcher) != std::vector<int>{0})
-                std::_Exit(4);
-            if (show->R2L_GetImage(passId, 0) == nullptr)
-                std::_Exit(5);
-            // The window paints once the library has run its events.
-            for (int round = 0; round < 50 && LitPixels(server.GetDisplayName()) <= 0; ++round)
-                show->L2R_TriggerId(show->NewPassId(), 0);
-            std::_Exit(LitPixels(server.GetDisplayName()) > 1000 ? 0 : 6);
-        },
-        ::testing::ExitedWithCode(0), "");
+    // The server ends before the child does: it would hold the child's output open.
+    auto showOnServer = [&]() -> int
+    {
+        XvfbServer server;
+        if (server.GetDisplayName().empty())
+            return 2;
+        setenv("DISPLAY", server.GetDisplayName().c_str(), 1);
+        if (LitPixels(server.GetDisplayName()) != 0)
+            return 3;
+        const int32_t passId = show->NewPassId();
+        show->L2R_TriggerId(passId, 0);
+        if (TriggeredInputs(watcher) != std::vector<int>{0})
+            return 4;
+        if (show->R2L_GetImage(passId, 0) == nullptr)
+            return 5;
+        // The window paints once the library has run its events.
+        for (int round = 0; round < 50 && LitPixels(server.GetDisplayName()) <= 1000; ++round)
+            show->L2R_TriggerId(show->NewPassId(), 0);
+        return LitPixels(server.GetDisplayName()) > 1000 ? 0 : 6;
+    };
+    EXPECT_EXIT(std::_Exit(showOnServer()), ::testing::ExitedWithCode(0), "");
 }
