@@ -1,6 +1,7 @@
 // The machine identity components, the file search and the component without behaviour:
 // what they answer, when they recompute, and what they fire.
 
+#include "engine/Helpers.h"
 #include "platform/Archive.h"
 #include "platform/sys/MachineIdentity.h"
 #include "primitives/flow/MathsBench.h"
