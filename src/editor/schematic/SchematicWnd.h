@@ -329,6 +329,8 @@ protected:
     void OnLButtonDblClk(uint32_t flags, platform::WindowPoint point) override;
     void OnMButtonDown(uint32_t flags, platform::WindowPoint point) override;
     bool OnMouseWheel(uint32_t flags, int32_t delta, platform::WindowPoint screenPoint) override;
+    // The key route: 0 editor keys, 1 notes of the computer keyboard, 2 the components' keys.
+    int ChooseKeyRoute() const;
     // The window's own keys clear the key mark and take one of three routes: editor keys,
     // the computer keyboard as notes, or the engine's keyboard listeners.
     void OnKeyDown(uint32_t virtualKey, uint32_t repeatCount, uint32_t flags) override;

@@ -67,14 +67,25 @@ void FollowOnAxis(float contentStart, float contentEnd, float clientStart, float
 
 } // namespace
 
+// Notes while the engine plays the computer keyboard as a MIDI keyboard (never in the plug-in),
+// else the editor's keys while editing, else the schematic's own components.
+int CSchematicWnd::ChooseKeyRoute() const
+{
+    const int runMode = GetRunMode();
+    if (runMode != 2 && runMode != 3 && m_engine != nullptr && m_engine->IsPcKeyboardMidiActive())
+        return kRouteNotes;
+    return runMode == 0 && m_editingAllowed ? kRouteEditor : kRouteComponents;
+}
+
 void CSchematicWnd::OnKeyDown(uint32_t virtualKey, uint32_t repeatCount, uint32_t flags)
 {
     m_keyMark = false;
-    const int runMode = GetRunMode();
-    // The computer keyboard played as notes joins the engine with its MIDI keyboard.
-    const KeyRoute route = runMode == 0 && m_editingAllowed ? kRouteEditor : kRouteComponents;
+    const KeyRoute route = static_cast<KeyRoute>(ChooseKeyRoute());
     bool handled = false;
-    if (route == kRouteEditor)
+    if (route == kRouteNotes)
+        handled = m_engine->PlayPcKeyboardNote(virtualKey, true) ||
+                  HandleEditorKeyDown(virtualKey, repeatCount, flags);
+    else if (route == kRouteEditor)
         handled = HandleEditorKeyDown(virtualKey, repeatCount, flags);
     else if (m_engine != nullptr)
         handled = m_engine->DispatchKeyDown(virtualKey, repeatCount, flags);
@@ -88,7 +99,13 @@ void CSchematicWnd::OnKeyDown(uint32_t virtualKey, uint32_t repeatCount, uint32_
 void CSchematicWnd::OnKeyUp(uint32_t virtualKey, uint32_t repeatCount, uint32_t flags)
 {
     m_keyMark = false;
-    if (GetRunMode() == 0 && m_editingAllowed)
+    const KeyRoute route = static_cast<KeyRoute>(ChooseKeyRoute());
+    if (route == kRouteNotes)
+    {
+        if (!m_engine->PlayPcKeyboardNote(virtualKey, false))
+            HandleEditorKeyUp(virtualKey, repeatCount, flags);
+    }
+    else if (route == kRouteEditor)
         HandleEditorKeyUp(virtualKey, repeatCount, flags);
     else if (m_engine != nullptr)
         m_engine->DispatchKeyUp(virtualKey, repeatCount, flags);

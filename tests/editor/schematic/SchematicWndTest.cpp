@@ -5,6 +5,8 @@
 
 #include "editor/schematic/SchematicWnd.h"
 #include "editor/support/undo/UndoList.h"
+#include "graph/EngineListeners.h"
+#include "engine/MidiMessage.h"
 #include "engine/Preferences.h"
 #include "engine/Synth.h"
 #include "platform/ProcessState.h"
@@ -624,6 +626,42 @@ TEST_F(SchematicWndTest, EditorKeysNeedTheEditingRunModeAndTheIdleMode)
     SetRunMode(2);
     EXPECT_FALSE(window->HandleEditorKeyDown(platform::kVkEscape, 1, 0));
     EXPECT_EQ(window->GetCanvas().GetSelection().size(), 1u);
+}
+
+
+// The computer keyboard's MIDI input: what it records of the notes played.
+class KeyboardNotes : public IMidiInputListener
+{
+public:
+    explicit KeyboardNotes(CSynth* engine) : IMidiInputListener(engine) {}
+    void OnMidiIn(const CMidiMessage& message) override
+    {
+        received.emplace_back(message.m_bytes, message.m_bytes + message.m_length);
+    }
+    std::vector<std::vector<uint8_t>> received;
+};
+
+TEST_F(SchematicWndTest, TheComputerKeyboardPlaysNotesWhileItsMidiInputIsClaimed)
+{
+    BoxInst* box = s.Box(0, 0, 10, 10);
+    Open().SetFocus();
+    window->GetCanvas().SetSelected(H(box), true);
+    KeyboardNotes notes(&s.synth);
+    ASSERT_TRUE(s.synth.ClaimMidiInput(0, &notes));
+    // A held key repeats as key downs: one note on, then one note off at the release.
+    Key('Q');
+    Key('Q');
+    Key('Q', false);
+    EXPECT_EQ(notes.received,
+              (std::vector<std::vector<uint8_t>>{{0x90, 60, 127}, {0x80, 60, 127}}));
+    // A key that plays no note still reaches the editor.
+    Tap(platform::kVkRight);
+    EXPECT_EQ(window->moves.size(), 1u);
+    EXPECT_EQ(notes.received.size(), 2u);
+
+    ASSERT_TRUE(s.synth.ReleaseMidiInput(0, &notes));
+    Tap('Q');
+    EXPECT_EQ(notes.received.size(), 2u);
 }
 
 } // namespace
