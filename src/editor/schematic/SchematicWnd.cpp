@@ -168,8 +168,12 @@ void CSchematicWnd::OnTimer(uint32_t id)
             m_engine->RunGuiJobs();
         break;
     case CAutoLinks::kTimerId:
+    {
+        // The candidates become links, which a redraw from another thread paints.
+        const CViewLock lock = LockView();
         m_autoLinks.OnTimer();
         break;
+    }
     case kFaultTimerId:
         KillTimer(kFaultTimerId);
         if (m_engine != nullptr &&

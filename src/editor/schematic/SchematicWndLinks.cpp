@@ -47,28 +47,23 @@ platform::RectF RoundedOut(const platform::RectF& rect)
 void CSchematicWnd::OnLeftPressInEditor(uint32_t keyFlags, platform::WindowPoint point)
 {
     (void)keyFlags;
+    // The press edits links and the selection, which a redraw from another thread paints.
+    const CViewLock lock = LockView();
     const platform::PointF view = ViewPoint(point);
     const float zoom = m_canvas.GetZoom();
     LeftPressTarget target;
-    LeftPressDecision decision;
-    {
-        const CViewLock lock = LockView();
-        const LeftPressFacts facts =
-            GatherLeftPressFacts(m_canvas, view, m_mouseMode, m_quickActionIndex != -1,
-                                 IsEditingAllowed(), CLinkHandle(), nullptr, target);
-        decision = DecideLeftPress(facts);
-    }
+    const LeftPressFacts facts =
+        GatherLeftPressFacts(m_canvas, view, m_mouseMode, m_quickActionIndex != -1,
+                             IsEditingAllowed(), CLinkHandle(), nullptr, target);
+    const LeftPressDecision decision = DecideLeftPress(facts);
     const platform::PointF press = ToPointF(point);
     switch (decision.gesture)
     {
     case LeftPressGesture::kComponentMouse:
-    {
-        const CViewLock lock = LockView();
         if (m_captureHolder.IsNull())
             m_captureHolder = target.item;
         target.item.SendLeftPress(view, zoom);
         return;
-    }
     case LeftPressGesture::kLinkFromOutput:
     case LeftPressGesture::kLinkFromInput:
         BeginLinkDrag(m_canvas.ContentToClient(target.linkOrigin), press);
