@@ -219,6 +219,9 @@ void CSchematicWnd::OnKillFocus(platform::WindowHandle next)
     (void)next;
     if (m_mouseMode == kModePan)
         EndPan();
+    // A pressed quick action ("Link Selected") keeps the candidates it is about to make.
+    if (!m_quickActionPressed)
+        m_autoLinks.Cancel();
     m_forcePaint = true;
 }
 
