@@ -758,18 +758,23 @@ int RunEditor(AEffect* effect, const Options& options, std::unique_ptr<HostEdito
     }
     Dispatch(effect, effEditOpen, 0, 0, window->GetHandle());
     // The host's idle, as a host with a user interface calls it; the events go in once the
-    // editor's window shows, one every fifth idle.
+    // editor's window shows, one every fifth idle. After the last event the editor gets its
+    // idles to handle it even past the editor time.
+    constexpr int32_t kIdlesAfterLastEvent = 10;
     auto end =
         std::chrono::steady_clock::now() + std::chrono::duration<double>(options.editorSeconds);
     size_t nextEvent = 0;
     int32_t idles = 0;
+    int32_t idlesAfterEvent = kIdlesAfterLastEvent;
     bool eventFailed = false;
     do
     {
         window->Pump();
         Dispatch(effect, effEditIdle);
+        ++idlesAfterEvent;
         if (nextEvent < options.editorEvents.size() && ++idles % 5 == 0 && window->IsChildShown())
         {
+            idlesAfterEvent = 0;
             if (!window->Inject(options.editorEvents[nextEvent++], error))
             {
                 std::fprintf(stderr, "velmorant-host: %s\n", error.c_str());
@@ -778,7 +783,7 @@ int RunEditor(AEffect* effect, const Options& options, std::unique_ptr<HostEdito
             }
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    } while (std::chrono::steady_clock::now() < end);
+    } while (std::chrono::steady_clock::now() < end || idlesAfterEvent < kIdlesAfterLastEvent);
     int result = eventFailed ? tools::kExitFailed : tools::kExitDone;
     if (nextEvent < options.editorEvents.size())
     {

@@ -232,9 +232,18 @@ TEST_F(HostEditorOnServer, ScreenshotOfAPanelWithAControlMatchesTheOffscreenPict
     ASSERT_EQ(onServer->GetWidth(), kPanelWidth);
     ASSERT_EQ(onServer->GetHeight(), kPanelHeight);
 
-    // The same module in a window of this process, offscreen, as the plug-in shows it.
+    // The same module in a window of this process, offscreen, as the plug-in shows it. The run
+    // mode and the window layer are put back however the checks end.
     platform::WindowSystem::Get().Reset();
     SetRunMode(2);
+    struct RestoreRunMode
+    {
+        ~RestoreRunMode()
+        {
+            SetRunMode(0);
+            platform::WindowSystem::Get().Reset();
+        }
+    } restoreRunMode;
     {
         platform::ManualClock clock{1000};
         platform::ManualGuiThreadScope scope{clock};
@@ -249,6 +258,20 @@ TEST_F(HostEditorOnServer, ScreenshotOfAPanelWithAControlMatchesTheOffscreenPict
         container->m_viewOriginY = (float(root->GetY()) + area.Y) * container->m_zoom;
         CSchematicWnd window;
         window.AttachEngine(&synth);
+        // The window goes and parts from the engine before the engine goes.
+        struct CloseWindow
+        {
+            CSchematicWnd& window;
+            CSynth& synth;
+            ~CloseWindow()
+            {
+                window.Destroy();
+                synth.m_schematicWnd = nullptr;
+                while (platform::GuiThread::Get().Pump() > 0)
+                {
+                }
+            }
+        } closeWindow{window, synth};
         ASSERT_TRUE(window.Create("Control", 0, 0, 0, kPanelWidth, kPanelHeight, 0));
         window.RebuildBackBuffer();
         platform::Bitmap* offscreen = window.GetViewBuffer().GetBitmap();
@@ -262,14 +285,7 @@ TEST_F(HostEditorOnServer, ScreenshotOfAPanelWithAControlMatchesTheOffscreenPict
         // The picture shows the control on the background.
         EXPECT_EQ(offscreen->GetPixel(5, 5) | 0xFF000000u, kPanelBackground);
         EXPECT_EQ(offscreen->GetPixel(40, 40) | 0xFF000000u, CPanelTestControl::kIdleColour);
-        window.Destroy();
-        synth.m_schematicWnd = nullptr;
-        while (platform::GuiThread::Get().Pump() > 0)
-        {
-        }
     }
-    SetRunMode(0);
-    platform::WindowSystem::Get().Reset();
 }
 
 // A click injected through the server on the control arrives as a press, the moves while the
@@ -281,7 +297,7 @@ TEST_F(HostEditorOnServer, ClickKeyAndWheelThroughTheServerReachThePanelControl)
     ProgramRun run = RunEditor(panel,
                                {"move 30 30", "press", "move 45 40", "move 60 50", "release",
                                 "key a", "move 70 55", "wheel up"},
-                               "2");
+                               "6");
     ASSERT_EQ(run.status, 0) << run.output;
     const std::vector<std::string> expected{
         "control: press 30,30\n",

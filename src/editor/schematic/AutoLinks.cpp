@@ -95,7 +95,9 @@ bool CAutoLinks::Commit()
     m_shown = false;
     m_blink = 0;
     CSchematicCanvas& canvas = m_window.GetCanvas();
-    const bool replaced = !m_replace.IsNull();
+    // The schematic may have changed under the candidates: what left the shown module is
+    // skipped.
+    const bool replaced = !m_replace.IsNull() && canvas.ShowsLink(m_replace);
     if (replaced)
     {
         const float zoom = canvas.GetZoom();
@@ -103,12 +105,13 @@ bool CAutoLinks::Commit()
         area = {area.X - zoom, area.Y - zoom, area.Width + 2 * zoom, area.Height + 2 * zoom};
         Apply(std::make_unique<CSchematicActionDeleteLink>(&canvas, CLinkRef(m_replace.Get())));
         m_window.RedrawArea(area, 0);
-        m_replace = CLinkHandle();
     }
+    m_replace = CLinkHandle();
     std::vector<CLinkRef> handled;
     for (const CLinkRef& candidate : m_candidates)
     {
-        if (std::any_of(handled.begin(), handled.end(),
+        if (!IsInShownModule(candidate) ||
+            std::any_of(handled.begin(), handled.end(),
                         [&](const CLinkRef& done) { return done.IsSame(candidate); }))
             continue;
         handled.push_back(candidate);
@@ -121,6 +124,12 @@ bool CAutoLinks::Commit()
         m_window.RedrawSelection();
     }
     return replaced;
+}
+
+bool CAutoLinks::IsInShownModule(const CLinkRef& link) const
+{
+    const CSchematicCanvas& canvas = m_window.GetCanvas();
+    return canvas.ShowsComponent(link.m_outComponent) && canvas.ShowsComponent(link.m_inComponent);
 }
 
 void CAutoLinks::GetEnds(const CLinkRef& link, platform::PointF& from, platform::PointF& to) const
@@ -140,6 +149,8 @@ void CAutoLinks::Draw(platform::Graphics& graphics) const
     const bool flash = m_blink % 2 == 0;
     for (const CLinkRef& candidate : m_candidates)
     {
+        if (!IsInShownModule(candidate))
+            continue;
         platform::PointF from, to;
         GetEnds(candidate, from, to);
         platform::Pen pen(platform::Color(flash ? GetSchematicColour(kStyleLinkAutoCreateFlash)
@@ -158,6 +169,8 @@ platform::RectF CAutoLinks::GetBounds() const
     bool first = true;
     for (const CLinkRef& candidate : m_candidates)
     {
+        if (!IsInShownModule(candidate))
+            continue;
         platform::PointF from, to;
         GetEnds(candidate, from, to);
         platform::RectF area{from.X, from.Y, to.X - from.X, to.Y - from.Y};

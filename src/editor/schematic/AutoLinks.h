@@ -52,12 +52,12 @@ public:
     // One tick of the window's timer kTimerId.
     void OnTimer();
     // Makes the candidates (a link under a dropped component is deleted first); a candidate
-    // listed twice is made once. True when a link was replaced: the window forgets it as the
-    // hovered link.
+    // listed twice is made once, one whose components left the shown module not at all. True when a
+    // link was replaced: the window forgets it as the hovered link.
     bool Commit();
 
-    // Draws the candidates while they are shown: dashed in the flash colour on even counts,
-    // solid in the link's own colour on odd counts.
+    // Draws the candidates in the shown module while they are shown: dashed in the flash colour on
+    // even counts, solid in the link's own colour on odd counts.
     void Draw(platform::Graphics& graphics) const;
     // The client rectangle that covers every candidate; empty without candidates.
     platform::RectF GetBounds() const;
@@ -75,6 +75,8 @@ private:
     // Runs the action at once or applies and queues it.
     void Apply(std::unique_ptr<CSchematicAction> action);
     void StopTimer();
+    // Both of the candidate's components are still in the module the window shows.
+    bool IsInShownModule(const CLinkRef& link) const;
     // The candidate's two connector positions in client pixels.
     void GetEnds(const CLinkRef& link, platform::PointF& from, platform::PointF& to) const;
 

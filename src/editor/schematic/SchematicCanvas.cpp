@@ -6,6 +6,7 @@
 #include "engine/Preferences.h"
 #include "engine/Synth.h"
 #include "graph/InstCustom.h"
+#include "graph/ModuleContent.h"
 #include "platform/ProcessState.h"
 #include "platform/sys/Timer.h"
 
@@ -36,6 +37,21 @@ CSchematicCanvas::CSchematicCanvas(CSchematicWnd* window, platform::IClock& cloc
 CInstHandle CSchematicCanvas::GetCurrentModule() const
 {
     return CInstHandle(m_engine != nullptr ? m_engine->m_currentModule : nullptr);
+}
+
+bool CSchematicCanvas::ShowsComponent(const CInstHandle& component) const
+{
+    const CInstCustom* module = m_engine != nullptr ? m_engine->m_currentModule : nullptr;
+    return module != nullptr && !component.IsNull() && module->m_content->Contains(component.Get());
+}
+
+bool CSchematicCanvas::ShowsLink(const CLinkHandle& link) const
+{
+    const CInstCustom* module = m_engine != nullptr ? m_engine->m_currentModule : nullptr;
+    if (module == nullptr || link.IsNull())
+        return false;
+    const std::vector<CLink*>& links = module->m_content->m_links;
+    return std::find(links.begin(), links.end(), link.Get()) != links.end();
 }
 
 float CSchematicCanvas::GetZoom() const

@@ -56,6 +56,10 @@ public:
 
     // View state ---------------------------------------------------------------------------------
     CInstHandle GetCurrentModule() const;
+    // The shown module lists the component (the link); compared by address only, so a handle
+    // to an item already taken out and freed may be asked.
+    bool ShowsComponent(const CInstHandle& component) const;
+    bool ShowsLink(const CLinkHandle& link) const;
     float GetZoom() const;
     platform::PointF GetOrigin() const;
     // The client area in schematic units; all zero without a window.

@@ -168,8 +168,12 @@ void CSchematicWnd::OnTimer(uint32_t id)
             m_engine->RunGuiJobs();
         break;
     case CAutoLinks::kTimerId:
+    {
+        // The candidates become links, which a redraw from another thread paints.
+        const CViewLock lock = LockView();
         m_autoLinks.OnTimer();
         break;
+    }
     case kFaultTimerId:
         KillTimer(kFaultTimerId);
         if (m_engine != nullptr &&
@@ -215,6 +219,9 @@ void CSchematicWnd::OnKillFocus(platform::WindowHandle next)
     (void)next;
     if (m_mouseMode == kModePan)
         EndPan();
+    // A pressed quick action ("Link Selected") keeps the candidates it is about to make.
+    if (!m_quickActionPressed)
+        m_autoLinks.Cancel();
     m_forcePaint = true;
 }
 

@@ -213,7 +213,7 @@ public:
     void EndLinkDrag(platform::PointF release);
     // One undo step: a link added from an output to the input under the release; a re-routed
     // link moved to the input under the release, or deleted when released elsewhere. Nothing
-    // when the input's only link is dropped back onto it.
+    // when the input's only link is dropped back onto it, nor on an input that refuses the link.
     void CompleteLinkDrag(platform::PointF press, platform::PointF release);
     // Mode 4 from a press on a link: the bend point under the press follows the pointer, or a
     // new one inserted where the press hits the link.
@@ -399,6 +399,9 @@ private:
     void StartFaultTimer();
     // The input's newest link that a drag from the press point re-routes; null for a new link.
     CLink* GetReroutedLink() const;
+    // The input under the client point takes the dragged link (dropping a re-routed link back
+    // onto its own input counts as taking it).
+    bool InputTakesDraggedLink(platform::PointF point) const;
     // A client point kept inside the client area and the schematic's extent.
     platform::PointF ClampToSchematic(platform::PointF point) const;
 };

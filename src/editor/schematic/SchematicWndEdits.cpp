@@ -12,6 +12,7 @@ void CSchematicWnd::AddItems(const std::vector<CInstHandle>& items)
 {
     if (items.empty())
         return;
+    m_autoLinks.Cancel();
     RenumberSyncIdsAfterPaste(items);
     RunAction(std::make_unique<CSchematicActionAddItems>(&m_canvas, items));
     m_canvas.ClearSelection(true);
@@ -40,6 +41,7 @@ bool CSchematicWnd::DeleteSelectionAsAction()
     const std::vector<CInstHandle> selection = m_canvas.GetSelection();
     if (selection.empty())
         return false;
+    m_autoLinks.Cancel();
     RunAction(std::make_unique<CSchematicActionDeleteItems>(&m_canvas, selection));
     return true;
 }

@@ -199,6 +199,7 @@ bool CSchematicWnd::HandleDigitKey(uint32_t virtualKey)
     // A digit beyond the entries is still taken.
     if (index < entries.size() && m_canvas.OpenModule(entries[index], false))
     {
+        m_autoLinks.Cancel();
         RedrawAll(true);
         RefreshHover();
     }

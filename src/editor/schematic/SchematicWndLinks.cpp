@@ -47,28 +47,23 @@ platform::RectF RoundedOut(const platform::RectF& rect)
 void CSchematicWnd::OnLeftPressInEditor(uint32_t keyFlags, platform::WindowPoint point)
 {
     (void)keyFlags;
+    // The press edits links and the selection, which a redraw from another thread paints.
+    const CViewLock lock = LockView();
     const platform::PointF view = ViewPoint(point);
     const float zoom = m_canvas.GetZoom();
     LeftPressTarget target;
-    LeftPressDecision decision;
-    {
-        const CViewLock lock = LockView();
-        const LeftPressFacts facts =
-            GatherLeftPressFacts(m_canvas, view, m_mouseMode, m_quickActionIndex != -1,
-                                 IsEditingAllowed(), CLinkHandle(), nullptr, target);
-        decision = DecideLeftPress(facts);
-    }
+    const LeftPressFacts facts =
+        GatherLeftPressFacts(m_canvas, view, m_mouseMode, m_quickActionIndex != -1,
+                             IsEditingAllowed(), CLinkHandle(), nullptr, target);
+    const LeftPressDecision decision = DecideLeftPress(facts);
     const platform::PointF press = ToPointF(point);
     switch (decision.gesture)
     {
     case LeftPressGesture::kComponentMouse:
-    {
-        const CViewLock lock = LockView();
         if (m_captureHolder.IsNull())
             m_captureHolder = target.item;
         target.item.SendLeftPress(view, zoom);
         return;
-    }
     case LeftPressGesture::kLinkFromOutput:
     case LeftPressGesture::kLinkFromInput:
         BeginLinkDrag(m_canvas.ContentToClient(target.linkOrigin), press);
@@ -192,12 +187,7 @@ void CSchematicWnd::UpdateLinkDrag(platform::PointF previous, platform::PointF n
     {
         if (component.IsValidInputIndex(number))
         {
-            CInstHandle pressed;
-            int pressedNumber = -1;
-            const bool backOnPressedInput =
-                m_canvas.HitTestConnector(pressContent, pressed, pressedNumber) &&
-                pressed.IsSame(component) && pressedNumber == number;
-            if (m_canvas.CanLinkFrom(m_linkFrom, m_linkFromNumber, content, backOnPressedInput))
+            if (InputTakesDraggedLink(next))
                 m_linkEnd = m_canvas.ContentToClient(component.GetConnectorPosition(number, zoom));
             else
                 m_linkEndValid = false;
@@ -231,6 +221,20 @@ void CSchematicWnd::UpdateLinkDrag(platform::PointF previous, platform::PointF n
         area = UnionRectF(Inflated(BoundingRectOfPoints({m_linkOrigin, previous}), 2 * zoom),
                           Inflated(BoundingRectOfPoints({m_linkOrigin, next}), 2 * zoom));
     RedrawArea(RoundedOut(area), 0);
+}
+
+bool CSchematicWnd::InputTakesDraggedLink(platform::PointF point) const
+{
+    const platform::PointF content = m_canvas.ClientToContent(point);
+    CInstHandle component, pressed;
+    int number = -1, pressedNumber = -1;
+    if (!m_canvas.HitTestConnector(content, component, number) ||
+        !component.IsValidInputIndex(number))
+        return false;
+    const bool backOnPressedInput =
+        m_canvas.HitTestConnector(m_canvas.ClientToContent(m_linkPress), pressed, pressedNumber) &&
+        pressed.IsSame(component) && pressedNumber == number;
+    return m_canvas.CanLinkFrom(m_linkFrom, m_linkFromNumber, content, backOnPressedInput);
 }
 
 void CSchematicWnd::DrawLinkDrag(platform::Graphics& graphics)
@@ -271,10 +275,12 @@ void CSchematicWnd::CompleteLinkDrag(platform::PointF press, platform::PointF re
     std::unique_ptr<CSchematicAction> action;
     if (start.IsValidInputIndex(startNumber))
     {
-        // The input's newest link is re-routed: onto another input it moves, dropped anywhere
-        // else it goes. A read-out made by Ctrl joins with the read-out components.
+        // The input's newest link is re-routed: onto another input that takes it it moves,
+        // onto one that refuses it nothing changes, dropped anywhere else it goes.
         if (endsOnConnector && end.IsValidInputIndex(endNumber))
         {
+            if (!InputTakesDraggedLink(release))
+                return;
             if (end.IsSame(start) && endNumber == startNumber &&
                 start.GetConnectorLinks(startNumber).size() == 1)
                 return;
@@ -286,7 +292,8 @@ void CSchematicWnd::CompleteLinkDrag(platform::PointF press, platform::PointF re
     }
     else if (start.IsValidOutputIndex(startNumber))
     {
-        if (!endsOnConnector || !end.IsValidInputIndex(endNumber))
+        if (!endsOnConnector || !end.IsValidInputIndex(endNumber) ||
+            !InputTakesDraggedLink(release))
             return;
         action = std::make_unique<CSchematicActionAddLink>(
             &m_canvas, CLinkRef(start, startNumber, end, endNumber), false);

@@ -287,6 +287,7 @@ bool CSchematicWnd::EnterSelectedModule()
     const std::vector<CInstHandle>& selection = m_canvas.GetSelection();
     if (selection.size() != 1 || !m_canvas.OpenModule(selection.front(), true))
         return false;
+    m_autoLinks.Cancel();
     RedrawAll(false);
     RefreshHover();
     return true;
@@ -299,6 +300,7 @@ bool CSchematicWnd::GoToParentModule()
     const CInstHandle shown = m_canvas.GetCurrentModule();
     if (shown.GetParent().IsNull() || !m_canvas.OpenModuleOf(shown, true))
         return false;
+    m_autoLinks.Cancel();
     RedrawAll(false);
     RefreshHover();
     return true;

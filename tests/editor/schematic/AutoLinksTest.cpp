@@ -3,6 +3,8 @@
 #include "editor/schematic/AutoLinks.h"
 #include "editor/schematic/SchematicWnd.h"
 #include "editor/support/undo/Action.h"
+#include "editor/support/undo/SchematicItemActions.h"
+#include "editor/support/undo/SchematicLinkActions.h"
 #include "editor/support/undo/UndoList.h"
 #include "platform/draw/RecordingGraphics.h"
 #include "platform/sys/GuiThread.h"
@@ -170,6 +172,45 @@ TEST_F(AutoLinksTest, CancelStopsTheCountdown)
     Advance(1000);
     EXPECT_TRUE(Links().empty());
     EXPECT_EQ(window.autoLinks.GetBlinkCount(), 0);
+}
+
+TEST_F(AutoLinksTest, DeletingTheSelectionCancelsTheCandidates)
+{
+    window.autoLinks.Search(H(placed));
+    window.GetCanvas().SelectItems({H(placed)}, false);
+    ASSERT_TRUE(window.DeleteSelectionAsAction());
+    EXPECT_FALSE(window.autoLinks.IsShown());
+    EXPECT_FALSE(window.HasTimer(CAutoLinks::kTimerId));
+    Advance(2000);
+    EXPECT_TRUE(Links().empty());
+    EXPECT_TRUE(list.CanUndo());
+}
+
+TEST_F(AutoLinksTest, ACandidateWhoseComponentLeftTheModuleIsNeitherDrawnNorMade)
+{
+    window.autoLinks.Search(H(placed));
+    ASSERT_EQ(Strokes().size(), 2u);
+    // Deleted by a step the window does not watch.
+    window.RunAction(
+        std::make_unique<CSchematicActionDeleteItems>(&window.GetCanvas(), std::vector{H(right)}));
+    EXPECT_EQ(Strokes().size(), 1u);
+    Advance(2000);
+    EXPECT_EQ(Links(), std::vector<std::string>{"left>placed"});
+}
+
+TEST_F(AutoLinksTest, AReplacedLinkAlreadyDeletedIsNotDeletedAgain)
+{
+    right->m_x = 40;
+    left->m_x = 0;
+    CLink* under = s.Link(left, 0, right, 0);
+    window.autoLinks.Search(H(placed));
+    ASSERT_FALSE(window.autoLinks.GetLinkToReplace().IsNull());
+    window.RunAction(
+        std::make_unique<CSchematicActionDeleteLink>(&window.GetCanvas(), CLinkRef(under)));
+    window.autoLinks.StartLinkSelected();
+    EXPECT_FALSE(window.autoLinks.Commit());
+    EXPECT_EQ(Links(), (std::vector<std::string>{"left>placed", "placed>right"}));
+    EXPECT_TRUE(window.autoLinks.GetLinkToReplace().IsNull());
 }
 
 TEST_F(AutoLinksTest, ACandidateListedTwiceMakesOneLink)

@@ -137,6 +137,34 @@ TEST_F(LinkGesturesTest, AnEndOverAnOutputOrAnEmptyReleaseFromAnOutputMakesNothi
     EXPECT_EQ(Steps(), 0);
 }
 
+TEST_F(LinkGesturesTest, AReleaseOnARefusingInputMakesNothingWhateverTheLastMoveFound)
+{
+    // b already takes a's output, so a second link from a onto it is refused.
+    Join(a, 0, b, 0);
+    Press({36, 8});
+    Move({316, 90});
+    ASSERT_TRUE(window.IsLinkEndValid());
+    // The drag ends over b's input with no move reported there first.
+    window.EndLinkDrag({316, 8});
+    EXPECT_EQ(window.m_mouseMode, kModeIdle);
+    Release({316, 8});
+    EXPECT_EQ(LinksAt(b, 0), 1u);
+    EXPECT_EQ(LinksAt(d, 0), 0u);
+    EXPECT_EQ(Steps(), 0);
+
+    // Re-routing b's link: back on b is taken, but d already takes a's output.
+    Join(a, 0, d, 0);
+    Press({316, 8});
+    Move({200, 100});
+    Move({316, 8});
+    ASSERT_TRUE(window.IsLinkEndValid());
+    window.EndLinkDrag({316, 88});
+    Release({316, 88});
+    EXPECT_EQ(LinksAt(b, 0), 1u);
+    EXPECT_EQ(LinksAt(d, 0), 1u);
+    EXPECT_EQ(Steps(), 0);
+}
+
 TEST_F(LinkGesturesTest, AnInputsOnlyLinkDroppedBackMakesNothingWithTwoLinksAMove)
 {
     CLink* first = s.Link(a, 0, b, 0);

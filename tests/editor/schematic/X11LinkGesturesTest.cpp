@@ -43,6 +43,8 @@ protected:
     {
         if (window)
         {
+            // A test that failed mid-gesture does not leave the button held for the next one.
+            Button(false);
             window->Destroy();
             window.reset();
         }
