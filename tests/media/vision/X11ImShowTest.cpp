@@ -3,10 +3,15 @@
 #include "media/vision/InstImShow.h"
 #include "support/XvfbServer.h"
 
+#include <opencv2/highgui.hpp>
+
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
 #include <cstdlib>
+#include <set>
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -17,11 +22,12 @@ protected:
     void SetUp() override
     {
         show = AddVision<CInstImShow>();
-        Feed(show, 1, S("Frames"));
+        name = Feed(show, 1, S("Frames"));
         frames->image = cv::Mat(120, 160, CV_8UC3, cv::Scalar(40, 200, 90));
     }
 
     CInstImShow* show = nullptr;
+    ValueSource* name = nullptr;
 };
 
 // Pixels of the screen that are not black.
@@ -43,6 +49,57 @@ int LitPixels(const std::string& displayName)
         XDestroyImage(image);
     XCloseDisplay(display);
     return lit;
+}
+
+// The titles of the windows mapped on the screen, at any depth below the root: the library's
+// toolkit may place its windows under a frame.
+std::set<std::string> ShownTitles(const std::string& displayName)
+{
+    std::set<std::string> titles;
+    Display* display = XOpenDisplay(displayName.c_str());
+    if (display == nullptr)
+        return titles;
+    std::vector<Window> pending{DefaultRootWindow(display)};
+    while (!pending.empty())
+    {
+        const Window window = pending.back();
+        pending.pop_back();
+        XWindowAttributes attributes;
+        if (XGetWindowAttributes(display, window, &attributes) == 0 ||
+            attributes.map_state != IsViewable)
+            continue;
+        char* title = nullptr;
+        if (XFetchName(display, window, &title) != 0 && title != nullptr)
+        {
+            titles.insert(title);
+            XFree(title);
+        }
+        Window root = 0, parent = 0;
+        Window* children = nullptr;
+        unsigned int count = 0;
+        if (XQueryTree(display, window, &root, &parent, &children, &count) != 0)
+        {
+            pending.insert(pending.end(), children, children + count);
+            if (children != nullptr)
+                XFree(children);
+        }
+    }
+    XCloseDisplay(display);
+    return titles;
+}
+
+// Whether the screen comes to show windows of just these titles. The library's requests reach
+// the server on a connection of its own: the answer is asked for again while the library runs
+// its window events.
+bool ComesToShow(const std::string& displayName, const std::set<std::string>& titles)
+{
+    for (int round = 0; round < 200; ++round)
+    {
+        if (ShownTitles(displayName) == titles)
+            return true;
+        cv::pollKey();
+    }
+    return false;
 }
 
 } // namespace
@@ -92,6 +149,33 @@ TEST_F(ImShow, UnderAnXServerTheFrameIsShownInAWindow)
         for (int round = 0; round < 50 && LitPixels(server.GetDisplayName()) <= 1000; ++round)
             show->L2R_TriggerId(show->NewPassId(), 0);
         return LitPixels(server.GetDisplayName()) > 1000 ? 0 : 6;
+    };
+    EXPECT_EXIT(std::_Exit(showOnServer()), ::testing::ExitedWithCode(0), "");
+}
+
+// A window whose name changes, and the window of a component that goes, leave the screen.
+TEST_F(ImShow, TheWindowClosesWhenItsNameChangesAndWithTheComponent)
+{
+    if (!XvfbServer::IsInstalled())
+        GTEST_SKIP() << "Xvfb is not installed (scripts/install-deps.sh installs it)";
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    auto showOnServer = [&]() -> int
+    {
+        XvfbServer server;
+        if (server.GetDisplayName().empty())
+            return 2;
+        setenv("DISPLAY", server.GetDisplayName().c_str(), 1);
+        const std::string display = server.GetDisplayName();
+        show->L2R_TriggerId(show->NewPassId(), 0);
+        if (!ComesToShow(display, {"Frames"}))
+            return 3;
+        name->value.s = "Second";
+        show->L2R_TriggerId(show->NewPassId(), 0);
+        if (!ComesToShow(display, {"Second"}))
+            return 4;
+        schematic.root->m_content->RemoveComponent(show);
+        DeleteComponent(show);
+        return ComesToShow(display, {}) ? 0 : 5;
     };
     EXPECT_EXIT(std::_Exit(showOnServer()), ::testing::ExitedWithCode(0), "");
 }
