@@ -3,6 +3,7 @@
 #include "graph/ConnectorIn.h"
 #include "graph/OutputTrigger.h"
 #include "hardware/DriverChecks.h"
+#include "platform/AudioThread.h"
 #include "platform/ui/X11Backend.h"
 #include "primitives/gui/InputValues.h"
 
@@ -70,5 +71,8 @@ void CInstImShow::L2R_TriggerId(int32_t passId, int index)
 
 void* CInstImShow::R2L_GetImage(int32_t, int)
 {
+    // The GUI thread replaces the shown image at any frame: the audio thread gets none.
+    if (platform::IsAudioThread())
+        return nullptr;
     return m_isShown ? m_shown.get() : nullptr;
 }

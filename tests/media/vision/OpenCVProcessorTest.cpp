@@ -195,7 +195,7 @@ TEST_F(OpenCVProcessor, AFrameTriggerOnTheAudioThreadRunsOnTheGuiThread)
         platform::AudioThreadScope audio;
         probe->L2R_TriggerId(probe->NewPassId(), 0);
         probe->L2R_TriggerId(probe->NewPassId(), 0);
-        // A request there answers what there is without working.
+        // A request there answers nothing and does not work.
         EXPECT_EQ(probe->R2L_GetBitmap(probe->NewPassId(), 0), nullptr);
     }
     EXPECT_EQ(probe->applied, 0);
@@ -207,6 +207,14 @@ TEST_F(OpenCVProcessor, AFrameTriggerOnTheAudioThreadRunsOnTheGuiThread)
     scheduler.RunDueGuiEvents();
     EXPECT_EQ(probe->applied, 1);
     EXPECT_EQ(TriggeredInputs(watcher), (std::vector<int>{1, 0}));
+    // The output the GUI thread may replace at any step is not handed to the audio thread.
+    ASSERT_NE(probe->GetOutputImage(), nullptr);
+    {
+        platform::AudioThreadScope audio;
+        EXPECT_EQ(probe->R2L_GetBitmap(probe->NewPassId(), 0), nullptr);
+        EXPECT_EQ(probe->R2L_GetImage(probe->NewPassId(), 0), nullptr);
+    }
+    EXPECT_EQ(probe->R2L_GetBitmap(probe->NewPassId(), 0), probe->GetOutputBitmap());
 
     // A component deleted with a frame waiting takes the frame with it.
     auto* loose = new ProbeProcessor(schematic.root, {0, 0});

@@ -1,6 +1,7 @@
 #include "VisionBench.h"
 
 #include "media/vision/InstImShow.h"
+#include "platform/AudioThread.h"
 #include "support/XvfbServer.h"
 
 #include <opencv2/highgui.hpp>
@@ -145,6 +146,12 @@ TEST_F(ImShow, UnderAnXServerTheFrameIsShownInAWindow)
             return 4;
         if (show->R2L_GetImage(passId, 0) == nullptr)
             return 5;
+        {
+            // The GUI thread replaces the shown image: the audio thread gets none.
+            platform::AudioThreadScope audio;
+            if (show->R2L_GetImage(show->NewPassId(), 0) != nullptr)
+                return 7;
+        }
         // The window paints once the library has run its events.
         for (int round = 0; round < 50 && LitPixels(server.GetDisplayName()) <= 1000; ++round)
             show->L2R_TriggerId(show->NewPassId(), 0);
