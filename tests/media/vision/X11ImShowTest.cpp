@@ -10,6 +10,7 @@
 #include <X11/Xutil.h>
 
 #include <cstdlib>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -25,6 +26,18 @@ protected:
         show = AddVision<CInstImShow>();
         name = Feed(show, 1, S("Frames"));
         frames->image = cv::Mat(120, 160, CV_8UC3, cv::Scalar(40, 200, 90));
+    }
+
+    // Runs the steps with a server of its own as the display; answers their exit code, 2 when
+    // the server does not start. The server ends before the process does: it would hold the
+    // process's output open.
+    static int OnServer(const std::function<int(const std::string&)>& steps)
+    {
+        XvfbServer server;
+        if (server.GetDisplayName().empty())
+            return 2;
+        setenv("DISPLAY", server.GetDisplayName().c_str(), 1);
+        return steps(server.GetDisplayName());
     }
 
     CInstImShow* show = nullptr;
@@ -131,14 +144,9 @@ TEST_F(ImShow, UnderAnXServerTheFrameIsShownInAWindow)
     if (!XvfbServer::IsInstalled())
         GTEST_SKIP() << "Xvfb is not installed (scripts/install-deps.sh installs it)";
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    // The server ends before the child does: it would hold the child's output open.
-    auto showOnServer = [&]() -> int
+    auto showOnServer = [&](const std::string& display) -> int
     {
-        XvfbServer server;
-        if (server.GetDisplayName().empty())
-            return 2;
-        setenv("DISPLAY", server.GetDisplayName().c_str(), 1);
-        if (LitPixels(server.GetDisplayName()) != 0)
+        if (LitPixels(display) != 0)
             return 3;
         const int32_t passId = show->NewPassId();
         show->L2R_TriggerId(passId, 0);
@@ -153,11 +161,11 @@ TEST_F(ImShow, UnderAnXServerTheFrameIsShownInAWindow)
                 return 7;
         }
         // The window paints once the library has run its events.
-        for (int round = 0; round < 50 && LitPixels(server.GetDisplayName()) <= 1000; ++round)
+        for (int round = 0; round < 50 && LitPixels(display) <= 1000; ++round)
             show->L2R_TriggerId(show->NewPassId(), 0);
-        return LitPixels(server.GetDisplayName()) > 1000 ? 0 : 6;
+        return LitPixels(display) > 1000 ? 0 : 6;
     };
-    EXPECT_EXIT(std::_Exit(showOnServer()), ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(std::_Exit(OnServer(showOnServer)), ::testing::ExitedWithCode(0), "");
 }
 
 // A window whose name changes, and the window of a component that goes, leave the screen.
@@ -166,13 +174,8 @@ TEST_F(ImShow, TheWindowClosesWhenItsNameChangesAndWithTheComponent)
     if (!XvfbServer::IsInstalled())
         GTEST_SKIP() << "Xvfb is not installed (scripts/install-deps.sh installs it)";
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    auto showOnServer = [&]() -> int
+    auto showOnServer = [&](const std::string& display) -> int
     {
-        XvfbServer server;
-        if (server.GetDisplayName().empty())
-            return 2;
-        setenv("DISPLAY", server.GetDisplayName().c_str(), 1);
-        const std::string display = server.GetDisplayName();
         show->L2R_TriggerId(show->NewPassId(), 0);
         if (!ComesToShow(display, {"Frames"}))
             return 3;
@@ -184,5 +187,5 @@ TEST_F(ImShow, TheWindowClosesWhenItsNameChangesAndWithTheComponent)
         DeleteComponent(show);
         return ComesToShow(display, {}) ? 0 : 5;
     };
-    EXPECT_EXIT(std::_Exit(showOnServer()), ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(std::_Exit(OnServer(showOnServer)), ::testing::ExitedWithCode(0), "");
 }
