@@ -69,11 +69,15 @@ bool CInstColorDetect::Apply(const cv::Mat& input, cv::Mat& output, int32_t step
     const FloatArray* lower = InputFloatArray(*this, 1, stepPassId);
     const FloatArray* upper = InputFloatArray(*this, 2, stepPassId);
     const int32_t minimumArea = InputInt(*this, 3, stepPassId);
-    m_count = 0;
-    m_centreX = 0;
-    m_centreY = 0;
     if (lower == nullptr || upper == nullptr || lower->size() < 3 || upper->size() < 3)
+    {
+        m_count = 0;
+        m_centreX = 0;
+        m_centreY = 0;
         return false;
+    }
+    // The results change only once every library call has succeeded: a step the library
+    // abandons leaves them as they were.
 
     cv::Mat hsv;
     cv::cvtColor(input, hsv, cv::COLOR_BGR2HSV);

@@ -3,6 +3,7 @@
 #include "graph/ConnectorIn.h"
 #include "graph/OutputTrigger.h"
 #include "hardware/DriverChecks.h"
+#include "platform/AudioThread.h"
 #include "platform/ui/X11Backend.h"
 #include "primitives/gui/InputValues.h"
 
@@ -13,7 +14,27 @@ CInstImShow::CInstImShow(CInstCustom* parent, platform::PointF position)
 {
 }
 
-CInstImShow::~CInstImShow() = default;
+CInstImShow::~CInstImShow()
+{
+    CloseWindow();
+}
+
+void CInstImShow::CloseWindow()
+{
+    if (!m_windowName)
+        return;
+    try
+    {
+        cv::destroyWindow(*m_windowName);
+        // Runs the library's window events, which take the window off the screen.
+        cv::pollKey();
+    }
+    catch (const cv::Exception&)
+    {
+        // The window is gone already.
+    }
+    m_windowName.reset();
+}
 
 void CInstImShow::L2R_TriggerId(int32_t passId, int index)
 {
@@ -27,9 +48,12 @@ void CInstImShow::L2R_TriggerId(int32_t passId, int index)
         m_shown = std::make_unique<cv::Mat>();
     if (image == nullptr || image->empty() || !m_shown || !platform::DefaultDisplayAnswers())
         return;
+    if (name != m_windowName)
+        CloseWindow();
     try
     {
         cv::namedWindow(name, cv::WINDOW_AUTOSIZE);
+        m_windowName = name;
         // Shared with the upstream image when the library owns its pixels.
         *m_shown = image->u != nullptr ? *image : image->clone();
         m_isShown = true;
@@ -47,5 +71,8 @@ void CInstImShow::L2R_TriggerId(int32_t passId, int index)
 
 void* CInstImShow::R2L_GetImage(int32_t, int)
 {
+    // The GUI thread replaces the shown image at any frame: the audio thread gets none.
+    if (platform::IsAudioThread())
+        return nullptr;
     return m_isShown ? m_shown.get() : nullptr;
 }

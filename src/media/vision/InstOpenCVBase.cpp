@@ -1,7 +1,5 @@
 #include "media/vision/InstOpenCVBase.h"
 
-#include "engine/Synth.h"
-#include "engine/TimedEvent.h"
 #include "graph/ConnectorIn.h"
 #include "hardware/DriverGroups.h"
 #include "media/vision/ImageConversion.h"
@@ -20,43 +18,28 @@ std::atomic<bool> g_errorShown{false};
 } // namespace
 
 CInstOpenCVBase::CInstOpenCVBase(int16_t typeCode, CInstCustom* parent, platform::PointF position)
-    : CInst(typeCode, parent, position)
+    : CInstTicker<10>(typeCode, parent, position)
 {
 }
 
-CInstOpenCVBase::~CInstOpenCVBase()
-{
-    if (m_deferredInputs.load(std::memory_order_acquire) != 0)
-        if (CSynth* synth = GetSynth())
-            synth->CancelTimedEvents(this, true, {});
-}
+CInstOpenCVBase::~CInstOpenCVBase() = default;
 
 bool CInstOpenCVBase::DeferFromAudioThread(int index)
 {
     if (!platform::IsAudioThread())
         return false;
-    CSynth* synth = GetSynth();
-    if (synth == nullptr || index < 0 || index >= 32)
-        return true;
-    const uint32_t bit = 1u << index;
-    if ((m_deferredInputs.fetch_or(bit, std::memory_order_acq_rel) & bit) != 0)
-        return true;
-    auto* event = new CTimedEventBase(this, synth->GetTime());
-    event->m_tag = uint16_t(kDeferredTriggerTag + index);
-    synth->ScheduleGuiEvent(event);
+    // The mark carries no data: the inputs are read when the trigger is delivered.
+    if (index >= 0 && index < 32)
+        m_deferredInputs.fetch_or(1u << index, std::memory_order_relaxed);
     return true;
 }
 
-void CInstOpenCVBase::T_Event(CTimedEventBase* event, int index)
+void CInstOpenCVBase::Tick()
 {
-    const int input = index - kDeferredTriggerTag;
-    if (input < 0 || input >= 32)
-    {
-        CInst::T_Event(event, index);
-        return;
-    }
-    m_deferredInputs.fetch_and(~(1u << input), std::memory_order_acq_rel);
-    L2R_TriggerId(NewPassId(), input);
+    uint32_t inputs = m_deferredInputs.exchange(0, std::memory_order_relaxed);
+    for (int input = 0; inputs != 0; ++input, inputs >>= 1)
+        if ((inputs & 1u) != 0)
+            L2R_TriggerId(NewPassId(), input);
 }
 
 uint32_t CInstOpenCVBase::GetRequiredDllGroups()

@@ -3,11 +3,12 @@
 // frames from an image input, which answers either a library image (used as it is, owned
 // upstream) or a bitmap (converted into an image of their own for the step).
 //
-// Image work stays off the audio thread: a trigger that arrives there is handed to the GUI
-// thread as a timed event (one waiting per input), which delivers it again with a fresh pass
-// id; the events of a component go with it.
+// Image work stays off the audio thread: a trigger that arrives there only marks its input,
+// without allocating or locking, and the component's tick on the central 10 ms ticker (GUI
+// thread) delivers each marked input again with a fresh pass id. Marks of a component go with
+// it.
 
-#include "graph/Inst.h"
+#include "engine/InstTicker.h"
 
 #include <atomic>
 #include <memory>
@@ -18,7 +19,7 @@ class Exception;
 class Mat;
 } // namespace cv
 
-class CInstOpenCVBase : public CInst
+class CInstOpenCVBase : public CInstTicker<10>
 {
 public:
     // The frame of an input for one step: null when there is none. An owned image goes with
@@ -33,23 +34,19 @@ public:
     ~CInstOpenCVBase() override;
 
     uint32_t GetRequiredDllGroups() override;
-    // Delivers a trigger handed over from the audio thread.
-    void T_Event(CTimedEventBase* event, int index) override;
+    // Delivers the triggers handed over from the audio thread, in input order.
+    void Tick() override;
 
     // Asks the input for an image, else for a bitmap; an empty image or bitmap is no frame.
     InputFrame GetInputFrame(int index, int32_t passId);
 
-    // The tags of the timed events that bring triggers from the audio thread: this plus the
-    // input's index.
-    static constexpr uint16_t kDeferredTriggerTag = 0xF700;
-
 protected:
-    // On the audio thread: hands the trigger of the input to the GUI thread and answers true
-    // (also when one already waits, or when there is no engine to take it). False elsewhere.
+    // On the audio thread: marks the trigger of the input for the next tick and answers true
+    // (also when one already waits). False elsewhere.
     bool DeferFromAudioThread(int index);
 
 private:
-    // One bit per input whose trigger waits in the GUI queue.
+    // One bit per input whose trigger waits for the next tick.
     std::atomic<uint32_t> m_deferredInputs{0};
 };
 

@@ -18,14 +18,18 @@ CInstOpenCVProcessor::~CInstOpenCVProcessor() = default;
 
 platform::Bitmap* CInstOpenCVProcessor::R2L_GetBitmap(int32_t passId, int)
 {
-    if (!m_outputImage && ProcessOnDemand() && !platform::IsAudioThread() &&
-        IsNewPass(passId, m_demandPassId))
+    // The GUI thread replaces the output at any step: the audio thread gets none.
+    if (platform::IsAudioThread())
+        return nullptr;
+    if (!m_outputImage && ProcessOnDemand() && IsNewPass(passId, m_demandPassId))
         Process(passId);
     return m_outputBitmap.get();
 }
 
 void* CInstOpenCVProcessor::R2L_GetImage(int32_t passId, int index)
 {
+    if (platform::IsAudioThread())
+        return nullptr;
     R2L_GetBitmap(passId, index);
     return m_outputImage.get();
 }

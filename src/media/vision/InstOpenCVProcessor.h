@@ -6,7 +6,8 @@
 // demand. Parameter inputs are read during a step under a fresh pass id, and the extra outputs
 // are triggered with it, after the new output image is in place and before output 0.
 //
-// A value request on the audio thread answers what the last step made without working.
+// A value request on the audio thread answers nothing: the GUI thread replaces the output at
+// any step.
 //
 // A step writes a new image, which replaces the output image only when the step succeeds: a
 // library error abandons the step (outputs stay as they were) and is reported, and a frame of

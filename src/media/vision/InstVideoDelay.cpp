@@ -4,6 +4,7 @@
 
 #include <opencv2/core.hpp>
 
+#include <algorithm>
 #include <deque>
 
 // Deep copies of the frames, oldest first.
@@ -41,7 +42,8 @@ bool CInstVideoDelay::Apply(const cv::Mat& input, cv::Mat& output, int32_t stepP
     }
     cv::Mat copy = input.clone();
     std::deque<cv::Mat>& frames = m_queue->frames;
-    while (frames.size() >= size_t(length))
+    const size_t kept = size_t(std::min(length, kMaxQueueLength));
+    while (frames.size() >= kept)
         frames.pop_front();
     frames.push_back(std::move(copy));
     output = frames.front();

@@ -46,9 +46,18 @@ void CInstWebCam::L2R_TriggerId(int32_t passId, int index)
     case kCameraInOpen:
         if (!m_camera && CheckOpenCvDlls(true, true))
         {
-            m_camera = GetCameraSystem().Open(InputInt(*this, kCameraInIndex, passId));
-            if (m_camera)
-                m_camera->Set(ICamera::kConvertRgb, 1.0);
+            try
+            {
+                m_camera = GetCameraSystem().Open(InputInt(*this, kCameraInIndex, passId));
+                if (m_camera)
+                    m_camera->Set(ICamera::kConvertRgb, 1.0);
+            }
+            catch (const cv::Exception& error)
+            {
+                // A camera the library fails to set up stays closed.
+                ReportOpenCvError(error);
+                m_camera.reset();
+            }
         }
         break;
     case kCameraInClose:
@@ -74,6 +83,20 @@ void CInstWebCam::Process(int32_t passId)
 {
     if (!CheckOpenCvDlls(true, true) || !m_camera)
         return;
+    try
+    {
+        SetOutputImage(TakeFrame(passId));
+    }
+    catch (const cv::Exception& error)
+    {
+        // As a grab that finds no frame.
+        ReportOpenCvError(error);
+        SetOutputImage(nullptr);
+    }
+}
+
+std::unique_ptr<cv::Mat> CInstWebCam::TakeFrame(int32_t passId)
+{
     cv::Mat frame;
     if (!Grab(frame))
     {
@@ -86,25 +109,15 @@ void CInstWebCam::Process(int32_t passId)
             m_camera->Set(ICamera::kFrameHeight, kReplacementHeight);
         }
         if (!m_camera || !Grab(frame))
-        {
-            SetOutputImage(nullptr);
-            return;
-        }
+            return nullptr;
     }
     // A frame over the camera's own buffer is copied before the next grab can reuse it.
     auto image = std::make_unique<cv::Mat>(frame.u != nullptr ? frame : frame.clone());
     if (InputBoolean(*this, kCameraInMirror, passId))
     {
-        try
-        {
-            cv::Mat mirrored;
-            cv::flip(*image, mirrored, 1);
-            *image = mirrored;
-        }
-        catch (const cv::Exception& error)
-        {
-            ReportOpenCvError(error);
-        }
+        cv::Mat mirrored;
+        cv::flip(*image, mirrored, 1);
+        *image = mirrored;
     }
-    SetOutputImage(std::move(image));
+    return image;
 }

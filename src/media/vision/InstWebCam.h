@@ -19,7 +19,8 @@ public:
     ~CInstWebCam() override;
 
     void L2R_TriggerId(int32_t passId, int index) override;
-    // Grabs a frame into the output image; a step that finds no frame leaves none.
+    // Grabs a frame into the output image; a step that finds no frame, or that the library
+    // abandons, leaves none.
     void Process(int32_t passId) override;
     bool ProcessOnDemand() override;
 
@@ -28,6 +29,9 @@ public:
 private:
     // Reads a frame; false when none comes.
     bool Grab(cv::Mat& frame);
+    // The frame of a grab, replacing a lost camera; null when none comes. Library errors
+    // propagate.
+    std::unique_ptr<cv::Mat> TakeFrame(int32_t passId);
 
     std::unique_ptr<ICamera> m_camera;
 };

@@ -140,3 +140,22 @@ TEST_F(ColorDetect, MissingOrShortBoundsEndTheStepWithoutResults)
     EXPECT_EQ(Step(detect), (std::vector<int>{0}));
     EXPECT_EQ(detect->GetOutputImage(), image);
 }
+
+TEST_F(ColorDetect, AFrameTheLibraryCannotConvertLeavesTheResultsAsTheyWere)
+{
+    FillRect(*frames->bitmap, 20, 10, 30, 20, kRed);
+    Step(detect);
+    ASSERT_EQ(Int(2), 1);
+    const cv::Mat* image = detect->GetOutputImage();
+    // A grey frame has no hue: the conversion throws and the step is abandoned.
+    frames->image = cv::Mat(60, 80, CV_8UC1, cv::Scalar(0));
+    EXPECT_TRUE(Step(detect).empty());
+    platform::TakeRecordedMessageBoxes();
+    ResetOpenCvErrorReport();
+    EXPECT_EQ(detect->GetOutputImage(), image);
+    EXPECT_EQ(Int(2), 1);
+    EXPECT_EQ(Int(3), 34);
+    EXPECT_EQ(Int(4), 19);
+    ASSERT_NE(detect->R2L_GetArea(detect->NewPassId(), 1), nullptr);
+    EXPECT_EQ(detect->R2L_GetArea(detect->NewPassId(), 1)->X, 20);
+}

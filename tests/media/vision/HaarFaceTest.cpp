@@ -107,6 +107,11 @@ TEST_F(HaarFace, TheCountIsWhatTheLibraryFindsWithTheSameCascadeAndSettings)
         Step(haar);
         std::vector<cv::Rect> objects;
         classifier.detectMultiScale(frames->image, objects, 1.1, 3, 0, cv::Size(size, size));
+        // Without a minimum size the face of the frame is found: equal counts are not both 0.
+        if (size == 0)
+        {
+            ASSERT_EQ(objects.size(), 1u);
+        }
         EXPECT_EQ(Count(), int32_t(objects.size())) << size;
         platform::RectF* box = haar->R2L_GetArea(haar->NewPassId(), 0);
         if (objects.empty())

@@ -1,5 +1,6 @@
 #include "VisionBench.h"
 
+#include "engine/CentralTicker.h"
 #include "engine/TimedEventScheduler.h"
 #include "graph/OutputTrigger.h"
 #include "hardware/DriverGroups.h"
@@ -46,13 +47,6 @@ public:
     int32_t lastStepPassId = -1;
     bool fail = false;
     bool copy = true;
-};
-
-class SilentRenderer : public IBlockRenderer
-{
-public:
-    void RenderSample(int32_t) override {}
-    void RenderTail(int32_t, int32_t) override {}
 };
 
 class OpenCVProcessor : public VisionFixture
@@ -191,31 +185,41 @@ TEST_F(OpenCVProcessor, ALibraryErrorAbandonsTheStepAndTheFirstIsShownOnce)
 TEST_F(OpenCVProcessor, AFrameTriggerOnTheAudioThreadRunsOnTheGuiThread)
 {
     CTimedEventScheduler& scheduler = *schematic.synth.m_scheduler;
+    auto& ticker = CentralTicker<IWindowsTicker<10>>::Get();
+    EXPECT_EQ(ticker.CountRegistrations(probe), 1u);
     {
         platform::AudioThreadScope audio;
         probe->L2R_TriggerId(probe->NewPassId(), 0);
         probe->L2R_TriggerId(probe->NewPassId(), 0);
-        // A request there answers what there is without working.
+        // A request there answers nothing and does not work.
         EXPECT_EQ(probe->R2L_GetBitmap(probe->NewPassId(), 0), nullptr);
     }
     EXPECT_EQ(probe->applied, 0);
     EXPECT_TRUE(watcher->triggers.empty());
-    EXPECT_EQ(scheduler.GetGuiQueueSize(), 1u);
-    // The engine's clock moves on, and the GUI thread runs what fell due.
-    SilentRenderer renderer;
-    scheduler.RenderBlock(64, renderer);
-    scheduler.RunDueGuiEvents();
+    // The audio thread only marks the input: nothing is queued.
+    EXPECT_EQ(scheduler.GetGuiQueueSize(), 0u);
+    // The GUI thread's tick delivers the two triggers as one.
+    probe->Tick();
     EXPECT_EQ(probe->applied, 1);
     EXPECT_EQ(TriggeredInputs(watcher), (std::vector<int>{1, 0}));
+    probe->Tick();
+    EXPECT_EQ(probe->applied, 1);
+    // The output the GUI thread may replace at any step is not handed to the audio thread.
+    ASSERT_NE(probe->GetOutputImage(), nullptr);
+    {
+        platform::AudioThreadScope audio;
+        EXPECT_EQ(probe->R2L_GetBitmap(probe->NewPassId(), 0), nullptr);
+        EXPECT_EQ(probe->R2L_GetImage(probe->NewPassId(), 0), nullptr);
+    }
+    EXPECT_EQ(probe->R2L_GetBitmap(probe->NewPassId(), 0), probe->GetOutputBitmap());
 
-    // A component deleted with a frame waiting takes the frame with it.
+    // A component deleted with a frame waiting leaves the ticker and takes the frame with it.
     auto* loose = new ProbeProcessor(schematic.root, {0, 0});
     {
         platform::AudioThreadScope audio;
         loose->L2R_TriggerId(loose->NewPassId(), 0);
     }
-    EXPECT_EQ(scheduler.GetGuiQueueSize(), 1u);
+    EXPECT_EQ(ticker.CountRegistrations(loose), 1u);
     delete loose;
-    EXPECT_EQ(scheduler.GetGuiQueueSize(), 0u);
-    scheduler.RunDueGuiEvents();
+    EXPECT_EQ(ticker.CountRegistrations(loose), 0u);
 }

@@ -66,6 +66,17 @@ TEST_F(VideoDelay, NoLengthAnswersTheFrameItselfAndKeepsTheQueue)
     EXPECT_EQ(StepFrame(4), 4);
 }
 
+TEST_F(VideoDelay, TheQueueKeepsAtMostItsLargestLength)
+{
+    length->value.i = 1 << 30;
+    const int32_t largest = CInstVideoDelay::kMaxQueueLength;
+    for (int frame = 0; frame < largest + 5; ++frame)
+        StepFrame(frame % 200);
+    EXPECT_EQ(delay->GetQueueLength(), size_t(largest));
+    // The oldest kept frame is the sixth.
+    EXPECT_EQ(delay->GetOutputImage()->at<cv::Vec3b>(0, 0)[0], 5);
+}
+
 TEST_F(VideoDelay, ValueRequestsDoNotStep)
 {
     frames->image = cv::Mat(4, 6, CV_8UC3, cv::Scalar::all(7));

@@ -27,6 +27,7 @@ public:
         explicit Camera(SimulatedCameras& system) : system(system) {}
         bool Read(cv::Mat& frame) override
         {
+            system.FailIf(kFailRead);
             if (system.frames.empty() || system.frames.front() < 0)
             {
                 if (!system.frames.empty())
@@ -39,15 +40,35 @@ public:
             frame = cv::Mat(buffer.rows, buffer.cols, CV_8UC3, buffer.data, buffer.step);
             return true;
         }
-        void Set(Property property, double value) override { system.properties[property] = value; }
+        void Set(Property property, double value) override
+        {
+            system.FailIf(kFailSet);
+            system.properties[property] = value;
+        }
 
         SimulatedCameras& system;
         cv::Mat buffer = cv::Mat(4, 6, CV_8UC3);
     };
 
+    // The operation that throws a library error, as a capture driver's may.
+    enum Failure
+    {
+        kFailNone,
+        kFailOpen,
+        kFailSet,
+        kFailRead,
+    };
+    void FailIf(Failure operation) const
+    {
+        if (failing == operation)
+            throw cv::Exception(cv::Error::StsError, "camera failure", "camera", __FILE__,
+                                __LINE__);
+    }
+
     std::unique_ptr<ICamera> Open(int index) override
     {
         opened.push_back(index);
+        FailIf(kFailOpen);
         if (available == 0)
             return nullptr;
         --available;
@@ -62,6 +83,7 @@ public:
     std::vector<int> opened;
     std::map<int, double> properties;
     Camera* last = nullptr;
+    Failure failing = kFailNone;
 };
 
 class WebCam : public VisionFixture
@@ -159,6 +181,55 @@ TEST_F(WebCam, AReplacementThatGivesNoFrameEndsTheStepWithoutOne)
     cameras.frames = {-1};
     EXPECT_TRUE(Trigger(kCamGrab).empty());
     EXPECT_FALSE(camera->IsOpen());
+}
+
+TEST_F(WebCam, ALibraryErrorLeavesNoFrameAndIsReported)
+{
+    const struct
+    {
+        SimulatedCameras::Failure failing;
+        bool opens;
+        std::deque<int> frames;
+    } cases[] = {
+        // Opening fails: the camera stays closed.
+        {SimulatedCameras::kFailOpen, false, {}},
+        {SimulatedCameras::kFailSet, false, {}},
+        // Grabbing fails, and so does setting up a replacement for a lost camera.
+        {SimulatedCameras::kFailRead, true, {3}},
+        {SimulatedCameras::kFailSet, true, {-1}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(int(c.failing));
+        Trigger(kCamClose);
+        cameras.available = 2;
+        cameras.frames = {1};
+        cameras.failing = c.opens ? SimulatedCameras::kFailNone : c.failing;
+        Trigger(kCamOpen);
+        ASSERT_EQ(camera->IsOpen(), c.opens);
+        if (c.opens)
+        {
+            ASSERT_EQ(Trigger(kCamGrab), (std::vector<int>{0}));
+            cameras.frames = c.frames;
+            cameras.failing = c.failing;
+            EXPECT_TRUE(Trigger(kCamGrab).empty());
+            EXPECT_EQ(camera->GetOutputImage(), nullptr);
+            EXPECT_EQ(camera->GetOutputBitmap(), nullptr);
+        }
+        std::vector<platform::RecordedMessageBox> boxes = platform::TakeRecordedMessageBoxes();
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].text, "OpenCV Error: camera failure");
+        ResetOpenCvErrorReport();
+
+        // The camera works again once the library does.
+        cameras.failing = SimulatedCameras::kFailNone;
+        cameras.available = 1;
+        cameras.frames = {4};
+        Trigger(kCamOpen);
+        EXPECT_EQ(Trigger(kCamGrab), (std::vector<int>{0}));
+        ASSERT_NE(camera->GetOutputImage(), nullptr);
+        EXPECT_EQ(camera->GetOutputImage()->at<cv::Vec3b>(1, 1)[0], 4);
+    }
 }
 
 TEST(WebCamLibrary, ACameraThatIsNotThereDoesNotOpen)
