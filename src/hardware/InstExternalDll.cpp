@@ -653,8 +653,11 @@ void CInstExternalDll::SendOutputs(bool deliverFrames)
     {
         const int32_t passId = NewPassId();
         for (int row = 0; row < m_rowCount; ++row)
-            if (RowType(row) != kCtValue)
-                GetOutput(kFirstRow + row)->L2R_TriggerId(passId);
+        {
+            CConnectorOut* output = GetOutput(kFirstRow + row);
+            if (output != nullptr && RowType(row) != kCtValue)
+                output->L2R_TriggerId(passId);
+        }
         return;
     }
     CSynth* engine = GetSynth();
@@ -666,7 +669,8 @@ void CInstExternalDll::SendOutputs(bool deliverFrames)
         const uintptr_t block = m_inputSlots[size_t(row)];
         const ScriptValue object = m_frames[size_t(row)]->object;
         CScriptFrameData* frame = PeekScriptFrame(object);
-        if (RowType(row) != kCtValue || block == 0 || frame == nullptr)
+        CConnectorOut* output = GetOutput(kFirstRow + row);
+        if (RowType(row) != kCtValue || block == 0 || frame == nullptr || output == nullptr)
             continue;
         // What the function left in the block goes out in the row's frame.
         const int32_t count = std::min(BlockCount(block), frame->count);
@@ -676,7 +680,7 @@ void CInstExternalDll::SendOutputs(bool deliverFrames)
         auto* event = new CTimedEventValue(this);
         event->m_value = object;
         event->m_time = engine->GetTime();
-        event->m_connector = GetOutput(kFirstRow + row);
+        event->m_connector = output;
         engine->ScheduleEvent(event);
     }
 }
@@ -1041,11 +1045,12 @@ void CInstExternalDll::OnMouse(CMouseEventInfo& event)
     }
 }
 
-void CInstExternalDll::SendConnectorCommand(int index, const char* command)
+void CInstExternalDll::SendConnectorCommands(
+    const std::vector<std::pair<int, std::string>>& commands)
 {
     CSynth* engine = GetSynth();
     if (engine != nullptr && engine->m_schematicWnd != nullptr)
-        engine->m_schematicWnd->OnConnectorCommand(CInstHandle(this), index, command);
+        engine->m_schematicWnd->OnConnectorCommands(CInstHandle(this), commands);
 }
 
 void CInstExternalDll::DragRows(float offset)
@@ -1057,8 +1062,9 @@ void CInstExternalDll::DragRows(float offset)
     {
         const int rowsBefore = m_rowCount;
         const int inputs = int(m_inputs.size());
-        SendConnectorCommand(inputs - 1, "*Add");
-        SendConnectorCommand(int(m_inputs.size() + m_outputs.size()) - 1, "*Add$");
+        // The row's input, then its output after the last output (counted with the new input):
+        // one undo step, so that no undo leaves an input without its output.
+        SendConnectorCommands({{inputs - 1, "*Add"}, {inputs + int(m_outputs.size()), "*Add$"}});
         if (int(m_inputs.size()) == inputs)
             break;
         // The new row copies the type of the one above; the first starts as Float.
@@ -1074,8 +1080,8 @@ void CInstExternalDll::DragRows(float offset)
         const int inputs = int(m_inputs.size());
         CInstHandle handle(this);
         const bool linked = handle.HasLink(inputs - 1, 0);
-        SendConnectorCommand(int(m_inputs.size() + m_outputs.size()) - 1, "*Delete");
-        SendConnectorCommand(inputs - 1, "*Delete$");
+        SendConnectorCommands(
+            {{inputs + int(m_outputs.size()) - 1, "*Delete"}, {inputs - 1, "*Delete$"}});
         if (int(m_inputs.size()) == inputs)
             break;
         ResizeValueArrays();
