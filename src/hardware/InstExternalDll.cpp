@@ -165,8 +165,10 @@ std::unique_ptr<platform::Bitmap> ReadBitmapBlock(uintptr_t slot)
     if (header.width <= 0 || header.height <= 0 ||
         int64_t(header.width) * header.height > platform::Bitmap::kMaxPixels)
         return nullptr;
-    const int32_t bytes =
-        header.bytesPerPixel >= 1 && header.bytesPerPixel <= 3 ? header.bytesPerPixel : 4;
+    // One to four bytes a pixel; anything else is not a bitmap.
+    if (header.bytesPerPixel < 1 || header.bytesPerPixel > 4)
+        return nullptr;
+    const int32_t bytes = header.bytesPerPixel;
     auto bitmap = std::make_unique<platform::Bitmap>(header.width, header.height);
     const uint8_t* row = reinterpret_cast<const uint8_t*>(slot) + sizeof(header);
     const size_t stride = size_t(header.width) * size_t(bytes);
@@ -524,6 +526,12 @@ void CInstExternalDll::TakeFrame(int row, ScriptValue value)
 void CInstExternalDll::FreeMemoryModule()
 {
     std::lock_guard lock(m_mutex);
+    // What the library's function left in the output slots may point into its memory: the
+    // slots let go of it before the library goes. A Value row's slot is its own block.
+    if (m_memoryModule != nullptr)
+        for (size_t row = 0; row < m_outputSlots.size(); ++row)
+            if (RowType(int(row)) != kCtValue)
+                m_outputSlots[row] = 0;
     FreeMemoryDll(m_memoryModule);
     m_memoryModule = nullptr;
     m_image.clear();

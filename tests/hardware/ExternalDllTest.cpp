@@ -212,6 +212,32 @@ TEST_F(ExternalDllTest, BitmapsOfOneToFourBytesAPixel)
     EXPECT_NE(dll->R2L_GetBitmap(++pass, kRow + 2), nullptr);
 }
 
+TEST_F(ExternalDllTest, BitmapsOfOtherPixelSizesAreNone)
+{
+    auto* dll = Make(kLibrary, "MakeOddBitmaps", {{kCtBitmap, "0"}, {kCtBitmap, "5"}});
+    Run(dll);
+    const int32_t p = ++pass;
+    EXPECT_EQ(dll->R2L_GetBitmap(p, kRow), nullptr);
+    EXPECT_EQ(dll->R2L_GetBitmap(p, kRow + 1), nullptr);
+}
+
+TEST_F(ExternalDllTest, ANewPathInMemoryModeLetsGoOfWhatTheOldLibraryReturned)
+{
+    TempFolder temp;
+    const std::string copy = temp / "libcopy.so";
+    std::filesystem::copy_file(kLibrary, copy);
+    auto* dll = Make(copy, "MakeBitmaps", {{kCtBitmap, "1"}});
+    Source(dll, CInstExternalDll::kMemoryInput, kCtBoolean)->boolValue = true;
+    Apply(dll, CInstExternalDll::kMemoryInput);
+    ASSERT_TRUE(dll->IsInMemoryMode());
+    Run(dll);
+    ASSERT_NE(dll->R2L_GetBitmap(++pass, kRow), nullptr);
+    // The bitmap lay in the library's memory, which the new path unloads.
+    pathSource->stringValue = temp / "missing.so";
+    Apply(dll, CInstExternalDll::kPathInput);
+    EXPECT_EQ(dll->R2L_GetBitmap(++pass, kRow), nullptr);
+}
+
 TEST_F(ExternalDllTest, RenamingTheFunctionTurnsOutputOneFalseAtOnce)
 {
     auto* dll = Make(kLibrary, "EchoRows", {{kCtInt, "i"}});
