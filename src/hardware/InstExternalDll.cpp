@@ -11,6 +11,7 @@
 #include "graph/ComponentTexts.h"
 #include "graph/ConnectorIn.h"
 #include "graph/ConnectorOut.h"
+#include "graph/InstCustom.h"
 #include "hardware/ExternalDllAbi.h"
 #include "platform/Archive.h"
 #include "platform/ProcessState.h"
@@ -591,7 +592,14 @@ void CInstExternalDll::Unload()
         if (m_inMemory)
             FreeMemoryModule();
         else if (CSynth* engine = GetSynth())
-            engine->m_settings->FreeDll(m_resolvedPath, GetParent());
+        {
+            // Every component of the library in the schematic lets go of it, not only those
+            // in this module: the search starts at the top module.
+            CInstCustom* top = GetParent();
+            while (top != nullptr && top->m_parent != nullptr)
+                top = top->m_parent;
+            engine->m_settings->FreeDll(m_resolvedPath, top);
+        }
         m_outputSlots.assign(m_outputSlots.size(), 0);
     }
     TriggerPlainOutputs();
@@ -719,13 +727,20 @@ void CInstExternalDll::L2R_TriggerId(int32_t passId, int index)
         UpdateFunctionState(passId);
         return;
     case kMemoryInput:
-        m_inMemory = GetInput(kMemoryInput)->GetBoolean(passId);
+    {
+        const bool inMemory = GetInput(kMemoryInput)->GetBoolean(passId);
+        // A trigger that keeps memory mode keeps the image held, which may be the saved one of
+        // a file long gone.
+        if (inMemory && m_inMemory && m_memoryModule != nullptr)
+            return;
+        m_inMemory = inMemory;
         Unload();
         LoadImageFromFile();
         UpdateLoadedState(passId);
         UpdateFunctionState(passId);
         GetOutput(kMemoryOutput)->L2R_TriggerId(passId);
         return;
+    }
     case kUnloadInput:
     {
         Unload();
