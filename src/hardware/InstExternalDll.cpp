@@ -393,8 +393,16 @@ void CInstExternalDll::FreeRowValue(int row)
         return;
     FreeSlotValue(m_inputSlots[size_t(row)], RowType(row));
     // The row's frame stays whole for whoever received it; the script lets it go.
-    if (size_t(row) < m_frames.size() && m_frames[size_t(row)]->object != kScriptNil)
-        CRubyInterpreter::Instance().FreeGlobalValue(&m_frames[size_t(row)]->object);
+    if (size_t(row) < m_frames.size() && m_frames[size_t(row)]->object != kScriptNil &&
+        !CRubyInterpreter::Instance().FreeGlobalValue(&m_frames[size_t(row)]->object) &&
+        CRubyInterpreter::Instance().IsStarted())
+    {
+        // The running script could not take the frame back: the address stays registered with
+        // its collector, so the holder is left alive on purpose, a small leak
+        // instead of a dangling root. The row goes on with a holder of its own.
+        (void)m_frames[size_t(row)].release();
+        m_frames[size_t(row)] = std::make_unique<CRowFrame>();
+    }
     m_inputSlots[size_t(row)] = 0;
     if (size_t(row) < m_outputSlots.size())
         m_outputSlots[size_t(row)] = 0;
