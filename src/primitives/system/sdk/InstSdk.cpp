@@ -516,8 +516,17 @@ void CInstSdk::RefreshDescription()
     m_savedOutputTypes.clear();
     for (CConnectorOut* output : m_outputs)
         m_savedOutputTypes.push_back(output->GetType());
-    m_savedState.clear();
-    TakeState(m_savedState);
+    // Only a live instance has a state to give; a detached or failed one keeps the state it
+    // was made from or gave when it was detached.
+    if (m_live)
+    {
+        m_savedState.clear();
+        TakeState(m_savedState);
+    }
+    else if (m_statePending)
+    {
+        m_savedState = m_pendingState;
+    }
 }
 
 void CInstSdk::Save(platform::Archive& archive)
