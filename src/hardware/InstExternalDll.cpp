@@ -11,6 +11,7 @@
 #include "graph/ComponentTexts.h"
 #include "graph/ConnectorIn.h"
 #include "graph/ConnectorOut.h"
+#include "graph/InstCustom.h"
 #include "hardware/ExternalDllAbi.h"
 #include "platform/Archive.h"
 #include "platform/ProcessState.h"
@@ -165,8 +166,10 @@ std::unique_ptr<platform::Bitmap> ReadBitmapBlock(uintptr_t slot)
     if (header.width <= 0 || header.height <= 0 ||
         int64_t(header.width) * header.height > platform::Bitmap::kMaxPixels)
         return nullptr;
-    const int32_t bytes =
-        header.bytesPerPixel >= 1 && header.bytesPerPixel <= 3 ? header.bytesPerPixel : 4;
+    // One to four bytes a pixel; anything else is not a bitmap.
+    if (header.bytesPerPixel < 1 || header.bytesPerPixel > 4)
+        return nullptr;
+    const int32_t bytes = header.bytesPerPixel;
     auto bitmap = std::make_unique<platform::Bitmap>(header.width, header.height);
     const uint8_t* row = reinterpret_cast<const uint8_t*>(slot) + sizeof(header);
     const size_t stride = size_t(header.width) * size_t(bytes);
@@ -390,8 +393,16 @@ void CInstExternalDll::FreeRowValue(int row)
         return;
     FreeSlotValue(m_inputSlots[size_t(row)], RowType(row));
     // The row's frame stays whole for whoever received it; the script lets it go.
-    if (size_t(row) < m_frames.size() && m_frames[size_t(row)]->object != kScriptNil)
-        CRubyInterpreter::Instance().FreeGlobalValue(&m_frames[size_t(row)]->object);
+    if (size_t(row) < m_frames.size() && m_frames[size_t(row)]->object != kScriptNil &&
+        !CRubyInterpreter::Instance().FreeGlobalValue(&m_frames[size_t(row)]->object) &&
+        CRubyInterpreter::Instance().IsStarted())
+    {
+        // The running script could not take the frame back: the address stays registered with
+        // its collector, so the holder is left alive on purpose, a small leak
+        // instead of a dangling root. The row goes on with a holder of its own.
+        (void)m_frames[size_t(row)].release();
+        m_frames[size_t(row)] = std::make_unique<CRowFrame>();
+    }
     m_inputSlots[size_t(row)] = 0;
     if (size_t(row) < m_outputSlots.size())
         m_outputSlots[size_t(row)] = 0;
@@ -524,6 +535,12 @@ void CInstExternalDll::TakeFrame(int row, ScriptValue value)
 void CInstExternalDll::FreeMemoryModule()
 {
     std::lock_guard lock(m_mutex);
+    // What the library's function left in the output slots may point into its memory: the
+    // slots let go of it before the library goes. A Value row's slot is its own block.
+    if (m_memoryModule != nullptr)
+        for (size_t row = 0; row < m_outputSlots.size(); ++row)
+            if (RowType(int(row)) != kCtValue)
+                m_outputSlots[row] = 0;
     FreeMemoryDll(m_memoryModule);
     m_memoryModule = nullptr;
     m_image.clear();
@@ -583,7 +600,14 @@ void CInstExternalDll::Unload()
         if (m_inMemory)
             FreeMemoryModule();
         else if (CSynth* engine = GetSynth())
-            engine->m_settings->FreeDll(m_resolvedPath, GetParent());
+        {
+            // Every component of the library in the schematic lets go of it, not only those
+            // in this module: the search starts at the top module.
+            CInstCustom* top = GetParent();
+            while (top != nullptr && top->m_parent != nullptr)
+                top = top->m_parent;
+            engine->m_settings->FreeDll(m_resolvedPath, top);
+        }
         m_outputSlots.assign(m_outputSlots.size(), 0);
     }
     TriggerPlainOutputs();
@@ -653,8 +677,11 @@ void CInstExternalDll::SendOutputs(bool deliverFrames)
     {
         const int32_t passId = NewPassId();
         for (int row = 0; row < m_rowCount; ++row)
-            if (RowType(row) != kCtValue)
-                GetOutput(kFirstRow + row)->L2R_TriggerId(passId);
+        {
+            CConnectorOut* output = GetOutput(kFirstRow + row);
+            if (output != nullptr && RowType(row) != kCtValue)
+                output->L2R_TriggerId(passId);
+        }
         return;
     }
     CSynth* engine = GetSynth();
@@ -666,7 +693,8 @@ void CInstExternalDll::SendOutputs(bool deliverFrames)
         const uintptr_t block = m_inputSlots[size_t(row)];
         const ScriptValue object = m_frames[size_t(row)]->object;
         CScriptFrameData* frame = PeekScriptFrame(object);
-        if (RowType(row) != kCtValue || block == 0 || frame == nullptr)
+        CConnectorOut* output = GetOutput(kFirstRow + row);
+        if (RowType(row) != kCtValue || block == 0 || frame == nullptr || output == nullptr)
             continue;
         // What the function left in the block goes out in the row's frame.
         const int32_t count = std::min(BlockCount(block), frame->count);
@@ -676,7 +704,7 @@ void CInstExternalDll::SendOutputs(bool deliverFrames)
         auto* event = new CTimedEventValue(this);
         event->m_value = object;
         event->m_time = engine->GetTime();
-        event->m_connector = GetOutput(kFirstRow + row);
+        event->m_connector = output;
         engine->ScheduleEvent(event);
     }
 }
@@ -707,13 +735,20 @@ void CInstExternalDll::L2R_TriggerId(int32_t passId, int index)
         UpdateFunctionState(passId);
         return;
     case kMemoryInput:
-        m_inMemory = GetInput(kMemoryInput)->GetBoolean(passId);
+    {
+        const bool inMemory = GetInput(kMemoryInput)->GetBoolean(passId);
+        // A trigger that keeps memory mode keeps the image held, which may be the saved one of
+        // a file long gone.
+        if (inMemory && m_inMemory && m_memoryModule != nullptr)
+            return;
+        m_inMemory = inMemory;
         Unload();
         LoadImageFromFile();
         UpdateLoadedState(passId);
         UpdateFunctionState(passId);
         GetOutput(kMemoryOutput)->L2R_TriggerId(passId);
         return;
+    }
     case kUnloadInput:
     {
         Unload();
@@ -1041,11 +1076,12 @@ void CInstExternalDll::OnMouse(CMouseEventInfo& event)
     }
 }
 
-void CInstExternalDll::SendConnectorCommand(int index, const char* command)
+void CInstExternalDll::SendConnectorCommands(
+    const std::vector<std::pair<int, std::string>>& commands)
 {
     CSynth* engine = GetSynth();
     if (engine != nullptr && engine->m_schematicWnd != nullptr)
-        engine->m_schematicWnd->OnConnectorCommand(CInstHandle(this), index, command);
+        engine->m_schematicWnd->OnConnectorCommands(CInstHandle(this), commands);
 }
 
 void CInstExternalDll::DragRows(float offset)
@@ -1057,8 +1093,9 @@ void CInstExternalDll::DragRows(float offset)
     {
         const int rowsBefore = m_rowCount;
         const int inputs = int(m_inputs.size());
-        SendConnectorCommand(inputs - 1, "*Add");
-        SendConnectorCommand(int(m_inputs.size() + m_outputs.size()) - 1, "*Add$");
+        // The row's input, then its output after the last output (counted with the new input):
+        // one undo step, so that no undo leaves an input without its output.
+        SendConnectorCommands({{inputs - 1, "*Add"}, {inputs + int(m_outputs.size()), "*Add$"}});
         if (int(m_inputs.size()) == inputs)
             break;
         // The new row copies the type of the one above; the first starts as Float.
@@ -1074,8 +1111,8 @@ void CInstExternalDll::DragRows(float offset)
         const int inputs = int(m_inputs.size());
         CInstHandle handle(this);
         const bool linked = handle.HasLink(inputs - 1, 0);
-        SendConnectorCommand(int(m_inputs.size() + m_outputs.size()) - 1, "*Delete");
-        SendConnectorCommand(inputs - 1, "*Delete$");
+        SendConnectorCommands(
+            {{inputs + int(m_outputs.size()) - 1, "*Delete"}, {inputs - 1, "*Delete$"}});
         if (int(m_inputs.size()) == inputs)
             break;
         ResizeValueArrays();

@@ -22,6 +22,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 class CMemoryDll;
@@ -145,7 +146,8 @@ private:
     void ReadRowInput(int32_t passId, int row);
     void TakeFrame(int row, ScriptValue value);
     void DragRows(float offset);
-    void SendConnectorCommand(int index, const char* command);
+    // Connector commands to the schematic window, as one undo step.
+    void SendConnectorCommands(const std::vector<std::pair<int, std::string>>& commands);
 
     std::vector<uintptr_t> m_inputSlots;
     std::vector<uintptr_t> m_outputSlots;

@@ -212,6 +212,32 @@ TEST_F(ExternalDllTest, BitmapsOfOneToFourBytesAPixel)
     EXPECT_NE(dll->R2L_GetBitmap(++pass, kRow + 2), nullptr);
 }
 
+TEST_F(ExternalDllTest, BitmapsOfOtherPixelSizesAreNone)
+{
+    auto* dll = Make(kLibrary, "MakeOddBitmaps", {{kCtBitmap, "0"}, {kCtBitmap, "5"}});
+    Run(dll);
+    const int32_t p = ++pass;
+    EXPECT_EQ(dll->R2L_GetBitmap(p, kRow), nullptr);
+    EXPECT_EQ(dll->R2L_GetBitmap(p, kRow + 1), nullptr);
+}
+
+TEST_F(ExternalDllTest, ANewPathInMemoryModeLetsGoOfWhatTheOldLibraryReturned)
+{
+    TempFolder temp;
+    const std::string copy = temp / "libcopy.so";
+    std::filesystem::copy_file(kLibrary, copy);
+    auto* dll = Make(copy, "MakeBitmaps", {{kCtBitmap, "1"}});
+    Source(dll, CInstExternalDll::kMemoryInput, kCtBoolean)->boolValue = true;
+    Apply(dll, CInstExternalDll::kMemoryInput);
+    ASSERT_TRUE(dll->IsInMemoryMode());
+    Run(dll);
+    ASSERT_NE(dll->R2L_GetBitmap(++pass, kRow), nullptr);
+    // The bitmap lay in the library's memory, which the new path unloads.
+    pathSource->stringValue = temp / "missing.so";
+    Apply(dll, CInstExternalDll::kPathInput);
+    EXPECT_EQ(dll->R2L_GetBitmap(++pass, kRow), nullptr);
+}
+
 TEST_F(ExternalDllTest, RenamingTheFunctionTurnsOutputOneFalseAtOnce)
 {
     auto* dll = Make(kLibrary, "EchoRows", {{kCtInt, "i"}});
@@ -346,6 +372,55 @@ TEST_F(ExternalDllTest, UnloadingResetsTheComponentsOfTheSamePath)
                                                                CInstExternalDll::kFunctionOutput}));
     EXPECT_TRUE(strangerWatch->triggers.empty());
     EXPECT_NE(stranger->GetOutputSlot(0), 0u);
+}
+
+TEST_F(ExternalDllTest, UnloadingResetsTheComponentsOfThePathInOtherModules)
+{
+    auto* first = Make(kLibrary, "CountCalls", {{kCtInt, "calls"}});
+    CInstCustom* module = schematic.AddModule(schematic.AddModule());
+    auto* inner = new CInstExternalDll(module, {0, 0});
+    module->m_content->AddComponent(inner);
+    LoadData(inner, StoredData(kLibrary, "CountCalls", {{kCtInt, "calls"}}), 170);
+    RecordingInst* innerPath = schematic.Add(0, 1, kCtString, module);
+    RecordingInst* innerFunction = schematic.Add(0, 1, kCtString, module);
+    innerPath->stringValue = kLibrary;
+    innerFunction->stringValue = "CountCalls";
+    schematic.Link(innerPath, 0, inner, CInstExternalDll::kPathInput);
+    schematic.Link(innerFunction, 0, inner, CInstExternalDll::kFunctionInput);
+    Apply(inner, CInstExternalDll::kPathInput);
+    Apply(inner, CInstExternalDll::kFunctionInput);
+    Run(first);
+    Run(inner);
+    ASSERT_NE(inner->GetOutputSlot(0), 0u);
+    Apply(first, CInstExternalDll::kUnloadInput);
+    EXPECT_EQ(inner->GetOutputSlot(0), 0u);
+}
+
+TEST_F(ExternalDllTest, ATriggerThatKeepsMemoryModeKeepsTheHeldImage)
+{
+    TempFolder temp;
+    const std::string copy = temp / "libcopy.so";
+    std::filesystem::copy_file(kLibrary, copy);
+    auto* dll = Make(copy, "CountCalls", {{kCtInt, "calls"}});
+    RecordingInst* memory = Source(dll, CInstExternalDll::kMemoryInput, kCtBoolean);
+    memory->boolValue = true;
+    Apply(dll, CInstExternalDll::kMemoryInput);
+    ASSERT_TRUE(dll->IsInMemoryMode());
+    const std::vector<uint8_t> image = dll->GetImage();
+    Run(dll);
+    Run(dll);
+    ASSERT_EQ(dll->R2L_GetInt(++pass, kRow), 2);
+
+    // The file is gone: the held image stays, and so does the library's state.
+    std::filesystem::remove(copy);
+    RecordingInst* watcher = Watch(dll);
+    Apply(dll, CInstExternalDll::kMemoryInput);
+    EXPECT_TRUE(dll->IsInMemoryMode());
+    EXPECT_TRUE(dll->IsDllLoaded());
+    EXPECT_EQ(dll->GetImage(), image);
+    EXPECT_TRUE(watcher->triggers.empty());
+    Run(dll);
+    EXPECT_EQ(dll->R2L_GetInt(++pass, kRow), 3);
 }
 
 TEST_F(ExternalDllTest, AValueRowReachesItsOutputOnlyThroughTheScriptInput)

@@ -25,6 +25,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 class CInst;
@@ -267,6 +268,11 @@ public:
     // text spares the step the engine refresh (the second command of a pair). "*MoveUp" and
     // "*MoveDn" move the connector within its side. Other texts do nothing.
     void OnConnectorCommand(const CInstHandle& component, int number, const std::string& command);
+    // Add and delete commands that make one undo step, run in order (a row of an input and its
+    // output); an undo takes them back in reverse. Numbers count the connectors as they are when
+    // the command before has run. Other texts are skipped.
+    void OnConnectorCommands(const CInstHandle& component,
+                             const std::vector<std::pair<int, std::string>>& commands);
 
     // Edits of items and the selection (SchematicWndEdits.cpp) --------------------------------
     // Components already placed in the shown module become one undo step and the selection.

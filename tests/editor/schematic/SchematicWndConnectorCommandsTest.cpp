@@ -10,6 +10,7 @@
 #include "graph/ConnectorIn.h"
 #include "graph/ConnectorOut.h"
 #include "hardware/InstExternalDll.h"
+#include "platform/Archive.h"
 #include "platform/sys/GuiThread.h"
 #include "platform/sys/Timer.h"
 #include "platform/ui/WindowSystem.h"
@@ -117,11 +118,48 @@ TEST_F(ConnectorCommandTest, DraggingTheHandleAddsAndRemovesRows)
     Mouse(dll, kMouseCapturedMove, handle.X, handle.Y + 9);
     EXPECT_EQ(dll->GetRowCount(), 1);
 
-    // Each command was a step of its own: two undone remove the last row.
-    ASSERT_TRUE(undo.Undo());
+    // Each row added or removed was one step, its input and output together.
     ASSERT_TRUE(undo.Undo());
     EXPECT_EQ(dll->m_inputs.size(), inputs + 2);
     EXPECT_EQ(dll->m_outputs.size(), inputs + 2);
+    EXPECT_EQ(dll->GetRowCount(), 2);
+    ASSERT_TRUE(undo.Undo());
+    EXPECT_EQ(dll->m_inputs.size(), inputs + 1);
+    EXPECT_EQ(dll->m_outputs.size(), inputs + 1);
+    EXPECT_EQ(dll->GetRowCount(), 1);
+    ASSERT_TRUE(undo.Redo());
+    EXPECT_EQ(dll->m_outputs.size(), dll->m_inputs.size());
+    EXPECT_EQ(dll->GetRowCount(), 2);
+}
+
+TEST_F(ConnectorCommandTest, OneUndoAfterADragLeavesWholeRowsThatRunAndSave)
+{
+    CInstExternalDll* dll = AddDll();
+    const size_t inputs = dll->m_inputs.size();
+    const platform::PointF handle = Handle(dll);
+    Mouse(dll, kMouseLeftDown, handle.X, handle.Y);
+    Mouse(dll, kMouseCapturedMove, handle.X, handle.Y + 4.2f);
+    Mouse(dll, kMouseCaptureEnded, handle.X, handle.Y + 4.2f);
+    ASSERT_EQ(dll->GetRowCount(), 2);
+
+    ASSERT_TRUE(undo.Undo());
+    ASSERT_EQ(dll->m_inputs.size(), inputs + 1);
+    ASSERT_EQ(dll->m_outputs.size(), inputs + 1);
+    ASSERT_EQ(dll->GetRowCount(), 1);
+    // A run sends every row's output; a save holds the one row left.
+    dll->GetInput(CInstExternalDll::kRunInput)->L2R_TriggerId(77);
+    platform::MemFile file;
+    {
+        platform::Archive archive(file, platform::Archive::kStore);
+        dll->Save(archive);
+    }
+    platform::MemFile stored(file.Detach());
+    platform::Archive reader(stored, platform::Archive::kLoad);
+    std::string path;
+    std::string function;
+    int32_t rows = -1;
+    reader >> path >> function >> rows;
+    EXPECT_EQ(rows, 1);
 }
 
 } // namespace

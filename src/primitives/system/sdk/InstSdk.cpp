@@ -182,15 +182,37 @@ void CInstSdk::MarkUnsupported(const char* callback, int type)
     m_unsupported = true;
 }
 
+// The callbacks are called from the module's code: no exception may cross back into it.
+
 void* CInstSdk::InputCallback(void* context, int32_t input)
 {
-    return context != nullptr ? static_cast<CInstSdk*>(context)->ReadInput(input) : nullptr;
+    if (context == nullptr)
+        return nullptr;
+    auto* component = static_cast<CInstSdk*>(context);
+    try
+    {
+        return component->ReadInput(input);
+    }
+    catch (...)
+    {
+        component->MarkCallbackFailed("InputCallback");
+        return nullptr;
+    }
 }
 
 void CInstSdk::OutputCallback(void* context, int32_t output, const void* value)
 {
-    if (context != nullptr)
-        static_cast<CInstSdk*>(context)->SetOutput(output, value);
+    if (context == nullptr)
+        return;
+    auto* component = static_cast<CInstSdk*>(context);
+    try
+    {
+        component->SetOutput(output, value);
+    }
+    catch (...)
+    {
+        component->MarkCallbackFailed("OutputCallback");
+    }
 }
 
 VqSdkHostInfo* CInstSdk::HostInfoCallback(void* context)
@@ -198,9 +220,30 @@ VqSdkHostInfo* CInstSdk::HostInfoCallback(void* context)
     if (context == nullptr)
         return nullptr;
     auto* component = static_cast<CInstSdk*>(context);
-    std::lock_guard lock(component->m_mutex);
-    component->UpdateHostInfo();
-    return &component->m_hostInfo;
+    try
+    {
+        std::lock_guard lock(component->m_mutex);
+        component->UpdateHostInfo();
+        return &component->m_hostInfo;
+    }
+    catch (...)
+    {
+        component->MarkCallbackFailed("HostInfoCallback");
+        return nullptr;
+    }
+}
+
+void CInstSdk::MarkCallbackFailed(const char* callback) noexcept
+{
+    try
+    {
+        if (!m_unsupported)
+            platform::Log(std::string(callback) + " failed");
+    }
+    catch (...)
+    {
+    }
+    m_unsupported = true;
 }
 
 void* CInstSdk::ReadInput(int32_t input)
@@ -473,8 +516,17 @@ void CInstSdk::RefreshDescription()
     m_savedOutputTypes.clear();
     for (CConnectorOut* output : m_outputs)
         m_savedOutputTypes.push_back(output->GetType());
-    m_savedState.clear();
-    TakeState(m_savedState);
+    // Only a live instance has a state to give; a detached or failed one keeps the state it
+    // was made from or gave when it was detached.
+    if (m_live)
+    {
+        m_savedState.clear();
+        TakeState(m_savedState);
+    }
+    else if (m_statePending)
+    {
+        m_savedState = m_pendingState;
+    }
 }
 
 void CInstSdk::Save(platform::Archive& archive)

@@ -96,6 +96,9 @@ private:
     void BuildPlaceholderSymbol();
     void UpdateHostInfo();
     void MarkUnsupported(const char* callback, int type);
+    // A callback that failed (out of memory, a bad value from the module): logged once, and
+    // the component marked as not fully served.
+    void MarkCallbackFailed(const char* callback) noexcept;
 
     std::string m_savedName;
     std::string m_savedTitle;

@@ -1,6 +1,8 @@
 #include "primitives/system/sdk/SdkVariant.h"
 
 #include "platform/Archive.h"
+#include "platform/draw/Bitmap.h"
+#include "primitives/flow/ArrayValue.h"
 #include "primitives/gui/draw/DrawArchive.h"
 
 #include <algorithm>
@@ -121,11 +123,12 @@ template <typename T> void Read(platform::Archive& archive, std::vector<T>& valu
     values = std::move(read);
 }
 
+// The module's elements, at most kMaxArrayElements of them.
 template <typename T> std::vector<T> CopyOut(const T* data, int32_t count)
 {
     if (data == nullptr || count < 1)
         return {};
-    return std::vector<T>(data, data + count);
+    return std::vector<T>(data, data + std::min<int64_t>(count, kMaxArrayElements));
 }
 
 } // namespace
@@ -218,7 +221,10 @@ void CVariantSdkBitmap::Load(platform::Archive& archive)
     archive >> width >> height >> stride;
     if (width == 0 || height == 0)
         return;
-    if (width > INT32_MAX || height > INT32_MAX || stride > INT32_MAX)
+    // Rows of whole 32-bit pixels, no more pixels than a bitmap holds.
+    if (width > INT32_MAX || height > INT32_MAX || stride > INT32_MAX ||
+        uint64_t(stride) < 4 * uint64_t(width) || stride % 4 != 0 ||
+        uint64_t(width) * height > uint64_t(platform::Bitmap::kMaxPixels))
         platform::ThrowFileCorrupted();
     archive.CheckCount(uint64_t(height) * stride);
     m_pixels.resize(size_t(height) * stride);

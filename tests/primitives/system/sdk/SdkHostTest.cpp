@@ -185,6 +185,23 @@ TEST_F(SdkHostTest, StateTravelsThroughSavesAndDetaches)
     EXPECT_EQ(TakeCalls(), (std::vector<Call>{{kVqSdkCreate, 0}}));
 }
 
+TEST_F(SdkHostTest, ADetachedInstanceSavesTheStateItGaveWithoutAskingTheModule)
+{
+    CInstSdk* sdk = MakeLive();
+    SaveData(sdk);
+    const std::vector<uint8_t> state = sdk->GetSavedState();
+    ASSERT_FALSE(state.empty());
+    sdk->OnDetach();
+    TakeCalls();
+    const std::vector<uint8_t> saved = SaveData(sdk);
+    EXPECT_TRUE(TakeCalls().empty());
+    EXPECT_EQ(sdk->GetSavedState(), state);
+    // Loaded again, the instance is made from that state.
+    auto* loaded = Add<CInstSdk>();
+    LoadData(loaded, saved, 170);
+    EXPECT_EQ(loaded->GetSavedState(), state);
+}
+
 TEST_F(SdkHostTest, AMissingModuleLoadsAsAPlaceholderThatSavesItsDataBack)
 {
     const std::vector<uint8_t> data = PlaceholderData("/nowhere/Missing", {kCtFloat, kCtString});

@@ -4,6 +4,7 @@
 #include "primitives/system/sdk/SdkVariant.h"
 
 #include "platform/Archive.h"
+#include "primitives/flow/ArrayValue.h"
 
 #include <gtest/gtest.h>
 
@@ -115,6 +116,50 @@ TEST(SdkVariant, StoredCountsAreCheckedAgainstTheStream)
     // A bitmap record whose rows run past the stream.
     std::vector<uint8_t> bitmap{2, 0, 0, 0, 2, 0, 0, 0, 8, 0, 0, 0, 1, 2, 3};
     EXPECT_THROW(Loaded(107, bitmap), platform::ArchiveException);
+}
+
+TEST(SdkVariant, StoredBitmapRowsMustHoldWholePixels)
+{
+    struct Case
+    {
+        uint32_t width, height, stride;
+    } cases[] = {
+        {2, 1, 4},                      // rows narrower than their pixels
+        {1, 1, 6},                      // rows not of whole 32-bit words
+        {1u << 14, 1u << 13, 1u << 16}, // more pixels than a bitmap holds
+    };
+    for (const Case& c : cases)
+    {
+        platform::MemFile file;
+        {
+            platform::Archive archive(file, platform::Archive::kStore);
+            archive << c.width << c.height << c.stride;
+        }
+        std::vector<uint8_t> bytes = file.Detach();
+        bytes.resize(bytes.size() + 64);
+        CVariantSdkBitmap bitmap(nullptr);
+        platform::MemFile stored(bytes);
+        platform::Archive archive(stored, platform::Archive::kLoad);
+        try
+        {
+            bitmap.Load(archive);
+            ADD_FAILURE() << c.width << " x " << c.height << " / " << c.stride;
+        }
+        catch (const platform::ArchiveException& error)
+        {
+            EXPECT_STREQ(error.what(), platform::kFileCorrupted) << c.stride;
+        }
+    }
+}
+
+TEST(SdkVariant, ModuleArraysAreCutAtTheLargestArray)
+{
+    const size_t count = size_t(kMaxArrayElements) + 5;
+    std::vector<int32_t> ints(count, 7);
+    VqSdkIntArray array{int32_t(count), ints.data()};
+    std::unique_ptr<CVariant> made = VariantFromSdkIntArray(&array);
+    EXPECT_EQ(VariantCast<CVariantIntVector>(made.get())->m_value.size(),
+              size_t(kMaxArrayElements));
 }
 
 TEST(SdkVariant, ModuleSideRecordsPointAtTheirOwnCopies)
