@@ -1,6 +1,7 @@
 #include "platform/sys/Process.h"
 
 #include <cerrno>
+#include <csignal>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -24,8 +25,9 @@ std::vector<char*> ArgumentPointers(std::vector<std::string>& arguments)
     return argv;
 }
 
-// Spawns the program with standard input empty and standard output and error both on
-// outputDescriptor. False when it could not be started.
+// Spawns the program with standard input empty, standard output and error both on
+// outputDescriptor and no other descriptor of ours, default signal handling and an empty
+// signal mask, whatever the host has set. False when it could not be started.
 bool Spawn(std::vector<std::string> arguments, const std::string& workingFolder,
            int outputDescriptor, pid_t& child)
 {
@@ -33,23 +35,39 @@ bool Spawn(std::vector<std::string> arguments, const std::string& workingFolder,
         return false;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, outputDescriptor, STDOUT_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, outputDescriptor, STDERR_FILENO);
-    if (!workingFolder.empty())
-        posix_spawn_file_actions_addchdir_np(&actions, workingFolder.c_str());
+    bool prepared =
+        posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0) == 0 &&
+        posix_spawn_file_actions_adddup2(&actions, outputDescriptor, STDOUT_FILENO) == 0 &&
+        posix_spawn_file_actions_adddup2(&actions, outputDescriptor, STDERR_FILENO) == 0 &&
+        posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1) == 0;
+    if (prepared && !workingFolder.empty())
+        prepared = posix_spawn_file_actions_addchdir_np(&actions, workingFolder.c_str()) == 0;
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t none;
+    sigset_t all;
+    sigemptyset(&none);
+    sigfillset(&all);
+    prepared =
+        prepared && posix_spawnattr_setsigmask(&attributes, &none) == 0 &&
+        posix_spawnattr_setsigdefault(&attributes, &all) == 0 &&
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF) == 0;
     std::vector<char*> argv = ArgumentPointers(arguments);
-    const int started = posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), environ);
+    const bool started =
+        prepared && posix_spawnp(&child, argv[0], &actions, &attributes, argv.data(), environ) == 0;
+    posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
-    return started == 0;
+    return started;
 }
 
-void Reap(pid_t child)
+// The exit status of the child once it has ended.
+int Reap(pid_t child)
 {
     int status = 0;
     while (waitpid(child, &status, 0) < 0 && errno == EINTR)
     {
     }
+    return status;
 }
 
 // Runs the program, hands each piece of its output to consume, and reaps it.
@@ -118,9 +136,10 @@ bool StartProcessDetached(const std::vector<std::string>& arguments,
     pid_t child = 0;
     const bool started = Spawn(std::move(starter), workingFolder, nowhere, child);
     close(nowhere);
-    if (started)
-        Reap(child);
-    return started;
+    if (!started)
+        return false;
+    const int status = Reap(child);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 std::vector<std::string> SplitCommandLine(const std::string& line)
