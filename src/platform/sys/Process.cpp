@@ -1,9 +1,12 @@
 #include "platform/sys/Process.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -100,6 +103,34 @@ bool RunProcess(const std::vector<std::string>& arguments, const std::string& wo
     return true;
 }
 
+// Whether program names an executable file: looked up on PATH as posix_spawnp does when it has
+// no '/', else taken from the working folder when relative.
+bool IsRunnable(const std::string& program, const std::string& workingFolder)
+{
+    auto isExecutableFile = [](const std::string& path)
+    {
+        struct stat status = {};
+        return stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode) &&
+               access(path.c_str(), X_OK) == 0;
+    };
+    if (program.find('/') != std::string::npos)
+        return isExecutableFile(program.front() == '/' || workingFolder.empty()
+                                    ? program
+                                    : workingFolder + "/" + program);
+    const char* path = std::getenv("PATH");
+    const std::string folders = path ? path : "/bin:/usr/bin";
+    for (size_t start = 0;;)
+    {
+        const size_t end = std::min(folders.find(':', start), folders.size());
+        const std::string folder = folders.substr(start, end - start);
+        if (isExecutableFile((folder.empty() ? "." : folder) + "/" + program))
+            return true;
+        if (end == folders.size())
+            return false;
+        start = end + 1;
+    }
+}
+
 } // namespace
 
 bool RunProcessCaptureOutput(const std::vector<std::string>& arguments,
@@ -124,7 +155,9 @@ bool RunProcessDiscardOutput(const std::vector<std::string>& arguments,
 bool StartProcessDetached(const std::vector<std::string>& arguments,
                           const std::string& workingFolder)
 {
-    if (arguments.empty() || arguments[0].empty())
+    // setsid starts the program after we have stopped waiting for it: a program that cannot
+    // run is found here.
+    if (arguments.empty() || arguments[0].empty() || !IsRunnable(arguments[0], workingFolder))
         return false;
     const int nowhere = open("/dev/null", O_WRONLY | O_CLOEXEC);
     if (nowhere < 0)

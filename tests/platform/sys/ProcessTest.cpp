@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <pthread.h>
@@ -139,6 +140,35 @@ TEST(Process, AProgramGetsOnlyTheStandardStreamsAndDefaultSignals)
         const unsigned long long mask = std::stoull(output.substr(ignored + 8, 16), nullptr, 16);
         EXPECT_EQ(mask & (1ull << (SIGUSR2 - 1)), 0u) << output;
     }
+}
+
+TEST(Process, ADetachedProgramThatCannotRunIsNotStarted)
+{
+    TempFolder temp;
+    const std::string plain = temp / "plain";
+    std::ofstream(plain) << "#!/bin/sh\n";
+    std::filesystem::create_directory(temp / "folder");
+    for (const std::vector<std::string>& arguments : std::vector<std::vector<std::string>>{
+             {temp / "missing"}, {"velmorant-no-such-program"}, {plain}, {temp / "folder"}})
+    {
+        SCOPED_TRACE(arguments[0]);
+        EXPECT_FALSE(platform::StartProcessDetached(arguments, temp.Path()));
+    }
+    // A relative program is found from the working folder, a bare name on PATH.
+    const std::string report = temp / "report";
+    ASSERT_EQ(mkfifo(report.c_str(), 0600), 0);
+    std::ofstream(temp / "folder/run") << "#!/bin/sh\necho $1 > ../report\n";
+    chmod((temp / "folder/run").c_str(), 0700);
+    auto readReport = [&]
+    {
+        std::string word;
+        std::ifstream(report) >> word;
+        return word;
+    };
+    ASSERT_TRUE(platform::StartProcessDetached({"./run", "relative"}, temp / "folder"));
+    EXPECT_EQ(readReport(), "relative");
+    ASSERT_TRUE(platform::StartProcessDetached({"sh", "-c", "echo found > report"}, temp.Path()));
+    EXPECT_EQ(readReport(), "found");
 }
 
 } // namespace
