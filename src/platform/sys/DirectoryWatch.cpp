@@ -82,23 +82,20 @@ public:
         return true;
     }
 
-    // Reads and handles every event that is waiting.
+    // Reads and handles one buffer of the events that are waiting; the caller checks its stop
+    // signal before the next, so a tree that keeps changing never holds the watch.
     void ReadEvents()
     {
         alignas(inotify_event) char buffer[65536];
-        for (;;)
+        ssize_t length = 0;
+        do
+            length = read(m_descriptor, buffer, sizeof buffer);
+        while (length < 0 && errno == EINTR);
+        for (ssize_t offset = 0; offset < length;)
         {
-            const ssize_t length = read(m_descriptor, buffer, sizeof buffer);
-            if (length < 0 && errno == EINTR)
-                continue;
-            if (length <= 0)
-                return;
-            for (ssize_t offset = 0; offset < length;)
-            {
-                const auto* event = reinterpret_cast<const inotify_event*>(buffer + offset);
-                Handle(*event);
-                offset += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
-            }
+            const auto* event = reinterpret_cast<const inotify_event*>(buffer + offset);
+            Handle(*event);
+            offset += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
         }
     }
 
@@ -119,6 +116,12 @@ private:
 
     void Handle(const inotify_event& event)
     {
+        // Events were lost: the root stands for every change not reported.
+        if (event.mask & IN_Q_OVERFLOW)
+        {
+            Report("");
+            return;
+        }
         auto folder = m_folders.find(event.wd);
         if (event.mask & IN_IGNORED)
         {

@@ -18,6 +18,7 @@ struct FolderWatchHandlers
     // Runs for each file or folder that was made, deleted, written, touched or renamed (both
     // names), with its path below the watched folder ('/' between parts, the file system's
     // bytes). A folder that appears is watched at once and what it holds already is reported.
+    // The root ("") is reported when changes were lost because too many came at once.
     std::function<void(const std::string& relativePath)> changed;
 };
 

@@ -1,8 +1,12 @@
 #include "platform/sys/Process.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <csignal>
+#include <cstdlib>
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -24,8 +28,9 @@ std::vector<char*> ArgumentPointers(std::vector<std::string>& arguments)
     return argv;
 }
 
-// Spawns the program with standard input empty and standard output and error both on
-// outputDescriptor. False when it could not be started.
+// Spawns the program with standard input empty, standard output and error both on
+// outputDescriptor and no other descriptor of ours, default signal handling and an empty
+// signal mask, whatever the host has set. False when it could not be started.
 bool Spawn(std::vector<std::string> arguments, const std::string& workingFolder,
            int outputDescriptor, pid_t& child)
 {
@@ -33,23 +38,39 @@ bool Spawn(std::vector<std::string> arguments, const std::string& workingFolder,
         return false;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, outputDescriptor, STDOUT_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, outputDescriptor, STDERR_FILENO);
-    if (!workingFolder.empty())
-        posix_spawn_file_actions_addchdir_np(&actions, workingFolder.c_str());
+    bool prepared =
+        posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0) == 0 &&
+        posix_spawn_file_actions_adddup2(&actions, outputDescriptor, STDOUT_FILENO) == 0 &&
+        posix_spawn_file_actions_adddup2(&actions, outputDescriptor, STDERR_FILENO) == 0 &&
+        posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1) == 0;
+    if (prepared && !workingFolder.empty())
+        prepared = posix_spawn_file_actions_addchdir_np(&actions, workingFolder.c_str()) == 0;
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t none;
+    sigset_t all;
+    sigemptyset(&none);
+    sigfillset(&all);
+    prepared =
+        prepared && posix_spawnattr_setsigmask(&attributes, &none) == 0 &&
+        posix_spawnattr_setsigdefault(&attributes, &all) == 0 &&
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF) == 0;
     std::vector<char*> argv = ArgumentPointers(arguments);
-    const int started = posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), environ);
+    const bool started =
+        prepared && posix_spawnp(&child, argv[0], &actions, &attributes, argv.data(), environ) == 0;
+    posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
-    return started == 0;
+    return started;
 }
 
-void Reap(pid_t child)
+// The exit status of the child once it has ended.
+int Reap(pid_t child)
 {
     int status = 0;
     while (waitpid(child, &status, 0) < 0 && errno == EINTR)
     {
     }
+    return status;
 }
 
 // Runs the program, hands each piece of its output to consume, and reaps it.
@@ -82,6 +103,34 @@ bool RunProcess(const std::vector<std::string>& arguments, const std::string& wo
     return true;
 }
 
+// Whether program names an executable file: looked up on PATH as posix_spawnp does when it has
+// no '/', else taken from the working folder when relative.
+bool IsRunnable(const std::string& program, const std::string& workingFolder)
+{
+    auto isExecutableFile = [](const std::string& path)
+    {
+        struct stat status = {};
+        return stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode) &&
+               access(path.c_str(), X_OK) == 0;
+    };
+    if (program.find('/') != std::string::npos)
+        return isExecutableFile(program.front() == '/' || workingFolder.empty()
+                                    ? program
+                                    : workingFolder + "/" + program);
+    const char* path = std::getenv("PATH");
+    const std::string folders = path ? path : "/bin:/usr/bin";
+    for (size_t start = 0;;)
+    {
+        const size_t end = std::min(folders.find(':', start), folders.size());
+        const std::string folder = folders.substr(start, end - start);
+        if (isExecutableFile((folder.empty() ? "." : folder) + "/" + program))
+            return true;
+        if (end == folders.size())
+            return false;
+        start = end + 1;
+    }
+}
+
 } // namespace
 
 bool RunProcessCaptureOutput(const std::vector<std::string>& arguments,
@@ -106,7 +155,9 @@ bool RunProcessDiscardOutput(const std::vector<std::string>& arguments,
 bool StartProcessDetached(const std::vector<std::string>& arguments,
                           const std::string& workingFolder)
 {
-    if (arguments.empty() || arguments[0].empty())
+    // setsid starts the program after we have stopped waiting for it: a program that cannot
+    // run is found here.
+    if (arguments.empty() || arguments[0].empty() || !IsRunnable(arguments[0], workingFolder))
         return false;
     const int nowhere = open("/dev/null", O_WRONLY | O_CLOEXEC);
     if (nowhere < 0)
@@ -118,9 +169,10 @@ bool StartProcessDetached(const std::vector<std::string>& arguments,
     pid_t child = 0;
     const bool started = Spawn(std::move(starter), workingFolder, nowhere, child);
     close(nowhere);
-    if (started)
-        Reap(child);
-    return started;
+    if (!started)
+        return false;
+    const int status = Reap(child);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 std::vector<std::string> SplitCommandLine(const std::string& line)

@@ -23,7 +23,7 @@ bool RunProcessDiscardOutput(const std::vector<std::string>& arguments,
                              const std::string& workingFolder);
 // Starts the program without waiting for it: its output goes nowhere and it runs in a session
 // of its own ("setsid --fork"), which leaves no child of ours behind to reap. False when the
-// starter could not be started; a program that cannot be found fails silently.
+// program is no executable file (looked up on PATH when it has no '/') or could not be started.
 bool StartProcessDetached(const std::vector<std::string>& arguments,
                           const std::string& workingFolder);
 

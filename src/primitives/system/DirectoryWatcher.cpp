@@ -4,7 +4,6 @@
 #include "platform/Text.h"
 #include "platform/sys/DirectoryWatch.h"
 
-#include <algorithm>
 #include <utility>
 
 CDirectoryWatcherThread::CDirectoryWatcherThread(std::string folder, CDirectoryWatcher* owner)
@@ -30,8 +29,12 @@ void CDirectoryWatcherThread::Run()
     while (folder.size() > 1 && (folder.back() == '/' || folder.back() == '\\'))
         folder.pop_back();
     platform::FolderWatchHandlers handlers;
+    // The root itself stands for changes that were lost.
     handlers.changed = [&](const std::string& relativePath)
-    { m_owner->AddChangedPath(folder + "/" + platform::Utf8ToCp1252(relativePath)); };
+    {
+        m_owner->AddChangedPath(
+            relativePath.empty() ? folder : folder + "/" + platform::Utf8ToCp1252(relativePath));
+    };
     platform::WatchFolderTree(NativePath(folder), m_stopEvent, handlers);
 }
 
@@ -77,12 +80,13 @@ std::vector<std::string> CDirectoryWatcher::GetChangedPaths() const
 std::vector<std::string> CDirectoryWatcher::TakeChangedPaths()
 {
     std::lock_guard lock(m_lock);
+    m_changedPathSet.clear();
     return std::exchange(m_changedPaths, {});
 }
 
 void CDirectoryWatcher::AddChangedPath(const std::string& path)
 {
     std::lock_guard lock(m_lock);
-    if (std::find(m_changedPaths.begin(), m_changedPaths.end(), path) == m_changedPaths.end())
+    if (m_changedPathSet.insert(path).second)
         m_changedPaths.push_back(path);
 }

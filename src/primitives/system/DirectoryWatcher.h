@@ -10,6 +10,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <unordered_set>
 #include <vector>
 
 class CDirectoryWatcher;
@@ -66,6 +67,8 @@ private:
 
     std::vector<std::unique_ptr<CDirectoryWatcherThread>> m_threads;
     mutable std::mutex m_lock;
+    // In the order first reported; the set beside it finds repeats.
     std::vector<std::string> m_changedPaths;
+    std::unordered_set<std::string> m_changedPathSet;
     bool m_active = false;
 };

@@ -1,8 +1,10 @@
 #include "primitives/system/InstShellExecute.h"
 
+#include "engine/Helpers.h"
 #include "engine/Paths.h"
 #include "graph/ConnectorIn.h"
 #include "graph/OutputTrigger.h"
+#include "platform/AudioThread.h"
 #include "platform/Text.h"
 #include "platform/sys/Process.h"
 #include "platform/sys/ShellOpen.h"
@@ -14,15 +16,16 @@ constexpr const char* kOpenLine = "open";
 constexpr const char* kElevatedPrefix = "runas";
 constexpr size_t kElevatedPrefixLength = 5;
 
-// Starts the program of the command line; false when it could not be started.
-bool RunCommandLine(const std::string& commandLine, const std::string& workingFolder, bool wait)
+// Starts the program of the line, with the line's own arguments followed by the parameters, in
+// the program's folder; false when it could not be started.
+bool RunCommandLine(const std::string& line, const std::string& parameters, bool wait)
 {
-    std::vector<std::string> arguments = platform::SplitCommandLine(commandLine);
+    std::vector<std::string> arguments = platform::SplitCommandLine(line + " " + parameters);
     if (arguments.empty() || arguments.front().empty())
         return false;
     const std::string program = arguments.front();
     arguments.erase(arguments.begin());
-    return RunCommand(program, arguments, workingFolder, wait);
+    return RunCommand(program, arguments, GetPathFolder(program), wait);
 }
 
 } // namespace
@@ -41,10 +44,12 @@ void CInstShellExecute::L2R_TriggerId(int32_t, int index)
     // The line "open" has no folder: the document opens from the caller's.
     if (line == kOpenLine)
         platform::ShellOpen({{}, NativePath(parameters), {}, {}});
-    else if (line.compare(0, kElevatedPrefixLength, kElevatedPrefix) != 0)
+    // An empty line names no program: the parameters are never run in its place.
+    else if (!Trimmed(line).empty() && line.compare(0, kElevatedPrefixLength, kElevatedPrefix) != 0)
     {
-        const bool wait = !GetInput(3)->GetBoolean(NewPassId());
-        RunCommandLine(line + " " + parameters, GetPathFolder(line), wait);
+        // The processing thread never waits for a program: there it starts on its own.
+        const bool wait = !GetInput(3)->GetBoolean(NewPassId()) && !platform::IsAudioThread();
+        RunCommandLine(line, parameters, wait);
     }
     TriggerOutput(*this, 0, NewPassId());
 }

@@ -4,6 +4,7 @@
 // when it returns.
 #include "primitives/system/DirectoryWatcher.h"
 #include "platform/sys/DirectoryWatch.h"
+#include "platform/sys/StopSignal.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <poll.h>
 
 namespace directory_watcher_test
 {
@@ -193,6 +195,33 @@ TEST_F(DirectoryWatcher, AMissingFolderEndsItsThreadAtOnce)
     EXPECT_EQ(watcher.GetChangedPaths(), (std::vector<std::string>{temp / "seen.txt"}));
     watcher.Stop();
     EXPECT_EQ(observed.Ended(), 2);
+}
+
+// A watcher that reports the root (lost changes) and one file twice, then waits to be stopped.
+TEST(DirectoryWatcherReports, TheRootGivesTheFolderAndRepeatsAreListedOnceUntilTaken)
+{
+    const platform::FolderTreeWatcher previous = platform::SetFolderTreeWatcher(
+        [](const std::string&, const platform::StopSignal& stop,
+           const platform::FolderWatchHandlers& handlers)
+        {
+            for (const char* path : {"", "a", "", "a"})
+                handlers.changed(path);
+            pollfd wait = {stop.GetDescriptor(), POLLIN, 0};
+            while (poll(&wait, 1, -1) < 0)
+            {
+            }
+            return true;
+        });
+    CDirectoryWatcher watcher;
+    watcher.m_folders = {"/watched/"};
+    watcher.Start();
+    watcher.Stop();
+    platform::SetFolderTreeWatcher(previous);
+    EXPECT_EQ(watcher.TakeChangedPaths(), (std::vector<std::string>{"/watched", "/watched/a"}));
+    // Once taken, a path is listed again.
+    watcher.AddChangedPath("/watched/a");
+    watcher.AddChangedPath("/watched/a");
+    EXPECT_EQ(watcher.GetChangedPaths(), (std::vector<std::string>{"/watched/a"}));
 }
 
 } // namespace directory_watcher_test

@@ -6,6 +6,7 @@
 #include "support/ComponentFixture.h"
 #include "support/TempFolder.h"
 
+#include "platform/AudioThread.h"
 #include "platform/draw/Bitmap.h"
 #include "platform/draw/Color.h"
 #include "platform/sys/ShellOpen.h"
@@ -19,6 +20,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <sys/stat.h>
 #include <thread>
 
@@ -130,19 +132,32 @@ TEST_F(ShellExecute, OutputOfAChildThatOutlivesItsParentIsDrainedUntilClosed)
     EXPECT_TRUE(existedWhenDone);
 }
 
-TEST_F(ShellExecute, DoNotWaitFiresWhileTheProgramStillRuns)
+// Without waiting (asked for, or on the processing thread, which never waits) output 0 fires
+// while the program still runs.
+TEST_F(ShellExecute, OutputZeroFiresWhileTheProgramStillRunsWhenNotWaiting)
 {
-    const std::string gate = temp / "gate";
-    const std::string report = temp / "report";
-    mkfifo(gate.c_str(), 0600);
-    mkfifo(report.c_str(), 0600);
-    bool firedFirst = false;
-    Run("/bin/sh", "-c \"read x < '" + gate + "'; echo ran > '" + report + "'\"", true,
-        [&] { firedFirst = true; });
-    EXPECT_TRUE(firedFirst);
-    // Only now does the program go on; it then reports through the second pipe.
-    std::ofstream(gate) << "go\n";
-    EXPECT_EQ(ReadAll(report), "ran\n");
+    for (bool onProcessingThread : {false, true})
+    {
+        SCOPED_TRACE(onProcessingThread);
+        const std::string gate = temp / "gate";
+        const std::string report = temp / "report";
+        std::filesystem::remove(gate);
+        std::filesystem::remove(report);
+        mkfifo(gate.c_str(), 0600);
+        mkfifo(report.c_str(), 0600);
+        bool firedFirst = false;
+        {
+            std::optional<platform::AudioThreadScope> audio;
+            if (onProcessingThread)
+                audio.emplace();
+            Run("/bin/sh", "-c \"read x < '" + gate + "'; echo ran > '" + report + "'\"",
+                !onProcessingThread, [&] { firedFirst = true; });
+        }
+        EXPECT_TRUE(firedFirst);
+        // Only now does the program go on; it then reports through the second pipe.
+        std::ofstream(gate) << "go\n";
+        EXPECT_EQ(ReadAll(report), "ran\n");
+    }
 }
 
 TEST_F(ShellExecute, AProgramThatCannotStartStillFiresOutputZero)
@@ -150,6 +165,27 @@ TEST_F(ShellExecute, AProgramThatCannotStartStillFiresOutputZero)
     Run(temp / "no-such-program", "x", false);
     Run("", "", false);
     Run("/no/such/folder/program", "", true);
+    EXPECT_EQ(TriggeredInputs(watcher), (std::vector<int>{0, 0, 0}));
+}
+
+TEST_F(ShellExecute, AQuotedProgramWithArgumentsRunsInItsOwnFolder)
+{
+    const std::string folder = temp / "with space";
+    std::filesystem::create_directory(folder);
+    const std::string program = folder + "/show-arguments";
+    WriteScript(program, "{ for a in \"$@\"; do printf '%s\\n' \"$a\"; done; pwd; } > '" +
+                             (temp / "args") + "'\n");
+    Run("\"" + program + "\" -a /x", "/y", false);
+    EXPECT_EQ(ReadAll(temp / "args"), "-a\n/x\n/y\n" + folder + "\n");
+    EXPECT_EQ(TriggeredInputs(watcher), (std::vector<int>{0}));
+}
+
+TEST_F(ShellExecute, AnEmptyLineNeverRunsTheParameters)
+{
+    const std::string marker = temp / "ran";
+    for (const char* empty : {"", "  ", "\t"})
+        Run(empty, "/usr/bin/touch " + marker, false);
+    EXPECT_FALSE(std::filesystem::exists(marker));
     EXPECT_EQ(TriggeredInputs(watcher), (std::vector<int>{0, 0, 0}));
 }
 
