@@ -49,13 +49,21 @@ PanelParts AddPanel(CControlModuleBuilder& module, const platform::RectF& panelA
     return parts;
 }
 
+// A component on the panel's view that takes the whole panel as its area (input 1).
+CInst* AddOnPanel(CControlModuleBuilder& module, const PanelParts& parts, int16_t typeId, float x,
+                  float y)
+{
+    CInst* component = module.Add(typeId, x, y);
+    module.Connect(parts.panel->GetOutput(0), component->GetInput(kViewIn));
+    module.Connect(parts.area->GetOutput(0), component->GetInput(kAreaIn));
+    return component;
+}
+
 // A left press anywhere on the panel fires the returned component's output 0.
 CInst* AddPanelPress(CControlModuleBuilder& module, const PanelParts& parts)
 {
-    CInst* region = module.Add(CInstMouseRectArea::kTypeId, 24, 14);
+    CInst* region = AddOnPanel(module, parts, CInstMouseRectArea::kTypeId, 24, 14);
     CInst* press = module.Add(kTypeIdLeftPress, 24, 20);
-    module.Connect(parts.panel->GetOutput(0), region->GetInput(kViewIn));
-    module.Connect(parts.area->GetOutput(0), region->GetInput(kAreaIn));
     module.Connect(region->GetOutput(0), press->GetInput(0));
     return press;
 }
@@ -71,10 +79,8 @@ void AddRepaint(CControlModuleBuilder& module, const PanelParts& parts, CInst* p
 // The text of the source's output 0 in opaque black, centred on the panel.
 void AddPanelText(CControlModuleBuilder& module, const PanelParts& parts, CInst* source)
 {
-    CInst* text = module.Add(CInstDrawText::kTypeId, 16, 2);
+    CInst* text = AddOnPanel(module, parts, CInstDrawText::kTypeId, 16, 2);
     CInst* colour = module.Add(CInstColor::kTypeId, 8, 20);
-    module.Connect(parts.panel->GetOutput(0), text->GetInput(kViewIn));
-    module.Connect(parts.area->GetOutput(0), text->GetInput(kAreaIn));
     module.Connect(colour->GetOutput(0), text->GetInput(kTextColourIn));
     module.Connect(source->GetOutput(0), text->GetInput(kTextIn));
 }
@@ -87,9 +93,7 @@ std::vector<uint8_t> BuildEditControl()
     CInst* outputPin = module.AddOutputPin(6);
     const PanelParts parts = AddPanel(module, kLinePanel);
 
-    CInst* edit = module.Add(CInstGuiEdit::kTypeId, 16, 2);
-    module.Connect(parts.panel->GetOutput(0), edit->GetInput(kViewIn));
-    module.Connect(parts.area->GetOutput(0), edit->GetInput(kAreaIn));
+    CInst* edit = AddOnPanel(module, parts, CInstGuiEdit::kTypeId, 16, 2);
     module.Connect(valuePin->GetOutput(0), edit->GetInput(kEditTextIn));
     module.Connect(edit->GetOutput(kEditTextOut), outputPin->GetInput(0));
     AddRepaint(module, parts, valuePin);
@@ -126,9 +130,7 @@ std::vector<uint8_t> BuildColourControl()
     CInst* outputPin = module.AddOutputPin(6);
     const PanelParts parts = AddPanel(module, kSwatchPanel);
 
-    CInst* swatch = module.Add(CInstViewDrawRect::kTypeId, 16, 2);
-    module.Connect(parts.panel->GetOutput(0), swatch->GetInput(kViewIn));
-    module.Connect(parts.area->GetOutput(0), swatch->GetInput(kAreaIn));
+    CInst* swatch = AddOnPanel(module, parts, CInstViewDrawRect::kTypeId, 16, 2);
     module.Connect(colourPin->GetOutput(0), swatch->GetInput(kPaintIn));
 
     CInst* dialog = module.Add(CInstColorDialog::kTypeId, 24, 2);

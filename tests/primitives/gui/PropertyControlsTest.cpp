@@ -51,7 +51,7 @@ protected:
         }
         return shown;
     }
-    // Pixels of the colour, or with any alpha when the colour is 0, within the rectangle.
+    // The pixels with any alpha within the rectangle.
     static int CountPainted(const platform::Bitmap& shown, int x0, int y0, int x1, int y1)
     {
         int painted = 0;
@@ -60,6 +60,15 @@ protected:
                 if ((shown.GetPixel(x, y) >> 24) != 0)
                     ++painted;
         return painted;
+    }
+    // A word centred on the 96 x 16 panel: painted in the middle, not at the left end nor
+    // below the panel.
+    void ExpectCentredWord(CInstCustom* control)
+    {
+        platform::Bitmap shown = RenderPanel(control, 120, 24);
+        EXPECT_GT(CountPainted(shown, 30, 0, 66, 16), 0);
+        EXPECT_EQ(CountPainted(shown, 0, 0, 20, 24), 0);
+        EXPECT_EQ(CountPainted(shown, 0, 17, 120, 24), 0);
     }
     // A left press at the point (grid units) on the control's panel.
     static void PressPanel(CInstCustom* control, platform::PointF point)
@@ -137,11 +146,7 @@ TEST_F(PropertyControls, TheCheckBoxShowsTheValueAndAPressReportsItsOpposite)
     ASSERT_NE(control, nullptr);
     EXPECT_EQ(control->GetLabel(), "checkbox");
 
-    // The word, centred on the 96 x 16 panel, in opaque black.
-    platform::Bitmap shown = RenderPanel(control, 120, 24);
-    EXPECT_GT(CountPainted(shown, 30, 0, 66, 16), 0);
-    EXPECT_EQ(CountPainted(shown, 0, 0, 20, 24), 0);
-    EXPECT_EQ(CountPainted(shown, 0, 17, 120, 24), 0);
+    ExpectCentredWord(control);
 
     EXPECT_FALSE(item->R2L_GetBoolean(owner->NewPassId(), 0));
     PressPanel(control, {6, 1});
@@ -189,9 +194,7 @@ TEST_F(PropertyControls, ThePushButtonShowsTheLabelAndAPressFiresTheOwner)
     ASSERT_NE(control, nullptr);
     EXPECT_EQ(control->GetLabel(), "pushbutton");
 
-    platform::Bitmap shown = RenderPanel(control, 120, 24);
-    EXPECT_GT(CountPainted(shown, 30, 0, 66, 16), 0);
-    EXPECT_EQ(CountPainted(shown, 0, 0, 20, 24), 0);
+    ExpectCentredWord(control);
 
     EXPECT_TRUE(watcher->triggers.empty());
     PressPanel(control, {2, 1});
