@@ -20,6 +20,7 @@
 #include "platform/ui/WindowMessages.h"
 #include "platform/ui/WindowSystem.h"
 #include "primitives/gui/EditStateData.h"
+#include "primitives/gui/PropertyControls.h"
 #include "primitives/gui/TextValues.h"
 #include "primitives/gui/draw/DrawGeometry.h"
 #include "primitives/gui/draw/PaintTool.h"
@@ -40,8 +41,6 @@ namespace
 {
 
 // Resource ids of the property controls.
-constexpr int kEditControlResource = 4000;
-constexpr int kCheckBoxResource = 4003;
 // The in-place edit: a visible child with automatic horizontal scrolling.
 constexpr uint32_t kInPlaceEditStyle = 0x50000080;
 constexpr uint32_t kInPlaceEditId = 1;
@@ -594,6 +593,10 @@ void CInstAllEdit::CreatePropertyControl()
 {
     if (m_propertyItem == nullptr || m_propertyItem->GetModule() != nullptr)
         return;
+    if (m_valueType == kCtBoolean)
+        RegisterCheckBoxResource();
+    else
+        RegisterEditControlResource();
     auto* module = new CInstCustom(1, nullptr, {0, 0}, GetSynth());
     module->LoadFromResource(m_valueType == kCtBoolean ? kCheckBoxResource : kEditControlResource);
     m_propertyItem->SetModule(module);

@@ -6,14 +6,8 @@
 #include "graph/EmbeddedModule.h"
 #include "graph/InstCustom.h"
 #include "graph/OutputTrigger.h"
+#include "primitives/gui/PropertyControls.h"
 #include "registry/PrimitiveSymbol.h"
-
-namespace
-{
-
-constexpr int kPushButtonResource = 4002;
-
-} // namespace
 
 CInstButtonTrigger::CInstButtonTrigger(CInstCustom* parent, platform::PointF position)
     : CInstProperty(kTypeId, parent, position)
@@ -59,6 +53,7 @@ void CInstButtonTrigger::CreatePropertyControl()
 {
     if (m_propertyItem == nullptr || m_propertyItem->GetModule() != nullptr)
         return;
+    RegisterPushButtonResource();
     auto* module = new CInstCustom(1, nullptr, {0, 0}, GetSynth());
     module->LoadFromResource(kPushButtonResource);
     m_propertyItem->SetModule(module);

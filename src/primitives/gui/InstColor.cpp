@@ -14,6 +14,7 @@
 #include "platform/ui/CommonDialogs.h"
 #include "platform/ui/WindowSystem.h"
 #include "primitives/gui/InputValues.h"
+#include "primitives/gui/PropertyControls.h"
 #include "primitives/gui/draw/DrawGeometry.h"
 #include "primitives/gui/draw/DrawShapes.h"
 #include "style/SchematicStyle.h"
@@ -24,7 +25,6 @@
 namespace
 {
 
-constexpr int kColourControlResource = 4001;
 constexpr uint32_t kSwatchCheckerForeground = 0xFFC8C8C8u;
 constexpr uint32_t kSwatchCheckerBackground = 0xFFFFFFFFu;
 // Swatch and slider in grid units relative to the component.
@@ -141,6 +141,7 @@ void CInstColor::CreatePropertyControl()
 {
     if (m_propertyItem == nullptr || m_propertyItem->GetModule() != nullptr)
         return;
+    RegisterColourControlResource();
     auto* module = new CInstCustom(1, nullptr, {0, 0}, GetSynth());
     module->LoadFromResource(kColourControlResource);
     m_propertyItem->SetModule(module);
