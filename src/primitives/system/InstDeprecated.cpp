@@ -160,8 +160,9 @@ CInstDeprecated::CInstDeprecated(int16_t typeCode, CInstCustom* parent, platform
         platform::Log(
             FormatString("Retired component type %d loaded as an empty module", m_retiredTypeId));
     }
-    m_x = static_cast<uint16_t>(position.X);
-    m_y = static_cast<uint16_t>(position.Y);
+    // Through int: a negative float converted straight to an unsigned type is undefined.
+    m_x = static_cast<uint16_t>(static_cast<int32_t>(position.X));
+    m_y = static_cast<uint16_t>(static_cast<int32_t>(position.Y));
     switch (m_retiredTypeId)
     {
     case 108:

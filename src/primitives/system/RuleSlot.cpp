@@ -367,5 +367,12 @@ bool CRuleSlot::ParseWhole(const std::string& text) const
     while (first != last && std::isspace(static_cast<unsigned char>(*first)))
         ++first;
     RuleScanner scan(first, last);
+    // A parse started by an action of another parse has a nesting chain of its own.
+    struct Fresh
+    {
+        const ActiveSlot* outer = t_innermostSlot;
+        Fresh() { t_innermostSlot = nullptr; }
+        ~Fresh() { t_innermostSlot = outer; }
+    } fresh;
     return m_slot->rule.parse(scan) && first == last;
 }
