@@ -67,10 +67,21 @@ void CMIDIInDevice::StopRecording()
     m_sysExLength = 0;
 }
 
+namespace
+{
+
+// The input device whose delivery runs on this thread, if any.
+thread_local const CMIDIInDevice* t_delivering = nullptr;
+
+} // namespace
+
 void CMIDIInDevice::SetReceiver(IMIDIInReceiver* receiver)
 {
-    std::lock_guard lock(m_receiverMutex);
+    std::unique_lock lock(m_receiverMutex);
     m_receiver = receiver;
+    // A receiver that changes hands from inside its own delivery cannot wait for it.
+    if (t_delivering != this)
+        m_deliveryDone.wait(lock, [this] { return m_deliveries == 0; });
 }
 
 IMIDIInReceiver* CMIDIInDevice::GetReceiver()
@@ -100,16 +111,43 @@ void CMIDIInDevice::AddSysExBuffer()
         throw CMIDIInMemFailure();
 }
 
+void CMIDIInDevice::Deliver(const CMidiMessage& message)
+{
+    IMIDIInReceiver* receiver = nullptr;
+    {
+        std::lock_guard lock(m_receiverMutex);
+        receiver = m_receiver;
+        if (!receiver)
+            return;
+        ++m_deliveries;
+    }
+    // Ends the delivery also when the receiver throws.
+    struct DeliveryScope
+    {
+        CMIDIInDevice& device;
+        const CMIDIInDevice* outer = t_delivering;
+        explicit DeliveryScope(CMIDIInDevice& delivering) : device(delivering)
+        {
+            t_delivering = &device;
+        }
+        ~DeliveryScope()
+        {
+            t_delivering = outer;
+            std::lock_guard lock(device.m_receiverMutex);
+            if (--device.m_deliveries == 0)
+                device.m_deliveryDone.notify_all();
+        }
+    } scope(*this);
+    receiver->OnMidiInMessage(m_device, message);
+}
+
 void CMIDIInDevice::OnMidiShortMessage(uint32_t packed)
 {
-    std::lock_guard lock(m_receiverMutex);
-    if (m_receiver)
-        m_receiver->OnMidiInMessage(m_device, CMidiMessage::FromPackedMessage(packed));
+    Deliver(CMidiMessage::FromPackedMessage(packed));
 }
 
 void CMIDIInDevice::OnMidiSysExBytes(const uint8_t* bytes, uint32_t count)
 {
-    std::lock_guard lock(m_receiverMutex);
     if (GetState() != kRecording)
         return;
     for (uint32_t i = 0; i < count && m_sysEx; ++i)
@@ -124,9 +162,9 @@ void CMIDIInDevice::DeliverSysExBuffer()
 {
     {
         // The message takes the buffer over and frees it when it goes.
-        CMidiMessage message = CMidiMessage::FromBytes(m_sysEx.release(), m_sysExLength, false);
-        if (m_receiver)
-            m_receiver->OnMidiInMessage(m_device, message);
+        const CMidiMessage message =
+            CMidiMessage::FromBytes(m_sysEx.release(), m_sysExLength, false);
+        Deliver(message);
     }
     // A buffer that cannot be made must not leave the device thread: SysEx input pauses
     // until the device is opened again.

@@ -9,6 +9,7 @@
 #include "platform/midi/MidiBackend.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -104,7 +105,8 @@ public:
     void StartRecording();
     // Only while recording; once it returns no message is delivered any more.
     void StopRecording();
-    // Waits for a delivery under way: afterwards the old receiver is called no more.
+    // Waits for a delivery under way, unless called from inside one: afterwards the old
+    // receiver is called no more (from another thread).
     void SetReceiver(IMIDIInReceiver* receiver);
     IMIDIInReceiver* GetReceiver();
     State GetState() const { return m_state.load(std::memory_order_acquire); }
@@ -119,15 +121,20 @@ private:
     void OnMidiSysExBytes(const uint8_t* bytes, uint32_t count) override;
     // A new empty SysEx buffer; raises CMIDIInMemFailure.
     void AddSysExBuffer();
-    // Device thread, under the receiver lock: the filled buffer goes out as one message.
+    // Device thread: hands the message to the receiver without holding the receiver lock, so
+    // the receiver may take any lock that is held around SetReceiver.
+    void Deliver(const CMidiMessage& message);
+    // Device thread: the filled buffer goes out as one message.
     void DeliverSysExBuffer();
 
     std::unique_ptr<platform::IMidiInPort> m_port;
     std::atomic<State> m_state{kClosed};
     int32_t m_device = -1;
-    // Held while a message is delivered and while the receiver changes.
+    // Guards the receiver and the count of deliveries under way, which SetReceiver waits on.
     std::mutex m_receiverMutex;
+    std::condition_variable m_deliveryDone;
     IMIDIInReceiver* m_receiver = nullptr;
+    int32_t m_deliveries = 0;
     // The SysEx buffer being filled (device thread); null once a buffer could not be made,
     // which pauses SysEx input until the device is opened again.
     std::unique_ptr<uint8_t[]> m_sysEx;

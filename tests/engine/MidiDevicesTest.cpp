@@ -9,7 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -187,6 +189,78 @@ TEST(MidiDevices, OpeningAnOpenInputHandsItToTheNewReceiver)
     midi.backend.Play(0, {0xB0, 7, 101});
     midi.backend.WaitUntilDelivered();
     EXPECT_TRUE(second.Take().empty());
+}
+
+TEST(MidiDevices, ReceiverMayAskForAndDropItselfFromInsideADelivery)
+{
+    // A receiver that answers its first message by leaving the device: the device's own lock
+    // is not held while it runs, and the device thread does not wait for its own delivery.
+    class LeavingReceiver : public RecordingMidiReceiver
+    {
+    public:
+        void OnMidiInMessage(int32_t device, const CMidiMessage& message) override
+        {
+            RecordingMidiReceiver::OnMidiInMessage(device, message);
+            CMIDIInDevice* input = FindMidiInDevice(device);
+            wasReceiver = input->GetReceiver() == this;
+            input->SetReceiver(nullptr);
+        }
+        bool wasReceiver = false;
+    };
+    ScopedLoopbackMidi midi(1);
+    LeavingReceiver receiver;
+    ASSERT_TRUE(OpenMidiInDevice(&receiver, 0));
+    midi.backend.Play(0, {0x90, 0x3C, 0x64});
+    midi.backend.Play(0, {0x80, 0x3C, 0});
+    midi.backend.WaitUntilDelivered();
+    EXPECT_TRUE(receiver.wasReceiver);
+    EXPECT_EQ(receiver.Take().size(), 1u);
+    EXPECT_EQ(FindMidiInDevice(0)->GetReceiver(), nullptr);
+}
+
+TEST(MidiDevices, DetachingWaitsForTheDeliveryUnderWay)
+{
+    // A receiver held inside its delivery until the test lets it go.
+    class HeldReceiver : public IMIDIInReceiver
+    {
+    public:
+        void OnMidiInMessage(int32_t, const CMidiMessage&) override
+        {
+            std::unique_lock lock(mutex);
+            inside = true;
+            changed.notify_all();
+            changed.wait(lock, [this] { return released; });
+            ++finished;
+        }
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool inside = false;
+        bool released = false;
+        int finished = 0;
+    };
+    ScopedLoopbackMidi midi(1);
+    HeldReceiver receiver;
+    ASSERT_TRUE(OpenMidiInDevice(&receiver, 0));
+    midi.backend.Play(0, {0x90, 0x3C, 0x64});
+    {
+        std::unique_lock lock(receiver.mutex);
+        receiver.changed.wait(lock, [&] { return receiver.inside; });
+    }
+    std::thread release(
+        [&]
+        {
+            std::lock_guard lock(receiver.mutex);
+            receiver.released = true;
+            receiver.changed.notify_all();
+        });
+    DetachMidiInReceiver(&receiver);
+    // Once detached, the delivery has ended: the receiver may go.
+    {
+        std::lock_guard lock(receiver.mutex);
+        EXPECT_EQ(receiver.finished, 1);
+    }
+    release.join();
+    midi.backend.WaitUntilDelivered();
 }
 
 TEST(MidiDevices, OutputSendsEachKindOfMessageAsThePartOfTheDriverExpects)

@@ -2,8 +2,10 @@
 // notifications, reopening after a load, device messages routed to the claimant, the wake on
 // Control Change 120, and the PC keyboard.
 
+#include "engine/AudioEngineLock.h"
 #include "engine/ManualEngine.h"
 #include "engine/MidiStatus.h"
+#include "engine/TimedEventScheduler.h"
 #include "graph/EngineListeners.h"
 #include "platform/ProcessState.h"
 #include "support/LoopbackMidi.h"
@@ -258,9 +260,27 @@ TEST(SynthMidi, ControlChange120WakesTheEngineAnd121DoesNot)
         ASSERT_TRUE(bench.engine->ClaimMidiInput(0, &listener));
         bench.midi.backend.Play(0, c.message);
         bench.midi.backend.WaitUntilDelivered();
+        EXPECT_EQ(listener.Take().size(), 1u);
+        // The wake runs on the audio-time queue, never on the device thread.
+        EXPECT_FALSE(bench.engine->m_settings->m_midiWake);
+        bench.engine->m_scheduler->RunIdle();
         EXPECT_EQ(bench.engine->m_settings->m_midiWake, c.wakes) << int(c.message[0]);
+    }
+}
+
+TEST(SynthMidi, ControlChange120FromADeviceArrivesWhileTheAudioMutexIsHeld)
+{
+    MidiEngine bench(1, 2);
+    InputListener listener(bench.engine.get());
+    ASSERT_TRUE(bench.engine->ClaimMidiInput(0, &listener));
+    {
+        AudioEngineGuard lock;
+        bench.midi.backend.Play(0, {0xB0, 120, 0});
+        bench.midi.backend.WaitUntilDelivered();
         EXPECT_EQ(listener.Take().size(), 1u);
     }
+    bench.engine->m_scheduler->RunIdle();
+    EXPECT_TRUE(bench.engine->m_settings->m_midiWake);
 }
 
 TEST(SynthMidi, HostControlChange120WakesTheEngine)
