@@ -217,7 +217,7 @@ void CMIDIOutDevice::Send(const CMidiMessage& message)
 {
     if (GetState() != kOpened)
         return;
-    std::unique_lock lock(m_portMutex, std::try_to_lock);
+    std::shared_lock lock(m_portMutex, std::try_to_lock);
     if (!lock.owns_lock() || !m_port)
         return;
     std::string error;
@@ -289,8 +289,9 @@ bool IsSlot(int32_t device)
     return device >= 0 && device < kMidiDeviceSlots;
 }
 
-// Opens the device of a slot, making it first for an empty slot. A device that fails is
-// destroyed and its slot emptied.
+// Opens the device of a slot, making it first for an empty slot. A new device that fails is
+// destroyed before anyone sees it; a device already in the slot stays there closed, since
+// another engine may be sending through it at this moment.
 template <class Device, class Open>
 bool OpenInSlot(std::array<std::atomic<Device*>, kMidiDeviceSlots>& slots, int32_t device,
                 int32_t count, const char* direction, Open open)
@@ -300,24 +301,26 @@ bool OpenInSlot(std::array<std::atomic<Device*>, kMidiDeviceSlots>& slots, int32
     std::lock_guard lock(Tables().mutex);
     std::atomic<Device*>& slot = slots[size_t(device)];
     Device* opened = slot.load(std::memory_order_acquire);
+    std::unique_ptr<Device> made;
     if (!opened)
     {
-        opened = new (std::nothrow) Device;
-        if (!opened)
+        made.reset(new (std::nothrow) Device);
+        if (!made)
             return false;
-        slot.store(opened, std::memory_order_release);
+        opened = made.get();
     }
     try
     {
         open(*opened);
+        if (made)
+            slot.store(made.release(), std::memory_order_release);
         return true;
     }
     catch (const std::exception& failure)
     {
         platform::LogF("MIDI %s %d cannot be opened: %s", direction, device, failure.what());
     }
-    slot.store(nullptr, std::memory_order_release);
-    delete opened;
+    opened->Close();
     return false;
 }
 
@@ -383,7 +386,7 @@ bool OpenMidiOutDevice(int32_t device)
 bool SendMidiOutMessage(int32_t device, const CMidiMessage& message)
 {
     CMIDIOutDevice* output = FindMidiOutDevice(device);
-    if (!output)
+    if (!output || output->GetState() != CMIDIOutDevice::kOpened)
         return false;
     try
     {

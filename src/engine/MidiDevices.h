@@ -14,6 +14,7 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <shared_mutex>
 #include <stdexcept>
 #include <string>
 
@@ -161,8 +162,8 @@ public:
     // Nothing unless opened. A SysEx message goes whole (the port is done with its bytes when
     // this returns); a meta event (0xF0 and above, neither SysEx nor system common or real
     // time) is dropped; anything else goes as bytes one to four packed, first byte lowest.
-    // Raises CMIDIOutException. Never waits: a send that meets an open or close under way on
-    // another thread is dropped.
+    // Raises CMIDIOutException. Any number of threads may send at once; a send never waits:
+    // one that meets an open or close under way on another thread is dropped.
     void Send(const CMidiMessage& message);
     State GetState() const { return m_state.load(std::memory_order_acquire); }
 
@@ -171,7 +172,8 @@ public:
     static std::string GetDevCaps(int32_t device);
 
 private:
-    std::mutex m_portMutex;
+    // Shared by senders, held alone by open and close.
+    std::shared_mutex m_portMutex;
     std::unique_ptr<platform::IMidiOutPort> m_port;
     std::atomic<State> m_state{kClosed};
     int32_t m_device = -1;
@@ -187,11 +189,12 @@ int32_t GetMidiOutDeviceCount();
 std::string GetMidiInDeviceName(int32_t device);
 std::string GetMidiOutDeviceName(int32_t device);
 // True when the device now records for the receiver (an open device changes hands and is
-// opened again). A device that fails is destroyed and its slot emptied.
+// opened again). A slot that was empty stays empty when its device fails; a device that was
+// there already stays in its slot, closed, until the tables are freed.
 bool OpenMidiInDevice(IMIDIInReceiver* receiver, int32_t device);
 bool OpenMidiOutDevice(int32_t device);
-// False for a number outside the table, an empty slot or a failed send, which is logged (the
-// caller may be the audio thread).
+// False for a number outside the table, an empty slot, a closed device or a failed send, which
+// is logged (the caller may be the audio thread).
 bool SendMidiOutMessage(int32_t device, const CMidiMessage& message);
 // No device delivers to the receiver once this returns.
 void DetachMidiInReceiver(IMIDIInReceiver* receiver);

@@ -295,6 +295,54 @@ TEST(MidiDevices, OutputSendsEachKindOfMessageAsThePartOfTheDriverExpects)
     }
 }
 
+TEST(MidiDevices, SendersOnSeveralThreadsAtOnceLoseNothing)
+{
+    ScopedLoopbackMidi midi(1);
+    ASSERT_TRUE(OpenMidiOutDevice(0));
+    constexpr int kThreads = 4;
+    constexpr int kSendsEach = 2000;
+    std::vector<std::thread> senders;
+    for (int thread = 0; thread < kThreads; ++thread)
+        senders.emplace_back(
+            [thread]
+            {
+                for (int i = 0; i < kSendsEach; ++i)
+                    EXPECT_TRUE(SendMidiOutMessage(
+                        0, DeviceMessage({uint8_t(0x90 | thread), uint8_t(i % 128), 1})));
+            });
+    for (std::thread& sender : senders)
+        sender.join();
+    EXPECT_EQ(midi.backend.GetSent().size(), size_t(kThreads * kSendsEach));
+}
+
+TEST(MidiDevices, DeviceThatFailsToReopenStaysInItsSlotClosed)
+{
+    ScopedLoopbackMidi midi(1);
+    RecordingMidiReceiver receiver;
+    ASSERT_TRUE(OpenMidiInDevice(&receiver, 0));
+    ASSERT_TRUE(OpenMidiOutDevice(0));
+    CMIDIInDevice* input = FindMidiInDevice(0);
+    CMIDIOutDevice* output = FindMidiOutDevice(0);
+    midi.backend.failingInputs = {0};
+    midi.backend.failingOutputs = {0};
+    EXPECT_FALSE(OpenMidiInDevice(&receiver, 0));
+    EXPECT_FALSE(OpenMidiOutDevice(0));
+    // The same objects, closed: a sender still holding the output finds it closed.
+    EXPECT_EQ(FindMidiInDevice(0), input);
+    EXPECT_EQ(FindMidiOutDevice(0), output);
+    EXPECT_EQ(input->GetState(), CMIDIInDevice::kClosed);
+    EXPECT_EQ(output->GetState(), CMIDIOutDevice::kClosed);
+    EXPECT_FALSE(SendMidiOutMessage(0, DeviceMessage({0x80, 60, 0})));
+    EXPECT_TRUE(midi.backend.GetSent().empty());
+    // Once the port works again, the same devices open.
+    midi.backend.failingInputs.clear();
+    midi.backend.failingOutputs.clear();
+    EXPECT_TRUE(OpenMidiInDevice(&receiver, 0));
+    EXPECT_TRUE(OpenMidiOutDevice(0));
+    EXPECT_EQ(FindMidiOutDevice(0), output);
+    EXPECT_TRUE(SendMidiOutMessage(0, DeviceMessage({0x80, 60, 0})));
+}
+
 TEST(MidiDevices, SendingToAnEmptySlotAnswersFalse)
 {
     ScopedLoopbackMidi midi(2);

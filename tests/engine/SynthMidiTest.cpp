@@ -219,7 +219,11 @@ TEST(SynthMidi, ReopeningAfterALoadTellsTheClaimantsOfLostDevices)
     EXPECT_EQ(input.lost, (std::vector<int32_t>{1}));
     EXPECT_EQ(output.lost, (std::vector<int32_t>{1}));
     EXPECT_EQ(FindMidiInDevice(0)->GetState(), CMIDIInDevice::kRecording);
-    EXPECT_EQ(FindMidiInDevice(1), nullptr);
+    // The lost devices stay in their slots, closed: another engine may still use them.
+    ASSERT_NE(FindMidiInDevice(1), nullptr);
+    EXPECT_EQ(FindMidiInDevice(1)->GetState(), CMIDIInDevice::kClosed);
+    ASSERT_NE(FindMidiOutDevice(1), nullptr);
+    EXPECT_EQ(FindMidiOutDevice(1)->GetState(), CMIDIOutDevice::kClosed);
 }
 
 TEST(SynthMidi, DeviceMessagesReachTheClaimantWithTheHostEventFlagSet)
