@@ -152,6 +152,9 @@ void CMIDIInDevice::OnMidiSysExBytes(const uint8_t* bytes, uint32_t count)
         return;
     for (uint32_t i = 0; i < count && m_sysEx; ++i)
     {
+        // A message cut off by the start of the next one is dropped with its bytes.
+        if (bytes[i] == 0xF0)
+            m_sysExLength = 0;
         m_sysEx[m_sysExLength++] = bytes[i];
         if (bytes[i] == 0xF7 || m_sysExLength == kMidiSysExBufferSize)
             DeliverSysExBuffer();

@@ -172,6 +172,19 @@ TEST(MidiDevices, SysExLongerThanTheBufferArrivesInBufferSizedMessages)
     EXPECT_EQ(received[2].bytes.back(), 0xF7);
 }
 
+TEST(MidiDevices, SysExCutOffByTheNextOneIsDropped)
+{
+    ScopedLoopbackMidi midi(1);
+    RecordingMidiReceiver receiver;
+    ASSERT_TRUE(OpenMidiInDevice(&receiver, 0));
+    midi.backend.Play(0, {0xF0, 0x01, 0x02});
+    midi.backend.Play(0, {0xF0, 0x7E, 0xF7});
+    midi.backend.WaitUntilDelivered();
+    auto received = receiver.Take();
+    ASSERT_EQ(received.size(), 1u);
+    EXPECT_EQ(received[0].bytes, (DeviceBytes{0xF0, 0x7E, 0xF7}));
+}
+
 TEST(MidiDevices, OpeningAnOpenInputHandsItToTheNewReceiver)
 {
     ScopedLoopbackMidi midi(1);
