@@ -67,10 +67,21 @@ void CMIDIInDevice::StopRecording()
     m_sysExLength = 0;
 }
 
+namespace
+{
+
+// The input device whose delivery runs on this thread, if any.
+thread_local const CMIDIInDevice* t_delivering = nullptr;
+
+} // namespace
+
 void CMIDIInDevice::SetReceiver(IMIDIInReceiver* receiver)
 {
-    std::lock_guard lock(m_receiverMutex);
+    std::unique_lock lock(m_receiverMutex);
     m_receiver = receiver;
+    // A receiver that changes hands from inside its own delivery cannot wait for it.
+    if (t_delivering != this)
+        m_deliveryDone.wait(lock, [this] { return m_deliveries == 0; });
 }
 
 IMIDIInReceiver* CMIDIInDevice::GetReceiver()
@@ -100,20 +111,50 @@ void CMIDIInDevice::AddSysExBuffer()
         throw CMIDIInMemFailure();
 }
 
+void CMIDIInDevice::Deliver(const CMidiMessage& message)
+{
+    IMIDIInReceiver* receiver = nullptr;
+    {
+        std::lock_guard lock(m_receiverMutex);
+        receiver = m_receiver;
+        if (!receiver)
+            return;
+        ++m_deliveries;
+    }
+    // Ends the delivery also when the receiver throws.
+    struct DeliveryScope
+    {
+        CMIDIInDevice& device;
+        const CMIDIInDevice* outer = t_delivering;
+        explicit DeliveryScope(CMIDIInDevice& delivering) : device(delivering)
+        {
+            t_delivering = &device;
+        }
+        ~DeliveryScope()
+        {
+            t_delivering = outer;
+            std::lock_guard lock(device.m_receiverMutex);
+            if (--device.m_deliveries == 0)
+                device.m_deliveryDone.notify_all();
+        }
+    } scope(*this);
+    receiver->OnMidiInMessage(m_device, message);
+}
+
 void CMIDIInDevice::OnMidiShortMessage(uint32_t packed)
 {
-    std::lock_guard lock(m_receiverMutex);
-    if (m_receiver)
-        m_receiver->OnMidiInMessage(m_device, CMidiMessage::FromPackedMessage(packed));
+    Deliver(CMidiMessage::FromPackedMessage(packed));
 }
 
 void CMIDIInDevice::OnMidiSysExBytes(const uint8_t* bytes, uint32_t count)
 {
-    std::lock_guard lock(m_receiverMutex);
     if (GetState() != kRecording)
         return;
     for (uint32_t i = 0; i < count && m_sysEx; ++i)
     {
+        // A message cut off by the start of the next one is dropped with its bytes.
+        if (bytes[i] == 0xF0)
+            m_sysExLength = 0;
         m_sysEx[m_sysExLength++] = bytes[i];
         if (bytes[i] == 0xF7 || m_sysExLength == kMidiSysExBufferSize)
             DeliverSysExBuffer();
@@ -124,9 +165,9 @@ void CMIDIInDevice::DeliverSysExBuffer()
 {
     {
         // The message takes the buffer over and frees it when it goes.
-        CMidiMessage message = CMidiMessage::FromBytes(m_sysEx.release(), m_sysExLength, false);
-        if (m_receiver)
-            m_receiver->OnMidiInMessage(m_device, message);
+        const CMidiMessage message =
+            CMidiMessage::FromBytes(m_sysEx.release(), m_sysExLength, false);
+        Deliver(message);
     }
     // A buffer that cannot be made must not leave the device thread: SysEx input pauses
     // until the device is opened again.
@@ -179,7 +220,7 @@ void CMIDIOutDevice::Send(const CMidiMessage& message)
 {
     if (GetState() != kOpened)
         return;
-    std::unique_lock lock(m_portMutex, std::try_to_lock);
+    std::shared_lock lock(m_portMutex, std::try_to_lock);
     if (!lock.owns_lock() || !m_port)
         return;
     std::string error;
@@ -251,8 +292,9 @@ bool IsSlot(int32_t device)
     return device >= 0 && device < kMidiDeviceSlots;
 }
 
-// Opens the device of a slot, making it first for an empty slot. A device that fails is
-// destroyed and its slot emptied.
+// Opens the device of a slot, making it first for an empty slot. A new device that fails is
+// destroyed before anyone sees it; a device already in the slot stays there closed, since
+// another engine may be sending through it at this moment.
 template <class Device, class Open>
 bool OpenInSlot(std::array<std::atomic<Device*>, kMidiDeviceSlots>& slots, int32_t device,
                 int32_t count, const char* direction, Open open)
@@ -262,24 +304,26 @@ bool OpenInSlot(std::array<std::atomic<Device*>, kMidiDeviceSlots>& slots, int32
     std::lock_guard lock(Tables().mutex);
     std::atomic<Device*>& slot = slots[size_t(device)];
     Device* opened = slot.load(std::memory_order_acquire);
+    std::unique_ptr<Device> made;
     if (!opened)
     {
-        opened = new (std::nothrow) Device;
-        if (!opened)
+        made.reset(new (std::nothrow) Device);
+        if (!made)
             return false;
-        slot.store(opened, std::memory_order_release);
+        opened = made.get();
     }
     try
     {
         open(*opened);
+        if (made)
+            slot.store(made.release(), std::memory_order_release);
         return true;
     }
     catch (const std::exception& failure)
     {
         platform::LogF("MIDI %s %d cannot be opened: %s", direction, device, failure.what());
     }
-    slot.store(nullptr, std::memory_order_release);
-    delete opened;
+    opened->Close();
     return false;
 }
 
@@ -345,7 +389,7 @@ bool OpenMidiOutDevice(int32_t device)
 bool SendMidiOutMessage(int32_t device, const CMidiMessage& message)
 {
     CMIDIOutDevice* output = FindMidiOutDevice(device);
-    if (!output)
+    if (!output || output->GetState() != CMIDIOutDevice::kOpened)
         return false;
     try
     {

@@ -9,10 +9,12 @@
 #include "platform/midi/MidiBackend.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
 #include <new>
+#include <shared_mutex>
 #include <stdexcept>
 #include <string>
 
@@ -104,7 +106,8 @@ public:
     void StartRecording();
     // Only while recording; once it returns no message is delivered any more.
     void StopRecording();
-    // Waits for a delivery under way: afterwards the old receiver is called no more.
+    // Waits for a delivery under way, unless called from inside one: afterwards the old
+    // receiver is called no more (from another thread).
     void SetReceiver(IMIDIInReceiver* receiver);
     IMIDIInReceiver* GetReceiver();
     State GetState() const { return m_state.load(std::memory_order_acquire); }
@@ -119,15 +122,20 @@ private:
     void OnMidiSysExBytes(const uint8_t* bytes, uint32_t count) override;
     // A new empty SysEx buffer; raises CMIDIInMemFailure.
     void AddSysExBuffer();
-    // Device thread, under the receiver lock: the filled buffer goes out as one message.
+    // Device thread: hands the message to the receiver without holding the receiver lock, so
+    // the receiver may take any lock that is held around SetReceiver.
+    void Deliver(const CMidiMessage& message);
+    // Device thread: the filled buffer goes out as one message.
     void DeliverSysExBuffer();
 
     std::unique_ptr<platform::IMidiInPort> m_port;
     std::atomic<State> m_state{kClosed};
     int32_t m_device = -1;
-    // Held while a message is delivered and while the receiver changes.
+    // Guards the receiver and the count of deliveries under way, which SetReceiver waits on.
     std::mutex m_receiverMutex;
+    std::condition_variable m_deliveryDone;
     IMIDIInReceiver* m_receiver = nullptr;
+    int32_t m_deliveries = 0;
     // The SysEx buffer being filled (device thread); null once a buffer could not be made,
     // which pauses SysEx input until the device is opened again.
     std::unique_ptr<uint8_t[]> m_sysEx;
@@ -154,8 +162,8 @@ public:
     // Nothing unless opened. A SysEx message goes whole (the port is done with its bytes when
     // this returns); a meta event (0xF0 and above, neither SysEx nor system common or real
     // time) is dropped; anything else goes as bytes one to four packed, first byte lowest.
-    // Raises CMIDIOutException. Never waits: a send that meets an open or close under way on
-    // another thread is dropped.
+    // Raises CMIDIOutException. Any number of threads may send at once; a send never waits:
+    // one that meets an open or close under way on another thread is dropped.
     void Send(const CMidiMessage& message);
     State GetState() const { return m_state.load(std::memory_order_acquire); }
 
@@ -164,7 +172,8 @@ public:
     static std::string GetDevCaps(int32_t device);
 
 private:
-    std::mutex m_portMutex;
+    // Shared by senders, held alone by open and close.
+    std::shared_mutex m_portMutex;
     std::unique_ptr<platform::IMidiOutPort> m_port;
     std::atomic<State> m_state{kClosed};
     int32_t m_device = -1;
@@ -180,11 +189,12 @@ int32_t GetMidiOutDeviceCount();
 std::string GetMidiInDeviceName(int32_t device);
 std::string GetMidiOutDeviceName(int32_t device);
 // True when the device now records for the receiver (an open device changes hands and is
-// opened again). A device that fails is destroyed and its slot emptied.
+// opened again). A slot that was empty stays empty when its device fails; a device that was
+// there already stays in its slot, closed, until the tables are freed.
 bool OpenMidiInDevice(IMIDIInReceiver* receiver, int32_t device);
 bool OpenMidiOutDevice(int32_t device);
-// False for a number outside the table, an empty slot or a failed send, which is logged (the
-// caller may be the audio thread).
+// False for a number outside the table, an empty slot, a closed device or a failed send, which
+// is logged (the caller may be the audio thread).
 bool SendMidiOutMessage(int32_t device, const CMidiMessage& message);
 // No device delivers to the receiver once this returns.
 void DetachMidiInReceiver(IMIDIInReceiver* receiver);

@@ -5,6 +5,7 @@
 #include "engine/MidiStatus.h"
 #include "engine/Preferences.h"
 #include "engine/Synth.h"
+#include "engine/TimedEvent.h"
 #include "graph/EngineListeners.h"
 #include "platform/Keyboard.h"
 #include "platform/ProcessState.h"
@@ -125,6 +126,21 @@ public:
 private:
     std::atomic_ref<int32_t> m_navigator;
     int32_t m_saved;
+};
+
+// Wakes the sound for MIDI on the thread that runs the audio-time queue.
+class CTimedEventMidiWake : public CTimedEventBase
+{
+public:
+    CTimedEventMidiWake(CSynth* engine, double time)
+        : CTimedEventBase(nullptr, time), m_engine(engine)
+    {
+    }
+    std::string GetKindName() const override { return "MidiWake"; }
+    void Execute() override { m_engine->PrepareForMidi(); }
+
+private:
+    CSynth* m_engine;
 };
 
 } // namespace
@@ -249,8 +265,10 @@ void CSynth::OnMidiInMessage(int32_t device, const CMidiMessage& message)
     if (entry < 0 || entry >= m_midiInputCount)
         return;
     DeviceEventScope scope;
+    // The device thread never takes the audio mutex: the wake runs on the audio-time queue,
+    // ahead of what the claimant queues for the message.
     if (message.GetType() == kMidiControlChange && message.GetData1() == kMidiAllSoundOff)
-        PrepareForMidi();
+        ScheduleEvent(new CTimedEventMidiWake(this, GetTime()));
     std::lock_guard lock(m_midiRouteMutex);
     if (IMidiInputListener* listener = m_midiInputs[size_t(entry)].listener)
         listener->OnMidiIn(message);

@@ -9,7 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -170,6 +172,19 @@ TEST(MidiDevices, SysExLongerThanTheBufferArrivesInBufferSizedMessages)
     EXPECT_EQ(received[2].bytes.back(), 0xF7);
 }
 
+TEST(MidiDevices, SysExCutOffByTheNextOneIsDropped)
+{
+    ScopedLoopbackMidi midi(1);
+    RecordingMidiReceiver receiver;
+    ASSERT_TRUE(OpenMidiInDevice(&receiver, 0));
+    midi.backend.Play(0, {0xF0, 0x01, 0x02});
+    midi.backend.Play(0, {0xF0, 0x7E, 0xF7});
+    midi.backend.WaitUntilDelivered();
+    auto received = receiver.Take();
+    ASSERT_EQ(received.size(), 1u);
+    EXPECT_EQ(received[0].bytes, (DeviceBytes{0xF0, 0x7E, 0xF7}));
+}
+
 TEST(MidiDevices, OpeningAnOpenInputHandsItToTheNewReceiver)
 {
     ScopedLoopbackMidi midi(1);
@@ -187,6 +202,78 @@ TEST(MidiDevices, OpeningAnOpenInputHandsItToTheNewReceiver)
     midi.backend.Play(0, {0xB0, 7, 101});
     midi.backend.WaitUntilDelivered();
     EXPECT_TRUE(second.Take().empty());
+}
+
+TEST(MidiDevices, ReceiverMayAskForAndDropItselfFromInsideADelivery)
+{
+    // A receiver that answers its first message by leaving the device: the device's own lock
+    // is not held while it runs, and the device thread does not wait for its own delivery.
+    class LeavingReceiver : public RecordingMidiReceiver
+    {
+    public:
+        void OnMidiInMessage(int32_t device, const CMidiMessage& message) override
+        {
+            RecordingMidiReceiver::OnMidiInMessage(device, message);
+            CMIDIInDevice* input = FindMidiInDevice(device);
+            wasReceiver = input->GetReceiver() == this;
+            input->SetReceiver(nullptr);
+        }
+        bool wasReceiver = false;
+    };
+    ScopedLoopbackMidi midi(1);
+    LeavingReceiver receiver;
+    ASSERT_TRUE(OpenMidiInDevice(&receiver, 0));
+    midi.backend.Play(0, {0x90, 0x3C, 0x64});
+    midi.backend.Play(0, {0x80, 0x3C, 0});
+    midi.backend.WaitUntilDelivered();
+    EXPECT_TRUE(receiver.wasReceiver);
+    EXPECT_EQ(receiver.Take().size(), 1u);
+    EXPECT_EQ(FindMidiInDevice(0)->GetReceiver(), nullptr);
+}
+
+TEST(MidiDevices, DetachingWaitsForTheDeliveryUnderWay)
+{
+    // A receiver held inside its delivery until the test lets it go.
+    class HeldReceiver : public IMIDIInReceiver
+    {
+    public:
+        void OnMidiInMessage(int32_t, const CMidiMessage&) override
+        {
+            std::unique_lock lock(mutex);
+            inside = true;
+            changed.notify_all();
+            changed.wait(lock, [this] { return released; });
+            ++finished;
+        }
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool inside = false;
+        bool released = false;
+        int finished = 0;
+    };
+    ScopedLoopbackMidi midi(1);
+    HeldReceiver receiver;
+    ASSERT_TRUE(OpenMidiInDevice(&receiver, 0));
+    midi.backend.Play(0, {0x90, 0x3C, 0x64});
+    {
+        std::unique_lock lock(receiver.mutex);
+        receiver.changed.wait(lock, [&] { return receiver.inside; });
+    }
+    std::thread release(
+        [&]
+        {
+            std::lock_guard lock(receiver.mutex);
+            receiver.released = true;
+            receiver.changed.notify_all();
+        });
+    DetachMidiInReceiver(&receiver);
+    // Once detached, the delivery has ended: the receiver may go.
+    {
+        std::lock_guard lock(receiver.mutex);
+        EXPECT_EQ(receiver.finished, 1);
+    }
+    release.join();
+    midi.backend.WaitUntilDelivered();
 }
 
 TEST(MidiDevices, OutputSendsEachKindOfMessageAsThePartOfTheDriverExpects)
@@ -219,6 +306,54 @@ TEST(MidiDevices, OutputSendsEachKindOfMessageAsThePartOfTheDriverExpects)
             EXPECT_EQ(sent[0].packed, c.packed) << c.what;
         }
     }
+}
+
+TEST(MidiDevices, SendersOnSeveralThreadsAtOnceLoseNothing)
+{
+    ScopedLoopbackMidi midi(1);
+    ASSERT_TRUE(OpenMidiOutDevice(0));
+    constexpr int kThreads = 4;
+    constexpr int kSendsEach = 2000;
+    std::vector<std::thread> senders;
+    for (int thread = 0; thread < kThreads; ++thread)
+        senders.emplace_back(
+            [thread]
+            {
+                for (int i = 0; i < kSendsEach; ++i)
+                    EXPECT_TRUE(SendMidiOutMessage(
+                        0, DeviceMessage({uint8_t(0x90 | thread), uint8_t(i % 128), 1})));
+            });
+    for (std::thread& sender : senders)
+        sender.join();
+    EXPECT_EQ(midi.backend.GetSent().size(), size_t(kThreads * kSendsEach));
+}
+
+TEST(MidiDevices, DeviceThatFailsToReopenStaysInItsSlotClosed)
+{
+    ScopedLoopbackMidi midi(1);
+    RecordingMidiReceiver receiver;
+    ASSERT_TRUE(OpenMidiInDevice(&receiver, 0));
+    ASSERT_TRUE(OpenMidiOutDevice(0));
+    CMIDIInDevice* input = FindMidiInDevice(0);
+    CMIDIOutDevice* output = FindMidiOutDevice(0);
+    midi.backend.failingInputs = {0};
+    midi.backend.failingOutputs = {0};
+    EXPECT_FALSE(OpenMidiInDevice(&receiver, 0));
+    EXPECT_FALSE(OpenMidiOutDevice(0));
+    // The same objects, closed: a sender still holding the output finds it closed.
+    EXPECT_EQ(FindMidiInDevice(0), input);
+    EXPECT_EQ(FindMidiOutDevice(0), output);
+    EXPECT_EQ(input->GetState(), CMIDIInDevice::kClosed);
+    EXPECT_EQ(output->GetState(), CMIDIOutDevice::kClosed);
+    EXPECT_FALSE(SendMidiOutMessage(0, DeviceMessage({0x80, 60, 0})));
+    EXPECT_TRUE(midi.backend.GetSent().empty());
+    // Once the port works again, the same devices open.
+    midi.backend.failingInputs.clear();
+    midi.backend.failingOutputs.clear();
+    EXPECT_TRUE(OpenMidiInDevice(&receiver, 0));
+    EXPECT_TRUE(OpenMidiOutDevice(0));
+    EXPECT_EQ(FindMidiOutDevice(0), output);
+    EXPECT_TRUE(SendMidiOutMessage(0, DeviceMessage({0x80, 60, 0})));
 }
 
 TEST(MidiDevices, SendingToAnEmptySlotAnswersFalse)

@@ -80,7 +80,8 @@ TEST(MidiMessage, FromShortMessage)
               (std::vector<uint8_t>{0xC5, 0x0A}));
     EXPECT_EQ(MessageBytes(CMidiMessage::FromShortMessage(0x90, 60, 200)),
               (std::vector<uint8_t>{0x90, 0x3C, 0xC8}));
-    EXPECT_EQ(MessageBytes(CMidiMessage::FromShortMessage(0x1F8, 0, 0)), (std::vector<uint8_t>{0xF8}));
+    EXPECT_EQ(MessageBytes(CMidiMessage::FromShortMessage(0x1F8, 0, 0)),
+              (std::vector<uint8_t>{0xF8}));
 }
 
 TEST(MidiMessage, FromPackedMessage)

@@ -2,8 +2,10 @@
 // notifications, reopening after a load, device messages routed to the claimant, the wake on
 // Control Change 120, and the PC keyboard.
 
+#include "engine/AudioEngineLock.h"
 #include "engine/ManualEngine.h"
 #include "engine/MidiStatus.h"
+#include "engine/TimedEventScheduler.h"
 #include "graph/EngineListeners.h"
 #include "platform/ProcessState.h"
 #include "support/LoopbackMidi.h"
@@ -217,7 +219,11 @@ TEST(SynthMidi, ReopeningAfterALoadTellsTheClaimantsOfLostDevices)
     EXPECT_EQ(input.lost, (std::vector<int32_t>{1}));
     EXPECT_EQ(output.lost, (std::vector<int32_t>{1}));
     EXPECT_EQ(FindMidiInDevice(0)->GetState(), CMIDIInDevice::kRecording);
-    EXPECT_EQ(FindMidiInDevice(1), nullptr);
+    // The lost devices stay in their slots, closed: another engine may still use them.
+    ASSERT_NE(FindMidiInDevice(1), nullptr);
+    EXPECT_EQ(FindMidiInDevice(1)->GetState(), CMIDIInDevice::kClosed);
+    ASSERT_NE(FindMidiOutDevice(1), nullptr);
+    EXPECT_EQ(FindMidiOutDevice(1)->GetState(), CMIDIOutDevice::kClosed);
 }
 
 TEST(SynthMidi, DeviceMessagesReachTheClaimantWithTheHostEventFlagSet)
@@ -258,9 +264,27 @@ TEST(SynthMidi, ControlChange120WakesTheEngineAnd121DoesNot)
         ASSERT_TRUE(bench.engine->ClaimMidiInput(0, &listener));
         bench.midi.backend.Play(0, c.message);
         bench.midi.backend.WaitUntilDelivered();
+        EXPECT_EQ(listener.Take().size(), 1u);
+        // The wake runs on the audio-time queue, never on the device thread.
+        EXPECT_FALSE(bench.engine->m_settings->m_midiWake);
+        bench.engine->m_scheduler->RunIdle();
         EXPECT_EQ(bench.engine->m_settings->m_midiWake, c.wakes) << int(c.message[0]);
+    }
+}
+
+TEST(SynthMidi, ControlChange120FromADeviceArrivesWhileTheAudioMutexIsHeld)
+{
+    MidiEngine bench(1, 2);
+    InputListener listener(bench.engine.get());
+    ASSERT_TRUE(bench.engine->ClaimMidiInput(0, &listener));
+    {
+        AudioEngineGuard lock;
+        bench.midi.backend.Play(0, {0xB0, 120, 0});
+        bench.midi.backend.WaitUntilDelivered();
         EXPECT_EQ(listener.Take().size(), 1u);
     }
+    bench.engine->m_scheduler->RunIdle();
+    EXPECT_TRUE(bench.engine->m_settings->m_midiWake);
 }
 
 TEST(SynthMidi, HostControlChange120WakesTheEngine)

@@ -8,10 +8,12 @@
 #include "platform/midi/MidiBackend.h"
 
 #include <alsa/asoundlib.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -110,7 +112,7 @@ public:
     {
         if (m_thread.joinable())
             return true;
-        if (pipe(m_wake) != 0)
+        if (pipe2(m_wake, O_CLOEXEC) != 0)
         {
             error = "cannot make the wake pipe";
             return false;
@@ -124,7 +126,11 @@ public:
         if (!m_thread.joinable())
             return;
         const char byte = 0;
-        if (write(m_wake[1], &byte, 1) != 1)
+        ssize_t written;
+        do
+            written = write(m_wake[1], &byte, 1);
+        while (written < 0 && errno == EINTR);
+        if (written != 1)
             Log("ALSA MIDI: cannot wake the recording thread");
         m_thread.join();
         close(m_wake[0]);
@@ -141,7 +147,13 @@ private:
         for (;;)
         {
             if (poll(fds.data(), fds.size(), -1) < 0)
-                continue;
+            {
+                if (errno == EINTR)
+                    continue;
+                // Polling again would fail again at once: recording ends instead of spinning.
+                Log("ALSA MIDI: cannot poll the input, recording stops");
+                return;
+            }
             if (fds[0].revents & POLLIN)
                 return;
             snd_seq_event_t* event = nullptr;

@@ -19,6 +19,13 @@ void CInstMidiBuffer::L2R_TriggerId(int32_t passId, int index)
         }
         for (const CMidiMessage& message : messages)
             GetOutput(0)->L2R_MidiEvent(passId, message);
+        messages.clear();
+        {
+            // The buffer keeps its room, unless messages arrived while these went out.
+            std::lock_guard lock(m_mutex);
+            if (m_collected.empty())
+                m_collected.swap(messages);
+        }
         GetOutput(1)->L2R_TriggerId(passId);
     }
     else if (index == 2)

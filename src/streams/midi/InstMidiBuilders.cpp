@@ -2,8 +2,10 @@
 
 #include "engine/MidiMessage.h"
 #include "engine/MidiStatus.h"
+#include "engine/Synth.h"
 #include "graph/ConnectorIn.h"
 #include "graph/ConnectorOut.h"
+#include "streams/midi/QueueMidi.h"
 
 #include <algorithm>
 
@@ -47,13 +49,8 @@ CInstMidiNoteEvent::CInstMidiNoteEvent(CInstCustom* parent, platform::PointF pos
 
 CInstMidiNoteEvent::~CInstMidiNoteEvent()
 {
-    {
-        std::lock_guard lock(m_mutex);
-        m_stopping = true;
-    }
-    m_wake.notify_all();
-    if (m_thread.joinable())
-        m_thread.join();
+    if (CSynth* engine = GetSynth())
+        engine->CancelTimedEvents(this, true, {});
 }
 
 void CInstMidiNoteEvent::ReadInput(int index)
@@ -94,45 +91,14 @@ void CInstMidiNoteEvent::L2R_TriggerId(int32_t, int index)
 void CInstMidiNoteEvent::StartNote()
 {
     const uint8_t channel = m_channel & 0x0F;
-    const int32_t onPassId = NewPassId();
-    const int32_t offPassId = NewPassId();
-    const Clock::time_point now = Clock::now();
-    {
-        std::lock_guard lock(m_mutex);
-        m_pending.emplace(
-            now, PendingMessage{uint8_t(kMidiNoteOn | channel), m_note, m_velocity, onPassId});
-        m_pending.emplace(now + std::chrono::milliseconds(std::max(m_length, 0)),
-                          PendingMessage{uint8_t(kMidiNoteOff | channel), m_note, 0, offPassId});
-        if (!m_thread.joinable())
-            m_thread = std::thread([this] { SendDueMessages(); });
-    }
-    m_wake.notify_all();
-}
-
-void CInstMidiNoteEvent::SendDueMessages()
-{
-    std::unique_lock lock(m_mutex);
-    for (;;)
-    {
-        if (m_stopping)
-            return;
-        if (m_pending.empty())
-        {
-            m_wake.wait(lock);
-            continue;
-        }
-        auto first = m_pending.begin();
-        if (first->first > Clock::now())
-        {
-            m_wake.wait_until(lock, first->first);
-            continue;
-        }
-        const PendingMessage pending = first->second;
-        m_pending.erase(first);
-        lock.unlock();
-        const CMidiMessage message =
-            CMidiMessage::FromShortMessage(pending.status, pending.note, pending.velocity);
-        GetOutput(0)->L2R_MidiEvent(pending.passId, message);
-        lock.lock();
-    }
+    GetOutput(0)->L2R_MidiEvent(
+        NewPassId(),
+        CMidiMessage::FromShortMessage(uint8_t(kMidiNoteOn | channel), m_note, m_velocity));
+    const CMidiMessage noteOff =
+        CMidiMessage::FromShortMessage(uint8_t(kMidiNoteOff | channel), m_note, 0);
+    // Without an engine there is no clock to wait on: the note ends at once.
+    if (!GetSynth())
+        GetOutput(0)->L2R_MidiEvent(NewPassId(), noteOff);
+    else
+        QueueMidiForOutput(*this, noteOff, std::max(m_length, 0) * 0.001);
 }

@@ -1,16 +1,11 @@
 #pragma once
 // Components that build MIDI messages from values: one message from kind, channel and data
-// bytes, and a note of a given length whose note-off follows on the component's own thread.
+// bytes, and a note of a given length whose note-off the engine's scheduler sends.
 
 #include "graph/Inst.h"
 #include "streams/midi/MidiComponentTexts.h"
 
-#include <chrono>
-#include <condition_variable>
 #include <cstdint>
-#include <map>
-#include <mutex>
-#include <thread>
 
 class CInstMidiEvent : public CInstWithTexts<CInst, 23420, 23421>
 {
@@ -29,14 +24,14 @@ class CInstMidiNoteEvent : public CInstWithTexts<CInst, 23816, 23815>
 public:
     static constexpr int16_t kTypeId = 263;
     CInstMidiNoteEvent(CInstCustom* parent, platform::PointF position);
-    // Ends the note thread; note-offs still due are not sent.
+    // Note-offs still due are not sent.
     ~CInstMidiNoteEvent() override;
 
     // Reads inputs 0 to 3.
     void UpdateOutputs() override;
     // Inputs 0 to 3 are read (channel from 1, note, velocity, length in ms; a negative length
-    // counts as 0); input 4 starts a note: the note thread sends the note-on at once and the
-    // note-off with velocity 0 once the length has passed. Notes may overlap.
+    // counts as 0); input 4 sends the note-on at once and queues the note-off with velocity 0
+    // for the engine's time once the length has passed. Notes may overlap.
     void L2R_TriggerId(int32_t passId, int index) override;
 
     uint8_t m_channel = 0;
@@ -45,22 +40,6 @@ public:
     int32_t m_length = 500;
 
 private:
-    using Clock = std::chrono::steady_clock;
-    struct PendingMessage
-    {
-        uint8_t status;
-        uint8_t note;
-        uint8_t velocity;
-        int32_t passId;
-    };
     void ReadInput(int index);
     void StartNote();
-    // The note thread: sends each message when it is due, in the order they fell due.
-    void SendDueMessages();
-
-    std::mutex m_mutex;
-    std::condition_variable m_wake;
-    std::multimap<Clock::time_point, PendingMessage> m_pending;
-    bool m_stopping = false;
-    std::thread m_thread;
 };

@@ -166,6 +166,8 @@ void CInstMidiCC::L2R_MidiEvent(int32_t, const CMidiMessage& message, int)
 CInstMidiNote::CInstMidiNote(CInstCustom* parent, platform::PointF position)
     : CInstWithTexts(kTypeId, parent, position)
 {
+    // Room for every note number, so that a note pressed never allocates on the audio thread.
+    m_held.reserve(128);
 }
 
 void CInstMidiNote::OnMidiMessage(const CMidiMessage& message, int32_t code)

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -54,11 +55,15 @@ public:
         m_arrived.notify_all();
     }
 
-    // Waits until count messages have arrived.
+    // Waits until count messages have arrived from another thread; after a few seconds the
+    // test fails with what has arrived.
     std::vector<Received> WaitFor(size_t count)
     {
         std::unique_lock lock(m_mutex);
-        m_arrived.wait(lock, [&] { return m_received.size() >= count; });
+        if (!m_arrived.wait_for(lock, std::chrono::seconds(5),
+                                [&] { return m_received.size() >= count; }))
+            ADD_FAILURE() << "only " << m_received.size() << " of " << count
+                          << " MIDI messages arrived";
         return m_received;
     }
 

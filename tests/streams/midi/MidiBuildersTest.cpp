@@ -1,7 +1,8 @@
 // The components that build MIDI messages: one message from values, and a note of a length
-// whose messages come from the component's own thread.
+// whose note-off the engine's scheduler sends.
 
 #include "MidiBench.h"
+#include "graph/ModuleContent.h"
 #include "streams/midi/InstMidiBuilders.h"
 
 #include <thread>
@@ -63,12 +64,17 @@ TEST_F(MidiBuilders, NoteEventSendsTheNoteOnAtOnceAndTheNoteOffAfterTheLength)
     EXPECT_EQ(note->m_length, 30);
     MidiRecorder* recorder = RecordMidi(note, 0);
     note->L2R_TriggerId(1, 4);
-    auto received = recorder->WaitFor(2);
+    ASSERT_EQ(recorder->Bytes(), (std::vector<MidiBytes>{{0x91, 61, 90}}));
+    EXPECT_EQ(recorder->All()[0].thread, std::this_thread::get_id());
+    clock.Advance(29);
+    RunAudioQueue();
+    EXPECT_EQ(recorder->All().size(), 1u);
+    clock.Advance(1);
+    RunAudioQueue();
+    auto received = recorder->All();
     ASSERT_EQ(received.size(), 2u);
-    EXPECT_EQ(received[0].bytes, (MidiBytes{0x91, 61, 90}));
     EXPECT_EQ(received[1].bytes, (MidiBytes{0x81, 61, 0}));
     EXPECT_NE(received[0].passId, received[1].passId);
-    EXPECT_NE(received[0].thread, std::this_thread::get_id());
 }
 
 TEST_F(MidiBuilders, NoteEventsOverlap)
@@ -77,14 +83,20 @@ TEST_F(MidiBuilders, NoteEventsOverlap)
     note->m_length = 200;
     MidiRecorder* recorder = RecordMidi(note, 0);
     note->L2R_TriggerId(1, 4);
+    clock.Advance(50);
+    RunAudioQueue();
     note->m_note = 65;
     note->L2R_TriggerId(2, 4);
-    std::vector<MidiBytes> bytes;
-    for (const auto& received : recorder->WaitFor(4))
-        bytes.push_back(received.bytes);
+    clock.Advance(150);
+    RunAudioQueue();
     // Defaults: channel 1, note 64, velocity 127.
-    EXPECT_EQ(bytes, (std::vector<MidiBytes>{
-                         {0x90, 64, 127}, {0x90, 65, 127}, {0x80, 64, 0}, {0x80, 65, 0}}));
+    EXPECT_EQ(recorder->Bytes(),
+              (std::vector<MidiBytes>{{0x90, 64, 127}, {0x90, 65, 127}, {0x80, 64, 0}}));
+    clock.Advance(50);
+    RunAudioQueue();
+    EXPECT_EQ(
+        recorder->Bytes(),
+        (std::vector<MidiBytes>{{0x90, 64, 127}, {0x90, 65, 127}, {0x80, 64, 0}, {0x80, 65, 0}}));
 }
 
 TEST_F(MidiBuilders, NegativeLengthCountsAsZero)
@@ -95,18 +107,32 @@ TEST_F(MidiBuilders, NegativeLengthCountsAsZero)
     EXPECT_EQ(note->m_length, -500);
     MidiRecorder* recorder = RecordMidi(note, 0);
     note->L2R_TriggerId(1, 4);
-    auto received = recorder->WaitFor(2);
-    EXPECT_EQ(received[1].bytes, (MidiBytes{0x80, 64, 0}));
+    RunAudioQueue();
+    EXPECT_EQ(recorder->Bytes(), (std::vector<MidiBytes>{{0x90, 64, 127}, {0x80, 64, 0}}));
 }
 
-TEST_F(MidiBuilders, NoteEventGoingAwayEndsItsThreadWithoutTheNotesStillDue)
+TEST_F(MidiBuilders, NoteEventGoingAwayTakesTheNoteOffsStillDueWithIt)
 {
-    auto* note = Add<CInstMidiNoteEvent>();
+    auto* note = new CInstMidiNoteEvent(root, platform::PointF{0, 0});
     note->m_length = 60000;
-    MidiRecorder* recorder = RecordMidi(note, 0);
     note->L2R_TriggerId(1, 4);
-    recorder->WaitFor(1);
-    EXPECT_EQ(recorder->All().size(), 1u);
-    // The schematic goes with the test: the component's thread is joined then, and the
-    // minute-long note does not hold it up.
+    EXPECT_EQ(engine->m_scheduler->GetAudioQueueSize(), 1u);
+    DeleteComponent(note);
+    EXPECT_EQ(engine->m_scheduler->GetAudioQueueSize(), 0u);
+}
+
+TEST_F(MidiBuilders, NoteEventWithoutAnEngineEndsTheNoteAtOnce)
+{
+    auto* detached = new CInstCustom(1, nullptr, {0, 0}, nullptr);
+    auto* note = new CInstMidiNoteEvent(detached, platform::PointF{0, 0});
+    detached->m_content->AddComponent(note);
+    auto* recorder = new MidiRecorder(detached);
+    detached->m_content->AddComponent(recorder);
+    auto* link = new CLink(detached);
+    link->SetOutConnector(note->m_outputs[0]);
+    link->SetInConnector(recorder->m_inputs[0]);
+    detached->m_content->AddLink(link);
+    note->L2R_TriggerId(1, 4);
+    EXPECT_EQ(recorder->Bytes(), (std::vector<MidiBytes>{{0x90, 64, 127}, {0x80, 64, 0}}));
+    delete detached;
 }
