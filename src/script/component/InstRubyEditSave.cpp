@@ -214,10 +214,17 @@ void CInstRubyEdit::RunSaveLoad(std::string& bytes, bool load)
         return;
     UpdateScriptVariables();
     CScriptCall call{m_rbSelf, rb_intern(load ? "doLoad" : "doSave"), {}};
+    // The argument list lives on the heap, out of the collector's sight: the local keeps the
+    // bytes string alive until the call has returned.
+    VALUE bytesValue = Qnil;
     if (load)
-        call.arguments.push_back(MakeScriptBytes(bytes.data(), bytes.size()));
+    {
+        bytesValue = ToValue(MakeScriptBytes(bytes.data(), bytes.size()));
+        call.arguments.push_back(FromValue(bytesValue));
+    }
     // The state is saved and loaded also while the component is switched off.
     ScriptValue answer = CallAndReport(load ? "loadState" : "saveState", call, true);
+    RB_GC_GUARD(bytesValue);
     if (load)
         return;
     std::vector<uint8_t> saved;
