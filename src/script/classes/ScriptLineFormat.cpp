@@ -26,9 +26,13 @@ std::array<ID, std::size(kCategoryNames)> g_categories{};
 const rb_data_type_t kLineFormatType = {
     "LineFormat", {nullptr, nullptr, nullptr, nullptr, {}}, nullptr, nullptr, 0};
 
+// A format kept by the script past its parse call has let go of the lines and raises.
 std::vector<CSpanList>& LinesOf(VALUE self)
 {
-    return *static_cast<std::vector<CSpanList>*>(rb_check_typeddata(self, &kLineFormatType));
+    auto* lines = static_cast<std::vector<CSpanList>*>(rb_check_typeddata(self, &kLineFormatType));
+    if (lines == nullptr)
+        rb_raise(rb_eRuntimeError, "LineFormat used outside parse");
+    return *lines;
 }
 
 int32_t CategoryOf(VALUE kind)
@@ -93,4 +97,11 @@ ScriptValue MakeScriptLineFormat(std::vector<CSpanList>& lines)
     if (NIL_P(klass))
         return kScriptNil;
     return FromValue(TypedData_Wrap_Struct(klass, &kLineFormatType, &lines));
+}
+
+void ReleaseScriptLineFormat(ScriptValue format)
+{
+    VALUE value = ToValue(format);
+    if (!NIL_P(value))
+        RTYPEDDATA_DATA(value) = nullptr;
 }

@@ -60,4 +60,21 @@ TEST_F(ScriptComponentTest, AParseErrorIsReportedForTheParseMethod)
     EXPECT_EQ(script->GetErrorText(), "Line 2: no (in method 'parse')");
 }
 
+TEST_F(ScriptComponentTest, ALineFormatKeptPastTheParseCallRaisesInsteadOfWriting)
+{
+    CInstRubyEdit* script = AddScript({}, {}, R"(
+def parse(text, f)
+  @f = f
+  f.newLine
+  f.endLine(text.size)
+end)");
+    EXPECT_EQ(ParseWith(script, "x"), (Spans{{{0, 0, -1}}}));
+    // The lines of that parse are gone; the kept object reaches none of them.
+    for (const char* use :
+         {"@f.newLine", "@f.addSection(0, 1, :keyword)", "@f.endLine(3)", "@f.clear"})
+        EXPECT_EQ(Inspect(script, use), "raised #<RuntimeError: LineFormat used outside parse>")
+            << use;
+    EXPECT_EQ(ParseWith(script, "ab"), (Spans{{{0, 1, -1}}}));
+}
+
 } // namespace
