@@ -342,6 +342,8 @@ public:
     void DeleteAfterCollection();
 
 private:
+    // GUI thread: closes the open edit and drops the cached status image.
+    void CloseWindowParts();
     struct OutputCell;
     template <typename T> T* ReadCached(int index, int type, void (*fill)(ScriptValue, T&));
     OutputCell* FindValidCell(int index, int type);

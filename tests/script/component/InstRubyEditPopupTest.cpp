@@ -5,10 +5,13 @@
 #include "graph/ModuleGuiFixture.h"
 #include "graph/SchematicControlArea.h"
 #include "platform/Log.h"
+#include "platform/draw/Bitmap.h"
+#include "platform/draw/Graphics.h"
 #include "platform/sys/GuiThread.h"
 #include "platform/ui/OffscreenResponder.h"
 #include "platform/ui/WindowMessages.h"
 #include "platform/ui/WindowSystem.h"
+#include "script/classes/ScriptRubyEdit.h"
 
 namespace
 {
@@ -167,6 +170,33 @@ TEST_F(ScriptPopupTest, AnEditReportsItsChangesAndItsEnd)
     EXPECT_EQ(Inspect(script, "@log"), "[[:change, 5, \"x\"], [:finish, 5, \"x\"]]");
     // Without a view input there is no edit.
     EXPECT_FALSE(script->OpenEdit(3, 5, rect, "", nullptr, 0, 0, false, false));
+}
+
+TEST_F(ScriptPopupTest, ADeletedComponentClosesItsEditAndStatusImageAtOnce)
+{
+    CInstCustom* module = new CInstCustom(1, root, {0, 0}, nullptr);
+    root->m_content->AddComponent(module);
+    CInstRubyEdit* script = AddScript({{kCtView, "panel"}}, {}, "$kept = self", module);
+    auto* view = new PlacingView(module);
+    module->m_content->AddComponent(view);
+    Link(view, 0, script, 0);
+    const float rect[4] = {1, 2, 10, 2};
+    ASSERT_TRUE(script->OpenEdit(0, 5, rect, "old", nullptr, 0xFF000000, 0xFFFFFFFF, false, false));
+    script->SetOutputText("result");
+    platform::Bitmap surface(16, 16);
+    platform::Graphics graphics(&surface);
+    script->DrawStatusPane(graphics, 8);
+    ASSERT_NE(script->GetStatusImage(), nullptr);
+    // The script object keeps the component, which the interpreter thread deletes later: its
+    // window parts go now, on this thread.
+    module->m_content->Clear();
+    ASSERT_TRUE(IsLiveScriptComponent(script));
+    EXPECT_EQ(script->GetEdit(), nullptr);
+    EXPECT_EQ(script->GetStatusImage(), nullptr);
+    EvaluateScript("$kept = nil");
+    for (int i = 0; i < 5 && IsLiveScriptComponent(script); ++i)
+        RunOnInterpreter([] { EvalScriptText("GC.start"); });
+    EXPECT_FALSE(IsLiveScriptComponent(script));
 }
 
 } // namespace
