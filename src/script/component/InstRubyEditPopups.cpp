@@ -12,6 +12,7 @@
 #include "platform/ui/WindowBackend.h"
 #include "platform/ui/WindowMessages.h"
 #include "platform/ui/WindowSystem.h"
+#include "script/classes/ScriptRubyEdit.h"
 #include "script/component/InstRubyEdit.h"
 
 #include <cctype>
@@ -57,6 +58,12 @@ int32_t RowsPerColumn(const std::string& options, size_t itemCount)
     return static_cast<int32_t>(height / kMenuRowHeight - 1);
 }
 
+// After a modal wait: whether the component still exists and sits in its schematic.
+bool IsStillShown(const CInstRubyEdit* component)
+{
+    return IsLiveScriptComponent(component) && !component->IsDetachedForCollection();
+}
+
 } // namespace
 
 void CInstRubyEdit::ShowMessageBox(ScriptValue replyValue, const std::string& text,
@@ -65,7 +72,8 @@ void CInstRubyEdit::ShowMessageBox(ScriptValue replyValue, const std::string& te
     if (!GetSynth())
         return;
     std::string answer = ShowScriptMessageBox(text, caption, style);
-    if (!HasCallback(ScriptCallback::MessageBoxFinished))
+    // The component may have been deleted while the box waited for its answer.
+    if (!IsStillShown(this) || !HasCallback(ScriptCallback::MessageBoxFinished))
         return;
     // The reply value is the id, an Integer, which needs no keeping alive.
     CScriptArg id;
@@ -147,6 +155,8 @@ void CInstRubyEdit::ShowDropList(int32_t viewInputIndex, int32_t id, float x, fl
         {static_cast<int32_t>(place.X + 0.5f), static_cast<int32_t>(place.Y + 0.5f)});
     uint32_t chosen =
         platform::TrackPopupMenu(*menu, platform::kTpmReturnCmd, point, window.GetHandle());
+    if (!IsStillShown(this))
+        return;
     OnDropListResult(
         chosen >= kDropListCommandBase ? static_cast<int32_t>(chosen - kDropListCommandBase) : -1);
 }

@@ -172,6 +172,32 @@ TEST_F(ScriptPopupTest, AnEditReportsItsChangesAndItsEnd)
     EXPECT_FALSE(script->OpenEdit(3, 5, rect, "", nullptr, 0, 0, false, false));
 }
 
+TEST_F(ScriptPopupTest, APopupAskedForByACollectedComponentIsNeverShown)
+{
+    for (const char* ask : {"messageBox(3, 'Save?')", "createDropList(0, 2, [1, 1], 'a,b')",
+                            "createEdit(0, 1, [0, 0, 10, 2], 'text')"})
+    {
+        CInstCustom* module = new CInstCustom(1, root, {0, 0}, nullptr);
+        root->m_content->AddComponent(module);
+        CInstRubyEdit* script = AddScript({{kCtView, "panel"}}, {}, "", module);
+        auto* view = new PlacingView(module);
+        module->m_content->AddComponent(view);
+        Link(view, 0, script, 0);
+        platform::TakeRecordedMessageBoxes();
+        platform::OffscreenResponder::Get().TakeShownMenus();
+        EXPECT_EQ(RunAs(script, ask), "true") << ask;
+        // The component goes before the GUI pass that would show what it asked for.
+        module->m_content->Clear();
+        for (int i = 0; i < 5 && IsLiveScriptComponent(script); ++i)
+            RunOnInterpreter([] { EvalScriptText("GC.start"); });
+        ASSERT_FALSE(IsLiveScriptComponent(script)) << ask;
+        Advance(0.01);
+        EXPECT_TRUE(platform::TakeRecordedMessageBoxes().empty()) << ask;
+        EXPECT_TRUE(platform::OffscreenResponder::Get().TakeShownMenus().empty()) << ask;
+        root->m_content->Clear();
+    }
+}
+
 TEST_F(ScriptPopupTest, ADeletedComponentClosesItsEditAndStatusImageAtOnce)
 {
     CInstCustom* module = new CInstCustom(1, root, {0, 0}, nullptr);
