@@ -243,8 +243,9 @@ public:
     void OnDropListResult(int32_t number);
 
     // Saving ----------------------------------------------------------------------------------
-    // Interpreter thread: doLoad with the bytes, or doSave whose String answer goes to bytes.
-    void RunSaveLoad(std::string& bytes, bool load);
+    // Interpreter thread: doLoad with the bytes, or doSave whose String answer goes to bytes;
+    // true when doSave answered.
+    bool RunSaveLoad(std::string& bytes, bool load);
     // The line marks of the code: 0-based line and mark value, in line order. A mark with a
     // non-zero low byte marks an error line.
     std::map<int32_t, int32_t> GetMarks() const;
@@ -381,6 +382,8 @@ private:
     ScriptValue m_rbOuts = kScriptNil;
     ScriptValue m_rbPendingValues = kScriptNil;
     bool m_arraysMade = false;
+    // The state bytes last loaded or answered by doSave; saved again while doSave cannot run.
+    std::string m_savedState;
 
     mutable std::mutex m_codeLock;
     std::string m_code;

@@ -101,12 +101,18 @@ void CInstRubyEdit::Save(platform::Archive& archive)
     SaveConnectors(archive, m_inputs);
     SaveConnectors(archive, m_outputs);
 
-    auto state = std::make_shared<std::string>();
+    // Without an answer from doSave (the component off, the interpreter off or busy) the
+    // state last loaded or answered is written again, so that saving loses nothing.
+    auto answer = std::make_shared<std::string>();
+    auto answered = std::make_shared<bool>(false);
     RunThreadEvent(new CRubyThreadEventCustom(
-        "Save", [this, state] { RunSaveLoad(*state, false); }, this, MayRunStateEvents()));
-    archive << static_cast<int32_t>(state->size());
-    if (!state->empty())
-        archive.Write(state->data(), state->size());
+        "Save", [this, answer, answered] { *answered = RunSaveLoad(*answer, false); }, this,
+        MayRunStateEvents()));
+    if (*answered)
+        m_savedState = std::move(*answer);
+    archive << static_cast<int32_t>(m_savedState.size());
+    if (!m_savedState.empty())
+        archive.Write(m_savedState.data(), m_savedState.size());
 
     const std::map<int32_t, int32_t> marks = GetMarks();
     archive << static_cast<int32_t>(marks.size());
@@ -200,6 +206,7 @@ void CInstRubyEdit::Load(platform::Archive& archive, int version)
                 SetErrorText("Line " + std::to_string(line + 1) + ": error", line);
                 break;
             }
+    m_savedState = state;
     if (!state.empty())
     {
         auto bytes = std::make_shared<std::string>(std::move(state));
@@ -208,10 +215,10 @@ void CInstRubyEdit::Load(platform::Archive& archive, int version)
     }
 }
 
-void CInstRubyEdit::RunSaveLoad(std::string& bytes, bool load)
+bool CInstRubyEdit::RunSaveLoad(std::string& bytes, bool load)
 {
     if (m_rbSelf == kScriptNil)
-        return;
+        return false;
     UpdateScriptVariables();
     CScriptCall call{m_rbSelf, rb_intern(load ? "doLoad" : "doSave"), {}};
     // The argument list lives on the heap, out of the collector's sight: the local keeps the
@@ -226,10 +233,12 @@ void CInstRubyEdit::RunSaveLoad(std::string& bytes, bool load)
     ScriptValue answer = CallAndReport(load ? "loadState" : "saveState", call, true);
     RB_GC_GUARD(bytesValue);
     if (load)
-        return;
+        return false;
     std::vector<uint8_t> saved;
-    if (ScriptToBytes(answer, saved))
-        bytes.assign(saved.begin(), saved.end());
+    if (!ScriptToBytes(answer, saved))
+        return false;
+    bytes.assign(saved.begin(), saved.end());
+    return true;
 }
 
 bool CInstRubyEdit::SetBodySize(float width, float height)

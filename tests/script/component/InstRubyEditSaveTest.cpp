@@ -141,6 +141,21 @@ TEST_F(ScriptSaveTest, ADamagedStateIsIgnoredAndBadCountsAreRefused)
     }
 }
 
+TEST_F(ScriptSaveTest, ASwitchedOffComponentSavesItsLoadedStateAgain)
+{
+    GetPreferences().m_allowSaveIoWhenRubyOff = false;
+    OldStream stored;
+    stored.archive << std::string(kStateCode) << 20.0f << 10.0f << 6.0f << 0.5f << uint8_t(1);
+    stored.archive << int32_t(0) << int32_t(0) << int32_t(3) << uint8_t('a') << uint8_t('b')
+                   << uint8_t('c') << int32_t(0);
+    CInstRubyEdit* script = Fresh();
+    LoadOwnData(script, stored.file.GetBytes(), kNewestVersion);
+    ASSERT_TRUE(script->IsInErrorState());
+    // Neither doLoad nor doSave runs while the component is off.
+    EXPECT_EQ(Inspect(script, "@x"), "nil");
+    EXPECT_EQ(SaveOwnData(script), stored.file.GetBytes());
+}
+
 TEST_F(ScriptSaveTest, TheConsoleKeepsItsLastLinesWithCarriageReturns)
 {
     CInstRubyEdit* script = AddScript({}, {}, "");
