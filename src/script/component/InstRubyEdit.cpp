@@ -551,8 +551,10 @@ std::string CInstRubyEdit::GetConsoleText() const
 
 void CInstRubyEdit::SetConsoleLineLimit(int32_t lines)
 {
+    // The console keeps at most this many lines, which bounds its text and its status image.
+    constexpr int32_t kMaximumConsoleLines = 10000;
     std::lock_guard lock(m_textLock);
-    lines = std::max(lines, 0);
+    lines = std::clamp(lines, 0, kMaximumConsoleLines);
     if (lines < m_maxConsoleLines)
     {
         KeepLastLines(m_consoleText, lines);
