@@ -430,7 +430,9 @@ private:
     CMouseTarget m_mouseTarget;
     bool m_mouseInside = false;
     bool m_dragHover = false;
-    int32_t m_popupId = 0;
+    // The ids the script gave the open edit and the last drop list: each reports with its own.
+    int32_t m_editId = 0;
+    int32_t m_dropListId = 0;
     std::string m_dropListText;
     // The in-place edit's reports go to the script.
     class CEditOwner : public IEditorOwner

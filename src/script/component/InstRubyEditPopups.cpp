@@ -141,7 +141,7 @@ void CInstRubyEdit::ShowDropList(int32_t viewInputIndex, int32_t id, float x, fl
     CConnectorIn* input = GetInput(viewInputIndex);
     if (!engine || !engine->m_schematicWnd || !input)
         return;
-    m_popupId = id;
+    m_dropListId = id;
     CSchematicControlArea* area = input->R2L_GetWndArea(NewPassId(), {x, y, 0, 0}, 1.0f);
     if (!area)
         return;
@@ -166,7 +166,7 @@ void CInstRubyEdit::CEditOwner::OnEditChanged(const std::string& text)
     if (m_component.m_creatingEdit || !m_component.HasCallback(ScriptCallback::EditChanged))
         return;
     m_component.RunMethod(GetScriptCallbackName(ScriptCallback::EditChanged),
-                          {CScriptArg::OfInt(m_component.m_popupId), CScriptArg::OfString(text)});
+                          {CScriptArg::OfInt(m_component.m_editId), CScriptArg::OfString(text)});
 }
 
 void CInstRubyEdit::CEditOwner::OnEditFinished(const std::string&, const std::string& finalText,
@@ -177,7 +177,7 @@ void CInstRubyEdit::CEditOwner::OnEditFinished(const std::string&, const std::st
     if (m_component.HasCallback(ScriptCallback::EditFinished))
         m_component.RunMethod(
             GetScriptCallbackName(ScriptCallback::EditFinished),
-            {CScriptArg::OfInt(m_component.m_popupId), CScriptArg::OfString(finalText)});
+            {CScriptArg::OfInt(m_component.m_editId), CScriptArg::OfString(finalText)});
     if (CSynth* engine = m_component.GetSynth())
         engine->RequestRedraw(nullptr, nullptr, false);
 }
@@ -202,7 +202,7 @@ bool CInstRubyEdit::OpenEdit(int32_t viewInputIndex, int32_t id, const float rec
     // The open edit keeps reporting with its own id.
     if (m_edit->Exists())
         return false;
-    m_popupId = id;
+    m_editId = id;
     m_creatingEdit = true;
     const platform::RectF pixels = area->GetRect();
     const platform::WindowRect place{

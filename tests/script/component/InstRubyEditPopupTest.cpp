@@ -172,6 +172,19 @@ TEST_F(ScriptPopupTest, AnEditReportsItsChangesAndItsEnd)
     EXPECT_FALSE(script->OpenEdit(3, 5, rect, "", nullptr, 0, 0, false, false));
 }
 
+TEST_F(ScriptPopupTest, AnOpenEditAndADropListReportWithTheirOwnIds)
+{
+    CInstRubyEdit* script = AddPopupScript(kLogCode);
+    const float rect[4] = {1, 2, 10, 2};
+    ASSERT_TRUE(script->OpenEdit(0, 5, rect, "old", nullptr, 0xFF000000, 0xFFFFFFFF, false, false));
+    platform::OffscreenResponder::Get().QueueMenuChoice(63000);
+    script->ShowDropList(0, 9, 2, 3, "a,b", -1, "", {});
+    if (script->GetEdit()->Exists())
+        Press(platform::kVkReturn);
+    EXPECT_EQ(Inspect(script, "@log.map { |kind, id| [kind, id] }.uniq"),
+              "[[:list, 9], [:finish, 5]]");
+}
+
 TEST_F(ScriptPopupTest, APopupAskedForByACollectedComponentIsNeverShown)
 {
     for (const char* ask : {"messageBox(3, 'Save?')", "createDropList(0, 2, [1, 1], 'a,b')",
