@@ -3,7 +3,9 @@
 #include "script/RubyInternal.h"
 #include "script/ScriptConversion.h"
 
+#include <algorithm>
 #include <array>
+#include <cstdint>
 #include <iterator>
 
 namespace
@@ -21,6 +23,9 @@ constexpr const char* kCategoryNames[] = {
 };
 
 std::array<ID, std::size(kCategoryNames)> g_categories{};
+
+// Columns stay below the largest int, so that the span after the last one can be counted.
+constexpr int32_t kMaximumColumn = INT32_MAX - 1;
 
 // The parser owns the lines: the object frees nothing.
 const rb_data_type_t kLineFormatType = {
@@ -55,8 +60,8 @@ VALUE NewLine(VALUE self)
 VALUE AddSection(VALUE self, VALUE first, VALUE last, VALUE kind)
 {
     std::vector<CSpanList>& lines = LinesOf(self);
-    const int32_t from = ScriptToInt(FromValue(first));
-    const int32_t to = ScriptToInt(FromValue(last));
+    const int32_t from = std::clamp(ScriptToInt(FromValue(first)), 0, kMaximumColumn);
+    const int32_t to = std::clamp(ScriptToInt(FromValue(last)), 0, kMaximumColumn);
     if (!lines.empty() && to >= from)
         lines.back().AddSpan({from, to, CategoryOf(kind)});
     return Qnil;
@@ -65,7 +70,7 @@ VALUE AddSection(VALUE self, VALUE first, VALUE last, VALUE kind)
 VALUE EndLine(VALUE self, VALUE length)
 {
     std::vector<CSpanList>& lines = LinesOf(self);
-    const int32_t characters = ScriptToInt(FromValue(length));
+    const int32_t characters = std::max(ScriptToInt(FromValue(length)), 0);
     if (!lines.empty())
         lines.back().CompleteSpanList(characters);
     return Qnil;

@@ -53,6 +53,20 @@ end)");
     EXPECT_EQ(Inspect(script, "@made"), "TypeError");
 }
 
+TEST_F(ScriptComponentTest, LineFormatColumnsAreKeptWithinTheIntRange)
+{
+    CInstRubyEdit* script = AddScript({}, {}, R"(
+def parse(text, f)
+  f.newLine
+  f.addSection(-4, 2**31 - 1, :keyword)
+  f.endLine(2**31 - 1)
+  f.newLine
+  f.addSection(2, 3, :comment)
+  f.endLine(-2**31)
+end)");
+    EXPECT_EQ(ParseWith(script, "x"), (Spans{{{0, INT32_MAX - 1, 3}}, {{0, 1, -1}, {2, 3, 6}}}));
+}
+
 TEST_F(ScriptComponentTest, AParseErrorIsReportedForTheParseMethod)
 {
     CInstRubyEdit* script = AddScript({}, {}, "def parse(t, f)\n  raise 'no'\nend");
