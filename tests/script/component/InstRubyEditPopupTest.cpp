@@ -49,13 +49,21 @@ protected:
         platform::WindowSystem::Get().Reset();
     }
 
-    CInstRubyEdit* AddPopupScript(const std::string& code)
+    CInstRubyEdit* AddPopupScript(const std::string& code, CInstCustom* module = nullptr)
     {
-        CInstRubyEdit* script = AddScript({{kCtView, "panel"}}, {}, code);
-        auto* view = new PlacingView(root);
-        root->m_content->AddComponent(view);
+        CInstCustom* parent = module ? module : root;
+        CInstRubyEdit* script = AddScript({{kCtView, "panel"}}, {}, code, parent);
+        auto* view = new PlacingView(parent);
+        parent->m_content->AddComponent(view);
         Link(view, 0, script, 0);
         return script;
+    }
+    // A module of its own in the root, which a test may clear.
+    CInstCustom* AddModule()
+    {
+        auto* module = new CInstCustom(1, root, {0, 0}, nullptr);
+        root->m_content->AddComponent(module);
+        return module;
     }
     void Press(uint32_t key)
     {
@@ -190,12 +198,8 @@ TEST_F(ScriptPopupTest, APopupAskedForByACollectedComponentIsNeverShown)
     for (const char* ask : {"messageBox(3, 'Save?')", "createDropList(0, 2, [1, 1], 'a,b')",
                             "createEdit(0, 1, [0, 0, 10, 2], 'text')"})
     {
-        CInstCustom* module = new CInstCustom(1, root, {0, 0}, nullptr);
-        root->m_content->AddComponent(module);
-        CInstRubyEdit* script = AddScript({{kCtView, "panel"}}, {}, "", module);
-        auto* view = new PlacingView(module);
-        module->m_content->AddComponent(view);
-        Link(view, 0, script, 0);
+        CInstCustom* module = AddModule();
+        CInstRubyEdit* script = AddPopupScript("", module);
         platform::TakeRecordedMessageBoxes();
         platform::OffscreenResponder::Get().TakeShownMenus();
         EXPECT_EQ(RunAs(script, ask), "true") << ask;
@@ -213,12 +217,8 @@ TEST_F(ScriptPopupTest, APopupAskedForByACollectedComponentIsNeverShown)
 
 TEST_F(ScriptPopupTest, ADeletedComponentClosesItsEditAndStatusImageAtOnce)
 {
-    CInstCustom* module = new CInstCustom(1, root, {0, 0}, nullptr);
-    root->m_content->AddComponent(module);
-    CInstRubyEdit* script = AddScript({{kCtView, "panel"}}, {}, "$kept = self", module);
-    auto* view = new PlacingView(module);
-    module->m_content->AddComponent(view);
-    Link(view, 0, script, 0);
+    CInstCustom* module = AddModule();
+    CInstRubyEdit* script = AddPopupScript("$kept = self", module);
     const float rect[4] = {1, 2, 10, 2};
     ASSERT_TRUE(script->OpenEdit(0, 5, rect, "old", nullptr, 0xFF000000, 0xFFFFFFFF, false, false));
     script->SetOutputText("result");
