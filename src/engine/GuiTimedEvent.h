@@ -30,7 +30,11 @@ public:
 class CTimedEventMessageBox : public CTimedEventBase
 {
 public:
-    CTimedEventMessageBox() = default;
+    // The target is the script component, so that its cancelled events go with it.
+    explicit CTimedEventMessageBox(CInst* target = nullptr, double time = 0.0)
+        : CTimedEventBase(target, time)
+    {
+    }
     int32_t GetKind() const override { return kTimedEventTrigger; }
     std::string GetKindName() const override { return "MessageBox"; }
     void Execute() override;
@@ -58,7 +62,11 @@ public:
 class CTimedEventCreateDropList : public CTimedEventBase
 {
 public:
-    CTimedEventCreateDropList() = default;
+    // The target is the script component, so that its cancelled events go with it.
+    explicit CTimedEventCreateDropList(CInst* target = nullptr, double time = 0.0)
+        : CTimedEventBase(target, time)
+    {
+    }
     int32_t GetKind() const override { return kTimedEventTrigger; }
     std::string GetKindName() const override { return "CreateDropList"; }
     void Execute() override;
@@ -77,7 +85,11 @@ public:
 class CTimedEventCreateEdit : public CTimedEventBase
 {
 public:
-    CTimedEventCreateEdit() = default;
+    // The target is the script component, so that its cancelled events go with it.
+    explicit CTimedEventCreateEdit(CInst* target = nullptr, double time = 0.0)
+        : CTimedEventBase(target, time)
+    {
+    }
     int32_t GetKind() const override { return kTimedEventTrigger; }
     std::string GetKindName() const override { return "CreateEdit"; }
     // Gives the font up afterwards, whether or not the edit was made.

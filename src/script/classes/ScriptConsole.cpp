@@ -136,8 +136,7 @@ VALUE MessageBoxFunction(int argc, VALUE* argv, VALUE)
     std::string text = ScriptToString(FromValue(argv[argc == 1 ? 0 : 1]));
     std::string title = argc > 2 ? ScriptToString(FromValue(argv[2])) : "Alert";
     uint32_t style = argc > 3 ? ScriptMessageBoxStyle(ScriptToString(FromValue(argv[3]))) : 0;
-    auto* event = new CTimedEventMessageBox();
-    event->m_time = engine->GetTime();
+    auto* event = new CTimedEventMessageBox(component, engine->GetTime());
     event->m_replyValue = FromValue(INT2NUM(id));
     event->m_text = std::move(text);
     event->m_caption = std::move(title);

@@ -3,7 +3,9 @@
 #include "script/RubyInternal.h"
 #include "script/ScriptConversion.h"
 
+#include <algorithm>
 #include <array>
+#include <cstdint>
 #include <iterator>
 
 namespace
@@ -22,13 +24,20 @@ constexpr const char* kCategoryNames[] = {
 
 std::array<ID, std::size(kCategoryNames)> g_categories{};
 
+// Columns stay below the largest int, so that the span after the last one can be counted.
+constexpr int32_t kMaximumColumn = INT32_MAX - 1;
+
 // The parser owns the lines: the object frees nothing.
 const rb_data_type_t kLineFormatType = {
     "LineFormat", {nullptr, nullptr, nullptr, nullptr, {}}, nullptr, nullptr, 0};
 
+// A format kept by the script past its parse call has let go of the lines and raises.
 std::vector<CSpanList>& LinesOf(VALUE self)
 {
-    return *static_cast<std::vector<CSpanList>*>(rb_check_typeddata(self, &kLineFormatType));
+    auto* lines = static_cast<std::vector<CSpanList>*>(rb_check_typeddata(self, &kLineFormatType));
+    if (lines == nullptr)
+        rb_raise(rb_eRuntimeError, "LineFormat used outside parse");
+    return *lines;
 }
 
 int32_t CategoryOf(VALUE kind)
@@ -51,8 +60,8 @@ VALUE NewLine(VALUE self)
 VALUE AddSection(VALUE self, VALUE first, VALUE last, VALUE kind)
 {
     std::vector<CSpanList>& lines = LinesOf(self);
-    const int32_t from = ScriptToInt(FromValue(first));
-    const int32_t to = ScriptToInt(FromValue(last));
+    const int32_t from = std::clamp(ScriptToInt(FromValue(first)), 0, kMaximumColumn);
+    const int32_t to = std::clamp(ScriptToInt(FromValue(last)), 0, kMaximumColumn);
     if (!lines.empty() && to >= from)
         lines.back().AddSpan({from, to, CategoryOf(kind)});
     return Qnil;
@@ -61,7 +70,7 @@ VALUE AddSection(VALUE self, VALUE first, VALUE last, VALUE kind)
 VALUE EndLine(VALUE self, VALUE length)
 {
     std::vector<CSpanList>& lines = LinesOf(self);
-    const int32_t characters = ScriptToInt(FromValue(length));
+    const int32_t characters = std::max(ScriptToInt(FromValue(length)), 0);
     if (!lines.empty())
         lines.back().CompleteSpanList(characters);
     return Qnil;
@@ -93,4 +102,11 @@ ScriptValue MakeScriptLineFormat(std::vector<CSpanList>& lines)
     if (NIL_P(klass))
         return kScriptNil;
     return FromValue(TypedData_Wrap_Struct(klass, &kLineFormatType, &lines));
+}
+
+void ReleaseScriptLineFormat(ScriptValue format)
+{
+    VALUE value = ToValue(format);
+    if (!NIL_P(value))
+        RTYPEDDATA_DATA(value) = nullptr;
 }

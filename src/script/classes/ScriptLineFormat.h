@@ -10,5 +10,7 @@
 
 // Interpreter thread, once.
 void DefineScriptLineFormatClass();
-// A LineFormat object over the lines, which outlive it. Interpreter thread.
+// A LineFormat object over the lines, valid until released. Interpreter thread.
 ScriptValue MakeScriptLineFormat(std::vector<CSpanList>& lines);
+// Lets the object go of its lines: from then on its methods raise. Interpreter thread.
+void ReleaseScriptLineFormat(ScriptValue format);

@@ -496,8 +496,7 @@ VALUE CreateEdit(int argc, VALUE* argv, VALUE self)
     int32_t id = ScriptToInt(FromValue(argv[1]));
     platform::RectF area;
     ScriptToArea(FromValue(argv[2]), 1.0f, area);
-    auto* event = new CTimedEventCreateEdit();
-    event->m_time = engine->GetTime();
+    auto* event = new CTimedEventCreateEdit(component, engine->GetTime());
     event->m_viewInputIndex = index;
     event->m_id = id;
     event->m_rect[0] = area.X;
@@ -528,8 +527,7 @@ VALUE CreateDropList(int argc, VALUE* argv, VALUE self)
     int32_t checked = argc > 4 && RB_INTEGER_TYPE_P(argv[4]) ? ScriptToInt(FromValue(argv[4])) : -1;
     platform::PointF point;
     ScriptToPoint(FromValue(argv[2]), 1.0f, point);
-    auto* event = new CTimedEventCreateDropList();
-    event->m_time = engine->GetTime();
+    auto* event = new CTimedEventCreateDropList(component, engine->GetTime());
     event->m_viewInputIndex = index;
     event->m_id = id;
     event->m_x = point.X;

@@ -18,6 +18,7 @@
 #include "script/component/RubyParser.h"
 
 #include <algorithm>
+#include <cassert>
 
 namespace
 {
@@ -50,9 +51,11 @@ CInstRubyEdit::CInstRubyEdit(int16_t typeCode, CInstCustom* parent, platform::Po
 
 CInstRubyEdit::~CInstRubyEdit()
 {
-    // An edit still open closes without reporting to a script that is going.
-    m_creatingEdit = true;
-    m_edit.reset();
+    // A collected component is deleted on the interpreter thread: its window parts closed on
+    // the GUI thread when it was detached.
+    if (!m_detached)
+        CloseWindowParts();
+    assert(!m_edit && !m_statusImage);
     // A detached component left its engine's listeners then; the engine may be gone since.
     if (!m_detached)
         IKeyboardListener::Unregister();
@@ -69,8 +72,17 @@ CInstRubyEdit::~CInstRubyEdit()
         engine->CancelTimedEvents(this, false, {});
 }
 
+void CInstRubyEdit::CloseWindowParts()
+{
+    // An edit still open closes without reporting to a script that is going.
+    m_creatingEdit = true;
+    m_edit.reset();
+    m_statusImage.reset();
+}
+
 bool CInstRubyEdit::DetachForCollection()
 {
+    CloseWindowParts();
     IKeyboardListener::Unregister();
     if (CSynth* engine = GetSynth())
         engine->CancelTimedEvents(this, false, {});
@@ -539,8 +551,10 @@ std::string CInstRubyEdit::GetConsoleText() const
 
 void CInstRubyEdit::SetConsoleLineLimit(int32_t lines)
 {
+    // The console keeps at most this many lines, which bounds its text and its status image.
+    constexpr int32_t kMaximumConsoleLines = 10000;
     std::lock_guard lock(m_textLock);
-    lines = std::max(lines, 0);
+    lines = std::clamp(lines, 0, kMaximumConsoleLines);
     if (lines < m_maxConsoleLines)
     {
         KeepLastLines(m_consoleText, lines);

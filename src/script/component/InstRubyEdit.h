@@ -243,8 +243,9 @@ public:
     void OnDropListResult(int32_t number);
 
     // Saving ----------------------------------------------------------------------------------
-    // Interpreter thread: doLoad with the bytes, or doSave whose String answer goes to bytes.
-    void RunSaveLoad(std::string& bytes, bool load);
+    // Interpreter thread: doLoad with the bytes, or doSave whose String answer goes to bytes;
+    // true when doSave answered.
+    bool RunSaveLoad(std::string& bytes, bool load);
     // The line marks of the code: 0-based line and mark value, in line order. A mark with a
     // non-zero low byte marks an error line.
     std::map<int32_t, int32_t> GetMarks() const;
@@ -342,6 +343,8 @@ public:
     void DeleteAfterCollection();
 
 private:
+    // GUI thread: closes the open edit and drops the cached status image.
+    void CloseWindowParts();
     struct OutputCell;
     template <typename T> T* ReadCached(int index, int type, void (*fill)(ScriptValue, T&));
     OutputCell* FindValidCell(int index, int type);
@@ -379,6 +382,8 @@ private:
     ScriptValue m_rbOuts = kScriptNil;
     ScriptValue m_rbPendingValues = kScriptNil;
     bool m_arraysMade = false;
+    // The state bytes last loaded or answered by doSave; saved again while doSave cannot run.
+    std::string m_savedState;
 
     mutable std::mutex m_codeLock;
     std::string m_code;
@@ -425,7 +430,9 @@ private:
     CMouseTarget m_mouseTarget;
     bool m_mouseInside = false;
     bool m_dragHover = false;
-    int32_t m_popupId = 0;
+    // The ids the script gave the open edit and the last drop list: each reports with its own.
+    int32_t m_editId = 0;
+    int32_t m_dropListId = 0;
     std::string m_dropListText;
     // The in-place edit's reports go to the script.
     class CEditOwner : public IEditorOwner

@@ -508,6 +508,8 @@ void CInstRubyEdit::ParseCode(const std::string& text, std::vector<CSpanList>& l
         else
             rb_set_errinfo(Qnil);
     }
+    // The script may keep the object; the lines belong to the parser's caller.
+    ReleaseScriptLineFormat(FromValue(format));
     RB_GC_GUARD(format);
     RB_GC_GUARD(code);
 }

@@ -12,6 +12,7 @@
 #include "platform/ui/WindowBackend.h"
 #include "platform/ui/WindowMessages.h"
 #include "platform/ui/WindowSystem.h"
+#include "script/classes/ScriptRubyEdit.h"
 #include "script/component/InstRubyEdit.h"
 
 #include <cctype>
@@ -57,6 +58,12 @@ int32_t RowsPerColumn(const std::string& options, size_t itemCount)
     return static_cast<int32_t>(height / kMenuRowHeight - 1);
 }
 
+// After a modal wait: whether the component still exists and sits in its schematic.
+bool IsStillShown(const CInstRubyEdit* component)
+{
+    return IsLiveScriptComponent(component) && !component->IsDetachedForCollection();
+}
+
 } // namespace
 
 void CInstRubyEdit::ShowMessageBox(ScriptValue replyValue, const std::string& text,
@@ -65,7 +72,8 @@ void CInstRubyEdit::ShowMessageBox(ScriptValue replyValue, const std::string& te
     if (!GetSynth())
         return;
     std::string answer = ShowScriptMessageBox(text, caption, style);
-    if (!HasCallback(ScriptCallback::MessageBoxFinished))
+    // The component may have been deleted while the box waited for its answer.
+    if (!IsStillShown(this) || !HasCallback(ScriptCallback::MessageBoxFinished))
         return;
     // The reply value is the id, an Integer, which needs no keeping alive.
     CScriptArg id;
@@ -133,7 +141,7 @@ void CInstRubyEdit::ShowDropList(int32_t viewInputIndex, int32_t id, float x, fl
     CConnectorIn* input = GetInput(viewInputIndex);
     if (!engine || !engine->m_schematicWnd || !input)
         return;
-    m_popupId = id;
+    m_dropListId = id;
     CSchematicControlArea* area = input->R2L_GetWndArea(NewPassId(), {x, y, 0, 0}, 1.0f);
     if (!area)
         return;
@@ -147,6 +155,8 @@ void CInstRubyEdit::ShowDropList(int32_t viewInputIndex, int32_t id, float x, fl
         {static_cast<int32_t>(place.X + 0.5f), static_cast<int32_t>(place.Y + 0.5f)});
     uint32_t chosen =
         platform::TrackPopupMenu(*menu, platform::kTpmReturnCmd, point, window.GetHandle());
+    if (!IsStillShown(this))
+        return;
     OnDropListResult(
         chosen >= kDropListCommandBase ? static_cast<int32_t>(chosen - kDropListCommandBase) : -1);
 }
@@ -156,7 +166,7 @@ void CInstRubyEdit::CEditOwner::OnEditChanged(const std::string& text)
     if (m_component.m_creatingEdit || !m_component.HasCallback(ScriptCallback::EditChanged))
         return;
     m_component.RunMethod(GetScriptCallbackName(ScriptCallback::EditChanged),
-                          {CScriptArg::OfInt(m_component.m_popupId), CScriptArg::OfString(text)});
+                          {CScriptArg::OfInt(m_component.m_editId), CScriptArg::OfString(text)});
 }
 
 void CInstRubyEdit::CEditOwner::OnEditFinished(const std::string&, const std::string& finalText,
@@ -167,7 +177,7 @@ void CInstRubyEdit::CEditOwner::OnEditFinished(const std::string&, const std::st
     if (m_component.HasCallback(ScriptCallback::EditFinished))
         m_component.RunMethod(
             GetScriptCallbackName(ScriptCallback::EditFinished),
-            {CScriptArg::OfInt(m_component.m_popupId), CScriptArg::OfString(finalText)});
+            {CScriptArg::OfInt(m_component.m_editId), CScriptArg::OfString(finalText)});
     if (CSynth* engine = m_component.GetSynth())
         engine->RequestRedraw(nullptr, nullptr, false);
 }
@@ -192,7 +202,7 @@ bool CInstRubyEdit::OpenEdit(int32_t viewInputIndex, int32_t id, const float rec
     // The open edit keeps reporting with its own id.
     if (m_edit->Exists())
         return false;
-    m_popupId = id;
+    m_editId = id;
     m_creatingEdit = true;
     const platform::RectF pixels = area->GetRect();
     const platform::WindowRect place{

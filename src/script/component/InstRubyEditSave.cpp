@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <fstream>
 #include <iterator>
 #include <mutex>
@@ -53,7 +54,7 @@ void SaveConnectors(platform::Archive& archive, const std::vector<Connector*>& c
 // ones are made; each takes its stored type and name.
 template <typename Connector, typename Make>
 void LoadConnectors(platform::Archive& archive, std::vector<Connector*>& connectors, int32_t count,
-                    Make make)
+                    const std::vector<int>& allowedTypes, Make make)
 {
     while (connectors.size() > static_cast<size_t>(count))
     {
@@ -65,6 +66,8 @@ void LoadConnectors(platform::Archive& archive, std::vector<Connector*>& connect
         int16_t type = 0;
         std::string name;
         archive >> type >> name;
+        if (std::find(allowedTypes.begin(), allowedTypes.end(), type) == allowedTypes.end())
+            platform::ThrowFileCorrupted();
         if (static_cast<size_t>(i) < connectors.size())
             connectors[i]->SetIndex(i);
         else
@@ -73,6 +76,9 @@ void LoadConnectors(platform::Archive& archive, std::vector<Connector*>& connect
         connectors[i]->SetName(name);
     }
 }
+
+// Connector rows sit at the 16-bit offsets 2 * i + 1.
+constexpr int32_t kMaximumConnectors = (INT16_MAX - 1) / 2;
 
 // Reads a count that a stream gives for elements of at least the size.
 int32_t ReadCount(platform::Archive& archive, uint64_t elementSize)
@@ -101,12 +107,18 @@ void CInstRubyEdit::Save(platform::Archive& archive)
     SaveConnectors(archive, m_inputs);
     SaveConnectors(archive, m_outputs);
 
-    auto state = std::make_shared<std::string>();
+    // Without an answer from doSave (the component off, the interpreter off or busy) the
+    // state last loaded or answered is written again, so that saving loses nothing.
+    auto answer = std::make_shared<std::string>();
+    auto answered = std::make_shared<bool>(false);
     RunThreadEvent(new CRubyThreadEventCustom(
-        "Save", [this, state] { RunSaveLoad(*state, false); }, this, MayRunStateEvents()));
-    archive << static_cast<int32_t>(state->size());
-    if (!state->empty())
-        archive.Write(state->data(), state->size());
+        "Save", [this, answer, answered] { *answered = RunSaveLoad(*answer, false); }, this,
+        MayRunStateEvents()));
+    if (*answered)
+        m_savedState = std::move(*answer);
+    archive << static_cast<int32_t>(m_savedState.size());
+    if (!m_savedState.empty())
+        archive.Write(m_savedState.data(), m_savedState.size());
 
     const std::map<int32_t, int32_t> marks = GetMarks();
     archive << static_cast<int32_t>(marks.size());
@@ -127,10 +139,10 @@ void CInstRubyEdit::Load(platform::Archive& archive, int version)
     float width = 0;
     float height = 0;
     archive >> width >> height;
-    if (std::isfinite(width) && std::isfinite(height))
-        SetBodySize(width, height);
+    float consoleHeight = m_consoleHeight;
+    float restoreConsoleHeight = m_restoreConsoleHeight;
     if (version >= kPaneHeightsVersion)
-        archive >> m_consoleHeight >> m_restoreConsoleHeight;
+        archive >> consoleHeight >> restoreConsoleHeight;
     if (version >= kSwitchVersion)
     {
         uint8_t off = 0;
@@ -149,14 +161,27 @@ void CInstRubyEdit::Load(platform::Archive& archive, int version)
         const int32_t outputs = ReadCount(archive, kStoredConnectorSize);
         archive.CheckCount(static_cast<uint64_t>(inputs) + static_cast<uint64_t>(outputs),
                            kStoredConnectorSize);
-        LoadConnectors(archive, m_inputs, inputs,
+        if (inputs > kMaximumConnectors || outputs > kMaximumConnectors)
+            platform::ThrowFileCorrupted();
+        std::vector<int> types;
+        GetInputTypes(types, 0);
+        LoadConnectors(archive, m_inputs, inputs, types,
                        [this](int i)
                        { return new CConnectorIn(this, i, -1, static_cast<int16_t>(2 * i + 1)); });
         const auto column = static_cast<int16_t>(static_cast<int>(m_bodyWidth) + 2);
+        GetOutputTypes(types, 0);
         LoadConnectors(
-            archive, m_outputs, outputs,
+            archive, m_outputs, outputs, types,
             [this, column](int i)
             { return new CConnectorOut(this, i, column, static_cast<int16_t>(2 * i + 1)); });
+    }
+    // The body holds the loaded connectors' rows, and the panes fit in the body.
+    if (std::isfinite(width) && std::isfinite(height))
+        SetBodySize(width, height);
+    if (std::isfinite(consoleHeight) && std::isfinite(restoreConsoleHeight))
+    {
+        m_consoleHeight = std::clamp(consoleHeight, 0.0f, m_bodyHeight);
+        m_restoreConsoleHeight = std::clamp(restoreConsoleHeight, 0.0f, m_bodyHeight);
     }
     std::string state;
     if (version >= kStateVersion)
@@ -200,6 +225,7 @@ void CInstRubyEdit::Load(platform::Archive& archive, int version)
                 SetErrorText("Line " + std::to_string(line + 1) + ": error", line);
                 break;
             }
+    m_savedState = state;
     if (!state.empty())
     {
         auto bytes = std::make_shared<std::string>(std::move(state));
@@ -208,21 +234,30 @@ void CInstRubyEdit::Load(platform::Archive& archive, int version)
     }
 }
 
-void CInstRubyEdit::RunSaveLoad(std::string& bytes, bool load)
+bool CInstRubyEdit::RunSaveLoad(std::string& bytes, bool load)
 {
     if (m_rbSelf == kScriptNil)
-        return;
+        return false;
     UpdateScriptVariables();
     CScriptCall call{m_rbSelf, rb_intern(load ? "doLoad" : "doSave"), {}};
+    // The argument list lives on the heap, out of the collector's sight: the local keeps the
+    // bytes string alive until the call has returned.
+    VALUE bytesValue = Qnil;
     if (load)
-        call.arguments.push_back(MakeScriptBytes(bytes.data(), bytes.size()));
+    {
+        bytesValue = ToValue(MakeScriptBytes(bytes.data(), bytes.size()));
+        call.arguments.push_back(FromValue(bytesValue));
+    }
     // The state is saved and loaded also while the component is switched off.
     ScriptValue answer = CallAndReport(load ? "loadState" : "saveState", call, true);
+    RB_GC_GUARD(bytesValue);
     if (load)
-        return;
+        return false;
     std::vector<uint8_t> saved;
-    if (ScriptToBytes(answer, saved))
-        bytes.assign(saved.begin(), saved.end());
+    if (!ScriptToBytes(answer, saved))
+        return false;
+    bytes.assign(saved.begin(), saved.end());
+    return true;
 }
 
 bool CInstRubyEdit::SetBodySize(float width, float height)

@@ -26,6 +26,9 @@ constexpr int32_t kWatchName = 225;
 constexpr int32_t kWatchEquals = 226;
 constexpr int32_t kWatchValue = 227;
 constexpr int32_t kDisabledOffset = 26;
+// The cached image is cut to this many pixels each way: a huge body or zoom, or a long text,
+// makes no huge image.
+constexpr int32_t kMaximumStatusImageSide = 8192;
 
 // UI font roles.
 constexpr int32_t kErrorFont = 42;
@@ -120,6 +123,8 @@ void CInstRubyEdit::DrawStatusPane(platform::Graphics& graphics, float zoom)
     const float margin = zoom * kMargin;
     const float width = m_bodyWidth * zoom - 2 * margin;
     const bool off = IsInErrorState();
+    const int32_t imageWidth =
+        std::min(static_cast<int32_t>(std::ceil(width + 2 * margin)), kMaximumStatusImageSide);
     const bool changed = m_textsChanged;
     m_textsChanged = false;
     if (!changed)
@@ -127,7 +132,7 @@ void CInstRubyEdit::DrawStatusPane(platform::Graphics& graphics, float zoom)
         if (!m_statusImage)
             return;
         if (zoom == m_statusImageScale && off == m_statusImageOff &&
-            m_statusImage->GetWidth() == static_cast<int32_t>(m_bodyWidth * zoom))
+            m_statusImage->GetWidth() == imageWidth)
             return;
     }
     m_statusImage.reset();
@@ -157,8 +162,9 @@ void CInstRubyEdit::DrawStatusPane(platform::Graphics& graphics, float zoom)
     m_statusImageScale = zoom;
     m_statusImageOff = off;
     m_statusImage = std::make_unique<platform::Bitmap>(
-        static_cast<int32_t>(std::ceil(width + 2 * margin)),
-        static_cast<int32_t>(std::ceil(height + 2 * margin)), platform::kPixelFormat32bppPArgb);
+        imageWidth,
+        std::min(static_cast<int32_t>(std::ceil(height + 2 * margin)), kMaximumStatusImageSide),
+        platform::kPixelFormat32bppPArgb);
     {
         platform::Graphics target(m_statusImage.get());
         target.Clear(

@@ -411,14 +411,14 @@ void CInstRubyEdit::OnDropListResult(int32_t number)
     {
         if (HasCallback(ScriptCallback::DropListCanceled))
             RunMethod(GetScriptCallbackName(ScriptCallback::DropListCanceled),
-                      {CScriptArg::OfInt(m_popupId)});
+                      {CScriptArg::OfInt(m_dropListId)});
     }
     else if (HasCallback(ScriptCallback::DropListFinished))
     {
         CDropListItems items(m_dropListText);
         const CDropListItem* item = items.FindById(number, true);
         RunMethod(GetScriptCallbackName(ScriptCallback::DropListFinished),
-                  {CScriptArg::OfInt(m_popupId), CScriptArg::OfInt(number),
+                  {CScriptArg::OfInt(m_dropListId), CScriptArg::OfInt(number),
                    CScriptArg::OfString(item ? item->text : std::string())});
     }
     if (CSynth* engine = GetSynth())

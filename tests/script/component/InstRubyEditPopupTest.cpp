@@ -5,10 +5,13 @@
 #include "graph/ModuleGuiFixture.h"
 #include "graph/SchematicControlArea.h"
 #include "platform/Log.h"
+#include "platform/draw/Bitmap.h"
+#include "platform/draw/Graphics.h"
 #include "platform/sys/GuiThread.h"
 #include "platform/ui/OffscreenResponder.h"
 #include "platform/ui/WindowMessages.h"
 #include "platform/ui/WindowSystem.h"
+#include "script/classes/ScriptRubyEdit.h"
 
 namespace
 {
@@ -46,13 +49,21 @@ protected:
         platform::WindowSystem::Get().Reset();
     }
 
-    CInstRubyEdit* AddPopupScript(const std::string& code)
+    CInstRubyEdit* AddPopupScript(const std::string& code, CInstCustom* module = nullptr)
     {
-        CInstRubyEdit* script = AddScript({{kCtView, "panel"}}, {}, code);
-        auto* view = new PlacingView(root);
-        root->m_content->AddComponent(view);
+        CInstCustom* parent = module ? module : root;
+        CInstRubyEdit* script = AddScript({{kCtView, "panel"}}, {}, code, parent);
+        auto* view = new PlacingView(parent);
+        parent->m_content->AddComponent(view);
         Link(view, 0, script, 0);
         return script;
+    }
+    // A module of its own in the root, which a test may clear.
+    CInstCustom* AddModule()
+    {
+        auto* module = new CInstCustom(1, root, {0, 0}, nullptr);
+        root->m_content->AddComponent(module);
+        return module;
     }
     void Press(uint32_t key)
     {
@@ -167,6 +178,64 @@ TEST_F(ScriptPopupTest, AnEditReportsItsChangesAndItsEnd)
     EXPECT_EQ(Inspect(script, "@log"), "[[:change, 5, \"x\"], [:finish, 5, \"x\"]]");
     // Without a view input there is no edit.
     EXPECT_FALSE(script->OpenEdit(3, 5, rect, "", nullptr, 0, 0, false, false));
+}
+
+TEST_F(ScriptPopupTest, AnOpenEditAndADropListReportWithTheirOwnIds)
+{
+    CInstRubyEdit* script = AddPopupScript(kLogCode);
+    const float rect[4] = {1, 2, 10, 2};
+    ASSERT_TRUE(script->OpenEdit(0, 5, rect, "old", nullptr, 0xFF000000, 0xFFFFFFFF, false, false));
+    platform::OffscreenResponder::Get().QueueMenuChoice(63000);
+    script->ShowDropList(0, 9, 2, 3, "a,b", -1, "", {});
+    if (script->GetEdit()->Exists())
+        Press(platform::kVkReturn);
+    EXPECT_EQ(Inspect(script, "@log.map { |kind, id| [kind, id] }.uniq"),
+              "[[:list, 9], [:finish, 5]]");
+}
+
+TEST_F(ScriptPopupTest, APopupAskedForByACollectedComponentIsNeverShown)
+{
+    for (const char* ask : {"messageBox(3, 'Save?')", "createDropList(0, 2, [1, 1], 'a,b')",
+                            "createEdit(0, 1, [0, 0, 10, 2], 'text')"})
+    {
+        CInstCustom* module = AddModule();
+        CInstRubyEdit* script = AddPopupScript("", module);
+        platform::TakeRecordedMessageBoxes();
+        platform::OffscreenResponder::Get().TakeShownMenus();
+        EXPECT_EQ(RunAs(script, ask), "true") << ask;
+        // The component goes before the GUI pass that would show what it asked for.
+        module->m_content->Clear();
+        for (int i = 0; i < 5 && IsLiveScriptComponent(script); ++i)
+            RunOnInterpreter([] { EvalScriptText("GC.start"); });
+        ASSERT_FALSE(IsLiveScriptComponent(script)) << ask;
+        Advance(0.01);
+        EXPECT_TRUE(platform::TakeRecordedMessageBoxes().empty()) << ask;
+        EXPECT_TRUE(platform::OffscreenResponder::Get().TakeShownMenus().empty()) << ask;
+        root->m_content->Clear();
+    }
+}
+
+TEST_F(ScriptPopupTest, ADeletedComponentClosesItsEditAndStatusImageAtOnce)
+{
+    CInstCustom* module = AddModule();
+    CInstRubyEdit* script = AddPopupScript("$kept = self", module);
+    const float rect[4] = {1, 2, 10, 2};
+    ASSERT_TRUE(script->OpenEdit(0, 5, rect, "old", nullptr, 0xFF000000, 0xFFFFFFFF, false, false));
+    script->SetOutputText("result");
+    platform::Bitmap surface(16, 16);
+    platform::Graphics graphics(&surface);
+    script->DrawStatusPane(graphics, 8);
+    ASSERT_NE(script->GetStatusImage(), nullptr);
+    // The script object keeps the component, which the interpreter thread deletes later: its
+    // window parts go now, on this thread.
+    module->m_content->Clear();
+    ASSERT_TRUE(IsLiveScriptComponent(script));
+    EXPECT_EQ(script->GetEdit(), nullptr);
+    EXPECT_EQ(script->GetStatusImage(), nullptr);
+    EvaluateScript("$kept = nil");
+    for (int i = 0; i < 5 && IsLiveScriptComponent(script); ++i)
+        RunOnInterpreter([] { EvalScriptText("GC.start"); });
+    EXPECT_FALSE(IsLiveScriptComponent(script));
 }
 
 } // namespace

@@ -3,6 +3,8 @@
 #include "platform/Archive.h"
 #include "script/classes/ScriptConsole.h"
 
+#include <limits>
+
 namespace
 {
 
@@ -138,6 +140,80 @@ TEST_F(ScriptSaveTest, ADamagedStateIsIgnoredAndBadCountsAreRefused)
         EXPECT_THROW(LoadOwnData(target, bad.file.GetBytes(), kNewestVersion),
                      platform::ArchiveException)
             << c.inputs << " " << c.stateLength;
+    }
+}
+
+TEST_F(ScriptSaveTest, ASwitchedOffComponentSavesItsLoadedStateAgain)
+{
+    GetPreferences().m_allowSaveIoWhenRubyOff = false;
+    OldStream stored;
+    stored.archive << std::string(kStateCode) << 20.0f << 10.0f << 6.0f << 0.5f << uint8_t(1);
+    stored.archive << int32_t(0) << int32_t(0) << int32_t(3) << uint8_t('a') << uint8_t('b')
+                   << uint8_t('c') << int32_t(0);
+    CInstRubyEdit* script = Fresh();
+    LoadOwnData(script, stored.file.GetBytes(), kNewestVersion);
+    ASSERT_TRUE(script->IsInErrorState());
+    // Neither doLoad nor doSave runs while the component is off.
+    EXPECT_EQ(Inspect(script, "@x"), "nil");
+    EXPECT_EQ(SaveOwnData(script), stored.file.GetBytes());
+}
+
+TEST_F(ScriptSaveTest, DamagedSizesAreMendedAndDamagedConnectorsRefused)
+{
+    constexpr float kNan = std::numeric_limits<float>::quiet_NaN();
+    constexpr float kInf = std::numeric_limits<float>::infinity();
+    // Body and pane sizes as stored, with three float inputs; the sizes then saved.
+    struct Case
+    {
+        float stored[4];
+        float saved[4];
+    } cases[] = {
+        {{20, 10, 6, 0.5f}, {20, 10, 6, 0.5f}},
+        // The body holds the connector rows.
+        {{20, 1, 0, 0.5f}, {20, 6, 0, 0.5f}},
+        // Panes fit in the body.
+        {{20, 10, 1000, -3}, {20, 10, 10, 0}},
+        // Non-finite pane heights keep the defaults.
+        {{20, 10, kNan, 2}, {20, 10, 6, 0.5f}},
+        {{20, 10, 3, kInf}, {20, 10, 6, 0.5f}},
+    };
+    for (const Case& c : cases)
+    {
+        OldStream stored;
+        stored.archive << std::string("") << c.stored[0] << c.stored[1] << c.stored[2]
+                       << c.stored[3] << uint8_t(0) << int32_t(3) << int32_t(0);
+        for (int i = 0; i < 3; ++i)
+            stored.archive << int16_t(kCtFloat) << std::string("");
+        stored.archive << int32_t(0) << int32_t(0);
+        CInstRubyEdit* script = Fresh();
+        LoadOwnData(script, stored.file.GetBytes(), kNewestVersion);
+        platform::MemFile file(SaveOwnData(script));
+        platform::Archive saved(file, platform::Archive::kLoad);
+        std::string code;
+        float sizes[4] = {};
+        saved >> code >> sizes[0] >> sizes[1] >> sizes[2] >> sizes[3];
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(sizes[i], c.saved[i]) << c.stored[0] << " " << c.stored[1] << " "
+                                            << c.stored[2] << " " << c.stored[3] << " #" << i;
+    }
+
+    // A type that no script connector takes, and more connectors than 16-bit rows hold.
+    struct Refused
+    {
+        int16_t type;
+        int32_t count;
+    } refused[] = {{9999, 1}, {-1, 1}, {kCtFloat, 16384}};
+    for (const Refused& r : refused)
+    {
+        OldStream bad;
+        bad.archive << std::string("") << 20.0f << 10.0f << 6.0f << 0.5f << uint8_t(0) << r.count
+                    << int32_t(0);
+        for (int32_t i = 0; i < r.count; ++i)
+            bad.archive << r.type << std::string("");
+        bad.archive << int32_t(0) << int32_t(0);
+        EXPECT_THROW(LoadOwnData(Fresh(), bad.file.GetBytes(), kNewestVersion),
+                     platform::ArchiveException)
+            << r.type << " " << r.count;
     }
 }
 

@@ -40,6 +40,21 @@ TEST_F(ScriptStatusTest, NothingToShowLeavesTheStatusLine)
     EXPECT_TRUE(script->ShowsStatusText());
 }
 
+TEST_F(ScriptStatusTest, TheImageAndTheConsoleHaveUpperLimits)
+{
+    CInstRubyEdit* script = AddScript({}, {}, "");
+    script->Resize({32004, 30});
+    ASSERT_EQ(script->GetBodyWidth(), 32000);
+    script->SetOutputText("result");
+    ASSERT_GT(Render(script), 0);
+    const platform::Bitmap* image = script->GetStatusImage();
+    EXPECT_EQ(image->GetWidth(), 8192);
+    // The cut image stays cached while nothing changes.
+    Render(script);
+    EXPECT_EQ(script->GetStatusImage(), image);
+    EXPECT_EQ(RunAs(script, "console.maxLines = 2**31 - 1; console.maxLines"), "10000");
+}
+
 TEST_F(ScriptStatusTest, AnErrorHidesTheOtherTextsAndBlocksAreSeparated)
 {
     CInstRubyEdit* script = AddScript({}, {}, "");

@@ -53,11 +53,42 @@ end)");
     EXPECT_EQ(Inspect(script, "@made"), "TypeError");
 }
 
+TEST_F(ScriptComponentTest, LineFormatColumnsAreKeptWithinTheIntRange)
+{
+    CInstRubyEdit* script = AddScript({}, {}, R"(
+def parse(text, f)
+  f.newLine
+  f.addSection(-4, 2**31 - 1, :keyword)
+  f.endLine(2**31 - 1)
+  f.newLine
+  f.addSection(2, 3, :comment)
+  f.endLine(-2**31)
+end)");
+    EXPECT_EQ(ParseWith(script, "x"), (Spans{{{0, INT32_MAX - 1, 3}}, {{0, 1, -1}, {2, 3, 6}}}));
+}
+
 TEST_F(ScriptComponentTest, AParseErrorIsReportedForTheParseMethod)
 {
     CInstRubyEdit* script = AddScript({}, {}, "def parse(t, f)\n  raise 'no'\nend");
     EXPECT_TRUE(ParseWith(script, "x").empty());
     EXPECT_EQ(script->GetErrorText(), "Line 2: no (in method 'parse')");
+}
+
+TEST_F(ScriptComponentTest, ALineFormatKeptPastTheParseCallRaisesInsteadOfWriting)
+{
+    CInstRubyEdit* script = AddScript({}, {}, R"(
+def parse(text, f)
+  @f = f
+  f.newLine
+  f.endLine(text.size)
+end)");
+    EXPECT_EQ(ParseWith(script, "x"), (Spans{{{0, 0, -1}}}));
+    // The lines of that parse are gone; the kept object reaches none of them.
+    for (const char* use :
+         {"@f.newLine", "@f.addSection(0, 1, :keyword)", "@f.endLine(3)", "@f.clear"})
+        EXPECT_EQ(Inspect(script, use), "raised #<RuntimeError: LineFormat used outside parse>")
+            << use;
+    EXPECT_EQ(ParseWith(script, "ab"), (Spans{{{0, 1, -1}}}));
 }
 
 } // namespace
