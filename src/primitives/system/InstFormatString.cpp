@@ -13,7 +13,7 @@ namespace
 
 constexpr int kMaxFieldSize = 4096;
 
-// One conversion specification as the format grammar reads it: flags [-+0 #]*, a width of
+// One "%" directive as the format grammar reads it: flags [-+0 #]*, a width of
 // digits, an optional "." and precision of digits, a length modifier and the conversion.
 struct Conversion
 {
@@ -40,7 +40,7 @@ bool StartsAt(const std::string& text, size_t at, const char* prefix)
     return text.compare(at, std::strlen(prefix), prefix) == 0;
 }
 
-// The conversion specification that begins with the '%' at start, if any.
+// The "%" directive that begins at start, if any.
 bool MatchConversion(const std::string& text, size_t start, Conversion& result)
 {
     if (start >= text.size() || text[start] != '%')
@@ -144,28 +144,28 @@ std::string ValidFlags(const Conversion& c)
 std::string FormatConversion(const Conversion& c, double floatValue, int32_t integerValue,
                              const std::string& textValue)
 {
-    std::string spec = "%" + ValidFlags(c);
+    std::string directive = "%" + ValidFlags(c);
     if (c.width >= 0)
-        spec += std::to_string(c.width);
+        directive += std::to_string(c.width);
     if (c.precision >= 0)
-        spec += "." + std::to_string(c.precision);
+        directive += "." + std::to_string(c.precision);
     switch (c.kind)
     {
     case FormatValueKind::kFloat:
-        return FormatString((spec + c.conversion).c_str(), floatValue);
+        return FormatString((directive + c.conversion).c_str(), floatValue);
     case FormatValueKind::kInteger:
     {
         // The value passed is an int: "h" and "hh" narrow it as they define, the others
         // would read a wider argument than there is.
         if (c.modifier == "h" || c.modifier == "hh")
-            spec += c.modifier;
-        spec += c.conversion;
+            directive += c.modifier;
+        directive += c.conversion;
         if (c.conversion == 'd' || c.conversion == 'i')
-            return FormatString(spec.c_str(), integerValue);
-        return FormatString(spec.c_str(), static_cast<unsigned>(integerValue));
+            return FormatString(directive.c_str(), integerValue);
+        return FormatString(directive.c_str(), static_cast<unsigned>(integerValue));
     }
     case FormatValueKind::kText:
-        return FormatString((spec + 's').c_str(), textValue.c_str());
+        return FormatString((directive + 's').c_str(), textValue.c_str());
     case FormatValueKind::kNone:
         break;
     }
