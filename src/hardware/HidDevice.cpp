@@ -193,8 +193,8 @@ void CHidDevice::Run(platform::IHidConnection& connection)
         SendNextQueued(connection);
         if (!ReadReport(connection))
             return;
-        std::lock_guard lock(m_counterLock);
-        ++m_loopCount;
+        // Release: a reader of the count also sees what the loop did before it.
+        m_loopCount.fetch_add(1, std::memory_order_release);
     }
 }
 
@@ -206,6 +206,5 @@ std::string CHidDevice::GetLastReport() const
 
 int32_t CHidDevice::GetLoopCount() const
 {
-    std::lock_guard lock(m_counterLock);
-    return m_loopCount;
+    return m_loopCount.load(std::memory_order_acquire);
 }

@@ -86,10 +86,9 @@ private:
     std::atomic<bool> m_awaitingReply{false};
     mutable std::mutex m_reportLock;
     std::mutex m_queueLock;
-    mutable std::mutex m_counterLock;
     // Guards the connection's replacement and copies, never a device call.
     std::mutex m_connectionLock;
     std::deque<std::string> m_sendQueue;
     std::string m_lastReport;
-    int32_t m_loopCount = 0;
+    std::atomic<int32_t> m_loopCount{0};
 };

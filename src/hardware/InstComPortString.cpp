@@ -406,15 +406,14 @@ void CInstComPortString::IoThread()
             PostSyncEvent(std::make_unique<SyncEventBool>(true, kEventDequeued));
             WriteText(text);
         }
-        std::lock_guard lock(m_loopMutex);
-        ++m_loopCount;
+        // Release: a reader of the count also sees what the loop did before it.
+        m_loopCount.fetch_add(1, std::memory_order_release);
     }
 }
 
 int32_t CInstComPortString::GetLoopCount() const
 {
-    std::lock_guard lock(m_loopMutex);
-    return m_loopCount;
+    return m_loopCount.load(std::memory_order_acquire);
 }
 
 void CInstComPortString::ReadStep()

@@ -117,6 +117,5 @@ private:
     // Shared with the connect thread: the connect mutex, the generation and the alive flag.
     std::shared_ptr<ConnectState> m_connect;
     std::thread m_connectThread;
-    mutable std::mutex m_loopMutex;
-    int32_t m_loopCount = 0;
+    std::atomic<int32_t> m_loopCount{0};
 };

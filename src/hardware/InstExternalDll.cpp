@@ -498,7 +498,7 @@ void CInstExternalDll::T_Event(CTimedEventBase* event, int index)
 
 void CInstExternalDll::TakeFrame(int row, ScriptValue value)
 {
-    const CScriptFrameData* incoming = PeekScriptFrame(value);
+    const CScriptFrameData* incoming = GetScriptFrame(value);
     if (incoming == nullptr)
         return;
     CRubyInterpreter& interpreter = CRubyInterpreter::Instance();
@@ -509,7 +509,7 @@ void CInstExternalDll::TakeFrame(int row, ScriptValue value)
     if (frame.object == kScriptNil &&
         !interpreter.CreateGlobalValue(&frame.object, GlobalValueKind::Frame))
         return;
-    CScriptFrameData* held = PeekScriptFrame(frame.object);
+    CScriptFrameData* held = GetScriptFrame(frame.object);
     if (held == nullptr)
         return;
     const int32_t count = std::max(incoming->count, 0);
@@ -692,7 +692,7 @@ void CInstExternalDll::SendOutputs(bool deliverFrames)
     {
         const uintptr_t block = m_inputSlots[size_t(row)];
         const ScriptValue object = m_frames[size_t(row)]->object;
-        CScriptFrameData* frame = PeekScriptFrame(object);
+        CScriptFrameData* frame = GetScriptFrame(object);
         CConnectorOut* output = GetOutput(kFirstRow + row);
         if (RowType(row) != kCtValue || block == 0 || frame == nullptr || output == nullptr)
             continue;

@@ -19,6 +19,8 @@ using SdkModuleEntry = bool (*)(int32_t opcode, void* data);
 
 constexpr const char* kSdkModuleEntryName = "VqSdkMain";
 constexpr const char* kSdkModuleExtension = ".vq32";
+// The most inputs or outputs a module may declare; a larger count is refused.
+constexpr uint32_t kMaxSdkConnectors = 1024;
 
 enum SdkModuleOpcode : int32_t
 {

@@ -90,7 +90,9 @@ bool ProbeSdkModule(CSdkModule& module)
         return false;
     module.m_started = true;
     module.m_info = {};
-    if (!module.m_entry(kSdkOpcodeInfo, &module.m_info))
+    if (!module.m_entry(kSdkOpcodeInfo, &module.m_info) ||
+        module.m_info.inputCount > kMaxSdkConnectors ||
+        module.m_info.outputCount > kMaxSdkConnectors)
         return false;
     const std::string name = FieldText(module.m_info.name);
     std::vector<SdkConnectorRecord> inputs(module.m_info.inputCount, SdkConnectorRecord{});

@@ -437,7 +437,7 @@ TEST_F(ExternalDllTest, AValueRowReachesItsOutputOnlyThroughTheScriptInput)
     ASSERT_TRUE(RunOnInterpreter(
         [&]
         {
-            CScriptFrameData* frame = PeekScriptFrame(incoming);
+            CScriptFrameData* frame = GetScriptFrame(incoming);
             ResizeScriptFrame(*frame, 3);
             frame->samples[0] = 1.0f;
             frame->samples[1] = -2.0f;
@@ -457,7 +457,7 @@ TEST_F(ExternalDllTest, AValueRowReachesItsOutputOnlyThroughTheScriptInput)
     dll->T_Event(&run, CInstExternalDll::kScriptRunInput);
     schematic.synth.m_scheduler->RunIdle();
     ASSERT_EQ(sink->frames.size(), 1u);
-    const CScriptFrameData* out = PeekScriptFrame(sink->frames[0]);
+    const CScriptFrameData* out = GetScriptFrame(sink->frames[0]);
     ASSERT_NE(out, nullptr);
     ASSERT_EQ(out->count, 3);
     // Run twice: the library doubled the samples each time, in place.

@@ -225,16 +225,13 @@ float CLinkHandle::GetNearestPoint(platform::PointF point, float scale, platform
 
 uint32_t CLinkHandle::GetColour(float position) const
 {
-    if (m_link == nullptr || m_link->m_output == nullptr)
-        return GetSchematicColour(kStyleLinkDefault);
-    return m_link->m_output->GetLinkColour(position);
+    return m_link != nullptr ? m_link->GetColour(position) : GetSchematicColour(kStyleLinkDefault);
 }
 
 uint32_t CLinkHandle::GetContrastColour(float position) const
 {
-    if (m_link == nullptr || m_link->m_output == nullptr)
-        return GetSchematicColour(kStyleLinkContrastDefault);
-    return m_link->m_output->GetLinkContrastColour(position);
+    return m_link != nullptr ? m_link->GetContrastColour(position)
+                             : GetSchematicColour(kStyleLinkContrastDefault);
 }
 
 void CLinkHandle::GetEndComponents(CInstHandle& outComponent, CInstHandle& inComponent) const

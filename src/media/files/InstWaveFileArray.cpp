@@ -3,6 +3,7 @@
 #include "graph/ConnectorIn.h"
 #include "media/files/MediaComponentSupport.h"
 #include "platform/Archive.h"
+#include "primitives/system/ParsePath.h"
 
 namespace
 {

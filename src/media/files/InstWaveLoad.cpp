@@ -3,6 +3,7 @@
 #include "graph/ConnectorIn.h"
 #include "media/files/MediaComponentSupport.h"
 #include "platform/Archive.h"
+#include "primitives/system/ParsePath.h"
 
 CInstWaveLoad::CInstWaveLoad(CInstCustom* parent, platform::PointF position)
     : CInst(kTypeId, parent, position)

@@ -6,7 +6,6 @@
 #include "graph/MemBlock.h"
 #include "graph/OutputTrigger.h"
 #include "graph/SampleBuffer.h"
-#include "primitives/system/ParsePath.h"
 
 #include <cstdint>
 #include <functional>

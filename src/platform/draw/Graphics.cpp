@@ -950,14 +950,16 @@ Status Graphics::PaintStroke(const GraphicsPath& worldPath, const Pen& pen)
         const PointF endDirection = Direction(line[line.size() - 2], line.back());
         const PointF startPoint = line.front(), endPoint = line.back();
         const std::function<void()> strokeCap = [&] { stroke(width); };
-        float startInset = AppendCapShape(cairo, startCap, startPoint, startDirection, width);
-        float endInset = AppendCapShape(cairo, endCap, endPoint, endDirection, width);
-        if (startCap == LineCap::Custom)
-            startInset = AppendCustomCap(cairo, pen.GetCustomStartCap(), startPoint, startDirection,
-                                         width, strokeCap);
-        if (endCap == LineCap::Custom)
-            endInset = AppendCustomCap(cairo, pen.GetCustomEndCap(), endPoint, endDirection, width,
-                                       strokeCap);
+        const float startInset =
+            startCap == LineCap::Custom
+                ? AppendCustomCap(cairo, pen.GetCustomStartCap(), startPoint, startDirection,
+                                  width, strokeCap)
+                : AppendCapShape(cairo, startCap, startPoint, startDirection, width);
+        const float endInset =
+            endCap == LineCap::Custom
+                ? AppendCustomCap(cairo, pen.GetCustomEndCap(), endPoint, endDirection, width,
+                                  strokeCap)
+                : AppendCapShape(cairo, endCap, endPoint, endDirection, width);
         cairo_fill(cairo);
         line.front() = {startPoint.X - startDirection.X * startInset,
                         startPoint.Y - startDirection.Y * startInset};

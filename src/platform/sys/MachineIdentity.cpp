@@ -1,5 +1,7 @@
 #include "platform/sys/MachineIdentity.h"
 
+#include "platform/Text.h"
+
 #include <algorithm>
 #include <cctype>
 #include <dirent.h>
@@ -20,9 +22,10 @@ bool VolumeSerialFromUuid(const std::string& uuid, uint32_t& serial)
     {
         if (c == '-')
             continue;
-        if (!std::isxdigit(static_cast<unsigned char>(c)))
+        const int digit = HexDigitValue(c);
+        if (digit < 0)
             return false;
-        value = value << 4 | static_cast<uint32_t>(c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10);
+        value = value << 4 | static_cast<uint32_t>(digit);
         if (++digits == 8)
         {
             serial = value;

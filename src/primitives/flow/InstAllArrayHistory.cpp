@@ -55,10 +55,7 @@ std::string CInstAllArrayHistory::GetHelpText()
 
 void CInstAllArrayHistory::Load(platform::Archive& archive, int version)
 {
-    FreeArray();
-    if (version >= 168)
-        LoadElementType(archive);
-    m_array.LoadBody(archive, m_elementType);
+    LoadTypedArray(archive, version);
 }
 
 bool CInstAllArrayHistory::IsInputLinked(int index)
@@ -122,10 +119,14 @@ std::string CInstAllArrayHistory::R2L_GetString(int32_t passId, int index)
     VisitArrayType(m_elementType,
                    [&]<typename A>(std::type_identity<A>)
                    {
-                       CArrayValue answer;
-                       if (const A* array = Answer<A>(passId, index))
-                           answer.MakeEmpty<A>() = *array;
-                       text = answer.Text();
+                       // The answer is the buffer or its reversed cache: its text, no copy.
+                       const A* array = Answer<A>(passId, index);
+                       if (array == nullptr)
+                           text = CArrayValue().Text();
+                       else if (array == m_reversed.Get<A>())
+                           text = m_reversed.Text();
+                       else
+                           text = m_array.Text();
                    });
     return text;
 }

@@ -195,10 +195,7 @@ std::string CInstAllArrayQueue::GetHelpText()
 
 void CInstAllArrayQueue::Load(platform::Archive& archive, int version)
 {
-    m_array.Free();
-    if (version >= kFirstTypedLineVersion)
-        LoadElementType(archive);
-    m_array.LoadBody(archive, m_elementType);
+    LoadTypedArray(archive, version);
 }
 
 // CInstAllArrayStack -----------------------------------------------------------------------------

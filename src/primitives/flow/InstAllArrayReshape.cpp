@@ -94,10 +94,7 @@ std::string CInstAllArrayFixedSize::GetHelpText()
 
 void CInstAllArrayFixedSize::Load(platform::Archive& archive, int version)
 {
-    m_array.Free();
-    if (version >= 168)
-        LoadElementType(archive);
-    m_array.LoadBody(archive, m_elementType);
+    LoadTypedArray(archive, version);
 }
 
 bool CInstAllArrayFixedSize::IsInputLinked(int)

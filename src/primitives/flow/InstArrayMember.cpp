@@ -192,3 +192,11 @@ void CInstStoredArray::FreeArray()
 {
     m_array.Free();
 }
+
+void CInstStoredArray::LoadTypedArray(platform::Archive& archive, int version)
+{
+    FreeArray();
+    if (version >= 168)
+        LoadElementType(archive);
+    m_array.LoadBody(archive, m_elementType);
+}

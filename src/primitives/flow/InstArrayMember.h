@@ -93,6 +93,9 @@ public:
 
 protected:
     void FreeArray() override;
+    // Frees the array, reads the element type (streams from version 168 on carry it), then the
+    // array's count and elements.
+    void LoadTypedArray(platform::Archive& archive, int version);
     // Whether a request answers at the output; a rotate loaded from an old stream computes
     // here on its first request.
     virtual bool AnswersAt(int32_t passId, int index);

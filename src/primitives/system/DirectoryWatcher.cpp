@@ -45,8 +45,7 @@ CDirectoryWatcher::~CDirectoryWatcher()
 
 void CDirectoryWatcher::Start()
 {
-    m_active = false;
-    DeleteThreads();
+    Stop();
     m_active = true;
     for (const std::string& folder : m_folders)
         AddWatch(folder);

@@ -201,15 +201,6 @@ VALUE FrameLoad(VALUE klass, VALUE text)
 
 } // namespace
 
-CScriptFrameData* PeekScriptFrame(ScriptValue value)
-{
-    VALUE object = ToValue(value);
-    if (RB_SPECIAL_CONST_P(object) || !RB_TYPE_P(object, T_DATA) || !RTYPEDDATA_P(object) ||
-        RTYPEDDATA_TYPE(object) != &kFrameType)
-        return nullptr;
-    return static_cast<CScriptFrameData*>(RTYPEDDATA_DATA(object));
-}
-
 void ResizeScriptFrame(CScriptFrameData& frame, int32_t count)
 {
     Resize(frame, count);

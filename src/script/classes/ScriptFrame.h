@@ -15,10 +15,8 @@ struct CScriptFrameData
 
 // Defines the class. Interpreter thread, once.
 void DefineScriptFrameClass();
-// The samples of a Frame object; null for any other value. Interpreter thread.
+// The samples of a Frame object; null for any other value. It does not call the interpreter,
+// so code on other threads that holds the object alive may ask too.
 CScriptFrameData* GetScriptFrame(ScriptValue value);
-// The samples of a Frame object without calling the interpreter, for code on other threads
-// that holds the object alive; null for any other value.
-CScriptFrameData* PeekScriptFrame(ScriptValue value);
 // Gives the frame count samples of 0.0, keeping the first ones it had. Interpreter thread.
 void ResizeScriptFrame(CScriptFrameData& frame, int32_t count);

@@ -2,6 +2,7 @@
 
 #include "engine/AudioEngineLock.h"
 #include "engine/MidiMessage.h"
+#include "engine/MidiStatus.h"
 #include "engine/Synth.h"
 #include "graph/ConnectorIn.h"
 #include "graph/ConnectorOut.h"
@@ -13,9 +14,6 @@
 namespace
 {
 
-constexpr int kMidiNoteOff = 0x80;
-constexpr int kMidiNoteOn = 0x90;
-constexpr int kMidiControlChange = 0xB0;
 constexpr int kSustainPedal = 64;
 constexpr int kAllNotesOff = 123;
 // Controller values from this on hold the pedal down.

@@ -2,6 +2,7 @@
 
 #include "asm/CompiledCode.h"
 #include "engine/MidiMessage.h"
+#include "engine/MidiStatus.h"
 #include "graph/ConnectorIn.h"
 
 #include <atomic>
@@ -9,10 +10,6 @@
 
 namespace
 {
-
-constexpr uint8_t kControlChangeKind = 0xB0;
-constexpr uint8_t kAftertouchKind = 0xD0;
-constexpr uint8_t kPitchBendKind = 0xE0;
 
 // The cell's address is loaded into a register in 64-bit code: a 32-bit field cannot hold it.
 StreamPrimitiveCode MakeCellCopyCode(const char* key, unsigned nameTextId, unsigned helpTextId)
@@ -72,13 +69,13 @@ void CInstStreamMidiBase::SetCell(float value)
 
 void CInstStreamMidiAftertouch::L2R_MidiEvent(int32_t, const CMidiMessage& message, int)
 {
-    if (message.GetType() == kAftertouchKind)
+    if (message.GetType() == kMidiChannelPressure)
         SetCell(float(DataByte(message, 1)) / 127.0f);
 }
 
 void CInstStreamMidiPitchBend::L2R_MidiEvent(int32_t, const CMidiMessage& message, int)
 {
-    if (message.GetType() != kPitchBendKind)
+    if (message.GetType() != kMidiPitchBend)
         return;
     const int bend = DataByte(message, 1) | (DataByte(message, 2) << 7);
     SetCell(float(bend) * (1.0f / 8192.0f) - 1.0f);
@@ -94,7 +91,7 @@ CInstStreamMidiCC::CInstStreamMidiCC(int16_t typeCode, CInstCustom* parent,
 
 void CInstStreamMidiCC::L2R_MidiEvent(int32_t, const CMidiMessage& message, int)
 {
-    if (message.GetType() != kControlChangeKind || DataByte(message, 1) != m_controller)
+    if (message.GetType() != kMidiControlChange || DataByte(message, 1) != m_controller)
         return;
     m_lastValue = float(DataByte(message, 2));
     m_noMessageYet = false;
