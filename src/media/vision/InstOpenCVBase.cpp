@@ -3,7 +3,6 @@
 #include "graph/ConnectorIn.h"
 #include "hardware/DriverGroups.h"
 #include "media/vision/ImageConversion.h"
-#include "platform/AudioThread.h"
 #include "platform/Log.h"
 
 #include <opencv2/core.hpp>
@@ -18,29 +17,11 @@ std::atomic<bool> g_errorShown{false};
 } // namespace
 
 CInstOpenCVBase::CInstOpenCVBase(int16_t typeCode, CInstCustom* parent, platform::PointF position)
-    : CInstTicker<10>(typeCode, parent, position)
+    : CInstAudioDeferred(typeCode, parent, position)
 {
 }
 
 CInstOpenCVBase::~CInstOpenCVBase() = default;
-
-bool CInstOpenCVBase::DeferFromAudioThread(int index)
-{
-    if (!platform::IsAudioThread())
-        return false;
-    // The mark carries no data: the inputs are read when the trigger is delivered.
-    if (index >= 0 && index < 32)
-        m_deferredInputs.fetch_or(1u << index, std::memory_order_relaxed);
-    return true;
-}
-
-void CInstOpenCVBase::Tick()
-{
-    uint32_t inputs = m_deferredInputs.exchange(0, std::memory_order_relaxed);
-    for (int input = 0; inputs != 0; ++input, inputs >>= 1)
-        if ((inputs & 1u) != 0)
-            L2R_TriggerId(NewPassId(), input);
-}
 
 uint32_t CInstOpenCVBase::GetRequiredDllGroups()
 {

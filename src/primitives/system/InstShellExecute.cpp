@@ -4,7 +4,6 @@
 #include "engine/Paths.h"
 #include "graph/ConnectorIn.h"
 #include "graph/OutputTrigger.h"
-#include "platform/AudioThread.h"
 #include "platform/Text.h"
 #include "platform/sys/Process.h"
 #include "platform/sys/ShellOpen.h"
@@ -31,13 +30,13 @@ bool RunCommandLine(const std::string& line, const std::string& parameters, bool
 } // namespace
 
 CInstShellExecute::CInstShellExecute(CInstCustom* parent, platform::PointF position)
-    : CInst(kTypeId, parent, position)
+    : CInstAudioDeferred(kTypeId, parent, position)
 {
 }
 
 void CInstShellExecute::L2R_TriggerId(int32_t, int index)
 {
-    if (index != 2)
+    if (index != 2 || DeferFromAudioThread(index))
         return;
     const std::string line = GetInput(0)->GetString(NewPassId());
     const std::string parameters = GetInput(1)->GetString(NewPassId());
@@ -46,11 +45,7 @@ void CInstShellExecute::L2R_TriggerId(int32_t, int index)
         platform::ShellOpen({{}, NativePath(parameters), {}, {}});
     // An empty line names no program: the parameters are never run in its place.
     else if (!Trimmed(line).empty() && line.compare(0, kElevatedPrefixLength, kElevatedPrefix) != 0)
-    {
-        // The processing thread never waits for a program: there it starts on its own.
-        const bool wait = !GetInput(3)->GetBoolean(NewPassId()) && !platform::IsAudioThread();
-        RunCommandLine(line, parameters, wait);
-    }
+        RunCommandLine(line, parameters, !GetInput(3)->GetBoolean(NewPassId()));
     TriggerOutput(*this, 0, NewPassId());
 }
 
@@ -60,13 +55,13 @@ bool CInstShellExecute::IsInputLinked(int index)
 }
 
 CInstWebURL::CInstWebURL(CInstCustom* parent, platform::PointF position)
-    : CInst(kTypeId, parent, position)
+    : CInstAudioDeferred(kTypeId, parent, position)
 {
 }
 
 void CInstWebURL::L2R_TriggerId(int32_t, int index)
 {
-    if (index != 1)
+    if (index != 1 || DeferFromAudioThread(index))
         return;
     const std::string address = GetInput(0)->GetString(NewPassId());
     if (!address.empty())

@@ -1,13 +1,14 @@
 #pragma once
 // Reaching the desktop: running programs and opening documents and addresses. No shell ever
 // sees the texts: a program line is split into an argument vector as Windows programs split
-// their command lines, documents and addresses go to the desktop's opener.
+// their command lines, documents and addresses go to the desktop's opener. Starting a process
+// is slow work: a trigger on the audio thread runs on the GUI thread's next tick instead.
 
-#include "graph/Inst.h"
+#include "engine/InstAudioDeferred.h"
 
 // Input 0 a program line, "open", or "runas" and a line; input 1 the parameters; a trigger of
 // input 2 runs; input 3 true does not wait. Output 0 fires when done, also after a failed start.
-class CInstShellExecute final : public CInst
+class CInstShellExecute final : public CInstAudioDeferred
 {
 public:
     static constexpr int16_t kTypeId = 286;
@@ -24,7 +25,7 @@ public:
 };
 
 // Opens the address of input 0 with the desktop's default application on a trigger of input 1.
-class CInstWebURL final : public CInst
+class CInstWebURL final : public CInstAudioDeferred
 {
 public:
     static constexpr int16_t kTypeId = 455;

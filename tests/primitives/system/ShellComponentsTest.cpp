@@ -20,7 +20,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <optional>
 #include <sys/stat.h>
 #include <thread>
 
@@ -132,32 +131,41 @@ TEST_F(ShellExecute, OutputOfAChildThatOutlivesItsParentIsDrainedUntilClosed)
     EXPECT_TRUE(existedWhenDone);
 }
 
-// Without waiting (asked for, or on the processing thread, which never waits) output 0 fires
-// while the program still runs.
+// Without waiting output 0 fires while the program still runs.
 TEST_F(ShellExecute, OutputZeroFiresWhileTheProgramStillRunsWhenNotWaiting)
 {
-    for (bool onProcessingThread : {false, true})
+    const std::string gate = temp / "gate";
+    const std::string report = temp / "report";
+    mkfifo(gate.c_str(), 0600);
+    mkfifo(report.c_str(), 0600);
+    bool firedFirst = false;
+    Run("/bin/sh", "-c \"read x < '" + gate + "'; echo ran > '" + report + "'\"", true,
+        [&] { firedFirst = true; });
+    EXPECT_TRUE(firedFirst);
+    // Only now does the program go on; it then reports through the second pipe.
+    std::ofstream(gate) << "go\n";
+    EXPECT_EQ(ReadAll(report), "ran\n");
+}
+
+// The audio thread never starts a process: its triggers only mark the input, and the GUI
+// thread's tick runs the line once, waiting as asked.
+TEST_F(ShellExecute, ATriggerOnTheAudioThreadRunsOnceOnTheNextTick)
+{
+    const std::string marker = temp / "runs";
+    line->stringValue = "/bin/sh";
+    parameters->stringValue = "-c \"echo run >> '" + marker + "'\"";
     {
-        SCOPED_TRACE(onProcessingThread);
-        const std::string gate = temp / "gate";
-        const std::string report = temp / "report";
-        std::filesystem::remove(gate);
-        std::filesystem::remove(report);
-        mkfifo(gate.c_str(), 0600);
-        mkfifo(report.c_str(), 0600);
-        bool firedFirst = false;
-        {
-            std::optional<platform::AudioThreadScope> audio;
-            if (onProcessingThread)
-                audio.emplace();
-            Run("/bin/sh", "-c \"read x < '" + gate + "'; echo ran > '" + report + "'\"",
-                !onProcessingThread, [&] { firedFirst = true; });
-        }
-        EXPECT_TRUE(firedFirst);
-        // Only now does the program go on; it then reports through the second pipe.
-        std::ofstream(gate) << "go\n";
-        EXPECT_EQ(ReadAll(report), "ran\n");
+        platform::AudioThreadScope audio;
+        component->L2R_TriggerId(1, 2);
+        component->L2R_TriggerId(2, 2);
     }
+    EXPECT_TRUE(watcher->triggers.empty());
+    EXPECT_FALSE(std::filesystem::exists(marker));
+    component->Tick();
+    EXPECT_EQ(TriggeredInputs(watcher), (std::vector<int>{0}));
+    EXPECT_EQ(ReadAll(marker), "run\n");
+    component->Tick();
+    EXPECT_EQ(ReadAll(marker), "run\n");
 }
 
 TEST_F(ShellExecute, AProgramThatCannotStartStillFiresOutputZero)
@@ -238,7 +246,13 @@ TEST_F(WebUrl, AnAddressGoesToTheOpenerAndAnEmptyOneNowhere)
     component->L2R_TriggerId(2, 1);
     EXPECT_TRUE(opener.requests.empty());
     address->stringValue = "https://example.org/a\xe9";
-    component->L2R_TriggerId(3, 1);
+    {
+        // On the audio thread the address waits for the GUI thread's tick.
+        platform::AudioThreadScope audio;
+        component->L2R_TriggerId(3, 1);
+    }
+    EXPECT_TRUE(opener.requests.empty());
+    component->Tick();
     ASSERT_EQ(opener.requests.size(), 1u);
     EXPECT_EQ(opener.requests[0].verb, "open");
     EXPECT_EQ(opener.requests[0].target, "https://example.org/a\xc3\xa9");

@@ -1,0 +1,27 @@
+#include "engine/InstAudioDeferred.h"
+
+#include "platform/AudioThread.h"
+
+CInstAudioDeferred::CInstAudioDeferred(int16_t typeCode, CInstCustom* parent,
+                                       platform::PointF position)
+    : CInstTicker<10>(typeCode, parent, position)
+{
+}
+
+bool CInstAudioDeferred::DeferFromAudioThread(int index)
+{
+    if (!platform::IsAudioThread())
+        return false;
+    // The mark carries no data: the inputs are read when the trigger is delivered.
+    if (index >= 0 && index < 32)
+        m_deferredInputs.fetch_or(1u << index, std::memory_order_relaxed);
+    return true;
+}
+
+void CInstAudioDeferred::Tick()
+{
+    uint32_t inputs = m_deferredInputs.exchange(0, std::memory_order_relaxed);
+    for (int input = 0; inputs != 0; ++input, inputs >>= 1)
+        if ((inputs & 1u) != 0)
+            L2R_TriggerId(NewPassId(), input);
+}

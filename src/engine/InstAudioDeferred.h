@@ -1,0 +1,29 @@
+#pragma once
+// The base of components whose triggers start slow work (image steps, programs, the desktop's
+// opener) and must never do it on the audio thread. A trigger that arrives there only marks
+// its input, without allocating or locking; the component's tick on the central 10 ms ticker
+// (GUI thread) delivers each marked input again with a fresh pass id. Marks of a component go
+// with it.
+
+#include "engine/InstTicker.h"
+
+#include <atomic>
+
+class CInstAudioDeferred : public CInstTicker<10>
+{
+public:
+    CInstAudioDeferred(int16_t typeCode, CInstCustom* parent, platform::PointF position);
+
+    // Delivers the triggers handed over from the audio thread, in input order; several marks
+    // of one input between two ticks are one trigger.
+    void Tick() override;
+
+protected:
+    // On the audio thread: marks the trigger of the input (0 to 31) for the next tick and
+    // answers true (also when one already waits). False elsewhere.
+    bool DeferFromAudioThread(int index);
+
+private:
+    // One bit per input whose trigger waits for the next tick.
+    std::atomic<uint32_t> m_deferredInputs{0};
+};
