@@ -320,6 +320,8 @@ namespace
 {
 
 constexpr const char* kSoundModeNames[] = {"once", "loop", "sync"};
+// The recording player keeps the latest requests only: a script may ask for sounds forever.
+constexpr size_t kMaxKeptSoundRequests = 256;
 
 std::mutex g_soundLock;
 IScriptSoundPlayer* g_soundPlayer = nullptr;
@@ -331,15 +333,21 @@ void CRecordingSoundPlayer::Play(const std::string& path, Mode mode)
     std::string request =
         std::string("play ") + kSoundModeNames[static_cast<int>(mode)] + " " + path;
     platform::LogF("Script sound: %s", request.c_str());
-    std::lock_guard lock(g_soundLock);
-    m_requests.push_back(std::move(request));
+    Keep(std::move(request));
 }
 
 void CRecordingSoundPlayer::Stop()
 {
     platform::Log("Script sound: stop");
+    Keep("stop");
+}
+
+void CRecordingSoundPlayer::Keep(std::string request)
+{
     std::lock_guard lock(g_soundLock);
-    m_requests.emplace_back("stop");
+    if (m_requests.size() >= kMaxKeptSoundRequests)
+        m_requests.erase(m_requests.begin());
+    m_requests.push_back(std::move(request));
 }
 
 std::vector<std::string> CRecordingSoundPlayer::TakeRequests()

@@ -31,7 +31,8 @@ public:
     virtual void Stop() = 0;
 };
 
-// The recording player: each request is logged and kept, "play <mode> <path>" or "stop".
+// The recording player: each request is logged and kept, "play <mode> <path>" or "stop"; the
+// latest 256 are kept.
 class CRecordingSoundPlayer : public IScriptSoundPlayer
 {
 public:
@@ -41,6 +42,8 @@ public:
     std::vector<std::string> TakeRequests();
 
 private:
+    void Keep(std::string request);
+
     std::vector<std::string> m_requests;
 };
 

@@ -270,6 +270,14 @@ TEST_F(ScriptSaveTest, PlaySoundGoesToThePlayerOnlyForFilesThatExist)
     Inspect(script, "playSound");
     EXPECT_EQ(GetRecordingSoundPlayer().TakeRequests(),
               (std::vector<std::string>{"play loop " + path, "stop"}));
+
+    // A script that asks forever leaves only the latest requests.
+    for (int i = 0; i < 300; ++i)
+        GetRecordingSoundPlayer().Play(std::to_string(i), IScriptSoundPlayer::Mode::Once);
+    const std::vector<std::string> kept = GetRecordingSoundPlayer().TakeRequests();
+    ASSERT_EQ(kept.size(), 256u);
+    EXPECT_EQ(kept.front(), "play once 44");
+    EXPECT_EQ(kept.back(), "play once 299");
 }
 
 } // namespace
