@@ -4,6 +4,7 @@
 #include "editor/schematic/SchematicWnd.h"
 #include "engine/EngineSettings.h"
 #include "engine/Preferences.h"
+#include "engine/RefreshingPropertiesScope.h"
 #include "engine/Synth.h"
 #include "graph/InstCustom.h"
 #include "graph/InstModuleGui.h"
@@ -53,12 +54,8 @@ void CInstCustom::ForEachPropertyComponent(void (CInst::*operation)())
 void CInstCustom::RefreshPropertiesRecursive()
 {
     // Modules loaded or saved while the controls are made do not step the progress counter.
-    CEngineSettings* settings = m_synth != nullptr ? m_synth->m_settings.get() : nullptr;
-    if (settings != nullptr)
-        settings->m_refreshingProperties = true;
+    CRefreshingPropertiesScope refreshing(m_synth != nullptr ? m_synth->m_settings.get() : nullptr);
     ForEachPropertyComponent(&CInst::CreatePropertyControl);
-    if (settings != nullptr)
-        settings->m_refreshingProperties = false;
 }
 
 void CInstCustom::DestroyPropertyControlsRecursive()

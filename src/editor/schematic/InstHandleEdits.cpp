@@ -4,6 +4,7 @@
 #include "editor/schematic/InstHandle.h"
 
 #include "engine/EngineSettings.h"
+#include "engine/RefreshingPropertiesScope.h"
 #include "engine/Synth.h"
 #include "graph/ConnectorIn.h"
 #include "graph/ConnectorOut.h"
@@ -348,13 +349,8 @@ CSynth* CInstHandle::RefreshInputs() const
     if (m_component == nullptr)
         return nullptr;
     CSynth* synth = m_component->GetSynth();
-    bool* refreshing = synth != nullptr ? &synth->m_settings->m_refreshingProperties : nullptr;
-    const bool before = refreshing != nullptr && *refreshing;
-    if (refreshing != nullptr)
-        *refreshing = true;
+    CRefreshingPropertiesScope refreshing(synth != nullptr ? synth->m_settings.get() : nullptr);
     m_component->UpdateAll();
-    if (refreshing != nullptr)
-        *refreshing = before;
     return synth;
 }
 
