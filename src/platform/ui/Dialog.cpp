@@ -44,6 +44,11 @@ Dialog::Dialog(int templateId, std::string title, int32_t width, int32_t height)
 {
 }
 
+Dialog::~Dialog()
+{
+    DestroyWindow();
+}
+
 int Dialog::DoModal()
 {
     m_ended = false;
@@ -146,6 +151,7 @@ void Dialog::SetCheck(uint32_t id, int32_t state)
 {
     if (DialogControl* control = GetDlgItem(id))
         control->value = state;
+    ProgramChanged();
 }
 
 int32_t Dialog::GetCheck(uint32_t id) const
@@ -158,6 +164,7 @@ void Dialog::SetText(uint32_t id, const std::string& text)
 {
     if (DialogControl* control = GetDlgItem(id))
         control->text = text;
+    ProgramChanged();
 }
 
 std::string Dialog::GetText(uint32_t id) const
@@ -174,6 +181,7 @@ void Dialog::SetSelection(uint32_t id, int32_t index)
     control->value = index >= 0 && size_t(index) < control->items.size() ? index : -1;
     if (control->kind == DialogControlKind::DropList)
         control->text = control->value >= 0 ? control->items[size_t(control->value)] : "";
+    ProgramChanged();
 }
 
 int32_t Dialog::GetSelection(uint32_t id) const
@@ -186,12 +194,20 @@ void Dialog::SetProgress(uint32_t id, int32_t position)
 {
     if (DialogControl* control = GetDlgItem(id))
         control->value = std::clamp(position, 0, control->range);
+    ProgramChanged();
 }
 
 void Dialog::EnableControl(uint32_t id, bool enabled)
 {
     if (DialogControl* control = GetDlgItem(id))
         control->enabled = enabled;
+    ProgramChanged();
+}
+
+void Dialog::ProgramChanged()
+{
+    if (m_programChanged)
+        m_programChanged();
 }
 
 bool Dialog::IsControlEnabled(uint32_t id) const

@@ -17,6 +17,7 @@
 #include "platform/ui/WindowTypes.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -122,7 +123,8 @@ class Dialog
 {
 public:
     Dialog(int templateId, std::string title, int32_t width, int32_t height);
-    virtual ~Dialog() = default;
+    // A dialog still shown modelessly is closed first.
+    virtual ~Dialog();
     Dialog(const Dialog&) = delete;
     Dialog& operator=(const Dialog&) = delete;
 
@@ -175,6 +177,12 @@ public:
 
     // Shown and runs: every change the user made since the last call (for the drawing).
     uint32_t GetChangeCount() const { return m_changes; }
+    // For the back end that shows the dialog: called after each change the program makes to
+    // a control (text, check, selection, progress, enabling); empty for none.
+    void SetProgramChangeListener(std::function<void()> listener)
+    {
+        m_programChanged = std::move(listener);
+    }
 
 protected:
     // Before the dialog shows: by default the members go into the controls.
@@ -195,6 +203,7 @@ private:
 
     bool AcceptsInput(const DialogControl* control) const;
     void Notify(DialogControl& control, uint32_t code);
+    void ProgramChanged();
 
     int m_templateId;
     std::string m_title;
@@ -204,6 +213,7 @@ private:
     bool m_created = false;
     int m_result = 0;
     uint32_t m_changes = 0;
+    std::function<void()> m_programChanged;
 };
 
 // What DoModal does between initialising and returning; the back ends call it.

@@ -50,8 +50,8 @@ void DrawFrame(Graphics& graphics, const WindowRect& rect, uint32_t fill)
 
 } // namespace
 
-DialogModelWindow::DialogModelWindow(Dialog& dialog)
-    : DialogWindow(dialog.GetSize().x, dialog.GetSize().y), m_dialog(dialog)
+DialogModelWindow::DialogModelWindow(Dialog& dialog, bool modeless)
+    : DialogWindow(dialog.GetSize().x, dialog.GetSize().y), m_dialog(dialog), m_modeless(modeless)
 {
 }
 
@@ -112,6 +112,14 @@ void DialogModelWindow::Refresh()
         edit->Show(m_dialog.IsControlShown(*control));
     }
     Invalidate();
+}
+
+void DialogModelWindow::Finish(bool confirmed)
+{
+    DialogWindow::Finish(confirmed);
+    // A modal loop reports the end after it; a modeless dialog has no loop to do it.
+    if (m_modeless && !confirmed)
+        DialogRunner::Dismiss(m_dialog);
 }
 
 bool DialogModelWindow::Confirm()

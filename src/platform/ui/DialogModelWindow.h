@@ -19,8 +19,13 @@ struct DialogControl;
 class DialogModelWindow : public DialogWindow
 {
 public:
-    explicit DialogModelWindow(Dialog& dialog);
+    // A modeless window stays open when it is done; its Cancel, Escape or close box cancels
+    // the dialog at once (the program destroys the window).
+    explicit DialogModelWindow(Dialog& dialog, bool modeless = false);
     ~DialogModelWindow() override;
+
+    // The program changed the model: the edits follow and the window repaints.
+    void ShowModelChange() { Refresh(); }
 
     // Ended by the model (an end of its own) or by the frame (Cancel, Escape, closing).
     bool IsFinished() const;
@@ -31,6 +36,7 @@ public:
 
 protected:
     bool Confirm() override;
+    void Finish(bool confirmed) override;
     void PaintContent(Graphics& graphics) override;
     void Pressed(WindowPoint point, bool doubleClick) override;
     bool OnCreate() override;
@@ -44,6 +50,7 @@ private:
     DialogControl* ControlAt(WindowPoint point);
 
     Dialog& m_dialog;
+    const bool m_modeless;
     std::map<uint32_t, std::unique_ptr<DialogEdit>> m_edits;
 };
 

@@ -68,7 +68,7 @@ protected:
     // A press in the dialog outside the buttons.
     virtual void Pressed(WindowPoint point, bool doubleClick) = 0;
 
-    void Finish(bool confirmed);
+    virtual void Finish(bool confirmed);
     void Ok();
     const Font& GetFont() const { return *m_font; }
     int32_t GetWidth() const { return m_size.x; }

@@ -252,6 +252,8 @@ X11Backend::X11Backend(void* display) : m_display(display)
 X11Backend::~X11Backend()
 {
     GuiThread::Get().KillTimer(m_pumpTimer);
+    while (!m_modelessDialogs.empty())
+        CloseModelessDialog(*m_modelessDialogs.begin()->first);
     m_drag.reset();
     m_clipboard.reset();
     ::Display* display = AsDisplay(m_display);
@@ -556,6 +558,44 @@ void X11Backend::RunDialog(Dialog& dialog)
     window.Destroy();
     if (WindowSystem::Get().IsWindow(previousFocus))
         WindowSystem::Get().SetFocus(previousFocus);
+}
+
+void X11Backend::ShowModelessDialog(Dialog& dialog)
+{
+    GuiLock lock;
+    BackendCall call;
+    CloseModelessDialog(dialog);
+    auto window = std::make_unique<DialogModelWindow>(dialog, true);
+    if (!window->Open(dialog.GetTitle()))
+    {
+        IWindowBackend::ShowModelessDialog(dialog);
+        return;
+    }
+    DialogModelWindow& shown = *window;
+    m_modelessDialogs[&dialog] = std::move(window);
+    dialog.SetProgramChangeListener(
+        [this, &shown]
+        {
+            GuiLock changeLock;
+            shown.ShowModelChange();
+            WindowSystem::Get().PaintPending();
+            Sync();
+        });
+    WindowSystem::Get().PaintPending();
+    Sync();
+    NotifyDialogShown(shown);
+}
+
+void X11Backend::CloseModelessDialog(Dialog& dialog)
+{
+    GuiLock lock;
+    auto it = m_modelessDialogs.find(&dialog);
+    if (it == m_modelessDialogs.end())
+        return;
+    dialog.SetProgramChangeListener({});
+    std::unique_ptr<DialogModelWindow> window = std::move(it->second);
+    m_modelessDialogs.erase(it);
+    window->Destroy();
 }
 
 IClipboardStore& X11Backend::GetClipboard()

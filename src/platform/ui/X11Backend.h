@@ -17,6 +17,7 @@
 namespace platform
 {
 
+class DialogModelWindow;
 class DragSession;
 class X11Clipboard;
 
@@ -51,6 +52,10 @@ public:
     FileDialogResult ShowFileDialog(const FileDialogRequest& request) override;
     std::optional<uint32_t> ShowColourDialog(uint32_t argb, WindowHandle owner) override;
     void RunDialog(Dialog& dialog) override;
+    // A modeless dialog is a drawn dialog window of its own until it is closed; each change
+    // the program makes repaints it at once, since the GUI thread is usually busy meanwhile.
+    void ShowModelessDialog(Dialog& dialog) override;
+    void CloseModelessDialog(Dialog& dialog) override;
     IClipboardStore& GetClipboard() override;
     void OnDropTargetChanged(Window& window) override;
 
@@ -103,6 +108,7 @@ private:
     std::map<uint32_t, unsigned long> m_cursors;
     std::unique_ptr<X11Clipboard> m_clipboard;
     std::unique_ptr<DragState> m_drag;
+    std::map<Dialog*, std::unique_ptr<DialogModelWindow>> m_modelessDialogs;
 };
 
 // The name of the display an X11 back end is connected to; empty while none is.

@@ -590,3 +590,69 @@ TEST_F(X11DialogsTest, ADrawnDialogTakesClicksAndKeysAndEndsOnEnter)
 }
 
 } // namespace
+
+namespace
+{
+
+// A progress dialog shown modelessly while the program works: each step the program sets
+// shows at once, and Cancel reaches the dialog through whatever pumps the events.
+class WorkDialog : public Dialog
+{
+public:
+    WorkDialog() : Dialog(951, "Working", 240, 90)
+    {
+        AddControl({7, DialogControlKind::ProgressBar, "", {10, 10, 230, 30}});
+    }
+    bool cancelled = false;
+
+protected:
+    void OnCancel() override
+    {
+        cancelled = true;
+        Dialog::OnCancel();
+    }
+};
+
+TEST_F(X11DialogsTest, AModelessDialogShowsEachStepAndTakesCancel)
+{
+    DialogModelWindow* shown = nullptr;
+    SetDialogShownHook([&](DialogWindow& window)
+                       { shown = &static_cast<DialogModelWindow&>(window); });
+    WorkDialog dialog;
+    dialog.Create();
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(System().GetWindowCount(), 1u);
+    auto pixelAt = [&](int x, int y)
+    {
+        XImage* shot = XGetImage(m_client, m_backend->GetXWindow(shown->GetHandle()), x, y, 1, 1,
+                                 AllPlanes, ZPixmap);
+        uint32_t pixel = uint32_t(XGetPixel(shot, 0, 0)) & 0xFFFFFFu;
+        XDestroyImage(shot);
+        return pixel;
+    };
+    // No event is pumped between the steps: the program's change paints by itself.
+    EXPECT_NE(pixelAt(200, 20), 0x06B025u);
+    dialog.SetProgress(7, 100);
+    EXPECT_EQ(pixelAt(200, 20), 0x06B025u);
+    dialog.SetProgress(7, 10);
+    EXPECT_NE(pixelAt(200, 20), 0x06B025u);
+
+    // The caller's message pump hands the key on.
+    PressKey(XK_Escape);
+    m_backend->Sync();
+    EXPECT_TRUE(dialog.cancelled);
+    EXPECT_TRUE(dialog.IsEnded());
+    EXPECT_EQ(dialog.GetResult(), kIdCancel);
+
+    // A dialog that goes while shown takes its window with it.
+    {
+        WorkDialog gone;
+        gone.Create();
+        EXPECT_EQ(System().GetWindowCount(), 2u);
+    }
+    EXPECT_EQ(System().GetWindowCount(), 1u);
+    dialog.DestroyWindow();
+    EXPECT_EQ(System().GetWindowCount(), 0u);
+}
+
+} // namespace
