@@ -176,6 +176,17 @@ bool CMidiMessage::IsType(int type) const
     return GetType() == static_cast<uint8_t>(type);
 }
 
+bool CMidiMessage::IsNoteOn() const
+{
+    return GetType() == kMidiNoteOn && GetData2() > 0;
+}
+
+bool CMidiMessage::IsNoteOff() const
+{
+    const uint8_t type = GetType();
+    return type == kMidiNoteOff || (type == kMidiNoteOn && GetData2() == 0);
+}
+
 int CMidiMessage::GetChannel() const
 {
     return !IsEmpty() && m_bytes[0] < 0xF0 ? m_bytes[0] & 0x0F : 0;

@@ -31,6 +31,10 @@ public:
     // The status byte from 0xF0 up, else the status with its channel bits cleared; 0 when empty.
     uint8_t GetType() const;
     bool IsType(int type) const;
+    // A note-on with a velocity above 0.
+    bool IsNoteOn() const;
+    // A note-off, or a note-on with velocity 0, which ends a note as well.
+    bool IsNoteOff() const;
     int GetChannel() const;
     int GetData1() const;
     int GetData2() const;

@@ -2,35 +2,11 @@
 
 #include <algorithm>
 
-namespace
-{
-
-bool IsSoundingNoteOn(const CMidiMessage& message)
-{
-    return CMidiBuffer::StatusClass(message) == 0x90 && message.GetByte(2) > 0;
-}
-
-bool IsNoteOff(const CMidiMessage& message)
-{
-    const uint8_t statusClass = CMidiBuffer::StatusClass(message);
-    return statusClass == 0x80 || (statusClass == 0x90 && message.GetByte(2) == 0);
-}
-
-} // namespace
-
-uint8_t CMidiBuffer::StatusClass(const CMidiMessage& message)
-{
-    if (message.IsEmpty())
-        return 0;
-    const uint8_t status = message.GetByte(0);
-    return status >= 0xF0 ? status : uint8_t(status & 0xF0);
-}
-
 bool CMidiBuffer::EntryOrder::operator()(const CEntry& a, const CEntry& b) const
 {
     if (a.m_time != b.m_time)
         return a.m_time < b.m_time;
-    return StatusClass(a.m_message) > StatusClass(b.m_message);
+    return a.m_message.GetType() > b.m_message.GetType();
 }
 
 CMidiBuffer::CMidiBuffer(const std::vector<const CMidiBuffer*>& buffers, const Filter& filter)
@@ -56,7 +32,7 @@ const CMidiBuffer::CEntry* CMidiBuffer::Add(double time, CMidiMessage message)
 {
     if (message.IsEmpty())
         return nullptr;
-    if (IsSoundingNoteOn(message))
+    if (message.IsNoteOn())
     {
         const uint8_t note = message.GetByte(1);
         m_lowestNote = std::min(m_lowestNote, note);
@@ -65,7 +41,7 @@ const CMidiBuffer::CEntry* CMidiBuffer::Add(double time, CMidiMessage message)
         m_openNotes.push_back(entry);
         return entry;
     }
-    if (IsNoteOff(message))
+    if (message.IsNoteOff())
     {
         const uint8_t channel = message.GetByte(0) & 0x0F;
         const uint8_t note = message.GetByte(1);
@@ -111,7 +87,7 @@ CMidiBuffer::NoteRect CMidiBuffer::GetNoteRect(const CEntry& entry) const
 {
     const CEntry* partner = entry.m_partner;
     if (!(m_length > 0.0) || m_lowestNote > m_highestNote || entry.m_message.m_length < 3 ||
-        !IsSoundingNoteOn(entry.m_message) || partner == nullptr || partner->m_message.IsEmpty() ||
+        !entry.m_message.IsNoteOn() || partner == nullptr || partner->m_message.IsEmpty() ||
         !(entry.m_time < partner->m_time))
         return {};
     const int span = m_highestNote - m_lowestNote + 1;

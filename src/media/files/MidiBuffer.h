@@ -75,10 +75,6 @@ public:
     // The first entry at or after the time.
     const_iterator LowerBound(double time) const { return m_entries.lower_bound(time); }
 
-    // The status byte with the channel bits cleared below 0xF0, the whole byte from there;
-    // 0 for an empty message.
-    static uint8_t StatusClass(const CMidiMessage& message);
-
 private:
     const CEntry* Insert(double time, CMidiMessage message);
 

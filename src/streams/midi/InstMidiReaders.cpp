@@ -30,17 +30,6 @@ void FireOutputs(CInst& component, int32_t passId, int count)
         component.GetOutput(output)->L2R_TriggerId(passId);
 }
 
-bool IsNoteOn(const CMidiMessage& message)
-{
-    return message.GetType() == kMidiNoteOn && message.GetData2() > 0;
-}
-
-bool IsNoteOff(const CMidiMessage& message)
-{
-    return message.GetType() == kMidiNoteOff ||
-           (message.GetType() == kMidiNoteOn && message.GetData2() == 0);
-}
-
 } // namespace
 
 bool IsSysExOrMeta(const CMidiMessage& message)
@@ -209,14 +198,14 @@ void CInstMidiNote::L2R_MidiEvent(int32_t passId, const CMidiMessage& message, i
 {
     const int32_t note = message.GetData1();
     auto held = std::find(m_held.begin(), m_held.end(), note);
-    if (IsNoteOn(message))
+    if (message.IsNoteOn())
     {
         if (held != m_held.end())
             return;
         m_held.push_back(note);
         m_note = note;
     }
-    else if (IsNoteOff(message))
+    else if (message.IsNoteOff())
     {
         if (held == m_held.end())
             return;

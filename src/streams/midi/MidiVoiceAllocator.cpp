@@ -117,7 +117,7 @@ void CMidiVoiceAllocator::L2R_MidiEvent(int32_t, const CMidiMessage& message, in
         }
         return;
     }
-    if (type == kMidiNoteOff || (type == kMidiNoteOn && data2 == 0))
+    if (message.IsNoteOff())
     {
         if (m_pedalDown)
             m_deferredNoteOffs.push_back({kMidiNoteOff | message.GetChannel(), data1, data2});
