@@ -11,6 +11,7 @@
 #include "platform/sys/SignalHandlers.h"
 #include "script/RubyInternal.h"
 #include "script/ScriptClasses.h"
+#include "script/classes/ScriptConsole.h"
 #include "script/component/InstRubyEdit.h"
 
 #include <algorithm>
@@ -186,6 +187,8 @@ void CRubyInterpreter::Park()
 void DestroyRubyInterpreter()
 {
     CRubyInterpreter::Instance().Park();
+    // A sound a script started ends with the scripts.
+    GetScriptSoundPlayer().Stop();
 }
 
 bool CRubyInterpreter::IsInterpreterThread() const

@@ -8,6 +8,7 @@
 #include "script/RubyInternal.h"
 #include "script/ScriptConversion.h"
 #include "script/classes/ScriptRubyEdit.h"
+#include "script/classes/ScriptSoundPlayer.h"
 #include "script/component/InstRubyEdit.h"
 
 #include <filesystem>
@@ -319,61 +320,27 @@ void DefineScriptGlobalFunctions()
 namespace
 {
 
-constexpr const char* kSoundModeNames[] = {"once", "loop", "sync"};
-// The recording player keeps the latest requests only: a script may ask for sounds forever.
-constexpr size_t kMaxKeptSoundRequests = 256;
-
 std::mutex g_soundLock;
 IScriptSoundPlayer* g_soundPlayer = nullptr;
 
-} // namespace
-
-void CRecordingSoundPlayer::Play(const std::string& path, Mode mode)
+IScriptSoundPlayer& LibrarySoundPlayer()
 {
-    std::string request =
-        std::string("play ") + kSoundModeNames[static_cast<int>(mode)] + " " + path;
-    platform::LogF("Script sound: %s", request.c_str());
-    Keep(std::move(request));
-}
-
-void CRecordingSoundPlayer::Stop()
-{
-    platform::Log("Script sound: stop");
-    Keep("stop");
-}
-
-void CRecordingSoundPlayer::Keep(std::string request)
-{
-    std::lock_guard lock(g_soundLock);
-    if (m_requests.size() >= kMaxKeptSoundRequests)
-        m_requests.erase(m_requests.begin());
-    m_requests.push_back(std::move(request));
-}
-
-std::vector<std::string> CRecordingSoundPlayer::TakeRequests()
-{
-    std::lock_guard lock(g_soundLock);
-    std::vector<std::string> requests;
-    requests.swap(m_requests);
-    return requests;
-}
-
-CRecordingSoundPlayer& GetRecordingSoundPlayer()
-{
-    static CRecordingSoundPlayer& player = *new CRecordingSoundPlayer;
+    static CPcmSoundPlayer& player = *new CPcmSoundPlayer;
     return player;
 }
+
+} // namespace
 
 IScriptSoundPlayer& GetScriptSoundPlayer()
 {
     std::lock_guard lock(g_soundLock);
-    return g_soundPlayer ? *g_soundPlayer : GetRecordingSoundPlayer();
+    return g_soundPlayer ? *g_soundPlayer : LibrarySoundPlayer();
 }
 
 IScriptSoundPlayer* SetScriptSoundPlayer(IScriptSoundPlayer* player)
 {
     std::lock_guard lock(g_soundLock);
-    IScriptSoundPlayer* before = g_soundPlayer ? g_soundPlayer : &GetRecordingSoundPlayer();
+    IScriptSoundPlayer* before = g_soundPlayer ? g_soundPlayer : &LibrarySoundPlayer();
     g_soundPlayer = player;
     return before;
 }

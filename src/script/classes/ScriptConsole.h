@@ -15,8 +15,7 @@ void DefineScriptGlobalFunctions();
 // The message-box style of messageBox's options text: buttons, icon and default button.
 uint32_t ScriptMessageBoxStyle(const std::string& options);
 
-// Where playSound's requests go. The library installs a player that records the requests
-// (sound output comes with the audio devices).
+// Where playSound's requests go: the library installs CPcmSoundPlayer (ScriptSoundPlayer.h).
 class IScriptSoundPlayer
 {
 public:
@@ -31,24 +30,6 @@ public:
     virtual void Stop() = 0;
 };
 
-// The recording player: each request is logged and kept, "play <mode> <path>" or "stop"; the
-// latest 256 are kept.
-class CRecordingSoundPlayer : public IScriptSoundPlayer
-{
-public:
-    void Play(const std::string& path, Mode mode) override;
-    void Stop() override;
-    // The requests since the last call, oldest first.
-    std::vector<std::string> TakeRequests();
-
-private:
-    void Keep(std::string request);
-
-    std::vector<std::string> m_requests;
-};
-
 IScriptSoundPlayer& GetScriptSoundPlayer();
-// Installs a player (null puts the recording player back); answers the one before.
+// Installs a player (null puts the library's own back); answers the one before.
 IScriptSoundPlayer* SetScriptSoundPlayer(IScriptSoundPlayer* player);
-// The recording player the library installs.
-CRecordingSoundPlayer& GetRecordingSoundPlayer();

@@ -260,24 +260,34 @@ TEST_F(ScriptSaveTest, ThePreludeSetsTheLoadPathThroughTheInterpreter)
     EXPECT_EQ(Inspect(script, "schematicLocation.keys"), "[:folder, :filename]");
 }
 
+// Keeps what reaches the player, "play <mode> <path>" or "stop".
+class RecordingSoundPlayer : public IScriptSoundPlayer
+{
+public:
+    RecordingSoundPlayer() : m_previous(SetScriptSoundPlayer(this)) {}
+    ~RecordingSoundPlayer() override { SetScriptSoundPlayer(m_previous); }
+    void Play(const std::string& path, Mode mode) override
+    {
+        static constexpr const char* kModes[] = {"once", "loop", "sync"};
+        requests.push_back(std::string("play ") + kModes[int(mode)] + " " + path);
+    }
+    void Stop() override { requests.emplace_back("stop"); }
+
+    std::vector<std::string> requests;
+
+private:
+    IScriptSoundPlayer* m_previous;
+};
+
 TEST_F(ScriptSaveTest, PlaySoundGoesToThePlayerOnlyForFilesThatExist)
 {
     CInstRubyEdit* script = AddScript({}, {}, "");
-    GetRecordingSoundPlayer().TakeRequests();
+    RecordingSoundPlayer player;
     std::string path = std::string(VELMORANT_SOURCE_DIR) + "/CMakeLists.txt";
     Inspect(script, "playSound('" + path + "', 'loop')");
     Inspect(script, "playSound('/no/such.wav')");
     Inspect(script, "playSound");
-    EXPECT_EQ(GetRecordingSoundPlayer().TakeRequests(),
-              (std::vector<std::string>{"play loop " + path, "stop"}));
-
-    // A script that asks forever leaves only the latest requests.
-    for (int i = 0; i < 300; ++i)
-        GetRecordingSoundPlayer().Play(std::to_string(i), IScriptSoundPlayer::Mode::Once);
-    const std::vector<std::string> kept = GetRecordingSoundPlayer().TakeRequests();
-    ASSERT_EQ(kept.size(), 256u);
-    EXPECT_EQ(kept.front(), "play once 44");
-    EXPECT_EQ(kept.back(), "play once 299");
+    EXPECT_EQ(player.requests, (std::vector<std::string>{"play loop " + path, "stop"}));
 }
 
 } // namespace
