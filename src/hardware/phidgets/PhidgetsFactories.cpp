@@ -1,0 +1,19 @@
+#include "hardware/phidgets/PhidgetsFactories.h"
+
+#include "hardware/phidgets/InstPhidgets8_8_8LCD.h"
+#include "hardware/phidgets/InstPhidgetsIfKit.h"
+#include "registry/FactoryTable.h"
+
+void RegisterPhidgetsFactories(CFactoryTable& table)
+{
+    // Interface kits and touch sensors.
+    table.RegisterOwnId<CInstPhidgets0_0_4>();
+    table.RegisterOwnId<CInstPhidgets0_0_8>();
+    table.RegisterOwnId<CInstPhidgets0_16_16>();
+    table.RegisterOwnId<CInstPhidgets2_2_2>();
+    table.RegisterOwnId<CInstPhidgets8_8_8>();
+    table.RegisterOwnId<CInstPhidgetsTouch>();
+
+    // The text LCD.
+    table.RegisterOwnId<CInstPhidgets8_8_8LCD>();
+}
