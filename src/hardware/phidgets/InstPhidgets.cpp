@@ -193,10 +193,12 @@ bool CInstPhidgets::OnAttachedEvent()
 {
     m_connected = false;
     const phidgets::Library* library = phidgets::LibraryIfPresent();
-    if (library != nullptr && m_handle != nullptr)
+    // An event of an earlier open finds the handle closed, or open again and not attached
+    // (no device id): the handle goes on searching and reports its own attach.
+    int deviceId = 0;
+    if (library != nullptr && m_open &&
+        library->CPhidget_getDeviceID(m_handle, &deviceId) == phidgets::kOk)
     {
-        int deviceId = 0;
-        library->CPhidget_getDeviceID(m_handle, &deviceId);
         if (IsSupportedDevice(deviceId))
             m_connected = true;
         else

@@ -17,6 +17,8 @@ using DeviceHandler = int (*)(Handle handle, void* user);
 // Changes of one indexed integer value (sensors, digital inputs).
 using IndexIntHandler = int (*)(Handle handle, void* user, int index, int value);
 
+// The answer of a call that succeeded.
+constexpr int kOk = 0;
 // The answer of a function that the loaded library does not export.
 constexpr int kNotBound = -1;
 

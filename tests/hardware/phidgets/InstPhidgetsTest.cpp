@@ -165,6 +165,43 @@ TEST_F(PhidgetsBase, UnpluggingAndPluggingBackFollowWithoutTriggers)
     EXPECT_THAT(probe->triggered, ElementsAre(0));
 }
 
+// The attach of the first open arrives after the device went and the component opened
+// again: the new search goes on and finds the device when it comes back.
+TEST_F(PhidgetsBase, AStaleAttachLeavesTheNewSearchRunning)
+{
+    fake.Plug(kProbeSerial, kProbeDeviceId, "InterfaceKit");
+    Trigger(probe, CInstPhidgets::kInConnect);
+    fake.Wait();
+    fake.Unplug(kProbeSerial);
+    Trigger(probe, CInstPhidgets::kInConnect);
+    Deliver();
+    EXPECT_FALSE(probe->IsConnected());
+    fake.TakeLog();
+
+    fake.Plug(kProbeSerial, kProbeDeviceId, "InterfaceKit");
+    Deliver();
+    EXPECT_TRUE(probe->IsConnected());
+    EXPECT_THAT(fake.TakeLog(), IsEmpty());
+}
+
+TEST_F(PhidgetsBase, AnAttachAfterTheDeviceWasClosedIsIgnored)
+{
+    fake.Plug(kProbeSerial, kProbeDeviceId, "InterfaceKit");
+    Trigger(probe, CInstPhidgets::kInConnect);
+    fake.Wait();
+    // Closed before the attach is delivered.
+    Queue().DeliverAll();
+    ASSERT_TRUE(probe->IsConnected());
+    fake.Unplug(kProbeSerial);
+    fake.Plug(kProbeSerial, kProbeDeviceId, "InterfaceKit");
+    fake.Wait();
+    probe->Detach();
+    fake.TakeLog();
+    Queue().DeliverAll();
+    EXPECT_FALSE(probe->IsConnected());
+    EXPECT_THAT(fake.TakeLog(), IsEmpty());
+}
+
 TEST_F(PhidgetsBase, ConnectingAgainFirstShowsNotConnected)
 {
     fake.Plug(kProbeSerial, kProbeDeviceId, "InterfaceKit");
