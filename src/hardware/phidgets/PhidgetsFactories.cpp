@@ -1,7 +1,9 @@
 #include "hardware/phidgets/PhidgetsFactories.h"
 
 #include "hardware/phidgets/InstPhidgets8_8_8LCD.h"
+#include "hardware/phidgets/InstPhidgetsIR.h"
 #include "hardware/phidgets/InstPhidgetsIfKit.h"
+#include "hardware/phidgets/InstPhidgetsSpatial.h"
 #include "registry/FactoryTable.h"
 
 void RegisterPhidgetsFactories(CFactoryTable& table)
@@ -16,4 +18,8 @@ void RegisterPhidgetsFactories(CFactoryTable& table)
 
     // The text LCD.
     table.RegisterOwnId<CInstPhidgets8_8_8LCD>();
+
+    // The infrared transceiver and the spatial sensor.
+    table.RegisterOwnId<CInstPhidgetsIR>();
+    table.RegisterOwnId<CInstPhidgetsSpatial>();
 }

@@ -41,6 +41,19 @@ void BindAll(Library& library, platform::LibraryHandle handle)
     VELMORANT_BIND_PHIDGETS(CPhidgetTextLCD_setBrightness);
     VELMORANT_BIND_PHIDGETS(CPhidgetTextLCD_setScreen);
     VELMORANT_BIND_PHIDGETS(CPhidgetTextLCD_setScreenSize);
+
+    VELMORANT_BIND_PHIDGETS(CPhidgetSpatial_create);
+    VELMORANT_BIND_PHIDGETS(CPhidgetSpatial_set_OnSpatialData_Handler);
+    VELMORANT_BIND_PHIDGETS(CPhidgetSpatial_getAccelerationAxisCount);
+    VELMORANT_BIND_PHIDGETS(CPhidgetSpatial_getGyroAxisCount);
+    VELMORANT_BIND_PHIDGETS(CPhidgetSpatial_getCompassAxisCount);
+    VELMORANT_BIND_PHIDGETS(CPhidgetSpatial_setDataRate);
+    VELMORANT_BIND_PHIDGETS(CPhidgetSpatial_zeroGyro);
+
+    VELMORANT_BIND_PHIDGETS(CPhidgetIR_create);
+    VELMORANT_BIND_PHIDGETS(CPhidgetIR_set_OnCode_Handler);
+    VELMORANT_BIND_PHIDGETS(CPhidgetIR_set_OnLearn_Handler);
+    VELMORANT_BIND_PHIDGETS(CPhidgetIR_Transmit);
 }
 
 #undef VELMORANT_BIND_PHIDGETS

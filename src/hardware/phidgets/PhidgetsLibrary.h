@@ -6,6 +6,8 @@
 
 #include "platform/sys/SharedLibrary.h"
 
+struct IrCodeInfo;
+
 namespace phidgets
 {
 
@@ -16,6 +18,14 @@ using Handle = Device*;
 using DeviceHandler = int (*)(Handle handle, void* user);
 // Changes of one indexed integer value (sensors, digital inputs).
 using IndexIntHandler = int (*)(Handle handle, void* user, int index, int value);
+// A batch of spatial samples: an array of count pointers to the library's sample records.
+using SpatialDataHandler = int (*)(Handle handle, void* user, void** samples, int count);
+// A received infrared code: its bytes, their count, its bit count and whether it repeats.
+using IrCodeHandler = int (*)(Handle handle, void* user, unsigned char* data, int length,
+                              int bitCount, int repeat);
+// A learned infrared code: its bytes, their count and how it is sent.
+using IrLearnHandler = int (*)(Handle handle, void* user, unsigned char* data, int length,
+                               IrCodeInfo* info);
 
 // The answer of a call that succeeded.
 constexpr int kOk = 0;
@@ -74,6 +84,21 @@ struct Library
     Function<Handle, int> CPhidgetTextLCD_setBrightness;
     Function<Handle, int> CPhidgetTextLCD_setScreen;
     Function<Handle, int> CPhidgetTextLCD_setScreenSize;
+
+    // Spatial sensors.
+    Function<Handle*> CPhidgetSpatial_create;
+    Function<Handle, SpatialDataHandler, void*> CPhidgetSpatial_set_OnSpatialData_Handler;
+    Function<Handle, int*> CPhidgetSpatial_getAccelerationAxisCount;
+    Function<Handle, int*> CPhidgetSpatial_getGyroAxisCount;
+    Function<Handle, int*> CPhidgetSpatial_getCompassAxisCount;
+    Function<Handle, int> CPhidgetSpatial_setDataRate;
+    Function<Handle> CPhidgetSpatial_zeroGyro;
+
+    // Infrared transceivers.
+    Function<Handle*> CPhidgetIR_create;
+    Function<Handle, IrCodeHandler, void*> CPhidgetIR_set_OnCode_Handler;
+    Function<Handle, IrLearnHandler, void*> CPhidgetIR_set_OnLearn_Handler;
+    Function<Handle, unsigned char*, IrCodeInfo*> CPhidgetIR_Transmit;
 };
 
 // Runs the Phidgets driver check (its message shown at most once per process) and answers the

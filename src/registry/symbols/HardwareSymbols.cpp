@@ -76,7 +76,7 @@ constexpr SymbolRow kHardwareRows[] = {
     // CInstPhidgetsAccel
     {.id = 570, .recipe = kStandard, .flags = 0x1001},
     // CInstPhidgetsIR
-    {.id = 571, .recipe = kStandard, .flags = 0x1001},
+    {.id = 571, .recipe = kStandard, .flags = 0x1001, .inputs = "9 1 1 9", .outputs = "15 1 1 3"},
     // CInstPhidgetsAdvServo
     {.id = 574, .recipe = kStandard, .flags = 0x1001},
     // CInstPhidgetsStepper
@@ -88,7 +88,7 @@ constexpr SymbolRow kHardwareRows[] = {
     // CInstPhidgetsEncoder
     {.id = 578, .recipe = kStandard, .flags = 0x1001},
     // CInstPhidgetsSpatial
-    {.id = 579, .recipe = kStandard, .flags = 0x1001},
+    {.id = 579, .recipe = kStandard, .flags = 0x1001, .inputs = "9 1 3 9", .outputs = "15 3x3 2x12"},
     // CInstPhidgetsRFID
     {.id = 580, .recipe = kStandard, .flags = 0x1001},
     // CInstWiimote

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -30,6 +31,10 @@ public:
         Bind(library, m_wait, "fake_phidgets_wait");
         Bind(library, m_takeLog, "fake_phidgets_take_log");
         Bind(library, m_notifyDuringClose, "fake_phidgets_notify_during_close");
+        Bind(library, m_fireSpatial, "fake_phidgets_fire_spatial");
+        Bind(library, m_fireIrCode, "fake_phidgets_fire_ir_code");
+        Bind(library, m_fireIrLearn, "fake_phidgets_fire_ir_learn");
+        Bind(library, m_sentIrCode, "fake_phidgets_sent_ir_code");
     }
 
     void Reset() { m_reset(); }
@@ -38,6 +43,28 @@ public:
     void FireIndexInt(int serial, const char* name, int index, int value)
     {
         m_fireIndexInt(serial, name, index, value);
+    }
+    // count records of 80 bytes; null sends a null array.
+    void FireSpatial(int serial, const void* records, int count)
+    {
+        m_fireSpatial(serial, records, count);
+    }
+    void FireIrCode(int serial, const std::vector<unsigned char>& data, int repeat)
+    {
+        m_fireIrCode(serial, data.data(), int(data.size()), int(data.size()) * 8, repeat);
+    }
+    // info: the 176 bytes of the code information record.
+    void FireIrLearn(int serial, const std::vector<unsigned char>& data, const void* info)
+    {
+        m_fireIrLearn(serial, data.data(), int(data.size()), info);
+    }
+    // The last code sent and its record; false before any.
+    bool SentIrCode(std::vector<unsigned char>& data, void* info)
+    {
+        data.resize(256);
+        int length = m_sentIrCode(data.data(), int(data.size()), info);
+        data.resize(std::max(length, 0));
+        return length >= 0;
     }
     void Wait() { m_wait(); }
     void NotifyDuringClose(bool enabled) { m_notifyDuringClose(enabled ? 1 : 0); }
@@ -67,6 +94,10 @@ private:
     void (*m_wait)() = nullptr;
     const char* (*m_takeLog)() = nullptr;
     void (*m_notifyDuringClose)(int) = nullptr;
+    void (*m_fireSpatial)(int, const void*, int) = nullptr;
+    void (*m_fireIrCode)(int, const unsigned char*, int, int, int) = nullptr;
+    void (*m_fireIrLearn)(int, const unsigned char*, int, const void*) = nullptr;
+    int (*m_sentIrCode)(unsigned char*, int, void*) = nullptr;
 };
 
 struct PhidgetsDriverFolder
