@@ -6,7 +6,9 @@
 #include "hardware/InstComPortString.h"
 #include "hardware/InstHID.h"
 #include "hardware/phidgets/InstPhidgets8_8_8LCD.h"
+#include "hardware/phidgets/InstPhidgetsIR.h"
 #include "hardware/phidgets/InstPhidgetsIfKit.h"
+#include "hardware/phidgets/InstPhidgetsSpatial.h"
 #include "platform/sys/GuiThread.h"
 #include "registry/FactoryTable.h"
 
@@ -67,6 +69,12 @@ TEST(HardwareFactories, IdsCreateTheirClassesWithTheirConnectors)
          typeid(CInstPhidgets8_8_8),
          PhidgetsInputs(8, kCtBoolean),
          {15, 3, 3, 3, 3, 3, 3, 3, 3, 15, 15, 15, 15, 15, 15, 15, 15},
+         kDllGroupPhidgets},
+        {571, typeid(CInstPhidgetsIR), {9, 1, 1, 9}, {15, 1, 1, 3}, kDllGroupPhidgets},
+        {579,
+         typeid(CInstPhidgetsSpatial),
+         {9, 1, 3, 9},
+         {15, 3, 3, 3, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2},
          kDllGroupPhidgets},
         {1026,
          typeid(CInstPhidgets2_2_2),
