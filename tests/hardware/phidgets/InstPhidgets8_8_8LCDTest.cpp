@@ -41,13 +41,7 @@ protected:
         text = Source(lcd, Lcd::kInText, kCtString);
         value = Source(lcd, Lcd::kInCursor, kCtInt);
     }
-    void ConnectLcd()
-    {
-        fake.Plug(kLcdSerial, 12345, "TextLCD");
-        Connect(lcd, address);
-        ASSERT_TRUE(lcd->IsConnected());
-        fake.TakeLog();
-    }
+    void ConnectLcd() { PlugAndConnect(lcd, address, kLcdSerial, 12345, "TextLCD"); }
     std::vector<std::string> Write(const std::string& value)
     {
         text->stringValue = value;

@@ -44,13 +44,7 @@ protected:
         address = Source(ir, CInstPhidgets::kInAddress, kCtString);
         code = Source(ir, Ir::kInCode, kCtString);
     }
-    void ConnectIr()
-    {
-        fake.Plug(kIrSerial, 77, "IR");
-        Connect(ir, address);
-        ASSERT_TRUE(ir->IsConnected());
-        fake.TakeLog();
-    }
+    void ConnectIr() { PlugAndConnect(ir, address, kIrSerial, 77, "IR"); }
     void Send(const std::string& text)
     {
         code->stringValue = text;

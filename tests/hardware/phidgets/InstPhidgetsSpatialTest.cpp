@@ -34,13 +34,7 @@ protected:
         address = Source(spatial, CInstPhidgets::kInAddress, kCtString);
         rate = Source(spatial, Spatial::kInDataRate, kCtInt);
     }
-    void ConnectSpatial()
-    {
-        fake.Plug(kSpatialSerial, 51, "Spatial");
-        Connect(spatial, address);
-        ASSERT_TRUE(spatial->IsConnected());
-        fake.TakeLog();
-    }
+    void ConnectSpatial() { PlugAndConnect(spatial, address, kSpatialSerial, 51, "Spatial"); }
     void Send(const Spatial::Sample& sample)
     {
         fake.FireSpatial(kSpatialSerial, &sample, 1);

@@ -3,6 +3,7 @@
 // fixture that points the driver table at the fakes, keeps the GUI loop manual and hands the
 // fake's notifications to the components.
 
+#include "hardware/phidgets/InstPhidgets.h"
 #include "platform/sys/DriverLibraries.h"
 #include "primitives/system/SyncEventQueue.h"
 #include "support/ComponentFixture.h"
@@ -138,6 +139,16 @@ protected:
         address->stringValue = text;
         Trigger(component, 0);
         Deliver();
+    }
+
+    // Plugs a device of the kind and connects the component to it; the log starts afresh.
+    void PlugAndConnect(CInstPhidgets* component, RecordingInst* address, int serial, int deviceId,
+                        const char* kind)
+    {
+        fake.Plug(serial, deviceId, kind);
+        Connect(component, address);
+        EXPECT_TRUE(component->IsConnected());
+        fake.TakeLog();
     }
 
     FakePhidgets fake;
