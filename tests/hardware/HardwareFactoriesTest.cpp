@@ -8,6 +8,8 @@
 #include "hardware/phidgets/InstPhidgets8_8_8LCD.h"
 #include "hardware/phidgets/InstPhidgetsIR.h"
 #include "hardware/phidgets/InstPhidgetsIfKit.h"
+#include "hardware/phidgets/InstPhidgetsOutputBoards.h"
+#include "hardware/phidgets/InstPhidgetsSensorBoards.h"
 #include "hardware/phidgets/InstPhidgetsSpatial.h"
 #include "platform/sys/GuiThread.h"
 #include "registry/FactoryTable.h"
@@ -69,6 +71,23 @@ TEST(HardwareFactories, IdsCreateTheirClassesWithTheirConnectors)
          typeid(CInstPhidgets8_8_8),
          PhidgetsInputs(8, kCtBoolean),
          {15, 3, 3, 3, 3, 3, 3, 3, 3, 15, 15, 15, 15, 15, 15, 15, 15},
+         kDllGroupPhidgets},
+        {569,
+         typeid(CInstPhidgetsTemp),
+         {9, 1, 1, 1, 1, 1, 2, 2, 2, 2},
+         {15, 2, 2, 2, 2, 2},
+         kDllGroupPhidgets},
+        {570, typeid(CInstPhidgetsAccel), {9, 1, 2, 2, 2}, {15, 2, 2, 2}, kDllGroupPhidgets},
+        {576, typeid(CInstPhidgetsLED), {9, 1, 3, 3, 3, 3}, {15, 3, 3}, kDllGroupPhidgets},
+        {1029,
+         typeid(CInstPhidgetsAnalog),
+         {9, 1, 15, 2, 15, 2, 15, 2, 15, 2},
+         {15},
+         kDllGroupPhidgets},
+        {1030,
+         typeid(CInstPhidgetsBridge),
+         {9, 1, 3, 15, 3, 15, 3, 15, 3, 15, 3},
+         {15, 2, 2, 2, 2},
          kDllGroupPhidgets},
         {571, typeid(CInstPhidgetsIR), {9, 1, 1, 9}, {15, 1, 1, 3}, kDllGroupPhidgets},
         {579,

@@ -3,6 +3,8 @@
 #include "hardware/phidgets/InstPhidgets8_8_8LCD.h"
 #include "hardware/phidgets/InstPhidgetsIR.h"
 #include "hardware/phidgets/InstPhidgetsIfKit.h"
+#include "hardware/phidgets/InstPhidgetsOutputBoards.h"
+#include "hardware/phidgets/InstPhidgetsSensorBoards.h"
 #include "hardware/phidgets/InstPhidgetsSpatial.h"
 #include "registry/FactoryTable.h"
 
@@ -18,6 +20,13 @@ void RegisterPhidgetsFactories(CFactoryTable& table)
 
     // The text LCD.
     table.RegisterOwnId<CInstPhidgets8_8_8LCD>();
+
+    // Sensor and output boards.
+    table.RegisterOwnId<CInstPhidgetsAccel>();
+    table.RegisterOwnId<CInstPhidgetsTemp>();
+    table.RegisterOwnId<CInstPhidgetsBridge>();
+    table.RegisterOwnId<CInstPhidgetsAnalog>();
+    table.RegisterOwnId<CInstPhidgetsLED>();
 
     // The infrared transceiver and the spatial sensor.
     table.RegisterOwnId<CInstPhidgetsIR>();

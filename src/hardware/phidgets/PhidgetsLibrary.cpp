@@ -50,6 +50,33 @@ void BindAll(Library& library, platform::LibraryHandle handle)
     VELMORANT_BIND_PHIDGETS(CPhidgetSpatial_setDataRate);
     VELMORANT_BIND_PHIDGETS(CPhidgetSpatial_zeroGyro);
 
+    VELMORANT_BIND_PHIDGETS(CPhidgetAccelerometer_create);
+    VELMORANT_BIND_PHIDGETS(CPhidgetAccelerometer_set_OnAccelerationChange_Handler);
+    VELMORANT_BIND_PHIDGETS(CPhidgetAccelerometer_setAccelerationChangeTrigger);
+
+    VELMORANT_BIND_PHIDGETS(CPhidgetTemperatureSensor_create);
+    VELMORANT_BIND_PHIDGETS(CPhidgetTemperatureSensor_set_OnTemperatureChange_Handler);
+    VELMORANT_BIND_PHIDGETS(CPhidgetTemperatureSensor_setTemperatureChangeTrigger);
+    VELMORANT_BIND_PHIDGETS(CPhidgetTemperatureSensor_setThermocoupleType);
+    VELMORANT_BIND_PHIDGETS(CPhidgetTemperatureSensor_getAmbientTemperature);
+
+    VELMORANT_BIND_PHIDGETS(CPhidgetBridge_create);
+    VELMORANT_BIND_PHIDGETS(CPhidgetBridge_set_OnBridgeData_Handler);
+    VELMORANT_BIND_PHIDGETS(CPhidgetBridge_setDataRate);
+    VELMORANT_BIND_PHIDGETS(CPhidgetBridge_setEnabled);
+    VELMORANT_BIND_PHIDGETS(CPhidgetBridge_setGain);
+
+    VELMORANT_BIND_PHIDGETS(CPhidgetAnalog_create);
+    VELMORANT_BIND_PHIDGETS(CPhidgetAnalog_setEnabled);
+    VELMORANT_BIND_PHIDGETS(CPhidgetAnalog_setVoltage);
+
+    VELMORANT_BIND_PHIDGETS(CPhidgetLED_create);
+    VELMORANT_BIND_PHIDGETS(CPhidgetLED_getLEDCount);
+    VELMORANT_BIND_PHIDGETS(CPhidgetLED_getBrightness);
+    VELMORANT_BIND_PHIDGETS(CPhidgetLED_setBrightness);
+    VELMORANT_BIND_PHIDGETS(CPhidgetLED_setVoltage);
+    VELMORANT_BIND_PHIDGETS(CPhidgetLED_setCurrentLimit);
+
     VELMORANT_BIND_PHIDGETS(CPhidgetIR_create);
     VELMORANT_BIND_PHIDGETS(CPhidgetIR_set_OnCode_Handler);
     VELMORANT_BIND_PHIDGETS(CPhidgetIR_set_OnLearn_Handler);

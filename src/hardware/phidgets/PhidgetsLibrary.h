@@ -18,6 +18,9 @@ using Handle = Device*;
 using DeviceHandler = int (*)(Handle handle, void* user);
 // Changes of one indexed integer value (sensors, digital inputs).
 using IndexIntHandler = int (*)(Handle handle, void* user, int index, int value);
+// Changes of one indexed value the library measures in doubles (accelerations,
+// temperatures, bridge values).
+using IndexDoubleHandler = int (*)(Handle handle, void* user, int index, double value);
 // A batch of spatial samples: an array of count pointers to the library's sample records.
 using SpatialDataHandler = int (*)(Handle handle, void* user, void** samples, int count);
 // A received infrared code: its bytes, their count, its bit count and whether it repeats.
@@ -93,6 +96,40 @@ struct Library
     Function<Handle, int*> CPhidgetSpatial_getCompassAxisCount;
     Function<Handle, int> CPhidgetSpatial_setDataRate;
     Function<Handle> CPhidgetSpatial_zeroGyro;
+
+    // Accelerometers.
+    Function<Handle*> CPhidgetAccelerometer_create;
+    Function<Handle, IndexDoubleHandler, void*>
+        CPhidgetAccelerometer_set_OnAccelerationChange_Handler;
+    Function<Handle, int, double> CPhidgetAccelerometer_setAccelerationChangeTrigger;
+
+    // Temperature sensors.
+    Function<Handle*> CPhidgetTemperatureSensor_create;
+    Function<Handle, IndexDoubleHandler, void*>
+        CPhidgetTemperatureSensor_set_OnTemperatureChange_Handler;
+    Function<Handle, int, double> CPhidgetTemperatureSensor_setTemperatureChangeTrigger;
+    Function<Handle, int, int> CPhidgetTemperatureSensor_setThermocoupleType;
+    Function<Handle, double*> CPhidgetTemperatureSensor_getAmbientTemperature;
+
+    // Bridge amplifiers.
+    Function<Handle*> CPhidgetBridge_create;
+    Function<Handle, IndexDoubleHandler, void*> CPhidgetBridge_set_OnBridgeData_Handler;
+    Function<Handle, int> CPhidgetBridge_setDataRate;
+    Function<Handle, int, int> CPhidgetBridge_setEnabled;
+    Function<Handle, int, int> CPhidgetBridge_setGain;
+
+    // Analog outputs.
+    Function<Handle*> CPhidgetAnalog_create;
+    Function<Handle, int, int> CPhidgetAnalog_setEnabled;
+    Function<Handle, int, double> CPhidgetAnalog_setVoltage;
+
+    // LED drivers.
+    Function<Handle*> CPhidgetLED_create;
+    Function<Handle, int*> CPhidgetLED_getLEDCount;
+    Function<Handle, int, double*> CPhidgetLED_getBrightness;
+    Function<Handle, int, double> CPhidgetLED_setBrightness;
+    Function<Handle, int> CPhidgetLED_setVoltage;
+    Function<Handle, int> CPhidgetLED_setCurrentLimit;
 
     // Infrared transceivers.
     Function<Handle*> CPhidgetIR_create;

@@ -72,9 +72,9 @@ constexpr SymbolRow kHardwareRows[] = {
     // CInstPhidgetsTouch
     {.id = 568, .recipe = kStandard, .flags = 0x1001, .inputs = "9 1", .outputs = "15 15 15 3"},
     // CInstPhidgetsTemp
-    {.id = 569, .recipe = kStandard, .flags = 0x1001},
+    {.id = 569, .recipe = kStandard, .flags = 0x1001, .inputs = "9 1 1x4 2x4", .outputs = "15 2x5"},
     // CInstPhidgetsAccel
-    {.id = 570, .recipe = kStandard, .flags = 0x1001},
+    {.id = 570, .recipe = kStandard, .flags = 0x1001, .inputs = "9 1 2x3", .outputs = "15 2x3"},
     // CInstPhidgetsIR
     {.id = 571, .recipe = kStandard, .flags = 0x1001, .inputs = "9 1 1 9", .outputs = "15 1 1 3"},
     // CInstPhidgetsAdvServo
@@ -82,7 +82,7 @@ constexpr SymbolRow kHardwareRows[] = {
     // CInstPhidgetsStepper
     {.id = 575, .recipe = kStandard, .flags = 0x1001},
     // CInstPhidgetsLED
-    {.id = 576, .recipe = kStandard, .flags = 0x1001},
+    {.id = 576, .recipe = kStandard, .flags = 0x1001, .inputs = "9 1 3x4", .outputs = "15 3 3"},
     // CInstPhidgetsMotorControl
     {.id = 577, .recipe = kStandard, .flags = 0x1001},
     // CInstPhidgetsEncoder

@@ -32,6 +32,7 @@ public:
         Bind(library, m_wait, "fake_phidgets_wait");
         Bind(library, m_takeLog, "fake_phidgets_take_log");
         Bind(library, m_notifyDuringClose, "fake_phidgets_notify_during_close");
+        Bind(library, m_fireIndexDouble, "fake_phidgets_fire_index_double");
         Bind(library, m_fireSpatial, "fake_phidgets_fire_spatial");
         Bind(library, m_fireIrCode, "fake_phidgets_fire_ir_code");
         Bind(library, m_fireIrLearn, "fake_phidgets_fire_ir_learn");
@@ -44,6 +45,10 @@ public:
     void FireIndexInt(int serial, const char* name, int index, int value)
     {
         m_fireIndexInt(serial, name, index, value);
+    }
+    void FireIndexDouble(int serial, const char* name, int index, double value)
+    {
+        m_fireIndexDouble(serial, name, index, value);
     }
     // count records of 80 bytes; null sends a null array.
     void FireSpatial(int serial, const void* records, int count)
@@ -95,6 +100,7 @@ private:
     void (*m_wait)() = nullptr;
     const char* (*m_takeLog)() = nullptr;
     void (*m_notifyDuringClose)(int) = nullptr;
+    void (*m_fireIndexDouble)(int, const char*, int, double) = nullptr;
     void (*m_fireSpatial)(int, const void*, int) = nullptr;
     void (*m_fireIrCode)(int, const unsigned char*, int, int, int) = nullptr;
     void (*m_fireIrLearn)(int, const unsigned char*, int, const void*) = nullptr;
