@@ -1,6 +1,7 @@
 #include "hardware/InstComPortString.h"
 #include "hardware/InstExternalDll.h"
 #include "hardware/InstHID.h"
+#include "hardware/phidgets/PhidgetsFactories.h"
 #include "registry/FactoryTable.h"
 
 // Factories of the hardware I/O components; the factory table calls this once when it fills itself.
@@ -12,4 +13,7 @@ void RegisterHardwareFactories(CFactoryTable& table)
 
     // The external DLL.
     table.RegisterOwnId<CInstExternalDll>();
+
+    // The Phidgets boards.
+    RegisterPhidgetsFactories(table);
 }

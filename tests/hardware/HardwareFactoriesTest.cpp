@@ -2,8 +2,15 @@
 #include "graph/ConnectorIn.h"
 #include "graph/ConnectorOut.h"
 #include "graph/GraphFixture.h"
+#include "hardware/DriverGroups.h"
 #include "hardware/InstComPortString.h"
 #include "hardware/InstHID.h"
+#include "hardware/phidgets/InstPhidgets8_8_8LCD.h"
+#include "hardware/phidgets/InstPhidgetsIR.h"
+#include "hardware/phidgets/InstPhidgetsIfKit.h"
+#include "hardware/phidgets/InstPhidgetsOutputBoards.h"
+#include "hardware/phidgets/InstPhidgetsSensorBoards.h"
+#include "hardware/phidgets/InstPhidgetsSpatial.h"
 #include "platform/sys/GuiThread.h"
 #include "registry/FactoryTable.h"
 
@@ -22,6 +29,7 @@ struct FactoryCase
     const std::type_info& type;
     std::vector<int> inputs;
     std::vector<int> outputs;
+    uint32_t dllGroups = 0;
 };
 
 std::vector<int> Types(const auto& connectors)
@@ -29,6 +37,15 @@ std::vector<int> Types(const auto& connectors)
     std::vector<int> types;
     for (auto* connector : connectors)
         types.push_back(connector->GetType());
+    return types;
+}
+
+// Trigger and String, then count of the type: the connect and address inputs of the
+// Phidgets components and their own.
+std::vector<int> PhidgetsInputs(int count, int type)
+{
+    std::vector<int> types = {kCtTrigger, kCtString};
+    types.insert(types.end(), count, type);
     return types;
 }
 
@@ -40,6 +57,49 @@ TEST(HardwareFactories, IdsCreateTheirClassesWithTheirConnectors)
          {3, 3, 3, 3, 3, 9, 9, 1, 3, 9, 15, 15, 9, 15, 9, 9},
          {15, 1, 9, 1, 24, 15, 3}},
         {1065, typeid(CInstHID), {3, 9, 9, 1, 9, 9}, {15, 33, 33, 33, 1}},
+        {564, typeid(CInstPhidgets0_16_16), PhidgetsInputs(16, kCtBoolean),
+         std::vector<int>(17, kCtBoolean), kDllGroupPhidgets},
+        {565, typeid(CInstPhidgets0_0_8), PhidgetsInputs(8, kCtBoolean), {15}, kDllGroupPhidgets},
+        {566, typeid(CInstPhidgets0_0_4), PhidgetsInputs(4, kCtBoolean), {15}, kDllGroupPhidgets},
+        {567,
+         typeid(CInstPhidgets8_8_8LCD),
+         {9, 1, 1, 3, 3, 15, 3, 3, 3, 1},
+         {15},
+         kDllGroupPhidgets},
+        {568, typeid(CInstPhidgetsTouch), PhidgetsInputs(0, 0), {15, 15, 15, 3}, kDllGroupPhidgets},
+        {645,
+         typeid(CInstPhidgets8_8_8),
+         PhidgetsInputs(8, kCtBoolean),
+         {15, 3, 3, 3, 3, 3, 3, 3, 3, 15, 15, 15, 15, 15, 15, 15, 15},
+         kDllGroupPhidgets},
+        {569,
+         typeid(CInstPhidgetsTemp),
+         {9, 1, 1, 1, 1, 1, 2, 2, 2, 2},
+         {15, 2, 2, 2, 2, 2},
+         kDllGroupPhidgets},
+        {570, typeid(CInstPhidgetsAccel), {9, 1, 2, 2, 2}, {15, 2, 2, 2}, kDllGroupPhidgets},
+        {576, typeid(CInstPhidgetsLED), {9, 1, 3, 3, 3, 3}, {15, 3, 3}, kDllGroupPhidgets},
+        {1029,
+         typeid(CInstPhidgetsAnalog),
+         {9, 1, 15, 2, 15, 2, 15, 2, 15, 2},
+         {15},
+         kDllGroupPhidgets},
+        {1030,
+         typeid(CInstPhidgetsBridge),
+         {9, 1, 3, 15, 3, 15, 3, 15, 3, 15, 3},
+         {15, 2, 2, 2, 2},
+         kDllGroupPhidgets},
+        {571, typeid(CInstPhidgetsIR), {9, 1, 1, 9}, {15, 1, 1, 3}, kDllGroupPhidgets},
+        {579,
+         typeid(CInstPhidgetsSpatial),
+         {9, 1, 3, 9},
+         {15, 3, 3, 3, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2},
+         kDllGroupPhidgets},
+        {1026,
+         typeid(CInstPhidgets2_2_2),
+         PhidgetsInputs(2, kCtBoolean),
+         {15, 3, 3, 15, 15},
+         kDllGroupPhidgets},
     };
     // Ticks come only from the test, not from the GUI thread while a component goes.
     platform::ManualClock clock{100};
@@ -55,7 +115,7 @@ TEST(HardwareFactories, IdsCreateTheirClassesWithTheirConnectors)
         EXPECT_EQ(Types(component->m_outputs), entry.outputs);
         EXPECT_TRUE(component->IsIOComponent());
         EXPECT_EQ(component->IsComPort(), entry.typeId == 586);
-        EXPECT_EQ(component->GetRequiredDllGroups(), 0u);
+        EXPECT_EQ(component->GetRequiredDllGroups(), entry.dllGroups);
     }
 }
 

@@ -3,10 +3,9 @@
 // libraries that the build makes, or an empty one where no library is found.
 
 #include "platform/sys/DriverLibraries.h"
+#include "support/EnvironmentVariable.h"
 
-#include <cstdlib>
 #include <filesystem>
-#include <optional>
 #include <string>
 
 class ScopedDriverLibraryFolder
@@ -15,20 +14,9 @@ public:
     // The fakes' folder.
     ScopedDriverLibraryFolder() : ScopedDriverLibraryFolder(VELMORANT_FAKE_DRIVER_FOLDER) {}
     explicit ScopedDriverLibraryFolder(const std::string& folder)
+        : m_variable(platform::kDriverLibraryPathVariable, folder)
     {
-        if (const char* value = std::getenv(platform::kDriverLibraryPathVariable))
-            m_saved = value;
-        setenv(platform::kDriverLibraryPathVariable, folder.c_str(), 1);
     }
-    ~ScopedDriverLibraryFolder()
-    {
-        if (m_saved)
-            setenv(platform::kDriverLibraryPathVariable, m_saved->c_str(), 1);
-        else
-            unsetenv(platform::kDriverLibraryPathVariable);
-    }
-    ScopedDriverLibraryFolder(const ScopedDriverLibraryFolder&) = delete;
-    ScopedDriverLibraryFolder& operator=(const ScopedDriverLibraryFolder&) = delete;
 
     // A folder with no library in it.
     static std::string EmptyFolder()
@@ -39,5 +27,5 @@ public:
     }
 
 private:
-    std::optional<std::string> m_saved;
+    ScopedEnvironmentVariable m_variable;
 };

@@ -62,33 +62,33 @@ constexpr SymbolGroupLabel kGroups1093[] = {
 // clang-format off
 constexpr SymbolRow kHardwareRows[] = {
     // CInstPhidgets0_16_16
-    {.id = 564, .recipe = kStandard, .flags = 0x1001},
+    {.id = 564, .recipe = kStandard, .flags = 0x1001, .inputs = "9 1 15x16", .outputs = "15 15x16"},
     // CInstPhidgets0_0_8
-    {.id = 565, .recipe = kStandard, .flags = 0x1001},
+    {.id = 565, .recipe = kStandard, .flags = 0x1001, .inputs = "9 1 15x8", .outputs = "15"},
     // CInstPhidgets0_0_4
-    {.id = 566, .recipe = kStandard, .flags = 0x1001},
+    {.id = 566, .recipe = kStandard, .flags = 0x1001, .inputs = "9 1 15x4", .outputs = "15"},
     // CInstPhidgets8_8_8LCD
-    {.id = 567, .recipe = kStandard, .flags = 0x1001},
+    {.id = 567, .recipe = kStandard, .flags = 0x1001, .inputs = "9 1 1 3 3 15 3 3 3 1", .outputs = "15"},
     // CInstPhidgetsTouch
-    {.id = 568, .recipe = kStandard, .flags = 0x1001},
+    {.id = 568, .recipe = kStandard, .flags = 0x1001, .inputs = "9 1", .outputs = "15 15 15 3"},
     // CInstPhidgetsTemp
-    {.id = 569, .recipe = kStandard, .flags = 0x1001},
+    {.id = 569, .recipe = kStandard, .flags = 0x1001, .inputs = "9 1 1x4 2x4", .outputs = "15 2x5"},
     // CInstPhidgetsAccel
-    {.id = 570, .recipe = kStandard, .flags = 0x1001},
+    {.id = 570, .recipe = kStandard, .flags = 0x1001, .inputs = "9 1 2x3", .outputs = "15 2x3"},
     // CInstPhidgetsIR
-    {.id = 571, .recipe = kStandard, .flags = 0x1001},
+    {.id = 571, .recipe = kStandard, .flags = 0x1001, .inputs = "9 1 1 9", .outputs = "15 1 1 3"},
     // CInstPhidgetsAdvServo
     {.id = 574, .recipe = kStandard, .flags = 0x1001},
     // CInstPhidgetsStepper
     {.id = 575, .recipe = kStandard, .flags = 0x1001},
     // CInstPhidgetsLED
-    {.id = 576, .recipe = kStandard, .flags = 0x1001},
+    {.id = 576, .recipe = kStandard, .flags = 0x1001, .inputs = "9 1 3x4", .outputs = "15 3 3"},
     // CInstPhidgetsMotorControl
     {.id = 577, .recipe = kStandard, .flags = 0x1001},
     // CInstPhidgetsEncoder
     {.id = 578, .recipe = kStandard, .flags = 0x1001},
     // CInstPhidgetsSpatial
-    {.id = 579, .recipe = kStandard, .flags = 0x1001},
+    {.id = 579, .recipe = kStandard, .flags = 0x1001, .inputs = "9 1 3 9", .outputs = "15 3x3 2x12"},
     // CInstPhidgetsRFID
     {.id = 580, .recipe = kStandard, .flags = 0x1001},
     // CInstWiimote
@@ -102,7 +102,7 @@ constexpr SymbolRow kHardwareRows[] = {
     // CInstEmacsys
     {.id = 604, .recipe = kStandard, .flags = 0x41},
     // CInstPhidgets8_8_8
-    {.id = 645, .recipe = kStandard, .flags = 0x1001},
+    {.id = 645, .recipe = kStandard, .flags = 0x1001, .inputs = "9 1 15x8", .outputs = "15 3x8 15x8"},
     // CInstEmacsysGSM
     {.id = 1005, .recipe = kStandard, .nameId = 21974, .flags = 0x41, .inputs = "3 1 1 9x3", .outputs = "3x4 33 33", .firstTextId = 21975, .lastTextId = 21998, .texts = {19100}},
     // CInstLabJack

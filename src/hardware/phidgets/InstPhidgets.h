@@ -1,0 +1,91 @@
+#pragma once
+// The base of the Phidgets components: one library handle per component, opened on a trigger
+// at input 0 locally or through the library's network service, as the address on input 1 says.
+// Attach, detach and change notifications arrive on the library's threads and are posted as
+// sync events; the GUI thread interprets them. An attached device of a supported kind makes
+// the component connected and re-applies every linked setting.
+//
+// Every handler receives the address of m_self, which the destructor clears first, and a
+// handler touches nothing but state that lives until the base's destructor has closed the
+// handle (no virtual call): a late notification finds null and does nothing. The destructor
+// closes every handle that was opened, attached or not, before deleting it, and a closed
+// handle gets no further notifications.
+
+#include "hardware/InstIOComponentBase.h"
+#include "hardware/phidgets/PhidgetsLibrary.h"
+
+#include <atomic>
+#include <cstdint>
+
+struct PhidgetsAddress;
+
+class CInstPhidgets : public CInstIOComponentBase
+{
+public:
+    static constexpr int kInConnect = 0;
+    static constexpr int kInAddress = 1;
+    static constexpr int kOutConnected = 0;
+    // Sync event ids of the base; subclasses use the ids of their outputs.
+    static constexpr int32_t kEventAttached = 0;
+    static constexpr int32_t kEventDetached = -1;
+
+    CInstPhidgets(int16_t typeCode, CInstCustom* parent, platform::PointF position);
+    ~CInstPhidgets() override;
+
+    // Creates the handle and registers the handlers.
+    virtual void CreateDevice();
+    // Creates m_handle with the device kind's create function; nothing in the base.
+    virtual void CreateHandle();
+    // The base sets the attach and detach handlers; subclasses set theirs first.
+    virtual void RegisterHandlers();
+    // True when the component serves the attached device's id; false in the base.
+    virtual bool IsSupportedDevice(int32_t deviceId);
+
+    // The count, then closes a connected device.
+    void OnDetach() override;
+    // Triggers every output, each with a fresh pass id.
+    void UpdateOutputs() override;
+    uint32_t GetRequiredDllGroups() override;
+    bool IsInputLinked(int index) override;
+    bool R2L_GetBoolean(int32_t passId, int index) override;
+    void L2R_TriggerId(int32_t passId, int index) override;
+    void OnSyncEvent(SyncEvent& event) override;
+
+    // Closes and reopens the handle at the address on input 1.
+    void OpenDevice();
+    bool IsConnected() const { return m_connected; }
+
+    // Library threads: the component behind a handler's user pointer; null once destruction
+    // has begun.
+    static CInstPhidgets* FromUserPointer(void* user);
+
+protected:
+    // Library threads: post the attach and detach events.
+    void OnDeviceAttach();
+    void OnDeviceDetach();
+    // Sets the attach and detach handlers; attach is the base's unless a kind configures its
+    // device first.
+    void RegisterDeviceHandlers(phidgets::DeviceHandler attach);
+    // The user pointer that every handler receives.
+    void* UserPointer() { return &m_self; }
+
+    // Attach event: runs the attach test and triggers output 0; true when now connected.
+    bool OnAttachedEvent();
+    // Re-applies the input through L2R_TriggerId when it is linked and not a trigger.
+    void ReapplyInput(int index);
+    // Clears the connected flag and closes the handle.
+    void CloseDevice(const phidgets::Library& library);
+    // The library while the device is connected and the library present; null otherwise.
+    const phidgets::Library* ConnectedLibrary() const;
+
+    phidgets::Handle m_handle = nullptr;
+    std::atomic<CInstPhidgets*> m_self;
+    bool m_connected = false;
+    // Opened and not closed since: the library may still report an attach.
+    bool m_open = false;
+
+private:
+    static int AttachHandler(phidgets::Handle handle, void* user);
+    static int DetachHandler(phidgets::Handle handle, void* user);
+    void Open(const phidgets::Library& library, const PhidgetsAddress& address);
+};
