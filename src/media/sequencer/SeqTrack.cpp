@@ -8,10 +8,14 @@
 #include "media/sequencer/Sequencer.h"
 #include "platform/Archive.h"
 
+#include "platform/AudioThread.h"
+
 #include <algorithm>
 #include <atomic>
+#include <charconv>
 #include <mutex>
 #include <string>
+#include <string_view>
 
 namespace
 {
@@ -22,6 +26,12 @@ std::atomic<int32_t> g_recordings[3];
 // The smallest stored clip: its kind, an empty name, the colour, position, length unit and
 // value, offset and medium index.
 constexpr uint64_t kMinClipBytes = 4 + 1 + 4 + 8 + 4 + 8 + 8 + 4;
+
+// A recording clip's name: the prefix and up to 11 characters of its number.
+constexpr std::string_view kRecordingPrefix = "Recording ";
+constexpr size_t kRecordingNameRoom = 32;
+// Clips a recording may add to the list before the next preparation.
+constexpr size_t kClipRoom = 2;
 
 } // namespace
 
@@ -78,7 +88,11 @@ void CSeqTrack::OnFlagsChanged(uint32_t)
 {
     if (m_endpoint != nullptr)
         if (CSequencer* sequencer = m_endpoint->GetSequencer())
+        {
+            std::lock_guard lock(sequencer->GetLock());
             sequencer->UpdateSoloState();
+            PrepareRecording();
+        }
 }
 
 std::unique_ptr<CSeqClip> CSeqTrack::RemoveClip(CSeqClip* clip)
@@ -139,9 +153,18 @@ void CSeqTrack::AddClip(std::unique_ptr<CSeqClip> clip)
         return;
     const bool listed = std::any_of(m_clips.begin(), m_clips.end(),
                                     [&clip](const auto& other) { return other == clip; });
-    if (!listed)
-        m_clips.push_back(std::move(clip));
-    SortClips();
+    if (listed)
+    {
+        SortClips();
+        return;
+    }
+    const double position = clip->GetPosition();
+    const auto place =
+        std::find_if(m_clips.begin(), m_clips.end(),
+                     [position](const auto& other) { return other->GetPosition() > position; });
+    const size_t index = size_t(place - m_clips.begin());
+    m_clips.push_back(std::move(clip));
+    std::rotate(m_clips.begin() + ptrdiff_t(index), m_clips.end() - 1, m_clips.end());
 }
 
 void CSeqTrack::SortClips()
@@ -156,7 +179,14 @@ template <typename Clip, typename Add> void CSeqTrack::RecordAt(Add add)
     CSequencer* sequencer = m_endpoint != nullptr ? m_endpoint->GetSequencer() : nullptr;
     if (sequencer == nullptr)
         return;
-    std::lock_guard lock(sequencer->GetLock());
+    std::unique_lock lock(sequencer->GetLock(), std::defer_lock);
+    if (platform::IsAudioThread())
+    {
+        if (!lock.try_lock())
+            return;
+    }
+    else
+        lock.lock();
     if (!IsRecordArmed() || !sequencer->IsRunning())
         return;
     const double position = sequencer->GetPositionInBeats();
@@ -181,17 +211,40 @@ void CSeqTrack::RecordValue(float value)
 void CSeqTrack::StartRecording(double position)
 {
     EndRecording();
-    std::unique_ptr<CSeqClip> clip = CreateClip(GetKind());
+    std::unique_ptr<CSeqClip> clip = m_spareClip ? std::move(m_spareClip) : CreateClip(GetKind());
     if (!clip)
         return;
     clip->SetPosition(position, 0);
     clip->SetLengthInBeats(0.0);
+    // Within the room a spare's name has, so that nothing is allocated.
     const int32_t number = ++g_recordings[GetKind()];
-    const std::string name = "Recording " + std::to_string(number);
-    if (clip->m_name != name)
-        clip->m_name = name;
+    char digits[12];
+    const auto written = std::to_chars(digits, digits + sizeof(digits), number);
+    clip->m_name.assign(kRecordingPrefix);
+    clip->m_name.append(digits, written.ptr);
     clip->SetRecording(true);
     m_recordingClip = std::move(clip);
+}
+
+void CSeqTrack::PrepareRecording()
+{
+    if (!IsArmed())
+    {
+        m_spareClip.reset();
+        return;
+    }
+    if (m_clips.capacity() < m_clips.size() + kClipRoom)
+        m_clips.reserve(m_clips.size() + 2 * kClipRoom);
+    if (!m_spareClip)
+    {
+        m_spareClip = CreateClip(GetKind());
+        if (!m_spareClip)
+            return;
+        m_spareClip->m_name.reserve(kRecordingNameRoom);
+    }
+    PrepareClip(*m_spareClip);
+    if (m_recordingClip)
+        PrepareClip(*m_recordingClip);
 }
 
 bool CSeqTrack::KeepsRecording(const CSeqClip& clip) const

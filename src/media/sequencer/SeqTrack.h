@@ -58,17 +58,27 @@ public:
     bool IsRecordArmed() const;
     // A new clip of the kind bound to this track, not listed; null for an unknown kind.
     std::unique_ptr<CSeqClip> CreateClip(int32_t kind);
-    // Lists the clip unless it is listed, then sorts.
+    // Lists the clip unless it is listed, then sorts. A new clip goes after the clips at or
+    // before its position, which allocates nothing while the list has room.
     void AddClip(std::unique_ptr<CSeqClip> clip);
     void SortClips();
     const std::vector<std::unique_ptr<CSeqClip>>& GetClips() const { return m_clips; }
 
     // From the endpoint while the track is armed and the transport runs: into the recording
     // clip at the song position, a clip made by the first message or value. Under the
-    // sequencer's lock.
+    // sequencer's lock; on the audio thread only when the lock is free (else nothing is
+    // recorded).
     void RecordMidi(const CMidiMessage& message);
     void RecordValue(float value);
+    // Ends the recording clip and starts the next one at the position, the spare clip when
+    // there is one, a new one otherwise.
     void StartRecording(double position);
+    // Off the render thread, under the sequencer's lock, while the track is armed: makes what
+    // recording on the render thread takes there, so that it never allocates: a spare clip
+    // with its medium, room for two more clips in the list, and whatever PrepareClip adds.
+    // A disarmed track lets its spare go.
+    void PrepareRecording();
+    bool HasSpareClip() const { return m_spareClip != nullptr; }
     // Lists the recording clip when it holds data, deletes it otherwise.
     void EndRecording();
     CSeqClip* GetRecordingClip() const { return m_recordingClip.get(); }
@@ -89,6 +99,8 @@ protected:
     bool PlaysClips() const { return IsAudible() && !IsRecordArmed(); }
     // Whether a listed clip holds data (a medium; for automation a length above 0).
     virtual bool KeepsRecording(const CSeqClip& clip) const;
+    // Readies a spare or recording clip for the render thread (see PrepareRecording).
+    virtual void PrepareClip(CSeqClip&) {}
 
     // Adds to the recording clip (made when none exists) at the song position.
     template <typename Clip, typename Add> void RecordAt(Add add);
@@ -96,6 +108,7 @@ protected:
     ISeqIO* m_endpoint = nullptr;
     std::vector<std::unique_ptr<CSeqClip>> m_clips;
     std::unique_ptr<CSeqClip> m_recordingClip;
+    std::unique_ptr<CSeqClip> m_spareClip;
 
 private:
     // A new track is shown.

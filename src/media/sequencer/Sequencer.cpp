@@ -110,14 +110,30 @@ double CSequencer::GetTempo()
 
 void CSequencer::Start()
 {
-    std::lock_guard lock(m_lock);
-    m_running = true;
+    SetRunning(true);
 }
 
 void CSequencer::Stop()
 {
+    SetRunning(false);
+}
+
+void CSequencer::SetRunning(bool running)
+{
     std::lock_guard lock(m_lock);
-    m_running = false;
+    if (running == m_running)
+        return;
+    m_running = running;
+    for (ISeqIO* endpoint : m_endpoints)
+        endpoint->GetTrack()->OnRunningChanged(running);
+    PrepareRecording();
+}
+
+void CSequencer::PrepareRecording()
+{
+    std::lock_guard lock(m_lock);
+    for (ISeqIO* endpoint : m_endpoints)
+        endpoint->GetTrack()->PrepareRecording();
 }
 
 void CSequencer::SetPosition(uint64_t samples)
