@@ -87,7 +87,7 @@ CSynth::CSynth(platform::IClock& clock, std::unique_ptr<platform::IPeriodicTimer
         {
             FlushRedrawRequests();
             if (m_sequencer)
-                m_sequencer->PrepareRecording();
+                m_sequencer->PrepareAhead();
         });
     m_settings = std::make_unique<CEngineSettings>(GetPreferences().m_triggerLimit);
     m_sequencer->SetSampleRate(m_sampleRate);

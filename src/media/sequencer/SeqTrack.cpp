@@ -174,13 +174,16 @@ void CSeqTrack::SortClips()
                      { return a->GetPosition() < b->GetPosition(); });
 }
 
-template <typename Clip, typename Add> void CSeqTrack::RecordAt(Add add)
+void CSeqTrack::Record(const CMidiMessage* message, float value)
 {
     CSequencer* sequencer = m_endpoint != nullptr ? m_endpoint->GetSequencer() : nullptr;
     if (sequencer == nullptr)
         return;
+    // The audio thread never waits for the lock and never allocates: it stages the event,
+    // in a recording clip the last preparation made.
+    const bool audioThread = platform::IsAudioThread();
     std::unique_lock lock(sequencer->GetLock(), std::defer_lock);
-    if (platform::IsAudioThread())
+    if (audioThread)
     {
         if (!lock.try_lock())
             return;
@@ -191,21 +194,82 @@ template <typename Clip, typename Add> void CSeqTrack::RecordAt(Add add)
         return;
     const double position = sequencer->GetPositionInBeats();
     if (!m_recordingClip)
+    {
+        if (audioThread && !m_spareClip)
+            return;
         StartRecording(position);
-    if (auto* clip = dynamic_cast<Clip*>(m_recordingClip.get()))
-        add(*clip, position - clip->GetPosition());
+        if (!m_recordingClip)
+            return;
+    }
+    const double time = position - m_recordingClip->GetPosition();
+    if (!audioThread)
+    {
+        FlushStaged();
+        AddEvent(*m_recordingClip, time, message, value);
+        return;
+    }
+    if (!m_staged || m_stagedCount == m_staged->size())
+        return;
+    StagedEvent& staged = (*m_staged)[m_stagedCount];
+    staged.length = 0;
+    staged.value = value;
+    if (message != nullptr)
+    {
+        if (message->IsEmpty() || message->m_length > staged.bytes.size())
+            return;
+        staged.length = uint8_t(message->m_length);
+        std::copy_n(message->m_bytes, message->m_length, staged.bytes.begin());
+    }
+    staged.clip = m_recordingClip.get();
+    staged.time = time;
+    ++m_stagedCount;
+}
+
+void CSeqTrack::AddEvent(CSeqClip& clip, double time, const CMidiMessage* message, float value)
+{
+    if (message != nullptr)
+    {
+        if (auto* midi = dynamic_cast<CSeqClipMidi*>(&clip))
+            midi->AddMidi(time, *message);
+    }
+    else if (auto* values = dynamic_cast<CSeqClipFloat*>(&clip))
+        values->AddValue(time, value);
+}
+
+void CSeqTrack::FlushStaged()
+{
+    for (size_t i = 0; i < m_stagedCount; ++i)
+    {
+        const StagedEvent& staged = (*m_staged)[i];
+        CSeqClip* clip = m_recordingClip.get() == staged.clip ? m_recordingClip.get() : nullptr;
+        for (const auto& finished : m_finishedClips)
+            if (finished.get() == staged.clip)
+                clip = finished.get();
+        if (clip == nullptr)
+            continue;
+        if (staged.length == 0)
+            AddEvent(*clip, staged.time, nullptr, staged.value);
+        else
+        {
+            const CMidiMessage message =
+                CMidiMessage::FromBytes(staged.bytes.data(), staged.length);
+            AddEvent(*clip, staged.time, &message, 0.0f);
+        }
+    }
+    m_stagedCount = 0;
+    for (auto& finished : m_finishedClips)
+        if (finished)
+            ListRecording(std::move(finished));
 }
 
 void CSeqTrack::RecordMidi(const CMidiMessage& message)
 {
-    RecordAt<CSeqClipMidi>([&message](CSeqClipMidi& clip, double time)
-                           { clip.AddMidi(time, message); });
+    Record(&message, 0.0f);
 }
 
 void CSeqTrack::RecordValue(float value)
 {
-    RecordAt<CSeqClipFloat>([value](CSeqClipFloat& clip, double time)
-                            { clip.AddValue(time, value); });
+    Record(nullptr, value);
 }
 
 void CSeqTrack::StartRecording(double position)
@@ -228,11 +292,15 @@ void CSeqTrack::StartRecording(double position)
 
 void CSeqTrack::PrepareRecording()
 {
+    FlushStaged();
     if (!IsArmed())
     {
         m_spareClip.reset();
+        m_staged.reset();
         return;
     }
+    if (!m_staged)
+        m_staged = std::make_unique<std::array<StagedEvent, kStagedEvents>>();
     if (m_clips.capacity() < m_clips.size() + kClipRoom)
         m_clips.reserve(m_clips.size() + 2 * kClipRoom);
     if (!m_spareClip)
@@ -256,11 +324,41 @@ void CSeqTrack::EndRecording()
 {
     if (!m_recordingClip)
         return;
-    std::unique_ptr<CSeqClip> clip = std::move(m_recordingClip);
-    if (!KeepsRecording(*clip))
+    if (m_stagedCount > 0 && platform::IsAudioThread())
+    {
+        // Its staged events are added off the render thread: the next preparation lists it.
+        for (auto& finished : m_finishedClips)
+            if (!finished)
+            {
+                finished = std::move(m_recordingClip);
+                return;
+            }
+        // No place left: the events staged for it are lost with it.
+        const CSeqClip* lost = m_recordingClip.get();
+        const auto kept =
+            std::remove_if(m_staged->begin(), m_staged->begin() + m_stagedCount,
+                           [lost](const StagedEvent& staged) { return staged.clip == lost; });
+        m_stagedCount = size_t(kept - m_staged->begin());
+    }
+    else
+        FlushStaged();
+    ListRecording(std::move(m_recordingClip));
+}
+
+void CSeqTrack::ListRecording(std::unique_ptr<CSeqClip> clip)
+{
+    if (KeepsRecording(*clip))
+    {
+        clip->SetRecording(false);
+        AddClip(std::move(clip));
         return;
-    clip->SetRecording(false);
-    AddClip(std::move(clip));
+    }
+    // A clip that holds nothing yet becomes the spare again rather than being freed here.
+    if (!m_spareClip && (clip->HasNoMedia() || clip->GetKind() == kSeqMediaWave))
+    {
+        clip->SetRecording(false);
+        m_spareClip = std::move(clip);
+    }
 }
 
 void CSeqTrackPresetFloat::OnFlagsChanged(uint32_t oldFlags)

@@ -126,14 +126,17 @@ void CSequencer::SetRunning(bool running)
     m_running = running;
     for (ISeqIO* endpoint : m_endpoints)
         endpoint->GetTrack()->OnRunningChanged(running);
-    PrepareRecording();
+    PrepareAhead();
 }
 
-void CSequencer::PrepareRecording()
+void CSequencer::PrepareAhead()
 {
     std::lock_guard lock(m_lock);
     for (ISeqIO* endpoint : m_endpoints)
+    {
         endpoint->GetTrack()->PrepareRecording();
+        endpoint->GetTrack()->PreparePlayback();
+    }
 }
 
 void CSequencer::SetPosition(uint64_t samples)

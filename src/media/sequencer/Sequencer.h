@@ -85,9 +85,9 @@ public:
     std::vector<ISeqIO*> GetEndpoints();
     void UpdateSoloState();
     void RefreshView(ISeqIO* endpoint);
-    // Off the render thread (the engine's GUI pass, a start, an arming): every track makes
-    // ahead what its recording takes on the render thread (CSeqTrack::PrepareRecording).
-    void PrepareRecording();
+    // Off the render thread (the engine's GUI pass, a start): every track makes ahead what its
+    // recording and playing take on the render thread, so that nothing is allocated there.
+    void PrepareAhead();
 
     void SetView(ISeqView* view) { m_view = view; }
     ISeqView* GetView() const { return m_view; }

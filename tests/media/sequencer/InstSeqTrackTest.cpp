@@ -462,3 +462,20 @@ TEST_F(SeqStreamTrackTest, AClipPlaysIntoTheStreamAndTheInputIsRecordedBack)
         for (uint32_t lane = 0; lane < 4; ++lane)
             ASSERT_EQ(media->GetFrame(k)[lane], Lanes(start + int32_t(k))[lane] * 0.5f) << k;
 }
+
+TEST(SeqTrackComponents, LoadedTracksTakeTheOrderOfTheirSavedIndices)
+{
+    TestSchematic schematic;
+    SetRunMode(0);
+    std::unique_ptr<CInst> first(CreateInstById(805, schematic.root, {0, 0}));
+    std::unique_ptr<CInst> second(CreateInstById(804, schematic.root, {0, 0}));
+    auto* a = static_cast<CInstSeqMidi*>(first.get());
+    auto* b = static_cast<CInstSeqStream*>(second.get());
+    auto stored = [](uint8_t index)
+    { return std::vector<uint8_t>{index, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0x80, 0x3F, 0, 0, 0, 0}; };
+    LoadFromBytes(*a, stored(2), 164);
+    EXPECT_EQ(schematic.synth.m_sequencer->GetEndpoints(), (std::vector<ISeqIO*>{a, b}));
+    LoadFromBytes(*b, stored(0), 164);
+    EXPECT_EQ(schematic.synth.m_sequencer->GetEndpoints(), (std::vector<ISeqIO*>{b, a}));
+    platform::ResetProcessState();
+}

@@ -187,7 +187,7 @@ TEST_F(SeqClipTest, AnAudioTrackRecordsItsEndpointIntoANewClip)
     EXPECT_EQ(wave->GetFrame(127)[1], -127.0f);
     EXPECT_EQ(clip->GetLengthInSamples(), 128.0);
     // A jump starts another clip, the spare the last preparation made; the first is listed.
-    Sequencer().PrepareRecording();
+    Sequencer().PrepareAhead();
     Sequencer().SetPosition(0);
     Block(64);
     EXPECT_EQ(track.GetClips().size(), 1u);
@@ -201,7 +201,7 @@ TEST_F(SeqClipTest, AnAudioTrackRecordsItsEndpointIntoANewClip)
     Block(64);
     EXPECT_EQ(track.GetClips().size(), 2u);
     EXPECT_EQ(track.GetRecordingClip(), nullptr);
-    Sequencer().PrepareRecording();
+    Sequencer().PrepareAhead();
     Block(64);
     ASSERT_NE(track.GetRecordingClip(), nullptr);
     EXPECT_NEAR(track.GetRecordingClip()->GetPosition() * Sequencer().GetSamplesPerBeat(), 64.0,
@@ -225,7 +225,7 @@ TEST_F(SeqClipTest, RecordingAudioTakesOnlyTheFramesReservedAhead)
     EXPECT_EQ(wave->m_frames, CSeqSharedWave::kChunkFrames);
     EXPECT_EQ(wave->GetChunkCount(), 1u);
     // The preparation reserves the next chunk; the clip's length kept to the timeline.
-    Sequencer().PrepareRecording();
+    Sequencer().PrepareAhead();
     EXPECT_EQ(wave->GetChunkCount(), 2u);
     Block(16384);
     EXPECT_EQ(wave->m_frames, CSeqSharedWave::kChunkFrames + 16384);
