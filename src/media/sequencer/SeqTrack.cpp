@@ -274,8 +274,11 @@ void CSeqTrack::RecordValue(float value)
 
 void CSeqTrack::StartRecording(double position)
 {
+    // The spare is taken first: an ending recording that holds nothing becomes the next one.
+    std::unique_ptr<CSeqClip> clip = std::move(m_spareClip);
     EndRecording();
-    std::unique_ptr<CSeqClip> clip = m_spareClip ? std::move(m_spareClip) : CreateClip(GetKind());
+    if (!clip)
+        clip = CreateClip(GetKind());
     if (!clip)
         return;
     clip->SetPosition(position, 0);

@@ -268,3 +268,24 @@ TEST_F(SeqClipTest, AutomationBeforeTheFirstPointGivesNothing)
     Block(22050); // up to 2.5 beats
     EXPECT_EQ(endpoint.values, (std::vector<float>{0.5f, 0.25f}));
 }
+
+TEST_F(SeqClipTest, AnEmptyRecordingBecomesTheNextSpareInsteadOfBeingFreedOnTheRenderThread)
+{
+    TestSeqEndpoint endpoint(synth, std::make_unique<CSeqTrackStream>());
+    CSeqTrack& track = *endpoint.GetTrack();
+    track.SetFlags(CSeqTrack::kShown | CSeqTrack::kRecord);
+    Sequencer().Start();
+    Block(64); // the endpoint recorded nothing
+    const CSeqClip* empty = track.GetRecordingClip();
+    ASSERT_NE(empty, nullptr);
+    Sequencer().PrepareAhead();
+    Sequencer().SetPosition(0);
+    Block(64);
+    EXPECT_TRUE(track.GetClips().empty());
+    ASSERT_TRUE(track.HasSpareClip());
+    EXPECT_NE(track.GetRecordingClip(), empty);
+    Sequencer().SetPosition(0);
+    Block(64);
+    // The spare taken at that jump is the empty clip of before.
+    EXPECT_EQ(track.GetRecordingClip(), empty);
+}
