@@ -479,3 +479,17 @@ TEST(SeqTrackComponents, LoadedTracksTakeTheOrderOfTheirSavedIndices)
     EXPECT_EQ(schematic.synth.m_sequencer->GetEndpoints(), (std::vector<ISeqIO*>{b, a}));
     platform::ResetProcessState();
 }
+
+TEST_F(SeqStreamTrackTest, FramesBeyondTheRingAreNotWritten)
+{
+    // A block longer than the ring's 16,384 frames: what lies past the ring is left out
+    // rather than written past its end.
+    CSeqBlockContext context;
+    context.blockLength = 20000;
+    track->BeginBlock(&context);
+    std::vector<float> frames(4 * 20000, 1.0f);
+    track->MixAudio(&context, 16380, 100, 4, frames.data());
+    const float* ring = track->GetRing();
+    EXPECT_EQ(ring[4 * 16383 + 3], 1.0f);
+    EXPECT_EQ(ring[4 * 16379], 0.0f);
+}
