@@ -5,6 +5,7 @@
 #include "registry/FactoryTable.h"
 
 void RegisterVisionFactories(CFactoryTable& table);
+void RegisterSequencerFactories(CFactoryTable& table);
 
 // Factories of the media, vision and sequencer components; the factory table calls this once when
 // it fills itself.
@@ -16,4 +17,5 @@ void RegisterMediaFactories(CFactoryTable& table)
     table.RegisterOwnId<CInstWaveSave>();
 
     RegisterVisionFactories(table);
+    RegisterSequencerFactories(table);
 }

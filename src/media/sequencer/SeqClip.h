@@ -67,6 +67,8 @@ public:
     CSequencer* GetSequencer() const;
     CSeqSharedMediaPool* GetPool() const;
     std::string GetName() const { return m_name; }
+    // Without a medium, a new one of the kind from the pool; null without a pool.
+    CSeqSharedMedia* MediaOfKind(int32_t kind);
 
     std::string m_name;
     int32_t m_colour = 8;
@@ -88,8 +90,6 @@ protected:
                      Overlap& overlap) const;
     // The sequencer's samples per beat when the given value is not above 0.
     double SamplesPerBeat(double samplesPerBeat) const;
-    // Without a medium, a new one of the kind from the pool; null without a pool.
-    CSeqSharedMedia* MediaOfKind(int32_t kind);
     // The fields a copy shares.
     void CopyTo(CSeqClip& copy) const;
 

@@ -77,17 +77,17 @@ void CSeqClipWave::PlayAudio(ISeqIO& endpoint, const CSeqBlockContext& context,
 void CSeqClipWave::RecordAudio(ISeqIO& endpoint, const CSeqBlockContext& context,
                                const CSeqSegment& segment)
 {
-    if (m_media == nullptr)
-        if (auto* wave = static_cast<CSeqSharedWave*>(MediaOfKind(0)))
-        {
-            wave->m_channels = 4;
-            wave->m_sampleRate = uint32_t(context.sampleRate);
-        }
     auto* wave = static_cast<CSeqSharedWave*>(m_media);
+    if (wave == nullptr || wave->m_channels == 0)
+        return;
+    if (wave->m_frames == 0)
+        wave->m_sampleRate = uint32_t(context.sampleRate);
+    // The frames of the segment that the endpoint recorded (4 floats each).
     int32_t recorded = 0;
     const float* ring = endpoint.GetRecordedAudio(recorded);
-    if (wave != nullptr && ring != nullptr && recorded > segment.offset)
-        wave->AppendFrames(ring + size_t(segment.offset) * 4, uint32_t(segment.length), 4);
+    const int32_t available = std::clamp(recorded / 4 - segment.offset, 0, segment.length);
+    if (ring != nullptr && available > 0)
+        wave->AppendReservedFrames(ring + size_t(segment.offset) * 4, uint32_t(available), 4);
     SetLengthInSamples(GetLengthInSamples(context.samplesPerBeat) + segment.length,
                        context.samplesPerBeat);
 }

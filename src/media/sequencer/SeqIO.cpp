@@ -17,9 +17,20 @@ void ISeqIO::Load(platform::Archive& archive, int version, CSynth*)
 {
     if (GetRunMode() != 0)
         return;
+    m_savedTrackIndex = -1;
     if (version > 163)
         archive >> m_savedTrackIndex;
     m_track->Load(archive, version);
+    CSequencer* sequencer = GetSequencer();
+    if (m_savedTrackIndex < 0 || sequencer == nullptr)
+        return;
+    // Endpoints loaded with indices end up in the order of their indices.
+    for (ISeqIO* other : sequencer->GetEndpoints())
+        if (other != this && other->m_savedTrackIndex > m_savedTrackIndex)
+        {
+            sequencer->MoveTrackAndRefresh(this, other, true);
+            return;
+        }
 }
 
 void ISeqIO::Save(platform::Archive& archive, CSynth* synth)

@@ -56,7 +56,8 @@ public:
     virtual bool SetAutomatedValue(float) { return false; }
 
     // Outside run mode 0 nothing is read; otherwise the track index (after version 163), then
-    // the track.
+    // the track; an endpoint with an index moves before the first listed one with a greater
+    // index.
     void Load(platform::Archive& archive, int version, CSynth* synth);
     // Nothing when the engine saves in exported form; otherwise the track index, then the track.
     void Save(platform::Archive& archive, CSynth* synth);

@@ -8,10 +8,14 @@
 #include "media/sequencer/Sequencer.h"
 #include "platform/Archive.h"
 
+#include "platform/AudioThread.h"
+
 #include <algorithm>
 #include <atomic>
+#include <charconv>
 #include <mutex>
 #include <string>
+#include <string_view>
 
 namespace
 {
@@ -22,6 +26,12 @@ std::atomic<int32_t> g_recordings[3];
 // The smallest stored clip: its kind, an empty name, the colour, position, length unit and
 // value, offset and medium index.
 constexpr uint64_t kMinClipBytes = 4 + 1 + 4 + 8 + 4 + 8 + 8 + 4;
+
+// A recording clip's name: the prefix and up to 11 characters of its number.
+constexpr std::string_view kRecordingPrefix = "Recording ";
+constexpr size_t kRecordingNameRoom = 32;
+// Clips a recording may add to the list before the next preparation.
+constexpr size_t kClipRoom = 2;
 
 } // namespace
 
@@ -78,7 +88,11 @@ void CSeqTrack::OnFlagsChanged(uint32_t)
 {
     if (m_endpoint != nullptr)
         if (CSequencer* sequencer = m_endpoint->GetSequencer())
+        {
+            std::lock_guard lock(sequencer->GetLock());
             sequencer->UpdateSoloState();
+            PrepareRecording();
+        }
 }
 
 std::unique_ptr<CSeqClip> CSeqTrack::RemoveClip(CSeqClip* clip)
@@ -139,9 +153,18 @@ void CSeqTrack::AddClip(std::unique_ptr<CSeqClip> clip)
         return;
     const bool listed = std::any_of(m_clips.begin(), m_clips.end(),
                                     [&clip](const auto& other) { return other == clip; });
-    if (!listed)
-        m_clips.push_back(std::move(clip));
-    SortClips();
+    if (listed)
+    {
+        SortClips();
+        return;
+    }
+    const double position = clip->GetPosition();
+    const auto place =
+        std::find_if(m_clips.begin(), m_clips.end(),
+                     [position](const auto& other) { return other->GetPosition() > position; });
+    const size_t index = size_t(place - m_clips.begin());
+    m_clips.push_back(std::move(clip));
+    std::rotate(m_clips.begin() + ptrdiff_t(index), m_clips.end() - 1, m_clips.end());
 }
 
 void CSeqTrack::SortClips()
@@ -151,47 +174,148 @@ void CSeqTrack::SortClips()
                      { return a->GetPosition() < b->GetPosition(); });
 }
 
-template <typename Clip, typename Add> void CSeqTrack::RecordAt(Add add)
+void CSeqTrack::Record(const CMidiMessage* message, float value)
 {
     CSequencer* sequencer = m_endpoint != nullptr ? m_endpoint->GetSequencer() : nullptr;
     if (sequencer == nullptr)
         return;
-    std::lock_guard lock(sequencer->GetLock());
+    // The audio thread never waits for the lock and never allocates: it stages the event,
+    // in a recording clip the last preparation made.
+    const bool audioThread = platform::IsAudioThread();
+    std::unique_lock lock(sequencer->GetLock(), std::defer_lock);
+    if (audioThread)
+    {
+        if (!lock.try_lock())
+            return;
+    }
+    else
+        lock.lock();
     if (!IsRecordArmed() || !sequencer->IsRunning())
         return;
     const double position = sequencer->GetPositionInBeats();
     if (!m_recordingClip)
+    {
+        if (audioThread && !m_spareClip)
+            return;
         StartRecording(position);
-    if (auto* clip = dynamic_cast<Clip*>(m_recordingClip.get()))
-        add(*clip, position - clip->GetPosition());
+        if (!m_recordingClip)
+            return;
+    }
+    const double time = position - m_recordingClip->GetPosition();
+    if (!audioThread)
+    {
+        FlushStaged();
+        AddEvent(*m_recordingClip, time, message, value);
+        return;
+    }
+    if (!m_staged || m_stagedCount == m_staged->size())
+        return;
+    StagedEvent& staged = (*m_staged)[m_stagedCount];
+    staged.length = 0;
+    staged.value = value;
+    if (message != nullptr)
+    {
+        if (message->IsEmpty() || message->m_length > staged.bytes.size())
+            return;
+        staged.length = uint8_t(message->m_length);
+        std::copy_n(message->m_bytes, message->m_length, staged.bytes.begin());
+    }
+    staged.clip = m_recordingClip.get();
+    staged.time = time;
+    ++m_stagedCount;
+}
+
+void CSeqTrack::AddEvent(CSeqClip& clip, double time, const CMidiMessage* message, float value)
+{
+    if (message != nullptr)
+    {
+        if (auto* midi = dynamic_cast<CSeqClipMidi*>(&clip))
+            midi->AddMidi(time, *message);
+    }
+    else if (auto* values = dynamic_cast<CSeqClipFloat*>(&clip))
+        values->AddValue(time, value);
+}
+
+void CSeqTrack::FlushStaged()
+{
+    for (size_t i = 0; i < m_stagedCount; ++i)
+    {
+        const StagedEvent& staged = (*m_staged)[i];
+        CSeqClip* clip = m_recordingClip.get() == staged.clip ? m_recordingClip.get() : nullptr;
+        for (const auto& finished : m_finishedClips)
+            if (finished.get() == staged.clip)
+                clip = finished.get();
+        if (clip == nullptr)
+            continue;
+        if (staged.length == 0)
+            AddEvent(*clip, staged.time, nullptr, staged.value);
+        else
+        {
+            const CMidiMessage message =
+                CMidiMessage::FromBytes(staged.bytes.data(), staged.length);
+            AddEvent(*clip, staged.time, &message, 0.0f);
+        }
+    }
+    m_stagedCount = 0;
+    for (auto& finished : m_finishedClips)
+        if (finished)
+            ListRecording(std::move(finished));
 }
 
 void CSeqTrack::RecordMidi(const CMidiMessage& message)
 {
-    RecordAt<CSeqClipMidi>([&message](CSeqClipMidi& clip, double time)
-                           { clip.AddMidi(time, message); });
+    Record(&message, 0.0f);
 }
 
 void CSeqTrack::RecordValue(float value)
 {
-    RecordAt<CSeqClipFloat>([value](CSeqClipFloat& clip, double time)
-                            { clip.AddValue(time, value); });
+    Record(nullptr, value);
 }
 
 void CSeqTrack::StartRecording(double position)
 {
+    // The spare is taken first: an ending recording that holds nothing becomes the next one.
+    std::unique_ptr<CSeqClip> clip = std::move(m_spareClip);
     EndRecording();
-    std::unique_ptr<CSeqClip> clip = CreateClip(GetKind());
+    if (!clip)
+        clip = CreateClip(GetKind());
     if (!clip)
         return;
     clip->SetPosition(position, 0);
     clip->SetLengthInBeats(0.0);
+    // Within the room a spare's name has, so that nothing is allocated.
     const int32_t number = ++g_recordings[GetKind()];
-    const std::string name = "Recording " + std::to_string(number);
-    if (clip->m_name != name)
-        clip->m_name = name;
+    char digits[12];
+    const auto written = std::to_chars(digits, digits + sizeof(digits), number);
+    clip->m_name.assign(kRecordingPrefix);
+    clip->m_name.append(digits, written.ptr);
     clip->SetRecording(true);
     m_recordingClip = std::move(clip);
+}
+
+void CSeqTrack::PrepareRecording()
+{
+    FlushStaged();
+    if (!IsArmed())
+    {
+        m_spareClip.reset();
+        m_staged.reset();
+        return;
+    }
+    if (!m_staged)
+        m_staged = std::make_unique<std::array<StagedEvent, kStagedEvents>>();
+    if (m_clips.capacity() < m_clips.size() + kClipRoom)
+        m_clips.reserve(m_clips.size() + 2 * kClipRoom);
+    if (!m_spareClip)
+    {
+        m_spareClip = CreateClip(GetKind());
+        if (!m_spareClip)
+            return;
+        m_spareClip->m_name.reserve(kRecordingNameRoom);
+    }
+    PrepareClip(*m_spareClip);
+    if (m_recordingClip)
+        PrepareClip(*m_recordingClip);
 }
 
 bool CSeqTrack::KeepsRecording(const CSeqClip& clip) const
@@ -203,11 +327,41 @@ void CSeqTrack::EndRecording()
 {
     if (!m_recordingClip)
         return;
-    std::unique_ptr<CSeqClip> clip = std::move(m_recordingClip);
-    if (!KeepsRecording(*clip))
+    if (m_stagedCount > 0 && platform::IsAudioThread())
+    {
+        // Its staged events are added off the render thread: the next preparation lists it.
+        for (auto& finished : m_finishedClips)
+            if (!finished)
+            {
+                finished = std::move(m_recordingClip);
+                return;
+            }
+        // No place left: the events staged for it are lost with it.
+        const CSeqClip* lost = m_recordingClip.get();
+        const auto kept =
+            std::remove_if(m_staged->begin(), m_staged->begin() + m_stagedCount,
+                           [lost](const StagedEvent& staged) { return staged.clip == lost; });
+        m_stagedCount = size_t(kept - m_staged->begin());
+    }
+    else
+        FlushStaged();
+    ListRecording(std::move(m_recordingClip));
+}
+
+void CSeqTrack::ListRecording(std::unique_ptr<CSeqClip> clip)
+{
+    if (KeepsRecording(*clip))
+    {
+        clip->SetRecording(false);
+        AddClip(std::move(clip));
         return;
-    clip->SetRecording(false);
-    AddClip(std::move(clip));
+    }
+    // A clip that holds nothing yet becomes the spare again rather than being freed here.
+    if (!m_spareClip && (clip->HasNoMedia() || clip->GetKind() == kSeqMediaWave))
+    {
+        clip->SetRecording(false);
+        m_spareClip = std::move(clip);
+    }
 }
 
 void CSeqTrackPresetFloat::OnFlagsChanged(uint32_t oldFlags)

@@ -6,6 +6,7 @@
 
 #include "media/sequencer/SeqClip.h"
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -58,17 +59,31 @@ public:
     bool IsRecordArmed() const;
     // A new clip of the kind bound to this track, not listed; null for an unknown kind.
     std::unique_ptr<CSeqClip> CreateClip(int32_t kind);
-    // Lists the clip unless it is listed, then sorts.
+    // Lists the clip unless it is listed, then sorts. A new clip goes after the clips at or
+    // before its position, which allocates nothing while the list has room.
     void AddClip(std::unique_ptr<CSeqClip> clip);
     void SortClips();
     const std::vector<std::unique_ptr<CSeqClip>>& GetClips() const { return m_clips; }
 
     // From the endpoint while the track is armed and the transport runs: into the recording
     // clip at the song position, a clip made by the first message or value. Under the
-    // sequencer's lock.
+    // sequencer's lock. On the audio thread only when the lock is free (else nothing is
+    // recorded), into the spare clip, and staged until the next preparation adds it.
     void RecordMidi(const CMidiMessage& message);
     void RecordValue(float value);
+    // Ends the recording clip and starts the next one at the position, the spare clip when
+    // there is one, a new one otherwise.
     void StartRecording(double position);
+    // Off the render thread, under the sequencer's lock: adds the events staged on the audio
+    // thread and lists the recordings ended there; then, while the track is armed, makes what
+    // recording on the render thread takes, so that it never allocates there: a spare clip,
+    // room for two more clips in the list, the staging area, and whatever PrepareClip adds.
+    // A disarmed track lets its spare and staging area go.
+    void PrepareRecording();
+    bool HasSpareClip() const { return m_spareClip != nullptr; }
+    // Off the render thread, under the sequencer's lock: room for what playing the clips
+    // takes there.
+    virtual void PreparePlayback() {}
     // Lists the recording clip when it holds data, deletes it otherwise.
     void EndRecording();
     CSeqClip* GetRecordingClip() const { return m_recordingClip.get(); }
@@ -89,15 +104,42 @@ protected:
     bool PlaysClips() const { return IsAudible() && !IsRecordArmed(); }
     // Whether a listed clip holds data (a medium; for automation a length above 0).
     virtual bool KeepsRecording(const CSeqClip& clip) const;
+    // Readies a spare or recording clip for the render thread (see PrepareRecording).
+    virtual void PrepareClip(CSeqClip&) {}
 
-    // Adds to the recording clip (made when none exists) at the song position.
-    template <typename Clip, typename Add> void RecordAt(Add add);
+    // Adds a message or, without one, a value to the recording clip (made when none exists)
+    // at the song position; on the audio thread it is staged instead (see PrepareRecording).
+    void Record(const CMidiMessage* message, float value);
+    void AddEvent(CSeqClip& clip, double time, const CMidiMessage* message, float value);
+    // Adds the staged events to their clips and lists the clips set aside.
+    void FlushStaged();
+    // Lists a finished recording that holds data; an empty one becomes the spare.
+    void ListRecording(std::unique_ptr<CSeqClip> clip);
 
     ISeqIO* m_endpoint = nullptr;
     std::vector<std::unique_ptr<CSeqClip>> m_clips;
     std::unique_ptr<CSeqClip> m_recordingClip;
+    std::unique_ptr<CSeqClip> m_spareClip;
 
 private:
+    // An event recorded on the audio thread, kept until it is added to its clip off it.
+    struct StagedEvent
+    {
+        const CSeqClip* clip = nullptr;
+        double time = 0.0;
+        float value = 0.0f;
+        // 0 for a value; longer messages are not recorded on the audio thread.
+        uint8_t length = 0;
+        std::array<uint8_t, 64> bytes{};
+    };
+    static constexpr size_t kStagedEvents = 1024;
+
+    // Made while the track is armed.
+    std::unique_ptr<std::array<StagedEvent, kStagedEvents>> m_staged;
+    size_t m_stagedCount = 0;
+    // Recordings ended on the audio thread whose staged events are not added yet.
+    std::array<std::unique_ptr<CSeqClip>, 4> m_finishedClips;
+
     // A new track is shown.
     uint32_t m_state = kShown;
 };

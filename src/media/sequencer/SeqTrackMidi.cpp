@@ -1,8 +1,10 @@
 #include "media/sequencer/SeqTrackMidi.h"
 
+#include "media/files/MidiBuffer.h"
 #include "media/sequencer/SeqBlock.h"
 #include "media/sequencer/SeqClipMidi.h"
 #include "media/sequencer/SeqIO.h"
+#include "media/sequencer/SharedMidi.h"
 
 #include <algorithm>
 
@@ -66,4 +68,16 @@ void CSeqTrackMidi::RecordSegment(CSeqBlockContext*, const CSeqSegment* segment)
     if (m_recordingClip && IsRecordArmed())
         m_recordingClip->SetLengthInBeats(
             std::max(segment->endBeat - m_recordingClip->GetPosition(), 0.0));
+}
+
+void CSeqTrackMidi::PreparePlayback()
+{
+    // A clip hands a segment at most its sounding notes, its events in range and the
+    // note-offs at its end: each at most all of its events.
+    size_t room = kReservedMessages;
+    for (const auto& clip : m_clips)
+        if (const auto* media = dynamic_cast<const CSeqSharedMidi*>(clip->GetMedia()))
+            if (const CMidiBuffer* events = media->GetEvents())
+                room += 3 * events->size();
+    m_messages.reserve(room);
 }

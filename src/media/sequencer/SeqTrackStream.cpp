@@ -3,6 +3,8 @@
 #include "media/sequencer/SeqBlock.h"
 #include "media/sequencer/SeqClipWave.h"
 #include "media/sequencer/SeqIO.h"
+#include "media/sequencer/Sequencer.h"
+#include "media/sequencer/SharedWave.h"
 
 void CSeqTrackStream::OnFlagsChanged(uint32_t oldFlags)
 {
@@ -25,7 +27,37 @@ void CSeqTrackStream::RecordSegment(CSeqBlockContext* context, const CSeqSegment
     if (!IsRecordArmed())
         return;
     if (!m_recordingClip || segment->jump)
+    {
+        // Without a spare nothing is recorded until the next preparation makes one.
+        if (!m_spareClip)
+        {
+            EndRecording();
+            return;
+        }
         StartRecording(segment->startBeat);
+    }
     if (auto* clip = static_cast<CSeqClipWave*>(m_recordingClip.get()))
         clip->RecordAudio(*m_endpoint, *context, *segment);
+}
+
+void CSeqTrackStream::PrepareClip(CSeqClip& clip)
+{
+    CSequencer* sequencer = m_endpoint != nullptr ? m_endpoint->GetSequencer() : nullptr;
+    if (sequencer == nullptr)
+        return;
+    auto* wave = static_cast<CSeqSharedWave*>(clip.MediaOfKind(kSeqMediaWave));
+    if (wave == nullptr)
+        return;
+    if (wave->m_frames == 0)
+    {
+        wave->m_channels = 4;
+        wave->m_sampleRate = uint32_t(sequencer->GetSampleRate());
+    }
+    wave->ReserveFrames(wave->m_frames + CSeqSharedWave::kChunkFrames);
+}
+
+bool CSeqTrackStream::KeepsRecording(const CSeqClip& clip) const
+{
+    const auto* wave = static_cast<const CSeqSharedWave*>(clip.GetMedia());
+    return wave != nullptr && wave->m_frames > 0;
 }

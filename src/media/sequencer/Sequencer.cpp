@@ -110,14 +110,33 @@ double CSequencer::GetTempo()
 
 void CSequencer::Start()
 {
-    std::lock_guard lock(m_lock);
-    m_running = true;
+    SetRunning(true);
 }
 
 void CSequencer::Stop()
 {
+    SetRunning(false);
+}
+
+void CSequencer::SetRunning(bool running)
+{
     std::lock_guard lock(m_lock);
-    m_running = false;
+    if (running == m_running)
+        return;
+    m_running = running;
+    for (ISeqIO* endpoint : m_endpoints)
+        endpoint->GetTrack()->OnRunningChanged(running);
+    PrepareAhead();
+}
+
+void CSequencer::PrepareAhead()
+{
+    std::lock_guard lock(m_lock);
+    for (ISeqIO* endpoint : m_endpoints)
+    {
+        endpoint->GetTrack()->PrepareRecording();
+        endpoint->GetTrack()->PreparePlayback();
+    }
 }
 
 void CSequencer::SetPosition(uint64_t samples)

@@ -56,6 +56,7 @@ public:
     uint64_t GetPosition();
     double GetTempo();
 
+    // A change tells every track (a stopped track ends its recording and its notes).
     void Start();
     void Stop();
     void SetPosition(uint64_t samples);
@@ -84,6 +85,9 @@ public:
     std::vector<ISeqIO*> GetEndpoints();
     void UpdateSoloState();
     void RefreshView(ISeqIO* endpoint);
+    // Off the render thread (the engine's GUI pass, a start): every track makes ahead what its
+    // recording and playing take on the render thread, so that nothing is allocated there.
+    void PrepareAhead();
 
     void SetView(ISeqView* view) { m_view = view; }
     ISeqView* GetView() const { return m_view; }
@@ -97,6 +101,7 @@ public:
     const CSeqBlockContext& GetBlockContext() const { return m_context; }
 
 private:
+    void SetRunning(bool running);
     void CutBlock(int32_t sampleCount);
     void CompleteBlock();
     void PublishPosition();

@@ -51,16 +51,28 @@ void CSeqSharedWave::Clear()
 
 void CSeqSharedWave::AppendFrames(const float* source, uint32_t frames, uint32_t stride)
 {
+    ReserveFrames(m_frames + frames);
+    AppendReservedFrames(source, frames, stride);
+}
+
+void CSeqSharedWave::ReserveFrames(uint32_t frames)
+{
     if (m_channels == 0)
         return;
+    while (GetReservedFrames() < frames)
+        m_chunks.push_back(NewChunk());
+}
+
+uint32_t CSeqSharedWave::AppendReservedFrames(const float* source, uint32_t frames, uint32_t stride)
+{
+    if (m_channels == 0)
+        return 0;
     const uint32_t copied = std::min(m_channels, stride);
-    for (uint32_t i = 0; i < frames; ++i, ++m_frames)
-    {
-        if (m_frames / kChunkFrames >= m_chunks.size())
-            m_chunks.push_back(NewChunk());
+    const uint32_t count = std::min(frames, GetReservedFrames() - m_frames);
+    for (uint32_t i = 0; i < count; ++i, ++m_frames)
         std::memcpy(const_cast<float*>(GetFrame(m_frames)), source + size_t(i) * stride,
                     copied * sizeof(float));
-    }
+    return count;
 }
 
 void CSeqSharedWave::SaveContent(platform::Archive& archive)

@@ -24,6 +24,14 @@ public:
     // Appends frames frames, taking the first min(channels, stride) floats of each source
     // frame of stride floats.
     void AppendFrames(const float* source, uint32_t frames, uint32_t stride);
+    // Makes the chunks that hold frames frames in all, so that appending up to there
+    // allocates nothing.
+    void ReserveFrames(uint32_t frames);
+    // Appends what the chunks made so far hold, at most frames frames; answers how many. Never
+    // allocates: the render thread records through it.
+    uint32_t AppendReservedFrames(const float* source, uint32_t frames, uint32_t stride);
+    // Frames the chunks made so far hold.
+    uint32_t GetReservedFrames() const { return uint32_t(m_chunks.size()) * kChunkFrames; }
     void Clear();
     // The first float of a frame (channels floats follow); the frame must be held.
     const float* GetFrame(uint32_t frame) const

@@ -186,12 +186,54 @@ TEST_F(SeqClipTest, AnAudioTrackRecordsItsEndpointIntoANewClip)
     EXPECT_EQ(wave->m_frames, 128u);
     EXPECT_EQ(wave->GetFrame(127)[1], -127.0f);
     EXPECT_EQ(clip->GetLengthInSamples(), 128.0);
-    // A jump starts another clip; the first is listed.
+    // A jump starts another clip, the spare the last preparation made; the first is listed.
+    Sequencer().PrepareAhead();
     Sequencer().SetPosition(0);
     Block(64);
     EXPECT_EQ(track.GetClips().size(), 1u);
+    ASSERT_NE(track.GetRecordingClip(), nullptr);
     EXPECT_EQ(static_cast<const CSeqSharedWave*>(track.GetRecordingClip()->GetMedia())->m_frames,
               64u);
+    // Without a spare the render thread makes no clip: the recording pauses until the next
+    // preparation.
+    EXPECT_FALSE(track.HasSpareClip());
+    Sequencer().SetPosition(0);
+    Block(64);
+    EXPECT_EQ(track.GetClips().size(), 2u);
+    EXPECT_EQ(track.GetRecordingClip(), nullptr);
+    Sequencer().PrepareAhead();
+    Block(64);
+    ASSERT_NE(track.GetRecordingClip(), nullptr);
+    EXPECT_NEAR(track.GetRecordingClip()->GetPosition() * Sequencer().GetSamplesPerBeat(), 64.0,
+                1e-9);
+}
+
+TEST_F(SeqClipTest, RecordingAudioTakesOnlyTheFramesReservedAhead)
+{
+    TestSeqEndpoint endpoint(synth, std::make_unique<CSeqTrackStream>());
+    CSeqTrack& track = *endpoint.GetTrack();
+    track.SetFlags(CSeqTrack::kShown | CSeqTrack::kRecord);
+    ASSERT_TRUE(track.HasSpareClip());
+    endpoint.ring.assign(4 * 16384, 0.25f);
+    Sequencer().Start();
+    // One chunk is reserved ahead: four blocks of 16,384 fill it, the fifth finds no room.
+    for (int block = 0; block < 5; ++block)
+        Block(16384);
+    auto* clip = static_cast<CSeqClipWave*>(track.GetRecordingClip());
+    ASSERT_NE(clip, nullptr);
+    const auto* wave = static_cast<const CSeqSharedWave*>(clip->GetMedia());
+    EXPECT_EQ(wave->m_frames, CSeqSharedWave::kChunkFrames);
+    EXPECT_EQ(wave->GetChunkCount(), 1u);
+    // The preparation reserves the next chunk; the clip's length kept to the timeline.
+    Sequencer().PrepareAhead();
+    EXPECT_EQ(wave->GetChunkCount(), 2u);
+    Block(16384);
+    EXPECT_EQ(wave->m_frames, CSeqSharedWave::kChunkFrames + 16384);
+    EXPECT_EQ(clip->GetLengthInSamples(), 6.0 * 16384);
+    // A ring that reports fewer floats than the segment bounds what is taken.
+    endpoint.ring.resize(4 * 100);
+    Block(16384);
+    EXPECT_EQ(wave->m_frames, CSeqSharedWave::kChunkFrames + 16384 + 100);
 }
 
 TEST_F(SeqClipTest, MidiClipsSendNoteOnsAndOffsAtTheirEdges)
@@ -225,4 +267,25 @@ TEST_F(SeqClipTest, AutomationBeforeTheFirstPointGivesNothing)
     EXPECT_EQ(endpoint.values, std::vector<float>{0.5f});
     Block(22050); // up to 2.5 beats
     EXPECT_EQ(endpoint.values, (std::vector<float>{0.5f, 0.25f}));
+}
+
+TEST_F(SeqClipTest, AnEmptyRecordingBecomesTheNextSpareInsteadOfBeingFreedOnTheRenderThread)
+{
+    TestSeqEndpoint endpoint(synth, std::make_unique<CSeqTrackStream>());
+    CSeqTrack& track = *endpoint.GetTrack();
+    track.SetFlags(CSeqTrack::kShown | CSeqTrack::kRecord);
+    Sequencer().Start();
+    Block(64); // the endpoint recorded nothing
+    const CSeqClip* empty = track.GetRecordingClip();
+    ASSERT_NE(empty, nullptr);
+    Sequencer().PrepareAhead();
+    Sequencer().SetPosition(0);
+    Block(64);
+    EXPECT_TRUE(track.GetClips().empty());
+    ASSERT_TRUE(track.HasSpareClip());
+    EXPECT_NE(track.GetRecordingClip(), empty);
+    Sequencer().SetPosition(0);
+    Block(64);
+    // The spare taken at that jump is the empty clip of before.
+    EXPECT_EQ(track.GetRecordingClip(), empty);
 }

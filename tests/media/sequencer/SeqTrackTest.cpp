@@ -2,12 +2,16 @@
 // form with its versions.
 
 #include "SeqTrackTest.h"
+#include "media/files/MidiBuffer.h"
 #include "media/sequencer/SeqClipFloat.h"
 #include "media/sequencer/SeqClipMidi.h"
 #include "media/sequencer/SeqTrackMidi.h"
 #include "media/sequencer/SeqTrackStream.h"
 #include "media/sequencer/SharedMidi.h"
 #include "platform/Archive.h"
+#include "platform/AudioThread.h"
+
+#include <thread>
 
 namespace
 {
@@ -223,4 +227,81 @@ TEST_F(SeqTrackTest, StoredClipCountsAndKindsAreChecked)
             EXPECT_STREQ(error.what(), platform::kFileCorrupted) << test.name;
         }
     }
+}
+
+TEST_F(SeqTrackTest, MidiRecordedOnTheAudioThreadIsStagedUntilThePreparation)
+{
+    auto endpoint = Endpoint(std::make_unique<CSeqTrackMidi>());
+    CSeqTrack& track = *endpoint->GetTrack();
+    track.SetFlags(CSeqTrack::kShown | CSeqTrack::kRecord);
+    Sequencer().Start();
+    Block(64);
+    {
+        platform::AudioThreadScope audio;
+        track.RecordMidi(CMidiMessage::FromShortMessage(0x90, 60, 100));
+        track.RecordMidi(CMidiMessage::FromShortMessage(0x80, 60, 0));
+        // A message longer than a staging slot is not recorded here.
+        std::vector<uint8_t> sysex(100, 0x11);
+        sysex.front() = 0xF0;
+        sysex.back() = 0xF7;
+        track.RecordMidi(CMidiMessage::FromBytes(sysex.data(), uint32_t(sysex.size())));
+        ASSERT_NE(track.GetRecordingClip(), nullptr);
+        EXPECT_TRUE(track.GetRecordingClip()->HasNoMedia());
+        // A jump ends the recording there: the clip waits, set aside, for its events.
+        Sequencer().SetPosition(0);
+        Block(64);
+        EXPECT_EQ(track.GetRecordingClip(), nullptr);
+        EXPECT_TRUE(track.GetClips().empty());
+    }
+    Sequencer().PrepareAhead();
+    ASSERT_EQ(track.GetClips().size(), 1u);
+    const auto* media = static_cast<const CSeqSharedMidi*>(track.GetClips()[0]->GetMedia());
+    ASSERT_NE(media, nullptr);
+    EXPECT_EQ(media->GetEvents()->size(), 2u);
+    EXPECT_TRUE(track.HasSpareClip());
+}
+
+TEST_F(SeqTrackTest, TheAudioThreadRecordsNothingWhileTheLockIsHeldOrNoSpareIsReady)
+{
+    auto endpoint = Endpoint(std::make_unique<CSeqTrackMidi>());
+    CSeqTrack& track = *endpoint->GetTrack();
+    track.SetFlags(CSeqTrack::kShown | CSeqTrack::kRecord);
+    Sequencer().Start();
+    Block(64);
+    {
+        std::unique_lock held(Sequencer().GetLock());
+        std::thread audioThread(
+            [&track]
+            {
+                platform::AudioThreadScope audio;
+                track.RecordMidi(CMidiMessage::FromShortMessage(0x90, 60, 100));
+            });
+        audioThread.join();
+    }
+    EXPECT_EQ(track.GetRecordingClip(), nullptr);
+    EXPECT_TRUE(track.HasSpareClip());
+    {
+        platform::AudioThreadScope audio;
+        track.RecordMidi(CMidiMessage::FromShortMessage(0x90, 60, 100));
+        ASSERT_NE(track.GetRecordingClip(), nullptr);
+        EXPECT_FALSE(track.HasSpareClip());
+        Sequencer().SetPosition(0);
+        Block(64);
+        // Without a spare the next message starts nothing.
+        track.RecordMidi(CMidiMessage::FromShortMessage(0x90, 62, 100));
+        EXPECT_EQ(track.GetRecordingClip(), nullptr);
+    }
+}
+
+TEST_F(SeqTrackTest, MidiTracksMakeRoomForTheMessagesOfTheirClipsAhead)
+{
+    auto endpoint = Endpoint(std::make_unique<CSeqTrackMidi>());
+    auto& track = static_cast<CSeqTrackMidi&>(*endpoint->GetTrack());
+    auto clip = track.CreateClip(1);
+    for (int note = 0; note < 100; ++note)
+        static_cast<CSeqClipMidi&>(*clip).AddMidi(note * 0.01,
+                                                  CMidiMessage::FromShortMessage(0x90, note, 100));
+    track.AddClip(std::move(clip));
+    Sequencer().PrepareAhead();
+    EXPECT_GE(track.GetMessageRoom(), 300u);
 }

@@ -1,0 +1,130 @@
+#pragma once
+// The sequencer view without its window: the geometry, the layout of the settings bar, the
+// timeline, one row per shown track and the three marker lines, the selected track, the
+// scroll limits and the invalid rectangles of the two layers. The core tells it of track
+// changes (ISeqView); each change lays the view out again and, when anything moved, asks for
+// a redraw through the hook the window installs.
+
+#include "media/sequencer/SeqViewGeometry.h"
+#include "media/sequencer/Sequencer.h"
+#include "platform/draw/Geometry.h"
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+class CSeqTrack;
+
+// The groups of the settings bar, from its right edge: time signature, tempo, transport.
+struct SeqSettingsLayout
+{
+    struct Group
+    {
+        platform::RectF rect;
+        platform::RectF caption;
+        platform::RectF box;
+    };
+    Group timeSignature;
+    Group tempo;
+    platform::RectF transport;
+    // The three toggles of the transport group.
+    std::array<platform::RectF, 3> toggles;
+};
+
+// A vertical marker: the play cursor or a loop end.
+struct SeqMarkerLine
+{
+    platform::RectF rect;
+    bool visible = false;
+    bool disabled = false;
+};
+
+class CSeqView : public ISeqView
+{
+public:
+    static constexpr float kSettingsBarHeight = 30.0f;
+    static constexpr float kTimelineHeight = 16.0f;
+    static constexpr float kMarkerWidth = 1.0f;
+
+    // Registers with the sequencer; the destructor unregisters.
+    explicit CSeqView(CSequencer& sequencer);
+    ~CSeqView() override;
+    CSeqView(const CSeqView&) = delete;
+    CSeqView& operator=(const CSeqView&) = delete;
+
+    // ISeqView: each lays the view out again; when anything moved the scroll is clamped, both
+    // layers become wholly invalid and the redraw hook runs. A change while the engine loads
+    // does nothing; a removed endpoint's track stops being the selected one.
+    void OnTrackAdded(ISeqIO* endpoint) override;
+    void OnTrackRemoved(ISeqIO* endpoint) override;
+    void OnTrackChanged(ISeqIO* endpoint) override;
+
+    // Lays out the client rectangle; true when anything moved.
+    bool Layout(const platform::RectF& client);
+    bool Layout() { return Layout(m_client); }
+    // Limits the scroll position to 0 .. the scroll limits and stores it; true when it changed.
+    bool ClampScroll(double firstBeat, float firstRow);
+    // No limit for the beat; the last shown row's top less the first one's, in unit heights.
+    float GetRowScrollLimit() const;
+    bool UpdateLoopMarkers();
+    bool UpdatePlayCursor();
+
+    // The shown tracks of the last layout with their rows.
+    struct Row
+    {
+        CSeqTrack* track;
+        platform::RectF rect;
+        bool inView;
+    };
+    const std::vector<Row>& GetRows() const { return m_rows; }
+    // The row of the track; null when it is not shown.
+    const Row* FindRow(const CSeqTrack* track) const;
+    // The shown track whose row holds the point, null for none.
+    CSeqTrack* TrackAt(platform::PointF point) const;
+
+    CSeqViewGeometry& GetGeometry() { return m_geometry; }
+    const CSeqViewGeometry& GetGeometry() const { return m_geometry; }
+    CSequencer& GetSequencer() const { return m_sequencer; }
+    CSeqTrack* GetSelectedTrack() const { return m_selected; }
+    void SetSelectedTrack(CSeqTrack* track) { m_selected = track; }
+    const platform::RectF& GetClient() const { return m_client; }
+    const platform::RectF& GetSettingsBar() const { return m_settingsBar; }
+    const SeqSettingsLayout& GetSettingsLayout() const { return m_settings; }
+    const platform::RectF& GetTimeline() const { return m_timeline; }
+    const platform::RectF& GetRuler() const { return m_ruler; }
+    const platform::RectF& GetTracksArea() const { return m_tracksArea; }
+    const SeqMarkerLine& GetPlayCursor() const { return m_playCursor; }
+    const SeqMarkerLine& GetLoopStart() const { return m_loopStart; }
+    const SeqMarkerLine& GetLoopEnd() const { return m_loopEnd; }
+
+    // The invalid rectangles of the two layers; Take returns one and resets it.
+    platform::RectF TakeInvalidLanes();
+    platform::RectF TakeInvalidOverlay();
+    void InvalidateAll();
+    void InvalidateOverlay(const platform::RectF& rect);
+    // Runs after a change that moved anything (the window repaints).
+    void SetRedrawHook(std::function<void()> hook) { m_redraw = std::move(hook); }
+
+private:
+    void OnTrackEvent(bool removedTrackOnly);
+    void LayoutSettingsBar();
+
+    CSequencer& m_sequencer;
+    CSeqViewGeometry m_geometry;
+    CSeqTrack* m_selected = nullptr;
+    platform::RectF m_client{};
+    platform::RectF m_settingsBar{};
+    SeqSettingsLayout m_settings{};
+    platform::RectF m_timeline{};
+    platform::RectF m_timelineHeader{};
+    platform::RectF m_ruler{};
+    platform::RectF m_tracksArea{};
+    std::vector<Row> m_rows;
+    SeqMarkerLine m_playCursor;
+    SeqMarkerLine m_loopStart;
+    SeqMarkerLine m_loopEnd;
+    platform::RectF m_invalidLanes{};
+    platform::RectF m_invalidOverlay{};
+    std::function<void()> m_redraw;
+};
