@@ -4,6 +4,12 @@
 #include "graph/GraphFixture.h"
 #include "hardware/InstComPortString.h"
 #include "hardware/InstHID.h"
+#include "hardware/controllers/InstWiiNunchuck.h"
+#include "hardware/controllers/InstWiimote.h"
+#include "hardware/controllers/InstWiimoteIR.h"
+#include "hardware/controllers/InstXBox360.h"
+#include "hardware/emacsys/InstEmacsys.h"
+#include "hardware/emacsys/InstEmacsysGSM.h"
 #include "platform/sys/GuiThread.h"
 #include "registry/FactoryTable.h"
 
@@ -22,6 +28,8 @@ struct FactoryCase
     const std::type_info& type;
     std::vector<int> inputs;
     std::vector<int> outputs;
+    bool ioComponent = true;
+    uint32_t dllGroups = 0;
 };
 
 std::vector<int> Types(const auto& connectors)
@@ -40,6 +48,24 @@ TEST(HardwareFactories, IdsCreateTheirClassesWithTheirConnectors)
          {3, 3, 3, 3, 3, 9, 9, 1, 3, 9, 15, 15, 9, 15, 9, 9},
          {15, 1, 9, 1, 24, 15, 3}},
         {1065, typeid(CInstHID), {3, 9, 9, 1, 9, 9}, {15, 33, 33, 33, 1}},
+        {583,
+         typeid(CInstWiimote),
+         {9, 15, 15, 15, 15, 15},
+         {15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 2, 2, 2, 2, 2, 3}},
+        {584, typeid(CInstWiimoteIR), {3}, {15, 15, 2, 2, 15, 2, 2, 15, 2, 2, 15, 2, 2}, false},
+        {585, typeid(CInstWiiNunchuck), {3}, {15, 15, 15, 2, 2, 2, 2, 2, 2, 2}, false},
+        {604,
+         typeid(CInstEmacsys),
+         {9, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15},
+         {15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15,
+          15, 15, 15, 15, 3,  3,  3,  3,  3,  3,  3,  3,  3}},
+        {1005, typeid(CInstEmacsysGSM), {3, 1, 1, 9, 9, 9}, {3, 3, 3, 3, 33, 33}, false},
+        {1093,
+         typeid(CInstXBox360),
+         {3, 15, 2, 2},
+         {15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 2, 2, 2, 2, 2, 2},
+         true,
+         4},
     };
     // Ticks come only from the test, not from the GUI thread while a component goes.
     platform::ManualClock clock{100};
@@ -53,9 +79,9 @@ TEST(HardwareFactories, IdsCreateTheirClassesWithTheirConnectors)
         EXPECT_EQ(typeid(*component), entry.type);
         EXPECT_EQ(Types(component->m_inputs), entry.inputs);
         EXPECT_EQ(Types(component->m_outputs), entry.outputs);
-        EXPECT_TRUE(component->IsIOComponent());
+        EXPECT_EQ(component->IsIOComponent(), entry.ioComponent);
         EXPECT_EQ(component->IsComPort(), entry.typeId == 586);
-        EXPECT_EQ(component->GetRequiredDllGroups(), 0u);
+        EXPECT_EQ(component->GetRequiredDllGroups(), entry.dllGroups);
     }
 }
 

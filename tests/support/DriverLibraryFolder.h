@@ -41,3 +41,13 @@ public:
 private:
     std::optional<std::string> m_saved;
 };
+
+// Hides the libraries installed on the machine for one test: only the override folder counts.
+class ScopedHiddenSystemDriverLibraries
+{
+public:
+    ScopedHiddenSystemDriverLibraries() { platform::HideSystemDriverLibraries(true); }
+    ~ScopedHiddenSystemDriverLibraries() { platform::HideSystemDriverLibraries(false); }
+    ScopedHiddenSystemDriverLibraries(const ScopedHiddenSystemDriverLibraries&) = delete;
+    ScopedHiddenSystemDriverLibraries& operator=(const ScopedHiddenSystemDriverLibraries&) = delete;
+};
