@@ -85,11 +85,6 @@ uint32_t CInstXBox360::GetRequiredDllGroups()
     return kDllGroupGameControllers;
 }
 
-void CInstXBox360::OnDetach()
-{
-    CInstIOComponentTickerBase::OnDetach();
-}
-
 void CInstXBox360::UpdateOutputs()
 {
     TriggerOutputsFresh(*this, 0, kPadOutLast);

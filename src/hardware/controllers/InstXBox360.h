@@ -1,7 +1,8 @@
 #pragma once
 // An Xbox 360 pad: connects on a true at input 1 to the pad of the user index at input 0,
 // drives its two motors from inputs 2 and 3, and on every 10 ms tick while connected turns
-// button changes into triggers and passes the sticks and triggers on.
+// button changes into triggers and passes the sticks and triggers on. Detaching keeps the pad
+// open (the hardware base only counts); it closes when disconnected or destroyed.
 
 #include "hardware/InstIOComponentTickerBase.h"
 #include "hardware/controllers/XInputPad.h"
@@ -21,8 +22,6 @@ public:
     std::string GetName() override;
     std::string GetHelpText() override;
     uint32_t GetRequiredDllGroups() override;
-    // Keeps the pad open: only the count changes.
-    void OnDetach() override;
     // Every output, each with its own fresh pass id.
     void UpdateOutputs() override;
     // Input 0 counts as unlinked; the others as their links say.

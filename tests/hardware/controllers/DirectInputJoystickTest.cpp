@@ -2,8 +2,8 @@
 // identifier, and axes, hats and buttons in the 80-byte DirectInput layout.
 #include "hardware/controllers/DirectInputJoystick.h"
 
-#include "FakeControllers.h"
 #include "engine/Helpers.h"
+#include "support/FakeControllers.h"
 
 #include <gtest/gtest.h>
 

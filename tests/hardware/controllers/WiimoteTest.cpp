@@ -6,10 +6,10 @@
 #include "hardware/controllers/InstWiimote.h"
 #include "hardware/controllers/InstWiimoteIR.h"
 
-#include "FakeControllers.h"
 #include "engine/Synth.h"
 #include "support/ComponentFixture.h"
 #include "support/DriverLibraryFolder.h"
+#include "support/FakeControllers.h"
 #include "support/ManualGuiLoop.h"
 
 #include <gtest/gtest.h>

@@ -3,11 +3,11 @@
 // without the controller library the check's message shows once and nothing opens.
 #include "hardware/controllers/InstXBox360.h"
 
-#include "FakeControllers.h"
 #include "hardware/DriverChecks.h"
 #include "platform/Log.h"
 #include "support/ComponentFixture.h"
 #include "support/DriverLibraryFolder.h"
+#include "support/FakeControllers.h"
 #include "support/ManualGuiLoop.h"
 
 #include <gtest/gtest.h>
