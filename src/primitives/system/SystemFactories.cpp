@@ -1,5 +1,7 @@
 #include "primitives/system/InstCustomParser.h"
 #include "primitives/system/InstDeprecated.h"
+#include "primitives/system/InstDirectInputJoystick.h"
+#include "primitives/system/InstDirectInputJoystickList.h"
 #include "primitives/system/InstFindFiles.h"
 #include "primitives/system/InstFormatString.h"
 #include "primitives/system/InstHDSerial.h"
@@ -150,4 +152,8 @@ void RegisterSystemFactories(CFactoryTable& table)
     table.RegisterOwnId<CInstShowCursor>();
     table.RegisterOwnId<CInstSetPixel>();
     table.RegisterOwnId<CInstSchematicFolder>();
+
+    // Joysticks.
+    table.RegisterOwnId<CInstDirectInputJoystick>();
+    table.RegisterOwnId<CInstDirectInputJoystickList>();
 }
