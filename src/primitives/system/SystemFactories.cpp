@@ -7,6 +7,7 @@
 #include "primitives/system/InstHDSerial.h"
 #include "primitives/system/InstIntToHex.h"
 #include "primitives/system/InstMathEvaluator.h"
+#include "primitives/system/InstOfflineMode.h"
 #include "primitives/system/InstPresetBypass.h"
 #include "primitives/system/InstPresetFiles.h"
 #include "primitives/system/InstRuleElements.h"
@@ -152,6 +153,10 @@ void RegisterSystemFactories(CFactoryTable& table)
     table.RegisterOwnId<CInstShowCursor>();
     table.RegisterOwnId<CInstSetPixel>();
     table.RegisterOwnId<CInstSchematicFolder>();
+
+    // Host state.
+    table.RegisterOwnId<CInstOfflineMode>();
+    table.RegisterOwnId<CInstRedrawsSuspended>();
 
     // Joysticks.
     table.RegisterOwnId<CInstDirectInputJoystick>();
