@@ -23,6 +23,7 @@ packages=(
   libhidapi-dev
   uuid-dev
   libopencv-dev opencv-data
+  libsdl2-2.0-0 libxwiimote2
 )
 
 # Tests run with a locale whose decimal separator is a comma.

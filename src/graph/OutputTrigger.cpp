@@ -14,3 +14,9 @@ void TriggerAllOutputs(CInst& component, int32_t passId)
     for (CConnectorOut* output : component.m_outputs)
         output->L2R_TriggerId(passId);
 }
+
+void TriggerOutputsFresh(CInst& component, int first, int last)
+{
+    for (int index = first; index <= last; ++index)
+        TriggerOutput(component, index, component.NewPassId());
+}

@@ -10,3 +10,6 @@ void TriggerOutput(CInst& component, int index, int32_t passId);
 
 // Triggers every output of the component in order with the pass id.
 void TriggerAllOutputs(CInst& component, int32_t passId);
+
+// Triggers outputs first to last in order, each with a fresh pass id of the component.
+void TriggerOutputsFresh(CInst& component, int first, int last);

@@ -1,6 +1,12 @@
 #include "hardware/InstComPortString.h"
 #include "hardware/InstExternalDll.h"
 #include "hardware/InstHID.h"
+#include "hardware/controllers/InstWiiNunchuck.h"
+#include "hardware/controllers/InstWiimote.h"
+#include "hardware/controllers/InstWiimoteIR.h"
+#include "hardware/controllers/InstXBox360.h"
+#include "hardware/emacsys/InstEmacsys.h"
+#include "hardware/emacsys/InstEmacsysGSM.h"
 #include "hardware/phidgets/PhidgetsFactories.h"
 #include "registry/FactoryTable.h"
 
@@ -10,6 +16,16 @@ void RegisterHardwareFactories(CFactoryTable& table)
     // The serial port and the HID devices.
     table.RegisterOwnId<CInstComPortString>();
     table.RegisterOwnId<CInstHID>();
+
+    // The Emacsys board and its GSM modem.
+    table.RegisterOwnId<CInstEmacsys>();
+    table.RegisterOwnId<CInstEmacsysGSM>();
+
+    // The game controllers.
+    table.RegisterOwnId<CInstWiimote>();
+    table.RegisterOwnId<CInstWiimoteIR>();
+    table.RegisterOwnId<CInstWiiNunchuck>();
+    table.RegisterOwnId<CInstXBox360>();
 
     // The external DLL.
     table.RegisterOwnId<CInstExternalDll>();

@@ -5,6 +5,12 @@
 #include "hardware/DriverGroups.h"
 #include "hardware/InstComPortString.h"
 #include "hardware/InstHID.h"
+#include "hardware/controllers/InstWiiNunchuck.h"
+#include "hardware/controllers/InstWiimote.h"
+#include "hardware/controllers/InstWiimoteIR.h"
+#include "hardware/controllers/InstXBox360.h"
+#include "hardware/emacsys/InstEmacsys.h"
+#include "hardware/emacsys/InstEmacsysGSM.h"
 #include "hardware/phidgets/InstPhidgets8_8_8LCD.h"
 #include "hardware/phidgets/InstPhidgetsIR.h"
 #include "hardware/phidgets/InstPhidgetsIfKit.h"
@@ -29,6 +35,7 @@ struct FactoryCase
     const std::type_info& type;
     std::vector<int> inputs;
     std::vector<int> outputs;
+    bool ioComponent = true;
     uint32_t dllGroups = 0;
 };
 
@@ -58,48 +65,88 @@ TEST(HardwareFactories, IdsCreateTheirClassesWithTheirConnectors)
          {15, 1, 9, 1, 24, 15, 3}},
         {1065, typeid(CInstHID), {3, 9, 9, 1, 9, 9}, {15, 33, 33, 33, 1}},
         {564, typeid(CInstPhidgets0_16_16), PhidgetsInputs(16, kCtBoolean),
-         std::vector<int>(17, kCtBoolean), kDllGroupPhidgets},
-        {565, typeid(CInstPhidgets0_0_8), PhidgetsInputs(8, kCtBoolean), {15}, kDllGroupPhidgets},
-        {566, typeid(CInstPhidgets0_0_4), PhidgetsInputs(4, kCtBoolean), {15}, kDllGroupPhidgets},
+         std::vector<int>(17, kCtBoolean), true, kDllGroupPhidgets},
+        {565,
+         typeid(CInstPhidgets0_0_8),
+         PhidgetsInputs(8, kCtBoolean),
+         {15},
+         true,
+         kDllGroupPhidgets},
+        {566,
+         typeid(CInstPhidgets0_0_4),
+         PhidgetsInputs(4, kCtBoolean),
+         {15},
+         true,
+         kDllGroupPhidgets},
         {567,
          typeid(CInstPhidgets8_8_8LCD),
          {9, 1, 1, 3, 3, 15, 3, 3, 3, 1},
          {15},
+         true,
          kDllGroupPhidgets},
-        {568, typeid(CInstPhidgetsTouch), PhidgetsInputs(0, 0), {15, 15, 15, 3}, kDllGroupPhidgets},
+        {568,
+         typeid(CInstPhidgetsTouch),
+         PhidgetsInputs(0, 0),
+         {15, 15, 15, 3},
+         true,
+         kDllGroupPhidgets},
         {645,
          typeid(CInstPhidgets8_8_8),
          PhidgetsInputs(8, kCtBoolean),
          {15, 3, 3, 3, 3, 3, 3, 3, 3, 15, 15, 15, 15, 15, 15, 15, 15},
+         true,
          kDllGroupPhidgets},
         {569,
          typeid(CInstPhidgetsTemp),
          {9, 1, 1, 1, 1, 1, 2, 2, 2, 2},
          {15, 2, 2, 2, 2, 2},
+         true,
          kDllGroupPhidgets},
-        {570, typeid(CInstPhidgetsAccel), {9, 1, 2, 2, 2}, {15, 2, 2, 2}, kDllGroupPhidgets},
-        {576, typeid(CInstPhidgetsLED), {9, 1, 3, 3, 3, 3}, {15, 3, 3}, kDllGroupPhidgets},
+        {570, typeid(CInstPhidgetsAccel), {9, 1, 2, 2, 2}, {15, 2, 2, 2}, true, kDllGroupPhidgets},
+        {576, typeid(CInstPhidgetsLED), {9, 1, 3, 3, 3, 3}, {15, 3, 3}, true, kDllGroupPhidgets},
         {1029,
          typeid(CInstPhidgetsAnalog),
          {9, 1, 15, 2, 15, 2, 15, 2, 15, 2},
          {15},
+         true,
          kDllGroupPhidgets},
         {1030,
          typeid(CInstPhidgetsBridge),
          {9, 1, 3, 15, 3, 15, 3, 15, 3, 15, 3},
          {15, 2, 2, 2, 2},
+         true,
          kDllGroupPhidgets},
-        {571, typeid(CInstPhidgetsIR), {9, 1, 1, 9}, {15, 1, 1, 3}, kDllGroupPhidgets},
+        {571, typeid(CInstPhidgetsIR), {9, 1, 1, 9}, {15, 1, 1, 3}, true, kDllGroupPhidgets},
         {579,
          typeid(CInstPhidgetsSpatial),
          {9, 1, 3, 9},
          {15, 3, 3, 3, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2},
+         true,
          kDllGroupPhidgets},
         {1026,
          typeid(CInstPhidgets2_2_2),
          PhidgetsInputs(2, kCtBoolean),
          {15, 3, 3, 15, 15},
+         true,
          kDllGroupPhidgets},
+        {583,
+         typeid(CInstWiimote),
+         {9, 15, 15, 15, 15, 15},
+         {15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 2, 2, 2, 2, 2, 3}},
+        {584, typeid(CInstWiimoteIR), {3}, {15, 15, 2, 2, 15, 2, 2, 15, 2, 2, 15, 2, 2}, false},
+        {585, typeid(CInstWiiNunchuck), {3}, {15, 15, 15, 2, 2, 2, 2, 2, 2, 2}, false},
+        {604,
+         typeid(CInstEmacsys),
+         {9, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15},
+         {15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15,
+          15, 15, 15, 15, 3,  3,  3,  3,  3,  3,  3,  3,  3}},
+        {1005, typeid(CInstEmacsysGSM), {3, 1, 1, 9, 9, 9}, {3, 3, 3, 3, 33, 33}, false},
+        {1093,
+         typeid(CInstXBox360),
+         {3, 15, 2, 2},
+         {15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 2, 2, 2, 2, 2, 2},
+         true,
+         4},
     };
     // Ticks come only from the test, not from the GUI thread while a component goes.
     platform::ManualClock clock{100};
@@ -113,7 +160,7 @@ TEST(HardwareFactories, IdsCreateTheirClassesWithTheirConnectors)
         EXPECT_EQ(typeid(*component), entry.type);
         EXPECT_EQ(Types(component->m_inputs), entry.inputs);
         EXPECT_EQ(Types(component->m_outputs), entry.outputs);
-        EXPECT_TRUE(component->IsIOComponent());
+        EXPECT_EQ(component->IsIOComponent(), entry.ioComponent);
         EXPECT_EQ(component->IsComPort(), entry.typeId == 586);
         EXPECT_EQ(component->GetRequiredDllGroups(), entry.dllGroups);
     }

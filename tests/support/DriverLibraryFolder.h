@@ -29,3 +29,13 @@ public:
 private:
     ScopedEnvironmentVariable m_variable;
 };
+
+// Hides the libraries installed on the machine for one test: only the override folder counts.
+class ScopedHiddenSystemDriverLibraries
+{
+public:
+    ScopedHiddenSystemDriverLibraries() { platform::HideSystemDriverLibraries(true); }
+    ~ScopedHiddenSystemDriverLibraries() { platform::HideSystemDriverLibraries(false); }
+    ScopedHiddenSystemDriverLibraries(const ScopedHiddenSystemDriverLibraries&) = delete;
+    ScopedHiddenSystemDriverLibraries& operator=(const ScopedHiddenSystemDriverLibraries&) = delete;
+};

@@ -1,5 +1,6 @@
 #include "platform/sys/DriverLibraries.h"
 
+#include <atomic>
 #include <cstdlib>
 
 namespace platform
@@ -35,9 +36,12 @@ const DriverLibrarySetInfo kSets[] = {
       "vlc/plugins/video_chroma/libswscale_plugin.so",
       "vlc/plugins/video_output/libvmem_plugin.so"}},
     {GameController, Loadable, {"libSDL2-2.0.so.0"}},
+    {Wiimote, Loadable, {"libxwiimote.so.2"}},
     {Ximea, Loadable, {"libm3api.so.2"}},
     {MeasurementComputing, Loadable, {"libcbw.so"}},
 };
+
+std::atomic<bool> g_systemHidden{false};
 
 bool IsPluginPath(const std::string& name)
 {
@@ -65,6 +69,8 @@ LibraryHandle LoadDriverLibrary(const std::string& name)
         if (LibraryHandle library = LoadSharedLibrary(path))
             return library;
     }
+    if (g_systemHidden.load(std::memory_order_relaxed))
+        return nullptr;
     return LoadSharedLibrary(IsPluginPath(name) ? kSystemLibraryFolder + name : name);
 }
 
@@ -84,6 +90,11 @@ bool LoadDriverLibrarySet(DriverLibrarySet set)
         if (LoadDriverLibrary(name) == nullptr)
             return false;
     return true;
+}
+
+void HideSystemDriverLibraries(bool hide)
+{
+    g_systemHidden.store(hide, std::memory_order_relaxed);
 }
 
 } // namespace platform

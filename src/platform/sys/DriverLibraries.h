@@ -26,6 +26,7 @@ enum class DriverLibrarySet
     VlcAudio,
     VlcVideo,
     GameController,
+    Wiimote,
     Ximea,
     MeasurementComputing,
 };
@@ -57,5 +58,8 @@ LibraryHandle LoadDriverLibrary(const std::string& name);
 // loaded stay loaded. True when every one loaded (always for a linked set, never for one
 // that has no Linux library).
 bool LoadDriverLibrarySet(DriverLibrarySet set);
+// For tests: while set, only the override folder is searched, as on a machine where no
+// vendor library is installed.
+void HideSystemDriverLibraries(bool hide);
 
 } // namespace platform

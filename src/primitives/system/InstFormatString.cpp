@@ -144,11 +144,16 @@ std::string ValidFlags(const Conversion& c)
 std::string FormatConversion(const Conversion& c, double floatValue, int32_t integerValue,
                              const std::string& textValue)
 {
-    std::string directive = "%" + ValidFlags(c);
+    // Appended piece by piece: GCC 12 warns wrongly about a literal plus a temporary string.
+    std::string directive = "%";
+    directive += ValidFlags(c);
     if (c.width >= 0)
         directive += std::to_string(c.width);
     if (c.precision >= 0)
-        directive += "." + std::to_string(c.precision);
+    {
+        directive += '.';
+        directive += std::to_string(c.precision);
+    }
     switch (c.kind)
     {
     case FormatValueKind::kFloat:

@@ -1,10 +1,13 @@
 #include "primitives/system/InstCustomParser.h"
 #include "primitives/system/InstDeprecated.h"
+#include "primitives/system/InstDirectInputJoystick.h"
+#include "primitives/system/InstDirectInputJoystickList.h"
 #include "primitives/system/InstFindFiles.h"
 #include "primitives/system/InstFormatString.h"
 #include "primitives/system/InstHDSerial.h"
 #include "primitives/system/InstIntToHex.h"
 #include "primitives/system/InstMathEvaluator.h"
+#include "primitives/system/InstOfflineMode.h"
 #include "primitives/system/InstPresetBypass.h"
 #include "primitives/system/InstPresetFiles.h"
 #include "primitives/system/InstRuleElements.h"
@@ -150,4 +153,12 @@ void RegisterSystemFactories(CFactoryTable& table)
     table.RegisterOwnId<CInstShowCursor>();
     table.RegisterOwnId<CInstSetPixel>();
     table.RegisterOwnId<CInstSchematicFolder>();
+
+    // Host state.
+    table.RegisterOwnId<CInstOfflineMode>();
+    table.RegisterOwnId<CInstRedrawsSuspended>();
+
+    // Joysticks.
+    table.RegisterOwnId<CInstDirectInputJoystick>();
+    table.RegisterOwnId<CInstDirectInputJoystickList>();
 }

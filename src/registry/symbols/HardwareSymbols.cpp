@@ -92,15 +92,15 @@ constexpr SymbolRow kHardwareRows[] = {
     // CInstPhidgetsRFID
     {.id = 580, .recipe = kStandard, .flags = 0x1001},
     // CInstWiimote
-    {.id = 583, .recipe = kStandard, .flags = 0x2001},
+    {.id = 583, .recipe = kStandard, .flags = 0x2001, .inputs = "9 15x5", .outputs = "15x12 2x5 3"},
     // CInstWiimoteIR
     {.id = 584, .recipe = kStandard, .flags = 0x2001, .inputs = "3", .outputs = "15 15 2x2 15 2x2 15 2x2 15 2x2", .groups = kGroups584},
     // CInstWiiNunchuck
-    {.id = 585, .recipe = kStandard, .flags = 0x2001},
+    {.id = 585, .recipe = kStandard, .flags = 0x2001, .inputs = "3", .outputs = "15x3 2x7"},
     // CInstComPortString
     {.id = 586, .recipe = kStandard, .flags = 0x1, .inputs = "3x5 9x2 1 3 9 15x2 9 15 9x2", .outputs = "15 1 9 1 24 15 3"},
     // CInstEmacsys
-    {.id = 604, .recipe = kStandard, .flags = 0x41},
+    {.id = 604, .recipe = kStandard, .flags = 0x41, .inputs = "9 15x16", .outputs = "15x17 3x9"},
     // CInstPhidgets8_8_8
     {.id = 645, .recipe = kStandard, .flags = 0x1001, .inputs = "9 1 15x8", .outputs = "15 3x8 15x8"},
     // CInstEmacsysGSM

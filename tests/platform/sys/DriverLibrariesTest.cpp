@@ -60,6 +60,7 @@ TEST(DriverLibraries, EverySetLoadsWithItsFakesUnlessItHasNoLinuxLibrary)
         {DriverLibrarySet::VlcAudio, DriverLibraryAvailability::Loadable},
         {DriverLibrarySet::VlcVideo, DriverLibraryAvailability::Loadable},
         {DriverLibrarySet::GameController, DriverLibraryAvailability::Loadable},
+        {DriverLibrarySet::Wiimote, DriverLibraryAvailability::Loadable},
         {DriverLibrarySet::Ximea, DriverLibraryAvailability::Loadable},
         {DriverLibrarySet::MeasurementComputing, DriverLibraryAvailability::Loadable},
     };
@@ -73,6 +74,20 @@ TEST(DriverLibraries, EverySetLoadsWithItsFakesUnlessItHasNoLinuxLibrary)
                   c.availability != DriverLibraryAvailability::NotOnLinux)
             << static_cast<int>(c.set);
     }
+}
+
+TEST(DriverLibraries, HiddenSystemLibrariesLeaveOnlyTheOverrideFolder)
+{
+    ScopedDriverLibraryFolder nothing(ScopedDriverLibraryFolder::EmptyFolder());
+    // A library every machine has.
+    EXPECT_NE(platform::LoadDriverLibrary("libc.so.6"), nullptr);
+    {
+        ScopedHiddenSystemDriverLibraries hidden;
+        EXPECT_EQ(platform::LoadDriverLibrary("libc.so.6"), nullptr);
+        ScopedDriverLibraryFolder fakes;
+        EXPECT_TRUE(platform::LoadDriverLibrarySet(DriverLibrarySet::GameController));
+    }
+    EXPECT_NE(platform::LoadDriverLibrary("libc.so.6"), nullptr);
 }
 
 } // namespace

@@ -1,0 +1,47 @@
+#pragma once
+// An Xbox 360 pad: connects on a true at input 1 to the pad of the user index at input 0,
+// drives its two motors from inputs 2 and 3, and on every 10 ms tick while connected turns
+// button changes into triggers and passes the sticks and triggers on. Detaching keeps the pad
+// open (the hardware base only counts); it closes when disconnected or destroyed.
+
+#include "hardware/InstIOComponentTickerBase.h"
+#include "hardware/controllers/XInputPad.h"
+
+#include <array>
+
+class CInstXBox360 : public CInstIOComponentTickerBase
+{
+public:
+    static constexpr int16_t kTypeId = 1093;
+    static constexpr int kButtonCount = 14;
+    static constexpr int kAxisCount = 6;
+
+    CInstXBox360(CInstCustom* parent, platform::PointF position);
+    ~CInstXBox360() override;
+
+    std::string GetName() override;
+    std::string GetHelpText() override;
+    uint32_t GetRequiredDllGroups() override;
+    // Every output, each with its own fresh pass id.
+    void UpdateOutputs() override;
+    // Input 0 counts as unlinked; the others as their links say.
+    bool IsInputLinked(int index) override;
+    void L2R_TriggerId(int32_t passId, int index) override;
+    bool R2L_GetBoolean(int32_t passId, int index) override;
+    float R2L_GetFloat(int32_t passId, int index) override;
+    void Tick() override;
+
+    bool IsConnected() const { return m_connected; }
+
+private:
+    void Connect();
+    void Disconnect();
+    void ApplyMotors();
+    void UpdateButtons();
+    void UpdateAxes();
+
+    CXInputPad m_pad;
+    bool m_connected = false;
+    std::array<bool, kButtonCount> m_buttons{};
+    std::array<float, kAxisCount> m_axes{};
+};

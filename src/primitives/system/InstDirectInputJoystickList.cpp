@@ -1,0 +1,48 @@
+#include "primitives/system/InstDirectInputJoystickList.h"
+
+#include "graph/ComponentTexts.h"
+#include "graph/OutputTrigger.h"
+#include "hardware/DriverGroups.h"
+#include "hardware/controllers/DirectInputJoystick.h"
+
+CInstDirectInputJoystickList::CInstDirectInputJoystickList(CInstCustom* parent,
+                                                           platform::PointF position)
+    : CInst(kTypeId, parent, position)
+{
+}
+
+std::string CInstDirectInputJoystickList::GetName()
+{
+    return ComponentText(26421, "Joystick List");
+}
+
+std::string CInstDirectInputJoystickList::GetHelpText()
+{
+    return ComponentText(26422, "Lists the attached game controllers.");
+}
+
+uint32_t CInstDirectInputJoystickList::GetRequiredDllGroups()
+{
+    return kDllGroupGameControllers;
+}
+
+bool CInstDirectInputJoystickList::IsInputLinked(int)
+{
+    return false;
+}
+
+void CInstDirectInputJoystickList::L2R_TriggerId(int32_t, int index)
+{
+    if (index != 0)
+        return;
+    ListDirectInputJoysticks(m_names, m_guids);
+    const int32_t passId = NewPassId();
+    TriggerOutput(*this, 0, passId);
+    TriggerOutput(*this, 1, passId);
+}
+
+CInst::StringArray* CInstDirectInputJoystickList::R2L_GetStringArray(int32_t, int index)
+{
+    StringArray* list = index == 0 ? &m_names : index == 1 ? &m_guids : nullptr;
+    return list != nullptr && !list->empty() ? list : nullptr;
+}
