@@ -15,53 +15,9 @@
 namespace
 {
 
-struct Marker
-{
-    bool present = false;
-    uint32_t background = 0xFF000000;
-    uint32_t text = 0xFF000000;
-    std::string label;
-};
-
-// Each group present overrides the colours of the groups before it and adds to the label.
-Marker MarkerOf(uint32_t flags, const LineMarginView& view)
-{
-    struct Group
-    {
-        uint32_t mask;
-        int background;
-        int text;
-        const char* label;
-    };
-    static const Group kGroups[] = {
-        {kLineFlagAnyBookmark, kCodeColorBookmarkMarkerBackground, kCodeColorBookmarkMarkerText,
-         ""},
-        {kLineFlagInfos, kCodeColorInfoMarkerBackground, kCodeColorInfoMarkerText, "?"},
-        {kLineFlagWarnings, kCodeColorWarningMarkerBackground, kCodeColorWarningMarkerText, "?"},
-        {kLineFlagErrors, kCodeColorErrorMarkerBackground, kCodeColorErrorMarkerText, "!"},
-    };
-    Marker marker;
-    for (const Group& group : kGroups)
-    {
-        if ((flags & group.mask) == 0)
-            continue;
-        marker.present = true;
-        marker.background = view.color(group.background) | 0xFF000000u;
-        marker.text = view.color(group.text) | 0xFF000000u;
-        marker.label += group.label;
-        // A numbered bookmark shows the number of the lowest one set.
-        if (group.mask == kLineFlagAnyBookmark && (flags & kLineFlagBookmark) == 0)
-            for (int number = 0; number < 10; ++number)
-                if ((flags >> (kFirstNumberedBookmarkBit + number)) & 1)
-                {
-                    marker.label = platform::Format("%d", number);
-                    break;
-                }
-    }
-    return marker;
-}
-
-void DrawMarker(platform::Graphics& graphics, const platform::RectF& rect, const Marker& marker)
+// A circle in the marker's background colour at the right of the rectangle, its label in the
+// middle.
+void DrawMarker(platform::Graphics& graphics, const platform::RectF& rect, const LineMarker& marker)
 {
     const platform::GraphicsState saved = graphics.Save();
     graphics.SetSmoothingMode(platform::SmoothingMode::HighQuality);
@@ -85,6 +41,48 @@ void DrawMarker(platform::Graphics& graphics, const platform::RectF& rect, const
 }
 
 } // namespace
+
+LineMarker GetLineMarker(uint32_t flags, const std::function<uint32_t(int index)>& color)
+{
+    struct Group
+    {
+        uint32_t mask;
+        int background;
+        int text;
+        const char* label;
+    };
+    static const Group kGroups[] = {
+        {kLineFlagAnyBookmark, kCodeColorBookmarkMarkerBackground, kCodeColorBookmarkMarkerText,
+         ""},
+        {kLineFlagInfos, kCodeColorInfoMarkerBackground, kCodeColorInfoMarkerText, "?"},
+        {kLineFlagWarnings, kCodeColorWarningMarkerBackground, kCodeColorWarningMarkerText, "?"},
+        {kLineFlagErrors, kCodeColorErrorMarkerBackground, kCodeColorErrorMarkerText, "!"},
+    };
+    LineMarker marker;
+    for (const Group& group : kGroups)
+    {
+        if ((flags & group.mask) == 0)
+            continue;
+        marker.present = true;
+        marker.background = color(group.background) | 0xFF000000u;
+        marker.text = color(group.text) | 0xFF000000u;
+        marker.label += group.label;
+        // A numbered bookmark shows the number of the lowest one set.
+        if (group.mask == kLineFlagAnyBookmark && (flags & kLineFlagBookmark) == 0)
+            for (int number = 0; number < 10; ++number)
+                if ((flags >> (kFirstNumberedBookmarkBit + number)) & 1)
+                {
+                    marker.label = platform::Format("%d", number);
+                    break;
+                }
+    }
+    return marker;
+}
+
+std::string FormatLineNumber(int32_t line, int32_t digits)
+{
+    return platform::Format("%0*d", digits, line + 1);
+}
 
 int32_t GetLineNumberDigits(int32_t lineCount)
 {
@@ -123,14 +121,13 @@ void DrawLineMargin(platform::Graphics& graphics, const platform::RectF& margin,
     if (line < 0)
         return;
     const uint32_t flags = line < view.lineCount ? view.flags : 0;
-    const Marker marker = MarkerOf(flags, view);
+    const LineMarker marker = GetLineMarker(flags, view.color);
     if (marker.present)
     {
         DrawMarker(graphics, rect, marker);
         return;
     }
-    // The number filled with leading zeros to the digit count.
-    const std::string number = platform::Format("%0*d", view.digits, line + 1);
+    const std::string number = FormatLineNumber(line, view.digits);
     platform::StringFormat format;
     format.SetAlignment(platform::StringAlignment::Far);
     platform::SolidBrush text{platform::Color(view.color(kCodeColorMarginText) | 0xFF000000u)};

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 
 namespace platform
 {
@@ -30,6 +31,22 @@ struct LineMarginView
     // The colour of a code colour index.
     std::function<uint32_t(int index)> color;
 };
+
+// The round marker of a line's flags. Each group present, in the order bookmarks,
+// information, warnings, errors, overrides the colours (ARGB) of the groups before it and
+// adds to the label: a numbered bookmark its number (without the plain bookmark), "?" for
+// information and for warnings, "!" for errors.
+struct LineMarker
+{
+    bool present = false;
+    uint32_t background = 0xFF000000;
+    uint32_t text = 0xFF000000;
+    std::string label;
+};
+LineMarker GetLineMarker(uint32_t flags, const std::function<uint32_t(int index)>& color);
+
+// The number of the line (index + 1) filled with leading zeros to the digit count.
+std::string FormatLineNumber(int32_t line, int32_t digits);
 
 // The decimal digits of the line count, at least 2.
 int32_t GetLineNumberDigits(int32_t lineCount);
