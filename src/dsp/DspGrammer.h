@@ -392,22 +392,20 @@ public:
                     sym(')') >> openBrace[act(DspAction::LoopOpen)] >> *statement >>
                     closeBrace[act(DspAction::LoopEnd)];
 
-                const Mark writeList = mark(DspMark::AssignmentChannel);
-                const Mark readList = mark(DspMark::OperandChannel);
-                writeLanes =
-                    !(sym('{') >> laneDigit[act(DspAction::WriteLaneListDigit)][writeList] >>
-                      *(sym(',') >> laneDigit[act(DspAction::WriteLaneListDigit)][writeList]) >>
-                      sym('}')) >>
-                    !(sym('(') >> laneDigit[act(DspAction::WriteLaneSelectorDigit)]
-                                           [mark(DspMark::AssignmentBroadcast)] >>
-                      sym(')'));
-                readLanes =
-                    !(sym('{') >> laneDigit[act(DspAction::ReadLaneListDigit)][readList] >>
-                      *(sym(',') >> laneDigit[act(DspAction::ReadLaneListDigit)][readList]) >>
-                      sym('}')) >>
-                    !(sym('(') >> laneDigit[act(DspAction::ReadLaneSelectorDigit)]
-                                           [mark(DspMark::OperandBroadcast)] >>
-                      sym(')'));
+                // A lane list, then a lane selector, each optional.
+                auto lanes = [&](DspAction listDigit, DspMark listMark, DspAction selectorDigit,
+                                 DspMark selectorMark)
+                {
+                    const Act list = act(listDigit);
+                    return !(sym('{') >> laneDigit[list][mark(listMark)] >>
+                             *(sym(',') >> laneDigit[list][mark(listMark)]) >> sym('}')) >>
+                           !(sym('(') >> laneDigit[act(selectorDigit)][mark(selectorMark)] >>
+                             sym(')'));
+                };
+                writeLanes = lanes(DspAction::WriteLaneListDigit, DspMark::AssignmentChannel,
+                                   DspAction::WriteLaneSelectorDigit, DspMark::AssignmentBroadcast);
+                readLanes = lanes(DspAction::ReadLaneListDigit, DspMark::OperandChannel,
+                                  DspAction::ReadLaneSelectorDigit, DspMark::OperandBroadcast);
                 assignmentOperator = sym('=') | (sym('+') >> sym('=')) | (sym('-') >> sym('=')) |
                                      (sym('*') >> sym('=')) | (sym('/') >> sym('=')) |
                                      (sym('&') >> sym('=')) | (sym('|') >> sym('=')) |
