@@ -2,6 +2,7 @@
 // line of correct and faulty code, and the translator's programs read by the DSP highlighter.
 #include "DspTestPrograms.h"
 #include "StreamComponentFixture.h"
+#include "editor/code/highlight/HighlightSupport.h"
 
 #include "dsp/InstStreamCode.h"
 #include "editor/code/MultiLineEditor.h"
@@ -70,14 +71,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "streamout out;\r\nbogus xmm0;\r\n",
                    1,
                    {{{0, 8, 16}, {9, 9, -1}, {10, 12, 18}, {13, 13, -1}}, {{0, 10, -1}}}}),
-    [](const auto& info)
-    {
-        std::string name = info.param.what;
-        for (char& c : name)
-            if (c == ' ')
-                c = '_';
-        return name;
-    });
+    [](const auto& info) { return CaseName(info.param.what); });
 
 TEST(DspHighlighter, ReadsEveryProgramOfTheTranslatorsTestsWithoutError)
 {
