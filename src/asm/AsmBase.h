@@ -27,12 +27,13 @@
 //   character actions: OnFpuIndex(char), OnStageDigit(char);
 //   plain actions: OnResetOperands() at every operand form, OnResetAddress() at every '[';
 //   conditions: Is64BitOperands(platform mask) and SectionApplies(platform mask);
-//   hooks that only mark text for other users (never suppressed): OnMarkKeyword and
-//   OnMarkComment, given [first, last).
-// Statements of a platform section that does not apply are matched with every action but
-// the hooks suppressed.
+//   an optional hook for highlighters, OnAsmMark(AsmMark, first, last), called only when
+//   Actions has it (see AsmMark.h).
+// Statements of a platform section that does not apply are matched with every action
+// suppressed, and then marked as a whole (AsmMark::kInactiveStatement).
 
 #include "asm/AsmInstructionTable.h"
+#include "asm/AsmMark.h"
 #include "asm/AsmMem.h"
 
 #include <boost/spirit/include/classic_confix.hpp>
@@ -194,8 +195,9 @@ private:
         kNewName,
         kLabelName,
         kSymbolName,
-        kVariableOperand,
-        kWords, // one of a list of keywords
+        kKnownVariable, // a name of the variable table
+        kFreeName,      // an identifier that is no reserved name
+        kWords,         // one of a list of keywords
     };
 
     // A whole identifier of one kind: keywords, registers and the names of the tables.
@@ -210,8 +212,8 @@ private:
         };
 
         name_parser(const CAsmBase* base, NameKind kind,
-                    std::initializer_list<std::string_view> words = {}, bool keyword = false)
-            : m_base(base), m_kind(kind), m_words(words), m_keyword(keyword)
+                    std::initializer_list<std::string_view> words = {})
+            : m_base(base), m_kind(kind), m_words(words)
         {
         }
 
@@ -224,8 +226,6 @@ private:
             if (!ScanIdentifier(scan, begin, end) || !Accepts(scan, {begin, end}, end))
                 return scan.no_match();
             scan.first = end;
-            if (m_keyword)
-                (m_base->m_actions.OnMarkKeyword)(begin, end);
             return scan.create_match(end - begin, boost::spirit::classic::nil_t(), begin, end);
         }
 
@@ -251,9 +251,10 @@ private:
                 return m_base->IsLabelName(w);
             case NameKind::kSymbolName:
                 return m_base->IsSymbolName(w);
-            case NameKind::kVariableOperand:
-                return m_base->IsVariableName(w) ||
-                       (!m_base->IsReservedName(w) && !(w == "st" && NextTokenIsParen(scan, end)));
+            case NameKind::kKnownVariable:
+                return m_base->IsVariableName(w);
+            case NameKind::kFreeName:
+                return !m_base->IsReservedName(w) && !(w == "st" && NextTokenIsParen(scan, end));
             case NameKind::kWords:
                 for (std::string_view word : m_words)
                     if (word == w)
@@ -266,7 +267,6 @@ private:
         const CAsmBase* m_base;
         NameKind m_kind;
         std::vector<std::string_view> m_words;
-        bool m_keyword;
     };
 
     // A condition of the grammar or of the actions, matching the empty text when it holds.
@@ -352,7 +352,7 @@ private:
             const AsmInstruction* instruction = FindAsmInstruction({begin, end});
             if (!instruction)
                 return scan.no_match();
-            m_base->m_actions.OnMarkKeyword(begin, end);
+            m_base->Mark(AsmMark::kMnemonic, begin, end);
             for (const AsmInstructionForm& form : instruction->forms)
             {
                 if (!m_base->Offers(form.condition))
@@ -417,6 +417,24 @@ private:
                 (base->m_actions.*action)();
         }
     };
+    // The highlighting hook, silenced inside suppressed statements like every action.
+    void Mark(AsmMark mark, const char* first, const char* last)
+    {
+        if constexpr (requires(Actions & actions) { actions.OnAsmMark(mark, first, last); })
+            if (!m_suppressed)
+                m_actions.OnAsmMark(mark, first, last);
+    }
+    struct mark_actor
+    {
+        CAsmBase* base;
+        AsmMark mark;
+        void operator()(const char* first, const char* last) const
+        {
+            base->Mark(mark, first, last);
+        }
+    };
+    mark_actor MarkAs(AsmMark mark) { return {this, mark}; }
+
     range_actor Act(RangeAction action) { return {this, action}; }
     char_actor Act(CharAction action) { return {this, action}; }
     plain_actor Act(PlainAction action) { return {this, action}; }
@@ -433,9 +451,8 @@ public:
             {
                 using namespace boost::spirit::classic;
                 CAsmBase* base = &self.m_base;
-                auto mark = [base](const char* first, const char* last)
-                { base->m_actions.OnMarkComment(first, last); };
-                skip = space_p | comment_p("//")[mark] | comment_p("/*", "*/")[mark];
+                skip = space_p | comment_p("//")[base->MarkAs(AsmMark::kLineComment)] |
+                       comment_p("/*", "*/")[base->MarkAs(AsmMark::kBlockComment)];
             }
             boost::spirit::classic::rule<ScannerT> skip;
             const boost::spirit::classic::rule<ScannerT>& start() const { return skip; }
@@ -507,7 +524,7 @@ CAsmBase<Actions>::AsmGrammer::template definition<ScannerT>::definition(const A
     CAsmBase& b = self.m_base;
 
     auto word = [&b](std::initializer_list<std::string_view> words)
-    { return name_parser(&b, NameKind::kWords, words, true); };
+    { return name_parser(&b, NameKind::kWords, words); };
     auto names = [&b](NameKind kind) { return name_parser(&b, kind); };
     auto is64 = [&b] { return b.m_actions.Is64BitOperands(b.m_platform); };
     auto not64 = [&b] { return !b.m_actions.Is64BitOperands(b.m_platform); };
@@ -536,8 +553,9 @@ CAsmBase<Actions>::AsmGrammer::template definition<ScannerT>::definition(const A
 
     // Registers of the x87 stack and SSE.
     m_xmmName = lexeme_d[str_p("xmm") >> range_p('0', '7')];
-    m_stI = word({"st"}) >> '(' >> range_p('0', '7')[b.Act(&A::OnFpuIndex)] >> ')';
-    m_st0 = word({"st"}) >> '(' >> '0' >> ')';
+    m_stI = (word({"st"}) >> '(' >> range_p('0', '7')[b.Act(&A::OnFpuIndex)] >>
+             ')')[b.MarkAs(AsmMark::kFpuRegister)];
+    m_st0 = (word({"st"}) >> '(' >> '0' >> ')')[b.MarkAs(AsmMark::kFpuRegister)];
 
     // Memory operands: a variable with an optional index, or a bracket expression.
     auto resetAddress = eps_p[b.Act(&A::OnResetAddress)];
@@ -555,7 +573,10 @@ CAsmBase<Actions>::AsmGrammer::template definition<ScannerT>::definition(const A
         ch_p('[') >> resetAddress >>
         ((m_indexTerm >> !m_signedDisplacement) | (m_displacement >> !('+' >> m_indexTerm))) >> ']';
     m_variableOperand =
-        names(NameKind::kVariableOperand)[b.Act(&A::OnMemVariable)] >> !m_variableIndex;
+        (names(NameKind::kKnownVariable)[b.MarkAs(AsmMark::kDeclaredVariable)] |
+         names(
+             NameKind::kFreeName)[b.MarkAs(AsmMark::kUndeclaredName)])[b.Act(&A::OnMemVariable)] >>
+        !m_variableIndex;
 
     // Each kind of term occurs once in a bracket expression, in any order.
     auto flag = [](bool& which) { return [&which](const char*, const char*) { which = true; }; };
@@ -662,7 +683,7 @@ CAsmBase<Actions>::AsmGrammer::template definition<ScannerT>::definition(const A
     };
     auto randomRange = [&b, word](rule_t& literal)
     {
-        return (word({"rand"}) >> '(' >>
+        return (word({"rand"})[b.MarkAs(AsmMark::kRandomKeyword)] >> '(' >>
                 !(literal[b.Act(&A::OnRandomLow)] >> !(',' >> literal[b.Act(&A::OnRandomHigh)])) >>
                 ')')[b.Act(&A::OnRandomRange)];
     };
@@ -679,7 +700,9 @@ CAsmBase<Actions>::AsmGrammer::template definition<ScannerT>::definition(const A
     m_boolArrayInit = '=' >> (m_intLiteral[single] | lanes(m_intLiteral));
 
     auto keyword = [&b, word](std::initializer_list<std::string_view> words)
-    { return word(words)[b.Act(&A::OnDeclKeyword)]; };
+    { return word(words)[b.Act(&A::OnDeclKeyword)][b.MarkAs(AsmMark::kConnectorKeyword)]; };
+    auto typeKeyword = [&b, word](std::initializer_list<std::string_view> words)
+    { return word(words)[b.Act(&A::OnDeclKeyword)][b.MarkAs(AsmMark::kTypeKeyword)]; };
     m_declaration =
         (keyword({"streamin", "polyin", "monoin", "streamdoublein", "polydoublein", "monodoublein",
                   "polyboolin", "streamboolin", "polyintin"}) >>
@@ -692,39 +715,44 @@ CAsmBase<Actions>::AsmGrammer::template definition<ScannerT>::definition(const A
         (keyword({"streamout", "polyout", "monoout", "streamdoubleout", "polydoubleout",
                   "monodoubleout", "polyboolout", "streamboolout", "polyintout"}) >>
          list_p(scalarName[b.Act(&A::OnConnectorOutput)], ',') >> ';') |
-        (keyword({"float"}) >>
+        (typeKeyword({"float"}) >>
          list_p((arrayHead >> !m_floatArrayInit)[b.Act(&A::OnFloatArray)] |
                     (m_newNameItem >> !m_floatScalarInit)[b.Act(&A::OnFloatScalar)],
                 ',') >>
          ';') |
-        (keyword({"double"}) >>
+        (typeKeyword({"double"}) >>
          list_p((arrayHead >> !m_doubleArrayInit)[b.Act(&A::OnDoubleArray)] |
                     (m_newNameItem >> !m_doubleScalarInit)[b.Act(&A::OnDoubleScalar)],
                 ',') >>
          ';') |
-        (keyword({"int"}) >> list_p((arrayHead >> !m_intArrayInit)[b.Act(&A::OnIntArray)] |
-                                        (m_newNameItem >> !m_intScalarInit)[b.Act(&A::OnIntScalar)],
-                                    ',') >>
+        (typeKeyword({"int"}) >>
+         list_p((arrayHead >> !m_intArrayInit)[b.Act(&A::OnIntArray)] |
+                    (m_newNameItem >> !m_intScalarInit)[b.Act(&A::OnIntScalar)],
+                ',') >>
          ';') |
-        (keyword({"bool"}) >>
+        (typeKeyword({"bool"}) >>
          list_p((arrayHead >> !m_boolArrayInit)[b.Act(&A::OnBoolArray)] |
                     (m_newNameItem >> !m_intScalarInit)[b.Act(&A::OnBoolScalar)],
                 ',') >>
          ';') |
-        (keyword({"__const"}) >> list_p(names(NameKind::kLabelName)[enterSymbol], ',') >> ';');
+        (typeKeyword({"__const"}) >>
+         list_p(names(NameKind::kLabelName)[enterSymbol][b.MarkAs(AsmMark::kConstantName)], ',') >>
+         ';');
 
     // Platform sections set the mask for the items that follow.
     auto platform = [&b](Arch architecture)
     { return [&b, architecture](const char*, const char*) { b.m_platform = architecture; }; };
-    m_section = (word({"x86_32"}) >> ';')[platform(CAsmMem::kX86_32)] |
-                (word({"x86_64"}) >> ';')[platform(CAsmMem::kX86_64)] |
-                (word({"x86", "x86_32_64", "x86_64_32"}) >> ';')[platform(CAsmMem::kX86_Both)];
+    m_section = ((word({"x86_32"}) >> ';')[platform(CAsmMem::kX86_32)] |
+                 (word({"x86_64"}) >> ';')[platform(CAsmMem::kX86_64)] |
+                 (word({"x86", "x86_32_64", "x86_64_32"}) >>
+                  ';')[platform(CAsmMem::kX86_Both)])[b.MarkAs(AsmMark::kSection)];
 
     // Statements of a section that does not apply are matched with their actions suppressed.
     auto applies = [&b] { return b.m_actions.SectionApplies(b.m_platform); };
     auto doesNotApply = [&b] { return !b.m_actions.SectionApplies(b.m_platform); };
     m_item = m_section | m_declaration | (If(applies) >> m_statement) |
-             (If(doesNotApply) >> suppressed_parser<rule_t>(&b, m_statement));
+             (If(doesNotApply) >>
+              suppressed_parser<rule_t>(&b, m_statement)[b.MarkAs(AsmMark::kInactiveStatement)]);
 
     // The compatibility marker counts only before every other token.
     auto compatibility = [&b](const char*, const char*) { b.CompatibilityMode = 1; };
@@ -734,6 +762,7 @@ CAsmBase<Actions>::AsmGrammer::template definition<ScannerT>::definition(const A
             for (const std::string& name : b.m_builtinNames)
                 b.m_variableNames.insert(name);
     };
-    m_start = !(ch_p('#') >> word({"COMPATIBILITY_3_0_8"}))[compatibility] >>
+    m_start = !(ch_p('#') >>
+                word({"COMPATIBILITY_3_0_8"}))[compatibility][b.MarkAs(AsmMark::kDirective)] >>
               eps_p[enterBuiltinNames] >> *m_item;
 }

@@ -23,8 +23,7 @@ public:
     // assemble gives an empty object with m_hasError set. One text at a time per process.
     // With errorPosition, also the byte offset of the text where matching stopped (an
     // instruction without an encoder counts as not matched), or -1 when the whole text matched.
-    static CCompiledCode* AssembleCode(const char* text, int target,
-                                       int* errorPosition = nullptr);
+    static CCompiledCode* AssembleCode(const char* text, int target, int* errorPosition = nullptr);
 
     // What the encoders use.
     const CAsmOperands& GetOperands() const { return m_operands; }
@@ -89,10 +88,6 @@ public:
     void OnIntArray(const char* first, const char* last);
     void OnBoolScalar(const char* first, const char* last);
     void OnBoolArray(const char* first, const char* last);
-
-    // Marks for other users of the grammar; the assembler has no use for them.
-    void OnMarkKeyword(const char*, const char*) {}
-    void OnMarkComment(const char*, const char*) {}
 
     bool Is64BitOperands(int platform) const;
     bool SectionApplies(int platform) const;

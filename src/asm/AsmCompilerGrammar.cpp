@@ -7,24 +7,6 @@
 namespace
 {
 
-std::vector<std::string> BuiltinNameList()
-{
-    std::vector<std::string> names;
-    for (const BuiltinName& builtin : BuiltinNames)
-        names.emplace_back(builtin.name);
-    return names;
-}
-
-std::vector<std::string> WaveTableNameList()
-{
-    return {WaveTableNames.begin(), WaveTableNames.end()};
-}
-
-} // namespace
-
-namespace
-{
-
 CAsmBase<CAsmCompiler>& Grammar(CAsmCompiler& assembler)
 {
     static CAsmBase<CAsmCompiler> grammar(assembler, BuiltinNameList(), WaveTableNameList());

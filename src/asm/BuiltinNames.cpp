@@ -63,3 +63,16 @@ int32_t GetPolyOffset(const std::string& name)
         return -1;
     return static_cast<int32_t>(entry->value);
 }
+
+std::vector<std::string> BuiltinNameList()
+{
+    std::vector<std::string> names;
+    for (const BuiltinName& builtin : BuiltinNames)
+        names.emplace_back(builtin.name);
+    return names;
+}
+
+std::vector<std::string> WaveTableNameList()
+{
+    return {WaveTableNames.begin(), WaveTableNames.end()};
+}

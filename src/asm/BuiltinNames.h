@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // Kinds of built-in names: the variable type code that the name stands for.
 enum BuiltinKind : int32_t
@@ -30,6 +31,10 @@ extern const std::array<BuiltinName, 25> BuiltinNames;
 // The eight wave-table names: "sine", "dsine", "cosine", "dcosine", "sawtooth", "dsawtooth",
 // "triangle", "dtriangle".
 extern const std::array<const char*, 8> WaveTableNames;
+
+// The two lists as the assembly grammar takes them, in the same order.
+std::vector<std::string> BuiltinNameList();
+std::vector<std::string> WaveTableNameList();
 
 // The built-in name equal to name (case-sensitive); null for any other.
 const BuiltinName* FindBuiltinName(const std::string& name);

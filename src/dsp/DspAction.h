@@ -1,6 +1,8 @@
 #pragma once
 // The semantic actions of the DSP code grammar. The grammar reports every action with the
 // matched text range; the translator and the highlighter each give them their own meaning.
+// Elements that only the highlighter colours are reported as DspMark, to receivers that have
+// OnDspMark.
 
 enum class DspAction
 {
@@ -71,4 +73,37 @@ enum class DspFunction
     Min = 19,
     Pow = 20,
     Bool = 21,
+};
+
+// Elements of the text that the highlighter colours, reported through
+//     void OnDspMark(DspMark mark, const char* first, const char* last);
+// when the receiver has it. The values are the highlighter's style numbers.
+enum class DspMark
+{
+    LineComment = 0,
+    BlockComment = 1,
+    Symbol = 2,               // punctuation and operators
+    Directive = 3,            // '#' COMPATIBILITY_3_0_8
+    ConnectorKind = 4,        // connector keyword of a declaration
+    LocalType = 5,            // "float", "double", "int", "bool" of a declaration
+    DeclaredName = 6,         // the name a declaration enters
+    ArraySize = 7,            // the size of a declared array
+    RandomInit = 8,           // "rand" of a random initialiser
+    InitialValue = 9,         // a value initialiser, braces included
+    FloatOperand = 10,        // a float literal in an expression
+    DoubleOperand = 11,       // a double literal in an expression
+    VariableOperand = 12,     // a scalar read in an expression
+    ArrayOperand = 13,        // an array read in an expression
+    OperandChannel = 14,      // a digit of a read's lane list
+    OperandBroadcast = 15,    // the digit of a read's lane selector
+    AssignedName = 16,        // the target of an assignment
+    AssignmentChannel = 17,   // a digit of the target's lane list
+    AssignmentBroadcast = 18, // the digit of the target's lane selector
+    HopKeyword = 19,
+    HopSize = 20,
+    LoopKeyword = 21,
+    LoopCount = 22,
+    StageKeyword = 23,
+    StageNumber = 24,
+    FunctionName = 25,
 };

@@ -12,7 +12,12 @@
 //
 // Actions is a class with
 //     void OnDspAction(DspAction action, int argument, const char* first, const char* last);
-// which the grammar calls with the matched text of each action (see DspAction.h).
+// which the grammar calls with the matched text of each action (see DspAction.h). Optional
+// hooks, used when Actions has them:
+//     void OnDspMark(DspMark mark, const char* first, const char* last);
+//         the elements a highlighter colours;
+//     bool AreWaveTableNamesReserved(bool compatibility) const;
+//         whether a declaration may not take a wave-table name (always, by default).
 
 #include "dsp/DspAction.h"
 #include "dsp/DspNames.h"
@@ -47,6 +52,21 @@ public:
         return info.full;
     }
 
+    // Where the next token at or after position begins: blanks and comments are passed over
+    // (and reported, as while parsing).
+    const char* SkipBlanksAndComments(const char* position, const char* last)
+    {
+        while (position != last)
+        {
+            boost::spirit::classic::parse_info<const char*> info =
+                boost::spirit::classic::parse(position, last, m_skipGrammar);
+            if (!info.hit || info.stop == position)
+                break;
+            position = info.stop;
+        }
+        return position;
+    }
+
     const std::set<std::string>& GetScalarNames() const { return m_scalarNames; }
     const std::set<std::string>& GetArrayNames() const { return m_arrayNames; }
 
@@ -74,9 +94,23 @@ private:
             return m_arrayNames.count(name) != 0;
         case NameKind::New:
             return m_scalarNames.count(name) == 0 && m_arrayNames.count(name) == 0 &&
-                   !IsDspReservedName(name);
+                   !IsDspReservedName(name, AreWaveTableNamesReserved());
         }
         return false;
+    }
+
+    bool AreWaveTableNamesReserved() const
+    {
+        if constexpr (requires(const Actions& actions) { actions.AreWaveTableNamesReserved(true); })
+            return m_actions.AreWaveTableNamesReserved(m_compatibility);
+        else
+            return true;
+    }
+
+    void FireMark(DspMark mark, const char* first, const char* last)
+    {
+        if constexpr (requires(Actions & actions) { actions.OnDspMark(mark, first, last); })
+            m_actions.OnDspMark(mark, first, last);
     }
 
     // Keeps the grammar's own bookkeeping (name tables, compatibility mode), then hands the
@@ -114,6 +148,17 @@ private:
         void operator()(const char* first, const char* last) const
         {
             base->Fire(action, argument, first, last);
+        }
+    };
+
+    // Highlighting hook: reports the matched range as an element.
+    struct Mark
+    {
+        CDspBase* base;
+        DspMark mark;
+        void operator()(const char* first, const char* last) const
+        {
+            base->FireMark(mark, first, last);
         }
     };
 
@@ -165,8 +210,9 @@ public:
             {
                 using namespace boost::spirit::classic;
                 skip = chset<char>(" \t\r\n\v\f") |
-                       (comment_p("//") |
-                        comment_p("/*", "*/"))[Act{self.m_base, DspAction::Comment, 0}];
+                       (comment_p("//")[Mark{self.m_base, DspMark::LineComment}] |
+                        comment_p("/*", "*/")[Mark{self.m_base, DspMark::BlockComment}])[Act{
+                           self.m_base, DspAction::Comment, 0}];
             }
             boost::spirit::classic::rule<ScannerT> const& start() const { return skip; }
         };
@@ -201,6 +247,12 @@ public:
                 auto act = [base](DspAction action, int argument = 0) {
                     return Act{base, action, argument};
                 };
+                auto mark = [base](DspMark element) { return Mark{base, element}; };
+                // Punctuation and operators, coloured as symbols.
+                // A character parser hands its action the character: the empty match in front
+                // makes the action take the matched range.
+                auto sym = [mark](char c) { return (eps_p >> ch_p(c))[mark(DspMark::Symbol)]; };
+                auto syms = [mark](const char* text) { return str_p(text)[mark(DspMark::Symbol)]; };
 
                 const distinct_parser<> keyword("a-zA-Z0-9_");
                 const chset<char> digit("0-9");
@@ -236,22 +288,23 @@ public:
                           keyword("512") | keyword("1024") | keyword("2048") | keyword("4096") |
                           keyword("8192");
                 laneDigit = lexeme_d[chset<char>("0-3")];
-                openBrace = ch_p('{');
-                closeBrace = ch_p('}');
-                closeBracket = ch_p(']');
+                openBrace = sym('{');
+                closeBrace = sym('}');
+                closeBracket = sym(']');
 
                 // Names.
                 declaredScalar = lexeme_d[NameParser(base, NameKind::DeclaredScalar)];
                 declaredArray = lexeme_d[NameParser(base, NameKind::DeclaredArray)];
-                newScalarName = (lexeme_d[NameParser(base, NameKind::New)] >>
-                                 ~eps_p(ch_p('[')))[act(DspAction::NewScalarName)];
-                newArrayName = (lexeme_d[NameParser(base, NameKind::New)] >>
-                                eps_p(ch_p('[')))[act(DspAction::NewArrayName)];
+                newScalarName =
+                    (lexeme_d[NameParser(base, NameKind::New)] >>
+                     ~eps_p(ch_p('[')))[act(DspAction::NewScalarName)][mark(DspMark::DeclaredName)];
+                newArrayName =
+                    (lexeme_d[NameParser(base, NameKind::New)] >>
+                     eps_p(ch_p('[')))[act(DspAction::NewArrayName)][mark(DspMark::DeclaredName)];
 
                 // Program and declarations.
-                directive =
-                    (ch_p('#') >>
-                     keyword("COMPATIBILITY_3_0_8"))[act(DspAction::CompatibilityDirective)];
+                directive = (ch_p('#') >> keyword("COMPATIBILITY_3_0_8"))[act(
+                    DspAction::CompatibilityDirective)][mark(DspMark::Directive)];
                 // The trailing end_p skips the blanks and comments after the last statement.
                 program = *directive >> eps_p[act(DspAction::EndOfDirectives)] >> *declaration >>
                           *topStatement >> !end_p;
@@ -265,17 +318,21 @@ public:
                             keyword("monodoublein") | keyword("streamboolin") |
                             keyword("polyboolin") | keyword("polyintin");
                 arrayInputKind = keyword("memin") | keyword("floatarrayin");
-                arraySize = '[' >> arraySizeLiteral[act(DspAction::ArraySize)] >> ']';
+                arraySize = sym('[') >>
+                            arraySizeLiteral[act(DspAction::ArraySize)][mark(DspMark::ArraySize)] >>
+                            sym(']');
                 connectorItem = newScalarName[act(DspAction::DeclarationItem)];
                 arrayInputItem = (newArrayName >> arraySize)[act(DspAction::DeclarationItem)];
 
                 for (int type = 0; type < 4; ++type)
                 {
                     valueInit[type] =
-                        literal[type] | ('{' >> literal[type] >> ',' >> literal[type] >> ',' >>
-                                         literal[type] >> ',' >> literal[type] >> '}');
-                    randomInit[type] = keyword("rand")[act(DspAction::Keyword)] >> '(' >>
-                                       !(literal[type] >> !(',' >> literal[type])) >> ')';
+                        (literal[type] | (sym('{') >> literal[type] >> sym(',') >> literal[type] >>
+                                          sym(',') >> literal[type] >> sym(',') >> literal[type] >>
+                                          sym('}')))[mark(DspMark::InitialValue)];
+                    randomInit[type] =
+                        keyword("rand")[act(DspAction::Keyword)][mark(DspMark::RandomInit)] >>
+                        sym('(') >> !(literal[type] >> !(sym(',') >> literal[type])) >> sym(')');
                 }
                 for (int type = 0; type < 4; ++type)
                 {
@@ -283,133 +340,161 @@ public:
                     if (type == 2)
                         typedItem[type] =
                             ((newArrayName >> arraySize >>
-                              !(ch_p('=') >> valueInit[type])[act(DspAction::Initialiser)]) |
+                              !(sym('=') >> valueInit[type])[act(DspAction::Initialiser)]) |
                              (newScalarName >>
-                              !(ch_p('=') >> valueInit[type])[act(
+                              !(sym('=') >> valueInit[type])[act(
                                   DspAction::Initialiser)]))[act(DspAction::DeclarationItem)];
                     else
                         typedItem[type] =
                             ((newArrayName >> arraySize >>
-                              !(ch_p('=') >> (randomInit[type] |
-                                              valueInit[type]))[act(DspAction::Initialiser)]) |
+                              !(sym('=') >> (randomInit[type] |
+                                             valueInit[type]))[act(DspAction::Initialiser)]) |
                              (newScalarName >>
-                              !(ch_p('=') >> valueInit[type])[act(
+                              !(sym('=') >> valueInit[type])[act(
                                   DspAction::Initialiser)]))[act(DspAction::DeclarationItem)];
                 }
 
                 const Act type = act(DspAction::DeclarationType);
-                declaration =
-                    (outputKind[type] >> connectorItem >> *(',' >> connectorItem) >> ';') |
-                    (inputKind[type] >> connectorItem >> *(',' >> connectorItem) >> ';') |
-                    (arrayInputKind[type] >> arrayInputItem >> *(',' >> arrayInputItem) >> ';') |
-                    (keyword("float")[type] >> typedItem[0] >> *(',' >> typedItem[0]) >> ';') |
-                    (keyword("double")[type] >> typedItem[1] >> *(',' >> typedItem[1]) >> ';') |
-                    (keyword("int")[type] >> typedItem[3] >> *(',' >> typedItem[3]) >> ';') |
-                    (keyword("bool")[type] >> typedItem[2] >> *(',' >> typedItem[2]) >> ';');
+                const Mark connector = mark(DspMark::ConnectorKind);
+                const Mark local = mark(DspMark::LocalType);
+                declaration = (outputKind[type][connector] >> connectorItem >>
+                               *(sym(',') >> connectorItem) >> sym(';')) |
+                              (inputKind[type][connector] >> connectorItem >>
+                               *(sym(',') >> connectorItem) >> sym(';')) |
+                              (arrayInputKind[type][connector] >> arrayInputItem >>
+                               *(sym(',') >> arrayInputItem) >> sym(';')) |
+                              (keyword("float")[type][local] >> typedItem[0] >>
+                               *(sym(',') >> typedItem[0]) >> sym(';')) |
+                              (keyword("double")[type][local] >> typedItem[1] >>
+                               *(sym(',') >> typedItem[1]) >> sym(';')) |
+                              (keyword("int")[type][local] >> typedItem[3] >>
+                               *(sym(',') >> typedItem[3]) >> sym(';')) |
+                              (keyword("bool")[type][local] >> typedItem[2] >>
+                               *(sym(',') >> typedItem[2]) >> sym(';'));
 
                 // Statements.
                 topStatement = stageBlock | statement;
                 statement = assignment | hopBlock | loopBlock;
-                stageBlock = keyword("stage")[act(DspAction::Keyword)] >> '(' >>
-                             stageNumber[act(DspAction::StageNumber)] >> ')' >> '{' >> *statement >>
-                             closeBrace[act(DspAction::StageEnd)];
-                hopBlock = keyword("hop")[act(DspAction::BlockKeyword)] >> '(' >>
-                           hopSize[act(DspAction::HopSize)] >> ')' >> '{' >> *statement >>
-                           closeBrace[act(DspAction::HopEnd)];
+                stageBlock =
+                    keyword("stage")[act(DspAction::Keyword)][mark(DspMark::StageKeyword)] >>
+                    sym('(') >>
+                    stageNumber[act(DspAction::StageNumber)][mark(DspMark::StageNumber)] >>
+                    sym(')') >> sym('{') >> *statement >> closeBrace[act(DspAction::StageEnd)];
+                hopBlock =
+                    keyword("hop")[act(DspAction::BlockKeyword)][mark(DspMark::HopKeyword)] >>
+                    sym('(') >> hopSize[act(DspAction::HopSize)][mark(DspMark::HopSize)] >>
+                    sym(')') >> sym('{') >> *statement >> closeBrace[act(DspAction::HopEnd)];
                 loopBlock =
-                    keyword("loop")[act(DspAction::BlockKeyword)] >> '(' >>
-                    ((loopCountLiteral >> eps_p(ch_p(')')))[act(DspAction::LoopCountLiteral)] |
-                     expression[act(DspAction::LoopCountExpression)]) >>
-                    ')' >> openBrace[act(DspAction::LoopOpen)] >> *statement >>
+                    keyword("loop")[act(DspAction::BlockKeyword)][mark(DspMark::LoopKeyword)] >>
+                    sym('(') >> ((loopCountLiteral[mark(DspMark::LoopCount)] >>
+                                  eps_p(ch_p(')')))[act(DspAction::LoopCountLiteral)] |
+                                 expression[act(DspAction::LoopCountExpression)]) >>
+                    sym(')') >> openBrace[act(DspAction::LoopOpen)] >> *statement >>
                     closeBrace[act(DspAction::LoopEnd)];
 
-                writeLanes = !('{' >> laneDigit[act(DspAction::WriteLaneListDigit)] >>
-                               *(',' >> laneDigit[act(DspAction::WriteLaneListDigit)]) >> '}') >>
-                             !('(' >> laneDigit[act(DspAction::WriteLaneSelectorDigit)] >> ')');
-                readLanes = !('{' >> laneDigit[act(DspAction::ReadLaneListDigit)] >>
-                              *(',' >> laneDigit[act(DspAction::ReadLaneListDigit)]) >> '}') >>
-                            !('(' >> laneDigit[act(DspAction::ReadLaneSelectorDigit)] >> ')');
-                assignmentOperator = ch_p('=') | (ch_p('+') >> '=') | (ch_p('-') >> '=') |
-                                     (ch_p('*') >> '=') | (ch_p('/') >> '=') | (ch_p('&') >> '=') |
-                                     (ch_p('|') >> '=') | (ch_p('~') >> '=') | (ch_p('%') >> '=') |
-                                     (ch_p('^') >> '=');
-                assignment =
-                    (declaredScalar[act(DspAction::TargetName)] >> writeLanes >>
-                     assignmentOperator[act(DspAction::AssignmentOperator)] >> expression >>
-                     ';')[act(DspAction::ScalarAssignment)] |
-                    (declaredArray[act(DspAction::TargetName)] >> '[' >> expression >> ']' >>
-                     writeLanes >> assignmentOperator[act(DspAction::AssignmentOperator)] >>
-                     expression >> ';')[act(DspAction::ArrayAssignment)];
+                // A lane list, then a lane selector, each optional.
+                auto lanes = [&](DspAction listDigit, DspMark listMark, DspAction selectorDigit,
+                                 DspMark selectorMark)
+                {
+                    const Act list = act(listDigit);
+                    return !(sym('{') >> laneDigit[list][mark(listMark)] >>
+                             *(sym(',') >> laneDigit[list][mark(listMark)]) >> sym('}')) >>
+                           !(sym('(') >> laneDigit[act(selectorDigit)][mark(selectorMark)] >>
+                             sym(')'));
+                };
+                writeLanes = lanes(DspAction::WriteLaneListDigit, DspMark::AssignmentChannel,
+                                   DspAction::WriteLaneSelectorDigit, DspMark::AssignmentBroadcast);
+                readLanes = lanes(DspAction::ReadLaneListDigit, DspMark::OperandChannel,
+                                  DspAction::ReadLaneSelectorDigit, DspMark::OperandBroadcast);
+                assignmentOperator = sym('=') | (sym('+') >> sym('=')) | (sym('-') >> sym('=')) |
+                                     (sym('*') >> sym('=')) | (sym('/') >> sym('=')) |
+                                     (sym('&') >> sym('=')) | (sym('|') >> sym('=')) |
+                                     (sym('~') >> sym('=')) | (sym('%') >> sym('=')) |
+                                     (sym('^') >> sym('='));
+                const Mark assigned = mark(DspMark::AssignedName);
+                assignment = (declaredScalar[act(DspAction::TargetName)][assigned] >> writeLanes >>
+                              assignmentOperator[act(DspAction::AssignmentOperator)] >>
+                              expression >> sym(';'))[act(DspAction::ScalarAssignment)] |
+                             (declaredArray[act(DspAction::TargetName)][assigned] >> sym('[') >>
+                              expression >> sym(']') >> writeLanes >>
+                              assignmentOperator[act(DspAction::AssignmentOperator)] >>
+                              expression >> sym(';'))[act(DspAction::ArrayAssignment)];
 
                 // Expressions, loosest level first.
                 auto op = [&](int character) { return act(DspAction::SimpleOperation, character); };
                 auto compare = [&](int predicate) { return act(DspAction::Comparison, predicate); };
 
                 expression =
-                    shift >> *(('?' >> shift >> ':' >> shift)[act(DspAction::Conditional)]);
+                    shift >>
+                    *((sym('?') >> shift >> sym(':') >> shift)[act(DspAction::Conditional)]);
                 shift = additive >>
-                        *((str_p("<<") >> additive)[op('<')] | (str_p(">>") >> additive)[op('>')] |
-                          (str_p(">>>") >> additive)[op('}')]);
-                additive = comparison >> *((ch_p('+') >> comparison)[op('+')] |
-                                           (ch_p('-') >> comparison)[op('-')]);
-                comparison = multiplicative >> *((ch_p('<') >> multiplicative)[compare(1)] |
-                                                 (str_p("<=") >> multiplicative)[compare(2)] |
-                                                 (ch_p('>') >> multiplicative)[compare(6)] |
-                                                 (str_p(">=") >> multiplicative)[compare(5)] |
-                                                 (str_p("==") >> multiplicative)[compare(0)] |
-                                                 (str_p("!=") >> multiplicative)[compare(4)] |
-                                                 (ch_p('&') >> multiplicative)[op('&')] |
-                                                 (ch_p('|') >> multiplicative)[op('|')] |
-                                                 (ch_p('~') >> multiplicative)[op('~')]);
+                        *((syms("<<") >> additive)[op('<')] | (syms(">>") >> additive)[op('>')] |
+                          (syms(">>>") >> additive)[op('}')]);
+                additive = comparison >>
+                           *((sym('+') >> comparison)[op('+')] | (sym('-') >> comparison)[op('-')]);
+                comparison = multiplicative >> *((sym('<') >> multiplicative)[compare(1)] |
+                                                 (syms("<=") >> multiplicative)[compare(2)] |
+                                                 (sym('>') >> multiplicative)[compare(6)] |
+                                                 (syms(">=") >> multiplicative)[compare(5)] |
+                                                 (syms("==") >> multiplicative)[compare(0)] |
+                                                 (syms("!=") >> multiplicative)[compare(4)] |
+                                                 (sym('&') >> multiplicative)[op('&')] |
+                                                 (sym('|') >> multiplicative)[op('|')] |
+                                                 (sym('~') >> multiplicative)[op('~')]);
                 multiplicative =
-                    power >> *((ch_p('*') >> power)[op('*')] | (ch_p('/') >> power)[op('/')] |
-                               (ch_p('%') >> power)[op('%')]);
-                power = unary >> *((ch_p('^') >> unary)[op('^')]);
-                unary = (ch_p('+') >> ~eps_p(digit | '.') >> unary) |
-                        (ch_p('-') >> ~eps_p(digit | '.') >>
+                    power >> *((sym('*') >> power)[op('*')] | (sym('/') >> power)[op('/')] |
+                               (sym('%') >> power)[op('%')]);
+                power = unary >> *((sym('^') >> unary)[op('^')]);
+                unary = (sym('+') >> ~eps_p(digit | '.') >> unary) |
+                        (sym('-') >> ~eps_p(digit | '.') >>
                          unary)[act(DspAction::UnaryOperation, '-')] |
-                        (lexeme_d[ch_p('!') >> ~eps_p(ch_p('='))] >>
+                        (lexeme_d[sym('!') >> ~eps_p(ch_p('='))] >>
                          unary)[act(DspAction::UnaryOperation, '~')] |
-                        (lexeme_d[ch_p('~') >> ~eps_p(ch_p('='))] >>
+                        (lexeme_d[sym('~') >> ~eps_p(ch_p('='))] >>
                          unary)[act(DspAction::UnaryOperation, '~')] |
                         primary;
-                primary = functionCall | expressionFloat[act(DspAction::FloatLiteral)] |
-                          expressionDouble[act(DspAction::DoubleLiteral)] | scalarRead | arrayRead |
-                          ('(' >> expression >> ')');
-                scalarRead = (declaredScalar[act(DspAction::ScalarReadName)] >>
+                primary =
+                    functionCall |
+                    expressionFloat[act(DspAction::FloatLiteral)][mark(DspMark::FloatOperand)] |
+                    expressionDouble[act(DspAction::DoubleLiteral)][mark(DspMark::DoubleOperand)] |
+                    scalarRead | arrayRead | (sym('(') >> expression >> sym(')'));
+                scalarRead = (declaredScalar[act(DspAction::ScalarReadName)]
+                                            [mark(DspMark::VariableOperand)] >>
                               readLanes)[act(DspAction::ScalarRead)];
-                arrayRead = (declaredArray[act(DspAction::ArrayReadName)] >> '[' >> expression >>
-                             closeBracket[act(DspAction::ArrayIndexEnd)] >>
-                             readLanes)[act(DspAction::ArrayRead)];
+                arrayRead =
+                    (declaredArray[act(DspAction::ArrayReadName)][mark(DspMark::ArrayOperand)] >>
+                     sym('[') >> expression >> closeBracket[act(DspAction::ArrayIndexEnd)] >>
+                     readLanes)[act(DspAction::ArrayRead)];
 
-                oneArgument = '(' >> expression >> ')';
-                twoArguments = '(' >> expression >> ',' >> expression >> ')';
-                const Act name = act(DspAction::Keyword);
+                oneArgument = sym('(') >> expression >> sym(')');
+                twoArguments = sym('(') >> expression >> sym(',') >> expression >> sym(')');
+                auto functionName = [&](const char* text)
+                { return keyword(text)[act(DspAction::Keyword)][mark(DspMark::FunctionName)]; };
                 auto function = [&](DspFunction f) { return act(DspAction::Function, int(f)); };
                 functionCall =
-                    (keyword("abs")[name] >> oneArgument)[function(DspFunction::Abs)] |
-                    (keyword("sign")[name] >> oneArgument)[function(DspFunction::Sign)] |
-                    (keyword("pow")[name] >> twoArguments)[function(DspFunction::Pow)] |
-                    (keyword("min")[name] >> twoArguments)[function(DspFunction::Min)] |
-                    (keyword("max")[name] >> twoArguments)[function(DspFunction::Max)] |
-                    (keyword("sqrt")[name] >> oneArgument)[function(DspFunction::Sqrt)] |
-                    (keyword("exp")[name] >> oneArgument)[function(DspFunction::Exp)] |
-                    (keyword("ln")[name] >> oneArgument)[function(DspFunction::Ln)] |
-                    (keyword("log2")[name] >> oneArgument)[function(DspFunction::Log2)] |
-                    (keyword("log10")[name] >> oneArgument)[function(DspFunction::Log10)] |
-                    (keyword("sin1")[name] >> oneArgument)[function(DspFunction::Sin)] |
-                    (keyword("cos1")[name] >> oneArgument)[function(DspFunction::Cos)] |
-                    (keyword("tan1")[name] >> oneArgument)[function(DspFunction::Tan)] |
-                    (keyword("floor")[name] >> oneArgument)[function(DspFunction::Floor)] |
-                    (keyword("ceil")[name] >> oneArgument)[function(DspFunction::Ceil)] |
-                    (keyword("trunc")[name] >> oneArgument)[function(DspFunction::Trunc)] |
-                    (keyword("round")[name] >> oneArgument)[function(DspFunction::RndInt)] |
-                    (keyword("rndint")[name] >> oneArgument)[function(DspFunction::RndInt)] |
-                    (keyword("denorm")[name] >> oneArgument)[function(DspFunction::Denorm)] |
-                    (keyword("int")[name] >> oneArgument)[function(DspFunction::Int)] |
-                    (keyword("float")[name] >> oneArgument)[function(DspFunction::Float)] |
-                    (keyword("double")[name] >> oneArgument)[function(DspFunction::Double)] |
-                    (keyword("bool")[name] >> oneArgument)[function(DspFunction::Bool)];
+                    (functionName("abs") >> oneArgument)[function(DspFunction::Abs)] |
+                    (functionName("sign") >> oneArgument)[function(DspFunction::Sign)] |
+                    (functionName("pow") >> twoArguments)[function(DspFunction::Pow)] |
+                    (functionName("min") >> twoArguments)[function(DspFunction::Min)] |
+                    (functionName("max") >> twoArguments)[function(DspFunction::Max)] |
+                    (functionName("sqrt") >> oneArgument)[function(DspFunction::Sqrt)] |
+                    (functionName("exp") >> oneArgument)[function(DspFunction::Exp)] |
+                    (functionName("ln") >> oneArgument)[function(DspFunction::Ln)] |
+                    (functionName("log2") >> oneArgument)[function(DspFunction::Log2)] |
+                    (functionName("log10") >> oneArgument)[function(DspFunction::Log10)] |
+                    (functionName("sin1") >> oneArgument)[function(DspFunction::Sin)] |
+                    (functionName("cos1") >> oneArgument)[function(DspFunction::Cos)] |
+                    (functionName("tan1") >> oneArgument)[function(DspFunction::Tan)] |
+                    (functionName("floor") >> oneArgument)[function(DspFunction::Floor)] |
+                    (functionName("ceil") >> oneArgument)[function(DspFunction::Ceil)] |
+                    (functionName("trunc") >> oneArgument)[function(DspFunction::Trunc)] |
+                    (functionName("round") >> oneArgument)[function(DspFunction::RndInt)] |
+                    (functionName("rndint") >> oneArgument)[function(DspFunction::RndInt)] |
+                    (functionName("denorm") >> oneArgument)[function(DspFunction::Denorm)] |
+                    (functionName("int") >> oneArgument)[function(DspFunction::Int)] |
+                    (functionName("float") >> oneArgument)[function(DspFunction::Float)] |
+                    (functionName("double") >> oneArgument)[function(DspFunction::Double)] |
+                    (functionName("bool") >> oneArgument)[function(DspFunction::Bool)];
             }
 
             Rule const& start() const { return program; }

@@ -15,7 +15,7 @@ int GetDspBuiltinType(const BuiltinName& name)
     }
 }
 
-bool IsDspReservedName(const std::string& name)
+bool IsDspReservedName(const std::string& name, bool waveTables)
 {
     static const char* const kRegisters[] = {
         "eax", "ebx", "ecx", "edx", "ebp", "edi", "esi",
@@ -24,8 +24,9 @@ bool IsDspReservedName(const std::string& name)
     for (const char* reserved : kRegisters)
         if (name == reserved)
             return true;
-    for (const char* reserved : WaveTableNames)
-        if (name == reserved)
-            return true;
+    if (waveTables)
+        for (const char* reserved : WaveTableNames)
+            if (name == reserved)
+                return true;
     return false;
 }

@@ -11,5 +11,6 @@
 // double for the constants.
 int GetDspBuiltinType(const BuiltinName& name);
 
-// Register and wave-table names of the assembly language.
-bool IsDspReservedName(const std::string& name);
+// Register and wave-table names of the assembly language; without waveTables the registers
+// only.
+bool IsDspReservedName(const std::string& name, bool waveTables = true);

@@ -18,6 +18,7 @@ const std::string kBenchmark = VELMORANT_BINARY_DIR "/tools/velmorant-benchmark"
 const std::string kStress = VELMORANT_BINARY_DIR "/tools/velmorant-stress";
 const std::string kProbe = VELMORANT_BINARY_DIR "/tools/plugin-probe";
 const std::string kAsmBenchmark = VELMORANT_BINARY_DIR "/tools/asm-benchmark";
+const std::string kHighlightBenchmark = VELMORANT_BINARY_DIR "/tools/highlight-benchmark";
 const std::string kExamples = VELMORANT_BINARY_DIR "/examples/velmorant-examples";
 const std::string kTestPlugin = VELMORANT_HOST_TEST_PLUGIN;
 const std::string kPlugin = VELMORANT_PLUGIN;
@@ -37,6 +38,7 @@ const Tool kTools[] = {
     {kStress, "velmorant-stress", {"--cycles N", "  4  a program switch from the other thread"}},
     {kProbe, "plugin-probe", {"PLUGIN.so"}},
     {kAsmBenchmark, "asm-benchmark", {"--benchmark_filter"}},
+    {kHighlightBenchmark, "highlight-benchmark", {"--benchmark_filter"}},
     {kExamples, "velmorant-examples", {"PLUGIN.so OUTPUT_FOLDER"}},
 };
 
@@ -107,6 +109,7 @@ const WrongCall kWrongCalls[] = {
     {kExamples, {kTestPlugin}, "missing OUTPUT_FOLDER"},
     {kExamples, {kTestPlugin, "out", "more"}, "'more': unexpected argument"},
     {kAsmBenchmark, {"--bogus"}, "unrecognized command-line flag: --bogus"},
+    {kHighlightBenchmark, {"--bogus"}, "unrecognized command-line flag: --bogus"},
 };
 
 std::string ToolName(const std::string& path)
@@ -187,7 +190,8 @@ TEST(ToolCommandLine, WrongCallsNameTheArgumentAndTheReasonAndShowTheUsage)
         EXPECT_EQ(run.status, 2);
         EXPECT_EQ(run.output, "");
         EXPECT_TRUE(Contains(run.error, name + ": " + call.message + "\n") ||
-                    (name == "asm-benchmark" && Contains(run.error, call.message)))
+                    ((name == "asm-benchmark" || name == "highlight-benchmark") &&
+                     Contains(run.error, call.message)))
             << run.error;
         EXPECT_TRUE(Contains(run.error, "usage: " + name + " ")) << run.error;
     }

@@ -1,9 +1,9 @@
 #include "editor/code/CodeParser.h"
 
 #include "dsp/InstStreamBase.h"
-#include "editor/code/AsmFormatter.h"
-#include "editor/code/DspFormatter.h"
 #include "editor/code/MultiLineEditor.h"
+#include "editor/code/highlight/AsmFormatter.h"
+#include "editor/code/highlight/DspFormatter.h"
 #include "editor/code/highlight/SpanList.h"
 
 #include <utility>
@@ -25,9 +25,9 @@ void CCodeParser::Parse(CMultiLineEditor& editor, std::vector<LineRecord>& lineS
 
     int32_t errorOffset = -1;
     if (m_language == kLanguageAssembly)
-        errorOffset = CAsmFormatter::Check(text, spans);
+        errorOffset = HighlightAsmCode(text.c_str(), spans);
     else if (m_language == kLanguageDsp)
-        errorOffset = CDspFormatter::Check(text, spans);
+        errorOffset = HighlightDspCode(text.c_str(), spans);
 
     if (errorOffset < 0)
     {

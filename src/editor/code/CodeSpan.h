@@ -26,7 +26,3 @@ struct TextLine
     int32_t last;
 };
 std::vector<TextLine> SplitTextLines(const std::string& text);
-
-// The offset of the next token at or after the offset: blanks, "//" line comments and "/* */"
-// block comments are passed over. The size of the text when none follows.
-int32_t SkipBlanksAndComments(const std::string& text, int32_t offset);

@@ -1,6 +1,9 @@
 #include "editor/code/MultiLineEditor.h"
 
 #include "editor/code/MultiLineEditorOwner.h"
+#include "editor/code/view/CodeViewColors.h"
+#include "editor/code/view/LineFlags.h"
+#include "editor/code/view/LineMargin.h"
 #include "engine/Preferences.h"
 #include "platform/draw/Bitmap.h"
 #include "platform/draw/Graphics.h"
@@ -33,6 +36,9 @@ CMultiLineEditor::CMultiLineEditor(IMultiLineEditorOwner* owner) : m_owner(owner
 {
     m_lineSpans.reserve(kReservedLines);
     AttachBuffer(&m_buffer);
+    SetMarginPainter([this](platform::Graphics& graphics, const platform::RectF& margin,
+                            int32_t line, uint32_t flags)
+                     { DrawMargin(graphics, margin, line, flags); });
 }
 
 CMultiLineEditor::~CMultiLineEditor()
@@ -108,24 +114,17 @@ void CMultiLineEditor::GetState(CMultiLineStateData& state) const
 std::map<int32_t, int32_t> CMultiLineEditor::GetLineMarkers() const
 {
     std::map<int32_t, int32_t> markers = m_markersBeyondText;
-    for (int32_t line = 0; line < m_buffer.GetLineCount(); ++line)
-        if (uint32_t flags = m_buffer.GetLineFlags(line))
-            markers[line] = int32_t(flags);
+    SaveLineFlags(m_buffer, markers);
     return markers;
 }
 
 void CMultiLineEditor::SetLineMarkers(const std::map<int32_t, int32_t>& markers)
 {
-    for (int32_t line = 0; line < m_buffer.GetLineCount(); ++line)
-        m_buffer.SetLineFlags(line, 0);
+    m_bookmarksPresent = RestoreLineFlags(m_buffer, markers);
     m_markersBeyondText.clear();
     for (const auto& [line, value] : markers)
-    {
-        if (line >= 0 && line < m_buffer.GetLineCount())
-            m_buffer.SetLineFlags(line, uint32_t(value));
-        else
+        if (line < 0 || line >= m_buffer.GetLineCount())
             m_markersBeyondText[line] = value;
-    }
 }
 
 void CMultiLineEditor::Reparse()
@@ -152,9 +151,34 @@ void CMultiLineEditor::CommitEdit()
 uint32_t CMultiLineEditor::GetColor(int index)
 {
     const uint32_t colour = m_owner != nullptr ? m_owner->GetColor(index) : 0;
-    if ((colour >> 24) == 0)
-        return TextView::GetColor(index);
-    return colour | 0xFF000000u;
+    if ((colour >> 24) != 0)
+        return colour | 0xFF000000u;
+    const uint32_t fixed = GetFixedColor(index);
+    return fixed == kNoColor ? 0 : ColorRefToArgb(fixed);
+}
+
+float CMultiLineEditor::GetMarginWidth() const
+{
+    return GetLineMarginWidth(true, GetCharWidth(), GetLineNumberDigits(GetLineCount()));
+}
+
+void CMultiLineEditor::DrawMargin(platform::Graphics& graphics, const platform::RectF& margin,
+                                  int32_t line, uint32_t flags)
+{
+    if (line == m_errorLine)
+        flags |= 1;
+    LineMarginView view;
+    view.marginShown = GetSelectionMargin();
+    view.charWidth = GetCharWidth();
+    view.lineCount = std::max(GetLineCount(), 1);
+    view.digits = GetLineNumberDigits(view.lineCount);
+    view.flags = flags;
+    view.font = GetFont();
+    view.color = [this](int index) { return GetColor(index); };
+    const LineColorIndexes lineColors = GetLineColorIndexes(flags);
+    view.lineBackground =
+        GetColor(lineColors.background >= 0 ? lineColors.background : kCodeColorBackground);
+    DrawLineMargin(graphics, margin, line, view);
 }
 
 void CMultiLineEditor::DrawLine(platform::Graphics& graphics, platform::PointF origin,

@@ -7,10 +7,11 @@
 // restores the text it was given, and the edit ends (and is reported) when the focus leaves,
 // also by a click on any other window of ours.
 //
-// Highlighting hooks: the owner's checker (IMultiLineEditorOwner::GetParser) fills one line
-// record per line on Reparse, and each line is painted span by span in the owner's format
-// colours (DrawLine); SetMarginPainter draws the selection margin of each line with its flags
-// (markers, the error line).
+// Highlighting: the owner's checker (IMultiLineEditorOwner::GetParser) fills one line record
+// per line on Reparse, and each line is painted span by span in the owner's format colours
+// (DrawLine). The margin shows each line's number, or the marker of its flags (the error line
+// counts as error mark 0); colours the owner leaves transparent take the fixed defaults of
+// the code views.
 
 #include "editor/code/CodeSpan.h"
 #include "editor/code/MultiLineStateData.h"
@@ -75,9 +76,13 @@ public:
     int32_t GetErrorLine() const { return m_errorLine; }
     void SetErrorLine(int32_t line) { m_errorLine = line; }
     // Line number to marker value; the markers are the buffer's line flags, so they move with
-    // their lines while the text is edited (a marker of value 0 is none).
+    // their lines while the text is edited (a marker of value 0 is none). Markers of lines
+    // the text does not have are kept aside, so a state reads back whole.
     std::map<int32_t, int32_t> GetLineMarkers() const;
     void SetLineMarkers(const std::map<int32_t, int32_t>& markers);
+    // Whether the last markers set held a bookmark.
+    bool HasBookmarks() const { return m_bookmarksPresent; }
+    float GetMarginWidth() const override;
     const std::vector<LineRecord>& GetLineSpans() const { return m_lineSpans; }
     const CMultiLineStateData& GetSavedState() const { return m_savedState; }
     // Whether the last drawn body was large enough for the selection margin.
@@ -98,6 +103,8 @@ protected:
     void OnKillFocus(platform::WindowHandle next) override;
 
 private:
+    void DrawMargin(platform::Graphics& graphics, const platform::RectF& margin, int32_t line,
+                    uint32_t flags);
     void TakeFocus(platform::WindowHandle previous);
     void RemoveMouseHook();
 
@@ -115,6 +122,7 @@ private:
     int32_t m_errorLine = -1;
     // Markers of a state for lines its text does not have; kept so the state reads back whole.
     std::map<int32_t, int32_t> m_markersBeyondText;
+    bool m_bookmarksPresent = false;
 };
 
 // Scrolls the view so that the line is the first visible one; with the clamp flag the line is

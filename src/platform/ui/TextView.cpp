@@ -148,7 +148,7 @@ uint32_t TextView::GetColor(int index)
 
 float TextView::TextLeft() const
 {
-    return m_selectionMargin ? kMarginWidth : 0;
+    return m_selectionMargin ? GetMarginWidth() : 0;
 }
 
 int32_t TextView::VisualColumn(int32_t line, int32_t column) const
@@ -211,13 +211,14 @@ void TextView::PaintLines(Graphics& graphics, const RectF& rect)
     graphics.FillRectangle(&background, rect);
     const float lineHeight = GetLineHeight();
     m_paintedLines = std::max(1, int32_t(rect.Height / lineHeight));
+    const float marginWidth = GetMarginWidth();
     if (m_selectionMargin)
     {
         SolidBrush margin{Color(GetColor(kTextColorSelectionMargin) | 0xFF000000)};
-        graphics.FillRectangle(&margin, rect.X, rect.Y, kMarginWidth, rect.Height);
+        graphics.FillRectangle(&margin, rect.X, rect.Y, marginWidth, rect.Height);
         Pen separator{Color(GetColor(kTextColorMarginSeparator) | 0xFF000000)};
-        graphics.DrawLine(&separator, rect.X + kMarginWidth - 0.5f, rect.Y,
-                          rect.X + kMarginWidth - 0.5f, rect.Y + rect.Height);
+        graphics.DrawLine(&separator, rect.X + marginWidth - 0.5f, rect.Y,
+                          rect.X + marginWidth - 0.5f, rect.Y + rect.Height);
     }
     if (m_buffer == nullptr)
         return;
@@ -232,7 +233,7 @@ void TextView::PaintLines(Graphics& graphics, const RectF& rect)
             break;
         const RectF clip{rect.X + TextLeft(), y, rect.Width - TextLeft(), lineHeight};
         if (m_selectionMargin && m_marginPainter)
-            m_marginPainter(graphics, RectF{rect.X, y, kMarginWidth, lineHeight}, line,
+            m_marginPainter(graphics, RectF{rect.X, y, marginWidth, lineHeight}, line,
                             m_buffer->GetLineFlags(line));
         DrawLine(graphics, PointF{left, y}, clip, line);
         // The selected part of the line, drawn over in the selection's colours.

@@ -64,7 +64,7 @@ public:
     using MarginPainter =
         std::function<void(Graphics& graphics, const RectF& margin, int32_t line, uint32_t flags)>;
 
-    // The margin's width in pixels when shown.
+    // The margin's width in pixels when shown, unless a subclass sizes it (GetMarginWidth).
     static constexpr float kMarginWidth = 20;
 
     TextView();
@@ -78,11 +78,14 @@ public:
     void SetFont(const std::string& family, float height);
     float GetLineHeight() const;
     float GetCharWidth() const;
+    const Font* GetFont() const { return m_font.get(); }
     void SetTabWidth(int32_t width);
     int32_t GetTabWidth() const { return m_tabWidth; }
     void SetSelectionMargin(bool show);
     bool GetSelectionMargin() const { return m_selectionMargin; }
     void SetMarginPainter(MarginPainter painter) { m_marginPainter = std::move(painter); }
+    // The margin's width in pixels while it is shown.
+    virtual float GetMarginWidth() const { return kMarginWidth; }
 
     // Lines.
     int32_t GetLineCount() const;

@@ -38,13 +38,4 @@ INSTANTIATE_TEST_SUITE_P(Cases, TextLineSplit,
                                            SplitCase{"ab\rcd", {{0, 1}, {3, 4}}},
                                            SplitCase{"\r\n\r\n", {{0, -1}, {2, 1}, {4, 3}}}));
 
-TEST(CheckerOffset, PassesOverBlanksAndComments)
-{
-    const std::string text = "a;  // note\r\n /* block */\tz";
-    EXPECT_EQ(SkipBlanksAndComments(text, 2), int32_t(text.find('z')));
-    EXPECT_EQ(SkipBlanksAndComments(text, 0), 0);
-    EXPECT_EQ(SkipBlanksAndComments("x /* open", 1), 2);
-    EXPECT_EQ(SkipBlanksAndComments("x  ", 1), 3);
-}
-
 } // namespace

@@ -223,7 +223,7 @@ TEST(CodeEditorPainting, MarginShowsOnlyOnLargeBodiesAndPaintsEachLinesFlags)
     editor.SetMarginPainter(
         [&](platform::Graphics&, const platform::RectF& margin, int32_t line, uint32_t flags)
         {
-            EXPECT_EQ(margin.Width, platform::TextView::kMarginWidth);
+            EXPECT_EQ(margin.Width, editor.GetMarginWidth());
             painted.push_back({line, flags});
         });
     platform::RecordingGraphics graphics;

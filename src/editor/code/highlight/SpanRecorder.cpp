@@ -20,6 +20,17 @@ void CSpanRecorder::Record(const char* first, const char* last, int32_t style)
     m_list->AddSpan({start, end, style});
 }
 
+CSpanRecording::CSpanRecording(CSpanRecorder& recorder, CSpanList* list, const char* base)
+    : m_recorder(recorder), m_lock(recorder.m_parseLock)
+{
+    m_recorder.Begin(list, base);
+}
+
+CSpanRecording::~CSpanRecording()
+{
+    m_recorder.End();
+}
+
 CSpanRecorder& GetDspSpanRecorder()
 {
     static CSpanRecorder& recorder = *new CSpanRecorder;

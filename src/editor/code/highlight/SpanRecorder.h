@@ -8,6 +8,7 @@
 #include "editor/code/highlight/SpanList.h"
 
 #include <cstdint>
+#include <mutex>
 
 class CSpanRecorder
 {
@@ -22,8 +23,27 @@ public:
     void Record(const char* first, const char* last, int32_t style);
 
 private:
+    friend class CSpanRecording;
     CSpanList* m_list = nullptr;
     const char* m_base = nullptr;
+    // One parse of the language at a time: the grammar and its tables are process-wide.
+    std::mutex m_parseLock;
+};
+
+// One parse of a language: takes the language's lock and points its recorder at the list and
+// the text's first character; leaving the scope, also by an exception, stops the recording
+// and lets the lock go.
+class CSpanRecording
+{
+public:
+    CSpanRecording(CSpanRecorder& recorder, CSpanList* list, const char* base);
+    ~CSpanRecording();
+    CSpanRecording(const CSpanRecording&) = delete;
+    CSpanRecording& operator=(const CSpanRecording&) = delete;
+
+private:
+    CSpanRecorder& m_recorder;
+    std::lock_guard<std::mutex> m_lock;
 };
 
 CSpanRecorder& GetDspSpanRecorder();

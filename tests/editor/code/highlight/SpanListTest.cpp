@@ -1,6 +1,7 @@
 // Span lists: the recorders merge nested matches of one style, lines are cut from a text's
 // list, and lists are completed with unstyled gaps.
 #include "editor/code/highlight/SpanList.h"
+#include "HighlightSupport.h"
 #include "editor/code/highlight/SpanRecorder.h"
 
 #include <gtest/gtest.h>
@@ -64,14 +65,7 @@ INSTANTIATE_TEST_SUITE_P(
         RecordCase{"only the last span is looked at",
                    {{0, 5, 1}, {6, 8, 2}, {1, 9, 1}},
                    {{0, 4, 1}, {6, 7, 2}, {1, 8, 1}}}),
-    [](const auto& info)
-    {
-        std::string name = info.param.what;
-        for (char& c : name)
-            if (c == ' ')
-                c = '_';
-        return name;
-    });
+    [](const auto& info) { return CaseName(info.param.what); });
 
 TEST(SpanRecording, WithoutAListNothingIsRecorded)
 {
@@ -119,14 +113,7 @@ INSTANTIATE_TEST_SUITE_P(
                 {{0, 0, 1}, {1, 1, 5}, {2, 3, 1}}},
         CutCase{"equal styles meet", {{10, 10, 4}, {11, 12, 4}}, 10, 12, {{0, 2, 4}}},
         CutCase{"one character", {{3, 3, 6}}, 3, 3, {{0, 0, 6}}}),
-    [](const auto& info)
-    {
-        std::string name = info.param.what;
-        for (char& c : name)
-            if (c == ' ')
-                c = '_';
-        return name;
-    });
+    [](const auto& info) { return CaseName(info.param.what); });
 
 TEST(SpanCompletion, FillsGapsAndTheTailWithUnstyledSpans)
 {
