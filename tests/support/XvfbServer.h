@@ -3,6 +3,8 @@
 // to a pipe once it accepts clients; the server ends with the object. Tests skip with a
 // message when Xvfb is not installed.
 
+#include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <poll.h>
@@ -34,11 +36,28 @@ public:
         }
         close(fds[1]);
         std::string number;
-        // The server writes the number and a line break when it is ready; 20 s at most.
+        // The server writes the number and a line break when it is ready; 60 s at most, since
+        // a loaded machine starts it slowly. A signal that interrupts the wait does not end it.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         pollfd poller{fds[0], POLLIN, 0};
         char c = 0;
-        while (poll(&poller, 1, 20000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n')
-            number += c;
+        while (c != '\n')
+        {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0)
+                break;
+            const int ready = poll(&poller, 1, int(left.count()));
+            if (ready < 0 && errno == EINTR)
+                continue;
+            ssize_t got = ready > 0 ? read(fds[0], &c, 1) : -1;
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got != 1)
+                break;
+            if (c != '\n')
+                number += c;
+        }
         close(fds[0]);
         if (!number.empty() && c == '\n')
             m_display = ":" + number;

@@ -54,9 +54,10 @@ TEST(HostSerialPort, LoadingOpensThePortAndSendsThroughThePlugIn)
     PtyPorts ports({0});
     std::string plugin = MakePluginFile(temp, BuildSerialSchematic(), "SerialPort.so");
 
-    // The other end is read while the host runs.
+    // The other end is read while the host runs; the byte ends the wait, so the bound only
+    // matters when nothing comes (a loaded machine starts the host slowly).
     std::vector<uint8_t> received;
-    std::thread reader([&] { received = ports.Read(0, 1, std::chrono::seconds(3)); });
+    std::thread reader([&] { received = ports.Read(0, 1, std::chrono::seconds(30)); });
     ProgramRun run =
         RunProgram(kSerialHost, {plugin, "--editor", "1"}, {.withStandardError = true});
     reader.join();
