@@ -28,6 +28,7 @@
 #include "primitives/flow/InstFloatSlide.h"
 #include "primitives/flow/InstGrowingArray.h"
 #include "primitives/flow/InstIfThenElse.h"
+#include "primitives/flow/InstIndexSelector.h"
 #include "primitives/flow/InstIntLoop.h"
 #include "primitives/flow/InstIntTransition.h"
 #include "primitives/flow/InstNot.h"
@@ -143,4 +144,7 @@ void RegisterFlowFactories(CFactoryTable& table)
     // The last and trigger switches.
     RegisterWithLegacyIds<CInstAllLSwitch>(table);
     RegisterWithLegacyIds<CInstAllTSwitch>(table);
+
+    // The index selector.
+    table.RegisterOwnId<CInstIndexSelector>();
 }
