@@ -4,21 +4,17 @@
 // after the load; both drive a code component's streams at every sample rate.
 
 #include "SchematicBuilder.h"
-#include "TestWav.h"
 #include "TwoChannelCode.h"
 #include "primitives/flow/InstAllTSwitch.h"
 #include "primitives/flow/InstIndexSelector.h"
 #include "primitives/gui/InstAllEdit.h"
 #include "support/PluginFile.h"
-#include "support/RunProgram.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
 namespace
 {
-
-const std::string kHost = VELMORANT_BINARY_DIR "/tools/velmorant-host";
 
 CInstAllEdit* AddEdit(SchematicBuilder& schematic, int16_t typeId, float y, const char* text)
 {
@@ -59,21 +55,5 @@ TEST(HostValueSwitches, SavedHeldValueAndSelectionDriveTheStreams)
 {
     TempFolder temp;
     std::string plugin = MakePluginFile(temp, BuildSchematic(), "ValueSwitches.so");
-    for (int rate : {44100, 96000})
-    {
-        std::string output = temp / ("out" + std::to_string(rate) + ".wav");
-        ProgramRun run = RunProgram(
-            kHost,
-            {plugin, "--rate", std::to_string(rate), "--samples", "1024", "--output", output},
-            {.withStandardError = true});
-        ASSERT_EQ(run.status, 0) << run.output;
-        auto channels = ReadFloatWav(output);
-        ASSERT_EQ(channels.size(), 2u);
-        ASSERT_EQ(channels[0].size(), 1024u);
-        for (size_t i = 0; i < 1024; ++i)
-        {
-            ASSERT_NEAR(channels[0][i], 0.2f, 1e-6f) << rate << " " << i;
-            ASSERT_NEAR(channels[1][i], 0.25f, 1e-6f) << rate << " " << i;
-        }
-    }
+    ExpectSteadyChannels(temp, plugin, 0.2f, 0.25f);
 }
