@@ -49,14 +49,61 @@ void CInstProperty::RefreshPropertyItem()
     RefreshPropertiesLinks();
 }
 
-void CInstProperty::RefreshPropertiesLinks()
+void RefreshPropertiesLinks(CInst& owner, CEmbeddedModule* item)
 {
-    if (m_propertyItem == nullptr || m_propertyItem->GetModule() == nullptr || m_parent == nullptr)
+    if (item == nullptr || item->GetModule() == nullptr || owner.GetParent() == nullptr)
         return;
     std::vector<CInstWirelessOut*> outs;
-    m_parent->FindMatchingWirelessOuts(nullptr, outs, kCtView, kPropertiesBusLabel);
+    owner.GetParent()->FindMatchingWirelessOuts(nullptr, outs, kCtView, kPropertiesBusLabel);
     for (CInstWirelessOut* out : outs)
         out->UpdateLinks();
+}
+
+void ShowPropertyIcon(CInst& owner, bool inPanel)
+{
+    // The background belongs to the descriptor that every component of the type shares, so
+    // its mark is set before each drawing.
+    if (CPrimitiveSymbol* symbol = owner.GetSymbol())
+        if (auto* background = dynamic_cast<CGOStdPrimitiveBackground*>(
+                symbol->FindGraphic(CGOStdPrimitiveBackground::kKind)))
+            background->SetPropertyIcon(inPanel);
+}
+
+void SavePropertyPart(platform::Archive& archive, bool inPanel, CEmbeddedModule* item)
+{
+    archive << static_cast<uint8_t>(inPanel ? 1 : 0);
+    archive << static_cast<uint8_t>(item != nullptr ? 1 : 0);
+    if (item != nullptr)
+        item->Save(archive);
+}
+
+void LoadPropertyPart(platform::Archive& archive, int version, CInst& owner, bool& inPanel,
+                      CEmbeddedModule*& item, const std::function<CEmbeddedModule*()>& makeItem)
+{
+    inPanel = archive.Get<uint8_t>() != 0;
+    if (archive.Get<uint8_t>() == 0)
+        return;
+    if (item == nullptr)
+        item = makeItem();
+    item->Load(archive, version);
+    owner.AddToModuleAttachList();
+}
+
+void ReleasePropertyControl(CInst& owner, CEmbeddedModule* item)
+{
+    if (item == nullptr || item->GetKeepFlag())
+        return;
+    CSynth* synth = owner.GetSynth();
+    if (synth != nullptr && synth->m_schematicWnd != nullptr && synth->m_scheduler != nullptr)
+        synth->m_scheduler->RunDueGuiEvents();
+    CInstCustom* control = item->GetModule();
+    item->SetModule(nullptr);
+    delete control;
+}
+
+void CInstProperty::RefreshPropertiesLinks()
+{
+    ::RefreshPropertiesLinks(*this, m_propertyItem);
 }
 
 void CInstProperty::UpdatePropertyControl()
@@ -69,14 +116,7 @@ void CInstProperty::UpdatePropertyControl()
 
 void CInstProperty::DestroyPropertyControl()
 {
-    if (m_propertyItem == nullptr || m_propertyItem->GetKeepFlag())
-        return;
-    CSynth* synth = GetSynth();
-    if (synth != nullptr && synth->m_schematicWnd != nullptr && synth->m_scheduler != nullptr)
-        synth->m_scheduler->RunDueGuiEvents();
-    CInstCustom* control = m_propertyItem->GetModule();
-    m_propertyItem->SetModule(nullptr);
-    delete control;
+    ReleasePropertyControl(*this, m_propertyItem);
 }
 
 void CInstProperty::Detach()
@@ -112,30 +152,17 @@ void CInstProperty::OnAttach()
 void CInstProperty::DrawAt(platform::Graphics* graphics, platform::PointF position, float zoom,
                            const platform::RectF* clip, uint32_t flags)
 {
-    // The background belongs to the descriptor that every component of the type shares, so
-    // its mark is set before each drawing.
-    if (m_symbol != nullptr)
-        if (auto* background = dynamic_cast<CGOStdPrimitiveBackground*>(
-                m_symbol->FindGraphic(CGOStdPrimitiveBackground::kKind)))
-            background->SetPropertyIcon(m_inPanel);
+    ShowPropertyIcon(*this, m_inPanel);
     CInst::DrawAt(graphics, position, zoom, clip, flags);
 }
 
 void CInstProperty::Save(platform::Archive& archive)
 {
-    archive << static_cast<uint8_t>(m_inPanel ? 1 : 0);
-    archive << static_cast<uint8_t>(m_propertyItem != nullptr ? 1 : 0);
-    if (m_propertyItem != nullptr)
-        m_propertyItem->Save(archive);
+    SavePropertyPart(archive, m_inPanel, m_propertyItem);
 }
 
 void CInstProperty::Load(platform::Archive& archive, int version)
 {
-    m_inPanel = archive.Get<uint8_t>() != 0;
-    if (archive.Get<uint8_t>() == 0)
-        return;
-    if (m_propertyItem == nullptr)
-        CreatePropertyItem();
-    m_propertyItem->Load(archive, version);
-    AddToModuleAttachList();
+    LoadPropertyPart(archive, version, *this, m_inPanel, m_propertyItem,
+                     [this] { return CreatePropertyItem(); });
 }

@@ -8,6 +8,25 @@
 
 #include "graph/Inst.h"
 
+#include <functional>
+
+// The parts of a property component that components on another base share with
+// CInstProperty.
+// The owner's module's "Properties" wireless outputs search their inputs again; nothing
+// without an item hosting a control, or without a parent.
+void RefreshPropertiesLinks(CInst& owner, CEmbeddedModule* item);
+// Marks the background of the owner's descriptor as in the panel or not, before drawing.
+void ShowPropertyIcon(CInst& owner, bool inPanel);
+// One byte for the panel flag, one for whether an item follows, then the item.
+void SavePropertyPart(platform::Archive& archive, bool inPanel, CEmbeddedModule* item);
+// Reads that form; an item that follows is loaded into the one made through makeItem when
+// there is none yet, and the owner joins its module's attach list.
+void LoadPropertyPart(platform::Archive& archive, int version, CInst& owner, bool& inPanel,
+                      CEmbeddedModule*& item, const std::function<CEmbeddedModule*()>& makeItem);
+// Lets go of the item's control module, keeping its layout, unless the item is kept; due GUI
+// events run first while a schematic window exists.
+void ReleasePropertyControl(CInst& owner, CEmbeddedModule* item);
+
 class CInstProperty : public CInst
 {
 public:

@@ -3,12 +3,10 @@
 // a code component's streams.
 
 #include "SchematicBuilder.h"
-#include "TestWav.h"
 #include "TwoChannelCode.h"
 #include "primitives/gui/InstColor.h"
 #include "primitives/gui/InstColorConvert.h"
 #include "support/PluginFile.h"
-#include "support/RunProgram.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -16,7 +14,6 @@
 namespace
 {
 
-const std::string kHost = VELMORANT_BINARY_DIR "/tools/velmorant-host";
 constexpr uint32_t kStoredColour = 0x80C04020u;
 
 std::vector<uint8_t> BuildSchematic()
@@ -45,21 +42,5 @@ TEST(HostColourComponents, AStoredColourDrivesTheStreamsThroughItsSplitters)
 {
     TempFolder temp;
     std::string plugin = MakePluginFile(temp, BuildSchematic(), "Colours.so");
-    for (int rate : {44100, 96000})
-    {
-        std::string output = temp / ("out" + std::to_string(rate) + ".wav");
-        ProgramRun run = RunProgram(
-            kHost,
-            {plugin, "--rate", std::to_string(rate), "--samples", "1024", "--output", output},
-            {.withStandardError = true});
-        ASSERT_EQ(run.status, 0) << run.output;
-        auto channels = ReadFloatWav(output);
-        ASSERT_EQ(channels.size(), 2u);
-        ASSERT_EQ(channels[0].size(), 1024u);
-        for (size_t i = 512; i < 1024; ++i)
-        {
-            ASSERT_NEAR(channels[0][i], 0.128f, 1e-6f) << rate << " " << i;
-            ASSERT_NEAR(channels[1][i], 0.192f, 1e-6f) << rate << " " << i;
-        }
-    }
+    ExpectSteadyChannels(temp, plugin, 0.128f, 0.192f, 512);
 }

@@ -4,22 +4,18 @@
 // streams at every sample rate.
 
 #include "SchematicBuilder.h"
-#include "TestWav.h"
 #include "TwoChannelCode.h"
 #include "platform/Archive.h"
 #include "primitives/gui/InstAllEdit.h"
 #include "primitives/gui/InstGuiDropList.h"
 #include "primitives/gui/InstGuiPopupList.h"
 #include "support/PluginFile.h"
-#include "support/RunProgram.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
 namespace
 {
-
-const std::string kHost = VELMORANT_BINARY_DIR "/tools/velmorant-host";
 
 // The component's stored data as a saved schematic would carry it.
 void LoadStored(CInst* component, std::vector<uint8_t> bytes)
@@ -62,21 +58,5 @@ TEST(HostFrontPanelLists, SavedSelectionsLoadAndDriveTheStreams)
 {
     TempFolder temp;
     std::string plugin = MakePluginFile(temp, BuildSchematic(), "PanelLists.so");
-    for (int rate : {44100, 96000})
-    {
-        std::string output = temp / ("out" + std::to_string(rate) + ".wav");
-        ProgramRun run = RunProgram(
-            kHost,
-            {plugin, "--rate", std::to_string(rate), "--samples", "1024", "--output", output},
-            {.withStandardError = true});
-        ASSERT_EQ(run.status, 0) << run.output;
-        auto channels = ReadFloatWav(output);
-        ASSERT_EQ(channels.size(), 2u);
-        ASSERT_EQ(channels[0].size(), 1024u);
-        for (size_t i = 0; i < 1024; ++i)
-        {
-            ASSERT_NEAR(channels[0][i], 0.3f, 1e-6f) << rate << " " << i;
-            ASSERT_NEAR(channels[1][i], 0.1f, 1e-6f) << rate << " " << i;
-        }
-    }
+    ExpectSteadyChannels(temp, plugin, 0.3f, 0.1f);
 }

@@ -13,9 +13,11 @@
 #include "primitives/flow/InstAllCompare.h"
 #include "primitives/flow/InstAllDecibel.h"
 #include "primitives/flow/InstAllFunctions.h"
+#include "primitives/flow/InstAllLSwitch.h"
 #include "primitives/flow/InstAllNoteName.h"
 #include "primitives/flow/InstAllPitch.h"
 #include "primitives/flow/InstAllSelect.h"
+#include "primitives/flow/InstAllTSwitch.h"
 #include "primitives/flow/InstAllTeachingGoal.h"
 #include "primitives/flow/InstAllTriggerGate.h"
 #include "primitives/flow/InstBoolEdge.h"
@@ -26,10 +28,24 @@
 #include "primitives/flow/InstFloatSlide.h"
 #include "primitives/flow/InstGrowingArray.h"
 #include "primitives/flow/InstIfThenElse.h"
+#include "primitives/flow/InstIndexSelector.h"
 #include "primitives/flow/InstIntLoop.h"
 #include "primitives/flow/InstIntTransition.h"
 #include "primitives/flow/InstNot.h"
 #include "registry/FactoryTable.h"
+
+namespace
+{
+
+// A class under its own id and each of its older ids.
+template <typename T> void RegisterWithLegacyIds(CFactoryTable& table)
+{
+    table.Register<T>(T::kTypeId);
+    for (int16_t legacyId : T::kLegacyTypeIds)
+        table.Register<T>(legacyId);
+}
+
+} // namespace
 
 // Factories of the data-flow primitives; the factory table calls this once when it fills itself.
 void RegisterFlowFactories(CFactoryTable& table)
@@ -123,7 +139,12 @@ void RegisterFlowFactories(CFactoryTable& table)
 
     // Value switches and tables.
     table.RegisterOwnId<CInstIfThenElse>();
-    table.Register<CInstAllSelect>(CInstAllSelect::kTypeId);
-    for (int16_t legacyId : CInstAllSelect::kLegacyTypeIds)
-        table.Register<CInstAllSelect>(legacyId);
+    RegisterWithLegacyIds<CInstAllSelect>(table);
+
+    // The last and trigger switches.
+    RegisterWithLegacyIds<CInstAllLSwitch>(table);
+    RegisterWithLegacyIds<CInstAllTSwitch>(table);
+
+    // The index selector.
+    table.RegisterOwnId<CInstIndexSelector>();
 }

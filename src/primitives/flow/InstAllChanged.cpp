@@ -8,6 +8,7 @@
 #include "registry/ConnectorTypes.h"
 
 #include <algorithm>
+#include <concepts>
 
 namespace
 {
@@ -61,7 +62,7 @@ void CInstAllChanged::Load(platform::Archive& archive, int version)
         return;
     const int type = m_inputs.empty() ? kCtTemplate : m_inputs[0]->GetType();
     m_cell = EmptyCellFor(type);
-    ReadCell(archive, m_cell);
+    ReadCell(archive, m_cell, version);
 }
 
 void CInstAllChanged::Save(platform::Archive& archive)
@@ -92,7 +93,9 @@ bool CInstAllChanged::TestChange(int32_t passId)
                              [&value](const auto& held)
                              {
                                  using T = std::decay_t<decltype(held)>;
-                                 if constexpr (std::is_same_v<T, std::monostate>)
+                                 // Kinds outside the table never meet here.
+                                 if constexpr (std::is_same_v<T, std::monostate> ||
+                                               !std::equality_comparable<T>)
                                      return true;
                                  else
                                      return Same(held, std::get<T>(value));

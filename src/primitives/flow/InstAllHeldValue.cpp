@@ -3,6 +3,7 @@
 #include "graph/ConnectorIn.h"
 #include "platform/Archive.h"
 #include "primitives/flow/ArrayValue.h"
+#include "primitives/gui/draw/TextDrawing.h"
 #include "registry/ConnectorTypes.h"
 
 #include <type_traits>
@@ -20,6 +21,20 @@ constexpr bool IsArray =
     std::is_same_v<T, CInst::StringArray> || std::is_same_v<T, CInst::PointArray>;
 
 } // namespace
+
+void HeldStringFormat::CopyLayout(const platform::StringFormat* source)
+{
+    if (source == nullptr)
+    {
+        format->SetFormatFlags(0);
+        format->SetAlignment(platform::StringAlignment::Near);
+        format->SetLineAlignment(platform::StringAlignment::Near);
+        return;
+    }
+    format->SetFormatFlags(source->GetFormatFlags());
+    format->SetAlignment(source->GetAlignment());
+    format->SetLineAlignment(source->GetLineAlignment());
+}
 
 CInstAllHeldValue::CInstAllHeldValue(int16_t typeCode, CInstCustom* parent,
                                      platform::PointF position)
@@ -53,6 +68,12 @@ Cell CInstAllHeldValue::EmptyCellFor(int type)
         return CInst::StringArray();
     case kCtPointArray:
         return CInst::PointArray();
+    case kCtPaintTool:
+        return CPaintTool();
+    case kCtFont:
+        return CFontInfo();
+    case kCtStringFormat:
+        return HeldStringFormat();
     default:
         return std::monostate();
     }
@@ -102,6 +123,18 @@ Cell CInstAllHeldValue::ReadInput(CConnectorIn& input, int32_t passId, size_t ki
         CInst::PointArray* array = input.GetPointArray(passId);
         return array != nullptr ? *array : CInst::PointArray();
     }
+    case 12:
+    {
+        CPaintTool* tool = input.R2L_GetPaintTool(passId);
+        return tool != nullptr ? *tool : CPaintTool();
+    }
+    case 13:
+        return CFontInfo(input.R2L_GetFont(passId, 1.0f), 1.0f);
+    case 14:
+    {
+        platform::StringFormat* format = input.R2L_GetStringFormat(passId);
+        return format != nullptr ? HeldStringFormat(format->Clone()) : HeldStringFormat();
+    }
     default:
         return std::monostate();
     }
@@ -130,16 +163,22 @@ void CInstAllHeldValue::WriteCell(platform::Archive& archive, const Cell& cell, 
                 archive << uint32_t(held.size());
                 WriteArrayElements(archive, held);
             }
+            else if constexpr (std::is_same_v<T, CPaintTool> || std::is_same_v<T, CFontInfo>)
+                held.Save(archive);
+            else if constexpr (std::is_same_v<T, HeldStringFormat>)
+                archive << held.format->GetFormatFlags()
+                        << static_cast<int32_t>(held.format->GetAlignment())
+                        << static_cast<int32_t>(held.format->GetLineAlignment());
             else
                 archive << held;
         },
         value);
 }
 
-void CInstAllHeldValue::ReadCell(platform::Archive& archive, Cell& cell)
+void CInstAllHeldValue::ReadCell(platform::Archive& archive, Cell& cell, int version)
 {
     std::visit(
-        [&archive](auto& held)
+        [&archive, version](auto& held)
         {
             using T = std::decay_t<decltype(held)>;
             if constexpr (std::is_same_v<T, std::monostate>)
@@ -165,10 +204,31 @@ void CInstAllHeldValue::ReadCell(platform::Archive& archive, Cell& cell)
                 held.clear();
                 ReadArrayElements(archive, archive.Get<uint32_t>(), held);
             }
+            else if constexpr (std::is_same_v<T, CPaintTool>)
+                held.Load(archive, static_cast<uint16_t>(version));
+            else if constexpr (std::is_same_v<T, CFontInfo>)
+                held.Load(archive);
+            else if constexpr (std::is_same_v<T, HeldStringFormat>)
+            {
+                // Values the format does not know leave its defaults.
+                held.format->SetFormatFlags(archive.Get<int32_t>());
+                held.format->SetAlignment(
+                    static_cast<platform::StringAlignment>(archive.Get<int32_t>()));
+                held.format->SetLineAlignment(
+                    static_cast<platform::StringAlignment>(archive.Get<int32_t>()));
+            }
             else
                 held = archive.Get<T>();
         },
         cell);
+}
+
+void CInstAllHeldValue::TakeInput(int index, int32_t passId)
+{
+    CConnectorIn* input = GetInput(index);
+    m_cell = input != nullptr ? EmptyCellFor(input->GetType()) : Cell();
+    if (m_cell.index() != 0)
+        m_cell = ReadInput(*input, passId, m_cell.index());
 }
 
 void CInstAllHeldValue::PrepareAnswer(int32_t) {}
@@ -243,4 +303,24 @@ CInst::FloatArray* CInstAllHeldValue::R2L_GetFloatArray(int32_t passId, int inde
 CInst::StringArray* CInstAllHeldValue::R2L_GetStringArray(int32_t passId, int index)
 {
     return Kept<StringArray>(passId, index, kCtStringArray);
+}
+
+CPaintTool* CInstAllHeldValue::R2L_GetPaintTool(int32_t passId, int index)
+{
+    return Kept<CPaintTool>(passId, index, kCtPaintTool);
+}
+
+platform::StringFormat* CInstAllHeldValue::R2L_GetStringFormat(int32_t passId, int index)
+{
+    HeldStringFormat* held = Kept<HeldStringFormat>(passId, index, kCtStringFormat);
+    return held != nullptr ? held->format.get() : nullptr;
+}
+
+platform::Font* CInstAllHeldValue::R2L_GetFont(int32_t passId, float zoom, int index)
+{
+    CFontInfo* font = Kept<CFontInfo>(passId, index, kCtFont);
+    if (font == nullptr)
+        return nullptr;
+    m_handedFont = CreateGdipFont(font->m_familyName, font->m_size * zoom, font->m_style);
+    return m_handedFont.get();
 }

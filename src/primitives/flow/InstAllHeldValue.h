@@ -6,37 +6,82 @@
 
 #include "graph/InstAllBase.h"
 #include "platform/draw/Color.h"
+#include "platform/draw/Font.h"
 #include "platform/draw/Geometry.h"
+#include "platform/draw/StringFormat.h"
+#include "primitives/flow/FontInfo.h"
+#include "primitives/gui/draw/PaintTool.h"
+#include "registry/ConnectorTypes.h"
 
+#include <memory>
 #include <string>
 #include <variant>
 
 class CConnectorIn;
 
+// A string format owned by the cell that holds it; copies clone it.
+struct HeldStringFormat
+{
+    // Flags 0, near alignments.
+    HeldStringFormat() : format(std::make_unique<platform::StringFormat>(0)) {}
+    explicit HeldStringFormat(std::unique_ptr<platform::StringFormat> taken)
+        : format(std::move(taken))
+    {
+    }
+    HeldStringFormat(const HeldStringFormat& other) : format(other.format->Clone()) {}
+    HeldStringFormat& operator=(const HeldStringFormat& other)
+    {
+        format = other.format->Clone();
+        return *this;
+    }
+    HeldStringFormat(HeldStringFormat&&) = default;
+    HeldStringFormat& operator=(HeldStringFormat&&) = default;
+
+    // Takes the source's flags, alignment and line alignment; all 0 without a source.
+    void CopyLayout(const platform::StringFormat* source);
+
+    std::unique_ptr<platform::StringFormat> format;
+};
+
 class CInstAllHeldValue : public CInstAllBase
 {
 public:
     // The value, by kind: none, Float, Int, String, Boolean, Point, Colour (an ARGB word),
-    // Area, FloatArray, IntArray, StringArray, PointArray; the index is the kind code.
-    using Cell =
-        std::variant<std::monostate, float, int32_t, std::string, bool, platform::PointF, uint32_t,
-                     platform::RectF, FloatArray, IntArray, StringArray, PointArray>;
+    // Area, FloatArray, IntArray, StringArray, PointArray, Paint Tool, Font, StringFormat;
+    // the index is the kind code.
+    using Cell = std::variant<std::monostate, float, int32_t, std::string, bool, platform::PointF,
+                              uint32_t, platform::RectF, FloatArray, IntArray, StringArray,
+                              PointArray, CPaintTool, CFontInfo, HeldStringFormat>;
+
+    // Every type a switch passes, in the order of the switches' type tables.
+    static constexpr int32_t kSwitchedTypes[] = {
+        kCtTemplate, kCtFloat,      kCtInt,       kCtString,      kCtBoolean,
+        kCtPoint,    kCtColour,     kCtPaintTool, kCtFont,        kCtStringFormat,
+        kCtArea,     kCtFloatArray, kCtIntArray,  kCtStringArray, kCtPointArray};
 
     CInstAllHeldValue(int16_t typeCode, CInstCustom* parent, platform::PointF position);
 
     // The empty cell that holds a value of the connector type: zeros, empty texts and
-    // arrays, opaque black; none for other types.
+    // arrays, opaque black, an empty paint tool, Arial of size 1, a string format with no
+    // flags; none for other types.
     static Cell EmptyCellFor(int type);
     // The input's value in the cell's kind; null arrays read as empty, a missing colour as
-    // opaque black and a missing area as zeros.
+    // opaque black, a missing area as zeros and a missing paint tool as an empty one. A font
+    // is read at zoom 1; a string format is a clone of the input's (a new one without it).
     static Cell ReadInput(CConnectorIn& input, int32_t passId, size_t kind);
     // The cell in the layout of the type's kind (the type's empty value when the cell holds
     // another kind): texts in the archive's string form, Booleans as a byte, arrays as a
-    // count and their elements.
+    // count and their elements, a paint tool as its record, a font as its name, size and
+    // style, a string format as its flags, alignment and line alignment.
     static void WriteCell(platform::Archive& archive, const Cell& cell, int type);
-    // Reads the layout of the cell's kind; an array count beyond what the stream holds fails
-    // through the archive's end-of-file error before it is allocated.
-    static void ReadCell(platform::Archive& archive, Cell& cell);
+    // Reads the layout of the cell's kind (a paint tool's record in the stream's version);
+    // an array count beyond what the stream holds fails through the archive's end-of-file
+    // error before it is allocated.
+    static void ReadCell(platform::Archive& archive, Cell& cell, int version);
+
+    // Holds the value of the input, read with the pass id in the kind of the input's type;
+    // nothing for a type without a kind or a missing input.
+    void TakeInput(int index, int32_t passId);
 
     bool R2L_GetBoolean(int32_t passId, int index) override;
     int32_t R2L_GetInt(int32_t passId, int index) override;
@@ -49,6 +94,12 @@ public:
     IntArray* R2L_GetIntArray(int32_t passId, int index) override;
     FloatArray* R2L_GetFloatArray(int32_t passId, int index) override;
     StringArray* R2L_GetStringArray(int32_t passId, int index) override;
+    // The held tool or format itself, valid until the cell changes.
+    CPaintTool* R2L_GetPaintTool(int32_t passId, int index) override;
+    platform::StringFormat* R2L_GetStringFormat(int32_t passId, int index) override;
+    // A font made from the held value at the zoom, owned by the component until the next
+    // font request.
+    platform::Font* R2L_GetFont(int32_t passId, float zoom, int index) override;
 
     Cell m_cell;
 
@@ -60,4 +111,5 @@ private:
     template <typename T> T* Kept(int32_t passId, int index, int type);
 
     platform::Color m_colour;
+    std::unique_ptr<platform::Font> m_handedFont;
 };

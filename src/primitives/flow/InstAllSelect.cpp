@@ -72,10 +72,7 @@ void CInstAllSelect::PrepareAnswer(int32_t passId)
     if (passId == m_lastRefreshPassId)
         return;
     m_lastRefreshPassId = passId;
-    CConnectorIn* input = GetInput(GetInput(kSelectorInput)->GetBoolean(passId) ? 1 : 0);
-    m_cell = EmptyCellFor(input->GetType());
-    if (m_cell.index() != 0)
-        m_cell = ReadInput(*input, passId, m_cell.index());
+    TakeInput(GetInput(kSelectorInput)->GetBoolean(passId) ? 1 : 0, passId);
 }
 
 void CInstAllSelect::L2R_TriggerId(int32_t passId, int index)

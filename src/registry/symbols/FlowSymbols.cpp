@@ -48,7 +48,7 @@ constexpr SymbolRow kFlowRows[] = {
     // CInstAllArrayGet
     {.id = 392, .recipe = kStandard, .nameId = 22184, .flags = 0x1, .inputs = "20 3 9", .outputs = "20 9", .firstTextId = 22185, .lastTextId = 22192},
     // CInstIndexSelector
-    {.id = 408, .recipe = kStandard, .flags = 0x1},
+    {.id = 408, .recipe = kStandard, .nameId = 22558, .flags = 0x1, .inputs = "1 15 1", .outputs = "3 1"},
     // CInstAllFromDecibel
     {.id = 429, .recipe = kInline, .name = "lin", .width = 7, .flags = 0x1, .inputs = "20", .outputs = "20"},
     // CInstAllReciprocal

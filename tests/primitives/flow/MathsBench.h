@@ -6,7 +6,15 @@
 
 #include "graph/InstAllBase.h"
 #include "platform/Archive.h"
+#include "platform/draw/Font.h"
+#include "platform/draw/StringFormat.h"
+#include "primitives/flow/FontInfo.h"
+#include "primitives/gui/draw/PaintTool.h"
+#include "primitives/gui/draw/TextDrawing.h"
 #include "registry/FactoryTable.h"
+
+#include <array>
+#include <memory>
 
 #include <bit>
 #include <cmath>
@@ -30,6 +38,11 @@ struct Value
     CInst::IntArray ia;
     CInst::PointArray pa;
     CInst::StringArray sa;
+    uint32_t c = 0;
+    CPaintTool tool;
+    CFontInfo font;
+    // A string format's flags, alignment and line alignment.
+    std::array<int32_t, 3> format{};
     bool missing = false;
 };
 
@@ -82,6 +95,41 @@ inline Value SA(CInst::StringArray v)
 {
     return Typed(kCtStringArray, &Value::sa, std::move(v));
 }
+inline Value ColourValue(uint32_t argb)
+{
+    return Typed(kCtColour, &Value::c, argb);
+}
+// A solid brush of the colour.
+inline Value BrushValue(uint32_t argb)
+{
+    CPaintTool tool;
+    tool.FromColor(argb);
+    return Typed(kCtPaintTool, &Value::tool, tool);
+}
+inline Value FontValue(std::string family, float size, int32_t style)
+{
+    return Typed(kCtFont, &Value::font, CFontInfo(std::move(family), size, style));
+}
+inline Value FormatValue(int32_t flags, int32_t alignment, int32_t lineAlignment)
+{
+    return Typed(kCtStringFormat, &Value::format,
+                 std::array<int32_t, 3>{flags, alignment, lineAlignment});
+}
+// The three fields of a string format.
+inline std::array<int32_t, 3> FormatFields(const platform::StringFormat& format)
+{
+    return {format.GetFormatFlags(), static_cast<int32_t>(format.GetAlignment()),
+            static_cast<int32_t>(format.GetLineAlignment())};
+}
+// A paint tool's saved record.
+inline std::vector<uint8_t> ToolRecord(const CPaintTool& tool)
+{
+    platform::MemFile file;
+    platform::Archive archive(file, platform::Archive::kStore);
+    tool.Save(archive);
+    return file.GetBytes();
+}
+
 // An array input whose source answers null.
 inline Value Missing(int type)
 {
@@ -124,6 +172,14 @@ inline bool SameValue(const Value& x, const Value& y)
         return std::equal(x.pa.begin(), x.pa.end(), y.pa.begin(), y.pa.end(), samePoint);
     case kCtStringArray:
         return x.sa == y.sa;
+    case kCtColour:
+        return x.c == y.c;
+    case kCtPaintTool:
+        return ToolRecord(x.tool) == ToolRecord(y.tool);
+    case kCtFont:
+        return x.font == y.font;
+    case kCtStringFormat:
+        return x.format == y.format;
     default:
         return true;
     }
@@ -164,6 +220,14 @@ inline std::ostream& operator<<(std::ostream& out, const Value& v)
         for (const std::string& x : v.sa)
             out << '"' << x << "\" ";
         return out;
+    case kCtColour:
+        return out << std::hex << v.c << std::dec;
+    case kCtPaintTool:
+        return out << "paint tool of kind " << v.tool.GetKind();
+    case kCtFont:
+        return out << v.font.m_familyName << " " << v.font.m_size << " " << v.font.m_style;
+    case kCtStringFormat:
+        return out << v.format[0] << " " << v.format[1] << " " << v.format[2];
     default:
         return out;
     }
@@ -192,8 +256,37 @@ public:
     {
         return Array(value.sa, kCtStringArray);
     }
+    platform::Color* R2L_GetColor(int32_t, int) override
+    {
+        colour = platform::Color(value.c);
+        return value.type == kCtColour && !value.missing ? &colour : nullptr;
+    }
+    CPaintTool* R2L_GetPaintTool(int32_t, int) override
+    {
+        return value.type == kCtPaintTool && !value.missing ? &value.tool : nullptr;
+    }
+    platform::Font* R2L_GetFont(int32_t, float zoom, int) override
+    {
+        if (value.type != kCtFont || value.missing)
+            return nullptr;
+        font =
+            CreateGdipFont(value.font.m_familyName, value.font.m_size * zoom, value.font.m_style);
+        return font.get();
+    }
+    platform::StringFormat* R2L_GetStringFormat(int32_t, int) override
+    {
+        if (value.type != kCtStringFormat || value.missing)
+            return nullptr;
+        format.SetFormatFlags(value.format[0]);
+        format.SetAlignment(static_cast<platform::StringAlignment>(value.format[1]));
+        format.SetLineAlignment(static_cast<platform::StringAlignment>(value.format[2]));
+        return &format;
+    }
 
     Value value;
+    platform::Color colour;
+    std::unique_ptr<platform::Font> font;
+    platform::StringFormat format;
     int arrayRequests = 0;
     // Runs at each array request.
     std::function<void()> onArrayRequest;
@@ -305,6 +398,30 @@ struct MathsBench
         case kCtStringArray:
             if (CInst::StringArray* array = m->R2L_GetStringArray(passId, 0))
                 result.sa = *array;
+            else
+                result.missing = true;
+            break;
+        case kCtColour:
+            if (platform::Color* colour = m->R2L_GetColor(passId, 0))
+                result.c = colour->GetValue();
+            else
+                result.missing = true;
+            break;
+        case kCtPaintTool:
+            if (CPaintTool* tool = m->R2L_GetPaintTool(passId, 0))
+                result.tool = *tool;
+            else
+                result.missing = true;
+            break;
+        case kCtFont:
+            if (platform::Font* font = m->R2L_GetFont(passId, 1.0f, 0))
+                result.font = CFontInfo(font, 1.0f);
+            else
+                result.missing = true;
+            break;
+        case kCtStringFormat:
+            if (platform::StringFormat* format = m->R2L_GetStringFormat(passId, 0))
+                result.format = FormatFields(*format);
             else
                 result.missing = true;
             break;

@@ -1,0 +1,270 @@
+#include "primitives/flow/InstIndexSelector.h"
+
+#include "engine/Helpers.h"
+#include "engine/Synth.h"
+#include "graph/ComponentTexts.h"
+#include "graph/ConnectorIn.h"
+#include "graph/EmbeddedModule.h"
+#include "graph/InstCustom.h"
+#include "graph/InstProperty.h"
+#include "graph/OutputTrigger.h"
+
+#include <algorithm>
+
+namespace
+{
+
+constexpr int kOptionsInput = 0;
+constexpr int kSortInput = 1;
+constexpr int kNameInput = 2;
+constexpr int kIndexOutput = 0;
+constexpr int kTextOutput = 1;
+// The request of the hosted control for every option.
+constexpr int kJoinedOptions = 2;
+// The hosted control's inputs: its owner's label, the selection, the options.
+constexpr int kControlLabelInput = 0;
+constexpr int kControlSelectionInput = 1;
+constexpr int kControlOptionsInput = 3;
+
+} // namespace
+
+CInstIndexSelector::CInstIndexSelector(CInstCustom* parent, platform::PointF position)
+    : CInstOptionSelector(kTypeId, parent, position)
+{
+    RefreshOptions();
+    RegisterForUpdateAfterLoad();
+}
+
+CInstIndexSelector::~CInstIndexSelector()
+{
+    delete m_propertyItem;
+    m_propertyItem = nullptr;
+}
+
+std::string CInstIndexSelector::GetName()
+{
+    return ComponentText(22582, "Index Selector");
+}
+
+std::string CInstIndexSelector::GetHelpText()
+{
+    return ComponentText(22581, "Shows a list of options taken from a comma-separated text "
+                                "and outputs the index and the text of the selected one.");
+}
+
+void CInstIndexSelector::Load(platform::Archive& archive, int version)
+{
+    CInstOptionSelector::Load(archive, version);
+    LoadPropertyPart(archive, version, *this, m_inPanel, m_propertyItem,
+                     [this] { return CreatePropertyItem(); });
+}
+
+void CInstIndexSelector::Save(platform::Archive& archive)
+{
+    CInstOptionSelector::Save(archive);
+    SavePropertyPart(archive, m_inPanel, m_propertyItem);
+}
+
+void CInstIndexSelector::Detach()
+{
+    CInstOptionSelector::Detach();
+    if (m_propertyItem != nullptr && m_propertyItem->GetModule() != nullptr)
+        RemoveFromModuleAttachList();
+}
+
+void CInstIndexSelector::Attach()
+{
+    CInstOptionSelector::Attach();
+    if (m_propertyItem != nullptr && m_propertyItem->GetModule() != nullptr)
+        AddToModuleAttachList();
+}
+
+void CInstIndexSelector::OnDetach()
+{
+    CInstOptionSelector::OnDetach();
+    if (GetSynth() != nullptr)
+        RefreshPropertiesLinks(*this, m_propertyItem);
+}
+
+void CInstIndexSelector::OnAttach()
+{
+    CInstOptionSelector::OnAttach();
+    if (GetSynth() != nullptr)
+        RefreshPropertiesLinks(*this, m_propertyItem);
+}
+
+void CInstIndexSelector::UpdateOutputs()
+{
+    RefreshOptions();
+}
+
+void CInstIndexSelector::DrawAt(platform::Graphics* graphics, platform::PointF position, float zoom,
+                                const platform::RectF* clip, uint32_t flags)
+{
+    ShowPropertyIcon(*this, m_inPanel);
+    CInstOptionSelector::DrawAt(graphics, position, zoom, clip, flags);
+}
+
+void CInstIndexSelector::SetData(CStateData* stateData)
+{
+    if (stateData != nullptr && m_inPanel && m_propertyItem != nullptr)
+        TriggerControl({kControlOptionsInput, kControlSelectionInput});
+}
+
+CEmbeddedModule* CInstIndexSelector::CreatePropertyItem()
+{
+    if (m_propertyItem == nullptr)
+        m_propertyItem = new CEmbeddedModule(this);
+    return m_propertyItem;
+}
+
+void CInstIndexSelector::RefreshPropertyItem()
+{
+    if (m_inPanel)
+        RemoveFromModuleAttachList();
+    else
+    {
+        CreatePropertyItem();
+        if (m_propertyItem->GetModule() == nullptr)
+            CreatePropertyControl();
+        AddToModuleAttachList();
+    }
+    m_inPanel = !m_inPanel;
+    if (m_inPanel)
+        TriggerControl({kControlOptionsInput, kControlSelectionInput});
+    RefreshPropertiesLinks(*this, m_propertyItem);
+}
+
+void CInstIndexSelector::OnPropertyValue(int32_t passId, int)
+{
+    if (m_propertyItem == nullptr)
+        return;
+    MarkSelected(m_propertyItem->R2L_GetInt(passId, 0));
+    FireOutputs(passId);
+    if (IsInRootModule())
+        InvalidateOptions();
+}
+
+void CInstIndexSelector::CreatePropertyControl()
+{
+    if (m_propertyItem == nullptr || m_propertyItem->GetModule() != nullptr)
+        return;
+    auto* module = new CInstCustom(1, nullptr, {0, 0}, GetSynth());
+    module->LoadFromResource(kDropListResource);
+    m_propertyItem->SetModule(module);
+}
+
+void CInstIndexSelector::UpdatePropertyControl()
+{
+    if (m_inPanel && GetSynth() != nullptr)
+        TriggerControl({kControlLabelInput, kControlOptionsInput, kControlSelectionInput});
+}
+
+void CInstIndexSelector::DestroyPropertyControl()
+{
+    ReleasePropertyControl(*this, m_propertyItem);
+}
+
+int32_t CInstIndexSelector::R2L_GetInt(int32_t, int index)
+{
+    if (index != kIndexOutput || m_selectedIndex < 0)
+        return 0;
+    return m_selectedIndex;
+}
+
+std::string CInstIndexSelector::R2L_GetString(int32_t, int index)
+{
+    if (index == kTextOutput)
+        return m_selectedIndex >= 0 && static_cast<size_t>(m_selectedIndex) < m_options.size()
+                   ? m_options[m_selectedIndex]
+                   : std::string();
+    std::string joined;
+    if (index == kJoinedOptions && m_inPanel)
+        JoinStrings(m_options, joined, ",", true);
+    return joined;
+}
+
+void CInstIndexSelector::L2R_TriggerId(int32_t passId, int index)
+{
+    if (!RefreshOptions())
+        return;
+    m_changed = false;
+    CSynth* synth = GetSynth();
+    if (synth != nullptr && (index == kSortInput || index == kNameInput) && IsInRootModule())
+        synth->RequestRedraw(this, nullptr, false);
+    if (IsNewPass(passId, m_lastTriggerPassId))
+        FireOutputs(passId);
+    if (m_inPanel && m_propertyItem != nullptr)
+    {
+        m_propertyItem->L2R_TriggerId(passId, kControlOptionsInput);
+        m_propertyItem->L2R_TriggerId(passId, kControlSelectionInput);
+    }
+}
+
+void CInstIndexSelector::SelectOption(int32_t index, bool notify)
+{
+    CInstOptionSelector::SelectOption(index, notify);
+    const int32_t passId = NewPassId();
+    if (notify)
+        FireOutputs(passId);
+    if (m_inPanel && m_propertyItem != nullptr)
+        m_propertyItem->L2R_TriggerId(passId, kControlSelectionInput);
+}
+
+bool CInstIndexSelector::RefreshOptions()
+{
+    CConnectorIn* optionsInput = GetInput(kOptionsInput);
+    CConnectorIn* sortInput = GetInput(kSortInput);
+    CConnectorIn* nameInput = GetInput(kNameInput);
+    if (optionsInput == nullptr || sortInput == nullptr || nameInput == nullptr)
+        return false;
+    const std::string text = optionsInput->GetString(NewPassId());
+    const bool sorted = sortInput->GetBoolean(NewPassId());
+    // The text and the sort flag are remembered on both paths, so an unchanged list is
+    // neither split again nor taken for a change.
+    m_changed = text != m_lastOptionsText || sorted != m_lastSorted;
+    if (m_changed)
+    {
+        m_options.clear();
+        SplitString(text, m_options, ",", true, true);
+        if (sorted)
+            std::sort(m_options.begin(), m_options.end());
+        m_lastOptionsText = text;
+        m_lastSorted = sorted;
+    }
+
+    const int32_t before = m_selectedIndex;
+    const auto count = static_cast<int32_t>(m_options.size());
+    if (count == 0)
+        MarkSelected(-1);
+    else if (m_selectedIndex < 0 || m_selectedIndex >= count)
+        MarkSelected(0);
+
+    if (nameInput->HasLinks())
+    {
+        const std::string name = nameInput->GetString(NewPassId());
+        const bool keeps = m_selectedIndex >= 0 && m_options[m_selectedIndex] == name;
+        if (!name.empty() && !keeps)
+        {
+            auto found = std::find(m_options.begin(), m_options.end(), name);
+            if (found != m_options.end())
+                MarkSelected(static_cast<int32_t>(found - m_options.begin()));
+        }
+    }
+    m_changed = m_changed || m_selectedIndex != before;
+    return m_changed;
+}
+
+void CInstIndexSelector::FireOutputs(int32_t passId)
+{
+    TriggerOutput(*this, kIndexOutput, passId);
+    TriggerOutput(*this, kTextOutput, passId);
+}
+
+void CInstIndexSelector::TriggerControl(std::initializer_list<int> inputs)
+{
+    if (m_propertyItem == nullptr)
+        return;
+    for (int input : inputs)
+        m_propertyItem->L2R_TriggerId(NewPassId(), input);
+}

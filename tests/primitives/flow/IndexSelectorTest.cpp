@@ -1,0 +1,347 @@
+// The index selector: options split from a text, the selection kept in range and chosen by
+// name, outputs fired once per pass and only on a change; in the property panel, the hosted
+// control's inputs and its answer; the saved form with and without the property item.
+#include "graph/GraphFixture.h"
+
+#include "graph/EmbeddedModule.h"
+#include "graph/InstAllIn.h"
+#include "graph/InstAllOut.h"
+#include "platform/Archive.h"
+#include "primitives/flow/InstIndexSelector.h"
+#include "registry/FactoryTable.h"
+
+#include <gtest/gtest.h>
+
+namespace index_selector_test
+{
+
+// An index selector in the root module with a source on each input, linked as a loaded
+// module's links are (no triggers on linking).
+struct SelectorBench
+{
+    SelectorBench()
+    {
+        selector = static_cast<CInstIndexSelector*>(
+            CreateInstById(CInstIndexSelector::kTypeId, schematic.root, {0, 0}));
+        schematic.root->m_content->AddComponent(selector);
+        options = schematic.Add(0, 1, kCtString);
+        sort = schematic.Add(0, 1, kCtBoolean);
+        name = schematic.Add(0, 1, kCtString);
+        schematic.Link(options, 0, selector, 0);
+        schematic.Link(sort, 0, selector, 1);
+        outputs = schematic.Add(2, 0, kCtInt);
+        schematic.Link(selector, 0, outputs, 0);
+        schematic.Link(selector, 1, outputs, 1);
+    }
+
+    void LinkName() { schematic.Link(name, 0, selector, 2); }
+
+    // Sets the options text and triggers input 0 with a fresh pass id.
+    void Offer(const std::string& text)
+    {
+        options->stringValue = text;
+        selector->L2R_TriggerId(selector->NewPassId(), 0);
+    }
+
+    TestSchematic schematic;
+    CInstIndexSelector* selector = nullptr;
+    RecordingInst* options = nullptr;
+    RecordingInst* sort = nullptr;
+    RecordingInst* name = nullptr;
+    RecordingInst* outputs = nullptr;
+};
+
+std::vector<uint8_t> Saved(CInst* component)
+{
+    platform::MemFile file;
+    platform::Archive archive(file, platform::Archive::kStore);
+    component->Save(archive);
+    return file.GetBytes();
+}
+
+void LoadFrom(CInst* component, std::vector<uint8_t> bytes, int version)
+{
+    platform::MemFile file(std::move(bytes));
+    platform::Archive archive(file, platform::Archive::kLoad);
+    component->Load(archive, version);
+    EXPECT_EQ(file.Remaining(), 0u);
+}
+
+TEST(IndexSelector, ConnectorsFollowTheDescriptor)
+{
+    SelectorBench bench;
+    ASSERT_EQ(bench.selector->m_inputs.size(), 3u);
+    ASSERT_EQ(bench.selector->m_outputs.size(), 2u);
+    EXPECT_EQ(bench.selector->m_inputs[0]->GetType(), kCtString);
+    EXPECT_EQ(bench.selector->m_inputs[1]->GetType(), kCtBoolean);
+    EXPECT_EQ(bench.selector->m_inputs[2]->GetType(), kCtString);
+    EXPECT_EQ(bench.selector->m_outputs[0]->GetType(), kCtInt);
+    EXPECT_EQ(bench.selector->m_outputs[1]->GetType(), kCtString);
+    EXPECT_TRUE(bench.selector->IsProperty());
+}
+
+TEST(IndexSelector, SplitsTheOptionsText)
+{
+    struct Case
+    {
+        const char* text;
+        bool sorted;
+        std::vector<std::string> options;
+    };
+    const Case cases[] = {
+        {"", false, {}},
+        {"one", false, {"one"}},
+        {" a , b ,c ", false, {"a", "b", "c"}},
+        {"x,,y", false, {"x", "", "y"}},
+        {"a,", false, {"a", ""}},
+        {"a\r\nb,c", false, {"a", "b", "c"}},
+        {"a,\r\nb", false, {"a", "b"}},
+        {"pear,Apple,apple,banana", true, {"Apple", "apple", "banana", "pear"}},
+        {"pear,Apple,apple,banana", false, {"pear", "Apple", "apple", "banana"}},
+    };
+    for (const Case& c : cases)
+    {
+        SelectorBench bench;
+        bench.sort->boolValue = c.sorted;
+        bench.Offer(c.text);
+        EXPECT_EQ(bench.selector->m_options, c.options) << c.text;
+    }
+}
+
+TEST(IndexSelector, AnEmptyListSelectsNothing)
+{
+    SelectorBench bench;
+    bench.Offer("a,b");
+    EXPECT_EQ(bench.selector->m_selectedIndex, 0);
+    EXPECT_EQ(bench.selector->R2L_GetString(1, 1), "a");
+    bench.Offer("");
+    EXPECT_EQ(bench.selector->m_selectedIndex, -1);
+    EXPECT_EQ(bench.selector->R2L_GetInt(2, 0), 0);
+    EXPECT_EQ(bench.selector->R2L_GetString(2, 1), "");
+    EXPECT_EQ(bench.selector->GetEmptyText(), "<no options>");
+}
+
+TEST(IndexSelector, ASelectionBeyondAShorterListFallsBackToTheFirstOption)
+{
+    SelectorBench bench;
+    bench.Offer("a,b,c");
+    bench.selector->SelectOption(2, true);
+    EXPECT_EQ(bench.selector->R2L_GetInt(1, 0), 2);
+    EXPECT_EQ(bench.selector->R2L_GetString(1, 1), "c");
+    bench.Offer("a,b");
+    EXPECT_EQ(bench.selector->R2L_GetInt(2, 0), 0);
+    // A selection in range survives a new text.
+    bench.selector->SelectOption(1, false);
+    bench.Offer("x,y,z");
+    EXPECT_EQ(bench.selector->R2L_GetString(3, 1), "y");
+    // Other outputs answer nothing.
+    EXPECT_EQ(bench.selector->R2L_GetInt(3, 1), 0);
+    EXPECT_EQ(bench.selector->R2L_GetString(3, 0), "");
+    EXPECT_EQ(bench.selector->R2L_GetString(3, 2), "");
+}
+
+TEST(IndexSelector, ANameSelectsItsFirstOptionUnlessTheSelectionHasIt)
+{
+    SelectorBench bench;
+    bench.Offer("a,b,a");
+    bench.LinkName();
+    struct Step
+    {
+        int32_t selectBefore;
+        const char* name;
+        int32_t selected;
+    };
+    const Step steps[] = {
+        {2, "a", 2}, {1, "a", 0}, {1, "zz", 1}, {1, "", 1}, {0, "b", 1},
+    };
+    for (const Step& step : steps)
+    {
+        bench.selector->SelectOption(step.selectBefore, false);
+        bench.name->stringValue = step.name;
+        bench.selector->L2R_TriggerId(bench.selector->NewPassId(), 2);
+        EXPECT_EQ(bench.selector->m_selectedIndex, step.selected) << step.name;
+    }
+}
+
+TEST(IndexSelector, OutputsFireOncePerPassAndOnlyOnAChange)
+{
+    SelectorBench bench;
+    bench.Offer("a,b,c");
+    ASSERT_EQ(bench.outputs->triggers.size(), 2u);
+    EXPECT_EQ(bench.outputs->triggers[0].index, 0);
+    EXPECT_EQ(bench.outputs->triggers[1].index, 1);
+    // The same text again changes nothing and fires nothing.
+    bench.Offer("a,b,c");
+    EXPECT_EQ(bench.outputs->triggers.size(), 2u);
+    // Two changes with one pass id fire once.
+    bench.options->stringValue = "d,e";
+    bench.selector->L2R_TriggerId(500, 0);
+    bench.options->stringValue = "f";
+    bench.selector->L2R_TriggerId(500, 0);
+    ASSERT_EQ(bench.outputs->triggers.size(), 4u);
+    EXPECT_EQ(bench.outputs->triggers.back().passId, 500);
+    EXPECT_EQ(bench.selector->m_options, (std::vector<std::string>{"f"}));
+    // The sort flag alone is a change of the list.
+    bench.Offer("b,a");
+    bench.sort->boolValue = true;
+    bench.selector->L2R_TriggerId(bench.selector->NewPassId(), 1);
+    EXPECT_EQ(bench.selector->m_options, (std::vector<std::string>{"a", "b"}));
+    bench.sort->boolValue = false;
+    bench.selector->L2R_TriggerId(bench.selector->NewPassId(), 1);
+    EXPECT_EQ(bench.selector->m_options, (std::vector<std::string>{"b", "a"}));
+}
+
+TEST(IndexSelector, AClickFiresBothOutputsWithAFreshPassId)
+{
+    SelectorBench bench;
+    bench.Offer("a,b");
+    const size_t before = bench.outputs->triggers.size();
+    bench.selector->SelectOption(1, true);
+    ASSERT_EQ(bench.outputs->triggers.size(), before + 2);
+    EXPECT_EQ(bench.outputs->triggers.back().passId, bench.schematic.synth.m_passId);
+    bench.selector->SelectOption(0, false);
+    EXPECT_EQ(bench.outputs->triggers.size(), before + 2);
+}
+
+// A control module with the drop list's pins: input pins 0 to 3 report their triggers to a
+// recorder, the output pin answers the index a recorder holds.
+struct DropListControl
+{
+    explicit DropListControl(CSynth* synth)
+    {
+        module = new CInstCustom(1, nullptr, {0, 0}, synth);
+        recorder = new RecordingInst(module, 4, 0, kCtInt);
+        module->m_content->AddComponent(recorder);
+        for (int i = 0; i < 4; ++i)
+        {
+            CInstAllIn* pin = CreateModuleInputPin(2, module, {0, 2.0f * float(i)});
+            module->m_content->AddComponent(pin);
+            module->AddLink(pin->m_outputs[0], recorder->m_inputs[i]);
+        }
+        choice = new RecordingInst(module, 0, 1, kCtInt);
+        module->m_content->AddComponent(choice);
+        CInstAllOut* pin = CreateModuleOutputPin(4, module, {0, 10});
+        module->m_content->AddComponent(pin);
+        module->AddLink(choice->m_outputs[0], pin->m_inputs[0]);
+    }
+
+    std::vector<int> TriggeredInputs()
+    {
+        std::vector<int> inputs;
+        for (const RecordingInst::Delivery& delivery : recorder->triggers)
+            inputs.push_back(delivery.index);
+        recorder->triggers.clear();
+        return inputs;
+    }
+
+    CInstCustom* module;
+    RecordingInst* recorder;
+    RecordingInst* choice;
+};
+
+TEST(IndexSelector, InThePanelTheControlHearsOfChangesAndItsChoiceComesBack)
+{
+    SelectorBench bench;
+    bench.Offer("a,b,c");
+    CEmbeddedModule* item = bench.selector->CreatePropertyItem();
+    DropListControl control(&bench.schematic.synth);
+    item->SetModule(control.module);
+
+    // Into the panel: the options, then the selection.
+    bench.selector->RefreshPropertyItem();
+    ASSERT_TRUE(bench.selector->IsInPropertyPanel());
+    EXPECT_EQ(control.TriggeredInputs(), (std::vector<int>{3, 1}));
+    EXPECT_EQ(bench.selector->R2L_GetString(1, 2), "a,b,c");
+
+    // A changed list reaches the control with the trigger's pass id.
+    bench.options->stringValue = "a,,b";
+    bench.selector->L2R_TriggerId(700, 0);
+    ASSERT_EQ(control.recorder->triggers.size(), 2u);
+    EXPECT_EQ(control.recorder->triggers[0].passId, 700);
+    EXPECT_EQ(control.TriggeredInputs(), (std::vector<int>{3, 1}));
+    EXPECT_EQ(bench.selector->R2L_GetString(1, 2), "a,b");
+
+    // A click tells the control of the selection.
+    bench.selector->SelectOption(1, false);
+    EXPECT_EQ(control.TriggeredInputs(), (std::vector<int>{1}));
+
+    bench.selector->UpdatePropertyControl();
+    EXPECT_EQ(control.TriggeredInputs(), (std::vector<int>{0, 3, 1}));
+
+    // The control's output 0 becomes the selection, and both outputs fire with its pass id.
+    control.choice->intValue = 2;
+    const size_t before = bench.outputs->triggers.size();
+    bench.selector->OnPropertyValue(900, 0);
+    EXPECT_EQ(bench.selector->R2L_GetInt(1, 0), 2);
+    EXPECT_EQ(bench.selector->R2L_GetString(1, 1), "b");
+    ASSERT_EQ(bench.outputs->triggers.size(), before + 2);
+    EXPECT_EQ(bench.outputs->triggers.back().passId, 900);
+
+    // Out of the panel: the control hears nothing more and the joined list is gone.
+    bench.selector->RefreshPropertyItem();
+    EXPECT_FALSE(bench.selector->IsInPropertyPanel());
+    bench.Offer("q");
+    EXPECT_TRUE(control.TriggeredInputs().empty());
+    EXPECT_EQ(bench.selector->R2L_GetString(1, 2), "");
+}
+
+TEST(IndexSelector, SavesTheSelectionAndThePropertyPartByteForByte)
+{
+    SelectorBench bench;
+    bench.Offer("a,b,c");
+    bench.selector->SelectOption(2, false);
+    const float width = bench.selector->m_width;
+    const float height = bench.selector->m_height;
+    platform::MemFile expected;
+    {
+        platform::Archive archive(expected, platform::Archive::kStore);
+        archive << width << height << int32_t{2} << uint8_t{0} << uint8_t{0};
+    }
+    const std::vector<uint8_t> plain = Saved(bench.selector);
+    EXPECT_EQ(plain, expected.GetBytes());
+
+    SelectorBench loaded;
+    LoadFrom(loaded.selector, plain, 200);
+    EXPECT_EQ(loaded.selector->GetPropertyItem(), nullptr);
+    EXPECT_EQ(Saved(loaded.selector), plain);
+
+    // With the property item in the panel: the flags, then the item's layout record.
+    CEmbeddedModule* item = bench.selector->CreatePropertyItem();
+    DropListControl control(&bench.schematic.synth);
+    item->SetModule(control.module);
+    bench.selector->RefreshPropertyItem();
+    const std::vector<uint8_t> withItem = Saved(bench.selector);
+    platform::MemFile itemRecord;
+    {
+        platform::Archive archive(itemRecord, platform::Archive::kStore);
+        item->Save(archive);
+    }
+    std::vector<uint8_t> expectedWithItem(plain.begin(), plain.end() - 2);
+    expectedWithItem.push_back(1);
+    expectedWithItem.push_back(1);
+    expectedWithItem.insert(expectedWithItem.end(), itemRecord.GetBytes().begin(),
+                            itemRecord.GetBytes().end());
+    EXPECT_EQ(withItem, expectedWithItem);
+
+    SelectorBench reloaded;
+    LoadFrom(reloaded.selector, withItem, 200);
+    EXPECT_TRUE(reloaded.selector->IsInPropertyPanel());
+    ASSERT_NE(reloaded.selector->GetPropertyItem(), nullptr);
+    EXPECT_EQ(Saved(reloaded.selector), withItem);
+}
+
+TEST(IndexSelector, TheSavedSelectionSurvivesTheUpdateAfterLoading)
+{
+    SelectorBench bench;
+    bench.Offer("a,b,c");
+    bench.selector->SelectOption(2, false);
+    const std::vector<uint8_t> bytes = Saved(bench.selector);
+
+    SelectorBench loaded;
+    LoadFrom(loaded.selector, bytes, 200);
+    loaded.options->stringValue = "a,b,c";
+    loaded.selector->UpdateOutputs();
+    EXPECT_EQ(loaded.selector->R2L_GetString(1, 1), "c");
+}
+
+} // namespace index_selector_test
