@@ -86,8 +86,9 @@ void CInstPhidgets::OnDeviceDetach()
 void CInstPhidgets::OnDetach()
 {
     CInstIOComponentBase::OnDetach();
+    // A handle still searching is closed too, so that a device plugged in later finds nothing.
     const phidgets::Library* library = phidgets::LibraryIfPresent();
-    if (library != nullptr && m_connected)
+    if (library != nullptr && m_open)
         CloseDevice(*library);
 }
 

@@ -41,7 +41,7 @@ public:
     // True when the component serves the attached device's id; false in the base.
     virtual bool IsSupportedDevice(int32_t deviceId);
 
-    // The count, then closes a connected device.
+    // The count, then closes the handle when it is open, attached or still searching.
     void OnDetach() override;
     // Triggers every output, each with a fresh pass id.
     void UpdateOutputs() override;
