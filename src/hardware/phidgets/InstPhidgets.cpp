@@ -7,6 +7,7 @@
 #include "primitives/system/SyncEvent.h"
 #include "registry/ConnectorTypes.h"
 
+#include <algorithm>
 #include <memory>
 
 CInstPhidgets::CInstPhidgets(int16_t typeCode, CInstCustom* parent, platform::PointF position)
@@ -163,6 +164,11 @@ void CInstPhidgets::CloseDevice(const phidgets::Library& library)
     m_connected = false;
     m_open = false;
     library.CPhidget_close(m_handle);
+}
+
+bool CInstPhidgets::ServesDevice(std::span<const int32_t> deviceIds, int32_t deviceId)
+{
+    return std::ranges::find(deviceIds, deviceId) != deviceIds.end();
 }
 
 const phidgets::Library* CInstPhidgets::ConnectedLibrary() const

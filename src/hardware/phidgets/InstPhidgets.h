@@ -16,6 +16,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <span>
 
 struct PhidgetsAddress;
 
@@ -77,6 +78,8 @@ protected:
     void CloseDevice(const phidgets::Library& library);
     // The library while the device is connected and the library present; null otherwise.
     const phidgets::Library* ConnectedLibrary() const;
+    // True when the device id is one of the kind's ids: the test of IsSupportedDevice.
+    static bool ServesDevice(std::span<const int32_t> deviceIds, int32_t deviceId);
 
     phidgets::Handle m_handle = nullptr;
     std::atomic<CInstPhidgets*> m_self;
