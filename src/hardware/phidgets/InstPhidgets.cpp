@@ -7,6 +7,7 @@
 #include "primitives/system/SyncEvent.h"
 #include "registry/ConnectorTypes.h"
 
+#include <algorithm>
 #include <memory>
 
 CInstPhidgets::CInstPhidgets(int16_t typeCode, CInstCustom* parent, platform::PointF position)
@@ -86,8 +87,9 @@ void CInstPhidgets::OnDeviceDetach()
 void CInstPhidgets::OnDetach()
 {
     CInstIOComponentBase::OnDetach();
+    // A handle still searching is closed too, so that a device plugged in later finds nothing.
     const phidgets::Library* library = phidgets::LibraryIfPresent();
-    if (library != nullptr && m_connected)
+    if (library != nullptr && m_open)
         CloseDevice(*library);
 }
 
@@ -162,6 +164,11 @@ void CInstPhidgets::CloseDevice(const phidgets::Library& library)
     m_connected = false;
     m_open = false;
     library.CPhidget_close(m_handle);
+}
+
+bool CInstPhidgets::ServesDevice(std::span<const int32_t> deviceIds, int32_t deviceId)
+{
+    return std::ranges::find(deviceIds, deviceId) != deviceIds.end();
 }
 
 const phidgets::Library* CInstPhidgets::ConnectedLibrary() const

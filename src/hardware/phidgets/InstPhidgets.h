@@ -5,17 +5,18 @@
 // sync events; the GUI thread interprets them. An attached device of a supported kind makes
 // the component connected and re-applies every linked setting.
 //
-// Every handler receives the address of m_self, which the destructor clears first, and a
-// handler touches nothing but state that lives until the base's destructor has closed the
-// handle (no virtual call): a late notification finds null and does nothing. The destructor
-// closes every handle that was opened, attached or not, before deleting it, and a closed
-// handle gets no further notifications.
+// Every handler receives the address of m_self, which the base's destructor clears first: a
+// late notification finds null and does nothing. That destructor closes every handle that was
+// opened, attached or not, before deleting it, and a closed handle gets no further
+// notifications. The derived destructors have run by then, so handlers keep the rule stated
+// at their declarations below.
 
 #include "hardware/InstIOComponentBase.h"
 #include "hardware/phidgets/PhidgetsLibrary.h"
 
 #include <atomic>
 #include <cstdint>
+#include <span>
 
 struct PhidgetsAddress;
 
@@ -41,7 +42,7 @@ public:
     // True when the component serves the attached device's id; false in the base.
     virtual bool IsSupportedDevice(int32_t deviceId);
 
-    // The count, then closes a connected device.
+    // The count, then closes the handle when it is open, attached or still searching.
     void OnDetach() override;
     // Triggers every output, each with a fresh pass id.
     void UpdateOutputs() override;
@@ -61,6 +62,13 @@ public:
 
 protected:
     // Library threads: post the attach and detach events.
+    //
+    // The rule for every handler, these and those the kinds add: the derived destructors run
+    // before the base's destructor clears m_self and closes the handle, so a handler may
+    // still run on a component whose derived parts are gone. It reads base state, the bound
+    // library and derived constants fixed at construction with nothing to destroy (a layout
+    // table, an output range) only, calls base functions (PostSyncEvent) only, and makes no
+    // virtual call; whatever else it needs waits for the sync event on the GUI thread.
     void OnDeviceAttach();
     void OnDeviceDetach();
     // Sets the attach and detach handlers; attach is the base's unless a kind configures its
@@ -77,6 +85,8 @@ protected:
     void CloseDevice(const phidgets::Library& library);
     // The library while the device is connected and the library present; null otherwise.
     const phidgets::Library* ConnectedLibrary() const;
+    // True when the device id is one of the kind's ids: the test of IsSupportedDevice.
+    static bool ServesDevice(std::span<const int32_t> deviceIds, int32_t deviceId);
 
     phidgets::Handle m_handle = nullptr;
     std::atomic<CInstPhidgets*> m_self;
@@ -85,6 +95,7 @@ protected:
     bool m_open = false;
 
 private:
+    // Library threads; see the rule at OnDeviceAttach.
     static int AttachHandler(phidgets::Handle handle, void* user);
     static int DetachHandler(phidgets::Handle handle, void* user);
     void Open(const phidgets::Library& library, const PhidgetsAddress& address);

@@ -2,20 +2,15 @@
 
 #include "engine/Helpers.h"
 #include "graph/ConnectorIn.h"
+#include "hardware/phidgets/PhidgetsSettings.h"
 #include "hardware/phidgets/TextLcdLayout.h"
 #include "primitives/system/SyncEvent.h"
-
-#include <algorithm>
 
 namespace
 {
 
-constexpr int32_t kLibraryLevelMax = 255;
-
-int32_t ClampLevel(int64_t value)
-{
-    return static_cast<int32_t>(std::clamp<int64_t>(value, 0, kLibraryLevelMax));
-}
+// The library's contrast runs from 0 to this, the other way from the input's.
+constexpr int64_t kLcdContrastMax = 255;
 
 } // namespace
 
@@ -78,11 +73,11 @@ void CInstPhidgets8_8_8LCD::ApplyInput(const phidgets::Library& library, int32_t
         break;
     case kInContrast:
         // The input runs the other way from the library's contrast.
-        library.CPhidgetTextLCD_setContrast(
-            m_handle, ClampLevel(kLibraryLevelMax - int64_t{input->GetInt(passId)}));
+        library.CPhidgetTextLCD_setContrast(m_handle,
+                                            LimitLcdLevel(kLcdContrastMax - input->GetInt(passId)));
         break;
     case kInBrightness:
-        library.CPhidgetTextLCD_setBrightness(m_handle, ClampLevel(input->GetInt(passId)));
+        library.CPhidgetTextLCD_setBrightness(m_handle, LimitLcdLevel(input->GetInt(passId)));
         break;
     case kInScreen:
         library.CPhidgetTextLCD_setScreen(m_handle, input->GetInt(passId));

@@ -10,7 +10,7 @@
 namespace
 {
 
-constexpr int32_t kIrDeviceId = 77;
+constexpr int32_t kIrIds[] = {77};
 
 } // namespace
 
@@ -34,7 +34,7 @@ void CInstPhidgetsIR::RegisterHandlers()
 
 bool CInstPhidgetsIR::IsSupportedDevice(int32_t deviceId)
 {
-    return deviceId == kIrDeviceId;
+    return ServesDevice(kIrIds, deviceId);
 }
 
 int CInstPhidgetsIR::CodeHandler(phidgets::Handle, void* user, unsigned char* data, int length, int,

@@ -30,7 +30,8 @@ public:
     void OnSyncEvent(SyncEvent& event) override;
 
 protected:
-    // Library thread: posts the code's text, then the learned text or the repeat flag.
+    // Library thread: posts the code's text, then the learned text or the repeat flag. This
+    // and the handlers below keep the rule of CInstPhidgets::OnDeviceAttach: base state only.
     void OnIRData(const unsigned char* data, int length, int repeat, const IrCodeInfo* info);
 
 private:

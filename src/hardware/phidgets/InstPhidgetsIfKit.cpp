@@ -4,7 +4,6 @@
 #include "graph/OutputTrigger.h"
 #include "primitives/system/SyncEvent.h"
 
-#include <algorithm>
 #include <memory>
 
 namespace
@@ -56,7 +55,7 @@ void CInstPhidgetsIfKit::RegisterHandlers()
 
 bool CInstPhidgetsIfKit::IsSupportedDevice(int32_t deviceId)
 {
-    return std::ranges::find(m_layout.deviceIds, deviceId) != m_layout.deviceIds.end();
+    return ServesDevice(m_layout.deviceIds, deviceId);
 }
 
 int CInstPhidgetsIfKit::AttachHandler(phidgets::Handle handle, void* user)

@@ -45,7 +45,8 @@ public:
 
 protected:
     // Library threads: post a sensor's value or an input's state for the output that shows it;
-    // indices the board model does not have are ignored.
+    // indices the board model does not have are ignored. These and the handlers below keep
+    // the rule of CInstPhidgets::OnDeviceAttach: base state and m_layout only.
     void OnSensorChange(int index, int32_t value);
     void OnInputChange(int index, int32_t state);
 

@@ -8,7 +8,7 @@
 namespace
 {
 
-constexpr int32_t kAnalogId = 55;
+constexpr int32_t kAnalogIds[] = {55};
 constexpr int32_t kLedIds[] = {74, 76};
 // Channel c has its enable at input 2 + 2c and its voltage at 3 + 2c.
 constexpr int kAnalogFirstEnable = 2;
@@ -27,7 +27,7 @@ void CInstPhidgetsAnalog::CreateHandle()
 
 bool CInstPhidgetsAnalog::IsSupportedDevice(int32_t deviceId)
 {
-    return deviceId == kAnalogId;
+    return ServesDevice(kAnalogIds, deviceId);
 }
 
 void CInstPhidgetsAnalog::L2R_TriggerId(int32_t passId, int index)
@@ -63,7 +63,7 @@ void CInstPhidgetsLED::CreateHandle()
 
 bool CInstPhidgetsLED::IsSupportedDevice(int32_t deviceId)
 {
-    return deviceId == kLedIds[0] || deviceId == kLedIds[1];
+    return ServesDevice(kLedIds, deviceId);
 }
 
 int32_t CInstPhidgetsLED::R2L_GetInt(int32_t, int index)

@@ -5,8 +5,6 @@
 #include "hardware/phidgets/PhidgetsSettings.h"
 #include "primitives/system/SyncEvent.h"
 
-#include <algorithm>
-#include <iterator>
 #include <memory>
 
 namespace
@@ -14,12 +12,7 @@ namespace
 
 constexpr int32_t kAccelIds[] = {113, 126};
 constexpr int32_t kTempIds[] = {50, 60, 112};
-constexpr int32_t kBridgeId = 59;
-
-template <size_t N> bool Serves(const int32_t (&ids)[N], int32_t deviceId)
-{
-    return std::find(std::begin(ids), std::end(ids), deviceId) != std::end(ids);
-}
+constexpr int32_t kBridgeIds[] = {59};
 
 // The change trigger inputs of the accelerometer and the temperature sensor.
 constexpr int kAccelFirstTrigger = 2;
@@ -98,7 +91,7 @@ void CInstPhidgetsAccel::RegisterHandlers()
 
 bool CInstPhidgetsAccel::IsSupportedDevice(int32_t deviceId)
 {
-    return Serves(kAccelIds, deviceId);
+    return ServesDevice(kAccelIds, deviceId);
 }
 
 void CInstPhidgetsAccel::L2R_TriggerId(int32_t passId, int index)
@@ -136,7 +129,7 @@ void CInstPhidgetsTemp::RegisterHandlers()
 
 bool CInstPhidgetsTemp::IsSupportedDevice(int32_t deviceId)
 {
-    return Serves(kTempIds, deviceId);
+    return ServesDevice(kTempIds, deviceId);
 }
 
 float CInstPhidgetsTemp::R2L_GetFloat(int32_t passId, int index)
@@ -193,7 +186,7 @@ void CInstPhidgetsBridge::RegisterHandlers()
 
 bool CInstPhidgetsBridge::IsSupportedDevice(int32_t deviceId)
 {
-    return deviceId == kBridgeId;
+    return ServesDevice(kBridgeIds, deviceId);
 }
 
 void CInstPhidgetsBridge::L2R_TriggerId(int32_t passId, int index)

@@ -21,7 +21,8 @@ public:
 
 protected:
     // Library threads: the handler of every kind's indexed value; indices the board does not
-    // have are ignored.
+    // have are ignored. It keeps the rule of CInstPhidgets::OnDeviceAttach: base state and
+    // the constants m_firstOutput and m_count only.
     static int IndexedValueHandler(phidgets::Handle handle, void* user, int index, double value);
 
     // A change trigger input: with the library present and connected, reads the value with a

@@ -37,7 +37,7 @@ void CInstPhidgetsSpatial::RegisterHandlers()
 
 bool CInstPhidgetsSpatial::IsSupportedDevice(int32_t deviceId)
 {
-    return std::ranges::find(kSpatialIds, deviceId) != std::end(kSpatialIds);
+    return ServesDevice(kSpatialIds, deviceId);
 }
 
 int CInstPhidgetsSpatial::SpatialDataHandler(phidgets::Handle, void* user, void** samples,

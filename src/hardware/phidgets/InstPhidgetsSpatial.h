@@ -43,7 +43,8 @@ public:
     void OnSyncEvent(SyncEvent& event) override;
 
 protected:
-    // Library thread: posts the sample.
+    // Library thread: posts the sample. This and the handler below keep the rule of
+    // CInstPhidgets::OnDeviceAttach: base state only.
     void OnSpatialData(const Sample& sample);
 
 private:

@@ -42,15 +42,16 @@ constexpr Limit kAnalogVoltage{0, -10, 10};
 constexpr Limit kMotorBraking{0, 0, 100};
 constexpr Limit kLedBrightness{0, 0, 100};
 constexpr Limit kLedCode{1, 1, 4};
+constexpr Limit kLcdLevel{0, 0, 255};
 
 double Limited(double value, const Limit& limit)
 {
     return std::clamp(value + limit.offset, limit.least, limit.most);
 }
 
-int32_t LimitedInt(int32_t value, const Limit& limit)
+int32_t LimitedInt(int64_t value, const Limit& limit)
 {
-    return static_cast<int32_t>(Limited(value, limit));
+    return static_cast<int32_t>(Limited(static_cast<double>(value), limit));
 }
 
 struct GainStep
@@ -130,6 +131,11 @@ int32_t LimitMotorBraking(int32_t percent)
 int32_t LimitLedBrightness(int32_t percent)
 {
     return LimitedInt(percent, kLedBrightness);
+}
+
+int32_t LimitLcdLevel(int64_t level)
+{
+    return LimitedInt(level, kLcdLevel);
 }
 
 int32_t LedVoltageCode(int32_t value)

@@ -26,6 +26,7 @@ int32_t ThermocoupleTypeCode(const std::string& type);
 double LimitAnalogVoltage(double volts);     // -10 to 10 volts
 int32_t LimitMotorBraking(int32_t percent);  // 0 to 100
 int32_t LimitLedBrightness(int32_t percent); // 0 to 100
+int32_t LimitLcdLevel(int64_t level);        // 0 to 255: text LCD contrast and brightness
 // The LED board's voltage and current limit codes: the input's value plus 1, from 1 to 4.
 int32_t LedVoltageCode(int32_t value);
 int32_t LedCurrentLimitCode(int32_t value);

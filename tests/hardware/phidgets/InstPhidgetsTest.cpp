@@ -237,6 +237,41 @@ TEST_F(PhidgetsBase, DetachingFromTheSchematicClosesAConnectedDevice)
     EXPECT_THAT(fake.TakeLog(), IsEmpty());
 }
 
+// Never attached, or attached and unplugged: the handle searches until the component leaves
+// the schematic, and a device plugged in after that connects nothing.
+TEST_F(PhidgetsBase, DetachingFromTheSchematicEndsASearch)
+{
+    const bool attachedFirst[] = {false, true};
+    for (bool attached : attachedFirst)
+    {
+        if (attached)
+        {
+            fake.Plug(kProbeSerial, kProbeDeviceId, "InterfaceKit");
+            Connect(probe, address, "4711");
+            ASSERT_TRUE(probe->IsConnected());
+            fake.Unplug(kProbeSerial);
+        }
+        else
+            Connect(probe, address, "4711");
+        Deliver();
+        ASSERT_FALSE(probe->IsConnected()) << attached;
+        fake.TakeLog();
+        seen.clear();
+
+        probe->Detach();
+        EXPECT_THAT(fake.TakeLog(), ElementsAre("CPhidget_close()")) << attached;
+        fake.Plug(kProbeSerial, kProbeDeviceId, "InterfaceKit");
+        Deliver();
+        EXPECT_FALSE(probe->IsConnected()) << attached;
+        EXPECT_THAT(seen, IsEmpty()) << attached;
+        EXPECT_THAT(fake.TakeLog(), IsEmpty()) << attached;
+
+        fake.Unplug(kProbeSerial);
+        Deliver();
+        probe->Attach();
+    }
+}
+
 TEST_F(PhidgetsBase, WithoutTheLibraryNothingIsCalled)
 {
     ScopedDriverLibraryFolder nothing(ScopedDriverLibraryFolder::EmptyFolder());

@@ -78,6 +78,15 @@ TEST(PhidgetsSettings, LedCodesAndLimits)
     ExpectEach(LimitMotorBraking, {{150, 100}, {-5, 0}, {40, 40}}, "braking");
 }
 
+TEST(PhidgetsSettings, LcdLevelsStayWithinAByte)
+{
+    const std::pair<int64_t, int32_t> cases[] = {
+        {-1, 0}, {0, 0}, {128, 128}, {255, 255}, {256, 255}, {255 - int64_t{INT_MIN}, 255},
+    };
+    for (const auto& [level, expected] : cases)
+        EXPECT_EQ(LimitLcdLevel(level), expected) << level;
+}
+
 TEST(PhidgetsSettings, AnalogVoltagesStayWithinTenVolts)
 {
     EXPECT_EQ(LimitAnalogVoltage(12.5), 10);
