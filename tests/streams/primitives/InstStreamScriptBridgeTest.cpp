@@ -442,3 +442,98 @@ TEST(InstStreamToRuby, SendsWithoutAFreeBlockAreDroppedAndCounted)
     held.clear();
     EXPECT_EQ(CountFreeFrameBlocks(), free);
 }
+
+namespace
+{
+
+// A script component with one Value input and one Value output, running the code.
+CInstRubyEdit* AddScript(StreamBench& bench, const std::string& code)
+{
+    StartScriptInterpreter();
+    auto* script = bench.Add<CInstRubyEdit>(CInstRubyEdit::kTypeId);
+    EXPECT_NE(script, nullptr);
+    while (!script->m_inputs.empty())
+    {
+        script->OnRemoveInput(int(script->m_inputs.size()) - 1);
+        delete script->m_inputs.back();
+        script->m_inputs.pop_back();
+    }
+    while (!script->m_outputs.empty())
+    {
+        script->OnRemoveOutput(int(script->m_outputs.size()) - 1);
+        delete script->m_outputs.back();
+        script->m_outputs.pop_back();
+    }
+    auto* input = new CConnectorIn(script, 0, -1, 1);
+    input->SetType(kCtValue);
+    script->m_inputs.push_back(input);
+    script->OnInsertInput(0);
+    auto* output = new CConnectorOut(script, 0, 22, 1);
+    output->SetType(kCtValue);
+    script->m_outputs.push_back(output);
+    script->OnInsertOutput(0);
+    script->SetCode(code);
+    script->Restart();
+    return script;
+}
+
+std::string Evaluate(CInstRubyEdit* script, const std::string& expression)
+{
+    std::string text = "not run";
+    RunOnInterpreter(
+        [&]
+        {
+            int state = 0;
+            ScriptValue result = InstanceEvalScriptText(script->GetScriptObject(),
+                                                        "(" + expression + ").inspect", &state);
+            text = state != 0 ? "raised" : ScriptToString(result);
+        });
+    return text;
+}
+
+} // namespace
+
+// Every send reaches the script as a Frame of its own, which stays intact while the audio
+// thread goes on sending and the collector runs; the script's answers land in the player.
+TEST(ScriptStreamBridges, AScriptKeepsEveryFrameItReceivedIntact)
+{
+    BridgeBench bench;
+    StreamBenchSource* ramp = bench.AddRamp();
+    auto* recorder = bench.Add<CInstStreamToRuby>(CInstStreamToRuby::kTypeId);
+    auto* player = bench.Add<CInstStreamRubyToMono>(CInstStreamRubyToMono::kTypeId);
+    CInstRubyEdit* script = AddScript(bench.bench, R"(
+def event(i, v)
+  (@frames ||= []) << v
+  v[0] = -1.0
+  GC.start if @frames.size % 4 == 0
+  output 0, Frame.new(v.to_array.map { |x| x * 2 })
+end)");
+    bench.bench.Link(ramp, 0, recorder, 0);
+    bench.bench.Link(recorder, 0, script, 0);
+    bench.bench.Link(script, 0, player, 0);
+    bench.bench.Watch(player, 0);
+    bench.bench.Compile();
+    constexpr int kBlocks = 24;
+    constexpr int kLength = 64;
+    for (int block = 0; block < kBlocks; ++block)
+    {
+        bench.Play(kLength);
+        recorder->OnBlockEnd(kLength);
+        bench.Deliver();
+        bench.Deliver();
+    }
+    EXPECT_EQ(Evaluate(script, "@frames.size"), std::to_string(kBlocks));
+    EXPECT_EQ(Evaluate(script, "@frames.map(&:object_id).uniq.size"), std::to_string(kBlocks));
+    // Each frame holds its block of the ramp, but for the first sample the script overwrote.
+    EXPECT_EQ(Evaluate(script, "@frames.each_with_index.all? { |f, b| f.size == 64 && f[0] == "
+                               "-1.0 && (1...64).all? { |k| f[k] == b * 64 + k + 1 } }"),
+              "true");
+    // The last answer ended 256 samples ahead of the read position.
+    const int read = player->GetReadPosition();
+    EXPECT_EQ(read, kBlocks * kLength);
+    for (int k = 1; k < kLength; ++k)
+        ASSERT_EQ(player->GetRing()[size_t((read + 256 - kLength + k) % 8192)],
+                  2.0f * float((kBlocks - 1) * kLength + k + 1))
+            << k;
+    EXPECT_EQ(recorder->GetDroppedSends(), 0);
+}
