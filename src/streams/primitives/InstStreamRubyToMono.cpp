@@ -50,6 +50,9 @@ CInstStreamRubyToMono::~CInstStreamRubyToMono()
                             platform::GetProcessState().tearingDown.load();
     if (!takingDown)
         IBufferedInput::Unregister();
+    // Requests still queued name this component's output.
+    if (engine != nullptr)
+        engine->CancelTimedEvents(this, true, {});
 }
 
 std::string CInstStreamRubyToMono::GetName()

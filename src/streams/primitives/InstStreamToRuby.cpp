@@ -39,6 +39,13 @@ CInstStreamToRuby::CInstStreamToRuby(int16_t typeCode, CInstCustom* parent,
     ReserveFrameBlocks(kReservedBlocks);
 }
 
+CInstStreamToRuby::~CInstStreamToRuby()
+{
+    // Sends still queued name this component's output.
+    if (CSynth* engine = GetSynth())
+        engine->CancelTimedEvents(this, true, {});
+}
+
 std::string CInstStreamToRuby::GetName()
 {
     return platform::LoadResourceString(23516);

@@ -21,6 +21,7 @@ public:
     static constexpr int32_t kReservedBlocks = 8;
 
     CInstStreamToRuby(int16_t typeCode, CInstCustom* parent, platform::PointF position);
+    ~CInstStreamToRuby() override;
 
     int32_t GetWritePosition() const { return m_writePosition; }
     int32_t GetDroppedSends() const { return m_droppedSends; }

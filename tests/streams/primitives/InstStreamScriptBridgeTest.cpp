@@ -9,6 +9,7 @@
 #include "script/ScriptTestSupport.h"
 #include "script/classes/ScriptFrameBlock.h"
 #include "script/component/InstRubyEdit.h"
+#include "script/component/ScriptComponentFixture.h"
 #include "streams/StreamBench.h"
 #include "streams/primitives/InstStreamRubyToMono.h"
 #include "streams/primitives/InstStreamToRuby.h"
@@ -146,6 +147,22 @@ std::vector<float> Numbered(float first, int count)
     std::iota(values.begin(), values.end(), first);
     return values;
 }
+
+// A ramp recorded by a stream-to-script bridge of the type, whose sends reach a recorder.
+struct RecordingBench : BridgeBench
+{
+    explicit RecordingBench(int typeId)
+    {
+        AddRamp();
+        bridge = Add<CInstStreamToRuby>(typeId);
+        recorder = AddRecorder();
+        bench.Link(ramp, 0, bridge, 0);
+        bench.Link(bridge, 0, recorder, 0);
+        bench.Compile();
+    }
+    CInstStreamToRuby* bridge = nullptr;
+    ValueRecorder* recorder = nullptr;
+};
 
 void SendBlock(CInstStreamRubyToMono* bridge, const std::vector<float>& samples)
 {
@@ -338,13 +355,9 @@ TEST(InstStreamRubyToMono, ArraysAndFramesFromScriptsLandAsNumbers)
 
 TEST(InstStreamToRuby, TypeOneThousandThirtyFourSendsTheBlockAfterEveryBlock)
 {
-    BridgeBench bench;
-    StreamBenchSource* ramp = bench.AddRamp();
-    auto* bridge = bench.Add<CInstStreamToRuby>(CInstStreamToRuby::kTypeId);
-    ValueRecorder* recorder = bench.AddRecorder();
-    bench.bench.Link(ramp, 0, bridge, 0);
-    bench.bench.Link(bridge, 0, recorder, 0);
-    bench.bench.Compile();
+    RecordingBench bench(CInstStreamToRuby::kTypeId);
+    auto* bridge = bench.bridge;
+    ValueRecorder* recorder = bench.recorder;
     bench.Play(100);
     bridge->OnBlockEnd(64);
     bench.Deliver();
@@ -382,13 +395,9 @@ TEST(InstStreamToRuby, RequestsReturnTheMostRecentSamplesOldestFirst)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(::testing::Message() << c.recorded << " " << c.count);
-        BridgeBench bench;
-        StreamBenchSource* ramp = bench.AddRamp();
-        auto* bridge = bench.Add<CInstStreamToRuby>(CInstStreamToRuby::kRequestTypeId);
-        ValueRecorder* recorder = bench.AddRecorder();
-        bench.bench.Link(ramp, 0, bridge, 0);
-        bench.bench.Link(bridge, 0, recorder, 0);
-        bench.bench.Compile();
+        RecordingBench bench(CInstStreamToRuby::kRequestTypeId);
+        auto* bridge = bench.bridge;
+        ValueRecorder* recorder = bench.recorder;
         bench.Play(c.recorded);
         // Type 1036 sends nothing after a block.
         bridge->OnBlockEnd(64);
@@ -410,13 +419,9 @@ TEST(InstStreamToRuby, RequestsReturnTheMostRecentSamplesOldestFirst)
 
 TEST(InstStreamToRuby, ACountAboveTheRingSendsTheWholeRing)
 {
-    BridgeBench bench;
-    StreamBenchSource* ramp = bench.AddRamp();
-    auto* bridge = bench.Add<CInstStreamToRuby>(CInstStreamToRuby::kRequestTypeId);
-    ValueRecorder* recorder = bench.AddRecorder();
-    bench.bench.Link(ramp, 0, bridge, 0);
-    bench.bench.Link(bridge, 0, recorder, 0);
-    bench.bench.Compile();
+    RecordingBench bench(CInstStreamToRuby::kRequestTypeId);
+    auto* bridge = bench.bridge;
+    ValueRecorder* recorder = bench.recorder;
     bench.Play(4100);
     bridge->SendFrame(int64_t(1) << 40);
     bench.Deliver();
@@ -428,11 +433,8 @@ TEST(InstStreamToRuby, ACountAboveTheRingSendsTheWholeRing)
 // the holders let go.
 TEST(InstStreamToRuby, SendsWithoutAFreeBlockAreDroppedAndCounted)
 {
-    BridgeBench bench;
-    StreamBenchSource* ramp = bench.AddRamp();
-    auto* bridge = bench.Add<CInstStreamToRuby>(CInstStreamToRuby::kRequestTypeId);
-    bench.bench.Link(ramp, 0, bridge, 0);
-    bench.bench.Compile();
+    RecordingBench bench(CInstStreamToRuby::kRequestTypeId);
+    auto* bridge = bench.bridge;
     std::vector<CFrameBlockRef> held;
     while (CFrameBlockRef block = TakeFrameBlock())
         held.push_back(block);
@@ -452,26 +454,7 @@ CInstRubyEdit* AddScript(StreamBench& bench, const std::string& code)
     StartScriptInterpreter();
     auto* script = bench.Add<CInstRubyEdit>(CInstRubyEdit::kTypeId);
     EXPECT_NE(script, nullptr);
-    while (!script->m_inputs.empty())
-    {
-        script->OnRemoveInput(int(script->m_inputs.size()) - 1);
-        delete script->m_inputs.back();
-        script->m_inputs.pop_back();
-    }
-    while (!script->m_outputs.empty())
-    {
-        script->OnRemoveOutput(int(script->m_outputs.size()) - 1);
-        delete script->m_outputs.back();
-        script->m_outputs.pop_back();
-    }
-    auto* input = new CConnectorIn(script, 0, -1, 1);
-    input->SetType(kCtValue);
-    script->m_inputs.push_back(input);
-    script->OnInsertInput(0);
-    auto* output = new CConnectorOut(script, 0, 22, 1);
-    output->SetType(kCtValue);
-    script->m_outputs.push_back(output);
-    script->OnInsertOutput(0);
+    ScriptConnectors::SetConnectors(script, {{kCtValue, ""}}, {{kCtValue, ""}});
     script->SetCode(code);
     script->Restart();
     return script;
