@@ -3,6 +3,7 @@
 // recent samples oldest first, after every block or on request; scripts receive each send as a
 // Frame of their own and send Frames and Arrays back.
 
+#include "engine/AudioEngineLock.h"
 #include "engine/TimedEventScheduler.h"
 #include "graph/ConnectorIn.h"
 #include "graph/ConnectorOut.h"
@@ -63,7 +64,12 @@ struct BridgeBench
 {
     static constexpr int kChannels = 4;
 
-    BridgeBench() { ReserveFrameBlocks(8); }
+    // The engine's idle pass would deliver events on its timer thread: the test delivers.
+    BridgeBench()
+    {
+        bench.GetEngine().m_scheduler->StopTimer();
+        ReserveFrameBlocks(8);
+    }
 
     template <typename T> T* Add(int typeId)
     {
@@ -113,6 +119,7 @@ struct BridgeBench
     void Deliver()
     {
         NullBlockRenderer renderer;
+        AudioEngineGuard lock;
         bench.GetEngine().m_scheduler->RenderBlock(1, renderer);
     }
 
