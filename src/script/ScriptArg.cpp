@@ -118,9 +118,12 @@ void CScriptArg::Assign(const CScriptArg& other)
     case kBoolean:
         m_bool = other.m_bool;
         break;
+    case kValue:
+        m_value = other.m_value;
+        m_frameBlock = other.m_frameBlock;
+        break;
     case kFloat:
     case kInt:
-    case kValue:
     case kArea:
     case kColour:
     case kPaintTool:
@@ -145,6 +148,7 @@ void CScriptArg::Clear(Type type)
     m_text.clear();
     m_midi.reset();
     m_point.reset();
+    m_frameBlock.Reset();
 }
 
 void CScriptArg::SetBool(bool value)
@@ -217,6 +221,13 @@ void CScriptArg::SetValue(ScriptValue value)
     m_value = value;
 }
 
+void CScriptArg::SetFrameBlock(const CFrameBlockRef& block)
+{
+    Clear(kValue);
+    m_value = kScriptNil;
+    m_frameBlock = block;
+}
+
 void CScriptArg::SetBorrowed(Type type, const void* value)
 {
     Clear(type);
@@ -259,7 +270,7 @@ ScriptValue CScriptArg::ToScriptValue() const
     case kBoolean:
         return m_bool ? kScriptTrue : kScriptFalse;
     case kValue:
-        return m_value;
+        return m_frameBlock ? MakeScriptFrameOfBlock(*m_frameBlock.Get()) : m_value;
     case kMidi:
         return MakeScriptObject(ScriptClass::Midi, m_midi.get());
     case kArea:

@@ -7,6 +7,7 @@
 #include "engine/MidiMessage.h"
 #include "platform/draw/Geometry.h"
 #include "script/RubyThreadEvent.h"
+#include "script/classes/ScriptFrameBlock.h"
 
 #include <cstdint>
 #include <memory>
@@ -62,6 +63,8 @@ public:
     void SetMidi(const CMidiMessage& message);
     void SetPoint(const platform::PointF& point);
     void SetValue(ScriptValue value);
+    // A block of samples that becomes a new Frame for the script.
+    void SetFrameBlock(const CFrameBlockRef& block);
     // Borrows a value of one of the pointer types (area, colour, arrays...).
     void SetBorrowed(Type type, const void* value);
     // A script method's result: false and true a Boolean, a Float a Float, a String a String,
@@ -95,4 +98,5 @@ private:
     std::string m_text;
     std::unique_ptr<CMidiMessage> m_midi;
     std::optional<platform::PointF> m_point;
+    CFrameBlockRef m_frameBlock;
 };

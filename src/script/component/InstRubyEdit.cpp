@@ -10,6 +10,7 @@
 #include "graph/InstCustom.h"
 #include "platform/Format.h"
 #include "platform/Log.h"
+#include "platform/ProcessState.h"
 #include "platform/draw/Bitmap.h"
 #include "registry/ConnectorTypes.h"
 #include "script/RubyInternal.h"
@@ -236,6 +237,8 @@ void CInstRubyEdit::OnAttach()
 
 void CInstRubyEdit::UpdateOutputs()
 {
+    if (GetRunMode() == 0 && !m_codeLoaded)
+        PutDefaultCode();
     if (HasCallback(ScriptCallback::Ready))
         RunMethod("ready", {});
 }

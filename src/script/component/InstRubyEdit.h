@@ -342,6 +342,11 @@ public:
     // script object again.
     void DeleteAfterCollection();
 
+    // Body and default code ---------------------------------------------------------------
+    // A new component's code: the default code, applied with init when it defines methods.
+    // UpdateOutputs puts it in once, in run mode 0, unless the code came from a load.
+    void PutDefaultCode();
+
 private:
     // GUI thread: closes the open edit and drops the cached status image.
     void CloseWindowParts();

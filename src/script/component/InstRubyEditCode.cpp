@@ -9,6 +9,7 @@
 #include "registry/ConnectorTypes.h"
 #include "script/RubyInternal.h"
 #include "script/ScriptConversion.h"
+#include "script/classes/ScriptFrameBlock.h"
 #include "script/classes/ScriptLineFormat.h"
 #include "script/classes/ScriptRubyEdit.h"
 #include "script/component/InstRubyEdit.h"
@@ -605,7 +606,10 @@ void CInstRubyEdit::T_Event(CTimedEventBase* event, int index)
     if (index < 0 || IsInErrorState() || !event)
         return;
     CScriptArg value;
-    if (const auto* valueEvent = TimedEventCast<CTimedEventValue>(event))
+    if (const auto* frameEvent = TimedEventCast<CTimedEventFrame>(event);
+        frameEvent && frameEvent->m_block)
+        value.SetFrameBlock(frameEvent->m_block);
+    else if (const auto* valueEvent = TimedEventCast<CTimedEventValue>(event))
         value.SetValue(valueEvent->m_value);
     else if (const auto* midi = TimedEventCast<CTimedEventMIDI>(event))
         value.SetMidi(midi->GetMessage());

@@ -17,6 +17,7 @@
 #include "streams/primitives/InstStreamPolyToMono.h"
 #include "streams/primitives/InstStreamRamp.h"
 #include "streams/primitives/InstStreamRound.h"
+#include "streams/primitives/InstStreamRubyToMono.h"
 #include "streams/primitives/InstStreamSamplePos.h"
 #include "streams/primitives/InstStreamSelect.h"
 #include "streams/primitives/InstStreamSin1.h"
@@ -24,6 +25,7 @@
 #include "streams/primitives/InstStreamToDouble.h"
 #include "streams/primitives/InstStreamToFloat.h"
 #include "streams/primitives/InstStreamToFloatArray.h"
+#include "streams/primitives/InstStreamToRuby.h"
 #include "streams/primitives/InstStreamTransport.h"
 #include "streams/primitives/InstStreamWaveRead.h"
 #include "streams/primitives/InstStreamWaveWrite.h"
@@ -73,6 +75,11 @@ void RegisterStreamPrimitiveFactories(CFactoryTable& table)
     table.Register<CInstStreamRound>({1121, 1122});
     table.Register<CInstStreamRoundDouble>({523, 1120});
     RegisterPolySectionFactories(table);
+    // Script stream bridges.
+    table.Register<CInstStreamRubyToMono>(
+        {CInstStreamRubyToMono::kTypeId, CInstStreamRubyToMono::kRequestTypeId});
+    table.Register<CInstStreamToRuby>(
+        {CInstStreamToRuby::kTypeId, CInstStreamToRuby::kRequestTypeId});
 }
 
 void RegisterPolySectionFactories(CFactoryTable& table)

@@ -171,3 +171,9 @@ protected:
     CSynth synth;
     CInstCustom* root;
 };
+
+// The fixture's connector setting for tests that make script components elsewhere.
+struct ScriptConnectors : ScriptComponentTest
+{
+    using ScriptComponentTest::SetConnectors;
+};

@@ -1,0 +1,48 @@
+#pragma once
+// A process-wide supply of equal memory slots that the audio thread can take and any thread can
+// give back without allocating, locking or waiting. Slots are made only by Reserve, outside the
+// audio thread, and are never freed: a pool lives as long as the process. The free slots form a
+// stack of slot indexes whose head carries a change count beside the index, so that a slot taken
+// and given back between another thread's read and exchange cannot corrupt the stack.
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+
+class CSlotPool
+{
+public:
+    // At most maxSlots slots of slotSize bytes each, aligned for any scalar.
+    CSlotPool(size_t slotSize, uint32_t maxSlots);
+    CSlotPool(const CSlotPool&) = delete;
+    CSlotPool& operator=(const CSlotPool&) = delete;
+
+    // Makes count more slots and adds them to the free ones, as far as the pool's limit allows.
+    // Never on the audio thread: it allocates.
+    void Reserve(uint32_t count);
+    // A free slot, null when none is left. Any thread.
+    void* Take();
+    // Gives a slot that Take returned back to its pool. Any thread.
+    static void Give(void* slot);
+
+    uint32_t GetSlotCount() const { return m_slotCount.load(std::memory_order_acquire); }
+    // Free slots at this moment (for tests and reports).
+    uint32_t CountFree() const;
+
+private:
+    struct SlotHeader;
+    static constexpr uint32_t kNoSlot = UINT32_MAX;
+
+    void Push(uint32_t index);
+
+    const size_t m_slotSize;
+    const uint32_t m_maxSlots;
+    std::unique_ptr<unsigned char*[]> m_slots;
+    std::unique_ptr<std::atomic<uint32_t>[]> m_next;
+    std::atomic<uint32_t> m_slotCount{0};
+    // Low 32 bits: the top free index; high 32 bits: a count of changes.
+    std::atomic<uint64_t> m_head;
+    std::mutex m_reserveMutex;
+};

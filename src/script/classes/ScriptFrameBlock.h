@@ -1,0 +1,118 @@
+#pragma once
+// Sample blocks between the audio thread and scripts.
+//
+// Towards scripts: the audio thread takes a block from a process-wide pool that other threads
+// fill beforehand (ReserveFrameBlocks), writes its samples and sends it in a CTimedEventFrame.
+// Whoever receives the event reads the block; a script component turns it into a new Frame on
+// the interpreter thread, so a script never shares sample memory with the audio thread. The
+// last reference gives the block back to the pool. Events of this class come from a pool too:
+// taking, sending and giving back never allocate, wait or call the interpreter.
+//
+// From scripts: CScriptSampleSource reads the samples of a Frame or an Array that a script
+// sent, without calling the interpreter.
+
+#include "engine/TimedEvent.h"
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <new>
+
+// The samples one block holds.
+constexpr int32_t kFrameBlockSamples = 4096;
+
+struct CFrameBlock
+{
+    std::atomic<int32_t> references{0};
+    int32_t count = 0;
+    float samples[kFrameBlockSamples];
+};
+
+// A counted reference to a block; the last one gives the block back to its pool.
+class CFrameBlockRef
+{
+public:
+    CFrameBlockRef() = default;
+    CFrameBlockRef(const CFrameBlockRef& other);
+    CFrameBlockRef(CFrameBlockRef&& other) noexcept : m_block(other.m_block)
+    {
+        other.m_block = nullptr;
+    }
+    CFrameBlockRef& operator=(CFrameBlockRef other) noexcept;
+    ~CFrameBlockRef();
+
+    explicit operator bool() const { return m_block != nullptr; }
+    CFrameBlock* operator->() const { return m_block; }
+    CFrameBlock* Get() const { return m_block; }
+    void Reset();
+
+private:
+    friend CFrameBlockRef TakeFrameBlock();
+    explicit CFrameBlockRef(CFrameBlock* block) : m_block(block) {}
+
+    CFrameBlock* m_block = nullptr;
+};
+
+// Makes room for count more blocks in flight, and for two events per block. Not on the audio
+// thread.
+void ReserveFrameBlocks(int32_t count);
+// Makes room for count more events in flight. Not on the audio thread.
+void ReserveFrameEvents(int32_t count);
+// A free block with count 0, or none when every block is in use. Any thread.
+CFrameBlockRef TakeFrameBlock();
+// Free blocks and events at this moment (for tests).
+uint32_t CountFreeFrameBlocks();
+uint32_t CountFreeFrameEvents();
+
+// A value event made on the audio thread: it carries a block of samples (its script value is
+// nil) or a plain script value that needs no interpreter (an integer). Only made with
+// new (std::nothrow), which answers null when no event is free.
+class CTimedEventFrame : public CTimedEventValue
+{
+public:
+    CTimedEventFrame() = default;
+    explicit CTimedEventFrame(CFrameBlockRef block) : m_block(static_cast<CFrameBlockRef&&>(block))
+    {
+    }
+
+    static void* operator new(size_t size, const std::nothrow_t&) noexcept;
+    static void operator delete(void* memory) noexcept;
+    static void operator delete(void* memory, const std::nothrow_t&) noexcept;
+
+    CFrameBlockRef m_block;
+};
+
+// The script integer of a number; no interpreter needed.
+ScriptValue ScriptInteger(int32_t value);
+// A script integer that fits 62 bits, into value; false for anything else.
+bool ScriptSmallInteger(ScriptValue value, int64_t& integer);
+
+// The samples of a Frame or an Array, read in place. Array elements are taken as numbers the way
+// the script host converts them (true 1, nil and false 0, a String by its leading number); an
+// element that would need the interpreter (any other object, an Integer beyond 62 bits) counts
+// as 0. The value must stay alive and unchanged while it is read.
+class CScriptSampleSource
+{
+public:
+    explicit CScriptSampleSource(ScriptValue value);
+
+    // True for a Frame or an Array.
+    bool IsBlock() const { return m_kind != Kind::None; }
+    int32_t GetCount() const { return m_count; }
+    float GetSample(int32_t index) const;
+
+private:
+    enum class Kind
+    {
+        None,
+        Frame,
+        Array
+    };
+    Kind m_kind = Kind::None;
+    ScriptValue m_value;
+    const float* m_samples = nullptr;
+    int32_t m_count = 0;
+};
+
+// A new Frame holding a copy of the block's samples. Interpreter thread.
+ScriptValue MakeScriptFrameOfBlock(const CFrameBlock& block);
