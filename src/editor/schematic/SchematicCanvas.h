@@ -21,6 +21,7 @@
 #include <vector>
 
 class CInst;
+class CLink;
 class CSchematicWnd;
 class CSynth;
 class ILibraryModuleEntry;
@@ -194,6 +195,10 @@ public:
     // with the selection's own drawing.
     void DrawSelectionOverlay(platform::Graphics& graphics, const platform::RectF& clip,
                               bool noDecorations, bool grayOut, bool showStrip, bool single);
+    // The link a gesture draws in its own shape over the view (bent or re-routed): every
+    // render leaves it out while it is set; null for none.
+    void SetSkippedLink(const CLink* link) { m_skippedLink = link; }
+    const CLink* GetSkippedLink() const { return m_skippedLink; }
     // The area (content pixels) the selection may paint.
     platform::RectF GetSelectionRedrawRect(bool withLinks) const;
     // The grid tile cache.
@@ -291,4 +296,5 @@ private:
     std::unique_ptr<platform::Bitmap> m_gridTile;
     uint32_t m_gridMajor = 0xFF000000;
     uint32_t m_gridMinor = 0xFF000000;
+    const CLink* m_skippedLink = nullptr;
 };

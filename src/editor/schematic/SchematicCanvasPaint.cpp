@@ -146,7 +146,7 @@ void CSchematicCanvas::DrawModuleContent(platform::Graphics& graphics, platform:
         contentClip = {clip->X + origin.X, clip->Y + origin.Y, clip->Width, clip->Height};
     static_cast<CInstCustom*>(module.Get())
         ->DrawContent(&graphics, origin, GetZoom(), clip != nullptr ? &contentClip : nullptr, flags,
-                      only, except);
+                      only, except, m_skippedLink);
 }
 
 void CSchematicCanvas::RenderArea(platform::Graphics& graphics, const platform::RectF& clip,

@@ -126,6 +126,7 @@ void CSchematicWnd::OnGestureCancel(int32_t mode)
     m_bentLink = CLinkHandle();
     m_bendIndex = -1;
     m_linkEndValid = false;
+    m_canvas.SetSkippedLink(nullptr);
     m_mouseMode = kModeIdle;
 }
 
@@ -148,9 +149,16 @@ void CSchematicWnd::BeginLinkDrag(platform::PointF origin, platform::PointF pres
         m_fullRepaint = false;
     }
     m_autoLinks.Cancel();
-    m_mouseMode = kModeNewLink;
     m_linkOrigin = origin;
     m_linkPress = press;
+    // A re-routed link is drawn by the gesture only: the layer is rendered again without it
+    // before the mode freezes the layer.
+    if (CLink* rerouted = GetReroutedLink())
+    {
+        m_canvas.SetSkippedLink(rerouted);
+        RedrawAll(false);
+    }
+    m_mouseMode = kModeNewLink;
     // The output the link leaves from: the pressed one, or the re-routed link's.
     m_linkFrom = CInstHandle();
     m_linkFromNumber = -1;
@@ -258,6 +266,7 @@ void CSchematicWnd::DrawLinkDrag(platform::Graphics& graphics)
 void CSchematicWnd::EndLinkDrag(platform::PointF release)
 {
     m_mouseMode = kModeIdle;
+    m_canvas.SetSkippedLink(nullptr);
     if (m_linkEndValid)
         CompleteLinkDrag(m_linkPress, release);
     m_linkEndValid = false;
@@ -324,6 +333,8 @@ void CSchematicWnd::BeginLinkBend(const CLinkHandle& link, platform::PointF pres
     }
     m_autoLinks.Cancel();
     DeselectAll();
+    // The bent link is drawn by the gesture only, in its current shape.
+    m_canvas.SetSkippedLink(link.Get());
     RedrawAll(false);
     const float zoom = m_canvas.GetZoom();
     const platform::PointF content = m_canvas.ClientToContent(press);
@@ -373,6 +384,7 @@ void CSchematicWnd::EndLinkBend()
 {
     m_mouseMode = kModeIdle;
     m_bendIndex = -1;
+    m_canvas.SetSkippedLink(nullptr);
     const CLinkHandle link = m_bentLink;
     m_bentLink = CLinkHandle();
     if (link.IsNull())

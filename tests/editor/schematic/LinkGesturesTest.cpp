@@ -290,4 +290,33 @@ TEST_F(LinkGesturesTest, APressOnAComponentSelectsItAloneAndShiftTogglesIt)
     EXPECT_EQ(window.GetCanvas().GetSelection(), std::vector<CInstHandle>{H(a)});
 }
 
+TEST_F(LinkGesturesTest, TheOldShapeOfABentOrReroutedLinkIsGoneUnderTheGesture)
+{
+    // (260, 8) lies on the straight link from a to b and far from both new shapes.
+    const struct
+    {
+        const char* gesture;
+        WindowPoint press;
+    } cases[] = {{"bend", {200, 8}}, {"re-route", {316, 10}}};
+    const auto viewPixel = [&] { return window.GetViewBuffer().GetBitmap()->GetPixel(260, 8); };
+    window.RedrawAll(false);
+    const uint32_t background = viewPixel();
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.gesture);
+        CLink* link = s.Link(a, 0, b, 0);
+        window.RedrawAll(false);
+        ASSERT_NE(viewPixel(), background);
+        Press(c.press);
+        Move({200, 200});
+        EXPECT_EQ(viewPixel(), background);
+        EXPECT_EQ(window.GetCanvas().GetSkippedLink(), link);
+        window.CancelGesture();
+        EXPECT_EQ(window.GetCanvas().GetSkippedLink(), nullptr);
+        EXPECT_NE(viewPixel(), background);
+        Release({200, 200});
+        link->Delete();
+    }
+}
+
 } // namespace
