@@ -147,7 +147,7 @@ TEST_F(SelectionOverlayTest, TheRedrawRectangleGrowsTheItemsAndTheirLinksExactly
     // q: (152, 40, 48, 32), a quarter unit left and up, a unit wider, three quarters taller.
     EXPECT_EQ(canvas.GetSelectionRedrawRect(true), (platform::RectF{150, 38, 56, 38}));
     canvas.SelectItems({H(p), H(q)}, false);
-    CLink* link = s.Link(p, 1, q, 0);
+    CLink* link = s.Link(p, 0, q, 0);
     const platform::RectF withoutLinks = canvas.GetSelectionRedrawRect(false);
     EXPECT_EQ(withoutLinks, (platform::RectF{30, 38, 176, 38}));
     const platform::RectF linkBounds = CLinkHandle(link).GetBounds(8);
