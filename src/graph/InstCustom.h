@@ -139,10 +139,11 @@ public:
     void DrawAt(platform::Graphics* graphics, platform::PointF position, float zoom,
                 const platform::RectF* clip, uint32_t flags) override;
     // The content (components and links) moved by minus the offset (pixels), under the
-    // engine's drawing mutex. The lists are those of CModuleContent::Draw.
+    // engine's drawing mutex. The lists and the skipped link are those of CModuleContent::Draw.
     void DrawContent(platform::Graphics* graphics, platform::PointF offset, float scale,
                      const platform::RectF* clip, uint32_t flags,
-                     const std::vector<CInst*>& only = {}, const std::vector<CInst*>& except = {});
+                     const std::vector<CInst*>& only = {}, const std::vector<CInst*>& except = {},
+                     const CLink* skipped = nullptr);
     // View switches of the editor: property panel on or off, front panel on or off. Nothing
     // without an engine. With "Animate modules" the size changes in steps, each redrawn at once.
     void TogglePropertiesView();

@@ -399,7 +399,8 @@ void CInstCustom::DrawPropertiesSymbol(platform::Graphics& graphics, const platf
 
 void CInstCustom::DrawContent(platform::Graphics* graphics, platform::PointF offset, float scale,
                               const platform::RectF* clip, uint32_t flags,
-                              const std::vector<CInst*>& only, const std::vector<CInst*>& except)
+                              const std::vector<CInst*>& only, const std::vector<CInst*>& except,
+                              const CLink* skipped)
 {
     if (graphics == nullptr)
         return;
@@ -407,6 +408,6 @@ void CInstCustom::DrawContent(platform::Graphics* graphics, platform::PointF off
     if (m_synth != nullptr)
         drawing = std::unique_lock<std::recursive_mutex>(m_synth->m_redrawMutex);
     graphics->TranslateTransform(-offset.X, -offset.Y);
-    m_content->Draw(graphics, scale, clip, flags, only, except);
+    m_content->Draw(graphics, scale, clip, flags, only, except, skipped);
     graphics->TranslateTransform(offset.X, offset.Y);
 }

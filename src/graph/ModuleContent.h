@@ -89,9 +89,11 @@ public:
     static constexpr uint32_t kDrawNoLinks = 0x80;
     // Draws the components of the only list when it is not empty, else every component not in
     // the except list, and the links, above or beneath them as the flags say. Outside run mode
-    // 0 only the modules are drawn, without links.
+    // 0 only the modules are drawn, without links. The skipped link (one a gesture draws in
+    // its own shape) is left out.
     void Draw(platform::Graphics* graphics, float scale, const platform::RectF* clip,
-              uint32_t flags, const std::vector<CInst*>& only, const std::vector<CInst*>& except);
+              uint32_t flags, const std::vector<CInst*>& only, const std::vector<CInst*>& except,
+              const CLink* skipped = nullptr);
 
     // Persistence (the content record of a module)
     // Writes the slot count, each component with its type code, the link count and the links.

@@ -30,7 +30,7 @@ bool Touches(CLink* link, const std::vector<CInst*>& list)
 
 void CModuleContent::Draw(platform::Graphics* graphics, float scale, const platform::RectF* clip,
                           uint32_t flags, const std::vector<CInst*>& only,
-                          const std::vector<CInst*>& except)
+                          const std::vector<CInst*>& except, const CLink* skipped)
 {
     if (graphics == nullptr)
         return;
@@ -69,6 +69,8 @@ void CModuleContent::Draw(platform::Graphics* graphics, float scale, const platf
     {
         for (CLink* link : std::vector<CLink*>(m_links))
         {
+            if (link == skipped)
+                continue;
             if ((flags & kDrawLinksOfListOnly) != 0)
             {
                 if (!only.empty() && !Touches(link, only))

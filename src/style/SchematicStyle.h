@@ -34,6 +34,28 @@ inline constexpr int32_t kStyleAsmPrimitiveScrollDown = 209;
 inline constexpr int32_t kStyleColorPickerAlphaTrack = 278;
 inline constexpr int32_t kStyleColorPickerAlphaHandle = 279;
 
+// Selections: the band's two forms, the selected items' highlight, border, resize mark and
+// group box (each with the form of an item that flashes), connector long labels, the sync count.
+inline constexpr int32_t kStyleColorSelectionSharp = 6;
+inline constexpr int32_t kStyleColorSelectionUnsharp = 7;
+inline constexpr int32_t kStyleActiveSelectionBackground = 8;
+inline constexpr int32_t kStyleActiveSelectionBorder = 9;
+inline constexpr int32_t kStyleActiveSelectionResizeHandle = 10;
+inline constexpr int32_t kStyleActiveSelectionAreaBorder = 11;
+inline constexpr int32_t kStyleActiveSelectionWidth = 12;
+inline constexpr int32_t kStyleActiveSelectionResizeHandleWidth = 13;
+inline constexpr int32_t kStyleActiveSelectionAreaWidth = 14;
+inline constexpr int32_t kStyleActiveSelectionFlashBackground = 15;
+inline constexpr int32_t kStyleActiveSelectionFlashBorder = 16;
+inline constexpr int32_t kStyleActiveSelectionFlashResizeHandle = 17;
+inline constexpr int32_t kStyleActiveSelectionGrayOutPrimitive = 25;
+inline constexpr int32_t kStyleConnectorLongLabelBackground1 = 48;
+inline constexpr int32_t kStyleConnectorLongLabelBackground2 = 49;
+inline constexpr int32_t kStyleConnectorLongLabelBorderWidth = 50;
+inline constexpr int32_t kStyleConnectorLongLabelBorder = 51;
+inline constexpr int32_t kStyleConnectorLongLabelText = 52;
+inline constexpr int32_t kStyleModuleSyncCount = 122;
+
 // Component marks, module bodies and their symbols, shadows, wireless faces and links.
 inline constexpr int32_t kStylePrimitiveOutlineSize = 101;
 inline constexpr int32_t kStylePrimitiveErrorOutline1 = 102;

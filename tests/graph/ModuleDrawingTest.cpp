@@ -388,11 +388,12 @@ protected:
     }
     // The log of one drawing, with a mark where the links were drawn.
     std::vector<std::string> DrawContent(uint32_t flags, const std::vector<CInst*>& only = {},
-                                         const std::vector<CInst*>& except = {})
+                                         const std::vector<CInst*>& except = {},
+                                         const CLink* skipped = nullptr)
     {
         m_log.clear();
         platform::RecordingGraphics graphics;
-        m_schematic.root->DrawContent(&graphics, {0, 0}, 10, nullptr, flags, only, except);
+        m_schematic.root->DrawContent(&graphics, {0, 0}, 10, nullptr, flags, only, except, skipped);
         m_strokes = CountStrokes(graphics);
         return m_log;
     }
@@ -428,6 +429,14 @@ TEST_F(ContentDrawing, LinksOfTheListOnlyWithTheirFlag)
     EXPECT_EQ(m_strokes, 0);
     DrawContent(0, {m_a});
     EXPECT_EQ(m_strokes, 4);
+}
+
+TEST_F(ContentDrawing, TheSkippedLinkIsLeftOut)
+{
+    DrawContent(0, {}, {}, m_ab);
+    EXPECT_EQ(m_strokes, 2);
+    DrawContent(CModuleContent::kDrawLinksOfListOnly, {m_a}, {}, m_ab);
+    EXPECT_EQ(m_strokes, 0);
 }
 
 TEST_F(ContentDrawing, LinksAboveUnlessComponentsGoBeneath)

@@ -424,7 +424,7 @@ TEST(ModuleGui, GuiItemsCollectVisiblePanelsOncePerPass)
     rig.gui->L2R_GetGuiItems(5, items, 0);
     ASSERT_EQ(items.size(), 1u);
     EXPECT_EQ(items[0].GetModuleGui(), rig.gui);
-    EXPECT_TRUE(items[0].GetViewChain().empty());
+    EXPECT_TRUE(items[0].GetChain().empty());
     rig.gui->SetVisible(false);
     rig.gui->L2R_GetGuiItems(6, items, 0);
     EXPECT_EQ(items.size(), 1u);

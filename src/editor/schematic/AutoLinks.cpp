@@ -81,7 +81,9 @@ void CAutoLinks::OnTimer()
 
 void CAutoLinks::Apply(std::unique_ptr<CSchematicAction> action)
 {
-    if (m_atOnce)
+    // Only a move in progress holds the links back to follow its own step; afterwards they
+    // would be applied without ever reaching the undo list.
+    if (m_atOnce || m_window.m_mouseMode != kModeMoveSelection)
     {
         m_window.RunAction(std::move(action));
         return;

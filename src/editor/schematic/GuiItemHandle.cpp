@@ -1,15 +1,27 @@
 #include "editor/schematic/GuiItemHandle.h"
 
+#include "graph/InstCustom.h"
 #include "graph/InstModuleGui.h"
+#include "primitives/gui/GuiItemTransform.h"
 
 platform::RectF CGuiItemHandle::GetRect() const
 {
-    return m_moduleGui != nullptr ? m_moduleGui->GetPanelArea() : platform::RectF();
+    if (m_moduleGui == nullptr)
+        return {};
+    platform::RectF rect = m_moduleGui->GetPanelArea();
+    for (IGuiItemTransform* transform : m_chain)
+        rect = transform->MapOut(rect);
+    return rect;
 }
 
 bool CGuiItemHandle::SetRect(const platform::RectF& rect) const
 {
-    return m_moduleGui != nullptr && m_moduleGui->SetPanelArea(true, rect);
+    if (m_moduleGui == nullptr)
+        return false;
+    platform::RectF inner = rect;
+    for (auto transform = m_chain.rbegin(); transform != m_chain.rend(); ++transform)
+        inner = (*transform)->MapIn(inner);
+    return m_moduleGui->SetPanelArea(true, inner);
 }
 
 bool CGuiItemHandle::HasAlignmentFlag(uint8_t bits) const
@@ -21,6 +33,13 @@ void CGuiItemHandle::SetAlignmentFlag(uint8_t bits, bool on) const
 {
     if (m_moduleGui != nullptr)
         m_moduleGui->SetEdgeFlags(true, bits, on);
+}
+
+std::string CGuiItemHandle::GetModuleLabel() const
+{
+    if (m_moduleGui == nullptr || m_moduleGui->GetParent() == nullptr)
+        return std::string();
+    return m_moduleGui->GetParent()->m_label;
 }
 
 void MoveGuiItems(const std::vector<CGuiItemHandle>& items, platform::PointF offset)

@@ -21,6 +21,7 @@
 #include <vector>
 
 class CInst;
+class CLink;
 class CSchematicWnd;
 class CSynth;
 class ILibraryModuleEntry;
@@ -187,15 +188,39 @@ public:
     // The content without the items over what is already drawn; nothing for no items.
     void RenderExcept(platform::Graphics& graphics, const std::vector<CInstHandle>& items,
                       bool single);
+    // The items with their links over what is already drawn; nothing for no items.
+    void DrawItems(platform::Graphics& graphics, const platform::RectF& clip,
+                   const std::vector<CInstHandle>& items);
     // Background and grid; outside the editing mode the engine's background colour.
     void PaintBackground(platform::Graphics& graphics, const platform::RectF& clip,
                          platform::PointF origin);
-    // The selected items over the view; the highlights and the quick-action strip join them
-    // with the selection's own drawing.
+    // The selected items over the view with their links, highlights, borders, sync counts;
+    // unless noDecorations the resize mark of a single item, the dashed box round a group and
+    // (with showStrip) a single item's long connector names. grayOut veils selected primitives
+    // of a group; single marks a one-item repaint for the components.
     void DrawSelectionOverlay(platform::Graphics& graphics, const platform::RectF& clip,
                               bool noDecorations, bool grayOut, bool showStrip, bool single);
-    // The area (content pixels) the selection may paint.
+    // The link a gesture draws in its own shape over the view (bent or re-routed): every
+    // render leaves it out while it is set; null for none.
+    void SetSkippedLink(const CLink* link) { m_skippedLink = link; }
+    const CLink* GetSkippedLink() const { return m_skippedLink; }
+    // The area (content pixels) the selection may paint: the items with their labels and
+    // internal links, with withLinks every link of the selection, with one item its
+    // connectors' long labels; grown by a quarter unit left and up, three quarters right and
+    // half a unit down. Empty for an empty selection.
     platform::RectF GetSelectionRedrawRect(bool withLinks) const;
+    // The box of a connector's long name (content pixels): left of an input, right of an
+    // output; an empty name is measured as "New Name".
+    platform::RectF GetConnectorLabelRect(const CInstHandle& component, int number) const;
+    // The union of the long-name boxes of the named inputs (outputs); empty for none.
+    platform::RectF GetInputLabelsBounds(const CInstHandle& component) const
+    {
+        return GetLabelsBounds(component, true);
+    }
+    platform::RectF GetOutputLabelsBounds(const CInstHandle& component) const
+    {
+        return GetLabelsBounds(component, false);
+    }
     // The grid tile cache.
     const platform::Bitmap* GetGridTile() const { return m_gridTile.get(); }
     int32_t GetGridStep() const { return m_gridStep; }
@@ -274,6 +299,15 @@ private:
     void DrawModuleContent(platform::Graphics& graphics, platform::PointF origin,
                            const platform::RectF* clip, uint32_t flags,
                            const std::vector<CInst*>& only, const std::vector<CInst*>& except);
+    // Parts of the selection overlay for one item (client pixels).
+    void DrawItemHighlight(platform::Graphics& graphics, const CInstHandle& item,
+                           bool squareBottomLeft, bool grayOut);
+    void DrawItemBorder(platform::Graphics& graphics, const CInstHandle& item,
+                        bool squareBottomLeft) const;
+    void DrawResizeMark(platform::Graphics& graphics, const CInstHandle& item) const;
+    void DrawSyncCount(platform::Graphics& graphics, const CInstHandle& item) const;
+    void DrawLongLabels(platform::Graphics& graphics, const CInstHandle& item) const;
+    platform::RectF GetLabelsBounds(const CInstHandle& component, bool inputs) const;
     void FillGrid(platform::Graphics& graphics, const platform::RectF& rect,
                   platform::PointF origin);
     // A new component whose rectangle passes the extent moves back inside it.
@@ -291,4 +325,5 @@ private:
     std::unique_ptr<platform::Bitmap> m_gridTile;
     uint32_t m_gridMajor = 0xFF000000;
     uint32_t m_gridMinor = 0xFF000000;
+    const CLink* m_skippedLink = nullptr;
 };

@@ -2,6 +2,7 @@
 
 #include "editor/schematic/SchematicCanvas.h"
 
+#include "editor/schematic/CanvasDrawingInternal.h"
 #include "engine/Preferences.h"
 #include "engine/Synth.h"
 #include "graph/InstCustom.h"
@@ -21,35 +22,13 @@
 namespace
 {
 
-// Content draw flags of the canvas.
-constexpr uint32_t kDrawCanvas = 1;
-constexpr uint32_t kDrawSingleItem = 256;
 // Every fifth grid line is a major one; a tile holds ten grid units.
 constexpr int32_t kMajorLineEvery = 5;
 constexpr float kTileUnits = 10.0f;
 
-// The grid, the links and the selection show only while editing.
-bool ShowsSchematic()
-{
-    return IsEditingRunMode();
-}
-
-uint32_t LinksOrder()
-{
-    return GetPreferences().m_linksOnTop ? CModuleContent::kDrawComponentsBeneathLinks : 0;
-}
-
-std::vector<CInst*> ComponentsOf(const std::vector<CInstHandle>& items)
-{
-    std::vector<CInst*> components;
-    components.reserve(items.size());
-    for (const CInstHandle& item : items)
-        if (!item.IsNull())
-            components.push_back(item.Get());
-    return components;
-}
-
 } // namespace
+
+using namespace canvas_drawing;
 
 CSchematicCanvas::~CSchematicCanvas() = default;
 
@@ -146,7 +125,7 @@ void CSchematicCanvas::DrawModuleContent(platform::Graphics& graphics, platform:
         contentClip = {clip->X + origin.X, clip->Y + origin.Y, clip->Width, clip->Height};
     static_cast<CInstCustom*>(module.Get())
         ->DrawContent(&graphics, origin, GetZoom(), clip != nullptr ? &contentClip : nullptr, flags,
-                      only, except);
+                      only, except, m_skippedLink);
 }
 
 void CSchematicCanvas::RenderArea(platform::Graphics& graphics, const platform::RectF& clip,
@@ -211,27 +190,12 @@ void CSchematicCanvas::RenderExcept(platform::Graphics& graphics,
     DrawModuleContent(graphics, GetOrigin(), nullptr, flags, {}, ComponentsOf(items));
 }
 
-void CSchematicCanvas::DrawSelectionOverlay(platform::Graphics& graphics,
-                                            const platform::RectF& clip, bool noDecorations,
-                                            bool grayOut, bool showStrip, bool single)
+void CSchematicCanvas::DrawItems(platform::Graphics& graphics, const platform::RectF& clip,
+                                 const std::vector<CInstHandle>& items)
 {
-    (void)noDecorations;
-    (void)grayOut;
-    (void)showStrip;
-    if (m_engine == nullptr || m_selection.empty() || !ShowsSchematic())
+    if (items.empty() || m_engine == nullptr)
         return;
-    // The selected items and their links, which the area renders leave out, over the view.
-    const uint32_t flags = kDrawCanvas | CModuleContent::kDrawLinksOfListOnly |
-                           (single ? kDrawSingleItem : 0) | LinksOrder();
-    DrawModuleContent(graphics, GetOrigin(), &clip, flags, ComponentsOf(m_selection), {});
-}
-
-platform::RectF CSchematicCanvas::GetSelectionRedrawRect(bool withLinks) const
-{
-    platform::RectF bounds = GetSelectionBounds(withLinks, true, withLinks);
-    if (bounds.Width <= 0 || bounds.Height <= 0)
-        return {};
-    const float margin = GetZoom();
-    return {bounds.X - margin, bounds.Y - margin, bounds.Width + 2 * margin,
-            bounds.Height + 2 * margin};
+    DrawModuleContent(graphics, GetOrigin(), &clip,
+                      kDrawCanvas | CModuleContent::kDrawLinksOfListOnly | LinksOrder(),
+                      ComponentsOf(items), {});
 }

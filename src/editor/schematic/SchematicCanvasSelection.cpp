@@ -28,12 +28,6 @@ bool Encloses(const platform::RectF& outer, const platform::RectF& inner)
            inner.Y + inner.Height <= outer.Y + outer.Height;
 }
 
-bool Overlaps(const platform::RectF& a, const platform::RectF& b)
-{
-    return a.X < b.X + b.Width && b.X < a.X + a.Width && a.Y < b.Y + b.Height &&
-           b.Y < a.Y + a.Height;
-}
-
 // The union, where an empty running bound takes the rectangle as it is.
 void AddToBounds(platform::RectF& bounds, bool& started, const platform::RectF& rect)
 {
@@ -116,7 +110,7 @@ std::vector<CInstHandle> CSchematicCanvas::FindItemsInRect(const platform::RectF
     {
         const CInstHandle item(component);
         const platform::RectF box = item.GetRect(zoom);
-        if (contained ? Encloses(band, box) : Overlaps(band, box))
+        if (contained ? Encloses(band, box) : RectsOverlap(band, box))
             found.push_back(item);
     }
     return found;

@@ -234,6 +234,35 @@ public:
     const CLinkHandle& GetBentLink() const { return m_bentLink; }
     int32_t GetBendIndex() const { return m_bendIndex; }
 
+    // Moving the selection, the selection band, the item resize (SchematicWndSelectionGestures.cpp)
+    // A client point made a view point, snapped to whole grid units with snap, and made a client
+    // point again inside the client area and the schematic's extent.
+    platform::PointF SnapClientPoint(platform::PointF point, bool snap) const;
+    // Mode 2 from a press on a selected item: the selection follows the pointer in whole grid
+    // units, inside the extent; a single moved component gets automatic link candidates.
+    void BeginMove(platform::PointF press);
+    void DragMove(platform::PointF previous, platform::PointF next);
+    // Where the grab point may go so that the selection stays inside the extent, snapped.
+    platform::PointF ClampMovePoint(platform::PointF point) const;
+    // The live move taken back and made again as one undo step (none for a zero offset), then
+    // the link actions applied during the move, each its own step.
+    void CommitMove(platform::PointF offset);
+    void EndMove();
+    // Mode 5 from a press on empty background: dragged rightwards the band selects the items it
+    // encloses, leftwards those it touches; with Shift it toggles them against the selection at
+    // the press.
+    void BeginSelectionBand(platform::PointF press);
+    void DragSelectionBand(platform::PointF previous, platform::PointF current);
+    void EndSelectionBand();
+    void DrawSelectionBand(platform::Graphics& graphics) const;
+    // The band in view pixels: x and y at the press, signed width and height.
+    const platform::RectF& GetBandRect() const { return m_bandRect; }
+    // Mode 6 from a press on the single selected item's resize corner: the body follows the
+    // pointer in whole units and the release records one resize.
+    void BeginItemResize();
+    void DragItemResize(platform::PointF previous, platform::PointF current);
+    void EndItemResize();
+
     // Keys -------------------------------------------------------------------------------------
     // Editor keys of the editing environment; true when handled.
     bool HandleEditorKeyDown(uint32_t virtualKey, uint32_t repeatCount, uint32_t flags);
@@ -388,6 +417,17 @@ protected:
     std::vector<platform::PointF> m_bentLinkPoints;
     int32_t m_bendIndex = -1;
     CAutoLinks m_autoLinks{*this};
+    // The move: the items, the press (client), the snapped press minus the selection's
+    // top-left (content pixels), the offset the items have moved so far (content pixels).
+    std::vector<CInstHandle> m_moveItems;
+    platform::PointF m_movePress;
+    platform::PointF m_grabOffset;
+    platform::PointF m_moveOffset;
+    // The band: the selection at its press and the band in view pixels; the resized item's
+    // rectangle at zoom 1 when the resize began.
+    std::vector<CInstHandle> m_bandSavedSelection;
+    platform::RectF m_bandRect;
+    platform::RectF m_resizeStart;
     // The pan: origin and mode when it started.
     platform::PointF m_panOrigin;
     int32_t m_savedMode = 0;
@@ -408,6 +448,7 @@ private:
     // The input under the client point takes the dragged link (dropping a re-routed link back
     // onto its own input counts as taking it).
     bool InputTakesDraggedLink(platform::PointF point) const;
-    // A client point kept inside the client area and the schematic's extent.
-    platform::PointF ClampToSchematic(platform::PointF point) const;
+    // The band's selection over the saved selection, with Shift adding to it.
+    void ApplyBandSelection(bool shift);
+    void ShowSyncMarksOfSelection(bool show);
 };

@@ -27,19 +27,6 @@ platform::PointF ToPointF(platform::WindowPoint point)
     return {float(point.x), float(point.y)};
 }
 
-platform::RectF Inflated(const platform::RectF& rect, float by)
-{
-    return {rect.X - by, rect.Y - by, rect.Width + 2 * by, rect.Height + 2 * by};
-}
-
-platform::RectF RoundedOut(const platform::RectF& rect)
-{
-    const float left = std::floor(rect.X);
-    const float top = std::floor(rect.Y);
-    return {left, top, std::ceil(rect.X + rect.Width) - left,
-            std::ceil(rect.Y + rect.Height) - top};
-}
-
 } // namespace
 
 // The left press ---------------------------------------------------------------------------------
@@ -77,24 +64,32 @@ void CSchematicWnd::OnLeftPressInEditor(uint32_t keyFlags, platform::WindowPoint
     case LeftPressGesture::kStraightenLink:
         StraightenLinkAsAction(target.link);
         return;
+    case LeftPressGesture::kSelectionBand:
+        BeginSelectionBand(press);
+        return;
     default:
         break;
     }
-    // The selection changes by the press; the move, the band, the resize, the rename, the
+    // The selection changes by the press, then the move or the resize starts; the rename, the
     // properties box and the front-panel editor start from here once they are built.
     switch (decision.selection)
     {
     case LeftPressSelection::kToggle:
         m_canvas.ToggleSelected(target.item);
+        RedrawAll(false);
         break;
     case LeftPressSelection::kSelectAlone:
         m_canvas.ClearSelection(true);
         m_canvas.SetSelected(target.item, true);
+        RedrawAll(false);
         break;
     case LeftPressSelection::kKeep:
-        return;
+        break;
     }
-    RedrawAll(false);
+    if (decision.gesture == LeftPressGesture::kMove && !m_canvas.GetSelection().empty())
+        BeginMove(press);
+    else if (decision.gesture == LeftPressGesture::kResize)
+        BeginItemResize();
 }
 
 // Gesture hooks ----------------------------------------------------------------------------------
@@ -102,30 +97,86 @@ void CSchematicWnd::OnLeftPressInEditor(uint32_t keyFlags, platform::WindowPoint
 void CSchematicWnd::OnGestureStep(int32_t mode, platform::WindowPoint previous,
                                   platform::WindowPoint current)
 {
-    if (mode == kModeNewLink)
+    switch (mode)
+    {
+    case kModeMoveSelection:
+        DragMove(ToPointF(previous), ToPointF(current));
+        break;
+    case kModeNewLink:
         UpdateLinkDrag(ToPointF(previous), ToPointF(current));
-    else if (mode == kModeBendLink)
+        break;
+    case kModeBendLink:
         UpdateLinkBend(ToPointF(current));
+        break;
+    case kModeSelectionBand:
+        DragSelectionBand(ToPointF(previous), ToPointF(current));
+        break;
+    case kModeResizeItem:
+        DragItemResize(ToPointF(previous), ToPointF(current));
+        break;
+    default:
+        break;
+    }
 }
 
 bool CSchematicWnd::OnGestureEnd(int32_t mode, platform::WindowPoint point)
 {
-    if (mode == kModeNewLink)
+    switch (mode)
+    {
+    case kModeMoveSelection:
+        // The items follow the pointer to the release, and the whole move is one step.
+        DragMove(ToPointF(m_previousPoint), ToPointF(point));
+        CommitMove(m_moveOffset);
+        EndMove();
+        break;
+    case kModeNewLink:
         EndLinkDrag(ToPointF(point));
-    else if (mode == kModeBendLink)
+        break;
+    case kModeBendLink:
         EndLinkBend();
+        break;
+    case kModeSelectionBand:
+        EndSelectionBand();
+        break;
+    case kModeResizeItem:
+        EndItemResize();
+        break;
+    default:
+        break;
+    }
     m_mouseMode = kModeIdle;
     return true;
 }
 
 void CSchematicWnd::OnGestureCancel(int32_t mode)
 {
-    // A bent link takes its starting points back; a dragged link end makes nothing.
+    // A bent link takes its starting points back; a dragged link end makes nothing; moved
+    // items go back with the links made while they moved; the band's selection is dropped; a
+    // resized item takes its size back.
     if (mode == kModeBendLink && !m_bentLink.IsNull())
         m_bentLink.SetPoints(m_bentLinkPoints, m_canvas.GetZoom());
+    if (mode == kModeMoveSelection)
+    {
+        m_canvas.MoveSelection({-m_moveOffset.X, -m_moveOffset.Y}, false);
+        m_moveOffset = {0, 0};
+        std::vector<std::unique_ptr<CSchematicAction>> queued = m_autoLinks.TakeQueuedActions();
+        for (auto action = queued.rbegin(); action != queued.rend(); ++action)
+            (*action)->Dispatch(kActionUndo, 0);
+        EndMove();
+    }
+    if (mode == kModeSelectionBand)
+    {
+        m_canvas.SelectItems(m_bandSavedSelection, false);
+        ShowSyncMarksOfSelection(true);
+        m_bandSavedSelection.clear();
+        m_bandRect = {};
+    }
+    if (mode == kModeResizeItem && !m_canvas.GetSelection().empty())
+        m_canvas.GetSelection().front().ResizeBody({m_resizeStart.Width, m_resizeStart.Height});
     m_bentLink = CLinkHandle();
     m_bendIndex = -1;
     m_linkEndValid = false;
+    m_canvas.SetSkippedLink(nullptr);
     m_mouseMode = kModeIdle;
 }
 
@@ -135,6 +186,8 @@ void CSchematicWnd::OnGestureOverlay(platform::Graphics& graphics, int32_t mode)
         DrawLinkDrag(graphics);
     else if (mode == kModeBendLink)
         DrawLinkBend(graphics);
+    else if (mode == kModeSelectionBand)
+        DrawSelectionBand(graphics);
     m_autoLinks.Draw(graphics);
 }
 
@@ -148,9 +201,16 @@ void CSchematicWnd::BeginLinkDrag(platform::PointF origin, platform::PointF pres
         m_fullRepaint = false;
     }
     m_autoLinks.Cancel();
-    m_mouseMode = kModeNewLink;
     m_linkOrigin = origin;
     m_linkPress = press;
+    // A re-routed link is drawn by the gesture only: the layer is rendered again without it
+    // before the mode freezes the layer.
+    if (CLink* rerouted = GetReroutedLink())
+    {
+        m_canvas.SetSkippedLink(rerouted);
+        RedrawAll(false);
+    }
+    m_mouseMode = kModeNewLink;
     // The output the link leaves from: the pressed one, or the re-routed link's.
     m_linkFrom = CInstHandle();
     m_linkFromNumber = -1;
@@ -215,12 +275,12 @@ void CSchematicWnd::UpdateLinkDrag(platform::PointF previous, platform::PointF n
             points.insert(points.end(), path.begin(), path.end());
         }
         area = m_canvas.ContentRectToClient(
-            ScaleRectF(Inflated(BoundingRectOfPoints(points), 2), zoom, true));
+            ScaleRectF(InflateRectF(BoundingRectOfPoints(points), 2), zoom, true));
     }
     else
-        area = UnionRectF(Inflated(BoundingRectOfPoints({m_linkOrigin, previous}), 2 * zoom),
-                          Inflated(BoundingRectOfPoints({m_linkOrigin, next}), 2 * zoom));
-    RedrawArea(RoundedOut(area), 0);
+        area = UnionRectF(InflateRectF(BoundingRectOfPoints({m_linkOrigin, previous}), 2 * zoom),
+                          InflateRectF(BoundingRectOfPoints({m_linkOrigin, next}), 2 * zoom));
+    RedrawArea(RoundRectOut(area), 0);
 }
 
 bool CSchematicWnd::InputTakesDraggedLink(platform::PointF point) const
@@ -258,6 +318,7 @@ void CSchematicWnd::DrawLinkDrag(platform::Graphics& graphics)
 void CSchematicWnd::EndLinkDrag(platform::PointF release)
 {
     m_mouseMode = kModeIdle;
+    m_canvas.SetSkippedLink(nullptr);
     if (m_linkEndValid)
         CompleteLinkDrag(m_linkPress, release);
     m_linkEndValid = false;
@@ -303,18 +364,6 @@ void CSchematicWnd::CompleteLinkDrag(platform::PointF press, platform::PointF re
 
 // Mode 4: a link bent ----------------------------------------------------------------------------
 
-platform::PointF CSchematicWnd::ClampToSchematic(platform::PointF point) const
-{
-    const platform::WindowRect client = GetClientRect();
-    const float zoom = m_canvas.GetZoom();
-    const platform::PointF origin = m_canvas.GetOrigin();
-    const float extent = float(kSchematicExtent) * zoom;
-    const float right = std::min(float(client.Width()), extent - origin.X);
-    const float bottom = std::min(float(client.Height()), extent - origin.Y);
-    return {std::clamp(point.X, 0.0f, std::max(right, 0.0f)),
-            std::clamp(point.Y, 0.0f, std::max(bottom, 0.0f))};
-}
-
 void CSchematicWnd::BeginLinkBend(const CLinkHandle& link, platform::PointF press)
 {
     if (m_fullRepaint)
@@ -324,6 +373,8 @@ void CSchematicWnd::BeginLinkBend(const CLinkHandle& link, platform::PointF pres
     }
     m_autoLinks.Cancel();
     DeselectAll();
+    // The bent link is drawn by the gesture only, in its current shape.
+    m_canvas.SetSkippedLink(link.Get());
     RedrawAll(false);
     const float zoom = m_canvas.GetZoom();
     const platform::PointF content = m_canvas.ClientToContent(press);
@@ -333,7 +384,8 @@ void CSchematicWnd::BeginLinkBend(const CLinkHandle& link, platform::PointF pres
     platform::PointF found;
     m_bendIndex = link.FindPoint(content, zoom, found);
     if (m_bendIndex == -1)
-        m_bendIndex = link.InsertPoint(m_canvas.ClientToContent(ClampToSchematic(press)), zoom);
+        m_bendIndex =
+            link.InsertPoint(m_canvas.ClientToContent(SnapClientPoint(press, false)), zoom);
     UpdateLinkBend(press);
 }
 
@@ -346,8 +398,9 @@ void CSchematicWnd::UpdateLinkBend(platform::PointF point)
     if (m_bendIndex != -1)
         m_bentLink.MovePoint(m_bendIndex, m_canvas.ClientToContent(point), zoom);
     const platform::RectF after = m_bentLink.GetBounds(zoom);
-    RedrawArea(RoundedOut(m_canvas.ContentRectToClient(Inflated(UnionRectF(before, after), zoom))),
-               0);
+    RedrawArea(
+        RoundRectOut(m_canvas.ContentRectToClient(InflateRectF(UnionRectF(before, after), zoom))),
+        0);
 }
 
 void CSchematicWnd::DrawLinkBend(platform::Graphics& graphics)
@@ -373,6 +426,7 @@ void CSchematicWnd::EndLinkBend()
 {
     m_mouseMode = kModeIdle;
     m_bendIndex = -1;
+    m_canvas.SetSkippedLink(nullptr);
     const CLinkHandle link = m_bentLink;
     m_bentLink = CLinkHandle();
     if (link.IsNull())

@@ -264,6 +264,15 @@ void CSchematicWnd::RenderPass(platform::Graphics& graphics, const platform::Rec
             if (platform::Graphics* layer = m_layerBuffer.GetGraphics())
                 m_canvas.RenderArea(*layer, client, flags != 0);
         }
+    // Items a Shift band takes out of the selection are neither in the layer nor selected.
+    if (m_mouseMode == kModeSelectionBand)
+    {
+        std::vector<CInstHandle> dropped;
+        for (const CInstHandle& item : m_bandSavedSelection)
+            if (!m_canvas.IsSelected(item.Get()))
+                dropped.push_back(item);
+        m_canvas.DrawItems(graphics, client, dropped);
+    }
     m_canvas.DrawSelectionOverlay(graphics, client, m_mouseMode == kModeSelectionBand, false,
                                   m_mouseMode != kModeMoveSelection, flags != 0);
     DrawOverlays(graphics);

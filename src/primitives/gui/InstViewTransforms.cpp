@@ -1,5 +1,6 @@
 #include "primitives/gui/InstViewTransforms.h"
 
+#include "editor/schematic/GuiItemHandle.h"
 #include "editor/schematic/MouseEventInfo.h"
 #include "graph/ComponentTexts.h"
 #include "graph/ConnectorIn.h"
@@ -16,6 +17,16 @@
 
 namespace
 {
+
+// The panel items behind the view, each with the view as its outermost transform.
+void GatherThroughTransform(CInstViewBase& view, IGuiItemTransform& transform, int32_t passId,
+                            std::vector<CGuiItemHandle>& items, int index)
+{
+    const size_t first = items.size();
+    view.CInstViewBase::L2R_GetGuiItems(passId, items, index);
+    for (size_t item = first; item < items.size(); ++item)
+        items[item].AddOuterTransform(&transform);
+}
 
 platform::RectF* UpstreamViewArea(CInst& component, int32_t passId)
 {
@@ -174,6 +185,21 @@ float CInstViewScale::Factor()
 {
     const float factor = std::fabs(InputFloat(*this, 1, NewPassId()));
     return factor == 0.0f ? 1.0f : factor;
+}
+
+void CInstViewScale::L2R_GetGuiItems(int32_t passId, std::vector<CGuiItemHandle>& items, int index)
+{
+    GatherThroughTransform(*this, *this, passId, items, index);
+}
+
+platform::RectF CInstViewScale::MapOut(const platform::RectF& rect)
+{
+    return ScaleRectF(rect, Factor(), true);
+}
+
+platform::RectF CInstViewScale::MapIn(const platform::RectF& rect)
+{
+    return ScaleRectF(rect, 1 / Factor(), true);
 }
 
 void CInstViewScale::L2R_Draw(int32_t passId, platform::Graphics* graphics, platform::PointF origin,
@@ -369,7 +395,27 @@ platform::RectF* CInstViewSection::R2L_GetViewArea(int32_t passId, int)
     return &m_viewArea;
 }
 
-platform::RectF CInstViewSection::MapOut(const platform::RectF& rect, int32_t passId)
+void CInstViewSection::L2R_GetGuiItems(int32_t passId, std::vector<CGuiItemHandle>& items,
+                                       int index)
+{
+    GatherThroughTransform(*this, *this, passId, items, index);
+}
+
+platform::RectF CInstViewSection::MapOut(const platform::RectF& rect)
+{
+    const int32_t passId = NewPassId();
+    return {rect.X + InputFloat(*this, 1, passId), rect.Y + InputFloat(*this, 2, passId),
+            rect.Width, rect.Height};
+}
+
+platform::RectF CInstViewSection::MapIn(const platform::RectF& rect)
+{
+    const int32_t passId = NewPassId();
+    return {rect.X - InputFloat(*this, 1, passId), rect.Y - InputFloat(*this, 2, passId),
+            rect.Width, rect.Height};
+}
+
+platform::RectF CInstViewSection::MapToView(const platform::RectF& rect, int32_t passId)
 {
     platform::RectF mapped{rect.X + InputFloat(*this, 1, passId),
                            rect.Y + InputFloat(*this, 2, passId), rect.Width, rect.Height};
@@ -383,10 +429,10 @@ platform::RectF CInstViewSection::MapOut(const platform::RectF& rect, int32_t pa
 CSchematicControlArea* CInstViewSection::R2L_GetWndArea(int32_t passId, const platform::RectF& rect,
                                                         float scale, int)
 {
-    return UpstreamWndArea(*this, passId, MapOut(rect, NewPassId()), scale);
+    return UpstreamWndArea(*this, passId, MapToView(rect, NewPassId()), scale);
 }
 
 void CInstViewSection::R2L_InvalidateViewArea(int32_t passId, const platform::RectF& rect, int)
 {
-    UpstreamInvalidate(*this, passId, MapOut(rect, NewPassId()));
+    UpstreamInvalidate(*this, passId, MapToView(rect, NewPassId()));
 }

@@ -3,6 +3,7 @@
 // smoothing, its scale and a section of it. Everything they do not change passes as through
 // any view component.
 
+#include "primitives/gui/GuiItemTransform.h"
 #include "primitives/gui/InstViewBase.h"
 
 #include <memory>
@@ -52,11 +53,15 @@ public:
 
 // The chain behind it drawn larger by the magnitude of input 1 (1 for 0) about the view's
 // top-left corner; mouse positions and areas are mapped to match.
-class CInstViewScale final : public CInstViewBase
+class CInstViewScale final : public CInstViewBase, public IGuiItemTransform
 {
 public:
     static constexpr int16_t kTypeId = 1109;
     CInstViewScale(CInstCustom* parent, platform::PointF position);
+    // Panel items behind it are larger by the factor, position and size.
+    void L2R_GetGuiItems(int32_t passId, std::vector<CGuiItemHandle>& items, int index) override;
+    platform::RectF MapOut(const platform::RectF& rect) override;
+    platform::RectF MapIn(const platform::RectF& rect) override;
     void L2R_Draw(int32_t passId, platform::Graphics* graphics, platform::PointF origin, float zoom,
                   const platform::RectF& clip, uint32_t flags, int index) override;
     void L2R_Mouse(int32_t passId, CMouseEventInfo& event, int index) override;
@@ -93,11 +98,15 @@ public:
 
 // A part of the view at (input 1, input 2) whose content has its own origin there; its width
 // and height (inputs 3 and 4) limit it when linked.
-class CInstViewSection final : public CInstViewBase
+class CInstViewSection final : public CInstViewBase, public IGuiItemTransform
 {
 public:
     static constexpr int16_t kTypeId = 84;
     CInstViewSection(CInstCustom* parent, platform::PointF position);
+    // Panel items behind it are shifted by the section's position (inputs 1 and 2).
+    void L2R_GetGuiItems(int32_t passId, std::vector<CGuiItemHandle>& items, int index) override;
+    platform::RectF MapOut(const platform::RectF& rect) override;
+    platform::RectF MapIn(const platform::RectF& rect) override;
     std::string GetName() override;
     std::string GetHelpText() override;
     void L2R_Draw(int32_t passId, platform::Graphics* graphics, platform::PointF origin, float zoom,
@@ -114,5 +123,5 @@ public:
 
 private:
     // The rectangle of the content moved into the view and limited to the section's size.
-    platform::RectF MapOut(const platform::RectF& rect, int32_t passId);
+    platform::RectF MapToView(const platform::RectF& rect, int32_t passId);
 };

@@ -100,6 +100,8 @@ protected:
 
 TEST_F(AutoLinksTest, CandidatesBlinkOnTheTimerAndCommitTogether)
 {
+    // A move is under way.
+    window.m_mouseMode = kModeMoveSelection;
     window.autoLinks.Search(H(placed));
     ASSERT_EQ(window.autoLinks.GetCandidates().size(), 2u);
     EXPECT_EQ(window.autoLinks.GetBlinkCount(), 6);
@@ -140,6 +142,18 @@ TEST_F(AutoLinksTest, CandidatesBlinkOnTheTimerAndCommitTogether)
     }
     // The same link objects come back.
     EXPECT_EQ(s.root->m_content->m_links, made);
+    ASSERT_TRUE(list.Undo());
+    ASSERT_TRUE(list.Undo());
+    EXPECT_TRUE(Links().empty());
+    EXPECT_FALSE(list.CanUndo());
+}
+
+TEST_F(AutoLinksTest, CandidatesCommittedAfterTheMoveEndedAreUndoSteps)
+{
+    window.autoLinks.Search(H(placed));
+    Advance(350 + 500);
+    EXPECT_EQ(Links(), (std::vector<std::string>{"placed>right", "left>placed"}));
+    EXPECT_TRUE(window.autoLinks.TakeQueuedActions().empty());
     ASSERT_TRUE(list.Undo());
     ASSERT_TRUE(list.Undo());
     EXPECT_TRUE(Links().empty());

@@ -2,14 +2,10 @@
 // layer: a link dragged from an output, a re-routed link end, bending, the clicks on a link,
 // each checked against the schematic and the undo list after every step.
 
-#include "LinkFixture.h"
+#include "GestureFixture.h"
 
-#include "editor/schematic/SchematicWnd.h"
-#include "editor/support/undo/UndoList.h"
 #include "platform/draw/Bitmap.h"
 #include "platform/draw/RecordingGraphics.h"
-#include "platform/sys/GuiThread.h"
-#include "platform/sys/Timer.h"
 #include "style/SchematicStyle.h"
 
 namespace
@@ -21,46 +17,9 @@ using platform::WindowSystem;
 // Boxes at the root's zoom of 8: a (0, 0) with one output at client (40, 8); b (40, 0) and
 // d (40, 10) with one input each, at (312, 8) and (312, 88); e (0, 10) with one output at
 // (40, 88). The window shows the root at origin (0, 0).
-class LinkGesturesTest : public LinkTest
+class LinkGesturesTest : public GestureTest
 {
 protected:
-    LinkGesturesTest() : m_scope(m_clock)
-    {
-        WindowSystem::Get().Reset();
-        s.synth.m_undoList = &list;
-        window.AttachEngine(&s.synth);
-        EXPECT_TRUE(window.Create("schematic", platform::kWsVisible, 0, 0, 400, 300, 0));
-    }
-    ~LinkGesturesTest() override
-    {
-        s.synth.m_undoList = nullptr;
-        window.Destroy();
-        s.synth.m_schematicWnd = nullptr;
-        WindowSystem::Get().Reset();
-        while (platform::GuiThread::Get().Pump() > 0)
-        {
-        }
-    }
-
-    void Move(WindowPoint point) { WindowSystem::Get().InjectMouseMove(point); }
-    void Press(WindowPoint point)
-    {
-        Move(point);
-        WindowSystem::Get().InjectMouseButton(platform::MouseButton::Left, true, point);
-    }
-    void Release(WindowPoint point)
-    {
-        Move(point);
-        WindowSystem::Get().InjectMouseButton(platform::MouseButton::Left, false, point);
-    }
-    // Press, moves through the points, release at the last.
-    void Drag(WindowPoint from, std::initializer_list<WindowPoint> through)
-    {
-        Press(from);
-        for (const WindowPoint point : through)
-            Move(point);
-        Release(through.size() > 0 ? *(through.end() - 1) : from);
-    }
     size_t LinksAt(CInst* component, int number) const
     {
         return H(component).GetConnectorLinks(number).size();
@@ -69,21 +28,7 @@ protected:
     {
         return CLinkHandle(link).GetBendPoints(1);
     }
-    // The steps on the undo list.
-    int Steps()
-    {
-        int steps = 0;
-        while (list.Undo())
-            ++steps;
-        for (int i = 0; i < steps; ++i)
-            list.Redo();
-        return steps;
-    }
 
-    platform::ManualClock m_clock{1000};
-    platform::ManualGuiThreadScope m_scope;
-    CUndoList list{[] { return true; }};
-    CSchematicWnd window;
     BoxInst* a = s.Box(0, 1, 0, 0);
     BoxInst* b = s.Box(1, 0, 40, 0);
     BoxInst* d = s.Box(1, 0, 40, 10);
@@ -288,6 +233,35 @@ TEST_F(LinkGesturesTest, APressOnAComponentSelectsItAloneAndShiftTogglesIt)
     Drag({330, 20}, {});
     Hold(platform::kVkShift, false);
     EXPECT_EQ(window.GetCanvas().GetSelection(), std::vector<CInstHandle>{H(a)});
+}
+
+TEST_F(LinkGesturesTest, TheOldShapeOfABentOrReroutedLinkIsGoneUnderTheGesture)
+{
+    // (260, 8) lies on the straight link from a to b and far from both new shapes.
+    const struct
+    {
+        const char* gesture;
+        WindowPoint press;
+    } cases[] = {{"bend", {200, 8}}, {"re-route", {316, 10}}};
+    const auto viewPixel = [&] { return window.GetViewBuffer().GetBitmap()->GetPixel(260, 8); };
+    window.RedrawAll(false);
+    const uint32_t background = viewPixel();
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.gesture);
+        CLink* link = s.Link(a, 0, b, 0);
+        window.RedrawAll(false);
+        ASSERT_NE(viewPixel(), background);
+        Press(c.press);
+        Move({200, 200});
+        EXPECT_EQ(viewPixel(), background);
+        EXPECT_EQ(window.GetCanvas().GetSkippedLink(), link);
+        window.CancelGesture();
+        EXPECT_EQ(window.GetCanvas().GetSkippedLink(), nullptr);
+        EXPECT_NE(viewPixel(), background);
+        Release({200, 200});
+        link->Delete();
+    }
 }
 
 } // namespace

@@ -133,4 +133,27 @@ TEST_F(X11LinkGesturesTest, ALinkBentThroughTheServerRecordsOneChangeOfPoints)
     EXPECT_FALSE(list.CanUndo());
 }
 
+TEST_F(X11LinkGesturesTest, AMoveAndABandThroughTheServerChangeTheSchematicAndTheSelection)
+{
+    // b's body covers (312, 0, 48, 32): moved two units left and five down as one step.
+    Move(336, 20);
+    Button(true);
+    ASSERT_EQ(window->m_mouseMode, kModeMoveSelection);
+    Move(330, 40);
+    Move(320, 60);
+    Button(false);
+    EXPECT_EQ(window->m_mouseMode, kModeIdle);
+    EXPECT_EQ((platform::PointF{float(b->m_x), float(b->m_y)}), (platform::PointF{38, 5}));
+    // A band dragged leftwards over part of d selects it alone.
+    Move(390, 150);
+    Button(true);
+    ASSERT_EQ(window->m_mouseMode, kModeSelectionBand);
+    Move(300, 90);
+    Button(false);
+    EXPECT_EQ(window->GetCanvas().GetSelection(), std::vector<CInstHandle>{CInstHandle(d)});
+    ASSERT_TRUE(list.Undo());
+    EXPECT_EQ((platform::PointF{float(b->m_x), float(b->m_y)}), (platform::PointF{40, 0}));
+    EXPECT_FALSE(list.CanUndo());
+}
+
 } // namespace

@@ -1,5 +1,6 @@
 #include "FrontPanelBench.h"
 
+#include "editor/schematic/GuiItemHandle.h"
 #include "graph/ModuleGuiFixture.h"
 #include "primitives/gui/InstViewMeasures.h"
 #include "primitives/gui/InstViewTransforms.h"
@@ -280,6 +281,37 @@ TEST(ViewResize, ResizesTheHostingPanelAtItsResizeTrigger)
     EXPECT_EQ(after.Width, 7);
     EXPECT_EQ(after.Height, 5);
     EXPECT_EQ(rig.parentView->invalidatedWhole, 1);
+}
+
+TEST_F(ViewTransforms, SectionAndScaleMapThePanelItemsBehindThem)
+{
+    CInst* section = Make(CInstViewSection::kTypeId);
+    Feed(section, 1, F(4));
+    Feed(section, 2, F(2));
+    // Input 1 unlinked: a factor of 0, read as 1.
+    CInst* scale = Make(CInstViewScale::kTypeId);
+    auto* item = new CInstModuleGui(kTypeIdModuleGuiPanel, schematic.root, {0, 0}, false);
+    schematic.root->m_content->AddComponent(item);
+    schematic.Link(section, 0, scale, 0);
+    schematic.Link(scale, 0, item, 0);
+    item->SetPanelArea(false, {1, 1, 3, 3});
+    std::vector<CGuiItemHandle> items;
+    section->L2R_GetGuiItems(section->NewPassId(), items, 0);
+    ASSERT_EQ(items.size(), 1u);
+    // Innermost first.
+    ASSERT_EQ(items[0].GetChain().size(), 2u);
+    EXPECT_EQ(items[0].GetChain()[0], dynamic_cast<IGuiItemTransform*>(scale));
+    EXPECT_EQ(items[0].GetChain()[1], dynamic_cast<IGuiItemTransform*>(section));
+    EXPECT_EQ(items[0].GetRect(), (platform::RectF{5, 3, 3, 3}));
+    EXPECT_FALSE(items[0].SetRect({5, 3, 3, 3}));
+    EXPECT_EQ(item->GetPanelArea(), (platform::RectF{1, 1, 3, 3}));
+    Feed(scale, 1, F(-2));
+    EXPECT_EQ(items[0].GetRect(), (platform::RectF{6, 4, 6, 6}));
+    EXPECT_TRUE(items[0].SetRect({8, 4, 6, 6}));
+    EXPECT_EQ(item->GetPanelArea(), (platform::RectF{2, 1, 3, 3}));
+    // A null handle is skipped; the others move in the edited panel's units.
+    MoveGuiItems({CGuiItemHandle(), items[0]}, {2, 0});
+    EXPECT_EQ(item->GetPanelArea(), (platform::RectF{3, 1, 3, 3}));
 }
 
 } // namespace view_transforms_test

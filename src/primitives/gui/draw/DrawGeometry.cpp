@@ -3,6 +3,7 @@
 #include "platform/ui/Window.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace
 {
@@ -134,4 +135,23 @@ platform::RectF ScaleRectF(const platform::RectF& rect, float factor, bool scale
 platform::WindowRect GetClientRectSafe(const platform::Window* window)
 {
     return window != nullptr ? window->GetClientRect() : platform::WindowRect{};
+}
+
+bool RectsOverlap(const platform::RectF& a, const platform::RectF& b)
+{
+    return a.X < b.X + b.Width && b.X < a.X + a.Width && a.Y < b.Y + b.Height &&
+           b.Y < a.Y + a.Height;
+}
+
+platform::RectF InflateRectF(const platform::RectF& rect, float by)
+{
+    return {rect.X - by, rect.Y - by, rect.Width + 2 * by, rect.Height + 2 * by};
+}
+
+platform::RectF RoundRectOut(const platform::RectF& rect)
+{
+    const float left = std::floor(rect.X);
+    const float top = std::floor(rect.Y);
+    return {left, top, std::ceil(rect.X + rect.Width) - left,
+            std::ceil(rect.Y + rect.Height) - top};
 }

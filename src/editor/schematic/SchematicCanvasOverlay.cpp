@@ -1,0 +1,348 @@
+// CSchematicCanvas: the selection overlay. The selected items are painted last, over the rest
+// of the view, with their highlight, border, resize mark, sync count, the long names of a
+// single item's connectors and the dashed box round a group; and the area that overlay paints.
+
+#include "editor/schematic/SchematicCanvas.h"
+
+#include "editor/schematic/CanvasDrawingInternal.h"
+#include "editor/schematic/ItemSets.h"
+#include "editor/schematic/UiFont.h"
+#include "editor/support/TextMeasurer.h"
+#include "graph/Inst.h"
+#include "platform/draw/Brush.h"
+#include "platform/draw/Font.h"
+#include "platform/draw/GradientBrush.h"
+#include "platform/draw/Graphics.h"
+#include "platform/draw/GraphicsPath.h"
+#include "platform/draw/Pen.h"
+#include "primitives/gui/draw/DrawGeometry.h"
+#include "primitives/gui/draw/DrawScopes.h"
+#include "primitives/gui/draw/DrawShapes.h"
+#include "primitives/gui/draw/TextDrawing.h"
+#include "style/SchematicStyle.h"
+
+#include <cstdio>
+
+using namespace canvas_drawing;
+
+namespace
+{
+
+// Font roles of the long labels and of the sync count.
+constexpr int32_t kLongLabelFontRole = 9;
+constexpr int32_t kSyncCountFontRole = 14;
+// Text alignments: near, centre, far.
+constexpr int kAlignNear = 0;
+constexpr int kAlignCentre = 1;
+constexpr int kAlignFar = 2;
+
+platform::RectF Moved(const platform::RectF& rect, platform::PointF by)
+{
+    return {rect.X + by.X, rect.Y + by.Y, rect.Width, rect.Height};
+}
+
+// A connector name holds its short form, the two characters "\n" and its long form.
+std::string LongConnectorName(const std::string& name)
+{
+    const size_t marker = name.find("\\n");
+    return marker == std::string::npos ? name : name.substr(marker + 2);
+}
+
+// Whether the item has links between its own connectors.
+bool HasInternalLinks(const CInstHandle& item)
+{
+    return !CollectInternalLinks({item}).empty();
+}
+
+} // namespace
+
+// The overlay -------------------------------------------------------------------------------------
+
+void CSchematicCanvas::DrawSelectionOverlay(platform::Graphics& graphics,
+                                            const platform::RectF& clip, bool noDecorations,
+                                            bool grayOut, bool showStrip, bool single)
+{
+    if (m_engine == nullptr || m_selection.empty() || !ShowsSchematic())
+        return;
+    const float zoom = GetZoom();
+    const platform::PointF origin = GetOrigin();
+    const platform::RectF contentClip = Moved(clip, origin);
+    const CSmoothingScope smoothing(graphics, false);
+    if (!RectsOverlap(GetSelectionRedrawRect(true), contentClip))
+        return;
+    const std::vector<CInst*> selected = ComponentsOf(m_selection);
+    const uint32_t withLinks = kDrawCanvas | CModuleContent::kDrawLinksOfListOnly |
+                               CModuleContent::kDrawConnectorsOfBackedModules | LinksOrder();
+    const uint32_t withoutLinks = kDrawCanvas | CModuleContent::kDrawLinksOfListOnly |
+                                  CModuleContent::kDrawNoLinks | (single ? kDrawSingleItem : 0);
+    if (m_decorations == 0)
+    {
+        DrawModuleContent(graphics, origin, &clip, withLinks, selected, {});
+        DrawModuleContent(graphics, origin, &clip, withoutLinks, selected, {});
+        return;
+    }
+    const bool several = m_selection.size() > 1;
+    // Only a single item without internal links joins the strip at its bottom-left corner.
+    const bool stripCorner = !several && !HasInternalLinks(m_selection.front());
+    DrawModuleContent(graphics, origin, &clip, withLinks, selected, {});
+    for (const CInstHandle& item : m_selection)
+        DrawItemHighlight(graphics, item, stripCorner && !noDecorations, several && grayOut);
+    DrawModuleContent(graphics, origin, &clip, withoutLinks, selected, {});
+    for (const CInstHandle& item : m_selection)
+    {
+        const platform::RectF rect = Moved(item.GetRect(zoom), {-origin.X, -origin.Y});
+        if (several && grayOut && !item.IsModule())
+        {
+            const platform::SolidBrush veil{
+                platform::Color(GetSchematicColour(kStyleActiveSelectionGrayOutPrimitive))};
+            FillRoundRect(graphics, &veil, rect, 2 * zoom, -1, -1, -1);
+        }
+        if (several)
+            DrawItemBorder(graphics, item, false);
+        DrawSyncCount(graphics, item);
+        if (!several)
+        {
+            DrawItemBorder(graphics, item, !noDecorations);
+            if (!noDecorations)
+                DrawResizeMark(graphics, item);
+        }
+    }
+    if (noDecorations)
+        return;
+    if (several || !stripCorner)
+    {
+        const platform::RectF group =
+            Moved(GetItemsBounds(m_selection, true, false, false), {-origin.X, -origin.Y});
+        platform::Pen pen(platform::Color(GetSchematicColour(kStyleActiveSelectionAreaBorder)),
+                          GetSchematicFloat(kStyleActiveSelectionAreaWidth) * zoom);
+        pen.SetDashStyle(platform::DashStyle::Dash);
+        DrawRoundRectSquareBottomLeft(graphics, &pen, group, 2 * zoom);
+    }
+    if (showStrip && !several)
+        DrawLongLabels(graphics, m_selection.front());
+}
+
+void CSchematicCanvas::DrawItemHighlight(platform::Graphics& graphics, const CInstHandle& item,
+                                         bool squareBottomLeft, bool grayOut)
+{
+    const float zoom = GetZoom();
+    const platform::PointF origin = GetOrigin();
+    const platform::RectF rect = Moved(item.GetRect(zoom), {-origin.X, -origin.Y});
+    // The part left out: a module's body inside its connector margins, else the panel area.
+    platform::GraphicsPath panel;
+    if (item.IsModule() && item.DrawsPanelFrame())
+        AddRoundRectToPath(panel,
+                           {rect.X + zoom + 1, rect.Y, rect.Width - 2 * zoom - 1, rect.Height},
+                           zoom, -1, -1, -1);
+    else
+    {
+        const platform::RectF area = item.GetPanelArea(zoom);
+        panel.AddRectangle(
+            {area.X + rect.X + 1 + 2 * zoom, area.Y + rect.Y, area.Width - 1, area.Height});
+    }
+    if (item.IsModule() || !grayOut)
+    {
+        const CClipPathScope outside(graphics, &panel, platform::CombineMode::Exclude);
+        const platform::SolidBrush brush{platform::Color(
+            GetSchematicColour(item.m_flags != 0 ? kStyleActiveSelectionFlashBackground
+                                                 : kStyleActiveSelectionBackground))};
+        if (squareBottomLeft)
+            FillRoundRectSquareBottomLeft(graphics, &brush, rect, 2 * zoom);
+        else
+            FillRoundRect(graphics, &brush, rect, 2 * zoom, -1, -1, -1);
+    }
+    if (item.IsModule())
+    {
+        // A selected module shows over the grid, not over its highlight.
+        const CClipPathScope inside(graphics, &panel, platform::CombineMode::Intersect);
+        platform::RectF bounds;
+        panel.GetBounds(&bounds);
+        PaintBackground(graphics, bounds, origin);
+    }
+}
+
+void CSchematicCanvas::DrawItemBorder(platform::Graphics& graphics, const CInstHandle& item,
+                                      bool squareBottomLeft) const
+{
+    const float zoom = GetZoom();
+    const platform::PointF origin = GetOrigin();
+    const platform::RectF rect = Moved(item.GetRect(zoom), {-origin.X, -origin.Y});
+    const platform::Pen pen(
+        platform::Color(GetSchematicColour(item.m_flags != 0 ? kStyleActiveSelectionFlashBorder
+                                                             : kStyleActiveSelectionBorder)),
+        GetSchematicFloat(kStyleActiveSelectionWidth) * zoom);
+    if (squareBottomLeft)
+        DrawRoundRectSquareBottomLeft(graphics, &pen, rect, 2 * zoom);
+    else
+        DrawRoundRect(graphics, &pen, rect, 2 * zoom, -1, -1, -1);
+}
+
+void CSchematicCanvas::DrawResizeMark(platform::Graphics& graphics, const CInstHandle& item) const
+{
+    if (!item.HasBodyControl())
+        return;
+    const float zoom = GetZoom();
+    const platform::PointF origin = GetOrigin();
+    const float width = GetSchematicFloat(kStyleActiveSelectionResizeHandleWidth);
+    const float inset = 0.5f * width + 1.5f;
+    const platform::RectF units = item.GetRect(1);
+    const float x = (units.X + units.Width - inset) * zoom - origin.X;
+    const float y = (units.Y + units.Height - inset) * zoom - origin.Y;
+    const float side = 1.25f * zoom;
+    platform::GraphicsPath path;
+    path.AddLine(x + side, y + side / 3, x + side, y + side / 2);
+    path.AddArc(x, y, side, side, 0, 90);
+    path.AddLine(x + side / 2, y + side, x + side / 3, y + side);
+    const platform::Pen pen(platform::Color(GetSchematicColour(
+                                item.m_flags != 0 ? kStyleActiveSelectionFlashResizeHandle
+                                                  : kStyleActiveSelectionResizeHandle)),
+                            width * zoom);
+    graphics.DrawPath(&pen, &path);
+}
+
+void CSchematicCanvas::DrawSyncCount(platform::Graphics& graphics, const CInstHandle& item) const
+{
+    if (!item.IsModule())
+        return;
+    const int count = item.GetSyncCount();
+    if (count < 2)
+        return;
+    const float margin = item.Get()->HasError() && !item.HasPanelView() ? 5.0f : 3.0f;
+    const platform::RectF units = item.GetRect(1);
+    if (units.Width - (margin + 1) <= 0)
+        return;
+    const float zoom = GetZoom();
+    const platform::PointF origin = GetOrigin();
+    const platform::RectF rect{(units.X + margin) * zoom - origin.X, units.Y * zoom - origin.Y,
+                               (units.Width - margin + 1) * zoom, units.Height * zoom};
+    char text[24];
+    std::snprintf(text, sizeof text, "x%d ", count);
+    const std::unique_ptr<platform::Font> font = CreateUiFont(kSyncCountFontRole, zoom);
+    DrawStringInRect(graphics, rect, text, font.get(), GetSchematicColour(kStyleModuleSyncCount),
+                     kAlignNear, kAlignFar, false);
+}
+
+void CSchematicCanvas::DrawLongLabels(platform::Graphics& graphics, const CInstHandle& item) const
+{
+    const float zoom = GetZoom();
+    const platform::PointF origin = GetOrigin();
+    const std::unique_ptr<platform::Font> font = CreateUiFont(kLongLabelFontRole, 1.1f * zoom);
+    const platform::Pen border(platform::Color(GetSchematicColour(kStyleConnectorLongLabelBorder)),
+                               GetSchematicFloat(kStyleConnectorLongLabelBorderWidth) * zoom);
+    for (int number = 0; number < item.GetConnectorCount(); ++number)
+    {
+        const std::string name = item.GetConnectorName(number);
+        if (name.empty())
+            continue;
+        const platform::RectF r =
+            Moved(GetConnectorLabelRect(item, number), {-origin.X, -origin.Y});
+        const float half = r.Height / 2;
+        platform::GraphicsPath fill;
+        platform::GraphicsPath outline;
+        platform::RectF text;
+        if (item.IsValidInputIndex(number))
+        {
+            fill.AddArc(r.X, r.Y, 2 * half, 2 * half, 90, 180);
+            fill.AddRectangle({r.X + half, r.Y, r.Width - half, r.Height});
+            outline.AddLine(r.X + half, r.Y + r.Height, r.X + r.Width, r.Y + r.Height);
+            outline.StartFigure();
+            outline.AddArc(r.X, r.Y, 2 * half, 2 * half, 90, 180);
+            outline.StartFigure();
+            outline.AddLine(r.X + r.Width, r.Y, r.X + half, r.Y);
+            text = {r.X + half / 2, r.Y, r.Width - half / 2, r.Height};
+        }
+        else
+        {
+            const float arcX = r.X + r.Width - 2 * half;
+            fill.AddArc(arcX, r.Y, 2 * half, 2 * half, -90, 180);
+            fill.AddRectangle({r.X, r.Y, r.Width - half, r.Height});
+            outline.AddLine(r.X + r.Width - half, r.Y, r.X, r.Y);
+            outline.StartFigure();
+            outline.AddArc(arcX, r.Y, 2 * half, 2 * half, -90, 180);
+            outline.StartFigure();
+            outline.AddLine(r.X, r.Y + r.Height, r.X + r.Width - half, r.Y + r.Height);
+            text = {r.X, r.Y, r.Width - half / 2, r.Height};
+        }
+        if (text.Width > 0 && text.Height > 0)
+        {
+            const platform::LinearGradientBrush background(
+                text, platform::Color(GetSchematicColour(kStyleConnectorLongLabelBackground1)),
+                platform::Color(GetSchematicColour(kStyleConnectorLongLabelBackground2)), 90.0f,
+                false);
+            graphics.FillPath(&background, &fill);
+        }
+        graphics.DrawPath(&border, &outline);
+        DrawStringInRect(graphics, {text.X, text.Y + 0.1f * zoom, text.Width, text.Height},
+                         LongConnectorName(name), font.get(),
+                         GetSchematicColour(kStyleConnectorLongLabelText), kAlignCentre,
+                         kAlignCentre, true);
+    }
+}
+
+// Geometry ----------------------------------------------------------------------------------------
+
+platform::RectF CSchematicCanvas::GetConnectorLabelRect(const CInstHandle& component,
+                                                        int number) const
+{
+    std::string text = LongConnectorName(component.GetConnectorName(number));
+    if (text.empty())
+        text = "New Name";
+    const float zoom = GetZoom();
+    const platform::PointF at = component.GetConnectorPosition(number, zoom);
+    platform::RectF measured;
+    const CMeasuringGraphicsScope graphics;
+    if (graphics.Get() != nullptr)
+        measured =
+            MeasureTextRectWithFamilyName(*graphics.Get(), text, "Arial", 1.1f * zoom, 0, 1000);
+    platform::RectF rect;
+    rect.Y = at.Y - 0.75f * zoom - 0.25f * zoom;
+    rect.Height = measured.Height + 0.5f * zoom;
+    if (component.IsValidInputIndex(number))
+    {
+        rect.Width = measured.Width + 0.86f * zoom;
+        rect.X = at.X - zoom - rect.Width - zoom;
+    }
+    else
+    {
+        rect.Width = measured.Width + zoom;
+        rect.X = at.X + 1.14f * zoom;
+    }
+    return rect;
+}
+
+platform::RectF CSchematicCanvas::GetLabelsBounds(const CInstHandle& component, bool inputs) const
+{
+    platform::RectF bounds;
+    bool started = false;
+    const int first = inputs ? 0 : component.GetInputCount();
+    const int end = inputs ? component.GetInputCount() : component.GetConnectorCount();
+    for (int number = first; number < end; ++number)
+    {
+        if (component.GetConnectorName(number).empty())
+            continue;
+        const platform::RectF rect = GetConnectorLabelRect(component, number);
+        bounds = started ? UnionRectF(bounds, rect) : rect;
+        started = true;
+    }
+    return bounds;
+}
+
+platform::RectF CSchematicCanvas::GetSelectionRedrawRect(bool withLinks) const
+{
+    if (m_selection.empty())
+        return {};
+    platform::RectF bounds = GetItemsBounds(m_selection, true, true, false);
+    const float zoom = GetZoom();
+    if (withLinks)
+        for (const CLinkHandle& link : GetSelectionLinks())
+            bounds = UnionRectF(bounds, link.GetBounds(zoom));
+    if (m_selection.size() == 1)
+        for (const bool inputs : {true, false})
+        {
+            const platform::RectF labels = GetLabelsBounds(m_selection.front(), inputs);
+            if (labels.Width > 0 || labels.Height > 0)
+                bounds = UnionRectF(bounds, labels);
+        }
+    return {bounds.X - zoom / 4, bounds.Y - zoom / 4, bounds.Width + zoom,
+            bounds.Height + 0.75f * zoom};
+}

@@ -1,0 +1,159 @@
+// The selection overlay, recorded: highlights, borders, the resize mark, the dashed group box
+// and the long connector labels for one and several items, and the rectangle the overlay may
+// paint.
+
+#include "GestureFixture.h"
+
+#include "editor/schematic/UiFont.h"
+#include "graph/ConnectorBase.h"
+#include "platform/draw/RecordingGraphics.h"
+#include "style/SchematicStyle.h"
+
+#include <algorithm>
+
+namespace
+{
+
+using Record = platform::RecordingGraphics::Record;
+using Kind = platform::RecordingGraphics::Kind;
+
+// At zoom 8: p at (5, 5) covers client (32, 40, 48, 32), q at (20, 5) covers (152, 40, 48, 32).
+class SelectionOverlayTest : public GestureTest
+{
+protected:
+    std::vector<Record> Overlay(std::vector<CInstHandle> items, bool noDecorations = false)
+    {
+        window.GetCanvas().SelectItems(items, false);
+        platform::RecordingGraphics graphics;
+        window.GetCanvas().DrawSelectionOverlay(graphics, {0, 0, 400, 300}, noDecorations, false,
+                                                true, false);
+        return graphics.GetRecords();
+    }
+    static std::vector<Record> Of(const std::vector<Record>& records, Kind kind, int32_t style,
+                                  float width = -1)
+    {
+        std::vector<Record> found;
+        for (const Record& record : records)
+            if (record.kind == kind && record.color.GetValue() == GetSchematicColour(style) &&
+                (width < 0 || record.penWidth == width))
+                found.push_back(record);
+        return found;
+    }
+    static platform::RectF Bounds(const Record& record)
+    {
+        platform::RectF bounds;
+        record.path.GetBounds(&bounds);
+        return bounds;
+    }
+    // The path passes through the point: a square corner there.
+    static bool HasCorner(const Record& record, platform::PointF corner)
+    {
+        const std::vector<platform::PointF>& points = record.path.GetPoints();
+        return std::find(points.begin(), points.end(), corner) != points.end();
+    }
+
+    const float border = GetSchematicFloat(kStyleActiveSelectionWidth) * 8;
+    BoxInst* p = s.Box(1, 1, 5, 5);
+    BoxInst* q = s.Box(1, 0, 20, 5);
+};
+
+TEST_F(SelectionOverlayTest, OnePrimitiveHasASquareBottomLeftCornerAndNoGroupBox)
+{
+    p->bodyControl = true;
+    const std::vector<Record> records = Overlay({H(p)});
+    const std::vector<Record> highlights = Of(records, Kind::Fill, kStyleActiveSelectionBackground);
+    ASSERT_EQ(highlights.size(), 1u);
+    EXPECT_EQ(Bounds(highlights[0]), (platform::RectF{32, 40, 48, 32}));
+    EXPECT_TRUE(HasCorner(highlights[0], {32, 72}));
+    const std::vector<Record> borders =
+        Of(records, Kind::Stroke, kStyleActiveSelectionBorder, border);
+    ASSERT_EQ(borders.size(), 1u);
+    EXPECT_TRUE(HasCorner(borders[0], {32, 72}));
+    // The resize mark: its pen is the mark's width.
+    EXPECT_EQ(Of(records, Kind::Stroke, kStyleActiveSelectionResizeHandle,
+                 GetSchematicFloat(kStyleActiveSelectionResizeHandleWidth) * 8)
+                  .size(),
+              1u);
+    EXPECT_TRUE(Of(records, Kind::Stroke, kStyleActiveSelectionAreaBorder).empty());
+}
+
+TEST_F(SelectionOverlayTest, TwoPrimitivesAreFullyRoundedInADashedBox)
+{
+    const std::vector<Record> records = Overlay({H(p), H(q)});
+    const std::vector<Record> highlights = Of(records, Kind::Fill, kStyleActiveSelectionBackground);
+    ASSERT_EQ(highlights.size(), 2u);
+    EXPECT_FALSE(HasCorner(highlights[0], {32, 72}));
+    const std::vector<Record> borders =
+        Of(records, Kind::Stroke, kStyleActiveSelectionBorder, border);
+    ASSERT_EQ(borders.size(), 2u);
+    EXPECT_FALSE(HasCorner(borders[1], {152, 72}));
+    const std::vector<Record> box = Of(records, Kind::Stroke, kStyleActiveSelectionAreaBorder);
+    ASSERT_EQ(box.size(), 1u);
+    EXPECT_EQ(box[0].dashStyle, platform::DashStyle::Dash);
+    EXPECT_EQ(Bounds(box[0]), (platform::RectF{32, 40, 168, 32}));
+    EXPECT_TRUE(HasCorner(box[0], {32, 72}));
+}
+
+TEST_F(SelectionOverlayTest, ASelfLinkedPrimitiveGetsTheBoxAndARoundHighlight)
+{
+    s.Link(p, 0, p, 0);
+    const std::vector<Record> records = Overlay({H(p)});
+    const std::vector<Record> highlights = Of(records, Kind::Fill, kStyleActiveSelectionBackground);
+    ASSERT_EQ(highlights.size(), 1u);
+    EXPECT_FALSE(HasCorner(highlights[0], {32, 72}));
+    EXPECT_EQ(Of(records, Kind::Stroke, kStyleActiveSelectionAreaBorder).size(), 1u);
+}
+
+TEST_F(SelectionOverlayTest, WithoutDecorationsOneItemHasOnlyARoundBorder)
+{
+    p->bodyControl = true;
+    H(p).GetConnector(1)->SetName("o\\nLevel");
+    const std::vector<Record> records = Overlay({H(p)}, true);
+    const std::vector<Record> borders =
+        Of(records, Kind::Stroke, kStyleActiveSelectionBorder, border);
+    ASSERT_EQ(borders.size(), 1u);
+    EXPECT_FALSE(HasCorner(borders[0], {32, 72}));
+    EXPECT_TRUE(Of(records, Kind::Stroke, kStyleActiveSelectionResizeHandle,
+                   GetSchematicFloat(kStyleActiveSelectionResizeHandleWidth) * 8)
+                    .empty());
+    EXPECT_TRUE(Of(records, Kind::Stroke, kStyleConnectorLongLabelBorder).empty());
+    EXPECT_TRUE(Of(records, Kind::Text, kStyleConnectorLongLabelText).empty());
+}
+
+TEST_F(SelectionOverlayTest, LongLabelsShowTheTextAfterTheMarker)
+{
+    H(p).GetConnector(0)->SetName("i\\n");
+    H(p).GetConnector(1)->SetName("o\\nLevel");
+    const std::vector<Record> records = Overlay({H(p)});
+    // Both labels are outlined; only the output has text to show.
+    EXPECT_EQ(Of(records, Kind::Stroke, kStyleConnectorLongLabelBorder).size(), 2u);
+    EXPECT_EQ(Of(records, Kind::Text, kStyleConnectorLongLabelText).size(), 1u);
+    // An empty long name is measured as "New Name".
+    CSchematicCanvas& canvas = window.GetCanvas();
+    const platform::RectF input = canvas.GetConnectorLabelRect(H(p), 0);
+    const platform::PointF at = H(p).GetConnectorPosition(0, 8);
+    EXPECT_FLOAT_EQ(input.X + input.Width, at.X - 16);
+    EXPECT_FLOAT_EQ(input.Y, at.Y - 8);
+    const platform::RectF output = canvas.GetConnectorLabelRect(H(p), 1);
+    EXPECT_FLOAT_EQ(output.X, H(p).GetConnectorPosition(1, 8).X + 1.14f * 8);
+    EXPECT_GT(input.Width - 0.86f * 8, output.Width - 8);
+}
+
+TEST_F(SelectionOverlayTest, TheRedrawRectangleGrowsTheItemsAndTheirLinksExactly)
+{
+    CSchematicCanvas& canvas = window.GetCanvas();
+    EXPECT_EQ(canvas.GetSelectionRedrawRect(true), platform::RectF{});
+    canvas.SelectItems({H(q)}, false);
+    // q: (152, 40, 48, 32), a quarter unit left and up, a unit wider, three quarters taller.
+    EXPECT_EQ(canvas.GetSelectionRedrawRect(true), (platform::RectF{150, 38, 56, 38}));
+    canvas.SelectItems({H(p), H(q)}, false);
+    CLink* link = s.Link(p, 0, q, 0);
+    const platform::RectF withoutLinks = canvas.GetSelectionRedrawRect(false);
+    EXPECT_EQ(withoutLinks, (platform::RectF{30, 38, 176, 38}));
+    const platform::RectF linkBounds = CLinkHandle(link).GetBounds(8);
+    const platform::RectF withLinks = canvas.GetSelectionRedrawRect(true);
+    EXPECT_LE(withLinks.X, linkBounds.X - 2);
+    EXPECT_LE(withLinks.Y, std::min(linkBounds.Y, 40.0f) - 2);
+}
+
+} // namespace
