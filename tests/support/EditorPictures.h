@@ -59,9 +59,8 @@ inline std::unique_ptr<platform::Bitmap> ReadPng(const std::string& path)
 // plug-in's run mode: the container at the zoom, scrolled to the front panel, in a window of
 // the size. Null when the window cannot be made. The run mode and the window layer are put
 // back afterwards.
-inline std::unique_ptr<platform::Bitmap> RenderPanelOffscreen(SchematicBuilder& schematic,
-                                                              float zoom, int32_t width,
-                                                              int32_t height)
+inline std::unique_ptr<platform::Bitmap>
+RenderPanelOffscreen(SchematicBuilder& schematic, float zoom, int32_t width, int32_t height)
 {
     platform::WindowSystem::Get().Reset();
     SetRunMode(2);
