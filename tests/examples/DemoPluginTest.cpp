@@ -149,7 +149,7 @@ TEST(DemoPlugins, HostLoadsEveryDemoAndRendersItsLength)
     struct Case
     {
         const char* file;
-        const char* lines[7];
+        const char* lines[8];
     } cases[] = {
         {"VelmorantTone.so",
          {"effect name: Velmorant Tone\n", "unique id: VmTn", "synth: yes\n", "inputs: 0\n",
