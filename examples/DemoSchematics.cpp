@@ -2,6 +2,7 @@
 
 #include "DemoSignals.h"
 #include "SchematicBuilder.h"
+#include "SynthPanel.h"
 #include "SynthSchematic.h"
 
 #include "dsp/InstStreamCode.h"
@@ -124,12 +125,10 @@ std::vector<const char*> GetDemoDspCodes(DemoKind kind)
     return GetSynthDspCodes();
 }
 
-namespace
-{
-
-// The demo's module in the builder's root.
 void BuildDemo(SchematicBuilder& schematic, const DemoDescription& demo)
 {
+    // The zoom the schematic is saved at sizes its front panel in the host.
+    schematic.Root()->GetParent()->m_zoom = SynthPanelLayout::kZoom;
     CInst* left = schematic.Add(kMonoOutputPin, 80.0f, 2.0f, "Left");
     CInst* right = schematic.Add(kMonoOutputPin, 80.0f, 6.0f, "Right");
     CInst* manager = schematic.Add(CInstPresetManager::kTypeId, 2.0f, 2.0f, "Presets");
@@ -163,11 +162,15 @@ void BuildDemo(SchematicBuilder& schematic, const DemoDescription& demo)
         sound = AddSynthesizer(schematic, {presets[kSynthCutoff], presets[kSynthResonance],
                                            presets[kSynthAttack], presets[kSynthRelease],
                                            presets[kSynthVolume]});
+        AddSynthPanel(schematic, presets);
         break;
     }
     schematic.Link(sound->GetOutput(1), left->GetInput(0));
     schematic.Link(sound->GetOutput(2), right->GetInput(0));
 }
+
+namespace
+{
 
 // What the export dialog would hold for the demo.
 CExportVstSettings DemoExportSettings(const DemoDescription& demo, const std::string& folder)

@@ -39,6 +39,9 @@ const std::vector<DemoDescription>& GetDemoDescriptions();
 std::vector<CInst*> AddParameters(SchematicBuilder& schematic, CInst* manager,
                                   const std::vector<DemoParameter>& parameters);
 
+// The demo's components in the builder's root module, saved at the zoom of its front panel.
+void BuildDemo(SchematicBuilder& schematic, const DemoDescription& demo);
+
 // The DSP code of each demo: what its code components carry.
 std::vector<const char*> GetDemoDspCodes(DemoKind kind);
 

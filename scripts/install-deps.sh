@@ -11,6 +11,7 @@ packages=(
   libcairo2-dev libpolyclipping-dev
   libpango1.0-dev fonts-dejavu-core fonts-liberation2
   libx11-dev libxtst-dev xvfb
+  xauth
   binutils
   ruby-dev libssl-dev libyaml-dev libffi-dev
   clang-16 libclang-rt-16-dev

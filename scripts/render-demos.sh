@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Makes the demo plug-ins from a build's plug-in and renders them with its command-line host.
+# Makes the demo plug-ins from a build's plug-in, renders them with its command-line host and
+# saves a picture of the synthesizer's front panel opened in the host.
 # Usage: scripts/render-demos.sh BUILD_FOLDER OUTPUT_FOLDER
 set -euo pipefail
 if [ $# -ne 2 ]; then
@@ -25,3 +26,11 @@ host=$build/tools/velmorant-host
 for rate in 44100 48000 96000; do
   "$host" "$demo/VelmorantSynth.so" --midi "$demo/demo-song.mid" --rate "$rate" --output "$demo/synth-$rate.wav" >/dev/null
 done
+# The synthesizer's front panel as the host's editor window shows it, on a virtual X server
+# of its own when there is no display.
+panel=("$host" "$demo/VelmorantSynth.so" --editor 1 --screenshot "$demo/synth-panel.png")
+if [ -n "${DISPLAY:-}" ]; then
+  "${panel[@]}" >/dev/null
+else
+  xvfb-run -a -s "-screen 0 640x480x24" "${panel[@]}" >/dev/null
+fi

@@ -15,6 +15,7 @@
 
 #include <dirent.h>
 #include <dlfcn.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -26,6 +27,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -34,6 +36,16 @@ using namespace platform::vst;
 
 namespace
 {
+
+// What the host does while its editor shows: an input event through the X server, or a
+// parameter change of its own.
+struct EditorStep
+{
+    bool isParameter = false;
+    HostEditorWindow::InputEvent input;
+    int32_t index = 0;
+    float value = 0.0f;
+};
 
 struct Options
 {
@@ -87,8 +99,9 @@ struct Options
     int32_t instances = 1;
     bool reportThreads = false;
     double editorSeconds = -1.0;
+    int32_t editorCycles = 1;
     std::string screenshot;
-    std::vector<HostEditorWindow::InputEvent> editorEvents;
+    std::vector<EditorStep> editorSteps;
 };
 
 // What the host callback answers from; one host per process.
@@ -98,7 +111,9 @@ struct HostState
     VstTimeInfo timeInfo{};
     int64_t blockStart = 0;
     std::vector<std::pair<int64_t, VstMidiEvent>> midiOut;
-    int32_t automations = 0;
+    // The parameter changes the effect reported, from whichever thread it reports them.
+    std::mutex automationMutex;
+    std::vector<std::pair<int32_t, float>> automations;
 };
 
 HostState g_host;
@@ -149,10 +164,11 @@ intptr_t HostCallbackProc(AEffect* effect, int32_t opcode, int32_t index, intptr
     case audioMasterEndEdit:
         return 1;
     case audioMasterAutomate:
-        (void)index;
-        (void)opt;
-        ++g_host.automations;
+    {
+        std::lock_guard lock(g_host.automationMutex);
+        g_host.automations.emplace_back(index, opt);
         return 1;
+    }
     case audioMasterGetSampleRate:
         return intptr_t(options.rate);
     case audioMasterGetBlockSize:
@@ -228,6 +244,7 @@ enum HostOption
     kEditor,
     kScreenshot,
     kEditorEvent,
+    kEditorCycles,
 };
 
 constexpr tools::CommandOption kOptions[] = {
@@ -286,8 +303,12 @@ constexpr tools::CommandOption kOptions[] = {
      "with --editor: once the editor shows, injects the event through the X server (XTEST) "
      "into the host's window: \"move X Y\" (a point of the window), \"press\" and "
      "\"release\" (the left button), \"wheel up\" or \"wheel down\" (a notch), \"key NAME\" "
-     "(an X key symbol such as a, Return or Left, pressed and released); repeatable, in "
-     "order, 50 ms apart"},
+     "(an X key symbol such as a, Return or Left, pressed and released); or, from the host "
+     "itself, \"parameter I=V\" (sets parameter I to V); repeatable, in order, 50 ms apart; "
+     "afterwards prints each parameter change the effect reported as \"automation: I=V\""},
+    {kEditorCycles, "--editor-cycles", "N",
+     "with --editor: opens and closes the editor N times in a row, 1 to 1000 (default 1); the "
+     "events go to the first opening, the screenshot is of the last"},
 };
 
 constexpr tools::ToolExitStatus kExitStatuses[] = {{3, "the plug-in made no effect"}};
@@ -309,6 +330,23 @@ constexpr int kExitNoEffect = 3;
 // More than any render needs, few enough that positions and lengths never overflow.
 constexpr double kMostSeconds = 1e6;
 constexpr int64_t kMostSamples = 1'000'000'000'000;
+
+// "parameter I=V" or an input event.
+EditorStep ParseEditorStep(const std::string& name, const std::string& text)
+{
+    EditorStep step;
+    const std::string parameterPrefix = "parameter ";
+    if (text.rfind(parameterPrefix, 0) == 0)
+    {
+        auto [index, value] = tools::ParseIndexedNumber(name, text.substr(parameterPrefix.size()));
+        step.isParameter = true;
+        step.index = index;
+        step.value = float(value);
+    }
+    else if (!HostEditorWindow::ParseInputEvent(text, step.input))
+        throw tools::UsageError(name + ": not an event: " + text);
+    return step;
+}
 
 Options ParseOptions(const tools::CommandLine& line)
 {
@@ -429,19 +467,19 @@ Options ParseOptions(const tools::CommandLine& line)
             options.screenshot = given.Value();
             break;
         case kEditorEvent:
-        {
-            HostEditorWindow::InputEvent event;
-            if (!HostEditorWindow::ParseInputEvent(given.Value(), event))
-                throw tools::UsageError(std::string(name) + ": not an event: " + given.Value());
-            options.editorEvents.push_back(event);
+            options.editorSteps.push_back(ParseEditorStep(name, given.Value()));
             break;
-        }
+        case kEditorCycles:
+            options.editorCycles = int32_t(tools::ParseWholeNumber(name, given.Value(), 1, 1000));
+            break;
         }
     }
     if (!options.screenshot.empty() && options.editorSeconds < 0)
         throw tools::UsageError("--screenshot: needs --editor");
-    if (!options.editorEvents.empty() && options.editorSeconds < 0)
+    if (!options.editorSteps.empty() && options.editorSeconds < 0)
         throw tools::UsageError("--editor-event: needs --editor");
+    if (options.editorCycles != 1 && options.editorSeconds < 0)
+        throw tools::UsageError("--editor-cycles: needs --editor");
     return options;
 }
 
@@ -735,8 +773,73 @@ std::vector<std::string> ThreadNames()
     return names;
 }
 
-// Opens the effect's editor in the host's window for the given time, writes the screenshot
-// and closes the editor again; the window is handed back for the checks after unloading.
+// The sockets the process holds open (its X connections among them).
+int32_t CountOpenSockets()
+{
+    int32_t count = 0;
+    DIR* descriptors = opendir("/proc/self/fd");
+    if (!descriptors)
+        return 0;
+    while (dirent* entry = readdir(descriptors))
+    {
+        char target[64] = {};
+        const std::string path = std::string("/proc/self/fd/") + entry->d_name;
+        ssize_t length = readlink(path.c_str(), target, sizeof(target) - 1);
+        count += length > 0 && std::strncmp(target, "socket:", 7) == 0;
+    }
+    closedir(descriptors);
+    return count;
+}
+
+// Keeps the editor open for the editor time, taking the steps once the editor's window shows,
+// one every fifth idle; after the last step the editor gets its idles to handle it even past
+// the editor time. False with a message when an event cannot be sent.
+bool ShowEditor(AEffect* effect, HostEditorWindow& window, const Options& options,
+                const std::vector<EditorStep>& steps)
+{
+    // The host's idle, as a host with a user interface calls it.
+    constexpr int32_t kIdlesAfterLastStep = 10;
+    auto end =
+        std::chrono::steady_clock::now() + std::chrono::duration<double>(options.editorSeconds);
+    size_t nextStep = 0;
+    int32_t idles = 0;
+    int32_t idlesAfterStep = kIdlesAfterLastStep;
+    bool sent = true;
+    do
+    {
+        window.Pump();
+        Dispatch(effect, effEditIdle);
+        ++idlesAfterStep;
+        if (nextStep < steps.size() && ++idles % 5 == 0 && window.IsChildShown())
+        {
+            idlesAfterStep = 0;
+            const EditorStep& step = steps[nextStep++];
+            std::string error;
+            if (step.isParameter)
+                effect->setParameter(effect, step.index, step.value);
+            else if (!window.Inject(step.input, error))
+            {
+                std::fprintf(stderr, "velmorant-host: %s\n", error.c_str());
+                nextStep = steps.size();
+                sent = false;
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    } while (std::chrono::steady_clock::now() < end || idlesAfterStep < kIdlesAfterLastStep);
+    if (nextStep < steps.size())
+    {
+        std::fprintf(stderr,
+                     "velmorant-host: %zu editor events were not sent (the editor "
+                     "did not show in time)\n",
+                     steps.size() - nextStep);
+        sent = false;
+    }
+    return sent;
+}
+
+// Opens the effect's editor in the host's window for the given time, as many times as asked,
+// writes the screenshot of the last opening and closes the editor again; the window is
+// handed back for the checks after unloading.
 int RunEditor(AEffect* effect, const Options& options, std::unique_ptr<HostEditorWindow>& window)
 {
     if (!(effect->flags & effFlagsHasEditor))
@@ -756,66 +859,43 @@ int RunEditor(AEffect* effect, const Options& options, std::unique_ptr<HostEdito
         std::fprintf(stderr, "velmorant-host: %s\n", error.c_str());
         return tools::kExitFailed;
     }
-    Dispatch(effect, effEditOpen, 0, 0, window->GetHandle());
-    // The host's idle, as a host with a user interface calls it; the events go in once the
-    // editor's window shows, one every fifth idle. After the last event the editor gets its
-    // idles to handle it even past the editor time.
-    constexpr int32_t kIdlesAfterLastEvent = 10;
-    auto end =
-        std::chrono::steady_clock::now() + std::chrono::duration<double>(options.editorSeconds);
-    size_t nextEvent = 0;
-    int32_t idles = 0;
-    int32_t idlesAfterEvent = kIdlesAfterLastEvent;
-    bool eventFailed = false;
-    do
+    int result = tools::kExitDone;
+    for (int32_t cycle = 1; cycle <= options.editorCycles; ++cycle)
     {
-        window->Pump();
-        Dispatch(effect, effEditIdle);
-        ++idlesAfterEvent;
-        if (nextEvent < options.editorEvents.size() && ++idles % 5 == 0 && window->IsChildShown())
+        const bool last = cycle == options.editorCycles;
+        Dispatch(effect, effEditOpen, 0, 0, window->GetHandle());
+        if (!ShowEditor(effect, *window, options,
+                        cycle == 1 ? options.editorSteps : std::vector<EditorStep>()))
+            result = tools::kExitFailed;
+        window->Sync();
+        if (last)
+            for (const HostEditorWindow::Child& child : window->GetChildren())
+                std::printf("editor window: %dx%d %s\n", child.width, child.height,
+                            child.viewable ? "shown" : "hidden");
+        if (last && !options.screenshot.empty())
         {
-            idlesAfterEvent = 0;
-            if (!window->Inject(options.editorEvents[nextEvent++], error))
+            if (window->SaveScreenshot(options.screenshot, error))
+                std::printf("screenshot: %s\n", options.screenshot.c_str());
+            else
             {
                 std::fprintf(stderr, "velmorant-host: %s\n", error.c_str());
-                nextEvent = options.editorEvents.size();
-                eventFailed = true;
+                result = tools::kExitFailed;
             }
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    } while (std::chrono::steady_clock::now() < end || idlesAfterEvent < kIdlesAfterLastEvent);
-    int result = eventFailed ? tools::kExitFailed : tools::kExitDone;
-    if (nextEvent < options.editorEvents.size())
-    {
-        std::fprintf(stderr,
-                     "velmorant-host: %zu editor events were not sent (the editor "
-                     "did not show in time)\n",
-                     options.editorEvents.size() - nextEvent);
-        result = tools::kExitFailed;
+        Dispatch(effect, effEditClose);
+        window->Sync();
     }
-    window->Sync();
-    for (const HostEditorWindow::Child& child : window->GetChildren())
-        std::printf("editor window: %dx%d %s\n", child.width, child.height,
-                    child.viewable ? "shown" : "hidden");
-    if (!options.screenshot.empty())
-    {
-        if (window->SaveScreenshot(options.screenshot, error))
-            std::printf("screenshot: %s\n", options.screenshot.c_str());
-        else
-        {
-            std::fprintf(stderr, "velmorant-host: %s\n", error.c_str());
-            result = tools::kExitFailed;
-        }
-    }
-    Dispatch(effect, effEditClose);
-    window->Sync();
     std::printf("editor windows after close: %zu\n", window->GetChildren().size());
+    std::lock_guard lock(g_host.automationMutex);
+    for (const auto& [index, value] : g_host.automations)
+        std::printf("automation: %d=%g\n", index, double(value));
     return result;
 }
 
 int Run(Options& options)
 {
     g_host.options = &options;
+    const int32_t socketsBeforeLoad = CountOpenSockets();
 
     PluginLibrary plugin = OpenPluginLibrary(options.plugin);
     if (!plugin.entry)
@@ -853,6 +933,14 @@ int Run(Options& options)
             std::printf("chunk loaded: %s\n", LoadChunk(effect, path, oneProgram) ? "yes" : "no");
     for (const auto& [index, value] : options.parameterValues)
         effect->setParameter(effect, index, value);
+    // The editor comes before what is saved, listed and rendered, which then follow it.
+    std::unique_ptr<HostEditorWindow> editorWindow;
+    if (options.editorSeconds >= 0)
+    {
+        int shown = RunEditor(effect, options, editorWindow);
+        if (shown != tools::kExitDone)
+            result = shown;
+    }
     for (const auto& [path, oneProgram] :
          {std::pair{options.saveChunk, false}, std::pair{options.saveProgramChunk, true}})
     {
@@ -885,13 +973,6 @@ int Run(Options& options)
         Dispatch(effect, effStopProcess);
         Dispatch(effect, effMainsChanged, 0, 0);
     }
-    std::unique_ptr<HostEditorWindow> editorWindow;
-    if (options.editorSeconds >= 0)
-    {
-        int shown = RunEditor(effect, options, editorWindow);
-        if (shown != tools::kExitDone)
-            result = shown;
-    }
     for (AEffect* made : effects)
         Dispatch(made, effClose);
     dlclose(library);
@@ -900,6 +981,9 @@ int Run(Options& options)
         editorWindow->Sync();
         std::printf("plug-in windows after unload: %d\n",
                     editorWindow->CountOtherTopLevelWindows());
+        // The host's own window holds one connection.
+        std::printf("plug-in sockets after unload: %d\n",
+                    CountOpenSockets() - socketsBeforeLoad - 1);
     }
     if (options.reportThreads)
     {

@@ -1,149 +1,24 @@
 #include "engine/PluginGraphSeam.h"
 
-#include "engine/HostPresetManager.h"
-#include "engine/InstVSTDelayCompensation.h"
-#include "engine/Synth.h"
-#include "graph/ConnectorIn.h"
-#include "graph/ConnectorOut.h"
-#include "graph/InstAllIn.h"
-#include "graph/InstAllOut.h"
-#include "graph/InstCustom.h"
-#include "graph/InstModuleGui.h"
-#include "graph/ModuleContent.h"
-#include "platform/Archive.h"
-#include "platform/Format.h"
-#include "registry/FactoryTable.h"
+#include "engine/ComponentGraphPluginSeam.h"
 
 #include <atomic>
-#include <stdexcept>
 
 namespace
 {
 
+// Null while the component graph's seam serves.
 std::atomic<IPluginGraphSeam*> g_seam{nullptr};
-
-IPluginGraphSeam& GetBaseSeam()
-{
-    static IPluginGraphSeam seam;
-    return seam;
-}
 
 } // namespace
 
-CInst* IPluginGraphSeam::ReadComponent(platform::Archive& ar, int32_t version,
-                                       CInstCustom* parent)
-{
-    // The id is read ahead for the message of a type that the registry does not know.
-    platform::File& file = ar.GetFile();
-    uint64_t start = file.GetPosition();
-    int16_t typeId = ar.Get<int16_t>();
-    file.Seek(start);
-    CInst* component = CreateInstFromArchive(ar, version, parent);
-    if (!component)
-        throw std::runtime_error(platform::Format("Schematic Load: Type (%d) not found", int(typeId)));
-    return component;
-}
-
-CInst* IPluginGraphSeam::ResolveChildIndexPath(CInstCustom* root, const std::vector<int32_t>& path)
-{
-    if (!root || path.empty())
-        return nullptr;
-    CInst* component = root;
-    // The outermost level comes last.
-    for (size_t level = path.size(); level-- > 0;)
-    {
-        CInstCustom* module = AsModule(component);
-        if (!module || !module->m_content)
-            return nullptr;
-        const std::vector<CInst*>& components = module->m_content->m_components;
-        int32_t index = path[level];
-        if (index < 0 || size_t(index) >= components.size())
-            return nullptr;
-        component = components[size_t(index)];
-    }
-    return component;
-}
-
-int32_t IPluginGraphSeam::GetTypeId(CInst* component)
-{
-    return component ? component->GetTypeId() : 0;
-}
-
-CInstCustom* IPluginGraphSeam::AsModule(CInst* component)
-{
-    if (!component || !component->IsModule())
-        return nullptr;
-    return static_cast<CInstCustom*>(component);
-}
-
-IHostPresetManager* IPluginGraphSeam::AsHostPresetManager(CInst* component)
-{
-    return dynamic_cast<IHostPresetManager*>(component);
-}
-
-void IPluginGraphSeam::SetModulePresetManager(CInstCustom* module, CInst* manager)
-{
-    // The manager sets the reference itself when it attaches to its module.
-    (void)module;
-    (void)manager;
-}
-
-int32_t IPluginGraphSeam::GetDelayCompensationLatency(CInst* component)
-{
-    auto* delay = dynamic_cast<CInstVSTDelayCompensation*>(component);
-    return delay ? delay->GetDelay() : 0;
-}
-
-bool IPluginGraphSeam::GetFrontPanelRect(CInstCustom* module, platform::RectF& rect)
-{
-    // The module's panel-kind module GUI fixes where its front panel lies.
-    CInstModuleGui* gui = module != nullptr ? module->FindPanelGui() : nullptr;
-    if (gui == nullptr)
-        return false;
-    rect = gui->GetViewRect();
-    return true;
-}
-
-std::string IPluginGraphSeam::GetPinName(CInstCustom* module, bool input, int32_t index)
-{
-    if (!module)
-        return {};
-    // The label of the module pin component at the index.
-    CInst* pin = nullptr;
-    if (input)
-        pin = module->GetInputPin(index);
-    else
-        pin = module->GetOutputPin(index);
-    if (pin)
-        return pin->GetLabel();
-    // A module without its pin components: the connector's own name.
-    CConnectorBase* connector = nullptr;
-    if (input)
-        connector = module->GetInput(index);
-    else
-        connector = module->GetOutput(index);
-    return connector ? connector->GetName() : std::string();
-}
-
-void IPluginGraphSeam::SetHostInputChannels(CSynth* engine, int32_t channels)
-{
-    if (engine)
-        engine->SetHostInputChannelLimit(channels);
-}
-
-CInst* IPluginGraphSeam::CreateComponent(int32_t typeId, CInstCustom* parent,
-                                         platform::PointF position)
-{
-    return CreateInstById(typeId, parent, position);
-}
-
 IPluginGraphSeam& GetPluginGraphSeam()
 {
-    IPluginGraphSeam* seam = g_seam.load();
-    return seam ? *seam : GetBaseSeam();
+    IPluginGraphSeam* seam = g_seam.load(std::memory_order_acquire);
+    return seam ? *seam : GetComponentGraphPluginSeam();
 }
 
 IPluginGraphSeam* SetPluginGraphSeam(IPluginGraphSeam* seam)
 {
-    return g_seam.exchange(seam);
+    return g_seam.exchange(seam, std::memory_order_acq_rel);
 }

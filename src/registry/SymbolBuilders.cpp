@@ -142,6 +142,16 @@ void InitStdSymbolById(CPrimitiveSymbol* symbol, unsigned nameId, bool plainTitl
     InitStdSymbol(symbol, LoadSymbolText(nameId), plainTitle);
 }
 
+void SizeStdSymbolBody(CPrimitiveSymbol* symbol, float width, float height)
+{
+    if (symbol == nullptr)
+        return;
+    if (CGOPrimitiveElement* background = symbol->FindGraphic(CGOStdPrimitiveBackground::kKind))
+        background->SetRect({0, 0, width, height});
+    if (CGOPrimitiveElement* title = symbol->FindGraphic(CGOStdPrimitiveTitle::kKind))
+        title->SetRect({0, 0, width, 0});
+}
+
 void FitSymbolWidth(platform::Graphics* measuring, CPrimitiveSymbol* symbol)
 {
     if (GetRunMode() != 0 || !measuring)

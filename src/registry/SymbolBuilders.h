@@ -47,6 +47,9 @@ void InitStdSymbolById(CPrimitiveSymbol* symbol, unsigned nameId, bool plainTitl
 // Sizes a standard descriptor to its title and labels; nothing outside run mode 0 or
 // without measuring graphics.
 void FitSymbolWidth(platform::Graphics* measuring, CPrimitiveSymbol* symbol);
+// A standard body that grows: the background becomes (0, 0, width, height) and the title as
+// wide as the background; nothing without a descriptor.
+void SizeStdSymbolBody(CPrimitiveSymbol* symbol, float width, float height);
 
 // Shapes of small components; their connectors have neither label nor name.
 void BuildEditSymbol(CPrimitiveSymbol* symbol, int type, const std::string& name);

@@ -4,8 +4,8 @@
 // host callback that records what the plug-in asks of its host.
 
 #include "engine/CodeBuffer.h"
+#include "engine/ComponentGraphPluginSeam.h"
 #include "engine/HostPresetManager.h"
-#include "engine/PluginGraphSeam.h"
 #include "engine/Vst2App.h"
 #include "graph/ConnectorIn.h"
 #include "graph/ConnectorOut.h"
@@ -206,7 +206,7 @@ private:
 };
 
 // Reads the root module of SchematicSpec streams and answers the graph questions from it.
-class TestPluginSeam : public IPluginGraphSeam
+class TestPluginSeam : public ComponentGraphPluginSeam
 {
 public:
     TestPluginSeam() : m_previous(SetPluginGraphSeam(this)) {}
@@ -267,7 +267,7 @@ public:
     {
         if (auto* fake = dynamic_cast<FakeComponent*>(component))
             return fake->m_typeId;
-        return IPluginGraphSeam::GetTypeId(component);
+        return ComponentGraphPluginSeam::GetTypeId(component);
     }
 
     int32_t GetDelayCompensationLatency(CInst* component) override

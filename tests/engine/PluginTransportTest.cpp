@@ -152,7 +152,7 @@ TEST(PluginGraphSeamDelay, TheDelayComponentGivesTheInitialLatency)
     RecordingInst* source = schematic.Add(0, 1, kCtInt);
     schematic.Link(source, 0, delay, 0);
     source->intValue = 512;
-    IPluginGraphSeam base;
+    ComponentGraphPluginSeam base;
     EXPECT_EQ(base.GetDelayCompensationLatency(delay), 512);
     EXPECT_EQ(base.GetDelayCompensationLatency(source), 0);
     EXPECT_EQ(base.GetDelayCompensationLatency(nullptr), 0);

@@ -4,10 +4,12 @@
 #include "DemoSchematics.h"
 #include "DemoSignals.h"
 #include "DemoSong.h"
+#include "SynthPanel.h"
 #include "asm/AsmCompiler.h"
 #include "asm/CompiledCode.h"
 #include "dsp/DspTranslator.h"
 #include "host/WavFile.h"
+#include "support/EditorPictures.h"
 #include "support/RunProgram.h"
 #include "support/TempFolder.h"
 #include "support/WavAnalysis.h"
@@ -18,6 +20,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 
 namespace
@@ -146,19 +149,19 @@ TEST(DemoPlugins, HostLoadsEveryDemoAndRendersItsLength)
     struct Case
     {
         const char* file;
-        const char* lines[7];
+        const char* lines[8];
     } cases[] = {
         {"VelmorantTone.so",
          {"effect name: Velmorant Tone\n", "unique id: VmTn", "synth: yes\n", "inputs: 0\n",
-          "outputs: 2\n", "parameters: 2\n",
+          "outputs: 2\n", "parameters: 2\n", "editor: no\n",
           "parameter 1: name \"Level\" label \"\" display \"\" value 0.5 automatable 1\n"}},
         {"VelmorantSoftClip.so",
          {"effect name: Velmorant Soft Clip\n", "unique id: VmSc", "synth: no\n", "inputs: 1\n",
-          "outputs: 2\n", "parameters: 1\n",
+          "outputs: 2\n", "parameters: 1\n", "editor: no\n",
           "parameter 0: name \"Gain\" label \"\" display \"\" value 0.25 automatable 1\n"}},
         {"VelmorantSynth.so",
          {"effect name: Velmorant Synth\n", "unique id: VmSy", "synth: yes\n", "inputs: 0\n",
-          "outputs: 2\n", "parameters: 5\n",
+          "outputs: 2\n", "parameters: 5\n", "editor: yes\n",
           "parameter 4: name \"Volume\" label \"\" display \"\" value 0.8 automatable 1\n"}}};
     for (const Case& c : cases)
     {
@@ -176,6 +179,18 @@ TEST(DemoPlugins, HostLoadsEveryDemoAndRendersItsLength)
         EXPECT_EQ(rendered.channels.size(), 2u);
         EXPECT_EQ(rendered.GetFrameCount(), size_t(3 * 44100));
     }
+}
+
+// The picture of the synthesizer's opened front panel lies beside the WAV files, at the
+// panel's size.
+TEST_F(RenderedDemos, SynthPanelPictureLiesBesideTheWavFiles)
+{
+    std::unique_ptr<platform::Bitmap> picture = ReadPng(*s_folder / "demo/synth-panel.png");
+    ASSERT_NE(picture, nullptr);
+    const platform::RectF panel = SynthPanelLayout::PanelArea(std::size(kSynthParameters));
+    EXPECT_EQ(picture->GetWidth(), int32_t(panel.Width * SynthPanelLayout::kZoom));
+    EXPECT_EQ(picture->GetHeight(), int32_t(panel.Height * SynthPanelLayout::kZoom));
+    EXPECT_EQ(picture->GetPixel(2, 2) | 0xFF000000u, SynthPanelLayout::kBackground);
 }
 
 TEST_F(RenderedDemos, ToneFollowsItsPitchAndLevelParameters)

@@ -2,6 +2,8 @@
 // Drawing tests of the component graph: white pictures to draw on, pixel probes with a
 // tolerance, and style values of the test's choosing written to the user's settings file.
 
+#include "editor/support/TextMeasurer.h"
+#include "editor/support/graphics/GOStdPrimitiveLabel.h"
 #include "engine/Paths.h"
 #include "engine/ScopedUserFolders.h"
 #include "platform/ProcessState.h"
@@ -13,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <utility>
@@ -35,6 +38,19 @@ struct Canvas
                 return true;
         return false;
     }
+    // The first and last x of the pixels near the colour on row y; -1, -1 when none is.
+    std::pair<int32_t, int32_t> SpanNear(int32_t y, uint32_t colour, int tolerance = 40) const
+    {
+        std::pair<int32_t, int32_t> span{-1, -1};
+        for (int32_t x = 0; x < picture.GetWidth(); ++x)
+            if (drawtest::Near(picture.GetPixel(x, y), colour, tolerance))
+            {
+                if (span.first < 0)
+                    span.first = x;
+                span.second = x;
+            }
+        return span;
+    }
     int CountNear(uint32_t colour, int tolerance = 40) const
     {
         int count = 0;
@@ -48,6 +64,18 @@ struct Canvas
     platform::Bitmap picture;
     platform::Graphics graphics;
 };
+
+// The width in pixels of the tab of a connector label drawn at the zoom in a rectangle width
+// grid units wide: the text cut to fit, plus the margin, at most the width.
+inline float ExpectedLabelTabWidth(platform::Graphics& graphics, const std::string& text,
+                                   float width, float zoom)
+{
+    const std::string fitted = FitLabelText(&graphics, text, width);
+    const float measured =
+        GetTextMeasurer().MeasureTextWidth(&graphics, fitted, ITextMeasurer::Font::kLabel) +
+        CGOStdPrimitiveLabel::kMargin;
+    return std::min(measured, width) * zoom;
+}
 
 // The name of a schematic style entry.
 inline std::string SchematicStyleName(int32_t id)

@@ -4,19 +4,13 @@
 // injected through the server reaches the front panel's controls.
 
 #include "SchematicBuilder.h"
-#include "editor/schematic/SchematicWnd.h"
-#include "engine/PluginGraphSeam.h"
 #include "fixtures/PanelTestControl.h"
 #include "graph/InstCustom.h"
 #include "graph/InstModuleGui.h"
-#include "platform/ProcessState.h"
 #include "platform/draw/Bitmap.h"
-#include "platform/draw/ImageCodec.h"
-#include "platform/sys/GuiThread.h"
-#include "platform/sys/Timer.h"
-#include "platform/ui/WindowSystem.h"
 #include "primitives/gui/InstBackgroundColor.h"
 #include "registry/FactoryTable.h"
+#include "support/EditorPictures.h"
 #include "support/PixelDistance.h"
 #include "support/PluginFile.h"
 #include "support/RunProgram.h"
@@ -26,7 +20,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -59,37 +52,6 @@ std::string MakePanelPlugin(const TempFolder& temp)
 {
     return MakePluginFile(temp, BuildPanelSchematic(160.0f, 120.0f), "Panel.so");
 }
-
-// The picture in a PNG file; null when it cannot be read.
-std::unique_ptr<platform::Bitmap> ReadPng(const std::string& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)),
-                               std::istreambuf_iterator<char>());
-    return platform::DecodeImage(bytes.data(), bytes.size());
-}
-
-// The display for the programs this test runs; restored afterwards.
-class ScopedDisplay
-{
-public:
-    explicit ScopedDisplay(const std::string& name)
-    {
-        if (const char* old = std::getenv("DISPLAY"))
-            m_old = old;
-        setenv("DISPLAY", name.c_str(), 1);
-    }
-    ~ScopedDisplay()
-    {
-        if (m_old.empty())
-            unsetenv("DISPLAY");
-        else
-            setenv("DISPLAY", m_old.c_str(), 1);
-    }
-
-private:
-    std::string m_old;
-};
 
 TEST(HostEditor, EditorIsMappedInTheHostsWindowAtItsSizeAndLeavesNothingBehind)
 {
@@ -232,60 +194,19 @@ TEST_F(HostEditorOnServer, ScreenshotOfAPanelWithAControlMatchesTheOffscreenPict
     ASSERT_EQ(onServer->GetWidth(), kPanelWidth);
     ASSERT_EQ(onServer->GetHeight(), kPanelHeight);
 
-    // The same module in a window of this process, offscreen, as the plug-in shows it. The run
-    // mode and the window layer are put back however the checks end.
-    platform::WindowSystem::Get().Reset();
-    SetRunMode(2);
-    struct RestoreRunMode
-    {
-        ~RestoreRunMode()
-        {
-            SetRunMode(0);
-            platform::WindowSystem::Get().Reset();
-        }
-    } restoreRunMode;
-    {
-        platform::ManualClock clock{1000};
-        platform::ManualGuiThreadScope scope{clock};
-        CSynth& synth = panel.schematic.Synth();
-        // As the plug-in loads it: the container at the stored zoom, scrolled to the panel.
-        CInstCustom* container = synth.m_rootContainer;
-        CInstCustom* root = panel.schematic.Root();
-        container->m_zoom = panel.schematic.header.m_zoom;
-        platform::RectF area;
-        ASSERT_TRUE(GetPluginGraphSeam().GetFrontPanelRect(root, area));
-        container->m_viewOriginX = (float(root->GetX()) + area.X) * container->m_zoom;
-        container->m_viewOriginY = (float(root->GetY()) + area.Y) * container->m_zoom;
-        CSchematicWnd window;
-        window.AttachEngine(&synth);
-        // The window goes and parts from the engine before the engine goes.
-        struct CloseWindow
-        {
-            CSchematicWnd& window;
-            CSynth& synth;
-            ~CloseWindow()
-            {
-                window.Destroy();
-                synth.m_schematicWnd = nullptr;
-                while (platform::GuiThread::Get().Pump() > 0)
-                {
-                }
-            }
-        } closeWindow{window, synth};
-        ASSERT_TRUE(window.Create("Control", 0, 0, 0, kPanelWidth, kPanelHeight, 0));
-        window.RebuildBackBuffer();
-        platform::Bitmap* offscreen = window.GetViewBuffer().GetBitmap();
-        ASSERT_NE(offscreen, nullptr);
-        int32_t differing = 0;
-        for (int32_t y = 0; y < kPanelHeight; ++y)
-            for (int32_t x = 0; x < kPanelWidth; ++x)
-                differing += testsupport::ChannelDistance(onServer->GetPixel(x, y),
-                                                          offscreen->GetPixel(x, y)) > 2;
-        EXPECT_EQ(differing, 0);
-        // The picture shows the control on the background.
-        EXPECT_EQ(offscreen->GetPixel(5, 5) | 0xFF000000u, kPanelBackground);
-        EXPECT_EQ(offscreen->GetPixel(40, 40) | 0xFF000000u, CPanelTestControl::kIdleColour);
-    }
+    // The same module in a window of this process, offscreen, as the plug-in shows it.
+    std::unique_ptr<platform::Bitmap> offscreen = RenderPanelOffscreen(
+        panel.schematic, panel.schematic.header.m_zoom, kPanelWidth, kPanelHeight);
+    ASSERT_NE(offscreen, nullptr);
+    int32_t differing = 0;
+    for (int32_t y = 0; y < kPanelHeight; ++y)
+        for (int32_t x = 0; x < kPanelWidth; ++x)
+            differing += testsupport::ChannelDistance(onServer->GetPixel(x, y),
+                                                      offscreen->GetPixel(x, y)) > 2;
+    EXPECT_EQ(differing, 0);
+    // The picture shows the control on the background.
+    EXPECT_EQ(offscreen->GetPixel(5, 5) | 0xFF000000u, kPanelBackground);
+    EXPECT_EQ(offscreen->GetPixel(40, 40) | 0xFF000000u, CPanelTestControl::kIdleColour);
 }
 
 // A click injected through the server on the control arrives as a press, the moves while the

@@ -351,7 +351,8 @@ void X11Backend::OnChange(Window& window)
     XWindowState& state = it->second;
     WindowRect rect = window.GetRect();
     unsigned long parent = ParentXWindow(window);
-    if (parent != state.parent)
+    const bool reparented = parent != state.parent;
+    if (reparented)
     {
         XReparentWindow(display, state.xid, parent, rect.left, rect.top);
         state.parent = parent;
@@ -370,7 +371,12 @@ void X11Backend::OnChange(Window& window)
         XUnmapWindow(display, state.xid);
     state.mapped = window.IsShown();
     Restack(window);
-    XFlush(display);
+    // A window that changed parents has done so once this returns: a host may destroy the
+    // window it took the editor out of right after closing the editor.
+    if (reparented)
+        XSync(display, False);
+    else
+        XFlush(display);
 }
 
 void X11Backend::Present(Window& window, const WindowRect& area)

@@ -1,11 +1,13 @@
 #include "primitives/flow/InstBusBase.h"
 
+#include "editor/support/graphics/GOStdPrimitiveLabel.h"
 #include "engine/AudioEngineLock.h"
 #include "engine/Helpers.h"
 #include "engine/Synth.h"
 #include "graph/ConnectorIn.h"
 #include "graph/ConnectorOut.h"
 #include "platform/Archive.h"
+#include "primitives/system/InstSelector.h"
 #include "registry/PrimitiveSymbol.h"
 
 #include <algorithm>
@@ -73,6 +75,30 @@ platform::RectF CInstBusBase::GetRect(float zoom)
 platform::RectF CInstBusBase::GetLabelRect(platform::PointF point)
 {
     return {point.X, point.Y - 1.5f, m_bodyWidth + 2, 2.0f};
+}
+
+void CInstBusBase::DrawAt(platform::Graphics* graphics, platform::PointF position, float zoom,
+                          const platform::RectF* clip, uint32_t flags)
+{
+    SizeGrowingBody(*this, m_bodyWidth);
+    CInst::DrawAt(graphics, position, zoom, clip, flags);
+}
+
+void CInstBusBase::DrawBody(platform::Graphics* graphics, platform::PointF position, float zoom,
+                            const platform::RectF*, uint32_t)
+{
+    if (graphics == nullptr || m_bodyWidth <= 2)
+        return;
+    const bool inputs = HasElementInputs();
+    const size_t names = GetNames().size();
+    for (size_t element = 0; element < GetElementCount(); ++element)
+    {
+        CConnectorBase* connector = GetElement(element);
+        // Output labels sit 2 units right, so that they end at the body's right edge.
+        DrawFittedConnectorLabel(graphics, position, zoom, inputs, float(connector->m_yOffset),
+                                 inputs ? 0.0f : 2.0f, m_bodyWidth - 2,
+                                 element < names ? connector->GetName() : kNotApplicableShort);
+    }
 }
 
 const std::vector<std::string>& CInstBusBase::GetNames()

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+class CConnectorBase;
 class CConnectorIn;
 class CConnectorOut;
 
@@ -22,6 +23,8 @@ public:
     // The widest body: the output offsets are 16-bit.
     static constexpr float kMaxBodyWidth = 32000;
     static constexpr const char* kNotApplicable = "*not applicable";
+    // What the body shows on an element connector beyond the names.
+    static constexpr const char* kNotApplicableShort = "*n/a";
 
     CInstBusBase(int16_t typeId, CInstCustom* parent, platform::PointF position);
     ~CInstBusBase() override;
@@ -33,6 +36,13 @@ public:
     bool HasBodyControl() override { return true; }
     platform::RectF GetRect(float zoom) override;
     platform::RectF GetLabelRect(platform::PointF point) override;
+    // The background as wide as the body and as high as the rows, the title as wide.
+    void DrawAt(platform::Graphics* graphics, platform::PointF position, float zoom,
+                const platform::RectF* clip, uint32_t flags) override;
+    // Each element's name on its label ("*n/a" beyond the names), cut to the body width less
+    // 2; none while the body is 2 wide or narrower.
+    void DrawBody(platform::Graphics* graphics, platform::PointF position, float zoom,
+                  const platform::RectF* clip, uint32_t flags) override;
 
     // The names, parsed first when they are not yet.
     const std::vector<std::string>& GetNames();
@@ -44,6 +54,9 @@ protected:
     virtual void ParseNames();
     // The element connectors on the component's side and their count.
     virtual size_t GetElementCount() const = 0;
+    // The element connector (0 is the first element) and whether elements are inputs.
+    virtual CConnectorBase* GetElement(size_t element) const = 0;
+    virtual bool HasElementInputs() const = 0;
     // Appends an element connector of type Template (a spare one first when there is one).
     virtual void AppendElement() = 0;
     // Brings linked spares back, then grows the element connectors to the names (at most

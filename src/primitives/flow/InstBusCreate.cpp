@@ -28,6 +28,11 @@ std::string CInstBusCreate::GetHelpText()
 // Element inputs
 // ---------------------------------------------------------------------------------------
 
+CConnectorBase* CInstBusCreate::GetElement(size_t element) const
+{
+    return m_inputs[element + 1];
+}
+
 size_t CInstBusCreate::GetElementCount() const
 {
     return m_inputs.size() - 1;

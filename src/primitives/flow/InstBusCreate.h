@@ -57,6 +57,8 @@ public:
 
 protected:
     size_t GetElementCount() const override;
+    CConnectorBase* GetElement(size_t element) const override;
+    bool HasElementInputs() const override { return true; }
     void AppendElement() override;
     void ArrangeElements() override;
     void TrimElements() override;

@@ -37,6 +37,11 @@ void CInstBusExtract::ParseNames()
     m_elementPassIds.assign(m_names.size(), -1);
 }
 
+CConnectorBase* CInstBusExtract::GetElement(size_t element) const
+{
+    return m_outputs[element];
+}
+
 size_t CInstBusExtract::GetElementCount() const
 {
     return m_outputs.size();

@@ -59,6 +59,8 @@ public:
 protected:
     void ParseNames() override;
     size_t GetElementCount() const override;
+    CConnectorBase* GetElement(size_t element) const override;
+    bool HasElementInputs() const override { return false; }
     void AppendElement() override;
     void ArrangeElements() override;
     void TrimElements() override;

@@ -1,8 +1,6 @@
 #include "primitives/flow/InstGrowingArray.h"
 
-#include "editor/support/graphics/GOStdPrimitiveBackground.h"
 #include "editor/support/graphics/GOStdPrimitiveLabel.h"
-#include "editor/support/graphics/GOStdPrimitiveTitle.h"
 #include "engine/AudioEngineLock.h"
 #include "graph/ComponentTexts.h"
 #include "graph/ConnectorIn.h"
@@ -314,14 +312,7 @@ void CInstGrowingArray::DrawAt(platform::Graphics* graphics, platform::PointF po
                                const platform::RectF* clip, uint32_t flags)
 {
     if (m_symbol != nullptr)
-    {
-        const float width = m_symbol->GetWidth() - 2;
-        const auto rows = float(std::max(m_inputs.size(), m_outputs.size()));
-        if (CGOPrimitiveElement* body = m_symbol->FindGraphic(CGOStdPrimitiveBackground::kKind))
-            body->SetRect({0, 0, width, 2 * rows + 3});
-        if (CGOPrimitiveElement* title = m_symbol->FindGraphic(CGOStdPrimitiveTitle::kKind))
-            title->SetRect({0, 0, width, 0});
-    }
+        SizeGrowingBody(*this, m_symbol->GetWidth() - 2);
     CInst::DrawAt(graphics, position, zoom, clip, flags);
 }
 

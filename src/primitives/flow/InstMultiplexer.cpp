@@ -176,9 +176,19 @@ void CInstMultiplexer::OnOutputUnlinked(int index)
     UpdateChoice(NewPassId());
 }
 
+void CInstMultiplexer::DrawAt(platform::Graphics* graphics, platform::PointF position, float zoom,
+                              const platform::RectF* clip, uint32_t flags)
+{
+    if (m_symbol != nullptr)
+        SizeGrowingBody(*this, m_symbol->GetWidth() - 2);
+    CInst::DrawAt(graphics, position, zoom, clip, flags);
+}
+
 void CInstMultiplexer::DrawBody(platform::Graphics* graphics, platform::PointF position, float zoom,
                                 const platform::RectF*, uint32_t)
 {
+    if (graphics == nullptr || m_outputs.empty())
+        return;
     float width = m_symbol != nullptr ? m_symbol->GetWidth() : 8.0f;
     platform::Pen pen(platform::Color(m_outputs[0]->GetLinkColour(0)), 0.4f * zoom);
     graphics->DrawLine(&pen, position.X * zoom, (position.Y + 5) * zoom,

@@ -30,6 +30,10 @@ public:
     platform::RectF GetLabelRect(platform::PointF point) override;
     void OnInputUnlinked(int index) override;
     void OnOutputUnlinked(int index) override;
+    // The background as wide as the descriptor's body and as high as the rows, the title as
+    // wide.
+    void DrawAt(platform::Graphics* graphics, platform::PointF position, float zoom,
+                const platform::RectF* clip, uint32_t flags) override;
     void DrawBody(platform::Graphics* graphics, platform::PointF position, float zoom,
                   const platform::RectF* clip, uint32_t flags) override;
 

@@ -1,11 +1,13 @@
 #include "primitives/system/InstMathEvaluator.h"
 
+#include "editor/support/graphics/GOStdPrimitiveLabel.h"
 #include "graph/ComponentTexts.h"
 #include "graph/ConnectorIn.h"
 #include "graph/ConnectorOut.h"
 #include "platform/Archive.h"
 #include "registry/ConnectorTypes.h"
 #include "registry/PrimitiveSymbol.h"
+#include "registry/SymbolBuilders.h"
 
 #include <algorithm>
 #include <cmath>
@@ -59,15 +61,18 @@ void CInstMathEvaluator::Reparse(int32_t passId)
 CConnectorIn* CInstMathEvaluator::NewVariableInput()
 {
     const int index = static_cast<int>(m_inputs.size());
+    // Connector rows lie 2 units apart from 3 down, the expression's input in the first.
+    const auto row = static_cast<int16_t>(2 * index + 3);
     CConnectorIn* input;
     if (!m_spareInputs.empty())
     {
         input = m_spareInputs.front();
         m_spareInputs.erase(m_spareInputs.begin());
         input->SetIndex(index);
+        input->m_yOffset = row;
     }
     else
-        input = new CConnectorIn(this, index, 0, static_cast<int16_t>(2 * index + 1));
+        input = new CConnectorIn(this, index, 0, row);
     input->SetType(kCtFloat);
     m_inputs.push_back(input);
     return input;
@@ -160,12 +165,32 @@ bool CInstMathEvaluator::Resize(platform::PointF size)
     return changed;
 }
 
+float CInstMathEvaluator::GetRows() const
+{
+    return std::max(2.0f, static_cast<float>(std::max(m_inputs.size(), m_outputs.size()) + 1));
+}
+
 platform::RectF CInstMathEvaluator::GetRect(float zoom)
 {
-    const float rows =
-        std::max(2.0f, static_cast<float>(std::max(m_inputs.size(), m_outputs.size()) + 1));
     return {(static_cast<float>(m_x) - 1) * zoom, static_cast<float>(m_y) * zoom,
-            (m_width + 2) * zoom, (2 * rows + 1) * zoom};
+            (m_width + 2) * zoom, (2 * GetRows() + 1) * zoom};
+}
+
+void CInstMathEvaluator::DrawAt(platform::Graphics* graphics, platform::PointF position, float zoom,
+                                const platform::RectF* clip, uint32_t flags)
+{
+    SizeStdSymbolBody(GetSymbol(), m_width, 2 * GetRows() + 1);
+    CInst::DrawAt(graphics, position, zoom, clip, flags);
+}
+
+void CInstMathEvaluator::DrawBody(platform::Graphics* graphics, platform::PointF position,
+                                  float zoom, const platform::RectF*, uint32_t)
+{
+    if (graphics == nullptr || m_width <= 2)
+        return;
+    for (size_t i = 1; i < m_inputs.size(); ++i)
+        DrawFittedConnectorLabel(graphics, position, zoom, true, float(m_inputs[i]->m_yOffset),
+                                 0.0f, m_width - 2, m_inputs[i]->GetName());
 }
 
 platform::RectF CInstMathEvaluator::GetLabelRect(platform::PointF point)

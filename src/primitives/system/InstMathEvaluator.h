@@ -37,6 +37,13 @@ public:
     // the larger of 2 and the connector rows plus one.
     platform::RectF GetRect(float zoom) override;
     platform::RectF GetLabelRect(platform::PointF point) override;
+    // The background as wide as the body and as high as the rows, the title as wide.
+    void DrawAt(platform::Graphics* graphics, platform::PointF position, float zoom,
+                const platform::RectF* clip, uint32_t flags) override;
+    // Each variable input's name on its label, cut to the body width less 2; none while the
+    // body is 2 wide or narrower.
+    void DrawBody(platform::Graphics* graphics, platform::PointF position, float zoom,
+                  const platform::RectF* clip, uint32_t flags) override;
 
     size_t GetSpareInputCount() const { return m_spareInputs.size(); }
 
@@ -53,6 +60,8 @@ private:
     void NameInputs(const std::vector<std::string>& names);
     CConnectorIn* NewVariableInput();
     float MinimumWidth();
+    // The connector rows of the body: the larger of 2 and the connector rows plus one.
+    float GetRows() const;
     void PlaceOutputs();
 
     MathEvaluator m_evaluator{true};

@@ -10,6 +10,7 @@
 #include "platform/draw/Pen.h"
 #include "registry/ConnectorTypes.h"
 #include "registry/PrimitiveSymbol.h"
+#include "registry/SymbolBuilders.h"
 #include "streams/SoundInitCollector.h"
 
 #include <algorithm>
@@ -21,6 +22,12 @@ platform::RectF GetGrowingBodyRect(CInst& component, float zoom, int minRows)
         {minRows, int(component.m_inputs.size()) + 1, int(component.m_outputs.size()) + 1});
     return {(component.m_x - 1.0f) * zoom, component.m_y * zoom, width * zoom,
             (2.0f * rows + 1) * zoom};
+}
+
+void SizeGrowingBody(CInst& component, float width)
+{
+    const auto rows = float(std::max(component.m_inputs.size(), component.m_outputs.size()));
+    SizeStdSymbolBody(component.m_symbol, width, 2 * rows + 3);
 }
 
 CInstSelector::CInstSelector(CInstCustom* parent, platform::PointF position)

@@ -16,6 +16,9 @@
 // and outputs + 1; all times the zoom. The selector, the modulation matrix and the array
 // builder and split use it.
 platform::RectF GetGrowingBodyRect(CInst& component, float zoom, int minRows = 3);
+// Sizes the descriptor's background of such a body to the width and to 2n + 3 units, n the
+// larger connector count, and its title to the width.
+void SizeGrowingBody(CInst& component, float width);
 
 class CInstSelector : public CInst
 {

@@ -2,8 +2,6 @@
 
 #include "editor/schematic/MouseEventInfo.h"
 #include "editor/schematic/UiFont.h"
-#include "editor/support/graphics/GOStdPrimitiveBackground.h"
-#include "editor/support/graphics/GOStdPrimitiveTitle.h"
 #include "engine/Synth.h"
 #include "graph/ConnectorOut.h"
 #include "graph/InstCustom.h"
@@ -17,6 +15,7 @@
 #include "primitives/gui/draw/DrawScopes.h"
 #include "primitives/gui/draw/TextDrawing.h"
 #include "registry/PrimitiveSymbol.h"
+#include "registry/SymbolBuilders.h"
 #include "style/SchematicStyle.h"
 
 #include <algorithm>
@@ -143,10 +142,7 @@ void CInstOptionSelector::DrawAt(platform::Graphics* graphics, platform::PointF 
     CPrimitiveSymbol* symbol = GetSymbol();
     if (symbol == nullptr || zoom == 0)
         return;
-    if (CGOPrimitiveElement* background = symbol->FindGraphic(CGOStdPrimitiveBackground::kKind))
-        background->SetRect({0, 0, m_width, GetBodyHeight()});
-    if (CGOPrimitiveElement* title = symbol->FindGraphic(CGOStdPrimitiveTitle::kKind))
-        title->SetRect({0, 0, m_width, 0});
+    SizeStdSymbolBody(symbol, m_width, GetBodyHeight());
     CInst::DrawAt(graphics, position, zoom, clip, flags);
 }
 

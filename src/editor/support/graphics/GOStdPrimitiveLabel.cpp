@@ -5,6 +5,8 @@
 #include "platform/draw/Graphics.h"
 #include "platform/draw/GraphicsPath.h"
 
+#include <algorithm>
+
 namespace
 {
 
@@ -68,6 +70,56 @@ void DrawTab(platform::Graphics& graphics, const platform::RectF& pixels, bool i
 } // namespace
 
 // Connector labels --------------------------------------------------------------------------------
+
+std::string FitLabelText(platform::Graphics* measuring, const std::string& text, float width)
+{
+    auto fits = [&](const std::string& candidate)
+    {
+        return GetTextMeasurer().MeasureTextWidth(measuring, candidate,
+                                                  ITextMeasurer::Font::kLabel) +
+                   CGOStdPrimitiveLabel::kMargin <=
+               width;
+    };
+    if (fits(text))
+        return text;
+    for (size_t length = text.size(); length-- > 1;)
+    {
+        std::string cut = text.substr(0, length) + "...";
+        if (fits(cut))
+            return cut;
+    }
+    return {};
+}
+
+std::unique_ptr<CGOStdPrimitiveLabel> MakeFittedConnectorLabel(platform::Graphics* measuring,
+                                                               bool input, float yOffset, float x,
+                                                               float width, const std::string& text)
+{
+    std::string fitted = FitLabelText(measuring, text, width);
+    if (fitted.empty())
+        return nullptr;
+    std::unique_ptr<CGOStdPrimitiveLabel> label;
+    if (input)
+        label = std::make_unique<CGOStdPrimitiveInputLabel>(0, std::move(fitted), 0.0f);
+    else
+        label = std::make_unique<CGOStdPrimitiveOutputLabel>(0, std::move(fitted), 0.0f);
+    platform::RectF rect = label->GetRect();
+    rect.Width = std::min(label->MeasureSize(measuring).Width, width);
+    rect.X = input ? x : x + width - rect.Width;
+    rect.Y = yOffset - rect.Height / 2;
+    label->SetRect(rect);
+    return label;
+}
+
+void DrawFittedConnectorLabel(platform::Graphics* graphics, platform::PointF position, float zoom,
+                              bool input, float yOffset, float x, float width,
+                              const std::string& text)
+{
+    if (graphics == nullptr)
+        return;
+    if (auto label = MakeFittedConnectorLabel(graphics, input, yOffset, x, width, text))
+        label->Draw(graphics, zoom, position);
+}
 
 CGOStdPrimitiveLabel::CGOStdPrimitiveLabel(unsigned rowIndex, std::string text, float centreWidth)
     : m_text(text, kLabelFontRole, kLabelFontSize, kTextKind), m_rowIndex(rowIndex),

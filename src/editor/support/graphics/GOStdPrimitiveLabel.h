@@ -7,6 +7,7 @@
 #include "editor/support/graphics/GOPrimitiveElement.h"
 #include "editor/support/graphics/GOSingleLineText.h"
 
+#include <memory>
 #include <string>
 
 class CGOStdPrimitiveLabel : public CGOPrimitiveElement
@@ -114,3 +115,21 @@ public:
 protected:
     bool IsInput() const override { return false; }
 };
+
+// The text cut to fit a label at most width wide (grid units, the margin included): the whole
+// text when it fits, else the longest prefix followed by "..." that fits; empty when not even
+// one character does.
+std::string FitLabelText(platform::Graphics* measuring, const std::string& text, float width);
+
+// The label of a connector at the y offset (grid units below the component's position), in a
+// rectangle from x at most width wide: as wide as its text, which is cut to fit, and on the
+// output side flush with the rectangle's right edge. Null when no text fits.
+std::unique_ptr<CGOStdPrimitiveLabel> MakeFittedConnectorLabel(platform::Graphics* measuring,
+                                                               bool input, float yOffset, float x,
+                                                               float width,
+                                                               const std::string& text);
+// Draws that label at the component's position (grid units) and zoom; nothing when no text
+// fits.
+void DrawFittedConnectorLabel(platform::Graphics* graphics, platform::PointF position, float zoom,
+                              bool input, float yOffset, float x, float width,
+                              const std::string& text);
