@@ -39,14 +39,7 @@ std::string PayloadText(const uint8_t* payload)
 
 } // namespace
 
-std::vector<CEmacsysDevice*>& EmacsysDeviceList = *new std::vector<CEmacsysDevice*>;
-
-CEmacsysDevice* FindEmacsysDevice(int32_t number)
-{
-    if (number < 1 || static_cast<size_t>(number) > EmacsysDeviceList.size())
-        return nullptr;
-    return EmacsysDeviceList[static_cast<size_t>(number) - 1];
-}
+CNumberedDevices<CEmacsysDevice>& EmacsysDeviceList = *new CNumberedDevices<CEmacsysDevice>;
 
 CEmacsysDevice::CEmacsysDevice() = default;
 

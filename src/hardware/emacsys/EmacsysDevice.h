@@ -10,6 +10,8 @@
 // from byte 3; replies carry 'R' (answer) or 'E' (error) in byte 1, the class and command
 // letters in bytes 2 and 3 and their payload from byte 4.
 
+#include "hardware/NumberedDevices.h"
+
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -193,9 +195,6 @@ private:
     int32_t m_busyCount = 0;
 };
 
-// The channels of the connected boards; a channel's device number is its position plus one at
-// the time it was appended. Used on the ticker's thread only.
-extern std::vector<CEmacsysDevice*>& EmacsysDeviceList;
-
-// The channel of the device number; null for 0 and numbers past the list.
-CEmacsysDevice* FindEmacsysDevice(int32_t number);
+// The channels of the connected boards, numbered in order of connection. Used on the ticker's
+// thread only.
+extern CNumberedDevices<CEmacsysDevice>& EmacsysDeviceList;

@@ -225,7 +225,7 @@ TEST_F(EmacsysTest, DetachingClosesTheBoardAndJoinsItsReader)
     EXPECT_EQ(CountThreads(), threads);
     EXPECT_FALSE(emacsys->GetDevice().IsOpen());
     EXPECT_EQ(emacsys->R2L_GetInt(0, kBoardDeviceNumber), 0);
-    EXPECT_TRUE(EmacsysDeviceList.empty());
+    EXPECT_TRUE(EmacsysDeviceList.IsEmpty());
     emacsys->Attach();
 }
 
