@@ -73,7 +73,7 @@ float CInstWiiNunchuck::R2L_GetFloat(int32_t, int index)
 void CInstWiiNunchuck::Select()
 {
     platform::IWiimote* wiimote =
-        FindConnectedWiimote(InputInt(*this, kNunchuckInNumber, NewPassId()));
+        g_connectedWiimotes.Find(InputInt(*this, kNunchuckInNumber, NewPassId()));
     m_selected = wiimote != nullptr;
     TriggerOutput(*this, kNunchuckOutSelected, NewPassId());
     if (wiimote == nullptr)

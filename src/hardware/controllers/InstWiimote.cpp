@@ -41,7 +41,7 @@ CInstWiimote::CInstWiimote(CInstCustom* parent, platform::PointF position)
 
 CInstWiimote::~CInstWiimote()
 {
-    ForgetConnectedWiimote(m_wiimote.get());
+    g_connectedWiimotes.Remove(m_wiimote.get());
     m_wiimote->Disconnect();
 }
 
@@ -62,7 +62,7 @@ void CInstWiimote::OnDetach()
     // Connecting again after an attach must find the Wiimote closed.
     m_connected = false;
     m_number = 0;
-    ForgetConnectedWiimote(m_wiimote.get());
+    g_connectedWiimotes.Remove(m_wiimote.get());
     TriggerOutput(*this, kWiiOutNumber, NewPassId());
 }
 
@@ -125,13 +125,12 @@ void CInstWiimote::Connect()
         return;
     // A Wiimote lost before is let go first.
     m_wiimote->Disconnect();
-    ForgetConnectedWiimote(m_wiimote.get());
+    g_connectedWiimotes.Remove(m_wiimote.get());
     if (!m_wiimote->Connect())
         return;
     m_wiimote->SetLeds(kAllLeds);
     m_connected = true;
-    g_connectedWiimotes.push_back(m_wiimote.get());
-    m_number = static_cast<int32_t>(g_connectedWiimotes.size());
+    m_number = g_connectedWiimotes.Add(m_wiimote.get());
     if (IsInputConnected(*this, kWiiInFirstLed))
         ApplyLeds();
     if (IsInputConnected(*this, kWiiInRumble))

@@ -80,7 +80,8 @@ float CInstWiimoteIR::R2L_GetFloat(int32_t, int index)
 
 void CInstWiimoteIR::Select()
 {
-    platform::IWiimote* wiimote = FindConnectedWiimote(InputInt(*this, kIrInNumber, NewPassId()));
+    platform::IWiimote* wiimote =
+        g_connectedWiimotes.Find(InputInt(*this, kIrInNumber, NewPassId()));
     m_selected = wiimote != nullptr;
     std::array<bool, kDotCount> wasVisible{};
     for (int dot = 0; dot < kDotCount; ++dot)

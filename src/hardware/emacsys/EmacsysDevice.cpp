@@ -39,14 +39,7 @@ std::string PayloadText(const uint8_t* payload)
 
 } // namespace
 
-std::vector<CEmacsysDevice*>& EmacsysDeviceList = *new std::vector<CEmacsysDevice*>;
-
-CEmacsysDevice* FindEmacsysDevice(int32_t number)
-{
-    if (number < 1 || static_cast<size_t>(number) > EmacsysDeviceList.size())
-        return nullptr;
-    return EmacsysDeviceList[static_cast<size_t>(number) - 1];
-}
+CNumberedDevices<CEmacsysDevice>& EmacsysDeviceList = *new CNumberedDevices<CEmacsysDevice>;
 
 CEmacsysDevice::CEmacsysDevice() = default;
 
@@ -83,10 +76,17 @@ bool CEmacsysDevice::Start()
     std::shared_ptr<platform::IHidConnection> connection = GetConnection();
     if (!IsOpen() || connection == nullptr)
         return false;
+    // No reader runs yet: the start report goes out here, and a refused one closes again.
+    Report start{};
+    start[1] = 'S';
+    if (!connection->Write(start.data(), start.size()))
+    {
+        Close();
+        return false;
+    }
     m_stopping.store(false);
     m_reader = std::thread([this, connection] { Run(*connection); });
-    Write('S', 0, {});
-    return IsOpen();
+    return true;
 }
 
 void CEmacsysDevice::Close()
@@ -101,6 +101,15 @@ void CEmacsysDevice::Close()
         std::lock_guard lock(m_connectionLock);
         m_connection.reset();
     }
+    {
+        std::lock_guard lock(m_queueLock);
+        m_sendQueue.clear();
+        m_unsentRequests.store(0);
+    }
+    for (std::atomic<uint8_t>& input : m_digitalInputs)
+        input.store(0);
+    for (std::atomic<uint16_t>& input : m_analogInputs)
+        input.store(0);
     m_open.store(false);
     m_lost.store(false);
     m_signalLevel.store(kUnknownSignal);
@@ -390,32 +399,37 @@ void CEmacsysDevice::DecodeReply(const uint8_t* report)
     }
     else if (kind == 'R' && requestClass == 0 && command == 'D')
         m_sendPhase.store(kSendReady);
-    else if (kind == 'E' && requestClass == 'B' && command == 'B')
+    else if (kind == 'E')
+        FailRequest(requestClass, command);
+}
+
+void CEmacsysDevice::FailRequest(char requestClass, char command)
+{
+    if (requestClass == 'B' && command == 'B')
         m_ioPending.store(false);
-    else if (kind == 'E' && requestClass == 'K')
+    if (requestClass != 'K')
+        return;
+    switch (command)
     {
-        switch (command)
-        {
-        case 'A':
-            m_signalPending.store(false);
-            break;
-        case 'B':
-            m_statusPending.store(false);
-            break;
-        case 'C':
-        case 'N':
-        case 'P':
-            m_receivePhase.store(kReceiveFailed);
-            break;
-        case 'D':
-        case 'M':
-        case 'S':
-        case 'T':
-            m_sendPhase.store(kSendFailed);
-            break;
-        default:
-            break;
-        }
+    case 'A':
+        m_signalPending.store(false);
+        break;
+    case 'B':
+        m_statusPending.store(false);
+        break;
+    case 'C':
+    case 'N':
+    case 'P':
+        m_receivePhase.store(kReceiveFailed);
+        break;
+    case 'D':
+    case 'M':
+    case 'S':
+    case 'T':
+        m_sendPhase.store(kSendFailed);
+        break;
+    default:
+        break;
     }
 }
 
@@ -423,8 +437,9 @@ void CEmacsysDevice::Run(platform::IHidConnection& connection)
 {
     while (!m_stopping.load())
     {
+        SendNextQueued(connection);
         // The device's bytes land after the report id byte.
-        std::array<uint8_t, kReportSize> report{};
+        Report report{};
         int count = connection.Read(report.data() + 1, report.size() - 1, kReadWaitMilliseconds);
         if (count < 0)
         {
@@ -436,17 +451,37 @@ void CEmacsysDevice::Run(platform::IHidConnection& connection)
     }
 }
 
-void CEmacsysDevice::Write(char requestClass, char command, const std::string& parameters)
+bool CEmacsysDevice::Write(char requestClass, char command, const std::string& parameters)
 {
-    std::shared_ptr<platform::IHidConnection> connection = GetConnection();
-    if (!IsOpen() || connection == nullptr)
-        return;
-    std::array<uint8_t, kReportSize> report{};
+    if (!IsOpen() || GetConnection() == nullptr)
+    {
+        FailRequest(requestClass, command);
+        return false;
+    }
+    Report report{};
     report[1] = static_cast<uint8_t>(requestClass);
     report[2] = static_cast<uint8_t>(command);
     std::copy_n(parameters.begin(), std::min(parameters.size(), kReportSize - 3),
                 report.begin() + 3);
-    connection->Write(report.data(), report.size());
+    std::lock_guard lock(m_queueLock);
+    m_sendQueue.push_back(report);
+    m_unsentRequests.fetch_add(1);
+    return true;
+}
+
+void CEmacsysDevice::SendNextQueued(platform::IHidConnection& connection)
+{
+    Report report;
+    {
+        std::lock_guard lock(m_queueLock);
+        if (m_sendQueue.empty())
+            return;
+        report = m_sendQueue.front();
+        m_sendQueue.pop_front();
+    }
+    if (!connection.Write(report.data(), report.size()))
+        FailRequest(static_cast<char>(report[1]), static_cast<char>(report[2]));
+    m_unsentRequests.fetch_sub(1);
 }
 
 std::shared_ptr<platform::IHidConnection> CEmacsysDevice::GetConnection()

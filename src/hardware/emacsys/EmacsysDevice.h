@@ -1,17 +1,21 @@
 #pragma once
 // The channel to an Emacsys board, a USB HID device with 16 digital outputs, 16 digital
-// inputs, 8 analog inputs and a GSM modem. Requests are 65-byte reports written by the
-// components on the ticker's thread; a reader thread decodes every reply into values, phases
-// and flags. An arbiter lets one request be outstanding at a time and gives up on requests
-// that get no answer.
+// inputs, 8 analog inputs and a GSM modem. Requests are 65-byte reports queued by the
+// components on the ticker's thread; a reader thread writes the oldest queued request before
+// each read, so that a write never waits behind the reader's read, and decodes every reply
+// into values, phases and flags. A request the device refuses counts as answered by an error. An
+// arbiter lets one request be outstanding at a time and gives up on requests that get no answer.
 //
 // Requests carry a class letter in byte 1, a command letter in byte 2 and ASCII parameters
 // from byte 3; replies carry 'R' (answer) or 'E' (error) in byte 1, the class and command
 // letters in bytes 2 and 3 and their payload from byte 4.
 
+#include "hardware/NumberedDevices.h"
+
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -94,10 +98,11 @@ public:
     // Opens the first HID interface whose hardware id contains the text (letter case
     // ignored); answers the open flag.
     bool Open(const std::string& hardwareId);
-    // Opens the board when closed, starts the reader thread and writes the start report;
-    // false when the board cannot be opened.
+    // Opens the board when closed, writes the start report and starts the reader thread;
+    // false (and closed) when the board cannot be opened or refuses the start report.
     bool Start();
-    // Stops and joins the reader thread, closes the device and puts every value back.
+    // Stops and joins the reader thread, closes the device, drops the queued requests and puts
+    // every value back.
     void Close();
     // Whether a request of the kind may go out now; counts the polls of a busy channel and
     // gives up on requests that got no answer in time.
@@ -140,17 +145,30 @@ public:
 
     // Decodes one reply report (65 bytes, byte 0 the report id); the reader thread's work.
     void DecodeReply(const uint8_t* report);
+    // Whether a queued request has not yet been handed to the device.
+    bool HasUnsentRequests() const { return m_unsentRequests.load() > 0; }
 
 private:
+    using Report = std::array<uint8_t, kReportSize>;
+
     void Run(platform::IHidConnection& connection);
-    // Writes class, command and parameters as one report; nothing when closed.
-    void Write(char requestClass, char command, const std::string& parameters);
+    // Queues class, command and parameters as one report for the reader thread; false when
+    // closed, after the request was failed as an error answer would fail it.
+    bool Write(char requestClass, char command, const std::string& parameters);
+    // Writes the oldest queued report; a refused one fails its request.
+    void SendNextQueued(platform::IHidConnection& connection);
+    // What an error answer to the request does: clears its pending flag or fails its phase.
+    void FailRequest(char requestClass, char command);
     std::shared_ptr<platform::IHidConnection> GetConnection();
 
     std::thread m_reader;
     std::mutex m_connectionLock;
     std::shared_ptr<platform::IHidConnection> m_connection;
     std::atomic<bool> m_stopping{false};
+    std::mutex m_queueLock;
+    std::deque<Report> m_sendQueue;
+    // Queued reports not yet returned from the device's write.
+    std::atomic<int32_t> m_unsentRequests{0};
 
     std::atomic<bool> m_open{false};
     std::atomic<bool> m_lost{false};
@@ -177,9 +195,6 @@ private:
     int32_t m_busyCount = 0;
 };
 
-// The channels of the connected boards; a channel's device number is its position plus one at
-// the time it was appended. Used on the ticker's thread only.
-extern std::vector<CEmacsysDevice*>& EmacsysDeviceList;
-
-// The channel of the device number; null for 0 and numbers past the list.
-CEmacsysDevice* FindEmacsysDevice(int32_t number);
+// The channels of the connected boards, numbered in order of connection. Used on the ticker's
+// thread only.
+extern CNumberedDevices<CEmacsysDevice>& EmacsysDeviceList;

@@ -115,8 +115,7 @@ bool CInstEmacsys::Connect()
         m_connected = true;
         // A channel lost before keeps no second place in the list.
         LeaveDeviceList();
-        EmacsysDeviceList.push_back(&m_device);
-        m_deviceNumber = static_cast<int32_t>(EmacsysDeviceList.size());
+        m_deviceNumber = EmacsysDeviceList.Add(&m_device);
         int32_t passId = NewPassId();
         for (int line = 0; line < CEmacsysDevice::kDigitalInputs; ++line)
             if (InputBoolean(*this, kBoardInFirstOutput + line, passId))
@@ -149,5 +148,5 @@ void CInstEmacsys::IoCycle()
 
 void CInstEmacsys::LeaveDeviceList()
 {
-    std::erase(EmacsysDeviceList, &m_device);
+    EmacsysDeviceList.Remove(&m_device);
 }

@@ -161,7 +161,7 @@ void CInstEmacsysGSM::Poll()
 
 void CInstEmacsysGSM::SelectChannel()
 {
-    m_device = FindEmacsysDevice(InputInt(*this, kGsmInDeviceNumber, NewPassId()));
+    m_device = EmacsysDeviceList.Find(InputInt(*this, kGsmInDeviceNumber, NewPassId()));
 }
 
 void CInstEmacsysGSM::ReceiveStep(CEmacsysDevice& device)

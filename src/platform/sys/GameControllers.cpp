@@ -21,6 +21,7 @@ struct SdlGuid
     uint8_t data[16];
 };
 constexpr uint32_t kSdlInitGameController = 0x00002000u;
+constexpr int kSdlIgnore = 0;
 constexpr const char* kSdlHintBackgroundEvents = "SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS";
 constexpr const char* kSdlHintNoSignalHandlers = "SDL_NO_SIGNAL_HANDLERS";
 // Rumble lasts until changed; SDL caps a rumble's length at this many milliseconds.
@@ -29,6 +30,8 @@ constexpr uint32_t kSdlLongestRumble = 0xFFFF;
 struct SdlFunctions
 {
     int (*InitSubSystem)(uint32_t);
+    int (*JoystickEventState)(int);
+    int (*GameControllerEventState)(int);
     int (*SetHint)(const char*, const char*);
     const char* (*GetError)();
     int (*NumJoysticks)();
@@ -79,6 +82,8 @@ bool BindSdl(LibraryHandle library, SdlFunctions& f)
 {
     using S = SdlFunctions;
     return BindAll(library, f, SdlSymbol{"SDL_InitSubSystem", &S::InitSubSystem},
+                   SdlSymbol{"SDL_JoystickEventState", &S::JoystickEventState},
+                   SdlSymbol{"SDL_GameControllerEventState", &S::GameControllerEventState},
                    SdlSymbol{"SDL_SetHint", &S::SetHint}, SdlSymbol{"SDL_GetError", &S::GetError},
                    SdlSymbol{"SDL_NumJoysticks", &S::NumJoysticks},
                    SdlSymbol{"SDL_JoystickUpdate", &S::JoystickUpdate},
@@ -240,6 +245,10 @@ private:
             FreeSharedLibrary(library);
             return nullptr;
         }
+        // Nothing takes SDL's events: the readings come from the explicit updates, and queued
+        // events would only pile up.
+        m_functions.JoystickEventState(kSdlIgnore);
+        m_functions.GameControllerEventState(kSdlIgnore);
         m_started = true;
         return &m_functions;
     }

@@ -2,6 +2,7 @@
 
 #include "platform/sys/DriverLibraries.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cmath>
@@ -48,16 +49,24 @@ enum : unsigned int
     kXwiiEventAccel = 1,
     kXwiiEventIr = 2,
     kXwiiEventWatch = 7,
+    kXwiiEventNunchuckKey = 10,
+    kXwiiEventNunchuckMove = 11,
 };
+// The nunchuck's key codes.
+constexpr unsigned int kXwiiKeyC = 19;
+constexpr unsigned int kXwiiKeyZ = 20;
 constexpr unsigned int kXwiiIfaceCore = 0x0001;
 constexpr unsigned int kXwiiIfaceAccel = 0x0002;
 constexpr unsigned int kXwiiIfaceIr = 0x0004;
+constexpr unsigned int kXwiiIfaceNunchuck = 0x0400;
 constexpr unsigned int kXwiiIfaceWritable = 0x10000;
 constexpr int32_t kIrInvalid = 1023;
 constexpr float kIrWidth = 1024;
 constexpr float kIrHeight = 768;
 // Acceleration counts of one g.
 constexpr float kCountsPerG = 100;
+// Counts of the nunchuck's stick from its centre to either end.
+constexpr float kStickCounts = 128;
 
 // The core button bit of each key code of the library, in code order (left, right, up, down,
 // A, B, plus, minus, home, one, two).
@@ -151,6 +160,11 @@ void SetMotion(WiimoteMotion& motion, int32_t x, int32_t y, int32_t z)
     motion.roll = static_cast<float>(std::atan2(ax, az) * kDegrees);
 }
 
+float StickPosition(int32_t counts)
+{
+    return std::clamp(static_cast<float>(counts) / kStickCounts, -1.0f, 1.0f);
+}
+
 class XwiiWiimote final : public IWiimote
 {
 public:
@@ -176,6 +190,8 @@ public:
         m_state = {};
         m_state.connected = m_iface != nullptr;
         m_lost = false;
+        if (m_state.connected)
+            OpenNunchuck(*xwii);
         return m_state.connected;
     }
 
@@ -223,7 +239,13 @@ public:
                 m_lost = true;
                 break;
             }
-            changed |= Apply(event);
+            if (event.type == kXwiiEventWatch)
+            {
+                OpenNunchuck(xwii);
+                changed = true;
+            }
+            else
+                changed |= Apply(event);
         }
         return changed;
     }
@@ -245,6 +267,15 @@ private:
         xwii.IfaceWatch(iface, true);
         m_iface = iface;
         return true;
+    }
+
+    // Opens the nunchuck when one is plugged in; its state starts over either way. The core
+    // interfaces stay open when this fails.
+    void OpenNunchuck(const XwiiFunctions& xwii)
+    {
+        xwii.IfaceOpen(m_iface, kXwiiIfaceNunchuck);
+        m_state.nunchuck = {};
+        m_state.nunchuck.connected = (xwii.IfaceOpened(m_iface) & kXwiiIfaceNunchuck) != 0;
     }
 
     bool Apply(const XwiiEvent& event)
@@ -273,6 +304,18 @@ private:
                 target.x = target.visible ? static_cast<float>(source.x) / kIrWidth : 0;
                 target.y = target.visible ? static_cast<float>(source.y) / kIrHeight : 0;
             }
+            return true;
+        case kXwiiEventNunchuckKey:
+            if (event.v.key.code == kXwiiKeyC)
+                m_state.nunchuck.c = event.v.key.state != 0;
+            else if (event.v.key.code == kXwiiKeyZ)
+                m_state.nunchuck.z = event.v.key.state != 0;
+            return true;
+        case kXwiiEventNunchuckMove:
+            m_state.nunchuck.joystickX = StickPosition(event.v.abs[0].x);
+            m_state.nunchuck.joystickY = StickPosition(event.v.abs[0].y);
+            SetMotion(m_state.nunchuck.motion, event.v.abs[1].x, event.v.abs[1].y,
+                      event.v.abs[1].z);
             return true;
         default:
             return false;

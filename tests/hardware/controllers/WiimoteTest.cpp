@@ -68,7 +68,7 @@ TEST_F(WiimoteTest, ConnectingLightsEveryLedAndNumbersTheWiimote)
     EXPECT_TRUE(first->held);
     EXPECT_EQ(first->leds, 0x0F);
     EXPECT_EQ(wiimote->R2L_GetInt(0, kWiiOutNumber),
-              static_cast<int32_t>(g_connectedWiimotes.size()));
+              static_cast<int32_t>(g_connectedWiimotes.GetSlotCount()));
     EXPECT_EQ(TriggeredInputs(watcher), std::vector<int>{kWiiOutConnected});
     // Connected already: nothing more.
     Trigger(wiimote, kWiiInConnect);
@@ -154,12 +154,12 @@ TEST_F(WiimoteTest, ALostWiimoteDisconnectsOnTheNextTick)
 TEST_F(WiimoteTest, DetachingDisconnectsAndLeavesTheNumberedList)
 {
     Trigger(wiimote, kWiiInConnect);
-    size_t listed = g_connectedWiimotes.size();
+    size_t listed = g_connectedWiimotes.GetSlotCount();
     watcher->triggers.clear();
     wiimote->Detach();
     EXPECT_FALSE(first->held);
     EXPECT_EQ(wiimote->R2L_GetInt(0, kWiiOutNumber), 0);
-    EXPECT_EQ(g_connectedWiimotes.size(), listed - 1);
+    EXPECT_EQ(g_connectedWiimotes.GetSlotCount(), listed - 1);
     EXPECT_EQ(TriggeredInputs(watcher), std::vector<int>{kWiiOutNumber});
     wiimote->Attach();
     Trigger(wiimote, kWiiInConnect);
@@ -171,7 +171,7 @@ TEST_F(WiimoteTest, AnInfraRedComponentNumberedBeyondTheWiimotesShowsNotSelected
     CInstWiimote* other = Add<CInstWiimote>();
     Trigger(wiimote, kWiiInConnect);
     Trigger(other, kWiiInConnect);
-    ASSERT_EQ(g_connectedWiimotes.size(), 2u);
+    ASSERT_EQ(g_connectedWiimotes.GetSlotCount(), 2u);
     first->state.dots[1] = {true, 0.25f, 0.75f};
     Report(*first, 0);
     wiimote->Tick();

@@ -72,6 +72,7 @@ protected:
         text = Source(gsm, kGsmText, kCtString);
         number = Source(gsm, kGsmNumber, kCtString);
         gsmWatcher = Watch(gsm);
+        board.written = [this] { return !emacsys->GetDevice().HasUnsentRequests(); };
     }
 
     static void Trigger(CInst* component, int input)
@@ -224,8 +225,32 @@ TEST_F(EmacsysTest, DetachingClosesTheBoardAndJoinsItsReader)
     EXPECT_EQ(CountThreads(), threads);
     EXPECT_FALSE(emacsys->GetDevice().IsOpen());
     EXPECT_EQ(emacsys->R2L_GetInt(0, kBoardDeviceNumber), 0);
-    EXPECT_TRUE(EmacsysDeviceList.empty());
+    EXPECT_TRUE(EmacsysDeviceList.IsEmpty());
     emacsys->Attach();
+}
+
+TEST_F(EmacsysTest, RequestsAreWrittenByTheReaderThread)
+{
+    Connect();
+    Polls(3);
+    EXPECT_GT(board.Commands().size(), 3u);
+    EXPECT_TRUE(board.WritesOnReaderThread());
+}
+
+TEST_F(EmacsysTest, ClosingPutsTheInputsBack)
+{
+    Connect();
+    board.inputsLow = 0x01;
+    board.analog = {1023, 0, 0, 0, 0, 0, 0, 7};
+    Tick();
+    CEmacsysDevice& device = emacsys->GetDevice();
+    ASSERT_TRUE(device.GetDigitalInput(0));
+    ASSERT_EQ(device.GetAnalogInput(7), 7);
+    device.Close();
+    for (int line = 0; line < CEmacsysDevice::kDigitalInputs; ++line)
+        EXPECT_FALSE(device.GetDigitalInput(line)) << line;
+    for (int input = 0; input < CEmacsysDevice::kAnalogInputs; ++input)
+        EXPECT_EQ(device.GetAnalogInput(input), 0) << input;
 }
 
 TEST_F(EmacsysTest, ALongMessageGoesOutInChunksTheLastWithItsLengthAndZeroByte)
@@ -369,7 +394,11 @@ TEST_F(EmacsysTest, DeviceNumbersOutsideTheListDoNothing)
 class EmacsysArbiterTest : public ::testing::Test, protected BoardFirst
 {
 protected:
-    EmacsysArbiterTest() { EXPECT_TRUE(device.Start()); }
+    EmacsysArbiterTest()
+    {
+        board.written = [this] { return !device.HasUnsentRequests(); };
+        EXPECT_TRUE(device.Start());
+    }
 
     CEmacsysDevice device;
 };
@@ -447,6 +476,57 @@ TEST_F(EmacsysArbiterTest, RequestsOnAClosedChannelFailTheirPhase)
     EXPECT_FALSE(device.IsSignalPending());
     EXPECT_FALSE(device.MayRequest(EmacsysRequest::Io));
     EXPECT_EQ(device.GetSignalLevel(), CEmacsysDevice::kUnknownSignal);
+}
+
+TEST_F(EmacsysArbiterTest, ARefusedRequestFailsAsAnErrorAnswerWould)
+{
+    struct RefusalCase
+    {
+        const char* command;
+        void (*request)(CEmacsysDevice&);
+        bool (*settled)(const CEmacsysDevice&);
+    };
+    const RefusalCase cases[] = {
+        {"BB", [](CEmacsysDevice& d) { d.RequestIo(0); },
+         [](const CEmacsysDevice& d) { return !d.IsIoPending(); }},
+        {"KA", [](CEmacsysDevice& d) { d.RequestSignal(); },
+         [](const CEmacsysDevice& d) { return !d.IsSignalPending(); }},
+        {"KB", [](CEmacsysDevice& d) { d.RequestStatus(); },
+         [](const CEmacsysDevice& d) { return !d.IsStatusPending(); }},
+        {"KT", [](CEmacsysDevice& d) { d.SendRecipient("1"); },
+         [](const CEmacsysDevice& d) { return d.GetSendPhase() == kSendFailed; }},
+        {"KM", [](CEmacsysDevice& d) { d.SendNextChunk(); },
+         [](const CEmacsysDevice& d) { return d.GetSendPhase() == kSendFailed; }},
+        {"KN", [](CEmacsysDevice& d) { d.ReadChunk(); },
+         [](const CEmacsysDevice& d) { return d.GetReceivePhase() == kReceiveFailed; }},
+        {"KP", [](CEmacsysDevice& d) { d.ReadSender(); },
+         [](const CEmacsysDevice& d) { return d.GetReceivePhase() == kReceiveFailed; }},
+    };
+    for (const RefusalCase& entry : cases)
+    {
+        SCOPED_TRACE(entry.command);
+        device.SetSendPhase(kSendIdle);
+        device.SetReceivePhase(kReceiveIdle);
+        board.refused = {entry.command};
+        board.ClearRequests();
+        entry.request(device);
+        ASSERT_TRUE(board.WaitIdle());
+        EXPECT_EQ(board.Commands(), std::vector<std::string>{entry.command});
+        EXPECT_TRUE(entry.settled(device));
+    }
+}
+
+TEST(EmacsysStart, ARefusedStartReportLeavesTheBoardClosed)
+{
+    FakeEmacsysBoard board;
+    board.refused = {"S"};
+    CEmacsysDevice device;
+    EXPECT_FALSE(device.Start());
+    EXPECT_FALSE(device.IsOpen());
+    board.refused.clear();
+    EXPECT_TRUE(device.Start());
+    EXPECT_TRUE(device.IsOpen());
+    device.Close();
 }
 
 struct ReplyCase

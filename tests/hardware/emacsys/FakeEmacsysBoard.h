@@ -1,7 +1,8 @@
 #pragma once
 // A fake Emacsys board behind the HID back end: it records every request report and answers
 // each the way the board does, from the state the test gives it; commands listed as silent
-// get no answer. The reader thread and the test meet here.
+// get no answer, and commands listed as refused fail their write. The reader thread and the
+// test meet here.
 
 #include "platform/sys/HidDevices.h"
 
@@ -10,9 +11,11 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 class FakeEmacsysBoard : public platform::IHidBackend
@@ -38,12 +41,20 @@ public:
         return std::make_unique<Connection>(*this);
     }
 
-    // Waits until every answer is decoded and the reader waits for the next one.
+    // Waits until every request is written, every answer decoded and the reader waits for the
+    // next one. The reader's next read wakes the wait after a write.
     bool WaitIdle()
     {
         std::unique_lock lock(m_mutex);
         return m_changed.wait_for(lock, std::chrono::seconds(5),
-                                  [&] { return m_replies.empty() && m_waiting > 0; });
+                                  [&] { return m_replies.empty() && m_waiting > 0 && written(); });
+    }
+    // Whether the threads that wrote reports are all the one that reads.
+    bool WritesOnReaderThread()
+    {
+        std::lock_guard lock(m_mutex);
+        return std::all_of(m_writers.begin(), m_writers.end(),
+                           [&](std::thread::id id) { return id == m_readerThread; });
     }
     void Fail()
     {
@@ -94,6 +105,9 @@ public:
     std::string sender = "+4930123456";
     std::set<std::string> silent;
     std::set<std::string> failing;
+    std::set<std::string> refused;
+    // Whether the channel has written every request it queued; set by tests with a channel.
+    std::function<bool()> written = [] { return true; };
 
 private:
     static std::string CommandOf(const Report& request)
@@ -178,6 +192,10 @@ private:
             std::lock_guard lock(m_board.m_mutex);
             Report request(report, report + size);
             m_board.m_requests.push_back(request);
+            if (request[1] != 'S')
+                m_board.m_writers.push_back(std::this_thread::get_id());
+            if (m_board.refused.contains(CommandOf(request)))
+                return false;
             Report reply;
             if (size == 65 && m_board.Answer(request, reply))
                 m_board.m_replies.push_back(reply);
@@ -187,6 +205,7 @@ private:
         int Read(uint8_t* buffer, size_t size, int timeoutMilliseconds) override
         {
             std::unique_lock lock(m_board.m_mutex);
+            m_board.m_readerThread = std::this_thread::get_id();
             ++m_board.m_waiting;
             m_board.m_changed.notify_all();
             m_board.m_changed.wait_for(lock, std::chrono::milliseconds(timeoutMilliseconds),
@@ -212,6 +231,8 @@ private:
     std::condition_variable m_changed;
     std::deque<Report> m_replies;
     std::vector<Report> m_requests;
+    std::vector<std::thread::id> m_writers;
+    std::thread::id m_readerThread;
     bool m_failed = false;
     int m_waiting = 0;
 };
