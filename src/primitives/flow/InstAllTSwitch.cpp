@@ -73,8 +73,12 @@ const CInstAllBase::TypeTable& CInstAllTSwitch::BuildTypeTable()
 
 void CInstAllTSwitch::L2R_TriggerId(int32_t passId, int index)
 {
-    if (index != kTriggerInput)
-        return;
+    if (index == kTriggerInput)
+        Reevaluate(passId);
+}
+
+void CInstAllTSwitch::Reevaluate(int32_t passId)
+{
     CConnectorIn* input = GetInput(kValueInput);
     const int type = input->GetType();
     if (type == kCtStringFormat)

@@ -25,4 +25,6 @@ public:
     // Input 1 takes the value of input 0 and fires the output with a renewed pass id, whether
     // or not the value changed; input 0 does nothing.
     void L2R_TriggerId(int32_t passId, int index) override;
+    // Takes input 0's value again and passes it on, as a trigger of input 1 does.
+    void Reevaluate(int32_t passId);
 };

@@ -10,6 +10,7 @@
 #include "platform/Archive.h"
 #include "platform/Log.h"
 #include "primitives/flow/InstAllArray.h"
+#include "primitives/flow/InstAllTSwitch.h"
 #include "primitives/gui/InstMouseDrag.h"
 #include "registry/ConnectorTypes.h"
 #include "registry/FactoryTable.h"
@@ -283,6 +284,12 @@ void CInstDeprecated::SetDragPoint()
     if (auto* drag =
             static_cast<CInstMouseDragAccu*>(FindComponentByType(CInstMouseDragAccu::kTypeId)))
         drag->m_value = {scaled(m_xValue, xMin, xMax), scaled(m_yValue, yMin, yMax)};
+    // Every trigger switch inside takes the new point and passes it on, all with one pass id.
+    std::vector<CInst*> switches;
+    CollectComponentsOfType(switches, CInstAllTSwitch::kTypeId, 0);
+    const int32_t switchPass = NewPassId();
+    for (CInst* held : switches)
+        static_cast<CInstAllTSwitch*>(held)->Reevaluate(switchPass);
 }
 
 void CInstDeprecated::UpdateOutputs()

@@ -5,6 +5,7 @@
 #include "graph/ConnectorIn.h"
 #include "graph/ModuleContent.h"
 #include "platform/Archive.h"
+#include "primitives/flow/InstAllTSwitch.h"
 #include "primitives/flow/MathsBench.h"
 #include "primitives/gui/InstMouseDrag.h"
 #include "primitives/system/InstDeprecated.h"
@@ -142,6 +143,33 @@ TEST(RetiredComponents, TheHorizontalSliderSetsItsDragAccumulatorFromItsRange)
     ASSERT_NE(drag, nullptr);
     EXPECT_FLOAT_EQ(drag->m_value.X, 0.5f);
     EXPECT_FLOAT_EQ(drag->m_value.Y, 0.0f);
+}
+
+// After the drag point is set, every trigger switch inside takes its value again and passes
+// it on, all with one fresh pass id.
+TEST(RetiredComponents, SettingTheDragPointReevaluatesEveryTriggerSwitchInside)
+{
+    TestSchematic schematic;
+    CInstDeprecated* slider = Make(schematic, 110);
+    std::vector<RecordingInst*> watchers;
+    for (float value : {0.25f, 0.75f})
+    {
+        auto* held = new CInstAllTSwitch(CInstAllTSwitch::kTypeId, slider, {0, 0});
+        slider->m_content->AddComponent(held);
+        RecordingInst* source = schematic.Add(0, 1, kCtFloat, slider);
+        source->floatValue = value;
+        schematic.Link(source, 0, held, 0);
+        RecordingInst* watcher = schematic.Add(1, 0, kCtFloat, slider);
+        schematic.Link(held, 0, watcher, 0);
+        watcher->triggers.clear();
+        watchers.push_back(watcher);
+    }
+    slider->UpdateOutputs();
+    ASSERT_EQ(watchers[0]->triggers.size(), 1u);
+    ASSERT_EQ(watchers[1]->triggers.size(), 1u);
+    EXPECT_EQ(watchers[0]->triggers[0].passId, watchers[1]->triggers[0].passId);
+    EXPECT_FLOAT_EQ(watchers[0]->m_inputs[0]->GetFloat(slider->NewPassId()), 0.25f);
+    EXPECT_FLOAT_EQ(watchers[1]->m_inputs[0]->GetFloat(slider->NewPassId()), 0.75f);
 }
 
 TEST(RetiredComponents, ThePadScalesBothCoordinatesAndAZeroRangeGivesZero)
