@@ -62,6 +62,8 @@ template <typename T> struct SdlSymbol
     const char* name;
     T SdlFunctions::*slot;
 };
+// Spelled out: not every compiler deduces the arguments of an aggregate template.
+template <typename T> SdlSymbol(const char*, T SdlFunctions::*) -> SdlSymbol<T>;
 
 // Binds one function pointer by its exported name; false when the library lacks it.
 template <typename T>
