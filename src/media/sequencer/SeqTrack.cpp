@@ -30,8 +30,6 @@ constexpr uint64_t kMinClipBytes = 4 + 1 + 4 + 8 + 4 + 8 + 8 + 4;
 // A recording clip's name: the prefix and up to 11 characters of its number.
 constexpr std::string_view kRecordingPrefix = "Recording ";
 constexpr size_t kRecordingNameRoom = 32;
-// Clips a recording may add to the list before the next preparation.
-constexpr size_t kClipRoom = 2;
 
 } // namespace
 
@@ -76,11 +74,21 @@ void CSeqTrack::Load(platform::Archive& archive, int version)
 
 bool CSeqTrack::SetFlags(uint32_t flags)
 {
+    // The render thread reads the flags and plays and records under the sequencer's lock: the
+    // change and everything that follows from it happen under it too.
+    CSequencer* sequencer = m_endpoint != nullptr ? m_endpoint->GetSequencer() : nullptr;
+    std::unique_lock<std::recursive_mutex> lock;
+    if (sequencer != nullptr)
+        lock = std::unique_lock(sequencer->GetLock());
     if (flags == m_state)
         return false;
     const uint32_t old = m_state;
     m_state = flags;
     OnFlagsChanged(old);
+    // Last, once the track has ended a recording it no longer makes: a disarmed track lets
+    // go of what recording takes, the ended clip included.
+    if (sequencer != nullptr)
+        PrepareRecording();
     return true;
 }
 
@@ -88,11 +96,7 @@ void CSeqTrack::OnFlagsChanged(uint32_t)
 {
     if (m_endpoint != nullptr)
         if (CSequencer* sequencer = m_endpoint->GetSequencer())
-        {
-            std::lock_guard lock(sequencer->GetLock());
             sequencer->UpdateSoloState();
-            PrepareRecording();
-        }
 }
 
 std::unique_ptr<CSeqClip> CSeqTrack::RemoveClip(CSeqClip* clip)
@@ -277,6 +281,12 @@ void CSeqTrack::StartRecording(double position)
     // The spare is taken first: an ending recording that holds nothing becomes the next one.
     std::unique_ptr<CSeqClip> clip = std::move(m_spareClip);
     EndRecording();
+    if (m_recordingClip)
+    {
+        // The recording could not end here: it goes on, the spare stays.
+        m_spareClip = std::move(clip);
+        return;
+    }
     if (!clip)
         clip = CreateClip(GetKind());
     if (!clip)
@@ -304,8 +314,6 @@ void CSeqTrack::PrepareRecording()
     }
     if (!m_staged)
         m_staged = std::make_unique<std::array<StagedEvent, kStagedEvents>>();
-    if (m_clips.capacity() < m_clips.size() + kClipRoom)
-        m_clips.reserve(m_clips.size() + 2 * kClipRoom);
     if (!m_spareClip)
     {
         m_spareClip = CreateClip(GetKind());
@@ -327,24 +335,21 @@ void CSeqTrack::EndRecording()
 {
     if (!m_recordingClip)
         return;
-    if (m_stagedCount > 0 && platform::IsAudioThread())
+    if (platform::IsAudioThread())
     {
-        // Its staged events are added off the render thread: the next preparation lists it.
+        // Closing a clip's notes, listing or freeing it allocates: the next preparation adds
+        // its staged events and does that off the render thread.
         for (auto& finished : m_finishedClips)
             if (!finished)
             {
                 finished = std::move(m_recordingClip);
                 return;
             }
-        // No place left: the events staged for it are lost with it.
-        const CSeqClip* lost = m_recordingClip.get();
-        const auto kept =
-            std::remove_if(m_staged->begin(), m_staged->begin() + m_stagedCount,
-                           [lost](const StagedEvent& staged) { return staged.clip == lost; });
-        m_stagedCount = size_t(kept - m_staged->begin());
+        // Not reached: only the spare starts a recording here, so at most two end between
+        // preparations. Should it happen, the recording goes on rather than being freed here.
+        return;
     }
-    else
-        FlushStaged();
+    FlushStaged();
     ListRecording(std::move(m_recordingClip));
 }
 
@@ -356,7 +361,7 @@ void CSeqTrack::ListRecording(std::unique_ptr<CSeqClip> clip)
         AddClip(std::move(clip));
         return;
     }
-    // A clip that holds nothing yet becomes the spare again rather than being freed here.
+    // A clip that holds nothing yet becomes the spare again rather than being made anew.
     if (!m_spareClip && (clip->HasNoMedia() || clip->GetKind() == kSeqMediaWave))
     {
         clip->SetRecording(false);

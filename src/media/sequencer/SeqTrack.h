@@ -42,8 +42,11 @@ public:
     virtual void Load(platform::Archive& archive, int version);
     // 0 audio, 1 MIDI, 2 automation.
     virtual int32_t GetKind() const = 0;
-    // False when equal; otherwise stores them and tells OnFlagsChanged the old ones.
+    // False when equal; otherwise, under the sequencer's lock, stores them, tells
+    // OnFlagsChanged the old ones and then prepares the recording (see PrepareRecording).
     bool SetFlags(uint32_t flags);
+    // Under the sequencer's lock: the solo state follows the flags; a track that no longer
+    // records ends its recording here.
     virtual void OnFlagsChanged(uint32_t oldFlags);
     // Takes a clip out of the list; the caller owns it then.
     virtual std::unique_ptr<CSeqClip> RemoveClip(CSeqClip* clip);
@@ -75,16 +78,17 @@ public:
     // there is one, a new one otherwise.
     void StartRecording(double position);
     // Off the render thread, under the sequencer's lock: adds the events staged on the audio
-    // thread and lists the recordings ended there; then, while the track is armed, makes what
-    // recording on the render thread takes, so that it never allocates there: a spare clip,
-    // room for two more clips in the list, the staging area, and whatever PrepareClip adds.
-    // A disarmed track lets its spare and staging area go.
+    // thread and lists, reuses or frees the recordings ended there; then, while the track is
+    // armed, makes what recording on the render thread takes, so that it never allocates
+    // there: a spare clip, the staging area, and whatever PrepareClip adds. A disarmed track
+    // lets its spare and staging area go.
     void PrepareRecording();
     bool HasSpareClip() const { return m_spareClip != nullptr; }
     // Off the render thread, under the sequencer's lock: room for what playing the clips
     // takes there.
     virtual void PreparePlayback() {}
-    // Lists the recording clip when it holds data, deletes it otherwise.
+    // Lists the recording clip when it holds data, reuses or deletes it otherwise. On the
+    // audio thread the clip is only set aside for the next preparation.
     void EndRecording();
     CSeqClip* GetRecordingClip() const { return m_recordingClip.get(); }
 
@@ -111,9 +115,11 @@ protected:
     // at the song position; on the audio thread it is staged instead (see PrepareRecording).
     void Record(const CMidiMessage* message, float value);
     void AddEvent(CSeqClip& clip, double time, const CMidiMessage* message, float value);
-    // Adds the staged events to their clips and lists the clips set aside.
+    // Off the render thread: adds the staged events to their clips and lists the clips set
+    // aside.
     void FlushStaged();
-    // Lists a finished recording that holds data; an empty one becomes the spare.
+    // Off the render thread: lists a finished recording that holds data; an empty one becomes
+    // the spare or is freed.
     void ListRecording(std::unique_ptr<CSeqClip> clip);
 
     ISeqIO* m_endpoint = nullptr;
@@ -137,7 +143,8 @@ private:
     // Made while the track is armed.
     std::unique_ptr<std::array<StagedEvent, kStagedEvents>> m_staged;
     size_t m_stagedCount = 0;
-    // Recordings ended on the audio thread whose staged events are not added yet.
+    // Recordings ended on the audio thread, kept for the next preparation. Only the spare
+    // starts a recording there, so at most two end between preparations.
     std::array<std::unique_ptr<CSeqClip>, 4> m_finishedClips;
 
     // A new track is shown.
