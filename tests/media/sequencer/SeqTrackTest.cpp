@@ -411,6 +411,37 @@ TEST_F(SeqTrackTest, AnEmptyRecordingEndedOnTheAudioThreadBecomesTheSpareOffIt)
     EXPECT_EQ(track.GetRecordingClip(), first);
 }
 
+TEST_F(SeqTrackTest, TheSequencerPreparesAheadOnItsTickerWhileItHasTracks)
+{
+    auto& ticker = CentralTicker<IWindowsTicker<kSequencerTickMilliseconds>>::Get();
+    EXPECT_FALSE(Sequencer().IsTicking());
+    EXPECT_EQ(ticker.CountRegistrations(&Sequencer()), 0u);
+    {
+        auto endpoint = Endpoint(std::make_unique<CSeqTrackMidi>());
+        auto second = Endpoint(std::make_unique<CSeqTrackMidi>());
+        EXPECT_TRUE(Sequencer().IsTicking());
+        EXPECT_EQ(ticker.CountRegistrations(&Sequencer()), 1u);
+        CSeqTrack& track = *endpoint->GetTrack();
+        track.SetFlags(CSeqTrack::kShown | CSeqTrack::kRecord);
+        Sequencer().Start();
+        {
+            platform::AudioThreadScope audio;
+            track.RecordMidi(CMidiMessage::FromShortMessage(0x90, 60, 100));
+            EXPECT_FALSE(track.HasSpareClip());
+            Sequencer().SetPosition(0);
+            Block(64);
+        }
+        // A tick, with no editor and no GUI pass, lists the recording and makes the spare.
+        ticker.OnTimer(nullptr);
+        EXPECT_TRUE(track.HasSpareClip());
+        EXPECT_EQ(track.GetClips().size(), 1u);
+        second.reset();
+        EXPECT_TRUE(Sequencer().IsTicking());
+    }
+    EXPECT_FALSE(Sequencer().IsTicking());
+    EXPECT_EQ(ticker.CountRegistrations(&Sequencer()), 0u);
+}
+
 TEST_F(SeqTrackTest, MidiTracksMakeRoomForTheMessagesOfTheirClipsAhead)
 {
     auto endpoint = Endpoint(std::make_unique<CSeqTrackMidi>());
