@@ -242,6 +242,11 @@ void CSeqTrack::AddEvent(CSeqClip& clip, double time, const CMidiMessage* messag
 
 void CSeqTrack::FlushStaged()
 {
+    FlushStaged(nullptr);
+}
+
+void CSeqTrack::FlushStaged(std::vector<std::unique_ptr<CSeqClip>>* released)
+{
     for (size_t i = 0; i < m_stagedCount; ++i)
     {
         const StagedEvent& staged = (*m_staged)[i];
@@ -263,7 +268,7 @@ void CSeqTrack::FlushStaged()
     m_stagedCount = 0;
     for (auto& finished : m_finishedClips)
         if (finished)
-            ListRecording(std::move(finished));
+            ListRecording(std::move(finished), released);
 }
 
 void CSeqTrack::RecordMidi(const CMidiMessage& message)
@@ -305,25 +310,56 @@ void CSeqTrack::StartRecording(double position)
 
 void CSeqTrack::PrepareRecording()
 {
-    FlushStaged();
-    if (!IsArmed())
+    Preparation made;
+    PlanPreparation(made);
+    MakePreparation(made);
+    InstallPreparation(made);
+}
+
+void CSeqTrack::PlanPreparation(Preparation& made)
+{
+    FlushStaged(&made.released);
+    made.armed = IsArmed();
+    if (!made.armed)
     {
-        m_spareClip.reset();
-        m_staged.reset();
-        return;
+        if (m_spareClip)
+            made.released.push_back(std::move(m_spareClip));
+        made.staged = std::move(m_staged);
     }
-    if (!m_staged)
-        m_staged = std::make_unique<std::array<StagedEvent, kStagedEvents>>();
-    if (!m_spareClip)
+    else
     {
-        m_spareClip = CreateClip(GetKind());
+        made.needsStaged = !m_staged;
+        made.needsSpare = !m_spareClip;
+    }
+    PlanAhead(made);
+}
+
+void CSeqTrack::MakePreparation(Preparation& made)
+{
+    if (made.needsStaged)
+        made.staged = std::make_unique<StagedEvents>();
+    if (made.needsSpare)
+    {
+        made.spare = CreateClip(GetKind());
+        if (made.spare)
+        {
+            made.spare->m_name.reserve(kRecordingNameRoom);
+            PrepareClip(*made.spare);
+        }
+    }
+    MakeAhead(made);
+}
+
+void CSeqTrack::InstallPreparation(Preparation& made)
+{
+    if (IsArmed())
+    {
+        if (!m_staged)
+            m_staged = std::move(made.staged);
         if (!m_spareClip)
-            return;
-        m_spareClip->m_name.reserve(kRecordingNameRoom);
+            m_spareClip = std::move(made.spare);
     }
-    PrepareClip(*m_spareClip);
-    if (m_recordingClip)
-        PrepareClip(*m_recordingClip);
+    InstallAhead(made);
 }
 
 bool CSeqTrack::KeepsRecording(const CSeqClip& clip) const
@@ -353,7 +389,8 @@ void CSeqTrack::EndRecording()
     ListRecording(std::move(m_recordingClip));
 }
 
-void CSeqTrack::ListRecording(std::unique_ptr<CSeqClip> clip)
+void CSeqTrack::ListRecording(std::unique_ptr<CSeqClip> clip,
+                              std::vector<std::unique_ptr<CSeqClip>>* released)
 {
     if (KeepsRecording(*clip))
     {
@@ -367,6 +404,8 @@ void CSeqTrack::ListRecording(std::unique_ptr<CSeqClip> clip)
         clip->SetRecording(false);
         m_spareClip = std::move(clip);
     }
+    else if (released != nullptr)
+        released->push_back(std::move(clip));
 }
 
 void CSeqTrackPresetFloat::OnFlagsChanged(uint32_t oldFlags)

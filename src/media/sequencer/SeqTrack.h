@@ -5,6 +5,7 @@
 // armed; one byte each from the lowest of the state word) and a height factor.
 
 #include "media/sequencer/SeqClip.h"
+#include "media/sequencer/SharedWave.h"
 
 #include <array>
 #include <cstdint>
@@ -84,9 +85,16 @@ public:
     // lets its spare and staging area go.
     void PrepareRecording();
     bool HasSpareClip() const { return m_spareClip != nullptr; }
-    // Off the render thread, under the sequencer's lock: room for what playing the clips
-    // takes there.
-    virtual void PreparePlayback() {}
+
+    // The same preparation, and room for what playing the clips takes on the render thread,
+    // in three steps, so that the sequencer's lock is held only to look and to swap: Plan
+    // (under the lock) adds what was staged and notes what is missing, Make (without it)
+    // builds that, Install (under it) swaps it in. What the track lets go stays in the
+    // preparation and is freed without the lock.
+    struct Preparation;
+    void PlanPreparation(Preparation& made);
+    void MakePreparation(Preparation& made);
+    void InstallPreparation(Preparation& made);
     // Lists the recording clip when it holds data, reuses or deletes it otherwise. On the
     // audio thread the clip is only set aside for the next preparation.
     void EndRecording();
@@ -108,8 +116,12 @@ protected:
     bool PlaysClips() const { return IsAudible() && !IsRecordArmed(); }
     // Whether a listed clip holds data (a medium; for automation a length above 0).
     virtual bool KeepsRecording(const CSeqClip& clip) const;
-    // Readies a spare or recording clip for the render thread (see PrepareRecording).
+    // Readies a new spare clip for the render thread (see PrepareRecording).
     virtual void PrepareClip(CSeqClip&) {}
+    // The steps of a preparation that a kind of track adds (see PlanPreparation).
+    virtual void PlanAhead(Preparation&) {}
+    virtual void MakeAhead(Preparation&) {}
+    virtual void InstallAhead(Preparation&) {}
 
     // Adds a message or, without one, a value to the recording clip (made when none exists)
     // at the song position; on the audio thread it is staged instead (see PrepareRecording).
@@ -119,15 +131,16 @@ protected:
     // aside.
     void FlushStaged();
     // Off the render thread: lists a finished recording that holds data; an empty one becomes
-    // the spare or is freed.
-    void ListRecording(std::unique_ptr<CSeqClip> clip);
+    // the spare or goes to released (freed when it is null).
+    void ListRecording(std::unique_ptr<CSeqClip> clip,
+                       std::vector<std::unique_ptr<CSeqClip>>* released = nullptr);
 
     ISeqIO* m_endpoint = nullptr;
     std::vector<std::unique_ptr<CSeqClip>> m_clips;
     std::unique_ptr<CSeqClip> m_recordingClip;
     std::unique_ptr<CSeqClip> m_spareClip;
 
-private:
+public:
     // An event recorded on the audio thread, kept until it is added to its clip off it.
     struct StagedEvent
     {
@@ -139,9 +152,13 @@ private:
         std::array<uint8_t, 64> bytes{};
     };
     static constexpr size_t kStagedEvents = 1024;
+    using StagedEvents = std::array<StagedEvent, kStagedEvents>;
+
+private:
+    void FlushStaged(std::vector<std::unique_ptr<CSeqClip>>* released);
 
     // Made while the track is armed.
-    std::unique_ptr<std::array<StagedEvent, kStagedEvents>> m_staged;
+    std::unique_ptr<StagedEvents> m_staged;
     size_t m_stagedCount = 0;
     // Recordings ended on the audio thread, kept for the next preparation. Only the spare
     // starts a recording there, so at most two end between preparations.
@@ -149,6 +166,24 @@ private:
 
     // A new track is shown.
     uint32_t m_state = kShown;
+};
+
+struct CSeqTrack::Preparation
+{
+    bool armed = false;
+    bool needsSpare = false;
+    bool needsStaged = false;
+    std::unique_ptr<CSeqClip> spare;
+    std::unique_ptr<StagedEvents> staged;
+    // What the track let go.
+    std::vector<std::unique_ptr<CSeqClip>> released;
+    // Audio tracks: the recording's medium and the chunk it lacks.
+    CSeqSharedWave* recordingWave = nullptr;
+    uint32_t channels = 0;
+    CSeqSharedWave::Chunk chunk;
+    // MIDI tracks: the message room playing takes, and the list made with it.
+    size_t messageRoom = 0;
+    std::vector<const CMidiMessage*> messages;
 };
 
 // The automation track of a preset value: plays the value of the last clip that has one.

@@ -143,22 +143,33 @@ void CSequencer::Stop()
 
 void CSequencer::SetRunning(bool running)
 {
-    std::lock_guard lock(m_lock);
-    if (running == m_running)
-        return;
-    m_running = running;
-    for (ISeqIO* endpoint : m_endpoints)
-        endpoint->GetTrack()->OnRunningChanged(running);
+    {
+        std::lock_guard lock(m_lock);
+        if (running == m_running)
+            return;
+        m_running = running;
+        for (ISeqIO* endpoint : m_endpoints)
+            endpoint->GetTrack()->OnRunningChanged(running);
+    }
     PrepareAhead();
 }
 
 void CSequencer::PrepareAhead()
 {
-    std::lock_guard lock(m_lock);
-    for (ISeqIO* endpoint : m_endpoints)
+    // Tracks leave under the GUI lock, so that the ones listed here stay while the lock is
+    // let go; then the render thread's try-locks fail only for a look and a swap.
+    std::lock_guard gui(platform::GuiThread::Get().GetGuiMutex());
+    for (ISeqIO* endpoint : GetEndpoints())
     {
-        endpoint->GetTrack()->PrepareRecording();
-        endpoint->GetTrack()->PreparePlayback();
+        CSeqTrack& track = *endpoint->GetTrack();
+        CSeqTrack::Preparation made;
+        {
+            std::lock_guard lock(m_lock);
+            track.PlanPreparation(made);
+        }
+        track.MakePreparation(made);
+        std::lock_guard lock(m_lock);
+        track.InstallPreparation(made);
     }
 }
 
@@ -321,6 +332,8 @@ void CSequencer::RemoveTrack(ISeqIO* endpoint)
 {
     if (endpoint == nullptr)
         return;
+    // Before the sequencer's lock, as in a preparation (see PrepareAhead).
+    std::lock_guard gui(platform::GuiThread::Get().GetGuiMutex());
     {
         std::lock_guard lock(m_lock);
         const auto found = std::find(m_endpoints.begin(), m_endpoints.end(), endpoint);

@@ -8,6 +8,7 @@
 #include "media/sequencer/SeqTrackMidi.h"
 #include "media/sequencer/SeqTrackStream.h"
 #include "media/sequencer/SharedMidi.h"
+#include "media/sequencer/SharedWave.h"
 #include "platform/Archive.h"
 #include "platform/AudioThread.h"
 
@@ -440,6 +441,63 @@ TEST_F(SeqTrackTest, TheSequencerPreparesAheadOnItsTickerWhileItHasTracks)
     }
     EXPECT_FALSE(Sequencer().IsTicking());
     EXPECT_EQ(ticker.CountRegistrations(&Sequencer()), 0u);
+}
+
+TEST_F(SeqTrackTest, APreparationMakesWithoutTheSequencerLockAndSwapsInUnderIt)
+{
+    // An audio track that looks, in each step, whether another thread could take the lock.
+    class ProbeTrack : public CSeqTrackStream
+    {
+    public:
+        bool LockFree()
+        {
+            bool free = false;
+            CSequencer* sequencer = m_endpoint->GetSequencer();
+            std::thread other(
+                [sequencer, &free]
+                {
+                    std::unique_lock lock(sequencer->GetLock(), std::try_to_lock);
+                    free = lock.owns_lock();
+                });
+            other.join();
+            return free;
+        }
+        void PlanAhead(Preparation& made) override
+        {
+            CSeqTrackStream::PlanAhead(made);
+            planFree = LockFree();
+        }
+        void MakeAhead(Preparation& made) override
+        {
+            CSeqTrackStream::MakeAhead(made);
+            madeChunk = made.chunk != nullptr;
+            makeFree = LockFree();
+        }
+        void InstallAhead(Preparation& made) override
+        {
+            CSeqTrackStream::InstallAhead(made);
+            installFree = LockFree();
+        }
+        bool planFree = true;
+        bool makeFree = false;
+        bool installFree = true;
+        bool madeChunk = false;
+    };
+    auto endpoint = Endpoint(std::make_unique<ProbeTrack>());
+    auto& track = static_cast<ProbeTrack&>(*endpoint->GetTrack());
+    track.SetFlags(CSeqTrack::kShown | CSeqTrack::kRecord);
+    endpoint->ring.assign(4 * 16384, 0.5f);
+    Sequencer().Start();
+    for (int block = 0; block < 4; ++block)
+        Block(16384); // fills the chunk made ahead
+    auto* wave = static_cast<const CSeqSharedWave*>(track.GetRecordingClip()->GetMedia());
+    ASSERT_EQ(wave->GetChunkCount(), 1u);
+    Sequencer().PrepareAhead();
+    EXPECT_FALSE(track.planFree);
+    EXPECT_TRUE(track.makeFree);
+    EXPECT_TRUE(track.madeChunk);
+    EXPECT_FALSE(track.installFree);
+    EXPECT_EQ(wave->GetChunkCount(), 2u);
 }
 
 TEST_F(SeqTrackTest, MidiTracksMakeRoomForTheMessagesOfTheirClipsAhead)
