@@ -606,8 +606,9 @@ void CInstRubyEdit::T_Event(CTimedEventBase* event, int index)
     if (index < 0 || IsInErrorState() || !event)
         return;
     CScriptArg value;
+    // A block from the audio thread becomes a new Frame; a script's own send keeps its value.
     if (const auto* frameEvent = TimedEventCast<CTimedEventFrame>(event);
-        frameEvent && frameEvent->m_block)
+        frameEvent && frameEvent->m_block && frameEvent->m_value == kScriptNil)
         value.SetFrameBlock(frameEvent->m_block);
     else if (const auto* valueEvent = TimedEventCast<CTimedEventValue>(event))
         value.SetValue(valueEvent->m_value);

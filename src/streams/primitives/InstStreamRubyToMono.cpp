@@ -104,19 +104,10 @@ void CInstStreamRubyToMono::T_Event(CTimedEventBase* event, int index)
 {
     if (index != 0)
         return;
+    // Blocks only: what a script sent was copied into blocks when it was sent.
     if (const auto* frame = TimedEventCast<CTimedEventFrame>(event); frame && frame->m_block)
-    {
-        const CFrameBlock& block = *frame->m_block.Get();
-        WriteBlock(std::clamp(block.count, 0, kFrameBlockSamples),
-                   [&block](int32_t i) { return block.samples[i]; });
-        return;
-    }
-    const auto* value = TimedEventCast<CTimedEventValue>(event);
-    if (value == nullptr)
-        return;
-    const CScriptSampleSource source(value->m_value);
-    if (source.IsBlock())
-        WriteBlock(source.GetCount(), [&source](int32_t i) { return source.GetSample(i); });
+        WriteBlock(CountFrameEventSamples(*frame),
+                   [frame](int32_t i) { return FrameEventSample(*frame, i); });
 }
 
 float CInstStreamRubyToMono::PlainValue(int index) const
