@@ -77,18 +77,15 @@ void CFrameBlockRef::Reset()
     m_block = nullptr;
 }
 
-void ReserveFrameBlocks(int32_t count)
+void WantFrameBlocks(int32_t count)
 {
-    if (count <= 0)
-        return;
-    BlockPool().Reserve(uint32_t(count));
-    ReserveFrameEvents(count * kEventsPerBlock);
+    BlockPool().Want(count);
+    WantFrameEvents(count * kEventsPerBlock);
 }
 
-void ReserveFrameEvents(int32_t count)
+void WantFrameEvents(int32_t count)
 {
-    if (count > 0)
-        EventPool().Reserve(uint32_t(count));
+    EventPool().Want(count);
 }
 
 CFrameBlockRef TakeFrameBlock()
@@ -105,6 +102,11 @@ CFrameBlockRef TakeFrameBlock()
 uint32_t CountFreeFrameBlocks()
 {
     return BlockPool().CountFree();
+}
+
+uint32_t CountMadeFrameBlocks()
+{
+    return BlockPool().GetSlotCount();
 }
 
 uint32_t CountFreeFrameEvents()

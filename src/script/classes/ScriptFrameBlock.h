@@ -2,7 +2,7 @@
 // Sample blocks between the audio thread and scripts.
 //
 // Towards scripts: the audio thread takes a block from a process-wide pool that other threads
-// fill beforehand (ReserveFrameBlocks), writes its samples and sends it in a CTimedEventFrame.
+// fill beforehand (WantFrameBlocks), writes its samples and sends it in a CTimedEventFrame.
 // Whoever receives the event reads the block; a script component turns it into a new Frame on
 // the interpreter thread, so a script never shares sample memory with the audio thread. The
 // last reference gives the block back to the pool. Events of this class come from a pool too:
@@ -54,16 +54,19 @@ private:
     CFrameBlock* m_block = nullptr;
 };
 
-// Makes room for count more blocks in flight, and for two events per block. Not on the audio
-// thread.
-void ReserveFrameBlocks(int32_t count);
-// Makes room for count more events in flight. Not on the audio thread.
-void ReserveFrameEvents(int32_t count);
+// A user of the pools (a bridge's constructor) wants count more blocks in flight, and two events
+// per block; its destructor gives the want back with a negative count. The pools keep as many
+// as all live users want together. Not on the audio thread.
+void WantFrameBlocks(int32_t count);
+// The same for events alone.
+void WantFrameEvents(int32_t count);
 // A free block with count 0, or none when every block is in use. Any thread.
 CFrameBlockRef TakeFrameBlock();
 // Free blocks and events at this moment (for tests).
 uint32_t CountFreeFrameBlocks();
 uint32_t CountFreeFrameEvents();
+// Blocks made so far (for tests).
+uint32_t CountMadeFrameBlocks();
 
 // A value event made on the audio thread: it carries a block of samples (its script value is
 // nil) or a plain script value that needs no interpreter (an integer). Only made with

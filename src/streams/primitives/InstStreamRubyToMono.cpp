@@ -39,12 +39,16 @@ CInstStreamRubyToMono::CInstStreamRubyToMono(int16_t typeCode, CInstCustom* pare
         m_code->BindSymbol("p_buffer", uint64_t(reinterpret_cast<uintptr_t>(m_ring.data())));
     }
     if (m_inputs.empty())
-        ReserveFrameEvents(kReservedEvents);
+    {
+        m_wantedEvents = kReservedEvents;
+        WantFrameEvents(m_wantedEvents);
+    }
     IBufferedInput::Register();
 }
 
 CInstStreamRubyToMono::~CInstStreamRubyToMono()
 {
+    WantFrameEvents(-m_wantedEvents);
     CSynth* engine = GetSynth();
     const bool takingDown = (engine != nullptr && engine->m_destroying) ||
                             platform::GetProcessState().tearingDown.load();

@@ -68,8 +68,9 @@ struct BridgeBench
     BridgeBench()
     {
         bench.GetEngine().m_scheduler->StopTimer();
-        ReserveFrameBlocks(8);
+        WantFrameBlocks(8);
     }
+    ~BridgeBench() { WantFrameBlocks(-8); }
 
     template <typename T> T* Add(int typeId)
     {
@@ -390,6 +391,24 @@ TEST(InstStreamRubyToMono, ScriptValuesAreCopiedWhenSent)
         EXPECT_EQ(bridge->GetRing()[253], 1.0f);
         EXPECT_EQ(bridge->GetRing()[254], 2.0f);
         EXPECT_EQ(bridge->GetRing()[255], 3.0f);
+    }
+}
+
+// Bridges want blocks while they live: loading the same bridges again and again does not grow
+// the pools.
+TEST(InstStreamToRuby, ReloadsDoNotGrowTheBlockPool)
+{
+    uint32_t made = 0;
+    for (int load = 0; load < 20; ++load)
+    {
+        BridgeBench bench;
+        bench.Add<CInstStreamToRuby>(CInstStreamToRuby::kTypeId);
+        bench.Add<CInstStreamToRuby>(CInstStreamToRuby::kRequestTypeId);
+        bench.Add<CInstStreamRubyToMono>(CInstStreamRubyToMono::kRequestTypeId);
+        if (load == 0)
+            made = CountMadeFrameBlocks();
+        EXPECT_EQ(CountMadeFrameBlocks(), made) << load;
+        EXPECT_GE(CountFreeFrameBlocks(), uint32_t(2 * CInstStreamToRuby::kReservedBlocks));
     }
 }
 
