@@ -8,6 +8,7 @@
 #include "script/classes/ScriptFrameBlock.h"
 
 #include <algorithm>
+#include <atomic>
 
 namespace
 {
@@ -114,9 +115,11 @@ void CInstStreamRubyToMono::T_Event(CTimedEventBase* event, int index)
                    [frame](int32_t i) { return FrameEventSample(*frame, i); });
 }
 
+// The ring and the read position change under the generated code: read them as atomics.
 float CInstStreamRubyToMono::PlainValue(int index) const
 {
-    return m_ring[index == 2 ? 0 : 200];
+    float& element = const_cast<float&>(m_ring[index == 2 ? 0 : 200]);
+    return std::atomic_ref<float>(element).load(std::memory_order_relaxed);
 }
 
 float CInstStreamRubyToMono::R2L_GetFloat(int32_t, int index)
@@ -127,7 +130,7 @@ float CInstStreamRubyToMono::R2L_GetFloat(int32_t, int index)
 int32_t CInstStreamRubyToMono::R2L_GetInt(int32_t, int index)
 {
     if (index == 1)
-        return m_readPosition;
+        return std::atomic_ref<int32_t>(m_readPosition).load(std::memory_order_relaxed);
     const float value = PlainValue(index);
     // Truncated; out of range or not a number gives 0 instead of undefined behaviour.
     return value > -2147483648.0f && value < 2147483648.0f ? int32_t(value) : 0;

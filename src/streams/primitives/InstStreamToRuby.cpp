@@ -47,11 +47,6 @@ CInstStreamToRuby::~CInstStreamToRuby()
         engine->CancelTimedEvents(this, true, {});
 }
 
-std::string CInstStreamToRuby::GetName()
-{
-    return platform::LoadResourceString(23516);
-}
-
 std::string CInstStreamToRuby::GetHelpText()
 {
     return platform::LoadResourceString(m_inputs.size() < 2 ? 23515 : 23514);

@@ -579,3 +579,23 @@ end)");
             << k;
     EXPECT_EQ(recorder->GetDroppedSends(), 0);
 }
+
+// A block becomes one Frame: the script's input array and the event's argument are the same.
+TEST(ScriptStreamBridges, TheInputArrayAndTheArgumentShareOneFrame)
+{
+    BridgeBench bench;
+    StreamBenchSource* ramp = bench.AddRamp();
+    auto* recorder = bench.Add<CInstStreamToRuby>(CInstStreamToRuby::kTypeId);
+    CInstRubyEdit* script = AddScript(bench.bench, R"(
+def event(i, v)
+  @same = @ins[0].equal?(v)
+end)");
+    bench.bench.Link(ramp, 0, recorder, 0);
+    bench.bench.Link(recorder, 0, script, 0);
+    bench.bench.Compile();
+    bench.Play(32);
+    recorder->OnBlockEnd(32);
+    bench.Deliver();
+    bench.Deliver();
+    EXPECT_EQ(Evaluate(script, "@same"), "true");
+}
