@@ -111,9 +111,10 @@ struct HostState
     VstTimeInfo timeInfo{};
     int64_t blockStart = 0;
     std::vector<std::pair<int64_t, VstMidiEvent>> midiOut;
-    // The parameter changes the effect reported, from whichever thread it reports them.
+    // The parameter changes and edit brackets the effect reported, in order, from whichever
+    // thread it reports them.
     std::mutex automationMutex;
-    std::vector<std::pair<int32_t, float>> automations;
+    std::vector<std::string> automations;
 };
 
 HostState g_host;
@@ -160,13 +161,19 @@ intptr_t HostCallbackProc(AEffect* effect, int32_t opcode, int32_t index, intptr
     case audioMasterIOChanged:
     case audioMasterSizeWindow:
     case audioMasterUpdateDisplay:
+        return 1;
     case audioMasterBeginEdit:
     case audioMasterEndEdit:
-        return 1;
     case audioMasterAutomate:
     {
+        char line[64];
+        if (opcode == audioMasterAutomate)
+            std::snprintf(line, sizeof(line), "automation: %d=%g", index, double(opt));
+        else
+            std::snprintf(line, sizeof(line), "%s edit: %d",
+                          opcode == audioMasterBeginEdit ? "begin" : "end", index);
         std::lock_guard lock(g_host.automationMutex);
-        g_host.automations.emplace_back(index, opt);
+        g_host.automations.emplace_back(line);
         return 1;
     }
     case audioMasterGetSampleRate:
@@ -305,7 +312,9 @@ constexpr tools::CommandOption kOptions[] = {
      "\"release\" (the left button), \"wheel up\" or \"wheel down\" (a notch), \"key NAME\" "
      "(an X key symbol such as a, Return or Left, pressed and released); or, from the host "
      "itself, \"parameter I=V\" (sets parameter I to V); repeatable, in order, 50 ms apart; "
-     "afterwards prints each parameter change the effect reported as \"automation: I=V\""},
+     "afterwards prints, in order, each parameter change the effect reported as "
+     "\"automation: I=V\" and each edit it began or ended as \"begin edit: I\" or "
+     "\"end edit: I\""},
     {kEditorCycles, "--editor-cycles", "N",
      "with --editor: opens and closes the editor N times in a row, 1 to 1000 (default 1); the "
      "events go to the first opening, the screenshot is of the last"},
@@ -887,8 +896,8 @@ int RunEditor(AEffect* effect, const Options& options, std::unique_ptr<HostEdito
     }
     std::printf("editor windows after close: %zu\n", window->GetChildren().size());
     std::lock_guard lock(g_host.automationMutex);
-    for (const auto& [index, value] : g_host.automations)
-        std::printf("automation: %d=%g\n", index, double(value));
+    for (const std::string& line : g_host.automations)
+        std::printf("%s\n", line.c_str());
     return result;
 }
 

@@ -230,13 +230,24 @@ TEST_F(SynthPanel, DragLowersTheCutoffTellsTheHostAndDarkensTheSound)
              "--editor-event", Event("move", {centre.x, centre.y + step}), "--editor-event",
              Event("move", {centre.x, centre.y + 2 * step}), "--editor-event", "release"},
             "dragged.wav");
-        // Each step of the drag reached the host, downwards.
+        // Each step of the drag reached the host, downwards, between the edit's begin and end.
+        const std::string begin = "begin edit: " + std::to_string(kSynthCutoff) + "\n";
+        const std::string end = "end edit: " + std::to_string(kSynthCutoff) + "\n";
+        const size_t begun = draggedOutput.find(begin);
+        EXPECT_NE(begun, std::string::npos) << draggedOutput;
+        size_t previous = begun;
         for (double value : {start + 2 * Layout::kDragGain, dragged})
         {
             char line[64];
             std::snprintf(line, sizeof(line), "automation: %d=%g\n", int(kSynthCutoff), value);
-            EXPECT_NE(draggedOutput.find(line), std::string::npos) << line << draggedOutput;
+            const size_t at =
+                draggedOutput.find(line, previous == std::string::npos ? 0 : previous);
+            EXPECT_NE(at, std::string::npos) << line << draggedOutput;
+            previous = at;
         }
+        const size_t ended = draggedOutput.find(end, previous == std::string::npos ? 0 : previous);
+        EXPECT_NE(ended, std::string::npos) << draggedOutput;
+        EXPECT_EQ(draggedOutput.find(begin, begun + 1), std::string::npos) << draggedOutput;
         char listed[96];
         std::snprintf(listed, sizeof(listed),
                       "parameter 0: name \"Cutoff\" label \"\" display \"\" value %g", dragged);
