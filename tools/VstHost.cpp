@@ -800,14 +800,20 @@ int32_t CountOpenSockets()
     return count;
 }
 
-// Keeps the editor open for the editor time, taking the steps once the editor's window shows,
-// one every fifth idle; after the last step the editor gets its idles to handle it even past
-// the editor time. False with a message when an event cannot be sent.
+// Keeps the editor open for the editor time, and past it until the editor's window has shown
+// and had idles to paint (at most a bounded number of idles), taking the steps once the window
+// shows, one every fifth idle; after the last step the editor gets its idles to handle it even
+// past the editor time. False with a message when an event cannot be sent; shown tells whether
+// the window showed.
 bool ShowEditor(AEffect* effect, HostEditorWindow& window, const Options& options,
-                const std::vector<EditorStep>& steps)
+                const std::vector<EditorStep>& steps, bool& shown)
 {
     // The host's idle, as a host with a user interface calls it.
     constexpr int32_t kIdlesAfterLastStep = 10;
+    // The idles a shown window gets to paint, and the idles waited at most for it to show.
+    constexpr int32_t kIdlesToPaint = 2;
+    constexpr int32_t kMostIdlesToShow = 300;
+    int32_t idlesShown = 0;
     auto end =
         std::chrono::steady_clock::now() + std::chrono::duration<double>(options.editorSeconds);
     size_t nextStep = 0;
@@ -819,7 +825,10 @@ bool ShowEditor(AEffect* effect, HostEditorWindow& window, const Options& option
         window.Pump();
         Dispatch(effect, effEditIdle);
         ++idlesAfterStep;
-        if (nextStep < steps.size() && ++idles % 5 == 0 && window.IsChildShown())
+        ++idles;
+        if (idlesShown > 0 || window.IsChildShown())
+            ++idlesShown;
+        if (nextStep < steps.size() && idles % 5 == 0 && idlesShown > 0)
         {
             idlesAfterStep = 0;
             const EditorStep& step = steps[nextStep++];
@@ -834,7 +843,9 @@ bool ShowEditor(AEffect* effect, HostEditorWindow& window, const Options& option
             }
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    } while (std::chrono::steady_clock::now() < end || idlesAfterStep < kIdlesAfterLastStep);
+    } while (std::chrono::steady_clock::now() < end || idlesAfterStep < kIdlesAfterLastStep ||
+             (idlesShown <= kIdlesToPaint && idles < kMostIdlesToShow));
+    shown = idlesShown > 0;
     if (nextStep < steps.size())
     {
         std::fprintf(stderr,
@@ -869,13 +880,16 @@ int RunEditor(AEffect* effect, const Options& options, std::unique_ptr<HostEdito
         return tools::kExitFailed;
     }
     int result = tools::kExitDone;
+    int32_t openingsShown = 0;
     for (int32_t cycle = 1; cycle <= options.editorCycles; ++cycle)
     {
         const bool last = cycle == options.editorCycles;
         Dispatch(effect, effEditOpen, 0, 0, window->GetHandle());
+        bool shown = false;
         if (!ShowEditor(effect, *window, options,
-                        cycle == 1 ? options.editorSteps : std::vector<EditorStep>()))
+                        cycle == 1 ? options.editorSteps : std::vector<EditorStep>(), shown))
             result = tools::kExitFailed;
+        openingsShown += shown;
         window->Sync();
         if (last)
             for (const HostEditorWindow::Child& child : window->GetChildren())
@@ -894,6 +908,7 @@ int RunEditor(AEffect* effect, const Options& options, std::unique_ptr<HostEdito
         Dispatch(effect, effEditClose);
         window->Sync();
     }
+    std::printf("editor openings shown: %d of %d\n", openingsShown, options.editorCycles);
     std::printf("editor windows after close: %zu\n", window->GetChildren().size());
     std::lock_guard lock(g_host.automationMutex);
     for (const std::string& line : g_host.automations)

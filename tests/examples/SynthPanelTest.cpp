@@ -308,7 +308,8 @@ TEST_F(SynthPanel, ParameterSetByTheHostMovesItsControl)
 }
 
 // Opening and closing the editor fifty times leaves, after closing and unloading, what one
-// opening leaves: no window, no socket of the plug-in, the host's own threads.
+// opening leaves: no window, no socket of the plug-in, the host's own threads; each opening
+// showed its window, even with no editor time.
 TEST_F(SynthPanel, FiftyOpeningsLeaveNoWindowConnectionOrThread)
 {
     for (const char* cycles : {"1", "50"})
@@ -316,6 +317,9 @@ TEST_F(SynthPanel, FiftyOpeningsLeaveNoWindowConnectionOrThread)
         SCOPED_TRACE(cycles);
         ProgramRun run = RunHost({"--editor", "0", "--editor-cycles", cycles, "--report-threads"});
         ASSERT_EQ(run.status, 0) << run.output;
+        const std::string shown =
+            std::string("editor openings shown: ") + cycles + " of " + cycles + "\n";
+        EXPECT_NE(run.output.find(shown), std::string::npos) << shown << run.output;
         for (const char* line :
              {"editor windows after close: 0\n", "plug-in windows after unload: 0\n",
               "plug-in sockets after unload: 0\n", "threads after unload: 3\n"})
