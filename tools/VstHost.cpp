@@ -100,6 +100,7 @@ struct Options
     bool reportThreads = false;
     double editorSeconds = -1.0;
     int32_t editorCycles = 1;
+    bool editorDestroyParentFirst = false;
     std::string screenshot;
     std::vector<EditorStep> editorSteps;
 };
@@ -252,6 +253,7 @@ enum HostOption
     kScreenshot,
     kEditorEvent,
     kEditorCycles,
+    kEditorDestroyParentFirst,
 };
 
 constexpr tools::CommandOption kOptions[] = {
@@ -318,6 +320,9 @@ constexpr tools::CommandOption kOptions[] = {
     {kEditorCycles, "--editor-cycles", "N",
      "with --editor: opens and closes the editor N times in a row, 1 to 1000 (default 1); the "
      "events go to the first opening, the screenshot is of the last"},
+    {kEditorDestroyParentFirst, "--editor-destroy-parent-first", "",
+     "with --editor: destroys the host's window, with the editor still in it, before closing "
+     "the editor, and opens a new window for the next opening"},
 };
 
 constexpr tools::ToolExitStatus kExitStatuses[] = {{3, "the plug-in made no effect"}};
@@ -481,6 +486,9 @@ Options ParseOptions(const tools::CommandLine& line)
         case kEditorCycles:
             options.editorCycles = int32_t(tools::ParseWholeNumber(name, given.Value(), 1, 1000));
             break;
+        case kEditorDestroyParentFirst:
+            options.editorDestroyParentFirst = true;
+            break;
         }
     }
     if (!options.screenshot.empty() && options.editorSeconds < 0)
@@ -489,6 +497,8 @@ Options ParseOptions(const tools::CommandLine& line)
         throw tools::UsageError("--editor-event: needs --editor");
     if (options.editorCycles != 1 && options.editorSeconds < 0)
         throw tools::UsageError("--editor-cycles: needs --editor");
+    if (options.editorDestroyParentFirst && options.editorSeconds < 0)
+        throw tools::UsageError("--editor-destroy-parent-first: needs --editor");
     return options;
 }
 
@@ -905,7 +915,19 @@ int RunEditor(AEffect* effect, const Options& options, std::unique_ptr<HostEdito
                 result = tools::kExitFailed;
             }
         }
-        Dispatch(effect, effEditClose);
+        if (options.editorDestroyParentFirst)
+        {
+            window.reset();
+            Dispatch(effect, effEditClose);
+            window = HostEditorWindow::Open(width, height, error);
+            if (!window)
+            {
+                std::fprintf(stderr, "velmorant-host: %s\n", error.c_str());
+                return tools::kExitFailed;
+            }
+        }
+        else
+            Dispatch(effect, effEditClose);
         window->Sync();
     }
     std::printf("editor openings shown: %d of %d\n", openingsShown, options.editorCycles);

@@ -326,3 +326,15 @@ TEST_F(SynthPanel, FiftyOpeningsLeaveNoWindowConnectionOrThread)
             EXPECT_NE(run.output.find(line), std::string::npos) << line << "\n" << run.output;
     }
 }
+
+// A host that destroys its window with the editor still in it, then closes the editor, can open
+// the editor again in a new window, and it shows there.
+TEST_F(SynthPanel, EditorOpensAgainAfterTheHostDestroyedItsWindowFirst)
+{
+    ProgramRun run =
+        RunHost({"--editor", "0.2", "--editor-cycles", "3", "--editor-destroy-parent-first"});
+    ASSERT_EQ(run.status, 0) << run.output;
+    for (const char* line :
+         {"editor openings shown: 3 of 3\n", "plug-in windows after unload: 0\n"})
+        EXPECT_NE(run.output.find(line), std::string::npos) << line << "\n" << run.output;
+}
