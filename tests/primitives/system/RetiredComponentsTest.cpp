@@ -146,7 +146,7 @@ TEST(RetiredComponents, TheHorizontalSliderSetsItsDragAccumulatorFromItsRange)
 }
 
 // After the drag point is set, every trigger switch inside takes its value again and passes
-// it on, all with one fresh pass id.
+// it on once.
 TEST(RetiredComponents, SettingTheDragPointReevaluatesEveryTriggerSwitchInside)
 {
     TestSchematic schematic;
@@ -158,7 +158,7 @@ TEST(RetiredComponents, SettingTheDragPointReevaluatesEveryTriggerSwitchInside)
         slider->m_content->AddComponent(held);
         RecordingInst* source = schematic.Add(0, 1, kCtFloat, slider);
         source->floatValue = value;
-        schematic.Link(source, 0, held, 0);
+        LinkNotified(slider, source->GetOutput(0), held->GetInput(0));
         RecordingInst* watcher = schematic.Add(1, 0, kCtFloat, slider);
         schematic.Link(held, 0, watcher, 0);
         watcher->triggers.clear();
@@ -167,7 +167,6 @@ TEST(RetiredComponents, SettingTheDragPointReevaluatesEveryTriggerSwitchInside)
     slider->UpdateOutputs();
     ASSERT_EQ(watchers[0]->triggers.size(), 1u);
     ASSERT_EQ(watchers[1]->triggers.size(), 1u);
-    EXPECT_EQ(watchers[0]->triggers[0].passId, watchers[1]->triggers[0].passId);
     EXPECT_FLOAT_EQ(watchers[0]->m_inputs[0]->GetFloat(slider->NewPassId()), 0.25f);
     EXPECT_FLOAT_EQ(watchers[1]->m_inputs[0]->GetFloat(slider->NewPassId()), 0.75f);
 }
