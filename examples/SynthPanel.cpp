@@ -32,10 +32,12 @@ using Layout = SynthPanelLayout;
 constexpr int kPresetValueInput = 1;
 constexpr int kPresetNameInput = 2;
 constexpr int kPresetValueOutput = 0;
-// The drag accumulator's gain and set inputs, and its value output.
+constexpr int kPresetTouchInput = 8;
+// The drag accumulator's gain and set inputs, its value output and its dragging flag.
 constexpr int kDragGainInput = 3;
 constexpr int kDragSetInput = 4;
 constexpr int kDragValueOutput = 1;
+constexpr int kDragDraggingOutput = 3;
 // The pie's start and sweep inputs.
 constexpr int kPieStartInput = 3;
 constexpr int kPieSweepInput = 4;
@@ -219,6 +221,8 @@ void AddSynthPanel(SchematicBuilder& schematic, const std::vector<CInst*>& prese
         auto* dragged = panel.Add<CInstPointToFloat>();
         panel.Link(drag->GetOutput(kDragValueOutput), dragged, 0);
         panel.Link(dragged->GetOutput(1), preset, kPresetValueInput);
+        // The drag touches the preset, so the host hears where the edit begins and ends.
+        panel.Link(drag->GetOutput(kDragDraggingOutput), preset, kPresetTouchInput);
         auto* setDrag = panel.Add<CInstPointFromFloat>();
         panel.Link(value, setDrag, 1);
         panel.Link(setDrag->GetOutput(0), drag, kDragSetInput);

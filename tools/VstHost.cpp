@@ -100,6 +100,7 @@ struct Options
     bool reportThreads = false;
     double editorSeconds = -1.0;
     int32_t editorCycles = 1;
+    bool editorDestroyParentFirst = false;
     std::string screenshot;
     std::vector<EditorStep> editorSteps;
 };
@@ -111,9 +112,10 @@ struct HostState
     VstTimeInfo timeInfo{};
     int64_t blockStart = 0;
     std::vector<std::pair<int64_t, VstMidiEvent>> midiOut;
-    // The parameter changes the effect reported, from whichever thread it reports them.
+    // The parameter changes and edit brackets the effect reported, in order, from whichever
+    // thread it reports them.
     std::mutex automationMutex;
-    std::vector<std::pair<int32_t, float>> automations;
+    std::vector<std::string> automations;
 };
 
 HostState g_host;
@@ -160,13 +162,19 @@ intptr_t HostCallbackProc(AEffect* effect, int32_t opcode, int32_t index, intptr
     case audioMasterIOChanged:
     case audioMasterSizeWindow:
     case audioMasterUpdateDisplay:
+        return 1;
     case audioMasterBeginEdit:
     case audioMasterEndEdit:
-        return 1;
     case audioMasterAutomate:
     {
+        char line[64];
+        if (opcode == audioMasterAutomate)
+            std::snprintf(line, sizeof(line), "automation: %d=%g", index, double(opt));
+        else
+            std::snprintf(line, sizeof(line), "%s edit: %d",
+                          opcode == audioMasterBeginEdit ? "begin" : "end", index);
         std::lock_guard lock(g_host.automationMutex);
-        g_host.automations.emplace_back(index, opt);
+        g_host.automations.emplace_back(line);
         return 1;
     }
     case audioMasterGetSampleRate:
@@ -245,6 +253,7 @@ enum HostOption
     kScreenshot,
     kEditorEvent,
     kEditorCycles,
+    kEditorDestroyParentFirst,
 };
 
 constexpr tools::CommandOption kOptions[] = {
@@ -305,10 +314,15 @@ constexpr tools::CommandOption kOptions[] = {
      "\"release\" (the left button), \"wheel up\" or \"wheel down\" (a notch), \"key NAME\" "
      "(an X key symbol such as a, Return or Left, pressed and released); or, from the host "
      "itself, \"parameter I=V\" (sets parameter I to V); repeatable, in order, 50 ms apart; "
-     "afterwards prints each parameter change the effect reported as \"automation: I=V\""},
+     "afterwards prints, in order, each parameter change the effect reported as "
+     "\"automation: I=V\" and each edit it began or ended as \"begin edit: I\" or "
+     "\"end edit: I\""},
     {kEditorCycles, "--editor-cycles", "N",
      "with --editor: opens and closes the editor N times in a row, 1 to 1000 (default 1); the "
      "events go to the first opening, the screenshot is of the last"},
+    {kEditorDestroyParentFirst, "--editor-destroy-parent-first", "",
+     "with --editor: destroys the host's window, with the editor still in it, before closing "
+     "the editor, and opens a new window for the next opening"},
 };
 
 constexpr tools::ToolExitStatus kExitStatuses[] = {{3, "the plug-in made no effect"}};
@@ -472,6 +486,9 @@ Options ParseOptions(const tools::CommandLine& line)
         case kEditorCycles:
             options.editorCycles = int32_t(tools::ParseWholeNumber(name, given.Value(), 1, 1000));
             break;
+        case kEditorDestroyParentFirst:
+            options.editorDestroyParentFirst = true;
+            break;
         }
     }
     if (!options.screenshot.empty() && options.editorSeconds < 0)
@@ -480,6 +497,8 @@ Options ParseOptions(const tools::CommandLine& line)
         throw tools::UsageError("--editor-event: needs --editor");
     if (options.editorCycles != 1 && options.editorSeconds < 0)
         throw tools::UsageError("--editor-cycles: needs --editor");
+    if (options.editorDestroyParentFirst && options.editorSeconds < 0)
+        throw tools::UsageError("--editor-destroy-parent-first: needs --editor");
     return options;
 }
 
@@ -791,14 +810,20 @@ int32_t CountOpenSockets()
     return count;
 }
 
-// Keeps the editor open for the editor time, taking the steps once the editor's window shows,
-// one every fifth idle; after the last step the editor gets its idles to handle it even past
-// the editor time. False with a message when an event cannot be sent.
+// Keeps the editor open for the editor time, and past it until the editor's window has shown
+// and had idles to paint (at most a bounded number of idles), taking the steps once the window
+// shows, one every fifth idle; after the last step the editor gets its idles to handle it even
+// past the editor time. False with a message when an event cannot be sent; shown tells whether
+// the window showed.
 bool ShowEditor(AEffect* effect, HostEditorWindow& window, const Options& options,
-                const std::vector<EditorStep>& steps)
+                const std::vector<EditorStep>& steps, bool& shown)
 {
     // The host's idle, as a host with a user interface calls it.
     constexpr int32_t kIdlesAfterLastStep = 10;
+    // The idles a shown window gets to paint, and the idles waited at most for it to show.
+    constexpr int32_t kIdlesToPaint = 2;
+    constexpr int32_t kMostIdlesToShow = 300;
+    int32_t idlesShown = 0;
     auto end =
         std::chrono::steady_clock::now() + std::chrono::duration<double>(options.editorSeconds);
     size_t nextStep = 0;
@@ -810,7 +835,10 @@ bool ShowEditor(AEffect* effect, HostEditorWindow& window, const Options& option
         window.Pump();
         Dispatch(effect, effEditIdle);
         ++idlesAfterStep;
-        if (nextStep < steps.size() && ++idles % 5 == 0 && window.IsChildShown())
+        ++idles;
+        if (idlesShown > 0 || window.IsChildShown())
+            ++idlesShown;
+        if (nextStep < steps.size() && idles % 5 == 0 && idlesShown > 0)
         {
             idlesAfterStep = 0;
             const EditorStep& step = steps[nextStep++];
@@ -825,7 +853,9 @@ bool ShowEditor(AEffect* effect, HostEditorWindow& window, const Options& option
             }
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    } while (std::chrono::steady_clock::now() < end || idlesAfterStep < kIdlesAfterLastStep);
+    } while (std::chrono::steady_clock::now() < end || idlesAfterStep < kIdlesAfterLastStep ||
+             (idlesShown <= kIdlesToPaint && idles < kMostIdlesToShow));
+    shown = idlesShown > 0;
     if (nextStep < steps.size())
     {
         std::fprintf(stderr,
@@ -860,13 +890,16 @@ int RunEditor(AEffect* effect, const Options& options, std::unique_ptr<HostEdito
         return tools::kExitFailed;
     }
     int result = tools::kExitDone;
+    int32_t openingsShown = 0;
     for (int32_t cycle = 1; cycle <= options.editorCycles; ++cycle)
     {
         const bool last = cycle == options.editorCycles;
         Dispatch(effect, effEditOpen, 0, 0, window->GetHandle());
+        bool shown = false;
         if (!ShowEditor(effect, *window, options,
-                        cycle == 1 ? options.editorSteps : std::vector<EditorStep>()))
+                        cycle == 1 ? options.editorSteps : std::vector<EditorStep>(), shown))
             result = tools::kExitFailed;
+        openingsShown += shown;
         window->Sync();
         if (last)
             for (const HostEditorWindow::Child& child : window->GetChildren())
@@ -882,13 +915,26 @@ int RunEditor(AEffect* effect, const Options& options, std::unique_ptr<HostEdito
                 result = tools::kExitFailed;
             }
         }
-        Dispatch(effect, effEditClose);
+        if (options.editorDestroyParentFirst)
+        {
+            window.reset();
+            Dispatch(effect, effEditClose);
+            window = HostEditorWindow::Open(width, height, error);
+            if (!window)
+            {
+                std::fprintf(stderr, "velmorant-host: %s\n", error.c_str());
+                return tools::kExitFailed;
+            }
+        }
+        else
+            Dispatch(effect, effEditClose);
         window->Sync();
     }
+    std::printf("editor openings shown: %d of %d\n", openingsShown, options.editorCycles);
     std::printf("editor windows after close: %zu\n", window->GetChildren().size());
     std::lock_guard lock(g_host.automationMutex);
-    for (const auto& [index, value] : g_host.automations)
-        std::printf("automation: %d=%g\n", index, double(value));
+    for (const std::string& line : g_host.automations)
+        std::printf("%s\n", line.c_str());
     return result;
 }
 

@@ -195,9 +195,8 @@ private:
         kNewName,
         kLabelName,
         kSymbolName,
-        kKnownVariable, // a name of the variable table
-        kFreeName,      // an identifier that is no reserved name
-        kWords,         // one of a list of keywords
+        kVariableOperand, // a name of the variable table, or any name that is not reserved
+        kWords,           // one of a list of keywords
     };
 
     // A whole identifier of one kind: keywords, registers and the names of the tables.
@@ -211,7 +210,7 @@ private:
                                                               boost::spirit::classic::nil_t>::type;
         };
 
-        name_parser(const CAsmBase* base, NameKind kind,
+        name_parser(CAsmBase* base, NameKind kind,
                     std::initializer_list<std::string_view> words = {})
             : m_base(base), m_kind(kind), m_words(words)
         {
@@ -251,10 +250,15 @@ private:
                 return m_base->IsLabelName(w);
             case NameKind::kSymbolName:
                 return m_base->IsSymbolName(w);
-            case NameKind::kKnownVariable:
-                return m_base->IsVariableName(w);
-            case NameKind::kFreeName:
-                return !m_base->IsReservedName(w) && !(w == "st" && NextTokenIsParen(scan, end));
+            case NameKind::kVariableOperand:
+                // Marked here, as the mnemonics are: the rule is never inside a lookahead.
+                if (m_base->IsVariableName(w))
+                    m_base->Mark(AsmMark::kDeclaredVariable, w.data(), end);
+                else if (!m_base->IsReservedName(w) && !(w == "st" && NextTokenIsParen(scan, end)))
+                    m_base->Mark(AsmMark::kUndeclaredName, w.data(), end);
+                else
+                    return false;
+                return true;
             case NameKind::kWords:
                 for (std::string_view word : m_words)
                     if (word == w)
@@ -264,7 +268,7 @@ private:
             return false;
         }
 
-        const CAsmBase* m_base;
+        CAsmBase* m_base;
         NameKind m_kind;
         std::vector<std::string_view> m_words;
     };
@@ -573,10 +577,7 @@ CAsmBase<Actions>::AsmGrammer::template definition<ScannerT>::definition(const A
         ch_p('[') >> resetAddress >>
         ((m_indexTerm >> !m_signedDisplacement) | (m_displacement >> !('+' >> m_indexTerm))) >> ']';
     m_variableOperand =
-        (names(NameKind::kKnownVariable)[b.MarkAs(AsmMark::kDeclaredVariable)] |
-         names(
-             NameKind::kFreeName)[b.MarkAs(AsmMark::kUndeclaredName)])[b.Act(&A::OnMemVariable)] >>
-        !m_variableIndex;
+        names(NameKind::kVariableOperand)[b.Act(&A::OnMemVariable)] >> !m_variableIndex;
 
     // Each kind of term occurs once in a bracket expression, in any order.
     auto flag = [](bool& which) { return [&which](const char*, const char*) { which = true; }; };

@@ -41,6 +41,12 @@ struct CodeConnector
     int32_t type; // connector data type code
 };
 
+// The address of a component's field as the value a symbol is bound to (BindSymbol).
+inline uint64_t AddressOf(const void* field)
+{
+    return static_cast<uint64_t>(reinterpret_cast<uintptr_t>(field));
+}
+
 // A field in a stage buffer that waits for the address of a named symbol.
 struct SymbolRef
 {

@@ -27,6 +27,7 @@
 #include <boost/spirit/include/classic_distinct.hpp>
 #include <boost/spirit/include/classic_loops.hpp>
 
+#include <array>
 #include <set>
 #include <string>
 
@@ -107,11 +108,12 @@ private:
             return true;
     }
 
-    void FireMark(DspMark mark, const char* first, const char* last)
+    // Whether the receiver takes the highlighting hook: without it the grammar has no marks at
+    // all, so that the translator pays nothing for them.
+    static constexpr bool kHasMarks = requires(Actions & actions, DspMark mark, const char* text)
     {
-        if constexpr (requires(Actions & actions) { actions.OnDspMark(mark, first, last); })
-            m_actions.OnDspMark(mark, first, last);
-    }
+        actions.OnDspMark(mark, text, text);
+    };
 
     // Keeps the grammar's own bookkeeping (name tables, compatibility mode), then hands the
     // action to the receiver.
@@ -158,9 +160,40 @@ private:
         DspMark mark;
         void operator()(const char* first, const char* last) const
         {
-            base->FireMark(mark, first, last);
+            base->m_actions.OnDspMark(mark, first, last);
         }
     };
+
+    // The parser reporting its match as the element, or the parser itself (by reference, so
+    // that a rule is not copied) when the receiver has no hook.
+    template <typename Parser>
+    static decltype(auto) Marked(CDspBase* base, const Parser& parser, DspMark mark)
+    {
+        if constexpr (kHasMarks)
+            return parser[Mark{base, mark}];
+        else
+            return (parser);
+    }
+
+    // A punctuation character, coloured as a symbol. A character parser hands its action the
+    // character, a string parser the matched range: marked, it reads a one-character string.
+    static auto Symbol(CDspBase* base, char c)
+    {
+        if constexpr (kHasMarks)
+            return boost::spirit::classic::str_p(
+                kCharTexts[static_cast<unsigned char>(c)].data())[Mark{base, DspMark::Symbol}];
+        else
+            return boost::spirit::classic::ch_p(c);
+    }
+
+    // Each character as a one-character string.
+    static constexpr std::array<std::array<char, 2>, 256> kCharTexts = []
+    {
+        std::array<std::array<char, 2>, 256> texts{};
+        for (int c = 0; c < 256; ++c)
+            texts[c][0] = static_cast<char>(c);
+        return texts;
+    }();
 
     // A whole identifier that is a declared scalar, a declared array, or free to be declared.
     // Used inside lexeme_d: nothing is skipped.
@@ -210,9 +243,9 @@ public:
             {
                 using namespace boost::spirit::classic;
                 skip = chset<char>(" \t\r\n\v\f") |
-                       (comment_p("//")[Mark{self.m_base, DspMark::LineComment}] |
-                        comment_p("/*", "*/")[Mark{self.m_base, DspMark::BlockComment}])[Act{
-                           self.m_base, DspAction::Comment, 0}];
+                       (Marked(self.m_base, comment_p("//"), DspMark::LineComment) |
+                        Marked(self.m_base, comment_p("/*", "*/"),
+                               DspMark::BlockComment))[Act{self.m_base, DspAction::Comment, 0}];
             }
             boost::spirit::classic::rule<ScannerT> const& start() const { return skip; }
         };
@@ -247,12 +280,12 @@ public:
                 auto act = [base](DspAction action, int argument = 0) {
                     return Act{base, action, argument};
                 };
-                auto mark = [base](DspMark element) { return Mark{base, element}; };
+                auto marked = [base](const auto& parser, DspMark element) -> decltype(auto)
+                { return Marked(base, parser, element); };
                 // Punctuation and operators, coloured as symbols.
-                // A character parser hands its action the character: the empty match in front
-                // makes the action take the matched range.
-                auto sym = [mark](char c) { return (eps_p >> ch_p(c))[mark(DspMark::Symbol)]; };
-                auto syms = [mark](const char* text) { return str_p(text)[mark(DspMark::Symbol)]; };
+                auto sym = [base](char c) { return Symbol(base, c); };
+                auto syms = [base](const char* text)
+                { return Marked(base, str_p(text), DspMark::Symbol); };
 
                 const distinct_parser<> keyword("a-zA-Z0-9_");
                 const chset<char> digit("0-9");
@@ -295,16 +328,18 @@ public:
                 // Names.
                 declaredScalar = lexeme_d[NameParser(base, NameKind::DeclaredScalar)];
                 declaredArray = lexeme_d[NameParser(base, NameKind::DeclaredArray)];
-                newScalarName =
-                    (lexeme_d[NameParser(base, NameKind::New)] >>
-                     ~eps_p(ch_p('[')))[act(DspAction::NewScalarName)][mark(DspMark::DeclaredName)];
-                newArrayName =
-                    (lexeme_d[NameParser(base, NameKind::New)] >>
-                     eps_p(ch_p('[')))[act(DspAction::NewArrayName)][mark(DspMark::DeclaredName)];
+                newScalarName = marked((lexeme_d[NameParser(base, NameKind::New)] >>
+                                        ~eps_p(ch_p('[')))[act(DspAction::NewScalarName)],
+                                       DspMark::DeclaredName);
+                newArrayName = marked((lexeme_d[NameParser(base, NameKind::New)] >>
+                                       eps_p(ch_p('[')))[act(DspAction::NewArrayName)],
+                                      DspMark::DeclaredName);
 
                 // Program and declarations.
-                directive = (ch_p('#') >> keyword("COMPATIBILITY_3_0_8"))[act(
-                    DspAction::CompatibilityDirective)][mark(DspMark::Directive)];
+                directive =
+                    marked((ch_p('#') >>
+                            keyword("COMPATIBILITY_3_0_8"))[act(DspAction::CompatibilityDirective)],
+                           DspMark::Directive);
                 // The trailing end_p skips the blanks and comments after the last statement.
                 program = *directive >> eps_p[act(DspAction::EndOfDirectives)] >> *declaration >>
                           *topStatement >> !end_p;
@@ -318,8 +353,8 @@ public:
                             keyword("monodoublein") | keyword("streamboolin") |
                             keyword("polyboolin") | keyword("polyintin");
                 arrayInputKind = keyword("memin") | keyword("floatarrayin");
-                arraySize = sym('[') >>
-                            arraySizeLiteral[act(DspAction::ArraySize)][mark(DspMark::ArraySize)] >>
+                arraySize = sym('[') >> marked(arraySizeLiteral[act(DspAction::ArraySize)],
+                                               DspMark::ArraySize) >>
                             sym(']');
                 connectorItem = newScalarName[act(DspAction::DeclarationItem)];
                 arrayInputItem = (newArrayName >> arraySize)[act(DspAction::DeclarationItem)];
@@ -327,11 +362,12 @@ public:
                 for (int type = 0; type < 4; ++type)
                 {
                     valueInit[type] =
-                        (literal[type] | (sym('{') >> literal[type] >> sym(',') >> literal[type] >>
-                                          sym(',') >> literal[type] >> sym(',') >> literal[type] >>
-                                          sym('}')))[mark(DspMark::InitialValue)];
+                        marked(literal[type] | (sym('{') >> literal[type] >> sym(',') >>
+                                                literal[type] >> sym(',') >> literal[type] >>
+                                                sym(',') >> literal[type] >> sym('}')),
+                               DspMark::InitialValue);
                     randomInit[type] =
-                        keyword("rand")[act(DspAction::Keyword)][mark(DspMark::RandomInit)] >>
+                        marked(keyword("rand")[act(DspAction::Keyword)], DspMark::RandomInit) >>
                         sym('(') >> !(literal[type] >> !(sym(',') >> literal[type])) >> sym(')');
                 }
                 for (int type = 0; type < 4; ++type)
@@ -355,38 +391,37 @@ public:
                 }
 
                 const Act type = act(DspAction::DeclarationType);
-                const Mark connector = mark(DspMark::ConnectorKind);
-                const Mark local = mark(DspMark::LocalType);
-                declaration = (outputKind[type][connector] >> connectorItem >>
-                               *(sym(',') >> connectorItem) >> sym(';')) |
-                              (inputKind[type][connector] >> connectorItem >>
-                               *(sym(',') >> connectorItem) >> sym(';')) |
-                              (arrayInputKind[type][connector] >> arrayInputItem >>
-                               *(sym(',') >> arrayInputItem) >> sym(';')) |
-                              (keyword("float")[type][local] >> typedItem[0] >>
-                               *(sym(',') >> typedItem[0]) >> sym(';')) |
-                              (keyword("double")[type][local] >> typedItem[1] >>
-                               *(sym(',') >> typedItem[1]) >> sym(';')) |
-                              (keyword("int")[type][local] >> typedItem[3] >>
-                               *(sym(',') >> typedItem[3]) >> sym(';')) |
-                              (keyword("bool")[type][local] >> typedItem[2] >>
-                               *(sym(',') >> typedItem[2]) >> sym(';'));
+                auto connector = [&](const auto& kind)
+                { return marked(kind[type], DspMark::ConnectorKind); };
+                auto local = [&](const char* name)
+                { return marked(keyword(name)[type], DspMark::LocalType); };
+                declaration =
+                    (connector(outputKind) >> connectorItem >> *(sym(',') >> connectorItem) >>
+                     sym(';')) |
+                    (connector(inputKind) >> connectorItem >> *(sym(',') >> connectorItem) >>
+                     sym(';')) |
+                    (connector(arrayInputKind) >> arrayInputItem >> *(sym(',') >> arrayInputItem) >>
+                     sym(';')) |
+                    (local("float") >> typedItem[0] >> *(sym(',') >> typedItem[0]) >> sym(';')) |
+                    (local("double") >> typedItem[1] >> *(sym(',') >> typedItem[1]) >> sym(';')) |
+                    (local("int") >> typedItem[3] >> *(sym(',') >> typedItem[3]) >> sym(';')) |
+                    (local("bool") >> typedItem[2] >> *(sym(',') >> typedItem[2]) >> sym(';'));
 
                 // Statements.
                 topStatement = stageBlock | statement;
                 statement = assignment | hopBlock | loopBlock;
                 stageBlock =
-                    keyword("stage")[act(DspAction::Keyword)][mark(DspMark::StageKeyword)] >>
+                    marked(keyword("stage")[act(DspAction::Keyword)], DspMark::StageKeyword) >>
                     sym('(') >>
-                    stageNumber[act(DspAction::StageNumber)][mark(DspMark::StageNumber)] >>
+                    marked(stageNumber[act(DspAction::StageNumber)], DspMark::StageNumber) >>
                     sym(')') >> sym('{') >> *statement >> closeBrace[act(DspAction::StageEnd)];
                 hopBlock =
-                    keyword("hop")[act(DspAction::BlockKeyword)][mark(DspMark::HopKeyword)] >>
-                    sym('(') >> hopSize[act(DspAction::HopSize)][mark(DspMark::HopSize)] >>
+                    marked(keyword("hop")[act(DspAction::BlockKeyword)], DspMark::HopKeyword) >>
+                    sym('(') >> marked(hopSize[act(DspAction::HopSize)], DspMark::HopSize) >>
                     sym(')') >> sym('{') >> *statement >> closeBrace[act(DspAction::HopEnd)];
                 loopBlock =
-                    keyword("loop")[act(DspAction::BlockKeyword)][mark(DspMark::LoopKeyword)] >>
-                    sym('(') >> ((loopCountLiteral[mark(DspMark::LoopCount)] >>
+                    marked(keyword("loop")[act(DspAction::BlockKeyword)], DspMark::LoopKeyword) >>
+                    sym('(') >> ((marked(loopCountLiteral, DspMark::LoopCount) >>
                                   eps_p(ch_p(')')))[act(DspAction::LoopCountLiteral)] |
                                  expression[act(DspAction::LoopCountExpression)]) >>
                     sym(')') >> openBrace[act(DspAction::LoopOpen)] >> *statement >>
@@ -397,9 +432,9 @@ public:
                                  DspMark selectorMark)
                 {
                     const Act list = act(listDigit);
-                    return !(sym('{') >> laneDigit[list][mark(listMark)] >>
-                             *(sym(',') >> laneDigit[list][mark(listMark)]) >> sym('}')) >>
-                           !(sym('(') >> laneDigit[act(selectorDigit)][mark(selectorMark)] >>
+                    return !(sym('{') >> marked(laneDigit[list], listMark) >>
+                             *(sym(',') >> marked(laneDigit[list], listMark)) >> sym('}')) >>
+                           !(sym('(') >> marked(laneDigit[act(selectorDigit)], selectorMark) >>
                              sym(')'));
                 };
                 writeLanes = lanes(DspAction::WriteLaneListDigit, DspMark::AssignmentChannel,
@@ -411,14 +446,14 @@ public:
                                      (sym('&') >> sym('=')) | (sym('|') >> sym('=')) |
                                      (sym('~') >> sym('=')) | (sym('%') >> sym('=')) |
                                      (sym('^') >> sym('='));
-                const Mark assigned = mark(DspMark::AssignedName);
-                assignment = (declaredScalar[act(DspAction::TargetName)][assigned] >> writeLanes >>
-                              assignmentOperator[act(DspAction::AssignmentOperator)] >>
-                              expression >> sym(';'))[act(DspAction::ScalarAssignment)] |
-                             (declaredArray[act(DspAction::TargetName)][assigned] >> sym('[') >>
-                              expression >> sym(']') >> writeLanes >>
-                              assignmentOperator[act(DspAction::AssignmentOperator)] >>
-                              expression >> sym(';'))[act(DspAction::ArrayAssignment)];
+                assignment =
+                    (marked(declaredScalar[act(DspAction::TargetName)], DspMark::AssignedName) >>
+                     writeLanes >> assignmentOperator[act(DspAction::AssignmentOperator)] >>
+                     expression >> sym(';'))[act(DspAction::ScalarAssignment)] |
+                    (marked(declaredArray[act(DspAction::TargetName)], DspMark::AssignedName) >>
+                     sym('[') >> expression >> sym(']') >> writeLanes >>
+                     assignmentOperator[act(DspAction::AssignmentOperator)] >> expression >>
+                     sym(';'))[act(DspAction::ArrayAssignment)];
 
                 // Expressions, loosest level first.
                 auto op = [&](int character) { return act(DspAction::SimpleOperation, character); };
@@ -455,21 +490,22 @@ public:
                         primary;
                 primary =
                     functionCall |
-                    expressionFloat[act(DspAction::FloatLiteral)][mark(DspMark::FloatOperand)] |
-                    expressionDouble[act(DspAction::DoubleLiteral)][mark(DspMark::DoubleOperand)] |
+                    marked(expressionFloat[act(DspAction::FloatLiteral)], DspMark::FloatOperand) |
+                    marked(expressionDouble[act(DspAction::DoubleLiteral)],
+                           DspMark::DoubleOperand) |
                     scalarRead | arrayRead | (sym('(') >> expression >> sym(')'));
-                scalarRead = (declaredScalar[act(DspAction::ScalarReadName)]
-                                            [mark(DspMark::VariableOperand)] >>
+                scalarRead = (marked(declaredScalar[act(DspAction::ScalarReadName)],
+                                     DspMark::VariableOperand) >>
                               readLanes)[act(DspAction::ScalarRead)];
                 arrayRead =
-                    (declaredArray[act(DspAction::ArrayReadName)][mark(DspMark::ArrayOperand)] >>
+                    (marked(declaredArray[act(DspAction::ArrayReadName)], DspMark::ArrayOperand) >>
                      sym('[') >> expression >> closeBracket[act(DspAction::ArrayIndexEnd)] >>
                      readLanes)[act(DspAction::ArrayRead)];
 
                 oneArgument = sym('(') >> expression >> sym(')');
                 twoArguments = sym('(') >> expression >> sym(',') >> expression >> sym(')');
                 auto functionName = [&](const char* text)
-                { return keyword(text)[act(DspAction::Keyword)][mark(DspMark::FunctionName)]; };
+                { return marked(keyword(text)[act(DspAction::Keyword)], DspMark::FunctionName); };
                 auto function = [&](DspFunction f) { return act(DspAction::Function, int(f)); };
                 functionCall =
                     (functionName("abs") >> oneArgument)[function(DspFunction::Abs)] |

@@ -69,13 +69,6 @@ IHostPresetManager* ComponentGraphPluginSeam::AsHostPresetManager(CInst* compone
     return dynamic_cast<IHostPresetManager*>(component);
 }
 
-void ComponentGraphPluginSeam::SetModulePresetManager(CInstCustom* module, CInst* manager)
-{
-    // The manager sets the reference itself when it attaches to its module.
-    (void)module;
-    (void)manager;
-}
-
 int32_t ComponentGraphPluginSeam::GetDelayCompensationLatency(CInst* component)
 {
     auto* delay = dynamic_cast<CInstVSTDelayCompensation*>(component);

@@ -14,7 +14,6 @@ public:
     int32_t GetTypeId(CInst* component) override;
     CInstCustom* AsModule(CInst* component) override;
     IHostPresetManager* AsHostPresetManager(CInst* component) override;
-    void SetModulePresetManager(CInstCustom* module, CInst* manager) override;
     int32_t GetDelayCompensationLatency(CInst* component) override;
     bool GetFrontPanelRect(CInstCustom* module, platform::RectF& rect) override;
     std::string GetPinName(CInstCustom* module, bool input, int32_t index) override;

@@ -46,8 +46,6 @@ public:
     virtual CInstCustom* AsModule(CInst* component) = 0;
     // The preset manager behind a component of type id 190; null when it has none.
     virtual IHostPresetManager* AsHostPresetManager(CInst* component) = 0;
-    // Makes the component the module's preset manager.
-    virtual void SetModulePresetManager(CInstCustom* module, CInst* manager) = 0;
     // The latency in samples that a delay-compensation component reports.
     virtual int32_t GetDelayCompensationLatency(CInst* component) = 0;
 

@@ -1,5 +1,6 @@
 #include "engine/SlotPool.h"
 
+#include <algorithm>
 #include <new>
 
 // Before every slot: the pool it belongs to and its index, padded to keep the slot aligned.
@@ -30,6 +31,20 @@ CSlotPool::CSlotPool(size_t slotSize, uint32_t maxSlots)
 void CSlotPool::Reserve(uint32_t count)
 {
     std::lock_guard lock(m_reserveMutex);
+    Make(count);
+}
+
+void CSlotPool::Want(int32_t delta)
+{
+    std::lock_guard lock(m_reserveMutex);
+    m_wanted = std::max<int64_t>(m_wanted + delta, 0);
+    const uint32_t made = m_slotCount.load(std::memory_order_relaxed);
+    if (m_wanted > made)
+        Make(uint32_t(std::min<int64_t>(m_wanted - made, m_maxSlots)));
+}
+
+void CSlotPool::Make(uint32_t count)
+{
     uint32_t first = m_slotCount.load(std::memory_order_relaxed);
     for (uint32_t index = first; index < m_maxSlots && index - first < count; ++index)
     {

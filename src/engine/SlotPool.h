@@ -22,6 +22,10 @@ public:
     // Makes count more slots and adds them to the free ones, as far as the pool's limit allows.
     // Never on the audio thread: it allocates.
     void Reserve(uint32_t count);
+    // Changes the count of slots that live users want by delta (constructors add, destructors
+    // subtract) and makes slots up to that count: reloads do not grow the pool. Not on the audio
+    // thread.
+    void Want(int32_t delta);
     // A free slot, null when none is left. Any thread.
     void* Take();
     // Gives a slot that Take returned back to its pool. Any thread.
@@ -36,12 +40,15 @@ private:
     static constexpr uint32_t kNoSlot = UINT32_MAX;
 
     void Push(uint32_t index);
+    // Makes count more slots, as far as the limit allows; under m_reserveMutex.
+    void Make(uint32_t count);
 
     const size_t m_slotSize;
     const uint32_t m_maxSlots;
     std::unique_ptr<unsigned char*[]> m_slots;
     std::unique_ptr<std::atomic<uint32_t>[]> m_next;
     std::atomic<uint32_t> m_slotCount{0};
+    int64_t m_wanted = 0; // under m_reserveMutex
     // Low 32 bits: the top free index; high 32 bits: a count of changes.
     std::atomic<uint64_t> m_head;
     std::mutex m_reserveMutex;

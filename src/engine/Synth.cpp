@@ -80,15 +80,8 @@ CSynth::CSynth(platform::IClock& clock, std::unique_ptr<platform::IPeriodicTimer
     m_guiJobs.reserve(kListReserve);
     m_sequencer = std::make_unique<CSequencer>(this);
     m_scheduler = std::make_unique<CTimedEventScheduler>(this, clock, std::move(timer));
-    // The redraw requests go to the window after the GUI events of every GUI pass; the
-    // sequencer's tracks then make ahead what recording takes on the render thread.
-    m_scheduler->SetAfterGuiPass(
-        [this]()
-        {
-            FlushRedrawRequests();
-            if (m_sequencer)
-                m_sequencer->PrepareAhead();
-        });
+    // The redraw requests go to the window after the GUI events of every GUI pass.
+    m_scheduler->SetAfterGuiPass([this]() { FlushRedrawRequests(); });
     m_settings = std::make_unique<CEngineSettings>(GetPreferences().m_triggerLimit);
     m_sequencer->SetSampleRate(m_sampleRate);
     InitMidiInputs();

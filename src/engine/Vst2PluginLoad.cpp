@@ -115,14 +115,9 @@ void CVst2Plugin::LoadSchematic(platform::Archive& ar)
     if (CInst* component = graph.ResolveChildIndexPath(m_rootModule, path))
     {
         if (graph.GetTypeId(component) == kTypeIdPresetManager)
-        {
             m_presetManager = graph.AsHostPresetManager(component);
-            graph.SetModulePresetManager(m_rootModule, component);
-        }
         else
-        {
             platform::MessageBox("Could not find preset manager", "", platform::kMbOk);
-        }
     }
 
     path = ReadChildIndexPath(ar);

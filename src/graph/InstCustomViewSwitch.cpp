@@ -21,11 +21,6 @@ constexpr int32_t kMaxViewShift = 255;
 // Animation steps grow with the area in these grid units.
 constexpr int32_t kAnimationArea = 400;
 
-platform::RectF Inflated(const platform::RectF& rect, float by)
-{
-    return {rect.X - by, rect.Y - by, rect.Width + 2 * by, rect.Height + 2 * by};
-}
-
 // One value moved towards the goal by the step, never past it.
 int32_t StepTowards(int32_t value, int32_t goal, int32_t step)
 {
@@ -121,7 +116,7 @@ void CInstCustom::ChangeView(CInstModuleGui* target)
     auto redraw = [&](const platform::RectF& before)
     {
         if (window != nullptr)
-            window->RedrawArea(Inflated(UnionRectF(before, selection()), parentZoom / 2), 0);
+            window->RedrawArea(InflateRectF(UnionRectF(before, selection()), parentZoom / 2), 0);
     };
 
     const CPreferences& preferences = GetPreferences();

@@ -119,20 +119,30 @@ void CInstProperty::DestroyPropertyControl()
     ReleasePropertyControl(*this, m_propertyItem);
 }
 
+void DetachPropertyPart(CInst& owner, CEmbeddedModule* item)
+{
+    owner.OnDetach();
+    if (item != nullptr && item->GetModule() != nullptr)
+        owner.RemoveFromModuleAttachList();
+}
+
+void AttachPropertyPart(CInst& owner, CEmbeddedModule* item)
+{
+    owner.OnAttach();
+    if (item != nullptr && item->GetModule() != nullptr)
+        owner.AddToModuleAttachList();
+}
+
 void CInstProperty::Detach()
 {
     CInst::Detach();
-    OnDetach();
-    if (m_propertyItem != nullptr && m_propertyItem->GetModule() != nullptr)
-        RemoveFromModuleAttachList();
+    DetachPropertyPart(*this, m_propertyItem);
 }
 
 void CInstProperty::Attach()
 {
     CInst::Attach();
-    OnAttach();
-    if (m_propertyItem != nullptr && m_propertyItem->GetModule() != nullptr)
-        AddToModuleAttachList();
+    AttachPropertyPart(*this, m_propertyItem);
 }
 
 void CInstProperty::OnDetach()

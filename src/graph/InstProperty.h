@@ -26,6 +26,12 @@ void LoadPropertyPart(platform::Archive& archive, int version, CInst& owner, boo
 // Lets go of the item's control module, keeping its layout, unless the item is kept; due GUI
 // events run first while a schematic window exists.
 void ReleasePropertyControl(CInst& owner, CEmbeddedModule* item);
+// After the owner's own Detach: its OnDetach, which re-links the "Properties" outputs without
+// it, then it leaves its module's attach list while its item hosts a control.
+void DetachPropertyPart(CInst& owner, CEmbeddedModule* item);
+// After the owner's own Attach: its OnAttach, which re-links the "Properties" outputs to its
+// control, then it joins its module's attach list while its item hosts a control.
+void AttachPropertyPart(CInst& owner, CEmbeddedModule* item);
 
 class CInstProperty : public CInst
 {

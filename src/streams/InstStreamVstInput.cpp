@@ -39,11 +39,6 @@ const std::string kCodeText =
 
 const bool kRegistered = RegisterNamedCodeSource(CInstStreamVstInput::kCodeName, kCodeText);
 
-uint64_t AddressOf(const void* field)
-{
-    return static_cast<uint64_t>(reinterpret_cast<uintptr_t>(field));
-}
-
 } // namespace
 
 CInstStreamVstInput::CInstStreamVstInput(CInstCustom* parent, platform::PointF position)

@@ -66,8 +66,6 @@ struct RecordingActions
     RECORD(OnBoolScalar)
     RECORD(OnBoolArray)
 #undef RECORD
-    void OnMarkKeyword(const char*, const char*) {}
-    void OnMarkComment(const char*, const char*) {}
     void OnFpuIndex(char c)
     {
         events.push_back(std::string("OnFpuIndex:") + c);

@@ -230,13 +230,24 @@ TEST_F(SynthPanel, DragLowersTheCutoffTellsTheHostAndDarkensTheSound)
              "--editor-event", Event("move", {centre.x, centre.y + step}), "--editor-event",
              Event("move", {centre.x, centre.y + 2 * step}), "--editor-event", "release"},
             "dragged.wav");
-        // Each step of the drag reached the host, downwards.
+        // Each step of the drag reached the host, downwards, between the edit's begin and end.
+        const std::string begin = "begin edit: " + std::to_string(kSynthCutoff) + "\n";
+        const std::string end = "end edit: " + std::to_string(kSynthCutoff) + "\n";
+        const size_t begun = draggedOutput.find(begin);
+        EXPECT_NE(begun, std::string::npos) << draggedOutput;
+        size_t previous = begun;
         for (double value : {start + 2 * Layout::kDragGain, dragged})
         {
             char line[64];
             std::snprintf(line, sizeof(line), "automation: %d=%g\n", int(kSynthCutoff), value);
-            EXPECT_NE(draggedOutput.find(line), std::string::npos) << line << draggedOutput;
+            const size_t at =
+                draggedOutput.find(line, previous == std::string::npos ? 0 : previous);
+            EXPECT_NE(at, std::string::npos) << line << draggedOutput;
+            previous = at;
         }
+        const size_t ended = draggedOutput.find(end, previous == std::string::npos ? 0 : previous);
+        EXPECT_NE(ended, std::string::npos) << draggedOutput;
+        EXPECT_EQ(draggedOutput.find(begin, begun + 1), std::string::npos) << draggedOutput;
         char listed[96];
         std::snprintf(listed, sizeof(listed),
                       "parameter 0: name \"Cutoff\" label \"\" display \"\" value %g", dragged);
@@ -297,7 +308,8 @@ TEST_F(SynthPanel, ParameterSetByTheHostMovesItsControl)
 }
 
 // Opening and closing the editor fifty times leaves, after closing and unloading, what one
-// opening leaves: no window, no socket of the plug-in, the host's own threads.
+// opening leaves: no window, no socket of the plug-in, the host's own threads; each opening
+// showed its window, even with no editor time.
 TEST_F(SynthPanel, FiftyOpeningsLeaveNoWindowConnectionOrThread)
 {
     for (const char* cycles : {"1", "50"})
@@ -305,9 +317,24 @@ TEST_F(SynthPanel, FiftyOpeningsLeaveNoWindowConnectionOrThread)
         SCOPED_TRACE(cycles);
         ProgramRun run = RunHost({"--editor", "0", "--editor-cycles", cycles, "--report-threads"});
         ASSERT_EQ(run.status, 0) << run.output;
+        const std::string shown =
+            std::string("editor openings shown: ") + cycles + " of " + cycles + "\n";
+        EXPECT_NE(run.output.find(shown), std::string::npos) << shown << run.output;
         for (const char* line :
              {"editor windows after close: 0\n", "plug-in windows after unload: 0\n",
               "plug-in sockets after unload: 0\n", "threads after unload: 3\n"})
             EXPECT_NE(run.output.find(line), std::string::npos) << line << "\n" << run.output;
     }
+}
+
+// A host that destroys its window with the editor still in it, then closes the editor, can open
+// the editor again in a new window, and it shows there.
+TEST_F(SynthPanel, EditorOpensAgainAfterTheHostDestroyedItsWindowFirst)
+{
+    ProgramRun run =
+        RunHost({"--editor", "0.2", "--editor-cycles", "3", "--editor-destroy-parent-first"});
+    ASSERT_EQ(run.status, 0) << run.output;
+    for (const char* line :
+         {"editor openings shown: 3 of 3\n", "plug-in windows after unload: 0\n"})
+        EXPECT_NE(run.output.find(line), std::string::npos) << line << "\n" << run.output;
 }

@@ -113,7 +113,13 @@ void CMultiLineEditor::GetState(CMultiLineStateData& state) const
 
 std::map<int32_t, int32_t> CMultiLineEditor::GetLineMarkers() const
 {
-    std::map<int32_t, int32_t> markers = m_markersBeyondText;
+    // The markers kept for lines the text did not have, unless the text has grown to them:
+    // those lines carry their own flags now.
+    std::map<int32_t, int32_t> markers;
+    const int32_t lineCount = m_buffer.GetLineCount();
+    for (const auto& [line, value] : m_markersBeyondText)
+        if (line < 0 || line >= lineCount)
+            markers.emplace(line, value);
     SaveLineFlags(m_buffer, markers);
     return markers;
 }

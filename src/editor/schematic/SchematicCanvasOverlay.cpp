@@ -36,11 +36,6 @@ constexpr int kAlignNear = 0;
 constexpr int kAlignCentre = 1;
 constexpr int kAlignFar = 2;
 
-platform::RectF Moved(const platform::RectF& rect, platform::PointF by)
-{
-    return {rect.X + by.X, rect.Y + by.Y, rect.Width, rect.Height};
-}
-
 // A connector name holds its short form, the two characters "\n" and its long form.
 std::string LongConnectorName(const std::string& name)
 {
@@ -66,7 +61,7 @@ void CSchematicCanvas::DrawSelectionOverlay(platform::Graphics& graphics,
         return;
     const float zoom = GetZoom();
     const platform::PointF origin = GetOrigin();
-    const platform::RectF contentClip = Moved(clip, origin);
+    const platform::RectF contentClip = ClientRectToContent(clip);
     const CSmoothingScope smoothing(graphics, false);
     if (!RectsOverlap(GetSelectionRedrawRect(true), contentClip))
         return;
@@ -90,7 +85,7 @@ void CSchematicCanvas::DrawSelectionOverlay(platform::Graphics& graphics,
     DrawModuleContent(graphics, origin, &clip, withoutLinks, selected, {});
     for (const CInstHandle& item : m_selection)
     {
-        const platform::RectF rect = Moved(item.GetRect(zoom), {-origin.X, -origin.Y});
+        const platform::RectF rect = ContentRectToClient(item.GetRect(zoom));
         if (several && grayOut && !item.IsModule())
         {
             const platform::SolidBrush veil{
@@ -112,7 +107,7 @@ void CSchematicCanvas::DrawSelectionOverlay(platform::Graphics& graphics,
     if (several || !stripCorner)
     {
         const platform::RectF group =
-            Moved(GetItemsBounds(m_selection, true, false, false), {-origin.X, -origin.Y});
+            ContentRectToClient(GetItemsBounds(m_selection, true, false, false));
         platform::Pen pen(platform::Color(GetSchematicColour(kStyleActiveSelectionAreaBorder)),
                           GetSchematicFloat(kStyleActiveSelectionAreaWidth) * zoom);
         pen.SetDashStyle(platform::DashStyle::Dash);
@@ -127,7 +122,7 @@ void CSchematicCanvas::DrawItemHighlight(platform::Graphics& graphics, const CIn
 {
     const float zoom = GetZoom();
     const platform::PointF origin = GetOrigin();
-    const platform::RectF rect = Moved(item.GetRect(zoom), {-origin.X, -origin.Y});
+    const platform::RectF rect = ContentRectToClient(item.GetRect(zoom));
     // The part left out: a module's body inside its connector margins, else the panel area.
     platform::GraphicsPath panel;
     if (item.IsModule() && item.DrawsPanelFrame())
@@ -165,8 +160,7 @@ void CSchematicCanvas::DrawItemBorder(platform::Graphics& graphics, const CInstH
                                       bool squareBottomLeft) const
 {
     const float zoom = GetZoom();
-    const platform::PointF origin = GetOrigin();
-    const platform::RectF rect = Moved(item.GetRect(zoom), {-origin.X, -origin.Y});
+    const platform::RectF rect = ContentRectToClient(item.GetRect(zoom));
     const platform::Pen pen(
         platform::Color(GetSchematicColour(item.m_flags != 0 ? kStyleActiveSelectionFlashBorder
                                                              : kStyleActiveSelectionBorder)),
@@ -225,7 +219,6 @@ void CSchematicCanvas::DrawSyncCount(platform::Graphics& graphics, const CInstHa
 void CSchematicCanvas::DrawLongLabels(platform::Graphics& graphics, const CInstHandle& item) const
 {
     const float zoom = GetZoom();
-    const platform::PointF origin = GetOrigin();
     const std::unique_ptr<platform::Font> font = CreateUiFont(kLongLabelFontRole, 1.1f * zoom);
     const platform::Pen border(platform::Color(GetSchematicColour(kStyleConnectorLongLabelBorder)),
                                GetSchematicFloat(kStyleConnectorLongLabelBorderWidth) * zoom);
@@ -234,8 +227,7 @@ void CSchematicCanvas::DrawLongLabels(platform::Graphics& graphics, const CInstH
         const std::string name = item.GetConnectorName(number);
         if (name.empty())
             continue;
-        const platform::RectF r =
-            Moved(GetConnectorLabelRect(item, number), {-origin.X, -origin.Y});
+        const platform::RectF r = ContentRectToClient(GetConnectorLabelRect(item, number));
         const float half = r.Height / 2;
         platform::GraphicsPath fill;
         platform::GraphicsPath outline;

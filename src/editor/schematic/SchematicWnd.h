@@ -239,7 +239,8 @@ public:
     // point again inside the client area and the schematic's extent.
     platform::PointF SnapClientPoint(platform::PointF point, bool snap) const;
     // Mode 2 from a press on a selected item: the selection follows the pointer in whole grid
-    // units, inside the extent; a single moved component gets automatic link candidates.
+    // units, inside the extent; a single moved component gets automatic link candidates from the
+    // press on.
     void BeginMove(platform::PointF press);
     void DragMove(platform::PointF previous, platform::PointF next);
     // Where the grab point may go so that the selection stays inside the extent, snapped.
@@ -247,6 +248,8 @@ public:
     // The live move taken back and made again as one undo step (none for a zero offset), then
     // the link actions applied during the move, each its own step.
     void CommitMove(platform::PointF offset);
+    // Puts the moved items back at the press and takes back the links made while they moved.
+    void UndoLiveMove();
     void EndMove();
     // Mode 5 from a press on empty background: dragged rightwards the band selects the items it
     // encloses, leftwards those it touches; with Shift it toggles them against the selection at

@@ -157,15 +157,14 @@ void CSchematicWnd::OnGestureCancel(int32_t mode)
         m_bentLink.SetPoints(m_bentLinkPoints, m_canvas.GetZoom());
     if (mode == kModeMoveSelection)
     {
-        m_canvas.MoveSelection({-m_moveOffset.X, -m_moveOffset.Y}, false);
-        m_moveOffset = {0, 0};
-        std::vector<std::unique_ptr<CSchematicAction>> queued = m_autoLinks.TakeQueuedActions();
-        for (auto action = queued.rbegin(); action != queued.rend(); ++action)
-            (*action)->Dispatch(kActionUndo, 0);
+        UndoLiveMove();
+        // The candidates found for the abandoned position are never made.
+        m_autoLinks.Cancel();
         EndMove();
     }
     if (mode == kModeSelectionBand)
     {
+        ShowSyncMarksOfSelection(true);
         m_canvas.SelectItems(m_bandSavedSelection, false);
         ShowSyncMarksOfSelection(true);
         m_bandSavedSelection.clear();

@@ -326,6 +326,7 @@ void CSchematicWnd::OnCaptureChanged(platform::WindowHandle newCapture)
 
 void CSchematicWnd::CancelGesture()
 {
+    const CViewLock lock = LockView();
     const int32_t mode = m_mouseMode;
     if (mode == kModeIdle)
         return;

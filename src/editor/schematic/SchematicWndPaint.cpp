@@ -11,6 +11,7 @@
 #include "platform/draw/RectI.h"
 #include "platform/ui/WindowMessages.h"
 #include "platform/ui/WindowSystem.h"
+#include "primitives/gui/draw/DrawGeometry.h"
 #include "style/SchematicStyle.h"
 
 #include <algorithm>
@@ -24,11 +25,8 @@ constexpr float kPictureEpsilon = 1.1920929e-7f;
 // The smallest whole-pixel rectangle around a float rectangle.
 platform::Rect OuterPixels(const platform::RectF& rect)
 {
-    const int32_t left = int32_t(std::floor(rect.X));
-    const int32_t top = int32_t(std::floor(rect.Y));
-    const int32_t right = int32_t(std::ceil(rect.X + rect.Width));
-    const int32_t bottom = int32_t(std::ceil(rect.Y + rect.Height));
-    return {left, top, right - left, bottom - top};
+    const platform::RectF outer = RoundRectOut(rect);
+    return {int32_t(outer.X), int32_t(outer.Y), int32_t(outer.Width), int32_t(outer.Height)};
 }
 
 platform::RectF RoundedRect(float x, float y, float width, float height)

@@ -71,6 +71,8 @@ void CSchematicWnd::BeginMove(platform::PointF press)
     m_grabOffset = {grab.X - bounds.X, grab.Y - bounds.Y};
     for (const CInstHandle& item : m_moveItems)
         item.HideSyncMark();
+    if (m_moveItems.size() == 1)
+        m_autoLinks.Search(m_moveItems.front());
 }
 
 platform::PointF CSchematicWnd::ClampMovePoint(platform::PointF point) const
@@ -114,10 +116,23 @@ void CSchematicWnd::DragMove(platform::PointF previous, platform::PointF next)
     RedrawArea(RoundRectOut(area), 0);
 }
 
+void CSchematicWnd::UndoLiveMove()
+{
+    m_canvas.MoveSelection({-m_moveOffset.X, -m_moveOffset.Y}, false);
+    m_moveOffset = {0, 0};
+    std::vector<std::unique_ptr<CSchematicAction>> queued = m_autoLinks.TakeQueuedActions();
+    for (auto action = queued.rbegin(); action != queued.rend(); ++action)
+        (*action)->Dispatch(kActionUndo, 0);
+}
+
 void CSchematicWnd::CommitMove(platform::PointF offset)
 {
     if (!IsEditingAllowed())
+    {
+        // Editing stopped while the items moved: the move and its links are taken back.
+        UndoLiveMove();
         return;
+    }
     // The live move is taken back so that the action makes the change.
     m_canvas.MoveSelection({-offset.X, -offset.Y}, false);
     m_moveOffset = {0, 0};
@@ -134,6 +149,7 @@ void CSchematicWnd::CommitMove(platform::PointF offset)
 
 void CSchematicWnd::EndMove()
 {
+    m_autoLinks.TakeQueuedActions();
     for (const CInstHandle& item : m_moveItems)
         item.ShowSyncMark();
     m_moveItems.clear();
@@ -174,6 +190,8 @@ void CSchematicWnd::ShowSyncMarksOfSelection(bool show)
 
 void CSchematicWnd::ApplyBandSelection(bool shift)
 {
+    // An item the band has left shows its sync mark again.
+    ShowSyncMarksOfSelection(true);
     m_canvas.SelectItems(m_bandSavedSelection, false);
     ShowSyncMarksOfSelection(true);
     if (m_bandRect.Width >= 0)

@@ -37,19 +37,12 @@ const std::string kCodeText =
 
 const bool kRegistered = RegisterNamedCodeSource(CInstSeqStream::kCodeName, kCodeText);
 
-uint64_t AddressOf(const void* field)
+SampleBuffer NewRing()
 {
-    return static_cast<uint64_t>(reinterpret_cast<uintptr_t>(field));
-}
-
-float* NewRing()
-{
-    constexpr size_t bytes = sizeof(float) * size_t(CInstSeqStream::kRingFloats);
-    void* memory = std::aligned_alloc(16, bytes);
-    if (memory == nullptr)
+    SampleBuffer ring = AllocateSampleBuffer(size_t(CInstSeqStream::kRingFloats));
+    if (!ring)
         throw std::bad_alloc();
-    std::memset(memory, 0, bytes);
-    return static_cast<float*>(memory);
+    return ring;
 }
 
 // The meter's ballistics: it rises within 5 ms and falls within 500 ms to 1 %.
@@ -58,11 +51,6 @@ constexpr double kFallSeconds = 0.5;
 constexpr double kSettledFraction = 0.01;
 
 } // namespace
-
-void CInstSeqStream::FreeRing::operator()(float* ring) const
-{
-    std::free(ring);
-}
 
 CInstSeqStream::CInstSeqStream(CInstCustom* parent, platform::PointF position)
     : CInstStreamBase(kTypeId, parent, position), IStreamEndPoint(CInst::GetSynth()),

@@ -8,6 +8,7 @@
 
 #include "dsp/InstStreamBase.h"
 #include "graph/EngineListeners.h"
+#include "graph/SampleBuffer.h"
 #include "media/sequencer/SeqIO.h"
 
 #include <atomic>
@@ -75,17 +76,12 @@ public:
     void R2L_InitData(int32_t passId, CMonoSoundProcess* soundProcess) override;
 
 private:
-    struct FreeRing
-    {
-        void operator()(float* ring) const;
-    };
-
     void BindFields();
 
     // Read and written by the generated code through the bound symbols, on the render thread.
     int32_t m_mode = kModeBypass;
     int32_t m_counter = 0;
-    std::unique_ptr<float, FreeRing> m_ring;
+    SampleBuffer m_ring;
     // The meter, read by the track header.
     std::atomic<float> m_level{0.0f};
 };

@@ -86,8 +86,11 @@ void CSeqClipWave::RecordAudio(ISeqIO& endpoint, const CSeqBlockContext& context
     int32_t recorded = 0;
     const float* ring = endpoint.GetRecordedAudio(recorded);
     const int32_t available = std::clamp(recorded / 4 - segment.offset, 0, segment.length);
+    uint32_t appended = 0;
     if (ring != nullptr && available > 0)
-        wave->AppendReservedFrames(ring + size_t(segment.offset) * 4, uint32_t(available), 4);
-    SetLengthInSamples(GetLengthInSamples(context.samplesPerBeat) + segment.length,
+        appended =
+            wave->AppendReservedFrames(ring + size_t(segment.offset) * 4, uint32_t(available), 4);
+    // The clip is as long as the frames it holds.
+    SetLengthInSamples(GetLengthInSamples(context.samplesPerBeat) + appended,
                        context.samplesPerBeat);
 }

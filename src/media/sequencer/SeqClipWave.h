@@ -22,6 +22,7 @@ public:
     void PlayAudio(ISeqIO& endpoint, const CSeqBlockContext& context,
                    const CSeqSegment& segment) const;
     // Appends the frames the endpoint recorded in the segment (4 lanes), as far as the medium
-    // has frames reserved, and grows by the segment. Needs a medium; allocates nothing.
+    // has frames reserved, and grows by the frames appended. Needs a medium; allocates
+    // nothing.
     void RecordAudio(ISeqIO& endpoint, const CSeqBlockContext& context, const CSeqSegment& segment);
 };

@@ -30,8 +30,6 @@ constexpr uint64_t kMinClipBytes = 4 + 1 + 4 + 8 + 4 + 8 + 8 + 4;
 // A recording clip's name: the prefix and up to 11 characters of its number.
 constexpr std::string_view kRecordingPrefix = "Recording ";
 constexpr size_t kRecordingNameRoom = 32;
-// Clips a recording may add to the list before the next preparation.
-constexpr size_t kClipRoom = 2;
 
 } // namespace
 
@@ -76,11 +74,21 @@ void CSeqTrack::Load(platform::Archive& archive, int version)
 
 bool CSeqTrack::SetFlags(uint32_t flags)
 {
+    // The render thread reads the flags and plays and records under the sequencer's lock: the
+    // change and everything that follows from it happen under it too.
+    CSequencer* sequencer = m_endpoint != nullptr ? m_endpoint->GetSequencer() : nullptr;
+    std::unique_lock<std::recursive_mutex> lock;
+    if (sequencer != nullptr)
+        lock = std::unique_lock(sequencer->GetLock());
     if (flags == m_state)
         return false;
     const uint32_t old = m_state;
     m_state = flags;
     OnFlagsChanged(old);
+    // Last, once the track has ended a recording it no longer makes: a disarmed track lets
+    // go of what recording takes, the ended clip included.
+    if (sequencer != nullptr)
+        PrepareRecording();
     return true;
 }
 
@@ -88,11 +96,7 @@ void CSeqTrack::OnFlagsChanged(uint32_t)
 {
     if (m_endpoint != nullptr)
         if (CSequencer* sequencer = m_endpoint->GetSequencer())
-        {
-            std::lock_guard lock(sequencer->GetLock());
             sequencer->UpdateSoloState();
-            PrepareRecording();
-        }
 }
 
 std::unique_ptr<CSeqClip> CSeqTrack::RemoveClip(CSeqClip* clip)
@@ -238,6 +242,11 @@ void CSeqTrack::AddEvent(CSeqClip& clip, double time, const CMidiMessage* messag
 
 void CSeqTrack::FlushStaged()
 {
+    FlushStaged(nullptr);
+}
+
+void CSeqTrack::FlushStaged(std::vector<std::unique_ptr<CSeqClip>>* released)
+{
     for (size_t i = 0; i < m_stagedCount; ++i)
     {
         const StagedEvent& staged = (*m_staged)[i];
@@ -259,7 +268,7 @@ void CSeqTrack::FlushStaged()
     m_stagedCount = 0;
     for (auto& finished : m_finishedClips)
         if (finished)
-            ListRecording(std::move(finished));
+            ListRecording(std::move(finished), released);
 }
 
 void CSeqTrack::RecordMidi(const CMidiMessage& message)
@@ -277,6 +286,12 @@ void CSeqTrack::StartRecording(double position)
     // The spare is taken first: an ending recording that holds nothing becomes the next one.
     std::unique_ptr<CSeqClip> clip = std::move(m_spareClip);
     EndRecording();
+    if (m_recordingClip)
+    {
+        // The recording could not end here: it goes on, the spare stays.
+        m_spareClip = std::move(clip);
+        return;
+    }
     if (!clip)
         clip = CreateClip(GetKind());
     if (!clip)
@@ -295,27 +310,56 @@ void CSeqTrack::StartRecording(double position)
 
 void CSeqTrack::PrepareRecording()
 {
-    FlushStaged();
-    if (!IsArmed())
+    Preparation made;
+    PlanPreparation(made);
+    MakePreparation(made);
+    InstallPreparation(made);
+}
+
+void CSeqTrack::PlanPreparation(Preparation& made)
+{
+    FlushStaged(&made.released);
+    made.armed = IsArmed();
+    if (!made.armed)
     {
-        m_spareClip.reset();
-        m_staged.reset();
-        return;
+        if (m_spareClip)
+            made.released.push_back(std::move(m_spareClip));
+        made.staged = std::move(m_staged);
     }
-    if (!m_staged)
-        m_staged = std::make_unique<std::array<StagedEvent, kStagedEvents>>();
-    if (m_clips.capacity() < m_clips.size() + kClipRoom)
-        m_clips.reserve(m_clips.size() + 2 * kClipRoom);
-    if (!m_spareClip)
+    else
     {
-        m_spareClip = CreateClip(GetKind());
+        made.needsStaged = !m_staged;
+        made.needsSpare = !m_spareClip;
+    }
+    PlanAhead(made);
+}
+
+void CSeqTrack::MakePreparation(Preparation& made)
+{
+    if (made.needsStaged)
+        made.staged = std::make_unique<StagedEvents>();
+    if (made.needsSpare)
+    {
+        made.spare = CreateClip(GetKind());
+        if (made.spare)
+        {
+            made.spare->m_name.reserve(kRecordingNameRoom);
+            PrepareClip(*made.spare);
+        }
+    }
+    MakeAhead(made);
+}
+
+void CSeqTrack::InstallPreparation(Preparation& made)
+{
+    if (IsArmed())
+    {
+        if (!m_staged)
+            m_staged = std::move(made.staged);
         if (!m_spareClip)
-            return;
-        m_spareClip->m_name.reserve(kRecordingNameRoom);
+            m_spareClip = std::move(made.spare);
     }
-    PrepareClip(*m_spareClip);
-    if (m_recordingClip)
-        PrepareClip(*m_recordingClip);
+    InstallAhead(made);
 }
 
 bool CSeqTrack::KeepsRecording(const CSeqClip& clip) const
@@ -327,28 +371,26 @@ void CSeqTrack::EndRecording()
 {
     if (!m_recordingClip)
         return;
-    if (m_stagedCount > 0 && platform::IsAudioThread())
+    if (platform::IsAudioThread())
     {
-        // Its staged events are added off the render thread: the next preparation lists it.
+        // Closing a clip's notes, listing or freeing it allocates: the next preparation adds
+        // its staged events and does that off the render thread.
         for (auto& finished : m_finishedClips)
             if (!finished)
             {
                 finished = std::move(m_recordingClip);
                 return;
             }
-        // No place left: the events staged for it are lost with it.
-        const CSeqClip* lost = m_recordingClip.get();
-        const auto kept =
-            std::remove_if(m_staged->begin(), m_staged->begin() + m_stagedCount,
-                           [lost](const StagedEvent& staged) { return staged.clip == lost; });
-        m_stagedCount = size_t(kept - m_staged->begin());
+        // Not reached: only the spare starts a recording here, so at most two end between
+        // preparations. Should it happen, the recording goes on rather than being freed here.
+        return;
     }
-    else
-        FlushStaged();
+    FlushStaged();
     ListRecording(std::move(m_recordingClip));
 }
 
-void CSeqTrack::ListRecording(std::unique_ptr<CSeqClip> clip)
+void CSeqTrack::ListRecording(std::unique_ptr<CSeqClip> clip,
+                              std::vector<std::unique_ptr<CSeqClip>>* released)
 {
     if (KeepsRecording(*clip))
     {
@@ -356,12 +398,14 @@ void CSeqTrack::ListRecording(std::unique_ptr<CSeqClip> clip)
         AddClip(std::move(clip));
         return;
     }
-    // A clip that holds nothing yet becomes the spare again rather than being freed here.
+    // A clip that holds nothing yet becomes the spare again rather than being made anew.
     if (!m_spareClip && (clip->HasNoMedia() || clip->GetKind() == kSeqMediaWave))
     {
         clip->SetRecording(false);
         m_spareClip = std::move(clip);
     }
+    else if (released != nullptr)
+        released->push_back(std::move(clip));
 }
 
 void CSeqTrackPresetFloat::OnFlagsChanged(uint32_t oldFlags)

@@ -5,6 +5,7 @@
 // armed; one byte each from the lowest of the state word) and a height factor.
 
 #include "media/sequencer/SeqClip.h"
+#include "media/sequencer/SharedWave.h"
 
 #include <array>
 #include <cstdint>
@@ -42,8 +43,11 @@ public:
     virtual void Load(platform::Archive& archive, int version);
     // 0 audio, 1 MIDI, 2 automation.
     virtual int32_t GetKind() const = 0;
-    // False when equal; otherwise stores them and tells OnFlagsChanged the old ones.
+    // False when equal; otherwise, under the sequencer's lock, stores them, tells
+    // OnFlagsChanged the old ones and then prepares the recording (see PrepareRecording).
     bool SetFlags(uint32_t flags);
+    // Under the sequencer's lock: the solo state follows the flags; a track that no longer
+    // records ends its recording here.
     virtual void OnFlagsChanged(uint32_t oldFlags);
     // Takes a clip out of the list; the caller owns it then.
     virtual std::unique_ptr<CSeqClip> RemoveClip(CSeqClip* clip);
@@ -75,16 +79,24 @@ public:
     // there is one, a new one otherwise.
     void StartRecording(double position);
     // Off the render thread, under the sequencer's lock: adds the events staged on the audio
-    // thread and lists the recordings ended there; then, while the track is armed, makes what
-    // recording on the render thread takes, so that it never allocates there: a spare clip,
-    // room for two more clips in the list, the staging area, and whatever PrepareClip adds.
-    // A disarmed track lets its spare and staging area go.
+    // thread and lists, reuses or frees the recordings ended there; then, while the track is
+    // armed, makes what recording on the render thread takes, so that it never allocates
+    // there: a spare clip, the staging area, and whatever PrepareClip adds. A disarmed track
+    // lets its spare and staging area go.
     void PrepareRecording();
     bool HasSpareClip() const { return m_spareClip != nullptr; }
-    // Off the render thread, under the sequencer's lock: room for what playing the clips
-    // takes there.
-    virtual void PreparePlayback() {}
-    // Lists the recording clip when it holds data, deletes it otherwise.
+
+    // The same preparation, and room for what playing the clips takes on the render thread,
+    // in three steps, so that the sequencer's lock is held only to look and to swap: Plan
+    // (under the lock) adds what was staged and notes what is missing, Make (without it)
+    // builds that, Install (under it) swaps it in. What the track lets go stays in the
+    // preparation and is freed without the lock.
+    struct Preparation;
+    void PlanPreparation(Preparation& made);
+    void MakePreparation(Preparation& made);
+    void InstallPreparation(Preparation& made);
+    // Lists the recording clip when it holds data, reuses or deletes it otherwise. On the
+    // audio thread the clip is only set aside for the next preparation.
     void EndRecording();
     CSeqClip* GetRecordingClip() const { return m_recordingClip.get(); }
 
@@ -104,24 +116,31 @@ protected:
     bool PlaysClips() const { return IsAudible() && !IsRecordArmed(); }
     // Whether a listed clip holds data (a medium; for automation a length above 0).
     virtual bool KeepsRecording(const CSeqClip& clip) const;
-    // Readies a spare or recording clip for the render thread (see PrepareRecording).
+    // Readies a new spare clip for the render thread (see PrepareRecording).
     virtual void PrepareClip(CSeqClip&) {}
+    // The steps of a preparation that a kind of track adds (see PlanPreparation).
+    virtual void PlanAhead(Preparation&) {}
+    virtual void MakeAhead(Preparation&) {}
+    virtual void InstallAhead(Preparation&) {}
 
     // Adds a message or, without one, a value to the recording clip (made when none exists)
     // at the song position; on the audio thread it is staged instead (see PrepareRecording).
     void Record(const CMidiMessage* message, float value);
     void AddEvent(CSeqClip& clip, double time, const CMidiMessage* message, float value);
-    // Adds the staged events to their clips and lists the clips set aside.
+    // Off the render thread: adds the staged events to their clips and lists the clips set
+    // aside.
     void FlushStaged();
-    // Lists a finished recording that holds data; an empty one becomes the spare.
-    void ListRecording(std::unique_ptr<CSeqClip> clip);
+    // Off the render thread: lists a finished recording that holds data; an empty one becomes
+    // the spare or goes to released (freed when it is null).
+    void ListRecording(std::unique_ptr<CSeqClip> clip,
+                       std::vector<std::unique_ptr<CSeqClip>>* released = nullptr);
 
     ISeqIO* m_endpoint = nullptr;
     std::vector<std::unique_ptr<CSeqClip>> m_clips;
     std::unique_ptr<CSeqClip> m_recordingClip;
     std::unique_ptr<CSeqClip> m_spareClip;
 
-private:
+public:
     // An event recorded on the audio thread, kept until it is added to its clip off it.
     struct StagedEvent
     {
@@ -133,15 +152,38 @@ private:
         std::array<uint8_t, 64> bytes{};
     };
     static constexpr size_t kStagedEvents = 1024;
+    using StagedEvents = std::array<StagedEvent, kStagedEvents>;
+
+private:
+    void FlushStaged(std::vector<std::unique_ptr<CSeqClip>>* released);
 
     // Made while the track is armed.
-    std::unique_ptr<std::array<StagedEvent, kStagedEvents>> m_staged;
+    std::unique_ptr<StagedEvents> m_staged;
     size_t m_stagedCount = 0;
-    // Recordings ended on the audio thread whose staged events are not added yet.
+    // Recordings ended on the audio thread, kept for the next preparation. Only the spare
+    // starts a recording there, so at most two end between preparations.
     std::array<std::unique_ptr<CSeqClip>, 4> m_finishedClips;
 
     // A new track is shown.
     uint32_t m_state = kShown;
+};
+
+struct CSeqTrack::Preparation
+{
+    bool armed = false;
+    bool needsSpare = false;
+    bool needsStaged = false;
+    std::unique_ptr<CSeqClip> spare;
+    std::unique_ptr<StagedEvents> staged;
+    // What the track let go.
+    std::vector<std::unique_ptr<CSeqClip>> released;
+    // Audio tracks: the recording's medium and the chunk it lacks.
+    CSeqSharedWave* recordingWave = nullptr;
+    uint32_t channels = 0;
+    CSeqSharedWave::Chunk chunk;
+    // MIDI tracks: the message room playing takes, and the list made with it.
+    size_t messageRoom = 0;
+    std::vector<const CMidiMessage*> messages;
 };
 
 // The automation track of a preset value: plays the value of the last clip that has one.

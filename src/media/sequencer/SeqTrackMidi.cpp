@@ -70,7 +70,7 @@ void CSeqTrackMidi::RecordSegment(CSeqBlockContext*, const CSeqSegment* segment)
             std::max(segment->endBeat - m_recordingClip->GetPosition(), 0.0));
 }
 
-void CSeqTrackMidi::PreparePlayback()
+void CSeqTrackMidi::PlanAhead(Preparation& made)
 {
     // A clip hands a segment at most its sounding notes, its events in range and the
     // note-offs at its end: each at most all of its events.
@@ -79,5 +79,18 @@ void CSeqTrackMidi::PreparePlayback()
         if (const auto* media = dynamic_cast<const CSeqSharedMidi*>(clip->GetMedia()))
             if (const CMidiBuffer* events = media->GetEvents())
                 room += 3 * events->size();
-    m_messages.reserve(room);
+    if (room > m_messages.capacity())
+        made.messageRoom = room;
+}
+
+void CSeqTrackMidi::MakeAhead(Preparation& made)
+{
+    made.messages.reserve(made.messageRoom);
+}
+
+void CSeqTrackMidi::InstallAhead(Preparation& made)
+{
+    // The list is empty between segments: the larger one takes its place.
+    if (made.messages.capacity() > m_messages.capacity())
+        m_messages.swap(made.messages);
 }

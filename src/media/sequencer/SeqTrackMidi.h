@@ -15,9 +15,13 @@ public:
     void OnRunningChanged(bool running) override;
     void PlaySegment(CSeqBlockContext* context, const CSeqSegment* segment) override;
     void RecordSegment(CSeqBlockContext* context, const CSeqSegment* segment) override;
-    // Room in the message list for every message the clips can hand one segment.
-    void PreparePlayback() override;
     size_t GetMessageRoom() const { return m_messages.capacity(); }
+
+protected:
+    // Room in the message list for every message the clips can hand one segment.
+    void PlanAhead(Preparation& made) override;
+    void MakeAhead(Preparation& made) override;
+    void InstallAhead(Preparation& made) override;
 
 private:
     // Reused by every segment: the messages of the clips.

@@ -56,6 +56,33 @@ void CSeqTrackStream::PrepareClip(CSeqClip& clip)
     wave->ReserveFrames(wave->m_frames + CSeqSharedWave::kChunkFrames);
 }
 
+void CSeqTrackStream::PlanAhead(Preparation& made)
+{
+    if (!made.armed || !m_recordingClip)
+        return;
+    auto* wave = static_cast<CSeqSharedWave*>(m_recordingClip->GetMedia());
+    if (wave != nullptr && wave->m_channels != 0 &&
+        wave->GetReservedFrames() - wave->m_frames < CSeqSharedWave::kChunkFrames)
+    {
+        made.recordingWave = wave;
+        made.channels = wave->m_channels;
+    }
+}
+
+void CSeqTrackStream::MakeAhead(Preparation& made)
+{
+    if (made.recordingWave != nullptr)
+        made.chunk = CSeqSharedWave::MakeChunk(made.channels);
+}
+
+void CSeqTrackStream::InstallAhead(Preparation& made)
+{
+    // Only into the medium it was made for, while it still records.
+    if (made.chunk && m_recordingClip && m_recordingClip->GetMedia() == made.recordingWave &&
+        made.recordingWave->m_channels == made.channels)
+        made.recordingWave->AddChunk(std::move(made.chunk));
+}
+
 bool CSeqTrackStream::KeepsRecording(const CSeqClip& clip) const
 {
     const auto* wave = static_cast<const CSeqSharedWave*>(clip.GetMedia());

@@ -17,6 +17,10 @@ public:
 protected:
     // A wave medium of 4 channels at the sequencer's rate with a chunk of frames ahead.
     void PrepareClip(CSeqClip& clip) override;
+    // The recording's medium gets its next chunk when less than one is left ahead.
+    void PlanAhead(Preparation& made) override;
+    void MakeAhead(Preparation& made) override;
+    void InstallAhead(Preparation& made) override;
     // A recording holds data once it has frames.
     bool KeepsRecording(const CSeqClip& clip) const override;
 };

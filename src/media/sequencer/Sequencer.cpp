@@ -3,6 +3,7 @@
 #include "engine/PlaybackInfo.h"
 #include "media/sequencer/SeqIO.h"
 #include "media/sequencer/SeqTrack.h"
+#include "platform/sys/GuiThread.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -34,7 +35,29 @@ CSequencer::CSequencer(CSynth* synth)
     m_context.scratch = m_scratch.get();
 }
 
-CSequencer::~CSequencer() = default;
+CSequencer::~CSequencer()
+{
+    if (m_ticking)
+        CentralTicker<IWindowsTicker<kSequencerTickMilliseconds>>::Get().Remove(this);
+}
+
+void CSequencer::UpdateTicking()
+{
+    std::lock_guard gui(platform::GuiThread::Get().GetGuiMutex());
+    bool hasTracks = false;
+    {
+        std::lock_guard lock(m_lock);
+        hasTracks = !m_endpoints.empty();
+    }
+    if (hasTracks == m_ticking)
+        return;
+    m_ticking = hasTracks;
+    auto& ticker = CentralTicker<IWindowsTicker<kSequencerTickMilliseconds>>::Get();
+    if (hasTracks)
+        ticker.Add(this);
+    else
+        ticker.Remove(this);
+}
 
 bool CSequencer::IsRunning()
 {
@@ -120,22 +143,33 @@ void CSequencer::Stop()
 
 void CSequencer::SetRunning(bool running)
 {
-    std::lock_guard lock(m_lock);
-    if (running == m_running)
-        return;
-    m_running = running;
-    for (ISeqIO* endpoint : m_endpoints)
-        endpoint->GetTrack()->OnRunningChanged(running);
+    {
+        std::lock_guard lock(m_lock);
+        if (running == m_running)
+            return;
+        m_running = running;
+        for (ISeqIO* endpoint : m_endpoints)
+            endpoint->GetTrack()->OnRunningChanged(running);
+    }
     PrepareAhead();
 }
 
 void CSequencer::PrepareAhead()
 {
-    std::lock_guard lock(m_lock);
-    for (ISeqIO* endpoint : m_endpoints)
+    // Tracks leave under the GUI lock, so that the ones listed here stay while the lock is
+    // let go; then the render thread's try-locks fail only for a look and a swap.
+    std::lock_guard gui(platform::GuiThread::Get().GetGuiMutex());
+    for (ISeqIO* endpoint : GetEndpoints())
     {
-        endpoint->GetTrack()->PrepareRecording();
-        endpoint->GetTrack()->PreparePlayback();
+        CSeqTrack& track = *endpoint->GetTrack();
+        CSeqTrack::Preparation made;
+        {
+            std::lock_guard lock(m_lock);
+            track.PlanPreparation(made);
+        }
+        track.MakePreparation(made);
+        std::lock_guard lock(m_lock);
+        track.InstallPreparation(made);
     }
 }
 
@@ -287,6 +321,7 @@ void CSequencer::AddTrack(ISeqIO* endpoint)
         }
         UpdateSoloState();
     }
+    UpdateTicking();
     if (endpoint->UsesDefaultName() && endpoint->GetName().empty())
         endpoint->SetName("Track " + std::to_string(index + 1));
     if (m_view != nullptr)
@@ -297,16 +332,21 @@ void CSequencer::RemoveTrack(ISeqIO* endpoint)
 {
     if (endpoint == nullptr)
         return;
-    std::lock_guard lock(m_lock);
-    const auto found = std::find(m_endpoints.begin(), m_endpoints.end(), endpoint);
-    if (found != m_endpoints.end())
+    // Before the sequencer's lock, as in a preparation (see PrepareAhead).
+    std::lock_guard gui(platform::GuiThread::Get().GetGuiMutex());
     {
-        endpoint->m_savedTrackIndex = int32_t(found - m_endpoints.begin());
-        m_endpoints.erase(found);
-        if (m_view != nullptr)
-            m_view->OnTrackRemoved(endpoint);
+        std::lock_guard lock(m_lock);
+        const auto found = std::find(m_endpoints.begin(), m_endpoints.end(), endpoint);
+        if (found != m_endpoints.end())
+        {
+            endpoint->m_savedTrackIndex = int32_t(found - m_endpoints.begin());
+            m_endpoints.erase(found);
+            if (m_view != nullptr)
+                m_view->OnTrackRemoved(endpoint);
+        }
+        UpdateSoloState();
     }
-    UpdateSoloState();
+    UpdateTicking();
 }
 
 bool CSequencer::MoveTrack(ISeqIO* endpoint, ISeqIO* reference, bool after)

@@ -6,6 +6,7 @@
 // clips into its endpoint and records what the endpoint captured, and the song position moves
 // on and is published in beats.
 
+#include "engine/CentralTicker.h"
 #include "media/sequencer/SeqBlock.h"
 #include "media/sequencer/SharedMediaPool.h"
 
@@ -30,7 +31,11 @@ public:
     virtual void OnTrackChanged(ISeqIO* endpoint) = 0;
 };
 
-class CSequencer
+// While it has tracks, the sequencer ticks with the engine's other periodic work on the GUI
+// thread, with or without an editor: every tick prepares ahead (see PrepareAhead).
+constexpr int kSequencerTickMilliseconds = 25;
+
+class CSequencer : public IWindowsTicker<kSequencerTickMilliseconds>
 {
 public:
     static constexpr int kMaxSegments = 64;
@@ -85,9 +90,11 @@ public:
     std::vector<ISeqIO*> GetEndpoints();
     void UpdateSoloState();
     void RefreshView(ISeqIO* endpoint);
-    // Off the render thread (the engine's GUI pass, a start): every track makes ahead what its
-    // recording and playing take on the render thread, so that nothing is allocated there.
+    // Off the render thread (every tick, a start): every track makes ahead what its recording
+    // and playing take on the render thread, so that nothing is allocated there.
     void PrepareAhead();
+    void Tick() override { PrepareAhead(); }
+    bool IsTicking() const { return m_ticking; }
 
     void SetView(ISeqView* view) { m_view = view; }
     ISeqView* GetView() const { return m_view; }
@@ -105,6 +112,9 @@ private:
     void CutBlock(int32_t sampleCount);
     void CompleteBlock();
     void PublishPosition();
+    // Joins the ticker while there are tracks and leaves it without; under the GUI lock, which
+    // comes before the sequencer's lock as in a tick.
+    void UpdateTicking();
 
     ISeqView* m_view = nullptr;
     CSynth* m_synth;
@@ -126,4 +136,6 @@ private:
     std::unique_ptr<float, void (*)(float*)> m_scratch;
     // Render thread only: the latest block still has to be finished.
     bool m_finishPending = false;
+    // In the ticker's list; under the GUI lock.
+    bool m_ticking = false;
 };

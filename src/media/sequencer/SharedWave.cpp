@@ -30,9 +30,9 @@ CSeqSharedWave::CSeqSharedWave(CSeqSharedMediaPool* pool) : CSeqSharedMedia(pool
 
 CSeqSharedWave::~CSeqSharedWave() = default;
 
-CSeqSharedWave::Chunk CSeqSharedWave::NewChunk() const
+CSeqSharedWave::Chunk CSeqSharedWave::MakeChunk(uint32_t channels)
 {
-    const size_t bytes = size_t(m_channels) * kChunkFrames * sizeof(float);
+    const size_t bytes = size_t(channels) * kChunkFrames * sizeof(float);
     void* memory = std::aligned_alloc(16, bytes);
     if (memory == nullptr)
         throw std::bad_alloc();
@@ -60,7 +60,7 @@ void CSeqSharedWave::ReserveFrames(uint32_t frames)
     if (m_channels == 0)
         return;
     while (GetReservedFrames() < frames)
-        m_chunks.push_back(NewChunk());
+        m_chunks.push_back(MakeChunk(m_channels));
 }
 
 uint32_t CSeqSharedWave::AppendReservedFrames(const float* source, uint32_t frames, uint32_t stride)
@@ -100,7 +100,7 @@ void CSeqSharedWave::LoadContent(platform::Archive& archive, int)
     while (m_frames < frames)
     {
         const uint32_t count = std::min(frames - m_frames, kChunkFrames);
-        m_chunks.push_back(NewChunk());
+        m_chunks.push_back(MakeChunk(m_channels));
         archive.Read(m_chunks.back().get(), size_t(count) * m_channels * sizeof(float));
         m_frames += count;
     }
@@ -121,7 +121,7 @@ bool CSeqSharedWave::ImportFile(const std::string& path)
     const uint32_t asked = m_channels * kChunkFrames;
     for (;;)
     {
-        Chunk chunk = NewChunk();
+        Chunk chunk = MakeChunk(m_channels);
         const uint32_t samples = reader->Read(chunk.get(), asked);
         if (samples != 0)
         {

@@ -40,6 +40,16 @@ public:
     }
     size_t GetChunkCount() const { return m_chunks.size(); }
 
+    struct FreeChunk
+    {
+        void operator()(float* chunk) const;
+    };
+    using Chunk = std::unique_ptr<float, FreeChunk>;
+    // channels x 65,536 floats, aligned to 16 bytes and zeroed: made where waiting is
+    // allowed, then added.
+    static Chunk MakeChunk(uint32_t channels);
+    void AddChunk(Chunk chunk) { m_chunks.push_back(std::move(chunk)); }
+
     uint32_t m_frames = 0;
     uint32_t m_channels = 0;
     uint32_t m_sampleRate = 0;
@@ -49,13 +59,5 @@ protected:
     void LoadContent(platform::Archive& archive, int version) override;
 
 private:
-    struct FreeChunk
-    {
-        void operator()(float* chunk) const;
-    };
-    using Chunk = std::unique_ptr<float, FreeChunk>;
-    // channels x 65,536 floats, aligned to 16 bytes and zeroed.
-    Chunk NewChunk() const;
-
     std::vector<Chunk> m_chunks;
 };

@@ -258,7 +258,8 @@ X11Backend::~X11Backend()
     m_clipboard.reset();
     ::Display* display = AsDisplay(m_display);
     for (const auto& entry : m_windows)
-        XDestroyWindow(display, entry.second.xid);
+        if (entry.second.xid != 0)
+            XDestroyWindow(display, entry.second.xid);
     for (const auto& cursor : m_cursors)
         XFreeCursor(display, cursor.second);
     CloseOwnXDisplay(display);
@@ -293,10 +294,19 @@ WindowHandle X11Backend::FromXWindow(unsigned long xid) const
 
 void X11Backend::OnCreate(Window& window)
 {
-    ::Display* display = AsDisplay(m_display);
-    WindowRect rect = window.GetRect();
     XWindowState state;
     state.parent = ParentXWindow(window);
+    CreateXWindow(window, state);
+    m_windows[window.GetHandle()] = state;
+    UpdateDragAware(window);
+    XFlush(AsDisplay(m_display));
+}
+
+void X11Backend::CreateXWindow(const Window& window, XWindowState& state)
+{
+    ::Display* display = AsDisplay(m_display);
+    WindowRect rect = window.GetRect();
+    state.mapped = false;
     XSetWindowAttributes attributes{};
     attributes.event_mask = kEventMask;
     attributes.background_pixmap = 0;
@@ -316,9 +326,6 @@ void X11Backend::OnCreate(Window& window)
         Atom deleteWindow = Intern(display, "WM_DELETE_WINDOW");
         XSetWMProtocols(display, state.xid, &deleteWindow, 1);
     }
-    m_windows[window.GetHandle()] = state;
-    UpdateDragAware(window);
-    XFlush(display);
 }
 
 void X11Backend::OnDestroy(Window& window)
@@ -326,7 +333,8 @@ void X11Backend::OnDestroy(Window& window)
     auto it = m_windows.find(window.GetHandle());
     if (it == m_windows.end())
         return;
-    XDestroyWindow(AsDisplay(m_display), it->second.xid);
+    if (it->second.xid != 0)
+        XDestroyWindow(AsDisplay(m_display), it->second.xid);
     m_windows.erase(it);
     XFlush(AsDisplay(m_display));
 }
@@ -351,7 +359,19 @@ void X11Backend::OnChange(Window& window)
     XWindowState& state = it->second;
     WindowRect rect = window.GetRect();
     unsigned long parent = ParentXWindow(window);
-    const bool reparented = parent != state.parent;
+    bool reparented = parent != state.parent;
+    // A host may have destroyed the window ours was in, and ours with it, before its destruction
+    // was read: a window moving to a new parent is checked, and a dead one is made anew there.
+    XWindowAttributes attributes{};
+    if (reparented && state.xid != 0 && !XGetWindowAttributes(display, state.xid, &attributes))
+        state.xid = 0;
+    if (state.xid == 0)
+    {
+        state.parent = parent;
+        CreateXWindow(window, state);
+        UpdateDragAware(window);
+        reparented = false;
+    }
     if (reparented)
     {
         XReparentWindow(display, state.xid, parent, rect.left, rect.top);
@@ -857,6 +877,15 @@ void X11Backend::HandleEvent(void* rawEvent)
         return;
     switch (event.type)
     {
+    case DestroyNotify:
+        // Ours went with a window of the host's: the next change makes it anew.
+        if (auto it = m_windows.find(handle);
+            it != m_windows.end() && it->second.xid == event.xdestroywindow.window)
+        {
+            it->second.xid = 0;
+            it->second.mapped = false;
+        }
+        break;
     case Expose:
     {
         const XExposeEvent& expose = event.xexpose;

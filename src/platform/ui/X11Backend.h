@@ -82,6 +82,8 @@ private:
     WindowHandle FromXWindow(unsigned long xid) const;
     void HandleEvent(void* event);
     void Restack(const Window& window);
+    // Creates the X window of the window under state.parent, into state.
+    void CreateXWindow(const Window& window, XWindowState& state);
     // Reads and hands on events (and paints) until the condition holds.
     void RunModalLoop(const std::function<bool()>& done);
     // XDND: the messages of a drag source over one of our windows.

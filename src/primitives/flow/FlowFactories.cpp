@@ -41,8 +41,8 @@ namespace
 template <typename T> void RegisterWithLegacyIds(CFactoryTable& table)
 {
     table.Register<T>(T::kTypeId);
-    for (int16_t legacyId : T::kLegacyTypeIds)
-        table.Register<T>(legacyId);
+    for (const CInstAllBase::LegacyTypeId& legacy : T::kLegacyTypeIds)
+        table.Register<T>(legacy.typeId);
 }
 
 } // namespace

@@ -5,21 +5,10 @@
 #include "platform/Archive.h"
 #include "registry/ConnectorTypes.h"
 
-namespace
-{
-
-constexpr CInstAllBase::LegacyTypeId kLastSwitchLegacyIds[] = {
-    {93, {kCtInt, 0}},           {97, {kCtFloat, 0}},       {125, {kCtString, 0}},
-    {404, {kCtColour, 0}},       {450, {kCtFloatArray, 0}}, {1016, {kCtIntArray, 0}},
-    {1017, {kCtStringArray, 0}},
-};
-
-} // namespace
-
 CInstAllLSwitch::CInstAllLSwitch(int16_t typeCode, CInstCustom* parent, platform::PointF position)
     : CInstAllHeldValue(kTypeId, parent, position)
 {
-    ApplyLegacyTypeId(typeCode, kLastSwitchLegacyIds);
+    ApplyLegacyTypeId(typeCode, kLegacyTypeIds);
 }
 
 std::string CInstAllLSwitch::GetName()

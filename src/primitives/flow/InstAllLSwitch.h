@@ -8,9 +8,12 @@ class CInstAllLSwitch final : public CInstAllHeldValue
 {
 public:
     static constexpr int16_t kTypeId = 1054;
-    // Older ids that preset input 0: 93 Int, 97 Float, 125 String, 404 Colour, 450 FloatArray,
-    // 1016 IntArray, 1017 StringArray.
-    static constexpr int16_t kLegacyTypeIds[] = {93, 97, 125, 404, 450, 1016, 1017};
+    // Older ids, each presetting input 0.
+    static constexpr LegacyTypeId kLegacyTypeIds[] = {
+        {93, {kCtInt, 0}},           {97, {kCtFloat, 0}},       {125, {kCtString, 0}},
+        {404, {kCtColour, 0}},       {450, {kCtFloatArray, 0}}, {1016, {kCtIntArray, 0}},
+        {1017, {kCtStringArray, 0}},
+    };
 
     CInstAllLSwitch(int16_t typeCode, CInstCustom* parent, platform::PointF position);
 

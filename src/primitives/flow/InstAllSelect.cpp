@@ -9,12 +9,6 @@
 namespace
 {
 
-constexpr CInstAllBase::LegacyTypeId kSelectLegacyIds[] = {
-    {94, {kCtString, kCtString}},
-    {101, {kCtFloat, kCtFloat}},
-    {293, {kCtInt, kCtInt}},
-};
-
 constexpr int kSelectorInput = 2;
 
 } // namespace
@@ -22,7 +16,7 @@ constexpr int kSelectorInput = 2;
 CInstAllSelect::CInstAllSelect(int16_t typeCode, CInstCustom* parent, platform::PointF position)
     : CInstAllHeldValue(kTypeId, parent, position)
 {
-    ApplyLegacyTypeId(typeCode, kSelectLegacyIds);
+    ApplyLegacyTypeId(typeCode, kLegacyTypeIds);
 }
 
 std::string CInstAllSelect::GetName()

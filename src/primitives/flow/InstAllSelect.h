@@ -8,8 +8,12 @@ class CInstAllSelect final : public CInstAllHeldValue
 {
 public:
     static constexpr int16_t kTypeId = 1057;
-    // Older ids that preset both value inputs: 94 String, 101 Float, 293 Int.
-    static constexpr int16_t kLegacyTypeIds[] = {94, 101, 293};
+    // Older ids, each presetting both value inputs.
+    static constexpr LegacyTypeId kLegacyTypeIds[] = {
+        {94, {kCtString, kCtString}},
+        {101, {kCtFloat, kCtFloat}},
+        {293, {kCtInt, kCtInt}},
+    };
 
     CInstAllSelect(int16_t typeCode, CInstCustom* parent, platform::PointF position);
 

@@ -9,12 +9,6 @@
 namespace
 {
 
-constexpr CInstAllBase::LegacyTypeId kTriggerSwitchLegacyIds[] = {
-    {90, {kCtInt, 0}},          {100, {kCtFloat, 0}},      {104, {kCtString, 0}},
-    {129, {kCtArea, 0}},        {496, {kCtFloatArray, 0}}, {497, {kCtIntArray, 0}},
-    {498, {kCtStringArray, 0}},
-};
-
 constexpr int kValueInput = 0;
 constexpr int kTriggerInput = 1;
 // Streams before this version hold no area.
@@ -25,7 +19,7 @@ constexpr int kFirstHeldAreaVersion = 128;
 CInstAllTSwitch::CInstAllTSwitch(int16_t typeCode, CInstCustom* parent, platform::PointF position)
     : CInstAllHeldValue(kTypeId, parent, position)
 {
-    ApplyLegacyTypeId(typeCode, kTriggerSwitchLegacyIds);
+    ApplyLegacyTypeId(typeCode, kLegacyTypeIds);
 }
 
 std::string CInstAllTSwitch::GetName()

@@ -8,9 +8,12 @@ class CInstAllTSwitch final : public CInstAllHeldValue
 {
 public:
     static constexpr int16_t kTypeId = 1053;
-    // Older ids that preset input 0: 90 Int, 100 Float, 104 String, 129 Area, 496 FloatArray,
-    // 497 IntArray, 498 StringArray.
-    static constexpr int16_t kLegacyTypeIds[] = {90, 100, 104, 129, 496, 497, 498};
+    // Older ids, each presetting input 0.
+    static constexpr LegacyTypeId kLegacyTypeIds[] = {
+        {90, {kCtInt, 0}},          {100, {kCtFloat, 0}},      {104, {kCtString, 0}},
+        {129, {kCtArea, 0}},        {496, {kCtFloatArray, 0}}, {497, {kCtIntArray, 0}},
+        {498, {kCtStringArray, 0}},
+    };
 
     CInstAllTSwitch(int16_t typeCode, CInstCustom* parent, platform::PointF position);
 

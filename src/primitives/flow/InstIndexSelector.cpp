@@ -68,15 +68,13 @@ void CInstIndexSelector::Save(platform::Archive& archive)
 void CInstIndexSelector::Detach()
 {
     CInstOptionSelector::Detach();
-    if (m_propertyItem != nullptr && m_propertyItem->GetModule() != nullptr)
-        RemoveFromModuleAttachList();
+    DetachPropertyPart(*this, m_propertyItem);
 }
 
 void CInstIndexSelector::Attach()
 {
     CInstOptionSelector::Attach();
-    if (m_propertyItem != nullptr && m_propertyItem->GetModule() != nullptr)
-        AddToModuleAttachList();
+    AttachPropertyPart(*this, m_propertyItem);
 }
 
 void CInstIndexSelector::OnDetach()
@@ -139,7 +137,10 @@ void CInstIndexSelector::OnPropertyValue(int32_t passId, int)
 {
     if (m_propertyItem == nullptr)
         return;
-    MarkSelected(m_propertyItem->R2L_GetInt(passId, 0));
+    // An index the list does not hold keeps the current selection.
+    const int32_t chosen = m_propertyItem->R2L_GetInt(passId, 0);
+    if (chosen >= -1 && chosen < static_cast<int32_t>(m_options.size()))
+        MarkSelected(chosen);
     FireOutputs(passId);
     if (IsInRootModule())
         InvalidateOptions();
@@ -188,7 +189,6 @@ void CInstIndexSelector::L2R_TriggerId(int32_t passId, int index)
 {
     if (!RefreshOptions())
         return;
-    m_changed = false;
     CSynth* synth = GetSynth();
     if (synth != nullptr && (index == kSortInput || index == kNameInput) && IsInRootModule())
         synth->RequestRedraw(this, nullptr, false);
@@ -222,8 +222,8 @@ bool CInstIndexSelector::RefreshOptions()
     const bool sorted = sortInput->GetBoolean(NewPassId());
     // The text and the sort flag are remembered on both paths, so an unchanged list is
     // neither split again nor taken for a change.
-    m_changed = text != m_lastOptionsText || sorted != m_lastSorted;
-    if (m_changed)
+    const bool listChanged = text != m_lastOptionsText || sorted != m_lastSorted;
+    if (listChanged)
     {
         m_options.clear();
         SplitString(text, m_options, ",", true, true);
@@ -251,8 +251,7 @@ bool CInstIndexSelector::RefreshOptions()
                 MarkSelected(static_cast<int32_t>(found - m_options.begin()));
         }
     }
-    m_changed = m_changed || m_selectedIndex != before;
-    return m_changed;
+    return listChanged || m_selectedIndex != before;
 }
 
 void CInstIndexSelector::FireOutputs(int32_t passId)

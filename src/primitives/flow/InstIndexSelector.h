@@ -71,7 +71,6 @@ public:
     CEmbeddedModule* m_propertyItem = nullptr;
     std::string m_lastOptionsText;
     bool m_lastSorted = false;
-    bool m_changed = false;
 
 private:
     // Fires outputs 0 and 1 with the pass id.

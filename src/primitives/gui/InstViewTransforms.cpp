@@ -417,8 +417,7 @@ platform::RectF CInstViewSection::MapIn(const platform::RectF& rect)
 
 platform::RectF CInstViewSection::MapToView(const platform::RectF& rect, int32_t passId)
 {
-    platform::RectF mapped{rect.X + InputFloat(*this, 1, passId),
-                           rect.Y + InputFloat(*this, 2, passId), rect.Width, rect.Height};
+    platform::RectF mapped = MapOut(rect);
     if (IsInputConnected(*this, 3))
         mapped.Width = std::min(mapped.Width, InputFloat(*this, 3, passId));
     if (IsInputConnected(*this, 4))

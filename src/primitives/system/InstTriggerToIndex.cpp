@@ -1,6 +1,7 @@
 #include "primitives/system/InstTriggerToIndex.h"
 
 #include "editor/schematic/UiFont.h"
+#include "editor/support/graphics/GOStdPrimitiveLabel.h"
 #include "graph/ComponentTexts.h"
 #include "graph/ConnectorIn.h"
 #include "graph/OutputTrigger.h"
@@ -156,14 +157,12 @@ void CInstTriggerToIndex::DrawBody(platform::Graphics* graphics, platform::Point
     const float limit = kIndexLabelWidth * zoom;
     for (size_t i = 0; i + 1 < m_inputs.size(); ++i)
     {
-        std::string prefix = platform::Format("%d", static_cast<int>(i));
-        std::string text = prefix;
-        while (!prefix.empty() &&
-               MeasureTextRect(*graphics, text, font.get(), kUnlimitedWidth).Width > limit)
-        {
-            prefix.pop_back();
-            text = prefix + "...";
-        }
+        const std::string text = FitLabelText(
+            platform::Format("%d", static_cast<int>(i)),
+            [&](const std::string& candidate) {
+                return MeasureTextRect(*graphics, candidate, font.get(), kUnlimitedWidth).Width <=
+                       limit;
+            });
         const CConnectorIn* input = m_inputs[i];
         const platform::RectF rect{(position.X + float(input->m_xOffset) + 1) * zoom,
                                    (position.Y + float(input->m_yOffset) - 0.8f) * zoom, limit,

@@ -1,12 +1,12 @@
 #include "script/classes/ScriptFrameBlock.h"
 
 #include "engine/SlotPool.h"
-#include "platform/Format.h"
 #include "script/RubyInternal.h"
+#include "script/ScriptConversion.h"
 #include "script/classes/ScriptFrame.h"
 
 #include <algorithm>
-#include <climits>
+#include <utility>
 
 namespace
 {
@@ -29,14 +29,25 @@ CSlotPool& EventPool()
     return pool;
 }
 
-// The leading number of a String, read from a copy on the stack.
-double LeadingNumber(VALUE text)
+// A free block, reserving one more when none is free.
+CFrameBlockRef TakeOrReserveFrameBlock()
 {
-    char digits[64];
-    const size_t length = std::min(sizeof(digits) - 1, static_cast<size_t>(RSTRING_LEN(text)));
-    std::copy_n(RSTRING_PTR(text), length, digits);
-    digits[length] = '\0';
-    return platform::ParseDouble(digits);
+    CFrameBlockRef block = TakeFrameBlock();
+    if (!block)
+    {
+        BlockPool().Reserve(1);
+        block = TakeFrameBlock();
+    }
+    return block;
+}
+
+// An Array element as a sample; an Integer too large for a machine word counts as 0 instead of
+// raising.
+float ArrayElementSample(VALUE element)
+{
+    if (RB_INTEGER_TYPE_P(element) && !FIXNUM_P(element))
+        return 0.0f;
+    return ScriptToFloat(FromValue(element));
 }
 
 } // namespace
@@ -66,18 +77,15 @@ void CFrameBlockRef::Reset()
     m_block = nullptr;
 }
 
-void ReserveFrameBlocks(int32_t count)
+void WantFrameBlocks(int32_t count)
 {
-    if (count <= 0)
-        return;
-    BlockPool().Reserve(uint32_t(count));
-    ReserveFrameEvents(count * kEventsPerBlock);
+    BlockPool().Want(count);
+    WantFrameEvents(count * kEventsPerBlock);
 }
 
-void ReserveFrameEvents(int32_t count)
+void WantFrameEvents(int32_t count)
 {
-    if (count > 0)
-        EventPool().Reserve(uint32_t(count));
+    EventPool().Want(count);
 }
 
 CFrameBlockRef TakeFrameBlock()
@@ -94,6 +102,11 @@ CFrameBlockRef TakeFrameBlock()
 uint32_t CountFreeFrameBlocks()
 {
     return BlockPool().CountFree();
+}
+
+uint32_t CountMadeFrameBlocks()
+{
+    return BlockPool().GetSlotCount();
 }
 
 uint32_t CountFreeFrameEvents()
@@ -130,41 +143,57 @@ bool ScriptSmallInteger(ScriptValue scriptValue, int64_t& integer)
     return true;
 }
 
-CScriptSampleSource::CScriptSampleSource(ScriptValue value) : m_value(value)
+CTimedEventFrame* MakeScriptFrameEvent(ScriptValue value, CInst* target)
 {
-    if (const CScriptFrameData* frame = GetScriptFrame(value))
-    {
-        m_kind = Kind::Frame;
-        m_samples = frame->samples;
-        m_count = frame->samples ? std::max(frame->count, 0) : 0;
-        return;
-    }
+    const CScriptFrameData* frame = GetScriptFrame(value);
     VALUE object = ToValue(value);
-    if (!RB_SPECIAL_CONST_P(object) && RB_TYPE_P(object, T_ARRAY))
+    const bool isArray = !frame && !RB_SPECIAL_CONST_P(object) && RB_TYPE_P(object, T_ARRAY);
+    if (!frame && !isArray)
+        return nullptr;
+    const long length =
+        frame ? (frame->samples ? std::max(frame->count, 0) : 0) : RARRAY_LEN(object);
+    const int32_t count = int32_t(std::min<long>(length, 2 * kFrameBlockSamples));
+    CFrameBlockRef parts[2];
+    for (int32_t part = 0; part * kFrameBlockSamples < std::max(count, 1); ++part)
     {
-        m_kind = Kind::Array;
-        m_count = int32_t(std::min<long>(RARRAY_LEN(object), INT_MAX));
+        parts[part] = TakeOrReserveFrameBlock();
+        if (!parts[part])
+            return nullptr;
+        const int32_t first = part * kFrameBlockSamples;
+        CFrameBlock& block = *parts[part].Get();
+        block.count = std::min(count - first, kFrameBlockSamples);
+        for (int32_t i = 0; i < block.count; ++i)
+            block.samples[i] = frame ? frame->samples[first + i]
+                                     : ArrayElementSample(rb_ary_entry(object, first + i));
     }
+    auto* event = new (std::nothrow) CTimedEventFrame(target);
+    if (event == nullptr)
+    {
+        EventPool().Reserve(1);
+        event = new (std::nothrow) CTimedEventFrame(target);
+        if (event == nullptr)
+            return nullptr;
+    }
+    event->m_block = std::move(parts[0]);
+    event->m_tail = std::move(parts[1]);
+    event->m_value = value;
+    return event;
 }
 
-float CScriptSampleSource::GetSample(int32_t index) const
+int32_t CountFrameEventSamples(const CTimedEventFrame& event)
 {
-    if (index < 0 || index >= m_count)
-        return 0.0f;
-    if (m_kind == Kind::Frame)
-        return m_samples[index];
-    if (m_kind != Kind::Array)
-        return 0.0f;
-    VALUE element = RARRAY_AREF(ToValue(m_value), index);
-    if (element == Qtrue)
-        return 1.0f;
-    if (FIXNUM_P(element))
-        return float(FIX2LONG(element));
-    if (RB_FLOAT_TYPE_P(element))
-        return float(RFLOAT_VALUE(element));
-    if (!RB_SPECIAL_CONST_P(element) && RB_TYPE_P(element, T_STRING))
-        return float(LeadingNumber(element));
-    return 0.0f;
+    if (!event.m_block)
+        return 0;
+    const int32_t head = std::clamp(event.m_block->count, 0, kFrameBlockSamples);
+    if (head < kFrameBlockSamples || !event.m_tail)
+        return head;
+    return head + std::clamp(event.m_tail->count, 0, kFrameBlockSamples);
+}
+
+float FrameEventSample(const CTimedEventFrame& event, int32_t index)
+{
+    return index < kFrameBlockSamples ? event.m_block->samples[index]
+                                      : event.m_tail->samples[index - kFrameBlockSamples];
 }
 
 ScriptValue MakeScriptFrameOfBlock(const CFrameBlock& block)

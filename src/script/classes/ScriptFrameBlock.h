@@ -2,14 +2,15 @@
 // Sample blocks between the audio thread and scripts.
 //
 // Towards scripts: the audio thread takes a block from a process-wide pool that other threads
-// fill beforehand (ReserveFrameBlocks), writes its samples and sends it in a CTimedEventFrame.
+// fill beforehand (WantFrameBlocks), writes its samples and sends it in a CTimedEventFrame.
 // Whoever receives the event reads the block; a script component turns it into a new Frame on
 // the interpreter thread, so a script never shares sample memory with the audio thread. The
 // last reference gives the block back to the pool. Events of this class come from a pool too:
 // taking, sending and giving back never allocate, wait or call the interpreter.
 //
-// From scripts: CScriptSampleSource reads the samples of a Frame or an Array that a script
-// sent, without calling the interpreter.
+// From scripts: a Frame or an Array that a script sends is copied into blocks on the interpreter
+// thread at once (MakeScriptFrameEvent), so the audio thread never reads script memory, which
+// the collector may move and the script may change.
 
 #include "engine/TimedEvent.h"
 
@@ -53,16 +54,19 @@ private:
     CFrameBlock* m_block = nullptr;
 };
 
-// Makes room for count more blocks in flight, and for two events per block. Not on the audio
-// thread.
-void ReserveFrameBlocks(int32_t count);
-// Makes room for count more events in flight. Not on the audio thread.
-void ReserveFrameEvents(int32_t count);
+// A user of the pools (a bridge's constructor) wants count more blocks in flight, and two events
+// per block; its destructor gives the want back with a negative count. The pools keep as many
+// as all live users want together. Not on the audio thread.
+void WantFrameBlocks(int32_t count);
+// The same for events alone.
+void WantFrameEvents(int32_t count);
 // A free block with count 0, or none when every block is in use. Any thread.
 CFrameBlockRef TakeFrameBlock();
 // Free blocks and events at this moment (for tests).
 uint32_t CountFreeFrameBlocks();
 uint32_t CountFreeFrameEvents();
+// Blocks made so far (for tests).
+uint32_t CountMadeFrameBlocks();
 
 // A value event made on the audio thread: it carries a block of samples (its script value is
 // nil) or a plain script value that needs no interpreter (an integer). Only made with
@@ -74,12 +78,15 @@ public:
     explicit CTimedEventFrame(CFrameBlockRef block) : m_block(static_cast<CFrameBlockRef&&>(block))
     {
     }
+    explicit CTimedEventFrame(CInst* target) : CTimedEventValue(target) {}
 
     static void* operator new(size_t size, const std::nothrow_t&) noexcept;
     static void operator delete(void* memory) noexcept;
     static void operator delete(void* memory, const std::nothrow_t&) noexcept;
 
     CFrameBlockRef m_block;
+    // The samples after m_block's when a script sent more than one block holds.
+    CFrameBlockRef m_tail;
 };
 
 // The script integer of a number; no interpreter needed.
@@ -87,32 +94,16 @@ ScriptValue ScriptInteger(int32_t value);
 // A script integer that fits 62 bits, into value; false for anything else.
 bool ScriptSmallInteger(ScriptValue value, int64_t& integer);
 
-// The samples of a Frame or an Array, read in place. Array elements are taken as numbers the way
-// the script host converts them (true 1, nil and false 0, a String by its leading number); an
-// element that would need the interpreter (any other object, an Integer beyond 62 bits) counts
-// as 0. The value must stay alive and unchanged while it is read.
-class CScriptSampleSource
-{
-public:
-    explicit CScriptSampleSource(ScriptValue value);
-
-    // True for a Frame or an Array.
-    bool IsBlock() const { return m_kind != Kind::None; }
-    int32_t GetCount() const { return m_count; }
-    float GetSample(int32_t index) const;
-
-private:
-    enum class Kind
-    {
-        None,
-        Frame,
-        Array
-    };
-    Kind m_kind = Kind::None;
-    ScriptValue m_value;
-    const float* m_samples = nullptr;
-    int32_t m_count = 0;
-};
+// The samples a script sent: a Frame's, or an Array's elements taken as numbers the way the
+// script host converts them (true 1, nil and false 0, a String by its leading number, an
+// Integer beyond 62 bits 0). At most
+// two blocks' worth; the event's m_value keeps the value itself for script receivers. Null for
+// any other value, or when no block or event can be had. Interpreter thread: it may reserve.
+CTimedEventFrame* MakeScriptFrameEvent(ScriptValue value, CInst* target);
+// The count of samples an event carries in its blocks.
+int32_t CountFrameEventSamples(const CTimedEventFrame& event);
+// Sample index of the event's blocks (0 .. CountFrameEventSamples - 1).
+float FrameEventSample(const CTimedEventFrame& event, int32_t index);
 
 // A new Frame holding a copy of the block's samples. Interpreter thread.
 ScriptValue MakeScriptFrameOfBlock(const CFrameBlock& block);

@@ -12,6 +12,7 @@
 #include "script/RubyInternal.h"
 #include "script/ScriptClasses.h"
 #include "script/ScriptConversion.h"
+#include "script/classes/ScriptFrameBlock.h"
 #include "script/classes/ScriptMidi.h"
 #include "script/classes/ScriptRubyEditConnector.h"
 #include "script/component/InstRubyEdit.h"
@@ -242,7 +243,10 @@ VALUE Output(int argc, VALUE* argv, VALUE self)
     component->KeepPendingValue(passId, FromValue(value));
     if (arguments.time == now)
         component->StoreOutput(index, FromValue(value));
-    auto* event = new CTimedEventValue(component);
+    // Samples are copied now: the audio thread reads blocks, never the script's memory.
+    CTimedEventValue* event = MakeScriptFrameEvent(FromValue(value), component);
+    if (event == nullptr)
+        event = new CTimedEventValue(component);
     event->m_time = arguments.time;
     event->m_connector = output;
     event->m_outputIndex = index;

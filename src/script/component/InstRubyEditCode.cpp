@@ -519,12 +519,16 @@ void CInstRubyEdit::ParseCode(const std::string& text, std::vector<CSpanList>& l
 
 void CInstRubyEdit::PostInputEvent(int32_t index, const CScriptArg& value, double time)
 {
+    // The value is converted once (a block becomes one Frame): @ins and the argument share it.
     auto storeInput = [this, index, value]
     {
         if (index < 0 || value.GetType() == CScriptArg::kNone)
-            return;
+            return value;
+        CScriptArg converted;
+        converted.SetValue(value.ToScriptValue());
         MakeScriptArrays();
-        rb_ary_store(ToValue(m_rbIns), index, ToValue(value.ToScriptValue()));
+        rb_ary_store(ToValue(m_rbIns), index, ToValue(converted.ToScriptValue()));
+        return converted;
     };
     if (HasCallback(ScriptCallback::Event))
     {
@@ -532,12 +536,11 @@ void CInstRubyEdit::PostInputEvent(int32_t index, const CScriptArg& value, doubl
         std::string name = input ? input->GetName() : std::string();
         RunThreadEvent(new CRubyThreadEventCustom(
             "Event",
-            [this, storeInput, index, name, value, time]
+            [this, storeInput, index, name, time]
             {
-                storeInput();
                 std::vector<CScriptArg> arguments(3);
+                arguments[1] = storeInput();
                 arguments[0].SetConnector(index, name);
-                arguments[1] = value;
                 arguments[2].SetValue(FromValue(DBL2NUM(time)));
                 CallMethod("event", arguments);
             },
@@ -606,8 +609,9 @@ void CInstRubyEdit::T_Event(CTimedEventBase* event, int index)
     if (index < 0 || IsInErrorState() || !event)
         return;
     CScriptArg value;
+    // A block from the audio thread becomes a new Frame; a script's own send keeps its value.
     if (const auto* frameEvent = TimedEventCast<CTimedEventFrame>(event);
-        frameEvent && frameEvent->m_block)
+        frameEvent && frameEvent->m_block && frameEvent->m_value == kScriptNil)
         value.SetFrameBlock(frameEvent->m_block);
     else if (const auto* valueEvent = TimedEventCast<CTimedEventValue>(event))
         value.SetValue(valueEvent->m_value);

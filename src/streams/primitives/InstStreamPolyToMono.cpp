@@ -234,11 +234,6 @@ const bool kCodesRegistered = []
     return true;
 }();
 
-uint64_t AddressOf(const void* field)
-{
-    return uint64_t(reinterpret_cast<uintptr_t>(field));
-}
-
 bool IsOwnVariable(const std::string& name)
 {
     return name.compare(0, 2, "in") != 0 && name.compare(0, 3, "out") != 0;

@@ -8,6 +8,7 @@
 #include "script/classes/ScriptFrameBlock.h"
 
 #include <algorithm>
+#include <atomic>
 
 namespace
 {
@@ -39,12 +40,16 @@ CInstStreamRubyToMono::CInstStreamRubyToMono(int16_t typeCode, CInstCustom* pare
         m_code->BindSymbol("p_buffer", uint64_t(reinterpret_cast<uintptr_t>(m_ring.data())));
     }
     if (m_inputs.empty())
-        ReserveFrameEvents(kReservedEvents);
+    {
+        m_wantedEvents = kReservedEvents;
+        WantFrameEvents(m_wantedEvents);
+    }
     IBufferedInput::Register();
 }
 
 CInstStreamRubyToMono::~CInstStreamRubyToMono()
 {
+    WantFrameEvents(-m_wantedEvents);
     CSynth* engine = GetSynth();
     const bool takingDown = (engine != nullptr && engine->m_destroying) ||
                             platform::GetProcessState().tearingDown.load();
@@ -104,24 +109,17 @@ void CInstStreamRubyToMono::T_Event(CTimedEventBase* event, int index)
 {
     if (index != 0)
         return;
+    // Blocks only: what a script sent was copied into blocks when it was sent.
     if (const auto* frame = TimedEventCast<CTimedEventFrame>(event); frame && frame->m_block)
-    {
-        const CFrameBlock& block = *frame->m_block.Get();
-        WriteBlock(std::clamp(block.count, 0, kFrameBlockSamples),
-                   [&block](int32_t i) { return block.samples[i]; });
-        return;
-    }
-    const auto* value = TimedEventCast<CTimedEventValue>(event);
-    if (value == nullptr)
-        return;
-    const CScriptSampleSource source(value->m_value);
-    if (source.IsBlock())
-        WriteBlock(source.GetCount(), [&source](int32_t i) { return source.GetSample(i); });
+        WriteBlock(CountFrameEventSamples(*frame),
+                   [frame](int32_t i) { return FrameEventSample(*frame, i); });
 }
 
+// The ring and the read position change under the generated code: read them as atomics.
 float CInstStreamRubyToMono::PlainValue(int index) const
 {
-    return m_ring[index == 2 ? 0 : 200];
+    float& element = const_cast<float&>(m_ring[index == 2 ? 0 : 200]);
+    return std::atomic_ref<float>(element).load(std::memory_order_relaxed);
 }
 
 float CInstStreamRubyToMono::R2L_GetFloat(int32_t, int index)
@@ -132,7 +130,7 @@ float CInstStreamRubyToMono::R2L_GetFloat(int32_t, int index)
 int32_t CInstStreamRubyToMono::R2L_GetInt(int32_t, int index)
 {
     if (index == 1)
-        return m_readPosition;
+        return std::atomic_ref<int32_t>(m_readPosition).load(std::memory_order_relaxed);
     const float value = PlainValue(index);
     // Truncated; out of range or not a number gives 0 instead of undefined behaviour.
     return value > -2147483648.0f && value < 2147483648.0f ? int32_t(value) : 0;

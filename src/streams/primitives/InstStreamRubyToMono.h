@@ -49,6 +49,8 @@ private:
     float PlainValue(int index) const;
 
     int32_t m_lead = kInitialLead;
+    // The events this bridge asked the event pool to keep.
+    int32_t m_wantedEvents = 0;
     std::array<float, kRingSize> m_ring{};
     // Advanced by the code on the audio thread; the symbol p_counter.
     int32_t m_readPosition = 0;

@@ -36,19 +36,15 @@ CInstStreamToRuby::CInstStreamToRuby(int16_t typeCode, CInstCustom* parent,
         m_code->BindSymbol("p_buffer", uint64_t(reinterpret_cast<uintptr_t>(m_ring.data())));
         m_code->BindSymbol("p_counter", uint64_t(reinterpret_cast<uintptr_t>(&m_writePosition)));
     }
-    ReserveFrameBlocks(kReservedBlocks);
+    WantFrameBlocks(kReservedBlocks);
 }
 
 CInstStreamToRuby::~CInstStreamToRuby()
 {
+    WantFrameBlocks(-kReservedBlocks);
     // Sends still queued name this component's output.
     if (CSynth* engine = GetSynth())
         engine->CancelTimedEvents(this, true, {});
-}
-
-std::string CInstStreamToRuby::GetName()
-{
-    return platform::LoadResourceString(23516);
 }
 
 std::string CInstStreamToRuby::GetHelpText()

@@ -17,8 +17,9 @@ public:
     static constexpr int16_t kTypeId = 1034;
     static constexpr int16_t kRequestTypeId = 1036;
     static constexpr int32_t kRingSize = 4096;
-    // Blocks in flight that one bridge may need before scripts have read the earlier ones.
-    static constexpr int32_t kReservedBlocks = 8;
+    // Blocks in flight that one bridge may need before scripts have read the earlier ones: a
+    // send after every block for 100 ms at 48 kHz in blocks of 32 samples.
+    static constexpr int32_t kReservedBlocks = 48000 / 10 / 32;
 
     CInstStreamToRuby(int16_t typeCode, CInstCustom* parent, platform::PointF position);
     ~CInstStreamToRuby() override;
@@ -32,7 +33,6 @@ public:
     void OnBlockEnd(int32_t sampleCount) override;
 
     // CInst.
-    std::string GetName() override;
     std::string GetHelpText() override;
     // A request at input 1: an integer is the count, anything else 0.
     void T_Event(CTimedEventBase* event, int index) override;

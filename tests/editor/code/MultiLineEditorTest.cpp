@@ -3,8 +3,11 @@
 #include "editor/code/MultiLineEditor.h"
 #include "editor/code/MultiLineEditorOwner.h"
 #include "platform/draw/RecordingGraphics.h"
+#include "platform/ui/TextBuffer.h"
 
 #include <gtest/gtest.h>
+
+#include <map>
 
 namespace
 {
@@ -71,6 +74,24 @@ TEST(MultiLineEditor, SetStateTakesTextMarkersAndFirstLineAndSavesThem)
     CMultiLineStateData back;
     editor.GetState(back);
     EXPECT_TRUE(back.IsSameAs(state));
+}
+
+TEST(MultiLineEditor, MarkersBeyondTheTextAreKeptUntilTheTextReachesTheirLines)
+{
+    TestOwner owner;
+    CMultiLineEditor editor(&owner);
+    CMultiLineStateData state = State(Lines(3));
+    state.markers = {{-2, 8}, {1, 2}, {5, 4}, {9, 1}};
+    editor.SetState(state);
+    EXPECT_EQ(editor.GetLineMarkers(), state.markers);
+
+    // The text grows to line 5, which has no flags: its kept marker is dropped, the one of
+    // line 9 (still beyond the text) and the negative one stay.
+    platform::TextBuffer& buffer = *editor.GetBuffer();
+    buffer.Insert({2, buffer.GetLineLength(2)}, "\r\nx\r\nx\r\nx");
+    ASSERT_EQ(editor.GetLineCount(), 6);
+    const std::map<int32_t, int32_t> grown = {{-2, 8}, {1, 2}, {9, 1}};
+    EXPECT_EQ(editor.GetLineMarkers(), grown);
 }
 
 TEST(MultiLineEditor, FirstLineBeyondTheTextStopsAtTheLastLine)

@@ -132,6 +132,91 @@ TEST_F(SelectionGesturesTest, ASingleMovedComponentGetsLinkCandidatesSeveralGetN
     Release({176, 176});
 }
 
+// Two components twelve and twenty-eight units right of the auto-link neighbours' column.
+class AutoLinkGesturesTest : public SelectionGesturesTest
+{
+protected:
+    void SetUp() override
+    {
+        SelectionGesturesTest::SetUp();
+        CPreferences& preferences = GetPreferences();
+        preferences.m_enableAutoLink = true;
+        preferences.m_autoComplete = true;
+        preferences.m_completeDelay = 350;
+        preferences.m_autoLinkProximity = 8;
+        s.Box(0, 1, 12, 20);
+        s.Box(1, 0, 28, 20);
+    }
+};
+
+TEST_F(AutoLinkGesturesTest, ACancelledMoveMakesNoLinksForTheAbandonedPosition)
+{
+    BoxInst* placed = s.Box(1, 1, 40, 30);
+    Press({336, 256});
+    Move({176, 176});
+    ASSERT_TRUE(window.GetAutoLinks().IsShown());
+    window.CancelGesture();
+    EXPECT_EQ(At(placed), (platform::PointF{40, 30}));
+    EXPECT_FALSE(window.GetAutoLinks().IsShown());
+    Advance(350 + 500);
+    EXPECT_TRUE(s.root->m_content->m_links.empty());
+    EXPECT_EQ(Steps(), 0);
+}
+
+TEST_F(AutoLinkGesturesTest, APressOnASingleComponentSearchesBeforeItMoves)
+{
+    // Already between its neighbours: the press alone shows the candidates.
+    s.Box(1, 1, 20, 20);
+    Press({176, 176});
+    EXPECT_TRUE(window.GetAutoLinks().IsShown());
+    EXPECT_EQ(window.GetAutoLinks().GetCandidates().size(), 2u);
+    Release({176, 176});
+    window.GetAutoLinks().Cancel();
+}
+
+TEST_F(AutoLinkGesturesTest, AMoveReleasedAfterEditingStoppedIsTakenBackWithItsLinks)
+{
+    BoxInst* placed = s.Box(1, 1, 40, 30);
+    Press({336, 256});
+    Move({176, 176});
+    Advance(350 + 500);
+    ASSERT_EQ(s.root->m_content->m_links.size(), 2u);
+    SetRunMode(2);
+    Release({176, 176});
+    SetRunMode(0);
+    EXPECT_EQ(window.m_mouseMode, kModeIdle);
+    EXPECT_EQ(At(placed), (platform::PointF{40, 30}));
+    EXPECT_TRUE(s.root->m_content->m_links.empty());
+    EXPECT_TRUE(window.GetAutoLinks().TakeQueuedActions().empty());
+    EXPECT_EQ(Steps(), 0);
+}
+
+TEST_F(SelectionGesturesTest, AModuleTheBandLeftShowsItsSyncMarkAgain)
+{
+    CInstCustom* module = s.AddModule();
+    module->m_x = 20;
+    module->m_y = 25;
+    // Leftwards from the empty corner the band touches the module at client (152, 200), then
+    // shrinks off it; once more, then the band is cancelled.
+    for (const bool cancel : {false, true})
+    {
+        SCOPED_TRACE(cancel ? "cancelled" : "released");
+        Press({398, 298});
+        Move({140, 190});
+        ASSERT_TRUE(module->m_syncMarkerSuppressed);
+        if (cancel)
+            window.CancelGesture();
+        else
+        {
+            Move({390, 290});
+            EXPECT_FALSE(module->m_syncMarkerSuppressed);
+            Release({390, 290});
+        }
+        EXPECT_FALSE(module->m_syncMarkerSuppressed);
+        EXPECT_EQ(window.m_mouseMode, kModeIdle);
+    }
+}
+
 TEST_F(SelectionGesturesTest, BandsEncloseRightwardsAndTouchLeftwards)
 {
     const struct

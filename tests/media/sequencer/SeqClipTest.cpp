@@ -224,16 +224,17 @@ TEST_F(SeqClipTest, RecordingAudioTakesOnlyTheFramesReservedAhead)
     const auto* wave = static_cast<const CSeqSharedWave*>(clip->GetMedia());
     EXPECT_EQ(wave->m_frames, CSeqSharedWave::kChunkFrames);
     EXPECT_EQ(wave->GetChunkCount(), 1u);
-    // The preparation reserves the next chunk; the clip's length kept to the timeline.
+    // The preparation reserves the next chunk; the clip is as long as the frames it holds.
     Sequencer().PrepareAhead();
     EXPECT_EQ(wave->GetChunkCount(), 2u);
     Block(16384);
     EXPECT_EQ(wave->m_frames, CSeqSharedWave::kChunkFrames + 16384);
-    EXPECT_EQ(clip->GetLengthInSamples(), 6.0 * 16384);
+    EXPECT_EQ(clip->GetLengthInSamples(), 5.0 * 16384);
     // A ring that reports fewer floats than the segment bounds what is taken.
     endpoint.ring.resize(4 * 100);
     Block(16384);
     EXPECT_EQ(wave->m_frames, CSeqSharedWave::kChunkFrames + 16384 + 100);
+    EXPECT_EQ(clip->GetLengthInSamples(), 5.0 * 16384 + 100);
 }
 
 TEST_F(SeqClipTest, MidiClipsSendNoteOnsAndOffsAtTheirEdges)

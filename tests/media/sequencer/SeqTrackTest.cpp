@@ -8,6 +8,7 @@
 #include "media/sequencer/SeqTrackMidi.h"
 #include "media/sequencer/SeqTrackStream.h"
 #include "media/sequencer/SharedMidi.h"
+#include "media/sequencer/SharedWave.h"
 #include "platform/Archive.h"
 #include "platform/AudioThread.h"
 
@@ -291,6 +292,212 @@ TEST_F(SeqTrackTest, TheAudioThreadRecordsNothingWhileTheLockIsHeldOrNoSpareIsRe
         track.RecordMidi(CMidiMessage::FromShortMessage(0x90, 62, 100));
         EXPECT_EQ(track.GetRecordingClip(), nullptr);
     }
+}
+
+TEST_F(SeqTrackTest, DisarmingEndsTheRecordingAndLetsGoOfWhatRecordingTakes)
+{
+    struct Case
+    {
+        const char* name;
+        std::unique_ptr<CSeqTrack> (*make)();
+    };
+    const Case cases[] = {
+        {"audio", [] { return std::unique_ptr<CSeqTrack>(new CSeqTrackStream); }},
+        {"MIDI", [] { return std::unique_ptr<CSeqTrack>(new CSeqTrackMidi); }},
+        {"automation", [] { return std::unique_ptr<CSeqTrack>(new CSeqTrackPresetFloat); }},
+    };
+    for (const Case& test : cases)
+    {
+        auto endpoint = Endpoint(test.make());
+        CSeqTrack& track = *endpoint->GetTrack();
+        track.SetFlags(CSeqTrack::kShown | CSeqTrack::kRecord);
+        ASSERT_TRUE(track.HasSpareClip()) << test.name;
+        Sequencer().Start();
+        track.StartRecording(0.0); // takes the spare; records nothing
+        ASSERT_NE(track.GetRecordingClip(), nullptr) << test.name;
+        track.SetFlags(CSeqTrack::kShown);
+        // The empty recording ends and is not kept as a spare of the disarmed track.
+        EXPECT_EQ(track.GetRecordingClip(), nullptr) << test.name;
+        EXPECT_FALSE(track.HasSpareClip()) << test.name;
+        EXPECT_TRUE(track.GetClips().empty()) << test.name;
+        Sequencer().Stop();
+    }
+}
+
+TEST_F(SeqTrackTest, FlagChangesAndWhatFollowsFromThemRunUnderTheSequencerLock)
+{
+    // A MIDI track that looks, while its flags change, whether another thread could take the
+    // sequencer's lock.
+    class ProbeTrack : public CSeqTrackMidi
+    {
+    public:
+        void OnFlagsChanged(uint32_t oldFlags) override
+        {
+            CSeqTrackMidi::OnFlagsChanged(oldFlags);
+            CSequencer* sequencer = m_endpoint->GetSequencer();
+            std::thread other(
+                [sequencer, this]
+                {
+                    std::unique_lock lock(sequencer->GetLock(), std::try_to_lock);
+                    lockFree = lock.owns_lock();
+                });
+            other.join();
+            endedRecording = GetRecordingClip() == nullptr;
+        }
+        bool lockFree = true;
+        bool endedRecording = false;
+    };
+    auto endpoint = Endpoint(std::make_unique<ProbeTrack>());
+    auto& track = static_cast<ProbeTrack&>(*endpoint->GetTrack());
+    track.SetFlags(CSeqTrack::kShown | CSeqTrack::kRecord);
+    EXPECT_FALSE(track.lockFree);
+    Sequencer().Start();
+    track.RecordMidi(CMidiMessage::FromShortMessage(0x90, 60, 100));
+    track.lockFree = true;
+    track.SetFlags(CSeqTrack::kShown);
+    EXPECT_FALSE(track.lockFree);
+    EXPECT_TRUE(track.endedRecording);
+    EXPECT_EQ(track.GetClips().size(), 1u);
+}
+
+TEST_F(SeqTrackTest, AMidiRecordingEndedOnTheAudioThreadIsClosedAndListedByThePreparation)
+{
+    auto endpoint = Endpoint(std::make_unique<CSeqTrackMidi>());
+    CSeqTrack& track = *endpoint->GetTrack();
+    track.SetFlags(CSeqTrack::kShown | CSeqTrack::kRecord);
+    Sequencer().Start();
+    Block(64);
+    // Recorded off the audio thread: nothing is staged, and the note stays open.
+    track.RecordMidi(CMidiMessage::FromShortMessage(0x90, 60, 100));
+    const CSeqClip* recording = track.GetRecordingClip();
+    ASSERT_NE(recording, nullptr);
+    {
+        platform::AudioThreadScope audio;
+        // A jump ends the recording there: it is only set aside, neither closed nor listed.
+        Sequencer().SetPosition(0);
+        Block(64);
+        EXPECT_EQ(track.GetRecordingClip(), nullptr);
+        EXPECT_TRUE(track.GetClips().empty());
+        EXPECT_TRUE(recording->IsRecording());
+    }
+    Sequencer().PrepareAhead();
+    ASSERT_EQ(track.GetClips().size(), 1u);
+    EXPECT_EQ(track.GetClips()[0].get(), recording);
+    EXPECT_FALSE(recording->IsRecording());
+    const auto* media = static_cast<const CSeqSharedMidi*>(recording->GetMedia());
+    EXPECT_EQ(media->GetEvents()->GetOpenNoteCount(), 0u);
+}
+
+TEST_F(SeqTrackTest, AnEmptyRecordingEndedOnTheAudioThreadBecomesTheSpareOffIt)
+{
+    auto endpoint = Endpoint(std::make_unique<CSeqTrackStream>());
+    CSeqTrack& track = *endpoint->GetTrack();
+    track.SetFlags(CSeqTrack::kShown | CSeqTrack::kRecord);
+    Sequencer().Start();
+    const CSeqClip* first = nullptr;
+    {
+        platform::AudioThreadScope audio;
+        Block(64); // takes the spare; the endpoint recorded nothing
+        first = track.GetRecordingClip();
+        ASSERT_NE(first, nullptr);
+        Sequencer().SetPosition(0);
+        Block(64); // no spare: the recording ends and is set aside
+        EXPECT_EQ(track.GetRecordingClip(), nullptr);
+        EXPECT_FALSE(track.HasSpareClip());
+    }
+    Sequencer().PrepareAhead();
+    EXPECT_TRUE(track.GetClips().empty());
+    ASSERT_TRUE(track.HasSpareClip());
+    Block(64);
+    EXPECT_EQ(track.GetRecordingClip(), first);
+}
+
+TEST_F(SeqTrackTest, TheSequencerPreparesAheadOnItsTickerWhileItHasTracks)
+{
+    auto& ticker = CentralTicker<IWindowsTicker<kSequencerTickMilliseconds>>::Get();
+    EXPECT_FALSE(Sequencer().IsTicking());
+    EXPECT_EQ(ticker.CountRegistrations(&Sequencer()), 0u);
+    {
+        auto endpoint = Endpoint(std::make_unique<CSeqTrackMidi>());
+        auto second = Endpoint(std::make_unique<CSeqTrackMidi>());
+        EXPECT_TRUE(Sequencer().IsTicking());
+        EXPECT_EQ(ticker.CountRegistrations(&Sequencer()), 1u);
+        CSeqTrack& track = *endpoint->GetTrack();
+        track.SetFlags(CSeqTrack::kShown | CSeqTrack::kRecord);
+        Sequencer().Start();
+        {
+            platform::AudioThreadScope audio;
+            track.RecordMidi(CMidiMessage::FromShortMessage(0x90, 60, 100));
+            EXPECT_FALSE(track.HasSpareClip());
+            Sequencer().SetPosition(0);
+            Block(64);
+        }
+        // A tick, with no editor and no GUI pass, lists the recording and makes the spare.
+        ticker.OnTimer(nullptr);
+        EXPECT_TRUE(track.HasSpareClip());
+        EXPECT_EQ(track.GetClips().size(), 1u);
+        second.reset();
+        EXPECT_TRUE(Sequencer().IsTicking());
+    }
+    EXPECT_FALSE(Sequencer().IsTicking());
+    EXPECT_EQ(ticker.CountRegistrations(&Sequencer()), 0u);
+}
+
+TEST_F(SeqTrackTest, APreparationMakesWithoutTheSequencerLockAndSwapsInUnderIt)
+{
+    // An audio track that looks, in each step, whether another thread could take the lock.
+    class ProbeTrack : public CSeqTrackStream
+    {
+    public:
+        bool LockFree()
+        {
+            bool free = false;
+            CSequencer* sequencer = m_endpoint->GetSequencer();
+            std::thread other(
+                [sequencer, &free]
+                {
+                    std::unique_lock lock(sequencer->GetLock(), std::try_to_lock);
+                    free = lock.owns_lock();
+                });
+            other.join();
+            return free;
+        }
+        void PlanAhead(Preparation& made) override
+        {
+            CSeqTrackStream::PlanAhead(made);
+            planFree = LockFree();
+        }
+        void MakeAhead(Preparation& made) override
+        {
+            CSeqTrackStream::MakeAhead(made);
+            madeChunk = made.chunk != nullptr;
+            makeFree = LockFree();
+        }
+        void InstallAhead(Preparation& made) override
+        {
+            CSeqTrackStream::InstallAhead(made);
+            installFree = LockFree();
+        }
+        bool planFree = true;
+        bool makeFree = false;
+        bool installFree = true;
+        bool madeChunk = false;
+    };
+    auto endpoint = Endpoint(std::make_unique<ProbeTrack>());
+    auto& track = static_cast<ProbeTrack&>(*endpoint->GetTrack());
+    track.SetFlags(CSeqTrack::kShown | CSeqTrack::kRecord);
+    endpoint->ring.assign(4 * 16384, 0.5f);
+    Sequencer().Start();
+    for (int block = 0; block < 4; ++block)
+        Block(16384); // fills the chunk made ahead
+    auto* wave = static_cast<const CSeqSharedWave*>(track.GetRecordingClip()->GetMedia());
+    ASSERT_EQ(wave->GetChunkCount(), 1u);
+    Sequencer().PrepareAhead();
+    EXPECT_FALSE(track.planFree);
+    EXPECT_TRUE(track.makeFree);
+    EXPECT_TRUE(track.madeChunk);
+    EXPECT_FALSE(track.installFree);
+    EXPECT_EQ(wave->GetChunkCount(), 2u);
 }
 
 TEST_F(SeqTrackTest, MidiTracksMakeRoomForTheMessagesOfTheirClipsAhead)

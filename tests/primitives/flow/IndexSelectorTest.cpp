@@ -6,6 +6,8 @@
 #include "graph/EmbeddedModule.h"
 #include "graph/InstAllIn.h"
 #include "graph/InstAllOut.h"
+#include "graph/InstWirelessIn.h"
+#include "graph/InstWirelessOut.h"
 #include "platform/Archive.h"
 #include "primitives/flow/InstIndexSelector.h"
 #include "registry/FactoryTable.h"
@@ -283,6 +285,57 @@ TEST(IndexSelector, InThePanelTheControlHearsOfChangesAndItsChoiceComesBack)
     bench.Offer("q");
     EXPECT_TRUE(control.TriggeredInputs().empty());
     EXPECT_EQ(bench.selector->R2L_GetString(1, 2), "");
+}
+
+TEST(IndexSelector, AnIndexTheListDoesNotHoldKeepsTheSelection)
+{
+    SelectorBench bench;
+    bench.Offer("a,b,c");
+    CEmbeddedModule* item = bench.selector->CreatePropertyItem();
+    DropListControl control(&bench.schematic.synth);
+    item->SetModule(control.module);
+    bench.selector->RefreshPropertyItem();
+    bench.selector->SelectOption(1, false);
+
+    struct Case
+    {
+        int32_t chosen;
+        int32_t selected;
+    };
+    const Case cases[] = {{3, 1}, {-2, 1}, {1000, 1}, {2, 2}, {-1, -1}, {0, 0}};
+    for (const Case& row : cases)
+    {
+        control.choice->intValue = row.chosen;
+        bench.selector->OnPropertyValue(bench.selector->NewPassId(), 0);
+        EXPECT_EQ(bench.selector->m_selectedIndex, row.selected) << row.chosen;
+    }
+}
+
+TEST(IndexSelector, RemovingItFromItsModuleTakesItsControlOffThePropertiesBus)
+{
+    TestSchematic schematic;
+    CInstCustom* module = schematic.AddModule();
+    auto* selector = static_cast<CInstIndexSelector*>(
+        CreateInstById(CInstIndexSelector::kTypeId, module, {0, 0}));
+    module->m_content->AddComponent(selector);
+    CEmbeddedModule* item = selector->CreatePropertyItem();
+    DropListControl control(&schematic.synth);
+    auto* in = new CInstWirelessIn(402, control.module, {0, 0});
+    control.module->m_content->AddComponent(in);
+    in->SetOutputType(0, kCtView);
+    in->SetLabel("Properties");
+    item->SetModule(control.module);
+    module->UpdateAutoPropertiesGui();
+    CInstWirelessOut* bus = module->GetAutoPropertiesWirelessOut();
+    ASSERT_NE(bus, nullptr);
+    selector->RefreshPropertyItem();
+    ASSERT_EQ(bus->GetIns(), (std::vector<CInstWirelessIn*>{in}));
+
+    // Deleting it unlinks the control; undoing the deletion links it again.
+    module->m_content->RemoveComponent(selector);
+    EXPECT_TRUE(bus->GetIns().empty());
+    module->m_content->InsertComponent(selector);
+    EXPECT_EQ(bus->GetIns(), (std::vector<CInstWirelessIn*>{in}));
 }
 
 TEST(IndexSelector, SavesTheSelectionAndThePropertyPartByteForByte)

@@ -68,8 +68,9 @@ struct BridgeBench
     BridgeBench()
     {
         bench.GetEngine().m_scheduler->StopTimer();
-        ReserveFrameBlocks(8);
+        WantFrameBlocks(8);
     }
+    ~BridgeBench() { WantFrameBlocks(-8); }
 
     template <typename T> T* Add(int typeId)
     {
@@ -174,6 +175,21 @@ struct RecordingBench : BridgeBench
 void SendBlock(CInstStreamRubyToMono* bridge, const std::vector<float>& samples)
 {
     CTimedEventFrame* event = new (std::nothrow) CTimedEventFrame(BlockOf(samples));
+    ASSERT_NE(event, nullptr);
+    bridge->T_Event(event, 0);
+    delete event;
+}
+
+} // namespace
+
+namespace
+{
+
+// What a script's output does with a value: copies it into blocks, delivered here at once.
+// Interpreter thread.
+void SendScriptValue(CInstStreamRubyToMono* bridge, ScriptValue value)
+{
+    CTimedEventFrame* event = MakeScriptFrameEvent(value, nullptr);
     ASSERT_NE(event, nullptr);
     bridge->T_Event(event, 0);
     delete event;
@@ -295,8 +311,7 @@ TEST(InstStreamRubyToMono, RingWritesStayInsideTheRing)
         ASSERT_EQ(bridge->GetReadPosition(), c.readPosition);
         const int written = std::min(c.blockLength, 8192);
         EXPECT_EQ(bridge->GetBlockStart(written), c.expectedStart);
-        // Arrays of any length go through the script host's reader: a plain block suffices
-        // up to the block size, longer ones come as one block per ring part here.
+        // A plain block suffices up to the block size; a longer Array is copied into two.
         std::vector<float> samples = Numbered(1.0f, written);
         if (written <= kFrameBlockSamples)
             SendBlock(bridge, samples);
@@ -306,9 +321,7 @@ TEST(InstStreamRubyToMono, RingWritesStayInsideTheRing)
                 {
                     ScriptValue array =
                         EvalScriptText("(1.." + std::to_string(c.blockLength) + ").map(&:to_f)");
-                    CTimedEventValue event;
-                    event.m_value = array;
-                    bridge->T_Event(&event, 0);
+                    SendScriptValue(bridge, array);
                 });
         for (int i = 0; i < written; ++i)
             ASSERT_EQ(bridge->GetRing()[size_t((c.expectedStart + i) % 8192)], float(i + 1)) << i;
@@ -334,13 +347,7 @@ TEST(InstStreamRubyToMono, ArraysAndFramesFromScriptsLandAsNumbers)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.value);
-        RunOnInterpreter(
-            [&]
-            {
-                CTimedEventValue event;
-                event.m_value = EvalScriptText(c.value);
-                bridge->T_Event(&event, 0);
-            });
+        RunOnInterpreter([&] { SendScriptValue(bridge, EvalScriptText(c.value)); });
         const int start = 256 - int(c.expected.size());
         for (size_t i = 0; i < c.expected.size(); ++i)
             EXPECT_EQ(bridge->GetRing()[size_t(start) + i], c.expected[i]) << i;
@@ -352,12 +359,57 @@ TEST(InstStreamRubyToMono, ArraysAndFramesFromScriptsLandAsNumbers)
         {
             for (const char* other : {"nil", "false", "12", "'text'", "{a: 1}"})
             {
+                EXPECT_EQ(MakeScriptFrameEvent(EvalScriptText(other), nullptr), nullptr) << other;
                 CTimedEventValue event;
                 event.m_value = EvalScriptText(other);
                 bridge->T_Event(&event, 0);
             }
         });
     EXPECT_EQ(bridge->GetRing(), before);
+}
+
+// What a script sent is copied when it is sent: changing the Frame or Array
+// afterwards, and collecting, leaves the queued samples as they were.
+TEST(InstStreamRubyToMono, ScriptValuesAreCopiedWhenSent)
+{
+    BridgeBench bench;
+    auto* bridge = bench.Add<CInstStreamRubyToMono>(CInstStreamRubyToMono::kTypeId);
+    for (const char* change : {"$v = Frame.new([1, 2, 3])", "$v = [1.0, 2.0, 3.0]"})
+    {
+        SCOPED_TRACE(change);
+        CTimedEventFrame* event = nullptr;
+        RunOnInterpreter(
+            [&]
+            {
+                event = MakeScriptFrameEvent(EvalScriptText(change), nullptr);
+                EvalScriptText("$v[0] = 9.0; $v = nil; GC.start");
+            });
+        ASSERT_NE(event, nullptr);
+        EXPECT_EQ(CountFrameEventSamples(*event), 3);
+        bridge->T_Event(event, 0);
+        RunOnInterpreter([&] { delete event; });
+        EXPECT_EQ(bridge->GetRing()[253], 1.0f);
+        EXPECT_EQ(bridge->GetRing()[254], 2.0f);
+        EXPECT_EQ(bridge->GetRing()[255], 3.0f);
+    }
+}
+
+// Bridges want blocks while they live: loading the same bridges again and again does not grow
+// the pools.
+TEST(InstStreamToRuby, ReloadsDoNotGrowTheBlockPool)
+{
+    uint32_t made = 0;
+    for (int load = 0; load < 20; ++load)
+    {
+        BridgeBench bench;
+        bench.Add<CInstStreamToRuby>(CInstStreamToRuby::kTypeId);
+        bench.Add<CInstStreamToRuby>(CInstStreamToRuby::kRequestTypeId);
+        bench.Add<CInstStreamRubyToMono>(CInstStreamRubyToMono::kRequestTypeId);
+        if (load == 0)
+            made = CountMadeFrameBlocks();
+        EXPECT_EQ(CountMadeFrameBlocks(), made) << load;
+        EXPECT_GE(CountFreeFrameBlocks(), uint32_t(2 * CInstStreamToRuby::kReservedBlocks));
+    }
 }
 
 TEST(InstStreamToRuby, TypeOneThousandThirtyFourSendsTheBlockAfterEveryBlock)
@@ -526,4 +578,24 @@ end)");
                   2.0f * float((kBlocks - 1) * kLength + k + 1))
             << k;
     EXPECT_EQ(recorder->GetDroppedSends(), 0);
+}
+
+// A block becomes one Frame: the script's input array and the event's argument are the same.
+TEST(ScriptStreamBridges, TheInputArrayAndTheArgumentShareOneFrame)
+{
+    BridgeBench bench;
+    StreamBenchSource* ramp = bench.AddRamp();
+    auto* recorder = bench.Add<CInstStreamToRuby>(CInstStreamToRuby::kTypeId);
+    CInstRubyEdit* script = AddScript(bench.bench, R"(
+def event(i, v)
+  @same = @ins[0].equal?(v)
+end)");
+    bench.bench.Link(ramp, 0, recorder, 0);
+    bench.bench.Link(recorder, 0, script, 0);
+    bench.bench.Compile();
+    bench.Play(32);
+    recorder->OnBlockEnd(32);
+    bench.Deliver();
+    bench.Deliver();
+    EXPECT_EQ(Evaluate(script, "@same"), "true");
 }

@@ -71,24 +71,36 @@ void DrawTab(platform::Graphics& graphics, const platform::RectF& pixels, bool i
 
 // Connector labels --------------------------------------------------------------------------------
 
-std::string FitLabelText(platform::Graphics* measuring, const std::string& text, float width)
+std::string FitLabelText(const std::string& text,
+                         const std::function<bool(const std::string&)>& fits)
 {
-    auto fits = [&](const std::string& candidate)
-    {
-        return GetTextMeasurer().MeasureTextWidth(measuring, candidate,
-                                                  ITextMeasurer::Font::kLabel) +
-                   CGOStdPrimitiveLabel::kMargin <=
-               width;
-    };
     if (fits(text))
         return text;
-    for (size_t length = text.size(); length-- > 1;)
+    // A longer prefix is never narrower, so the longest one that fits is found by halving.
+    auto cut = [&](size_t length) { return text.substr(0, length) + "..."; };
+    size_t low = 0;            // the longest length known to fit (0: none yet)
+    size_t high = text.size(); // the shortest length known not to fit
+    while (high - low > 1)
     {
-        std::string cut = text.substr(0, length) + "...";
-        if (fits(cut))
-            return cut;
+        const size_t middle = low + (high - low) / 2;
+        if (fits(cut(middle)))
+            low = middle;
+        else
+            high = middle;
     }
-    return {};
+    return low == 0 ? std::string() : cut(low);
+}
+
+std::string FitLabelText(platform::Graphics* measuring, const std::string& text, float width)
+{
+    return FitLabelText(text,
+                        [&](const std::string& candidate)
+                        {
+                            return GetTextMeasurer().MeasureTextWidth(measuring, candidate,
+                                                                      ITextMeasurer::Font::kLabel) +
+                                       CGOStdPrimitiveLabel::kMargin <=
+                                   width;
+                        });
 }
 
 std::unique_ptr<CGOStdPrimitiveLabel> MakeFittedConnectorLabel(platform::Graphics* measuring,

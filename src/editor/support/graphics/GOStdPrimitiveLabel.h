@@ -7,6 +7,7 @@
 #include "editor/support/graphics/GOPrimitiveElement.h"
 #include "editor/support/graphics/GOSingleLineText.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -120,6 +121,10 @@ protected:
 // text when it fits, else the longest prefix followed by "..." that fits; empty when not even
 // one character does.
 std::string FitLabelText(platform::Graphics* measuring, const std::string& text, float width);
+// The same cut for any measure: fits tells whether a candidate text fits; a longer prefix must
+// never be narrower.
+std::string FitLabelText(const std::string& text,
+                         const std::function<bool(const std::string&)>& fits);
 
 // The label of a connector at the y offset (grid units below the component's position), in a
 // rectangle from x at most width wide: as wide as its text, which is cut to fit, and on the

@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 TEST(GOPrimitiveElement, KindsAndBackgroundTest)
 {
@@ -116,4 +118,37 @@ TEST(GOStdPrimitiveLabel, MeasuresTextPlusMargin)
     CGOStdPrimitiveOutputLabel label(0, "Out", 0);
     EXPECT_FLOAT_EQ(label.MeasureSize(measurer.Graphics(), 0, 0).Width, 3.25f);
     EXPECT_FLOAT_EQ(label.MeasureSize(measurer.Graphics(), 0, 0).Height, 1.6f);
+}
+
+TEST(GOStdPrimitiveLabel, FitLabelTextKeepsTheLongestPrefixThatFitsInFewMeasures)
+{
+    struct Case
+    {
+        size_t length;
+        size_t widest; // the longest candidate that fits
+        std::string expected;
+    };
+    const std::string letters(1000, 'a');
+    const std::vector<Case> cases = {
+        {1000, 1000, letters},
+        {1000, 503, letters.substr(0, 500) + "..."},
+        {1000, 4, "a..."},
+        {1000, 3, ""},
+        {2, 4, "aa"},
+        {5, 4, "a..."},
+        {1, 0, ""},
+        {0, 0, ""},
+    };
+    for (const Case& c : cases)
+    {
+        int measures = 0;
+        const std::string fitted = FitLabelText(letters.substr(0, c.length),
+                                                [&](const std::string& candidate)
+                                                {
+                                                    ++measures;
+                                                    return candidate.size() <= c.widest;
+                                                });
+        EXPECT_EQ(fitted, c.expected) << c.length << " " << c.widest;
+        EXPECT_LE(measures, 12) << c.length << " " << c.widest;
+    }
 }
