@@ -12,6 +12,9 @@ CInstTicker<N>::CInstTicker(int16_t typeCode, CInstCustom* parent, platform::Poi
 
 template <int N> CInstTicker<N>::~CInstTicker()
 {
+    // Leave the ticker before the ticker part is torn down: a tick waiting for the GUI lock
+    // would otherwise reach a Tick that no longer exists.
+    CInstTickerBase<N>::Ticker().Remove(this);
     RemoveFromModuleAttachList();
 }
 

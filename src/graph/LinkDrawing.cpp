@@ -8,6 +8,7 @@
 #include "platform/draw/Graphics.h"
 #include "platform/draw/GraphicsPath.h"
 #include "platform/draw/Pen.h"
+#include "primitives/gui/draw/DrawGeometry.h"
 #include "primitives/gui/draw/DrawScopes.h"
 #include "style/SchematicStyle.h"
 
@@ -35,11 +36,6 @@ platform::PointF UnitVector(platform::PointF from, platform::PointF to)
     if (!(length > 0))
         return {0, 0};
     return {(to.X - from.X) / length, (to.Y - from.Y) / length};
-}
-
-platform::RectF Grown(const platform::RectF& rect, float by)
-{
-    return {rect.X - by, rect.Y - by, rect.Width + 2 * by, rect.Height + 2 * by};
 }
 
 // False when the rectangles overlap by no more than the empty extent either way.
@@ -144,7 +140,7 @@ void CLink::Draw(platform::Graphics* graphics, float scale, const platform::Rect
             const float toPixels = scale / kCurveUnits;
             bounds = {bounds.X * toPixels, bounds.Y * toPixels, bounds.Width * toPixels,
                       bounds.Height * toPixels};
-            if (!Reaches(Grown(bounds, scale), clip))
+            if (!Reaches(InflateRectF(bounds, scale), clip))
                 return;
         }
         curve.Flatten(nullptr, 1.0f);
@@ -167,7 +163,7 @@ void CLink::Draw(platform::Graphics* graphics, float scale, const platform::Rect
     {
         const platform::RectF spanned{std::min(start.X, end.X), std::min(start.Y, end.Y),
                                       std::fabs(end.X - start.X), std::fabs(end.Y - start.Y)};
-        if (!Reaches(Grown(spanned, scale), clip))
+        if (!Reaches(InflateRectF(spanned, scale), clip))
             return;
     }
     line.push_back(end);

@@ -111,7 +111,12 @@ public:
 struct TestSchematic
 {
     TestSchematic() : root(new CInstCustom(1, nullptr, {0, 0}, &synth)) {}
-    ~TestSchematic() { delete root; }
+    // As the plug-in does on closing: tickers and timers stop before the components go.
+    ~TestSchematic()
+    {
+        synth.NotifyAboutToClose();
+        delete root;
+    }
 
     RecordingInst* Add(int inputs, int outputs, int type = kCtFloat, CInstCustom* module = nullptr)
     {

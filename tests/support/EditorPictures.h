@@ -13,45 +13,26 @@
 #include "platform/sys/GuiThread.h"
 #include "platform/sys/Timer.h"
 #include "platform/ui/WindowSystem.h"
+#include "support/EnvironmentVariable.h"
+#include "support/TempFolder.h"
 
 #include <cstdint>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
 
 // The display for the programs a test runs; restored afterwards.
-class ScopedDisplay
+class ScopedDisplay : public ScopedEnvironmentVariable
 {
 public:
-    explicit ScopedDisplay(const std::string& name)
-    {
-        if (const char* old = std::getenv("DISPLAY"))
-            m_old = old;
-        setenv("DISPLAY", name.c_str(), 1);
-    }
-    ~ScopedDisplay()
-    {
-        if (m_old.empty())
-            unsetenv("DISPLAY");
-        else
-            setenv("DISPLAY", m_old.c_str(), 1);
-    }
-    ScopedDisplay(const ScopedDisplay&) = delete;
-    ScopedDisplay& operator=(const ScopedDisplay&) = delete;
-
-private:
-    std::string m_old;
+    explicit ScopedDisplay(const std::string& name) : ScopedEnvironmentVariable("DISPLAY", name) {}
 };
 
 // The picture in a PNG file; null when it cannot be read.
 inline std::unique_ptr<platform::Bitmap> ReadPng(const std::string& path)
 {
-    std::ifstream file(path, std::ios::binary);
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)),
-                               std::istreambuf_iterator<char>());
+    const std::vector<uint8_t> bytes = ReadBytes(path);
     return platform::DecodeImage(bytes.data(), bytes.size());
 }
 

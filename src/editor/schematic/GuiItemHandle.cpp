@@ -35,13 +35,6 @@ void CGuiItemHandle::SetAlignmentFlag(uint8_t bits, bool on) const
         m_moduleGui->SetEdgeFlags(true, bits, on);
 }
 
-std::string CGuiItemHandle::GetModuleLabel() const
-{
-    if (m_moduleGui == nullptr || m_moduleGui->GetParent() == nullptr)
-        return std::string();
-    return m_moduleGui->GetParent()->m_label;
-}
-
 void MoveGuiItems(const std::vector<CGuiItemHandle>& items, platform::PointF offset)
 {
     for (const CGuiItemHandle& item : items)

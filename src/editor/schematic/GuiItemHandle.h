@@ -22,8 +22,6 @@ public:
 
     CInstModuleGui* GetModuleGui() const { return m_moduleGui; }
     bool IsNull() const { return m_moduleGui == nullptr; }
-    // Two handles name the same item when they hold the same module GUI.
-    bool IsSame(const CGuiItemHandle& other) const { return m_moduleGui == other.m_moduleGui; }
     const std::vector<IGuiItemTransform*>& GetChain() const { return m_chain; }
     // A view outside every transform already in the chain; not owned.
     void AddOuterTransform(IGuiItemTransform* transform) { m_chain.push_back(transform); }
@@ -38,8 +36,6 @@ public:
     bool HasAlignmentFlag(uint8_t bits) const;
     // Sets or clears alignment bits, the panel refreshed.
     void SetAlignmentFlag(uint8_t bits, bool on) const;
-    // The label of the module that holds the item; empty without one.
-    std::string GetModuleLabel() const;
 
 private:
     CInstModuleGui* m_moduleGui = nullptr;

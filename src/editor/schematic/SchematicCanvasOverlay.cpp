@@ -8,6 +8,7 @@
 #include "editor/schematic/ItemSets.h"
 #include "editor/schematic/UiFont.h"
 #include "editor/support/TextMeasurer.h"
+#include "engine/RectOps.h"
 #include "graph/Inst.h"
 #include "platform/draw/Brush.h"
 #include "platform/draw/Font.h"
@@ -63,7 +64,7 @@ void CSchematicCanvas::DrawSelectionOverlay(platform::Graphics& graphics,
     const platform::PointF origin = GetOrigin();
     const platform::RectF contentClip = ClientRectToContent(clip);
     const CSmoothingScope smoothing(graphics, false);
-    if (!RectsOverlap(GetSelectionRedrawRect(true), contentClip))
+    if (!OverlapsRectF(GetSelectionRedrawRect(true), contentClip))
         return;
     const std::vector<CInst*> selected = ComponentsOf(m_selection);
     const uint32_t withLinks = kDrawCanvas | CModuleContent::kDrawLinksOfListOnly |

@@ -6,6 +6,7 @@
 #include "editor/schematic/SchematicWnd.h"
 #include "editor/support/TextMeasurer.h"
 #include "engine/Preferences.h"
+#include "engine/RectOps.h"
 #include "engine/Synth.h"
 #include "graph/InstCustom.h"
 #include "graph/ModuleContent.h"
@@ -110,7 +111,7 @@ std::vector<CInstHandle> CSchematicCanvas::FindItemsInRect(const platform::RectF
     {
         const CInstHandle item(component);
         const platform::RectF box = item.GetRect(zoom);
-        if (contained ? Encloses(band, box) : RectsOverlap(band, box))
+        if (contained ? Encloses(band, box) : OverlapsRectF(band, box))
             found.push_back(item);
     }
     return found;

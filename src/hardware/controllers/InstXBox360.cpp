@@ -186,6 +186,5 @@ void CInstXBox360::UpdateAxes()
     const XInputPadState& state = m_pad.GetState();
     m_axes = {Stick(state.thumbLX), Stick(state.thumbLY),       Stick(state.thumbRX),
               Stick(state.thumbRY), Trigger(state.leftTrigger), Trigger(state.rightTrigger)};
-    for (int axis = 0; axis < kAxisCount; ++axis)
-        TriggerOutput(*this, kPadOutFirstAxis + axis, NewPassId());
+    TriggerOutputsFresh(*this, kPadOutFirstAxis, kPadOutFirstAxis + kAxisCount - 1);
 }

@@ -95,8 +95,7 @@ void CInstPhidgets::OnDetach()
 
 void CInstPhidgets::UpdateOutputs()
 {
-    for (int output = 0; output < static_cast<int>(m_outputs.size()); ++output)
-        TriggerOutput(*this, output, NewPassId());
+    TriggerOutputsFresh(*this, 0, static_cast<int>(m_outputs.size()) - 1);
 }
 
 uint32_t CInstPhidgets::GetRequiredDllGroups()

@@ -79,8 +79,7 @@ void CInstPhidgetsSpatial::OnSyncEvent(SyncEvent& event)
         StoreSample(sample);
         m_orientation.Add({m_values[0], m_values[1], m_values[2]},
                           {m_values[6], m_values[7], m_values[8]});
-        for (int output = kOutAcceleration; output <= kOutHeading; ++output)
-            TriggerOutput(*this, output, NewPassId());
+        TriggerOutputsFresh(*this, kOutAcceleration, kOutHeading);
         return;
     }
     CInstPhidgets::OnSyncEvent(event);
@@ -93,8 +92,7 @@ void CInstPhidgetsSpatial::OnSyncEvent(SyncEvent& event)
         library->CPhidgetSpatial_getGyroAxisCount(m_handle, &m_axisCounts[1]);
         library->CPhidgetSpatial_getCompassAxisCount(m_handle, &m_axisCounts[2]);
     }
-    for (int axes = 0; axes < 3; ++axes)
-        TriggerOutput(*this, kOutAccelerationAxes + axes, NewPassId());
+    TriggerOutputsFresh(*this, kOutAccelerationAxes, kOutAccelerationAxes + 2);
 }
 
 int32_t CInstPhidgetsSpatial::R2L_GetInt(int32_t, int index)

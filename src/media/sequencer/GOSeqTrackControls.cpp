@@ -10,6 +10,7 @@
 #include "platform/draw/Graphics.h"
 #include "platform/draw/Pen.h"
 #include "primitives/gui/draw/DrawColors.h"
+#include "primitives/gui/draw/DrawGeometry.h"
 #include "primitives/gui/draw/DrawShapes.h"
 #include "primitives/gui/draw/TextDrawing.h"
 #include "registry/ConnectorTypes.h"
@@ -65,11 +66,6 @@ constexpr std::array<uint32_t, 3> kButtonFlags = {CSeqTrack::kMute, CSeqTrack::k
 platform::Color UiColour(int32_t id)
 {
     return platform::Color(GetUiSetting(id)->colour);
-}
-
-platform::RectF Inset(const platform::RectF& rect, float by)
-{
-    return {rect.X + by, rect.Y + by, rect.Width - 2.0f * by, rect.Height - 2.0f * by};
 }
 
 // A square of the side, left-aligned at x and centred in the row.
@@ -242,7 +238,7 @@ void CGOSeqTrackMeter::Draw(platform::Graphics* graphics, float scale, platform:
     if (graphics == nullptr || !IsVisible())
         return;
     const platform::RectF r = GetPixelRect(scale, offset);
-    const platform::RectF inner = Inset(r, 1.0f);
+    const platform::RectF inner = InflateRectF(r, -1.0f);
     platform::SolidBrush background(UiColour(kColourMeterBackground));
     graphics->FillRectangle(&background, inner);
     if (m_value > 0.0f)
@@ -280,8 +276,8 @@ void CGOSeqTrackKnob::Draw(platform::Graphics* graphics, float scale, platform::
     const platform::RectF r = GetPixelRect(scale, offset);
     const float penWidth = m_rect.Width / 5.0f;
     platform::SolidBrush background(UiColour(kColourKnobBackground));
-    graphics->FillEllipse(&background, Inset(r, 1.0f));
-    const platform::RectF arc = Inset(r, penWidth / 2.0f + 2.0f);
+    graphics->FillEllipse(&background, InflateRectF(r, -1.0f));
+    const platform::RectF arc = InflateRectF(r, -(penWidth / 2.0f + 2.0f));
     platform::Pen track(UiColour(kColourKnobIndicatorBackground), penWidth);
     graphics->DrawArc(&track, arc, kArcStart, kArcSweep);
     if (GetSweep() > 0.0)
@@ -306,7 +302,7 @@ void CGOSeqTrackLed::Draw(platform::Graphics* graphics, float scale, platform::P
             InterpolateColor(GetUiSetting(kColourLedBackground)->colour,
                              GetUiSetting(kColourLedIndicator)->colour, m_value * 0.5f + 0.5f);
         platform::SolidBrush indicator{platform::Color(lit)};
-        graphics->FillEllipse(&indicator, Inset(r, 2.0f));
+        graphics->FillEllipse(&indicator, InflateRectF(r, -2.0f));
     }
     platform::Pen border(UiColour(kColourLedBorder), 1.0f);
     graphics->DrawEllipse(&border, r);

@@ -1,6 +1,7 @@
 #include "media/sequencer/InstSeqMidi.h"
 
 #include "engine/MidiMessage.h"
+#include "engine/MidiStatus.h"
 #include "engine/Synth.h"
 #include "graph/ConnectorOut.h"
 #include "media/sequencer/SeqTrackMidi.h"
@@ -17,7 +18,7 @@ constexpr float kBareLabelWidth = 6.0f;
 
 CMidiMessage NoteOff(int channel, int note)
 {
-    return CMidiMessage::FromShortMessage(0x80 | channel, note, 0);
+    return CMidiMessage::FromShortMessage(kMidiNoteOff | channel, note, 0);
 }
 
 } // namespace
@@ -55,14 +56,11 @@ void CInstSeqMidi::SendMidi(const CMidiMessage& message)
     QueueMidiForOutput(*this, message);
     if (m_track->IsAudible())
         StampActivity();
-    const uint8_t status = message.GetByte(0);
-    const int type = status & 0xF0;
-    if (type != 0x90 && type != 0x80)
+    const bool on = message.IsNoteOn();
+    if (!on && !message.IsNoteOff())
         return;
-    const int note = message.GetByte(1) & 0x7F;
-    const auto bit = NoteMask(1u << (status & 0x0F));
-    const bool on = type == 0x90 && message.m_length > 2 && message.GetByte(2) != 0;
-    std::atomic<NoteMask>& mask = m_heldNotes[size_t(note)];
+    const auto bit = NoteMask(1u << message.GetChannel());
+    std::atomic<NoteMask>& mask = m_heldNotes[size_t(message.GetByte(1) & 0x7F)];
     if (on)
         mask.fetch_or(bit, std::memory_order_relaxed);
     else
@@ -73,11 +71,10 @@ void CInstSeqMidi::PlayMidi(CSeqBlockContext*, const std::vector<const CMidiMess
 {
     for (const CMidiMessage* message : messages)
     {
-        const uint8_t status = message->GetByte(0);
-        if ((status & 0xF0) == 0x90 && message->GetByte(2) != 0)
+        if (message->IsNoteOn())
         {
             const int note = message->GetByte(1) & 0x7F;
-            const int channel = status & 0x0F;
+            const int channel = message->GetChannel();
             if ((GetHeldNotes(note) >> channel) & 1u)
                 SendMidi(NoteOff(channel, note));
         }

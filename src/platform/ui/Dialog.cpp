@@ -149,8 +149,10 @@ bool Dialog::IsControlShown(const DialogControl& control) const
 
 void Dialog::SetCheck(uint32_t id, int32_t state)
 {
-    if (DialogControl* control = GetDlgItem(id))
-        control->value = state;
+    DialogControl* control = GetDlgItem(id);
+    if (control == nullptr || control->value == state)
+        return;
+    control->value = state;
     ProgramChanged();
 }
 
@@ -162,8 +164,10 @@ int32_t Dialog::GetCheck(uint32_t id) const
 
 void Dialog::SetText(uint32_t id, const std::string& text)
 {
-    if (DialogControl* control = GetDlgItem(id))
-        control->text = text;
+    DialogControl* control = GetDlgItem(id);
+    if (control == nullptr || control->text == text)
+        return;
+    control->text = text;
     ProgramChanged();
 }
 
@@ -192,15 +196,20 @@ int32_t Dialog::GetSelection(uint32_t id) const
 
 void Dialog::SetProgress(uint32_t id, int32_t position)
 {
-    if (DialogControl* control = GetDlgItem(id))
-        control->value = std::clamp(position, 0, control->range);
+    DialogControl* control = GetDlgItem(id);
+    const int32_t value = control != nullptr ? std::clamp(position, 0, control->range) : 0;
+    if (control == nullptr || control->value == value)
+        return;
+    control->value = value;
     ProgramChanged();
 }
 
 void Dialog::EnableControl(uint32_t id, bool enabled)
 {
-    if (DialogControl* control = GetDlgItem(id))
-        control->enabled = enabled;
+    DialogControl* control = GetDlgItem(id);
+    if (control == nullptr || control->enabled == enabled)
+        return;
+    control->enabled = enabled;
     ProgramChanged();
 }
 

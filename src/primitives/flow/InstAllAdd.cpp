@@ -1,6 +1,7 @@
 #include "primitives/flow/InstAllAdd.h"
 
 #include "primitives/flow/MathsTypeTables.h"
+#include "primitives/gui/draw/DrawGeometry.h"
 #include "registry/ConnectorTypes.h"
 
 namespace
@@ -51,5 +52,5 @@ platform::RectF CInstAllAdd::ComputeAreaPoint(const platform::RectF& area, platf
 
 platform::RectF CInstAllAdd::ComputeAreaFloat(const platform::RectF& area, float value)
 {
-    return {area.X - value, area.Y - value, area.Width + 2 * value, area.Height + 2 * value};
+    return InflateRectF(area, value);
 }

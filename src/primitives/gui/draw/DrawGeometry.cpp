@@ -137,12 +137,6 @@ platform::WindowRect GetClientRectSafe(const platform::Window* window)
     return window != nullptr ? window->GetClientRect() : platform::WindowRect{};
 }
 
-bool RectsOverlap(const platform::RectF& a, const platform::RectF& b)
-{
-    return a.X < b.X + b.Width && b.X < a.X + a.Width && a.Y < b.Y + b.Height &&
-           b.Y < a.Y + a.Height;
-}
-
 platform::RectF InflateRectF(const platform::RectF& rect, float by)
 {
     return {rect.X - by, rect.Y - by, rect.Width + 2 * by, rect.Height + 2 * by};

@@ -35,8 +35,6 @@ platform::PointF ScalePointF(const platform::PointF& point, float factor);
 void ScalePointsF(std::vector<platform::PointF>& points, float factor);
 // The size times the factor, and the position too when scalePosition is set.
 platform::RectF ScaleRectF(const platform::RectF& rect, float factor, bool scalePosition);
-// The rectangles share an area (touching edges do not count).
-bool RectsOverlap(const platform::RectF& a, const platform::RectF& b);
 // The rectangle grown by the amount on every side.
 platform::RectF InflateRectF(const platform::RectF& rect, float by);
 // The smallest rectangle of whole pixels that holds the rectangle.
