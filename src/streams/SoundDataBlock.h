@@ -6,6 +6,7 @@
 
 // The reserved header of every data block: rows that the sound processes and the output write
 // and that generated code reads under the names in the comments.
+inline constexpr int32_t kZeroRowOffset = 4096;         // a row that nothing writes: zero
 inline constexpr int32_t kChannelGateOffset = 4112;     // "_CHANNEL_GATE_OFFSET": mask per lane
 inline constexpr int32_t kChannelTriggerOffset = 4128;  // "_CHANNEL_TRIGGER_OFFSET": float
 inline constexpr int32_t kSamplePosOffset = 4144;       // "_SAMPLE_POS_OFFSET": int32

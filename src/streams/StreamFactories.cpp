@@ -1,6 +1,7 @@
 #include "registry/FactoryTable.h"
 #include "streams/InstClearAudio.h"
 #include "streams/InstMidiVst.h"
+#include "streams/InstModMatrix.h"
 #include "streams/InstStreamVstInput.h"
 #include "streams/InstStreamVstOutput.h"
 #include "streams/InstVSTEditorOpen.h"
@@ -32,6 +33,7 @@ void RegisterStreamFactories(CFactoryTable& table)
     table.RegisterOwnId<CInstStreamVstOutput>();
     table.RegisterOwnId<CInstVSTEditorOpen>();
     table.RegisterOwnId<CInstClearAudio>();
+    table.RegisterOwnId<CInstModMatrix>();
     // MIDI messages, buffer, SysEx text and devices.
     table.RegisterOwnId<CInstMidiAftertouch>();
     table.RegisterOwnId<CInstMidiPitchBend>();

@@ -212,7 +212,7 @@ constexpr SymbolRow kStreamRows[] = {
     // CInstMemArraySetAt
     {.id = 537, .recipe = kStandard, .flags = 0x1, .inputs = "3 9 9 3 35 9 15", .outputs = "36 24 3"},
     // CInstModMatrix
-    {.id = 541, .recipe = kStandard, .flags = 0x10},
+    {.id = 541, .recipe = kStandard, .flags = 0x10, .inputs = "1 20", .outputs = "20"},
     // CInstAudioDevices
     {.id = 545, .recipe = kStandard, .flags = 0x1},
     // CInstAudioSelect

@@ -1,0 +1,99 @@
+#pragma once
+// A modulation matrix: stream outputs that each carry the sum of the stream inputs routed to
+// them, lane by lane. The routes are a String input of comma-separated pairs "input,output"
+// (numbers from 0). One unlinked stream input and one unlinked stream output always follow the
+// last linked ones; connectors trimmed from the end are kept for reuse. The sums are compiled
+// straight into machine code, three SSE instructions per route and output, addressed from the
+// frame register that points at the data block.
+
+#include "graph/Inst.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class CInstModMatrix : public CInst
+{
+public:
+    static constexpr int16_t kTypeId = 541;
+    // The most stream connectors a loaded matrix makes on either side; a larger saved count is
+    // cut to it.
+    static constexpr int32_t kMaxExtraConnectors = 1024;
+
+    CInstModMatrix(CInstCustom* parent, platform::PointF position);
+    ~CInstModMatrix() override;
+
+    std::string GetName() override;
+    std::string GetHelpText() override;
+    void Load(platform::Archive& archive, int version) override;
+    void Save(platform::Archive& archive) override;
+    platform::RectF GetRect(float zoom) override;
+    // Called by the connectors after a link was added or removed.
+    void OnInputUnlinked(int index) override;
+    void OnOutputUnlinked(int index) override;
+    void DrawAt(platform::Graphics* graphics, platform::PointF position, float zoom,
+                const platform::RectF* clip, uint32_t flags) override;
+    // One line from each routed input to its output.
+    void DrawBody(platform::Graphics* graphics, platform::PointF position, float zoom,
+                  const platform::RectF* clip, uint32_t flags) override;
+
+    void R2L_AllocateOffsets(int32_t passId, int32_t& runningOffset, int index) override;
+    void R2L_Compile(int32_t passId, int32_t stage, unsigned char* codeBuffer,
+                     int32_t& codePosition, int index) override;
+    void R2L_InitSound(int32_t passId, CSoundInitCollector* collector, int index) override;
+    void R2L_InitData(int32_t passId, CMonoSoundProcess* soundProcess, int index) override;
+    int32_t R2L_GetOffset(int32_t passId, int index) override;
+    // Input 0: the routes are read again; a changed text relinks the outputs.
+    void L2R_TriggerId(int32_t passId, int index) override;
+    void L2R_ReLink(int32_t passId, int index) override;
+    void R2L_SetInOutType(int32_t passId, int32_t type, int index) override;
+    bool L2R_StreamIsActive(int32_t passId, int index) override;
+    void L2R_GetPolyStreamEndPoints(int32_t passId, EndPointSet& endPoints, int index) override;
+    void R2L_GetPolyStreamEndPoints(int32_t passId, EndPointSet& endPoints, int index) override;
+
+    // The numbers of the outputs that stream input k feeds, and of the inputs output o sums.
+    const std::vector<std::vector<int>>& GetRoutesPerInput() const { return m_routesPerInput; }
+    const std::vector<std::vector<int>>& GetRoutesPerOutput() const { return m_routesPerOutput; }
+    int GetInputType() const { return m_inputType; }
+    int GetOutputType() const { return m_outputType; }
+    const std::string& GetRoutingText() const { return m_routingText; }
+
+private:
+    // Reads input 0 and parses it; a changed text is stored and the body redrawn.
+    void ReadRouting(int32_t passId);
+    void ParseRouting(const std::string& text);
+    void ResetRoutes();
+    // One free connector on each side after the last linked one, spares taken back first.
+    void UpdateConnectors(bool force);
+    void TrimSpareConnectors();
+    void ApplyTypes();
+    void SetAllTypes(int32_t passId, int32_t type);
+    // Shared end of both link handlers.
+    void SettleTypes(int linkedType);
+    bool IsStream() const;
+    bool IsShownInEditor();
+    int16_t GetOutputX() const;
+    void AppendInput(int type);
+    void AppendOutput(int type);
+
+    int32_t m_activePassId = -1;
+    bool m_active = false;
+    bool m_routesDirty = true;
+    std::string m_routingText;
+    std::vector<std::vector<int>> m_routesPerInput;
+    std::vector<std::vector<int>> m_routesPerOutput;
+    std::vector<int32_t> m_outputOffsets;
+    bool m_allocated = false;
+    int32_t m_outputType;
+    int32_t m_inputType;
+    int32_t m_allocatePassId = -1;
+    int32_t m_initDataPassId = -1;
+    int32_t m_compilePassIds[4] = {-1, -1, -1, -1};
+    int32_t m_endPointPassId = -1;
+    int32_t m_reLinkPassId = -1;
+    int32_t m_setTypePassId = -1;
+    int32_t m_savedType;
+    // Connectors taken off the ends, lowest index first.
+    std::vector<std::unique_ptr<CConnectorIn>> m_spareInputs;
+    std::vector<std::unique_ptr<CConnectorOut>> m_spareOutputs;
+};

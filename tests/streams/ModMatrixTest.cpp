@@ -1,0 +1,242 @@
+// The modulation matrix: the routing text, one free connector on each side, the types its links
+// give it, and outputs that sum their routed inputs lane by lane in the compiled code.
+
+#include "graph/ConnectorIn.h"
+#include "graph/ConnectorOut.h"
+#include "platform/Archive.h"
+#include "primitives/flow/MathsBench.h"
+#include "streams/InstModMatrix.h"
+#include "streams/StreamBench.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+
+using Routes = std::vector<std::vector<int>>;
+
+// A matrix in a stream bench with a routing text source on input 0.
+struct MatrixBench
+{
+    MatrixBench()
+    {
+        matrix = bench.Add<CInstModMatrix>(CInstModMatrix::kTypeId);
+        routing = new ValueSource(bench.GetRoot(), S(""));
+        bench.GetRoot()->m_content->AddComponent(routing);
+        LinkNotified(bench.GetRoot(), routing->GetOutput(0), matrix->GetInput(0));
+    }
+
+    // Links a new source of the type to the free input.
+    StreamBenchSource* LinkSource(int type = kCtMono)
+    {
+        StreamBenchSource* source = bench.AddSource(type);
+        links.push_back(
+            LinkNotified(bench.GetRoot(), source->GetOutput(0), matrix->m_inputs.back()));
+        return source;
+    }
+    // Links the free output to a new input of the host output.
+    void WatchNext()
+    {
+        CConnectorIn* input = bench.GetOutput()->AddInput();
+        LinkNotified(bench.GetRoot(), matrix->m_outputs.back(), input);
+    }
+
+    void Route(const std::string& text)
+    {
+        routing->value = S(text);
+        matrix->L2R_TriggerId(matrix->NewPassId(), 0);
+    }
+
+    // Writes the lanes of an output's row, as stale data would be.
+    void SetLanes(int output, const std::array<float, 4>& lanes)
+    {
+        CMonoSoundProcess* process = bench.GetOutput()->GetSoundProcess();
+        std::memcpy(process->GetData().GetBytes() + matrix->R2L_GetOffset(0, output), lanes.data(),
+                    sizeof lanes);
+    }
+
+    std::array<float, 4> Lanes(int output)
+    {
+        std::array<float, 4> lanes{};
+        CMonoSoundProcess* process = bench.GetOutput()->GetSoundProcess();
+        const int32_t offset = matrix->R2L_GetOffset(0, output);
+        EXPECT_TRUE(process->GetData().Contains(offset, 16)) << output;
+        std::memcpy(lanes.data(), process->GetData().GetBytes() + offset, sizeof lanes);
+        return lanes;
+    }
+
+    StreamBench bench;
+    CInstModMatrix* matrix = nullptr;
+    ValueSource* routing = nullptr;
+    std::vector<CLink*> links;
+};
+
+TEST(ModMatrix, RoutingTextsGiveTheRoutesOfEachOutput)
+{
+    MatrixBench m;
+    m.LinkSource();
+    m.LinkSource();
+    m.WatchNext();
+    m.WatchNext();
+    ASSERT_EQ(m.matrix->m_inputs.size(), 4u); // text, two linked, one free
+    ASSERT_EQ(m.matrix->m_outputs.size(), 3u);
+    const struct
+    {
+        const char* text;
+        Routes perOutput;
+    } cases[] = {
+        {"0,0,1,0", {{0, 1}, {}}},
+        {" 0 , 1 ,1,0 ", {{1}, {0}}},
+        {"0,2,-1,0,2,0,1", {{}, {}}}, // output past the routable ones, negative, input past them
+        {"1,1,0", {{}, {1}}},         // a trailing single number
+        {"0,0,0,0", {{0, 0}, {}}},    // a repeated pair counts twice
+        {"", {{}, {}}},
+        {"a,b", {{0}, {}}}, // numbers that do not parse read 0
+    };
+    for (const auto& c : cases)
+    {
+        m.Route(c.text);
+        EXPECT_EQ(m.matrix->GetRoutesPerOutput(), c.perOutput) << c.text;
+        EXPECT_EQ(m.matrix->GetRoutingText(), c.text);
+    }
+}
+
+TEST(ModMatrix, OutputsSumTheirRoutedInputsLaneByLaneAndUnroutedOutputsCarryZero)
+{
+    MatrixBench m;
+    StreamBenchSource* a = m.LinkSource();
+    StreamBenchSource* b = m.LinkSource();
+    for (int i = 0; i < 3; ++i)
+        m.WatchNext();
+    m.Route("0,0,1,0,1,1");
+    m.bench.Compile();
+    m.bench.Set(a, std::array<float, 4>{1.0f, 2.0f, -3.0f, 0.5f});
+    m.bench.Set(b, std::array<float, 4>{10.0f, 20.0f, 30.0f, 0.25f});
+    m.bench.Run(1);
+    EXPECT_EQ(m.Lanes(0), (std::array<float, 4>{11.0f, 22.0f, 27.0f, 0.75f}));
+    EXPECT_EQ(m.Lanes(1), (std::array<float, 4>{10.0f, 20.0f, 30.0f, 0.25f}));
+    EXPECT_EQ(m.Lanes(2), (std::array<float, 4>{}));
+
+    // A new text recompiles the code below the outputs with the new sums.
+    m.Route("1,0,0,2");
+    m.bench.Compile();
+    m.bench.Set(a, std::array<float, 4>{4.0f, 4.0f, 4.0f, 4.0f});
+    m.bench.Set(b, std::array<float, 4>{10.0f, 20.0f, 30.0f, 0.25f}); // a new data block
+    m.SetLanes(1, {5.0f, 6.0f, 7.0f, 8.0f});
+    m.bench.Run(1);
+    EXPECT_EQ(m.Lanes(0), (std::array<float, 4>{10.0f, 20.0f, 30.0f, 0.25f}));
+    EXPECT_EQ(m.Lanes(1), (std::array<float, 4>{}));
+    EXPECT_EQ(m.Lanes(2), (std::array<float, 4>{4.0f, 4.0f, 4.0f, 4.0f}));
+}
+
+TEST(ModMatrix, OneFreeConnectorFollowsTheLinkedOnesOnEachSide)
+{
+    MatrixBench m;
+    EXPECT_EQ(m.matrix->m_inputs.size(), 2u);
+    EXPECT_EQ(m.matrix->m_outputs.size(), 1u);
+    m.LinkSource();
+    m.LinkSource();
+    m.LinkSource();
+    EXPECT_EQ(m.matrix->m_inputs.size(), 5u);
+    m.WatchNext();
+    EXPECT_EQ(m.matrix->m_outputs.size(), 2u);
+    // Unlinking the last two leaves one free input after the first.
+    UnlinkNotified(m.links[2]);
+    UnlinkNotified(m.links[1]);
+    ASSERT_EQ(m.matrix->m_inputs.size(), 3u);
+    EXPECT_TRUE(m.matrix->m_inputs[1]->HasLinks());
+    EXPECT_FALSE(m.matrix->m_inputs[2]->HasLinks());
+    EXPECT_EQ(m.matrix->m_inputs[2]->GetType(), kCtTemplate);
+    EXPECT_EQ(m.matrix->m_inputs[1]->GetType(), kCtMono) << "the remaining link keeps the type";
+    // Linking again takes the kept connector back, with its index.
+    m.LinkSource();
+    ASSERT_EQ(m.matrix->m_inputs.size(), 4u);
+    for (size_t i = 0; i < m.matrix->m_inputs.size(); ++i)
+        EXPECT_EQ(m.matrix->m_inputs[i]->GetIndex(), int(i));
+}
+
+TEST(ModMatrix, LinkedSourcesSetTheTypesAndTheFreeConnectorsStayTemplate)
+{
+    const struct
+    {
+        int source;
+        int expected;
+    } cases[] = {
+        {kCtMono, kCtMono},           {kCtPoly, kCtPoly},
+        {kCtFloat, kCtStream},    // not a stream: the matrix takes Stream
+        {kCtMonoDouble, kCtMono}, // rows of floats: the link converts
+        {kCtStreamDouble, kCtStream},
+    };
+    for (const auto& c : cases)
+    {
+        MatrixBench m;
+        if (c.source == kCtFloat)
+        {
+            auto* source = new ValueSource(m.bench.GetRoot(), F(1.0f));
+            m.bench.GetRoot()->m_content->AddComponent(source);
+            LinkNotified(m.bench.GetRoot(), source->GetOutput(0), m.matrix->m_inputs.back());
+        }
+        else
+            m.LinkSource(c.source);
+        EXPECT_EQ(m.matrix->m_inputs[1]->GetType(), c.expected) << c.source;
+        EXPECT_EQ(m.matrix->m_outputs[0]->GetType(), kCtTemplate) << c.source;
+        EXPECT_EQ(m.matrix->m_inputs.back()->GetType(), kCtTemplate) << c.source;
+        EXPECT_EQ(m.matrix->GetOutputType(), c.expected) << c.source;
+    }
+}
+
+// A sink that counts the relink messages reaching it.
+class ReLinkSink : public RecordingInst
+{
+public:
+    using RecordingInst::RecordingInst;
+    void L2R_ReLink(int32_t, int) override { ++relinks; }
+    int relinks = 0;
+};
+
+TEST(ModMatrix, TheSameTextTriggeredTwiceRelinksOnce)
+{
+    MatrixBench m;
+    m.LinkSource();
+    auto* sink = new ReLinkSink(m.bench.GetRoot(), 1, 0, kCtMono);
+    m.bench.GetRoot()->m_content->AddComponent(sink);
+    LinkNotified(m.bench.GetRoot(), m.matrix->m_outputs.back(), sink->GetInput(0));
+    int32_t counter = kDataBlockHeaderSize;
+    m.matrix->R2L_AllocateOffsets(m.matrix->NewPassId(), counter, 0);
+    m.Route("0,0");
+    EXPECT_EQ(sink->relinks, 1);
+    m.Route("0,0");
+    EXPECT_EQ(sink->relinks, 1);
+    m.bench.GetEngine().m_compileSuspended = true;
+    m.Route("");
+    EXPECT_EQ(sink->relinks, 1) << "no relink while compiling is suspended";
+}
+
+TEST(ModMatrix, SavedFormRoundTrips)
+{
+    MatrixBench m;
+    m.LinkSource();
+    m.LinkSource();
+    m.WatchNext();
+    m.Route("1,0,0,0");
+    std::vector<uint8_t> saved = SaveOwnData(m.matrix);
+    ASSERT_GE(saved.size(), 12u);
+    EXPECT_EQ(saved[0], kCtMono);
+    EXPECT_EQ(saved[4], 2) << "inputs less two";
+    EXPECT_EQ(saved[8], 1) << "outputs less one";
+
+    MatrixBench loaded;
+    platform::MemFile file(saved);
+    platform::Archive archive(file, platform::Archive::kLoad);
+    loaded.matrix->Load(archive, 100);
+    EXPECT_EQ(loaded.matrix->m_inputs.size(), 4u);
+    EXPECT_EQ(loaded.matrix->m_outputs.size(), 2u);
+    EXPECT_EQ(loaded.matrix->GetInputType(), kCtMono);
+    EXPECT_EQ(loaded.matrix->m_inputs[1]->GetType(), kCtMono);
+    EXPECT_EQ(loaded.matrix->m_inputs.back()->GetType(), kCtTemplate);
+    EXPECT_EQ(loaded.matrix->m_outputs.back()->GetType(), kCtTemplate);
+    EXPECT_EQ(loaded.matrix->GetRoutesPerOutput(), (Routes{{1, 0}}));
+    EXPECT_EQ(SaveOwnData(loaded.matrix), saved);
+}
+
+} // namespace
