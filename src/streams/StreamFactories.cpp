@@ -1,5 +1,6 @@
 #include "registry/FactoryTable.h"
 #include "streams/InstClearAudio.h"
+#include "streams/InstFrameDll.h"
 #include "streams/InstMidiVst.h"
 #include "streams/InstModMatrix.h"
 #include "streams/InstStreamVstInput.h"
@@ -34,6 +35,7 @@ void RegisterStreamFactories(CFactoryTable& table)
     table.RegisterOwnId<CInstVSTEditorOpen>();
     table.RegisterOwnId<CInstClearAudio>();
     table.RegisterOwnId<CInstModMatrix>();
+    table.RegisterOwnId<CInstFrameDll>();
     // MIDI messages, buffer, SysEx text and devices.
     table.RegisterOwnId<CInstMidiAftertouch>();
     table.RegisterOwnId<CInstMidiPitchBend>();
