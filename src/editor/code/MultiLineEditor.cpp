@@ -280,7 +280,8 @@ void CMultiLineEditor::OnTextEdited(platform::TextEdit)
 
 bool CMultiLineEditor::LoadContextMenu(platform::PopupMenu& menu)
 {
-    return m_owner != nullptr && m_owner->LoadContextMenu(&menu);
+    // The owner's entries come first; the kit's editing commands follow them.
+    return m_owner != nullptr && m_owner->LoadContextMenu(&menu) && TextView::LoadContextMenu(menu);
 }
 
 void CMultiLineEditor::OnMenuCommand(uint32_t command)

@@ -44,8 +44,9 @@ public:
     virtual uint32_t GetColor(int index) = 0;
     // The colour of a checker style; by default none (transparent, the editor's own).
     virtual uint32_t GetFormatColor(int style, bool background);
-    // Fills the context menu; false when there is none to show. By default the menu resource
-    // above, which this build does not have.
+    // Fills the context menu with the owner's entries, which the editor's own editing
+    // commands follow; false when there is none to show. By default the menu resource above,
+    // which this build does not have.
     virtual bool LoadContextMenu(platform::PopupMenu* menu);
     virtual void OnMenuCommand(int commandId) { (void)commandId; }
 };

@@ -8,6 +8,8 @@
 #include "platform/Archive.h"
 #include "platform/draw/Brush.h"
 #include "platform/draw/Graphics.h"
+#include "platform/ui/WindowMessages.h"
+#include "platform/ui/WindowSystem.h"
 #include "registry/PrimitiveSymbol.h"
 #include "style/SchematicStyle.h"
 
@@ -84,6 +86,20 @@ platform::WindowRect TextBodyEditRect(platform::PointF position, float width, fl
     rect.right = rect.left + int32_t(std::lround(width * zoom));
     rect.bottom = rect.top + int32_t(std::lround(height * zoom));
     return rect;
+}
+
+void PressTextBodyEditor(CMultiLineEditor& editor, platform::PointF point, float zoom,
+                         platform::PointF viewOffset)
+{
+    const platform::WindowRect rect = editor.GetRect();
+    const platform::WindowPoint pixel{
+        int32_t(std::lround(point.X * zoom - viewOffset.X)) - rect.left,
+        int32_t(std::lround(point.Y * zoom - viewOffset.Y)) - rect.top};
+    platform::WindowSystem& system = platform::WindowSystem::Get();
+    system.SendMessage(editor.GetHandle(), platform::kWmLButtonDown, platform::kMkLButton,
+                       platform::MakePointParam(pixel));
+    system.SendMessage(editor.GetHandle(), platform::kWmLButtonUp, 0,
+                       platform::MakePointParam(pixel));
 }
 
 void DrawTextBodyScrollMarks(platform::Graphics& graphics, const platform::WindowRect& rect,

@@ -38,6 +38,10 @@ void RecordTextBodyEdit(CInst& component, const CMultiLineStateData& oldState,
 // and a view's scroll offset (pixels), rounded to pixels.
 platform::WindowRect TextBodyEditRect(platform::PointF position, float width, float height,
                                       float zoom, platform::PointF viewOffset);
+// Sends the editor's window a left-button press and release at a point (grid units of the
+// module whose view has the zoom and scroll offset), so that its caret lands there.
+void PressTextBodyEditor(CMultiLineEditor& editor, platform::PointF point, float zoom,
+                         platform::PointF viewOffset);
 // Triangles at the edit area's right edge: pointing up while lines lie above the first visible
 // one, pointing down while more lie below the visible ones; in the style colours given.
 void DrawTextBodyScrollMarks(platform::Graphics& graphics, const platform::WindowRect& rect,

@@ -324,6 +324,12 @@ void TextView::ReplaceSelection(const std::string& text, TextEdit edit)
     Edited(edit);
 }
 
+void TextView::InsertText(const std::string& text)
+{
+    if (!text.empty())
+        ReplaceSelection(text, TextEdit::Paste);
+}
+
 bool TextView::CanExecute(uint32_t command) const
 {
     if (m_buffer == nullptr)

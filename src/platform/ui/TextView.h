@@ -107,6 +107,10 @@ public:
     TextPosition GetSelectionStart() const { return std::min(m_anchor, m_caret); }
     TextPosition GetSelectionEnd() const { return std::max(m_anchor, m_caret); }
 
+    // Puts the text in place of the selection (at the caret when none), as a paste does;
+    // nothing for an empty text.
+    void InsertText(const std::string& text);
+
     // The commands; each answers whether it could run.
     bool ExecuteCommand(uint32_t command);
     bool CanExecute(uint32_t command) const;

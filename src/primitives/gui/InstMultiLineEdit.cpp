@@ -16,8 +16,6 @@
 #include "platform/Archive.h"
 #include "platform/draw/Font.h"
 #include "platform/draw/StringFormat.h"
-#include "platform/ui/WindowMessages.h"
-#include "platform/ui/WindowSystem.h"
 #include "primitives/gui/TextValues.h"
 #include "primitives/gui/draw/PaintTool.h"
 #include "primitives/gui/draw/StyleParsers.h"
@@ -200,16 +198,7 @@ void CInstMultiLineEdit::BeginEditing(platform::PointF point)
         return;
     // A press inside the text puts the caret where it landed.
     if (point.X > float(m_x) && point.Y > float(m_y))
-    {
-        const platform::WindowPoint pixel{
-            int32_t(std::lround(point.X * zoom - offset.X)) - rect.left,
-            int32_t(std::lround(point.Y * zoom - offset.Y)) - rect.top};
-        platform::WindowSystem& system = platform::WindowSystem::Get();
-        system.SendMessage(editor.GetHandle(), platform::kWmLButtonDown, platform::kMkLButton,
-                           platform::MakePointParam(pixel));
-        system.SendMessage(editor.GetHandle(), platform::kWmLButtonUp, 0,
-                           platform::MakePointParam(pixel));
-    }
+        PressTextBodyEditor(editor, point, zoom, offset);
 }
 
 void CInstMultiLineEdit::SetData(CStateData* stateData)

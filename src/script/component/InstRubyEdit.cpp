@@ -1,5 +1,6 @@
 #include "script/component/InstRubyEdit.h"
 
+#include "editor/code/MultiLineEditor.h"
 #include "editor/schematic/widgets/EditAutoClose.h"
 #include "engine/GuiTimedEvent.h"
 #include "engine/Preferences.h"
@@ -56,7 +57,7 @@ CInstRubyEdit::~CInstRubyEdit()
     // the GUI thread when it was detached.
     if (!m_detached)
         CloseWindowParts();
-    assert(!m_edit && !m_statusImage);
+    assert(!m_edit && !m_statusImage && !m_codeEditor && !m_codeView);
     // A detached component left its engine's listeners then; the engine may be gone since.
     if (!m_detached)
         IKeyboardListener::Unregister();
@@ -79,6 +80,7 @@ void CInstRubyEdit::CloseWindowParts()
     m_creatingEdit = true;
     m_edit.reset();
     m_statusImage.reset();
+    CloseCodeEditors();
 }
 
 bool CInstRubyEdit::DetachForCollection()
@@ -399,6 +401,10 @@ void CInstRubyEdit::MarkScriptValues() const
 // component's editor side; without it there is nothing to show.
 void CInstRubyEdit::RefreshEditor()
 {
+    if (IsCodeEditorOpen())
+        MoveEditorToErrorLine(*m_codeEditor);
+    else if (m_codeView)
+        MoveEditorToErrorLine(*m_codeView);
     Invalidate(platform::RectF(-1.0f, -1.0f, m_bodyWidth + 4.0f, m_bodyHeight + 2.0f));
 }
 

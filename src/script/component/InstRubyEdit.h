@@ -9,6 +9,8 @@
 // which the component's RubyEdit object owns it; when the interpreter's collector frees that
 // object the host deletes the component after the event in which that happened.
 
+#include "editor/code/MultiLineEditorOwner.h"
+#include "editor/code/MultiLineStateData.h"
 #include "editor/schematic/widgets/EditorOwner.h"
 #include "graph/EngineListeners.h"
 #include "graph/Inst.h"
@@ -26,6 +28,7 @@
 #include <vector>
 
 class CEditAutoClose;
+class CMultiLineEditor;
 class CPaintTool;
 class CRubyParser;
 class CSpanList;
@@ -78,6 +81,8 @@ enum class ScriptCallback
 std::string GetDefaultScriptCode();
 // Writes the default code file; false when it cannot be written.
 bool SaveDefaultScriptCode(const std::string& text);
+// The folder of the snippet files (and of the default code file) in the user data folder.
+std::string GetScriptSnippetFolder();
 
 // The script method name of a callback.
 const char* GetScriptCallbackName(ScriptCallback which);
@@ -342,6 +347,47 @@ public:
     // script object again.
     void DeleteAfterCollection();
 
+    // Code editor ----------------------------------------------------------------------------
+    // The code editor's "Functions" commands: one per callback template, from the base.
+    static constexpr uint32_t kFunctionCommandBase = 61100;
+    // The code with its line marks and the first line the body shows.
+    CMultiLineStateData GetCodeState() const;
+    // Remembers the first line the body shows (it does not change the code).
+    void SetFirstCodeLine(int32_t line);
+    // GUI thread: the windowless editor that draws the code into the body. It holds the
+    // current code, coloured by the script once after each change of the code.
+    CMultiLineEditor& GetCodeView();
+    // GUI thread: scrolls the code view by three lines a wheel notch (up for positive
+    // notches) and repaints the body; true when the first visible line changed.
+    bool ScrollCodeView(float notches);
+    // The editor the user edits the code in; its window is a child of the schematic window
+    // while an edit is open, hidden when the edit ended.
+    CMultiLineEditor& GetCodeEditor();
+    bool IsCodeEditorOpen() const;
+    // Opens the code editor over the code pane with the code; a point (grid units of the
+    // parent module) inside the pane puts the caret where it lies. False when the editor is
+    // open already or the engine has no schematic window.
+    bool OpenCodeEditor(const platform::PointF* point);
+    // The editor owner's answers: the font height in pixels (two grid units at the parent
+    // module's zoom), the colour of an editor colour index, the colour of a LineFormat
+    // category (its background with alternative set), the context menu's entries on top of
+    // the editor's own, and its commands.
+    float GetCodeFontSize() const;
+    uint32_t GetTokenColor(int category) const;
+    uint32_t GetMarkColor(int index, bool alternative) const;
+    void BuildContextMenu(platform::PopupMenu& menu);
+    void OnEditorCommand(uint32_t id);
+    // Every change in the editor becomes the code and restarts the script; the end of an edit
+    // becomes one undoable change through the schematic window.
+    void OnEditChanged();
+    void OnEditFinished(const CMultiLineStateData& oldState, const CMultiLineStateData& newState);
+    // Takes a CMultiLineStateData (the undo of a code edit): the code, its marks and first
+    // line, and restarts the script. Other states are ignored.
+    void SetData(CStateData* stateData) override;
+    // Asks for a file over the code editor and writes the text to it; false when cancelled or
+    // the file cannot be written.
+    bool SaveSnippet(const std::string& text);
+
     // Body and default code ---------------------------------------------------------------
     // A new component's code: the default code, applied with init when it defines methods.
     // UpdateOutputs puts it in once, in run mode 0, unless the code came from a load.
@@ -455,6 +501,44 @@ private:
     std::unique_ptr<CEditAutoClose> m_edit;
     bool m_creatingEdit = false;
     std::unique_ptr<CRubyParser> m_parser;
+
+    // Code editor: the owner through which both editors ask the component, the first line
+    // the body shows (under m_codeLock), the editors, and the code version the view holds
+    // and whether the script coloured it since.
+    class CCodeEditorOwner : public IMultiLineEditorOwner
+    {
+    public:
+        explicit CCodeEditorOwner(CInstRubyEdit& component) : m_component(component) {}
+        CMultiLineEditorParser* GetParser() override;
+        float GetFontHeight() override { return m_component.GetCodeFontSize(); }
+        void OnEditChanged() override { m_component.OnEditChanged(); }
+        void OnEditFinished(const CMultiLineStateData& oldState,
+                            const CMultiLineStateData& newState) override
+        {
+            m_component.OnEditFinished(oldState, newState);
+        }
+        uint32_t GetColor(int index) override { return m_component.GetTokenColor(index); }
+        uint32_t GetFormatColor(int style, bool background) override
+        {
+            return m_component.GetMarkColor(style, background);
+        }
+        bool LoadContextMenu(platform::PopupMenu* menu) override;
+        void OnMenuCommand(int commandId) override;
+
+    private:
+        CInstRubyEdit& m_component;
+    };
+    // GUI thread: the editor shows the error line with its caret on it.
+    void MoveEditorToErrorLine(CMultiLineEditor& editor);
+    // GUI thread: closes the code editor and drops both editors.
+    void CloseCodeEditors();
+    CCodeEditorOwner m_codeEditorOwner{*this};
+    int32_t m_codeFirstLine = 0;
+    std::unique_ptr<CMultiLineEditor> m_codeView;
+    std::unique_ptr<CMultiLineEditor> m_codeEditor;
+    int32_t m_codeViewVersion = -1;
+    bool m_codeViewParsed = false;
+
     std::vector<std::string> m_snippetNames;
     std::vector<int32_t> m_snippetLevels;
     std::vector<std::string> m_snippetTexts;

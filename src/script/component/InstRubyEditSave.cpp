@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <mutex>
@@ -93,7 +94,7 @@ int32_t ReadCount(platform::Archive& archive, uint64_t elementSize)
 
 std::string DefaultCodePath()
 {
-    return GetUserDataFolder() + "/Snippets/{default}.txt";
+    return GetScriptSnippetFolder() + "/{default}.txt";
 }
 
 } // namespace
@@ -295,6 +296,9 @@ std::string GetDefaultScriptCode()
 
 bool SaveDefaultScriptCode(const std::string& text)
 {
+    // The snippet menu makes the folder; the default may be set before it was ever shown.
+    std::error_code error;
+    std::filesystem::create_directories(NativePath(GetScriptSnippetFolder()), error);
     std::ofstream file(DefaultCodePath(), std::ios::binary | std::ios::trunc);
     if (!file)
         return false;

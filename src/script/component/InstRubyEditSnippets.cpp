@@ -18,11 +18,6 @@ namespace
 
 constexpr const char* kDefaultCodeName = "{default}";
 
-std::string SnippetFolder()
-{
-    return GetUserDataFolder() + "/Snippets";
-}
-
 // Once per process: the folder is made and the application's snippets are copied in, without
 // overwriting the user's.
 void PrepareSnippetFolder()
@@ -32,7 +27,7 @@ void PrepareSnippetFolder()
                    []
                    {
                        std::error_code error;
-                       const fs::path folder = NativePath(SnippetFolder());
+                       const fs::path folder = NativePath(GetScriptSnippetFolder());
                        fs::create_directories(folder, error);
                        const std::string app = GetAppFolder();
                        if (app.empty())
@@ -67,11 +62,16 @@ void ListFolders(const fs::path& folder, int32_t depth,
 
 } // namespace
 
+std::string GetScriptSnippetFolder()
+{
+    return GetUserDataFolder() + "/Snippets";
+}
+
 void CInstRubyEdit::LoadSnippets()
 {
     PrepareSnippetFolder();
     std::vector<std::pair<fs::path, int32_t>> folders;
-    ListFolders(NativePath(SnippetFolder()), 0, folders);
+    ListFolders(NativePath(GetScriptSnippetFolder()), 0, folders);
     m_snippetNames.clear();
     m_snippetLevels.clear();
     m_snippetTexts.clear();

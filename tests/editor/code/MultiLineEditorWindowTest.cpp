@@ -5,6 +5,8 @@
 #include "editor/code/MultiLineEditor.h"
 #include "editor/code/MultiLineEditorOwner.h"
 #include "platform/draw/RecordingGraphics.h"
+#include "platform/ui/OffscreenResponder.h"
+#include "platform/ui/PopupMenu.h"
 #include "platform/ui/WindowMessages.h"
 
 #include "../../platform/ui/WindowTestSupport.h"
@@ -52,7 +54,20 @@ public:
         return 0x00FFFFFF;
     }
 
+    // With menu items set, the owner's entries and its commands.
+    bool LoadContextMenu(platform::PopupMenu* menu) override
+    {
+        if (!withMenu)
+            return false;
+        menu->AppendItem(0, 61100, "template");
+        menu->AppendSeparator();
+        return true;
+    }
+    void OnMenuCommand(int commandId) override { commands.push_back(commandId); }
+
     Parser parser;
+    bool withMenu = false;
+    std::vector<int> commands;
     uint32_t textColour = 0;
     int changes = 0;
     std::vector<std::pair<CMultiLineStateData, CMultiLineStateData>> finished;
@@ -115,6 +130,41 @@ TEST_F(CodeEditorWindow, OpensAsAFocusedChildWithTheOwnersFont)
     EXPECT_EQ(editor.GetTabWidth(), 4);
     // 300 pixels are wider than 20 lines of 12 pixels: the margin shows.
     EXPECT_TRUE(editor.IsSelectionMarginShown());
+}
+
+TEST_F(CodeEditorWindow, TheOwnersMenuEntriesComeBeforeTheEditingCommands)
+{
+    platform::OffscreenResponder::Get().Reset();
+    // Without entries of the owner there is no menu.
+    editor.WindowProc(platform::kWmRButtonDown, 0, platform::MakePointParam({5, 5}));
+    EXPECT_TRUE(platform::OffscreenResponder::Get().TakeShownMenus().empty());
+
+    owner.withMenu = true;
+    platform::OffscreenResponder::Get().QueueMenuChoice(61100);
+    editor.WindowProc(platform::kWmRButtonDown, 0, platform::MakePointParam({5, 5}));
+    const auto menus = platform::OffscreenResponder::Get().TakeShownMenus();
+    ASSERT_EQ(menus.size(), 1u);
+    const auto& items = menus[0].menu.GetItems();
+    ASSERT_GT(items.size(), 3u);
+    EXPECT_EQ(items[0].commandId, 61100u);
+    EXPECT_TRUE(items[1].IsSeparator());
+    EXPECT_EQ(items[2].commandId, platform::kTextCommandUndo);
+    EXPECT_NE(menus[0].menu.FindCommand(platform::kTextCommandSelectAll), nullptr);
+    EXPECT_EQ(owner.commands, std::vector<int>{61100});
+    platform::OffscreenResponder::Get().Reset();
+}
+
+TEST_F(CodeEditorWindow, InsertedTextReplacesTheSelectionAsOneEdit)
+{
+    editor.SetSelection({0, 0}, {0, 5});
+    editor.InsertText("");
+    EXPECT_EQ(owner.changes, 0);
+    editor.InsertText("def x\r\nend");
+    EXPECT_EQ(editor.GetText(), "def x\r\nend\r\nbeta");
+    EXPECT_EQ(owner.changes, 1);
+    EXPECT_EQ(editor.GetCaret(), (platform::TextPosition{1, 3}));
+    EXPECT_TRUE(editor.ExecuteCommand(platform::kTextCommandUndo));
+    EXPECT_EQ(editor.GetText(), "alpha\r\nbeta");
 }
 
 TEST_F(CodeEditorWindow, TypingReportsEveryChange)

@@ -6,6 +6,7 @@
 #include "platform/draw/Bitmap.h"
 #include "platform/draw/Brush.h"
 #include "platform/draw/Graphics.h"
+#include "platform/ui/WindowSystem.h"
 #include "primitives/gui/draw/MouseTarget.h"
 
 namespace
