@@ -7,6 +7,10 @@
 #include "hardware/controllers/InstXBox360.h"
 #include "hardware/emacsys/InstEmacsys.h"
 #include "hardware/emacsys/InstEmacsysGSM.h"
+#include "hardware/mcdaq/InstMCDAQ.h"
+#include "hardware/netvox/InstNetvox.h"
+#include "hardware/netvox/InstNetvoxUSB.h"
+#include "hardware/owl/InstOWL.h"
 #include "hardware/phidgets/PhidgetsFactories.h"
 #include "registry/FactoryTable.h"
 
@@ -29,6 +33,21 @@ void RegisterHardwareFactories(CFactoryTable& table)
 
     // The external DLL.
     table.RegisterOwnId<CInstExternalDll>();
+
+    // The Measurement Computing boards.
+    table.RegisterOwnId<CInstMCDAQ1208FS>();
+    table.RegisterOwnId<CInstMCDAQ1608FS>();
+    table.RegisterOwnId<CInstMCDAQUSBTEMP>();
+
+    // The Netvox ZigBee network and its devices.
+    table.RegisterOwnId<CInstNetvoxUSB>();
+    table.RegisterOwnId<CInstNetvoxPowerOutlet>();
+    table.RegisterOwnId<CInstNetvoxTempSensor>();
+    table.RegisterOwnId<CInstNetvoxAlarmSecurity>();
+    table.RegisterOwnId<CInstNetvoxLightSensor>();
+
+    // The OWL energy monitor.
+    table.RegisterOwnId<CInstOWL>();
 
     // The Phidgets boards.
     RegisterPhidgetsFactories(table);

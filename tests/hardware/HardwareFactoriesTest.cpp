@@ -11,6 +11,10 @@
 #include "hardware/controllers/InstXBox360.h"
 #include "hardware/emacsys/InstEmacsys.h"
 #include "hardware/emacsys/InstEmacsysGSM.h"
+#include "hardware/mcdaq/InstMCDAQ.h"
+#include "hardware/netvox/InstNetvox.h"
+#include "hardware/netvox/InstNetvoxUSB.h"
+#include "hardware/owl/InstOWL.h"
 #include "hardware/phidgets/InstPhidgets8_8_8LCD.h"
 #include "hardware/phidgets/InstPhidgetsIR.h"
 #include "hardware/phidgets/InstPhidgetsIfKit.h"
@@ -53,6 +57,15 @@ std::vector<int> PhidgetsInputs(int count, int type)
 {
     std::vector<int> types = {kCtTrigger, kCtString};
     types.insert(types.end(), count, type);
+    return types;
+}
+
+// The parts in order, each a count of one type.
+std::vector<int> Runs(std::initializer_list<std::pair<int, int>> runs)
+{
+    std::vector<int> types;
+    for (const auto& [count, type] : runs)
+        types.insert(types.end(), count, type);
     return types;
 }
 
@@ -147,6 +160,38 @@ TEST(HardwareFactories, IdsCreateTheirClassesWithTheirConnectors)
          {15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 2, 2, 2, 2, 2, 2},
          true,
          4},
+        {1025, typeid(CInstMCDAQ1208FS), Runs({{1, 3}, {1, 1}, {1, 9}, {2, 3}, {16, 50}, {1, 9}}),
+         Runs({{1, 1}, {8, 2}, {16, 15}, {1, 3}})},
+        {1031, typeid(CInstMCDAQ1608FS), Runs({{1, 3}, {1, 1}, {1, 9}, {8, 50}, {1, 9}}),
+         Runs({{1, 1}, {8, 2}, {8, 15}, {1, 3}})},
+        {1073, typeid(CInstMCDAQUSBTEMP), Runs({{1, 3}, {1, 1}, {1, 9}, {8, 50}}),
+         Runs({{1, 1}, {8, 2}, {8, 15}})},
+        {1032, typeid(CInstOWL), {9, 9, 3}, {15, 1, 24, 23, 2}, true, kDllGroupOwl},
+        {1037, typeid(CInstNetvoxUSB), {9, 3, 3}, {15, 1}, true, kDllGroupNetvox},
+        {1038,
+         typeid(CInstNetvoxPowerOutlet),
+         {1, 9, 9, 15, 9},
+         {1, 3, 15, 3, 3, 3, 2},
+         true,
+         kDllGroupNetvox},
+        {1039,
+         typeid(CInstNetvoxTempSensor),
+         {1, 9, 9, 3, 3, 3},
+         {1, 3, 2, 2, 3},
+         true,
+         kDllGroupNetvox},
+        {1040,
+         typeid(CInstNetvoxAlarmSecurity),
+         {1, 9, 9, 3},
+         {1, 3, 1, 3, 15, 15, 15},
+         true,
+         kDllGroupNetvox},
+        {1041,
+         typeid(CInstNetvoxLightSensor),
+         {1, 9, 9, 3, 3, 3},
+         {1, 3, 3},
+         true,
+         kDllGroupNetvox},
     };
     // Ticks come only from the test, not from the GUI thread while a component goes.
     platform::ManualClock clock{100};
