@@ -16,9 +16,13 @@
 #include "hardware/netvox/InstNetvoxUSB.h"
 #include "hardware/owl/InstOWL.h"
 #include "hardware/phidgets/InstPhidgets8_8_8LCD.h"
+#include "hardware/phidgets/InstPhidgetsFreqCtr.h"
+#include "hardware/phidgets/InstPhidgetsGPS.h"
 #include "hardware/phidgets/InstPhidgetsIR.h"
 #include "hardware/phidgets/InstPhidgetsIfKit.h"
+#include "hardware/phidgets/InstPhidgetsMotion.h"
 #include "hardware/phidgets/InstPhidgetsOutputBoards.h"
+#include "hardware/phidgets/InstPhidgetsRFID.h"
 #include "hardware/phidgets/InstPhidgetsSensorBoards.h"
 #include "hardware/phidgets/InstPhidgetsSpatial.h"
 #include "platform/sys/GuiThread.h"
@@ -130,6 +134,48 @@ TEST(HardwareFactories, IdsCreateTheirClassesWithTheirConnectors)
          true,
          kDllGroupPhidgets},
         {571, typeid(CInstPhidgetsIR), {9, 1, 1, 9}, {15, 1, 1, 3}, true, kDllGroupPhidgets},
+        {574,
+         typeid(CInstPhidgetsAdvServo),
+         {9, 1, 3, 3, 15, 15, 2, 2, 2, 2, 2},
+         {15, 3, 15, 2, 2, 2, 2, 2, 2, 2, 2},
+         true,
+         kDllGroupPhidgets},
+        {575,
+         typeid(CInstPhidgetsStepper),
+         {9, 1, 3, 15, 3, 2, 2, 2, 9},
+         {15, 3, 15, 3, 2, 2, 2, 2, 2, 2, 2, 3, 3, 15, 15, 15, 15},
+         true,
+         kDllGroupPhidgets},
+        {577,
+         typeid(CInstPhidgetsMotorControl),
+         {9, 1, 3, 2, 2, 2, 3, 15},
+         {15, 3, 2, 2, 2, 15, 15, 15, 15, 3, 3, 3, 2},
+         true,
+         kDllGroupPhidgets},
+        {578,
+         typeid(CInstPhidgetsEncoder),
+         {9, 1, 3, 15, 3},
+         {15, 3, 3, 3, 3, 3, 3, 15, 15, 15, 15},
+         true,
+         kDllGroupPhidgets},
+        {580,
+         typeid(CInstPhidgetsRFID),
+         PhidgetsInputs(4, kCtBoolean),
+         {15, 15, 15, 1},
+         true,
+         kDllGroupPhidgets},
+        {1027,
+         typeid(CInstPhidgetsGPS),
+         PhidgetsInputs(0, 0),
+         {15, 15, 2, 2, 2, 2, 2},
+         true,
+         kDllGroupPhidgets},
+        {1028,
+         typeid(CInstPhidgetsFreqCtr),
+         {9, 1, 15, 3, 3, 9, 15, 3, 3, 9},
+         {15, 2, 3, 3, 2, 3, 3},
+         true,
+         kDllGroupPhidgets},
         {579,
          typeid(CInstPhidgetsSpatial),
          {9, 1, 3, 9},

@@ -177,6 +177,11 @@ const phidgets::Library* CInstPhidgets::ConnectedLibrary() const
     return phidgets::LibraryIfPresent();
 }
 
+const phidgets::Library* CInstPhidgets::HandleLibrary() const
+{
+    return m_handle != nullptr ? phidgets::LibraryIfPresent() : nullptr;
+}
+
 void CInstPhidgets::OnSyncEvent(SyncEvent& event)
 {
     switch (event.m_id)

@@ -55,6 +55,8 @@ public:
     // Closes and reopens the handle at the address on input 1.
     void OpenDevice();
     bool IsConnected() const { return m_connected; }
+    // Any thread: the selected motor or encoder.
+    int32_t Selected() const { return m_selected.load(std::memory_order_relaxed); }
 
     // Library threads: the component behind a handler's user pointer; null once destruction
     // has begun.
@@ -76,6 +78,8 @@ protected:
     void RegisterDeviceHandlers(phidgets::DeviceHandler attach);
     // The user pointer that every handler receives.
     void* UserPointer() { return &m_self; }
+    // The library while it is present and the component has a handle; null otherwise.
+    const phidgets::Library* HandleLibrary() const;
 
     // Attach event: runs the attach test and triggers output 0; true when now connected.
     bool OnAttachedEvent();
@@ -90,6 +94,9 @@ protected:
 
     phidgets::Handle m_handle = nullptr;
     std::atomic<CInstPhidgets*> m_self;
+    // The motor or encoder of a board with several that the component shows and acts on;
+    // written on the GUI thread, read by handlers to drop notifications of the others.
+    std::atomic<int32_t> m_selected{0};
     bool m_connected = false;
     // Opened and not closed since: the library may still report an attach.
     bool m_open = false;

@@ -43,6 +43,11 @@ constexpr Limit kMotorBraking{0, 0, 100};
 constexpr Limit kLedBrightness{0, 0, 100};
 constexpr Limit kLedCode{1, 1, 4};
 constexpr Limit kLcdLevel{0, 0, 255};
+constexpr Limit kStepperPosition{0, std::numeric_limits<int32_t>::min(),
+                                 std::numeric_limits<int32_t>::max()};
+
+// The longest time change an encoder shows.
+constexpr int32_t kEncoderLongestTime = 600000;
 
 double Limited(double value, const Limit& limit)
 {
@@ -123,9 +128,9 @@ double LimitAnalogVoltage(double volts)
     return Limited(volts, kAnalogVoltage);
 }
 
-int32_t LimitMotorBraking(int32_t percent)
+double LimitMotorBraking(double percent)
 {
-    return LimitedInt(percent, kMotorBraking);
+    return Limited(percent, kMotorBraking);
 }
 
 int32_t LimitLedBrightness(int32_t percent)
@@ -146,4 +151,14 @@ int32_t LedVoltageCode(int32_t value)
 int32_t LedCurrentLimitCode(int32_t value)
 {
     return LimitedInt(value, kLedCode);
+}
+
+int32_t LimitStepperPosition(int64_t position)
+{
+    return LimitedInt(position, kStepperPosition);
+}
+
+int32_t EncoderTimeChange(int32_t milliseconds)
+{
+    return milliseconds > kEncoderLongestTime ? 0 : milliseconds;
 }

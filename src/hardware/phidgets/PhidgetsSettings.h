@@ -24,9 +24,15 @@ int32_t ThermocoupleTypeCode(const std::string& type);
 
 // Values limited to the ranges the library takes.
 double LimitAnalogVoltage(double volts);     // -10 to 10 volts
-int32_t LimitMotorBraking(int32_t percent);  // 0 to 100
+double LimitMotorBraking(double percent);    // 0 to 100
 int32_t LimitLedBrightness(int32_t percent); // 0 to 100
 int32_t LimitLcdLevel(int64_t level);        // 0 to 255: text LCD contrast and brightness
 // The LED board's voltage and current limit codes: the input's value plus 1, from 1 to 4.
 int32_t LedVoltageCode(int32_t value);
 int32_t LedCurrentLimitCode(int32_t value);
+
+// A stepper's 64-bit position limit as the 32-bit value its output shows: limited to the
+// range of a 32-bit integer.
+int32_t LimitStepperPosition(int64_t position);
+// An encoder's time change in milliseconds: times above ten minutes show as 0.
+int32_t EncoderTimeChange(int32_t milliseconds);

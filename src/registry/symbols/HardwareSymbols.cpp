@@ -78,19 +78,19 @@ constexpr SymbolRow kHardwareRows[] = {
     // CInstPhidgetsIR
     {.id = 571, .recipe = kStandard, .flags = 0x1001, .inputs = "9 1 1 9", .outputs = "15 1 1 3"},
     // CInstPhidgetsAdvServo
-    {.id = 574, .recipe = kStandard, .flags = 0x1001},
+    {.id = 574, .recipe = kStandard, .flags = 0x1001, .inputs = "9 1 3 3 15 15 2x5", .outputs = "15 3 15 2x8"},
     // CInstPhidgetsStepper
-    {.id = 575, .recipe = kStandard, .flags = 0x1001},
+    {.id = 575, .recipe = kStandard, .flags = 0x1001, .inputs = "9 1 3 15 3 2x3 9", .outputs = "15 3 15 3 2x7 3 3 15x4"},
     // CInstPhidgetsLED
     {.id = 576, .recipe = kStandard, .flags = 0x1001, .inputs = "9 1 3x4", .outputs = "15 3 3"},
     // CInstPhidgetsMotorControl
-    {.id = 577, .recipe = kStandard, .flags = 0x1001},
+    {.id = 577, .recipe = kStandard, .flags = 0x1001, .inputs = "9 1 3 2x3 3 15", .outputs = "15 3 2x3 15x4 3x3 2"},
     // CInstPhidgetsEncoder
-    {.id = 578, .recipe = kStandard, .flags = 0x1001},
+    {.id = 578, .recipe = kStandard, .flags = 0x1001, .inputs = "9 1 3 15 3", .outputs = "15 3x6 15x4"},
     // CInstPhidgetsSpatial
     {.id = 579, .recipe = kStandard, .flags = 0x1001, .inputs = "9 1 3 9", .outputs = "15 3x3 2x12"},
     // CInstPhidgetsRFID
-    {.id = 580, .recipe = kStandard, .flags = 0x1001},
+    {.id = 580, .recipe = kStandard, .flags = 0x1001, .inputs = "9 1 15x4", .outputs = "15 15 15 1"},
     // CInstWiimote
     {.id = 583, .recipe = kStandard, .flags = 0x2001, .inputs = "9 15x5", .outputs = "15x12 2x5 3"},
     // CInstWiimoteIR

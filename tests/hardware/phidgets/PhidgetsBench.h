@@ -37,6 +37,12 @@ public:
         Bind(library, m_fireIrCode, "fake_phidgets_fire_ir_code");
         Bind(library, m_fireIrLearn, "fake_phidgets_fire_ir_learn");
         Bind(library, m_sentIrCode, "fake_phidgets_sent_ir_code");
+        Bind(library, m_setValue, "fake_phidgets_set_value");
+        Bind(library, m_fireIndexInt64, "fake_phidgets_fire_index_int64");
+        Bind(library, m_fireTimeCount, "fake_phidgets_fire_time_count");
+        Bind(library, m_firePosition, "fake_phidgets_fire_position");
+        Bind(library, m_fireState, "fake_phidgets_fire_state");
+        Bind(library, m_fireTag, "fake_phidgets_fire_tag");
     }
 
     void Reset() { m_reset(); }
@@ -72,6 +78,26 @@ public:
         data.resize(std::max(length, 0));
         return length >= 0;
     }
+    // The value the getter answers for the index (-1: a getter without one); a getter without
+    // a value answers the unknown-value error.
+    void SetValue(const char* getter, int index, double value) { m_setValue(getter, index, value); }
+    void FireIndexInt64(int serial, const char* name, int index, long long value)
+    {
+        m_fireIndexInt64(serial, name, index, value);
+    }
+    void FireTimeCount(int serial, const char* name, int index, int time, int count)
+    {
+        m_fireTimeCount(serial, name, index, time, count);
+    }
+    void FirePosition(int serial, double latitude, double longitude, double altitude)
+    {
+        m_firePosition(serial, latitude, longitude, altitude);
+    }
+    void FireState(int serial, const char* name, int state) { m_fireState(serial, name, state); }
+    void FireTag(int serial, const char* name, const std::vector<unsigned char>& tag)
+    {
+        m_fireTag(serial, name, tag.data(), int(tag.size()), 1);
+    }
     void Wait() { m_wait(); }
     void NotifyDuringClose(bool enabled) { m_notifyDuringClose(enabled ? 1 : 0); }
     // The calls since the last take, one an entry.
@@ -105,6 +131,12 @@ private:
     void (*m_fireIrCode)(int, const unsigned char*, int, int, int) = nullptr;
     void (*m_fireIrLearn)(int, const unsigned char*, int, const void*) = nullptr;
     int (*m_sentIrCode)(unsigned char*, int, void*) = nullptr;
+    void (*m_setValue)(const char*, int, double) = nullptr;
+    void (*m_fireIndexInt64)(int, const char*, int, long long) = nullptr;
+    void (*m_fireTimeCount)(int, const char*, int, int, int) = nullptr;
+    void (*m_firePosition)(int, double, double, double) = nullptr;
+    void (*m_fireState)(int, const char*, int) = nullptr;
+    void (*m_fireTag)(int, const char*, const unsigned char*, int, int) = nullptr;
 };
 
 struct PhidgetsDriverFolder

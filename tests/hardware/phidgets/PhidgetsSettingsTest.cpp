@@ -75,7 +75,18 @@ TEST(PhidgetsSettings, LedCodesAndLimits)
     ExpectEach(LedVoltageCode, {{0, 1}, {7, 4}, {-2, 1}, {2, 3}, {INT_MAX, 4}}, "voltage");
     ExpectEach(LedCurrentLimitCode, {{0, 1}, {3, 4}, {1, 2}}, "current");
     ExpectEach(LimitLedBrightness, {{-1, 0}, {50, 50}, {101, 100}}, "brightness");
-    ExpectEach(LimitMotorBraking, {{150, 100}, {-5, 0}, {40, 40}}, "braking");
+}
+
+TEST(PhidgetsSettings, MotionLimits)
+{
+    EXPECT_EQ(LimitMotorBraking(150), 100);
+    EXPECT_EQ(LimitMotorBraking(-5), 0);
+    EXPECT_EQ(LimitMotorBraking(40.5), 40.5);
+    EXPECT_EQ(LimitStepperPosition(int64_t{1} << 40), INT32_MAX);
+    EXPECT_EQ(LimitStepperPosition(-(int64_t{1} << 40)), INT32_MIN);
+    EXPECT_EQ(LimitStepperPosition(-12345), -12345);
+    ExpectEach(EncoderTimeChange, {{700000, 0}, {600000, 600000}, {600001, 0}, {16, 16}},
+               "time change");
 }
 
 TEST(PhidgetsSettings, LcdLevelsStayWithinAByte)
