@@ -5,6 +5,7 @@
 #include "engine/GraphSeam.h"
 #include "engine/Helpers.h"
 #include "engine/Paths.h"
+#include "engine/SchematicArchive.h"
 #include "engine/TimedEvent.h"
 #include "engine/TimedEventScheduler.h"
 #include "engine/VstPlugin.h"
@@ -738,24 +739,14 @@ std::vector<std::string> ReadModuleFileInfo(const std::string& path)
     std::vector<std::string> result;
     if (!FileExists(path))
         return result;
-    try
+    auto readEntries = [&result](platform::Archive& archive)
     {
-        platform::DiskFile file(path, platform::DiskFile::kRead);
-        platform::Archive archive(file, platform::Archive::kLoad);
-        uint8_t magic[2] = {};
-        archive.Read(magic, sizeof(magic));
-        if (magic[0] == 'P' && magic[1] == 'K')
-        {
-            // The zipped form is read through the schematic stream.
-            platform::LogF("Module file info: zipped module file not read: %s", path.c_str());
-            return result;
-        }
-        int32_t version = magic[0] | (magic[1] << 8);
+        int32_t version = archive.Get<uint16_t>();
         if (version > 5000)
             version -= 5000;
         constexpr int32_t kFirstVersionWithInfo = 136;
         if (version < kFirstVersionWithInfo)
-            return result;
+            return;
         int32_t count = archive.Get<int32_t>();
         // Each entry holds at least an empty string and a number.
         archive.CheckCount(count < 0 ? UINT64_MAX : static_cast<uint64_t>(count), 5);
@@ -763,12 +754,25 @@ std::vector<std::string> ReadModuleFileInfo(const std::string& path)
         {
             std::string text = archive.ReadString();
             int32_t number = archive.Get<int32_t>();
-            result.push_back(FormatString("%s,%d", text.c_str(), number));
+            text = FormatString("%s,%d", text.c_str(), number);
+            // An entry whose number is 1 carries one more number in the same text.
             if (number == 1)
-            {
-                int32_t extra = archive.Get<int32_t>();
-                result.push_back(FormatString("%s,%d", text.c_str(), extra));
-            }
+                text += FormatString(",%d", archive.Get<int32_t>());
+            result.push_back(std::move(text));
+        }
+    };
+    try
+    {
+        if (IsZipFile(path))
+        {
+            CSchematicArchive zipped(path);
+            readEntries(zipped.GetArchive());
+        }
+        else
+        {
+            platform::DiskFile file(path, platform::DiskFile::kRead);
+            platform::Archive archive(file, platform::Archive::kLoad);
+            readEntries(archive);
         }
     }
     catch (const std::exception& error)

@@ -592,7 +592,7 @@ public:
     platform::IClock* m_clock = nullptr;
 };
 
-// The information list of a module file: "name,number" per entry (and the extra number of an
-// entry whose number is 1, in the same form), in file order. Empty for a missing file or a
-// version below 136 (versions above 5000 count from 5000).
+// The information list of a module file, zipped or not: "name,number" per entry, and
+// "name,1,number" for an entry whose number is 1, in file order. Empty for a missing or damaged
+// file or a version below 136 (versions above 5000 count from 5000).
 std::vector<std::string> ReadModuleFileInfo(const std::string& path);

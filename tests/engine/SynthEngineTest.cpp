@@ -11,6 +11,7 @@
 #include "media/sequencer/Sequencer.h"
 #include "platform/Archive.h"
 #include "platform/ProcessState.h"
+#include "platform/Zip.h"
 
 #include <gtest/gtest.h>
 
@@ -307,9 +308,9 @@ TEST(ReadModuleFileInfo, ListsTheEntriesOfANewEnoughFile)
         uint16_t version;
         std::vector<std::string> expected;
     } cases[] = {
-        {5170, {"Filter,3", "Osc,1", "Osc,42"}},
-        {170, {"Filter,3", "Osc,1", "Osc,42"}},
-        {136, {"Filter,3", "Osc,1", "Osc,42"}},
+        {5170, {"Filter,3", "Osc,1,42"}},
+        {170, {"Filter,3", "Osc,1,42"}},
+        {136, {"Filter,3", "Osc,1,42"}},
         {135, {}},
         {5135, {}},
     };
@@ -317,6 +318,33 @@ TEST(ReadModuleFileInfo, ListsTheEntriesOfANewEnoughFile)
         EXPECT_EQ(ReadModuleFileInfo(WriteModuleFile(users.Root(), c.version, true)), c.expected)
             << c.version;
     EXPECT_TRUE(ReadModuleFileInfo(users.Root() + "/missing.vqm").empty());
+}
+
+TEST(ReadModuleFileInfo, AZippedFileIsReadThroughItsMember)
+{
+    ScopedUserFolders users;
+    std::vector<uint8_t> plain;
+    {
+        platform::DiskFile file(WriteModuleFile(users.Root(), 170, true),
+                                platform::DiskFile::kRead);
+        plain.resize(size_t(file.GetLength()));
+        file.Read(plain.data(), plain.size());
+    }
+    const std::vector<uint8_t> zipped =
+        platform::ZipSingleMember("module", plain.data(), plain.size());
+    ASSERT_FALSE(zipped.empty());
+    const std::string path = users.Root() + "/zipped.vqm";
+    {
+        platform::DiskFile file(path, platform::DiskFile::kWrite);
+        file.Write(zipped.data(), zipped.size());
+    }
+    EXPECT_EQ(ReadModuleFileInfo(path), (std::vector<std::string>{"Filter,3", "Osc,1,42"}));
+    // A damaged archive gives nothing.
+    {
+        platform::DiskFile file(path, platform::DiskFile::kWrite);
+        file.Write(zipped.data(), 10);
+    }
+    EXPECT_TRUE(ReadModuleFileInfo(path).empty());
 }
 
 TEST(ReadModuleFileInfo, ACorruptCountGivesAnEmptyList)

@@ -310,6 +310,7 @@ void DefineScriptGlobalFunctions()
     rb_define_global_function("messageBox", MessageBoxFunction, -1);
     rb_define_global_function("showCursor", ShowCursorFunction, 1);
     rb_define_global_function("playSound", PlaySound, -1);
+    DefineScriptGoalDataFunction();
     rb_define_global_function("schematicLocation", SchematicLocation, 0);
     rb_define_global_function("console", Console, 0);
     RunPrelude();

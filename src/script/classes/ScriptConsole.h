@@ -1,8 +1,8 @@
 #pragma once
 // The console class ConsoleOut, through which whatever a script prints lands in the console
 // text of the script component whose code runs, the global script functions (alert,
-// messageBox, showCursor, playSound, schematicLocation, console) and the start-up prelude that
-// points $stdout at a console, sets the working folder and the library search path.
+// messageBox, showCursor, playSound, extractGoalData, schematicLocation, console) and the start-up
+// prelude that points $stdout at a console, sets the working folder and the library search path.
 
 #include <cstdint>
 #include <string>
@@ -11,6 +11,8 @@
 // Interpreter thread, once, in this order.
 void DefineScriptConsoleClass();
 void DefineScriptGlobalFunctions();
+// extractGoalData (ScriptGoalData.cpp), defined with the other global functions.
+void DefineScriptGoalDataFunction();
 
 // The message-box style of messageBox's options text: buttons, icon and default button.
 uint32_t ScriptMessageBoxStyle(const std::string& options);

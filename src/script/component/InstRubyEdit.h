@@ -553,4 +553,63 @@ private:
     float m_consoleScroll = 0.0f;
 
     std::atomic<bool> m_has[static_cast<int>(ScriptCallback::Count)]{};
+
+    // Body painting and mouse (InstRubyEditBody*.cpp) --------------------------------------
+public:
+    // Sets the descriptor's body to the panes' size and its look to the switch, then draws.
+    void DrawAt(platform::Graphics* graphics, platform::PointF position, float zoom,
+                const platform::RectF* clip, uint32_t flags) override;
+    // The code pane's background, the status pane (its contents are rendered when the low four
+    // bits of the flags are 1), the splitter, the status pane's scroll bar and the on/off button.
+    void DrawBody(platform::Graphics* graphics, platform::PointF position, float zoom,
+                  const platform::RectF* clip, uint32_t flags) override;
+    // The connectors, then the two connector grippers while the status pane exists.
+    void DrawConnectorsAt(platform::Graphics* graphics, platform::PointF position, float zoom,
+                          int phase, const platform::RectF* clip, uint32_t flags) override;
+    // With an engine: the on/off button switches; the splitter, the grippers and the status
+    // pane's scroll thumb are dragged; the scroll bar pages; the wheel scrolls the status pane;
+    // a double click on the splitter fits the pane to its contents or swaps its two heights.
+    void OnMouse(CMouseEventInfo& event) override;
+    float GetConsoleHeight() const { return m_consoleHeight; }
+    float GetRestoreConsoleHeight() const { return m_restoreConsoleHeight; }
+    bool IsDraggingBodyPart() const
+    {
+        return m_draggingSplitter || m_draggingInputGripper || m_draggingOutputGripper ||
+               m_draggingScrollThumb;
+    }
+
+private:
+    // The status pane's scroll bar in grid units relative to the component; shown only while
+    // the contents are taller than the pane.
+    struct StatusScrollBar
+    {
+        bool shown = false;
+        float left = 0;
+        float top = 0;
+        float height = 0;
+        float thumbTop = 0;
+        float thumbHeight = 0;
+        // How far the contents reach below the pane.
+        float excess = 0;
+    };
+    StatusScrollBar GetStatusScrollBar() const;
+    // Grid units of the cached status image; 0 without one.
+    float GetStatusContentHeight() const;
+    void PressBody(platform::PointF point, CMouseEventInfo& event);
+    void DragBody(platform::PointF point, CMouseEventInfo& event);
+    void ReleaseBody(CMouseEventInfo& event);
+    void DragGripper(float y);
+    void DoubleClickBody(platform::PointF point, CMouseEventInfo& event);
+    void ScrollStatusPane(float units);
+    bool IsNearSplitter(platform::PointF point, float zoom) const;
+    void RepaintBody();
+
+    bool m_draggingSplitter = false;
+    bool m_draggingInputGripper = false;
+    bool m_draggingOutputGripper = false;
+    bool m_draggingScrollThumb = false;
+    // Grid units: what a gripper drag has not turned into a connector yet, or the scroll offset
+    // at a thumb drag's start; and the press's anchor.
+    float m_dragRemainder = 0;
+    float m_dragAnchor = 0;
 };

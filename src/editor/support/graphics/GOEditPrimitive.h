@@ -18,6 +18,8 @@ public:
     }
     int GetKind() const override { return kKind; }
     int GetEditKind() const { return m_editKind; }
+    // The script component switches between its two looks (4 on, 5 off).
+    void SetEditKind(int kind) { m_editKind = kind; }
     // A plain box, and the property icon's tab.
     void AddShapeToPath(platform::GraphicsPath& path, float scale,
                         platform::PointF offset) override;
