@@ -21,6 +21,7 @@
 #include "primitives/gui/InstDrawText.h"
 #include "primitives/gui/InstFileDialog.h"
 #include "primitives/gui/InstFloatArrayDraw.h"
+#include "primitives/gui/InstFont.h"
 #include "primitives/gui/InstGridPixel.h"
 #include "primitives/gui/InstGuiDropList.h"
 #include "primitives/gui/InstGuiEdit.h"
@@ -36,6 +37,7 @@
 #include "primitives/gui/InstMsgBox.h"
 #include "primitives/gui/InstMultiLineEdit.h"
 #include "primitives/gui/InstPoint.h"
+#include "primitives/gui/InstSvg.h"
 #include "primitives/gui/InstViewBase.h"
 #include "primitives/gui/InstViewMeasures.h"
 #include "primitives/gui/InstViewPlots.h"
@@ -177,4 +179,11 @@ void RegisterGuiFactories(CFactoryTable& table)
     RegisterMathsMember<CInstGridToPixel>(table);
     RegisterMathsMember<CInstPixelToGrid>(table);
     table.RegisterOwnId<CInstFloatArrayDraw>();
+
+    // The SVG picture, the font and pen components and their attributes.
+    table.RegisterOwnId<CInstSvg>();
+    table.RegisterOwnId<CInstFont>();
+    table.RegisterOwnId<CInstPen>();
+    table.RegisterOwnId<CInstFontAttributes>();
+    table.RegisterOwnId<CInstPenAttributes>();
 }

@@ -83,9 +83,9 @@ constexpr SymbolRow kGuiRows[] = {
     // CInstKeyUp
     {.id = 211, .recipe = kStandard, .flags = 0x1, .inputs = "15 24", .outputs = "3 3 3 1"},
     // CInstPen
-    {.id = 214, .recipe = kStandard, .flags = 0x1},
+    {.id = 214, .recipe = kStandard, .flags = 0x1, .inputs = "13 2 1", .outputs = "14"},
     // CInstFont
-    {.id = 215, .recipe = kStandard, .flags = 0x1},
+    {.id = 215, .recipe = kStandard, .flags = 0x1, .inputs = "1 2 1 1", .outputs = "17"},
     // CInstViewDrawRect
     {.id = 219, .recipe = kStandard, .flags = 0x1, .inputs = "7 8 14 2", .outputs = "7"},
     // CInstViewDrawEllipse
@@ -141,9 +141,9 @@ constexpr SymbolRow kGuiRows[] = {
     // CInstGetPixel
     {.id = 375, .recipe = kStandard, .flags = 0x1, .inputs = "16 3 3 9", .outputs = "13"},
     // CInstFontAttributes
-    {.id = 381, .recipe = kStandard, .flags = 0x1},
+    {.id = 381, .recipe = kStandard, .flags = 0x1, .inputs = "17", .outputs = "1 2 1"},
     // CInstPenAttributes
-    {.id = 382, .recipe = kStandard, .flags = 0x1},
+    {.id = 382, .recipe = kStandard, .flags = 0x1, .inputs = "14", .outputs = "13 2 1"},
     // CInstViewDrawPointLines
     {.id = 384, .recipe = kStandard, .flags = 0x1, .inputs = "7 8 14 29 2x4 15", .outputs = "7"},
     // CInstViewDrawLineGraph

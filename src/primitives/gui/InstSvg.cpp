@@ -1,0 +1,321 @@
+#include "primitives/gui/InstSvg.h"
+
+#include "engine/Helpers.h"
+#include "engine/Paths.h"
+#include "graph/ComponentTexts.h"
+#include "graph/OutputTrigger.h"
+#include "platform/Archive.h"
+#include "platform/draw/Bitmap.h"
+#include "platform/draw/Brush.h"
+#include "platform/draw/GradientBrush.h"
+#include "platform/draw/Graphics.h"
+#include "platform/draw/GraphicsPath.h"
+#include "platform/draw/Matrix.h"
+#include "platform/draw/Pen.h"
+#include "primitives/gui/InputValues.h"
+#include "primitives/gui/draw/DrawScopes.h"
+#include "primitives/gui/svg/SvgNumbers.h"
+#include "primitives/system/ParsePath.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+
+// Stored text is read in pieces, so that a damaged length never asks for a huge buffer.
+constexpr size_t kStoredTextChunk = 0x10000;
+// A padded linear gradient runs this far past both ends of its own line.
+constexpr float kPadReach = 1000.0f;
+
+// Red in the low byte to red in bits 16-23.
+platform::Color ToArgb(SvgColour colour)
+{
+    return platform::Color((colour & 0xFF000000u) | ((colour & 0xFFu) << 16) | (colour & 0xFF00u) |
+                           ((colour >> 16) & 0xFFu));
+}
+
+// The brush of a gradient paint drawn with the axis scales; none without stops or without a
+// matrix that can be turned back into the gradient's placement.
+std::unique_ptr<platform::Brush> MakeGradientBrush(const CSvgPaint& paint, platform::PointF scale)
+{
+    const CSvgGradient& gradient = *paint.gradient;
+    SvgMatrix placement;
+    if (gradient.stops.empty() || !svg::Invert(gradient.matrix, placement))
+        return nullptr;
+    const platform::Matrix toPixels(placement[0] * scale.X, placement[1] * scale.Y,
+                                    placement[2] * scale.X, placement[3] * scale.Y,
+                                    placement[4] * scale.X, placement[5] * scale.Y);
+    std::vector<platform::Color> colours;
+    std::vector<float> positions;
+    if (paint.kind == CSvgPaint::kLinearGradient)
+    {
+        // The gradient runs along y from 0 to 1; beyond both ends the end colours hold
+        // (reflect and repeat tile the line itself).
+        const bool pad = gradient.spread == 0;
+        const float start = pad ? -kPadReach : 0, end = pad ? 1 + kPadReach : 1;
+        if (pad)
+        {
+            colours.push_back(ToArgb(gradient.stops.front().colour));
+            positions.push_back(0);
+        }
+        for (const CSvgGradientStop& stop : gradient.stops)
+        {
+            colours.push_back(ToArgb(stop.colour));
+            positions.push_back((std::clamp(stop.offset, 0.0f, 1.0f) - start) / (end - start));
+        }
+        if (pad)
+        {
+            colours.push_back(ToArgb(gradient.stops.back().colour));
+            positions.push_back(1);
+        }
+        if (positions.front() != 0)
+        {
+            colours.insert(colours.begin(), colours.front());
+            positions.insert(positions.begin(), 0.0f);
+        }
+        if (positions.back() != 1)
+        {
+            colours.push_back(colours.back());
+            positions.push_back(1);
+        }
+        auto brush = std::make_unique<platform::LinearGradientBrush>(
+            platform::PointF{0, start}, platform::PointF{0, end}, colours.front(), colours.back());
+        brush->SetInterpolationColors(colours.data(), positions.data(),
+                                      static_cast<int>(colours.size()));
+        if (gradient.spread == 1)
+            brush->SetWrapMode(platform::WrapMode::TileFlipXY);
+        brush->MultiplyTransform(&toPixels, platform::MatrixOrder::Append);
+        return brush;
+    }
+    // Radial: the unit circle, whose boundary is position 0 of a path gradient.
+    platform::GraphicsPath circle;
+    circle.AddEllipse(platform::RectF{-1, -1, 2, 2});
+    auto brush = std::make_unique<platform::PathGradientBrush>(&circle);
+    for (auto it = gradient.stops.rbegin(); it != gradient.stops.rend(); ++it)
+    {
+        colours.push_back(ToArgb(it->colour));
+        positions.push_back(1 - std::clamp(it->offset, 0.0f, 1.0f));
+    }
+    if (positions.front() != 0)
+    {
+        colours.insert(colours.begin(), colours.front());
+        positions.insert(positions.begin(), 0.0f);
+    }
+    if (positions.back() != 1)
+    {
+        colours.push_back(colours.back());
+        positions.push_back(1);
+    }
+    brush->SetCenterPoint({0, 0});
+    brush->SetInterpolationColors(colours.data(), positions.data(),
+                                  static_cast<int>(colours.size()));
+    brush->MultiplyTransform(&toPixels, platform::MatrixOrder::Append);
+    return brush;
+}
+
+// Fills or strokes the path with the paint: colours as solid brushes, gradients as gradient
+// brushes (a radial one padded with its outer colour).
+void PaintPath(platform::Graphics& graphics, const platform::GraphicsPath& path,
+               const CSvgPaint& paint, platform::PointF scale, const float* strokeWidth)
+{
+    std::vector<std::unique_ptr<platform::Brush>> brushes;
+    if (paint.kind == CSvgPaint::kColour)
+        brushes.push_back(std::make_unique<platform::SolidBrush>(ToArgb(paint.colour)));
+    else if (paint.gradient && !paint.gradient->stops.empty())
+    {
+        if (paint.kind == CSvgPaint::kRadialGradient)
+            brushes.push_back(std::make_unique<platform::SolidBrush>(
+                ToArgb(paint.gradient->stops.back().colour)));
+        if (std::unique_ptr<platform::Brush> brush = MakeGradientBrush(paint, scale))
+            brushes.push_back(std::move(brush));
+    }
+    for (const auto& brush : brushes)
+    {
+        if (strokeWidth == nullptr)
+        {
+            graphics.FillPath(brush.get(), &path);
+            continue;
+        }
+        platform::Pen pen(brush.get(), *strokeWidth);
+        graphics.DrawPath(&pen, &path);
+    }
+}
+
+} // namespace
+
+CInstSvg::CInstSvg(CInstCustom* parent, platform::PointF position)
+    : CInst(kTypeId, parent, position)
+{
+}
+
+CInstSvg::~CInstSvg() = default;
+
+std::string CInstSvg::GetName()
+{
+    return ComponentText(26469, "SVG");
+}
+
+std::string CInstSvg::GetHelpText()
+{
+    return ComponentText(26470, "Draws the picture of an SVG file into a bitmap of a given size");
+}
+
+void CInstSvg::Load(platform::Archive& archive, int)
+{
+    const uint32_t length = archive.Get<uint32_t>();
+    std::vector<char> text;
+    text.reserve(std::min<size_t>(length, kMaxTextBytes + 1));
+    std::vector<char> chunk(std::min<size_t>(length, kStoredTextChunk));
+    for (size_t left = length; left > 0;)
+    {
+        const size_t piece = std::min(left, chunk.size());
+        archive.Read(chunk.data(), piece);
+        const size_t keep = std::min(piece, kMaxTextBytes - std::min(kMaxTextBytes, text.size()));
+        text.insert(text.end(), chunk.begin(), chunk.begin() + static_cast<ptrdiff_t>(keep));
+        left -= piece;
+    }
+    // Stored text always ends in a terminator, whatever the archive held.
+    if (!text.empty() && text.back() != '\0')
+        text.push_back('\0');
+    m_text = std::move(text);
+    m_image.reset();
+    m_bitmap.reset();
+}
+
+void CInstSvg::Save(platform::Archive& archive)
+{
+    archive << static_cast<uint32_t>(m_text.size());
+    if (!m_text.empty())
+        archive.Write(m_text.data(), m_text.size());
+}
+
+std::unique_ptr<CSvgImage> CInstSvg::ParseStoredText(const std::vector<char>& text)
+{
+    if (text.empty())
+        return nullptr;
+    std::unique_ptr<CSvgImage> image =
+        ParseSvg(std::string_view(text.data(), text.size()), "px", 96);
+    if (image == nullptr || !(image->width > 0) || !(image->height > 0))
+        return nullptr;
+    return image;
+}
+
+void CInstSvg::L2R_TriggerId(int32_t passId, int index)
+{
+    if (index >= 1 && index <= 4)
+    {
+        m_bitmap.reset();
+        TriggerOutput(*this, 0, NewPassId());
+    }
+    else if (index == 5)
+        LoadFile(passId);
+}
+
+void CInstSvg::LoadFile(int32_t passId)
+{
+    const std::string path = ResolveSchematicFilePath(*this, InputString(*this, 0, passId));
+    std::vector<char> text(kMaxTextBytes + 1);
+    size_t length = kMaxTextBytes;
+    if (!path.empty() && FileExists(path) && !IsDirectory(path))
+        ReadFileToBuffer(path, text.data(), length);
+    else
+        length = kReadFileFailed;
+    // A file that is missing or cannot be read is never taken for text.
+    if (length == kReadFileFailed)
+    {
+        TriggerOutput(*this, 2, NewPassId());
+        return;
+    }
+    if (length == 0)
+        return;
+    text.resize(length + 1);
+    text[length] = '\0';
+    std::unique_ptr<CSvgImage> image = ParseStoredText(text);
+    if (image == nullptr)
+        return;
+    UpdateBitmap(*image, passId);
+    m_text = std::move(text);
+    m_image = std::move(image);
+    TriggerOutput(*this, 0, NewPassId());
+    TriggerOutput(*this, 1, NewPassId());
+}
+
+platform::Bitmap* CInstSvg::R2L_GetBitmap(int32_t passId, int)
+{
+    if (m_bitmap == nullptr)
+    {
+        if (m_image == nullptr)
+            m_image = ParseStoredText(m_text);
+        if (m_image != nullptr)
+            UpdateBitmap(*m_image, passId);
+    }
+    return m_bitmap.get();
+}
+
+void CInstSvg::UpdateBitmap(const CSvgImage& image, int32_t passId)
+{
+    const float iw = image.width, ih = image.height;
+    float width = IsInputConnected(*this, 1) ? InputFloat(*this, 1, passId) : iw;
+    float height = IsInputConnected(*this, 2) ? InputFloat(*this, 2, passId) : ih;
+    // Not above 1 (and not a number) is one pixel.
+    width = width > 1 ? width : 1;
+    height = height > 1 ? height : 1;
+    const std::string horizontal = LowerAscii(InputString(*this, 3, passId));
+    const std::string vertical = LowerAscii(InputString(*this, 4, passId));
+
+    platform::PointF offset{0, 0}, scale{1, 1};
+    if (horizontal == "fit")
+        scale.X = width / iw;
+    else
+        offset.X = (width - iw) * 0.5f;
+    if (vertical == "aspect" && horizontal != "aspect")
+    {
+        scale.Y = scale.X;
+        offset.Y = (height - ih * scale.X) * 0.5f;
+    }
+    else if (vertical == "fit")
+        scale.Y = height / ih;
+    else
+        offset.Y = (height - ih) * 0.5f;
+    if (horizontal == "aspect" && vertical != "aspect")
+    {
+        scale.X = scale.Y;
+        offset.X = (width - iw * scale.Y) * 0.5f;
+    }
+    RenderImage(image, {width, height}, offset, scale, (scale.X + scale.Y) * 0.5f);
+}
+
+void CInstSvg::RenderImage(const CSvgImage& image, platform::SizeF size, platform::PointF offset,
+                           platform::PointF scale, float strokeScale)
+{
+    m_bitmap.reset();
+    // Sizes beyond what a bitmap can hold give none.
+    constexpr float kMaxSide = 32767;
+    if (!(size.Width <= kMaxSide && size.Height <= kMaxSide))
+        return;
+    m_bitmap = std::make_unique<platform::Bitmap>(static_cast<int32_t>(std::ceil(size.Width)),
+                                                  static_cast<int32_t>(std::ceil(size.Height)));
+    platform::Graphics graphics(m_bitmap.get());
+    CSmoothingScope smoothing(graphics, false);
+    graphics.TranslateTransform(offset.X, offset.Y);
+    for (const CSvgShape& shape : image.shapes)
+    {
+        if (!shape.IsVisible())
+            continue;
+        const float strokeWidth = shape.strokeWidth * strokeScale;
+        for (const CSvgPath& subPath : shape.paths)
+        {
+            platform::GraphicsPath path(platform::FillMode::Alternate);
+            const std::vector<float>& p = subPath.points;
+            const int count = subPath.PointCount();
+            auto point = [&](int i) {
+                return platform::PointF{p[2 * i] * scale.X, p[2 * i + 1] * scale.Y};
+            };
+            for (int i = 0; i + 3 < count; i += 3)
+                path.AddBezier(point(i), point(i + 1), point(i + 2), point(i + 3));
+            PaintPath(graphics, path, shape.fill, scale, nullptr);
+            PaintPath(graphics, path, shape.stroke, scale, &strokeWidth);
+        }
+    }
+}

@@ -1,0 +1,225 @@
+#include "GuiSource.h"
+#include "platform/draw/DrawTestSupport.h"
+#include "support/ComponentFixture.h"
+#include "support/TempFolder.h"
+
+#include "platform/draw/Bitmap.h"
+#include "primitives/gui/InstSvg.h"
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+
+namespace svg_component_test
+{
+
+constexpr uint32_t kRed = 0xFFFF0000u;
+constexpr uint32_t kBlue = 0xFF0000FFu;
+constexpr uint32_t kClear = 0x00000000u;
+
+// A 100 x 50 picture: its left half red, its right half blue.
+constexpr const char* kHalves =
+    "<svg width='100' height='50'><rect width='50' height='50' fill='red'/>"
+    "<rect x='50' width='50' height='50' fill='#0000ff'/></svg>";
+
+class SvgComponent : public ComponentFixture
+{
+protected:
+    void SetUp() override
+    {
+        svg = static_cast<CInstSvg*>(AddById(schematic, CInstSvg::kTypeId));
+        path = LinkSource(schematic, svg, 0, kCtString);
+        watcher = Watch(svg);
+    }
+    std::string Write(const std::string& name, const std::string& text)
+    {
+        const std::string file = folder.Path() + "/" + name;
+        std::ofstream(file, std::ios::binary) << text;
+        return file;
+    }
+    void Load(const std::string& file)
+    {
+        path->text = file;
+        svg->L2R_TriggerId(1, 5);
+    }
+    void Size(float width, float height)
+    {
+        LinkSource(schematic, svg, 1, kCtFloat)->floatValue = width;
+        LinkSource(schematic, svg, 2, kCtFloat)->floatValue = height;
+    }
+    void Modes(const std::string& horizontal, const std::string& vertical)
+    {
+        LinkSource(schematic, svg, 3, kCtString)->text = horizontal;
+        LinkSource(schematic, svg, 4, kCtString)->text = vertical;
+    }
+
+    TempFolder folder;
+    CInstSvg* svg = nullptr;
+    GuiSource* path = nullptr;
+    RecordingInst* watcher = nullptr;
+};
+
+TEST_F(SvgComponent, ALoadDrawsThePictureAtItsOwnSize)
+{
+    Load(Write("halves.svg", kHalves));
+    EXPECT_EQ(TriggeredInputs(watcher), (std::vector<int>{0, 1}));
+    platform::Bitmap* bitmap = svg->R2L_GetBitmap(1, 0);
+    ASSERT_NE(bitmap, nullptr);
+    EXPECT_EQ(bitmap->GetWidth(), 100u);
+    EXPECT_EQ(bitmap->GetHeight(), 50u);
+    EXPECT_TRUE(drawtest::Near(bitmap->GetPixel(25, 25), kRed));
+    EXPECT_TRUE(drawtest::Near(bitmap->GetPixel(75, 25), kBlue));
+}
+
+struct ModeCase
+{
+    const char* horizontal;
+    const char* vertical;
+    float width, height;
+    // Probes: a red point, a blue point and a point left clear.
+    int redX, redY, blueX, blueY, clearX, clearY;
+};
+
+class SvgModes : public SvgComponent, public ::testing::WithParamInterface<ModeCase>
+{
+};
+
+TEST_P(SvgModes, PlaceThePicture)
+{
+    const ModeCase& c = GetParam();
+    Size(c.width, c.height);
+    Modes(c.horizontal, c.vertical);
+    Load(Write("halves.svg", kHalves));
+    platform::Bitmap* bitmap = svg->R2L_GetBitmap(1, 0);
+    ASSERT_NE(bitmap, nullptr);
+    EXPECT_EQ(bitmap->GetWidth(), static_cast<uint32_t>(std::ceil(std::max(c.width, 1.0f))));
+    EXPECT_TRUE(drawtest::Near(bitmap->GetPixel(c.redX, c.redY), kRed, 8));
+    EXPECT_TRUE(drawtest::Near(bitmap->GetPixel(c.blueX, c.blueY), kBlue, 8));
+    if (c.clearX >= 0)
+    {
+        EXPECT_TRUE(drawtest::Near(bitmap->GetPixel(c.clearX, c.clearY), kClear, 8));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Svg, SvgModes,
+    ::testing::Values(
+        // Stretched on both axes.
+        ModeCase{"fit", "fit", 200, 200, 50, 190, 150, 10, -1, -1},
+        // Written in capitals, the same.
+        ModeCase{"FIT", "Fit", 200, 200, 50, 190, 150, 10, -1, -1},
+        // Horizontal fit, vertical aspect: scale 2, 50 pixels down.
+        ModeCase{"fit", "aspect", 200, 200, 50, 100, 150, 100, 100, 20},
+        // Horizontal aspect takes the vertical fit's scale 4 and centres: 400 wide from x 100.
+        ModeCase{"aspect", "fit", 600, 200, 200, 100, 400, 100, 50, 100},
+        // Natural size, centred.
+        ModeCase{"", "", 200, 100, 75, 50, 125, 50, 10, 50},
+        ModeCase{"aspect", "aspect", 200, 100, 75, 50, 125, 50, 190, 50}));
+
+TEST_F(SvgComponent, AWidthOfZeroGivesOnePixel)
+{
+    Size(0, 20);
+    Load(Write("halves.svg", kHalves));
+    platform::Bitmap* bitmap = svg->R2L_GetBitmap(1, 0);
+    ASSERT_NE(bitmap, nullptr);
+    EXPECT_EQ(bitmap->GetWidth(), 1u);
+    EXPECT_EQ(bitmap->GetHeight(), 20u);
+}
+
+TEST_F(SvgComponent, AnEmptyFileFiresNothing)
+{
+    Load(Write("empty.svg", ""));
+    EXPECT_TRUE(watcher->triggers.empty());
+    EXPECT_EQ(svg->R2L_GetBitmap(1, 0), nullptr);
+}
+
+TEST_F(SvgComponent, TextWithoutAPictureFiresNothingAndKeepsThePrevious)
+{
+    Load(Write("halves.svg", kHalves));
+    watcher->triggers.clear();
+    Load(Write("nothing.svg", "<svg></svg>"));
+    EXPECT_TRUE(watcher->triggers.empty());
+    EXPECT_NE(svg->R2L_GetBitmap(1, 0), nullptr);
+}
+
+TEST_F(SvgComponent, AMissingFileOrAFolderFiresOnlyTheFailureOutput)
+{
+    Load(folder.Path() + "/missing.svg");
+    EXPECT_EQ(TriggeredInputs(watcher), (std::vector<int>{2}));
+    watcher->triggers.clear();
+    Load(folder.Path());
+    EXPECT_EQ(TriggeredInputs(watcher), (std::vector<int>{2}));
+}
+
+TEST_F(SvgComponent, TriggeringThePathAloneDoesNothing)
+{
+    path->text = Write("halves.svg", kHalves);
+    svg->L2R_TriggerId(1, 0);
+    EXPECT_TRUE(watcher->triggers.empty());
+    EXPECT_EQ(svg->R2L_GetBitmap(1, 0), nullptr);
+}
+
+TEST_F(SvgComponent, ASizeChangeDrawsAgain)
+{
+    Load(Write("halves.svg", kHalves));
+    Size(10, 10);
+    watcher->triggers.clear();
+    svg->L2R_TriggerId(1, 1);
+    EXPECT_EQ(TriggeredInputs(watcher), (std::vector<int>{0}));
+    EXPECT_EQ(svg->R2L_GetBitmap(2, 0)->GetWidth(), 10u);
+}
+
+TEST_F(SvgComponent, ASavedSchematicDrawsWithoutTheFile)
+{
+    const std::string file = Write("halves.svg", kHalves);
+    Load(file);
+    const std::vector<uint8_t> bytes = SaveData(svg);
+    std::filesystem::remove(file);
+    auto* loaded = static_cast<CInstSvg*>(AddById(schematic, CInstSvg::kTypeId));
+    LoadData(loaded, bytes, 200);
+    EXPECT_EQ(loaded->GetStoredText().size(), std::string(kHalves).size() + 1);
+    platform::Bitmap* bitmap = loaded->R2L_GetBitmap(1, 0);
+    ASSERT_NE(bitmap, nullptr);
+    EXPECT_TRUE(drawtest::Near(bitmap->GetPixel(75, 25), kBlue));
+}
+
+TEST_F(SvgComponent, StoredTextIsTerminatedAndBounded)
+{
+    // A stored length far beyond the cap with no terminator of its own.
+    std::vector<uint8_t> bytes;
+    const uint32_t length = CInstSvg::kMaxTextBytes + 100;
+    bytes.insert(bytes.end(), reinterpret_cast<const uint8_t*>(&length),
+                 reinterpret_cast<const uint8_t*>(&length) + 4);
+    const std::string start(kHalves);
+    bytes.insert(bytes.end(), start.begin(), start.end());
+    bytes.resize(4 + length, ' ');
+    LoadData(svg, bytes, 200);
+    EXPECT_EQ(svg->GetStoredText().size(), CInstSvg::kMaxTextBytes + 1);
+    EXPECT_EQ(svg->GetStoredText().back(), '\0');
+    EXPECT_NE(svg->R2L_GetBitmap(1, 0), nullptr);
+}
+
+TEST_F(SvgComponent, ADamagedLengthFailsTheLoadWithoutAHugeBuffer)
+{
+    std::vector<uint8_t> bytes = {0xFF, 0xFF, 0xFF, 0xFF, '<', 's'};
+    EXPECT_ANY_THROW(LoadData(svg, bytes, 200));
+}
+
+TEST_F(SvgComponent, GradientFillsAreDrawn)
+{
+    Load(Write("gradient.svg",
+               "<svg width='100' height='20'><linearGradient id='g'>"
+               "<stop offset='0' stop-color='red'/><stop offset='1' stop-color='blue'/>"
+               "</linearGradient><radialGradient id='r'><stop offset='0' stop-color='red'/>"
+               "<stop offset='1' stop-color='blue'/></radialGradient>"
+               "<rect width='100' height='10' fill='url(#g)'/>"
+               "<rect y='10' width='100' height='10' fill='url(#r)'/></svg>"));
+    platform::Bitmap* bitmap = svg->R2L_GetBitmap(1, 0);
+    ASSERT_NE(bitmap, nullptr);
+    EXPECT_TRUE(drawtest::Near(bitmap->GetPixel(1, 5), kRed, 20));
+    EXPECT_TRUE(drawtest::Near(bitmap->GetPixel(98, 5), kBlue, 20));
+    EXPECT_TRUE(drawtest::Near(bitmap->GetPixel(50, 15), kRed, 30));
+    EXPECT_TRUE(drawtest::Near(bitmap->GetPixel(1, 15), kBlue, 30));
+}
+
+} // namespace svg_component_test
