@@ -280,6 +280,10 @@ public:
     // The press the editor took: alignment toggle, panel resize, read-out unit toggle (Ctrl),
     // item resize, items move, or the band.
     void OnPanelEditorPress(platform::PointF press);
+    // A double click on a panel in edit mode: an alignment button toggles, Ctrl on the read-out
+    // switches its unit, an item is selected and its module entered, a miss leaves an entered
+    // sub-panel. False when the point is off the panel.
+    bool OnPanelEditorDoubleClick(const CInstHandle& module, platform::PointF view);
     // Mode 12: the selected items follow the pointer in squares, eighths with Ctrl, onto whole
     // squares with Shift alone; the release records one move.
     void BeginPanelItemsMove(platform::PointF point);

@@ -9,6 +9,7 @@
 #include "editor/support/undo/SchematicGuiActions.h"
 #include "editor/support/undo/SchematicPropertyActions.h"
 #include "engine/Preferences.h"
+#include "graph/Inst.h"
 #include "platform/ui/WindowMessages.h"
 #include "platform/ui/WindowSystem.h"
 #include "primitives/gui/draw/DrawGeometry.h"
@@ -93,6 +94,44 @@ void CSchematicWnd::OnPanelEditorPress(platform::PointF press)
         BeginPanelItemsMove(press);
     else
         BeginPanelSelectionBand(press);
+}
+
+bool CSchematicWnd::OnPanelEditorDoubleClick(const CInstHandle& module, platform::PointF view)
+{
+    ResyncGuiEditor(module);
+    const float zoom = m_canvas.GetZoom();
+    if (const int side = m_guiEditor.HitTestAlignmentButton(view, zoom))
+    {
+        ToggleItemAlignment(side);
+        return true;
+    }
+    if (!module.HitTestPanel(view, zoom))
+        return false;
+    if (HeldCtrl())
+    {
+        const CMeasuringGraphicsScope graphics;
+        if (graphics.Get() != nullptr &&
+            m_guiEditor.HitTestCoordinates(view, zoom, *graphics.Get()))
+        {
+            ToggleMeasurementUnits();
+            return true;
+        }
+    }
+    if (m_guiEditor.SelectItemAt(view, zoom))
+    {
+        const CInstHandle selected = m_guiEditor.GetSelectedModule();
+        if (!selected.IsNull() && !HeldShift())
+        {
+            m_guiEditor.SetCurrentModule(CInstHandle(selected.Get()->GetParent()));
+            RedrawItem(module.Get());
+        }
+    }
+    else if (!m_guiEditor.GetFocusPath().empty())
+    {
+        m_guiEditor.LeaveModule();
+        RedrawItem(module.Get());
+    }
+    return true;
 }
 
 void CSchematicWnd::RedrawPanelArea(const platform::RectF& before)

@@ -199,6 +199,25 @@ TEST_F(PanelGesturesTest, CtrlOnTheReadOutTogglesItsUnit)
     EXPECT_EQ(Steps(), 0);
 }
 
+TEST_F(PanelGesturesTest, ADoubleClickEntersTheItemsModuleAndOneOnNothingLeavesIt)
+{
+    Pick(3, 3);
+    Press(Client(3, 3));
+    Release(Client(3, 3));
+    const CGuiEditor& editor = window.GetGuiEditor();
+    ASSERT_EQ(editor.GetFocusPath().size(), 1u);
+    EXPECT_EQ(editor.GetCurrentModule().Get(), a->GetParent());
+    EXPECT_EQ(ViewsOf(editor.GetItems()), (ViewList{a1}));
+    // The root panel stays the press target; a double click beside a1 goes one level up.
+    Advance(1000);
+    Pick(7, 5);
+    Press(Client(7, 5));
+    Release(Client(7, 5));
+    EXPECT_TRUE(editor.GetFocusPath().empty());
+    EXPECT_EQ(editor.GetCurrentModule(), H(m));
+    EXPECT_EQ(Steps(), 0);
+}
+
 struct NudgeCase
 {
     const char* name;
