@@ -56,6 +56,31 @@ inline constexpr int32_t kStyleConnectorLongLabelBorder = 51;
 inline constexpr int32_t kStyleConnectorLongLabelText = 52;
 inline constexpr int32_t kStyleModuleSyncCount = 122;
 
+// The front-panel editor: edge bands, out-of-bound marks and grips, item outlines, groups,
+// the selection frame, alignment buttons and the coordinate read-out.
+inline constexpr int32_t kStyleFloatGuiEditorEdge = 63;
+inline constexpr int32_t kStyleColorGuiEditorEdgeSnapped = 64;
+inline constexpr int32_t kStyleColorGuiEditorEdgeMoved = 65;
+inline constexpr int32_t kStyleColorGuiEditorEdgeItemOutOfBound = 66;
+inline constexpr int32_t kStyleColorGuiEditorEdgeHandle = 67;
+inline constexpr int32_t kStyleColorGuiEditorFocusGrayOut = 68;
+inline constexpr int32_t kStyleFloatGuiEditorItemGroup = 69;
+inline constexpr int32_t kStyleColorGuiEditorItemGroup = 70;
+inline constexpr int32_t kStyleFloatGuiEditorUnselected = 71;
+inline constexpr int32_t kStyleColorGuiEditorUnselected = 72;
+inline constexpr int32_t kStyleFloatGuiEditorSelected = 73;
+inline constexpr int32_t kStyleColorGuiEditorSelected = 74;
+inline constexpr int32_t kStyleColorGuiEditorSingleSelected = 75;
+inline constexpr int32_t kStyleColorGuiEditorSingleSelectedCorner = 76;
+inline constexpr int32_t kStyleFloatGuiEditorSelectionRect = 77;
+inline constexpr int32_t kStyleColorGuiEditorSelectionRect = 78;
+inline constexpr int32_t kStyleColorGuiEditorAlignBackground = 79;
+inline constexpr int32_t kStyleColorGuiEditorAlignIcon = 80;
+inline constexpr int32_t kStyleColorGuiEditorAlignActiveBackground = 81;
+inline constexpr int32_t kStyleColorGuiEditorAlignActiveIcon = 82;
+inline constexpr int32_t kStyleColorGuiEditorItemCoords = 83;
+inline constexpr int32_t kStyleColorGuiEditorItemCoordsOutline = 84;
+
 // Component marks, module bodies and their symbols, shadows, wireless faces and links.
 inline constexpr int32_t kStylePrimitiveOutlineSize = 101;
 inline constexpr int32_t kStylePrimitiveErrorOutline1 = 102;

@@ -35,6 +35,13 @@ void CGuiItemHandle::SetAlignmentFlag(uint8_t bits, bool on) const
         m_moduleGui->SetEdgeFlags(true, bits, on);
 }
 
+std::string CGuiItemHandle::GetModuleLabel() const
+{
+    if (m_moduleGui == nullptr || m_moduleGui->GetParent() == nullptr)
+        return {};
+    return m_moduleGui->GetParent()->GetLabel();
+}
+
 void MoveGuiItems(const std::vector<CGuiItemHandle>& items, platform::PointF offset)
 {
     for (const CGuiItemHandle& item : items)

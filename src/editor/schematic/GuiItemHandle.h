@@ -36,6 +36,8 @@ public:
     bool HasAlignmentFlag(uint8_t bits) const;
     // Sets or clears alignment bits, the panel refreshed.
     void SetAlignmentFlag(uint8_t bits, bool on) const;
+    // The label of the module that holds the item; empty without one.
+    std::string GetModuleLabel() const;
 
 private:
     CInstModuleGui* m_moduleGui = nullptr;

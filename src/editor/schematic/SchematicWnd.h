@@ -14,6 +14,7 @@
 // are then only marked stale and rebuilt at the next paint.
 
 #include "editor/schematic/AutoLinks.h"
+#include "editor/schematic/GuiEditor.h"
 #include "editor/schematic/SchematicCanvas.h"
 #include "editor/schematic/SchematicControlParent.h"
 #include "platform/draw/Geometry.h"
@@ -258,6 +259,9 @@ public:
     void DragSelectionBand(platform::PointF previous, platform::PointF current);
     void EndSelectionBand();
     void DrawSelectionBand(platform::Graphics& graphics) const;
+    // A band rectangle in view pixels (signed size): sharp and evenly dashed rightwards,
+    // unsharp with four-part dashes leftwards.
+    void DrawBand(platform::Graphics& graphics, const platform::RectF& band) const;
     // The band in view pixels: x and y at the press, signed width and height.
     const platform::RectF& GetBandRect() const { return m_bandRect; }
     // Mode 6 from a press on the single selected item's resize corner: the body follows the
@@ -265,6 +269,50 @@ public:
     void BeginItemResize();
     void DragItemResize(platform::PointF previous, platform::PointF current);
     void EndItemResize();
+
+    // The front-panel editor (SchematicWndPanelGestures.cpp) -----------------------------------
+    CGuiEditor& GetGuiEditor() { return m_guiEditor; }
+    // The editor follows the module under the pointer and gathers its items again.
+    void ResyncGuiEditor(const CInstHandle& module);
+    // A left press on a selected module in panel edit mode: true when it hits an alignment
+    // button or the panel (edges included).
+    bool PanelEditorTakesPress(const CInstHandle& module, platform::PointF view);
+    // The press the editor took: alignment toggle, panel resize, read-out unit toggle (Ctrl),
+    // item resize, items move, or the band.
+    void OnPanelEditorPress(platform::PointF press);
+    // A double click on a panel in edit mode: an alignment button toggles, Ctrl on the read-out
+    // switches its unit, an item is selected and its module entered, a miss leaves an entered
+    // sub-panel. False when the point is off the panel.
+    bool OnPanelEditorDoubleClick(const CInstHandle& module, platform::PointF view);
+    // Mode 12: the selected items follow the pointer in squares, eighths with Ctrl, onto whole
+    // squares with Shift alone; the release records one move.
+    void BeginPanelItemsMove(platform::PointF point);
+    void DragPanelItems(platform::PointF point);
+    void EndPanelItemsMove();
+    // Mode 11: the single selected item resized by a corner, never below one square.
+    void BeginPanelItemResize(int corner, platform::PointF point);
+    platform::RectF GetPanelItemResizeRect(platform::PointF point) const;
+    void DragPanelItemResize(platform::PointF point);
+    void EndPanelItemResize(platform::PointF point);
+    // Mode 8: the root module's front panel resized by an edge (1, 2, 4, 8); view pixels.
+    void BeginFrontPanelResize(int edge, platform::PointF point);
+    platform::RectF GetFrontPanelResizeRect(platform::PointF point) const;
+    void DragFrontPanelResize(platform::PointF point);
+    void EndFrontPanelResize(platform::PointF point);
+    // Mode 7: the band over panel items, rightwards enclosing, leftwards touching, Shift
+    // toggling against the selection at the press.
+    void BeginPanelSelectionBand(platform::PointF point);
+    void DragPanelSelectionBand(platform::PointF previous, platform::PointF point);
+    void EndPanelSelectionBand();
+    void DrawPanelSelectionBand(platform::Graphics& graphics) const;
+    const platform::RectF& GetPanelBandRect() const { return m_panelBandRect; }
+    // Mode 10: the first selected item's alignment flag of the side switched as one step.
+    void ToggleItemAlignment(int side);
+    // Mode 9: the read-out between pixels and squares.
+    void ToggleMeasurementUnits();
+    // The arrow keys move the selected panel items: a square, an eighth with Ctrl, to the next
+    // whole square with Shift alone. False when the panel editor does not take the key.
+    bool NudgePanelItems(uint32_t virtualKey);
 
     // Keys -------------------------------------------------------------------------------------
     // Editor keys of the editing environment; true when handled.
@@ -431,6 +479,25 @@ protected:
     std::vector<CInstHandle> m_bandSavedSelection;
     platform::RectF m_bandRect;
     platform::RectF m_resizeStart;
+    // The front-panel editor and its gestures: the move's grab offset, start and current
+    // top-left (view pixels); the resized item, its corner, its rectangle at the start in
+    // squares and in client pixels; the panel resize's edge, press (client) and panel at the
+    // start (view pixels); the panel band's press (client), rectangle (view pixels, signed
+    // size) and the selection at the press.
+    CGuiEditor m_guiEditor;
+    platform::PointF m_panelGrab;
+    platform::PointF m_panelMoveStart;
+    platform::PointF m_panelMoveCurrent;
+    CGuiItemHandle m_panelResizeItem;
+    int m_panelResizeCorner = 0;
+    platform::RectF m_panelResizeStart;
+    platform::RectF m_panelResizeClient;
+    int m_panelEdge = 0;
+    platform::PointF m_panelResizePress;
+    platform::RectF m_frontPanelStart;
+    platform::PointF m_panelBandStart;
+    platform::RectF m_panelBandRect;
+    std::vector<CGuiItemHandle> m_panelBandSaved;
     // The pan: origin and mode when it started.
     platform::PointF m_panOrigin;
     int32_t m_savedMode = 0;
@@ -453,5 +520,9 @@ private:
     bool InputTakesDraggedLink(platform::PointF point) const;
     // The band's selection over the saved selection, with Shift adding to it.
     void ApplyBandSelection(bool shift);
+    // The panel band's selection over the saved one.
+    void ApplyPanelBandSelection();
+    // Repaints over the root module what the editor's redraw bounds cover before and now.
+    void RedrawPanelArea(const platform::RectF& before);
     void ShowSyncMarksOfSelection(bool show);
 };

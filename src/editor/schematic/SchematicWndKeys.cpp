@@ -156,6 +156,8 @@ bool CSchematicWnd::HandleEditorKeyDown(uint32_t virtualKey, uint32_t repeatCoun
     case platform::kVkUp:
     case platform::kVkRight:
     case platform::kVkDown:
+        if (NudgePanelItems(virtualKey))
+            return true;
         if (!selection)
             return false;
         MoveSelectionByKey(virtualKey);

@@ -39,9 +39,11 @@ void CSchematicWnd::OnLeftPressInEditor(uint32_t keyFlags, platform::WindowPoint
     const platform::PointF view = ViewPoint(point);
     const float zoom = m_canvas.GetZoom();
     LeftPressTarget target;
-    const LeftPressFacts facts =
-        GatherLeftPressFacts(m_canvas, view, m_mouseMode, m_quickActionIndex != -1,
-                             IsEditingAllowed(), CLinkHandle(), nullptr, target);
+    const LeftPressFacts facts = GatherLeftPressFacts(
+        m_canvas, view, m_mouseMode, m_quickActionIndex != -1, IsEditingAllowed(), CLinkHandle(),
+        [this](const CInstHandle& module, platform::PointF at)
+        { return PanelEditorTakesPress(module, at); },
+        target);
     const LeftPressDecision decision = DecideLeftPress(facts);
     const platform::PointF press = ToPointF(point);
     switch (decision.gesture)
@@ -66,6 +68,9 @@ void CSchematicWnd::OnLeftPressInEditor(uint32_t keyFlags, platform::WindowPoint
         return;
     case LeftPressGesture::kSelectionBand:
         BeginSelectionBand(press);
+        return;
+    case LeftPressGesture::kPanelEditor:
+        OnPanelEditorPress(press);
         return;
     default:
         break;
@@ -114,6 +119,18 @@ void CSchematicWnd::OnGestureStep(int32_t mode, platform::WindowPoint previous,
     case kModeResizeItem:
         DragItemResize(ToPointF(previous), ToPointF(current));
         break;
+    case kModePanelBand:
+        DragPanelSelectionBand(ToPointF(previous), ToPointF(current));
+        break;
+    case kModePanelResize:
+        DragFrontPanelResize(ToPointF(current));
+        break;
+    case kModePanelItemResize:
+        DragPanelItemResize(ToPointF(current));
+        break;
+    case kModePanelItemsMove:
+        DragPanelItems(ToPointF(current));
+        break;
     default:
         break;
     }
@@ -140,6 +157,19 @@ bool CSchematicWnd::OnGestureEnd(int32_t mode, platform::WindowPoint point)
         break;
     case kModeResizeItem:
         EndItemResize();
+        break;
+    case kModePanelBand:
+        EndPanelSelectionBand();
+        break;
+    case kModePanelResize:
+        EndFrontPanelResize(ToPointF(point));
+        break;
+    case kModePanelItemResize:
+        EndPanelItemResize(ToPointF(point));
+        break;
+    case kModePanelItemsMove:
+        DragPanelItems(ToPointF(point));
+        EndPanelItemsMove();
         break;
     default:
         break;
@@ -172,6 +202,21 @@ void CSchematicWnd::OnGestureCancel(int32_t mode)
     }
     if (mode == kModeResizeItem && !m_canvas.GetSelection().empty())
         m_canvas.GetSelection().front().ResizeBody({m_resizeStart.Width, m_resizeStart.Height});
+    // Panel gestures put the panel back as it was at the press.
+    if (mode == kModePanelItemsMove)
+        m_guiEditor.MoveSelection(
+            {m_panelMoveStart.X - m_panelMoveCurrent.X, m_panelMoveStart.Y - m_panelMoveCurrent.Y},
+            m_canvas.GetZoom());
+    if (mode == kModePanelItemResize)
+        m_panelResizeItem.SetRect(m_panelResizeStart);
+    if (mode == kModePanelResize)
+        m_guiEditor.GetRootModule().ResizeFrontPanel(m_frontPanelStart, m_canvas.GetZoom());
+    if (mode == kModePanelBand)
+    {
+        m_guiEditor.SetSelection(m_panelBandSaved);
+        m_panelBandSaved.clear();
+        m_panelBandRect = {};
+    }
     m_bentLink = CLinkHandle();
     m_bendIndex = -1;
     m_linkEndValid = false;
@@ -187,6 +232,8 @@ void CSchematicWnd::OnGestureOverlay(platform::Graphics& graphics, int32_t mode)
         DrawLinkBend(graphics);
     else if (mode == kModeSelectionBand)
         DrawSelectionBand(graphics);
+    else if (mode == kModePanelBand)
+        DrawPanelSelectionBand(graphics);
     m_autoLinks.Draw(graphics);
 }
 

@@ -245,6 +245,8 @@ void CSchematicWnd::OnLButtonDblClk(uint32_t flags, platform::WindowPoint point)
             item.SendLeftDoubleClick(view, zoom);
             return;
         }
+        if (editing && IsPanelBeingEdited(item) && OnPanelEditorDoubleClick(item, view))
+            return;
         if (editing && item.IsModule() && m_canvas.IsSelected(item.Get()))
         {
             const int number = item.GetConnectorIndexAt(view, zoom);

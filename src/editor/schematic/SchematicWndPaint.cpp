@@ -281,6 +281,18 @@ void CSchematicWnd::DrawOverlays(platform::Graphics& graphics)
 {
     if (GetRunMode() != 0)
         return;
+    // Every selected module whose front panel is in edit mode: the window's editor draws the
+    // one it edits, a fresh editor any other.
+    const float zoom = m_canvas.GetZoom();
+    for (const CInstHandle& module : m_canvas.GetSelection())
+    {
+        if (!module.IsModule() || module.IsPanelFixed())
+            continue;
+        if (module == m_guiEditor.GetRootModule())
+            m_guiEditor.Draw(graphics, zoom, m_canvas.GetOrigin());
+        else
+            CGuiEditor(module).Draw(graphics, zoom, m_canvas.GetOrigin());
+    }
     OnGestureOverlay(graphics, m_mouseMode);
 }
 

@@ -228,12 +228,17 @@ void CSchematicWnd::EndSelectionBand()
 
 void CSchematicWnd::DrawSelectionBand(platform::Graphics& graphics) const
 {
+    DrawBand(graphics, m_bandRect);
+}
+
+void CSchematicWnd::DrawBand(platform::Graphics& graphics, const platform::RectF& band) const
+{
     const float zoom = m_canvas.GetZoom();
-    platform::RectF rect = m_canvas.ContentRectToClient(m_bandRect);
+    platform::RectF rect = m_canvas.ContentRectToClient(band);
     NormalizeRectF(rect);
     const CSmoothingScope smoothing(graphics, false);
     // Rightwards (enclosing) the band is sharp, leftwards (touching) it is not.
-    const bool enclosing = m_bandRect.Width >= 0;
+    const bool enclosing = band.Width >= 0;
     platform::Pen pen(platform::Color(GetSchematicColour(enclosing ? kStyleColorSelectionSharp
                                                                    : kStyleColorSelectionUnsharp)),
                       kBandPenWidth);

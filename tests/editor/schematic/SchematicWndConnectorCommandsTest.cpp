@@ -13,6 +13,7 @@
 #include "platform/Archive.h"
 #include "platform/sys/GuiThread.h"
 #include "platform/sys/Timer.h"
+#include "platform/ui/WindowMessages.h"
 #include "platform/ui/WindowSystem.h"
 #include "registry/ConnectorTypes.h"
 

@@ -1,0 +1,272 @@
+// The gestures on a front panel in edit mode offscreen, driven by input injected into the
+// window layer: moving items, resizing an item and the panel, the band, the alignment and
+// read-out toggles and the arrow keys, each checked after every step and after its undo.
+
+#include "PanelEditorFixture.h"
+
+#include "engine/Preferences.h"
+
+namespace
+{
+
+using ViewList = std::vector<CInstModuleGui*>;
+
+class PanelGesturesTest : public PanelEditorTest
+{
+protected:
+    PanelGesturesTest() : m_pixels(GetPreferences().m_showMeasurementsInPixels) {}
+    ~PanelGesturesTest() override { GetPreferences().m_showMeasurementsInPixels = m_pixels; }
+
+    ViewList Selection() { return ViewsOf(window.GetGuiEditor().GetSelection()); }
+    // Selects the item under the point by a press and a release in place.
+    void Pick(float x, float y)
+    {
+        Press(Client(x, y));
+        Release(Client(x, y));
+    }
+    bool Key(uint32_t key) { return window.HandleEditorKeyDown(key, 1, 0); }
+
+    bool m_pixels;
+};
+
+TEST_F(PanelGesturesTest, AnItemMovesBySquaresAndTheMoveIsOneStep)
+{
+    Press(Client(3, 3));
+    ASSERT_EQ(window.m_mouseMode, kModePanelItemsMove);
+    EXPECT_EQ(Selection(), (ViewList{a}));
+    // 2.4 squares right go to the nearest whole square.
+    Move(Client(5.4f, 3));
+    EXPECT_EQ(a->GetPanelArea(), (platform::RectF{4, 2, 6, 4}));
+    Move(Client(6, 4.6f));
+    EXPECT_EQ(a->GetPanelArea(), (platform::RectF{5, 4, 6, 4}));
+    EXPECT_EQ(Steps(), 0);
+    Release(Client(6, 4.6f));
+    EXPECT_EQ(window.m_mouseMode, kModeIdle);
+    EXPECT_EQ(a->GetPanelArea(), (platform::RectF{5, 4, 6, 4}));
+    EXPECT_EQ(Steps(), 1);
+    ASSERT_TRUE(list.Undo());
+    EXPECT_EQ(a->GetPanelArea(), (platform::RectF{2, 2, 6, 4}));
+    ASSERT_TRUE(list.Redo());
+    EXPECT_EQ(a->GetPanelArea(), (platform::RectF{5, 4, 6, 4}));
+}
+
+TEST_F(PanelGesturesTest, CtrlMovesInEighthsAndShiftAloneOntoWholeSquares)
+{
+    Hold(platform::kVkControl);
+    Drag(Client(3, 3), {Client(3.625f, 3)});
+    EXPECT_EQ(a->GetPanelArea(), (platform::RectF{2.625f, 2, 6, 4}));
+    EXPECT_EQ(Steps(), 1);
+    Hold(platform::kVkControl, false);
+    // The keys count while dragging (Shift at the press would take a out of the selection).
+    // a's left edge at 2.625 squares: a drag of a little more than one square lands on 4. Each
+    // press comes after the double-click time.
+    Advance(1000);
+    Press(Client(3, 3));
+    Hold(platform::kVkShift);
+    Move(Client(4.2f, 3));
+    Release(Client(4.2f, 3));
+    EXPECT_EQ(a->GetPanelArea(), (platform::RectF{4, 2, 6, 4}));
+    EXPECT_EQ(Steps(), 2);
+    // With both keys eighths win (a press above b, which lies over a).
+    Hold(platform::kVkShift, false);
+    Advance(1000);
+    Press(Client(5, 2.5f));
+    Hold(platform::kVkShift);
+    Hold(platform::kVkControl);
+    Move(Client(5.25f, 2.5f));
+    Release(Client(5.25f, 2.5f));
+    EXPECT_EQ(a->GetPanelArea(), (platform::RectF{4.25f, 2, 6, 4}));
+    // Shift at a press on a selected item takes it out of the selection.
+    Hold(platform::kVkControl, false);
+    Advance(1000);
+    Press(Client(5, 2.5f));
+    EXPECT_TRUE(Selection().empty());
+    Release(Client(5, 2.5f));
+}
+
+TEST_F(PanelGesturesTest, AMoveBackToItsStartOrCancelledRecordsNothing)
+{
+    Drag(Client(3, 3), {Client(7, 7), Client(3, 3)});
+    EXPECT_EQ(a->GetPanelArea(), (platform::RectF{2, 2, 6, 4}));
+    EXPECT_EQ(Steps(), 0);
+    // Past the double-click time.
+    Advance(1000);
+    Press(Client(3, 3));
+    Move(Client(7, 7));
+    EXPECT_NE(a->GetPanelArea(), (platform::RectF{2, 2, 6, 4}));
+    window.CancelGesture();
+    EXPECT_EQ(window.m_mouseMode, kModeIdle);
+    EXPECT_EQ(a->GetPanelArea(), (platform::RectF{2, 2, 6, 4}));
+    EXPECT_EQ(Steps(), 0);
+}
+
+TEST_F(PanelGesturesTest, AnItemResizedPastItsOppositeCornerStopsAtOneSquare)
+{
+    Pick(15, 9);
+    EXPECT_EQ(Selection(), (ViewList{c}));
+    Press(Client(18, 12));
+    ASSERT_EQ(window.m_mouseMode, kModePanelItemResize);
+    Move(Client(20, 13));
+    EXPECT_EQ(c->GetPanelArea(), (platform::RectF{14, 8, 6, 5}));
+    Move(Client(10, 4));
+    EXPECT_EQ(c->GetPanelArea(), (platform::RectF{14, 8, 1, 1}));
+    Release(Client(10, 4));
+    EXPECT_EQ(c->GetPanelArea(), (platform::RectF{14, 8, 1, 1}));
+    EXPECT_EQ(Steps(), 1);
+    ASSERT_TRUE(list.Undo());
+    EXPECT_EQ(c->GetPanelArea(), (platform::RectF{14, 8, 4, 4}));
+    ASSERT_TRUE(list.Redo());
+    // The top-left corner moves the left and top sides.
+    Press(Client(14, 8));
+    ASSERT_EQ(window.m_mouseMode, kModePanelItemResize);
+    Release(Client(12, 7));
+    EXPECT_EQ(c->GetPanelArea(), (platform::RectF{12, 7, 3, 2}));
+    // A resize that changes nothing is still one step.
+    Press(Client(15, 9));
+    Release(Client(15, 9));
+    EXPECT_EQ(Steps(), 3);
+}
+
+TEST_F(PanelGesturesTest, ThePanelResizesByItsEdges)
+{
+    const platform::RectF start = H(m).GetPanelArea(1);
+    Press(Client(-0.2f, 8));
+    ASSERT_EQ(window.m_mouseMode, kModePanelResize);
+    Release(Client(-0.2f, 8));
+    EXPECT_EQ(H(m).GetPanelArea(1), start);
+    Press(Client(24.2f, 8));
+    ASSERT_EQ(window.m_mouseMode, kModePanelResize);
+    Move(Client(22, 8));
+    EXPECT_EQ(H(m).GetPanelArea(1),
+              (platform::RectF{start.X, start.Y, start.Width - 2, start.Height}));
+    Release(Client(21, 8));
+    EXPECT_EQ(H(m).GetPanelArea(1),
+              (platform::RectF{start.X, start.Y, start.Width - 3, start.Height}));
+    EXPECT_EQ(Steps(), 2);
+    ASSERT_TRUE(list.Undo());
+    EXPECT_EQ(H(m).GetPanelArea(1), start);
+    Drag(Client(8, 16.2f), {Client(8, 14)});
+    EXPECT_EQ(H(m).GetPanelArea(1),
+              (platform::RectF{start.X, start.Y, start.Width, start.Height - 2}));
+}
+
+TEST_F(PanelGesturesTest, BandsSelectEnclosedRightwardsTouchedLeftwardsAndShiftToggles)
+{
+    Press(Client(1, 14));
+    ASSERT_EQ(window.m_mouseMode, kModePanelBand);
+    Move(Client(11, 1));
+    EXPECT_EQ(Selection(), (ViewList{a, b}));
+    EXPECT_GT(window.GetPanelBandRect().Width, 0);
+    Release(Client(11, 1));
+    EXPECT_EQ(window.m_mouseMode, kModeIdle);
+    EXPECT_EQ(Selection(), (ViewList{a, b}));
+    Drag(Client(23, 1), {Client(15, 9)});
+    EXPECT_EQ(Selection(), (ViewList{c}));
+    Hold(platform::kVkShift);
+    Drag(Client(1, 14), {Client(11, 1)});
+    EXPECT_EQ(Selection(), (ViewList{c, a, b}));
+    // Leftwards from (23, 1) to (9, 5) touches only b, which Shift takes out.
+    Drag(Client(23, 1), {Client(9, 5)});
+    EXPECT_EQ(Selection(), (ViewList{c, a}));
+    EXPECT_EQ(Steps(), 0);
+}
+
+TEST_F(PanelGesturesTest, AnAlignmentButtonTogglesTheFlagAsOneStep)
+{
+    Pick(15, 9);
+    EXPECT_FALSE(c->TestEdgeFlags(CGuiEditor::kEdgeRight));
+    Press(Client(18, 10));
+    EXPECT_EQ(window.m_mouseMode, kModeAlignmentToggle);
+    EXPECT_TRUE(c->TestEdgeFlags(CGuiEditor::kEdgeRight));
+    Release(Client(18, 10));
+    EXPECT_EQ(window.m_mouseMode, kModeIdle);
+    EXPECT_EQ(Steps(), 1);
+    ASSERT_TRUE(list.Undo());
+    EXPECT_FALSE(c->TestEdgeFlags(CGuiEditor::kEdgeRight));
+}
+
+TEST_F(PanelGesturesTest, CtrlOnTheReadOutTogglesItsUnit)
+{
+    GetPreferences().m_showMeasurementsInPixels = true;
+    Pick(15, 9);
+    // The read-out sits above c, which starts at (14, 8).
+    Hold(platform::kVkControl);
+    Press(Client(14.2f, 6.5f));
+    EXPECT_EQ(window.m_mouseMode, kModeMeasurementToggle);
+    Release(Client(14.2f, 6.5f));
+    EXPECT_FALSE(GetPreferences().m_showMeasurementsInPixels);
+    EXPECT_EQ(Selection(), (ViewList{c}));
+    EXPECT_EQ(Steps(), 0);
+}
+
+TEST_F(PanelGesturesTest, ADoubleClickEntersTheItemsModuleAndOneOnNothingLeavesIt)
+{
+    Pick(3, 3);
+    Press(Client(3, 3));
+    Release(Client(3, 3));
+    const CGuiEditor& editor = window.GetGuiEditor();
+    ASSERT_EQ(editor.GetFocusPath().size(), 1u);
+    EXPECT_EQ(editor.GetCurrentModule().Get(), a->GetParent());
+    EXPECT_EQ(ViewsOf(editor.GetItems()), (ViewList{a1}));
+    // The root panel stays the press target; a double click beside a1 goes one level up.
+    Advance(1000);
+    Pick(7, 5);
+    Press(Client(7, 5));
+    Release(Client(7, 5));
+    EXPECT_TRUE(editor.GetFocusPath().empty());
+    EXPECT_EQ(editor.GetCurrentModule(), H(m));
+    EXPECT_EQ(Steps(), 0);
+}
+
+struct NudgeCase
+{
+    const char* name;
+    uint32_t key;
+    bool ctrl;
+    bool shift;
+    float x;
+    platform::PointF moved;
+};
+
+class NudgeTest : public PanelGesturesTest, public ::testing::WithParamInterface<NudgeCase>
+{
+};
+
+TEST_P(NudgeTest, ArrowKeysMoveTheSelectedItems)
+{
+    const NudgeCase& nudge = GetParam();
+    c->SetPanelArea(false, {nudge.x, 8, 4, 4});
+    Pick(nudge.x + 1, 9);
+    ASSERT_EQ(Selection(), (ViewList{c}));
+    Hold(platform::kVkControl, nudge.ctrl);
+    Hold(platform::kVkShift, nudge.shift);
+    EXPECT_TRUE(Key(nudge.key));
+    EXPECT_EQ(c->GetPanelArea(), (platform::RectF{nudge.moved.X, nudge.moved.Y, 4, 4}));
+    EXPECT_EQ(Steps(), 1);
+    ASSERT_TRUE(list.Undo());
+    EXPECT_EQ(c->GetPanelArea(), (platform::RectF{nudge.x, 8, 4, 4}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, NudgeTest,
+    ::testing::Values(NudgeCase{"Right", platform::kVkRight, false, false, 3, {4, 8}},
+                      NudgeCase{"Left", platform::kVkLeft, false, false, 3, {2, 8}},
+                      NudgeCase{"Up", platform::kVkUp, false, false, 3, {3, 7}},
+                      NudgeCase{"Down", platform::kVkDown, false, false, 3, {3, 9}},
+                      NudgeCase{"CtrlRight", platform::kVkRight, true, false, 3, {3.125f, 8}},
+                      NudgeCase{"CtrlShiftLeft", platform::kVkLeft, true, true, 3, {2.875f, 8}},
+                      NudgeCase{"ShiftRightOffGrid", platform::kVkRight, false, true, 3.5f, {4, 8}},
+                      NudgeCase{"ShiftRightOnGrid", platform::kVkRight, false, true, 3, {4, 8}},
+                      NudgeCase{"ShiftLeftOffGrid", platform::kVkLeft, false, true, 3.5f, {3, 8}},
+                      NudgeCase{"ShiftDown", platform::kVkDown, false, true, 3, {3, 9}}),
+    [](const ::testing::TestParamInfo<NudgeCase>& info) { return std::string(info.param.name); });
+
+TEST_F(PanelGesturesTest, ArrowKeysMoveTheSchematicSelectionWithoutPanelItems)
+{
+    // No item selected: the module itself moves.
+    const platform::RectF before = H(m).GetRect(1);
+    EXPECT_TRUE(Key(platform::kVkRight));
+    EXPECT_EQ(H(m).GetRect(1).X, before.X + 1);
+}
+
+} // namespace
