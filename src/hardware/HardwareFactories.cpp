@@ -5,6 +5,7 @@
 #include "hardware/controllers/InstWiimote.h"
 #include "hardware/controllers/InstWiimoteIR.h"
 #include "hardware/controllers/InstXBox360.h"
+#include "hardware/dmx/InstDMX.h"
 #include "hardware/emacsys/InstEmacsys.h"
 #include "hardware/emacsys/InstEmacsysGSM.h"
 #include "hardware/phidgets/PhidgetsFactories.h"
@@ -32,4 +33,7 @@ void RegisterHardwareFactories(CFactoryTable& table)
 
     // The Phidgets boards.
     RegisterPhidgetsFactories(table);
+
+    // The DMX output.
+    table.RegisterOwnId<CInstDMX>();
 }

@@ -4,7 +4,7 @@
 // serves them all. Notifications arrive on the library's threads with the handle, the user
 // pointer given when the handler was set and the new values.
 
-#include "platform/sys/SharedLibrary.h"
+#include "hardware/VendorLibrary.h"
 
 struct IrCodeInfo;
 
@@ -35,26 +35,8 @@ constexpr int kOk = 0;
 // The answer of a function that the loaded library does not export.
 constexpr int kNotBound = -1;
 
-// One library function: called through its bound address, or answering kNotBound when the
-// library lacks it, so that a partial library never crashes a component.
-template <typename... Args> class Function
-{
-public:
-    using Pointer = int (*)(Args...);
-
-    int operator()(Args... args) const
-    {
-        return m_pointer != nullptr ? m_pointer(args...) : kNotBound;
-    }
-    void Bind(platform::LibraryHandle library, const char* name)
-    {
-        m_pointer = reinterpret_cast<Pointer>(platform::FindLibrarySymbol(library, name));
-    }
-    bool IsBound() const { return m_pointer != nullptr; }
-
-private:
-    Pointer m_pointer = nullptr;
-};
+// One library function, answering kNotBound when the library lacks it.
+template <typename... Args> using Function = VendorFunction<int, kNotBound, Args...>;
 
 // The operations the components use, under the library's own names.
 struct Library
