@@ -8,6 +8,7 @@
 #include "hardware/dmx/InstDMX.h"
 #include "hardware/emacsys/InstEmacsys.h"
 #include "hardware/emacsys/InstEmacsysGSM.h"
+#include "hardware/labjack/InstLabJack.h"
 #include "hardware/phidgets/PhidgetsFactories.h"
 #include "registry/FactoryTable.h"
 
@@ -34,6 +35,8 @@ void RegisterHardwareFactories(CFactoryTable& table)
     // The Phidgets boards.
     RegisterPhidgetsFactories(table);
 
-    // The DMX output.
+    // The DMX output and the LabJack boards.
     table.RegisterOwnId<CInstDMX>();
+    table.RegisterOwnId<CInstLabJack>();
+    table.RegisterOwnId<CInstLabJackLV>();
 }
