@@ -10,6 +10,7 @@
 #include "hardware/emacsys/InstEmacsysGSM.h"
 #include "hardware/labjack/InstLabJack.h"
 #include "hardware/phidgets/PhidgetsFactories.h"
+#include "hardware/ximea/InstXimea.h"
 #include "registry/FactoryTable.h"
 
 // Factories of the hardware I/O components; the factory table calls this once when it fills itself.
@@ -35,8 +36,9 @@ void RegisterHardwareFactories(CFactoryTable& table)
     // The Phidgets boards.
     RegisterPhidgetsFactories(table);
 
-    // The DMX output and the LabJack boards.
+    // The DMX output, the LabJack boards and the Ximea camera.
     table.RegisterOwnId<CInstDMX>();
     table.RegisterOwnId<CInstLabJack>();
     table.RegisterOwnId<CInstLabJackLV>();
+    table.RegisterOwnId<CInstXimea>();
 }
