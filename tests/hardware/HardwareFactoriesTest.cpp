@@ -9,14 +9,17 @@
 #include "hardware/controllers/InstWiimote.h"
 #include "hardware/controllers/InstWiimoteIR.h"
 #include "hardware/controllers/InstXBox360.h"
+#include "hardware/dmx/InstDMX.h"
 #include "hardware/emacsys/InstEmacsys.h"
 #include "hardware/emacsys/InstEmacsysGSM.h"
+#include "hardware/labjack/InstLabJack.h"
 #include "hardware/phidgets/InstPhidgets8_8_8LCD.h"
 #include "hardware/phidgets/InstPhidgetsIR.h"
 #include "hardware/phidgets/InstPhidgetsIfKit.h"
 #include "hardware/phidgets/InstPhidgetsOutputBoards.h"
 #include "hardware/phidgets/InstPhidgetsSensorBoards.h"
 #include "hardware/phidgets/InstPhidgetsSpatial.h"
+#include "hardware/ximea/InstXimea.h"
 #include "platform/sys/GuiThread.h"
 #include "registry/FactoryTable.h"
 
@@ -55,6 +58,16 @@ std::vector<int> PhidgetsInputs(int count, int type)
     types.insert(types.end(), count, type);
     return types;
 }
+
+// The types given, then count of the type.
+std::vector<int> ThenRepeated(std::vector<int> types, int count, int type)
+{
+    types.insert(types.end(), count, type);
+    return types;
+}
+
+// The LabJack inputs before the line controls.
+const std::vector<int> kLabJackInputs = {9, 1, 1, 9, 3, 1, 3, 9, 3, 2, 2};
 
 TEST(HardwareFactories, IdsCreateTheirClassesWithTheirConnectors)
 {
@@ -147,6 +160,12 @@ TEST(HardwareFactories, IdsCreateTheirClassesWithTheirConnectors)
          {15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 2, 2, 2, 2, 2, 2},
          true,
          4},
+        {1064, typeid(CInstDMX), {3, 9, 9, 1, 9}, {1}, false, kDllGroupDmx},
+        {1013, typeid(CInstLabJack), ThenRepeated(kLabJackInputs, 16, kCtBooleanDisabled),
+         ThenRepeated({15, 2, 2, 2, 2, 2}, 16, kCtBoolean), true, kDllGroupLabJack},
+        {1014, typeid(CInstLabJackLV), ThenRepeated(kLabJackInputs, 20, kCtBooleanDisabled),
+         ThenRepeated({15, 2}, 20, kCtBoolean), true, kDllGroupLabJack},
+        {1024, typeid(CInstXimea), {3, 9, 9, 9, 3, 3, 3, 3, 3, 2, 3}, {16}, false, kDllGroupXimea},
     };
     // Ticks come only from the test, not from the GUI thread while a component goes.
     platform::ManualClock clock{100};
