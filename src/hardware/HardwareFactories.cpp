@@ -5,13 +5,16 @@
 #include "hardware/controllers/InstWiimote.h"
 #include "hardware/controllers/InstWiimoteIR.h"
 #include "hardware/controllers/InstXBox360.h"
+#include "hardware/dmx/InstDMX.h"
 #include "hardware/emacsys/InstEmacsys.h"
 #include "hardware/emacsys/InstEmacsysGSM.h"
+#include "hardware/labjack/InstLabJack.h"
 #include "hardware/mcdaq/InstMCDAQ.h"
 #include "hardware/netvox/InstNetvox.h"
 #include "hardware/netvox/InstNetvoxUSB.h"
 #include "hardware/owl/InstOWL.h"
 #include "hardware/phidgets/PhidgetsFactories.h"
+#include "hardware/ximea/InstXimea.h"
 #include "registry/FactoryTable.h"
 
 // Factories of the hardware I/O components; the factory table calls this once when it fills itself.
@@ -51,4 +54,10 @@ void RegisterHardwareFactories(CFactoryTable& table)
 
     // The Phidgets boards.
     RegisterPhidgetsFactories(table);
+
+    // The DMX output, the LabJack boards and the Ximea camera.
+    table.RegisterOwnId<CInstDMX>();
+    table.RegisterOwnId<CInstLabJack>();
+    table.RegisterOwnId<CInstLabJackLV>();
+    table.RegisterOwnId<CInstXimea>();
 }

@@ -9,8 +9,10 @@
 #include "hardware/controllers/InstWiimote.h"
 #include "hardware/controllers/InstWiimoteIR.h"
 #include "hardware/controllers/InstXBox360.h"
+#include "hardware/dmx/InstDMX.h"
 #include "hardware/emacsys/InstEmacsys.h"
 #include "hardware/emacsys/InstEmacsysGSM.h"
+#include "hardware/labjack/InstLabJack.h"
 #include "hardware/mcdaq/InstMCDAQ.h"
 #include "hardware/netvox/InstNetvox.h"
 #include "hardware/netvox/InstNetvoxUSB.h"
@@ -25,6 +27,7 @@
 #include "hardware/phidgets/InstPhidgetsRFID.h"
 #include "hardware/phidgets/InstPhidgetsSensorBoards.h"
 #include "hardware/phidgets/InstPhidgetsSpatial.h"
+#include "hardware/ximea/InstXimea.h"
 #include "platform/sys/GuiThread.h"
 #include "registry/FactoryTable.h"
 
@@ -72,6 +75,16 @@ std::vector<int> Runs(std::initializer_list<std::pair<int, int>> runs)
         types.insert(types.end(), count, type);
     return types;
 }
+
+// The types given, then count of the type.
+std::vector<int> ThenRepeated(std::vector<int> types, int count, int type)
+{
+    types.insert(types.end(), count, type);
+    return types;
+}
+
+// The LabJack inputs before the line controls.
+const std::vector<int> kLabJackInputs = {9, 1, 1, 9, 3, 1, 3, 9, 3, 2, 2};
 
 TEST(HardwareFactories, IdsCreateTheirClassesWithTheirConnectors)
 {
@@ -238,6 +251,12 @@ TEST(HardwareFactories, IdsCreateTheirClassesWithTheirConnectors)
          {1, 3, 3},
          true,
          kDllGroupNetvox},
+        {1064, typeid(CInstDMX), {3, 9, 9, 1, 9}, {1}, false, kDllGroupDmx},
+        {1013, typeid(CInstLabJack), ThenRepeated(kLabJackInputs, 16, kCtBooleanDisabled),
+         ThenRepeated({15, 2, 2, 2, 2, 2}, 16, kCtBoolean), true, kDllGroupLabJack},
+        {1014, typeid(CInstLabJackLV), ThenRepeated(kLabJackInputs, 20, kCtBooleanDisabled),
+         ThenRepeated({15, 2}, 20, kCtBoolean), true, kDllGroupLabJack},
+        {1024, typeid(CInstXimea), {3, 9, 9, 9, 3, 3, 3, 3, 3, 2, 3}, {16}, false, kDllGroupXimea},
     };
     // Ticks come only from the test, not from the GUI thread while a component goes.
     platform::ManualClock clock{100};

@@ -3,7 +3,7 @@
 // load that finds it. The library addresses each board by its number on every call; every
 // call answers the library's result code (0 success, 1 no board).
 
-#include "hardware/LibraryFunction.h"
+#include "hardware/VendorLibrary.h"
 
 #include <cstdint>
 
@@ -15,7 +15,7 @@ constexpr int kNoError = 0;
 // function the loaded library lacks.
 constexpr int kBadBoard = 1;
 
-template <typename... Args> using Function = LibraryFunction<kBadBoard, Args...>;
+template <typename... Args> using Function = VendorFunction<int, kBadBoard, Args...>;
 
 // The operations the boards use, under the library's own names.
 struct Library

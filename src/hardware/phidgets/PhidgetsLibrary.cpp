@@ -1,11 +1,5 @@
 #include "hardware/phidgets/PhidgetsLibrary.h"
 
-#include "hardware/DriverChecks.h"
-#include "platform/sys/DriverLibraries.h"
-
-#include <atomic>
-#include <mutex>
-
 namespace phidgets
 {
 
@@ -179,31 +173,23 @@ void BindAll(Library& library, platform::LibraryHandle handle)
 
 #undef VELMORANT_BIND_PHIDGETS
 
-std::atomic<const Library*> g_bound{nullptr};
+CVendorLibrary<Library>& TheLibrary()
+{
+    static CVendorLibrary<Library>& library = *new CVendorLibrary<Library>(
+        DriverCheck::Phidgets, platform::DriverLibrarySet::Phidgets, BindAll);
+    return library;
+}
 
 } // namespace
 
 const Library* LibraryIfPresent()
 {
-    if (!CheckPhidgetsDlls(true, true))
-        return nullptr;
-    static std::once_flag bound;
-    std::call_once(bound,
-                   []
-                   {
-                       // Kept to the end of the process, as the library stays loaded.
-                       auto* library = new Library;
-                       const auto& set =
-                           platform::GetDriverLibrarySet(platform::DriverLibrarySet::Phidgets);
-                       BindAll(*library, platform::LoadDriverLibrary(set.names.front()));
-                       g_bound.store(library, std::memory_order_release);
-                   });
-    return g_bound.load(std::memory_order_acquire);
+    return TheLibrary().IfPresent();
 }
 
 const Library* BoundLibrary()
 {
-    return g_bound.load(std::memory_order_acquire);
+    return TheLibrary().Bound();
 }
 
 } // namespace phidgets

@@ -4,7 +4,7 @@
 // serves them all. Notifications arrive on the library's threads with the handle, the user
 // pointer given when the handler was set and the new values.
 
-#include "hardware/LibraryFunction.h"
+#include "hardware/VendorLibrary.h"
 
 struct IrCodeInfo;
 
@@ -49,8 +49,8 @@ constexpr int kUnknownValue = 9;
 // The answer of a function that the loaded library does not export.
 constexpr int kNotBound = -1;
 
-// One library function; a function the loaded library lacks answers kNotBound.
-template <typename... Args> using Function = LibraryFunction<kNotBound, Args...>;
+// One library function, answering kNotBound when the library lacks it.
+template <typename... Args> using Function = VendorFunction<int, kNotBound, Args...>;
 
 // The operations the components use, under the library's own names.
 struct Library

@@ -1,0 +1,56 @@
+#pragma once
+// A DMX512 line on a USB interface with an FTDI chip: opening configures the chip for DMX
+// (250000 baud, 8 data bits, 2 stop bits) and starts a sender thread that repeats the current
+// 512 channel values as whole frames (break, start code, channels) about every 30 ms until
+// closed. The channel values stay across close and open.
+
+#include "hardware/dmx/FtdiLibrary.h"
+#include "platform/sys/Timer.h"
+
+#include <array>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <thread>
+
+class CDmxInterface
+{
+public:
+    static constexpr size_t kChannels = 512;
+    // The pause after each frame.
+    static constexpr uint32_t kFramePauseMilliseconds = 30;
+    // How long the line settles after the chip is configured, on the given clock.
+    static constexpr uint32_t kSettleMilliseconds = 1000;
+
+    using Frame = std::array<uint8_t, kChannels>;
+
+    explicit CDmxInterface(platform::IClock& settleClock = platform::GetSystemClock());
+    ~CDmxInterface();
+    CDmxInterface(const CDmxInterface&) = delete;
+    CDmxInterface& operator=(const CDmxInterface&) = delete;
+
+    // Opens and configures the device of the library's index and starts sending. Answers 1
+    // when open (also when it already was), 0 when the device cannot be opened, -1 to -4 when
+    // reset, divisor, data characteristics or flow control fail; a device whose configuration
+    // failed is closed again at once.
+    int Open(int deviceIndex);
+    // Stops the sender (waiting for its frame under way) and closes the device.
+    void Close();
+    bool IsOpen() const { return m_handle != nullptr; }
+    // The values of the next frames; a frame never mixes two updates.
+    void SetChannels(const Frame& channels);
+
+private:
+    void SendFrames(const ftdi::Library* library, ftdi::Handle handle);
+
+    platform::IClock& m_settleClock;
+    const ftdi::Library* m_library = nullptr;
+    ftdi::Handle m_handle = nullptr;
+    std::thread m_sender;
+
+    // Guards the channels and the stop flag between the caller and the sender.
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    Frame m_channels{};
+    bool m_stop = false;
+};

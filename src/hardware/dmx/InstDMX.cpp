@@ -1,0 +1,122 @@
+#include "hardware/dmx/InstDMX.h"
+
+#include "graph/ComponentTexts.h"
+#include "graph/OutputTrigger.h"
+#include "hardware/DriverChecks.h"
+#include "hardware/DriverGroups.h"
+#include "platform/Text.h"
+#include "primitives/gui/InputValues.h"
+
+#include <algorithm>
+
+namespace
+{
+
+enum DmxInput
+{
+    kDmxInDevice,
+    kDmxInOpen,
+    kDmxInClose,
+    kDmxInChannels,
+    kDmxInSend,
+};
+
+constexpr int kDmxOutStatus = 0;
+
+constexpr const char* kNotConnected = "Not Connected";
+constexpr const char* kConnected = "Connected";
+constexpr const char* kNotFound = "Not found or In Use";
+
+} // namespace
+
+CDmxInterface::Frame ParseDmxChannels(const std::string& text)
+{
+    CDmxInterface::Frame frame{};
+    const size_t pairs = std::min(text.size() / 2, frame.size());
+    for (size_t i = 0; i < pairs; ++i)
+    {
+        const int high = platform::HexDigitValue(text[2 * i]);
+        const int low = platform::HexDigitValue(text[2 * i + 1]);
+        if (high >= 0 && low >= 0)
+            frame[i] = static_cast<uint8_t>(high * 16 + low);
+    }
+    return frame;
+}
+
+CInstDMX::CInstDMX(CInstCustom* parent, platform::PointF position)
+    : CInstDMX(parent, position, platform::GetSystemClock())
+{
+}
+
+CInstDMX::CInstDMX(CInstCustom* parent, platform::PointF position, platform::IClock& settleClock)
+    : CInst(kTypeId, parent, position), m_interface(settleClock), m_status(kNotConnected)
+{
+}
+
+CInstDMX::~CInstDMX()
+{
+    m_interface.Close();
+}
+
+std::string CInstDMX::GetName()
+{
+    return ComponentText(21318, "DMX Output");
+}
+
+std::string CInstDMX::GetHelpText()
+{
+    return ComponentText(21319, "Sends channel values to a DMX512 line through a USB DMX "
+                                "interface.");
+}
+
+void CInstDMX::OnDetach()
+{
+    m_interface.Close();
+}
+
+void CInstDMX::UpdateOutputs()
+{
+    TriggerAllOutputs(*this, NewPassId());
+}
+
+uint32_t CInstDMX::GetRequiredDllGroups()
+{
+    return kDllGroupDmx;
+}
+
+bool CInstDMX::IsInputLinked(int)
+{
+    return false;
+}
+
+void CInstDMX::L2R_TriggerId(int32_t passId, int index)
+{
+    if (!CheckDmxDlls(true, true))
+        return;
+    switch (index)
+    {
+    case kDmxInOpen:
+    {
+        const int device = InputInt(*this, kDmxInDevice, passId);
+        m_interface.Close();
+        m_status = m_interface.Open(device) >= 1 ? kConnected : kNotFound;
+        TriggerOutput(*this, kDmxOutStatus, passId);
+        break;
+    }
+    case kDmxInClose:
+        m_interface.Close();
+        m_status = kNotConnected;
+        TriggerOutput(*this, kDmxOutStatus, passId);
+        break;
+    case kDmxInSend:
+        m_interface.SetChannels(ParseDmxChannels(InputString(*this, kDmxInChannels, passId)));
+        break;
+    default:
+        break;
+    }
+}
+
+std::string CInstDMX::R2L_GetString(int32_t, int index)
+{
+    return index == kDmxOutStatus ? m_status : std::string();
+}

@@ -1,0 +1,77 @@
+#pragma once
+// A LabJack U3 board: connects on a trigger at input 0 and polls every 10 ms tick while
+// connected. Text inputs configure the lines (analog or digital inputs, digital outputs) and
+// the timers and counters; the line connectors change type with the configuration, the
+// unused side of each line greyed. The base model's lines 0 to 3 are analog inputs only;
+// the LV model configures all 20 lines.
+
+#include "hardware/InstIOComponentTickerBase.h"
+#include "hardware/labjack/LabJackBoard.h"
+
+#include <array>
+
+class CInstLabJack : public CInstIOComponentTickerBase
+{
+public:
+    static constexpr int16_t kTypeId = 1013;
+
+    CInstLabJack(CInstCustom* parent, platform::PointF position);
+    ~CInstLabJack() override;
+
+    std::string GetName() override;
+    std::string GetHelpText() override;
+    // The base's, then the board closes.
+    void OnDetach() override;
+    // Every output with one fresh pass id.
+    void UpdateOutputs() override;
+    uint32_t GetRequiredDllGroups() override;
+    void L2R_TriggerId(int32_t passId, int index) override;
+    bool R2L_GetBoolean(int32_t passId, int index) override;
+    float R2L_GetFloat(int32_t passId, int index) override;
+    int32_t R2L_GetInt(int32_t passId, int index) override;
+    void Tick() override;
+
+    const CLabJackBoard& GetBoard() const { return m_board; }
+    bool IsConnected() const { return m_connected; }
+    // The first line that can be a digital output.
+    int GetFirstOutputLine() const { return m_firstOutputLine; }
+    // The line-control input of a line from the first output line on; the output of any line.
+    int LineControlInput(int line) const;
+    static int LineOutput(int line);
+
+    // Applies a line configuration text; public for tests.
+    void ApplyLineConfig(const std::string& text);
+    void ApplyTimerConfig(const std::string& text, int counters, int firstLine);
+
+protected:
+    CInstLabJack(int16_t typeId, CInstCustom* parent, platform::PointF position, bool lv);
+
+private:
+    void Connect();
+    void Poll();
+    // Sets the connector types of the lines first to last from the board's configuration.
+    void SetLineConnectorTypes(int first, int last);
+    void SetConnectorType(bool input, int index, int type);
+
+    CLabJackBoard m_board;
+    bool m_connected = false;
+    int m_firstOutputLine;
+    std::array<bool, CLabJackBoard::kLines> m_lastDigital{};
+    std::array<float, CLabJackBoard::kLines> m_lastAnalog{};
+    std::array<int32_t, CLabJackBoard::kLines> m_lastTimerCounter{};
+    float m_lastTemperature = 0;
+};
+
+class CInstLabJackLV : public CInstLabJack
+{
+public:
+    static constexpr int16_t kTypeId = 1014;
+
+    CInstLabJackLV(CInstCustom* parent, platform::PointF position);
+
+    std::string GetName() override;
+    std::string GetHelpText() override;
+};
+
+// Timer modes by name: the longest name the token begins with; 0 when none matches.
+long LabJackTimerMode(const std::string& token);

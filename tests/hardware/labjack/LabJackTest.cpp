@@ -1,0 +1,419 @@
+// The LabJack U3 components over the fake UD library: opening by address, line and timer
+// configuration texts, connector types that follow the line directions, DAC clamping,
+// polling with its triggers, the temperature in degrees Celsius, library errors, and the
+// driver check without the library.
+#include "hardware/labjack/InstLabJack.h"
+
+#include "graph/ConnectorIn.h"
+#include "graph/ConnectorOut.h"
+#include "hardware/DriverChecks.h"
+#include "platform/Log.h"
+#include "registry/ConnectorTypes.h"
+#include "support/ComponentFixture.h"
+#include "support/DriverLibraryFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+enum
+{
+    kInConnect = 0,
+    kInAddress = 1,
+    kInLineConfig = 2,
+    kInApplyLines = 3,
+    kInFirstTimerLine = 4,
+    kInTimerConfig = 5,
+    kInCounters = 6,
+    kInApplyTimers = 7,
+    kInReset = 8,
+    kInDac0 = 9,
+    kInDac1 = 10,
+};
+
+// The control functions of the fake library, loaded from the fakes' folder.
+class FakeUd
+{
+public:
+    FakeUd()
+    {
+        ScopedDriverLibraryFolder fakes;
+        platform::LibraryHandle library = platform::LoadDriverLibrary("liblabjackud.so");
+        Bind(library, m_reset, "fake_labjack_reset");
+        Bind(library, m_setLine, "fake_labjack_set_line");
+        Bind(library, m_setKelvin, "fake_labjack_set_kelvin");
+        Bind(library, m_setTimerCounter, "fake_labjack_set_timer_counter");
+        Bind(library, m_fail, "fake_labjack_fail");
+        Bind(library, m_takeLog, "fake_labjack_take_log");
+        Bind(library, m_lastBatch, "fake_labjack_last_batch");
+    }
+
+    void Reset(const char* addresses) { m_reset(addresses); }
+    void SetLine(int line, double analog, double digital) { m_setLine(line, analog, digital); }
+    void SetKelvin(double kelvin) { m_setKelvin(kelvin); }
+    void SetTimerCounter(int index, double value) { m_setTimerCounter(index, value); }
+    void Fail(const char* name) { m_fail(name); }
+    std::string TakeLog() { return Text(m_takeLog); }
+    std::string LastBatch() { return Text(m_lastBatch); }
+
+private:
+    template <typename F> static void Bind(platform::LibraryHandle library, F& f, const char* name)
+    {
+        f = reinterpret_cast<F>(platform::FindLibrarySymbol(library, name));
+        ASSERT_NE(f, nullptr) << name;
+    }
+    static std::string Text(int (*read)(char*, int))
+    {
+        std::string text(read(nullptr, 0), '\0');
+        read(text.data(), static_cast<int>(text.size()));
+        text.pop_back();
+        return text;
+    }
+
+    void (*m_reset)(const char*) = nullptr;
+    void (*m_setLine)(int, double, double) = nullptr;
+    void (*m_setKelvin)(double) = nullptr;
+    void (*m_setTimerCounter)(int, double) = nullptr;
+    void (*m_fail)(const char*) = nullptr;
+    int (*m_takeLog)(char*, int) = nullptr;
+    int (*m_lastBatch)(char*, int) = nullptr;
+};
+
+template <typename T> class LabJackBench : public ComponentFixture
+{
+protected:
+    LabJackBench()
+    {
+        ResetDriverCheckMessages();
+        platform::TakeRecordedMessageBoxes();
+        fake.Reset("320012345;777");
+        board = Add<T>();
+        address = Source(board, kInAddress, kCtString);
+        lineConfig = Source(board, kInLineConfig, kCtString);
+        firstTimerLine = Source(board, kInFirstTimerLine, kCtInt);
+        timerConfig = Source(board, kInTimerConfig, kCtString);
+        counters = Source(board, kInCounters, kCtInt);
+        reset = Source(board, kInReset, kCtInt);
+        dac0 = Source(board, kInDac0, kCtFloat);
+        watcher = Watch(board);
+    }
+    ~LabJackBench() override
+    {
+        ResetDriverCheckMessages();
+        platform::TakeRecordedMessageBoxes();
+    }
+
+    void Trigger(int input) { board->L2R_TriggerId(board->NewPassId(), input); }
+    void Connect()
+    {
+        Trigger(kInConnect);
+        ASSERT_TRUE(board->IsConnected());
+        fake.TakeLog();
+        watcher->triggers.clear();
+    }
+    void ConfigureLines(const std::string& text)
+    {
+        lineConfig->stringValue = text;
+        Trigger(kInApplyLines);
+    }
+    void ConfigureTimers(const std::string& text, int counterCount, int firstLine = 4)
+    {
+        timerConfig->stringValue = text;
+        counters->intValue = counterCount;
+        firstTimerLine->intValue = firstLine;
+        Trigger(kInApplyTimers);
+    }
+    int InputType(int line) { return board->GetInput(board->LineControlInput(line))->GetType(); }
+    int OutputType(int line) { return board->GetOutput(T::LineOutput(line))->GetType(); }
+    int Count(int output) const
+    {
+        std::vector<int> outputs = TriggeredInputs(watcher);
+        return static_cast<int>(std::count(outputs.begin(), outputs.end(), output));
+    }
+
+    ScopedDriverLibraryFolder fakes;
+    FakeUd fake;
+    T* board = nullptr;
+    RecordingInst* address = nullptr;
+    RecordingInst* lineConfig = nullptr;
+    RecordingInst* firstTimerLine = nullptr;
+    RecordingInst* timerConfig = nullptr;
+    RecordingInst* counters = nullptr;
+    RecordingInst* reset = nullptr;
+    RecordingInst* dac0 = nullptr;
+    RecordingInst* watcher = nullptr;
+};
+
+using LabJackTest = LabJackBench<CInstLabJack>;
+using LabJackLVTest = LabJackBench<CInstLabJackLV>;
+
+TEST(LabJackTimerModes, TheLongestNameTheTokenBeginsWithWins)
+{
+    const std::pair<const char*, long> cases[] = {
+        {"PWM16", 0},
+        {"PWM8", 1},
+        {"FIRMCOUNTER", 5},
+        {"FIRMCOUNTERDEBOUNCE", 6},
+        {"FIRMCOUNTERDEBOUNCEX", 6},
+        {"RISINGEDGES16", 12},
+        {"RISINGEDGES32", 2},
+        {"SYSTIMERHIGH", 11},
+        {"QUADRATURE", 8},
+        {"pwm8", 0},
+        {"", 0},
+    };
+    for (auto [token, mode] : cases)
+        EXPECT_EQ(LabJackTimerMode(token), mode) << token;
+}
+
+TEST_F(LabJackTest, AnEmptyAddressOpensTheFirstBoardFound)
+{
+    Trigger(kInConnect);
+    EXPECT_TRUE(board->IsConnected());
+    EXPECT_EQ(fake.TakeLog(), "OpenLabJack 3 1 1 1\nePut 2017 0 0 0\neDAC 0 0\neDAC 1 0\n");
+    EXPECT_EQ(Count(0), 1);
+    EXPECT_TRUE(board->R2L_GetBoolean(0, 0));
+    // Connected already: nothing more.
+    Trigger(kInConnect);
+    EXPECT_EQ(fake.TakeLog(), "");
+}
+
+TEST_F(LabJackTest, AnyOtherAddressIsPassedUnchanged)
+{
+    address->stringValue = "777";
+    Trigger(kInConnect);
+    EXPECT_TRUE(board->IsConnected());
+    EXPECT_EQ(fake.TakeLog().substr(0, 26), "OpenLabJack 3 1 777 0\nePut");
+
+    auto* other = Add<CInstLabJack>();
+    Source(other, kInAddress, kCtString)->stringValue = "999";
+    other->L2R_TriggerId(other->NewPassId(), kInConnect);
+    EXPECT_FALSE(other->IsConnected());
+    EXPECT_EQ(fake.TakeLog(), "OpenLabJack 3 1 999 0\n");
+}
+
+TEST_F(LabJackTest, ConfigurationWaitsForTheConnection)
+{
+    ConfigureLines("DO5");
+    dac0->floatValue = 2;
+    Trigger(kInDac0);
+    EXPECT_EQ(fake.TakeLog(), "");
+    EXPECT_EQ(board->GetBoard().GetInputMask(), CLabJackBoard::kAllInputs);
+}
+
+TEST_F(LabJackLVTest, LineTokensSetDirectionsAndNegativeChannels)
+{
+    Connect();
+    ConfigureLines("DO5, AI2-SE, AI3-4");
+    const CLabJackBoard& b = board->GetBoard();
+    EXPECT_FALSE(b.IsInput(5));
+    EXPECT_TRUE(b.IsAnalogInput(2));
+    EXPECT_TRUE(b.IsAnalogInput(3));
+    EXPECT_EQ(b.GetNegativeChannels()[2], 31);
+    EXPECT_EQ(b.GetNegativeChannels()[3], 4);
+    EXPECT_EQ(fake.TakeLog(), "ePut 2015 0 12 16\n");
+
+    ConfigureLines("AI17-SP, DI5, AI1-VR, AI0");
+    EXPECT_TRUE(b.IsAnalogInput(15));
+    EXPECT_EQ(b.GetNegativeChannels()[15], 32);
+    EXPECT_EQ(b.GetNegativeChannels()[1], 30);
+    EXPECT_TRUE(b.IsInput(5));
+    EXPECT_FALSE(b.IsAnalogInput(5));
+    EXPECT_EQ(b.GetAnalogMask(), 0x800F);
+
+    // A plain token above 15 is ignored; a change of negative channel alone is written.
+    ConfigureLines("AI16");
+    EXPECT_EQ(b.GetAnalogMask(), 0x800F);
+    fake.TakeLog();
+    ConfigureLines("AI3-5");
+    EXPECT_EQ(b.GetNegativeChannels()[3], 5);
+    EXPECT_EQ(fake.TakeLog(), "ePut 2015 0 32783 16\n");
+
+    // An empty text brings back the defaults.
+    ConfigureLines("");
+    EXPECT_EQ(b.GetAnalogMask(), 0);
+    EXPECT_EQ(b.GetInputMask(), CLabJackBoard::kAllInputs);
+}
+
+TEST_F(LabJackLVTest, ConnectorTypesFollowTheDirections)
+{
+    Connect();
+    ConfigureLines("DO5, AI2");
+    EXPECT_EQ(InputType(5), kCtBoolean);
+    EXPECT_EQ(OutputType(5), kCtBooleanDisabled);
+    EXPECT_EQ(InputType(2), kCtFloatDisabled);
+    EXPECT_EQ(OutputType(2), kCtFloat);
+    EXPECT_EQ(InputType(7), kCtBooleanDisabled);
+    EXPECT_EQ(OutputType(7), kCtBoolean);
+
+    ConfigureTimers("1,48,PWM8,100", 1);
+    EXPECT_EQ(OutputType(4), kCtInt);
+    EXPECT_EQ(InputType(4), kCtBooleanDisabled);
+    EXPECT_EQ(OutputType(5), kCtInt);
+    EXPECT_EQ(InputType(5), kCtBooleanDisabled);
+}
+
+TEST_F(LabJackTest, TheBaseModelKeepsItsFirstFourLinesAnalog)
+{
+    Connect();
+    ConfigureLines("DO2, DO6");
+    const CLabJackBoard& b = board->GetBoard();
+    EXPECT_TRUE(b.IsAnalogInput(2));
+    EXPECT_FALSE(b.IsInput(6));
+    EXPECT_EQ(board->GetFirstOutputLine(), 4);
+    EXPECT_EQ(board->LineControlInput(6), 13);
+    EXPECT_EQ(InputType(6), kCtBoolean);
+    EXPECT_EQ(OutputType(6), kCtBooleanDisabled);
+}
+
+TEST_F(LabJackTest, DigitalOutputsFollowTheirInputsOnlyOnOutputLines)
+{
+    Connect();
+    RecordingInst* line6 = Source(board, board->LineControlInput(6), kCtBoolean);
+    line6->boolValue = true;
+    Trigger(board->LineControlInput(6));
+    EXPECT_EQ(fake.TakeLog(), "");
+    ConfigureLines("DO6");
+    fake.TakeLog();
+    Trigger(board->LineControlInput(6));
+    EXPECT_EQ(fake.TakeLog(), "eDO 6 1\n");
+}
+
+TEST_F(LabJackTest, TimerTokensConfigureTheTimers)
+{
+    Connect();
+    struct Case
+    {
+        const char* text;
+        int counters;
+        int firstLine;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"2,48,PWM8,100,FIRMCOUNTERDEBOUNCE,7", 0, 4, "eTCConfig 11 00 4 22 0 1 6 100 7"},
+        // Two timers with four tokens: one.
+        {"2,48,PWM8,100", 0, 4, "eTCConfig 10 00 4 22 0 1 0 100 0"},
+        // Fewer than four tokens: none.
+        {"1,12,PWM16", 2, 9, "eTCConfig 00 11 8 21 0 0 0 0 0"},
+        {"1,12/3,FIRMCOUNTER,1", 2, 2, "eTCConfig 10 01 4 25 3 5 0 1 0"},
+        {"1,4/300,QUAD,0", 1, 5, "eTCConfig 10 01 5 24 255 8 0 0 0"},
+        {"1,1/2,FREQOUT,9", 0, 4, "eTCConfig 10 00 4 23 2 7 0 9 0"},
+        {"1,/2,FREQOUT,9", 0, 4, "eTCConfig 10 00 4 20 0 7 0 9 0"},
+        {"1,x,FREQOUT,9", 3, 4, "eTCConfig 10 11 4 20 0 7 0 9 0"},
+    };
+    for (const Case& c : cases)
+    {
+        ConfigureTimers(c.text, c.counters, c.firstLine);
+        const std::string log = fake.TakeLog();
+        EXPECT_EQ(log.substr(log.find("eTCConfig")), std::string(c.expected) + "\n") << c.text;
+    }
+}
+
+TEST_F(LabJackTest, TimerAndCounterLinesAnswerTheirValues)
+{
+    Connect();
+    ConfigureTimers("1,48,FIRMCOUNTER,0", 2, 4);
+    fake.SetTimerCounter(0, 11);
+    fake.SetTimerCounter(2, 22);
+    fake.SetTimerCounter(3, 33);
+    board->Tick();
+    EXPECT_EQ(board->R2L_GetInt(0, CInstLabJack::LineOutput(4)), 11);
+    EXPECT_EQ(board->R2L_GetInt(0, CInstLabJack::LineOutput(5)), 22);
+    EXPECT_EQ(board->R2L_GetInt(0, CInstLabJack::LineOutput(6)), 33);
+    EXPECT_EQ(board->R2L_GetInt(0, CInstLabJack::LineOutput(7)), 0);
+    EXPECT_EQ(Count(CInstLabJack::LineOutput(5)), 1);
+
+    // With a divisor the one counter is counter 1.
+    ConfigureTimers("1,48/2,FIRMCOUNTER,0", 2, 4);
+    board->Tick();
+    EXPECT_EQ(board->R2L_GetInt(0, CInstLabJack::LineOutput(5)), 33);
+
+    reset->intValue = 3;
+    Trigger(kInReset);
+    fake.TakeLog();
+    board->Tick();
+    EXPECT_EQ(fake.TakeLog(), "eTCValues 10 00 01 10\n");
+    board->Tick();
+    EXPECT_EQ(fake.TakeLog(), "eTCValues 10 00 01 00\n");
+}
+
+TEST_F(LabJackTest, DacValuesClamp)
+{
+    Connect();
+    for (auto [volts, sent] : {std::pair{7.5f, "5"}, {-1.0f, "0"}, {2.25f, "2.25"}})
+    {
+        dac0->floatValue = volts;
+        Trigger(kInDac0);
+        EXPECT_EQ(fake.TakeLog(), std::string("eDAC 0 ") + sent + "\n") << volts;
+    }
+}
+
+TEST_F(LabJackTest, PollingReadsEveryInputLineAndTheTemperature)
+{
+    Connect();
+    fake.SetKelvin(300.5);
+    fake.SetLine(0, 1.5, 0);
+    fake.SetLine(6, 0, 1);
+    board->Tick();
+    EXPECT_FLOAT_EQ(board->R2L_GetFloat(0, 1), 27.5f);
+    EXPECT_FLOAT_EQ(board->R2L_GetFloat(0, CInstLabJack::LineOutput(0)), 1.5f);
+    EXPECT_TRUE(board->R2L_GetBoolean(0, CInstLabJack::LineOutput(6)));
+    EXPECT_EQ(Count(1), 1);
+    EXPECT_EQ(Count(CInstLabJack::LineOutput(0)), 1);
+    EXPECT_EQ(Count(CInstLabJack::LineOutput(6)), 1);
+    EXPECT_EQ(Count(CInstLabJack::LineOutput(7)), 0);
+    std::string batch = "15:0:31 15:1:31 15:2:31 15:3:31";
+    for (int line = 4; line < 20; ++line)
+        batch += " 30:" + std::to_string(line) + ":0";
+    EXPECT_EQ(fake.LastBatch(), batch + " 10:30:0");
+
+    // Nothing changed: nothing triggered.
+    watcher->triggers.clear();
+    board->Tick();
+    EXPECT_TRUE(watcher->triggers.empty());
+}
+
+TEST_F(LabJackTest, ALibraryErrorSetsTheErrorFlagWhilePollingGoesOn)
+{
+    Connect();
+    fake.Fail("GoOne");
+    fake.SetLine(8, 0, 1);
+    board->Tick();
+    EXPECT_TRUE(board->GetBoard().HasError());
+    EXPECT_TRUE(board->R2L_GetBoolean(0, CInstLabJack::LineOutput(8)));
+    fake.SetLine(8, 0, 0);
+    board->Tick();
+    EXPECT_FALSE(board->R2L_GetBoolean(0, CInstLabJack::LineOutput(8)));
+    EXPECT_TRUE(board->IsConnected());
+}
+
+TEST_F(LabJackTest, DetachingCloses)
+{
+    Connect();
+    board->OnDetach();
+    EXPECT_FALSE(board->IsConnected());
+    EXPECT_FALSE(board->GetBoard().IsOpen());
+    board->Tick();
+    EXPECT_EQ(fake.TakeLog(), "");
+}
+
+TEST_F(LabJackTest, WithoutTheLibraryNothingOpensAndTheMessageShowsOnce)
+{
+    ScopedDriverLibraryFolder nothing(ScopedDriverLibraryFolder::EmptyFolder());
+    ScopedHiddenSystemDriverLibraries hidden;
+    Trigger(kInConnect);
+    Trigger(kInConnect);
+    EXPECT_FALSE(board->IsConnected());
+    EXPECT_TRUE(watcher->triggers.empty());
+    std::vector<platform::RecordedMessageBox> boxes = platform::TakeRecordedMessageBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, GetDriverCheckMessage(DriverCheck::LabJack));
+    EXPECT_EQ(board->GetRequiredDllGroups(), 0x010u);
+}
+
+} // namespace
