@@ -31,9 +31,8 @@ constexpr int kClientOutLog = 3;
 
 } // namespace
 
-CInstNetworkClient::CInstNetworkClient(int16_t typeCode, CInstCustom* parent,
-                                       platform::PointF position)
-    : CInstNetworkBase(typeCode, parent, position, kClientOutLog)
+CInstNetworkClient::CInstNetworkClient(CInstCustom* parent, platform::PointF position)
+    : CInstNetworkBase(kTypeId, parent, position, kClientOutLog)
 {
     m_socket.m_owner = this;
 }

@@ -11,14 +11,10 @@ class CInstNetworkClient final : public CInstNetworkBase
 {
 public:
     static constexpr int16_t kTypeId = 1116;
-    // An older id without descriptor that makes the same class.
+    // An older id without descriptor: it makes the same component, which saves kTypeId.
     static constexpr int16_t kRetiredTypeId = 647;
 
-    CInstNetworkClient(int16_t typeCode, CInstCustom* parent, platform::PointF position);
-    CInstNetworkClient(CInstCustom* parent, platform::PointF position)
-        : CInstNetworkClient(kTypeId, parent, position)
-    {
-    }
+    CInstNetworkClient(CInstCustom* parent, platform::PointF position);
     ~CInstNetworkClient() override;
 
     std::string GetName() override;

@@ -40,9 +40,8 @@ constexpr size_t kMaxMarkerLength = 255;
 
 } // namespace
 
-CInstNetworkServer::CInstNetworkServer(int16_t typeCode, CInstCustom* parent,
-                                       platform::PointF position)
-    : CInstNetworkBase(typeCode, parent, position, kServerOutLog)
+CInstNetworkServer::CInstNetworkServer(CInstCustom* parent, platform::PointF position)
+    : CInstNetworkBase(kTypeId, parent, position, kServerOutLog)
 {
     for (CSyncSocket& socket : m_sockets)
     {

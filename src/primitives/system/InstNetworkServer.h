@@ -14,15 +14,11 @@ class CInstNetworkServer final : public CInstNetworkBase
 {
 public:
     static constexpr int16_t kTypeId = 1115;
-    // An older id without descriptor that makes the same class.
+    // An older id without descriptor: it makes the same component, which saves kTypeId.
     static constexpr int16_t kRetiredTypeId = 646;
     static constexpr int kSocketCount = 10;
 
-    CInstNetworkServer(int16_t typeCode, CInstCustom* parent, platform::PointF position);
-    CInstNetworkServer(CInstCustom* parent, platform::PointF position)
-        : CInstNetworkServer(kTypeId, parent, position)
-    {
-    }
+    CInstNetworkServer(CInstCustom* parent, platform::PointF position);
     ~CInstNetworkServer() override;
 
     std::string GetName() override;

@@ -160,10 +160,14 @@ void RegisterSystemFactories(CFactoryTable& table)
     table.RegisterOwnId<CInstSchematicFolder>();
 
     // Network client and server.
-    table.Register<CInstNetworkClient>(
-        {CInstNetworkClient::kTypeId, CInstNetworkClient::kRetiredTypeId});
-    table.Register<CInstNetworkServer>(
-        {CInstNetworkServer::kTypeId, CInstNetworkServer::kRetiredTypeId});
+    table.RegisterOwnId<CInstNetworkClient>();
+    table.RegisterOwnId<CInstNetworkServer>();
+    table.Register(CInstNetworkClient::kRetiredTypeId,
+                   [](int, CInstCustom* parent, platform::PointF position) -> CInst*
+                   { return new CInstNetworkClient(parent, position); });
+    table.Register(CInstNetworkServer::kRetiredTypeId,
+                   [](int, CInstCustom* parent, platform::PointF position) -> CInst*
+                   { return new CInstNetworkServer(parent, position); });
 
     // HTTP requests.
     table.RegisterOwnId<CInstHttpStringRequest>();

@@ -5,6 +5,7 @@
 
 #include "LoopbackNet.h"
 #include "primitives/system/SyncEventQueue.h"
+#include "registry/FactoryTable.h"
 #include "support/ComponentFixture.h"
 #include "support/ManualGuiLoop.h"
 
@@ -475,6 +476,18 @@ TEST_F(NetworkServerTest, ClientComponentTalksToServerComponent)
     Trigger(server, 4);
     ASSERT_TRUE(DeliverUntil([&]() { return !client->IsConnected(); }));
     EXPECT_EQ(client->GetReceived(), "@VQ:NOTRUNNING@");
+}
+
+TEST(NetworkIds, RetiredIdsMakeComponentsThatSaveTheCurrentId)
+{
+    for (int id : {CInstNetworkClient::kRetiredTypeId, CInstNetworkServer::kRetiredTypeId})
+    {
+        std::unique_ptr<CInst> component(CreateInstById(id, nullptr, {0, 0}));
+        ASSERT_NE(component, nullptr);
+        EXPECT_EQ(component->GetTypeId(), id == CInstNetworkClient::kRetiredTypeId
+                                              ? CInstNetworkClient::kTypeId
+                                              : CInstNetworkServer::kTypeId);
+    }
 }
 
 TEST(SocketPeers, TheListKeepsTheNewestPeers)
