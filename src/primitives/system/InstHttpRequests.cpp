@@ -39,7 +39,7 @@ public:
     bool m_overwrite;
 };
 
-CInst::StringArray* InputStringArray(CInst& component, int input, int32_t passId)
+CInst::StringArray* HttpInputStrings(CInst& component, int input, int32_t passId)
 {
     CConnectorIn* connector = component.GetInput(input);
     return connector != nullptr ? connector->GetStringArray(passId) : nullptr;
@@ -93,8 +93,8 @@ void CInstHttpRequestBase::Start(std::unique_ptr<HttpRequestExtra> extra)
     if (url.empty())
         return;
     HttpFormFields fields;
-    StringArray* names = InputStringArray(*this, kHttpInNames, passId);
-    StringArray* values = InputStringArray(*this, kHttpInValues, passId);
+    StringArray* names = HttpInputStrings(*this, kHttpInNames, passId);
+    StringArray* values = HttpInputStrings(*this, kHttpInValues, passId);
     if (names != nullptr && values != nullptr)
         for (size_t i = 0; i < std::min(names->size(), values->size()); ++i)
             fields.emplace_back((*names)[i], (*values)[i]);
