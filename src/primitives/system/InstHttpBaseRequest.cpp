@@ -6,6 +6,8 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <limits>
 #include <mutex>
 #include <system_error>
@@ -30,14 +32,30 @@ int HttpProgress(void* data, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
     return run->load(std::memory_order_relaxed) == 0 ? 1 : 0;
 }
 
-// Write callback; its data is the received-data list.
+// What the write callback fills: the chunks, counted against the body limit.
+struct HttpBody
+{
+    HttpReceivedData* m_data;
+    uint64_t m_limit;
+    uint64_t m_received = 0;
+    bool m_exceeded = false;
+};
+
+// Write callback. libcurl checks its size limit only against an announced length; the count
+// here holds it also for chunked or unannounced bodies.
 size_t HttpWrite(char* bytes, size_t size, size_t count, void* data)
 {
     size_t length = size * count;
     if (length == 0)
         return 0;
-    auto* received = static_cast<HttpReceivedData*>(data);
-    received->emplace_back(bytes, bytes + length);
+    auto* body = static_cast<HttpBody*>(data);
+    body->m_received += length;
+    if (body->m_limit != 0 && body->m_received > body->m_limit)
+    {
+        body->m_exceeded = true;
+        return 0;
+    }
+    body->m_data->emplace_back(bytes, bytes + length);
     return length;
 }
 
@@ -128,12 +146,16 @@ void CInstHttpBaseRequest::RunTransfer(std::shared_ptr<Delivery> delivery, CSynt
         curl_easy_setopt(handle, CURLOPT_XFERINFODATA, &m_run);
         curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, &HttpProgress);
         curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
+        HttpBody body{&delivery->m_data, static_cast<uint64_t>(std::max<int64_t>(m_bodyLimit, 0))};
         curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &HttpWrite);
-        curl_easy_setopt(handle, CURLOPT_WRITEDATA, &delivery->m_data);
+        curl_easy_setopt(handle, CURLOPT_WRITEDATA, &body);
         curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, errorBuffer);
         // Worker threads must not be interrupted by signals for name look-up time-outs.
         curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
         SetTransferOptions(handle);
+        if (m_bodyLimit > 0)
+            curl_easy_setopt(handle, CURLOPT_MAXFILESIZE_LARGE,
+                             static_cast<curl_off_t>(m_bodyLimit));
         // After the component's options, so that none widens them: a URL (or a redirect) to
         // a file or any other scheme is refused.
         curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
@@ -151,6 +173,12 @@ void CInstHttpBaseRequest::RunTransfer(std::shared_ptr<Delivery> delivery, CSynt
             curl_easy_setopt(handle, CURLOPT_MIMEPOST, form);
         }
         result.m_code = static_cast<int32_t>(curl_easy_perform(handle));
+        if (body.m_exceeded)
+        {
+            result.m_code = CURLE_FILESIZE_EXCEEDED;
+            snprintf(errorBuffer, sizeof errorBuffer, "%s",
+                     curl_easy_strerror(CURLE_FILESIZE_EXCEEDED));
+        }
         if (result.m_code == CURLE_OK)
         {
             char* contentType = nullptr;

@@ -77,6 +77,10 @@ public:
     size_t GetQueuedCount() const { return m_queue.size(); }
 
 protected:
+    // Set once by a derived constructor: the largest body a transfer takes, in bytes (0: any).
+    // A larger body fails with libcurl's size error, announced or not.
+    void SetBodyLimit(int64_t bytes) { m_bodyLimit = bytes; }
+
     // Worker thread: the derived component's own options on the handle (time-outs, limits,
     // redirects). Nothing in the base.
     virtual void SetTransferOptions(CURL* handle);
@@ -104,6 +108,7 @@ private:
     void FinishRequest();
     void CancelTransfer();
 
+    int64_t m_bodyLimit = 0;
     std::thread m_worker;
     // Cleared to cancel the running transfer, which notices it at its next progress call.
     std::atomic<int32_t> m_run{0};

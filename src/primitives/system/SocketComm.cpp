@@ -275,6 +275,8 @@ int32_t CSocketComm::Receive(uint8_t* buffer, int32_t size, uint32_t timeoutMill
         {
             // The sender moves to the end of the list.
             RemovePeer(sender);
+            if (m_peers.size() >= kMaxPeers)
+                m_peers.erase(m_peers.begin());
             m_peers.push_back(sender);
         }
         else if ((error == ECONNRESET || error == ECONNREFUSED) && m_peers.size() == 1)

@@ -30,6 +30,8 @@ public:
     static constexpr int32_t kReceiveBufferSize = 262144;
     // A time-out of all ones waits without limit.
     static constexpr uint32_t kNoTimeout = 0xFFFFFFFF;
+    // The datagram peer list holds the most recent senders up to this count.
+    static constexpr size_t kMaxPeers = 256;
     // Option bits of OpenLocal.
     static constexpr uint32_t kOptionReuseAddress = 0x4;
     static constexpr uint32_t kOptionBroadcast = 0x20;
@@ -82,7 +84,7 @@ public:
 
     bool GetPeerName(sockaddr_in& address) const;
     bool GetSockName(sockaddr_in& address) const;
-    // The datagram peers, most recent last.
+    // The datagram peers, most recent last (the oldest dropped beyond kMaxPeers).
     std::vector<sockaddr_in> GetPeers() const;
 
     // Fills an IPv4 address from a host text (null or empty: any local address) and a port

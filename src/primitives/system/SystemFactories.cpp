@@ -5,11 +5,16 @@
 #include "primitives/system/InstFindFiles.h"
 #include "primitives/system/InstFormatString.h"
 #include "primitives/system/InstHDSerial.h"
+#include "primitives/system/InstHttpRequests.h"
 #include "primitives/system/InstIntToHex.h"
 #include "primitives/system/InstMathEvaluator.h"
+#include "primitives/system/InstNetworkClient.h"
+#include "primitives/system/InstNetworkServer.h"
 #include "primitives/system/InstOfflineMode.h"
+#include "primitives/system/InstPluginFolder.h"
 #include "primitives/system/InstPresetBypass.h"
 #include "primitives/system/InstPresetFiles.h"
+#include "primitives/system/InstRedrawLimiter.h"
 #include "primitives/system/InstRuleElements.h"
 #include "primitives/system/InstRuleReal.h"
 #include "primitives/system/InstRuleSequence.h"
@@ -154,9 +159,27 @@ void RegisterSystemFactories(CFactoryTable& table)
     table.RegisterOwnId<CInstSetPixel>();
     table.RegisterOwnId<CInstSchematicFolder>();
 
+    // Network client and server.
+    table.RegisterOwnId<CInstNetworkClient>();
+    table.RegisterOwnId<CInstNetworkServer>();
+    table.Register(CInstNetworkClient::kRetiredTypeId,
+                   [](int, CInstCustom* parent, platform::PointF position) -> CInst*
+                   { return new CInstNetworkClient(parent, position); });
+    table.Register(CInstNetworkServer::kRetiredTypeId,
+                   [](int, CInstCustom* parent, platform::PointF position) -> CInst*
+                   { return new CInstNetworkServer(parent, position); });
+
+    // HTTP requests.
+    table.RegisterOwnId<CInstHttpStringRequest>();
+    table.RegisterOwnId<CInstHttpBitmapRequest>();
+    table.RegisterOwnId<CInstHttpFileRequest>();
+
     // Host state.
     table.RegisterOwnId<CInstOfflineMode>();
     table.RegisterOwnId<CInstRedrawsSuspended>();
+    table.RegisterOwnId<CInstPluginFolder>();
+    table.RegisterOwnId<CInstQuitExe>();
+    table.RegisterOwnId<CInstRedrawLimiter>();
 
     // Joysticks.
     table.RegisterOwnId<CInstDirectInputJoystick>();

@@ -148,7 +148,7 @@ constexpr SymbolRow kSystemRows[] = {
     // CInstWebURL
     {.id = 455, .recipe = kStandard, .flags = 0x1, .inputs = "1 9"},
     // CInstPluginFolder
-    {.id = 456, .recipe = kStandard, .flags = 0x3},
+    {.id = 456, .recipe = kStandard, .flags = 0x3, .inputs = "1", .outputs = "1"},
     // CInstPresetBypass
     {.id = 463, .recipe = kStandard, .flags = 0x1},
     // CInstSampleRate
@@ -184,7 +184,7 @@ constexpr SymbolRow kSystemRows[] = {
     // CInstSetSampleRate
     {.id = 556, .recipe = kStandard, .flags = 0x1, .inputs = "3 9", .outputs = "9"},
     // CInstQuitExe
-    {.id = 558, .recipe = kStandard, .flags = 0x1},
+    {.id = 558, .recipe = kStandard, .flags = 0x1, .inputs = "9"},
     // CInstStringToStringArray2
     {.id = 572, .recipe = kStandard, .flags = 0x1, .inputs = "1 1 3", .outputs = "33"},
     // CInstStringArrayToString2
@@ -200,15 +200,15 @@ constexpr SymbolRow kSystemRows[] = {
     // CInstMathEvaluator
     {.id = 663, .recipe = kStandard, .flags = 0x1, .inputs = "1", .outputs = "2"},
     // CInstHttpStringRequest
-    {.id = 683, .recipe = kStandard, .flags = 0x1},
+    {.id = 683, .recipe = kStandard, .flags = 0x1, .inputs = "1 33 33 9", .outputs = "1 15 1"},
     // CInstStringReplace
     {.id = 684, .recipe = kStandard, .flags = 0x1, .inputs = "1 1 1 15", .outputs = "1"},
     // CInstStringCharset
     {.id = 685, .recipe = kStandard, .flags = 0x1, .inputs = "1 1 1", .outputs = "1"},
     // CInstHttpBitmapRequest
-    {.id = 686, .recipe = kStandard, .flags = 0x1},
+    {.id = 686, .recipe = kStandard, .flags = 0x1, .inputs = "1 33 33 9", .outputs = "16 15 1"},
     // CInstHttpFileRequest
-    {.id = 687, .recipe = kStandard, .flags = 0x1},
+    {.id = 687, .recipe = kStandard, .flags = 0x1, .inputs = "1 33 33 1 15 9", .outputs = "15 1"},
     // CInstStringBinaryToHex
     {.id = 1000, .recipe = kInline, .name = "B2Hex", .width = 8, .flags = 0x1, .inputs = "1", .outputs = "1", .texts = {19114}},
     // CInstHexToBinary

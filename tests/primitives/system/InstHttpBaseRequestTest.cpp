@@ -1,6 +1,7 @@
 #include "primitives/system/InstHttpBaseRequest.h"
 
 #include "LoopbackNet.h"
+#include "TestHttpServer.h"
 #include "engine/Synth.h"
 #include "engine/TimedEventScheduler.h"
 #include "graph/InstCustom.h"
@@ -24,138 +25,7 @@ namespace
 {
 
 using loopback::Socket;
-
-// A small HTTP/1.1 server on the loopback, one thread per connection, closing each after its
-// answer. Paths: "/text" a body in three writes; "/echo" answers "ok"; "/hold" sends part of
-// its body and waits until released; "/to-file" and "/to-text" redirect.
-class TestHttpServer
-{
-public:
-    static constexpr const char* kTextBody = "first part, second part, third part";
-
-    TestHttpServer() : m_listener(SOCK_STREAM)
-    {
-        m_acceptor = std::thread([this]() { AcceptLoop(); });
-    }
-    ~TestHttpServer()
-    {
-        Release();
-        m_signal.Change([&]() { m_stopping = true; });
-        shutdown(m_listener.Fd(), SHUT_RDWR);
-        m_acceptor.join();
-        for (std::thread& connection : m_connections)
-            connection.join();
-    }
-
-    std::string Url(const std::string& path) const
-    {
-        return "http://127.0.0.1:" + std::to_string(m_listener.Port()) + path;
-    }
-    // Lets the held answers finish.
-    void Release()
-    {
-        m_signal.Change([&]() { m_released = true; });
-    }
-    // Waits until the count of requests arrived (their heads and bodies read).
-    bool WaitForRequests(size_t count)
-    {
-        return m_signal.Wait([&]() { return m_requests.size() >= count; });
-    }
-    std::vector<std::string> Requests()
-    {
-        std::lock_guard<std::mutex> lock(m_signal.mutex);
-        return m_requests;
-    }
-
-private:
-    void AcceptLoop()
-    {
-        for (;;)
-        {
-            int fd = accept4(m_listener.Fd(), nullptr, nullptr, SOCK_CLOEXEC);
-            if (fd < 0)
-                return;
-            std::lock_guard<std::mutex> lock(m_signal.mutex);
-            if (m_stopping)
-            {
-                close(fd);
-                return;
-            }
-            m_connections.emplace_back([this, fd]() { Serve(fd); });
-        }
-    }
-
-    static std::string ReadRequest(const Socket& connection)
-    {
-        std::string request;
-        size_t headEnd;
-        while ((headEnd = request.find("\r\n\r\n")) == std::string::npos)
-        {
-            std::string more = connection.Receive(4096);
-            if (more.empty())
-                return request;
-            request += more;
-        }
-        size_t length = 0;
-        size_t field = request.find("Content-Length: ");
-        if (field != std::string::npos && field < headEnd)
-            length = std::stoul(request.substr(field + 16));
-        while (request.size() < headEnd + 4 + length)
-        {
-            std::string more = connection.Receive(4096);
-            if (more.empty())
-                break;
-            request += more;
-        }
-        return request;
-    }
-
-    static std::string Head(const std::string& status, const std::string& fields)
-    {
-        return "HTTP/1.1 " + status + "\r\n" + fields + "Connection: close\r\n\r\n";
-    }
-
-    void Serve(int fd)
-    {
-        Socket connection(fd, true);
-        std::string request = ReadRequest(connection);
-        m_signal.Change([&]() { m_requests.push_back(request); });
-        std::string path = request.substr(request.find(' ') + 1);
-        path = path.substr(0, path.find(' '));
-        if (path == "/text")
-        {
-            std::string body = kTextBody;
-            connection.Send(Head("200 OK", "Content-Type: text/plain; charset=utf-8\r\n"
-                                           "Content-Length: " +
-                                               std::to_string(body.size()) + "\r\n"));
-            connection.Send(body.substr(0, 12));
-            connection.Send(body.substr(12, 12));
-            connection.Send(body.substr(24));
-        }
-        else if (path == "/echo")
-            connection.Send(Head("200 OK", "Content-Length: 2\r\n") + "ok");
-        else if (path == "/hold")
-        {
-            connection.Send(Head("200 OK", "Content-Length: 100\r\n") + "0123456789");
-            m_signal.Wait([&]() { return m_released || m_stopping; });
-        }
-        else if (path == "/to-file")
-            connection.Send(Head("302 Found", "Location: file:///etc/hostname\r\n"
-                                              "Content-Length: 0\r\n"));
-        else if (path == "/to-text")
-            connection.Send(Head("302 Found", "Location: /text\r\nContent-Length: 0\r\n"));
-        else
-            connection.Send(Head("404 Not Found", "Content-Length: 0\r\n"));
-    }
-
-    Socket m_listener;
-    std::thread m_acceptor;
-    std::vector<std::thread> m_connections;
-    loopback::Signal m_signal;
-    std::vector<std::string> m_requests;
-    bool m_released = false;
-    bool m_stopping = false;
-};
+using loopback::TestHttpServer;
 
 // Counts the extras alive, so that a test sees that each was freed.
 class TaggedExtra : public HttpRequestExtra

@@ -1,0 +1,304 @@
+#include "primitives/system/InstHttpRequests.h"
+
+#include "engine/Helpers.h"
+#include "engine/Paths.h"
+#include "graph/ComponentTexts.h"
+#include "graph/ConnectorIn.h"
+#include "graph/OutputTrigger.h"
+#include "platform/draw/ImageCodec.h"
+#include "primitives/gui/InputValues.h"
+#include "primitives/system/ParsePath.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <fstream>
+
+namespace
+{
+
+constexpr int kHttpInUrl = 0;
+constexpr int kHttpInNames = 1;
+constexpr int kHttpInValues = 2;
+constexpr int kHttpTextInStart = 3;
+constexpr int kHttpFileInPath = 3;
+constexpr int kHttpFileInOverwrite = 4;
+constexpr int kHttpFileInStart = 5;
+
+constexpr int64_t kMiB = 1024 * 1024;
+
+// The file request's path and overwrite flag, read when it starts.
+class HttpFileTarget : public HttpRequestExtra
+{
+public:
+    HttpFileTarget(std::string path, bool overwrite)
+        : m_path(std::move(path)), m_overwrite(overwrite)
+    {
+    }
+    std::string m_path;
+    bool m_overwrite;
+};
+
+CInst::StringArray* HttpInputStrings(CInst& component, int input, int32_t passId)
+{
+    CConnectorIn* connector = component.GetInput(input);
+    return connector != nullptr ? connector->GetStringArray(passId) : nullptr;
+}
+
+// Writes the chunks to a new or truncated file, making its folders; false when it cannot.
+bool WriteChunks(const std::string& path, const HttpReceivedData& data)
+{
+    const std::string folder = GetPathFolder(path);
+    if (!folder.empty())
+        CreateFolderPath(folder);
+    std::ofstream file(NativePath(path), std::ios::binary | std::ios::trunc);
+    if (!file)
+        return false;
+    for (const std::vector<uint8_t>& chunk : data)
+        file.write(reinterpret_cast<const char*>(chunk.data()),
+                   static_cast<std::streamsize>(chunk.size()));
+    file.flush();
+    return static_cast<bool>(file);
+}
+
+} // namespace
+
+// Shared start ----------------------------------------------------------------------------------
+
+CInstHttpRequestBase::CInstHttpRequestBase(int16_t typeCode, CInstCustom* parent,
+                                           platform::PointF position, long timeoutSeconds,
+                                           int64_t bodyLimit)
+    : CInstHttpBaseRequest(typeCode, parent, position), m_timeoutSeconds(timeoutSeconds)
+{
+    SetBodyLimit(bodyLimit);
+}
+
+bool CInstHttpRequestBase::IsInputLinked(int)
+{
+    return false;
+}
+
+void CInstHttpRequestBase::SetTransferOptions(CURL* handle)
+{
+    curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, m_timeoutSeconds);
+    curl_easy_setopt(handle, CURLOPT_TIMEOUT, m_timeoutSeconds);
+    curl_easy_setopt(handle, CURLOPT_SERVER_RESPONSE_TIMEOUT, m_timeoutSeconds);
+    curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
+}
+
+void CInstHttpRequestBase::Start(std::unique_ptr<HttpRequestExtra> extra)
+{
+    const int32_t passId = NewPassId();
+    std::string url = Trimmed(InputString(*this, kHttpInUrl, passId));
+    if (url.empty())
+        return;
+    HttpFormFields fields;
+    StringArray* names = HttpInputStrings(*this, kHttpInNames, passId);
+    StringArray* values = HttpInputStrings(*this, kHttpInValues, passId);
+    if (names != nullptr && values != nullptr)
+        for (size_t i = 0; i < std::min(names->size(), values->size()); ++i)
+            fields.emplace_back((*names)[i], (*values)[i]);
+    QueueRequest(std::move(url), std::move(fields), std::move(extra));
+}
+
+// Text ------------------------------------------------------------------------------------------
+
+CInstHttpStringRequest::CInstHttpStringRequest(CInstCustom* parent, platform::PointF position)
+    : CInstHttpRequestBase(kTypeId, parent, position, 60, 10 * kMiB)
+{
+}
+
+std::string CInstHttpStringRequest::GetName()
+{
+    return ComponentText(0, "HTTP Request");
+}
+
+std::string CInstHttpStringRequest::GetHelpText()
+{
+    return ComponentText(0, "Fetches a URL and gives its answer as text.");
+}
+
+void CInstHttpStringRequest::L2R_TriggerId(int32_t, int index)
+{
+    if (index == kHttpTextInStart)
+        Start(nullptr);
+}
+
+std::string CInstHttpStringRequest::R2L_GetString(int32_t, int index)
+{
+    if (index == 0)
+        return m_response;
+    if (index == 2)
+        return m_error;
+    return {};
+}
+
+bool CInstHttpStringRequest::R2L_GetBoolean(int32_t, int index)
+{
+    return index == 1 && m_success;
+}
+
+void CInstHttpStringRequest::OnHttpResult(HttpRequestExtra*, const HttpReceivedData& data,
+                                          const HttpResult& result)
+{
+    m_response.clear();
+    m_success = result.m_code == 0;
+    if (m_success)
+    {
+        m_error.clear();
+        for (const std::vector<uint8_t>& chunk : data)
+            m_response.append(chunk.begin(), chunk.end());
+    }
+    else
+        m_error = result.m_errorText;
+    TriggerAllOutputs(*this, NewPassId());
+}
+
+// Bitmap ----------------------------------------------------------------------------------------
+
+CInstHttpBitmapRequest::CInstHttpBitmapRequest(CInstCustom* parent, platform::PointF position)
+    : CInstHttpRequestBase(kTypeId, parent, position, 300, 20 * kMiB)
+{
+}
+
+std::string CInstHttpBitmapRequest::GetName()
+{
+    return ComponentText(0, "HTTP Bitmap Request");
+}
+
+std::string CInstHttpBitmapRequest::GetHelpText()
+{
+    return ComponentText(0, "Fetches a URL and decodes its answer into a bitmap.");
+}
+
+void CInstHttpBitmapRequest::SetTransferOptions(CURL* handle)
+{
+    CInstHttpRequestBase::SetTransferOptions(handle);
+    curl_easy_setopt(handle, CURLOPT_FAILONERROR, 1L);
+}
+
+void CInstHttpBitmapRequest::L2R_TriggerId(int32_t, int index)
+{
+    if (index == kHttpTextInStart)
+        Start(nullptr);
+}
+
+std::string CInstHttpBitmapRequest::R2L_GetString(int32_t, int index)
+{
+    return index == 2 ? m_error : std::string();
+}
+
+bool CInstHttpBitmapRequest::R2L_GetBoolean(int32_t, int index)
+{
+    return index == 1 && m_success;
+}
+
+platform::Bitmap* CInstHttpBitmapRequest::R2L_GetBitmap(int32_t, int index)
+{
+    return index == 0 ? m_image.get() : nullptr;
+}
+
+void CInstHttpBitmapRequest::OnHttpResult(HttpRequestExtra*, const HttpReceivedData& data,
+                                          const HttpResult& result)
+{
+    m_image.reset();
+    m_success = result.m_code == 0;
+    if (!m_success)
+        m_error = result.m_errorText;
+    else
+    {
+        m_error.clear();
+        std::vector<uint8_t> bytes;
+        for (const std::vector<uint8_t>& chunk : data)
+            bytes.insert(bytes.end(), chunk.begin(), chunk.end());
+        if (!bytes.empty())
+        {
+            m_image = platform::DecodeImage(bytes.data(), bytes.size());
+            if (!m_image)
+            {
+                m_success = false;
+                m_error = "Not a valid image";
+            }
+        }
+    }
+    TriggerAllOutputs(*this, NewPassId());
+}
+
+// File ------------------------------------------------------------------------------------------
+
+CInstHttpFileRequest::CInstHttpFileRequest(CInstCustom* parent, platform::PointF position)
+    : CInstHttpRequestBase(kTypeId, parent, position, 300, 100 * kMiB)
+{
+}
+
+std::string CInstHttpFileRequest::GetName()
+{
+    return ComponentText(0, "HTTP File Request");
+}
+
+std::string CInstHttpFileRequest::GetHelpText()
+{
+    return ComponentText(0, "Fetches a URL into a file.");
+}
+
+void CInstHttpFileRequest::SetTransferOptions(CURL* handle)
+{
+    CInstHttpRequestBase::SetTransferOptions(handle);
+    curl_easy_setopt(handle, CURLOPT_FAILONERROR, 1L);
+}
+
+void CInstHttpFileRequest::L2R_TriggerId(int32_t, int index)
+{
+    if (index != kHttpFileInStart)
+        return;
+    const int32_t passId = NewPassId();
+    if (Trimmed(InputString(*this, kHttpInUrl, passId)).empty())
+        return;
+    const std::string path = Trimmed(InputString(*this, kHttpFileInPath, passId));
+    if (path.empty())
+        return;
+    Start(std::make_unique<HttpFileTarget>(ResolveSchematicFilePath(*this, path),
+                                           InputBoolean(*this, kHttpFileInOverwrite, passId)));
+}
+
+std::string CInstHttpFileRequest::R2L_GetString(int32_t, int index)
+{
+    return index == 1 ? m_error : std::string();
+}
+
+bool CInstHttpFileRequest::R2L_GetBoolean(int32_t, int index)
+{
+    return index == 0 && m_success;
+}
+
+void CInstHttpFileRequest::OnHttpResult(HttpRequestExtra* extra, const HttpReceivedData& data,
+                                        const HttpResult& result)
+{
+    auto* target = dynamic_cast<HttpFileTarget*>(extra);
+    m_success = result.m_code == 0 && target != nullptr;
+    if (result.m_code != 0)
+        m_error = result.m_errorText;
+    else if (target != nullptr)
+    {
+        m_error.clear();
+        if (FileExists(target->m_path))
+        {
+            if (!target->m_overwrite)
+            {
+                m_success = false;
+                m_error = "File already exists";
+            }
+            else if (!IsFileAccessible(target->m_path))
+            {
+                m_success = false;
+                m_error = "File is not writable";
+            }
+        }
+        if (m_success && !WriteChunks(target->m_path, data))
+        {
+            m_success = false;
+            m_error = "File is not writable";
+        }
+    }
+    TriggerAllOutputs(*this, NewPassId());
+}

@@ -1,0 +1,69 @@
+#include "primitives/system/InstRedrawLimiter.h"
+
+#include "engine/InstPresetBase.h"
+#include "engine/Synth.h"
+#include "graph/ComponentTexts.h"
+#include "graph/OutputTrigger.h"
+
+#include <mutex>
+
+CInstRedrawLimiter::CInstRedrawLimiter(CInstCustom* parent, platform::PointF position)
+    : CInstTicker10(kTypeId, parent, position)
+{
+}
+
+std::string CInstRedrawLimiter::GetName()
+{
+    return ComponentText(25027, "Redraw Limiter");
+}
+
+std::string CInstRedrawLimiter::GetHelpText()
+{
+    return ComponentText(25028, "Lets at most one trigger through per 10 ms.");
+}
+
+bool CInstRedrawLimiter::IsInputLinked(int)
+{
+    return false;
+}
+
+void CInstRedrawLimiter::L2R_TriggerId(int32_t, int)
+{
+    if (IsRedrawDeferred())
+        m_blocked = true;
+    CSynth* synth = GetSynth();
+    if (synth == nullptr)
+    {
+        m_blocked = false;
+        return;
+    }
+    if (m_blocked)
+        m_pending = true;
+    else
+    {
+        Pass();
+        m_pending = false;
+    }
+    m_blocked = synth->m_batchNesting == 0;
+}
+
+void CInstRedrawLimiter::Tick()
+{
+    if (!m_blocked)
+        return;
+    CSynth* synth = GetSynth();
+    if (synth != nullptr && m_pending)
+    {
+        // A trigger held over a batch update is dropped: the update redraws everything.
+        if (synth->m_batchNesting == 0)
+            Pass();
+        m_pending = false;
+    }
+    m_blocked = false;
+}
+
+void CInstRedrawLimiter::Pass()
+{
+    std::lock_guard<std::recursive_mutex> lock(GetSynth()->m_redrawMutex);
+    TriggerOutput(*this, 0, NewPassId());
+}

@@ -1,0 +1,25 @@
+#pragma once
+// Lets at most one trigger through per 10 ms tick: the first at once, the last of the rest at
+// the next tick. Triggers that arrive while a host value or MIDI propagates wait for the tick.
+// A trigger passes under the engine's redraw mutex, so none runs while a batch update redraws.
+
+#include "engine/InstTicker.h"
+
+class CInstRedrawLimiter final : public CInstTicker10
+{
+public:
+    static constexpr int16_t kTypeId = 478;
+    CInstRedrawLimiter(CInstCustom* parent, platform::PointF position);
+    std::string GetName() override;
+    std::string GetHelpText() override;
+    bool IsInputLinked(int index) override;
+    void L2R_TriggerId(int32_t passId, int index) override;
+    void Tick() override;
+
+private:
+    void Pass();
+
+    // Touched by the triggering thread and the GUI thread's tick without a lock, as flags.
+    bool m_blocked = false;
+    bool m_pending = false;
+};
