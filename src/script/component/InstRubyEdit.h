@@ -579,6 +579,8 @@ public:
     }
 
 private:
+    // The code view in the code pane, one pixel inside it, with its scroll arrows.
+    void DrawCodePane(platform::Graphics& graphics, platform::PointF position, float zoom);
     // The status pane's scroll bar in grid units relative to the component; shown only while
     // the contents are taller than the pane.
     struct StatusScrollBar

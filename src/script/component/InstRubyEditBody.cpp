@@ -134,6 +134,12 @@ void CInstRubyEdit::OnMouse(CMouseEventInfo& event)
             event.m_claimed = true;
             event.m_handled = true;
         }
+        else if (Box{1.0f, 0.0f, m_bodyWidth, m_bodyHeight - pane}.Contains(point.X, point.Y))
+        {
+            ScrollCodeView(event.m_wheel);
+            event.m_claimed = true;
+            event.m_handled = true;
+        }
         break;
     }
     default:
@@ -168,9 +174,13 @@ void CInstRubyEdit::PressBody(platform::PointF point, CMouseEventInfo& event)
         event.m_handled = true;
         return;
     }
-    // The code pane belongs to the code editor.
+    // The code pane opens the code editor, its caret where the press was.
     if (Box{1.0f, 0.0f, m_bodyWidth, m_bodyHeight - pane}.Contains(point.X, point.Y))
+    {
+        OpenCodeEditor(&event.m_point);
+        event.m_handled = true;
         return;
+    }
     if (IsNearSplitter(point, event.m_zoom))
     {
         synth->CaptureMouse();

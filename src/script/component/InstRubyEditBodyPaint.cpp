@@ -2,6 +2,7 @@
 // pane with its splitter, scroll bar and status line, the on/off button and the two connector
 // grippers, in the enabled or the disabled colours of the style table.
 
+#include "editor/code/TextBody.h"
 #include "editor/schematic/UiFont.h"
 #include "editor/support/graphics/GOEditPrimitive.h"
 #include "platform/draw/Bitmap.h"
@@ -25,6 +26,9 @@ using namespace ruby_edit_body;
 namespace
 {
 
+// The code pane's scroll arrows.
+constexpr int32_t kCodeScrollUpStyle = 262;
+constexpr int32_t kCodeScrollDownStyle = 263;
 // Style entries of the enabled set; the disabled set's entry is 26 further on.
 constexpr int32_t kBodyPaneBackground = 211;
 constexpr int32_t kBodyPaneScrollbar = 212;
@@ -94,6 +98,24 @@ void CInstRubyEdit::DrawAt(platform::Graphics* graphics, platform::PointF positi
     CInst::DrawAt(graphics, position, zoom, clip, flags);
 }
 
+void CInstRubyEdit::DrawCodePane(platform::Graphics& graphics, platform::PointF position,
+                                 float zoom)
+{
+    const float codeHeight = m_bodyHeight - GetStatusPaneHeight();
+    if (codeHeight <= 0)
+        return;
+    platform::WindowRect rect = TextBodyEditRect(position, m_bodyWidth, codeHeight, zoom, {0, 0});
+    rect.left += 1;
+    rect.top += 1;
+    rect.right = std::max(rect.left, rect.right - 1);
+    rect.bottom = std::max(rect.top, rect.bottom - 1);
+    CMultiLineEditor& view = GetCodeView();
+    view.Draw(&graphics, rect.left, rect.top, rect.right, rect.bottom, zoom);
+    if (GetSynth() != nullptr && m_bodyHeight > 2)
+        DrawTextBodyScrollMarks(graphics, rect, zoom, view, kCodeScrollUpStyle,
+                                kCodeScrollDownStyle);
+}
+
 void CInstRubyEdit::DrawBody(platform::Graphics* graphics, platform::PointF position, float zoom,
                              const platform::RectF* clip, uint32_t flags)
 {
@@ -112,8 +134,11 @@ void CInstRubyEdit::DrawBody(platform::Graphics* graphics, platform::PointF posi
     const platform::RectF codePane{left, top, width * zoom, (height - pane) * zoom};
     if (Overlaps(codePane, clip))
     {
-        CNoSmoothingScope plain(*graphics, false);
-        FillBox(*graphics, codePane, GetSchematicColour(kBodyCodeBackground));
+        {
+            CNoSmoothingScope plain(*graphics, false);
+            FillBox(*graphics, codePane, GetSchematicColour(kBodyCodeBackground));
+        }
+        DrawCodePane(*graphics, position, zoom);
     }
     if ((flags & 0xF) == 1)
         DrawStatusPane(*graphics, zoom);

@@ -6,6 +6,7 @@
 
 #include "editor/code/MultiLineEditor.h"
 #include "editor/code/TextBody.h"
+#include "editor/schematic/MouseEventInfo.h"
 #include "editor/schematic/SchematicWnd.h"
 #include "engine/Paths.h"
 #include "engine/ScopedUserFolders.h"
@@ -218,6 +219,30 @@ end
     script->GetCodeView();
     EXPECT_EQ(Inspect(script, "@parses"), "2");
     EXPECT_EQ(script->GetCodeView().GetText(), script->GetCode());
+}
+
+TEST_F(ScriptCodeEditorTest, ThePaneOpensTheEditorOnAPressAndScrollsTheCodeOnTheWheel)
+{
+    std::string code;
+    for (int i = 0; i < 40; ++i)
+        code += "x = " + std::to_string(i) + "\n";
+    CInstRubyEdit* script = AddCodeScript(code);
+    // The body draws the code view into the pane.
+    platform::Bitmap surface(400, 300);
+    platform::Graphics graphics(&surface);
+    script->DrawBody(&graphics, {float(script->m_x), float(script->m_y)}, 8, nullptr, 0);
+    EXPECT_TRUE(script->GetCodeView().HasPicture());
+
+    CMouseEventInfo wheel(kMouseWheel, {float(script->m_x) + 5, float(script->m_y) + 2}, 8);
+    wheel.m_wheel = -2;
+    script->OnMouse(wheel);
+    EXPECT_TRUE(wheel.m_claimed);
+    EXPECT_EQ(script->GetCodeView().GetFirstVisibleLine(), 6);
+
+    CMouseEventInfo press(kMouseLeftDown, {float(script->m_x) + 5, float(script->m_y) + 2}, 8);
+    script->OnMouse(press);
+    EXPECT_TRUE(press.m_handled);
+    EXPECT_TRUE(script->IsCodeEditorOpen());
 }
 
 TEST_F(ScriptCodeEditorTest, TheWheelScrollsTheViewAndRemembersTheFirstLine)
