@@ -2,6 +2,7 @@
 // pane with its splitter, scroll bar and status line, the on/off button and the two connector
 // grippers, in the enabled or the disabled colours of the style table.
 
+#include "editor/code/MultiLineEditor.h"
 #include "editor/code/TextBody.h"
 #include "editor/schematic/UiFont.h"
 #include "editor/support/graphics/GOEditPrimitive.h"
