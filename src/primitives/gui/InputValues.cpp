@@ -63,6 +63,12 @@ CInst::PointArray* InputPointArray(CInst& component, int input, int32_t passId)
     return connector != nullptr ? connector->GetPointArray(passId) : nullptr;
 }
 
+CInst::StringArray* InputStringArray(CInst& component, int input, int32_t passId)
+{
+    CConnectorIn* connector = component.GetInput(input);
+    return connector != nullptr ? connector->GetStringArray(passId) : nullptr;
+}
+
 uint32_t InputColour(CInst& component, int input, int32_t passId, uint32_t fallback)
 {
     CConnectorIn* connector = component.GetInput(input);

@@ -18,6 +18,7 @@ bool InputBoolean(CInst& component, int input, int32_t passId);
 CInst::FloatArray* InputFloatArray(CInst& component, int input, int32_t passId);
 CInst::IntArray* InputIntArray(CInst& component, int input, int32_t passId);
 CInst::PointArray* InputPointArray(CInst& component, int input, int32_t passId);
+CInst::StringArray* InputStringArray(CInst& component, int input, int32_t passId);
 // The ARGB value of a Colour input; the fallback when it answers none.
 uint32_t InputColour(CInst& component, int input, int32_t passId, uint32_t fallback);
 // Whether the input has a link.

@@ -23,8 +23,6 @@
 namespace
 {
 
-// Stored text is read in pieces, so that a damaged length never asks for a huge buffer.
-constexpr size_t kStoredTextChunk = 0x10000;
 // A padded linear gradient runs this far past both ends of its own line.
 constexpr float kPadReach = 1000.0f;
 
@@ -33,6 +31,21 @@ platform::Color ToArgb(SvgColour colour)
 {
     return platform::Color((colour & 0xFF000000u) | ((colour & 0xFFu) << 16) | (colour & 0xFF00u) |
                            ((colour >> 16) & 0xFFu));
+}
+
+// Repeats the end colours at positions 0 and 1 where the stops fall short of them.
+void PadToEnds(std::vector<platform::Color>& colours, std::vector<float>& positions)
+{
+    if (positions.front() != 0)
+    {
+        colours.insert(colours.begin(), colours.front());
+        positions.insert(positions.begin(), 0.0f);
+    }
+    if (positions.back() != 1)
+    {
+        colours.push_back(colours.back());
+        positions.push_back(1);
+    }
 }
 
 // The brush of a gradient paint drawn with the axis scales; none without stops or without a
@@ -69,16 +82,7 @@ std::unique_ptr<platform::Brush> MakeGradientBrush(const CSvgPaint& paint, platf
             colours.push_back(ToArgb(gradient.stops.back().colour));
             positions.push_back(1);
         }
-        if (positions.front() != 0)
-        {
-            colours.insert(colours.begin(), colours.front());
-            positions.insert(positions.begin(), 0.0f);
-        }
-        if (positions.back() != 1)
-        {
-            colours.push_back(colours.back());
-            positions.push_back(1);
-        }
+        PadToEnds(colours, positions);
         auto brush = std::make_unique<platform::LinearGradientBrush>(
             platform::PointF{0, start}, platform::PointF{0, end}, colours.front(), colours.back());
         brush->SetInterpolationColors(colours.data(), positions.data(),
@@ -97,16 +101,7 @@ std::unique_ptr<platform::Brush> MakeGradientBrush(const CSvgPaint& paint, platf
         colours.push_back(ToArgb(it->colour));
         positions.push_back(1 - std::clamp(it->offset, 0.0f, 1.0f));
     }
-    if (positions.front() != 0)
-    {
-        colours.insert(colours.begin(), colours.front());
-        positions.insert(positions.begin(), 0.0f);
-    }
-    if (positions.back() != 1)
-    {
-        colours.push_back(colours.back());
-        positions.push_back(1);
-    }
+    PadToEnds(colours, positions);
     brush->SetCenterPoint({0, 0});
     brush->SetInterpolationColors(colours.data(), positions.data(),
                                   static_cast<int>(colours.size()));
@@ -164,17 +159,13 @@ std::string CInstSvg::GetHelpText()
 void CInstSvg::Load(platform::Archive& archive, int)
 {
     const uint32_t length = archive.Get<uint32_t>();
-    std::vector<char> text;
-    text.reserve(std::min<size_t>(length, kMaxTextBytes + 1));
-    std::vector<char> chunk(std::min<size_t>(length, kStoredTextChunk));
-    for (size_t left = length; left > 0;)
-    {
-        const size_t piece = std::min(left, chunk.size());
-        archive.Read(chunk.data(), piece);
-        const size_t keep = std::min(piece, kMaxTextBytes - std::min(kMaxTextBytes, text.size()));
-        text.insert(text.end(), chunk.begin(), chunk.begin() + static_cast<ptrdiff_t>(keep));
-        left -= piece;
-    }
+    archive.CheckCount(length);
+    // Text beyond the cap is skipped, not kept.
+    std::vector<char> text(std::min<size_t>(length, kMaxTextBytes));
+    text.reserve(text.size() + 1);
+    archive.Read(text.data(), text.size());
+    platform::File& file = archive.GetFile();
+    file.Seek(file.GetPosition() + (length - text.size()));
     // Stored text always ends in a terminator, whatever the archive held.
     if (!text.empty() && text.back() != '\0')
         text.push_back('\0');

@@ -3,7 +3,6 @@
 #include "engine/Helpers.h"
 #include "engine/Paths.h"
 #include "graph/ComponentTexts.h"
-#include "graph/ConnectorIn.h"
 #include "graph/OutputTrigger.h"
 #include "platform/draw/ImageCodec.h"
 #include "primitives/gui/InputValues.h"
@@ -38,12 +37,6 @@ public:
     std::string m_path;
     bool m_overwrite;
 };
-
-CInst::StringArray* HttpInputStrings(CInst& component, int input, int32_t passId)
-{
-    CConnectorIn* connector = component.GetInput(input);
-    return connector != nullptr ? connector->GetStringArray(passId) : nullptr;
-}
 
 // Writes the chunks to a new or truncated file, making its folders; false when it cannot.
 bool WriteChunks(const std::string& path, const HttpReceivedData& data)
@@ -93,8 +86,8 @@ void CInstHttpRequestBase::Start(std::unique_ptr<HttpRequestExtra> extra)
     if (url.empty())
         return;
     HttpFormFields fields;
-    StringArray* names = HttpInputStrings(*this, kHttpInNames, passId);
-    StringArray* values = HttpInputStrings(*this, kHttpInValues, passId);
+    StringArray* names = InputStringArray(*this, kHttpInNames, passId);
+    StringArray* values = InputStringArray(*this, kHttpInValues, passId);
     if (names != nullptr && values != nullptr)
         for (size_t i = 0; i < std::min(names->size(), values->size()); ++i)
             fields.emplace_back((*names)[i], (*values)[i]);

@@ -30,22 +30,6 @@ bool ScanHexNumber(const std::string& text, uint32_t& value)
     return true;
 }
 
-namespace
-{
-
-// Calls onPair with the number of each whole pair of characters, or without one.
-template <typename OnPair> void ForEachHexPair(const std::string& text, OnPair onPair)
-{
-    for (size_t pair = 0; pair + 1 < text.size(); pair += 2)
-    {
-        uint32_t value = 0;
-        bool read = ScanHexNumber(text.substr(pair, 2), value);
-        onPair(read, static_cast<uint8_t>(value));
-    }
-}
-
-} // namespace
-
 CInstAsciiToString::CInstAsciiToString(CInstCustom* parent, platform::PointF position)
     : CInstStringBase(kTypeId, parent, position, "Ascii", TriggerRule::kOncePerPass)
 {

@@ -60,3 +60,15 @@ public:
 // The number a text begins with as the C library's "%X" conversion reads it, truncated to
 // 32 bits; false when it holds no hexadecimal digits.
 bool ScanHexNumber(const std::string& text, uint32_t& value);
+
+// Calls onPair(read, value) for each whole pair of characters with the number ScanHexNumber
+// reads from it, or with false and 0 where the pair holds none.
+template <typename OnPair> void ForEachHexPair(const std::string& text, OnPair onPair)
+{
+    for (size_t pair = 0; pair + 1 < text.size(); pair += 2)
+    {
+        uint32_t value = 0;
+        bool read = ScanHexNumber(text.substr(pair, 2), value);
+        onPair(read, static_cast<uint8_t>(value));
+    }
+}

@@ -11,19 +11,11 @@ std::vector<uint8_t> NetworkSendBytes(const std::string& text, bool hex)
 {
     size_t count = hex ? text.size() / 2 : text.size();
     count = std::min(count, static_cast<size_t>(kNetworkMaxSendBytes));
-    std::vector<uint8_t> bytes(count);
-    for (size_t i = 0; i < count; ++i)
-    {
-        if (!hex)
-        {
-            bytes[i] = static_cast<uint8_t>(text[i]);
-            continue;
-        }
-        uint32_t value = 0;
-        if (!ScanHexNumber(text.substr(2 * i, 2), value))
-            value = 0;
-        bytes[i] = static_cast<uint8_t>(value);
-    }
+    if (!hex)
+        return std::vector<uint8_t>(text.begin(), text.begin() + static_cast<ptrdiff_t>(count));
+    std::vector<uint8_t> bytes;
+    bytes.reserve(count);
+    ForEachHexPair(text.substr(0, 2 * count), [&](bool, uint8_t value) { bytes.push_back(value); });
     return bytes;
 }
 

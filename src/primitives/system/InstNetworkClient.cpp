@@ -2,7 +2,6 @@
 
 #include "engine/Helpers.h"
 #include "graph/ComponentTexts.h"
-#include "graph/ConnectorIn.h"
 #include "graph/OutputTrigger.h"
 #include "primitives/gui/InputValues.h"
 
@@ -103,8 +102,7 @@ bool CInstNetworkClient::IsInputLinked(int index)
 {
     if (index != kClientInHost && index != kClientInData && index != kClientInSend)
         return false;
-    CConnectorIn* input = GetInput(index);
-    return input != nullptr && input->HasLinks();
+    return IsInputConnected(*this, index);
 }
 
 void CInstNetworkClient::OnDetach()

@@ -2,7 +2,6 @@
 
 #include "engine/Helpers.h"
 #include "graph/ComponentTexts.h"
-#include "graph/ConnectorIn.h"
 #include "graph/OutputTrigger.h"
 #include "primitives/gui/InputValues.h"
 
@@ -132,8 +131,7 @@ bool CInstNetworkServer::IsInputLinked(int index)
 {
     if (index != kServerInData && index != kServerInSend)
         return false;
-    CConnectorIn* input = GetInput(index);
-    return input != nullptr && input->HasLinks();
+    return IsInputConnected(*this, index);
 }
 
 void CInstNetworkServer::OnDetach()

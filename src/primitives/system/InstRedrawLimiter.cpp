@@ -30,36 +30,36 @@ bool CInstRedrawLimiter::IsInputLinked(int)
 void CInstRedrawLimiter::L2R_TriggerId(int32_t, int)
 {
     if (IsRedrawDeferred())
-        m_blocked = true;
+        m_blocked.store(true, std::memory_order_relaxed);
     CSynth* synth = GetSynth();
     if (synth == nullptr)
     {
-        m_blocked = false;
+        m_blocked.store(false, std::memory_order_relaxed);
         return;
     }
-    if (m_blocked)
-        m_pending = true;
+    if (m_blocked.load(std::memory_order_relaxed))
+        m_pending.store(true, std::memory_order_relaxed);
     else
     {
         Pass();
-        m_pending = false;
+        m_pending.store(false, std::memory_order_relaxed);
     }
-    m_blocked = synth->m_batchNesting == 0;
+    m_blocked.store(synth->m_batchNesting == 0, std::memory_order_relaxed);
 }
 
 void CInstRedrawLimiter::Tick()
 {
-    if (!m_blocked)
+    if (!m_blocked.load(std::memory_order_relaxed))
         return;
     CSynth* synth = GetSynth();
-    if (synth != nullptr && m_pending)
+    if (synth != nullptr && m_pending.load(std::memory_order_relaxed))
     {
         // A trigger held over a batch update is dropped: the update redraws everything.
         if (synth->m_batchNesting == 0)
             Pass();
-        m_pending = false;
+        m_pending.store(false, std::memory_order_relaxed);
     }
-    m_blocked = false;
+    m_blocked.store(false, std::memory_order_relaxed);
 }
 
 void CInstRedrawLimiter::Pass()

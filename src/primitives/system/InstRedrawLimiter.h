@@ -5,6 +5,8 @@
 
 #include "engine/InstTicker.h"
 
+#include <atomic>
+
 class CInstRedrawLimiter final : public CInstTicker10
 {
 public:
@@ -19,7 +21,8 @@ public:
 private:
     void Pass();
 
-    // Touched by the triggering thread and the GUI thread's tick without a lock, as flags.
-    bool m_blocked = false;
-    bool m_pending = false;
+    // Touched by the triggering thread and the GUI thread's tick without a lock: plain flags,
+    // so relaxed order is enough.
+    std::atomic<bool> m_blocked{false};
+    std::atomic<bool> m_pending{false};
 };

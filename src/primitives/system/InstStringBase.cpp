@@ -2,6 +2,7 @@
 
 #include "graph/ConnectorIn.h"
 #include "graph/ConnectorOut.h"
+#include "primitives/gui/InputValues.h"
 
 CInstStringBase::CInstStringBase(int16_t typeId, CInstCustom* parent, platform::PointF position,
                                  const char* name, TriggerRule rule)
@@ -47,6 +48,5 @@ bool CInstStringBase::InputBoolean(int index, int32_t passId)
 
 CInst::StringArray* CInstStringBase::InputStringArray(int index, int32_t passId)
 {
-    CConnectorIn* input = GetInput(index);
-    return input != nullptr ? input->GetStringArray(passId) : nullptr;
+    return ::InputStringArray(*this, index, passId);
 }
