@@ -4,7 +4,7 @@
 #include "graph/OutputTrigger.h"
 #include "hardware/DriverChecks.h"
 #include "hardware/DriverGroups.h"
-#include "platform/Text.h"
+#include "hardware/HexText.h"
 #include "primitives/gui/InputValues.h"
 
 #include <algorithm>
@@ -32,14 +32,9 @@ constexpr const char* kNotFound = "Not found or In Use";
 CDmxInterface::Frame ParseDmxChannels(const std::string& text)
 {
     CDmxInterface::Frame frame{};
-    const size_t pairs = std::min(text.size() / 2, frame.size());
-    for (size_t i = 0; i < pairs; ++i)
-    {
-        const int high = platform::HexDigitValue(text[2 * i]);
-        const int low = platform::HexDigitValue(text[2 * i + 1]);
-        if (high >= 0 && low >= 0)
-            frame[i] = static_cast<uint8_t>(high * 16 + low);
-    }
+    const std::vector<uint8_t> bytes =
+        HexTextToBytes(std::string_view(text).substr(0, 2 * frame.size()));
+    std::copy(bytes.begin(), bytes.end(), frame.begin());
     return frame;
 }
 
@@ -91,7 +86,8 @@ bool CInstDMX::IsInputLinked(int)
 
 void CInstDMX::L2R_TriggerId(int32_t passId, int index)
 {
-    if (!CheckDmxDlls(true, true))
+    // An open interface already holds the library; only a closed one needs the check.
+    if (!m_interface.IsOpen() && !CheckDmxDlls(true, true))
         return;
     switch (index)
     {

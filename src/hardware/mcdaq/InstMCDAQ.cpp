@@ -184,8 +184,7 @@ bool CInstMCDAQ::R2L_GetBoolean(int32_t, int index)
 
 bool CInstMCDAQ::IsInputLinked(int index)
 {
-    CConnectorIn* input = GetInput(index);
-    return index != kInBoardNumber && input != nullptr && input->HasLinks();
+    return index != kInBoardNumber && IsInputConnected(*this, index);
 }
 
 void CInstMCDAQ::Tick()

@@ -67,8 +67,6 @@ void CMCDAQBoard::ReadConverted(int channel, int slot)
 
 void CMCDAQBoard::ReadAnalog()
 {
-    if (m_library == nullptr)
-        return;
     if (m_singleEnded)
     {
         for (int channel = 0; channel < kChannels; ++channel)
@@ -82,8 +80,6 @@ void CMCDAQBoard::ReadAnalog()
 
 void CMCDAQBoard::ReadCounter()
 {
-    if (m_library == nullptr)
-        return;
     if (m_resetCounter)
     {
         m_resetCounter = 0;
@@ -154,8 +150,6 @@ bool CMCDAQBoard::ConfigureBits(BitDirections& current, const BitDirections& wan
 
 void CMCDAQBoard::ReadAuxPort()
 {
-    if (m_library == nullptr)
-        return;
     uint16_t value = 0;
     m_lastResult = m_library->cbDIn(m_boardNumber, kAuxPort, &value);
     StoreBits(value, 0);
@@ -163,8 +157,6 @@ void CMCDAQBoard::ReadAuxPort()
 
 void CMCDAQBoard1208FS::ReadDigital()
 {
-    if (m_library == nullptr)
-        return;
     const int ports[] = {kFirstPortA, kFirstPortB};
     for (int port = 0; port < 2; ++port)
     {
@@ -229,8 +221,6 @@ void CMCDAQBoardUSBTEMP::ReadDigital()
 
 void CMCDAQBoardUSBTEMP::ReadAnalog()
 {
-    if (m_library == nullptr)
-        return;
     for (int channel = 0; channel < kChannels; ++channel)
     {
         if (m_voltageMode && channel >= 4)

@@ -52,9 +52,6 @@ public:
 
     // ReadDigital, ReadAnalog, ReadCounter; without library only the result code kBadBoard.
     virtual void Poll();
-    virtual void ReadDigital();
-    virtual void ReadAnalog();
-    virtual void ReadCounter();
     // Bits 0 to 15 on the auxiliary port.
     virtual void WriteDigitalBit(int bit, bool value);
 
@@ -81,6 +78,11 @@ public:
 protected:
     ~CMCDAQBoard() = default;
 
+    // The reads of one poll, made only with a library.
+    virtual void ReadDigital();
+    virtual void ReadAnalog();
+    virtual void ReadCounter();
+
     // Reads channel's range into the value slot through a raw count.
     void ReadConverted(int channel, int slot);
     // The bits of the value into m_bits from the first.
@@ -96,7 +98,6 @@ protected:
 class CMCDAQBoard1208FS final : public CMCDAQBoard
 {
 public:
-    void ReadDigital() override;
     void WriteDigitalBit(int bit, bool value) override;
 
     void Configure(bool portAInput, bool portBInput, bool singleEnded, const mcdaq::Ranges& ranges);
@@ -104,30 +105,35 @@ public:
     void AnalogOut(int channel, int32_t value);
 
     std::array<uint8_t, 2> m_portInput{1, 1};
+
+protected:
+    void ReadDigital() override;
 };
 
 class CMCDAQBoard1608FS final : public CMCDAQBoard
 {
 public:
-    void ReadDigital() override;
-
     void Configure(const mcdaq::BitDirections& bitInputs, const mcdaq::Ranges& ranges);
 
     mcdaq::BitDirections m_bitInput{1, 1, 1, 1, 1, 1, 1, 1};
+
+protected:
+    void ReadDigital() override;
 };
 
 class CMCDAQBoardUSBTEMP final : public CMCDAQBoard
 {
 public:
-    void ReadDigital() override;
-    void ReadAnalog() override;
-    // The board has no counter.
-    void ReadCounter() override {}
-
     void Configure(const mcdaq::BitDirections& bitInputs, const mcdaq::Ranges& scales,
                    const mcdaq::Ranges& ranges, bool voltageMode);
 
     mcdaq::BitDirections m_bitInput{1, 1, 1, 1, 1, 1, 1, 1};
     mcdaq::Ranges m_scales{};
     uint8_t m_voltageMode = 0;
+
+protected:
+    void ReadDigital() override;
+    void ReadAnalog() override;
+    // The board has no counter.
+    void ReadCounter() override {}
 };

@@ -356,10 +356,6 @@ void CInstNetvoxPowerOutlet::OnDeviceData()
         m_power = library.GetPower(endPoint);
         m_energy = library.GetEnergy(endPoint);
     }
-    else
-    {
-        ResetValues();
-    }
     const int32_t passId = NewPassId();
     for (int output = kOutOn; output <= kOutEnergy; ++output)
         TriggerOutput(*this, output, passId);
@@ -436,10 +432,6 @@ void CInstNetvoxTempSensor::OnDeviceData()
         m_humidity = library.GetHumidity(endPoint);
         m_ultraViolet = library.GetUltraViolet(endPoint);
     }
-    else
-    {
-        ResetValues();
-    }
     const int32_t passId = NewPassId();
     for (int output = kOutTemperature; output <= kOutUltraViolet; ++output)
         TriggerOutput(*this, output, passId);
@@ -476,8 +468,6 @@ void CInstNetvoxLightSensor::OnDeviceData()
     CInstNetvox::OnDeviceData();
     if (netvox::EndPoint* endPoint = EndPoint())
         m_brightness = GetLibrary().GetBrightness(endPoint);
-    else
-        ResetValues();
     TriggerOutput(*this, kOutBrightness, NewPassId());
 }
 

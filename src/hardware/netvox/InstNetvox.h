@@ -42,6 +42,7 @@ public:
     void OnSyncEvent(SyncEvent& event) override;
 
     virtual void ResetValues();
+    // Reads the power level; without a device resets every value (ResetValues of the kind).
     virtual void OnDeviceData();
 
     const std::string& GetStatus() const { return m_status; }

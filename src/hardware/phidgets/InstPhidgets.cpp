@@ -179,7 +179,7 @@ const phidgets::Library* CInstPhidgets::ConnectedLibrary() const
 
 const phidgets::Library* CInstPhidgets::HandleLibrary() const
 {
-    return m_handle != nullptr ? phidgets::LibraryIfPresent() : nullptr;
+    return m_handle != nullptr ? phidgets::BoundLibrary() : nullptr;
 }
 
 void CInstPhidgets::OnSyncEvent(SyncEvent& event)

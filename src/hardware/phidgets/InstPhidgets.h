@@ -78,7 +78,8 @@ protected:
     void RegisterDeviceHandlers(phidgets::DeviceHandler attach);
     // The user pointer that every handler receives.
     void* UserPointer() { return &m_self; }
-    // The library while it is present and the component has a handle; null otherwise.
+    // The library that made the component's handle; null while it has none. A handle exists
+    // only once the library is bound, so no driver check runs again.
     const phidgets::Library* HandleLibrary() const;
 
     // Attach event: runs the attach test and triggers output 0; true when now connected.

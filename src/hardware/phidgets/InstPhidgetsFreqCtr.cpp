@@ -144,14 +144,17 @@ void CInstPhidgetsFreqCtr::OnSyncEvent(SyncEvent& event)
         CInstPhidgets::OnSyncEvent(event);
         return;
     }
-    Channel& values = m_channels[channel];
-    if (event.GetFloat() != nullptr)
-        values.frequency = *event.GetFloat();
-    else if (event.GetInt() == nullptr)
-        return;
-    else if (output % kOutputsPerChannel == kOutTotalTime)
-        values.totalTime = *event.GetInt();
-    else
-        values.totalCount = *event.GetInt();
+    // A frequency only triggers its output, which reads the library when asked.
+    if (event.GetFloat() == nullptr)
+    {
+        const int32_t* total = event.GetInt();
+        if (total == nullptr)
+            return;
+        Channel& values = m_channels[channel];
+        if (output % kOutputsPerChannel == kOutTotalTime)
+            values.totalTime = *total;
+        else
+            values.totalCount = *total;
+    }
     TriggerOutput(*this, event.m_id, NewPassId());
 }

@@ -44,7 +44,6 @@ private:
 
     struct Channel
     {
-        float frequency = 0;
         int32_t totalTime = 0;
         int32_t totalCount = 0;
     };

@@ -228,7 +228,6 @@ private:
     void RefreshEncoder(const phidgets::Library& library, bool clear);
 
     int32_t m_encoderCount = 0;
-    int32_t m_inputCount = 0;
     int32_t m_position = 0;
     int32_t m_positionChange = 0;
     int32_t m_timeChange = 0;

@@ -1,6 +1,5 @@
 #include "hardware/ximea/InstXimea.h"
 
-#include "graph/ConnectorIn.h"
 #include "graph/OutputTrigger.h"
 #include "hardware/DriverChecks.h"
 #include "hardware/DriverGroups.h"
@@ -129,8 +128,7 @@ uint32_t CInstXimea::GetRequiredDllGroups()
 
 bool CInstXimea::IsInputLinked(int index)
 {
-    CConnectorIn* input = GetInput(index);
-    return index > kXimeaInGrab && input != nullptr && input->HasLinks();
+    return index > kXimeaInGrab && IsInputConnected(*this, index);
 }
 
 platform::Bitmap* CInstXimea::R2L_GetBitmap(int32_t, int)
@@ -206,10 +204,7 @@ void CInstXimea::SetParameters(int32_t passId, int index, bool opened)
     if (library == nullptr)
         return;
     auto applies = [&](int input)
-    {
-        CConnectorIn* connector = GetInput(input);
-        return connector != nullptr && connector->HasLinks() && (opened || index == input);
-    };
+    { return IsInputConnected(*this, input) && (opened || index == input); };
     auto setInt = [&](const char* name, int32_t value)
     { library->xiSetParam(m_device, name, &value, sizeof value, ximea::kParamInteger); };
     auto setFloat = [&](const char* name, float value)
@@ -234,8 +229,9 @@ void CInstXimea::SetParameters(int32_t passId, int index, bool opened)
 
 void CInstXimea::GrabImage()
 {
-    if (!CheckXimeaDlls(true, true) || m_device == nullptr)
+    if (m_device == nullptr)
         return;
+    // An open device was opened through the bound library.
     const ximea::Library* library = ximea::BoundLibrary();
     ximea::Image image;
     library->xiGetImage(m_device, kGrabTimeoutMilliseconds, &image);
