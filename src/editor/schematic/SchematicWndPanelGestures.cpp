@@ -11,6 +11,7 @@
 #include "engine/Preferences.h"
 #include "engine/RectOps.h"
 #include "graph/Inst.h"
+#include "graph/InstCustom.h"
 #include "platform/ui/WindowMessages.h"
 #include "platform/ui/WindowSystem.h"
 #include "primitives/gui/draw/DrawGeometry.h"
