@@ -63,6 +63,7 @@ void CInstFrameDll::Load(platform::Archive& archive, int)
     archive >> m_libraryName >> m_functionName >> count;
     if (count < 0 || count > kMaxParameters)
         throw platform::ArchiveException(platform::ArchiveException::kCorrupted, "File corrupted!");
+    archive.CheckCount(uint64_t(count), sizeof(float));
     m_parameters.assign(size_t(count), 0.0f);
     for (float& parameter : m_parameters)
         archive >> parameter;

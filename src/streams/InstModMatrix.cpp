@@ -167,24 +167,23 @@ bool CInstModMatrix::IsShownInEditor()
     return synth != nullptr && synth->m_currentModule == m_parent;
 }
 
-void CInstModMatrix::ReadRouting(int32_t passId)
+bool CInstModMatrix::ReadRouting(int32_t passId)
 {
     const std::string text = m_inputs[0]->GetString(passId);
     ParseRouting(text);
     if (text == m_routingText)
-        return;
+        return false;
     m_routingText = text;
     if (IsShownInEditor())
         GetSynth()->RequestRedraw(this, nullptr, false);
+    return true;
 }
 
 void CInstModMatrix::L2R_TriggerId(int32_t passId, int index)
 {
     if (index != 0)
         return;
-    const std::string before = m_routingText;
-    ReadRouting(passId);
-    if (m_routingText == before)
+    if (!ReadRouting(passId))
         return;
     CSynth* synth = GetSynth();
     if (synth != nullptr && m_allocated && !synth->m_compileSuspended && IsStream())
@@ -197,8 +196,6 @@ void CInstModMatrix::L2R_TriggerId(int32_t passId, int index)
             output->L2R_ReLink(passId);
         }
     }
-    if (IsShownInEditor())
-        GetSynth()->RequestRedraw(this, nullptr, false);
 }
 
 // Connectors and types

@@ -59,8 +59,8 @@ public:
     const std::string& GetRoutingText() const { return m_routingText; }
 
 private:
-    // Reads input 0 and parses it; a changed text is stored and the body redrawn.
-    void ReadRouting(int32_t passId);
+    // Reads input 0 and parses it; a changed text is stored, the body redrawn and true returned.
+    bool ReadRouting(int32_t passId);
     void ParseRouting(const std::string& text);
     void ResetRoutes();
     // One free connector on each side after the last linked one, spares taken back first.

@@ -2,6 +2,7 @@
 
 #include "editor/schematic/UiFont.h"
 #include "engine/Preferences.h"
+#include "engine/RectOps.h"
 #include "graph/ConnectorOut.h"
 #include "graph/InstCustom.h"
 #include "graph/InstModuleGui.h"
@@ -394,7 +395,7 @@ platform::RectF CGuiEditor::GetRedrawBounds(platform::PointF canvasOrigin, float
         right = std::max(right, 0.0f);
         bottom = std::max(bottom, 0.0f);
     }
-    if (right - left <= kEmptySize || bottom - top <= kEmptySize)
+    if (right - left <= kEmptyRectExtent || bottom - top <= kEmptyRectExtent)
         return {};
     const platform::PointF origin = GetPanelOrigin(zoom);
     const float margin = std::max(zoom, 2.0f);

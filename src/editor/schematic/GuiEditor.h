@@ -35,8 +35,6 @@ public:
     static constexpr int kCornerTopRight = 2;
     static constexpr int kCornerBottomLeft = 4;
     static constexpr int kCornerBottomRight = 8;
-    // Sizes not above this count as empty.
-    static constexpr float kEmptySize = 1.1920929e-7f;
     // The coordinate read-out's font: its UI role and size in squares.
     static constexpr int32_t kReadOutFontRole = 36;
     static constexpr float kReadOutFontScale = 1.2f;

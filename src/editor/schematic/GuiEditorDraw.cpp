@@ -6,6 +6,7 @@
 #include "editor/schematic/GuiEditor.h"
 
 #include "editor/schematic/UiFont.h"
+#include "engine/RectOps.h"
 #include "graph/InstModuleGui.h"
 #include "platform/draw/Brush.h"
 #include "platform/draw/Font.h"
@@ -32,12 +33,6 @@ constexpr float kArrowShaft = 0.35f;
 platform::Color StyleColour(int32_t id)
 {
     return platform::Color(GetSchematicColour(id));
-}
-
-bool Overlaps(const platform::RectF& a, const platform::RectF& b)
-{
-    return a.X < b.X + b.Width && b.X < a.X + a.Width && a.Y < b.Y + b.Height &&
-           b.Y < a.Y + a.Height;
 }
 
 } // namespace
@@ -229,7 +224,7 @@ void CGuiEditor::DrawOutOfBoundMarks(platform::Graphics& graphics, float zoom,
     for (const CGuiItemHandle& item : m_items)
     {
         const platform::RectF r = ScaleRectF(item.GetRect(), zoom, true);
-        if (item.IsNull() || Overlaps(r, panel))
+        if (item.IsNull() || OverlapsRectF(r, panel))
             continue;
         const bool left = r.X + r.Width <= panel.X;
         const bool right = r.X >= panel.X + panel.Width;
@@ -277,7 +272,7 @@ void CGuiEditor::DrawEdgeGrips(platform::Graphics& graphics, float zoom,
 
 void CGuiEditor::DrawAlignmentButtons(platform::Graphics& graphics, float zoom) const
 {
-    if (m_selection.size() != 1 || m_selection.front().IsNull() || zoom <= kEmptySize)
+    if (m_selection.size() != 1 || m_selection.front().IsNull() || zoom <= kEmptyRectExtent)
         return;
     const CGuiItemHandle& item = m_selection.front();
     const platform::RectF r = ScaleRectF(item.GetRect(), zoom, true);

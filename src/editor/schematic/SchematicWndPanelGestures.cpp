@@ -9,7 +9,9 @@
 #include "editor/support/undo/SchematicGuiActions.h"
 #include "editor/support/undo/SchematicPropertyActions.h"
 #include "engine/Preferences.h"
+#include "engine/RectOps.h"
 #include "graph/Inst.h"
+#include "graph/InstCustom.h"
 #include "platform/ui/WindowMessages.h"
 #include "platform/ui/WindowSystem.h"
 #include "primitives/gui/draw/DrawGeometry.h"
@@ -19,14 +21,6 @@
 
 namespace
 {
-
-// A rectangle rounded out to whole pixels as a window rectangle.
-platform::WindowRect ToWindowRect(const platform::RectF& rect)
-{
-    const platform::RectF whole = RoundRectOut(rect);
-    return {int32_t(whole.X), int32_t(whole.Y), int32_t(whole.X + whole.Width),
-            int32_t(whole.Y + whole.Height)};
-}
 
 // The value rounded to the nearest multiple of the step, halves away from zero.
 float RoundToStep(float value, float step)
@@ -140,7 +134,8 @@ void CSchematicWnd::RedrawPanelArea(const platform::RectF& before)
         m_guiEditor.GetRedrawBounds(m_canvas.GetOrigin(), m_canvas.GetZoom());
     if (after == before)
         return;
-    RedrawItemClipped(m_guiEditor.GetRootModule().Get(), ToWindowRect(UnionRectF(before, after)));
+    RedrawItemClipped(m_guiEditor.GetRootModule().Get(),
+                      RectFToRect(RoundRectOut(UnionRectF(before, after))));
 }
 
 // Mode 12: moving panel items --------------------------------------------------------------------
@@ -339,7 +334,7 @@ void CSchematicWnd::DragPanelSelectionBand(platform::PointF previous, platform::
         UnionRectF(InflateRectF(band, 2), m_guiEditor.GetRedrawBounds(m_canvas.GetOrigin(), zoom));
     ApplyPanelBandSelection();
     area = UnionRectF(area, m_guiEditor.GetRedrawBounds(m_canvas.GetOrigin(), zoom));
-    RedrawItemClipped(m_guiEditor.GetRootModule().Get(), ToWindowRect(area));
+    RedrawItemClipped(m_guiEditor.GetRootModule().Get(), RectFToRect(RoundRectOut(area)));
 }
 
 void CSchematicWnd::EndPanelSelectionBand()

@@ -20,8 +20,7 @@ std::string FolderName(std::string path)
 {
     while (path.size() > 1 && (path.back() == '/' || path.back() == '\\'))
         path.pop_back();
-    const size_t slash = path.find_last_of("/\\");
-    return slash == std::string::npos ? path : path.substr(slash + 1);
+    return GetPathFileName(path);
 }
 
 // A module file's goal entries: "name,1,seconds" gives the seconds, any other "name,number" -1;

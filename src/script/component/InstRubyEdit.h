@@ -394,6 +394,8 @@ public:
     void PutDefaultCode();
 
 private:
+    // Takes a code state as the code, restarts the script and reparses the code editor.
+    void ApplyCodeState(const CMultiLineStateData& state);
     // GUI thread: closes the open edit and drops the cached status image.
     void CloseWindowParts();
     struct OutputCell;

@@ -85,7 +85,7 @@ CMouseTarget* CInstRubyEdit::GetMouseTarget(platform::PointF point)
     const Box button = OnOffButton(width, height, pane);
     if (button.height > 0 && button.Contains(point.X, point.Y))
         return answer(kPartOnOffButton);
-    if (Box{1.0f, 0.0f, width, height - pane}.Contains(point.X, point.Y))
+    if (CodePane(width, height, pane).Contains(point.X, point.Y))
         return answer(kPartCodePane);
     if (pane <= 0)
         return nullptr;
@@ -134,7 +134,7 @@ void CInstRubyEdit::OnMouse(CMouseEventInfo& event)
             event.m_claimed = true;
             event.m_handled = true;
         }
-        else if (Box{1.0f, 0.0f, m_bodyWidth, m_bodyHeight - pane}.Contains(point.X, point.Y))
+        else if (CodePane(m_bodyWidth, m_bodyHeight, pane).Contains(point.X, point.Y))
         {
             ScrollCodeView(event.m_wheel);
             event.m_claimed = true;
@@ -175,7 +175,7 @@ void CInstRubyEdit::PressBody(platform::PointF point, CMouseEventInfo& event)
         return;
     }
     // The code pane opens the code editor, its caret where the press was.
-    if (Box{1.0f, 0.0f, m_bodyWidth, m_bodyHeight - pane}.Contains(point.X, point.Y))
+    if (CodePane(m_bodyWidth, m_bodyHeight, pane).Contains(point.X, point.Y))
     {
         OpenCodeEditor(&event.m_point);
         event.m_handled = true;

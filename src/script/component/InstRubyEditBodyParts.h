@@ -37,6 +37,12 @@ struct Box
     }
 };
 
+// The code pane of a body of width W with a status pane of height P under it.
+inline Box CodePane(float width, float height, float pane)
+{
+    return {1.0f, 0.0f, width, height - pane};
+}
+
 // The on/off button of a body of width W with a status pane of height P.
 inline Box OnOffButton(float width, float height, float pane)
 {

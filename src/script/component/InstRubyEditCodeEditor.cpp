@@ -14,6 +14,7 @@
 #include "platform/ui/CommonDialogs.h"
 #include "platform/ui/PopupMenu.h"
 #include "script/component/InstRubyEdit.h"
+#include "script/component/InstRubyEditBodyParts.h"
 #include "script/component/RubyParser.h"
 #include "style/SchematicStyle.h"
 
@@ -215,9 +216,9 @@ bool CInstRubyEdit::OpenCodeEditor(const platform::PointF* point)
     if (!editor.CreateEditor(rect, engine->m_schematicWnd->GetHandle()))
         return false;
     MoveEditorToErrorLine(editor);
-    if (point != nullptr && point->X >= static_cast<float>(m_x) + 1 &&
-        point->X < static_cast<float>(m_x) + 1 + m_bodyWidth &&
-        point->Y >= static_cast<float>(m_y) && point->Y < static_cast<float>(m_y) + codeHeight)
+    if (point != nullptr &&
+        ruby_edit_body::CodePane(m_bodyWidth, m_bodyHeight, GetStatusPaneHeight())
+            .Contains(point->X - static_cast<float>(m_x), point->Y - static_cast<float>(m_y)))
         PressTextBodyEditor(editor, *point, zoom, offset);
     return true;
 }
@@ -294,10 +295,8 @@ void CInstRubyEdit::OnEditorCommand(uint32_t id)
 
 // Edits ----------------------------------------------------------------------------------------
 
-void CInstRubyEdit::OnEditChanged()
+void CInstRubyEdit::ApplyCodeState(const CMultiLineStateData& state)
 {
-    CMultiLineStateData state;
-    GetCodeEditor().GetState(state);
     {
         std::lock_guard lock(m_codeLock);
         m_code = state.text;
@@ -309,6 +308,13 @@ void CInstRubyEdit::OnEditChanged()
     Restart();
     GetCodeEditor().Reparse();
     RefreshMessageArea();
+}
+
+void CInstRubyEdit::OnEditChanged()
+{
+    CMultiLineStateData state;
+    GetCodeEditor().GetState(state);
+    ApplyCodeState(state);
 }
 
 void CInstRubyEdit::OnEditFinished(const CMultiLineStateData& oldState,
@@ -330,22 +336,11 @@ void CInstRubyEdit::SetData(CStateData* stateData)
     auto* state = dynamic_cast<CMultiLineStateData*>(stateData);
     if (state == nullptr)
         return;
-    {
-        std::lock_guard lock(m_codeLock);
-        m_code = state->text;
-        m_marks = state->markers;
-        m_codeFirstLine = state->firstLine;
-        m_codeLoaded = true;
-        ++m_codeVersion;
-    }
-    const CMultiLineStateData code = GetCodeState();
-    GetCodeEditor().SetState(code);
+    GetCodeEditor().SetState(*state);
     if (m_codeView)
-        m_codeView->SetState(code);
+        m_codeView->SetState(*state);
     m_codeViewParsed = false;
-    Restart();
-    GetCodeEditor().Reparse();
-    RefreshMessageArea();
+    ApplyCodeState(*state);
 }
 
 // Snippet files --------------------------------------------------------------------------------

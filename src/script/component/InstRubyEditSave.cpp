@@ -14,7 +14,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <mutex>
@@ -297,8 +296,7 @@ std::string GetDefaultScriptCode()
 bool SaveDefaultScriptCode(const std::string& text)
 {
     // The snippet menu makes the folder; the default may be set before it was ever shown.
-    std::error_code error;
-    std::filesystem::create_directories(NativePath(GetScriptSnippetFolder()), error);
+    CreateFolderPath(GetScriptSnippetFolder());
     std::ofstream file(DefaultCodePath(), std::ios::binary | std::ios::trunc);
     if (!file)
         return false;
