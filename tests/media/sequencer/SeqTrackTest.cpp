@@ -11,6 +11,8 @@
 #include "media/sequencer/SharedWave.h"
 #include "platform/Archive.h"
 #include "platform/AudioThread.h"
+#include "platform/sys/GuiThread.h"
+#include "platform/sys/Timer.h"
 
 #include <thread>
 
@@ -445,6 +447,9 @@ TEST_F(SeqTrackTest, TheSequencerPreparesAheadOnItsTickerWhileItHasTracks)
 
 TEST_F(SeqTrackTest, APreparationMakesWithoutTheSequencerLockAndSwapsInUnderIt)
 {
+    // Only the call below prepares: the sequencer's own tick waits for a manual clock.
+    platform::ManualClock clock{1000};
+    platform::ManualGuiThreadScope manual{clock};
     // An audio track that looks, in each step, whether another thread could take the lock.
     class ProbeTrack : public CSeqTrackStream
     {
