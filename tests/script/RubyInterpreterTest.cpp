@@ -19,8 +19,10 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 namespace
 {
@@ -180,21 +182,35 @@ TEST_F(RubyInterpreterTest, RunModeZeroWaitLimitAbandonsTheCallAndTheLastOneFree
     // rather than dropped as one that finds it busy.
     ASSERT_TRUE(RunOnceIdle([] {}));
     GetPreferences().m_rubyTimeout = -1; // wait at most 1 ms
-    FakeScriptComponent component;
-    Gate gate;
+    // A call is abandoned after 1 ms, or dropped when another thread's abandoned event still
+    // holds the interpreter; a dropped one never runs, so the call is made again until one is
+    // taken. Every attempt fails its component once either way.
+    struct Attempt
+    {
+        FakeScriptComponent component;
+        Gate gate;
+    };
     std::atomic<bool> finished{false};
-    bool result = RunOnInterpreter(
-        [&]
-        {
-            gate.Enter();
-            gate.WaitOpen();
-            finished = true;
-        },
-        &component);
-    EXPECT_FALSE(result);
-    EXPECT_EQ(component.errorStates.load(), 1);
-    EXPECT_TRUE(component.IsInErrorState());
-    ASSERT_TRUE(gate.WaitEntered());
+    std::vector<std::unique_ptr<Attempt>> attempts;
+    Attempt* taken = nullptr;
+    for (int tries = 0; tries < 5 && !taken; ++tries)
+    {
+        Attempt& attempt = *attempts.emplace_back(std::make_unique<Attempt>());
+        bool result = RunOnInterpreter(
+            [&gate = attempt.gate, &finished]
+            {
+                gate.Enter();
+                gate.WaitOpen();
+                finished = true;
+            },
+            &attempt.component);
+        EXPECT_FALSE(result);
+        EXPECT_EQ(attempt.component.errorStates.load(), 1);
+        EXPECT_TRUE(attempt.component.IsInErrorState());
+        if (attempt.gate.WaitEntered())
+            taken = &attempt;
+    }
+    ASSERT_NE(taken, nullptr);
 
     // The interpreter is still busy with it: the next call is dropped after 10 ms.
     FakeScriptComponent second;
@@ -206,7 +222,8 @@ TEST_F(RubyInterpreterTest, RunModeZeroWaitLimitAbandonsTheCallAndTheLastOneFree
     EXPECT_EQ(second.errorStates.load(), 1);
     EXPECT_TRUE(CRubyInterpreter::Instance().IsBusy());
 
-    gate.Open();
+    for (auto& attempt : attempts)
+        attempt->gate.Open();
     GetPreferences().m_rubyTimeout = 8000;
     EXPECT_TRUE(RunOnceIdle([] {}));
     EXPECT_TRUE(finished.load());
