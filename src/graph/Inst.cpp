@@ -735,7 +735,7 @@ void CInst::DrawAt(platform::Graphics* graphics, platform::PointF position, floa
         m_symbol->DrawGraphics(graphics, zoom, position, true);
         DrawConnectorsAt(graphics, position, zoom, 1, clip, flags);
     }
-    m_symbol->DrawGraphics(graphics, zoom, position, false);
+    m_symbol->DrawGraphics(graphics, zoom, position, false, this);
     DrawBody(graphics, position, zoom, clip, flags);
     if (IsSuperseded())
         DrawSupersededMark(graphics, position, zoom, clip, flags);
@@ -747,6 +747,11 @@ void CInst::DrawAt(platform::Graphics* graphics, platform::PointF position, floa
 
 void CInst::DrawBody(platform::Graphics*, platform::PointF, float, const platform::RectF*, uint32_t)
 {
+}
+
+ConnectorLabelLook CInst::GetConnectorLabelLook(bool, int)
+{
+    return ConnectorLabelLook::kShown;
 }
 
 void CInst::DrawConnectorsAt(platform::Graphics* graphics, platform::PointF position, float zoom,

@@ -51,6 +51,14 @@ class StringFormat;
 // otherwise stores the new one and answers true.
 bool IsNewPass(int32_t passId, int32_t& storedPassId);
 
+// How a component shows the label its descriptor gives one of its connectors.
+enum class ConnectorLabelLook
+{
+    kShown,  // as the descriptor has it
+    kDimmed, // in the disabled label colours
+    kHidden, // not drawn
+};
+
 class CInst
 {
 public:
@@ -250,6 +258,10 @@ public:
     // The component's own face.
     virtual void DrawBody(platform::Graphics* graphics, platform::PointF position, float zoom,
                           const platform::RectF* clip, uint32_t flags);
+    // Asked at each drawing for every connector that has a label in the descriptor (index on
+    // its side); the descriptor is shared by every component of the type, so a component whose
+    // labels follow its own state answers here. Shown by default.
+    virtual ConnectorLabelLook GetConnectorLabelLook(bool input, int index);
     // Outputs, then inputs; phase 1 draws their shadows.
     virtual void DrawConnectorsAt(platform::Graphics* graphics, platform::PointF position,
                                   float zoom, int phase, const platform::RectF* clip,

@@ -3,6 +3,7 @@
 #include "editor/support/graphics/GOPrimitiveElement.h"
 #include "editor/support/graphics/GOStdPrimitiveLabel.h"
 #include "graph/GOConnectorSymbol.h"
+#include "graph/Inst.h"
 #include "registry/ConnectorTypes.h"
 
 #include <algorithm>
@@ -81,18 +82,50 @@ std::vector<CGOStdPrimitiveLabel*> CPrimitiveSymbol::GetConnectorLabels(bool inp
     return labels;
 }
 
+int CPrimitiveSymbol::ConnectorOnLabelRow(bool input, unsigned rowIndex) const
+{
+    // Label row index r belongs to the connector row r + 1, at y 2 (r + 1) + 1.
+    const float y = 2.0f * float(rowIndex) + 3.0f;
+    const Connectors& connectors = input ? m_inputs : m_outputs;
+    for (size_t i = 0; i < connectors.size(); ++i)
+        if (connectors[i]->GetY() == y)
+            return static_cast<int>(i);
+    return -1;
+}
+
 void CPrimitiveSymbol::DrawGraphics(platform::Graphics* graphics, float zoom,
-                                    platform::PointF position, bool shadowPass) const
+                                    platform::PointF position, bool shadowPass,
+                                    CInst* component) const
 {
     for (const auto& graphic : m_graphics)
     {
         if (!graphic->IsVisible())
             continue;
-        if (!shadowPass)
-            graphic->Draw(graphics, zoom, position);
-        else if (graphic->IsBackground())
-            static_cast<CGOPrimitiveBackground*>(graphic.get())
-                ->DrawShadow(graphics, zoom, position);
+        if (shadowPass)
+        {
+            if (graphic->IsBackground())
+                static_cast<CGOPrimitiveBackground*>(graphic.get())
+                    ->DrawShadow(graphics, zoom, position);
+            continue;
+        }
+        const int kind = graphic->GetKind();
+        const bool input = kind == CGOStdPrimitiveInputLabel::kKind;
+        if (component != nullptr && (input || kind == CGOStdPrimitiveOutputLabel::kKind))
+        {
+            auto* label = static_cast<CGOStdPrimitiveLabel*>(graphic.get());
+            const int index = ConnectorOnLabelRow(input, label->GetRowIndex());
+            const ConnectorLabelLook look = index < 0
+                                                ? ConnectorLabelLook::kShown
+                                                : component->GetConnectorLabelLook(input, index);
+            if (look == ConnectorLabelLook::kHidden)
+                continue;
+            if (look == ConnectorLabelLook::kDimmed)
+            {
+                label->DrawAs(graphics, zoom, position, true);
+                continue;
+            }
+        }
+        graphic->Draw(graphics, zoom, position);
     }
 }
 

@@ -106,9 +106,13 @@ public:
     // The input labels (kind 2006) or the output labels (kind 2007), by ascending row index.
     std::vector<CGOStdPrimitiveLabel*> GetConnectorLabels(bool inputs) const;
     // In the shadow pass every visible background draws its shadow; otherwise every visible
-    // object draws itself, in list order.
+    // object draws itself, in list order. With a component, each connector label is drawn as
+    // the component asks for the connector on the label's row (shown, dimmed or hidden).
     void DrawGraphics(platform::Graphics* graphics, float zoom, platform::PointF position,
-                      bool shadowPass) const;
+                      bool shadowPass, CInst* component = nullptr) const;
+    // The index of the input (or output) on the connector row of a label's row index; -1 when
+    // no connector of that side sits there.
+    int ConnectorOnLabelRow(bool input, unsigned rowIndex) const;
 
     void AddInput(std::unique_ptr<CSymbolConnector> input);
     void AddOutput(std::unique_ptr<CSymbolConnector> output);

@@ -1,12 +1,15 @@
 #include "hardware/labjack/InstLabJack.h"
 
+#include "editor/support/graphics/GOStdPrimitiveLabel.h"
 #include "engine/Helpers.h"
 #include "graph/ComponentTexts.h"
 #include "graph/ConnectorIn.h"
 #include "graph/ConnectorOut.h"
 #include "graph/OutputTrigger.h"
+#include "hardware/BodyNumbers.h"
 #include "hardware/DriverChecks.h"
 #include "hardware/DriverGroups.h"
+#include "platform/Format.h"
 #include "primitives/gui/InputValues.h"
 #include "registry/ConnectorTypes.h"
 
@@ -243,16 +246,21 @@ float CInstLabJack::R2L_GetFloat(int32_t, int index)
     return m_board.GetAnalog(index - kLabJackOutFirstLine);
 }
 
-int32_t CInstLabJack::R2L_GetInt(int32_t, int index)
+int CInstLabJack::TimerCounterSlot(int line) const
 {
-    const int line = index - kLabJackOutFirstLine;
     if (!m_board.IsTimerCounterLine(line))
-        return 0;
+        return -1;
     const int k = line - m_board.GetFirstTimerLine();
     if (k < m_board.GetTimerCount())
-        return m_board.GetTimerCounter(k);
-    const int counter = k - m_board.GetTimerCount();
-    return m_board.GetTimerCounter(m_board.HasDivisor() ? 3 : 2 + counter);
+        return k;
+    // With the divisor only counter 1 runs.
+    return m_board.HasDivisor() ? 3 : 2 + k - m_board.GetTimerCount();
+}
+
+int32_t CInstLabJack::R2L_GetInt(int32_t, int index)
+{
+    const int slot = TimerCounterSlot(index - kLabJackOutFirstLine);
+    return slot < 0 ? 0 : m_board.GetTimerCounter(slot);
 }
 
 void CInstLabJack::Tick()
@@ -264,6 +272,42 @@ void CInstLabJack::Tick()
     }
     if (m_board.IsOpen())
         Poll();
+}
+
+ConnectorLabelLook CInstLabJack::GetConnectorLabelLook(bool input, int index)
+{
+    const int line = input ? m_firstOutputLine + index - kLabJackInFirstLineControl
+                           : index - kLabJackOutFirstLine;
+    if (line < (input ? m_firstOutputLine : 0) || line >= CLabJackBoard::kLines)
+        return ConnectorLabelLook::kShown;
+    const bool timerCounter = m_board.IsTimerCounterLine(line);
+    const bool output = !timerCounter && !m_board.IsInput(line);
+    const bool hidden = input ? !output : output || timerCounter;
+    return hidden ? ConnectorLabelLook::kHidden : ConnectorLabelLook::kShown;
+}
+
+void CInstLabJack::DrawBody(platform::Graphics* graphics, platform::PointF position, float zoom,
+                            const platform::RectF*, uint32_t)
+{
+    static constexpr const char* kLineNumbers[CLabJackBoard::kLines] = {
+        "0",  "1",  "2",  "3",  "4",  "5",  "6",  "7",  "8",  "9",
+        "10", "11", "12", "13", "14", "15", "16", "17", "18", "19"};
+    if (graphics == nullptr)
+        return;
+    DrawBodyNumbers(*this, graphics, position, zoom, LineOutput(0), kLineNumbers);
+    // Output labels end at the body's right edge, between the connector stubs.
+    const float width = GetRect(1).Width - 2;
+    for (int line = 0; line < CLabJackBoard::kLines; ++line)
+    {
+        const int slot = TimerCounterSlot(line);
+        CConnectorOut* output = GetOutput(LineOutput(line));
+        if (slot < 0 || output == nullptr)
+            continue;
+        const std::string text =
+            slot < 2 ? platform::Format("TIM%d", slot) : platform::Format("CTR%d", slot - 2);
+        DrawFittedConnectorLabel(graphics, position, zoom, false, float(output->m_yOffset), 0,
+                                 width, text);
+    }
 }
 
 void CInstLabJack::Connect()

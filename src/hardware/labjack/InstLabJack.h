@@ -30,6 +30,14 @@ public:
     float R2L_GetFloat(int32_t passId, int index) override;
     int32_t R2L_GetInt(int32_t passId, int index) override;
     void Tick() override;
+    // The unused side of each line keeps its label hidden: the control input of an input,
+    // timer or counter line, the output of an output line; a timer or counter line's output
+    // shows its own label instead (see DrawBody).
+    ConnectorLabelLook GetConnectorLabelLook(bool input, int index) override;
+    // The line numbers beside the line connectors, and "TIM" or "CTR" with its number on the
+    // output of each timer or counter line.
+    void DrawBody(platform::Graphics* graphics, platform::PointF position, float zoom,
+                  const platform::RectF* clip, uint32_t flags) override;
 
     const CLabJackBoard& GetBoard() const { return m_board; }
     bool IsConnected() const { return m_connected; }
@@ -49,6 +57,9 @@ protected:
 private:
     void Connect();
     void Poll();
+    // The timer or counter value a line answers: 0 and 1 timers, 2 and 3 counters; -1 for a
+    // line that no timer or counter takes.
+    int TimerCounterSlot(int line) const;
     // Sets the connector types of the lines first to last from the board's configuration.
     void SetLineConnectorTypes(int first, int last);
     void SetConnectorType(bool input, int index, int type);

@@ -1,16 +1,14 @@
 #include "hardware/mcdaq/InstMCDAQ.h"
 
-#include "editor/schematic/UiFont.h"
 #include "engine/Helpers.h"
 #include "engine/Synth.h"
 #include "graph/ConnectorIn.h"
 #include "graph/ConnectorOut.h"
 #include "graph/OutputTrigger.h"
+#include "hardware/BodyNumbers.h"
 #include "platform/Format.h"
 #include "primitives/gui/InputValues.h"
-#include "primitives/gui/draw/TextDrawing.h"
 #include "registry/ConnectorTypes.h"
-#include "style/SchematicStyle.h"
 
 #include <algorithm>
 #include <cmath>
@@ -20,10 +18,6 @@ using namespace mcdaq;
 
 namespace
 {
-
-constexpr int32_t kTerminalFontRole = 11;
-constexpr float kTerminalFontScale = 1.1f;
-constexpr int32_t kTerminalColourSetting = 148;
 
 constexpr const char* kTerminals1208FS[] = {"1",  "2",  "4",  "5",  "7",  "8",  "10", "11", "21",
                                             "22", "23", "24", "25", "26", "27", "28", "32", "33",
@@ -244,19 +238,8 @@ void CInstMCDAQ::SetConnectorTypesAnew(bool analog)
 void CInstMCDAQ::DrawBody(platform::Graphics* graphics, platform::PointF position, float zoom,
                           const platform::RectF*, uint32_t)
 {
-    CConnectorOut* first = GetOutput(m_layout.firstTerminalOutput);
-    if (graphics == nullptr || first == nullptr)
-        return;
-    const platform::RectF body = GetRect(1);
-    const auto font = CreateUiFont(kTerminalFontRole, kTerminalFontScale * zoom);
-    const uint32_t colour = GetSchematicColour(kTerminalColourSetting);
-    float y = position.Y + float(first->m_yOffset) - 1;
-    for (const char* terminal : m_layout.terminals)
-    {
-        const platform::RectF rect{position.X * zoom, y * zoom, (body.Width - 2) * zoom, 2 * zoom};
-        DrawStringInRect(*graphics, rect, terminal, font.get(), colour, 1, 1, false);
-        y += 2;
-    }
+    DrawBodyNumbers(*this, graphics, position, zoom, m_layout.firstTerminalOutput,
+                    m_layout.terminals);
 }
 
 CInstMCDAQ1208FS::CInstMCDAQ1208FS(CInstCustom* parent, platform::PointF position)
@@ -276,6 +259,22 @@ void CInstMCDAQ1208FS::SetAnalogTypes()
         if (CConnectorOut* connector = GetOutput(kOutFirstAnalog + channel))
             connector->SetType(!m_board.m_singleEnded && channel % 2 != 0 ? kCtFloatDisabled
                                                                           : kCtFloat);
+}
+
+ConnectorLabelLook CInstMCDAQ1208FS::GetConnectorLabelLook(bool input, int index)
+{
+    // The inactive side of each line, and the odd channels in differential mode, are dimmed.
+    bool dimmed = false;
+    if (input)
+    {
+        const int line = index - kLayout1208FS.firstLineInput;
+        dimmed = line >= 0 && line < kLayout1208FS.lines && IsLineInput(line);
+    }
+    else if (index >= kOutFirstLine && index < kOutFirstLine + kLayout1208FS.lines)
+        dimmed = !IsLineInput(index - kOutFirstLine);
+    else if (index >= kOutFirstAnalog && index < kOutFirstAnalog + kChannels)
+        dimmed = !m_board.m_singleEnded && (index - kOutFirstAnalog) % 2 != 0;
+    return dimmed ? ConnectorLabelLook::kDimmed : ConnectorLabelLook::kShown;
 }
 
 void CInstMCDAQ1208FS::OnOwnInput(int32_t passId, int index)

@@ -97,6 +97,9 @@ public:
     void ApplyConfig(const std::string& text) override;
     CMCDAQBoard& Board() override { return m_board; }
     CMCDAQBoard1208FS& Device() { return m_board; }
+    // The labels of the inactive sides dimmed: the input of a line configured as an input,
+    // the output of one configured as an output, the odd channels in differential mode.
+    ConnectorLabelLook GetConnectorLabelLook(bool input, int index) override;
 
 protected:
     bool IsLineInput(int line) override;

@@ -23,17 +23,23 @@ inline int Channel(uint32_t argb, int shift)
     return int((argb >> shift) & 0xFF);
 }
 
-// Every channel within the tolerance.
-inline testing::AssertionResult Near(uint32_t actual, uint32_t expected, int tolerance = 2)
+// Every channel within the tolerance: the plain test, for loops over many pixels.
+inline bool IsNear(uint32_t actual, uint32_t expected, int tolerance = 2)
 {
     for (int shift = 0; shift < 32; shift += 8)
         if (std::abs(Channel(actual, shift) - Channel(expected, shift)) > tolerance)
-        {
-            char text[64];
-            std::snprintf(text, sizeof text, "0x%08X is not near 0x%08X", actual, expected);
-            return testing::AssertionFailure() << text;
-        }
-    return testing::AssertionSuccess();
+            return false;
+    return true;
+}
+
+// The same as an assertion that names both colours.
+inline testing::AssertionResult Near(uint32_t actual, uint32_t expected, int tolerance = 2)
+{
+    if (IsNear(actual, expected, tolerance))
+        return testing::AssertionSuccess();
+    char text[64];
+    std::snprintf(text, sizeof text, "0x%08X is not near 0x%08X", actual, expected);
+    return testing::AssertionFailure() << text;
 }
 
 inline int Alpha(const platform::Bitmap& picture, int32_t x, int32_t y)

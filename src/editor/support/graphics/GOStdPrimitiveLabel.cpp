@@ -173,17 +173,23 @@ bool CGOStdPrimitiveLabel::SetRect(const platform::RectF& rect)
 
 void CGOStdPrimitiveLabel::Draw(platform::Graphics* graphics, float scale, platform::PointF offset)
 {
+    DrawAs(graphics, scale, offset, m_disabled);
+}
+
+void CGOStdPrimitiveLabel::DrawAs(platform::Graphics* graphics, float scale,
+                                  platform::PointF offset, bool disabled)
+{
     if (graphics == nullptr)
         return;
     const bool input = IsInput();
-    const char* fill = input ? (m_disabled ? "ColorPrimitiveInputLabelDisabledBackground"
-                                           : "ColorPrimitiveInputLabelEnabledBackground")
-                             : (m_disabled ? "ColorPrimitiveOutputLabelDisabledBackground"
-                                           : "ColorPrimitiveOutputLabelEnabledBackground");
-    const char* text = input ? (m_disabled ? "ColorPrimitiveInputLabelDisabledText"
-                                           : "ColorPrimitiveInputLabelEnabledText")
-                             : (m_disabled ? "ColorPrimitiveOutputLabelDisabledText"
-                                           : "ColorPrimitiveOutputLabelEnabledText");
+    const char* fill = input ? (disabled ? "ColorPrimitiveInputLabelDisabledBackground"
+                                         : "ColorPrimitiveInputLabelEnabledBackground")
+                             : (disabled ? "ColorPrimitiveOutputLabelDisabledBackground"
+                                         : "ColorPrimitiveOutputLabelEnabledBackground");
+    const char* text = input ? (disabled ? "ColorPrimitiveInputLabelDisabledText"
+                                         : "ColorPrimitiveInputLabelEnabledText")
+                             : (disabled ? "ColorPrimitiveOutputLabelDisabledText"
+                                         : "ColorPrimitiveOutputLabelEnabledText");
     DrawTab(*graphics, GetPixelRect(scale, offset), input, GetSchematicColourByKey(fill),
             GetSchematicColourByKey(text), m_text, scale, offset);
 }

@@ -25,8 +25,11 @@ public:
                                 float = 0) override;
     // Stores the rectangle and places the text in it.
     bool SetRect(const platform::RectF& rect) override;
-    // The tab (square towards the body's edge, round towards its middle) and the text.
+    // The tab (square towards the body's edge, round towards its middle) and the text, in the
+    // disabled colours when the label is set disabled.
     void Draw(platform::Graphics* graphics, float scale, platform::PointF offset) override;
+    // The same in the enabled or the disabled colours, whatever the label's own setting.
+    void DrawAs(platform::Graphics* graphics, float scale, platform::PointF offset, bool disabled);
 
     unsigned GetRowIndex() const { return m_rowIndex; }
     float GetCentreWidth() const { return m_centreWidth; }
