@@ -80,7 +80,6 @@ private:
     CSynth* m_listenerEngine;
 };
 
-// Has no Unregister: its owners call CSynth::RemoveAudioDeviceListener themselves.
 class IAudioDeviceListener
 {
 public:
@@ -90,6 +89,7 @@ public:
     virtual void OnAudioChannelsChanged();
 
     void Register();
+    void Unregister();
 
 private:
     CSynth* m_listenerEngine;
