@@ -11,6 +11,7 @@
 #include "graph/ConnectorOut.h"
 #include "graph/Inst.h"
 #include "platform/Format.h"
+#include "platform/ProcessState.h"
 #include "streams/AudioOutputProcessing.h"
 #include "streams/MonoSoundProcess.h"
 #include "streams/SoundDataBlock.h"
@@ -102,6 +103,12 @@ template <class Connector> void CChannelConnectors<Connector>::MakeUpTo(int32_t 
 
 template class CChannelConnectors<CConnectorIn>;
 template class CChannelConnectors<CConnectorOut>;
+
+void RepaintDeviceWindow(CSynth& engine)
+{
+    if (GetRunMode() != 1 && !platform::GetProcessState().secondModeFlag.load())
+        engine.RequestRedraw(nullptr, nullptr, false);
+}
 
 std::string GetDeviceOutputCodeListing(CInst& component, IAudioOutputProcessing& processing,
                                        bool deviceSelected, int32_t passId)

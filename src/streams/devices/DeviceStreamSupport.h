@@ -15,6 +15,7 @@
 class CCompiledCode;
 class CInst;
 class CMonoSoundProcess;
+class CSynth;
 class IAudioOutputProcessing;
 
 // The name of a connector beyond the device's channels.
@@ -60,6 +61,10 @@ private:
     std::vector<Connector*>& m_connectors;
     std::vector<std::unique_ptr<Connector>> m_spares;
 };
+
+// After a device component changed the selection: the engine's window is repainted, outside
+// run mode 1 and while the second mode flag is clear.
+void RepaintDeviceWindow(CSynth& engine);
 
 // The text of the output components' String output: the engine's crash report when there is
 // one, "No audio code compiled" without a device, else the input offsets and the listings of

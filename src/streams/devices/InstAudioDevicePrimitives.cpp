@@ -4,10 +4,10 @@
 #include "graph/ConnectorIn.h"
 #include "graph/ConnectorOut.h"
 #include "platform/Format.h"
-#include "platform/ProcessState.h"
 #include "platform/StringTable.h"
 #include "streams/devices/AsioHost.h"
 #include "streams/devices/AudioDeviceComponents.h"
+#include "streams/devices/DeviceStreamSupport.h"
 #include "streams/devices/DirectSound.h"
 #include "streams/devices/OptionSelector.h"
 
@@ -78,12 +78,6 @@ bool AddStereoNames(int32_t device, bool input, std::vector<std::string>& names)
     names.push_back(platform::Format("%s - Left", name.c_str()));
     names.push_back(platform::Format("%s - Right", name.c_str()));
     return true;
-}
-
-void RepaintOutsideRunMode(CSynth& engine)
-{
-    if (GetRunMode() != 1 && !platform::GetProcessState().secondModeFlag.load())
-        engine.RequestRedraw(nullptr, nullptr, false);
 }
 
 } // namespace
@@ -294,7 +288,7 @@ void CInstAudioSelect::L2R_TriggerId(int32_t passId, int)
     }
     else if (CInstOptionSelector* asio = asioIn ? asioIn : asioOut)
         asio->ToggleOption(index - directSoundCount);
-    RepaintOutsideRunMode(*engine);
+    RepaintDeviceWindow(*engine);
 }
 
 int32_t CInstAudioSelect::R2L_GetInt(int32_t, int)
@@ -322,11 +316,10 @@ void CInstAudioSelect::OnAudioChannelsChanged()
 // Channel names ---------------------------------------------------------------------------------
 
 CInstAudioInOuts::CInstAudioInOuts(CInstCustom* parent, platform::PointF position)
-    : CInst(kTypeId, parent, position), IAudioDeviceListener(GetSynth())
+    : CInstWithTexts(kTypeId, parent, position)
 {
     if (GetAudioInputChannelNames().empty() || GetAudioOutputChannelNames().empty())
         RebuildAudioChannelNames(GetSynth());
-    IAudioDeviceListener::Register();
     RegisterForUpdateAfterLoad();
 }
 

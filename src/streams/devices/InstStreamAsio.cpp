@@ -48,7 +48,7 @@ const std::string kAsioInCode =
     "jl writeCounter64;mov eax,0;writeCounter64:mov [rsi],eax;pop rdi;pop rsi;pop rbx;pop rcx;"
     "x86;";
 
-const bool kRegistered = RegisterNamedCodeSource(CInstStreamAsioIn::kCodeName, kAsioInCode);
+const bool kAsioInRegistered = RegisterNamedCodeSource(CInstStreamAsioIn::kCodeName, kAsioInCode);
 
 constexpr size_t kBufferFloats = size_t(kMaxAsioChannels) * size_t(kAsioChannelFrames);
 // A stored connector count beyond this is a damaged record.
@@ -95,7 +95,7 @@ CInstAsioSelector::CInstAsioSelector(int16_t typeId, CInstCustom* parent,
                                      platform::PointF position)
     : CInstOptionSelector(typeId, parent, position)
 {
-    (void)kRegistered;
+    (void)kAsioInRegistered;
 }
 
 float CInstAsioSelector::GetBodyHeight()

@@ -9,7 +9,6 @@
 #include "graph/ConnectorIn.h"
 #include "graph/ConnectorOut.h"
 #include "platform/Format.h"
-#include "platform/ProcessState.h"
 #include "platform/StringTable.h"
 #include "registry/ConnectorTypes.h"
 #include "streams/MonoSoundProcess.h"
@@ -40,7 +39,7 @@ const std::string kDirectSoundInCode =
     "add eax,2;and eax,16383;mov [rsi],eax;pop rcx;pop rsi;"
     "x86;";
 
-const bool kRegistered =
+const bool kDirectSoundInRegistered =
     RegisterNamedCodeSource(CInstStreamDirectSoundIn::kCodeName, kDirectSoundInCode);
 
 constexpr int32_t kMaxDirectSoundFrames = kDirectSoundBufferFloats / 2;
@@ -55,12 +54,6 @@ int32_t DeviceOfOption(const std::vector<int32_t>& indices, int32_t option)
 float StreamBodyHeight(float selectorHeight, size_t connectors)
 {
     return std::max(selectorHeight, 2.0f * float(connectors) + 3);
-}
-
-void RepaintOutsideRunMode(CSynth& engine)
-{
-    if (GetRunMode() != 1 && !platform::GetProcessState().secondModeFlag.load())
-        engine.RequestRedraw(nullptr, nullptr, false);
 }
 
 struct DirectSoundInNames
@@ -110,7 +103,7 @@ CInstStreamDirectSoundIn::CInstStreamDirectSoundIn(int16_t typeId, CInstCustom* 
                                                    platform::PointF position)
     : CInstOptionSelector(kTypeId, parent, position), m_createdTypeId(typeId)
 {
-    (void)kRegistered;
+    (void)kDirectSoundInRegistered;
     m_colourBase = kColourBase;
     ListDirectSoundInputs(m_options, m_deviceIndices);
     m_code.Use(kCodeName, kDirectSoundInCode);
@@ -595,7 +588,7 @@ void CInstDirectSoundInSelect::L2R_TriggerId(int32_t passId, int)
         else
             selector->ToggleOption(index);
     }
-    RepaintOutsideRunMode(*engine);
+    RepaintDeviceWindow(*engine);
 }
 
 int32_t CInstDirectSoundInSelect::R2L_GetInt(int32_t, int)
