@@ -78,12 +78,6 @@ void IAudioDeviceListener::Register()
         m_listenerEngine->AddAudioDeviceListener(this);
 }
 
-void IAudioDeviceListener::Unregister()
-{
-    if (m_listenerEngine)
-        m_listenerEngine->RemoveAudioDeviceListener(this);
-}
-
 void IMidiInputListener::OnMidiIn(const CMidiMessage&) {}
 void IMidiInputListener::OnMidiInputsChanged() {}
 void IMidiInputListener::SelectMidiInput(int32_t) {}

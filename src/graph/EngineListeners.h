@@ -80,6 +80,7 @@ private:
     CSynth* m_listenerEngine;
 };
 
+// Has no Unregister: its owners call CSynth::RemoveAudioDeviceListener themselves.
 class IAudioDeviceListener
 {
 public:
@@ -89,7 +90,6 @@ public:
     virtual void OnAudioChannelsChanged();
 
     void Register();
-    void Unregister();
 
 private:
     CSynth* m_listenerEngine;

@@ -165,15 +165,21 @@ CInstAudioDeviceListener::CInstAudioDeviceListener(int16_t typeId, CInstCustom* 
     IAudioDeviceListener::Register();
 }
 
+void CInstAudioDeviceListener::StopListening()
+{
+    if (CSynth* engine = GetSynth())
+        engine->RemoveAudioDeviceListener(this);
+}
+
 CInstAudioDeviceListener::~CInstAudioDeviceListener()
 {
-    IAudioDeviceListener::Unregister();
+    StopListening();
 }
 
 void CInstAudioDeviceListener::Detach()
 {
     CInst::Detach();
-    IAudioDeviceListener::Unregister();
+    StopListening();
 }
 
 void CInstAudioDeviceListener::Attach()
@@ -184,7 +190,7 @@ void CInstAudioDeviceListener::Attach()
 
 void CInstAudioDeviceListener::OnDetach()
 {
-    IAudioDeviceListener::Unregister();
+    StopListening();
 }
 
 void CInstAudioDeviceListener::OnAttach()

@@ -22,6 +22,9 @@ public:
     void Attach() override;
     void OnDetach() override;
     void OnAttach() override;
+
+protected:
+    void StopListening();
 };
 
 // Input 0 a trigger that opens the driver's control panel; output 0 whether an ASIO device is

@@ -162,17 +162,20 @@ TEST_F(DeviceComponents, AsioInputReachesAsioOutputThroughTheGeneratedCodeAtEith
     {
         SCOPED_TRACE(rate);
         driver->sampleRate = rate;
-        auto* input = Add<CInstStreamAsioIn>();
-        auto* output = Add<CInstStreamAsioOut>();
+        TestSchematic own;
+        auto* input = new CInstStreamAsioIn(own.root, {2, 2});
+        own.root->m_content->AddComponent(input);
+        auto* output = new CInstStreamAsioOut(own.root, {30, 2});
+        own.root->m_content->AddComponent(output);
         output->ToggleOption(0);
         ASSERT_EQ(Running(), kAsioRunning);
-        EXPECT_EQ(engine().GetSampleRate(), float(rate));
+        EXPECT_EQ(own.synth.GetSampleRate(), float(rate));
         ASSERT_EQ(input->m_outputs.size(), 2u);
         ASSERT_EQ(output->m_inputs.size(), 2u);
         ASSERT_FALSE(input->GetCode()->m_hasError);
-        schematic.Link(input, 0, output, 0);
-        schematic.Link(input, 1, output, 1);
-        engine().RecompileStreams();
+        own.Link(input, 0, output, 0);
+        own.Link(input, 1, output, 1);
+        own.synth.RecompileStreams();
         ASSERT_TRUE(output->IsCompiled());
 
         const int32_t frames = driver->bufferSize;
@@ -192,14 +195,29 @@ TEST_F(DeviceComponents, AsioInputReachesAsioOutputThroughTheGeneratedCodeAtEith
             ASSERT_EQ(outRight[f], f % 2 ? 1.0f : -0.25f) << f;
         }
         EXPECT_EQ(input->GetReadPosition(), 0); // wrapped at the block's end
-        schematic.root->m_content->RemoveComponent(input);
-        schematic.root->m_content->RemoveComponent(output);
-        delete input;
-        delete output;
-        EXPECT_EQ(GetAudioDeviceState().asioInput.load(), nullptr);
-        EXPECT_EQ(GetAudioDeviceState().asioOutput.load(), nullptr);
-        engine().StopAsio(false);
+        own.synth.StopAsio(false);
     }
+}
+
+TEST_F(DeviceComponents, AsioComponentsThatGoAreNoLongerReachedByTheDriver)
+{
+    auto* input = Add<CInstStreamAsioIn>();
+    auto* output = Add<CInstStreamAsioOut>();
+    output->ToggleOption(0);
+    ASSERT_EQ(GetAudioDeviceState().asioInput.load(), input);
+    ASSERT_EQ(GetAudioDeviceState().asioOutput.load(), output);
+    input->Detach();
+    EXPECT_EQ(GetAudioDeviceState().asioInput.load(), nullptr);
+    EXPECT_EQ(engine().m_asioInput, nullptr);
+    // The output still has its device, so the driver keeps running.
+    EXPECT_EQ(Running(), kAsioRunning);
+    input->Attach();
+    EXPECT_EQ(engine().m_asioInput, input);
+    schematic.root->m_content->RemoveComponent(output);
+    delete output;
+    EXPECT_EQ(GetAudioDeviceState().asioOutput.load(), nullptr);
+    EXPECT_EQ(engine().m_asioOutput, nullptr);
+    driver->RunBufferSwitch(0);
 }
 
 TEST_F(DeviceComponents, AsioInputOffsetsCoverThirtyTwoChannels)
