@@ -6,6 +6,7 @@
 #include "engine/Synth.h"
 #include "graph/ConnectorIn.h"
 #include "graph/ConnectorOut.h"
+#include "platform/Archive.h"
 #include "registry/FactoryTable.h"
 #include "streams/devices/InstAudioDevicePrimitives.h"
 #include "streams/devices/InstStreamAsio.h"
@@ -304,20 +305,20 @@ TEST_F(DeviceComponents, TheDeviceListHoldsDirectSoundOutputsThenAsioDrivers)
     RecordingInst* index = schematic.Add(0, 1, kCtInt);
     schematic.Link(index, 0, select, 0);
     index->intValue = 3;
-    select->L2R_TriggerId(engine().NewPassId(), 0);
+    select->L2R_TriggerId(select->NewPassId(), 0);
     EXPECT_EQ(asio->GetSelectedIndex(), 1);
     EXPECT_EQ(Running(), kAsioRunning);
     EXPECT_EQ(select->R2L_GetInt(1, 0), 3);
 
     index->intValue = 1;
-    select->L2R_TriggerId(engine().NewPassId(), 0);
+    select->L2R_TriggerId(select->NewPassId(), 0);
     EXPECT_EQ(Running(), kDirectSoundRunning);
     EXPECT_EQ(directSound->GetSelectedIndex(), 1);
     EXPECT_EQ(asio->GetSelectedIndex(), -1);
     EXPECT_EQ(select->R2L_GetInt(1, 0), 1);
 
     index->intValue = -1;
-    select->L2R_TriggerId(engine().NewPassId(), 0);
+    select->L2R_TriggerId(select->NewPassId(), 0);
     EXPECT_EQ(Running(), kNoAudioDevice);
     EXPECT_EQ(select->R2L_GetInt(1, 0), -1);
 }
@@ -427,7 +428,7 @@ TEST_F(DeviceComponents, CaptureDeviceListFollowsTheInputComponentAndSelectsByIn
     for (auto [sent, selected] : steps)
     {
         index->intValue = sent;
-        select->L2R_TriggerId(engine().NewPassId(), 0);
+        select->L2R_TriggerId(select->NewPassId(), 0);
         EXPECT_EQ(input->GetSelectedIndex(), selected) << sent;
         EXPECT_EQ(select->R2L_GetInt(1, 0), selected) << sent;
     }
