@@ -91,8 +91,7 @@ int32_t ReadConnectorCount(platform::Archive& archive)
 
 // Both components ------------------------------------------------------------------------------
 
-CInstAsioSelector::CInstAsioSelector(int16_t typeId, CInstCustom* parent,
-                                     platform::PointF position)
+CInstAsioSelector::CInstAsioSelector(int16_t typeId, CInstCustom* parent, platform::PointF position)
     : CInstOptionSelector(typeId, parent, position)
 {
     (void)kAsioInRegistered;
@@ -122,11 +121,11 @@ void CInstAsioSelector::DrawBody(platform::Graphics* graphics, platform::PointF 
     const bool active = HasDevice();
     platform::SolidBrush fill{platform::Color(
         GetSchematicSetting(active ? kPanelActiveBackground : kPanelBackground)->colour)};
-    graphics->FillEllipse(&fill, platform::RectF{x, y, kPanelButtonSize * zoom,
-                                                 kPanelButtonSize * zoom});
-    platform::Pen pen{platform::Color(
-                          GetSchematicSetting(active ? kPanelActiveIcon : kPanelIcon)->colour),
-                      kPanelIconPen * zoom};
+    graphics->FillEllipse(&fill,
+                          platform::RectF{x, y, kPanelButtonSize * zoom, kPanelButtonSize * zoom});
+    platform::Pen pen{
+        platform::Color(GetSchematicSetting(active ? kPanelActiveIcon : kPanelIcon)->colour),
+        kPanelIconPen * zoom};
     const float u = kPanelIconUnit * zoom;
     graphics->DrawArc(&pen, platform::RectF{x + 1.4f * u, y + 4.6f * u, 2 * u, 2 * u}, 185, 240);
     graphics->DrawArc(&pen, platform::RectF{x + 4.6f * u, y + 1.4f * u, 2 * u, 2 * u}, 15, 240);
@@ -136,8 +135,7 @@ void CInstAsioSelector::DrawBody(platform::Graphics* graphics, platform::PointF 
 void CInstAsioSelector::OnMouse(CMouseEventInfo& event)
 {
     const platform::PointF relative{event.m_point.X - float(m_x), event.m_point.Y - float(m_y)};
-    if (event.m_kind == kMouseLeftDown && HasDevice() &&
-        GetPanelButtonRect().Contains(relative))
+    if (event.m_kind == kMouseLeftDown && HasDevice() && GetPanelButtonRect().Contains(relative))
     {
         ShowAsioControlPanel();
         if (CSynth* engine = GetSynth())

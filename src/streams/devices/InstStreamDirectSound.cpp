@@ -228,8 +228,8 @@ void CInstStreamDirectSoundIn::R2L_AllocateOffsets(int32_t passId, int32_t& runn
     }
 }
 
-void CInstStreamDirectSoundIn::R2L_Compile(int32_t passId, int32_t stage,
-                                           unsigned char* codeBuffer, int32_t& codePosition, int)
+void CInstStreamDirectSoundIn::R2L_Compile(int32_t passId, int32_t stage, unsigned char* codeBuffer,
+                                           int32_t& codePosition, int)
 {
     m_code.Compile(passId, stage, codeBuffer, codePosition);
 }
@@ -416,8 +416,7 @@ void CInstStreamDirectSoundOut::FireCodeText(int32_t passId)
 void CInstStreamDirectSoundOut::L2R_ReLink(int32_t passId, int)
 {
     CSynth* engine = GetSynth();
-    if (!engine || GetSelectedIndex() < 0 || engine->m_compileSuspended ||
-        passId == m_relinkPassId)
+    if (!engine || GetSelectedIndex() < 0 || engine->m_compileSuspended || passId == m_relinkPassId)
         return;
     m_relinkPassId = passId;
     {
@@ -522,8 +521,7 @@ void CInstStreamDirectSoundOut::WriteFrame(int32_t frame, int32_t)
 
 // Device list components ------------------------------------------------------------------------
 
-CInstDirectSoundInDevices::CInstDirectSoundInDevices(CInstCustom* parent,
-                                                     platform::PointF position)
+CInstDirectSoundInDevices::CInstDirectSoundInDevices(CInstCustom* parent, platform::PointF position)
     : CInstWithTexts(kTypeId, parent, position)
 {
     if (GetDirectSoundInNames().empty())
@@ -556,8 +554,7 @@ void CInstDirectSoundInDevices::OnAudioDevicesChanged()
     UpdateOutputs();
 }
 
-CInstDirectSoundInSelect::CInstDirectSoundInSelect(CInstCustom* parent,
-                                                   platform::PointF position)
+CInstDirectSoundInSelect::CInstDirectSoundInSelect(CInstCustom* parent, platform::PointF position)
     : CInstWithTexts(kTypeId, parent, position)
 {
     RegisterForUpdateAfterLoad();

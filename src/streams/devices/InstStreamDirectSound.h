@@ -141,8 +141,7 @@ private:
 
 // The capture devices as data: outputs 0 Int the number of devices, 1 StringArray the names.
 // The list is empty while the schematic has no DirectSound input component.
-class CInstDirectSoundInDevices
-    : public CInstWithTexts<CInstAudioDeviceListener, 21519, 21520>
+class CInstDirectSoundInDevices : public CInstWithTexts<CInstAudioDeviceListener, 21519, 21520>
 {
 public:
     static constexpr int16_t kTypeId = 1061;
@@ -157,8 +156,7 @@ public:
 
 // Selects a capture device by index on the engine's DirectSound input component: input 0 the
 // index (negative deselects), output 0 the selected option (-1 for none).
-class CInstDirectSoundInSelect
-    : public CInstWithTexts<CInstAudioDeviceListener, 21527, 21528>
+class CInstDirectSoundInSelect : public CInstWithTexts<CInstAudioDeviceListener, 21527, 21528>
 {
 public:
     static constexpr int16_t kTypeId = 1062;

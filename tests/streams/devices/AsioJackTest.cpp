@@ -96,7 +96,8 @@ TEST(AsioJack, ACodeSinePlaysIntoJackAndJackInputComesOutOfTheInputComponent)
         platform::ResetProcessState();
         SetRunMode(1);
         ResetAudioDeviceState();
-        const auto previous = platform::SetAsioDriverEntries(platform::MakeDefaultAsioDriverEntries());
+        const auto previous =
+            platform::SetAsioDriverEntries(platform::MakeDefaultAsioDriverEntries());
         ReloadAsioDriverList();
 
         Probe probe;
@@ -130,12 +131,12 @@ TEST(AsioJack, ACodeSinePlaysIntoJackAndJackInputComesOutOfTheInputComponent)
             schematic.synth.RecompileStreams();
             ASSERT_TRUE(output->IsCompiled());
 
-            probe.out = jack_port_register(client, "out", JACK_DEFAULT_AUDIO_TYPE,
-                                           JackPortIsOutput, 0);
-            probe.sine = jack_port_register(client, "sine", JACK_DEFAULT_AUDIO_TYPE,
-                                            JackPortIsInput, 0);
-            probe.echo = jack_port_register(client, "echo", JACK_DEFAULT_AUDIO_TYPE,
-                                            JackPortIsInput, 0);
+            probe.out =
+                jack_port_register(client, "out", JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, 0);
+            probe.sine =
+                jack_port_register(client, "sine", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
+            probe.echo =
+                jack_port_register(client, "echo", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
             jack_set_process_callback(client, &ProbeProcess, &probe);
             ASSERT_EQ(jack_activate(client), 0);
             const std::string own = platform::kJackClientName;
@@ -153,8 +154,8 @@ TEST(AsioJack, ACodeSinePlaysIntoJackAndJackInputComesOutOfTheInputComponent)
             EXPECT_GE(probe.echoBlocks.load(), 2);
             const double expected = double(rate) / kSamplesPerCycle;
             EXPECT_NEAR(MeasureFrequency(probe, rate), expected, expected * 0.005);
-            const float peak = *std::max_element(probe.sineSamples.begin(),
-                                                 probe.sineSamples.end());
+            const float peak =
+                *std::max_element(probe.sineSamples.begin(), probe.sineSamples.end());
             EXPECT_NEAR(peak, 0.5f, 0.01f);
 
             output->ToggleOption(0);

@@ -1,5 +1,6 @@
 #include "DeviceHostFixture.h"
 #include "graph/GraphFixture.h"
+#include "platform/draw/DrawTestSupport.h"
 
 #include "asm/CompiledCode.h"
 #include "editor/schematic/MouseEventInfo.h"
@@ -7,10 +8,12 @@
 #include "graph/ConnectorIn.h"
 #include "graph/ConnectorOut.h"
 #include "platform/Archive.h"
+#include "platform/draw/Graphics.h"
 #include "registry/FactoryTable.h"
 #include "streams/devices/InstAudioDevicePrimitives.h"
 #include "streams/devices/InstStreamAsio.h"
 #include "streams/devices/InstStreamDirectSound.h"
+#include "style/SchematicStyle.h"
 
 #include <cmath>
 
@@ -84,12 +87,12 @@ TEST_F(DeviceComponents, AsioInputConnectorsFollowTheDriversChannelsKeepingLinke
     input->ToggleOption(1);
     EXPECT_EQ(input->GetSelectedIndex(), 1);
     EXPECT_EQ(GetAsioDriverIndex(), 1);
-    EXPECT_EQ(Types(input->m_outputs), (std::vector<int>{kCtMono, kCtMono, kCtTemplate,
-                                                         kCtTemplate, kCtTemplate, kCtTemplate}));
-    EXPECT_EQ(Names(input->m_outputs),
-              (std::vector<std::string>{"Null In 1", "Null In 2", kNotApplicableName,
-                                        kNotApplicableName, kNotApplicableName,
-                                        kNotApplicableName}));
+    EXPECT_EQ(Types(input->m_outputs), (std::vector<int>{kCtMono, kCtMono, kCtTemplate, kCtTemplate,
+                                                         kCtTemplate, kCtTemplate}));
+    EXPECT_EQ(
+        Names(input->m_outputs),
+        (std::vector<std::string>{"Null In 1", "Null In 2", kNotApplicableName, kNotApplicableName,
+                                  kNotApplicableName, kNotApplicableName}));
     ASSERT_EQ(input->GetChannelConnectors().GetSpares().size(), 2u);
 
     input->ToggleOption(0);
@@ -123,8 +126,7 @@ TEST_F(DeviceComponents, ALoadWithoutDriversKeepsTheStoredConnectorsAndTheirLink
     // The stored selection stays; after the load the unlinked surplus goes, the linked stays.
     loaded->MarkSelected(0);
     loaded->UpdateOutputs();
-    EXPECT_EQ(Types(loaded->m_outputs),
-              (std::vector<int>{kCtTemplate, kCtTemplate, kCtTemplate}));
+    EXPECT_EQ(Types(loaded->m_outputs), (std::vector<int>{kCtTemplate, kCtTemplate, kCtTemplate}));
     EXPECT_TRUE(loaded->m_outputs[2]->HasLinks());
     EXPECT_EQ(loaded->m_outputs[2]->GetName(), kNotApplicableName);
 }
@@ -263,18 +265,16 @@ TEST_F(DeviceComponents, ThePanelButtonOpensTheControlPanelOnlyWithADevice)
     auto* output = Add<CInstStreamAsioOut>();
     const platform::RectF button = output->GetPanelButtonRect();
     EXPECT_EQ(button.X, output->m_width - 2.1f);
-    CMouseEventInfo press(kMouseLeftDown,
-                          {float(output->m_x) + button.X + 0.8f,
-                           float(output->m_y) + button.Y + 0.8f},
-                          10);
+    CMouseEventInfo press(
+        kMouseLeftDown,
+        {float(output->m_x) + button.X + 0.8f, float(output->m_y) + button.Y + 0.8f}, 10);
     output->OnMouse(press);
     EXPECT_EQ(driver->CountCalls("controlPanel"), 0);
     output->ToggleOption(0);
     const platform::RectF moved = output->GetPanelButtonRect();
-    CMouseEventInfo again(kMouseLeftDown,
-                          {float(output->m_x) + moved.X + 0.8f,
-                           float(output->m_y) + moved.Y + 0.8f},
-                          10);
+    CMouseEventInfo again(
+        kMouseLeftDown, {float(output->m_x) + moved.X + 0.8f, float(output->m_y) + moved.Y + 0.8f},
+        10);
     output->OnMouse(again);
     EXPECT_EQ(driver->CountCalls("controlPanel"), 1);
     EXPECT_EQ(Running(), kAsioRunning);
@@ -287,6 +287,28 @@ TEST_F(DeviceComponents, ThePanelButtonOpensTheControlPanelOnlyWithADevice)
     EXPECT_FALSE(panel->R2L_GetBoolean(1, 0));
     panel->L2R_TriggerId(1, 0);
     EXPECT_EQ(driver->CountCalls("controlPanel"), 2);
+}
+
+// The button's centre shows its background colour: the inactive one without a device, the
+// active one with a device.
+TEST_F(DeviceComponents, ThePanelButtonShowsWhetherADeviceIsSelected)
+{
+    constexpr float kZoom = 10;
+    auto* output = Add<CInstStreamAsioOut>();
+    for (bool selected : {false, true})
+    {
+        if (selected)
+            output->ToggleOption(0);
+        platform::Bitmap picture = drawtest::Picture(160, 120);
+        platform::Graphics graphics(&picture);
+        output->DrawBody(&graphics, {0, 0}, kZoom, nullptr, 0);
+        const platform::RectF button = output->GetPanelButtonRect();
+        // A point of the circle away from the icon's strokes.
+        const int x = int((button.X + 0.4f) * kZoom);
+        const int y = int((button.Y + 0.4f) * kZoom);
+        const uint32_t expected = GetSchematicSetting(selected ? 276 : 274)->colour;
+        EXPECT_TRUE(drawtest::Near(picture.GetPixel(x, y), expected)) << selected;
+    }
 }
 
 TEST_F(DeviceComponents, TheDeviceListHoldsDirectSoundOutputsThenAsioDrivers)
@@ -419,8 +441,7 @@ TEST_F(DeviceComponents, CaptureDeviceListFollowsTheInputComponentAndSelectsByIn
     EXPECT_EQ(select->R2L_GetInt(1, 0), -1);
     auto* input = AddById<CInstStreamDirectSoundIn>(CInstStreamDirectSoundIn::kTypeId);
     EXPECT_EQ(devices->R2L_GetInt(1, 0), 2);
-    EXPECT_EQ(*devices->R2L_GetStringArray(1, 1),
-              (std::vector<std::string>{"line", "microphone"}));
+    EXPECT_EQ(*devices->R2L_GetStringArray(1, 1), (std::vector<std::string>{"line", "microphone"}));
 
     RecordingInst* index = schematic.Add(0, 1, kCtInt);
     schematic.Link(index, 0, select, 0);
