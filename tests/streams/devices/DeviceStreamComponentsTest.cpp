@@ -131,6 +131,23 @@ TEST_F(DeviceComponents, ALoadWithoutDriversKeepsTheStoredConnectorsAndTheirLink
     EXPECT_EQ(loaded->m_outputs[2]->GetName(), kNotApplicableName);
 }
 
+TEST_F(DeviceComponents, AStoredConnectorCountBeyondAnyDeviceIsADamagedRecord)
+{
+    for (int32_t count : {-1, 1025})
+    {
+        platform::MemFile file;
+        {
+            platform::Archive store(file, platform::Archive::kStore);
+            store << 12.0f << 8.0f << int32_t(-1) << count;
+        }
+        file.SeekToBegin();
+        platform::Archive load(file, platform::Archive::kLoad);
+        auto* input = Add<CInstStreamAsioIn>();
+        EXPECT_ANY_THROW(input->Load(load, 200)) << count;
+        EXPECT_TRUE(input->m_outputs.empty());
+    }
+}
+
 TEST_F(DeviceComponents, AsioOutputShowsItsCodeOrWhyThereIsNone)
 {
     auto* output = Add<CInstStreamAsioOut>();
