@@ -15,7 +15,10 @@
 #include "streams/devices/InstStreamDirectSound.h"
 #include "style/SchematicStyle.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <thread>
 
 namespace
 {
@@ -470,6 +473,52 @@ TEST_F(DeviceComponents, CaptureDeviceListFollowsTheInputComponentAndSelectsByIn
         EXPECT_EQ(input->GetSelectedIndex(), selected) << sent;
         EXPECT_EQ(select->R2L_GetInt(1, 0), selected) << sent;
     }
+}
+
+} // namespace
+
+namespace
+{
+
+// ALSA's "null" PCM needs no sound card: the output component's stream renders on it, in
+// whole blocks, on the library's own timer thread.
+TEST(DirectSoundAlsaNull, TheOutputComponentRendersWholeBlocksOnTheNullDevice)
+{
+    platform::ResetProcessState();
+    SetRunMode(1);
+    ResetAudioDeviceState();
+    ResetDirectSoundDevices();
+    {
+        TestSchematic schematic;
+        auto* output = new CInstStreamDirectSoundOut(CInstStreamDirectSoundOut::kTypeId,
+                                                     schematic.root, {2, 2});
+        schematic.root->m_content->AddComponent(output);
+        const auto found = std::find(output->m_options.begin(), output->m_options.end(), "null");
+        if (found == output->m_options.end())
+        {
+            ResetDirectSoundDevices();
+            GTEST_SKIP() << "ALSA lists no \"null\" PCM here";
+        }
+        const int32_t option = int32_t(found - output->m_options.begin());
+        output->ToggleOption(option);
+        ASSERT_EQ(GetAudioDeviceState().running.load(), kDirectSoundRunning);
+        CDirectSound* stream = GetDirectSoundStream();
+        ASSERT_NE(stream, nullptr);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (stream->GetFramesWritten() < 8 * kDirectSoundBlockFrames &&
+               std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        const int64_t written = stream->GetFramesWritten();
+        EXPECT_GE(written, 8 * kDirectSoundBlockFrames);
+        EXPECT_EQ(written % kDirectSoundBlockFrames, 0);
+        EXPECT_TRUE(output->IsCompiled());
+        output->ToggleOption(option);
+        EXPECT_EQ(GetAudioDeviceState().running.load(), kNoAudioDevice);
+        EXPECT_EQ(GetDirectSoundStream(), nullptr);
+    }
+    ResetDirectSoundDevices();
+    ResetAudioDeviceState();
+    platform::ResetProcessState();
 }
 
 } // namespace
