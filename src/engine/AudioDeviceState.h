@@ -29,5 +29,12 @@ AudioDeviceState& GetAudioDeviceState();
 // When the engine started the running device (which its destruction has closed): nothing
 // runs any more.
 void ForgetAudioDevicesOf(CSynth* engine);
+// Under the audio mutex: while the engine runs ASIO, a component made or attached meanwhile
+// takes its direction's place, and a component that goes gives its place up, so the driver's
+// thread never reaches a component that is gone.
+void PublishAsioInput(CSynth* engine, IAsioInputComponent* component);
+void PublishAsioOutput(CSynth* engine, IAsioOutputComponent* component);
+void UnpublishAsioInput(const IAsioInputComponent* component);
+void UnpublishAsioOutput(const IAsioOutputComponent* component);
 // Nothing runs and nothing is published; for tests.
 void ResetAudioDeviceState();

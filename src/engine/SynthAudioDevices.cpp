@@ -126,6 +126,36 @@ void ForgetAudioDevicesOf(CSynth* engine)
     state.running.store(kNoAudioDevice);
 }
 
+void PublishAsioInput(CSynth* engine, IAsioInputComponent* component)
+{
+    AudioDeviceState& state = GetAudioDeviceState();
+    if (state.engine.load() == engine && state.running.load() == kAsioRunning)
+        state.asioInput.store(component);
+}
+
+void PublishAsioOutput(CSynth* engine, IAsioOutputComponent* component)
+{
+    AudioDeviceState& state = GetAudioDeviceState();
+    if (state.engine.load() == engine && state.running.load() == kAsioRunning)
+        state.asioOutput.store(component);
+}
+
+void UnpublishAsioInput(const IAsioInputComponent* component)
+{
+    AudioDeviceState& state = GetAudioDeviceState();
+    IAsioInputComponent* published = state.asioInput.load();
+    if (published == component)
+        state.asioInput.compare_exchange_strong(published, nullptr);
+}
+
+void UnpublishAsioOutput(const IAsioOutputComponent* component)
+{
+    AudioDeviceState& state = GetAudioDeviceState();
+    IAsioOutputComponent* published = state.asioOutput.load();
+    if (published == component)
+        state.asioOutput.compare_exchange_strong(published, nullptr);
+}
+
 void CSynth::StartAsio(bool preferInput)
 {
     if (IsPluginRunMode() || (!m_asioInput && !m_asioOutput))

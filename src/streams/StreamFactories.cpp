@@ -7,6 +7,9 @@
 #include "streams/InstStreamVstOutput.h"
 #include "streams/InstVSTEditorOpen.h"
 #include "streams/InstVoicesToPoly.h"
+#include "streams/devices/InstAudioDevicePrimitives.h"
+#include "streams/devices/InstStreamAsio.h"
+#include "streams/devices/InstStreamDirectSound.h"
 #include "streams/memory/MemoryFactories.h"
 #include "streams/midi/InstMidiBuffer.h"
 #include "streams/midi/InstMidiBuilders.h"
@@ -36,6 +39,19 @@ void RegisterStreamFactories(CFactoryTable& table)
     table.RegisterOwnId<CInstClearAudio>();
     table.RegisterOwnId<CInstModMatrix>();
     table.RegisterOwnId<CInstFrameDll>();
+    // Audio devices of the exported run times.
+    table.RegisterOwnId<CInstStreamAsioIn>();
+    table.RegisterOwnId<CInstStreamAsioOut>();
+    table.Register<CInstStreamDirectSoundIn>(
+        {CInstStreamDirectSoundIn::kTypeId, CInstStreamDirectSoundIn::kOlderTypeId});
+    table.Register<CInstStreamDirectSoundOut>(
+        {CInstStreamDirectSoundOut::kTypeId, CInstStreamDirectSoundOut::kOlderTypeId});
+    table.RegisterOwnId<CInstDirectSoundInDevices>();
+    table.RegisterOwnId<CInstDirectSoundInSelect>();
+    table.RegisterOwnId<CInstASIOPanel>();
+    table.RegisterOwnId<CInstAudioDevices>();
+    table.RegisterOwnId<CInstAudioSelect>();
+    table.RegisterOwnId<CInstAudioInOuts>();
     // MIDI messages, buffer, SysEx text and devices.
     table.RegisterOwnId<CInstMidiAftertouch>();
     table.RegisterOwnId<CInstMidiPitchBend>();

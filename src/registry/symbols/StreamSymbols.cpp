@@ -74,13 +74,13 @@ constexpr SymbolRow kStreamRows[] = {
     // CInstStreamAsioIn
     {.id = 158, .recipe = kStandard, .flags = 0x1},
     // CInstStreamAsioOut
-    {.id = 160, .recipe = kStandard, .flags = 0x1},
+    {.id = 160, .recipe = kStandard, .flags = 0x1, .outputs = "1"},
     // CInstStreamOscTriangle
     {.id = 165, .recipe = kStandard, .nameId = 24706, .flags = 0x3, .inputs = "39 39 44", .outputs = "39", .firstTextId = 24707, .lastTextId = 24713, .texts = {19106}},
     // CInstMidiCC
     {.id = 166, .recipe = kStandard, .flags = 0x3, .inputs = "4 3", .outputs = "3 9"},
     // CInstStreamDirectSoundOut
-    {.id = 169, .recipe = kStandard, .flags = 0x1},
+    {.id = 169, .recipe = kStandard, .flags = 0x1, .inputs = "6 6", .outputs = "1"},
     // CInstStreamSamplePos
     {.id = 180, .recipe = kSource, .nameId = 25141, .kind = 1, .width = 9, .flags = 0x3, .outputs = "39"},
     // CInstFloatArrayNorm
@@ -214,13 +214,13 @@ constexpr SymbolRow kStreamRows[] = {
     // CInstModMatrix
     {.id = 541, .recipe = kStandard, .flags = 0x10, .inputs = "1 20", .outputs = "20"},
     // CInstAudioDevices
-    {.id = 545, .recipe = kStandard, .flags = 0x1},
+    {.id = 545, .recipe = kStandard, .flags = 0x1, .outputs = "3 33"},
     // CInstAudioSelect
-    {.id = 546, .recipe = kStandard, .flags = 0x1},
+    {.id = 546, .recipe = kStandard, .flags = 0x1, .inputs = "3", .outputs = "3"},
     // CInstFloatArrayMin
     {.id = 550, .recipe = kStandard, .flags = 0x1, .inputs = "23", .outputs = "3 2"},
     // CInstStreamDirectSoundIn
-    {.id = 552, .recipe = kStandard, .flags = 0x1},
+    {.id = 552, .recipe = kStandard, .flags = 0x1, .outputs = "6 6"},
     // CInstStreamToFloatArray
     {.id = 553, .recipe = kStandard, .flags = 0x1, .inputs = "6x2 3 9", .outputs = "23x2"},
     // CInstStreamToFloatArray

@@ -1,7 +1,7 @@
 #pragma once
-// A JACK server of its own for one test: jackd with the dummy driver (48000 Hz, 256 frames)
-// under a name no other test uses; the server ends with the object. Tests skip with a
-// message when jackd is not installed.
+// A JACK server of its own for one test: jackd with the dummy driver (48000 Hz unless asked
+// otherwise, 256 frames) under a name no other server of the process uses; the server ends
+// with the object. Tests skip with a message when jackd is not installed.
 
 #include <jack/jack.h>
 
@@ -23,7 +23,8 @@ public:
 
     static bool IsInstalled() { return access(kProgram, X_OK) == 0; }
 
-    JackServer() : m_name("velmorant-test-" + std::to_string(getpid()))
+    explicit JackServer(int rate = kRate)
+        : m_name("velmorant-test-" + std::to_string(getpid()) + "-" + std::to_string(NextNumber()))
     {
         int fds[2];
         if (!IsInstalled() || pipe(fds) != 0)
@@ -34,10 +35,10 @@ public:
             dup2(fds[1], STDOUT_FILENO);
             dup2(fds[1], STDERR_FILENO);
             close(fds[0]);
-            const std::string rate = std::to_string(kRate);
+            const std::string rateText = std::to_string(rate);
             const std::string frames = std::to_string(kFrames);
             execl(kProgram, kProgram, "--no-realtime", "-n", m_name.c_str(), "-d", "dummy", "-r",
-                  rate.c_str(), "-p", frames.c_str(), static_cast<char*>(nullptr));
+                  rateText.c_str(), "-p", frames.c_str(), static_cast<char*>(nullptr));
             _exit(127);
         }
         close(fds[1]);
@@ -89,6 +90,12 @@ public:
     }
 
 private:
+    static int NextNumber()
+    {
+        static int number = 0;
+        return number++;
+    }
+
     std::string m_name;
     pid_t m_pid = -1;
     int m_output = -1;
