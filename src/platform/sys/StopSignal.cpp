@@ -35,4 +35,14 @@ bool StopSignal::IsSet() const
     return poll(&entry, 1, 0) > 0;
 }
 
+bool StopSignal::WaitFor(int milliseconds) const
+{
+    pollfd entry{m_descriptor, POLLIN, 0};
+    int result;
+    while ((result = poll(&entry, 1, milliseconds)) < 0 && errno == EINTR)
+    {
+    }
+    return result > 0;
+}
+
 } // namespace platform

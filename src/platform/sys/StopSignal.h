@@ -17,6 +17,8 @@ public:
     // Any thread: wakes every wait on the descriptor, now and later.
     void Set();
     bool IsSet() const;
+    // Waits until the signal is set or the time has passed; answers whether it is set.
+    bool WaitFor(int milliseconds) const;
     // Readable while the signal is set.
     int GetDescriptor() const { return m_descriptor; }
 

@@ -14,6 +14,7 @@
 #include "primitives/system/InstPluginFolder.h"
 #include "primitives/system/InstPresetBypass.h"
 #include "primitives/system/InstPresetFiles.h"
+#include "primitives/system/InstRacing.h"
 #include "primitives/system/InstRedrawLimiter.h"
 #include "primitives/system/InstRuleElements.h"
 #include "primitives/system/InstRuleReal.h"
@@ -180,6 +181,7 @@ void RegisterSystemFactories(CFactoryTable& table)
     table.RegisterOwnId<CInstPluginFolder>();
     table.RegisterOwnId<CInstQuitExe>();
     table.RegisterOwnId<CInstRedrawLimiter>();
+    table.RegisterOwnId<CInstRacing>();
 
     // Joysticks.
     table.RegisterOwnId<CInstDirectInputJoystick>();
