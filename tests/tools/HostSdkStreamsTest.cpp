@@ -120,11 +120,11 @@ Render RenderPlugin(const TempFolder& temp, const std::string& plugin, int rate,
     const std::string log = temp / "calls.bin";
     std::filesystem::remove(log);
     ScopedEnvironmentVariable logPath("VELMORANT_FAKE_SDK_STREAM_LOG", log);
-    ProgramRun run = RunProgram(kSdkHost,
-                                {plugin, "--input", input, "--output", output, "--rate",
-                                 std::to_string(rate), "--block", std::to_string(block),
-                                 "--samples", std::to_string(frames)},
-                                {.withStandardError = true});
+    ProgramRun run =
+        RunProgram(kSdkHost,
+                   {plugin, "--input", input, "--output", output, "--rate", std::to_string(rate),
+                    "--block", std::to_string(block), "--samples", std::to_string(frames)},
+                   {.withStandardError = true});
     EXPECT_EQ(run.status, 0) << run.output;
     return {ReadFloatWav(output), ParseSdkStreamCalls(ReadFile(log))};
 }

@@ -56,14 +56,9 @@ const std::string& TransferText()
 
 const bool kRegistered = RegisterNamedCodeSource(CInstSdk::kCodeName, TransferText());
 
-// The module information in the interface's own record.
-VqSdkModuleInfo InfoOf(const CSdkModule& module)
-{
-    static_assert(sizeof(VqSdkModuleInfo) == sizeof(module.m_info));
-    VqSdkModuleInfo info;
-    std::memcpy(&info, &module.m_info, sizeof(info));
-    return info;
-}
+// Position (1) and bar start (2) change with every block and send nothing.
+constexpr int32_t kHostInfoKinds[] = {kPlaybackTempo, kPlaybackNumerator, kPlaybackDenominator,
+                                      kPlaybackOffline, kPlaybackPlaying};
 
 std::string FieldText(const char* field, size_t size)
 {
@@ -143,10 +138,6 @@ const std::string& CInstSdk::GetCodeText()
     return TransferText();
 }
 
-// Position (1) and bar start (2) change with every block and send nothing.
-constexpr int32_t kHostInfoKinds[] = {kPlaybackTempo, kPlaybackNumerator, kPlaybackDenominator,
-                                      kPlaybackOffline, kPlaybackPlaying};
-
 void CInstSdk::RegisterListeners()
 {
     ISampleRateListener::Register();
@@ -201,7 +192,7 @@ bool CInstSdk::CreateInstance(const uint8_t* state, int32_t size)
             return true;
         if (m_module == nullptr)
             return false;
-        const VqSdkModuleInfo info = InfoOf(*m_module);
+        const VqSdkModuleInfo& info = m_module->m_info;
         m_inputCells.resize(size_t(std::max(info.inputCount, 0)));
         m_outputCells.resize(size_t(std::max(info.outputCount, 0)));
         VqSdkCreateParams params{};
@@ -247,8 +238,7 @@ template <typename T> std::unique_ptr<T[]> NewList(size_t count)
     return std::unique_ptr<T[]>(new T[count]());
 }
 
-void MakeBuffers(std::vector<SampleBuffer>& buffers, std::unique_ptr<float*[]>& list,
-                 int32_t count)
+void MakeBuffers(std::vector<SampleBuffer>& buffers, std::unique_ptr<float*[]>& list, int32_t count)
 {
     buffers.clear();
     list.reset();
@@ -328,8 +318,8 @@ void CInstSdk::R2L_AllocateOffsets(int32_t passId, int32_t& runningOffset, int i
     if (!m_code || m_module == nullptr)
         return;
     // Each list ends with a 0 after the offsets of the stream connectors, in connector order.
-    auto fill = [](int32_t* list, int32_t room, const auto& connectors,
-                   const std::vector<int32_t>& offsets)
+    auto fill =
+        [](int32_t* list, int32_t room, const auto& connectors, const std::vector<int32_t>& offsets)
     {
         if (list == nullptr)
             return;
@@ -751,7 +741,7 @@ std::string CInstSdk::GetName()
 {
     if (m_module == nullptr)
         return kUnknownModule;
-    const VqSdkModuleInfo info = InfoOf(*m_module);
+    const VqSdkModuleInfo& info = m_module->m_info;
     return FieldText(info.name, sizeof(info.name));
 }
 
@@ -759,7 +749,7 @@ std::string CInstSdk::GetHelpText()
 {
     if (m_module == nullptr)
         return kUnknownModule;
-    const VqSdkModuleInfo info = InfoOf(*m_module);
+    const VqSdkModuleInfo& info = m_module->m_info;
     return FieldText(info.helpText, sizeof(info.helpText));
 }
 
@@ -792,7 +782,7 @@ bool CInstSdk::TakeState(std::vector<uint8_t>& state)
 
 void CInstSdk::RefreshDescription()
 {
-    const VqSdkModuleInfo info = InfoOf(*m_module);
+    const VqSdkModuleInfo& info = m_module->m_info;
     m_savedName = m_module->m_name;
     m_savedTitle = FieldText(info.title, sizeof(info.title));
     m_savedInputTypes.clear();
@@ -861,7 +851,7 @@ void CInstSdk::Load(platform::Archive& archive, int)
     std::lock_guard lock(m_mutex);
     size_t cells = count;
     if (m_module != nullptr)
-        cells = std::max<size_t>(count, size_t(std::max(InfoOf(*m_module).outputCount, 0)));
+        cells = std::max<size_t>(count, size_t(std::max(m_module->m_info.outputCount, 0)));
     m_outputCells.resize(cells);
     for (uint32_t i = 0; i < count; ++i)
     {

@@ -4,12 +4,12 @@
 
 #include "primitives/system/sdk/InstSdk.h"
 
+#include "engine/PlaybackInfo.h"
+#include "engine/Synth.h"
 #include "graph/ConnectorIn.h"
 #include "graph/ConnectorOut.h"
 #include "hardware/SdkModuleRegistry.h"
 #include "platform/Archive.h"
-#include "engine/PlaybackInfo.h"
-#include "engine/Synth.h"
 #include "platform/sys/GuiThread.h"
 #include "platform/sys/SharedLibrary.h"
 #include "registry/ConnectorTypes.h"
@@ -304,8 +304,9 @@ TEST_F(SdkHostTest, SampleRateAndPlaybackChangesSendHostInformationEvents)
     EXPECT_TRUE(TakeCalls().empty());
 
     const std::vector<std::function<void()>> changes = {
-        [] { SetPlaybackTempo(133.0); },   [] { SetPlaybackNumerator(3.0); },
-        [] { SetPlaybackDenominator(8.0); }, [] { SetOfflineFlag(!GetPlaybackFlag(kPlaybackOffline)); },
+        [] { SetPlaybackTempo(133.0); }, [] { SetPlaybackNumerator(3.0); },
+        [] { SetPlaybackDenominator(8.0); },
+        [] { SetOfflineFlag(!GetPlaybackFlag(kPlaybackOffline)); },
         [] { SetTransportPlayingFlag(!GetPlaybackFlag(kPlaybackPlaying)); }};
     for (size_t i = 0; i < changes.size(); ++i)
     {
