@@ -52,7 +52,7 @@ CSdkModule::CSdkModule(std::string name, std::unique_ptr<CLoadableDll> library)
 CSdkModule::~CSdkModule()
 {
     if (m_started && m_entry != nullptr)
-        m_entry(kSdkOpcodeStop, nullptr);
+        m_entry(kVqSdkStop, nullptr);
     if (m_library)
         m_library->Unload();
 }
@@ -84,34 +84,34 @@ bool ProbeSdkModule(CSdkModule& module)
 {
     if (!module.m_library || !module.m_library->Load())
         return false;
-    module.m_entry =
-        reinterpret_cast<SdkModuleEntry>(module.m_library->GetProc(kSdkModuleEntryName));
-    if (module.m_entry == nullptr || !module.m_entry(kSdkOpcodeProbe, nullptr))
+    module.m_entry = reinterpret_cast<VqSdkEntry>(module.m_library->GetProc(kSdkModuleEntryName));
+    if (module.m_entry == nullptr || !module.m_entry(kVqSdkProbe, nullptr))
         return false;
     module.m_started = true;
     module.m_info = {};
-    if (!module.m_entry(kSdkOpcodeInfo, &module.m_info) ||
-        module.m_info.inputCount > kMaxSdkConnectors ||
-        module.m_info.outputCount > kMaxSdkConnectors)
+    VqSdkModuleInfo& info = module.m_info;
+    if (!module.m_entry(kVqSdkInfo, &info) || info.inputCount < 0 || info.outputCount < 0 ||
+        info.inputCount > kMaxSdkConnectors || info.outputCount > kMaxSdkConnectors)
         return false;
-    const std::string name = FieldText(module.m_info.name);
-    std::vector<SdkConnectorRecord> inputs(module.m_info.inputCount, SdkConnectorRecord{});
-    std::vector<SdkConnectorRecord> outputs(module.m_info.outputCount, SdkConnectorRecord{});
-    void* records[2] = {inputs.empty() ? nullptr : inputs.data(),
-                        outputs.empty() ? nullptr : outputs.data()};
-    if (!module.m_entry(kSdkOpcodeConnectors, records))
+    const std::string name = FieldText(info.title);
+    std::vector<VqSdkConnectorInfo> inputs(size_t(info.inputCount), VqSdkConnectorInfo{});
+    std::vector<VqSdkConnectorInfo> outputs(size_t(info.outputCount), VqSdkConnectorInfo{});
+    VqSdkConnectorList list{};
+    list.inputs = inputs.empty() ? nullptr : inputs.data();
+    list.outputs = outputs.empty() ? nullptr : outputs.data();
+    if (!module.m_entry(kVqSdkConnectors, &list))
         return false;
     std::vector<CSdkConnectorText> inputTexts, outputTexts;
     module.m_inputFlags.assign(inputs.size(), false);
     for (size_t i = 0; i < inputs.size(); ++i)
     {
-        const SdkConnectorRecord& record = inputs[i];
+        const VqSdkConnectorInfo& record = inputs[i];
         if (IsConnectorTypeInCategory(record.type, kStreamCategory))
             ++module.m_streamInputCount;
-        module.m_inputFlags[i] = record.flags != 0;
+        module.m_inputFlags[i] = record.linked != 0;
         inputTexts.push_back({record.type, FieldText(record.name), FieldText(record.description)});
     }
-    for (const SdkConnectorRecord& record : outputs)
+    for (const VqSdkConnectorInfo& record : outputs)
     {
         if (IsConnectorTypeInCategory(record.type, kStreamCategory))
             ++module.m_streamOutputCount;

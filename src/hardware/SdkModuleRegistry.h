@@ -4,10 +4,9 @@
 // (container images first, then files), loads each once, asks it for its description and
 // builds its component descriptor (type id 700), and keeps it until FreeAllModules.
 //
-// The entry point: bool VqSdkMain(int32_t opcode, void* data). Opcode 0 probes, 1 stops
-// (only after 0 answered true), 2 fills the 692-byte information block, 3 fills the
-// connector records; its data is the address of two pointer-sized addresses, the input
-// records and the output records. See SdkModuleAbi.h.
+// The entry point: bool VqSdkMain(int32_t opcode, void* data). Code 0 probes, 1 stops (only
+// after 0 answered true), 2 fills the information record, 3 the connector records. See
+// primitives/system/sdk/VqSdk.h.
 
 #include "hardware/SdkModuleAbi.h"
 #include "hardware/SdkModuleRecord.h"
@@ -33,8 +32,8 @@ struct CSdkModule
 
     std::string m_name;
     std::unique_ptr<CLoadableDll> m_library;
-    SdkModuleEntry m_entry = nullptr;
-    SdkModuleInfo m_info{};
+    VqSdkEntry m_entry = nullptr;
+    VqSdkModuleInfo m_info{};
     std::unique_ptr<CPrimitiveSymbol> m_descriptor;
     // One bit per input, from the flag byte of its record.
     std::vector<bool> m_inputFlags;

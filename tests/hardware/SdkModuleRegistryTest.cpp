@@ -122,13 +122,13 @@ TEST_F(SdkModuleLoading, TwoRequestsLoadOnceAndFreeingStopsTheModule)
     OpcodeCounters counters("SdkTest");
     CSdkModule* first = registry.GetModule("SdkTest");
     EXPECT_EQ(registry.GetModule("SdkTest"), first);
-    EXPECT_EQ(counters[kSdkOpcodeProbe], 1);
-    EXPECT_EQ(counters[kSdkOpcodeInfo], 1);
-    EXPECT_EQ(counters[kSdkOpcodeConnectors], 1);
+    EXPECT_EQ(counters[kVqSdkProbe], 1);
+    EXPECT_EQ(counters[kVqSdkInfo], 1);
+    EXPECT_EQ(counters[kVqSdkConnectors], 1);
     registry.FreeAllModules();
-    EXPECT_EQ(counters[kSdkOpcodeStop], 1);
+    EXPECT_EQ(counters[kVqSdkStop], 1);
     ASSERT_NE(registry.GetModule("SdkTest"), nullptr);
-    EXPECT_EQ(counters[kSdkOpcodeProbe], 2);
+    EXPECT_EQ(counters[kVqSdkProbe], 2);
 }
 
 TEST_F(SdkModuleLoading, AModuleRefusingTheProbeIsNeverStopped)
@@ -136,9 +136,9 @@ TEST_F(SdkModuleLoading, AModuleRefusingTheProbeIsNeverStopped)
     OpcodeCounters counters("SdkRefuse");
     EXPECT_EQ(registry.GetModule("SdkRefuse"), nullptr);
     EXPECT_EQ(registry.GetModule("SdkRefuse"), nullptr);
-    EXPECT_EQ(counters[kSdkOpcodeProbe], 2);
-    EXPECT_EQ(counters[kSdkOpcodeInfo], 0);
-    EXPECT_EQ(counters[kSdkOpcodeStop], 0);
+    EXPECT_EQ(counters[kVqSdkProbe], 2);
+    EXPECT_EQ(counters[kVqSdkInfo], 0);
+    EXPECT_EQ(counters[kVqSdkStop], 0);
 }
 
 TEST_F(SdkModuleLoading, AContainerImageWinsOverAFile)
@@ -179,7 +179,7 @@ TEST_F(SdkModuleLoading, TheLastPluginInstanceFreesTheModules)
     app.OnInstanceCreated(nullptr);
     ASSERT_NE(registry.GetModule("SdkTest"), nullptr);
     app.OnInstanceDestroyed(nullptr);
-    EXPECT_EQ(counters[kSdkOpcodeStop], 0);
+    EXPECT_EQ(counters[kVqSdkStop], 0);
     app.OnInstanceDestroyed(nullptr);
-    EXPECT_EQ(counters[kSdkOpcodeStop], 1);
+    EXPECT_EQ(counters[kVqSdkStop], 1);
 }

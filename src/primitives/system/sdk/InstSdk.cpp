@@ -1,16 +1,22 @@
 #include "primitives/system/sdk/InstSdk.h"
 
+#include "asm/CodeLibrary.h"
+#include "asm/CompiledCode.h"
+#include "engine/AudioEngineLock.h"
+#include "engine/PlaybackInfo.h"
 #include "engine/Synth.h"
 #include "graph/ConnectorIn.h"
 #include "graph/ConnectorOut.h"
 #include "hardware/SdkModuleRegistry.h"
 #include "platform/Archive.h"
+#include "platform/Format.h"
 #include "platform/Log.h"
 #include "registry/ConnectorTypes.h"
 #include "registry/PrimitiveSymbol.h"
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 #include <stdexcept>
 
 namespace
@@ -18,14 +24,41 @@ namespace
 
 constexpr const char* kUnknownModule = "Unknown SDK Module";
 
-// The module information in the interface's own record.
-VqSdkModuleInfo InfoOf(const CSdkModule& module)
+// The transfer routine, once per sample, rbp addressing the data block: for each input offset
+// up to the first 0, the 16 bytes there go into the matching input buffer at the counter's
+// float index; for each output offset, 16 bytes of the matching output buffer come out to
+// it; the counter grows by 4 and wraps at 65,536 floats. The stored text is kept for target
+// 1; the x86_64 section steps the lists of buffer pointers by 8 (offsets stay 4 bytes).
+std::string TransferBody(const char* pointerStep, const char* suffix)
 {
-    static_assert(sizeof(VqSdkModuleInfo) == sizeof(module.m_info));
-    VqSdkModuleInfo info;
-    std::memcpy(&info, &module.m_info, sizeof(info));
-    return info;
+    return platform::Format(
+        "push rbx;push rcx;push rdx;push rdi;mov rax,p_counter;mov ebx,[rax];"
+        "mov rcx,p_inOffsets;mov rdx,p_inBuffers;"
+        "inLoopStart%s:mov eax,[rcx];cmp eax,0;jz inLoopEnd%s;mov rdi,[rdx];"
+        "movaps xmm0,[rbp+rax];movaps [rdi+rbx*4],xmm0;add rcx,4;add rdx,%s;jmp inLoopStart%s;"
+        "inLoopEnd%s:mov rcx,p_outOffsets;mov rdx,p_outBuffers;"
+        "outLoopStart%s:mov eax,[rcx];cmp eax,0;jz outLoopEnd%s;mov rdi,[rdx];"
+        "movaps xmm0,[rdi+rbx*4];movaps [rbp+rax],xmm0;add rcx,4;add rdx,%s;"
+        "jmp outLoopStart%s;outLoopEnd%s:add ebx,4;and ebx,%d;"
+        "mov rax,p_counter;mov [rax],ebx;pop rdi;pop rdx;pop rcx;pop rbx;",
+        suffix, suffix, pointerStep, suffix, suffix, suffix, suffix, pointerStep, suffix, suffix,
+        CInstSdk::kCounterMask);
 }
+
+const std::string& TransferText()
+{
+    static const std::string text =
+        "__const p_counter;__const p_inOffsets;__const p_inBuffers;__const p_outOffsets;"
+        "__const p_outBuffers;x86_32;" +
+        TransferBody("4", "") + "x86_64;" + TransferBody("8", "64") + "x86;";
+    return text;
+}
+
+const bool kRegistered = RegisterNamedCodeSource(CInstSdk::kCodeName, TransferText());
+
+// Position (1) and bar start (2) change with every block and send nothing.
+constexpr int32_t kHostInfoKinds[] = {kPlaybackTempo, kPlaybackNumerator, kPlaybackDenominator,
+                                      kPlaybackOffline, kPlaybackPlaying};
 
 std::string FieldText(const char* field, size_t size)
 {
@@ -66,28 +99,67 @@ std::vector<uint8_t> ReadBytes(platform::Archive& archive, uint32_t size)
 } // namespace
 
 CInstSdk::CInstSdk(CInstCustom* parent, platform::PointF position)
-    : CInst(kTypeId, parent, position)
+    : CInstStreamBase(kTypeId, parent, position), IStreamEndPoint(CInst::GetSynth()),
+      IAboutToCloseListener(CInst::GetSynth()), ISampleRateListener(CInst::GetSynth()),
+      IPlaybackInfoListener(CInst::GetSynth())
 {
+    (void)kRegistered;
     m_record.context = this;
     m_record.input = &CInstSdk::InputCallback;
     m_record.output = &CInstSdk::OutputCallback;
     m_record.hostInfo = &CInstSdk::HostInfoCallback;
     UpdateHostInfo();
+    m_process.hostInfo = &m_hostInfo;
+    m_process.position = &m_position;
     // Until a module is bound the component keeps an empty descriptor of its own, so that it
     // still saves as type 700.
     BuildPlaceholderSymbol();
+    // The attach list is kept apart from the engine registrations: a module detaching its
+    // members walks that list and must find the component again to attach it.
     AddToModuleAttachList();
+    RegisterListeners();
     RegisterForUpdateAfterLoad();
 }
 
 CInstSdk::~CInstSdk()
 {
     FreeInstance();
+    UnregisterListeners();
     RemoveFromModuleAttachList();
+    FreeStreamBuffers();
     // The connectors go before the descriptor they came from.
     DeleteConnectors();
     if (m_placeholder)
         m_symbol = nullptr;
+}
+
+const std::string& CInstSdk::GetCodeText()
+{
+    return TransferText();
+}
+
+void CInstSdk::RegisterListeners()
+{
+    ISampleRateListener::Register();
+    for (int32_t kind : kHostInfoKinds)
+        AddPlaybackInfoListener(kind, this);
+    IAboutToCloseListener::Register();
+    IStreamEndPoint::Register();
+}
+
+void CInstSdk::UnregisterListeners()
+{
+    ISampleRateListener::Unregister();
+    for (int32_t kind : kHostInfoKinds)
+        RemovePlaybackInfoListener(kind, this);
+    IAboutToCloseListener::Unregister();
+    IStreamEndPoint::Unregister();
+}
+
+void CInstSdk::Attach()
+{
+    CInstStreamBase::Attach();
+    AddToModuleAttachList();
 }
 
 void CInstSdk::SetModule(CSdkModule* module)
@@ -111,27 +183,40 @@ bool CInstSdk::CallModule(int32_t opcode, void* data)
 
 bool CInstSdk::CreateInstance(const uint8_t* state, int32_t size)
 {
-    std::lock_guard lock(m_mutex);
-    if (m_live)
-        return true;
-    if (m_module == nullptr)
-        return false;
-    const VqSdkModuleInfo info = InfoOf(*m_module);
-    m_inputCells.resize(size_t(std::max(info.inputCount, 0)));
-    m_outputCells.resize(size_t(std::max(info.outputCount, 0)));
-    VqSdkCreateParams params{};
-    params.stateSize = size;
-    params.state = size > 0 ? state : nullptr;
-    if (!CallModule(kVqSdkCreate, &params))
-        return false;
-    m_instance = params.instance;
-    m_record.instance = params.instance;
-    m_live = true;
+    int32_t period = 0;
+    {
+        // The audio mutex comes first, as everywhere: the transfer is rebound under it.
+        AudioEngineGuard audio;
+        std::lock_guard lock(m_mutex);
+        if (m_live)
+            return true;
+        if (m_module == nullptr)
+            return false;
+        const VqSdkModuleInfo& info = m_module->m_info;
+        m_inputCells.resize(size_t(std::max(info.inputCount, 0)));
+        m_outputCells.resize(size_t(std::max(info.outputCount, 0)));
+        VqSdkCreateParams params{};
+        params.stateSize = size;
+        params.state = size > 0 ? state : nullptr;
+        if (!CallModule(kVqSdkCreate, &params))
+            return false;
+        m_instance = params.instance;
+        m_record.instance = params.instance;
+        m_live = true;
+        BuildStreamCode();
+        period = info.timerPeriod;
+    }
+    // The GUI lock of the timer comes before the audio mutex and the component's.
+    m_timer.reset();
+    if (period != 0)
+        m_timer = std::make_unique<CWindowsTimer>(uint32_t(period), this);
     return true;
 }
 
 void CInstSdk::FreeInstance()
 {
+    m_timer.reset();
+    AudioEngineGuard audio;
     std::lock_guard lock(m_mutex);
     if (m_live)
         CallModule(kVqSdkDestroy, reinterpret_cast<void*>(m_instance));
@@ -140,6 +225,164 @@ void CInstSdk::FreeInstance()
     m_record.instance = 0;
     m_inputCells.clear();
     m_outputCells.clear();
+}
+
+// Audio streams -----------------------------------------------------------------------------------
+
+namespace
+{
+
+// A zeroed list of count pointers or offsets; null for none.
+template <typename T> std::unique_ptr<T[]> NewList(size_t count)
+{
+    return std::unique_ptr<T[]>(new T[count]());
+}
+
+void MakeBuffers(std::vector<SampleBuffer>& buffers, std::unique_ptr<float*[]>& list, int32_t count)
+{
+    buffers.clear();
+    list.reset();
+    if (count <= 0)
+        return;
+    list = NewList<float*>(size_t(count));
+    for (int32_t i = 0; i < count; ++i)
+    {
+        buffers.push_back(AllocateSampleBuffer(CInstSdk::kBufferFloats));
+        if (!buffers.back())
+            throw std::bad_alloc();
+        list[size_t(i)] = buffers.back().get();
+    }
+}
+
+} // namespace
+
+void CInstSdk::BuildStreamCode()
+{
+    if (m_module == nullptr)
+        return;
+    AudioEngineGuard audio;
+    m_process.instance = m_instance;
+    m_process.count = 0;
+    const int32_t inputs = std::max(m_module->m_streamInputCount, 0);
+    const int32_t outputs = std::max(m_module->m_streamOutputCount, 0);
+    // The lists and buffers are made once per binding and only zeroed for a new instance:
+    // audio code compiled before holds their addresses.
+    if (!m_streamInputOffsets)
+    {
+        m_streamInputOffsets = NewList<int32_t>(size_t(inputs) + 1);
+        m_streamOutputOffsets = NewList<int32_t>(size_t(outputs) + 1);
+        MakeBuffers(m_inputBuffers, m_inputBufferList, inputs);
+        MakeBuffers(m_outputBuffers, m_outputBufferList, outputs);
+    }
+    else
+    {
+        for (std::vector<SampleBuffer>* buffers : {&m_inputBuffers, &m_outputBuffers})
+            for (SampleBuffer& buffer : *buffers)
+                std::fill_n(buffer.get(), kBufferFloats, 0.0f);
+    }
+    m_process.inputs = m_inputBufferList.get();
+    m_process.outputs = m_outputBufferList.get();
+    if (!m_code && !UseNamedCode(kCodeName))
+        UseOrCompileCode(kCodeName, TransferText());
+    if (!m_code)
+        return;
+    m_code->BindSymbol("p_counter", AddressOf(&m_process.count));
+    m_code->BindSymbol("p_inOffsets", AddressOf(m_streamInputOffsets.get()));
+    m_code->BindSymbol("p_inBuffers", AddressOf(m_inputBufferList.get()));
+    m_code->BindSymbol("p_outOffsets", AddressOf(m_streamOutputOffsets.get()));
+    m_code->BindSymbol("p_outBuffers", AddressOf(m_outputBufferList.get()));
+}
+
+void CInstSdk::FreeStreamBuffers()
+{
+    AudioEngineGuard audio;
+    m_inputBuffers.clear();
+    m_inputBufferList.reset();
+    m_streamInputOffsets.reset();
+    m_outputBuffers.clear();
+    m_outputBufferList.reset();
+    m_streamOutputOffsets.reset();
+    m_process.inputs = nullptr;
+    m_process.outputs = nullptr;
+}
+
+bool CInstSdk::IsStreamEndPoint() const
+{
+    return m_module != nullptr && m_module->m_streamInputCount > 0 &&
+           m_module->m_streamOutputCount == 0;
+}
+
+void CInstSdk::R2L_AllocateOffsets(int32_t passId, int32_t& runningOffset, int index)
+{
+    CInstStreamBase::R2L_AllocateOffsets(passId, runningOffset, index);
+    if (!m_code || m_module == nullptr)
+        return;
+    // Each list ends with a 0 after the offsets of the stream connectors, in connector order.
+    auto fill =
+        [](int32_t* list, int32_t room, const auto& connectors, const std::vector<int32_t>& offsets)
+    {
+        if (list == nullptr)
+            return;
+        int32_t written = 0;
+        for (size_t i = 0; i < connectors.size() && i < offsets.size() && written < room; ++i)
+            if (IsConnectorTypeInCategory(connectors[i]->GetType(), kCategoryStream))
+                list[written++] = offsets[i];
+        list[written] = 0;
+    };
+    fill(m_streamInputOffsets.get(), m_module->m_streamInputCount, m_inputs, m_inputOffsets);
+    fill(m_streamOutputOffsets.get(), m_module->m_streamOutputCount, m_outputs, m_outputOffsets);
+}
+
+void CInstSdk::L2R_ReLink(int32_t passId, int index)
+{
+    if (!IsStreamEndPoint())
+    {
+        CInstStreamBase::L2R_ReLink(passId, index);
+        return;
+    }
+    if (CSynth* engine = CInst::GetSynth())
+        engine->RelinkAudioOutput(passId);
+}
+
+bool CInstSdk::L2R_StreamIsActive(int32_t passId, int index)
+{
+    return IsStreamEndPoint() || CInstStreamBase::L2R_StreamIsActive(passId, index);
+}
+
+void CInstSdk::R2L_Compile(int32_t passId, int32_t compilePass, unsigned char* codeBuffer,
+                           int32_t& codePosition)
+{
+    if (IsStreamEndPoint())
+        CInstStreamBase::R2L_Compile(passId, compilePass, codeBuffer, codePosition, 0);
+}
+
+void CInstSdk::R2L_AllocateOffsets(int32_t passId, int32_t& runningOffset)
+{
+    if (IsStreamEndPoint())
+        R2L_AllocateOffsets(passId, runningOffset, 0);
+}
+
+void CInstSdk::R2L_InitData(int32_t passId, CMonoSoundProcess* soundProcess)
+{
+    if (IsStreamEndPoint())
+        CInstStreamBase::R2L_InitData(passId, soundProcess, 0);
+}
+
+void CInstSdk::OnBlockEnd(int32_t)
+{
+    // The audio thread does not wait: while an event holds the component, the samples stay
+    // in the buffers (the count keeps growing) and go to the module after the next block.
+    std::unique_lock lock(m_mutex, std::try_to_lock);
+    if (!lock.owns_lock())
+        return;
+    if (m_hostInfoPending.exchange(false, std::memory_order_acquire))
+        SendEvent(kVqSdkEventHostInfo, m_hostInfoPassId.load(std::memory_order_relaxed));
+    UpdateHostInfo();
+    m_position.position = GetPlaybackFloat(kPlaybackPosition);
+    m_position.barStart = GetPlaybackFloat(kPlaybackBarStart);
+    if (m_module != nullptr)
+        CallModule(kVqSdkProcessBlock, &m_process);
+    m_process.count = 0;
 }
 
 // Events and callbacks --------------------------------------------------------------------------
@@ -165,6 +408,33 @@ void CInstSdk::UpdateOutputs()
     SendEvent(kVqSdkEventUpdateOutputs, NewPassId());
     UpdateHostInfo();
     SendEvent(kVqSdkEventHostInfo, NewPassId());
+}
+
+void CInstSdk::OnTimer(CWindowsTimer*)
+{
+    SendEvent(kVqSdkEventTimer, NewPassId());
+}
+
+void CInstSdk::OnSampleRateChanged()
+{
+    SendEvent(kVqSdkEventHostInfo, NewPassId());
+}
+
+void CInstSdk::OnPlaybackInfo(int32_t, int32_t passId)
+{
+    if (TrySendHostInfoEvent(passId))
+        return;
+    m_hostInfoPassId.store(passId, std::memory_order_relaxed);
+    m_hostInfoPending.store(true, std::memory_order_release);
+}
+
+bool CInstSdk::TrySendHostInfoEvent(int32_t passId)
+{
+    std::unique_lock lock(m_mutex, std::try_to_lock);
+    if (!lock.owns_lock())
+        return false;
+    SendEvent(kVqSdkEventHostInfo, passId);
+    return true;
 }
 
 void CInstSdk::UpdateAll()
@@ -374,8 +644,13 @@ void CInstSdk::SetOutput(int32_t output, const void* value)
 
 void CInstSdk::UpdateHostInfo()
 {
-    CSynth* engine = GetSynth();
+    CSynth* engine = CInst::GetSynth();
     m_hostInfo.sampleRate = engine != nullptr ? engine->GetSampleRate() : 44100.0f;
+    m_hostInfo.tempo = GetPlaybackFloat(kPlaybackTempo);
+    m_hostInfo.numerator = GetPlaybackFloat(kPlaybackNumerator);
+    m_hostInfo.denominator = GetPlaybackFloat(kPlaybackDenominator);
+    m_hostInfo.playing = GetPlaybackFlag(kPlaybackPlaying) ? 1 : 0;
+    m_hostInfo.offline = GetPlaybackFlag(kPlaybackOffline) ? 1 : 0;
 }
 
 // Output values ---------------------------------------------------------------------------------
@@ -466,7 +741,7 @@ std::string CInstSdk::GetName()
 {
     if (m_module == nullptr)
         return kUnknownModule;
-    const VqSdkModuleInfo info = InfoOf(*m_module);
+    const VqSdkModuleInfo& info = m_module->m_info;
     return FieldText(info.name, sizeof(info.name));
 }
 
@@ -474,13 +749,13 @@ std::string CInstSdk::GetHelpText()
 {
     if (m_module == nullptr)
         return kUnknownModule;
-    const VqSdkModuleInfo info = InfoOf(*m_module);
+    const VqSdkModuleInfo& info = m_module->m_info;
     return FieldText(info.helpText, sizeof(info.helpText));
 }
 
 bool CInstSdk::HasError()
 {
-    return m_module == nullptr || m_unsupported;
+    return m_module == nullptr || m_error || m_unsupported;
 }
 
 bool CInstSdk::IsInputLinked(int index)
@@ -507,7 +782,7 @@ bool CInstSdk::TakeState(std::vector<uint8_t>& state)
 
 void CInstSdk::RefreshDescription()
 {
-    const VqSdkModuleInfo info = InfoOf(*m_module);
+    const VqSdkModuleInfo& info = m_module->m_info;
     m_savedName = m_module->m_name;
     m_savedTitle = FieldText(info.title, sizeof(info.title));
     m_savedInputTypes.clear();
@@ -576,7 +851,7 @@ void CInstSdk::Load(platform::Archive& archive, int)
     std::lock_guard lock(m_mutex);
     size_t cells = count;
     if (m_module != nullptr)
-        cells = std::max<size_t>(count, size_t(std::max(InfoOf(*m_module).outputCount, 0)));
+        cells = std::max<size_t>(count, size_t(std::max(m_module->m_info.outputCount, 0)));
     m_outputCells.resize(cells);
     for (uint32_t i = 0; i < count; ++i)
     {
@@ -607,7 +882,8 @@ void CInstSdk::BuildPlaceholderSymbol()
 
 void CInstSdk::OnDetach()
 {
-    CInst::OnDetach();
+    UnregisterListeners();
+    CInstStreamBase::OnDetach();
     m_pendingState.clear();
     m_statePending = m_live;
     if (m_live && m_module != nullptr)
@@ -617,7 +893,8 @@ void CInstSdk::OnDetach()
 
 void CInstSdk::OnAttach()
 {
-    CInst::OnAttach();
+    CInstStreamBase::OnAttach();
+    RegisterListeners();
     if (!m_statePending)
         return;
     CreateInstance(m_pendingState.data(), int32_t(m_pendingState.size()));

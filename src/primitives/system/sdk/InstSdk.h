@@ -5,14 +5,27 @@
 // through callbacks, and saves its state. A component whose module is missing on load keeps
 // the saved description and state as a placeholder and writes them back unchanged.
 //
-// Events, the callbacks and the calls that take or give state run under one recursive mutex.
-// No exception crosses the module's frames: a callback for a connector type it cannot carry
-// answers null or does nothing and marks the component's error.
+// Audio: a transfer routine compiled into the stream code copies each stream input's value
+// into a block buffer and each stream output's value out of another, sample by sample; after
+// every block the module is called once (code 9) with the buffers. What it writes is played
+// during the next block. A module with stream inputs and no stream outputs is a stream end
+// point of the engine, so nothing downstream needs to pull it.
+//
+// Events, code 9, the callbacks and the calls that take or give state run under one recursive
+// mutex. The audio thread only tries it: while another thread holds it, the block's samples
+// stay in the buffers and reach the module with the next block's. No exception crosses the
+// module's frames: a callback for a connector type it cannot carry answers null or does
+// nothing and marks the component's error.
 
-#include "graph/Inst.h"
+#include "dsp/InstStreamBase.h"
+#include "engine/PlaybackInfo.h"
+#include "engine/WindowsTimer.h"
+#include "graph/EngineListeners.h"
+#include "graph/SampleBuffer.h"
 #include "primitives/system/sdk/SdkVariant.h"
 #include "primitives/system/sdk/VqSdk.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -21,10 +34,24 @@
 
 struct CSdkModule;
 
-class CInstSdk : public CInst
+class CInstSdk : public CInstStreamBase,
+                 public IStreamEndPoint,
+                 public IWindowsTimer,
+                 public IAboutToCloseListener,
+                 public ISampleRateListener,
+                 public IPlaybackInfoListener
 {
 public:
     static constexpr int16_t kTypeId = 700;
+    // The name of the transfer routine in the library of named code.
+    static constexpr const char* kCodeName = "CInstSdk";
+    // Floats of a stream buffer (1 MiB); the routine uses the first 65,536 of them and wraps
+    // to the start after 16,384 samples.
+    static constexpr size_t kBufferFloats = 1 << 18;
+    static constexpr int32_t kCounterMask = 65532;
+
+    // The text of the transfer routine: the stored 32-bit text and an x86_64 section of its own.
+    static const std::string& GetCodeText();
 
     CInstSdk(CInstCustom* parent, platform::PointF position);
     // Frees the instance; a placeholder frees its own descriptor.
@@ -46,6 +73,7 @@ public:
     // Takes the instance's state and destroys the instance; the attach makes it again.
     void OnDetach() override;
     void OnAttach() override;
+    void Attach() override;
     // Events -2, then -4.
     void UpdateOutputs() override;
     // Events -3, then -4.
@@ -54,6 +82,33 @@ public:
     // The flag the module gave the input.
     bool IsInputLinked(int index) override;
     void L2R_TriggerId(int32_t passId, int index) override;
+    // The stream base's layout, then the offsets of the stream connectors into the routine's
+    // lists.
+    void R2L_AllocateOffsets(int32_t passId, int32_t& runningOffset, int index) override;
+    using CInstStreamBase::R2L_Compile;
+    using CInstStreamBase::R2L_InitData;
+    // An end point rebuilds the audio output's code when its inputs change, and counts as
+    // active.
+    void L2R_ReLink(int32_t passId, int index) override;
+    bool L2R_StreamIsActive(int32_t passId, int index) override;
+
+    // IStreamEndPoint: a module with stream inputs and no stream outputs runs its routine as
+    // part of the audio output's code.
+    void R2L_Compile(int32_t passId, int32_t compilePass, unsigned char* codeBuffer,
+                     int32_t& codePosition) override;
+    void R2L_AllocateOffsets(int32_t passId, int32_t& runningOffset) override;
+    void R2L_InitData(int32_t passId, CMonoSoundProcess* soundProcess) override;
+    // After every block (audio thread): host information and position, then code 9.
+    void OnBlockEnd(int32_t sampleCount) override;
+
+    // The module's timer (GUI thread): event -1.
+    void OnTimer(CWindowsTimer* timer) override;
+    // Event -4 with a new pass id.
+    void OnSampleRateChanged() override;
+    // Event -4 with the notification's pass id, for the kinds the component listens to
+    // (tempo, time signature, offline, playing). On the audio thread the component is only
+    // tried: an event that finds it busy is sent after the next block.
+    void OnPlaybackInfo(int32_t kind, int32_t passId) override;
 
     bool R2L_GetBoolean(int32_t passId, int index) override;
     int32_t R2L_GetInt(int32_t passId, int index) override;
@@ -76,6 +131,7 @@ public:
     CSdkModule* GetModule() const { return m_module; }
     bool IsInstanceLive() const { return m_live; }
     const std::vector<uint8_t>& GetSavedState() const { return m_savedState; }
+    const VqSdkProcess& GetProcessRecord() const { return m_process; }
 
 private:
     struct CValueCell
@@ -85,6 +141,17 @@ private:
     };
 
     bool CallModule(int32_t opcode, void* data);
+    // Event -4 for a playback change, when the component can be had without waiting.
+    bool TrySendHostInfoEvent(int32_t passId);
+    // Makes the stream lists and buffers the bound module needs, takes the routine from the
+    // library and binds its symbols to them.
+    void BuildStreamCode();
+    void FreeStreamBuffers();
+    // Whether the bound module's routine runs as an end point of the engine.
+    bool IsStreamEndPoint() const;
+    // The engine's notifications the component hears.
+    void RegisterListeners();
+    void UnregisterListeners();
     void SendEvent(int32_t event, int32_t passId);
     void* ReadInput(int32_t input);
     void SetOutput(int32_t output, const void* value);
@@ -118,4 +185,21 @@ private:
     int32_t m_currentPassId = -1;
     bool m_unsupported = false;
     std::recursive_mutex m_mutex;
+
+    // The routine's lists, one entry per stream connector plus a final 0 (data-block offsets),
+    // and the buffers with their pointer lists. They keep their addresses while a module is
+    // bound: the compiled audio code holds them until it is rebuilt.
+    std::unique_ptr<int32_t[]> m_streamInputOffsets;
+    std::unique_ptr<int32_t[]> m_streamOutputOffsets;
+    std::vector<SampleBuffer> m_inputBuffers;
+    std::vector<SampleBuffer> m_outputBuffers;
+    std::unique_ptr<float*[]> m_inputBufferList;
+    std::unique_ptr<float*[]> m_outputBufferList;
+    VqSdkPosition m_position{};
+    VqSdkProcess m_process{};
+
+    std::unique_ptr<CWindowsTimer> m_timer;
+    // A playback change that found the component busy, and its pass id.
+    std::atomic<bool> m_hostInfoPending{false};
+    std::atomic<int32_t> m_hostInfoPassId{0};
 };

@@ -4,17 +4,22 @@
 
 #include "primitives/system/sdk/InstSdk.h"
 
+#include "engine/PlaybackInfo.h"
+#include "engine/Synth.h"
 #include "graph/ConnectorIn.h"
 #include "graph/ConnectorOut.h"
 #include "hardware/SdkModuleRegistry.h"
 #include "platform/Archive.h"
+#include "platform/sys/GuiThread.h"
 #include "platform/sys/SharedLibrary.h"
 #include "registry/ConnectorTypes.h"
 #include "registry/PrimitiveSymbol.h"
 #include "support/ComponentFixture.h"
+#include "support/ManualGuiLoop.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <utility>
 
 namespace
@@ -27,15 +32,16 @@ using Call = std::pair<int32_t, int32_t>; // opcode, event index
 class SdkHostTest : public ComponentFixture
 {
 protected:
-    SdkHostTest()
+    explicit SdkHostTest(const std::string& path = kHostModule)
     {
-        module = CSdkModuleRegistry::GetInstance().GetModule(kHostModule);
-        library = platform::LoadSharedLibrary(kHostModule + ".vq32");
+        module = CSdkModuleRegistry::GetInstance().GetModule(path);
+        library = platform::LoadSharedLibrary(path + ".vq32");
         TakeCalls();
     }
     ~SdkHostTest() override { platform::FreeSharedLibrary(library); }
 
-    std::vector<Call> TakeCalls()
+    std::vector<Call> TakeCalls() { return TakeCallsOf(library); }
+    static std::vector<Call> TakeCallsOf(platform::LibraryHandle library)
     {
         using Reader = int32_t (*)(int32_t*, int32_t*);
         auto read = reinterpret_cast<Reader>(platform::FindLibrarySymbol(library, "SdkHostCalls"));
@@ -80,6 +86,20 @@ protected:
     platform::LibraryHandle library = nullptr;
     int32_t pass = 500;
 };
+
+// The same module with a timer of 50 ms, on a GUI loop the test pumps.
+class SdkHostTimerTest : private ManualGuiLoop, public SdkHostTest
+{
+protected:
+    SdkHostTimerTest() : SdkHostTest(kHostModule + "Timer") {}
+    void Tick(uint32_t milliseconds)
+    {
+        clock.Advance(milliseconds);
+        platform::GuiThread::Get().Pump();
+    }
+};
+
+const std::vector<Call> kHostInfoEvent = {{kVqSdkEvent, kVqSdkEventHostInfo}};
 
 } // namespace
 
@@ -237,4 +257,77 @@ TEST_F(SdkHostTest, StoredCountsAreCheckedAgainstTheStream)
     data.resize(data.size() - 6); // the cells run out
     auto* sdk = Add<CInstSdk>();
     EXPECT_THROW(LoadData(sdk, data, 170), platform::ArchiveException);
+}
+
+TEST_F(SdkHostTimerTest, TheTimerTicksTheInstanceOnTheGuiLoopOnlyWithAPeriod)
+{
+    CInstSdk* timed = MakeLive();
+    // The module without a timer, on the same loop.
+    CSdkModule* untimedModule = CSdkModuleRegistry::GetInstance().GetModule(kHostModule);
+    platform::LibraryHandle untimedLibrary = platform::LoadSharedLibrary(kHostModule + ".vq32");
+    auto* untimed = Add<CInstSdk>();
+    untimed->SetModule(untimedModule);
+    ASSERT_TRUE(untimed->CreateInstance(nullptr, 0));
+    TakeCalls();
+    TakeCallsOf(untimedLibrary);
+
+    Tick(49);
+    EXPECT_TRUE(TakeCalls().empty());
+    Tick(1);
+    EXPECT_EQ(TakeCalls(), (std::vector<Call>{{kVqSdkEvent, kVqSdkEventTimer}}));
+    Tick(50);
+    EXPECT_EQ(TakeCalls(), (std::vector<Call>{{kVqSdkEvent, kVqSdkEventTimer}}));
+    Tick(500);
+    EXPECT_TRUE(TakeCallsOf(untimedLibrary).empty());
+
+    // A freed instance has no timer any more.
+    timed->FreeInstance();
+    TakeCalls();
+    Tick(100);
+    EXPECT_TRUE(TakeCalls().empty());
+    platform::FreeSharedLibrary(untimedLibrary);
+}
+
+TEST_F(SdkHostTest, SampleRateAndPlaybackChangesSendHostInformationEvents)
+{
+    ResetPlaybackInfo();
+    CInstSdk* sdk = MakeLive();
+    TakeCalls();
+    schematic.synth.SetSampleRate(96000.0f, false);
+    EXPECT_EQ(TakeCalls(), kHostInfoEvent);
+    EXPECT_EQ(CInstSdk::HostInfoCallback(sdk)->sampleRate, 96000.0f);
+
+    // The position and the bar start move with every block: they send nothing.
+    SetHostPlaybackPosition(8.0);
+    SetPlaybackBarStart(8.0);
+    NotifyPlaybackInfoListeners();
+    EXPECT_TRUE(TakeCalls().empty());
+
+    const std::vector<std::function<void()>> changes = {
+        [] { SetPlaybackTempo(133.0); }, [] { SetPlaybackNumerator(3.0); },
+        [] { SetPlaybackDenominator(8.0); },
+        [] { SetOfflineFlag(!GetPlaybackFlag(kPlaybackOffline)); },
+        [] { SetTransportPlayingFlag(!GetPlaybackFlag(kPlaybackPlaying)); }};
+    for (size_t i = 0; i < changes.size(); ++i)
+    {
+        changes[i]();
+        NotifyPlaybackInfoListeners();
+        EXPECT_EQ(TakeCalls(), kHostInfoEvent) << i;
+    }
+    const VqSdkHostInfo* info = CInstSdk::HostInfoCallback(sdk);
+    EXPECT_EQ(info->tempo, 133.0f);
+    EXPECT_EQ(info->numerator, 3.0f);
+    EXPECT_EQ(info->denominator, 8.0f);
+    EXPECT_EQ(info->offline != 0, GetPlaybackFlag(kPlaybackOffline));
+    EXPECT_EQ(info->playing != 0, GetPlaybackFlag(kPlaybackPlaying));
+
+    // Detached, the component is off the lists; attached, on them again.
+    EXPECT_EQ(CountPlaybackInfoListeners(kPlaybackPosition), 0u);
+    EXPECT_EQ(CountPlaybackInfoListeners(kPlaybackTempo), 1u);
+    sdk->OnDetach();
+    EXPECT_EQ(CountPlaybackInfoListeners(kPlaybackTempo), 0u);
+    sdk->OnAttach();
+    EXPECT_EQ(CountPlaybackInfoListeners(kPlaybackPlaying), 1u);
+    TakeCalls();
+    ResetPlaybackInfo();
 }
