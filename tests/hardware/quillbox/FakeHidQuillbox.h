@@ -154,3 +154,10 @@ private:
     std::mutex m_mutex;
     std::map<std::string, std::shared_ptr<State>> m_states;
 };
+
+// A fixture's first base, so that the boards outlive the schematic, whose board components'
+// readers use them until they close.
+struct FakeHidQuillboxFirst
+{
+    FakeHidQuillbox boards;
+};

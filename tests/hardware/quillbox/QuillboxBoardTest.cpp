@@ -67,13 +67,7 @@ TEST(QuillboxHex, FormsAndReadsDigitPairs)
     EXPECT_EQ(HexToInt(""), 0);
 }
 
-// The board outlives the schematic, whose board components' readers use it until they close.
-struct BoardsFirst
-{
-    FakeHidQuillbox boards;
-};
-
-class QuillboxTest : private ManualGuiLoop, protected BoardsFirst, public ComponentFixture
+class QuillboxTest : private ManualGuiLoop, protected FakeHidQuillboxFirst, public ComponentFixture
 {
 protected:
     QuillboxTest()
