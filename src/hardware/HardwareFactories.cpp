@@ -14,6 +14,8 @@
 #include "hardware/netvox/InstNetvoxUSB.h"
 #include "hardware/owl/InstOWL.h"
 #include "hardware/phidgets/PhidgetsFactories.h"
+#include "hardware/quillbox/InstQbxModules.h"
+#include "hardware/quillbox/InstQuillbox.h"
 #include "hardware/ximea/InstXimea.h"
 #include "registry/FactoryTable.h"
 
@@ -27,6 +29,23 @@ void RegisterHardwareFactories(CFactoryTable& table)
     // The Emacsys board and its GSM modem.
     table.RegisterOwnId<CInstEmacsys>();
     table.RegisterOwnId<CInstEmacsysGSM>();
+
+    // The Quillbox board and the modules of its claws.
+    table.RegisterOwnId<CInstQuillbox>();
+    table.RegisterOwnId<CInstQbxDigitalIO>();
+    table.RegisterOwnId<CInstQbxTempIR>();
+    table.RegisterOwnId<CInstQbxCapSense>();
+    table.RegisterOwnId<CInstQbxRelay>();
+    table.RegisterOwnId<CInstQbx7SegLED>();
+    table.RegisterOwnId<CInstQbxBuzzer>();
+    table.RegisterOwnId<CInstQbx8x8LED>();
+    table.RegisterOwnId<CInstQbxProximity>();
+    table.RegisterOwnId<CInstQbxAccel>();
+    table.RegisterOwnId<CInstQbxSpeakup>();
+    table.RegisterOwnId<CInstQbxGyro>();
+    table.RegisterOwnId<CInstQbxRFID>();
+    table.RegisterOwnId<CInstQbxSegway>();
+    table.RegisterOwnId<CInstQbxLEDStrip>();
 
     // The game controllers.
     table.RegisterOwnId<CInstWiimote>();

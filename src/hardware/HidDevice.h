@@ -52,6 +52,8 @@ public:
     // report and the send queue.
     void Close();
     void CloseIfLost();
+    // Marks the device lost: the owner closes it on its next tick.
+    void MarkLost() { m_lost.store(true, std::memory_order_release); }
     void QueueReport(const std::string& text);
     // Removes every queued text that contains the text.
     void CancelQueued(const std::string& text);

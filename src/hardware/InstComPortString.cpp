@@ -143,6 +143,8 @@ CInst::IntArray* CInstComPortString::R2L_GetIntArray(int32_t, int)
 
 void CInstComPortString::ReadTerminator(int32_t passId)
 {
+    if (!m_terminatorFromInput)
+        return;
     CConnectorIn* input = GetInput(kInTerminator);
     m_terminator = input != nullptr ? input->GetInt(passId) : -1;
 }

@@ -69,6 +69,16 @@ public:
     void ClearQueue();
     void AppendLog(const std::string& text);
     void ClearLog();
+    // Sends and receives digit pairs instead of characters.
+    void SetHexMode(bool on) { m_hexMode = on; }
+    // Sends a plain text without its terminating zero byte.
+    void SetNoZeroByte(bool on) { m_noZeroByte = on; }
+    // Passes every received byte on at once, whatever input 8 says.
+    void UseNoTerminator()
+    {
+        m_terminatorFromInput = false;
+        m_terminator = -1;
+    }
     bool IsOpen() const { return m_open; }
     bool IsConnecting() const { return m_connecting; }
     // The passes the I/O thread has completed.
@@ -108,6 +118,7 @@ private:
     std::string m_log;
     // -1: none.
     std::atomic<int32_t> m_terminator{-1};
+    bool m_terminatorFromInput = true;
     IntArray m_portList;
     std::atomic<bool> m_noZeroByte{false};
     int32_t m_queuedBytes = 0;

@@ -122,13 +122,14 @@ void CInstHID::L2R_TriggerId(int32_t passId, int index)
 void CInstHID::Tick()
 {
     m_device.CloseIfLost();
-    if (m_connected && !m_device.IsOpen())
+    // The transport's own open state: a board on another link answers for that link.
+    if (m_connected && !IsOpen())
     {
         m_connected = false;
         TriggerOutput(*this, kOutConnected, NewPassId());
         OnDisconnected();
     }
-    if (m_device.IsOpen())
+    if (IsOpen())
         PollReply();
 }
 
