@@ -154,8 +154,6 @@ public:
     int32_t GetBackgroundColour() const;
     CGOSeqTrackValue* GetValueWidget() const { return m_value.get(); }
     CGOSeqTrackTitle& GetTitle() { return *m_title; }
-    // Whether the view shows this track as selected.
-    bool m_selected = false;
 
 private:
     CSeqTrack& m_track;
