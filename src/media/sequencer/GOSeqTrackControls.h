@@ -46,6 +46,7 @@ public:
     bool IsChecked() const override;
     // The track flag the button toggles.
     uint32_t GetTrackFlag() const;
+    CSeqTrack& GetTrack() const { return m_track; }
     // The first UI style id of the button's colours for its state: + 0 background, 1 border,
     // 2 text.
     int32_t GetColourSet() const;

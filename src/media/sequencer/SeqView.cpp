@@ -373,6 +373,11 @@ void CSeqView::InvalidateAll()
     m_invalidOverlay = m_client;
 }
 
+bool CSeqView::HasInvalidArea() const
+{
+    return !IsEmptyRect(m_invalidLanes) || !IsEmptyRect(m_invalidOverlay);
+}
+
 void CSeqView::InvalidateOverlay(const platform::RectF& rect)
 {
     m_invalidOverlay = UnionRectF(m_invalidOverlay, rect);

@@ -112,6 +112,8 @@ public:
     platform::RectF TakeInvalidLanes();
     platform::RectF TakeInvalidOverlay();
     void InvalidateAll();
+    // Either layer has something to draw again.
+    bool HasInvalidArea() const;
     void InvalidateOverlay(const platform::RectF& rect);
     // Runs after a change that moved anything (the window repaints).
     void SetRedrawHook(std::function<void()> hook) { m_redraw = std::move(hook); }

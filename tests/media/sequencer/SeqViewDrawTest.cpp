@@ -3,7 +3,7 @@
 // from the layout (headers, lanes, grid lines, clips, the play cursor), with the back buffers
 // repainting only what the play cursor left and reached.
 
-#include "SeqTrackTest.h"
+#include "SeqViewSong.h"
 #include "graph/DrawingFixture.h"
 #include "media/sequencer/GOSeqTrackControls.h"
 #include "media/sequencer/SeqClipFloat.h"
@@ -42,9 +42,7 @@ uint32_t Over(uint32_t top, uint32_t below)
     return result;
 }
 
-// A song of three rows 60 pixels high: audio (46 to 106), MIDI (106 to 166) and automation
-// (166 to 226), one clip each, in a view 800 x 300 with a header column of 200 pixels and 40
-// pixels a beat.
+// The small song in a view 800 x 300.
 class SeqViewDrawTest : public SeqTrackFixture
 {
 protected:
@@ -52,56 +50,16 @@ protected:
     {
         view.GetGeometry().m_unitTrackHeight = 60.0f;
         view.Layout({0, 0, 800, 300});
-        audio = std::make_unique<TestSeqEndpoint>(synth, std::make_unique<CSeqTrackStream>());
-        midi = std::make_unique<TestSeqEndpoint>(synth, std::make_unique<CSeqTrackMidi>());
-        automation =
-            std::make_unique<TestSeqEndpoint>(synth, std::make_unique<CSeqTrackPresetFloat>());
-        midi->name = "Keys";
-
-        // Audio at beat 1 for 2 beats: frames of +0.5 and -0.5 by turns.
-        waveClip = &Add<CSeqClipWave>(*audio->GetTrack(), 0, 1.0, 2.0);
-        auto* wave = static_cast<CSeqSharedWave*>(
-            Sequencer().GetPool().CreateMedia(kSeqMediaWave).release());
-        wave->m_channels = 1;
-        wave->m_sampleRate = 44100;
-        std::vector<float> frames(44100);
-        for (size_t k = 0; k < frames.size(); ++k)
-            frames[k] = k % 2 == 0 ? 0.5f : -0.5f;
-        wave->AppendFrames(frames.data(), uint32_t(frames.size()), 1);
-        waveClip->SetMedia(wave);
-
-        // MIDI at beat 4 for 4 beats: C4 for two beats, then E4.
-        midiClip = &Add<CSeqClipMidi>(*midi->GetTrack(), 1, 4.0, 4.0);
-        midiClip->m_name = "Chords";
-        midiClip->AddMidi(0.0, CMidiMessage::FromShortMessage(0x90, 60, 100));
-        midiClip->AddMidi(2.0, CMidiMessage::FromShortMessage(0x80, 60, 0));
-        midiClip->AddMidi(2.0, CMidiMessage::FromShortMessage(0x90, 64, 100));
-        midiClip->AddMidi(4.0, CMidiMessage::FromShortMessage(0x80, 64, 0));
-
-        // Automation at beat 8 for 4 beats, holding 0.5.
-        floatClip = &Add<CSeqClipFloat>(*automation->GetTrack(), 2, 8.0, 4.0);
-        floatClip->AddValue(0.0, 0.5f);
-        floatClip->AddValue(4.0, 0.5f);
-        floatClip->SetLengthInBeats(4.0);
-    }
-
-    template <typename Clip> Clip& Add(CSeqTrack& track, int32_t kind, double at, double beats)
-    {
-        auto made = track.CreateClip(kind);
-        Clip& clip = static_cast<Clip&>(*made);
-        clip.SetPosition(at, 0);
-        clip.SetLengthInBeats(beats);
-        track.AddClip(std::move(made));
-        return clip;
     }
 
     CSeqView view{*synth.m_sequencer};
-    std::unique_ptr<TestSeqEndpoint> audio;
-    std::unique_ptr<TestSeqEndpoint> midi;
-    std::unique_ptr<TestSeqEndpoint> automation;
-    CSeqClipWave* waveClip = nullptr;
-    CSeqClipMidi* midiClip = nullptr;
-    CSeqClipFloat* floatClip = nullptr;
+    SeqViewSong song{synth};
+    std::unique_ptr<TestSeqEndpoint>& audio = song.audio;
+    std::unique_ptr<TestSeqEndpoint>& midi = song.midi;
+    std::unique_ptr<TestSeqEndpoint>& automation = song.automation;
+    CSeqClipWave* waveClip = song.waveClip;
+    CSeqClipMidi* midiClip = song.midiClip;
+    CSeqClipFloat* floatClip = song.floatClip;
 };
 
 } // namespace
