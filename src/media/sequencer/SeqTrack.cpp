@@ -531,8 +531,8 @@ void CSeqTrack::Draw(platform::Graphics& graphics)
     const float right = m_rect.X + m_rect.Width;
     const platform::RectF lane{left, m_rect.Y, std::max(right - left, 0.0f), m_rect.Height};
     const float bottom = m_rect.Y + m_rect.Height - 1.0f;
-    platform::Pen border(platform::Color(colours.bottomBorder), 1.0f);
-    graphics.DrawLine(&border, left, bottom, right - 1.0f, bottom);
+    platform::SolidBrush border{platform::Color(colours.bottomBorder)};
+    graphics.FillRectangle(&border, left, bottom, lane.Width, 1.0f);
     platform::SolidBrush background{platform::Color(colours.background)};
     graphics.FillRectangle(&background, lane.X, lane.Y, lane.Width, lane.Height - 1.0f);
 

@@ -164,6 +164,7 @@ TEST_F(SeqViewDrawTest, AnOffscreenRenderShowsHeadersLanesGridClipsAndThePlayCur
     expect(530, 150, Ui(43), "selected MIDI lane");
     expect(710, 220, Over(Ui(47), lane), "muted automation lane");
     expect(710, 105, Ui(44), "audio lane's bottom border");
+    expect(799, 105, Ui(44), "bottom border at the right edge");
     // The grid: a main line every bar (beat 4 at 360), sub lines every half beat (380).
     expect(360, 100, Ui(45), "main grid line");
     expect(380, 100, Ui(46), "sub grid line");
