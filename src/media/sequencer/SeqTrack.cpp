@@ -546,12 +546,18 @@ void CSeqTrack::Draw(platform::Graphics& graphics)
             const float x = std::round(view->BeatToX(line.GetBeat()));
             graphics.DrawLine(line.IsSubLine() ? &subLine : &mainLine, x, lane.Y, x, bottom - 1.0f);
         }
-        // Last to first, the selected ones at the end so that they lie on top.
+        // Last to first, the selected ones at the end so that they lie on top; clips outside
+        // the lane make no preview.
+        auto shows = [&lane](const CSeqClip& clip)
+        {
+            const platform::RectF box = clip.GetScreenRect();
+            return box.X <= lane.X + lane.Width && box.X + box.Width >= lane.X;
+        };
         for (auto clip = m_clips.rbegin(); clip != m_clips.rend(); ++clip)
-            if (!(*clip)->m_selected)
+            if (!(*clip)->m_selected && shows(**clip))
                 (*clip)->Draw(graphics);
         for (auto clip = m_clips.rbegin(); clip != m_clips.rend(); ++clip)
-            if ((*clip)->m_selected)
+            if ((*clip)->m_selected && shows(**clip))
                 (*clip)->Draw(graphics);
     }
     if (!IsAudible())
