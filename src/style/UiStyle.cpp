@@ -741,6 +741,11 @@ CStyleSettings& GetUiStyle()
     return style;
 }
 
+platform::Color GetUiColour(int32_t id)
+{
+    return platform::Color(GetUiSetting(id)->colour);
+}
+
 const CConfigValue* GetUiSetting(int32_t id)
 {
     return GetUiStyle().Get(id);

@@ -4,6 +4,7 @@
 // status bar, tooltip), ids 0 to 703. In run mode 0 the user's "ui.setting" in the settings
 // folder overrides the built-in defaults; elsewhere the defaults apply.
 
+#include "platform/draw/Color.h"
 #include "style/ConfigValue.h"
 
 #include <cstdint>
@@ -64,6 +65,8 @@ inline constexpr int32_t kUiStyleColorTooltipTitle = 703;
 // The value of the entry with the id; never null. An id outside the table or whose
 // references never resolve reads the zero record (colour 0, factor 0).
 const CConfigValue* GetUiSetting(int32_t id);
+// The colour of the entry with the id, for brushes and pens.
+platform::Color GetUiColour(int32_t id);
 // Reads "ui.setting" once, in run mode 0 only.
 void LoadUiSettings();
 std::string GetUiSettingsPath();

@@ -63,11 +63,6 @@ constexpr std::array<const char*, 3> kButtonLetters = {"M", "S", "R"};
 constexpr std::array<uint32_t, 3> kButtonFlags = {CSeqTrack::kMute, CSeqTrack::kSolo,
                                                   CSeqTrack::kRecord};
 
-platform::Color UiColour(int32_t id)
-{
-    return platform::Color(GetUiSetting(id)->colour);
-}
-
 // A square of the side, left-aligned at x and centred in the row.
 platform::RectF RowSquare(float x, const platform::RectF& row, float side)
 {
@@ -141,8 +136,8 @@ void CGOSeqTrackButton::Draw(platform::Graphics* graphics, float scale, platform
         return;
     const int32_t colours = GetColourSet();
     const platform::RectF rect = GetPixelRect(scale, offset);
-    platform::SolidBrush background(UiColour(colours));
-    platform::Pen border(UiColour(colours + 1), 1.0f);
+    platform::SolidBrush background(GetUiColour(colours));
+    platform::Pen border(GetUiColour(colours + 1), 1.0f);
     FillRoundRect(*graphics, &background, rect, kButtonCorner, -1, -1, -1);
     DrawRoundRect(*graphics, &border, rect, kButtonCorner, -1, -1, -1);
     const auto font = CreateUiFont(kButtonFontRole, kButtonFontSize * scale);
@@ -239,28 +234,28 @@ void CGOSeqTrackMeter::Draw(platform::Graphics* graphics, float scale, platform:
         return;
     const platform::RectF r = GetPixelRect(scale, offset);
     const platform::RectF inner = InflateRectF(r, -1.0f);
-    platform::SolidBrush background(UiColour(kColourMeterBackground));
+    platform::SolidBrush background(GetUiColour(kColourMeterBackground));
     graphics->FillRectangle(&background, inner);
     if (m_value > 0.0f)
     {
         const auto fill = float(Fill(m_value, m_logarithmic));
         const platform::RectF bar{inner.X, inner.Y + inner.Height * (1.0f - fill), inner.Width,
                                   inner.Height * fill};
-        platform::LinearGradientBrush gradient(r, UiColour(kColourMeterRed),
-                                               UiColour(kColourMeterGreen),
+        platform::LinearGradientBrush gradient(r, GetUiColour(kColourMeterRed),
+                                               GetUiColour(kColourMeterGreen),
                                                platform::LinearGradientMode::Vertical);
         const std::array<platform::Color, 4> colours = {
-            UiColour(kColourMeterRed), UiColour(kColourMeterYellow), UiColour(kColourMeterGreen),
-            UiColour(kColourMeterGreen)};
+            GetUiColour(kColourMeterRed), GetUiColour(kColourMeterYellow), GetUiColour(kColourMeterGreen),
+            GetUiColour(kColourMeterGreen)};
         const std::array<float, 4> positions = {0.0f, 1.0f - float(Fill(0.75, m_logarithmic)),
                                                 1.0f - float(Fill(0.4, m_logarithmic)), 1.0f};
         gradient.SetInterpolationColors(colours.data(), positions.data(), 4);
         graphics->FillRectangle(&gradient, bar);
     }
     const float fullScale = inner.Y + inner.Height * (1.0f - float(Fill(1.0, m_logarithmic)));
-    platform::Pen margin(UiColour(kColourMeterErrorMargin), 1.0f);
+    platform::Pen margin(GetUiColour(kColourMeterErrorMargin), 1.0f);
     graphics->DrawLine(&margin, r.X + 1.0f, fullScale, r.X + r.Width - 1.0f, fullScale);
-    platform::Pen border(UiColour(kColourMeterBorder), 1.0f);
+    platform::Pen border(GetUiColour(kColourMeterBorder), 1.0f);
     graphics->DrawRectangle(&border, r.X, r.Y, r.Width - 1.0f, r.Height - 1.0f);
 }
 
@@ -275,17 +270,17 @@ void CGOSeqTrackKnob::Draw(platform::Graphics* graphics, float scale, platform::
         return;
     const platform::RectF r = GetPixelRect(scale, offset);
     const float penWidth = m_rect.Width / 5.0f;
-    platform::SolidBrush background(UiColour(kColourKnobBackground));
+    platform::SolidBrush background(GetUiColour(kColourKnobBackground));
     graphics->FillEllipse(&background, InflateRectF(r, -1.0f));
     const platform::RectF arc = InflateRectF(r, -(penWidth / 2.0f + 2.0f));
-    platform::Pen track(UiColour(kColourKnobIndicatorBackground), penWidth);
+    platform::Pen track(GetUiColour(kColourKnobIndicatorBackground), penWidth);
     graphics->DrawArc(&track, arc, kArcStart, kArcSweep);
     if (GetSweep() > 0.0)
     {
-        platform::Pen indicator(UiColour(kColourKnobIndicator), penWidth);
+        platform::Pen indicator(GetUiColour(kColourKnobIndicator), penWidth);
         graphics->DrawArc(&indicator, arc, kArcStart, float(GetSweep()));
     }
-    platform::Pen border(UiColour(kColourKnobBorder), 1.0f);
+    platform::Pen border(GetUiColour(kColourKnobBorder), 1.0f);
     graphics->DrawEllipse(&border, r);
 }
 
@@ -294,7 +289,7 @@ void CGOSeqTrackLed::Draw(platform::Graphics* graphics, float scale, platform::P
     if (graphics == nullptr || !IsVisible())
         return;
     const platform::RectF r = GetPixelRect(scale, offset);
-    platform::SolidBrush background(UiColour(kColourLedBackground));
+    platform::SolidBrush background(GetUiColour(kColourLedBackground));
     graphics->FillEllipse(&background, r);
     if (m_value > 0.0f)
     {
@@ -304,7 +299,7 @@ void CGOSeqTrackLed::Draw(platform::Graphics* graphics, float scale, platform::P
         platform::SolidBrush indicator{platform::Color(lit)};
         graphics->FillEllipse(&indicator, InflateRectF(r, -2.0f));
     }
-    platform::Pen border(UiColour(kColourLedBorder), 1.0f);
+    platform::Pen border(GetUiColour(kColourLedBorder), 1.0f);
     graphics->DrawEllipse(&border, r);
 }
 
@@ -361,7 +356,7 @@ bool CGOSeqTrackControls::SetRect(const platform::RectF& rect)
 
 int32_t CGOSeqTrackControls::GetBackgroundColour() const
 {
-    if (m_selected)
+    if (m_track.IsSelected())
         return kColourSelectedBackground;
     return m_track.IsAudible() ? kColourBackground : kColourMutedBackground;
 }
@@ -371,12 +366,12 @@ void CGOSeqTrackControls::Draw(platform::Graphics* graphics, float scale, platfo
     if (graphics == nullptr)
         return;
     const platform::RectF r = GetPixelRect(scale, offset);
-    platform::SolidBrush background(UiColour(GetBackgroundColour()));
+    platform::SolidBrush background(GetUiColour(GetBackgroundColour()));
     graphics->FillRectangle(&background, r);
-    platform::Pen right(UiColour(kColourBorderRight), 1.0f);
+    platform::Pen right(GetUiColour(kColourBorderRight), 1.0f);
     graphics->DrawLine(&right, r.X + r.Width - 1.0f, r.Y, r.X + r.Width - 1.0f,
                        r.Y + r.Height - 1.0f);
-    platform::Pen bottom(UiColour(kColourBorderBottom), 1.0f);
+    platform::Pen bottom(GetUiColour(kColourBorderBottom), 1.0f);
     graphics->DrawLine(&bottom, r.X, r.Y + r.Height - 1.0f, r.X + r.Width - 1.0f,
                        r.Y + r.Height - 1.0f);
     if (m_title->IsVisible())

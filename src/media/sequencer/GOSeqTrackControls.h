@@ -46,6 +46,7 @@ public:
     bool IsChecked() const override;
     // The track flag the button toggles.
     uint32_t GetTrackFlag() const;
+    CSeqTrack& GetTrack() const { return m_track; }
     // The first UI style id of the button's colours for its state: + 0 background, 1 border,
     // 2 text.
     int32_t GetColourSet() const;
@@ -154,8 +155,6 @@ public:
     int32_t GetBackgroundColour() const;
     CGOSeqTrackValue* GetValueWidget() const { return m_value.get(); }
     CGOSeqTrackTitle& GetTitle() { return *m_title; }
-    // Whether the view shows this track as selected.
-    bool m_selected = false;
 
 private:
     CSeqTrack& m_track;

@@ -1,13 +1,45 @@
 #include "media/sequencer/SeqClip.h"
 
+#include "editor/schematic/UiFont.h"
 #include "media/sequencer/SeqBlock.h"
 #include "media/sequencer/SeqIO.h"
 #include "media/sequencer/SeqTrack.h"
+#include "media/sequencer/SeqViewGeometry.h"
 #include "media/sequencer/Sequencer.h"
 #include "media/sequencer/SharedMedia.h"
 #include "platform/Archive.h"
+#include "platform/draw/Bitmap.h"
+#include "platform/draw/Brush.h"
+#include "platform/draw/Font.h"
+#include "platform/draw/Graphics.h"
+#include "platform/draw/GraphicsPath.h"
+#include "platform/draw/Pen.h"
+#include "primitives/gui/draw/DrawColors.h"
+#include "primitives/gui/draw/DrawScopes.h"
+#include "primitives/gui/draw/DrawShapes.h"
+#include "primitives/gui/draw/TextDrawing.h"
+#include "style/UiStyle.h"
 
 #include <algorithm>
+#include <cmath>
+#include <new>
+
+namespace
+{
+
+constexpr uint32_t kClipSelectedOutline = 0xFFFFFFFFu;
+constexpr uint32_t kClipTitleText = 0xA0000000u;
+// The UI style's corner of a clip's box.
+constexpr int32_t kClipCorner = 136;
+// Lanes higher than this show a title bar of kClipTitleHeight pixels.
+constexpr float kClipTitleLaneHeight = 42.0f;
+constexpr float kClipTitleHeight = 12.0f;
+constexpr int32_t kClipTitleFontRole = 58;
+constexpr float kClipTitleFontSize = 10.0f;
+// Sizes at or below this are empty.
+constexpr float kClipEpsilon = 1.0f / 8388608.0f;
+
+} // namespace
 
 CSeqClip::~CSeqClip()
 {
@@ -157,4 +189,116 @@ bool CSeqClip::SetLengthInBeats(double beats, double samplesPerBeat)
 bool CSeqClip::SetLengthInSamples(double samples, double samplesPerBeat)
 {
     return m_length.SetSamples(samples, SamplesPerBeat(samplesPerBeat));
+}
+
+// Drawing in the sequencer view -----------------------------------------------------------------
+
+platform::RectF CSeqClip::GetScreenRect() const
+{
+    const CSeqViewGeometry* view = m_track != nullptr ? m_track->GetViewGeometry() : nullptr;
+    if (view == nullptr)
+        return {};
+    const platform::RectF& lane = m_track->GetRect();
+    const float left = view->BeatToX(m_position);
+    const float right = view->BeatToX(m_position + GetLengthInBeats());
+    return {left, lane.Y + 1.0f, right - left, lane.Height - 4.0f};
+}
+
+CSeqClip::Colours CSeqClip::GetColours() const
+{
+    const uint32_t colour = GetUiSetting(kUiStyleSequencerClipColour + m_colour)->colour;
+    const uint32_t clear = colour & 0x00FFFFFFu;
+    return {InterpolateColor(clear, colour, 0.2f),
+            m_selected ? kClipSelectedOutline : InterpolateColor(clear, colour, 0.5f),
+            InterpolateColor(clear, colour, 0.4f), kClipTitleText,
+            InterpolateColor(clear, colour, 0.5f)};
+}
+
+float CSeqClip::GetTitleHeight() const
+{
+    return m_track != nullptr && m_track->GetRect().Height > kClipTitleLaneHeight ? kClipTitleHeight
+                                                                              : 0.0f;
+}
+
+void CSeqClip::Draw(platform::Graphics& graphics)
+{
+    const Colours colours = GetColours();
+    const platform::RectF r = GetScreenRect();
+    const float corner = std::min(GetUiSetting(kClipCorner)->floatValue,
+                                  std::min(r.Width, r.Height) / 4.0f);
+    platform::GraphicsPath path;
+    AddRoundRectToPath(path, r, corner, corner, corner, corner);
+    {
+        CSmoothingScope smooth(graphics, false);
+        platform::SolidBrush fill{platform::Color(colours.fill)};
+        graphics.FillPath(&fill, &path);
+    }
+    {
+        CClipPathScope clip(graphics, &path, platform::CombineMode::Intersect);
+        const float title = GetTitleHeight();
+        if (r.Width > kClipEpsilon && title > kClipEpsilon)
+        {
+            platform::SolidBrush bar{platform::Color(colours.titleBar)};
+            graphics.FillRectangle(&bar, r.X, r.Y, r.Width, title);
+            const auto font = CreateUiFont(kClipTitleFontRole, kClipTitleFontSize);
+            DrawStringInRect(graphics, {r.X + 3.0f, r.Y, r.Width - 6.0f, title}, m_name,
+                             font.get(), colours.titleText, 0, 1, false);
+            platform::Pen line(platform::Color(colours.titleLine), 1.0f);
+            graphics.DrawLine(&line, r.X, r.Y + title - 1.0f, r.X + r.Width, r.Y + title - 1.0f);
+        }
+        DrawContent(graphics);
+    }
+    CSmoothingScope smooth(graphics, false);
+    platform::Pen outline(platform::Color(colours.outline), 1.0f);
+    graphics.DrawPath(&outline, &path);
+}
+
+void CSeqClip::DrawContent(platform::Graphics& graphics)
+{
+    if (m_recording)
+        return;
+    const platform::RectF r = GetScreenRect();
+    const float title = GetTitleHeight();
+    const platform::RectF content{r.X, r.Y + title, r.Width, r.Height - title};
+    const platform::Bitmap* preview =
+        RenderPreview(m_offset, m_offset + GetLengthInBeats(), int32_t(std::lround(content.Width)),
+                      int32_t(std::lround(content.Height)));
+    if (preview == nullptr)
+        return;
+    CClipRectScope clip(graphics, content, platform::CombineMode::Intersect);
+    graphics.DrawImage(preview, content.X, content.Y);
+}
+
+void CSeqClip::FreePreview()
+{
+    m_preview.reset();
+}
+
+const platform::Bitmap* CSeqClip::CachedPreview(double from, double to, int32_t width,
+                                                int32_t height, bool& fresh)
+{
+    fresh = false;
+    if (width <= 0 || height <= 0 || !(from < to) || m_media == nullptr ||
+        GetSequencer() == nullptr)
+    {
+        FreePreview();
+        return nullptr;
+    }
+    if (m_preview && m_preview->GetWidth() == width && m_preview->GetHeight() == height &&
+        m_previewFrom == from && m_previewTo == to)
+        return m_preview.get();
+    FreePreview();
+    try
+    {
+        m_preview = std::make_unique<platform::Bitmap>(width, height);
+    }
+    catch (const std::bad_alloc&)
+    {
+        // A clip zoomed far beyond the screen shows no preview rather than ending the process.
+        return nullptr;
+    }
+    m_previewFrom = from;
+    m_previewTo = to;
+    fresh = true;
+    return m_preview.get();
 }

@@ -4,6 +4,8 @@
 // last clip that leaves a medium deletes it.
 
 #include "media/sequencer/ClipLength.h"
+#include "platform/draw/Bitmap.h"
+#include "platform/draw/Geometry.h"
 
 #include <cstdint>
 #include <memory>
@@ -19,7 +21,8 @@ class CSequencer;
 namespace platform
 {
 class Archive;
-}
+class Graphics;
+} // namespace platform
 
 class CSeqClip
 {
@@ -70,6 +73,32 @@ public:
     // Without a medium, a new one of the kind from the pool; null without a pool.
     CSeqSharedMedia* MediaOfKind(int32_t kind);
 
+    // The clip's box in the sequencer view: from its position to its end across, from 1 below
+    // the lane's top, 4 less than the lane high; zeros without a track or view.
+    platform::RectF GetScreenRect() const;
+    // UI style values: fill, outline, title bar, title text and title line.
+    struct Colours
+    {
+        uint32_t fill;
+        uint32_t outline;
+        uint32_t titleBar;
+        uint32_t titleText;
+        uint32_t titleLine;
+    };
+    Colours GetColours() const;
+    // The rounded box with the title bar (lanes higher than 42 pixels), the content and the
+    // outline.
+    virtual void Draw(platform::Graphics& graphics);
+    // The preview of the clip's range below the title bar; nothing while recording.
+    virtual void DrawContent(platform::Graphics& graphics);
+    // The preview of the beat range at the size, made again only when either differs from the
+    // cached one; null for an empty size or range, or without medium or sequencer.
+    virtual const platform::Bitmap* RenderPreview(double from, double to, int32_t width,
+                                                  int32_t height) = 0;
+    void FreePreview();
+    // The title bar's height in the view: 12 in lanes higher than 42 pixels, else 0.
+    float GetTitleHeight() const;
+
     std::string m_name;
     int32_t m_colour = 8;
     bool m_selected = false;
@@ -93,7 +122,15 @@ protected:
     // The fields a copy shares.
     void CopyTo(CSeqClip& copy) const;
 
+    // The cached preview when it was made for this range and size; else null, and a new
+    // transparent picture of the size to draw on is prepared with the range remembered.
+    const platform::Bitmap* CachedPreview(double from, double to, int32_t width, int32_t height,
+                                          bool& fresh);
+
     CSeqTrack* m_track;
+    std::unique_ptr<platform::Bitmap> m_preview;
+    double m_previewFrom = 0.0;
+    double m_previewTo = 0.0;
     CSeqSharedMedia* m_media = nullptr;
     double m_offset = 0.0;
     bool m_recording = false;

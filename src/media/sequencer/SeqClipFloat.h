@@ -10,6 +10,8 @@ public:
 
     std::unique_ptr<CSeqClip> Clone() const override;
     int32_t GetKind() const override { return 2; }
+    const platform::Bitmap* RenderPreview(double from, double to, int32_t width,
+                                          int32_t height) override;
 
     // The medium's value at the end of the clip's overlap with the segment; false without an
     // overlap or a point at or before that time.

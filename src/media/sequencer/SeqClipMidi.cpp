@@ -2,6 +2,11 @@
 
 #include "media/sequencer/SeqBlock.h"
 #include "media/sequencer/SharedMidi.h"
+#include "platform/draw/Bitmap.h"
+#include "platform/draw/Brush.h"
+#include "platform/draw/Graphics.h"
+
+#include <cmath>
 
 std::unique_ptr<CSeqClip> CSeqClipMidi::Clone() const
 {
@@ -45,4 +50,34 @@ void CSeqClipMidi::AddMidi(double time, const CMidiMessage& message)
         return;
     media->AddEvent(time, message);
     SetLengthInBeats(media->GetNaturalLength().value);
+}
+
+const platform::Bitmap* CSeqClipMidi::RenderPreview(double from, double to, int32_t width,
+                                                    int32_t height)
+{
+    bool fresh = false;
+    const platform::Bitmap* preview = CachedPreview(from, to, width, height, fresh);
+    if (!fresh)
+        return preview;
+    const CMidiBuffer* events = static_cast<const CSeqSharedMidi*>(m_media)->GetEvents();
+    if (events == nullptr)
+        return preview;
+    platform::Graphics graphics(m_preview.get());
+    platform::SolidBrush black{platform::Color(0xFF000000u)};
+    const double length = events->GetLength();
+    const double perBeat = double(width) / (to - from);
+    const double noteHeight = double(height) - 6.0;
+    for (auto entry = events->begin(); entry != events->end() && entry->m_time <= to; ++entry)
+    {
+        if (!entry->m_message.IsNoteOn() || entry->m_partner == nullptr ||
+            !(entry->m_partner->m_time > from))
+            continue;
+        const CMidiBuffer::NoteRect unit = events->GetNoteRect(*entry);
+        graphics.FillRectangle(
+            &black, float(std::floor(unit.left * length * perBeat - from * perBeat)),
+            float(std::floor(unit.top * noteHeight) + 3.0),
+            float(std::ceil(unit.width * length * perBeat)),
+            float(std::ceil(unit.height * noteHeight)));
+    }
+    return preview;
 }

@@ -15,6 +15,8 @@ public:
 
     std::unique_ptr<CSeqClip> Clone() const override;
     int32_t GetKind() const override { return 1; }
+    const platform::Bitmap* RenderPreview(double from, double to, int32_t width,
+                                          int32_t height) override;
     // Clearing the flag closes the medium's open notes at the clip's length.
     bool SetRecording(bool recording) override;
 

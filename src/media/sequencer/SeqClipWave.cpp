@@ -4,9 +4,23 @@
 #include "media/sequencer/SeqIO.h"
 #include "media/sequencer/Sequencer.h"
 #include "media/sequencer/SharedWave.h"
+#include "platform/draw/Bitmap.h"
+#include "platform/draw/Brush.h"
+#include "platform/draw/Graphics.h"
+#include "platform/draw/Pen.h"
+#include "primitives/gui/draw/DrawScopes.h"
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
+
+namespace
+{
+
+constexpr uint32_t kCentreLine = 0xFFA9A9A9u;
+constexpr uint32_t kInk = 0xFF000000u;
+
+} // namespace
 
 CSeqClipWave::CSeqClipWave(CSeqTrack* track) : CSeqClip(track)
 {
@@ -93,4 +107,51 @@ void CSeqClipWave::RecordAudio(ISeqIO& endpoint, const CSeqBlockContext& context
     // The clip is as long as the frames it holds.
     SetLengthInSamples(GetLengthInSamples(context.samplesPerBeat) + appended,
                        context.samplesPerBeat);
+}
+
+const platform::Bitmap* CSeqClipWave::RenderPreview(double from, double to, int32_t width,
+                                                    int32_t height)
+{
+    bool fresh = false;
+    const platform::Bitmap* preview = CachedPreview(from, to, width, height, fresh);
+    if (!fresh)
+        return preview;
+    const auto* wave = static_cast<const CSeqSharedWave*>(m_media);
+    const double samplesPerBeat = SamplesPerBeat(0.0);
+    const auto first = std::llround(from * samplesPerBeat);
+    const auto last = std::llround(to * samplesPerBeat);
+    const auto held = int64_t(wave->m_frames);
+    const uint32_t lanes = std::min(wave->m_channels, 4u);
+    const float half = float(height) / 2.0f;
+    // Per column the largest and the smallest value of its frames: the upper and the lower
+    // outline of one closed figure.
+    std::vector<platform::PointF> outline(size_t(width) * 2);
+    for (int32_t column = 0; column < width; ++column)
+    {
+        const int64_t begin = int64_t(first + (last - first) * column / width);
+        const int64_t end = std::max<int64_t>(first + (last - first) * (column + 1) / width, begin + 1);
+        float high = 0.0f;
+        float low = 0.0f;
+        bool any = false;
+        for (int64_t frame = std::max<int64_t>(begin, 0); frame < std::min(end, held); ++frame)
+        {
+            const float* values = wave->GetFrame(uint32_t(frame));
+            for (uint32_t lane = 0; lane < lanes; ++lane)
+            {
+                high = any ? std::max(high, values[lane]) : values[lane];
+                low = any ? std::min(low, values[lane]) : values[lane];
+                any = true;
+            }
+        }
+        const auto x = float(column);
+        outline[size_t(column)] = {x, half - high * half};
+        outline[size_t(width) * 2 - 1 - size_t(column)] = {x, half - low * half};
+    }
+    platform::Graphics graphics(m_preview.get());
+    platform::Pen centre(platform::Color(kCentreLine), 1.0f);
+    graphics.DrawLine(&centre, 0.0f, std::floor(half), float(width), std::floor(half));
+    CSmoothingScope smooth(graphics, false);
+    platform::SolidBrush black{platform::Color(kInk)};
+    graphics.FillPolygon(&black, outline.data(), int(outline.size()));
+    return preview;
 }

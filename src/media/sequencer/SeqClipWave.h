@@ -14,6 +14,8 @@ public:
 
     std::unique_ptr<CSeqClip> Clone() const override;
     int32_t GetKind() const override { return 0; }
+    const platform::Bitmap* RenderPreview(double from, double to, int32_t width,
+                                          int32_t height) override;
     // The medium's frames as samples at the sequencer's rate.
     ClipLength GetMediaLength() const override;
 

@@ -1,18 +1,25 @@
 #include "media/sequencer/SeqTrack.h"
 
+#include "media/sequencer/GOSeqTrackControls.h"
 #include "media/sequencer/SeqBlock.h"
 #include "media/sequencer/SeqClipFloat.h"
 #include "media/sequencer/SeqClipMidi.h"
 #include "media/sequencer/SeqClipWave.h"
 #include "media/sequencer/SeqIO.h"
+#include "media/sequencer/SeqViewGeometry.h"
 #include "media/sequencer/Sequencer.h"
 #include "platform/Archive.h"
-
 #include "platform/AudioThread.h"
+#include "platform/draw/Brush.h"
+#include "platform/draw/Graphics.h"
+#include "platform/draw/Pen.h"
+#include "primitives/gui/draw/DrawScopes.h"
+#include "style/UiStyle.h"
 
 #include <algorithm>
 #include <atomic>
 #include <charconv>
+#include <cmath>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -31,7 +38,22 @@ constexpr uint64_t kMinClipBytes = 4 + 1 + 4 + 8 + 4 + 8 + 8 + 4;
 constexpr std::string_view kRecordingPrefix = "Recording ";
 constexpr size_t kRecordingNameRoom = 32;
 
+// UI style ids of a lane.
+constexpr int32_t kColourTrackBackground = 42;
+constexpr int32_t kColourTrackSelectedBackground = 43;
+constexpr int32_t kColourTrackBorderBottom = 44;
+constexpr int32_t kColourTrackGridMainLine = 45;
+constexpr int32_t kColourTrackGridSubLine = 46;
+constexpr int32_t kColourTrackMuteOverlay = 47;
+
+uint32_t LaneColour(int32_t id)
+{
+    return GetUiSetting(id)->colour;
+}
+
 } // namespace
+
+CSeqTrack::CSeqTrack() = default;
 
 CSeqTrack::~CSeqTrack() = default;
 
@@ -396,6 +418,8 @@ void CSeqTrack::ListRecording(std::unique_ptr<CSeqClip> clip,
     {
         clip->SetRecording(false);
         AddClip(std::move(clip));
+        if (ISeqView* view = GetView())
+            view->OnRecordingListed();
         return;
     }
     // A clip that holds nothing yet becomes the spare again rather than being made anew.
@@ -447,4 +471,108 @@ void CSeqTrackPresetFloat::RecordSegment(CSeqBlockContext*, const CSeqSegment* s
     if (m_recordingClip && IsRecordArmed())
         m_recordingClip->SetLengthInBeats(
             std::max(segment->endBeat - m_recordingClip->GetPosition(), 0.0));
+}
+
+// Drawing in the sequencer view -----------------------------------------------------------------
+
+ISeqView* CSeqTrack::GetView() const
+{
+    CSequencer* sequencer = m_endpoint != nullptr ? m_endpoint->GetSequencer() : nullptr;
+    return sequencer != nullptr ? sequencer->GetView() : nullptr;
+}
+
+const CSeqViewGeometry* CSeqTrack::GetViewGeometry() const
+{
+    const ISeqView* view = GetView();
+    return view != nullptr ? view->GetViewGeometry() : nullptr;
+}
+
+bool CSeqTrack::IsSelected() const
+{
+    const ISeqView* view = GetView();
+    return view != nullptr && view->GetSelectedTrack() == this;
+}
+
+CSeqTrack::Colours CSeqTrack::GetColours() const
+{
+    return {LaneColour(IsSelected() ? kColourTrackSelectedBackground : kColourTrackBackground),
+            LaneColour(kColourTrackBorderBottom), LaneColour(kColourTrackGridMainLine),
+            LaneColour(kColourTrackGridSubLine), LaneColour(kColourTrackMuteOverlay)};
+}
+
+CGOSeqTrackControls& CSeqTrack::GetControls()
+{
+    // The kind is known only once the track is made, so the group comes with its first use.
+    if (!m_controls)
+        m_controls = CGOSeqTrackControls::Create(*this);
+    return *m_controls;
+}
+
+bool CSeqTrack::SetRect(const platform::RectF& row, float headerWidth)
+{
+    const bool moved = !(row == m_rect);
+    m_rect = row;
+    return GetControls().SetRect({row.X, row.Y, headerWidth, row.Height}) || moved;
+}
+
+void CSeqTrack::Draw(platform::Graphics& graphics)
+{
+    const CSeqViewGeometry* view = GetViewGeometry();
+    if (!m_inView || !IsShown() || view == nullptr)
+        return;
+    const Colours colours = GetColours();
+    CGOSeqTrackControls& controls = GetControls();
+    float left = m_rect.X;
+    if (controls.IsVisible())
+    {
+        controls.Draw(&graphics, 1.0f, {0, 0});
+        left = controls.GetRect().X + controls.GetRect().Width;
+    }
+    const float right = m_rect.X + m_rect.Width;
+    const platform::RectF lane{left, m_rect.Y, std::max(right - left, 0.0f), m_rect.Height};
+    const float bottom = m_rect.Y + m_rect.Height - 1.0f;
+    platform::SolidBrush border{platform::Color(colours.bottomBorder)};
+    graphics.FillRectangle(&border, left, bottom, lane.Width, 1.0f);
+    platform::SolidBrush background{platform::Color(colours.background)};
+    graphics.FillRectangle(&background, lane.X, lane.Y, lane.Width, lane.Height - 1.0f);
+
+    {
+        CClipRectScope clip(graphics, lane, platform::CombineMode::Intersect);
+        platform::Pen mainLine(platform::Color(colours.mainGridLine), 1.0f);
+        platform::Pen subLine(platform::Color(colours.subGridLine), 1.0f);
+        for (CSeqGridIterator line(*view, view->XToBeat(left), view->XToBeat(right));
+             !line.AtEnd(); line.Next())
+        {
+            const float x = std::round(view->BeatToX(line.GetBeat()));
+            graphics.DrawLine(line.IsSubLine() ? &subLine : &mainLine, x, lane.Y, x, bottom - 1.0f);
+        }
+        // Last to first, the selected ones at the end so that they lie on top; clips outside
+        // the lane make no preview.
+        auto shows = [&lane](const CSeqClip& clip)
+        {
+            const platform::RectF box = clip.GetScreenRect();
+            return box.X <= lane.X + lane.Width && box.X + box.Width >= lane.X;
+        };
+        for (auto clip = m_clips.rbegin(); clip != m_clips.rend(); ++clip)
+            if (!(*clip)->m_selected && shows(**clip))
+                (*clip)->Draw(graphics);
+        for (auto clip = m_clips.rbegin(); clip != m_clips.rend(); ++clip)
+            if ((*clip)->m_selected && shows(**clip))
+                (*clip)->Draw(graphics);
+    }
+    if (!IsAudible())
+    {
+        platform::SolidBrush overlay{platform::Color(colours.muteOverlay)};
+        graphics.FillRectangle(&overlay, lane);
+    }
+}
+
+void CSeqTrack::DrawRecordingClip(platform::Graphics& graphics)
+{
+    CSequencer* sequencer = m_endpoint != nullptr ? m_endpoint->GetSequencer() : nullptr;
+    if (sequencer == nullptr)
+        return;
+    std::lock_guard lock(sequencer->GetLock());
+    if (m_recordingClip && KeepsRecording(*m_recordingClip))
+        m_recordingClip->Draw(graphics);
 }

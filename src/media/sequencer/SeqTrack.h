@@ -6,21 +6,26 @@
 
 #include "media/sequencer/SeqClip.h"
 #include "media/sequencer/SharedWave.h"
+#include "platform/draw/Geometry.h"
 
 #include <array>
 #include <cstdint>
 #include <memory>
 #include <vector>
 
+class CGOSeqTrackControls;
 class CMidiMessage;
+class CSeqViewGeometry;
 class ISeqIO;
+class ISeqView;
 struct CSeqBlockContext;
 struct CSeqSegment;
 
 namespace platform
 {
 class Archive;
-}
+class Graphics;
+} // namespace platform
 
 class CSeqTrack
 {
@@ -30,7 +35,7 @@ public:
     static constexpr uint32_t kSolo = 0x10000;
     static constexpr uint32_t kRecord = 0x1000000;
 
-    CSeqTrack() = default;
+    CSeqTrack();
     CSeqTrack(const CSeqTrack&) = delete;
     CSeqTrack& operator=(const CSeqTrack&) = delete;
     virtual ~CSeqTrack();
@@ -100,6 +105,36 @@ public:
     void EndRecording();
     CSeqClip* GetRecordingClip() const { return m_recordingClip.get(); }
 
+    // The lane's colours in the sequencer view, UI style values.
+    struct Colours
+    {
+        uint32_t background;
+        uint32_t bottomBorder;
+        uint32_t mainGridLine;
+        uint32_t subGridLine;
+        uint32_t muteOverlay;
+    };
+    // The background of the selected track differs; the others follow the UI style.
+    virtual Colours GetColours() const;
+    // The header in the view's left column, made on first use for the track's kind.
+    CGOSeqTrackControls& GetControls();
+    // The row in the view (left, top, full width, height); the header controls take the header
+    // column of it. True when anything moved.
+    bool SetRect(const platform::RectF& row, float headerWidth);
+    const platform::RectF& GetRect() const { return m_rect; }
+    // The sequencer's view, and its mapping from beats to pixels; null without.
+    ISeqView* GetView() const;
+    const CSeqViewGeometry* GetViewGeometry() const;
+    // The view exists and shows this track as its selected one.
+    bool IsSelected() const;
+    // The row: header, bottom border, background, grid, clips (the selected ones on top) and,
+    // when the track is silent, the mute overlay. Nothing unless shown and in view.
+    void Draw(platform::Graphics& graphics);
+    // Under the sequencer's lock: the recording clip once it holds data.
+    void DrawRecordingClip(platform::Graphics& graphics);
+    // Set by the view's layout while the row overlaps the tracks area.
+    bool m_inView = false;
+
     void SetState(uint32_t state) { m_state = state; }
     uint32_t GetState() const { return m_state; }
     bool IsShown() const { return (m_state & 0xFFu) != 0; }
@@ -136,6 +171,8 @@ protected:
                        std::vector<std::unique_ptr<CSeqClip>>* released = nullptr);
 
     ISeqIO* m_endpoint = nullptr;
+    std::unique_ptr<CGOSeqTrackControls> m_controls;
+    platform::RectF m_rect{};
     std::vector<std::unique_ptr<CSeqClip>> m_clips;
     std::unique_ptr<CSeqClip> m_recordingClip;
     std::unique_ptr<CSeqClip> m_spareClip;

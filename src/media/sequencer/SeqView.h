@@ -12,9 +12,16 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 class CSeqTrack;
+
+namespace platform
+{
+class Bitmap;
+class Graphics;
+} // namespace platform
 
 // The groups of the settings bar, from its right edge: time signature, tempo, transport.
 struct SeqSettingsLayout
@@ -59,6 +66,9 @@ public:
     void OnTrackAdded(ISeqIO* endpoint) override;
     void OnTrackRemoved(ISeqIO* endpoint) override;
     void OnTrackChanged(ISeqIO* endpoint) override;
+    // Runs the recording hook (the window posts the command 1853 to itself).
+    void OnRecordingListed() override;
+    const CSeqViewGeometry* GetViewGeometry() const override { return &m_geometry; }
 
     // Lays out the client rectangle; true when anything moved.
     bool Layout(const platform::RectF& client);
@@ -86,7 +96,7 @@ public:
     CSeqViewGeometry& GetGeometry() { return m_geometry; }
     const CSeqViewGeometry& GetGeometry() const { return m_geometry; }
     CSequencer& GetSequencer() const { return m_sequencer; }
-    CSeqTrack* GetSelectedTrack() const { return m_selected; }
+    CSeqTrack* GetSelectedTrack() const override { return m_selected; }
     void SetSelectedTrack(CSeqTrack* track) { m_selected = track; }
     const platform::RectF& GetClient() const { return m_client; }
     const platform::RectF& GetSettingsBar() const { return m_settingsBar; }
@@ -102,13 +112,51 @@ public:
     platform::RectF TakeInvalidLanes();
     platform::RectF TakeInvalidOverlay();
     void InvalidateAll();
+    // Either layer has something to draw again.
+    bool HasInvalidArea() const;
     void InvalidateOverlay(const platform::RectF& rect);
     // Runs after a change that moved anything (the window repaints).
     void SetRedrawHook(std::function<void()> hook) { m_redraw = std::move(hook); }
+    void SetRecordingHook(std::function<void()> hook) { m_recordingListed = std::move(hook); }
+    // Runs the redraw hook.
+    void Redraw();
+
+    // Brings each layer's back buffer up to date (made and drawn whole the first time and
+    // after a resize, else only its invalid rectangle), the overlay on a copy of the lanes,
+    // then copies the overlay to the target: all of it without the copy flag, else the part
+    // just drawn.
+    void Paint(platform::Graphics& target, bool copy);
+    // The settings bar, the timeline, every shown track's row, the editor background below the
+    // last one, and the loop markers.
+    void DrawLanes(platform::Graphics& graphics);
+    // Clipped to the tracks area and the ruler: the play cursor, the recording clips, the
+    // header value widgets, the drop bar of a moved track, the selection and the cut marker.
+    void DrawOverlay(platform::Graphics& graphics);
+    const platform::Bitmap* GetLanesBuffer() const { return m_lanesBuffer.get(); }
+    const platform::Bitmap* GetOverlayBuffer() const { return m_overlayBuffer.get(); }
+
+    // The drag state the overlay shows.
+    static constexpr int32_t kDragMoveTrack = 2;
+    static constexpr int32_t kDragSelect = 19;
+    int32_t m_dragMode = 0;
+    CSeqTrack* m_dragTrack = nullptr;
+    CSeqTrack* m_dropTrack = nullptr;
+    bool m_dropAfter = false;
+    platform::RectF m_selectionRect{};
+    bool m_sharpSelection = false;
+    platform::RectF m_cutMarker{};
 
 private:
     void OnTrackEvent(bool removedTrackOnly);
     void LayoutSettingsBar();
+    void DrawSettingsBar(platform::Graphics& graphics);
+    void DrawTimeline(platform::Graphics& graphics);
+    void DrawMarker(platform::Graphics& graphics, const SeqMarkerLine& line, int32_t arrowColour,
+                    int32_t lineColour);
+    // Draws one layer into its buffer: whole when the buffer is new, else its invalid part.
+    void UpdateLayer(std::unique_ptr<platform::Bitmap>& buffer, const platform::RectF& invalid,
+                     const std::function<void(platform::Graphics&)>& draw,
+                     platform::RectF& drawn);
 
     CSequencer& m_sequencer;
     CSeqViewGeometry m_geometry;
@@ -127,4 +175,7 @@ private:
     platform::RectF m_invalidLanes{};
     platform::RectF m_invalidOverlay{};
     std::function<void()> m_redraw;
+    std::function<void()> m_recordingListed;
+    std::unique_ptr<platform::Bitmap> m_lanesBuffer;
+    std::unique_ptr<platform::Bitmap> m_overlayBuffer;
 };

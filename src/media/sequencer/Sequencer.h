@@ -19,9 +19,11 @@
 
 class CSynth;
 class CSeqTrack;
+class CSeqViewGeometry;
 class ISeqIO;
 
-// The sequencer's view hears of track changes.
+// The sequencer's view hears of track changes and ended recordings; tracks and clips read its
+// mapping from beats to pixels and its selected track when they draw.
 class ISeqView
 {
 public:
@@ -29,6 +31,11 @@ public:
     virtual void OnTrackAdded(ISeqIO* endpoint) = 0;
     virtual void OnTrackRemoved(ISeqIO* endpoint) = 0;
     virtual void OnTrackChanged(ISeqIO* endpoint) = 0;
+    // A track listed the clip it recorded (the view's window gets the command 1853).
+    virtual void OnRecordingListed() {}
+    // Null for a view that draws nothing.
+    virtual const CSeqViewGeometry* GetViewGeometry() const { return nullptr; }
+    virtual CSeqTrack* GetSelectedTrack() const { return nullptr; }
 };
 
 // While it has tracks, the sequencer ticks with the engine's other periodic work on the GUI

@@ -8,6 +8,7 @@
 #include "graph/DrawingFixture.h"
 #include "media/sequencer/SeqTrackMidi.h"
 #include "media/sequencer/SeqTrackStream.h"
+#include "media/sequencer/SeqView.h"
 #include "style/UiStyle.h"
 
 namespace
@@ -105,7 +106,8 @@ TEST_F(GOSeqTrackControlsTest, BackgroundsAndButtonColoursFollowSelectionAndFlag
     track.SetFlags(CSeqTrack::kShown | CSeqTrack::kMute);
     const int32_t muted = controls->GetBackgroundColour();
     EXPECT_NE(muted, normal);
-    controls->m_selected = true;
+    CSeqView view(Sequencer());
+    view.SetSelectedTrack(&track);
     const int32_t selected = controls->GetBackgroundColour();
     EXPECT_NE(selected, muted);
     track.SetFlags(CSeqTrack::kShown | CSeqTrack::kSolo);
@@ -123,7 +125,7 @@ TEST_F(GOSeqTrackControlsTest, BackgroundsAndButtonColoursFollowSelectionAndFlag
     controls->Draw(&canvas.graphics, 1.0f, {0, 0});
     EXPECT_TRUE(drawtest::Near(canvas.At(100, 30), Colour(selected), 2));
     EXPECT_TRUE(drawtest::Near(canvas.At(100, 39), Colour(84), 2)); // bottom border
-    controls->m_selected = false;
+    view.SetSelectedTrack(nullptr);
     track.SetFlags(CSeqTrack::kShown | CSeqTrack::kMute);
     controls->Draw(&canvas.graphics, 1.0f, {0, 0});
     EXPECT_TRUE(drawtest::Near(canvas.At(100, 30), Colour(muted), 2));

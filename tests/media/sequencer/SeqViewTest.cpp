@@ -142,6 +142,7 @@ TEST_F(SeqViewTest, TrackChangesWaitWhileTheEngineLoads)
     EXPECT_EQ(view.GetRows()[0].rect.Height, 40.0f);
     a.reset();
     EXPECT_EQ(view.GetSelectedTrack(), nullptr);
-    EXPECT_EQ(view.GetRows().size(), 1u);
+    // No layout, but the removed track's row is gone: nothing draws a deleted track.
+    EXPECT_TRUE(view.GetRows().empty());
     synth.m_loading = false;
 }

@@ -1,0 +1,207 @@
+#include "media/sequencer/SeqViewWindow.h"
+
+#include "media/sequencer/GOSeqTrackControls.h"
+#include "media/sequencer/SeqIO.h"
+#include "media/sequencer/SeqTrack.h"
+#include "platform/ui/WindowMessages.h"
+#include "platform/ui/WindowSystem.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+namespace
+{
+
+platform::PointF ToPoint(platform::WindowPoint point)
+{
+    return {float(point.x), float(point.y)};
+}
+
+} // namespace
+
+CSeqViewWindow::CSeqViewWindow(CSequencer& sequencer) : m_view(sequencer)
+{
+    m_view.SetRedrawHook([this] { Invalidate(false); });
+    // The track lists its recording wherever the recording ended: the command comes back on
+    // the GUI thread.
+    m_view.SetRecordingHook(
+        [this]
+        {
+            if (Exists())
+                platform::WindowSystem::Get().PostMessage(GetHandle(), platform::kWmCommand,
+                                               kRefreshCommand, 0);
+        });
+}
+
+CSeqViewWindow::~CSeqViewWindow()
+{
+    m_view.SetRedrawHook({});
+    m_view.SetRecordingHook({});
+    Destroy();
+}
+
+bool CSeqViewWindow::Open(platform::WindowHandle parent, const platform::WindowRect& rect)
+{
+    const uint32_t style = (parent != 0 ? platform::kWsChild : platform::kWsPopup) |
+                           platform::kWsVisible;
+    return Create("Sequencer", style, rect, parent);
+}
+
+bool CSeqViewWindow::OnCreate()
+{
+    SetTimer(kValueTimerId, kValueTimerMilliseconds);
+    return true;
+}
+
+void CSeqViewWindow::Refresh()
+{
+    m_view.Layout();
+    m_view.ClampScroll(m_view.GetGeometry().m_firstBeat, m_view.GetGeometry().m_firstRow);
+    m_view.Layout();
+    m_view.InvalidateAll();
+    Invalidate(false);
+}
+
+void CSeqViewWindow::OnSize(int32_t width, int32_t height)
+{
+    m_view.Layout({0, 0, float(std::max(width, 0)), float(std::max(height, 0))});
+    m_view.InvalidateAll();
+    Invalidate(false);
+}
+
+void CSeqViewWindow::OnPaint(platform::Graphics& graphics, const platform::WindowRect&)
+{
+    m_view.Paint(graphics, false);
+}
+
+void CSeqViewWindow::OnTimer(uint32_t id)
+{
+    if (id == kValueTimerId)
+        UpdateValues();
+}
+
+void CSeqViewWindow::UpdateValues()
+{
+    if (m_view.UpdateLoopMarkers())
+        m_view.InvalidateAll();
+    m_view.UpdatePlayCursor();
+    for (const CSeqView::Row& row : m_view.GetRows())
+    {
+        if (!row.inView || !row.track->IsShown())
+            continue;
+        if (CGOSeqTrackValue* value = row.track->GetControls().GetValueWidget())
+            if (ISeqIO* endpoint = row.track->GetEndpoint())
+                if (value->SetValue(float(endpoint->GetValue())))
+                    m_view.InvalidateOverlay(value->GetRect());
+        if (row.track->GetRecordingClip() != nullptr)
+            m_view.InvalidateOverlay(row.rect);
+    }
+    if (m_view.HasInvalidArea())
+        Invalidate(false);
+}
+
+CGOSeqTrackButton* CSeqViewWindow::ButtonAt(platform::WindowPoint point) const
+{
+    const platform::PointF at = ToPoint(point);
+    CSeqTrack* track = m_view.TrackAt(at);
+    if (track == nullptr)
+        return nullptr;
+    return dynamic_cast<CGOSeqTrackButton*>(track->GetControls().HitTest(at));
+}
+
+void CSeqViewWindow::SetHot(CGOSeqTrackButton* button)
+{
+    if (button == m_hot)
+        return;
+    if (m_hot != nullptr)
+        m_hot->SetHover(false);
+    m_hot = button;
+    if (m_hot != nullptr)
+    {
+        m_hot->SetHover(true);
+        TrackMouseLeave();
+    }
+}
+
+void CSeqViewWindow::OnMouseMove(uint32_t, platform::WindowPoint point)
+{
+    CGOSeqTrackButton* button = ButtonAt(point);
+    SetHot(button);
+    // A held button looks pressed only while the pointer is over it.
+    if (m_pressed != nullptr && m_pressed->SetPressed(button == m_pressed))
+    {
+        m_view.InvalidateAll();
+        Invalidate(false);
+    }
+}
+
+void CSeqViewWindow::OnLButtonDown(uint32_t, platform::WindowPoint point)
+{
+    if (CGOSeqTrackButton* button = ButtonAt(point))
+    {
+        m_pressed = button;
+        button->SetPressed(true);
+        SetCapture();
+    }
+    else if (m_view.GetTracksArea().Contains(ToPoint(point)))
+        m_view.SetSelectedTrack(m_view.TrackAt(ToPoint(point)));
+    else
+        return;
+    m_view.InvalidateAll();
+    Invalidate(false);
+}
+
+void CSeqViewWindow::OnLButtonUp(uint32_t, platform::WindowPoint point)
+{
+    CGOSeqTrackButton* pressed = std::exchange(m_pressed, nullptr);
+    if (pressed == nullptr)
+        return;
+    ReleaseCapture();
+    pressed->SetPressed(false);
+    if (ButtonAt(point) == pressed)
+    {
+        CSeqTrack& track = pressed->GetTrack();
+        track.SetFlags(track.GetState() ^ pressed->GetTrackFlag());
+    }
+    m_view.InvalidateAll();
+    Invalidate(false);
+}
+
+void CSeqViewWindow::OnMouseLeave()
+{
+    SetHot(nullptr);
+}
+
+bool CSeqViewWindow::OnMouseWheel(uint32_t flags, int32_t delta, platform::WindowPoint screenPoint)
+{
+    const float notches = float(int16_t(delta)) / float(platform::kWheelDelta);
+    CSeqViewGeometry& geometry = m_view.GetGeometry();
+    double firstBeat = geometry.m_firstBeat;
+    float firstRow = geometry.m_firstRow;
+    if ((flags & platform::kMkControl) != 0)
+    {
+        // The beat under the pointer stays where it is.
+        const auto x = float(ScreenToClient(screenPoint).x);
+        const double beat = geometry.XToBeat(x);
+        geometry.m_pixelsPerBeat =
+            std::clamp(geometry.m_pixelsPerBeat * std::pow(kZoomPerNotch, notches),
+                       kMinPixelsPerBeat, kMaxPixelsPerBeat);
+        firstBeat = beat - double(x - geometry.m_headerWidth) / geometry.m_pixelsPerBeat;
+    }
+    else if ((flags & platform::kMkShift) != 0)
+        firstBeat -= double(notches) * kBeatsPerNotch;
+    else
+        firstRow -= notches * kRowsPerNotch;
+    m_view.ClampScroll(firstBeat, firstRow);
+    Refresh();
+    return true;
+}
+
+bool CSeqViewWindow::OnCommand(uint32_t id, uint32_t code)
+{
+    if (id != kRefreshCommand)
+        return Window::OnCommand(id, code);
+    Refresh();
+    return true;
+}

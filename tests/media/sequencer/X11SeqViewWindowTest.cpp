@@ -1,0 +1,159 @@
+// The sequencer view's window on a virtual X server: it shows what the view renders offscreen,
+// an injected click on a mute button mutes that track (the button pressed while held), a
+// click on a lane selects its track, the wheel scrolls the rows, and the command 1853 lays the
+// view out again.
+
+#include "SeqViewSong.h"
+#include "graph/DrawingFixture.h"
+#include "media/sequencer/GOSeqTrackControls.h"
+#include "media/sequencer/SeqViewWindow.h"
+#include "platform/ui/X11TestSupport.h"
+#include "style/UiStyle.h"
+
+// Xlib's macros come after every header of ours; this file is compiled on its own.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+
+using testsupport::ChannelDistance;
+using testsupport::X11BackendTest;
+
+namespace
+{
+
+// The window at (20, 100), 600 x 300 (the screen is 640 x 480), over the small song.
+class X11SeqViewWindowTest : public X11BackendTest
+{
+protected:
+    void SetUp() override
+    {
+        X11BackendTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        window = std::make_unique<CSeqViewWindow>(*synth.m_sequencer);
+        window->GetView().GetGeometry().m_unitTrackHeight = 60.0f;
+        ASSERT_TRUE(window->Open(0, {kLeft, kTop, kLeft + kWidth, kTop + kHeight}));
+        Settle();
+    }
+    void TearDown() override
+    {
+        window.reset();
+        X11BackendTest::TearDown();
+    }
+
+    // The window's pixels as the X server has them, once what is marked is painted.
+    std::vector<uint32_t> Screenshot()
+    {
+        for (int i = 0; i < 10 && window->NeedsPaint(); ++i)
+            Settle();
+        const unsigned long xWindow = m_backend->GetXWindow(window->GetHandle());
+        XWindowAttributes attributes{};
+        XGetWindowAttributes(m_client, xWindow, &attributes);
+        EXPECT_EQ(attributes.map_state, IsViewable);
+        EXPECT_EQ(attributes.width, kWidth);
+        EXPECT_EQ(attributes.height, kHeight);
+        if (attributes.map_state != IsViewable || attributes.width < kWidth ||
+            attributes.height < kHeight)
+            return {};
+        XImage* shot = XGetImage(m_client, xWindow, 0, 0, kWidth, kHeight, AllPlanes, ZPixmap);
+        std::vector<uint32_t> pixels;
+        if (shot == nullptr)
+            return pixels;
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x)
+                pixels.push_back(uint32_t(XGetPixel(shot, x, y)) | 0xFF000000u);
+        XDestroyImage(shot);
+        return pixels;
+    }
+    void Click(int x, int y, unsigned button = 1)
+    {
+        XTestFakeMotionEvent(m_client, -1, kLeft + x, kTop + y, CurrentTime);
+        XTestFakeButtonEvent(m_client, button, True, CurrentTime);
+        XSync(m_client, False);
+        Settle();
+        XTestFakeButtonEvent(m_client, button, False, CurrentTime);
+        XSync(m_client, False);
+        Settle();
+    }
+
+    static constexpr int kLeft = 20;
+    static constexpr int kTop = 100;
+    static constexpr int kWidth = 600;
+    static constexpr int kHeight = 300;
+    static uint32_t At(const std::vector<uint32_t>& shot, int x, int y)
+    {
+        return shot[size_t(y) * kWidth + size_t(x)];
+    }
+
+    CSynth synth;
+    SeqViewSong song{synth};
+    std::unique_ptr<CSeqViewWindow> window;
+};
+
+} // namespace
+
+TEST_F(X11SeqViewWindowTest, TheWindowShowsTheOffscreenRender)
+{
+    const std::vector<uint32_t> shot = Screenshot();
+    ASSERT_EQ(shot.size(), size_t(kWidth) * kHeight);
+    Canvas render(kWidth, kHeight);
+    window->GetView().Paint(render.graphics, false);
+    uint32_t worst = 0;
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x)
+            worst = std::max(worst, ChannelDistance(At(shot, x, y), render.picture.GetPixel(x, y)));
+    EXPECT_LE(worst, 2u);
+    // Places computed from the layout: the audio header, its lane, the wave.
+    EXPECT_LE(ChannelDistance(At(shot, 100, 100), GetUiSetting(80)->colour), 2u);
+    EXPECT_LE(ChannelDistance(At(shot, 590, 100), GetUiSetting(42)->colour), 2u);
+    EXPECT_LE(ChannelDistance(At(shot, 280, 81), 0xFF000000u), 2u);
+}
+
+TEST_F(X11SeqViewWindowTest, AClickOnAMuteButtonMutesThatTrack)
+{
+    // The audio row's mute button: x 26 to 40, y 50 to 64.
+    XTestFakeMotionEvent(m_client, -1, kLeft + 33, kTop + 57, CurrentTime);
+    XSync(m_client, False);
+    Settle();
+    CGOSeqTrackButton& mute =
+        song.audio->GetTrack()->GetControls().GetTitle().GetButton(CGOSeqTrackButton::kMute);
+    EXPECT_EQ(window->GetHotButton(), &mute);
+    EXPECT_TRUE(mute.IsHover());
+    XTestFakeButtonEvent(m_client, 1, True, CurrentTime);
+    XSync(m_client, False);
+    Settle();
+    EXPECT_TRUE(mute.IsPressed());
+    EXPECT_FALSE(song.audio->GetTrack()->IsMuted());
+    XTestFakeButtonEvent(m_client, 1, False, CurrentTime);
+    XSync(m_client, False);
+    Settle();
+    EXPECT_FALSE(mute.IsPressed());
+    EXPECT_TRUE(song.audio->GetTrack()->IsMuted());
+    EXPECT_FALSE(song.midi->GetTrack()->IsMuted());
+    // The header shows the muted background now.
+    const std::vector<uint32_t> shot = Screenshot();
+    ASSERT_FALSE(shot.empty());
+    EXPECT_LE(ChannelDistance(At(shot, 100, 100), GetUiSetting(82)->colour), 2u)
+        << std::hex << At(shot, 100, 100) << " " << window->GetSurface().GetPixel(100, 100);
+    // Again: unmuted.
+    Click(33, 57);
+    EXPECT_FALSE(song.audio->GetTrack()->IsMuted());
+}
+
+TEST_F(X11SeqViewWindowTest, ALaneClickSelectsTheWheelScrollsAndTheCommandLaysOut)
+{
+    Click(590, 150);
+    EXPECT_EQ(window->GetView().GetSelectedTrack(), song.midi->GetTrack());
+    const std::vector<uint32_t> shot = Screenshot();
+    ASSERT_FALSE(shot.empty());
+    EXPECT_LE(ChannelDistance(At(shot, 100, 150), GetUiSetting(81)->colour), 2u);
+    // One notch down scrolls one row.
+    Click(590, 150, 5);
+    EXPECT_EQ(window->GetView().GetGeometry().m_firstRow, 1.0f);
+    EXPECT_EQ(window->GetView().GetRows()[0].rect.Y, 46.0f - 60.0f);
+    // A recording listed: the view is laid out again on the GUI thread.
+    window->GetView().GetGeometry().m_unitTrackHeight = 30.0f;
+    window->GetView().OnRecordingListed();
+    Settle();
+    EXPECT_EQ(window->GetView().GetRows()[1].rect.Height, 30.0f);
+}
