@@ -18,13 +18,6 @@
 namespace
 {
 
-// The probe's player gives the library no memory to decode into: it only learns the size.
-void* NoFrame(void*, void** planes)
-{
-    planes[0] = nullptr;
-    return nullptr;
-}
-
 constexpr auto kProbePollInterval = std::chrono::milliseconds(10);
 
 } // namespace
@@ -169,17 +162,21 @@ bool CInstVlcVideoStreamIn::ProbeSize(const std::string& path)
     if (library == nullptr)
         return false;
     ++m_probeCount;
-    CVlcPlayer probe(*library, {"-I", "dummy", "--ignore-config"});
+    // The probe's frames go nowhere: a memory output without memory would be written through
+    // a null plane.
+    CVlcPlayer probe(*library, {"-I", "dummy", "--ignore-config", "--vout=dummy"});
     if (!probe.SetMediaLocation(VlcLocation(path), {}))
         return false;
-    probe.SetVideoCallbacks(&NoFrame, nullptr, nullptr, nullptr);
     probe.SetMute(true);
     probe.Play();
     uint32_t width = 0, height = 0;
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(kProbeSeconds);
     while (!probe.GetVideoSize(width, height) || (width == 0 && height == 0))
     {
-        if (std::chrono::steady_clock::now() >= end)
+        // A media that failed to open, or ended without showing a picture, has no size.
+        const int state = probe.GetState();
+        if (state == CVlcPlayer::kLibraryEnded || state == CVlcPlayer::kLibraryError ||
+            std::chrono::steady_clock::now() >= end)
             break;
         std::this_thread::sleep_for(kProbePollInterval);
     }

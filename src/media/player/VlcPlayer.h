@@ -16,6 +16,8 @@ public:
     // The library's player states as it reports them.
     static constexpr int kLibraryPlaying = 3;
     static constexpr int kLibraryPaused = 4;
+    static constexpr int kLibraryEnded = 6;
+    static constexpr int kLibraryError = 7;
 
     // Makes the instance, and with it an empty media player and its event manager.
     CVlcPlayer(const vlc::Library& library, std::initializer_list<const char*> arguments);
