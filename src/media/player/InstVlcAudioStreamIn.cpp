@@ -79,7 +79,8 @@ int32_t Recentred(int32_t index, int32_t other, int32_t length)
 } // namespace
 
 CInstVlcAudioStreamIn::CInstVlcAudioStreamIn(CInstCustom* parent, platform::PointF position)
-    : CInstSync(kTypeId, parent, position), IBufferedInput(GetSynth())
+    : CInstSync(kTypeId, parent, position), IBufferedInput(GetSynth()),
+      ISampleRateListener(GetSynth())
 {
     (void)kRegistered;
     if (GetSynth() != nullptr)
@@ -90,6 +91,7 @@ CInstVlcAudioStreamIn::CInstVlcAudioStreamIn(CInstCustom* parent, platform::Poin
         m_code->BindSymbol("p_counter", AddressOf(&m_blockCounter));
     }
     IBufferedInput::Register();
+    ISampleRateListener::Register();
     RegisterForUpdateAfterLoad();
     AddToModuleAttachList();
 }
@@ -103,6 +105,7 @@ CInstVlcAudioStreamIn::~CInstVlcAudioStreamIn()
     if (!takingDown)
     {
         IBufferedInput::Unregister();
+        ISampleRateListener::Unregister();
         RemoveFromModuleAttachList();
     }
     std::lock_guard<std::mutex> ring(m_ringLock);
@@ -203,12 +206,14 @@ void CInstVlcAudioStreamIn::OnAttach()
 {
     CInstSync::OnAttach();
     IBufferedInput::Register();
+    ISampleRateListener::Register();
 }
 
 void CInstVlcAudioStreamIn::OnDetach()
 {
     Stop();
     IBufferedInput::Unregister();
+    ISampleRateListener::Unregister();
     CInstSync::OnDetach();
 }
 
@@ -251,7 +256,7 @@ int32_t CInstVlcAudioStreamIn::PrepareRing(int32_t passId)
     const double frames = double(rate) * double(factor);
     const int32_t length =
         std::max(frames < 1e9 ? int32_t(frames) : int32_t(1e9), kMinimumRingFrames);
-    m_engineRate = int32_t(rate);
+    m_engineRate.store(int32_t(rate), std::memory_order_relaxed);
     if (length != m_ringLength)
     {
         std::lock_guard<std::mutex> lock(m_ringLock);
@@ -283,7 +288,7 @@ void CInstVlcAudioStreamIn::Play(int32_t passId)
         ":sout=#transcode{vcodec=none,acodec=s16l,samplerate=%d}:smem{"
         "audio-prerender-callback=%lld,audio-postrender-callback=%lld,audio-data=%lld,"
         "time-sync}",
-        m_engineRate, static_cast<long long>(reinterpret_cast<intptr_t>(&OnPrerender)),
+        m_engineRate.load(std::memory_order_relaxed), static_cast<long long>(reinterpret_cast<intptr_t>(&OnPrerender)),
         static_cast<long long>(reinterpret_cast<intptr_t>(&OnPostrender)),
         static_cast<long long>(reinterpret_cast<intptr_t>(this)));
     if (!player->SetMediaLocation(VlcLocation(location), {":no-video-title-show", chain}))
@@ -340,6 +345,12 @@ void CInstVlcAudioStreamIn::RefreshPosition()
         return;
     m_position = position;
     TriggerOutput(*this, 3, NewPassId());
+}
+
+void CInstVlcAudioStreamIn::OnSampleRateChanged()
+{
+    if (CSynth* engine = GetSynth())
+        m_engineRate.store(int32_t(engine->GetSampleRate()), std::memory_order_relaxed);
 }
 
 void CInstVlcAudioStreamIn::OnSyncEvent(SyncEvent& event)
@@ -402,7 +413,8 @@ void CInstVlcAudioStreamIn::Render(const int16_t* samples, unsigned channels, un
     float* left = m_ring.get();
     float* right = m_ring.get() + length;
     // Frames at the engine's rate, each between the two source frames around its place.
-    const double step = m_engineRate > 0 && rate > 0 ? double(rate) / double(m_engineRate) : 1.0;
+    const int32_t engineRate = m_engineRate.load(std::memory_order_relaxed);
+    const double step = engineRate > 0 && rate > 0 ? double(rate) / double(engineRate) : 1.0;
     const double last = double(frames) - 1.0;
     double phase = m_sourcePhase;
     int32_t written = 0;

@@ -24,7 +24,9 @@
 class CCompiledCode;
 class CVlcPlayer;
 
-class CInstVlcAudioStreamIn : public CInstSync, public IBufferedInput
+// It hears of the engine's rate too: a host may set its rate after the load has started a
+// player, and the frames the library delivers are then converted to the new rate.
+class CInstVlcAudioStreamIn : public CInstSync, public IBufferedInput, public ISampleRateListener
 {
 public:
     static constexpr int16_t kTypeId = 603;
@@ -57,6 +59,9 @@ public:
 
     // IBufferedInput: before every audio block, on the audio thread.
     void OnBufferedInput(int32_t sampleCount) override;
+
+    // ISampleRateListener.
+    void OnSampleRateChanged() override;
 
     // CInstSync: on the GUI thread.
     void OnSyncEvent(SyncEvent& event) override;
@@ -118,8 +123,9 @@ private:
     // Each written by one side only: the producer the write index, the audio thread the read.
     std::atomic<int32_t> m_writeIndex{0};
     std::atomic<int32_t> m_readIndex{0};
-    // The engine's rate when the ring was made: frames arriving at another rate are converted.
-    int32_t m_engineRate = 0;
+    // The engine's rate, read by the library thread: frames arriving at another rate are
+    // converted to it.
+    std::atomic<int32_t> m_engineRate{0};
     // Where the next ring frame falls between the last frames received, in source frames
     // from the start of the next chunk (-1 is the last frame of the chunk before), and that
     // frame.

@@ -216,6 +216,17 @@ TEST(AudioRing, FramesAtAnotherRateAreConvertedToTheEngineRate)
         ASSERT_FLOAT_EQ(audio.component->GetRingSample(0, start + i), Value(i * 50)) << i;
 }
 
+// A host sets its rate after the load has started the player: frames then follow the new rate.
+TEST(AudioRing, FramesFollowARateSetAfterThePlayerStarted)
+{
+    AudioBench audio(8000);
+    audio.component->PrepareRing(audio.component->NewPassId());
+    audio.bench.GetEngine().SetSampleRate(16000, true);
+    const int32_t start = audio.component->GetWriteIndex();
+    audio.Post(Ramp(0, 50), 2, 8000);
+    EXPECT_EQ(audio.component->GetWriteIndex() - start, 99);
+}
+
 TEST(AudioRing, BlockLongerThanTheBufferTakesOnlyABufferOfFrames)
 {
     AudioBench audio(44100);
