@@ -50,9 +50,9 @@ TEST(HostMediaPlayer, ASineFilePlaysOnBothOutputsAtItsFrequenciesAndLevel)
 {
     TempFolder temp;
     const std::string media = temp / "sine.wav";
-    ProgramRun made = RunProgram("/usr/bin/sox", {"-n", "-r", "44100", "-c", "2", "-b", "16",
-                                                  media, "synth", "5", "sine", "440", "sine",
-                                                  "660", "vol", "0.5"},
+    ProgramRun made = RunProgram("/usr/bin/sox",
+                                 {"-n", "-r", "44100", "-c", "2", "-b", "16", media, "synth", "5",
+                                  "sine", "440", "sine", "660", "vol", "0.5"},
                                  {.withStandardError = true});
     ASSERT_EQ(made.status, 0) << made.output;
     const std::string plugin = MakePluginFile(temp, BuildSchematic(media), "MediaAudio.so");
@@ -69,8 +69,7 @@ TEST(HostMediaPlayer, ASineFilePlaysOnBothOutputsAtItsFrequenciesAndLevel)
         ASSERT_EQ(channels.size(), 2u);
         // The library starts within a few tenths; the ring delays the audio by half a second.
         const std::vector<float> left = Slice(channels[0], size_t(1.6 * rate), size_t(2.6 * rate));
-        const std::vector<float> right =
-            Slice(channels[1], size_t(1.6 * rate), size_t(2.6 * rate));
+        const std::vector<float> right = Slice(channels[1], size_t(1.6 * rate), size_t(2.6 * rate));
         EXPECT_NEAR(MeasurePeakFrequency(left, rate, 300, 800), 440.0, 1.0);
         EXPECT_NEAR(MeasurePeakFrequency(right, rate, 300, 800), 660.0, 1.0);
         EXPECT_NEAR(MeasureToneAmplitude(left, rate, 440.0), 0.5, 0.03);

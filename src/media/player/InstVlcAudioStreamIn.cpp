@@ -41,18 +41,17 @@ std::string CodeText()
         platform::Format("fld [p_buffer+%d+eax*4];", kRightChannelBytes) +
         "fst out1[0]; fst out1[1]; fst out1[2]; fstp out1[3];pop ecx;inc eax;" +
         platform::Format("and eax,%d;", kCounterMask) + "mov [p_counter],eax;";
-    const std::string code64 =
-        "mov rax,p_counter;mov eax,[rax];push rcx;mov rcx,p_buffer;"
-        "fld [rax*4+rcx];fst out0[0];fst out0[1];fst out0[2];fstp out0[3];" +
-        platform::Format("fld [rax*4+rcx+%d];", kRightChannelBytes) +
-        "fst out1[0];fst out1[1];fst out1[2];fstp out1[3];inc eax;" +
-        platform::Format("and eax,%d;", kCounterMask) + "mov rcx,p_counter;mov [rcx],eax;pop rcx;";
+    const std::string code64 = "mov rax,p_counter;mov eax,[rax];push rcx;mov rcx,p_buffer;"
+                               "fld [rax*4+rcx];fst out0[0];fst out0[1];fst out0[2];fstp out0[3];" +
+                               platform::Format("fld [rax*4+rcx+%d];", kRightChannelBytes) +
+                               "fst out1[0];fst out1[1];fst out1[2];fstp out1[3];inc eax;" +
+                               platform::Format("and eax,%d;", kCounterMask) +
+                               "mov rcx,p_counter;mov [rcx],eax;pop rcx;";
     return "x86_32;" + classText + "x86_64;" + code64 + "x86;";
 }
 
 const std::string kCodeText = CodeText();
-const bool kRegistered =
-    RegisterNamedCodeSource(CInstVlcAudioStreamIn::kCodeName, kCodeText);
+const bool kRegistered = RegisterNamedCodeSource(CInstVlcAudioStreamIn::kCodeName, kCodeText);
 
 // Ring elements are written by the library thread and read and cleared by the audio thread.
 float LoadSample(const float& sample)
@@ -288,7 +287,8 @@ void CInstVlcAudioStreamIn::Play(int32_t passId)
         ":sout=#transcode{vcodec=none,acodec=s16l,samplerate=%d}:smem{"
         "audio-prerender-callback=%lld,audio-postrender-callback=%lld,audio-data=%lld,"
         "time-sync}",
-        m_engineRate.load(std::memory_order_relaxed), static_cast<long long>(reinterpret_cast<intptr_t>(&OnPrerender)),
+        m_engineRate.load(std::memory_order_relaxed),
+        static_cast<long long>(reinterpret_cast<intptr_t>(&OnPrerender)),
         static_cast<long long>(reinterpret_cast<intptr_t>(&OnPostrender)),
         static_cast<long long>(reinterpret_cast<intptr_t>(this)));
     if (!player->SetMediaLocation(VlcLocation(location), {":no-video-title-show", chain}))

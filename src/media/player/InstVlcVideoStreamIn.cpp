@@ -286,9 +286,9 @@ void CInstVlcVideoStreamIn::Refresh(bool frame)
 {
     // Events come only for frames written to the front buffer; the lock callback has taken
     // the request that let a frame through.
-    if (frame && (m_onRequest.load(std::memory_order_relaxed) ||
-                  (m_player && m_player->IsPlaying()) ||
-                  m_frameRequested.load(std::memory_order_relaxed)))
+    if (frame &&
+        (m_onRequest.load(std::memory_order_relaxed) || (m_player && m_player->IsPlaying()) ||
+         m_frameRequested.load(std::memory_order_relaxed)))
         TriggerOutput(*this, 0, NewPassId());
     UpdateState();
     float position = 0.0f;

@@ -106,8 +106,7 @@ void CVlcPlayer::SetVideoCallbacks(libvlc_video_lock_cb lock, libvlc_video_unloc
         m_library.libvlc_video_set_callbacks(m_player, lock, unlock, display, opaque);
 }
 
-void CVlcPlayer::SetVideoFormat(const char* chroma, uint32_t width, uint32_t height,
-                                uint32_t pitch)
+void CVlcPlayer::SetVideoFormat(const char* chroma, uint32_t width, uint32_t height, uint32_t pitch)
 {
     if (m_player != nullptr)
         m_library.libvlc_video_set_format(m_player, chroma, width, height, pitch);
@@ -163,8 +162,8 @@ std::string VlcLocation(const std::string& text)
     for (const unsigned char byte : file)
     {
         if ((byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') ||
-            (byte >= '0' && byte <= '9') || byte == '/' || byte == '-' || byte == '.' || byte == '_' ||
-            byte == '~')
+            (byte >= '0' && byte <= '9') || byte == '/' || byte == '-' || byte == '.' ||
+            byte == '_' || byte == '~')
         {
             location += char(byte);
             continue;

@@ -92,9 +92,9 @@ TEST_P(VideoSize, BuffersBitmapAndImageFollowTheSizeRuleWithTheVideosPixels)
     EXPECT_EQ(image->rows, c.expectedHeight);
     EXPECT_EQ(image->channels(), 4);
     // The first second is red, in the image as in the bitmap, at the middle and the corners.
-    for (const auto& [x, y] : {std::pair{c.expectedWidth / 2, c.expectedHeight / 2},
-                               std::pair{1, 1},
-                               std::pair{c.expectedWidth - 2, c.expectedHeight - 2}})
+    for (const auto& [x, y] :
+         {std::pair{c.expectedWidth / 2, c.expectedHeight / 2}, std::pair{1, 1},
+          std::pair{c.expectedWidth - 2, c.expectedHeight - 2}})
     {
         EXPECT_LE(Distance(image->ptr<uint8_t>(y, x), 0, 0, 255), 40) << x << "," << y;
         const uint32_t pixel = bitmap->GetPixel(x, y);
@@ -103,8 +103,8 @@ TEST_P(VideoSize, BuffersBitmapAndImageFollowTheSizeRuleWithTheVideosPixels)
         EXPECT_EQ(pixel >> 24, 0xFFu);
     }
     // Then green.
-    ASSERT_TRUE(DeliverUntil(
-        [&] { return Distance(image->ptr<uint8_t>(10, 10), 0, 128, 0) <= 40; }));
+    ASSERT_TRUE(
+        DeliverUntil([&] { return Distance(image->ptr<uint8_t>(10, 10), 0, 128, 0) <= 40; }));
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, VideoSize,
@@ -179,8 +179,8 @@ TEST_F(VideoInput, EndOfMediaShowsStoppedAtOneHundredPercent)
     path->stringValue = file;
     Trigger(3);
     ASSERT_TRUE(DeliverUntil([&] { return video->GetState() == 1; }));
-    ASSERT_TRUE(DeliverUntil(
-        [&] { return video->GetState() == 0 && video->GetPosition() == 100.0f; }));
+    ASSERT_TRUE(
+        DeliverUntil([&] { return video->GetState() == 0 && video->GetPosition() == 100.0f; }));
     EXPECT_EQ(video->R2L_GetInt(0, 1), 0);
     EXPECT_EQ(video->R2L_GetFloat(0, 2), 100.0f);
 }

@@ -47,9 +47,9 @@ inline bool MakeVideo(const std::string& path, int width, int height, int second
     static const char* const kColours[] = {"red", "green", "blue"};
     for (int i = 0; i < seconds; ++i)
     {
-        args.insert(args.end(), {"-f", "lavfi", "-i",
-                                 std::string("color=c=") + kColours[i % 3] + ":s=" + size +
-                                     ":r=10:d=1"});
+        args.insert(args.end(),
+                    {"-f", "lavfi", "-i",
+                     std::string("color=c=") + kColours[i % 3] + ":s=" + size + ":r=10:d=1"});
     }
     std::string filter;
     for (int i = 0; i < seconds; ++i)

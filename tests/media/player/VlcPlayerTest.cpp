@@ -28,7 +28,8 @@ TEST_P(VlcLocationCases, GivesTheLibrarysLocation)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, VlcLocationCases,
-    ::testing::Values(LocationCase{"http://example.invalid/a b.mp3", "http://example.invalid/a b.mp3"},
+    ::testing::Values(LocationCase{"http://example.invalid/a b.mp3",
+                                   "http://example.invalid/a b.mp3"},
                       LocationCase{"file:///tmp/x.wav", "file:///tmp/x.wav"},
                       LocationCase{"/tmp/a b.wav", "file:///tmp/a%20b.wav"},
                       LocationCase{"\\tmp\\sub\\x.wav", "file:///tmp/sub/x.wav"},
