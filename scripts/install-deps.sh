@@ -25,6 +25,8 @@ packages=(
   uuid-dev
   libopencv-dev opencv-data
   libsdl2-2.0-0 libxwiimote2
+  libvlc-dev vlc-plugin-base
+  ffmpeg
 )
 
 # Tests run with a locale whose decimal separator is a comma.

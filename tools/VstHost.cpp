@@ -64,6 +64,7 @@ struct Options
     double tempo = 120.0;
     bool playing = true;
     bool realtime = false;
+    bool paced = false;
     bool accumulate = false;
     int32_t program = -1;
     std::vector<std::pair<int32_t, float>> parameterValues;
@@ -237,6 +238,7 @@ enum HostOption
     kSignatureAt,
     kStopped,
     kRealtime,
+    kPaced,
     kAccumulate,
     kProgram,
     kParameter,
@@ -282,6 +284,9 @@ constexpr tools::CommandOption kOptions[] = {
      "after sample N (repeatable)"},
     {kStopped, "--stopped", "", "the transport stands still (default: playing)"},
     {kRealtime, "--realtime", "", "the host reports real-time processing (default: offline)"},
+    {kPaced, "--paced", "",
+     "renders no faster than real time, each block at its time, as a live host's audio "
+     "thread does (for effects that play media or devices as they come)"},
     {kAccumulate, "--accumulate", "", "renders through the accumulating process call"},
     {kProgram, "--program", "N", "selects a program before rendering"},
     {kParameter, "--parameter", "I=V", "sets parameter I to V before rendering (repeatable)"},
@@ -429,6 +434,9 @@ Options ParseOptions(const tools::CommandLine& line)
             break;
         case kRealtime:
             options.realtime = true;
+            break;
+        case kPaced:
+            options.paced = true;
             break;
         case kAccumulate:
             options.accumulate = true;
@@ -690,8 +698,13 @@ int Render(AEffect* effect, const Options& options)
     int64_t previousCount = 0;
     tools::MidiEventBlock blockEvents;
     tools::RenderProgress progress(length, options.rate);
+    const auto renderStart = std::chrono::steady_clock::now();
     for (int64_t position = 0; position < length; position += block)
     {
+        if (options.paced)
+            std::this_thread::sleep_until(
+                renderStart + std::chrono::microseconds(
+                                  int64_t(double(position) * 1e6 / options.rate)));
         int32_t count = int32_t(std::min<int64_t>(block, length - position));
         // The effect may change its channel counts (ioChanged); buffers follow every block.
         size_t inputs = size_t(std::max(0, effect->numInputs));

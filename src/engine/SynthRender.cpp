@@ -8,6 +8,7 @@
 #include "engine/PlaybackInfo.h"
 #include "engine/Synth.h"
 #include "engine/TimedEventScheduler.h"
+#include "graph/EngineListeners.h"
 #include "platform/ProcessState.h"
 #include "streams/AudioOutputProcessing.h"
 #include "streams/MonoSoundProcess.h"
@@ -19,6 +20,15 @@
 void CSynth::ProcessHostBlock(float** inputs, float** outputs, int32_t offset, int32_t count,
                               bool replace)
 {
+    // Buffered inputs fill at most so many samples before a block: a longer one is served in
+    // pieces, each with its own fill.
+    if (count > IBufferedInput::kMaxBlockSamples && !m_bufferedInputs.empty())
+    {
+        for (int32_t done = 0; done < count; done += IBufferedInput::kMaxBlockSamples)
+            ProcessHostBlock(inputs, outputs, offset + done,
+                             std::min(count - done, IBufferedInput::kMaxBlockSamples), replace);
+        return;
+    }
     // The audio thread never waits for the mutex: another thread holds it for a program
     // switch, a chunk load or a rebuild, which may take far longer than a block lasts. The
     // host gets silence in time instead of a late block, and the piece is counted.

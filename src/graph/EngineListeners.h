@@ -147,9 +147,13 @@ private:
     CSynth* m_listenerEngine;
 };
 
+// Fills a buffer of its own before each block, which its compiled code then plays. The engine
+// asks for at most kMaxBlockSamples at once: a longer host block is served in pieces.
 class IBufferedInput
 {
 public:
+    static constexpr int32_t kMaxBlockSamples = 8192;
+
     explicit IBufferedInput(CSynth* synth) : m_listenerEngine(synth) {}
     virtual ~IBufferedInput() = default;
     virtual void OnBufferedInput(int32_t sampleCount);

@@ -2,6 +2,8 @@
 #include "media/files/InstWaveFileArray.h"
 #include "media/files/InstWaveLoad.h"
 #include "media/files/InstWaveSave.h"
+#include "media/player/InstVlcAudioStreamIn.h"
+#include "media/player/InstVlcVideoStreamIn.h"
 #include "registry/FactoryTable.h"
 
 void RegisterVisionFactories(CFactoryTable& table);
@@ -15,6 +17,8 @@ void RegisterMediaFactories(CFactoryTable& table)
     table.RegisterOwnId<CInstWaveFileArray>();
     table.RegisterOwnId<CInstSFZ>();
     table.RegisterOwnId<CInstWaveSave>();
+    table.RegisterOwnId<CInstVlcAudioStreamIn>();
+    table.RegisterOwnId<CInstVlcVideoStreamIn>();
 
     RegisterVisionFactories(table);
     RegisterSequencerFactories(table);

@@ -32,7 +32,7 @@ constexpr SymbolRow kMediaRows[] = {
     // CInstVideoDelay
     {.id = 602, .recipe = kStandard, .badge = true, .flags = 0x1, .inputs = "16 3", .outputs = "16"},
     // CInstVlcAudioStreamIn
-    {.id = 603, .recipe = kStandard, .badge = true, .flags = 0x1},
+    {.id = 603, .recipe = kStandard, .badge = true, .flags = 0x1, .inputs = "1 9 9 9 2", .outputs = "6 6 3 2"},
     // CInstWebCam
     {.id = 648, .recipe = kStandard, .badge = true, .flags = 0x1, .inputs = "3 9 9 9 15", .outputs = "16"},
     // CInstImShow
@@ -40,7 +40,7 @@ constexpr SymbolRow kMediaRows[] = {
     // CInstCannyEdge
     {.id = 650, .recipe = kStandard, .badge = true, .flags = 0x1, .inputs = "16 2 2 3", .outputs = "16"},
     // CInstVlcVideoStreamIn
-    {.id = 661, .recipe = kStandard, .badge = true, .flags = 0x1},
+    {.id = 661, .recipe = kStandard, .badge = true, .flags = 0x1, .inputs = "1 3 3 9 9 9 9 15 9 15", .outputs = "16 3 2"},
     // CInstSeqStream
     {.id = 804, .recipe = kInOut, .name = "Track", .kind = 3, .width = 10, .flags = 0x5, .inputs = "28", .outputs = "28"},
     // CInstSeqMidi

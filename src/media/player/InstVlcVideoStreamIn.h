@@ -1,0 +1,121 @@
+#pragma once
+// Plays a video file with the player library and outputs its frames as a bitmap and as a
+// library image. The library decodes on its own threads into memory of the component (RV32:
+// blue, green, red and an unused byte a pixel); each frame it finishes for the component is
+// announced to the GUI thread through a sync event, where it is copied into the image and the
+// bitmap and output 0 fires. Frames arrive continuously while playing, or one per request.
+//
+// Inputs: 0 String path, 1 Int and 2 Int (not read), 3 Trigger load and play, 4 Trigger next
+// frame, 5 Trigger pause, 6 Trigger stop, 7 Boolean frames on request, 8 Trigger request a
+// frame, 9 Boolean mute. Outputs: 0 Bitmap frame, 1 Int state (0 stopped, 1 playing,
+// 2 paused), 2 Float position in percent.
+
+#include "primitives/system/InstSync.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace cv
+{
+class Mat;
+}
+
+class CVlcPlayer;
+
+class CInstVlcVideoStreamIn : public CInstSync
+{
+public:
+    static constexpr int16_t kTypeId = 661;
+    // The largest frame the component takes; larger videos are scaled to fit this box.
+    static constexpr int32_t kMaxWidth = 1600;
+    static constexpr int32_t kMaxHeight = 1200;
+    // How long the size probe waits for the library to find the video's size.
+    static constexpr int kProbeSeconds = 30;
+
+    // The two frame buffers the library decodes into and the lock that keeps a frame being
+    // written apart from its readers. The lock is taken in the library's lock callback and
+    // released in its unlock callback, so it can be released by another thread than took it.
+    struct FrameBuffers
+    {
+        FrameBuffers(CInstVlcVideoStreamIn* owner, int32_t width, int32_t height);
+
+        void Lock();
+        void Unlock();
+
+        CInstVlcVideoStreamIn* const owner;
+        const int32_t width;
+        const int32_t height;
+        std::vector<uint8_t> front;
+        std::vector<uint8_t> back;
+        // Whether the frame being written goes to the front buffer; under the lock.
+        bool toFront = false;
+
+    private:
+        std::mutex m_mutex;
+        std::condition_variable m_released;
+        bool m_held = false;
+    };
+
+    CInstVlcVideoStreamIn(CInstCustom* parent, platform::PointF position);
+    ~CInstVlcVideoStreamIn() override;
+
+    // Sync event ids: a frame was written to the front buffer; the player's state changed.
+    static constexpr int32_t kFrameEventId = 0;
+    static constexpr int32_t kStateEventId = 1;
+
+    static void OnPlayerState(void* data);
+    // The library's video callbacks (library threads); opaque is the frame buffers.
+    static void* OnLockFrame(void* opaque, void** planes);
+    static void OnUnlockFrame(void* opaque, void* picture, void* const* planes);
+
+    // CInstSync: on the GUI thread.
+    void OnSyncEvent(SyncEvent& event) override;
+
+    // CInst.
+    uint32_t GetRequiredDllGroups() override;
+    void L2R_TriggerId(int32_t passId, int index) override;
+    platform::Bitmap* R2L_GetBitmap(int32_t passId, int index) override;
+    void* R2L_GetImage(int32_t passId, int index) override;
+    int32_t R2L_GetInt(int32_t passId, int index) override;
+    float R2L_GetFloat(int32_t passId, int index) override;
+
+    // Reading for tests.
+    int32_t GetState() const { return m_state; }
+    float GetPosition() const { return m_position; }
+    bool IsPlaying() const { return m_playing.load(std::memory_order_relaxed); }
+    int32_t GetVideoWidth() const { return m_videoWidth; }
+    int32_t GetVideoHeight() const { return m_videoHeight; }
+    int32_t GetProbeCount() const { return m_probeCount; }
+    FrameBuffers* GetFrameBuffers() const { return m_buffers.get(); }
+
+private:
+    void Load(const std::string& path);
+    // Blocks the GUI thread until the library knows the video's size or the time is up.
+    bool ProbeSize(const std::string& path);
+    void SetupFrameBuffers();
+    void FreeFrames();
+    void Stop();
+    // Output 0 when a frame is announced, then state and position.
+    void Refresh(bool frame);
+    void UpdateState();
+
+    std::unique_ptr<FrameBuffers> m_buffers;
+    std::unique_ptr<platform::Bitmap> m_bitmap;
+    std::unique_ptr<cv::Mat> m_image;
+    std::unique_ptr<CVlcPlayer> m_player;
+    // Read by the library's threads.
+    std::atomic<bool> m_playing{false};
+    std::atomic<bool> m_onRequest{false};
+    std::atomic<bool> m_frameRequested{false};
+    int32_t m_videoWidth = 0;
+    int32_t m_videoHeight = 0;
+    std::string m_lastPath;
+    int32_t m_state = 0;
+    float m_position = 0.0f;
+    int32_t m_probeCount = 0;
+};

@@ -1,0 +1,398 @@
+// The media audio input: its ring (lengths, re-centring, mono sources, silence when the
+// producer stalls, blocks longer than its buffer) through the library's callbacks called
+// directly, and a sine file made by sox played by the library through the component in an
+// engine rendering blocks, at two engine rates.
+
+#include "media/player/InstVlcAudioStreamIn.h"
+
+#include "PlayerTestSupport.h"
+#include "asm/CompiledCode.h"
+#include "engine/Synth.h"
+#include "graph/ConnectorIn.h"
+#include "graph/ConnectorOut.h"
+#include "registry/ConnectorTypes.h"
+#include "streams/StreamBench.h"
+#include "support/ManualGuiLoop.h"
+#include "support/WavAnalysis.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+#include <vector>
+
+namespace
+{
+
+using namespace player_test;
+
+struct AudioBench : ManualGuiLoop
+{
+    explicit AudioBench(float rate)
+    {
+        bench.GetEngine().SetSampleRate(rate, true);
+        component = bench.Add<CInstVlcAudioStreamIn>(CInstVlcAudioStreamIn::kTypeId);
+        location = AddSource(0, kCtString);
+        watcher = new RecordingInst(bench.GetRoot(), 4, 0, kCtInt);
+        bench.GetRoot()->m_content->AddComponent(watcher);
+        for (int output = 2; output < 4; ++output)
+            bench.Link(component, output, watcher, output);
+    }
+
+    RecordingInst* AddSource(int input, int type)
+    {
+        auto* source = new RecordingInst(bench.GetRoot(), 0, 1, type);
+        bench.GetRoot()->m_content->AddComponent(source);
+        bench.Link(source, 0, component, input);
+        return source;
+    }
+
+    // Frames as the library hands them over: interleaved 16-bit samples.
+    void Post(const std::vector<int16_t>& samples, unsigned channels, unsigned rate)
+    {
+        std::vector<int16_t> copy(samples);
+        CInstVlcAudioStreamIn::OnPostrender(component, reinterpret_cast<uint8_t*>(copy.data()),
+                                            channels, rate, unsigned(copy.size() / channels), 16,
+                                            copy.size() * 2, 0);
+    }
+
+    // One block through the component's buffer: the left and right samples it holds.
+    void Read(int32_t count, std::vector<float>& left, std::vector<float>& right)
+    {
+        component->OnBufferedInput(count);
+        for (int32_t i = 0; i < std::min(count, CInstVlcAudioStreamIn::kBlockFrames); ++i)
+        {
+            left.push_back(component->GetBlockSample(0, i));
+            right.push_back(component->GetBlockSample(1, i));
+        }
+    }
+
+    StreamBench bench;
+    CInstVlcAudioStreamIn* component = nullptr;
+    RecordingInst* location = nullptr;
+    RecordingInst* watcher = nullptr;
+};
+
+// A stereo chunk whose frame k carries first + k on the left and its negative on the right.
+std::vector<int16_t> Ramp(int first, int frames)
+{
+    std::vector<int16_t> samples;
+    for (int k = 0; k < frames; ++k)
+    {
+        samples.push_back(int16_t(first + k));
+        samples.push_back(int16_t(-(first + k)));
+    }
+    return samples;
+}
+
+float Value(int sample)
+{
+    return float(sample) / 32767.0f;
+}
+
+struct RingLengthCase
+{
+    float rate;
+    bool linked;
+    float seconds;
+    int32_t frames;
+};
+
+class AudioRingLength : public ::testing::TestWithParam<RingLengthCase>
+{
+};
+
+TEST_P(AudioRingLength, FollowsRateAndInputFourWithFloorAndMinimum)
+{
+    const RingLengthCase& c = GetParam();
+    AudioBench audio(c.rate);
+    if (c.linked)
+        audio.AddSource(4, kCtFloat)->floatValue = c.seconds;
+    EXPECT_EQ(audio.component->PrepareRing(audio.component->NewPassId()), c.frames);
+    EXPECT_EQ(audio.component->GetReadIndex(), 0);
+    EXPECT_EQ(audio.component->GetWriteIndex(), c.frames / 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, AudioRingLength,
+                         ::testing::Values(RingLengthCase{44100, false, 0, 44100},
+                                           RingLengthCase{48000, true, 0.5f, 24000},
+                                           RingLengthCase{44100, true, 0.1f, 11025},
+                                           RingLengthCase{96000, true, 0.1f, 24000},
+                                           RingLengthCase{8000, false, 0, 11025},
+                                           RingLengthCase{44100, true, 2.0f, 88200}));
+
+TEST(AudioRing, ProducerAndConsumerStayHalfARingApartAndKeepTheOrder)
+{
+    AudioBench audio(8000);
+    const int32_t length = audio.component->PrepareRing(audio.component->NewPassId());
+    std::vector<float> left, right;
+    for (int chunk = 0; chunk < 100; ++chunk)
+    {
+        audio.Post(Ramp(chunk * 100, 100), 2, 8000);
+        audio.Read(100, left, right);
+    }
+    // Frame j played is frame j - L/2 received.
+    const int lag = length / 2;
+    for (int j = lag; j < int(left.size()); ++j)
+    {
+        ASSERT_EQ(left[size_t(j)], Value(j - lag)) << j;
+        ASSERT_EQ(right[size_t(j)], Value(-(j - lag))) << j;
+    }
+}
+
+TEST(AudioRing, ReaderWithinAQuarterRingOfTheWriterJumpsHalfARingAway)
+{
+    AudioBench audio(8000); // L = 11025, writer at 5512
+    audio.component->PrepareRing(audio.component->NewPassId());
+    std::vector<float> left, right;
+    for (int block = 0; block < 3; ++block)
+        audio.Read(1000, left, right);
+    EXPECT_EQ(audio.component->GetReadIndex(), 3000);
+    // 2512 frames behind the writer: moved to 5512 + 5512 = 11024, then 1000 on, wrapped.
+    audio.Read(1000, left, right);
+    EXPECT_EQ(audio.component->GetReadIndex(), 999);
+}
+
+TEST(AudioRing, WriterTooFarFromTheReaderJumpsHalfARingAway)
+{
+    AudioBench audio(8000);
+    audio.component->PrepareRing(audio.component->NewPassId());
+    audio.Post(Ramp(0, 3000), 2, 8000);
+    EXPECT_EQ(audio.component->GetWriteIndex(), 8512);
+    // 8512 frames ahead of the reader is more than three quarters of the ring.
+    audio.Post(Ramp(0, 100), 2, 8000);
+    EXPECT_EQ(audio.component->GetWriteIndex(), 5512 + 100);
+}
+
+TEST(AudioRing, MonoSourceFeedsBothOutputs)
+{
+    AudioBench audio(8000);
+    audio.component->PrepareRing(audio.component->NewPassId());
+    audio.Post({100, 200, -300}, 1, 8000);
+    for (int channel = 0; channel < 2; ++channel)
+    {
+        EXPECT_EQ(audio.component->GetRingSample(channel, 5512), Value(100));
+        EXPECT_EQ(audio.component->GetRingSample(channel, 5513), Value(200));
+        EXPECT_EQ(audio.component->GetRingSample(channel, 5514), Value(-300));
+    }
+}
+
+TEST(AudioRing, StalledProducerGivesSilenceNotOldAudio)
+{
+    AudioBench audio(8000);
+    const int32_t length = audio.component->PrepareRing(audio.component->NewPassId());
+    std::vector<float> left, right;
+    for (int chunk = 0; chunk < 100; ++chunk)
+    {
+        audio.Post(Ramp(chunk * 100 + 1, 100), 2, 8000);
+        audio.Read(100, left, right);
+    }
+    // The producer stops: what it wrote plays out, then two whole rings of silence.
+    left.clear();
+    for (int block = 0; block < 3 * length / 100; ++block)
+        audio.Read(100, left, right);
+    size_t lastSound = 0;
+    for (size_t i = 0; i < left.size(); ++i)
+        if (left[i] != 0.0f)
+            lastSound = i;
+    EXPECT_LT(lastSound, size_t(length / 2));
+    EXPECT_GT(lastSound, size_t(0));
+}
+
+TEST(AudioRing, FramesAtAnotherRateAreConvertedToTheEngineRate)
+{
+    AudioBench audio(16000);
+    audio.component->PrepareRing(audio.component->NewPassId());
+    const int32_t start = audio.component->GetWriteIndex();
+    // 8 kHz frames 0, 100, 200, ... give twice as many frames, the new ones half way.
+    std::vector<int16_t> samples;
+    for (int k = 0; k < 50; ++k)
+        samples.insert(samples.end(), {int16_t(k * 100), int16_t(k * 100)});
+    audio.Post(samples, 2, 8000);
+    EXPECT_EQ(audio.component->GetWriteIndex() - start, 99);
+    for (int i = 0; i < 99; ++i)
+        ASSERT_FLOAT_EQ(audio.component->GetRingSample(0, start + i), Value(i * 50)) << i;
+}
+
+// A host sets its rate after the load has started the player: frames then follow the new rate.
+TEST(AudioRing, FramesFollowARateSetAfterThePlayerStarted)
+{
+    AudioBench audio(8000);
+    audio.component->PrepareRing(audio.component->NewPassId());
+    audio.bench.GetEngine().SetSampleRate(16000, true);
+    const int32_t start = audio.component->GetWriteIndex();
+    audio.Post(Ramp(0, 50), 2, 8000);
+    EXPECT_EQ(audio.component->GetWriteIndex() - start, 99);
+}
+
+TEST(AudioRing, BlockLongerThanTheBufferTakesOnlyABufferOfFrames)
+{
+    AudioBench audio(44100);
+    audio.component->PrepareRing(audio.component->NewPassId());
+    audio.component->OnBufferedInput(20000);
+    EXPECT_EQ(audio.component->GetReadIndex(), CInstVlcAudioStreamIn::kBlockFrames);
+}
+
+// The code plays the buffer through the engine; a host block longer than the buffer is
+// served in pieces, each filled before it plays.
+TEST(AudioRing, EnginePlaysLongHostBlocksInPiecesWithoutRepeating)
+{
+    AudioBench audio(44100);
+    audio.AddSource(4, kCtFloat)->floatValue = 2.0f;
+    audio.bench.Watch(audio.component, 0);
+    audio.bench.Watch(audio.component, 1);
+    audio.bench.Compile();
+    const int32_t length = audio.component->PrepareRing(audio.component->NewPassId());
+    ASSERT_EQ(length, 88200);
+    const int count = 20000;
+    auto valueOf = [](int frame) { return frame % 30000 + 1; };
+    std::vector<std::vector<float>> buffers(4, std::vector<float>(count));
+    std::array<float*, 4> outputs{};
+    for (int channel = 0; channel < 4; ++channel)
+        outputs[size_t(channel)] = buffers[size_t(channel)].data();
+    std::vector<float> left, right;
+    for (int block = 0; block < 5; ++block)
+    {
+        std::vector<int16_t> samples;
+        for (int k = 0; k < count; ++k)
+            samples.insert(samples.end(), {int16_t(valueOf(block * count + k)),
+                                           int16_t(-valueOf(block * count + k))});
+        audio.Post(samples, 2, 44100);
+        audio.bench.GetEngine().ProcessHostBlock(nullptr, outputs.data(), 0, count, true);
+        left.insert(left.end(), buffers[0].begin(), buffers[0].end());
+        right.insert(right.end(), buffers[1].begin(), buffers[1].end());
+    }
+    // Half a ring later, every frame once, in order.
+    for (int j = length / 2; j < int(left.size()); ++j)
+    {
+        ASSERT_EQ(left[size_t(j)], Value(valueOf(j - length / 2))) << j;
+        ASSERT_EQ(right[size_t(j)], Value(-valueOf(j - length / 2))) << j;
+    }
+}
+
+TEST(AudioCode, BindsTheBufferAndCounterOfItsOwnComponent)
+{
+    AudioBench first(44100);
+    CInstVlcAudioStreamIn* second =
+        first.bench.Add<CInstVlcAudioStreamIn>(CInstVlcAudioStreamIn::kTypeId);
+    ASSERT_NE(first.component->GetCode(), nullptr);
+    ASSERT_NE(second->GetCode(), nullptr);
+    EXPECT_FALSE(first.component->GetCode()->m_hasError);
+    EXPECT_NE(first.component->GetCode(), second->GetCode());
+}
+
+// Rendering in real time: the library delivers at the pace of the media.
+class AudioPlayback : public ::testing::TestWithParam<float>
+{
+protected:
+    // Renders blocks at the pace of the clock, delivering sync events, while the condition
+    // holds; the samples of both outputs are kept.
+    void Render(AudioBench& audio, double seconds)
+    {
+        const float rate = audio.bench.GetEngine().GetSampleRate();
+        const int block = int(rate / 100);
+        std::vector<std::vector<float>> buffers(4, std::vector<float>(size_t(block)));
+        std::array<float*, 4> outputs{};
+        for (int channel = 0; channel < 4; ++channel)
+            outputs[size_t(channel)] = buffers[size_t(channel)].data();
+        const auto start = std::chrono::steady_clock::now();
+        const int blocks = int(seconds * 100);
+        for (int b = 0; b < blocks; ++b)
+        {
+            std::this_thread::sleep_until(start + std::chrono::milliseconds(10 * b));
+            audio.bench.GetEngine().ProcessHostBlock(nullptr, outputs.data(), 0, block, true);
+            left.insert(left.end(), buffers[0].begin(), buffers[0].end());
+            right.insert(right.end(), buffers[1].begin(), buffers[1].end());
+            CSyncEventQueue::Get().DeliverAll();
+        }
+    }
+
+    std::vector<float> left, right;
+};
+
+TEST_P(AudioPlayback, SineFileArrivesOnBothOutputsAtItsFrequencyAndLevel)
+{
+    TempFolder folder;
+    const std::string file = folder / "sine.wav";
+    ASSERT_TRUE(MakeSineWav(file, 44100, 4.0, 440.0, 660.0, 0.5));
+    const float rate = GetParam();
+    AudioBench audio(rate);
+    audio.bench.Watch(audio.component, 0);
+    audio.bench.Watch(audio.component, 1);
+    audio.bench.Compile();
+    audio.location->stringValue = file;
+    audio.component->L2R_TriggerId(audio.component->NewPassId(), 1);
+    ASSERT_TRUE(audio.component->IsActive());
+    Render(audio, 2.6);
+    EXPECT_EQ(audio.component->GetState(), 1);
+    // Audio arrives within the first few tenths; the ring delays it by half a second.
+    const std::vector<float> window = Slice(left, size_t(1.4 * rate), size_t(2.4 * rate));
+    const std::vector<float> windowRight = Slice(right, size_t(1.4 * rate), size_t(2.4 * rate));
+    EXPECT_NEAR(MeasurePeakFrequency(window, rate, 300, 800), 440.0, 1.0);
+    EXPECT_NEAR(MeasurePeakFrequency(windowRight, rate, 300, 800), 660.0, 1.0);
+    EXPECT_NEAR(MeasureToneAmplitude(window, rate, 440.0), 0.5, 0.03);
+    EXPECT_NEAR(MeasureToneAmplitude(windowRight, rate, 660.0), 0.5, 0.03);
+    audio.component->L2R_TriggerId(audio.component->NewPassId(), 3);
+    EXPECT_FALSE(audio.component->IsActive());
+}
+
+INSTANTIATE_TEST_SUITE_P(Rates, AudioPlayback, ::testing::Values(44100.0f, 96000.0f));
+
+TEST(AudioStates, PauseTogglesAndEndOfMediaShowsStoppedAtOneHundredPercent)
+{
+    TempFolder folder;
+    const std::string file = folder / "short.wav";
+    ASSERT_TRUE(MakeSineWav(file, 44100, 1.5, 440.0, 440.0, 0.5));
+    AudioBench audio(44100);
+    // Pause on a stopped component does nothing.
+    audio.component->L2R_TriggerId(audio.component->NewPassId(), 2);
+    EXPECT_EQ(audio.component->GetState(), 0);
+    audio.location->stringValue = file;
+    audio.component->L2R_TriggerId(audio.component->NewPassId(), 1);
+    ASSERT_TRUE(DeliverUntil([&] { return audio.component->GetState() == 1; }));
+    audio.component->L2R_TriggerId(audio.component->NewPassId(), 2);
+    EXPECT_TRUE(DeliverUntil([&] { return audio.component->GetState() == 2; },
+                             std::chrono::milliseconds(300)));
+    audio.component->L2R_TriggerId(audio.component->NewPassId(), 2);
+    EXPECT_TRUE(DeliverUntil([&] { return audio.component->GetState() == 1; }));
+    // Played to the end: state 0, position 100, as the outputs read.
+    ASSERT_TRUE(DeliverUntil(
+        [&]
+        { return audio.component->GetState() == 0 && audio.component->GetPosition() == 100.0f; }));
+    EXPECT_EQ(audio.component->R2L_GetInt(0, 2), 0);
+    EXPECT_EQ(audio.component->R2L_GetFloat(0, 3), 100.0f);
+    EXPECT_TRUE(audio.component->IsActive());
+    // A stop then drops the position to 0 with a trigger of output 3.
+    audio.watcher->triggers.clear();
+    audio.component->L2R_TriggerId(audio.component->NewPassId(), 3);
+    EXPECT_EQ(audio.component->GetPosition(), 0.0f);
+    EXPECT_FALSE(audio.watcher->triggers.empty());
+}
+
+TEST(AudioStates, StopFromASyncEventDeliveryReturns)
+{
+    TempFolder folder;
+    const std::string file = folder / "sine.wav";
+    ASSERT_TRUE(MakeSineWav(file, 44100, 3.0, 440.0, 440.0, 0.5));
+    AudioBench audio(44100);
+    audio.location->stringValue = file;
+    audio.component->L2R_TriggerId(audio.component->NewPassId(), 1);
+    ASSERT_TRUE(audio.component->IsActive());
+    // The first trigger of the state output in a delivery stops the component from inside it,
+    // while the library's threads go on posting.
+    bool stopped = false;
+    audio.watcher->onTrigger = [&](int32_t, int index)
+    {
+        if (index == 2 && !stopped)
+        {
+            audio.component->L2R_TriggerId(audio.component->NewPassId(), 3);
+            stopped = true;
+        }
+    };
+    EXPECT_TRUE(DeliverUntil([&] { return stopped; }));
+    EXPECT_FALSE(audio.component->IsActive());
+}
+
+} // namespace

@@ -1,0 +1,208 @@
+// The media video input with videos made by ffmpeg: frame buffers, bitmap and image of the
+// size rule with the video's pixels, one frame per request in on-request mode, the size probe
+// once per path, the end of the media, and a stop from inside a sync-event delivery.
+
+#include "media/player/InstVlcVideoStreamIn.h"
+
+#include "PlayerTestSupport.h"
+#include "platform/draw/Bitmap.h"
+#include "registry/ConnectorTypes.h"
+#include "support/ComponentFixture.h"
+#include "support/ManualGuiLoop.h"
+
+#include <gtest/gtest.h>
+#include <opencv2/core.hpp>
+
+#include <cstdlib>
+
+namespace
+{
+
+using namespace player_test;
+
+class VideoInput : public ManualGuiLoop, public ComponentFixture
+{
+protected:
+    VideoInput()
+    {
+        video = Add<CInstVlcVideoStreamIn>();
+        path = Source(video, 0, kCtString);
+        onRequest = Source(video, 7, kCtBoolean);
+        mute = Source(video, 9, kCtBoolean);
+        mute->boolValue = true;
+        watcher = Watch(video);
+    }
+
+    void Trigger(int input) { video->L2R_TriggerId(video->NewPassId(), input); }
+    int FramesOut() const
+    {
+        int frames = 0;
+        for (const RecordingInst::Delivery& delivery : watcher->triggers)
+            frames += delivery.index == 0 ? 1 : 0;
+        return frames;
+    }
+
+    TempFolder folder;
+    CInstVlcVideoStreamIn* video = nullptr;
+    RecordingInst* path = nullptr;
+    RecordingInst* onRequest = nullptr;
+    RecordingInst* mute = nullptr;
+    RecordingInst* watcher = nullptr;
+};
+
+// Channel distance between a pixel and a colour, in blue, green, red order.
+int Distance(const uint8_t* bgr, int blue, int green, int red)
+{
+    return std::abs(bgr[0] - blue) + std::abs(bgr[1] - green) + std::abs(bgr[2] - red);
+}
+
+struct SizeCase
+{
+    int width, height;
+    int expectedWidth, expectedHeight;
+};
+
+class VideoSize : public VideoInput, public ::testing::WithParamInterface<SizeCase>
+{
+};
+
+TEST_P(VideoSize, BuffersBitmapAndImageFollowTheSizeRuleWithTheVideosPixels)
+{
+    const SizeCase& c = GetParam();
+    const std::string file = folder / "red.avi";
+    ASSERT_TRUE(MakeVideo(file, c.width, c.height, 2));
+    path->stringValue = file;
+    Trigger(3);
+    ASSERT_TRUE(video->IsPlaying());
+    EXPECT_EQ(video->GetVideoWidth(), c.width);
+    EXPECT_EQ(video->GetVideoHeight(), c.height);
+    ASSERT_TRUE(DeliverUntil([&] { return FramesOut() >= 2; }));
+    CInstVlcVideoStreamIn::FrameBuffers* buffers = video->GetFrameBuffers();
+    ASSERT_NE(buffers, nullptr);
+    EXPECT_EQ(buffers->width, c.expectedWidth);
+    EXPECT_EQ(buffers->height, c.expectedHeight);
+    EXPECT_EQ(buffers->front.size(), size_t(c.expectedWidth) * size_t(c.expectedHeight) * 4);
+    platform::Bitmap* bitmap = video->R2L_GetBitmap(0, 0);
+    auto* image = static_cast<cv::Mat*>(video->R2L_GetImage(0, 0));
+    ASSERT_NE(bitmap, nullptr);
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(bitmap->GetWidth(), c.expectedWidth);
+    EXPECT_EQ(bitmap->GetHeight(), c.expectedHeight);
+    EXPECT_EQ(image->cols, c.expectedWidth);
+    EXPECT_EQ(image->rows, c.expectedHeight);
+    EXPECT_EQ(image->channels(), 4);
+    // The first second is red, in the image as in the bitmap, at the middle and the corners.
+    for (const auto& [x, y] :
+         {std::pair{c.expectedWidth / 2, c.expectedHeight / 2}, std::pair{1, 1},
+          std::pair{c.expectedWidth - 2, c.expectedHeight - 2}})
+    {
+        EXPECT_LE(Distance(image->ptr<uint8_t>(y, x), 0, 0, 255), 40) << x << "," << y;
+        const uint32_t pixel = bitmap->GetPixel(x, y);
+        const uint8_t bgr[3] = {uint8_t(pixel), uint8_t(pixel >> 8), uint8_t(pixel >> 16)};
+        EXPECT_LE(Distance(bgr, 0, 0, 255), 40) << x << "," << y;
+        EXPECT_EQ(pixel >> 24, 0xFFu);
+    }
+    // Then green.
+    ASSERT_TRUE(
+        DeliverUntil([&] { return Distance(image->ptr<uint8_t>(10, 10), 0, 128, 0) <= 40; }));
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, VideoSize,
+                         ::testing::Values(SizeCase{320, 240, 320, 240},
+                                           SizeCase{1920, 1080, 1600, 1080},
+                                           SizeCase{640, 1300, 640, 1200}));
+
+TEST_F(VideoInput, OnRequestLetsExactlyOneFrameThroughPerRequest)
+{
+    const std::string file = folder / "video.avi";
+    ASSERT_TRUE(MakeVideo(file, 160, 120, 3));
+    path->stringValue = file;
+    onRequest->boolValue = true;
+    Trigger(3);
+    ASSERT_TRUE(video->IsPlaying());
+    ASSERT_TRUE(DeliverUntil([&] { return video->GetState() == 1; }));
+    // Frames decode all the while; none goes out without a request.
+    DeliverUntil([] { return false; }, std::chrono::milliseconds(400));
+    EXPECT_EQ(FramesOut(), 0);
+    Trigger(8);
+    ASSERT_TRUE(DeliverUntil([&] { return FramesOut() >= 1; }));
+    DeliverUntil([] { return false; }, std::chrono::milliseconds(400));
+    EXPECT_EQ(FramesOut(), 1);
+    Trigger(8);
+    ASSERT_TRUE(DeliverUntil([&] { return FramesOut() >= 2; }));
+    DeliverUntil([] { return false; }, std::chrono::milliseconds(300));
+    EXPECT_EQ(FramesOut(), 2);
+    // After a stop a request does nothing.
+    Trigger(6);
+    Trigger(8);
+    DeliverUntil([] { return false; }, std::chrono::milliseconds(300));
+    EXPECT_EQ(FramesOut(), 2);
+}
+
+TEST_F(VideoInput, SizeProbeRunsOncePerPath)
+{
+    const std::string first = folder / "first.avi";
+    const std::string second = folder / "second.avi";
+    ASSERT_TRUE(MakeVideo(first, 160, 120, 1));
+    ASSERT_TRUE(MakeVideo(second, 200, 100, 1));
+    path->stringValue = first;
+    Trigger(3);
+    Trigger(3);
+    EXPECT_EQ(video->GetProbeCount(), 1);
+    EXPECT_TRUE(video->IsPlaying());
+    path->stringValue = second;
+    Trigger(3);
+    EXPECT_EQ(video->GetProbeCount(), 2);
+    EXPECT_EQ(video->GetVideoWidth(), 200);
+    EXPECT_EQ(video->GetFrameBuffers()->width, 200);
+}
+
+TEST_F(VideoInput, FileWithoutVideoIsNotLoaded)
+{
+    const std::string file = folder / "text.avi";
+    {
+        std::FILE* stream = std::fopen(file.c_str(), "w");
+        std::fputs("not a video", stream);
+        std::fclose(stream);
+    }
+    path->stringValue = file;
+    // The probe gives up at once when the library cannot open the file.
+    Trigger(3);
+    EXPECT_FALSE(video->IsPlaying());
+    EXPECT_EQ(video->R2L_GetBitmap(0, 0), nullptr);
+}
+
+TEST_F(VideoInput, EndOfMediaShowsStoppedAtOneHundredPercent)
+{
+    const std::string file = folder / "short.avi";
+    ASSERT_TRUE(MakeVideo(file, 160, 120, 1));
+    path->stringValue = file;
+    Trigger(3);
+    ASSERT_TRUE(DeliverUntil([&] { return video->GetState() == 1; }));
+    ASSERT_TRUE(
+        DeliverUntil([&] { return video->GetState() == 0 && video->GetPosition() == 100.0f; }));
+    EXPECT_EQ(video->R2L_GetInt(0, 1), 0);
+    EXPECT_EQ(video->R2L_GetFloat(0, 2), 100.0f);
+}
+
+TEST_F(VideoInput, StopFromInsideASyncEventDeliveryReturns)
+{
+    const std::string file = folder / "video.avi";
+    ASSERT_TRUE(MakeVideo(file, 160, 120, 3));
+    path->stringValue = file;
+    Trigger(3);
+    bool stopped = false;
+    watcher->onTrigger = [&](int32_t, int index)
+    {
+        if (index == 0 && !stopped)
+        {
+            Trigger(6);
+            stopped = true;
+        }
+    };
+    ASSERT_TRUE(DeliverUntil([&] { return stopped; }));
+    EXPECT_FALSE(video->IsPlaying());
+    EXPECT_EQ(video->GetState(), 0);
+}
+
+} // namespace
