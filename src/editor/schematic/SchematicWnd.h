@@ -272,6 +272,10 @@ public:
 
     // The front-panel editor (SchematicWndPanelGestures.cpp) -----------------------------------
     CGuiEditor& GetGuiEditor() { return m_guiEditor; }
+    // The editor forgets its module (the canvas calls it when the selection is cleared, another
+    // module is shown or items are removed). Its selection goes too: the items it names may be
+    // gone, and the next module it is given starts without a selection anyway.
+    void ClearGuiEditorModule();
     // The editor follows the module under the pointer and gathers its items again.
     void ResyncGuiEditor(const CInstHandle& module);
     // A left press on a selected module in panel edit mode: true when it hits an alignment
@@ -313,6 +317,20 @@ public:
     // The arrow keys move the selected panel items: a square, an eighth with Ctrl, to the next
     // whole square with Shift alone. False when the panel editor does not take the key.
     bool NudgePanelItems(uint32_t virtualKey);
+    // A right press on a selected module's panel in edit mode: the editor follows the module
+    // and the item group under the point becomes active with its items selected. Always true.
+    bool PanelRButtonDown(const CInstHandle& module, uint32_t keyFlags,
+                          platform::WindowPoint point);
+    // Cursors of the front-panel editor: the edge's cursor of a running panel resize, the
+    // corner's cursor of a running item resize, and over an item the cursor the panel in edit
+    // mode asks for at a view point (0 when the panel asks for none).
+    uint32_t GetFrontPanelResizeCursor() const;
+    uint32_t GetPanelItemResizeCursor() const;
+    uint32_t GetPanelEditorCursor(const CInstHandle& item, platform::PointF view);
+    // In the editing environment: the cursor of the front-panel editor's gestures and hit tests
+    // at a view point over the item (null for none), the arrow elsewhere; set at once and kept
+    // for the window's cursor requests.
+    void UpdatePanelCursor(const CInstHandle& item, platform::PointF view);
 
     // Keys -------------------------------------------------------------------------------------
     // Editor keys of the editing environment; true when handled.
@@ -414,6 +432,7 @@ protected:
     void OnLButtonUp(uint32_t flags, platform::WindowPoint point) override;
     void OnLButtonDblClk(uint32_t flags, platform::WindowPoint point) override;
     void OnMButtonDown(uint32_t flags, platform::WindowPoint point) override;
+    void OnRButtonDown(uint32_t flags, platform::WindowPoint point) override;
     bool OnMouseWheel(uint32_t flags, int32_t delta, platform::WindowPoint screenPoint) override;
     // The key route: 0 editor keys, 1 notes of the computer keyboard, 2 the components' keys.
     int ChooseKeyRoute() const;
