@@ -18,6 +18,7 @@
 #include "editor/schematic/SchematicCanvas.h"
 #include "editor/schematic/SchematicControlParent.h"
 #include "platform/draw/Geometry.h"
+#include "platform/ui/DragImage.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/WindowTypes.h"
 #include "primitives/gui/draw/BackBuffer.h"
@@ -251,6 +252,16 @@ public:
     void CommitMove(platform::PointF offset);
     // Puts the moved items back at the press and takes back the links made while they moved.
     void UndoLiveMove();
+    // Over the toolbox items window: the moved items go back to where the move began (once
+    // until they move again); the links made while they moved stay queued.
+    void MoveBack(platform::PointF point);
+    // The window under the client point is the toolbox items window and the point lies in it.
+    bool IsOverToolboxItemsWnd(platform::PointF point) const;
+    // A client point relative to the top-left corner of the window's top-level window.
+    platform::WindowPoint ToFrameWindowPoint(platform::WindowPoint point) const;
+    // The picture of the moved modules that follows the pointer over the toolbox items window;
+    // null until it is first needed in a move.
+    const platform::DragImage* GetDragImage() const { return m_dragImage.get(); }
     void EndMove();
     // Mode 5 from a press on empty background: dragged rightwards the band selects the items it
     // encloses, leftwards those it touches; with Shift it toggles them against the selection at
@@ -490,6 +501,7 @@ protected:
     // The move: the items, the press (client), the snapped press minus the selection's
     // top-left (content pixels), the offset the items have moved so far (content pixels).
     std::vector<CInstHandle> m_moveItems;
+    std::unique_ptr<platform::DragImage> m_dragImage;
     platform::PointF m_movePress;
     platform::PointF m_grabOffset;
     platform::PointF m_moveOffset;
@@ -544,4 +556,8 @@ private:
     // Repaints over the root module what the editor's redraw bounds cover before and now.
     void RedrawPanelArea(const platform::RectF& before);
     void ShowSyncMarksOfSelection(bool show);
+    // Shows the picture of the moved modules at the client point, made at its first use.
+    void ShowDragImage(platform::PointF point);
+    // The top-level window that holds this one (itself when it has no parent of ours).
+    platform::WindowHandle GetFrameWindow() const;
 };
