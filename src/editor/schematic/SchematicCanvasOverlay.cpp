@@ -58,8 +58,21 @@ void CSchematicCanvas::DrawSelectionOverlay(platform::Graphics& graphics,
                                             const platform::RectF& clip, bool noDecorations,
                                             bool grayOut, bool showStrip, bool single)
 {
-    if (m_engine == nullptr || m_selection.empty() || !ShowsSchematic())
+    if (m_engine == nullptr || !ShowsSchematic())
         return;
+    // With nothing selected the wireless link being followed shows where it is: its current
+    // partner, else its start, when it lies in the shown module.
+    if (m_selection.empty())
+    {
+        const bool following =
+            !m_followWirelessStart.IsNull() && !m_followWirelessCurrent.IsNull();
+        if (following && ShowsComponent(m_followWirelessCurrent))
+            SetSelected(m_followWirelessCurrent, true);
+        else if (!m_followWirelessStart.IsNull() && ShowsComponent(m_followWirelessStart))
+            SetSelected(m_followWirelessStart, true);
+        if (m_selection.empty())
+            return;
+    }
     const float zoom = GetZoom();
     const platform::PointF origin = GetOrigin();
     const platform::RectF contentClip = ClientRectToContent(clip);

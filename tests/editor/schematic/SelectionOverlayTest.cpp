@@ -77,6 +77,35 @@ TEST_F(SelectionOverlayTest, OnePrimitiveHasASquareBottomLeftCornerAndNoGroupBox
     EXPECT_TRUE(Of(records, Kind::Stroke, kStyleActiveSelectionAreaBorder).empty());
 }
 
+TEST_F(SelectionOverlayTest, WithNothingSelectedTheFollowedWirelessPartnerOrItsStartIsShown)
+{
+    CSchematicCanvas& canvas = window.GetCanvas();
+    CInstCustom* elsewhere = s.AddModule();
+    BoxInst* hidden = s.Box(1, 1, 0, 0, elsewhere);
+    struct Case
+    {
+        const char* name;
+        CInst* start;
+        CInst* current;
+        std::vector<CInstHandle> shown;
+    };
+    for (const Case& follow : {Case{"partner", p, q, {H(q)}},
+                               Case{"partner elsewhere", p, hidden, {H(p)}},
+                               Case{"start only", p, nullptr, {H(p)}},
+                               Case{"neither shown", hidden, hidden, {}}})
+    {
+        SCOPED_TRACE(follow.name);
+        canvas.ClearSelection(false);
+        canvas.m_followWirelessStart = H(follow.start);
+        canvas.m_followWirelessCurrent = H(follow.current);
+        platform::RecordingGraphics graphics;
+        canvas.DrawSelectionOverlay(graphics, {0, 0, 400, 300}, false, false, true, false);
+        EXPECT_EQ(canvas.GetSelection(), follow.shown);
+        EXPECT_EQ(graphics.GetRecords().empty(), follow.shown.empty());
+    }
+    canvas.ClearFollowWireless();
+}
+
 TEST_F(SelectionOverlayTest, TwoPrimitivesAreFullyRoundedInADashedBox)
 {
     const std::vector<Record> records = Overlay({H(p), H(q)});
