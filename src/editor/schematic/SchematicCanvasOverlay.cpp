@@ -22,6 +22,7 @@
 #include "primitives/gui/draw/TextDrawing.h"
 #include "style/SchematicStyle.h"
 
+#include <algorithm>
 #include <cstdio>
 
 using namespace canvas_drawing;
@@ -32,10 +33,6 @@ namespace
 // Font roles of the long labels and of the sync count.
 constexpr int32_t kLongLabelFontRole = 9;
 constexpr int32_t kSyncCountFontRole = 14;
-// Text alignments: near, centre, far.
-constexpr int kAlignNear = 0;
-constexpr int kAlignCentre = 1;
-constexpr int kAlignFar = 2;
 
 // A connector name holds its short form, the two characters "\n" and its long form.
 std::string LongConnectorName(const std::string& name)
@@ -73,6 +70,8 @@ void CSchematicCanvas::DrawSelectionOverlay(platform::Graphics& graphics,
         if (m_selection.empty())
             return;
     }
+    DrawFollowWirelessBadge(graphics);
+    DrawFollowSyncBadge(graphics);
     const float zoom = GetZoom();
     const platform::PointF origin = GetOrigin();
     const platform::RectF contentClip = ClientRectToContent(clip);
@@ -339,6 +338,16 @@ platform::RectF CSchematicCanvas::GetSelectionRedrawRect(bool withLinks) const
         return {};
     platform::RectF bounds = GetItemsBounds(m_selection, true, true, false);
     const float zoom = GetZoom();
+    // A follow badge round the first item, a square a little taller at the bottom.
+    bool caption = false;
+    if (!GetFollowWirelessBadgeItem(caption).IsNull() || ShowsFollowSyncBadge())
+    {
+        const platform::RectF first = m_selection.front().GetRect(zoom);
+        const float half = std::max(first.Width, first.Height) / 2 + 5 * zoom;
+        const float cx = first.X + first.Width / 2;
+        const float cy = first.Y + first.Height / 2;
+        bounds = UnionRectF(bounds, {cx - half, cy - half, 2 * half, 2 * half + zoom});
+    }
     if (withLinks)
         for (const CLinkHandle& link : GetSelectionLinks())
             bounds = UnionRectF(bounds, link.GetBounds(zoom));

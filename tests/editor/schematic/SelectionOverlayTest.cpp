@@ -10,6 +10,7 @@
 #include "style/SchematicStyle.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace
 {
@@ -104,6 +105,69 @@ TEST_F(SelectionOverlayTest, WithNothingSelectedTheFollowedWirelessPartnerOrItsS
         EXPECT_EQ(graphics.GetRecords().empty(), follow.shown.empty());
     }
     canvas.ClearFollowWireless();
+}
+
+TEST_F(SelectionOverlayTest, TheWirelessBadgeCirclesThePartnerWithItsCaptionAcrossTheBottom)
+{
+    CSchematicCanvas& canvas = window.GetCanvas();
+    // p is no partner of anything: the caption reads "SOURCE".
+    canvas.m_followWirelessStart = H(p);
+    canvas.m_followWirelessCurrent = H(p);
+    const std::vector<Record> records = Overlay({H(p)});
+    // p covers client (32, 40, 48, 32): the radius is half its width and five squares.
+    const std::vector<Record> circles = Of(records, Kind::Fill, kStyleFollowWirelessBackground);
+    ASSERT_EQ(circles.size(), 1u);
+    EXPECT_EQ(Bounds(circles[0]), (platform::RectF{-8, -8, 128, 128}));
+    const std::vector<Record> boxes =
+        Of(records, Kind::Fill, kStyleFollowWirelessCaptionBackground);
+    ASSERT_EQ(boxes.size(), 1u);
+    const platform::RectF box = Bounds(boxes[0]);
+    EXPECT_NEAR(box.X + box.Width / 2, 56, 0.01);
+    EXPECT_LT(box.Y, 120);
+    EXPECT_GT(box.Y + box.Height, 120);
+    // The badge square, a square taller, joins the area to repaint.
+    const platform::RectF redraw = canvas.GetSelectionRedrawRect(false);
+    EXPECT_EQ(redraw, (platform::RectF{-10, -10, 136, 142}));
+    // Without a badge the area is the item's.
+    canvas.ClearFollowWireless();
+    EXPECT_LT(canvas.GetSelectionRedrawRect(false).Width, 100);
+    EXPECT_TRUE(Of(Overlay({H(p)}), Kind::Fill, kStyleFollowWirelessBackground).empty());
+}
+
+TEST_F(SelectionOverlayTest, TheSyncBadgeShowsItsStepAndWhenOutOfSyncTheErrorForm)
+{
+    CSchematicCanvas& canvas = window.GetCanvas();
+    canvas.m_followSyncStart = H(p);
+    canvas.m_followSyncCurrent = H(q);
+    canvas.m_followSyncStep = 1;
+    canvas.m_followSyncCount = 3;
+    // q covers client (152, 40, 48, 32): texts centred on 176.
+    const auto centredTexts = [](const std::vector<Record>& records)
+    {
+        return std::count_if(records.begin(), records.end(),
+                             [](const Record& record)
+                             {
+                                 return record.kind == Kind::Text &&
+                                        std::abs(record.textBounds.X +
+                                                 record.textBounds.Width / 2 - 176) < 0.5f;
+                             });
+    };
+    for (const bool outOfSync : {false, true})
+    {
+        SCOPED_TRACE(outOfSync ? "out of sync" : "in sync");
+        canvas.m_followSyncOutOfSync = outOfSync;
+        const std::vector<Record> records = Overlay({H(q)});
+        EXPECT_EQ(Of(records, Kind::Fill, kStyleFollowSyncErrorBackground).size(),
+                  outOfSync ? 1u : 0u);
+        EXPECT_EQ(Of(records, Kind::Fill, kStyleFollowSyncBackground).size(),
+                  outOfSync ? 0u : 1u);
+        // The caption, and the message while out of sync.
+        EXPECT_EQ(centredTexts(records), outOfSync ? 2 : 1);
+    }
+    // A copy in another module shows no badge here.
+    canvas.m_followSyncCurrent = H(s.Box(0, 0, 0, 0, s.AddModule()));
+    EXPECT_TRUE(Of(Overlay({H(q)}), Kind::Fill, kStyleFollowSyncErrorBackground).empty());
+    canvas.ClearFollowSync();
 }
 
 TEST_F(SelectionOverlayTest, TwoPrimitivesAreFullyRoundedInADashedBox)
