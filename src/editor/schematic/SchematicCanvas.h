@@ -209,6 +209,11 @@ public:
     // connectors' long labels; grown by a quarter unit left and up, three quarters right and
     // half a unit down. Empty for an empty selection.
     platform::RectF GetSelectionRedrawRect(bool withLinks) const;
+    // The quick actions offered for the selection, in id order; 0 always first.
+    std::vector<int> GetQuickActions() const;
+    // The strip of the quick actions, hanging under the group rectangle from its left edge
+    // (content pixels); the selection's bounds with internal links when none is given.
+    platform::RectF GetStripRect(const platform::RectF* groupRect = nullptr) const;
     // The box of a connector's long name (content pixels): left of an input, right of an
     // output; an empty name is measured as "New Name".
     platform::RectF GetConnectorLabelRect(const CInstHandle& component, int number) const;

@@ -24,6 +24,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <iterator>
 
 using namespace canvas_drawing;
 
@@ -338,6 +339,9 @@ platform::RectF CSchematicCanvas::GetSelectionRedrawRect(bool withLinks) const
         return {};
     platform::RectF bounds = GetItemsBounds(m_selection, true, true, false);
     const float zoom = GetZoom();
+    platform::RectF strip = GetStripRect();
+    strip.Height += 1;
+    bounds = UnionRectF(bounds, strip);
     // A follow badge round the first item, a square a little taller at the bottom.
     bool caption = false;
     if (!GetFollowWirelessBadgeItem(caption).IsNull() || ShowsFollowSyncBadge())
@@ -360,4 +364,50 @@ platform::RectF CSchematicCanvas::GetSelectionRedrawRect(bool withLinks) const
         }
     return {bounds.X - zoom / 4, bounds.Y - zoom / 4, bounds.Width + zoom,
             bounds.Height + 0.75f * zoom};
+}
+
+// The quick-action strip ---------------------------------------------------------------------------
+
+std::vector<int> CSchematicCanvas::GetQuickActions() const
+{
+    const size_t count = m_selection.size();
+    const bool one = count == 1;
+    const CInstHandle* single = one ? &m_selection.front() : nullptr;
+    const auto any = [this](bool (CInstHandle::*query)() const)
+    {
+        return std::any_of(m_selection.begin(), m_selection.end(),
+                           [query](const CInstHandle& item) { return (item.*query)(); });
+    };
+    const bool singleModule = one && single->IsModule();
+    const bool offered[] = {
+        true,
+        one,
+        singleModule,
+        count >= 1,
+        count >= 2,
+        any(&CInstHandle::IsModule),
+        one && (single->UsesAutoProperties() || single->IsProperty()),
+        one && single->UsesAutoGui(),
+        one && single->HasPanelGuis(),
+        any(&CInstHandle::HasPanelGuis),
+        any(&CInstHandle::HasPanelView),
+        singleModule && single->HasOnlyAudioMidiPins(),
+        platform::GetProcessState().exeTemplateAvailable.load(std::memory_order_relaxed) &&
+            singleModule,
+        singleModule && single->HasPanelGuis(),
+    };
+    std::vector<int> actions;
+    for (int id = 0; id < int(std::size(offered)); ++id)
+        if (offered[id])
+            actions.push_back(id);
+    return actions;
+}
+
+platform::RectF CSchematicCanvas::GetStripRect(const platform::RectF* groupRect) const
+{
+    const platform::RectF group =
+        groupRect != nullptr ? *groupRect : GetItemsBounds(m_selection, true, false, false);
+    const float zoom = GetZoom();
+    const float actions = float(GetQuickActions().size());
+    return {group.X, group.Y + group.Height, 2.5f * zoom + actions * 2 * zoom, 2 * zoom + 2};
 }

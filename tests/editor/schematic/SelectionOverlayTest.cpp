@@ -232,17 +232,38 @@ TEST_F(SelectionOverlayTest, LongLabelsShowTheTextAfterTheMarker)
     EXPECT_GT(input.Width - 0.86f * 8, output.Width - 8);
 }
 
+TEST_F(SelectionOverlayTest, TheStripHangsUnderTheGroupWithAButtonPerAction)
+{
+    CSchematicCanvas& canvas = window.GetCanvas();
+    canvas.SelectItems({H(p)}, false);
+    EXPECT_EQ(canvas.GetQuickActions(), (std::vector<int>{0, 1, 3}));
+    // Under p (32, 40, 48, 32): two and a half squares and two per action, two squares and
+    // two pixels high.
+    EXPECT_EQ(canvas.GetStripRect(), (platform::RectF{32, 72, 68, 18}));
+    canvas.SelectItems({H(p), H(q)}, false);
+    EXPECT_EQ(canvas.GetQuickActions(), (std::vector<int>{0, 3, 4}));
+    const platform::RectF group{10, 20, 100, 50};
+    EXPECT_EQ(canvas.GetStripRect(&group), (platform::RectF{10, 70, 68, 18}));
+    CInstCustom* module = s.AddModule();
+    canvas.SelectItems({H(module)}, false);
+    const std::vector<int> actions = canvas.GetQuickActions();
+    for (const int id : {0, 1, 2, 3, 5})
+        EXPECT_NE(std::find(actions.begin(), actions.end(), id), actions.end()) << id;
+    EXPECT_EQ(std::find(actions.begin(), actions.end(), 4), actions.end());
+}
+
 TEST_F(SelectionOverlayTest, TheRedrawRectangleGrowsTheItemsAndTheirLinksExactly)
 {
     CSchematicCanvas& canvas = window.GetCanvas();
     EXPECT_EQ(canvas.GetSelectionRedrawRect(true), platform::RectF{});
     canvas.SelectItems({H(q)}, false);
-    // q: (152, 40, 48, 32), a quarter unit left and up, a unit wider, three quarters taller.
-    EXPECT_EQ(canvas.GetSelectionRedrawRect(true), (platform::RectF{150, 38, 56, 38}));
+    // q: (152, 40, 48, 32) with its strip of three actions (152, 72, 68, 18) a pixel taller;
+    // a quarter unit left and up, a unit wider, three quarters taller.
+    EXPECT_EQ(canvas.GetSelectionRedrawRect(true), (platform::RectF{150, 38, 76, 57}));
     canvas.SelectItems({H(p), H(q)}, false);
     CLink* link = s.Link(p, 0, q, 0);
     const platform::RectF withoutLinks = canvas.GetSelectionRedrawRect(false);
-    EXPECT_EQ(withoutLinks, (platform::RectF{30, 38, 176, 38}));
+    EXPECT_EQ(withoutLinks, (platform::RectF{30, 38, 176, 57}));
     const platform::RectF linkBounds = CLinkHandle(link).GetBounds(8);
     const platform::RectF withLinks = canvas.GetSelectionRedrawRect(true);
     EXPECT_LE(withLinks.X, linkBounds.X - 2);
