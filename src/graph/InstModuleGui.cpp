@@ -7,6 +7,7 @@
 #include "graph/ConnectorIn.h"
 #include "graph/ConnectorOut.h"
 #include "graph/InstCustom.h"
+#include "graph/InstWirelessOut.h"
 #include "graph/Link.h"
 #include "graph/StoredGeometry.h"
 #include "platform/Archive.h"
@@ -618,7 +619,18 @@ CSchematicControlArea* CInstModuleGui::R2L_GetWndArea(int32_t passId, const plat
     return &m_controlArea;
 }
 
-bool CInstModuleGui::CollectWirelessIns(std::vector<CInstWirelessIn*>&, CInstWirelessOut*&)
+bool CInstModuleGui::CollectWirelessIns(std::vector<CInstWirelessIn*>& ins,
+                                        CInstWirelessOut*& out)
 {
-    return false;
+    CConnectorOut* output = GetOutput(0);
+    if (GetSynth() == nullptr || output == nullptr)
+        return false;
+    std::vector<CInstWirelessOut*> outs;
+    output->L2R_GetWirelessOuts(NewPassId(), outs);
+    // Groups exist only while the view feeds exactly one wireless out.
+    if (outs.size() != 1)
+        return false;
+    out = outs.front();
+    ins.insert(ins.end(), out->GetIns().begin(), out->GetIns().end());
+    return !ins.empty();
 }

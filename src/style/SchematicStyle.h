@@ -56,6 +56,31 @@ inline constexpr int32_t kStyleConnectorLongLabelBorder = 51;
 inline constexpr int32_t kStyleConnectorLongLabelText = 52;
 inline constexpr int32_t kStyleModuleSyncCount = 122;
 
+// The badges of a followed wireless partner and synced copy: circle, caption box and text;
+// the synced copy's error forms and its "OUT OF SYNC" text.
+inline constexpr int32_t kStyleFollowWirelessBackground = 26;
+inline constexpr int32_t kStyleFollowWirelessBorder = 27;
+inline constexpr int32_t kStyleFollowWirelessCaptionBackground = 28;
+inline constexpr int32_t kStyleFollowWirelessCaptionBorder = 29;
+inline constexpr int32_t kStyleFollowWirelessCaptionText = 30;
+inline constexpr int32_t kStyleFollowWirelessBorderWidth = 31;
+inline constexpr int32_t kStyleFollowWirelessCaptionBorderWidth = 32;
+inline constexpr int32_t kStyleFollowSyncBackground = 33;
+inline constexpr int32_t kStyleFollowSyncBorder = 34;
+inline constexpr int32_t kStyleFollowSyncCaptionBackground = 35;
+inline constexpr int32_t kStyleFollowSyncCaptionBorder = 36;
+inline constexpr int32_t kStyleFollowSyncCaptionText = 37;
+inline constexpr int32_t kStyleFollowSyncBorderWidth = 38;
+inline constexpr int32_t kStyleFollowSyncCaptionBorderWidth = 39;
+inline constexpr int32_t kStyleFollowSyncErrorBackground = 40;
+inline constexpr int32_t kStyleFollowSyncErrorBorder = 41;
+inline constexpr int32_t kStyleFollowSyncErrorCaptionBackground = 42;
+inline constexpr int32_t kStyleFollowSyncErrorCaptionBorder = 43;
+inline constexpr int32_t kStyleFollowSyncErrorCaptionText = 44;
+inline constexpr int32_t kStyleFollowSyncErrorBorderWidth = 45;
+inline constexpr int32_t kStyleFollowSyncErrorCaptionBorderWidth = 46;
+inline constexpr int32_t kStyleFollowSyncErrorMessageText = 47;
+
 // The front-panel editor: edge bands, out-of-bound marks and grips, item outlines, groups,
 // the selection frame, alignment buttons and the coordinate read-out.
 inline constexpr int32_t kStyleFloatGuiEditorEdge = 63;

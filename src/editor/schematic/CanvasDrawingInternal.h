@@ -16,6 +16,10 @@ namespace canvas_drawing
 // Content draw flags of the canvas.
 inline constexpr uint32_t kDrawCanvas = 1;
 inline constexpr uint32_t kDrawSingleItem = 256;
+// Text alignments: near, centre, far.
+inline constexpr int kAlignNear = 0;
+inline constexpr int kAlignCentre = 1;
+inline constexpr int kAlignFar = 2;
 
 // The grid, the links and the selection show only while editing.
 inline bool ShowsSchematic()

@@ -170,6 +170,8 @@ bool CSchematicCanvas::OpenModule(const CInstHandle& module, bool selectTarget)
     module.ShowInside();
     // Emptied without closing property panels: the module left keeps its view.
     m_selection.clear();
+    if (m_window != nullptr)
+        m_window->ClearGuiEditorModule();
     const platform::PointF origin = module.GetViewOrigin();
     SetOrigin(origin.X, origin.Y, false);
     RefreshSidePanels(0, false);

@@ -209,6 +209,11 @@ public:
     // connectors' long labels; grown by a quarter unit left and up, three quarters right and
     // half a unit down. Empty for an empty selection.
     platform::RectF GetSelectionRedrawRect(bool withLinks) const;
+    // The quick actions offered for the selection, in id order; 0 always first.
+    std::vector<int> GetQuickActions() const;
+    // The strip of the quick actions, hanging under the group rectangle from its left edge
+    // (content pixels); the selection's bounds with internal links when none is given.
+    platform::RectF GetStripRect(const platform::RectF* groupRect = nullptr) const;
     // The box of a connector's long name (content pixels): left of an input, right of an
     // output; an empty name is measured as "New Name".
     platform::RectF GetConnectorLabelRect(const CInstHandle& component, int number) const;
@@ -279,10 +284,30 @@ public:
         m_followSyncStart = CInstHandle();
         m_followSyncCurrent = CInstHandle();
     }
+    bool IsFollowingWireless() const
+    {
+        return !m_followWirelessStart.IsNull() && !m_followWirelessCurrent.IsNull();
+    }
+    // The current partner's place among the start's partners (0 for the start itself) with
+    // their count and whether the start receives; -1 when not following.
+    int GetFollowWirelessPosition(int& count, bool& receiver) const;
+    // The round badges of the followed wireless partner and synced copy with their captions
+    // (client pixels); each only while what it marks lies in the shown module.
+    void DrawFollowWirelessBadge(platform::Graphics& graphics) const;
+    void DrawFollowSyncBadge(platform::Graphics& graphics) const;
+    // What the wireless badge circles: the current partner, else a grandparent out's module,
+    // else the start or its module (then without caption); null when none lies here.
+    CInstHandle GetFollowWirelessBadgeItem(bool& caption) const;
+    bool ShowsFollowSyncBadge() const { return ShowsComponent(m_followSyncCurrent); }
     CInstHandle m_followWirelessStart;
     CInstHandle m_followWirelessCurrent;
     CInstHandle m_followSyncStart;
     CInstHandle m_followSyncCurrent;
+    // The steps taken through the synced copies (shown as step + 1), the number of copies and
+    // whether the current copy no longer matches the start.
+    int32_t m_followSyncStep = 0;
+    int32_t m_followSyncCount = 0;
+    bool m_followSyncOutOfSync = false;
 
     // Settings of new wireless components.
     std::string m_wirelessLabel;

@@ -22,7 +22,9 @@
 #include "primitives/gui/draw/TextDrawing.h"
 #include "style/SchematicStyle.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <iterator>
 
 using namespace canvas_drawing;
 
@@ -32,10 +34,6 @@ namespace
 // Font roles of the long labels and of the sync count.
 constexpr int32_t kLongLabelFontRole = 9;
 constexpr int32_t kSyncCountFontRole = 14;
-// Text alignments: near, centre, far.
-constexpr int kAlignNear = 0;
-constexpr int kAlignCentre = 1;
-constexpr int kAlignFar = 2;
 
 // A connector name holds its short form, the two characters "\n" and its long form.
 std::string LongConnectorName(const std::string& name)
@@ -58,8 +56,23 @@ void CSchematicCanvas::DrawSelectionOverlay(platform::Graphics& graphics,
                                             const platform::RectF& clip, bool noDecorations,
                                             bool grayOut, bool showStrip, bool single)
 {
-    if (m_engine == nullptr || m_selection.empty() || !ShowsSchematic())
+    if (m_engine == nullptr || !ShowsSchematic())
         return;
+    // With nothing selected the wireless link being followed shows where it is: its current
+    // partner, else its start, when it lies in the shown module.
+    if (m_selection.empty())
+    {
+        const bool following =
+            !m_followWirelessStart.IsNull() && !m_followWirelessCurrent.IsNull();
+        if (following && ShowsComponent(m_followWirelessCurrent))
+            SetSelected(m_followWirelessCurrent, true);
+        else if (!m_followWirelessStart.IsNull() && ShowsComponent(m_followWirelessStart))
+            SetSelected(m_followWirelessStart, true);
+        if (m_selection.empty())
+            return;
+    }
+    DrawFollowWirelessBadge(graphics);
+    DrawFollowSyncBadge(graphics);
     const float zoom = GetZoom();
     const platform::PointF origin = GetOrigin();
     const platform::RectF contentClip = ClientRectToContent(clip);
@@ -326,6 +339,19 @@ platform::RectF CSchematicCanvas::GetSelectionRedrawRect(bool withLinks) const
         return {};
     platform::RectF bounds = GetItemsBounds(m_selection, true, true, false);
     const float zoom = GetZoom();
+    platform::RectF strip = GetStripRect();
+    strip.Height += 1;
+    bounds = UnionRectF(bounds, strip);
+    // A follow badge round the first item, a square a little taller at the bottom.
+    bool caption = false;
+    if (!GetFollowWirelessBadgeItem(caption).IsNull() || ShowsFollowSyncBadge())
+    {
+        const platform::RectF first = m_selection.front().GetRect(zoom);
+        const float half = std::max(first.Width, first.Height) / 2 + 5 * zoom;
+        const float cx = first.X + first.Width / 2;
+        const float cy = first.Y + first.Height / 2;
+        bounds = UnionRectF(bounds, {cx - half, cy - half, 2 * half, 2 * half + zoom});
+    }
     if (withLinks)
         for (const CLinkHandle& link : GetSelectionLinks())
             bounds = UnionRectF(bounds, link.GetBounds(zoom));
@@ -338,4 +364,50 @@ platform::RectF CSchematicCanvas::GetSelectionRedrawRect(bool withLinks) const
         }
     return {bounds.X - zoom / 4, bounds.Y - zoom / 4, bounds.Width + zoom,
             bounds.Height + 0.75f * zoom};
+}
+
+// The quick-action strip ---------------------------------------------------------------------------
+
+std::vector<int> CSchematicCanvas::GetQuickActions() const
+{
+    const size_t count = m_selection.size();
+    const bool one = count == 1;
+    const CInstHandle* single = one ? &m_selection.front() : nullptr;
+    const auto any = [this](bool (CInstHandle::*query)() const)
+    {
+        return std::any_of(m_selection.begin(), m_selection.end(),
+                           [query](const CInstHandle& item) { return (item.*query)(); });
+    };
+    const bool singleModule = one && single->IsModule();
+    const bool offered[] = {
+        true,
+        one,
+        singleModule,
+        count >= 1,
+        count >= 2,
+        any(&CInstHandle::IsModule),
+        one && (single->UsesAutoProperties() || single->IsProperty()),
+        one && single->UsesAutoGui(),
+        one && single->HasPanelGuis(),
+        any(&CInstHandle::HasPanelGuis),
+        any(&CInstHandle::HasPanelView),
+        singleModule && single->HasOnlyAudioMidiPins(),
+        platform::GetProcessState().exeTemplateAvailable.load(std::memory_order_relaxed) &&
+            singleModule,
+        singleModule && single->HasPanelGuis(),
+    };
+    std::vector<int> actions;
+    for (int id = 0; id < int(std::size(offered)); ++id)
+        if (offered[id])
+            actions.push_back(id);
+    return actions;
+}
+
+platform::RectF CSchematicCanvas::GetStripRect(const platform::RectF* groupRect) const
+{
+    const platform::RectF group =
+        groupRect != nullptr ? *groupRect : GetItemsBounds(m_selection, true, false, false);
+    const float zoom = GetZoom();
+    const float actions = float(GetQuickActions().size());
+    return {group.X, group.Y + group.Height, 2.5f * zoom + actions * 2 * zoom, 2 * zoom + 2};
 }

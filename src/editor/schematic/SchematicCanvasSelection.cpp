@@ -81,6 +81,8 @@ void CSchematicCanvas::ClearSelection(bool closeProperties)
         m_decorations = 1;
     }
     m_selection.clear();
+    if (m_window != nullptr)
+        m_window->ClearGuiEditorModule();
 }
 
 void CSchematicCanvas::SelectAt(int32_t x, int32_t y, bool toggle)

@@ -18,6 +18,7 @@
 #include "editor/schematic/SchematicCanvas.h"
 #include "editor/schematic/SchematicControlParent.h"
 #include "platform/draw/Geometry.h"
+#include "platform/ui/DragImage.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/WindowTypes.h"
 #include "primitives/gui/draw/BackBuffer.h"
@@ -251,6 +252,16 @@ public:
     void CommitMove(platform::PointF offset);
     // Puts the moved items back at the press and takes back the links made while they moved.
     void UndoLiveMove();
+    // Over the toolbox items window: the moved items go back to where the move began (once
+    // until they move again); the links made while they moved stay queued.
+    void MoveBack(platform::PointF point);
+    // The window under the client point is the toolbox items window and the point lies in it.
+    bool IsOverToolboxItemsWnd(platform::PointF point) const;
+    // A client point relative to the top-left corner of the window's top-level window.
+    platform::WindowPoint ToFrameWindowPoint(platform::WindowPoint point) const;
+    // The picture of the moved modules that follows the pointer over the toolbox items window;
+    // null until it is first needed in a move.
+    const platform::DragImage* GetDragImage() const { return m_dragImage.get(); }
     void EndMove();
     // Mode 5 from a press on empty background: dragged rightwards the band selects the items it
     // encloses, leftwards those it touches; with Shift it toggles them against the selection at
@@ -272,6 +283,10 @@ public:
 
     // The front-panel editor (SchematicWndPanelGestures.cpp) -----------------------------------
     CGuiEditor& GetGuiEditor() { return m_guiEditor; }
+    // The editor forgets its module (the canvas calls it when the selection is cleared, another
+    // module is shown or items are removed). Its selection goes too: the items it names may be
+    // gone, and the next module it is given starts without a selection anyway.
+    void ClearGuiEditorModule();
     // The editor follows the module under the pointer and gathers its items again.
     void ResyncGuiEditor(const CInstHandle& module);
     // A left press on a selected module in panel edit mode: true when it hits an alignment
@@ -313,6 +328,20 @@ public:
     // The arrow keys move the selected panel items: a square, an eighth with Ctrl, to the next
     // whole square with Shift alone. False when the panel editor does not take the key.
     bool NudgePanelItems(uint32_t virtualKey);
+    // A right press on a selected module's panel in edit mode: the editor follows the module
+    // and the item group under the point becomes active with its items selected. Always true.
+    bool PanelRButtonDown(const CInstHandle& module, uint32_t keyFlags,
+                          platform::WindowPoint point);
+    // Cursors of the front-panel editor: the edge's cursor of a running panel resize, the
+    // corner's cursor of a running item resize, and over an item the cursor the panel in edit
+    // mode asks for at a view point (0 when the panel asks for none).
+    uint32_t GetFrontPanelResizeCursor() const;
+    uint32_t GetPanelItemResizeCursor() const;
+    uint32_t GetPanelEditorCursor(const CInstHandle& item, platform::PointF view);
+    // In the editing environment: the cursor of the front-panel editor's gestures and hit tests
+    // at a view point over the item (null for none), the arrow elsewhere; set at once and kept
+    // for the window's cursor requests.
+    void UpdatePanelCursor(const CInstHandle& item, platform::PointF view);
 
     // Keys -------------------------------------------------------------------------------------
     // Editor keys of the editing environment; true when handled.
@@ -414,6 +443,7 @@ protected:
     void OnLButtonUp(uint32_t flags, platform::WindowPoint point) override;
     void OnLButtonDblClk(uint32_t flags, platform::WindowPoint point) override;
     void OnMButtonDown(uint32_t flags, platform::WindowPoint point) override;
+    void OnRButtonDown(uint32_t flags, platform::WindowPoint point) override;
     bool OnMouseWheel(uint32_t flags, int32_t delta, platform::WindowPoint screenPoint) override;
     // The key route: 0 editor keys, 1 notes of the computer keyboard, 2 the components' keys.
     int ChooseKeyRoute() const;
@@ -471,6 +501,7 @@ protected:
     // The move: the items, the press (client), the snapped press minus the selection's
     // top-left (content pixels), the offset the items have moved so far (content pixels).
     std::vector<CInstHandle> m_moveItems;
+    std::unique_ptr<platform::DragImage> m_dragImage;
     platform::PointF m_movePress;
     platform::PointF m_grabOffset;
     platform::PointF m_moveOffset;
@@ -525,4 +556,8 @@ private:
     // Repaints over the root module what the editor's redraw bounds cover before and now.
     void RedrawPanelArea(const platform::RectF& before);
     void ShowSyncMarksOfSelection(bool show);
+    // Shows the picture of the moved modules at the client point, made at its first use.
+    void ShowDragImage(platform::PointF point);
+    // The top-level window that holds this one (itself when it has no parent of ours).
+    platform::WindowHandle GetFrameWindow() const;
 };

@@ -166,6 +166,12 @@ bool CSchematicWnd::HandleEditorKeyDown(uint32_t virtualKey, uint32_t repeatCoun
         if (DeleteSelectionAsAction())
             RedrawAll(false);
         return true;
+    case 'X':
+        if (shift)
+            return false;
+        m_guiEditor.SetHidden(!m_guiEditor.IsHidden());
+        RedrawSelection();
+        return true;
     case 'T':
         if (!(ctrl && shift && alt))
             return false;

@@ -141,9 +141,13 @@ bool CSchematicWnd::OnGestureEnd(int32_t mode, platform::WindowPoint point)
     switch (mode)
     {
     case kModeMoveSelection:
-        // The items follow the pointer to the release, and the whole move is one step.
+        // The items follow the pointer to the release, and the whole move is one step. Over
+        // the toolbox's list the items are back at their start and nothing is recorded.
         DragMove(ToPointF(m_previousPoint), ToPointF(point));
-        CommitMove(m_moveOffset);
+        if (m_movedBack)
+            UndoLiveMove();
+        else
+            CommitMove(m_moveOffset);
         EndMove();
         break;
     case kModeNewLink:

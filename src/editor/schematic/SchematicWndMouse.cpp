@@ -112,6 +112,8 @@ void CSchematicWnd::DispatchMouseMove(uint32_t keyFlags, platform::WindowPoint p
         OnGestureStep(m_mouseMode, m_previousPoint, m_currentPoint);
     if (m_mouseMode == kModeIdle && (!IsLeftAltDown() || !editing) && m_quickActionIndex == -1)
         SendToItemWithTarget(item, kMouseMove, view);
+    if (editing)
+        UpdatePanelCursor(item, view);
 }
 
 // Buttons ----------------------------------------------------------------------------------------
@@ -264,6 +266,21 @@ void CSchematicWnd::OnLButtonDblClk(uint32_t flags, platform::WindowPoint point)
         OnLButtonDown(flags, point);
         OnLButtonDown(flags, point);
     }
+}
+
+void CSchematicWnd::OnRButtonDown(uint32_t flags, platform::WindowPoint point)
+{
+    // A press on a selected module's panel in edit mode goes to the front-panel editor.
+    if (IsEditingAllowed() && m_mouseMode != kModePan && m_mouseMode != kModeNewLink &&
+        m_mouseMode != kModeResizeItem && m_captureHolder.IsNull())
+    {
+        const platform::PointF view = ViewPoint(point);
+        CInstHandle item;
+        if (m_canvas.HitTestItem(view, item) && IsPanelBeingEdited(item) &&
+            CGuiEditor(item).HitTestPanel(view, m_canvas.GetZoom()))
+            PanelRButtonDown(item, flags, point);
+    }
+    platform::Window::OnRButtonDown(flags, point);
 }
 
 void CSchematicWnd::OnMButtonDown(uint32_t flags, platform::WindowPoint point)

@@ -14,6 +14,7 @@
 #include "graph/InstCustom.h"
 #include "platform/ui/WindowMessages.h"
 #include "platform/ui/WindowSystem.h"
+#include "primitives/system/AppCursor.h"
 #include "primitives/gui/draw/DrawGeometry.h"
 
 #include <algorithm>
@@ -39,6 +40,12 @@ bool HeldShift()
 }
 
 } // namespace
+
+void CSchematicWnd::ClearGuiEditorModule()
+{
+    m_guiEditor.SetRootModule(CInstHandle());
+    m_guiEditor.SetSelection({});
+}
 
 void CSchematicWnd::ResyncGuiEditor(const CInstHandle& module)
 {
@@ -114,11 +121,18 @@ bool CSchematicWnd::OnPanelEditorDoubleClick(const CInstHandle& module, platform
     if (m_guiEditor.SelectItemAt(view, zoom))
     {
         const CInstHandle selected = m_guiEditor.GetSelectedModule();
-        if (!selected.IsNull() && !HeldShift())
+        if (selected.IsNull())
+            return true;
+        const CInstHandle itemModule(selected.Get()->GetParent());
+        if (HeldShift())
         {
-            m_guiEditor.SetCurrentModule(CInstHandle(selected.Get()->GetParent()));
-            RedrawItem(module.Get());
+            // The schematic shows the module that holds the item's module, selected there.
+            if (m_canvas.OpenModuleOf(itemModule, true))
+                RedrawAll(true);
+            return true;
         }
+        m_guiEditor.SetCurrentModule(itemModule);
+        RedrawItem(module.Get());
     }
     else if (!m_guiEditor.GetFocusPath().empty())
     {
@@ -411,4 +425,124 @@ bool CSchematicWnd::NudgePanelItems(uint32_t virtualKey)
     RedrawAll(false);
     RefreshPanels(false);
     return true;
+}
+
+// The right press ----------------------------------------------------------------------------------
+
+bool CSchematicWnd::PanelRButtonDown(const CInstHandle& module, uint32_t keyFlags,
+                                     platform::WindowPoint point)
+{
+    (void)keyFlags;
+    ResyncGuiEditor(module);
+    if (m_guiEditor.SelectGroupAt(ViewPoint(point), m_canvas.GetZoom()))
+        RedrawAll(false);
+    return true;
+}
+
+// Cursors ----------------------------------------------------------------------------------------
+
+namespace
+{
+
+// The program's cursor of the read-out and alignment toggles.
+constexpr uint32_t kCursorToggle = 5017;
+// The program's cursor over a panel item.
+constexpr uint32_t kCursorPanelItem = 5002;
+// The program's cursor while panel items are moved.
+constexpr uint32_t kCursorPanelItemsMove = 5001;
+
+uint32_t EdgeCursor(int edge)
+{
+    return (edge == CGuiEditor::kEdgeLeft || edge == CGuiEditor::kEdgeRight) ? platform::kIdcSizeWe
+                                                                             : platform::kIdcSizeNs;
+}
+
+uint32_t CornerCursor(int corner)
+{
+    return (corner == CGuiEditor::kCornerTopLeft || corner == CGuiEditor::kCornerBottomRight)
+               ? platform::kIdcSizeNwse
+               : platform::kIdcSizeNesw;
+}
+
+} // namespace
+
+uint32_t CSchematicWnd::GetFrontPanelResizeCursor() const
+{
+    return EdgeCursor(m_panelEdge);
+}
+
+uint32_t CSchematicWnd::GetPanelItemResizeCursor() const
+{
+    return CornerCursor(m_panelResizeCorner);
+}
+
+uint32_t CSchematicWnd::GetPanelEditorCursor(const CInstHandle& item, platform::PointF view)
+{
+    const float zoom = m_canvas.GetZoom();
+    const bool edited = IsPanelBeingEdited(item);
+    const bool editorsModule = item == m_guiEditor.GetRootModule();
+    if (edited && editorsModule && m_guiEditor.HitTestAlignmentButton(view, zoom) != 0)
+        return kCursorToggle;
+    // The edge bands: of the window's editor while it has a module, else of a short-lived
+    // editor of another edited module.
+    int edge = 0;
+    if (!m_guiEditor.GetRootModule().IsNull())
+        edge = m_guiEditor.HitTestPanelEdge(view, zoom);
+    else if (edited && !editorsModule)
+        edge = CGuiEditor(item).HitTestPanelEdge(view, zoom);
+    if (edge != 0)
+        return EdgeCursor(edge);
+    if (!edited)
+        return 0;
+    if (editorsModule)
+    {
+        if (HeldCtrl())
+        {
+            const CMeasuringGraphicsScope graphics;
+            if (graphics.Get() != nullptr &&
+                m_guiEditor.HitTestCoordinates(view, zoom, *graphics.Get()))
+                return kCursorToggle;
+        }
+        if (const int corner = m_guiEditor.HitTestResizeCorner(view, zoom))
+            return CornerCursor(corner);
+    }
+    if (m_guiEditor.HitTestItemAt(view, zoom))
+        return kCursorPanelItem;
+    if (item.HitTestPanel(view, zoom))
+        return platform::kIdcArrow;
+    return 0;
+}
+
+void CSchematicWnd::UpdatePanelCursor(const CInstHandle& item, platform::PointF view)
+{
+    uint32_t cursor = 0;
+    switch (m_mouseMode)
+    {
+    case kModePanelResize:
+        cursor = GetFrontPanelResizeCursor();
+        break;
+    case kModePanelItemResize:
+        cursor = GetPanelItemResizeCursor();
+        break;
+    case kModePanelItemsMove:
+        cursor = kCursorPanelItemsMove;
+        break;
+    case kModeMeasurementToggle:
+    case kModeAlignmentToggle:
+        cursor = kCursorToggle;
+        break;
+    case kModeIdle:
+        if (!item.IsNull())
+            cursor = GetPanelEditorCursor(item, view);
+        break;
+    default:
+        break;
+    }
+    if (cursor == 0)
+        cursor = platform::kIdcArrow;
+    const uint32_t loaded = LoadAppOrSystemCursor(cursor);
+    if (loaded == 0)
+        return;
+    m_cursor = loaded;
+    platform::WindowSystem::Get().SetCursor(m_cursor);
 }

@@ -5,6 +5,8 @@
 
 #include "editor/support/undo/SchematicItemActions.h"
 #include "editor/support/undo/SchematicPropertyActions.h"
+#include "editor/toolbox/ToolboxItemsWnd.h"
+#include "platform/draw/Bitmap.h"
 #include "platform/draw/Graphics.h"
 #include "platform/draw/Pen.h"
 #include "platform/ui/WindowMessages.h"
@@ -96,6 +98,15 @@ platform::PointF CSchematicWnd::ClampMovePoint(platform::PointF point) const
 void CSchematicWnd::DragMove(platform::PointF previous, platform::PointF next)
 {
     next = {std::round(next.X), std::round(next.Y)};
+    // Modules dragged over the toolbox's list go back, and their picture follows the pointer.
+    if (IsOverToolboxItemsWnd(next) && m_canvas.SelectionHasModule())
+    {
+        MoveBack(previous);
+        ShowDragImage(next);
+        return;
+    }
+    if (m_dragImage != nullptr && m_dragImage->IsDragging())
+        m_dragImage->EndDrag();
     if (next == previous)
         return;
     const platform::PointF from = ClampMovePoint(m_movedBack ? m_movePress : previous);
@@ -125,6 +136,70 @@ void CSchematicWnd::UndoLiveMove()
         (*action)->Dispatch(kActionUndo, 0);
 }
 
+void CSchematicWnd::MoveBack(platform::PointF point)
+{
+    (void)point;
+    if (m_movedBack)
+        return;
+    // The items go back by what they have moved, which is where the press found them.
+    m_canvas.MoveSelection({-m_moveOffset.X, -m_moveOffset.Y}, false);
+    m_moveOffset = {0, 0};
+    m_movedBack = true;
+    RedrawAll(false);
+}
+
+bool CSchematicWnd::IsOverToolboxItemsWnd(platform::PointF point) const
+{
+    const platform::WindowPoint screen = ClientToScreen(
+        {int32_t(std::lround(point.X)), int32_t(std::lround(point.Y))});
+    platform::WindowSystem& system = platform::WindowSystem::Get();
+    const auto* items =
+        dynamic_cast<const CToolboxItemsWnd*>(system.FromHandle(system.WindowFromPoint(screen)));
+    return items != nullptr && items->GetScreenRect().Contains(screen.x, screen.y);
+}
+
+platform::WindowHandle CSchematicWnd::GetFrameWindow() const
+{
+    const platform::Window* frame = this;
+    while (const platform::Window* parent = frame->GetParentWindow())
+        frame = parent;
+    return frame->GetHandle();
+}
+
+platform::WindowPoint CSchematicWnd::ToFrameWindowPoint(platform::WindowPoint point) const
+{
+    const platform::WindowPoint screen = ClientToScreen(point);
+    const platform::Window* frame = platform::WindowSystem::Get().FromHandle(GetFrameWindow());
+    const platform::WindowRect rect = frame->GetScreenRect();
+    return {screen.x - rect.left, screen.y - rect.top};
+}
+
+void CSchematicWnd::ShowDragImage(platform::PointF point)
+{
+    const platform::WindowPoint at =
+        ToFrameWindowPoint({int32_t(std::lround(point.X)), int32_t(std::lround(point.Y))});
+    if (m_dragImage == nullptr)
+    {
+        const float zoom = m_canvas.GetZoom();
+        const platform::RectF bounds = m_canvas.GetSelectionBounds(true, true, false);
+        platform::Bitmap bitmap(int32_t(std::lround(bounds.Width + zoom)),
+                                int32_t(std::lround(bounds.Height + zoom)),
+                                platform::kPixelFormat32bppPArgb);
+        {
+            platform::Graphics graphics(&bitmap);
+            for (const CInstHandle& item : m_moveItems)
+                if (item.IsModule())
+                    item.DrawAt(graphics, {bounds.X, bounds.Y}, zoom, nullptr, 0);
+        }
+        m_dragImage = std::make_unique<platform::DragImage>(bitmap);
+    }
+    if (!m_dragImage->IsDragging())
+        m_dragImage->BeginDrag(
+            GetFrameWindow(),
+            {int32_t(std::lround(m_grabOffset.X)), int32_t(std::lround(m_grabOffset.Y))}, at);
+    m_dragImage->DragMove(at);
+}
+
 void CSchematicWnd::CommitMove(platform::PointF offset)
 {
     if (!IsEditingAllowed())
@@ -149,6 +224,11 @@ void CSchematicWnd::CommitMove(platform::PointF offset)
 
 void CSchematicWnd::EndMove()
 {
+    if (m_dragImage != nullptr)
+    {
+        m_dragImage->EndDrag();
+        m_dragImage.reset();
+    }
     m_autoLinks.TakeQueuedActions();
     for (const CInstHandle& item : m_moveItems)
         item.ShowSyncMark();

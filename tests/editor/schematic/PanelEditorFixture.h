@@ -1,83 +1,12 @@
 #pragma once
-// A module m in the shown root with a front panel in edit mode and three items on it: the
-// panels of sub-modules a (2, 2, 6, 4), b (4, 3, 6, 4) over it, and c (14, 8, 4, 4); a itself
-// shows one item a1 (1, 1, 3, 3) on its own panel. The panel is 24 by 16 squares. The window
-// of the gesture fixture shows it at zoom 8 from origin (0, 0), so client and canvas pixels
-// are the same.
+// The panel schematic (PanelSchematic.h) in the gesture fixture's offscreen window, with m
+// selected.
 
 #include "GestureFixture.h"
+#include "PanelSchematic.h"
 
-#include "editor/schematic/GuiEditor.h"
-#include "graph/InstModuleGui.h"
-
-class PanelEditorTest : public GestureTest
+class PanelEditorTest : public GestureTest, public PanelSchematic
 {
 protected:
-    static constexpr float kZoom = 8;
-
-    PanelEditorTest()
-    {
-        m = new CInstCustom(1, s.root, {10, 5}, nullptr);
-        m->m_label = "panel";
-        s.root->m_content->AddComponent(m);
-        view = AddView(m, {0, 0, 24, 16});
-        a = AddItem(m, view, "a", {2, 2, 6, 4});
-        b = AddItem(m, view, "b", {4, 3, 6, 4});
-        c = AddItem(m, view, "c", {14, 8, 4, 4});
-        a1 = AddItem(a->GetParent(), a, "a1", {1, 1, 3, 3});
-        m->m_panelEditing = true;
-        window.GetCanvas().SetSelected(H(m), true);
-    }
-
-    // A module GUI registered with its module, with the panel area.
-    static CInstModuleGui* AddView(CInstCustom* module, const platform::RectF& area)
-    {
-        auto* gui = new CInstModuleGui(kTypeIdModuleGuiPanel, module, {0, 0}, true);
-        module->m_content->AddComponent(gui);
-        gui->SetPanelArea(false, area);
-        return gui;
-    }
-    // A sub-module of the module whose panel the view shows as an item.
-    CInstModuleGui* AddItem(CInstCustom* module, CInstModuleGui* parentView,
-                            const std::string& label, const platform::RectF& area)
-    {
-        auto* sub = new CInstCustom(1, module, {30, 30}, nullptr);
-        sub->m_label = label;
-        module->m_content->AddComponent(sub);
-        CInstModuleGui* gui = AddView(sub, area);
-        s.Link(parentView, 0, gui, 0);
-        return gui;
-    }
-
-    // The panel's origin in canvas pixels: two squares right of the module's rounded corner.
-    platform::PointF Origin() const
-    {
-        const platform::RectF box = H(m).GetRect(1);
-        return {(box.X + 2) * kZoom, (box.Y) * kZoom};
-    }
-    // A point in panel squares as a canvas (and client) point.
-    platform::PointF At(float x, float y) const
-    {
-        const platform::PointF origin = Origin();
-        return {origin.X + x * kZoom, origin.Y + y * kZoom};
-    }
-    platform::WindowPoint Client(float x, float y) const
-    {
-        const platform::PointF point = At(x, y);
-        return {int32_t(std::lround(point.X)), int32_t(std::lround(point.Y))};
-    }
-    static std::vector<CInstModuleGui*> ViewsOf(const std::vector<CGuiItemHandle>& items)
-    {
-        std::vector<CInstModuleGui*> views;
-        for (const CGuiItemHandle& item : items)
-            views.push_back(item.GetModuleGui());
-        return views;
-    }
-
-    CInstCustom* m = nullptr;
-    CInstModuleGui* view = nullptr;
-    CInstModuleGui* a = nullptr;
-    CInstModuleGui* b = nullptr;
-    CInstModuleGui* c = nullptr;
-    CInstModuleGui* a1 = nullptr;
+    PanelEditorTest() : PanelSchematic(s) { window.GetCanvas().SetSelected(H(m), true); }
 };

@@ -5,6 +5,9 @@
 #include "PanelEditorFixture.h"
 
 #include "engine/Preferences.h"
+#include "graph/InstWirelessIn.h"
+#include "graph/InstWirelessOut.h"
+#include "registry/ConnectorTypes.h"
 
 namespace
 {
@@ -216,6 +219,176 @@ TEST_F(PanelGesturesTest, ADoubleClickEntersTheItemsModuleAndOneOnNothingLeavesI
     EXPECT_TRUE(editor.GetFocusPath().empty());
     EXPECT_EQ(editor.GetCurrentModule(), H(m));
     EXPECT_EQ(Steps(), 0);
+}
+
+TEST_F(PanelGesturesTest, TheEditorForgetsThePanelWhenTheCanvasLeavesTheModuleOrDeletesIt)
+{
+    const CGuiEditor& editor = window.GetGuiEditor();
+    CSchematicCanvas& canvas = window.GetCanvas();
+    const auto expectReset = [&]
+    {
+        EXPECT_TRUE(editor.GetRootModule().IsNull());
+        EXPECT_TRUE(editor.GetCurrentModule().IsNull());
+        EXPECT_TRUE(editor.GetItems().empty());
+        EXPECT_TRUE(editor.GetSelection().empty());
+    };
+    // Showing another module.
+    Pick(15, 9);
+    ASSERT_EQ(editor.GetRootModule(), H(m));
+    ASSERT_TRUE(canvas.OpenModule(H(a->GetParent()), false));
+    expectReset();
+    ASSERT_TRUE(canvas.OpenModule(H(s.root), false));
+    // Clearing the selection (Escape).
+    canvas.SetSelected(H(m), true);
+    Advance(1000);
+    Pick(15, 9);
+    ASSERT_EQ(Selection(), (ViewList{c}));
+    EXPECT_TRUE(Key(platform::kVkEscape));
+    expectReset();
+    // Deleting the module: after the undo brings it back and selects it, an arrow key moves
+    // the module, not the panel item the editor had selected.
+    canvas.SetSelected(H(m), true);
+    Advance(1000);
+    Pick(15, 9);
+    ASSERT_EQ(Selection(), (ViewList{c}));
+    EXPECT_TRUE(Key(platform::kVkDelete));
+    expectReset();
+    ASSERT_TRUE(list.Undo());
+    canvas.SetSelected(H(m), true);
+    const platform::RectF box = H(m).GetRect(1);
+    EXPECT_TRUE(Key(platform::kVkRight));
+    EXPECT_EQ(c->GetPanelArea(), (platform::RectF{14, 8, 4, 4}));
+    EXPECT_EQ(H(m).GetRect(1).X, box.X + 1);
+}
+
+TEST_F(PanelGesturesTest, ARightPressOnAGroupSelectsItsItems)
+{
+    // The panel feeds a wireless out; its wireless in, in a sub-module h, shows g1 and g2.
+    auto* out = new CInstWirelessOut(kTypeIdWirelessOut, m, {40, 40});
+    m->m_content->AddComponent(out);
+    s.Link(view, 0, out, 0);
+    out->SetInputType(0, kCtView);
+    auto* h = new CInstCustom(1, m, {40, 50}, nullptr);
+    m->m_content->AddComponent(h);
+    auto* in = new CInstWirelessIn(kTypeIdWirelessIn, h, {0, 0});
+    h->m_content->AddComponent(in);
+    in->SetOutputType(0, kCtView);
+    CInstModuleGui* g1 = AddItem(h, in, "g1", {2, 10, 3, 3});
+    CInstModuleGui* g2 = AddItem(h, in, "g2", {6, 10, 3, 3});
+    out->UpdateLinks();
+    ASSERT_EQ(out->GetIns(), (std::vector<CInstWirelessIn*>{in}));
+    Pick(15, 9);
+    const platform::WindowPoint point = Client(3, 11);
+    Move(point);
+    platform::WindowSystem::Get().InjectMouseButton(platform::MouseButton::Right, true, point);
+    platform::WindowSystem::Get().InjectMouseButton(platform::MouseButton::Right, false, point);
+    const CGuiEditor& editor = window.GetGuiEditor();
+    EXPECT_EQ(Selection(), (ViewList{g1, g2}));
+    EXPECT_EQ(editor.GetActiveGroup(), (CGuiEditor::Group{in, out}));
+    // A right press beside the group leaves the selection and clears the active group.
+    const platform::WindowPoint beside = Client(20, 2);
+    Move(beside);
+    platform::WindowSystem::Get().InjectMouseButton(platform::MouseButton::Right, true, beside);
+    platform::WindowSystem::Get().InjectMouseButton(platform::MouseButton::Right, false, beside);
+    EXPECT_EQ(Selection(), (ViewList{g1, g2}));
+    EXPECT_EQ(editor.GetActiveGroup(), CGuiEditor::Group{});
+    EXPECT_EQ(Steps(), 0);
+}
+
+TEST_F(PanelGesturesTest, KeyXHidesAndShowsTheOverlay)
+{
+    Pick(15, 9);
+    const CGuiEditor& editor = window.GetGuiEditor();
+    EXPECT_TRUE(Key('X'));
+    EXPECT_TRUE(editor.IsHidden());
+    EXPECT_TRUE(Key('X'));
+    EXPECT_FALSE(editor.IsHidden());
+    // Shift+X is not this key's.
+    Hold(platform::kVkShift);
+    EXPECT_FALSE(Key('X'));
+    EXPECT_FALSE(editor.IsHidden());
+    Hold(platform::kVkShift, false);
+    // A double click on an item shows the overlay again.
+    EXPECT_TRUE(Key('X'));
+    Advance(1000);
+    Pick(15, 9);
+    Press(Client(15, 9));
+    Release(Client(15, 9));
+    EXPECT_FALSE(editor.IsHidden());
+}
+
+TEST_F(PanelGesturesTest, AShiftDoubleClickShowsTheItemsModuleSelectedInItsParent)
+{
+    Pick(3, 3);
+    Hold(platform::kVkShift);
+    Press(Client(3, 3));
+    Release(Client(3, 3));
+    Hold(platform::kVkShift, false);
+    // a's view belongs to module a, which lies in m: the schematic shows m with a selected.
+    EXPECT_EQ(window.GetCanvas().GetCurrentModule(), H(m));
+    EXPECT_EQ(window.GetCanvas().GetSelection(), (std::vector<CInstHandle>{H(a->GetParent())}));
+    EXPECT_TRUE(window.GetGuiEditor().GetRootModule().IsNull());
+    EXPECT_EQ(Steps(), 0);
+}
+
+struct CursorCase
+{
+    const char* name;
+    platform::PointF at;
+    bool ctrl;
+    uint32_t cursor;
+};
+
+class PanelCursorTest : public PanelGesturesTest, public ::testing::WithParamInterface<CursorCase>
+{
+};
+
+TEST_P(PanelCursorTest, TheCursorFollowsWhatThePanelOffersUnderThePointer)
+{
+    const CursorCase& cursor = GetParam();
+    Pick(15, 9);
+    ASSERT_EQ(Selection(), (ViewList{c}));
+    Hold(platform::kVkControl, cursor.ctrl);
+    Move(Client(cursor.at.X, cursor.at.Y));
+    EXPECT_EQ(platform::WindowSystem::Get().GetCursor(), cursor.cursor);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PanelCursorTest,
+    ::testing::Values(CursorCase{"LeftEdge", {-0.2f, 8}, false, platform::kIdcSizeWe},
+                      CursorCase{"RightEdge", {24.2f, 8}, false, platform::kIdcSizeWe},
+                      CursorCase{"TopEdge", {8, 0}, false, platform::kIdcSizeNs},
+                      CursorCase{"BottomEdge", {8, 16.2f}, false, platform::kIdcSizeNs},
+                      CursorCase{"BottomRightCorner", {17.9f, 11.9f}, false, platform::kIdcSizeNwse},
+                      CursorCase{"TopRightCorner", {17.9f, 8.1f}, false, platform::kIdcSizeNesw},
+                      CursorCase{"AlignmentButton", {18, 10}, false, 5017},
+                      CursorCase{"ReadOutWithCtrl", {14.2f, 6.5f}, true, 5017},
+                      CursorCase{"ReadOutWithoutCtrl", {14.2f, 6.5f}, false, platform::kIdcArrow},
+                      CursorCase{"Item", {3, 3}, false, 5002},
+                      CursorCase{"EmptyPanel", {20, 2}, false, platform::kIdcArrow}),
+    [](const ::testing::TestParamInfo<CursorCase>& info) { return std::string(info.param.name); });
+
+TEST_F(PanelGesturesTest, TheCursorOfARunningPanelGestureFollowsItsEdgeOrCorner)
+{
+    Press(Client(8, 16.2f));
+    ASSERT_EQ(window.m_mouseMode, kModePanelResize);
+    Move(Client(8, 15));
+    EXPECT_EQ(platform::WindowSystem::Get().GetCursor(), platform::kIdcSizeNs);
+    Release(Client(8, 15));
+    ASSERT_TRUE(list.Undo());
+    Advance(1000);
+    Pick(15, 9);
+    Press(Client(14, 12));
+    ASSERT_EQ(window.m_mouseMode, kModePanelItemResize);
+    Move(Client(13, 13));
+    EXPECT_EQ(platform::WindowSystem::Get().GetCursor(), platform::kIdcSizeNesw);
+    Release(Client(13, 13));
+    Advance(1000);
+    Press(Client(3, 3));
+    Move(Client(4, 4));
+    EXPECT_EQ(window.m_mouseMode, kModePanelItemsMove);
+    EXPECT_EQ(platform::WindowSystem::Get().GetCursor(), 5001u);
+    Release(Client(4, 4));
 }
 
 struct NudgeCase

@@ -4,6 +4,8 @@
 
 #include "GestureFixture.h"
 
+#include "editor/toolbox/ToolboxItemsWnd.h"
+
 #include "platform/draw/RecordingGraphics.h"
 #include "style/SchematicStyle.h"
 
@@ -189,6 +191,79 @@ TEST_F(AutoLinkGesturesTest, AMoveReleasedAfterEditingStoppedIsTakenBackWithItsL
     EXPECT_TRUE(s.root->m_content->m_links.empty());
     EXPECT_TRUE(window.GetAutoLinks().TakeQueuedActions().empty());
     EXPECT_EQ(Steps(), 0);
+}
+
+// A toolbox list beside the window, right of its client area.
+class ToolboxDragTest : public SelectionGesturesTest
+{
+protected:
+    ToolboxDragTest()
+    {
+        module->m_x = 20;
+        module->m_y = 25;
+        EXPECT_TRUE(toolbox.Create("toolbox", platform::kWsPopup | platform::kWsVisible,
+                                   {420, 0, 520, 300}, 0));
+    }
+    ~ToolboxDragTest() override { toolbox.Destroy(); }
+
+    CInstCustom* module = s.AddModule();
+    CToolboxItemsWnd toolbox;
+};
+
+TEST_F(ToolboxDragTest, ModulesOverTheToolboxListGoBackAndTheirPictureFollowsThePointer)
+{
+    window.GetCanvas().SetSelected(H(p), true);
+    window.GetCanvas().SetSelected(H(module), true);
+    const platform::RectF box = H(module).GetRect(8);
+    const WindowPoint grab{int32_t(box.X) + 12, int32_t(box.Y) + 12};
+    Press(grab);
+    ASSERT_EQ(window.m_mouseMode, kModeMoveSelection);
+    Move({grab.x + 16, grab.y});
+    EXPECT_EQ(At(module), (platform::PointF{22, 25}));
+    EXPECT_EQ(At(p), (platform::PointF{7, 5}));
+    EXPECT_EQ(window.GetDragImage(), nullptr);
+
+    // Over the list every moved item is back at its start and the picture follows.
+    Move({450, 100});
+    EXPECT_EQ(At(module), (platform::PointF{20, 25}));
+    EXPECT_EQ(At(p), (platform::PointF{5, 5}));
+    ASSERT_NE(window.GetDragImage(), nullptr);
+    EXPECT_TRUE(window.GetDragImage()->IsDragging());
+    const platform::Window* image = window.GetDragImage()->GetImageWindow();
+    ASSERT_NE(image, nullptr);
+    EXPECT_TRUE(image->IsShown());
+    const platform::WindowRect first = image->GetScreenRect();
+    Move({460, 120});
+    const platform::WindowRect second = image->GetScreenRect();
+    EXPECT_EQ(second.left - first.left, 10);
+    EXPECT_EQ(second.top - first.top, 20);
+    EXPECT_EQ(At(module), (platform::PointF{20, 25}));
+
+    // Back over the schematic the move goes on from the press and the picture hides.
+    Move({grab.x + 8, grab.y + 8});
+    EXPECT_EQ(At(module), (platform::PointF{21, 26}));
+    EXPECT_FALSE(window.GetDragImage()->IsDragging());
+
+    // Released over the list: the items stay at their start and nothing is recorded.
+    Move({450, 100});
+    Release({450, 100});
+    EXPECT_EQ(window.m_mouseMode, kModeIdle);
+    EXPECT_EQ(At(module), (platform::PointF{20, 25}));
+    EXPECT_EQ(At(p), (platform::PointF{5, 5}));
+    EXPECT_EQ(window.GetDragImage(), nullptr);
+    EXPECT_EQ(Steps(), 0);
+}
+
+TEST_F(ToolboxDragTest, PrimitivesAloneKeepMovingOverTheToolboxList)
+{
+    Press({50, 56});
+    ASSERT_EQ(Selection(), std::vector<CInstHandle>{H(p)});
+    Move({450, 56});
+    // The grab point stops at the client area's right edge (400): p's body right of it.
+    EXPECT_GT(At(p).X, 40);
+    EXPECT_EQ(window.GetDragImage(), nullptr);
+    Release({450, 56});
+    EXPECT_EQ(Steps(), 1);
 }
 
 TEST_F(SelectionGesturesTest, AModuleTheBandLeftShowsItsSyncMarkAgain)

@@ -10,6 +10,7 @@
 #include "style/SchematicStyle.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace
 {
@@ -77,6 +78,98 @@ TEST_F(SelectionOverlayTest, OnePrimitiveHasASquareBottomLeftCornerAndNoGroupBox
     EXPECT_TRUE(Of(records, Kind::Stroke, kStyleActiveSelectionAreaBorder).empty());
 }
 
+TEST_F(SelectionOverlayTest, WithNothingSelectedTheFollowedWirelessPartnerOrItsStartIsShown)
+{
+    CSchematicCanvas& canvas = window.GetCanvas();
+    CInstCustom* elsewhere = s.AddModule();
+    BoxInst* hidden = s.Box(1, 1, 0, 0, elsewhere);
+    struct Case
+    {
+        const char* name;
+        CInst* start;
+        CInst* current;
+        std::vector<CInstHandle> shown;
+    };
+    for (const Case& follow : {Case{"partner", p, q, {H(q)}},
+                               Case{"partner elsewhere", p, hidden, {H(p)}},
+                               Case{"start only", p, nullptr, {H(p)}},
+                               Case{"neither shown", hidden, hidden, {}}})
+    {
+        SCOPED_TRACE(follow.name);
+        canvas.ClearSelection(false);
+        canvas.m_followWirelessStart = H(follow.start);
+        canvas.m_followWirelessCurrent = H(follow.current);
+        platform::RecordingGraphics graphics;
+        canvas.DrawSelectionOverlay(graphics, {0, 0, 400, 300}, false, false, true, false);
+        EXPECT_EQ(canvas.GetSelection(), follow.shown);
+        EXPECT_EQ(graphics.GetRecords().empty(), follow.shown.empty());
+    }
+    canvas.ClearFollowWireless();
+}
+
+TEST_F(SelectionOverlayTest, TheWirelessBadgeCirclesThePartnerWithItsCaptionAcrossTheBottom)
+{
+    CSchematicCanvas& canvas = window.GetCanvas();
+    // p is no partner of anything: the caption reads "SOURCE".
+    canvas.m_followWirelessStart = H(p);
+    canvas.m_followWirelessCurrent = H(p);
+    const std::vector<Record> records = Overlay({H(p)});
+    // p covers client (32, 40, 48, 32): the radius is half its width and five squares.
+    const std::vector<Record> circles = Of(records, Kind::Fill, kStyleFollowWirelessBackground);
+    ASSERT_EQ(circles.size(), 1u);
+    EXPECT_EQ(Bounds(circles[0]), (platform::RectF{-8, -8, 128, 128}));
+    const std::vector<Record> boxes =
+        Of(records, Kind::Fill, kStyleFollowWirelessCaptionBackground);
+    ASSERT_EQ(boxes.size(), 1u);
+    const platform::RectF box = Bounds(boxes[0]);
+    EXPECT_NEAR(box.X + box.Width / 2, 56, 0.01);
+    EXPECT_LT(box.Y, 120);
+    EXPECT_GT(box.Y + box.Height, 120);
+    // The badge square, a square taller, joins the area to repaint.
+    const platform::RectF redraw = canvas.GetSelectionRedrawRect(false);
+    EXPECT_EQ(redraw, (platform::RectF{-10, -10, 136, 142}));
+    // Without a badge the area is the item's.
+    canvas.ClearFollowWireless();
+    EXPECT_LT(canvas.GetSelectionRedrawRect(false).Width, 100);
+    EXPECT_TRUE(Of(Overlay({H(p)}), Kind::Fill, kStyleFollowWirelessBackground).empty());
+}
+
+TEST_F(SelectionOverlayTest, TheSyncBadgeShowsItsStepAndWhenOutOfSyncTheErrorForm)
+{
+    CSchematicCanvas& canvas = window.GetCanvas();
+    canvas.m_followSyncStart = H(p);
+    canvas.m_followSyncCurrent = H(q);
+    canvas.m_followSyncStep = 1;
+    canvas.m_followSyncCount = 3;
+    // q covers client (152, 40, 48, 32): texts centred on 176.
+    const auto centredTexts = [](const std::vector<Record>& records)
+    {
+        return std::count_if(records.begin(), records.end(),
+                             [](const Record& record)
+                             {
+                                 return record.kind == Kind::Text &&
+                                        std::abs(record.textBounds.X +
+                                                 record.textBounds.Width / 2 - 176) < 0.5f;
+                             });
+    };
+    for (const bool outOfSync : {false, true})
+    {
+        SCOPED_TRACE(outOfSync ? "out of sync" : "in sync");
+        canvas.m_followSyncOutOfSync = outOfSync;
+        const std::vector<Record> records = Overlay({H(q)});
+        EXPECT_EQ(Of(records, Kind::Fill, kStyleFollowSyncErrorBackground).size(),
+                  outOfSync ? 1u : 0u);
+        EXPECT_EQ(Of(records, Kind::Fill, kStyleFollowSyncBackground).size(),
+                  outOfSync ? 0u : 1u);
+        // The caption, and the message while out of sync.
+        EXPECT_EQ(centredTexts(records), outOfSync ? 2 : 1);
+    }
+    // A copy in another module shows no badge here.
+    canvas.m_followSyncCurrent = H(s.Box(0, 0, 0, 0, s.AddModule()));
+    EXPECT_TRUE(Of(Overlay({H(q)}), Kind::Fill, kStyleFollowSyncErrorBackground).empty());
+    canvas.ClearFollowSync();
+}
+
 TEST_F(SelectionOverlayTest, TwoPrimitivesAreFullyRoundedInADashedBox)
 {
     const std::vector<Record> records = Overlay({H(p), H(q)});
@@ -139,17 +232,38 @@ TEST_F(SelectionOverlayTest, LongLabelsShowTheTextAfterTheMarker)
     EXPECT_GT(input.Width - 0.86f * 8, output.Width - 8);
 }
 
+TEST_F(SelectionOverlayTest, TheStripHangsUnderTheGroupWithAButtonPerAction)
+{
+    CSchematicCanvas& canvas = window.GetCanvas();
+    canvas.SelectItems({H(p)}, false);
+    EXPECT_EQ(canvas.GetQuickActions(), (std::vector<int>{0, 1, 3}));
+    // Under p (32, 40, 48, 32): two and a half squares and two per action, two squares and
+    // two pixels high.
+    EXPECT_EQ(canvas.GetStripRect(), (platform::RectF{32, 72, 68, 18}));
+    canvas.SelectItems({H(p), H(q)}, false);
+    EXPECT_EQ(canvas.GetQuickActions(), (std::vector<int>{0, 3, 4}));
+    const platform::RectF group{10, 20, 100, 50};
+    EXPECT_EQ(canvas.GetStripRect(&group), (platform::RectF{10, 70, 68, 18}));
+    CInstCustom* module = s.AddModule();
+    canvas.SelectItems({H(module)}, false);
+    const std::vector<int> actions = canvas.GetQuickActions();
+    for (const int id : {0, 1, 2, 3, 5})
+        EXPECT_NE(std::find(actions.begin(), actions.end(), id), actions.end()) << id;
+    EXPECT_EQ(std::find(actions.begin(), actions.end(), 4), actions.end());
+}
+
 TEST_F(SelectionOverlayTest, TheRedrawRectangleGrowsTheItemsAndTheirLinksExactly)
 {
     CSchematicCanvas& canvas = window.GetCanvas();
     EXPECT_EQ(canvas.GetSelectionRedrawRect(true), platform::RectF{});
     canvas.SelectItems({H(q)}, false);
-    // q: (152, 40, 48, 32), a quarter unit left and up, a unit wider, three quarters taller.
-    EXPECT_EQ(canvas.GetSelectionRedrawRect(true), (platform::RectF{150, 38, 56, 38}));
+    // q: (152, 40, 48, 32) with its strip of three actions (152, 72, 68, 18) a pixel taller;
+    // a quarter unit left and up, a unit wider, three quarters taller.
+    EXPECT_EQ(canvas.GetSelectionRedrawRect(true), (platform::RectF{150, 38, 76, 57}));
     canvas.SelectItems({H(p), H(q)}, false);
     CLink* link = s.Link(p, 0, q, 0);
     const platform::RectF withoutLinks = canvas.GetSelectionRedrawRect(false);
-    EXPECT_EQ(withoutLinks, (platform::RectF{30, 38, 176, 38}));
+    EXPECT_EQ(withoutLinks, (platform::RectF{30, 38, 176, 57}));
     const platform::RectF linkBounds = CLinkHandle(link).GetBounds(8);
     const platform::RectF withLinks = canvas.GetSelectionRedrawRect(true);
     EXPECT_LE(withLinks.X, linkBounds.X - 2);
