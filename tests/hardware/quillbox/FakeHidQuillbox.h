@@ -102,7 +102,7 @@ public:
     }
 
 private:
-    static constexpr size_t kAnswerRepeats = 30;
+    static constexpr size_t kAnswerRepeats = 200;
 
     class Connection : public platform::IHidConnection
     {
@@ -112,7 +112,8 @@ private:
         {
             std::lock_guard lock(m_state->mutex);
             m_state->written.push_back(BytesToHexText(report + 1, size - 1));
-            // An answer is repeated for a while, so that a poll sees it among the reports.
+            // An answer is repeated for a while (0.2 s of reports), so that a poll sees it among the
+            // reports even when ticks come late under load.
             if (size >= 3 && report[1] == 0x23 && report[2] == 'V')
                 m_state->answers.insert(m_state->answers.end(), kAnswerRepeats,
                                         {0x23, 'V', 1, 2, 4, 0, 0});
