@@ -11,6 +11,8 @@
 #include "media/sequencer/SharedMidi.h"
 #include "media/sequencer/SharedWave.h"
 #include "platform/Archive.h"
+#include "platform/sys/GuiThread.h"
+#include "platform/sys/Timer.h"
 
 #include <cmath>
 
@@ -210,6 +212,10 @@ TEST_F(SeqClipTest, AnAudioTrackRecordsItsEndpointIntoANewClip)
 
 TEST_F(SeqClipTest, RecordingAudioTakesOnlyTheFramesReservedAhead)
 {
+    // Only the call below reserves ahead, and no tick holds the lock while a block records: the
+    // sequencer's own tick waits for a manual clock.
+    platform::ManualClock clock{1000};
+    platform::ManualGuiThreadScope manual{clock};
     TestSeqEndpoint endpoint(synth, std::make_unique<CSeqTrackStream>());
     CSeqTrack& track = *endpoint.GetTrack();
     track.SetFlags(CSeqTrack::kShown | CSeqTrack::kRecord);
