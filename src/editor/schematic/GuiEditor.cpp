@@ -74,16 +74,20 @@ void CGuiEditor::SetRootModule(const CInstHandle& module)
 
 void CGuiEditor::SetCurrentModule(const CInstHandle& module)
 {
+    // The active group names components of the module being left, which may go with it.
     if (module.IsNull())
     {
         m_current = CInstHandle();
         m_items.clear();
         m_groups.clear();
+        m_activeGroup = {};
         m_focusPath.clear();
         return;
     }
     if (!module.IsModule())
         return;
+    if (!(module == m_current))
+        m_activeGroup = {};
     m_items.clear();
     m_groups.clear();
     if (CInstModuleGui* view = GetPanelView(module))

@@ -293,6 +293,12 @@ TEST_F(PanelGesturesTest, ARightPressOnAGroupSelectsItsItems)
     EXPECT_EQ(Selection(), (ViewList{g1, g2}));
     EXPECT_EQ(editor.GetActiveGroup(), CGuiEditor::Group{});
     EXPECT_EQ(Steps(), 0);
+    // The group's components may go with the module: leaving it forgets the group.
+    platform::WindowSystem::Get().InjectMouseButton(platform::MouseButton::Right, true, point);
+    platform::WindowSystem::Get().InjectMouseButton(platform::MouseButton::Right, false, point);
+    ASSERT_EQ(editor.GetActiveGroup(), (CGuiEditor::Group{in, out}));
+    window.ClearGuiEditorModule();
+    EXPECT_EQ(editor.GetActiveGroup(), CGuiEditor::Group{});
 }
 
 TEST_F(PanelGesturesTest, KeyXHidesAndShowsTheOverlay)
