@@ -66,7 +66,7 @@ TEST(HostQuillbox, TheBoardTalksOverItsSerialLinkThroughThePlugIn)
     std::string plugin = MakePluginFile(temp, BuildQuillboxSchematic(), "Quillbox.so");
 
     ProgramRun run =
-        RunProgram(kQuillboxHost, {plugin, "--editor", "3"}, {.withStandardError = true});
+        RunProgram(kQuillboxHost, {plugin, "--editor", "10"}, {.withStandardError = true});
     if (oldDisplay.empty())
         unsetenv("DISPLAY");
     else

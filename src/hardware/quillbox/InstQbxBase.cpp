@@ -134,7 +134,10 @@ void CInstQbxBase::L2R_TriggerId(int32_t passId, int index)
 
 CInstQuillbox* CInstQbxBase::GetBoard() const
 {
-    return CInstQuillbox::IsLiveBoard(m_board) ? m_board : nullptr;
+    // The identity tells a board made at the address of the destroyed one apart from it.
+    return CInstQuillbox::IsLiveBoard(m_board) && m_board->GetBoardId() == m_boardId
+               ? m_board
+               : nullptr;
 }
 
 std::string CInstQbxBase::ClawData() const
@@ -191,6 +194,7 @@ void CInstQbxBase::Bind()
         if (claw >= 1 && claw <= CInstQuillbox::kClaws && CanAttach(*board, claw))
         {
             m_board = board;
+            m_boardId = board->GetBoardId();
             m_clawIndex = claw - 1;
             m_attachError = false;
         }

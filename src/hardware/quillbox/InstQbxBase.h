@@ -61,5 +61,7 @@ protected:
     bool m_announced = false;
     bool m_attachError = false;
     CInstQuillbox* m_board = nullptr;
+    // The bound board's identity: its address alone may be reused by a later board.
+    uint64_t m_boardId = 0;
     int32_t m_clawIndex = 0;
 };

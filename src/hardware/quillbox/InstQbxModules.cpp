@@ -2,6 +2,7 @@
 
 #include "graph/ComponentTexts.h"
 #include "graph/OutputTrigger.h"
+#include "hardware/HidDevice.h"
 #include "hardware/quillbox/InstQuillbox.h"
 #include "hardware/quillbox/QuillboxHex.h"
 #include "platform/Log.h"
@@ -161,7 +162,7 @@ void CInstQbxBuzzer::L2R_TriggerId(int32_t passId, int index)
         int32_t tone = InputInt(*this, 1, passId);
         if (tone < kLowestTone)
             tone = 0;
-        SendClaw(HexWord(tone));
+        SendClaw(HexWord(std::clamp(tone, 0, 0xFFFF)));
         SetSounding(tone > 0, passId);
     }
     else if (index == 3)
@@ -169,7 +170,7 @@ void CInstQbxBuzzer::L2R_TriggerId(int32_t passId, int index)
         int32_t tune = InputInt(*this, 2, passId);
         if (tune >= kLowestTone)
             tune = kLastTune;
-        SendClaw(HexWord(tune));
+        SendClaw(HexWord(std::clamp(tune, 0, 0xFFFF)));
     }
 }
 
@@ -239,7 +240,9 @@ int32_t CInstQbxCapSense::R2L_GetInt(int32_t, int index)
 
 namespace
 {
-constexpr size_t kMaxMatrixText = 60;
+// Characters of matrix text: as many as fit one report after "2343", the claw prefix, the mode
+// and the length (12 digits), so that the length sent matches the text sent on both links.
+constexpr size_t kMaxMatrixText = (CHidDevice::kMaxReportText - 12) / 2;
 constexpr size_t kMatrixBitmapDigits = 16;
 } // namespace
 
@@ -639,7 +642,8 @@ void CInstQbxLEDStrip::L2R_TriggerId(int32_t passId, int index)
     CInstQbxBase::L2R_TriggerId(passId, index);
     if (index != 6)
         return;
+    const int32_t word = std::clamp(InputInt(*this, 4, passId), 0, 0xFFFF);
     SendClaw(HexByte(InputInt(*this, 1, passId)) + HexByte(InputInt(*this, 2, passId)) +
-             HexByte(InputInt(*this, 3, passId)) + HexWord(InputInt(*this, 4, passId)) +
+             HexByte(InputInt(*this, 3, passId)) + HexWord(word) +
              HexByte(InputInt(*this, 5, passId)));
 }

@@ -52,6 +52,8 @@ constexpr const char* kMessageP = "2350";
 constexpr const char* kMessageS = "2353";
 // "#E", which ends every message text on the serial link.
 constexpr const char* kSerialEnd = "2345";
+// Digits of received serial text kept while no end marker arrives.
+constexpr size_t kMaxSerialBuffer = 512;
 constexpr const char* kBoardProduct = "Quillbox";
 constexpr const char* kBoardMaker = "Sorvantique";
 constexpr size_t kMaxBoardName = 24;
@@ -83,12 +85,27 @@ std::vector<const CInstQuillbox*>& LiveBoards()
 // The serial transport's process-wide counters: the send pace and the announcement delay.
 int32_t g_sendCounter = 0;
 int32_t g_announceCounter = 0;
+// The position of the last end marker on a digit-pair boundary that ends by `end`.
+size_t LastSerialEnd(const std::string& text, size_t end)
+{
+    const size_t length = std::char_traits<char>::length(kSerialEnd);
+    if (end < length)
+        return std::string::npos;
+    size_t at = text.rfind(kSerialEnd, end - length);
+    while (at != std::string::npos && at % 2 != 0)
+        at = at == 0 ? std::string::npos : text.rfind(kSerialEnd, at - 1);
+    return at;
+}
+
+// The identity of the next board made; never reused, unlike a board's address.
+uint64_t g_nextBoardId = 1;
 
 } // namespace
 
 CInstQuillbox::CInstQuillbox(CInstCustom* parent, platform::PointF position)
     : CInstHID(kTypeId, parent, position),
-      m_serial(std::make_unique<CInstComPortString>(nullptr, platform::PointF{0, 0}))
+      m_serial(std::make_unique<CInstComPortString>(nullptr, platform::PointF{0, 0})),
+      m_boardId(g_nextBoardId++)
 {
     m_serial->m_defaultBaud = kSerialBaud;
     m_serial->SetHexMode(true);
@@ -363,11 +380,7 @@ void CInstQuillbox::DisconnectBoard()
         TriggerOutput(*this, kOutConnected, NewPassId());
         return;
     }
-    if (IsOpen())
-    {
-        Disconnect();
-        OnDisconnected();
-    }
+    Disconnect();
 }
 
 void CInstQuillbox::Disconnect()
@@ -381,6 +394,7 @@ void CInstQuillbox::Disconnect()
 void CInstQuillbox::OnDisconnected()
 {
     LeaveBoardList();
+    m_serialBuffer.clear();
     m_firmwareMajor = 0;
     m_firmwareMinor = 0;
     m_clawsSupported = 0;
@@ -405,6 +419,9 @@ bool CInstQuillbox::QueueSend(const std::string& text)
 {
     if (m_transport == kUsb)
         return CInstHID::QueueSend(text);
+    // Nothing is queued for a link that is neither open nor opening.
+    if (!m_serial->IsOpen() && !m_serial->IsConnecting())
+        return false;
     m_serialQueue.push_back(text + kSerialEnd);
     return true;
 }
@@ -437,6 +454,21 @@ void CInstQuillbox::OnSerialData(const std::string& text)
 {
     m_serialBuffer += text;
     ++m_serialReceiveCount;
+    // Without end markers the text would grow for ever: past the cap, the text before the last
+    // complete reply goes (a reply that has just ended stays whole), and so does an unfinished
+    // text that alone passes the cap.
+    if (m_serialBuffer.size() > kMaxSerialBuffer)
+    {
+        const size_t length = std::char_traits<char>::length(kSerialEnd);
+        const bool ended = LastSerialEnd(m_serialBuffer, m_serialBuffer.size()) ==
+                           m_serialBuffer.size() - length;
+        const size_t marker = LastSerialEnd(
+            m_serialBuffer, ended ? m_serialBuffer.size() - length : m_serialBuffer.size());
+        if (marker != std::string::npos)
+            m_serialBuffer.erase(0, marker + length);
+        if (!ended && m_serialBuffer.size() > kMaxSerialBuffer)
+            m_serialBuffer.clear();
+    }
 }
 
 std::string CInstQuillbox::GetClawData(int clawIndex) const

@@ -90,6 +90,9 @@ public:
     int32_t GetClawHandle(int32_t claw) const;
 
     int32_t GetBoardNumber() const { return m_boardNumber; }
+    // Unique among the boards of the process, so that a board made at the address of a
+    // destroyed one is told apart from it.
+    uint64_t GetBoardId() const { return m_boardId; }
     int32_t GetTransport() const { return m_transport; }
     int32_t GetHardwareRevision() const { return m_hardwareRevision; }
     int32_t GetBuzzerClaw() const { return m_buzzerClaw; }
@@ -103,7 +106,8 @@ public:
     static CInstQuillbox* FindBoard(int32_t boardNumber);
     // Whether the component is a board that has not been destroyed.
     static bool IsLiveBoard(const CInstQuillbox* board);
-    // The process-wide tick counters of the serial transport, back to 0; for tests.
+    // The tick counters of the serial transport, shared by all boards so that they pace
+    // their sends together, back to 0.
     static void ResetSharedCounters();
 
 private:
@@ -149,4 +153,5 @@ private:
     bool m_flushAnnouncements = false;
     std::string m_serialBuffer;
     int32_t m_serialReceiveCount = 0;
+    uint64_t m_boardId = 0;
 };

@@ -1,8 +1,9 @@
 #include "hardware/quillbox/QuillboxHex.h"
 
+#include "engine/Helpers.h"
 #include "hardware/HexText.h"
+#include "primitives/system/InstIntToHex.h"
 
-#include <cstdio>
 #include <vector>
 
 std::string HexByte(int32_t value)
@@ -13,19 +14,13 @@ std::string HexByte(int32_t value)
 
 std::string HexWord(int32_t value)
 {
-    char digits[16];
-    std::snprintf(digits, sizeof digits, "%X", static_cast<unsigned>(value));
-    std::string text = digits;
-    if (text.size() < 4)
-        text.insert(0, 4 - text.size(), '0');
-    return text;
+    return FormatString("%04X", static_cast<unsigned>(value));
 }
 
 int32_t HexToInt(std::string_view text)
 {
-    const std::string copy(text);
-    unsigned value = 0;
-    if (std::sscanf(copy.c_str(), "%X", &value) != 1)
+    uint32_t value = 0;
+    if (!ScanHexNumber(std::string(text), value))
         return 0;
     return static_cast<int32_t>(value);
 }

@@ -92,13 +92,14 @@ protected:
         return outputs;
     }
     void Trigger(int input) { board->L2R_TriggerId(board->NewPassId(), input); }
-    // The serial transport towards a port that is not there: sends wait in the board's queue.
+    // The serial transport towards a port that is not there, still opening (its outcome is
+    // not delivered): sends wait in the board's queue.
     void UseUnopenedSerial()
     {
         selector->stringValue = "com98";
         Trigger(kInConnect);
         ASSERT_EQ(board->GetTransport(), CInstQuillbox::kSerial);
-        CSyncEventQueue::Get().DeliverAll();
+        ASSERT_TRUE(board->GetSerialPort().IsConnecting());
     }
     // The texts of the serial queue, each without its end marker.
     std::vector<std::string> Queued() const
@@ -243,6 +244,54 @@ TEST_F(QuillboxTest, TheSettingIs99UnlinkedAndClampedWhenLinked)
     EXPECT_EQ(Queued(), (std::vector<std::string>{"23500063", "23500064", "2350002A"}));
 }
 
+TEST_F(QuillboxTest, ASerialLinkThatFailedToOpenQueuesNothing)
+{
+    UseUnopenedSerial();
+    auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (board->GetSerialPort().IsConnecting() && std::chrono::steady_clock::now() < deadline)
+    {
+        CSyncEventQueue::Get().WaitForEvents(5ms);
+        CSyncEventQueue::Get().DeliverAll();
+    }
+    ASSERT_FALSE(board->GetSerialPort().IsConnecting());
+    EXPECT_FALSE(board->QueueSend("2356"));
+    EXPECT_TRUE(board->GetSerialQueue().empty());
+}
+
+TEST_F(QuillboxTest, ReceivedSerialTextIsCappedAndDroppedOnDisconnect)
+{
+    UseUnopenedSerial();
+    board->OnSerialData("2348");
+    board->OnDisconnected();
+    board->OnSerialData("2356" "2345");
+    EXPECT_EQ(board->GetReply(), "2356");
+    // Text without an end marker goes once it passes the cap.
+    board->OnSerialData(std::string(600, '0'));
+    board->OnSerialData("2348" "2345");
+    EXPECT_EQ(board->GetReply(), "2348");
+    // Past the cap, only what follows the last complete reply stays...
+    board->OnSerialData("2352" "2345" + std::string(506, '0') + "2356");
+    board->OnSerialData("2345");
+    EXPECT_EQ(board->GetReply(), std::string(506, '0') + "2356");
+    // ...and a reply that has just ended stays whole.
+    board->OnSerialData(std::string(510, '0'));
+    board->OnSerialData("2352" "2345");
+    EXPECT_EQ(board->GetReply(), std::string(510, '0') + "2352");
+}
+
+TEST_F(QuillboxTest, DisconnectingAUsbBoardTriggersItsOutputsOnce)
+{
+    selector->stringValue = "Alpha";
+    Trigger(kInConnect);
+    ASSERT_TRUE(board->IsConnected());
+    const int status = Count(kOutStatus);
+    const int claw = Count(kOutFirstClaw);
+    board->DisconnectBoard();
+    EXPECT_FALSE(board->IsConnected());
+    EXPECT_EQ(Count(kOutStatus) - status, 1);
+    EXPECT_EQ(Count(kOutFirstClaw) - claw, 1);
+}
+
 TEST_F(QuillboxTest, DigitalInputsSendTheMaskReplacingTheQueuedOne)
 {
     UseUnopenedSerial();
@@ -306,7 +355,7 @@ TEST_F(QuillboxTest, TheStatusTextShowsTheVersionOnceTheBoardAnswered)
     for (int tick = 0; tick < 1000 && board->GetHardwareRevision() != 1; ++tick)
     {
         board->Tick();
-        boards.WaitReports("/dev/beta", 1);
+        ASSERT_TRUE(boards.WaitReports("/dev/beta", 1));
     }
     EXPECT_EQ(board->R2L_GetString(0, kOutStatus),
               "Beta, version 1.2 rev 1, 4 claws supported, extid 83886081");

@@ -7,6 +7,7 @@
 
 #include "editor/schematic/MouseEventInfo.h"
 #include "engine/Synth.h"
+#include "hardware/HidDevice.h"
 #include "hardware/quillbox/QuillboxHex.h"
 #include "platform/Log.h"
 #include "primitives/system/SyncEventQueue.h"
@@ -225,6 +226,14 @@ TEST_F(QuillboxModulesTest, TheBuzzerSendsTonesFrom50AndTunesUpTo49)
     tune->intValue = 60;
     Trigger(buzzer, 3);
     EXPECT_EQ(LastSent(), "2343" "0301" "0031");
+    // A tone beyond a word is sent as the largest word, and a negative tune as 0, so that
+    // the message keeps its length.
+    tone->intValue = 0x12345;
+    Trigger(buzzer, 1);
+    EXPECT_EQ(LastSent(), "2343" "0301" "FFFF");
+    tune->intValue = -7;
+    Trigger(buzzer, 3);
+    EXPECT_EQ(LastSent(), "2343" "0301" "0000");
     // The board's "Z" message says whether it still sounds.
     board->OnReply("235A" "00" "00");
     EXPECT_FALSE(buzzer->R2L_GetBoolean(0, 0));
@@ -274,10 +283,10 @@ public:
         Trigger(module, 4);
         return LastSent();
     }
-    std::string Strip()
+    std::string Strip(int32_t word)
     {
         auto* module = OnClaw<CInstQbxLEDStrip>(1);
-        const int32_t values[] = {1, 2, 300, 0x1234, 5};
+        const int32_t values[] = {1, 2, 300, word, 5};
         for (int input = 1; input <= 5; ++input)
             Source(module, input, kCtInt)->intValue = values[input - 1];
         Trigger(module, 6);
@@ -304,14 +313,15 @@ public:
 
 TEST_F(QuillboxSendTest, OutputModulesSendTheirSettingsAsCMessages)
 {
-    const std::string sixty(60, 'x');
+    // The text is cut to what fits one report: 58 characters.
+    const std::string fitting(58, 'x');
     const SendCase cases[] = {
         {"seven segments", [](QuillboxModulesTest& t)
          { return static_cast<QuillboxSendTest&>(t).SevenSegment(); },
          "2343" "0100" "2A01"},
         {"matrix text", [&](QuillboxModulesTest& t)
-         { return static_cast<QuillboxSendTest&>(t).Matrix(0, sixty + "0123456789"); },
-         "2343" "0203" "00" "3C" + TextToHex(sixty)},
+         { return static_cast<QuillboxSendTest&>(t).Matrix(0, fitting + "0123456789"); },
+         "2343" "0203" "00" "3A" + TextToHex(fitting)},
         {"matrix character", [](QuillboxModulesTest& t)
          { return static_cast<QuillboxSendTest&>(t).Matrix(1, "AB"); },
          "2343" "0203" "01" "41"},
@@ -323,13 +333,21 @@ TEST_F(QuillboxSendTest, OutputModulesSendTheirSettingsAsCMessages)
         {"digital outputs", [](QuillboxModulesTest& t)
          { return static_cast<QuillboxSendTest&>(t).DigitalOut(); },
          "2343" "0408" "09"},
-        {"strip", [](QuillboxModulesTest& t) { return static_cast<QuillboxSendTest&>(t).Strip(); },
+        {"strip", [](QuillboxModulesTest& t)
+         { return static_cast<QuillboxSendTest&>(t).Strip(0x1234); },
          "2343" "010D" "01" "02" "2C" "1234" "05"},
+        {"strip word above a word", [](QuillboxModulesTest& t)
+         { return static_cast<QuillboxSendTest&>(t).Strip(0x12345); },
+         "2343" "010D" "01" "02" "2C" "FFFF" "05"},
+        {"strip word below 0", [](QuillboxModulesTest& t)
+         { return static_cast<QuillboxSendTest&>(t).Strip(-1); },
+         "2343" "010D" "01" "02" "2C" "0000" "05"},
         {"segway", [](QuillboxModulesTest& t) { return static_cast<QuillboxSendTest&>(t).Segway(); },
          "2343" "020C" "81F4" "FF"},
     };
     for (const SendCase& c : cases)
         EXPECT_EQ(c.act(*this), c.expected) << c.name;
+    EXPECT_EQ(("2343" "0203" "00" "3A" + TextToHex(fitting)).size(), CHidDevice::kMaxReportText);
 }
 
 TEST_F(QuillboxModulesTest, AccelerometerAxesSpanMinusOneToOne)
@@ -395,6 +413,21 @@ TEST_F(QuillboxModulesTest, TouchDigitalInputsSpeechTagAndBalanceReadings)
     Report(5, 12, "83E8");
     Trigger(balance, 0);
     EXPECT_FLOAT_EQ(balance->R2L_GetFloat(0, 1), 1.0f);
+}
+
+TEST_F(QuillboxModulesTest, AModuleTakesNoNewBoardMadeWhereItsDestroyedBoardWas)
+{
+    auto* module = WithHandle<CInstQbxRelay>(board->GetClawHandle(3));
+    ASSERT_TRUE(module->IsBound());
+    const CInstQuillbox* old = board;
+    schematic.root->m_content->RemoveComponent(board);
+    delete board;
+    // A freed block of the same size is usually handed out again at once.
+    board = Add<CInstQuillbox>();
+    if (board != old)
+        GTEST_SKIP() << "the new board was made at another address";
+    EXPECT_EQ(module->GetBoard(), nullptr);
+    EXPECT_FALSE(module->IsBound());
 }
 
 TEST_F(QuillboxModulesTest, UnbindingResetsReadingsAndTriggersTheOutputs)
