@@ -123,8 +123,9 @@ CInstSdk::CInstSdk(CInstCustom* parent, platform::PointF position)
 
 CInstSdk::~CInstSdk()
 {
-    FreeInstance();
+    // Off the engine's lists first: no block end or playback change reaches a freed instance.
     UnregisterListeners();
+    FreeInstance();
     RemoveFromModuleAttachList();
     FreeStreamBuffers();
     // The connectors go before the descriptor they came from.
@@ -223,6 +224,7 @@ void CInstSdk::FreeInstance()
     m_live = false;
     m_instance = 0;
     m_record.instance = 0;
+    m_process.instance = 0;
     m_inputCells.clear();
     m_outputCells.clear();
 }
@@ -373,15 +375,14 @@ void CInstSdk::OnBlockEnd(int32_t)
     // The audio thread does not wait: while an event holds the component, the samples stay
     // in the buffers (the count keeps growing) and go to the module after the next block.
     std::unique_lock lock(m_mutex, std::try_to_lock);
-    if (!lock.owns_lock())
+    if (!lock.owns_lock() || !m_live)
         return;
     if (m_hostInfoPending.exchange(false, std::memory_order_acquire))
         SendEvent(kVqSdkEventHostInfo, m_hostInfoPassId.load(std::memory_order_relaxed));
     UpdateHostInfo();
     m_position.position = GetPlaybackFloat(kPlaybackPosition);
     m_position.barStart = GetPlaybackFloat(kPlaybackBarStart);
-    if (m_module != nullptr)
-        CallModule(kVqSdkProcessBlock, &m_process);
+    CallModule(kVqSdkProcessBlock, &m_process);
     m_process.count = 0;
 }
 
@@ -392,6 +393,9 @@ void CInstSdk::SendEvent(int32_t event, int32_t passId)
     std::lock_guard lock(m_mutex);
     if (!m_live)
         return;
+    // The module reads the host information of the process record during event -4 too.
+    if (event == kVqSdkEventHostInfo)
+        UpdateHostInfo();
     m_record.event = event;
     m_currentPassId = passId;
     CallModule(kVqSdkEvent, &m_record);
@@ -406,7 +410,6 @@ void CInstSdk::UpdateOutputs()
 {
     CInst::UpdateOutputs();
     SendEvent(kVqSdkEventUpdateOutputs, NewPassId());
-    UpdateHostInfo();
     SendEvent(kVqSdkEventHostInfo, NewPassId());
 }
 
@@ -440,7 +443,6 @@ bool CInstSdk::TrySendHostInfoEvent(int32_t passId)
 void CInstSdk::UpdateAll()
 {
     SendEvent(kVqSdkEventUpdateAll, NewPassId());
-    UpdateHostInfo();
     SendEvent(kVqSdkEventHostInfo, NewPassId());
 }
 

@@ -331,3 +331,46 @@ TEST_F(SdkHostTest, SampleRateAndPlaybackChangesSendHostInformationEvents)
     TakeCalls();
     ResetPlaybackInfo();
 }
+
+TEST_F(SdkHostTest, AComponentWithoutAnInstanceGetsNoBlocks)
+{
+    auto* sdk = Add<CInstSdk>();
+    sdk->SetModule(module);
+    sdk->OnBlockEnd(64); // bound, not yet created
+    const uint8_t failing = 0;
+    EXPECT_FALSE(sdk->CreateInstance(&failing, 1));
+    sdk->OnBlockEnd(64);
+    schematic.synth.SetSampleRate(48000.0f, false);
+    EXPECT_EQ(TakeCalls(), (std::vector<Call>{{kVqSdkCreate, 0}}));
+
+    // Freed, the component does not call the module again.
+    CInstSdk* live = MakeLive();
+    live->OnBlockEnd(64);
+    EXPECT_EQ(TakeCalls().back(), Call(kVqSdkProcessBlock, 0));
+    live->FreeInstance();
+    TakeCalls();
+    live->OnBlockEnd(64);
+    EXPECT_TRUE(TakeCalls().empty());
+}
+
+TEST_F(SdkHostTest, HostInformationIsCurrentDuringItsEvent)
+{
+    ResetPlaybackInfo();
+    CInstSdk* sdk = MakeLive();
+    sdk->OnBlockEnd(64); // the module keeps the process record
+    using Reader = void (*)(float*, float*);
+    auto seen = reinterpret_cast<Reader>(platform::FindLibrarySymbol(library, "SdkHostInfoSeen"));
+    float sampleRate = 0.0f, tempo = 0.0f;
+
+    schematic.synth.SetSampleRate(96000.0f, false);
+    seen(&sampleRate, &tempo);
+    EXPECT_EQ(sampleRate, 96000.0f);
+
+    SetPlaybackTempo(133.0);
+    NotifyPlaybackInfoListeners();
+    seen(&sampleRate, &tempo);
+    EXPECT_EQ(tempo, 133.0f);
+
+    TakeCalls();
+    ResetPlaybackInfo();
+}
