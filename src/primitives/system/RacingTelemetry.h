@@ -91,9 +91,8 @@ public:
     explicit CRacingTelemetry(std::string objectName) : m_objectName(std::move(objectName)) {}
 
     // Maps the block when needed (when that fails: waits out the time-out, false). Copies the
-    // newest data buffer into the buffer when its tick count is newer than the last one seen
-    // and the buffer has the header's length (a buffer of another length only notes the tick);
-    // else waits the time-out and looks once more. Answers whether new data came. A set stop
+    // newest data buffer into the buffer, sized to the header's buffer length, when its tick
+    // count is newer than the last one seen; else waits the time-out and looks once more. Answers whether new data came. A set stop
     // signal ends the waits at once.
     bool WaitForData(std::chrono::milliseconds timeout, std::vector<uint8_t>& buffer,
                      const platform::StopSignal& stop);
