@@ -92,8 +92,8 @@ public:
 
     // Maps the block when needed (when that fails: waits out the time-out, false). Copies the
     // newest data buffer into the buffer, sized to the header's buffer length, when its tick
-    // count is newer than the last one seen; else waits the time-out and looks once more. Answers whether new data came. A set stop
-    // signal ends the waits at once.
+    // count is newer than the last one seen; else waits the time-out and looks once more. Answers
+    // whether new data came. A set stop signal ends the waits at once.
     bool WaitForData(std::chrono::milliseconds timeout, std::vector<uint8_t>& buffer,
                      const platform::StopSignal& stop);
     // The header as the last look found it; null while nothing is mapped.

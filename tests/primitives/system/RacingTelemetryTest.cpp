@@ -141,8 +141,7 @@ TEST_F(RacingTelemetry, VariablesOutsideTheBufferAreLeftOut)
         block.Put(0, 0, int32_t{4});
         block.Put(0, 4, int32_t{9});
         CRacingTelemetry telemetry(block.Name());
-        EXPECT_EQ(Read(telemetry), "{\r\n\"Gear\"=>4,\r\n\"Lap\"=>9\r\n}\r\n")
-            << faulty.what;
+        EXPECT_EQ(Read(telemetry), "{\r\n\"Gear\"=>4,\r\n\"Lap\"=>9\r\n}\r\n") << faulty.what;
     }
 }
 
