@@ -153,7 +153,7 @@ bool CRacingTelemetry::TakeNewData(std::vector<uint8_t>& buffer)
     if (!whole)
         return false;
     m_lastTick = newest.tickCount;
-    m_lastData = m_now();
+    m_lastData = m_clock.GetMilliseconds();
     return true;
 }
 
@@ -193,8 +193,10 @@ std::optional<RacingVariableHeader> CRacingTelemetry::GetVariableHeader(int32_t 
 bool CRacingTelemetry::IsConnected() const
 {
     const RacingTelemetryHeader* header = GetHeader();
+    // The difference is taken unsigned: the clock's count wraps.
     return header != nullptr && (header->status & kRacingStatusConnected) != 0 && m_lastData &&
-           m_now() - *m_lastData <= kConnectedWindow;
+           m_clock.GetMilliseconds() - *m_lastData <=
+               static_cast<uint32_t>(kConnectedWindow.count());
 }
 
 void CRacingTelemetry::Shutdown()

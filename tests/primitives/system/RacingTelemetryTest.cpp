@@ -219,20 +219,18 @@ TEST_F(RacingTelemetry, NoNameAStoppedSimulatorOrSilenceIsNotConnected)
     block.Describe({{kRacingInt, 0, 1, "Gear"}}, 4);
     block.Header().status = 0;
     ScopedEnvironmentVariable named(kRacingTelemetryVariable, block.Name());
-    CRacingTelemetry telemetry;
+    platform::ManualClock clock(0xFFFFF000u);
+    CRacingTelemetry telemetry(clock);
     EXPECT_FALSE(telemetry.WaitForData(1ms, buffer, stop));
     EXPECT_NE(telemetry.GetHeader(), nullptr);
     EXPECT_FALSE(telemetry.IsConnected());
 
-    // Connected, then thirty seconds and more without a new tick.
-    static CRacingTelemetry::Clock::time_point now;
-    now = CRacingTelemetry::Clock::now();
-    telemetry.m_now = [] { return now; };
+    // Connected, then thirty seconds and more without a new tick, across the clock's wrap.
     block.Header().status = kRacingStatusConnected;
     ASSERT_TRUE(telemetry.WaitForData(1ms, buffer, stop));
-    now += CRacingTelemetry::kConnectedWindow;
+    clock.Advance(static_cast<uint32_t>(CRacingTelemetry::kConnectedWindow.count()));
     EXPECT_TRUE(telemetry.IsConnected());
-    now += 1ms;
+    clock.Advance(1);
     EXPECT_FALSE(telemetry.IsConnected());
 }
 
