@@ -7,6 +7,8 @@
 //
 // The simulator writes while the block is read: every header is copied out and every offset,
 // count and length is checked against the block's size before anything is read through it.
+// Each look maps the object again when its size has changed; a writer is assumed never to
+// shrink it during a look's copies, which would fault on the lost pages.
 
 #include "platform/sys/SharedMemory.h"
 #include "platform/sys/Timer.h"
