@@ -32,6 +32,8 @@ public:
         static std::atomic<int> counter{0};
         m_name = "/velmorant-test-racing-" + std::to_string(getpid()) + "-" +
                  std::to_string(counter.fetch_add(1));
+        // An object a crashed run of the same pid left is removed.
+        shm_unlink(m_name.c_str());
         int descriptor = shm_open(m_name.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
         if (descriptor < 0 || ftruncate(descriptor, static_cast<off_t>(size)) != 0)
             throw std::runtime_error("no shared memory for the telemetry block");

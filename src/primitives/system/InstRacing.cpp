@@ -131,22 +131,12 @@ void CInstRacing::PollingThread()
 {
     CRacingTelemetry telemetry;
     std::vector<uint8_t> buffer;
-    std::string text;
     const platform::StopSignal& stop = *m_stop;
     while (!stop.IsSet())
     {
         if (telemetry.WaitForData(kPollTimeout, buffer, stop))
-        {
-            const RacingTelemetryHeader* header = telemetry.GetHeader();
-            if (header != nullptr)
-            {
-                if (buffer.size() == static_cast<size_t>(header->bufferLength))
-                    text = FormatTelemetry(telemetry, buffer);
-                else
-                    buffer.assign(static_cast<size_t>(header->bufferLength), 0);
-            }
-            PostSyncEvent(std::make_unique<SyncEventString>(text, kEventTelemetry));
-        }
+            PostSyncEvent(std::make_unique<SyncEventString>(FormatTelemetry(telemetry, buffer),
+                                                            kEventTelemetry));
         else if (!stop.IsSet() && !telemetry.IsConnected())
         {
             telemetry.Shutdown();

@@ -56,5 +56,7 @@ private:
     bool m_receiving = false;
     // The output's text; GUI thread only.
     std::string m_telemetry;
-    mutable std::recursive_mutex m_mutex;
+    // Guards the thread and its stop signal: triggers may arrive on the audio thread, the
+    // detach and sync events on the GUI thread. Nothing takes it twice.
+    mutable std::mutex m_mutex;
 };

@@ -138,24 +138,22 @@ bool CRacingTelemetry::TakeNewData(std::vector<uint8_t>& buffer)
         return false;
     if (!FitsInside(newest.bufferOffset, m_header.bufferLength, size))
         return false;
-    if (buffer.size() == static_cast<size_t>(m_header.bufferLength))
+    buffer.resize(static_cast<size_t>(m_header.bufferLength));
+    // The simulator may write the buffer while it is copied: the tick count read again
+    // afterwards tells; a second torn copy gives up this round.
+    size_t tickPlace = offsetof(RacingTelemetryHeader, buffers) +
+                       static_cast<size_t>(latest) * sizeof(RacingTelemetryBuffer);
+    bool whole = false;
+    for (int attempt = 0; attempt < 2 && !whole; ++attempt)
     {
-        // The simulator may write the buffer while it is copied: the tick count read again
-        // afterwards tells; a second torn copy gives up this round.
-        size_t tickPlace = offsetof(RacingTelemetryHeader, buffers) +
-                           static_cast<size_t>(latest) * sizeof(RacingTelemetryBuffer);
-        bool whole = false;
-        for (int attempt = 0; attempt < 2 && !whole; ++attempt)
-        {
-            int32_t tick = ReadAt<int32_t>(block, tickPlace);
-            std::memcpy(buffer.data(), block + newest.bufferOffset, buffer.size());
-            whole = ReadAt<int32_t>(block, tickPlace) == tick;
-        }
-        if (!whole)
-            return false;
+        int32_t tick = ReadAt<int32_t>(block, tickPlace);
+        std::memcpy(buffer.data(), block + newest.bufferOffset, buffer.size());
+        whole = ReadAt<int32_t>(block, tickPlace) == tick;
     }
+    if (!whole)
+        return false;
     m_lastTick = newest.tickCount;
-    m_lastData = m_now();
+    m_lastData = m_clock.GetMilliseconds();
     return true;
 }
 
@@ -195,8 +193,10 @@ std::optional<RacingVariableHeader> CRacingTelemetry::GetVariableHeader(int32_t 
 bool CRacingTelemetry::IsConnected() const
 {
     const RacingTelemetryHeader* header = GetHeader();
+    // The difference is taken unsigned: the clock's count wraps.
     return header != nullptr && (header->status & kRacingStatusConnected) != 0 && m_lastData &&
-           m_now() - *m_lastData <= kConnectedWindow;
+           m_clock.GetMilliseconds() - *m_lastData <=
+               static_cast<uint32_t>(kConnectedWindow.count());
 }
 
 void CRacingTelemetry::Shutdown()

@@ -7,8 +7,11 @@
 //
 // The simulator writes while the block is read: every header is copied out and every offset,
 // count and length is checked against the block's size before anything is read through it.
+// Each look maps the object again when its size has changed; a writer is assumed never to
+// shrink it during a look's copies, which would fault on the lost pages.
 
 #include "platform/sys/SharedMemory.h"
+#include "platform/sys/Timer.h"
 
 #include <chrono>
 #include <cstdint>
@@ -80,21 +83,25 @@ constexpr int32_t kRacingStatusConnected = 1;
 class CRacingTelemetry
 {
 public:
-    using Clock = std::chrono::steady_clock;
-
     // How long after its last new data a connected simulator still counts as connected.
-    static constexpr std::chrono::seconds kConnectedWindow{30};
+    static constexpr std::chrono::milliseconds kConnectedWindow{30000};
 
-    // The telemetry of the object the environment variable names when it is first needed.
-    CRacingTelemetry() = default;
+    // The telemetry of the object the environment variable names when it is first needed; the
+    // connected window is measured on the clock.
+    explicit CRacingTelemetry(platform::IClock& clock = platform::GetSystemClock()) : m_clock(clock)
+    {
+    }
     // The telemetry of the named object; for tests that place a block of their own.
-    explicit CRacingTelemetry(std::string objectName) : m_objectName(std::move(objectName)) {}
+    explicit CRacingTelemetry(std::string objectName,
+                              platform::IClock& clock = platform::GetSystemClock())
+        : m_objectName(std::move(objectName)), m_clock(clock)
+    {
+    }
 
     // Maps the block when needed (when that fails: waits out the time-out, false). Copies the
-    // newest data buffer into the buffer when its tick count is newer than the last one seen
-    // and the buffer has the header's length (a buffer of another length only notes the tick);
-    // else waits the time-out and looks once more. Answers whether new data came. A set stop
-    // signal ends the waits at once.
+    // newest data buffer into the buffer, sized to the header's buffer length, when its tick
+    // count is newer than the last one seen; else waits the time-out and looks once more. Answers
+    // whether new data came. A set stop signal ends the waits at once.
     bool WaitForData(std::chrono::milliseconds timeout, std::vector<uint8_t>& buffer,
                      const platform::StopSignal& stop);
     // The header as the last look found it; null while nothing is mapped.
@@ -107,20 +114,19 @@ public:
     // Unmaps the block; the next wait maps it again.
     void Shutdown();
 
-    // The clock the connected window is measured with; tests move it.
-    Clock::time_point (*m_now)() = &Clock::now;
-
 private:
     bool Startup();
     // One look at the block: true when new data was taken.
     bool TakeNewData(std::vector<uint8_t>& buffer);
 
     std::optional<std::string> m_objectName;
+    platform::IClock& m_clock;
     platform::SharedMemoryView m_view;
     RacingTelemetryHeader m_header{};
     bool m_headerValid = false;
     std::optional<int32_t> m_lastTick;
-    std::optional<Clock::time_point> m_lastData;
+    // The clock's milliseconds when new data last came.
+    std::optional<uint32_t> m_lastData;
 };
 
 // The keyed-list text of the telemetry: each variable's name and value(s), in header order.

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -54,7 +55,11 @@ class SharedObject : public ::testing::Test
 protected:
     SharedObject()
     {
-        name = "/velmorant-test-view-" + std::to_string(getpid());
+        // Unique within the run; an object a crashed run of the same pid left is removed.
+        static std::atomic<int> counter{0};
+        name = "/velmorant-test-view-" + std::to_string(getpid()) + "-" +
+               std::to_string(counter.fetch_add(1));
+        shm_unlink(name.c_str());
         descriptor = shm_open(name.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
     }
     ~SharedObject() override

@@ -57,14 +57,9 @@ const std::string kEveryTypeText = "{\r\n"
 class RacingTelemetry : public ::testing::Test
 {
 protected:
-    // Reads as the component's thread does: the first new data sizes the buffer, the next
-    // tick fills it. Answers the text, or "" when a step found no data.
-    std::string ReadTwice(CRacingTelemetry& telemetry, FakeTelemetryBlock& block)
+    // One look as the component's thread takes it: the text, or "" when no new data came.
+    std::string Read(CRacingTelemetry& telemetry)
     {
-        if (!telemetry.WaitForData(1ms, buffer, stop) || telemetry.GetHeader() == nullptr)
-            return {};
-        buffer.assign(static_cast<size_t>(telemetry.GetHeader()->bufferLength), 0);
-        block.Tick(0);
         if (!telemetry.WaitForData(1ms, buffer, stop))
             return {};
         return FormatTelemetry(telemetry, buffer);
@@ -80,7 +75,7 @@ TEST_F(RacingTelemetry, EveryTypeIsWrittenInHeaderOrder)
     block.Describe(kEveryType, kEveryTypeLength);
     PutEveryType(block, 0);
     CRacingTelemetry telemetry(block.Name());
-    EXPECT_EQ(ReadTwice(telemetry, block), kEveryTypeText);
+    EXPECT_EQ(Read(telemetry), kEveryTypeText);
     EXPECT_TRUE(telemetry.IsConnected());
 }
 
@@ -105,12 +100,11 @@ TEST_F(RacingTelemetry, TheNewestBufferIsReadAndOnlyNewTicksCount)
     block.Header().buffers[1].tickCount = 7;
     block.Header().buffers[2].tickCount = 6;
     CRacingTelemetry telemetry(block.Name());
-    ASSERT_TRUE(telemetry.WaitForData(1ms, buffer, stop));
-    buffer.assign(4, 0);
+    EXPECT_EQ(Read(telemetry), "{\r\n\"Gear\"=>11\r\n}\r\n") << "the first look reads";
     EXPECT_FALSE(telemetry.WaitForData(1ms, buffer, stop)) << "the same tick is no new data";
+    block.Put(1, 0, int32_t{21});
     block.Tick(1);
-    ASSERT_TRUE(telemetry.WaitForData(1ms, buffer, stop));
-    EXPECT_EQ(FormatTelemetry(telemetry, buffer), "{\r\n\"Gear\"=>11\r\n}\r\n");
+    EXPECT_EQ(Read(telemetry), "{\r\n\"Gear\"=>21\r\n}\r\n");
 
     // A simulator that starts again counts from the start: the step back is noted, the next
     // tick is new.
@@ -147,8 +141,7 @@ TEST_F(RacingTelemetry, VariablesOutsideTheBufferAreLeftOut)
         block.Put(0, 0, int32_t{4});
         block.Put(0, 4, int32_t{9});
         CRacingTelemetry telemetry(block.Name());
-        EXPECT_EQ(ReadTwice(telemetry, block), "{\r\n\"Gear\"=>4,\r\n\"Lap\"=>9\r\n}\r\n")
-            << faulty.what;
+        EXPECT_EQ(Read(telemetry), "{\r\n\"Gear\"=>4,\r\n\"Lap\"=>9\r\n}\r\n") << faulty.what;
     }
 }
 
@@ -160,7 +153,7 @@ TEST_F(RacingTelemetry, HeadersBeyondTheBlockEndTheList)
     block.Header().variableCount = 1000;
     CRacingTelemetry telemetry(block.Name());
     // The first header's room holds Gear; the rest of the block reads as empty variables.
-    std::string text = ReadTwice(telemetry, block);
+    std::string text = Read(telemetry);
     EXPECT_EQ(text.rfind("{\r\n\"Gear\"=>2,\r\n", 0), 0u) << text;
     EXPECT_LT(text.size(), 1024u);
 }
@@ -171,7 +164,7 @@ TEST_F(RacingTelemetry, NamesOfThirtyTwoCharactersEndAtTheirRoom)
     std::string name(32, 'N');
     block.Describe({{kRacingInt, 0, 1, name}}, 4);
     CRacingTelemetry telemetry(block.Name());
-    EXPECT_EQ(ReadTwice(telemetry, block), "{\r\n\"" + name + "\"=>0\r\n}\r\n");
+    EXPECT_EQ(Read(telemetry), "{\r\n\"" + name + "\"=>0\r\n}\r\n");
 }
 
 // Headers whose buffers lie outside the block: no data, no header, not connected.
@@ -199,7 +192,6 @@ TEST_F(RacingTelemetry, BuffersOutsideTheBlockAreNotRead)
         block.Describe({{kRacingInt, 0, 1, "Gear"}}, 4);
         faulty.change(block.Header());
         CRacingTelemetry telemetry(block.Name());
-        buffer.assign(4, 0);
         EXPECT_FALSE(telemetry.WaitForData(1ms, buffer, stop)) << faulty.what;
         EXPECT_FALSE(telemetry.IsConnected()) << faulty.what;
     }
@@ -227,20 +219,18 @@ TEST_F(RacingTelemetry, NoNameAStoppedSimulatorOrSilenceIsNotConnected)
     block.Describe({{kRacingInt, 0, 1, "Gear"}}, 4);
     block.Header().status = 0;
     ScopedEnvironmentVariable named(kRacingTelemetryVariable, block.Name());
-    CRacingTelemetry telemetry;
+    platform::ManualClock clock(0xFFFFF000u);
+    CRacingTelemetry telemetry(clock);
     EXPECT_FALSE(telemetry.WaitForData(1ms, buffer, stop));
     EXPECT_NE(telemetry.GetHeader(), nullptr);
     EXPECT_FALSE(telemetry.IsConnected());
 
-    // Connected, then thirty seconds and more without a new tick.
-    static CRacingTelemetry::Clock::time_point now;
-    now = CRacingTelemetry::Clock::now();
-    telemetry.m_now = [] { return now; };
+    // Connected, then thirty seconds and more without a new tick, across the clock's wrap.
     block.Header().status = kRacingStatusConnected;
     ASSERT_TRUE(telemetry.WaitForData(1ms, buffer, stop));
-    now += CRacingTelemetry::kConnectedWindow;
+    clock.Advance(static_cast<uint32_t>(CRacingTelemetry::kConnectedWindow.count()));
     EXPECT_TRUE(telemetry.IsConnected());
-    now += 1ms;
+    clock.Advance(1);
     EXPECT_FALSE(telemetry.IsConnected());
 }
 
@@ -318,13 +308,15 @@ TEST_F(RacingComponent, TelemetryReachesTheOutputsUntilSwitchedOff)
     PutEveryType(block, 0);
     ScopedEnvironmentVariable named(kRacingTelemetryVariable, block.Name());
     Switch(true);
-    ASSERT_TRUE(
-        DeliverUntil([&] { return racing->R2L_GetString(0, 1) == kEveryTypeText; }, &block));
+    // Without a tick the block's data is new once: the first reading carries its text.
+    ASSERT_TRUE(DeliverUntil([&] { return racing->IsReceiving(); }));
+    EXPECT_EQ(racing->R2L_GetString(0, 1), kEveryTypeText);
+    EXPECT_EQ(OutputTriggers(), (std::vector<int>{0, 1}));
+    ASSERT_TRUE(DeliverUntil([&] { return OutputTriggers().size() >= 3; }, &block));
+    EXPECT_EQ(racing->R2L_GetString(0, 1), kEveryTypeText);
     EXPECT_TRUE(racing->R2L_GetBoolean(0, 0));
     EXPECT_EQ(racing->R2L_GetString(0, 0), "");
     std::vector<int> triggers = OutputTriggers();
-    ASSERT_GE(triggers.size(), 2u);
-    EXPECT_EQ(triggers[0], 0);
     EXPECT_EQ(std::count(triggers.begin(), triggers.end(), 0), 1) << "receiving is told once";
 
     // On again while receiving changes nothing; off wakes and joins the thread.
