@@ -55,7 +55,14 @@ inline int WaitForProgram(pid_t child, long* maxResidentKilobytes = nullptr,
 {
     int status = 0;
     rusage usage{};
-    wait4(child, &status, 0, &usage);
+    // A signal for the test process interrupts the wait; the status is read only once the
+    // child has really been reaped.
+    pid_t reaped;
+    do
+        reaped = wait4(child, &status, 0, &usage);
+    while (reaped < 0 && errno == EINTR);
+    if (reaped != child)
+        return -1;
     if (maxResidentKilobytes != nullptr)
         *maxResidentKilobytes = usage.ru_maxrss;
     if (cpuSeconds != nullptr)
