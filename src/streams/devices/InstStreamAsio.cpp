@@ -51,8 +51,6 @@ const std::string kAsioInCode =
 const bool kAsioInRegistered = RegisterNamedCodeSource(CInstStreamAsioIn::kCodeName, kAsioInCode);
 
 constexpr size_t kBufferFloats = size_t(kMaxAsioChannels) * size_t(kAsioChannelFrames);
-// A stored connector count beyond this is a damaged record.
-constexpr int32_t kMaximumStoredConnectors = 1024;
 constexpr int32_t kPanelBackground = 274;
 constexpr int32_t kPanelIcon = 275;
 constexpr int32_t kPanelActiveBackground = 276;
@@ -82,7 +80,7 @@ bool MayStartWhileLoading(CSynth& engine)
 int32_t ReadConnectorCount(platform::Archive& archive)
 {
     const int32_t count = archive.Get<int32_t>();
-    if (count < 0 || count > kMaximumStoredConnectors)
+    if (count < 0 || count > kMaxAsioChannels)
         platform::ThrowFileCorrupted();
     return count;
 }
