@@ -280,7 +280,10 @@ void CInstStreamAsioIn::OnAttach()
     CSynth* engine = GetSynth();
     if (!engine)
         return;
-    engine->m_asioInput = this;
+    {
+        AudioEngineGuard lock;
+        engine->m_asioInput = this;
+    }
     if (engine->HasAsioDevice(false))
         engine->StartAsio(false);
     engine->NotifyAudioDeviceListeners();
@@ -500,7 +503,10 @@ void CInstStreamAsioOut::OnAttach()
     CSynth* engine = GetSynth();
     if (!engine)
         return;
-    engine->m_asioOutput = this;
+    {
+        AudioEngineGuard lock;
+        engine->m_asioOutput = this;
+    }
     if (engine->HasAsioDevice(true))
     {
         engine->StartAsio(false);
