@@ -22,8 +22,6 @@
 namespace
 {
 
-// The most frames of a device block that the components hold.
-constexpr int32_t kMaxDeviceBlockFrames = 32768;
 constexpr int32_t kDirectSoundChannels = 2;
 
 int32_t SelectedIndex(CInstOptionSelector* selector)
@@ -334,15 +332,15 @@ void CSynth::RenderAsioBlock(float** inputs, float** outputs, int32_t frames, in
                              int32_t outputCount)
 {
     platform::AudioThreadScope audioThread;
-    if (frames > kMaxDeviceBlockFrames)
+    if (frames > kAsioChannelFrames)
     {
         // Only the first frames are rendered; the rest of a larger buffer is silence rather
         // than what the driver's buffer held before.
         for (int32_t channel = 0; channel < outputCount; ++channel)
             if (outputs && outputs[channel])
-                std::fill(outputs[channel] + kMaxDeviceBlockFrames, outputs[channel] + frames,
+                std::fill(outputs[channel] + kAsioChannelFrames, outputs[channel] + frames,
                           0.0f);
-        frames = kMaxDeviceBlockFrames;
+        frames = kAsioChannelFrames;
     }
     std::unique_lock<std::recursive_mutex> lock(GetAudioEngineMutex(), std::try_to_lock);
     AudioDeviceState& state = GetAudioDeviceState();
