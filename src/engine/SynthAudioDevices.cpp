@@ -124,34 +124,46 @@ void ForgetAudioDevicesOf(CSynth* engine)
     state.running.store(kNoAudioDevice);
 }
 
-void PublishAsioInput(CSynth* engine, IAsioInputComponent* component)
+namespace
+{
+
+// The callers hold the audio mutex, which the driver's thread takes before it reads the
+// published components: plain loads and stores suffice.
+template <typename Component>
+void Publish(std::atomic<Component*>& published, CSynth* engine, Component* component)
 {
     AudioDeviceState& state = GetAudioDeviceState();
     if (state.engine.load() == engine && state.running.load() == kAsioRunning)
-        state.asioInput.store(component);
+        published.store(component);
+}
+
+template <typename Component>
+void Unpublish(std::atomic<Component*>& published, const Component* component)
+{
+    if (published.load() == component)
+        published.store(nullptr);
+}
+
+} // namespace
+
+void PublishAsioInput(CSynth* engine, IAsioInputComponent* component)
+{
+    Publish(GetAudioDeviceState().asioInput, engine, component);
 }
 
 void PublishAsioOutput(CSynth* engine, IAsioOutputComponent* component)
 {
-    AudioDeviceState& state = GetAudioDeviceState();
-    if (state.engine.load() == engine && state.running.load() == kAsioRunning)
-        state.asioOutput.store(component);
+    Publish(GetAudioDeviceState().asioOutput, engine, component);
 }
 
 void UnpublishAsioInput(const IAsioInputComponent* component)
 {
-    AudioDeviceState& state = GetAudioDeviceState();
-    IAsioInputComponent* published = state.asioInput.load();
-    if (published == component)
-        state.asioInput.compare_exchange_strong(published, nullptr);
+    Unpublish(GetAudioDeviceState().asioInput, component);
 }
 
 void UnpublishAsioOutput(const IAsioOutputComponent* component)
 {
-    AudioDeviceState& state = GetAudioDeviceState();
-    IAsioOutputComponent* published = state.asioOutput.load();
-    if (published == component)
-        state.asioOutput.compare_exchange_strong(published, nullptr);
+    Unpublish(GetAudioDeviceState().asioOutput, component);
 }
 
 void CSynth::StartAsio(bool preferInput)
