@@ -22,8 +22,6 @@
 namespace
 {
 
-// The most frames of a device block that the components hold.
-constexpr int32_t kMaxDeviceBlockFrames = 32768;
 constexpr int32_t kDirectSoundChannels = 2;
 
 int32_t SelectedIndex(CInstOptionSelector* selector)
@@ -126,34 +124,46 @@ void ForgetAudioDevicesOf(CSynth* engine)
     state.running.store(kNoAudioDevice);
 }
 
-void PublishAsioInput(CSynth* engine, IAsioInputComponent* component)
+namespace
+{
+
+// The callers hold the audio mutex, which the driver's thread takes before it reads the
+// published components: plain loads and stores suffice.
+template <typename Component>
+void Publish(std::atomic<Component*>& published, CSynth* engine, Component* component)
 {
     AudioDeviceState& state = GetAudioDeviceState();
     if (state.engine.load() == engine && state.running.load() == kAsioRunning)
-        state.asioInput.store(component);
+        published.store(component);
+}
+
+template <typename Component>
+void Unpublish(std::atomic<Component*>& published, const Component* component)
+{
+    if (published.load() == component)
+        published.store(nullptr);
+}
+
+} // namespace
+
+void PublishAsioInput(CSynth* engine, IAsioInputComponent* component)
+{
+    Publish(GetAudioDeviceState().asioInput, engine, component);
 }
 
 void PublishAsioOutput(CSynth* engine, IAsioOutputComponent* component)
 {
-    AudioDeviceState& state = GetAudioDeviceState();
-    if (state.engine.load() == engine && state.running.load() == kAsioRunning)
-        state.asioOutput.store(component);
+    Publish(GetAudioDeviceState().asioOutput, engine, component);
 }
 
 void UnpublishAsioInput(const IAsioInputComponent* component)
 {
-    AudioDeviceState& state = GetAudioDeviceState();
-    IAsioInputComponent* published = state.asioInput.load();
-    if (published == component)
-        state.asioInput.compare_exchange_strong(published, nullptr);
+    Unpublish(GetAudioDeviceState().asioInput, component);
 }
 
 void UnpublishAsioOutput(const IAsioOutputComponent* component)
 {
-    AudioDeviceState& state = GetAudioDeviceState();
-    IAsioOutputComponent* published = state.asioOutput.load();
-    if (published == component)
-        state.asioOutput.compare_exchange_strong(published, nullptr);
+    Unpublish(GetAudioDeviceState().asioOutput, component);
 }
 
 void CSynth::StartAsio(bool preferInput)
@@ -334,15 +344,15 @@ void CSynth::RenderAsioBlock(float** inputs, float** outputs, int32_t frames, in
                              int32_t outputCount)
 {
     platform::AudioThreadScope audioThread;
-    if (frames > kMaxDeviceBlockFrames)
+    if (frames > kAsioChannelFrames)
     {
         // Only the first frames are rendered; the rest of a larger buffer is silence rather
         // than what the driver's buffer held before.
         for (int32_t channel = 0; channel < outputCount; ++channel)
             if (outputs && outputs[channel])
-                std::fill(outputs[channel] + kMaxDeviceBlockFrames, outputs[channel] + frames,
+                std::fill(outputs[channel] + kAsioChannelFrames, outputs[channel] + frames,
                           0.0f);
-        frames = kMaxDeviceBlockFrames;
+        frames = kAsioChannelFrames;
     }
     std::unique_lock<std::recursive_mutex> lock(GetAudioEngineMutex(), std::try_to_lock);
     AudioDeviceState& state = GetAudioDeviceState();

@@ -10,6 +10,9 @@ class IAudioOutputProcessing;
 
 // The channels of a device's block that the components take and give.
 constexpr int32_t kMaxAsioChannels = 32;
+// The most frames of a device block that the components hold per channel; in the ASIO
+// components' buffers channel k starts 131072 bytes after k - 1.
+constexpr int32_t kAsioChannelFrames = 32768;
 
 class IAsioInputComponent
 {

@@ -16,6 +16,8 @@
 #include "streams/MonoSoundProcess.h"
 #include "streams/SoundDataBlock.h"
 
+#include <algorithm>
+
 namespace
 {
 
@@ -108,6 +110,25 @@ void RepaintDeviceWindow(CSynth& engine)
 {
     if (GetRunMode() != 1 && !platform::GetProcessState().secondModeFlag.load())
         engine.RequestRedraw(nullptr, nullptr, false);
+}
+
+void CollectDeviceSources(CMonoSoundProcess* process, const std::vector<CConnectorIn*>& inputs,
+                          int32_t passId, const float** sources, size_t count)
+{
+    std::fill(sources, sources + count, nullptr);
+    if (process == nullptr)
+        return;
+    CSoundDataBlock& block = process->GetData();
+    count = std::min(count, inputs.size());
+    for (size_t i = 0; i < count; ++i)
+    {
+        if (inputs[i]->GetType() == kCtTemplate)
+            continue;
+        // An offset outside the new block would read foreign memory.
+        const int32_t offset = inputs[i]->GetOffset(passId);
+        if (offset >= 0 && block.Contains(offset, sizeof(float)))
+            sources[i] = reinterpret_cast<const float*>(block.GetBytes() + offset);
+    }
 }
 
 std::string GetDeviceOutputCodeListing(CInst& component, IAudioOutputProcessing& processing,

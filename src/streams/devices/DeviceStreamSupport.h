@@ -13,6 +13,7 @@
 #include <vector>
 
 class CCompiledCode;
+class CConnectorIn;
 class CInst;
 class CMonoSoundProcess;
 class CSynth;
@@ -71,6 +72,11 @@ void RepaintDeviceWindow(CSynth& engine);
 // the initialisation and the main code.
 std::string GetDeviceOutputCodeListing(CInst& component, IAudioOutputProcessing& processing,
                                        bool deviceSelected, int32_t passId);
+
+// After a build: each of the first count sources points at its input's sample in the
+// process's data block; null for a Template input, an offset outside the block or no process.
+void CollectDeviceSources(CMonoSoundProcess* process, const std::vector<CConnectorIn*>& inputs,
+                          int32_t passId, const float** sources, size_t count);
 
 // The stream requests of an input component whose code (a copy of a library entry) reads the
 // component's own fields: each is answered once per pass id.

@@ -51,8 +51,6 @@ const std::string kAsioInCode =
 const bool kAsioInRegistered = RegisterNamedCodeSource(CInstStreamAsioIn::kCodeName, kAsioInCode);
 
 constexpr size_t kBufferFloats = size_t(kMaxAsioChannels) * size_t(kAsioChannelFrames);
-// A stored connector count beyond this is a damaged record.
-constexpr int32_t kMaximumStoredConnectors = 1024;
 constexpr int32_t kPanelBackground = 274;
 constexpr int32_t kPanelIcon = 275;
 constexpr int32_t kPanelActiveBackground = 276;
@@ -82,7 +80,7 @@ bool MayStartWhileLoading(CSynth& engine)
 int32_t ReadConnectorCount(platform::Archive& archive)
 {
     const int32_t count = archive.Get<int32_t>();
-    if (count < 0 || count > kMaximumStoredConnectors)
+    if (count < 0 || count > kMaxAsioChannels)
         platform::ThrowFileCorrupted();
     return count;
 }
@@ -282,7 +280,10 @@ void CInstStreamAsioIn::OnAttach()
     CSynth* engine = GetSynth();
     if (!engine)
         return;
-    engine->m_asioInput = this;
+    {
+        AudioEngineGuard lock;
+        engine->m_asioInput = this;
+    }
     if (engine->HasAsioDevice(false))
         engine->StartAsio(false);
     engine->NotifyAudioDeviceListeners();
@@ -502,7 +503,10 @@ void CInstStreamAsioOut::OnAttach()
     CSynth* engine = GetSynth();
     if (!engine)
         return;
-    engine->m_asioOutput = this;
+    {
+        AudioEngineGuard lock;
+        engine->m_asioOutput = this;
+    }
     if (engine->HasAsioDevice(true))
     {
         engine->StartAsio(false);
@@ -645,20 +649,7 @@ void CInstStreamAsioOut::Rebuild()
 
 void CInstStreamAsioOut::OnCodeBuilt(int32_t passId)
 {
-    m_sources.fill(nullptr);
-    if (m_soundProcess == nullptr)
-        return;
-    CSoundDataBlock& block = m_soundProcess->GetData();
-    const size_t count = std::min<size_t>(m_inputs.size(), kMaxAsioChannels);
-    for (size_t i = 0; i < count; ++i)
-    {
-        if (m_inputs[i]->GetType() == kCtTemplate)
-            continue;
-        // An offset outside the new block would read foreign memory.
-        const int32_t offset = m_inputs[i]->GetOffset(passId);
-        if (offset >= 0 && block.Contains(offset, sizeof(float)))
-            m_sources[i] = reinterpret_cast<const float*>(block.GetBytes() + offset);
-    }
+    CollectDeviceSources(m_soundProcess, m_inputs, passId, m_sources.data(), m_sources.size());
 }
 
 void CInstStreamAsioOut::WriteFrame(int32_t frame, int32_t channelCount)

@@ -17,9 +17,6 @@
 class CConnectorIn;
 class CConnectorOut;
 
-// Frames per channel that the components hold; channel k starts 131072 bytes after k - 1.
-inline constexpr int32_t kAsioChannelFrames = 32768;
-
 // The control-panel button both components draw below their rows and answer presses on.
 class CInstAsioSelector : public CInstOptionSelector
 {

@@ -495,17 +495,7 @@ void CInstStreamDirectSoundOut::Rebuild()
 
 void CInstStreamDirectSoundOut::OnCodeBuilt(int32_t passId)
 {
-    m_sources.fill(nullptr);
-    if (m_soundProcess == nullptr)
-        return;
-    CSoundDataBlock& block = m_soundProcess->GetData();
-    const size_t count = std::min<size_t>(m_inputs.size(), m_sources.size());
-    for (size_t i = 0; i < count; ++i)
-    {
-        const int32_t offset = m_inputs[i]->GetOffset(passId);
-        if (offset >= 0 && block.Contains(offset, sizeof(float)))
-            m_sources[i] = reinterpret_cast<const float*>(block.GetBytes() + offset);
-    }
+    CollectDeviceSources(m_soundProcess, m_inputs, passId, m_sources.data(), m_sources.size());
 }
 
 void CInstStreamDirectSoundOut::WriteFrame(int32_t frame, int32_t)

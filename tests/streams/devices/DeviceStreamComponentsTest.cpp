@@ -134,9 +134,9 @@ TEST_F(DeviceComponents, ALoadWithoutDriversKeepsTheStoredConnectorsAndTheirLink
     EXPECT_EQ(loaded->m_outputs[2]->GetName(), kNotApplicableName);
 }
 
-TEST_F(DeviceComponents, AStoredConnectorCountBeyondAnyDeviceIsADamagedRecord)
+TEST_F(DeviceComponents, AStoredConnectorCountBeyondTheServedChannelsIsADamagedRecord)
 {
-    for (int32_t count : {-1, 1025})
+    for (int32_t count : {-1, kMaxAsioChannels + 1, 1025})
     {
         platform::MemFile file;
         {
