@@ -22,8 +22,9 @@ inline std::vector<float> Slice(const std::vector<float>& samples, size_t begin,
 // The index of the first sample louder than threshold; the signal's length when none is.
 inline size_t FirstSoundIndex(const std::vector<float>& samples, float threshold = 0.01f)
 {
-    const auto loud = std::find_if(samples.begin(), samples.end(),
-                                   [threshold](float value) { return std::fabs(value) > threshold; });
+    const auto loud =
+        std::find_if(samples.begin(), samples.end(),
+                     [threshold](float value) { return std::fabs(value) > threshold; });
     return size_t(loud - samples.begin());
 }
 

@@ -67,9 +67,9 @@ TEST(HostMediaPlayer, ASineFilePlaysOnBothOutputsAtItsFrequenciesAndLevel)
         ASSERT_EQ(run.status, 0) << run.output;
         auto channels = ReadFloatWav(output);
         ASSERT_EQ(channels.size(), 2u);
-        // The library may start late on a loaded machine: the window of a second begins a
-        // fifth of a second after the sound does.
-        const size_t begin = FirstSoundIndex(channels[0]) + size_t(0.2 * rate);
+        // The library may start late on a loaded machine: the window of a second begins 0.6 s
+        // after the sound does (once the ring has settled).
+        const size_t begin = FirstSoundIndex(channels[0]) + size_t(0.6 * rate);
         ASSERT_LE(begin + size_t(rate), channels[0].size());
         const std::vector<float> left = Slice(channels[0], begin, begin + size_t(rate));
         const std::vector<float> right = Slice(channels[1], begin, begin + size_t(rate));

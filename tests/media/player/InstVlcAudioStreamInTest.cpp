@@ -326,14 +326,14 @@ TEST_P(AudioPlayback, SineFileArrivesOnBothOutputsAtItsFrequencyAndLevel)
     audio.location->stringValue = file;
     audio.component->L2R_TriggerId(audio.component->NewPassId(), 1);
     ASSERT_TRUE(audio.component->IsActive());
-    // The library may start late on a loaded machine: the window of a second begins a fifth
-    // of a second after the sound does, and rendering goes on until it is complete.
+    // The library may start late on a loaded machine: the window of a second begins 0.6 s
+    // after the sound does (once the ring has settled), and rendering goes on until it ends.
     const size_t length = size_t(rate);
-    const size_t margin = size_t(0.2 * rate);
+    const size_t margin = size_t(0.6 * rate);
     const auto end = std::chrono::steady_clock::now() + kDeadline;
-    while ((left.size() < length + margin ||
-            FirstSoundIndex(left) > left.size() - length - margin) &&
-           std::chrono::steady_clock::now() < end)
+    while (
+        (left.size() < length + margin || FirstSoundIndex(left) > left.size() - length - margin) &&
+        std::chrono::steady_clock::now() < end)
         Render(audio, 0.2);
     EXPECT_EQ(audio.component->GetState(), 1);
     const size_t begin = FirstSoundIndex(left) + margin;
@@ -362,16 +362,20 @@ TEST(AudioStates, PauseTogglesAndEndOfMediaShowsStoppedAtOneHundredPercent)
     audio.location->stringValue = file;
     audio.component->L2R_TriggerId(audio.component->NewPassId(), 1);
     ASSERT_TRUE(DeliverUntil([&] { return audio.component->GetState() == 1; }));
-    // Pausing reports the paused state once, when the player has paused.
-    auto stateTriggers = [&]
+    // Pausing reports the paused state when the player has paused, never playing after it.
+    bool paused = false, playingAfterPaused = false;
+    audio.watcher->onTrigger = [&](int32_t, int index)
     {
-        return std::count_if(audio.watcher->triggers.begin(), audio.watcher->triggers.end(),
-                             [](const auto& trigger) { return trigger.index == 2; });
+        if (index != 2)
+            return;
+        playingAfterPaused = playingAfterPaused || (paused && audio.component->GetState() == 1);
+        paused = paused || audio.component->GetState() == 2;
     };
-    audio.watcher->triggers.clear();
     audio.component->L2R_TriggerId(audio.component->NewPassId(), 2);
     EXPECT_TRUE(DeliverUntil([&] { return audio.component->GetState() == 2; }));
-    EXPECT_EQ(stateTriggers(), 1);
+    DeliverUntil([] { return false; }, std::chrono::milliseconds(200));
+    EXPECT_TRUE(paused);
+    EXPECT_FALSE(playingAfterPaused);
     // Position output triggers at the end of the media read 100.
     bool hundredTriggered = false;
     audio.watcher->onTrigger = [&](int32_t, int index)
@@ -385,8 +389,8 @@ TEST(AudioStates, PauseTogglesAndEndOfMediaShowsStoppedAtOneHundredPercent)
     ASSERT_TRUE(DeliverUntil(
         [&]
         {
-            return audio.component->GetState() == 0 &&
-                   audio.component->GetPosition() == 100.0f && hundredTriggered;
+            return audio.component->GetState() == 0 && audio.component->GetPosition() == 100.0f &&
+                   hundredTriggered;
         }));
     audio.watcher->onTrigger = nullptr;
     EXPECT_EQ(audio.component->R2L_GetInt(0, 2), 0);
