@@ -22,13 +22,6 @@ void CSynth::ProcessHostBlock(float** inputs, float** outputs, int32_t offset, i
 {
     // Buffered inputs fill at most so many samples before a block: a longer one is served in
     // pieces, each with its own fill.
-    if (count > IBufferedInput::kMaxBlockSamples && !m_bufferedInputs.empty())
-    {
-        for (int32_t done = 0; done < count; done += IBufferedInput::kMaxBlockSamples)
-            ProcessHostBlock(inputs, outputs, offset + done,
-                             std::min(count - done, IBufferedInput::kMaxBlockSamples), replace);
-        return;
-    }
     // The audio thread never waits for the mutex: another thread holds it for a program
     // switch, a chunk load or a rebuild, which may take far longer than a block lasts. The
     // host gets silence in time instead of a late block, and the piece is counted.
@@ -36,6 +29,14 @@ void CSynth::ProcessHostBlock(float** inputs, float** outputs, int32_t offset, i
     if (!lock.owns_lock())
     {
         RenderBusySilence(outputs, offset, count, replace);
+        return;
+    }
+    if (count > IBufferedInput::kMaxBlockSamples && !m_bufferedInputs.empty())
+    {
+        // The mutex is recursive: each piece takes it again without waiting.
+        for (int32_t done = 0; done < count; done += IBufferedInput::kMaxBlockSamples)
+            ProcessHostBlock(inputs, outputs, offset + done,
+                             std::min(count - done, IBufferedInput::kMaxBlockSamples), replace);
         return;
     }
     if (!m_vstAudioOutput)
@@ -46,13 +47,7 @@ void CSynth::ProcessHostBlock(float** inputs, float** outputs, int32_t offset, i
     {
         if (m_vstAudioInput)
             graph.CopyHostInput(m_vstAudioInput, inputs, offset, count);
-        lock.unlock();
         FillBufferedInputs(count);
-        if (!lock.try_lock())
-        {
-            RenderBusySilence(outputs, offset, count, replace);
-            return;
-        }
         m_scheduler->SetPlaying(true);
         m_scheduler->RenderHostBlock(outputs, offset, count, replace);
         NotifyStreamEndPointsBlockEnd(count);

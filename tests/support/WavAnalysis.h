@@ -19,6 +19,15 @@ inline std::vector<float> Slice(const std::vector<float>& samples, size_t begin,
                               samples.begin() + std::ptrdiff_t(end));
 }
 
+// The index of the first sample louder than threshold; the signal's length when none is.
+inline size_t FirstSoundIndex(const std::vector<float>& samples, float threshold = 0.01f)
+{
+    const auto loud =
+        std::find_if(samples.begin(), samples.end(),
+                     [threshold](float value) { return std::fabs(value) > threshold; });
+    return size_t(loud - samples.begin());
+}
+
 // The frequency in Hz from the first to the last rising zero crossing, each placed between
 // its two samples by linear interpolation; 0 with fewer than two crossings.
 inline double MeasureFrequency(const std::vector<float>& samples, double sampleRate)

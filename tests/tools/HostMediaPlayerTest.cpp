@@ -51,7 +51,7 @@ TEST(HostMediaPlayer, ASineFilePlaysOnBothOutputsAtItsFrequenciesAndLevel)
     TempFolder temp;
     const std::string media = temp / "sine.wav";
     ProgramRun made = RunProgram("/usr/bin/sox",
-                                 {"-n", "-r", "44100", "-c", "2", "-b", "16", media, "synth", "5",
+                                 {"-n", "-r", "44100", "-c", "2", "-b", "16", media, "synth", "8",
                                   "sine", "440", "sine", "660", "vol", "0.5"},
                                  {.withStandardError = true});
     ASSERT_EQ(made.status, 0) << made.output;
@@ -61,15 +61,18 @@ TEST(HostMediaPlayer, ASineFilePlaysOnBothOutputsAtItsFrequenciesAndLevel)
         SCOPED_TRACE(rate);
         const std::string output = temp / ("out" + std::to_string(rate) + ".wav");
         ProgramRun run = RunProgram(kHost,
-                                    {plugin, "--rate", std::to_string(rate), "--seconds", "3",
+                                    {plugin, "--rate", std::to_string(rate), "--seconds", "6",
                                      "--block", "512", "--paced", "--output", output},
                                     {.withStandardError = true});
         ASSERT_EQ(run.status, 0) << run.output;
         auto channels = ReadFloatWav(output);
         ASSERT_EQ(channels.size(), 2u);
-        // The library starts within a few tenths; the ring delays the audio by half a second.
-        const std::vector<float> left = Slice(channels[0], size_t(1.6 * rate), size_t(2.6 * rate));
-        const std::vector<float> right = Slice(channels[1], size_t(1.6 * rate), size_t(2.6 * rate));
+        // The library may start late on a loaded machine: the window of a second begins 0.6 s
+        // after the sound does (once the ring has settled).
+        const size_t begin = FirstSoundIndex(channels[0]) + size_t(0.6 * rate);
+        ASSERT_LE(begin + size_t(rate), channels[0].size());
+        const std::vector<float> left = Slice(channels[0], begin, begin + size_t(rate));
+        const std::vector<float> right = Slice(channels[1], begin, begin + size_t(rate));
         EXPECT_NEAR(MeasurePeakFrequency(left, rate, 300, 800), 440.0, 1.0);
         EXPECT_NEAR(MeasurePeakFrequency(right, rate, 300, 800), 660.0, 1.0);
         EXPECT_NEAR(MeasureToneAmplitude(left, rate, 440.0), 0.5, 0.03);

@@ -230,9 +230,9 @@ void CInstVlcAudioStreamIn::L2R_TriggerId(int32_t passId, int index)
     case 2:
         if (m_state <= 0)
             return;
+        // Pausing is asynchronous: the player's state event reports it.
         if (m_active && m_player)
             m_player->Pause();
-        SetState(m_state == 2 ? 1 : 2);
         break;
     case 3:
         Stop();
@@ -329,8 +329,6 @@ void CInstVlcAudioStreamIn::RefreshState()
         state = 1;
     else if (libraryState == CVlcPlayer::kLibraryPaused)
         state = 2;
-    else
-        m_position = 100.0f;
     SetState(state);
 }
 
@@ -417,7 +415,6 @@ void CInstVlcAudioStreamIn::Render(const int16_t* samples, unsigned channels, un
     const double step = engineRate > 0 && rate > 0 ? double(rate) / double(engineRate) : 1.0;
     const double last = double(frames) - 1.0;
     double phase = m_sourcePhase;
-    int32_t written = 0;
     for (; phase <= last; phase += step)
     {
         const double whole = std::floor(phase);
@@ -433,11 +430,9 @@ void CInstVlcAudioStreamIn::Render(const int16_t* samples, unsigned channels, un
         }
         if (++write == length)
             write = 0;
-        ++written;
     }
     m_sourcePhase = phase - double(frames);
     m_lastFrame = {sample(int64_t(frames) - 1, 0), sample(int64_t(frames) - 1, 1)};
-    (void)written;
     m_writeIndex.store(write, std::memory_order_relaxed);
 }
 

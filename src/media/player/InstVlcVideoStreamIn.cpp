@@ -1,6 +1,5 @@
 #include "media/player/InstVlcVideoStreamIn.h"
 
-#include "engine/Paths.h"
 #include "graph/OutputTrigger.h"
 #include "hardware/DriverGroups.h"
 #include "media/player/VlcPlayer.h"
@@ -145,7 +144,7 @@ void CInstVlcVideoStreamIn::Load(const std::string& path)
                                                      "--no-video-title-show"});
     m_player->SetWindow(0);
     m_player->WatchState(&OnPlayerState, this);
-    if (!m_player->SetMedia(NativePath(path)))
+    if (!m_player->SetMediaLocation(VlcLocation(path), {}))
     {
         FreeFrames();
         return;
@@ -181,9 +180,13 @@ bool CInstVlcVideoStreamIn::ProbeSize(const std::string& path)
         std::this_thread::sleep_for(kProbePollInterval);
     }
     probe.Stop();
+    // A failed probe keeps the size of the media last loaded: loading that again skips the
+    // probe.
+    if (width == 0 || height == 0)
+        return false;
     m_videoWidth = int32_t(std::min<uint32_t>(width, INT32_MAX));
     m_videoHeight = int32_t(std::min<uint32_t>(height, INT32_MAX));
-    return m_videoWidth >= 1 && m_videoHeight >= 1;
+    return true;
 }
 
 void CInstVlcVideoStreamIn::SetupFrameBuffers()

@@ -43,13 +43,6 @@ bool CVlcPlayer::TakeMedia(libvlc_media_t* media)
     return true;
 }
 
-bool CVlcPlayer::SetMedia(const std::string& path)
-{
-    if (m_instance == nullptr)
-        return false;
-    return TakeMedia(m_library.libvlc_media_new_path(m_instance, path.c_str()));
-}
-
 bool CVlcPlayer::SetMediaLocation(const std::string& location,
                                   const std::vector<std::string>& options)
 {

@@ -30,8 +30,6 @@ public:
     // Whether the instance and the player were made.
     bool IsValid() const { return m_instance != nullptr && m_player != nullptr; }
 
-    // The file at the path becomes the player's media; false when no media could be made.
-    bool SetMedia(const std::string& path);
     // The location (a file name or a URL) becomes the player's media with the options added
     // (each ":name=value"); false when no media could be made.
     bool SetMediaLocation(const std::string& location, const std::vector<std::string>& options);

@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdlib>
@@ -325,11 +326,20 @@ TEST_P(AudioPlayback, SineFileArrivesOnBothOutputsAtItsFrequencyAndLevel)
     audio.location->stringValue = file;
     audio.component->L2R_TriggerId(audio.component->NewPassId(), 1);
     ASSERT_TRUE(audio.component->IsActive());
-    Render(audio, 2.6);
+    // The library may start late on a loaded machine: the window of a second begins 0.6 s
+    // after the sound does (once the ring has settled), and rendering goes on until it ends.
+    const size_t length = size_t(rate);
+    const size_t margin = size_t(0.6 * rate);
+    const auto end = std::chrono::steady_clock::now() + kDeadline;
+    while (
+        (left.size() < length + margin || FirstSoundIndex(left) > left.size() - length - margin) &&
+        std::chrono::steady_clock::now() < end)
+        Render(audio, 0.2);
     EXPECT_EQ(audio.component->GetState(), 1);
-    // Audio arrives within the first few tenths; the ring delays it by half a second.
-    const std::vector<float> window = Slice(left, size_t(1.4 * rate), size_t(2.4 * rate));
-    const std::vector<float> windowRight = Slice(right, size_t(1.4 * rate), size_t(2.4 * rate));
+    const size_t begin = FirstSoundIndex(left) + margin;
+    ASSERT_LE(begin + length, left.size());
+    const std::vector<float> window = Slice(left, begin, begin + length);
+    const std::vector<float> windowRight = Slice(right, begin, begin + length);
     EXPECT_NEAR(MeasurePeakFrequency(window, rate, 300, 800), 440.0, 1.0);
     EXPECT_NEAR(MeasurePeakFrequency(windowRight, rate, 300, 800), 660.0, 1.0);
     EXPECT_NEAR(MeasureToneAmplitude(window, rate, 440.0), 0.5, 0.03);
@@ -352,15 +362,37 @@ TEST(AudioStates, PauseTogglesAndEndOfMediaShowsStoppedAtOneHundredPercent)
     audio.location->stringValue = file;
     audio.component->L2R_TriggerId(audio.component->NewPassId(), 1);
     ASSERT_TRUE(DeliverUntil([&] { return audio.component->GetState() == 1; }));
+    // Pausing reports the paused state when the player has paused, never playing after it.
+    bool paused = false, playingAfterPaused = false;
+    audio.watcher->onTrigger = [&](int32_t, int index)
+    {
+        if (index != 2)
+            return;
+        playingAfterPaused = playingAfterPaused || (paused && audio.component->GetState() == 1);
+        paused = paused || audio.component->GetState() == 2;
+    };
     audio.component->L2R_TriggerId(audio.component->NewPassId(), 2);
-    EXPECT_TRUE(DeliverUntil([&] { return audio.component->GetState() == 2; },
-                             std::chrono::milliseconds(300)));
+    EXPECT_TRUE(DeliverUntil([&] { return audio.component->GetState() == 2; }));
+    DeliverUntil([] { return false; }, std::chrono::milliseconds(200));
+    EXPECT_TRUE(paused);
+    EXPECT_FALSE(playingAfterPaused);
+    // Position output triggers at the end of the media read 100.
+    bool hundredTriggered = false;
+    audio.watcher->onTrigger = [&](int32_t, int index)
+    {
+        if (index == 3 && audio.component->GetPosition() == 100.0f)
+            hundredTriggered = true;
+    };
     audio.component->L2R_TriggerId(audio.component->NewPassId(), 2);
     EXPECT_TRUE(DeliverUntil([&] { return audio.component->GetState() == 1; }));
     // Played to the end: state 0, position 100, as the outputs read.
     ASSERT_TRUE(DeliverUntil(
         [&]
-        { return audio.component->GetState() == 0 && audio.component->GetPosition() == 100.0f; }));
+        {
+            return audio.component->GetState() == 0 && audio.component->GetPosition() == 100.0f &&
+                   hundredTriggered;
+        }));
+    audio.watcher->onTrigger = nullptr;
     EXPECT_EQ(audio.component->R2L_GetInt(0, 2), 0);
     EXPECT_EQ(audio.component->R2L_GetFloat(0, 3), 100.0f);
     EXPECT_TRUE(audio.component->IsActive());

@@ -115,7 +115,7 @@ INSTANTIATE_TEST_SUITE_P(Sizes, VideoSize,
 TEST_F(VideoInput, OnRequestLetsExactlyOneFrameThroughPerRequest)
 {
     const std::string file = folder / "video.avi";
-    ASSERT_TRUE(MakeVideo(file, 160, 120, 3));
+    ASSERT_TRUE(MakeVideo(file, 160, 120, 10));
     path->stringValue = file;
     onRequest->boolValue = true;
     Trigger(3);
@@ -172,6 +172,31 @@ TEST_F(VideoInput, FileWithoutVideoIsNotLoaded)
     EXPECT_EQ(video->R2L_GetBitmap(0, 0), nullptr);
 }
 
+TEST_F(VideoInput, FailedProbeKeepsTheSizeOfTheMediaLoadedBefore)
+{
+    const std::string video160 = folder / "video.avi";
+    const std::string text = folder / "text.avi";
+    ASSERT_TRUE(MakeVideo(video160, 160, 120, 1));
+    {
+        std::FILE* stream = std::fopen(text.c_str(), "w");
+        std::fputs("not a video", stream);
+        std::fclose(stream);
+    }
+    path->stringValue = video160;
+    Trigger(3);
+    path->stringValue = text;
+    Trigger(3);
+    EXPECT_FALSE(video->IsPlaying());
+    // Loading the first file again skips its probe and still plays into the frame buffers.
+    path->stringValue = video160;
+    Trigger(3);
+    EXPECT_EQ(video->GetProbeCount(), 2);
+    EXPECT_TRUE(video->IsPlaying());
+    EXPECT_EQ(video->GetVideoWidth(), 160);
+    ASSERT_NE(video->GetFrameBuffers(), nullptr);
+    EXPECT_EQ(video->GetFrameBuffers()->width, 160);
+}
+
 TEST_F(VideoInput, EndOfMediaShowsStoppedAtOneHundredPercent)
 {
     const std::string file = folder / "short.avi";
@@ -188,7 +213,7 @@ TEST_F(VideoInput, EndOfMediaShowsStoppedAtOneHundredPercent)
 TEST_F(VideoInput, StopFromInsideASyncEventDeliveryReturns)
 {
     const std::string file = folder / "video.avi";
-    ASSERT_TRUE(MakeVideo(file, 160, 120, 3));
+    ASSERT_TRUE(MakeVideo(file, 160, 120, 10));
     path->stringValue = file;
     Trigger(3);
     bool stopped = false;
