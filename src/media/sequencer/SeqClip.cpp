@@ -220,10 +220,16 @@ float CSeqClip::GetTitleHeight() const
                                                                               : 0.0f;
 }
 
-void CSeqClip::Draw(platform::Graphics& graphics)
+CSeqClip::Frame CSeqClip::GetFrame() const
 {
-    const Colours colours = GetColours();
-    const platform::RectF r = GetScreenRect();
+    return {GetScreenRect(), GetTitleHeight(), GetColours(), m_name};
+}
+
+void CSeqClip::DrawFrame(platform::Graphics& graphics, const Frame& frame,
+                         const std::function<void()>& content)
+{
+    const Colours& colours = frame.colours;
+    const platform::RectF& r = frame.rect;
     const float corner = std::min(GetUiSetting(kClipCorner)->floatValue,
                                   std::min(r.Width, r.Height) / 4.0f);
     platform::GraphicsPath path;
@@ -235,22 +241,28 @@ void CSeqClip::Draw(platform::Graphics& graphics)
     }
     {
         CClipPathScope clip(graphics, &path, platform::CombineMode::Intersect);
-        const float title = GetTitleHeight();
+        const float title = frame.title;
         if (r.Width > kClipEpsilon && title > kClipEpsilon)
         {
             platform::SolidBrush bar{platform::Color(colours.titleBar)};
             graphics.FillRectangle(&bar, r.X, r.Y, r.Width, title);
             const auto font = CreateUiFont(kClipTitleFontRole, kClipTitleFontSize);
-            DrawStringInRect(graphics, {r.X + 3.0f, r.Y, r.Width - 6.0f, title}, m_name,
+            DrawStringInRect(graphics, {r.X + 3.0f, r.Y, r.Width - 6.0f, title}, frame.name,
                              font.get(), colours.titleText, 0, 1, false);
             platform::Pen line(platform::Color(colours.titleLine), 1.0f);
             graphics.DrawLine(&line, r.X, r.Y + title - 1.0f, r.X + r.Width, r.Y + title - 1.0f);
         }
-        DrawContent(graphics);
+        if (content)
+            content();
     }
     CSmoothingScope smooth(graphics, false);
     platform::Pen outline(platform::Color(colours.outline), 1.0f);
     graphics.DrawPath(&outline, &path);
+}
+
+void CSeqClip::Draw(platform::Graphics& graphics)
+{
+    DrawFrame(graphics, GetFrame(), [&] { DrawContent(graphics); });
 }
 
 void CSeqClip::DrawContent(platform::Graphics& graphics)

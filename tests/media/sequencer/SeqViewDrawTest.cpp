@@ -223,3 +223,29 @@ TEST_F(SeqViewDrawTest, ValueWidgetsAndRecordingClipsDrawOnTheOverlay)
     const platform::Bitmap* lanes = view.GetLanesBuffer();
     EXPECT_FALSE(drawtest::Near(lanes->GetPixel(187, 117), Ui(97), 30));
 }
+
+TEST_F(SeqViewDrawTest, ARecordingClipDrawsFromItsCopiedFrame)
+{
+    TestSeqEndpoint recorder(synth, std::make_unique<CSeqTrackStream>());
+    CSeqTrack& track = *recorder.GetTrack();
+    track.SetFlags(CSeqTrack::kShown | CSeqTrack::kRecord);
+    for (int frame = 0; frame < 128; ++frame)
+        recorder.ring.insert(recorder.ring.end(), {0.5f, -0.5f, 0.5f, 0.0f});
+    Sequencer().Start();
+    Block(128);
+    CSeqClip* clip = track.GetRecordingClip();
+    ASSERT_NE(clip, nullptr);
+    clip->SetLengthInBeats(2.0);
+    view.Layout();
+    const CSeqClip::Frame frame = clip->GetFrame();
+    EXPECT_EQ(frame.name, clip->m_name);
+    EXPECT_EQ(frame.rect, clip->GetScreenRect());
+    EXPECT_GT(frame.title, 0.0f);
+    // The same pixels as the clip drawing itself: box, title bar and name, no content.
+    Canvas copied(800, 300);
+    Canvas direct(800, 300);
+    track.DrawRecordingClip(copied.graphics);
+    clip->Draw(direct.graphics);
+    EXPECT_TRUE(copied.HasInk());
+    EXPECT_EQ(copied.picture.GetPixels(), direct.picture.GetPixels());
+}
