@@ -269,16 +269,30 @@ void CSeqClip::DrawContent(platform::Graphics& graphics)
 {
     if (m_recording)
         return;
+    const CSeqViewGeometry* view = m_track != nullptr ? m_track->GetViewGeometry() : nullptr;
+    if (view == nullptr)
+        return;
     const platform::RectF r = GetScreenRect();
     const float title = GetTitleHeight();
     const platform::RectF content{r.X, r.Y + title, r.Width, r.Height - title};
-    const platform::Bitmap* preview =
-        RenderPreview(m_offset, m_offset + GetLengthInBeats(), int32_t(std::lround(content.Width)),
-                      int32_t(std::lround(content.Height)));
+    // Only the part within the lane's visible range is rendered and cached: a long clip
+    // zoomed in would need a picture far wider than the screen.
+    const platform::RectF& row = m_track->GetRect();
+    const float left = std::max(content.X, std::floor(view->m_headerWidth));
+    const float right = std::min(content.X + content.Width, std::ceil(row.X + row.Width));
+    if (!(left < right))
+        return;
+    const double length = GetLengthInBeats();
+    const double from = left > content.X ? m_offset + view->XToBeat(left) - m_position : m_offset;
+    const double to = right < content.X + content.Width
+                          ? m_offset + view->XToBeat(right) - m_position
+                          : m_offset + length;
+    const platform::Bitmap* preview = RenderPreview(
+        from, to, int32_t(std::lround(right - left)), int32_t(std::lround(content.Height)));
     if (preview == nullptr)
         return;
     CClipRectScope clip(graphics, content, platform::CombineMode::Intersect);
-    graphics.DrawImage(preview, content.X, content.Y);
+    graphics.DrawImage(preview, left, content.Y);
 }
 
 void CSeqClip::FreePreview()

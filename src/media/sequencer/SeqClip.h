@@ -110,6 +110,8 @@ public:
     virtual const platform::Bitmap* RenderPreview(double from, double to, int32_t width,
                                                   int32_t height) = 0;
     void FreePreview();
+    // The preview last rendered, null for none.
+    const platform::Bitmap* GetCachedPreview() const { return m_preview.get(); }
     // The title bar's height in the view: 12 in lanes higher than 42 pixels, else 0.
     float GetTitleHeight() const;
 
