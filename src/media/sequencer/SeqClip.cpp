@@ -220,10 +220,16 @@ float CSeqClip::GetTitleHeight() const
                                                                               : 0.0f;
 }
 
-void CSeqClip::Draw(platform::Graphics& graphics)
+CSeqClip::Frame CSeqClip::GetFrame() const
 {
-    const Colours colours = GetColours();
-    const platform::RectF r = GetScreenRect();
+    return {GetScreenRect(), GetTitleHeight(), GetColours(), m_name};
+}
+
+void CSeqClip::DrawFrame(platform::Graphics& graphics, const Frame& frame,
+                         const std::function<void()>& content)
+{
+    const Colours& colours = frame.colours;
+    const platform::RectF& r = frame.rect;
     const float corner = std::min(GetUiSetting(kClipCorner)->floatValue,
                                   std::min(r.Width, r.Height) / 4.0f);
     platform::GraphicsPath path;
@@ -235,38 +241,58 @@ void CSeqClip::Draw(platform::Graphics& graphics)
     }
     {
         CClipPathScope clip(graphics, &path, platform::CombineMode::Intersect);
-        const float title = GetTitleHeight();
+        const float title = frame.title;
         if (r.Width > kClipEpsilon && title > kClipEpsilon)
         {
             platform::SolidBrush bar{platform::Color(colours.titleBar)};
             graphics.FillRectangle(&bar, r.X, r.Y, r.Width, title);
             const auto font = CreateUiFont(kClipTitleFontRole, kClipTitleFontSize);
-            DrawStringInRect(graphics, {r.X + 3.0f, r.Y, r.Width - 6.0f, title}, m_name,
+            DrawStringInRect(graphics, {r.X + 3.0f, r.Y, r.Width - 6.0f, title}, frame.name,
                              font.get(), colours.titleText, 0, 1, false);
             platform::Pen line(platform::Color(colours.titleLine), 1.0f);
             graphics.DrawLine(&line, r.X, r.Y + title - 1.0f, r.X + r.Width, r.Y + title - 1.0f);
         }
-        DrawContent(graphics);
+        if (content)
+            content();
     }
     CSmoothingScope smooth(graphics, false);
     platform::Pen outline(platform::Color(colours.outline), 1.0f);
     graphics.DrawPath(&outline, &path);
 }
 
+void CSeqClip::Draw(platform::Graphics& graphics)
+{
+    DrawFrame(graphics, GetFrame(), [&] { DrawContent(graphics); });
+}
+
 void CSeqClip::DrawContent(platform::Graphics& graphics)
 {
     if (m_recording)
         return;
+    const CSeqViewGeometry* view = m_track != nullptr ? m_track->GetViewGeometry() : nullptr;
+    if (view == nullptr)
+        return;
     const platform::RectF r = GetScreenRect();
     const float title = GetTitleHeight();
     const platform::RectF content{r.X, r.Y + title, r.Width, r.Height - title};
-    const platform::Bitmap* preview =
-        RenderPreview(m_offset, m_offset + GetLengthInBeats(), int32_t(std::lround(content.Width)),
-                      int32_t(std::lround(content.Height)));
+    // Only the part within the lane's visible range is rendered and cached: a long clip
+    // zoomed in would need a picture far wider than the screen.
+    const platform::RectF& row = m_track->GetRect();
+    const float left = std::max(content.X, std::floor(view->m_headerWidth));
+    const float right = std::min(content.X + content.Width, std::ceil(row.X + row.Width));
+    if (!(left < right))
+        return;
+    const double length = GetLengthInBeats();
+    const double from = left > content.X ? m_offset + view->XToBeat(left) - m_position : m_offset;
+    const double to = right < content.X + content.Width
+                          ? m_offset + view->XToBeat(right) - m_position
+                          : m_offset + length;
+    const platform::Bitmap* preview = RenderPreview(
+        from, to, int32_t(std::lround(right - left)), int32_t(std::lround(content.Height)));
     if (preview == nullptr)
         return;
     CClipRectScope clip(graphics, content, platform::CombineMode::Intersect);
-    graphics.DrawImage(preview, content.X, content.Y);
+    graphics.DrawImage(preview, left, content.Y);
 }
 
 void CSeqClip::FreePreview()

@@ -8,6 +8,7 @@
 #include "platform/draw/Geometry.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -86,8 +87,21 @@ public:
         uint32_t titleLine;
     };
     Colours GetColours() const;
-    // The rounded box with the title bar (lanes higher than 42 pixels), the content and the
-    // outline.
+    // What the box and its title bar are drawn from, copied so that they can be drawn without
+    // holding the clip (a recording clip is read under the sequencer's lock).
+    struct Frame
+    {
+        platform::RectF rect;
+        float title;
+        Colours colours;
+        std::string name;
+    };
+    Frame GetFrame() const;
+    // The rounded box with the title bar (a title height above 0), the content the callback
+    // draws (when there is one) clipped to the box, and the outline.
+    static void DrawFrame(platform::Graphics& graphics, const Frame& frame,
+                          const std::function<void()>& content);
+    // The clip's frame with its content.
     virtual void Draw(platform::Graphics& graphics);
     // The preview of the clip's range below the title bar; nothing while recording.
     virtual void DrawContent(platform::Graphics& graphics);
@@ -96,6 +110,8 @@ public:
     virtual const platform::Bitmap* RenderPreview(double from, double to, int32_t width,
                                                   int32_t height) = 0;
     void FreePreview();
+    // The preview last rendered, null for none.
+    const platform::Bitmap* GetCachedPreview() const { return m_preview.get(); }
     // The title bar's height in the view: 12 in lanes higher than 42 pixels, else 0.
     float GetTitleHeight() const;
 

@@ -21,6 +21,7 @@
 #include <charconv>
 #include <cmath>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -572,7 +573,14 @@ void CSeqTrack::DrawRecordingClip(platform::Graphics& graphics)
     CSequencer* sequencer = m_endpoint != nullptr ? m_endpoint->GetSequencer() : nullptr;
     if (sequencer == nullptr)
         return;
-    std::lock_guard lock(sequencer->GetLock());
-    if (m_recordingClip && KeepsRecording(*m_recordingClip))
-        m_recordingClip->Draw(graphics);
+    // Only the copy is made under the lock, so that the render thread, which only tries it,
+    // is not kept out while the text is laid out; a recording clip shows no content.
+    std::optional<CSeqClip::Frame> frame;
+    {
+        std::lock_guard lock(sequencer->GetLock());
+        if (m_recordingClip && KeepsRecording(*m_recordingClip))
+            frame = m_recordingClip->GetFrame();
+    }
+    if (frame)
+        CSeqClip::DrawFrame(graphics, *frame, {});
 }

@@ -130,7 +130,8 @@ public:
     // The row: header, bottom border, background, grid, clips (the selected ones on top) and,
     // when the track is silent, the mute overlay. Nothing unless shown and in view.
     void Draw(platform::Graphics& graphics);
-    // Under the sequencer's lock: the recording clip once it holds data.
+    // The recording clip once it holds data: its frame is copied under the sequencer's lock
+    // and drawn after it is released.
     void DrawRecordingClip(platform::Graphics& graphics);
     // Set by the view's layout while the row overlaps the tracks area.
     bool m_inView = false;

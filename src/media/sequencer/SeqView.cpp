@@ -188,6 +188,8 @@ void CSeqView::OnTrackAdded(ISeqIO*)
 
 void CSeqView::OnTrackRemoved(ISeqIO* endpoint)
 {
+    if (endpoint != nullptr && m_trackRemoved)
+        m_trackRemoved(endpoint->GetTrack());
     if (endpoint != nullptr && endpoint->GetTrack() == m_selected)
         m_selected = nullptr;
     // While the engine loads no layout follows, but the track may be gone before the next

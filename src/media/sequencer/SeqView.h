@@ -118,6 +118,12 @@ public:
     // Runs after a change that moved anything (the window repaints).
     void SetRedrawHook(std::function<void()> hook) { m_redraw = std::move(hook); }
     void SetRecordingHook(std::function<void()> hook) { m_recordingListed = std::move(hook); }
+    // Runs with a removed endpoint's track before the view forgets it (the window lets go of
+    // the track's header buttons).
+    void SetTrackRemovedHook(std::function<void(CSeqTrack*)> hook)
+    {
+        m_trackRemoved = std::move(hook);
+    }
     // Runs the redraw hook.
     void Redraw();
 
@@ -176,6 +182,7 @@ private:
     platform::RectF m_invalidOverlay{};
     std::function<void()> m_redraw;
     std::function<void()> m_recordingListed;
+    std::function<void(CSeqTrack*)> m_trackRemoved;
     std::unique_ptr<platform::Bitmap> m_lanesBuffer;
     std::unique_ptr<platform::Bitmap> m_overlayBuffer;
 };

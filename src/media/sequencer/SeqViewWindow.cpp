@@ -32,12 +32,14 @@ CSeqViewWindow::CSeqViewWindow(CSequencer& sequencer) : m_view(sequencer)
                 platform::WindowSystem::Get().PostMessage(GetHandle(), platform::kWmCommand,
                                                kRefreshCommand, 0);
         });
+    m_view.SetTrackRemovedHook([this](CSeqTrack* track) { ForgetTrack(track); });
 }
 
 CSeqViewWindow::~CSeqViewWindow()
 {
     m_view.SetRedrawHook({});
     m_view.SetRecordingHook({});
+    m_view.SetTrackRemovedHook({});
     Destroy();
 }
 
@@ -121,6 +123,19 @@ void CSeqViewWindow::SetHot(CGOSeqTrackButton* button)
     {
         m_hot->SetHover(true);
         TrackMouseLeave();
+    }
+}
+
+void CSeqViewWindow::ForgetTrack(const CSeqTrack* track)
+{
+    if (track == nullptr)
+        return;
+    if (m_hot != nullptr && &m_hot->GetTrack() == track)
+        m_hot = nullptr;
+    if (m_pressed != nullptr && &m_pressed->GetTrack() == track)
+    {
+        m_pressed = nullptr;
+        ReleaseCapture();
     }
 }
 

@@ -62,6 +62,8 @@ private:
     // The header button under the point, null for none.
     CGOSeqTrackButton* ButtonAt(platform::WindowPoint point) const;
     void SetHot(CGOSeqTrackButton* button);
+    // Lets go of the hot and the pressed button when they belong to the track (it is going).
+    void ForgetTrack(const CSeqTrack* track);
     // Lays out again and repaints both layers.
     void Refresh();
 

@@ -223,3 +223,58 @@ TEST_F(SeqViewDrawTest, ValueWidgetsAndRecordingClipsDrawOnTheOverlay)
     const platform::Bitmap* lanes = view.GetLanesBuffer();
     EXPECT_FALSE(drawtest::Near(lanes->GetPixel(187, 117), Ui(97), 30));
 }
+
+TEST_F(SeqViewDrawTest, ARecordingClipDrawsFromItsCopiedFrame)
+{
+    TestSeqEndpoint recorder(synth, std::make_unique<CSeqTrackStream>());
+    CSeqTrack& track = *recorder.GetTrack();
+    track.SetFlags(CSeqTrack::kShown | CSeqTrack::kRecord);
+    for (int frame = 0; frame < 128; ++frame)
+        recorder.ring.insert(recorder.ring.end(), {0.5f, -0.5f, 0.5f, 0.0f});
+    Sequencer().Start();
+    Block(128);
+    CSeqClip* clip = track.GetRecordingClip();
+    ASSERT_NE(clip, nullptr);
+    clip->SetLengthInBeats(2.0);
+    view.Layout();
+    const CSeqClip::Frame frame = clip->GetFrame();
+    EXPECT_EQ(frame.name, clip->m_name);
+    EXPECT_EQ(frame.rect, clip->GetScreenRect());
+    EXPECT_GT(frame.title, 0.0f);
+    // The same pixels as the clip drawing itself: box, title bar and name, no content.
+    Canvas copied(800, 300);
+    Canvas direct(800, 300);
+    track.DrawRecordingClip(copied.graphics);
+    clip->Draw(direct.graphics);
+    EXPECT_TRUE(copied.HasInk());
+    EXPECT_EQ(copied.picture.GetPixels(), direct.picture.GetPixels());
+}
+
+TEST_F(SeqViewDrawTest, AClipZoomedFarInRendersOnlyTheVisiblePartOfItsPreview)
+{
+    // 20,000 pixels a beat: the two-beat wave clip is 40,000 pixels wide; the lane shows
+    // beats 1.5 to 1.53 across its 600 pixels.
+    view.GetGeometry().m_pixelsPerBeat = 20000.0f;
+    view.GetGeometry().m_firstBeat = 1.5;
+    view.Layout();
+    Canvas canvas(800, 300);
+    waveClip->Draw(canvas.graphics);
+    const platform::Bitmap* preview = waveClip->GetCachedPreview();
+    ASSERT_NE(preview, nullptr);
+    EXPECT_EQ(preview->GetWidth(), 600);
+    EXPECT_EQ(preview->GetHeight(), 44);
+    // The picture starts at the lane's left edge (the view's column 200 is its column 0): its
+    // opaque centre line lies across the content's middle, the wave's samples (about one a
+    // column) above it.
+    EXPECT_EQ(canvas.At(500, 47 + 12 + 22), preview->GetPixel(300, 22));
+    bool wave = false;
+    for (int y = 0; y < 22; ++y)
+        wave = wave || (preview->GetPixel(300, y) >> 24) > 0x20u;
+    EXPECT_TRUE(wave);
+    // Scrolled to the clip's end, the picture is the part up to it.
+    view.GetGeometry().m_firstBeat = 3.0 - 100.0 / 20000.0;
+    view.Layout();
+    waveClip->Draw(canvas.graphics);
+    ASSERT_NE(waveClip->GetCachedPreview(), nullptr);
+    EXPECT_EQ(waveClip->GetCachedPreview()->GetWidth(), 100);
+}

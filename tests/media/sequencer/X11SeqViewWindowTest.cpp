@@ -1,7 +1,7 @@
 // The sequencer view's window on a virtual X server: it shows what the view renders offscreen,
 // an injected click on a mute button mutes that track (the button pressed while held), a
-// click on a lane selects its track, the wheel scrolls the rows, and the command 1853 lays the
-// view out again.
+// click on a lane selects its track, a removed track's held button is let go, the wheel
+// scrolls the rows, and the command 1853 lays the view out again.
 
 #include "SeqViewSong.h"
 #include "graph/DrawingFixture.h"
@@ -138,6 +138,30 @@ TEST_F(X11SeqViewWindowTest, AClickOnAMuteButtonMutesThatTrack)
     // Again: unmuted.
     Click(33, 57);
     EXPECT_FALSE(song.audio->GetTrack()->IsMuted());
+}
+
+TEST_F(X11SeqViewWindowTest, ARemovedTracksHeldButtonIsLetGo)
+{
+    // The audio row's mute button hot and pressed, then the track goes.
+    XTestFakeMotionEvent(m_client, -1, kLeft + 33, kTop + 57, CurrentTime);
+    XSync(m_client, False);
+    Settle();
+    XTestFakeButtonEvent(m_client, 1, True, CurrentTime);
+    XSync(m_client, False);
+    Settle();
+    ASSERT_NE(window->GetPressedButton(), nullptr);
+    ASSERT_NE(window->GetHotButton(), nullptr);
+    song.audio.reset();
+    EXPECT_EQ(window->GetHotButton(), nullptr);
+    EXPECT_EQ(window->GetPressedButton(), nullptr);
+    // Moving, releasing and leaving touch no button of the removed track.
+    XTestFakeMotionEvent(m_client, -1, kLeft + 300, kTop + 250, CurrentTime);
+    XTestFakeButtonEvent(m_client, 1, False, CurrentTime);
+    XTestFakeMotionEvent(m_client, -1, 630, 20, CurrentTime);
+    XSync(m_client, False);
+    Settle();
+    EXPECT_EQ(window->GetPressedButton(), nullptr);
+    EXPECT_FALSE(song.midi->GetTrack()->IsMuted());
 }
 
 TEST_F(X11SeqViewWindowTest, ALaneClickSelectsTheWheelScrollsAndTheCommandLaysOut)
