@@ -523,6 +523,10 @@ public:
     void AttachSchematicWnd(CSchematicWnd* window) override { attached.push_back(window); }
     void MarkTypeUsed(int16_t typeId) override { used.push_back(typeId); }
     void RedrawList() override { ++redraws; }
+    CGOToolboxItem* FindItemByName(const std::string&) override { return nullptr; }
+    std::vector<CGOToolboxItem*> GetRecentItems() override { return {}; }
+    std::vector<CGOToolboxItem*> GetFavoriteItems() override { return {}; }
+    void AddModulesFromSelection(const std::vector<CInstHandle>&) override {}
     std::vector<CSchematicWnd*> attached;
     std::vector<int16_t> used;
     int redraws = 0;
