@@ -67,6 +67,9 @@ public:
 
     CGOToolboxItem* GetSelectedItem() const { return m_selectedItem; }
     int32_t GetSelectionCount() const { return m_selectionCount; }
+    // Every change of selection sets the count to 1; the owner may raise it (the selected
+    // item then shows "+n" for a count n of 2 or more).
+    void SetSelectionCount(int32_t count) { m_selectionCount = m_selectedItem ? count : 0; }
     bool HasSelectionChanged() const { return m_selectionChanged; }
     void ClearSelectionChanged() { m_selectionChanged = false; }
     // The preview scale handed to each item's layout (0 or less: rows without previews).

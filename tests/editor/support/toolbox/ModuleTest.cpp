@@ -1,5 +1,7 @@
 #include "editor/support/toolbox/Module.h"
 
+#include "editor/support/toolbox/LibraryFiles.h"
+
 #include "engine/Paths.h"
 #include "engine/ScopedUserFolders.h"
 #include "engine/Synth.h"
@@ -21,62 +23,6 @@
 
 namespace
 {
-
-using ByteList = std::vector<uint8_t>;
-
-// The header fields of a library module file; which of them a file holds depends on its
-// version.
-struct Header
-{
-    int16_t version = 170;
-    std::string name = "Filter";
-    std::vector<int32_t> types;
-    std::string description;
-    std::string oldKeyword;
-    bool hasPanel = false;
-    float width = 0;
-    float height = 0;
-    std::vector<std::string> keywords;
-    uint32_t skipped = 0;
-};
-
-// A module stream whose type id makes no component: the entry keeps what the header said.
-const ByteList kNoModule = {0x00, 0x00};
-
-ByteList HomFile(const Header& header, const ByteList& module = kNoModule)
-{
-    platform::MemFile file;
-    platform::Archive out(file, platform::Archive::kStore);
-    const int v = header.version;
-    out << header.version << header.name << header.skipped;
-    for (uint32_t i = 0; i < header.skipped; ++i)
-        out << uint8_t(0xEE);
-    out << static_cast<uint32_t>(header.types.size());
-    for (int32_t type : header.types)
-        out << type;
-    out << true;
-    if (v < 156)
-        out << false << false;
-    out << header.description;
-    if (v >= 91)
-        out << header.oldKeyword;
-    if (v >= 100 && v <= 114)
-        out << false;
-    if (v >= 115)
-        out << int16_t(0);
-    if (v >= 122)
-        out << header.hasPanel;
-    if (v >= 123)
-        out << header.width << header.height;
-    if (v >= 130)
-    {
-        out << static_cast<uint32_t>(header.keywords.size());
-        for (const std::string& keyword : header.keywords)
-            out << keyword;
-    }
-    out.Write(module.data(), module.size());
-    return file.Detach();
-}
 
 CInst* Add(CInstCustom* module, int typeId, float x, float y)
 {
@@ -224,7 +170,7 @@ TEST_F(ModuleLibrary, OlderVersionsLoadWithTheirConversions)
     for (const Case& row : cases)
     {
         SCOPED_TRACE(row.version);
-        Header header;
+        LibraryHeader header;
         header.version = row.version;
         header.types = {2, 6, 39};
         header.description = "About";
@@ -251,10 +197,10 @@ TEST_F(ModuleLibrary, OlderVersionsLoadWithTheirConversions)
 
 TEST_F(ModuleLibrary, KeywordsComeFromTheFirstHeaderReadOnly)
 {
-    Header old;
+    LibraryHeader old;
     old.version = 125;
     old.oldKeyword = "Filters";
-    Header current;
+    LibraryHeader current;
     current.keywords = {"Other"};
     CModule entry;
     entry.Load(Write("old.hom", HomFile(old)));
@@ -271,7 +217,7 @@ TEST_F(ModuleLibrary, KeywordsComeFromTheFirstHeaderReadOnly)
 
 TEST_F(ModuleLibrary, AnEmptyNameLoadsAsUnnamedModule)
 {
-    Header header;
+    LibraryHeader header;
     header.name = "";
     CModule entry;
     entry.Load(Write("noname.hom", HomFile(header)));
@@ -284,7 +230,7 @@ TEST_F(ModuleLibrary, VersionsOutsideTheRangeMarkTheEntryBadForGood)
     for (int16_t version : {int16_t(77), int16_t(171), int16_t(-1)})
     {
         SCOPED_TRACE(version);
-        Header header;
+        LibraryHeader header;
         header.version = version;
         header.name = "Too new";
         const std::string path = Write("bad.hom", HomFile(header, module));
@@ -295,7 +241,7 @@ TEST_F(ModuleLibrary, VersionsOutsideTheRangeMarkTheEntryBadForGood)
         EXPECT_EQ(entry.GetName(), "Too new");
         EXPECT_EQ(entry.GetPath(), "");
         // A good file at the same place is not opened again.
-        Header good;
+        LibraryHeader good;
         good.name = "Good";
         Write("bad.hom", HomFile(good, module));
         entry.Load(path);
@@ -338,7 +284,7 @@ TEST_F(ModuleLibrary, PlainModuleFilesAreCheckedAndMatchedWithoutCase)
 
 TEST_F(ModuleLibrary, TruncatedAndHostileFilesFailCleanly)
 {
-    Header header;
+    LibraryHeader header;
     header.types = {2, 3};
     header.keywords = {"One", "Two"};
     const ByteList whole = HomFile(header, ModuleStream(BuildSource()));
@@ -433,7 +379,7 @@ TEST_F(ModuleLibrary, ConnectorTypeMatchesTakeTemplatesAndGenericStreams)
     for (const Case& row : cases)
     {
         SCOPED_TRACE(testing::Message() << row.type);
-        Header header;
+        LibraryHeader header;
         header.types = row.codes;
         CModule entry;
         entry.Load(Write("types.hom", HomFile(header)));
