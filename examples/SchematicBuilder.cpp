@@ -5,6 +5,7 @@
 #include "graph/InstCustom.h"
 #include "graph/Link.h"
 #include "graph/ModuleContent.h"
+#include "media/sequencer/SequencerMediaStream.h"
 #include "platform/Archive.h"
 #include "registry/FactoryTable.h"
 
@@ -57,6 +58,7 @@ std::vector<uint8_t> SchematicBuilder::Save(const std::vector<int32_t>& presetMa
     m_synth.m_imagePool.Save(ar);
     // The export writes the root module in its export form.
     m_synth.m_readingSchematic = true;
+    WriteSequencerMedia(ar, &m_synth);
     m_root->SaveCommon(ar);
     m_synth.m_readingSchematic = false;
     for (const std::vector<int32_t>* path : {&presetManagerPath, &delayPath})

@@ -44,8 +44,9 @@ public:
     // Links an output to an input in the root module; both ends settle their types on it.
     void Link(CConnectorOut* output, CConnectorIn* input);
 
-    // The schematic stream: header, image pool, the root module in its export form, then the
-    // paths (child indexes) to the preset manager and to the delay-compensation component.
+    // The schematic stream: header, image pool, the root module in its export form (which
+    // carries no sequencer media), then the paths (child indexes) to the preset manager and to
+    // the delay-compensation component.
     std::vector<uint8_t> Save(const std::vector<int32_t>& presetManagerPath = {},
                               const std::vector<int32_t>& delayPath = {});
 

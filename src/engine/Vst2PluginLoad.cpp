@@ -1,6 +1,6 @@
-// The schematic load of one plug-in instance: header settings, engine, image pool, root
-// module, preset manager and delay compensation, then the root module's pins and the steps
-// after the load.
+// The schematic load of one plug-in instance: header settings, engine, image pool, the
+// sequencer's media, root module, preset manager and delay compensation, then the root
+// module's pins and the steps after the load.
 
 #include "engine/Vst2Plugin.h"
 
@@ -17,6 +17,7 @@
 #include "graph/ConnectorOut.h"
 #include "graph/InstCustom.h"
 #include "graph/ModuleContent.h"
+#include "media/sequencer/SequencerMediaStream.h"
 #include "platform/Archive.h"
 #include "platform/Log.h"
 #include "platform/ProcessState.h"
@@ -95,6 +96,8 @@ void CVst2Plugin::LoadSchematic(platform::Archive& ar)
     m_synth->m_ready = false;
 
     m_synth->m_imagePool.Load(ar);
+    // Before the root module: its track endpoints' clips find their media by index.
+    ReadSequencerMedia(ar, m_synth, GetCurrentFileVersion());
     m_synth->m_schematicPath = GetDllPath();
     m_synth->m_settings->SetTriggerMode(m_header.m_triggerLimitMode);
 

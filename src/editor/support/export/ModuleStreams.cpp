@@ -14,6 +14,7 @@
 #include "graph/InstModuleGui.h"
 #include "graph/ModuleContent.h"
 #include "graph/SchematicHeader.h"
+#include "media/sequencer/SequencerMediaStream.h"
 #include "platform/Archive.h"
 #include "platform/ProcessState.h"
 #include "primitives/gui/InstBackgroundColor.h"
@@ -123,8 +124,8 @@ CSchematicHeader CommonHeader(CInstCustom& module, bool isVst3, bool is64Bit)
     return header;
 }
 
-// Rows after the leading part: the image pool, the module in its export form and the
-// preset manager's path.
+// Rows after the leading part: the image pool, the sequencer's media (none in the export
+// form), the module in its export form and the preset manager's path.
 void WriteModuleBody(platform::Archive& archive, CInstCustom& module, bool is64Bit)
 {
     CSynth* synth = module.GetSynth();
@@ -138,6 +139,8 @@ void WriteModuleBody(platform::Archive& archive, CInstCustom& module, bool is64B
         GetProcessImagePool().Save(archive);
     }
     ExportForm form(synth, is64Bit);
+    // Under the export form, as the tracks whose clips would name them: nothing.
+    WriteSequencerMedia(archive, synth);
     module.SaveCommon(archive);
     WriteComponentPath(archive, module, module.FindPresetManager());
 }

@@ -9,8 +9,10 @@
 #include "graph/ConnectorOut.h"
 #include "hardware/SdkModuleRegistry.h"
 #include "platform/Archive.h"
+#include "platform/AudioThread.h"
 #include "platform/Format.h"
 #include "platform/Log.h"
+#include "primitives/system/LoadableDll.h"
 #include "registry/ConnectorTypes.h"
 #include "registry/PrimitiveSymbol.h"
 
@@ -101,7 +103,7 @@ std::vector<uint8_t> ReadBytes(platform::Archive& archive, uint32_t size)
 CInstSdk::CInstSdk(CInstCustom* parent, platform::PointF position)
     : CInstStreamBase(kTypeId, parent, position), IStreamEndPoint(CInst::GetSynth()),
       IAboutToCloseListener(CInst::GetSynth()), ISampleRateListener(CInst::GetSynth()),
-      IPlaybackInfoListener(CInst::GetSynth())
+      IPlaybackInfoListener(CInst::GetSynth()), m_tickerEngine(CInst::GetSynth())
 {
     (void)kRegistered;
     m_record.context = this;
@@ -146,6 +148,7 @@ void CInstSdk::RegisterListeners()
         AddPlaybackInfoListener(kind, this);
     IAboutToCloseListener::Register();
     IStreamEndPoint::Register();
+    CentralTicker<IWindowsTicker<10>>::Get().Add(this);
 }
 
 void CInstSdk::UnregisterListeners()
@@ -155,6 +158,9 @@ void CInstSdk::UnregisterListeners()
         RemovePlaybackInfoListener(kind, this);
     IAboutToCloseListener::Unregister();
     IStreamEndPoint::Unregister();
+    CentralTicker<IWindowsTicker<10>>::Get().Remove(this);
+    // A change marked before is not sent after a later attach.
+    m_hostInfoPending.store(false, std::memory_order_relaxed);
 }
 
 void CInstSdk::Attach()
@@ -377,8 +383,6 @@ void CInstSdk::OnBlockEnd(int32_t)
     std::unique_lock lock(m_mutex, std::try_to_lock);
     if (!lock.owns_lock() || !m_live)
         return;
-    if (m_hostInfoPending.exchange(false, std::memory_order_acquire))
-        SendEvent(kVqSdkEventHostInfo, m_hostInfoPassId.load(std::memory_order_relaxed));
     UpdateHostInfo();
     m_position.position = GetPlaybackFloat(kPlaybackPosition);
     m_position.barStart = GetPlaybackFloat(kPlaybackBarStart);
@@ -425,19 +429,36 @@ void CInstSdk::OnSampleRateChanged()
 
 void CInstSdk::OnPlaybackInfo(int32_t, int32_t passId)
 {
-    if (TrySendHostInfoEvent(passId))
+    if (!platform::IsAudioThread())
+    {
+        SendEvent(kVqSdkEventHostInfo, passId);
         return;
+    }
+    // The audio thread neither waits for the component nor calls the module: it leaves a mark
+    // that the GUI loop's next tick takes. The flag publishes the pass id stored before it.
     m_hostInfoPassId.store(passId, std::memory_order_relaxed);
     m_hostInfoPending.store(true, std::memory_order_release);
 }
 
-bool CInstSdk::TrySendHostInfoEvent(int32_t passId)
+void CInstSdk::Tick()
 {
-    std::unique_lock lock(m_mutex, std::try_to_lock);
-    if (!lock.owns_lock())
-        return false;
-    SendEvent(kVqSdkEventHostInfo, passId);
-    return true;
+    if (m_hostInfoPending.exchange(false, std::memory_order_acquire))
+        SendEvent(kVqSdkEventHostInfo, m_hostInfoPassId.load(std::memory_order_relaxed));
+}
+
+CSynth* CInstSdk::GetTickerEngine() const
+{
+    return m_tickerEngine;
+}
+
+const SdkModuleRecord* CInstSdk::GetSdkModule()
+{
+    if (m_module == nullptr)
+        return nullptr;
+    m_moduleRecord.name = m_module->m_name;
+    m_moduleRecord.dllPath = m_module->m_library ? m_module->m_library->GetPath() : std::string();
+    m_moduleRecord.embedding = m_module->m_info.embedding;
+    return &m_moduleRecord;
 }
 
 void CInstSdk::UpdateAll()

@@ -13,15 +13,18 @@
 //
 // Events, code 9, the callbacks and the calls that take or give state run under one recursive
 // mutex. The audio thread only tries it: while another thread holds it, the block's samples
-// stay in the buffers and reach the module with the next block's. No exception crosses the
+// stay in the buffers and reach the module with the next block's. A playback change heard on
+// the audio thread reaches the module on the GUI loop. No exception crosses the
 // module's frames: a callback for a connector type it cannot carry answers null or does
 // nothing and marks the component's error.
 
 #include "dsp/InstStreamBase.h"
+#include "engine/CentralTicker.h"
 #include "engine/PlaybackInfo.h"
 #include "engine/WindowsTimer.h"
 #include "graph/EngineListeners.h"
 #include "graph/SampleBuffer.h"
+#include "hardware/SdkModuleRecord.h"
 #include "primitives/system/sdk/SdkVariant.h"
 #include "primitives/system/sdk/VqSdk.h"
 
@@ -39,7 +42,9 @@ class CInstSdk : public CInstStreamBase,
                  public IWindowsTimer,
                  public IAboutToCloseListener,
                  public ISampleRateListener,
-                 public IPlaybackInfoListener
+                 public IPlaybackInfoListener,
+                 public IWindowsTicker<10>,
+                 public ISdkModuleHost
 {
 public:
     static constexpr int16_t kTypeId = 700;
@@ -106,9 +111,16 @@ public:
     // Event -4 with a new pass id.
     void OnSampleRateChanged() override;
     // Event -4 with the notification's pass id, for the kinds the component listens to
-    // (tempo, time signature, offline, playing). On the audio thread the component is only
-    // tried: an event that finds it busy is sent after the next block.
+    // (tempo, time signature, offline, playing). A change heard on the audio thread is only
+    // marked there and sent on the GUI loop at the next tick.
     void OnPlaybackInfo(int32_t kind, int32_t passId) override;
+    // The GUI loop's tick: event -4 for a playback change the audio thread marked. Several
+    // changes between two ticks are one event, with the last pass id.
+    void Tick() override;
+    CSynth* GetTickerEngine() const override;
+
+    // The bound module, for the export to carry its file; null for a placeholder.
+    const SdkModuleRecord* GetSdkModule() override;
 
     bool R2L_GetBoolean(int32_t passId, int index) override;
     int32_t R2L_GetInt(int32_t passId, int index) override;
@@ -141,8 +153,6 @@ private:
     };
 
     bool CallModule(int32_t opcode, void* data);
-    // Event -4 for a playback change, when the component can be had without waiting.
-    bool TrySendHostInfoEvent(int32_t passId);
     // Makes the stream lists and buffers the bound module needs, takes the routine from the
     // library and binds its symbols to them.
     void BuildStreamCode();
@@ -199,7 +209,10 @@ private:
     VqSdkProcess m_process{};
 
     std::unique_ptr<CWindowsTimer> m_timer;
-    // A playback change that found the component busy, and its pass id.
+    SdkModuleRecord m_moduleRecord;
+    // The engine the ticks run under (its drawing lock).
+    CSynth* m_tickerEngine = nullptr;
+    // A playback change marked on the audio thread for the next tick, and its pass id.
     std::atomic<bool> m_hostInfoPending{false};
     std::atomic<int32_t> m_hostInfoPassId{0};
 };

@@ -10,8 +10,10 @@
 #include "graph/ModuleContent.h"
 #include "graph/SchematicHeader.h"
 #include "hardware/SdkModuleRecord.h"
+#include "hardware/SdkModuleRegistry.h"
 #include "platform/ProcessState.h"
 #include "platform/sys/ShellOpen.h"
+#include "primitives/system/sdk/InstSdk.h"
 #include "script/ScriptTestSupport.h"
 
 using exporttest::Entry;
@@ -237,6 +239,35 @@ TEST_F(ExportTest, CompanionFilesGoByTheirEmbeddingWordAndMissingOnesInOneMessag
     const std::vector<std::string> texts = MessageTexts();
     ASSERT_EQ(texts.size(), 1u);
     EXPECT_NE(texts[0].find("Never.vq32\nGone.vq32"), std::string::npos) << texts[0];
+}
+
+TEST_F(ExportTest, AnExportCarriesTheSdkModulesOfTheSchematic)
+{
+    // The module where a user keeps it: in the application's module folder.
+    std::filesystem::create_directories(app / "Modules");
+    std::filesystem::copy_file(std::string(VELMORANT_SDK_STREAM_MODULES) + "/SdkStreamNone.vq32",
+                               app / "Modules/SdkStreamNone.vq32");
+    CSdkModule* module = CSdkModuleRegistry::GetInstance().GetModule("SdkStreamNone");
+    ASSERT_NE(module, nullptr);
+    CInstCustom* root = schematic.Root();
+    auto* inner = new CInstCustom(kModuleTypeCode, root, {2.0f, 2.0f}, nullptr);
+    root->m_content->AddComponent(inner);
+    auto* sdk = new CInstSdk(inner, {2.0f, 2.0f});
+    inner->m_content->AddComponent(sdk);
+    sdk->SetModule(module);
+    // A placeholder (its module missing) carries nothing.
+    schematic.Add<CInstSdk>(2.0f, 30.0f);
+
+    CExportVstSettings settings = PlainSettings(true);
+    settings.m_embedAllDlls = true;
+    const std::string target = output / "Sdk.so";
+    ASSERT_TRUE(schematic.Root()->WriteVst2PluginFile(target, settings, true));
+    EXPECT_EQ(ReadEntries(target),
+              (std::set<Entry>{{"mod.vqx", kContainerTypeSchematic, kContainerKindMemory},
+                               {module->m_name + ".vq32", kContainerTypeSdkModule,
+                                kContainerKindMemory}}));
+    EXPECT_EQ(module->m_name, "SdkStreamNone");
+    EXPECT_TRUE(MessageTexts().empty());
 }
 
 TEST_F(ExportTest, TheOutputsOfAModuleSurviveTheExportForm)

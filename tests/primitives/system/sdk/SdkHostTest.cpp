@@ -10,6 +10,7 @@
 #include "graph/ConnectorOut.h"
 #include "hardware/SdkModuleRegistry.h"
 #include "platform/Archive.h"
+#include "platform/AudioThread.h"
 #include "platform/sys/GuiThread.h"
 #include "platform/sys/SharedLibrary.h"
 #include "registry/ConnectorTypes.h"
@@ -87,16 +88,23 @@ protected:
     int32_t pass = 500;
 };
 
-// The same module with a timer of 50 ms, on a GUI loop the test pumps.
-class SdkHostTimerTest : private ManualGuiLoop, public SdkHostTest
+// The module on a GUI loop the test pumps.
+class SdkHostLoopTest : private ManualGuiLoop, public SdkHostTest
 {
 protected:
-    SdkHostTimerTest() : SdkHostTest(kHostModule + "Timer") {}
+    explicit SdkHostLoopTest(const std::string& path = kHostModule) : SdkHostTest(path) {}
     void Tick(uint32_t milliseconds)
     {
         clock.Advance(milliseconds);
         platform::GuiThread::Get().Pump();
     }
+};
+
+// The same module with a timer of 50 ms.
+class SdkHostTimerTest : public SdkHostLoopTest
+{
+protected:
+    SdkHostTimerTest() : SdkHostLoopTest(kHostModule + "Timer") {}
 };
 
 const std::vector<Call> kHostInfoEvent = {{kVqSdkEvent, kVqSdkEventHostInfo}};
@@ -372,5 +380,41 @@ TEST_F(SdkHostTest, HostInformationIsCurrentDuringItsEvent)
     EXPECT_EQ(tempo, 133.0f);
 
     TakeCalls();
+    ResetPlaybackInfo();
+}
+
+TEST_F(SdkHostLoopTest, PlaybackChangesHeardOnTheAudioThreadReachTheModuleOnTheGuiLoop)
+{
+    ResetPlaybackInfo();
+    CInstSdk* sdk = MakeLive();
+    Tick(10);
+    TakeCalls();
+    {
+        platform::AudioThreadScope audio;
+        SetPlaybackTempo(141.0);
+        NotifyPlaybackInfoListeners();
+        SetTransportPlayingFlag(!GetPlaybackFlag(kPlaybackPlaying));
+        NotifyPlaybackInfoListeners();
+        sdk->OnBlockEnd(64);
+    }
+    // The audio thread only ran the block; the next tick sends both changes as one event.
+    EXPECT_EQ(TakeCalls(), (std::vector<Call>{{kVqSdkProcessBlock, 0}}));
+    Tick(10);
+    EXPECT_EQ(TakeCalls(), kHostInfoEvent);
+    EXPECT_EQ(CInstSdk::HostInfoCallback(sdk)->tempo, 141.0f);
+    Tick(10);
+    EXPECT_TRUE(TakeCalls().empty());
+
+    // A change marked before the component was detached is not sent after its attach.
+    {
+        platform::AudioThreadScope audio;
+        SetPlaybackTempo(99.0);
+        NotifyPlaybackInfoListeners();
+    }
+    sdk->OnDetach();
+    sdk->OnAttach();
+    TakeCalls();
+    Tick(10);
+    EXPECT_TRUE(TakeCalls().empty());
     ResetPlaybackInfo();
 }
