@@ -203,6 +203,7 @@ void CViewportPanelWnd::RefreshHover()
 
 void CViewportPanelWnd::ClearHoverInfo()
 {
+    m_toolTip.Hide();
     NotifyStatusTexts(*this, "", "", false);
     RefreshHover();
 }
@@ -252,6 +253,12 @@ bool CViewportPanelWnd::OnCreate()
     m_shownFlag = IsShown();
     UpdateLayout();
     return true;
+}
+
+void CViewportPanelWnd::OnDestroy()
+{
+    if (m_toolTip.Exists())
+        m_toolTip.Destroy();
 }
 
 void CViewportPanelWnd::OnSize(int32_t width, int32_t height)

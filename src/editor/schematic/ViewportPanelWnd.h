@@ -4,6 +4,7 @@
 // scrolls it (at once, or in a short animation timed on the window's clock) and lets its
 // entries be clicked. The canvas that owns the list fills it and is told of clicks.
 
+#include "editor/schematic/widgets/ToolTip.h"
 #include "platform/ui/Window.h"
 #include "primitives/gui/draw/BackBuffer.h"
 
@@ -70,7 +71,9 @@ public:
     void AnimateScroll(float d);
     // A mouse move at the cursor, so hover effects follow a change of content.
     void RefreshHover();
+    // Hides the tooltip, clears the status texts and refreshes the hover.
     void ClearHoverInfo();
+    CToolTip& GetToolTip() { return m_toolTip; }
 
     // The window is visible and painted; the canvas clears it while an edit runs.
     void SetShownFlag(bool shown) { m_shownFlag = shown; }
@@ -88,6 +91,7 @@ protected:
     virtual CPanelScrollBar& GetScrollBar() { return m_scrollBar; }
 
     bool OnCreate() override;
+    void OnDestroy() override;
     void OnSize(int32_t width, int32_t height) override;
     void OnShowWindow(bool show) override;
     bool OnEraseBackground(platform::Graphics& graphics) override;
@@ -104,6 +108,7 @@ private:
     platform::IClock& m_clock;
     CGOViewportItemList* m_list = nullptr;
     CBackBuffer m_buffer;
+    CToolTip m_toolTip{this};
     int m_itemCount = 0;
     bool m_inLayout = false;
     bool m_shownFlag = false;

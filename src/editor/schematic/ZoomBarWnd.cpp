@@ -6,6 +6,7 @@
 #include "editor/schematic/ViewportPanelWnd.h"
 #include "platform/draw/Brush.h"
 #include "platform/draw/Graphics.h"
+#include "style/UiStyle.h"
 
 #include <algorithm>
 #include <cmath>
@@ -21,7 +22,8 @@ constexpr float kBoxLeft = 10;
 constexpr float kBoxTop = 2;
 constexpr float kBoxBottom = 1;
 constexpr float kGap = 10;
-constexpr uint32_t kStripColour = 0xfff0f0f0;
+// The strip's background: the status bar's entry of the UI style table.
+constexpr int32_t kStyleStripBackground = 642;
 
 platform::RectF CentredIn(const platform::RectF& box, float x, platform::SizeF size)
 {
@@ -42,7 +44,7 @@ float ZoomToSliderPosition(float zoom)
 
 CZoomBarWnd::CZoomBarWnd()
 {
-    m_backgroundColour = kStripColour;
+    m_backgroundColour = GetUiSetting(kStyleStripBackground)->colour;
 }
 
 CZoomBarWnd::~CZoomBarWnd()
@@ -138,7 +140,7 @@ void CZoomBarWnd::OnSize(int32_t, int32_t)
 void CZoomBarWnd::OnPaint(platform::Graphics& graphics, const platform::WindowRect&)
 {
     const platform::WindowRect client = GetClientRect();
-    const platform::SolidBrush strip{platform::Color(kStripColour)};
+    const platform::SolidBrush strip{GetUiColour(kStyleStripBackground)};
     graphics.FillRectangle(&strip, platform::RectF{0, 0, float(client.Width()),
                                                    float(client.Height())});
     for (CGraphicsObj* part : std::initializer_list<CGraphicsObj*>{&m_leftText, &m_zoomValue,

@@ -13,6 +13,7 @@
 #include "platform/sys/GuiThread.h"
 #include "platform/sys/Timer.h"
 #include "platform/ui/WindowSystem.h"
+#include "support/PixelDistance.h"
 
 #include <gtest/gtest.h>
 
@@ -136,6 +137,26 @@ TEST_F(SidePanelsTest, TheStripFollowsTheCanvasZoomAndDetachedShowsNothing)
     }
     EXPECT_EQ(strip.GetCanvas(), nullptr);
     EXPECT_TRUE(strip.IsDisabled());
+}
+
+TEST_F(SidePanelsTest, TheStripPaintsTheKnobWhereTheZoomPutsItAndNoneWhenDetached)
+{
+    CZoomBarWnd& strip = OpenBar();
+    canvas.AttachZoomBar(&strip);
+    // The slider spans x 228 to 328 on the line y = 16.
+    const auto pixel = [&strip](int32_t x) { return strip.GetSurface().GetPixel(x, 16); };
+    canvas.SetView({0, 0}, 1);
+    const uint32_t trackAtRight = pixel(328);
+    const uint32_t knobAtLeft = pixel(228);
+    canvas.SetView({0, 0}, 200);
+    EXPECT_EQ(pixel(328), knobAtLeft);
+    EXPECT_EQ(pixel(228), trackAtRight);
+    EXPECT_GT(testsupport::ChannelDistance(knobAtLeft, trackAtRight), 30u);
+    canvas.AttachZoomBar(nullptr);
+    strip.AttachCanvas(nullptr);
+    // A disabled slider is a bare track: the same along the line.
+    EXPECT_EQ(pixel(327), pixel(280));
+    EXPECT_EQ(pixel(229), pixel(280));
 }
 
 TEST_F(SidePanelsTest, TheStripPlacesItsPartsFromTheRightWithGaps)

@@ -9,6 +9,7 @@
 #include "platform/draw/Pen.h"
 #include "primitives/gui/draw/DrawScopes.h"
 #include "primitives/gui/draw/DrawShapes.h"
+#include "style/UiStyle.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -16,18 +17,26 @@
 namespace
 {
 
-// The fonts of the strip's texts (UI font roles) and their colours.
+// The font of the strip's texts (UI font role).
 constexpr int32_t kTextFontRole = 30;
-constexpr uint32_t kTitleColour = 0xff606060;
-constexpr uint32_t kTextColour = 0xff202020;
-// Element drawing.
-constexpr uint32_t kButtonFill = 0xffe8e8e8;
-constexpr uint32_t kButtonHoverFill = 0xfff4f4f4;
-constexpr uint32_t kButtonBorder = 0xff9a9a9a;
-constexpr uint32_t kSignColour = 0xff404040;
-constexpr uint32_t kTrackColour = 0xffb0b0b0;
-constexpr uint32_t kThumbColour = 0xff5a78b4;
-constexpr uint32_t kDisabledColour = 0xffc8c8c8;
+// Status-bar entries of the UI style table. Button and slider states: + 0 normal, 1 hovered,
+// 2 pressed; + 3 (buttons) or 3 (slider track) disabled.
+constexpr int32_t kStyleTitle = 644;
+constexpr int32_t kStyleText = 645;
+constexpr int32_t kStyleZoomInIcon = 646;
+constexpr int32_t kStyleZoomInFill = 647;
+constexpr int32_t kStyleZoomOutIcon = 654;
+constexpr int32_t kStyleZoomOutFill = 655;
+constexpr int32_t kStyleSliderTrack = 662;
+constexpr int32_t kStyleSliderDisabledTrack = 665;
+constexpr int32_t kStyleKnobFill = 670;
+constexpr int32_t kStyleKnobBorder = 674;
+
+platform::Color StatusBarColour(int32_t id)
+{
+    return platform::Color(GetUiSetting(id)->colour);
+}
+
 // Layout of the zoom and statistics groups.
 constexpr float kStepButtonSide = 12;
 constexpr float kSliderInset = 16;
@@ -74,12 +83,12 @@ void CGOZoomBarStepButton::Draw(platform::Graphics* graphics, float scale, platf
     if (graphics == nullptr)
         return;
     const platform::RectF box = GetPixelRect(scale, offset);
+    // Icon and fill entries alternate: + 2 per state.
+    const int32_t state = IsPressed() ? 4 : IsHover() ? 2 : 0;
     const CSmoothingScope smoothing(*graphics, false);
-    const platform::SolidBrush fill{platform::Color(IsHover() ? kButtonHoverFill : kButtonFill)};
-    const platform::Pen border(platform::Color(kButtonBorder), 1);
+    const platform::SolidBrush fill{StatusBarColour((m_plus ? kStyleZoomInFill : kStyleZoomOutFill) + state)};
     FillRoundRect(*graphics, &fill, box, 4, -1, -1, -1);
-    DrawRoundRect(*graphics, &border, box, 4, -1, -1, -1);
-    const platform::Pen sign(platform::Color(kSignColour), 1.5f);
+    const platform::Pen sign(StatusBarColour((m_plus ? kStyleZoomInIcon : kStyleZoomOutIcon) + state), 1.5f);
     const float cx = box.X + box.Width / 2;
     const float cy = box.Y + box.Height / 2;
     const float arm = box.Width / 4;
@@ -110,14 +119,17 @@ void CGOZoomSlider::Draw(platform::Graphics* graphics, float scale, platform::Po
     const platform::RectF track = GetPixelRect(scale, offset);
     const float cy = track.Y + track.Height / 2;
     const CSmoothingScope smoothing(*graphics, false);
-    const platform::Pen line(platform::Color(m_disabled ? kDisabledColour : kTrackColour), 1);
+    const platform::Pen line(StatusBarColour(m_disabled ? kStyleSliderDisabledTrack : kStyleSliderTrack), 1);
     graphics->DrawLine(&line, track.X, cy, track.X + track.Width, cy);
     if (m_disabled)
         return;
     const float x = track.X + track.Width * std::clamp(m_position, 0.0f, 1.0f);
     const float radius = std::min(track.Height / 2, 5.0f * scale);
-    const platform::SolidBrush thumb{platform::Color(kThumbColour)};
-    graphics->FillEllipse(&thumb, platform::RectF{x - radius, cy - radius, 2 * radius, 2 * radius});
+    const platform::RectF knob{x - radius, cy - radius, 2 * radius, 2 * radius};
+    const platform::SolidBrush fill{StatusBarColour(kStyleKnobFill)};
+    const platform::Pen border(StatusBarColour(kStyleKnobBorder), 1);
+    graphics->FillEllipse(&fill, knob);
+    graphics->DrawEllipse(&border, knob);
 }
 
 // Text group -------------------------------------------------------------------------------------
@@ -125,8 +137,8 @@ void CGOZoomSlider::Draw(platform::Graphics* graphics, float scale, platform::Po
 CZoomBarTextGroup::CZoomBarTextGroup()
     : m_title("", kTextFontRole, 1, 0), m_text("", kTextFontRole, 1, 0)
 {
-    m_title.SetColour(kTitleColour);
-    m_text.SetColour(kTextColour);
+    m_title.SetColour(GetUiSetting(kStyleTitle)->colour);
+    m_text.SetColour(GetUiSetting(kStyleText)->colour);
 }
 
 bool CZoomBarTextGroup::SetRect(const platform::RectF& rect)
@@ -199,7 +211,7 @@ CZoomBarStatsGroup::CZoomBarStatsGroup()
     for (int i = 0; i < 8; ++i)
     {
         m_elements.emplace_back("", kTextFontRole, 1, 0);
-        m_elements.back().SetColour(i % 2 == 0 ? kTitleColour : kTextColour);
+        m_elements.back().SetColour(GetUiSetting(i % 2 == 0 ? kStyleTitle : kStyleText)->colour);
     }
     GetValue(3).SetText("---");
 }
