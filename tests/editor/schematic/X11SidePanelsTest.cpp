@@ -8,6 +8,9 @@
 #include "editor/schematic/ViewportPanelWnd.h"
 #include "engine/Synth.h"
 #include "graph/InstCustom.h"
+#include "graph/InstWirelessIn.h"
+#include "graph/InstWirelessOut.h"
+#include "graph/ModuleContent.h"
 #include "platform/draw/Bitmap.h"
 #include "platform/ui/X11TestSupport.h"
 #include "support/PixelDistance.h"
@@ -145,6 +148,31 @@ TEST_F(X11SidePanelsTest, ADigitKeyAndAClickOnAnEntryChangeTheModuleAndThePanels
     PressKey(XK_F2);
     EXPECT_EQ(window->GetCanvas().GetCurrentModule(), H(s.root));
     EXPECT_LE(ScreenDistance(*window), 2u);
+}
+
+TEST_F(X11SidePanelsTest, TabFromASelectedWirelessOutOpensThePartnersModule)
+{
+    auto* out = new CInstWirelessOut(kTypeIdWirelessOut, s.root, {2, 2});
+    out->m_label = "Gain";
+    s.root->m_content->AddComponent(out);
+    auto* in = new CInstWirelessIn(kTypeIdWirelessIn, inner, {8, 2});
+    in->m_label = "Gain";
+    inner->m_content->AddComponent(in);
+    out->UpdateLinks();
+    PressKey(XK_1);
+    ASSERT_EQ(window->GetCanvas().GetCurrentModule(), H(s.root));
+    window->GetCanvas().SetSelected(H(out), true);
+    PressKey(XK_Tab);
+    EXPECT_EQ(window->GetCanvas().GetCurrentModule(), H(inner));
+    EXPECT_EQ(window->GetCanvas().GetSelection(), (std::vector<CInstHandle>{H(in)}));
+    EXPECT_EQ(Selected(), 2);
+    EXPECT_LE(ScreenDistance(*window), 2u);
+    EXPECT_LE(ScreenDistance(*navigator), 2u);
+    // Tab again: back to the source in the outermost module.
+    PressKey(XK_Tab);
+    EXPECT_EQ(window->GetCanvas().GetCurrentModule(), H(s.root));
+    EXPECT_EQ(window->GetCanvas().GetSelection(), (std::vector<CInstHandle>{H(out)}));
+    window->GetCanvas().ClearFollowWireless();
 }
 
 } // namespace
