@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 
 namespace
@@ -66,11 +67,16 @@ protected:
         module->SetLabel(label);
         return module;
     }
-    CGOViewportItem* Entry(CGOViewportItemList& list, CInstCustom* module)
+    // A new entry of the list's kind for the module, appended.
+    CGOViewportItem* Entry(CGONavigatorItemList& list, CInstCustom* module)
     {
-        CGOViewportItem* entry = &list == static_cast<CGOViewportItemList*>(&bookmarks)
-                                     ? static_cast<CGOViewportItem*>(new CGOBookmarkItem(&canvas, module))
-                                     : new CGONavigatorItem(&canvas, module);
+        auto* entry = new CGONavigatorItem(&canvas, module);
+        list.Append(entry);
+        return entry;
+    }
+    CGOViewportItem* Entry(CGOBookmarkItemList& list, CInstCustom* module)
+    {
+        auto* entry = new CGOBookmarkItem(&canvas, module);
         list.Append(entry);
         return entry;
     }
@@ -219,13 +225,13 @@ TEST_F(ViewportItemsTest, MarkersScaleTheComponentIntoTheThumbnail)
 class ViewportPicture : public ViewportItemsTest
 {
 protected:
-    uint32_t Draw(CGOViewportItemList& list, float width = 300)
+    // The list drawn into a new picture of its size.
+    void Draw(CGOViewportItemList& list, float width = 300)
     {
         list.SetRect({0, 0, width, 60});
         picture = std::make_unique<platform::Bitmap>(int32_t(width), 60);
         platform::Graphics graphics(picture.get());
         list.Draw(&graphics, 1, {0, 0});
-        return 0;
     }
     uint32_t At(platform::PointF point) const
     {
