@@ -5,8 +5,8 @@
 #include "editor/schematic/PlacementSources.h"
 #include "editor/schematic/SchematicCanvas.h"
 
-#include "editor/schematic/ViewportPanelWnd.h"
 #include "editor/schematic/TriggerOnLink.h"
+#include "editor/schematic/ViewportPanelWnd.h"
 #include "engine/AudioEngineLock.h"
 #include "engine/Synth.h"
 #include "graph/ConnectorIn.h"

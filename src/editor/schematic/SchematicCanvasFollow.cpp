@@ -195,9 +195,9 @@ void CSchematicCanvas::FollowWireless(const CInstHandle& component, bool forward
     }
     if (!IsFollowingWireless())
         return;
-    CInstHandle next = forward ? m_followWirelessStart.NextWirelessPartner(m_followWirelessCurrent)
-                               : m_followWirelessStart.PreviousWirelessPartner(
-                                     m_followWirelessCurrent);
+    CInstHandle next = forward
+                           ? m_followWirelessStart.NextWirelessPartner(m_followWirelessCurrent)
+                           : m_followWirelessStart.PreviousWirelessPartner(m_followWirelessCurrent);
     if (next.IsNull())
         next = m_followWirelessStart;
     m_followWirelessCurrent = next;

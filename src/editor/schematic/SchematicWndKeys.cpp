@@ -207,8 +207,8 @@ bool CSchematicWnd::HandleEditorKeyDown(uint32_t virtualKey, uint32_t repeatCoun
 std::vector<CInstHandle> CSchematicWnd::GetNavigatorEntries() const
 {
     std::vector<CInstHandle> entries;
-    for (CInstHandle module; !(module = m_canvas.GetNavigatorModule(int(entries.size()), false))
-                                  .IsNull();)
+    for (CInstHandle module;
+         !(module = m_canvas.GetNavigatorModule(int(entries.size()), false)).IsNull();)
         entries.push_back(module);
     return entries;
 }

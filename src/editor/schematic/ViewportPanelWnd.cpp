@@ -5,8 +5,8 @@
 #include "editor/schematic/SchematicCanvas.h"
 #include "editor/schematic/SchematicWnd.h"
 #include "editor/support/MainWindow.h"
-#include "graph/InstCustom.h"
 #include "editor/support/graphics/GOViewportItems.h"
+#include "graph/InstCustom.h"
 #include "platform/draw/Bitmap.h"
 #include "platform/draw/Brush.h"
 #include "platform/draw/Graphics.h"
@@ -214,8 +214,8 @@ void CViewportPanelWnd::PaintContent(platform::Graphics& graphics)
     if (m_list == nullptr)
     {
         const platform::SolidBrush empty{platform::Color(m_backgroundColour)};
-        graphics.FillRectangle(&empty, platform::RectF{0, 0, float(client.Width()),
-                                                       float(client.Height())});
+        graphics.FillRectangle(
+            &empty, platform::RectF{0, 0, float(client.Width()), float(client.Height())});
         return;
     }
     m_list->Draw(&graphics, 1, {0, 0});
@@ -225,8 +225,8 @@ void CViewportPanelWnd::PaintContent(platform::Graphics& graphics)
     const float thumbWidth = bar.rect.Width * bar.thumb;
     const float x = bar.rect.X + (bar.rect.Width - thumbWidth) * bar.position;
     const platform::SolidBrush thumb{platform::Color(kScrollThumbColour)};
-    graphics.FillRectangle(&thumb, platform::RectF{x, bar.rect.Y + 3, thumbWidth,
-                                                   bar.rect.Height - 6});
+    graphics.FillRectangle(&thumb,
+                           platform::RectF{x, bar.rect.Y + 3, thumbWidth, bar.rect.Height - 6});
 }
 
 void CViewportPanelWnd::RepaintNow()

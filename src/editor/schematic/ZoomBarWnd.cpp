@@ -141,8 +141,8 @@ void CZoomBarWnd::OnPaint(platform::Graphics& graphics, const platform::WindowRe
 {
     const platform::WindowRect client = GetClientRect();
     const platform::SolidBrush strip{GetUiColour(kStyleStripBackground)};
-    graphics.FillRectangle(&strip, platform::RectF{0, 0, float(client.Width()),
-                                                   float(client.Height())});
+    graphics.FillRectangle(&strip,
+                           platform::RectF{0, 0, float(client.Width()), float(client.Height())});
     for (CGraphicsObj* part : std::initializer_list<CGraphicsObj*>{&m_leftText, &m_zoomValue,
                                                                    &m_rightText, &m_zoomSlider})
         if (part->IsVisible())

@@ -70,8 +70,11 @@ TEST_F(FollowCanvasTest, WirelessFollowingStepsThroughThePartnersAndBackToTheSou
         CInst* partner;
         CInstCustom* shown;
         int position;
-    } steps[] = {{true, a, first, 1},     {true, b, second, 2},   {true, out, s.root, 0},
-                 {false, b, second, 2},   {false, a, first, 1}};
+    } steps[] = {{true, a, first, 1},
+                 {true, b, second, 2},
+                 {true, out, s.root, 0},
+                 {false, b, second, 2},
+                 {false, a, first, 1}};
     canvas.FollowNextWireless(H(out));
     bool started = false;
     for (const Step& step : steps)

@@ -95,9 +95,9 @@ protected:
     uint32_t ScreenDistance(const platform::Window& shown)
     {
         const platform::WindowRect rect = shown.GetRect();
-        XImage* shot = XGetImage(m_client, m_backend->GetXWindow(shown.GetHandle()), 0, 0,
-                                 unsigned(rect.Width()), unsigned(rect.Height()), AllPlanes,
-                                 ZPixmap);
+        XImage* shot =
+            XGetImage(m_client, m_backend->GetXWindow(shown.GetHandle()), 0, 0,
+                      unsigned(rect.Width()), unsigned(rect.Height()), AllPlanes, ZPixmap);
         if (shot == nullptr)
             return 255;
         uint32_t worst = 0;

@@ -106,7 +106,8 @@ platform::CustomLineCap ArrowCap()
 
 } // namespace
 
-// Bookmark button ----------------------------------------------------------------------------------
+// Bookmark button
+// ----------------------------------------------------------------------------------
 
 CGOViewportItemBookmarkBtn::CGOViewportItemBookmarkBtn(CGOViewportItem* item)
     : CGOButton({}, true), m_item(item)
@@ -165,18 +166,18 @@ void CGOViewportItemBookmarkBtn::Draw(platform::Graphics* graphics, float, platf
 uint32_t CGONavigatorItemBookmarkBtn::GetColor(int kind) const
 {
     static constexpr int32_t kFirst[] = {
-        kUiStyleNavigatorBookmarkBackground,    kUiStyleNavigatorBookmarkBorder,
-        kUiStyleNavigatorBookmarkText,          kUiStyleNavigatorAddBookmarkBackground,
-        kUiStyleNavigatorAddBookmarkBorder,     kUiStyleNavigatorAddBookmarkText};
+        kUiStyleNavigatorBookmarkBackground, kUiStyleNavigatorBookmarkBorder,
+        kUiStyleNavigatorBookmarkText,       kUiStyleNavigatorAddBookmarkBackground,
+        kUiStyleNavigatorAddBookmarkBorder,  kUiStyleNavigatorAddBookmarkText};
     return Ui(kFirst[kind >= 0 && kind <= 5 ? kind : 0] + GetStateOffset());
 }
 
 uint32_t CGOBookmarkItemBookmarkBtn::GetColor(int kind) const
 {
     static constexpr int32_t kFirst[] = {
-        kUiStyleBookmarkBookmarkBackground,    kUiStyleBookmarkBookmarkBorder,
-        kUiStyleBookmarkBookmarkText,          kUiStyleBookmarkAddBookmarkBackground,
-        kUiStyleBookmarkAddBookmarkBorder,     kUiStyleBookmarkAddBookmarkText};
+        kUiStyleBookmarkBookmarkBackground, kUiStyleBookmarkBookmarkBorder,
+        kUiStyleBookmarkBookmarkText,       kUiStyleBookmarkAddBookmarkBackground,
+        kUiStyleBookmarkAddBookmarkBorder,  kUiStyleBookmarkAddBookmarkText};
     return Ui(kFirst[kind >= 0 && kind <= 5 ? kind : 0] + GetStateOffset());
 }
 
@@ -267,8 +268,8 @@ float CGOViewportItem::GetThumbScale() const
 
 platform::RectF CGOViewportItem::GetViewRect() const
 {
-    const platform::RectF area = m_canvas != nullptr ? m_canvas->GetVisibleRect()
-                                                     : platform::RectF{};
+    const platform::RectF area =
+        m_canvas != nullptr ? m_canvas->GetVisibleRect() : platform::RectF{};
     const platform::RectF thumb = GetThumbRect();
     const float k = GetThumbScale();
     return {area.X * k + thumb.X, area.Y * k + thumb.Y, area.Width * k, area.Height * k};
@@ -312,8 +313,7 @@ void CGOViewportItem::RenderThumbnail(platform::Bitmap& bitmap) const
         return;
     }
     const platform::SizeF extent = GetContentExtent();
-    const float k =
-        std::max(std::min(width / extent.Width, height / extent.Height), 0.00001f);
+    const float k = std::max(std::min(width / extent.Width, height / extent.Height), 0.00001f);
     m_module->DrawContent(&graphics, {0, 0}, k, nullptr, GetDrawFlags());
 }
 
@@ -331,8 +331,8 @@ void CGOViewportItem::Draw(platform::Graphics* graphics, float scale, platform::
         m_thumbnail.reset();
     if (m_thumbnail == nullptr && width > 0 && height > 0)
     {
-        m_thumbnail = std::make_unique<platform::Bitmap>(width, height,
-                                                         platform::kPixelFormat32bppPArgb);
+        m_thumbnail =
+            std::make_unique<platform::Bitmap>(width, height, platform::kPixelFormat32bppPArgb);
         RenderThumbnail(*m_thumbnail);
     }
     if (m_thumbnail != nullptr)
@@ -343,10 +343,10 @@ void CGOViewportItem::Draw(platform::Graphics* graphics, float scale, platform::
         const CSmoothingScope smoothing(*graphics, true);
         const std::unique_ptr<platform::Font> font =
             CreateUiFont(kCaptionFontRole, kCaptionFontSize);
-        DrawStringInRect(*graphics,
-                         {m_rect.X + kThumbInset, m_rect.Y, m_rect.Width - 2 * kThumbInset,
-                          kCaptionHeight},
-                         caption, font.get(), GetColor(2), 1, 2, true);
+        DrawStringInRect(
+            *graphics,
+            {m_rect.X + kThumbInset, m_rect.Y, m_rect.Width - 2 * kThumbInset, kCaptionHeight},
+            caption, font.get(), GetColor(2), 1, 2, true);
     }
     CGOViewportItemBookmarkBtn* button = GetBookmarkButton();
     if (button->IsVisible())
@@ -605,8 +605,7 @@ void CGONavigatorItemList::DrawParentMarkers(platform::Graphics& graphics) const
         CGOViewportItem* item = items[size_t(i)];
         if (next != nullptr)
         {
-            const platform::RectF marker =
-                item->GetMarkerRect(next->GetModule(), kMarkerInflation);
+            const platform::RectF marker = item->GetMarkerRect(next->GetModule(), kMarkerInflation);
             if (IsMarked(marker))
             {
                 platform::PointF centre;

@@ -86,9 +86,11 @@ void CGOZoomBarStepButton::Draw(platform::Graphics* graphics, float scale, platf
     // Icon and fill entries alternate: + 2 per state.
     const int32_t state = IsPressed() ? 4 : IsHover() ? 2 : 0;
     const CSmoothingScope smoothing(*graphics, false);
-    const platform::SolidBrush fill{StatusBarColour((m_plus ? kStyleZoomInFill : kStyleZoomOutFill) + state)};
+    const platform::SolidBrush fill{
+        StatusBarColour((m_plus ? kStyleZoomInFill : kStyleZoomOutFill) + state)};
     FillRoundRect(*graphics, &fill, box, 4, -1, -1, -1);
-    const platform::Pen sign(StatusBarColour((m_plus ? kStyleZoomInIcon : kStyleZoomOutIcon) + state), 1.5f);
+    const platform::Pen sign(
+        StatusBarColour((m_plus ? kStyleZoomInIcon : kStyleZoomOutIcon) + state), 1.5f);
     const float cx = box.X + box.Width / 2;
     const float cy = box.Y + box.Height / 2;
     const float arm = box.Width / 4;
@@ -119,7 +121,8 @@ void CGOZoomSlider::Draw(platform::Graphics* graphics, float scale, platform::Po
     const platform::RectF track = GetPixelRect(scale, offset);
     const float cy = track.Y + track.Height / 2;
     const CSmoothingScope smoothing(*graphics, false);
-    const platform::Pen line(StatusBarColour(m_disabled ? kStyleSliderDisabledTrack : kStyleSliderTrack), 1);
+    const platform::Pen line(
+        StatusBarColour(m_disabled ? kStyleSliderDisabledTrack : kStyleSliderTrack), 1);
     graphics->DrawLine(&line, track.X, cy, track.X + track.Width, cy);
     if (m_disabled)
         return;
@@ -191,8 +194,8 @@ bool CZoomBarZoomGroup::SetRect(const platform::RectF& rect)
     const float buttonTop = rect.Y + (rect.Height - kStepButtonSide) * 0.5f;
     Place(m_left, {rect.X, buttonTop, kStepButtonSide, kStepButtonSide});
     Place(m_slider, {rect.X + kSliderInset, rect.Y, rect.Width - 2 * kSliderInset, rect.Height});
-    Place(m_right, {rect.X + rect.Width - kStepButtonSide, buttonTop, kStepButtonSide,
-                    kStepButtonSide});
+    Place(m_right,
+          {rect.X + rect.Width - kStepButtonSide, buttonTop, kStepButtonSide, kStepButtonSide});
     return changed;
 }
 

@@ -54,8 +54,8 @@ TEST(ZoomBarGroups, StatisticsTakeTwoRowsOfTwoPairs)
     CZoomBarStatsGroup group;
     group.SetRect({0, 0, 210, 26});
     // Rows 12 high, the second at 14; value columns at 45 (55 wide) and 155 (55 wide).
-    const platform::RectF expected[8] = {{0, 0, 40, 12},   {45, 0, 55, 12},  {0, 14, 40, 12},
-                                         {45, 14, 55, 12}, {110, 0, 40, 12}, {155, 0, 55, 12},
+    const platform::RectF expected[8] = {{0, 0, 40, 12},    {45, 0, 55, 12},  {0, 14, 40, 12},
+                                         {45, 14, 55, 12},  {110, 0, 40, 12}, {155, 0, 55, 12},
                                          {110, 14, 40, 12}, {155, 14, 55, 12}};
     for (int pair = 1; pair <= 4; ++pair)
     {
