@@ -3,6 +3,8 @@
 #include "editor/schematic/SchematicCanvas.h"
 
 #include "editor/schematic/SchematicWnd.h"
+#include "editor/schematic/ViewportPanelWnd.h"
+#include "editor/schematic/ZoomBarWnd.h"
 #include "engine/Preferences.h"
 #include "engine/Synth.h"
 #include "graph/InstCustom.h"
@@ -141,8 +143,11 @@ void CSchematicCanvas::SetView(platform::PointF origin, float zoom)
 {
     GetCurrentModule().SetZoom(std::max(std::round(zoom), 1.0f));
     SetOrigin(origin.X, origin.Y, false);
-    if (m_engine == nullptr || !platform::GetProcessState().secondModeFlag.load())
-        RefreshSidePanels(1, false);
+    if (m_engine != nullptr && platform::GetProcessState().secondModeFlag.load())
+        return;
+    if (m_zoomBar != nullptr)
+        m_zoomBar->SetZoom(GetZoom());
+    RefreshSidePanels(1, false);
 }
 
 void CSchematicCanvas::ResetZoom()
@@ -152,6 +157,8 @@ void CSchematicCanvas::ResetZoom()
     if (platform::GetProcessState().secondModeFlag.load())
         return;
     SetOrigin(0, 0, false);
+    if (m_zoomBar != nullptr)
+        m_zoomBar->SetZoom(GetZoom());
     RefreshSidePanels(1, false);
 }
 
@@ -164,7 +171,6 @@ void CSchematicCanvas::SetPlacementPoint(platform::PointF clientPoint)
 
 bool CSchematicCanvas::OpenModule(const CInstHandle& module, bool selectTarget)
 {
-    (void)selectTarget;
     if (!module.IsModule())
         return false;
     module.ShowInside();
@@ -174,7 +180,18 @@ bool CSchematicCanvas::OpenModule(const CInstHandle& module, bool selectTarget)
         m_window->ClearGuiEditorModule();
     const platform::PointF origin = module.GetViewOrigin();
     SetOrigin(origin.X, origin.Y, false);
-    RefreshSidePanels(0, false);
+    if (m_zoomBar != nullptr)
+        m_zoomBar->SetZoom(GetZoom());
+    RefreshNavigator(true, true);
+    if (m_bookmarkPanel != nullptr)
+        m_bookmarkPanel->ScrollToSelected(true);
+    if (selectTarget && !SelectFollowTarget() && m_navigatorList.GetSelectedIndex() >= 0)
+    {
+        // After going up, the module just left is selected.
+        const CInstHandle left = GetNavigatorModule(1, true);
+        if (!left.IsNull() && !IsSelected(left.Get()))
+            SetSelected(left, true);
+    }
     return true;
 }
 
@@ -182,17 +199,9 @@ bool CSchematicCanvas::OpenModuleOf(const CInstHandle& component, bool selectIt)
 {
     if (!OpenModule(component.GetParent(), false))
         return false;
-    if (selectIt)
+    if (selectIt && !IsSelected(component.Get()))
         SetSelected(component, true);
     return true;
-}
-
-void CSchematicCanvas::RefreshSidePanels(int which, bool dropCached)
-{
-    // The navigator and bookmark panels attach to the canvas with their windows; until then
-    // there is nothing to refresh.
-    (void)which;
-    (void)dropCached;
 }
 
 void CSchematicCanvas::RepaintAll() const

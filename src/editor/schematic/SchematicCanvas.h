@@ -12,6 +12,7 @@
 #include "editor/schematic/InstHandle.h"
 #include "editor/schematic/LinkHandle.h"
 #include "editor/schematic/LinkRef.h"
+#include "editor/support/graphics/GOViewportItems.h"
 #include "platform/draw/Geometry.h"
 #include "platform/ui/WindowTypes.h"
 
@@ -26,6 +27,8 @@ class CLink;
 class CModule;
 class CSchematicWnd;
 class CSynth;
+class CViewportPanelWnd;
+class CZoomBarWnd;
 
 namespace platform
 {
@@ -91,10 +94,12 @@ public:
     bool OpenModule(const CInstHandle& module, bool selectTarget);
     // Opens the module that holds the component; with selectIt the component is selected.
     bool OpenModuleOf(const CInstHandle& component, bool selectIt);
-    // The navigator and bookmark panels (none yet: their windows join the canvas later).
+    // The navigator and bookmark panels repaint (each when present); with dropCached their
+    // entries first drop the cached thumbnails: all for which 0, else the current ones.
     void RefreshSidePanels(int which, bool dropCached);
-    void SuspendSidePanels() { m_sidePanelsSuspended = true; }
-    void ResumeSidePanels() { m_sidePanelsSuspended = false; }
+    // While suspended the panels do not repaint (an edit runs).
+    void SuspendSidePanels();
+    void ResumeSidePanels();
     bool AreSidePanelsSuspended() const { return m_sidePanelsSuspended; }
 
     // Selection, in selection order; each component at most once ---------------------------------
@@ -273,7 +278,62 @@ public:
     // The schematic extent in content pixels: (0, 0, 1024 x zoom, 1024 x zoom).
     platform::RectF GetExtentRect() const;
 
-    // Following wireless partners and synced copies: the start and the current step.
+    // The windows around the view (SchematicCanvasNavigator.cpp) ------------------------------
+    // The zoom strip (not owned): told of every zoom change; null detaches it.
+    void AttachZoomBar(CZoomBarWnd* bar);
+    CZoomBarWnd* GetZoomBar() const { return m_zoomBar; }
+    // The side panels (not owned) show the navigator and the bookmark list; null detaches.
+    void AttachNavigatorPanel(CViewportPanelWnd* panel);
+    void AttachBookmarkPanel(CViewportPanelWnd* panel);
+    CViewportPanelWnd* GetNavigatorPanel() const { return m_navigatorPanel; }
+    CViewportPanelWnd* GetBookmarkPanel() const { return m_bookmarkPanel; }
+    // A panel that goes away first lets go of the canvas.
+    void ForgetPanel(const CViewportPanelWnd* panel);
+    CGONavigatorItemList& GetNavigatorList() { return m_navigatorList; }
+    CGOBookmarkItemList& GetBookmarkList() { return m_bookmarkList; }
+    // The visible area in module units, for the thumbnails' view rectangle.
+    platform::RectF GetViewArea() const { return GetVisibleRect(); }
+
+    // Navigator: the path of modules from the outermost one to the shown one; going up keeps
+    // the entries below. Kept in run mode 0 only.
+    void RefreshNavigator(bool scroll, bool animate);
+    // Deletes the module's entry and every entry after it; nothing when it has none.
+    void RemoveNavigatorEntriesFrom(const CInstHandle& module);
+    // The module of the entry at the index (plus the selected entry's index with relative);
+    // null out of range.
+    CInstHandle GetNavigatorModule(int index, bool relative) const;
+
+    // Bookmarks: numbers bound to modules, shown as "F1", "F2", ...
+    // False when the handle is not a module or the module holds the number already.
+    bool SetBookmark(const CInstHandle& module, int number);
+    // Opens the bookmarked module, or from it the module shown before the jump; false when no
+    // bookmark has the number.
+    bool JumpToBookmark(int number);
+    // "F" + (number + 1) of the component's bookmark; empty when it has none.
+    std::string GetBookmarkName(const CInstHandle& component) const;
+    std::string GetBookmarkText(const CInstHandle& component) const
+    {
+        return GetBookmarkName(component);
+    }
+    // Drops the bookmarks of the module and of every module inside it.
+    void RemoveBookmarksInside(const CInstHandle& module);
+    const CInstHandle& GetBookmarkReturn() const { return m_bookmarkList.m_return; }
+
+    // Following wireless partners and synced copies (SchematicCanvasFollow.cpp) ---------------
+    // One step to the next (previous) partner of the wireless trail, opening the module that
+    // holds it; a wireless component given starts a new trail there.
+    void FollowNextWireless(const CInstHandle& component);
+    void FollowPreviousWireless(const CInstHandle& component);
+    // One step through the copies of the one selected synced module.
+    void FollowNextSynced();
+    void FollowPreviousSynced();
+    // The modules below root synced with module, depth first in content order, not descending
+    // into a match; without includeSelf the module itself is left out.
+    std::vector<CInstHandle> FindSyncedModules(const CInstHandle& root, const CInstHandle& module,
+                                               bool includeSelf) const;
+    // Selects what the trail marks in the shown module; true when there is such an item.
+    bool SelectFollowTarget();
+    // The start and the current step of the trails.
     void ClearFollowWireless()
     {
         m_followWirelessStart = CInstHandle();
@@ -319,6 +379,10 @@ private:
     // The candidates of a hit test, in test order.
     std::vector<CInstHandle> HitTestOrder() const;
     void SelectEdit(const CInstHandle& component, bool forward);
+    void FollowWireless(const CInstHandle& component, bool forward);
+    void FollowSynced(bool forward);
+    // The navigator panel lays out again, then scrolls to its selected entry or repaints.
+    void UpdateNavigatorPanel(bool scroll, bool animate);
     void RepaintAll() const;
     // The content drawn with the flags, lists and clip (client pixels; none for everything).
     void DrawModuleContent(platform::Graphics& graphics, platform::PointF origin,
@@ -344,6 +408,11 @@ private:
     CSynth* m_engine = nullptr;
     platform::PointF m_placementPoint{6, 6};
     bool m_sidePanelsSuspended = false;
+    CZoomBarWnd* m_zoomBar = nullptr;
+    CViewportPanelWnd* m_navigatorPanel = nullptr;
+    CViewportPanelWnd* m_bookmarkPanel = nullptr;
+    CGONavigatorItemList m_navigatorList{this};
+    CGOBookmarkItemList m_bookmarkList{this};
     // The grid tile and what it was drawn for.
     float m_gridZoom = 0;
     int32_t m_gridStep = 40;

@@ -4,6 +4,7 @@
 #include "editor/schematic/ItemSets.h"
 #include "editor/schematic/SchematicCanvas.h"
 #include "editor/schematic/TriggerOnLink.h"
+#include "editor/schematic/ViewportPanelWnd.h"
 #include "editor/support/graphics/GOToolboxItem.h"
 #include "editor/support/toolbox/Module.h"
 #include "engine/AudioEngineLock.h"
@@ -274,11 +275,26 @@ void CSchematicCanvas::RemoveItems(const std::vector<CInstHandle>& items)
                                             &m_followSyncStart, &m_followSyncCurrent})
                 if (remembered->IsSame(item))
                     *remembered = CInstHandle();
+            if (item.IsModule())
+            {
+                RemoveNavigatorEntriesFrom(item);
+                RemoveBookmarksInside(item);
+                // The return place goes with the module that holds it.
+                CInstHandle& back = m_bookmarkList.m_return;
+                for (CInst* up = back.Get(); up != nullptr; up = up->m_parent)
+                    if (up == item.Get())
+                    {
+                        back = CInstHandle();
+                        break;
+                    }
+            }
             if (item.IsInModule())
                 item.RemoveFromModule();
         }
     }
     ClearSelection(true);
+    if (m_navigatorPanel != nullptr)
+        m_navigatorPanel->UpdateLayout();
     RefreshSidePanels(0, true);
 }
 

@@ -1,11 +1,14 @@
-// CSchematicCanvas: the badges that mark the followed wireless partner and the followed synced
-// copy: a circle round the item with a caption box straddling its bottom.
+// CSchematicCanvas: following wireless partners and synced copies from module to module, and
+// the badges that mark the followed partner and copy: a circle round the item with a caption
+// box straddling its bottom.
 
 #include "editor/schematic/SchematicCanvas.h"
 
 #include "editor/schematic/CanvasDrawingInternal.h"
 #include "editor/schematic/UiFont.h"
 #include "editor/support/TextMeasurer.h"
+#include "graph/InstCustom.h"
+#include "graph/ModuleContent.h"
 #include "platform/draw/Brush.h"
 #include "platform/draw/Font.h"
 #include "platform/draw/Graphics.h"
@@ -167,4 +170,156 @@ void CSchematicCanvas::DrawFollowSyncBadge(platform::Graphics& graphics) const
     DrawStringAtPoint(graphics, {circle.X + circle.Width / 2, circle.Y + 2 * zoom}, "OUT OF SYNC",
                       font.get(), GetSchematicColour(kStyleFollowSyncErrorMessageText),
                       kAlignCentre, kAlignNear);
+}
+
+// Stepping ------------------------------------------------------------------------------------
+
+void CSchematicCanvas::FollowNextWireless(const CInstHandle& component)
+{
+    FollowWireless(component, true);
+}
+
+void CSchematicCanvas::FollowPreviousWireless(const CInstHandle& component)
+{
+    FollowWireless(component, false);
+}
+
+void CSchematicCanvas::FollowWireless(const CInstHandle& component, bool forward)
+{
+    if (m_engine == nullptr)
+        return;
+    if (component.IsWireless())
+    {
+        m_followWirelessStart = component;
+        m_followWirelessCurrent = component;
+    }
+    if (!IsFollowingWireless())
+        return;
+    CInstHandle next = forward
+                           ? m_followWirelessStart.NextWirelessPartner(m_followWirelessCurrent)
+                           : m_followWirelessStart.PreviousWirelessPartner(m_followWirelessCurrent);
+    if (next.IsNull())
+        next = m_followWirelessStart;
+    m_followWirelessCurrent = next;
+    // An out to the grandparent is shown by the module that holds it, one level up.
+    if (next.IsGrandparentWirelessOut())
+        OpenModuleOf(next.GetParent(), true);
+    else
+        OpenModule(next.GetParent(), true);
+}
+
+void CSchematicCanvas::FollowNextSynced()
+{
+    FollowSynced(true);
+}
+
+void CSchematicCanvas::FollowPreviousSynced()
+{
+    FollowSynced(false);
+}
+
+void CSchematicCanvas::FollowSynced(bool forward)
+{
+    if (m_engine == nullptr || m_selection.size() != 1)
+        return;
+    const CInstHandle module = m_selection.front();
+    CInstHandle top = module;
+    while (!top.GetParent().IsNull())
+        top = top.GetParent();
+    const std::vector<CInstHandle> copies = FindSyncedModules(top, module, true);
+    const int count = int(copies.size());
+    int index = -1;
+    for (int i = 0; i < count; ++i)
+        if (copies[size_t(i)].IsSame(module))
+            index = i;
+    if (index < 0)
+        return;
+    if (m_followSyncStart.IsNull())
+        m_followSyncStart = module;
+    if (m_followSyncCurrent.IsNull())
+        m_followSyncStep = 1;
+    else if (forward)
+        m_followSyncStep = m_followSyncStep + 1 >= count ? 0 : m_followSyncStep + 1;
+    else
+        m_followSyncStep = m_followSyncStep - 1 < 0 ? count - 1 : m_followSyncStep - 1;
+    const CInstHandle next = copies[size_t((index + (forward ? 1 : count - 1)) % count)];
+    m_followSyncCurrent = next;
+    m_followSyncCount = count;
+    m_followSyncOutOfSync = !next.CanSyncWith(m_followSyncStart);
+    OpenModule(next.GetParent(), true);
+    RepaintAll();
+    RefreshSidePanels(0, false);
+}
+
+std::vector<CInstHandle> CSchematicCanvas::FindSyncedModules(const CInstHandle& root,
+                                                             const CInstHandle& module,
+                                                             bool includeSelf) const
+{
+    std::vector<CInstHandle> found;
+    if (!root.IsModule())
+        return found;
+    // Depth first in content order: a module's children are searched before its next sibling.
+    struct Walker
+    {
+        const CInstHandle& module;
+        bool includeSelf;
+        std::vector<CInstHandle>& found;
+        void Visit(CInstCustom* parent)
+        {
+            for (CInst* child : parent->m_content->m_components)
+            {
+                const CInstHandle handle(child);
+                if (!handle.IsModule())
+                    continue;
+                if (handle.IsSyncedWith(module))
+                {
+                    if (includeSelf || !handle.IsSame(module))
+                        found.push_back(handle);
+                    continue;
+                }
+                Visit(static_cast<CInstCustom*>(child));
+            }
+        }
+    };
+    Walker{module, includeSelf, found}.Visit(static_cast<CInstCustom*>(root.Get()));
+    return found;
+}
+
+bool CSchematicCanvas::SelectFollowTarget()
+{
+    const CInstHandle shown = GetCurrentModule();
+    if (shown.IsNull())
+        return false;
+    if (IsFollowingWireless())
+    {
+        for (const CInstHandle* end : {&m_followWirelessStart, &m_followWirelessCurrent})
+        {
+            CInstHandle target;
+            if (end->GetParent().IsSame(shown))
+                target = *end;
+            else if (end->IsGrandparentWirelessOut() && end->GetParent().GetParent().IsSame(shown))
+                target = end->GetParent();
+            if (target.IsNull())
+                continue;
+            if (!IsSelected(target.Get()))
+                SetSelected(target, true);
+            return true;
+        }
+    }
+    if (!m_followSyncStart.IsNull() && !m_followSyncCurrent.IsNull())
+    {
+        if (m_followSyncCurrent.GetParent().IsSame(shown))
+        {
+            if (!IsSelected(m_followSyncCurrent.Get()))
+                SetSelected(m_followSyncCurrent, true);
+            return true;
+        }
+        if (m_followSyncStart.GetParent().IsSame(shown))
+        {
+            if (!IsSelected(m_followSyncStart.Get()))
+                SetSelected(m_followSyncStart, true);
+            return true;
+        }
+    }
+    return false;
 }

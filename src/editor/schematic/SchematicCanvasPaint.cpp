@@ -30,7 +30,6 @@ constexpr float kTileUnits = 10.0f;
 
 using namespace canvas_drawing;
 
-CSchematicCanvas::~CSchematicCanvas() = default;
 
 void CSchematicCanvas::PaintBackground(platform::Graphics& graphics, const platform::RectF& clip,
                                        platform::PointF origin)

@@ -308,12 +308,20 @@ CInstHandle CSchematicCanvas::GetPreviousEditHandle(const CInstHandle& component
 
 void CSchematicCanvas::SelectNextEdit(const CInstHandle& component)
 {
-    SelectEdit(component, true);
+    if (component.IsNull() && m_selection.size() == 1 && m_selection.front().IsModule() &&
+        m_selection.front().IsSynced())
+        FollowNextSynced();
+    else
+        SelectEdit(component, true);
 }
 
 void CSchematicCanvas::SelectPreviousEdit(const CInstHandle& component)
 {
-    SelectEdit(component, false);
+    if (component.IsNull() && m_selection.size() == 1 && m_selection.front().IsModule() &&
+        m_selection.front().IsSynced())
+        FollowPreviousSynced();
+    else
+        SelectEdit(component, false);
 }
 
 void CSchematicCanvas::SelectEdit(const CInstHandle& component, bool forward)

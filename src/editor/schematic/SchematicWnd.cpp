@@ -107,6 +107,8 @@ void CSchematicWnd::AttachEngine(CSynth* engine)
     SetEngine(engine);
     if (engine == nullptr)
         return;
+    if (GetRunMode() == 0)
+        m_canvas.RefreshNavigator(false, false);
     engine->m_schematicWnd = this;
     if (GetRunMode() != 0)
         engine->UpdateBackgroundColour();

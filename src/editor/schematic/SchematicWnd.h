@@ -355,7 +355,7 @@ public:
     // module that carries it; true when it changed or opened.
     virtual bool AssignBookmark(int number);
     virtual bool OpenBookmark(int number);
-    // The modules from the root to the one shown: the navigator's entries.
+    // The modules of the navigator's entries, the outermost first.
     std::vector<CInstHandle> GetNavigatorEntries() const;
 
     // Edits ------------------------------------------------------------------------------------

@@ -138,11 +138,25 @@ bool CSchematicWnd::HandleEditorKeyDown(uint32_t virtualKey, uint32_t repeatCoun
     switch (virtualKey)
     {
     case platform::kVkTab:
-        if (shift)
+    {
+        // Tab steps along a wireless trail: the one followed, or one from the selected
+        // wireless component; else through the edit components.
+        CInstHandle from;
+        const bool follow = m_canvas.IsFollowingWireless() ||
+                            (m_canvas.GetSelection().size() == 1 &&
+                             (from = m_canvas.GetSelection().front()).IsWireless());
+        if (follow && shift)
+            m_canvas.FollowPreviousWireless(m_canvas.IsFollowingWireless() ? CInstHandle() : from);
+        else if (follow)
+            m_canvas.FollowNextWireless(m_canvas.IsFollowingWireless() ? CInstHandle() : from);
+        else if (shift)
             m_canvas.SelectPreviousEdit(CInstHandle());
         else
             m_canvas.SelectNextEdit(CInstHandle());
+        if (follow)
+            RedrawAll(true);
         return true;
+    }
     case platform::kVkEscape:
         if (!selection)
             return false;
@@ -193,19 +207,18 @@ bool CSchematicWnd::HandleEditorKeyDown(uint32_t virtualKey, uint32_t repeatCoun
 std::vector<CInstHandle> CSchematicWnd::GetNavigatorEntries() const
 {
     std::vector<CInstHandle> entries;
-    for (CInstHandle module = m_canvas.GetCurrentModule(); !module.IsNull();
-         module = module.GetParent())
+    for (CInstHandle module;
+         !(module = m_canvas.GetNavigatorModule(int(entries.size()), false)).IsNull();)
         entries.push_back(module);
-    std::reverse(entries.begin(), entries.end());
     return entries;
 }
 
 bool CSchematicWnd::HandleDigitKey(uint32_t virtualKey)
 {
-    const size_t index = virtualKey - kVkDigitOne;
-    const std::vector<CInstHandle> entries = GetNavigatorEntries();
+    const int index = int(virtualKey - kVkDigitOne);
     // A digit beyond the entries is still taken.
-    if (index < entries.size() && m_canvas.OpenModule(entries[index], false))
+    const CInstHandle module = m_canvas.GetNavigatorModule(index, false);
+    if (!module.IsNull() && m_canvas.OpenModule(module, false))
     {
         m_autoLinks.Cancel();
         RedrawAll(true);
@@ -232,15 +245,12 @@ bool CSchematicWnd::HandleFunctionKey(uint32_t virtualKey, bool shift)
 
 bool CSchematicWnd::AssignBookmark(int number)
 {
-    // Bookmarks are kept by the canvas's bookmark list, which joins with the side panels.
-    (void)number;
-    return false;
+    return m_canvas.SetBookmark(m_canvas.GetCurrentModule(), number);
 }
 
 bool CSchematicWnd::OpenBookmark(int number)
 {
-    (void)number;
-    return false;
+    return m_canvas.JumpToBookmark(number);
 }
 
 void CSchematicWnd::MoveSelectionByKey(uint32_t virtualKey)

@@ -303,8 +303,12 @@ bool CSchematicWnd::EnterSelectedModule()
 {
     if (!IsEditingAllowed())
         return false;
+    // One selected item, or with none the navigator's entry below the shown module.
     const std::vector<CInstHandle>& selection = m_canvas.GetSelection();
-    if (selection.size() != 1 || !m_canvas.OpenModule(selection.front(), true))
+    const CInstHandle target = selection.size() == 1 ? selection.front()
+                               : selection.empty()   ? m_canvas.GetNavigatorModule(1, true)
+                                                     : CInstHandle();
+    if (!m_canvas.OpenModule(target, true))
         return false;
     m_autoLinks.Cancel();
     RedrawAll(false);
