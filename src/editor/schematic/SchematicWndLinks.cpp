@@ -36,11 +36,12 @@ void CSchematicWnd::OnLeftPressInEditor(uint32_t keyFlags, platform::WindowPoint
     (void)keyFlags;
     // The press edits links and the selection, which a redraw from another thread paints.
     const CViewLock lock = LockView();
+    DropStaleHover();
     const platform::PointF view = ViewPoint(point);
     const float zoom = m_canvas.GetZoom();
     LeftPressTarget target;
     const LeftPressFacts facts = GatherLeftPressFacts(
-        m_canvas, view, m_mouseMode, m_quickActionIndex != -1, IsEditingAllowed(), CLinkHandle(),
+        m_canvas, view, m_mouseMode, m_quickActionIndex != -1, IsEditingAllowed(), m_hoveredLink,
         [this](const CInstHandle& module, platform::PointF at)
         { return PanelEditorTakesPress(module, at); },
         target);
@@ -61,7 +62,10 @@ void CSchematicWnd::OnLeftPressInEditor(uint32_t keyFlags, platform::WindowPoint
         BeginLinkBend(target.link, press);
         return;
     case LeftPressGesture::kDeleteLink:
-        DeleteLinkAsAction(target.link);
+        if (target.link.IsSame(m_hoveredLink))
+            DeleteHoveredLink();
+        else
+            DeleteLinkAsAction(target.link);
         return;
     case LeftPressGesture::kStraightenLink:
         StraightenLinkAsAction(target.link);

@@ -75,7 +75,6 @@ void CSchematicWnd::OnMouseLeave()
 void CSchematicWnd::DispatchMouseMove(uint32_t keyFlags, platform::WindowPoint point,
                                       bool filterRepeats)
 {
-    (void)keyFlags;
     if (filterRepeats && point == g_lastDispatchedPoint)
         return;
     g_lastDispatchedPoint = point;
@@ -113,7 +112,11 @@ void CSchematicWnd::DispatchMouseMove(uint32_t keyFlags, platform::WindowPoint p
     if (m_mouseMode == kModeIdle && (!IsLeftAltDown() || !editing) && m_quickActionIndex == -1)
         SendToItemWithTarget(item, kMouseMove, view);
     if (editing)
-        UpdatePanelCursor(item, view);
+    {
+        UpdateConnectorHover(keyFlags, point);
+        UpdateLinkHover(keyFlags, point);
+    }
+    UpdateHintAndCursor(point);
 }
 
 // Buttons ----------------------------------------------------------------------------------------
@@ -150,6 +153,7 @@ void CSchematicWnd::OnLButtonDown(uint32_t flags, platform::WindowPoint point)
     if (IsEditingAllowed())
     {
         OnLeftPressInEditor(flags, point);
+        UpdateHintAndCursor(point);
         return;
     }
     // Outside the editor only a module's own mouse handling takes the press: in the plug-in
