@@ -78,6 +78,10 @@ public:
                                bool sendNow) = 0;
 };
 
+// The read-out component code of a connector data type: a component type id, -7 or -51 for a
+// script component with that input type, another negative code for a toolbox module, 0 for none.
+int GetReadoutCode(int type);
+
 class CSchematicWnd : public platform::Window, public ISchematicControlParent
 {
 public:
@@ -298,6 +302,20 @@ public:
     const std::string& GetStatusTitle() const { return m_statusTitle; }
     const std::string& GetStatusText() const { return m_statusText; }
     CToolTip* GetToolTip() const { return m_toolTip.get(); }
+
+    // Read-out components (SchematicWndReadouts.cpp) -------------------------------------------
+    // A read-out of the code (GetReadoutCode, a module output pin of type -code - 2000 for codes
+    // at or below -2001) at a position in content pixels, placed in the module (the shown one
+    // when null); not yet an undo step. Null when nothing could be made.
+    CInstHandle CreateReadout(int code, platform::PointF position, const CInstHandle& module);
+    // The read-out for a connector of the type released at a point (content pixels) one unit
+    // above it, labelled with the name and added as one undo step and the selection; with
+    // Shift a module output pin of the type. Its input 0 takes the link.
+    CInstHandle CreateReadoutAt(platform::PointF point, float scale, int type,
+                                const std::string& name);
+    // While a link end is dragged over empty space with Ctrl held, a release makes a read-out.
+    void RefreshReadoutPreview();
+    bool IsReadoutPreviewShown() const { return m_readoutPreview; }
 
     // Moving the selection, the selection band, the item resize (SchematicWndSelectionGestures.cpp)
     // A client point made a view point, snapped to whole grid units with snap, and made a client
