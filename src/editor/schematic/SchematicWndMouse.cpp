@@ -373,6 +373,8 @@ void CSchematicWnd::PanStep(platform::WindowPoint current)
     const float y = m_panOrigin.Y + float(m_pressPoint.y - current.y);
     if (!m_canvas.SetOrigin(x, y, true))
         return;
+    // The view moved under the pointer: a connector hover ends.
+    ClearConnectorHover();
     RedrawAll(false);
     m_canvas.RefreshSidePanels(1, true);
 }
@@ -421,6 +423,9 @@ bool CSchematicWnd::OnMouseWheel(uint32_t flags, int32_t delta, platform::Window
         const float next = std::clamp(stepped, kMinWheelZoom, kMaxWheelZoom);
         if (next == zoom)
             return true;
+        // A zoom step ends both hovers.
+        ClearConnectorHover();
+        ClearLinkHover();
         const platform::PointF origin = m_canvas.GetOrigin();
         const float x = std::max(std::round((origin.X + float(point.x)) * next / zoom) -
                                      float(client.Width() / 2),

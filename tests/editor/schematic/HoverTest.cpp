@@ -244,3 +244,19 @@ TEST_F(HoverTest, TheRingIsPaintedIntoTheWindow)
 }
 
 } // namespace
+
+namespace
+{
+
+TEST_F(HoverTest, AZoomStepEndsTheHoversAndTheTimeStartsAgain)
+{
+    Move({36, 8});
+    Advance(500);
+    ASSERT_GT(window.GetConnectorHoverTime(), 0.4f);
+    Hold(platform::kVkControl);
+    platform::WindowSystem::Get().InjectMouseWheel(platform::kWheelDelta, {36, 8});
+    Hold(platform::kVkControl, false);
+    EXPECT_LT(window.GetConnectorHoverTime(), 0.1f);
+}
+
+} // namespace
