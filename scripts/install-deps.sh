@@ -10,7 +10,7 @@ packages=(
   zlib1g-dev libzip-dev libzip4 libpng-dev libjpeg62-turbo-dev libgif-dev libtiff-dev
   libcairo2-dev libpolyclipping-dev
   libpango1.0-dev fonts-dejavu-core fonts-liberation2
-  libx11-dev libxtst-dev xvfb
+  libx11-dev libxtst-dev libxfixes-dev xvfb
   xauth
   binutils
   ruby-dev libssl-dev libyaml-dev libffi-dev

@@ -148,6 +148,30 @@ inline constexpr int32_t kStyleLinkOrderIndicatorWidth = 761;
 inline constexpr int32_t kStyleLinkOrderIndicatorSpace = 762;
 inline constexpr int32_t kStyleLinkOrderIndicatorColor = 763;
 inline constexpr int32_t kStyleLinkError = 764;
+inline constexpr int32_t kStyleLinkStraighten = 755;
+inline constexpr int32_t kStyleLinkDeleteIconSize = 759;
+// The hovered connector's ring.
+inline constexpr int32_t kStyleConnectorHighlight1 = 945;
+inline constexpr int32_t kStyleConnectorHighlight2 = 946;
+inline constexpr int32_t kStyleConnectorHighlightSpace = 947;
+inline constexpr int32_t kStyleConnectorHighlightWidth = 948;
+// Value read-outs.
+inline constexpr int32_t kStyleReadoutColorPreviewBorder = 949;
+inline constexpr int32_t kStyleReadoutColorLabel = 950;
+inline constexpr int32_t kStyleReadoutColorValue = 951;
+inline constexpr int32_t kStyleReadoutColorHex = 952;
+inline constexpr int32_t kStyleReadoutAreaLabel = 953;
+inline constexpr int32_t kStyleReadoutAreaValue = 954;
+inline constexpr int32_t kStyleReadoutAreaSeparator = 955;
+inline constexpr int32_t kStyleReadoutBitmapDimension = 956;
+inline constexpr int32_t kStyleReadoutBitmapNoValue = 957;
+inline constexpr int32_t kStyleReadoutMonoScopeBackground = 958;
+inline constexpr int32_t kStyleReadoutMonoScopeBorder = 959;
+inline constexpr int32_t kStyleReadoutMonoScopeTrace1 = 960;
+inline constexpr int32_t kStyleReadoutMonoValueExponent = 964;
+inline constexpr int32_t kStyleReadoutMonoValueNoExponent = 965;
+inline constexpr int32_t kStyleReadoutMonoNotProcessed = 966;
+inline constexpr int32_t kStyleReadoutMonoBoolValue = 967;
 
 // Option selectors: one group of ten per kind of selector component. An option's colour is
 // the group's first id + 3 x state + part; + 9 is the text shown when there are no options.

@@ -76,7 +76,9 @@ void CAutoLinks::OnTimer()
         m_window.SetTimer(kTimerId, kBlinkMilliseconds);
         return;
     }
-    Commit();
+    // A replaced link is gone: the window must not keep it as the hovered link.
+    if (Commit())
+        m_window.DropStaleHover();
 }
 
 void CAutoLinks::Apply(std::unique_ptr<CSchematicAction> action)

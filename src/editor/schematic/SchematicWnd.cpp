@@ -4,6 +4,7 @@
 #include "dsp/InstStreamCode.h"
 #include "editor/code/MultiLineStateData.h"
 #include "editor/schematic/SchematicInputFilters.h"
+#include "editor/schematic/widgets/ToolTip.h"
 #include "editor/support/undo/SchematicPropertyActions.h"
 #include "editor/support/undo/UndoList.h"
 #include "engine/AudioEngineLock.h"
@@ -58,7 +59,8 @@ bool EngineOutlivesWindow()
 
 } // namespace
 
-CSchematicWnd::CSchematicWnd() : m_editingAllowed(GetRunMode() == 0)
+CSchematicWnd::CSchematicWnd()
+    : m_editingAllowed(GetRunMode() == 0), m_toolTip(std::make_unique<CToolTip>(this))
 {
     InstallSchematicInputFilters();
 }
@@ -124,6 +126,8 @@ bool CSchematicWnd::OnCreate()
         StartFaultTimer();
     StartGuiTimer();
     SetTimer(kHoverTimerId, kHoverTimerPeriodMilliseconds);
+    m_hoverClock = platform::GuiThread::Get().GetMilliseconds();
+    m_hoverClockSet = true;
     return true;
 }
 
@@ -131,6 +135,7 @@ void CSchematicWnd::OnDestroy()
 {
     CancelGesture();
     m_panPicture.reset();
+    m_toolTip->Destroy();
 }
 
 void CSchematicWnd::OnSize(int32_t width, int32_t height)
@@ -165,7 +170,7 @@ void CSchematicWnd::OnTimer(uint32_t id)
         OnGuiTimer();
         break;
     case kHoverTimerId:
-        // The hover animations step here once connector and link hover join the window.
+        OnHoverTimer();
         if (m_engine != nullptr)
             m_engine->RunGuiJobs();
         break;

@@ -30,6 +30,7 @@
 #include <utility>
 #include <vector>
 
+class CConnectorBase;
 class CInst;
 class CInstCustom;
 class CLink;
@@ -37,6 +38,7 @@ class CSchematicAction;
 class ISchematicToolbox;
 class CStateData;
 class CSynth;
+class CToolTip;
 struct CMultiLineEditNotify;
 
 namespace platform
@@ -70,7 +72,15 @@ class ISchematicMainWindow
 public:
     virtual ~ISchematicMainWindow() = default;
     virtual void SendCommand(uint32_t command) = 0;
+    // The status title and text for what lies under the pointer (notification 99002); sent
+    // at once, or posted to arrive after the current message.
+    virtual void OnStatusTexts(const std::string& title, const std::string& text,
+                               bool sendNow) = 0;
 };
+
+// The read-out component code of a connector data type: a component type id, -7 or -51 for a
+// script component with that input type, another negative code for a toolbox module, 0 for none.
+int GetReadoutCode(int type);
 
 class CSchematicWnd : public platform::Window, public ISchematicControlParent
 {
@@ -236,6 +246,77 @@ public:
     const CLinkHandle& GetBentLink() const { return m_bentLink; }
     int32_t GetBendIndex() const { return m_bendIndex; }
 
+    // Connector and link hover (SchematicWndHover.cpp) -----------------------------------------
+    // The connector, then the link, under a client point; called by the move dispatch while
+    // editing is allowed.
+    void UpdateConnectorHover(uint32_t keyFlags, platform::WindowPoint point);
+    void UpdateLinkHover(uint32_t keyFlags, platform::WindowPoint point);
+    void BeginConnectorHover(CConnectorBase* connector);
+    void ClearConnectorHover();
+    // Ends a link hover and repaints where it was.
+    void ClearLinkHover();
+    // Forgets a hovered connector or link that an edit has taken out of the shown module.
+    void DropStaleHover();
+    // The hover times grow by the seconds (above an hour they drop by half an hour, a whole
+    // number of pulse periods); the hover's repaint rectangle, empty without a hover.
+    platform::RectF StepConnectorHover(float seconds);
+    platform::RectF StepLinkHover(float seconds);
+    // Timer 100: both hovers step by the time the GUI loop's clock has moved on since the last
+    // tick, and their areas are repainted.
+    void OnHoverTimer();
+    // The ring of the hovered connector (and its value read-out after 0.3 s); the hovered link
+    // in its pulsing colour with its bend handles, its straighten preview or its delete mark.
+    void DrawConnectorHover(platform::Graphics& graphics);
+    void DrawLinkHover(platform::Graphics& graphics);
+    // Client rectangles: the connector's, the read-out reserves beside the connector and the
+    // link, and what a hover repaints.
+    platform::RectF GetConnectorHoverRect() const;
+    platform::RectF GetConnectorReadoutRect() const;
+    platform::RectF GetConnectorHoverRedrawRect() const;
+    platform::RectF GetLinkReadoutRect() const;
+    platform::RectF GetLinkHoverRedrawRect() const;
+    // The hovered link while still hit at the content point, else the first hit link.
+    CLinkHandle FindLinkAt(platform::PointF view) const;
+    // Ctrl+click on the hovered link: deleted as one undo step.
+    void DeleteHoveredLink();
+    // The value bubble of the hovered link's output connector, else of the hovered connector.
+    void DrawValueReadout(platform::Graphics& graphics, float opacity);
+    CConnectorBase* GetHoveredConnector() const { return m_hoveredConnector; }
+    bool IsConnectorPulsing() const { return m_connectorPulse; }
+    float GetConnectorHoverTime() const { return m_connectorHoverTime; }
+    const CLinkHandle& GetHoveredLink() const { return m_hoveredLink; }
+    float GetLinkHoverTime() const { return m_linkHoverTime; }
+    platform::PointF GetLinkHoverPoint() const { return m_linkNearest; }
+
+    // Hints and cursors (SchematicWndHints.cpp) ------------------------------------------------
+    // The cursor, the tooltip and the status texts for what lies under the client point.
+    void UpdateHintAndCursor(platform::WindowPoint point);
+    // Hands the status pair to the main window; nothing without one.
+    void PostStatusTexts(const std::string& text, const std::string& title, bool sendNow);
+    // In the editing environment while the left Alt key is down.
+    bool IsPanKeyDown() const;
+    // The cursor id chosen last (before loading) and the texts of the last decision.
+    uint32_t GetCursorId() const { return m_cursorId; }
+    const std::string& GetTooltipText() const { return m_tooltipText; }
+    const platform::RectF& GetTooltipAnchor() const { return m_tooltipAnchor; }
+    const std::string& GetStatusTitle() const { return m_statusTitle; }
+    const std::string& GetStatusText() const { return m_statusText; }
+    CToolTip* GetToolTip() const { return m_toolTip.get(); }
+
+    // Read-out components (SchematicWndReadouts.cpp) -------------------------------------------
+    // A read-out of the code (GetReadoutCode, a module output pin of type -code - 2000 for codes
+    // at or below -2001) at a position in content pixels, placed in the module (the shown one
+    // when null); not yet an undo step. Null when nothing could be made.
+    CInstHandle CreateReadout(int code, platform::PointF position, const CInstHandle& module);
+    // The read-out for a connector of the type released at a point (content pixels) one unit
+    // above it, labelled with the name and added as one undo step and the selection; with
+    // Shift a module output pin of the type. Its input 0 takes the link.
+    CInstHandle CreateReadoutAt(platform::PointF point, float scale, int type,
+                                const std::string& name);
+    // While a link end is dragged over empty space with Ctrl held, a release makes a read-out.
+    void RefreshReadoutPreview();
+    bool IsReadoutPreviewShown() const { return m_readoutPreview; }
+
     // Moving the selection, the selection band, the item resize (SchematicWndSelectionGestures.cpp)
     // A client point made a view point, snapped to whole grid units with snap, and made a client
     // point again inside the client area and the schematic's extent.
@@ -338,10 +419,6 @@ public:
     uint32_t GetFrontPanelResizeCursor() const;
     uint32_t GetPanelItemResizeCursor() const;
     uint32_t GetPanelEditorCursor(const CInstHandle& item, platform::PointF view);
-    // In the editing environment: the cursor of the front-panel editor's gestures and hit tests
-    // at a view point over the item (null for none), the arrow elsewhere; set at once and kept
-    // for the window's cursor requests.
-    void UpdatePanelCursor(const CInstHandle& item, platform::PointF view);
 
     // Keys -------------------------------------------------------------------------------------
     // Editor keys of the editing environment; true when handled.
@@ -533,6 +610,30 @@ protected:
     platform::PointF m_panOrigin;
     int32_t m_savedMode = 0;
     uint32_t m_cursor = 0;
+    // Connector and link hover: the hovered connector, whether it shows its ring, its hover
+    // time in seconds; the hovered link, its hover time, the nearest point of its curve to the
+    // pointer (content pixels) and the curve's unit normal there; the loop clock at the last
+    // hover tick.
+    CConnectorBase* m_hoveredConnector = nullptr;
+    CInstHandle m_hoveredOwner;
+    bool m_connectorPulse = false;
+    float m_connectorHoverTime = 0;
+    CLinkHandle m_hoveredLink;
+    float m_linkHoverTime = 0;
+    platform::PointF m_linkNearest;
+    platform::PointF m_linkNormal{0, 1};
+    uint32_t m_hoverClock = 0;
+    bool m_hoverClockSet = false;
+    // The last hint decision.
+    uint32_t m_cursorId = 0;
+    std::string m_tooltipText;
+    platform::RectF m_tooltipAnchor;
+    std::string m_statusTitle;
+    std::string m_statusText;
+    // The tooltip of whatever lies under the pointer; its window is made when first shown.
+    std::unique_ptr<CToolTip> m_toolTip;
+    // A read-out preview follows a dragged link end (Ctrl held over empty space).
+    bool m_readoutPreview = false;
 
 private:
     // A component painted into a bitmap of a client rectangle and copied onto the screen.
@@ -558,6 +659,9 @@ private:
     void ShowSyncMarksOfSelection(bool show);
     // Shows the picture of the moved modules at the client point, made at its first use.
     void ShowDragImage(platform::PointF point);
+    // Mode 0 of UpdateHintAndCursor: the cursor, and the tooltip and status text it sets.
+    uint32_t UpdateIdleHint(platform::PointF view, bool shift, bool ctrl, std::string& tip,
+                            platform::RectF& anchor, std::string& text);
     // The top-level window that holds this one (itself when it has no parent of ours).
     platform::WindowHandle GetFrameWindow() const;
 };

@@ -7,6 +7,7 @@
 #include "editor/schematic/LeftPress.h"
 #include "editor/support/undo/SchematicLinkActions.h"
 #include "engine/Synth.h"
+#include "graph/ConnectorOut.h"
 #include "graph/Link.h"
 #include "platform/draw/Brush.h"
 #include "platform/draw/Graphics.h"
@@ -36,11 +37,12 @@ void CSchematicWnd::OnLeftPressInEditor(uint32_t keyFlags, platform::WindowPoint
     (void)keyFlags;
     // The press edits links and the selection, which a redraw from another thread paints.
     const CViewLock lock = LockView();
+    DropStaleHover();
     const platform::PointF view = ViewPoint(point);
     const float zoom = m_canvas.GetZoom();
     LeftPressTarget target;
     const LeftPressFacts facts = GatherLeftPressFacts(
-        m_canvas, view, m_mouseMode, m_quickActionIndex != -1, IsEditingAllowed(), CLinkHandle(),
+        m_canvas, view, m_mouseMode, m_quickActionIndex != -1, IsEditingAllowed(), m_hoveredLink,
         [this](const CInstHandle& module, platform::PointF at)
         { return PanelEditorTakesPress(module, at); },
         target);
@@ -61,7 +63,10 @@ void CSchematicWnd::OnLeftPressInEditor(uint32_t keyFlags, platform::WindowPoint
         BeginLinkBend(target.link, press);
         return;
     case LeftPressGesture::kDeleteLink:
-        DeleteLinkAsAction(target.link);
+        if (target.link.IsSame(m_hoveredLink))
+            DeleteHoveredLink();
+        else
+            DeleteLinkAsAction(target.link);
         return;
     case LeftPressGesture::kStraightenLink:
         StraightenLinkAsAction(target.link);
@@ -330,6 +335,7 @@ void CSchematicWnd::UpdateLinkDrag(platform::PointF previous, platform::PointF n
     else
         area = UnionRectF(InflateRectF(BoundingRectOfPoints({m_linkOrigin, previous}), 2 * zoom),
                           InflateRectF(BoundingRectOfPoints({m_linkOrigin, next}), 2 * zoom));
+    RefreshReadoutPreview();
     RedrawArea(RoundRectOut(area), 0);
 }
 
@@ -368,6 +374,7 @@ void CSchematicWnd::DrawLinkDrag(platform::Graphics& graphics)
 void CSchematicWnd::EndLinkDrag(platform::PointF release)
 {
     m_mouseMode = kModeIdle;
+    RefreshReadoutPreview();
     m_canvas.SetSkippedLink(nullptr);
     if (m_linkEndValid)
         CompleteLinkDrag(m_linkPress, release);
@@ -384,6 +391,31 @@ void CSchematicWnd::CompleteLinkDrag(platform::PointF press, platform::PointF re
     const bool endsOnConnector =
         m_canvas.HitTestConnector(m_canvas.ClientToContent(release), end, endNumber);
     std::unique_ptr<CSchematicAction> action;
+    // Released in empty space with Ctrl: a read-out of the connector the link comes from takes
+    // the link (a new one from an output, the re-routed one from an input).
+    if (!endsOnConnector && platform::WindowSystem::Get().IsKeyDown(platform::kVkControl))
+    {
+        CConnectorBase* source = nullptr;
+        if (start.IsValidOutputIndex(startNumber))
+            source = start.GetConnector(startNumber);
+        else if (CLink* link = start.GetNewestInputLink(startNumber))
+            source = link->GetOutput();
+        if (source == nullptr || source->GetType() == 0)
+            return;
+        const CInstHandle readout = CreateReadoutAt(m_canvas.ClientToContent(release),
+                                                    m_canvas.GetZoom(), source->GetType(),
+                                                    source->GetName());
+        if (readout.IsNull())
+            return;
+        if (start.IsValidOutputIndex(startNumber))
+            action = std::make_unique<CSchematicActionAddLink>(
+                &m_canvas, CLinkRef(start, startNumber, readout, 0), false);
+        else
+            action = std::make_unique<CSchematicActionMoveLink>(&m_canvas, start, startNumber,
+                                                                readout, 0);
+        RunAction(std::move(action));
+        return;
+    }
     if (start.IsValidInputIndex(startNumber))
     {
         // The input's newest link is re-routed: onto another input that takes it it moves,

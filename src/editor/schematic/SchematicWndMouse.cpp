@@ -75,7 +75,6 @@ void CSchematicWnd::OnMouseLeave()
 void CSchematicWnd::DispatchMouseMove(uint32_t keyFlags, platform::WindowPoint point,
                                       bool filterRepeats)
 {
-    (void)keyFlags;
     if (filterRepeats && point == g_lastDispatchedPoint)
         return;
     g_lastDispatchedPoint = point;
@@ -113,7 +112,11 @@ void CSchematicWnd::DispatchMouseMove(uint32_t keyFlags, platform::WindowPoint p
     if (m_mouseMode == kModeIdle && (!IsLeftAltDown() || !editing) && m_quickActionIndex == -1)
         SendToItemWithTarget(item, kMouseMove, view);
     if (editing)
-        UpdatePanelCursor(item, view);
+    {
+        UpdateConnectorHover(keyFlags, point);
+        UpdateLinkHover(keyFlags, point);
+    }
+    UpdateHintAndCursor(point);
 }
 
 // Buttons ----------------------------------------------------------------------------------------
@@ -150,6 +153,7 @@ void CSchematicWnd::OnLButtonDown(uint32_t flags, platform::WindowPoint point)
     if (IsEditingAllowed())
     {
         OnLeftPressInEditor(flags, point);
+        UpdateHintAndCursor(point);
         return;
     }
     // Outside the editor only a module's own mouse handling takes the press: in the plug-in
@@ -373,6 +377,8 @@ void CSchematicWnd::PanStep(platform::WindowPoint current)
     const float y = m_panOrigin.Y + float(m_pressPoint.y - current.y);
     if (!m_canvas.SetOrigin(x, y, true))
         return;
+    // The view moved under the pointer: a connector hover ends.
+    ClearConnectorHover();
     RedrawAll(false);
     m_canvas.RefreshSidePanels(1, true);
 }
@@ -421,6 +427,9 @@ bool CSchematicWnd::OnMouseWheel(uint32_t flags, int32_t delta, platform::Window
         const float next = std::clamp(stepped, kMinWheelZoom, kMaxWheelZoom);
         if (next == zoom)
             return true;
+        // A zoom step ends both hovers.
+        ClearConnectorHover();
+        ClearLinkHover();
         const platform::PointF origin = m_canvas.GetOrigin();
         const float x = std::max(std::round((origin.X + float(point.x)) * next / zoom) -
                                      float(client.Width() / 2),

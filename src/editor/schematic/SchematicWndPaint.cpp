@@ -293,6 +293,8 @@ void CSchematicWnd::DrawOverlays(platform::Graphics& graphics)
         else
             CGuiEditor(module).Draw(graphics, zoom, m_canvas.GetOrigin());
     }
+    DrawLinkHover(graphics);
+    DrawConnectorHover(graphics);
     OnGestureOverlay(graphics, m_mouseMode);
 }
 

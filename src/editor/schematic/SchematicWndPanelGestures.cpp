@@ -14,7 +14,6 @@
 #include "graph/InstCustom.h"
 #include "platform/ui/WindowMessages.h"
 #include "platform/ui/WindowSystem.h"
-#include "primitives/system/AppCursor.h"
 #include "primitives/gui/draw/DrawGeometry.h"
 
 #include <algorithm>
@@ -448,8 +447,6 @@ namespace
 constexpr uint32_t kCursorToggle = 5017;
 // The program's cursor over a panel item.
 constexpr uint32_t kCursorPanelItem = 5002;
-// The program's cursor while panel items are moved.
-constexpr uint32_t kCursorPanelItemsMove = 5001;
 
 uint32_t EdgeCursor(int edge)
 {
@@ -511,38 +508,4 @@ uint32_t CSchematicWnd::GetPanelEditorCursor(const CInstHandle& item, platform::
     if (item.HitTestPanel(view, zoom))
         return platform::kIdcArrow;
     return 0;
-}
-
-void CSchematicWnd::UpdatePanelCursor(const CInstHandle& item, platform::PointF view)
-{
-    uint32_t cursor = 0;
-    switch (m_mouseMode)
-    {
-    case kModePanelResize:
-        cursor = GetFrontPanelResizeCursor();
-        break;
-    case kModePanelItemResize:
-        cursor = GetPanelItemResizeCursor();
-        break;
-    case kModePanelItemsMove:
-        cursor = kCursorPanelItemsMove;
-        break;
-    case kModeMeasurementToggle:
-    case kModeAlignmentToggle:
-        cursor = kCursorToggle;
-        break;
-    case kModeIdle:
-        if (!item.IsNull())
-            cursor = GetPanelEditorCursor(item, view);
-        break;
-    default:
-        break;
-    }
-    if (cursor == 0)
-        cursor = platform::kIdcArrow;
-    const uint32_t loaded = LoadAppOrSystemCursor(cursor);
-    if (loaded == 0)
-        return;
-    m_cursor = loaded;
-    platform::WindowSystem::Get().SetCursor(m_cursor);
 }

@@ -75,7 +75,9 @@ bool DragImage::BeginDrag(WindowHandle window, WindowPoint hotSpot, WindowPoint 
     const WindowRect rect{at.x - hotSpot.x, at.y - hotSpot.y,
                           at.x - hotSpot.x + m_image->GetWidth(),
                           at.y - hotSpot.y + m_image->GetHeight()};
-    if (!m_window->Create("drag", kWsPopup | kWsVisible, rect, WindowSystem::kDesktopWindow))
+    // The picture under the pointer must not hide the window it is dragged over.
+    if (!m_window->Create("drag", kWsPopup | kWsVisible | kWsDisabled, rect,
+                          WindowSystem::kDesktopWindow))
     {
         m_window.reset();
         return false;

@@ -57,6 +57,8 @@ constexpr uint32_t kWmUser = 0x0400;
 constexpr uint32_t kWsPopup = 0x80000000;
 constexpr uint32_t kWsChild = 0x40000000;
 constexpr uint32_t kWsVisible = 0x10000000;
+// A disabled window is passed over when the window under a point is looked for.
+constexpr uint32_t kWsDisabled = 0x08000000;
 
 // Mouse key flags of mouse messages.
 constexpr uint32_t kMkLButton = 0x0001;

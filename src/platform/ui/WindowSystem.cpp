@@ -188,7 +188,7 @@ WindowPoint WindowSystem::ForeignOrigin(WindowHandle handle)
 WindowHandle WindowSystem::HitTest(WindowHandle handle, WindowPoint screenPoint) const
 {
     Window* window = FromHandle(handle);
-    if (window == nullptr || !window->IsShown())
+    if (window == nullptr || !window->IsShown() || (window->GetStyle() & kWsDisabled) != 0)
         return 0;
     WindowRect rect = window->GetScreenRect();
     if (!rect.Contains(screenPoint.x, screenPoint.y))

@@ -92,8 +92,27 @@ struct FontCursor
     unsigned int shape;
 };
 
-// The system cursors as X font cursors; the program's own cursors show as the arrow.
+// The system cursors and the program's own cursors (5001 to 5025) as X font cursors of the
+// nearest meaning; an id not listed shows as the arrow.
 constexpr FontCursor kFontCursors[] = {
+    {5001, XC_fleur},             // bending a link
+    {5002, XC_hand2},             // a bend point or a panel item
+    {5003, XC_hand1},             // on a link
+    {5004, XC_circle},            // moving the selection outside the window
+    {5005, XC_fleur},             // panning
+    {5006, XC_hand1},             // pan ready
+    {5007, XC_hand2},             // hand pointer
+    {5008, XC_crosshair},         // a new link without a target
+    {5009, XC_plus},              // a new link over a connector
+    {5010, XC_target},            // a connector with its ring
+    {5012, XC_fleur},             // moving the selection
+    {5014, XC_sizing},            // an item that can be moved
+    {5017, XC_exchange},          // measurement and alignment toggles
+    {5018, XC_dotbox},            // dropping onto the toolbox
+    {5020, XC_question_arrow},    // a module's properties button
+    {5021, XC_pirate},            // pointer delete
+    {5024, XC_sb_h_double_arrow}, // straightening a link
+    {5025, XC_icon},              // a new link making a read-out
     {kIdcArrow, XC_left_ptr},
     {kIdcIBeam, XC_xterm},
     {kIdcWait, XC_watch},

@@ -229,6 +229,8 @@ TEST_F(ToolboxDragTest, ModulesOverTheToolboxListGoBackAndTheirPictureFollowsThe
     EXPECT_EQ(At(p), (platform::PointF{5, 5}));
     ASSERT_NE(window.GetDragImage(), nullptr);
     EXPECT_TRUE(window.GetDragImage()->IsDragging());
+    // The cursor of a drop onto the toolbox.
+    EXPECT_EQ(platform::WindowSystem::Get().GetCursor(), 5018u);
     const platform::Window* image = window.GetDragImage()->GetImageWindow();
     ASSERT_NE(image, nullptr);
     EXPECT_TRUE(image->IsShown());
@@ -242,6 +244,7 @@ TEST_F(ToolboxDragTest, ModulesOverTheToolboxListGoBackAndTheirPictureFollowsThe
     // Back over the schematic the move goes on from the press and the picture hides.
     Move({grab.x + 8, grab.y + 8});
     EXPECT_EQ(At(module), (platform::PointF{21, 26}));
+    EXPECT_EQ(platform::WindowSystem::Get().GetCursor(), 5012u);
     EXPECT_FALSE(window.GetDragImage()->IsDragging());
 
     // Released over the list: the items stay at their start and nothing is recorded.
@@ -261,6 +264,8 @@ TEST_F(ToolboxDragTest, PrimitivesAloneKeepMovingOverTheToolboxList)
     Move({450, 56});
     // The grab point stops at the client area's right edge (400): p's body right of it.
     EXPECT_GT(At(p).X, 40);
+    // Outside the window without a module: the cursor of a move outside.
+    EXPECT_EQ(platform::WindowSystem::Get().GetCursor(), 5004u);
     EXPECT_EQ(window.GetDragImage(), nullptr);
     Release({450, 56});
     EXPECT_EQ(Steps(), 1);

@@ -15,6 +15,7 @@
 // Xlib's macros come after every header of ours; this file is compiled on its own.
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
+#include <X11/extensions/Xfixes.h>
 
 using testsupport::X11BackendTest;
 
@@ -62,6 +63,16 @@ protected:
     {
         XTestFakeButtonEvent(m_client, 1, down ? True : False, CurrentTime);
         Settle();
+    }
+    // The serial of the cursor the server shows at the pointer; 0 when it cannot tell.
+    unsigned long PointerCursor() const
+    {
+        XFixesCursorImage* image = XFixesGetCursorImage(m_client);
+        if (image == nullptr)
+            return 0;
+        const unsigned long serial = image->cursor_serial;
+        XFree(image);
+        return serial;
     }
     size_t LinksAt(CInst* component, int number) const
     {
@@ -154,6 +165,33 @@ TEST_F(X11LinkGesturesTest, AMoveAndABandThroughTheServerChangeTheSchematicAndTh
     ASSERT_TRUE(list.Undo());
     EXPECT_EQ((platform::PointF{float(b->m_x), float(b->m_y)}), (platform::PointF{40, 0}));
     EXPECT_FALSE(list.CanUndo());
+}
+
+TEST_F(X11LinkGesturesTest, ThePointersXCursorFollowsTheTargetUnderInjectedMoves)
+{
+    int eventBase = 0, errorBase = 0;
+    if (!XFixesQueryExtension(m_client, &eventBase, &errorBase))
+        GTEST_SKIP() << "no XFIXES on the server";
+    // Over a's output, which shows its ring.
+    Move(36, 8);
+    EXPECT_EQ(platform::WindowSystem::Get().GetCursor(), 5010u);
+    const unsigned long ring = PointerCursor();
+    // Over empty space the arrow.
+    Move(200, 200);
+    EXPECT_EQ(platform::WindowSystem::Get().GetCursor(), platform::kIdcArrow);
+    const unsigned long arrow = PointerCursor();
+    EXPECT_NE(arrow, ring);
+    // Over a's body, which can be moved.
+    Move(10, 20);
+    EXPECT_EQ(platform::WindowSystem::Get().GetCursor(), 5014u);
+    const unsigned long movable = PointerCursor();
+    EXPECT_NE(movable, ring);
+    EXPECT_NE(movable, arrow);
+    // Back over the output and over empty space: the same cursors again.
+    Move(36, 9);
+    EXPECT_EQ(PointerCursor(), ring);
+    Move(200, 210);
+    EXPECT_EQ(PointerCursor(), arrow);
 }
 
 } // namespace

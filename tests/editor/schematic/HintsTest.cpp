@@ -1,0 +1,191 @@
+// The cursor, tooltip and status texts of the schematic window for what lies under the pointer
+// in every interaction mode, offscreen: the cursor id the window layer was given, the tooltip
+// text and anchor, and the status pair the main window received.
+
+#include "GestureFixture.h"
+
+#include "platform/ui/WindowMessages.h"
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace
+{
+
+using platform::WindowPoint;
+using platform::WindowSystem;
+
+class StatusMainWindow : public ISchematicMainWindow
+{
+public:
+    void SendCommand(uint32_t command) override { (void)command; }
+    void OnStatusTexts(const std::string& title, const std::string& text, bool sendNow) override
+    {
+        (void)sendNow;
+        texts.emplace_back(title, text);
+    }
+    std::vector<std::pair<std::string, std::string>> texts;
+};
+
+// A box with a name and a help text.
+class NamedBox : public BoxInst
+{
+public:
+    using BoxInst::BoxInst;
+    std::string GetName() override { return "Named"; }
+    std::string GetHelpText() override { return "What it does"; }
+};
+
+// Boxes at zoom 8: a (0, 0) with an output at client (40, 8), b (40, 0) with an input at
+// (312, 8), e (0, 10) with an output at (40, 88), d (40, 10) with an input at (312, 88).
+class HintsTest : public GestureTest
+{
+protected:
+    HintsTest()
+    {
+        window.SetMainWindow(&main);
+        // A move to the point an earlier test ended at would be dropped as a repeat.
+        Move({399, 299});
+    }
+    ~HintsTest() override { window.SetMainWindow(nullptr); }
+
+    uint32_t Cursor() const { return WindowSystem::Get().GetCursor(); }
+
+    StatusMainWindow main;
+    BoxInst* a = s.Box(0, 1, 0, 0);
+    BoxInst* b = s.Box(1, 0, 40, 0);
+    BoxInst* e = s.Box(0, 1, 0, 10);
+    BoxInst* d = s.Box(1, 0, 40, 10);
+};
+
+TEST_F(HintsTest, NothingUnderThePointerGivesTheArrowNoTipAndEmptyStatusTexts)
+{
+    Move({300, 250});
+    EXPECT_EQ(Cursor(), platform::kIdcArrow);
+    EXPECT_EQ(window.GetCursorId(), platform::kIdcArrow);
+    EXPECT_TRUE(window.GetTooltipText().empty());
+    ASSERT_FALSE(main.texts.empty());
+    EXPECT_EQ(main.texts.back(), (std::pair<std::string, std::string>{"", ""}));
+}
+
+struct TargetCase
+{
+    const char* name;
+    WindowPoint at;
+    std::vector<uint32_t> keys;
+    bool bent;
+    uint32_t cursor;
+};
+
+class HintTargetTest : public HintsTest, public ::testing::WithParamInterface<TargetCase>
+{
+};
+
+TEST_P(HintTargetTest, TheCursorFollowsTheTargetAndTheKeys)
+{
+    const TargetCase& c = GetParam();
+    // A link from e to d along the row y = 11, with a collinear bend point at (20, 11) in
+    // client (160, 88).
+    if (c.bent)
+        Join(e, 0, d, 0, {{20, 11}});
+    else
+        Join(e, 0, d, 0);
+    for (const uint32_t key : c.keys)
+        Hold(key);
+    Move(c.at);
+    EXPECT_EQ(Cursor(), c.cursor);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, HintTargetTest,
+    ::testing::Values(
+        TargetCase{"Output", {36, 8}, {}, false, 5010},
+        TargetCase{"FreeInput", {312, 8}, {}, false, 5009},
+        TargetCase{"ItemBody", {10, 20}, {}, false, 5014},
+        TargetCase{"Empty", {200, 200}, {}, false, platform::kIdcArrow},
+        TargetCase{"AltHeld", {10, 20}, {platform::kVkLMenu}, false, 5006},
+        TargetCase{"Link", {100, 88}, {}, false, 5003},
+        TargetCase{"ShiftOnStraightLink", {100, 88}, {platform::kVkShift}, false, 5003},
+        TargetCase{"ShiftOnBentLink", {100, 88}, {platform::kVkShift}, true, 5024},
+        TargetCase{"ShiftCtrlOnBentLink", {100, 88}, {platform::kVkShift, platform::kVkControl},
+                   true, 5003},
+        TargetCase{"CtrlOnLink", {100, 88}, {platform::kVkControl}, false, platform::kIdcArrow},
+        TargetCase{"BendPoint", {160, 88}, {}, true, 5002}),
+    [](const ::testing::TestParamInfo<TargetCase>& info) { return std::string(info.param.name); });
+
+TEST_F(HintsTest, ALinkGivesItsStatusTextAndOnlyAFrozenLinkItsTip)
+{
+    CLink* link = Join(e, 0, d, 0);
+    Move({100, 88});
+    EXPECT_EQ(window.GetStatusText(),
+              "Click and drag to bend the link; CTRL + click to delete; SHIFT + click to "
+              "straighten");
+    EXPECT_TRUE(window.GetTooltipText().empty());
+    link->m_pushLoopMark = true;
+    Move({101, 88});
+    EXPECT_EQ(window.GetTooltipText().rfind("Frozen Link\nLinks shown as dotted red lines", 0), 0u);
+    EXPECT_EQ(window.GetTooltipAnchor(), (platform::RectF{98, 85, 6, 6}));
+    // The status text was set, so the tip's lines stay out of the status fields.
+    EXPECT_EQ(main.texts.back().second, window.GetStatusText());
+    EXPECT_TRUE(main.texts.back().first.empty());
+    link->m_pushLoopMark = false;
+}
+
+TEST_F(HintsTest, AnItemsDescriptionFillsTheTipAndBothStatusFields)
+{
+    auto* named = new NamedBox(s.root, 0, 0);
+    named->m_x = 20;
+    named->m_y = 20;
+    s.root->m_content->AddComponent(named);
+    Move({180, 170});
+    EXPECT_EQ(Cursor(), 5014u);
+    EXPECT_EQ(window.GetTooltipText(), "Named\nWhat it does");
+    EXPECT_EQ(window.GetTooltipAnchor(), (platform::RectF{152, 160, 48, 32}));
+    EXPECT_EQ(main.texts.back(), (std::pair<std::string, std::string>{"Named", "What it does"}));
+}
+
+TEST_F(HintsTest, TheSelectionSummaryFillsAnEmptyStatusText)
+{
+    window.GetCanvas().SelectItems({H(a), H(b), H(e)}, false);
+    Move({300, 250});
+    EXPECT_EQ(window.GetStatusText(), "3 Components Selected");
+    EXPECT_TRUE(window.GetStatusTitle().empty());
+    window.GetCanvas().SelectItems({H(b)}, false);
+    Move({301, 250});
+    EXPECT_EQ(window.GetStatusTitle(), "Selected Component: " + H(b).GetLabel());
+    EXPECT_EQ(window.GetStatusText(), H(b).GetHelpText());
+}
+
+TEST_F(HintsTest, EachGestureModeHasItsCursor)
+{
+    // A new link: without a target, over an input that takes it, over an output.
+    Press({36, 8});
+    ASSERT_EQ(window.m_mouseMode, kModeNewLink);
+    Move({200, 50});
+    EXPECT_EQ(Cursor(), 5008u);
+    Move({312, 8});
+    EXPECT_EQ(Cursor(), 5010u);
+    Move({36, 88});
+    EXPECT_EQ(Cursor(), 5009u);
+    Release({200, 150});
+    // The band.
+    Press({200, 200});
+    Move({250, 250});
+    ASSERT_EQ(window.m_mouseMode, kModeSelectionBand);
+    EXPECT_EQ(Cursor(), platform::kIdcArrow);
+    Release({250, 250});
+    // Moving the selection with the button down, with the automatic link hint.
+    GetPreferences().m_enableAutoLink = true;
+    window.GetCanvas().SelectItems({H(a)}, false);
+    Press({10, 20});
+    Move({30, 40});
+    ASSERT_EQ(window.m_mouseMode, kModeMoveSelection);
+    EXPECT_EQ(Cursor(), 5012u);
+    EXPECT_EQ(window.GetStatusText(),
+              "Auto link by holding connectors opposite each other. Right-click to create the "
+              "link immediately");
+    Release({30, 40});
+}
+
+} // namespace

@@ -1,0 +1,262 @@
+// The hover of connectors and links in the schematic window offscreen: the ring and its pulse,
+// the value read-out after a rest, the pulsing inputs of a link drag, the straighten preview
+// and the delete mark over a link, the Ctrl click that deletes it, and the wrap of the hover
+// time; driven by input injected into the window layer and the test clock.
+
+#include "GestureFixture.h"
+
+#include "graph/ConnectorBase.h"
+#include "platform/draw/Bitmap.h"
+#include "platform/draw/Graphics.h"
+#include "platform/draw/RecordingGraphics.h"
+#include "primitives/gui/draw/DrawColors.h"
+#include "style/SchematicStyle.h"
+
+#include <cstdlib>
+
+namespace
+{
+
+using platform::RecordingGraphics;
+using platform::WindowPoint;
+
+// Boxes at zoom 8: a (0, 0) with one output at client (40, 8), b (40, 0) with one input at
+// (312, 8), e (0, 10) with one output at (40, 88).
+platform::RectF Bounds(const platform::GraphicsPath& path)
+{
+    platform::RectF bounds;
+    path.GetBounds(&bounds);
+    return bounds;
+}
+
+class HoverTest : public GestureTest
+{
+protected:
+    // A move to the same point as the last one dispatched (by an earlier test) is dropped.
+    HoverTest() { Move({399, 299}); }
+
+    std::vector<RecordingGraphics::Record> Overlays()
+    {
+        RecordingGraphics graphics;
+        window.DrawOverlays(graphics);
+        return graphics.GetRecords();
+    }
+    static int Count(const std::vector<RecordingGraphics::Record>& records,
+                     RecordingGraphics::Kind kind)
+    {
+        int count = 0;
+        for (const auto& record : records)
+            count += record.kind == kind ? 1 : 0;
+        return count;
+    }
+    // The first record of the kind drawn in the colour; null for none.
+    static const RecordingGraphics::Record* Find(
+        const std::vector<RecordingGraphics::Record>& records, RecordingGraphics::Kind kind,
+        uint32_t colour)
+    {
+        for (const auto& record : records)
+            if (record.kind == kind && record.color.GetValue() == colour)
+                return &record;
+        return nullptr;
+    }
+    uint32_t RingColour()
+    {
+        for (const auto& record : Overlays())
+            if (record.kind == RecordingGraphics::Kind::Stroke)
+                return record.color.GetValue();
+        return 0;
+    }
+
+    BoxInst* a = s.Box(0, 1, 0, 0);
+    BoxInst* b = s.Box(1, 0, 40, 0);
+    BoxInst* e = s.Box(0, 1, 0, 10);
+};
+
+TEST_F(HoverTest, AnOutputShowsItsRingAtOnceAndTheRingPulsesOverTwoSeconds)
+{
+    Move({36, 8});
+    ASSERT_EQ(window.GetHoveredConnector(), a->GetOutput(0));
+    EXPECT_TRUE(window.IsConnectorPulsing());
+    const auto records = Overlays();
+    ASSERT_EQ(Count(records, RecordingGraphics::Kind::Stroke), 1);
+    const auto& ring = records.front();
+    EXPECT_EQ(ring.color.GetValue(), GetSchematicColour(kStyleConnectorHighlight2));
+    EXPECT_FLOAT_EQ(ring.penWidth, GetSchematicFloat(kStyleConnectorHighlightWidth) * 8);
+    // The ring lies around the connector's 16-pixel square, pushed out by the space and half
+    // the pen.
+    const float push = GetSchematicFloat(kStyleConnectorHighlightSpace) * 8 + ring.penWidth / 2;
+    const platform::RectF bounds = Bounds(ring.path);
+    EXPECT_NEAR(bounds.X, 32 - push, 0.5f);
+    EXPECT_NEAR(bounds.Width, 16 + 2 * push, 0.5f);
+    Advance(1000);
+    EXPECT_NEAR(window.GetConnectorHoverTime(), 1.0f, 0.03f);
+    const uint32_t middle = RingColour();
+    const uint32_t expected = InterpolateColor(GetSchematicColour(kStyleConnectorHighlight1),
+                                               GetSchematicColour(kStyleConnectorHighlight2),
+                                               std::fabs(1 - window.GetConnectorHoverTime()));
+    EXPECT_EQ(middle, expected);
+    // Leaving the connector ends the hover.
+    Move({200, 200});
+    EXPECT_EQ(window.GetHoveredConnector(), nullptr);
+    EXPECT_TRUE(Overlays().empty());
+}
+
+TEST_F(HoverTest, AnUnlinkedInputHasNoRingButItsReadOutFadesInAfterARest)
+{
+    Move({312, 8});
+    ASSERT_EQ(window.GetHoveredConnector(), b->GetInput(0));
+    EXPECT_FALSE(window.IsConnectorPulsing());
+    EXPECT_TRUE(Overlays().empty());
+    Advance(280);
+    EXPECT_TRUE(Overlays().empty());
+    Advance(60);
+    const auto records = Overlays();
+    // The bubble: its fill, its text and the arrow.
+    EXPECT_GE(Count(records, RecordingGraphics::Kind::Fill), 1);
+    EXPECT_GE(Count(records, RecordingGraphics::Kind::Text), 1);
+    // The bubble lies in the reserve left of the input.
+    const platform::RectF reserve = window.GetConnectorReadoutRect();
+    EXPECT_EQ(reserve, (platform::RectF{(39 - 24) * 8.0f, (1 - 6) * 8.0f, 160, 96}));
+}
+
+TEST_F(HoverTest, DuringALinkDragInputsPulseAndNoReadOutIsDrawn)
+{
+    Press({36, 8});
+    ASSERT_EQ(window.m_mouseMode, kModeNewLink);
+    Move({312, 8});
+    ASSERT_EQ(window.GetHoveredConnector(), b->GetInput(0));
+    EXPECT_TRUE(window.IsConnectorPulsing());
+    Advance(600);
+    const auto records = Overlays();
+    EXPECT_EQ(Count(records, RecordingGraphics::Kind::Text), 0);
+    EXPECT_NE(Find(records, RecordingGraphics::Kind::Stroke,
+                   InterpolateColor(GetSchematicColour(kStyleConnectorHighlight1),
+                                    GetSchematicColour(kStyleConnectorHighlight2),
+                                    std::fabs(1 - window.GetConnectorHoverTime()))),
+              nullptr);
+    Release({312, 8});
+}
+
+TEST_F(HoverTest, ShiftOverALinkWithBendPointsShowsTheStraightLineBetweenItsConnectors)
+{
+    // Collinear bend points keep the curve on the row of the connectors.
+    Join(a, 0, b, 0, {{20, 1}});
+    Hold(platform::kVkShift);
+    Move({100, 8});
+    ASSERT_FALSE(window.GetHoveredLink().IsNull());
+    const auto records = Overlays();
+    const auto* line = Find(records, RecordingGraphics::Kind::Stroke,
+                            GetSchematicColour(kStyleLinkStraighten));
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(line->dashStyle, platform::DashStyle::Dash);
+    EXPECT_FLOAT_EQ(line->penWidth, GetSchematicFloat(kStyleLinkWidth) * 8);
+    const platform::RectF bounds = Bounds(line->path);
+    EXPECT_NEAR(bounds.X, 40, 0.5f);
+    EXPECT_NEAR(bounds.X + bounds.Width, 312, 0.5f);
+    // Without Shift the bend handle shows instead.
+    Hold(platform::kVkShift, false);
+    Move({101, 8});
+    EXPECT_EQ(Find(Overlays(), RecordingGraphics::Kind::Stroke,
+                   GetSchematicColour(kStyleLinkStraighten)),
+              nullptr);
+    const float half = GetSchematicFloat(kStyleLinkControlPointSize) * 8;
+    bool handle = false;
+    for (const auto& record : Overlays())
+        if (record.kind == RecordingGraphics::Kind::Fill)
+        {
+            const platform::RectF box = Bounds(record.path);
+            handle = handle || (std::fabs(box.X - (160 - half)) < 0.5f &&
+                                std::fabs(box.Width - 2 * half) < 0.5f);
+        }
+    EXPECT_TRUE(handle);
+}
+
+TEST_F(HoverTest, CtrlOverALinkShowsTheDeleteMarkAndACtrlClickDeletesItAsOneStep)
+{
+    CLink* link = Join(a, 0, b, 0);
+    Hold(platform::kVkControl);
+    Move({100, 8});
+    ASSERT_EQ(window.GetHoveredLink().Get(), link);
+    const auto records = Overlays();
+    const float radius = GetSchematicFloat(kStyleLinkDeleteIconSize) * 8;
+    bool mark = false;
+    for (const auto& record : records)
+        if (record.kind == RecordingGraphics::Kind::Fill)
+        {
+            const platform::RectF box = Bounds(record.path);
+            mark = mark || (std::fabs(box.X + box.Width / 2 - 100.5f) < 1 &&
+                            std::fabs(box.Width - (2 * radius + 1)) < 0.5f);
+        }
+    EXPECT_TRUE(mark);
+    Press({100, 8});
+    Release({100, 8});
+    EXPECT_TRUE(H(b).GetConnectorLinks(0).empty());
+    EXPECT_TRUE(window.GetHoveredLink().IsNull());
+    EXPECT_EQ(Steps(), 1);
+    ASSERT_TRUE(list.Undo());
+    EXPECT_EQ(H(b).GetConnectorLinks(0).size(), 1u);
+}
+
+TEST_F(HoverTest, AfterAnHourTheHoverTimeDropsByHalfAnHourWithoutAJumpOfTheRing)
+{
+    Move({36, 8});
+    m_clock.Advance(3599990);
+    platform::GuiThread::Get().Pump();
+    ASSERT_NEAR(window.GetConnectorHoverTime(), 3599.99f, 0.01f);
+    const uint32_t before = RingColour();
+    Advance(20);
+    EXPECT_NEAR(window.GetConnectorHoverTime(), 1800.01f, 0.01f);
+    const uint32_t after = RingColour();
+    for (int shift = 0; shift < 32; shift += 8)
+        EXPECT_LE(std::abs(int((before >> shift) & 0xff) - int((after >> shift) & 0xff)), 2)
+            << shift;
+}
+
+TEST_F(HoverTest, TheRingIsPaintedIntoTheWindow)
+{
+    // Offscreen render of the view with the hover: the ring's colour lies over the connector's
+    // edge, within the anti-aliasing's tolerance.
+    Move({36, 8});
+    platform::Bitmap bitmap(400, 300, platform::kPixelFormat32bppPArgb);
+    std::unique_ptr<platform::Graphics> graphics = platform::Graphics::FromImage(&bitmap);
+    window.RenderPass(*graphics, nullptr, 0);
+    graphics.reset();
+    const float push = GetSchematicFloat(kStyleConnectorHighlightSpace) * 8 +
+                       GetSchematicFloat(kStyleConnectorHighlightWidth) * 4;
+    // The ring's leftmost point on the connector's row.
+    const uint32_t pixel = bitmap.GetPixel(int(32 - push), 8);
+    Move({200, 200});
+    platform::Bitmap without(400, 300, platform::kPixelFormat32bppPArgb);
+    std::unique_ptr<platform::Graphics> second = platform::Graphics::FromImage(&without);
+    window.RenderPass(*second, nullptr, 0);
+    second.reset();
+    const uint32_t base = without.GetPixel(int(32 - push), 8);
+    EXPECT_NE(pixel, base);
+    // Tolerance: the ring's colour blended over the background, each channel near it.
+    const uint32_t ring = GetSchematicColour(kStyleConnectorHighlight2);
+    const float alpha = float(ring >> 24) / 255;
+    for (int shift = 0; shift < 24; shift += 8)
+    {
+        const float expected = float((ring >> shift) & 0xff) * alpha +
+                               float((base >> shift) & 0xff) * (1 - alpha);
+        EXPECT_NEAR(float((pixel >> shift) & 0xff), expected, 40) << shift;
+    }
+}
+
+} // namespace
+
+namespace
+{
+
+TEST_F(HoverTest, AZoomStepEndsTheHoversAndTheTimeStartsAgain)
+{
+    Move({36, 8});
+    Advance(500);
+    ASSERT_GT(window.GetConnectorHoverTime(), 0.4f);
+    Hold(platform::kVkControl);
+    platform::WindowSystem::Get().InjectMouseWheel(platform::kWheelDelta, {36, 8});
+    Hold(platform::kVkControl, false);
+    EXPECT_LT(window.GetConnectorHoverTime(), 0.1f);
+}
+
+} // namespace

@@ -1,0 +1,142 @@
+// Read-out components: the code per connector type, the component a Ctrl release of a dragged
+// link makes (type, place, label, link, undo), module pins inside modules only, nothing
+// without a toolbox, and the preview state and cursor while Ctrl is held over empty space.
+
+#include "GestureFixture.h"
+
+#include "graph/ConnectorIn.h"
+#include "graph/ConnectorOut.h"
+#include "graph/InstCustom.h"
+#include "registry/ConnectorTypes.h"
+
+namespace
+{
+
+using platform::WindowPoint;
+
+TEST(ReadoutCodes, EachTypeHasItsReadOut)
+{
+    const std::pair<int, int> cases[] = {
+        {kCtString, 88},     {kCtFloat, 11},        {kCtInt, 29},          {kCtPoly, -5},
+        {kCtMono, -6},       {kCtView, -7},         {kCtArea, 130},        {kCtTrigger, -9},
+        {kCtBoolean, 406},   {kCtBitmap, -16},      {kCtFloatArray, 236},  {kCtIntArray, 236},
+        {kCtPointArray, 236}, {kCtStringArray, 236}, {kCtMono4, -28},      {kCtMonoBoolean, -31},
+        {kCtStream, -39},    {kCtValue, -51},       {kCtPoint, 390},       {kCtMidi, 0},
+        {kCtColour, 0},      {kCtMonoDouble, 0}};
+    for (const auto& [type, code] : cases)
+        EXPECT_EQ(GetReadoutCode(type), code) << type;
+}
+
+// Boxes at zoom 8: a (0, 0) with a "Float" output at client (40, 8).
+class ReadoutComponentsTest : public GestureTest
+{
+protected:
+    ReadoutComponentsTest() { Move({399, 299}); }
+    // The components of the root that are not the boxes.
+    std::vector<CInst*> Made() const
+    {
+        std::vector<CInst*> made;
+        for (CInst* component : s.root->m_content->m_components)
+            if (component != a)
+                made.push_back(component);
+        return made;
+    }
+
+    BoxInst* a = s.Box(0, 1, 0, 0);
+};
+
+TEST_F(ReadoutComponentsTest, ACtrlReleaseOfAFloatLinkMakesALabelledLinkedEditOneUnitAbove)
+{
+    a->GetOutput(0)->SetName("level");
+    Hold(platform::kVkControl);
+    Press({36, 8});
+    Move({200, 160});
+    EXPECT_TRUE(window.IsReadoutPreviewShown());
+    EXPECT_EQ(platform::WindowSystem::Get().GetCursor(), 5025u);
+    Release({200, 160});
+    EXPECT_FALSE(window.IsReadoutPreviewShown());
+    const std::vector<CInst*> made = Made();
+    ASSERT_EQ(made.size(), 1u);
+    const CInstHandle readout(made.front());
+    EXPECT_EQ(readout.GetTypeId(), 11);
+    EXPECT_EQ(readout.GetLabel(), "level");
+    EXPECT_EQ(made.front()->m_x, 25);
+    EXPECT_EQ(made.front()->m_y, 19);
+    ASSERT_EQ(readout.GetConnectorLinks(0).size(), 1u);
+    EXPECT_EQ(readout.GetConnectorLinks(0).front()->GetOutput(), a->GetOutput(0));
+    EXPECT_EQ(window.GetCanvas().GetSelection(), std::vector<CInstHandle>{readout});
+    // The component and its link are two steps; undoing both leaves the schematic as it was.
+    EXPECT_EQ(Steps(), 2);
+    ASSERT_TRUE(list.Undo());
+    ASSERT_TRUE(list.Undo());
+    EXPECT_TRUE(Made().empty());
+    EXPECT_TRUE(H(a).GetConnectorLinks(0).empty());
+}
+
+TEST_F(ReadoutComponentsTest, WithoutCtrlNoPreviewAndNothingIsMade)
+{
+    Press({36, 8});
+    Move({200, 160});
+    EXPECT_FALSE(window.IsReadoutPreviewShown());
+    EXPECT_EQ(platform::WindowSystem::Get().GetCursor(), 5008u);
+    Release({200, 160});
+    EXPECT_TRUE(Made().empty());
+    EXPECT_EQ(Steps(), 0);
+}
+
+TEST_F(ReadoutComponentsTest, CtrlShiftMakesNothingAtTheTopModule)
+{
+    Hold(platform::kVkControl);
+    Hold(platform::kVkShift);
+    Press({36, 8});
+    Move({200, 160});
+    Release({200, 160});
+    EXPECT_TRUE(Made().empty());
+    EXPECT_EQ(Steps(), 0);
+}
+
+TEST_F(ReadoutComponentsTest, AModulePinOfTheTypeIsMadeInsideAModuleOnly)
+{
+    CInstCustom* module = s.AddModule();
+    const CInstHandle pin = window.CreateReadout(-2000 - kCtFloat, {80, 80}, H(module));
+    ASSERT_FALSE(pin.IsNull());
+    EXPECT_EQ(pin.GetTypeId(), 139);
+    EXPECT_EQ(pin.GetConnectorType(0), kCtFloat);
+    EXPECT_TRUE(pin.GetParent().IsSame(H(module)));
+    EXPECT_TRUE(window.CreateReadout(-2000 - kCtFloat, {80, 80}, H(s.root)).IsNull());
+}
+
+TEST_F(ReadoutComponentsTest, ToolboxReadOutsNeedAToolbox)
+{
+    ASSERT_EQ(window.GetToolbox(), nullptr);
+    for (const int code : {-5, -6, -9, -16, -28, -31, -39})
+        EXPECT_TRUE(window.CreateReadout(code, {80, 80}, CInstHandle()).IsNull()) << code;
+    EXPECT_TRUE(window.CreateReadout(0, {80, 80}, CInstHandle()).IsNull());
+    EXPECT_TRUE(Made().empty());
+}
+
+TEST_F(ReadoutComponentsTest, ConvertersSitTwoUnitsHigherButNeverAboveTheTopEdge)
+{
+    const CInstHandle area = window.CreateReadout(130, {80, 80}, CInstHandle());
+    ASSERT_FALSE(area.IsNull());
+    EXPECT_EQ(area.Get()->m_y, 8);
+    const CInstHandle point = window.CreateReadout(390, {80, 8}, CInstHandle());
+    ASSERT_FALSE(point.IsNull());
+    EXPECT_EQ(point.Get()->m_y, 0);
+    const CInstHandle edit = window.CreateReadout(11, {80, 80}, CInstHandle());
+    ASSERT_FALSE(edit.IsNull());
+    EXPECT_EQ(edit.Get()->m_y, 10);
+}
+
+TEST_F(ReadoutComponentsTest, ScriptReadOutsTakeTheirInputType)
+{
+    for (const int type : {kCtView, kCtValue})
+    {
+        const CInstHandle script = window.CreateReadout(-type, {80, 80}, CInstHandle());
+        ASSERT_FALSE(script.IsNull()) << type;
+        EXPECT_EQ(script.GetTypeId(), 1110);
+        EXPECT_EQ(script.GetConnectorType(0), type);
+    }
+}
+
+} // namespace

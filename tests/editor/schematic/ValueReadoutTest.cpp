@@ -1,0 +1,261 @@
+// The value read-out bubble: which connector types show what, the stream values split into
+// mantissa and dimmed or bright exponent, the colour rows, the bitmap's scale and caption, and
+// what each painter draws (badge or none, traces per lane, "not processed" before the probe
+// has recorded), recorded through a recording graphics.
+
+#include "editor/schematic/ValueReadout.h"
+
+#include "graph/ConnectorOut.h"
+#include "graph/GraphFixture.h"
+#include "platform/draw/Bitmap.h"
+#include "platform/draw/RecordingGraphics.h"
+#include "registry/ConnectorTypes.h"
+#include "streams/MonoSoundProcess.h"
+#include "style/SchematicStyle.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+
+namespace
+{
+
+using platform::RecordingGraphics;
+
+struct NumberCase
+{
+    double value;
+    const char* mantissa;
+    const char* exponent;
+    bool dim;
+};
+
+class ReadoutNumber : public ::testing::TestWithParam<NumberCase>
+{
+};
+
+TEST_P(ReadoutNumber, SplitsIntoMantissaAndExponent)
+{
+    const NumberCase& c = GetParam();
+    std::string mantissa, exponent;
+    SplitReadoutNumber(c.value, mantissa, exponent);
+    EXPECT_EQ(mantissa, c.mantissa);
+    EXPECT_EQ(exponent, c.exponent);
+    EXPECT_EQ(IsDimExponent(exponent), c.dim);
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, ReadoutNumber,
+                         ::testing::Values(NumberCase{0.5, "0.50000", "+000", true},
+                                           NumberCase{200000, "2.00000", "+005", false},
+                                           NumberCase{0.001, "1.00000", "-003", false},
+                                           NumberCase{10000, "1.00000", "+004", false},
+                                           NumberCase{-9999.5, "-9999.50000", "+000", true},
+                                           NumberCase{0, "0.00000", "+000", true},
+                                           NumberCase{1e-120, "1.00000", "-120", false}));
+
+TEST(ReadoutKinds, EachTypeShowsItsKindAndOthersNothing)
+{
+    const std::pair<int, ReadoutKind> cases[] = {
+        {kCtString, ReadoutKind::kText},       {kCtFloat, ReadoutKind::kText},
+        {kCtInt, ReadoutKind::kText},          {kCtTrigger, ReadoutKind::kText},
+        {kCtBoolean, ReadoutKind::kText},      {kCtFloatArray, ReadoutKind::kText},
+        {kCtIntArray, ReadoutKind::kText},     {kCtPointArray, ReadoutKind::kText},
+        {kCtStringArray, ReadoutKind::kText},  {kCtPoint, ReadoutKind::kText},
+        {kCtColour, ReadoutKind::kColour},     {kCtArea, ReadoutKind::kArea},
+        {kCtBitmap, ReadoutKind::kBitmap},     {kCtMono, ReadoutKind::kMono},
+        {kCtMono4, ReadoutKind::kMono},        {kCtMonoDouble, ReadoutKind::kMonoDouble},
+        {kCtMono4Double, ReadoutKind::kMonoDouble}, {kCtMonoBoolean, ReadoutKind::kMonoBool},
+        {kCtPoly, ReadoutKind::kNone},         {kCtMidi, ReadoutKind::kNone},
+        {kCtView, ReadoutKind::kNone},         {kCtStream, ReadoutKind::kNone}};
+    for (const auto& [type, kind] : cases)
+        EXPECT_EQ(GetReadoutKind(type), kind) << type;
+}
+
+TEST(ReadoutColourRows, HalfTransparentRed)
+{
+    const auto rows = GetColourReadoutRows(0x80ff0000u);
+    const char* expected[4][3] = {{"A:", "128", "(0x80)"},
+                                  {"R:", "255", "(0xFF)"},
+                                  {"G:", "0", "(0x00)"},
+                                  {"B:", "0", "(0x00)"}};
+    for (size_t i = 0; i < 4; ++i)
+    {
+        EXPECT_EQ(rows[i].label, expected[i][0]);
+        EXPECT_EQ(rows[i].value, expected[i][1]);
+        EXPECT_EQ(rows[i].hex, expected[i][2]);
+    }
+}
+
+TEST(ReadoutBitmapScale, FitsTheBoxAndNeverEnlargesBeyondAnEighthOfTheZoom)
+{
+    // The box is relatively wider than the image: its height decides.
+    EXPECT_FLOAT_EQ(GetBitmapReadoutScale(1000, 500, 8), 56.0f / 500);
+    // Small images are shown one to one at zoom 8.
+    EXPECT_FLOAT_EQ(GetBitmapReadoutScale(40, 20, 8), 1.0f);
+    // A wide image: the width decides.
+    EXPECT_FLOAT_EQ(GetBitmapReadoutScale(3000, 100, 8), 120.0f / 3000);
+    EXPECT_EQ(GetBitmapReadoutScale(0, 10, 8), 0.0f);
+}
+
+// A component whose outputs give a colour, an area and a bitmap.
+class ValueInst : public RecordingInst
+{
+public:
+    using RecordingInst::RecordingInst;
+    platform::Color* R2L_GetColor(int32_t, int) override { return &colour; }
+    platform::RectF* R2L_GetArea(int32_t, int) override { return &area; }
+    platform::Bitmap* R2L_GetBitmap(int32_t, int) override { return bitmap.get(); }
+    platform::Color colour{0x80ff0000u};
+    platform::RectF area{1, 2, 3, 4};
+    std::unique_ptr<platform::Bitmap> bitmap;
+};
+
+class ValueReadoutTest : public ::testing::Test
+{
+protected:
+    ValueInst* Add(int type)
+    {
+        auto* component = new ValueInst(s.root, 0, 1, type);
+        s.root->m_content->AddComponent(component);
+        return component;
+    }
+    // The bubble of the component's output, 20 x 12 units right of an anchor at the left.
+    std::vector<RecordingGraphics::Record> Draw(CInst* component, bool link = false)
+    {
+        RecordingGraphics graphics;
+        DrawValueReadoutBubble(graphics, *component->m_outputs[0], kZoom, 1, {0, 48},
+                               {32, 0, 20 * kZoom, 12 * kZoom}, link);
+        return graphics.GetRecords();
+    }
+    static int Count(const std::vector<RecordingGraphics::Record>& records,
+                     RecordingGraphics::Kind kind, uint32_t colour = 0)
+    {
+        int count = 0;
+        for (const auto& record : records)
+            count += record.kind == kind && (colour == 0 || record.color.GetValue() == colour);
+        return count;
+    }
+
+    static constexpr float kZoom = 8;
+    TestSchematic s;
+};
+
+TEST_F(ValueReadoutTest, AFloatShowsItsValueWithTheTriggerCountBadgeATriggerOnlyItsCount)
+{
+    ValueInst* value = Add(kCtFloat);
+    value->floatValue = 0.5f;
+    value->m_outputs[0]->m_triggerCount = 7;
+    const auto records = Draw(value);
+    // The value and the badge's count.
+    EXPECT_EQ(Count(records, RecordingGraphics::Kind::Text), 2);
+    ValueInst* trigger = Add(kCtTrigger);
+    trigger->m_outputs[0]->m_triggerCount = 12345678901ull;
+    EXPECT_EQ(GetReadoutText(*trigger->m_outputs[0]), "12345678901");
+    EXPECT_EQ(Count(Draw(trigger), RecordingGraphics::Kind::Text), 1);
+    // The bubble lies at the reserve's near edge (the anchor is left of it) and the arrow
+    // runs from its left edge towards the anchor.
+    const auto& fill = records.front();
+    platform::RectF bubble;
+    fill.path.GetBounds(&bubble);
+    EXPECT_FLOAT_EQ(bubble.X, 32);
+    EXPECT_GE(bubble.Height, 3 * kZoom);
+    const uint32_t arrow = value->m_outputs[0]->GetLinkColour(0.75f);
+    EXPECT_GE(Count(records, RecordingGraphics::Kind::Stroke, arrow), 1);
+}
+
+TEST_F(ValueReadoutTest, AnArrayOfFortyShowsThirtyThenTheEllipsis)
+{
+    ValueInst* value = Add(kCtFloatArray);
+    for (int i = 1; i <= 40; ++i)
+        value->floatArray.push_back(float(i));
+    const std::string text = GetReadoutText(*value->m_outputs[0]);
+    EXPECT_EQ(text.rfind("30,...]"), text.size() - 7);
+    EXPECT_EQ(Count(Draw(value), RecordingGraphics::Kind::Text), 2);
+}
+
+TEST_F(ValueReadoutTest, AColourShowsItsSwatchOverTheCheckerboardAndFourRows)
+{
+    ValueInst* value = Add(kCtColour);
+    const auto records = Draw(value);
+    EXPECT_EQ(Count(records, RecordingGraphics::Kind::Fill, 0x80ff0000u), 1);
+    int hatches = 0;
+    for (const auto& record : records)
+        hatches += record.brushType == platform::BrushType::HatchFill;
+    EXPECT_EQ(hatches, 1);
+    // Four rows of three texts, and the badge.
+    EXPECT_EQ(Count(records, RecordingGraphics::Kind::Text), 13);
+}
+
+TEST_F(ValueReadoutTest, AnAreaShowsSixRowsAndTwoSeparators)
+{
+    ValueInst* value = Add(kCtArea);
+    const auto records = Draw(value);
+    EXPECT_EQ(Count(records, RecordingGraphics::Kind::Text), 13);
+    EXPECT_EQ(Count(records, RecordingGraphics::Kind::Stroke,
+                    GetSchematicColour(kStyleReadoutAreaSeparator)),
+              2);
+}
+
+TEST_F(ValueReadoutTest, ABitmapIsScaledIntoTheBoxWithItsSizeBelowAndNoBitmapSaysSo)
+{
+    ValueInst* value = Add(kCtBitmap);
+    EXPECT_EQ(Count(Draw(value), RecordingGraphics::Kind::Text,
+                    GetSchematicColour(kStyleReadoutBitmapNoValue)),
+              1);
+    value->bitmap = std::make_unique<platform::Bitmap>(1000, 500, platform::kPixelFormat32bppArgb);
+    const auto records = Draw(value);
+    const RecordingGraphics::Record* image = nullptr;
+    for (const auto& record : records)
+        if (record.kind == RecordingGraphics::Kind::Image)
+            image = &record;
+    ASSERT_NE(image, nullptr);
+    EXPECT_NEAR(image->corners[1].X - image->corners[0].X, 112, 0.5f);
+    EXPECT_NEAR(image->corners[2].Y - image->corners[0].Y, 56, 0.5f);
+    EXPECT_EQ(Count(records, RecordingGraphics::Kind::Text,
+                    GetSchematicColour(kStyleReadoutBitmapDimension)),
+              1);
+}
+
+TEST_F(ValueReadoutTest, AStreamIsNotProcessedUntilTheProbeHasRecordedThenTracesEachLane)
+{
+    for (const int type : {kCtMono, kCtMono4})
+    {
+        ValueInst* value = Add(type);
+        value->offset = 256;
+        CMonoSoundProcess process(&s.synth, 16384);
+        ScopedMainSoundProcess mainProcess(s.synth, &process);
+        value->m_boundObject = &process;
+        const uint32_t notProcessed = GetSchematicColour(kStyleReadoutMonoNotProcessed);
+        EXPECT_EQ(Count(Draw(value), RecordingGraphics::Kind::Text, notProcessed), 1);
+        // The stream code writes one entry: lane values 0.5, 200000, 0.001, 10000.
+        unsigned char* area = process.GetData().GetBytes() + kStreamProbeOffset;
+        const float lanes[4] = {0.5f, 200000, 0.001f, 10000};
+        std::memcpy(area + 80, lanes, sizeof lanes);
+        const int32_t writePosition = 0;
+        std::memcpy(area + 8, &writePosition, 4);
+        const auto records = Draw(value);
+        const int count = type == kCtMono4 ? 4 : 1;
+        EXPECT_EQ(Count(records, RecordingGraphics::Kind::Text, notProcessed), 0);
+        for (int lane = 0; lane < 4; ++lane)
+            EXPECT_EQ(Count(records, RecordingGraphics::Kind::Stroke,
+                            GetSchematicColour(kStyleReadoutMonoScopeTrace1 + lane)),
+                      lane < count ? 1 : 0)
+                << type << " " << lane;
+        // Lane 1's exponent is dim, the others' bright.
+        EXPECT_EQ(Count(records, RecordingGraphics::Kind::Text,
+                        GetSchematicColour(kStyleReadoutMonoValueNoExponent)),
+                  1);
+        EXPECT_EQ(Count(records, RecordingGraphics::Kind::Text,
+                        GetSchematicColour(kStyleReadoutMonoValueExponent)),
+                  count - 1);
+    }
+}
+
+TEST_F(ValueReadoutTest, TypesWithoutAReadOutDrawNothing)
+{
+    EXPECT_TRUE(Draw(Add(kCtMidi)).empty());
+    EXPECT_TRUE(Draw(Add(kCtPoly)).empty());
+}
+
+} // namespace
