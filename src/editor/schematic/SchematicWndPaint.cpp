@@ -294,6 +294,8 @@ void CSchematicWnd::DrawOverlays(platform::Graphics& graphics)
             CGuiEditor(module).Draw(graphics, zoom, m_canvas.GetOrigin());
     }
     OnGestureOverlay(graphics, m_mouseMode);
+    if (m_mouseMode == kModeIdle && m_nameAffordance)
+        DrawNameAffordance(graphics);
 }
 
 void CSchematicWnd::CreatePanPicture()

@@ -1,10 +1,12 @@
-// Connector commands of the schematic window, as the external DLL component's row handle
-// sends them: rows added and removed in pairs, each command an undo step.
+// Connector commands of the schematic window, as the connector editor, the script component and
+// the external DLL component's row handle send them, each an undo step; and renaming captions
+// and connector names through the window's in-place edit.
 
 #include "HandleFixture.h"
 
 #include "editor/schematic/MouseEventInfo.h"
 #include "editor/schematic/SchematicWnd.h"
+#include "editor/schematic/widgets/EditAutoClose.h"
 #include "editor/support/undo/UndoList.h"
 #include "engine/Synth.h"
 #include "graph/ConnectorIn.h"
@@ -21,6 +23,14 @@
 
 namespace
 {
+
+// Counts the edits that reach the engine refresh.
+class EditCountingWnd : public CSchematicWnd
+{
+public:
+    void OnSchematicEdited() override { ++edits; }
+    int edits = 0;
+};
 
 class ConnectorCommandTest : public ::testing::Test
 {
@@ -67,8 +77,35 @@ protected:
     platform::ManualClock clock{1000};
     platform::ManualGuiThreadScope scope{clock};
     HandleSchematic s;
+    // The steps on the undo list, which stays as it was.
+    int Steps()
+    {
+        int steps = 0;
+        while (undo.Undo())
+            ++steps;
+        for (int i = 0; i < steps; ++i)
+            undo.Redo();
+        return steps;
+    }
+    static void Key(uint32_t key)
+    {
+        platform::WindowSystem::Get().InjectKey(key, true);
+        platform::WindowSystem::Get().InjectKey(key, false);
+    }
+    // Names the connectors of a box "c0", "c1", ...
+    static void NameConnectors(BoxInst* box)
+    {
+        for (int i = 0; i < H(box).GetConnectorCount(); ++i)
+            H(box).RenameConnector(i, "c" + std::to_string(i));
+    }
+    CEditAutoClose& Edit()
+    {
+        EXPECT_NE(window.GetNameEdit(), nullptr);
+        return *window.GetNameEdit();
+    }
+
     CUndoList undo{[] { return true; }};
-    CSchematicWnd window;
+    EditCountingWnd window;
 };
 
 TEST_F(ConnectorCommandTest, CommandsAddAndDeleteConnectorsAsUndoSteps)
@@ -161,6 +198,148 @@ TEST_F(ConnectorCommandTest, OneUndoAfterADragLeavesWholeRowsThatRunAndSave)
     int32_t rows = -1;
     reader >> path >> function >> rows;
     EXPECT_EQ(rows, 1);
+}
+
+TEST_F(ConnectorCommandTest, TheDollarFormSparesTheEngineRefresh)
+{
+    BoxInst* box = s.Box(1, 1);
+    window.OnConnectorCommand(H(box), 0, "*Add");
+    EXPECT_EQ(window.edits, 1);
+    window.OnConnectorCommand(H(box), 1, "*Add$");
+    window.OnConnectorCommand(H(box), 0, "*Delete$");
+    EXPECT_EQ(window.edits, 1);
+    EXPECT_EQ(box->m_inputs.size(), 2u);
+    EXPECT_EQ(Steps(), 3);
+}
+
+TEST_F(ConnectorCommandTest, MovesStayWithinTheirSideAndAreIgnoredAtTheEnds)
+{
+    BoxInst* box = s.Box(3, 2);
+    struct Case
+    {
+        int number;
+        const char* command;
+        const char* note; // empty: ignored
+    };
+    const Case cases[] = {
+        {0, "*MoveUp", ""},
+        {2, "*MoveDn", ""},
+        {3, "*MoveUp", ""},
+        {4, "*MoveDn", ""},
+        {0, "*MoveDn", "move in 0>1"},
+        {2, "*MoveUp", "move in 2>1"},
+        {3, "*MoveDn", "move out 0>1"},
+        {1, "*Move", ""},
+    };
+    int steps = 0;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.number) + c.command);
+        box->notes.clear();
+        window.OnConnectorCommand(H(box), c.number, c.command);
+        if (*c.note != 0)
+        {
+            ++steps;
+            ASSERT_EQ(box->notes.size(), 1u);
+            EXPECT_EQ(box->notes[0], c.note);
+        }
+        else
+            EXPECT_TRUE(box->notes.empty());
+        EXPECT_EQ(Steps(), steps);
+    }
+}
+
+TEST_F(ConnectorCommandTest, NameOpensTheEditOverTheConnectorAndSelectsItsComponent)
+{
+    BoxInst* box = s.Box(2, 1);
+    NameConnectors(box);
+    window.OnConnectorCommand(H(box), 1, "*Name");
+    EXPECT_TRUE(window.IsNameEditOpen());
+    EXPECT_TRUE(window.GetNameTarget().IsSame(H(box)));
+    EXPECT_EQ(window.GetNameIndex(), 1);
+    EXPECT_EQ(Edit().GetText(), "c1");
+    EXPECT_TRUE(Edit().HasFocus());
+    EXPECT_TRUE(window.GetCanvas().IsSelected(box));
+    // A second start while the edit is open changes nothing.
+    window.SetNameTarget(H(box), 0);
+    window.BeginRename();
+    EXPECT_EQ(Edit().GetText(), "c1");
+}
+
+TEST_F(ConnectorCommandTest, ARenameTypedIntoTheEditIsOneUndoStep)
+{
+    BoxInst* box = s.Box(2, 1);
+    NameConnectors(box);
+    window.OnConnectorCommand(H(box), 2, "*Name");
+    Edit().SetText("gain");
+    Key(platform::kVkReturn);
+    EXPECT_FALSE(window.IsNameEditOpen());
+    EXPECT_EQ(H(box).GetConnectorName(2), "gain");
+    EXPECT_EQ(window.GetNameIndex(), -1);
+    EXPECT_EQ(Steps(), 1);
+    ASSERT_TRUE(undo.Undo());
+    EXPECT_EQ(H(box).GetConnectorName(2), "c2");
+}
+
+TEST_F(ConnectorCommandTest, RenamingToTheSameNameMakesNoStep)
+{
+    BoxInst* box = s.Box(1, 1);
+    NameConnectors(box);
+    window.OnConnectorCommand(H(box), 0, "*Name");
+    Key(platform::kVkReturn);
+    window.OnConnectorCommand(H(box), 1, "*Name");
+    Key(platform::kVkEscape);
+    EXPECT_EQ(Steps(), 0);
+    EXPECT_EQ(H(box).GetConnectorName(0), "c0");
+}
+
+TEST_F(ConnectorCommandTest, TabStepsThroughTheConnectorNamesAndWrapsBothWays)
+{
+    BoxInst* box = s.Box(2, 2);
+    NameConnectors(box);
+    struct Case
+    {
+        int from;
+        bool shift;
+        int to;
+    };
+    const Case cases[] = {{3, false, 0}, {0, true, 3}, {0, false, 1}, {2, true, 1}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.from) + (c.shift ? " back" : ""));
+        window.OnConnectorCommand(H(box), c.from, "*Name");
+        if (c.shift)
+            platform::WindowSystem::Get().InjectKey(platform::kVkShift, true);
+        Key(platform::kVkTab);
+        if (c.shift)
+            platform::WindowSystem::Get().InjectKey(platform::kVkShift, false);
+        EXPECT_EQ(window.GetNameIndex(), c.to);
+        ASSERT_TRUE(window.IsNameEditOpen());
+        EXPECT_EQ(Edit().GetText(), "c" + std::to_string(c.to));
+        Key(platform::kVkEscape);
+    }
+    // A changed name is kept while Tab moves on.
+    window.OnConnectorCommand(H(box), 1, "*Name");
+    Edit().SetText("freq");
+    Key(platform::kVkTab);
+    EXPECT_EQ(H(box).GetConnectorName(1), "freq");
+    EXPECT_EQ(window.GetNameIndex(), 2);
+    Key(platform::kVkEscape);
+    EXPECT_EQ(Steps(), 1);
+}
+
+TEST_F(ConnectorCommandTest, ACaptionRenamedInPlaceIsOneUndoStep)
+{
+    BoxInst* box = s.Box(1, 1);
+    window.SetNameTarget(H(box), -1);
+    window.BeginRename();
+    ASSERT_TRUE(window.IsNameEditOpen());
+    Edit().SetText("Osc");
+    Key(platform::kVkReturn);
+    EXPECT_EQ(H(box).GetLabel(), "Osc");
+    EXPECT_TRUE(window.GetNameTarget().IsNull());
+    ASSERT_TRUE(undo.Undo());
+    EXPECT_EQ(H(box).GetLabel(), "");
 }
 
 } // namespace
