@@ -13,6 +13,8 @@
 #include "graph/ConnectorOut.h"
 #include "hardware/InstExternalDll.h"
 #include "platform/Archive.h"
+#include "platform/draw/Bitmap.h"
+#include "platform/draw/Graphics.h"
 #include "platform/sys/GuiThread.h"
 #include "platform/sys/Timer.h"
 #include "platform/ui/WindowMessages.h"
@@ -340,6 +342,54 @@ TEST_F(ConnectorCommandTest, ACaptionRenamedInPlaceIsOneUndoStep)
     EXPECT_TRUE(window.GetNameTarget().IsNull());
     ASSERT_TRUE(undo.Undo());
     EXPECT_EQ(H(box).GetLabel(), "");
+}
+
+// The frame around the name offered for editing: filled while the edit is open, outlined while
+// the name is offered, and for an empty name only with Ctrl held.
+TEST_F(ConnectorCommandTest, TheNameFrameFollowsTheEditAndTheName)
+{
+    BoxInst* box = s.Box(1, 1, 10, 10);
+    struct Case
+    {
+        const char* name;
+        bool editing;
+        bool ctrl;
+        bool filled;
+        bool drawn;
+    };
+    const Case cases[] = {
+        {"in", true, false, true, true},
+        {"in", false, false, false, true},
+        {"", false, false, false, false},
+        {"", false, true, true, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.name) + (c.editing ? " editing" : "") + (c.ctrl ? " ctrl" : ""));
+        H(box).RenameConnector(0, c.name);
+        window.SetNameTarget(H(box), 0);
+        if (c.editing)
+            window.BeginRename();
+        if (c.ctrl)
+            platform::WindowSystem::Get().InjectKey(platform::kVkControl, true);
+        platform::Bitmap picture(200, 150, platform::kPixelFormat32bppPArgb);
+        std::unique_ptr<platform::Graphics> graphics = platform::Graphics::FromImage(&picture);
+        graphics->Clear(platform::Color(0xFF000000));
+        window.DrawNameAffordance(*graphics);
+        platform::WindowSystem::Get().InjectKey(platform::kVkControl, false);
+        const platform::RectF label = window.GetCanvas().ContentRectToClient(
+            window.GetCanvas().GetConnectorLabelRect(H(box), 0));
+        const uint32_t centre = picture.GetPixel(int32_t(label.X + label.Width / 2),
+                                                 int32_t(label.Y + label.Height / 2));
+        EXPECT_EQ(centre != 0xFF000000, c.filled);
+        int changed = 0;
+        for (int32_t y = 0; y < 150; ++y)
+            for (int32_t x = 0; x < 200; ++x)
+                changed += picture.GetPixel(x, y) != 0xFF000000 ? 1 : 0;
+        EXPECT_EQ(changed > 0, c.drawn);
+        if (c.editing)
+            Key(platform::kVkEscape);
+    }
 }
 
 } // namespace

@@ -218,9 +218,16 @@ void CIOModifierWnd::Close()
 void CIOModifierWnd::OnDestroy()
 {
     m_toolTip->Destroy();
-    // Deleting here would free the window inside its own message handling.
+    // Deleting here would free the window inside its own message handling. A popup deleted
+    // in the meantime is no longer listed and is left alone.
     if (!m_deleting)
-        platform::GuiThread::Get().Post([this] { delete this; });
+        platform::GuiThread::Get().Post(
+            [this]
+            {
+                const std::vector<CIOModifierWnd*>& open = OpenPopups();
+                if (std::find(open.begin(), open.end(), this) != open.end())
+                    delete this;
+            });
 }
 
 CGOButton* CIOModifierWnd::ButtonAt(platform::PointF point) const
