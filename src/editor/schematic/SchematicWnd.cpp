@@ -4,6 +4,7 @@
 #include "dsp/InstStreamCode.h"
 #include "editor/code/MultiLineStateData.h"
 #include "editor/schematic/SchematicInputFilters.h"
+#include "editor/schematic/widgets/EditAutoClose.h"
 #include "editor/schematic/widgets/ToolTip.h"
 #include "editor/support/undo/SchematicPropertyActions.h"
 #include "editor/support/undo/UndoList.h"
@@ -133,6 +134,8 @@ bool CSchematicWnd::OnCreate()
 
 void CSchematicWnd::OnDestroy()
 {
+    // An open name edit closes with the window: nothing is renamed then.
+    m_nameTarget = CInstHandle();
     CancelGesture();
     m_panPicture.reset();
     m_toolTip->Destroy();

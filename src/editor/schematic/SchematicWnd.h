@@ -17,6 +17,7 @@
 #include "editor/schematic/GuiEditor.h"
 #include "editor/schematic/SchematicCanvas.h"
 #include "editor/schematic/SchematicControlParent.h"
+#include "editor/schematic/widgets/EditorOwner.h"
 #include "platform/draw/Geometry.h"
 #include "platform/ui/DragImage.h"
 #include "platform/ui/Window.h"
@@ -34,6 +35,7 @@ class CConnectorBase;
 class CInst;
 class CInstCustom;
 class CLink;
+class CEditAutoClose;
 class CSchematicAction;
 class ISchematicToolbox;
 class CStateData;
@@ -45,6 +47,7 @@ namespace platform
 {
 class Bitmap;
 class Graphics;
+class PopupMenu;
 } // namespace platform
 
 // Interaction modes of the schematic window.
@@ -82,7 +85,7 @@ public:
 // script component with that input type, another negative code for a toolbox module, 0 for none.
 int GetReadoutCode(int type);
 
-class CSchematicWnd : public platform::Window, public ISchematicControlParent
+class CSchematicWnd : public platform::Window, public ISchematicControlParent, public IEditorOwner
 {
 public:
     // The window's own id of its GUI timer, and the timer's period.
@@ -459,6 +462,47 @@ public:
     // the command before has run. Other texts are skipped.
     void OnConnectorCommands(const CInstHandle& component,
                              const std::vector<std::pair<int, std::string>>& commands);
+    // Changes the connector's data type as an undo step (the connector editor's type buttons).
+    void OnChangeConnectorType(const CInstHandle& component, int number, int type);
+
+    // Renaming (SchematicWndRename.cpp) --------------------------------------------------------
+    // Opens the in-place edit over the name target's caption (name index -1) or over the long
+    // name of its connector; nothing while the edit is open or without a name target.
+    void BeginRename();
+    // The edit closed: a changed name is one undo step; Tab goes on to the next caption of the
+    // module or the next connector name (Shift: the previous), wrapping at the ends.
+    void OnEditChanged(const std::string& text) override;
+    void OnEditFinished(const std::string& startText, const std::string& finalText, bool moveNext,
+                        bool second) override;
+    // The frame around the name that is edited, or offered for editing.
+    void DrawNameAffordance(platform::Graphics& graphics);
+    void SetNameTarget(const CInstHandle& component, int index)
+    {
+        m_nameTarget = component;
+        m_nameIndex = index;
+    }
+    const CInstHandle& GetNameTarget() const { return m_nameTarget; }
+    int GetNameIndex() const { return m_nameIndex; }
+    // The in-place name edit; null before the first rename.
+    CEditAutoClose* GetNameEdit() const { return m_edit.get(); }
+    bool IsNameEditOpen() const;
+
+    // The right button's menus (SchematicWndRightButton.cpp) ----------------------------------
+    // The context menus, built in code: 103 the background, 104 a component, 105 a link, 106 a
+    // front panel in edit mode. Each shows its first submenu.
+    static constexpr uint32_t kMenuBackground = 103;
+    static constexpr uint32_t kMenuComponent = 104;
+    static constexpr uint32_t kMenuLink = 105;
+    static constexpr uint32_t kMenuPanel = 106;
+    static std::shared_ptr<platform::PopupMenu> LoadMenu(uint32_t menuId);
+    // Menu 103 with the toolbox's recent items (from 18000) and favourites (from 18100) in
+    // place of the first items of submenus 1 and 0, at most 99 of each.
+    std::shared_ptr<platform::PopupMenu> BuildBackgroundMenu();
+    // Menu 105 for the link with the bend point at a content point grayed and checked.
+    std::shared_ptr<platform::PopupMenu> BuildLinkMenu(const CLinkHandle& link,
+                                                       platform::PointF view);
+    // Set while a context menu is open: painting waits until the next left press or leave.
+    bool m_paintingDeferred = false;
 
     // Edits of items and the selection (SchematicWndEdits.cpp) --------------------------------
     // Components already placed in the shown module become one undo step and the selection.
@@ -521,6 +565,10 @@ protected:
     void OnLButtonDblClk(uint32_t flags, platform::WindowPoint point) override;
     void OnMButtonDown(uint32_t flags, platform::WindowPoint point) override;
     void OnRButtonDown(uint32_t flags, platform::WindowPoint point) override;
+    void OnRButtonUp(uint32_t flags, platform::WindowPoint point) override;
+    void OnRButtonDblClk(uint32_t flags, platform::WindowPoint point) override;
+    // The link menu's commands 17009 to 17013, for the link the menu was shown for.
+    bool OnCommand(uint32_t id, uint32_t code) override;
     bool OnMouseWheel(uint32_t flags, int32_t delta, platform::WindowPoint screenPoint) override;
     // The key route: 0 editor keys, 1 notes of the computer keyboard, 2 the components' keys.
     int ChooseKeyRoute() const;
@@ -561,6 +609,15 @@ protected:
     bool m_releasingCapture = false;
     CInstHandle m_captureHolder;
     CInstHandle m_hoverTarget;
+    // Renaming: the component whose caption (index -1) or connector name is edited or offered
+    // for editing, whether its frame shows, and the in-place edit.
+    CInstHandle m_nameTarget;
+    int32_t m_nameIndex = -1;
+    bool m_nameAffordance = false;
+    std::unique_ptr<CEditAutoClose> m_edit;
+    // The link the link menu was shown for, and the press that showed it (client pixels).
+    CLinkHandle m_menuLink;
+    platform::WindowPoint m_menuPoint;
     // The link gestures: the output a dragged link leaves from (its position and connector),
     // the press, the drag end and whether releasing there completes the gesture (client
     // points); the bent link, its bend points when bending began (content pixels) and the bend
@@ -636,6 +693,10 @@ protected:
     bool m_readoutPreview = false;
 
 private:
+    // Shows a context menu at a client point with the right button tracking; the choice goes
+    // to the main window, or to this window for the link menu.
+    void TrackContextMenu(const platform::PopupMenu& menu, platform::WindowPoint point,
+                          bool toThisWindow);
     // A component painted into a bitmap of a client rectangle and copied onto the screen.
     void PaintItemRect(const CInstHandle& item, const platform::RectF& rect, bool overlays);
     void PanStep(platform::WindowPoint current);

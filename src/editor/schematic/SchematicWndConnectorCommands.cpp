@@ -3,6 +3,7 @@
 #include "editor/schematic/SchematicWnd.h"
 #include "editor/support/undo/SchematicActionSequence.h"
 #include "editor/support/undo/SchematicConnectorActions.h"
+#include "editor/support/undo/SchematicPropertyActions.h"
 
 namespace
 {
@@ -36,7 +37,19 @@ void CSchematicWnd::OnConnectorCommand(const CInstHandle& component, int number,
                 std::make_unique<CSchematicActionMoveConnector>(&m_canvas, component, number, up));
         return;
     }
+    if (command == "*Name")
+    {
+        SetNameTarget(component, number);
+        BeginRename();
+        return;
+    }
     RunAction(MakeConnectorListAction(&m_canvas, component, number, command));
+}
+
+void CSchematicWnd::OnChangeConnectorType(const CInstHandle& component, int number, int type)
+{
+    RunAction(
+        std::make_unique<CSchematicActionChangeConnectorType>(&m_canvas, component, number, type));
 }
 
 void CSchematicWnd::OnConnectorCommands(const CInstHandle& component,

@@ -124,6 +124,11 @@ void CSchematicWnd::DispatchMouseMove(uint32_t keyFlags, platform::WindowPoint p
 void CSchematicWnd::OnLButtonDown(uint32_t flags, platform::WindowPoint point)
 {
     m_suppressDoubleClick = false;
+    if (m_paintingDeferred)
+    {
+        m_paintingDeferred = false;
+        m_forcePaint = true;
+    }
     if (!HasFocus())
         m_forcePaint = true;
     SetFocus();
@@ -270,21 +275,6 @@ void CSchematicWnd::OnLButtonDblClk(uint32_t flags, platform::WindowPoint point)
         OnLButtonDown(flags, point);
         OnLButtonDown(flags, point);
     }
-}
-
-void CSchematicWnd::OnRButtonDown(uint32_t flags, platform::WindowPoint point)
-{
-    // A press on a selected module's panel in edit mode goes to the front-panel editor.
-    if (IsEditingAllowed() && m_mouseMode != kModePan && m_mouseMode != kModeNewLink &&
-        m_mouseMode != kModeResizeItem && m_captureHolder.IsNull())
-    {
-        const platform::PointF view = ViewPoint(point);
-        CInstHandle item;
-        if (m_canvas.HitTestItem(view, item) && IsPanelBeingEdited(item) &&
-            CGuiEditor(item).HitTestPanel(view, m_canvas.GetZoom()))
-            PanelRButtonDown(item, flags, point);
-    }
-    platform::Window::OnRButtonDown(flags, point);
 }
 
 void CSchematicWnd::OnMButtonDown(uint32_t flags, platform::WindowPoint point)

@@ -296,6 +296,8 @@ void CSchematicWnd::DrawOverlays(platform::Graphics& graphics)
     DrawLinkHover(graphics);
     DrawConnectorHover(graphics);
     OnGestureOverlay(graphics, m_mouseMode);
+    if (m_mouseMode == kModeIdle && m_nameAffordance)
+        DrawNameAffordance(graphics);
 }
 
 void CSchematicWnd::CreatePanPicture()

@@ -4,6 +4,7 @@
 // changes the panel live and records one action at its end.
 
 #include "editor/schematic/SchematicWnd.h"
+#include "platform/ui/PopupMenu.h"
 
 #include "editor/support/TextMeasurer.h"
 #include "editor/support/undo/SchematicGuiActions.h"
@@ -435,6 +436,7 @@ bool CSchematicWnd::PanelRButtonDown(const CInstHandle& module, uint32_t keyFlag
     ResyncGuiEditor(module);
     if (m_guiEditor.SelectGroupAt(ViewPoint(point), m_canvas.GetZoom()))
         RedrawAll(false);
+    TrackContextMenu(*LoadMenu(kMenuPanel), point, false);
     return true;
 }
 

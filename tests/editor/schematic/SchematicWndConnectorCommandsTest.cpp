@@ -1,16 +1,20 @@
-// Connector commands of the schematic window, as the external DLL component's row handle
-// sends them: rows added and removed in pairs, each command an undo step.
+// Connector commands of the schematic window, as the connector editor, the script component and
+// the external DLL component's row handle send them, each an undo step; and renaming captions
+// and connector names through the window's in-place edit.
 
 #include "HandleFixture.h"
 
 #include "editor/schematic/MouseEventInfo.h"
 #include "editor/schematic/SchematicWnd.h"
+#include "editor/schematic/widgets/EditAutoClose.h"
 #include "editor/support/undo/UndoList.h"
 #include "engine/Synth.h"
 #include "graph/ConnectorIn.h"
 #include "graph/ConnectorOut.h"
 #include "hardware/InstExternalDll.h"
 #include "platform/Archive.h"
+#include "platform/draw/Bitmap.h"
+#include "platform/draw/Graphics.h"
 #include "platform/sys/GuiThread.h"
 #include "platform/sys/Timer.h"
 #include "platform/ui/WindowMessages.h"
@@ -21,6 +25,14 @@
 
 namespace
 {
+
+// Counts the edits that reach the engine refresh.
+class EditCountingWnd : public CSchematicWnd
+{
+public:
+    void OnSchematicEdited() override { ++edits; }
+    int edits = 0;
+};
 
 class ConnectorCommandTest : public ::testing::Test
 {
@@ -67,8 +79,35 @@ protected:
     platform::ManualClock clock{1000};
     platform::ManualGuiThreadScope scope{clock};
     HandleSchematic s;
+    // The steps on the undo list, which stays as it was.
+    int Steps()
+    {
+        int steps = 0;
+        while (undo.Undo())
+            ++steps;
+        for (int i = 0; i < steps; ++i)
+            undo.Redo();
+        return steps;
+    }
+    static void Key(uint32_t key)
+    {
+        platform::WindowSystem::Get().InjectKey(key, true);
+        platform::WindowSystem::Get().InjectKey(key, false);
+    }
+    // Names the connectors of a box "c0", "c1", ...
+    static void NameConnectors(BoxInst* box)
+    {
+        for (int i = 0; i < H(box).GetConnectorCount(); ++i)
+            H(box).RenameConnector(i, "c" + std::to_string(i));
+    }
+    CEditAutoClose& Edit()
+    {
+        EXPECT_NE(window.GetNameEdit(), nullptr);
+        return *window.GetNameEdit();
+    }
+
     CUndoList undo{[] { return true; }};
-    CSchematicWnd window;
+    EditCountingWnd window;
 };
 
 TEST_F(ConnectorCommandTest, CommandsAddAndDeleteConnectorsAsUndoSteps)
@@ -161,6 +200,196 @@ TEST_F(ConnectorCommandTest, OneUndoAfterADragLeavesWholeRowsThatRunAndSave)
     int32_t rows = -1;
     reader >> path >> function >> rows;
     EXPECT_EQ(rows, 1);
+}
+
+TEST_F(ConnectorCommandTest, TheDollarFormSparesTheEngineRefresh)
+{
+    BoxInst* box = s.Box(1, 1);
+    window.OnConnectorCommand(H(box), 0, "*Add");
+    EXPECT_EQ(window.edits, 1);
+    window.OnConnectorCommand(H(box), 1, "*Add$");
+    window.OnConnectorCommand(H(box), 0, "*Delete$");
+    EXPECT_EQ(window.edits, 1);
+    EXPECT_EQ(box->m_inputs.size(), 2u);
+    EXPECT_EQ(Steps(), 3);
+}
+
+TEST_F(ConnectorCommandTest, MovesStayWithinTheirSideAndAreIgnoredAtTheEnds)
+{
+    BoxInst* box = s.Box(3, 2);
+    struct Case
+    {
+        int number;
+        const char* command;
+        const char* note; // empty: ignored
+    };
+    const Case cases[] = {
+        {0, "*MoveUp", ""},
+        {2, "*MoveDn", ""},
+        {3, "*MoveUp", ""},
+        {4, "*MoveDn", ""},
+        {0, "*MoveDn", "move in 0>1"},
+        {2, "*MoveUp", "move in 2>1"},
+        {3, "*MoveDn", "move out 0>1"},
+        {1, "*Move", ""},
+    };
+    int steps = 0;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.number) + c.command);
+        box->notes.clear();
+        window.OnConnectorCommand(H(box), c.number, c.command);
+        if (*c.note != 0)
+        {
+            ++steps;
+            ASSERT_EQ(box->notes.size(), 1u);
+            EXPECT_EQ(box->notes[0], c.note);
+        }
+        else
+            EXPECT_TRUE(box->notes.empty());
+        EXPECT_EQ(Steps(), steps);
+    }
+}
+
+TEST_F(ConnectorCommandTest, NameOpensTheEditOverTheConnectorAndSelectsItsComponent)
+{
+    BoxInst* box = s.Box(2, 1);
+    NameConnectors(box);
+    window.OnConnectorCommand(H(box), 1, "*Name");
+    EXPECT_TRUE(window.IsNameEditOpen());
+    EXPECT_TRUE(window.GetNameTarget().IsSame(H(box)));
+    EXPECT_EQ(window.GetNameIndex(), 1);
+    EXPECT_EQ(Edit().GetText(), "c1");
+    EXPECT_TRUE(Edit().HasFocus());
+    EXPECT_TRUE(window.GetCanvas().IsSelected(box));
+    // A second start while the edit is open changes nothing.
+    window.SetNameTarget(H(box), 0);
+    window.BeginRename();
+    EXPECT_EQ(Edit().GetText(), "c1");
+}
+
+TEST_F(ConnectorCommandTest, ARenameTypedIntoTheEditIsOneUndoStep)
+{
+    BoxInst* box = s.Box(2, 1);
+    NameConnectors(box);
+    window.OnConnectorCommand(H(box), 2, "*Name");
+    Edit().SetText("gain");
+    Key(platform::kVkReturn);
+    EXPECT_FALSE(window.IsNameEditOpen());
+    EXPECT_EQ(H(box).GetConnectorName(2), "gain");
+    EXPECT_EQ(window.GetNameIndex(), -1);
+    EXPECT_EQ(Steps(), 1);
+    ASSERT_TRUE(undo.Undo());
+    EXPECT_EQ(H(box).GetConnectorName(2), "c2");
+}
+
+TEST_F(ConnectorCommandTest, RenamingToTheSameNameMakesNoStep)
+{
+    BoxInst* box = s.Box(1, 1);
+    NameConnectors(box);
+    window.OnConnectorCommand(H(box), 0, "*Name");
+    Key(platform::kVkReturn);
+    window.OnConnectorCommand(H(box), 1, "*Name");
+    Key(platform::kVkEscape);
+    EXPECT_EQ(Steps(), 0);
+    EXPECT_EQ(H(box).GetConnectorName(0), "c0");
+}
+
+TEST_F(ConnectorCommandTest, TabStepsThroughTheConnectorNamesAndWrapsBothWays)
+{
+    BoxInst* box = s.Box(2, 2);
+    NameConnectors(box);
+    struct Case
+    {
+        int from;
+        bool shift;
+        int to;
+    };
+    const Case cases[] = {{3, false, 0}, {0, true, 3}, {0, false, 1}, {2, true, 1}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.from) + (c.shift ? " back" : ""));
+        window.OnConnectorCommand(H(box), c.from, "*Name");
+        if (c.shift)
+            platform::WindowSystem::Get().InjectKey(platform::kVkShift, true);
+        Key(platform::kVkTab);
+        if (c.shift)
+            platform::WindowSystem::Get().InjectKey(platform::kVkShift, false);
+        EXPECT_EQ(window.GetNameIndex(), c.to);
+        ASSERT_TRUE(window.IsNameEditOpen());
+        EXPECT_EQ(Edit().GetText(), "c" + std::to_string(c.to));
+        Key(platform::kVkEscape);
+    }
+    // A changed name is kept while Tab moves on.
+    window.OnConnectorCommand(H(box), 1, "*Name");
+    Edit().SetText("freq");
+    Key(platform::kVkTab);
+    EXPECT_EQ(H(box).GetConnectorName(1), "freq");
+    EXPECT_EQ(window.GetNameIndex(), 2);
+    Key(platform::kVkEscape);
+    EXPECT_EQ(Steps(), 1);
+}
+
+TEST_F(ConnectorCommandTest, ACaptionRenamedInPlaceIsOneUndoStep)
+{
+    BoxInst* box = s.Box(1, 1);
+    window.SetNameTarget(H(box), -1);
+    window.BeginRename();
+    ASSERT_TRUE(window.IsNameEditOpen());
+    Edit().SetText("Osc");
+    Key(platform::kVkReturn);
+    EXPECT_EQ(H(box).GetLabel(), "Osc");
+    EXPECT_TRUE(window.GetNameTarget().IsNull());
+    ASSERT_TRUE(undo.Undo());
+    EXPECT_EQ(H(box).GetLabel(), "");
+}
+
+// The frame around the name offered for editing: filled while the edit is open, outlined while
+// the name is offered, and for an empty name only with Ctrl held.
+TEST_F(ConnectorCommandTest, TheNameFrameFollowsTheEditAndTheName)
+{
+    BoxInst* box = s.Box(1, 1, 10, 10);
+    struct Case
+    {
+        const char* name;
+        bool editing;
+        bool ctrl;
+        bool filled;
+        bool drawn;
+    };
+    const Case cases[] = {
+        {"in", true, false, true, true},
+        {"in", false, false, false, true},
+        {"", false, false, false, false},
+        {"", false, true, true, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.name) + (c.editing ? " editing" : "") + (c.ctrl ? " ctrl" : ""));
+        H(box).RenameConnector(0, c.name);
+        window.SetNameTarget(H(box), 0);
+        if (c.editing)
+            window.BeginRename();
+        if (c.ctrl)
+            platform::WindowSystem::Get().InjectKey(platform::kVkControl, true);
+        platform::Bitmap picture(200, 150, platform::kPixelFormat32bppPArgb);
+        std::unique_ptr<platform::Graphics> graphics = platform::Graphics::FromImage(&picture);
+        graphics->Clear(platform::Color(0xFF000000));
+        window.DrawNameAffordance(*graphics);
+        platform::WindowSystem::Get().InjectKey(platform::kVkControl, false);
+        const platform::RectF label = window.GetCanvas().ContentRectToClient(
+            window.GetCanvas().GetConnectorLabelRect(H(box), 0));
+        const uint32_t centre = picture.GetPixel(int32_t(label.X + label.Width / 2),
+                                                 int32_t(label.Y + label.Height / 2));
+        EXPECT_EQ(centre != 0xFF000000, c.filled);
+        int changed = 0;
+        for (int32_t y = 0; y < 150; ++y)
+            for (int32_t x = 0; x < 200; ++x)
+                changed += picture.GetPixel(x, y) != 0xFF000000 ? 1 : 0;
+        EXPECT_EQ(changed > 0, c.drawn);
+        if (c.editing)
+            Key(platform::kVkEscape);
+    }
 }
 
 } // namespace
