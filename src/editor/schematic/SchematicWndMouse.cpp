@@ -113,7 +113,10 @@ void CSchematicWnd::DispatchMouseMove(uint32_t keyFlags, platform::WindowPoint p
     if (m_mouseMode == kModeIdle && (!IsLeftAltDown() || !editing) && m_quickActionIndex == -1)
         SendToItemWithTarget(item, kMouseMove, view);
     if (editing)
+    {
+        UpdateQuickActionHover(view);
         UpdatePanelCursor(item, view);
+    }
 }
 
 // Buttons ----------------------------------------------------------------------------------------
@@ -194,6 +197,7 @@ void CSchematicWnd::OnLButtonUp(uint32_t flags, platform::WindowPoint point)
     else if (m_quickActionIndex != -1 && m_quickActionPressed)
     {
         m_suppressDoubleClick = true;
+        repaint = RunQuickAction(m_quickActionIndex);
         m_quickActionPressed = false;
     }
     else

@@ -28,11 +28,12 @@ public:
     void RedrawAll(bool) override { ++windowRedraws; }
     void RedrawItem(CInst*) override { ++itemRedraws; }
     void RecordDataChange(CInst* component, std::unique_ptr<CStateData> oldState,
-                          std::unique_ptr<CStateData> newState) override
+                          std::unique_ptr<CStateData> newState, bool audioRebuild) override
     {
         auto* before = dynamic_cast<CColorEditStateData*>(oldState.get());
         beforeColours.push_back(before != nullptr ? before->m_colour : 0);
-        CSchematicWnd::RecordDataChange(component, std::move(oldState), std::move(newState));
+        CSchematicWnd::RecordDataChange(component, std::move(oldState), std::move(newState),
+                                        audioRebuild);
     }
     int windowRedraws = 0;
     int itemRedraws = 0;
