@@ -129,7 +129,8 @@ TEST_F(ColourPicker, TheSwatchOpensTheChooserAndKeepsTheAlpha)
     EXPECT_EQ(shown[0].argb & 0x00FFFFFFu, 0x112233u);
     EXPECT_EQ(colour->m_colour.GetValue(), 0x80AABBCCu);
     EXPECT_EQ(watcher->triggers.size(), 1u);
-    EXPECT_EQ(window.windowRedraws, 1);
+    // The edit's refresh and the data change's own repaint.
+    EXPECT_EQ(window.windowRedraws, 2);
 
     // Cancelled: nothing changes.
     platform::OffscreenResponder::Get().QueueColourChoice(std::nullopt);
@@ -245,7 +246,8 @@ TEST_F(ColourPicker, TheDialogsOkStoresTheColourAndFiresInOrder)
     ASSERT_EQ(TriggeredInputs(watcher), (std::vector<int>{0, 1}));
     EXPECT_EQ(watcher->triggers[1].passId, 40);
     EXPECT_EQ(dialog->R2L_GetColor(41, 0)->GetValue(), 0xFFA0B0C0u);
-    EXPECT_EQ(window.windowRedraws, 1);
+    // The edit's refresh and the data change's own repaint.
+    EXPECT_EQ(window.windowRedraws, 2);
 }
 
 TEST_F(ColourPicker, TheDialogsCancelFiresOnlyTheCancelOutput)
