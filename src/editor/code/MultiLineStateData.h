@@ -32,4 +32,3 @@ public:
     std::map<int32_t, int32_t> markers;
     int32_t firstLine = 0;
 };
-

@@ -67,13 +67,13 @@ void DrawLetters(platform::Graphics& graphics, const platform::RectF& rect, floa
     const float y = rect.Y + rect.Height / 2 + 0.11f * zoom;
     const float step = rect.Width / 3.5f;
     for (int i = 0; i < 3; ++i)
-        graphics.DrawString(std::string(1, letters[i]), &font, platform::PointF{x + float(i - 1) * step, y},
-                            &format, &brush);
+        graphics.DrawString(std::string(1, letters[i]), &font,
+                            platform::PointF{x + float(i - 1) * step, y}, &format, &brush);
 }
 
 } // namespace
 
-// The list -----------------------------------------------------------------------------------------
+// The list ----------------------------------------------------------------------------------------
 
 int CSchematicCanvas::GetQuickActionAt(int index) const
 {
@@ -91,7 +91,7 @@ uint32_t CSchematicCanvas::GetQuickActionHintId(int id)
     return id >= 0 && size_t(id) < kQuickActions.size() ? kQuickActions[size_t(id)].hintId : 0;
 }
 
-// Layout and hit test ------------------------------------------------------------------------------
+// Layout and hit test -----------------------------------------------------------------------------
 
 platform::RectF CSchematicCanvas::GetStripButtonRect(int index,
                                                      const platform::RectF* groupRect) const
@@ -119,7 +119,7 @@ int CSchematicCanvas::HitTestStrip(platform::PointF point) const
     return -1;
 }
 
-// Drawing ----------------------------------------------------------------------------------------
+// Drawing -----------------------------------------------------------------------------------------
 
 void CSchematicCanvas::DrawQuickActionStrip(platform::Graphics& graphics,
                                             const platform::RectF& groupRect) const
@@ -359,7 +359,7 @@ void CSchematicCanvas::DrawQuickActionButton(platform::Graphics& graphics, int i
     }
 }
 
-// Actions ----------------------------------------------------------------------------------------
+// Actions -----------------------------------------------------------------------------------------
 
 void CSchematicCanvas::ToggleEditPanelOfSelection()
 {

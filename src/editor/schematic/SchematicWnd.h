@@ -74,9 +74,7 @@ public:
     virtual void SendCommand(uint32_t command) = 0;
 };
 
-class CSchematicWnd : public platform::Window,
-                      public ISchematicControlParent,
-                      public IEditorOwner
+class CSchematicWnd : public platform::Window, public ISchematicControlParent, public IEditorOwner
 {
 public:
     // The window's own id of its GUI timer, and the timer's period.
@@ -425,9 +423,6 @@ public:
     void CreateStandalone();
     // A component's new state chosen in one of its dialogs, recorded as one step.
     void ChangeComponentData(CInst* component, std::unique_ptr<CStateData> newData);
-    // The in-place edit over the name target: the label for name index -1, else the name of
-    // that connector (whose component is selected first). Nothing while the edit is open.
-    void BeginRename();
     // The quick action of the strip button at the index; false for no button there.
     bool RunQuickAction(int index);
     // The strip button under a content point becomes the hovered one (mode 0 only, without the
@@ -436,16 +431,27 @@ public:
     // A picture of the selection to the clipboard, and with D or F held also a PNG file in the
     // documents folder's "Clippings"; the held letter picks the variant.
     void TakeSnapshot();
-    // The name target: the component and -1 for its label, else the connector number.
-    CInstHandle m_nameTarget;
-    int32_t m_nameIndex = -1;
-    // The in-place name edit is open.
-    bool m_nameEditing = false;
-    CEditAutoClose& GetNameEdit() { return m_edit; }
-    // IEditorOwner: a finished rename of the name target is one undo step; Tab moves on.
+
+    // Renaming (SchematicWndRename.cpp) --------------------------------------------------------
+    // Opens the in-place edit over the name target's caption (name index -1) or over the long
+    // name of its connector (whose component is selected first); nothing while the edit is open
+    // or without a name target.
+    void BeginRename();
+    // The edit closed: a changed name is one undo step; Tab goes on to the next caption of the
+    // module or the next connector name (Shift: the previous), wrapping at the ends.
     void OnEditChanged(const std::string& text) override;
     void OnEditFinished(const std::string& startText, const std::string& finalText, bool moveNext,
                         bool second) override;
+    void SetNameTarget(const CInstHandle& component, int index)
+    {
+        m_nameTarget = component;
+        m_nameIndex = index;
+    }
+    const CInstHandle& GetNameTarget() const { return m_nameTarget; }
+    int GetNameIndex() const { return m_nameIndex; }
+    // The in-place name edit; null before the first rename.
+    CEditAutoClose* GetNameEdit() const { return m_edit.get(); }
+    bool IsNameEditOpen() const;
 
     // Members the engine and the plug-in read and write.
     platform::WindowHandle m_parentHandle = 0;
@@ -498,7 +504,8 @@ protected:
     // the computer keyboard as notes, or the engine's keyboard listeners.
     void OnKeyDown(uint32_t virtualKey, uint32_t repeatCount, uint32_t flags) override;
     void OnKeyUp(uint32_t virtualKey, uint32_t repeatCount, uint32_t flags) override;
-    intptr_t OnNotify(uint32_t controlId, std::unique_ptr<platform::NotifyPayload>& payload) override;
+    intptr_t OnNotify(uint32_t controlId,
+                      std::unique_ptr<platform::NotifyPayload>& payload) override;
 
     // The GUI lock, then the engine's view mutex when there is an engine: painting onto the
     // window takes the GUI lock, so every path takes the two in this order.
@@ -581,8 +588,11 @@ protected:
     platform::PointF m_panOrigin;
     int32_t m_savedMode = 0;
     uint32_t m_cursor = 0;
-    // The in-place name edit (control id 2).
-    CEditAutoClose m_edit{this};
+    // Renaming: the component whose caption (index -1) or connector name is edited, and the
+    // in-place edit.
+    CInstHandle m_nameTarget;
+    int32_t m_nameIndex = -1;
+    std::unique_ptr<CEditAutoClose> m_edit;
 
 private:
     // A component painted into a bitmap of a client rectangle and copied onto the screen.

@@ -17,14 +17,20 @@ namespace
 {
 
 // The name edit: a visible child with automatic horizontal scrolling.
-constexpr uint32_t kNameEditStyle = platform::kWsChild | platform::kWsVisible | platform::kEsAutoHScroll;
+constexpr uint32_t kNameEditStyle =
+    platform::kWsChild | platform::kWsVisible | platform::kEsAutoHScroll;
 constexpr uint32_t kNameEditId = 2;
 
 } // namespace
 
+bool CSchematicWnd::IsNameEditOpen() const
+{
+    return m_edit != nullptr && m_edit->Exists();
+}
+
 void CSchematicWnd::BeginRename()
 {
-    if (m_edit.Exists() || m_nameTarget.IsNull())
+    if (IsNameEditOpen() || m_nameTarget.IsNull())
         return;
     const float zoom = m_canvas.GetZoom();
     const float k = std::max(zoom / 8, 1.0f);
@@ -63,19 +69,20 @@ void CSchematicWnd::BeginRename()
         textColour = GetSchematicColour(kStyleConnectorLongLabelActiveText);
         text = m_nameTarget.GetConnectorName(m_nameIndex);
     }
-    m_nameEditing = true;
     const platform::RectF client = m_canvas.ContentRectToClient(rect);
     const int32_t left = int32_t(std::lround(client.X));
     const int32_t top = int32_t(std::lround(client.Y));
     const platform::WindowRect pixels{left, top, left + int32_t(std::lround(client.Width)),
                                       top + int32_t(std::lround(client.Height))};
-    if (!m_edit.CreateEdit(kNameEditStyle, pixels, GetHandle(), kNameEditId))
+    if (m_edit == nullptr)
+        m_edit = std::make_unique<CEditAutoClose>(this);
+    if (!m_edit->CreateEdit(kNameEditStyle, pixels, GetHandle(), kNameEditId))
         return;
-    m_edit.SetBackgroundColor(background);
-    m_edit.SetTextColor(textColour);
-    m_edit.SetText(text);
-    m_edit.SetFocus();
-    m_edit.SelectAll();
+    m_edit->SetBackgroundColor(background);
+    m_edit->SetTextColor(textColour);
+    m_edit->SetText(text);
+    m_edit->SetFocus();
+    m_edit->SelectAll();
 }
 
 void CSchematicWnd::OnEditChanged(const std::string& text)
@@ -88,7 +95,6 @@ void CSchematicWnd::OnEditFinished(const std::string& startText, const std::stri
 {
     (void)startText;
     (void)second;
-    m_nameEditing = false;
     const CInstHandle target = m_nameTarget;
     if (target.IsNull())
         return;
@@ -100,7 +106,7 @@ void CSchematicWnd::OnEditFinished(const std::string& startText, const std::stri
             RunAction(std::make_unique<CSchematicActionRenameItem>(&m_canvas, target, finalText));
         else
             RunAction(std::make_unique<CSchematicActionRenameConnector>(&m_canvas, target, index,
-                                                                         finalText));
+                                                                        finalText));
     }
     const bool backwards = platform::WindowSystem::Get().IsKeyDown(platform::kVkShift);
     if (index < 0)
@@ -112,8 +118,8 @@ void CSchematicWnd::OnEditFinished(const std::string& startText, const std::stri
             return;
         }
         m_captureHolder = CInstHandle();
-        m_nameTarget = backwards ? m_canvas.GetPreviousEditHandle(target)
-                                 : m_canvas.GetNextEditHandle(target);
+        m_nameTarget =
+            backwards ? m_canvas.GetPreviousEditHandle(target) : m_canvas.GetNextEditHandle(target);
         RedrawAll(false);
         BeginRename();
         return;

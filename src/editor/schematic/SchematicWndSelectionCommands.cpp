@@ -60,7 +60,7 @@ platform::RectF Union(const platform::RectF& a, const platform::RectF& b)
 
 } // namespace
 
-// The commands --------------------------------------------------------------------------------------
+// The commands ------------------------------------------------------------------------------------
 
 void CSchematicWnd::DeleteSelection()
 {
@@ -76,8 +76,7 @@ void CSchematicWnd::RenameSelection()
 {
     if (!IsEditingAllowed() || m_canvas.GetSelection().empty())
         return;
-    m_nameTarget = m_canvas.GetSelection().front();
-    m_nameIndex = -1;
+    SetNameTarget(m_canvas.GetSelection().front(), -1);
     BeginRename();
 }
 
@@ -99,8 +98,8 @@ void CSchematicWnd::ToggleProperty()
     if (item.IsModule())
     {
         const bool state = item.HasAutoProperties();
-        RunAction(std::make_unique<CSchematicActionChangePropertyPanelState>(&m_canvas, item,
-                                                                             state, !state));
+        RunAction(std::make_unique<CSchematicActionChangePropertyPanelState>(&m_canvas, item, state,
+                                                                             !state));
     }
     else
         RunAction(std::make_unique<CSchematicActionMakeProperty>(&m_canvas, item));
@@ -176,7 +175,7 @@ void CSchematicWnd::RecordDataChange(CInst* component, std::unique_ptr<CStateDat
         &m_canvas, CInstHandle(component), std::move(oldState), std::move(newState), audioRebuild));
 }
 
-// The quick-action strip ---------------------------------------------------------------------------
+// The quick-action strip --------------------------------------------------------------------------
 
 void CSchematicWnd::UpdateQuickActionHover(platform::PointF view)
 {
@@ -213,9 +212,9 @@ void CSchematicWnd::UpdateQuickActionHover(platform::PointF view)
     }
     const platform::RectF newButton =
         m_canvas.ContentRectToClient(m_canvas.GetStripButtonRect(index));
-    const bool toolboxButton = action == kActionAddToToolbox ||
-                               (previous >= 0 && m_canvas.GetQuickActionAt(previous) ==
-                                                     kActionAddToToolbox);
+    const bool toolboxButton =
+        action == kActionAddToToolbox ||
+        (previous >= 0 && m_canvas.GetQuickActionAt(previous) == kActionAddToToolbox);
     if (countChanged || toolboxButton)
         RedrawArea(Union(GetSelectionRect(), m_autoLinks.GetBounds()), 0);
     else
@@ -284,7 +283,7 @@ bool CSchematicWnd::RunQuickAction(int index)
     return true;
 }
 
-// Finished component edits --------------------------------------------------------------------------
+// Finished component edits ------------------------------------------------------------------------
 
 bool SendEditFinished(CSchematicWnd* window, uint32_t id,
                       std::unique_ptr<CEditFinishedNotify> record)

@@ -59,10 +59,7 @@ protected:
         n->m_x = 30;
         n->m_y = 20;
     }
-    ~QuickActionStripTest() override
-    {
-        platform::GetProcessState().exeTemplateAvailable = false;
-    }
+    ~QuickActionStripTest() override { platform::GetProcessState().exeTemplateAvailable = false; }
     std::vector<int> Actions(std::vector<CInstHandle> items)
     {
         window.GetCanvas().SelectItems(items, false);
@@ -128,11 +125,10 @@ TEST_F(QuickActionStripTest, TheStripHasItsSizeAtAZoomAndButtonsHitLeftAndTopIns
         platform::PointF point;
         int index;
     };
-    for (const Case& hit : {Case{{36, 73}, 0}, Case{{51.9f, 88.9f}, 0}, Case{{52, 73}, 1},
-                            Case{{83.9f, 80}, 2}, Case{{84, 80}, -1}, Case{{35.9f, 80}, -1},
-                            Case{{40, 72.9f}, -1}, Case{{40, 89}, -1}})
-        EXPECT_EQ(canvas.HitTestStrip(hit.point), hit.index)
-            << hit.point.X << ", " << hit.point.Y;
+    for (const Case& hit :
+         {Case{{36, 73}, 0}, Case{{51.9f, 88.9f}, 0}, Case{{52, 73}, 1}, Case{{83.9f, 80}, 2},
+          Case{{84, 80}, -1}, Case{{35.9f, 80}, -1}, Case{{40, 72.9f}, -1}, Case{{40, 89}, -1}})
+        EXPECT_EQ(canvas.HitTestStrip(hit.point), hit.index) << hit.point.X << ", " << hit.point.Y;
     // Twice the zoom, twice the size.
     s.root->m_zoom = 16;
     EXPECT_EQ(canvas.GetStripRect(), (platform::RectF{64, 144, 136, 34}));
@@ -162,8 +158,7 @@ TEST_F(QuickActionStripTest, TheOverlayDrawsThePanelItsOutlineAndTheHoveredButto
     const auto find = [&](Kind kind, int32_t style)
     {
         return std::find_if(records.begin(), records.end(),
-                            [&](const Record& record)
-                            {
+                            [&](const Record& record) {
                                 return record.kind == kind &&
                                        record.color.GetValue() == GetSchematicColour(style);
                             });
@@ -191,7 +186,8 @@ TEST_F(QuickActionStripTest, TheOverlayDrawsThePanelItsOutlineAndTheHoveredButto
     platform::RecordingGraphics plain;
     canvas.DrawSelectionOverlay(plain, {0, 0, 400, 300}, true, false, true, false);
     for (const Record& record : plain.GetRecords())
-        EXPECT_NE(record.color.GetValue(), GetSchematicColour(kStyleActiveSelectionPanelBackground));
+        EXPECT_NE(record.color.GetValue(),
+                  GetSchematicColour(kStyleActiveSelectionPanelBackground));
 }
 
 TEST_F(QuickActionStripTest, AClickOnAButtonRunsItsAction)

@@ -42,10 +42,7 @@ class TextBox : public BoxInst
 public:
     using BoxInst::BoxInst;
     CStateData* GetData() override { return new CEditStateData(text); }
-    void SetData(CStateData* state) override
-    {
-        text = static_cast<CEditStateData*>(state)->m_text;
-    }
+    void SetData(CStateData* state) override { text = static_cast<CEditStateData*>(state)->m_text; }
     std::string text = "before";
 };
 
@@ -88,8 +85,9 @@ TEST_F(SelectionCommandsTest, DeleteAndMakeModuleAreOneStepForOneAndSeveralItems
         const char* name;
         std::function<void(CSchematicWnd&)> command;
     };
-    const Case commands[] = {{"delete", [](CSchematicWnd& w) { w.DeleteSelection(); }},
-                             {"make module", [](CSchematicWnd& w) { w.MakeModuleFromSelection(); }}};
+    const Case commands[] = {
+        {"delete", [](CSchematicWnd& w) { w.DeleteSelection(); }},
+        {"make module", [](CSchematicWnd& w) { w.MakeModuleFromSelection(); }}};
     for (const Case& command : commands)
         for (const std::vector<CInstHandle>& items :
              {std::vector<CInstHandle>{H(p)}, std::vector<CInstHandle>{H(p), H(q)}})
@@ -255,7 +253,8 @@ TEST_F(SelectionCommandsTest, AFinishedInPlaceEditRecordsOnlyAChangeAndMovesOnWi
         record->moveNext = edit.moveNext;
         record->before = std::make_unique<CEditStateData>("before");
         record->after = std::make_unique<CEditStateData>(edit.after);
-        EXPECT_TRUE(SendEditFinished(&window, CEditFinishedNotify::kInPlaceEdit, std::move(record)));
+        EXPECT_TRUE(
+            SendEditFinished(&window, CEditFinishedNotify::kInPlaceEdit, std::move(record)));
         EXPECT_EQ(Steps(), edit.steps);
         Forget();
         box->text = "before";
@@ -290,17 +289,16 @@ TEST_F(SelectionCommandsTest, RenameOpensTheEditOverTheFirstItemsLabelWithItsCap
     p->m_label = "gain";
     Select({H(p), H(q)});
     window.RenameSelection();
-    CEditAutoClose& edit = window.GetNameEdit();
-    ASSERT_TRUE(edit.Exists());
+    ASSERT_TRUE(window.IsNameEditOpen());
+    CEditAutoClose& edit = *window.GetNameEdit();
     EXPECT_EQ(edit.GetText(), "gain");
-    EXPECT_TRUE(window.m_nameEditing);
-    EXPECT_EQ(window.m_nameTarget, H(p));
-    EXPECT_EQ(window.m_nameIndex, -1);
+    EXPECT_EQ(window.GetNameTarget(), H(p));
+    EXPECT_EQ(window.GetNameIndex(), -1);
     // A second start while it is open changes nothing.
-    window.m_nameTarget = H(q);
+    window.SetNameTarget(H(q), -1);
     window.BeginRename();
     EXPECT_EQ(edit.GetText(), "gain");
-    window.m_nameTarget = H(p);
+    window.SetNameTarget(H(p), -1);
     // Typing and Enter rename the label as one step.
     edit.SetText("level");
     platform::WindowSystem::Get().InjectKey(platform::kVkReturn, true);
