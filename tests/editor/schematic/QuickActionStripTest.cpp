@@ -238,6 +238,19 @@ TEST_F(QuickActionStripTest, AClickOnAButtonRunsItsAction)
     window.SetMainWindow(nullptr);
 }
 
+TEST_F(QuickActionStripTest, RestingOnLinkSelectedShowsItsLinksUntilThePointerLeaves)
+{
+    window.GetCanvas().SelectItems({H(p), H(q)}, false);
+    Move(ButtonOf(4));
+    EXPECT_EQ(window.GetCanvas().GetQuickActionAt(window.m_quickActionIndex), 4);
+    EXPECT_TRUE(window.GetAutoLinks().IsShown());
+    EXPECT_EQ(window.GetAutoLinks().GetCandidates().size(), 1u);
+    Move({390, 290});
+    EXPECT_EQ(window.m_quickActionIndex, -1);
+    EXPECT_FALSE(window.GetAutoLinks().IsShown());
+    EXPECT_EQ(Steps(), 0);
+}
+
 TEST_F(QuickActionStripTest, OutsideTheEditingModeNoActionRuns)
 {
     window.GetCanvas().SelectItems({H(p)}, false);
