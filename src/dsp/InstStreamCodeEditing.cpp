@@ -159,7 +159,8 @@ void CInstStreamCode::OnEditFinished(const CMultiLineStateData& oldState,
     // The edit is over: its window goes out of sight (and is made anew by the next edit).
     GetEditingEditor().Show(false);
     GetDisplayEditor().SetState(newState);
-    RecordTextBodyEdit(*this, oldState, newState);
+    // New code runs only once the audio code is built again.
+    RecordTextBodyEdit(*this, oldState, newState, true);
 }
 
 void CInstStreamCode::SetData(CStateData* stateData)

@@ -10,6 +10,5 @@ void ApplyStateChange(CInst& component, std::unique_ptr<CStateData> newState)
     CSynth* synth = component.GetSynth();
     if (synth == nullptr || synth->m_schematicWnd == nullptr || newState == nullptr)
         return;
-    synth->m_schematicWnd->RecordDataChange(
-        &component, std::unique_ptr<CStateData>(component.GetData()), std::move(newState));
+    synth->m_schematicWnd->ChangeComponentData(&component, std::move(newState));
 }

@@ -49,6 +49,20 @@ inline constexpr int32_t kStyleActiveSelectionFlashBackground = 15;
 inline constexpr int32_t kStyleActiveSelectionFlashBorder = 16;
 inline constexpr int32_t kStyleActiveSelectionFlashResizeHandle = 17;
 inline constexpr int32_t kStyleActiveSelectionGrayOutPrimitive = 25;
+// The quick-action strip under the selection: panel, outline width, buttons at rest, hovered
+// and with their toggle on.
+inline constexpr int32_t kStyleActiveSelectionPanelBackground = 18;
+inline constexpr int32_t kStyleActiveSelectionPanelBorder = 19;
+inline constexpr int32_t kStyleActiveSelectionBtnIcon = 20;
+inline constexpr int32_t kStyleActiveSelectionBtnHoverBackground = 21;
+inline constexpr int32_t kStyleActiveSelectionBtnHoverIcon = 22;
+inline constexpr int32_t kStyleActiveSelectionBtnActiveBackground = 23;
+inline constexpr int32_t kStyleActiveSelectionBtnActiveIcon = 24;
+// The in-place name edits: a caption's and a connector name's colours.
+inline constexpr int32_t kStyleConnectorLongLabelActiveBackground = 55;
+inline constexpr int32_t kStyleConnectorLongLabelActiveText = 58;
+inline constexpr int32_t kStyleCaptionActiveBackground = 93;
+inline constexpr int32_t kStyleCaptionActiveText = 96;
 inline constexpr int32_t kStyleConnectorLongLabelBackground1 = 48;
 inline constexpr int32_t kStyleConnectorLongLabelBackground2 = 49;
 inline constexpr int32_t kStyleConnectorLongLabelBorderWidth = 50;

@@ -21,10 +21,11 @@ class CountingSchematic : public CSchematicWnd
 {
 public:
     void RecordDataChange(CInst* component, std::unique_ptr<CStateData> oldState,
-                          std::unique_ptr<CStateData> newState) override
+                          std::unique_ptr<CStateData> newState, bool audioRebuild) override
     {
         ++recorded;
-        CSchematicWnd::RecordDataChange(component, std::move(oldState), std::move(newState));
+        CSchematicWnd::RecordDataChange(component, std::move(oldState), std::move(newState),
+                                        audioRebuild);
     }
     int recorded = 0;
 };

@@ -75,10 +75,11 @@ public:
     bool IsWindowVisible() const override { return true; }
     void RedrawItem(CInst*) override { ++itemRedraws; }
     void RecordDataChange(CInst* component, std::unique_ptr<CStateData> oldState,
-                          std::unique_ptr<CStateData> newState) override
+                          std::unique_ptr<CStateData> newState, bool audioRebuild) override
     {
         ++recorded;
-        CSchematicWnd::RecordDataChange(component, std::move(oldState), std::move(newState));
+        CSchematicWnd::RecordDataChange(component, std::move(oldState), std::move(newState),
+                                        audioRebuild);
     }
     int itemRedraws = 0;
     int recorded = 0;

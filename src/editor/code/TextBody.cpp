@@ -1,6 +1,7 @@
 #include "editor/code/TextBody.h"
 
 #include "editor/code/MultiLineEditor.h"
+#include "editor/schematic/EditFinishedNotify.h"
 #include "editor/schematic/SchematicWnd.h"
 #include "editor/support/graphics/GOEditPrimitive.h"
 #include "engine/Synth.h"
@@ -65,16 +66,19 @@ CMultiLineEditor& TextBodyEditor(std::unique_ptr<CMultiLineEditor>& editor,
 }
 
 void RecordTextBodyEdit(CInst& component, const CMultiLineStateData& oldState,
-                        const CMultiLineStateData& newState)
+                        const CMultiLineStateData& newState, bool audioRebuild)
 {
     CSynth* synth = component.GetSynth();
-    if (synth == nullptr || synth->m_schematicWnd == nullptr)
+    if (synth == nullptr)
         return;
-    CMultiLineEditNotify record;
-    record.component = &component;
-    record.oldState = std::make_unique<CMultiLineStateData>(oldState);
-    record.newState = std::make_unique<CMultiLineStateData>(newState);
-    synth->m_schematicWnd->OnMultiLineEditNotify(record);
+    auto record = std::make_unique<CEditFinishedNotify>();
+    record->component = &component;
+    record->moveNext = 1;
+    record->rePress = 1;
+    record->audioRebuild = audioRebuild ? 1 : 0;
+    record->before = std::make_unique<CMultiLineStateData>(oldState);
+    record->after = std::make_unique<CMultiLineStateData>(newState);
+    SendEditFinished(synth->m_schematicWnd, CEditFinishedNotify::kCodeEditor, std::move(record));
 }
 
 platform::WindowRect TextBodyEditRect(platform::PointF position, float width, float height,

@@ -30,10 +30,10 @@ void PlaceTextBodyGraphics(CPrimitiveSymbol* symbol, float width, float height);
 // The editor, made on first use with the state.
 CMultiLineEditor& TextBodyEditor(std::unique_ptr<CMultiLineEditor>& editor,
                                  IMultiLineEditorOwner* owner, const CMultiLineStateData& state);
-// A finished edit becomes one undoable change through the engine's schematic window; nothing
-// without one.
+// A finished edit goes to the engine's schematic window, which records it as one undoable
+// change (rebuilding the audio code afterwards with audioRebuild); nothing without a window.
 void RecordTextBodyEdit(CInst& component, const CMultiLineStateData& oldState,
-                        const CMultiLineStateData& newState);
+                        const CMultiLineStateData& newState, bool audioRebuild);
 // The edit area (1, 0, width, height) of a component at a position (grid units), at a zoom
 // and a view's scroll offset (pixels), rounded to pixels.
 platform::WindowRect TextBodyEditRect(platform::PointF position, float width, float height,

@@ -219,6 +219,25 @@ public:
     // The strip of the quick actions, hanging under the group rectangle from its left edge
     // (content pixels); the selection's bounds with internal links when none is given.
     platform::RectF GetStripRect(const platform::RectF* groupRect = nullptr) const;
+    // The action at a place of that list; -1 out of range.
+    int GetQuickActionAt(int index) const;
+    // An action's name and hint text id; empty and 0 for an unknown id.
+    static std::string GetQuickActionName(int id);
+    static uint32_t GetQuickActionHintId(int id);
+    // One button's square in the strip, in the same way as the strip.
+    platform::RectF GetStripButtonRect(int index, const platform::RectF* groupRect = nullptr) const;
+    // The place in the list of the button under a content point; -1 for none, and always when
+    // the selection's bounds are empty.
+    int HitTestStrip(platform::PointF point) const;
+    // The strip with its buttons under the group rectangle (client pixels); the window's
+    // hovered button drawn hovered.
+    void DrawQuickActionStrip(platform::Graphics& graphics, const platform::RectF& groupRect) const;
+    void DrawQuickActionButton(platform::Graphics& graphics, int id, const platform::RectF& rect,
+                               bool hovered) const;
+    // The actions behind the strip's toggles and its plug-in export.
+    void ToggleEditPanelOfSelection();
+    void ToggleShowInParentOfSelection();
+    void ExportSelectedModule();
     // The box of a connector's long name (content pixels): left of an input, right of an
     // output; an empty name is measured as "New Name".
     platform::RectF GetConnectorLabelRect(const CInstHandle& component, int number) const;

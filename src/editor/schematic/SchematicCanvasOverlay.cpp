@@ -118,10 +118,10 @@ void CSchematicCanvas::DrawSelectionOverlay(platform::Graphics& graphics,
     }
     if (noDecorations)
         return;
+    const platform::RectF group =
+        ContentRectToClient(GetItemsBounds(m_selection, true, false, false));
     if (several || !stripCorner)
     {
-        const platform::RectF group =
-            ContentRectToClient(GetItemsBounds(m_selection, true, false, false));
         platform::Pen pen(platform::Color(GetSchematicColour(kStyleActiveSelectionAreaBorder)),
                           GetSchematicFloat(kStyleActiveSelectionAreaWidth) * zoom);
         pen.SetDashStyle(platform::DashStyle::Dash);
@@ -129,6 +129,7 @@ void CSchematicCanvas::DrawSelectionOverlay(platform::Graphics& graphics,
     }
     if (showStrip && !several)
         DrawLongLabels(graphics, m_selection.front());
+    DrawQuickActionStrip(graphics, group);
 }
 
 void CSchematicCanvas::DrawItemHighlight(platform::Graphics& graphics, const CInstHandle& item,

@@ -2,7 +2,6 @@
 
 #include "asm/CodeGuard.h"
 #include "dsp/InstStreamCode.h"
-#include "editor/code/MultiLineStateData.h"
 #include "editor/schematic/SchematicInputFilters.h"
 #include "editor/schematic/widgets/EditAutoClose.h"
 #include "editor/schematic/widgets/ToolTip.h"
@@ -295,25 +294,6 @@ CSchematicWnd::CViewLock::CViewLock(CSynth* engine)
 {
     if (engine != nullptr)
         m_view = std::unique_lock<std::recursive_mutex>(engine->m_redrawMutex);
-}
-
-void CSchematicWnd::OnMultiLineEditNotify(CMultiLineEditNotify& record)
-{
-    std::unique_ptr<CMultiLineStateData> oldState = std::move(record.oldState);
-    std::unique_ptr<CMultiLineStateData> newState = std::move(record.newState);
-    if (record.component == nullptr || !oldState || !newState || oldState->IsSameAs(*newState))
-        return;
-    RecordDataChange(record.component, std::move(oldState), std::move(newState));
-}
-
-void CSchematicWnd::RecordDataChange(CInst* component, std::unique_ptr<CStateData> oldState,
-                                     std::unique_ptr<CStateData> newState)
-{
-    const int16_t typeId = component->GetTypeId();
-    const bool audioRebuild = typeId == kTypeIdAsmCode || typeId == kTypeIdDspCode;
-    AudioEngineGuard lock;
-    RunAction(std::make_unique<CSchematicActionChangeData>(
-        &m_canvas, CInstHandle(component), std::move(oldState), std::move(newState), audioRebuild));
 }
 
 void CSchematicWnd::RunAction(std::unique_ptr<CSchematicAction> action)

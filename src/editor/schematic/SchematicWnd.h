@@ -41,7 +41,7 @@ class ISchematicToolbox;
 class CStateData;
 class CSynth;
 class CToolTip;
-struct CMultiLineEditNotify;
+struct CEditFinishedNotify;
 
 namespace platform
 {
@@ -176,6 +176,8 @@ public:
     // Composes the view into the graphics: the layer buffer (rendered where it is missing),
     // the selection and the gesture's overlays. No clip means the whole client area.
     void RenderPass(platform::Graphics& graphics, const platform::RectF* clip, uint32_t flags);
+    // The pointer rests on "Make Module" while the selection holds primitives.
+    bool MakeModuleButtonHovered() const;
     // The feedback of the gesture under way; nothing outside the editing environment.
     void DrawOverlays(platform::Graphics& graphics);
     // The picture of the whole schematic used while a pan runs at a small zoom.
@@ -439,13 +441,14 @@ public:
     std::vector<CInstHandle> GetNavigatorEntries() const;
 
     // Edits ------------------------------------------------------------------------------------
-    // A code editor's edit ended (control id 99001): when the two states differ in text,
-    // markers or first line, the change is recorded; otherwise both are dropped.
-    void OnMultiLineEditNotify(CMultiLineEditNotify& record);
-    // Records a change of a component's state as an edit: a data-change action, run under the
-    // audio mutex (a code component's change rebuilds the audio code).
+    // A component's edit finished (notification 99000 or 99001): a changed state is recorded
+    // as one step (a code editor's under the audio mutex); then the window moves to the next
+    // edit component, presses again at the pointer, or repaints, as the record asks.
+    void OnEditFinishedNotify(uint32_t id, CEditFinishedNotify& record);
+    // Records a change of a component's state as one undo step: a data-change action, which
+    // rebuilds the audio code afterwards with audioRebuild.
     virtual void RecordDataChange(CInst* component, std::unique_ptr<CStateData> oldState,
-                                  std::unique_ptr<CStateData> newState);
+                                  std::unique_ptr<CStateData> newState, bool audioRebuild);
 
     // Runs an edit with its counterparts in every synced copy of the edited module as one
     // step: pushed onto the engine's undo list, which runs it; run and dropped at once without
@@ -521,6 +524,33 @@ public:
     void SetToolbox(ISchematicToolbox* toolbox);
     ISchematicToolbox* GetToolbox() const { return m_toolbox; }
 
+    // Selection commands (SchematicWndSelectionCommands.cpp): each is one undo step and,
+    // except CreateStandalone and ChangeComponentData, acts only in the editing run mode ------
+    void DeleteSelection();
+    // The first selected item's label becomes the name target and its rename starts.
+    void RenameSelection();
+    void MakeModuleFromSelection();
+    // With one item: a module's property panel switched, any other component made a property.
+    void ToggleProperty();
+    // With one item: its automatic front panel switched.
+    void ToggleFrontPanel();
+    // The first selected module with panel views shows its other view; no undo step.
+    void ToggleMinimize();
+    void ToggleShowInParent();
+    void ToggleEditPanel();
+    // With the runtime template present and one module selected: its program export.
+    void CreateStandalone();
+    // A component's new state chosen in one of its dialogs, recorded as one step.
+    void ChangeComponentData(CInst* component, std::unique_ptr<CStateData> newData);
+    // The quick action of the strip button at the index; false for no button there.
+    bool RunQuickAction(int index);
+    // The strip button under a content point becomes the hovered one (mode 0 only, without the
+    // left Alt key); "Link Selected" previews its links while hovered.
+    void UpdateQuickActionHover(platform::PointF view);
+    // A picture of the selection to the clipboard, and with D or F held also a PNG file in the
+    // documents folder's "Clippings"; the held letter picks the variant.
+    void TakeSnapshot();
+
     // Members the engine and the plug-in read and write.
     platform::WindowHandle m_parentHandle = 0;
     // The buffers are stale (something was painted straight onto the screen): the next paint
@@ -576,6 +606,8 @@ protected:
     // the computer keyboard as notes, or the engine's keyboard listeners.
     void OnKeyDown(uint32_t virtualKey, uint32_t repeatCount, uint32_t flags) override;
     void OnKeyUp(uint32_t virtualKey, uint32_t repeatCount, uint32_t flags) override;
+    intptr_t OnNotify(uint32_t controlId,
+                      std::unique_ptr<platform::NotifyPayload>& payload) override;
 
     // The GUI lock, then the engine's view mutex when there is an engine: painting onto the
     // window takes the GUI lock, so every path takes the two in this order.

@@ -177,12 +177,21 @@ bool CSchematicWnd::HandleEditorKeyDown(uint32_t virtualKey, uint32_t repeatCoun
         MoveSelectionByKey(virtualKey);
         return true;
     case platform::kVkDelete:
-        if (DeleteSelectionAsAction())
-            RedrawAll(false);
+        DeleteSelection();
+        return true;
+    case 'C':
+    case 'D':
+    case 'F':
+        if (!shift)
+            return false;
+        TakeSnapshot();
         return true;
     case 'X':
         if (shift)
-            return false;
+        {
+            TakeSnapshot();
+            return true;
+        }
         m_guiEditor.SetHidden(!m_guiEditor.IsHidden());
         RedrawSelection();
         return true;

@@ -115,6 +115,7 @@ void CSchematicWnd::DispatchMouseMove(uint32_t keyFlags, platform::WindowPoint p
     {
         UpdateConnectorHover(keyFlags, point);
         UpdateLinkHover(keyFlags, point);
+        UpdateQuickActionHover(view);
     }
     UpdateHintAndCursor(point);
 }
@@ -203,6 +204,7 @@ void CSchematicWnd::OnLButtonUp(uint32_t flags, platform::WindowPoint point)
     else if (m_quickActionIndex != -1 && m_quickActionPressed)
     {
         m_suppressDoubleClick = true;
+        repaint = RunQuickAction(m_quickActionIndex);
         m_quickActionPressed = false;
     }
     else

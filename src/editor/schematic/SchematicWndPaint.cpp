@@ -271,10 +271,24 @@ void CSchematicWnd::RenderPass(platform::Graphics& graphics, const platform::Rec
                 dropped.push_back(item);
         m_canvas.DrawItems(graphics, client, dropped);
     }
-    m_canvas.DrawSelectionOverlay(graphics, client, m_mouseMode == kModeSelectionBand, false,
-                                  m_mouseMode != kModeMoveSelection, flags != 0);
+    m_canvas.DrawSelectionOverlay(graphics, client, m_mouseMode == kModeSelectionBand,
+                                  MakeModuleButtonHovered(), m_mouseMode != kModeMoveSelection,
+                                  flags != 0);
     DrawOverlays(graphics);
     graphics.Restore(state);
+}
+
+bool CSchematicWnd::MakeModuleButtonHovered() const
+{
+    // "Make Module" veils the primitives it would take in.
+    constexpr int kMakeModule = 3;
+    if (m_canvas.GetQuickActionAt(m_quickActionIndex) != kMakeModule)
+        return false;
+    const platform::RectF strip = m_canvas.GetStripRect();
+    const std::vector<CInstHandle>& selection = m_canvas.GetSelection();
+    return strip.Width > kPictureEpsilon && strip.Height > kPictureEpsilon &&
+           std::any_of(selection.begin(), selection.end(),
+                       [](const CInstHandle& item) { return !item.IsModule(); });
 }
 
 void CSchematicWnd::DrawOverlays(platform::Graphics& graphics)

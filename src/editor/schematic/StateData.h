@@ -11,6 +11,13 @@ public:
     virtual ~CStateData() = default;
     // A new copy of the same kind, owned by the caller.
     virtual CStateData* Clone() = 0;
+    // Whether the other state holds the same edit, so that going from one to the other changes
+    // nothing; a kind that cannot tell answers false.
+    virtual bool IsSameState(const CStateData& other) const
+    {
+        (void)other;
+        return false;
+    }
 
 protected:
     CStateData(const CStateData&) = default;

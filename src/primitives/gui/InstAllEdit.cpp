@@ -1,5 +1,6 @@
 #include "primitives/gui/InstAllEdit.h"
 
+#include "editor/schematic/EditFinishedNotify.h"
 #include "editor/schematic/MouseEventInfo.h"
 #include "editor/schematic/SchematicWnd.h"
 #include "editor/schematic/widgets/EditAutoClose.h"
@@ -506,17 +507,20 @@ void CInstAllEdit::InvalidateEditArea()
     Invalidate(GetEditAreaRect());
 }
 
-void CInstAllEdit::RecordChange(const std::string& before, const std::string& after, uint8_t flagA,
-                                uint8_t flagB)
+void CInstAllEdit::RecordChange(const std::string& before, const std::string& after,
+                                uint8_t moveNext, uint8_t rePress)
 {
     CSynth* synth = GetSynth();
-    if (synth == nullptr || synth->m_schematicWnd == nullptr)
+    if (synth == nullptr)
         return;
-    (void)flagA;
-    (void)flagB;
+    auto record = std::make_unique<CEditFinishedNotify>();
+    record->component = this;
+    record->moveNext = moveNext;
+    record->rePress = rePress;
+    record->before = std::make_unique<CEditStateData>(before);
+    record->after = std::make_unique<CEditStateData>(after);
     m_suppress = true;
-    synth->m_schematicWnd->RecordDataChange(this, std::make_unique<CEditStateData>(before),
-                                            std::make_unique<CEditStateData>(after));
+    SendEditFinished(synth->m_schematicWnd, CEditFinishedNotify::kInPlaceEdit, std::move(record));
     m_suppress = false;
 }
 
@@ -568,9 +572,8 @@ void CInstAllEdit::OnEditChanged(const std::string& text)
 void CInstAllEdit::OnEditFinished(const std::string& startText, const std::string& finalText,
                                   bool moveNext, bool second)
 {
-    // A cancelled edit ends on its starting text: nothing to record.
-    if (finalText != startText)
-        RecordChange(startText, finalText, moveNext ? 1 : 0, second ? 1 : 0);
+    // The window records only a changed text; Tab moves on to the next edit either way.
+    RecordChange(startText, finalText, moveNext ? 1 : 0, second ? 1 : 0);
 }
 
 void CInstAllEdit::SetData(CStateData* stateData)

@@ -128,8 +128,9 @@ private:
     void TriggerChange();
     void TriggerPropertyControl(int32_t passId);
     void InvalidateEditArea();
-    void RecordChange(const std::string& before, const std::string& after, uint8_t flagA,
-                      uint8_t flagB);
+    // The edit-finished record of a change to the schematic window.
+    void RecordChange(const std::string& before, const std::string& after, uint8_t moveNext,
+                      uint8_t rePress);
     // Whether the pull must re-read the input (the pull pass-id rule).
     bool TakesPull(int32_t passId);
 

@@ -383,7 +383,7 @@ void CInstMultiLineEdit::OnEditFinished(const CMultiLineStateData& oldState,
     GetBodyEditor().SetState(newState);
     // The edit is over: its window goes out of sight (and is made anew by the next edit).
     GetEditingEditor().Show(false);
-    RecordTextBodyEdit(*this, oldState, newState);
+    RecordTextBodyEdit(*this, oldState, newState, false);
 }
 
 uint32_t CInstMultiLineEdit::GetColor(int index)

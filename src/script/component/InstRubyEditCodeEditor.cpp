@@ -328,7 +328,7 @@ void CInstRubyEdit::OnEditFinished(const CMultiLineStateData& oldState,
     // The edit is over: its window goes out of sight now and is made anew by the next edit
     // (it is still handling the message that ended the edit).
     GetCodeEditor().Show(false);
-    RecordTextBodyEdit(*this, oldState, newState);
+    RecordTextBodyEdit(*this, oldState, newState, false);
 }
 
 void CInstRubyEdit::SetData(CStateData* stateData)

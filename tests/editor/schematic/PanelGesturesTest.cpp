@@ -7,6 +7,7 @@
 #include "engine/Preferences.h"
 #include "graph/InstWirelessIn.h"
 #include "graph/InstWirelessOut.h"
+#include "platform/ui/Clipboard.h"
 #include "registry/ConnectorTypes.h"
 
 namespace
@@ -309,11 +310,12 @@ TEST_F(PanelGesturesTest, KeyXHidesAndShowsTheOverlay)
     EXPECT_TRUE(editor.IsHidden());
     EXPECT_TRUE(Key('X'));
     EXPECT_FALSE(editor.IsHidden());
-    // Shift+X is not this key's.
+    // Shift+X takes a snapshot instead.
     Hold(platform::kVkShift);
-    EXPECT_FALSE(Key('X'));
+    EXPECT_TRUE(Key('X'));
     EXPECT_FALSE(editor.IsHidden());
     Hold(platform::kVkShift, false);
+    platform::EmptyClipboard();
     // A double click on an item shows the overlay again.
     EXPECT_TRUE(Key('X'));
     Advance(1000);

@@ -66,9 +66,10 @@ TEST_F(SelectionOverlayTest, OnePrimitiveHasASquareBottomLeftCornerAndNoGroupBox
     ASSERT_EQ(highlights.size(), 1u);
     EXPECT_EQ(Bounds(highlights[0]), (platform::RectF{32, 40, 48, 32}));
     EXPECT_TRUE(HasCorner(highlights[0], {32, 72}));
+    // The item's border, then the quick-action strip's outline.
     const std::vector<Record> borders =
         Of(records, Kind::Stroke, kStyleActiveSelectionBorder, border);
-    ASSERT_EQ(borders.size(), 1u);
+    ASSERT_EQ(borders.size(), 2u);
     EXPECT_TRUE(HasCorner(borders[0], {32, 72}));
     // The resize mark: its pen is the mark's width.
     EXPECT_EQ(Of(records, Kind::Stroke, kStyleActiveSelectionResizeHandle,
@@ -176,9 +177,10 @@ TEST_F(SelectionOverlayTest, TwoPrimitivesAreFullyRoundedInADashedBox)
     const std::vector<Record> highlights = Of(records, Kind::Fill, kStyleActiveSelectionBackground);
     ASSERT_EQ(highlights.size(), 2u);
     EXPECT_FALSE(HasCorner(highlights[0], {32, 72}));
+    // The two borders, then the quick-action strip's outline.
     const std::vector<Record> borders =
         Of(records, Kind::Stroke, kStyleActiveSelectionBorder, border);
-    ASSERT_EQ(borders.size(), 2u);
+    ASSERT_EQ(borders.size(), 3u);
     EXPECT_FALSE(HasCorner(borders[1], {152, 72}));
     const std::vector<Record> box = Of(records, Kind::Stroke, kStyleActiveSelectionAreaBorder);
     ASSERT_EQ(box.size(), 1u);

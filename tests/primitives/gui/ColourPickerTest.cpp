@@ -28,11 +28,12 @@ public:
     void RedrawAll(bool) override { ++windowRedraws; }
     void RedrawItem(CInst*) override { ++itemRedraws; }
     void RecordDataChange(CInst* component, std::unique_ptr<CStateData> oldState,
-                          std::unique_ptr<CStateData> newState) override
+                          std::unique_ptr<CStateData> newState, bool audioRebuild) override
     {
         auto* before = dynamic_cast<CColorEditStateData*>(oldState.get());
         beforeColours.push_back(before != nullptr ? before->m_colour : 0);
-        CSchematicWnd::RecordDataChange(component, std::move(oldState), std::move(newState));
+        CSchematicWnd::RecordDataChange(component, std::move(oldState), std::move(newState),
+                                        audioRebuild);
     }
     int windowRedraws = 0;
     int itemRedraws = 0;
@@ -128,7 +129,8 @@ TEST_F(ColourPicker, TheSwatchOpensTheChooserAndKeepsTheAlpha)
     EXPECT_EQ(shown[0].argb & 0x00FFFFFFu, 0x112233u);
     EXPECT_EQ(colour->m_colour.GetValue(), 0x80AABBCCu);
     EXPECT_EQ(watcher->triggers.size(), 1u);
-    EXPECT_EQ(window.windowRedraws, 1);
+    // The edit's refresh and the data change's own repaint.
+    EXPECT_EQ(window.windowRedraws, 2);
 
     // Cancelled: nothing changes.
     platform::OffscreenResponder::Get().QueueColourChoice(std::nullopt);
@@ -244,7 +246,8 @@ TEST_F(ColourPicker, TheDialogsOkStoresTheColourAndFiresInOrder)
     ASSERT_EQ(TriggeredInputs(watcher), (std::vector<int>{0, 1}));
     EXPECT_EQ(watcher->triggers[1].passId, 40);
     EXPECT_EQ(dialog->R2L_GetColor(41, 0)->GetValue(), 0xFFA0B0C0u);
-    EXPECT_EQ(window.windowRedraws, 1);
+    // The edit's refresh and the data change's own repaint.
+    EXPECT_EQ(window.windowRedraws, 2);
 }
 
 TEST_F(ColourPicker, TheDialogsCancelFiresOnlyTheCancelOutput)

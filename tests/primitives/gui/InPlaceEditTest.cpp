@@ -27,11 +27,12 @@ class RecordingSchematic : public CSchematicWnd
 {
 public:
     void RecordDataChange(CInst* component, std::unique_ptr<CStateData> oldState,
-                          std::unique_ptr<CStateData> newState) override
+                          std::unique_ptr<CStateData> newState, bool audioRebuild) override
     {
         changes.push_back({static_cast<CEditStateData*>(oldState.get())->m_text,
                            static_cast<CEditStateData*>(newState.get())->m_text});
-        CSchematicWnd::RecordDataChange(component, std::move(oldState), std::move(newState));
+        CSchematicWnd::RecordDataChange(component, std::move(oldState), std::move(newState),
+                                        audioRebuild);
     }
     std::vector<std::pair<std::string, std::string>> changes;
 };

@@ -33,12 +33,13 @@ class RecordingSchematic : public CSchematicWnd
 {
 public:
     void RecordDataChange(CInst* component, std::unique_ptr<CStateData> oldState,
-                          std::unique_ptr<CStateData> newState) override
+                          std::unique_ptr<CStateData> newState, bool audioRebuild) override
     {
         ++recorded;
         lastOld = dynamic_cast<CMultiLineStateData*>(oldState.get())->text;
         lastNew = dynamic_cast<CMultiLineStateData*>(newState.get())->text;
-        CSchematicWnd::RecordDataChange(component, std::move(oldState), std::move(newState));
+        CSchematicWnd::RecordDataChange(component, std::move(oldState), std::move(newState),
+                                        audioRebuild);
     }
     int recorded = 0;
     std::string lastOld;

@@ -593,7 +593,7 @@ TEST_F(RunActionTest, CommittedCodeBecomesAnUndoableDataChange)
     copies[0]->m_content->AddComponent(code);
     auto* stream = dynamic_cast<CInstStreamCode*>(code);
     ASSERT_NE(stream, nullptr);
-    window.RecordDataChange(code, CodeText(""), CodeText("streamout out; out = 1;"));
+    window.RecordDataChange(code, CodeText(""), CodeText("streamout out; out = 1;"), true);
     EXPECT_EQ(stream->GetSourceText(), "streamout out; out = 1;");
     ASSERT_TRUE(list.Undo());
     EXPECT_EQ(stream->GetSourceText(), "");

@@ -1,0 +1,313 @@
+// The commands on the selection: each is one undo step (or none where it does nothing), acts
+// for one and several items as its rule says, and only while editing.
+
+#include "GestureFixture.h"
+#include "PanelSchematic.h"
+
+#include "editor/schematic/EditFinishedNotify.h"
+#include "editor/schematic/SchematicToolbox.h"
+#include "engine/AudioEngineLock.h"
+#include "graph/InstCustom.h"
+#include "graph/InstModuleGui.h"
+#include "platform/ui/Dialog.h"
+#include "platform/ui/OffscreenResponder.h"
+#include "primitives/gui/EditStateData.h"
+
+#include <functional>
+
+namespace
+{
+
+// A toolbox that records the modules it is asked to take.
+class RecordingToolbox : public ISchematicToolbox
+{
+public:
+    void AttachSchematicWnd(CSchematicWnd*) override {}
+    void MarkTypeUsed(int16_t) override {}
+    void RedrawList() override { ++redraws; }
+    CGOToolboxItem* FindItemByName(const std::string&) override { return nullptr; }
+    std::vector<CGOToolboxItem*> GetRecentItems() override { return {}; }
+    std::vector<CGOToolboxItem*> GetFavoriteItems() override { return {}; }
+    void AddModulesFromSelection(const std::vector<CInstHandle>& selection) override
+    {
+        taken.push_back(selection);
+    }
+    std::vector<std::vector<CInstHandle>> taken;
+    int redraws = 0;
+};
+
+// A box whose state is a text, for the data changes of its dialogs and edits.
+class TextBox : public BoxInst
+{
+public:
+    using BoxInst::BoxInst;
+    CStateData* GetData() override { return new CEditStateData(text); }
+    void SetData(CStateData* state) override { text = static_cast<CEditStateData*>(state)->m_text; }
+    std::string text = "before";
+};
+
+// At zoom 8: p at (5, 5) and q at (20, 5) in the root, m a module with a panel view at
+// (10, 20) and a plain module n at (30, 20).
+class SelectionCommandsTest : public GestureTest
+{
+protected:
+    SelectionCommandsTest()
+    {
+        m = s.AddModule();
+        m->m_x = 10;
+        m->m_y = 20;
+        PanelSchematic::AddView(m, {0, 0, 8, 6});
+        m->m_currentGui = m->m_guiList.front();
+        n = s.AddModule();
+        n->m_x = 30;
+        n->m_y = 20;
+    }
+    void Select(std::vector<CInstHandle> items) { window.GetCanvas().SelectItems(items, false); }
+    size_t RootCount() const { return s.root->m_content->m_components.size(); }
+    // Every step undone: the next one starts a fresh list.
+    void Forget()
+    {
+        while (list.Undo())
+        {
+        }
+    }
+
+    BoxInst* p = s.Box(1, 1, 5, 5);
+    BoxInst* q = s.Box(1, 0, 20, 5);
+    CInstCustom* m = nullptr;
+    CInstCustom* n = nullptr;
+};
+
+TEST_F(SelectionCommandsTest, DeleteAndMakeModuleAreOneStepForOneAndSeveralItems)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(CSchematicWnd&)> command;
+    };
+    const Case commands[] = {
+        {"delete", [](CSchematicWnd& w) { w.DeleteSelection(); }},
+        {"make module", [](CSchematicWnd& w) { w.MakeModuleFromSelection(); }}};
+    for (const Case& command : commands)
+        for (const std::vector<CInstHandle>& items :
+             {std::vector<CInstHandle>{H(p)}, std::vector<CInstHandle>{H(p), H(q)}})
+        {
+            SCOPED_TRACE(std::string(command.name) + " of " + std::to_string(items.size()));
+            const size_t before = RootCount();
+            Select(items);
+            command.command(window);
+            EXPECT_EQ(Steps(), 1);
+            EXPECT_FALSE(std::find(s.root->m_content->m_components.begin(),
+                                   s.root->m_content->m_components.end(),
+                                   p) != s.root->m_content->m_components.end());
+            ASSERT_TRUE(list.Undo());
+            EXPECT_EQ(RootCount(), before);
+            EXPECT_EQ(p->m_parent, s.root);
+            Forget();
+        }
+    // With nothing selected neither makes a step.
+    window.GetCanvas().ClearSelection(false);
+    window.DeleteSelection();
+    window.MakeModuleFromSelection();
+    EXPECT_EQ(Steps(), 0);
+}
+
+TEST_F(SelectionCommandsTest, TheDeleteKeyDeletesTheSelectionAndTheToolboxRepaints)
+{
+    RecordingToolbox toolbox;
+    window.SetToolbox(&toolbox);
+    Select({H(p), H(q)});
+    window.HandleEditorKeyDown(platform::kVkDelete, 1, 0);
+    EXPECT_EQ(Steps(), 1);
+    EXPECT_EQ(p->m_parent, s.root);
+    EXPECT_EQ(RootCount(), 2u);
+    EXPECT_EQ(toolbox.redraws, 1);
+    window.SetToolbox(nullptr);
+}
+
+TEST_F(SelectionCommandsTest, PanelTogglesActOnOneItemOnly)
+{
+    // The front panel: n uses an automatic one, switched on and back by undo.
+    Select({H(n)});
+    ASSERT_FALSE(H(n).HasAutoGui());
+    window.ToggleFrontPanel();
+    EXPECT_EQ(Steps(), 1);
+    EXPECT_TRUE(H(n).HasAutoGui());
+    ASSERT_TRUE(list.Undo());
+    EXPECT_FALSE(H(n).HasAutoGui());
+    Forget();
+    // The property panel of a module.
+    window.ToggleProperty();
+    EXPECT_EQ(Steps(), 1);
+    EXPECT_EQ(list.GetUndoName(), "Change Property-Panel State");
+    Forget();
+    // Any other component is made a property.
+    Select({H(p)});
+    window.ToggleProperty();
+    EXPECT_EQ(list.GetUndoName(), "Make Property");
+    Forget();
+    // Two items: neither toggle nor the stand-alone export does anything.
+    platform::GetProcessState().exeTemplateAvailable = true;
+    Select({H(n), H(m)});
+    window.ToggleFrontPanel();
+    window.ToggleProperty();
+    window.CreateStandalone();
+    EXPECT_EQ(Steps(), 0);
+    EXPECT_TRUE(platform::OffscreenResponder::Get().TakeShownDialogs().empty());
+    platform::GetProcessState().exeTemplateAvailable = false;
+}
+
+TEST_F(SelectionCommandsTest, MinimizeSwitchesTheFirstModulesViewWithoutAStep)
+{
+    CInstModuleGui* panel = m->m_guiList.front();
+    m->m_panelGui = panel;
+    auto* properties = new CInstModuleGui(kTypeIdModuleGuiProperties, m, {0, 0}, true);
+    m->m_content->AddComponent(properties);
+    // Only the first item counts: a primitive first leaves m alone.
+    Select({H(p), H(m)});
+    window.ToggleMinimize();
+    EXPECT_EQ(m->m_currentGui, panel);
+    Select({H(m), H(p)});
+    window.ToggleMinimize();
+    EXPECT_EQ(m->m_currentGui, properties);
+    window.ToggleMinimize();
+    EXPECT_EQ(m->m_currentGui, panel);
+    EXPECT_EQ(Steps(), 0);
+}
+
+TEST_F(SelectionCommandsTest, ShowInParentAndEditPanelToggleTheSelectedModules)
+{
+    CSchematicCanvas& canvas = window.GetCanvas();
+    Select({H(m), H(p)});
+    const bool shown = H(m).IsShownInParent();
+    window.ToggleShowInParent();
+    EXPECT_EQ(H(m).IsShownInParent(), !shown);
+    window.ToggleShowInParent();
+    EXPECT_EQ(H(m).IsShownInParent(), shown);
+    // A fixed panel enters edit mode; then every panel leaves it.
+    ASSERT_TRUE(canvas.SelectionHasFixedPanel());
+    window.ToggleEditPanel();
+    EXPECT_FALSE(H(m).IsPanelFixed());
+    window.ToggleEditPanel();
+    EXPECT_TRUE(H(m).IsPanelFixed());
+}
+
+TEST_F(SelectionCommandsTest, StandaloneExportsOneModuleOnlyWithTheRuntimeTemplate)
+{
+    platform::OffscreenResponder& responder = platform::OffscreenResponder::Get();
+    responder.TakeShownDialogs();
+    Select({H(m)});
+    platform::GetProcessState().exeTemplateAvailable = false;
+    window.CreateStandalone();
+    EXPECT_TRUE(responder.TakeShownDialogs().empty());
+    platform::GetProcessState().exeTemplateAvailable = true;
+    responder.QueueDialogScript([](platform::Dialog& dialog)
+                                { dialog.Click(uint32_t(platform::kIdCancel)); });
+    window.CreateStandalone();
+    EXPECT_EQ(responder.TakeShownDialogs().size(), 1u);
+    platform::GetProcessState().exeTemplateAvailable = false;
+}
+
+TEST_F(SelectionCommandsTest, OutsideTheEditingModeTheCommandsDoNothing)
+{
+    Select({H(p), H(n)});
+    SetRunMode(2);
+    window.DeleteSelection();
+    window.MakeModuleFromSelection();
+    window.GetCanvas().SelectItems({H(n)}, false);
+    window.ToggleFrontPanel();
+    window.ToggleProperty();
+    SetRunMode(0);
+    EXPECT_EQ(Steps(), 0);
+    EXPECT_EQ(n->m_parent, s.root);
+}
+
+TEST_F(SelectionCommandsTest, ADialogsNewDataIsOneStepBackToTheOldData)
+{
+    auto* box = new TextBox(s.root, 0, 0);
+    s.root->m_content->AddComponent(box);
+    window.ChangeComponentData(box, std::make_unique<CEditStateData>("after"));
+    EXPECT_EQ(box->text, "after");
+    EXPECT_EQ(Steps(), 1);
+    ASSERT_TRUE(list.Undo());
+    EXPECT_EQ(box->text, "before");
+}
+
+TEST_F(SelectionCommandsTest, AFinishedInPlaceEditRecordsOnlyAChangeAndMovesOnWithTab)
+{
+    auto* box = new TextBox(s.root, 0, 0);
+    s.root->m_content->AddComponent(box);
+    struct Case
+    {
+        const char* name;
+        const char* after;
+        uint8_t moveNext;
+        int steps;
+    };
+    for (const Case& edit : {Case{"changed", "after", 0, 1}, Case{"same", "before", 0, 0},
+                             Case{"same with Tab", "before", 1, 0}})
+    {
+        SCOPED_TRACE(edit.name);
+        auto record = std::make_unique<CEditFinishedNotify>();
+        record->component = box;
+        record->moveNext = edit.moveNext;
+        record->before = std::make_unique<CEditStateData>("before");
+        record->after = std::make_unique<CEditStateData>(edit.after);
+        EXPECT_TRUE(
+            SendEditFinished(&window, CEditFinishedNotify::kInPlaceEdit, std::move(record)));
+        EXPECT_EQ(Steps(), edit.steps);
+        Forget();
+        box->text = "before";
+    }
+    EXPECT_FALSE(SendEditFinished(nullptr, CEditFinishedNotify::kInPlaceEdit,
+                                  std::make_unique<CEditFinishedNotify>()));
+}
+
+TEST_F(SelectionCommandsTest, ACodeEditorsChangeCarriesItsAudioRebuildFlag)
+{
+    auto* box = new TextBox(s.root, 0, 0);
+    s.root->m_content->AddComponent(box);
+    for (const uint8_t rebuild : {uint8_t(0), uint8_t(1)})
+    {
+        auto record = std::make_unique<CEditFinishedNotify>();
+        record->component = box;
+        record->moveNext = 1;
+        record->rePress = 1;
+        record->audioRebuild = rebuild;
+        record->before = std::make_unique<CEditStateData>("before");
+        record->after = std::make_unique<CEditStateData>("code");
+        SendEditFinished(&window, CEditFinishedNotify::kCodeEditor, std::move(record));
+        EXPECT_EQ(box->text, "code");
+        EXPECT_EQ(Steps(), 1);
+        Forget();
+        box->text = "before";
+    }
+}
+
+TEST_F(SelectionCommandsTest, RenameOpensTheEditOverTheFirstItemsLabelWithItsCaption)
+{
+    p->m_label = "gain";
+    Select({H(p), H(q)});
+    window.RenameSelection();
+    ASSERT_TRUE(window.IsNameEditOpen());
+    CEditAutoClose& edit = *window.GetNameEdit();
+    EXPECT_EQ(edit.GetText(), "gain");
+    EXPECT_EQ(window.GetNameTarget(), H(p));
+    EXPECT_EQ(window.GetNameIndex(), -1);
+    // A second start while it is open changes nothing.
+    window.SetNameTarget(H(q), -1);
+    window.BeginRename();
+    EXPECT_EQ(edit.GetText(), "gain");
+    window.SetNameTarget(H(p), -1);
+    // Typing and Enter rename the label as one step.
+    edit.SetText("level");
+    platform::WindowSystem::Get().InjectKey(platform::kVkReturn, true);
+    platform::WindowSystem::Get().InjectKey(platform::kVkReturn, false);
+    EXPECT_FALSE(edit.Exists());
+    EXPECT_EQ(p->m_label, "level");
+    EXPECT_EQ(Steps(), 1);
+    ASSERT_TRUE(list.Undo());
+    EXPECT_EQ(p->m_label, "gain");
+}
+
+} // namespace
