@@ -4,6 +4,8 @@
 #include "dsp/InstStreamCode.h"
 #include "editor/code/MultiLineStateData.h"
 #include "editor/schematic/SchematicInputFilters.h"
+#include "editor/schematic/SchematicToolbox.h"
+#include "editor/schematic/widgets/SchematicDropTarget.h"
 #include "editor/support/undo/SchematicPropertyActions.h"
 #include "editor/support/undo/UndoList.h"
 #include "engine/AudioEngineLock.h"
@@ -65,6 +67,8 @@ CSchematicWnd::CSchematicWnd() : m_editingAllowed(GetRunMode() == 0)
 
 CSchematicWnd::~CSchematicWnd()
 {
+    if (ISchematicToolbox* toolbox = std::exchange(m_toolbox, nullptr))
+        toolbox->AttachSchematicWnd(nullptr);
     if (EngineOutlivesWindow())
     {
         StopGuiTimer();
@@ -122,11 +126,14 @@ bool CSchematicWnd::OnCreate()
         StartFaultTimer();
     StartGuiTimer();
     SetTimer(kHoverTimerId, kHoverTimerPeriodMilliseconds);
+    m_dropTarget = std::make_unique<CSchematicDropTarget>(*this);
+    platform::RegisterDropTarget(GetHandle(), m_dropTarget.get());
     return true;
 }
 
 void CSchematicWnd::OnDestroy()
 {
+    platform::RevokeDropTarget(GetHandle());
     CancelGesture();
     m_panPicture.reset();
 }
