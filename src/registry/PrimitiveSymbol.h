@@ -93,7 +93,7 @@ public:
     void AddText(const std::string& text);
     const std::vector<std::string>& GetTexts() const { return m_texts; }
     const std::vector<std::string>& GetKeywords() const { return m_keywords; }
-    void AddKeyword(const std::string& keyword) { m_keywords.push_back(keyword); }
+    void SetKeywords(const std::vector<std::string>& keywords) { m_keywords = keywords; }
     // True when the text equals one of the keywords.
     bool HasKeyword(const std::string& text) const;
 

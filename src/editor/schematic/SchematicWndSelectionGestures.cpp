@@ -5,7 +5,7 @@
 
 #include "editor/support/undo/SchematicItemActions.h"
 #include "editor/support/undo/SchematicPropertyActions.h"
-#include "editor/toolbox/ToolboxItemsWnd.h"
+#include "editor/support/graphics/ToolboxListWnd.h"
 #include "platform/draw/Bitmap.h"
 #include "platform/draw/Graphics.h"
 #include "platform/draw/Pen.h"
@@ -154,7 +154,7 @@ bool CSchematicWnd::IsOverToolboxItemsWnd(platform::PointF point) const
         {int32_t(std::lround(point.X)), int32_t(std::lround(point.Y))});
     platform::WindowSystem& system = platform::WindowSystem::Get();
     const auto* items =
-        dynamic_cast<const CToolboxItemsWnd*>(system.FromHandle(system.WindowFromPoint(screen)));
+        dynamic_cast<const CToolboxListWnd*>(system.FromHandle(system.WindowFromPoint(screen)));
     return items != nullptr && items->GetScreenRect().Contains(screen.x, screen.y);
 }
 

@@ -5,7 +5,7 @@
 #include "GestureFixture.h"
 
 #include "editor/schematic/SchematicToolbox.h"
-#include "editor/toolbox/ToolboxItemsWnd.h"
+#include "editor/support/graphics/ToolboxListWnd.h"
 
 #include "platform/draw/RecordingGraphics.h"
 #include "style/SchematicStyle.h"
@@ -208,7 +208,7 @@ protected:
     ~ToolboxDragTest() override { toolbox.Destroy(); }
 
     CInstCustom* module = s.AddModule();
-    CToolboxItemsWnd toolbox;
+    CToolboxListWnd toolbox;
 };
 
 TEST_F(ToolboxDragTest, ModulesOverTheToolboxListGoBackAndTheirPictureFollowsThePointer)

@@ -74,6 +74,8 @@ public:
 
 private:
     void DeleteModule();
+    // Takes the size from the module, loading it when needed.
+    void UpdateSize();
 
     CInstCustom* m_module = nullptr;
     bool m_keywordsPending = true;

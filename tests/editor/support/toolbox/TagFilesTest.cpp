@@ -62,10 +62,8 @@ TEST_F(TagFilesTest, NoTagInUseWritesNothingAndMakesNoFolder)
 
 TEST_F(TagFilesTest, EachTagGetsOneFileWithTheRecordLayout)
 {
-    GetPrimitiveSymbol(m_second)->AddKeyword("Filter");
-    GetPrimitiveSymbol(m_first)->AddKeyword("Filter");
-    GetPrimitiveSymbol(m_first)->AddKeyword("Only");
-    GetPrimitiveSymbol(m_first)->AddKeyword("");
+    GetPrimitiveSymbol(m_second)->SetKeywords({"Filter"});
+    GetPrimitiveSymbol(m_first)->SetKeywords({"Filter", "Only", ""});
     SaveTagFiles({{"/lib/Low Pass.hom", {"Filter", "a/b"}},
                   {"/lib/none.hom", {"Other"}},
                   {"", {"Filter"}}});
