@@ -5,7 +5,6 @@
 #include "engine/Preferences.h"
 #include "graph/Inst.h"
 #include "registry/PrimitiveSymbol.h"
-#include "registry/PrimitiveSymbolTable.h"
 
 #include <algorithm>
 #include <iterator>
@@ -55,7 +54,7 @@ bool IsToolboxCategoryShown(const CGOToolboxItem& item)
     if (item.GetModule() != nullptr)
         return true;
     const CPrimitiveSymbol* symbol =
-        item.GetPrototype() != nullptr ? GetPrimitiveSymbol(item.GetTypeId()) : nullptr;
+        item.GetPrototype() != nullptr ? item.GetPrototype()->GetSymbol() : nullptr;
     return IsToolboxCategoryShown(symbol != nullptr ? symbol->GetFlags() : 0, GetPreferences());
 }
 
