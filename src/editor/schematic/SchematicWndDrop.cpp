@@ -214,6 +214,8 @@ bool CSchematicWnd::InsertDroppedPicture(const std::string* path, const platform
                                   : property->TakePicture(*bitmap);
     if (!SizeModuleToPicture(made, picture))
     {
+        // Taken out of its module first: deleting a component leaves its module's list alone.
+        made.RemoveFromModule();
         made.DeleteInst();
         return false;
     }

@@ -5,10 +5,18 @@
 #include "GestureFixture.h"
 
 #include "editor/schematic/widgets/SchematicDropTarget.h"
+#include "editor/support/toolbox/Module.h"
+#include "editor/support/toolbox/ToolboxWnd.h"
+#include "engine/Paths.h"
+#include "engine/Synth.h"
 #include "graph/InstCustom.h"
 #include "graph/ModuleContent.h"
+#include "platform/draw/Bitmap.h"
+#include "platform/draw/ImageCodec.h"
 #include "platform/ui/DropTarget.h"
+#include "primitives/gui/InstBitmapFile.h"
 #include "primitives/gui/InstMultiLineEdit.h"
+#include "registry/FactoryTable.h"
 #include "support/TempFolder.h"
 
 #include <algorithm>
@@ -168,6 +176,140 @@ TEST_F(SchematicDropTest, FilesOverAComponentThatTakesThemGoToItInAnyRunMode)
     again.Move({2, 2}, 0);
     EXPECT_EQ(taker->kinds.back(), kMouseDragOver);
     EXPECT_EQ(Steps(), 0);
+}
+
+// A box that records the body size it is given.
+class SizeRecordingBox : public BoxInst
+{
+public:
+    explicit SizeRecordingBox(CInstCustom* parent) : BoxInst(parent, 0, 0) {}
+    bool Resize(platform::PointF size) override
+    {
+        given = size;
+        return true;
+    }
+    platform::PointF given;
+};
+
+TEST_F(SchematicDropTest, APictureSizesItsModuleToAnEighthWithinItsLimits)
+{
+    auto* box = new SizeRecordingBox(s.root);
+    s.root->m_content->AddComponent(box);
+    struct
+    {
+        int32_t width;
+        int32_t height;
+        platform::PointF size;
+    } cases[] = {
+        {160, 80, {26, 12}},
+        {800, 200, {70, 18}},
+        {200, 800, {16.75f, 45}},
+        {1000, 800, {59.75f, 45}},
+    };
+    for (const auto& c : cases)
+    {
+        const platform::Bitmap picture(c.width, c.height, platform::kPixelFormat32bppPArgb);
+        EXPECT_TRUE(window.SizeModuleToPicture(H(box), &picture));
+        EXPECT_EQ(box->given, c.size) << c.width << " x " << c.height;
+    }
+    EXPECT_FALSE(window.SizeModuleToPicture(H(box), nullptr));
+}
+
+// Module files and pictures: a library of the test's own whose system group holds the
+// "Bitmap" module, a module with a bitmap property component inside a sub-module.
+class SchematicDropModulesTest : public SchematicDropTest
+{
+protected:
+    SchematicDropModulesTest() : m_savedApp(SetAppFolder(m_temp / "app"))
+    {
+        auto* source = static_cast<CInstCustom*>(Add(m_libraryRoot, 1, 4, 4));
+        auto* inner = static_cast<CInstCustom*>(Add(source, 1, 2, 2));
+        Add(inner, CInstBitmapFile::kTypeId, 2, 2);
+        CModule bitmap("Bitmap", source);
+        EXPECT_TRUE(bitmap.Save(GetAppModulesFolder() + "/System/Bitmap.hom"));
+        CModule plain("Plain", inner);
+        EXPECT_TRUE(plain.Save(m_temp / "Plain.HOM"));
+        auto* entry = new CModule();
+        entry->Load(GetAppModulesFolder() + "/System/Bitmap.hom");
+        m_toolbox.AddItem(std::make_unique<CGOToolboxItem>(&m_toolbox, entry));
+    }
+    ~SchematicDropModulesTest() override
+    {
+        window.SetToolbox(nullptr);
+        delete m_libraryRoot;
+        SetAppFolder(m_savedApp);
+    }
+
+    static CInst* Add(CInstCustom* module, int typeId, float x, float y)
+    {
+        CInst* component = CreateInstById(typeId, module, {x, y});
+        module->m_content->AddComponent(component);
+        return component;
+    }
+    std::vector<CInstCustom*> Modules() const
+    {
+        std::vector<CInstCustom*> modules;
+        for (CInst* component : s.root->m_content->m_components)
+            if (component->IsCustom())
+                modules.push_back(static_cast<CInstCustom*>(component));
+        return modules;
+    }
+    static CInstBitmapFile* PictureOf(CInstCustom* module)
+    {
+        return dynamic_cast<CInstBitmapFile*>(
+            module->FindComponentByType(CInstBitmapFile::kTypeId));
+    }
+    std::string Png(const std::string& name, int32_t width, int32_t height)
+    {
+        const platform::Bitmap picture(width, height, platform::kPixelFormat32bppPArgb);
+        const std::string path = m_temp / name;
+        WriteBytes(path, platform::EncodePng(picture));
+        return path;
+    }
+
+    std::string m_savedApp;
+    CSynth m_librarySynth;
+    CInstCustom* m_libraryRoot = new CInstCustom(1, nullptr, {0, 0}, &m_librarySynth);
+    CToolboxWnd m_toolbox;
+};
+
+TEST_F(SchematicDropModulesTest, ModuleFilesAndPicturesOfAListAreEachInsertedAsTheirOwnStep)
+{
+    window.SetToolbox(&m_toolbox);
+    const std::string picture = Png("Photo.PNG", 160, 80);
+    const std::string broken = m_temp / "broken.png";
+    WriteBytes(broken, Bytes("not a picture"));
+    const std::string module = m_temp / "Plain.HOM";
+
+    EXPECT_TRUE(DropAt(Files({picture, broken, module}), {160, 96}));
+    const std::vector<CInstCustom*> modules = Modules();
+    ASSERT_EQ(modules.size(), 2u);
+    // The picture in the "Bitmap" module, sized to it, at the drop point.
+    CInstBitmapFile* shown = PictureOf(modules[0]);
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->R2L_GetInt(0, 1), 160);
+    EXPECT_EQ(shown->R2L_GetInt(0, 2), 80);
+    EXPECT_EQ(At(modules[0]), (platform::PointF{20, 12}));
+    // The module file's module.
+    EXPECT_EQ(At(modules[1]), (platform::PointF{20, 12}));
+    EXPECT_NE(PictureOf(modules[1]), nullptr);
+    EXPECT_EQ(Steps(), 2);
+}
+
+TEST_F(SchematicDropModulesTest, ABitmapBecomesThePictureModuleAndNothingWithoutTheToolboxItem)
+{
+    DragData data;
+    data.bitmap = std::make_shared<platform::Bitmap>(64, 48, platform::kPixelFormat32bppPArgb);
+    EXPECT_FALSE(DropAt(data, {80, 80}));
+    EXPECT_TRUE(Modules().empty());
+
+    window.SetToolbox(&m_toolbox);
+    EXPECT_TRUE(DropAt(data, {80, 80}));
+    ASSERT_EQ(Modules().size(), 1u);
+    CInstBitmapFile* shown = PictureOf(Modules()[0]);
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->R2L_GetInt(0, 1), 64);
+    EXPECT_EQ(Steps(), 1);
 }
 
 } // namespace
