@@ -217,6 +217,63 @@ TEST_F(ToolboxWindow, AttachingFromEitherSideLinksBothWays)
     second.SetToolbox(&m_toolbox);
 }
 
+TEST_F(ToolboxWindow, TypingFiltersAndAResetClearsWithOrWithoutTheTextBox)
+{
+    CToolboxSearchBar unmade;
+    unmade.GetGraphic().SetVisible(true);
+    unmade.Reset(0);
+    EXPECT_EQ(unmade.GetText(), "");
+    EXPECT_EQ(unmade.GetChangeFlag(), 1);
+    EXPECT_FALSE(unmade.GetGraphic().IsVisible());
+    EXPECT_EQ(unmade.GetTextBox(), nullptr);
+
+    Module("Adder");
+    Module("Delay");
+    ASSERT_TRUE(
+        m_toolbox.Create("toolbox", platform::kWsPopup | platform::kWsVisible, {0, 0, 200, 400}, 0));
+    platform::EditControl* box = m_toolbox.GetSearchBar().GetTextBox();
+    ASSERT_NE(box, nullptr);
+    box->SetText("del");
+    EXPECT_EQ(m_toolbox.GetFilter().m_text, "del");
+    EXPECT_EQ(Listed(), std::vector<std::string>{"Delay"});
+    m_toolbox.GetSearchBar().Reset(0);
+    EXPECT_EQ(box->GetText(), "");
+    EXPECT_EQ(m_toolbox.GetSearchBar().GetText(), "");
+    m_toolbox.GetSearchBar().Activate();
+    EXPECT_TRUE(m_toolbox.GetSearchBar().IsActive());
+    EXPECT_TRUE(box->HasFocus());
+}
+
+class PaneButton : public CGOButton
+{
+public:
+    using CGOButton::CGOButton;
+    void Draw(platform::Graphics*, float, platform::PointF) override { ++draws; }
+    int draws = 0;
+};
+
+TEST_F(ToolboxWindow, TheFilterPaneUnchecksItsButtonsAndRepaints)
+{
+    CToolboxFilterPane& pane = m_toolbox.GetFilterPane();
+    pane.GetFirstButtons().push_back(std::make_unique<PaneButton>(platform::RectF{0, 0, 8, 8}, true));
+    pane.GetSecondButtons().push_back(
+        std::make_unique<PaneButton>(platform::RectF{10, 0, 8, 8}, true));
+    for (auto* buttons : {&pane.GetFirstButtons(), &pane.GetSecondButtons()})
+        buttons->front()->SetChecked(true);
+    pane.Redraw(false);
+    EXPECT_FALSE(pane.GetFirstButtons().front()->IsChecked());
+    EXPECT_FALSE(pane.GetSecondButtons().front()->IsChecked());
+    ASSERT_TRUE(
+        m_toolbox.Create("toolbox", platform::kWsPopup | platform::kWsVisible, {0, 0, 200, 400}, 0));
+    auto* first = static_cast<PaneButton*>(pane.GetFirstButtons().front().get());
+    const int drawn = first->draws;
+    first->SetChecked(true);
+    pane.Redraw(true);
+    EXPECT_FALSE(first->IsChecked());
+    // Drawn anew at once.
+    EXPECT_EQ(first->draws, drawn + 1);
+}
+
 class SelectionToLibrary : public ToolboxWindow
 {
 protected:
