@@ -8,6 +8,7 @@
 #include "editor/support/graphics/ToolboxListWnd.h"
 #include "editor/support/toolbox/Module.h"
 #include "editor/support/toolbox/QuickKeys.h"
+#include "engine/Helpers.h"
 #include "graph/Inst.h"
 #include "graph/InstCustom.h"
 #include "graph/ModuleContent.h"
@@ -428,7 +429,7 @@ void CGOToolboxItemInsertCounter::Draw(platform::Graphics* graphics, float,
 std::string CGOToolboxItemInsertCounter::GetText() const
 {
     const int count = m_item->GetSelectionCount();
-    return count >= 2 ? "+" + std::to_string(count) : std::string();
+    return count >= 2 ? FormatString("+%d", count) : std::string();
 }
 
 void CGOToolboxItemFlag::Draw(platform::Graphics* graphics, float, platform::PointF offset)

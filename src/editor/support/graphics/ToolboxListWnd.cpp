@@ -311,6 +311,15 @@ CGraphicsObj* CToolboxListWnd::HitTest(platform::WindowPoint point) const
     return nullptr;
 }
 
+CGOToolboxItem* CToolboxListWnd::ItemAt(platform::WindowPoint point) const
+{
+    const platform::PointF content{float(point.x), float(point.y) - PixelOffset()};
+    for (CGOToolboxItem* item : m_items)
+        if (item->HitTest(content) != nullptr)
+            return item;
+    return nullptr;
+}
+
 void CToolboxListWnd::OnSize(int32_t, int32_t)
 {
     Layout();
@@ -327,21 +336,22 @@ void CToolboxListWnd::OnPaint(platform::Graphics& graphics, const platform::Wind
 void CToolboxListWnd::OnMouseMove(uint32_t, platform::WindowPoint point)
 {
     CGraphicsObj* hit = HitTest(point);
-    if (hit == m_hovered)
-        return;
-    if (auto* button = dynamic_cast<CGOButton*>(m_hovered))
-        button->SetHover(false);
-    m_hovered = hit;
-    if (auto* button = dynamic_cast<CGOButton*>(hit))
-        button->SetHover(true);
-    // The item shows its own hover while the mouse is over any of its parts.
+    CGOToolboxItem* under = ItemAt(point);
+    bool changed = false;
     for (CGOToolboxItem* item : m_items)
-        item->SetHover(hit != nullptr && (hit == item || item->HitTest(
-                                                             {float(point.x), float(point.y) -
-                                                                                  PixelOffset()}) ==
-                                                             hit));
+        changed = item->SetHover(item == under) || changed;
+    if (hit != m_hovered)
+    {
+        if (auto* button = dynamic_cast<CGOButton*>(m_hovered); button && button != under)
+            button->SetHover(false);
+        m_hovered = hit;
+        if (auto* button = dynamic_cast<CGOButton*>(hit))
+            button->SetHover(true);
+        changed = true;
+    }
     TrackMouseLeave();
-    Redraw(false);
+    if (changed)
+        Redraw(false);
 }
 
 void CToolboxListWnd::OnLButtonDown(uint32_t, platform::WindowPoint point)
@@ -352,13 +362,11 @@ void CToolboxListWnd::OnLButtonDown(uint32_t, platform::WindowPoint point)
         m_pressed = button;
         button->SetPressed(true);
     }
-    for (CGOToolboxItem* item : m_items)
-        if (item->HitTest({float(point.x), float(point.y) - PixelOffset()}) != nullptr)
-        {
-            SelectItem(item, false);
-            m_selectedSubObject = hit != item ? hit : nullptr;
-            break;
-        }
+    if (CGOToolboxItem* item = ItemAt(point))
+    {
+        SelectItem(item, false);
+        m_selectedSubObject = hit != item ? hit : nullptr;
+    }
     Redraw(false);
 }
 

@@ -99,6 +99,8 @@ private:
     bool Contains(const CGOToolboxItem* item) const;
     // The part of an item under a client point; null when none.
     CGraphicsObj* HitTest(platform::WindowPoint point) const;
+    // The item under a client point; null when none.
+    CGOToolboxItem* ItemAt(platform::WindowPoint point) const;
     // The offset rounded down to whole pixels, as items are drawn.
     float PixelOffset() const;
     float ContentHeight() const;

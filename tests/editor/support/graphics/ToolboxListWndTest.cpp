@@ -204,3 +204,24 @@ TEST_F(ToolboxList, AnEmptyListShowsLoadingThenNoItems)
     EXPECT_GT(inked(*done), 20);
     EXPECT_NE(loading->GetPixels(), done->GetPixels());
 }
+
+TEST_F(ToolboxList, TheMouseHoversPressesAndSelectsItems)
+{
+    MakeItems(3);
+    List().SetItems(Items());
+    platform::WindowSystem& system = platform::WindowSystem::Get();
+    system.InjectMouseMove({100, 30});
+    EXPECT_TRUE(m_items[1]->IsHover());
+    EXPECT_FALSE(m_items[0]->IsHover());
+    const platform::RectF star = m_items[0]->GetFavoriteBtn().GetRect();
+    const platform::WindowPoint onStar{int32_t(star.X + 6), int32_t(star.Y + 6)};
+    system.InjectMouseMove(onStar);
+    EXPECT_TRUE(m_items[0]->IsHover());
+    EXPECT_TRUE(m_items[0]->GetFavoriteBtn().IsHover());
+    EXPECT_FALSE(m_items[1]->IsHover());
+    system.InjectMouseButton(platform::MouseButton::Left, true, onStar);
+    EXPECT_TRUE(m_items[0]->GetFavoriteBtn().IsPressed());
+    EXPECT_EQ(List().GetSelectedItem(), m_items[0].get());
+    system.InjectMouseButton(platform::MouseButton::Left, false, onStar);
+    EXPECT_FALSE(m_items[0]->GetFavoriteBtn().IsPressed());
+}
