@@ -4,11 +4,19 @@
 #include "HandleFixture.h"
 
 #include "editor/schematic/SchematicWnd.h"
+#include "editor/support/toolbox/Module.h"
+#include "editor/support/toolbox/ToolboxWnd.h"
 #include "editor/support/undo/UndoList.h"
+#include "engine/Paths.h"
 #include "engine/Synth.h"
+#include "graph/InstCustom.h"
 #include "graph/ModuleContent.h"
+#include "platform/draw/Bitmap.h"
+#include "platform/draw/ImageCodec.h"
 #include "platform/ui/X11TestSupport.h"
+#include "primitives/gui/InstBitmapFile.h"
 #include "primitives/gui/InstMultiLineEdit.h"
+#include "registry/FactoryTable.h"
 #include "support/TempFolder.h"
 
 #include <chrono>
@@ -207,6 +215,59 @@ TEST_F(X11SchematicDropTest, DroppedTextOfNoCharactersMakesAnEmptyTextComponent)
     EXPECT_EQ(texts[0]->m_x, 10);
     EXPECT_EQ(texts[1]->GetText(), "caf\xE9");
     EXPECT_EQ(Steps(), 2);
+}
+
+CInst* AddComponent(CInstCustom* module, int typeId, float x, float y)
+{
+    CInst* component = CreateInstById(typeId, module, {x, y});
+    module->m_content->AddComponent(component);
+    return component;
+}
+
+TEST_F(X11SchematicDropTest, ATextAModuleAndAPictureOfOneListBecomeThreeSteps)
+{
+    // The library: the toolbox's "Bitmap" module in the system group, and a module file.
+    const std::string savedApp = SetAppFolder(m_temp / "app");
+    CSynth librarySynth;
+    auto* libraryRoot = new CInstCustom(1, nullptr, {0, 0}, &librarySynth);
+    auto* source = static_cast<CInstCustom*>(AddComponent(libraryRoot, 1, 4, 4));
+    AddComponent(source, CInstBitmapFile::kTypeId, 2, 2);
+    CModule bitmap("Bitmap", source);
+    ASSERT_TRUE(bitmap.Save(GetAppModulesFolder() + "/System/Bitmap.hom"));
+    ASSERT_TRUE(bitmap.Save(m_temp / "Plain.HOM"));
+    delete libraryRoot;
+    CToolboxWnd toolbox;
+    auto* entry = new CModule();
+    entry->Load(GetAppModulesFolder() + "/System/Bitmap.hom");
+    toolbox.AddItem(std::make_unique<CGOToolboxItem>(&toolbox, entry));
+    window->SetToolbox(&toolbox);
+
+    WriteBytes(m_temp / "Note.TXT", Bytes("note"));
+    WriteBytes(m_temp / "Photo.PNG",
+               platform::EncodePng(platform::Bitmap(80, 40, platform::kPixelFormat32bppPArgb)));
+    std::string list;
+    for (const char* name : {"Note.TXT", "Plain.HOM", "Photo.PNG"})
+        list += "file://" + m_temp / name + "\r\n";
+    EXPECT_TRUE(DragAndDrop("text/uri-list", list, 80, 80));
+
+    std::vector<CInst*> added = s.root->m_content->m_components;
+    ASSERT_EQ(added.size(), 3u);
+    ASSERT_NE(dynamic_cast<CInstMultiLineEdit*>(added[0]), nullptr);
+    EXPECT_EQ(dynamic_cast<CInstMultiLineEdit*>(added[0])->GetText(), "note");
+    for (CInst* component : added)
+    {
+        EXPECT_EQ(component->m_x, 10);
+        EXPECT_EQ(component->m_y, 10);
+    }
+    ASSERT_TRUE(added[1]->IsCustom());
+    ASSERT_TRUE(added[2]->IsCustom());
+    auto* picture = dynamic_cast<CInstBitmapFile*>(
+        static_cast<CInstCustom*>(added[2])->FindComponentByType(CInstBitmapFile::kTypeId));
+    ASSERT_NE(picture, nullptr);
+    EXPECT_EQ(picture->R2L_GetInt(0, 1), 80);
+    EXPECT_EQ(Steps(), 3);
+    window->SetToolbox(nullptr);
+    SetAppFolder(savedApp);
 }
 
 } // namespace
