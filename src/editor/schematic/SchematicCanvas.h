@@ -20,12 +20,12 @@
 #include <string>
 #include <vector>
 
+class CGOToolboxItem;
 class CInst;
 class CLink;
+class CModule;
 class CSchematicWnd;
 class CSynth;
-class ILibraryModuleEntry;
-class IToolboxEntry;
 
 namespace platform
 {
@@ -242,16 +242,16 @@ public:
     CInstHandle CreateComponent(platform::PointF point, int typeId,
                                 const CInstHandle& module = CInstHandle());
     // An instance of a module-library entry, placed and clamped likewise.
-    CInstHandle CreateLibraryModule(platform::PointF point, ILibraryModuleEntry* entry,
+    CInstHandle CreateLibraryModule(platform::PointF point, CModule* entry,
                                     const CInstHandle& module = CInstHandle());
     // What a toolbox item stands for: a library module or a component of its type.
-    CInstHandle CreateToolboxItem(platform::PointF point, IToolboxEntry* item,
+    CInstHandle CreateToolboxItem(platform::PointF point, CGOToolboxItem* item,
                                   const CInstHandle& module = CInstHandle());
     // Whether the shown module may take a component of the type: 0 not allowed, 1 one more
     // allowed, -1 allowed freely.
     int GetTypeAvailability(int typeId) const;
     bool CanAddType(int typeId) const;
-    int GetToolboxItemAvailability(IToolboxEntry* item) const;
+    int GetToolboxItemAvailability(CGOToolboxItem* item) const;
     // Moves the items (and the bend points of the links between them) by the offset divided
     // by the zoom; false when nothing moved.
     bool MoveItems(const std::vector<CInstHandle>& items, platform::PointF offset);

@@ -2,9 +2,10 @@
 // putting them back, and making a module from items.
 
 #include "editor/schematic/ItemSets.h"
-#include "editor/schematic/PlacementSources.h"
 #include "editor/schematic/SchematicCanvas.h"
 #include "editor/schematic/TriggerOnLink.h"
+#include "editor/support/graphics/GOToolboxItem.h"
+#include "editor/support/toolbox/Module.h"
 #include "engine/AudioEngineLock.h"
 #include "engine/Synth.h"
 #include "graph/ConnectorIn.h"
@@ -119,8 +120,7 @@ CInstHandle CSchematicCanvas::CreateComponent(platform::PointF point, int typeId
     return made;
 }
 
-CInstHandle CSchematicCanvas::CreateLibraryModule(platform::PointF point,
-                                                  ILibraryModuleEntry* entry,
+CInstHandle CSchematicCanvas::CreateLibraryModule(platform::PointF point, CModule* entry,
                                                   const CInstHandle& module)
 {
     const CInstHandle target = module.IsNull() ? GetCurrentModule() : module;
@@ -131,7 +131,7 @@ CInstHandle CSchematicCanvas::CreateLibraryModule(platform::PointF point,
     const float extent = GetExtentRect().Width;
     const float x = std::max(std::min(point.X, extent), 2 * zoom);
     const float y = std::max(std::min(point.Y, extent), 0.0f);
-    const CInstHandle made(entry->CreateInstance(parent, {x, y}, zoom));
+    const CInstHandle made(entry->CreateInstance(parent, int(x), int(y), zoom));
     if (made.IsNull())
         return made;
     parent->ArrangePins();
@@ -139,14 +139,14 @@ CInstHandle CSchematicCanvas::CreateLibraryModule(platform::PointF point,
     return made;
 }
 
-CInstHandle CSchematicCanvas::CreateToolboxItem(platform::PointF point, IToolboxEntry* item,
+CInstHandle CSchematicCanvas::CreateToolboxItem(platform::PointF point, CGOToolboxItem* item,
                                                 const CInstHandle& module)
 {
     if (item == nullptr)
         return CInstHandle();
-    if (ILibraryModuleEntry* entry = item->GetLibraryModule())
+    if (CModule* entry = item->GetModule())
         return CreateLibraryModule(point, entry, module);
-    const int16_t typeId = item->GetTypeId();
+    const int16_t typeId = int16_t(item->GetTypeId());
     const CInstHandle made = CreateComponent(point, typeId, module);
     if (typeId == kSdkModuleTypeId && !made.IsNull())
         item->InitialiseSdkComponent(made.Get());
@@ -209,7 +209,7 @@ bool CSchematicCanvas::CanAddType(int typeId) const
     return availability == -1 || availability > 0;
 }
 
-int CSchematicCanvas::GetToolboxItemAvailability(IToolboxEntry* item) const
+int CSchematicCanvas::GetToolboxItemAvailability(CGOToolboxItem* item) const
 {
     return item != nullptr ? GetTypeAvailability(item->GetTypeId()) : 0;
 }

@@ -1,8 +1,9 @@
 #include "graph/GraphFixture.h"
 
 #include "editor/schematic/ItemSets.h"
-#include "editor/schematic/PlacementSources.h"
 #include "editor/schematic/SchematicCanvas.h"
+#include "editor/support/graphics/GOToolboxItem.h"
+#include "editor/support/toolbox/Module.h"
 #include "editor/schematic/TriggerOnLink.h"
 #include "engine/Synth.h"
 #include "graph/ConnectorIn.h"
@@ -90,46 +91,27 @@ TEST_F(PlacingTest, NewWirelessComponentsTakeTheRememberedLabelAndType)
     EXPECT_EQ(second.GetConnectorType(0), kCtFloat);
 }
 
-// A toolbox item of a component type that records the SDK initialisations it is asked for.
-class FakeToolboxEntry : public IToolboxEntry
-{
-public:
-    explicit FakeToolboxEntry(int16_t typeId) : typeId(typeId) {}
-    ILibraryModuleEntry* GetLibraryModule() override { return library; }
-    int16_t GetTypeId() override { return typeId; }
-    void InitialiseSdkComponent(CInst*) override { ++initialised; }
-    int16_t typeId;
-    ILibraryModuleEntry* library = nullptr;
-    int initialised = 0;
-};
-
-// A library entry that makes a plain component where it is asked to.
-class FakeLibraryEntry : public ILibraryModuleEntry
-{
-public:
-    CInst* CreateInstance(CInstCustom* module, platform::PointF point, float zoom) override
-    {
-        CInst* made = CreateInstById(kPlainTypeId, module, {point.X / zoom, point.Y / zoom});
-        module->m_content->AddComponent(made);
-        return made;
-    }
-};
-
 TEST_F(PlacingTest, ToolboxItemsPlaceTheirTypeOrTheirLibraryModule)
 {
-    FakeToolboxEntry plain(kPlainTypeId);
+    CGOToolboxItem plain(nullptr, nullptr);
+    plain.SetPrototype(CreateInstById(kPlainTypeId, nullptr, {0, 0}));
     const CInstHandle made = canvas.CreateToolboxItem({80, 80}, &plain);
     ASSERT_FALSE(made.IsNull());
     EXPECT_EQ(made.GetTypeId(), kPlainTypeId);
-    EXPECT_EQ(plain.initialised, 0);
-    FakeLibraryEntry library;
-    plain.library = &library;
-    // A library module stays two units from the left edge.
-    const CInstHandle fromLibrary = canvas.CreateToolboxItem({0, 80}, &plain);
-    ASSERT_FALSE(fromLibrary.IsNull());
-    EXPECT_EQ(fromLibrary.Get()->m_x, 2);
-    EXPECT_TRUE(canvas.CreateToolboxItem({0, 0}, nullptr).IsNull());
     EXPECT_EQ(canvas.GetToolboxItemAvailability(&plain), -1);
+
+    // A library module stays two units from the left edge; its view position is divided by
+    // the zoom.
+    CInstCustom* source = s.AddModule();
+    CGOToolboxItem library(nullptr, new CModule("Library", source));
+    const CInstHandle fromLibrary = canvas.CreateToolboxItem({0, 80}, &library);
+    ASSERT_FALSE(fromLibrary.IsNull());
+    EXPECT_TRUE(fromLibrary.IsModule());
+    EXPECT_EQ(fromLibrary.Get()->m_parent, module);
+    EXPECT_EQ(fromLibrary.Get()->m_x, 2);
+    EXPECT_EQ(fromLibrary.Get()->m_y, 10);
+    EXPECT_TRUE(canvas.CreateToolboxItem({0, 0}, nullptr).IsNull());
+    EXPECT_TRUE(canvas.CreateLibraryModule({0, 0}, nullptr).IsNull());
 }
 
 TEST_F(PlacingTest, TypeAvailabilityFollowsTheShownModule)

@@ -22,6 +22,7 @@
 #include "primitives/gui/draw/DrawScopes.h"
 #include "primitives/gui/draw/DrawShapes.h"
 #include "primitives/gui/draw/TextDrawing.h"
+#include "primitives/system/sdk/InstSdk.h"
 #include "registry/PrimitiveSymbol.h"
 #include "style/UiStyle.h"
 
@@ -469,6 +470,15 @@ void CGOToolboxItem::SetPrototype(CInst* prototype)
     m_prototype = prototype;
     m_previewWidth = -999.0f;
     m_previewHeight = -999.0f;
+}
+
+void CGOToolboxItem::InitialiseSdkComponent(CInst* component) const
+{
+    auto* sdk = dynamic_cast<CInstSdk*>(component);
+    if (sdk == nullptr || m_sdkModule == nullptr)
+        return;
+    sdk->SetModule(m_sdkModule);
+    sdk->CreateInstance(nullptr, 0);
 }
 
 bool CGOToolboxItem::Layout(platform::Graphics* graphics, platform::PointF position, float width,

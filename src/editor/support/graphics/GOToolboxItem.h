@@ -17,6 +17,7 @@ class CGOToolboxItem;
 class CInst;
 class CModule;
 class CToolboxListWnd;
+struct CSdkModule;
 
 namespace platform
 {
@@ -238,6 +239,12 @@ public:
     // The prototype component; null for a library item. The item owns it.
     CInst* GetPrototype() const { return m_prototype; }
     void SetPrototype(CInst* prototype);
+    // The SDK module an item of the SDK module type stands for (not owned); null when none.
+    CSdkModule* GetSdkModule() const { return m_sdkModule; }
+    void SetSdkModule(CSdkModule* module) { m_sdkModule = module; }
+    // Gives a new SDK module component the item's module and starts its instance; nothing
+    // without one or for another component.
+    void InitialiseSdkComponent(CInst* component) const;
 
     std::string GetName() const;
     std::string GetSearchName() const;
@@ -280,6 +287,7 @@ private:
     IToolboxItemOwner* m_owner;
     CModule* m_module;
     CInst* m_prototype = nullptr;
+    CSdkModule* m_sdkModule = nullptr;
     CGOToolboxItemImage m_image;
     CGOToolboxItemFavoriteBtn m_favoriteBtn;
     CGOToolboxItemTags m_tags;
