@@ -3,7 +3,6 @@
 // module files become modules, text files and text become text components and pictures
 // become the toolbox's "Bitmap" module, each at the drop point as its own undo step.
 
-#include "editor/schematic/PlacementSources.h"
 #include "editor/schematic/SchematicToolbox.h"
 #include "editor/schematic/SchematicWnd.h"
 #include "editor/schematic/widgets/SchematicDropTarget.h"
@@ -33,20 +32,6 @@ platform::PointF DividedBy(platform::PointF point, float zoom)
 {
     return {point.X / zoom, point.Y / zoom};
 }
-
-// A library entry as the canvas places it.
-class PlacedLibraryModule : public ILibraryModuleEntry
-{
-public:
-    explicit PlacedLibraryModule(CModule& module) : m_module(module) {}
-    CInst* CreateInstance(CInstCustom* module, platform::PointF point, float zoom) override
-    {
-        return m_module.CreateInstance(module, int(point.X), int(point.Y), zoom);
-    }
-
-private:
-    CModule& m_module;
-};
 
 } // namespace
 
@@ -186,8 +171,7 @@ bool CSchematicWnd::InsertDroppedModuleFile(const std::string& path, platform::P
 {
     CModule entry;
     entry.Load(path);
-    PlacedLibraryModule placed(entry);
-    const CInstHandle made = m_canvas.CreateLibraryModule(point, &placed);
+    const CInstHandle made = m_canvas.CreateLibraryModule(point, &entry);
     if (made.IsNull())
         return false;
     made.RefreshInputs();
@@ -201,8 +185,7 @@ bool CSchematicWnd::InsertDroppedPicture(const std::string* path, const platform
     CGOToolboxItem* item = m_toolbox != nullptr ? m_toolbox->FindItemByName("Bitmap") : nullptr;
     if (item == nullptr || item->GetModule() == nullptr)
         return false;
-    PlacedLibraryModule placed(*item->GetModule());
-    const CInstHandle made = m_canvas.CreateLibraryModule(point, &placed);
+    const CInstHandle made = m_canvas.CreateLibraryModule(point, item->GetModule());
     auto* module = dynamic_cast<CInstCustom*>(made.Get());
     if (module == nullptr)
         return false;
