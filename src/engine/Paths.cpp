@@ -605,6 +605,23 @@ bool WriteTextFile(const std::string& path, const std::string& text)
     return std::fclose(file) == 0 && written;
 }
 
+bool WriteFileReplacing(const std::string& path, const std::string& bytes)
+{
+    platform::Guid guid;
+    platform::CreateGuid(guid);
+    const std::string part = path + ".part-" + GuidToString(guid);
+    bool written = WriteTextFile(part, bytes);
+    std::error_code error;
+    if (written)
+        fs::rename(ToNative(part), ToNative(path), error);
+    if (!written || error)
+    {
+        DeleteFileIfPresent(part);
+        return false;
+    }
+    return true;
+}
+
 void ReadFileToBuffer(const std::string& path, void* buffer, size_t& length)
 {
     if (!buffer || length == 0)

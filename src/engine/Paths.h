@@ -118,6 +118,9 @@ bool ReadTextFile(const std::string& path, std::string& text);
 // Creates or truncates the file and writes text as it is; false when the file cannot be
 // created or written.
 bool WriteTextFile(const std::string& path, const std::string& text);
+// Writes bytes as the whole file: under a temporary name beside it, renamed over path once
+// complete, so a failed write leaves no truncated file and any previous file as it was.
+bool WriteFileReplacing(const std::string& path, const std::string& bytes);
 constexpr size_t kReadFileFailed = static_cast<size_t>(-1);
 // Reads up to length bytes into buffer; length becomes the number read, or kReadFileFailed
 // when there is no buffer, length is 0 or the file cannot be opened.

@@ -3,7 +3,9 @@
 #include "asm/CodeGuard.h"
 #include "dsp/InstStreamCode.h"
 #include "editor/schematic/SchematicInputFilters.h"
+#include "editor/schematic/SchematicToolbox.h"
 #include "editor/schematic/widgets/EditAutoClose.h"
+#include "editor/schematic/widgets/SchematicDropTarget.h"
 #include "editor/schematic/widgets/ToolTip.h"
 #include "editor/support/undo/SchematicPropertyActions.h"
 #include "editor/support/undo/UndoList.h"
@@ -67,6 +69,8 @@ CSchematicWnd::CSchematicWnd()
 
 CSchematicWnd::~CSchematicWnd()
 {
+    if (ISchematicToolbox* toolbox = std::exchange(m_toolbox, nullptr))
+        toolbox->AttachSchematicWnd(nullptr);
     if (EngineOutlivesWindow())
     {
         StopGuiTimer();
@@ -128,6 +132,8 @@ bool CSchematicWnd::OnCreate()
     SetTimer(kHoverTimerId, kHoverTimerPeriodMilliseconds);
     m_hoverClock = platform::GuiThread::Get().GetMilliseconds();
     m_hoverClockSet = true;
+    m_dropTarget = std::make_unique<CSchematicDropTarget>(*this);
+    platform::RegisterDropTarget(GetHandle(), m_dropTarget.get());
     return true;
 }
 
@@ -135,6 +141,7 @@ void CSchematicWnd::OnDestroy()
 {
     // An open name edit closes with the window: nothing is renamed then.
     m_nameTarget = CInstHandle();
+    platform::RevokeDropTarget(GetHandle());
     CancelGesture();
     m_panPicture.reset();
     m_toolTip->Destroy();

@@ -17,9 +17,10 @@
 #include "editor/schematic/GuiEditor.h"
 #include "editor/schematic/SchematicCanvas.h"
 #include "editor/schematic/SchematicControlParent.h"
+#include "editor/schematic/widgets/DragImage.h"
 #include "editor/schematic/widgets/EditorOwner.h"
 #include "platform/draw/Geometry.h"
-#include "platform/ui/DragImage.h"
+#include "platform/ui/DropTarget.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/WindowTypes.h"
 #include "primitives/gui/draw/BackBuffer.h"
@@ -37,6 +38,7 @@ class CInstCustom;
 class CLink;
 class CEditAutoClose;
 class CSchematicAction;
+class CSchematicDropTarget;
 class ISchematicToolbox;
 class CStateData;
 class CSynth;
@@ -347,7 +349,7 @@ public:
     platform::WindowPoint ToFrameWindowPoint(platform::WindowPoint point) const;
     // The picture of the moved modules that follows the pointer over the toolbox items window;
     // null until it is first needed in a move.
-    const platform::DragImage* GetDragImage() const { return m_dragImage.get(); }
+    const CDragImage* GetDragImage() const { return m_dragImage.get(); }
     void EndMove();
     // Mode 5 from a press on empty background: dragged rightwards the band selects the items it
     // encloses, leftwards those it touches; with Shift it toggles them against the selection at
@@ -551,6 +553,23 @@ public:
     // documents folder's "Clippings"; the held letter picks the variant.
     void TakeSnapshot();
 
+    // Data dragged in from other programs (SchematicWndDrop.cpp); the window's drop target
+    // calls these. Points are client pixels.
+    uint32_t OnDataDragEnter(const platform::DragData& data, uint32_t keyState,
+                             platform::WindowPoint point);
+    uint32_t OnDataDragOver(const platform::DragData& data, uint32_t keyState,
+                            platform::WindowPoint point);
+    void OnDataDragLeave();
+    bool OnDataDrop(const platform::DragData& data, uint32_t effect, platform::WindowPoint point);
+    // Inserts what the data holds at a point in content pixels, each item as its own step:
+    // every module, text and picture file of a file list, else the text, else the bitmap.
+    bool InsertDroppedData(const platform::DragData& data, platform::PointF point);
+    // Sizes a module to show a picture at an eighth of its pixels, within 64 by 43 units;
+    // false without a picture.
+    bool SizeModuleToPicture(const CInstHandle& module, const platform::Bitmap* picture);
+    // The files of the drag under way.
+    const std::vector<std::string>& GetDraggedFiles() const { return m_draggedFiles; }
+
     // Members the engine and the plug-in read and write.
     platform::WindowHandle m_parentHandle = 0;
     // The buffers are stale (something was painted straight onto the screen): the next paint
@@ -667,7 +686,13 @@ protected:
     // The move: the items, the press (client), the snapped press minus the selection's
     // top-left (content pixels), the offset the items have moved so far (content pixels).
     std::vector<CInstHandle> m_moveItems;
-    std::unique_ptr<platform::DragImage> m_dragImage;
+    std::unique_ptr<CDragImage> m_dragImage;
+    // A drag from another program: its drop target, its files, and the component under the
+    // mouse that is asked about them and whether it takes them.
+    std::unique_ptr<CSchematicDropTarget> m_dropTarget;
+    std::vector<std::string> m_draggedFiles;
+    CInstHandle m_fileTarget;
+    bool m_fileTargetAccepts = false;
     platform::PointF m_movePress;
     platform::PointF m_grabOffset;
     platform::PointF m_moveOffset;
@@ -755,6 +780,12 @@ private:
     // Mode 0 of UpdateHintAndCursor: the cursor, and the tooltip and status text it sets.
     uint32_t UpdateIdleHint(platform::PointF view, bool shift, bool ctrl, std::string& tip,
                             platform::RectF& anchor, std::string& text);
+    void UpdateFileTarget(const platform::DragData& data, platform::PointF content);
+    bool InsertDroppedText(const std::string& text, platform::PointF point);
+    bool InsertDroppedModuleFile(const std::string& path, platform::PointF point);
+    // A picture file when path is given, else the bitmap.
+    bool InsertDroppedPicture(const std::string* path, const platform::Bitmap* bitmap,
+                              platform::PointF point);
     // The top-level window that holds this one (itself when it has no parent of ours).
     platform::WindowHandle GetFrameWindow() const;
 };

@@ -5,6 +5,7 @@
 #include "editor/schematic/SchematicWnd.h"
 
 #include "editor/schematic/LeftPress.h"
+#include "editor/schematic/SchematicToolbox.h"
 #include "editor/support/undo/SchematicLinkActions.h"
 #include "engine/Synth.h"
 #include "graph/ConnectorOut.h"
@@ -147,10 +148,16 @@ bool CSchematicWnd::OnGestureEnd(int32_t mode, platform::WindowPoint point)
     {
     case kModeMoveSelection:
         // The items follow the pointer to the release, and the whole move is one step. Over
-        // the toolbox's list the items are back at their start and nothing is recorded.
+        // the toolbox's list the items are back at their start, nothing is recorded and the
+        // toolbox takes the selected modules.
         DragMove(ToPointF(m_previousPoint), ToPointF(point));
         if (m_movedBack)
+        {
             UndoLiveMove();
+            // Dropped on the toolbox's list: the selected modules join the library.
+            if (m_toolbox != nullptr && IsOverToolboxItemsWnd(ToPointF(point)))
+                m_toolbox->AddModulesFromSelection(m_canvas.GetSelection());
+        }
         else
             CommitMove(m_moveOffset);
         EndMove();

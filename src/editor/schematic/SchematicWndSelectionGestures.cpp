@@ -191,7 +191,7 @@ void CSchematicWnd::ShowDragImage(platform::PointF point)
                 if (item.IsModule())
                     item.DrawAt(graphics, {bounds.X, bounds.Y}, zoom, nullptr, 0);
         }
-        m_dragImage = std::make_unique<platform::DragImage>(bitmap);
+        m_dragImage = std::make_unique<CDragImage>(bitmap);
     }
     if (!m_dragImage->IsDragging())
         m_dragImage->BeginDrag(

@@ -179,18 +179,31 @@ int32_t CInstBitmapFile::R2L_GetInt(int32_t, int index)
     return index == 1 ? m_item->m_width : index == 2 ? m_item->m_height : 0;
 }
 
+const platform::Bitmap* CInstBitmapFile::LoadPictureFile(const std::string& path)
+{
+    ReleaseItem();
+    m_item = Pool().AddFile(path);
+    if (m_item == nullptr)
+        return nullptr;
+    TriggerOutputs();
+    return m_item->m_display.get();
+}
+
+const platform::Bitmap* CInstBitmapFile::TakePicture(const platform::Bitmap& picture)
+{
+    ReleaseItem();
+    m_item = Pool().Add(MakeItem(picture.Clone(picture.GetPixelFormat())));
+    TriggerOutputs();
+    return m_item->m_display.get();
+}
+
 void CInstBitmapFile::L2R_TriggerId(int32_t passId, int index)
 {
     switch (index)
     {
     case 1:
-    {
-        ReleaseItem();
-        m_item = Pool().AddFile(InputString(*this, 0, passId));
-        if (m_item != nullptr)
-            TriggerOutputs();
+        LoadPictureFile(InputString(*this, 0, passId));
         break;
-    }
     case 2:
         if (GetSynth() != nullptr && platform::ClipboardHasBitmap())
         {

@@ -49,6 +49,10 @@ public:
     void L2R_TriggerId(int32_t passId, int index) override;
 
     CImagePoolItem* GetItem() const { return m_item; }
+    // The picture of a file, or a copy of a bitmap, replaces the picture and goes out; the
+    // displayed picture, null when the file cannot be read as one.
+    const platform::Bitmap* LoadPictureFile(const std::string& path);
+    const platform::Bitmap* TakePicture(const platform::Bitmap& picture);
 
 private:
     CImagePool& Pool();

@@ -4,6 +4,7 @@
 
 #include "GestureFixture.h"
 
+#include "editor/schematic/SchematicToolbox.h"
 #include "editor/support/graphics/ToolboxListWnd.h"
 
 #include "platform/draw/RecordingGraphics.h"
@@ -255,6 +256,44 @@ TEST_F(ToolboxDragTest, ModulesOverTheToolboxListGoBackAndTheirPictureFollowsThe
     EXPECT_EQ(At(p), (platform::PointF{5, 5}));
     EXPECT_EQ(window.GetDragImage(), nullptr);
     EXPECT_EQ(Steps(), 0);
+}
+
+// A toolbox that records the selections handed to it.
+class TakingToolbox : public ISchematicToolbox
+{
+public:
+    void AttachSchematicWnd(CSchematicWnd*) override {}
+    void MarkTypeUsed(int16_t) override {}
+    void RedrawList() override {}
+    CGOToolboxItem* FindItemByName(const std::string&) override { return nullptr; }
+    std::vector<CGOToolboxItem*> GetRecentItems() override { return {}; }
+    std::vector<CGOToolboxItem*> GetFavoriteItems() override { return {}; }
+    void AddModulesFromSelection(const std::vector<CInstHandle>& selection) override
+    {
+        taken.push_back(selection);
+    }
+    std::vector<std::vector<CInstHandle>> taken;
+};
+
+TEST_F(ToolboxDragTest, ModulesReleasedOverTheToolboxListGoToTheToolbox)
+{
+    TakingToolbox taking;
+    window.SetToolbox(&taking);
+    window.GetCanvas().SetSelected(H(p), true);
+    window.GetCanvas().SetSelected(H(module), true);
+    const platform::RectF box = H(module).GetRect(8);
+    const WindowPoint grab{int32_t(box.X) + 12, int32_t(box.Y) + 12};
+    // Released over the schematic after passing the list: an ordinary move.
+    Drag(grab, {{450, 100}, {grab.x + 8, grab.y}});
+    EXPECT_TRUE(taking.taken.empty());
+    EXPECT_EQ(Steps(), 1);
+    // Released over the list: the selection goes to the toolbox, nothing moved.
+    Drag({grab.x + 8, grab.y}, {{450, 100}});
+    ASSERT_EQ(taking.taken.size(), 1u);
+    EXPECT_EQ(taking.taken[0], Selection());
+    EXPECT_EQ(At(module), (platform::PointF{21, 25}));
+    EXPECT_EQ(Steps(), 1);
+    window.SetToolbox(nullptr);
 }
 
 TEST_F(ToolboxDragTest, PrimitivesAloneKeepMovingOverTheToolboxList)
