@@ -34,6 +34,7 @@ class CInst;
 class CInstCustom;
 class CLink;
 class CSchematicAction;
+class CSeqViewWindow;
 class ISchematicToolbox;
 class CStateData;
 class CSynth;
@@ -89,6 +90,9 @@ public:
     // Commands sent to the main window.
     static constexpr uint32_t kCommandFocusMode = 17083;
     static constexpr uint32_t kCommandSpace = 17115;
+    // The sequencer window's width, and its height at least.
+    static constexpr int32_t kSequencerWindowWidth = 640;
+    static constexpr int32_t kSequencerWindowHeight = 240;
 
     // The first window installs the editor's input filters. Editing is allowed when the run
     // mode is 0 at construction.
@@ -105,6 +109,8 @@ public:
                         int32_t width, int32_t height, platform::WindowHandle parent);
     void SetEngine(CSynth* engine)
     {
+        if (engine != m_engine)
+            CloseSequencerWindow();
         m_engine = engine;
         m_canvas.SetEngine(engine);
     }
@@ -117,6 +123,11 @@ public:
     CSynth* GetEngine() const { return m_engine; }
     // The editing environment's main window; none in the plug-in.
     void SetMainWindow(ISchematicMainWindow* mainWindow) { m_mainWindow = mainWindow; }
+    // The engine's sequencer in a window of its own beside this one (Ctrl+Shift+Q while
+    // editing); it goes with this window or its engine. True when it is open afterwards.
+    bool ToggleSequencerWindow();
+    void CloseSequencerWindow();
+    CSeqViewWindow* GetSequencerWindow() const { return m_sequencerWindow.get(); }
     // The window that last gained the focus; null when none.
     static CSchematicWnd* GetActiveWindow();
 
@@ -474,6 +485,7 @@ protected:
     CBackBuffer m_layerBuffer;
     std::unique_ptr<platform::Bitmap> m_panPicture;
     ISchematicMainWindow* m_mainWindow = nullptr;
+    std::unique_ptr<CSeqViewWindow> m_sequencerWindow;
     // Mouse state.
     platform::WindowPoint m_pressPoint;
     platform::WindowPoint m_currentPoint;
