@@ -290,4 +290,24 @@ TEST_F(X11SeqViewWindowTest, GesturesMoveCutSelectDeleteAndDriveTheTransport)
     Click(420, 38);
     EXPECT_EQ(sequencer.GetPosition(), uint64_t(22050 * 11 / 2));
     EXPECT_EQ(view.GetPlayCursor().rect.X, 420.0f);
+    // With Shift the dragged range, beats 2 to 4, becomes the loop.
+    sequencer.EnableLoop(false);
+    Key(XK_Shift_L, true);
+    Drag(360, 38, 280, 38);
+    Key(XK_Shift_L, false);
+    EXPECT_EQ(sequencer.GetLoopStartInBeats(), 2.0);
+    EXPECT_EQ(sequencer.GetLoopEndInBeats(), 4.0);
+    EXPECT_TRUE(sequencer.IsLoopEnabled());
+    EXPECT_TRUE(view.GetLoopStart().visible);
+    EXPECT_EQ(view.GetLoopEnd().rect.X, 360.0f);
+
+    // The wheel: up over the tempo, down over the denominator.
+    const double tempo = sequencer.GetTempo();
+    const platform::RectF& box = bar.tempo.box;
+    Click(int(box.X + box.Width / 2.0f), int(box.Y + box.Height / 2.0f), 4);
+    EXPECT_EQ(sequencer.GetTempo(), tempo + 1.0);
+    const platform::RectF& signature = bar.timeSignature.box;
+    Click(int(signature.X + signature.Width - 5.0f), int(signature.Y + 5.0f), 5);
+    Click(int(signature.X + 5.0f), int(signature.Y + 5.0f), 4);
+    EXPECT_EQ(sequencer.GetTimeSignature(), std::make_pair(5, 2));
 }
