@@ -124,14 +124,14 @@ void CSeqViewWindow::ForgetTrack(const CSeqTrack* track)
         return;
     if (m_hot != nullptr && &m_hot->GetTrack() == track)
         m_hot = nullptr;
-    if (m_pressed != nullptr && &m_pressed->GetTrack() == track)
-        CancelGesture();
-    const bool moving =
+    // A gesture that holds the track's button, the track or one of its clips ends.
+    const bool held =
+        (m_pressed != nullptr && &m_pressed->GetTrack() == track) ||
         m_view.m_dragTrack == track || m_view.m_dropTrack == track ||
         std::any_of(m_moved.begin(), m_moved.end(),
                     [track](const CSeqView::ClipStart& start)
                     { return start.clip->GetTrack() == track; });
-    if (moving)
+    if (held)
         CancelGesture();
 }
 
@@ -145,7 +145,7 @@ void CSeqViewWindow::OnMouseMove(uint32_t flags, platform::WindowPoint point)
         m_view.InvalidateAll();
         Invalidate(false);
     }
-    if (m_gesture == Gesture::None)
+    if (m_gesture == Gesture::Idle)
         UpdateCutMarker(point);
     else
         DragTo(flags, point);
@@ -155,7 +155,7 @@ void CSeqViewWindow::OnLButtonDown(uint32_t flags, platform::WindowPoint point)
 {
     // Keys such as Delete come to the window the user works in.
     SetFocus();
-    if (m_gesture != Gesture::None)
+    if (m_gesture != Gesture::Idle)
         return;
     if (CGOSeqTrackButton* button = ButtonAt(point))
     {
@@ -180,7 +180,7 @@ void CSeqViewWindow::OnLButtonUp(uint32_t, platform::WindowPoint point)
         EndGesture(point);
         return;
     }
-    m_gesture = Gesture::None;
+    m_gesture = Gesture::Idle;
     CGOSeqTrackButton* pressed = std::exchange(m_pressed, nullptr);
     if (pressed == nullptr)
         return;

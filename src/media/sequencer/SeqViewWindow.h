@@ -55,7 +55,7 @@ public:
     // The gesture the left button holds.
     enum class Gesture
     {
-        None,
+        Idle,
         Button,
         MoveTrack,
         MoveClips,
@@ -101,7 +101,8 @@ private:
     // The header button under the point, null for none.
     CGOSeqTrackButton* ButtonAt(platform::WindowPoint point) const;
     void SetHot(CGOSeqTrackButton* button);
-    // Lets go of the hot and the pressed button when they belong to the track (it is going).
+    // The track is going: lets go of its hot button and ends a gesture that holds its pressed
+    // button, the track or one of its clips.
     void ForgetTrack(const CSeqTrack* track);
     // Lays out again and repaints both layers.
     void Refresh();
@@ -126,7 +127,7 @@ private:
     CSeqView m_view;
     CGOSeqTrackButton* m_hot = nullptr;
     CGOSeqTrackButton* m_pressed = nullptr;
-    Gesture m_gesture = Gesture::None;
+    Gesture m_gesture = Gesture::Idle;
     // Where the gesture's press was, and whether the pointer has gone far enough to drag.
     platform::WindowPoint m_pressPoint{};
     bool m_dragging = false;

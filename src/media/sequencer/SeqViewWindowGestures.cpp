@@ -182,8 +182,8 @@ void CSeqViewWindow::DragTo(uint32_t, platform::WindowPoint point)
 
 void CSeqViewWindow::EndGesture(platform::WindowPoint point)
 {
-    const Gesture gesture = std::exchange(m_gesture, Gesture::None);
-    if (gesture == Gesture::None)
+    const Gesture gesture = std::exchange(m_gesture, Gesture::Idle);
+    if (gesture == Gesture::Idle)
         return;
     ReleaseCapture();
     if (gesture == Gesture::MoveTrack && m_dragging && m_view.m_dragTrack != nullptr &&
@@ -198,7 +198,7 @@ void CSeqViewWindow::EndGesture(platform::WindowPoint point)
 
 void CSeqViewWindow::CancelGesture()
 {
-    const Gesture gesture = std::exchange(m_gesture, Gesture::None);
+    const Gesture gesture = std::exchange(m_gesture, Gesture::Idle);
     if (CGOSeqTrackButton* pressed = std::exchange(m_pressed, nullptr))
         pressed->SetPressed(false);
     m_dragging = false;
@@ -209,7 +209,7 @@ void CSeqViewWindow::CancelGesture()
     m_view.m_dropTrack = nullptr;
     m_view.m_dropAfter = false;
     m_view.m_selectionRect = {};
-    if (gesture != Gesture::None)
+    if (gesture != Gesture::Idle)
         ReleaseCapture();
     m_view.Changed();
 }
@@ -217,7 +217,7 @@ void CSeqViewWindow::CancelGesture()
 void CSeqViewWindow::OnCaptureChanged(platform::WindowHandle newCapture)
 {
     // Another window took the mouse: the gesture ends where it is.
-    if (m_gesture != Gesture::None && newCapture != GetHandle())
+    if (m_gesture != Gesture::Idle && newCapture != GetHandle())
         CancelGesture();
 }
 
@@ -289,7 +289,7 @@ bool CSeqViewWindow::WheelOverItem(float notches, platform::WindowPoint point)
 
 void CSeqViewWindow::OnKeyDown(uint32_t virtualKey, uint32_t repeatCount, uint32_t flags)
 {
-    if (virtualKey == platform::kVkDelete && m_gesture == Gesture::None)
+    if (virtualKey == platform::kVkDelete && m_gesture == Gesture::Idle)
     {
         m_view.DeleteSelectedClips();
         return;

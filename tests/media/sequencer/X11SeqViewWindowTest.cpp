@@ -181,7 +181,7 @@ TEST_F(X11SeqViewWindowTest, AClickOnAMuteButtonMutesThatTrack)
     EXPECT_FALSE(song.audio->GetTrack()->IsMuted());
 }
 
-TEST_F(X11SeqViewWindowTest, ARemovedTracksHeldButtonIsLetGo)
+TEST_F(X11SeqViewWindowTest, ARemovedTracksHeldButtonAndDraggedClipAreLetGo)
 {
     // The audio row's mute button hot and pressed, then the track goes.
     XTestFakeMotionEvent(m_client, -1, kLeft + 33, kTop + 57, CurrentTime);
@@ -203,6 +203,16 @@ TEST_F(X11SeqViewWindowTest, ARemovedTracksHeldButtonIsLetGo)
     Settle();
     EXPECT_EQ(window->GetPressedButton(), nullptr);
     EXPECT_FALSE(song.midi->GetTrack()->IsMuted());
+    // A clip being dragged (the MIDI row is the first now) goes with its track.
+    Move(400, 80);
+    Button(true);
+    Move(440, 80);
+    EXPECT_EQ(window->GetGesture(), CSeqViewWindow::Gesture::MoveClips);
+    song.midi.reset();
+    EXPECT_EQ(window->GetGesture(), CSeqViewWindow::Gesture::Idle);
+    Move(480, 80);
+    Button(false);
+    EXPECT_EQ(song.automation->GetTrack()->GetClips()[0]->GetPosition(), 8.0);
 }
 
 TEST_F(X11SeqViewWindowTest, ALaneClickSelectsTheWheelScrollsAndTheCommandLaysOut)
