@@ -15,10 +15,12 @@
 #include "graph/Inst.h"
 #include "graph/InstCustom.h"
 #include "graph/ModuleContent.h"
+#include "media/sequencer/SeqViewWindow.h"
 #include "platform/ProcessState.h"
 #include "platform/sys/GuiThread.h"
 #include "platform/ui/WindowSystem.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -137,11 +139,40 @@ bool CSchematicWnd::OnCreate()
     return true;
 }
 
+bool CSchematicWnd::ToggleSequencerWindow()
+{
+    if (m_sequencerWindow && m_sequencerWindow->Exists())
+    {
+        CloseSequencerWindow();
+        return false;
+    }
+    if (m_engine == nullptr || !m_engine->m_sequencer || !Exists())
+        return false;
+    // One closed by the user goes before the new one takes the sequencer.
+    m_sequencerWindow.reset();
+    m_sequencerWindow = std::make_unique<CSeqViewWindow>(*m_engine->m_sequencer);
+    // To the right of this window, as high as it.
+    const platform::WindowRect beside = GetScreenRect();
+    const platform::WindowRect rect{beside.right, beside.top,
+                                    beside.right + kSequencerWindowWidth,
+                                    beside.top + std::max(beside.Height(), kSequencerWindowHeight)};
+    if (!m_sequencerWindow->Open(0, rect))
+        m_sequencerWindow.reset();
+    return m_sequencerWindow != nullptr;
+}
+
+void CSchematicWnd::CloseSequencerWindow()
+{
+    m_sequencerWindow.reset();
+}
+
 void CSchematicWnd::OnDestroy()
 {
     // An open name edit closes with the window: nothing is renamed then.
     m_nameTarget = CInstHandle();
     platform::RevokeDropTarget(GetHandle());
+    // The sequencer's view goes before the engine that holds the sequencer.
+    CloseSequencerWindow();
     CancelGesture();
     m_panPicture.reset();
     m_toolTip->Destroy();

@@ -39,6 +39,7 @@ class CLink;
 class CEditAutoClose;
 class CSchematicAction;
 class CSchematicDropTarget;
+class CSeqViewWindow;
 class ISchematicToolbox;
 class CStateData;
 class CSynth;
@@ -104,6 +105,9 @@ public:
     // Commands sent to the main window.
     static constexpr uint32_t kCommandFocusMode = 17083;
     static constexpr uint32_t kCommandSpace = 17115;
+    // The sequencer window's width, and its height at least.
+    static constexpr int32_t kSequencerWindowWidth = 640;
+    static constexpr int32_t kSequencerWindowHeight = 240;
 
     // The first window installs the editor's input filters. Editing is allowed when the run
     // mode is 0 at construction.
@@ -120,6 +124,8 @@ public:
                         int32_t width, int32_t height, platform::WindowHandle parent);
     void SetEngine(CSynth* engine)
     {
+        if (engine != m_engine)
+            CloseSequencerWindow();
         m_engine = engine;
         m_canvas.SetEngine(engine);
     }
@@ -132,6 +138,11 @@ public:
     CSynth* GetEngine() const { return m_engine; }
     // The editing environment's main window; none in the plug-in.
     void SetMainWindow(ISchematicMainWindow* mainWindow) { m_mainWindow = mainWindow; }
+    // The engine's sequencer in a window of its own beside this one (Ctrl+Shift+Q while
+    // editing); it goes with this window or its engine. True when it is open afterwards.
+    bool ToggleSequencerWindow();
+    void CloseSequencerWindow();
+    CSeqViewWindow* GetSequencerWindow() const { return m_sequencerWindow.get(); }
     // The window that last gained the focus; null when none.
     static CSchematicWnd* GetActiveWindow();
 
@@ -650,6 +661,7 @@ protected:
     CBackBuffer m_layerBuffer;
     std::unique_ptr<platform::Bitmap> m_panPicture;
     ISchematicMainWindow* m_mainWindow = nullptr;
+    std::unique_ptr<CSeqViewWindow> m_sequencerWindow;
     // Mouse state.
     platform::WindowPoint m_pressPoint;
     platform::WindowPoint m_currentPoint;

@@ -195,6 +195,11 @@ bool CSchematicWnd::HandleEditorKeyDown(uint32_t virtualKey, uint32_t repeatCoun
         m_guiEditor.SetHidden(!m_guiEditor.IsHidden());
         RedrawSelection();
         return true;
+    case 'Q':
+        if (!ctrl || !shift || alt)
+            return false;
+        ToggleSequencerWindow();
+        return true;
     case 'T':
         if (!(ctrl && shift && alt))
             return false;

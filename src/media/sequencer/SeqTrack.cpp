@@ -467,11 +467,14 @@ void CSeqTrackPresetFloat::PlaySegment(CSeqBlockContext* context, const CSeqSegm
         m_endpoint->SetAutomatedValue(value);
 }
 
-void CSeqTrackPresetFloat::RecordSegment(CSeqBlockContext*, const CSeqSegment* segment)
+void CSeqTrackPresetFloat::RecordSegment(CSeqBlockContext* context, const CSeqSegment* segment)
 {
-    if (m_recordingClip && IsRecordArmed())
-        m_recordingClip->SetLengthInBeats(
-            std::max(segment->endBeat - m_recordingClip->GetPosition(), 0.0));
+    if (!m_recordingClip || !IsRecordArmed())
+        return;
+    AddRecordingToDirtyArea(context->samplesPerBeat);
+    m_recordingClip->SetLengthInBeats(
+        std::max(segment->endBeat - m_recordingClip->GetPosition(), 0.0));
+    AddRecordingToDirtyArea(context->samplesPerBeat);
 }
 
 // Drawing in the sequencer view -----------------------------------------------------------------
@@ -566,6 +569,48 @@ void CSeqTrack::Draw(platform::Graphics& graphics)
         platform::SolidBrush overlay{platform::Color(colours.muteOverlay)};
         graphics.FillRectangle(&overlay, lane);
     }
+}
+
+void CSeqTrack::AddRecordingToDirtyArea(double samplesPerBeat)
+{
+    if (!m_recordingClip)
+        return;
+    const double from = m_recordingClip->GetPosition();
+    const double to = from + m_recordingClip->GetLengthInBeats(samplesPerBeat);
+    if (m_dirtyFrom > m_dirtyTo)
+    {
+        m_dirtyFrom = from;
+        m_dirtyTo = to;
+        return;
+    }
+    m_dirtyFrom = std::min(m_dirtyFrom, from);
+    m_dirtyTo = std::max(m_dirtyTo, to);
+}
+
+platform::RectF CSeqTrack::TakeDirtyRect(bool clear)
+{
+    CSequencer* sequencer = m_endpoint != nullptr ? m_endpoint->GetSequencer() : nullptr;
+    if (sequencer == nullptr)
+        return {};
+    double from = 1.0;
+    double to = 0.0;
+    {
+        std::lock_guard lock(sequencer->GetLock());
+        from = m_dirtyFrom;
+        to = m_dirtyTo;
+        if (clear)
+        {
+            m_dirtyFrom = 1.0;
+            m_dirtyTo = 0.0;
+        }
+    }
+    const CSeqViewGeometry* view = GetViewGeometry();
+    if (from > to || view == nullptr)
+        return {};
+    // The clip's box (see CSeqClip::GetScreenRect) with its anti-aliased outline.
+    const float left = view->BeatToX(from) - 1.0f;
+    const float right = view->BeatToX(to) + 1.0f;
+    return {left, m_rect.Y, right - left, std::max(m_rect.Height - 2.0f, 0.0f)};
 }
 
 void CSeqTrack::DrawRecordingClip(platform::Graphics& graphics)

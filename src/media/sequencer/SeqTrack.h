@@ -104,6 +104,11 @@ public:
     // audio thread the clip is only set aside for the next preparation.
     void EndRecording();
     CSeqClip* GetRecordingClip() const { return m_recordingClip.get(); }
+    // Under the sequencer's lock: the view's area that recording touched since it was last
+    // taken (the lane's clip band over the beats recorded into, a pixel wider on each side for
+    // the outline), empty when none or without a view; with clear it starts empty again. The
+    // beats are mapped when taken, so the render thread never reads the view's geometry.
+    platform::RectF TakeDirtyRect(bool clear);
 
     // The lane's colours in the sequencer view, UI style values.
     struct Colours
@@ -163,6 +168,9 @@ protected:
     // at the song position; on the audio thread it is staged instead (see PrepareRecording).
     void Record(const CMidiMessage* message, float value);
     void AddEvent(CSeqClip& clip, double time, const CMidiMessage* message, float value);
+    // Under the sequencer's lock: the recording clip's beats, at the samples per beat, join
+    // the dirty area (nothing without a recording clip).
+    void AddRecordingToDirtyArea(double samplesPerBeat);
     // Off the render thread: adds the staged events to their clips and lists the clips set
     // aside.
     void FlushStaged();
@@ -204,6 +212,9 @@ private:
 
     // A new track is shown.
     uint32_t m_state = kShown;
+    // The beats of the dirty area; none while from lies after to.
+    double m_dirtyFrom = 1.0;
+    double m_dirtyTo = 0.0;
 };
 
 struct CSeqTrack::Preparation

@@ -63,11 +63,14 @@ void CSeqTrackMidi::PlaySegment(CSeqBlockContext* context, const CSeqSegment* se
         m_endpoint->PlayMidi(context, m_messages);
 }
 
-void CSeqTrackMidi::RecordSegment(CSeqBlockContext*, const CSeqSegment* segment)
+void CSeqTrackMidi::RecordSegment(CSeqBlockContext* context, const CSeqSegment* segment)
 {
-    if (m_recordingClip && IsRecordArmed())
-        m_recordingClip->SetLengthInBeats(
-            std::max(segment->endBeat - m_recordingClip->GetPosition(), 0.0));
+    if (!m_recordingClip || !IsRecordArmed())
+        return;
+    AddRecordingToDirtyArea(context->samplesPerBeat);
+    m_recordingClip->SetLengthInBeats(
+        std::max(segment->endBeat - m_recordingClip->GetPosition(), 0.0));
+    AddRecordingToDirtyArea(context->samplesPerBeat);
 }
 
 void CSeqTrackMidi::PlanAhead(Preparation& made)

@@ -26,6 +26,7 @@ void CSeqTrackStream::RecordSegment(CSeqBlockContext* context, const CSeqSegment
 {
     if (!IsRecordArmed())
         return;
+    AddRecordingToDirtyArea(context->samplesPerBeat);
     if (!m_recordingClip || segment->jump)
     {
         // Without a spare nothing is recorded until the next preparation makes one.
@@ -38,6 +39,7 @@ void CSeqTrackStream::RecordSegment(CSeqBlockContext* context, const CSeqSegment
     }
     if (auto* clip = static_cast<CSeqClipWave*>(m_recordingClip.get()))
         clip->RecordAudio(*m_endpoint, *context, *segment);
+    AddRecordingToDirtyArea(context->samplesPerBeat);
 }
 
 void CSeqTrackStream::PrepareClip(CSeqClip& clip)

@@ -570,7 +570,8 @@ void CSeqView::DrawTimeline(platform::Graphics& graphics)
          Right(header) - 1.0f, Bottom(header) - 1.0f);
     const bool snap = m_geometry.m_snap;
     const float side = header.Height - 6.0f;
-    const platform::RectF check{header.X + kSnapItemLeft, header.Y + 3.0f, side, side};
+    const platform::RectF item = GetSnapItem();
+    const platform::RectF check{item.X, item.Y + 3.0f, side, side};
     FillRect(graphics, check, snap ? kColourSnapCheckedBox : kColourSnapBox);
     platform::Pen checkBorder(GetUiColour(snap ? kColourSnapCheckedBorder : kColourSnapBorder), 1.0f);
     graphics.DrawRectangle(&checkBorder, check.X, check.Y, check.Width - 1.0f,
@@ -580,12 +581,10 @@ void CSeqView::DrawTimeline(platform::Graphics& graphics)
     Text(graphics,
          {check.X + side + 3.0f, header.Y, kSnapItemWidth - side - 3.0f, header.Height},
          "Snap", snap ? kColourSnapCheckedText : kColourSnapText, 0, kRulerFontSize);
-    const float iconSide = header.Height - 2.0f;
     const bool hidden = !m_sequencer.GetTracks(1).empty();
     platform::Pen icon(GetUiColour(hidden ? kColourShowTrackIconEnabled : kColourShowTrackIconDisabled),
                        1.0f);
-    const platform::RectF iconRect{Right(header) - kIconItemRight - iconSide, header.Y + 1.0f,
-                                   iconSide, iconSide};
+    const platform::RectF iconRect = GetShowHiddenItem();
     graphics.DrawRectangle(&icon, iconRect.X + 2.0f, iconRect.Y + 2.0f, iconRect.Width - 5.0f,
                            iconRect.Height - 5.0f);
 
@@ -608,6 +607,19 @@ void CSeqView::DrawTimeline(platform::Graphics& graphics)
              std::to_string(int64_t(std::floor(bar + 1e-9)) + 1), kColourTimeLineBarNumber, 0,
              kRulerFontSize);
     }
+}
+
+platform::RectF CSeqView::GetSnapItem() const
+{
+    const platform::RectF& header = m_timelineHeader;
+    return {header.X + kSnapItemLeft, header.Y, kSnapItemWidth, header.Height};
+}
+
+platform::RectF CSeqView::GetShowHiddenItem() const
+{
+    const platform::RectF& header = m_timelineHeader;
+    const float side = header.Height - 2.0f;
+    return {Right(header) - kIconItemRight - side, header.Y + 1.0f, side, side};
 }
 
 void CSeqView::DrawOverlay(platform::Graphics& graphics)

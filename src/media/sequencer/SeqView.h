@@ -15,6 +15,7 @@
 #include <memory>
 #include <vector>
 
+class CSeqClip;
 class CSeqTrack;
 
 namespace platform
@@ -45,6 +46,21 @@ struct SeqMarkerLine
     platform::RectF rect;
     bool visible = false;
     bool disabled = false;
+};
+
+// The items of the settings bar and the timeline that take the mouse.
+enum class SeqViewItem
+{
+    None,
+    Play,
+    Stop,
+    Loop,
+    Tempo,
+    Numerator,
+    Denominator,
+    Snap,
+    ShowHidden,
+    Ruler,
 };
 
 class CSeqView : public ISeqView
@@ -107,6 +123,46 @@ public:
     const SeqMarkerLine& GetPlayCursor() const { return m_playCursor; }
     const SeqMarkerLine& GetLoopStart() const { return m_loopStart; }
     const SeqMarkerLine& GetLoopEnd() const { return m_loopEnd; }
+
+    // The settings bar's or the timeline's item at the point.
+    SeqViewItem ItemAt(platform::PointF point) const;
+    // The timeline header's snap switch and the icon that shows the hidden tracks.
+    platform::RectF GetSnapItem() const;
+    platform::RectF GetShowHiddenItem() const;
+
+    // Editing. What the render thread reads changes under the sequencer's lock; each edit
+    // that changed anything repaints both layers through the redraw hook.
+    // The clip on top at the point in a shown track's lane (selected clips lie on top).
+    CSeqClip* ClipAt(platform::PointF point) const;
+    // Every clip of the shown tracks selected or not.
+    void SelectAllClips(bool selected);
+    // Selects the clips whose boxes lie wholly inside the rectangle (sharp) or touch it.
+    void SelectClipsIn(const platform::RectF& rect, bool sharp);
+    // Moves each clip to its start plus the offset in beats; the offset is limited so that
+    // no clip starts before the song.
+    struct ClipStart
+    {
+        CSeqClip* clip;
+        double position;
+    };
+    bool MoveClips(const std::vector<ClipStart>& clips, double offset);
+    // Cuts the clip in two at the beat, strictly inside it: the clip keeps the part before,
+    // a copy with the same colour plays the rest from the same place of the medium.
+    bool CutClip(CSeqClip& clip, double beat);
+    // The marker that shows where CutClip would cut: 2 pixels across the clip's box, empty
+    // when the beat is not inside the clip.
+    platform::RectF CutMarkerAt(const CSeqClip& clip, double beat) const;
+    // Takes the selected clips of the shown tracks out and deletes them; their count.
+    size_t DeleteSelectedClips();
+    // The shown row at the point's height (the first or the last beyond them) and whether a
+    // track dropped there lands after it; null without rows.
+    CSeqTrack* DropTargetAt(platform::PointF point, bool& after) const;
+    // Moves the track before or after the target and lays the view out again.
+    bool MoveTrack(CSeqTrack& moved, CSeqTrack& target, bool after);
+    // Shows every hidden track.
+    bool ShowHiddenTracks();
+    // Both layers become invalid and the redraw hook runs.
+    void Changed();
 
     // The invalid rectangles of the two layers; Take returns one and resets it.
     platform::RectF TakeInvalidLanes();

@@ -10,16 +10,6 @@
 #include <cmath>
 #include <utility>
 
-namespace
-{
-
-platform::PointF ToPoint(platform::WindowPoint point)
-{
-    return {float(point.x), float(point.y)};
-}
-
-} // namespace
-
 CSeqViewWindow::CSeqViewWindow(CSequencer& sequencer) : m_view(sequencer)
 {
     m_view.SetRedrawHook([this] { Invalidate(false); });
@@ -90,14 +80,16 @@ void CSeqViewWindow::UpdateValues()
     m_view.UpdatePlayCursor();
     for (const CSeqView::Row& row : m_view.GetRows())
     {
+        // Recording draws only what it touched; a row out of view lets its area go.
+        const platform::RectF dirty = row.track->TakeDirtyRect(true);
         if (!row.inView || !row.track->IsShown())
             continue;
+        if (dirty.Width > 0.0f && dirty.Height > 0.0f)
+            m_view.InvalidateOverlay(dirty);
         if (CGOSeqTrackValue* value = row.track->GetControls().GetValueWidget())
             if (ISeqIO* endpoint = row.track->GetEndpoint())
                 if (value->SetValue(float(endpoint->GetValue())))
                     m_view.InvalidateOverlay(value->GetRect());
-        if (row.track->GetRecordingClip() != nullptr)
-            m_view.InvalidateOverlay(row.rect);
     }
     if (m_view.HasInvalidArea())
         Invalidate(false);
@@ -105,7 +97,7 @@ void CSeqViewWindow::UpdateValues()
 
 CGOSeqTrackButton* CSeqViewWindow::ButtonAt(platform::WindowPoint point) const
 {
-    const platform::PointF at = ToPoint(point);
+    const platform::PointF at = ViewPoint(point);
     CSeqTrack* track = m_view.TrackAt(at);
     if (track == nullptr)
         return nullptr;
@@ -132,14 +124,18 @@ void CSeqViewWindow::ForgetTrack(const CSeqTrack* track)
         return;
     if (m_hot != nullptr && &m_hot->GetTrack() == track)
         m_hot = nullptr;
-    if (m_pressed != nullptr && &m_pressed->GetTrack() == track)
-    {
-        m_pressed = nullptr;
-        ReleaseCapture();
-    }
+    // A gesture that holds the track's button, the track or one of its clips ends.
+    const bool held =
+        (m_pressed != nullptr && &m_pressed->GetTrack() == track) ||
+        m_view.m_dragTrack == track || m_view.m_dropTrack == track ||
+        std::any_of(m_moved.begin(), m_moved.end(),
+                    [track](const CSeqView::ClipStart& start)
+                    { return start.clip->GetTrack() == track; });
+    if (held)
+        CancelGesture();
 }
 
-void CSeqViewWindow::OnMouseMove(uint32_t, platform::WindowPoint point)
+void CSeqViewWindow::OnMouseMove(uint32_t flags, platform::WindowPoint point)
 {
     CGOSeqTrackButton* button = ButtonAt(point);
     SetHot(button);
@@ -149,26 +145,42 @@ void CSeqViewWindow::OnMouseMove(uint32_t, platform::WindowPoint point)
         m_view.InvalidateAll();
         Invalidate(false);
     }
+    if (m_gesture == Gesture::Idle)
+        UpdateCutMarker(point);
+    else
+        DragTo(flags, point);
 }
 
-void CSeqViewWindow::OnLButtonDown(uint32_t, platform::WindowPoint point)
+void CSeqViewWindow::OnLButtonDown(uint32_t flags, platform::WindowPoint point)
 {
+    // Keys such as Delete come to the window the user works in.
+    SetFocus();
+    if (m_gesture != Gesture::Idle)
+        return;
     if (CGOSeqTrackButton* button = ButtonAt(point))
     {
         m_pressed = button;
+        m_gesture = Gesture::Button;
         button->SetPressed(true);
         SetCapture();
-    }
-    else if (m_view.GetTracksArea().Contains(ToPoint(point)))
-        m_view.SetSelectedTrack(m_view.TrackAt(ToPoint(point)));
-    else
+        m_view.InvalidateAll();
+        Invalidate(false);
         return;
-    m_view.InvalidateAll();
-    Invalidate(false);
+    }
+    if (PressItem(flags, point))
+        return;
+    if (m_view.GetTracksArea().Contains(ViewPoint(point)))
+        PressTracks(flags, point);
 }
 
 void CSeqViewWindow::OnLButtonUp(uint32_t, platform::WindowPoint point)
 {
+    if (m_gesture != Gesture::Button)
+    {
+        EndGesture(point);
+        return;
+    }
+    m_gesture = Gesture::Idle;
     CGOSeqTrackButton* pressed = std::exchange(m_pressed, nullptr);
     if (pressed == nullptr)
         return;
@@ -191,6 +203,8 @@ void CSeqViewWindow::OnMouseLeave()
 bool CSeqViewWindow::OnMouseWheel(uint32_t flags, int32_t delta, platform::WindowPoint screenPoint)
 {
     const float notches = float(int16_t(delta)) / float(platform::kWheelDelta);
+    if (WheelOverItem(notches, ScreenToClient(screenPoint)))
+        return true;
     CSeqViewGeometry& geometry = m_view.GetGeometry();
     double firstBeat = geometry.m_firstBeat;
     float firstRow = geometry.m_firstRow;

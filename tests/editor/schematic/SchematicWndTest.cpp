@@ -6,6 +6,7 @@
 #include "editor/schematic/SchematicWnd.h"
 #include "editor/support/undo/UndoList.h"
 #include "graph/EngineListeners.h"
+#include "media/sequencer/SeqViewWindow.h"
 #include "engine/MidiMessage.h"
 #include "engine/Preferences.h"
 #include "engine/Synth.h"
@@ -626,6 +627,34 @@ TEST_F(SchematicWndTest, EditorKeysNeedTheEditingRunModeAndTheIdleMode)
     SetRunMode(2);
     EXPECT_FALSE(window->HandleEditorKeyDown(platform::kVkEscape, 1, 0));
     EXPECT_EQ(window->GetCanvas().GetSelection().size(), 1u);
+}
+
+TEST_F(SchematicWndTest, CtrlShiftQOpensTheSequencerBesideTheWindowAndAgainClosesIt)
+{
+    Open();
+    EXPECT_FALSE(window->HandleEditorKeyDown('Q', 1, 0));
+    Key(platform::kVkControl);
+    Key(platform::kVkShift);
+    EXPECT_TRUE(window->HandleEditorKeyDown('Q', 1, 0));
+    CSeqViewWindow* sequencer = window->GetSequencerWindow();
+    ASSERT_NE(sequencer, nullptr);
+    EXPECT_TRUE(sequencer->Exists());
+    EXPECT_EQ(s.synth.m_sequencer->GetView(), &sequencer->GetView());
+    const platform::WindowRect beside = window->GetScreenRect();
+    const platform::WindowRect rect = sequencer->GetScreenRect();
+    EXPECT_EQ(rect.left, beside.right);
+    EXPECT_EQ(rect.top, beside.top);
+    EXPECT_EQ(rect.Width(), CSchematicWnd::kSequencerWindowWidth);
+    EXPECT_TRUE(window->HandleEditorKeyDown('Q', 1, 0));
+    EXPECT_EQ(window->GetSequencerWindow(), nullptr);
+    EXPECT_EQ(s.synth.m_sequencer->GetView(), nullptr);
+    // Open again: the schematic window takes it along when it goes.
+    EXPECT_TRUE(window->ToggleSequencerWindow());
+    window->Destroy();
+    EXPECT_EQ(window->GetSequencerWindow(), nullptr);
+    EXPECT_EQ(s.synth.m_sequencer->GetView(), nullptr);
+    Key(platform::kVkShift, false);
+    Key(platform::kVkControl, false);
 }
 
 

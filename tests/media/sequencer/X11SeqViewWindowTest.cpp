@@ -1,7 +1,8 @@
 // The sequencer view's window on a virtual X server: it shows what the view renders offscreen,
 // an injected click on a mute button mutes that track (the button pressed while held), a
 // click on a lane selects its track, a removed track's held button is let go, the wheel
-// scrolls the rows, and the command 1853 lays the view out again.
+// scrolls the rows, the command 1853 lays the view out again, and the gestures move tracks
+// and clips, cut, select and delete clips, and drive the transport and the snap switch.
 
 #include "SeqViewSong.h"
 #include "graph/DrawingFixture.h"
@@ -76,6 +77,46 @@ protected:
         Settle();
     }
 
+    void Move(int x, int y)
+    {
+        XTestFakeMotionEvent(m_client, -1, kLeft + x, kTop + y, CurrentTime);
+        XSync(m_client, False);
+        Settle();
+    }
+    void Button(bool down)
+    {
+        XTestFakeButtonEvent(m_client, 1, down ? True : False, CurrentTime);
+        XSync(m_client, False);
+        Settle();
+    }
+    // Pressed at the first point, moved in steps to the last, released.
+    void Drag(int x0, int y0, int x1, int y1)
+    {
+        Move(x0, y0);
+        Button(true);
+        for (int step = 1; step <= 4; ++step)
+            Move(x0 + (x1 - x0) * step / 4, y0 + (y1 - y0) * step / 4);
+        Button(false);
+    }
+    void Key(unsigned long keysym, bool down)
+    {
+        XTestFakeKeyEvent(m_client, XKeysymToKeycode(m_client, keysym), down ? True : False,
+                          CurrentTime);
+        XSync(m_client, False);
+        Settle();
+    }
+    std::vector<double> Starts(CSeqTrack& track)
+    {
+        std::vector<double> starts;
+        for (const auto& clip : track.GetClips())
+            starts.push_back(clip->GetPosition());
+        return starts;
+    }
+    void ClickAt(const platform::RectF& rect)
+    {
+        Click(int(rect.X + rect.Width / 2.0f), int(rect.Y + rect.Height / 2.0f));
+    }
+
     static constexpr int kLeft = 20;
     static constexpr int kTop = 100;
     static constexpr int kWidth = 600;
@@ -140,7 +181,7 @@ TEST_F(X11SeqViewWindowTest, AClickOnAMuteButtonMutesThatTrack)
     EXPECT_FALSE(song.audio->GetTrack()->IsMuted());
 }
 
-TEST_F(X11SeqViewWindowTest, ARemovedTracksHeldButtonIsLetGo)
+TEST_F(X11SeqViewWindowTest, ARemovedTracksHeldButtonAndDraggedClipAreLetGo)
 {
     // The audio row's mute button hot and pressed, then the track goes.
     XTestFakeMotionEvent(m_client, -1, kLeft + 33, kTop + 57, CurrentTime);
@@ -162,6 +203,16 @@ TEST_F(X11SeqViewWindowTest, ARemovedTracksHeldButtonIsLetGo)
     Settle();
     EXPECT_EQ(window->GetPressedButton(), nullptr);
     EXPECT_FALSE(song.midi->GetTrack()->IsMuted());
+    // A clip being dragged (the MIDI row is the first now) goes with its track.
+    Move(400, 80);
+    Button(true);
+    Move(440, 80);
+    EXPECT_EQ(window->GetGesture(), CSeqViewWindow::Gesture::MoveClips);
+    song.midi.reset();
+    EXPECT_EQ(window->GetGesture(), CSeqViewWindow::Gesture::Idle);
+    Move(480, 80);
+    Button(false);
+    EXPECT_EQ(song.automation->GetTrack()->GetClips()[0]->GetPosition(), 8.0);
 }
 
 TEST_F(X11SeqViewWindowTest, ALaneClickSelectsTheWheelScrollsAndTheCommandLaysOut)
@@ -180,4 +231,93 @@ TEST_F(X11SeqViewWindowTest, ALaneClickSelectsTheWheelScrollsAndTheCommandLaysOu
     window->GetView().OnRecordingListed();
     Settle();
     EXPECT_EQ(window->GetView().GetRows()[1].rect.Height, 30.0f);
+}
+
+TEST_F(X11SeqViewWindowTest, GesturesMoveCutSelectDeleteAndDriveTheTransport)
+{
+    CSeqView& view = window->GetView();
+    CSeqTrack& audio = *song.audio->GetTrack();
+    CSeqTrack& midi = *song.midi->GetTrack();
+    CSeqTrack& automation = *song.automation->GetTrack();
+    auto order = [&view]
+    {
+        std::vector<CSeqTrack*> tracks;
+        for (const CSeqView::Row& row : view.GetRows())
+            tracks.push_back(row.track);
+        return tracks;
+    };
+
+    // The automation header (below its title) dragged into the audio row's upper half: the
+    // drop bar shows while dragging, the track lands first.
+    Move(100, 200);
+    Button(true);
+    Move(100, 150);
+    Move(100, 60);
+    EXPECT_EQ(view.m_dragMode, CSeqView::kDragMoveTrack);
+    EXPECT_EQ(view.m_dropTrack, &audio);
+    EXPECT_FALSE(view.m_dropAfter);
+    Button(false);
+    EXPECT_EQ(order(), (std::vector<CSeqTrack*>{&automation, &audio, &midi}));
+    EXPECT_EQ(view.m_dragMode, 0);
+    EXPECT_EQ(view.GetSelectedTrack(), &automation);
+
+    // The MIDI clip, now in the last row (166 to 226), dragged a beat and a little to the
+    // right: it snaps to beat 5.
+    Drag(400, 200, 445, 200);
+    EXPECT_EQ(Starts(midi), (std::vector<double>{5.0}));
+    EXPECT_TRUE(song.midiClip->m_selected);
+
+    // With Alt held the cut marker follows the pointer over the clip; a click cuts at beat 7.
+    Key(XK_Alt_L, true);
+    Move(481, 200);
+    EXPECT_EQ(view.m_cutMarker, (platform::RectF{479, 167, 2, 56}));
+    Button(true);
+    Button(false);
+    Key(XK_Alt_L, false);
+    EXPECT_EQ(Starts(midi), (std::vector<double>{5.0, 7.0}));
+
+    // Right to left over the second piece only: it is selected and Delete deletes it.
+    Drag(575, 175, 530, 180);
+    ASSERT_EQ(midi.GetClips().size(), 2u);
+    EXPECT_FALSE(midi.GetClips()[0]->m_selected);
+    EXPECT_TRUE(midi.GetClips()[1]->m_selected);
+    Key(XK_Delete, true);
+    Key(XK_Delete, false);
+    EXPECT_EQ(Starts(midi), (std::vector<double>{5.0}));
+
+    // The transport toggles, the snap switch and the ruler.
+    CSequencer& sequencer = *synth.m_sequencer;
+    const SeqSettingsLayout& bar = view.GetSettingsLayout();
+    ClickAt(bar.toggles[0]);
+    EXPECT_TRUE(sequencer.IsRunning());
+    ClickAt(bar.toggles[1]);
+    EXPECT_FALSE(sequencer.IsRunning());
+    const bool loop = sequencer.IsLoopEnabled();
+    ClickAt(bar.toggles[2]);
+    EXPECT_NE(sequencer.IsLoopEnabled(), loop);
+    ClickAt(view.GetSnapItem());
+    EXPECT_FALSE(view.GetGeometry().m_snap);
+    Click(420, 38);
+    EXPECT_EQ(sequencer.GetPosition(), uint64_t(22050 * 11 / 2));
+    EXPECT_EQ(view.GetPlayCursor().rect.X, 420.0f);
+    // With Shift the dragged range, beats 2 to 4, becomes the loop.
+    sequencer.EnableLoop(false);
+    Key(XK_Shift_L, true);
+    Drag(360, 38, 280, 38);
+    Key(XK_Shift_L, false);
+    EXPECT_EQ(sequencer.GetLoopStartInBeats(), 2.0);
+    EXPECT_EQ(sequencer.GetLoopEndInBeats(), 4.0);
+    EXPECT_TRUE(sequencer.IsLoopEnabled());
+    EXPECT_TRUE(view.GetLoopStart().visible);
+    EXPECT_EQ(view.GetLoopEnd().rect.X, 360.0f);
+
+    // The wheel: up over the tempo, down over the denominator.
+    const double tempo = sequencer.GetTempo();
+    const platform::RectF& box = bar.tempo.box;
+    Click(int(box.X + box.Width / 2.0f), int(box.Y + box.Height / 2.0f), 4);
+    EXPECT_EQ(sequencer.GetTempo(), tempo + 1.0);
+    const platform::RectF& signature = bar.timeSignature.box;
+    Click(int(signature.X + signature.Width - 5.0f), int(signature.Y + 5.0f), 5);
+    Click(int(signature.X + 5.0f), int(signature.Y + 5.0f), 4);
+    EXPECT_EQ(sequencer.GetTimeSignature(), std::make_pair(5, 2));
 }
