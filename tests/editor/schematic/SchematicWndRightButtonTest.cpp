@@ -58,6 +58,7 @@ class RecordingMainWindow : public ISchematicMainWindow
 {
 public:
     void SendCommand(uint32_t command) override { commands.push_back(command); }
+    void OnStatusTexts(const std::string&, const std::string&, bool) override {}
     std::vector<uint32_t> commands;
 };
 

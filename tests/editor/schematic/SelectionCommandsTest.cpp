@@ -6,6 +6,7 @@
 
 #include "editor/schematic/EditFinishedNotify.h"
 #include "editor/schematic/SchematicToolbox.h"
+#include "editor/schematic/widgets/EditAutoClose.h"
 #include "engine/AudioEngineLock.h"
 #include "graph/InstCustom.h"
 #include "graph/InstModuleGui.h"
