@@ -121,10 +121,12 @@ CInstHandle CSchematicWnd::CreateReadout(int code, platform::PointF position,
         return pin;
     }
     const char* name = ToolboxReadoutName(code);
-    if (name == nullptr || m_toolbox == nullptr || m_toolbox->FindItemByName(name) == nullptr)
+    if (name == nullptr || m_toolbox == nullptr)
         return CInstHandle();
-    // Making the module of a toolbox item joins with the toolbox items themselves.
-    return CInstHandle();
+    CGOToolboxItem* item = m_toolbox->FindItemByName(name);
+    if (item == nullptr)
+        return CInstHandle();
+    return m_canvas.CreateToolboxItem({position.X + scale, position.Y - scale}, item, target);
 }
 
 CInstHandle CSchematicWnd::CreateReadoutAt(platform::PointF point, float scale, int type,

@@ -3,6 +3,7 @@
 // text and anchor, and the status pair the main window received.
 
 #include "GestureFixture.h"
+#include "MainWindowFake.h"
 
 #include "platform/ui/WindowMessages.h"
 
@@ -15,18 +16,6 @@ namespace
 
 using platform::WindowPoint;
 using platform::WindowSystem;
-
-class StatusMainWindow : public ISchematicMainWindow
-{
-public:
-    void SendCommand(uint32_t command) override { (void)command; }
-    void OnStatusTexts(const std::string& title, const std::string& text, bool sendNow) override
-    {
-        (void)sendNow;
-        texts.emplace_back(title, text);
-    }
-    std::vector<std::pair<std::string, std::string>> texts;
-};
 
 // A box with a name and a help text.
 class NamedBox : public BoxInst
@@ -52,7 +41,7 @@ protected:
 
     uint32_t Cursor() const { return WindowSystem::Get().GetCursor(); }
 
-    StatusMainWindow main;
+    RecordingMainWindow main;
     BoxInst* a = s.Box(0, 1, 0, 0);
     BoxInst* b = s.Box(1, 0, 40, 0);
     BoxInst* e = s.Box(0, 1, 0, 10);

@@ -2,6 +2,7 @@
 // test, its drawing, and each button's click running its command through the window.
 
 #include "GestureFixture.h"
+#include "MainWindowFake.h"
 #include "PanelSchematic.h"
 
 #include "editor/schematic/SchematicToolbox.h"
@@ -34,14 +35,6 @@ public:
         taken.push_back(selection);
     }
     std::vector<std::vector<CInstHandle>> taken;
-};
-
-class RecordingMainWindow : public ISchematicMainWindow
-{
-public:
-    void SendCommand(uint32_t command) override { commands.push_back(command); }
-    void OnStatusTexts(const std::string&, const std::string&, bool) override {}
-    std::vector<uint32_t> commands;
 };
 
 // p (5, 5) and q (20, 5) are primitives; m at (10, 20) is a module with a panel view and

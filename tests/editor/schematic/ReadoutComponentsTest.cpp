@@ -4,10 +4,18 @@
 
 #include "GestureFixture.h"
 
+#include "editor/schematic/SchematicToolbox.h"
+#include "editor/support/graphics/GOToolboxItem.h"
+#include "editor/support/toolbox/Module.h"
 #include "graph/ConnectorIn.h"
 #include "graph/ConnectorOut.h"
 #include "graph/InstCustom.h"
+#include "graph/ModuleContent.h"
 #include "registry/ConnectorTypes.h"
+#include "registry/FactoryTable.h"
+
+#include <map>
+#include <memory>
 
 namespace
 {
@@ -113,6 +121,82 @@ TEST_F(ReadoutComponentsTest, ToolboxReadOutsNeedAToolbox)
         EXPECT_TRUE(window.CreateReadout(code, {80, 80}, CInstHandle()).IsNull()) << code;
     EXPECT_TRUE(window.CreateReadout(0, {80, 80}, CInstHandle()).IsNull());
     EXPECT_TRUE(Made().empty());
+}
+
+// A toolbox of library modules found by name; each is a module with one input pin.
+class ReadoutToolbox : public ISchematicToolbox
+{
+public:
+    explicit ReadoutToolbox(CSynth* synth) : m_synth(synth) {}
+    void AttachSchematicWnd(CSchematicWnd*) override {}
+    void MarkTypeUsed(int16_t) override {}
+    void RedrawList() override {}
+    CGOToolboxItem* FindItemByName(const std::string& name) override
+    {
+        const auto found = m_items.find(name);
+        return found == m_items.end() ? nullptr : found->second.get();
+    }
+    std::vector<CGOToolboxItem*> GetRecentItems() override { return {}; }
+    std::vector<CGOToolboxItem*> GetFavoriteItems() override { return {}; }
+    void AddModulesFromSelection(const std::vector<CInstHandle>&) override {}
+
+    void Add(const std::string& name)
+    {
+        CInstCustom root(1, nullptr, {0, 0}, m_synth);
+        auto* source = static_cast<CInstCustom*>(CreateInstById(1, &root, {40, 30}));
+        root.m_content->AddComponent(source);
+        source->m_content->AddComponent(CreateInstById(138, source, {2, 10}));
+        source->FinishLoadingPins();
+        m_items[name] = std::make_unique<CGOToolboxItem>(nullptr, new CModule(name, source));
+    }
+
+private:
+    CSynth* m_synth;
+    std::map<std::string, std::unique_ptr<CGOToolboxItem>> m_items;
+};
+
+TEST_F(ReadoutComponentsTest, ToolboxReadOutsMakeTheNamedModuleOneUnitRightAndUp)
+{
+    ReadoutToolbox toolbox(&s.synth);
+    toolbox.Add("Mono Readout");
+    window.SetToolbox(&toolbox);
+    const CInstHandle made = window.CreateReadout(-kCtStream, {80, 80}, CInstHandle());
+    ASSERT_FALSE(made.IsNull());
+    EXPECT_TRUE(made.IsModule());
+    EXPECT_TRUE(made.GetParent().IsSame(H(s.root)));
+    EXPECT_EQ(made.Get()->m_x, 11);
+    EXPECT_EQ(made.Get()->m_y, 9);
+    // Items the toolbox does not hold make nothing.
+    EXPECT_TRUE(window.CreateReadout(-kCtBitmap, {80, 80}, CInstHandle()).IsNull());
+    window.SetToolbox(nullptr);
+}
+
+TEST_F(ReadoutComponentsTest, ACtrlReleaseOfABitmapLinkMakesALabelledLinkedDisplayWindow)
+{
+    ReadoutToolbox toolbox(&s.synth);
+    toolbox.Add("Display Window");
+    window.SetToolbox(&toolbox);
+    a->GetOutput(0)->SetType(kCtBitmap);
+    a->GetOutput(0)->SetName("picture");
+    Hold(platform::kVkControl);
+    Press({36, 8});
+    Move({200, 160});
+    Release({200, 160});
+    const std::vector<CInst*> made = Made();
+    ASSERT_EQ(made.size(), 1u);
+    const CInstHandle readout(made.front());
+    EXPECT_TRUE(readout.IsModule());
+    EXPECT_EQ(readout.GetLabel(), "picture");
+    // Released at (25, 20) in schematic units: lifted one unit, then one right and one up.
+    EXPECT_EQ(made.front()->m_x, 26);
+    EXPECT_EQ(made.front()->m_y, 18);
+    ASSERT_EQ(readout.GetConnectorLinks(0).size(), 1u);
+    EXPECT_EQ(readout.GetConnectorLinks(0).front()->GetOutput(), a->GetOutput(0));
+    EXPECT_EQ(Steps(), 2);
+    ASSERT_TRUE(list.Undo());
+    ASSERT_TRUE(list.Undo());
+    EXPECT_TRUE(Made().empty());
+    window.SetToolbox(nullptr);
 }
 
 TEST_F(ReadoutComponentsTest, ConvertersSitTwoUnitsHigherButNeverAboveTheTopEdge)

@@ -3,6 +3,7 @@
 // run modes without an editor.
 
 #include "GestureFixture.h"
+#include "MainWindowFake.h"
 
 #include "editor/schematic/SchematicToolbox.h"
 #include "editor/schematic/widgets/IOModifierWnd.h"
@@ -52,14 +53,6 @@ private:
             items.push_back(item.get());
         return items;
     }
-};
-
-class RecordingMainWindow : public ISchematicMainWindow
-{
-public:
-    void SendCommand(uint32_t command) override { commands.push_back(command); }
-    void OnStatusTexts(const std::string&, const std::string&, bool) override {}
-    std::vector<uint32_t> commands;
 };
 
 // Records the right presses it gets from its child.
