@@ -71,17 +71,14 @@ enum SchematicMouseMode : int32_t
     kModePanelItemsMove = 12,
 };
 
-// What the editing environment's main window offers the schematic window: status texts and
-// the commands the window sends it. The plug-in has none.
+// What the editing environment's main window offers the schematic window: the commands the
+// window sends it. The plug-in has none. (Status texts reach the main window as notifications,
+// NotifyStatusTexts.)
 class ISchematicMainWindow
 {
 public:
     virtual ~ISchematicMainWindow() = default;
     virtual void SendCommand(uint32_t command) = 0;
-    // The status title and text for what lies under the pointer (notification 99002); sent
-    // at once, or posted to arrive after the current message.
-    virtual void OnStatusTexts(const std::string& title, const std::string& text,
-                               bool sendNow) = 0;
 };
 
 // The read-out component code of a connector data type: a component type id, -7 or -51 for a

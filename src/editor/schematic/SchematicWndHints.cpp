@@ -3,6 +3,7 @@
 
 #include "editor/schematic/SchematicWnd.h"
 
+#include "editor/support/MainWindow.h"
 #include "engine/Preferences.h"
 #include "graph/ConnectorBase.h"
 #include "platform/ProcessState.h"
@@ -278,6 +279,5 @@ uint32_t CSchematicWnd::UpdateIdleHint(platform::PointF view, bool shift, bool c
 void CSchematicWnd::PostStatusTexts(const std::string& text, const std::string& title,
                                     bool sendNow)
 {
-    if (m_mainWindow != nullptr)
-        m_mainWindow->OnStatusTexts(title, text, sendNow);
+    NotifyStatusTexts(*this, text, title, sendNow);
 }

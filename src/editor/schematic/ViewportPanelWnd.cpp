@@ -31,24 +31,6 @@ constexpr uint32_t kScrollThumbColour = 0x60000000;
 
 } // namespace
 
-void NotifyStatusTexts(const platform::Window& window, const std::string& title,
-                       const std::string& text, bool synchronous)
-{
-    platform::Window* frame = GetMainWindow();
-    if (frame == nullptr || !frame->Exists())
-        return;
-    auto record = std::make_unique<CStatusTextsNotify>();
-    record->window = window.GetHandle();
-    record->text = text;
-    record->title = title;
-    record->allocated = !synchronous;
-    platform::WindowSystem& system = platform::WindowSystem::Get();
-    if (synchronous)
-        system.SendNotify(frame->GetHandle(), kStatusTextsNotifyId, std::move(record));
-    else
-        system.PostNotify(frame->GetHandle(), kStatusTextsNotifyId, std::move(record));
-}
-
 CViewportPanelWnd::CViewportPanelWnd() : CViewportPanelWnd(platform::GetSystemClock()) {}
 
 CViewportPanelWnd::CViewportPanelWnd(platform::IClock& clock) : m_clock(clock) {}

@@ -19,24 +19,6 @@ namespace platform
 class IClock;
 }
 
-// The status texts that the panels and the zoom strip send to the application's main window
-// (notification kStatusTextsNotifyId).
-constexpr uint32_t kStatusTextsNotifyId = 99002;
-class CStatusTextsNotify : public platform::NotifyPayload
-{
-public:
-    platform::WindowHandle window = 0;
-    uint32_t controlId = 0;
-    uint32_t code = 0;
-    std::string text;
-    std::string title;
-    // Set on a posted copy, which the receiver owns.
-    bool allocated = false;
-};
-// Sends (synchronous) or posts the two texts to the main window; nothing without one.
-void NotifyStatusTexts(const platform::Window& window, const std::string& title,
-                       const std::string& text, bool synchronous);
-
 // The panel's scroll bar: position and thumb proportion 0..1, and its rectangle.
 struct CPanelScrollBar
 {

@@ -4,6 +4,7 @@
 
 #include "editor/schematic/SchematicCanvas.h"
 #include "editor/schematic/ViewportPanelWnd.h"
+#include "editor/support/MainWindow.h"
 #include "platform/draw/Brush.h"
 #include "platform/draw/Graphics.h"
 #include "style/UiStyle.h"

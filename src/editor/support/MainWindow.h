@@ -1,13 +1,32 @@
 #pragma once
 // The main window of the editing application on the current thread, which hears of changes
-// of the undo list. The plug-in has none.
+// of the undo list and takes the status texts of the windows under the pointer. The plug-in
+// has none.
 
-namespace platform
-{
-class Window;
-}
+#include "platform/ui/Window.h"
+
+#include <cstdint>
+#include <string>
 
 // Null when the thread has none.
 platform::Window* GetMainWindow();
 // Registers the thread's main window; null unregisters it.
 void SetMainWindow(platform::Window* window);
+
+// The status texts a window sends the main window (notification kStatusTextsNotifyId).
+constexpr uint32_t kStatusTextsNotifyId = 99002;
+class CStatusTextsNotify : public platform::NotifyPayload
+{
+public:
+    platform::WindowHandle window = 0;
+    uint32_t controlId = 0;
+    uint32_t code = 0;
+    std::string title;
+    std::string text;
+    // Set on a posted copy, which the receiver owns.
+    bool allocated = false;
+};
+// Sends (synchronous) or posts the status text and title of the window to the main window;
+// nothing without one.
+void NotifyStatusTexts(const platform::Window& window, const std::string& text,
+                       const std::string& title, bool synchronous);

@@ -33,15 +33,13 @@ class HintsTest : public GestureTest
 protected:
     HintsTest()
     {
-        window.SetMainWindow(&main);
         // A move to the point an earlier test ended at would be dropped as a repeat.
         Move({399, 299});
     }
-    ~HintsTest() override { window.SetMainWindow(nullptr); }
 
     uint32_t Cursor() const { return WindowSystem::Get().GetCursor(); }
 
-    RecordingMainWindow main;
+    StatusFrame main;
     BoxInst* a = s.Box(0, 1, 0, 0);
     BoxInst* b = s.Box(1, 0, 40, 0);
     BoxInst* e = s.Box(0, 1, 0, 10);
@@ -54,8 +52,8 @@ TEST_F(HintsTest, NothingUnderThePointerGivesTheArrowNoTipAndEmptyStatusTexts)
     EXPECT_EQ(Cursor(), platform::kIdcArrow);
     EXPECT_EQ(window.GetCursorId(), platform::kIdcArrow);
     EXPECT_TRUE(window.GetTooltipText().empty());
-    ASSERT_FALSE(main.texts.empty());
-    EXPECT_EQ(main.texts.back(), (std::pair<std::string, std::string>{"", ""}));
+    ASSERT_FALSE(main.Texts().empty());
+    EXPECT_EQ(main.Texts().back(), (std::pair<std::string, std::string>{"", ""}));
 }
 
 struct TargetCase
@@ -116,8 +114,8 @@ TEST_F(HintsTest, ALinkGivesItsStatusTextAndOnlyAFrozenLinkItsTip)
     EXPECT_EQ(window.GetTooltipText().rfind("Frozen Link\nLinks shown as dotted red lines", 0), 0u);
     EXPECT_EQ(window.GetTooltipAnchor(), (platform::RectF{98, 85, 6, 6}));
     // The status text was set, so the tip's lines stay out of the status fields.
-    EXPECT_EQ(main.texts.back().second, window.GetStatusText());
-    EXPECT_TRUE(main.texts.back().first.empty());
+    EXPECT_EQ(main.Texts().back().second, window.GetStatusText());
+    EXPECT_TRUE(main.Texts().back().first.empty());
     link->m_pushLoopMark = false;
 }
 
@@ -131,7 +129,7 @@ TEST_F(HintsTest, AnItemsDescriptionFillsTheTipAndBothStatusFields)
     EXPECT_EQ(Cursor(), 5014u);
     EXPECT_EQ(window.GetTooltipText(), "Named\nWhat it does");
     EXPECT_EQ(window.GetTooltipAnchor(), (platform::RectF{152, 160, 48, 32}));
-    EXPECT_EQ(main.texts.back(), (std::pair<std::string, std::string>{"Named", "What it does"}));
+    EXPECT_EQ(main.Texts().back(), (std::pair<std::string, std::string>{"Named", "What it does"}));
 }
 
 TEST_F(HintsTest, TheSelectionSummaryFillsAnEmptyStatusText)

@@ -3,6 +3,7 @@
 #include "editor/schematic/SchematicWnd.h"
 #include "editor/schematic/widgets/ToolTip.h"
 #include "editor/support/graphics/GOIOModifierButtons.h"
+#include "editor/support/MainWindow.h"
 #include "platform/draw/Brush.h"
 #include "platform/draw/Graphics.h"
 #include "platform/draw/Pen.h"
@@ -203,11 +204,8 @@ void CIOModifierWnd::SetCurrentType(int type)
 
 void CIOModifierWnd::SetStatusText(const std::string& first, const std::string& second)
 {
-    // The status line belongs to the editing environment's main window, which the schematic
-    // window does not reach yet: the popup keeps the text it would show.
-    (void)second;
     if (m_owner != 0)
-        m_statusText = first;
+        NotifyStatusTexts(*this, first, second, false);
 }
 
 void CIOModifierWnd::Close()

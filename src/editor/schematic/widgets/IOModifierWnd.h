@@ -33,7 +33,7 @@ public:
     // the schematic window, which receives the commands.
     bool Create(CSchematicWnd* owner, platform::WindowPoint screenPoint);
     void SetCurrentType(int type);
-    // The status line texts of the button under the mouse.
+    // The status text and title of the button under the mouse, posted to the main window.
     void SetStatusText(const std::string& first, const std::string& second);
     // Destroys the window; the popup deletes itself on the GUI thread's next pass.
     void Close();
@@ -43,7 +43,6 @@ public:
     const std::vector<std::unique_ptr<CGOButton>>& GetButtons() const { return m_buttons; }
     const std::vector<float>& GetSeparators() const { return m_separators; }
     CToolTip& GetToolTip() { return *m_toolTip; }
-    const std::string& GetStatusText() const { return m_statusText; }
     // The popups open now, oldest first.
     static const std::vector<CIOModifierWnd*>& GetOpenPopups();
 
@@ -77,7 +76,6 @@ private:
     std::unique_ptr<CToolTip> m_toolTip;
     CGOButton* m_pressed = nullptr;
     platform::WindowPoint m_pressPoint{-999, -999};
-    std::string m_statusText;
     bool m_deleting = false;
 };
 

@@ -2,6 +2,7 @@
 // component it serves, the hover texts, and what a click on each button does.
 
 #include "editor/schematic/HandleFixture.h"
+#include "editor/schematic/MainWindowFake.h"
 
 #include "editor/schematic/SchematicWnd.h"
 #include "editor/schematic/widgets/IOModifierWnd.h"
@@ -201,8 +202,9 @@ TEST_F(IOModifierWndTest, APopupNearTheScreenEdgeMovesToStayOnIt)
     EXPECT_TRUE(popup->HasCapture());
 }
 
-TEST_F(IOModifierWndTest, HoveringAButtonShowsItsText)
+TEST_F(IOModifierWndTest, HoveringAButtonShowsItsTextAndSendsItToTheMainWindow)
 {
+    StatusFrame frame;
     TypedBox* box = Box({kCtFloat});
     box->editable = true;
     CIOModifierWnd* popup = Open(box);
@@ -221,14 +223,16 @@ TEST_F(IOModifierWndTest, HoveringAButtonShowsItsText)
     {
         platform::WindowSystem::Get().InjectMouseMove(Centre(*popup, c.button));
         EXPECT_TRUE(popup->GetButtons()[c.button]->IsHover());
-        EXPECT_EQ(popup->GetStatusText(), c.status);
+        ASSERT_FALSE(frame.Texts().empty());
+        EXPECT_EQ(frame.Texts().back(), (std::pair<std::string, std::string>{"", c.status}));
+        EXPECT_EQ(frame.senders.back(), popup->GetHandle());
         clock.Advance(CToolTip::kShowDelay + 10);
         Pump();
         ASSERT_FALSE(popup->GetToolTip().GetLines().empty());
         EXPECT_EQ(popup->GetToolTip().GetLines().front(), c.tip);
     }
     platform::WindowSystem::Get().InjectMouseMove(popup->ClientToScreen({2, 150}));
-    EXPECT_EQ(popup->GetStatusText(), "");
+    EXPECT_EQ(frame.Texts().back(), (std::pair<std::string, std::string>{"", ""}));
 }
 
 TEST_F(IOModifierWndTest, PressingDraggingOffAndReleasingDoesNothing)
