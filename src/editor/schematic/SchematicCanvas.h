@@ -224,6 +224,8 @@ public:
     // An action's name and hint text id; empty and 0 for an unknown id.
     static std::string GetQuickActionName(int id);
     static uint32_t GetQuickActionHintId(int id);
+    // An action's hint: its string-table text, else a built-in title and text split by "\n".
+    static std::string GetQuickActionHint(int id);
     // One button's square in the strip, in the same way as the strip.
     platform::RectF GetStripButtonRect(int index, const platform::RectF* groupRect = nullptr) const;
     // The place in the list of the button under a content point; -1 for none, and always when

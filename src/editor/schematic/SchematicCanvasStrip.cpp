@@ -13,6 +13,7 @@
 #include "platform/draw/GraphicsPath.h"
 #include "platform/draw/Pen.h"
 #include "platform/draw/StringFormat.h"
+#include "platform/StringTable.h"
 #include "primitives/gui/draw/DrawScopes.h"
 #include "style/SchematicStyle.h"
 
@@ -25,23 +26,39 @@ struct QuickActionRow
 {
     const char* name;
     uint32_t hintId;
+    // The hint when the string table has none: a title, a line feed, then the text.
+    const char* hint;
 };
 
 constexpr std::array<QuickActionRow, 14> kQuickActions = {{
-    {"Delete", 17059},
-    {"Set Name", 17064},
-    {"Move Into Module", 17061},
-    {"Make Module", 17060},
-    {"Link Selected", 17079},
-    {"Add to Toolbox", 17056},
-    {"Enable Property", 17050},
-    {"Toggle Front Panel", 17046},
-    {"Toggle Minimize", 17045},
-    {"Toggle Show in Parent", 17052},
-    {"Toggle Edit Panel", 17044},
-    {"Create VST/VSTi", 17042},
-    {"Create Standalone", 17041},
-    {"Focus Mode", 17083},
+    {"Delete", 17059,
+     "Delete\nDelete the selected components"},
+    {"Set Name", 17064,
+     "Set Name\nGive the selected component a name"},
+    {"Move Into Module", 17061,
+     "Move Into Module\nPut the selected components into a new module"},
+    {"Make Module", 17060,
+     "Make Module\nTurn the selected component into a module"},
+    {"Link Selected", 17079,
+     "Link Selected\nLink the selected components' connectors to each other"},
+    {"Add to Toolbox", 17056,
+     "Add to Toolbox\nAdd the selected modules to the toolbox"},
+    {"Enable Property", 17050,
+     "Enable Property\nMake the selected component a property of its module"},
+    {"Toggle Front Panel", 17046,
+     "Toggle Front Panel\nShow or hide the module's front panel"},
+    {"Toggle Minimize", 17045,
+     "Toggle Minimize\nMinimize or restore the module"},
+    {"Toggle Show in Parent", 17052,
+     "Toggle Show in Parent\nShow or hide the module's panel in its parent"},
+    {"Toggle Edit Panel", 17044,
+     "Toggle Edit Panel\nStart or stop editing the module's front panel"},
+    {"Create VST/VSTi", 17042,
+     "Create VST/VSTi\nExport the module as a plug-in"},
+    {"Create Standalone", 17041,
+     "Create Standalone\nExport the module as a program of its own"},
+    {"Focus Mode", 17083,
+     "Focus Mode\nShow only the schematic"},
 }};
 
 // Bounds no wider or higher than this are empty.
@@ -89,6 +106,14 @@ std::string CSchematicCanvas::GetQuickActionName(int id)
 uint32_t CSchematicCanvas::GetQuickActionHintId(int id)
 {
     return id >= 0 && size_t(id) < kQuickActions.size() ? kQuickActions[size_t(id)].hintId : 0;
+}
+
+std::string CSchematicCanvas::GetQuickActionHint(int id)
+{
+    if (id < 0 || size_t(id) >= kQuickActions.size())
+        return {};
+    const QuickActionRow& row = kQuickActions[size_t(id)];
+    return platform::LoadResourceStringOr(row.hintId, row.hint);
 }
 
 // Layout and hit test -----------------------------------------------------------------------------

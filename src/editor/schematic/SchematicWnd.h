@@ -786,9 +786,13 @@ private:
     void ShowSyncMarksOfSelection(bool show);
     // Shows the picture of the moved modules at the client point, made at its first use.
     void ShowDragImage(platform::PointF point);
-    // Mode 0 of UpdateHintAndCursor: the cursor, and the tooltip and status text it sets.
+    // Mode 0 of UpdateHintAndCursor: the cursor, and the tooltip and status texts it sets.
     uint32_t UpdateIdleHint(platform::PointF view, bool shift, bool ctrl, std::string& tip,
-                            platform::RectF& anchor, std::string& text);
+                            platform::RectF& anchor, std::string& title, std::string& text);
+    // The name affordance's cursor over the label or an editable connector name of the item,
+    // with its status text; 0 when no affordance is shown.
+    uint32_t GetNameAffordanceCursor(const CInstHandle& item, platform::PointF view, bool ctrl,
+                                     std::string& text) const;
     void UpdateFileTarget(const platform::DragData& data, platform::PointF content);
     bool InsertDroppedText(const std::string& text, platform::PointF point);
     bool InsertDroppedModuleFile(const std::string& path, platform::PointF point);

@@ -4,6 +4,7 @@
 #include "editor/schematic/SchematicWnd.h"
 
 #include "editor/support/MainWindow.h"
+#include "editor/support/TextMeasurer.h"
 #include "engine/Preferences.h"
 #include "graph/ConnectorBase.h"
 #include "platform/ProcessState.h"
@@ -129,7 +130,7 @@ void CSchematicWnd::UpdateHintAndCursor(platform::WindowPoint point)
         cursor = GetPanelItemResizeCursor();
         break;
     default:
-        cursor = UpdateIdleHint(view, shift, ctrl, tip, anchor, text);
+        cursor = UpdateIdleHint(view, shift, ctrl, tip, anchor, title, text);
         break;
     }
     m_cursorId = cursor;
@@ -205,7 +206,7 @@ void CSchematicWnd::UpdateHintAndCursor(platform::WindowPoint point)
 
 uint32_t CSchematicWnd::UpdateIdleHint(platform::PointF view, bool shift, bool ctrl,
                                        std::string& tip, platform::RectF& anchor,
-                                       std::string& text)
+                                       std::string& title, std::string& text)
 {
     const float zoom = m_canvas.GetZoom();
     const bool editor = GetRunMode() == 0;
@@ -229,7 +230,16 @@ uint32_t CSchematicWnd::UpdateIdleHint(platform::PointF view, bool shift, bool c
         return m_hoveredLink.FindPoint(view, zoom, found) >= 0 ? kCursorBendPoint : kCursorOnLink;
     }
     if (m_quickActionIndex != -1)
+    {
+        const int action = m_canvas.GetQuickActionAt(m_quickActionIndex);
+        const std::string hint = CSchematicCanvas::GetQuickActionHint(action);
+        const size_t split = hint.find('\n');
+        title = hint.substr(0, split);
+        text = split == std::string::npos ? std::string() : hint.substr(split + 1);
+        tip = CSchematicCanvas::GetQuickActionName(action);
+        anchor = m_canvas.ContentRectToClient(m_canvas.GetStripButtonRect(m_quickActionIndex));
         return platform::kIdcArrow;
+    }
     CInstHandle item;
     if (!m_canvas.HitTestItem(view, item) || !(editor || item.IsModule()))
         return platform::kIdcArrow;
@@ -254,6 +264,8 @@ uint32_t CSchematicWnd::UpdateIdleHint(platform::PointF view, bool shift, bool c
     if (editor)
         if (const uint32_t panel = GetPanelEditorCursor(item, view))
             return panel;
+    if (editor && !m_nameTarget.IsNull() && m_nameAffordance)
+        return GetNameAffordanceCursor(item, view, ctrl, text);
     if (const CMouseTarget* target = item.GetMouseTargetAt(view, zoom))
     {
         if (!target->m_text.empty())
@@ -274,6 +286,30 @@ uint32_t CSchematicWnd::UpdateIdleHint(platform::PointF view, bool shift, bool c
         return kCursorMovable;
     }
     return kCursorMoving;
+}
+
+uint32_t CSchematicWnd::GetNameAffordanceCursor(const CInstHandle& item, platform::PointF view,
+                                                bool ctrl, std::string& text) const
+{
+    const float zoom = m_canvas.GetZoom();
+    const CMeasuringGraphicsScope graphics;
+    if ((!m_nameTarget.GetLabel().empty() || ctrl) && graphics.Get() != nullptr &&
+        item.HitTestLabel(*graphics.Get(), view, zoom))
+    {
+        text = "Click to set or change the name for the component. You can then tab between "
+               "name fields";
+        return platform::kIdcIBeam;
+    }
+    if (m_canvas.IsSelected(item.Get()))
+        for (int number = 0; number < item.GetConnectorCount(); ++number)
+            if (item.CanEditConnector(number) &&
+                m_canvas.GetConnectorLabelRect(item, number).Contains(view) &&
+                (!item.GetConnectorName(number).empty() || ctrl))
+            {
+                text = "Click to set or change the name for the connector.";
+                return platform::kIdcIBeam;
+            }
+    return platform::kIdcArrow;
 }
 
 void CSchematicWnd::PostStatusTexts(const std::string& text, const std::string& title,

@@ -144,6 +144,20 @@ TEST_F(HintsTest, TheSelectionSummaryFillsAnEmptyStatusText)
     EXPECT_EQ(window.GetStatusText(), H(b).GetHelpText());
 }
 
+TEST_F(HintsTest, AStripButtonGivesItsHintAsStatusTextsAndItsNameAsTip)
+{
+    window.GetCanvas().SelectItems({H(a)}, false);
+    const platform::RectF rect =
+        window.GetCanvas().ContentRectToClient(window.GetCanvas().GetStripButtonRect(0));
+    ASSERT_EQ(window.GetCanvas().GetQuickActionAt(0), 0);
+    Move({int32_t(rect.X + rect.Width / 2), int32_t(rect.Y + rect.Height / 2)});
+    EXPECT_EQ(Cursor(), 32512u);
+    EXPECT_EQ(window.GetTooltipText(), "Delete");
+    EXPECT_EQ(window.GetTooltipAnchor(), rect);
+    EXPECT_EQ(main.Texts().back(),
+              (std::pair<std::string, std::string>{"Delete", "Delete the selected components"}));
+}
+
 TEST_F(HintsTest, EachGestureModeHasItsCursor)
 {
     // A new link: without a target, over an input that takes it, over an output.
