@@ -442,6 +442,12 @@ public:
     // Editor keys of the editing environment; true when handled.
     bool HandleEditorKeyDown(uint32_t virtualKey, uint32_t repeatCount, uint32_t flags);
     bool HandleEditorKeyUp(uint32_t virtualKey, uint32_t repeatCount, uint32_t flags);
+    // The key with the held modifiers as a quick key: the component bound to it is placed.
+    // Only while editing and idle; true when a component was placed.
+    bool HandleShortcut(uint32_t virtualKey);
+    // Places a component of the type below the one selected item, else at the last mouse
+    // point, as one edit and the new selection; false when the shown module may not hold it.
+    bool PlaceComponent(int typeId);
     // The arrow keys move the selection one grid unit, scrolling the view to keep it shown.
     void MoveSelectionByKey(uint32_t virtualKey);
     // Runs the move of the selected items by a step in content pixels as one edit.
