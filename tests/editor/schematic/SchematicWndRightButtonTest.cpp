@@ -11,6 +11,7 @@
 #include "platform/ProcessState.h"
 #include "platform/ui/OffscreenResponder.h"
 #include "platform/ui/PopupMenu.h"
+#include "primitives/gui/draw/MouseTarget.h"
 
 #include <algorithm>
 #include <memory>
