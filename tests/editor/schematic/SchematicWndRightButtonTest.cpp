@@ -114,6 +114,8 @@ protected:
     }
     ~RightButtonTest() override
     {
+        // The toolbox goes before the window, which would let go of it as it closes.
+        window.SetToolbox(nullptr);
         OffscreenResponder::Get().Reset();
         platform::GetProcessState().exeTemplateAvailable = false;
         platform::GetProcessState().secondModeFlag = false;
