@@ -610,7 +610,15 @@ bool WriteFileReplacing(const std::string& path, const std::string& bytes)
     platform::Guid guid;
     platform::CreateGuid(guid);
     const std::string part = path + ".part-" + GuidToString(guid);
-    bool written = WriteTextFile(part, bytes);
+    // The bytes reach the disk before the rename, so a crash never leaves the new name on a
+    // file whose content is still missing.
+    bool written = false;
+    if (std::FILE* file = std::fopen(ToNative(part).c_str(), "wb"))
+    {
+        written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size() &&
+                  std::fflush(file) == 0 && fsync(fileno(file)) == 0;
+        written = std::fclose(file) == 0 && written;
+    }
     std::error_code error;
     if (written)
         fs::rename(ToNative(part), ToNative(path), error);

@@ -439,6 +439,12 @@ public:
     // Editor keys of the editing environment; true when handled.
     bool HandleEditorKeyDown(uint32_t virtualKey, uint32_t repeatCount, uint32_t flags);
     bool HandleEditorKeyUp(uint32_t virtualKey, uint32_t repeatCount, uint32_t flags);
+    // The key with the held modifiers as a quick key: the component bound to it is placed.
+    // Only while editing and idle; true when a component was placed.
+    bool HandleShortcut(uint32_t virtualKey);
+    // Places a component of the type below the one selected item, else at the last mouse
+    // point, as one edit and the new selection; false when the shown module may not hold it.
+    bool PlaceComponent(int typeId);
     // The arrow keys move the selection one grid unit, scrolling the view to keep it shown.
     void MoveSelectionByKey(uint32_t virtualKey);
     // Runs the move of the selected items by a step in content pixels as one edit.
@@ -511,6 +517,9 @@ public:
     // Menu 103 with the toolbox's recent items (from 18000) and favourites (from 18100) in
     // place of the first items of submenus 1 and 0, at most 99 of each.
     std::shared_ptr<platform::PopupMenu> BuildBackgroundMenu();
+    // A choice of the background menu's toolbox lists places that item at the menu's placement
+    // point as one edit; false for any other command or when nothing could be placed.
+    bool PlaceChosenToolboxItem(uint32_t command);
     // Menu 105 for the link with the bend point at a content point grayed and checked.
     std::shared_ptr<platform::PopupMenu> BuildLinkMenu(const CLinkHandle& link,
                                                        platform::PointF view);
@@ -760,7 +769,8 @@ protected:
 
 private:
     // Shows a context menu at a client point with the right button tracking; the choice goes
-    // to the main window, or to this window for the link menu.
+    // to the main window, or to this window for the link menu. A toolbox item chosen from the
+    // background menu is placed here.
     void TrackContextMenu(const platform::PopupMenu& menu, platform::WindowPoint point,
                           bool toThisWindow);
     // A component painted into a bitmap of a client rectangle and copied onto the screen.

@@ -3,6 +3,7 @@
 #include "editor/schematic/SchematicWnd.h"
 
 #include "editor/schematic/TriggerLimitDlg.h"
+#include "editor/support/toolbox/QuickKeys.h"
 #include "engine/Synth.h"
 #include "platform/ProcessState.h"
 #include "platform/ui/WindowMessages.h"
@@ -86,7 +87,8 @@ void CSchematicWnd::OnKeyDown(uint32_t virtualKey, uint32_t repeatCount, uint32_
         handled = m_engine->PlayPcKeyboardNote(virtualKey, true) ||
                   HandleEditorKeyDown(virtualKey, repeatCount, flags);
     else if (route == kRouteEditor)
-        handled = HandleEditorKeyDown(virtualKey, repeatCount, flags);
+        handled = HandleShortcut(virtualKey) ||
+                  HandleEditorKeyDown(virtualKey, repeatCount, flags);
     else if (m_engine != nullptr)
         handled = m_engine->DispatchKeyDown(virtualKey, repeatCount, flags);
     if ((flags & platform::kKeyFlagPrevious) == 0)
@@ -110,6 +112,43 @@ void CSchematicWnd::OnKeyUp(uint32_t virtualKey, uint32_t repeatCount, uint32_t 
     else if (m_engine != nullptr)
         m_engine->DispatchKeyUp(virtualKey, repeatCount, flags);
     RefreshHover();
+}
+
+bool CSchematicWnd::HandleShortcut(uint32_t virtualKey)
+{
+    if (GetRunMode() != 0 || m_mouseMode != kModeIdle || virtualKey > 255)
+        return false;
+    CShortcut shortcut;
+    shortcut.key = static_cast<int32_t>(virtualKey);
+    shortcut.shift = KeyDown(platform::kVkShift) ? 1 : 0;
+    shortcut.ctrl = KeyDown(platform::kVkControl) ? 1 : 0;
+    shortcut.alt = KeyDown(platform::kVkMenu) ? 1 : 0;
+    const int32_t typeId = FindTypeForQuickKey(shortcut);
+    return typeId >= 0 && PlaceComponent(typeId);
+}
+
+bool CSchematicWnd::PlaceComponent(int typeId)
+{
+    if (!m_canvas.CanAddType(typeId))
+        return false;
+    const float zoom = m_canvas.GetZoom();
+    platform::PointF position;
+    const std::vector<CInstHandle>& selection = m_canvas.GetSelection();
+    if (selection.size() == 1)
+    {
+        // Below the selected item, indented by the type's usual offset.
+        const platform::RectF rect = selection.front().GetRect(zoom);
+        const float indent = typeId == 1 ? 2 * zoom : (typeId == 138 || typeId == 402 ? 0 : zoom);
+        position = {rect.X + indent, rect.Y + rect.Height + zoom};
+    }
+    else
+        position = m_canvas.ClientToContent(
+            {static_cast<float>(m_currentPoint.x), static_cast<float>(m_currentPoint.y)});
+    const CInstHandle made = CreateReadout(typeId, position, CInstHandle());
+    if (made.IsNull())
+        return false;
+    AddItems({made});
+    return true;
 }
 
 bool CSchematicWnd::HandleEditorKeyUp(uint32_t virtualKey, uint32_t repeatCount, uint32_t flags)

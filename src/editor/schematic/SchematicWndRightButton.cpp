@@ -180,8 +180,42 @@ void CSchematicWnd::TrackContextMenu(const platform::PopupMenu& menu, platform::
     const uint32_t command = platform::TrackPopupMenu(
         shown, platform::kTpmLeftAlign | platform::kTpmRightButton | platform::kTpmReturnCmd,
         screen, GetHandle());
-    if (command != 0)
+    if (command != 0 && !PlaceChosenToolboxItem(command))
         SendCommandToMainWindow(command);
+}
+
+bool CSchematicWnd::PlaceChosenToolboxItem(uint32_t command)
+{
+    if (m_toolbox == nullptr)
+        return false;
+    std::vector<CGOToolboxItem*> items;
+    size_t index = 0;
+    if (command >= kCommandFirstRecent && command < kCommandFirstRecent + kMaxListed)
+    {
+        items = m_toolbox->GetRecentItems();
+        index = command - kCommandFirstRecent;
+    }
+    else if (command >= kCommandFirstFavorite && command < kCommandFirstFavorite + kMaxListed)
+    {
+        items = m_toolbox->GetFavoriteItems();
+        index = command - kCommandFirstFavorite;
+    }
+    if (index >= items.size())
+        return false;
+    CGOToolboxItem* item = items[index];
+    if (item->GetModule() == nullptr && !m_canvas.CanAddType(item->GetTypeId()))
+        return false;
+    // The placement point is kept in grid units.
+    const platform::PointF point = m_canvas.GetPlacementPoint();
+    const float zoom = m_canvas.GetZoom();
+    const CInstHandle made =
+        m_canvas.CreateToolboxItem({point.X * zoom, point.Y * zoom}, item, CInstHandle());
+    if (made.IsNull())
+        return false;
+    if (item->GetModule() != nullptr)
+        made.RefreshInputs();
+    AddItems({made});
+    return true;
 }
 
 void CSchematicWnd::OnRButtonDown(uint32_t flags, platform::WindowPoint point)

@@ -12,6 +12,7 @@
 #include "platform/ProcessState.h"
 #include "platform/ui/OffscreenResponder.h"
 #include "platform/ui/PopupMenu.h"
+#include "primitives/gui/draw/MouseTarget.h"
 
 #include <algorithm>
 #include <memory>
@@ -106,6 +107,8 @@ protected:
     }
     ~RightButtonTest() override
     {
+        // The toolbox goes before the window, which would let go of it as it closes.
+        window.SetToolbox(nullptr);
         OffscreenResponder::Get().Reset();
         platform::GetProcessState().exeTemplateAvailable = false;
         platform::GetProcessState().secondModeFlag = false;

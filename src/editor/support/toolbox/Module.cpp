@@ -245,8 +245,8 @@ bool CModule::Save(const std::string& path)
         return false;
     UpdateInfo(false);
 
-    // The whole file is made in memory first, then written under a temporary name in the
-    // target's folder and renamed over the target: a failure never leaves a partial file.
+    // The whole file is made in memory first, then written through a temporary file: a
+    // failure never leaves a partial file and keeps any previous one.
     platform::MemFile memory;
     try
     {
@@ -269,24 +269,9 @@ bool CModule::Save(const std::string& path)
     }
 
     CreateFolderPath(GetPathFolder(path));
-    const std::string target = NativePath(path);
-    const std::string temporary = target + ".tmp";
-    bool written = false;
-    try
-    {
-        platform::DiskFile file(temporary, platform::DiskFile::kWrite);
-        file.Write(memory.GetBytes().data(), memory.GetBytes().size());
-        file.Flush();
-        written = true;
-    }
-    catch (const platform::ArchiveException&)
-    {
-    }
-    if (!written || std::rename(temporary.c_str(), target.c_str()) != 0)
-    {
-        std::remove(temporary.c_str());
+    const std::vector<uint8_t>& bytes = memory.GetBytes();
+    if (!WriteFileReplacing(path, std::string(bytes.begin(), bytes.end())))
         return false;
-    }
     m_path = path;
     return true;
 }

@@ -17,6 +17,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -29,6 +33,41 @@ CInst* Add(CInstCustom* module, int typeId, float x, float y)
     CInst* component = CreateInstById(typeId, module, {x, y});
     module->m_content->AddComponent(component);
     return component;
+}
+
+// Limits the size of the files this process writes while it lives; a write past the limit
+// fails instead of raising its signal.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &m_saved);
+        m_handler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = m_saved;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &m_saved);
+        std::signal(SIGXFSZ, m_handler);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit m_saved{};
+    void (*m_handler)(int) = SIG_DFL;
+};
+
+std::vector<std::string> FileNames(const std::string& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 class ModuleLibrary : public testing::Test
@@ -332,12 +371,25 @@ TEST_F(ModuleLibrary, AFailedSaveKeepsTheOldFile)
     ASSERT_TRUE(first.Save(path));
     const ByteList before = ReadBytes(path);
 
-    // The temporary file cannot be made: the save fails and leaves the file as it was.
-    std::filesystem::create_directories(path + ".tmp/blocker");
-    CModule second("Second", BuildSource());
-    EXPECT_FALSE(second.Save(path));
+    // The new file cannot be written whole (files are limited to a few bytes): the save fails,
+    // leaves the old file as it was and no partial file beside it.
+    {
+        FileSizeLimit limit(16);
+        CModule second("Second", BuildSource());
+        EXPECT_FALSE(second.Save(path));
+        EXPECT_EQ(second.GetPath(), "");
+    }
     EXPECT_EQ(ReadBytes(path), before);
-    EXPECT_EQ(second.GetPath(), "");
+    EXPECT_EQ(FileNames(m_dir.path), std::vector<std::string>{"Keep.hom"});
+
+    // The target is a folder: the rename fails and the folder keeps its content.
+    const std::string folder = m_dir / "Folder.hom";
+    std::filesystem::create_directories(folder + "/inner");
+    CModule third("Third", BuildSource());
+    EXPECT_FALSE(third.Save(folder));
+    EXPECT_EQ(third.GetPath(), "");
+    EXPECT_TRUE(std::filesystem::is_directory(folder + "/inner"));
+    EXPECT_EQ(FileNames(m_dir.path), (std::vector<std::string>{"Folder.hom", "Keep.hom"}));
 
     // An entry with nothing to save writes nothing.
     CModule empty;
