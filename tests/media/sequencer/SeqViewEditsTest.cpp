@@ -8,6 +8,7 @@
 #include "graph/DrawingFixture.h"
 #include "media/sequencer/SeqView.h"
 #include "media/sequencer/SeqViewWindow.h"
+#include "platform/sys/GuiThread.h"
 #include "style/UiStyle.h"
 
 #include <algorithm>
@@ -242,8 +243,12 @@ TEST_F(SeqViewEditsTest, TakingTheAreaWhileRecordingKeepsNoBlockFromPlaying)
         left = std::min(left, area.X);
         right = std::max(right, area.X + area.Width);
     };
-    while (!done.load(std::memory_order_acquire))
-        take();
+    {
+        // As the window's timer, on the GUI thread: the track preparations wait meanwhile.
+        std::lock_guard gui(platform::GuiThread::Get().GetGuiMutex());
+        while (!done.load(std::memory_order_acquire))
+            take();
+    }
     render.join();
     take();
     EXPECT_EQ(Sequencer().GetPosition(), start + uint64_t(kBlocks) * kSamples);
