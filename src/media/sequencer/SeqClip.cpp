@@ -108,9 +108,14 @@ void CSeqClip::Load(platform::Archive& archive, int)
     int32_t index = -1;
     archive >> m_name >> m_colour >> m_position >> m_length.unit >> m_length.value >> m_offset >>
         index;
-    if (index >= 0)
-        if (CSeqSharedMediaPool* pool = GetPool())
-            SetMedia(pool->GetMedia(index));
+    if (index < 0)
+        return;
+    CSeqSharedMediaPool* pool = GetPool();
+    CSeqSharedMedia* media = pool != nullptr ? pool->GetMedia(index) : nullptr;
+    // Each kind of clip reads its medium as its own kind: a stream that names another is damaged.
+    if (media != nullptr && media->GetKind() != GetKind())
+        platform::ThrowFileCorrupted();
+    SetMedia(media);
 }
 
 bool CSeqClip::FindOverlap(const CSeqBlockContext& context, const CSeqSegment& segment,

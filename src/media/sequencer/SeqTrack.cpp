@@ -24,6 +24,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 
 namespace
 {
@@ -575,16 +576,27 @@ void CSeqTrack::AddRecordingToDirtyArea(double samplesPerBeat)
 {
     if (!m_recordingClip)
         return;
-    const double from = m_recordingClip->GetPosition();
-    const double to = from + m_recordingClip->GetLengthInBeats(samplesPerBeat);
-    if (m_dirtyFrom > m_dirtyTo)
+    double from = m_recordingClip->GetPosition();
+    double to = from + m_recordingClip->GetLengthInBeats(samplesPerBeat);
+    // Only this thread writes the pair, so its own values are read plainly. Until the view
+    // takes what was published, the new area widens it; a take that races with this write
+    // leaves the next publication wider than needed, never missing a part.
+    const uint64_t sequence = m_dirtySequence.load(std::memory_order_relaxed);
+    if (m_dirtyTaken.load(std::memory_order_relaxed) != sequence)
     {
-        m_dirtyFrom = from;
-        m_dirtyTo = to;
-        return;
+        const double publishedFrom = m_dirtyFrom.load(std::memory_order_relaxed);
+        const double publishedTo = m_dirtyTo.load(std::memory_order_relaxed);
+        if (publishedFrom <= publishedTo)
+        {
+            from = std::min(from, publishedFrom);
+            to = std::max(to, publishedTo);
+        }
     }
-    m_dirtyFrom = std::min(m_dirtyFrom, from);
-    m_dirtyTo = std::max(m_dirtyTo, to);
+    m_dirtySequence.store(sequence + 1, std::memory_order_relaxed);
+    std::atomic_thread_fence(std::memory_order_release);
+    m_dirtyFrom.store(from, std::memory_order_relaxed);
+    m_dirtyTo.store(to, std::memory_order_relaxed);
+    m_dirtySequence.store(sequence + 2, std::memory_order_release);
 }
 
 platform::RectF CSeqTrack::TakeDirtyRect(bool clear)
@@ -592,18 +604,24 @@ platform::RectF CSeqTrack::TakeDirtyRect(bool clear)
     CSequencer* sequencer = m_endpoint != nullptr ? m_endpoint->GetSequencer() : nullptr;
     if (sequencer == nullptr)
         return {};
+    // A consistent pair: read again when the render thread wrote meanwhile.
+    uint64_t sequence = 0;
     double from = 1.0;
     double to = 0.0;
+    for (;;)
     {
-        std::lock_guard lock(sequencer->GetLock());
-        from = m_dirtyFrom;
-        to = m_dirtyTo;
-        if (clear)
-        {
-            m_dirtyFrom = 1.0;
-            m_dirtyTo = 0.0;
-        }
+        sequence = m_dirtySequence.load(std::memory_order_acquire);
+        from = m_dirtyFrom.load(std::memory_order_relaxed);
+        to = m_dirtyTo.load(std::memory_order_relaxed);
+        std::atomic_thread_fence(std::memory_order_acquire);
+        if ((sequence & 1) == 0 && m_dirtySequence.load(std::memory_order_relaxed) == sequence)
+            break;
+        std::this_thread::yield();
     }
+    if (m_dirtyTaken.load(std::memory_order_relaxed) == sequence)
+        return {};
+    if (clear)
+        m_dirtyTaken.store(sequence, std::memory_order_relaxed);
     const CSeqViewGeometry* view = GetViewGeometry();
     if (from > to || view == nullptr)
         return {};

@@ -9,6 +9,7 @@
 #include "platform/draw/Geometry.h"
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -212,9 +213,16 @@ private:
 
     // A new track is shown.
     uint32_t m_state = kShown;
-    // The beats of the dirty area; none while from lies after to.
-    double m_dirtyFrom = 1.0;
-    double m_dirtyTo = 0.0;
+    // The beats of the dirty area, published by the render thread and taken by the view
+    // without the sequencer lock, so that the view never keeps a block from playing: a
+    // sequence, odd while the render thread writes, guards the pair, and the view notes the
+    // publication it took. None while from lies after to, or once that publication is taken.
+    std::atomic<uint64_t> m_dirtySequence{0};
+    std::atomic<uint64_t> m_dirtyTaken{0};
+    std::atomic<double> m_dirtyFrom{1.0};
+    std::atomic<double> m_dirtyTo{0.0};
+    static_assert(std::atomic<uint64_t>::is_always_lock_free &&
+                  std::atomic<double>::is_always_lock_free);
 };
 
 struct CSeqTrack::Preparation

@@ -94,7 +94,9 @@ void CSeqSharedWave::LoadContent(platform::Archive& archive, int)
     Clear();
     uint32_t frames = 0;
     archive >> frames >> m_channels >> m_sampleRate;
-    if (frames != 0 && m_channels == 0)
+    // Every chunk holds 65,536 frames of all channels, so a stream of a few frames could
+    // otherwise ask for any amount of memory through its channel count.
+    if ((frames != 0 && m_channels == 0) || m_channels > kMaxStoredChannels)
         platform::ThrowFileCorrupted();
     archive.CheckCount(uint64_t(frames) * m_channels, sizeof(float));
     while (m_frames < frames)

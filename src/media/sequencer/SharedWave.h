@@ -10,6 +10,8 @@ class CSeqSharedWave : public CSeqSharedMedia
 {
 public:
     static constexpr uint32_t kChunkFrames = 65536;
+    // The most channels a stored wave may name.
+    static constexpr uint32_t kMaxStoredChannels = 64;
 
     explicit CSeqSharedWave(CSeqSharedMediaPool* pool);
     ~CSeqSharedWave() override;

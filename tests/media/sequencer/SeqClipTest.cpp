@@ -132,6 +132,13 @@ TEST_F(SeqClipTest, ClipsSaveTheirMediumAsItsIndexInThePool)
     EXPECT_TRUE(loadedEmpty->HasNoMedia());
     EXPECT_EQ(loadedFull->GetMedia(), full.GetMedia());
     EXPECT_EQ(loadedFull->GetLengthInBeats(), 0.5);
+    // A clip of another kind refuses the MIDI medium at that index.
+    platform::MemFile again(bytes);
+    platform::Archive damaged(again, platform::Archive::kLoad);
+    auto wave = track.CreateClip(0);
+    wave->Load(damaged, 170);
+    EXPECT_THROW(wave->Load(damaged, 170), platform::ArchiveException);
+    EXPECT_TRUE(wave->HasNoMedia());
 }
 
 TEST_F(SeqClipTest, AudioAtTheSameRateIsCopiedAndAtAnotherInterpolated)

@@ -8,7 +8,13 @@
 #include "graph/DrawingFixture.h"
 #include "media/sequencer/SeqView.h"
 #include "media/sequencer/SeqViewWindow.h"
+#include "platform/sys/GuiThread.h"
 #include "style/UiStyle.h"
+
+#include <algorithm>
+#include <atomic>
+#include <limits>
+#include <thread>
 
 namespace
 {
@@ -201,6 +207,55 @@ TEST_F(SeqViewEditsTest, ARecordingTrackHandsOverTheAreaItTouchedOnce)
     EXPECT_EQ(track.TakeDirtyRect(true).Width, 0.0f);
     Block(22050);
     EXPECT_EQ(track.TakeDirtyRect(true), (platform::RectF{359, 226, 82, 58}));
+}
+
+TEST_F(SeqViewEditsTest, TakingTheAreaWhileRecordingKeepsNoBlockFromPlaying)
+{
+    // The render thread only tries the sequencer's lock and skips a block it cannot take, so
+    // every block renders only when taking the area never holds that lock.
+    TestSeqEndpoint recorder(synth, std::make_unique<CSeqTrackMidi>());
+    CSeqTrack& track = *recorder.GetTrack();
+    view.Layout();
+    track.SetFlags(CSeqTrack::kShown | CSeqTrack::kRecord);
+    Sequencer().SetPosition(22050 * 3);
+    Sequencer().Start();
+    Block(22050);
+    track.RecordMidi(CMidiMessage::FromShortMessage(0x90, 60, 100));
+    const uint64_t start = Sequencer().GetPosition();
+    constexpr int kBlocks = 20000;
+    constexpr int32_t kSamples = 32;
+    std::atomic<bool> done{false};
+    std::thread render([&] {
+        for (int i = 0; i < kBlocks; ++i)
+            Block(kSamples);
+        done.store(true, std::memory_order_release);
+    });
+    float left = std::numeric_limits<float>::max();
+    float right = std::numeric_limits<float>::lowest();
+    int taken = 0;
+    const auto take = [&] {
+        const platform::RectF area = track.TakeDirtyRect(true);
+        if (area.Width <= 0.0f)
+            return;
+        ++taken;
+        EXPECT_EQ(area.Y, 226.0f);
+        EXPECT_EQ(area.Height, 58.0f);
+        left = std::min(left, area.X);
+        right = std::max(right, area.X + area.Width);
+    };
+    {
+        // As the window's timer, on the GUI thread: the track preparations wait meanwhile.
+        std::lock_guard gui(platform::GuiThread::Get().GetGuiMutex());
+        while (!done.load(std::memory_order_acquire))
+            take();
+    }
+    render.join();
+    take();
+    EXPECT_EQ(Sequencer().GetPosition(), start + uint64_t(kBlocks) * kSamples);
+    EXPECT_GT(taken, 0);
+    // Together the areas cover the recording from beat 4 to where the playback stopped.
+    EXPECT_EQ(left, 359.0f);
+    EXPECT_EQ(right, view.GetGeometry().BeatToX(double(Sequencer().GetPosition()) / 22050.0) + 1.0f);
 }
 
 TEST_F(SeqViewEditsTest, TheWindowRepaintsOnlyWhatTheRecordingTouched)

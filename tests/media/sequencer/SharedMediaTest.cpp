@@ -146,6 +146,14 @@ TEST_F(SharedMediaTest, AStoredPoolWithAnUnknownKindOrABadCountIsCorrupted)
         {"points beyond the stream", {1, 0, 0, 0, 2, 0, 0, 0, 0, 1, 0xFF, 0, 0, 0}},
         {"events beyond the stream",
          {1, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 9, 0, 0, 0}},
+        {"a wave of one frame on more channels than stored waves have",
+         [] {
+             std::vector<uint8_t> bytes{1, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 0, 0, 0,
+                                        CSeqSharedWave::kMaxStoredChannels + 1, 0, 0, 0,
+                                        0x44, 0xAC, 0, 0};
+             bytes.resize(bytes.size() + (CSeqSharedWave::kMaxStoredChannels + 1) * 4);
+             return bytes;
+         }()},
     };
     for (const Case& test : cases)
     {
