@@ -265,28 +265,38 @@ bool CSchematicCanvas::ResizeSelectedItem(platform::PointF delta)
 
 // Taking out and putting back --------------------------------------------------------------------
 
+namespace
+{
+
+// True when the component is the item itself or lies in it at any depth.
+bool IsSelfOrInside(const CInstHandle& component, const CInstHandle& item)
+{
+    for (const CInst* up = component.Get(); up != nullptr; up = up->m_parent)
+        if (up == item.Get())
+            return true;
+    return false;
+}
+
+} // namespace
+
 void CSchematicCanvas::RemoveItems(const std::vector<CInstHandle>& items)
 {
     {
         CGraphEditScope scope(m_engine);
         for (const CInstHandle& item : items)
         {
+            // Remembered components go with the item or the module that holds them, so the
+            // badges and Tab never read a removed one.
             for (CInstHandle* remembered : {&m_followWirelessStart, &m_followWirelessCurrent,
                                             &m_followSyncStart, &m_followSyncCurrent})
-                if (remembered->IsSame(item))
+                if (IsSelfOrInside(*remembered, item))
                     *remembered = CInstHandle();
             if (item.IsModule())
             {
                 RemoveNavigatorEntriesFrom(item);
                 RemoveBookmarksInside(item);
-                // The return place goes with the module that holds it.
-                CInstHandle& back = m_bookmarkList.m_return;
-                for (CInst* up = back.Get(); up != nullptr; up = up->m_parent)
-                    if (up == item.Get())
-                    {
-                        back = CInstHandle();
-                        break;
-                    }
+                if (IsSelfOrInside(m_bookmarkList.m_return, item))
+                    m_bookmarkList.m_return = CInstHandle();
             }
             if (item.IsInModule())
                 item.RemoveFromModule();

@@ -543,8 +543,10 @@ public:
     void SetToolbox(ISchematicToolbox* toolbox);
     ISchematicToolbox* GetToolbox() const { return m_toolbox; }
 
-    // Selection commands (SchematicWndSelectionCommands.cpp): each is one undo step and,
-    // except CreateStandalone and ChangeComponentData, acts only in the editing run mode ------
+    // Selection commands (SchematicWndSelectionCommands.cpp): each that changes the schematic
+    // is one undo step (ToggleMinimize, ToggleShowInParent, ToggleEditPanel and
+    // CreateStandalone record none) and, except CreateStandalone and ChangeComponentData,
+    // acts only in the editing run mode ------------------------------------------------------
     void DeleteSelection();
     // The first selected item's label becomes the name target and its rename starts.
     void RenameSelection();

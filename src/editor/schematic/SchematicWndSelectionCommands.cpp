@@ -3,6 +3,7 @@
 
 #include "editor/schematic/SchematicWnd.h"
 
+#include "dsp/InstStreamCode.h"
 #include "editor/schematic/EditFinishedNotify.h"
 #include "editor/schematic/SchematicToolbox.h"
 #include "editor/support/undo/SchematicItemActions.h"
@@ -162,8 +163,18 @@ void CSchematicWnd::ChangeComponentData(CInst* component, std::unique_ptr<CState
 {
     if (component == nullptr || newData == nullptr)
         return;
-    RecordDataChange(component, std::unique_ptr<CStateData>(component->GetData()),
-                     std::move(newData), false);
+    // Without the old state the step could not be undone: no step then.
+    std::unique_ptr<CStateData> oldData(component->GetData());
+    if (oldData == nullptr)
+        return;
+    // The new data reaches running state under the audio lock; a code component's new text
+    // needs the audio code rebuilt.
+    const int16_t typeId = component->GetTypeId();
+    const bool audioRebuild = typeId == kTypeIdAsmCode || typeId == kTypeIdDspCode;
+    {
+        AudioEngineGuard lock;
+        RecordDataChange(component, std::move(oldData), std::move(newData), audioRebuild);
+    }
     RedrawAll(false);
     m_canvas.RefreshSidePanels(0, true);
 }

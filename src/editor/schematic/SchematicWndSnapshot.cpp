@@ -79,6 +79,8 @@ void CSchematicWnd::TakeSnapshot()
     platform::Bitmap picture(rect.Width, rect.Height, platform::kPixelFormat32bppArgb);
     {
         std::unique_ptr<platform::Graphics> graphics = platform::Graphics::FromImage(&picture);
+        if (graphics == nullptr)
+            return;
         graphics->TranslateTransform(-float(rect.X), -float(rect.Y));
         const CViewLock lock = LockView();
         if (m_viewBuffer.GetBitmap() != nullptr)

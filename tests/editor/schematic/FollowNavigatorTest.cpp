@@ -4,6 +4,7 @@
 #include "HandleFixture.h"
 
 #include "editor/schematic/SchematicCanvas.h"
+#include "editor/support/undo/SchematicItemActions.h"
 #include "engine/Synth.h"
 #include "graph/InstCustom.h"
 #include "graph/InstWirelessIn.h"
@@ -141,6 +142,37 @@ TEST_F(FollowCanvasTest, WithoutAnEngineOrATrailNothingIsFollowed)
     EXPECT_FALSE(lone.IsFollowingWireless());
 }
 
+TEST_F(FollowCanvasTest, DeletingAModuleThatHoldsAFollowedComponentForgetsIt)
+{
+    // The sender is in the top module; the receiver lies two modules down.
+    CInstCustom* outer = s.AddModule();
+    CInstWirelessOut* out = Out(s.root);
+    CInstWirelessIn* in = In(s.AddModule(outer));
+    out->UpdateLinks();
+    for (CInst* start : std::initializer_list<CInst*>{out, in})
+    {
+        SCOPED_TRACE(start == out ? "from the sender" : "from the receiver");
+        canvas.FollowNextWireless(H(start));
+        ASSERT_EQ(canvas.m_followWirelessCurrent, start == out ? H(in) : H(out));
+        canvas.OpenModule(H(s.root), false);
+        CSchematicActionDeleteItems remove(&canvas, {H(outer)});
+        remove.Do();
+        // The receiver is forgotten whichever end it is; the sender stays.
+        EXPECT_EQ(canvas.m_followWirelessStart, start == out ? H(out) : CInstHandle());
+        EXPECT_EQ(canvas.m_followWirelessCurrent, start == in ? H(out) : CInstHandle());
+        bool caption = false;
+        const CInstHandle badge = canvas.GetFollowWirelessBadgeItem(caption);
+        EXPECT_TRUE(badge.IsNull() || badge == H(out));
+        // Tab steps from nothing removed; the undo brings the module back but not the trail.
+        canvas.FollowNextWireless(CInstHandle());
+        EXPECT_EQ(Shown(), H(s.root));
+        remove.Undo();
+        EXPECT_TRUE(H(outer).IsInModule());
+        EXPECT_FALSE(canvas.IsFollowingWireless());
+        canvas.ClearFollowWireless();
+    }
+}
+
 // Following synced copies
 // ---------------------------------------------------------------------------------------------
 
@@ -216,6 +248,21 @@ TEST_F(SyncedCopies, EachBadgeHasItsOwnClearing)
     EXPECT_TRUE(canvas.GetFollowWirelessBadgeItem(caption).IsNull());
     EXPECT_TRUE(canvas.ShowsFollowSyncBadge());
     canvas.ClearFollowSync();
+    EXPECT_FALSE(canvas.ShowsFollowSyncBadge());
+}
+
+TEST_F(SyncedCopies, DeletingTheModuleThatHoldsTheFollowedCopyClearsItsBadge)
+{
+    canvas.FollowNextSynced();
+    ASSERT_EQ(canvas.m_followSyncCurrent, H(copies[1]));
+    canvas.OpenModule(H(s.root), false);
+    CSchematicActionDeleteItems remove(&canvas, {H(holder)});
+    remove.Do();
+    EXPECT_TRUE(canvas.m_followSyncCurrent.IsNull());
+    EXPECT_FALSE(canvas.ShowsFollowSyncBadge());
+    EXPECT_EQ(canvas.m_followSyncStart, H(copies[0]));
+    remove.Undo();
+    EXPECT_TRUE(H(holder).IsInModule());
     EXPECT_FALSE(canvas.ShowsFollowSyncBadge());
 }
 

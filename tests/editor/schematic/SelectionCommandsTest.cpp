@@ -4,17 +4,22 @@
 #include "GestureFixture.h"
 #include "PanelSchematic.h"
 
+#include "dsp/InstStreamCode.h"
 #include "editor/schematic/EditFinishedNotify.h"
 #include "editor/schematic/SchematicToolbox.h"
 #include "editor/schematic/widgets/EditAutoClose.h"
 #include "engine/AudioEngineLock.h"
+#include "graph/EngineListeners.h"
 #include "graph/InstCustom.h"
 #include "graph/InstModuleGui.h"
 #include "platform/ui/Dialog.h"
 #include "platform/ui/OffscreenResponder.h"
 #include "primitives/gui/EditStateData.h"
+#include "registry/PrimitiveSymbol.h"
 
 #include <functional>
+#include <mutex>
+#include <thread>
 
 namespace
 {
@@ -43,8 +48,30 @@ class TextBox : public BoxInst
 public:
     using BoxInst::BoxInst;
     CStateData* GetData() override { return new CEditStateData(text); }
-    void SetData(CStateData* state) override { text = static_cast<CEditStateData*>(state)->m_text; }
+    void SetData(CStateData* state) override
+    {
+        text = static_cast<CEditStateData*>(state)->m_text;
+        // The audio thread could not run while the data changes.
+        std::thread probe(
+            [this]
+            {
+                std::recursive_mutex& audio = GetAudioEngineMutex();
+                setUnderAudioLock = !audio.try_lock();
+                if (!setUnderAudioLock)
+                    audio.unlock();
+            });
+        probe.join();
+    }
     std::string text = "before";
+    bool setUnderAudioLock = false;
+};
+
+// Counts the rebuilds of the audio code.
+struct RebuildCounter : IPreCompileListener
+{
+    using IPreCompileListener::IPreCompileListener;
+    void OnPreCompile() override { ++rebuilds; }
+    int rebuilds = 0;
 };
 
 // At zoom 8: p at (5, 5) and q at (20, 5) in the root, m a module with a panel view at
@@ -231,6 +258,47 @@ TEST_F(SelectionCommandsTest, ADialogsNewDataIsOneStepBackToTheOldData)
     EXPECT_EQ(box->text, "after");
     EXPECT_EQ(Steps(), 1);
     ASSERT_TRUE(list.Undo());
+    EXPECT_EQ(box->text, "before");
+}
+
+TEST_F(SelectionCommandsTest, NewDataTakesTheAudioLockAndRebuildsTheAudioOnlyForCode)
+{
+    RebuildCounter counter(&s.synth);
+    counter.Register();
+    const struct
+    {
+        int16_t typeId;
+        int rebuilds;
+    } cases[] = {{901, 0}, {kTypeIdAsmCode, 1}, {kTypeIdDspCode, 1}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.typeId);
+        CPrimitiveSymbol symbol(c.typeId);
+        auto* box = new TextBox(s.root, 0, 0);
+        box->m_symbol = &symbol;
+        s.root->m_content->AddComponent(box);
+        counter.rebuilds = 0;
+        window.ChangeComponentData(box, std::make_unique<CEditStateData>("after"));
+        EXPECT_EQ(box->text, "after");
+        EXPECT_TRUE(box->setUnderAudioLock);
+        EXPECT_EQ(counter.rebuilds, c.rebuilds);
+        Forget();
+        box->m_symbol = nullptr;
+    }
+    counter.Unregister();
+}
+
+TEST_F(SelectionCommandsTest, NewDataForAComponentWithoutAStateIsNoStep)
+{
+    struct NoStateBox : TextBox
+    {
+        using TextBox::TextBox;
+        CStateData* GetData() override { return nullptr; }
+    };
+    auto* box = new NoStateBox(s.root, 0, 0);
+    s.root->m_content->AddComponent(box);
+    window.ChangeComponentData(box, std::make_unique<CEditStateData>("after"));
+    EXPECT_EQ(Steps(), 0);
     EXPECT_EQ(box->text, "before");
 }
 
