@@ -146,6 +146,8 @@ void CSchematicWnd::DropStaleHover()
 
 void CSchematicWnd::ClearLinkHover()
 {
+    // The area to redraw is read from the link, which an undo may have freed since.
+    DropStaleHover();
     if (m_hoveredLink.IsNull())
         return;
     const platform::RectF area = GetLinkHoverRedrawRect();

@@ -114,15 +114,16 @@ bool CSeqView::CutClip(CSeqClip& clip, double beat)
     const double length = clip.GetLengthInBeats();
     if (track == nullptr || !(beat > position && beat < position + length))
         return false;
-    // Made without the lock; only listing it and shortening the clip hold it.
-    std::unique_ptr<CSeqClip> rest = clip.Clone();
-    if (!rest)
-        return false;
-    rest->m_colour = clip.m_colour;
-    rest->SetOffset(clip.GetOffset() + (beat - position));
-    rest->SetLengthInBeats(position + length - beat);
     {
+        // The copy joins its medium's owners, which lists the medium in the pool: under the
+        // lock, as every other change of the pool.
         std::lock_guard lock(m_sequencer.GetLock());
+        std::unique_ptr<CSeqClip> rest = clip.Clone();
+        if (!rest)
+            return false;
+        rest->m_colour = clip.m_colour;
+        rest->SetOffset(clip.GetOffset() + (beat - position));
+        rest->SetLengthInBeats(position + length - beat);
         rest->SetPosition(beat, 0);
         clip.SetLengthInBeats(beat - position);
         track->AddClip(std::move(rest));
@@ -150,15 +151,13 @@ size_t CSeqView::DeleteSelectedClips()
                 selected.emplace_back(row.track, clip.get());
     if (selected.empty())
         return 0;
-    std::vector<std::unique_ptr<CSeqClip>> removed;
-    removed.reserve(selected.size());
     {
+        // A freed clip leaves its medium's owners and may take the medium out of the pool, so
+        // the clips are freed under the lock too.
         std::lock_guard lock(m_sequencer.GetLock());
         for (const auto& [track, clip] : selected)
-            removed.push_back(track->RemoveClip(clip));
+            track->RemoveClip(clip);
     }
-    // Freed without the lock.
-    removed.clear();
     Changed();
     return selected.size();
 }

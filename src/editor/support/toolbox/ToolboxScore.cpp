@@ -3,6 +3,7 @@
 #include "engine/Helpers.h"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace
 {
@@ -61,7 +62,8 @@ bool ScoreToolboxItem(const std::vector<std::string>& words, const std::string& 
     const std::string lowerName = LowerAscii(name);
     const std::string lowerSecond = LowerAscii(searchName);
     const bool twoPasses = !lowerSecond.empty() && lowerSecond != lowerName;
-    int32_t total = 0;
+    // Summed in 64 bits: a long pasted filter would overflow 32.
+    int64_t total = 0;
     bool matched = true;
     for (int32_t i = 0; i < count && matched; ++i)
     {
@@ -73,7 +75,7 @@ bool ScoreToolboxItem(const std::vector<std::string>& words, const std::string& 
             const size_t offset = text.find(word);
             if (offset == std::string::npos)
                 continue;
-            total += 4 * ScoreOccurrence(text, word, offset, pass == 0) * (count - i + 1);
+            total += 4 * int64_t(ScoreOccurrence(text, word, offset, pass == 0)) * (count - i + 1);
             matched = true;
         }
     }
@@ -91,7 +93,7 @@ bool ScoreToolboxItem(const std::vector<std::string>& words, const std::string& 
     }
     if (!matched)
         return false;
-    score = total;
+    score = int32_t(std::min<int64_t>(total, INT32_MAX));
     return true;
 }
 
