@@ -678,7 +678,8 @@ protected:
     int32_t m_nameIndex = -1;
     bool m_nameAffordance = false;
     std::unique_ptr<CEditAutoClose> m_edit;
-    // The link the link menu was shown for, and the press that showed it (client pixels).
+    // While the link menu is tracked: the hovered link it was opened for, and the press that
+    // opened it (client pixels).
     CLinkHandle m_menuLink;
     platform::WindowPoint m_menuPoint;
     // The link gestures: the output a dragged link leaves from (its position and connector),
