@@ -497,6 +497,8 @@ public:
         m_nameTarget = component;
         m_nameIndex = index;
     }
+    // Forgets a rename target that an edit has taken out of the shown module.
+    void DropStaleNameTarget();
     const CInstHandle& GetNameTarget() const { return m_nameTarget; }
     int GetNameIndex() const { return m_nameIndex; }
     // The in-place name edit; null before the first rename.

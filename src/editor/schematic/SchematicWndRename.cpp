@@ -140,6 +140,7 @@ void CSchematicWnd::OnEditFinished(const std::string& startText, const std::stri
 {
     (void)startText;
     (void)second;
+    DropStaleNameTarget();
     const CInstHandle target = m_nameTarget;
     const int index = m_nameIndex;
     if (target.IsNull())
@@ -186,8 +187,19 @@ void CSchematicWnd::OnEditFinished(const std::string& startText, const std::stri
     BeginRename();
 }
 
+void CSchematicWnd::DropStaleNameTarget()
+{
+    // Compared by address only: a removed component is not read.
+    if (m_nameTarget.IsNull() || m_canvas.ShowsComponent(m_nameTarget))
+        return;
+    m_nameTarget = CInstHandle();
+    m_nameIndex = -1;
+    m_nameAffordance = false;
+}
+
 void CSchematicWnd::DrawNameAffordance(platform::Graphics& graphics)
 {
+    DropStaleNameTarget();
     if (m_nameTarget.IsNull())
         return;
     const float scale = m_canvas.GetZoom();
