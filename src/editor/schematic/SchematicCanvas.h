@@ -34,6 +34,7 @@ namespace platform
 {
 class Bitmap;
 class Graphics;
+class GraphicsPath;
 class IClock;
 } // namespace platform
 
@@ -243,6 +244,11 @@ public:
     // The box of a connector's long name (content pixels): left of an input, right of an
     // output; an empty name is measured as "New Name".
     platform::RectF GetConnectorLabelRect(const CInstHandle& component, int number) const;
+    // Adds the shape of a connector's name box (client pixels): a half disc on the outer side
+    // (left of an input, right of an output) joined to the rest of the box; closed for a fill,
+    // open at the inner end for an outline.
+    static void AddConnectorNameShape(platform::GraphicsPath& path, const platform::RectF& box,
+                                      bool input, bool closed);
     // The union of the long-name boxes of the named inputs (outputs); empty for none.
     platform::RectF GetInputLabelsBounds(const CInstHandle& component) const
     {

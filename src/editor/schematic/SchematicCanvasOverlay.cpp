@@ -244,32 +244,14 @@ void CSchematicCanvas::DrawLongLabels(platform::Graphics& graphics, const CInstH
             continue;
         const platform::RectF r = ContentRectToClient(GetConnectorLabelRect(item, number));
         const float half = r.Height / 2;
+        const bool input = item.IsValidInputIndex(number);
         platform::GraphicsPath fill;
+        AddConnectorNameShape(fill, r, input, true);
         platform::GraphicsPath outline;
-        platform::RectF text;
-        if (item.IsValidInputIndex(number))
-        {
-            fill.AddArc(r.X, r.Y, 2 * half, 2 * half, 90, 180);
-            fill.AddRectangle({r.X + half, r.Y, r.Width - half, r.Height});
-            outline.AddLine(r.X + half, r.Y + r.Height, r.X + r.Width, r.Y + r.Height);
-            outline.StartFigure();
-            outline.AddArc(r.X, r.Y, 2 * half, 2 * half, 90, 180);
-            outline.StartFigure();
-            outline.AddLine(r.X + r.Width, r.Y, r.X + half, r.Y);
-            text = {r.X + half / 2, r.Y, r.Width - half / 2, r.Height};
-        }
-        else
-        {
-            const float arcX = r.X + r.Width - 2 * half;
-            fill.AddArc(arcX, r.Y, 2 * half, 2 * half, -90, 180);
-            fill.AddRectangle({r.X, r.Y, r.Width - half, r.Height});
-            outline.AddLine(r.X + r.Width - half, r.Y, r.X, r.Y);
-            outline.StartFigure();
-            outline.AddArc(arcX, r.Y, 2 * half, 2 * half, -90, 180);
-            outline.StartFigure();
-            outline.AddLine(r.X, r.Y + r.Height, r.X + r.Width - half, r.Y + r.Height);
-            text = {r.X, r.Y, r.Width - half / 2, r.Height};
-        }
+        AddConnectorNameShape(outline, r, input, false);
+        // The text keeps a quarter of the height clear of the rounded end.
+        const platform::RectF text{input ? r.X + half / 2 : r.X, r.Y, r.Width - half / 2,
+                                   r.Height};
         if (text.Width > 0 && text.Height > 0)
         {
             const platform::LinearGradientBrush background(
@@ -287,6 +269,31 @@ void CSchematicCanvas::DrawLongLabels(platform::Graphics& graphics, const CInstH
 }
 
 // Geometry ----------------------------------------------------------------------------------------
+
+void CSchematicCanvas::AddConnectorNameShape(platform::GraphicsPath& path,
+                                             const platform::RectF& box, bool input, bool closed)
+{
+    const float r = box.Height / 2;
+    const float left = box.X;
+    const float right = box.X + box.Width;
+    const float top = box.Y;
+    const float bottom = box.Y + box.Height;
+    if (input)
+    {
+        // From the inner (right) end along the top, round the left, back along the bottom.
+        path.AddLine(right, top, left + r, top);
+        path.AddArc(left, top, 2 * r, 2 * r, 270, -180);
+        path.AddLine(left + r, bottom, right, bottom);
+    }
+    else
+    {
+        path.AddLine(left, top, right - r, top);
+        path.AddArc(right - 2 * r, top, 2 * r, 2 * r, 270, 180);
+        path.AddLine(right - r, bottom, left, bottom);
+    }
+    if (closed)
+        path.CloseFigure();
+}
 
 platform::RectF CSchematicCanvas::GetConnectorLabelRect(const CInstHandle& component,
                                                         int number) const

@@ -500,6 +500,8 @@ public:
         m_nameTarget = component;
         m_nameIndex = index;
     }
+    // Forgets a rename target that an edit has taken out of the shown module.
+    void DropStaleNameTarget();
     const CInstHandle& GetNameTarget() const { return m_nameTarget; }
     int GetNameIndex() const { return m_nameIndex; }
     // The in-place name edit; null before the first rename.
@@ -686,7 +688,8 @@ protected:
     int32_t m_nameIndex = -1;
     bool m_nameAffordance = false;
     std::unique_ptr<CEditAutoClose> m_edit;
-    // The link the link menu was shown for, and the press that showed it (client pixels).
+    // While the link menu is tracked: the hovered link it was opened for, and the press that
+    // opened it (client pixels).
     CLinkHandle m_menuLink;
     platform::WindowPoint m_menuPoint;
     // The link gestures: the output a dragged link leaves from (its position and connector),

@@ -301,14 +301,7 @@ void CSchematicWnd::DeleteHoveredLink()
 {
     const CLinkHandle link = m_hoveredLink;
     ClearLinkHover();
-    CInstHandle outComponent, inComponent;
-    link.GetEndComponents(outComponent, inComponent);
-    if (link.IsNull() || outComponent.IsNull() || inComponent.IsNull())
-        return;
-    m_autoLinks.Cancel();
-    RunAction(std::make_unique<CSchematicActionDeleteLink>(&m_canvas, CLinkRef(link.Get())));
-    RedrawAll(false);
-    m_canvas.RefreshSidePanels(1, true);
+    DeleteLinkAsAction(link);
 }
 
 // Drawing ----------------------------------------------------------------------------------------

@@ -64,33 +64,6 @@ bool IsKeyDown(uint32_t key)
     return platform::WindowSystem::Get().IsKeyDown(key);
 }
 
-// The half disc on the outer side of a connector's name box joined to the rest of the box;
-// closed for the fill, open at the inner end for the outline.
-void AddConnectorNameShape(platform::GraphicsPath& path, const platform::RectF& box, bool input,
-                           bool closed)
-{
-    const float r = box.Height / 2;
-    const float left = box.X;
-    const float right = box.X + box.Width;
-    const float top = box.Y;
-    const float bottom = box.Y + box.Height;
-    if (input)
-    {
-        // From the inner (right) end along the top, round the left, back along the bottom.
-        path.AddLine(right, top, left + r, top);
-        path.AddArc(left, top, 2 * r, 2 * r, 270, -180);
-        path.AddLine(left + r, bottom, right, bottom);
-    }
-    else
-    {
-        path.AddLine(left, top, right - r, top);
-        path.AddArc(right - 2 * r, top, 2 * r, 2 * r, 270, 180);
-        path.AddLine(right - r, bottom, left, bottom);
-    }
-    if (closed)
-        path.CloseFigure();
-}
-
 } // namespace
 
 bool CSchematicWnd::IsNameEditOpen() const
@@ -167,6 +140,7 @@ void CSchematicWnd::OnEditFinished(const std::string& startText, const std::stri
 {
     (void)startText;
     (void)second;
+    DropStaleNameTarget();
     const CInstHandle target = m_nameTarget;
     const int index = m_nameIndex;
     if (target.IsNull())
@@ -213,8 +187,19 @@ void CSchematicWnd::OnEditFinished(const std::string& startText, const std::stri
     BeginRename();
 }
 
+void CSchematicWnd::DropStaleNameTarget()
+{
+    // Compared by address only: a removed component is not read.
+    if (m_nameTarget.IsNull() || m_canvas.ShowsComponent(m_nameTarget))
+        return;
+    m_nameTarget = CInstHandle();
+    m_nameIndex = -1;
+    m_nameAffordance = false;
+}
+
 void CSchematicWnd::DrawNameAffordance(platform::Graphics& graphics)
 {
+    DropStaleNameTarget();
     if (m_nameTarget.IsNull())
         return;
     const float scale = m_canvas.GetZoom();
@@ -257,9 +242,9 @@ void CSchematicWnd::DrawNameAffordance(platform::Graphics& graphics)
     const platform::RectF box{at.X, at.Y, label.Width, label.Height};
     const bool input = m_nameIndex < m_nameTarget.GetInputCount();
     platform::GraphicsPath fillPath;
-    AddConnectorNameShape(fillPath, box, input, true);
+    CSchematicCanvas::AddConnectorNameShape(fillPath, box, input, true);
     platform::GraphicsPath outline;
-    AddConnectorNameShape(outline, box, input, false);
+    CSchematicCanvas::AddConnectorNameShape(outline, box, input, false);
     if (editing)
     {
         platform::SolidBrush fill{platform::Color(NameColour(kConnectorLabelActiveBackground))};

@@ -7,6 +7,7 @@
 
 #include "editor/schematic/SchematicToolbox.h"
 #include "editor/schematic/widgets/IOModifierWnd.h"
+#include "editor/schematic/widgets/ToolTip.h"
 #include "editor/support/graphics/GOToolboxItem.h"
 #include "editor/support/undo/SchematicLinkActions.h"
 #include "engine/Preferences.h"
@@ -229,6 +230,8 @@ void CSchematicWnd::OnRButtonDown(uint32_t flags, platform::WindowPoint point)
     if (m_mouseMode == kModePan || m_mouseMode == kModeNewLink || m_mouseMode == kModeResizeItem ||
         !m_captureHolder.IsNull())
         return;
+    // An undo may have taken the hovered connector or link away since the last move.
+    DropStaleHover();
     const platform::PointF view = ViewPoint(point);
     const float zoom = m_canvas.GetZoom();
     CInstHandle item;
@@ -236,10 +239,16 @@ void CSchematicWnd::OnRButtonDown(uint32_t flags, platform::WindowPoint point)
     bool handled = false;
     if (!item.IsNull())
     {
+        if (m_toolTip != nullptr)
+            m_toolTip->Hide();
         const int connector = item.GetConnectorIndexAt(view, zoom);
         if (editing && connector >= 0 && item.CanChangeConnectorType(connector))
         {
             platform::WindowSystem::Get().SetCursor(platform::kIdcArrow);
+            const platform::RectF ring = GetConnectorHoverRedrawRect();
+            ClearConnectorHover();
+            if (ring.Width > 0 && ring.Height > 0)
+                RedrawArea(ring, 0);
             ShowConnectorEditor(this, ClientToScreen(point), item, connector);
         }
         else
@@ -280,12 +289,16 @@ void CSchematicWnd::OnRButtonDown(uint32_t flags, platform::WindowPoint point)
     }
     else if (editing)
     {
-        const CLinkHandle link = m_canvas.FindLinkAt(view, CLinkHandle());
-        if (!link.IsNull())
+        if (!m_hoveredLink.IsNull())
         {
-            m_menuLink = link;
+            // The hover ends as the menu opens (the pointer leaves for the menu anyway); the
+            // menu's commands reach OnCommand while it is tracked and act on the link kept here.
+            m_menuLink = m_hoveredLink;
             m_menuPoint = point;
-            TrackContextMenu(*BuildLinkMenu(link, view), point, true);
+            m_hoveredLink = CLinkHandle();
+            m_linkHoverTime = 0;
+            TrackContextMenu(*BuildLinkMenu(m_menuLink, view), point, true);
+            m_menuLink = CLinkHandle();
         }
         else if (GetPreferences().m_rightClickOutOfModule)
             GoToParentModule();
@@ -350,9 +363,10 @@ void CSchematicWnd::OnRButtonDblClk(uint32_t flags, platform::WindowPoint point)
 
 bool CSchematicWnd::OnCommand(uint32_t id, uint32_t code)
 {
+    if (id < kCommandAddBendPoint || id > kCommandStraighten)
+        return platform::Window::OnCommand(id, code);
     const CLinkHandle link = m_menuLink;
-    if (id < kCommandAddBendPoint || id > kCommandStraighten || link.IsNull() ||
-        !m_canvas.ShowsLink(link))
+    if (link.IsNull() || !m_canvas.ShowsLink(link))
         return platform::Window::OnCommand(id, code);
     const float zoom = m_canvas.GetZoom();
     // The bend point commands act where the menu was opened; the pointer has moved onto the
@@ -375,7 +389,10 @@ bool CSchematicWnd::OnCommand(uint32_t id, uint32_t code)
         break;
     case kCommandDeleteLink:
         m_menuLink = CLinkHandle();
-        DeleteLinkAsAction(link);
+        if (link.IsSame(m_hoveredLink))
+            DeleteHoveredLink();
+        else
+            DeleteLinkAsAction(link);
         return true;
     case kCommandRemoveBendPoint:
     {

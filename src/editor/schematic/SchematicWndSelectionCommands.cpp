@@ -67,6 +67,11 @@ void CSchematicWnd::DeleteSelection()
 {
     if (!IsEditingAllowed() || !DeleteSelectionAsAction())
         return;
+    // The hovered connector or link may have gone with the items; the whole view is repainted
+    // below, so the hover's areas need no repaint of their own.
+    m_hoveredLink = CLinkHandle();
+    m_linkHoverTime = 0;
+    ClearConnectorHover();
     RedrawAll(false);
     m_canvas.RefreshSidePanels(0, true);
     if (m_toolbox != nullptr)

@@ -259,4 +259,43 @@ TEST_F(HoverTest, AZoomStepEndsTheHoversAndTheTimeStartsAgain)
     EXPECT_LT(window.GetConnectorHoverTime(), 0.1f);
 }
 
+// Deleting the selection ends the hovers of what it took; neither its undo nor its redo leaves a
+// hover on an item or link that is gone.
+TEST_F(HoverTest, DeletingTheSelectionEndsTheHoversAndItsUndoLeavesNoneStale)
+{
+    Join(a, 0, b, 0);
+    struct Case
+    {
+        const char* name;
+        WindowPoint hover;
+    };
+    const Case cases[] = {{"connector", {36, 8}}, {"link", {100, 8}}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Move({399, 299});
+        Move(c.hover);
+        ASSERT_TRUE(window.GetHoveredConnector() != nullptr || !window.GetHoveredLink().IsNull());
+        window.GetCanvas().SelectItems({H(a)}, false);
+        window.DeleteSelection();
+        EXPECT_EQ(window.GetHoveredConnector(), nullptr);
+        EXPECT_TRUE(window.GetHoveredLink().IsNull());
+        EXPECT_EQ(window.GetConnectorHoverTime(), 0);
+        EXPECT_EQ(window.GetLinkHoverTime(), 0);
+        ASSERT_TRUE(list.Undo());
+        Move({399, 299});
+        Move(c.hover);
+        ASSERT_TRUE(window.GetHoveredConnector() != nullptr || !window.GetHoveredLink().IsNull());
+        // The redo takes the hovered item away again; the next tick forgets it.
+        ASSERT_TRUE(list.Redo());
+        Advance(20);
+        EXPECT_EQ(window.GetHoveredConnector(), nullptr);
+        EXPECT_TRUE(window.GetHoveredLink().IsNull());
+        ASSERT_TRUE(list.Undo());
+        // The items and the link came back: one component took part in one link.
+        EXPECT_EQ(H(b).GetConnectorLinks(0).size(), 1u);
+        a = static_cast<BoxInst*>(H(b).GetConnectorLinks(0)[0]->GetOutput()->GetOwner());
+    }
+}
+
 } // namespace

@@ -295,6 +295,23 @@ TEST_F(ConnectorCommandTest, RenamingToTheSameNameMakesNoStep)
     EXPECT_EQ(H(box).GetConnectorName(0), "c0");
 }
 
+// A component deleted while it is the rename target is forgotten, not drawn or renamed.
+TEST_F(ConnectorCommandTest, ADeletedRenameTargetIsForgotten)
+{
+    BoxInst* box = s.Box(1, 1);
+    NameConnectors(box);
+    window.SetNameTarget(H(box), 0);
+    window.GetCanvas().SelectItems({H(box)}, false);
+    window.DeleteSelection();
+    platform::Bitmap picture(20, 20, platform::kPixelFormat32bppPArgb);
+    std::unique_ptr<platform::Graphics> graphics = platform::Graphics::FromImage(&picture);
+    window.DrawNameAffordance(*graphics);
+    EXPECT_TRUE(window.GetNameTarget().IsNull());
+    EXPECT_EQ(window.GetNameIndex(), -1);
+    window.OnEditFinished("c0", "renamed", false, false);
+    EXPECT_EQ(Steps(), 1);
+}
+
 TEST_F(ConnectorCommandTest, TabStepsThroughTheConnectorNamesAndWrapsBothWays)
 {
     BoxInst* box = s.Box(2, 2);

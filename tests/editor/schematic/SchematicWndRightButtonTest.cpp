@@ -7,6 +7,7 @@
 
 #include "editor/schematic/SchematicToolbox.h"
 #include "editor/schematic/widgets/IOModifierWnd.h"
+#include "editor/schematic/widgets/ToolTip.h"
 #include "editor/support/graphics/GOToolboxItem.h"
 #include "editor/support/toolbox/Module.h"
 #include "platform/ProcessState.h"
@@ -122,6 +123,12 @@ protected:
         platform::WindowSystem::Get().InjectMouseButton(platform::MouseButton::Right, true, point);
         platform::WindowSystem::Get().InjectMouseButton(platform::MouseButton::Right, false, point);
     }
+    // A press alone, where the last move left the pointer.
+    void RightPress(WindowPoint point)
+    {
+        m_clock.Advance(2000);
+        platform::WindowSystem::Get().InjectMouseButton(platform::MouseButton::Right, true, point);
+    }
     std::vector<OffscreenResponder::ShownMenu> Menus()
     {
         return OffscreenResponder::Get().TakeShownMenus();
@@ -185,7 +192,12 @@ TEST_F(RightButtonTest, AConnectorWhoseTypeCanChangeOpensTheConnectorEditor)
     const platform::RectF input = H(typed).GetConnectorRect(0, 8);
     const platform::PointF at =
         window.GetCanvas().ContentToClient({input.X + input.Width / 2, input.Y + input.Height / 2});
-    RightClick({int32_t(at.X), int32_t(at.Y)});
+    Move({int32_t(at.X), int32_t(at.Y)});
+    ASSERT_EQ(window.GetHoveredConnector(), typed->GetInput(0));
+    RightPress({int32_t(at.X), int32_t(at.Y)});
+    EXPECT_EQ(window.GetHoveredConnector(), nullptr);
+    platform::WindowSystem::Get().InjectMouseButton(platform::MouseButton::Right, false,
+                                                    {int32_t(at.X), int32_t(at.Y)});
     EXPECT_TRUE(Menus().empty());
     ASSERT_EQ(CIOModifierWnd::GetOpenPopups().size(), 1u);
     EXPECT_EQ(CIOModifierWnd::GetOpenPopups()[0]->GetCurrentType(), typed->GetInput(0)->GetType());
@@ -315,6 +327,68 @@ TEST_F(RightButtonTest, TheLinkMenusChoicesReachTheWindowAndEditTheLink)
     EXPECT_EQ(links(), 1u);
     ASSERT_TRUE(list.Undo());
     EXPECT_TRUE(CLinkHandle(to->m_inputs[0]->m_links[0]).GetBendPoints(1).empty());
+}
+
+TEST_F(RightButtonTest, APressOnAComponentHidesTheTooltip)
+{
+    Move({20, 20});
+    window.GetToolTip()->ShowForRect("Box", 0, 0, 40, 32);
+    ASSERT_TRUE(window.GetToolTip()->IsActive());
+    RightPress({20, 20});
+    EXPECT_FALSE(window.GetToolTip()->IsActive());
+    EXPECT_EQ(Menus().size(), 1u);
+}
+
+// Link a runs along client row 168; link b comes down client column 240 across it. Where both
+// are hit, the menu and its commands take the hovered one.
+TEST_F(RightButtonTest, TheLinkMenuAndItsCommandsActOnTheHoveredLink)
+{
+    BoxInst* aEnd = s.Box(1, 0, 40, 20);
+    s.Link(s.Box(0, 1, 0, 20), 0, aEnd, 0);
+    BoxInst* end = s.Box(1, 0, 40, 32);
+    CLink* b = s.Link(s.Box(0, 1, 10, 2), 0, end, 0);
+    b->m_points = new CLinkPoints;
+    b->m_points->Add(30, 16);
+    b->m_points->Add(30, 30);
+    CLinkHandle(b).ToggleStraight();
+    Move({240, 200});
+    ASSERT_EQ(window.GetHoveredLink().Get(), b);
+    Move({240, 168});
+    ASSERT_EQ(window.GetHoveredLink().Get(), b);
+    // Straightening shows the menu was b's (it has bend points, a has none).
+    OffscreenResponder::Get().QueueMenuChoice(17013);
+    RightPress({240, 168});
+    ASSERT_EQ(Menus().size(), 1u);
+    EXPECT_FALSE(CLinkHandle(b).HasPoints());
+    // The hover ends with the menu.
+    EXPECT_TRUE(window.GetHoveredLink().IsNull());
+    EXPECT_EQ(Steps(), 1);
+    ASSERT_TRUE(list.Undo());
+    ASSERT_TRUE(CLinkHandle(b).HasPoints());
+
+    // Delete through the hover: b goes, a stays, as one step.
+    Move({240, 200});
+    Move({240, 168});
+    OffscreenResponder::Get().QueueMenuChoice(17011);
+    RightPress({240, 168});
+    EXPECT_EQ(Menus().size(), 1u);
+    EXPECT_TRUE(end->m_inputs[0]->m_links.empty());
+    EXPECT_EQ(aEnd->m_inputs[0]->m_links.size(), 1u);
+    EXPECT_TRUE(window.GetHoveredLink().IsNull());
+    EXPECT_EQ(Steps(), 1);
+
+    // The undo brings b back; hovered again and taken by the redo, it leaves no stale hover for
+    // the next press, which finds only a.
+    ASSERT_TRUE(list.Undo());
+    ASSERT_EQ(end->m_inputs[0]->m_links.size(), 1u);
+    Move({240, 200});
+    ASSERT_EQ(window.GetHoveredLink().Get(), end->m_inputs[0]->m_links[0]);
+    ASSERT_TRUE(list.Redo());
+    RightPress({240, 200});
+    const auto menus = Menus();
+    ASSERT_EQ(menus.size(), 1u);
+    EXPECT_EQ(menus[0].menu.FindCommand(17011), nullptr);
+    EXPECT_TRUE(window.GetHoveredLink().IsNull());
 }
 
 TEST_F(RightButtonTest, APressWhileAnUnmovedSelectionIsDraggedShowsNoMenu)

@@ -234,6 +234,37 @@ TEST_F(SelectionOverlayTest, LongLabelsShowTheTextAfterTheMarker)
     EXPECT_GT(input.Width - 0.86f * 8, output.Width - 8);
 }
 
+// The rename mark of a named connector outlines the same shape as its long label: the round end
+// on the outer side, open at the inner end.
+TEST_F(SelectionOverlayTest, TheRenameMarkOutlinesTheLongLabelsShape)
+{
+    H(p).GetConnector(0)->SetName("i\\nGain");
+    H(p).GetConnector(1)->SetName("o\\nLevel");
+    const std::vector<Record> labels =
+        Of(Overlay({H(p)}), Kind::Stroke, kStyleConnectorLongLabelBorder);
+    ASSERT_EQ(labels.size(), 2u);
+    for (int number = 0; number < 2; ++number)
+    {
+        SCOPED_TRACE(number);
+        window.SetNameTarget(H(p), number);
+        platform::RecordingGraphics graphics;
+        window.DrawNameAffordance(graphics);
+        const std::vector<Record>& marks = graphics.GetRecords();
+        ASSERT_EQ(marks.size(), 1u);
+        EXPECT_EQ(marks[0].kind, Kind::Stroke);
+        EXPECT_EQ(marks[0].path.GetPoints(), labels[number].path.GetPoints());
+        EXPECT_EQ(marks[0].path.GetTypes(), labels[number].path.GetTypes());
+        // The round end lies outside the inner corners of the box.
+        const platform::RectF box = window.GetCanvas().ContentRectToClient(
+            window.GetCanvas().GetConnectorLabelRect(H(p), number));
+        const platform::PointF outerMiddle{number == 0 ? box.X : box.X + box.Width,
+                                           box.Y + box.Height / 2};
+        const platform::RectF bounds = Bounds(marks[0]);
+        EXPECT_NEAR(number == 0 ? bounds.X : bounds.X + bounds.Width, outerMiddle.X, 0.01f);
+        EXPECT_EQ(marks[0].path.GetTypes().back() & platform::PathPointTypeCloseSubpath, 0);
+    }
+}
+
 TEST_F(SelectionOverlayTest, TheStripHangsUnderTheGroupWithAButtonPerAction)
 {
     CSchematicCanvas& canvas = window.GetCanvas();
