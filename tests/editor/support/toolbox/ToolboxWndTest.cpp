@@ -16,6 +16,7 @@
 #include "engine/Synth.h"
 #include "graph/InstCustom.h"
 #include "graph/ModuleContent.h"
+#include "platform/sys/GuiThread.h"
 #include "platform/sys/Timer.h"
 #include "platform/ui/WindowMessages.h"
 #include "platform/ui/WindowSystem.h"
@@ -287,6 +288,9 @@ protected:
         return component;
     }
 
+    // The engine would start the GUI thread, which paints the toolbox beside the test: the
+    // test runs the loop itself instead.
+    platform::ManualGuiThreadScope m_manual{m_clock};
     CSynth m_synth;
     CInstCustom* m_root;
 };
