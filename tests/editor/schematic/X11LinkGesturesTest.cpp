@@ -9,7 +9,9 @@
 #include "graph/Link.h"
 #include "platform/ui/X11TestSupport.h"
 
+#include <chrono>
 #include <memory>
+#include <thread>
 #include <vector>
 
 // Xlib's macros come after every header of ours; this file is compiled on its own.
@@ -72,6 +74,21 @@ protected:
             return 0;
         const unsigned long serial = image->cursor_serial;
         XFree(image);
+        return serial;
+    }
+    // The server's cursor once it meets the test, asked again for up to two seconds: the
+    // window's cursor reaches the server over the window system's own connection, so this
+    // connection can see the change late.
+    template <typename Test>
+    unsigned long PointerCursorOnceItIs(Test test)
+    {
+        unsigned long serial = PointerCursor();
+        for (int attempt = 0; attempt < 200 && !test(serial); ++attempt)
+        {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            Settle();
+            serial = PointerCursor();
+        }
         return serial;
     }
     size_t LinksAt(CInst* component, int number) const
@@ -172,26 +189,28 @@ TEST_F(X11LinkGesturesTest, ThePointersXCursorFollowsTheTargetUnderInjectedMoves
     int eventBase = 0, errorBase = 0;
     if (!XFixesQueryExtension(m_client, &eventBase, &errorBase))
         GTEST_SKIP() << "no XFIXES on the server";
+    const unsigned long before = PointerCursor();
     // Over a's output, which shows its ring.
     Move(36, 8);
     EXPECT_EQ(platform::WindowSystem::Get().GetCursor(), 5010u);
-    const unsigned long ring = PointerCursor();
+    const unsigned long ring = PointerCursorOnceItIs([&](unsigned long c) { return c != before; });
     // Over empty space the arrow.
     Move(200, 200);
     EXPECT_EQ(platform::WindowSystem::Get().GetCursor(), platform::kIdcArrow);
-    const unsigned long arrow = PointerCursor();
+    const unsigned long arrow = PointerCursorOnceItIs([&](unsigned long c) { return c != ring; });
     EXPECT_NE(arrow, ring);
     // Over a's body, which can be moved.
     Move(10, 20);
     EXPECT_EQ(platform::WindowSystem::Get().GetCursor(), 5014u);
-    const unsigned long movable = PointerCursor();
+    const unsigned long movable =
+        PointerCursorOnceItIs([&](unsigned long c) { return c != ring && c != arrow; });
     EXPECT_NE(movable, ring);
     EXPECT_NE(movable, arrow);
     // Back over the output and over empty space: the same cursors again.
     Move(36, 9);
-    EXPECT_EQ(PointerCursor(), ring);
+    EXPECT_EQ(PointerCursorOnceItIs([&](unsigned long c) { return c == ring; }), ring);
     Move(200, 210);
-    EXPECT_EQ(PointerCursor(), arrow);
+    EXPECT_EQ(PointerCursorOnceItIs([&](unsigned long c) { return c == arrow; }), arrow);
 }
 
 } // namespace
