@@ -83,48 +83,6 @@ uint32_t ScanCodeToVirtualKey(uint32_t scanCode)
     return 0;
 }
 
-int16_t CharacterToVirtualKey(char character)
-{
-    constexpr int16_t kShift = 0x100;
-    const unsigned char c = static_cast<unsigned char>(character);
-    if (c >= 'a' && c <= 'z')
-        return static_cast<int16_t>(c - 'a' + 'A');
-    if (c >= 'A' && c <= 'Z')
-        return static_cast<int16_t>(kShift | c);
-    if (c >= '0' && c <= '9')
-        return static_cast<int16_t>(c);
-    // The shifted characters of the digit row, 1 to 0.
-    static constexpr char kShiftedDigits[] = "!@#$%^&*()";
-    for (int i = 0; i < 10; ++i)
-        if (kShiftedDigits[i] == character)
-            return static_cast<int16_t>(kShift | (i == 9 ? '0' : '1' + i));
-    // Keys of the main block that type a character: unshifted, then shifted.
-    struct KeyPair
-    {
-        uint32_t virtualKey;
-        char plain;
-        char shifted;
-    };
-    static constexpr KeyPair kPunctuation[] = {
-        {0xBA, ';', ':'}, {0xBB, '=', '+'}, {0xBC, ',', '<'}, {0xBD, '-', '_'},
-        {0xBE, '.', '>'}, {0xBF, '/', '?'}, {0xC0, '`', '~'}, {0xDB, '[', '{'},
-        {0xDC, '\\', '|'}, {0xDD, ']', '}'}, {0xDE, '\'', '"'},
-    };
-    for (const KeyPair& key : kPunctuation)
-    {
-        if (key.plain == character)
-            return static_cast<int16_t>(key.virtualKey);
-        if (key.shifted == character)
-            return static_cast<int16_t>(kShift | key.virtualKey);
-    }
-    static constexpr KeyCharacter kControlKeys[] = {
-        {0x08, '\b'}, {0x09, '\t'}, {0x0D, '\r'}, {0x1B, '\x1b'}, {0x20, ' '}};
-    for (const KeyCharacter& key : kControlKeys)
-        if (key.character == character)
-            return static_cast<int16_t>(key.virtualKey);
-    return -1;
-}
-
 KeyTranslator SetKeyTranslator(KeyTranslator translator)
 {
     std::lock_guard<std::mutex> lock(TranslatorMutex());

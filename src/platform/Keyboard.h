@@ -25,9 +25,4 @@ uint32_t VirtualKeyToScanCode(uint32_t virtualKey);
 // The letter or digit key at a scan code (set 1) of a US layout; 0 for other scan codes.
 uint32_t ScanCodeToVirtualKey(uint32_t scanCode);
 
-// The key that types a character on a US layout, whatever layout the machine has: the key
-// in the low byte and the modifiers in the high byte (1 Shift); -1 (all bits set) when the
-// layout has no key for it.
-int16_t CharacterToVirtualKey(char character);
-
 } // namespace platform

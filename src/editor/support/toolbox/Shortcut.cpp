@@ -5,6 +5,7 @@
 
 #include "engine/Helpers.h"
 #include "platform/Keyboard.h"
+#include "platform/ui/WindowSystem.h"
 
 namespace
 {
@@ -184,7 +185,7 @@ constexpr KeyNameRow kKeyNameRows[] = {
 // character the layout cannot type).
 int32_t KeyOfCharacter(char character)
 {
-    return platform::CharacterToVirtualKey(character) & 0xFF;
+    return platform::VkKeyScanUs(character) & 0xFF;
 }
 
 bool RemoveFirst(std::vector<std::string>& parts, const char* word)
