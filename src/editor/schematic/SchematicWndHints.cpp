@@ -55,16 +55,11 @@ std::string FormatHint(const char* format, int a, int b = 0, int c = 0, int d = 
     return text;
 }
 
-bool IsHintKeyDown(uint32_t key)
-{
-    return platform::WindowSystem::Get().IsKeyDown(key);
-}
-
 } // namespace
 
 bool CSchematicWnd::IsPanKeyDown() const
 {
-    return GetRunMode() == 0 && IsHintKeyDown(platform::kVkLMenu);
+    return GetRunMode() == 0 && platform::IsKeyDown(platform::kVkLMenu);
 }
 
 void CSchematicWnd::UpdateHintAndCursor(platform::WindowPoint point)
@@ -72,8 +67,8 @@ void CSchematicWnd::UpdateHintAndCursor(platform::WindowPoint point)
     const platform::PointF client{float(point.x), float(point.y)};
     const platform::PointF view = ViewPoint(point);
     const float zoom = m_canvas.GetZoom();
-    const bool shift = IsHintKeyDown(platform::kVkShift);
-    const bool ctrl = IsHintKeyDown(platform::kVkControl);
+    const bool shift = platform::IsKeyDown(platform::kVkShift);
+    const bool ctrl = platform::IsKeyDown(platform::kVkControl);
     uint32_t cursor = platform::kIdcArrow;
     std::string tip, title, text;
     platform::RectF anchor;

@@ -7,6 +7,7 @@
 
 #include "editor/schematic/ValueReadout.h"
 #include "editor/support/undo/SchematicLinkActions.h"
+#include "engine/RectOps.h"
 #include "engine/Synth.h"
 #include "graph/ConnectorOut.h"
 #include "graph/Link.h"
@@ -37,12 +38,6 @@ constexpr float kLinkHoverExtra = 4;
 // The read-out reserve, grid units.
 constexpr float kReadoutWidth = 20;
 constexpr float kReadoutHeight = 12;
-constexpr float kSizeEpsilon = 1.1920929e-7f;
-
-bool IsHoverAltDown()
-{
-    return platform::WindowSystem::Get().IsKeyDown(platform::kVkLMenu);
-}
 
 bool IsEmptyRect(const platform::RectF& rect)
 {
@@ -83,8 +78,8 @@ void CSchematicWnd::UpdateConnectorHover(uint32_t keyFlags, platform::WindowPoin
     DropStaleHover();
     const platform::RectF before = GetConnectorHoverRedrawRect();
     CConnectorBase* found = nullptr;
-    if ((m_mouseMode == kModeIdle || m_mouseMode == kModeNewLink) && !IsHoverAltDown() &&
-        m_quickActionIndex == -1)
+    if ((m_mouseMode == kModeIdle || m_mouseMode == kModeNewLink) &&
+        !platform::IsKeyDown(platform::kVkLMenu) && m_quickActionIndex == -1)
     {
         const platform::PointF view = ViewPoint(point);
         const float zoom = m_canvas.GetZoom();
@@ -176,7 +171,8 @@ void CSchematicWnd::UpdateLinkHover(uint32_t keyFlags, platform::WindowPoint poi
     if (m_mouseMode == kModeMoveSelection && m_autoLinks.IsShown() &&
         !m_autoLinks.GetLinkToReplace().IsNull())
         candidate = m_autoLinks.GetLinkToReplace();
-    else if (m_mouseMode == kModeIdle && (!IsHoverAltDown() || !IsEditingAllowed()) &&
+    else if (m_mouseMode == kModeIdle &&
+             (!platform::IsKeyDown(platform::kVkLMenu) || !IsEditingAllowed()) &&
              m_quickActionIndex == -1 && m_hoveredConnector == nullptr)
     {
         CInstHandle item;
@@ -310,7 +306,7 @@ void CSchematicWnd::DrawConnectorHover(platform::Graphics& graphics)
 {
     DropStaleHover();
     const platform::RectF rect = GetConnectorHoverRect();
-    if (rect.Width <= kSizeEpsilon || rect.Height <= kSizeEpsilon)
+    if (IsEmptyRectF(rect))
         return;
     const float zoom = m_canvas.GetZoom();
     const platform::SmoothingMode smoothing = graphics.GetSmoothingMode();

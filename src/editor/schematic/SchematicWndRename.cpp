@@ -59,11 +59,6 @@ float NameSize(int32_t id)
     return GetSchematicSetting(id)->floatValue;
 }
 
-bool IsKeyDown(uint32_t key)
-{
-    return platform::WindowSystem::Get().IsKeyDown(key);
-}
-
 } // namespace
 
 bool CSchematicWnd::IsNameEditOpen() const
@@ -154,7 +149,7 @@ void CSchematicWnd::OnEditFinished(const std::string& startText, const std::stri
             RunAction(std::make_unique<CSchematicActionRenameConnector>(&m_canvas, target, index,
                                                                         finalText));
     }
-    const bool backwards = IsKeyDown(platform::kVkShift);
+    const bool backwards = platform::IsKeyDown(platform::kVkShift);
     if (index < 0)
     {
         m_nameTarget = CInstHandle();
@@ -204,7 +199,7 @@ void CSchematicWnd::DrawNameAffordance(platform::Graphics& graphics)
         return;
     const float scale = m_canvas.GetZoom();
     const bool editing = IsNameEditOpen() && m_edit->IsShown();
-    const bool ctrl = IsKeyDown(platform::kVkControl);
+    const bool ctrl = platform::IsKeyDown(platform::kVkControl);
     if (m_nameIndex < 0)
     {
         const platform::RectF area = m_nameTarget.GetLabelArea(graphics, scale);

@@ -39,11 +39,6 @@ enum QuickAction
     kActionFocusMode = 13,
 };
 
-bool ShiftDown()
-{
-    return platform::WindowSystem::Get().IsKeyDown(platform::kVkShift);
-}
-
 // A button's rectangle grown by the whole part of (zoom / 8 + 0.5) and a pixel on every side.
 platform::RectF Widened(const platform::RectF& rect, float zoom)
 {
@@ -352,7 +347,7 @@ void CSchematicWnd::OnEditFinishedNotify(uint32_t id, CEditFinishedNotify& recor
         RebuildBackBuffer();
         if (!engineCapture)
             m_captureHolder = CInstHandle();
-        if (ShiftDown())
+        if (platform::IsKeyDown(platform::kVkShift))
             m_canvas.SelectPreviousEdit(CInstHandle(component));
         else
             m_canvas.SelectNextEdit(CInstHandle(component));

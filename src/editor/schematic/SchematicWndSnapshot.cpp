@@ -24,11 +24,6 @@ namespace
 // The margin round the picture, in grid units.
 constexpr int32_t kSnapshotMarginUnits = 4;
 
-bool KeyHeld(uint32_t virtualKey)
-{
-    return platform::WindowSystem::Get().IsKeyDown(virtualKey);
-}
-
 std::string TrimSpaces(const std::string& text)
 {
     const size_t first = text.find_first_not_of(' ');
@@ -55,9 +50,9 @@ void CSchematicWnd::TakeSnapshot()
 {
     if (m_canvas.GetSelection().empty())
         return;
-    const bool wide = !KeyHeld(platform::kVkControl);
-    const bool keepSelection = KeyHeld('X') || KeyHeld('D');
-    const bool save = KeyHeld('D') || KeyHeld('F');
+    const bool wide = !platform::IsKeyDown(platform::kVkControl);
+    const bool keepSelection = platform::IsKeyDown('X') || platform::IsKeyDown('D');
+    const bool save = platform::IsKeyDown('D') || platform::IsKeyDown('F');
     platform::RectF area;
     if (keepSelection)
         area = m_canvas.ContentRectToClient(m_canvas.GetSelectionRedrawRect(wide));

@@ -22,11 +22,6 @@ platform::RectF Span(platform::WindowPoint a, platform::WindowPoint b)
     return {left, top, float(std::abs(b.x - a.x)), float(std::abs(b.y - a.y))};
 }
 
-bool AltDown()
-{
-    return platform::WindowSystem::Get().IsKeyDown(platform::kVkMenu);
-}
-
 } // namespace
 
 double CSeqViewWindow::SnappedBeatAt(int32_t x) const
@@ -95,7 +90,7 @@ void CSeqViewWindow::PressTracks(uint32_t flags, platform::WindowPoint point)
         return;
     }
     CSeqClip* clip = m_view.ClipAt(at);
-    if (clip != nullptr && AltDown())
+    if (clip != nullptr && platform::IsKeyDown(platform::kVkMenu))
     {
         m_view.m_cutMarker = {};
         m_view.CutClip(*clip, SnappedBeatAt(point.x));
@@ -224,7 +219,7 @@ void CSeqViewWindow::OnCaptureChanged(platform::WindowHandle newCapture)
 void CSeqViewWindow::UpdateCutMarker(platform::WindowPoint point)
 {
     platform::RectF marker{};
-    if (AltDown())
+    if (platform::IsKeyDown(platform::kVkMenu))
         if (const CSeqClip* clip = m_view.ClipAt(ViewPoint(point)))
             marker = m_view.CutMarkerAt(*clip, SnappedBeatAt(point.x));
     if (marker == m_view.m_cutMarker)
