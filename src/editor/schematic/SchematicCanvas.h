@@ -312,14 +312,11 @@ public:
     // The side panels (not owned) show the navigator and the bookmark list; null detaches.
     void AttachNavigatorPanel(CViewportPanelWnd* panel);
     void AttachBookmarkPanel(CViewportPanelWnd* panel);
-    CViewportPanelWnd* GetNavigatorPanel() const { return m_navigatorPanel; }
     CViewportPanelWnd* GetBookmarkPanel() const { return m_bookmarkPanel; }
     // A panel that goes away first lets go of the canvas.
     void ForgetPanel(const CViewportPanelWnd* panel);
     CGONavigatorItemList& GetNavigatorList() { return m_navigatorList; }
     CGOBookmarkItemList& GetBookmarkList() { return m_bookmarkList; }
-    // The visible area in module units, for the thumbnails' view rectangle.
-    platform::RectF GetViewArea() const { return GetVisibleRect(); }
 
     // Navigator: the path of modules from the outermost one to the shown one; going up keeps
     // the entries below. Kept in run mode 0 only.
@@ -344,7 +341,6 @@ public:
     }
     // Drops the bookmarks of the module and of every module inside it.
     void RemoveBookmarksInside(const CInstHandle& module);
-    const CInstHandle& GetBookmarkReturn() const { return m_bookmarkList.m_return; }
 
     // Following wireless partners and synced copies (SchematicCanvasFollow.cpp) ---------------
     // One step to the next (previous) partner of the wireless trail, opening the module that

@@ -301,7 +301,6 @@ public:
     float GetConnectorHoverTime() const { return m_connectorHoverTime; }
     const CLinkHandle& GetHoveredLink() const { return m_hoveredLink; }
     float GetLinkHoverTime() const { return m_linkHoverTime; }
-    platform::PointF GetLinkHoverPoint() const { return m_linkNearest; }
 
     // Hints and cursors (SchematicWndHints.cpp) ------------------------------------------------
     // The cursor, the tooltip and the status texts for what lies under the client point.

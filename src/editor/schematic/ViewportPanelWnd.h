@@ -59,7 +59,6 @@ public:
 
     // The window is visible and painted; the canvas clears it while an edit runs.
     void SetShownFlag(bool shown) { m_shownFlag = shown; }
-    bool GetShownFlag() const { return m_shownFlag; }
     int GetItemCount() const { return m_itemCount; }
     const CPanelScrollBar& GetScrollBarState() const { return m_scrollBar; }
 

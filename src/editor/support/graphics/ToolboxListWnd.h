@@ -74,10 +74,8 @@ public:
     void ClearSelectionChanged() { m_selectionChanged = false; }
     // The preview scale handed to each item's layout (0 or less: rows without previews).
     void SetLayoutParameter(float parameter) { m_layoutParameter = parameter; }
-    float GetLayoutParameter() const { return m_layoutParameter; }
     // The loading progress: above 0 and below 1 while loading, 1 when done.
     void SetProgress(float progress) { m_progress = progress; }
-    float GetProgress() const { return m_progress; }
     // The object shown at the top right when there is room; the owner's, may be null.
     void SetCornerObject(CGraphicsObj* corner) { m_corner = corner; }
     const CGOToolboxListScrollBar& GetScrollBar() const { return m_scrollBar; }

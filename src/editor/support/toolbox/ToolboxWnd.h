@@ -76,13 +76,9 @@ public:
     CToolboxSearchBar& GetSearchBar() { return m_searchBar; }
     CToolboxFilterPane& GetFilterPane() { return m_filterPane; }
     CToolboxFilter& GetFilter() { return m_filter; }
-    CDirectoryWatcher* GetWatcher() const { return m_watcher.get(); }
-    // ToolboxSortMode.
-    int32_t GetSortMode() const { return m_sortMode; }
     void SetSortMode(int32_t mode) { m_sortMode = mode; }
     const std::vector<CGOToolboxItem*>& GetItems() const { return m_items; }
     bool IsUsageChanged() const { return m_usageChanged; }
-    void ClearUsageChanged() { m_usageChanged = false; }
 
 protected:
     bool OnCreate() override;
