@@ -15,6 +15,7 @@
 #include "platform/ProcessState.h"
 #include "platform/ui/WindowMessages.h"
 #include "platform/ui/WindowSystem.h"
+#include "primitives/gui/draw/DrawGeometry.h"
 
 #include <cmath>
 
@@ -42,8 +43,7 @@ enum QuickAction
 // A button's rectangle grown by the whole part of (zoom / 8 + 0.5) and a pixel on every side.
 platform::RectF Widened(const platform::RectF& rect, float zoom)
 {
-    const float grow = std::floor(zoom / 8 + 0.5f) + 1;
-    return {rect.X - grow, rect.Y - grow, rect.Width + 2 * grow, rect.Height + 2 * grow};
+    return InflateRectF(rect, std::floor(zoom / 8 + 0.5f) + 1);
 }
 
 platform::RectF Union(const platform::RectF& a, const platform::RectF& b)
