@@ -105,10 +105,11 @@ public:
     // audio thread the clip is only set aside for the next preparation.
     void EndRecording();
     CSeqClip* GetRecordingClip() const { return m_recordingClip.get(); }
-    // Under the sequencer's lock: the view's area that recording touched since it was last
-    // taken (the lane's clip band over the beats recorded into, a pixel wider on each side for
-    // the outline), empty when none or without a view; with clear it starts empty again. The
-    // beats are mapped when taken, so the render thread never reads the view's geometry.
+    // On the GUI thread, without the sequencer's lock: the view's area that recording touched
+    // since it was last taken (the lane's clip band over the beats recorded into, a pixel wider
+    // on each side for the outline), empty when none or without a view; with clear it starts
+    // empty again. The beats are mapped when taken, so the render thread never reads the
+    // view's geometry.
     platform::RectF TakeDirtyRect(bool clear);
 
     // The lane's colours in the sequencer view, UI style values.
