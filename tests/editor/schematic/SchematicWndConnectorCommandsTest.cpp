@@ -2,21 +2,16 @@
 // the external DLL component's row handle send them, each an undo step; and renaming captions
 // and connector names through the window's in-place edit.
 
-#include "HandleFixture.h"
+#include "OffscreenSchematicFixture.h"
 
 #include "editor/schematic/MouseEventInfo.h"
-#include "editor/schematic/SchematicWnd.h"
 #include "editor/schematic/widgets/EditAutoClose.h"
-#include "editor/support/undo/UndoList.h"
-#include "engine/Synth.h"
 #include "graph/ConnectorIn.h"
 #include "graph/ConnectorOut.h"
 #include "hardware/InstExternalDll.h"
 #include "platform/Archive.h"
 #include "platform/draw/Bitmap.h"
 #include "platform/draw/Graphics.h"
-#include "platform/sys/GuiThread.h"
-#include "platform/sys/Timer.h"
 #include "platform/ui/WindowMessages.h"
 #include "platform/ui/WindowSystem.h"
 #include "registry/ConnectorTypes.h"
@@ -34,27 +29,10 @@ public:
     int edits = 0;
 };
 
-class ConnectorCommandTest : public ::testing::Test
+class ConnectorCommandTest : public OffscreenSchematicTest<EditCountingWnd>
 {
 protected:
-    ConnectorCommandTest()
-    {
-        platform::WindowSystem::Get().Reset();
-        s.synth.m_currentModule = s.root;
-        s.synth.m_undoList = &undo;
-        window.AttachEngine(&s.synth);
-        EXPECT_TRUE(window.Create("Schematic", platform::kWsVisible, 0, 0, 200, 150, 0));
-    }
-    ~ConnectorCommandTest() override
-    {
-        window.Destroy();
-        s.synth.m_schematicWnd = nullptr;
-        s.synth.m_undoList = nullptr;
-        platform::WindowSystem::Get().Reset();
-        while (platform::GuiThread::Get().Pump() > 0)
-        {
-        }
-    }
+    ConnectorCommandTest() : OffscreenSchematicTest(200, 150) {}
 
     CInstExternalDll* AddDll()
     {
@@ -75,10 +53,6 @@ protected:
         return {rect.X - float(component->m_x) + rect.Width / 2,
                 rect.Y - float(component->m_y) + rect.Height - 0.5f};
     }
-
-    platform::ManualClock clock{1000};
-    platform::ManualGuiThreadScope scope{clock};
-    HandleSchematic s;
     // The steps on the undo list, which stays as it was.
     int Steps()
     {
@@ -105,9 +79,6 @@ protected:
         EXPECT_NE(window.GetNameEdit(), nullptr);
         return *window.GetNameEdit();
     }
-
-    CUndoList undo{[] { return true; }};
-    EditCountingWnd window;
 };
 
 TEST_F(ConnectorCommandTest, CommandsAddAndDeleteConnectorsAsUndoSteps)

@@ -1,71 +1,25 @@
 // The link gestures of the schematic window on a virtual X server, with the pointer driven
 // through the server (XTest): the schematic and the undo list are checked after each step.
 
-#include "HandleFixture.h"
+#include "X11SchematicFixture.h"
 
-#include "editor/schematic/SchematicWnd.h"
-#include "editor/support/undo/UndoList.h"
-#include "engine/Synth.h"
 #include "graph/Link.h"
-#include "platform/ui/X11TestSupport.h"
 
 #include <chrono>
-#include <memory>
 #include <thread>
 #include <vector>
 
 // Xlib's macros come after every header of ours; this file is compiled on its own.
-#include <X11/Xlib.h>
-#include <X11/extensions/XTest.h>
 #include <X11/extensions/Xfixes.h>
-
-using testsupport::X11BackendTest;
 
 namespace
 {
 
 // Boxes at the root's zoom of 8 in a window at the screen's origin: a (0, 0) with an output
 // at (40, 8), b (40, 0) with an input at (312, 8), d (40, 10) with an input at (312, 88).
-class X11LinkGesturesTest : public X11BackendTest
+class X11LinkGesturesTest : public X11SchematicTest
 {
 protected:
-    void SetUp() override
-    {
-        X11BackendTest::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        s.synth.m_currentModule = s.root;
-        s.synth.m_undoList = &list;
-        window = std::make_unique<CSchematicWnd>();
-        window->AttachEngine(&s.synth);
-        ASSERT_TRUE(window->Create("schematic", platform::kWsPopup | platform::kWsVisible, 0, 0,
-                                   400, 300, 0));
-        Settle();
-    }
-    void TearDown() override
-    {
-        if (window)
-        {
-            // A test that failed mid-gesture does not leave the button held for the next one.
-            Button(false);
-            window->Destroy();
-            window.reset();
-        }
-        s.synth.m_schematicWnd = nullptr;
-        s.synth.m_undoList = nullptr;
-        X11BackendTest::TearDown();
-    }
-
-    void Move(int x, int y)
-    {
-        XTestFakeMotionEvent(m_client, -1, x, y, CurrentTime);
-        Settle();
-    }
-    void Button(bool down)
-    {
-        XTestFakeButtonEvent(m_client, 1, down ? True : False, CurrentTime);
-        Settle();
-    }
     // The serial of the cursor the server shows at the pointer; 0 when it cannot tell.
     unsigned long PointerCursor() const
     {
@@ -79,8 +33,7 @@ protected:
     // The server's cursor once it meets the test, asked again for up to two seconds: the
     // window's cursor reaches the server over the window system's own connection, so this
     // connection can see the change late.
-    template <typename Test>
-    unsigned long PointerCursorOnceItIs(Test test)
+    template <typename Test> unsigned long PointerCursorOnceItIs(Test test)
     {
         unsigned long serial = PointerCursor();
         for (int attempt = 0; attempt < 200 && !test(serial); ++attempt)
@@ -96,9 +49,6 @@ protected:
         return CInstHandle(component).GetConnectorLinks(number).size();
     }
 
-    HandleSchematic s;
-    CUndoList list{[] { return true; }};
-    std::unique_ptr<CSchematicWnd> window;
     BoxInst* a = s.Box(0, 1, 0, 0);
     BoxInst* b = s.Box(1, 0, 40, 0);
     BoxInst* d = s.Box(1, 0, 40, 10);

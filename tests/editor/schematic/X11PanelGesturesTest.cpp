@@ -3,20 +3,9 @@
 // after each step and after the undo.
 
 #include "PanelSchematic.h"
+#include "X11SchematicFixture.h"
 
-#include "editor/schematic/SchematicWnd.h"
-#include "editor/support/undo/UndoList.h"
-#include "engine/Synth.h"
-#include "platform/ui/X11TestSupport.h"
-
-#include <memory>
 #include <vector>
-
-// Xlib's macros come after every header of ours; this file is compiled on its own.
-#include <X11/Xlib.h>
-#include <X11/extensions/XTest.h>
-
-using testsupport::X11BackendTest;
 
 namespace
 {
@@ -25,67 +14,30 @@ using ViewList = std::vector<CInstModuleGui*>;
 
 // The panel schematic in a window at the screen's origin, m selected with its panel in edit
 // mode.
-class X11PanelGesturesTest : public X11BackendTest
+class X11PanelGesturesTest : public X11SchematicTest
 {
 protected:
     void SetUp() override
     {
-        X11BackendTest::SetUp();
+        X11SchematicTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        s.synth.m_currentModule = s.root;
-        s.synth.m_undoList = &list;
-        window = std::make_unique<CSchematicWnd>();
-        window->AttachEngine(&s.synth);
-        ASSERT_TRUE(window->Create("schematic", platform::kWsPopup | platform::kWsVisible, 0, 0,
-                                   400, 300, 0));
         window->GetCanvas().SetSelected(H(panel.m), true);
         Settle();
-    }
-    void TearDown() override
-    {
-        if (window)
-        {
-            // A test that failed mid-gesture does not leave the button held for the next one.
-            Button(false);
-            window->Destroy();
-            window.reset();
-        }
-        s.synth.m_schematicWnd = nullptr;
-        s.synth.m_undoList = nullptr;
-        X11BackendTest::TearDown();
     }
 
     // The pointer to a point of the panel in squares.
     void MoveTo(float x, float y)
     {
         const platform::WindowPoint point = panel.Client(x, y);
-        XTestFakeMotionEvent(m_client, -1, point.x, point.y, CurrentTime);
-        Settle();
-    }
-    void Button(bool down)
-    {
-        XTestFakeButtonEvent(m_client, 1, down ? True : False, CurrentTime);
-        Settle();
+        Move(point.x, point.y);
     }
     ViewList Selection() const
     {
         return PanelSchematic::ViewsOf(window->GetGuiEditor().GetSelection());
     }
-    int Steps()
-    {
-        int steps = 0;
-        while (list.Undo())
-            ++steps;
-        for (int i = 0; i < steps; ++i)
-            list.Redo();
-        return steps;
-    }
 
-    HandleSchematic s;
     PanelSchematic panel{s};
-    CUndoList list{[] { return true; }};
-    std::unique_ptr<CSchematicWnd> window;
 };
 
 TEST_F(X11PanelGesturesTest, AnItemMovedThroughTheServerGoesBySquaresAsOneStep)

@@ -1,82 +1,26 @@
 // The quick-action strip on a virtual X server, with the pointer driven through the server
 // (XTest): a click on a strip button changes the schematic as one undo step.
 
-#include "HandleFixture.h"
+#include "X11SchematicFixture.h"
 
-#include "editor/schematic/SchematicWnd.h"
-#include "editor/support/undo/UndoList.h"
-#include "engine/Synth.h"
 #include "graph/InstCustom.h"
-#include "platform/ui/X11TestSupport.h"
 
 #include <algorithm>
-#include <memory>
-
-// Xlib's macros come after every header of ours; this file is compiled on its own.
-#include <X11/Xlib.h>
-#include <X11/extensions/XTest.h>
-
-using testsupport::X11BackendTest;
 
 namespace
 {
 
 // Two boxes at the root's zoom of 8 in a window at the screen's origin: a (5, 5) covers
 // (32, 40, 48, 32), b (20, 5) covers (152, 40, 48, 32).
-class X11QuickActionStripTest : public X11BackendTest
+class X11QuickActionStripTest : public X11SchematicTest
 {
 protected:
-    void SetUp() override
-    {
-        X11BackendTest::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        s.synth.m_currentModule = s.root;
-        s.synth.m_undoList = &list;
-        window = std::make_unique<CSchematicWnd>();
-        window->AttachEngine(&s.synth);
-        ASSERT_TRUE(window->Create("schematic", platform::kWsPopup | platform::kWsVisible, 0, 0,
-                                   400, 300, 0));
-        Settle();
-    }
-    void TearDown() override
-    {
-        if (window)
-        {
-            Button(false);
-            window->Destroy();
-            window.reset();
-        }
-        s.synth.m_schematicWnd = nullptr;
-        s.synth.m_undoList = nullptr;
-        X11BackendTest::TearDown();
-    }
-
-    void Move(int x, int y)
-    {
-        XTestFakeMotionEvent(m_client, -1, x, y, CurrentTime);
-        Settle();
-    }
-    void Button(bool down)
-    {
-        XTestFakeButtonEvent(m_client, 1, down ? True : False, CurrentTime);
-        Settle();
-    }
-    void Click(int x, int y)
-    {
-        Move(x, y);
-        Button(true);
-        Button(false);
-    }
     bool InRoot(CInst* component) const
     {
         const std::vector<CInst*>& components = s.root->m_content->m_components;
         return std::find(components.begin(), components.end(), component) != components.end();
     }
 
-    HandleSchematic s;
-    CUndoList list{[] { return true; }};
-    std::unique_ptr<CSchematicWnd> window;
     BoxInst* a = s.Box(1, 1, 5, 5);
     BoxInst* b = s.Box(1, 1, 20, 5);
 };

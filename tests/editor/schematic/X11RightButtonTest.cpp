@@ -2,27 +2,18 @@
 // through the server (XTest): the connector editor's rename and type change and the link
 // menu each change the schematic, and undo restores it.
 
-#include "HandleFixture.h"
+#include "X11SchematicFixture.h"
 
-#include "editor/schematic/SchematicWnd.h"
 #include "editor/schematic/widgets/EditAutoClose.h"
 #include "editor/schematic/widgets/IOModifierWnd.h"
 #include "editor/support/graphics/GOButton.h"
-#include "editor/support/undo/UndoList.h"
-#include "engine/Synth.h"
 #include "graph/Link.h"
 #include "platform/ui/MenuWindow.h"
-#include "platform/ui/X11TestSupport.h"
 
-#include <memory>
 #include <vector>
 
 // Xlib's macros come after every header of ours; this file is compiled on its own.
-#include <X11/Xlib.h>
 #include <X11/Xutil.h>
-#include <X11/extensions/XTest.h>
-
-using testsupport::X11BackendTest;
 
 namespace
 {
@@ -38,61 +29,24 @@ public:
     int GetFirstEditableInput() override { return 0; }
 };
 
-class X11RightButtonTest : public X11BackendTest
+class X11RightButtonTest : public X11SchematicTest
 {
 protected:
-    void SetUp() override
-    {
-        X11BackendTest::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        s.synth.m_currentModule = s.root;
-        s.synth.m_undoList = &list;
-        box = new EditableBox(s.root, 2, 1);
-        box->m_x = 10;
-        box->m_y = 10;
-        s.root->m_content->AddComponent(box);
-        CInstHandle(box).RenameConnector(0, "in");
-        window = std::make_unique<CSchematicWnd>();
-        window->AttachEngine(&s.synth);
-        ASSERT_TRUE(window->Create("schematic", platform::kWsPopup | platform::kWsVisible, 0, 0,
-                                   400, 300, 0));
-        Settle();
-    }
     void TearDown() override
     {
         platform::SetMenuShownHook(nullptr);
-        if (window)
-        {
-            window->Destroy();
-            window.reset();
-        }
-        s.synth.m_schematicWnd = nullptr;
-        s.synth.m_undoList = nullptr;
-        X11BackendTest::TearDown();
+        X11SchematicTest::TearDown();
     }
 
-    void Move(int x, int y)
+    // Adds the box, its input 0 named "in", before the window opens.
+    EditableBox* AddBox()
     {
-        XTestFakeMotionEvent(m_client, -1, x, y, CurrentTime);
-        Settle();
-    }
-    void Click(unsigned button, int x, int y)
-    {
-        Move(x, y);
-        XTestFakeButtonEvent(m_client, button, True, CurrentTime);
-        Settle();
-        XTestFakeButtonEvent(m_client, button, False, CurrentTime);
-        Settle();
-    }
-    void Type(std::initializer_list<KeySym> keys)
-    {
-        for (const KeySym key : keys)
-        {
-            XTestFakeKeyEvent(m_client, XKeysymToKeycode(m_client, key), True, CurrentTime);
-            XTestFakeKeyEvent(m_client, XKeysymToKeycode(m_client, key), False, CurrentTime);
-        }
-        Settle();
+        auto* added = new EditableBox(s.root, 2, 1);
+        added->m_x = 10;
+        added->m_y = 10;
+        s.root->m_content->AddComponent(added);
+        CInstHandle(added).RenameConnector(0, "in");
+        return added;
     }
     // Right-clicks input 0 of the box: the connector editor opens at the pointer.
     CIOModifierWnd* OpenConnectorEditor()
@@ -100,7 +54,7 @@ protected:
         const platform::RectF input = CInstHandle(box).GetConnectorRect(0, 8);
         const platform::PointF at = window->GetCanvas().ContentToClient(
             {input.X + input.Width / 2, input.Y + input.Height / 2});
-        Click(3, int(at.X), int(at.Y));
+        Click(int(at.X), int(at.Y), 3);
         const std::vector<CIOModifierWnd*>& open = CIOModifierWnd::GetOpenPopups();
         return open.size() == 1 ? open[0] : nullptr;
     }
@@ -110,15 +64,12 @@ protected:
         const platform::RectF r = popup.GetButtons().at(index)->GetRect();
         const platform::WindowPoint at =
             popup.ClientToScreen({int32_t(r.X + r.Width / 2), int32_t(r.Y + r.Height / 2)});
-        Click(1, at.x, at.y);
+        Click(at.x, at.y);
         // The closed popup is deleted on the next pass.
         Settle();
     }
 
-    HandleSchematic s;
-    CUndoList list{[] { return true; }};
-    std::unique_ptr<CSchematicWnd> window;
-    EditableBox* box = nullptr;
+    EditableBox* box = AddBox();
 };
 
 TEST_F(X11RightButtonTest, ARenameTypedIntoTheEditRenamesTheConnector)
@@ -169,7 +120,7 @@ TEST_F(X11RightButtonTest, AChoiceInTheLinkMenuBendsTheLink)
             XTestFakeButtonEvent(m_client, 1, False, CurrentTime);
             XSync(m_client, False);
         });
-    Click(3, 150, 168);
+    Click(150, 168, 3);
     platform::SetMenuShownHook(nullptr);
     EXPECT_EQ(CLinkHandle(link).GetBendPoints(1), (std::vector<platform::PointF>{{19, 21}}));
     ASSERT_TRUE(list.Undo());

@@ -1,19 +1,15 @@
 // Drops onto the schematic window on a virtual X server from a drag source of the test's own
 // that speaks XDND: the schematic and the undo list are checked after each drop.
 
-#include "HandleFixture.h"
+#include "X11SchematicFixture.h"
 
-#include "editor/schematic/SchematicWnd.h"
 #include "editor/support/toolbox/Module.h"
 #include "editor/support/toolbox/ToolboxWnd.h"
-#include "editor/support/undo/UndoList.h"
 #include "engine/Paths.h"
-#include "engine/Synth.h"
 #include "graph/InstCustom.h"
 #include "graph/ModuleContent.h"
 #include "platform/draw/Bitmap.h"
 #include "platform/draw/ImageCodec.h"
-#include "platform/ui/X11TestSupport.h"
 #include "primitives/gui/InstBitmapFile.h"
 #include "primitives/gui/InstMultiLineEdit.h"
 #include "registry/FactoryTable.h"
@@ -21,47 +17,18 @@
 
 #include <chrono>
 #include <filesystem>
-#include <memory>
 #include <thread>
 #include <vector>
 
 // Xlib's macros come after every header of ours; this file is compiled on its own.
 #include <X11/Xatom.h>
-#include <X11/Xlib.h>
-
-using testsupport::X11BackendTest;
 
 namespace
 {
 
-class X11SchematicDropTest : public X11BackendTest
+class X11SchematicDropTest : public X11SchematicTest
 {
 protected:
-    void SetUp() override
-    {
-        X11BackendTest::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        s.synth.m_currentModule = s.root;
-        s.synth.m_undoList = &list;
-        window = std::make_unique<CSchematicWnd>();
-        window->AttachEngine(&s.synth);
-        ASSERT_TRUE(window->Create("schematic", platform::kWsPopup | platform::kWsVisible, 0, 0,
-                                   400, 300, 0));
-        Settle();
-    }
-    void TearDown() override
-    {
-        if (window)
-        {
-            window->Destroy();
-            window.reset();
-        }
-        s.synth.m_schematicWnd = nullptr;
-        s.synth.m_undoList = nullptr;
-        X11BackendTest::TearDown();
-    }
-
     Atom Intern(const char* name) { return XInternAtom(m_client, name, False); }
 
     // Drags data of one type from a window of the test client onto the schematic window's
@@ -111,8 +78,8 @@ protected:
                         answer.xselection.target = request.target;
                         answer.xselection.property = request.property;
                         answer.xselection.time = request.time;
-                        XChangeProperty(m_client, request.requestor, request.property, dataType,
-                                        8, PropModeReplace,
+                        XChangeProperty(m_client, request.requestor, request.property, dataType, 8,
+                                        PropModeReplace,
                                         reinterpret_cast<const unsigned char*>(bytes.data()),
                                         int(bytes.size()));
                         XSendEvent(m_client, request.requestor, False, 0, &answer);
@@ -166,19 +133,7 @@ protected:
                 texts.push_back(text);
         return texts;
     }
-    int Steps()
-    {
-        int steps = 0;
-        while (list.Undo())
-            ++steps;
-        for (int i = 0; i < steps; ++i)
-            list.Redo();
-        return steps;
-    }
 
-    HandleSchematic s;
-    CUndoList list{[] { return true; }};
-    std::unique_ptr<CSchematicWnd> window;
     TempFolder m_temp;
 };
 

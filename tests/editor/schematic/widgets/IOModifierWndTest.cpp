@@ -1,19 +1,13 @@
 // The connector editor popup over an offscreen schematic window: its layout for the kinds of
 // component it serves, the hover texts, and what a click on each button does.
 
-#include "editor/schematic/HandleFixture.h"
 #include "editor/schematic/MainWindowFake.h"
+#include "editor/schematic/OffscreenSchematicFixture.h"
 
-#include "editor/schematic/SchematicWnd.h"
 #include "editor/schematic/widgets/IOModifierWnd.h"
 #include "editor/schematic/widgets/ToolTip.h"
 #include "editor/support/graphics/GOIOModifierButtons.h"
-#include "editor/support/undo/UndoList.h"
-#include "engine/Synth.h"
-#include "platform/sys/GuiThread.h"
-#include "platform/sys/Timer.h"
 #include "platform/ui/WindowMessages.h"
-#include "platform/ui/WindowSystem.h"
 #include "registry/ConnectorTypes.h"
 
 #include <gtest/gtest.h>
@@ -48,31 +42,11 @@ public:
     int redraws = 0;
 };
 
-class IOModifierWndTest : public ::testing::Test
+class IOModifierWndTest : public OffscreenSchematicTest<CountingWnd>
 {
 protected:
-    IOModifierWndTest()
-    {
-        platform::WindowSystem::Get().Reset();
-        s.synth.m_currentModule = s.root;
-        s.synth.m_undoList = &undo;
-        window.AttachEngine(&s.synth);
-        EXPECT_TRUE(window.Create("Schematic", platform::kWsVisible, 0, 0, 300, 200, 0));
-    }
-    ~IOModifierWndTest() override
-    {
-        window.Destroy();
-        s.synth.m_schematicWnd = nullptr;
-        s.synth.m_undoList = nullptr;
-        platform::WindowSystem::Get().Reset();
-        Pump();
-    }
-    static void Pump()
-    {
-        while (platform::GuiThread::Get().Pump() > 0)
-        {
-        }
-    }
+    IOModifierWndTest() : OffscreenSchematicTest(300, 200) {}
+
     TypedBox* Box(std::vector<int> types)
     {
         auto* box = new TypedBox(s.root, std::move(types));
@@ -107,12 +81,6 @@ protected:
         Press(at, false);
     }
     static bool IsOpen() { return !CIOModifierWnd::GetOpenPopups().empty(); }
-
-    platform::ManualClock clock{1000};
-    platform::ManualGuiThreadScope scope{clock};
-    HandleSchematic s;
-    CUndoList undo{[] { return true; }};
-    CountingWnd window;
 };
 
 TEST_F(IOModifierWndTest, AFixedConnectorShowsOnlyTheTypesItMayTake)
