@@ -42,6 +42,24 @@ void ResetProcessState();
 
 } // namespace platform
 
+// Sets a process-wide flag for one scope and puts its previous value back afterwards.
+class CProcessFlagScope
+{
+public:
+    CProcessFlagScope(std::atomic<bool>& flag, bool value)
+        : m_flag(flag), m_saved(flag.load(std::memory_order_relaxed))
+    {
+        m_flag.store(value, std::memory_order_relaxed);
+    }
+    ~CProcessFlagScope() { m_flag.store(m_saved, std::memory_order_relaxed); }
+    CProcessFlagScope(const CProcessFlagScope&) = delete;
+    CProcessFlagScope& operator=(const CProcessFlagScope&) = delete;
+
+private:
+    std::atomic<bool>& m_flag;
+    bool m_saved;
+};
+
 void SetRunMode(int mode);
 int GetRunMode();
 // True in run modes 2 and 3, the plug-in's.

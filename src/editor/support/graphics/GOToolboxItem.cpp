@@ -57,17 +57,6 @@ constexpr int32_t kCounterFontRole = 27;
 // Measuring width for single-line texts.
 constexpr float kMeasureWidth = 1000;
 
-platform::Color UiColour(int32_t id)
-{
-    return GetUiColour(id);
-}
-
-// Rounds to nearest, halves away from zero.
-float Round(float value)
-{
-    return std::round(value);
-}
-
 // The rectangle moved by the offset, not scaled: toolbox items draw in pixels.
 platform::RectF Moved(const platform::RectF& rect, platform::PointF offset)
 {
@@ -104,40 +93,36 @@ platform::PointF OnLine(platform::PointF a, platform::PointF b, float value, boo
     return {a.X + t * (b.X - a.X), value};
 }
 
-void FillAndOutline(platform::Graphics* graphics, const platform::GraphicsPath& path,
-                    platform::Color fill, platform::Color outline, float height)
+} // namespace
+
+// Icons -----------------------------------------------------------------------------------
+
+void CGOToolboxIcon::Draw(platform::Graphics* graphics, float scale, platform::PointF offset)
 {
-    if (fill.GetA() != 0)
+    if (graphics == nullptr)
+        return;
+    const platform::RectF p = GetPixelRect(scale, offset);
+    platform::GraphicsPath path;
+    AddShape(path, p);
+    if (fillColor.GetA() != 0)
     {
-        platform::SolidBrush brush(fill);
+        platform::SolidBrush brush(fillColor);
         graphics->FillPath(&brush, &path);
     }
-    if (outline.GetA() != 0)
+    if (outlineColor.GetA() != 0)
     {
-        platform::Pen pen(outline, std::max(height / 12, 1.0f));
+        platform::Pen pen(outlineColor, std::max(p.Height / 12, 1.0f));
         pen.SetLineJoin(platform::LineJoin::Round);
         graphics->DrawPath(&pen, &path);
     }
 }
 
-} // namespace
-
-// Icons -----------------------------------------------------------------------------------
-
-CGOIconFavorite::CGOIconFavorite(const platform::RectF& rect)
+void CGOIconFavorite::AddShape(platform::GraphicsPath& path, const platform::RectF& pixels) const
 {
-    m_rect = rect;
-}
-
-void CGOIconFavorite::Draw(platform::Graphics* graphics, float scale, platform::PointF offset)
-{
-    if (graphics == nullptr)
-        return;
-    const platform::RectF p = GetPixelRect(scale, offset);
-    const float x = p.X;
-    const float y = p.Y;
-    const float w = p.Width;
-    const float h = p.Height;
+    const float x = pixels.X;
+    const float y = pixels.Y;
+    const float w = pixels.Width;
+    const float h = pixels.Height;
     const platform::PointF top{x + w / 2, y};
     const platform::PointF right{x + w, y + 0.375f * h};
     const platform::PointF bottomRight{x + 0.825f * w, y + h};
@@ -149,35 +134,26 @@ void CGOIconFavorite::Draw(platform::Graphics* graphics, float scale, platform::
     const float centre = x + w / 2;
     const platform::PointF i4{2 * centre - i2.X, i2.Y};
     const platform::PointF i5{2 * centre - i1.X, i1.Y};
-    const platform::PointF points[] = {top, i1, right, i2, bottomRight, i3, bottomLeft, i4, left, i5};
-    platform::GraphicsPath path;
+    const platform::PointF points[] = {top, i1,         right, i2,   bottomRight,
+                                       i3,  bottomLeft, i4,    left, i5};
     path.AddPolygon(points, 10);
-    FillAndOutline(graphics, path, fillColor, outlineColor, h);
 }
 
-CGOIconTag::CGOIconTag(const platform::RectF& rect)
+void CGOIconTag::AddShape(platform::GraphicsPath& path, const platform::RectF& pixels) const
 {
-    m_rect = rect;
-}
-
-void CGOIconTag::Draw(platform::Graphics* graphics, float scale, platform::PointF offset)
-{
-    if (graphics == nullptr)
-        return;
-    const platform::RectF p = GetPixelRect(scale, offset);
-    const float x = p.X;
-    const float y = p.Y;
-    const float w = p.Width;
-    const float h = p.Height;
-    const platform::PointF points[] = {
-        {x + 0.55f * w, y}, {x + w, y + 0.45f * h}, {x + 0.45f * w, y + h}, {x, y + h},
-        {x, y + 0.55f * h}};
+    const float x = pixels.X;
+    const float y = pixels.Y;
+    const float w = pixels.Width;
+    const float h = pixels.Height;
+    const platform::PointF points[] = {{x + 0.55f * w, y},
+                                       {x + w, y + 0.45f * h},
+                                       {x + 0.45f * w, y + h},
+                                       {x, y + h},
+                                       {x, y + 0.55f * h}};
     const platform::RectF hole{x + 0.18f * w, y + 0.64f * h, 0.18f * w, 0.18f * h};
     // The polygon with the hole cut out (alternate filling leaves the hole empty).
-    platform::GraphicsPath path;
     path.AddPolygon(points, 5);
     path.AddEllipse(hole);
-    FillAndOutline(graphics, path, fillColor, outlineColor, h);
 }
 
 // Parts ------------------------------------------------------------------------------------
@@ -186,45 +162,24 @@ void CGOToolboxItemImage::Draw(platform::Graphics* graphics, float, platform::Po
 {
     if (graphics == nullptr)
         return;
-    std::atomic<bool>& shadows = platform::GetProcessState().componentShadows;
-    const bool savedShadows = shadows.load(std::memory_order_relaxed);
-    shadows.store(false, std::memory_order_relaxed);
+    CProcessFlagScope noShadows(platform::GetProcessState().componentShadows, false);
     const platform::RectF p = Moved(m_rect, offset);
     if (CModule* module = m_item->GetModule())
         module->DrawPreview(graphics, p);
     else if (CInst* prototype = m_item->GetPrototype())
         prototype->DrawFitted(graphics, p, 3);
-    shadows.store(savedShadows, std::memory_order_relaxed);
-}
-
-CGOToolboxItemFavoriteBtn::CGOToolboxItemFavoriteBtn(CGOToolboxItem* item)
-    : CGOButton({}, true), m_item(item), m_icon({})
-{
-}
-
-bool CGOToolboxItemFavoriteBtn::SetRect(const platform::RectF& rect)
-{
-    m_rect = rect;
-    m_icon.SetRect(rect);
-    return true;
 }
 
 void CGOToolboxItemFavoriteBtn::Draw(platform::Graphics* graphics, float scale,
                                      platform::PointF offset)
 {
-    int state = IsPressed() ? 2 : IsHover() ? 1 : 0;
+    int state = GetPressState();
     if (IsChecked())
         state += 3;
     if (m_item->IsChecked())
         state += 6;
-    const platform::Color outline = UiColour(kItemFavIcon + state);
-    const platform::Color fill = UiColour(kItemFavFill + state);
-    if (!(m_icon.outlineColor == outline))
-        m_icon.outlineColor = outline;
-    if (!(m_icon.fillColor == fill))
-        m_icon.fillColor = fill;
-    if (m_icon.IsVisible())
-        m_icon.Draw(graphics, scale, offset);
+    DrawIcon(graphics, scale, offset, GetUiColour(kItemFavIcon + state),
+             GetUiColour(kItemFavFill + state));
 }
 
 bool CGOToolboxItemFavoriteBtn::SetChecked(bool)
@@ -237,28 +192,14 @@ bool CGOToolboxItemFavoriteBtn::IsChecked() const
     return m_item->IsFavorite();
 }
 
-CGOToolboxItemAddTagBtn::CGOToolboxItemAddTagBtn(CGOToolboxItem* item)
-    : CGOButton({}, true), m_item(item), m_icon({})
-{
-}
-
-bool CGOToolboxItemAddTagBtn::SetRect(const platform::RectF& rect)
-{
-    m_rect = rect;
-    m_icon.SetRect(rect);
-    return true;
-}
-
 void CGOToolboxItemAddTagBtn::Draw(platform::Graphics* graphics, float scale,
                                    platform::PointF offset)
 {
-    int state = IsPressed() ? 2 : IsHover() ? 1 : 0;
+    int state = GetPressState();
     if (m_item->IsChecked())
         state += 3;
-    m_icon.outlineColor = UiColour(kItemAddTagIcon + state);
-    m_icon.fillColor = UiColour(kItemAddTagFill + state);
-    if (m_icon.IsVisible())
-        m_icon.Draw(graphics, scale, offset);
+    DrawIcon(graphics, scale, offset, GetUiColour(kItemAddTagIcon + state),
+             GetUiColour(kItemAddTagFill + state));
 }
 
 CGOToolboxItemTags::CGOToolboxItemTags(CGOToolboxItem* item) : m_item(item), m_addTag(item) {}
@@ -280,9 +221,9 @@ void CGOToolboxItemTags::Draw(platform::Graphics* graphics, float scale, platfor
     float available = m_addTag.GetRect().X - m_rect.X - 3;
     const std::unique_ptr<platform::Font> font = CreateUiFont(kTagFontRole, 9);
     const int32_t colours = kItemTag + 4 * StateIndex(m_item->IsHover(), m_item->IsChecked());
-    platform::SolidBrush background(UiColour(colours));
-    platform::Pen border(UiColour(colours + 1), scale);
-    const uint32_t text = UiColour(colours + 2).GetValue();
+    platform::SolidBrush background(GetUiColour(colours));
+    platform::Pen border(GetUiColour(colours + 1), scale);
+    const uint32_t text = GetUiColour(colours + 2).GetValue();
     for (const std::string& tag : m_item->GetTags())
     {
         const platform::RectF measured = MeasureTextRect(*graphics, tag, font.get(), kMeasureWidth);
@@ -290,8 +231,8 @@ void CGOToolboxItemTags::Draw(platform::Graphics* graphics, float scale, platfor
         const float height = measured.Height - 2;
         if (available < width)
             break; // the first tag that does not fit ends the row
-        const platform::RectF rect{p.X + available - width, Round((p.Height - height) * 0.5f + p.Y),
-                                   width, height};
+        const platform::RectF rect{p.X + available - width,
+                                   std::round((p.Height - height) * 0.5f + p.Y), width, height};
         FillRoundRect(*graphics, &background, rect, 5, -1, -1, -1);
         DrawRoundRect(*graphics, &border, rect, 5, -1, -1, -1);
         DrawStringInRect(*graphics, rect, tag, font.get(), text, 1, 1, false);
@@ -355,7 +296,7 @@ void CGOToolboxItemLabel::Draw(platform::Graphics* graphics, float, platform::Po
         m_font = CreateUiFont(kLabelFontRole, 10);
     const int32_t colour = kItemText + StateIndex(m_item->IsHover(), m_item->IsChecked());
     DrawStringInRect(*graphics, Moved(m_rect, offset), GetShownText(m_shownLength), m_font.get(),
-                     UiColour(colour).GetValue(), 0, 1, false);
+                     GetUiColour(colour).GetValue(), 0, 1, false);
 }
 
 std::string CGOToolboxItemLabel::GetShownText(int length) const
@@ -397,11 +338,11 @@ void CGOToolboxItemShortcut::Draw(platform::Graphics* graphics, float scale,
         m_font = CreateUiFont(kShortcutFontRole, 9);
     const int32_t colours = kItemShortcut + (m_item->IsChecked() ? 3 : 0);
     const platform::RectF p = Moved(m_rect, offset);
-    platform::SolidBrush background(UiColour(colours));
-    platform::Pen border(UiColour(colours + 1), scale);
+    platform::SolidBrush background(GetUiColour(colours));
+    platform::Pen border(GetUiColour(colours + 1), scale);
     FillRoundRect(*graphics, &background, p, p.Height, -1, -1, -1);
     DrawRoundRect(*graphics, &border, p, p.Height, -1, -1, -1);
-    DrawStringInRect(*graphics, p, GetText(), m_font.get(), UiColour(colours + 2).GetValue(), 1,
+    DrawStringInRect(*graphics, p, GetText(), m_font.get(), GetUiColour(colours + 2).GetValue(), 1,
                      1, false);
 }
 
@@ -418,13 +359,13 @@ void CGOToolboxItemInsertCounter::Draw(platform::Graphics* graphics, float,
     const platform::RectF p = Moved(m_rect, offset);
     CClipRectScope clip(*graphics, {p.X, p.Y, p.Width, p.Height - 1},
                         platform::CombineMode::Replace);
-    platform::SolidBrush shadow(UiColour(kItemCounterBorder));
+    platform::SolidBrush shadow(GetUiColour(kItemCounterBorder));
     graphics->FillEllipse(&shadow, p.X - 24, p.Y - 16, 50, 36);
-    platform::SolidBrush disc(UiColour(kItemCounterBackground));
+    platform::SolidBrush disc(GetUiColour(kItemCounterBackground));
     graphics->FillEllipse(&disc, p.X - 25, p.Y - 18, 50, 36);
     const std::unique_ptr<platform::Font> font = CreateUiFont(kCounterFontRole, 10);
     DrawStringAtPoint(*graphics, {p.X + 2, p.Y}, GetText(), font.get(),
-                      UiColour(kItemCounterText).GetValue(), 0, 0);
+                      GetUiColour(kItemCounterText).GetValue(), 0, 0);
 }
 
 std::string CGOToolboxItemInsertCounter::GetText() const
@@ -442,8 +383,8 @@ void CGOToolboxItemFlag::Draw(platform::Graphics* graphics, float, platform::Poi
     const bool selected = m_item->IsChecked();
     const int32_t first =
         kItemExperimentalFill + 2 * StateIndex(m_item->IsHover(), !selected);
-    platform::HatchBrush hatch(platform::HatchStyle::WideUpwardDiagonal, UiColour(first),
-                               UiColour(first + 1));
+    platform::HatchBrush hatch(platform::HatchStyle::WideUpwardDiagonal, GetUiColour(first),
+                               GetUiColour(first + 1));
     graphics->FillRectangle(&hatch, Moved(m_rect, offset));
 }
 
@@ -498,7 +439,7 @@ bool CGOToolboxItem::Layout(platform::Graphics* graphics, platform::PointF posit
             if (previewHeight >= 1)
             {
                 m_compact = false;
-                height = Round(previewHeight) + 7 + 23;
+                height = std::round(previewHeight) + 7 + 23;
             }
         }
     }
@@ -534,19 +475,20 @@ bool CGOToolboxItem::SetRect(const platform::RectF& rect)
     row.Width -= 19;
     if (m_favoriteBtn.IsVisible())
     {
-        m_favoriteBtn.SetRect({row.X, Round((row.Height - 12) * 0.5f) + row.Y - 1, 12, 12});
+        m_favoriteBtn.SetRect({row.X, std::round((row.Height - 12) * 0.5f) + row.Y - 1, 12, 12});
         row.X += 13;
         row.Width -= 13;
     }
     const platform::SizeF label = m_label.GetMeasuredSize();
-    m_label.SetRect({row.X, Round((row.Height - label.Height) * 0.5f) + row.Y, label.Width,
-                     label.Height});
+    m_label.SetRect(
+        {row.X, std::round((row.Height - label.Height) * 0.5f) + row.Y, label.Width, label.Height});
     row.X += label.Width + 5;
     row.Width -= label.Width + 5;
     if (m_shortcut.IsVisible())
     {
         const platform::SizeF shortcut = m_shortcut.GetMeasuredSize();
-        m_shortcut.SetRect({row.X - 4, Round((row.Height - shortcut.Height) * 0.5f) + row.Y + 1,
+        m_shortcut.SetRect({row.X - 4,
+                            std::round((row.Height - shortcut.Height) * 0.5f) + row.Y + 1,
                             shortcut.Width, shortcut.Height});
         row.X += shortcut.Width + 5;
         row.Width -= shortcut.Width + 5;
@@ -565,11 +507,11 @@ void CGOToolboxItem::Draw(platform::Graphics* graphics, float scale, platform::P
     {
         const platform::PixelOffsetMode savedMode = graphics->GetPixelOffsetMode();
         graphics->SetPixelOffsetMode(platform::PixelOffsetMode::Half);
-        platform::LinearGradientBrush gradient(p, UiColour(top), UiColour(top + 1), 90.0f);
+        platform::LinearGradientBrush gradient(p, GetUiColour(top), GetUiColour(top + 1), 90.0f);
         graphics->FillRectangle(&gradient, p);
         graphics->SetPixelOffsetMode(savedMode);
     }
-    platform::Pen border(UiColour(kItemBorder), 1);
+    platform::Pen border(GetUiColour(kItemBorder), 1);
     graphics->DrawLine(&border, p.X, p.Y + p.Height - 1, p.X + p.Width, p.Y + p.Height - 1);
 
     if (!m_compact)
@@ -581,7 +523,8 @@ void CGOToolboxItem::Draw(platform::Graphics* graphics, float scale, platform::P
     if (m_owner == nullptr || !m_owner->CanInsertItem(this))
     {
         platform::HatchBrush hatch(platform::HatchStyle::WideDownwardDiagonal,
-                                   UiColour(kItemDisabledLine1), UiColour(kItemDisabledLine2));
+                                   GetUiColour(kItemDisabledLine1),
+                                   GetUiColour(kItemDisabledLine2));
         graphics->FillRectangle(&hatch, p);
     }
     CSmoothingScope smoothing(*graphics, true);

@@ -22,7 +22,8 @@ struct CSdkModule;
 namespace platform
 {
 class Font;
-}
+class GraphicsPath;
+} // namespace platform
 
 // What an item asks of the window that owns it: whether the schematic can take it and which
 // list shows it (for the selection). The toolbox window implements it.
@@ -54,28 +55,42 @@ enum : int
 // The descriptor flag of experimental component types.
 constexpr uint32_t kSymbolFlagExperimental = 0x10;
 
-// A star, outlined and filled in its own colours.
-class CGOIconFavorite : public CGraphicsObj
+// An icon that is one path, filled and outlined in its own colours (a clear colour leaves
+// that step out); the outline is a twelfth of the icon's height wide, at least a pixel.
+class CGOToolboxIcon : public CGraphicsObj
 {
 public:
-    explicit CGOIconFavorite(const platform::RectF& rect);
-    int GetKind() const override { return kKindIconFavorite; }
     void Draw(platform::Graphics* graphics, float scale, platform::PointF offset) override;
 
     platform::Color outlineColor{0xff000000};
     platform::Color fillColor{0x00ffffff};
+
+protected:
+    explicit CGOToolboxIcon(const platform::RectF& rect) { m_rect = rect; }
+    // Adds the icon's shape, sized to its pixel rectangle, to the path.
+    virtual void AddShape(platform::GraphicsPath& path, const platform::RectF& pixels) const = 0;
+};
+
+// A star.
+class CGOIconFavorite : public CGOToolboxIcon
+{
+public:
+    explicit CGOIconFavorite(const platform::RectF& rect) : CGOToolboxIcon(rect) {}
+    int GetKind() const override { return kKindIconFavorite; }
+
+protected:
+    void AddShape(platform::GraphicsPath& path, const platform::RectF& pixels) const override;
 };
 
 // A price tag with a round hole.
-class CGOIconTag : public CGraphicsObj
+class CGOIconTag : public CGOToolboxIcon
 {
 public:
-    explicit CGOIconTag(const platform::RectF& rect);
+    explicit CGOIconTag(const platform::RectF& rect) : CGOToolboxIcon(rect) {}
     int GetKind() const override { return kKindIconTag; }
-    void Draw(platform::Graphics* graphics, float scale, platform::PointF offset) override;
 
-    platform::Color outlineColor{0xff000000};
-    platform::Color fillColor{0x00ffffff};
+protected:
+    void AddShape(platform::GraphicsPath& path, const platform::RectF& pixels) const override;
 };
 
 class CGOToolboxItemImage : public CGraphicsObj
@@ -89,35 +104,57 @@ private:
     CGOToolboxItem* m_item;
 };
 
-class CGOToolboxItemFavoriteBtn : public CGOButton
+// A button of an item that shows an icon over its whole rectangle.
+template <typename TIcon> class CGOToolboxItemIconBtn : public CGOButton
 {
 public:
-    explicit CGOToolboxItemFavoriteBtn(CGOToolboxItem* item);
+    // Lays the icon out on the same rectangle; always true.
+    bool SetRect(const platform::RectF& rect) override
+    {
+        m_rect = rect;
+        m_icon.SetRect(rect);
+        return true;
+    }
+    TIcon& GetIcon() { return m_icon; }
+
+protected:
+    explicit CGOToolboxItemIconBtn(CGOToolboxItem* item)
+        : CGOButton({}, true), m_item(item), m_icon({})
+    {
+    }
+    // 0 idle, 1 hovered, 2 pressed: the first index of the button's style runs.
+    int GetPressState() const { return IsPressed() ? 2 : IsHover() ? 1 : 0; }
+    // Gives the icon the colours and draws it when visible.
+    void DrawIcon(platform::Graphics* graphics, float scale, platform::PointF offset,
+                  platform::Color outline, platform::Color fill)
+    {
+        m_icon.outlineColor = outline;
+        m_icon.fillColor = fill;
+        if (m_icon.IsVisible())
+            m_icon.Draw(graphics, scale, offset);
+    }
+
+    CGOToolboxItem* m_item;
+    TIcon m_icon;
+};
+
+class CGOToolboxItemFavoriteBtn : public CGOToolboxItemIconBtn<CGOIconFavorite>
+{
+public:
+    explicit CGOToolboxItemFavoriteBtn(CGOToolboxItem* item) : CGOToolboxItemIconBtn(item) {}
     int GetKind() const override { return kKindToolboxItemFavoriteBtn; }
-    bool SetRect(const platform::RectF& rect) override;
     void Draw(platform::Graphics* graphics, float scale, platform::PointF offset) override;
     // Refused: the state is the item's favourite flag.
     bool SetChecked(bool checked) override;
     bool IsChecked() const override;
-    CGOIconFavorite& GetIcon() { return m_icon; }
-
-private:
-    CGOToolboxItem* m_item;
-    CGOIconFavorite m_icon;
 };
 
-class CGOToolboxItemAddTagBtn : public CGOButton
+class CGOToolboxItemAddTagBtn : public CGOToolboxItemIconBtn<CGOIconTag>
 {
 public:
-    explicit CGOToolboxItemAddTagBtn(CGOToolboxItem* item);
+    explicit CGOToolboxItemAddTagBtn(CGOToolboxItem* item) : CGOToolboxItemIconBtn(item) {}
     int GetKind() const override { return kKindToolboxItemAddTagBtn; }
-    bool SetRect(const platform::RectF& rect) override;
     void Draw(platform::Graphics* graphics, float scale, platform::PointF offset) override;
-    CGOIconTag& GetIcon() { return m_icon; }
-
-private:
-    CGOToolboxItem* m_item;
-    CGOIconTag m_icon;
 };
 
 class CGOToolboxItemTags : public CGraphicsObj

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "engine/FileVersion.h"
+#include "engine/Helpers.h"
 #include "engine/Paths.h"
 #include "graph/ConnectorBase.h"
 #include "graph/ConnectorIn.h"
@@ -28,35 +29,6 @@ constexpr int32_t kTypeTemplate = 20;
 constexpr int32_t kTypeStream = 39;
 constexpr int32_t kTypeStreamBoolean = 44;
 constexpr int32_t kTypeStreamDouble = 45;
-
-// Sets a process-wide flag for one scope and puts its previous value back afterwards.
-class CProcessFlagScope
-{
-public:
-    CProcessFlagScope(std::atomic<bool>& flag, bool value)
-        : m_flag(flag), m_saved(flag.load(std::memory_order_relaxed))
-    {
-        m_flag.store(value, std::memory_order_relaxed);
-    }
-    ~CProcessFlagScope() { m_flag.store(m_saved, std::memory_order_relaxed); }
-    CProcessFlagScope(const CProcessFlagScope&) = delete;
-    CProcessFlagScope& operator=(const CProcessFlagScope&) = delete;
-
-private:
-    std::atomic<bool>& m_flag;
-    bool m_saved;
-};
-
-bool EqualsNoCase(const std::string& a, const std::string& b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) !=
-            std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
-}
 
 bool IsReadableVersion(int version)
 {
@@ -142,7 +114,7 @@ void CModule::Load(const std::string& path)
     {
         platform::Archive archive(*file, platform::Archive::kLoad);
         int version = 0;
-        if (EqualsNoCase(extension, ".vqo"))
+        if (LowerAscii(extension) == ".vqo")
         {
             archive.Get<int32_t>();
             version = archive.Get<int16_t>();

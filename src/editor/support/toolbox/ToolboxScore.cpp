@@ -8,11 +8,6 @@
 namespace
 {
 
-unsigned char LowerByte(char c)
-{
-    return (c >= 'A' && c <= 'Z') ? (unsigned char)(c - 'A' + 'a') : (unsigned char)c;
-}
-
 // Points of one occurrence of word at offset in text; first is true in the pass over the name.
 int32_t ScoreOccurrence(const std::string& text, const std::string& word, size_t offset,
                         bool first)
@@ -99,15 +94,8 @@ bool ScoreToolboxItem(const std::vector<std::string>& words, const std::string& 
 
 int CompareToolboxNames(const std::string& a, const std::string& b)
 {
-    const size_t length = std::min(a.size(), b.size());
-    for (size_t i = 0; i < length; ++i)
-    {
-        const unsigned char x = LowerByte(a[i]);
-        const unsigned char y = LowerByte(b[i]);
-        if (x != y)
-            return x < y ? -1 : 1;
-    }
-    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+    // Bytes compare as unsigned, then the shorter name comes first.
+    return LowerAscii(a).compare(LowerAscii(b));
 }
 
 bool ToolboxSortsBefore(const ToolboxSortKey& a, const ToolboxSortKey& b, int32_t sortMode)
