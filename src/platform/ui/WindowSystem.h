@@ -185,8 +185,8 @@ private:
 bool IsKeyDown(uint32_t virtualKey);
 // What the key types with the given keyboard state on a US layout: the character, or 0.
 int ToAsciiUs(uint32_t virtualKey, const uint8_t state[256]);
-// The virtual key (low byte) and the shift state (high byte: 1 Shift) that type the
-// character on a US layout; -1 when no key types it.
+// The virtual key (low byte) and the shift state (high byte: 1 Shift, 2 Ctrl for the control
+// characters 1 to 26) that type the character on a US layout; -1 when no key types it.
 int32_t VkKeyScanUs(char character);
 
 } // namespace platform

@@ -47,6 +47,8 @@ const ParseCase kParseCases[] = {
     {"ALT+RMENU", 0xA5, 0, 0, 1, "RMENU"},
     {"SHIFT+;", 0xBA, 1, 0, 0, "SHIFT+OEM_1"},
     {"\xe9", 255, 0, 0, 0, ""},
+    // A control character is typed with Ctrl and its letter: the low byte is the letter's key.
+    {"\x01", 'A', 0, 0, 0, "A"},
 };
 
 } // namespace
