@@ -5,32 +5,29 @@
 #include "editor/schematic/SchematicWnd.h"
 
 #include "editor/schematic/SchematicToolbox.h"
+#include "graph/ModulePinRules.h"
 #include "platform/ui/WindowMessages.h"
 #include "platform/ui/WindowSystem.h"
+#include "primitives/gui/InstAllEdit.h"
+#include "primitives/gui/InstArea.h"
+#include "primitives/gui/InstMultiLineEdit.h"
+#include "primitives/gui/InstPoint.h"
 #include "registry/ConnectorTypes.h"
+#include "script/component/InstRubyEdit.h"
 
 #include <algorithm>
 
 namespace
 {
 
-// Component types made as read-outs.
-constexpr int kTypeFloatEdit = 11;
-constexpr int kTypeIntEdit = 29;
-constexpr int kTypeStringEdit = 88;
-constexpr int kTypeAreaToFloat = 130;
-constexpr int kTypeModuleOutputPin = 139;
-constexpr int kTypeMultiLineEdit = 236;
-constexpr int kTypePointToFloat = 390;
-constexpr int kTypeBooleanEdit = 406;
-constexpr int kTypeScript = 1110;
 // Codes at or below this make a module output pin of the type -code - kPinCodeBase.
 constexpr int kPinCodeBase = 2000;
 
 bool IsEditReadout(int typeId)
 {
-    return typeId == kTypeFloatEdit || typeId == kTypeIntEdit || typeId == kTypeStringEdit ||
-           typeId == kTypeMultiLineEdit || typeId == kTypeBooleanEdit;
+    return typeId == CInstAllEdit::kFloatTypeId || typeId == CInstAllEdit::kIntTypeId ||
+           typeId == CInstAllEdit::kStringTypeId || typeId == CInstAllEdit::kBooleanTypeId ||
+           typeId == CInstMultiLineEdit::kTypeId;
 }
 
 // The toolbox item of a negative read-out code; null for a code not in the table.
@@ -63,22 +60,22 @@ int GetReadoutCode(int type)
     switch (type)
     {
     case kCtString:
-        return kTypeStringEdit;
+        return CInstAllEdit::kStringTypeId;
     case kCtFloat:
-        return kTypeFloatEdit;
+        return CInstAllEdit::kFloatTypeId;
     case kCtInt:
-        return kTypeIntEdit;
+        return CInstAllEdit::kIntTypeId;
     case kCtArea:
-        return kTypeAreaToFloat;
+        return CInstAreaToFloat::kTypeId;
     case kCtBoolean:
-        return kTypeBooleanEdit;
+        return CInstAllEdit::kBooleanTypeId;
     case kCtFloatArray:
     case kCtIntArray:
     case kCtPointArray:
     case kCtStringArray:
-        return kTypeMultiLineEdit;
+        return CInstMultiLineEdit::kTypeId;
     case kCtPoint:
-        return kTypePointToFloat;
+        return CInstPointToFloat::kTypeId;
     case kCtPoly:
     case kCtMono:
     case kCtView:
@@ -107,7 +104,8 @@ CInstHandle CSchematicWnd::CreateReadout(int code, platform::PointF position,
     }
     if (code == -kCtView || code == -kCtValue)
     {
-        const CInstHandle script = m_canvas.CreateComponent(position, kTypeScript, target);
+        const CInstHandle script =
+            m_canvas.CreateComponent(position, CInstRubyEdit::kTypeId, target);
         script.SetConnectorType(0, -code);
         return script;
     }
@@ -116,7 +114,7 @@ CInstHandle CSchematicWnd::CreateReadout(int code, platform::PointF position,
         // A module pin belongs inside a module: the top module has none.
         if (target.IsNull() || target.GetParent().IsNull())
             return CInstHandle();
-        const CInstHandle pin = m_canvas.CreateComponent(position, kTypeModuleOutputPin, target);
+        const CInstHandle pin = m_canvas.CreateComponent(position, kOutputPinTypeId, target);
         pin.SetConnectorType(0, -code - kPinCodeBase);
         return pin;
     }

@@ -46,14 +46,6 @@ platform::RectF Widened(const platform::RectF& rect, float zoom)
     return InflateRectF(rect, std::floor(zoom / 8 + 0.5f) + 1);
 }
 
-platform::RectF Union(const platform::RectF& a, const platform::RectF& b)
-{
-    const float left = std::min(a.X, b.X);
-    const float top = std::min(a.Y, b.Y);
-    return {left, top, std::max(a.X + a.Width, b.X + b.Width) - left,
-            std::max(a.Y + a.Height, b.Y + b.Height) - top};
-}
-
 } // namespace
 
 // The commands ------------------------------------------------------------------------------------
@@ -207,7 +199,7 @@ void CSchematicWnd::UpdateQuickActionHover(platform::PointF view)
         if (m_autoLinks.IsShown() && !m_autoLinks.IsAtOnce())
             m_autoLinks.Cancel();
         RebuildBackBuffer();
-        RedrawArea(Union(GetSelectionRect(), m_autoLinks.GetBounds()), 0);
+        RedrawArea(UnionRectF(GetSelectionRect(), m_autoLinks.GetBounds()), 0);
         RedrawArea(Widened(oldButton, zoom), 0);
         return;
     }
@@ -227,9 +219,9 @@ void CSchematicWnd::UpdateQuickActionHover(platform::PointF view)
         action == kActionAddToToolbox ||
         (previous >= 0 && m_canvas.GetQuickActionAt(previous) == kActionAddToToolbox);
     if (countChanged || toolboxButton)
-        RedrawArea(Union(GetSelectionRect(), m_autoLinks.GetBounds()), 0);
+        RedrawArea(UnionRectF(GetSelectionRect(), m_autoLinks.GetBounds()), 0);
     else
-        RedrawArea(Widened(previous >= 0 ? Union(oldButton, newButton) : newButton, zoom), 0);
+        RedrawArea(Widened(previous >= 0 ? UnionRectF(oldButton, newButton) : newButton, zoom), 0);
 }
 
 bool CSchematicWnd::RunQuickAction(int index)

@@ -18,12 +18,14 @@ constexpr uint32_t kStatusTextsNotifyId = 99002;
 class CStatusTextsNotify : public platform::NotifyPayload
 {
 public:
+    // The notification header: the sending window, its control id (0: the windows that send
+    // status texts have none) and the code, always 0.
     platform::WindowHandle window = 0;
     uint32_t controlId = 0;
     uint32_t code = 0;
     std::string title;
     std::string text;
-    // Set on a posted copy, which the receiver owns.
+    // Set on a posted copy, which the receiver owns; clear on a sent record.
     bool allocated = false;
 };
 // Sends (synchronous) or posts the status text and title of the window to the main window;

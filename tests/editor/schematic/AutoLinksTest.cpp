@@ -276,6 +276,20 @@ TEST_F(AutoLinksTest, AComponentDroppedOnALinkReplacesIt)
     EXPECT_EQ(Links(), (std::vector<std::string>{"left>right"}));
 }
 
+TEST_F(AutoLinksTest, LeavingTheStripRepaintsTheSelectionAloneWithoutPendingLinks)
+{
+    window.GetCanvas().SelectItems({H(placed)}, false);
+    const platform::RectF button = window.GetCanvas().GetStripButtonRect(0);
+    window.UpdateQuickActionHover({button.X + button.Width / 2, button.Y + button.Height / 2});
+    ASSERT_EQ(window.m_quickActionIndex, 0);
+    window.areas.clear();
+    window.UpdateQuickActionHover({390, 290});
+    EXPECT_EQ(window.m_quickActionIndex, -1);
+    // The selection, then the button; no links stretch the first to the origin.
+    ASSERT_EQ(window.areas.size(), 2u);
+    EXPECT_EQ(window.areas[0], window.GetSelectionRect());
+}
+
 TEST_F(AutoLinksTest, BoundsCoverEveryCandidateGrownByTheZoom)
 {
     EXPECT_EQ(window.autoLinks.GetBounds(), platform::RectF{});

@@ -119,6 +119,8 @@ void CToolboxWnd::FillItems()
     m_watcher->AddWatch(GetAppModulesFolder());
     m_watcher->AddWatch(GetUserModulesFolder());
     m_watcher->Start();
+    // Loading is over: an empty list now tells that nothing passes the filter.
+    m_list.SetProgress(1);
     ApplyFilter(true);
 }
 

@@ -40,7 +40,8 @@ public:
     CToolboxWnd& operator=(const CToolboxWnd&) = delete;
 
     // Fills the items: one per library module file of the library's groups and one per
-    // component type with a descriptor, and watches the library's folders.
+    // component type with a descriptor, and watches the library's folders; the list's
+    // loading is then done.
     void FillItems();
     // Takes an item into the list (at its end), unfiltered until the next ApplyFilter.
     CGOToolboxItem* AddItem(std::unique_ptr<CGOToolboxItem> item);

@@ -1,6 +1,7 @@
 // The toolbox window over items of its own: filter scoring and sort modes, use counts, recent
 // and favourite lists, name lookups, and modules added from a schematic's selection, which
-// are stored in the library's "User" group with their tag files, under the test clock.
+// are stored in the library's "User" group with their tag files, under the test clock; an empty
+// list tells loading from a filter that shows nothing.
 
 #include "editor/support/toolbox/ToolboxWnd.h"
 
@@ -16,6 +17,8 @@
 #include "engine/Synth.h"
 #include "graph/InstCustom.h"
 #include "graph/ModuleContent.h"
+#include "platform/draw/Bitmap.h"
+#include "platform/draw/Graphics.h"
 #include "platform/sys/GuiThread.h"
 #include "platform/sys/Timer.h"
 #include "platform/ui/WindowMessages.h"
@@ -243,6 +246,40 @@ TEST_F(ToolboxWindow, TypingFiltersAndAResetClearsWithOrWithoutTheTextBox)
     m_toolbox.GetSearchBar().Activate();
     EXPECT_TRUE(m_toolbox.GetSearchBar().IsActive());
     EXPECT_TRUE(box->HasFocus());
+}
+
+// The list window's picture as painted now.
+std::vector<uint32_t> Picture(CToolboxListWnd& list)
+{
+    const platform::WindowRect client = list.GetClientRect();
+    platform::Bitmap bitmap(client.Width(), client.Height());
+    platform::Graphics graphics(&bitmap);
+    list.Redraw(false);
+    list.Paint(graphics);
+    return bitmap.GetPixels();
+}
+
+TEST_F(ToolboxWindow, AFilledListThatShowsNothingTellsSoInsteadOfLoading)
+{
+    ASSERT_TRUE(
+        m_toolbox.Create("toolbox", platform::kWsPopup | platform::kWsVisible, {0, 0, 200, 400}, 0));
+    CToolboxListWnd& list = m_toolbox.GetList();
+    // Empty lists of the same size, loading and done.
+    const platform::WindowRect client = list.GetClientRect();
+    CToolboxListWnd loading;
+    CToolboxListWnd done;
+    for (CToolboxListWnd* reference : {&loading, &done})
+        ASSERT_TRUE(reference->Create("reference", platform::kWsPopup | platform::kWsVisible,
+                                      {0, 0, client.Width(), client.Height()}, 0));
+    done.SetProgress(1);
+    ASSERT_TRUE(Picture(loading) != Picture(done));
+
+    EXPECT_TRUE(Picture(list) == Picture(loading));
+    m_toolbox.GetFilter().m_text = "qqzzxqj";
+    m_toolbox.FillItems();
+    EXPECT_FALSE(m_toolbox.GetItems().empty());
+    EXPECT_TRUE(Listed().empty());
+    EXPECT_TRUE(Picture(list) == Picture(done));
 }
 
 class PaneButton : public CGOButton
