@@ -115,7 +115,11 @@ void CSchematicWnd::BeginRename()
     if (m_edit == nullptr)
         m_edit = std::make_unique<CEditAutoClose>(this);
     if (!m_edit->CreateEdit(kNameEditStyle, client, GetHandle(), kNameEditId))
+    {
+        // No edit, so no active frame either.
+        m_nameAffordance = false;
         return;
+    }
     m_edit->SetBackgroundColor(background);
     m_edit->SetTextColor(text);
     m_edit->SetText(name);
@@ -140,7 +144,8 @@ void CSchematicWnd::OnEditFinished(const std::string& startText, const std::stri
     const int index = m_nameIndex;
     if (target.IsNull())
         return;
-    const std::string current = index < 0 ? target.GetLabel() : target.GetConnectorName(index);
+    // The caption's text is what the edit opened with: a module pin's label and caption.
+    const std::string current = index < 0 ? target.GetCaption() : target.GetConnectorName(index);
     if (finalText != current)
     {
         if (index < 0)
