@@ -82,14 +82,20 @@ LeftPressDecision DecideLeftPress(const LeftPressFacts& facts)
     return {LeftPressGesture::kMove, selection};
 }
 
-int32_t FindNameTarget(const CInstHandle& item, platform::PointF point, float zoom, bool ctrl)
+int32_t FindNameTarget(const CSchematicCanvas& canvas, const CInstHandle& item,
+                       platform::PointF point, bool ctrl)
 {
-    if (item.IsNull() || (item.GetLabel().empty() && !ctrl))
+    if (item.IsNull())
         return LeftPressFacts::kNoNameTarget;
-    const CMeasuringGraphicsScope graphics;
-    if (graphics.Get() != nullptr && item.HitTestLabel(*graphics.Get(), point, zoom))
-        return -1;
-    return LeftPressFacts::kNoNameTarget;
+    if (!item.GetLabel().empty() || ctrl)
+    {
+        const CMeasuringGraphicsScope graphics;
+        if (graphics.Get() != nullptr &&
+            item.HitTestLabel(*graphics.Get(), point, canvas.GetZoom()))
+            return -1;
+    }
+    const int number = canvas.HitTestConnectorName(item, point, ctrl);
+    return number >= 0 ? number : LeftPressFacts::kNoNameTarget;
 }
 
 LeftPressFacts GatherLeftPressFacts(
@@ -142,7 +148,7 @@ LeftPressFacts GatherLeftPressFacts(
     facts.panelEditorTakesPress = facts.itemSelected && facts.itemIsModule &&
                                   !item.IsPanelFixed() && panelEditorTakesPress &&
                                   panelEditorTakesPress(item, point);
-    target.nameTarget = FindNameTarget(item, point, zoom, facts.ctrl);
+    target.nameTarget = FindNameTarget(canvas, item, point, facts.ctrl);
     facts.nameTarget = target.nameTarget;
     facts.onResizeCorner = item.HitTestResizeHandle(point, zoom);
     facts.onPropertiesBox = item.HitTestPropertiesButton(point, zoom);

@@ -130,5 +130,7 @@ LeftPressFacts GatherLeftPressFacts(
     LeftPressTarget& target);
 
 // The name under the point on the item: its label box (-1) when the label is not empty or
-// Ctrl is held; kNoNameTarget otherwise. Connector names join once their boxes are known.
-int32_t FindNameTarget(const CInstHandle& item, platform::PointF point, float zoom, bool ctrl);
+// Ctrl is held, else for a selected item the connector whose name box holds the point
+// (CSchematicCanvas::HitTestConnectorName); kNoNameTarget otherwise.
+int32_t FindNameTarget(const CSchematicCanvas& canvas, const CInstHandle& item,
+                       platform::PointF point, bool ctrl);

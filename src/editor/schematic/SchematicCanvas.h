@@ -177,8 +177,12 @@ public:
     // The component and the connector number under the point; false when there is none.
     bool HitTestConnector(platform::PointF point, CInstHandle& component, int& number) const;
     // The component whose body (in the editing mode, or a module in any mode) or label box
-    // holds the point; an empty label counts only while Ctrl is held.
+    // holds the point, or a selected one whose connector name holds it; an empty label or
+    // name counts only while Ctrl is held.
     bool HitTestItem(platform::PointF point, CInstHandle& component) const;
+    // In the editing mode, the first editable connector of a selected item whose long label
+    // holds the point, its name not empty or Ctrl held; -1 when there is none.
+    int HitTestConnectorName(const CInstHandle& item, platform::PointF point, bool ctrl) const;
 
     // Painting (clip rectangles in client pixels) ------------------------------------------------
     // A rectangle of the view without the selected items (in the editing mode); outside it

@@ -274,13 +274,26 @@ bool CSchematicCanvas::HitTestItem(platform::PointF point, CInstHandle& componen
         const bool bodyHit = (editing || item.IsModule()) && item.GetRect(zoom).Contains(point);
         const bool labelHit = (!item.GetLabel().empty() || ctrl) && graphics.Get() != nullptr &&
                               item.HitTestLabel(*graphics.Get(), point, zoom);
-        if (bodyHit || labelHit)
+        // A connector's long label lies outside the body.
+        if (bodyHit || labelHit || HitTestConnectorName(item, point, ctrl) >= 0)
         {
             component = item;
             return true;
         }
     }
     return false;
+}
+
+int CSchematicCanvas::HitTestConnectorName(const CInstHandle& item, platform::PointF point,
+                                           bool ctrl) const
+{
+    if (!IsEditingRunMode() || !IsSelected(item.Get()))
+        return -1;
+    for (int number = 0; number < item.GetConnectorCount(); ++number)
+        if (item.CanEditConnector(number) && GetConnectorLabelRect(item, number).Contains(point) &&
+            (ctrl || !item.GetConnectorName(number).empty()))
+            return number;
+    return -1;
 }
 
 // Tab navigation

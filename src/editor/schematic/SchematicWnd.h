@@ -501,6 +501,11 @@ public:
     }
     // Forgets a rename target that an edit has taken out of the shown module.
     void DropStaleNameTarget();
+    // Offers the name a press at the client point would rename, with its frame; called by the
+    // move dispatch while editing is allowed.
+    void UpdateNameAffordanceHover(platform::WindowPoint point);
+    // Repaints around the name target's label or connector name.
+    void RedrawNameTarget();
     const CInstHandle& GetNameTarget() const { return m_nameTarget; }
     int GetNameIndex() const { return m_nameIndex; }
     // The in-place name edit; null before the first rename.

@@ -295,15 +295,11 @@ uint32_t CSchematicWnd::GetNameAffordanceCursor(const CInstHandle& item, platfor
                "name fields";
         return platform::kIdcIBeam;
     }
-    if (m_canvas.IsSelected(item.Get()))
-        for (int number = 0; number < item.GetConnectorCount(); ++number)
-            if (item.CanEditConnector(number) &&
-                m_canvas.GetConnectorLabelRect(item, number).Contains(view) &&
-                (!item.GetConnectorName(number).empty() || ctrl))
-            {
-                text = "Click to set or change the name for the connector.";
-                return platform::kIdcIBeam;
-            }
+    if (m_canvas.HitTestConnectorName(item, view, ctrl) >= 0)
+    {
+        text = "Click to set or change the name for the connector.";
+        return platform::kIdcIBeam;
+    }
     return platform::kIdcArrow;
 }
 

@@ -81,7 +81,7 @@ void CSchematicWnd::OnLeftPressInEditor(uint32_t keyFlags, platform::WindowPoint
     default:
         break;
     }
-    // The selection changes by the press, then the move or the resize starts; the rename, the
+    // The selection changes by the press, then the move, the resize or the rename starts; the
     // properties box and the front-panel editor start from here once they are built.
     switch (decision.selection)
     {
@@ -101,6 +101,11 @@ void CSchematicWnd::OnLeftPressInEditor(uint32_t keyFlags, platform::WindowPoint
         BeginMove(press);
     else if (decision.gesture == LeftPressGesture::kResize)
         BeginItemResize();
+    else if (decision.gesture == LeftPressGesture::kRename)
+    {
+        SetNameTarget(target.item, target.nameTarget);
+        BeginRename();
+    }
 }
 
 // Gesture hooks ----------------------------------------------------------------------------------

@@ -116,6 +116,7 @@ void CSchematicWnd::DispatchMouseMove(uint32_t keyFlags, platform::WindowPoint p
         UpdateConnectorHover(keyFlags, point);
         UpdateLinkHover(keyFlags, point);
         UpdateQuickActionHover(view);
+        UpdateNameAffordanceHover(point);
     }
     UpdateHintAndCursor(point);
 }

@@ -3,7 +3,9 @@
 
 #include "editor/schematic/SchematicWnd.h"
 
+#include "editor/schematic/LeftPress.h"
 #include "editor/schematic/widgets/EditAutoClose.h"
+#include "editor/support/TextMeasurer.h"
 #include "editor/support/undo/SchematicPropertyActions.h"
 #include "platform/draw/Bitmap.h"
 #include "platform/draw/Brush.h"
@@ -13,6 +15,7 @@
 #include "platform/draw/Pen.h"
 #include "platform/ui/WindowMessages.h"
 #include "platform/ui/WindowSystem.h"
+#include "primitives/gui/draw/DrawGeometry.h"
 #include "primitives/gui/draw/DrawShapes.h"
 #include "style/SchematicStyle.h"
 
@@ -115,7 +118,11 @@ void CSchematicWnd::BeginRename()
     if (m_edit == nullptr)
         m_edit = std::make_unique<CEditAutoClose>(this);
     if (!m_edit->CreateEdit(kNameEditStyle, client, GetHandle(), kNameEditId))
+    {
+        // No edit, so no active frame either.
+        m_nameAffordance = false;
         return;
+    }
     m_edit->SetBackgroundColor(background);
     m_edit->SetTextColor(text);
     m_edit->SetText(name);
@@ -140,7 +147,8 @@ void CSchematicWnd::OnEditFinished(const std::string& startText, const std::stri
     const int index = m_nameIndex;
     if (target.IsNull())
         return;
-    const std::string current = index < 0 ? target.GetLabel() : target.GetConnectorName(index);
+    // The caption's text is what the edit opened with: a module pin's label and caption.
+    const std::string current = index < 0 ? target.GetCaption() : target.GetConnectorName(index);
     if (finalText != current)
     {
         if (index < 0)
@@ -190,6 +198,50 @@ void CSchematicWnd::DropStaleNameTarget()
     m_nameTarget = CInstHandle();
     m_nameIndex = -1;
     m_nameAffordance = false;
+}
+
+void CSchematicWnd::UpdateNameAffordanceHover(platform::WindowPoint point)
+{
+    DropStaleNameTarget();
+    const platform::PointF view = ViewPoint(point);
+    CInstHandle item;
+    int32_t index = LeftPressFacts::kNoNameTarget;
+    if (m_mouseMode == kModeIdle && !platform::IsKeyDown(platform::kVkLMenu) &&
+        m_quickActionIndex == -1 && m_hoveredConnector == nullptr &&
+        m_canvas.HitTestItem(view, item))
+        index = FindNameTarget(m_canvas, item, view, platform::IsKeyDown(platform::kVkControl));
+    if (index == LeftPressFacts::kNoNameTarget)
+    {
+        if (m_nameAffordance)
+        {
+            m_nameAffordance = false;
+            RedrawNameTarget();
+        }
+        return;
+    }
+    if (m_nameAffordance && (!item.IsSame(m_nameTarget) || index != m_nameIndex))
+        RedrawNameTarget();
+    m_nameAffordance = true;
+    SetNameTarget(item, index);
+    RedrawNameTarget();
+}
+
+void CSchematicWnd::RedrawNameTarget()
+{
+    if (m_nameTarget.IsNull())
+        return;
+    const float zoom = m_canvas.GetZoom();
+    platform::RectF area;
+    if (m_nameIndex < 0)
+    {
+        const CMeasuringGraphicsScope graphics;
+        if (graphics.Get() == nullptr)
+            return;
+        area = m_nameTarget.GetLabelArea(*graphics.Get(), zoom);
+    }
+    else
+        area = m_canvas.GetConnectorLabelRect(m_nameTarget, m_nameIndex);
+    RedrawArea(RoundRectOut(InflateRectF(m_canvas.ContentRectToClient(area), zoom)), 0);
 }
 
 void CSchematicWnd::DrawNameAffordance(platform::Graphics& graphics)

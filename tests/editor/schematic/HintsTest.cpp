@@ -5,8 +5,11 @@
 #include "GestureFixture.h"
 #include "MainWindowFake.h"
 
+#include "editor/schematic/widgets/EditAutoClose.h"
+#include "editor/support/TextMeasurer.h"
 #include "platform/ui/WindowMessages.h"
 
+#include <cmath>
 #include <string>
 #include <utility>
 #include <vector>
@@ -24,6 +27,15 @@ public:
     using BoxInst::BoxInst;
     std::string GetName() override { return "Named"; }
     std::string GetHelpText() override { return "What it does"; }
+};
+
+// A box whose connectors take names.
+class NamingBox : public BoxInst
+{
+public:
+    using BoxInst::BoxInst;
+    bool CanEditInput(int) override { return true; }
+    bool CanEditOutput(int) override { return true; }
 };
 
 // Boxes at zoom 8: a (0, 0) with an output at client (40, 8), b (40, 0) with an input at
@@ -187,6 +199,90 @@ TEST_F(HintsTest, EachGestureModeHasItsCursor)
               "Auto link by holding connectors opposite each other. Right-click to create the "
               "link immediately");
     Release({30, 40});
+}
+
+struct NameCase
+{
+    const char* name;
+    // -1 for the component's label, else the connector whose name is offered.
+    int index;
+    const char* text;
+    bool ctrl;
+};
+
+class NameHintTest : public HintsTest, public ::testing::WithParamInterface<NameCase>
+{
+};
+
+// A name under the pointer is offered for renaming with the text beam and its hint, also where
+// its box lies outside the component's body (a label above it, a connector's name beside it);
+// a press there opens the rename.
+TEST_P(NameHintTest, AnOfferedNameGivesTheTextBeamAndItsHint)
+{
+    const NameCase& c = GetParam();
+    auto* box = new NamingBox(s.root, 1, 1);
+    box->m_x = 20;
+    box->m_y = 20;
+    box->m_label = c.index < 0 ? c.text : "Gain";
+    s.root->m_content->AddComponent(box);
+    CSchematicCanvas& canvas = window.GetCanvas();
+    platform::RectF nameBox;
+    if (c.index < 0)
+    {
+        const CMeasuringGraphicsScope graphics;
+        ASSERT_NE(graphics.Get(), nullptr);
+        nameBox = canvas.ContentRectToClient(H(box).GetLabelArea(*graphics.Get(), 8));
+    }
+    else
+    {
+        // Connector names are offered on a selected component.
+        H(box).RenameConnector(c.index, c.text);
+        canvas.SelectItems({H(box)}, false);
+        nameBox = canvas.ContentRectToClient(canvas.GetConnectorLabelRect(H(box), c.index));
+    }
+    const WindowPoint at{int32_t(nameBox.X + nameBox.Width / 2),
+                         int32_t(nameBox.Y + nameBox.Height / 2)};
+    const platform::RectF body = canvas.ContentRectToClient(H(box).GetRect(8));
+    ASSERT_FALSE(body.Contains({float(at.x), float(at.y)}));
+    if (c.ctrl)
+        Hold(platform::kVkControl);
+    Move(at);
+    EXPECT_EQ(Cursor(), platform::kIdcIBeam);
+    EXPECT_EQ(window.GetCursorId(), platform::kIdcIBeam);
+    EXPECT_TRUE(window.GetNameTarget().IsSame(H(box)));
+    EXPECT_EQ(window.GetNameIndex(), c.index);
+    EXPECT_TRUE(window.GetTooltipText().empty());
+    const std::string text =
+        c.index < 0 ? "Click to set or change the name for the component. You can then tab "
+                      "between name fields"
+                    : "Click to set or change the name for the connector.";
+    EXPECT_EQ(main.Texts().back(), (std::pair<std::string, std::string>{"", text}));
+    Press(at);
+    ASSERT_TRUE(window.IsNameEditOpen());
+    EXPECT_EQ(window.GetNameEdit()->GetText(), c.text);
+    Release(at);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, NameHintTest,
+    ::testing::Values(NameCase{"Label", -1, "Gain", false},
+                      NameCase{"EmptyLabelWithCtrl", -1, "", true},
+                      NameCase{"InputName", 0, "Level", false},
+                      NameCase{"EmptyOutputNameWithCtrl", 1, "", true}),
+    [](const ::testing::TestParamInfo<NameCase>& info) { return std::string(info.param.name); });
+
+TEST_F(HintsTest, WithoutCtrlAnEmptyNameIsNotOffered)
+{
+    auto* box = new NamingBox(s.root, 1, 1);
+    box->m_x = 20;
+    box->m_y = 20;
+    s.root->m_content->AddComponent(box);
+    window.GetCanvas().SelectItems({H(box)}, false);
+    const platform::RectF name = window.GetCanvas().ContentRectToClient(
+        window.GetCanvas().GetConnectorLabelRect(H(box), 0));
+    Move({int32_t(name.X + name.Width / 2), int32_t(name.Y + name.Height / 2)});
+    EXPECT_EQ(Cursor(), platform::kIdcArrow);
+    EXPECT_TRUE(window.GetNameTarget().IsNull());
 }
 
 } // namespace

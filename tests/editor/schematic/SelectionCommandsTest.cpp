@@ -10,6 +10,7 @@
 #include "editor/schematic/widgets/EditAutoClose.h"
 #include "engine/AudioEngineLock.h"
 #include "graph/EngineListeners.h"
+#include "graph/InstAllIn.h"
 #include "graph/InstCustom.h"
 #include "graph/InstModuleGui.h"
 #include "platform/ui/Dialog.h"
@@ -377,6 +378,49 @@ TEST_F(SelectionCommandsTest, RenameOpensTheEditOverTheFirstItemsLabelWithItsCap
     EXPECT_EQ(Steps(), 1);
     ASSERT_TRUE(list.Undo());
     EXPECT_EQ(p->m_label, "gain");
+}
+
+// A module pin's rename edit shows its label and caption: closing it unchanged records
+// nothing, and the undo of a change gives both back.
+TEST_F(SelectionCommandsTest, RenamingAPinKeepsItsCaptionAndTheUndoGivesBothBack)
+{
+    struct Case
+    {
+        const char* caption;
+        const char* shown;
+    };
+    for (const Case& c : {Case{"Left", "Gain\\nLeft"}, Case{"<0>", "Gain\\n"}})
+    {
+        SCOPED_TRACE(c.caption);
+        auto* pin = new CInstAllIn(3, s.root, {20, 30});
+        s.root->m_content->AddComponent(pin);
+        pin->m_label = "Gain";
+        pin->m_caption = c.caption;
+        Select({H(pin)});
+        const auto rename = [this, &c](const char* typed)
+        {
+            window.RenameSelection();
+            ASSERT_TRUE(window.IsNameEditOpen());
+            CEditAutoClose& edit = *window.GetNameEdit();
+            EXPECT_EQ(edit.GetText(), c.shown);
+            if (typed != nullptr)
+                edit.SetText(typed);
+            platform::WindowSystem::Get().InjectKey(platform::kVkReturn, true);
+            platform::WindowSystem::Get().InjectKey(platform::kVkReturn, false);
+            EXPECT_FALSE(edit.Exists());
+        };
+        rename(nullptr);
+        EXPECT_EQ(Steps(), 0);
+        EXPECT_EQ(pin->m_label, "Gain");
+        EXPECT_EQ(pin->GetCaption(), c.caption);
+        rename("Level\\nRight");
+        EXPECT_EQ(pin->m_label, "Level");
+        EXPECT_EQ(pin->GetCaption(), "Right");
+        EXPECT_EQ(Steps(), 1);
+        ASSERT_TRUE(list.Undo());
+        EXPECT_EQ(pin->m_label, "Gain");
+        EXPECT_EQ(pin->GetCaption(), c.caption);
+    }
 }
 
 } // namespace

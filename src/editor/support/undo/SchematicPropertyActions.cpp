@@ -44,11 +44,14 @@ std::string GetConnectorLabel(const CInstHandle& component, int index)
 
 // Rename item -----------------------------------------------------------------------------------
 
+// The old text is the caption as the rename edit shows it, so that for a module pin an undo
+// gives back the pin's caption with its label.
+
 CSchematicActionRenameItem::CSchematicActionRenameItem(CSchematicCanvas* canvas,
                                                        const CInstHandle& component,
                                                        const std::string& label)
     : CSchematicAction(canvas), m_component(component.Get()), m_newLabel(label),
-      m_oldLabel(component.GetLabel()), m_wireless(RememberWireless(canvas, component))
+      m_oldLabel(component.GetCaption()), m_wireless(RememberWireless(canvas, component))
 {
 }
 
