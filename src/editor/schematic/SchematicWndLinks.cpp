@@ -344,8 +344,8 @@ void CSchematicWnd::UpdateLinkDrag(platform::PointF previous, platform::PointF n
         area = UnionRectF(InflateRectF(BoundingRectOfPoints({m_linkOrigin, previous}), 2 * zoom),
                           InflateRectF(BoundingRectOfPoints({m_linkOrigin, next}), 2 * zoom));
     RefreshReadoutPreview();
-    area = UnionRectF(area, UnionRectF(GetReadoutPreviewRect(previous),
-                                       GetReadoutPreviewRect(next)));
+    area =
+        UnionRectF(area, UnionRectF(GetReadoutPreviewRect(previous), GetReadoutPreviewRect(next)));
     RedrawArea(RoundRectOut(area), 0);
 }
 

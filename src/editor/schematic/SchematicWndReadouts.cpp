@@ -9,9 +9,9 @@
 #include "graph/InstCustom.h"
 #include "platform/draw/Bitmap.h"
 #include "platform/draw/Graphics.h"
-#include "primitives/gui/draw/DrawGeometry.h"
 #include "platform/ui/WindowMessages.h"
 #include "platform/ui/WindowSystem.h"
+#include "primitives/gui/draw/DrawGeometry.h"
 #include "registry/ConnectorTypes.h"
 
 #include <algorithm>
@@ -62,6 +62,18 @@ const char* ToolboxReadoutName(int code)
     default:
         return nullptr;
     }
+}
+
+// Units a read-out's picture moves down in its preview, which starts four units above and left
+// of the drag end: the picture then lies where a release there places the read-out (one unit
+// above, the converters two more and modules one more), with room for the label above it.
+float PreviewDrop(bool module, int typeId, int code)
+{
+    if (module)
+        return 2;
+    if (IsEditReadout(typeId) || typeId == kTypeScript || code < 1)
+        return 3;
+    return 1;
 }
 
 } // namespace
@@ -180,15 +192,9 @@ std::unique_ptr<platform::Bitmap> CSchematicWnd::MakeReadoutPreview()
     auto bitmap = std::make_unique<platform::Bitmap>(int32_t(std::ceil(rect.Width + 4 * scale)),
                                                      int32_t(std::ceil(rect.Height + 4 * scale)),
                                                      platform::kPixelFormat32bppArgb);
-    // Room above for what a component draws over its top edge: most for the edits, scripts and
-    // pins, whose place is not lifted as the others' is.
-    const int typeId = made.GetTypeId();
-    const float down = made.IsModule()                                                  ? 2
-                       : IsEditReadout(typeId) || typeId == kTypeScript || code < 1 ? 3
-                                                                                        : 1;
+    const float down = PreviewDrop(made.IsModule(), made.GetTypeId(), code);
     {
-        std::unique_ptr<platform::Graphics> graphics =
-            platform::Graphics::FromImage(bitmap.get());
+        std::unique_ptr<platform::Graphics> graphics = platform::Graphics::FromImage(bitmap.get());
         m_canvas.DrawDetachedModule(*graphics, module, {-3 * scale, -down * scale});
     }
     return bitmap;

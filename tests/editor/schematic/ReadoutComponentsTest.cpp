@@ -12,11 +12,11 @@
 #include "graph/ConnectorOut.h"
 #include "graph/InstCustom.h"
 #include "graph/ModuleContent.h"
-#include "registry/ConnectorTypes.h"
-#include "registry/FactoryTable.h"
 #include "platform/draw/Bitmap.h"
 #include "platform/draw/Graphics.h"
 #include "platform/draw/RecordingGraphics.h"
+#include "registry/ConnectorTypes.h"
+#include "registry/FactoryTable.h"
 
 #include <cmath>
 #include <map>
@@ -273,9 +273,9 @@ protected:
     }
     static platform::SizeF SizeOf(const platform::Bitmap* bitmap)
     {
-        return bitmap == nullptr ? platform::SizeF{}
-                                 : platform::SizeF{float(bitmap->GetWidth()),
-                                                   float(bitmap->GetHeight())};
+        return bitmap == nullptr
+                   ? platform::SizeF{}
+                   : platform::SizeF{float(bitmap->GetWidth()), float(bitmap->GetHeight())};
     }
 };
 
@@ -316,6 +316,9 @@ TEST_F(ReadoutPreviewTest, ACtrlDragOverEmptySpaceShowsTheReadOutAtHalfOpacity)
             }
         }
     EXPECT_GT(probed, 50);
+    // The previewed read-out was made outside the schematic and is no step.
+    EXPECT_TRUE(Made().empty());
+    EXPECT_EQ(Steps(), 0);
     // The preview shows what the release makes.
     Release({200, 160});
     EXPECT_EQ(window.GetReadoutPreview(), nullptr);
@@ -406,6 +409,25 @@ TEST_F(ReadoutPreviewTest, InsideAModuleShiftRebuildsThePreviewAsAModulePin)
     ASSERT_EQ(module->m_content->m_components.size(), 2u);
     EXPECT_EQ(H(module->m_content->m_components.back()).GetTypeId(), 139);
     s.synth.m_currentModule = s.root;
+}
+
+TEST_F(ReadoutPreviewTest, AToolboxReadOutIsPreviewedFromItsToolboxItem)
+{
+    ReadoutToolbox toolbox(&s.synth);
+    toolbox.Add("Mono Readout");
+    window.SetToolbox(&toolbox);
+    a->GetOutput(0)->SetType(kCtMono);
+    const platform::SizeF size = ExpectedSize(-kCtMono);
+    Hold(platform::kVkControl);
+    Press({36, 8});
+    Move({200, 160});
+    EXPECT_EQ(SizeOf(window.GetReadoutPreview()), size);
+    EXPECT_TRUE(Made().empty());
+    Release({200, 160});
+    EXPECT_EQ(window.GetReadoutPreview(), nullptr);
+    ASSERT_EQ(Made().size(), 1u);
+    EXPECT_TRUE(CInstHandle(Made().front()).IsModule());
+    window.SetToolbox(nullptr);
 }
 
 } // namespace
