@@ -201,6 +201,10 @@ public:
     // The items with their links over what is already drawn; nothing for no items.
     void DrawItems(platform::Graphics& graphics, const platform::RectF& clip,
                    const std::vector<CInstHandle>& items);
+    // The content of a module that no schematic holds (a preview), drawn as the shown module's
+    // at the view's zoom with the world moved by minus the offset (pixels).
+    void DrawDetachedModule(platform::Graphics& graphics, const CInstHandle& module,
+                            platform::PointF offset);
     // Background and grid; outside the editing mode the engine's background colour.
     void PaintBackground(platform::Graphics& graphics, const platform::RectF& clip,
                          platform::PointF origin);

@@ -189,6 +189,17 @@ void CSchematicCanvas::RenderExcept(platform::Graphics& graphics,
     DrawModuleContent(graphics, GetOrigin(), nullptr, flags, {}, ComponentsOf(items));
 }
 
+void CSchematicCanvas::DrawDetachedModule(platform::Graphics& graphics, const CInstHandle& module,
+                                          platform::PointF offset)
+{
+    if (!module.IsModule())
+        return;
+    CSmoothingScope smoothing(graphics, false);
+    static_cast<CInstCustom*>(module.Get())
+        ->DrawContent(&graphics, offset, GetZoom(), nullptr, kDrawCanvas | LinksOrder(), {}, {},
+                      nullptr);
+}
+
 void CSchematicCanvas::DrawItems(platform::Graphics& graphics, const platform::RectF& clip,
                                  const std::vector<CInstHandle>& items)
 {

@@ -327,9 +327,11 @@ public:
     // Shift a module output pin of the type. Its input 0 takes the link.
     CInstHandle CreateReadoutAt(platform::PointF point, float scale, int type,
                                 const std::string& name);
-    // While a link end is dragged over empty space with Ctrl held, a release makes a read-out.
+    // While a link end is dragged over empty space with Ctrl held, a release makes a read-out:
+    // the preview shows it, drawn into a bitmap once per drag and Shift state.
     void RefreshReadoutPreview();
-    bool IsReadoutPreviewShown() const { return m_readoutPreview; }
+    bool IsReadoutPreviewShown() const { return m_readoutPreviewShown; }
+    const platform::Bitmap* GetReadoutPreview() const { return m_readoutPreview.get(); }
 
     // Moving the selection, the selection band, the item resize (SchematicWndSelectionGestures.cpp)
     // A client point made a view point, snapped to whole grid units with snap, and made a client
@@ -773,8 +775,11 @@ protected:
     std::string m_statusText;
     // The tooltip of whatever lies under the pointer; its window is made when first shown.
     std::unique_ptr<CToolTip> m_toolTip;
-    // A read-out preview follows a dragged link end (Ctrl held over empty space).
-    bool m_readoutPreview = false;
+    // The read-out preview of a dragged link end: its picture (kept for the drag while hidden),
+    // whether it is shown (Ctrl held over empty space) and the Shift state it was made for.
+    std::unique_ptr<platform::Bitmap> m_readoutPreview;
+    bool m_readoutPreviewShown = false;
+    bool m_readoutPreviewShift = false;
 
 private:
     // Shows a context menu at a client point with the right button tracking; the choice goes
@@ -796,6 +801,11 @@ private:
     // The input under the client point takes the dragged link (dropping a re-routed link back
     // onto its own input counts as taking it).
     bool InputTakesDraggedLink(platform::PointF point) const;
+    // The read-out that a Ctrl release of the dragged link would make, drawn into a bitmap;
+    // null when none would be made.
+    std::unique_ptr<platform::Bitmap> MakeReadoutPreview();
+    // Where the read-out preview shows for a drag end (client pixels); empty without one.
+    platform::RectF GetReadoutPreviewRect(platform::PointF end) const;
     // The band's selection over the saved selection, with Shift adding to it.
     void ApplyBandSelection(bool shift);
     // The panel band's selection over the saved one.

@@ -101,7 +101,7 @@ void CSchematicWnd::UpdateHintAndCursor(platform::WindowPoint point)
         else if (m_hoveredConnector != nullptr)
             cursor = connectorCursor();
         else
-            cursor = m_readoutPreview ? kCursorReadoutPreview : kCursorNewLink;
+            cursor = m_readoutPreviewShown ? kCursorReadoutPreview : kCursorNewLink;
         break;
     case kModeBendLink:
     case kModePanelItemsMove:

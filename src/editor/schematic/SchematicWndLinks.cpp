@@ -16,6 +16,7 @@
 #include "platform/ui/WindowMessages.h"
 #include "platform/ui/WindowSystem.h"
 #include "primitives/gui/draw/DrawGeometry.h"
+#include "primitives/gui/draw/DrawImages.h"
 #include "style/SchematicStyle.h"
 
 #include <algorithm>
@@ -348,6 +349,8 @@ void CSchematicWnd::UpdateLinkDrag(platform::PointF previous, platform::PointF n
         area = UnionRectF(InflateRectF(BoundingRectOfPoints({m_linkOrigin, previous}), 2 * zoom),
                           InflateRectF(BoundingRectOfPoints({m_linkOrigin, next}), 2 * zoom));
     RefreshReadoutPreview();
+    area =
+        UnionRectF(area, UnionRectF(GetReadoutPreviewRect(previous), GetReadoutPreviewRect(next)));
     RedrawArea(RoundRectOut(area), 0);
 }
 
@@ -368,6 +371,11 @@ bool CSchematicWnd::InputTakesDraggedLink(platform::PointF point) const
 void CSchematicWnd::DrawLinkDrag(platform::Graphics& graphics)
 {
     const float zoom = m_canvas.GetZoom();
+    if (m_readoutPreviewShown && m_readoutPreview != nullptr)
+    {
+        const platform::RectF preview = GetReadoutPreviewRect(m_linkEnd);
+        DrawImageFaded(graphics, m_readoutPreview.get(), preview.X, preview.Y, 0.5f, 0);
+    }
     if (CLink* link = GetReroutedLink())
     {
         const platform::PointF origin = m_canvas.GetOrigin();

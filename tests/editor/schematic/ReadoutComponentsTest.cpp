@@ -1,6 +1,7 @@
 // Read-out components: the code per connector type, the component a Ctrl release of a dragged
 // link makes (type, place, label, link, undo), module pins inside modules only, nothing
-// without a toolbox, and the preview state and cursor while Ctrl is held over empty space.
+// without a toolbox, and the preview while Ctrl is held over empty space: its picture drawn
+// at half opacity, hidden over connectors, rebuilt when Shift changes, gone with the drag.
 
 #include "GestureFixture.h"
 
@@ -11,9 +12,13 @@
 #include "graph/ConnectorOut.h"
 #include "graph/InstCustom.h"
 #include "graph/ModuleContent.h"
+#include "platform/draw/Bitmap.h"
+#include "platform/draw/Graphics.h"
+#include "platform/draw/RecordingGraphics.h"
 #include "registry/ConnectorTypes.h"
 #include "registry/FactoryTable.h"
 
+#include <cmath>
 #include <map>
 #include <memory>
 
@@ -103,15 +108,19 @@ TEST_F(ReadoutComponentsTest, CtrlShiftMakesNothingAtTheTopModule)
     EXPECT_EQ(Steps(), 0);
 }
 
-TEST_F(ReadoutComponentsTest, AModulePinOfTheTypeIsMadeInsideAModuleOnly)
+TEST_F(ReadoutComponentsTest, AModulePinOfTheTypeIsMadeOnlyWhileAModuleIsShown)
 {
     CInstCustom* module = s.AddModule();
-    const CInstHandle pin = window.CreateReadout(-2000 - kCtFloat, {80, 80}, H(module));
+    // The view shows the top module: no pin, whichever module is asked for.
+    EXPECT_TRUE(window.CreateReadout(-2000 - kCtFloat, {80, 80}, H(module)).IsNull());
+    EXPECT_TRUE(window.CreateReadout(-2000 - kCtFloat, {80, 80}, CInstHandle()).IsNull());
+    s.synth.m_currentModule = module;
+    const CInstHandle pin = window.CreateReadout(-2000 - kCtFloat, {80, 80}, CInstHandle());
+    s.synth.m_currentModule = s.root;
     ASSERT_FALSE(pin.IsNull());
     EXPECT_EQ(pin.GetTypeId(), 139);
     EXPECT_EQ(pin.GetConnectorType(0), kCtFloat);
     EXPECT_TRUE(pin.GetParent().IsSame(H(module)));
-    EXPECT_TRUE(window.CreateReadout(-2000 - kCtFloat, {80, 80}, H(s.root)).IsNull());
 }
 
 TEST_F(ReadoutComponentsTest, ToolboxReadOutsNeedAToolbox)
@@ -221,6 +230,204 @@ TEST_F(ReadoutComponentsTest, ScriptReadOutsTakeTheirInputType)
         EXPECT_EQ(script.GetTypeId(), 1110);
         EXPECT_EQ(script.GetConnectorType(0), type);
     }
+}
+
+// The preview of the read-out a Ctrl release would make -----------------------------------------
+
+// A Ctrl drag of a's "Float" output (client (40, 8)) at zoom 8; the edit it previews sits at
+// the drag end, one unit higher.
+class ReadoutPreviewTest : public ReadoutComponentsTest
+{
+protected:
+    static constexpr float kScale = 8;
+
+    platform::Bitmap Render()
+    {
+        platform::Bitmap bitmap(400, 300, platform::kPixelFormat32bppPArgb);
+        std::unique_ptr<platform::Graphics> graphics = platform::Graphics::FromImage(&bitmap);
+        window.RenderPass(*graphics, nullptr, 0);
+        return bitmap;
+    }
+    int Images()
+    {
+        platform::RecordingGraphics graphics;
+        window.DrawOverlays(graphics);
+        int images = 0;
+        for (const auto& record : graphics.GetRecords())
+            images += record.kind == platform::RecordingGraphics::Kind::Image ? 1 : 0;
+        return images;
+    }
+    // The preview's size for a read-out like the one made by the code in the shown module.
+    platform::SizeF ExpectedSize(int code)
+    {
+        const CInstHandle like = window.CreateReadout(code, {80, 80}, CInstHandle());
+        EXPECT_FALSE(like.IsNull()) << code;
+        if (like.IsNull())
+            return {};
+        const platform::RectF rect = like.GetRect(kScale);
+        const platform::SizeF size{std::ceil(rect.Width + 4 * kScale),
+                                   std::ceil(rect.Height + 4 * kScale)};
+        like.RemoveFromModule();
+        like.DeleteInst();
+        return size;
+    }
+    static platform::SizeF SizeOf(const platform::Bitmap* bitmap)
+    {
+        return bitmap == nullptr
+                   ? platform::SizeF{}
+                   : platform::SizeF{float(bitmap->GetWidth()), float(bitmap->GetHeight())};
+    }
+};
+
+TEST_F(ReadoutPreviewTest, ACtrlDragOverEmptySpaceShowsTheReadOutAtHalfOpacity)
+{
+    a->GetOutput(0)->SetName("level");
+    Press({36, 8});
+    Move({200, 160});
+    const platform::Bitmap background = Render();
+    Hold(platform::kVkControl);
+    Move({200, 161});
+    Move({200, 160});
+    ASSERT_TRUE(window.IsReadoutPreviewShown());
+    const platform::Bitmap* preview = window.GetReadoutPreview();
+    ASSERT_NE(preview, nullptr);
+    const platform::SizeF size = SizeOf(preview);
+    EXPECT_EQ(size, ExpectedSize(11));
+    const platform::Bitmap shown = Render();
+    // The preview's top-left corner lies at the drag end less four units: every opaque pixel
+    // of it right of the dashed line's end is half its colour over the background.
+    const int left = 200 - 4 * int(kScale), top = 160 - 4 * int(kScale);
+    int probed = 0;
+    for (int y = 0; y < int(size.Height); y += 2)
+        for (int x = 4 * int(kScale) + 3; x < int(size.Width); x += 2)
+        {
+            const uint32_t source = preview->GetPixel(x, y);
+            if ((source >> 24) != 0xff)
+                continue;
+            ++probed;
+            const uint32_t under = background.GetPixel(left + x, top + y);
+            const uint32_t pixel = shown.GetPixel(left + x, top + y);
+            for (int shift = 0; shift < 24; shift += 8)
+            {
+                const int expected =
+                    (int((source >> shift) & 0xff) + int((under >> shift) & 0xff)) / 2;
+                ASSERT_NEAR(int((pixel >> shift) & 0xff), expected, 3)
+                    << x << ", " << y << " channel " << shift;
+            }
+        }
+    EXPECT_GT(probed, 50);
+    // The previewed read-out was made outside the schematic and is no step.
+    EXPECT_TRUE(Made().empty());
+    EXPECT_EQ(Steps(), 0);
+    // The preview shows what the release makes.
+    Release({200, 160});
+    EXPECT_EQ(window.GetReadoutPreview(), nullptr);
+    ASSERT_EQ(Made().size(), 1u);
+    EXPECT_EQ(CInstHandle(Made().front()).GetLabel(), "level");
+}
+
+TEST_F(ReadoutPreviewTest, NothingShowsOverAConnectorOrWithoutCtrl)
+{
+    BoxInst* b = s.Box(1, 0, 40, 0);
+    (void)b;
+    struct Case
+    {
+        bool ctrl;
+        WindowPoint end;
+    };
+    // Without Ctrl over empty space; with Ctrl over b's input and over a's own output.
+    for (const Case& c : {Case{false, {200, 160}}, Case{true, {316, 10}}, Case{true, {36, 8}}})
+    {
+        Hold(platform::kVkControl, c.ctrl);
+        Press({36, 8});
+        Move(c.end);
+        EXPECT_FALSE(window.IsReadoutPreviewShown()) << c.end.x;
+        EXPECT_EQ(Images(), 0) << c.end.x;
+        EXPECT_NE(platform::WindowSystem::Get().GetCursor(), 5025u) << c.end.x;
+        Release(c.end);
+        EXPECT_EQ(window.GetReadoutPreview(), nullptr) << c.end.x;
+        Hold(platform::kVkControl, false);
+        Move({399, 299});
+    }
+    // Shown over empty space, then hidden over the input while the drag goes on.
+    Hold(platform::kVkControl);
+    Press({36, 8});
+    Move({200, 160});
+    EXPECT_EQ(Images(), 1);
+    Move({316, 10});
+    EXPECT_FALSE(window.IsReadoutPreviewShown());
+    EXPECT_EQ(Images(), 0);
+    Move({200, 160});
+    EXPECT_EQ(Images(), 1);
+    Release({200, 160});
+    EXPECT_EQ(window.GetReadoutPreview(), nullptr);
+    EXPECT_EQ(Images(), 0);
+}
+
+TEST_F(ReadoutPreviewTest, AtTheTopModuleShiftShowsNoPicture)
+{
+    Hold(platform::kVkControl);
+    Press({36, 8});
+    Move({200, 160});
+    ASSERT_NE(window.GetReadoutPreview(), nullptr);
+    Hold(platform::kVkShift);
+    // The pin Shift asks for is not made at the top module: the picture goes.
+    EXPECT_TRUE(window.IsReadoutPreviewShown());
+    EXPECT_EQ(window.GetReadoutPreview(), nullptr);
+    EXPECT_EQ(Images(), 0);
+    Hold(platform::kVkShift, false);
+    ASSERT_NE(window.GetReadoutPreview(), nullptr);
+    EXPECT_EQ(Images(), 1);
+    Release({200, 160});
+    EXPECT_EQ(window.GetReadoutPreview(), nullptr);
+}
+
+TEST_F(ReadoutPreviewTest, InsideAModuleShiftRebuildsThePreviewAsAModulePin)
+{
+    CInstCustom* module = s.AddModule();
+    H(module).SetZoom(kScale);
+    BoxInst* inner = s.Box(0, 1, 0, 0, module);
+    (void)inner;
+    s.synth.m_currentModule = module;
+    window.RedrawAll(false);
+    const platform::SizeF edit = ExpectedSize(11);
+    const platform::SizeF pin = ExpectedSize(-2000 - kCtFloat);
+    ASSERT_FALSE(edit == pin);
+    Hold(platform::kVkControl);
+    Press({36, 8});
+    Move({200, 160});
+    EXPECT_EQ(SizeOf(window.GetReadoutPreview()), edit);
+    Hold(platform::kVkShift);
+    EXPECT_EQ(SizeOf(window.GetReadoutPreview()), pin);
+    EXPECT_EQ(Images(), 1);
+    Hold(platform::kVkShift, false);
+    EXPECT_EQ(SizeOf(window.GetReadoutPreview()), edit);
+    // The release with Shift makes the pin the preview showed.
+    Hold(platform::kVkShift);
+    Release({200, 160});
+    EXPECT_EQ(window.GetReadoutPreview(), nullptr);
+    ASSERT_EQ(module->m_content->m_components.size(), 2u);
+    EXPECT_EQ(H(module->m_content->m_components.back()).GetTypeId(), 139);
+    s.synth.m_currentModule = s.root;
+}
+
+TEST_F(ReadoutPreviewTest, AToolboxReadOutIsPreviewedFromItsToolboxItem)
+{
+    ReadoutToolbox toolbox(&s.synth);
+    toolbox.Add("Mono Readout");
+    window.SetToolbox(&toolbox);
+    a->GetOutput(0)->SetType(kCtMono);
+    const platform::SizeF size = ExpectedSize(-kCtMono);
+    Hold(platform::kVkControl);
+    Press({36, 8});
+    Move({200, 160});
+    EXPECT_EQ(SizeOf(window.GetReadoutPreview()), size);
+    EXPECT_TRUE(Made().empty());
+    Release({200, 160});
+    EXPECT_EQ(window.GetReadoutPreview(), nullptr);
+    ASSERT_EQ(Made().size(), 1u);
+    EXPECT_TRUE(CInstHandle(Made().front()).IsModule());
+    window.SetToolbox(nullptr);
 }
 
 } // namespace

@@ -1,9 +1,11 @@
-// The link gestures of the schematic window on a virtual X server, with the pointer driven
-// through the server (XTest): the schematic and the undo list are checked after each step.
+// The link gestures of the schematic window on a virtual X server, with the pointer and keys
+// driven through the server (XTest): the schematic and the undo list are checked after each
+// step, and the read-out preview of a Ctrl drag follows the keys.
 
 #include "X11SchematicFixture.h"
 
 #include "graph/Link.h"
+#include "graph/ModuleContent.h"
 
 #include <chrono>
 #include <thread>
@@ -161,6 +163,62 @@ TEST_F(X11LinkGesturesTest, ThePointersXCursorFollowsTheTargetUnderInjectedMoves
     EXPECT_EQ(PointerCursorOnceItIs([&](unsigned long c) { return c == ring; }), ring);
     Move(200, 210);
     EXPECT_EQ(PointerCursorOnceItIs([&](unsigned long c) { return c == arrow; }), arrow);
+}
+
+// Keys held through the server for a scope, let go at its end even when a check fails.
+class HeldKeys
+{
+public:
+    explicit HeldKeys(Display* display) : m_display(display) {}
+    ~HeldKeys()
+    {
+        for (const KeySym key : m_keys)
+            XTestFakeKeyEvent(m_display, XKeysymToKeycode(m_display, key), False, CurrentTime);
+        XSync(m_display, False);
+    }
+    HeldKeys(const HeldKeys&) = delete;
+    HeldKeys& operator=(const HeldKeys&) = delete;
+    void Set(KeySym key, bool down)
+    {
+        XTestFakeKeyEvent(m_display, XKeysymToKeycode(m_display, key), down ? True : False,
+                          CurrentTime);
+        XSync(m_display, False);
+        if (down)
+            m_keys.push_back(key);
+    }
+
+private:
+    Display* m_display;
+    std::vector<KeySym> m_keys;
+};
+
+TEST_F(X11LinkGesturesTest, ACtrlDragThroughTheServerPreviewsTheReadOutThatItsReleaseMakes)
+{
+    HeldKeys keys(m_client);
+    keys.Set(XK_Control_L, true);
+    Settle();
+    Move(36, 8);
+    Button(true);
+    ASSERT_EQ(window->m_mouseMode, kModeNewLink);
+    Move(200, 160);
+    EXPECT_TRUE(window->IsReadoutPreviewShown());
+    ASSERT_NE(window->GetReadoutPreview(), nullptr);
+    // Shift asks for a module pin, which the top module does not take: no picture.
+    keys.Set(XK_Shift_L, true);
+    Settle();
+    EXPECT_EQ(window->GetReadoutPreview(), nullptr);
+    keys.Set(XK_Shift_L, false);
+    Settle();
+    EXPECT_NE(window->GetReadoutPreview(), nullptr);
+    Button(false);
+    EXPECT_EQ(window->GetReadoutPreview(), nullptr);
+    EXPECT_FALSE(window->IsReadoutPreviewShown());
+    // The release made the previewed edit, linked to a's output.
+    ASSERT_EQ(s.root->m_content->m_components.size(), 4u);
+    const CInstHandle made(s.root->m_content->m_components.back());
+    EXPECT_EQ(made.GetTypeId(), 11);
+    ASSERT_EQ(made.GetConnectorLinks(0).size(), 1u);
+    EXPECT_EQ(made.GetConnectorLinks(0).front()->GetOutput(), a->GetOutput(0));
 }
 
 } // namespace
