@@ -336,6 +336,11 @@ CSchematicWnd::CViewLock::CViewLock(CSynth* engine)
 
 void CSchematicWnd::RunAction(std::unique_ptr<CSchematicAction> action)
 {
+    // The edit may take out or move what the pointer was over: the next mouse move finds the
+    // name and hover targets again.
+    SetNameTarget(CInstHandle(), -1);
+    m_nameAffordance = false;
+    m_hoverTarget = CInstHandle();
     if (action == nullptr)
         return;
     CSchematicAction* edit = action.get();

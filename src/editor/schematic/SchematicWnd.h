@@ -503,6 +503,8 @@ public:
     }
     // Forgets a rename target that an edit has taken out of the shown module.
     void DropStaleNameTarget();
+    // Forgets a hover target that is no longer in the module shown.
+    void DropStaleHoverTarget();
     // Offers the name a press at the client point would rename, with its frame; called by the
     // move dispatch while editing is allowed.
     void UpdateNameAffordanceHover(platform::WindowPoint point);

@@ -93,6 +93,7 @@ void CSchematicWnd::DispatchMouseMove(uint32_t keyFlags, platform::WindowPoint p
         m_captureHolder.SendCapturedMove(view, zoom);
         return;
     }
+    DropStaleHoverTarget();
     if (!m_hoverTarget.IsNull())
         m_hoverTarget.SendHoverMove(view, zoom);
     const bool editing = IsEditingAllowed();
@@ -407,6 +408,7 @@ bool CSchematicWnd::OnMouseWheel(uint32_t flags, int32_t delta, platform::Window
             m_captureHolder.SendCapturedWheel(view, zoom, notches);
             return true;
         }
+        DropStaleHoverTarget();
         if (!m_hoverTarget.IsNull() && m_hoverTarget.SendWheel(view, zoom, notches))
             return true;
     }

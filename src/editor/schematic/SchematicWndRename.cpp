@@ -183,9 +183,11 @@ void CSchematicWnd::OnEditFinished(const std::string& startText, const std::stri
         RedrawAll(false);
         return;
     }
+    // The rename's run cleared the target: Tab stays on the same component.
     const int count = target.GetConnectorCount();
-    if (count > 0)
-        m_nameIndex = backwards ? (index + count - 1) % count : (index + 1) % count;
+    SetNameTarget(target, count > 0 ? (backwards ? (index + count - 1) % count
+                                                 : (index + 1) % count)
+                                    : index);
     RedrawAll(false);
     BeginRename();
 }
@@ -198,6 +200,13 @@ void CSchematicWnd::DropStaleNameTarget()
     m_nameTarget = CInstHandle();
     m_nameIndex = -1;
     m_nameAffordance = false;
+}
+
+void CSchematicWnd::DropStaleHoverTarget()
+{
+    // An undo or redo runs outside the window: what it took out of the view no longer hovers.
+    if (!m_hoverTarget.IsNull() && !m_canvas.ShowsComponent(m_hoverTarget))
+        m_hoverTarget = CInstHandle();
 }
 
 void CSchematicWnd::UpdateNameAffordanceHover(platform::WindowPoint point)

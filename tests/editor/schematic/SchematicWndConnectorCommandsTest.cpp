@@ -313,7 +313,10 @@ TEST_F(ConnectorCommandTest, TabStepsThroughTheConnectorNamesAndWrapsBothWays)
     Edit().SetText("freq");
     Key(platform::kVkTab);
     EXPECT_EQ(H(box).GetConnectorName(1), "freq");
+    EXPECT_EQ(window.GetNameTarget(), H(box));
     EXPECT_EQ(window.GetNameIndex(), 2);
+    ASSERT_TRUE(window.IsNameEditOpen());
+    EXPECT_EQ(Edit().GetText(), "c2");
     Key(platform::kVkEscape);
     EXPECT_EQ(Steps(), 1);
 }

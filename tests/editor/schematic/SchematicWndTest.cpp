@@ -4,6 +4,7 @@
 #include "HandleFixture.h"
 
 #include "editor/schematic/SchematicWnd.h"
+#include "editor/support/undo/SchematicItemActions.h"
 #include "editor/support/undo/UndoList.h"
 #include "graph/EngineListeners.h"
 #include "media/sequencer/SeqViewWindow.h"
@@ -499,6 +500,62 @@ TEST_F(SchematicWndTest, WheelGoesToTheHoveredComponentFirst)
     EXPECT_EQ(box->events.back().kind, kMouseWheel);
     EXPECT_EQ(box->events.back().wheel, -1.0f);
     EXPECT_EQ(window->GetCanvas().GetOrigin(), (platform::PointF{0, 0}));
+}
+
+TEST_F(SchematicWndTest, EveryActionRunClearsTheNameAndHoverTargets)
+{
+    BoxInst* box = s.Box(0, 0, 10, 10);
+    CUndoList list{[] { return true; }};
+    s.synth.m_undoList = &list;
+    Open();
+    WindowSystem::Get().InjectMouseMove({82, 91});
+    ASSERT_EQ(window->GetHoverTarget(), H(box));
+    window->SetNameTarget(H(box), -1);
+    // Even a null action clears them.
+    window->RunAction(nullptr);
+    EXPECT_TRUE(window->GetHoverTarget().IsNull());
+    EXPECT_TRUE(window->GetNameTarget().IsNull());
+    WindowSystem::Get().InjectMouseMove({83, 91});
+    ASSERT_EQ(window->GetHoverTarget(), H(box));
+    window->SetNameTarget(H(box), -1);
+    window->RunAction(
+        std::make_unique<CSchematicActionMoveItems>(&window->GetCanvas(),
+                                                    std::vector<CInstHandle>{H(box)},
+                                                    platform::PointF{80, 0}));
+    EXPECT_EQ(box->m_x, 20);
+    EXPECT_TRUE(window->GetHoverTarget().IsNull());
+    EXPECT_TRUE(window->GetNameTarget().IsNull());
+    EXPECT_EQ(window->GetNameIndex(), -1);
+    // The next move finds the box again where it now lies.
+    WindowSystem::Get().InjectMouseMove({170, 90});
+    EXPECT_EQ(window->GetHoverTarget(), H(box));
+    window.reset();
+    s.synth.m_undoList = nullptr;
+}
+
+TEST_F(SchematicWndTest, AnUndoThatTakesOutTheHoveredComponentLeavesItNoEvents)
+{
+    auto* box = new TargetBox(s.root, 0, 0);
+    box->m_x = 10;
+    box->m_y = 10;
+    box->takesMouse = true;
+    s.root->m_content->AddComponent(box);
+    CUndoList list{[] { return true; }};
+    s.synth.m_undoList = &list;
+    Open();
+    window->AddItems({H(box)});
+    WindowSystem::Get().InjectMouseMove({84, 92});
+    ASSERT_EQ(window->GetHoverTarget(), H(box));
+    window->SetNameTarget(H(box), -1);
+    ASSERT_TRUE(list.Undo());
+    ASSERT_FALSE(window->GetCanvas().ShowsComponent(H(box)));
+    box->events.clear();
+    Wheel(-1, {20, 20});
+    EXPECT_TRUE(box->events.empty());
+    EXPECT_TRUE(window->GetHoverTarget().IsNull());
+    EXPECT_TRUE(window->GetNameTarget().IsNull());
+    window.reset();
+    s.synth.m_undoList = nullptr;
 }
 
 TEST_F(SchematicWndTest, MiddleButtonResetsTheView)
