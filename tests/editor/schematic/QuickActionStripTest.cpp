@@ -6,6 +6,8 @@
 #include "PanelSchematic.h"
 
 #include "editor/schematic/SchematicToolbox.h"
+#include "graph/InstAllIn.h"
+#include "graph/InstAllOut.h"
 #include "graph/InstCustom.h"
 #include "graph/InstModuleGui.h"
 #include "platform/draw/RecordingGraphics.h"
@@ -230,6 +232,43 @@ TEST_F(QuickActionStripTest, AClickOnAButtonRunsItsAction)
     EXPECT_EQ(Steps(), 1);
     window.SetToolbox(nullptr);
     window.SetMainWindow(nullptr);
+}
+
+TEST_F(QuickActionStripTest, TheExportNameAndFrontPanelButtonsRunTheirCommands)
+{
+    // n with a MIDI input and a stereo output (the preset pins' type ids) may become a plug-in.
+    constexpr int16_t kMidiInPin = 73;
+    constexpr int16_t kMonoOutPin = 9;
+    n->m_content->AddComponent(CreateModuleInputPin(kMidiInPin, n, {0, 0}));
+    n->m_content->AddComponent(CreateModuleOutputPin(kMonoOutPin, n, {0, 0}));
+    n->m_content->AddComponent(CreateModuleOutputPin(kMonoOutPin, n, {0, 4}));
+    // At the left, where its strip of thirteen buttons fits the window.
+    n->m_x = 1;
+    n->m_y = 27;
+    platform::GetProcessState().exeTemplateAvailable = true;
+    EXPECT_EQ(Actions({H(n)}), (std::vector<int>{0, 1, 2, 3, 5, 6, 7, 11, 12}));
+    // Toggle Front Panel is one step; the exports need the panel.
+    Click(ButtonOf(7));
+    EXPECT_TRUE(H(n).HasAutoGui());
+    EXPECT_EQ(Steps(), 1);
+    Advance(1000);
+    platform::OffscreenResponder& responder = platform::OffscreenResponder::Get();
+    responder.TakeShownDialogs();
+    // Each export button opens its export dialog, cancelled here.
+    for (const int action : {11, 12})
+    {
+        SCOPED_TRACE(action);
+        responder.QueueDialogScript([](platform::Dialog& dialog)
+                                    { dialog.Click(uint32_t(platform::kIdCancel)); });
+        Click(ButtonOf(action));
+        EXPECT_EQ(responder.TakeShownDialogs().size(), 1u);
+        Advance(1000);
+    }
+    // Set Name opens the edit over the module's label.
+    Click(ButtonOf(1));
+    EXPECT_TRUE(window.IsNameEditOpen());
+    EXPECT_EQ(window.GetNameTarget(), H(n));
+    EXPECT_EQ(window.GetNameIndex(), -1);
 }
 
 TEST_F(QuickActionStripTest, RestingOnLinkSelectedShowsItsLinksUntilThePointerLeaves)
