@@ -185,9 +185,10 @@ void CSchematicWnd::OnEditFinished(const std::string& startText, const std::stri
     }
     // The rename's run cleared the target: Tab stays on the same component.
     const int count = target.GetConnectorCount();
-    SetNameTarget(target, count > 0 ? (backwards ? (index + count - 1) % count
-                                                 : (index + 1) % count)
-                                    : index);
+    int next = index;
+    if (count > 0)
+        next = backwards ? (index + count - 1) % count : (index + 1) % count;
+    SetNameTarget(target, next);
     RedrawAll(false);
     BeginRename();
 }
