@@ -5,12 +5,15 @@
 
 #include "editor/schematic/ValueReadout.h"
 
+#include "dsp/InstStreamCode.h"
+#include "editor/code/MultiLineStateData.h"
 #include "graph/ConnectorOut.h"
 #include "graph/GraphFixture.h"
 #include "platform/draw/Bitmap.h"
 #include "platform/draw/RecordingGraphics.h"
 #include "registry/ConnectorTypes.h"
 #include "streams/MonoSoundProcess.h"
+#include "streams/StreamBench.h"
 #include "style/SchematicStyle.h"
 
 #include <gtest/gtest.h>
@@ -256,6 +259,80 @@ TEST_F(ValueReadoutTest, TypesWithoutAReadOutDrawNothing)
 {
     EXPECT_TRUE(Draw(Add(kCtMidi)).empty());
     EXPECT_TRUE(Draw(Add(kCtPoly)).empty());
+}
+
+// The scope of a code component's output while the engine runs it: the probe moves there on
+// the first look and records from the next sample on; the trace then shows the last 256 samples
+// between the lowest and highest value recorded.
+TEST(StreamScopeInTheEngine, ShowsTheSamplesOfARunningCodeComponent)
+{
+    StreamBench bench;
+    // The value watch is part of the compiled code in the editing environment only.
+    SetRunMode(0);
+    auto* code = bench.Add<CInstStreamCode>(kTypeIdDspCode);
+    ASSERT_NE(code, nullptr);
+    CMultiLineStateData state;
+    state.text = "streamout out;float x=0;\nx = x + 1;\nout = x;\n";
+    code->SetData(&state);
+    // Output 0 of the code component carries its text; its declared output follows.
+    bench.Watch(code, 1);
+    // The host output's "Mono" input makes the generic output "Mono" once the link is known.
+    bench.GetOutput()->m_inputs.back()->OnLinksChanged();
+    bench.Compile();
+    ASSERT_EQ(bench.GetEngine().GetMainSoundProcess(), bench.GetOutput()->GetSoundProcess());
+    CConnectorOut& out = *code->m_outputs[1];
+    ASSERT_EQ(GetReadoutKind(out.GetType()), ReadoutKind::kMono);
+    constexpr float kZoom = 8;
+    const auto draw = [&]
+    {
+        RecordingGraphics graphics;
+        DrawValueReadoutBubble(graphics, out, kZoom, 1, {0, 48},
+                               {32, 0, 20 * kZoom, 12 * kZoom}, false);
+        return graphics.GetRecords();
+    };
+    const uint32_t notProcessed = GetSchematicColour(kStyleReadoutMonoNotProcessed);
+    const uint32_t traceColour = GetSchematicColour(kStyleReadoutMonoScopeTrace1);
+    using Kind = RecordingGraphics::Kind;
+    const auto find = [](const std::vector<RecordingGraphics::Record>& records, Kind kind,
+                         uint32_t colour)
+    {
+        const RecordingGraphics::Record* found = nullptr;
+        for (const auto& record : records)
+            if (record.kind == kind && record.color.GetValue() == colour)
+                found = &record;
+        return found;
+    };
+    // Samples run before anyone looked are not recorded.
+    bench.Run(10);
+    auto records = draw();
+    ASSERT_NE(find(records, Kind::Text, notProcessed), nullptr);
+    EXPECT_EQ(find(records, Kind::Stroke, traceColour), nullptr);
+    // 300 more samples: the code's ramp reaches 310; the probe holds 55 .. 310 and has seen
+    // 11 .. 310.
+    bench.Run(300);
+    records = draw();
+    EXPECT_EQ(find(records, Kind::Text, notProcessed), nullptr);
+    const RecordingGraphics::Record* trace = find(records, Kind::Stroke, traceColour);
+    ASSERT_NE(trace, nullptr);
+    const std::vector<platform::PointF>& points = trace->path.GetPoints();
+    ASSERT_EQ(points.size(), 256u);
+    // The scope spans 8 units from the content's top; a sample v lies at
+    // top + z / 4 + (8z - z / 2) * (1 - (v - 11) / 299).
+    const float top = points.back().Y - kZoom / 4;
+    const float span = 8 * kZoom - kZoom / 2;
+    for (const size_t j : {size_t(0), size_t(100), size_t(255)})
+    {
+        const float v = 55 + float(j);
+        EXPECT_NEAR(points[j].Y, top + kZoom / 4 + span * (1 - (v - 11) / 299), 0.01f) << j;
+    }
+    EXPECT_LT(points.front().X, points.back().X);
+    // The newest sample's row: a mantissa in the trace colour and a dim exponent (310 is
+    // written without one).
+    EXPECT_NE(find(records, Kind::Text, traceColour), nullptr);
+    EXPECT_NE(find(records, Kind::Text, GetSchematicColour(kStyleReadoutMonoValueNoExponent)),
+              nullptr);
+    EXPECT_EQ(find(records, Kind::Text, GetSchematicColour(kStyleReadoutMonoValueExponent)),
+              nullptr);
 }
 
 } // namespace
