@@ -215,15 +215,31 @@ TEST_F(ValueReadoutTest, ABitmapIsScaledIntoTheBoxWithItsSizeBelowAndNoBitmapSay
     ASSERT_NE(image, nullptr);
     EXPECT_NEAR(image->corners[1].X - image->corners[0].X, 112, 0.5f);
     EXPECT_NEAR(image->corners[2].Y - image->corners[0].Y, 56, 0.5f);
-    EXPECT_EQ(Count(records, RecordingGraphics::Kind::Text,
-                    GetSchematicColour(kStyleReadoutBitmapDimension)),
-              1);
+    // The caption hangs centred from the image's bottom edge.
+    const RecordingGraphics::Record* caption = nullptr;
+    for (const auto& record : records)
+        if (record.kind == RecordingGraphics::Kind::Text &&
+            record.color.GetValue() == GetSchematicColour(kStyleReadoutBitmapDimension))
+            caption = &record;
+    ASSERT_NE(caption, nullptr);
+    EXPECT_NEAR(caption->textBounds.X + caption->textBounds.Width / 2,
+                (image->corners[0].X + image->corners[1].X) / 2, 1);
+    EXPECT_NEAR(caption->textBounds.Y, image->corners[2].Y, 1);
+    // A small image is shown one image pixel per view pixel at zoom 8.
+    value->bitmap = std::make_unique<platform::Bitmap>(40, 20, platform::kPixelFormat32bppArgb);
+    for (const auto& record : Draw(value))
+        if (record.kind == RecordingGraphics::Kind::Image)
+        {
+            EXPECT_NEAR(record.corners[1].X - record.corners[0].X, 40, 0.5f);
+            EXPECT_NEAR(record.corners[2].Y - record.corners[0].Y, 20, 0.5f);
+        }
 }
 
 TEST_F(ValueReadoutTest, AStreamIsNotProcessedUntilTheProbeHasRecordedThenTracesEachLane)
 {
-    for (const int type : {kCtMono, kCtMono4})
+    for (const int type : {kCtMono, kCtMono4, kCtMonoDouble, kCtMono4Double})
     {
+        SCOPED_TRACE(type);
         ValueInst* value = Add(type);
         value->offset = 256;
         CMonoSoundProcess process(&s.synth, 16384);
@@ -233,12 +249,19 @@ TEST_F(ValueReadoutTest, AStreamIsNotProcessedUntilTheProbeHasRecordedThenTraces
         EXPECT_EQ(Count(Draw(value), RecordingGraphics::Kind::Text, notProcessed), 1);
         // The stream code writes one entry: lane values 0.5, 200000, 0.001, 10000.
         unsigned char* area = process.GetData().GetBytes() + kStreamProbeOffset;
-        const float lanes[4] = {0.5f, 200000, 0.001f, 10000};
-        std::memcpy(area + 80, lanes, sizeof lanes);
+        const double lanes[4] = {0.5, 200000, 0.001, 10000};
+        if (type == kCtMonoDouble || type == kCtMono4Double)
+            std::memcpy(area + 80, lanes, sizeof lanes);
+        else
+            for (int lane = 0; lane < 4; ++lane)
+            {
+                const float narrow = float(lanes[lane]);
+                std::memcpy(area + 80 + 4 * lane, &narrow, 4);
+            }
         const int32_t writePosition = 0;
         std::memcpy(area + 8, &writePosition, 4);
         const auto records = Draw(value);
-        const int count = type == kCtMono4 ? 4 : 1;
+        const int count = type == kCtMono4 || type == kCtMono4Double ? 4 : 1;
         EXPECT_EQ(Count(records, RecordingGraphics::Kind::Text, notProcessed), 0);
         for (int lane = 0; lane < 4; ++lane)
             EXPECT_EQ(Count(records, RecordingGraphics::Kind::Stroke,
@@ -253,6 +276,39 @@ TEST_F(ValueReadoutTest, AStreamIsNotProcessedUntilTheProbeHasRecordedThenTraces
                         GetSchematicColour(kStyleReadoutMonoValueExponent)),
                   count - 1);
     }
+}
+
+TEST_F(ValueReadoutTest, AStreamBooleanIsNotProcessedUntilRecordedThenTrueOrFalse)
+{
+    ValueInst* value = Add(kCtMonoBoolean);
+    value->offset = 256;
+    CMonoSoundProcess process(&s.synth, 16384);
+    ScopedMainSoundProcess mainProcess(s.synth, &process);
+    value->m_boundObject = &process;
+    const uint32_t notProcessed = GetSchematicColour(kStyleReadoutMonoNotProcessed);
+    const uint32_t shown = GetSchematicColour(kStyleReadoutMonoBoolValue);
+    auto records = Draw(value);
+    EXPECT_EQ(Count(records, RecordingGraphics::Kind::Text, notProcessed), 1);
+    EXPECT_EQ(Count(records, RecordingGraphics::Kind::Text, shown), 0);
+    // One entry of lane masks: lane 1 true, then false; "False" is the wider word.
+    unsigned char* area = process.GetData().GetBytes() + kStreamProbeOffset;
+    const int32_t writePosition = 0;
+    std::memcpy(area + 8, &writePosition, 4);
+    float width[2] = {};
+    for (const uint32_t mask : {0xffffffffu, 0u})
+    {
+        std::memcpy(area + 80, &mask, 4);
+        records = Draw(value);
+        EXPECT_EQ(Count(records, RecordingGraphics::Kind::Text, notProcessed), 0);
+        ASSERT_EQ(Count(records, RecordingGraphics::Kind::Text, shown), 1);
+        for (const auto& record : records)
+            if (record.kind == RecordingGraphics::Kind::Text)
+                width[mask == 0] = record.textBounds.Width;
+        // No scope.
+        for (const auto& record : records)
+            EXPECT_LT(record.path.GetPointCount(), 256);
+    }
+    EXPECT_LT(width[0], width[1]);
 }
 
 TEST_F(ValueReadoutTest, TypesWithoutAReadOutDrawNothing)
