@@ -9,6 +9,8 @@
 #include "editor/support/TextMeasurer.h"
 #include "graph/InstCustom.h"
 #include "graph/InstModuleGui.h"
+#include "graph/InstWirelessIn.h"
+#include "graph/InstWirelessOut.h"
 #include "graph/ModuleContent.h"
 #include "platform/ui/WindowMessages.h"
 
@@ -394,6 +396,42 @@ TEST_F(ModuleHintsTest, PanBendAndResizeHaveTheirCursors)
     EXPECT_EQ(window.m_mouseMode, kModeResizeItem);
     EXPECT_EQ(Cursor(), platform::kIdcSizeNwse);
     Release({corner.x + 16, corner.y + 16});
+}
+
+// While the canvas follows wireless links, one selected wireless component is summed up by its
+// place among the partners of the component the trail started from.
+TEST_F(HintsTest, AFollowedWirelessComponentIsSummedUpByItsPlaceAmongThePartners)
+{
+    auto* out = new CInstWirelessOut(kTypeIdWirelessOut, s.root, {30, 30});
+    out->m_label = "Gain";
+    s.root->m_content->AddComponent(out);
+    CInstCustom* module = s.AddModule();
+    auto* in = new CInstWirelessIn(kTypeIdWirelessIn, module, {0, 0});
+    in->m_label = "Gain";
+    CSchematicCanvas& canvas = window.GetCanvas();
+    const auto summary = [&](const CInstHandle& selected, int x)
+    {
+        canvas.SelectItems({selected}, false);
+        Move({x, 299});
+        return std::make_pair(window.GetStatusTitle(), window.GetStatusText());
+    };
+    using Texts = std::pair<std::string, std::string>;
+    // Without partners.
+    canvas.FollowNextWireless(H(out));
+    ASSERT_TRUE(canvas.IsFollowingWireless());
+    EXPECT_EQ(summary(H(out), 300), (Texts{"", "No wireless links for selected"}));
+    // With one receiver: the trail steps to it and back to its source.
+    module->m_content->AddComponent(in);
+    out->UpdateLinks();
+    canvas.FollowNextWireless(H(out));
+    EXPECT_EQ(summary(H(in), 301), (Texts{"Connected wireless input selected", "1 of 1"}));
+    canvas.FollowNextWireless(CInstHandle());
+    EXPECT_EQ(summary(H(out), 302), (Texts{"", "Source wireless input selected"}));
+    // A trail started from the receiver names the other side.
+    canvas.FollowNextWireless(H(in));
+    EXPECT_EQ(summary(H(out), 303), (Texts{"Connected wireless output selected", "1 of 1"}));
+    canvas.ClearFollowWireless();
+    EXPECT_EQ(summary(H(out), 304).first, "Selected Component: " + H(out).GetLabel());
 }
 
 } // namespace
