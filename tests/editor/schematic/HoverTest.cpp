@@ -6,6 +6,7 @@
 #include "GestureFixture.h"
 
 #include "graph/ConnectorBase.h"
+#include "graph/Link.h"
 #include "platform/draw/Bitmap.h"
 #include "platform/draw/Graphics.h"
 #include "platform/draw/RecordingGraphics.h"
@@ -13,6 +14,7 @@
 #include "style/SchematicStyle.h"
 
 #include <cstdlib>
+#include <memory>
 
 namespace
 {
@@ -241,6 +243,86 @@ TEST_F(HoverTest, TheRingIsPaintedIntoTheWindow)
                                float((base >> shift) & 0xff) * (1 - alpha);
         EXPECT_NEAR(float((pixel >> shift) & 0xff), expected, 40) << shift;
     }
+}
+
+// Offscreen renders of the view with a link hovered, probed against the colours the marks are
+// drawn in over the background rendered without them.
+class LinkHoverPictureTest : public HoverTest
+{
+protected:
+    std::unique_ptr<platform::Bitmap> Render()
+    {
+        auto bitmap =
+            std::make_unique<platform::Bitmap>(400, 300, platform::kPixelFormat32bppPArgb);
+        std::unique_ptr<platform::Graphics> graphics =
+            platform::Graphics::FromImage(bitmap.get());
+        window.RenderPass(*graphics, nullptr, 0);
+        return bitmap;
+    }
+    // The colour blended over the background pixel, each channel within the tolerance.
+    static bool Shows(uint32_t pixel, uint32_t colour, uint32_t background, float tolerance)
+    {
+        const float alpha = float(colour >> 24) / 255;
+        for (int shift = 0; shift < 24; shift += 8)
+        {
+            const float expected = float((colour >> shift) & 0xff) * alpha +
+                                   float((background >> shift) & 0xff) * (1 - alpha);
+            if (std::fabs(float((pixel >> shift) & 0xff) - expected) > tolerance)
+                return false;
+        }
+        return true;
+    }
+};
+
+TEST_F(LinkHoverPictureTest, CtrlPaintsTheDeleteDiscInTheLinksColourAtTheNearestPoint)
+{
+    CLink* link = Join(a, 0, b, 0);
+    Move({100, 30});
+    const auto without = Render();
+    Hold(platform::kVkControl);
+    Move({100, 8});
+    ASSERT_EQ(window.GetHoveredLink().Get(), link);
+    const auto with = Render();
+    const uint32_t disc = window.GetHoveredLink().Get()->GetColour(0);
+    // Below and above the centre, inside the disc: away from the X's diagonals and from the
+    // link's own line.
+    const int radius = int(GetSchematicFloat(kStyleLinkDeleteIconSize) * 8);
+    ASSERT_GE(radius, 4);
+    for (const int dy : {radius - 2, -(radius - 2)})
+    {
+        const int y = 8 + dy;
+        EXPECT_TRUE(Shows(with->GetPixel(100, y), disc, without->GetPixel(100, y), 12)) << dy;
+    }
+    // Outside the disc nothing changed.
+    EXPECT_EQ(with->GetPixel(100, 8 + radius + 3), without->GetPixel(100, 8 + radius + 3));
+}
+
+TEST_F(LinkHoverPictureTest, ShiftPaintsTheStraightenDashesAlongTheConnectorsRow)
+{
+    // Bent far below the row of the connectors (client y 8).
+    Join(a, 0, b, 0, {{20, 14}});
+    Move({160, 140});
+    const auto without = Render();
+    const uint32_t colour = GetSchematicColour(kStyleLinkStraighten);
+    const auto dashed = [&](const platform::Bitmap& picture)
+    {
+        int count = 0;
+        for (int x = 60; x < 290; ++x)
+            count += Shows(picture.GetPixel(x, 8), colour, without->GetPixel(x, 8), 40) &&
+                     picture.GetPixel(x, 8) != without->GetPixel(x, 8);
+        return count;
+    };
+    Move({160, 112});
+    ASSERT_FALSE(window.GetHoveredLink().IsNull());
+    EXPECT_EQ(dashed(*Render()), 0);
+    Hold(platform::kVkShift);
+    Move({161, 112});
+    ASSERT_FALSE(window.GetHoveredLink().IsNull());
+    // Dashes and gaps: a good part of the row, not all of it.
+    const int count = dashed(*Render());
+    EXPECT_GT(count, 230 / 4);
+    EXPECT_LT(count, 230);
+    Hold(platform::kVkShift, false);
 }
 
 } // namespace
