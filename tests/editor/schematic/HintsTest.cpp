@@ -7,6 +7,8 @@
 
 #include "editor/schematic/widgets/EditAutoClose.h"
 #include "editor/support/TextMeasurer.h"
+#include "primitives/gui/draw/CursorNames.h"
+#include "primitives/gui/draw/MouseTarget.h"
 #include "graph/InstCustom.h"
 #include "graph/InstModuleGui.h"
 #include "graph/InstWirelessIn.h"
@@ -432,6 +434,38 @@ TEST_F(HintsTest, AFollowedWirelessComponentIsSummedUpByItsPlaceAmongThePartners
     EXPECT_EQ(summary(H(out), 303), (Texts{"Connected wireless output selected", "1 of 1"}));
     canvas.ClearFollowWireless();
     EXPECT_EQ(summary(H(out), 304).first, "Selected Component: " + H(out).GetLabel());
+}
+
+// A box that takes the mouse where it lies, with a part code and a tip.
+class TipTargetBox : public BoxInst
+{
+public:
+    using BoxInst::BoxInst;
+    CMouseTarget* GetMouseTarget(platform::PointF) override { return &target; }
+    CMouseTarget target;
+};
+
+TEST_F(HintsTest, AComponentsMouseTargetGivesThePartCodesCursorAndItsTip)
+{
+    auto* box = new TipTargetBox(s.root, 0, 0);
+    box->m_x = 20;
+    box->m_y = 20;
+    box->target.m_code = 14;
+    box->target.m_text = "Knob\nTurn to set the level";
+    s.root->m_content->AddComponent(box);
+    Move({170, 170});
+    EXPECT_EQ(Cursor(), CursorIdForCode(14));
+    EXPECT_EQ(window.GetTooltipText(), box->target.m_text);
+    EXPECT_EQ(window.GetTooltipAnchor(),
+              window.GetCanvas().ContentRectToClient(H(box).GetRect(8)));
+    EXPECT_EQ(main.Texts().back(),
+              (std::pair<std::string, std::string>{"Knob", "Turn to set the level"}));
+    // Without a tip the cursor still follows the part code.
+    box->target.m_code = 0;
+    box->target.m_text.clear();
+    Move({171, 170});
+    EXPECT_EQ(Cursor(), CursorIdForCode(0));
+    EXPECT_TRUE(window.GetTooltipText().empty());
 }
 
 } // namespace
