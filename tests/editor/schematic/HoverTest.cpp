@@ -199,6 +199,45 @@ TEST_F(HoverTest, CtrlOverALinkShowsTheDeleteMarkAndACtrlClickDeletesItAsOneStep
     EXPECT_EQ(H(b).GetConnectorLinks(0).size(), 1u);
 }
 
+// A rest on a link shows the read-out of its output after 0.3 s, beside the nearest point, with
+// a curved arrow; the delete mark of Ctrl takes its place.
+TEST_F(HoverTest, ALinkShowsItsOutputsReadOutAfterARestButNotWithCtrl)
+{
+    Join(a, 0, b, 0);
+    Move({100, 8});
+    ASSERT_FALSE(window.GetHoveredLink().IsNull());
+    Advance(280);
+    EXPECT_EQ(Count(Overlays(), RecordingGraphics::Kind::Text), 0);
+    Advance(60);
+    EXPECT_GE(Count(Overlays(), RecordingGraphics::Kind::Text), 1);
+    // Faded in fully after 0.4 s.
+    Advance(100);
+    const auto records = Overlays();
+    // The reserve lies right of and above the nearest point (the normal of a level link points
+    // up or down, never left).
+    const platform::RectF reserve = window.GetLinkReadoutRect();
+    EXPECT_FLOAT_EQ(reserve.Width, 160);
+    EXPECT_FLOAT_EQ(reserve.Height, 96);
+    EXPECT_NEAR(reserve.X, 100.5f + 2 * 8, 2);
+    // The bubble is filled in the output's link colour inside the reserve; the arrow is a
+    // curve in the same colour.
+    const uint32_t colour = a->GetOutput(0)->GetLinkColour(0.75f);
+    const RecordingGraphics::Record* bubble = Find(records, RecordingGraphics::Kind::Fill, colour);
+    ASSERT_NE(bubble, nullptr);
+    const platform::RectF box = Bounds(bubble->path);
+    EXPECT_GE(box.X, reserve.X - 0.5f);
+    EXPECT_LE(box.X + box.Width, reserve.X + reserve.Width + 0.5f);
+    const RecordingGraphics::Record* arrow =
+        Find(records, RecordingGraphics::Kind::Stroke, colour);
+    ASSERT_NE(arrow, nullptr);
+    EXPECT_GT(arrow->path.GetPointCount(), 2);
+    Hold(platform::kVkControl);
+    Move({101, 8});
+    Advance(400);
+    EXPECT_EQ(Count(Overlays(), RecordingGraphics::Kind::Text), 0);
+    Hold(platform::kVkControl, false);
+}
+
 TEST_F(HoverTest, AfterAnHourTheHoverTimeDropsByHalfAnHourWithoutAJumpOfTheRing)
 {
     Move({36, 8});
