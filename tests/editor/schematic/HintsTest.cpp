@@ -7,14 +7,15 @@
 
 #include "editor/schematic/widgets/EditAutoClose.h"
 #include "editor/support/TextMeasurer.h"
-#include "primitives/gui/draw/CursorNames.h"
-#include "primitives/gui/draw/MouseTarget.h"
 #include "graph/InstCustom.h"
 #include "graph/InstModuleGui.h"
 #include "graph/InstWirelessIn.h"
 #include "graph/InstWirelessOut.h"
 #include "graph/ModuleContent.h"
+#include "platform/ProcessState.h"
 #include "platform/ui/WindowMessages.h"
+#include "primitives/gui/draw/CursorNames.h"
+#include "primitives/gui/draw/MouseTarget.h"
 
 #include <cmath>
 #include <string>
@@ -466,6 +467,32 @@ TEST_F(HintsTest, AComponentsMouseTargetGivesThePartCodesCursorAndItsTip)
     Move({171, 170});
     EXPECT_EQ(Cursor(), CursorIdForCode(0));
     EXPECT_TRUE(window.GetTooltipText().empty());
+}
+
+// Outside the editing environment only modules give hints: a component's target, its
+// description and the Alt pan are the editor's.
+TEST_F(HintsTest, OutsideTheEditorOnlyModulesGiveHints)
+{
+    auto* box = new TipTargetBox(s.root, 0, 0);
+    box->m_x = 20;
+    box->m_y = 20;
+    box->target.m_code = 14;
+    box->target.m_text = "Knob";
+    s.root->m_content->AddComponent(box);
+    SetRunMode(2);
+    Move({170, 170});
+    EXPECT_EQ(Cursor(), platform::kIdcArrow);
+    EXPECT_TRUE(window.GetTooltipText().empty());
+    Move({10, 20});
+    EXPECT_EQ(Cursor(), platform::kIdcArrow);
+    EXPECT_TRUE(window.GetTooltipText().empty());
+    Hold(platform::kVkLMenu);
+    Move({11, 20});
+    EXPECT_EQ(Cursor(), platform::kIdcArrow);
+    Hold(platform::kVkLMenu, false);
+    SetRunMode(0);
+    Move({170, 171});
+    EXPECT_EQ(Cursor(), CursorIdForCode(14));
 }
 
 } // namespace
