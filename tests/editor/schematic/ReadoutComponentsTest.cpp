@@ -131,6 +131,37 @@ TEST_F(ReadoutComponentsTest, EachTypeMakesItsReadOutLabelledAndLinkedAtItsPlace
     }
 }
 
+// A link end taken from an input and Ctrl-released in empty space moves there: onto the
+// read-out of the output the link comes from.
+TEST_F(ReadoutComponentsTest, ACtrlReleaseOfAReroutedEndMovesTheLinkOntoTheReadOut)
+{
+    BoxInst* b = s.Box(1, 0, 40, 0);
+    CLink* link = Join(a, 0, b, 0);
+    a->GetOutput(0)->SetName("level");
+    Hold(platform::kVkControl);
+    Press({316, 8});
+    Move({200, 160});
+    EXPECT_TRUE(window.IsReadoutPreviewShown());
+    Release({200, 160});
+    Hold(platform::kVkControl, false);
+    std::vector<CInst*> made;
+    for (CInst* component : Made())
+        if (component != b)
+            made.push_back(component);
+    ASSERT_EQ(made.size(), 1u);
+    const CInstHandle readout(made.front());
+    EXPECT_EQ(readout.GetTypeId(), 11);
+    EXPECT_EQ(readout.GetLabel(), "level");
+    EXPECT_TRUE(H(b).GetConnectorLinks(0).empty());
+    EXPECT_EQ(readout.GetConnectorLinks(0), std::vector<CLink*>{link});
+    EXPECT_EQ(link->GetOutput(), a->GetOutput(0));
+    EXPECT_EQ(Steps(), 2);
+    ASSERT_TRUE(list.Undo());
+    ASSERT_TRUE(list.Undo());
+    EXPECT_EQ(H(b).GetConnectorLinks(0), std::vector<CLink*>{link});
+    EXPECT_EQ(Made(), std::vector<CInst*>{b});
+}
+
 TEST_F(ReadoutComponentsTest, WithoutCtrlNoPreviewAndNothingIsMade)
 {
     Press({36, 8});
