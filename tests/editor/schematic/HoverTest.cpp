@@ -284,9 +284,9 @@ TEST_F(HoverTest, TheRingIsPaintedIntoTheWindow)
     }
 }
 
-// Offscreen renders of the view with a link hovered, probed against the colours the marks are
-// drawn in over the background rendered without them.
-class LinkHoverPictureTest : public HoverTest
+// Offscreen renders of the view with a connector or a link hovered, probed against the colours
+// the marks are drawn in over the background rendered without them.
+class HoverPictureTest : public HoverTest
 {
 protected:
     std::unique_ptr<platform::Bitmap> Render()
@@ -313,7 +313,54 @@ protected:
     }
 };
 
-TEST_F(LinkHoverPictureTest, CtrlPaintsTheDeleteDiscInTheLinksColourAtTheNearestPoint)
+TEST_F(HoverPictureTest, AnUnlinkedInputHasNoRingButItsBubbleFadesIn)
+{
+    // An input low enough for the whole bubble to lie in the window, at client (312, 168).
+    BoxInst* low = s.Box(1, 0, 40, 20);
+    Move({200, 250});
+    const auto without = Render();
+    Move({312, 168});
+    ASSERT_EQ(window.GetHoveredConnector(), low->GetInput(0));
+    const float push = GetSchematicFloat(kStyleConnectorHighlightSpace) * 8 +
+                       GetSchematicFloat(kStyleConnectorHighlightWidth) * 4;
+    const int ringLeft = int(304 - push);
+    EXPECT_EQ(Render()->GetPixel(ringLeft, 168), without->GetPixel(ringLeft, 168));
+    Advance(400);
+    platform::RecordingGraphics graphics;
+    window.DrawOverlays(graphics);
+    const uint32_t colour = low->GetInput(0)->GetLinkColour(0.75f);
+    const RecordingGraphics::Record* bubble =
+        Find(graphics.GetRecords(), RecordingGraphics::Kind::Fill, colour);
+    ASSERT_NE(bubble, nullptr);
+    const platform::RectF box = Bounds(bubble->path);
+    ASSERT_GE(box.Y, 0);
+    // Near the top edge, clear of the rounded corner, the glyph and the text.
+    const int x = int(box.X + box.Width - 12), y = int(box.Y + 2);
+    EXPECT_NE(Render()->GetPixel(x, y), without->GetPixel(x, y));
+    EXPECT_TRUE(Shows(Render()->GetPixel(x, y), colour, without->GetPixel(x, y), 12));
+}
+
+TEST_F(HoverPictureTest, DuringALinkDragTheInputUnderTheEndShowsItsRing)
+{
+    Move({200, 200});
+    const auto without = Render();
+    // From e's output up to b's input: the dragged line meets the input from the lower left,
+    // clear of the ring's lowest point.
+    Press({36, 88});
+    ASSERT_EQ(window.m_mouseMode, kModeNewLink);
+    Move({312, 8});
+    ASSERT_TRUE(window.IsConnectorPulsing());
+    const float push = GetSchematicFloat(kStyleConnectorHighlightSpace) * 8 +
+                       GetSchematicFloat(kStyleConnectorHighlightWidth) * 4;
+    const int y = int(16 + push);
+    const uint32_t pixel = Render()->GetPixel(312, y);
+    EXPECT_NE(pixel, without->GetPixel(312, y));
+    EXPECT_TRUE(Shows(pixel, GetSchematicColour(kStyleConnectorHighlight2),
+                      without->GetPixel(312, y), 40));
+    Release({312, 8});
+}
+
+TEST_F(HoverPictureTest, CtrlPaintsTheDeleteDiscInTheLinksColourAtTheNearestPoint)
 {
     CLink* link = Join(a, 0, b, 0);
     Move({100, 30});
@@ -336,7 +383,7 @@ TEST_F(LinkHoverPictureTest, CtrlPaintsTheDeleteDiscInTheLinksColourAtTheNearest
     EXPECT_EQ(with->GetPixel(100, 8 + radius + 3), without->GetPixel(100, 8 + radius + 3));
 }
 
-TEST_F(LinkHoverPictureTest, ShiftPaintsTheStraightenDashesAlongTheConnectorsRow)
+TEST_F(HoverPictureTest, ShiftPaintsTheStraightenDashesAlongTheConnectorsRow)
 {
     // Bent far below the row of the connectors (client y 8).
     Join(a, 0, b, 0, {{20, 14}});
