@@ -1,6 +1,7 @@
 #include "graph/ConnectorBase.h"
 
 #include "engine/AudioEngineLock.h"
+#include "engine/Preferences.h"
 #include "engine/Synth.h"
 #include "graph/GOConnectorSymbol.h"
 #include "graph/Link.h"
@@ -30,9 +31,11 @@ constexpr size_t kProbeMinimaField = 16;
 constexpr size_t kProbeMaximaField = 48;
 constexpr size_t kProbeRingField = 80;
 
+// Eight significant digits when the user asked for exact floats.
 std::string FormatFloat(float value)
 {
-    return platform::Format("%g", static_cast<double>(value));
+    return platform::Format(GetPreferences().m_displayExactFloats ? "%.8g" : "%g",
+                            static_cast<double>(value));
 }
 
 std::string FormatPoint(const platform::PointF& point)

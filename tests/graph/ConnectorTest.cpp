@@ -1,6 +1,7 @@
 #include "GraphFixture.h"
 
 #include "editor/schematic/TriggerOnLink.h"
+#include "engine/Preferences.h"
 #include "registry/PrimitiveSymbol.h"
 #include "streams/MonoSoundProcess.h"
 
@@ -190,6 +191,22 @@ INSTANTIATE_TEST_SUITE_P(
                       kLongText.c_str()},
         ValueTextCase{"OtherType", kCtTrigger, [](RecordingInst&) {}, ""}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ValueTextExactFloats, FloatsAndPointsShowEightSignificantDigits)
+{
+    TestSchematic schematic;
+    RecordingInst* component = schematic.Add(0, 1, kCtFloat);
+    component->floatValue = 1.0f / 3.0f;
+    CConnectorOut& output = *component->m_outputs[0];
+    EXPECT_EQ(output.GetValueText(), "0.333333");
+    GetPreferences().m_displayExactFloats = true;
+    EXPECT_EQ(output.GetValueText(), "0.33333334");
+    output.SetType(kCtPoint);
+    component->pointValue = {1.0f / 3.0f, 2};
+    EXPECT_EQ(output.GetValueText(), "(0.33333334, 2)");
+    ResetPreferences();
+    EXPECT_EQ(output.GetValueText(), "(0.333333, 2)");
+}
 
 TEST(ConnectorNames, LabelFirstThenTheDescription)
 {

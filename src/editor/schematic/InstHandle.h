@@ -135,6 +135,8 @@ public:
                       float scale) const;
     bool HitTestPanel(platform::PointF point, float scale) const;
     bool HitTestPropertiesButton(platform::PointF point, float scale) const;
+    // The properties button of a module that has a properties panel; empty otherwise.
+    platform::RectF GetPropertiesButtonRect(float scale) const;
     bool HitTestResizeHandle(platform::PointF point, float scale) const;
     CMouseTarget* GetMouseTargetAt(platform::PointF point, float scale) const;
     // CInst::Draw with the world moved by minus the offset, smoothed.

@@ -416,16 +416,21 @@ bool CInstHandle::HitTestPanel(platform::PointF point, float scale) const
         {point.X / scale - m_component->m_x, point.Y / scale - m_component->m_y}, scale);
 }
 
-bool CInstHandle::HitTestPropertiesButton(platform::PointF point, float scale) const
+platform::RectF CInstHandle::GetPropertiesButtonRect(float scale) const
 {
     CInstCustom* module = AsModule();
     if (module == nullptr || !module->HasPropertiesGui())
-        return false;
+        return {};
     const platform::RectF rect = GetRect(scale);
     const float right = rect.X + rect.Width - scale;
     const float bottom = rect.Y + rect.Height;
-    return platform::RectF{right - 2 * scale, bottom - 2 * scale, 2 * scale, 2 * scale}.Contains(
-        point);
+    return {right - 2 * scale, bottom - 2 * scale, 2 * scale, 2 * scale};
+}
+
+bool CInstHandle::HitTestPropertiesButton(platform::PointF point, float scale) const
+{
+    const platform::RectF button = GetPropertiesButtonRect(scale);
+    return button.Width > 0 && button.Contains(point);
 }
 
 bool CInstHandle::HitTestResizeHandle(platform::PointF point, float scale) const

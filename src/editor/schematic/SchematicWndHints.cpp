@@ -243,7 +243,7 @@ uint32_t CSchematicWnd::UpdateIdleHint(platform::PointF view, bool shift, bool c
         return platform::kIdcSizeNwse;
     if (item.HitTestPropertiesButton(view, zoom))
     {
-        anchor = itemRect;
+        anchor = m_canvas.ContentRectToClient(item.GetPropertiesButtonRect(zoom));
         if (item.IsPropertiesView())
         {
             tip = "Hide Module Properties";

@@ -7,7 +7,15 @@
 
 #include "editor/schematic/widgets/EditAutoClose.h"
 #include "editor/support/TextMeasurer.h"
+#include "graph/InstCustom.h"
+#include "graph/InstModuleGui.h"
+#include "graph/InstWirelessIn.h"
+#include "graph/InstWirelessOut.h"
+#include "graph/ModuleContent.h"
+#include "platform/ProcessState.h"
 #include "platform/ui/WindowMessages.h"
+#include "primitives/gui/draw/CursorNames.h"
+#include "primitives/gui/draw/MouseTarget.h"
 
 #include <cmath>
 #include <string>
@@ -283,6 +291,208 @@ TEST_F(HintsTest, WithoutCtrlAnEmptyNameIsNotOffered)
     Move({int32_t(name.X + name.Width / 2), int32_t(name.Y + name.Height / 2)});
     EXPECT_EQ(Cursor(), platform::kIdcArrow);
     EXPECT_TRUE(window.GetNameTarget().IsNull());
+}
+
+// A module at (10, 20) with a properties panel and a front panel, its view switched by the test.
+class ModuleHintsTest : public HintsTest
+{
+protected:
+    ModuleHintsTest()
+    {
+        module->m_x = 10;
+        module->m_y = 20;
+        properties = AddGui(kTypeIdModuleGuiProperties);
+        panel = AddGui(kTypeIdModuleGuiPanel);
+        panel->SetBodySize(20, 12);
+        panel->SetViewRect({1, 2, 12, 7}, false);
+    }
+    CInstModuleGui* AddGui(int16_t typeId)
+    {
+        auto* gui = new CInstModuleGui(typeId, module, {0, 0}, true);
+        module->m_content->AddComponent(gui);
+        return gui;
+    }
+    platform::RectF Client(const platform::RectF& content)
+    {
+        return window.GetCanvas().ContentRectToClient(content);
+    }
+    static WindowPoint Centre(const platform::RectF& rect)
+    {
+        return {int32_t(rect.X + rect.Width / 2), int32_t(rect.Y + rect.Height / 2)};
+    }
+
+    CInstCustom* module = s.AddModule();
+    CInstModuleGui* properties = nullptr;
+    CInstModuleGui* panel = nullptr;
+};
+
+TEST_F(ModuleHintsTest, TheResizeHandleAndThePropertiesButtonGiveTheirCursorsAndTexts)
+{
+    const platform::RectF rect = Client(H(module).GetRect(8));
+    Move({int32_t(rect.X + rect.Width - 3), int32_t(rect.Y + rect.Height - 3)});
+    EXPECT_EQ(Cursor(), platform::kIdcSizeNwse);
+    struct Case
+    {
+        bool showsProperties;
+        const char* tip;
+        const char* text;
+    };
+    const Case cases[] = {
+        {false, "Show Module Properties",
+         "Click to show the module properties, CTRL + click to pin properties open"},
+        {true, "Hide Module Properties", "Click to hide the module properties"}};
+    int nudge = 0;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.tip);
+        module->m_currentGui = c.showsProperties ? properties : panel;
+        const platform::RectF button = Client(H(module).GetPropertiesButtonRect(8));
+        ASSERT_GT(button.Width, 0);
+        const WindowPoint centre = Centre(button);
+        Move({centre.x + nudge++, centre.y});
+        EXPECT_EQ(Cursor(), 5020u);
+        EXPECT_EQ(window.GetTooltipText(), c.tip);
+        // The tip belongs to the button, not to the whole module.
+        EXPECT_EQ(window.GetTooltipAnchor(), button);
+        EXPECT_EQ(main.Texts().back(), (std::pair<std::string, std::string>{"", c.text}));
+    }
+}
+
+TEST_F(ModuleHintsTest, OneSelectedModuleIsSummedUpWithItsPanelSize)
+{
+    window.GetCanvas().SelectItems({H(module)}, false);
+    module->m_currentGui = panel;
+    Move({390, 290});
+    EXPECT_EQ(window.GetStatusTitle(), "1 Module Selected");
+    EXPECT_EQ(window.GetStatusText(), "96 x 56 pixels (12 x 7 grid squares)");
+    module->m_currentGui = nullptr;
+    Move({391, 290});
+    EXPECT_TRUE(window.GetStatusTitle().empty());
+    EXPECT_EQ(window.GetStatusText(), "1 Module Selected");
+}
+
+// The cursors of the gestures not covered above: the pan with Alt, the bend of a link and the
+// resize of an item.
+TEST_F(ModuleHintsTest, PanBendAndResizeHaveTheirCursors)
+{
+    Hold(platform::kVkLMenu);
+    Press({300, 250});
+    Move({310, 255});
+    EXPECT_EQ(window.m_mouseMode, kModePan);
+    EXPECT_EQ(Cursor(), 5005u);
+    Release({310, 255});
+    Hold(platform::kVkLMenu, false);
+
+    Join(e, 0, d, 0);
+    Move({399, 299});
+    Press({100, 88});
+    Move({100, 100});
+    EXPECT_EQ(window.m_mouseMode, kModeBendLink);
+    EXPECT_EQ(Cursor(), 5001u);
+    Release({100, 100});
+
+    Move({399, 299});
+    const platform::RectF rect = Client(H(module).GetRect(8));
+    const WindowPoint corner{int32_t(rect.X + rect.Width - 3), int32_t(rect.Y + rect.Height - 3)};
+    Press(corner);
+    Move({corner.x + 16, corner.y + 16});
+    EXPECT_EQ(window.m_mouseMode, kModeResizeItem);
+    EXPECT_EQ(Cursor(), platform::kIdcSizeNwse);
+    Release({corner.x + 16, corner.y + 16});
+}
+
+// While the canvas follows wireless links, one selected wireless component is summed up by its
+// place among the partners of the component the trail started from.
+TEST_F(HintsTest, AFollowedWirelessComponentIsSummedUpByItsPlaceAmongThePartners)
+{
+    auto* out = new CInstWirelessOut(kTypeIdWirelessOut, s.root, {30, 30});
+    out->m_label = "Gain";
+    s.root->m_content->AddComponent(out);
+    CInstCustom* module = s.AddModule();
+    auto* in = new CInstWirelessIn(kTypeIdWirelessIn, module, {0, 0});
+    in->m_label = "Gain";
+    CSchematicCanvas& canvas = window.GetCanvas();
+    const auto summary = [&](const CInstHandle& selected, int x)
+    {
+        canvas.SelectItems({selected}, false);
+        Move({x, 299});
+        return std::make_pair(window.GetStatusTitle(), window.GetStatusText());
+    };
+    using Texts = std::pair<std::string, std::string>;
+    // Without partners.
+    canvas.FollowNextWireless(H(out));
+    ASSERT_TRUE(canvas.IsFollowingWireless());
+    EXPECT_EQ(summary(H(out), 300), (Texts{"", "No wireless links for selected"}));
+    // With one receiver: the trail steps to it and back to its source.
+    module->m_content->AddComponent(in);
+    out->UpdateLinks();
+    canvas.FollowNextWireless(H(out));
+    EXPECT_EQ(summary(H(in), 301), (Texts{"Connected wireless input selected", "1 of 1"}));
+    canvas.FollowNextWireless(CInstHandle());
+    EXPECT_EQ(summary(H(out), 302), (Texts{"", "Source wireless input selected"}));
+    // A trail started from the receiver names the other side.
+    canvas.FollowNextWireless(H(in));
+    EXPECT_EQ(summary(H(out), 303), (Texts{"Connected wireless output selected", "1 of 1"}));
+    canvas.ClearFollowWireless();
+    EXPECT_EQ(summary(H(out), 304).first, "Selected Component: " + H(out).GetLabel());
+}
+
+// A box that takes the mouse where it lies, with a part code and a tip.
+class TipTargetBox : public BoxInst
+{
+public:
+    using BoxInst::BoxInst;
+    CMouseTarget* GetMouseTarget(platform::PointF) override { return &target; }
+    CMouseTarget target;
+};
+
+TEST_F(HintsTest, AComponentsMouseTargetGivesThePartCodesCursorAndItsTip)
+{
+    auto* box = new TipTargetBox(s.root, 0, 0);
+    box->m_x = 20;
+    box->m_y = 20;
+    box->target.m_code = 14;
+    box->target.m_text = "Knob\nTurn to set the level";
+    s.root->m_content->AddComponent(box);
+    Move({170, 170});
+    EXPECT_EQ(Cursor(), CursorIdForCode(14));
+    EXPECT_EQ(window.GetTooltipText(), box->target.m_text);
+    EXPECT_EQ(window.GetTooltipAnchor(),
+              window.GetCanvas().ContentRectToClient(H(box).GetRect(8)));
+    EXPECT_EQ(main.Texts().back(),
+              (std::pair<std::string, std::string>{"Knob", "Turn to set the level"}));
+    // Without a tip the cursor still follows the part code.
+    box->target.m_code = 0;
+    box->target.m_text.clear();
+    Move({171, 170});
+    EXPECT_EQ(Cursor(), CursorIdForCode(0));
+    EXPECT_TRUE(window.GetTooltipText().empty());
+}
+
+// Outside the editing environment only modules give hints: a component's target, its
+// description and the Alt pan are the editor's.
+TEST_F(HintsTest, OutsideTheEditorOnlyModulesGiveHints)
+{
+    auto* box = new TipTargetBox(s.root, 0, 0);
+    box->m_x = 20;
+    box->m_y = 20;
+    box->target.m_code = 14;
+    box->target.m_text = "Knob";
+    s.root->m_content->AddComponent(box);
+    SetRunMode(2);
+    Move({170, 170});
+    EXPECT_EQ(Cursor(), platform::kIdcArrow);
+    EXPECT_TRUE(window.GetTooltipText().empty());
+    Move({10, 20});
+    EXPECT_EQ(Cursor(), platform::kIdcArrow);
+    EXPECT_TRUE(window.GetTooltipText().empty());
+    Hold(platform::kVkLMenu);
+    Move({11, 20});
+    EXPECT_EQ(Cursor(), platform::kIdcArrow);
+    Hold(platform::kVkLMenu, false);
+    SetRunMode(0);
+    Move({170, 171});
+    EXPECT_EQ(Cursor(), CursorIdForCode(14));
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "GestureFixture.h"
 
 #include "graph/ConnectorBase.h"
+#include "graph/Link.h"
 #include "platform/draw/Bitmap.h"
 #include "platform/draw/Graphics.h"
 #include "platform/draw/RecordingGraphics.h"
@@ -13,6 +14,7 @@
 #include "style/SchematicStyle.h"
 
 #include <cstdlib>
+#include <memory>
 
 namespace
 {
@@ -197,6 +199,45 @@ TEST_F(HoverTest, CtrlOverALinkShowsTheDeleteMarkAndACtrlClickDeletesItAsOneStep
     EXPECT_EQ(H(b).GetConnectorLinks(0).size(), 1u);
 }
 
+// A rest on a link shows the read-out of its output after 0.3 s, beside the nearest point, with
+// a curved arrow; the delete mark of Ctrl takes its place.
+TEST_F(HoverTest, ALinkShowsItsOutputsReadOutAfterARestButNotWithCtrl)
+{
+    Join(a, 0, b, 0);
+    Move({100, 8});
+    ASSERT_FALSE(window.GetHoveredLink().IsNull());
+    Advance(280);
+    EXPECT_EQ(Count(Overlays(), RecordingGraphics::Kind::Text), 0);
+    Advance(60);
+    EXPECT_GE(Count(Overlays(), RecordingGraphics::Kind::Text), 1);
+    // Faded in fully after 0.4 s.
+    Advance(100);
+    const auto records = Overlays();
+    // The reserve lies right of and above the nearest point (the normal of a level link points
+    // up or down, never left).
+    const platform::RectF reserve = window.GetLinkReadoutRect();
+    EXPECT_FLOAT_EQ(reserve.Width, 160);
+    EXPECT_FLOAT_EQ(reserve.Height, 96);
+    EXPECT_NEAR(reserve.X, 100.5f + 2 * 8, 2);
+    // The bubble is filled in the output's link colour inside the reserve; the arrow is a
+    // curve in the same colour.
+    const uint32_t colour = a->GetOutput(0)->GetLinkColour(0.75f);
+    const RecordingGraphics::Record* bubble = Find(records, RecordingGraphics::Kind::Fill, colour);
+    ASSERT_NE(bubble, nullptr);
+    const platform::RectF box = Bounds(bubble->path);
+    EXPECT_GE(box.X, reserve.X - 0.5f);
+    EXPECT_LE(box.X + box.Width, reserve.X + reserve.Width + 0.5f);
+    const RecordingGraphics::Record* arrow =
+        Find(records, RecordingGraphics::Kind::Stroke, colour);
+    ASSERT_NE(arrow, nullptr);
+    EXPECT_GT(arrow->path.GetPointCount(), 2);
+    Hold(platform::kVkControl);
+    Move({101, 8});
+    Advance(400);
+    EXPECT_EQ(Count(Overlays(), RecordingGraphics::Kind::Text), 0);
+    Hold(platform::kVkControl, false);
+}
+
 TEST_F(HoverTest, AfterAnHourTheHoverTimeDropsByHalfAnHourWithoutAJumpOfTheRing)
 {
     Move({36, 8});
@@ -241,6 +282,133 @@ TEST_F(HoverTest, TheRingIsPaintedIntoTheWindow)
                                float((base >> shift) & 0xff) * (1 - alpha);
         EXPECT_NEAR(float((pixel >> shift) & 0xff), expected, 40) << shift;
     }
+}
+
+// Offscreen renders of the view with a connector or a link hovered, probed against the colours
+// the marks are drawn in over the background rendered without them.
+class HoverPictureTest : public HoverTest
+{
+protected:
+    std::unique_ptr<platform::Bitmap> Render()
+    {
+        auto bitmap =
+            std::make_unique<platform::Bitmap>(400, 300, platform::kPixelFormat32bppPArgb);
+        std::unique_ptr<platform::Graphics> graphics =
+            platform::Graphics::FromImage(bitmap.get());
+        window.RenderPass(*graphics, nullptr, 0);
+        return bitmap;
+    }
+    // The colour blended over the background pixel, each channel within the tolerance.
+    static bool Shows(uint32_t pixel, uint32_t colour, uint32_t background, float tolerance)
+    {
+        const float alpha = float(colour >> 24) / 255;
+        for (int shift = 0; shift < 24; shift += 8)
+        {
+            const float expected = float((colour >> shift) & 0xff) * alpha +
+                                   float((background >> shift) & 0xff) * (1 - alpha);
+            if (std::fabs(float((pixel >> shift) & 0xff) - expected) > tolerance)
+                return false;
+        }
+        return true;
+    }
+};
+
+TEST_F(HoverPictureTest, AnUnlinkedInputHasNoRingButItsBubbleFadesIn)
+{
+    // An input low enough for the whole bubble to lie in the window, at client (312, 168).
+    BoxInst* low = s.Box(1, 0, 40, 20);
+    Move({200, 250});
+    const auto without = Render();
+    Move({312, 168});
+    ASSERT_EQ(window.GetHoveredConnector(), low->GetInput(0));
+    const float push = GetSchematicFloat(kStyleConnectorHighlightSpace) * 8 +
+                       GetSchematicFloat(kStyleConnectorHighlightWidth) * 4;
+    const int ringLeft = int(304 - push);
+    EXPECT_EQ(Render()->GetPixel(ringLeft, 168), without->GetPixel(ringLeft, 168));
+    Advance(400);
+    platform::RecordingGraphics graphics;
+    window.DrawOverlays(graphics);
+    const uint32_t colour = low->GetInput(0)->GetLinkColour(0.75f);
+    const RecordingGraphics::Record* bubble =
+        Find(graphics.GetRecords(), RecordingGraphics::Kind::Fill, colour);
+    ASSERT_NE(bubble, nullptr);
+    const platform::RectF box = Bounds(bubble->path);
+    ASSERT_GE(box.Y, 0);
+    // Near the top edge, clear of the rounded corner, the glyph and the text.
+    const int x = int(box.X + box.Width - 12), y = int(box.Y + 2);
+    EXPECT_NE(Render()->GetPixel(x, y), without->GetPixel(x, y));
+    EXPECT_TRUE(Shows(Render()->GetPixel(x, y), colour, without->GetPixel(x, y), 12));
+}
+
+TEST_F(HoverPictureTest, DuringALinkDragTheInputUnderTheEndShowsItsRing)
+{
+    Move({200, 200});
+    const auto without = Render();
+    // From e's output up to b's input: the dragged line meets the input from the lower left,
+    // clear of the ring's lowest point.
+    Press({36, 88});
+    ASSERT_EQ(window.m_mouseMode, kModeNewLink);
+    Move({312, 8});
+    ASSERT_TRUE(window.IsConnectorPulsing());
+    const float push = GetSchematicFloat(kStyleConnectorHighlightSpace) * 8 +
+                       GetSchematicFloat(kStyleConnectorHighlightWidth) * 4;
+    const int y = int(16 + push);
+    const uint32_t pixel = Render()->GetPixel(312, y);
+    EXPECT_NE(pixel, without->GetPixel(312, y));
+    EXPECT_TRUE(Shows(pixel, GetSchematicColour(kStyleConnectorHighlight2),
+                      without->GetPixel(312, y), 40));
+    Release({312, 8});
+}
+
+TEST_F(HoverPictureTest, CtrlPaintsTheDeleteDiscInTheLinksColourAtTheNearestPoint)
+{
+    CLink* link = Join(a, 0, b, 0);
+    Move({100, 30});
+    const auto without = Render();
+    Hold(platform::kVkControl);
+    Move({100, 8});
+    ASSERT_EQ(window.GetHoveredLink().Get(), link);
+    const auto with = Render();
+    const uint32_t disc = window.GetHoveredLink().Get()->GetColour(0);
+    // Below and above the centre, inside the disc: away from the X's diagonals and from the
+    // link's own line.
+    const int radius = int(GetSchematicFloat(kStyleLinkDeleteIconSize) * 8);
+    ASSERT_GE(radius, 4);
+    for (const int dy : {radius - 2, -(radius - 2)})
+    {
+        const int y = 8 + dy;
+        EXPECT_TRUE(Shows(with->GetPixel(100, y), disc, without->GetPixel(100, y), 12)) << dy;
+    }
+    // Outside the disc nothing changed.
+    EXPECT_EQ(with->GetPixel(100, 8 + radius + 3), without->GetPixel(100, 8 + radius + 3));
+}
+
+TEST_F(HoverPictureTest, ShiftPaintsTheStraightenDashesAlongTheConnectorsRow)
+{
+    // Bent far below the row of the connectors (client y 8).
+    Join(a, 0, b, 0, {{20, 14}});
+    Move({160, 140});
+    const auto without = Render();
+    const uint32_t colour = GetSchematicColour(kStyleLinkStraighten);
+    const auto dashed = [&](const platform::Bitmap& picture)
+    {
+        int count = 0;
+        for (int x = 60; x < 290; ++x)
+            count += Shows(picture.GetPixel(x, 8), colour, without->GetPixel(x, 8), 40) &&
+                     picture.GetPixel(x, 8) != without->GetPixel(x, 8);
+        return count;
+    };
+    Move({160, 112});
+    ASSERT_FALSE(window.GetHoveredLink().IsNull());
+    EXPECT_EQ(dashed(*Render()), 0);
+    Hold(platform::kVkShift);
+    Move({161, 112});
+    ASSERT_FALSE(window.GetHoveredLink().IsNull());
+    // Dashes and gaps: a good part of the row, not all of it.
+    const int count = dashed(*Render());
+    EXPECT_GT(count, 230 / 4);
+    EXPECT_LT(count, 230);
+    Hold(platform::kVkShift, false);
 }
 
 } // namespace

@@ -86,6 +86,82 @@ TEST_F(ReadoutComponentsTest, ACtrlReleaseOfAFloatLinkMakesALabelledLinkedEditOn
     EXPECT_TRUE(H(a).GetConnectorLinks(0).empty());
 }
 
+// Each type whose read-out is a primitive: a Ctrl release of a's output in empty space at
+// (25, 20) makes it, labelled and linked, one unit higher (converters two more, scripts none
+// more), in two steps that undo leaves nothing of.
+TEST_F(ReadoutComponentsTest, EachTypeMakesItsReadOutLabelledAndLinkedAtItsPlace)
+{
+    struct Case
+    {
+        int type;
+        int typeId;
+        int y;
+    };
+    const Case cases[] = {{kCtString, 88, 19},       {kCtFloat, 11, 19},
+                          {kCtInt, 29, 19},          {kCtBoolean, 406, 19},
+                          {kCtArea, 130, 17},        {kCtFloatArray, 236, 19},
+                          {kCtIntArray, 236, 19},    {kCtPointArray, 236, 19},
+                          {kCtStringArray, 236, 19}, {kCtPoint, 390, 17},
+                          {kCtView, 1110, 19},       {kCtValue, 1110, 19}};
+    a->GetOutput(0)->SetName("value");
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.type);
+        a->GetOutput(0)->SetType(c.type);
+        Hold(platform::kVkControl);
+        Press({36, 8});
+        Move({200, 160});
+        Release({200, 160});
+        Hold(platform::kVkControl, false);
+        Move({399, 299});
+        const std::vector<CInst*> made = Made();
+        ASSERT_EQ(made.size(), 1u);
+        const CInstHandle readout(made.front());
+        EXPECT_EQ(readout.GetTypeId(), c.typeId);
+        EXPECT_EQ(readout.GetLabel(), "value");
+        EXPECT_EQ(made.front()->m_x, 25);
+        EXPECT_EQ(made.front()->m_y, c.y);
+        ASSERT_EQ(readout.GetConnectorLinks(0).size(), 1u);
+        EXPECT_EQ(readout.GetConnectorLinks(0).front()->GetOutput(), a->GetOutput(0));
+        EXPECT_EQ(Steps(), 2);
+        ASSERT_TRUE(list.Undo());
+        ASSERT_TRUE(list.Undo());
+        EXPECT_TRUE(Made().empty());
+        EXPECT_TRUE(H(a).GetConnectorLinks(0).empty());
+    }
+}
+
+// A link end taken from an input and Ctrl-released in empty space moves there: onto the
+// read-out of the output the link comes from.
+TEST_F(ReadoutComponentsTest, ACtrlReleaseOfAReroutedEndMovesTheLinkOntoTheReadOut)
+{
+    BoxInst* b = s.Box(1, 0, 40, 0);
+    CLink* link = Join(a, 0, b, 0);
+    a->GetOutput(0)->SetName("level");
+    Hold(platform::kVkControl);
+    Press({316, 8});
+    Move({200, 160});
+    EXPECT_TRUE(window.IsReadoutPreviewShown());
+    Release({200, 160});
+    Hold(platform::kVkControl, false);
+    std::vector<CInst*> made;
+    for (CInst* component : Made())
+        if (component != b)
+            made.push_back(component);
+    ASSERT_EQ(made.size(), 1u);
+    const CInstHandle readout(made.front());
+    EXPECT_EQ(readout.GetTypeId(), 11);
+    EXPECT_EQ(readout.GetLabel(), "level");
+    EXPECT_TRUE(H(b).GetConnectorLinks(0).empty());
+    EXPECT_EQ(readout.GetConnectorLinks(0), std::vector<CLink*>{link});
+    EXPECT_EQ(link->GetOutput(), a->GetOutput(0));
+    EXPECT_EQ(Steps(), 2);
+    ASSERT_TRUE(list.Undo());
+    ASSERT_TRUE(list.Undo());
+    EXPECT_EQ(H(b).GetConnectorLinks(0), std::vector<CLink*>{link});
+    EXPECT_EQ(Made(), std::vector<CInst*>{b});
+}
+
 TEST_F(ReadoutComponentsTest, WithoutCtrlNoPreviewAndNothingIsMade)
 {
     Press({36, 8});
@@ -121,6 +197,39 @@ TEST_F(ReadoutComponentsTest, AModulePinOfTheTypeIsMadeOnlyWhileAModuleIsShown)
     EXPECT_EQ(pin.GetTypeId(), 139);
     EXPECT_EQ(pin.GetConnectorType(0), kCtFloat);
     EXPECT_TRUE(pin.GetParent().IsSame(H(module)));
+}
+
+TEST_F(ReadoutComponentsTest, ACtrlShiftReleaseInsideAModuleMakesALabelledLinkedPinOfTheType)
+{
+    CInstCustom* module = s.AddModule();
+    H(module).SetZoom(8);
+    BoxInst* inner = s.Box(0, 1, 0, 0, module);
+    inner->GetOutput(0)->SetType(kCtInt);
+    inner->GetOutput(0)->SetName("count");
+    s.synth.m_currentModule = module;
+    window.RedrawAll(false);
+    Hold(platform::kVkControl);
+    Hold(platform::kVkShift);
+    Press({36, 8});
+    Move({200, 160});
+    Release({200, 160});
+    Hold(platform::kVkShift, false);
+    Hold(platform::kVkControl, false);
+    ASSERT_EQ(module->m_content->m_components.size(), 2u);
+    const CInstHandle pin(module->m_content->m_components.back());
+    EXPECT_EQ(pin.GetTypeId(), 139);
+    EXPECT_EQ(pin.GetConnectorType(0), kCtInt);
+    EXPECT_EQ(pin.GetLabel(), "count");
+    EXPECT_EQ(pin.Get()->m_x, 25);
+    EXPECT_EQ(pin.Get()->m_y, 19);
+    ASSERT_EQ(pin.GetConnectorLinks(0).size(), 1u);
+    EXPECT_EQ(pin.GetConnectorLinks(0).front()->GetOutput(), inner->GetOutput(0));
+    EXPECT_EQ(Steps(), 2);
+    ASSERT_TRUE(list.Undo());
+    ASSERT_TRUE(list.Undo());
+    EXPECT_EQ(module->m_content->m_components.size(), 1u);
+    EXPECT_TRUE(H(inner).GetConnectorLinks(0).empty());
+    s.synth.m_currentModule = s.root;
 }
 
 TEST_F(ReadoutComponentsTest, ToolboxReadOutsNeedAToolbox)

@@ -5,12 +5,15 @@
 
 #include "editor/schematic/ValueReadout.h"
 
+#include "dsp/InstStreamCode.h"
+#include "editor/code/MultiLineStateData.h"
 #include "graph/ConnectorOut.h"
 #include "graph/GraphFixture.h"
 #include "platform/draw/Bitmap.h"
 #include "platform/draw/RecordingGraphics.h"
 #include "registry/ConnectorTypes.h"
 #include "streams/MonoSoundProcess.h"
+#include "streams/StreamBench.h"
 #include "style/SchematicStyle.h"
 
 #include <gtest/gtest.h>
@@ -212,15 +215,31 @@ TEST_F(ValueReadoutTest, ABitmapIsScaledIntoTheBoxWithItsSizeBelowAndNoBitmapSay
     ASSERT_NE(image, nullptr);
     EXPECT_NEAR(image->corners[1].X - image->corners[0].X, 112, 0.5f);
     EXPECT_NEAR(image->corners[2].Y - image->corners[0].Y, 56, 0.5f);
-    EXPECT_EQ(Count(records, RecordingGraphics::Kind::Text,
-                    GetSchematicColour(kStyleReadoutBitmapDimension)),
-              1);
+    // The caption hangs centred from the image's bottom edge.
+    const RecordingGraphics::Record* caption = nullptr;
+    for (const auto& record : records)
+        if (record.kind == RecordingGraphics::Kind::Text &&
+            record.color.GetValue() == GetSchematicColour(kStyleReadoutBitmapDimension))
+            caption = &record;
+    ASSERT_NE(caption, nullptr);
+    EXPECT_NEAR(caption->textBounds.X + caption->textBounds.Width / 2,
+                (image->corners[0].X + image->corners[1].X) / 2, 1);
+    EXPECT_NEAR(caption->textBounds.Y, image->corners[2].Y, 1);
+    // A small image is shown one image pixel per view pixel at zoom 8.
+    value->bitmap = std::make_unique<platform::Bitmap>(40, 20, platform::kPixelFormat32bppArgb);
+    for (const auto& record : Draw(value))
+        if (record.kind == RecordingGraphics::Kind::Image)
+        {
+            EXPECT_NEAR(record.corners[1].X - record.corners[0].X, 40, 0.5f);
+            EXPECT_NEAR(record.corners[2].Y - record.corners[0].Y, 20, 0.5f);
+        }
 }
 
 TEST_F(ValueReadoutTest, AStreamIsNotProcessedUntilTheProbeHasRecordedThenTracesEachLane)
 {
-    for (const int type : {kCtMono, kCtMono4})
+    for (const int type : {kCtMono, kCtMono4, kCtMonoDouble, kCtMono4Double})
     {
+        SCOPED_TRACE(type);
         ValueInst* value = Add(type);
         value->offset = 256;
         CMonoSoundProcess process(&s.synth, 16384);
@@ -230,12 +249,19 @@ TEST_F(ValueReadoutTest, AStreamIsNotProcessedUntilTheProbeHasRecordedThenTraces
         EXPECT_EQ(Count(Draw(value), RecordingGraphics::Kind::Text, notProcessed), 1);
         // The stream code writes one entry: lane values 0.5, 200000, 0.001, 10000.
         unsigned char* area = process.GetData().GetBytes() + kStreamProbeOffset;
-        const float lanes[4] = {0.5f, 200000, 0.001f, 10000};
-        std::memcpy(area + 80, lanes, sizeof lanes);
+        const double lanes[4] = {0.5, 200000, 0.001, 10000};
+        if (type == kCtMonoDouble || type == kCtMono4Double)
+            std::memcpy(area + 80, lanes, sizeof lanes);
+        else
+            for (int lane = 0; lane < 4; ++lane)
+            {
+                const float narrow = float(lanes[lane]);
+                std::memcpy(area + 80 + 4 * lane, &narrow, 4);
+            }
         const int32_t writePosition = 0;
         std::memcpy(area + 8, &writePosition, 4);
         const auto records = Draw(value);
-        const int count = type == kCtMono4 ? 4 : 1;
+        const int count = type == kCtMono4 || type == kCtMono4Double ? 4 : 1;
         EXPECT_EQ(Count(records, RecordingGraphics::Kind::Text, notProcessed), 0);
         for (int lane = 0; lane < 4; ++lane)
             EXPECT_EQ(Count(records, RecordingGraphics::Kind::Stroke,
@@ -252,10 +278,117 @@ TEST_F(ValueReadoutTest, AStreamIsNotProcessedUntilTheProbeHasRecordedThenTraces
     }
 }
 
+TEST_F(ValueReadoutTest, AStreamBooleanIsNotProcessedUntilRecordedThenTrueOrFalse)
+{
+    ValueInst* value = Add(kCtMonoBoolean);
+    value->offset = 256;
+    CMonoSoundProcess process(&s.synth, 16384);
+    ScopedMainSoundProcess mainProcess(s.synth, &process);
+    value->m_boundObject = &process;
+    const uint32_t notProcessed = GetSchematicColour(kStyleReadoutMonoNotProcessed);
+    const uint32_t shown = GetSchematicColour(kStyleReadoutMonoBoolValue);
+    auto records = Draw(value);
+    EXPECT_EQ(Count(records, RecordingGraphics::Kind::Text, notProcessed), 1);
+    EXPECT_EQ(Count(records, RecordingGraphics::Kind::Text, shown), 0);
+    // One entry of lane masks: lane 1 true, then false; "False" is the wider word.
+    unsigned char* area = process.GetData().GetBytes() + kStreamProbeOffset;
+    const int32_t writePosition = 0;
+    std::memcpy(area + 8, &writePosition, 4);
+    float width[2] = {};
+    for (const uint32_t mask : {0xffffffffu, 0u})
+    {
+        std::memcpy(area + 80, &mask, 4);
+        records = Draw(value);
+        EXPECT_EQ(Count(records, RecordingGraphics::Kind::Text, notProcessed), 0);
+        ASSERT_EQ(Count(records, RecordingGraphics::Kind::Text, shown), 1);
+        for (const auto& record : records)
+            if (record.kind == RecordingGraphics::Kind::Text)
+                width[mask == 0] = record.textBounds.Width;
+        // No scope.
+        for (const auto& record : records)
+            EXPECT_LT(record.path.GetPointCount(), 256);
+    }
+    EXPECT_LT(width[0], width[1]);
+}
+
 TEST_F(ValueReadoutTest, TypesWithoutAReadOutDrawNothing)
 {
     EXPECT_TRUE(Draw(Add(kCtMidi)).empty());
     EXPECT_TRUE(Draw(Add(kCtPoly)).empty());
+}
+
+// The scope of a code component's output while the engine runs it: the probe moves there on
+// the first look and records from the next sample on; the trace then shows the last 256 samples
+// between the lowest and highest value recorded.
+TEST(StreamScopeInTheEngine, ShowsTheSamplesOfARunningCodeComponent)
+{
+    StreamBench bench;
+    // The value watch is part of the compiled code in the editing environment only.
+    SetRunMode(0);
+    auto* code = bench.Add<CInstStreamCode>(kTypeIdDspCode);
+    ASSERT_NE(code, nullptr);
+    CMultiLineStateData state;
+    state.text = "streamout out;float x=0;\nx = x + 1;\nout = x;\n";
+    code->SetData(&state);
+    // Output 0 of the code component carries its text; its declared output follows.
+    bench.Watch(code, 1);
+    // The host output's "Mono" input makes the generic output "Mono" once the link is known.
+    bench.GetOutput()->m_inputs.back()->OnLinksChanged();
+    bench.Compile();
+    ASSERT_EQ(bench.GetEngine().GetMainSoundProcess(), bench.GetOutput()->GetSoundProcess());
+    CConnectorOut& out = *code->m_outputs[1];
+    ASSERT_EQ(GetReadoutKind(out.GetType()), ReadoutKind::kMono);
+    constexpr float kZoom = 8;
+    const auto draw = [&]
+    {
+        RecordingGraphics graphics;
+        DrawValueReadoutBubble(graphics, out, kZoom, 1, {0, 48},
+                               {32, 0, 20 * kZoom, 12 * kZoom}, false);
+        return graphics.GetRecords();
+    };
+    const uint32_t notProcessed = GetSchematicColour(kStyleReadoutMonoNotProcessed);
+    const uint32_t traceColour = GetSchematicColour(kStyleReadoutMonoScopeTrace1);
+    using Kind = RecordingGraphics::Kind;
+    const auto find = [](const std::vector<RecordingGraphics::Record>& records, Kind kind,
+                         uint32_t colour)
+    {
+        const RecordingGraphics::Record* found = nullptr;
+        for (const auto& record : records)
+            if (record.kind == kind && record.color.GetValue() == colour)
+                found = &record;
+        return found;
+    };
+    // Samples run before anyone looked are not recorded.
+    bench.Run(10);
+    auto records = draw();
+    ASSERT_NE(find(records, Kind::Text, notProcessed), nullptr);
+    EXPECT_EQ(find(records, Kind::Stroke, traceColour), nullptr);
+    // 300 more samples: the code's ramp reaches 310; the probe holds 55 .. 310 and has seen
+    // 11 .. 310.
+    bench.Run(300);
+    records = draw();
+    EXPECT_EQ(find(records, Kind::Text, notProcessed), nullptr);
+    const RecordingGraphics::Record* trace = find(records, Kind::Stroke, traceColour);
+    ASSERT_NE(trace, nullptr);
+    const std::vector<platform::PointF>& points = trace->path.GetPoints();
+    ASSERT_EQ(points.size(), 256u);
+    // The scope spans 8 units from the content's top; a sample v lies at
+    // top + z / 4 + (8z - z / 2) * (1 - (v - 11) / 299).
+    const float top = points.back().Y - kZoom / 4;
+    const float span = 8 * kZoom - kZoom / 2;
+    for (const size_t j : {size_t(0), size_t(100), size_t(255)})
+    {
+        const float v = 55 + float(j);
+        EXPECT_NEAR(points[j].Y, top + kZoom / 4 + span * (1 - (v - 11) / 299), 0.01f) << j;
+    }
+    EXPECT_LT(points.front().X, points.back().X);
+    // The newest sample's row: a mantissa in the trace colour and a dim exponent (310 is
+    // written without one).
+    EXPECT_NE(find(records, Kind::Text, traceColour), nullptr);
+    EXPECT_NE(find(records, Kind::Text, GetSchematicColour(kStyleReadoutMonoValueNoExponent)),
+              nullptr);
+    EXPECT_EQ(find(records, Kind::Text, GetSchematicColour(kStyleReadoutMonoValueExponent)),
+              nullptr);
 }
 
 } // namespace
