@@ -88,8 +88,15 @@ thread_local const ReentryScope* ReentryScope::t_innermost = nullptr;
 class HostEventScope
 {
 public:
-    HostEventScope() : m_saved(platform::GetProcessState().hostEvent.exchange(true)) {}
-    ~HostEventScope() { platform::GetProcessState().hostEvent.store(m_saved); }
+    // Relaxed: the flag is read on the thread that set it, while the value is delivered.
+    HostEventScope()
+        : m_saved(platform::GetProcessState().hostEvent.exchange(true, std::memory_order_relaxed))
+    {
+    }
+    ~HostEventScope()
+    {
+        platform::GetProcessState().hostEvent.store(m_saved, std::memory_order_relaxed);
+    }
     HostEventScope(const HostEventScope&) = delete;
     HostEventScope& operator=(const HostEventScope&) = delete;
 
