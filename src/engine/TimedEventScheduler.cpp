@@ -100,6 +100,8 @@ CTimedEventScheduler::CTimedEventScheduler(CSynth* synth, platform::IClock& cloc
     : m_lastRenderTick(clock.GetMilliseconds()), m_synth(synth), m_clock(clock),
       m_timer(std::move(timer))
 {
+    m_audioQueue.reserve(kQueueReserve);
+    m_guiQueue.reserve(kQueueReserve);
     if (m_timer)
         m_timer->Start(kTimerPeriodMilliseconds, [this]() { OnTimerTick(); });
 }
@@ -187,8 +189,9 @@ void CTimedEventScheduler::CancelEvents(CInst* component, bool deleteHere,
                 else
                     kept.push_back(event);
             }
-            // Kept in queue order, which is already a valid heap.
-            *queue = std::move(kept);
+            // Kept in queue order, which is already a valid heap. Copied in, so that the queue
+            // keeps its room.
+            queue->assign(kept.begin(), kept.end());
             std::make_heap(queue->begin(), queue->end(), RunsAfter);
         }
     }

@@ -53,6 +53,9 @@ public:
     // Events per pass after which a pass stops taking events; the rest wait for the next pass,
     // so events that keep queueing themselves for now cannot hold a thread forever.
     static constexpr int32_t kPassEventCap = 100000;
+    // Room each queue keeps from the start, so that the events the audio thread queues find
+    // room without an allocation in all but a flood.
+    static constexpr size_t kQueueReserve = 4096;
 
     // Starts the timer at once with the idle pass as its tick.
     CTimedEventScheduler(CSynth* synth, platform::IClock& clock,
