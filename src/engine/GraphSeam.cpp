@@ -168,12 +168,14 @@ std::atomic<IEngineGraphSeam*>& InstalledSeam()
 
 IEngineGraphSeam& GetEngineGraphSeam()
 {
-    IEngineGraphSeam* seam = InstalledSeam().load();
+    // Read on the audio path at every block: acquire, paired with the install's release, is
+    // all it needs to see the installed seam whole.
+    IEngineGraphSeam* seam = InstalledSeam().load(std::memory_order_acquire);
     return seam ? *seam : DefaultSeam();
 }
 
 IEngineGraphSeam* SetEngineGraphSeam(IEngineGraphSeam* seam)
 {
-    IEngineGraphSeam* previous = InstalledSeam().exchange(seam);
+    IEngineGraphSeam* previous = InstalledSeam().exchange(seam, std::memory_order_acq_rel);
     return previous ? previous : &DefaultSeam();
 }

@@ -63,11 +63,13 @@ void IHostInfoStore::NotifyListeners()
 
 IHostInfoStore& GetHostInfoStore()
 {
-    IHostInfoStore* store = g_store.load();
+    // Read at every block: acquire, paired with the install's release, is all it needs to
+    // see the installed store whole.
+    IHostInfoStore* store = g_store.load(std::memory_order_acquire);
     return store ? *store : GetBaseStore();
 }
 
 IHostInfoStore* SetHostInfoStore(IHostInfoStore* store)
 {
-    return g_store.exchange(store);
+    return g_store.exchange(store, std::memory_order_acq_rel);
 }

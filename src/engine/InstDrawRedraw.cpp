@@ -6,7 +6,8 @@
 bool CInstDrawRedraw::IsRedrawDeferred() const
 {
     CSynth* engine = GetComponentEngine();
-    return engine && engine->m_batchNesting == 0 && platform::GetProcessState().hostEvent.load();
+    return engine && engine->m_batchNesting == 0 &&
+           platform::GetProcessState().hostEvent.load(std::memory_order_relaxed);
 }
 
 void CInstDrawRedraw::RequestRedraw()

@@ -74,12 +74,12 @@ void CInstIsPlayingBool::Tick()
 {
     CSynth* engine = CInst::GetSynth();
     // Cleared before the trigger, so that a change during it is not lost.
-    if (!engine || !m_changed.exchange(false))
+    if (!engine || !m_changed.exchange(false, std::memory_order_acquire))
         return;
     if (CConnectorOut* output = GetOutput(kBooleanOutput))
         output->L2R_TriggerId(NewPassId());
     if (!engine->m_settings->IsPlaying())
-        m_stopTick.store(GetTickCount());
+        m_stopTick.store(GetTickCount(), std::memory_order_relaxed);
 }
 
 void CInstIsPlayingBool::FireTrigger()
@@ -87,7 +87,7 @@ void CInstIsPlayingBool::FireTrigger()
     if (!CInst::GetSynth())
         return;
     // Elapsed time, so that the guard holds across the wrap of the 32-bit count.
-    if (GetTickCount() - m_stopTick.load() <= kStopGuardMilliseconds)
+    if (GetTickCount() - m_stopTick.load(std::memory_order_relaxed) <= kStopGuardMilliseconds)
         return;
     if (CConnectorOut* output = GetOutput(kTriggerOutput))
         output->L2R_TriggerId(NewPassId());

@@ -36,7 +36,7 @@ public:
     void Tick() override;
 
     CSynth* GetPlayingEngine() override { return CInst::GetSynth(); }
-    void SetPlayingChanged() override { m_changed.store(true); }
+    void SetPlayingChanged() override { m_changed.store(true, std::memory_order_release); }
     CConnectorOut* GetPlayingValueOutput() override { return GetOutput(kValueOutput); }
     // Fires the Trigger output unless the transport stopped 100 ms ago or less.
     void FireTrigger() override;
@@ -46,8 +46,10 @@ public:
     static constexpr int kTriggerOutput = 2;
     static constexpr uint32_t kStopGuardMilliseconds = 100;
 
-    // Set by the engine settings (audio thread), cleared by Tick (GUI thread).
+    // Set by the engine settings (audio thread), cleared by Tick (GUI thread). Release and
+    // acquire: the tick that takes the mark sees the playing state stored before it.
     std::atomic<bool> m_changed{false};
-    // The tick count when the transport was last seen stopping.
+    // The tick count when the transport was last seen stopping. Relaxed: a time alone,
+    // publishing nothing else.
     std::atomic<uint32_t> m_stopTick{0};
 };

@@ -2,6 +2,7 @@
 
 #include "engine/AudioEngineLock.h"
 #include "engine/Helpers.h"
+#include "engine/PassIdCounter.h"
 #include "engine/Synth.h"
 
 #include <algorithm>
@@ -331,7 +332,7 @@ void NotifyPlaybackInfoListeners()
                 CSynth* engine = listener->GetListenerEngine();
                 if (!engine)
                     continue;
-                passId = ++engine->m_passId;
+                passId = TakePassId(engine->m_passId);
                 passTaken = true;
             }
             listener->OnPlaybackInfo(kind, passId);

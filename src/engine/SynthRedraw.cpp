@@ -5,6 +5,7 @@
 #include "engine/AudioEngineLock.h"
 #include "engine/GraphSeam.h"
 #include "engine/GuiJob.h"
+#include "engine/PassIdCounter.h"
 #include "engine/Preferences.h"
 #include "engine/RectOps.h"
 #include "engine/Synth.h"
@@ -322,7 +323,7 @@ void CSynth::EndBatchUpdate(bool rebuild, bool resumeAudio, bool redraw, bool fu
             m_compileSuspended = m_batchSavedCompileSuspended;
             m_refreshSuspended = m_batchSavedRefreshSuspended;
         }
-        if (resumeAudio && m_audioPause.load() > 0)
+        if (resumeAudio && m_audioPause.load(std::memory_order_relaxed) > 0)
             --m_audioPause;
     }
     if (rebuild)
@@ -333,7 +334,7 @@ void CSynth::EndBatchUpdate(bool rebuild, bool resumeAudio, bool redraw, bool fu
         }
         else
         {
-            int32_t passId = ++m_passId;
+            int32_t passId = TakePassId(m_passId);
             AudioEngineGuard lock;
             IEngineGraphSeam& graph = GetEngineGraphSeam();
             for (CInstVoicesToPoly* component : CopyVoicesToPoly())

@@ -5,6 +5,7 @@
 #include "engine/GraphSeam.h"
 #include "engine/MidiMessage.h"
 #include "engine/MidiStatus.h"
+#include "engine/PassIdCounter.h"
 #include "engine/PlaybackInfo.h"
 #include "engine/Synth.h"
 #include "engine/TimedEventScheduler.h"
@@ -43,7 +44,9 @@ void CSynth::ProcessHostBlock(float** inputs, float** outputs, int32_t offset, i
         return;
     IEngineGraphSeam& graph = GetEngineGraphSeam();
     IAudioOutputProcessing* output = graph.GetOutputProcessing(m_vstAudioOutput);
-    if (m_audioPause.load() == 0 && output && output->IsCompiled())
+    // Relaxed: the pause count publishes no data; what a pause guards changes under the audio
+    // mutex held here.
+    if (m_audioPause.load(std::memory_order_relaxed) == 0 && output && output->IsCompiled())
     {
         if (m_vstAudioInput)
             graph.CopyHostInput(m_vstAudioInput, inputs, offset, count);
@@ -105,12 +108,12 @@ void CSynth::RecompileStreams()
         for (CInstVoicesToPoly* component : CopyVoicesToPoly())
         {
             graph.FreeVoices(component);
-            graph.RebuildPolyProcesses(component, m_passId);
+            graph.RebuildPolyProcesses(component, m_passId.load(std::memory_order_relaxed));
         }
     }
     // Takes the audio mutex itself, and not while the code is made executable.
     output->Rebuild();
-    ++m_passId;
+    TakePassId(m_passId);
     m_streamsBuilt = true;
 }
 
@@ -135,8 +138,7 @@ bool CSynth::PrepareForMidi()
             graph.FreeVoices(component);
         if (IAudioOutputProcessing* output = GetActiveAudioOutput())
         {
-            ++m_passId;
-            output->InitData(m_passId);
+            output->InitData(TakePassId(m_passId));
             output->RunInitCode();
         }
     }
@@ -170,12 +172,12 @@ CMonoSoundProcess* CSynth::GetMainSoundProcess()
 void CSynth::OnHostMidi(const CMidiMessage& message)
 {
     std::atomic<bool>& hostEvent = platform::GetProcessState().hostEvent;
-    hostEvent.store(true);
+    hostEvent.store(true, std::memory_order_relaxed);
     if (message.GetType() == kMidiControlChange && message.GetData1() == kMidiAllSoundOff)
         PrepareForMidi();
     if (m_vstMidiInput)
         GetEngineGraphSeam().DeliverHostMidi(m_vstMidiInput, message);
-    hostEvent.store(false);
+    hostEvent.store(false, std::memory_order_relaxed);
 }
 
 void CSynth::AdvancePlaybackPosition()

@@ -49,7 +49,7 @@ public:
     }
     void RenderSample(int32_t index) override
     {
-        if (m_synth.m_audioPause.load() == 0)
+        if (m_synth.m_audioPause.load(std::memory_order_relaxed) == 0)
             m_synth.RenderHostSamples(m_outputs, m_offset + index, 1, m_replace);
     }
     void RenderTail(int32_t start, int32_t count) override
@@ -100,6 +100,8 @@ CTimedEventScheduler::CTimedEventScheduler(CSynth* synth, platform::IClock& cloc
     : m_lastRenderTick(clock.GetMilliseconds()), m_synth(synth), m_clock(clock),
       m_timer(std::move(timer))
 {
+    m_audioQueue.reserve(kQueueReserve);
+    m_guiQueue.reserve(kQueueReserve);
     if (m_timer)
         m_timer->Start(kTimerPeriodMilliseconds, [this]() { OnTimerTick(); });
 }
@@ -187,8 +189,9 @@ void CTimedEventScheduler::CancelEvents(CInst* component, bool deleteHere,
                 else
                     kept.push_back(event);
             }
-            // Kept in queue order, which is already a valid heap.
-            *queue = std::move(kept);
+            // Kept in queue order, which is already a valid heap. Copied in, so that the queue
+            // keeps its room.
+            queue->assign(kept.begin(), kept.end());
             std::make_heap(queue->begin(), queue->end(), RunsAfter);
         }
     }
@@ -234,9 +237,9 @@ int32_t CTimedEventScheduler::RunAudioEvents(double end, int32_t count, IBlockRe
 
 void CTimedEventScheduler::RenderBlock(int32_t count, IBlockRenderer& renderer)
 {
-    if (m_stopped.load())
+    if (m_stopped.load(std::memory_order_relaxed))
         return;
-    m_lastRenderTick.store(m_clock.GetMilliseconds());
+    m_lastRenderTick.store(m_clock.GetMilliseconds(), std::memory_order_relaxed);
     double end = GetTime() + count * (1.0 / m_synth->GetSampleRate());
     int32_t index = 0;
     RunAudioEvents(end, count, &renderer, index);
@@ -256,10 +259,11 @@ void CTimedEventScheduler::RenderHostBlock(float** outputs, int32_t offset, int3
 void CTimedEventScheduler::RenderAsioBlock(int32_t** channelBuffers, int32_t count,
                                            int32_t channelCount, IDeviceBlockOutput* output)
 {
-    if (m_stopped.load())
+    if (m_stopped.load(std::memory_order_relaxed))
         return;
     IAudioOutputProcessing* processing = output ? output->GetProcessing() : nullptr;
-    if (m_synth->m_audioPause.load() != 0 || !processing || !output->IsRunning())
+    if (m_synth->m_audioPause.load(std::memory_order_relaxed) != 0 || !processing ||
+        !output->IsRunning())
     {
         for (int32_t channel = 0; channel < channelCount && count > 0; ++channel)
             if (channelBuffers && channelBuffers[channel])
@@ -276,10 +280,11 @@ void CTimedEventScheduler::RenderAsioBlock(int32_t** channelBuffers, int32_t cou
 void CTimedEventScheduler::RenderDirectSoundBlock(int32_t* buffer, int32_t count,
                                                   IDeviceBlockOutput* output)
 {
-    if (m_stopped.load())
+    if (m_stopped.load(std::memory_order_relaxed))
         return;
     IAudioOutputProcessing* processing = output ? output->GetProcessing() : nullptr;
-    if (m_synth->m_audioPause.load() != 0 || !processing || !output->IsRunning())
+    if (m_synth->m_audioPause.load(std::memory_order_relaxed) != 0 || !processing ||
+        !output->IsRunning())
     {
         if (buffer && count > 0)
             std::memset(buffer, 0, sizeof(int32_t) * count);
@@ -295,11 +300,11 @@ void CTimedEventScheduler::RenderDirectSoundBlock(int32_t* buffer, int32_t count
 
 void CTimedEventScheduler::RunIdle()
 {
-    if (m_stopped.load())
+    if (m_stopped.load(std::memory_order_relaxed))
         return;
     uint32_t now = m_clock.GetMilliseconds();
-    uint32_t lastRender = m_lastRenderTick.load();
-    if (m_playing.load() && now < lastRender + kIdleHandOverMilliseconds)
+    uint32_t lastRender = m_lastRenderTick.load(std::memory_order_relaxed);
+    if (m_playing.load(std::memory_order_relaxed) && now < lastRender + kIdleHandOverMilliseconds)
         return;
     if (m_lastIdleTick < lastRender)
         m_lastIdleTick = lastRender;
@@ -312,11 +317,12 @@ void CTimedEventScheduler::RunIdle()
 
 void CTimedEventScheduler::OnTimerTick()
 {
-    if (m_stopped.load())
+    if (m_stopped.load(std::memory_order_relaxed))
         return;
     // Cheap test first, so that the timer does not contend for the mutex while audio runs.
-    if (m_playing.load() &&
-        m_clock.GetMilliseconds() < m_lastRenderTick.load() + kIdleHandOverMilliseconds)
+    if (m_playing.load(std::memory_order_relaxed) &&
+        m_clock.GetMilliseconds() <
+            m_lastRenderTick.load(std::memory_order_relaxed) + kIdleHandOverMilliseconds)
         return;
     std::unique_lock<std::recursive_mutex> lock(GetAudioEngineMutex(), std::try_to_lock);
     if (!lock.owns_lock())
@@ -326,7 +332,7 @@ void CTimedEventScheduler::OnTimerTick()
 
 void CTimedEventScheduler::RunDueGuiEvents()
 {
-    if (!m_stopped.load())
+    if (!m_stopped.load(std::memory_order_relaxed))
     {
         int32_t executed = 0;
         bool marked = false;
@@ -368,7 +374,7 @@ void CTimedEventScheduler::RunDueGuiEvents()
 void CTimedEventScheduler::Stop()
 {
     std::lock_guard<std::mutex> lock(m_queueMutex);
-    m_stopped.store(true);
+    m_stopped.store(true, std::memory_order_relaxed);
 }
 
 void CTimedEventScheduler::StopTimer()

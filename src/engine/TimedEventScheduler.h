@@ -53,6 +53,9 @@ public:
     // Events per pass after which a pass stops taking events; the rest wait for the next pass,
     // so events that keep queueing themselves for now cannot hold a thread forever.
     static constexpr int32_t kPassEventCap = 100000;
+    // Room each queue keeps from the start, so that the events the audio thread queues find
+    // room without an allocation in all but a flood.
+    static constexpr size_t kQueueReserve = 4096;
 
     // Starts the timer at once with the idle pass as its tick.
     CTimedEventScheduler(CSynth* synth, platform::IClock& clock,
@@ -95,13 +98,13 @@ public:
 
     // No pass of any kind runs after it.
     void Stop();
-    bool IsStopped() const { return m_stopped.load(); }
+    bool IsStopped() const { return m_stopped.load(std::memory_order_relaxed); }
     // Stops the timer and waits for a tick under way; no tick follows.
     void StopTimer();
     bool IsTimerRunning() const { return m_timer && m_timer->IsRunning(); }
 
-    void SetPlaying(bool playing) { m_playing.store(playing); }
-    bool IsPlaying() const { return m_playing.load(); }
+    void SetPlaying(bool playing) { m_playing.store(playing, std::memory_order_relaxed); }
+    bool IsPlaying() const { return m_playing.load(std::memory_order_relaxed); }
 
     size_t GetAudioQueueSize() const;
     size_t GetGuiQueueSize() const;
@@ -122,6 +125,9 @@ private:
     void SetTime(double time) { m_time.store(time, std::memory_order_relaxed); }
     void DeleteQueue(Queue& queue);
 
+    // Relaxed: these three are hints that publish no other data. The render tick and the
+    // playing flag only tell the timer whether the audio thread runs the events; the stop
+    // flag is set under the queue mutex, which orders what the queues hold.
     std::atomic<uint32_t> m_lastRenderTick;
     uint32_t m_lastIdleTick = 0;
     std::atomic<bool> m_playing{false};

@@ -88,8 +88,15 @@ thread_local const ReentryScope* ReentryScope::t_innermost = nullptr;
 class HostEventScope
 {
 public:
-    HostEventScope() : m_saved(platform::GetProcessState().hostEvent.exchange(true)) {}
-    ~HostEventScope() { platform::GetProcessState().hostEvent.store(m_saved); }
+    // Relaxed: the flag is read on the thread that set it, while the value is delivered.
+    HostEventScope()
+        : m_saved(platform::GetProcessState().hostEvent.exchange(true, std::memory_order_relaxed))
+    {
+    }
+    ~HostEventScope()
+    {
+        platform::GetProcessState().hostEvent.store(m_saved, std::memory_order_relaxed);
+    }
     HostEventScope(const HostEventScope&) = delete;
     HostEventScope& operator=(const HostEventScope&) = delete;
 
@@ -116,6 +123,11 @@ CVst2Plugin::CVst2Plugin(HostCallback host)
     m_stopNotice = false;
     m_hostMidiQueue.reserve(kHostMidiReserve);
     m_hostEventCopies.reserve(kHostMidiReserve);
+    // The event block handed to the host, made on the audio thread: room for the pointers of
+    // as many events as the queue reserves.
+    m_hostEvents.reserve((offsetof(VstEvents, events) + kHostMidiReserve * sizeof(VstEvent*) +
+                          sizeof(intptr_t) - 1) /
+                         sizeof(intptr_t));
     CVst2App& app = CVst2App::Get();
     app.OnInstanceCreated(this);
     m_counted = true;

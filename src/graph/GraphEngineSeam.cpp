@@ -131,6 +131,12 @@ void GraphEngineSeam::UnlinkAll(CInstWirelessOut* wirelessOut)
         wirelessOut->UnlinkAll();
 }
 
+void GraphEngineSeam::UpdateModuleConnectors(CInstCustom* module)
+{
+    if (module != nullptr)
+        module->ArrangePins();
+}
+
 void GraphEngineSeam::RelinkWireless(CInstWirelessOut* wirelessOut)
 {
     if (wirelessOut != nullptr)
@@ -171,6 +177,14 @@ void GraphEngineSeam::SetPanelArea(CInst* panel, const platform::RectF& area)
 {
     if (auto* gui = dynamic_cast<CInstModuleGui*>(panel))
         gui->SetPanelArea(false, area);
+}
+
+// The show-in-parent flag is the module GUI's visible flag: a panel that is not shown ignores
+// draw, mouse and GUI-item messages.
+void GraphEngineSeam::SetShowInParent(CInst* panel, int32_t show)
+{
+    if (auto* gui = dynamic_cast<CInstModuleGui*>(panel))
+        gui->SetVisible(show != 0);
 }
 
 // The view is repainted through the panel's first input, whatever input asked.

@@ -1,7 +1,7 @@
 #pragma once
 // The component graph's side of the engine's seam: the engine's requests answered by the real
-// components, connectors and modules. Requests not overridden here keep the seam's default
-// answers.
+// components, connectors and modules. It answers every request of the seam: the seam's own
+// answers (null, false, nothing) are for test doubles only.
 
 #include "engine/GraphSeam.h"
 
@@ -28,9 +28,11 @@ public:
     CInst* GetView(CConnectorIn* input, int32_t connectorIndex) override;
 
     // Module panels: the area of a module GUI (false for any other component), its new area
-    // (the engine is told of the change), the repaint of its view and of its parent module.
+    // (the engine is told of the change), whether it is shown in its parent module's panel,
+    // the repaint of its view and of its parent module.
     bool GetPanelArea(CInst* panel, platform::RectF& area) override;
     void SetPanelArea(CInst* panel, const platform::RectF& area) override;
+    void SetShowInParent(CInst* panel, int32_t show) override;
     void InvalidatePanelView(CInst* panel, int32_t connectorIndex) override;
     void RedrawPanelParent(CInst* panel) override;
     CInstCustom* GetPanelParentModule(CInst* moduleGui) override;
@@ -52,6 +54,8 @@ public:
     void RetireFinishedVoices(CInstVoicesToPoly* voicesToPoly) override;
     void RebuildPolyProcesses(CInstVoicesToPoly* voicesToPoly, int32_t passId) override;
     void RelinkPolyProcesses(CInstVoicesToPoly* voicesToPoly, int32_t passId) override;
+    // The module's connectors follow its pin components again.
+    void UpdateModuleConnectors(CInstCustom* module) override;
     void RelinkWireless(CInstWirelessOut* wirelessOut) override;
     void ResolveSavedLinks(CInstWirelessOut* wirelessOut) override;
     void ReapplyPrograms(CInstPresetManager* manager) override;

@@ -3,6 +3,7 @@
 #include "editor/schematic/ComponentCaption.h"
 #include "editor/schematic/StateData.h"
 #include "editor/support/graphics/GOPrimitiveElement.h"
+#include "engine/PassIdCounter.h"
 #include "engine/Preferences.h"
 #include "engine/Synth.h"
 #include "engine/TimedEvent.h"
@@ -88,7 +89,7 @@ bool IsNewPass(int32_t passId, int32_t& storedPassId)
 
 void ResetFallbackPassId(int32_t value)
 {
-    FallbackPassId().store(value);
+    FallbackPassId().store(value, std::memory_order_relaxed);
 }
 
 // Construction -------------------------------------------------------------------------------
@@ -139,15 +140,15 @@ void CInst::DeleteConnectors()
 int32_t CInst::NewPassId()
 {
     if (CSynth* synth = GetSynth())
-        return ++synth->m_passId;
-    return FallbackPassId().fetch_add(1);
+        return TakePassId(synth->m_passId);
+    return FallbackPassId().fetch_add(1, std::memory_order_relaxed);
 }
 
 int32_t CInst::RenewPassId(int32_t& passId)
 {
     CSynth* synth = GetSynth();
     if (synth != nullptr && synth->m_settings->GetTriggerMode() != kHighTriggerLimitMode)
-        passId = ++synth->m_passId;
+        passId = TakePassId(synth->m_passId);
     return passId;
 }
 

@@ -101,8 +101,9 @@ CConnectorIn* CInstAllIn::ModuleInput(const char* handler)
     if (m_parent != nullptr && m_inIndex >= 0 &&
         static_cast<size_t>(m_inIndex) < m_parent->m_inputs.size())
         return m_parent->m_inputs[m_inIndex];
-    // Requests may come on the audio thread: the fault is logged once, never shown.
-    if (!m_reportedNoConnector.exchange(true))
+    // Requests may come on the audio thread: the fault is logged once, never shown. Relaxed:
+    // the flag only keeps the message to one, and publishes nothing.
+    if (!m_reportedNoConnector.exchange(true, std::memory_order_relaxed))
     {
         if (m_inIndex == -1)
             platform::LogF("CInstAllIn::%s> m_inIndex==-1", handler);

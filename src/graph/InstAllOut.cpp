@@ -71,8 +71,9 @@ CConnectorOut* CInstAllOut::ModuleOutput(const char* handler)
     if (m_parent != nullptr && m_outIndex >= 0 &&
         static_cast<size_t>(m_outIndex) < m_parent->m_outputs.size())
         return m_parent->m_outputs[m_outIndex];
-    // Messages may come on the audio thread: the fault is logged once, never shown.
-    if (handler != nullptr && !m_reportedNoConnector.exchange(true))
+    // Messages may come on the audio thread: the fault is logged once, never shown. Relaxed:
+    // the flag only keeps the message to one, and publishes nothing.
+    if (handler != nullptr && !m_reportedNoConnector.exchange(true, std::memory_order_relaxed))
     {
         if (m_outIndex == -1)
             platform::LogF("CInstAllOut::%s> m_outIndex==-1", handler);

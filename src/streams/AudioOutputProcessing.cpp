@@ -232,7 +232,7 @@ void IAudioOutputProcessing::Rebuild()
     StagedOutputCode staged;
     {
         AudioEngineGuard lock;
-        int32_t passId = engine->m_passId.load();
+        int32_t passId = engine->m_passId.load(std::memory_order_relaxed);
         int32_t offset = kDataBlockHeaderSize;
         for (CConnectorIn* input : InputsOf(GetInst()))
             input->R2L_AllocateOffsets(passId, offset);

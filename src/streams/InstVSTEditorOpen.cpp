@@ -1,5 +1,6 @@
 #include "streams/InstVSTEditorOpen.h"
 
+#include "engine/PassIdCounter.h"
 #include "engine/Synth.h"
 #include "graph/ConnectorOut.h"
 #include "platform/StringTable.h"
@@ -43,7 +44,7 @@ void CInstVSTEditorOpen::NotifyEditorOpen(CSynth* engine, bool open)
 {
     if (engine == nullptr || engine->m_editorOpen == open)
         return;
-    int32_t passId = ++engine->m_passId;
+    int32_t passId = TakePassId(engine->m_passId);
     engine->m_editorOpen = open;
     // Copied: a triggered component may change the list.
     std::vector<CInst*> components = engine->m_editorOpenComponents;

@@ -1,9 +1,12 @@
 #include "GraphFixture.h"
+#include "ModuleGuiFixture.h"
 
 #include "engine/GraphSeam.h"
+#include "engine/GuiTimedEvent.h"
 #include "engine/TimedEvent.h"
 #include "engine/TimedEventScheduler.h"
 #include "graph/GraphEngineSeam.h"
+#include "graph/InstAllIn.h"
 #include "graph/InstCustom.h"
 #include "platform/sys/Timer.h"
 
@@ -157,6 +160,43 @@ TEST_F(SeamTest, ComponentAndConnectorQuestions)
     EXPECT_EQ(container->m_x, 10);
     EXPECT_EQ(container->m_y, 10);
     seam.DeleteRootContainer(container);
+}
+
+// A script's show-in-parent request reaches the panel behind the view input it names: the
+// panel is shown or hidden in its parent, and its view is repainted.
+TEST(GraphEngineSeamPanels, ShowInParentShowsAndHidesThePanel)
+{
+    PanelRig rig;
+    ASSERT_TRUE(rig.gui->IsVisible());
+    for (int32_t show : {0, 1, 0})
+    {
+        CTimedEventSetShowInParent event(0.0, rig.sink->m_inputs[0], 0, show);
+        event.Execute();
+        EXPECT_EQ(rig.gui->IsVisible(), show != 0) << "show " << show;
+    }
+    EXPECT_EQ(rig.parentView->invalidatedWhole, 3);
+    // Any other component is left alone.
+    GetEngineGraphSeam().SetShowInParent(rig.sink, 1);
+    EXPECT_FALSE(rig.gui->IsVisible());
+}
+
+// The module the engine's window leaves arranges its connectors after its pin components.
+TEST(GraphEngineSeamModules, LeavingAModuleBringsItsConnectorsUpToDate)
+{
+    TestSchematic schematic;
+    CInstCustom* module = schematic.AddModule();
+    for (int i = 0; i < 4; ++i)
+        module->m_content->AddComponent(CreateModuleInputPin(3, module, {0, 2.0f * i}));
+    const int32_t heightBefore = module->m_gridHeight;
+    ASSERT_LT(heightBefore, 10);
+    schematic.synth.SetCurrentModule(module);
+    EXPECT_EQ(module->m_gridHeight, heightBefore);
+    schematic.synth.SetCurrentModule(nullptr);
+    // Four pins need a body of 2 * 4 + 2 rows.
+    EXPECT_EQ(module->m_gridHeight, 10);
+    ASSERT_EQ(module->m_inputs.size(), 4u);
+    for (size_t i = 0; i < module->m_inputs.size(); ++i)
+        EXPECT_EQ(module->m_inputs[i]->GetIndex(), int32_t(i));
 }
 
 } // namespace

@@ -547,7 +547,8 @@ void CInstStreamAsioOut::FireCodeText()
 {
     CSynth* engine = GetSynth();
     if (CConnectorOut* output = GetOutput(0))
-        output->L2R_TriggerId(engine ? engine->m_passId.load() : NewPassId());
+        output->L2R_TriggerId(engine ? engine->m_passId.load(std::memory_order_relaxed)
+                                     : NewPassId());
 }
 
 void CInstStreamAsioOut::L2R_ReLink(int32_t passId, int)

@@ -424,7 +424,7 @@ void CInstStreamDirectSoundOut::L2R_ReLink(int32_t passId, int)
         CompileOutputCode(passId);
         RunInitCode();
     }
-    FireCodeText(engine->m_passId.load());
+    FireCodeText(engine->m_passId.load(std::memory_order_relaxed));
 }
 
 void CInstStreamDirectSoundOut::L2R_TypeChanged(int32_t passId, int)
@@ -490,7 +490,7 @@ void CInstStreamDirectSoundOut::Rebuild()
 {
     IAudioOutputProcessing::Rebuild();
     if (CSynth* engine = GetSynth())
-        FireCodeText(engine->m_passId.load());
+        FireCodeText(engine->m_passId.load(std::memory_order_relaxed));
 }
 
 void CInstStreamDirectSoundOut::OnCodeBuilt(int32_t passId)
