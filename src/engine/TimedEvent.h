@@ -60,6 +60,8 @@ public:
     // The event holds script values and is deleted on the interpreter thread.
     bool m_deleteOnScriptThread = false;
     CInst* m_target;
+    // The scheduler's link while the event waits in a queue's inbox or a cancelled list.
+    CTimedEventBase* m_nextQueued = nullptr;
 };
 
 // The class's payload when the event is of that class, else null.

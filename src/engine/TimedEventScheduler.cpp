@@ -4,6 +4,7 @@
 #include "engine/GraphSeam.h"
 #include "engine/Synth.h"
 #include "engine/TimedEvent.h"
+#include "script/RubyInterpreter.h"
 #include "script/ScriptComponent.h"
 #include "streams/AudioOutputProcessing.h"
 
@@ -29,6 +30,34 @@ bool RunsBefore(const CTimedEventBase* a, const CTimedEventBase* b)
 bool RunsAfter(const CTimedEventBase* a, const CTimedEventBase* b)
 {
     return RunsBefore(b, a);
+}
+
+// A cancel that the interpreter thread leaves in the audio inbox; it never enters a heap.
+constexpr int32_t kCancelRequestKind = -1;
+
+class CancelRequest : public CTimedEventBase
+{
+public:
+    CancelRequest(CInst* component, const std::vector<int32_t>& keptKinds)
+        : m_component(component), m_keptKinds(keptKinds)
+    {
+    }
+    int32_t GetKind() const override { return kCancelRequestKind; }
+
+    CInst* m_component;
+    std::vector<int32_t> m_keptKinds;
+};
+
+// Deletes a list linked through m_nextQueued, in list order.
+void DeleteLinked(CTimedEventBase* list, bool deleteHere)
+{
+    while (list)
+    {
+        CTimedEventBase* next = list->m_nextQueued;
+        list->m_nextQueued = nullptr;
+        DeleteTimedEvent(list, deleteHere);
+        list = next;
+    }
 }
 
 void MarkScriptComponent(CTimedEventBase* event)
@@ -100,8 +129,8 @@ CTimedEventScheduler::CTimedEventScheduler(CSynth* synth, platform::IClock& cloc
     : m_lastRenderTick(clock.GetMilliseconds()), m_synth(synth), m_clock(clock),
       m_timer(std::move(timer))
 {
-    m_audioQueue.reserve(kQueueReserve);
-    m_guiQueue.reserve(kQueueReserve);
+    m_audioQueue.heap.reserve(kQueueReserve);
+    m_guiQueue.heap.reserve(kQueueReserve);
     if (m_timer)
         m_timer->Start(kTimerPeriodMilliseconds, [this]() { OnTimerTick(); });
 }
@@ -110,26 +139,35 @@ CTimedEventScheduler::~CTimedEventScheduler()
 {
     Stop();
     StopTimer();
-    DeleteQueue(m_audioQueue);
-    DeleteQueue(m_guiQueue);
+    // Taken off under the consumer lock, deleted outside it: a deletion may run code that
+    // queues events or waits for the interpreter thread.
+    CTimedEventBase* audio = nullptr;
+    {
+        AudioEngineGuard lock;
+        audio = TakeAll(m_audioQueue);
+    }
+    DeleteLinked(audio, false);
+    CTimedEventBase* gui = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(m_guiHeapMutex);
+        gui = TakeAll(m_guiQueue);
+    }
+    DeleteLinked(gui, false);
 }
 
-void CTimedEventScheduler::DeleteQueue(Queue& queue)
+CTimedEventBase* CTimedEventScheduler::TakeAll(Queue& queue)
 {
-    // Taken off in queue order under the mutex, deleted outside it: a deletion may run code
-    // that queues events.
-    Queue ordered;
+    TakeInbox(queue);
+    // Sorted, the heap becomes the list in queue order.
+    std::sort(queue.heap.begin(), queue.heap.end(), RunsBefore);
+    CTimedEventBase* list = nullptr;
+    for (auto it = queue.heap.rbegin(); it != queue.heap.rend(); ++it)
     {
-        std::lock_guard<std::mutex> lock(m_queueMutex);
-        while (!queue.empty())
-        {
-            std::pop_heap(queue.begin(), queue.end(), RunsAfter);
-            ordered.push_back(queue.back());
-            queue.pop_back();
-        }
+        (*it)->m_nextQueued = list;
+        list = *it;
     }
-    for (CTimedEventBase* event : ordered)
-        DeleteTimedEvent(event, false);
+    queue.heap.clear();
+    return list;
 }
 
 void CTimedEventScheduler::Push(Queue& queue, CTimedEventBase* event)
@@ -139,9 +177,42 @@ void CTimedEventScheduler::Push(Queue& queue, CTimedEventBase* event)
     // A time that is not a number would break the queue's order for every other event.
     if (std::isnan(event->m_time))
         event->m_time = GetTime();
-    std::lock_guard<std::mutex> lock(m_queueMutex);
-    queue.push_back(event);
-    std::push_heap(queue.begin(), queue.end(), RunsAfter);
+    // Release: the consumer that takes the inbox sees the event whole.
+    CTimedEventBase* head = queue.inbox.load(std::memory_order_relaxed);
+    do
+        event->m_nextQueued = head;
+    while (!queue.inbox.compare_exchange_weak(head, event, std::memory_order_release,
+                                              std::memory_order_relaxed));
+}
+
+void CTimedEventScheduler::TakeInbox(Queue& queue)
+{
+    CTimedEventBase* taken = queue.inbox.exchange(nullptr, std::memory_order_acquire);
+    // Newest first as taken: reversed into push order.
+    CTimedEventBase* ordered = nullptr;
+    while (taken)
+    {
+        CTimedEventBase* next = taken->m_nextQueued;
+        taken->m_nextQueued = ordered;
+        ordered = taken;
+        taken = next;
+    }
+    while (ordered)
+    {
+        CTimedEventBase* event = ordered;
+        ordered = event->m_nextQueued;
+        event->m_nextQueued = nullptr;
+        if (event->GetKind() == kCancelRequestKind)
+        {
+            // Events pushed before the request are in the heap, the later ones not yet.
+            auto* request = static_cast<CancelRequest*>(event);
+            DeleteLinked(TakeCancelled(queue, request->m_component, request->m_keptKinds), false);
+            delete request;
+            continue;
+        }
+        queue.heap.push_back(event);
+        std::push_heap(queue.heap.begin(), queue.heap.end(), RunsAfter);
+    }
 }
 
 void CTimedEventScheduler::ScheduleEvent(CTimedEventBase* event)
@@ -156,47 +227,77 @@ void CTimedEventScheduler::ScheduleGuiEvent(CTimedEventBase* event)
 
 CTimedEventBase* CTimedEventScheduler::PopDueBy(Queue& queue, double until)
 {
-    std::lock_guard<std::mutex> lock(m_queueMutex);
-    if (queue.empty() || !(queue.front()->m_time <= until))
+    // The cheap look first spares a pass the exchange when nothing was pushed.
+    if (queue.inbox.load(std::memory_order_relaxed))
+        TakeInbox(queue);
+    std::vector<CTimedEventBase*>& heap = queue.heap;
+    if (heap.empty() || !(heap.front()->m_time <= until))
         return nullptr;
-    std::pop_heap(queue.begin(), queue.end(), RunsAfter);
-    CTimedEventBase* event = queue.back();
-    queue.pop_back();
+    std::pop_heap(heap.begin(), heap.end(), RunsAfter);
+    CTimedEventBase* event = heap.back();
+    heap.pop_back();
     return event;
+}
+
+CTimedEventBase* CTimedEventScheduler::TakeCancelled(Queue& queue, CInst* component,
+                                                      const std::vector<int32_t>& keptKinds)
+{
+    std::vector<CTimedEventBase*>& heap = queue.heap;
+    auto kept = [&](const CTimedEventBase* event)
+    {
+        bool belongs = event->GetTarget() == component ||
+                       (event->m_connector &&
+                        GetEngineGraphSeam().GetOwner(event->m_connector) == component);
+        return !belongs ||
+               std::find(keptKinds.begin(), keptKinds.end(), event->GetKind()) != keptKinds.end();
+    };
+    // In place, so that the queue keeps its room and nothing is allocated; the order of equal
+    // events is fixed by their sequence numbers, so the kept ones only need a heap again.
+    auto cancelled = std::partition(heap.begin(), heap.end(), kept);
+    if (cancelled == heap.end())
+        return nullptr;
+    std::sort(cancelled, heap.end(), RunsBefore);
+    CTimedEventBase* list = nullptr;
+    for (auto it = heap.end(); it != cancelled;)
+    {
+        --it;
+        (*it)->m_nextQueued = list;
+        list = *it;
+    }
+    heap.erase(cancelled, heap.end());
+    std::make_heap(heap.begin(), heap.end(), RunsAfter);
+    return list;
 }
 
 void CTimedEventScheduler::CancelEvents(CInst* component, bool deleteHere,
                                         const std::vector<int32_t>& keptKinds)
 {
-    Queue removed;
+    // Each queue's events are taken off under its consumer lock and deleted outside it.
+    CTimedEventBase* audio = nullptr;
     {
-        std::lock_guard<std::mutex> lock(m_queueMutex);
-        for (Queue* queue : {&m_audioQueue, &m_guiQueue})
+        std::unique_lock<std::recursive_mutex> lock(GetAudioEngineMutex(), std::try_to_lock);
+        if (!lock.owns_lock())
         {
-            Queue kept;
-            while (!queue->empty())
-            {
-                std::pop_heap(queue->begin(), queue->end(), RunsAfter);
-                CTimedEventBase* event = queue->back();
-                queue->pop_back();
-                bool belongs = event->GetTarget() == component ||
-                               (event->m_connector &&
-                                GetEngineGraphSeam().GetOwner(event->m_connector) == component);
-                bool keep = std::find(keptKinds.begin(), keptKinds.end(), event->GetKind()) !=
-                            keptKinds.end();
-                if (belongs && !keep)
-                    removed.push_back(event);
-                else
-                    kept.push_back(event);
-            }
-            // Kept in queue order, which is already a valid heap. Copied in, so that the queue
-            // keeps its room.
-            queue->assign(kept.begin(), kept.end());
-            std::make_heap(queue->begin(), queue->end(), RunsAfter);
+            // A thread holding the audio mutex may wait for the interpreter thread.
+            if (CRubyInterpreter::Instance().IsInterpreterThread())
+                Push(m_audioQueue, new CancelRequest(component, keptKinds));
+            else
+                lock.lock();
+        }
+        if (lock.owns_lock())
+        {
+            TakeInbox(m_audioQueue);
+            audio = TakeCancelled(m_audioQueue, component, keptKinds);
         }
     }
-    for (CTimedEventBase* event : removed)
-        DeleteTimedEvent(event, deleteHere);
+    DeleteLinked(audio, deleteHere);
+    CTimedEventBase* gui = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(m_guiHeapMutex);
+        TakeInbox(m_guiQueue);
+        gui = TakeCancelled(m_guiQueue, component, keptKinds);
+    }
+    DeleteLinked(gui, deleteHere);
 }
 
 void CTimedEventScheduler::ExecuteAndDelete(CTimedEventBase* event, int32_t executed)
@@ -342,12 +443,14 @@ void CTimedEventScheduler::RunDueGuiEvents()
             {
                 // Due when the clock has moved past the event's time.
                 double now = GetTime();
-                std::lock_guard<std::mutex> lock(m_queueMutex);
-                if (!m_guiQueue.empty() && now > m_guiQueue.front()->m_time)
+                std::lock_guard<std::mutex> lock(m_guiHeapMutex);
+                TakeInbox(m_guiQueue);
+                std::vector<CTimedEventBase*>& heap = m_guiQueue.heap;
+                if (!heap.empty() && now > heap.front()->m_time)
                 {
-                    std::pop_heap(m_guiQueue.begin(), m_guiQueue.end(), RunsAfter);
-                    event = m_guiQueue.back();
-                    m_guiQueue.pop_back();
+                    std::pop_heap(heap.begin(), heap.end(), RunsAfter);
+                    event = heap.back();
+                    heap.pop_back();
                 }
             }
             if (!event)
@@ -373,7 +476,7 @@ void CTimedEventScheduler::RunDueGuiEvents()
 
 void CTimedEventScheduler::Stop()
 {
-    std::lock_guard<std::mutex> lock(m_queueMutex);
+    AudioEngineGuard lock;
     m_stopped.store(true, std::memory_order_relaxed);
 }
 
@@ -385,12 +488,14 @@ void CTimedEventScheduler::StopTimer()
 
 size_t CTimedEventScheduler::GetAudioQueueSize() const
 {
-    std::lock_guard<std::mutex> lock(m_queueMutex);
-    return m_audioQueue.size();
+    AudioEngineGuard lock;
+    TakeInbox(m_audioQueue);
+    return m_audioQueue.heap.size();
 }
 
 size_t CTimedEventScheduler::GetGuiQueueSize() const
 {
-    std::lock_guard<std::mutex> lock(m_queueMutex);
-    return m_guiQueue.size();
+    std::lock_guard<std::mutex> lock(m_guiHeapMutex);
+    TakeInbox(m_guiQueue);
+    return m_guiQueue.heap.size();
 }

@@ -4,6 +4,12 @@
 // inside render passes, sample-accurately, and while no audio is rendered on the engine's
 // timer thread (the idle pass); the GUI queue runs on the GUI thread. Time is the engine clock
 // in seconds, advanced by rendered samples or, while audio is idle, by the wall clock.
+//
+// Each queue is a lock-free inbox that any thread pushes to and a heap that only the queue's
+// consumer touches, after moving the inbox into it: for the audio queue the holder of the audio
+// mutex, for the GUI queue the holder of the GUI heap mutex, which the audio thread never takes.
+// The script interpreter thread, which must not wait for the audio mutex, cancels audio events
+// through a request in the inbox that the consumer carries out at its place in push order.
 
 #include "platform/sys/Timer.h"
 
@@ -66,12 +72,13 @@ public:
     CTimedEventScheduler(const CTimedEventScheduler&) = delete;
     CTimedEventScheduler& operator=(const CTimedEventScheduler&) = delete;
 
-    // Any thread. The queue owns the event from now on; an event whose time is not a number
-    // is due now. Nothing is refused, also not after Stop.
+    // Any thread, without a lock. The queue owns the event from now on; an event whose time is
+    // not a number is due now. Nothing is refused, also not after Stop.
     void ScheduleEvent(CTimedEventBase* event);
     void ScheduleGuiEvent(CTimedEventBase* event);
     // Deletes the component's queued events (target or connector owner) whose kind is not
-    // kept; the others keep their order.
+    // kept; the others keep their order. Takes the audio mutex, except on the interpreter thread
+    // while another thread holds it: then the audio queue's part is done by its next consumer.
     void CancelEvents(CInst* component, bool deleteHere, const std::vector<int32_t>& keptKinds);
 
     double GetTime() const { return m_time.load(std::memory_order_relaxed); }
@@ -96,7 +103,8 @@ public:
     void RunDueGuiEvents();
     void SetAfterGuiPass(std::function<void()> step) { m_afterGuiPass = std::move(step); }
 
-    // No pass of any kind runs after it.
+    // No pass of any kind starts after it; takes the audio mutex, so no audio pass is under way
+    // when it returns.
     void Stop();
     bool IsStopped() const { return m_stopped.load(std::memory_order_relaxed); }
     // Stops the timer and waits for a tick under way; no tick follows.
@@ -106,6 +114,7 @@ public:
     void SetPlaying(bool playing) { m_playing.store(playing, std::memory_order_relaxed); }
     bool IsPlaying() const { return m_playing.load(std::memory_order_relaxed); }
 
+    // Take the queue's consumer lock.
     size_t GetAudioQueueSize() const;
     size_t GetGuiQueueSize() const;
 
@@ -113,31 +122,45 @@ public:
     int32_t m_passEventCap = kPassEventCap;
 
 private:
-    using Queue = std::vector<CTimedEventBase*>;
+    struct Queue
+    {
+        // Pushed and not yet in the heap, newest first, linked through m_nextQueued.
+        std::atomic<CTimedEventBase*> inbox{nullptr};
+        std::vector<CTimedEventBase*> heap;
+    };
 
     void Push(Queue& queue, CTimedEventBase* event);
-    // The first event when its time is at most until; null otherwise.
-    CTimedEventBase* PopDueBy(Queue& queue, double until);
+    // Consumer: moves the inbox into the heap in push order, carrying out cancel requests.
+    static void TakeInbox(Queue& queue);
+    // Consumer: the first event when its time is at most until; null otherwise.
+    static CTimedEventBase* PopDueBy(Queue& queue, double until);
+    // Consumer: takes the component's cancelled events out of the heap; returns them linked in
+    // queue order.
+    static CTimedEventBase* TakeCancelled(Queue& queue, CInst* component,
+                                          const std::vector<int32_t>& keptKinds);
     // Runs the audio queue's events due by end; returns how many ran. With a renderer, the
     // samples before each event are rendered first.
     int32_t RunAudioEvents(double end, int32_t count, IBlockRenderer* renderer, int32_t& index);
     void ExecuteAndDelete(CTimedEventBase* event, int32_t executed);
     void SetTime(double time) { m_time.store(time, std::memory_order_relaxed); }
-    void DeleteQueue(Queue& queue);
+    // Consumer: takes every event of the queue, linked in queue order.
+    static CTimedEventBase* TakeAll(Queue& queue);
 
     // Relaxed: these three are hints that publish no other data. The render tick and the
     // playing flag only tell the timer whether the audio thread runs the events; the stop
-    // flag is set under the queue mutex, which orders what the queues hold.
+    // flag is set under the audio mutex, which every audio pass holds while it reads it.
     std::atomic<uint32_t> m_lastRenderTick;
     uint32_t m_lastIdleTick = 0;
     std::atomic<bool> m_playing{false};
     std::atomic<bool> m_stopped{false};
     std::atomic<double> m_time{0.0};
-    Queue m_audioQueue;
-    Queue m_guiQueue;
+    // Mutable: the size queries move the inbox into the heap, which changes no content.
+    mutable Queue m_audioQueue;
+    mutable Queue m_guiQueue;
     CSynth* m_synth;
     platform::IClock& m_clock;
     std::unique_ptr<platform::IPeriodicTimer> m_timer;
-    mutable std::mutex m_queueMutex;
+    // The GUI queue's consumer lock; never taken on the audio thread.
+    mutable std::mutex m_guiHeapMutex;
     std::function<void()> m_afterGuiPass;
 };
