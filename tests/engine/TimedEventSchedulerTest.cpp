@@ -9,9 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <future>
 #include <limits>
+#include <map>
 #include <memory>
 #include <string>
 #include <thread>
@@ -57,6 +59,13 @@ public:
 
 private:
     Log& m_log;
+};
+
+class SilentRendererForTest : public IBlockRenderer
+{
+public:
+    void RenderSample(int32_t) override {}
+    void RenderTail(int32_t, int32_t) override {}
 };
 
 // An engine with a manual clock and a manual timer.
@@ -374,6 +383,181 @@ TEST_F(SchedulerTest, DestructionDeletesQueuedEventsOnce)
         nullptr, []() {}, [&]() { ++released; }, "b"));
     m_synth.reset();
     EXPECT_EQ(released, 2);
+}
+
+// Records its pushing thread, its number within that thread and its time when it runs.
+struct RanEvent
+{
+    int thread;
+    int index;
+    double time;
+};
+
+class RecordingEvent : public CTimedEventBase
+{
+public:
+    RecordingEvent(std::vector<RanEvent>& ran, int thread, int index, double time)
+        : CTimedEventBase(nullptr, time), m_ran(ran), m_thread(thread), m_index(index)
+    {
+    }
+    void Execute() override { m_ran.push_back({m_thread, m_index, m_time}); }
+
+private:
+    std::vector<RanEvent>& m_ran;
+    int m_thread;
+    int m_index;
+};
+
+TEST_F(SchedulerTest, EventsPushedFromSeveralThreadsAtOnceRunInTimeOrderFifoPerThread)
+{
+    constexpr int kThreads = 4;
+    constexpr int kPerThread = 600;
+    for (bool gui : {false, true})
+    {
+        SCOPED_TRACE(gui ? "GUI queue" : "audio queue");
+        std::vector<RanEvent> ran;
+        double base = m_synth->GetTime();
+        std::atomic<bool> go{false};
+        std::vector<std::thread> pushers;
+        for (int thread = 0; thread < kThreads; ++thread)
+            pushers.emplace_back(
+                [&, thread]()
+                {
+                    while (!go.load(std::memory_order_acquire))
+                        std::this_thread::yield();
+                    for (int i = 0; i < kPerThread; ++i)
+                    {
+                        // Mostly one shared time, the rest spread before and after it.
+                        double time = base + (i % 3 == 0 ? i % 7 : 2) * kSample;
+                        auto* event = new RecordingEvent(ran, thread, i, time);
+                        if (gui)
+                            m_synth->ScheduleGuiEvent(event);
+                        else
+                            m_synth->ScheduleEvent(event);
+                    }
+                });
+        go.store(true, std::memory_order_release);
+        for (std::thread& pusher : pushers)
+            pusher.join();
+        if (gui)
+        {
+            m_clock.Advance(10);
+            m_timer->Tick();
+            Scheduler().RunDueGuiEvents();
+        }
+        else
+        {
+            Render(8);
+        }
+        ASSERT_EQ(ran.size(), size_t(kThreads * kPerThread));
+        std::map<std::pair<int, double>, int> lastOfThreadAtTime;
+        for (size_t i = 0; i < ran.size(); ++i)
+        {
+            if (i > 0)
+            {
+                ASSERT_LE(ran[i - 1].time, ran[i].time) << i;
+            }
+            auto [last, first] =
+                lastOfThreadAtTime.try_emplace({ran[i].thread, ran[i].time}, ran[i].index);
+            if (!first)
+            {
+                ASSERT_LT(last->second, ran[i].index) << i;
+                last->second = ran[i].index;
+            }
+        }
+    }
+}
+
+TEST_F(SchedulerTest, PushFromAnotherThreadDuringAPassRunsInThatPassWhenDueElseLater)
+{
+    // The pass holds the audio mutex as on the audio thread; the pushing thread takes nothing,
+    // and the pass waits for it to finish.
+    auto* push = new CTimedEventCustom(
+        nullptr,
+        [this]()
+        {
+            std::thread(
+                [this]()
+                {
+                    Queue("due", 3 * kSample);
+                    Queue("later", 10 * kSample);
+                })
+                .join();
+        },
+        []() {}, "push");
+    push->m_time = kSample;
+    m_synth->ScheduleEvent(push);
+    {
+        AudioEngineGuard audio;
+        Render(8);
+    }
+    EXPECT_EQ(m_log, (Log{"s0", "s1", "s2", "due@3", "tail 3+5"}));
+    m_log.clear();
+    {
+        AudioEngineGuard audio;
+        Render(8);
+    }
+    EXPECT_EQ(m_log, (Log{"s0", "s1", "later@10", "tail 2+6"}));
+}
+
+TEST_F(SchedulerTest, EventsPushedWhilePassesRunAreNeverLost)
+{
+    class Counting : public CTimedEventBase
+    {
+    public:
+        explicit Counting(int& ran) : CTimedEventBase(nullptr, 0.0), m_ran(ran)
+        {
+            m_time = std::numeric_limits<double>::quiet_NaN();
+        }
+        void Execute() override { ++m_ran; }
+        int& m_ran;
+    };
+    constexpr int kEvents = 5000;
+    int ran = 0;
+    std::atomic<bool> done{false};
+    std::thread pusher(
+        [&]()
+        {
+            for (int i = 0; i < kEvents; ++i)
+                m_synth->ScheduleEvent(new Counting(ran));
+            done.store(true, std::memory_order_release);
+        });
+    int passes = 0;
+    while (!done.load(std::memory_order_acquire))
+    {
+        AudioEngineGuard audio;
+        Scheduler().RenderBlock(16, *std::make_unique<SilentRendererForTest>());
+        ++passes;
+    }
+    pusher.join();
+    {
+        AudioEngineGuard audio;
+        Scheduler().RenderBlock(16, *std::make_unique<SilentRendererForTest>());
+    }
+    EXPECT_EQ(ran, kEvents);
+    EXPECT_EQ(Scheduler().GetAudioQueueSize(), 0u);
+    EXPECT_GT(passes, 0);
+}
+
+TEST_F(SchedulerTest, CancelRemovesEventsInTheHeapAndStillInTheInbox)
+{
+    FakeComponent component{"component", m_synth.get()};
+    CInst* target = AsGraph<CInst>(&component);
+    auto queueFor = [&](const std::string& name, double time)
+    {
+        auto* event = new LoggingEvent(m_log, *m_synth, name, time);
+        event->m_target = target;
+        m_synth->ScheduleEvent(event);
+    };
+    queueFor("heap", 4 * kSample);
+    Queue("otherHeap", 4 * kSample);
+    Render(1); // takes both into the heap; neither is due
+    queueFor("inbox", 2 * kSample);
+    Queue("otherInbox", 2 * kSample);
+    m_log.clear();
+    m_synth->CancelTimedEvents(target, true, {});
+    Render(8);
+    EXPECT_EQ(m_log, (Log{"s0", "otherInbox@2", "s1", "s2", "otherHeap@4", "tail 3+5"}));
 }
 
 TEST(TimedEventCast, SharedKindsAreToldApartByClass)
