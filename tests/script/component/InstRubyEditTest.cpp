@@ -1,6 +1,7 @@
 #include "ScriptComponentFixture.h"
 #include "platform/ui/WindowSystem.h"
 
+#include "engine/AudioEngineLock.h"
 #include "engine/GuiTimedEvent.h"
 #include "engine/MidiMessage.h"
 #include "platform/Format.h"
@@ -235,6 +236,26 @@ TEST_F(ScriptComponentTest, ClearEventsCancelsWhatTheScriptQueued)
     script->RunMethod("go", {});
     Advance(0.2);
     EXPECT_EQ(Inspect(script, "@ticks"), "1");
+}
+
+TEST_F(ScriptComponentTest, ClearEventsWhileARenderPassHoldsTheAudioMutexDoesNotWaitForIt)
+{
+    CInstRubyEdit* script = AddScript({{kCtFloat, ""}}, {},
+                                      "def init\n @ticks = 0\nend\ndef tick\n @ticks += 1\nend\n"
+                                      "def go\n scheduleMethod('tick', time + 0.1)\nend\n"
+                                      "def stop\n clearEvents\nend");
+    script->RunMethod("go", {});
+    script->RunMethod("go", {});
+    {
+        // As a render pass would; the interpreter thread must not wait for it.
+        AudioEngineGuard audio;
+        script->RunMethod("stop", {});
+        // Queued after the clear: kept.
+        script->RunMethod("go", {});
+        Advance(0.2);
+    }
+    EXPECT_EQ(Inspect(script, "@ticks"), "1");
+    EXPECT_EQ(script->GetErrorText(), "");
 }
 
 TEST_F(ScriptComponentTest, ViewRequestsBecomeGuiEventsAndCaptureMouseJoinsTheEngineList)
