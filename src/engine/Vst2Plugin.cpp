@@ -122,6 +122,7 @@ CVst2Plugin::CVst2Plugin(HostCallback host)
     m_suspended = false;
     m_stopNotice = false;
     m_hostMidiQueue.reserve(kHostMidiReserve);
+    m_audioHostMidi.reserve(kHostMidiReserve);
     m_hostEventCopies.reserve(kHostMidiReserve);
     // The event block handed to the host, made on the audio thread: room for the pointers of
     // as many events as the queue reserves.
@@ -224,6 +225,7 @@ void CVst2Plugin::TearDown()
     }
     std::lock_guard lock(m_hostMidiMutex);
     m_hostMidiQueue.clear();
+    m_audioHostMidi.clear();
     m_hostEvents.clear();
     m_hostEventCopies.clear();
     m_inputPins.clear();
@@ -739,8 +741,24 @@ void CVst2Plugin::SendMidiToHost(const CMidiMessage& message)
     event.midiData[0] = char(status);
     event.midiData[1] = char(message.GetByte(1));
     event.midiData[2] = char(message.GetByte(2));
+    if (std::this_thread::get_id() == m_audioThread.load(std::memory_order_relaxed))
+    {
+        // The audio thread does not wait for a thread that queues MIDI: while the queue is
+        // locked its messages stay in its own list, which goes to the queue first.
+        m_audioHostMidi.push_back(event);
+        std::unique_lock lock(m_hostMidiMutex, std::try_to_lock);
+        if (lock.owns_lock())
+            MoveAudioHostMidi();
+        return;
+    }
     std::lock_guard lock(m_hostMidiMutex);
     m_hostMidiQueue.push_back(event);
+}
+
+void CVst2Plugin::MoveAudioHostMidi()
+{
+    m_hostMidiQueue.insert(m_hostMidiQueue.end(), m_audioHostMidi.begin(), m_audioHostMidi.end());
+    m_audioHostMidi.clear();
 }
 
 void CVst2Plugin::SetLatency(int32_t samples)
@@ -761,7 +779,10 @@ void CVst2Plugin::SendQueuedMidiToHost()
     {
         // Called on the audio thread, which does not wait for a thread that queues MIDI.
         std::unique_lock lock(m_hostMidiMutex, std::try_to_lock);
-        if (!lock.owns_lock() || m_hostMidiQueue.empty())
+        if (!lock.owns_lock())
+            return;
+        MoveAudioHostMidi();
+        if (m_hostMidiQueue.empty())
             return;
         m_hostEventCopies.assign(m_hostMidiQueue.begin(), m_hostMidiQueue.end());
         m_hostMidiQueue.clear();

@@ -88,7 +88,8 @@ public:
     void ResizeEditor() override;
     void EditParameter(int32_t index, bool begin) override;
     void SetParameterAutomated(int32_t index, float value) override;
-    // Queues the message for the end of the block. Any thread: the queue is locked.
+    // Queues the message for the end of the block. Any thread: the queue is locked, except on
+    // the audio thread, which never waits for it and keeps its messages until it gets it.
     void SendMidiToHost(const CMidiMessage& message) override;
     void SetLatency(int32_t samples) override;
 
@@ -102,6 +103,7 @@ public:
     const CSchematicHeader& GetHeader() const { return m_header; }
     bool IsSuspended() const { return m_suspended; }
     int32_t GetLatency() const { return m_latency; }
+    // The messages in the locked queue.
     size_t GetQueuedHostMidiCount();
     const std::vector<CConnectorIn*>& GetInputPins() const { return m_inputPins; }
     const std::vector<CConnectorOut*>& GetOutputPins() const { return m_outputPins; }
@@ -123,6 +125,8 @@ private:
     // On the audio thread: while another thread holds the queue, the MIDI waits for the next
     // block.
     void SendQueuedMidiToHost();
+    // Audio thread, holding the queue: appends its own messages to it.
+    void MoveAudioHostMidi();
     // A host value that the audio thread could not deliver because another thread held the
     // audio mutex: kept for the next block (one per parameter, the last value wins).
     void KeepPendingParameter(int32_t index, float value);
@@ -164,6 +168,9 @@ private:
     std::atomic<bool> m_parametersPending{false};
     std::mutex m_hostMidiMutex;
     std::vector<platform::vst::VstMidiEvent> m_hostMidiQueue;
+    // The audio thread's messages that found the queue locked, oldest first; touched only on
+    // the audio thread, and moved to the queue, ahead of its later ones, when it next has it.
+    std::vector<platform::vst::VstMidiEvent> m_audioHostMidi;
     // The events block last handed to the host: its header with the pointers, and the copies.
     std::vector<intptr_t> m_hostEvents;
     std::vector<platform::vst::VstMidiEvent> m_hostEventCopies;

@@ -657,6 +657,56 @@ TEST_F(Vst2PluginTest, MidiForTheHostFromOtherThreadsIsQueuedUnderALock)
     EXPECT_EQ(sent, 2000u);
 }
 
+TEST_F(Vst2PluginTest, MidiOfTheAudioThreadIsNeitherLostNorReorderedWhileOthersQueue)
+{
+    AEffect* effect = Make(StereoEffect());
+    ASSERT_NE(effect, nullptr);
+    CVst2Plugin* plugin = Plugin(effect);
+    float left[8] = {}, right[8] = {};
+    float* buffers[] = {left, right};
+    // This thread renders, so it is the audio thread from here on.
+    effect->processReplacing(effect, buffers, buffers, 8);
+    constexpr int kOwn = 3000;
+    constexpr int kOthers = 3;
+    constexpr int kPerOther = 3000;
+    std::atomic<bool> go{false};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kOthers; ++t)
+        threads.emplace_back(
+            [plugin, &go]
+            {
+                while (!go.load(std::memory_order_acquire))
+                    std::this_thread::yield();
+                for (int i = 0; i < kPerOther; ++i)
+                    plugin->SendMidiToHost(CMidiMessage::FromShortMessage(0x90, i & 0x7F, 1));
+            });
+    go.store(true, std::memory_order_release);
+    for (int i = 0; i < kOwn; ++i)
+    {
+        // The number in the two data bytes of a controller change.
+        plugin->SendMidiToHost(CMidiMessage::FromShortMessage(0xB0, i >> 7, i & 0x7F));
+        if (i % 16 == 15)
+            effect->processReplacing(effect, buffers, buffers, 8);
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    effect->processReplacing(effect, buffers, buffers, 8);
+    size_t notes = 0;
+    std::vector<int> own;
+    for (const auto& events : m_host.sentBlocks)
+        for (const auto& event : events)
+        {
+            if (uint8_t(event.midiData[0]) == 0x90)
+                ++notes;
+            else
+                own.push_back(event.midiData[1] * 128 + event.midiData[2]);
+        }
+    EXPECT_EQ(notes, size_t(kOthers * kPerOther));
+    ASSERT_EQ(own.size(), size_t(kOwn));
+    for (int i = 0; i < kOwn; ++i)
+        ASSERT_EQ(own[i], i);
+}
+
 TEST_F(Vst2PluginTest, HostThatTakesNoMidiGetsNone)
 {
     m_host.canReceiveMidi = -1;
