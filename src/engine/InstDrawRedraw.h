@@ -6,6 +6,8 @@
 
 #include "engine/InstTickerBase.h"
 
+#include <atomic>
+
 class CInstDrawRedraw : public CInstTickerBase<10>
 {
 public:
@@ -23,5 +25,8 @@ public:
     // The drawing itself; the draw-invalidate components override it.
     virtual void Redraw() {}
 
-    bool m_redrawPending = false;
+    // Set by a request on the thread that delivers the trigger (the host's, during a load or a
+    // host event) and taken by the tick on the GUI thread. Relaxed: it only says that a redraw
+    // is owed; the drawing reads the component's state under the GUI lock.
+    std::atomic<bool> m_redrawPending{false};
 };

@@ -3,9 +3,26 @@
 #include "platform/Log.h"
 
 #include <chrono>
+#include <thread>
 
 namespace platform
 {
+
+bool TryLockFor(std::recursive_timed_mutex& mutex, std::chrono::milliseconds wait)
+{
+#if defined(__SANITIZE_THREAD__)
+    const auto deadline = std::chrono::steady_clock::now() + wait;
+    do
+    {
+        if (mutex.try_lock())
+            return true;
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    } while (std::chrono::steady_clock::now() < deadline);
+    return false;
+#else
+    return mutex.try_lock_for(wait);
+#endif
+}
 
 namespace
 {
@@ -14,23 +31,6 @@ namespace
 // thread that holds the GUI lock may be the one that waits for this thread to end.
 constexpr auto kGuiLockRetry = std::chrono::milliseconds(5);
 
-// g++ 12's ThreadSanitizer does not see a timed lock (pthread_mutex_clocklock): it is told,
-// so that what the pass does is ordered with the other holders of the mutex.
-#if defined(__SANITIZE_THREAD__)
-extern "C" void __tsan_acquire(void* address);
-extern "C" void __tsan_release(void* address);
-void AnnotateTimedLock(void* mutex)
-{
-    __tsan_acquire(mutex);
-}
-void AnnotateTimedUnlock(void* mutex)
-{
-    __tsan_release(mutex);
-}
-#else
-void AnnotateTimedLock(void*) {}
-void AnnotateTimedUnlock(void*) {}
-#endif
 
 std::atomic<int32_t>& RunningThreads()
 {
@@ -277,7 +277,7 @@ void GuiThread::ThreadMain(uint64_t generation)
         bool locked = false;
         for (;;)
         {
-            locked = m_guiMutex.try_lock_for(kGuiLockRetry);
+            locked = TryLockFor(m_guiMutex, kGuiLockRetry);
             if (locked)
                 break;
             std::lock_guard<std::mutex> lock(m_stateMutex);
@@ -286,9 +286,7 @@ void GuiThread::ThreadMain(uint64_t generation)
         }
         if (locked)
         {
-            AnnotateTimedLock(&m_guiMutex);
             RunPass();
-            AnnotateTimedUnlock(&m_guiMutex);
             m_guiMutex.unlock();
         }
         state.lock();

@@ -14,6 +14,7 @@
 #include "platform/sys/Timer.h"
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -24,6 +25,11 @@
 
 namespace platform
 {
+
+// Takes the mutex, waiting at most the given time. g++ 12's ThreadSanitizer does not see a timed
+// lock and reports its unlock as that of an unlocked mutex, so a ThreadSanitizer build polls with
+// plain try-locks for the same time instead.
+bool TryLockFor(std::recursive_timed_mutex& mutex, std::chrono::milliseconds wait);
 
 // Called on the GUI thread, under the GUI lock, with the id of the timer that fired.
 using ThreadTimerCallback = std::function<void(uint32_t timerId)>;

@@ -65,7 +65,7 @@ void CInstDrawRedrawView::L2R_TriggerId(int32_t passId, int index)
     {
         if (m_immediate)
         {
-            m_redrawPending = false;
+            m_redrawPending.store(false, std::memory_order_relaxed);
             Redraw();
         }
         else
@@ -144,7 +144,7 @@ void CInstDrawInvalidateArea::Invalidate(int32_t passId)
 
 void CInstDrawInvalidateArea::OnDeferrableTrigger(int32_t passId)
 {
-    if (m_redrawPending)
+    if (m_redrawPending.load(std::memory_order_relaxed))
         return;
     if (IsRedrawDeferred())
     {

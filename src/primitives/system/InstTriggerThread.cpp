@@ -62,13 +62,16 @@ void CInstTriggerThread::L2R_TriggerId(int32_t, int)
         [this, threads = m_threads]
         {
             std::recursive_timed_mutex& gui = platform::GuiThread::Get().GetGuiMutex();
-            std::unique_lock<std::recursive_timed_mutex> guiLock(gui, std::defer_lock);
-            while (!guiLock.try_lock_for(kGuiLockRetry))
+            bool locked = false;
+            while (!(locked = platform::TryLockFor(gui, kGuiLockRetry)))
             {
                 std::lock_guard lock(threads->mutex);
                 if (!threads->alive)
                     break;
             }
+            std::unique_lock<std::recursive_timed_mutex> guiLock;
+            if (locked)
+                guiLock = std::unique_lock<std::recursive_timed_mutex>(gui, std::adopt_lock);
             {
                 std::lock_guard lock(threads->mutex);
                 if (!guiLock.owns_lock() || !threads->alive)
