@@ -1,5 +1,6 @@
 #include "ManualEngine.h"
 
+#include "engine/AudioEngineLock.h"
 #include "engine/CentralTicker.h"
 #include "engine/InstDrawRedraw.h"
 #include "engine/InstTickerBase.h"
@@ -10,7 +11,9 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <future>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 namespace
@@ -351,6 +354,33 @@ TEST_F(CentralTickers, DeferredRedrawInThePluginNeedsTheEditorOpen)
         EXPECT_EQ(component.redraws, c.redraws) << c.runMode << " " << c.editorOpen;
         EXPECT_FALSE(component.m_redrawPending);
     }
+}
+
+TEST_F(CentralTickers, ATickWhileAnotherThreadHoldsTheAudioMutexKeepsTheRedrawOwed)
+{
+    // A host's program switch holds the audio mutex on its own thread while it changes the
+    // batch nesting; the tick neither waits for it nor drops the redraw.
+    auto engine = MakeEngine(m_clock);
+    RecordingDrawRedraw component(engine.get());
+    component.m_redrawPending = true;
+    std::promise<void> held;
+    std::promise<void> release;
+    std::thread holder(
+        [&]
+        {
+            std::lock_guard<std::recursive_mutex> lock(GetAudioEngineMutex());
+            held.set_value();
+            release.get_future().wait();
+        });
+    held.get_future().wait();
+    component.Tick();
+    EXPECT_EQ(component.redraws, 0);
+    EXPECT_TRUE(component.m_redrawPending);
+    release.set_value();
+    holder.join();
+    component.Tick();
+    EXPECT_EQ(component.redraws, 1);
+    EXPECT_FALSE(component.m_redrawPending);
 }
 
 TEST_F(CentralTickers, RedrawDuringABatchChangeIsDropped)
