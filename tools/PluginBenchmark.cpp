@@ -215,7 +215,7 @@ int Measure(const Options& options, int32_t block, bool playing)
 Options ParseOptions(const tools::CommandLine& line)
 {
     Options options;
-    options.plugin = line.GetArguments({"PLUGIN.so"})[0];
+    options.plugin = tools::ResolvePath(line.GetArguments({"PLUGIN.so"})[0]);
     for (const tools::GivenOption& given : line.GetOptions())
         switch (BenchmarkOption(given.Id()))
         {

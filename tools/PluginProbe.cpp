@@ -38,6 +38,7 @@ int Probe(const std::string& path)
 int main(int argc, char** argv)
 {
     return tools::RunTool(kTool, argc, argv,
-                          [](const tools::CommandLine& line)
-                          { return Probe(line.GetArguments({"PLUGIN.so"})[0]); });
+                          [](const tools::CommandLine& line) {
+                              return Probe(tools::ResolvePath(line.GetArguments({"PLUGIN.so"})[0]));
+                          });
 }

@@ -314,7 +314,7 @@ int Run(const Options& options)
 Options ParseOptions(const tools::CommandLine& line)
 {
     Options options;
-    options.plugin = line.GetArguments({"PLUGIN.so"})[0];
+    options.plugin = tools::ResolvePath(line.GetArguments({"PLUGIN.so"})[0]);
     for (const tools::GivenOption& given : line.GetOptions())
         switch (StressOption(given.Id()))
         {

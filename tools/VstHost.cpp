@@ -370,7 +370,7 @@ EditorStep ParseEditorStep(const std::string& name, const std::string& text)
 Options ParseOptions(const tools::CommandLine& line)
 {
     Options options;
-    options.plugin = line.GetArguments({"PLUGIN.so"})[0];
+    options.plugin = tools::ResolvePath(line.GetArguments({"PLUGIN.so"})[0]);
     for (const tools::GivenOption& given : line.GetOptions())
     {
         const std::string name = given.Name();
@@ -386,16 +386,16 @@ Options ParseOptions(const tools::CommandLine& line)
             options.parameters = true;
             break;
         case kInput:
-            options.input = given.Value();
+            options.input = tools::ResolvePath(given.Value());
             break;
         case kMidi:
-            options.midi = given.Value();
+            options.midi = tools::ResolvePath(given.Value());
             break;
         case kOutput:
-            options.output = given.Value();
+            options.output = tools::ResolvePath(given.Value());
             break;
         case kMidiOut:
-            options.midiOut = given.Value();
+            options.midiOut = tools::ResolvePath(given.Value());
             break;
         case kRate:
             options.rate = tools::ParseNumber(name, given.Value(), 1, 1e6);
@@ -458,16 +458,16 @@ Options ParseOptions(const tools::CommandLine& line)
             break;
         }
         case kLoadChunk:
-            options.loadChunk = given.Value();
+            options.loadChunk = tools::ResolvePath(given.Value());
             break;
         case kLoadProgramChunk:
-            options.loadProgramChunk = given.Value();
+            options.loadProgramChunk = tools::ResolvePath(given.Value());
             break;
         case kSaveChunk:
-            options.saveChunk = given.Value();
+            options.saveChunk = tools::ResolvePath(given.Value());
             break;
         case kSaveProgramChunk:
-            options.saveProgramChunk = given.Value();
+            options.saveProgramChunk = tools::ResolvePath(given.Value());
             break;
         case kHostVersion:
             options.hostVersion =
@@ -486,7 +486,7 @@ Options ParseOptions(const tools::CommandLine& line)
             options.editorSeconds = tools::ParseNumber(name, given.Value(), 0, 3600);
             break;
         case kScreenshot:
-            options.screenshot = given.Value();
+            options.screenshot = tools::ResolvePath(given.Value());
             break;
         case kEditorEvent:
             options.editorSteps.push_back(ParseEditorStep(name, given.Value()));
@@ -703,8 +703,8 @@ int Render(AEffect* effect, const Options& options)
     {
         if (options.paced)
             std::this_thread::sleep_until(
-                renderStart + std::chrono::microseconds(
-                                  int64_t(double(position) * 1e6 / options.rate)));
+                renderStart +
+                std::chrono::microseconds(int64_t(double(position) * 1e6 / options.rate)));
         int32_t count = int32_t(std::min<int64_t>(block, length - position));
         // The effect may change its channel counts (ioChanged); buffers follow every block.
         size_t inputs = size_t(std::max(0, effect->numInputs));

@@ -6,9 +6,8 @@
 #include "engine/TimedEvent.h"
 #include "platform/Log.h"
 #include "platform/ProcessState.h"
-#include "platform/sys/FaultGuard.h"
+#include "platform/sys/LibraryConfinement.h"
 #include "platform/sys/NativeThread.h"
-#include "platform/sys/SignalHandlers.h"
 #include "script/RubyInternal.h"
 #include "script/ScriptClasses.h"
 #include "script/classes/ScriptConsole.h"
@@ -23,6 +22,8 @@ namespace
 {
 
 constexpr size_t kThreadStackSize = 16u << 20;
+// The interpreter's shared library, by the start of its file name.
+constexpr const char* kRubyLibrary = "libruby-3.1.so";
 constexpr auto kStartWait = std::chrono::milliseconds(20000);
 constexpr auto kIdleProbe = std::chrono::milliseconds(10);
 constexpr uint32_t kHousekeepingMs = 60000;
@@ -139,23 +140,26 @@ void CRubyInterpreter::StartThread()
     if (m_started)
         return;
     m_started = true;
-    if (!m_threadRunning)
+    if (m_threadRunning)
+        return;
+    // Before the interpreter runs anything: its signal actions, masks, timers and threads
+    // stay its own (the process is never touched, not even while it starts).
+    if (!platform::ConfineLibrary(kRubyLibrary))
+        platform::Log("Script interpreter: its imports could not be redirected");
+    m_threadRunning = true;
+    m_idle = false;
+    state.unlock();
+    // The caller goes on at once; calls that come before the interpreter is ready wait for it.
+    bool made =
+        platform::StartDetachedThread("velmorant-ruby", kThreadStackSize, [this] { ThreadBody(); });
+    if (!made)
     {
-        m_threadRunning = true;
-        m_idle = false;
-        state.unlock();
-        bool made = platform::StartDetachedThread("velmorant-ruby", kThreadStackSize,
-                                                  [this] { ThreadBody(); });
         state.lock();
-        if (!made)
-        {
-            m_threadRunning = false;
-            state.unlock();
-            platform::MessageBox("Failed to create Ruby interpreter thread", "", platform::kMbOk);
-            return;
-        }
+        m_threadRunning = false;
+        m_stateChanged.notify_all();
+        state.unlock();
+        platform::MessageBox("Failed to create Ruby interpreter thread", "", platform::kMbOk);
     }
-    m_stateChanged.wait_for(state, kStartWait, [this] { return m_idle; });
 }
 
 bool CRubyInterpreter::IsStarted() const
@@ -242,6 +246,17 @@ bool CRubyInterpreter::RunOnInterpreterThread(EventPointer event, bool onlyWhenI
         call.lock();
     std::unique_lock state(m_stateMutex);
     if (!m_started || (onlyWhenIdle && !m_idle))
+        return false;
+    // A call that comes while the interpreter starts waits until it is ready.
+    if (!m_ready &&
+        !m_stateChanged.wait_for(state, kStartWait,
+                                 [this] { return m_ready || !m_threadRunning || !m_started; }))
+    {
+        state.unlock();
+        MarkComponentFailed(component);
+        return false;
+    }
+    if (!m_ready || !m_started)
         return false;
     // A busy interpreter (an earlier call whose wait ran out still runs) drops the call.
     if (!m_stateChanged.wait_for(state, kIdleProbe, [this] { return m_idle; }))
@@ -399,8 +414,11 @@ void CRubyInterpreter::ThreadBody()
     // Ruby scans the machine stack from here: this frame is the base of everything it runs.
     RUBY_INIT_STACK;
     t_isHostThread = true;
-    platform::HostSignalHandlers hostHandlers;
-    hostHandlers.Save();
+    // The prelude's Dir.chdir, and every chdir and umask of a script, stay with this thread and
+    // the threads the interpreter starts from it.
+    if (!platform::EnterConfinedThread())
+        platform::Log("Script interpreter: no working folder of its own; scripts change the "
+                      "process's");
 
     static char name[] = "velmorant";
     static char noErrorHighlight[] = "--disable-error_highlight";
@@ -409,10 +427,14 @@ void CRubyInterpreter::ThreadBody()
     static char* arguments[] = {name, noErrorHighlight, evaluate, emptyScript, nullptr};
     int argumentCount = 1;
     char** argumentVector = arguments;
-    ruby_sysinit(&argumentCount, &argumentVector);
-    ruby_init();
-    // The options set up the load path and the default gems; the empty script is not run.
-    ruby_options(4, arguments);
+    {
+        // The options copy the environment array aside; the copy stays the interpreter's.
+        platform::ConfinedStartScope start;
+        ruby_sysinit(&argumentCount, &argumentVector);
+        ruby_init();
+        // The options set up the load path and the default gems; the empty script is not run.
+        ruby_options(4, arguments);
+    }
     ruby_script("embedded");
 
     if (rb_enc_find_index("CP1252") < 0)
@@ -431,12 +453,12 @@ void CRubyInterpreter::ThreadBody()
         // class away from the handle.
         rb_gc_register_address(reinterpret_cast<VALUE*>(&m_classHandles[i]));
     }
-
-    // The interpreter installed handlers of its own: the host gets its signals back, and the
-    // generated-code guard goes on top of the fault handlers, passing on what is not its own.
-    hostHandlers.Restore();
-    platform::InstallFaultGuard();
     g_rubyReady.store(true, std::memory_order_release);
+    {
+        std::lock_guard state(m_stateMutex);
+        m_ready = true;
+        m_stateChanged.notify_all();
+    }
 
     m_lastHousekeeping = NowMilliseconds();
     for (;;)

@@ -68,8 +68,9 @@ public:
     // every instance.
     static CRubyInterpreter& Instance();
 
-    // Starts the interpreter thread, or takes up a parked one, and returns once it waits for
-    // work (at most 20 s). Nothing when it is started.
+    // Starts the interpreter thread, or takes up a parked one, and returns at once: calls that
+    // come while the interpreter starts wait for it to be ready (at most 20 s). Nothing when it
+    // is started.
     void StartThread();
     bool IsStarted() const;
     // True when events reach an interpreter: the host is started or a test runner takes them.
@@ -148,6 +149,7 @@ private:
     std::condition_variable m_stateChanged;
     bool m_started = false;
     bool m_threadRunning = false;
+    bool m_ready = false; // the thread has started the interpreter and serves calls
     bool m_idle = false;
     bool m_workPosted = false;
     bool m_wakeRequested = false;

@@ -178,3 +178,20 @@ TEST(VstHost, PluginNamedWithoutFolderIsTheFileInTheCurrentFolder)
     command = "cd '" + std::string(temp / "") + "' && '" + kHost + "' libc.so.6 --info";
     EXPECT_EQ(RunProgram("/bin/sh", {"-c", command}).status, 1);
 }
+
+TEST(VstHost, RelativePathsMeanTheFolderItStartedInWhateverThePluginDoes)
+{
+    // The test plug-in changes the process's working folder to / when it loads; every relative
+    // path of the command line still names a file of the folder the host started in.
+    TempFolder temp;
+    WriteStereoWav(temp / "in.wav", 500, 44100);
+    WriteMidiFile(temp / "notes.mid");
+    ProgramRun run =
+        RunProgram("/usr/bin/env", {"-C", temp.Path(), "VELMORANT_TEST_PLUGIN_CHDIR=/", kHost,
+                                    kTestPlugin, "--input", "in.wav", "--midi", "notes.mid",
+                                    "--output", "out.wav", "--midi-out", "midi.txt"});
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(ReadFloatWav(temp / "out.wav").size(), 3u);
+    EXPECT_TRUE(std::filesystem::is_regular_file(temp / "midi.txt"));
+    EXPECT_FALSE(std::filesystem::exists("/out.wav"));
+}

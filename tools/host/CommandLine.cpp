@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <exception>
+#include <filesystem>
 #include <string_view>
 
 namespace tools
@@ -216,6 +217,15 @@ std::vector<std::string> CommandLine::GetArguments(std::initializer_list<const c
     if (index < m_arguments.size())
         throw UsageError("'" + m_arguments[index] + "': unexpected argument");
     return m_arguments;
+}
+
+std::string ResolvePath(const std::string& path)
+{
+    if (path.empty())
+        return path;
+    std::error_code error;
+    std::filesystem::path absolute = std::filesystem::absolute(path, error);
+    return error ? path : absolute.string();
 }
 
 double ParseNumber(const std::string& name, const std::string& text, double least, double most)

@@ -107,6 +107,11 @@ int64_t ParseWholeNumber(const std::string& name, const std::string& text, int64
 // "INDEX=VALUE": a whole index from 0 and any number.
 std::pair<int32_t, double> ParseIndexedNumber(const std::string& name, const std::string& text);
 
+// A file or folder argument as an absolute path, resolved against the working folder now. Tools
+// resolve theirs before they load a plug-in, so nothing the plug-in does to the process's
+// working folder can send their files elsewhere. Empty stays empty.
+std::string ResolvePath(const std::string& path);
+
 // The usage lines and where to find more, for a wrong call.
 void PrintUsage(const ToolDescription& tool, FILE* stream);
 void PrintHelp(const ToolDescription& tool, FILE* stream);

@@ -1,5 +1,8 @@
 #include "platform/sys/FaultGuard.h"
 
+#include "platform/sys/LibraryConfinement.h"
+#include "platform/sys/SignalHandlers.h"
+
 #include <atomic>
 #include <cerrno>
 #include <csignal>
@@ -209,37 +212,14 @@ size_t SignalIndex(int signal)
     return 0;
 }
 
-// Hands a fault that is not ours to the handler that was there before.
+// Hands a signal that is not ours on: on a thread of a confined library (the script
+// interpreter) to that library's own action, anywhere else to the handler that was installed
+// before ours, as if ours had never been there.
 void ChainToPrevious(int signal, siginfo_t* info, void* context)
 {
-    const struct sigaction& previous = g_previous[SignalIndex(signal)];
-    bool synchronous = info && info->si_code > 0;
-    if (!(previous.sa_flags & SA_SIGINFO) && previous.sa_handler == SIG_IGN && !synchronous)
+    if (DispatchConfinedSignal(signal, info, context))
         return;
-    const bool byDefault = (previous.sa_flags & SA_SIGINFO)
-                               ? previous.sa_sigaction == nullptr
-                               : previous.sa_handler == SIG_DFL || previous.sa_handler == SIG_IGN;
-    // The stop signal's default action is to ignore it.
-    if (byDefault && signal == kCodeStopSignal)
-        return;
-    if (byDefault)
-    {
-        // The default action: terminate as if we had never been here. The signal stays
-        // blocked until the handler returns, then it is delivered with the default action.
-        struct sigaction fallback = {};
-        fallback.sa_handler = SIG_DFL;
-        sigemptyset(&fallback.sa_mask);
-        sigaction(signal, &fallback, nullptr);
-        raise(signal);
-        return;
-    }
-    sigset_t saved;
-    pthread_sigmask(SIG_BLOCK, &previous.sa_mask, &saved);
-    if (previous.sa_flags & SA_SIGINFO)
-        previous.sa_sigaction(signal, info, context);
-    else
-        previous.sa_handler(signal);
-    pthread_sigmask(SIG_SETMASK, &saved, nullptr);
+    RunSignalAction(g_previous[SignalIndex(signal)], signal, info, context);
 }
 
 // Runs on the alternate stack; only async-signal-safe work: plain stores, sigaction, raise.

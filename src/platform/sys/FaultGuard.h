@@ -5,8 +5,10 @@
 // position in ECX and the data block's address in RDX. Handlers for SIGSEGV, SIGBUS, SIGFPE
 // and SIGILL, running on an alternate stack of each calling thread, tell a fault inside a
 // guarded call from any other by a thread-local guard frame: a fault inside one abandons the
-// call and resumes at the trampoline's recovery path; any other fault goes on to the handler
-// that was installed before ours (the host's, the script interpreter's, or the default).
+// call and resumes at the trampoline's recovery path; any other fault on a thread of the
+// script interpreter goes to the interpreter's own handler (LibraryConfinement), and any other
+// fault anywhere else to the handler that was installed before ours (the host's, or the
+// default), as if ours were not there.
 //
 // Code that never returns is stopped the same way: each guarded thread counts its guarded runs
 // in a slot of a process-wide table, and a watchdog (CodeWatchdog) that finds a run still
@@ -91,8 +93,8 @@ enum class BlockRunResult
 BlockRunResult RunGuardedBlock(GeneratedBlockRun& run, CodeFault* fault = nullptr);
 
 // Installs the handlers, taking whatever is installed now as the handlers to chain to. Safe to
-// call again: when someone has replaced a handler of ours since (a script interpreter starting
-// later does), ours goes back on top of theirs. Returns false when a handler could not be set.
+// call again: when someone has replaced a handler of ours since, ours goes back on top of
+// theirs. Returns false when a handler could not be set.
 bool InstallFaultGuard();
 // True while our handler is the one installed for every guarded signal.
 bool IsFaultGuardInstalled();

@@ -1,30 +1,19 @@
 #pragma once
-// The handlers of the signals that a host keeps for itself. A library that installs handlers
-// of its own while it starts (a script interpreter does) is started between Save and Restore,
-// so the host gets its handlers back.
+// Running a signal's action by hand: what a handler of ours does with a signal that belongs to
+// someone else (the host, or a library confined to threads of its own).
 
 #include <signal.h>
-
-#include <array>
 
 namespace platform
 {
 
-class HostSignalHandlers
-{
-public:
-    // INT, HUP, TERM, QUIT, ALRM, USR1 and USR2.
-    static constexpr std::array<int, 7> kSignals = {SIGINT,  SIGHUP,  SIGTERM, SIGQUIT,
-                                                    SIGALRM, SIGUSR1, SIGUSR2};
+// True for the signals whose default action is to ignore them.
+bool IsIgnoredByDefault(int signal);
 
-    // Notes the handlers installed now.
-    void Save();
-    // Puts the noted handlers back; nothing before Save.
-    void Restore() const;
-
-private:
-    std::array<struct sigaction, kSignals.size()> m_actions{};
-    bool m_saved = false;
-};
+// Runs action for a signal delivered to the calling thread as the kernel would have: calls
+// its handler with its mask added for the call, ignores the signal, or takes the default
+// action (a signal whose default ends the process ends it, as if no handler of ours had been
+// there; a fault cannot be ignored). Async-signal-safe.
+void RunSignalAction(const struct sigaction& action, int signal, siginfo_t* info, void* context);
 
 } // namespace platform
