@@ -31,12 +31,14 @@ constexpr const char* kReportVariable = "VELMORANT_SCRIPT_REPORT";
 constexpr const char* kDataText = "carried by the container";
 
 // Writes its working folder, what it reads of data.txt by that relative name and the working
-// folder of a thread it starts, one a line, to the file the variable names.
+// folder of a thread it starts, one a line, to the file the variable names. (A loaded script
+// runs its code when it defines a method.)
 constexpr const char* kScript = R"(
-report = ENV['VELMORANT_SCRIPT_REPORT']
-if report
-  File.write(report, [Dir.pwd, File.read('data.txt'), Thread.new { Dir.pwd }.value].join("\n"))
+def report_folders(path)
+  File.write(path, [Dir.pwd, File.read('data.txt'), Thread.new { Dir.pwd }.value].join("\n"))
 end
+report = ENV['VELMORANT_SCRIPT_REPORT']
+report_folders(report) if report
 )";
 
 std::string ReadText(const std::string& path)
@@ -99,17 +101,18 @@ TEST(ProcessState, AScriptWorksInItsExtractionFolderAndTheHostInItsOwn)
     const std::string extractionParent = temp / "tmp";
     std::filesystem::create_directory(extractionParent);
     const std::string report = temp / "report.txt";
-    ProgramRun run =
-        RunProgram("/usr/bin/env", {"-C", temp.Path(), "TMPDIR=" + extractionParent,
-                                    std::string(kReportVariable) + "=" + report, kHost, plugin,
-                                    "--samples", "1000", "--output", "out.wav"});
+    ProgramRun run = RunProgram("/usr/bin/env",
+                                {"-C", temp.Path(), "TMPDIR=" + extractionParent,
+                                 std::string(kReportVariable) + "=" + report, kHost, plugin,
+                                 "--samples", "1000", "--output", "out.wav"},
+                                {.withStandardError = true, .pluginLog = true});
     ASSERT_EQ(run.status, 0) << run.output;
     // The host's relative output is in the folder it started in.
-    EXPECT_EQ(ReadFloatWav(temp / "out.wav").size(), 2u);
+    EXPECT_EQ(ReadFloatWav(temp / "out.wav").size(), 1u);
     const std::string text = ReadText(report);
     const size_t first = text.find('\n');
     const size_t second = text.find('\n', first + 1);
-    ASSERT_NE(second, std::string::npos) << text;
+    ASSERT_NE(second, std::string::npos) << text << run.output;
     const std::string scriptFolder = text.substr(0, first);
     EXPECT_EQ(std::filesystem::path(scriptFolder).parent_path(), extractionParent) << text;
     EXPECT_EQ(text.substr(first + 1, second - first - 1), kDataText);
@@ -126,8 +129,11 @@ TEST(ProcessState, TheHostsCrashHandlerKeepsTheFaultsOfItsOwnThreads)
     for (const auto& [name, signal] : cases)
     {
         SCOPED_TRACE(name);
-        ProgramRun run = RunProgram(kStateHost, {"crash", name, plugin});
+        ProgramRun run =
+            RunProgram(kStateHost, {"crash", name, plugin}, {.withStandardError = true});
         EXPECT_EQ(run.status, 3) << run.output;
+        // Nobody else reported it first (the interpreter's crash report starts so).
+        EXPECT_EQ(run.output.find("[BUG]"), std::string::npos) << run.output;
         EXPECT_NE(
             run.output.find("host handler: " + std::to_string(signal) + " on the raising thread\n"),
             std::string::npos)
