@@ -14,6 +14,7 @@
 #include "support/PixelDistance.h"
 #include "support/RunProgram.h"
 #include "support/TempFolder.h"
+#include "support/ThreadReport.h"
 #include "support/WavAnalysis.h"
 #include "support/XvfbServer.h"
 
@@ -322,8 +323,9 @@ TEST_F(SynthPanel, FiftyOpeningsLeaveNoWindowConnectionOrThread)
         EXPECT_NE(run.output.find(shown), std::string::npos) << shown << run.output;
         for (const char* line :
              {"editor windows after close: 0\n", "plug-in windows after unload: 0\n",
-              "plug-in sockets after unload: 0\n", "threads after unload: 3\n"})
+              "plug-in sockets after unload: 0\n"})
             EXPECT_NE(run.output.find(line), std::string::npos) << line << "\n" << run.output;
+        EXPECT_TRUE(OnlyTheHostAndTheInterpreterAreLeft(run.output)) << run.output;
     }
 }
 

@@ -15,6 +15,7 @@
 #include "support/PluginFile.h"
 #include "support/RunProgram.h"
 #include "support/TempFolder.h"
+#include "support/ThreadReport.h"
 #include "support/XvfbServer.h"
 
 #include <gtest/gtest.h>
@@ -67,10 +68,11 @@ TEST(HostEditor, EditorIsMappedInTheHostsWindowAtItsSizeAndLeavesNothingBehind)
         kHost, {plugin, "--info", "--editor", "0.3", "--screenshot", shot, "--report-threads"},
         {.withStandardError = true});
     ASSERT_EQ(run.status, 0) << run.output;
-    for (const char* line : {"editor: yes\n", "editor size: 160x120\n",
-                             "editor window: 160x120 shown\n", "editor windows after close: 0\n",
-                             "plug-in windows after unload: 0\n", "threads after unload: 3\n"})
+    for (const char* line :
+         {"editor: yes\n", "editor size: 160x120\n", "editor window: 160x120 shown\n",
+          "editor windows after close: 0\n", "plug-in windows after unload: 0\n"})
         EXPECT_NE(run.output.find(line), std::string::npos) << line << "\n" << run.output;
+    EXPECT_TRUE(OnlyTheHostAndTheInterpreterAreLeft(run.output)) << run.output;
     // The PNG's header holds its width and height.
     std::ifstream file(shot, std::ios::binary);
     ASSERT_TRUE(file.good()) << run.output;

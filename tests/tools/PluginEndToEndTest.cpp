@@ -6,6 +6,7 @@
 #include "support/PluginFile.h"
 #include "support/RunProgram.h"
 #include "support/TempFolder.h"
+#include "support/ThreadReport.h"
 
 #include <gtest/gtest.h>
 
@@ -95,7 +96,8 @@ TEST(PluginEndToEnd, HostSeesTheSchematicsPinsAndHeader)
 }
 
 // After the last instance only the host's thread and the parked script interpreter (its
-// thread and the interpreter's timer thread, which takes its name) are left.
+// thread and, once it has waited for work, the interpreter's timer thread, which takes its
+// name) are left.
 TEST(PluginEndToEnd, RendersAndUnloadsLeavingOnlyTheParkedInterpreter)
 {
     TempFolder temp;
@@ -105,13 +107,7 @@ TEST(PluginEndToEnd, RendersAndUnloadsLeavingOnlyTheParkedInterpreter)
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_NE(run.output.find("instances: 2\n"), std::string::npos) << run.output;
     EXPECT_NE(run.output.find("rendered 2048 samples"), std::string::npos) << run.output;
-    EXPECT_NE(run.output.find("threads after unload: 3\n"), std::string::npos) << run.output;
-    EXPECT_NE(run.output.find("thread: velmorant-host\n"), std::string::npos) << run.output;
-    size_t interpreterThreads = 0;
-    for (size_t at = run.output.find("thread: velmorant-ruby\n"); at != std::string::npos;
-         at = run.output.find("thread: velmorant-ruby\n", at + 1))
-        ++interpreterThreads;
-    EXPECT_EQ(interpreterThreads, 2u) << run.output;
+    EXPECT_TRUE(OnlyTheHostAndTheInterpreterAreLeft(run.output)) << run.output;
 }
 
 // The script component is made by the plug-in's own factory while the schematic loads, runs
