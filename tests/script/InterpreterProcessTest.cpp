@@ -3,11 +3,14 @@
 #include "platform/sys/ExecutableMemory.h"
 #include "platform/sys/FaultGuard.h"
 #include "script/ScriptTestSupport.h"
+#include "support/EnvironmentVariable.h"
 
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include <sys/mman.h>
 #include <sys/wait.h>
@@ -97,6 +100,12 @@ TEST_F(InterpreterProcess, FaultInGeneratedCodeIsStillCaught)
 
 TEST_F(InterpreterProcess, FaultOutsideGeneratedCodeReachesTheInterpretersHandler)
 {
+    // Where AddressSanitizer runs, the child leaves faults to the handlers of the process, as
+    // a host does: the interpreter hands a fault it reports on to the handler it found, which
+    // would otherwise be the sanitizer's, called without the fault's context.
+    const char* sanitizerOptions = std::getenv("ASAN_OPTIONS");
+    ScopedEnvironmentVariable withoutSanitizerHandler(
+        "ASAN_OPTIONS", std::string(sanitizerOptions ? sanitizerOptions : "") + ":handle_segv=0");
     EXPECT_EXIT(
         {
             StartScriptInterpreter();
