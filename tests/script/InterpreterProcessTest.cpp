@@ -105,7 +105,8 @@ TEST_F(InterpreterProcess, FaultOutsideGeneratedCodeReachesTheInterpretersHandle
     // would otherwise be the sanitizer's, called without the fault's context.
     const char* sanitizerOptions = std::getenv("ASAN_OPTIONS");
     ScopedEnvironmentVariable withoutSanitizerHandler(
-        "ASAN_OPTIONS", std::string(sanitizerOptions ? sanitizerOptions : "") + ":handle_segv=0");
+        "ASAN_OPTIONS",
+        std::string(sanitizerOptions ? sanitizerOptions : "") + ":handle_segv=0:handle_abort=0");
     EXPECT_EXIT(
         {
             StartScriptInterpreter();
