@@ -14,7 +14,7 @@ packages=(
   xauth
   binutils
   ruby-dev libssl-dev libyaml-dev libffi-dev
-  clang-16 libclang-rt-16-dev
+  clang-16 libclang-rt-16-dev lld-16
   sox
   lame twolame mpg123
   midicsv

@@ -14,7 +14,49 @@ std::recursive_timed_mutex& GuiMutex()
     return platform::GuiThread::Get().GetGuiMutex();
 }
 
+struct DeferredJoin
+{
+    const void* ticker;
+    std::function<void()> join;
+};
+
+// The join scopes open on this thread and the joins they put off.
+thread_local int t_joinScopes = 0;
+thread_local std::vector<DeferredJoin>* t_deferredJoins = nullptr;
+
 } // namespace
+
+CTickerJoinScope::CTickerJoinScope()
+{
+    if (t_joinScopes++ == 0)
+        t_deferredJoins = new std::vector<DeferredJoin>();
+}
+
+CTickerJoinScope::~CTickerJoinScope()
+{
+    if (--t_joinScopes != 0)
+        return;
+    std::unique_ptr<std::vector<DeferredJoin>> joins(t_deferredJoins);
+    t_deferredJoins = nullptr;
+    for (DeferredJoin& deferred : *joins)
+        deferred.join();
+}
+
+bool CTickerJoinScope::Defer(const void* ticker, std::function<void()> join)
+{
+    if (t_deferredJoins == nullptr)
+        return false;
+    t_deferredJoins->push_back({ticker, std::move(join)});
+    return true;
+}
+
+void CTickerJoinScope::Cancel(const void* ticker)
+{
+    if (t_deferredJoins == nullptr)
+        return;
+    std::erase_if(*t_deferredJoins,
+                  [ticker](const DeferredJoin& deferred) { return deferred.ticker == ticker; });
+}
 
 template <int N> CentralTicker<IWindowsTicker<N>>& CentralTicker<IWindowsTicker<N>>::Get()
 {
@@ -33,6 +75,8 @@ template <int N> CentralTicker<IWindowsTicker<N>>::~CentralTicker()
 
 template <int N> void CentralTicker<IWindowsTicker<N>>::Add(Ticker* ticker)
 {
+    if (CTickerJoinScope::Defer(ticker, [this, ticker] { Add(ticker); }))
+        return;
     std::lock_guard<std::recursive_timed_mutex> lock(GuiMutex());
     if (!m_timer)
         m_timer = std::make_unique<CWindowsTimer>(kPeriodMilliseconds, this);
@@ -41,6 +85,7 @@ template <int N> void CentralTicker<IWindowsTicker<N>>::Add(Ticker* ticker)
 
 template <int N> void CentralTicker<IWindowsTicker<N>>::Remove(Ticker* ticker)
 {
+    CTickerJoinScope::Cancel(ticker);
     std::lock_guard<std::recursive_timed_mutex> lock(GuiMutex());
     auto end = std::remove(m_tickers.begin(), m_tickers.end(), ticker);
     if (end != m_tickers.end())

@@ -11,10 +11,31 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
 class CSynth;
+
+// Components join their tickers from their base class's constructor, before the rest of them
+// is built. Inside a join scope those joins wait until the thread's outermost scope ends, when
+// every component made in it is whole: until then no tick of the GUI thread can reach one. The
+// factory makes each component inside a scope; a component destroyed before the scope ends
+// never joins.
+class CTickerJoinScope
+{
+public:
+    CTickerJoinScope();
+    // The outermost scope of the thread carries out the joins put off in it, in their order.
+    ~CTickerJoinScope();
+    CTickerJoinScope(const CTickerJoinScope&) = delete;
+    CTickerJoinScope& operator=(const CTickerJoinScope&) = delete;
+
+    // Inside a scope of this thread: keeps the join for the scope's end and answers true.
+    static bool Defer(const void* ticker, std::function<void()> join);
+    // Drops the joins of the ticker still waiting in this thread's scope.
+    static void Cancel(const void* ticker);
+};
 
 // A component registered with the central ticker of period N.
 template <int N> class IWindowsTicker
@@ -43,7 +64,8 @@ public:
     CentralTicker(const CentralTicker&) = delete;
     CentralTicker& operator=(const CentralTicker&) = delete;
 
-    // Appends the ticker (no duplicate check); starts the timer when none runs.
+    // Appends the ticker (no duplicate check); starts the timer when none runs. Inside a join
+    // scope, when the scope ends.
     void Add(Ticker* ticker);
     // Removes every occurrence of the ticker; stops the timer once the list is empty.
     void Remove(Ticker* ticker);

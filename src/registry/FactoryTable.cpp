@@ -1,5 +1,6 @@
 #include "registry/FactoryTable.h"
 
+#include "engine/CentralTicker.h"
 #include "engine/FileVersion.h"
 #include "graph/Inst.h"
 #include "graph/InstCustom.h"
@@ -73,7 +74,11 @@ void FillFactoryTable(CFactoryTable& table)
 CInst* CreateInstById(int typeId, CInstCustom* parent, platform::PointF position)
 {
     InstFactory factory = GetFactoryTable().Get(typeId);
-    return factory != nullptr ? factory(typeId, parent, position) : nullptr;
+    if (factory == nullptr)
+        return nullptr;
+    // A component joins the GUI thread's tickers once it is whole.
+    CTickerJoinScope joinWhenMade;
+    return factory(typeId, parent, position);
 }
 
 CInst* CreateInstFromArchive(platform::Archive& archive, int version, CInstCustom* parent)

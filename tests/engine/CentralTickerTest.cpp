@@ -276,6 +276,57 @@ TEST_F(CentralTickers, ComponentWithEngineJoinsAtConstructionAndLeavesAtDestruct
     EXPECT_TRUE(engine->m_aboutToCloseListeners.empty());
 }
 
+TEST_F(CentralTickers, ComponentMadeInAJoinScopeJoinsWhenTheOutermostScopeEnds)
+{
+    auto engine = MakeEngine(m_clock);
+    auto& central = CentralTicker<IWindowsTicker<10>>::Get();
+    std::unique_ptr<CountingTickerComponent<10>> component;
+    {
+        CTickerJoinScope outer;
+        {
+            CTickerJoinScope inner;
+            component = std::make_unique<CountingTickerComponent<10>>(engine.get());
+        }
+        // Until then no tick reaches it, however much time passes.
+        EXPECT_EQ(central.CountRegistrations(component.get()), 0u);
+        EXPECT_FALSE(central.IsTimerRunning());
+        Pass(10);
+        EXPECT_EQ(component->ticks, 0);
+    }
+    EXPECT_EQ(central.CountRegistrations(component.get()), 1u);
+    Pass(10);
+    EXPECT_EQ(component->ticks, 1);
+    component.reset();
+    EXPECT_EQ(central.GetTickerCount(), 0u);
+}
+
+TEST_F(CentralTickers, ComponentGoneBeforeItsJoinScopeEndsNeverJoins)
+{
+    auto engine = MakeEngine(m_clock);
+    auto& central = CentralTicker<IWindowsTicker<10>>::Get();
+    {
+        CTickerJoinScope scope;
+        CountingTickerComponent<10> component(engine.get());
+    }
+    EXPECT_EQ(central.GetTickerCount(), 0u);
+    EXPECT_FALSE(central.IsTimerRunning());
+}
+
+TEST_F(CentralTickers, JoinsOfOtherThreadsWaitForNoScope)
+{
+    auto engine = MakeEngine(m_clock);
+    auto& central = CentralTicker<IWindowsTicker<10>>::Get();
+    CTickerJoinScope scope;
+    std::thread(
+        [&]
+        {
+            CountingTickerComponent<10> component(engine.get());
+            EXPECT_EQ(central.CountRegistrations(&component), 1u);
+        })
+        .join();
+    EXPECT_EQ(central.GetTickerCount(), 0u);
+}
+
 TEST_F(CentralTickers, ComponentWithoutEngineIsNeverRegistered)
 {
     auto& central = CentralTicker<IWindowsTicker<10>>::Get();

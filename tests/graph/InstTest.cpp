@@ -398,8 +398,9 @@ TEST(Kinds, ModuleMembership)
 
 TEST(Kinds, UpdateAllRaisesTheUpdateNesting)
 {
-    TestSchematic schematic;
+    // The symbol outlives the schematic, whose component reads it until it is destroyed.
     StreamSymbol stream;
+    TestSchematic schematic;
     auto* component = new SymbolInst(stream.symbol, schematic.root);
     schematic.root->m_content->AddComponent(component);
     component->UpdateAll();

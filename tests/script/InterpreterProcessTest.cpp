@@ -3,6 +3,7 @@
 #include "platform/sys/ExecutableMemory.h"
 #include "platform/sys/FaultGuard.h"
 #include "script/ScriptTestSupport.h"
+#include "support/EnvironmentVariable.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -11,8 +12,10 @@
 #include <atomic>
 #include <clocale>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <string>
 #include <thread>
 
 #include <sys/mman.h>
@@ -141,6 +144,13 @@ TEST_F(InterpreterProcess, FaultInGeneratedCodeIsStillCaught)
 
 TEST_F(InterpreterProcess, FaultOnTheInterpreterThreadReachesTheInterpretersHandler)
 {
+    // Where AddressSanitizer runs, the child leaves faults to the handlers of the process, as
+    // a host does: the interpreter hands a fault it reports on to the handler it found, which
+    // would otherwise be the sanitizer's, called without the fault's context.
+    const char* sanitizerOptions = std::getenv("ASAN_OPTIONS");
+    ScopedEnvironmentVariable withoutSanitizerHandler(
+        "ASAN_OPTIONS",
+        std::string(sanitizerOptions ? sanitizerOptions : "") + ":handle_segv=0:handle_abort=0");
     EXPECT_EXIT(
         {
             RunOnInterpreter(

@@ -3,6 +3,7 @@
 // recording sources on its inputs, a recorder on its outputs, and its own stored data saved
 // and loaded, and the floats of Mem blocks.
 
+#include "engine/CentralTicker.h"
 #include "graph/GraphFixture.h"
 #include "graph/MemBlock.h"
 #include "platform/Archive.h"
@@ -14,10 +15,15 @@
 class ComponentFixture : public ::testing::Test
 {
 protected:
-    // The component, placed in the root module.
+    // The component, placed in the root module. Made as the factory makes components: it
+    // joins the GUI thread's tickers once it is whole.
     template <typename T> T* Add()
     {
-        auto* component = new T(schematic.root, platform::PointF{0, 0});
+        T* component;
+        {
+            CTickerJoinScope joinWhenMade;
+            component = new T(schematic.root, platform::PointF{0, 0});
+        }
         schematic.root->m_content->AddComponent(component);
         return component;
     }

@@ -90,7 +90,7 @@ void CInstVlcVideoStreamIn::L2R_TriggerId(int32_t passId, int index)
     if (index == 3)
     {
         m_onRequest.store(InputBoolean(*this, 7, passId), std::memory_order_relaxed);
-        Load(InputString(*this, 0, passId));
+        LoadMedia(InputString(*this, 0, passId));
         if (m_player)
             m_player->SetMute(InputBoolean(*this, 9, passId));
         UpdateState();
@@ -129,7 +129,7 @@ void CInstVlcVideoStreamIn::L2R_TriggerId(int32_t passId, int index)
     }
 }
 
-void CInstVlcVideoStreamIn::Load(const std::string& path)
+void CInstVlcVideoStreamIn::LoadMedia(const std::string& path)
 {
     const vlc::Library* library = vlc::VideoLibraryIfPresent();
     if (GetSynth() == nullptr || library == nullptr)

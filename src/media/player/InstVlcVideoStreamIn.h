@@ -94,7 +94,7 @@ public:
     FrameBuffers* GetFrameBuffers() const { return m_buffers.get(); }
 
 private:
-    void Load(const std::string& path);
+    void LoadMedia(const std::string& path);
     // Blocks the GUI thread until the library knows the video's size or the time is up.
     bool ProbeSize(const std::string& path);
     void SetupFrameBuffers();

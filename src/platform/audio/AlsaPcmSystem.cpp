@@ -41,10 +41,7 @@ int32_t PcmErrorOf(int alsaError)
 class AlsaPcmStream : public IPcmStream
 {
 public:
-    AlsaPcmStream(snd_pcm_t* pcm, bool capture, int32_t channels)
-        : m_pcm(pcm), m_capture(capture), m_channels(channels)
-    {
-    }
+    AlsaPcmStream(snd_pcm_t* pcm, bool capture) : m_pcm(pcm), m_capture(capture) {}
     ~AlsaPcmStream() override { snd_pcm_close(m_pcm); }
 
     int32_t Start() override
@@ -115,7 +112,6 @@ private:
 
     snd_pcm_t* m_pcm;
     bool m_capture;
-    int32_t m_channels;
     std::atomic<uint32_t> m_underruns{0};
 };
 
@@ -154,7 +150,7 @@ public:
             return nullptr;
         }
         error = kPcmOk;
-        return std::make_unique<AlsaPcmStream>(pcm, capture, channels);
+        return std::make_unique<AlsaPcmStream>(pcm, capture);
     }
 
 private:

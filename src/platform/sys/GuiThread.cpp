@@ -1,6 +1,7 @@
 #include "platform/sys/GuiThread.h"
 
 #include "platform/Log.h"
+#include "platform/Sanitizers.h"
 
 #include <chrono>
 #include <thread>
@@ -10,7 +11,7 @@ namespace platform
 
 bool TryLockFor(std::recursive_timed_mutex& mutex, std::chrono::milliseconds wait)
 {
-#if defined(__SANITIZE_THREAD__)
+#if defined(VELMORANT_THREAD_SANITIZER)
     const auto deadline = std::chrono::steady_clock::now() + wait;
     do
     {
@@ -30,7 +31,6 @@ namespace
 // How long the thread waits for the GUI lock before it looks again whether it should stop: a
 // thread that holds the GUI lock may be the one that waits for this thread to end.
 constexpr auto kGuiLockRetry = std::chrono::milliseconds(5);
-
 
 std::atomic<int32_t>& RunningThreads()
 {

@@ -1,8 +1,9 @@
 #include "platform/ui/X11Surface.h"
 
+#include "platform/Sanitizers.h"
 #include "platform/draw/Bitmap.h"
 
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(VELMORANT_ADDRESS_SANITIZER)
 #include <sanitizer/lsan_interface.h>
 #endif
 
@@ -31,7 +32,7 @@ void CopyPictureToXWindow(void* rawDisplay, unsigned long window, const Bitmap& 
     cairo_clip(cairo);
     cairo_set_source_surface(cairo, source, 0, 0);
     {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(VELMORANT_ADDRESS_SANITIZER)
         // Cairo's X back end keeps a small record per display (32 bytes) made here, which
         // closing the display does not always free; the leak checker is told to pass it over.
         __lsan::ScopedDisabler notChecked;

@@ -19,6 +19,9 @@ CInstDrawRedrawView::CInstDrawRedrawView(int16_t typeId, CInstCustom* parent,
 
 CInstDrawRedrawView::~CInstDrawRedrawView()
 {
+    // Leave the ticker before any part is torn down: a tick waiting for the GUI lock would
+    // otherwise reach a view half destroyed.
+    CInstDrawRedraw::Ticker().Remove(this);
     RemoveFromModuleAttachList();
 }
 

@@ -27,6 +27,8 @@ public:
 
     // Under the engine's drawing lock (none without an engine), with a fresh pass id.
     void Redraw() final;
+    // The area form stays visible beside the pass-id form below.
+    using CInst::Invalidate;
 
     bool IsImmediate() const { return m_immediate; }
 

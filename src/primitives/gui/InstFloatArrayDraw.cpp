@@ -33,7 +33,7 @@ void CInstFloatArrayDraw::L2R_TriggerId(int32_t passId, int index)
     switch (index)
     {
     case 0:
-        Resize(passId);
+        ResizeArray(passId);
         break;
     case 4:
         Apply(passId);
@@ -46,7 +46,7 @@ void CInstFloatArrayDraw::L2R_TriggerId(int32_t passId, int index)
     }
 }
 
-void CInstFloatArrayDraw::Resize(int32_t passId)
+void CInstFloatArrayDraw::ResizeArray(int32_t passId)
 {
     // A negative size leaves no elements.
     const int64_t size = std::clamp<int64_t>(InputInt(*this, 0, passId), 0, kMaxArrayElements);

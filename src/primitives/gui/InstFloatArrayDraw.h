@@ -26,7 +26,7 @@ public:
     bool m_drawing = false;
 
 private:
-    void Resize(int32_t passId);
+    void ResizeArray(int32_t passId);
     void Apply(int32_t passId);
     void Replace(int32_t passId);
 };

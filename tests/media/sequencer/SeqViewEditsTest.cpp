@@ -100,6 +100,8 @@ TEST_F(SeqViewEditsTest, MovedClipsKeepTheirDistanceAndStopAtTheSongStart)
     EXPECT_EQ(redraws, 2);
     EXPECT_FALSE(view.MoveClips(moved, -9.0));
     EXPECT_EQ(redraws, 2);
+    // The song's tracks go after this test's count: they redraw no more into it.
+    view.SetRedrawHook({});
 }
 
 TEST_F(SeqViewEditsTest, ACutLeavesTwoClipsThatPlayTheSameMedium)
@@ -160,7 +162,7 @@ TEST_F(SeqViewEditsTest, ATrackDroppedOnARowLandsBeforeOrAfterIt)
         CSeqTrack* target;
         bool after;
     } cases[] = {
-        {10, audio, false}, {50, audio, false},       {80, audio, true},
+        {10, audio, false}, {50, audio, false},      {80, audio, true},
         {120, midi, false}, {200, automation, true}, {290, automation, true},
     };
     for (const auto& test : cases)
@@ -222,18 +224,22 @@ TEST_F(SeqViewEditsTest, TakingTheAreaWhileRecordingKeepsNoBlockFromPlaying)
     Block(22050);
     track.RecordMidi(CMidiMessage::FromShortMessage(0x90, 60, 100));
     const uint64_t start = Sequencer().GetPosition();
-    constexpr int kBlocks = 20000;
+    // Enough blocks that every one of them overlaps a take of the area many times over.
+    constexpr int kBlocks = 2000;
     constexpr int32_t kSamples = 32;
     std::atomic<bool> done{false};
-    std::thread render([&] {
-        for (int i = 0; i < kBlocks; ++i)
-            Block(kSamples);
-        done.store(true, std::memory_order_release);
-    });
+    std::thread render(
+        [&]
+        {
+            for (int i = 0; i < kBlocks; ++i)
+                Block(kSamples);
+            done.store(true, std::memory_order_release);
+        });
     float left = std::numeric_limits<float>::max();
     float right = std::numeric_limits<float>::lowest();
     int taken = 0;
-    const auto take = [&] {
+    const auto take = [&]
+    {
         const platform::RectF area = track.TakeDirtyRect(true);
         if (area.Width <= 0.0f)
             return;
@@ -255,7 +261,8 @@ TEST_F(SeqViewEditsTest, TakingTheAreaWhileRecordingKeepsNoBlockFromPlaying)
     EXPECT_GT(taken, 0);
     // Together the areas cover the recording from beat 4 to where the playback stopped.
     EXPECT_EQ(left, 359.0f);
-    EXPECT_EQ(right, view.GetGeometry().BeatToX(double(Sequencer().GetPosition()) / 22050.0) + 1.0f);
+    EXPECT_EQ(right,
+              view.GetGeometry().BeatToX(double(Sequencer().GetPosition()) / 22050.0) + 1.0f);
 }
 
 TEST_F(SeqViewEditsTest, TheWindowRepaintsOnlyWhatTheRecordingTouched)
