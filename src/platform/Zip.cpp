@@ -2,10 +2,10 @@
 
 #include "platform/Archive.h"
 #include "platform/Log.h"
+#include "platform/sys/LibraryFunctions.h"
 
 #include <algorithm>
 
-#include <dlfcn.h>
 #include <zip.h>
 
 namespace platform
@@ -48,33 +48,13 @@ constexpr const char* kZipLibrary = "libzip.so.4";
 
 struct ZipLibrary
 {
-#define VELMORANT_ZIP_POINTER(name) decltype(&::name) name = nullptr;
-    VELMORANT_ZIP_FUNCTIONS(VELMORANT_ZIP_POINTER)
-#undef VELMORANT_ZIP_POINTER
+    VELMORANT_ZIP_FUNCTIONS(VELMORANT_LIBRARY_FUNCTION)
 };
 
 // The library's functions, or null when it or one of them cannot be had. Opened once per
 // process and never closed.
-const ZipLibrary* GetZipLibrary()
-{
-    static const ZipLibrary* library = []() -> const ZipLibrary*
-    {
-        static ZipLibrary functions;
-        void* handle = dlopen(kZipLibrary, RTLD_NOW | RTLD_LOCAL);
-        if (handle == nullptr)
-            return nullptr;
-        bool complete = true;
-#define VELMORANT_ZIP_RESOLVE(name)                                                                \
-    functions.name = reinterpret_cast<decltype(&::name)>(dlsym(handle, #name));                    \
-    complete = complete && functions.name != nullptr;
-        VELMORANT_ZIP_FUNCTIONS(VELMORANT_ZIP_RESOLVE)
-#undef VELMORANT_ZIP_RESOLVE
-        if (!complete)
-            return nullptr;
-        return &functions;
-    }();
-    return library;
-}
+VELMORANT_LIBRARY_TABLE_GETTER(ZipLibrary, GetZipLibrary, kZipLibrary, &LoadSharedLibrary,
+                               VELMORANT_ZIP_FUNCTIONS)
 
 [[noreturn]] void Fail(const std::string& reason)
 {
