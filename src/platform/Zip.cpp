@@ -2,6 +2,7 @@
 
 #include "platform/Archive.h"
 #include "platform/Log.h"
+#include "platform/detail/ZipMemberReader.h"
 #include "platform/sys/LibraryFunctions.h"
 
 #include <algorithm>
@@ -14,8 +15,9 @@ namespace platform
 namespace
 {
 
-// The ZIP library is opened on first use: most schematics are stored unzipped, and the library
-// brings a cryptography library that would otherwise be loaded and started with every plug-in.
+// The ZIP library is opened on first use: the archives that exports write are read without it
+// (detail/ZipMemberReader.h), and the library brings a cryptography library that would
+// otherwise be loaded and started with every plug-in.
 constexpr const char* kZipLibrary = "libzip.so.4";
 
 // Each function of the ZIP library this file calls, under its own name.
@@ -90,9 +92,14 @@ std::vector<uint8_t> UnpackFirstMember(const ZipLibrary& zip, zip_t* archive, si
         Fail(reason);
     }
     std::vector<uint8_t> bytes;
+    size_t chunk = kUnpackChunk;
     if ((stat.valid & ZIP_STAT_SIZE) != 0)
+    {
         bytes.reserve(size_t(std::min<uint64_t>(stat.size, maxSize)));
-    std::vector<uint8_t> buffer(kUnpackChunk);
+        // A member of known size is read in one go, and the next read finds its end.
+        chunk = size_t(std::min<uint64_t>(stat.size + 1, kUnpackChunk));
+    }
+    std::vector<uint8_t> buffer(chunk);
     std::string failure;
     for (;;)
     {
@@ -122,6 +129,9 @@ std::vector<uint8_t> UnpackFirstMember(const ZipLibrary& zip, zip_t* archive, si
 
 std::vector<uint8_t> UnzipFirstMember(const uint8_t* data, size_t size, size_t maxSize)
 {
+    std::vector<uint8_t> member;
+    if (detail::ReadFirstZipMember(data, size, maxSize, member))
+        return member;
     const ZipLibrary& zip = LoadedZipLibrary();
     zip_error_t error;
     zip.zip_error_init(&error);
