@@ -52,7 +52,8 @@ constexpr tools::CommandOption kOptions[] = {
      "and times a plain C++ reference of its voices (-O3) beside it: both times per output "
      "sample and their ratio"},
     {kObjects, "--objects", "",
-     "lists the shared objects the plug-in added to the process by the end of its first block"},
+     "lists the shared objects the plug-in added to the process by the end of the render (what "
+     "its threads loaded meanwhile included)"},
 };
 
 constexpr tools::ToolExitStatus kExitStatuses[] = {{3, "the plug-in made no effect"}};
@@ -145,15 +146,12 @@ struct LoadSteps
     double Total() const { return dlopen + entry + open + firstBlock; }
 };
 
-void PrintLoadSteps(const LoadSteps& steps, bool listObjects)
+void PrintLoadSteps(const LoadSteps& steps)
 {
     std::printf("  load: dlopen %.2f ms, VSTPluginMain %.2f ms, open %.2f ms, first block %.2f "
                 "ms; shared objects: %zu of the host, %zu added\n",
                 steps.dlopen * 1000.0, steps.entry * 1000.0, steps.open * 1000.0,
                 steps.firstBlock * 1000.0, steps.hostObjects.size(), steps.addedObjects.size());
-    if (listObjects)
-        for (const std::string& object : steps.addedObjects)
-            std::printf("  added: %s\n", object.c_str());
 }
 
 // Loads, renders and prints its lines for one block size and transport (and with --synth a
@@ -252,7 +250,11 @@ int Measure(const Options& options, int32_t block, bool playing, LoadReport& rep
                 "%.3f s elapsed); load to first block %.2f ms\n",
                 playing ? "playing" : "stopped", block, cpu > 0.0 ? audio / cpu : INFINITY, audio,
                 cpu, wall, loadTime * 1000.0);
-    PrintLoadSteps(steps, options.objects);
+    PrintLoadSteps(steps);
+    if (options.objects)
+        for (const std::string& object :
+             tools::ObjectsAddedTo(steps.hostObjects, tools::ListMappedSharedObjects()))
+            std::printf("  added: %s\n", object.c_str());
     if (options.synth)
     {
         const int64_t frames = position - block;
