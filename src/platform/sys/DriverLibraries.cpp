@@ -95,8 +95,7 @@ LibraryHandle OpenCompanion(const std::string& path, std::string& why)
 {
     if (access(path.c_str(), F_OK) != 0)
         return nullptr;
-    // It stays: components of other instances and the objects it made use its code.
-    LibraryHandle library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+    LibraryHandle library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (library == nullptr)
     {
         const char* reason = dlerror();
@@ -107,8 +106,11 @@ LibraryHandle OpenCompanion(const std::string& path, std::string& why)
     if (version == nullptr || version() != kCompanionVersion)
     {
         why += "; " + path + " is of another build";
+        dlclose(library);
         return nullptr;
     }
+    // Ours: it stays, since components of every instance and the objects it made use its code.
+    dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD | RTLD_NODELETE);
     return library;
 }
 
