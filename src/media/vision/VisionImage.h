@@ -34,10 +34,6 @@ public:
     int32_t GetChannels() const { return m_channels; }
     size_t GetRowBytes() const { return size_t(m_width) * size_t(m_channels); }
     size_t GetByteCount() const { return GetRowBytes() * size_t(m_height); }
-    bool HasSizeOf(const CVisionImage& other) const
-    {
-        return m_width == other.m_width && m_height == other.m_height;
-    }
 
     uint8_t* GetData() { return m_pixels.get(); }
     const uint8_t* GetData() const { return m_pixels.get(); }
@@ -51,10 +47,6 @@ public:
         if (!IsEmpty())
             std::memcpy(copy.GetData(), GetData(), GetByteCount());
         return copy;
-    }
-    bool SharesPixelsWith(const CVisionImage& other) const
-    {
-        return !IsEmpty() && m_pixels == other.m_pixels;
     }
 
 private:
