@@ -25,7 +25,7 @@ packages=(
   uuid-dev
   libopencv-dev opencv-data
   libsdl2-2.0-0 libxwiimote2
-  libvlc-dev vlc-plugin-base
+  libvlc-dev vlc-plugin-base libavformat-dev
   ffmpeg
 )
 

@@ -1,6 +1,7 @@
 // Times a plug-in as a host runs it: how many seconds of audio it renders per second of CPU
 // time at 44,100 Hz with blocks of 64 and of 512 samples, the transport stopped and playing,
-// and the time from loading its file to the end of its first processed block. With --synth it
+// and the time from loading its file to the end of its first processed block, split into its
+// steps, beside the floor: a load of the plain libraries the plug-in file names. With --synth it
 // plays the synthesizer demo's sixteen held notes and times a plain C++ reference of the same
 // voices beside it.
 // Its options are in kTool below (and in --help).
@@ -11,6 +12,7 @@
 #include "host/CommandLine.h"
 #include "host/PluginLibrary.h"
 #include "host/RenderProgress.h"
+#include "host/SharedObjects.h"
 #include "host/ToolHost.h"
 #include "platform/vst/VstAbi.h"
 
@@ -24,6 +26,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -37,6 +41,7 @@ enum BenchmarkOption
     kSeconds,
     kParameter,
     kSynth,
+    kObjects,
 };
 
 constexpr tools::CommandOption kOptions[] = {
@@ -46,18 +51,25 @@ constexpr tools::CommandOption kOptions[] = {
      "plays the synthesizer demo's sixteen held notes (PLUGIN.so should be VelmorantSynth.so) "
      "and times a plain C++ reference of its voices (-O3) beside it: both times per output "
      "sample and their ratio"},
+    {kObjects, "--objects", "",
+     "lists the shared objects the plug-in added to the process by the end of the render (what "
+     "its threads loaded meanwhile included)"},
 };
 
 constexpr tools::ToolExitStatus kExitStatuses[] = {{3, "the plug-in made no effect"}};
 
 constexpr tools::ToolDescription kTool{
     "velmorant-benchmark",
-    "PLUGIN.so [--seconds S] [--parameter I=V]... [--synth]",
+    "PLUGIN.so [--seconds S] [--parameter I=V]... [--synth] [--objects]",
     "Times a plug-in as a host runs it: how many seconds of audio it renders per second of CPU "
     "time at 44,100 Hz with blocks of 64 and of 512 samples, the transport stopped and playing "
     "(as a playing host reports it: tempo, position, bar and time signature), and the time "
-    "from loading its file to the end of its first processed block. Each block size and "
-    "transport runs in a fresh process, so each load is a first load.",
+    "from loading its file to the end of its first processed block: the dlopen, VSTPluginMain, "
+    "the open (effOpen to effStartProcess) and the first block, and the shared objects the host "
+    "had and the plug-in added. Each block size and transport runs in a fresh process, so each "
+    "load is a first load. Beside each, a fresh process loads the libraries that the plug-in "
+    "file names (the floor: what any plug-in linking them pays); the summary gives the best load "
+    "to first block, the best floor and their ratio.",
     kOptions,
     "On a terminal, renders of 5 seconds or more show their progress on standard error.",
     kExitStatuses,
@@ -75,6 +87,13 @@ struct Options
     double seconds = 60.0;
     std::vector<std::pair<int32_t, float>> parameterValues;
     bool synth = false;
+    bool objects = false;
+};
+
+// What a measuring process sends back: its load to first block, or the floor.
+struct LoadReport
+{
+    double seconds = 0.0;
 };
 
 // The synthesizer demo's held notes.
@@ -114,20 +133,51 @@ intptr_t Dispatch(AEffect* effect, int32_t opcode, int32_t index = 0, intptr_t v
     return effect->dispatcher(effect, opcode, index, value, ptr, opt);
 }
 
-// Loads, renders and prints one line for one block size and transport (and with --synth a
-// second one, beside the C++ reference); the process's exit status.
-int Measure(const Options& options, int32_t block, bool playing)
+// The steps of a load, in seconds from the one before, and the shared objects mapped.
+struct LoadSteps
+{
+    double dlopen = 0.0;
+    double entry = 0.0;
+    double open = 0.0;
+    double firstBlock = 0.0;
+    std::vector<std::string> hostObjects;
+    std::vector<std::string> addedObjects;
+
+    double Total() const { return dlopen + entry + open + firstBlock; }
+};
+
+void PrintLoadSteps(const LoadSteps& steps)
+{
+    std::printf("  load: dlopen %.2f ms, VSTPluginMain %.2f ms, open %.2f ms, first block %.2f "
+                "ms; shared objects: %zu of the host, %zu added\n",
+                steps.dlopen * 1000.0, steps.entry * 1000.0, steps.open * 1000.0,
+                steps.firstBlock * 1000.0, steps.hostObjects.size(), steps.addedObjects.size());
+}
+
+// Loads, renders and prints its lines for one block size and transport (and with --synth a
+// line beside the C++ reference); the load to first block goes into report. The process's exit
+// status.
+int Measure(const Options& options, int32_t block, bool playing, LoadReport& report)
 {
     tools::ToolHostState& host = tools::GetToolHostState();
     host.sampleRate = kSampleRate;
     host.blockSize = block;
-    const double loadStart = tools::Seconds(CLOCK_MONOTONIC);
+    LoadSteps steps;
+    steps.hostObjects = tools::ListMappedSharedObjects();
+    double stepStart = tools::Seconds(CLOCK_MONOTONIC);
+    auto endStep = [&stepStart](double& step)
+    {
+        const double now = tools::Seconds(CLOCK_MONOTONIC);
+        step = now - stepStart;
+        stepStart = now;
+    };
     PluginLibrary plugin = OpenPluginLibrary(options.plugin);
     if (!plugin.entry)
     {
         std::fprintf(stderr, "velmorant-benchmark: %s\n", plugin.error.c_str());
         return tools::kExitFailed;
     }
+    endStep(steps.dlopen);
     void* library = plugin.handle;
     auto entry = reinterpret_cast<PluginEntry>(plugin.entry);
     AEffect* effect = entry(&tools::ToolHostCallback);
@@ -136,6 +186,7 @@ int Measure(const Options& options, int32_t block, bool playing)
         std::printf("effect: none\n");
         return kExitNoEffect;
     }
+    endStep(steps.entry);
     Dispatch(effect, effOpen);
     Dispatch(effect, effSetSampleRate, 0, 0, nullptr, float(kSampleRate));
     Dispatch(effect, effSetBlockSize, 0, block);
@@ -174,8 +225,12 @@ int Measure(const Options& options, int32_t block, bool playing)
         effect->processReplacing(effect, inputPointers.data(), outputPointers.data(), block);
         position += block;
     };
+    endStep(steps.open);
     processBlock();
-    const double loadTime = tools::Seconds(CLOCK_MONOTONIC) - loadStart;
+    endStep(steps.firstBlock);
+    const double loadTime = steps.Total();
+    steps.addedObjects = tools::ObjectsAddedTo(steps.hostObjects, tools::ListMappedSharedObjects());
+    report.seconds = loadTime;
 
     const int64_t total = int64_t(std::llround(options.seconds * kSampleRate));
     const double cpuStart = tools::Seconds(CLOCK_PROCESS_CPUTIME_ID);
@@ -195,6 +250,11 @@ int Measure(const Options& options, int32_t block, bool playing)
                 "%.3f s elapsed); load to first block %.2f ms\n",
                 playing ? "playing" : "stopped", block, cpu > 0.0 ? audio / cpu : INFINITY, audio,
                 cpu, wall, loadTime * 1000.0);
+    PrintLoadSteps(steps);
+    if (options.objects)
+        for (const std::string& object :
+             tools::ObjectsAddedTo(steps.hostObjects, tools::ListMappedSharedObjects()))
+            std::printf("  added: %s\n", object.c_str());
     if (options.synth)
     {
         const int64_t frames = position - block;
@@ -209,6 +269,23 @@ int Measure(const Options& options, int32_t block, bool playing)
     Dispatch(effect, effMainsChanged, 0, 0);
     Dispatch(effect, effClose);
     dlclose(library);
+    return tools::kExitDone;
+}
+
+// The floor: loads the libraries by name, as the loader would for the plug-in, and reports
+// the time taken. The process's exit status.
+int MeasureFloor(const std::vector<std::string>& libraries, LoadReport& report)
+{
+    const double start = tools::Seconds(CLOCK_MONOTONIC);
+    for (const std::string& name : libraries)
+        if (dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL) == nullptr)
+        {
+            const char* why = dlerror();
+            std::fprintf(stderr, "velmorant-benchmark: cannot load %s: %s\n", name.c_str(),
+                         why ? why : "unknown error");
+            return tools::kExitFailed;
+        }
+    report.seconds = tools::Seconds(CLOCK_MONOTONIC) - start;
     return tools::kExitDone;
 }
 
@@ -231,32 +308,82 @@ Options ParseOptions(const tools::CommandLine& line)
         case kSynth:
             options.synth = true;
             break;
+        case kObjects:
+            options.objects = true;
+            break;
         }
     return options;
+}
+
+// Runs the measurement in a fresh process and takes its report back; the process's exit
+// status.
+int RunInChild(const std::function<int(LoadReport&)>& measure, LoadReport& report)
+{
+    std::fflush(stdout);
+    int channel[2];
+    if (pipe(channel) != 0)
+        return tools::kExitFailed;
+    pid_t child = fork();
+    if (child < 0)
+        return tools::kExitFailed;
+    if (child == 0)
+    {
+        close(channel[0]);
+        LoadReport measured;
+        const int status = measure(measured);
+        if (write(channel[1], &measured, sizeof measured) != ssize_t(sizeof measured))
+            _exit(tools::kExitFailed);
+        _exit(status);
+    }
+    close(channel[1]);
+    const bool received = read(channel[0], &report, sizeof report) == ssize_t(sizeof report);
+    close(channel[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    if (!WIFEXITED(status))
+        return tools::kExitFailed;
+    if (WEXITSTATUS(status) == 0 && !received)
+        return tools::kExitFailed;
+    return WEXITSTATUS(status);
 }
 
 int Run(const Options& options)
 {
     std::printf("%s at %.0f Hz\n", options.plugin.c_str(), kSampleRate);
-    std::fflush(stdout);
+    std::vector<std::string> floorLibraries;
+    std::string error;
+    if (!tools::ReadNeededLibraries(PluginFilePath(options.plugin), floorLibraries, error))
+    {
+        std::fprintf(stderr, "velmorant-benchmark: %s\n", error.c_str());
+        return tools::kExitFailed;
+    }
     if (options.synth)
         std::printf("sixteen held notes; the C++ reference renders the same voices\n");
+    constexpr double kNone = std::numeric_limits<double>::infinity();
+    double bestLoad = kNone, bestFloor = kNone;
+    int runs = 0;
     for (bool playing : {false, true})
         for (int32_t block : kBlockSizes)
         {
-            // A child per block size and transport: the plug-in stays loaded once loaded, and
-            // every load timed should be a first one.
-            std::fflush(stdout);
-            pid_t child = fork();
-            if (child < 0)
-                return tools::kExitFailed;
-            if (child == 0)
-                _exit(Measure(options, block, playing));
-            int status = 0;
-            waitpid(child, &status, 0);
-            if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-                return WIFEXITED(status) ? WEXITSTATUS(status) : tools::kExitFailed;
+            // A child per block size and transport, and one for the floor beside it: the
+            // plug-in stays loaded once loaded, and every load timed should be a first one.
+            LoadReport floor, load;
+            int status = RunInChild(
+                [&](LoadReport& report) { return MeasureFloor(floorLibraries, report); }, floor);
+            if (status == 0)
+                status = RunInChild([&](LoadReport& report)
+                                    { return Measure(options, block, playing, report); },
+                                    load);
+            if (status != 0)
+                return status;
+            bestFloor = std::min(bestFloor, floor.seconds);
+            bestLoad = std::min(bestLoad, load.seconds);
+            ++runs;
         }
+    std::printf("floor: dlopen of the %zu libraries the plug-in file names, best of %d: %.2f ms\n",
+                floorLibraries.size(), runs, bestFloor * 1000.0);
+    std::printf("load to first block, best of %d: %.2f ms, %.2f times the floor\n", runs,
+                bestLoad * 1000.0, bestFloor > 0.0 ? bestLoad / bestFloor : INFINITY);
     return tools::kExitDone;
 }
 

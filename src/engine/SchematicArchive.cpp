@@ -87,6 +87,22 @@ void ReadSchematicStream(platform::MemFile& file,
         read(archive.GetArchive());
         return;
     }
+    ReadArchiveBytes(file, read);
+}
+
+platform::MemFile UnzipSchematicStream(platform::MemFile& file)
+{
+    file.SeekToBegin();
+    if (!IsZipStream(&file))
+        return platform::MemFile(file.GetBytes());
+    CSchematicArchive archive(&file, true, false);
+    file.SeekToBegin();
+    return platform::MemFile(archive.m_memoryStream.Detach());
+}
+
+void ReadArchiveBytes(platform::MemFile& file, const std::function<void(platform::Archive&)>& read)
+{
+    file.SeekToBegin();
     platform::Archive archive(file, platform::Archive::kLoad);
     read(archive);
     file.SeekToBegin();

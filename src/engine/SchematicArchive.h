@@ -54,3 +54,10 @@ bool IsZipFile(const std::string& path);
 // archive bytes themselves); the memory file is at its start again once read succeeds.
 void ReadSchematicStream(platform::MemFile& file,
                          const std::function<void(platform::Archive&)>& read);
+// The archive bytes of a stored schematic read from its start: its first member unzipped when
+// it is zipped (throws as CSchematicArchive does), else a copy of its bytes. A schematic read
+// many times is unzipped once so.
+platform::MemFile UnzipSchematicStream(platform::MemFile& file);
+// Reads archive bytes (UnzipSchematicStream's, never zipped) from their start; the memory file
+// is at its start again once read succeeds.
+void ReadArchiveBytes(platform::MemFile& file, const std::function<void(platform::Archive&)>& read);

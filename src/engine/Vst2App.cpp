@@ -73,7 +73,8 @@ void CVst2App::StartFromSchematic(std::vector<uint8_t> schematic, const std::str
     std::lock_guard lock(m_loadMutex);
     SetRunMode(kPluginRunMode);
     SetDllPath(libraryPath);
-    m_schematicFile = std::make_unique<platform::MemFile>(std::move(schematic));
+    platform::MemFile stream(std::move(schematic));
+    m_schematicFile = std::make_unique<platform::MemFile>(UnzipSchematicStream(stream));
     ReadHeader();
     m_started = true;
 }
@@ -89,14 +90,15 @@ void CVst2App::ReadContainer(const std::string& libraryPath)
     // Every export writes a schematic; a container without one is as unusable as a damaged one.
     if (!schematic)
         platform::ThrowFileCorrupted();
-    m_schematicFile = std::move(schematic);
+    // Every instance reads the schematic: it is unzipped once, here.
+    m_schematicFile = std::make_unique<platform::MemFile>(UnzipSchematicStream(*schematic));
 }
 
 void CVst2App::ReadHeader()
 {
     CSchematicHeader header;
-    ReadSchematicStream(*m_schematicFile,
-                        [&header](platform::Archive& ar) { ReadSchematicHeader(ar, header); });
+    ReadArchiveBytes(*m_schematicFile,
+                     [&header](platform::Archive& ar) { ReadSchematicHeader(ar, header); });
     m_header = header;
 }
 

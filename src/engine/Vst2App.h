@@ -43,8 +43,9 @@ public:
     std::string GetExtractionFolder();
 
     const CSchematicHeader& GetHeader() const { return m_header; }
-    // The schematic stream positioned at its start, under the load lock: one instance reads it
-    // at a time. Null before the start.
+    // The schematic's archive bytes (unzipped at the start, for ReadArchiveBytes) positioned at
+    // their start, under the load lock: one instance reads them at a time. Null before the
+    // start.
     platform::MemFile* GetSchematicFile() { return m_schematicFile.get(); }
     std::recursive_mutex& GetLoadMutex() { return m_loadMutex; }
 

@@ -141,7 +141,7 @@ CVst2Plugin::CVst2Plugin(HostCallback host)
             platform::MemFile* file = app.GetSchematicFile();
             if (!file)
                 platform::ThrowFileCorrupted();
-            ReadSchematicStream(*file, [this](platform::Archive& ar) { LoadSchematic(ar); });
+            ReadArchiveBytes(*file, [this](platform::Archive& ar) { LoadSchematic(ar); });
         }
         ConnectPins();
         RunAfterLoadSteps();

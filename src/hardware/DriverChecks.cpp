@@ -49,6 +49,11 @@ constexpr DriverCheckRow kChecks[] = {
     {DriverCheck::Ximea, DriverLibrarySet::Ximea, 19219,
      "To interface to a Ximea camera you need m3api.dll installed on your system. Download and "
      "install the Ximea drivers to resolve this"},
+    // Libraries that every Windows machine has; here they are packages of their own.
+    {DriverCheck::Http, DriverLibrarySet::Curl, 0,
+     "To use the HTTP functions you need libcurl.so.4 installed on your system"},
+    {DriverCheck::Hid, DriverLibrarySet::Hidapi, 0,
+     "To interface to a HID device you need libhidapi-hidraw.so.0 installed on your system"},
 };
 
 constexpr size_t kCheckCount = std::size(kChecks);
@@ -140,6 +145,16 @@ bool CheckXInputDlls(bool show, bool once)
 bool CheckXimeaDlls(bool show, bool once)
 {
     return RunDriverCheck(DriverCheck::Ximea, show, once);
+}
+
+bool CheckHttpDlls(bool show, bool once)
+{
+    return RunDriverCheck(DriverCheck::Http, show, once);
+}
+
+bool CheckHidDlls(bool show, bool once)
+{
+    return RunDriverCheck(DriverCheck::Hid, show, once);
 }
 
 unsigned GetDriverCheckMessageId(DriverCheck check)

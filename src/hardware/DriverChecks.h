@@ -1,6 +1,7 @@
 #pragma once
-// The checks that a hardware, camera or media component runs before it opens its device:
-// each loads the vendor libraries of its group and answers whether all of them loaded. A
+// The checks that a hardware, camera, media or network component runs before it opens its
+// device or starts its work: each loads the libraries of its group and answers whether all of
+// them loaded. A
 // failed check shows the group's message when show is set, only the first time when once is
 // set too; each check remembers for the process whether it has shown its message.
 
@@ -18,6 +19,8 @@ enum class DriverCheck
     VlcVideo,
     XInput,
     Ximea,
+    Http,
+    Hid,
 };
 
 bool RunDriverCheck(DriverCheck check, bool show, bool once);
@@ -32,6 +35,8 @@ bool CheckVlcAudioDlls(bool show, bool once);
 bool CheckVlcVideoDlls(bool show, bool once);
 bool CheckXInputDlls(bool show, bool once);
 bool CheckXimeaDlls(bool show, bool once);
+bool CheckHttpDlls(bool show, bool once);
+bool CheckHidDlls(bool show, bool once);
 
 // The message of the check: the string-table text of its id, else the built-in text.
 unsigned GetDriverCheckMessageId(DriverCheck check);

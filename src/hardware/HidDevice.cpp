@@ -1,6 +1,7 @@
 #include "hardware/HidDevice.h"
 
 #include "engine/Helpers.h"
+#include "hardware/DriverChecks.h"
 #include "hardware/HexText.h"
 #include "platform/sys/HidDevices.h"
 
@@ -36,6 +37,8 @@ void CHidDevice::Enumerate(CInst::StringArray& products, CInst::StringArray& mak
     makers.clear();
     hardwareIds.clear();
     m_positions.clear();
+    if (!CheckHidDlls(true, true))
+        return;
     platform::IHidBackend& backend = platform::GetHidBackend();
     for (const platform::HidDeviceInfo& device : backend.Enumerate())
     {

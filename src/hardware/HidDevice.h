@@ -41,7 +41,8 @@ public:
     CHidDevice& operator=(const CHidDevice&) = delete;
 
     // Lists the devices that open, each with its product, maker and hardware id (lower case,
-    // from "vid_" on, or whole without it; a device without one is left out).
+    // from "vid_" on, or whole without it; a device without one is left out). Without the HID
+    // library the list is empty and its message shows (once).
     void Enumerate(CInst::StringArray& products, CInst::StringArray& makers,
                    CInst::StringArray& hardwareIds);
     // Opens the device at the list position; false when the position is not in the list.

@@ -2,10 +2,11 @@
 
 #include "platform/Archive.h"
 #include "platform/Log.h"
+#include "platform/detail/ZipMemberReader.h"
+#include "platform/sys/LibraryFunctions.h"
 
 #include <algorithm>
 
-#include <dlfcn.h>
 #include <zip.h>
 
 namespace platform
@@ -14,8 +15,9 @@ namespace platform
 namespace
 {
 
-// The ZIP library is opened on first use: most schematics are stored unzipped, and the library
-// brings a cryptography library that would otherwise be loaded and started with every plug-in.
+// The ZIP library is opened on first use: the archives that exports write are read without it
+// (detail/ZipMemberReader.h), and the library brings a cryptography library that would
+// otherwise be loaded and started with every plug-in.
 constexpr const char* kZipLibrary = "libzip.so.4";
 
 // Each function of the ZIP library this file calls, under its own name.
@@ -48,33 +50,13 @@ constexpr const char* kZipLibrary = "libzip.so.4";
 
 struct ZipLibrary
 {
-#define VELMORANT_ZIP_POINTER(name) decltype(&::name) name = nullptr;
-    VELMORANT_ZIP_FUNCTIONS(VELMORANT_ZIP_POINTER)
-#undef VELMORANT_ZIP_POINTER
+    VELMORANT_ZIP_FUNCTIONS(VELMORANT_LIBRARY_FUNCTION)
 };
 
 // The library's functions, or null when it or one of them cannot be had. Opened once per
 // process and never closed.
-const ZipLibrary* GetZipLibrary()
-{
-    static const ZipLibrary* library = []() -> const ZipLibrary*
-    {
-        static ZipLibrary functions;
-        void* handle = dlopen(kZipLibrary, RTLD_NOW | RTLD_LOCAL);
-        if (handle == nullptr)
-            return nullptr;
-        bool complete = true;
-#define VELMORANT_ZIP_RESOLVE(name)                                                                \
-    functions.name = reinterpret_cast<decltype(&::name)>(dlsym(handle, #name));                    \
-    complete = complete && functions.name != nullptr;
-        VELMORANT_ZIP_FUNCTIONS(VELMORANT_ZIP_RESOLVE)
-#undef VELMORANT_ZIP_RESOLVE
-        if (!complete)
-            return nullptr;
-        return &functions;
-    }();
-    return library;
-}
+VELMORANT_LIBRARY_TABLE_GETTER(ZipLibrary, GetZipLibrary, kZipLibrary, &LoadSharedLibrary,
+                               VELMORANT_ZIP_FUNCTIONS)
 
 [[noreturn]] void Fail(const std::string& reason)
 {
@@ -110,9 +92,14 @@ std::vector<uint8_t> UnpackFirstMember(const ZipLibrary& zip, zip_t* archive, si
         Fail(reason);
     }
     std::vector<uint8_t> bytes;
+    size_t chunk = kUnpackChunk;
     if ((stat.valid & ZIP_STAT_SIZE) != 0)
+    {
         bytes.reserve(size_t(std::min<uint64_t>(stat.size, maxSize)));
-    std::vector<uint8_t> buffer(kUnpackChunk);
+        // A member of known size is read in one go, and the next read finds its end.
+        chunk = size_t(std::min<uint64_t>(stat.size + 1, kUnpackChunk));
+    }
+    std::vector<uint8_t> buffer(chunk);
     std::string failure;
     for (;;)
     {
@@ -142,6 +129,9 @@ std::vector<uint8_t> UnpackFirstMember(const ZipLibrary& zip, zip_t* archive, si
 
 std::vector<uint8_t> UnzipFirstMember(const uint8_t* data, size_t size, size_t maxSize)
 {
+    std::vector<uint8_t> member;
+    if (detail::ReadFirstZipMember(data, size, maxSize, member))
+        return member;
     const ZipLibrary& zip = LoadedZipLibrary();
     zip_error_t error;
     zip.zip_error_init(&error);

@@ -51,6 +51,10 @@ const CheckCase kCases[] = {
     {"Ximea", CheckXimeaDlls, DriverCheck::Ximea, 19219, true,
      "To interface to a Ximea camera you need m3api.dll installed on your system. Download and "
      "install the Ximea drivers to resolve this"},
+    {"Http", CheckHttpDlls, DriverCheck::Http, 0, true,
+     "To use the HTTP functions you need libcurl.so.4 installed on your system"},
+    {"Hid", CheckHidDlls, DriverCheck::Hid, 0, true,
+     "To interface to a HID device you need libhidapi-hidraw.so.0 installed on your system"},
 };
 
 std::vector<std::string> TakeMessages()
@@ -117,6 +121,22 @@ TEST_F(DriverChecks, AFailedCheckShowsItsMessageOnceAndStaysSilentAfter)
         EXPECT_EQ(TakeMessages(), (Texts{c.message})) << c.name;
         EXPECT_FALSE(c.check(true, true)) << c.name;
         EXPECT_TRUE(TakeMessages().empty()) << c.name;
+    }
+}
+
+TEST_F(DriverChecks, WithoutTheSystemLibrariesAndTheCompanionTheirChecksFailWithTheirMessages)
+{
+    // As on a machine without the image, URL and HID libraries, or a plug-in copied without
+    // its companion.
+    ScopedDriverLibraryFolder nothing(ScopedDriverLibraryFolder::EmptyFolder());
+    ScopedHiddenSystemDriverLibraries hidden;
+    for (const CheckCase& c : kCases)
+    {
+        if (c.kind != DriverCheck::OpenCv && c.kind != DriverCheck::Http &&
+            c.kind != DriverCheck::Hid)
+            continue;
+        EXPECT_FALSE(c.check(true, true)) << c.name;
+        EXPECT_EQ(TakeMessages(), (Texts{c.message})) << c.name;
     }
 }
 

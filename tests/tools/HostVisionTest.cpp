@@ -1,6 +1,8 @@
 // A vision component in a schematic appended to the plug-in, run by the command-line host:
 // after the load a picture component reads a PNG file with a red square, the colour detector
-// finds the square, and its count and centre drive a code component's streams.
+// finds the square, and its count and centre drive a code component's streams. The image
+// library comes with the vision companion, copied beside the plug-in as a user copies it; a
+// plug-in without it says so and plays the rest of its schematic.
 
 #include "SchematicBuilder.h"
 #include "TestWav.h"
@@ -15,18 +17,22 @@
 #include "primitives/gui/EditStateData.h"
 #include "primitives/gui/InstAllEdit.h"
 #include "primitives/gui/InstBitmapFile.h"
+#include "support/EnvironmentVariable.h"
 #include "support/PluginFile.h"
 #include "support/RunProgram.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 
 namespace
 {
 
 const std::string kHost = VELMORANT_BINARY_DIR "/tools/velmorant-host";
+const std::string kCompanionName = "VelmorantVision.so";
+const std::string kCompanion = VELMORANT_BINARY_DIR "/" + kCompanionName;
 constexpr int kMonoOutputPin = 9;
 
 const char* const kCode = "streamin count; streamin centre; streamout left; streamout right;\n"
@@ -94,6 +100,7 @@ TEST(HostVision, TheColourDetectorFindsASquareInAPictureLoadedWithThePlugIn)
     WritePicture(temp / "frame.png");
     const std::string plugin =
         MakePluginFile(temp, BuildSchematic(temp / "frame.png"), "ColourDetect.so");
+    std::filesystem::copy_file(kCompanion, temp / kCompanionName);
     for (int rate : {44100, 96000})
     {
         const std::string output = temp / ("out" + std::to_string(rate) + ".wav");
@@ -112,4 +119,34 @@ TEST(HostVision, TheColourDetectorFindsASquareInAPictureLoadedWithThePlugIn)
             ASSERT_NEAR(channels[1][i], 0.34f, 1e-6f) << rate << " " << i;
         }
     }
+}
+
+TEST(HostVision, WithoutItsCompanionTheColourDetectorSaysSoAndTheRestPlays)
+{
+    if (std::filesystem::exists(std::filesystem::path(VELMORANT_INSTALLED_LIBRARY_FOLDER) /
+                                kCompanionName))
+        GTEST_SKIP() << "an installed vision companion would be found";
+    TempFolder temp;
+    WritePicture(temp / "frame.png");
+    const std::string plugin =
+        MakePluginFile(temp, BuildSchematic(temp / "frame.png"), "ColourDetect.so");
+    // The message is logged, not shown on a display.
+    ScopedEnvironmentVariable display("DISPLAY", "");
+    const std::string output = temp / "out.wav";
+    ProgramRun run = RunProgram(kHost, {plugin, "--samples", "1024", "--output", output},
+                                {.captureStandardError = true, .pluginLog = true});
+    ASSERT_EQ(run.status, 0) << run.error;
+    EXPECT_NE(run.error.find("message box: To use the Image Processing functions"),
+              std::string::npos)
+        << run.error;
+    EXPECT_NE(run.error.find(kCompanionName + " is not available (searched " + temp.Path()),
+              std::string::npos)
+        << run.error;
+    // The code component plays the detector's answers: nothing found.
+    auto channels = ReadFloatWav(output);
+    ASSERT_EQ(channels.size(), 2u);
+    ASSERT_EQ(channels[0].size(), 1024u);
+    for (const std::vector<float>& channel : channels)
+        for (float sample : channel)
+            ASSERT_EQ(sample, 0.0f);
 }

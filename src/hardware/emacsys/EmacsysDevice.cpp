@@ -1,6 +1,7 @@
 #include "hardware/emacsys/EmacsysDevice.h"
 
 #include "engine/Helpers.h"
+#include "hardware/DriverChecks.h"
 #include "platform/sys/HidDevices.h"
 
 #include <algorithm>
@@ -50,6 +51,8 @@ CEmacsysDevice::~CEmacsysDevice()
 
 bool CEmacsysDevice::Open(const std::string& hardwareId)
 {
+    if (!CheckHidDlls(true, true))
+        return false;
     platform::IHidBackend& backend = platform::GetHidBackend();
     const std::string wanted = LowerAscii(hardwareId);
     for (const platform::HidDeviceInfo& device : backend.Enumerate())

@@ -7,8 +7,6 @@
 #include "primitives/gui/InputValues.h"
 #include "primitives/system/SyncEvent.h"
 
-#include <opencv2/core.hpp>
-
 #include <algorithm>
 #include <chrono>
 #include <cstring>
@@ -198,7 +196,7 @@ void CInstVlcVideoStreamIn::SetupFrameBuffers()
     FreeFrames();
     m_buffers = std::make_unique<FrameBuffers>(this, width, height);
     m_bitmap = std::make_unique<platform::Bitmap>(width, height, platform::kPixelFormat32bppRgb);
-    m_image = std::make_unique<cv::Mat>(height, width, CV_8UC4, cv::Scalar::all(0));
+    m_image = std::make_unique<CVisionImage>(width, height, 4);
     m_player->SetVideoCallbacks(&OnLockFrame, &OnUnlockFrame, nullptr, m_buffers.get());
     m_player->SetVideoFormat("RV32", uint32_t(width), uint32_t(height), uint32_t(width) * 4);
 }
@@ -273,7 +271,7 @@ void CInstVlcVideoStreamIn::OnSyncEvent(SyncEvent& event)
     {
         const size_t pixels = size_t(m_buffers->width) * size_t(m_buffers->height);
         m_buffers->Lock();
-        std::memcpy(m_image->data, m_buffers->front.data(), pixels * 4);
+        std::memcpy(m_image->GetData(), m_buffers->front.data(), pixels * 4);
         // The bitmap holds its own pixels: blue, green, red as 0xRRGGBB, opaque.
         std::vector<uint32_t>& target = m_bitmap->GetPixels();
         const uint8_t* source = m_buffers->front.data();

@@ -1,6 +1,6 @@
 #pragma once
 // Plays a video file with the player library and outputs its frames as a bitmap and as a
-// library image. The library decodes on its own threads into memory of the component (RV32:
+// vision image. The library decodes on its own threads into memory of the component (RV32:
 // blue, green, red and an unused byte a pixel); each frame it finishes for the component is
 // announced to the GUI thread through a sync event, where it is copied into the image and the
 // bitmap and output 0 fires. Frames arrive continuously while playing, or one per request.
@@ -10,6 +10,7 @@
 // frame, 9 Boolean mute. Outputs: 0 Bitmap frame, 1 Int state (0 stopped, 1 playing,
 // 2 paused), 2 Float position in percent.
 
+#include "media/vision/VisionImage.h"
 #include "primitives/system/InstSync.h"
 
 #include <atomic>
@@ -19,11 +20,6 @@
 #include <mutex>
 #include <string>
 #include <vector>
-
-namespace cv
-{
-class Mat;
-}
 
 class CVlcPlayer;
 
@@ -106,7 +102,7 @@ private:
 
     std::unique_ptr<FrameBuffers> m_buffers;
     std::unique_ptr<platform::Bitmap> m_bitmap;
-    std::unique_ptr<cv::Mat> m_image;
+    std::unique_ptr<CVisionImage> m_image;
     std::unique_ptr<CVlcPlayer> m_player;
     // Read by the library's threads.
     std::atomic<bool> m_playing{false};

@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 
 namespace
@@ -15,10 +14,11 @@ namespace
 
 float* NewScratch()
 {
-    void* memory = std::aligned_alloc(16, CSequencer::kScratchBytes);
+    // Zeroed by the system as its pages are first touched (malloc aligns to 16 bytes): an
+    // engine whose sequencer never plays a clip does not pay for clearing it.
+    void* memory = std::calloc(1, CSequencer::kScratchBytes);
     if (memory == nullptr)
         throw std::bad_alloc();
-    std::memset(memory, 0, CSequencer::kScratchBytes);
     return static_cast<float*>(memory);
 }
 

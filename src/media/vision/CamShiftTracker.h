@@ -1,30 +1,19 @@
 #pragma once
 // Follows a coloured object through frames: learns the hue histogram of a start rectangle
 // (only pixels whose saturation and value pass the minimums count), then finds the object
-// again in each frame with the library's CamShift on the histogram's back-projection.
+// again in each frame with the library's CamShift on the histogram's back-projection. The
+// library's side is the vision companion's (IVisionCamShift), made at the first start.
+
+#include "media/vision/VisionLibrary.h"
 
 #include <memory>
-
-namespace cv
-{
-class Mat;
-}
 
 class CCamShiftTracker
 {
 public:
-    // A rotated box: centre, size and angle in degrees, counter-clockwise on the screen.
-    struct Box
-    {
-        float centreX, centreY, width, height, angle;
-    };
+    using Box = VisionBox;
     // A rectangle of whole pixels.
-    struct Window
-    {
-        int x, y, width, height;
-    };
-
-    static constexpr int kHistogramBins = 30;
+    using Window = VisionRect;
 
     CCamShiftTracker();
     ~CCamShiftTracker();
@@ -33,9 +22,9 @@ public:
 
     // Learns the histogram under the window of the frame; raises the library's error for a
     // window outside the frame.
-    void StartTracking(const cv::Mat& frame, const Window& window);
+    void StartTracking(const CVisionImage& frame, const Window& window);
     // Finds the object again, searching from the last window, which moves to it.
-    Box Track(const cv::Mat& frame);
+    VisionBox Track(const CVisionImage& frame);
     bool HasHistogram() const;
     Window GetSearchWindow() const { return m_window; }
 
@@ -46,11 +35,8 @@ public:
     int m_saturationMinimum = 55;
 
 private:
-    struct Images;
+    IVisionCamShift::Settings GetSettings() const;
 
-    // The hue plane of the frame and the mask of the pixels whose saturation and value pass.
-    void UpdateHueImage(const cv::Mat& frame);
-
-    std::unique_ptr<Images> m_images;
-    Window m_window{0, 0, 0, 0};
+    std::unique_ptr<IVisionCamShift> m_library;
+    Window m_window;
 };

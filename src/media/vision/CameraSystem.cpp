@@ -1,42 +1,20 @@
 #include "media/vision/CameraSystem.h"
 
-#include <opencv2/videoio.hpp>
+#include "media/vision/VisionLibrary.h"
 
 #include <atomic>
 
 namespace
 {
 
-class LibraryCamera : public ICamera
-{
-public:
-    explicit LibraryCamera(std::unique_ptr<cv::VideoCapture> capture)
-        : m_capture(std::move(capture))
-    {
-    }
-    bool Read(cv::Mat& frame) override { return m_capture->read(frame) && !frame.empty(); }
-    void Set(Property property, double value) override { m_capture->set(property, value); }
-
-private:
-    std::unique_ptr<cv::VideoCapture> m_capture;
-};
-
+// The image library's cameras, through the vision companion.
 class LibraryCameraSystem : public ICameraSystem
 {
 public:
     std::unique_ptr<ICamera> Open(int index) override
     {
-        auto capture = std::make_unique<cv::VideoCapture>();
-        try
-        {
-            if (!capture->open(index, cv::CAP_V4L2) || !capture->isOpened())
-                return nullptr;
-        }
-        catch (const cv::Exception&)
-        {
-            return nullptr;
-        }
-        return std::make_unique<LibraryCamera>(std::move(capture));
+        IVisionLibrary* library = GetVisionLibrary();
+        return library != nullptr ? library->OpenCamera(index) : nullptr;
     }
 };
 

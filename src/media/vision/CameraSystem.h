@@ -1,13 +1,10 @@
 #pragma once
 // The cameras of the camera component. The library installs the image library's capture on
-// V4L2 devices; tests install a simulated camera system.
+// V4L2 devices (through the vision companion); tests install a simulated camera system.
+
+#include "media/vision/VisionImage.h"
 
 #include <memory>
-
-namespace cv
-{
-class Mat;
-}
 
 // One open camera; closed when destroyed.
 class ICamera
@@ -22,9 +19,9 @@ public:
     };
 
     virtual ~ICamera() = default;
-    // Grabs the next frame and retrieves it into the image (blue, green, red); false when
-    // none comes.
-    virtual bool Read(cv::Mat& frame) = 0;
+    // Grabs the next frame into a frame of its own (blue, green, red); false when none comes.
+    // Library errors raise CVisionError.
+    virtual bool Read(CVisionImage& frame) = 0;
     virtual void Set(Property property, double value) = 0;
 };
 

@@ -1,7 +1,5 @@
 #include "media/vision/ImageConversion.h"
 
-#include <opencv2/core.hpp>
-
 namespace
 {
 
@@ -34,17 +32,17 @@ uint32_t PixelOf(const uint8_t* pixel, int channels)
 
 } // namespace
 
-std::unique_ptr<cv::Mat> BitmapToImage(const platform::Bitmap& bitmap)
+std::unique_ptr<CVisionImage> BitmapToImage(const platform::Bitmap& bitmap)
 {
     const int32_t width = bitmap.GetWidth();
     const int32_t height = bitmap.GetHeight();
     if (width <= 0 || height <= 0)
         return nullptr;
     const bool premultiplied = bitmap.GetPixelFormat() == platform::kPixelFormat32bppPArgb;
-    auto image = std::make_unique<cv::Mat>(height, width, CV_8UC3);
+    auto image = std::make_unique<CVisionImage>(width, height, 3);
     for (int32_t y = 0; y < height; ++y)
     {
-        uint8_t* row = image->ptr<uint8_t>(y);
+        uint8_t* row = image->GetRow(y);
         for (int32_t x = 0; x < width; ++x)
         {
             uint32_t argb = bitmap.GetPixel(x, y);
@@ -73,19 +71,20 @@ platform::PixelFormat BitmapFormatForChannels(int channels)
     }
 }
 
-std::unique_ptr<platform::Bitmap> ImageToBitmap(const cv::Mat& image)
+std::unique_ptr<platform::Bitmap> ImageToBitmap(const CVisionImage& image)
 {
-    if (image.empty() || image.dims != 2 || image.depth() != CV_8U)
+    if (image.IsEmpty())
         return nullptr;
-    const int channels = image.channels();
-    auto bitmap = std::make_unique<platform::Bitmap>(image.cols, image.rows,
+    const int channels = image.GetChannels();
+    const int32_t width = image.GetWidth();
+    auto bitmap = std::make_unique<platform::Bitmap>(width, image.GetHeight(),
                                                      BitmapFormatForChannels(channels));
     std::vector<uint32_t>& pixels = bitmap->GetPixels();
-    for (int y = 0; y < image.rows; ++y)
+    for (int32_t y = 0; y < image.GetHeight(); ++y)
     {
-        const uint8_t* row = image.ptr<uint8_t>(y);
-        uint32_t* out = pixels.data() + size_t(y) * size_t(image.cols);
-        for (int x = 0; x < image.cols; ++x)
+        const uint8_t* row = image.GetRow(y);
+        uint32_t* out = pixels.data() + size_t(y) * size_t(width);
+        for (int32_t x = 0; x < width; ++x)
             out[x] = PixelOf(row + size_t(x) * size_t(channels), channels);
     }
     return bitmap;

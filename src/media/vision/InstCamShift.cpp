@@ -4,8 +4,6 @@
 #include "hardware/DriverChecks.h"
 #include "primitives/gui/InputValues.h"
 
-#include <opencv2/core.hpp>
-
 #include <cmath>
 
 namespace
@@ -102,7 +100,7 @@ void CInstCamShift::Step()
                          box.height};
             }
         }
-        catch (const cv::Exception& error)
+        catch (const CVisionError& error)
         {
             ReportOpenCvError(error);
         }

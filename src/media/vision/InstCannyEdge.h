@@ -12,7 +12,7 @@ public:
     static constexpr int16_t kTypeId = 650;
     CInstCannyEdge(CInstCustom* parent, platform::PointF position);
 
-    bool Apply(const cv::Mat& input, cv::Mat& output, int32_t stepPassId) override;
+    bool Apply(const CVisionImage& input, CVisionImage& output, int32_t stepPassId) override;
 
     // The aperture of the selector.
     static int ApertureOf(int32_t selector);

@@ -19,7 +19,7 @@ public:
     int32_t R2L_GetInt(int32_t passId, int index) override;
     // Bounds missing or shorter than three values end the step with the count and centre at 0
     // and the output image as it was.
-    bool Apply(const cv::Mat& input, cv::Mat& output, int32_t stepPassId) override;
+    bool Apply(const CVisionImage& input, CVisionImage& output, int32_t stepPassId) override;
     // Outputs 1 to 4 in order.
     void TriggerResults(int32_t stepPassId) override;
 

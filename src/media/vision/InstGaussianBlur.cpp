@@ -1,8 +1,7 @@
 #include "media/vision/InstGaussianBlur.h"
 
+#include "media/vision/VisionLibrary.h"
 #include "primitives/gui/InputValues.h"
-
-#include <opencv2/imgproc.hpp>
 
 CInstGaussianBlur::CInstGaussianBlur(CInstCustom* parent, platform::PointF position)
     : CInstOpenCVProcessor(kTypeId, parent, position)
@@ -21,12 +20,12 @@ double CInstGaussianBlur::SigmaOf(float sigma)
     return sigma < 0 ? 0.0 : double(sigma);
 }
 
-bool CInstGaussianBlur::Apply(const cv::Mat& input, cv::Mat& output, int32_t stepPassId)
+bool CInstGaussianBlur::Apply(const CVisionImage& input, CVisionImage& output, int32_t stepPassId)
 {
-    const cv::Size kernel(KernelSideOf(InputInt(*this, 1, stepPassId)),
-                          KernelSideOf(InputInt(*this, 2, stepPassId)));
+    const int kernelWidth = KernelSideOf(InputInt(*this, 1, stepPassId));
+    const int kernelHeight = KernelSideOf(InputInt(*this, 2, stepPassId));
     const double sigmaX = SigmaOf(InputFloat(*this, 3, stepPassId));
     const double sigmaY = SigmaOf(InputFloat(*this, 4, stepPassId));
-    cv::GaussianBlur(input, output, kernel, sigmaX, sigmaY, cv::BORDER_REFLECT_101);
+    LoadedVisionLibrary().GaussianBlur(input, output, kernelWidth, kernelHeight, sigmaX, sigmaY);
     return true;
 }

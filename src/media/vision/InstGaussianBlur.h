@@ -12,7 +12,7 @@ public:
     static constexpr int16_t kTypeId = 595;
     CInstGaussianBlur(CInstCustom* parent, platform::PointF position);
 
-    bool Apply(const cv::Mat& input, cv::Mat& output, int32_t stepPassId) override;
+    bool Apply(const CVisionImage& input, CVisionImage& output, int32_t stepPassId) override;
 
     // A kernel side of the input: negative counts as 0, an even one grows by 1.
     static int KernelSideOf(int32_t side);

@@ -5,10 +5,13 @@
 #include "hardware/DriverChecks.h"
 #include "primitives/gui/InputValues.h"
 
-#include <opencv2/objdetect.hpp>
-
 namespace
 {
+
+// The library's detection flags.
+constexpr int kDoCannyPruning = 1;
+constexpr int kFindBiggestObject = 4;
+constexpr int kDoRoughSearch = 8;
 
 enum HaarInput
 {
@@ -21,11 +24,6 @@ enum HaarInput
 };
 
 } // namespace
-
-struct CInstHaarFace::Cascade
-{
-    cv::CascadeClassifier classifier;
-};
 
 CInstHaarFace::CInstHaarFace(CInstCustom* parent, platform::PointF position)
     : CInstOpenCVBase(kTypeId, parent, position)
@@ -41,9 +39,8 @@ bool CInstHaarFace::HasCascade() const
 
 int CInstHaarFace::DetectionFlags(bool cannyPruning, bool biggestObject, bool roughSearch)
 {
-    return (cannyPruning ? cv::CASCADE_DO_CANNY_PRUNING : 0) |
-           (biggestObject ? cv::CASCADE_FIND_BIGGEST_OBJECT : 0) |
-           (roughSearch ? cv::CASCADE_DO_ROUGH_SEARCH : 0);
+    return (cannyPruning ? kDoCannyPruning : 0) | (biggestObject ? kFindBiggestObject : 0) |
+           (roughSearch ? kDoRoughSearch : 0);
 }
 
 void CInstHaarFace::L2R_TriggerId(int32_t, int index)
@@ -76,31 +73,20 @@ void CInstHaarFace::Detect()
     detection.flags = DetectionFlags(InputBoolean(*this, kHaarInCannyPruning, passId),
                                      InputBoolean(*this, kHaarInBiggestObject, passId),
                                      InputBoolean(*this, kHaarInRoughSearch, passId));
-    if (!m_cascade)
-    {
-        // A file of a kind the library cannot read is tried again at the next frame.
-        auto cascade = std::make_unique<Cascade>();
-        try
-        {
-            if (!path.empty() && cascade->classifier.load(path))
-                m_cascade = std::move(cascade);
-        }
-        catch (const cv::Exception&)
-        {
-        }
-    }
+    // A file of a kind the library cannot read is tried again at the next frame.
+    IVisionLibrary* library = GetVisionLibrary();
+    if (!m_cascade && library != nullptr)
+        m_cascade = library->LoadCascade(path);
     int32_t count = 0;
     platform::RectF box = m_box;
     if (m_cascade)
     {
-        std::vector<cv::Rect> objects;
+        std::vector<VisionRect> objects;
         try
         {
-            m_cascade->classifier.detectMultiScale(
-                *frame.image, objects, detection.scaleFactor, detection.minimumNeighbours,
-                detection.flags, cv::Size(detection.minimumSize, detection.minimumSize));
+            objects = m_cascade->Detect(*frame.image, detection);
         }
-        catch (const cv::Exception& error)
+        catch (const CVisionError& error)
         {
             ReportOpenCvError(error);
             return;

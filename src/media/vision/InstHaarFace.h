@@ -8,6 +8,7 @@
 // Outputs: 0 Area first object (none when none is found), 1 Int number of objects.
 
 #include "media/vision/InstOpenCVBase.h"
+#include "media/vision/VisionLibrary.h"
 
 class CInstHaarFace : public CInstOpenCVBase
 {
@@ -23,23 +24,15 @@ public:
     // The library's detection flags: Canny pruning 1, biggest object 4, rough search 8.
     static int DetectionFlags(bool cannyPruning, bool biggestObject, bool roughSearch);
     // The settings of one detection as the library receives them.
-    struct Detection
-    {
-        double scaleFactor = 1.1;
-        int minimumNeighbours = 3;
-        int flags = 0;
-        int minimumSize = 0;
-    };
+    using Detection = IVisionCascade::Detection;
     const Detection& GetLastDetection() const { return m_detection; }
     bool HasCascade() const;
 
 private:
-    struct Cascade;
-
     void Detect();
 
     platform::RectF m_box{0, 0, 0, 0};
     int32_t m_count = 0;
     Detection m_detection;
-    std::unique_ptr<Cascade> m_cascade;
+    std::unique_ptr<IVisionCascade> m_cascade;
 };

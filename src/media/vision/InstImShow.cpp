@@ -3,11 +3,10 @@
 #include "graph/ConnectorIn.h"
 #include "graph/OutputTrigger.h"
 #include "hardware/DriverChecks.h"
+#include "media/vision/VisionLibrary.h"
 #include "platform/AudioThread.h"
 #include "platform/ui/X11Backend.h"
 #include "primitives/gui/InputValues.h"
-
-#include <opencv2/highgui.hpp>
 
 CInstImShow::CInstImShow(CInstCustom* parent, platform::PointF position)
     : CInstOpenCVBase(kTypeId, parent, position)
@@ -23,16 +22,9 @@ void CInstImShow::CloseWindow()
 {
     if (!m_windowName)
         return;
-    try
-    {
-        cv::destroyWindow(*m_windowName);
-        // Runs the library's window events, which take the window off the screen.
-        cv::pollKey();
-    }
-    catch (const cv::Exception&)
-    {
-        // The window is gone already.
-    }
+    // A window was shown: the library is there.
+    if (IVisionLibrary* library = GetVisionLibrary())
+        library->CloseImageWindow(*m_windowName);
     m_windowName.reset();
 }
 
@@ -42,26 +34,23 @@ void CInstImShow::L2R_TriggerId(int32_t passId, int index)
         return;
     CConnectorIn* input = GetInput(0);
     const auto* image =
-        input != nullptr ? static_cast<const cv::Mat*>(input->R2L_GetImage(passId)) : nullptr;
+        input != nullptr ? static_cast<const CVisionImage*>(input->R2L_GetImage(passId)) : nullptr;
     const std::string name = InputString(*this, 1, passId);
     if (!m_shown && GetSynth() != nullptr && CheckOpenCvDlls(true, true))
-        m_shown = std::make_unique<cv::Mat>();
-    if (image == nullptr || image->empty() || !m_shown || !platform::DefaultDisplayAnswers())
+        m_shown = std::make_unique<CVisionImage>();
+    if (image == nullptr || image->IsEmpty() || !m_shown || !platform::DefaultDisplayAnswers())
         return;
     if (name != m_windowName)
         CloseWindow();
     try
     {
-        cv::namedWindow(name, cv::WINDOW_AUTOSIZE);
         m_windowName = name;
-        // Shared with the upstream image when the library owns its pixels.
-        *m_shown = image->u != nullptr ? *image : image->clone();
+        // Shares the upstream image's pixels.
+        *m_shown = *image;
         m_isShown = true;
-        cv::imshow(name, *m_shown);
-        // Lets the window paint: nothing else runs the library's window events.
-        cv::pollKey();
+        LoadedVisionLibrary().ShowImage(name, *m_shown);
     }
-    catch (const cv::Exception& error)
+    catch (const CVisionError& error)
     {
         ReportOpenCvError(error);
         return;

@@ -1,6 +1,6 @@
 #pragma once
-// Shows a library image in a window of the image library, named by input 1, and answers the
-// shown image. Only a library image is taken; a plain bitmap is not shown. Without a display
+// Shows a vision image in a window of the image library, named by input 1, and answers the
+// shown image. Only a vision image is taken; a plain bitmap is not shown. Without a display
 // nothing is shown. The window closes when its name changes and when the component goes.
 //
 // Inputs: 0 Bitmap frame, 1 String window name. Outputs: 0 Bitmap the shown frame.
@@ -25,7 +25,7 @@ private:
     // Closes the library's window last shown, if any.
     void CloseWindow();
 
-    std::unique_ptr<cv::Mat> m_shown;
+    std::unique_ptr<CVisionImage> m_shown;
     bool m_isShown = false;
     // The name of the library's window last shown, while it is open.
     std::optional<std::string> m_windowName;

@@ -63,7 +63,7 @@ CInst::FloatArray* CInstMotionDetect::R2L_GetFloatArray(int32_t, int index)
     }
 }
 
-bool CInstMotionDetect::Apply(const cv::Mat& input, cv::Mat& output, int32_t stepPassId)
+bool CInstMotionDetect::Apply(const CVisionImage& input, CVisionImage& output, int32_t stepPassId)
 {
     auto floatOr = [&](int input, float fallback)
     { return IsInputConnected(*this, input) ? InputFloat(*this, input, stepPassId) : fallback; };

@@ -21,7 +21,7 @@ public:
 
     bool R2L_GetBoolean(int32_t passId, int index) override;
     FloatArray* R2L_GetFloatArray(int32_t passId, int index) override;
-    bool Apply(const cv::Mat& input, cv::Mat& output, int32_t stepPassId) override;
+    bool Apply(const CVisionImage& input, CVisionImage& output, int32_t stepPassId) override;
     // Outputs 1 to 6 in order.
     void TriggerResults(int32_t stepPassId) override;
 

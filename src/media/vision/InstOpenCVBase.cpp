@@ -3,9 +3,8 @@
 #include "graph/ConnectorIn.h"
 #include "hardware/DriverGroups.h"
 #include "media/vision/ImageConversion.h"
+#include "media/vision/VisionLibrary.h"
 #include "platform/Log.h"
-
-#include <opencv2/core.hpp>
 
 #include <atomic>
 
@@ -34,9 +33,9 @@ CInstOpenCVBase::InputFrame CInstOpenCVBase::GetInputFrame(int index, int32_t pa
     CConnectorIn* input = GetInput(index);
     if (input == nullptr)
         return frame;
-    if (const auto* image = static_cast<const cv::Mat*>(input->R2L_GetImage(passId)))
+    if (const auto* image = static_cast<const CVisionImage*>(input->R2L_GetImage(passId)))
     {
-        if (!image->empty())
+        if (!image->IsEmpty())
             frame.image = image;
         return frame;
     }
@@ -48,9 +47,9 @@ CInstOpenCVBase::InputFrame CInstOpenCVBase::GetInputFrame(int index, int32_t pa
     return frame;
 }
 
-void ReportOpenCvError(const cv::Exception& error)
+void ReportOpenCvError(const CVisionError& error)
 {
-    const std::string text = "OpenCV Error: " + error.err;
+    const std::string text = std::string("OpenCV Error: ") + error.what();
     platform::Log(text);
     if (!g_errorShown.exchange(true, std::memory_order_relaxed))
         platform::MessageBox(text, "", platform::kMbOk);

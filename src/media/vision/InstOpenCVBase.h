@@ -1,20 +1,18 @@
 #pragma once
-// The base of the vision components: they need the image-library driver group and take their
-// frames from an image input, which answers either a library image (used as it is, owned
-// upstream) or a bitmap (converted into an image of their own for the step).
+// The base of the vision components: they need the image-library driver group (the vision
+// companion, VisionLibrary.h) and take their frames from an image input, which answers either a
+// vision image (used as it is, owned upstream) or a bitmap (converted into an image of their own
+// for the step).
 //
 // Image work stays off the audio thread: a trigger there is delivered again on the GUI thread
 // (CInstAudioDeferred).
 
 #include "engine/InstAudioDeferred.h"
+#include "media/vision/VisionImage.h"
 
 #include <memory>
 
-namespace cv
-{
-class Exception;
-class Mat;
-} // namespace cv
+class CVisionError;
 
 class CInstOpenCVBase : public CInstAudioDeferred
 {
@@ -23,8 +21,8 @@ public:
     // the holder; an upstream image is only read.
     struct InputFrame
     {
-        const cv::Mat* image = nullptr;
-        std::unique_ptr<cv::Mat> owned;
+        const CVisionImage* image = nullptr;
+        std::unique_ptr<CVisionImage> owned;
     };
 
     CInstOpenCVBase(int16_t typeCode, CInstCustom* parent, platform::PointF position);
@@ -38,6 +36,6 @@ public:
 
 // Logs a library error and shows the first one of the process in a message box
 // ("OpenCV Error: " and the error's description).
-void ReportOpenCvError(const cv::Exception& error);
+void ReportOpenCvError(const CVisionError& error);
 // Lets the next error show its message box again; for tests.
 void ResetOpenCvErrorReport();

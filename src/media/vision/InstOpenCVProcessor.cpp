@@ -3,10 +3,9 @@
 #include "graph/OutputTrigger.h"
 #include "hardware/DriverChecks.h"
 #include "media/vision/ImageConversion.h"
+#include "media/vision/VisionLibrary.h"
 #include "platform/AudioThread.h"
 #include "platform/draw/Bitmap.h"
-
-#include <opencv2/core.hpp>
 
 CInstOpenCVProcessor::CInstOpenCVProcessor(int16_t typeCode, CInstCustom* parent,
                                            platform::PointF position)
@@ -66,12 +65,13 @@ bool CInstOpenCVProcessor::RunStep(int32_t passId)
     const int32_t stepPassId = NewPassId();
     try
     {
-        auto result = std::make_unique<cv::Mat>(cv::Mat::zeros(frame.image->size(), CV_8UC4));
+        auto result =
+            std::make_unique<CVisionImage>(frame.image->GetWidth(), frame.image->GetHeight(), 4);
         if (!Apply(*frame.image, *result, stepPassId))
             return true;
         SetOutputImage(std::move(result));
     }
-    catch (const cv::Exception& error)
+    catch (const CVisionError& error)
     {
         ReportOpenCvError(error);
         return false;
@@ -85,7 +85,7 @@ bool CInstOpenCVProcessor::ProcessOnDemand()
     return true;
 }
 
-bool CInstOpenCVProcessor::Apply(const cv::Mat&, cv::Mat&, int32_t)
+bool CInstOpenCVProcessor::Apply(const CVisionImage&, CVisionImage&, int32_t)
 {
     return true;
 }
@@ -99,7 +99,7 @@ void CInstOpenCVProcessor::UpdateOutputBitmap()
         m_outputBitmap = ImageToBitmap(*m_outputImage);
 }
 
-void CInstOpenCVProcessor::SetOutputImage(std::unique_ptr<cv::Mat> image)
+void CInstOpenCVProcessor::SetOutputImage(std::unique_ptr<CVisionImage> image)
 {
     m_outputImage = std::move(image);
     UpdateOutputBitmap();

@@ -1,6 +1,6 @@
 #pragma once
 // The base of the frame-in, frame-out vision components. Input 0 is the frame, output 0 the
-// processed frame, answered both as a library image and as a bitmap of it. A trigger at input
+// processed frame, answered both as a vision image and as a bitmap of it. A trigger at input
 // 0 runs one step and then triggers output 0 with the trigger's pass id; a value request that
 // finds no output image runs a step first (once per pass id) when the component processes on
 // demand. Parameter inputs are read during a step under a fresh pass id, and the extra outputs
@@ -40,18 +40,18 @@ public:
     // image of the frame's size, which the operation may fill or replace. The pass id is the
     // step's fresh one, for reading parameter inputs. False keeps the previous output image
     // and triggers nothing.
-    virtual bool Apply(const cv::Mat& input, cv::Mat& output, int32_t stepPassId);
+    virtual bool Apply(const CVisionImage& input, CVisionImage& output, int32_t stepPassId);
     // After a successful step: triggers the outputs other than 0 that carry results.
     virtual void TriggerResults(int32_t stepPassId);
 
-    const cv::Mat* GetOutputImage() const { return m_outputImage.get(); }
+    const CVisionImage* GetOutputImage() const { return m_outputImage.get(); }
     const platform::Bitmap* GetOutputBitmap() const { return m_outputBitmap.get(); }
 
 protected:
     // Rebuilds the bitmap from the output image; none without one.
     void UpdateOutputBitmap();
     // Replaces the output image (null drops it) and rebuilds the bitmap.
-    void SetOutputImage(std::unique_ptr<cv::Mat> image);
+    void SetOutputImage(std::unique_ptr<CVisionImage> image);
 
     // Process, then output 0 with the pass id unless the step was abandoned.
     void RunFrameStep(int32_t passId);
@@ -59,7 +59,7 @@ protected:
 private:
     bool RunStep(int32_t passId);
 
-    std::unique_ptr<cv::Mat> m_outputImage;
+    std::unique_ptr<CVisionImage> m_outputImage;
     std::unique_ptr<platform::Bitmap> m_outputBitmap;
     // The pass id of the last step a value request ran.
     int32_t m_demandPassId = -1;

@@ -2,15 +2,13 @@
 
 #include "primitives/gui/InputValues.h"
 
-#include <opencv2/core.hpp>
-
 #include <algorithm>
 #include <deque>
 
 // Deep copies of the frames, oldest first.
 struct CInstVideoDelay::Queue
 {
-    std::deque<cv::Mat> frames;
+    std::deque<CVisionImage> frames;
 };
 
 CInstVideoDelay::CInstVideoDelay(CInstCustom* parent, platform::PointF position)
@@ -30,18 +28,17 @@ bool CInstVideoDelay::ProcessOnDemand()
     return false;
 }
 
-bool CInstVideoDelay::Apply(const cv::Mat& input, cv::Mat& output, int32_t stepPassId)
+bool CInstVideoDelay::Apply(const CVisionImage& input, CVisionImage& output, int32_t stepPassId)
 {
     const int32_t length = InputInt(*this, 1, stepPassId);
     if (length <= 0)
     {
-        // Shared when the library owns the pixels; a frame over someone else's memory is
-        // copied, so that the answer never outlives it.
-        output = input.u != nullptr ? input : input.clone();
+        // Shared: the pixels live as long as any image holds them.
+        output = input;
         return true;
     }
-    cv::Mat copy = input.clone();
-    std::deque<cv::Mat>& frames = m_queue->frames;
+    CVisionImage copy = input.Clone();
+    std::deque<CVisionImage>& frames = m_queue->frames;
     const size_t kept = size_t(std::min(length, kMaxQueueLength));
     while (frames.size() >= kept)
         frames.pop_front();

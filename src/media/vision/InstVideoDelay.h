@@ -18,7 +18,7 @@ public:
     ~CInstVideoDelay() override;
 
     bool ProcessOnDemand() override;
-    bool Apply(const cv::Mat& input, cv::Mat& output, int32_t stepPassId) override;
+    bool Apply(const CVisionImage& input, CVisionImage& output, int32_t stepPassId) override;
 
     size_t GetQueueLength() const;
 

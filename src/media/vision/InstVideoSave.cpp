@@ -5,9 +5,6 @@
 #include "hardware/DriverChecks.h"
 #include "primitives/gui/InputValues.h"
 
-#include <opencv2/imgproc.hpp>
-#include <opencv2/videoio.hpp>
-
 #include <cstdlib>
 
 namespace
@@ -32,12 +29,6 @@ int32_t CodeOf(const char* text)
 }
 
 } // namespace
-
-struct CInstVideoSave::Writer
-{
-    cv::VideoWriter writer;
-    cv::Size size;
-};
 
 CInstVideoSave::CInstVideoSave(CInstCustom* parent, platform::PointF position)
     : CInstOpenCVBase(kTypeId, parent, position)
@@ -121,20 +112,22 @@ void CInstVideoSave::Start()
     const int32_t rate = InputInt(*this, kSaveInFrameRate, passId);
     if (file.empty())
         return;
-    auto writer = std::make_unique<Writer>();
-    writer->size = frame.image->size();
+    const int32_t width = frame.image->GetWidth();
+    const int32_t height = frame.image->GetHeight();
     try
     {
-        if (!writer->writer.open(file, code, rate > 0 ? double(rate) : kDefaultFrameRate,
-                                 writer->size, true))
-            return;
+        m_writer = LoadedVisionLibrary().OpenVideoWriter(
+            file, code, rate > 0 ? double(rate) : kDefaultFrameRate, width, height);
     }
-    catch (const cv::Exception& error)
+    catch (const CVisionError& error)
     {
         ReportOpenCvError(error);
         return;
     }
-    m_writer = std::move(writer);
+    if (!m_writer)
+        return;
+    m_width = width;
+    m_height = height;
     WriteFrame(*frame.image);
 }
 
@@ -142,28 +135,19 @@ void CInstVideoSave::Stop()
 {
     if (!m_writer)
         return;
-    m_writer->writer.release();
     m_writer.reset();
 }
 
-void CInstVideoSave::WriteFrame(const cv::Mat& frame)
+void CInstVideoSave::WriteFrame(const CVisionImage& frame)
 {
+    // The file holds three-channel frames of the first frame's size.
+    if (frame.GetWidth() != m_width || frame.GetHeight() != m_height)
+        return;
     try
     {
-        // The file holds three-channel frames of the first frame's size.
-        if (frame.size() != m_writer->size || frame.depth() != CV_8U)
-            return;
-        if (frame.channels() == 3)
-        {
-            m_writer->writer.write(frame);
-            return;
-        }
-        cv::Mat colour;
-        cv::cvtColor(frame, colour,
-                     frame.channels() == 1 ? cv::COLOR_GRAY2BGR : cv::COLOR_BGRA2BGR);
-        m_writer->writer.write(colour);
+        m_writer->Write(frame);
     }
-    catch (const cv::Exception& error)
+    catch (const CVisionError& error)
     {
         ReportOpenCvError(error);
     }

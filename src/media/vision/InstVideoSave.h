@@ -8,6 +8,7 @@
 // 4 Trigger start, 5 Trigger stop. Outputs: 0 Boolean recording.
 
 #include "media/vision/InstOpenCVBase.h"
+#include "media/vision/VisionLibrary.h"
 
 #include <string>
 
@@ -31,11 +32,12 @@ public:
     bool IsRecording() const;
 
 private:
-    struct Writer;
-
     void Start();
     void Stop();
-    void WriteFrame(const cv::Mat& frame);
+    void WriteFrame(const CVisionImage& frame);
 
-    std::unique_ptr<Writer> m_writer;
+    std::unique_ptr<IVisionVideoWriter> m_writer;
+    // The size of the frames in the file: the first frame's.
+    int32_t m_width = 0;
+    int32_t m_height = 0;
 };

@@ -3,9 +3,8 @@
 #include "graph/OutputTrigger.h"
 #include "hardware/DriverChecks.h"
 #include "media/vision/CameraSystem.h"
+#include "media/vision/VisionLibrary.h"
 #include "primitives/gui/InputValues.h"
-
-#include <opencv2/core.hpp>
 
 namespace
 {
@@ -52,7 +51,7 @@ void CInstWebCam::L2R_TriggerId(int32_t passId, int index)
                 if (m_camera)
                     m_camera->Set(ICamera::kConvertRgb, 1.0);
             }
-            catch (const cv::Exception& error)
+            catch (const CVisionError& error)
             {
                 // A camera the library fails to set up stays closed.
                 ReportOpenCvError(error);
@@ -74,9 +73,9 @@ void CInstWebCam::L2R_TriggerId(int32_t passId, int index)
     }
 }
 
-bool CInstWebCam::Grab(cv::Mat& frame)
+bool CInstWebCam::Grab(CVisionImage& frame)
 {
-    return m_camera->Read(frame) && frame.cols > 0 && frame.rows > 0;
+    return m_camera->Read(frame) && !frame.IsEmpty();
 }
 
 void CInstWebCam::Process(int32_t passId)
@@ -87,7 +86,7 @@ void CInstWebCam::Process(int32_t passId)
     {
         SetOutputImage(TakeFrame(passId));
     }
-    catch (const cv::Exception& error)
+    catch (const CVisionError& error)
     {
         // As a grab that finds no frame.
         ReportOpenCvError(error);
@@ -95,9 +94,9 @@ void CInstWebCam::Process(int32_t passId)
     }
 }
 
-std::unique_ptr<cv::Mat> CInstWebCam::TakeFrame(int32_t passId)
+std::unique_ptr<CVisionImage> CInstWebCam::TakeFrame(int32_t passId)
 {
-    cv::Mat frame;
+    CVisionImage frame;
     if (!Grab(frame))
     {
         // The camera is lost: any camera takes its place.
@@ -111,13 +110,7 @@ std::unique_ptr<cv::Mat> CInstWebCam::TakeFrame(int32_t passId)
         if (!m_camera || !Grab(frame))
             return nullptr;
     }
-    // A frame over the camera's own buffer is copied before the next grab can reuse it.
-    auto image = std::make_unique<cv::Mat>(frame.u != nullptr ? frame : frame.clone());
     if (InputBoolean(*this, kCameraInMirror, passId))
-    {
-        cv::Mat mirrored;
-        cv::flip(*image, mirrored, 1);
-        *image = mirrored;
-    }
-    return image;
+        frame = LoadedVisionLibrary().Mirror(frame);
+    return std::make_unique<CVisionImage>(std::move(frame));
 }

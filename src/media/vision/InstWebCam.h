@@ -1,8 +1,8 @@
 #pragma once
 // Frames from a camera, on demand, optionally mirrored. An open trigger opens the camera of the
 // index; each grab trigger takes a frame and triggers output 0 when there is one; a lost camera
-// is replaced by any camera at 640 x 480. The frame is the component's own copy whenever the
-// camera hands out its own buffer, so no answer outlives it.
+// is replaced by any camera at 640 x 480. Each frame has pixels of its own, never the camera's
+// buffer, so no answer outlives it.
 //
 // Inputs: 0 Int camera index, 1 Trigger open, 2 Trigger close, 3 Trigger grab, 4 Boolean
 // mirror. Outputs: 0 Bitmap frame.
@@ -28,10 +28,10 @@ public:
 
 private:
     // Reads a frame; false when none comes.
-    bool Grab(cv::Mat& frame);
+    bool Grab(CVisionImage& frame);
     // The frame of a grab, replacing a lost camera; null when none comes. Library errors
     // propagate.
-    std::unique_ptr<cv::Mat> TakeFrame(int32_t passId);
+    std::unique_ptr<CVisionImage> TakeFrame(int32_t passId);
 
     std::unique_ptr<ICamera> m_camera;
 };

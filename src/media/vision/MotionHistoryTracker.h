@@ -2,28 +2,21 @@
 // Motion history of a stream of frames: the difference between each frame and the one three
 // frames older, thresholded into a silhouette, builds a history of when each pixel last moved;
 // the history's gradient gives the directions, and its segmentation the moving regions. A
-// frame of another size starts the history again.
+// frame of another size starts the history again. The library's side is the vision
+// companion's (IVisionMotionHistory), made at the first frame.
 //
 // Times are seconds since the process started, read from a clock (the process clock in the
 // plug-in, a manual one in tests).
 
+#include "media/vision/VisionLibrary.h"
 #include "platform/sys/Timer.h"
 
 #include <memory>
 #include <vector>
 
-namespace cv
-{
-class Mat;
-}
-
 class CMotionHistoryTracker
 {
 public:
-    // Frames in the ring: the silhouette compares a frame with the one this many minus one
-    // steps older.
-    static constexpr int kFrameCount = 4;
-
     explicit CMotionHistoryTracker(const platform::IClock& clock);
     ~CMotionHistoryTracker();
     CMotionHistoryTracker(const CMotionHistoryTracker&) = delete;
@@ -31,8 +24,9 @@ public:
 
     // Takes the frame (grey, or blue-green-red with three or four channels) and fills the
     // regions found; the destination becomes a four-channel image of the frame's size, black
-    // but for the recent motion in its first (blue) channel.
-    void Update(const cv::Mat& frame, cv::Mat& destination, int threshold);
+    // but for the recent motion in its first (blue) channel. The lists change only when the
+    // library's work succeeds.
+    void Update(const CVisionImage& frame, CVisionImage& destination, int threshold);
 
     std::vector<float> m_centresX;
     std::vector<float> m_centresY;
@@ -44,13 +38,8 @@ public:
     double m_minTimeDelta = 0.05;
 
 private:
-    struct Images;
-
-    void Restart(const cv::Mat& frame);
-
     const platform::IClock& m_clock;
-    std::unique_ptr<Images> m_images;
-    int m_last = 0;
+    std::unique_ptr<IVisionMotionHistory> m_library;
 };
 
 // Milliseconds since the library was loaded, the time base of the motion history.

@@ -29,7 +29,7 @@ std::vector<AsioDriverEntry> MakeDefaultAsioDriverEntries()
     AsioDriverEntry jack;
     jack.key = "JACK";
     jack.description = "JACK Audio Connection Kit";
-    jack.isInstalled = []() { return true; };
+    jack.isInstalled = &IsJackInstalled;
     jack.create = []() { return MakeJackAsioDriver(); };
     return {jack};
 }

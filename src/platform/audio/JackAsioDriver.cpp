@@ -2,6 +2,8 @@
 
 #include "platform/Format.h"
 #include "platform/Log.h"
+#include "platform/sys/DriverLibraries.h"
+#include "platform/sys/LibraryFunctions.h"
 
 #include <jack/jack.h>
 
@@ -17,6 +19,38 @@ namespace platform
 namespace
 {
 
+// The JACK client library, opened when the driver is first listed: only the ASIO-shaped device
+// host uses it.
+constexpr const char* kJackLibrary = "libjack.so.0";
+
+#define VELMORANT_JACK_FUNCTIONS(X)                                                                \
+    X(jack_activate)                                                                               \
+    X(jack_client_close)                                                                           \
+    X(jack_client_open)                                                                            \
+    X(jack_connect)                                                                                \
+    X(jack_deactivate)                                                                             \
+    X(jack_free)                                                                                   \
+    X(jack_get_buffer_size)                                                                        \
+    X(jack_get_ports)                                                                              \
+    X(jack_get_sample_rate)                                                                        \
+    X(jack_port_get_buffer)                                                                        \
+    X(jack_port_name)                                                                              \
+    X(jack_port_register)                                                                          \
+    X(jack_port_unregister)                                                                        \
+    X(jack_set_error_function)                                                                     \
+    X(jack_set_info_function)                                                                      \
+    X(jack_set_process_callback)                                                                   \
+    X(jack_set_sample_rate_callback)
+
+struct JackLibrary
+{
+    VELMORANT_JACK_FUNCTIONS(VELMORANT_LIBRARY_FUNCTION)
+};
+
+// Null while the library cannot be loaded.
+VELMORANT_LIBRARY_TABLE_GETTER(JackLibrary, GetJackLibrary, kJackLibrary, &LoadDriverLibrary,
+                               VELMORANT_JACK_FUNCTIONS)
+
 struct JackChannel
 {
     jack_port_t* port = nullptr;
@@ -26,13 +60,14 @@ struct JackChannel
 class JackAsioDriver : public IAsioDriver
 {
 public:
+    explicit JackAsioDriver(const JackLibrary& jack) : m_jack(jack) {}
     ~JackAsioDriver() override
     {
         if (!m_client)
             return;
         Stop();
         DisposeBuffers();
-        jack_client_close(m_client);
+        m_jack.jack_client_close(m_client);
     }
 
     bool Init(void*) override
@@ -40,17 +75,17 @@ public:
         if (m_client)
             return true;
         // The library's complaints (no server, say) go to the log, not to the host's terminal.
-        jack_set_error_function(&JackAsioDriver::LogJackError);
-        jack_set_info_function(&JackAsioDriver::LogJackError);
+        m_jack.jack_set_error_function(&JackAsioDriver::LogJackError);
+        m_jack.jack_set_info_function(&JackAsioDriver::LogJackError);
         jack_status_t status{};
-        m_client = jack_client_open(kJackClientName, JackNoStartServer, &status);
+        m_client = m_jack.jack_client_open(kJackClientName, JackNoStartServer, &status);
         if (!m_client)
         {
             LogF("JACK: no server (status 0x%x)", static_cast<unsigned>(status));
             return false;
         }
-        jack_set_process_callback(m_client, &JackAsioDriver::Process, this);
-        jack_set_sample_rate_callback(m_client, &JackAsioDriver::RateChanged, this);
+        m_jack.jack_set_process_callback(m_client, &JackAsioDriver::Process, this);
+        m_jack.jack_set_sample_rate_callback(m_client, &JackAsioDriver::RateChanged, this);
         m_physicalInputs = PhysicalPorts(JackPortIsOutput);
         m_physicalOutputs = PhysicalPorts(JackPortIsInput);
         return true;
@@ -70,7 +105,7 @@ public:
     {
         if (!m_client)
             return kAsioNotPresent;
-        minimum = maximum = preferred = static_cast<int32_t>(jack_get_buffer_size(m_client));
+        minimum = maximum = preferred = static_cast<int32_t>(m_jack.jack_get_buffer_size(m_client));
         granularity = 0;
         return kAsioOk;
     }
@@ -79,7 +114,7 @@ public:
     {
         if (!m_client)
             return kAsioNotPresent;
-        rate = jack_get_sample_rate(m_client);
+        rate = m_jack.jack_get_sample_rate(m_client);
         return kAsioOk;
     }
 
@@ -88,8 +123,9 @@ public:
     {
         if (!m_client)
             return kAsioNotPresent;
-        return rate == static_cast<double>(jack_get_sample_rate(m_client)) ? kAsioOk
-                                                                           : kAsioInvalidMode;
+        return rate == static_cast<double>(m_jack.jack_get_sample_rate(m_client))
+                   ? kAsioOk
+                   : kAsioInvalidMode;
     }
 
     int32_t GetChannelInfo(AsioChannelInfo& info) override
@@ -114,7 +150,7 @@ public:
     {
         if (!m_client || !buffers || !callbacks || count <= 0)
             return kAsioInvalidParameter;
-        if (bufferSize != static_cast<int32_t>(jack_get_buffer_size(m_client)))
+        if (bufferSize != static_cast<int32_t>(m_jack.jack_get_buffer_size(m_client)))
             return kAsioInvalidMode;
         DisposeBuffers();
         for (int32_t i = 0; i < count; ++i)
@@ -124,8 +160,9 @@ public:
             const std::string name =
                 Format(info.isInput ? "in_%d" : "out_%d", static_cast<int>(channels.size()) + 1);
             JackChannel channel;
-            channel.port = jack_port_register(m_client, name.c_str(), JACK_DEFAULT_AUDIO_TYPE,
-                                              info.isInput ? JackPortIsInput : JackPortIsOutput, 0);
+            channel.port =
+                m_jack.jack_port_register(m_client, name.c_str(), JACK_DEFAULT_AUDIO_TYPE,
+                                          info.isInput ? JackPortIsInput : JackPortIsOutput, 0);
             if (!channel.port)
             {
                 DisposeBuffers();
@@ -149,7 +186,7 @@ public:
         for (std::vector<JackChannel>* channels : {&m_inputs, &m_outputs})
         {
             for (JackChannel& channel : *channels)
-                jack_port_unregister(m_client, channel.port);
+                m_jack.jack_port_unregister(m_client, channel.port);
             channels->clear();
         }
         m_bufferSize = 0;
@@ -164,7 +201,7 @@ public:
         m_running.store(true, std::memory_order_release);
         if (!m_active)
         {
-            if (jack_activate(m_client) != 0)
+            if (m_jack.jack_activate(m_client) != 0)
             {
                 m_running.store(false, std::memory_order_relaxed);
                 return kAsioHardwareMalfunction;
@@ -182,7 +219,7 @@ public:
         m_running.store(false, std::memory_order_relaxed);
         if (m_active)
         {
-            jack_deactivate(m_client);
+            m_jack.jack_deactivate(m_client);
             m_active = false;
         }
         return kAsioOk;
@@ -197,20 +234,22 @@ private:
     std::vector<std::string> PhysicalPorts(unsigned long direction)
     {
         std::vector<std::string> names;
-        const char** ports = jack_get_ports(m_client, nullptr, JACK_DEFAULT_AUDIO_TYPE,
-                                            JackPortIsPhysical | direction);
+        const char** ports = m_jack.jack_get_ports(m_client, nullptr, JACK_DEFAULT_AUDIO_TYPE,
+                                                   JackPortIsPhysical | direction);
         for (const char** port = ports; port && *port; ++port)
             names.emplace_back(*port);
-        jack_free(ports);
+        m_jack.jack_free(ports);
         return names;
     }
 
     void ConnectToPhysicalPorts()
     {
         for (size_t i = 0; i < m_inputs.size() && i < m_physicalInputs.size(); ++i)
-            jack_connect(m_client, m_physicalInputs[i].c_str(), jack_port_name(m_inputs[i].port));
+            m_jack.jack_connect(m_client, m_physicalInputs[i].c_str(),
+                                m_jack.jack_port_name(m_inputs[i].port));
         for (size_t i = 0; i < m_outputs.size() && i < m_physicalOutputs.size(); ++i)
-            jack_connect(m_client, jack_port_name(m_outputs[i].port), m_physicalOutputs[i].c_str());
+            m_jack.jack_connect(m_client, m_jack.jack_port_name(m_outputs[i].port),
+                                m_physicalOutputs[i].c_str());
     }
 
     // The server's real-time thread: the inputs go into the current half, the host fills
@@ -224,8 +263,8 @@ private:
         const int32_t half = driver->m_half;
         for (JackChannel& channel : driver->m_inputs)
         {
-            const auto* source =
-                static_cast<const float*>(jack_port_get_buffer(channel.port, frames));
+            const auto* source = static_cast<const float*>(
+                driver->m_jack.jack_port_get_buffer(channel.port, frames));
             if (running)
                 std::copy(source, source + frames, channel.halves[half].data());
         }
@@ -233,7 +272,8 @@ private:
             driver->m_callbacks.bufferSwitch(half, 1);
         for (JackChannel& channel : driver->m_outputs)
         {
-            auto* target = static_cast<float*>(jack_port_get_buffer(channel.port, frames));
+            auto* target =
+                static_cast<float*>(driver->m_jack.jack_port_get_buffer(channel.port, frames));
             if (running)
                 std::copy(channel.halves[half].begin(), channel.halves[half].end(), target);
             else
@@ -253,6 +293,7 @@ private:
         return 0;
     }
 
+    const JackLibrary& m_jack;
     jack_client_t* m_client = nullptr;
     std::vector<std::string> m_physicalInputs;
     std::vector<std::string> m_physicalOutputs;
@@ -267,9 +308,17 @@ private:
 
 } // namespace
 
+bool IsJackInstalled()
+{
+    return GetJackLibrary() != nullptr;
+}
+
 std::unique_ptr<IAsioDriver> MakeJackAsioDriver()
 {
-    return std::make_unique<JackAsioDriver>();
+    const JackLibrary* jack = GetJackLibrary();
+    if (jack == nullptr)
+        return nullptr;
+    return std::make_unique<JackAsioDriver>(*jack);
 }
 
 } // namespace platform

@@ -13,6 +13,9 @@ namespace platform
 // The client's name at the server.
 inline constexpr char kJackClientName[] = "Velmorant";
 
+// Whether the JACK client library loads; it is opened on first use.
+bool IsJackInstalled();
+// Null when the JACK client library cannot be loaded.
 std::unique_ptr<IAsioDriver> MakeJackAsioDriver();
 
 } // namespace platform

@@ -1,8 +1,7 @@
 #include "platform/draw/IconFile.h"
 
-#include "platform/Log.h"
+#include "platform/sys/LibraryFunctions.h"
 
-#include <dlfcn.h>
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
 namespace platform
@@ -31,32 +30,12 @@ constexpr const char* kPixbufLibrary = "libgdk_pixbuf-2.0.so.0";
 
 struct PixbufLibrary
 {
-#define VELMORANT_PIXBUF_POINTER(name) decltype(&::name) name = nullptr;
-    VELMORANT_PIXBUF_FUNCTIONS(VELMORANT_PIXBUF_POINTER)
-#undef VELMORANT_PIXBUF_POINTER
+    VELMORANT_PIXBUF_FUNCTIONS(VELMORANT_LIBRARY_FUNCTION)
 };
 
-const PixbufLibrary* GetPixbufLibrary()
-{
-    static const PixbufLibrary* library = []() -> const PixbufLibrary*
-    {
-        static PixbufLibrary functions;
-        void* handle = dlopen(kPixbufLibrary, RTLD_NOW | RTLD_LOCAL);
-        if (handle == nullptr)
-        {
-            Log(std::string(kPixbufLibrary) + " cannot be loaded: icons are not read");
-            return nullptr;
-        }
-        bool complete = true;
-#define VELMORANT_PIXBUF_RESOLVE(name)                                                             \
-    functions.name = reinterpret_cast<decltype(&::name)>(dlsym(handle, #name));                    \
-    complete = complete && functions.name != nullptr;
-        VELMORANT_PIXBUF_FUNCTIONS(VELMORANT_PIXBUF_RESOLVE)
-#undef VELMORANT_PIXBUF_RESOLVE
-        return complete ? &functions : nullptr;
-    }();
-    return library;
-}
+// Null when the decoder cannot be loaded: icons are not read then.
+VELMORANT_LIBRARY_TABLE_GETTER(PixbufLibrary, GetPixbufLibrary, kPixbufLibrary, &LoadSharedLibrary,
+                               VELMORANT_PIXBUF_FUNCTIONS)
 
 } // namespace
 

@@ -1,10 +1,22 @@
 #include "platform/sys/DriverLibraries.h"
 
+#include "platform/Log.h"
+#include "platform/sys/CompanionVersion.h"
+#include "platform/sys/ModulePath.h"
+
 #include <atomic>
 #include <cstdlib>
+#include <dlfcn.h>
+#include <map>
+#include <mutex>
+#include <set>
+#include <unistd.h>
 
 namespace platform
 {
+
+// Where an installation puts the plug-in and its companions (the build's install prefix).
+extern const char* const kInstalledLibraryFolder;
 
 namespace
 {
@@ -19,7 +31,8 @@ const DriverLibrarySetInfo kSets[] = {
     {Dmx, Loadable, {"libftd2xx.so"}},
     {LabJack, Loadable, {"liblabjackud.so", "liblabjackusb.so"}},
     {Netvox, NotOnLinux, {}},
-    {OpenCv, Linked, {}},
+    // The image library comes with the vision components' companion.
+    {OpenCv, Companion, {"VelmorantVision.so"}},
     {Owl, NotOnLinux, {}},
     {Phidgets, Loadable, {"libphidget21.so.0"}},
     {VlcAudio,
@@ -39,6 +52,8 @@ const DriverLibrarySetInfo kSets[] = {
     {Wiimote, Loadable, {"libxwiimote.so.2"}},
     {Ximea, Loadable, {"libm3api.so.2"}},
     {MeasurementComputing, Loadable, {"libcbw.so"}},
+    {Curl, Loadable, {"libcurl.so.4"}},
+    {Hidapi, Loadable, {"libhidapi-hidraw.so.0"}},
 };
 
 std::atomic<bool> g_systemHidden{false};
@@ -46,6 +61,57 @@ std::atomic<bool> g_systemHidden{false};
 bool IsPluginPath(const std::string& name)
 {
     return name.find('/') != std::string::npos;
+}
+
+bool IsSafeName(const std::string& name)
+{
+    return !name.empty() && name.find("..") == std::string::npos;
+}
+
+// The folder named by the override variable; empty without one.
+std::string OverrideFolder()
+{
+    const char* folder = std::getenv(kDriverLibraryPathVariable);
+    return folder != nullptr ? folder : "";
+}
+
+// The companions loaded, by name; they stay for the process.
+struct LoadedCompanions
+{
+    std::mutex mutex;
+    std::map<std::string, LibraryHandle> handles;
+    std::set<std::string> failuresLogged;
+};
+
+LoadedCompanions& Companions()
+{
+    static LoadedCompanions& companions = *new LoadedCompanions;
+    return companions;
+}
+
+// Opens the companion file; null with the reason added to why when it is missing, does not load
+// or is of another build.
+LibraryHandle OpenCompanion(const std::string& path, std::string& why)
+{
+    if (access(path.c_str(), F_OK) != 0)
+        return nullptr;
+    LibraryHandle library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (library == nullptr)
+    {
+        const char* reason = dlerror();
+        why += "; " + path + " cannot be loaded: " + (reason ? reason : "unknown error");
+        return nullptr;
+    }
+    auto version = reinterpret_cast<uint32_t (*)()>(dlsym(library, kCompanionVersionSymbol));
+    if (version == nullptr || version() != kCompanionVersion)
+    {
+        why += "; " + path + " is of another build";
+        dlclose(library);
+        return nullptr;
+    }
+    // Ours: it stays, since components of every instance and the objects it made use its code.
+    dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD | RTLD_NODELETE);
+    return library;
 }
 
 } // namespace
@@ -61,11 +127,11 @@ const DriverLibrarySetInfo& GetDriverLibrarySet(DriverLibrarySet set)
 
 LibraryHandle LoadDriverLibrary(const std::string& name)
 {
-    if (name.empty() || name.find("..") != std::string::npos)
+    if (!IsSafeName(name))
         return nullptr;
-    if (const char* folder = std::getenv(kDriverLibraryPathVariable); folder && *folder)
+    if (const std::string folder = OverrideFolder(); !folder.empty())
     {
-        std::string path = std::string(folder) + "/" + name;
+        std::string path = folder + "/" + name;
         if (LibraryHandle library = LoadSharedLibrary(path))
             return library;
     }
@@ -74,21 +140,62 @@ LibraryHandle LoadDriverLibrary(const std::string& name)
     return LoadSharedLibrary(IsPluginPath(name) ? kSystemLibraryFolder + name : name);
 }
 
+std::vector<std::string> GetCompanionFolders()
+{
+    std::vector<std::string> folders;
+    const std::string own = GetOwnModulePath();
+    if (const size_t slash = own.rfind('/'); slash != std::string::npos)
+        folders.push_back(own.substr(0, slash));
+    if (folders.empty() || folders.front() != kInstalledLibraryFolder)
+        folders.push_back(kInstalledLibraryFolder);
+    return folders;
+}
+
+LibraryHandle LoadCompanionLibrary(const std::string& name)
+{
+    if (!IsSafeName(name) || IsPluginPath(name))
+        return nullptr;
+    const bool hidden = g_systemHidden.load(std::memory_order_relaxed);
+    LoadedCompanions& companions = Companions();
+    std::lock_guard lock(companions.mutex);
+    if (auto known = companions.handles.find(name); known != companions.handles.end() && !hidden)
+        return known->second;
+    std::vector<std::string> folders;
+    if (const std::string folder = OverrideFolder(); !folder.empty())
+        folders.push_back(folder);
+    if (!hidden)
+        for (std::string& folder : GetCompanionFolders())
+            folders.push_back(std::move(folder));
+    std::string why;
+    for (const std::string& folder : folders)
+        if (LibraryHandle library = OpenCompanion(folder + "/" + name, why))
+        {
+            if (!hidden)
+                companions.handles[name] = library;
+            return library;
+        }
+    if (companions.failuresLogged.insert(name).second)
+    {
+        std::string searched;
+        for (const std::string& folder : folders)
+            searched += (searched.empty() ? "" : ", ") + folder;
+        Log(name + " is not available (searched " + searched + ")" + why);
+    }
+    return nullptr;
+}
+
 bool LoadDriverLibrarySet(DriverLibrarySet set)
 {
     const DriverLibrarySetInfo& info = GetDriverLibrarySet(set);
-    switch (info.availability)
-    {
-    case Linked:
-        return true;
-    case NotOnLinux:
+    if (info.availability == NotOnLinux)
         return false;
-    case Loadable:
-        break;
-    }
     for (const char* name : info.names)
-        if (LoadDriverLibrary(name) == nullptr)
+    {
+        const LibraryHandle library =
+            info.availability == Companion ? LoadCompanionLibrary(name) : LoadDriverLibrary(name);
+        if (library == nullptr)
             return false;
+    }
     return true;
 }
 

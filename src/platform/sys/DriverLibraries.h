@@ -1,9 +1,10 @@
 #pragma once
-// The vendor device libraries that hardware, camera and media components load on demand, by
-// their Linux names, from one table. The folder named by the environment variable
+// The libraries that hardware, camera, media and network components load on demand, by their
+// Linux names, from one table: the vendor device libraries, the system libraries that only some
+// components need, and the plug-in's companions. The folder named by the environment variable
 // VELMORANT_DRIVER_LIBRARY_PATH is searched first (tests put fake libraries there), then the
-// dynamic loader's own search. A set whose vendor ships no Linux library never loads; a set
-// that the plug-in links counts as loaded.
+// dynamic loader's own search, or for a companion the plug-in's own folder and the installed
+// library folder. A set whose vendor ships no Linux library never loads.
 
 #include "platform/sys/SharedLibrary.h"
 
@@ -29,14 +30,16 @@ enum class DriverLibrarySet
     Wiimote,
     Ximea,
     MeasurementComputing,
+    Curl,
+    Hidapi,
 };
 
 enum class DriverLibraryAvailability
 {
     // The names below are loaded.
     Loadable,
-    // Linked into the plug-in: always there.
-    Linked,
+    // The names below are companions of the plug-in (LoadCompanionLibrary).
+    Companion,
     // No library of the vendor exists for Linux: never there.
     NotOnLinux,
 };
@@ -54,12 +57,20 @@ const DriverLibrarySetInfo& GetDriverLibrarySet(DriverLibrarySet set);
 // Loads one library of the table by its name: from the override folder when it is there,
 // else from the system. It stays loaded until freed; null when it cannot be loaded.
 LibraryHandle LoadDriverLibrary(const std::string& name);
+// Loads a companion of the plug-in by its file name: from the override folder when it is there,
+// else from the folder of the file that holds this code (the plug-in, or a program that links
+// the system), else from the installed library folder. A companion stays loaded for the
+// process; one of another build (its VelmorantCompanionVersion answers another number) is not
+// used. Null when none loads; the first failure of each name is logged with its reasons.
+LibraryHandle LoadCompanionLibrary(const std::string& name);
+// The folders LoadCompanionLibrary searches after the override folder, in order.
+std::vector<std::string> GetCompanionFolders();
+
 // Loads the set's libraries in table order and stops at the first that fails; those that
-// loaded stay loaded. True when every one loaded (always for a linked set, never for one
-// that has no Linux library).
+// loaded stay loaded. True when every one loaded (never for a set that has no Linux library).
 bool LoadDriverLibrarySet(DriverLibrarySet set);
 // For tests: while set, only the override folder is searched, as on a machine where no
-// vendor library is installed.
+// vendor library is installed and no companion lies beside the plug-in.
 void HideSystemDriverLibraries(bool hide);
 
 } // namespace platform

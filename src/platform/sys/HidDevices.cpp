@@ -1,6 +1,8 @@
 #include "platform/sys/HidDevices.h"
 
 #include "platform/Text.h"
+#include "platform/sys/DriverLibraries.h"
+#include "platform/sys/LibraryFunctions.h"
 
 #include <atomic>
 #include <cstdio>
@@ -12,6 +14,24 @@ namespace platform
 
 namespace
 {
+
+#define VELMORANT_HIDAPI_FUNCTIONS(X)                                                              \
+    X(hid_enumerate)                                                                               \
+    X(hid_free_enumeration)                                                                        \
+    X(hid_open_path)                                                                               \
+    X(hid_close)                                                                                   \
+    X(hid_write)                                                                                   \
+    X(hid_read_timeout)
+
+struct HidapiLibrary
+{
+    VELMORANT_HIDAPI_FUNCTIONS(VELMORANT_LIBRARY_FUNCTION)
+};
+
+// Opened when devices are first listed or opened; null while it cannot be loaded, and then
+// there are no devices.
+VELMORANT_LIBRARY_TABLE_GETTER(HidapiLibrary, GetHidapiLibrary, kHidLibrary, &LoadDriverLibrary,
+                               VELMORANT_HIDAPI_FUNCTIONS)
 
 // The longest device string taken: what a 255-byte buffer of 16-bit characters holds.
 constexpr size_t kMaxStringCharacters = 126;
@@ -57,23 +77,27 @@ std::string DeviceString(const wchar_t* wide)
 class HidapiConnection final : public IHidConnection
 {
 public:
-    explicit HidapiConnection(hid_device* device) : m_device(device) {}
-    ~HidapiConnection() override { hid_close(m_device); }
+    HidapiConnection(const HidapiLibrary& hidapi, hid_device* device)
+        : m_hidapi(hidapi), m_device(device)
+    {
+    }
+    ~HidapiConnection() override { m_hidapi.hid_close(m_device); }
 
     // The library keeps per-device state (its last error) that two threads must not change at
     // once: a write waits for the reader's current slice, which times out within milliseconds.
     bool Write(const uint8_t* report, size_t size) override
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        return hid_write(m_device, report, size) >= 0;
+        return m_hidapi.hid_write(m_device, report, size) >= 0;
     }
     int Read(uint8_t* buffer, size_t size, int timeoutMilliseconds) override
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        return hid_read_timeout(m_device, buffer, size, timeoutMilliseconds);
+        return m_hidapi.hid_read_timeout(m_device, buffer, size, timeoutMilliseconds);
     }
 
 private:
+    const HidapiLibrary& m_hidapi;
     hid_device* m_device;
     std::mutex m_mutex;
 };
@@ -84,7 +108,10 @@ public:
     std::vector<HidDeviceInfo> Enumerate() override
     {
         std::vector<HidDeviceInfo> devices;
-        hid_device_info* list = hid_enumerate(0, 0);
+        const HidapiLibrary* hidapi = GetHidapiLibrary();
+        if (hidapi == nullptr)
+            return devices;
+        hid_device_info* list = hidapi->hid_enumerate(0, 0);
         for (hid_device_info* at = list; at != nullptr; at = at->next)
         {
             char hardwareId[64];
@@ -94,16 +121,17 @@ public:
                                DeviceString(at->product_string),
                                DeviceString(at->manufacturer_string), hardwareId});
         }
-        hid_free_enumeration(list);
+        hidapi->hid_free_enumeration(list);
         return devices;
     }
 
     std::unique_ptr<IHidConnection> Open(const std::string& path) override
     {
-        hid_device* device = hid_open_path(path.c_str());
+        const HidapiLibrary* hidapi = GetHidapiLibrary();
+        hid_device* device = hidapi != nullptr ? hidapi->hid_open_path(path.c_str()) : nullptr;
         if (device == nullptr)
             return nullptr;
-        return std::make_unique<HidapiConnection>(device);
+        return std::make_unique<HidapiConnection>(*hidapi, device);
     }
 };
 

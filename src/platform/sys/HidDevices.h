@@ -1,6 +1,7 @@
 #pragma once
 // USB HID devices with plain reports: discovery, opening by path, whole-report writes and
-// timed reads. The back end is hidapi over hidraw; tests install one of their own.
+// timed reads. The back end is hidapi over hidraw, opened on first use (without it there are no
+// devices); tests install one of their own.
 //
 // Reads give what the device sent without a report id byte when the device numbers no reports
 // (the byte is there when it does); writes take the report id byte first.
@@ -13,6 +14,8 @@
 
 namespace platform
 {
+
+constexpr const char* kHidLibrary = "libhidapi-hidraw.so.0";
 
 struct HidDeviceInfo
 {

@@ -2,9 +2,10 @@
 
 #include "engine/GuiTimedEvent.h"
 #include "engine/Synth.h"
+#include "hardware/DriverChecks.h"
+#include "platform/Format.h"
 #include "platform/Log.h"
-
-#include <curl/curl.h>
+#include "platform/sys/CurlLibrary.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -15,14 +16,13 @@
 namespace
 {
 
-std::atomic<HttpEasyInitFunction> g_httpEasyInit{&curl_easy_init};
+// Null: the library's own.
+std::atomic<HttpEasyInitFunction> g_httpEasyInit{nullptr};
 
-CURL* MakeEasyHandle()
+CURL* MakeEasyHandle(const platform::CurlLibrary& curl)
 {
-    // libcurl's global set-up is not thread-safe: once per process, before the first handle.
-    static std::once_flag initialised;
-    std::call_once(initialised, []() { curl_global_init(CURL_GLOBAL_DEFAULT); });
-    return g_httpEasyInit.load()();
+    const HttpEasyInitFunction installed = g_httpEasyInit.load();
+    return installed != nullptr ? installed() : curl.curl_easy_init();
 }
 
 // Progress callback; its data is the run flag. A cleared flag aborts the transfer.
@@ -63,7 +63,7 @@ size_t HttpWrite(char* bytes, size_t size, size_t count, void* data)
 
 HttpEasyInitFunction SetHttpEasyInit(HttpEasyInitFunction function)
 {
-    return g_httpEasyInit.exchange(function != nullptr ? function : &curl_easy_init);
+    return g_httpEasyInit.exchange(function);
 }
 
 CInstHttpBaseRequest::CInstHttpBaseRequest(int16_t typeCode, CInstCustom* parent,
@@ -98,6 +98,7 @@ void CInstHttpBaseRequest::QueueRequest(std::string url, HttpFormFields formFiel
 {
     if (GetSynth() == nullptr)
         return;
+    CheckHttpDlls(true, true);
     CancelTransfer();
     m_run.store(1, std::memory_order_relaxed);
     auto request = std::make_unique<HttpRequestRecord>();
@@ -134,62 +135,66 @@ void CInstHttpBaseRequest::StartNextRequest()
     }
 }
 
-void CInstHttpBaseRequest::SetTransferOptions(CURL*) {}
+void CInstHttpBaseRequest::SetTransferOptions(const platform::CurlLibrary&, CURL*) {}
 
 void CInstHttpBaseRequest::RunTransfer(std::shared_ptr<Delivery> delivery, CSynth* synth)
 {
     HttpResult& result = delivery->m_result;
-    if (CURL* handle = MakeEasyHandle())
+    const platform::CurlLibrary* library = platform::GetCurlLibrary();
+    if (library == nullptr)
+        result.m_errorText = platform::Format("%s cannot be loaded", platform::kCurlLibrary);
+    else if (CURL* handle = MakeEasyHandle(*library))
     {
+        const platform::CurlLibrary& curl = *library;
         char errorBuffer[CURL_ERROR_SIZE] = {};
-        curl_easy_setopt(handle, CURLOPT_URL, m_current->m_url.c_str());
-        curl_easy_setopt(handle, CURLOPT_XFERINFODATA, &m_run);
-        curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, &HttpProgress);
-        curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
+        curl.curl_easy_setopt(handle, CURLOPT_URL, m_current->m_url.c_str());
+        curl.curl_easy_setopt(handle, CURLOPT_XFERINFODATA, &m_run);
+        curl.curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, &HttpProgress);
+        curl.curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
         HttpBody body{&delivery->m_data, static_cast<uint64_t>(std::max<int64_t>(m_bodyLimit, 0))};
-        curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &HttpWrite);
-        curl_easy_setopt(handle, CURLOPT_WRITEDATA, &body);
-        curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, errorBuffer);
+        curl.curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &HttpWrite);
+        curl.curl_easy_setopt(handle, CURLOPT_WRITEDATA, &body);
+        curl.curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, errorBuffer);
         // Worker threads must not be interrupted by signals for name look-up time-outs.
-        curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
-        SetTransferOptions(handle);
+        curl.curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
+        SetTransferOptions(curl, handle);
         if (m_bodyLimit > 0)
-            curl_easy_setopt(handle, CURLOPT_MAXFILESIZE_LARGE,
-                             static_cast<curl_off_t>(m_bodyLimit));
+            curl.curl_easy_setopt(handle, CURLOPT_MAXFILESIZE_LARGE,
+                                  static_cast<curl_off_t>(m_bodyLimit));
         // After the component's options, so that none widens them: a URL (or a redirect) to
         // a file or any other scheme is refused.
-        curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
-        curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+        curl.curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
+        curl.curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
         curl_mime* form = nullptr;
         if (!m_current->m_formFields.empty())
         {
-            form = curl_mime_init(handle);
+            form = curl.curl_mime_init(handle);
             for (const auto& [name, value] : m_current->m_formFields)
             {
-                curl_mimepart* part = curl_mime_addpart(form);
-                curl_mime_name(part, name.c_str());
-                curl_mime_data(part, value.c_str(), CURL_ZERO_TERMINATED);
+                curl_mimepart* part = curl.curl_mime_addpart(form);
+                curl.curl_mime_name(part, name.c_str());
+                curl.curl_mime_data(part, value.c_str(), CURL_ZERO_TERMINATED);
             }
-            curl_easy_setopt(handle, CURLOPT_MIMEPOST, form);
+            curl.curl_easy_setopt(handle, CURLOPT_MIMEPOST, form);
         }
-        result.m_code = static_cast<int32_t>(curl_easy_perform(handle));
+        result.m_code = static_cast<int32_t>(curl.curl_easy_perform(handle));
         if (body.m_exceeded)
         {
             result.m_code = CURLE_FILESIZE_EXCEEDED;
             snprintf(errorBuffer, sizeof errorBuffer, "%s",
-                     curl_easy_strerror(CURLE_FILESIZE_EXCEEDED));
+                     curl.curl_easy_strerror(CURLE_FILESIZE_EXCEEDED));
         }
         if (result.m_code == CURLE_OK)
         {
             char* contentType = nullptr;
-            if (curl_easy_getinfo(handle, CURLINFO_CONTENT_TYPE, &contentType) == CURLE_OK &&
+            if (curl.curl_easy_getinfo(handle, CURLINFO_CONTENT_TYPE, &contentType) == CURLE_OK &&
                 contentType != nullptr)
                 result.m_contentType = contentType;
         }
         else
             result.m_errorText = errorBuffer;
-        curl_mime_free(form);
-        curl_easy_cleanup(handle);
+        curl.curl_mime_free(form);
+        curl.curl_easy_cleanup(handle);
     }
     PostResult(std::move(delivery), synth);
 }

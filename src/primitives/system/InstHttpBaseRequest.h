@@ -19,6 +19,11 @@
 
 typedef void CURL;
 
+namespace platform
+{
+struct CurlLibrary;
+}
+
 // What a derived component attaches to a request; freed with the request, also when the
 // request never ran.
 class HttpRequestExtra
@@ -38,7 +43,8 @@ struct HttpRequestRecord
 
 struct HttpResult
 {
-    // libcurl's result code; its failed-initialisation code until the transfer has run.
+    // libcurl's result code; its failed-initialisation code until the transfer has run (and
+    // when the library cannot be loaded).
     int32_t m_code = 2;
     std::string m_errorText;
     std::string m_contentType;
@@ -47,9 +53,11 @@ struct HttpResult
 // The received body as the chunks libcurl delivered, in order.
 using HttpReceivedData = std::vector<std::vector<uint8_t>>;
 
-// Makes the easy handle of each transfer: curl_easy_init, unless a test installed another.
+// Makes the easy handle of each transfer: the library's curl_easy_init, unless a test installed
+// another.
 using HttpEasyInitFunction = CURL* (*)();
-// Installs a function (null restores curl_easy_init); returns the one before.
+// Installs a function (null restores the library's); returns the one before (null for the
+// library's).
 HttpEasyInitFunction SetHttpEasyInit(HttpEasyInitFunction function);
 
 class CInstHttpBaseRequest : public CInst
@@ -68,7 +76,8 @@ public:
 
     // GUI thread: aborts and joins a running transfer, queues the request and starts it when
     // no other is current. Without an engine there is no GUI queue to take the result, and
-    // nothing is queued.
+    // nothing is queued. Without the URL library the request still runs and fails as a
+    // transfer that could not start, and the library's message shows (once).
     void QueueRequest(std::string url, HttpFormFields formFields,
                       std::unique_ptr<HttpRequestExtra> extra);
 
@@ -82,8 +91,8 @@ protected:
     void SetBodyLimit(int64_t bytes) { m_bodyLimit = bytes; }
 
     // Worker thread: the derived component's own options on the handle (time-outs, limits,
-    // redirects). Nothing in the base.
-    virtual void SetTransferOptions(CURL* handle);
+    // redirects), set through the library's functions. Nothing in the base.
+    virtual void SetTransferOptions(const platform::CurlLibrary& curl, CURL* handle);
     // GUI thread: a finished request's result.
     virtual void OnHttpResult(HttpRequestExtra* extra, const HttpReceivedData& data,
                               const HttpResult& result) = 0;

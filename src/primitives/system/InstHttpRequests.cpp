@@ -5,10 +5,9 @@
 #include "graph/ComponentTexts.h"
 #include "graph/OutputTrigger.h"
 #include "platform/draw/ImageCodec.h"
+#include "platform/sys/CurlLibrary.h"
 #include "primitives/gui/InputValues.h"
 #include "primitives/system/ParsePath.h"
-
-#include <curl/curl.h>
 
 #include <algorithm>
 #include <fstream>
@@ -71,12 +70,12 @@ bool CInstHttpRequestBase::IsInputLinked(int)
     return false;
 }
 
-void CInstHttpRequestBase::SetTransferOptions(CURL* handle)
+void CInstHttpRequestBase::SetTransferOptions(const platform::CurlLibrary& curl, CURL* handle)
 {
-    curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, m_timeoutSeconds);
-    curl_easy_setopt(handle, CURLOPT_TIMEOUT, m_timeoutSeconds);
-    curl_easy_setopt(handle, CURLOPT_SERVER_RESPONSE_TIMEOUT, m_timeoutSeconds);
-    curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
+    curl.curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, m_timeoutSeconds);
+    curl.curl_easy_setopt(handle, CURLOPT_TIMEOUT, m_timeoutSeconds);
+    curl.curl_easy_setopt(handle, CURLOPT_SERVER_RESPONSE_TIMEOUT, m_timeoutSeconds);
+    curl.curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
 }
 
 void CInstHttpRequestBase::Start(std::unique_ptr<HttpRequestExtra> extra)
@@ -164,10 +163,10 @@ std::string CInstHttpBitmapRequest::GetHelpText()
     return ComponentText(0, "Fetches a URL and decodes its answer into a bitmap.");
 }
 
-void CInstHttpBitmapRequest::SetTransferOptions(CURL* handle)
+void CInstHttpBitmapRequest::SetTransferOptions(const platform::CurlLibrary& curl, CURL* handle)
 {
-    CInstHttpRequestBase::SetTransferOptions(handle);
-    curl_easy_setopt(handle, CURLOPT_FAILONERROR, 1L);
+    CInstHttpRequestBase::SetTransferOptions(curl, handle);
+    curl.curl_easy_setopt(handle, CURLOPT_FAILONERROR, 1L);
 }
 
 void CInstHttpBitmapRequest::L2R_TriggerId(int32_t, int index)
@@ -234,10 +233,10 @@ std::string CInstHttpFileRequest::GetHelpText()
     return ComponentText(0, "Fetches a URL into a file.");
 }
 
-void CInstHttpFileRequest::SetTransferOptions(CURL* handle)
+void CInstHttpFileRequest::SetTransferOptions(const platform::CurlLibrary& curl, CURL* handle)
 {
-    CInstHttpRequestBase::SetTransferOptions(handle);
-    curl_easy_setopt(handle, CURLOPT_FAILONERROR, 1L);
+    CInstHttpRequestBase::SetTransferOptions(curl, handle);
+    curl.curl_easy_setopt(handle, CURLOPT_FAILONERROR, 1L);
 }
 
 void CInstHttpFileRequest::L2R_TriggerId(int32_t, int index)

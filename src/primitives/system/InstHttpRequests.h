@@ -20,7 +20,7 @@ public:
 protected:
     // Reads the URL and the form fields and queues the request; nothing for an empty URL.
     void Start(std::unique_ptr<HttpRequestExtra> extra);
-    void SetTransferOptions(CURL* handle) override;
+    void SetTransferOptions(const platform::CurlLibrary& curl, CURL* handle) override;
 
 private:
     const long m_timeoutSeconds;
@@ -61,7 +61,7 @@ public:
 
 protected:
     // An HTTP status of 400 or more fails, so that an error page is no image.
-    void SetTransferOptions(CURL* handle) override;
+    void SetTransferOptions(const platform::CurlLibrary& curl, CURL* handle) override;
     void OnHttpResult(HttpRequestExtra* extra, const HttpReceivedData& data,
                       const HttpResult& result) override;
 
@@ -84,7 +84,7 @@ public:
 
 protected:
     // An HTTP status of 400 or more fails, so that no error page is saved as the file.
-    void SetTransferOptions(CURL* handle) override;
+    void SetTransferOptions(const platform::CurlLibrary& curl, CURL* handle) override;
     void OnHttpResult(HttpRequestExtra* extra, const HttpReceivedData& data,
                       const HttpResult& result) override;
 

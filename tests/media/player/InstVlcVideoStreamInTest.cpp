@@ -11,7 +11,6 @@
 #include "support/ManualGuiLoop.h"
 
 #include <gtest/gtest.h>
-#include <opencv2/core.hpp>
 
 #include <cstdlib>
 
@@ -83,20 +82,20 @@ TEST_P(VideoSize, BuffersBitmapAndImageFollowTheSizeRuleWithTheVideosPixels)
     EXPECT_EQ(buffers->height, c.expectedHeight);
     EXPECT_EQ(buffers->front.size(), size_t(c.expectedWidth) * size_t(c.expectedHeight) * 4);
     platform::Bitmap* bitmap = video->R2L_GetBitmap(0, 0);
-    auto* image = static_cast<cv::Mat*>(video->R2L_GetImage(0, 0));
+    auto* image = static_cast<CVisionImage*>(video->R2L_GetImage(0, 0));
     ASSERT_NE(bitmap, nullptr);
     ASSERT_NE(image, nullptr);
     EXPECT_EQ(bitmap->GetWidth(), c.expectedWidth);
     EXPECT_EQ(bitmap->GetHeight(), c.expectedHeight);
-    EXPECT_EQ(image->cols, c.expectedWidth);
-    EXPECT_EQ(image->rows, c.expectedHeight);
-    EXPECT_EQ(image->channels(), 4);
+    EXPECT_EQ(image->GetWidth(), c.expectedWidth);
+    EXPECT_EQ(image->GetHeight(), c.expectedHeight);
+    EXPECT_EQ(image->GetChannels(), 4);
     // The first second is red, in the image as in the bitmap, at the middle and the corners.
     for (const auto& [x, y] :
          {std::pair{c.expectedWidth / 2, c.expectedHeight / 2}, std::pair{1, 1},
           std::pair{c.expectedWidth - 2, c.expectedHeight - 2}})
     {
-        EXPECT_LE(Distance(image->ptr<uint8_t>(y, x), 0, 0, 255), 40) << x << "," << y;
+        EXPECT_LE(Distance(image->GetRow(y) + 4 * x, 0, 0, 255), 40) << x << "," << y;
         const uint32_t pixel = bitmap->GetPixel(x, y);
         const uint8_t bgr[3] = {uint8_t(pixel), uint8_t(pixel >> 8), uint8_t(pixel >> 16)};
         EXPECT_LE(Distance(bgr, 0, 0, 255), 40) << x << "," << y;
@@ -104,7 +103,7 @@ TEST_P(VideoSize, BuffersBitmapAndImageFollowTheSizeRuleWithTheVideosPixels)
     }
     // Then green.
     ASSERT_TRUE(
-        DeliverUntil([&] { return Distance(image->ptr<uint8_t>(10, 10), 0, 128, 0) <= 40; }));
+        DeliverUntil([&] { return Distance(image->GetRow(10) + 4 * 10, 0, 128, 0) <= 40; }));
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, VideoSize,

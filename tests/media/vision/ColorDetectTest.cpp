@@ -71,7 +71,7 @@ TEST_F(ColorDetect, AFrameWithoutTheColourGivesTheEmptyAnswers)
     EXPECT_EQ(Int(4), 0);
     EXPECT_EQ(detect->R2L_GetArea(detect->NewPassId(), 1), nullptr);
     ASSERT_NE(detect->GetOutputImage(), nullptr);
-    EXPECT_EQ(cv::countNonZero(detect->GetOutputImage()->reshape(1)), 0);
+    EXPECT_EQ(cv::countNonZero(AsLibraryImage(*detect->GetOutputImage()).reshape(1)), 0);
 }
 
 TEST_F(ColorDetect, RegionsBelowTheMinimumAreaNeitherCountNorShow)
@@ -130,7 +130,7 @@ TEST_F(ColorDetect, MissingOrShortBoundsEndTheStepWithoutResults)
 {
     FillRect(*frames->bitmap, 20, 10, 30, 20, kRed);
     Step(detect);
-    const cv::Mat* image = detect->GetOutputImage();
+    const CVisionImage* image = detect->GetOutputImage();
     upper->value.fa = {20, 255};
     EXPECT_EQ(Step(detect), (std::vector<int>{0}));
     EXPECT_EQ(detect->GetOutputImage(), image);
@@ -146,7 +146,7 @@ TEST_F(ColorDetect, AFrameTheLibraryCannotConvertLeavesTheResultsAsTheyWere)
     FillRect(*frames->bitmap, 20, 10, 30, 20, kRed);
     Step(detect);
     ASSERT_EQ(Int(2), 1);
-    const cv::Mat* image = detect->GetOutputImage();
+    const CVisionImage* image = detect->GetOutputImage();
     // A grey frame has no hue: the conversion throws and the step is abandoned.
     frames->image = cv::Mat(60, 80, CV_8UC1, cv::Scalar(0));
     EXPECT_TRUE(Step(detect).empty());

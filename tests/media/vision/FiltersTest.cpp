@@ -17,8 +17,9 @@ cv::Mat SquareFrame()
     return frame;
 }
 
-bool SameImage(const cv::Mat& x, const cv::Mat& y)
+bool SameImage(const CVisionImage& image, const cv::Mat& y)
 {
+    const cv::Mat x = AsLibraryImage(image);
     return x.size() == y.size() && x.type() == y.type() && cv::norm(x, y, cv::NORM_INF) == 0;
 }
 
@@ -55,7 +56,7 @@ TEST_F(CannyEdge, ApertureSelectorsMapAndReachTheLibrary)
         EXPECT_GT(cv::countNonZero(expected), 0);
     }
     // An edge map is one channel, shown through an indexed bitmap.
-    EXPECT_EQ(canny->GetOutputImage()->type(), CV_8UC1);
+    EXPECT_EQ(canny->GetOutputImage()->GetChannels(), 1);
     EXPECT_EQ(canny->GetOutputBitmap()->GetPixelFormat(), platform::kPixelFormat8bppIndexed);
 }
 
@@ -101,7 +102,8 @@ TEST_F(GaussianBlur, TheBlurOfTheLibraryWithTheMappedKernel)
     ValueSource* height = Feed(blur, 2, I(0));
     ValueSource* sigmaX = Feed(blur, 3, F(0));
     ValueSource* sigmaY = Feed(blur, 4, F(0));
-    std::unique_ptr<cv::Mat> frame = BitmapToImage(*frames->bitmap);
+    const std::unique_ptr<CVisionImage> frameImage = BitmapToImage(*frames->bitmap);
+    const cv::Mat frame = AsLibraryImage(*frameImage);
     for (const BlurCase& c : cases)
     {
         width->value.i = c.width;
@@ -110,7 +112,7 @@ TEST_F(GaussianBlur, TheBlurOfTheLibraryWithTheMappedKernel)
         sigmaY->value.f = c.sigmaY;
         Step(blur);
         cv::Mat expected;
-        cv::GaussianBlur(*frame, expected, c.kernel, c.expectedSigmaX, c.expectedSigmaY,
+        cv::GaussianBlur(frame, expected, c.kernel, c.expectedSigmaX, c.expectedSigmaY,
                          cv::BORDER_REFLECT_101);
         ASSERT_NE(blur->GetOutputImage(), nullptr);
         EXPECT_TRUE(SameImage(*blur->GetOutputImage(), expected)) << c.width << " " << c.height;

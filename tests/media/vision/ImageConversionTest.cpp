@@ -1,4 +1,5 @@
 #include "media/vision/ImageConversion.h"
+#include "media/vision/opencv/ImageViews.h"
 
 #include <gtest/gtest.h>
 #include <opencv2/core.hpp>
@@ -32,15 +33,16 @@ TEST_P(BitmapWidths, ABitmapBecomesAnImageOfTheSameBlueGreenRedBytesAndBack)
 {
     const int32_t width = GetParam();
     const platform::Bitmap bitmap = PatternBitmap(width, 3);
-    std::unique_ptr<cv::Mat> image = BitmapToImage(bitmap);
+    std::unique_ptr<CVisionImage> image = BitmapToImage(bitmap);
     ASSERT_NE(image, nullptr);
-    EXPECT_EQ(image->type(), CV_8UC3);
-    ASSERT_EQ(image->cols, width);
-    ASSERT_EQ(image->rows, 3);
+    EXPECT_EQ(image->GetChannels(), 3);
+    ASSERT_EQ(image->GetWidth(), width);
+    ASSERT_EQ(image->GetHeight(), 3);
+    const cv::Mat pixels = AsLibraryImage(*image);
     for (int32_t y = 0; y < 3; ++y)
         for (int32_t x = 0; x < width; ++x)
         {
-            const cv::Vec3b bgr = image->at<cv::Vec3b>(y, x);
+            const cv::Vec3b bgr = pixels.at<cv::Vec3b>(y, x);
             const uint32_t argb = PatternPixel(x, y);
             EXPECT_EQ(bgr[0], uint8_t(argb));
             EXPECT_EQ(bgr[1], uint8_t(argb >> 8));
@@ -62,7 +64,7 @@ TEST(ImageConversion, AnImageRegionWithWideRowsConvertsRowByRow)
             whole.at<cv::Vec3b>(y, x) = cv::Vec3b(uint8_t(x), uint8_t(y), uint8_t(x + y));
     const cv::Mat region = whole(cv::Rect(3, 2, 5, 4));
     ASSERT_FALSE(region.isContinuous());
-    std::unique_ptr<platform::Bitmap> bitmap = ImageToBitmap(region);
+    std::unique_ptr<platform::Bitmap> bitmap = ImageToBitmap(FromLibraryImage(region));
     ASSERT_NE(bitmap, nullptr);
     ASSERT_EQ(bitmap->GetWidth(), 5);
     ASSERT_EQ(bitmap->GetHeight(), 4);
@@ -76,9 +78,10 @@ TEST(ImageConversion, PremultipliedColourComesBackStraightAndAlphaIsDropped)
 {
     platform::Bitmap bitmap(1, 1);
     bitmap.SetPixel(0, 0, 0x80FF8000);
-    std::unique_ptr<cv::Mat> image = BitmapToImage(*bitmap.Clone(platform::kPixelFormat32bppPArgb));
+    std::unique_ptr<CVisionImage> image =
+        BitmapToImage(*bitmap.Clone(platform::kPixelFormat32bppPArgb));
     ASSERT_NE(image, nullptr);
-    EXPECT_EQ(image->at<cv::Vec3b>(0, 0), cv::Vec3b(0x00, 0x80, 0xFF));
+    EXPECT_EQ(AsLibraryImage(*image).at<cv::Vec3b>(0, 0), cv::Vec3b(0x00, 0x80, 0xFF));
 }
 
 struct ChannelCase
@@ -101,7 +104,7 @@ TEST(ImageConversion, TheChannelCountChoosesTheBitmapFormat)
     for (const ChannelCase& c : cases)
     {
         const cv::Mat image(2, 3, c.type, c.value);
-        std::unique_ptr<platform::Bitmap> bitmap = ImageToBitmap(image);
+        std::unique_ptr<platform::Bitmap> bitmap = ImageToBitmap(FromLibraryImage(image));
         ASSERT_NE(bitmap, nullptr) << c.type;
         EXPECT_EQ(bitmap->GetPixelFormat(), c.format) << c.type;
         EXPECT_EQ(BitmapFormatForChannels(image.channels()), c.format);
@@ -112,6 +115,9 @@ TEST(ImageConversion, TheChannelCountChoosesTheBitmapFormat)
 TEST(ImageConversion, EmptyPicturesAndWideChannelsGiveNothing)
 {
     EXPECT_EQ(BitmapToImage(platform::Bitmap(0, 5)), nullptr);
-    EXPECT_EQ(ImageToBitmap(cv::Mat()), nullptr);
-    EXPECT_EQ(ImageToBitmap(cv::Mat(2, 2, CV_16UC3, cv::Scalar::all(1))), nullptr);
+    EXPECT_EQ(ImageToBitmap(CVisionImage()), nullptr);
+    EXPECT_EQ(ImageToBitmap(FromLibraryImage(cv::Mat())), nullptr);
+    EXPECT_EQ(ImageToBitmap(FromLibraryImage(cv::Mat(2, 2, CV_16UC3, cv::Scalar::all(1)))),
+              nullptr);
+    EXPECT_TRUE(CVisionImage(3, 2, 5).IsEmpty());
 }

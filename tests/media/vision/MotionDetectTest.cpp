@@ -98,11 +98,11 @@ TEST_F(MotionDetect, AMovingSquareGivesItsRegionAndDirection)
                 << c.dx << " " << c.dy << ": " << List(6)[0];
         }
         EXPECT_TRUE(seen) << c.dx << " " << c.dy;
-        const cv::Mat* history = motion->GetOutputImage();
-        ASSERT_NE(history, nullptr);
-        EXPECT_EQ(history->type(), CV_8UC4);
+        ASSERT_NE(motion->GetOutputImage(), nullptr);
+        const cv::Mat history = AsLibraryImage(*motion->GetOutputImage());
+        EXPECT_EQ(history.type(), CV_8UC4);
         std::vector<cv::Mat> channels;
-        cv::split(*history, channels);
+        cv::split(history, channels);
         EXPECT_GT(cv::countNonZero(channels[0]), 0);
         EXPECT_EQ(cv::countNonZero(channels[1]) + cv::countNonZero(channels[2]) +
                       cv::countNonZero(channels[3]),
@@ -118,11 +118,11 @@ TEST_F(MotionDetect, AFrameOfAnotherSizeMidStreamStartsTheHistoryAgain)
     StepWithSquare(20, 20, {100, 80});
     EXPECT_FALSE(Found());
     ASSERT_NE(motion->GetOutputImage(), nullptr);
-    EXPECT_EQ(motion->GetOutputImage()->size(), cv::Size(100, 80));
+    EXPECT_EQ(AsLibraryImage(*motion->GetOutputImage()).size(), cv::Size(100, 80));
     EXPECT_EQ(motion->GetOutputBitmap()->GetWidth(), 100);
     for (int frame = 0; frame < 4; ++frame)
         StepWithSquare(10 + 6 * frame, 30, {240, 200});
-    EXPECT_EQ(motion->GetOutputImage()->size(), cv::Size(240, 200));
+    EXPECT_EQ(AsLibraryImage(*motion->GetOutputImage()).size(), cv::Size(240, 200));
 }
 
 TEST_F(MotionDetect, UnlinkedParametersTakeTheirDefaults)

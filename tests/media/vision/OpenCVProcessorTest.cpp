@@ -5,10 +5,9 @@
 #include "graph/OutputTrigger.h"
 #include "hardware/DriverGroups.h"
 #include "media/vision/InstOpenCVProcessor.h"
+#include "media/vision/VisionLibrary.h"
 #include "platform/AudioThread.h"
 #include "platform/Log.h"
-
-#include <opencv2/core.hpp>
 
 namespace
 {
@@ -29,21 +28,21 @@ public:
             m_outputs.back()->SetType(i == 0 ? kCtBitmap : kCtInt);
         }
     }
-    bool Apply(const cv::Mat& input, cv::Mat& output, int32_t stepPassId) override
+    bool Apply(const CVisionImage& input, CVisionImage& output, int32_t stepPassId) override
     {
         ++applied;
         lastInput = &input;
         lastStepPassId = stepPassId;
         if (fail)
-            CV_Error(cv::Error::StsBadArg, "probe failure");
+            throw CVisionError("probe failure");
         if (copy)
-            input.copyTo(output);
+            output = input.Clone();
         return true;
     }
     void TriggerResults(int32_t stepPassId) override { TriggerOutput(*this, 1, stepPassId); }
 
     int applied = 0;
-    const cv::Mat* lastInput = nullptr;
+    const CVisionImage* lastInput = nullptr;
     int32_t lastStepPassId = -1;
     bool fail = false;
     bool copy = true;
@@ -77,7 +76,8 @@ TEST_F(OpenCVProcessor, AFrameTriggerRunsAStepThenTriggersOutputZeroWithItsPassI
     EXPECT_NE(watcher->triggers[0].passId, passId);
     EXPECT_EQ(watcher->triggers[1].passId, passId);
     ASSERT_NE(probe->GetOutputImage(), nullptr);
-    EXPECT_EQ(probe->GetOutputImage()->at<cv::Vec3b>(3, 5), cv::Vec3b(0x30, 0x20, 0x10));
+    EXPECT_EQ(AsLibraryImage(*probe->GetOutputImage()).at<cv::Vec3b>(3, 5),
+              cv::Vec3b(0x30, 0x20, 0x10));
     ASSERT_NE(probe->GetOutputBitmap(), nullptr);
     EXPECT_EQ(probe->GetOutputBitmap()->GetPixel(5, 3), 0xFF102030u);
     EXPECT_EQ(probe->GetRequiredDllGroups(), kDllGroupImageProcessing);
@@ -137,7 +137,7 @@ TEST_F(OpenCVProcessor, AnUpstreamImageIsUsedWithoutACopy)
 {
     frames->image = cv::Mat(5, 7, CV_8UC3, cv::Scalar(1, 2, 3));
     Step(probe);
-    EXPECT_EQ(probe->lastInput, &frames->image);
+    EXPECT_EQ(probe->lastInput, &frames->visionImage);
     EXPECT_EQ(frames->bitmapRequests, 0);
     EXPECT_EQ(frames->image.at<cv::Vec3b>(0, 0), cv::Vec3b(1, 2, 3));
 }
@@ -147,23 +147,23 @@ TEST_F(OpenCVProcessor, AFrameOfAnotherSizeOrTypeGetsAnOutputImageOfItsOwn)
     probe->copy = false;
     Step(probe);
     ASSERT_NE(probe->GetOutputImage(), nullptr);
-    EXPECT_EQ(probe->GetOutputImage()->size(), cv::Size(6, 4));
-    EXPECT_EQ(probe->GetOutputImage()->type(), CV_8UC4);
+    EXPECT_EQ(AsLibraryImage(*probe->GetOutputImage()).size(), cv::Size(6, 4));
+    EXPECT_EQ(probe->GetOutputImage()->GetChannels(), 4);
     frames->bitmap = SolidBitmap(33, 17, 0xFF000000);
     Step(probe);
-    EXPECT_EQ(probe->GetOutputImage()->size(), cv::Size(33, 17));
+    EXPECT_EQ(AsLibraryImage(*probe->GetOutputImage()).size(), cv::Size(33, 17));
     EXPECT_EQ(probe->GetOutputBitmap()->GetWidth(), 33);
     probe->copy = true;
     frames->image = cv::Mat(3, 2, CV_8UC1, cv::Scalar(9));
     Step(probe);
-    EXPECT_EQ(probe->GetOutputImage()->type(), CV_8UC1);
+    EXPECT_EQ(probe->GetOutputImage()->GetChannels(), 1);
     EXPECT_EQ(probe->GetOutputBitmap()->GetPixelFormat(), platform::kPixelFormat8bppIndexed);
 }
 
 TEST_F(OpenCVProcessor, ALibraryErrorAbandonsTheStepAndTheFirstIsShownOnce)
 {
     Step(probe);
-    const cv::Mat* image = probe->GetOutputImage();
+    const CVisionImage* image = probe->GetOutputImage();
     const platform::Bitmap* bitmap = probe->GetOutputBitmap();
     probe->fail = true;
     frames->bitmap = SolidBitmap(8, 8, 0xFFFFFFFF);

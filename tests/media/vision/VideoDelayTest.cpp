@@ -18,8 +18,8 @@ protected:
     {
         frames->image = cv::Mat(4, 6, CV_8UC3, cv::Scalar::all(number));
         EXPECT_EQ(Step(delay), (std::vector<int>{0}));
-        const cv::Mat* output = delay->GetOutputImage();
-        return output != nullptr ? output->at<cv::Vec3b>(2, 3)[0] : -1;
+        const CVisionImage* output = delay->GetOutputImage();
+        return output != nullptr ? AsLibraryImage(*output).at<cv::Vec3b>(2, 3)[0] : -1;
     }
 
     CInstVideoDelay* delay = nullptr;
@@ -37,7 +37,7 @@ TEST_F(VideoDelay, AFullQueueLagsOneFrameLessThanItsLength)
     EXPECT_EQ(delay->GetQueueLength(), 3u);
     // The queue holds copies: the frame source may change its pixels.
     frames->image.setTo(cv::Scalar::all(99));
-    EXPECT_EQ(delay->GetOutputImage()->at<cv::Vec3b>(0, 0)[0], 4);
+    EXPECT_EQ(AsLibraryImage(*delay->GetOutputImage()).at<cv::Vec3b>(0, 0)[0], 4);
     EXPECT_EQ(delay->GetOutputBitmap()->GetPixel(0, 0), 0xFF040404u);
 }
 
@@ -74,7 +74,7 @@ TEST_F(VideoDelay, TheQueueKeepsAtMostItsLargestLength)
         StepFrame(frame % 200);
     EXPECT_EQ(delay->GetQueueLength(), size_t(largest));
     // The oldest kept frame is the sixth.
-    EXPECT_EQ(delay->GetOutputImage()->at<cv::Vec3b>(0, 0)[0], 5);
+    EXPECT_EQ(AsLibraryImage(*delay->GetOutputImage()).at<cv::Vec3b>(0, 0)[0], 5);
 }
 
 TEST_F(VideoDelay, ValueRequestsDoNotStep)

@@ -1,7 +1,7 @@
 #pragma once
 // Vision components in a test schematic: a frame source on input 0 that answers a bitmap or a
-// library image, value sources on the parameter inputs, a recorder on every output, and
-// synthetic frames drawn in code.
+// vision image, value sources on the parameter inputs, a recorder on every output, and
+// synthetic frames drawn in code with the image library.
 
 #include "support/ComponentFixture.h"
 
@@ -9,6 +9,7 @@
 #include "graph/ConnectorOut.h"
 #include "media/vision/ImageConversion.h"
 #include "media/vision/InstOpenCVBase.h"
+#include "media/vision/opencv/ImageViews.h"
 #include "platform/Log.h"
 #include "platform/draw/Bitmap.h"
 #include "primitives/flow/MathsBench.h"
@@ -17,7 +18,7 @@
 
 #include <memory>
 
-// Answers a bitmap, or a library image when it holds one; counts the requests.
+// Answers a bitmap, or a vision image when it holds a library image; counts the requests.
 class FrameSource : public CInst
 {
 public:
@@ -31,14 +32,24 @@ public:
         ++bitmapRequests;
         return bitmap.get();
     }
+    // The image as a vision image. A new image is copied once into the vision image, whose
+    // pixels the image then shows: a test's later changes to the image reach the vision image.
     void* R2L_GetImage(int32_t, int) override
     {
         ++imageRequests;
-        return image.empty() ? nullptr : &image;
+        if (image.empty())
+            return nullptr;
+        if (visionImage.IsEmpty() || image.data != visionImage.GetData())
+        {
+            visionImage = FromLibraryImage(image);
+            image = AsLibraryImage(visionImage);
+        }
+        return &visionImage;
     }
 
     std::unique_ptr<platform::Bitmap> bitmap;
     cv::Mat image;
+    CVisionImage visionImage;
     int bitmapRequests = 0;
     int imageRequests = 0;
 };

@@ -2,6 +2,7 @@
 
 #include "media/vision/CameraSystem.h"
 #include "media/vision/InstWebCam.h"
+#include "media/vision/VisionLibrary.h"
 
 #include <deque>
 #include <map>
@@ -18,14 +19,15 @@ enum
     kCamMirror,
 };
 
-// Cameras that hand out frames from a script, over a buffer of their own as capture drivers do.
+// Cameras that hand out frames from a script, copied from a buffer of their own as the library's
+// cameras do.
 class SimulatedCameras : public ICameraSystem
 {
 public:
     struct Camera : ICamera
     {
         explicit Camera(SimulatedCameras& system) : system(system) {}
-        bool Read(cv::Mat& frame) override
+        bool Read(CVisionImage& frame) override
         {
             system.FailIf(kFailRead);
             if (system.frames.empty() || system.frames.front() < 0)
@@ -37,7 +39,7 @@ public:
             buffer.setTo(cv::Scalar(system.frames.front(), 0, 0));
             buffer.at<cv::Vec3b>(0, 0) = cv::Vec3b(0, 0, 255);
             system.frames.pop_front();
-            frame = cv::Mat(buffer.rows, buffer.cols, CV_8UC3, buffer.data, buffer.step);
+            frame = FromLibraryImage(buffer);
             return true;
         }
         void Set(Property property, double value) override
@@ -61,8 +63,7 @@ public:
     void FailIf(Failure operation) const
     {
         if (failing == operation)
-            throw cv::Exception(cv::Error::StsError, "camera failure", "camera", __FILE__,
-                                __LINE__);
+            throw CVisionError("camera failure");
     }
 
     std::unique_ptr<ICamera> Open(int index) override
@@ -141,15 +142,15 @@ TEST_F(WebCam, OpenTakesTheIndexAndAFrameIsTheComponentsOwn)
     EXPECT_EQ(cameras.properties[ICamera::kConvertRgb], 1.0);
     Trigger(kCamGrab);
     ASSERT_NE(camera->GetOutputImage(), nullptr);
-    EXPECT_EQ(camera->GetOutputImage()->at<cv::Vec3b>(1, 1)[0], 7);
+    EXPECT_EQ(AsLibraryImage(*camera->GetOutputImage()).at<cv::Vec3b>(1, 1)[0], 7);
     // The camera refills its buffer at the next grab; the answer of the last one stays.
     cameras.last->buffer.setTo(cv::Scalar::all(99));
-    EXPECT_EQ(camera->GetOutputImage()->at<cv::Vec3b>(1, 1)[0], 7);
+    EXPECT_EQ(AsLibraryImage(*camera->GetOutputImage()).at<cv::Vec3b>(1, 1)[0], 7);
     mirror->value.b = true;
     Trigger(kCamGrab);
-    EXPECT_EQ(camera->GetOutputImage()->at<cv::Vec3b>(1, 1)[0], 8);
+    EXPECT_EQ(AsLibraryImage(*camera->GetOutputImage()).at<cv::Vec3b>(1, 1)[0], 8);
     // Mirrored: the marked corner moves to the right.
-    EXPECT_EQ(camera->GetOutputImage()->at<cv::Vec3b>(0, 5), cv::Vec3b(0, 0, 255));
+    EXPECT_EQ(AsLibraryImage(*camera->GetOutputImage()).at<cv::Vec3b>(0, 5), cv::Vec3b(0, 0, 255));
     EXPECT_EQ(camera->GetOutputBitmap()->GetPixel(5, 0), 0xFFFF0000u);
 }
 
@@ -163,7 +164,7 @@ TEST_F(WebCam, ALostCameraIsReplacedByAnyCamera)
     EXPECT_EQ(cameras.opened, (std::vector<int>{2, -1}));
     EXPECT_EQ(cameras.properties[ICamera::kFrameWidth], 640.0);
     EXPECT_EQ(cameras.properties[ICamera::kFrameHeight], 480.0);
-    EXPECT_EQ(camera->GetOutputImage()->at<cv::Vec3b>(1, 1)[0], 5);
+    EXPECT_EQ(AsLibraryImage(*camera->GetOutputImage()).at<cv::Vec3b>(1, 1)[0], 5);
 }
 
 TEST_F(WebCam, AReplacementThatGivesNoFrameEndsTheStepWithoutOne)
@@ -228,7 +229,7 @@ TEST_F(WebCam, ALibraryErrorLeavesNoFrameAndIsReported)
         Trigger(kCamOpen);
         EXPECT_EQ(Trigger(kCamGrab), (std::vector<int>{0}));
         ASSERT_NE(camera->GetOutputImage(), nullptr);
-        EXPECT_EQ(camera->GetOutputImage()->at<cv::Vec3b>(1, 1)[0], 4);
+        EXPECT_EQ(AsLibraryImage(*camera->GetOutputImage()).at<cv::Vec3b>(1, 1)[0], 4);
     }
 }
 

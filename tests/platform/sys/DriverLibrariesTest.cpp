@@ -1,8 +1,10 @@
 #include "platform/sys/DriverLibraries.h"
+#include "platform/sys/ModulePath.h"
 #include "support/DriverLibraryFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 namespace
@@ -54,7 +56,7 @@ TEST(DriverLibraries, EverySetLoadsWithItsFakesUnlessItHasNoLinuxLibrary)
         {DriverLibrarySet::Dmx, DriverLibraryAvailability::Loadable},
         {DriverLibrarySet::LabJack, DriverLibraryAvailability::Loadable},
         {DriverLibrarySet::Netvox, DriverLibraryAvailability::NotOnLinux},
-        {DriverLibrarySet::OpenCv, DriverLibraryAvailability::Linked},
+        {DriverLibrarySet::OpenCv, DriverLibraryAvailability::Companion},
         {DriverLibrarySet::Owl, DriverLibraryAvailability::NotOnLinux},
         {DriverLibrarySet::Phidgets, DriverLibraryAvailability::Loadable},
         {DriverLibrarySet::VlcAudio, DriverLibraryAvailability::Loadable},
@@ -63,13 +65,15 @@ TEST(DriverLibraries, EverySetLoadsWithItsFakesUnlessItHasNoLinuxLibrary)
         {DriverLibrarySet::Wiimote, DriverLibraryAvailability::Loadable},
         {DriverLibrarySet::Ximea, DriverLibraryAvailability::Loadable},
         {DriverLibrarySet::MeasurementComputing, DriverLibraryAvailability::Loadable},
+        {DriverLibrarySet::Curl, DriverLibraryAvailability::Loadable},
+        {DriverLibrarySet::Hidapi, DriverLibraryAvailability::Loadable},
     };
     for (const Case& c : cases)
     {
         const auto& info = platform::GetDriverLibrarySet(c.set);
         EXPECT_EQ(info.set, c.set);
         EXPECT_EQ(info.availability, c.availability) << static_cast<int>(c.set);
-        EXPECT_EQ(info.names.empty(), c.availability != DriverLibraryAvailability::Loadable);
+        EXPECT_EQ(info.names.empty(), c.availability == DriverLibraryAvailability::NotOnLinux);
         EXPECT_EQ(platform::LoadDriverLibrarySet(c.set),
                   c.availability != DriverLibraryAvailability::NotOnLinux)
             << static_cast<int>(c.set);
@@ -88,6 +92,44 @@ TEST(DriverLibraries, HiddenSystemLibrariesLeaveOnlyTheOverrideFolder)
         EXPECT_TRUE(platform::LoadDriverLibrarySet(DriverLibrarySet::GameController));
     }
     EXPECT_NE(platform::LoadDriverLibrary("libc.so.6"), nullptr);
+}
+
+TEST(DriverLibraries, ACompanionIsFoundBesideTheProgramThenInTheInstalledFolder)
+{
+    const std::vector<std::string> folders = platform::GetCompanionFolders();
+    ASSERT_EQ(folders.size(), 2u);
+    EXPECT_EQ(folders[0], std::filesystem::path(platform::GetOwnModulePath()).parent_path());
+    EXPECT_EQ(folders[1].rfind("/velmorant"), folders[1].size() - 10);
+    // The build puts the companions beside the test programs.
+    platform::LibraryHandle companion = platform::LoadCompanionLibrary("VelmorantVision.so");
+    ASSERT_NE(companion, nullptr);
+    EXPECT_NE(platform::FindLibrarySymbol(companion, "VelmorantVisionLibrary"), nullptr);
+    EXPECT_EQ(platform::LoadCompanionLibrary("VelmorantVision.so"), companion);
+}
+
+TEST(DriverLibraries, ACompanionOfAnotherBuildIsPassedOver)
+{
+    // The override folder holds one under the vision companion's name; the next folder's is
+    // taken.
+    ScopedDriverLibraryFolder other(VELMORANT_OTHER_BUILD_COMPANION_FOLDER);
+    platform::LibraryHandle companion = platform::LoadCompanionLibrary("VelmorantVision.so");
+    ASSERT_NE(companion, nullptr);
+    EXPECT_NE(platform::FindLibrarySymbol(companion, "VelmorantVisionLibrary"), nullptr);
+    ScopedHiddenSystemDriverLibraries hidden;
+    EXPECT_EQ(platform::LoadCompanionLibrary("VelmorantVision.so"), nullptr);
+}
+
+TEST(DriverLibraries, AMissingCompanionFailsItsSet)
+{
+    ScopedDriverLibraryFolder nothing(ScopedDriverLibraryFolder::EmptyFolder());
+    EXPECT_TRUE(platform::LoadDriverLibrarySet(DriverLibrarySet::OpenCv));
+    {
+        ScopedHiddenSystemDriverLibraries hidden;
+        EXPECT_FALSE(platform::LoadDriverLibrarySet(DriverLibrarySet::OpenCv));
+    }
+    EXPECT_TRUE(platform::LoadDriverLibrarySet(DriverLibrarySet::OpenCv));
+    for (const char* name : {"", "../VelmorantVision.so", "tests/VelmorantVision.so"})
+        EXPECT_EQ(platform::LoadCompanionLibrary(name), nullptr) << name;
 }
 
 } // namespace

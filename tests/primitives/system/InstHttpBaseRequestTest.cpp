@@ -6,12 +6,12 @@
 #include "engine/TimedEventScheduler.h"
 #include "graph/InstCustom.h"
 #include "graph/ModuleContent.h"
+#include "platform/sys/CurlLibrary.h"
 #include "platform/sys/GuiThread.h"
 #include "platform/sys/Timer.h"
 
 #include <gtest/gtest.h>
 
-#include <curl/curl.h>
 #include <poll.h>
 
 #include <atomic>
@@ -61,12 +61,12 @@ public:
     bool followRedirects = false;
 
 protected:
-    void SetTransferOptions(CURL* handle) override
+    void SetTransferOptions(const platform::CurlLibrary& curl, CURL* handle) override
     {
         if (followRedirects)
-            curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
+            curl.curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
         // The one option a component could widen the schemes with: the base's own win.
-        curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "all");
+        curl.curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "all");
     }
     void OnHttpResult(HttpRequestExtra* extra, const HttpReceivedData& data,
                       const HttpResult& result) override
