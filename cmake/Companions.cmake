@@ -15,7 +15,7 @@ set_target_properties(VelmorantVision PROPERTIES PREFIX "" OUTPUT_NAME "Velmoran
 target_include_directories(VelmorantVision PRIVATE ${CMAKE_SOURCE_DIR}/src)
 target_link_libraries(VelmorantVision PRIVATE ${VELMORANT_OPENCV_LIBS})
 target_link_options(VelmorantVision PRIVATE -Wl,-z,nodelete -Wl,--exclude-libs,ALL
-                    -Wl,--no-undefined)
+                    ${VELMORANT_NO_UNDEFINED})
 
 # Built with the plug-in, beside it.
 add_dependencies(Velmorant VelmorantVision)
