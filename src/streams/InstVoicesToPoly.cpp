@@ -7,6 +7,7 @@
 #include "asm/Var.h"
 #include "engine/AudioEngineLock.h"
 #include "engine/CodeBuffer.h"
+#include "engine/StagedBuild.h"
 #include "engine/Synth.h"
 #include "graph/ConnectorOut.h"
 #include "platform/Format.h"
@@ -17,6 +18,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
+#include <utility>
 #include <vector>
 
 namespace
@@ -182,21 +185,107 @@ template <typename Change> void CInstVoicesToPoly::WithVoice(int32_t voiceId, Ch
         change(*place.process, place.lane);
 }
 
+// A build of the section staged by StageBuild; see IStagedBuild.
+class CStagedPolyBuild : public IStagedBuild
+{
+public:
+    CStagedPolyBuild(CInstVoicesToPoly& component, CSynth& engine, int32_t passId)
+        : m_component(component), m_engine(engine), m_passId(passId)
+    {
+    }
+    ~CStagedPolyBuild() override
+    {
+        for (CPolySoundProcess* spare : m_spares)
+            delete spare;
+    }
+
+    void Finish() override
+    {
+        MakeStagedCodeExecutable(m_poly);
+        MakeStagedCodeExecutable(m_init);
+        if (m_dataSize <= 0)
+            return;
+        // Spares start as a copy of the template when taken into use: only their size counts.
+        CSoundDataBlock shape(true);
+        if (!shape.Allocate(m_dataSize) || !m_scratch.Allocate(m_dataSize))
+            return;
+        for (int i = 0; i < kBuildSpareProcesses; ++i)
+            m_spares.push_back(m_component.m_processes.MakeSpare(shape));
+    }
+
+    void Publish() override
+    {
+        CInstVoicesToPoly& component = m_component;
+        if (!m_engine.HasVoicesToPoly(&component) || m_generation != component.m_buildGeneration)
+            return;
+        CInstVoicesToPoly::PutCodeInPlace(m_poly, component.m_polyCode, component.m_polyCodeSize,
+                                          m_polyEmpty, CInstVoicesToPoly::kPolyCodeTooBigTextId,
+                                          m_tooBig);
+        component.m_polyCodeEmpty = m_polyEmpty;
+        component.m_polyCodeCompiled = true;
+        CInstVoicesToPoly::PutCodeInPlace(m_init, component.m_initCode, component.m_initCodeSize,
+                                          m_initEmpty, CInstVoicesToPoly::kInitCodeTooBigTextId,
+                                          m_tooBig);
+        component.m_initCodeEmpty = m_initEmpty;
+        component.m_initCodeCompiled = true;
+        if (m_scratch.GetSize() == component.m_dataSize)
+            component.m_scratch.Swap(m_scratch);
+        m_spares = component.m_processes.AddSpares(std::move(m_spares));
+        for (IPolyStreamEndPoint* endPoint :
+             std::vector(component.m_endPoints.begin(), component.m_endPoints.end()))
+            endPoint->AfterCompile(m_passId);
+        // The voices that started since the layout missed their initialisation code.
+        if (!component.m_initCodeEmpty)
+            for (CPolySoundProcess* process : component.m_processes.GetActiveProcesses())
+                component.RunInitCode(process->GetData());
+    }
+
+    void Report() override
+    {
+        for (const CInstVoicesToPoly::CodeTooBig& report : m_tooBig)
+            CInstVoicesToPoly::ShowCodeTooBig(report);
+    }
+
+    StagedCode m_poly;
+    StagedCode m_init;
+    bool m_polyEmpty = true;
+    bool m_initEmpty = true;
+    int32_t m_dataSize = 0;
+    uint64_t m_generation = 0;
+
+private:
+    CInstVoicesToPoly& m_component;
+    CSynth& m_engine;
+    int32_t m_passId;
+    CSoundDataBlock m_scratch{true};
+    std::vector<CPolySoundProcess*> m_spares;
+    std::vector<CInstVoicesToPoly::CodeTooBig> m_tooBig;
+};
+
 void CInstVoicesToPoly::Build(int32_t passId)
+{
+    std::unique_ptr<IStagedBuild> build;
+    {
+        AudioEngineGuard lock;
+        build = StageBuild(passId);
+    }
+    if (!build)
+        return;
+    build->Finish();
+    {
+        AudioEngineGuard lock;
+        build->Publish();
+    }
+    build->Report();
+}
+
+std::unique_ptr<IStagedBuild> CInstVoicesToPoly::StageBuild(int32_t passId)
 {
     CSynth* synth = GetSynth();
     if (synth == nullptr || passId == m_lastBuildPass)
-        return;
+        return nullptr;
     m_lastBuildPass = passId;
-    {
-        AudioEngineGuard lock;
-        BuildUnderLock(synth, passId);
-    }
-    ReportCodeTooBig();
-}
-
-void CInstVoicesToPoly::BuildUnderLock(CSynth* synth, int32_t passId)
-{
+    auto build = std::make_unique<CStagedPolyBuild>(*this, *synth, passId);
     synth->m_polyAllocation = true;
     CollectEndPoints(passId);
     int32_t offset = kDataBlockHeaderSize;
@@ -206,14 +295,22 @@ void CInstVoicesToPoly::BuildUnderLock(CSynth* synth, int32_t passId)
         endPoint->AllocateOffsets(passId, offset);
     }
     m_dataSize = offset;
-    CompileCode(passId);
+    m_codeTooBig.clear();
+    m_initCodeFaulted = false;
+    LayOutBuffer(build->m_poly, build->m_polyEmpty, kPolyCodeSlots, int(std::size(kPolyCodeSlots)),
+                 true, passId);
+    LayOutBuffer(build->m_init, build->m_initEmpty, kPolyInitSlots, int(std::size(kPolyInitSlots)),
+                 false, passId);
+    // The old initialisation code does not fit the new layout.
+    m_initCodeCompiled = false;
     CollectInit(NewPassId(), true);
     CollectInit(NewPassId(), false);
-    m_processes.Rebuild(kBuildSpareProcesses, m_collector, m_dataSize);
-    if (!m_scratch.Allocate(m_dataSize))
-        m_scratch.Free();
+    m_processes.Rebuild(0, m_collector, m_dataSize);
     MarkDoubleRows();
     synth->m_polyAllocation = false;
+    build->m_dataSize = m_dataSize;
+    build->m_generation = ++m_buildGeneration;
+    return build;
 }
 
 void CInstVoicesToPoly::Relink(int32_t passId)
@@ -315,45 +412,54 @@ void CInstVoicesToPoly::CompileCode(int32_t passId)
         endPoint->AfterCompile(passId);
 }
 
+void CInstVoicesToPoly::LayOutBuffer(StagedCode& code, bool& empty, const int32_t* slots,
+                                     int slotCount, bool voiceCounter, int32_t passId)
+{
+    ReserveStagedCode(code);
+    unsigned char* bytes = code.bytes.get();
+    int32_t position = 0;
+    CodeBufferRoom room(bytes, code.capacity);
+    AppendCodeStage(GetLibraryCode(kLibraryPrologue, false), kPolyLibrarySlot, bytes, position);
+    // The voice counter makes ECX the samples since the process's last voice event.
+    if (voiceCounter)
+        AppendCodeStage(GetLibraryCode(kLibraryVoiceCounter, false), kPolyLibrarySlot, bytes,
+                        position);
+    const int32_t start = position;
+    for (IPolyStreamEndPoint* endPoint : std::vector(m_endPoints.begin(), m_endPoints.end()))
+        for (int i = 0; i < slotCount; ++i)
+            endPoint->Compile(passId, slots[i], bytes, position);
+    empty = position == start;
+    if (voiceCounter)
+        AppendCodeStage(CompileNamedCode(kVoiceCounterRestoreCode, kVoiceCounterRestoreCode),
+                        kPolyLibrarySlot, bytes, position);
+    AppendCodeStage(GetLibraryCode(kLibraryEpilogue, false), kPolyLibrarySlot, bytes, position);
+    code.length = position;
+    code.fits = !room.Overflowed() && position <= code.capacity;
+}
+
 void CInstVoicesToPoly::BuildBuffer(platform::ExecutableMemory& buffer, int32_t& size, bool& empty,
                                     const int32_t* slots, int slotCount, bool voiceCounter,
                                     int32_t passId, int32_t tooBigTextId)
 {
-    empty = true;
-    if (!ResizeCodeBuffer(&buffer, size, std::max(GetCodeBufferSize(), 1)))
-        return;
-    buffer.MakeWritable();
-    unsigned char* code = buffer.Data();
-    int32_t position = 0;
-    bool fits = true;
+    StagedCode code;
+    LayOutBuffer(code, empty, slots, slotCount, voiceCounter, passId);
+    MakeStagedCodeExecutable(code);
+    PutCodeInPlace(code, buffer, size, empty, tooBigTextId, m_codeTooBig);
+}
+
+void CInstVoicesToPoly::PutCodeInPlace(StagedCode& code, platform::ExecutableMemory& buffer,
+                                       int32_t& size, bool& empty, int32_t tooBigTextId,
+                                       std::vector<CodeTooBig>& tooBig)
+{
+    if (!code.ready)
     {
-        CodeBufferRoom room(code, size);
-        AppendCodeStage(GetLibraryCode(kLibraryPrologue, false), kPolyLibrarySlot, code, position);
-        // The voice counter makes ECX the samples since the process's last voice event.
-        if (voiceCounter)
-            AppendCodeStage(GetLibraryCode(kLibraryVoiceCounter, false), kPolyLibrarySlot, code,
-                            position);
-        const int32_t start = position;
-        for (IPolyStreamEndPoint* endPoint : std::vector(m_endPoints.begin(), m_endPoints.end()))
-            for (int i = 0; i < slotCount; ++i)
-                endPoint->Compile(passId, slots[i], code, position);
-        empty = position == start;
-        if (voiceCounter)
-            AppendCodeStage(CompileNamedCode(kVoiceCounterRestoreCode, kVoiceCounterRestoreCode),
-                            kPolyLibrarySlot, code, position);
-        AppendCodeStage(GetLibraryCode(kLibraryEpilogue, false), kPolyLibrarySlot, code, position);
-        fits = !room.Overflowed() && position <= size;
-    }
-    if (fits)
-    {
-        buffer.MakeExecutable();
-        ResizeCodeBuffer(&buffer, size, std::max(position, 1));
+        empty = true;
         return;
     }
-    // Code cut off somewhere must never run: the buffer keeps its full size and returns at once.
-    code[0] = 0xC3;
-    buffer.MakeExecutable();
-    m_codeTooBig.push_back({tooBigTextId, position, size});
+    std::swap(buffer, code.buffer);
+    std::swap(size, code.size);
+    if (!code.fits)
+        tooBig.push_back({tooBigTextId, code.length, code.capacity});
 }
 
 void CInstVoicesToPoly::ReportCodeTooBig()
@@ -364,14 +470,17 @@ void CInstVoicesToPoly::ReportCodeTooBig()
         reports.swap(m_codeTooBig);
     }
     for (const CodeTooBig& report : reports)
-    {
-        const std::string text = platform::LoadResourceStringOr(
-            unsigned(report.textId),
-            platform::Format("The voice code needs %d bytes, more than the %d bytes of its code "
-                             "buffer. The voices stay silent.",
-                             report.needed, report.size));
-        platform::MessageBox(text, "", platform::kMbOk);
-    }
+        ShowCodeTooBig(report);
+}
+
+void CInstVoicesToPoly::ShowCodeTooBig(const CodeTooBig& report)
+{
+    const std::string text = platform::LoadResourceStringOr(
+        unsigned(report.textId),
+        platform::Format("The voice code needs %d bytes, more than the %d bytes of its code "
+                         "buffer. The voices stay silent.",
+                         report.needed, report.size));
+    platform::MessageBox(text, "", platform::kMbOk);
 }
 
 void CInstVoicesToPoly::CollectInit(int32_t passId, bool firstPass)

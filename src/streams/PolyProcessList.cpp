@@ -125,6 +125,24 @@ CPolySoundProcess* CPolyProcessList::AddProcess(IVoices* voiceOwner)
     return process;
 }
 
+CPolySoundProcess* CPolyProcessList::MakeSpare(const CSoundDataBlock& shape)
+{
+    return new CPolySoundProcess(this, shape, &m_envelopeRecords);
+}
+
+std::vector<CPolySoundProcess*> CPolyProcessList::AddSpares(std::vector<CPolySoundProcess*> spares)
+{
+    std::vector<CPolySoundProcess*> left;
+    for (CPolySoundProcess* spare : spares)
+    {
+        if (m_spare.size() < kMaxSpareProcesses && spare->m_data.GetSize() == m_template.GetSize())
+            m_spare.push_back(spare);
+        else
+            left.push_back(spare);
+    }
+    return left;
+}
+
 CPolyProcessList::LanePlace CPolyProcessList::FindFreeLane() const
 {
     for (CPolySoundProcess* process : m_active)

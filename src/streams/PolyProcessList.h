@@ -63,6 +63,12 @@ public:
     // size, else a new one), with the lowest index no active process uses; null while the
     // template has no bytes.
     CPolySoundProcess* AddProcess(IVoices* voiceOwner);
+    // A spare process with a block of the shape's size, for AddSpares; touches nothing of the
+    // list, so it is made without the audio mutex.
+    CPolySoundProcess* MakeSpare(const CSoundDataBlock& shape);
+    // Takes the spares of the template's size, up to kMaxSpareProcesses; hands back the others,
+    // to be deleted without the audio mutex.
+    std::vector<CPolySoundProcess*> AddSpares(std::vector<CPolySoundProcess*> spares);
     // The first free lane of the active processes, in active order.
     LanePlace FindFreeLane() const;
     // The lane that holds the voice id.

@@ -2,13 +2,14 @@
 
 #include "platform/Log.h"
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
 namespace platform
 {
 
-bool TryLockFor(std::recursive_timed_mutex& mutex, std::chrono::milliseconds wait)
+bool TryLockFor(std::recursive_timed_mutex& mutex, std::chrono::microseconds wait)
 {
 #if defined(__SANITIZE_THREAD__)
     const auto deadline = std::chrono::steady_clock::now() + wait;
@@ -16,7 +17,7 @@ bool TryLockFor(std::recursive_timed_mutex& mutex, std::chrono::milliseconds wai
     {
         if (mutex.try_lock())
             return true;
-        std::this_thread::sleep_for(std::chrono::microseconds(200));
+        std::this_thread::sleep_for(std::min(std::chrono::microseconds(200), wait));
     } while (std::chrono::steady_clock::now() < deadline);
     return false;
 #else
@@ -30,7 +31,6 @@ namespace
 // How long the thread waits for the GUI lock before it looks again whether it should stop: a
 // thread that holds the GUI lock may be the one that waits for this thread to end.
 constexpr auto kGuiLockRetry = std::chrono::milliseconds(5);
-
 
 std::atomic<int32_t>& RunningThreads()
 {
