@@ -196,7 +196,7 @@ void DeleteTimedEvent(CTimedEventBase* event, bool deleteHere)
 {
     if (!event)
         return;
-    if (!event->m_deleteOnScriptThread || deleteHere)
+    if (!event->IsDeletedOnScriptThread() || deleteHere)
     {
         delete event;
         return;

@@ -53,6 +53,9 @@ public:
     // Before an output with several links delivers the event, and before each delivery.
     virtual void SaveForDeliveries() {}
     virtual void RestoreForDelivery() {}
+    // Whether the event goes to the interpreter thread to be deleted (DeleteTimedEvent): it
+    // holds script values (m_deleteOnScriptThread).
+    virtual bool IsDeletedOnScriptThread() const { return m_deleteOnScriptThread; }
     // With a connector, delivers the event along the output's links; else hands it to the
     // target's T_Event with the tag; else nothing.
     virtual void Execute();

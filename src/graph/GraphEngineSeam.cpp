@@ -303,7 +303,7 @@ void GraphEngineSeam::ReparseModuleComponents(CInstCustom* module)
 void GraphEngineSeam::FreeVoices(CInstVoicesToPoly* voicesToPoly)
 {
     AudioEngineGuard lock;
-    voicesToPoly->GetProcesses().Clear();
+    voicesToPoly->GetProcesses().EndVoices();
 }
 
 void GraphEngineSeam::RetireFinishedVoices(CInstVoicesToPoly* voicesToPoly)

@@ -32,6 +32,9 @@ constexpr int32_t kPolyInitSlots[] = {0};
 // Spare processes a build makes: as many as the list keeps, so that voices start on the audio
 // thread by copying a block, without allocating, up to that many processes.
 constexpr int kBuildSpareProcesses = int(CPolyProcessList::kMaxSpareProcesses);
+// Processes that start while a build is staged, kept for its initialisation code without
+// allocating.
+constexpr size_t kInitPendingRoom = 64;
 // Lines of a code listing at most.
 constexpr int32_t kListingLines = 400;
 
@@ -60,6 +63,7 @@ CInstVoicesToPoly::CInstVoicesToPoly(int16_t typeCode, CInstCustom* parent,
     // Both buffers start small; a build gives them the code buffer size.
     ResizeCodeBuffer(&m_initCode, m_initCodeSize, 16);
     ResizeCodeBuffer(&m_polyCode, m_polyCodeSize, 16);
+    m_initPending.reserve(kInitPendingRoom);
     if (CSynth* synth = GetSynth())
         synth->AddVoicesToPoly(this);
     AddToModuleAttachList();
@@ -143,6 +147,7 @@ void CInstVoicesToPoly::L2R_VoiceNew(int32_t, int32_t voiceId, int32_t pitch, in
         place.process->StartVoice(place.lane, voiceId, uint8_t(pitch), uint8_t(velocity), tag);
         m_collector.InitLane(NewPassId(), place.process->GetData(), place.lane);
         InitVoiceLane(place.process->GetData(), place.lane);
+        KeepForInitCode(place.process);
         return;
     }
     CPolySoundProcess* process = m_processes.AddProcess(voiceOwner);
@@ -154,6 +159,15 @@ void CInstVoicesToPoly::L2R_VoiceNew(int32_t, int32_t voiceId, int32_t pitch, in
     m_collector.InitAllLanes(NewPassId(), process->GetData());
     if (!m_initCodeEmpty)
         RunInitCode(process->GetData());
+    KeepForInitCode(process);
+}
+
+void CInstVoicesToPoly::KeepForInitCode(CPolySoundProcess* process)
+{
+    if (m_initCodeCompiled ||
+        std::find(m_initPending.begin(), m_initPending.end(), process) != m_initPending.end())
+        return;
+    m_initPending.push_back(process);
 }
 
 void CInstVoicesToPoly::L2R_VoiceAttack(int32_t, int32_t voiceId, int32_t pitch, int32_t velocity,
@@ -209,7 +223,7 @@ public:
         CSoundDataBlock shape(true);
         if (!shape.Allocate(m_dataSize) || !m_scratch.Allocate(m_dataSize))
             return;
-        for (int i = 0; i < kBuildSpareProcesses; ++i)
+        for (size_t i = 0; i < m_sparesToMake; ++i)
             m_spares.push_back(m_component.m_processes.MakeSpare(shape));
     }
 
@@ -235,9 +249,12 @@ public:
              std::vector(component.m_endPoints.begin(), component.m_endPoints.end()))
             endPoint->AfterCompile(m_passId);
         // The voices that started since the layout missed their initialisation code.
+        std::vector<CPolySoundProcess*>& pending = component.m_initPending;
         if (!component.m_initCodeEmpty)
             for (CPolySoundProcess* process : component.m_processes.GetActiveProcesses())
-                component.RunInitCode(process->GetData());
+                if (std::find(pending.begin(), pending.end(), process) != pending.end())
+                    component.RunInitCode(process->GetData());
+        pending.clear();
     }
 
     void Report() override
@@ -251,6 +268,7 @@ public:
     bool m_polyEmpty = true;
     bool m_initEmpty = true;
     int32_t m_dataSize = 0;
+    size_t m_sparesToMake = 0;
     uint64_t m_generation = 0;
 
 private:
@@ -303,12 +321,17 @@ std::unique_ptr<IStagedBuild> CInstVoicesToPoly::StageBuild(int32_t passId)
                  false, passId);
     // The old initialisation code does not fit the new layout.
     m_initCodeCompiled = false;
+    m_initPending.clear();
     CollectInit(NewPassId(), true);
     CollectInit(NewPassId(), false);
+    // Spares of the same size stay; the others go, and the build makes them anew.
     m_processes.Rebuild(0, m_collector, m_dataSize);
     MarkDoubleRows();
     synth->m_polyAllocation = false;
     build->m_dataSize = m_dataSize;
+    build->m_sparesToMake =
+        size_t(kBuildSpareProcesses) -
+        std::min(m_processes.GetSpareProcesses().size(), size_t(kBuildSpareProcesses));
     build->m_generation = ++m_buildGeneration;
     return build;
 }

@@ -17,6 +17,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 class IPolyStreamEndPoint;
 class IStagedBuild;
@@ -114,6 +115,9 @@ private:
     // Runs the initialisation code for one lane of the block; the other lanes keep their state.
     void InitVoiceLane(CSoundDataBlock& block, int lane);
     void RunInitCode(CSoundDataBlock& block);
+    // While a build is staged (the initialisation code is not in place), the process that took
+    // a voice is kept for the code that the build puts in place.
+    void KeepForInitCode(CPolySoundProcess* process);
     // Each row of the block that belongs to a double variable, whose lanes are 8 bytes wide.
     void MarkDoubleRows();
 
@@ -135,6 +139,8 @@ private:
     int32_t m_lastBuildPass = -1;
     // Counts staged builds: only the last one staged is put in place.
     uint64_t m_buildGeneration = 0;
+    // Processes that took voices while a build was staged (KeepForInitCode); audio mutex.
+    std::vector<CPolySoundProcess*> m_initPending;
     int32_t m_lastCodeRequestPass = -1;
     // Where a voice's initialisation code runs before its lane is copied back, made with each
     // build so that starting a voice allocates nothing.

@@ -59,6 +59,19 @@ void CPolyProcessList::Clear()
     m_active.reserve(kActiveRoom);
 }
 
+void CPolyProcessList::EndVoices()
+{
+    // One at a time, taken out first: a process tells its voice owner while it goes, and the
+    // owner may ask the list again.
+    while (!m_active.empty())
+    {
+        CPolySoundProcess* process = m_active.front();
+        m_active.erase(m_active.begin());
+        RefreshTable();
+        delete process;
+    }
+}
+
 void CPolyProcessList::Rebuild(int count, const CSoundInitCollector& collector, int32_t dataSize)
 {
     for (CCompiledCode* code : m_codeObjects)

@@ -54,6 +54,8 @@ public:
 
     // Deletes every active and spare process; the table becomes empty.
     void Clear();
+    // Deletes every active process, in active order; the spares stay for the next voices.
+    void EndVoices();
     // Takes the code objects and envelope records of the collector. With a data size, the
     // template is laid out anew (the collector's value outputs write into it) and the spare
     // processes are made up to count (at most kMaxSpareProcesses) from it; spares of another
