@@ -367,10 +367,11 @@ void CVst2Plugin::ProcessHostBlock(float** inputs, float** outputs, int32_t coun
 {
     m_audioThread.store(std::this_thread::get_id(), std::memory_order_relaxed);
     // Another thread may hold the audio mutex for a program switch, a chunk load or a rebuild,
-    // which may take far longer than a block lasts; a real-time host then gets silence in time
-    // instead of a late block, and the block is rendered later, before the next one that has
-    // the engine (the catch-up), so the engine keeps the host's time. Held here for the whole
-    // block, the mutex is taken again at once by everything below (it is recursive).
+    // which may take far longer than a block lasts; a host that does not render offline then
+    // gets silence in time instead of a late block (LockForBlock), and the block is rendered
+    // before the next one that has the engine (the catch-up), so the engine keeps the host's
+    // time. Held here for the whole block, the mutex is taken again at once by everything below
+    // (it is recursive).
     std::unique_lock<AudioEngineMutex> lock(GetAudioEngineMutex(), std::defer_lock);
     LockForBlock(lock, count);
     if (!lock.owns_lock())
