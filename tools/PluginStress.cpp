@@ -4,6 +4,7 @@
 // switch made from the other thread between two blocks renders exactly as one made on the
 // audio thread. Its options are in kTool below (and in --help).
 
+#include "engine/VendorQueries.h"
 #include "host/CommandLine.h"
 #include "host/PluginLibrary.h"
 #include "host/ToolHost.h"
@@ -255,6 +256,9 @@ int Run(const Options& options)
     std::printf("switch from the other thread: %s\n", exact ? "sample-exact" : "differs");
 
     ChangeCounts counts;
+    // The longest holds of the plug-in's audio mutex while the cycles ran, when it answers.
+    AudioMutexReport holds{};
+    bool answered = false;
     double slowest = 0.0;
     double slowestCpu = 0.0;
     double total = 0.0;
@@ -279,6 +283,8 @@ int Run(const Options& options)
         // short render could otherwise end before that thread is even running.
         while (made.load(std::memory_order_relaxed) < 3)
             std::this_thread::yield();
+        AudioMutexReport report{};
+        Dispatch(effect, effVendorSpecific, kVendorQueryAudioMutex, 1, &report);
         for (int64_t i = 0; i < options.blocks; ++i)
         {
             double cpu = 0.0;
@@ -295,6 +301,15 @@ int Run(const Options& options)
         }
         rendering.store(false, std::memory_order_relaxed);
         changer.join();
+        if (Dispatch(effect, effVendorSpecific, kVendorQueryAudioMutex, 1, &report) == 1)
+        {
+            answered = true;
+            holds.longestOtherHold = std::max(holds.longestOtherHold, report.longestOtherHold);
+            holds.mostOtherHoldCpu = std::max(holds.mostOtherHoldCpu, report.mostOtherHoldCpu);
+            holds.longestRenderHold = std::max(holds.longestRenderHold, report.longestRenderHold);
+            holds.mostRenderHoldCpu = std::max(holds.mostRenderHoldCpu, report.mostRenderHoldCpu);
+            holds.skippedBlocks += report.skippedBlocks;
+        }
     }
     std::printf("cycles: %lld\n", static_cast<long long>(options.cycles));
     std::printf("blocks: %lld of %d samples at %.0f Hz\n", static_cast<long long>(blocks),
@@ -306,6 +321,16 @@ int Run(const Options& options)
     std::printf("its thread's CPU time: %.3f ms\n", slowestCpu * 1000.0);
     std::printf("mean block: %.3f ms\n", blocks > 0 ? total / double(blocks) * 1000.0 : 0.0);
     std::printf("blocks over %.0f ms: %lld\n", kLateBlock * 1000.0, static_cast<long long>(late));
+    if (answered)
+    {
+        std::printf("longest audio mutex hold of the other thread: %.3f ms (most CPU time in "
+                    "one: %.3f ms)\n",
+                    double(holds.longestOtherHold) * 1e-6, double(holds.mostOtherHoldCpu) * 1e-6);
+        std::printf("longest audio mutex hold of a block: %.3f ms (most CPU time in one: %.3f "
+                    "ms)\n",
+                    double(holds.longestRenderHold) * 1e-6, double(holds.mostRenderHoldCpu) * 1e-6);
+        std::printf("blocks skipped: %llu\n", static_cast<unsigned long long>(holds.skippedBlocks));
+    }
     std::fflush(stdout);
     dlclose(plugin.handle);
     return exact ? tools::kExitDone : kExitSwitchDiffers;

@@ -4,6 +4,7 @@
 // and shows its editor in a window of its own. Its options are in kOptions below (and in
 // --help).
 
+#include "engine/VendorQueries.h"
 #include "host/CommandLine.h"
 #include "host/HostEditorWindow.h"
 #include "host/MidiFile.h"
@@ -18,6 +19,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstddef>
@@ -28,6 +30,7 @@
 #include <iterator>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -63,7 +66,10 @@ struct Options
     int64_t samples = -1;
     double tempo = 120.0;
     bool playing = true;
-    bool realtime = false;
+    int32_t processLevel = kVstProcessLevelOffline;
+    int32_t renders = 1;
+    bool uiThread = false;
+    bool holdTimes = false;
     bool paced = false;
     bool accumulate = false;
     int32_t program = -1;
@@ -186,7 +192,7 @@ intptr_t HostCallbackProc(AEffect* effect, int32_t opcode, int32_t index, intptr
     case audioMasterGetOutputLatency:
         return 0;
     case audioMasterGetCurrentProcessLevel:
-        return options.realtime ? kVstProcessLevelRealtime : kVstProcessLevelOffline;
+        return options.processLevel;
     case audioMasterGetAutomationState:
         return 1; // automation off
     case audioMasterGetVendorString:
@@ -238,6 +244,10 @@ enum HostOption
     kSignatureAt,
     kStopped,
     kRealtime,
+    kProcessLevel,
+    kRenders,
+    kUiThread,
+    kHoldTimes,
     kPaced,
     kAccumulate,
     kProgram,
@@ -284,6 +294,19 @@ constexpr tools::CommandOption kOptions[] = {
      "after sample N (repeatable)"},
     {kStopped, "--stopped", "", "the transport stands still (default: playing)"},
     {kRealtime, "--realtime", "", "the host reports real-time processing (default: offline)"},
+    {kProcessLevel, "--process-level", "N",
+     "the host's answer to the process-level question: 0 (not said), 1 (user), 2 (real "
+     "time, as --realtime), 3 (prefetch) or 4 (offline, the default)"},
+    {kRenders, "--renders", "N",
+     "renders N times, 1 to 1000 (default 1), each in a fresh instance prepared as the first; "
+     "each render prints the hash of its output"},
+    {kUiThread, "--ui-thread", "",
+     "while rendering, a second thread of the host opens and closes the effect's editor (on "
+     "the X display that DISPLAY names, when there is one), reads every parameter's texts "
+     "and saves the chunk of all programs, over and over; prints how often it did"},
+    {kHoldTimes, "--hold-times", "",
+     "after each render, prints the longest holds of the plug-in's audio mutex (for "
+     "plug-ins that answer the question) and the blocks it skipped"},
     {kPaced, "--paced", "",
      "renders no faster than real time, each block at its time, as a live host's audio "
      "thread does (for effects that play media or devices as they come)"},
@@ -433,7 +456,19 @@ Options ParseOptions(const tools::CommandLine& line)
             options.playing = false;
             break;
         case kRealtime:
-            options.realtime = true;
+            options.processLevel = kVstProcessLevelRealtime;
+            break;
+        case kProcessLevel:
+            options.processLevel = int32_t(tools::ParseWholeNumber(name, given.Value(), 0, 4));
+            break;
+        case kRenders:
+            options.renders = int32_t(tools::ParseWholeNumber(name, given.Value(), 1, 1000));
+            break;
+        case kUiThread:
+            options.uiThread = true;
+            break;
+        case kHoldTimes:
+            options.holdTimes = true;
             break;
         case kPaced:
             options.paced = true;
@@ -646,6 +681,133 @@ void SetTimeInfo(const Options& options, int64_t position, bool changed)
                         numerator, denominator);
 }
 
+// Opens the effect and sets it up as the options say: rate, block size, program, chunks (with a
+// line each when report is set) and parameters.
+void PrepareEffect(AEffect* effect, const Options& options, bool report)
+{
+    Dispatch(effect, effOpen);
+    Dispatch(effect, effSetSampleRate, 0, 0, nullptr, float(options.rate));
+    Dispatch(effect, effSetBlockSize, 0, options.block);
+    if (options.program >= 0)
+        Dispatch(effect, effSetProgram, 0, options.program);
+    for (const auto& [path, oneProgram] :
+         {std::pair{options.loadChunk, false}, std::pair{options.loadProgramChunk, true}})
+    {
+        if (path.empty())
+            continue;
+        const bool loaded = LoadChunk(effect, path, oneProgram);
+        if (report)
+            std::printf("chunk loaded: %s\n", loaded ? "yes" : "no");
+    }
+    for (const auto& [index, value] : options.parameterValues)
+        effect->setParameter(effect, index, value);
+}
+
+// A fingerprint of rendered samples (FNV-1a over their bits): equal renders give equal hashes.
+class OutputHash
+{
+public:
+    void Add(const float* samples, size_t count)
+    {
+        const auto* bytes = reinterpret_cast<const unsigned char*>(samples);
+        for (size_t i = 0; i < count * sizeof(float); ++i)
+            m_value = (m_value ^ bytes[i]) * 1099511628211ull;
+    }
+    uint64_t Get() const { return m_value; }
+
+private:
+    uint64_t m_value = 14695981039346656037ull;
+};
+
+// While it lives, a second thread does what a host's user-interface thread does beside its
+// audio thread: opens the editor in a window of its own (when the effect has one and DISPLAY
+// names a display), gives it a few idles, reads every parameter's texts, saves the chunk of
+// all programs and closes the editor, over and over. Prints how often it did when it ends.
+class UiThread
+{
+public:
+    explicit UiThread(AEffect* effect) : m_thread([this, effect] { Run(effect); }) {}
+    ~UiThread()
+    {
+        m_stop.store(true);
+        m_thread.join();
+        std::printf("ui thread: %d editor openings, %d parameter text reads, %d chunks saved\n",
+                    m_openings, m_textReads, m_chunks);
+    }
+    UiThread(const UiThread&) = delete;
+    UiThread& operator=(const UiThread&) = delete;
+
+private:
+    void Run(AEffect* effect)
+    {
+        constexpr int32_t kIdles = 3;
+        std::unique_ptr<HostEditorWindow> window;
+        if ((effect->flags & effFlagsHasEditor) && std::getenv("DISPLAY"))
+        {
+            ERect* rect = nullptr;
+            Dispatch(effect, effEditGetRect, 0, 0, &rect);
+            std::string error;
+            if (rect)
+                window = HostEditorWindow::Open(rect->right - rect->left, rect->bottom - rect->top,
+                                                error);
+        }
+        while (!m_stop.load())
+        {
+            if (window)
+            {
+                Dispatch(effect, effEditOpen, 0, 0, window->GetHandle());
+                ++m_openings;
+                for (int32_t idle = 0; idle < kIdles; ++idle)
+                {
+                    window->Pump();
+                    Dispatch(effect, effEditIdle);
+                    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                }
+            }
+            for (int32_t i = 0; i < effect->numParams; ++i)
+            {
+                for (int32_t opcode : {effGetParamName, effGetParamLabel, effGetParamDisplay})
+                    AskText(effect, opcode, i);
+                ++m_textReads;
+            }
+            void* data = nullptr;
+            if (Dispatch(effect, effGetChunk, 0, 0, &data) > 0 && data)
+                ++m_chunks;
+            if (window)
+            {
+                Dispatch(effect, effEditClose);
+                window->Sync();
+            }
+        }
+    }
+
+    std::atomic<bool> m_stop{false};
+    int32_t m_openings = 0;
+    int32_t m_textReads = 0;
+    int32_t m_chunks = 0;
+    std::thread m_thread;
+};
+
+// What the plug-in says of its audio mutex, when it answers the question.
+void PrintHoldTimes(AEffect* effect)
+{
+    AudioMutexReport report{};
+    if (Dispatch(effect, effVendorSpecific, kVendorQueryAudioMutex, 1, &report) != 1)
+    {
+        std::printf("audio mutex: no answer\n");
+        return;
+    }
+    std::printf("audio mutex on other threads: %llu holds, longest %.3f ms, most CPU time in "
+                "one %.3f ms\n",
+                static_cast<unsigned long long>(report.otherHolds),
+                double(report.longestOtherHold) * 1e-6, double(report.mostOtherHoldCpu) * 1e-6);
+    std::printf("audio mutex in process calls: %llu holds, longest %.3f ms, most CPU time in "
+                "one %.3f ms\n",
+                static_cast<unsigned long long>(report.renderHolds),
+                double(report.longestRenderHold) * 1e-6, double(report.mostRenderHoldCpu) * 1e-6);
+    std::printf("blocks skipped: %llu\n", static_cast<unsigned long long>(report.skippedBlocks));
+}
+
 int Render(AEffect* effect, const Options& options)
 {
     std::string error;
@@ -698,6 +860,14 @@ int Render(AEffect* effect, const Options& options)
     int64_t previousCount = 0;
     tools::MidiEventBlock blockEvents;
     tools::RenderProgress progress(length, options.rate);
+    OutputHash hash;
+    // The hold times count from here.
+    AudioMutexReport before{};
+    if (options.holdTimes)
+        Dispatch(effect, effVendorSpecific, kVendorQueryAudioMutex, 1, &before);
+    std::optional<UiThread> uiThread;
+    if (options.uiThread)
+        uiThread.emplace(effect);
     const auto renderStart = std::chrono::steady_clock::now();
     for (int64_t position = 0; position < length; position += block)
     {
@@ -748,9 +918,12 @@ int Render(AEffect* effect, const Options& options)
         for (size_t channel = 0; channel < outputs && channel < output.channels.size(); ++channel)
             std::copy(outputData[channel].begin(), outputData[channel].end(),
                       output.channels[channel].begin() + position);
+        for (const std::vector<float>& channel : outputData)
+            hash.Add(channel.data(), channel.size());
         progress.Update(position + count);
     }
     progress.Finish();
+    uiThread.reset();
 
     if (!options.output.empty())
     {
@@ -782,6 +955,9 @@ int Render(AEffect* effect, const Options& options)
     }
     std::printf("rendered %lld samples, %zu MIDI events out\n", static_cast<long long>(length),
                 g_host.midiOut.size());
+    std::printf("output hash: %016llx\n", static_cast<unsigned long long>(hash.Get()));
+    if (options.holdTimes)
+        PrintHoldTimes(effect);
     return tools::kExitDone;
 }
 
@@ -981,17 +1157,7 @@ int Run(Options& options)
     }
     AEffect* effect = effects.front();
     int result = 0;
-    Dispatch(effect, effOpen);
-    Dispatch(effect, effSetSampleRate, 0, 0, nullptr, float(options.rate));
-    Dispatch(effect, effSetBlockSize, 0, options.block);
-    if (options.program >= 0)
-        Dispatch(effect, effSetProgram, 0, options.program);
-    for (const auto& [path, oneProgram] :
-         {std::pair{options.loadChunk, false}, std::pair{options.loadProgramChunk, true}})
-        if (!path.empty())
-            std::printf("chunk loaded: %s\n", LoadChunk(effect, path, oneProgram) ? "yes" : "no");
-    for (const auto& [index, value] : options.parameterValues)
-        effect->setParameter(effect, index, value);
+    PrepareEffect(effect, options, true);
     // The editor comes before what is saved, listed and rendered, which then follow it.
     std::unique_ptr<HostEditorWindow> editorWindow;
     if (options.editorSeconds >= 0)
@@ -1022,15 +1188,31 @@ int Run(Options& options)
         PrintParameters(effect);
     bool render = !options.output.empty() || !options.input.empty() || !options.midi.empty() ||
                   !options.midiOut.empty() || options.samples >= 0 || options.seconds >= 0;
-    if (render)
+    for (int32_t pass = 1; render && pass <= options.renders; ++pass)
     {
-        Dispatch(effect, effMainsChanged, 0, 1);
-        Dispatch(effect, effStartProcess);
-        int rendered = Render(effect, options);
+        // Each render after the first in an instance of its own, prepared as the first.
+        AEffect* rendering = effect;
+        if (pass > 1)
+        {
+            rendering = entry(&HostCallbackProc);
+            if (!rendering || rendering->magic != kEffectMagic)
+            {
+                std::printf("effect: none\n");
+                result = kExitNoEffect;
+                break;
+            }
+            PrepareEffect(rendering, options, false);
+            g_host.midiOut.clear();
+        }
+        Dispatch(rendering, effMainsChanged, 0, 1);
+        Dispatch(rendering, effStartProcess);
+        int rendered = Render(rendering, options);
         if (rendered != tools::kExitDone)
             result = rendered;
-        Dispatch(effect, effStopProcess);
-        Dispatch(effect, effMainsChanged, 0, 0);
+        Dispatch(rendering, effStopProcess);
+        Dispatch(rendering, effMainsChanged, 0, 0);
+        if (pass > 1)
+            Dispatch(rendering, effClose);
     }
     for (AEffect* made : effects)
         Dispatch(made, effClose);

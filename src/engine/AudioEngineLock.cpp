@@ -1,9 +1,109 @@
 #include "engine/AudioEngineLock.h"
 
-std::recursive_mutex& GetAudioEngineMutex()
+#include "platform/AudioThread.h"
+#include "platform/sys/GuiThread.h"
+
+#include <atomic>
+#include <ctime>
+
+namespace
+{
+
+// Relaxed: counters for reports, which publish no other data.
+struct HoldCounters
+{
+    struct Kind
+    {
+        std::atomic<int64_t> longest{0};
+        std::atomic<int64_t> mostCpu{0};
+        std::atomic<uint64_t> holds{0};
+    };
+    Kind render;
+    Kind other;
+};
+
+HoldCounters& Counters()
+{
+    static HoldCounters& counters = *new HoldCounters;
+    return counters;
+}
+
+int64_t Now()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// The calling thread's CPU time.
+int64_t ThreadCpuNow()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return int64_t(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+void RaiseTo(std::atomic<int64_t>& longest, int64_t value)
+{
+    int64_t seen = longest.load(std::memory_order_relaxed);
+    while (value > seen && !longest.compare_exchange_weak(seen, value, std::memory_order_relaxed))
+    {
+    }
+}
+
+} // namespace
+
+void AudioEngineMutex::lock()
+{
+    m_mutex.lock();
+    Taken();
+}
+
+bool AudioEngineMutex::try_lock()
+{
+    if (!m_mutex.try_lock())
+        return false;
+    Taken();
+    return true;
+}
+
+bool AudioEngineMutex::try_lock_for(std::chrono::microseconds wait)
+{
+    if (!platform::TryLockFor(m_mutex, wait))
+        return false;
+    Taken();
+    return true;
+}
+
+void AudioEngineMutex::Taken()
+{
+    if (m_depth++ > 0)
+        return;
+    m_takenAt = Now();
+    m_takenCpu = ThreadCpuNow();
+    m_takenRendering = platform::IsAudioThread();
+}
+
+void AudioEngineMutex::unlock()
+{
+    if (--m_depth == 0)
+    {
+        // The CPU clock is read inside the clock's reading, so that a hold's CPU time never
+        // counts more than the hold.
+        const int64_t cpu = ThreadCpuNow() - m_takenCpu;
+        const int64_t held = Now() - m_takenAt;
+        HoldCounters::Kind& kind = m_takenRendering ? Counters().render : Counters().other;
+        RaiseTo(kind.longest, held);
+        RaiseTo(kind.mostCpu, cpu);
+        kind.holds.fetch_add(1, std::memory_order_relaxed);
+    }
+    m_mutex.unlock();
+}
+
+AudioEngineMutex& GetAudioEngineMutex()
 {
     // Never destroyed: an audio thread may hold it while the process exits.
-    static std::recursive_mutex& mutex = *new std::recursive_mutex;
+    static AudioEngineMutex& mutex = *new AudioEngineMutex;
     return mutex;
 }
 
@@ -15,4 +115,27 @@ void LockAudioEngine()
 void UnlockAudioEngine()
 {
     GetAudioEngineMutex().unlock();
+}
+
+AudioEngineHoldTimes GetAudioEngineHoldTimes()
+{
+    const HoldCounters& counters = Counters();
+    AudioEngineHoldTimes times;
+    times.longestRenderHold = counters.render.longest.load(std::memory_order_relaxed);
+    times.mostRenderHoldCpu = counters.render.mostCpu.load(std::memory_order_relaxed);
+    times.renderHolds = counters.render.holds.load(std::memory_order_relaxed);
+    times.longestOtherHold = counters.other.longest.load(std::memory_order_relaxed);
+    times.mostOtherHoldCpu = counters.other.mostCpu.load(std::memory_order_relaxed);
+    times.otherHolds = counters.other.holds.load(std::memory_order_relaxed);
+    return times;
+}
+
+void ResetAudioEngineHoldTimes()
+{
+    for (HoldCounters::Kind* kind : {&Counters().render, &Counters().other})
+    {
+        kind->longest.store(0, std::memory_order_relaxed);
+        kind->mostCpu.store(0, std::memory_order_relaxed);
+        kind->holds.store(0, std::memory_order_relaxed);
+    }
 }

@@ -3,14 +3,59 @@
 // callback while it renders and by every change of a running graph. It is recursive, so a
 // thread that holds it may take it again. Lock order: the audio mutex first, then an engine's
 // value lock, then its drawing mutex.
+//
+// It measures how long it is held, from a thread's first take to its last release, on the clock
+// and in the holder's CPU time (the difference is time the holder waited for a processor),
+// kept apart for holds taken in the host's processing calls (platform::IsAudioThread) and for
+// the holds of any other thread, which a block may have to wait for.
 
+#include <chrono>
+#include <cstdint>
 #include <mutex>
+
+class AudioEngineMutex
+{
+public:
+    AudioEngineMutex() = default;
+    AudioEngineMutex(const AudioEngineMutex&) = delete;
+    AudioEngineMutex& operator=(const AudioEngineMutex&) = delete;
+
+    void lock();
+    bool try_lock();
+    // Waits at most the given time.
+    bool try_lock_for(std::chrono::microseconds wait);
+    void unlock();
+
+private:
+    void Taken();
+
+    std::recursive_timed_mutex m_mutex;
+    // Written and read only by the holder.
+    int32_t m_depth = 0;
+    int64_t m_takenAt = 0;
+    int64_t m_takenCpu = 0;
+    bool m_takenRendering = false;
+};
+
+AudioEngineMutex& GetAudioEngineMutex();
 
 // Takes the mutex, waiting without limit.
 void LockAudioEngine();
 void UnlockAudioEngine();
 
-std::recursive_mutex& GetAudioEngineMutex();
+// Since the last reset, for each kind of hold: the longest on the clock, the most CPU time the
+// holder spent in one, in nanoseconds, and how many there were.
+struct AudioEngineHoldTimes
+{
+    int64_t longestRenderHold = 0;
+    int64_t mostRenderHoldCpu = 0;
+    uint64_t renderHolds = 0;
+    int64_t longestOtherHold = 0;
+    int64_t mostOtherHoldCpu = 0;
+    uint64_t otherHolds = 0;
+};
+AudioEngineHoldTimes GetAudioEngineHoldTimes();
+void ResetAudioEngineHoldTimes();
 
 // Holds the audio mutex for a scope.
 class AudioEngineGuard

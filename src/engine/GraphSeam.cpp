@@ -1,5 +1,6 @@
 #include "engine/GraphSeam.h"
 
+#include "engine/StagedBuild.h"
 #include "streams/AudioOutputProcessing.h"
 
 #include <atomic>
@@ -120,6 +121,13 @@ void IEngineGraphSeam::CopyHostInput(CInstStreamVstInput*, float**, int32_t, int
 void IEngineGraphSeam::DeliverHostMidi(CInstMidiVstInput*, const CMidiMessage&) {}
 void IEngineGraphSeam::SetHostInputChannelLimit(CInstStreamVstInput*, int32_t) {}
 void IEngineGraphSeam::RebuildPolyProcesses(CInstVoicesToPoly*, int32_t) {}
+
+std::unique_ptr<IStagedBuild> IEngineGraphSeam::StagePolyProcesses(CInstVoicesToPoly* voicesToPoly,
+                                                                   int32_t passId)
+{
+    RebuildPolyProcesses(voicesToPoly, passId);
+    return nullptr;
+}
 void IEngineGraphSeam::RelinkPolyProcesses(CInstVoicesToPoly*, int32_t) {}
 
 CInst* IEngineGraphSeam::AsInst(CInstCustom*)

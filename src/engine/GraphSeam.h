@@ -8,6 +8,7 @@
 #include "platform/draw/Geometry.h"
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 class CConnectorIn;
@@ -26,6 +27,7 @@ class CSynth;
 class CTimedEventBase;
 class IExternalDllComponent;
 class IScriptComponent;
+class IStagedBuild;
 
 // Type ids the engine looks for.
 constexpr int32_t kTypeIdBackgroundColour = 1055;
@@ -127,6 +129,10 @@ public:
 
     // Poly processes of a voices-to-poly component.
     virtual void RebuildPolyProcesses(CInstVoicesToPoly* voicesToPoly, int32_t passId);
+    // The same rebuild in steps (IStagedBuild), staged now under the audio mutex that the
+    // caller holds; null when nothing is left to do. By default the whole rebuild at once.
+    virtual std::unique_ptr<IStagedBuild> StagePolyProcesses(CInstVoicesToPoly* voicesToPoly,
+                                                             int32_t passId);
     virtual void RelinkPolyProcesses(CInstVoicesToPoly* voicesToPoly, int32_t passId);
 
     // Views and redraws.

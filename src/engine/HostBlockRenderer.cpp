@@ -4,6 +4,8 @@
 #include "engine/Synth.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -17,6 +19,26 @@ CHostBlockRenderer::CHostBlockRenderer(CSynth& synth) : m_synth(synth)
     m_pendingMidi.reserve(kPendingReserve);
 }
 
+CHostBlockRenderer::~CHostBlockRenderer() = default;
+
+void CHostBlockRenderer::PrepareCatchUp(int32_t inputChannels, int32_t outputChannels)
+{
+    auto make = [](std::vector<std::unique_ptr<float[]>>& channels, std::vector<float*>& pointers,
+                   int32_t count)
+    {
+        channels.clear();
+        pointers.clear();
+        for (int32_t channel = 0; channel < count; ++channel)
+        {
+            channels.push_back(std::make_unique<float[]>(size_t(kCatchUpRoom)));
+            pointers.push_back(channels.back().get());
+        }
+    };
+    make(m_catchUpInputs, m_inputPointers, std::max(inputChannels, 0));
+    make(m_catchUpOutputs, m_outputPointers, std::max(outputChannels, 0));
+    m_catchUp = 0;
+}
+
 void CHostBlockRenderer::AddHostMidi(int32_t offset, uint8_t status, uint8_t data1, uint8_t data2,
                                      bool engineFree)
 {
@@ -28,13 +50,17 @@ void CHostBlockRenderer::AddHostMidi(int32_t offset, uint8_t status, uint8_t dat
     if (offset <= 0)
     {
         // Events carried over from a busy block wait at offset 0 and go first.
-        if (engineFree && (m_pendingMidi.empty() || m_pendingMidi.front().offset > 0))
+        if (engineFree && m_catchUp == 0 &&
+            (m_pendingMidi.empty() || m_pendingMidi.front().offset > 0))
         {
             Deliver(event);
             return;
         }
-        offset = event.offset = 0;
+        offset = 0;
     }
+    // While blocks wait to be caught up, offsets count from the first of them.
+    const int64_t placed = std::min<int64_t>(offset + m_catchUp, INT32_MAX);
+    offset = event.offset = int32_t(placed);
     auto after = std::upper_bound(m_pendingMidi.begin(), m_pendingMidi.end(), offset,
                                   [](int32_t value, const PendingHostMidi& entry)
                                   { return value < entry.offset; });
@@ -42,6 +68,13 @@ void CHostBlockRenderer::AddHostMidi(int32_t offset, uint8_t status, uint8_t dat
 }
 
 void CHostBlockRenderer::ProcessBlock(float** inputs, float** outputs, int32_t count, bool replace)
+{
+    RenderPieces(inputs, outputs, count, replace);
+    if (m_sendQueuedMidi)
+        m_sendQueuedMidi();
+}
+
+void CHostBlockRenderer::RenderPieces(float** inputs, float** outputs, int32_t count, bool replace)
 {
     int32_t position = 0;
     size_t next = 0;
@@ -70,14 +103,64 @@ void CHostBlockRenderer::ProcessBlock(float** inputs, float** outputs, int32_t c
     }
     m_pendingMidi.erase(m_pendingMidi.begin(),
                         m_pendingMidi.begin() + static_cast<ptrdiff_t>(next));
-    if (m_sendQueuedMidi)
-        m_sendQueuedMidi();
 }
 
-void CHostBlockRenderer::SkipBlock(int32_t count)
+void CHostBlockRenderer::SkipBlock(float** inputs, int32_t count)
 {
+    if (count <= 0)
+        return;
+    if (m_outputPointers.empty())
+    {
+        // No room to catch up: the events due in the block move to the start of the next.
+        for (PendingHostMidi& event : m_pendingMidi)
+            event.offset = std::max(event.offset - count, 0);
+        return;
+    }
+    // Kept while there is room; the samples after it are caught up with silent input.
+    if (m_catchUp < kCatchUpRoom)
+    {
+        const auto kept = size_t(std::min<int64_t>(count, kCatchUpRoom - m_catchUp));
+        for (size_t channel = 0; channel < m_catchUpInputs.size(); ++channel)
+        {
+            float* room = m_catchUpInputs[channel].get() + m_catchUp;
+            if (inputs && inputs[channel])
+                std::memcpy(room, inputs[channel], kept * sizeof(float));
+            else
+                std::fill(room, room + kept, 0.0f);
+        }
+    }
+    m_catchUp += count;
+}
+
+void CHostBlockRenderer::CatchUp()
+{
+    if (m_catchUp == 0)
+        return;
+    const int64_t skipped = m_catchUp;
+    m_catchUp = 0;
+    const auto most = int64_t(std::llround(kMostCatchUpSeconds * m_synth.GetSampleRate()));
+    const int64_t rendered = std::min(skipped, std::max<int64_t>(most, 0));
+    for (int64_t done = 0; done < rendered; done += kCatchUpRoom)
+    {
+        const auto piece = int32_t(std::min<int64_t>(rendered - done, kCatchUpRoom));
+        if (done > 0)
+            for (size_t channel = 0; channel < m_catchUpInputs.size(); ++channel)
+                std::fill_n(m_inputPointers[channel], piece, 0.0f);
+        RenderPieces(m_inputPointers.data(), m_outputPointers.data(), piece, true);
+    }
+    if (rendered == skipped)
+        return;
+    // The rest passes without rendering; its events come at once, in their order.
+    const auto passed = int32_t(std::min<int64_t>(skipped - rendered, INT32_MAX));
+    size_t due = 0;
+    while (due < m_pendingMidi.size() && m_pendingMidi[due].offset < passed)
+        ++due;
+    for (size_t i = 0; i < due; ++i)
+        Deliver(m_pendingMidi[i]);
+    m_pendingMidi.erase(m_pendingMidi.begin(), m_pendingMidi.begin() + static_cast<ptrdiff_t>(due));
     for (PendingHostMidi& event : m_pendingMidi)
-        event.offset = std::max(event.offset - std::max(count, 0), 0);
+        event.offset -= passed;
+    m_synth.PassHostSamples(passed);
 }
 
 void CHostBlockRenderer::Deliver(const PendingHostMidi& event)

@@ -4,15 +4,22 @@
 // the host. The plug-in's processEvents hands its events here, and its process and
 // processReplacing calls render through it after their time-information step. Audio thread
 // only: nothing here is locked.
+//
+// A block that the engine could not render (another thread held the audio mutex) is caught up
+// before the next block that has the engine: its samples are rendered from the inputs kept for
+// them into a scratch buffer and its events delivered at their offsets, so that the engine
+// stands where the host stands and what follows sounds as if no block had been skipped.
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 class CSynth;
 
 // A host MIDI event waiting for its offset: counted from the start of the block in which it
-// is used, with its three bytes as the host sent them.
+// is used (while blocks are to be caught up, from the start of the first of them), with its
+// three bytes as the host sent them.
 struct PendingHostMidi
 {
     int32_t offset = 0;
@@ -24,13 +31,28 @@ class CHostBlockRenderer
 public:
     // Room kept for pending events, so that a normal block does not allocate.
     static constexpr size_t kPendingReserve = 1024;
+    // Samples per channel of skipped input kept for the catch-up; later skipped samples are
+    // caught up with silent input. Also the size of the pieces a catch-up renders in.
+    static constexpr int32_t kCatchUpRoom = 8192;
+    // Seconds of skipped audio rendered at most in a catch-up: the engine's clock passes over
+    // the rest without rendering, delivering its events at once.
+    static constexpr double kMostCatchUpSeconds = 2.0;
 
     explicit CHostBlockRenderer(CSynth& synth);
+    ~CHostBlockRenderer();
+    CHostBlockRenderer(const CHostBlockRenderer&) = delete;
+    CHostBlockRenderer& operator=(const CHostBlockRenderer&) = delete;
+
+    // Makes the room for a catch-up of blocks with so many input and output channels (not on
+    // the audio thread). Without it a skipped block is not caught up: its events come at the
+    // start of the next block.
+    void PrepareCatchUp(int32_t inputChannels, int32_t outputChannels);
 
     // One MIDI event of processEvents: at an offset of 0 or less it goes to the engine at once
-    // (while the engine is free; else it waits for the start of the next block); otherwise it
-    // waits for its offset, placed after every pending event of the same or a lower offset, so
-    // that the list stays in order of offset whatever order the host used.
+    // (while the engine is free and nothing waits to be caught up; else it waits for the start
+    // of the next block); otherwise it waits for its offset, placed after every pending event
+    // of the same or a lower offset, so that the list stays in order of offset whatever order
+    // the host used.
     void AddHostMidi(int32_t offset, uint8_t status, uint8_t data1, uint8_t data2,
                      bool engineFree = true);
 
@@ -38,9 +60,15 @@ public:
     // the engine at its offset. Events beyond the block wait for the next one, their offsets
     // lowered by count. Then the MIDI queued for the host is sent, also for a block of 0.
     void ProcessBlock(float** inputs, float** outputs, int32_t count, bool replace);
-    // A block of count samples that was not rendered (the engine was busy): no event is lost,
-    // those due in it move to the start of the next block, the others keep their order.
-    void SkipBlock(int32_t count);
+    // A block of count samples that was not rendered (the engine was busy): its inputs are kept
+    // for the catch-up and its events wait at their offsets. No event is lost.
+    void SkipBlock(float** inputs, int32_t count);
+    // Samples skipped and not yet caught up.
+    int64_t GetCatchUpSamples() const { return m_catchUp; }
+    // Renders the skipped samples (at most kMostCatchUpSeconds at the engine's rate; the clock
+    // passes over the rest) with their events, into the scratch buffer. The caller holds the
+    // audio mutex. Sends no MIDI to the host: the next block does.
+    void CatchUp();
 
     // Sends the MIDI that components queued for the host.
     void SetSendQueuedMidi(std::function<void()> send) { m_sendQueuedMidi = std::move(send); }
@@ -48,8 +76,16 @@ public:
 
 private:
     void Deliver(const PendingHostMidi& event);
+    // The pieces of a block between its events, without the MIDI for the host.
+    void RenderPieces(float** inputs, float** outputs, int32_t count, bool replace);
 
     CSynth& m_synth;
     std::vector<PendingHostMidi> m_pendingMidi;
     std::function<void()> m_sendQueuedMidi;
+    int64_t m_catchUp = 0;
+    // Channels of kCatchUpRoom samples: the skipped inputs, then the discarded outputs.
+    std::vector<std::unique_ptr<float[]>> m_catchUpInputs;
+    std::vector<std::unique_ptr<float[]>> m_catchUpOutputs;
+    std::vector<float*> m_inputPointers;
+    std::vector<float*> m_outputPointers;
 };

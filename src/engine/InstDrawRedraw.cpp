@@ -41,7 +41,7 @@ void CInstDrawRedraw::Tick()
         // A batch change runs under the audio mutex, maybe on another thread (a host's program
         // switch): the nesting is read under it. While the mutex is busy the redraw stays owed
         // to the next tick rather than waiting for the mutex.
-        std::unique_lock<std::recursive_mutex> audio(GetAudioEngineMutex(), std::try_to_lock);
+        std::unique_lock<AudioEngineMutex> audio(GetAudioEngineMutex(), std::try_to_lock);
         if (!audio.owns_lock())
             return;
         batch = engine->m_batchNesting != 0;

@@ -306,7 +306,7 @@ void NotifyPlaybackInfoListeners()
 {
     // Called on the audio thread, which does not wait for the mutex: while another thread
     // holds it the changes stay marked, and the listeners hear of them at the next call.
-    std::unique_lock<std::recursive_mutex> lock(GetAudioEngineMutex(), std::try_to_lock);
+    std::unique_lock<AudioEngineMutex> lock(GetAudioEngineMutex(), std::try_to_lock);
     if (!lock.owns_lock())
         return;
     PlaybackStore& store = PlaybackInfoStore();

@@ -80,7 +80,22 @@ void CSlotPool::Give(void* slot)
         return;
     auto* header = reinterpret_cast<SlotHeader*>(static_cast<unsigned char*>(slot) -
                                                  offsetof(SlotHeader, payload));
+    if (header->pool == nullptr)
+    {
+        ::operator delete(header, std::align_val_t(alignof(SlotHeader)));
+        return;
+    }
     header->pool->Push(header->index);
+}
+
+void* CSlotPool::MakeLoose(size_t size)
+{
+    void* memory =
+        ::operator new(offsetof(SlotHeader, payload) + size, std::align_val_t(alignof(SlotHeader)));
+    auto* header = static_cast<SlotHeader*>(memory);
+    header->pool = nullptr;
+    header->index = kNoSlot;
+    return header->payload;
 }
 
 void CSlotPool::Push(uint32_t index)

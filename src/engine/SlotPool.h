@@ -28,8 +28,12 @@ public:
     void Want(int32_t delta);
     // A free slot, null when none is left. Any thread.
     void* Take();
-    // Gives a slot that Take returned back to its pool. Any thread.
+    // Gives a slot that Take returned back to its pool, or frees memory that MakeLoose made. Any
+    // thread.
     static void Give(void* slot);
+    // Memory of size bytes outside every pool that Give frees: for what a pool has no slot for.
+    // It allocates (throws std::bad_alloc when it cannot).
+    static void* MakeLoose(size_t size);
 
     uint32_t GetSlotCount() const { return m_slotCount.load(std::memory_order_acquire); }
     // Free slots at this moment (for tests and reports).

@@ -333,6 +333,10 @@ public:
     // holds it is rendered as silence (m_hostOutputCount channels) and counted.
     void ProcessHostBlock(float** inputs, float** outputs, int32_t offset, int32_t count,
                           bool replace);
+    // The engine's clock passes count host samples without rendering them: the audio-time
+    // events due meanwhile run at their time and the output's sample position moves on. The
+    // caller holds the audio mutex.
+    void PassHostSamples(int32_t count);
     // The pieces rendered as silence because the audio mutex was busy.
     uint64_t GetBusyBlockCount() const { return m_busyBlocks.load(std::memory_order_relaxed); }
     // The silence of a piece for which the audio mutex was busy; counts the piece.

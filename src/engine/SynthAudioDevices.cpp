@@ -350,11 +350,10 @@ void CSynth::RenderAsioBlock(float** inputs, float** outputs, int32_t frames, in
         // than what the driver's buffer held before.
         for (int32_t channel = 0; channel < outputCount; ++channel)
             if (outputs && outputs[channel])
-                std::fill(outputs[channel] + kAsioChannelFrames, outputs[channel] + frames,
-                          0.0f);
+                std::fill(outputs[channel] + kAsioChannelFrames, outputs[channel] + frames, 0.0f);
         frames = kAsioChannelFrames;
     }
-    std::unique_lock<std::recursive_mutex> lock(GetAudioEngineMutex(), std::try_to_lock);
+    std::unique_lock<AudioEngineMutex> lock(GetAudioEngineMutex(), std::try_to_lock);
     AudioDeviceState& state = GetAudioDeviceState();
     // Published under the mutex this thread holds.
     IAsioInputComponent* input =
@@ -386,7 +385,7 @@ void CSynth::RenderAsioBlock(float** inputs, float** outputs, int32_t frames, in
 
 void CSynth::OnDirectSoundInput(const int16_t* samples, int32_t frames)
 {
-    std::unique_lock<std::recursive_mutex> lock(GetAudioEngineMutex(), std::try_to_lock);
+    std::unique_lock<AudioEngineMutex> lock(GetAudioEngineMutex(), std::try_to_lock);
     if (lock.owns_lock() && m_directSoundInput)
         m_directSoundInput->CaptureDirectSoundInput(samples, frames);
 }
@@ -394,7 +393,7 @@ void CSynth::OnDirectSoundInput(const int16_t* samples, int32_t frames)
 void CSynth::RenderDirectSoundBlock(int16_t* samples, int32_t frames)
 {
     platform::AudioThreadScope audioThread;
-    std::unique_lock<std::recursive_mutex> lock(GetAudioEngineMutex(), std::try_to_lock);
+    std::unique_lock<AudioEngineMutex> lock(GetAudioEngineMutex(), std::try_to_lock);
     if (!lock.owns_lock() || !m_directSoundOutput)
     {
         if (!lock.owns_lock())

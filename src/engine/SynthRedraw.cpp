@@ -106,7 +106,7 @@ void CSynth::FlushRedrawRequests()
         // A batch change runs under the audio mutex, maybe on another thread (a host's program
         // switch): the nesting is read under it. While the mutex is busy the flush waits for
         // the next call rather than for the mutex.
-        std::unique_lock<std::recursive_mutex> audio(GetAudioEngineMutex(), std::try_to_lock);
+        std::unique_lock<AudioEngineMutex> audio(GetAudioEngineMutex(), std::try_to_lock);
         if (!audio.owns_lock())
             return;
         if (m_schematicWnd &&

@@ -7,6 +7,7 @@
 #include "engine/MidiStatus.h"
 #include "engine/PassIdCounter.h"
 #include "engine/PlaybackInfo.h"
+#include "engine/StagedBuild.h"
 #include "engine/Synth.h"
 #include "engine/TimedEventScheduler.h"
 #include "graph/EngineListeners.h"
@@ -16,6 +17,7 @@
 #include "streams/devices/AudioDeviceComponents.h"
 
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 void CSynth::ProcessHostBlock(float** inputs, float** outputs, int32_t offset, int32_t count,
@@ -26,7 +28,7 @@ void CSynth::ProcessHostBlock(float** inputs, float** outputs, int32_t offset, i
     // The audio thread never waits for the mutex: another thread holds it for a program
     // switch, a chunk load or a rebuild, which may take far longer than a block lasts. The
     // host gets silence in time instead of a late block, and the piece is counted.
-    std::unique_lock<std::recursive_mutex> lock(GetAudioEngineMutex(), std::try_to_lock);
+    std::unique_lock<AudioEngineMutex> lock(GetAudioEngineMutex(), std::try_to_lock);
     if (!lock.owns_lock())
     {
         RenderBusySilence(outputs, offset, count, replace);
@@ -64,6 +66,16 @@ void CSynth::ProcessHostBlock(float** inputs, float** outputs, int32_t offset, i
             std::fill(outputs[channel] + offset, outputs[channel] + offset + count, 0.0f);
 }
 
+void CSynth::PassHostSamples(int32_t count)
+{
+    if (count <= 0)
+        return;
+    m_scheduler->PassBlock(count);
+    if (IAudioOutputProcessing* output = GetActiveAudioOutput())
+        output->SetSamplePosition(
+            int32_t((int64_t(output->GetSamplePosition()) + count) % kSamplePositionWrap));
+}
+
 void CSynth::RenderBusySilence(float** outputs, int32_t offset, int32_t count, bool replace)
 {
     m_busyBlocks.fetch_add(1, std::memory_order_relaxed);
@@ -97,6 +109,9 @@ void CSynth::RecompileStreams()
     IAudioOutputProcessing* output = GetActiveAudioOutput();
     if (!output)
         return;
+    // The poly sections are laid out under the audio mutex, their code made executable without
+    // it (the slow part) and put in place under it again.
+    std::vector<std::unique_ptr<IStagedBuild>> builds;
     {
         AudioEngineGuard lock;
         IEngineGraphSeam& graph = GetEngineGraphSeam();
@@ -108,9 +123,22 @@ void CSynth::RecompileStreams()
         for (CInstVoicesToPoly* component : CopyVoicesToPoly())
         {
             graph.FreeVoices(component);
-            graph.RebuildPolyProcesses(component, m_passId.load(std::memory_order_relaxed));
+            if (std::unique_ptr<IStagedBuild> build =
+                    graph.StagePolyProcesses(component, m_passId.load(std::memory_order_relaxed)))
+                builds.push_back(std::move(build));
         }
     }
+    for (const std::unique_ptr<IStagedBuild>& build : builds)
+        build->Finish();
+    if (!builds.empty())
+    {
+        AudioEngineGuard lock;
+        for (const std::unique_ptr<IStagedBuild>& build : builds)
+            build->Publish();
+    }
+    for (const std::unique_ptr<IStagedBuild>& build : builds)
+        build->Report();
+    builds.clear();
     // Takes the audio mutex itself, and not while the code is made executable.
     output->Rebuild();
     TakePassId(m_passId);

@@ -1,10 +1,12 @@
 #include "engine/TimedEvent.h"
 
 #include "engine/GraphSeam.h"
+#include "engine/SlotPool.h"
 #include "engine/Synth.h"
 #include "script/RubyInterpreter.h"
 #include "script/ScriptComponent.h"
 
+#include <algorithm>
 #include <atomic>
 
 namespace
@@ -16,7 +18,96 @@ std::atomic<uint32_t>& SequenceCounter()
     return counter;
 }
 
+// A slot holds every event that the audio thread makes.
+constexpr size_t kEventSlotSize =
+    std::max({sizeof(CTimedEventBase), sizeof(CTimedEventTrigger), sizeof(CTimedEventString),
+              sizeof(CTimedEventMIDI), sizeof(CTimedEventValue)});
+constexpr uint32_t kMostEventSlots = 1u << 18;
+
+CSlotPool& EventPool()
+{
+    // Never destroyed: events may be deleted while the process exits.
+    static CSlotPool& pool = *new CSlotPool(kEventSlotSize, kMostEventSlots);
+    return pool;
+}
+
 } // namespace
+
+void* CTimedEventBase::operator new(size_t size)
+{
+    if (size <= kEventSlotSize)
+        if (void* slot = EventPool().Take())
+            return slot;
+    return CSlotPool::MakeLoose(size);
+}
+
+void CTimedEventBase::operator delete(void* memory) noexcept
+{
+    CSlotPool::Give(memory);
+}
+
+namespace
+{
+
+// The list linked through m_nextQueued, the other way round.
+CTimedEventBase* Reversed(CTimedEventBase* list)
+{
+    CTimedEventBase* reversed = nullptr;
+    while (list)
+    {
+        CTimedEventBase* next = list->m_nextQueued;
+        list->m_nextQueued = reversed;
+        reversed = list;
+        list = next;
+    }
+    return reversed;
+}
+
+} // namespace
+
+void CTimedEventInbox::Push(CTimedEventBase* events)
+{
+    if (!events)
+        return;
+    // Newest first: the list goes in reversed, so that TakeAll gives it back in its order.
+    CTimedEventBase* last = events;
+    CTimedEventBase* first = Reversed(events);
+    // Release: the thread that takes the events sees them whole.
+    CTimedEventBase* head = m_newest.load(std::memory_order_relaxed);
+    do
+        last->m_nextQueued = head;
+    while (!m_newest.compare_exchange_weak(head, first, std::memory_order_release,
+                                           std::memory_order_relaxed));
+}
+
+CTimedEventBase* CTimedEventInbox::TakeAll()
+{
+    return Reversed(m_newest.exchange(nullptr, std::memory_order_acquire));
+}
+
+size_t CTimedEventInbox::Count() const
+{
+    size_t count = 0;
+    for (const CTimedEventBase* event = m_newest.load(std::memory_order_acquire); event;
+         event = event->m_nextQueued)
+        ++count;
+    return count;
+}
+
+void WantTimedEvents(int32_t delta)
+{
+    EventPool().Want(delta);
+}
+
+uint32_t CountFreeTimedEventSlots()
+{
+    return EventPool().CountFree();
+}
+
+uint32_t CountTimedEventSlots()
+{
+    return EventPool().GetSlotCount();
+}
 
 CTimedEventBase::CTimedEventBase(CInst* target, double time)
     : m_sequence(static_cast<int32_t>(SequenceCounter().fetch_add(1))), m_time(time),
@@ -105,17 +196,10 @@ void DeleteTimedEvent(CTimedEventBase* event, bool deleteHere)
 {
     if (!event)
         return;
-    if (!event->m_deleteOnScriptThread || deleteHere)
+    if (!event->IsDeletedOnScriptThread() || deleteHere)
     {
         delete event;
         return;
     }
-    // Without an interpreter no script value can be alive, so the event goes here.
-    CRubyInterpreter& interpreter = CRubyInterpreter::Instance();
-    if (!interpreter.IsServing())
-    {
-        delete event;
-        return;
-    }
-    interpreter.RunEvent(new CRubyThreadEventCustom("Delete Event", [event]() { delete event; }));
+    CRubyInterpreter::Instance().DeleteLater(event);
 }

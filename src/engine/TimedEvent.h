@@ -1,12 +1,18 @@
 #pragma once
-// Timed events: heap objects that components and device threads hand to their engine's
+// Timed events: objects that components and device threads make and hand to their engine's
 // scheduler. The scheduler keeps them in time order, executes each once on the thread that
 // owns its queue, then deletes it. Several classes share a kind number (1 and 21), so a
 // receiver that needs a class's payload asks with TimedEventCast, never by the kind alone.
+//
+// Events come from a process-wide pool of slots made ahead by the engines that live
+// (WantTimedEvents), so that the audio thread makes and deletes them without allocating; an
+// event too big for a slot, or one made while every slot is taken, comes from the heap.
 
 #include "engine/MidiMessage.h"
 #include "script/RubyThreadEvent.h"
 
+#include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -37,12 +43,19 @@ public:
     CTimedEventBase(const CTimedEventBase&) = delete;
     CTimedEventBase& operator=(const CTimedEventBase&) = delete;
 
+    // A slot of the pool, else heap memory.
+    static void* operator new(size_t size);
+    static void operator delete(void* memory) noexcept;
+
     virtual int32_t GetKind() const { return kTimedEventBase; }
     virtual std::string GetKindName() const { return "None"; }
     virtual CInst* GetTarget() const { return m_target; }
     // Before an output with several links delivers the event, and before each delivery.
     virtual void SaveForDeliveries() {}
     virtual void RestoreForDelivery() {}
+    // Whether the event goes to the interpreter thread to be deleted (DeleteTimedEvent): it
+    // holds script values (m_deleteOnScriptThread).
+    virtual bool IsDeletedOnScriptThread() const { return m_deleteOnScriptThread; }
     // With a connector, delivers the event along the output's links; else hands it to the
     // target's T_Event with the tag; else nothing.
     virtual void Execute();
@@ -62,6 +75,24 @@ public:
     CInst* m_target;
     // The scheduler's link while the event waits in a queue's inbox or a cancelled list.
     CTimedEventBase* m_nextQueued = nullptr;
+};
+
+// Events on their way to a thread: any thread pushes without a lock or an allocation, and the
+// thread they go to takes them all at once. Linked through m_nextQueued.
+class CTimedEventInbox
+{
+public:
+    // One event, or a list linked through m_nextQueued that ends in null, kept in its order.
+    void Push(CTimedEventBase* events);
+    // Every event pushed so far, in push order, linked through m_nextQueued.
+    CTimedEventBase* TakeAll();
+    bool IsEmpty() const { return m_newest.load(std::memory_order_relaxed) == nullptr; }
+    // The events in it now; only while no thread takes them (for tests).
+    size_t Count() const;
+
+private:
+    // Newest first.
+    std::atomic<CTimedEventBase*> m_newest{nullptr};
 };
 
 // The class's payload when the event is of that class, else null.
@@ -141,5 +172,13 @@ public:
 };
 
 // Deletes the event now unless it holds script values and deleteHere is clear: then the
-// deletion runs on the script interpreter thread.
+// deletion runs on the script interpreter thread, and the caller does not wait for it.
 void DeleteTimedEvent(CTimedEventBase* event, bool deleteHere);
+
+// Changes the count of pooled events that the living engines want by delta (an engine adds
+// its share when made and takes it back when it goes) and makes slots up to that count. Not on
+// the audio thread: it allocates.
+void WantTimedEvents(int32_t delta);
+// Free slots of the pool and slots made so far (for tests).
+uint32_t CountFreeTimedEventSlots();
+uint32_t CountTimedEventSlots();

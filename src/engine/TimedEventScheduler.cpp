@@ -131,6 +131,7 @@ CTimedEventScheduler::CTimedEventScheduler(CSynth* synth, platform::IClock& cloc
 {
     m_audioQueue.heap.reserve(kQueueReserve);
     m_guiQueue.heap.reserve(kQueueReserve);
+    WantTimedEvents(kPooledEvents);
     if (m_timer)
         m_timer->Start(kTimerPeriodMilliseconds, [this]() { OnTimerTick(); });
 }
@@ -153,6 +154,7 @@ CTimedEventScheduler::~CTimedEventScheduler()
         gui = TakeAll(m_guiQueue);
     }
     DeleteLinked(gui, false);
+    WantTimedEvents(-kPooledEvents);
 }
 
 CTimedEventBase* CTimedEventScheduler::TakeAll(Queue& queue)
@@ -177,26 +179,13 @@ void CTimedEventScheduler::Push(Queue& queue, CTimedEventBase* event)
     // A time that is not a number would break the queue's order for every other event.
     if (std::isnan(event->m_time))
         event->m_time = GetTime();
-    // Release: the consumer that takes the inbox sees the event whole.
-    CTimedEventBase* head = queue.inbox.load(std::memory_order_relaxed);
-    do
-        event->m_nextQueued = head;
-    while (!queue.inbox.compare_exchange_weak(head, event, std::memory_order_release,
-                                              std::memory_order_relaxed));
+    event->m_nextQueued = nullptr;
+    queue.inbox.Push(event);
 }
 
 void CTimedEventScheduler::TakeInbox(Queue& queue)
 {
-    CTimedEventBase* taken = queue.inbox.exchange(nullptr, std::memory_order_acquire);
-    // Newest first as taken: reversed into push order.
-    CTimedEventBase* ordered = nullptr;
-    while (taken)
-    {
-        CTimedEventBase* next = taken->m_nextQueued;
-        taken->m_nextQueued = ordered;
-        ordered = taken;
-        taken = next;
-    }
+    CTimedEventBase* ordered = queue.inbox.TakeAll();
     while (ordered)
     {
         CTimedEventBase* event = ordered;
@@ -204,10 +193,17 @@ void CTimedEventScheduler::TakeInbox(Queue& queue)
         event->m_nextQueued = nullptr;
         if (event->GetKind() == kCancelRequestKind)
         {
-            // Events pushed before the request are in the heap, the later ones not yet.
+            // Events pushed before the request are in the heap, the later ones not yet. The
+            // interpreter thread asked: it deletes the cancelled events and the request, so
+            // that the consumer (the audio thread among them) deletes nothing.
             auto* request = static_cast<CancelRequest*>(event);
-            DeleteLinked(TakeCancelled(queue, request->m_component, request->m_keptKinds), false);
-            delete request;
+            CTimedEventBase* cancelled =
+                TakeCancelled(queue, request->m_component, request->m_keptKinds);
+            CTimedEventBase** end = &cancelled;
+            while (*end)
+                end = &(*end)->m_nextQueued;
+            *end = request;
+            CRubyInterpreter::Instance().DeleteLater(cancelled);
             continue;
         }
         queue.heap.push_back(event);
@@ -228,7 +224,7 @@ void CTimedEventScheduler::ScheduleGuiEvent(CTimedEventBase* event)
 CTimedEventBase* CTimedEventScheduler::PopDueBy(Queue& queue, double until)
 {
     // The cheap look first spares a pass the exchange when nothing was pushed.
-    if (queue.inbox.load(std::memory_order_relaxed))
+    if (!queue.inbox.IsEmpty())
         TakeInbox(queue);
     std::vector<CTimedEventBase*>& heap = queue.heap;
     if (heap.empty() || !(heap.front()->m_time <= until))
@@ -240,14 +236,14 @@ CTimedEventBase* CTimedEventScheduler::PopDueBy(Queue& queue, double until)
 }
 
 CTimedEventBase* CTimedEventScheduler::TakeCancelled(Queue& queue, CInst* component,
-                                                      const std::vector<int32_t>& keptKinds)
+                                                     const std::vector<int32_t>& keptKinds)
 {
     std::vector<CTimedEventBase*>& heap = queue.heap;
     auto kept = [&](const CTimedEventBase* event)
     {
-        bool belongs = event->GetTarget() == component ||
-                       (event->m_connector &&
-                        GetEngineGraphSeam().GetOwner(event->m_connector) == component);
+        bool belongs =
+            event->GetTarget() == component ||
+            (event->m_connector && GetEngineGraphSeam().GetOwner(event->m_connector) == component);
         return !belongs ||
                std::find(keptKinds.begin(), keptKinds.end(), event->GetKind()) != keptKinds.end();
     };
@@ -275,7 +271,7 @@ void CTimedEventScheduler::CancelEvents(CInst* component, bool deleteHere,
     // Each queue's events are taken off under its consumer lock and deleted outside it.
     CTimedEventBase* audio = nullptr;
     {
-        std::unique_lock<std::recursive_mutex> lock(GetAudioEngineMutex(), std::try_to_lock);
+        std::unique_lock<AudioEngineMutex> lock(GetAudioEngineMutex(), std::try_to_lock);
         if (!lock.owns_lock())
         {
             // A thread holding the audio mutex may wait for the interpreter thread.
@@ -357,6 +353,12 @@ void CTimedEventScheduler::RenderHostBlock(float** outputs, int32_t offset, int3
     RenderBlock(count, renderer);
 }
 
+void CTimedEventScheduler::PassBlock(int32_t count)
+{
+    SilentBlockRenderer silent;
+    RenderBlock(count, silent);
+}
+
 void CTimedEventScheduler::RenderAsioBlock(int32_t** channelBuffers, int32_t count,
                                            int32_t channelCount, IDeviceBlockOutput* output)
 {
@@ -425,7 +427,7 @@ void CTimedEventScheduler::OnTimerTick()
         m_clock.GetMilliseconds() <
             m_lastRenderTick.load(std::memory_order_relaxed) + kIdleHandOverMilliseconds)
         return;
-    std::unique_lock<std::recursive_mutex> lock(GetAudioEngineMutex(), std::try_to_lock);
+    std::unique_lock<AudioEngineMutex> lock(GetAudioEngineMutex(), std::try_to_lock);
     if (!lock.owns_lock())
         return;
     RunIdle();

@@ -11,6 +11,7 @@
 // The script interpreter thread, which must not wait for the audio mutex, cancels audio events
 // through a request in the inbox that the consumer carries out at its place in push order.
 
+#include "engine/TimedEvent.h"
 #include "platform/sys/Timer.h"
 
 #include <atomic>
@@ -22,7 +23,6 @@
 
 class CInst;
 class CSynth;
-class CTimedEventBase;
 class IAudioOutputProcessing;
 
 // What a render pass renders: single samples up to each due event, then the rest of the block
@@ -62,6 +62,9 @@ public:
     // Room each queue keeps from the start, so that the events the audio thread queues find
     // room without an allocation in all but a flood.
     static constexpr size_t kQueueReserve = 4096;
+    // Events each engine has made ahead in the process's pool (WantTimedEvents), so that the
+    // audio thread makes and deletes events without allocating in all but a flood.
+    static constexpr int32_t kPooledEvents = 1024;
 
     // Starts the timer at once with the idle pass as its tick.
     CTimedEventScheduler(CSynth* synth, platform::IClock& clock,
@@ -86,6 +89,8 @@ public:
     // Render passes; the caller holds the audio mutex.
     void RenderBlock(int32_t count, IBlockRenderer& renderer);
     void RenderHostBlock(float** outputs, int32_t offset, int32_t count, bool replace);
+    // The clock passes count samples without rendering; the events due meanwhile run.
+    void PassBlock(int32_t count);
     // Channel buffers of count 32-bit samples each.
     void RenderAsioBlock(int32_t** channelBuffers, int32_t count, int32_t channelCount,
                          IDeviceBlockOutput* output);
@@ -124,8 +129,8 @@ public:
 private:
     struct Queue
     {
-        // Pushed and not yet in the heap, newest first, linked through m_nextQueued.
-        std::atomic<CTimedEventBase*> inbox{nullptr};
+        // Pushed and not yet in the heap.
+        CTimedEventInbox inbox;
         std::vector<CTimedEventBase*> heap;
     };
 

@@ -10,6 +10,7 @@
 #include "engine/SchematicArchive.h"
 #include "engine/Synth.h"
 #include "engine/TimedEventScheduler.h"
+#include "engine/VendorQueries.h"
 #include "engine/Vst2App.h"
 #include "engine/Vst2Editor.h"
 #include "graph/ConnectorIn.h"
@@ -19,6 +20,7 @@
 #include "platform/ProcessState.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstddef>
 #include <cstring>
 
@@ -274,8 +276,12 @@ void CVst2Plugin::resume()
 
 void CVst2Plugin::TimeInfoStep()
 {
+    ApplyTimeInfo(getTimeInfo(kTimeInfoRequest));
+}
+
+void CVst2Plugin::ApplyTimeInfo(const VstTimeInfo* info)
+{
     // The caller holds the audio mutex.
-    VstTimeInfo* info = getTimeInfo(kTimeInfoRequest);
     if (!info)
         return;
     IHostInfoStore& store = GetHostInfoStore();
@@ -323,30 +329,67 @@ void CVst2Plugin::TimeInfoStep()
     store.NotifyListeners();
 }
 
+void CVst2Plugin::LockForBlock(std::unique_lock<AudioEngineMutex>& lock, int32_t count)
+{
+    // The host is asked only when the mutex is busy.
+    if (lock.try_lock())
+        return;
+    if (getCurrentProcessLevel() == kVstProcessLevelOffline)
+    {
+        // No deadline, and every sample wanted.
+        lock.lock();
+        return;
+    }
+    // A host that plays live, or may (some answer 0 also while they export), can afford a
+    // quarter of the block beside its other work; that covers every hold that no user action
+    // causes. A longer hold costs the block, which the next one catches up.
+    const double rate = m_lastSampleRate > 0.0 ? m_lastSampleRate : double(sampleRate);
+    if (rate > 0.0 && count > 0)
+        lock.try_lock_for(std::chrono::microseconds(int64_t(0.25e6 * count / rate)));
+}
+
+void CVst2Plugin::SkipHostBlock(float** inputs, float** outputs, int32_t count, bool replace)
+{
+    if (!m_synth || !m_pendingMidi)
+        return;
+    m_synth->RenderBusySilence(outputs, 0, count, replace);
+    if (m_pendingMidi->GetCatchUpSamples() == 0)
+    {
+        const VstTimeInfo* info = getTimeInfo(kTimeInfoRequest);
+        m_catchUpHasTimeInfo = info != nullptr;
+        if (info)
+            m_catchUpTimeInfo = *info;
+    }
+    m_pendingMidi->SkipBlock(inputs, count);
+}
+
 void CVst2Plugin::ProcessHostBlock(float** inputs, float** outputs, int32_t count, bool replace)
 {
     m_audioThread.store(std::this_thread::get_id(), std::memory_order_relaxed);
-    // The audio thread never waits for the audio mutex: another thread holds it for a program
-    // switch, a chunk load or a rebuild, which may take far longer than a block lasts. The
-    // host gets silence in time instead of a late block, and the block is counted; the MIDI
-    // of the block waits for the next one. Held here for the whole block, the mutex is taken
-    // again at once by everything below (it is recursive), so nothing in the block waits.
-    std::unique_lock<std::recursive_mutex> lock(GetAudioEngineMutex(), std::try_to_lock);
-    // A host rendering offline has no deadline and wants every sample: there the block waits.
-    if (!lock.owns_lock() && getCurrentProcessLevel() == kVstProcessLevelOffline)
-        lock.lock();
+    // Another thread may hold the audio mutex for a program switch, a chunk load or a rebuild,
+    // which may take far longer than a block lasts; a host that does not render offline then
+    // gets silence in time instead of a late block (LockForBlock), and the block is rendered
+    // before the next one that has the engine (the catch-up), so the engine keeps the host's
+    // time. Held here for the whole block, the mutex is taken again at once by everything below
+    // (it is recursive).
+    std::unique_lock<AudioEngineMutex> lock(GetAudioEngineMutex(), std::defer_lock);
+    LockForBlock(lock, count);
     if (!lock.owns_lock())
     {
-        if (m_synth)
-            m_synth->RenderBusySilence(outputs, 0, count, replace);
-        if (m_pendingMidi)
-            m_pendingMidi->SkipBlock(count);
+        SkipHostBlock(inputs, outputs, count, replace);
         return;
     }
     DeliverPendingParameters();
+    if (!m_pendingMidi)
+        return;
+    if (m_pendingMidi->GetCatchUpSamples() > 0)
+    {
+        if (m_catchUpHasTimeInfo)
+            ApplyTimeInfo(&m_catchUpTimeInfo);
+        m_pendingMidi->CatchUp();
+    }
     TimeInfoStep();
-    if (m_pendingMidi)
-        m_pendingMidi->ProcessBlock(inputs, outputs, count, replace);
+    m_pendingMidi->ProcessBlock(inputs, outputs, count, replace);
 }
 
 void CVst2Plugin::processReplacing(float** inputs, float** outputs, int32_t count)
@@ -363,8 +406,10 @@ int32_t CVst2Plugin::processEvents(VstEvents* events)
 {
     // As a block: without waiting. While the mutex is busy the events wait for the next block
     // and the time information for its own step.
-    std::unique_lock<std::recursive_mutex> lock(GetAudioEngineMutex(), std::try_to_lock);
-    if (lock.owns_lock())
+    std::unique_lock<AudioEngineMutex> lock(GetAudioEngineMutex(), std::try_to_lock);
+    // Blocks waiting to be caught up take their own time information first.
+    const bool catchingUp = m_pendingMidi && m_pendingMidi->GetCatchUpSamples() > 0;
+    if (lock.owns_lock() && !catchingUp)
         TimeInfoStep();
     if (!events || !m_pendingMidi)
         return 1;
@@ -413,7 +458,7 @@ void CVst2Plugin::setParameter(int32_t index, float value)
         // The value goes into the running sound processes, under the audio mutex. Hosts call
         // this on the audio thread too, which never waits for the mutex: while another thread
         // holds it, the value is delivered before the next block.
-        std::unique_lock<std::recursive_mutex> lock(GetAudioEngineMutex(), std::try_to_lock);
+        std::unique_lock<AudioEngineMutex> lock(GetAudioEngineMutex(), std::try_to_lock);
         if (!lock.owns_lock())
         {
             if (std::this_thread::get_id() == m_audioThread.load(std::memory_order_relaxed))
@@ -680,6 +725,24 @@ int32_t CVst2Plugin::canDo(char* text)
 int32_t CVst2Plugin::getPlugCategory()
 {
     return m_category;
+}
+
+intptr_t CVst2Plugin::vendorSpecific(int32_t index, intptr_t value, void* ptr, float)
+{
+    if (index != kVendorQueryAudioMutex || !ptr)
+        return 0;
+    const AudioEngineHoldTimes times = GetAudioEngineHoldTimes();
+    auto* report = static_cast<AudioMutexReport*>(ptr);
+    report->longestRenderHold = times.longestRenderHold;
+    report->mostRenderHoldCpu = times.mostRenderHoldCpu;
+    report->renderHolds = times.renderHolds;
+    report->longestOtherHold = times.longestOtherHold;
+    report->mostOtherHoldCpu = times.mostOtherHoldCpu;
+    report->otherHolds = times.otherHolds;
+    report->skippedBlocks = m_synth ? m_synth->GetBusyBlockCount() : 0;
+    if (value == 1)
+        ResetAudioEngineHoldTimes();
+    return 1;
 }
 
 // IVstPlugin -------------------------------------------------------------------------------------

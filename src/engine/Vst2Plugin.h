@@ -5,6 +5,7 @@
 // preset manager), feeds the host's time information and MIDI to the engine block by block,
 // and passes the MIDI that components send to the host.
 
+#include "engine/AudioEngineLock.h"
 #include "engine/VstPlugin.h"
 #include "graph/SchematicHeader.h"
 #include "platform/vst/AudioEffect.h"
@@ -81,6 +82,8 @@ public:
     int32_t getVendorVersion() override;
     int32_t canDo(char* text) override;
     int32_t getPlugCategory() override;
+    // The questions of engine/VendorQueries.h; 0 for any other.
+    intptr_t vendorSpecific(int32_t index, intptr_t value, void* ptr, float opt) override;
 
     // IVstPlugin ------------------------------------------------------------------------------
     int32_t GetVendorVersion() override;
@@ -120,7 +123,13 @@ private:
     void RunAfterLoadSteps();
     // Reads the host's time information and hands it to the engine and the host information.
     void TimeInfoStep();
+    void ApplyTimeInfo(const platform::vst::VstTimeInfo* info);
     void ProcessHostBlock(float** inputs, float** outputs, int32_t count, bool replace);
+    // Takes the audio mutex for a block as the host's process level allows: an offline host
+    // waits for it, any other at most a quarter of the block's duration.
+    void LockForBlock(std::unique_lock<AudioEngineMutex>& lock, int32_t count);
+    // A block rendered as silence because the mutex stayed busy: kept for the catch-up.
+    void SkipHostBlock(float** inputs, float** outputs, int32_t count, bool replace);
     // Sends the queued MIDI to the host in one events block, which stays valid until the next.
     // On the audio thread: while another thread holds the queue, the MIDI waits for the next
     // block.
@@ -154,6 +163,9 @@ private:
     std::vector<std::string> m_outputPinNames;
     // The host's MIDI events of the block, delivered at their offsets.
     std::unique_ptr<CHostBlockRenderer> m_pendingMidi;
+    // The time information of the first block waiting to be caught up (audio thread only).
+    platform::vst::VstTimeInfo m_catchUpTimeInfo{};
+    bool m_catchUpHasTimeInfo = false;
     // The thread that last rendered a block: the host's audio thread.
     std::atomic<std::thread::id> m_audioThread{};
     // Host values kept by the audio thread (KeepPendingParameter), one slot per parameter of

@@ -178,6 +178,7 @@ void CVst2Plugin::RunAfterLoadSteps()
 {
     setNumInputs(int32_t(m_inputPins.size()));
     setNumOutputs(int32_t(m_outputPins.size()));
+    m_pendingMidi->PrepareCatchUp(int32_t(m_inputPins.size()), int32_t(m_outputPins.size()));
     m_synth->m_hostOutputCount.store(int32_t(m_outputPins.size()), std::memory_order_relaxed);
     m_synth->RunAfterLoadUpdates();
     m_synth->ReopenClaimedMidiDevices();

@@ -2,6 +2,7 @@
 
 #include "engine/AudioEngineLock.h"
 #include "engine/InstPresetManager.h"
+#include "engine/StagedBuild.h"
 #include "engine/Synth.h"
 #include "graph/ConnectorIn.h"
 #include "graph/ConnectorOut.h"
@@ -302,7 +303,7 @@ void GraphEngineSeam::ReparseModuleComponents(CInstCustom* module)
 void GraphEngineSeam::FreeVoices(CInstVoicesToPoly* voicesToPoly)
 {
     AudioEngineGuard lock;
-    voicesToPoly->GetProcesses().Clear();
+    voicesToPoly->GetProcesses().EndVoices();
 }
 
 void GraphEngineSeam::RetireFinishedVoices(CInstVoicesToPoly* voicesToPoly)
@@ -314,6 +315,12 @@ void GraphEngineSeam::RetireFinishedVoices(CInstVoicesToPoly* voicesToPoly)
 void GraphEngineSeam::RebuildPolyProcesses(CInstVoicesToPoly* voicesToPoly, int32_t passId)
 {
     voicesToPoly->Build(passId);
+}
+
+std::unique_ptr<IStagedBuild> GraphEngineSeam::StagePolyProcesses(CInstVoicesToPoly* voicesToPoly,
+                                                                  int32_t passId)
+{
+    return voicesToPoly->StageBuild(passId);
 }
 
 void GraphEngineSeam::RelinkPolyProcesses(CInstVoicesToPoly* voicesToPoly, int32_t passId)

@@ -53,6 +53,8 @@ public:
     void FreeVoices(CInstVoicesToPoly* voicesToPoly) override;
     void RetireFinishedVoices(CInstVoicesToPoly* voicesToPoly) override;
     void RebuildPolyProcesses(CInstVoicesToPoly* voicesToPoly, int32_t passId) override;
+    std::unique_ptr<IStagedBuild> StagePolyProcesses(CInstVoicesToPoly* voicesToPoly,
+                                                     int32_t passId) override;
     void RelinkPolyProcesses(CInstVoicesToPoly* voicesToPoly, int32_t passId) override;
     // The module's connectors follow its pin components again.
     void UpdateModuleConnectors(CInstCustom* module) override;

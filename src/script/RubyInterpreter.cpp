@@ -361,6 +361,48 @@ void CRubyInterpreter::FreeUndeliveredOutputs()
         DeleteTimedEvent(output, true);
 }
 
+void CRubyInterpreter::DeleteLater(CTimedEventBase* events)
+{
+    if (!events)
+        return;
+    m_toDelete.Push(events);
+    std::unique_lock state(m_stateMutex, std::try_to_lock);
+    if (!state.owns_lock())
+        return;
+    if (m_runner)
+    {
+        EventRunner runner = m_runner;
+        state.unlock();
+        CRubyThreadEventCustom deleting("Delete Event", [this] { DeleteHandedEvents(); });
+        runner(deleting);
+        return;
+    }
+    if (m_threadRunning)
+    {
+        m_workPosted = true;
+        m_stateChanged.notify_all();
+        return;
+    }
+    state.unlock();
+    DeleteHandedEvents();
+}
+
+size_t CRubyInterpreter::CountEventsToDelete() const
+{
+    return m_toDelete.Count();
+}
+
+void CRubyInterpreter::DeleteHandedEvents()
+{
+    CTimedEventBase* events = m_toDelete.TakeAll();
+    while (events)
+    {
+        CTimedEventBase* next = events->m_nextQueued;
+        delete events;
+        events = next;
+    }
+}
+
 void CRubyInterpreter::DiscardPendingOutputs()
 {
     FreeUndeliveredOutputs();
@@ -388,6 +430,7 @@ void CRubyInterpreter::RunQueuedEvents()
         std::lock_guard state(m_stateMutex);
         m_busy = true;
     }
+    DeleteHandedEvents();
     FreeUndeliveredOutputs();
     for (;;)
     {

@@ -18,6 +18,7 @@
 // finalised; the last plug-in instance parks the host (DestroyRubyInterpreter) and the next
 // first instance takes it up again.
 
+#include "engine/TimedEvent.h"
 #include "script/RubyThreadEvent.h"
 
 #include <condition_variable>
@@ -89,6 +90,15 @@ public:
     // event runs, and no component is switched off for it.
     bool TryRunEvent(CRubyThreadEvent* event);
 
+    // Any thread, without waiting or allocating: the timed events (one, or a list linked
+    // through m_nextQueued) are deleted on the interpreter thread, in their order, since they
+    // may hold script values. The thread is woken when that takes no wait, else it deletes them
+    // at its next wake. Without an interpreter (none started, no test runner) no script value
+    // can be alive, and they are deleted at once.
+    void DeleteLater(CTimedEventBase* events);
+    // Events handed to DeleteLater and not deleted yet (for tests).
+    size_t CountEventsToDelete() const;
+
     // Called on the interpreter thread by script functions that output values: the host owns
     // the event until it hands it to the engine.
     void QueueTimedEvent(CTimedEventBase* event);
@@ -139,6 +149,8 @@ private:
     void RunQueuedEvents();
     void WaitForWork();
     void FreeUndeliveredOutputs();
+    // Deletes what DeleteLater took, in its order.
+    void DeleteHandedEvents();
     void DeleteCollectedComponents();
     void Park();
 
@@ -155,6 +167,8 @@ private:
     bool m_wakeRequested = false;
     bool m_busy = false;
     std::vector<EventPointer> m_queue; // a heap, smallest sequence number on top
+    // Handed to DeleteLater.
+    CTimedEventInbox m_toDelete;
     std::string m_extractionFolder;
     EventRunner m_runner;
 

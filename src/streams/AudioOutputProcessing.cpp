@@ -113,8 +113,7 @@ void IAudioOutputProcessing::LayOutCode(StagedOutputCode::Code& code, const int3
                                         int slotCount, int32_t passId)
 {
     // At least one byte, for the return that an empty buffer holds.
-    code.capacity = std::max(GetCodeBufferSize(), 1);
-    code.bytes.reset(new unsigned char[size_t(code.capacity)]);
+    ReserveStagedCode(code);
     unsigned char* bytes = code.bytes.get();
     int32_t position = 0;
     CodeBufferRoom room(bytes, code.capacity);
@@ -144,32 +143,8 @@ void IAudioOutputProcessing::StageCode(int32_t passId, StagedOutputCode& staged)
 
 void IAudioOutputProcessing::MakeStagedCodeExecutable(StagedOutputCode& staged)
 {
-    for (StagedOutputCode::Code* code : {&staged.main, &staged.init})
-    {
-        if (!code->bytes)
-            continue;
-        // Shrunk to its content. Code that did not fit is cut off somewhere: its buffer keeps
-        // the full size and returns at once.
-        const int32_t size = code->fits ? std::max(code->length, 1) : code->capacity;
-        try
-        {
-            code->buffer.Resize(size_t(size));
-            if (code->fits && code->length > 0)
-                std::memcpy(code->buffer.Data(), code->bytes.get(), size_t(code->length));
-            else
-                code->buffer.Data()[0] = 0xC3;
-            code->buffer.MakeExecutable();
-            code->size = size;
-            code->ready = true;
-        }
-        catch (const std::exception&)
-        {
-            // Without pages the output stays silent.
-            code->buffer.Release();
-            code->size = 0;
-        }
-        code->bytes.reset();
-    }
+    ::MakeStagedCodeExecutable(staged.main);
+    ::MakeStagedCodeExecutable(staged.init);
 }
 
 bool IAudioOutputProcessing::PublishStagedCode(StagedOutputCode& staged)
@@ -230,6 +205,8 @@ void IAudioOutputProcessing::Rebuild()
     if (engine == nullptr)
         return;
     StagedOutputCode staged;
+    ReserveStagedCode(staged.main);
+    ReserveStagedCode(staged.init);
     {
         AudioEngineGuard lock;
         int32_t passId = engine->m_passId.load(std::memory_order_relaxed);

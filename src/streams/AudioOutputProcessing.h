@@ -9,6 +9,7 @@
 #include "platform/sys/ExecutableMemory.h"
 #include "platform/sys/FaultGuard.h"
 #include "streams/SoundDataBlock.h"
+#include "streams/StagedCode.h"
 
 #include <cstdint>
 #include <memory>
@@ -31,21 +32,10 @@ struct FrameWriteTable
     bool accumulate = false; // add into the buffers instead of replacing their samples
 };
 
-// An output's code built aside (IAudioOutputProcessing::Rebuild): laid out under the audio
-// mutex into plain memory, made executable without it, and put in place under it again. The
-// buffers it took the place of go with it.
+// An output's code built aside (IAudioOutputProcessing::Rebuild, StagedCode).
 struct StagedOutputCode
 {
-    struct Code
-    {
-        std::unique_ptr<unsigned char[]> bytes;
-        int32_t capacity = 0; // the code buffer size when it was laid out
-        int32_t length = 0;   // the bytes the code needs
-        bool fits = false;
-        platform::ExecutableMemory buffer;
-        int32_t size = 0;
-        bool ready = false; // the buffer holds the code and is executable
-    };
+    using Code = StagedCode;
     Code main;
     Code init;
     int32_t passId = 0;

@@ -7,6 +7,7 @@
 #include "asm/Var.h"
 #include "engine/AudioEngineLock.h"
 #include "engine/CodeBuffer.h"
+#include "engine/StagedBuild.h"
 #include "engine/Synth.h"
 #include "graph/ConnectorOut.h"
 #include "platform/Format.h"
@@ -17,6 +18,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
+#include <utility>
 #include <vector>
 
 namespace
@@ -29,6 +32,9 @@ constexpr int32_t kPolyInitSlots[] = {0};
 // Spare processes a build makes: as many as the list keeps, so that voices start on the audio
 // thread by copying a block, without allocating, up to that many processes.
 constexpr int kBuildSpareProcesses = int(CPolyProcessList::kMaxSpareProcesses);
+// Processes that start while a build is staged, kept for its initialisation code without
+// allocating.
+constexpr size_t kInitPendingRoom = 64;
 // Lines of a code listing at most.
 constexpr int32_t kListingLines = 400;
 
@@ -57,6 +63,7 @@ CInstVoicesToPoly::CInstVoicesToPoly(int16_t typeCode, CInstCustom* parent,
     // Both buffers start small; a build gives them the code buffer size.
     ResizeCodeBuffer(&m_initCode, m_initCodeSize, 16);
     ResizeCodeBuffer(&m_polyCode, m_polyCodeSize, 16);
+    m_initPending.reserve(kInitPendingRoom);
     if (CSynth* synth = GetSynth())
         synth->AddVoicesToPoly(this);
     AddToModuleAttachList();
@@ -140,6 +147,7 @@ void CInstVoicesToPoly::L2R_VoiceNew(int32_t, int32_t voiceId, int32_t pitch, in
         place.process->StartVoice(place.lane, voiceId, uint8_t(pitch), uint8_t(velocity), tag);
         m_collector.InitLane(NewPassId(), place.process->GetData(), place.lane);
         InitVoiceLane(place.process->GetData(), place.lane);
+        KeepForInitCode(place.process);
         return;
     }
     CPolySoundProcess* process = m_processes.AddProcess(voiceOwner);
@@ -151,6 +159,15 @@ void CInstVoicesToPoly::L2R_VoiceNew(int32_t, int32_t voiceId, int32_t pitch, in
     m_collector.InitAllLanes(NewPassId(), process->GetData());
     if (!m_initCodeEmpty)
         RunInitCode(process->GetData());
+    KeepForInitCode(process);
+}
+
+void CInstVoicesToPoly::KeepForInitCode(CPolySoundProcess* process)
+{
+    if (m_initCodeCompiled ||
+        std::find(m_initPending.begin(), m_initPending.end(), process) != m_initPending.end())
+        return;
+    m_initPending.push_back(process);
 }
 
 void CInstVoicesToPoly::L2R_VoiceAttack(int32_t, int32_t voiceId, int32_t pitch, int32_t velocity,
@@ -182,21 +199,111 @@ template <typename Change> void CInstVoicesToPoly::WithVoice(int32_t voiceId, Ch
         change(*place.process, place.lane);
 }
 
+// A build of the section staged by StageBuild; see IStagedBuild.
+class CStagedPolyBuild : public IStagedBuild
+{
+public:
+    CStagedPolyBuild(CInstVoicesToPoly& component, CSynth& engine, int32_t passId)
+        : m_component(component), m_engine(engine), m_passId(passId)
+    {
+    }
+    ~CStagedPolyBuild() override
+    {
+        for (CPolySoundProcess* spare : m_spares)
+            delete spare;
+    }
+
+    void Finish() override
+    {
+        MakeStagedCodeExecutable(m_poly);
+        MakeStagedCodeExecutable(m_init);
+        if (m_dataSize <= 0)
+            return;
+        // Spares start as a copy of the template when taken into use: only their size counts.
+        CSoundDataBlock shape(true);
+        if (!shape.Allocate(m_dataSize) || !m_scratch.Allocate(m_dataSize))
+            return;
+        for (size_t i = 0; i < m_sparesToMake; ++i)
+            m_spares.push_back(m_component.m_processes.MakeSpare(shape));
+    }
+
+    void Publish() override
+    {
+        CInstVoicesToPoly& component = m_component;
+        if (!m_engine.HasVoicesToPoly(&component) || m_generation != component.m_buildGeneration)
+            return;
+        CInstVoicesToPoly::PutCodeInPlace(m_poly, component.m_polyCode, component.m_polyCodeSize,
+                                          m_polyEmpty, CInstVoicesToPoly::kPolyCodeTooBigTextId,
+                                          m_tooBig);
+        component.m_polyCodeEmpty = m_polyEmpty;
+        component.m_polyCodeCompiled = true;
+        CInstVoicesToPoly::PutCodeInPlace(m_init, component.m_initCode, component.m_initCodeSize,
+                                          m_initEmpty, CInstVoicesToPoly::kInitCodeTooBigTextId,
+                                          m_tooBig);
+        component.m_initCodeEmpty = m_initEmpty;
+        component.m_initCodeCompiled = true;
+        if (m_scratch.GetSize() == component.m_dataSize)
+            component.m_scratch.Swap(m_scratch);
+        m_spares = component.m_processes.AddSpares(std::move(m_spares));
+        for (IPolyStreamEndPoint* endPoint :
+             std::vector(component.m_endPoints.begin(), component.m_endPoints.end()))
+            endPoint->AfterCompile(m_passId);
+        // The voices that started since the layout missed their initialisation code.
+        std::vector<CPolySoundProcess*>& pending = component.m_initPending;
+        if (!component.m_initCodeEmpty)
+            for (CPolySoundProcess* process : component.m_processes.GetActiveProcesses())
+                if (std::find(pending.begin(), pending.end(), process) != pending.end())
+                    component.RunInitCode(process->GetData());
+        pending.clear();
+    }
+
+    void Report() override
+    {
+        for (const CInstVoicesToPoly::CodeTooBig& report : m_tooBig)
+            CInstVoicesToPoly::ShowCodeTooBig(report);
+    }
+
+    StagedCode m_poly;
+    StagedCode m_init;
+    bool m_polyEmpty = true;
+    bool m_initEmpty = true;
+    int32_t m_dataSize = 0;
+    size_t m_sparesToMake = 0;
+    uint64_t m_generation = 0;
+
+private:
+    CInstVoicesToPoly& m_component;
+    CSynth& m_engine;
+    int32_t m_passId;
+    CSoundDataBlock m_scratch{true};
+    std::vector<CPolySoundProcess*> m_spares;
+    std::vector<CInstVoicesToPoly::CodeTooBig> m_tooBig;
+};
+
 void CInstVoicesToPoly::Build(int32_t passId)
+{
+    std::unique_ptr<IStagedBuild> build;
+    {
+        AudioEngineGuard lock;
+        build = StageBuild(passId);
+    }
+    if (!build)
+        return;
+    build->Finish();
+    {
+        AudioEngineGuard lock;
+        build->Publish();
+    }
+    build->Report();
+}
+
+std::unique_ptr<IStagedBuild> CInstVoicesToPoly::StageBuild(int32_t passId)
 {
     CSynth* synth = GetSynth();
     if (synth == nullptr || passId == m_lastBuildPass)
-        return;
+        return nullptr;
     m_lastBuildPass = passId;
-    {
-        AudioEngineGuard lock;
-        BuildUnderLock(synth, passId);
-    }
-    ReportCodeTooBig();
-}
-
-void CInstVoicesToPoly::BuildUnderLock(CSynth* synth, int32_t passId)
-{
+    auto build = std::make_unique<CStagedPolyBuild>(*this, *synth, passId);
     synth->m_polyAllocation = true;
     CollectEndPoints(passId);
     int32_t offset = kDataBlockHeaderSize;
@@ -206,14 +313,27 @@ void CInstVoicesToPoly::BuildUnderLock(CSynth* synth, int32_t passId)
         endPoint->AllocateOffsets(passId, offset);
     }
     m_dataSize = offset;
-    CompileCode(passId);
+    m_codeTooBig.clear();
+    m_initCodeFaulted = false;
+    LayOutBuffer(build->m_poly, build->m_polyEmpty, kPolyCodeSlots, int(std::size(kPolyCodeSlots)),
+                 true, passId);
+    LayOutBuffer(build->m_init, build->m_initEmpty, kPolyInitSlots, int(std::size(kPolyInitSlots)),
+                 false, passId);
+    // The old initialisation code does not fit the new layout.
+    m_initCodeCompiled = false;
+    m_initPending.clear();
     CollectInit(NewPassId(), true);
     CollectInit(NewPassId(), false);
-    m_processes.Rebuild(kBuildSpareProcesses, m_collector, m_dataSize);
-    if (!m_scratch.Allocate(m_dataSize))
-        m_scratch.Free();
+    // Spares of the same size stay; the others go, and the build makes them anew.
+    m_processes.Rebuild(0, m_collector, m_dataSize);
     MarkDoubleRows();
     synth->m_polyAllocation = false;
+    build->m_dataSize = m_dataSize;
+    build->m_sparesToMake =
+        size_t(kBuildSpareProcesses) -
+        std::min(m_processes.GetSpareProcesses().size(), size_t(kBuildSpareProcesses));
+    build->m_generation = ++m_buildGeneration;
+    return build;
 }
 
 void CInstVoicesToPoly::Relink(int32_t passId)
@@ -315,45 +435,54 @@ void CInstVoicesToPoly::CompileCode(int32_t passId)
         endPoint->AfterCompile(passId);
 }
 
+void CInstVoicesToPoly::LayOutBuffer(StagedCode& code, bool& empty, const int32_t* slots,
+                                     int slotCount, bool voiceCounter, int32_t passId)
+{
+    ReserveStagedCode(code);
+    unsigned char* bytes = code.bytes.get();
+    int32_t position = 0;
+    CodeBufferRoom room(bytes, code.capacity);
+    AppendCodeStage(GetLibraryCode(kLibraryPrologue, false), kPolyLibrarySlot, bytes, position);
+    // The voice counter makes ECX the samples since the process's last voice event.
+    if (voiceCounter)
+        AppendCodeStage(GetLibraryCode(kLibraryVoiceCounter, false), kPolyLibrarySlot, bytes,
+                        position);
+    const int32_t start = position;
+    for (IPolyStreamEndPoint* endPoint : std::vector(m_endPoints.begin(), m_endPoints.end()))
+        for (int i = 0; i < slotCount; ++i)
+            endPoint->Compile(passId, slots[i], bytes, position);
+    empty = position == start;
+    if (voiceCounter)
+        AppendCodeStage(CompileNamedCode(kVoiceCounterRestoreCode, kVoiceCounterRestoreCode),
+                        kPolyLibrarySlot, bytes, position);
+    AppendCodeStage(GetLibraryCode(kLibraryEpilogue, false), kPolyLibrarySlot, bytes, position);
+    code.length = position;
+    code.fits = !room.Overflowed() && position <= code.capacity;
+}
+
 void CInstVoicesToPoly::BuildBuffer(platform::ExecutableMemory& buffer, int32_t& size, bool& empty,
                                     const int32_t* slots, int slotCount, bool voiceCounter,
                                     int32_t passId, int32_t tooBigTextId)
 {
-    empty = true;
-    if (!ResizeCodeBuffer(&buffer, size, std::max(GetCodeBufferSize(), 1)))
-        return;
-    buffer.MakeWritable();
-    unsigned char* code = buffer.Data();
-    int32_t position = 0;
-    bool fits = true;
+    StagedCode code;
+    LayOutBuffer(code, empty, slots, slotCount, voiceCounter, passId);
+    MakeStagedCodeExecutable(code);
+    PutCodeInPlace(code, buffer, size, empty, tooBigTextId, m_codeTooBig);
+}
+
+void CInstVoicesToPoly::PutCodeInPlace(StagedCode& code, platform::ExecutableMemory& buffer,
+                                       int32_t& size, bool& empty, int32_t tooBigTextId,
+                                       std::vector<CodeTooBig>& tooBig)
+{
+    if (!code.ready)
     {
-        CodeBufferRoom room(code, size);
-        AppendCodeStage(GetLibraryCode(kLibraryPrologue, false), kPolyLibrarySlot, code, position);
-        // The voice counter makes ECX the samples since the process's last voice event.
-        if (voiceCounter)
-            AppendCodeStage(GetLibraryCode(kLibraryVoiceCounter, false), kPolyLibrarySlot, code,
-                            position);
-        const int32_t start = position;
-        for (IPolyStreamEndPoint* endPoint : std::vector(m_endPoints.begin(), m_endPoints.end()))
-            for (int i = 0; i < slotCount; ++i)
-                endPoint->Compile(passId, slots[i], code, position);
-        empty = position == start;
-        if (voiceCounter)
-            AppendCodeStage(CompileNamedCode(kVoiceCounterRestoreCode, kVoiceCounterRestoreCode),
-                            kPolyLibrarySlot, code, position);
-        AppendCodeStage(GetLibraryCode(kLibraryEpilogue, false), kPolyLibrarySlot, code, position);
-        fits = !room.Overflowed() && position <= size;
-    }
-    if (fits)
-    {
-        buffer.MakeExecutable();
-        ResizeCodeBuffer(&buffer, size, std::max(position, 1));
+        empty = true;
         return;
     }
-    // Code cut off somewhere must never run: the buffer keeps its full size and returns at once.
-    code[0] = 0xC3;
-    buffer.MakeExecutable();
-    m_codeTooBig.push_back({tooBigTextId, position, size});
+    std::swap(buffer, code.buffer);
+    std::swap(size, code.size);
+    if (!code.fits)
+        tooBig.push_back({tooBigTextId, code.length, code.capacity});
 }
 
 void CInstVoicesToPoly::ReportCodeTooBig()
@@ -364,14 +493,17 @@ void CInstVoicesToPoly::ReportCodeTooBig()
         reports.swap(m_codeTooBig);
     }
     for (const CodeTooBig& report : reports)
-    {
-        const std::string text = platform::LoadResourceStringOr(
-            unsigned(report.textId),
-            platform::Format("The voice code needs %d bytes, more than the %d bytes of its code "
-                             "buffer. The voices stay silent.",
-                             report.needed, report.size));
-        platform::MessageBox(text, "", platform::kMbOk);
-    }
+        ShowCodeTooBig(report);
+}
+
+void CInstVoicesToPoly::ShowCodeTooBig(const CodeTooBig& report)
+{
+    const std::string text = platform::LoadResourceStringOr(
+        unsigned(report.textId),
+        platform::Format("The voice code needs %d bytes, more than the %d bytes of its code "
+                         "buffer. The voices stay silent.",
+                         report.needed, report.size));
+    platform::MessageBox(text, "", platform::kMbOk);
 }
 
 void CInstVoicesToPoly::CollectInit(int32_t passId, bool firstPass)

@@ -12,11 +12,15 @@
 #include "streams/PolyProcessList.h"
 #include "streams/SoundDataBlock.h"
 #include "streams/SoundInitCollector.h"
+#include "streams/StagedCode.h"
 
+#include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 class IPolyStreamEndPoint;
+class IStagedBuild;
 
 class CInstVoicesToPoly : public CInst
 {
@@ -56,6 +60,12 @@ public:
     // Lays the section out anew, compiles it and makes its spare processes (by the engine's
     // rebuild, after the process lists were cleared). Once per pass id.
     void Build(int32_t passId);
+    // The same build in steps (IStagedBuild): the layout and the code laid out now, under the
+    // audio mutex that the caller holds; the pages and the spare processes made without it;
+    // the code put in place under it again. Null when there is nothing to build. Voices that
+    // start meanwhile take the new layout, and the new initialisation code runs for them when
+    // it is put in place.
+    std::unique_ptr<IStagedBuild> StageBuild(int32_t passId);
     // Compiles the section again without a new layout: the voices that sound go on.
     void Relink(int32_t passId);
     // The poly code for the first end point that asks in a pass; null for the others.
@@ -84,22 +94,30 @@ private:
     // Under the audio-engine lock: the change on the lane that holds the voice; a voice id that
     // no lane holds is ignored.
     template <typename Change> void WithVoice(int32_t voiceId, Change change);
-    void BuildUnderLock(CSynth* synth, int32_t passId);
+    friend class CStagedPolyBuild;
+
     void RelinkUnderLock(CSynth* synth, int32_t passId);
     void CollectEndPoints(int32_t passId);
     void CompileCode(int32_t passId);
+    // Lays one buffer out into plain memory: the prologue, the end points' code of the slots,
+    // the closing code; empty tells whether the end points added none.
+    void LayOutBuffer(StagedCode& code, bool& empty, const int32_t* slots, int slotCount,
+                      bool voiceCounter, int32_t passId);
     // Builds one buffer: the prologue, the end points' code of the slots, the closing code. An
     // overflow leaves the buffer returning at once and is kept for ReportCodeTooBig.
     void BuildBuffer(platform::ExecutableMemory& buffer, int32_t& size, bool& empty,
                      const int32_t* slots, int slotCount, bool voiceCounter, int32_t passId,
                      int32_t tooBigTextId);
-    // The message of each buffer that overflowed in the last build; made and shown once the
-    // build has let go of the audio mutex, since a message box may wait for the user.
+    // The message of each buffer that overflowed in the last relink; made and shown once the
+    // relink has let go of the audio mutex, since a message box may wait for the user.
     void ReportCodeTooBig();
     void CollectInit(int32_t passId, bool firstPass);
     // Runs the initialisation code for one lane of the block; the other lanes keep their state.
     void InitVoiceLane(CSoundDataBlock& block, int lane);
     void RunInitCode(CSoundDataBlock& block);
+    // While a build is staged (the initialisation code is not in place), the process that took
+    // a voice is kept for the code that the build puts in place.
+    void KeepForInitCode(CPolySoundProcess* process);
     // Each row of the block that belongs to a double variable, whose lanes are 8 bytes wide.
     void MarkDoubleRows();
 
@@ -119,6 +137,10 @@ private:
     bool m_polyCodeEmpty = true;
     bool m_polyCodeCompiled = false;
     int32_t m_lastBuildPass = -1;
+    // Counts staged builds: only the last one staged is put in place.
+    uint64_t m_buildGeneration = 0;
+    // Processes that took voices while a build was staged (KeepForInitCode); audio mutex.
+    std::vector<CPolySoundProcess*> m_initPending;
     int32_t m_lastCodeRequestPass = -1;
     // Where a voice's initialisation code runs before its lane is copied back, made with each
     // build so that starting a voice allocates nothing.
@@ -132,5 +154,11 @@ private:
         int32_t needed = 0;
         int32_t size = 0;
     };
+    // The staged code takes the buffer's place (the old buffer goes with the staged code);
+    // pages that could not be had leave the old buffer, not called. Code that did not fit is
+    // noted in tooBig.
+    static void PutCodeInPlace(StagedCode& code, platform::ExecutableMemory& buffer, int32_t& size,
+                               bool& empty, int32_t tooBigTextId, std::vector<CodeTooBig>& tooBig);
+    static void ShowCodeTooBig(const CodeTooBig& report);
     std::vector<CodeTooBig> m_codeTooBig;
 };

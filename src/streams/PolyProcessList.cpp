@@ -59,6 +59,19 @@ void CPolyProcessList::Clear()
     m_active.reserve(kActiveRoom);
 }
 
+void CPolyProcessList::EndVoices()
+{
+    // One at a time, taken out first: a process tells its voice owner while it goes, and the
+    // owner may ask the list again.
+    while (!m_active.empty())
+    {
+        CPolySoundProcess* process = m_active.front();
+        m_active.erase(m_active.begin());
+        RefreshTable();
+        delete process;
+    }
+}
+
 void CPolyProcessList::Rebuild(int count, const CSoundInitCollector& collector, int32_t dataSize)
 {
     for (CCompiledCode* code : m_codeObjects)
@@ -123,6 +136,24 @@ CPolySoundProcess* CPolyProcessList::AddProcess(IVoices* voiceOwner)
     m_active.push_back(process);
     RefreshTable();
     return process;
+}
+
+CPolySoundProcess* CPolyProcessList::MakeSpare(const CSoundDataBlock& shape)
+{
+    return new CPolySoundProcess(this, shape, &m_envelopeRecords);
+}
+
+std::vector<CPolySoundProcess*> CPolyProcessList::AddSpares(std::vector<CPolySoundProcess*> spares)
+{
+    std::vector<CPolySoundProcess*> left;
+    for (CPolySoundProcess* spare : spares)
+    {
+        if (m_spare.size() < kMaxSpareProcesses && spare->m_data.GetSize() == m_template.GetSize())
+            m_spare.push_back(spare);
+        else
+            left.push_back(spare);
+    }
+    return left;
 }
 
 CPolyProcessList::LanePlace CPolyProcessList::FindFreeLane() const

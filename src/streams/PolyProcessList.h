@@ -54,6 +54,8 @@ public:
 
     // Deletes every active and spare process; the table becomes empty.
     void Clear();
+    // Deletes every active process, in active order; the spares stay for the next voices.
+    void EndVoices();
     // Takes the code objects and envelope records of the collector. With a data size, the
     // template is laid out anew (the collector's value outputs write into it) and the spare
     // processes are made up to count (at most kMaxSpareProcesses) from it; spares of another
@@ -63,6 +65,12 @@ public:
     // size, else a new one), with the lowest index no active process uses; null while the
     // template has no bytes.
     CPolySoundProcess* AddProcess(IVoices* voiceOwner);
+    // A spare process with a block of the shape's size, for AddSpares; touches nothing of the
+    // list, so it is made without the audio mutex.
+    CPolySoundProcess* MakeSpare(const CSoundDataBlock& shape);
+    // Takes the spares of the template's size, up to kMaxSpareProcesses; hands back the others,
+    // to be deleted without the audio mutex.
+    std::vector<CPolySoundProcess*> AddSpares(std::vector<CPolySoundProcess*> spares);
     // The first free lane of the active processes, in active order.
     LanePlace FindFreeLane() const;
     // The lane that holds the voice id.

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 CSoundDataBlock::~CSoundDataBlock()
 {
@@ -23,6 +24,12 @@ bool CSoundDataBlock::Allocate(int32_t size)
     if (m_poly && size >= kIsPolyProcessOffset + kDataBlockRowSize)
         std::memset(m_bytes + kIsPolyProcessOffset, 0xFF, kDataBlockRowSize);
     return true;
+}
+
+void CSoundDataBlock::Swap(CSoundDataBlock& other)
+{
+    std::swap(m_bytes, other.m_bytes);
+    std::swap(m_size, other.m_size);
 }
 
 void CSoundDataBlock::Free()

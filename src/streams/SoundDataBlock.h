@@ -35,6 +35,8 @@ public:
     // block long enough gets all bits of its "_IS_POLY_PROCESS" lanes set.
     bool Allocate(int32_t size);
     void Free();
+    // Exchanges the bytes (and sizes) of the two blocks.
+    void Swap(CSoundDataBlock& other);
 
     // True when the length bytes from the offset lie inside the block.
     bool Contains(int64_t offset, int64_t length) const

@@ -193,36 +193,85 @@ TEST_F(BlockRendering, EventAtOffsetZeroOrBelowReachesTheEngineAtOnce)
     EXPECT_TRUE(m_renderer->GetPendingMidi().empty());
 }
 
-// A block the engine could not render (its mutex was busy) loses no event: those due in it
-// come at the start of the next block, in their order; an event at offset 0 or below that
-// came meanwhile waits there too.
-TEST_F(BlockRendering, EventsOfASkippedBlockComeAtTheStartOfTheNext)
+// A block the engine could not render (its mutex was busy) loses no event and no time: it is
+// caught up before the next block, from the inputs kept for it into a scratch buffer, its
+// events at their offsets; events of the next block that came meanwhile count from the skipped
+// block's start and wait for their own block.
+TEST_F(BlockRendering, SkippedBlockIsCaughtUpWithItsEventsAtTheirOffsets)
 {
+    m_renderer->PrepareCatchUp(0, kChannels);
     m_renderer->AddHostMidi(100, 0x90, 60, 100);
     m_renderer->AddHostMidi(50, 0x90, 61, 100);
     m_renderer->AddHostMidi(600, 0x80, 60, 0);
     m_renderer->AddHostMidi(-3, 0xB0, 7, 1, false);
     EXPECT_TRUE(Log().empty());
-    m_renderer->SkipBlock(kBlock);
+    m_renderer->SkipBlock(nullptr, kBlock);
+    EXPECT_EQ(m_renderer->GetCatchUpSamples(), kBlock);
+    // The next block's events: not at once, though the engine is free.
+    m_renderer->AddHostMidi(0, 0x80, 61, 0);
+    m_renderer->AddHostMidi(20, 0x90, 62, 100);
+    EXPECT_TRUE(Log().empty());
     std::vector<int32_t> offsets;
     for (const PendingHostMidi& event : m_renderer->GetPendingMidi())
         offsets.push_back(event.offset);
-    EXPECT_EQ(offsets, (std::vector<int32_t>{0, 0, 0, 88}));
-    EXPECT_EQ(m_renderer->GetPendingMidi()[0].bytes[0], 0xB0);
-    EXPECT_EQ(m_renderer->GetPendingMidi()[1].bytes[1], 61);
-    EXPECT_EQ(m_renderer->GetPendingMidi()[2].bytes[1], 60);
-    // An event due at once while the engine is free waits behind the carried ones.
-    m_renderer->AddHostMidi(0, 0x80, 61, 0);
-    EXPECT_TRUE(Log().empty());
-    ASSERT_EQ(m_renderer->GetPendingMidi().size(), 5u);
-    EXPECT_EQ(m_renderer->GetPendingMidi()[3].bytes[0], 0x80);
+    EXPECT_EQ(offsets, (std::vector<int32_t>{0, 50, 100, 512, 532, 600}));
     RecordPieces();
+    m_renderer->CatchUp();
+    EXPECT_EQ(m_renderer->GetCatchUpSamples(), 0);
+    EXPECT_EQ(Log(),
+              (std::vector<std::string>{"piece 0", "midi B00701 host", "piece 50", "render 0+50",
+                                        "midi 903D64 host", "piece 50", "render 50+50",
+                                        "midi 903C64 host", "piece 412", "render 100+412"}));
+    // Into the scratch buffer: the host's buffers are untouched.
+    EXPECT_EQ(m_buffers[0][0], 0.5f);
+    EXPECT_EQ(m_seam.output.position, kBlock);
+    Log().clear();
     RenderBlock();
-    EXPECT_EQ(Log(), (std::vector<std::string>{"piece 0", "midi B00701 host", "piece 0",
-                                               "midi 903D64 host", "piece 0", "midi 903C64 host",
-                                               "piece 0", "midi 803D00 host", "piece 88",
-                                               "render 0+88", "midi 803C00 host", "piece 424",
+    EXPECT_EQ(Log(), (std::vector<std::string>{"piece 0", "midi 803D00 host", "piece 20",
+                                               "render 0+20", "midi 903E64 host", "piece 68",
+                                               "render 20+68", "midi 803C00 host", "piece 424",
                                                "render 88+424", "send queued"}));
+    EXPECT_EQ(m_buffers[1][511], 1.5f);
+}
+
+// Blocks skipped for longer than a catch-up renders at most: the engine's clock passes over
+// the rest without rendering, and its events come at once, so the next block is where the
+// host is.
+TEST_F(BlockRendering, SkipLongerThanACatchUpPassesTheRestWithoutRendering)
+{
+    m_engine->SetSampleRate(1000.0f, false);
+    Log().clear();
+    const auto most = int32_t(CHostBlockRenderer::kMostCatchUpSeconds * 1000.0);
+    m_renderer->PrepareCatchUp(0, kChannels);
+    m_renderer->AddHostMidi(10, 0x90, 60, 100);
+    m_renderer->AddHostMidi(most + 5, 0x90, 61, 100);
+    m_renderer->SkipBlock(nullptr, most);
+    m_renderer->SkipBlock(nullptr, 100);
+    m_renderer->AddHostMidi(7, 0x80, 60, 0);
+    const double timeBefore = m_engine->m_scheduler->GetTime();
+    m_renderer->CatchUp();
+    EXPECT_EQ(Log(), (std::vector<std::string>{"render 0+10", "midi 903C64 host",
+                                               "render 10+" + std::to_string(most - 10),
+                                               "midi 903D64 host"}));
+    EXPECT_NEAR(m_engine->m_scheduler->GetTime() - timeBefore, (most + 100) / 1000.0, 1e-9);
+    // Rendered samples, then the samples passed over.
+    EXPECT_EQ(m_seam.output.position, most);
+    EXPECT_EQ(m_seam.output.IAudioOutputProcessing::GetSamplePosition(), most + 100);
+    ASSERT_EQ(m_renderer->GetPendingMidi().size(), 1u);
+    EXPECT_EQ(m_renderer->GetPendingMidi()[0].offset, 7);
+}
+
+// Without room for a catch-up a skipped block's events come at the start of the next block.
+TEST_F(BlockRendering, WithoutRoomEventsOfASkippedBlockComeAtTheStartOfTheNext)
+{
+    m_renderer->AddHostMidi(100, 0x90, 60, 100);
+    m_renderer->AddHostMidi(600, 0x80, 60, 0);
+    m_renderer->SkipBlock(nullptr, kBlock);
+    EXPECT_EQ(m_renderer->GetCatchUpSamples(), 0);
+    std::vector<int32_t> offsets;
+    for (const PendingHostMidi& event : m_renderer->GetPendingMidi())
+        offsets.push_back(event.offset);
+    EXPECT_EQ(offsets, (std::vector<int32_t>{0, 88}));
 }
 
 TEST_F(BlockRendering, DataBytesAreMaskedToSevenBits)

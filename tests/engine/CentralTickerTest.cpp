@@ -419,7 +419,7 @@ TEST_F(CentralTickers, ATickWhileAnotherThreadHoldsTheAudioMutexKeepsTheRedrawOw
     std::thread holder(
         [&]
         {
-            std::lock_guard<std::recursive_mutex> lock(GetAudioEngineMutex());
+            std::lock_guard<AudioEngineMutex> lock(GetAudioEngineMutex());
             held.set_value();
             release.get_future().wait();
         });

@@ -2,11 +2,15 @@
 #include "engine/AudioEngineLock.h"
 #include "graph/EngineListeners.h"
 #include "graph/TeachingGoal.h"
+#include "platform/AudioThread.h"
 #include "platform/MessagePump.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
+#include <future>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -135,6 +139,83 @@ TEST(AudioEngineLock, RegistrationWorksWhileTheThreadHoldsIt)
     synth.FillBufferedInputs(32);
     EXPECT_EQ(synth.m_bufferedInputs.size(), 1u);
     EXPECT_EQ(synth.m_streamEndPoints.size(), 1u);
+}
+
+constexpr int64_t kMillisecond = 1000000;
+
+class AudioEngineHolds : public ::testing::Test
+{
+protected:
+    void SetUp() override { ResetAudioEngineHoldTimes(); }
+    void TearDown() override { ResetAudioEngineHoldTimes(); }
+};
+
+// A hold lasts from a thread's first take to its last release; takes inside it are not holds
+// of their own. Its CPU time is what the holder ran meanwhile.
+TEST_F(AudioEngineHolds, NestedTakesMakeOneHoldMeasuredOnTheClockAndInCpuTime)
+{
+    std::thread(
+        []
+        {
+            AudioEngineGuard outer;
+            {
+                AudioEngineGuard inner;
+            }
+            // Waiting, not running: clock time without CPU time.
+            std::this_thread::sleep_for(std::chrono::milliseconds(3));
+        })
+        .join();
+    const AudioEngineHoldTimes times = GetAudioEngineHoldTimes();
+    EXPECT_EQ(times.otherHolds, 1u);
+    EXPECT_GE(times.longestOtherHold, 3 * kMillisecond);
+    EXPECT_LT(times.mostOtherHoldCpu, times.longestOtherHold);
+    EXPECT_EQ(times.renderHolds, 0u);
+}
+
+// Holds taken in a host's processing call count apart from those of other threads, whichever
+// way the mutex is taken.
+TEST_F(AudioEngineHolds, HoldsOfProcessingCallsCountApart)
+{
+    {
+        platform::AudioThreadScope processing;
+        std::unique_lock<AudioEngineMutex> tried(GetAudioEngineMutex(), std::try_to_lock);
+        ASSERT_TRUE(tried.owns_lock());
+    }
+    {
+        platform::AudioThreadScope processing;
+        std::unique_lock<AudioEngineMutex> waited(GetAudioEngineMutex(), std::defer_lock);
+        ASSERT_TRUE(waited.try_lock_for(std::chrono::microseconds(100)));
+    }
+    {
+        AudioEngineGuard other;
+    }
+    AudioEngineHoldTimes times = GetAudioEngineHoldTimes();
+    EXPECT_EQ(times.renderHolds, 2u);
+    EXPECT_EQ(times.otherHolds, 1u);
+    ResetAudioEngineHoldTimes();
+    times = GetAudioEngineHoldTimes();
+    EXPECT_EQ(times.renderHolds + times.otherHolds, 0u);
+    EXPECT_EQ(times.longestRenderHold + times.longestOtherHold, 0);
+}
+
+// A timed take gives up when another thread keeps the mutex, and takes it once it is free.
+TEST_F(AudioEngineHolds, TimedTakeWaitsAtMostItsTime)
+{
+    std::promise<void> held;
+    std::promise<void> release;
+    std::thread holder(
+        [&]
+        {
+            AudioEngineGuard lock;
+            held.set_value();
+            release.get_future().wait();
+        });
+    held.get_future().wait();
+    EXPECT_FALSE(GetAudioEngineMutex().try_lock_for(std::chrono::microseconds(200)));
+    release.set_value();
+    holder.join();
+    ASSERT_TRUE(GetAudioEngineMutex().try_lock_for(std::chrono::microseconds(200)));
+    GetAudioEngineMutex().unlock();
 }
 
 TEST(Synth, EngineMutexesAreRecursive)

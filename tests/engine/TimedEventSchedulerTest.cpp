@@ -560,6 +560,27 @@ TEST_F(SchedulerTest, CancelRemovesEventsInTheHeapAndStillInTheInbox)
     EXPECT_EQ(m_log, (Log{"s0", "otherInbox@2", "s1", "s2", "otherHeap@4", "tail 3+5"}));
 }
 
+// Events come from slots that the living engines made ahead, so that the audio thread makes
+// and deletes them without allocating; an event too big for a slot comes from the heap.
+TEST_F(SchedulerTest, EventsComeFromSlotsTheEnginesMadeAhead)
+{
+    EXPECT_GE(CountTimedEventSlots(), uint32_t(CTimedEventScheduler::kPooledEvents));
+    const uint32_t free = CountFreeTimedEventSlots();
+    auto* value = new CTimedEventValue(nullptr);
+    auto* midi = new CTimedEventMIDI(nullptr);
+    EXPECT_EQ(CountFreeTimedEventSlots(), free - 2);
+    auto* custom = new CTimedEventCustom(
+        nullptr, [] {}, [] {}, "big");
+    EXPECT_EQ(CountFreeTimedEventSlots(), free - 2);
+    delete custom;
+    // Executed and deleted by a render pass: back in the pool.
+    value->m_time = 0.0;
+    m_synth->ScheduleEvent(value);
+    m_synth->ScheduleEvent(midi);
+    Render(1);
+    EXPECT_EQ(CountFreeTimedEventSlots(), free);
+}
+
 TEST(TimedEventCast, SharedKindsAreToldApartByClass)
 {
     CTimedEventScheduleMethod method(nullptr);

@@ -8,6 +8,7 @@
 #include "engine/SchematicArchive.h"
 #include "engine/Synth.h"
 #include "engine/TimedEventScheduler.h"
+#include "engine/VendorQueries.h"
 #include "engine/Vst2Entry.h"
 #include "engine/Vst2Plugin.h"
 #include "graph/EngineListeners.h"
@@ -976,9 +977,27 @@ TEST_F(Vst2PluginTest, ChunksAreReadAlsoWithoutPrograms)
     EXPECT_EQ(Text(effect, effGetProgramName), kNoProgramsText);
 }
 
-// A host rendering offline wants every sample: a block waits for the audio mutex there. The
-// host hears the question for the process level only after the block found the mutex busy.
-TEST_F(Vst2PluginTest, OfflineBlockWaitsForTheAudioMutex)
+// A block waits for the audio mutex that another thread holds as long as the host can afford:
+// a host rendering offline wants every sample and has no deadline, so the block waits there;
+// any other (it plays live, or does not say: 0, or the user and prefetch levels) waits for a
+// quarter of the block at most, so that a hold that ends meanwhile costs no block, and one
+// that goes on does. The host hears the question for the process level only after the block
+// found the mutex busy.
+struct ProcessLevelCase
+{
+    int32_t level;
+    bool holdEndsWhenAsked;
+    bool skipped;
+};
+
+constexpr ProcessLevelCase kProcessLevelCases[] = {
+    {kVstProcessLevelOffline, true, false},  {kVstProcessLevelUnknown, true, false},
+    {kVstProcessLevelUser, true, false},     {kVstProcessLevelPrefetch, true, false},
+    {kVstProcessLevelRealtime, true, false}, {kVstProcessLevelUnknown, false, true},
+    {kVstProcessLevelRealtime, false, true},
+};
+
+TEST_F(Vst2PluginTest, BlockWaitsForTheAudioMutexAsTheProcessLevelAllows)
 {
     AEffect* effect = Make(WithPresetManager());
     ASSERT_NE(effect, nullptr);
@@ -986,17 +1005,48 @@ TEST_F(Vst2PluginTest, OfflineBlockWaitsForTheAudioMutex)
     float left[16], right[16];
     float* buffers[] = {left, right};
     effect->processReplacing(effect, buffers, buffers, 16);
-    const uint64_t busyBefore = synth->GetBusyBlockCount();
-    m_host.processLevel = kVstProcessLevelOffline;
-    std::optional<OtherThreadLock<std::recursive_mutex>> busy(std::in_place, GetAudioEngineMutex());
-    m_host.onProcessLevelAsked = [&busy] { busy.reset(); };
-    effect->processReplacing(effect, buffers, buffers, 16);
-    m_host.onProcessLevelAsked = nullptr;
-    EXPECT_FALSE(busy.has_value()) << "the block never found the mutex busy";
-    EXPECT_EQ(synth->GetBusyBlockCount(), busyBefore);
+    for (const ProcessLevelCase& c : kProcessLevelCases)
+    {
+        SCOPED_TRACE("level " + std::to_string(c.level) +
+                     (c.holdEndsWhenAsked ? ", hold ends" : ", hold stays"));
+        const uint64_t busyBefore = synth->GetBusyBlockCount();
+        m_host.processLevel = c.level;
+        std::optional<OtherThreadLock<AudioEngineMutex>> busy(std::in_place, GetAudioEngineMutex());
+        if (c.holdEndsWhenAsked)
+            m_host.onProcessLevelAsked = [&busy] { busy.reset(); };
+        effect->processReplacing(effect, buffers, buffers, 16);
+        m_host.onProcessLevelAsked = nullptr;
+        EXPECT_NE(busy.has_value(), c.holdEndsWhenAsked) << "the block never found the mutex busy";
+        busy.reset();
+        EXPECT_EQ(synth->GetBusyBlockCount() - busyBefore, c.skipped ? 1u : 0u);
+        // A skipped block is caught up by the next.
+        effect->processReplacing(effect, buffers, buffers, 16);
+        EXPECT_EQ(synth->GetBusyBlockCount() - busyBefore, c.skipped ? 1u : 0u);
+    }
 }
 
-// The audio thread never waits for the audio mutex: while another thread holds it, a block
+// A host's tool asks the plug-in how long its audio mutex was held; the counts start again
+// when it says so.
+TEST_F(Vst2PluginTest, VendorQueryReportsTheHoldsOfTheAudioMutex)
+{
+    AEffect* effect = Make(WithPresetManager());
+    ASSERT_NE(effect, nullptr);
+    float left[16], right[16];
+    float* buffers[] = {left, right};
+    AudioMutexReport report{};
+    EXPECT_EQ(Dispatch(effect, effVendorSpecific, kVendorQueryAudioMutex, 1, &report), 1);
+    std::thread([] { AudioEngineGuard lock; }).join();
+    effect->processReplacing(effect, buffers, buffers, 16);
+    EXPECT_EQ(Dispatch(effect, effVendorSpecific, kVendorQueryAudioMutex, 0, &report), 1);
+    EXPECT_GE(report.otherHolds, 1u);
+    EXPECT_GE(report.renderHolds, 1u);
+    EXPECT_EQ(report.skippedBlocks, Plugin(effect)->GetSynth()->GetBusyBlockCount());
+    // Other questions, and the question without a record, are not answered.
+    EXPECT_EQ(Dispatch(effect, effVendorSpecific, kVendorQueryAudioMutex + 1, 0, &report), 0);
+    EXPECT_EQ(Dispatch(effect, effVendorSpecific, kVendorQueryAudioMutex, 0, nullptr), 0);
+}
+
+// While another thread holds the audio mutex longer than the audio thread may wait, a block
 // is silence and counted, a host value is kept for the next block, and the block's MIDI waits
 // for the next block too. Other threads wait for the mutex as before.
 TEST_F(Vst2PluginTest, AudioThreadKeepsValuesAndMidiWhileTheAudioMutexIsBusy)

@@ -1,5 +1,6 @@
 #include "script/RubyInterpreter.h"
 
+#include "engine/AudioEngineLock.h"
 #include "engine/MidiMessage.h"
 #include "engine/Preferences.h"
 #include "engine/Synth.h"
@@ -8,11 +9,11 @@
 #include "graph/ExportTarget.h"
 #include "platform/ProcessState.h"
 #include "platform/sys/Timer.h"
-#include "script/component/InstRubyEdit.h"
 #include "script/ScriptMidiValue.h"
 #include "script/ScriptTestSupport.h"
 #include "script/ScriptTexts.h"
 #include "script/classes/ScriptFrame.h"
+#include "script/component/InstRubyEdit.h"
 
 #include <gtest/gtest.h>
 
@@ -83,6 +84,54 @@ private:
     std::condition_variable m_changed;
     bool m_open = false;
     bool m_entered = false;
+};
+
+// Counts deleted events, and those deleted on an interpreter thread.
+class Deletions
+{
+public:
+    void Record()
+    {
+        std::lock_guard lock(m_mutex);
+        ++m_count;
+        if (CRubyInterpreter::Instance().IsInterpreterThread())
+            ++m_onInterpreter;
+        m_changed.notify_all();
+    }
+    bool WaitFor(int count)
+    {
+        std::unique_lock lock(m_mutex);
+        return m_changed.wait_for(lock, kBound, [&] { return m_count >= count; });
+    }
+    int Count()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_count;
+    }
+    int OnInterpreter()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_onInterpreter;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    int m_count = 0;
+    int m_onInterpreter = 0;
+};
+
+class RecordedEvent : public CTimedEventBase
+{
+public:
+    RecordedEvent(Deletions& deletions, CInst* target = nullptr, double time = 0.0)
+        : CTimedEventBase(target, time), m_deletions(deletions)
+    {
+    }
+    ~RecordedEvent() override { m_deletions.Record(); }
+
+private:
+    Deletions& m_deletions;
 };
 
 class RubyInterpreterTest : public testing::Test
@@ -291,6 +340,58 @@ TEST_F(RubyInterpreterTest, OutputsOfAnEventWithoutComponentAreFreedByTheNextPas
         RunOnInterpreter([output] { CRubyInterpreter::Instance().QueueTimedEvent(output); }));
     // The sanitizer build reports a leak if the next pass does not free it.
     ASSERT_TRUE(RunOnInterpreter([] {}));
+}
+
+// An event that holds script values goes to the interpreter thread to be deleted, and the
+// thread that hands it over (the audio thread among them) goes on, also while a script runs.
+TEST_F(RubyInterpreterTest, EventWithScriptValuesIsDeletedOnTheInterpreterThreadWithoutAWait)
+{
+    ASSERT_TRUE(RunOnceIdle([] {}));
+    Gate gate;
+    Deletions deletions;
+    std::thread busy(
+        [&]
+        {
+            RunOnInterpreter(
+                [&]
+                {
+                    gate.Enter();
+                    gate.WaitOpen();
+                });
+        });
+    ASSERT_TRUE(gate.WaitEntered());
+    auto* event = new RecordedEvent(deletions);
+    event->m_deleteOnScriptThread = true;
+    DeleteTimedEvent(event, false);
+    EXPECT_EQ(CRubyInterpreter::Instance().CountEventsToDelete(), 1u);
+    EXPECT_EQ(deletions.Count(), 0);
+    gate.Open();
+    busy.join();
+    ASSERT_TRUE(deletions.WaitFor(1));
+    EXPECT_EQ(deletions.OnInterpreter(), 1);
+}
+
+// The interpreter thread cancels a component's audio events while a render pass holds the
+// audio mutex: the pass carries the cancel out at its place and hands the cancelled events
+// back to the interpreter thread, which deletes them.
+TEST_F(RubyInterpreterTest, CancelCarriedOutByARenderPassLeavesTheDeletionsToTheInterpreter)
+{
+    ASSERT_TRUE(RunOnceIdle([] {}));
+    platform::ManualClock clock;
+    CSynth engine(clock, std::make_unique<platform::ManualTimer>());
+    engine.SetSampleRate(1000.0f, false);
+    FakeScriptComponent component(&engine);
+    Deletions deletions;
+    engine.ScheduleEvent(new RecordedEvent(deletions, &component, 1.0));
+    engine.ScheduleEvent(new RecordedEvent(deletions, &component, 2.0));
+    {
+        AudioEngineGuard pass;
+        ASSERT_TRUE(RunOnInterpreter([&] { engine.CancelTimedEvents(&component, false, {}); }));
+        engine.m_scheduler->PassBlock(1);
+        EXPECT_EQ(engine.m_scheduler->GetAudioQueueSize(), 0u);
+    }
+    ASSERT_TRUE(deletions.WaitFor(2));
+    EXPECT_EQ(deletions.OnInterpreter(), 2);
 }
 
 TEST_F(RubyInterpreterTest, ParkedHostRefusesCallsAndServesAgainWhenStarted)

@@ -11,6 +11,7 @@
 #include "engine/AudioEngineLock.h"
 #include "engine/CodeBuffer.h"
 #include "engine/HostBlockRenderer.h"
+#include "engine/StagedBuild.h"
 #include "graph/GraphFixture.h"
 #include "platform/Log.h"
 #include "platform/ProcessState.h"
@@ -361,6 +362,50 @@ TEST_F(PolySectionTest, DoubleVariableKeepsItsValueWhenAnotherVoiceStarts)
     for (int lane : {0, 2, 3})
         EXPECT_EQ(LaneDouble(block, d->GetOffset(), lane), 12.0) << lane;
     EXPECT_EQ(LaneDouble(block, d->GetOffset(), 1), 7.0);
+}
+
+// A rebuild laid out under the audio mutex is put in place under it later: a voice that starts
+// in between takes the new layout and gets the initialisation code once it is in place, the
+// spare processes made meanwhile come with the code, and only the last build staged is put
+// in place.
+TEST_F(PolySectionTest, VoiceStartedWhileABuildIsStagedGetsTheInitialisationCodeWhenInPlace)
+{
+    CInstStreamCode* code =
+        BuildAsmSection("streamin in;streamout out;float n;float seven=7;stage 0;movaps xmm0,seven;"
+                        "movaps n[0],xmm0;");
+    ASSERT_FALSE(code->GetCode()->m_hasError);
+    ASSERT_FALSE(voices->IsInitCodeEmpty());
+    const int32_t n = code->GetCode()->FindVar("n")->GetOffset();
+    std::unique_ptr<IStagedBuild> earlier;
+    std::unique_ptr<IStagedBuild> build;
+    {
+        AudioEngineGuard lock;
+        Processes().Clear();
+        earlier = voices->StageBuild(voices->NewPassId());
+        build = voices->StageBuild(voices->NewPassId());
+    }
+    ASSERT_NE(earlier, nullptr);
+    ASSERT_NE(build, nullptr);
+    NewVoice(1, 60);
+    ASSERT_EQ(Processes().GetActiveProcesses().size(), 1u);
+    CSoundDataBlock& block = Processes().GetActiveProcesses()[0]->GetData();
+    EXPECT_EQ(block.GetSize(), voices->GetDataSize());
+    EXPECT_EQ(LaneFloat(block, n, 0), 0.0f);
+    earlier->Finish();
+    build->Finish();
+    {
+        AudioEngineGuard lock;
+        earlier->Publish();
+        EXPECT_EQ(LaneFloat(block, n, 0), 0.0f);
+        build->Publish();
+    }
+    build->Report();
+    for (int lane = 0; lane < 4; ++lane)
+        EXPECT_EQ(LaneFloat(block, n, lane), 7.0f) << lane;
+    EXPECT_EQ(Processes().GetSpareProcesses().size(), CPolyProcessList::kMaxSpareProcesses);
+    // A voice that starts now runs the code at once.
+    NewVoice(2, 62);
+    EXPECT_EQ(LaneFloat(block, n, 1), 7.0f);
 }
 
 TEST_F(PolySectionTest, ListsItsProcessesAndLanes)

@@ -62,6 +62,8 @@ const WrongCall kWrongCalls[] = {
     {kHost, {kTestPlugin, "--block", ""}, "--block: '' is not a number"},
     {kHost, {kTestPlugin, "--block", "99999999999999999999"}, "--block: must be at most 65536"},
     {kHost, {kTestPlugin, "--block", "-99999999999999999999"}, "--block: must be at least 1"},
+    {kHost, {kTestPlugin, "--process-level", "5"}, "--process-level: must be at most 4"},
+    {kHost, {kTestPlugin, "--renders", "0"}, "--renders: must be at least 1"},
     {kHost, {kTestPlugin, "--seconds", "-5"}, "--seconds: must be at least 0"},
     {kHost, {kTestPlugin, "--seconds", "5s"}, "--seconds: '5s' is not a number"},
     {kHost, {kTestPlugin, "--samples", "-1"}, "--samples: must be at least 0"},

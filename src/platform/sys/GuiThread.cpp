@@ -3,13 +3,14 @@
 #include "platform/Log.h"
 #include "platform/Sanitizers.h"
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
 namespace platform
 {
 
-bool TryLockFor(std::recursive_timed_mutex& mutex, std::chrono::milliseconds wait)
+bool TryLockFor(std::recursive_timed_mutex& mutex, std::chrono::microseconds wait)
 {
 #if defined(VELMORANT_THREAD_SANITIZER)
     const auto deadline = std::chrono::steady_clock::now() + wait;
@@ -17,7 +18,7 @@ bool TryLockFor(std::recursive_timed_mutex& mutex, std::chrono::milliseconds wai
     {
         if (mutex.try_lock())
             return true;
-        std::this_thread::sleep_for(std::chrono::microseconds(200));
+        std::this_thread::sleep_for(std::min(std::chrono::microseconds(200), wait));
     } while (std::chrono::steady_clock::now() < deadline);
     return false;
 #else

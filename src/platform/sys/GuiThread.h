@@ -29,7 +29,7 @@ namespace platform
 // Takes the mutex, waiting at most the given time. g++ 12's ThreadSanitizer does not see a timed
 // lock and reports its unlock as that of an unlocked mutex, so a ThreadSanitizer build polls with
 // plain try-locks for the same time instead.
-bool TryLockFor(std::recursive_timed_mutex& mutex, std::chrono::milliseconds wait);
+bool TryLockFor(std::recursive_timed_mutex& mutex, std::chrono::microseconds wait);
 
 // Called on the GUI thread, under the GUI lock, with the id of the timer that fired.
 using ThreadTimerCallback = std::function<void(uint32_t timerId)>;

@@ -80,6 +80,11 @@ public:
     }
     explicit CTimedEventFrame(CInst* target) : CTimedEventValue(target) {}
 
+    // Deleted where it is done with: its blocks go back to their pool, and the script value it
+    // may carry stays kept by its component until delivered, so no interpreter is needed, and
+    // the requests that the audio thread makes need its slot back at once.
+    bool IsDeletedOnScriptThread() const override { return false; }
+
     static void* operator new(size_t size, const std::nothrow_t&) noexcept;
     static void operator delete(void* memory) noexcept;
     static void operator delete(void* memory, const std::nothrow_t&) noexcept;

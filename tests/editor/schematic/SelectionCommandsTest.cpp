@@ -56,7 +56,7 @@ public:
         std::thread probe(
             [this]
             {
-                std::recursive_mutex& audio = GetAudioEngineMutex();
+                AudioEngineMutex& audio = GetAudioEngineMutex();
                 setUnderAudioLock = !audio.try_lock();
                 if (!setUnderAudioLock)
                     audio.unlock();
