@@ -5,6 +5,7 @@
 #include "graph/ComponentTexts.h"
 #include "graph/OutputTrigger.h"
 #include "platform/Archive.h"
+#include "platform/Log.h"
 #include "platform/draw/Bitmap.h"
 #include "platform/draw/Brush.h"
 #include "platform/draw/GradientBrush.h"
@@ -223,9 +224,9 @@ void CInstSvg::LoadFile(int32_t passId)
     text.resize(length + 1);
     text[length] = '\0';
     std::unique_ptr<CSvgImage> image = ParseStoredText(text);
-    if (image == nullptr)
+    // A picture too large to draw fails as text that gives no picture does.
+    if (image == nullptr || !UpdateBitmap(*image, passId))
         return;
-    UpdateBitmap(*image, passId);
     m_text = std::move(text);
     m_image = std::move(image);
     TriggerOutput(*this, 0, NewPassId());
@@ -244,7 +245,7 @@ platform::Bitmap* CInstSvg::R2L_GetBitmap(int32_t passId, int)
     return m_bitmap.get();
 }
 
-void CInstSvg::UpdateBitmap(const CSvgImage& image, int32_t passId)
+bool CInstSvg::UpdateBitmap(const CSvgImage& image, int32_t passId)
 {
     const float iw = image.width, ih = image.height;
     float width = IsInputConnected(*this, 1) ? InputFloat(*this, 1, passId) : iw;
@@ -274,20 +275,37 @@ void CInstSvg::UpdateBitmap(const CSvgImage& image, int32_t passId)
         scale.X = scale.Y;
         offset.X = (width - iw * scale.Y) * 0.5f;
     }
-    RenderImage(image, {width, height}, offset, scale, (scale.X + scale.Y) * 0.5f);
+    return RenderImage(image, {width, height}, offset, scale, (scale.X + scale.Y) * 0.5f);
 }
 
-void CInstSvg::RenderImage(const CSvgImage& image, platform::SizeF size, platform::PointF offset,
+bool CInstSvg::RenderImage(const CSvgImage& image, platform::SizeF size, platform::PointF offset,
                            platform::PointF scale, float strokeScale)
 {
-    m_bitmap.reset();
-    // Sizes beyond what a bitmap can hold give none.
-    constexpr float kMaxSide = 32767;
-    if (!(size.Width <= kMaxSide && size.Height <= kMaxSide))
-        return;
-    m_bitmap = std::make_unique<platform::Bitmap>(static_cast<int32_t>(std::ceil(size.Width)),
-                                                  static_cast<int32_t>(std::ceil(size.Height)));
-    platform::Graphics graphics(m_bitmap.get());
+    const double width = std::ceil(size.Width), height = std::ceil(size.Height);
+    if (!(width <= kMaxSide && height <= kMaxSide &&
+          width * height <= double(platform::Bitmap::kMaxPixels)))
+    {
+        if (!(m_refusedSize == size))
+            platform::LogF("SVG: a picture of %.0f x %.0f pixels is larger than the limit (%d "
+                           "pixels a side, %lld pixels in all)",
+                           width, height, kMaxSide,
+                           static_cast<long long>(platform::Bitmap::kMaxPixels));
+        m_refusedSize = size;
+        return false;
+    }
+    std::unique_ptr<platform::Bitmap> bitmap;
+    try
+    {
+        bitmap = std::make_unique<platform::Bitmap>(static_cast<int32_t>(width),
+                                                    static_cast<int32_t>(height));
+    }
+    catch (const std::bad_alloc&)
+    {
+        platform::LogF("SVG: no memory for a picture of %.0f x %.0f pixels", width, height);
+        return false;
+    }
+    m_refusedSize = {};
+    platform::Graphics graphics(bitmap.get());
     CSmoothingScope smoothing(graphics, false);
     graphics.TranslateTransform(offset.X, offset.Y);
     for (const CSvgShape& shape : image.shapes)
@@ -309,4 +327,6 @@ void CInstSvg::RenderImage(const CSvgImage& image, platform::SizeF size, platfor
             PaintPath(graphics, path, shape.stroke, scale, &strokeWidth);
         }
     }
+    m_bitmap = std::move(bitmap);
+    return true;
 }
