@@ -52,7 +52,8 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 tree sanitize build/sanitize unit -DCMAKE_BUILD_TYPE=None -DVELMORANT_SANITIZE=ON
 
 # The libFuzzer harnesses (tests/fuzz), built with clang in a tree of their own, run once over
-# their seed corpora (made from the demos) and the regression inputs; any finding fails.
+# their seed corpora (made from the demos and small files of each reader) and the regression
+# inputs; any finding fails.
 # Only the harnesses link the fuzzer's runtime, so only they are built there.
 if command -v clang++-16 >/dev/null; then
   begin
@@ -66,11 +67,17 @@ if command -v clang++-16 >/dev/null; then
   corpus=build/fuzz/corpus
   rm -rf "$corpus"
   build/fuzz/tests/fuzz/fuzz-seeds "$corpus"
-  regressions=tests/fixtures/regressions/schematic
+  regressions=tests/fixtures/regressions
   for harness in container schematic schematic_zip program_chunk preset_table dsp_translator \
-                 assembler; do
+                 assembler svg audio_file mp3 midi_file automation_file sfz settings expression \
+                 path_args string_format rules image; do
     inputs=("$corpus/$harness")
-    case $harness in schematic*) inputs+=("$regressions") ;; esac
+    case $harness in
+      schematic*) inputs+=("$regressions/schematic") ;;
+      svg) inputs+=("$regressions/svg") ;;
+      audio_file) inputs+=("$regressions/wav") ;;
+      rules) inputs+=("$regressions/rules") ;;
+    esac
     build/fuzz/tests/fuzz/fuzz_$harness -runs=0 "${inputs[@]}"
   done
   end "fuzz: harness runs"
