@@ -80,7 +80,7 @@ std::unique_ptr<platform::Bitmap> ImageToBitmap(const cv::Mat& image)
     const int channels = image.channels();
     auto bitmap = std::make_unique<platform::Bitmap>(image.cols, image.rows,
                                                      BitmapFormatForChannels(channels));
-    std::vector<uint32_t>& pixels = bitmap->GetPixels();
+    platform::PixelVector& pixels = bitmap->GetPixels();
     for (int y = 0; y < image.rows; ++y)
     {
         const uint8_t* row = image.ptr<uint8_t>(y);

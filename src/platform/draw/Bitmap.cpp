@@ -52,7 +52,8 @@ Bitmap::Bitmap(int32_t width, int32_t height, PixelFormat format)
 {
     if (int64_t(m_width) * m_height > kMaxPixels)
         throw std::bad_alloc();
-    m_pixels.assign(size_t(m_width) * m_height, 0);
+    // Transparent black as the system hands the memory over.
+    m_pixels.resize(size_t(m_width) * m_height);
 }
 
 std::unique_ptr<Bitmap> Bitmap::Clone(PixelFormat format) const
@@ -80,7 +81,7 @@ void Bitmap::RotateFlip(RotateFlipType type)
         return;
     int32_t width = (quarterTurns & 1) ? m_height : m_width;
     int32_t height = (quarterTurns & 1) ? m_width : m_height;
-    std::vector<uint32_t> turned(m_pixels.size());
+    PixelVector turned(m_pixels.size());
     for (int32_t y = 0; y < m_height; ++y)
         for (int32_t x = 0; x < m_width; ++x)
         {

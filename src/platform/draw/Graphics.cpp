@@ -312,7 +312,7 @@ public:
             measured != Ok || right <= left || bottom <= top)
             return measured;
         const int areaWidth = right - left;
-        std::vector<uint32_t>& pixels = bitmap->GetPixels();
+        PixelVector& pixels = bitmap->GetPixels();
         std::vector<uint32_t> before(size_t(areaWidth) * size_t(bottom - top));
         for (int y = top; y < bottom; ++y)
             std::transform(pixels.begin() + Index(left, y, width),

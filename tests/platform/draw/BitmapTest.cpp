@@ -20,7 +20,7 @@ Bitmap Numbered()
 
 std::vector<uint32_t> Rows(const Bitmap& bitmap)
 {
-    return bitmap.GetPixels();
+    return {bitmap.GetPixels().begin(), bitmap.GetPixels().end()};
 }
 
 } // namespace
