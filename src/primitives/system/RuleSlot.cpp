@@ -64,7 +64,7 @@ struct ParseBudget
     uint32_t stepsToCheck = 0;
     bool exhausted = false;
 };
-constexpr uint32_t kStepsPerClockCheck = 256;
+constexpr uint32_t kStepsPerClockCheck = 32;
 std::atomic<int64_t> g_parseBudgetMilliseconds{CRuleSlot::kDefaultParseBudgetMilliseconds};
 thread_local ParseBudget* t_budget = nullptr;
 

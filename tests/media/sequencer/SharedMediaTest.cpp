@@ -148,13 +148,10 @@ TEST_F(SharedMediaTest, AStoredPoolWithAnUnknownKindOrABadCountIsCorrupted)
         {"events beyond the stream",
          {1, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 9, 0, 0, 0}},
         {"a wave of one frame on more channels than stored waves have",
-         []
-         {
-             std::vector<uint8_t> bytes{1, 0, 0, 0,    0,
-                                        0, 0, 0, 0,    1,
-                                        1, 0, 0, 0,    CSeqSharedWave::kMaxStoredChannels + 1,
-                                        0, 0, 0, 0x44, 0xAC,
-                                        0, 0};
+         [] {
+             std::vector<uint8_t> bytes{1, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 0, 0, 0,
+                                        CSeqSharedWave::kMaxStoredChannels + 1, 0, 0, 0,
+                                        0x44, 0xAC, 0, 0};
              bytes.resize(bytes.size() + (CSeqSharedWave::kMaxStoredChannels + 1) * 4);
              return bytes;
          }()},
@@ -276,7 +273,9 @@ TEST_F(SharedMediaTest, WaveImportMakesAChunkOnlyForFramesTheFileHolds)
         ASSERT_TRUE(writer.Open(temp / "wide.wav", kWaveFloat32, 48000,
                                 int32_t(CSeqSharedWave::kMaxStoredChannels)));
         if (frames != 0)
+        {
             ASSERT_TRUE(writer.Write(frame, frames * CSeqSharedWave::kMaxStoredChannels));
+        }
         writer.Close();
         EXPECT_EQ(wave->ImportFile(temp / "wide.wav"), frames != 0);
         EXPECT_EQ(wave->m_frames, frames);
