@@ -14,9 +14,13 @@
 namespace platform
 {
 
-// Memory whose pages the system zeroes when they are first touched (calloc), with elements
-// made without being written: a new picture costs only the pages it is drawn into. A vector of
-// it must not grow back into capacity it shrank from, which would keep the old values.
+// count x size zeroed bytes (calloc); a large block asks for huge pages, so that the first
+// touch of a large picture takes few faults. Null when the memory cannot be had.
+void* AllocateZeroedPages(size_t count, size_t size);
+
+// Memory whose pages the system zeroes when they are first touched, with elements made without
+// being written: a new picture costs only the pages it is drawn into. A vector of it must not
+// grow back into capacity it shrank from, which would keep the old values.
 template <typename T> struct ZeroedPageAllocator
 {
     using value_type = T;
@@ -26,7 +30,7 @@ template <typename T> struct ZeroedPageAllocator
 
     T* allocate(size_t count)
     {
-        if (void* memory = std::calloc(count, sizeof(T)))
+        if (void* memory = AllocateZeroedPages(count, sizeof(T)))
             return static_cast<T*>(memory);
         throw std::bad_alloc();
     }
@@ -96,6 +100,8 @@ public:
     // A copy in the given format, converting between straight and premultiplied colour; a
     // format without alpha makes every pixel opaque.
     std::unique_ptr<Bitmap> Clone(PixelFormat format) const;
+    // The same conversion in place.
+    void ConvertFormat(PixelFormat format);
     void RotateFlip(RotateFlipType type);
 
 private:

@@ -311,22 +311,27 @@ public:
         if (const Status measured = Measure(draw, width, height, left, top, right, bottom);
             measured != Ok || right <= left || bottom <= top)
             return measured;
+        // The bitmap stays as it is while the call draws on a premultiplied copy of the area
+        // (the call may read the bitmap); a pixel whose copy the drawing changed takes it back.
         const int areaWidth = right - left;
         PixelVector& pixels = bitmap->GetPixels();
-        std::vector<uint32_t> before(size_t(areaWidth) * size_t(bottom - top));
+        PixelVector working(size_t(areaWidth) * size_t(bottom - top));
         for (int y = top; y < bottom; ++y)
             std::transform(pixels.begin() + Index(left, y, width),
                            pixels.begin() + Index(right, y, width),
-                           before.begin() + Index(0, y - top, areaWidth), PremultiplyArgb);
-        std::vector<uint32_t> working = before;
+                           working.begin() + Index(0, y - top, areaWidth), PremultiplyArgb);
         const Status status =
             RunOnPixels(working.data(), {left, top, areaWidth, bottom - top}, areaWidth, draw);
         if (status != Ok)
             return status;
         for (int y = top; y < bottom; ++y)
-            for (int x = left; x < right; ++x)
-                if (const size_t i = Index(x - left, y - top, areaWidth); working[i] != before[i])
-                    pixels[Index(x, y, width)] = UnpremultiplyArgb(working[i]);
+        {
+            uint32_t* const row = pixels.data() + Index(left, y, width);
+            const uint32_t* const drawn = working.data() + Index(0, y - top, areaWidth);
+            for (int x = 0; x < areaWidth; ++x)
+                if (drawn[x] != PremultiplyArgb(row[x]))
+                    row[x] = UnpremultiplyArgb(drawn[x]);
+        }
         return Ok;
     }
 

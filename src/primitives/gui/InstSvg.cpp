@@ -138,6 +138,34 @@ void PaintPath(platform::Graphics& graphics, const platform::GraphicsPath& path,
     }
 }
 
+// Every visible shape, each sub-path filled and stroked on its own, moved by the offset and
+// scaled per axis.
+void DrawShapes(platform::Graphics& graphics, const CSvgImage& image, platform::PointF offset,
+                platform::PointF scale, float strokeScale)
+{
+    CSmoothingScope smoothing(graphics, false);
+    graphics.TranslateTransform(offset.X, offset.Y);
+    for (const CSvgShape& shape : image.shapes)
+    {
+        if (!shape.IsVisible())
+            continue;
+        const float strokeWidth = shape.strokeWidth * strokeScale;
+        for (const CSvgPath& subPath : shape.paths)
+        {
+            platform::GraphicsPath path(platform::FillMode::Alternate);
+            const std::vector<float>& p = subPath.points;
+            const int count = subPath.PointCount();
+            auto point = [&](int i) {
+                return platform::PointF{p[2 * i] * scale.X, p[2 * i + 1] * scale.Y};
+            };
+            for (int i = 0; i + 3 < count; i += 3)
+                path.AddBezier(point(i), point(i + 1), point(i + 2), point(i + 3));
+            PaintPath(graphics, path, shape.fill, scale, nullptr);
+            PaintPath(graphics, path, shape.stroke, scale, &strokeWidth);
+        }
+    }
+}
+
 } // namespace
 
 CInstSvg::CInstSvg(CInstCustom* parent, platform::PointF position)
@@ -296,8 +324,10 @@ bool CInstSvg::RenderImage(const CSvgImage& image, platform::SizeF size, platfor
     std::unique_ptr<platform::Bitmap> bitmap;
     try
     {
+        // Drawn in premultiplied colour and converted once at the end, not once per path.
         bitmap = std::make_unique<platform::Bitmap>(static_cast<int32_t>(width),
-                                                    static_cast<int32_t>(height));
+                                                    static_cast<int32_t>(height),
+                                                    platform::kPixelFormat32bppPArgb);
     }
     catch (const std::bad_alloc&)
     {
@@ -305,28 +335,11 @@ bool CInstSvg::RenderImage(const CSvgImage& image, platform::SizeF size, platfor
         return false;
     }
     m_refusedSize = {};
-    platform::Graphics graphics(bitmap.get());
-    CSmoothingScope smoothing(graphics, false);
-    graphics.TranslateTransform(offset.X, offset.Y);
-    for (const CSvgShape& shape : image.shapes)
     {
-        if (!shape.IsVisible())
-            continue;
-        const float strokeWidth = shape.strokeWidth * strokeScale;
-        for (const CSvgPath& subPath : shape.paths)
-        {
-            platform::GraphicsPath path(platform::FillMode::Alternate);
-            const std::vector<float>& p = subPath.points;
-            const int count = subPath.PointCount();
-            auto point = [&](int i) {
-                return platform::PointF{p[2 * i] * scale.X, p[2 * i + 1] * scale.Y};
-            };
-            for (int i = 0; i + 3 < count; i += 3)
-                path.AddBezier(point(i), point(i + 1), point(i + 2), point(i + 3));
-            PaintPath(graphics, path, shape.fill, scale, nullptr);
-            PaintPath(graphics, path, shape.stroke, scale, &strokeWidth);
-        }
+        platform::Graphics graphics(bitmap.get());
+        DrawShapes(graphics, image, offset, scale, strokeScale);
     }
+    bitmap->ConvertFormat(platform::kPixelFormat32bppArgb);
     m_bitmap = std::move(bitmap);
     return true;
 }
