@@ -1,7 +1,8 @@
-// Writes the harnesses' seed corpora, made from the demos: fuzz-seeds FOLDER makes one
-// sub-folder per harness below FOLDER.
+// Writes the harnesses' seed corpora, made from the demos and, for the file readers, by
+// ReaderSeeds.cpp: fuzz-seeds FOLDER makes one sub-folder per harness below FOLDER.
 
 #include "DemoInstance.h"
+#include "Seeds.h"
 #include "dsp/DspTranslator.h"
 #include "engine/ContainerEntry.h"
 #include "engine/ContainerWriter.h"
@@ -10,25 +11,14 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
 namespace
 {
 
-void WriteSeed(const std::filesystem::path& folder, const std::string& name,
-               const std::vector<uint8_t>& bytes)
-{
-    std::filesystem::create_directories(folder);
-    std::ofstream(folder / name, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-}
-
-std::vector<uint8_t> Bytes(const std::string& text)
-{
-    return {text.begin(), text.end()};
-}
+using fuzz::Bytes;
+using fuzz::WriteSeed;
 
 std::vector<uint8_t> Zipped(const std::vector<uint8_t>& plain)
 {
@@ -100,5 +90,6 @@ int main(int argc, char** argv)
         WriteSeed(root / "preset_table", oneProgram ? "program" : "bank",
                   Flagged(oneProgram, Bytes(table)));
     }
+    fuzz::WriteReaderSeeds(root);
     return 0;
 }

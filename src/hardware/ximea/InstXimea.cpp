@@ -86,7 +86,7 @@ std::unique_ptr<platform::Bitmap> BitmapOfXimeaImage(const ximea::Image& image)
     const int32_t height = static_cast<int32_t>(image.height);
     auto bitmap = std::make_unique<platform::Bitmap>(width, height, layout.format);
     const auto* bytes = static_cast<const uint8_t*>(image.buffer);
-    std::vector<uint32_t>& out = bitmap->GetPixels();
+    platform::PixelVector& out = bitmap->GetPixels();
     for (uint64_t i = 0; i < pixels; ++i)
     {
         const uint8_t* p = bytes + i * layout.bytesPerPixel;

@@ -1,5 +1,6 @@
 #include "media/files/MP3FileReader.h"
 
+#include <algorithm>
 #include <cstring>
 #include <stdexcept>
 #include <vector>
@@ -113,34 +114,31 @@ uint32_t CMP3FileReader::Read(float* buffer, uint32_t count)
 uint32_t CMP3FileReader::ReadAll(SampleBuffer& out, uint32_t)
 {
     out.reset();
-    std::vector<std::unique_ptr<float[]>> blocks;
-    size_t total = 0;
-    uint32_t last = kReadAllBlock;
-    while (last == kReadAllBlock)
+    // The stream's length is known only at its end: the values are read into a buffer that
+    // doubles as it fills, so a short file costs little.
+    std::vector<float> values;
+    size_t block = kFirstReadAllBlock;
+    for (;;)
     {
-        auto block = std::make_unique<float[]>(kReadAllBlock);
-        last = Read(block.get(), kReadAllBlock);
-        if (last == 0)
+        const size_t total = values.size();
+        block = std::min<size_t>(block, kMaxReadAllValues - total);
+        if (block == 0)
             break;
-        total += last;
-        blocks.push_back(std::move(block));
-        if (total > UINT32_MAX - kReadAllBlock)
+        values.resize(total + block);
+        const uint32_t read = Read(values.data() + total, uint32_t(block));
+        values.resize(total + read);
+        if (read < block)
             break;
+        block = std::min<size_t>(block * 2, kReadAllBlock);
     }
-    if (total == 0)
+    if (values.empty())
         return 0;
-    SampleBuffer buffer = AllocateSampleBuffer(total);
+    SampleBuffer buffer = AllocateSampleBuffer(values.size());
     if (buffer == nullptr)
         return 0;
-    size_t copied = 0;
-    for (const std::unique_ptr<float[]>& block : blocks)
-    {
-        size_t n = std::min<size_t>(kReadAllBlock, total - copied);
-        std::memcpy(buffer.get() + copied, block.get(), n * sizeof(float));
-        copied += n;
-    }
+    std::memcpy(buffer.get(), values.data(), values.size() * sizeof(float));
     out = std::move(buffer);
-    return uint32_t(total);
+    return uint32_t(values.size());
 }
 
 int32_t CMP3FileReader::GetChannels()

@@ -19,8 +19,12 @@ public:
     static constexpr int kInputBytes = 32768;
     // The buffer is refilled once the decoder has passed this position.
     static constexpr int kRefillPosition = kInputBytes / 2;
-    // ReadAll collects the stream in blocks of this many values.
+    // ReadAll reads the stream in blocks of this many values at first, doubling up to
+    // kReadAllBlock.
+    static constexpr uint32_t kFirstReadAllBlock = 4608;
     static constexpr uint32_t kReadAllBlock = 262144;
+    // The most values ReadAll gives: their size in bytes fits 32 bits, as a Mem block's does.
+    static constexpr uint32_t kMaxReadAllValues = UINT32_MAX / sizeof(float);
 
     CMP3FileReader();
     ~CMP3FileReader() override;
@@ -29,7 +33,8 @@ public:
     bool IsOpen() override { return m_input != nullptr; }
     void Close() override;
     uint32_t Read(float* buffer, uint32_t count) override;
-    // Reads the whole rest of the stream; the count is not used.
+    // Reads the whole rest of the stream, at most kMaxReadAllValues values; the count is not
+    // used.
     uint32_t ReadAll(SampleBuffer& out, uint32_t count) override;
     int32_t GetChannels() override;
     int32_t GetSampleRate() override;

@@ -4,21 +4,39 @@
 #include "graph/ConnectorOut.h"
 #include "media/files/OpenAudioFile.h"
 #include "platform/Archive.h"
+#include "platform/Log.h"
 
 #include <functional>
 
 AudioReadResult ReadWholeAudioFile(const std::string& path, LoadedAudio& audio,
                                    const std::function<void()>& onOpened)
 {
-    std::unique_ptr<AudioFile::CAbstractAudioFileReader> reader = AudioFile::OpenAudioFile(path);
+    std::unique_ptr<AudioFile::CAbstractAudioFileReader> reader;
+    try
+    {
+        reader = AudioFile::OpenAudioFile(path);
+    }
+    catch (const std::exception&)
+    {
+        platform::LogCurrentException(("Opening " + path).c_str());
+    }
     if (reader == nullptr)
         return AudioReadResult::kNotOpened;
     if (onOpened)
         onOpened();
     audio.sampleRate = reader->GetSampleRate();
     audio.channels = reader->GetChannels();
-    // A Mem block states its size in bytes in 32 bits.
-    audio.count = reader->ReadAll(audio.samples, UINT32_MAX / sizeof(float));
+    try
+    {
+        // A Mem block states its size in bytes in 32 bits.
+        audio.count = reader->ReadAll(audio.samples, UINT32_MAX / sizeof(float));
+    }
+    catch (const std::exception&)
+    {
+        platform::LogCurrentException(("Reading " + path).c_str());
+        audio.samples.reset();
+        audio.count = 0;
+    }
     reader.reset();
     return audio.samples == nullptr ? AudioReadResult::kNoSamples : AudioReadResult::kRead;
 }

@@ -273,7 +273,7 @@ void CInstVlcVideoStreamIn::OnSyncEvent(SyncEvent& event)
         m_buffers->Lock();
         std::memcpy(m_image->GetData(), m_buffers->front.data(), pixels * 4);
         // The bitmap holds its own pixels: blue, green, red as 0xRRGGBB, opaque.
-        std::vector<uint32_t>& target = m_bitmap->GetPixels();
+        platform::PixelVector& target = m_bitmap->GetPixels();
         const uint8_t* source = m_buffers->front.data();
         for (size_t i = 0; i < pixels; ++i, source += 4)
             target[i] = 0xFF000000u | uint32_t(source[2]) << 16 | uint32_t(source[1]) << 8 |

@@ -5,10 +5,12 @@
 #include "media/sequencer/DlgSeqExportWave.h"
 #include "media/sequencer/Sequencer.h"
 #include "platform/Archive.h"
+#include "platform/Log.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <stdexcept>
 
 namespace
 {
@@ -110,30 +112,60 @@ void CSeqSharedWave::LoadContent(platform::Archive& archive, int)
 
 bool CSeqSharedWave::ImportFile(const std::string& path)
 {
-    std::unique_ptr<AudioFile::CAbstractAudioFileReader> reader = AudioFile::OpenAudioFile(path);
-    if (!reader)
+    try
+    {
+        std::unique_ptr<AudioFile::CAbstractAudioFileReader> reader =
+            AudioFile::OpenAudioFile(path);
+        if (!reader)
+            return false;
+        const int32_t channels = reader->GetChannels();
+        const int32_t rate = reader->GetSampleRate();
+        if (channels <= 0 || rate <= 0)
+            return false;
+        // Every chunk holds 65,536 frames of all channels: a header naming more channels than
+        // a stored wave may hold is refused before anything is allocated.
+        if (uint32_t(channels) > kMaxStoredChannels)
+        {
+            platform::LogF("Sequencer: %s has %d channels, more than the %u a wave may hold",
+                           path.c_str(), channels, kMaxStoredChannels);
+            return false;
+        }
+        Clear();
+        m_channels = uint32_t(channels);
+        m_sampleRate = uint32_t(rate);
+        ReadChunks(*reader);
+    }
+    catch (const std::exception&)
+    {
+        platform::LogCurrentException(("Sequencer: import of " + path).c_str());
+        Clear();
         return false;
-    const int32_t channels = reader->GetChannels();
-    const int32_t rate = reader->GetSampleRate();
-    if (channels <= 0 || rate <= 0)
-        return false;
-    Clear();
-    m_channels = uint32_t(channels);
-    m_sampleRate = uint32_t(rate);
+    }
+    return m_frames != 0;
+}
+
+void CSeqSharedWave::ReadChunks(AudioFile::CAbstractAudioFileReader& reader)
+{
     const uint32_t asked = m_channels * kChunkFrames;
     for (;;)
     {
+        // A chunk is made only once the file has given its first frame: a header alone
+        // allocates nothing.
+        float first[kMaxStoredChannels];
+        uint32_t samples = reader.Read(first, m_channels);
+        if (samples == 0)
+            return;
+        if (m_chunks.size() >= kMaxChunks)
+            throw std::length_error("more frames than a wave may hold");
         Chunk chunk = MakeChunk(m_channels);
-        const uint32_t samples = reader->Read(chunk.get(), asked);
-        if (samples != 0)
-        {
-            m_chunks.push_back(std::move(chunk));
-            m_frames += samples / m_channels;
-        }
+        std::memcpy(chunk.get(), first, samples * sizeof(float));
+        if (samples == m_channels)
+            samples += reader.Read(chunk.get() + samples, asked - samples);
+        m_chunks.push_back(std::move(chunk));
+        m_frames += samples / m_channels;
         if (samples < asked)
-            break;
+            return;
     }
-    return m_frames != 0;
 }
 
 bool CSeqSharedWave::ExportFile(const std::string& path, double start, double length)

@@ -6,18 +6,27 @@
 
 #include <memory>
 
+namespace AudioFile
+{
+class CAbstractAudioFileReader;
+}
+
 class CSeqSharedWave : public CSeqSharedMedia
 {
 public:
     static constexpr uint32_t kChunkFrames = 65536;
-    // The most channels a stored wave may name.
+    // The most channels a stored or imported wave may name.
     static constexpr uint32_t kMaxStoredChannels = 64;
+    // The most chunks a wave holds: its frame count stays within 32 bits.
+    static constexpr size_t kMaxChunks = (size_t(1) << 32) / kChunkFrames - 1;
 
     explicit CSeqSharedWave(CSeqSharedMediaPool* pool);
     ~CSeqSharedWave() override;
 
     int32_t GetKind() const override { return 0; }
-    // WAV, else MP3. The frames stay when no reader opens or its rate or channel count is 0.
+    // WAV, else MP3. The frames stay when no reader opens, its rate or channel count is 0 or
+    // it has more than kMaxStoredChannels channels; a file with more frames than the wave can
+    // count, or one whose memory cannot be had, leaves the wave empty. Refusals are logged.
     bool ImportFile(const std::string& path) override;
     // Asks for the channels and the sample format; the frames from start for length beats.
     bool ExportFile(const std::string& path, double start, double length) override;
@@ -61,5 +70,8 @@ protected:
     void LoadContent(platform::Archive& archive, int version) override;
 
 private:
+    // Appends the reader's frames chunk by chunk.
+    void ReadChunks(AudioFile::CAbstractAudioFileReader& reader);
+
     std::vector<Chunk> m_chunks;
 };

@@ -79,7 +79,7 @@ std::unique_ptr<platform::Bitmap> ImageToBitmap(const CVisionImage& image)
     const int32_t width = image.GetWidth();
     auto bitmap = std::make_unique<platform::Bitmap>(width, image.GetHeight(),
                                                      BitmapFormatForChannels(channels));
-    std::vector<uint32_t>& pixels = bitmap->GetPixels();
+    platform::PixelVector& pixels = bitmap->GetPixels();
     for (int32_t y = 0; y < image.GetHeight(); ++y)
     {
         const uint8_t* row = image.GetRow(y);

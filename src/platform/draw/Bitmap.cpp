@@ -1,5 +1,8 @@
 #include "platform/draw/Bitmap.h"
 
+#include <sys/mman.h>
+
+#include <cstdlib>
 #include <new>
 #include <utility>
 
@@ -15,6 +18,20 @@ uint32_t Channel(uint32_t argb, int shift)
 }
 
 } // namespace
+
+void* AllocateZeroedPages(size_t count, size_t size)
+{
+    void* memory = std::calloc(count, size);
+    constexpr uintptr_t kHugePage = uintptr_t(1) << 21;
+    if (memory == nullptr || count * size < 2 * kHugePage)
+        return memory;
+    const uintptr_t start = reinterpret_cast<uintptr_t>(memory);
+    const uintptr_t first = (start + kHugePage - 1) & ~(kHugePage - 1);
+    const uintptr_t last = (start + count * size) & ~(kHugePage - 1);
+    if (first < last)
+        madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+    return memory;
+}
 
 uint32_t PremultiplyArgb(uint32_t argb)
 {
@@ -52,24 +69,34 @@ Bitmap::Bitmap(int32_t width, int32_t height, PixelFormat format)
 {
     if (int64_t(m_width) * m_height > kMaxPixels)
         throw std::bad_alloc();
-    m_pixels.assign(size_t(m_width) * m_height, 0);
+    // Transparent black as the system hands the memory over.
+    m_pixels.resize(size_t(m_width) * m_height);
 }
 
 std::unique_ptr<Bitmap> Bitmap::Clone(PixelFormat format) const
 {
     auto copy = std::make_unique<Bitmap>(*this);
-    copy->m_format = format;
-    if (format == m_format)
-        return copy;
+    copy->ConvertFormat(format);
+    return copy;
+}
+
+void Bitmap::ConvertFormat(PixelFormat format)
+{
     const bool fromPremultiplied = m_format == kPixelFormat32bppPArgb;
     const bool toPremultiplied = format == kPixelFormat32bppPArgb;
+    const bool same = format == m_format;
+    m_format = format;
+    if (same)
+        return;
     uint32_t (*convert)(uint32_t) = nullptr;
     if (fromPremultiplied != toPremultiplied)
         convert = toPremultiplied ? PremultiplyArgb : UnpremultiplyArgb;
     const uint32_t opaque = HasAlpha(format) ? 0 : 0xFF000000u;
-    for (uint32_t& pixel : copy->m_pixels)
-        pixel = (convert != nullptr ? convert(pixel) : pixel) | opaque;
-    return copy;
+    // Pixels that stay as they are are not written, so pages never drawn into stay untouched.
+    for (uint32_t& pixel : m_pixels)
+        if (const uint32_t converted = (convert != nullptr ? convert(pixel) : pixel) | opaque;
+            converted != pixel)
+            pixel = converted;
 }
 
 void Bitmap::RotateFlip(RotateFlipType type)
@@ -80,7 +107,7 @@ void Bitmap::RotateFlip(RotateFlipType type)
         return;
     int32_t width = (quarterTurns & 1) ? m_height : m_width;
     int32_t height = (quarterTurns & 1) ? m_width : m_height;
-    std::vector<uint32_t> turned(m_pixels.size());
+    PixelVector turned(m_pixels.size());
     for (int32_t y = 0; y < m_height; ++y)
         for (int32_t x = 0; x < m_width; ++x)
         {

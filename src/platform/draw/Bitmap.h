@@ -5,11 +5,51 @@
 // live in ImageCodec.h.
 
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
+#include <new>
+#include <utility>
 #include <vector>
 
 namespace platform
 {
+
+// count x size zeroed bytes (calloc); a large block asks for huge pages, so that the first
+// touch of a large picture takes few faults. Null when the memory cannot be had.
+void* AllocateZeroedPages(size_t count, size_t size);
+
+// Memory whose pages the system zeroes when they are first touched, with elements made without
+// being written: a new picture costs only the pages it is drawn into. A vector of it must not
+// grow back into capacity it shrank from, which would keep the old values.
+template <typename T> struct ZeroedPageAllocator
+{
+    using value_type = T;
+
+    ZeroedPageAllocator() = default;
+    template <typename U> ZeroedPageAllocator(const ZeroedPageAllocator<U>&) noexcept {}
+
+    T* allocate(size_t count)
+    {
+        if (void* memory = AllocateZeroedPages(count, sizeof(T)))
+            return static_cast<T*>(memory);
+        throw std::bad_alloc();
+    }
+    void deallocate(T* memory, size_t) noexcept { std::free(memory); }
+    template <typename U, typename... Arguments> void construct(U* at, Arguments&&... arguments)
+    {
+        if constexpr (sizeof...(Arguments) == 0)
+            ::new (static_cast<void*>(at)) U;
+        else
+            ::new (static_cast<void*>(at)) U(std::forward<Arguments>(arguments)...);
+    }
+    template <typename U> bool operator==(const ZeroedPageAllocator<U>&) const noexcept
+    {
+        return true;
+    }
+};
+
+// A picture's pixels, row by row.
+using PixelVector = std::vector<uint32_t, ZeroedPageAllocator<uint32_t>>;
 
 // Pixel format codes as the system's callers know them.
 enum PixelFormat : int32_t
@@ -54,19 +94,21 @@ public:
 
     uint32_t GetPixel(int32_t x, int32_t y) const { return m_pixels[size_t(y) * m_width + x]; }
     void SetPixel(int32_t x, int32_t y, uint32_t argb) { m_pixels[size_t(y) * m_width + x] = argb; }
-    const std::vector<uint32_t>& GetPixels() const { return m_pixels; }
-    std::vector<uint32_t>& GetPixels() { return m_pixels; }
+    const PixelVector& GetPixels() const { return m_pixels; }
+    PixelVector& GetPixels() { return m_pixels; }
 
     // A copy in the given format, converting between straight and premultiplied colour; a
     // format without alpha makes every pixel opaque.
     std::unique_ptr<Bitmap> Clone(PixelFormat format) const;
+    // The same conversion in place.
+    void ConvertFormat(PixelFormat format);
     void RotateFlip(RotateFlipType type);
 
 private:
     int32_t m_width;
     int32_t m_height;
     PixelFormat m_format;
-    std::vector<uint32_t> m_pixels;
+    PixelVector m_pixels;
 };
 
 uint32_t PremultiplyArgb(uint32_t argb);

@@ -68,7 +68,7 @@ struct GifPalette
 GifPalette MakePalette(const Bitmap& bitmap)
 {
     GifPalette palette;
-    const std::vector<uint32_t>& pixels = bitmap.GetPixels();
+    const PixelVector& pixels = bitmap.GetPixels();
     std::map<uint32_t, int> exact;
     bool anyTransparent = false;
     for (uint32_t pixel : pixels)

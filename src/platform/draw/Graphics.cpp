@@ -160,83 +160,184 @@ PointF Direction(PointF from, PointF to)
     return {float((to.X - from.X) / length), float((to.Y - from.Y) / length)};
 }
 
+// Strokes the path, given in world coordinates, with the pen: toDevice carries world
+// coordinates to the device.
+void StrokeWithPen(cairo_t* cairo, const GraphicsPath& worldPath, const Pen& pen,
+                   const Matrix& toDevice)
+{
+    const cairo_matrix_t deviceMatrix = detail::ToCairoMatrix(toDevice);
+    cairo_set_matrix(cairo, &deviceMatrix);
+
+    // A pen of no width draws lines one device pixel wide.
+    const bool hairline = pen.GetWidth() == 0;
+    const float width = hairline ? 1.0f : pen.GetWidth();
+    const std::vector<float> dashes = pen.GetDashLengths();
+    const LineCap startCap = pen.GetStartCap(), endCap = pen.GetEndCap();
+    const bool plainCaps = hairline || (startCap == endCap && IsPlainCap(startCap));
+    if (!dashes.empty())
+    {
+        std::vector<double> lengths;
+        for (float length : dashes)
+            lengths.push_back(double(length) * width);
+        cairo_set_dash(cairo, lengths.data(), int(lengths.size()),
+                       double(pen.GetDashOffset()) * width);
+    }
+    cairo_set_line_cap(cairo, !dashes.empty()
+                                  ? (pen.GetDashCap() == DashCap::Round ? CAIRO_LINE_CAP_ROUND
+                                                                        : CAIRO_LINE_CAP_BUTT)
+                              : plainCaps ? CairoCap(startCap)
+                                          : CAIRO_LINE_CAP_BUTT);
+    switch (pen.GetLineJoin())
+    {
+    case LineJoin::Bevel:
+        cairo_set_line_join(cairo, CAIRO_LINE_JOIN_BEVEL);
+        break;
+    case LineJoin::Round:
+        cairo_set_line_join(cairo, CAIRO_LINE_JOIN_ROUND);
+        break;
+    default:
+        cairo_set_line_join(cairo, CAIRO_LINE_JOIN_MITER);
+        cairo_set_miter_limit(cairo, pen.GetMiterLimit());
+        break;
+    }
+
+    const auto stroke = [&](double lineWidth)
+    {
+        if (hairline)
+        {
+            cairo_identity_matrix(cairo);
+            cairo_set_line_width(cairo, 1);
+        }
+        else
+        {
+            // The pen's own transform shapes the nib in world units.
+            if (!pen.GetTransform().IsIdentity())
+            {
+                Matrix nib = pen.GetTransform();
+                nib.SetElements(nib.GetElements()[0], nib.GetElements()[1], nib.GetElements()[2],
+                                nib.GetElements()[3], 0, 0);
+                const cairo_matrix_t nibMatrix = detail::ToCairoMatrix(nib);
+                cairo_transform(cairo, &nibMatrix);
+            }
+            cairo_set_line_width(cairo, lineWidth);
+        }
+        cairo_stroke(cairo);
+        cairo_set_matrix(cairo, &deviceMatrix);
+    };
+
+    const bool inset = pen.GetAlignment() == PenAlignment::Inset && !hairline;
+    const std::vector<detail::PathFigure> figures = detail::SplitFigures(worldPath.GetTypes());
+    for (const detail::PathFigure& figure : figures)
+    {
+        const GraphicsPath piece(worldPath.GetPoints().data() + figure.begin,
+                                 worldPath.GetTypes().data() + figure.begin,
+                                 int(figure.end - figure.begin));
+        if (figure.closed && inset)
+        {
+            // An inset pen paints the inner half of a line twice as wide.
+            cairo_save(cairo);
+            detail::AppendPath(cairo, piece);
+            cairo_set_fill_rule(cairo, CAIRO_FILL_RULE_WINDING);
+            cairo_clip(cairo);
+            detail::AppendPath(cairo, piece);
+            stroke(2.0 * width);
+            cairo_restore(cairo);
+            continue;
+        }
+        if (figure.closed || plainCaps)
+        {
+            detail::AppendPath(cairo, piece);
+            stroke(width);
+            continue;
+        }
+        // Open figures with caps Cairo lacks: the line, shortened under arrows, then the caps.
+        std::vector<PointF> line =
+            detail::FlattenFigures(piece, GraphicsPath::kDefaultFlatness).front().points;
+        if (line.size() < 2)
+            continue;
+        const PointF startDirection = Direction(line[1], line[0]);
+        const PointF endDirection = Direction(line[line.size() - 2], line.back());
+        const PointF startPoint = line.front(), endPoint = line.back();
+        const std::function<void()> strokeCap = [&] { stroke(width); };
+        const float startInset =
+            startCap == LineCap::Custom
+                ? AppendCustomCap(cairo, pen.GetCustomStartCap(), startPoint, startDirection, width,
+                                  strokeCap)
+                : AppendCapShape(cairo, startCap, startPoint, startDirection, width);
+        const float endInset = endCap == LineCap::Custom
+                                   ? AppendCustomCap(cairo, pen.GetCustomEndCap(), endPoint,
+                                                     endDirection, width, strokeCap)
+                                   : AppendCapShape(cairo, endCap, endPoint, endDirection, width);
+        cairo_fill(cairo);
+        line.front() = {startPoint.X - startDirection.X * startInset,
+                        startPoint.Y - startDirection.Y * startInset};
+        line.back() = {endPoint.X - endDirection.X * endInset,
+                       endPoint.Y - endDirection.Y * endInset};
+        cairo_move_to(cairo, line[0].X, line[0].Y);
+        for (size_t i = 1; i < line.size(); ++i)
+            cairo_line_to(cairo, line[i].X, line[i].Y);
+        stroke(width);
+    }
+}
+
 } // namespace
 
-// The Cairo context of one drawing call: made fresh for every call, so no error Cairo meets
-// can outlive the call. It clips to the graphics' clip and sets smoothing and compositing.
-// Straight-colour bitmaps are drawn through a premultiplied copy; only pixels the drawing
-// changed are converted back, so the others keep their exact values.
+// One drawing call on the graphics' target. Every run of the call gets a fresh Cairo context,
+// so no error Cairo meets can outlive the call; the context clips to the graphics' clip and
+// sets smoothing and compositing. Straight-colour bitmaps are drawn through a premultiplied
+// copy of the area the call can change, found by recording the call first: the cost follows
+// the painted area, not the bitmap's size. Only pixels the drawing changed are converted
+// back, so the others keep their exact values.
 class Graphics::Canvas
 {
 public:
-    explicit Canvas(const Graphics& graphics) : m_graphics(graphics)
+    // Issues the call's Cairo operations; anything but Ok ends the call with that status.
+    using Drawing = std::function<Status(cairo_t*)>;
+
+    explicit Canvas(const Graphics& graphics) : m_graphics(graphics) {}
+
+    Status Paint(const Drawing& draw) const
     {
-        if (graphics.m_surface != nullptr)
-            m_cairo = cairo_create(graphics.m_surface);
-        else if (Bitmap* bitmap = graphics.m_bitmap;
-                 bitmap != nullptr && bitmap->GetWidth() > 0 && bitmap->GetHeight() > 0)
+        if (m_graphics.m_surface != nullptr)
+            return Run(m_graphics.m_surface, draw);
+        Bitmap* bitmap = m_graphics.m_bitmap;
+        if (bitmap == nullptr || bitmap->GetWidth() <= 0 || bitmap->GetHeight() <= 0)
+            return Ok;
+        const int width = bitmap->GetWidth(), height = bitmap->GetHeight();
+        if (bitmap->GetPixelFormat() == kPixelFormat32bppPArgb)
+            return RunOnPixels(bitmap->GetPixels().data(), {0, 0, width, height}, width, draw);
+
+        int left = 0, top = 0, right = 0, bottom = 0;
+        if (const Status measured = Measure(draw, width, height, left, top, right, bottom);
+            measured != Ok || right <= left || bottom <= top)
+            return measured;
+        // The bitmap stays as it is while the call draws on a premultiplied copy of the area
+        // (the call may read the bitmap); a pixel whose copy the drawing changed takes it back.
+        const int areaWidth = right - left;
+        PixelVector& pixels = bitmap->GetPixels();
+        PixelVector working(size_t(areaWidth) * size_t(bottom - top));
+        for (int y = top; y < bottom; ++y)
+            std::transform(pixels.begin() + Index(left, y, width),
+                           pixels.begin() + Index(right, y, width),
+                           working.begin() + Index(0, y - top, areaWidth), PremultiplyArgb);
+        const Status status =
+            RunOnPixels(working.data(), {left, top, areaWidth, bottom - top}, areaWidth, draw);
+        if (status != Ok)
+            return status;
+        for (int y = top; y < bottom; ++y)
         {
-            uint32_t* pixels = bitmap->GetPixels().data();
-            if (bitmap->GetPixelFormat() != kPixelFormat32bppPArgb)
-            {
-                m_straight = bitmap;
-                m_before = bitmap->GetPixels();
-                for (uint32_t& pixel : m_before)
-                    pixel = PremultiplyArgb(pixel);
-                m_working = m_before;
-                pixels = m_working.data();
-            }
-            m_target = cairo_image_surface_create_for_data(
-                reinterpret_cast<unsigned char*>(pixels), CAIRO_FORMAT_ARGB32, bitmap->GetWidth(),
-                bitmap->GetHeight(), bitmap->GetWidth() * 4);
-            m_cairo = cairo_create(m_target);
+            uint32_t* const row = pixels.data() + Index(left, y, width);
+            const uint32_t* const drawn = working.data() + Index(0, y - top, areaWidth);
+            for (int x = 0; x < areaWidth; ++x)
+                if (drawn[x] != PremultiplyArgb(row[x]))
+                    row[x] = UnpremultiplyArgb(drawn[x]);
         }
-        if (m_cairo == nullptr)
-            return;
-        if (cairo_status(m_cairo) != CAIRO_STATUS_SUCCESS)
-        {
-            Release();
-            return;
-        }
-        const Region& clip = graphics.m_state.clip;
-        if (!clip.IsInfinite())
-        {
-            GraphicsPath outline;
-            clip.GetPath(&outline);
-            cairo_set_antialias(m_cairo, CAIRO_ANTIALIAS_NONE);
-            detail::AppendPath(m_cairo, outline);
-            cairo_set_fill_rule(m_cairo, CAIRO_FILL_RULE_EVEN_ODD);
-            cairo_clip(m_cairo);
-        }
-        cairo_set_antialias(m_cairo,
-                            graphics.IsSmoothing() ? CAIRO_ANTIALIAS_GRAY : CAIRO_ANTIALIAS_NONE);
-        cairo_set_operator(m_cairo, graphics.m_state.compositing == CompositingMode::SourceCopy
-                                        ? CAIRO_OPERATOR_SOURCE
-                                        : CAIRO_OPERATOR_OVER);
+        return Ok;
     }
-
-    ~Canvas()
-    {
-        const bool drawn = m_cairo != nullptr && cairo_status(m_cairo) == CAIRO_STATUS_SUCCESS;
-        Release();
-        if (drawn && m_straight != nullptr)
-        {
-            std::vector<uint32_t>& pixels = m_straight->GetPixels();
-            for (size_t i = 0; i < pixels.size(); ++i)
-                if (m_working[i] != m_before[i])
-                    pixels[i] = UnpremultiplyArgb(m_working[i]);
-        }
-    }
-
-    Canvas(const Canvas&) = delete;
-    Canvas& operator=(const Canvas&) = delete;
-
-    // Null when there is nothing to draw on.
-    cairo_t* Get() const { return m_cairo; }
 
     // Paints with the brush from now on (the Cairo matrix must be the identity); false when
     // the brush cannot be placed.
-    bool SetSource(const Brush& brush) const
+    bool SetSource(cairo_t* cairo, const Brush& brush) const
     {
         const State& state = m_graphics.m_state;
         cairo_pattern_t* pattern =
@@ -244,37 +345,95 @@ public:
                                                state.originX, state.originY, state.interpolation});
         if (pattern == nullptr)
             return false;
-        cairo_set_source(m_cairo, pattern);
+        cairo_set_source(cairo, pattern);
         cairo_pattern_destroy(pattern);
         return true;
     }
 
-    Status Result() const
+private:
+    struct Area
     {
-        return m_cairo != nullptr && cairo_status(m_cairo) != CAIRO_STATUS_SUCCESS ? GenericError
-                                                                                   : Ok;
+        int x, y, width, height;
+    };
+
+    static size_t Index(int x, int y, int width) { return size_t(y) * size_t(width) + size_t(x); }
+
+    // Runs the call on premultiplied pixels that hold the area of the target (rows of stride
+    // pixels), in the target's coordinates.
+    Status RunOnPixels(uint32_t* pixels, const Area& area, int stride, const Drawing& draw) const
+    {
+        cairo_surface_t* surface = cairo_image_surface_create_for_data(
+            reinterpret_cast<unsigned char*>(pixels), CAIRO_FORMAT_ARGB32, area.width, area.height,
+            stride * 4);
+        cairo_surface_set_device_offset(surface, -area.x, -area.y);
+        const Status status = Run(surface, draw);
+        cairo_surface_flush(surface);
+        cairo_surface_destroy(surface);
+        return status;
     }
 
-private:
-    void Release()
+    // The pixels of a width x height target that the call can change, [left, right) x [top,
+    // bottom): the ink of the call recorded, with a pixel of margin, cut to the target.
+    Status Measure(const Drawing& draw, int width, int height, int& left, int& top, int& right,
+                   int& bottom) const
     {
-        if (m_cairo != nullptr)
-            cairo_destroy(m_cairo);
-        if (m_target != nullptr)
+        const cairo_rectangle_t extents{0, 0, double(width), double(height)};
+        cairo_surface_t* recording =
+            cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, &extents);
+        Status status = Run(recording, draw);
+        double x = 0, y = 0, inkWidth = 0, inkHeight = 0;
+        cairo_recording_surface_ink_extents(recording, &x, &y, &inkWidth, &inkHeight);
+        if (cairo_surface_status(recording) != CAIRO_STATUS_SUCCESS)
+            status = GenericError;
+        cairo_surface_destroy(recording);
+        if (status != Ok || !(inkWidth > 0 && inkHeight > 0))
+            return status;
+        const auto clamp = [](double value, int limit)
+        { return int(std::clamp(value, 0.0, double(limit))); };
+        left = clamp(std::floor(x) - 1, width);
+        top = clamp(std::floor(y) - 1, height);
+        right = clamp(std::ceil(x + inkWidth) + 1, width);
+        bottom = clamp(std::ceil(y + inkHeight) + 1, height);
+        return Ok;
+    }
+
+    // Runs the call on a new context over the target; Ok without drawing when no context
+    // can be made.
+    Status Run(cairo_surface_t* target, const Drawing& draw) const
+    {
+        cairo_t* cairo = cairo_create(target);
+        Status status = Ok;
+        if (cairo_status(cairo) == CAIRO_STATUS_SUCCESS)
         {
-            cairo_surface_flush(m_target);
-            cairo_surface_destroy(m_target);
+            Prepare(cairo);
+            status = draw(cairo);
+            if (status == Ok && cairo_status(cairo) != CAIRO_STATUS_SUCCESS)
+                status = GenericError;
         }
-        m_cairo = nullptr;
-        m_target = nullptr;
+        cairo_destroy(cairo);
+        return status;
+    }
+
+    void Prepare(cairo_t* cairo) const
+    {
+        const Region& clip = m_graphics.m_state.clip;
+        if (!clip.IsInfinite())
+        {
+            GraphicsPath outline;
+            clip.GetPath(&outline);
+            cairo_set_antialias(cairo, CAIRO_ANTIALIAS_NONE);
+            detail::AppendPath(cairo, outline);
+            cairo_set_fill_rule(cairo, CAIRO_FILL_RULE_EVEN_ODD);
+            cairo_clip(cairo);
+        }
+        cairo_set_antialias(cairo,
+                            m_graphics.IsSmoothing() ? CAIRO_ANTIALIAS_GRAY : CAIRO_ANTIALIAS_NONE);
+        cairo_set_operator(cairo, m_graphics.m_state.compositing == CompositingMode::SourceCopy
+                                      ? CAIRO_OPERATOR_SOURCE
+                                      : CAIRO_OPERATOR_OVER);
     }
 
     const Graphics& m_graphics;
-    cairo_t* m_cairo = nullptr;
-    cairo_surface_t* m_target = nullptr;
-    Bitmap* m_straight = nullptr;
-    std::vector<uint32_t> m_before;
-    std::vector<uint32_t> m_working;
 };
 
 // Construction -------------------------------------------------------------------------------
@@ -831,213 +990,100 @@ Status Graphics::DrawImage(const Bitmap* image, const RectF& dest, float srcX, f
 
 Status Graphics::PaintFill(const GraphicsPath& devicePath, const Brush& brush)
 {
-    Canvas canvas(*this);
-    cairo_t* cairo = canvas.Get();
-    if (cairo == nullptr)
-        return Ok;
-    if (!canvas.SetSource(brush))
-        return InvalidParameter;
-    detail::AppendPath(cairo, devicePath, PixelOffset());
-    cairo_set_fill_rule(cairo, devicePath.GetFillMode() == FillMode::Winding
-                                   ? CAIRO_FILL_RULE_WINDING
-                                   : CAIRO_FILL_RULE_EVEN_ODD);
-    cairo_fill(cairo);
-    return canvas.Result();
+    const Canvas canvas(*this);
+    return canvas.Paint(
+        [&](cairo_t* cairo)
+        {
+            if (!canvas.SetSource(cairo, brush))
+                return InvalidParameter;
+            detail::AppendPath(cairo, devicePath, PixelOffset());
+            cairo_set_fill_rule(cairo, devicePath.GetFillMode() == FillMode::Winding
+                                           ? CAIRO_FILL_RULE_WINDING
+                                           : CAIRO_FILL_RULE_EVEN_ODD);
+            cairo_fill(cairo);
+            return Ok;
+        });
 }
 
 Status Graphics::PaintStroke(const GraphicsPath& worldPath, const Pen& pen)
 {
-    Canvas canvas(*this);
-    cairo_t* cairo = canvas.Get();
-    if (cairo == nullptr)
-        return Ok;
-    if (!canvas.SetSource(*pen.GetBrush()))
-        return InvalidParameter;
-
     Matrix toDevice = m_state.transform;
     toDevice.Translate(PixelOffset(), PixelOffset(), MatrixOrder::Append);
-    const cairo_matrix_t deviceMatrix = detail::ToCairoMatrix(toDevice);
-    cairo_set_matrix(cairo, &deviceMatrix);
-
-    // A pen of no width draws lines one device pixel wide.
-    const bool hairline = pen.GetWidth() == 0;
-    const float width = hairline ? 1.0f : pen.GetWidth();
-    const std::vector<float> dashes = pen.GetDashLengths();
-    const LineCap startCap = pen.GetStartCap(), endCap = pen.GetEndCap();
-    const bool plainCaps = hairline || (startCap == endCap && IsPlainCap(startCap));
-    if (!dashes.empty())
-    {
-        std::vector<double> lengths;
-        for (float length : dashes)
-            lengths.push_back(double(length) * width);
-        cairo_set_dash(cairo, lengths.data(), int(lengths.size()),
-                       double(pen.GetDashOffset()) * width);
-    }
-    cairo_set_line_cap(cairo, !dashes.empty()
-                                  ? (pen.GetDashCap() == DashCap::Round ? CAIRO_LINE_CAP_ROUND
-                                                                        : CAIRO_LINE_CAP_BUTT)
-                              : plainCaps ? CairoCap(startCap)
-                                          : CAIRO_LINE_CAP_BUTT);
-    switch (pen.GetLineJoin())
-    {
-    case LineJoin::Bevel:
-        cairo_set_line_join(cairo, CAIRO_LINE_JOIN_BEVEL);
-        break;
-    case LineJoin::Round:
-        cairo_set_line_join(cairo, CAIRO_LINE_JOIN_ROUND);
-        break;
-    default:
-        cairo_set_line_join(cairo, CAIRO_LINE_JOIN_MITER);
-        cairo_set_miter_limit(cairo, pen.GetMiterLimit());
-        break;
-    }
-
-    const auto stroke = [&](double lineWidth)
-    {
-        if (hairline)
+    const Canvas canvas(*this);
+    return canvas.Paint(
+        [&](cairo_t* cairo)
         {
-            cairo_identity_matrix(cairo);
-            cairo_set_line_width(cairo, 1);
-        }
-        else
-        {
-            // The pen's own transform shapes the nib in world units.
-            if (!pen.GetTransform().IsIdentity())
-            {
-                Matrix nib = pen.GetTransform();
-                nib.SetElements(nib.GetElements()[0], nib.GetElements()[1], nib.GetElements()[2],
-                                nib.GetElements()[3], 0, 0);
-                const cairo_matrix_t nibMatrix = detail::ToCairoMatrix(nib);
-                cairo_transform(cairo, &nibMatrix);
-            }
-            cairo_set_line_width(cairo, lineWidth);
-        }
-        cairo_stroke(cairo);
-        cairo_set_matrix(cairo, &deviceMatrix);
-    };
-
-    const bool inset = pen.GetAlignment() == PenAlignment::Inset && !hairline;
-    const std::vector<detail::PathFigure> figures = detail::SplitFigures(worldPath.GetTypes());
-    for (const detail::PathFigure& figure : figures)
-    {
-        const GraphicsPath piece(worldPath.GetPoints().data() + figure.begin,
-                                 worldPath.GetTypes().data() + figure.begin,
-                                 int(figure.end - figure.begin));
-        if (figure.closed && inset)
-        {
-            // An inset pen paints the inner half of a line twice as wide.
-            cairo_save(cairo);
-            detail::AppendPath(cairo, piece);
-            cairo_set_fill_rule(cairo, CAIRO_FILL_RULE_WINDING);
-            cairo_clip(cairo);
-            detail::AppendPath(cairo, piece);
-            stroke(2.0 * width);
-            cairo_restore(cairo);
-            continue;
-        }
-        if (figure.closed || plainCaps)
-        {
-            detail::AppendPath(cairo, piece);
-            stroke(width);
-            continue;
-        }
-        // Open figures with caps Cairo lacks: the line, shortened under arrows, then the caps.
-        std::vector<PointF> line =
-            detail::FlattenFigures(piece, GraphicsPath::kDefaultFlatness).front().points;
-        if (line.size() < 2)
-            continue;
-        const PointF startDirection = Direction(line[1], line[0]);
-        const PointF endDirection = Direction(line[line.size() - 2], line.back());
-        const PointF startPoint = line.front(), endPoint = line.back();
-        const std::function<void()> strokeCap = [&] { stroke(width); };
-        const float startInset =
-            startCap == LineCap::Custom
-                ? AppendCustomCap(cairo, pen.GetCustomStartCap(), startPoint, startDirection,
-                                  width, strokeCap)
-                : AppendCapShape(cairo, startCap, startPoint, startDirection, width);
-        const float endInset =
-            endCap == LineCap::Custom
-                ? AppendCustomCap(cairo, pen.GetCustomEndCap(), endPoint, endDirection, width,
-                                  strokeCap)
-                : AppendCapShape(cairo, endCap, endPoint, endDirection, width);
-        cairo_fill(cairo);
-        line.front() = {startPoint.X - startDirection.X * startInset,
-                        startPoint.Y - startDirection.Y * startInset};
-        line.back() = {endPoint.X - endDirection.X * endInset,
-                       endPoint.Y - endDirection.Y * endInset};
-        cairo_move_to(cairo, line[0].X, line[0].Y);
-        for (size_t i = 1; i < line.size(); ++i)
-            cairo_line_to(cairo, line[i].X, line[i].Y);
-        stroke(width);
-    }
-    return canvas.Result();
+            if (!canvas.SetSource(cairo, *pen.GetBrush()))
+                return InvalidParameter;
+            StrokeWithPen(cairo, worldPath, pen, toDevice);
+            return Ok;
+        });
 }
 
 Status Graphics::PaintImage(const Bitmap& image, const RectF& source, const PointF* corners,
                             const ImageAttributes* attributes)
 {
-    Canvas canvas(*this);
-    cairo_t* cairo = canvas.Get();
-    if (cairo == nullptr)
-        return Ok;
     const int left = int(std::floor(source.X)), top = int(std::floor(source.Y));
     const int right = int(std::ceil(source.X + source.Width));
     const int bottom = int(std::ceil(source.Y + source.Height));
+    // Picture pixels to the destination parallelogram.
+    Matrix toDevice(source, corners);
+    toDevice.Translate(float(left), float(top));
+    if (toDevice.GetLastStatus() != Ok || toDevice.Invert() != Ok)
+        return InvalidParameter;
     cairo_surface_t* picture =
         detail::CreateImageSurface(image, left, top, right, bottom, attributes);
     if (picture == nullptr)
         return OutOfMemory;
-    // Picture pixels to the destination parallelogram.
-    Matrix toDevice(source, corners);
-    toDevice.Translate(float(left), float(top));
     cairo_pattern_t* pattern = cairo_pattern_create_for_surface(picture);
     cairo_surface_destroy(picture);
-    if (toDevice.GetLastStatus() != Ok || toDevice.Invert() != Ok)
-    {
-        cairo_pattern_destroy(pattern);
-        return InvalidParameter;
-    }
     const cairo_matrix_t matrix = detail::ToCairoMatrix(toDevice);
     cairo_pattern_set_matrix(pattern, &matrix);
     cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
     cairo_pattern_set_filter(pattern, detail::FilterFor(m_state.interpolation));
-    cairo_set_source(cairo, pattern);
-    cairo_pattern_destroy(pattern);
     const PointF fourth{corners[1].X + corners[2].X - corners[0].X,
                         corners[1].Y + corners[2].Y - corners[0].Y};
-    cairo_move_to(cairo, corners[0].X, corners[0].Y);
-    cairo_line_to(cairo, corners[1].X, corners[1].Y);
-    cairo_line_to(cairo, fourth.X, fourth.Y);
-    cairo_line_to(cairo, corners[2].X, corners[2].Y);
-    cairo_close_path(cairo);
-    cairo_fill(cairo);
-    return canvas.Result();
+    const Status status = Canvas(*this).Paint(
+        [&](cairo_t* cairo)
+        {
+            cairo_set_source(cairo, pattern);
+            cairo_move_to(cairo, corners[0].X, corners[0].Y);
+            cairo_line_to(cairo, corners[1].X, corners[1].Y);
+            cairo_line_to(cairo, fourth.X, fourth.Y);
+            cairo_line_to(cairo, corners[2].X, corners[2].Y);
+            cairo_close_path(cairo);
+            cairo_fill(cairo);
+            return Ok;
+        });
+    cairo_pattern_destroy(pattern);
+    return status;
 }
 
 Status Graphics::PaintClear(Color color)
 {
-    Canvas canvas(*this);
-    cairo_t* cairo = canvas.Get();
-    if (cairo == nullptr)
-        return Ok;
-    cairo_set_operator(cairo, CAIRO_OPERATOR_SOURCE);
-    detail::SetSourceColor(cairo, color);
-    cairo_paint(cairo);
-    return canvas.Result();
+    return Canvas(*this).Paint(
+        [&](cairo_t* cairo)
+        {
+            cairo_set_operator(cairo, CAIRO_OPERATOR_SOURCE);
+            detail::SetSourceColor(cairo, color);
+            cairo_paint(cairo);
+            return Ok;
+        });
 }
 
 Status Graphics::PaintText(const detail::TextLayout& layout, const Brush& brush)
 {
-    Canvas canvas(*this);
-    cairo_t* cairo = canvas.Get();
-    if (cairo == nullptr)
-        return Ok;
-    if (!canvas.SetSource(brush))
-        return InvalidParameter;
-    const cairo_matrix_t toDevice = detail::ToCairoMatrix(m_state.transform);
-    cairo_set_matrix(cairo, &toDevice);
-    layout.Show(cairo);
-    return canvas.Result();
+    const Canvas canvas(*this);
+    return canvas.Paint(
+        [&](cairo_t* cairo)
+        {
+            if (!canvas.SetSource(cairo, brush))
+                return InvalidParameter;
+            const cairo_matrix_t toDevice = detail::ToCairoMatrix(m_state.transform);
+            cairo_set_matrix(cairo, &toDevice);
+            layout.Show(cairo);
+            return Ok;
+        });
 }
 
 RectF IntersectRects(const RectF& a, const RectF& b)

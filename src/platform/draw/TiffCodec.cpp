@@ -153,7 +153,7 @@ bool ReadAnyLayout(TIFF* tiff, Bitmap& bitmap)
     if (!TIFFReadRGBAImageOriented(tiff, uint32_t(bitmap.GetWidth()), uint32_t(bitmap.GetHeight()),
                                    raster.data(), ORIENTATION_TOPLEFT, 0))
         return false;
-    std::vector<uint32_t>& pixels = bitmap.GetPixels();
+    PixelVector& pixels = bitmap.GetPixels();
     for (size_t i = 0; i < raster.size(); ++i)
     {
         const uint32_t abgr = raster[i];

@@ -5,6 +5,7 @@
 #include "graph/ComponentTexts.h"
 #include "graph/OutputTrigger.h"
 #include "platform/Archive.h"
+#include "platform/Log.h"
 #include "platform/draw/Bitmap.h"
 #include "platform/draw/Brush.h"
 #include "platform/draw/GradientBrush.h"
@@ -137,6 +138,34 @@ void PaintPath(platform::Graphics& graphics, const platform::GraphicsPath& path,
     }
 }
 
+// Every visible shape, each sub-path filled and stroked on its own, moved by the offset and
+// scaled per axis.
+void DrawShapes(platform::Graphics& graphics, const CSvgImage& image, platform::PointF offset,
+                platform::PointF scale, float strokeScale)
+{
+    CSmoothingScope smoothing(graphics, false);
+    graphics.TranslateTransform(offset.X, offset.Y);
+    for (const CSvgShape& shape : image.shapes)
+    {
+        if (!shape.IsVisible())
+            continue;
+        const float strokeWidth = shape.strokeWidth * strokeScale;
+        for (const CSvgPath& subPath : shape.paths)
+        {
+            platform::GraphicsPath path(platform::FillMode::Alternate);
+            const std::vector<float>& p = subPath.points;
+            const int count = subPath.PointCount();
+            auto point = [&](int i) {
+                return platform::PointF{p[2 * i] * scale.X, p[2 * i + 1] * scale.Y};
+            };
+            for (int i = 0; i + 3 < count; i += 3)
+                path.AddBezier(point(i), point(i + 1), point(i + 2), point(i + 3));
+            PaintPath(graphics, path, shape.fill, scale, nullptr);
+            PaintPath(graphics, path, shape.stroke, scale, &strokeWidth);
+        }
+    }
+}
+
 } // namespace
 
 CInstSvg::CInstSvg(CInstCustom* parent, platform::PointF position)
@@ -223,9 +252,9 @@ void CInstSvg::LoadFile(int32_t passId)
     text.resize(length + 1);
     text[length] = '\0';
     std::unique_ptr<CSvgImage> image = ParseStoredText(text);
-    if (image == nullptr)
+    // A picture too large to draw fails as text that gives no picture does.
+    if (image == nullptr || !UpdateBitmap(*image, passId))
         return;
-    UpdateBitmap(*image, passId);
     m_text = std::move(text);
     m_image = std::move(image);
     TriggerOutput(*this, 0, NewPassId());
@@ -244,7 +273,7 @@ platform::Bitmap* CInstSvg::R2L_GetBitmap(int32_t passId, int)
     return m_bitmap.get();
 }
 
-void CInstSvg::UpdateBitmap(const CSvgImage& image, int32_t passId)
+bool CInstSvg::UpdateBitmap(const CSvgImage& image, int32_t passId)
 {
     const float iw = image.width, ih = image.height;
     float width = IsInputConnected(*this, 1) ? InputFloat(*this, 1, passId) : iw;
@@ -274,39 +303,43 @@ void CInstSvg::UpdateBitmap(const CSvgImage& image, int32_t passId)
         scale.X = scale.Y;
         offset.X = (width - iw * scale.Y) * 0.5f;
     }
-    RenderImage(image, {width, height}, offset, scale, (scale.X + scale.Y) * 0.5f);
+    return RenderImage(image, {width, height}, offset, scale, (scale.X + scale.Y) * 0.5f);
 }
 
-void CInstSvg::RenderImage(const CSvgImage& image, platform::SizeF size, platform::PointF offset,
+bool CInstSvg::RenderImage(const CSvgImage& image, platform::SizeF size, platform::PointF offset,
                            platform::PointF scale, float strokeScale)
 {
-    m_bitmap.reset();
-    // Sizes beyond what a bitmap can hold give none.
-    constexpr float kMaxSide = 32767;
-    if (!(size.Width <= kMaxSide && size.Height <= kMaxSide))
-        return;
-    m_bitmap = std::make_unique<platform::Bitmap>(static_cast<int32_t>(std::ceil(size.Width)),
-                                                  static_cast<int32_t>(std::ceil(size.Height)));
-    platform::Graphics graphics(m_bitmap.get());
-    CSmoothingScope smoothing(graphics, false);
-    graphics.TranslateTransform(offset.X, offset.Y);
-    for (const CSvgShape& shape : image.shapes)
+    const double width = std::ceil(size.Width), height = std::ceil(size.Height);
+    if (!(width <= kMaxSide && height <= kMaxSide &&
+          width * height <= double(platform::Bitmap::kMaxPixels)))
     {
-        if (!shape.IsVisible())
-            continue;
-        const float strokeWidth = shape.strokeWidth * strokeScale;
-        for (const CSvgPath& subPath : shape.paths)
-        {
-            platform::GraphicsPath path(platform::FillMode::Alternate);
-            const std::vector<float>& p = subPath.points;
-            const int count = subPath.PointCount();
-            auto point = [&](int i) {
-                return platform::PointF{p[2 * i] * scale.X, p[2 * i + 1] * scale.Y};
-            };
-            for (int i = 0; i + 3 < count; i += 3)
-                path.AddBezier(point(i), point(i + 1), point(i + 2), point(i + 3));
-            PaintPath(graphics, path, shape.fill, scale, nullptr);
-            PaintPath(graphics, path, shape.stroke, scale, &strokeWidth);
-        }
+        if (!(m_refusedSize == size))
+            platform::LogF("SVG: a picture of %.0f x %.0f pixels is larger than the limit (%d "
+                           "pixels a side, %lld pixels in all)",
+                           width, height, kMaxSide,
+                           static_cast<long long>(platform::Bitmap::kMaxPixels));
+        m_refusedSize = size;
+        return false;
     }
+    std::unique_ptr<platform::Bitmap> bitmap;
+    try
+    {
+        // Drawn in premultiplied colour and converted once at the end, not once per path.
+        bitmap = std::make_unique<platform::Bitmap>(static_cast<int32_t>(width),
+                                                    static_cast<int32_t>(height),
+                                                    platform::kPixelFormat32bppPArgb);
+    }
+    catch (const std::bad_alloc&)
+    {
+        platform::LogF("SVG: no memory for a picture of %.0f x %.0f pixels", width, height);
+        return false;
+    }
+    m_refusedSize = {};
+    {
+        platform::Graphics graphics(bitmap.get());
+        DrawShapes(graphics, image, offset, scale, strokeScale);
+    }
+    bitmap->ConvertFormat(platform::kPixelFormat32bppArgb);
+    m_bitmap = std::move(bitmap);
+    return true;
 }

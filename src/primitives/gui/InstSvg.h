@@ -16,6 +16,8 @@ public:
     static constexpr int16_t kTypeId = 1185;
     // Only this much of a file (or of stored text) is read.
     static constexpr size_t kMaxTextBytes = 0x100000;
+    // The longest side of a bitmap drawn.
+    static constexpr int kMaxSide = 32767;
 
     CInstSvg(CInstCustom* parent, platform::PointF position);
     ~CInstSvg() override;
@@ -36,8 +38,11 @@ public:
 private:
     // The picture of the text, or none when it has no positive width and height.
     static std::unique_ptr<CSvgImage> ParseStoredText(const std::vector<char>& text);
-    void UpdateBitmap(const CSvgImage& image, int32_t passId);
-    void RenderImage(const CSvgImage& image, platform::SizeF size, platform::PointF offset,
+    // Both draw a new bitmap; false, keeping the one there was, when the size is beyond the
+    // largest picture (kMaxSide a side, platform::Bitmap::kMaxPixels in all) or its memory
+    // cannot be had, which is logged.
+    bool UpdateBitmap(const CSvgImage& image, int32_t passId);
+    bool RenderImage(const CSvgImage& image, platform::SizeF size, platform::PointF offset,
                      platform::PointF scale, float strokeScale);
     void LoadFile(int32_t passId);
 
@@ -45,4 +50,6 @@ private:
     // Zero-terminated; empty without text.
     std::vector<char> m_text;
     std::unique_ptr<CSvgImage> m_image;
+    // The size refused last, logged once however often it is asked for.
+    platform::SizeF m_refusedSize;
 };

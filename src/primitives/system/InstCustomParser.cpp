@@ -5,7 +5,7 @@
 #include "graph/ConnectorOut.h"
 
 CInstCustomParser::CInstCustomParser(CInstCustom* parent, platform::PointF position)
-    : CInst(kTypeId, parent, position)
+    : CInstAudioDeferred(kTypeId, parent, position)
 {
     RegisterForUpdateAfterLoad();
 }
@@ -47,14 +47,16 @@ bool CInstCustomParser::IsInputLinked(int)
     return false;
 }
 
-void CInstCustomParser::L2R_TriggerId(int32_t passId, int)
+void CInstCustomParser::L2R_TriggerId(int32_t passId, int index)
 {
+    if (DeferFromAudioThread(index))
+        return;
     CConnectorIn* input = GetInput(0);
     std::string text = input != nullptr ? input->GetString(passId) : std::string();
-    auto trigger = [&](int index)
+    auto trigger = [&](int output)
     {
-        if (CConnectorOut* output = GetOutput(index))
-            output->L2R_TriggerId(passId);
+        if (CConnectorOut* connector = GetOutput(output))
+            connector->L2R_TriggerId(passId);
     };
     if (!m_rule)
     {

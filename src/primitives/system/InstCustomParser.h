@@ -2,14 +2,15 @@
 // The parser component at the head of a rule graph: it fetches the grammar from the rule
 // components behind its Rule output and, on a trigger, runs it over the text of its String
 // input. Outputs: 0 Rule, 1 Boolean (whether the whole text matched), 2 Trigger (before
-// parsing), 3 Trigger (after parsing).
+// parsing), 3 Trigger (after parsing). A parse runs for at most the rule slot's budget; one
+// triggered on the audio thread runs on the next tick of the GUI thread instead.
 
-#include "graph/Inst.h"
+#include "engine/InstAudioDeferred.h"
 #include "primitives/system/RuleSlot.h"
 
 #include <optional>
 
-class CInstCustomParser final : public CInst
+class CInstCustomParser final : public CInstAudioDeferred
 {
 public:
     static constexpr int16_t kTypeId = 243;

@@ -9,10 +9,14 @@
 
 #include "primitives/system/RuleSlot.h"
 
+#include "platform/Log.h"
+
 #include <boost/spirit/include/classic_core.hpp>
 #include <boost/spirit/include/classic_stored_rule.hpp>
 
+#include <atomic>
 #include <cctype>
+#include <chrono>
 #include <cstring>
 #include <type_traits>
 
@@ -39,7 +43,8 @@ namespace
 
 // Rule links can lead back to a rule. A slot entered again where it was entered before, with
 // nothing consumed in between, would recurse without end, and deep nesting would exhaust the
-// stack: both fail the match instead. The slots being parsed on this thread, innermost first.
+// stack: both fail the match instead. The slots being parsed on this thread, innermost first;
+// the positions they were entered at never increase from the innermost outwards.
 struct ActiveSlot
 {
     const CRuleSlot::Slot* slot;
@@ -49,6 +54,36 @@ struct ActiveSlot
 };
 constexpr size_t kMaxSlotNesting = 256;
 thread_local const ActiveSlot* t_innermostSlot = nullptr;
+
+// A grammar can backtrack without end in practice (each further character doubling the work):
+// a parse, with the parses its actions start, runs until a deadline, after which every slot
+// fails. The clock is read once per so many slots entered.
+struct ParseBudget
+{
+    std::chrono::steady_clock::time_point deadline;
+    uint32_t stepsToCheck = 0;
+    bool exhausted = false;
+};
+constexpr uint32_t kStepsPerClockCheck = 32;
+std::atomic<int64_t> g_parseBudgetMilliseconds{CRuleSlot::kDefaultParseBudgetMilliseconds};
+thread_local ParseBudget* t_budget = nullptr;
+
+// False, for good, once the parse on this thread has run past its deadline.
+bool SpendStep()
+{
+    ParseBudget* budget = t_budget;
+    if (budget == nullptr)
+        return true;
+    if (budget->exhausted)
+        return false;
+    if (budget->stepsToCheck-- == 0)
+    {
+        budget->stepsToCheck = kStepsPerClockCheck;
+        if (std::chrono::steady_clock::now() >= budget->deadline)
+            budget->exhausted = true;
+    }
+    return !budget->exhausted;
+}
 
 // Refers to a slot and keeps it alive: parses with what the slot holds at that moment.
 struct SlotParser : sc::parser<SlotParser>
@@ -66,10 +101,11 @@ struct SlotParser : sc::parser<SlotParser>
     {
         const ActiveSlot* outer = t_innermostSlot;
         const size_t depth = outer != nullptr ? outer->depth + 1 : 1;
-        if (depth > kMaxSlotNesting)
+        if (depth > kMaxSlotNesting || !SpendStep())
             return scan.no_match();
-        for (const ActiveSlot* active = outer; active != nullptr; active = active->outer)
-            if (active->slot == slot.get() && active->at == scan.first)
+        for (const ActiveSlot* active = outer; active != nullptr && active->at == scan.first;
+             active = active->outer)
+            if (active->slot == slot.get())
                 return scan.no_match();
         const ActiveSlot self{slot.get(), scan.first, outer, depth};
         struct Leave
@@ -367,12 +403,40 @@ bool CRuleSlot::ParseWhole(const std::string& text) const
     while (first != last && std::isspace(static_cast<unsigned char>(*first)))
         ++first;
     RuleScanner scan(first, last);
-    // A parse started by an action of another parse has a nesting chain of its own.
+    // A parse started by an action of another parse has a nesting chain of its own, and
+    // shares the other's budget.
     struct Fresh
     {
         const ActiveSlot* outer = t_innermostSlot;
-        Fresh() { t_innermostSlot = nullptr; }
-        ~Fresh() { t_innermostSlot = outer; }
+        ParseBudget* outerBudget = t_budget;
+        ParseBudget budget;
+        Fresh()
+        {
+            t_innermostSlot = nullptr;
+            if (outerBudget == nullptr)
+            {
+                budget.deadline = std::chrono::steady_clock::now() +
+                                  std::chrono::milliseconds(g_parseBudgetMilliseconds.load());
+                t_budget = &budget;
+            }
+        }
+        ~Fresh()
+        {
+            t_innermostSlot = outer;
+            t_budget = outerBudget;
+        }
     } fresh;
-    return m_slot->rule.parse(scan) && first == last;
+    const bool matched = m_slot->rule.parse(scan) && first == last;
+    if (!t_budget->exhausted)
+        return matched;
+    if (fresh.outerBudget == nullptr)
+        platform::LogF("Parser: the grammar ran for more than %lld ms over a text of %zu "
+                       "characters; the parse ends without a match",
+                       static_cast<long long>(g_parseBudgetMilliseconds.load()), text.size());
+    return false;
+}
+
+int64_t CRuleSlot::SetParseBudget(int64_t milliseconds)
+{
+    return g_parseBudgetMilliseconds.exchange(milliseconds);
 }

@@ -5,6 +5,7 @@
 // same slot, and a slot lives as long as a handle or a parser refers to it. The parsers work
 // on 8-bit text and skip white space (isspace of the unsigned byte) before each primitive.
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -59,8 +60,13 @@ public:
     void Clear();
 
     // Skips leading white space, then runs the slot's parser over text (up to its first NUL);
-    // true when it matched and stopped exactly at the end.
+    // true when it matched and stopped exactly at the end. A parse that runs longer than the
+    // parse budget (with the parses its actions start) ends without a match and is logged.
     bool ParseWhole(const std::string& text) const;
+
+    static constexpr int64_t kDefaultParseBudgetMilliseconds = 250;
+    // Sets the time a parse may take for every slot; answers the previous budget.
+    static int64_t SetParseBudget(int64_t milliseconds);
 
     // The stored parser; defined where the parsers are, which refer to it.
     struct Slot;

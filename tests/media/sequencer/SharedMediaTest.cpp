@@ -13,6 +13,7 @@
 #include "platform/Archive.h"
 #include "platform/Log.h"
 #include "platform/ui/ModalDialog.h"
+#include "support/CapturedLog.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -233,6 +234,55 @@ TEST_F(SharedMediaTest, WaveImportsReplaceTheFramesOrKeepThem)
     std::ofstream(temp / "noise.bin", std::ios::binary) << "not audio at all";
     EXPECT_FALSE(wave->ImportFile(temp / "noise.bin"));
     EXPECT_EQ(wave->m_frames, 0u);
+}
+
+TEST_F(SharedMediaTest, WaveImportRefusesMoreChannelsThanAWaveHoldsBeforeAllocating)
+{
+    // Headers of 65,535 and 8,194 channels with two bytes of data: each chunk would take
+    // 65,536 frames of every channel.
+    const std::string folder = VELMORANT_SOURCE_DIR "/tests/fixtures/regressions/audio_file/";
+    auto wave = Make<CSeqSharedWave>(kSeqMediaWave);
+    {
+        CWaveFileWriter writer;
+        ASSERT_TRUE(writer.Open(temp / "in.wav", kWaveFloat32, 22050, 2));
+        const float samples[] = {0.5f, -0.5f};
+        ASSERT_TRUE(writer.Write(samples, 2));
+    }
+    ASSERT_TRUE(wave->ImportFile(temp / "in.wav"));
+    for (const char* file :
+         {"wav-65535-channels-sequencer-import.wav", "wav-8194-channels-sequencer-import.wav"})
+    {
+        SCOPED_TRACE(file);
+        CapturedLog log;
+        EXPECT_FALSE(wave->ImportFile(folder + file));
+        EXPECT_EQ(log.Count("more than the 64 a wave may hold"), 1u);
+        EXPECT_EQ(wave->m_frames, 1u) << "the frames stay";
+        EXPECT_EQ(wave->m_channels, 2u);
+        EXPECT_EQ(wave->GetChunkCount(), 1u);
+    }
+}
+
+TEST_F(SharedMediaTest, WaveImportMakesAChunkOnlyForFramesTheFileHolds)
+{
+    auto wave = Make<CSeqSharedWave>(kSeqMediaWave);
+    const float frame[CSeqSharedWave::kMaxStoredChannels] = {0.25f};
+    for (uint32_t frames : {0u, 1u})
+    {
+        SCOPED_TRACE(frames);
+        CWaveFileWriter writer;
+        ASSERT_TRUE(writer.Open(temp / "wide.wav", kWaveFloat32, 48000,
+                                int32_t(CSeqSharedWave::kMaxStoredChannels)));
+        if (frames != 0)
+        {
+            ASSERT_TRUE(writer.Write(frame, frames * CSeqSharedWave::kMaxStoredChannels));
+        }
+        writer.Close();
+        EXPECT_EQ(wave->ImportFile(temp / "wide.wav"), frames != 0);
+        EXPECT_EQ(wave->m_frames, frames);
+        EXPECT_EQ(wave->m_channels, CSeqSharedWave::kMaxStoredChannels);
+        EXPECT_EQ(wave->GetChunkCount(), size_t(frames));
+    }
+    EXPECT_EQ(wave->GetFrame(0)[0], 0.25f);
 }
 
 TEST_F(SharedMediaTest, WaveExportWritesTheChosenChannelsFromTheStart)

@@ -20,7 +20,7 @@ Bitmap Numbered()
 
 std::vector<uint32_t> Rows(const Bitmap& bitmap)
 {
-    return bitmap.GetPixels();
+    return {bitmap.GetPixels().begin(), bitmap.GetPixels().end()};
 }
 
 } // namespace
@@ -87,6 +87,23 @@ TEST(Bitmap, CloneIntoAFormatWithoutAlphaKeepsTheStraightColourOpaque)
     auto fromPremultiplied =
         bitmap.Clone(platform::kPixelFormat32bppPArgb)->Clone(platform::kPixelFormat24bppRgb);
     EXPECT_EQ(fromPremultiplied->GetPixel(0, 0), 0xFFFF8000u);
+}
+
+TEST(Bitmap, ConvertingInPlaceGivesWhatACloneGives)
+{
+    Bitmap bitmap(3, 1);
+    bitmap.SetPixel(0, 0, 0x80FF8000);
+    bitmap.SetPixel(1, 0, 0xFF102030);
+    for (platform::PixelFormat format :
+         {platform::kPixelFormat32bppPArgb, platform::kPixelFormat32bppArgb,
+          platform::kPixelFormat24bppRgb})
+    {
+        Bitmap converted = bitmap;
+        converted.ConvertFormat(format);
+        EXPECT_EQ(converted.GetPixelFormat(), format);
+        EXPECT_EQ(converted.GetPixels(), bitmap.Clone(format)->GetPixels()) << format;
+    }
+    EXPECT_EQ(bitmap.GetPixel(2, 0), 0u) << "a new bitmap is transparent black";
 }
 
 TEST(ImageCodec, PngRoundTripsEveryPixel)

@@ -68,7 +68,8 @@ TEST(IconFile, TheFirstPictureOfAnIconFileIsRead)
     ASSERT_NE(icon, nullptr);
     ASSERT_EQ(icon->GetWidth(), 2);
     ASSERT_EQ(icon->GetHeight(), 2);
-    EXPECT_EQ(icon->GetPixels(), std::vector<uint32_t>(std::begin(pixels), std::end(pixels)));
+    EXPECT_EQ(std::vector<uint32_t>(icon->GetPixels().begin(), icon->GetPixels().end()),
+              std::vector<uint32_t>(std::begin(pixels), std::end(pixels)));
 }
 
 TEST(IconFile, FilesWithoutAnIconYieldNone)

@@ -448,7 +448,7 @@ TEST(DrawString, SameTextTwiceGivesIdenticalImages)
                             &format, &kBlack);
         return picture.GetPixels();
     };
-    const std::vector<uint32_t> first = draw();
+    const PixelVector first = draw();
     EXPECT_EQ(draw(), first);
     EXPECT_NE(std::count(first.begin(), first.end(), 0u), long(first.size()));
 }

@@ -1,5 +1,6 @@
 #include "GuiSource.h"
 #include "platform/draw/DrawTestSupport.h"
+#include "support/CapturedLog.h"
 #include "support/ComponentFixture.h"
 #include "support/TempFolder.h"
 
@@ -7,6 +8,7 @@
 #include "primitives/gui/InstSvg.h"
 
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -220,6 +222,68 @@ TEST_F(SvgComponent, GradientFillsAreDrawn)
     EXPECT_TRUE(drawtest::Near(bitmap->GetPixel(98, 5), kBlue, 20));
     EXPECT_TRUE(drawtest::Near(bitmap->GetPixel(50, 15), kRed, 30));
     EXPECT_TRUE(drawtest::Near(bitmap->GetPixel(1, 15), kBlue, 30));
+}
+
+// Pictures that once ended the process or took seconds to draw.
+const std::string kRegressions = VELMORANT_SOURCE_DIR "/tests/fixtures/regressions/svg/";
+
+TEST_F(SvgComponent, APictureBeyondTheLargestFailsAsADamagedFileAndIsLogged)
+{
+    Load(Write("halves.svg", kHalves));
+    watcher->triggers.clear();
+    CapturedLog log;
+    // 9000 x 9000 pixels: a side within 32767, the whole beyond 64 Mi pixels.
+    Load(kRegressions + "svg-bitmap-size-bad-alloc.svg");
+    EXPECT_TRUE(watcher->triggers.empty());
+    platform::Bitmap* bitmap = svg->R2L_GetBitmap(1, 0);
+    ASSERT_NE(bitmap, nullptr);
+    EXPECT_EQ(bitmap->GetWidth(), 100u) << "the previous picture stays";
+    EXPECT_EQ(log.Count("9000 x 9000 pixels is larger than the limit"), 1u);
+}
+
+TEST_F(SvgComponent, StoredTextOfAPictureTooLargeDrawsNoneAndIsLoggedOnce)
+{
+    const struct
+    {
+        const char* text;
+        const char* size;
+    } cases[] = {
+        {"<svg width='9000' height='9000'/>", "9000 x 9000"},
+        {"<svg width='40000' height='1'/>", "40000 x 1"},
+        {"<svg width='1e30' height='1e30'/>", " x "},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.text);
+        const std::string text = std::string(c.text) + '\0';
+        std::vector<uint8_t> bytes(4);
+        const uint32_t length = uint32_t(text.size());
+        std::memcpy(bytes.data(), &length, 4);
+        bytes.insert(bytes.end(), text.begin(), text.end());
+        CapturedLog log;
+        LoadData(svg, bytes, 200);
+        EXPECT_EQ(svg->R2L_GetBitmap(1, 0), nullptr);
+        EXPECT_EQ(svg->R2L_GetBitmap(2, 0), nullptr);
+        EXPECT_EQ(log.Count(c.size), 1u);
+    }
+}
+
+TEST_F(SvgComponent, SmallShapesOnALargeCanvasDrawEachShapesOwnArea)
+{
+    // Four triangles, 4 pixels a side, on an 8000 x 8000 canvas, each a sub-path of one shape.
+    Load(kRegressions + "svg-full-bitmap-per-sub-path-slow.svg");
+    EXPECT_EQ(TriggeredInputs(watcher), (std::vector<int>{0, 1}));
+    platform::Bitmap* bitmap = svg->R2L_GetBitmap(1, 0);
+    ASSERT_NE(bitmap, nullptr);
+    EXPECT_EQ(bitmap->GetWidth(), 8000u);
+    EXPECT_EQ(bitmap->GetHeight(), 8000u);
+    constexpr uint32_t kBlack = 0xFF000000u;
+    for (int triangle = 0; triangle < 4; ++triangle)
+    {
+        EXPECT_TRUE(drawtest::Near(bitmap->GetPixel(6 * triangle + 3, 1), kBlack)) << triangle;
+        EXPECT_EQ(bitmap->GetPixel(6 * triangle + 5, 1), kClear) << triangle;
+    }
+    EXPECT_EQ(bitmap->GetPixel(7999, 7999), kClear);
 }
 
 } // namespace svg_component_test

@@ -1,6 +1,7 @@
 // Grammar rule graphs built through the registry and run by a parser component: what they
 // match and refuse, the number action, when rules are rebuilt, and parses on two threads.
 
+#include "platform/AudioThread.h"
 #include "primitives/flow/MathsBench.h"
 #include "primitives/system/InstCustomParser.h"
 #include "primitives/system/InstRuleElements.h"
@@ -360,6 +361,23 @@ TEST(CustomParser, FiresBeforeResultAndAfterWithTheTriggersPassId)
     for (int output = 1; output <= 3; ++output)
         EXPECT_EQ(bench.sinks[output]->triggers.back().passId, bench.passId);
     EXPECT_FALSE(bench.parser->R2L_GetBoolean(bench.passId, 0)) << "only output 1 answers";
+}
+
+TEST(CustomParser, ATriggerOnTheAudioThreadParsesOnTheNextTick)
+{
+    RuleBench bench;
+    bench.Lead(bench.parser, 0, bench.AddWithText(kRuleString, "abc"));
+    bench.parser->UpdateOutputs();
+    bench.text->stringValue = "abc";
+    {
+        platform::AudioThreadScope audio;
+        bench.parser->L2R_TriggerId(++bench.passId, 0);
+    }
+    EXPECT_TRUE(bench.order.empty());
+    EXPECT_FALSE(bench.parser->m_result);
+    bench.parser->Tick();
+    EXPECT_EQ(bench.order, (std::vector<int>{2, 1, 3}));
+    EXPECT_TRUE(bench.parser->m_result);
 }
 
 TEST(RuleReal, ParsesOnTwoThreadsReportToTheirOwnComponents)

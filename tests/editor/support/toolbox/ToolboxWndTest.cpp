@@ -249,7 +249,7 @@ TEST_F(ToolboxWindow, TypingFiltersAndAResetClearsWithOrWithoutTheTextBox)
 }
 
 // The list window's picture as painted now.
-std::vector<uint32_t> Picture(CToolboxListWnd& list)
+platform::PixelVector Picture(CToolboxListWnd& list)
 {
     const platform::WindowRect client = list.GetClientRect();
     platform::Bitmap bitmap(client.Width(), client.Height());
