@@ -122,7 +122,9 @@ TEST_F(ConnectorLabelLooks, DimmedAndHiddenLabelsFollowTheComponent)
         SCOPED_TRACE(testing::Message() << "row " << probe.row << std::hex << " colour "
                                         << probe.present << " not " << probe.absent);
         if (probe.present != 0)
+        {
             EXPECT_NE(Span(canvas, probe.row, probe.present).first, -1);
+        }
         EXPECT_EQ(Span(canvas, probe.row, probe.absent).first, -1);
     }
     // The shared label objects keep their own setting for the next component.

@@ -482,8 +482,9 @@ void SplitReadoutNumber(double value, std::string& mantissa, std::string& expone
     const std::string part = text.substr(e + 1);
     const char sign = !part.empty() && (part[0] == '-' || part[0] == '+') ? part[0] : '+';
     const std::string digits = part.substr(!part.empty() && (part[0] == '-' || part[0] == '+'));
-    exponent = std::string(1, sign) + std::string(digits.size() < 3 ? 3 - digits.size() : 0, '0') +
-               digits;
+    exponent.assign(1, sign);
+    exponent.append(digits.size() < 3 ? 3 - digits.size() : 0, '0');
+    exponent += digits;
 }
 
 bool IsDimExponent(const std::string& exponent)

@@ -214,7 +214,7 @@ TEST(SdkVariant, OutputsAreCopiedFromTheModulesRecords)
     platform::Bitmap* made = VariantCast<CVariantBitmap>(bitmap.get())->Get();
     ASSERT_NE(made, nullptr);
     EXPECT_EQ(made->GetPixels(),
-              (std::vector<uint32_t>{0xFF000001u, 0xFF000002u, 0xFF000003u, 0xFF000004u}));
+              (platform::PixelVector{0xFF000001u, 0xFF000002u, 0xFF000003u, 0xFF000004u}));
     VqSdkBitmap narrow{2, 2, 4, reinterpret_cast<uint8_t*>(rows)};
     EXPECT_EQ(VariantCast<CVariantBitmap>(VariantFromSdkBitmap(&narrow).get())->Get(), nullptr);
     // The down-cast checks the kind.
