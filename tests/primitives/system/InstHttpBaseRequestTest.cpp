@@ -59,12 +59,17 @@ public:
     }
 
     bool followRedirects = false;
+    // Body bytes the transfers have received so far, counted as the library takes them in.
+    std::atomic<size_t> bodyBytesIn{0};
 
 protected:
     void SetTransferOptions(const platform::CurlLibrary& curl, CURL* handle) override
     {
         if (followRedirects)
             curl.curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
+        curl.curl_easy_setopt(handle, CURLOPT_DEBUGFUNCTION, &CountBodyBytes);
+        curl.curl_easy_setopt(handle, CURLOPT_DEBUGDATA, &bodyBytesIn);
+        curl.curl_easy_setopt(handle, CURLOPT_VERBOSE, 1L);
         // The one option a component could widen the schemes with: the base's own win.
         curl.curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "all");
     }
@@ -84,6 +89,13 @@ protected:
     }
 
 private:
+    static int CountBodyBytes(CURL*, curl_infotype type, char*, size_t size, void* count)
+    {
+        if (type == CURLINFO_DATA_IN)
+            static_cast<std::atomic<size_t>*>(count)->fetch_add(size);
+        return 0;
+    }
+
     std::vector<Delivered>& m_log;
 };
 
@@ -184,6 +196,8 @@ TEST_F(HttpBaseRequest, SecondRequestAbortsTheFirstThenRuns)
     Queue("/hold", "first");
     ASSERT_TRUE(m_server->WaitForRequests(1));
     EXPECT_TRUE(m_request->HasWorker());
+    // The part of the body the server sent before holding has arrived.
+    ASSERT_TRUE(loopback::WaitUntil([&]() { return m_request->bodyBytesIn.load() >= 10; }));
     // Returns once the first transfer has been aborted and its worker joined.
     Queue("/text", "second");
     EXPECT_FALSE(m_request->HasWorker());
