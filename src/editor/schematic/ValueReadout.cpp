@@ -78,8 +78,8 @@ platform::RectF DrawReadoutFrame(Bubble& bubble, bool badge, platform::SizeF con
         char text[32];
         std::snprintf(text, sizeof text, "%" PRIu64, bubble.connector.GetTriggerCount());
         badgeText = text;
-        const platform::RectF measured = MeasureTextRect(graphics, badgeText, badgeFont.get(),
-                                                         reserve.Width - g - 2 * p - z);
+        const platform::RectF measured =
+            MeasureTextRect(graphics, badgeText, badgeFont.get(), reserve.Width - g - 2 * p - z);
         badgeSize = {measured.Width + z, measured.Height};
     }
     const float width =
@@ -88,8 +88,7 @@ platform::RectF DrawReadoutFrame(Bubble& bubble, bool badge, platform::SizeF con
         std::max(content.Height + badgeSize.Height + (badge ? 4 : 2) * p, z * 3), reserve.Height);
     platform::RectF frame{anchorRight ? reserve.X + reserve.Width - width : reserve.X,
                           reserve.Y + (reserve.Height - height) / 2, width, height};
-    platform::RectF inner{frame.X + p, frame.Y + p, frame.Width - 2 * p - g,
-                          frame.Height - 2 * p};
+    platform::RectF inner{frame.X + p, frame.Y + p, frame.Width - 2 * p - g, frame.Height - 2 * p};
     if (!anchorRight)
         inner.X += g;
     platform::SolidBrush fill{
@@ -107,16 +106,16 @@ platform::RectF DrawReadoutFrame(Bubble& bubble, bool badge, platform::SizeF con
     {
         const uint32_t contrast = bubble.connector.GetLinkContrastColour(1);
         const platform::RectF badgeRect{inner.X + (inner.Width - badgeSize.Width) / 2,
-                                        inner.Y + inner.Height - badgeSize.Height,
-                                        badgeSize.Width, badgeSize.Height};
+                                        inner.Y + inner.Height - badgeSize.Height, badgeSize.Width,
+                                        badgeSize.Height};
         const platform::GraphicsState state = graphics.Save();
         graphics.IntersectClip(frame);
         platform::SolidBrush band{
             platform::Color(((uint32_t(30 * bubble.opacity)) << 24) | (contrast & 0xffffffu))};
-        FillRoundRect(graphics, &band,
-                      {frame.X, badgeRect.Y - p, frame.Width, frame.Y + frame.Height + z -
-                                                                  (badgeRect.Y - p)},
-                      z, z, z, z);
+        FillRoundRect(
+            graphics, &band,
+            {frame.X, badgeRect.Y - p, frame.Width, frame.Y + frame.Height + z - (badgeRect.Y - p)},
+            z, z, z, z);
         graphics.Restore(state);
         const uint32_t markColour =
             Fade(bubble.connector.GetLinkContrastColour(0.75f), bubble.opacity);
@@ -126,14 +125,13 @@ platform::RectF DrawReadoutFrame(Bubble& bubble, bool badge, platform::SizeF con
         graphics.DrawLine(&pen, badgeRect.X + z * 0.375f, markY, badgeRect.X + z * 0.375f,
                           markY + z / 2);
         DrawStringInRect(graphics,
-                         {badgeRect.X + z, badgeRect.Y + z / 12, badgeRect.Width,
-                          badgeRect.Height},
+                         {badgeRect.X + z, badgeRect.Y + z / 12, badgeRect.Width, badgeRect.Height},
                          badgeText, badgeFont.get(), markColour, 0, 0, false);
     }
     if (CGOConnectorSymbol* glyph = bubble.connector.GetTypeRecord())
     {
-        const float x = anchorRight ? frame.X + frame.Width - z * kFontScale
-                                    : frame.X + z * kFontScale;
+        const float x =
+            anchorRight ? frame.X + frame.Width - z * kFontScale : frame.X + z * kFontScale;
         glyph->Draw(&graphics, z, {x / z, (frame.Y + frame.Height / 2) / z});
     }
     bubble.reserve = frame;
@@ -224,12 +222,12 @@ void DrawColourReadout(Bubble& bubble)
     for (size_t i = 0; i < rows.size(); ++i)
     {
         const float y = content.Y + float(i) * 1.5f * z;
-        DrawStringAtPoint(graphics, {content.X + 5 * z, y}, rows[i].label, bubble.font.get(),
-                          label, 0, 0);
+        DrawStringAtPoint(graphics, {content.X + 5 * z, y}, rows[i].label, bubble.font.get(), label,
+                          0, 0);
         DrawStringAtPoint(graphics, {content.X + 9.5f * z, y}, rows[i].value, bubble.font.get(),
                           value, 2, 0);
-        DrawStringAtPoint(graphics, {content.X + 14.115f * z, y}, rows[i].hex,
-                          bubble.font.get(), hex, 2, 0);
+        DrawStringAtPoint(graphics, {content.X + 14.115f * z, y}, rows[i].hex, bubble.font.get(),
+                          hex, 2, 0);
     }
 }
 
@@ -241,11 +239,10 @@ void DrawBitmapReadout(Bubble& bubble)
     if (bitmap == nullptr || bitmap->GetWidth() <= 0 || bitmap->GetHeight() <= 0)
     {
         const platform::RectF content = DrawReadoutFrame(bubble, true, {7 * z, 2 * z});
-        DrawStringAtPoint(graphics,
-                          {content.X + content.Width / 2, content.Y + content.Height / 2 + z / 4},
-                          "No Bitmap", bubble.font.get(),
-                          Fade(GetSchematicColour(kStyleReadoutBitmapNoValue), bubble.opacity), 1,
-                          1);
+        DrawStringAtPoint(
+            graphics, {content.X + content.Width / 2, content.Y + content.Height / 2 + z / 4},
+            "No Bitmap", bubble.font.get(),
+            Fade(GetSchematicColour(kStyleReadoutBitmapNoValue), bubble.opacity), 1, 1);
         return;
     }
     const int32_t width = bitmap->GetWidth(), height = bitmap->GetHeight();
@@ -253,9 +250,9 @@ void DrawBitmapReadout(Bubble& bubble)
     const float shownWidth = float(width) * scale, shownHeight = float(height) * scale;
     const platform::RectF content =
         DrawReadoutFrame(bubble, true, {shownWidth + z, shownHeight + 2 * z});
-    const platform::RectF image{
-        std::round(content.X + (content.Width - shownWidth) / 2), std::round(content.Y + z / 4),
-        std::round(shownWidth), std::round(shownHeight)};
+    const platform::RectF image{std::round(content.X + (content.Width - shownWidth) / 2),
+                                std::round(content.Y + z / 4), std::round(shownWidth),
+                                std::round(shownHeight)};
     platform::HatchBrush checker(platform::HatchStyle::LargeCheckerBoard,
                                  platform::Color(kCheckerForeground),
                                  platform::Color(kCheckerBackground));
@@ -270,8 +267,7 @@ void DrawBitmapReadout(Bubble& bubble)
     std::snprintf(caption, sizeof caption, "%d x %d px", int(width), int(height));
     DrawStringAtPoint(graphics, {image.X + image.Width / 2, image.Y + image.Height}, caption,
                       bubble.font.get(),
-                      Fade(GetSchematicColour(kStyleReadoutBitmapDimension), bubble.opacity), 1,
-                      0);
+                      Fade(GetSchematicColour(kStyleReadoutBitmapDimension), bubble.opacity), 1, 0);
 }
 
 void DrawNotProcessed(Bubble& bubble, platform::SizeF size)
@@ -280,13 +276,13 @@ void DrawNotProcessed(Bubble& bubble, platform::SizeF size)
     platform::RectF content = DrawReadoutFrame(bubble, false, size);
     content.Y += z / 8;
     DrawStringInRect(bubble.graphics, content, "not processed", bubble.font.get(),
-                     Fade(GetSchematicColour(kStyleReadoutMonoNotProcessed), bubble.opacity), 1,
-                     1, true);
+                     Fade(GetSchematicColour(kStyleReadoutMonoNotProcessed), bubble.opacity), 1, 1,
+                     true);
 }
 
 // The probe of the connector in either precision, read into doubles.
-bool ReadProbe(CConnectorBase& connector, bool wide, std::vector<double>& samples,
-               double* minima, double* maxima)
+bool ReadProbe(CConnectorBase& connector, bool wide, std::vector<double>& samples, double* minima,
+               double* maxima)
 {
     samples.assign(size_t(kProbeLanes * kProbeSamples), 0);
     if (wide)
@@ -359,10 +355,10 @@ void DrawMonoReadout(Bubble& bubble, bool wide)
                                   scope.Y + scope.Height + z / 2 + float(lane) * rowHeight,
                                   content.Width, rowHeight};
         const float exponentX = row.X + row.Width - 4.5f * z;
-        const uint32_t exponentColour = Fade(
-            GetSchematicColour(IsDimExponent(exponent) ? kStyleReadoutMonoValueNoExponent
-                                                       : kStyleReadoutMonoValueExponent),
-            bubble.opacity);
+        const uint32_t exponentColour =
+            Fade(GetSchematicColour(IsDimExponent(exponent) ? kStyleReadoutMonoValueNoExponent
+                                                            : kStyleReadoutMonoValueExponent),
+                 bubble.opacity);
         DrawStringInRect(graphics, {exponentX, row.Y, 4.5f * z, row.Height}, "e" + exponent,
                          bubble.font.get(), exponentColour, 0, 1, false);
         DrawStringInRect(graphics, {row.X, row.Y, row.Width - 4.1f * z, row.Height}, mantissa,
@@ -381,8 +377,8 @@ void DrawMonoBoolReadout(Bubble& bubble)
         return;
     }
     const platform::RectF content = DrawReadoutFrame(bubble, false, {11 * z, 2 * z});
-    DrawStringInRect(bubble.graphics, content,
-                     samples[kProbeSamples - 1] != 0 ? "True" : "False", bubble.font.get(),
+    DrawStringInRect(bubble.graphics, content, samples[kProbeSamples - 1] != 0 ? "True" : "False",
+                     bubble.font.get(),
                      Fade(GetSchematicColour(kStyleReadoutMonoBoolValue), bubble.opacity), 1, 1,
                      false);
 }
@@ -400,8 +396,8 @@ void DrawReadoutArrow(Bubble& bubble, bool link)
     const platform::PointF tip[] = {{-1.5f, -3}, {1.5f, -3}, {0, 0}};
     head.AddPolygon(tip, 3);
     platform::CustomLineCap cap(&head, nullptr, platform::LineCap::Flat, 3);
-    platform::Pen pen(
-        platform::Color(Fade(bubble.connector.GetLinkColour(0.75f), bubble.opacity)), z * 0.2f);
+    platform::Pen pen(platform::Color(Fade(bubble.connector.GetLinkColour(0.75f), bubble.opacity)),
+                      z * 0.2f);
     pen.SetCustomEndCap(&cap);
     if (!link)
     {
@@ -528,7 +524,12 @@ void DrawValueReadoutBubble(platform::Graphics& graphics, CConnectorBase& connec
     const ReadoutKind kind = GetReadoutKind(connector.GetType());
     if (kind == ReadoutKind::kNone)
         return;
-    Bubble bubble{graphics, connector, zoom, opacity, anchor, reserve,
+    Bubble bubble{graphics,
+                  connector,
+                  zoom,
+                  opacity,
+                  anchor,
+                  reserve,
                   CreateUiFont(kValueFontRole, zoom * kFontScale)};
     switch (kind)
     {

@@ -54,8 +54,8 @@ class ToolboxWindow : public testing::Test
 {
 protected:
     ToolboxWindow()
-        : m_savedApp(SetAppFolder(m_folders.Root() + "/app")),
-          m_savedPreferences(GetPreferences()), m_toolbox(m_clock)
+        : m_savedApp(SetAppFolder(m_folders.Root() + "/app")), m_savedPreferences(GetPreferences()),
+          m_toolbox(m_clock)
     {
         platform::WindowSystem::Get().Reset();
         m_shown.AddFlags(0x1);
@@ -76,8 +76,7 @@ protected:
         LibraryHeader header;
         header.name = name;
         header.description = description;
-        const std::string dir =
-            folder.empty() ? m_folders.Root() + "/library" : folder;
+        const std::string dir = folder.empty() ? m_folders.Root() + "/library" : folder;
         std::filesystem::create_directories(dir);
         const std::string path = dir + "/" + std::to_string(m_count++) + ".hom";
         WriteBytes(path, HomFile(header));
@@ -233,8 +232,8 @@ TEST_F(ToolboxWindow, TypingFiltersAndAResetClearsWithOrWithoutTheTextBox)
 
     Module("Adder");
     Module("Delay");
-    ASSERT_TRUE(
-        m_toolbox.Create("toolbox", platform::kWsPopup | platform::kWsVisible, {0, 0, 200, 400}, 0));
+    ASSERT_TRUE(m_toolbox.Create("toolbox", platform::kWsPopup | platform::kWsVisible,
+                                 {0, 0, 200, 400}, 0));
     platform::EditControl* box = m_toolbox.GetSearchBar().GetTextBox();
     ASSERT_NE(box, nullptr);
     box->SetText("del");
@@ -261,8 +260,8 @@ platform::PixelVector Picture(CToolboxListWnd& list)
 
 TEST_F(ToolboxWindow, AFilledListThatShowsNothingTellsSoInsteadOfLoading)
 {
-    ASSERT_TRUE(
-        m_toolbox.Create("toolbox", platform::kWsPopup | platform::kWsVisible, {0, 0, 200, 400}, 0));
+    ASSERT_TRUE(m_toolbox.Create("toolbox", platform::kWsPopup | platform::kWsVisible,
+                                 {0, 0, 200, 400}, 0));
     CToolboxListWnd& list = m_toolbox.GetList();
     // Empty lists of the same size, loading and done.
     const platform::WindowRect client = list.GetClientRect();
@@ -293,7 +292,8 @@ public:
 TEST_F(ToolboxWindow, TheFilterPaneUnchecksItsButtonsAndRepaints)
 {
     CToolboxFilterPane& pane = m_toolbox.GetFilterPane();
-    pane.GetFirstButtons().push_back(std::make_unique<PaneButton>(platform::RectF{0, 0, 8, 8}, true));
+    pane.GetFirstButtons().push_back(
+        std::make_unique<PaneButton>(platform::RectF{0, 0, 8, 8}, true));
     pane.GetSecondButtons().push_back(
         std::make_unique<PaneButton>(platform::RectF{10, 0, 8, 8}, true));
     for (auto* buttons : {&pane.GetFirstButtons(), &pane.GetSecondButtons()})
@@ -301,8 +301,8 @@ TEST_F(ToolboxWindow, TheFilterPaneUnchecksItsButtonsAndRepaints)
     pane.Redraw(false);
     EXPECT_FALSE(pane.GetFirstButtons().front()->IsChecked());
     EXPECT_FALSE(pane.GetSecondButtons().front()->IsChecked());
-    ASSERT_TRUE(
-        m_toolbox.Create("toolbox", platform::kWsPopup | platform::kWsVisible, {0, 0, 200, 400}, 0));
+    ASSERT_TRUE(m_toolbox.Create("toolbox", platform::kWsPopup | platform::kWsVisible,
+                                 {0, 0, 200, 400}, 0));
     auto* first = static_cast<PaneButton*>(pane.GetFirstButtons().front().get());
     const int drawn = first->draws;
     first->SetChecked(true);
@@ -345,8 +345,8 @@ TEST_F(SelectionToLibrary, TwoModulesAndAPrimitiveMakeTwoUserFilesAndTheTagFiles
     m_toolbox.GetFilter().m_kinds = kToolboxKindComponents;
     const uint32_t start = m_clock.GetMilliseconds();
 
-    m_toolbox.AddModulesFromSelection({CInstHandle(first), CInstHandle(primitive),
-                                       CInstHandle(second)});
+    m_toolbox.AddModulesFromSelection(
+        {CInstHandle(first), CInstHandle(primitive), CInstHandle(second)});
     // 250 ms after each of the three.
     EXPECT_EQ(m_clock.GetMilliseconds() - start, 750u);
     ASSERT_EQ(m_toolbox.GetItems().size(), 2u);
