@@ -346,6 +346,14 @@ public:
     IAudioOutputProcessing* GetActiveAudioOutput();
     // Rebuilds the stream code of the active output; nothing while compiling is suspended.
     void RecompileStreams();
+    // Whether a rebuild is between silencing the output and putting its new code in place
+    // (the audio mutex is free during parts of it, and a block rendered then is silence).
+    bool IsRebuildUnderWay() const
+    {
+        return m_rebuildsUnderWay.load(std::memory_order_acquire) > 0;
+    }
+    // Waits, without the audio mutex, until no rebuild is under way.
+    void WaitForRebuilds() const;
     // The pre-compile listeners, then RecompileStreams.
     void RebuildAudio();
     // Wakes the sound for MIDI once: false while the MIDI-wake flag is set.
@@ -545,6 +553,8 @@ public:
     std::atomic<int32_t> m_hostOutputCount{0};
     // Blocks left silent because the audio mutex was busy, counted by every render path.
     std::atomic<uint64_t> m_busyBlocks{0};
+    // Rebuilds between silencing the output and putting the new code in place.
+    std::atomic<int32_t> m_rebuildsUnderWay{0};
     // The device components of the schematic, one of each kind; they set and clear these.
     IAsioInputComponent* m_asioInput = nullptr;
     IAsioOutputComponent* m_asioOutput = nullptr;

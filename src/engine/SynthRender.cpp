@@ -109,6 +109,24 @@ void CSynth::RecompileStreams()
     IAudioOutputProcessing* output = GetActiveAudioOutput();
     if (!output)
         return;
+    // Counted from the output's silencing to its new code in place, so that a host rendering
+    // offline waits for the code instead of getting silence.
+    struct UnderWay
+    {
+        void Begin(std::atomic<int32_t>& count)
+        {
+            m_count = &count;
+            m_count->fetch_add(1, std::memory_order_release);
+        }
+        ~UnderWay()
+        {
+            if (!m_count)
+                return;
+            m_count->fetch_sub(1, std::memory_order_release);
+            m_count->notify_all();
+        }
+        std::atomic<int32_t>* m_count = nullptr;
+    } underWay;
     // The poly sections are laid out under the audio mutex, their code made executable without
     // it (the slow part) and put in place under it again.
     std::vector<std::unique_ptr<IStagedBuild>> builds;
@@ -120,6 +138,7 @@ void CSynth::RecompileStreams()
         // The main code calls the poly processes rebuilt here: it must not run again before
         // it is rebuilt too.
         output->SilenceUntilRebuilt();
+        underWay.Begin(m_rebuildsUnderWay);
         for (CInstVoicesToPoly* component : CopyVoicesToPoly())
         {
             graph.FreeVoices(component);
@@ -143,6 +162,13 @@ void CSynth::RecompileStreams()
     output->Rebuild();
     TakePassId(m_passId);
     m_streamsBuilt = true;
+}
+
+void CSynth::WaitForRebuilds() const
+{
+    for (int32_t count = m_rebuildsUnderWay.load(std::memory_order_acquire); count > 0;
+         count = m_rebuildsUnderWay.load(std::memory_order_acquire))
+        m_rebuildsUnderWay.wait(count, std::memory_order_acquire);
 }
 
 void CSynth::RebuildAudio()

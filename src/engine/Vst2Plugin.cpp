@@ -379,6 +379,16 @@ void CVst2Plugin::ProcessHostBlock(float** inputs, float** outputs, int32_t coun
         SkipHostBlock(inputs, outputs, count, replace);
         return;
     }
+    // A rebuild on another thread leaves the mutex free while it makes its code executable,
+    // and the output silent until the code is in place: a host rendering offline wants the
+    // block's sound, so the block waits for the code (a live host gets the silence in time).
+    while (m_synth && m_synth->IsRebuildUnderWay() &&
+           getCurrentProcessLevel() == kVstProcessLevelOffline)
+    {
+        lock.unlock();
+        m_synth->WaitForRebuilds();
+        lock.lock();
+    }
     DeliverPendingParameters();
     if (!m_pendingMidi)
         return;

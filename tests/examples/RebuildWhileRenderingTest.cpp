@@ -1,0 +1,127 @@
+// The tone demo made in the test process and rendered by a host that renders offline, while
+// another thread rebuilds the stream code over and over: a rebuild leaves the audio mutex free
+// while it makes its code executable, and a block then rendered would be silence; an offline
+// host waits for the code instead, so every block sounds.
+
+#include "DemoSchematics.h"
+#include "asm/WaveTables.h"
+#include "engine/ScopedUserFolders.h"
+#include "engine/Synth.h"
+#include "engine/Vst2App.h"
+#include "engine/Vst2Entry.h"
+#include "engine/Vst2Plugin.h"
+#include "platform/ProcessState.h"
+#include "platform/vst/VstAbi.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <thread>
+#include <vector>
+
+using namespace platform::vst;
+
+namespace
+{
+
+constexpr double kRate = 48000.0;
+constexpr int32_t kBlock = 256;
+constexpr int kBlocks = 400;
+
+int32_t g_processLevel = kVstProcessLevelOffline;
+
+intptr_t Host(AEffect*, int32_t opcode, int32_t, intptr_t, void*, float)
+{
+    switch (opcode)
+    {
+    case audioMasterVersion:
+        return kVstVersion;
+    case audioMasterGetSampleRate:
+        return intptr_t(kRate);
+    case audioMasterGetBlockSize:
+        return kBlock;
+    case audioMasterGetCurrentProcessLevel:
+        return g_processLevel;
+    default:
+        return 0;
+    }
+}
+
+intptr_t Dispatch(AEffect* effect, int32_t opcode, int32_t index = 0, intptr_t value = 0,
+                  void* ptr = nullptr, float opt = 0.0f)
+{
+    return effect->dispatcher(effect, opcode, index, value, ptr, opt);
+}
+
+class RebuildWhileRendering : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        CVst2App::Get().StartFromSchematic(BuildDemoSchematic(GetDemoDescriptions()[0]),
+                                           "/plugins/VelmorantTone.so");
+        WaitForWaveTables();
+    }
+    void TearDown() override
+    {
+        g_processLevel = kVstProcessLevelOffline;
+        CVst2App::Get().Reset();
+        ResetVst2EntryState();
+        platform::ResetProcessState();
+    }
+
+    ScopedUserFolders m_folders;
+};
+
+} // namespace
+
+TEST_F(RebuildWhileRendering, AnOfflineHostGetsEveryBlockSoundingWhileTheCodeIsRebuilt)
+{
+    AEffect* effect = CreateVst2Effect(&Host);
+    ASSERT_NE(effect, nullptr);
+    Dispatch(effect, effOpen);
+    Dispatch(effect, effSetSampleRate, 0, 0, nullptr, float(kRate));
+    Dispatch(effect, effSetBlockSize, 0, kBlock);
+    Dispatch(effect, effMainsChanged, 0, 1);
+    Dispatch(effect, effStartProcess);
+    CSynth* synth = static_cast<CVst2Plugin*>(effect->object)->GetSynth();
+    ASSERT_NE(synth, nullptr);
+
+    std::atomic<bool> rendering{true};
+    std::atomic<int> rebuilds{0};
+    std::thread rebuilder(
+        [&]
+        {
+            while (rendering.load())
+            {
+                synth->RebuildAudio();
+                ++rebuilds;
+            }
+        });
+    std::vector<float> left(kBlock), right(kBlock);
+    float* outputs[] = {left.data(), right.data()};
+    std::vector<int> silentBlocks;
+    // At least kBlocks, and as many as it takes for the code to be rebuilt a few times.
+    for (int block = 0; block < kBlocks || (rebuilds.load() < 20 && block < 100 * kBlocks); ++block)
+    {
+        effect->processReplacing(effect, nullptr, outputs, kBlock);
+        float peak = 0.0f;
+        for (float sample : left)
+            peak = std::max(peak, std::fabs(sample));
+        if (peak < 0.01f)
+            silentBlocks.push_back(block);
+    }
+    rendering = false;
+    rebuilder.join();
+    const uint64_t busyBlocks = synth->GetBusyBlockCount();
+    Dispatch(effect, effStopProcess);
+    Dispatch(effect, effMainsChanged, 0, 0);
+    Dispatch(effect, effClose);
+
+    EXPECT_GE(rebuilds.load(), 20) << "the code was hardly rebuilt while the blocks rendered";
+    EXPECT_TRUE(silentBlocks.empty())
+        << silentBlocks.size() << " silent blocks, the first " << silentBlocks.front();
+    EXPECT_EQ(busyBlocks, 0u);
+}
