@@ -59,7 +59,9 @@ void CSeqClipWave::PlayAudio(ISeqIO& endpoint, const CSeqBlockContext& context,
     const uint64_t clipEnd = first + uint64_t(std::ceil(m_length.InSamples(samplesPerBeat)));
     const uint64_t mediaEnd = first - offset + uint64_t(std::ceil(wave->m_frames / ratio));
     const uint64_t from = std::max(segment.start, first);
-    const uint64_t to = std::min({segment.end, clipEnd, mediaEnd});
+    // A segment passed over without rendering (of no length) plays no audio.
+    const uint64_t to =
+        std::min({segment.start + uint64_t(std::max(segment.length, 0)), clipEnd, mediaEnd});
     if (to <= from)
         return;
     const uint64_t source = offset + (from - first);
@@ -129,7 +131,8 @@ const platform::Bitmap* CSeqClipWave::RenderPreview(double from, double to, int3
     for (int32_t column = 0; column < width; ++column)
     {
         const int64_t begin = int64_t(first + (last - first) * column / width);
-        const int64_t end = std::max<int64_t>(first + (last - first) * (column + 1) / width, begin + 1);
+        const int64_t end =
+            std::max<int64_t>(first + (last - first) * (column + 1) / width, begin + 1);
         float high = 0.0f;
         float low = 0.0f;
         bool any = false;

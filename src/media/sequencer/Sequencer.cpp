@@ -177,6 +177,7 @@ void CSequencer::SetPosition(uint64_t samples)
 {
     std::lock_guard lock(m_lock);
     m_position = samples;
+    m_missedSamples.store(0, std::memory_order_relaxed);
 }
 
 void CSequencer::SetTempo(double beatsPerMinute)
@@ -206,7 +207,7 @@ void CSequencer::EnableLoop(bool enable)
     m_loopEnabled = enable;
 }
 
-void CSequencer::CutBlock(int32_t sampleCount)
+void CSequencer::CutBlock(int32_t sampleCount, uint64_t missed)
 {
     m_context.running = m_running;
     m_context.sampleRate = m_sampleRate;
@@ -214,27 +215,45 @@ void CSequencer::CutBlock(int32_t sampleCount)
     m_context.blockLength = sampleCount;
     m_context.loopActive = m_loopEnabled && m_loopEnd > m_loopStart;
     m_segmentCount = 0;
+    // The samples of blocks that found the lock held come first, in segments of no length:
+    // their events play at the start of this block, their audio is not rendered.
+    uint64_t passing = m_running ? missed : 0;
     int32_t offset = 0;
     int32_t left = sampleCount;
-    while (left > 0 && m_segmentCount < kMaxSegments)
+    while ((passing > 0 || left > 0) && m_segmentCount < kMaxSegments)
     {
         CSeqSegment& segment = m_segments[size_t(m_segmentCount)];
         segment.start =
             m_segmentCount == 0 ? m_position : m_segments[size_t(m_segmentCount - 1)].end;
         if (m_context.loopActive && segment.start >= m_loopEnd)
             segment.start = m_loopStart;
+        // Whole turns of the loop passed over come back to the same place.
+        const uint64_t turn = m_loopEnd - m_loopStart;
+        if (passing > turn && m_context.loopActive && segment.start >= m_loopStart)
+            passing %= turn;
+        if (passing == 0 && left == 0)
+            break;
         segment.jump = segment.start != m_context.lastEnd;
-        segment.end = segment.start + uint64_t(int64_t(left));
+        segment.end = segment.start + (passing > 0 ? passing : uint64_t(int64_t(left)));
         if (m_context.loopActive && segment.end > m_loopEnd)
             segment.end = m_loopEnd;
-        segment.length = int32_t(uint32_t(segment.end - segment.start));
+        const uint64_t covered = segment.end - segment.start;
+        if (passing > 0)
+        {
+            segment.length = 0;
+            passing -= covered;
+        }
+        else
+        {
+            segment.length = int32_t(covered);
+            left -= segment.length;
+        }
         segment.offset = offset;
         segment.startBeat = double(segment.start) / m_context.samplesPerBeat;
         segment.endBeat = double(segment.end) / m_context.samplesPerBeat;
         ++m_segmentCount;
         m_context.lastEnd = segment.end;
         offset += segment.length;
-        left -= segment.length;
     }
 }
 
@@ -242,10 +261,14 @@ void CSequencer::PrepareBlock(int32_t sampleCount)
 {
     std::unique_lock lock(m_lock, std::try_to_lock);
     if (!lock.owns_lock())
+    {
+        if (sampleCount > 0)
+            m_missedSamples.fetch_add(uint64_t(sampleCount), std::memory_order_relaxed);
         return;
+    }
     if (m_finishPending)
         CompleteBlock();
-    CutBlock(sampleCount);
+    CutBlock(sampleCount, m_missedSamples.exchange(0, std::memory_order_relaxed));
     for (ISeqIO* endpoint : m_endpoints)
     {
         endpoint->BeginBlock(&m_context);

@@ -11,6 +11,7 @@
 #include "media/sequencer/SharedMediaPool.h"
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -79,8 +80,10 @@ public:
     void EnableLoop(bool enable);
 
     // On the render thread, around the render of a block of sampleCount samples. Neither
-    // waits: while another thread holds the lock the block is cut into no segments (nothing
-    // plays), and a FinishBlock that finds the lock held is completed by the next PrepareBlock.
+    // waits: while another thread holds the lock the block is not cut (nothing new plays), and
+    // the next block that has the lock first passes over its samples, playing their events
+    // (not their audio), so the song keeps the host's time; a FinishBlock that finds the lock
+    // held is completed by the next PrepareBlock.
     void PrepareBlock(int32_t sampleCount);
     void FinishBlock();
     // Scales the position and the loop points to the new rate (the position in beats stays)
@@ -116,7 +119,8 @@ public:
 
 private:
     void SetRunning(bool running);
-    void CutBlock(int32_t sampleCount);
+    // The block's segments, after segments of no length over the missed samples.
+    void CutBlock(int32_t sampleCount, uint64_t missed);
     void CompleteBlock();
     void PublishPosition();
     // Joins the ticker while there are tracks and leaves it without; under the GUI lock, which
@@ -133,6 +137,8 @@ private:
     double m_tempo = 120.0;
     double m_sampleRate = 44100.0;
     uint64_t m_position = 0;
+    // Samples of the blocks that found the lock held since the last block that had it.
+    std::atomic<uint64_t> m_missedSamples{0};
     uint64_t m_loopStart = 0;
     uint64_t m_loopEnd = 0;
     bool m_loopEnabled = true;

@@ -17,9 +17,13 @@
 #include "registry/FactoryTable.h"
 #include "streams/StreamBench.h"
 #include "streams/midi/MidiBench.h"
+#include "support/OtherThreadLock.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
+#include <mutex>
+#include <optional>
 
 namespace
 {
@@ -284,10 +288,12 @@ TEST_F(SeqMidiTrackTest, IncomingMidiIsRelayedAndRecordedInRunModeZeroOnly)
     EXPECT_EQ(track->GetValue(), 1.0);
 }
 
+// Notes at beats 0.5 (on), 1 (off), 1.5 (on) and 2 (off): samples 11,025, 22,050, 33,075
+// and 44,100 at 22,050 samples a beat, each the first sample of a block of 525. While another
+// thread holds the sequencer's lock during the blocks in busy, they play nothing new, and the
+// song still keeps the host's time: the later notes leave at their samples.
 TEST_F(SeqMidiTrackTest, ClipNotesLeaveTheOutputAtTheirSamples)
 {
-    // Notes at beats 0.5 (on), 1 (off), 1.5 (on) and 2 (off): samples 11,025, 22,050, 33,075
-    // and 44,100 at 22,050 samples a beat, each the first sample of a block of 525.
     auto clip = track->GetTrack()->CreateClip(1);
     auto& midiClip = static_cast<CSeqClipMidi&>(*clip);
     midiClip.AddMidi(0.5, Short(0x90, 60, 100));
@@ -302,24 +308,37 @@ TEST_F(SeqMidiTrackTest, ClipNotesLeaveTheOutputAtTheirSamples)
         void RenderTail(int32_t, int32_t count) override { samples += count; }
         int64_t samples = 0;
     } counter;
-    std::vector<std::pair<int64_t, MidiBytes>> arrivals;
-    Sequencer().Start();
-    size_t seen = 0;
-    for (int block = 0; block < 90; ++block)
-    {
-        Sequencer().PrepareBlock(525);
-        engine->m_scheduler->RenderBlock(525, counter);
-        Sequencer().FinishBlock();
-        const std::vector<MidiBytes> bytes = recorder->Bytes();
-        for (; seen < bytes.size(); ++seen)
-            arrivals.emplace_back(int64_t(block) * 525, bytes[seen]);
-    }
     using Arrival = std::pair<int64_t, MidiBytes>;
-    EXPECT_EQ(arrivals, (std::vector<Arrival>{{11025, BytesOf(Short(0x90, 60, 100))},
-                                              {22050, BytesOf(Short(0x80, 60, 0))},
-                                              {33075, BytesOf(Short(0x90, 67, 80))},
-                                              {44100, BytesOf(Short(0x80, 67, 0))}}));
-    EXPECT_EQ(counter.samples, 90 * 525);
+    const std::vector<Arrival> expected = {{11025, BytesOf(Short(0x90, 60, 100))},
+                                           {22050, BytesOf(Short(0x80, 60, 0))},
+                                           {33075, BytesOf(Short(0x90, 67, 80))},
+                                           {44100, BytesOf(Short(0x80, 67, 0))}};
+    size_t seen = 0;
+    for (const std::vector<int>& busy : {std::vector<int>{}, {50}, {30, 31, 70}})
+    {
+        SCOPED_TRACE(testing::Message() << busy.size() << " busy blocks");
+        Sequencer().Stop();
+        Sequencer().SetPosition(0);
+        seen = recorder->Bytes().size();
+        counter.samples = 0;
+        std::vector<Arrival> arrivals;
+        Sequencer().Start();
+        for (int block = 0; block < 90; ++block)
+        {
+            std::optional<OtherThreadLock<std::recursive_mutex>> held;
+            if (std::find(busy.begin(), busy.end(), block) != busy.end())
+                held.emplace(Sequencer().GetLock());
+            Sequencer().PrepareBlock(525);
+            engine->m_scheduler->RenderBlock(525, counter);
+            Sequencer().FinishBlock();
+            held.reset();
+            const std::vector<MidiBytes> bytes = recorder->Bytes();
+            for (; seen < bytes.size(); ++seen)
+                arrivals.emplace_back(int64_t(block) * 525, bytes[seen]);
+        }
+        EXPECT_EQ(arrivals, expected);
+        EXPECT_EQ(counter.samples, 90 * 525);
+    }
 }
 
 TEST_F(SeqStreamTrackTest, AnArmedBlockRecordsIntoTheRingAndReportsTheCount)

@@ -262,7 +262,17 @@ TEST_F(SequencerTest, ABlockNeverWaitsForTheLock)
     }
     EXPECT_EQ(endpoint.begun, 0);
     EXPECT_EQ(sequencer.GetPosition(), 0u);
+    // The next block passes over the missed samples first, in a segment of no length at the
+    // block's start, then plays its own: the song keeps the host's time.
     sequencer.PrepareBlock(256);
+    ASSERT_EQ(sequencer.GetSegmentCount(), 2);
+    EXPECT_EQ(sequencer.GetSegment(0).start, 0u);
+    EXPECT_EQ(sequencer.GetSegment(0).end, 256u);
+    EXPECT_EQ(sequencer.GetSegment(0).length, 0);
+    EXPECT_EQ(sequencer.GetSegment(1).start, 256u);
+    EXPECT_EQ(sequencer.GetSegment(1).length, 256);
+    EXPECT_EQ(sequencer.GetSegment(1).offset, 0);
+    EXPECT_FALSE(sequencer.GetSegment(1).jump);
     {
         OtherThreadLock<std::recursive_mutex> held(sequencer.GetLock());
         sequencer.FinishBlock();
@@ -271,11 +281,48 @@ TEST_F(SequencerTest, ABlockNeverWaitsForTheLock)
     // The next block finishes the one before first.
     sequencer.PrepareBlock(256);
     EXPECT_EQ(endpoint.ended, 1);
-    EXPECT_EQ(sequencer.GetSegment(0).start, 256u);
+    ASSERT_EQ(sequencer.GetSegmentCount(), 1);
+    EXPECT_EQ(sequencer.GetSegment(0).start, 512u);
     EXPECT_FALSE(sequencer.GetSegment(0).jump);
     sequencer.FinishBlock();
     EXPECT_EQ(endpoint.ended, 2);
-    EXPECT_EQ(sequencer.GetPosition(), 512u);
+    EXPECT_EQ(sequencer.GetPosition(), 768u);
+}
+
+// Missed samples that cross the loop's end wrap as played ones do; whole turns of the loop
+// passed over come back to the same place.
+TEST_F(SequencerTest, MissedSamplesWrapAtTheLoop)
+{
+    TestEndpoint endpoint;
+    sequencer.AddTrack(&endpoint);
+    sequencer.SetLoop(0, 1000);
+    sequencer.EnableLoop(true);
+    sequencer.SetPosition(800);
+    sequencer.Start();
+    {
+        OtherThreadLock<std::recursive_mutex> held(sequencer.GetLock());
+        sequencer.PrepareBlock(300);
+    }
+    sequencer.PrepareBlock(100);
+    ASSERT_EQ(sequencer.GetSegmentCount(), 3);
+    EXPECT_EQ(sequencer.GetSegment(0).start, 800u);
+    EXPECT_EQ(sequencer.GetSegment(0).end, 1000u);
+    EXPECT_EQ(sequencer.GetSegment(1).start, 0u);
+    EXPECT_EQ(sequencer.GetSegment(1).end, 100u);
+    EXPECT_EQ(sequencer.GetSegment(1).length, 0);
+    EXPECT_EQ(sequencer.GetSegment(2).start, 100u);
+    EXPECT_EQ(sequencer.GetSegment(2).length, 100);
+    sequencer.FinishBlock();
+    EXPECT_EQ(sequencer.GetPosition(), 200u);
+    {
+        OtherThreadLock<std::recursive_mutex> held(sequencer.GetLock());
+        for (int block = 0; block < 25; ++block)
+            sequencer.PrepareBlock(100);
+    }
+    sequencer.PrepareBlock(100);
+    sequencer.FinishBlock();
+    // 2,500 samples passed over: two whole turns and 500.
+    EXPECT_EQ(sequencer.GetPosition(), 800u);
 }
 
 TEST_F(SequencerTest, ASampleRateChangeKeepsThePositionInBeats)
