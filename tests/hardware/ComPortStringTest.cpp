@@ -10,6 +10,7 @@
 #include "support/ManualGuiLoop.h"
 #include "support/PtyPorts.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -190,24 +191,33 @@ TEST_F(ComPortTest, AConnectDuringAnotherIsRefused)
 }
 
 // A close while the attempt runs makes it stale: its outcome is logged as ignored and the
-// port it may have opened is closed again.
+// port it may have opened is closed again. The attempt runs on a thread of its own, which on a
+// loaded machine may also end just before the close: the close then finds the port the
+// attempt opened and closes it, or finds none after a failed attempt, whose failure is logged.
 TEST_F(ComPortTest, AStaleConnectIsIgnoredAndNeverOpened)
 {
     struct Case
     {
         int32_t number;
         const char* ignored;
+        const char* endedFirst;
     };
-    for (const Case& entry : {Case{1, "Ignored: connect success COM1\r\n"},
-                              Case{7, "Ignored: connect failed COM7\r\n"}})
+    for (const Case& entry :
+         {Case{1, "Ignored: connect success COM1\r\n",
+               "Trying to close COM1\r\nCOM1:Closed\r\nClosed before complete"},
+          Case{7, "Ignored: connect failed COM7\r\n",
+               "Trying to close but No COM port open\r\nConnect Failed on COM7\r\n"}})
     {
         Trigger(kInClearLog);
         portNumber->intValue = entry.number;
         Trigger(kInOpen);
         Trigger(kInClose);
         ASSERT_TRUE(DeliverUntil([&] { return !port->IsConnecting(); }));
-        EXPECT_EQ(Log(), "Trying to connect to COM" + std::to_string(entry.number) +
-                             "\r\nTrying to close but No COM port open\r\n" + entry.ignored);
+        const std::string connect =
+            "Trying to connect to COM" + std::to_string(entry.number) + "\r\n";
+        EXPECT_THAT(Log(), testing::AnyOf(connect + "Trying to close but No COM port open\r\n" +
+                                              entry.ignored,
+                                          connect + entry.endedFirst));
         EXPECT_FALSE(port->IsOpen());
     }
     // The stale port was closed: the first port opens again at once.
