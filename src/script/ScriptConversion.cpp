@@ -330,6 +330,8 @@ ScriptValue EvalScriptText(const std::string& text, int* state)
     VALUE code = MakeUtf8Code(text);
     int localState = 0;
     VALUE result = rb_eval_string_protect(StringValueCStr(code), &localState);
+    // The text's bytes are read while the evaluation allocates: the string must outlive it.
+    RB_GC_GUARD(code);
     if (state)
         *state = localState;
     return FromValue(result);
