@@ -12,16 +12,11 @@ extern "C" __attribute__((visibility("default"), used)) const char* __lsan_defau
            "leak:libfontconfig.so\n";
 }
 
-// For AddressSanitizer builds:
-//  - Threads that scripts start give the signal stack that the sanitizer made for them over to
-//    the script interpreter, which allocates its own; at the thread's end the sanitizer would
-//    unmap the interpreter's memory as its own and fail. Without the sanitizer's stacks the
-//    fault guard gives each thread it guards one of its own.
-//  - The interpreter's garbage collector finds the script values that C++ code holds by
-//    scanning the thread's machine stack; the sanitizer's check for stack use after return
-//    moves local variables to frames of its own on the heap, where the collector does not look,
-//    so it would free values still in use.
+// For AddressSanitizer builds: threads that scripts start give the signal stack that the
+// sanitizer made for them over to the script interpreter, which allocates its own; at the
+// thread's end the sanitizer would unmap the interpreter's memory as its own and fail. Without
+// the sanitizer's stacks the fault guard gives each thread it guards one of its own.
 extern "C" __attribute__((visibility("default"), used)) const char* __asan_default_options()
 {
-    return "use_sigaltstack=0:detect_stack_use_after_return=0";
+    return "use_sigaltstack=0";
 }

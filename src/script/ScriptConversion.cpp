@@ -121,16 +121,30 @@ bool AppendArray(VALUE value, std::vector<Element>& values, Convert convert)
     return true;
 }
 
+std::string Utf8CodeText(const std::string& text)
+{
+    return "#encoding:utf-8\n" + AnsiToUtf8(text);
+}
+
+VALUE MakeUtf8Code(const std::string& text)
+{
+    const std::string code = Utf8CodeText(text);
+    return rb_enc_str_new(code.data(), static_cast<long>(code.size()), Utf8());
+}
+
 struct EvalRequest
 {
     VALUE receiver;
-    VALUE code;
+    const std::string* text;
 };
 
 VALUE InstanceEvalBody(VALUE argument)
 {
     auto* request = reinterpret_cast<EvalRequest*>(argument);
-    return rb_funcall(request->receiver, rb_intern("instance_eval"), 1, request->code);
+    // The code string is made last, so that nothing allocates between its making and the call
+    // that hands it to the interpreter's own stack.
+    const ID method = rb_intern("instance_eval");
+    return rb_funcall(request->receiver, method, 1, MakeUtf8Code(*request->text));
 }
 
 VALUE SingletonMethods(VALUE object)
@@ -149,12 +163,6 @@ VALUE UndefineBody(VALUE argument)
     auto* request = reinterpret_cast<UndefineRequest*>(argument);
     rb_undef(request->singleton, request->name);
     return Qnil;
-}
-
-VALUE MakeUtf8Code(const std::string& text)
-{
-    std::string code = "#encoding:utf-8\n" + AnsiToUtf8(text);
-    return rb_enc_str_new(code.data(), static_cast<long>(code.size()), Utf8());
 }
 
 } // namespace
@@ -327,11 +335,14 @@ ScriptValue MakeScriptBytes(const void* bytes, size_t length)
 
 ScriptValue EvalScriptText(const std::string& text, int* state)
 {
-    VALUE code = MakeUtf8Code(text);
+    // The text stays in memory of our own while the evaluation reads it: a script string
+    // held only by this frame could be collected by an allocation of the evaluation.
+    const std::string code = Utf8CodeText(text);
     int localState = 0;
-    VALUE result = rb_eval_string_protect(StringValueCStr(code), &localState);
-    // The text's bytes are read while the evaluation allocates: the string must outlive it.
-    RB_GC_GUARD(code);
+    VALUE result = code.find('\0') == std::string::npos
+                       ? rb_eval_string_protect(code.c_str(), &localState)
+                       : rb_eval_string_protect("raise ArgumentError, 'string contains null byte'",
+                                                &localState);
     if (state)
         *state = localState;
     return FromValue(result);
@@ -339,7 +350,7 @@ ScriptValue EvalScriptText(const std::string& text, int* state)
 
 ScriptValue InstanceEvalScriptText(ScriptValue receiver, const std::string& text, int* state)
 {
-    EvalRequest request{ToValue(receiver), MakeUtf8Code(text)};
+    EvalRequest request{ToValue(receiver), &text};
     int localState = 0;
     VALUE result = rb_protect(InstanceEvalBody, reinterpret_cast<VALUE>(&request), &localState);
     if (state)
