@@ -40,11 +40,10 @@ CInstRubyEdit::CInstRubyEdit(int16_t typeCode, CInstCustom* parent, platform::Po
 {
     CRubyInterpreter::Instance().StartThread();
     IKeyboardListener::Register();
+    // Inside an engine the body is sized as a user's resize would size it, which also puts the
+    // descriptor's outputs at its right edge; elsewhere the inner size stays 20 x 18.
     if (GetSynth())
-    {
-        m_bodyWidth = 40.0f;
-        m_bodyHeight = 25.0f;
-    }
+        Resize({44.0f, 27.0f});
     AddLiveScriptComponent(this);
     RegisterForUpdateAfterLoad();
     AddToModuleAttachList();
