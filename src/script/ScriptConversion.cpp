@@ -10,6 +10,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace
 {
@@ -58,11 +59,21 @@ VALUE AsStringValue(VALUE value)
     return RB_TYPE_P(text, T_STRING) ? text : Qnil;
 }
 
+// A Float truncated toward zero as the processor's conversion does it: a value outside the
+// target's range (or NaN) gives the lowest value.
+template <typename Integer> Integer TruncateFloat(double value)
+{
+    constexpr double kLimit = -static_cast<double>(std::numeric_limits<Integer>::min());
+    if (!(value > -kLimit - 1.0 && value < kLimit))
+        return std::numeric_limits<Integer>::min();
+    return static_cast<Integer>(value);
+}
+
 uint32_t ColorFromNumber(VALUE value)
 {
     // Taken as an unsigned 32-bit number: negative values are ARGB words too.
     uint32_t number = RB_FLOAT_TYPE_P(value)
-                          ? static_cast<uint32_t>(static_cast<int64_t>(RFLOAT_VALUE(value)))
+                          ? static_cast<uint32_t>(TruncateFloat<int64_t>(RFLOAT_VALUE(value)))
                           : static_cast<uint32_t>(NUM2LL(value));
     if (number <= 255)
         return kOpaqueBlack + number * 0x010101u;
@@ -187,11 +198,11 @@ int32_t ScriptToInt(ScriptValue scriptValue)
     if (NIL_P(value) || value == Qfalse || value == Qundef)
         return 0;
     if (RB_FLOAT_TYPE_P(value))
-        return static_cast<int32_t>(RFLOAT_VALUE(value));
+        return TruncateFloat<int32_t>(RFLOAT_VALUE(value));
     if (RB_INTEGER_TYPE_P(value))
         return NUM2INT(value);
     if (RB_TYPE_P(value, T_STRING))
-        return static_cast<int32_t>(platform::ParseInteger(TextUpToNul(value).c_str()));
+        return platform::ToInt(TextUpToNul(value));
     return 0;
 }
 

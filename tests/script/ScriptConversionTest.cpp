@@ -55,9 +55,17 @@ TEST(ScriptToInt, FollowsTheTable)
         {"true", 1},
         {"2.9", 2},
         {"-2.9", -2},
+        // A Float beyond 32 bits (or NaN) gives the lowest value, as the processor's
+        // conversion does.
+        {"1e20", -2147483647 - 1},
+        {"0.0 / 0", -2147483647 - 1},
+        {"2147483647.5", 2147483647},
         {"'42abc'", 42},
         {"'  -7'", -7},
         {"'x1'", 0},
+        // A text beyond 32 bits reads as the nearest end of the range.
+        {"'99999999999'", 2147483647},
+        {"'-99999999999'", -2147483647 - 1},
         {"2**31 - 1", 2147483647},
         {"-2**31", -2147483647 - 1},
         {"[3]", 0},
