@@ -262,7 +262,10 @@ void CInstRubyEdit::ApplyCode(bool runInit, bool system)
         if (initState != 0)
         {
             if (!HasError())
+            {
                 ReportScriptError("init");
+                RefreshMessageArea();
+            }
             else
                 rb_set_errinfo(Qnil);
             return;
@@ -366,7 +369,11 @@ ScriptValue CInstRubyEdit::CallAndReport(const std::string& name, const CScriptC
     if (state != 0)
     {
         if (!HasError())
+        {
             ReportScriptError(name);
+            // A report without a line of the user's code queues no editor refresh of its own.
+            RefreshMessageArea();
+        }
         else
             rb_set_errinfo(Qnil);
         return kScriptNil;
@@ -555,6 +562,8 @@ void CInstRubyEdit::PostInputEvent(int32_t index, const CScriptArg& value, doubl
             ApplyCode(false, false);
         },
         this));
+    // The run's result (or error) is the status pane's new text.
+    RefreshMessageArea();
 }
 
 void CInstRubyEdit::L2R_TriggerId(int32_t passId, int index)

@@ -164,7 +164,6 @@ void CInstRubyEdit::RunDraw(int32_t index, const std::string& inputName)
                           CallAndReport("draw", call);
                       });
     RB_GC_GUARD(connector);
-    RefreshMessageArea();
 }
 
 // Mouse ------------------------------------------------------------------------------------------
