@@ -70,9 +70,6 @@ constexpr CallbackTemplate kCallbackTemplates[] = {
 };
 constexpr uint32_t kCallbackTemplateCount = std::size(kCallbackTemplates);
 
-// The commands between the fixed ones and the templates do nothing.
-constexpr uint32_t kSnippetCommandLimit = 61400;
-
 // The editor colour indexes to the entries of the code editor's style group: the group lists
 // the backgrounds of the line colours before their foregrounds, the editor pairs them.
 constexpr int32_t kTokenColorOffsets[] = {
@@ -285,7 +282,7 @@ void CInstRubyEdit::OnEditorCommand(uint32_t id)
         platform::ShellOpen({"open", GetScriptSnippetFolder(), {}, {}});
     else if (id >= kFunctionCommandBase && id < kFunctionCommandBase + kCallbackTemplateCount)
         editor.InsertText(MethodTemplate(kCallbackTemplates[id - kFunctionCommandBase]));
-    else if (id >= kSnippetCommandBase && id < kSnippetCommandLimit)
+    else if (id >= kSnippetCommandBase)
     {
         const std::vector<std::string>& texts = GetSnippetTexts();
         if (id - kSnippetCommandBase < texts.size())

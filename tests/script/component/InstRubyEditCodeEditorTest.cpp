@@ -379,6 +379,14 @@ TEST_F(ScriptCodeEditorTest, ASnippetIsInsertedAndOtherCommandsDoNothing)
     script->OnEditorCommand(61201);
     EXPECT_EQ(editor.GetText(), "puts 1\r\n");
     EXPECT_EQ(script->GetCode(), "puts 1\r\n");
+    // Every snippet file has its command, however many there are.
+    for (int i = 0; i < 250; ++i)
+        WriteSnippetFile(GetScriptSnippetFolder() + "/many/" + std::to_string(1000 + i) + ".txt",
+                         "x = " + std::to_string(i) + "\r\n");
+    script->BuildContextMenu(menu);
+    editor.SetText("");
+    script->OnEditorCommand(61200 + 2 + 249);
+    EXPECT_EQ(editor.GetText(), "x = 249\r\n");
 }
 
 TEST_F(ScriptCodeEditorTest, SetDefaultWritesTheDefaultCodeFile)
