@@ -65,6 +65,9 @@ public:
     // Appearance: the font (height in pixels, 0 for the client height; style 1 bold, 2
     // italic) and the colours (ARGB; the alpha is not used).
     void SetFontSpec(const std::string& family, float height, int32_t style);
+    const std::string& GetFontFamily() const { return m_fontFamily; }
+    float GetFontHeight() const { return m_fontHeight; }
+    int32_t GetFontStyle() const { return m_fontStyle; }
     void SetTextColour(uint32_t argb);
     void SetBackgroundColour(uint32_t argb);
     uint32_t GetTextColour() const { return m_textColour; }

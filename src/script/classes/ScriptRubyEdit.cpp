@@ -7,11 +7,13 @@
 #include "graph/ConnectorIn.h"
 #include "graph/ConnectorOut.h"
 #include "platform/Log.h"
+#include "platform/draw/Font.h"
 #include "platform/ui/WindowSystem.h"
 #include "registry/ConnectorTypes.h"
 #include "script/RubyInternal.h"
 #include "script/ScriptClasses.h"
 #include "script/ScriptConversion.h"
+#include "script/classes/ScriptDrawing.h"
 #include "script/classes/ScriptFrameBlock.h"
 #include "script/classes/ScriptMidi.h"
 #include "script/classes/ScriptRubyEditConnector.h"
@@ -474,6 +476,7 @@ VALUE Watch(int argc, VALUE* argv, VALUE self)
                        : value == Qfalse ? std::string("false")
                                          : ScriptToString(FromValue(value));
     component->SetWatch(RTEST(name) ? ScriptToString(FromValue(name)) : std::string(), text);
+    component->RefreshMessageArea();
     return Qnil;
 }
 
@@ -509,6 +512,11 @@ VALUE CreateEdit(int argc, VALUE* argv, VALUE self)
     event->m_rect[3] = area.Height;
     if (argc > 3)
         event->m_text = ScriptToString(FromValue(argv[3]));
+    // The edit takes the Font object's family, size and style; the object stays the script's.
+    if (argc > 4 && ScriptHasClassName(FromValue(argv[4]), "Font"))
+        if (const platform::Font* font = GetScriptFont(FromValue(argv[4])))
+            event->m_font = std::make_unique<ScriptEditFont>(ScriptEditFont{
+                font->GetFamily().GetFamilyName(), font->GetSize(), font->GetStyle()});
     event->m_textColour = textColour;
     event->m_backgroundColour = backgroundColour;
     event->m_multiLine = argc > 7 && argv[7] == Qtrue;
@@ -829,7 +837,7 @@ int32_t KeyCodeOfScriptText(const std::string& text)
         return 37;
     if (is("RIGHT", "ARROW RIGHT"))
         return 39;
-    // The key that types the first character, with Shift in the high byte: only a character
-    // typed with Shift (an upper-case letter) gives a key code above 0.
-    return static_cast<int16_t>(platform::VkKeyScanUs(text[0])) - 256;
+    // The key that types the text's first character upper-cased, with Shift in the high byte:
+    // only a character typed with Shift (a letter, in either case) gives a key code above 0.
+    return static_cast<int16_t>(platform::VkKeyScanUs(upper[0])) - 256;
 }

@@ -180,6 +180,25 @@ TEST_F(ScriptPopupTest, AnEditReportsItsChangesAndItsEnd)
     EXPECT_FALSE(script->OpenEdit(3, 5, rect, "", nullptr, 0, 0, false, false));
 }
 
+TEST_F(ScriptPopupTest, AScriptEditTakesTheFontAndColoursItWasGiven)
+{
+    CInstRubyEdit* script = AddPopupScript(kLogCode);
+    EXPECT_EQ(RunAs(script, "createEdit(0, 1, [0, 0, 10, 2], 'text', "
+                            "Font.new('Times New Roman', 2, 'bold'), [1, 2, 3], 0xFF102030)"),
+              "true");
+    Advance(0.01);
+    CEditAutoClose* edit = script->GetEdit();
+    ASSERT_NE(edit, nullptr);
+    ASSERT_TRUE(edit->Exists());
+    EXPECT_EQ(edit->GetFontFamily(), "Times New Roman");
+    // The size plus a quarter unit, at the view's eight pixels per unit.
+    EXPECT_FLOAT_EQ(edit->GetFontHeight(), 18.0f);
+    EXPECT_EQ(edit->GetFontStyle(), 1);
+    EXPECT_EQ(edit->GetTextColour(), 0xFF010203u);
+    EXPECT_EQ(edit->GetBackgroundColour(), 0xFF102030u);
+    Press(platform::kVkReturn);
+}
+
 TEST_F(ScriptPopupTest, AnOpenEditAndADropListReportWithTheirOwnIds)
 {
     CInstRubyEdit* script = AddPopupScript(kLogCode);

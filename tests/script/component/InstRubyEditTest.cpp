@@ -37,6 +37,13 @@ TEST_F(ScriptComponentTest, TheFactoryMakesItWithTwentyConnectorTypesFloatFirst)
     CInstRubyEdit* inside = AddScript({}, {}, "");
     EXPECT_FLOAT_EQ(inside->GetRect(1.0f).Width, 44.0f);
     EXPECT_FLOAT_EQ(inside->GetRect(1.0f).Height, 27.0f);
+    // The descriptor's output of one made inside an engine sits at the body's right edge.
+    CInst* made = CreateInstById(1110, root, {0, 0});
+    root->m_content->AddComponent(made);
+    ASSERT_EQ(made->m_outputs.size(), 1u);
+    EXPECT_EQ(made->m_outputs[0]->m_xOffset, 42);
+    ASSERT_EQ(script->m_outputs.size(), 1u);
+    EXPECT_EQ(script->m_outputs[0]->m_xOffset, 22);
 }
 
 TEST_F(ScriptComponentTest, ConnectorEditsKeepInsAndOutsInStep)
@@ -106,9 +113,12 @@ TEST_F(ScriptComponentTest, WithoutEventTheWholeCodeRunsAgainOnEachTrigger)
     Link(source, 0, script, 0);
     for (float value : {3.0f, 10.5f})
     {
+        Advance(0.01);
         source->floatValue = value;
         script->L2R_TriggerId(synth.m_passId + 1, 0);
         EXPECT_EQ(script->GetOutputText(), platform::Format("%.1f", value * 2.0)) << value;
+        // The status pane is asked to show the new result.
+        EXPECT_EQ(synth.m_scheduler->GetGuiQueueSize(), 1u) << value;
     }
 }
 
@@ -294,14 +304,15 @@ TEST_F(ScriptComponentTest, IsKeyPressedNamesKeysByCodeNameOrCharacter)
         const char* text;
         int32_t code;
     };
-    for (Case c : {Case{"65", 65}, Case{"", 0}, Case{"left ctrl", 17}, Case{"Control", 17},
-                   Case{"shift", 16}, Case{"Alt", 18}, Case{"space", 32}, Case{"Enter", 13},
-                   Case{"return", 13}, Case{"up", 38}, Case{"Arrow Down", 40}, Case{"LEFT", 37},
-                   Case{"arrow right", 39}, Case{"A", 65}, Case{"Q", 81}})
+    for (Case c :
+         {Case{"65", 65}, Case{"", 0}, Case{"left ctrl", 17}, Case{"Control", 17},
+          Case{"shift", 16}, Case{"Alt", 18}, Case{"space", 32}, Case{"Enter", 13},
+          Case{"return", 13}, Case{"up", 38}, Case{"Arrow Down", 40}, Case{"LEFT", 37},
+          Case{"arrow right", 39}, Case{"A", 65}, Case{"Q", 81}, Case{"a", 65}, Case{"q", 81}})
         EXPECT_EQ(KeyCodeOfScriptText(c.text), c.code) << c.text;
     // A character typed without Shift names no key, the digit 0 included.
-    EXPECT_LE(KeyCodeOfScriptText("a"), 0);
     EXPECT_LE(KeyCodeOfScriptText("0"), 0);
+    EXPECT_LE(KeyCodeOfScriptText("-"), 0);
 
     CInstRubyEdit* script = AddScript({{kCtFloat, ""}}, {}, "");
     platform::WindowSystem& windows = platform::WindowSystem::Get();
@@ -313,7 +324,7 @@ TEST_F(ScriptComponentTest, IsKeyPressedNamesKeysByCodeNameOrCharacter)
     // Codes beyond the 255 keys name none.
     EXPECT_EQ(Inspect(script, "[isKeyPressed('A'), isKeyPressed(65), isKeyPressed('a'), "
                               "isKeyPressed('Shift'), isKeyPressed(65 + 256)]"),
-              "[true, true, false, true, false]");
+              "[true, true, true, true, false]");
     windows.Reset();
 }
 
@@ -339,6 +350,10 @@ TEST_F(ScriptComponentTest, WatchesAndPopupRequestsFollowTheirArgumentForms)
     EXPECT_EQ(script->GetWatches(), expected);
     // The popups open on the GUI pass (without a view behind the input nothing shows).
     Advance(0.01);
+    // A watch asks for its status pane to be painted again.
+    ASSERT_EQ(synth.m_scheduler->GetGuiQueueSize(), 0u);
+    EXPECT_EQ(RunAs(script, "watch('count', 4)"), "nil");
+    EXPECT_EQ(synth.m_scheduler->GetGuiQueueSize(), 1u);
 }
 
 // Errors ---------------------------------------------------------------------------------------
@@ -368,6 +383,19 @@ TEST_F(ScriptComponentTest, ScriptErrorsGiveOneLineWithTheUsersLineAndMethod)
         EXPECT_EQ(text.find('\n'), std::string::npos) << text;
         EXPECT_FALSE(script->IsInErrorState());
     }
+}
+
+TEST_F(ScriptComponentTest, AnErrorOutsideTheUsersCodeStillRefreshesTheStatusPane)
+{
+    // Raised inside a library file: the report has no line of the user's code.
+    CInstRubyEdit* script =
+        AddScript({{kCtFloat, ""}}, {}, "require 'json'\ndef bad\n JSON.parse('{')\nend");
+    Advance(0.01);
+    ASSERT_EQ(synth.m_scheduler->GetGuiQueueSize(), 0u);
+    script->RunMethod("bad", {});
+    EXPECT_NE(script->GetErrorText(), "");
+    EXPECT_EQ(script->GetErrorLine(), -1);
+    EXPECT_EQ(synth.m_scheduler->GetGuiQueueSize(), 1u);
 }
 
 TEST_F(ScriptComponentTest, TheFirstErrorStaysUntilItsEventRunsAgainAndLongTextsAreCut)
