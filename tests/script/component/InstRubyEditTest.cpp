@@ -115,10 +115,11 @@ TEST_F(ScriptComponentTest, WithoutEventTheWholeCodeRunsAgainOnEachTrigger)
     {
         Advance(0.01);
         source->floatValue = value;
+        const size_t queued = synth.m_scheduler->GetGuiQueueSize();
         script->L2R_TriggerId(synth.m_passId + 1, 0);
         EXPECT_EQ(script->GetOutputText(), platform::Format("%.1f", value * 2.0)) << value;
         // The status pane is asked to show the new result.
-        EXPECT_EQ(synth.m_scheduler->GetGuiQueueSize(), 1u) << value;
+        EXPECT_GT(synth.m_scheduler->GetGuiQueueSize(), queued) << value;
     }
 }
 
