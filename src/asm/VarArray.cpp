@@ -1,6 +1,7 @@
 #include "asm/VarArray.h"
 
 #include "asm/VarSource.h"
+#include "engine/Preferences.h"
 #include "platform/Archive.h"
 #include "platform/Format.h"
 #include "platform/Log.h"
@@ -18,13 +19,18 @@
 namespace
 {
 
-std::atomic<bool> g_largeArrayWarningShown{false};
-
 constexpr unsigned kLargeArrayMessageId = 19229;
+
+// The preferences record that the warning was shown; arrays may be made on more than one
+// thread, so the flag is taken atomically.
+std::atomic_ref<bool> LargeArrayWarningShown()
+{
+    return std::atomic_ref<bool>(GetPreferences().m_largeArrayWarningShown);
+}
 
 void WarnAboutLargeArray()
 {
-    if (g_largeArrayWarningShown.exchange(true))
+    if (LargeArrayWarningShown().exchange(true))
         return;
     const std::string text = platform::LoadResourceStringOr(
         kLargeArrayMessageId,
@@ -110,12 +116,12 @@ template <typename T> void CheckStoredCount(int32_t count)
 
 bool WasLargeArrayWarningShown()
 {
-    return g_largeArrayWarningShown;
+    return LargeArrayWarningShown().load();
 }
 
 void ResetLargeArrayWarning()
 {
-    g_largeArrayWarningShown = false;
+    LargeArrayWarningShown().store(false);
 }
 
 template <typename T>

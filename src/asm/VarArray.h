@@ -50,7 +50,7 @@ extern template class CVarArray<float>;
 extern template class CVarArray<int32_t>;
 extern template class CVarArray<double>;
 
-// Whether the large-array warning was shown in this process; it is a preference of the
-// session, not stored. The reset is for tests.
+// Whether the large-array warning was shown in this process: the preferences' flag, which is
+// never stored. The reset is for tests.
 bool WasLargeArrayWarningShown();
 void ResetLargeArrayWarning();

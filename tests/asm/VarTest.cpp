@@ -1,6 +1,7 @@
 #include "asm/VarArray.h"
 #include "asm/VarMemRef.h"
 #include "asm/VarScalar.h"
+#include "engine/Preferences.h"
 
 #include "AsmTestSupport.h"
 #include "platform/Archive.h"
@@ -616,5 +617,11 @@ TEST(VarArray, LargeArraysWarnOncePerProcess)
     EXPECT_EQ(boxes[0].type & 0xF, platform::kMbOk);
     EXPECT_TRUE(WasLargeArrayWarningShown());
     EXPECT_EQ(second.m_count, 10000000);
+    // The preferences keep the flag: preferences made anew warn again.
+    EXPECT_TRUE(GetPreferences().m_largeArrayWarningShown);
+    ResetPreferences();
+    CVarIntArray third(nullptr, "c", kLargeArrayElements + 1);
+    EXPECT_EQ(platform::TakeRecordedMessageBoxes().size(), 1u);
     ResetLargeArrayWarning();
+    EXPECT_FALSE(GetPreferences().m_largeArrayWarningShown);
 }
