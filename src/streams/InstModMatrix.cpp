@@ -320,11 +320,8 @@ void CInstModMatrix::ApplyTypes()
     }
 }
 
-void CInstModMatrix::SettleTypes(int linkedType)
+void CInstModMatrix::SettleTypes()
 {
-    linkedType = AsFloatStream(linkedType);
-    if (m_outputType == kCtTemplate && IsConcrete(linkedType))
-        m_inputType = m_outputType = linkedType;
     ApplyTypes();
     if (IsConcrete(m_outputType))
         m_savedType = m_outputType;
@@ -348,9 +345,11 @@ void CInstModMatrix::OnInputUnlinked(int index)
                            : kCtTemplate;
     // An input that lost its source takes the matrix back to the last concrete type, never to
     // Template while other links still carry streams.
+    if (m_outputType == kCtTemplate && IsConcrete(AsFloatStream(linked)))
+        m_inputType = m_outputType = AsFloatStream(linked);
     if (linked == kCtTemplate && m_inputs.size() >= 3 && IsConcrete(m_savedType))
         m_inputType = m_outputType = m_savedType;
-    SettleTypes(linked);
+    SettleTypes();
 }
 
 void CInstModMatrix::OnOutputUnlinked(int index)
@@ -359,9 +358,10 @@ void CInstModMatrix::OnOutputUnlinked(int index)
     const int resolved = index >= 0 && size_t(index) < m_outputs.size()
                              ? m_outputs[size_t(index)]->ResolveInputType(NewPassId())
                              : kCtTemplate;
+    // Only the inputs follow what the outputs feed; the outputs take their type from a source.
     if (m_inputType == kCtTemplate && IsConcrete(AsFloatStream(resolved)))
         m_inputType = AsFloatStream(resolved);
-    SettleTypes(resolved);
+    SettleTypes();
 }
 
 void CInstModMatrix::R2L_SetInOutType(int32_t passId, int32_t type, int)

@@ -68,8 +68,8 @@ private:
     void TrimSpareConnectors();
     void ApplyTypes();
     void SetAllTypes(int32_t passId, int32_t type);
-    // Shared end of both link handlers.
-    void SettleTypes(int linkedType);
+    // Shared end of both link handlers, once the types followed the link.
+    void SettleTypes();
     bool IsStream() const;
     bool IsShownInEditor();
     int16_t GetOutputX() const;

@@ -64,6 +64,8 @@ CInstVoicesToPoly::CInstVoicesToPoly(int16_t typeCode, CInstCustom* parent,
     ResizeCodeBuffer(&m_initCode, m_initCodeSize, 16);
     ResizeCodeBuffer(&m_polyCode, m_polyCodeSize, 16);
     m_initPending.reserve(kInitPendingRoom);
+    // Built here rather than at the first voice, which starts on the audio thread.
+    GetPitchFrequencyTable();
     if (CSynth* synth = GetSynth())
         synth->AddVoicesToPoly(this);
     AddToModuleAttachList();
@@ -300,7 +302,8 @@ void CInstVoicesToPoly::Build(int32_t passId)
 std::unique_ptr<IStagedBuild> CInstVoicesToPoly::StageBuild(int32_t passId)
 {
     CSynth* synth = GetSynth();
-    if (synth == nullptr || passId == m_lastBuildPass)
+    // Nothing runs the section while no audio runs (only outside the exported run times).
+    if (synth == nullptr || !synth->IsAudioRunning() || passId == m_lastBuildPass)
         return nullptr;
     m_lastBuildPass = passId;
     auto build = std::make_unique<CStagedPolyBuild>(*this, *synth, passId);
@@ -340,7 +343,7 @@ void CInstVoicesToPoly::Relink(int32_t passId)
 {
     CSynth* synth = GetSynth();
     if (synth == nullptr || synth->GetMainSoundProcess() == nullptr || synth->m_compileSuspended ||
-        passId == m_lastBuildPass)
+        !synth->IsAudioRunning() || passId == m_lastBuildPass)
         return;
     m_lastBuildPass = passId;
     {

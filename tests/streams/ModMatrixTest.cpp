@@ -185,6 +185,21 @@ TEST(ModMatrix, LinkedSourcesSetTheTypesAndTheFreeConnectorsStayTemplate)
     }
 }
 
+TEST(ModMatrix, AnOutputLinkedFirstSetsOnlyTheInputType)
+{
+    MatrixBench m;
+    m.WatchNext();
+    EXPECT_EQ(m.matrix->GetInputType(), kCtMono);
+    EXPECT_EQ(m.matrix->GetOutputType(), kCtTemplate);
+    EXPECT_EQ(m.matrix->m_outputs[0]->GetType(), kCtTemplate);
+    // The outputs take their type once a source is linked.
+    m.LinkSource(kCtMono);
+    EXPECT_EQ(m.matrix->GetOutputType(), kCtMono);
+    EXPECT_EQ(m.matrix->m_outputs[0]->GetType(), kCtMono);
+    EXPECT_EQ(m.matrix->m_inputs[1]->GetType(), kCtMono);
+    EXPECT_EQ(m.matrix->m_outputs.back()->GetType(), kCtTemplate);
+}
+
 // A sink that counts the relink messages reaching it.
 class ReLinkSink : public RecordingInst
 {

@@ -152,6 +152,25 @@ TEST_F(PolySectionTest, BuildFindsTheEndPointAndLaysOutTheSection)
     EXPECT_NE(voices->GetCodeText().find("Data Size=12608\r\n"), std::string::npos);
 }
 
+TEST_F(PolySectionTest, SectionIsBuiltOnlyWhileAudioRuns)
+{
+    // In the editing run mode no device runs here: nothing would call the section's code.
+    SetRunMode(0);
+    CTestPolyEndPoint* endPoint = AddEndPoint();
+    Link(voices, kPitchOutput, endPoint, 0);
+    const int32_t passId = voices->NewPassId();
+    voices->Build(passId);
+    EXPECT_TRUE(voices->GetEndPoints().empty());
+    EXPECT_EQ(voices->GetDataSize(), 0);
+    EXPECT_EQ(voices->GetCodeText(), "No compiled yet");
+
+    // The same pass builds once audio runs.
+    SetRunMode(2);
+    voices->Build(passId);
+    EXPECT_EQ(voices->GetEndPoints().size(), 1u);
+    EXPECT_EQ(voices->GetDataSize(), kDataBlockHeaderSize);
+}
+
 TEST_F(PolySectionTest, OutputsAnswerTheVoiceRowsOfTheHeader)
 {
     const int32_t expected[] = {4256, 4272, 4288, 4112, 4128, 4304, 4320, 4192, 0, 0};

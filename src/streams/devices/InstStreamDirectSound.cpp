@@ -446,14 +446,17 @@ void CInstStreamDirectSoundOut::SelectOption(int32_t index, bool byUser)
     if (index < 0 || index >= int32_t(m_options.size()))
         return;
     CSynth* engine = GetSynth();
-    if (engine && engine->m_loading && !GetPreferences().m_allowStartAudio)
-        return;
-    CInstOptionSelector::SelectOption(index, byUser);
-    if (engine)
+    // A schematic that loads starts no audio unless the preference allows it; its String
+    // output is told either way.
+    if (!engine || !engine->m_loading || GetPreferences().m_allowStartAudio)
     {
-        engine->StartDirectSound();
-        engine->RecompileStreams();
-        engine->SyncSampleRateWithDevice(false);
+        CInstOptionSelector::SelectOption(index, byUser);
+        if (engine)
+        {
+            engine->StartDirectSound();
+            engine->RecompileStreams();
+            engine->SyncSampleRateWithDevice(false);
+        }
     }
     FireCodeText(NewPassId());
 }

@@ -337,7 +337,7 @@ void CInstOptionSelector::ClearSelection()
     if (m_selectedIndex == -1)
         return;
     MarkSelected(-1);
-    if (GetRunMode() == 1)
+    if (GetRunMode() == 1 || platform::GetProcessState().secondModeFlag.load())
         return;
     CSynth* synth = GetSynth();
     if (synth != nullptr && IsInRootModule())

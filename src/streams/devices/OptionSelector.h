@@ -70,7 +70,8 @@ public:
     // The base SelectOption without the virtual call: sets the selection without the
     // subclass's reaction.
     void MarkSelected(int32_t index);
-    // Clears a single selection and has a component of the shown module repainted.
+    // Clears a single selection and has a component of the shown module repainted (outside run
+    // mode 1 and while the second mode flag is clear).
     void ClearSelection();
     // Has the body repainted when the component is shown.
     void InvalidateOptions();

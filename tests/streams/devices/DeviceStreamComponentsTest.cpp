@@ -4,6 +4,7 @@
 
 #include "asm/CompiledCode.h"
 #include "editor/schematic/MouseEventInfo.h"
+#include "engine/Preferences.h"
 #include "engine/Synth.h"
 #include "graph/ConnectorIn.h"
 #include "graph/ConnectorOut.h"
@@ -18,6 +19,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <functional>
 #include <thread>
 
 namespace
@@ -175,6 +177,43 @@ TEST_F(DeviceComponents, AsioOutputShowsItsCodeOrWhyThereIsNone)
     output->ToggleOption(0);
     EXPECT_EQ(Running(), kNoAudioDevice);
     EXPECT_EQ(output->R2L_GetString(1, 0), "No audio code compiled");
+}
+
+// While a schematic loads with "ADV Allow Start Audio" off, a stored choice of an output
+// component starts no device, and its String output is told all the same.
+TEST_F(DeviceComponents, OutputsChosenWhileLoadingWithoutStartAudioStartNothing)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<CInstOptionSelector*()> make;
+    };
+    const Case cases[] = {
+        {"ASIO", [this]() { return Add<CInstStreamAsioOut>(); }},
+        {"DirectSound", [this]()
+         { return AddById<CInstStreamDirectSoundOut>(CInstStreamDirectSoundOut::kTypeId); }},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        CInstOptionSelector* output = c.make();
+        RecordingInst* text = schematic.Add(1, 0, kCtString);
+        schematic.Link(output, 0, text, 0);
+        GetPreferences().m_allowStartAudio = false;
+        engine().m_loading = true;
+        output->SelectOption(0, false);
+        engine().m_loading = false;
+        GetPreferences().m_allowStartAudio = true;
+        EXPECT_EQ(output->GetSelectedIndex(), -1);
+        EXPECT_EQ(Running(), kNoAudioDevice);
+        EXPECT_EQ(text->triggers.size(), 1u);
+
+        output->SelectOption(0, false);
+        EXPECT_EQ(output->GetSelectedIndex(), 0);
+        EXPECT_NE(Running(), kNoAudioDevice);
+        engine().StopAsio(true);
+        engine().StopDirectSound(true);
+    }
 }
 
 // The null driver's float inputs go through the input component's code into the output
