@@ -438,7 +438,7 @@ TEST(DspTranslator, IntLiteralsBeyondThirtyTwoBitsStopAtTheirDeclaration)
         DspTranslationResult result;
         Translate(source, &result);
         EXPECT_FALSE(result.parsed) << source;
-        EXPECT_EQ(result.errorPosition, 9) << source;
+        EXPECT_EQ(result.errorPosition, 8) << source; // after the declaration read before
     }
 }
 

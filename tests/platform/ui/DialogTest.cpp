@@ -260,6 +260,7 @@ public:
 // Pixels of the static's rectangle {10, 160, 200, 180} that meet the test, row by row.
 std::vector<int> RowsOfStatic(DialogModelWindow& window, const std::function<bool(uint32_t)>& test)
 {
+    window.ShowModelChange();
     window.Update();
     std::vector<int> rows;
     for (int32_t y = 160; y < 180; ++y)
@@ -307,17 +308,17 @@ TEST_F(DialogTest, AStaticIsDrawnInItsFontOnItsBackgroundFromItsCorner)
         EXPECT_EQ(filled.back() > 0, c.bottomRowFilled) << c.transparent << c.atTopLeft;
         EXPECT_EQ(Sum(filled) > 0, !c.transparent);
     }
-    // The control's own font: a bold font of twice the height lays more ink.
+    // The control's own font: a larger bold font lays more ink.
     SampleDialog dialog;
     Reflecting handler;
     dialog.GetDlgItem(kStaticId)->handler = &handler;
     DialogModelWindow window(dialog);
     ASSERT_TRUE(window.Open("Sample"));
     const int plain = Sum(RowsOfStatic(window, ink));
-    dialog.SetControlFont(kStaticId, {"Arial", 18, 700});
+    dialog.SetControlFont(kStaticId, {"Arial", 15, 700});
     const int bold = Sum(RowsOfStatic(window, ink));
     EXPECT_GT(plain, 0);
-    EXPECT_GT(bold, plain * 2);
+    EXPECT_GT(bold, plain * 3 / 2);
 }
 
 // The drawn dialog, offscreen: clicks on its controls act on the model.

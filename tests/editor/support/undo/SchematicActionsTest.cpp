@@ -429,33 +429,34 @@ TEST(SchematicActions, PanelItemMovesBackExactlyAfterAZoomChange)
     EXPECT_EQ(m.panelItem->GetPanelArea(), (platform::RectF{1, 1, 6, 4}));
 }
 
-TEST(SchematicActions, FrontPanelChangesLinkTheModulesWirelessInsFromItsParent)
+TEST(SchematicActions, AFrontPanelGivenToAModuleIsFedByItsParentsViewOut)
 {
     EditedModule m;
-    // A wireless in inside the sub-module that the edited module's wireless out has not found.
+    // A View wireless out of the edited module, which feeds the panels of its modules.
     auto* out = new CInstWirelessOut(kTypeIdWirelessOut, m.module, {50, 2});
-    out->m_label = "Panel";
-    out->CInst::SetInputType(0, kCtFloat);
+    out->CInst::SetInputType(0, kCtView);
     m.module->m_content->AddComponent(out);
-    auto* in = new CInstWirelessIn(kTypeIdWirelessIn, m.sub, {10, 2});
-    in->m_label = "Panel";
-    in->CInst::SetOutputType(0, kCtFloat);
-    m.sub->m_content->AddComponent(in);
-    ASSERT_TRUE(in->GetOuts().empty());
     CUndoList list{[] { return true; }};
     const std::vector<uint8_t> before = Stored(m.module);
     CActionGroup group;
     group.push_back(
         std::make_unique<CSchematicActionChangeFrontPanelState>(&m.canvas, H(m.sub), false, true));
     ASSERT_TRUE(list.AddActionGroup(group));
-    EXPECT_EQ(in->GetOuts(), std::vector<CInstWirelessOut*>{out});
+    CInstWirelessIn* panelIn = m.sub->GetAutoGuiWirelessIn();
+    ASSERT_NE(panelIn, nullptr);
+    EXPECT_EQ(panelIn->GetOuts(), std::vector<CInstWirelessOut*>{out});
     const std::vector<uint8_t> after = Stored(m.module);
-    ASSERT_TRUE(list.Undo());
-    EXPECT_EQ(Stored(m.module), before);
-    EXPECT_EQ(in->GetOuts(), std::vector<CInstWirelessOut*>{out});
-    ASSERT_TRUE(list.Redo());
-    EXPECT_EQ(Stored(m.module), after);
-    EXPECT_EQ(in->GetOuts(), std::vector<CInstWirelessOut*>{out});
+    EXPECT_NE(after, before);
+    for (int round = 0; round < 2; ++round)
+    {
+        ASSERT_TRUE(list.Undo());
+        EXPECT_EQ(Stored(m.module), before);
+        EXPECT_FALSE(m.sub->IsAutoGuiEnabled());
+        ASSERT_TRUE(list.Redo());
+        EXPECT_EQ(Stored(m.module), after);
+        ASSERT_EQ(m.sub->GetAutoGuiWirelessIn(), panelIn);
+        EXPECT_EQ(panelIn->GetOuts(), std::vector<CInstWirelessOut*>{out});
+    }
 }
 
 TEST(SchematicActions, MovingItemsOfAPropertyControlKeepsTheControlModule)
