@@ -233,6 +233,12 @@ const ActionCase kActionCases[] = {
          return std::make_unique<CSchematicActionChangeFrontPanelState>(&m.canvas, H(m.sub), false,
                                                                         true);
      }},
+    {"ChangePropertyPanelState",
+     [](EditedModule& m)
+     {
+         return std::make_unique<CSchematicActionChangePropertyPanelState>(&m.canvas, H(m.sub),
+                                                                           false, true);
+     }},
 };
 
 class ActionRoundTripTest : public ::testing::TestWithParam<ActionCase>
