@@ -539,7 +539,9 @@ CAsmBase<Actions>::AsmGrammer::template definition<ScannerT>::definition(const A
     auto hex16 = lexeme_d[str_p("0x") >> uint_parser<unsigned long long, 16, 1, 16>()];
     auto trueFalse = word({"true", "false"});
     m_intLiteral = hex8 | int_parser<int>() | trueFalse;
-    m_unsignedIntLiteral = hex8 | (~eps_p(sign) >> int_parser<int>()) | trueFalse;
+    // After a "+" in an address: a decimal displacement is no term of its own there, since its
+    // sign stands in place of the "+" directly before its digits ("[eax+8]", never "[eax+ 8]").
+    m_unsignedIntLiteral = hex8 | trueFalse;
     m_signedIntLiteral = eps_p(sign) >> int_parser<int>();
     m_longLiteral = hex16 | int_parser<long long>() | trueFalse;
     m_floatLiteral = hex8 | real_p | trueFalse;

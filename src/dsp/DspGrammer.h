@@ -303,14 +303,16 @@ public:
                 literal[0] = lexeme_d[hex8 | real];              // float
                 literal[1] = lexeme_d[hex16 | real];             // double
                 literal[2] = keyword("true") | keyword("false"); // bool
-                literal[3] = lexeme_d[hex8 | (!sign >> +digit)]; // int
+                // int: a decimal that does not fit 32 signed bits is no int literal
+                literal[3] = lexeme_d[hex8 | int_parser<int, 10, 1, -1>()];
                 expressionFloat = lexeme_d[(hex8 | real) >> ~eps_p(digit)];
                 expressionDouble = literal[1];
 
+                // A decimal size may carry a sign ("+16"); a negative one is out of range.
                 arraySizeLiteral =
                     lexeme_d[(str_p("0x") >>
                               limit_d(1u, 0x7fffffffu)[uint_parser<unsigned, 16, 1, 8>()]) |
-                             limit_d(1u, 2147483647u)[uint_parser<unsigned, 10, 1, -1>()]];
+                             limit_d(1, 2147483647)[int_parser<int, 10, 1, -1>()]];
                 loopCountLiteral =
                     lexeme_d[(str_p("0x") >>
                               limit_d(1u, 32768u)[uint_parser<unsigned, 16, 1, 4>()]) |

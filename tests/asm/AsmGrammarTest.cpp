@@ -272,6 +272,38 @@ const LanguageCase kLanguageCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Texts, AsmLanguage, testing::ValuesIn(kLanguageCases));
 
+// A displacement after another term has its sign in place of the "+", directly before its
+// digits; blanks may stand around a "+" before a register, a scaled index or a hex number.
+const LanguageCase kAddressCases[] = {
+    {"mov eax, [eax+8];", k32, true, nullptr},
+    {"mov eax, [eax +8];", k32, true, nullptr},
+    {"mov eax, [eax-8];", k32, true, nullptr},
+    {"mov eax, [ eax -8 ];", k32, true, nullptr},
+    {"mov eax, [eax + ebx];", k32, true, nullptr},
+    {"mov eax, [ 8 + eax ];", k32, true, nullptr},
+    {"mov eax, [-8 + eax * 4];", k32, true, nullptr},
+    {"mov eax, [ebx+ecx*4+8];", k32, true, nullptr},
+    {"mov eax, [ebx + ecx * 4 +8];", k32, true, nullptr},
+    {"mov eax, [eax+8+ebx];", k32, true, nullptr},
+    {"mov eax, [eax*4-8 + ebx];", k32, true, nullptr},
+    {"mov eax, [eax+8 byte];", k32, true, nullptr},
+    {"mov eax, [eax+0x10]; mov eax, [eax + 0x10];", k32, true, nullptr},
+    {"mov eax, [rax+8]; mov eax, [rbx+rcx*8-16];", k64, true, nullptr},
+    {"float x; mov eax, x[eax+8]; mov eax, x[8 + eax];", k32, true, nullptr},
+    {"mov eax, [eax+ 8];", k32, false, "mov eax, [eax+ 8];"},
+    {"mov eax, [eax + 8];", k32, false, "mov eax, [eax + 8];"},
+    {"mov eax, [ebx+ecx*4+ 8];", k32, false, "mov eax, [ebx+ecx*4+ 8];"},
+    {"mov eax, [ebx+ecx*4 + 8];", k32, false, "mov eax, [ebx+ecx*4 + 8];"},
+    {"mov eax, [eax*4 + 8];", k32, false, "mov eax, [eax*4 + 8];"},
+    {"mov eax, [eax + 8 + ebx];", k32, false, "mov eax, [eax + 8 + ebx];"},
+    {"mov eax, [eax+ 8 byte];", k32, false, "mov eax, [eax+ 8 byte];"},
+    {"mov eax, [eax+/* c */8];", k32, false, "mov eax, [eax+/* c */8];"},
+    {"mov eax, [rax + 8];", k64, false, "mov eax, [rax + 8];"},
+    {"float x; mov eax, x[eax+ 8];", k32, false, "mov eax, x[eax+ 8];"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Addresses, AsmLanguage, testing::ValuesIn(kAddressCases));
+
 TEST(AsmGrammar, ImulWithTwoRegistersTakesTheRegisterForm)
 {
     Matched m = Match("imul eax, ebx; imul eax, ebx, 4;");

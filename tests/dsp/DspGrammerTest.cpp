@@ -184,6 +184,88 @@ TEST(DspGrammer, AcceptsAndRefusesTheLanguage)
         EXPECT_EQ(ParseDsp(c.text).accepted, c.accepted) << c.text;
 }
 
+TEST(DspGrammer, IntLiteralsKeepToThirtyTwoSignedBits)
+{
+    struct Case
+    {
+        const char* declaration;
+        bool accepted;
+    } cases[] = {
+        {"int k = 2147483647;", true},
+        {"int k = -2147483648;", true},
+        {"int k = +2147483647;", true},
+        {"int k = -0;", true},
+        {"int k = 007;", true},
+        {"int k = 0xFFFFFFFF;", true},
+        {"int k = {1, -2, +3, 0x4};", true},
+        {"int k[2] = rand(-2147483648, 2147483647);", true},
+        {"int k = 2147483648;", false},
+        {"int k = -2147483649;", false},
+        {"int k = +2147483648;", false},
+        {"int k = 99999999999;", false},
+        {"int k = 0x100000000;", false},
+        {"int k = - 5;", false},
+        {"int k = {1, 2, 2147483648, 4};", false},
+        {"int k[2] = rand(0, 2147483648);", false},
+        // Only ints are bounded: floats and doubles read any real number.
+        {"float f = 2147483648;", true},
+        {"double d = -99999999999;", true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ParseDsp(c.declaration).accepted, c.accepted) << c.declaration;
+}
+
+TEST(DspGrammer, ArraySizesMayCarryASignAndLieInOneToTheLargestInt)
+{
+    // Records the size texts the grammar hands on.
+    struct SizeActions
+    {
+        void OnDspAction(DspAction action, int, const char* first, const char* last)
+        {
+            if (action == DspAction::ArraySize)
+                sizes.emplace_back(first, last);
+        }
+        std::vector<std::string> sizes;
+    };
+    struct Case
+    {
+        const char* declaration;
+        const char* size; // null when the declaration is refused
+    } cases[] = {
+        {"float f[16];", "16"},
+        {"float f[+16];", "+16"},
+        {"float f[+1];", "+1"},
+        {"float f[2147483647];", "2147483647"},
+        {"float f[+2147483647];", "+2147483647"},
+        {"float f[0x7fffffff];", "0x7fffffff"},
+        {"memin m[+4];", "+4"},
+        {"double d[ +8 ] = {1, 2, 3, 4};", "+8"},
+        {"float f[-16];", nullptr},
+        {"float f[0];", nullptr},
+        {"float f[+0];", nullptr},
+        {"float f[-0];", nullptr},
+        {"float f[2147483648];", nullptr},
+        {"float f[+2147483648];", nullptr},
+        {"float f[0x80000000];", nullptr},
+        {"float f[0x0];", nullptr},
+        {"float f[+ 16];", nullptr},
+        {"float f[+0x10];", nullptr},
+    };
+    for (const Case& c : cases)
+    {
+        SizeActions actions;
+        CDspBase<SizeActions> grammar(actions);
+        const std::string text = c.declaration;
+        const char* stop = nullptr;
+        const bool accepted = grammar.Parse(text.data(), text.data() + text.size(), &stop);
+        EXPECT_EQ(accepted, c.size != nullptr) << c.declaration;
+        if (c.size != nullptr)
+        {
+            EXPECT_EQ(actions.sizes, std::vector<std::string>{c.size}) << c.declaration;
+        }
+    }
+}
+
 TEST(DspGrammer, OrderedChoicesAndPrecedence)
 {
     struct Case

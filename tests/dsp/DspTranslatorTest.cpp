@@ -38,6 +38,9 @@ TEST(DspTranslator, ProgramsGiveTheirExactTexts)
         {"float a, b, c, d, e, f;", "float a, b, c, d, e;\r\nfloat f;\r\n"},
         {"float x; int n; float y;", "float x;\r\nint n;\r\nfloat y;\r\n"},
         {"float buf[0x20];", "float buf[32];\r\n"},
+        {"float buf[+16]; memin m[+4];", "float buf[16];\r\nmemin m[4];\r\n"},
+        {"int k = -2147483648, j = {2147483647, +1, 0x7fffffff, -0};",
+         "int k= -2147483648, j= {2147483647, +1, 0x7fffffff, -0};\r\n"},
         {"streamin a; streamin b; polyintout n; memin m[0x4];",
          "streamin a, b;\r\npolyintout n;\r\nmemin m[4];\r\n"},
         {"bool b = {true, false, true, false};", "bool b= {true, false, true, false};\r\n"},
@@ -425,6 +428,18 @@ TEST(DspTranslator, ReportsWhereParsingStopped)
     EXPECT_EQ(Translate("float x;", &result), "float x;\r\n");
     EXPECT_TRUE(result.parsed);
     EXPECT_EQ(result.errorPosition, -1);
+}
+
+TEST(DspTranslator, IntLiteralsBeyondThirtyTwoBitsStopAtTheirDeclaration)
+{
+    for (const char* source : {"float x; int k = 2147483648;", "float x; int k = -2147483649;",
+                               "float x; int k[2] = rand(0, 4294967296);"})
+    {
+        DspTranslationResult result;
+        Translate(source, &result);
+        EXPECT_FALSE(result.parsed) << source;
+        EXPECT_EQ(result.errorPosition, 8) << source; // after the declaration read before
+    }
 }
 
 TEST(DspTranslator, InternalErrorsFailTheTranslationCleanly)

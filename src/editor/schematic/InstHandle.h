@@ -318,8 +318,12 @@ public:
     // The component at the same path below the target base as this one is below the source
     // base; null handle when there is none.
     CInstHandle FindCounterpart(const CInstHandle& sourceBase, const CInstHandle& targetBase) const;
-    // True when the outermost module above the component is hosted by a property component.
+    // True when the outermost module above the component is hosted by a property component;
+    // that host's keep flag is set then.
     bool IsInEmbeddedModule() const;
+    // Sets the keep flag of the property control that the component lies in, if any, so that
+    // the control module stays when its control is rebuilt and edits naming its parts hold.
+    void FlagRootPanelPin() const { IsInEmbeddedModule(); }
 
     // The stored form: an unsigned 32-bit count N, then N signed 32-bit elements. Loading gives
     // the array for ResolvePath (element 0 the count); a count the stream cannot hold raises

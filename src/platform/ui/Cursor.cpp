@@ -1,5 +1,7 @@
 #include "platform/ui/Cursor.h"
 
+#include "platform/ui/WindowSystem.h"
+
 #include <atomic>
 
 namespace platform
@@ -29,6 +31,16 @@ int GetCursorDisplayCount()
 void ResetCursorDisplayCount()
 {
     DisplayCount().store(0);
+}
+
+WaitCursor::WaitCursor()
+{
+    WindowSystem::Get().BeginWaitCursor();
+}
+
+WaitCursor::~WaitCursor()
+{
+    WindowSystem::Get().EndWaitCursor();
 }
 
 } // namespace platform

@@ -1,6 +1,7 @@
 #pragma once
 // The mouse cursor's display counter: the cursor shows while the counter is 0 or above. Each
-// call raises or lowers it by one; hide and show requests are not paired.
+// call raises or lowers it by one; hide and show requests are not paired. And the wait cursor
+// shown over our windows for a scope of work.
 
 namespace platform
 {
@@ -10,5 +11,16 @@ int ShowCursor(bool show);
 int GetCursorDisplayCount();
 // Back to 0; for tests.
 void ResetCursorDisplayCount();
+
+// Shows the wait cursor over every window of ours from construction to destruction (the
+// window system's BeginWaitCursor and EndWaitCursor); on the GUI thread.
+class WaitCursor
+{
+public:
+    WaitCursor();
+    ~WaitCursor();
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+};
 
 } // namespace platform

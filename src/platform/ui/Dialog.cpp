@@ -204,6 +204,15 @@ void Dialog::SetProgress(uint32_t id, int32_t position)
     ProgramChanged();
 }
 
+void Dialog::SetControlFont(uint32_t id, const DialogFont& font)
+{
+    DialogControl* control = GetDlgItem(id);
+    if (control == nullptr || control->font == font)
+        return;
+    control->font = font;
+    ProgramChanged();
+}
+
 void Dialog::EnableControl(uint32_t id, bool enabled)
 {
     DialogControl* control = GetDlgItem(id);

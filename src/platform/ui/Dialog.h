@@ -50,6 +50,17 @@ constexpr uint32_t kSsNotify = 0x100;
 
 class IDialogControlHandler;
 
+// A font of a control's own; a height of 0 leaves the dialog's font.
+struct DialogFont
+{
+    std::string face;
+    // The em height in pixels.
+    int32_t height = 0;
+    // 400 regular, 700 bold.
+    int32_t weight = 400;
+    bool operator==(const DialogFont&) const = default;
+};
+
 struct DialogControl
 {
     DialogControl() = default;
@@ -75,13 +86,20 @@ struct DialogControl
     int32_t range = 100;
     // The object that subclassed the control; not owned.
     IDialogControlHandler* handler = nullptr;
+    DialogFont font;
 };
 
-// How a static text is drawn.
+// How a static text is drawn, in the control's font.
 struct DialogControlPaint
 {
     uint32_t textColour = 0xFF000000;
     bool underline = false;
+    // Otherwise the text's box is filled with the background colour first.
+    bool transparent = true;
+    uint32_t backgroundColour = 0xFFFFFFFF;
+    // From the control's top-left corner, whatever its alignment; otherwise aligned as its
+    // style says and centred on its height.
+    bool atTopLeft = false;
 };
 
 // An object of the dialog's code that subclasses one control: it hears the control's own
@@ -164,6 +182,8 @@ public:
     void SetSelection(uint32_t id, int32_t index);
     int32_t GetSelection(uint32_t id) const;
     void SetProgress(uint32_t id, int32_t position);
+    // The control is drawn in the font from now on.
+    void SetControlFont(uint32_t id, const DialogFont& font);
     void EnableControl(uint32_t id, bool enabled);
     bool IsControlEnabled(uint32_t id) const;
 

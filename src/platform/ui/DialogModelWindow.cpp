@@ -40,6 +40,33 @@ void DrawTextIn(Graphics& graphics, const std::string& text, const Font& font,
     graphics.DrawString(text, &font, ToRectF(rect), &format, &brush);
 }
 
+// Fills the box that the text takes in the rectangle, as an opaque text background does.
+void FillTextBox(Graphics& graphics, const std::string& text, const Font& font,
+                 const WindowRect& rect, StringAlignment alignment, StringAlignment lineAlignment,
+                 uint32_t argb)
+{
+    StringFormat format(StringFormatFlagsNoWrap);
+    format.SetAlignment(alignment);
+    format.SetLineAlignment(lineAlignment);
+    RectF box;
+    graphics.MeasureString(text, &font, ToRectF(rect), &format, &box);
+    SolidBrush fill{Color(argb)};
+    graphics.FillRectangle(&fill, box);
+}
+
+// A static text drawn from its rectangle's top-left corner, on its background unless
+// transparent.
+void PaintTextAtTopLeft(Graphics& graphics, const std::string& text, const Font& font,
+                        const WindowRect& rect, const DialogControlPaint& paint)
+{
+    if (!paint.transparent)
+        FillTextBox(graphics, text, font, rect, StringAlignment::Near, StringAlignment::Near,
+                    paint.backgroundColour);
+    StringFormat format(StringFormatFlagsNoWrap);
+    SolidBrush brush{Color(paint.textColour)};
+    graphics.DrawString(text, &font, ToRectF(rect), &format, &brush);
+}
+
 void DrawFrame(Graphics& graphics, const WindowRect& rect, uint32_t fill)
 {
     SolidBrush face{Color(fill)};
@@ -223,12 +250,25 @@ void DialogModelWindow::PaintControl(Graphics& graphics, DialogControl& control)
         paint.textColour = text;
         if (control.handler != nullptr)
             control.handler->OnCtlColor(control, paint);
-        Font shown(&font.GetFamily(), font.GetSize(),
-                   font.GetStyle() | (paint.underline ? FontStyleUnderline : 0), Unit::Pixel);
+        const int32_t style = (paint.underline ? FontStyleUnderline : 0) |
+                              (control.font.height > 0
+                                   ? (control.font.weight >= 700 ? FontStyleBold : FontStyleRegular)
+                                   : font.GetStyle());
+        const Font shown = control.font.height > 0
+                               ? Font(control.font.face, float(control.font.height), style)
+                               : Font(&font.GetFamily(), font.GetSize(), style, Unit::Pixel);
+        if (paint.atTopLeft)
+        {
+            PaintTextAtTopLeft(graphics, control.text, shown, rect, paint);
+            break;
+        }
         const StringAlignment alignment =
             (control.style & 0xFF) == kSsCenter  ? StringAlignment::Center
             : (control.style & 0xFF) == kSsRight ? StringAlignment::Far
                                                  : StringAlignment::Near;
+        if (!paint.transparent)
+            FillTextBox(graphics, control.text, shown, rect, alignment, StringAlignment::Center,
+                        paint.backgroundColour);
         DrawTextIn(graphics, control.text, shown, rect, paint.textColour, alignment);
         break;
     }

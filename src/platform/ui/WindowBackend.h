@@ -31,6 +31,10 @@ public:
     // The area of the window's surface has been painted and should show.
     virtual void Present(Window& window, const WindowRect& area) = 0;
     virtual void SetCursor(Window* over, uint32_t cursorId) = 0;
+    // The wait cursor shows over every window of ours (those made meanwhile included) until
+    // called with false, which gives each its own cursor back; the window system then sets the
+    // cursor of the window under the mouse again. Offscreen there is nothing to show.
+    virtual void ShowWaitCursor(bool shown) { (void)shown; }
     virtual void SetCursorPos(WindowPoint screenPoint) = 0;
     // The window (null for none of ours) gets the keyboard.
     virtual void SetFocus(Window* window) = 0;

@@ -94,6 +94,8 @@ void WindowSystem::SetBackend(std::unique_ptr<IWindowBackend> backend)
     for (auto it = windows.rbegin(); it != windows.rend(); ++it)
         m_backend->OnDestroy(**it);
     m_backend = backend ? std::move(backend) : std::make_unique<OffscreenBackend>();
+    if (m_waitCursorCount > 0)
+        m_backend->ShowWaitCursor(true);
     for (Window* window : windows)
     {
         m_backend->OnCreate(*window);
@@ -348,11 +350,42 @@ void WindowSystem::ReleaseCapture()
 void WindowSystem::SetCursor(uint32_t cursorId)
 {
     GuiLock lock;
+    if (m_waitCursorCount > 0)
+    {
+        m_cursorAfterWait = cursorId;
+        return;
+    }
+    ApplyCursor(cursorId);
+}
+
+void WindowSystem::ApplyCursor(uint32_t cursorId)
+{
     if (cursorId == m_cursor)
         return;
     m_cursor = cursorId;
     m_cursorRecord.push_back(cursorId);
     m_backend->SetCursor(FromHandle(m_capture != 0 ? m_capture : m_hover), cursorId);
+}
+
+void WindowSystem::BeginWaitCursor()
+{
+    GuiLock lock;
+    if (m_waitCursorCount++ > 0)
+        return;
+    m_cursorAfterWait = m_cursor;
+    m_backend->ShowWaitCursor(true);
+    ApplyCursor(kIdcWait);
+}
+
+void WindowSystem::EndWaitCursor()
+{
+    GuiLock lock;
+    if (m_waitCursorCount == 0 || --m_waitCursorCount > 0)
+        return;
+    m_backend->ShowWaitCursor(false);
+    // Shown again even when it is the wait cursor itself: the back end has let go of it.
+    m_cursor = 0;
+    ApplyCursor(m_cursorAfterWait);
 }
 
 std::vector<uint32_t> WindowSystem::TakeCursorRecord()
@@ -574,6 +607,10 @@ void WindowSystem::Reset()
     m_cursorPos = {};
     m_cursor = 0;
     m_cursorRecord.clear();
+    if (m_waitCursorCount > 0)
+        m_backend->ShowWaitCursor(false);
+    m_waitCursorCount = 0;
+    m_cursorAfterWait = 0;
     for (std::atomic<uint8_t>& key : m_keyState)
         key.store(0, std::memory_order_relaxed);
     m_lastClick = {};

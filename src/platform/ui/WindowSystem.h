@@ -93,9 +93,16 @@ public:
     WindowHandle GetCapture() const { return m_capture; }
     void SetCapture(WindowHandle handle);
     void ReleaseCapture();
-    // The cursor shown (a system id or one of our own), and every change for tests.
+    // The cursor shown (a system id or one of our own), and every change for tests. While the
+    // wait cursor shows, a cursor set is kept and shown when the wait cursor ends.
     void SetCursor(uint32_t cursorId);
     uint32_t GetCursor() const { return m_cursor; }
+    // The wait cursor over every window of ours, for work that keeps the GUI thread busy.
+    // Calls nest; the last end shows the cursor set meanwhile (or the one before). An end
+    // without a begin does nothing.
+    void BeginWaitCursor();
+    void EndWaitCursor();
+    bool IsWaitCursorShown() const { return m_waitCursorCount > 0; }
     std::vector<uint32_t> TakeCursorRecord();
     WindowPoint GetCursorPos() const { return m_cursorPos; }
     // Moves the pointer; the back end moves the real one.
@@ -142,6 +149,8 @@ private:
     void SchedulePaint();
     void DispatchInput(InputMessage message);
     void UpdateHover(WindowPoint screenPoint);
+    // Shows the cursor over the window under the mouse (or holding the capture) and records it.
+    void ApplyCursor(uint32_t cursorId);
     WindowHandle MouseTarget(WindowPoint screenPoint) const;
     WindowHandle HitTest(WindowHandle handle, WindowPoint screenPoint) const;
     // The window and all below it, parents first.
@@ -162,6 +171,9 @@ private:
     WindowPoint m_cursorPos;
     uint32_t m_cursor = 0;
     std::vector<uint32_t> m_cursorRecord;
+    int32_t m_waitCursorCount = 0;
+    // The cursor to show when the wait cursor ends.
+    uint32_t m_cursorAfterWait = 0;
     // Written on the GUI thread, read from any.
     std::array<std::atomic<uint8_t>, 256> m_keyState{};
     std::map<uint32_t, InputFilter> m_filters;

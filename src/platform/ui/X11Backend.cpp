@@ -345,6 +345,8 @@ void X11Backend::CreateXWindow(const Window& window, XWindowState& state)
         Atom deleteWindow = Intern(display, "WM_DELETE_WINDOW");
         XSetWMProtocols(display, state.xid, &deleteWindow, 1);
     }
+    if (m_waitCursor)
+        XDefineCursor(display, state.xid, GetXCursor(kIdcWait));
 }
 
 void X11Backend::OnDestroy(Window& window)
@@ -434,10 +436,33 @@ void X11Backend::SetCursor(Window* over, uint32_t cursorId)
     if (xid == 0)
         return;
     ::Display* display = AsDisplay(m_display);
+    XDefineCursor(display, xid, GetXCursor(cursorId));
+    XFlush(display);
+}
+
+unsigned long X11Backend::GetXCursor(uint32_t cursorId)
+{
     auto it = m_cursors.find(cursorId);
     if (it == m_cursors.end())
-        it = m_cursors.emplace(cursorId, XCreateFontCursor(display, FontCursorOf(cursorId))).first;
-    XDefineCursor(display, xid, it->second);
+        it = m_cursors
+                 .emplace(cursorId, XCreateFontCursor(AsDisplay(m_display), FontCursorOf(cursorId)))
+                 .first;
+    return it->second;
+}
+
+void X11Backend::ShowWaitCursor(bool shown)
+{
+    m_waitCursor = shown;
+    ::Display* display = AsDisplay(m_display);
+    for (const auto& entry : m_windows)
+    {
+        if (entry.second.xid == 0)
+            continue;
+        if (shown)
+            XDefineCursor(display, entry.second.xid, GetXCursor(kIdcWait));
+        else
+            XUndefineCursor(display, entry.second.xid);
+    }
     XFlush(display);
 }
 

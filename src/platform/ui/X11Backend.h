@@ -43,6 +43,7 @@ public:
     void OnChange(Window& window) override;
     void Present(Window& window, const WindowRect& area) override;
     void SetCursor(Window* over, uint32_t cursorId) override;
+    void ShowWaitCursor(bool shown) override;
     void SetCursorPos(WindowPoint screenPoint) override;
     void SetFocus(Window* window) override;
     WindowRect GetScreenRect() override;
@@ -84,6 +85,8 @@ private:
     void Restack(const Window& window);
     // Creates the X window of the window under state.parent, into state.
     void CreateXWindow(const Window& window, XWindowState& state);
+    // The X cursor of a cursor id, made on first use.
+    unsigned long GetXCursor(uint32_t cursorId);
     // Reads and hands on events (and paints) until the condition holds.
     void RunModalLoop(const std::function<bool()>& done);
     // XDND: the messages of a drag source over one of our windows.
@@ -108,6 +111,8 @@ private:
     uint32_t m_pumpTimer = 0;
     std::map<WindowHandle, XWindowState> m_windows;
     std::map<uint32_t, unsigned long> m_cursors;
+    // Every window of ours shows the wait cursor.
+    bool m_waitCursor = false;
     std::unique_ptr<X11Clipboard> m_clipboard;
     std::unique_ptr<DragState> m_drag;
     std::map<Dialog*, std::unique_ptr<DialogModelWindow>> m_modelessDialogs;

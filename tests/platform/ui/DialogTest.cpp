@@ -4,6 +4,7 @@
 #include "platform/ui/DialogModelWindow.h"
 #include "platform/ui/OffscreenResponder.h"
 
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -224,6 +225,100 @@ TEST_F(DialogTest, ASubclassingHandlerHearsItsControlFirst)
     dialog.DoModal();
     EXPECT_EQ(handler.clicks, 1);
     EXPECT_TRUE(dialog.m_commands.empty());
+}
+
+TEST_F(DialogTest, AControlFontIsSetOnceAndRedrawn)
+{
+    SampleDialog dialog;
+    int changes = 0;
+    dialog.SetProgramChangeListener([&changes] { ++changes; });
+    const DialogFont font{"Tahoma", 13, 700};
+    dialog.SetControlFont(kStaticId, font);
+    dialog.SetControlFont(kStaticId, font);
+    dialog.SetControlFont(999, font);
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(dialog.GetDlgItem(kStaticId)->font, font);
+    EXPECT_EQ(dialog.GetDlgItem(kApplyId)->font.height, 0);
+}
+
+// A handler that asks for a filled background and drawing from the top-left corner.
+class Filling : public Reflecting
+{
+public:
+    bool transparent = false;
+    bool atTopLeft = true;
+    bool OnCtlColor(DialogControl& control, DialogControlPaint& paint) override
+    {
+        Reflecting::OnCtlColor(control, paint);
+        paint.transparent = transparent;
+        paint.backgroundColour = 0xFF00FF00;
+        paint.atTopLeft = atTopLeft;
+        return true;
+    }
+};
+
+// Pixels of the static's rectangle {10, 160, 200, 180} that meet the test, row by row.
+std::vector<int> RowsOfStatic(DialogModelWindow& window, const std::function<bool(uint32_t)>& test)
+{
+    window.ShowModelChange();
+    window.Update();
+    std::vector<int> rows;
+    for (int32_t y = 160; y < 180; ++y)
+    {
+        int count = 0;
+        for (int32_t x = 10; x < 200; ++x)
+            count += test(window.GetSurface().GetPixel(x, y)) ? 1 : 0;
+        rows.push_back(count);
+    }
+    return rows;
+}
+
+int Sum(const std::vector<int>& rows)
+{
+    int sum = 0;
+    for (int count : rows)
+        sum += count;
+    return sum;
+}
+
+TEST_F(DialogTest, AStaticIsDrawnInItsFontOnItsBackgroundFromItsCorner)
+{
+    const auto green = [](uint32_t pixel) { return pixel == 0xFF00FF00u; };
+    const auto ink = [](uint32_t pixel)
+    { return (pixel & 0xFF) < 0x80 && ((pixel >> 16) & 0xFF) > 0x80; };
+    struct Case
+    {
+        bool transparent;
+        bool atTopLeft;
+        bool topRowFilled;
+        bool bottomRowFilled;
+    } cases[] = {
+        {false, true, true, false}, {false, false, false, false}, {true, true, false, false}};
+    for (const Case& c : cases)
+    {
+        SampleDialog dialog;
+        Filling handler;
+        handler.transparent = c.transparent;
+        handler.atTopLeft = c.atTopLeft;
+        dialog.GetDlgItem(kStaticId)->handler = &handler;
+        DialogModelWindow window(dialog);
+        ASSERT_TRUE(window.Open("Sample"));
+        const std::vector<int> filled = RowsOfStatic(window, green);
+        EXPECT_EQ(filled.front() > 0, c.topRowFilled) << c.transparent << c.atTopLeft;
+        EXPECT_EQ(filled.back() > 0, c.bottomRowFilled) << c.transparent << c.atTopLeft;
+        EXPECT_EQ(Sum(filled) > 0, !c.transparent);
+    }
+    // The control's own font: a larger bold font lays more ink.
+    SampleDialog dialog;
+    Reflecting handler;
+    dialog.GetDlgItem(kStaticId)->handler = &handler;
+    DialogModelWindow window(dialog);
+    ASSERT_TRUE(window.Open("Sample"));
+    const int plain = Sum(RowsOfStatic(window, ink));
+    dialog.SetControlFont(kStaticId, {"Arial", 15, 700});
+    const int bold = Sum(RowsOfStatic(window, ink));
+    EXPECT_GT(plain, 0);
+    EXPECT_GT(bold, plain * 3 / 2);
 }
 
 // The drawn dialog, offscreen: clicks on its controls act on the model.

@@ -1,6 +1,7 @@
 #include "WindowTestSupport.h"
 #include "platform/Keyboard.h"
 #include "platform/draw/Bitmap.h"
+#include "platform/ui/Cursor.h"
 #include "platform/ui/WindowBackend.h"
 
 using namespace platform;
@@ -173,6 +174,34 @@ TEST_F(WindowInputTest, CursorsSetOverAWindowAreRecorded)
     System().InjectMouseMove({260, 10});
     EXPECT_EQ(System().TakeCursorRecord(), (std::vector<uint32_t>{kIdcArrow, 5011}));
     EXPECT_EQ(System().GetCursor(), 5011u);
+}
+
+TEST_F(WindowInputTest, TheWaitCursorShowsUntilTheLastEndThenTheCursorSetMeanwhile)
+{
+    right.cursor = kFirstOwnCursor + 10;
+    System().InjectMouseMove({10, 10});
+    ASSERT_EQ(System().GetCursor(), kIdcArrow);
+    System().TakeCursorRecord();
+    {
+        WaitCursor outer;
+        EXPECT_EQ(System().GetCursor(), kIdcWait);
+        {
+            WaitCursor inner;
+        }
+        EXPECT_TRUE(System().IsWaitCursorShown());
+        // The window under the mouse asks for its cursor, which waits for the end.
+        System().InjectMouseMove({250, 10});
+        EXPECT_EQ(System().GetCursor(), kIdcWait);
+    }
+    EXPECT_FALSE(System().IsWaitCursorShown());
+    EXPECT_EQ(System().TakeCursorRecord(), (std::vector<uint32_t>{kIdcWait, 5011}));
+    // An end without a begin changes nothing.
+    System().EndWaitCursor();
+    EXPECT_EQ(System().GetCursor(), 5011u);
+    {
+        WaitCursor again;
+    }
+    EXPECT_EQ(System().TakeCursorRecord(), (std::vector<uint32_t>{kIdcWait, 5011}));
 }
 
 TEST_F(WindowInputTest, ChildrenAreHitBeforeTheirParentAndByZOrder)

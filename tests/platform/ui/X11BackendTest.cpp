@@ -75,6 +75,42 @@ TEST_F(X11BackendTest, KeysOfTheFocusedWindowArriveAsVirtualKeys)
     EXPECT_EQ(window.Of(kWmChar)[0].value, uint32_t('q'));
 }
 
+TEST_F(X11BackendTest, TheWaitCursorCoversEveryWindowUntilItEnds)
+{
+    XTestFakeMotionEvent(m_client, -1, 600, 400, CurrentTime);
+    RecordingWindow first;
+    RecordingWindow second;
+    RecordingWindow later;
+    first.cursor = kIdcHand;
+    ASSERT_TRUE(first.Create("first", kWsPopup | kWsVisible, {0, 0, 60, 60}, 0));
+    ASSERT_TRUE(second.Create("second", kWsPopup | kWsVisible, {100, 0, 160, 60}, 0));
+    Settle();
+    const auto hasOwnCursor = [this](const platform::Window& window)
+    {
+        return !XTestCompareCursorWithWindow(m_client, m_backend->GetXWindow(window.GetHandle()),
+                                             None);
+    };
+    EXPECT_FALSE(hasOwnCursor(first));
+    EXPECT_FALSE(hasOwnCursor(second));
+
+    System().BeginWaitCursor();
+    ASSERT_TRUE(later.Create("later", kWsPopup | kWsVisible, {200, 0, 260, 60}, 0));
+    XTestFakeMotionEvent(m_client, -1, 30, 30, CurrentTime);
+    Settle();
+    EXPECT_TRUE(hasOwnCursor(first));
+    EXPECT_TRUE(hasOwnCursor(second));
+    EXPECT_TRUE(hasOwnCursor(later));
+    EXPECT_EQ(System().GetCursor(), kIdcWait);
+
+    System().EndWaitCursor();
+    Settle();
+    // Only the window under the mouse has a cursor again: the one it asked for meanwhile.
+    EXPECT_EQ(System().GetCursor(), kIdcHand);
+    EXPECT_TRUE(hasOwnCursor(first));
+    EXPECT_FALSE(hasOwnCursor(second));
+    EXPECT_FALSE(hasOwnCursor(later));
+}
+
 TEST_F(X11BackendTest, ForeignParentHoldsTheWindowAtItsPlace)
 {
     ::Window host =

@@ -12,9 +12,11 @@
 #include "platform/Log.h"
 #include "platform/ProcessState.h"
 #include "platform/sys/ShellOpen.h"
+#include "platform/ui/Cursor.h"
 
 #include <array>
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace
@@ -24,16 +26,20 @@ constexpr const char* kNoPanelMessage =
     "This module has no front panel, so there is nothing to show when it runs on its own.\n"
     "Give the module a front panel and export it again.";
 
-// The timers stay silent from the dialog to the end of the export, and the schematic window
-// stops taking the focus on hover while files are written; both are put back on every path.
+// The timers stay silent from the dialog to the end of the export; while files are written the
+// schematic window stops taking the focus on hover and the wait cursor shows. All are put back
+// on every path.
 class ExportSession
 {
 public:
     ExportSession() : m_timersSilenced(platform::GetProcessState().timersSilenced.exchange(true)) {}
     ~ExportSession()
     {
-        if (m_writing)
+        if (m_waitCursor)
+        {
             platform::GetProcessState().focusOnHover = true;
+            m_waitCursor.reset();
+        }
         platform::GetProcessState().timersSilenced = m_timersSilenced;
     }
     ExportSession(const ExportSession&) = delete;
@@ -41,13 +47,13 @@ public:
 
     void BeginWriting()
     {
-        m_writing = true;
         platform::GetProcessState().focusOnHover = false;
+        m_waitCursor.emplace();
     }
 
 private:
     bool m_timersSilenced;
-    bool m_writing = false;
+    std::optional<platform::WaitCursor> m_waitCursor;
 };
 
 // A target of one architecture.

@@ -16,5 +16,6 @@ bool CSubclassedStatic::SubclassDlgItem(uint32_t id, platform::Dialog& dialog)
     control->handler = this;
     m_dialog = &dialog;
     m_id = id;
+    PreSubclassWindow(dialog, id);
     return true;
 }

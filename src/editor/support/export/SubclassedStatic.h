@@ -17,6 +17,14 @@ public:
     // Takes over the static control of the dialog; false when the dialog has no such control.
     bool SubclassDlgItem(uint32_t id, platform::Dialog& dialog);
 
+protected:
+    // Once the control is taken over, before it is drawn as ours.
+    virtual void PreSubclassWindow(platform::Dialog& dialog, uint32_t id)
+    {
+        (void)dialog;
+        (void)id;
+    }
+
 private:
     platform::Dialog* m_dialog = nullptr;
     uint32_t m_id = 0;

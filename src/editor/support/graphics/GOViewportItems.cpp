@@ -206,7 +206,7 @@ bool CGOViewportItem::SetRect(const platform::RectF& rect)
 
 CGraphicsObj* CGOViewportItem::HitTest(platform::PointF point)
 {
-    if (!m_visible || !m_rect.Contains(point))
+    if (!IsVisible() || !m_rect.Contains(point))
         return nullptr;
     CGraphicsObj* button = GetBookmarkButton()->HitTest(point);
     return button != nullptr ? button : this;
@@ -503,7 +503,7 @@ void CGOViewportItemList::Draw(platform::Graphics* graphics, float scale, platfo
 
 CGraphicsObj* CGOViewportItemList::HitTest(platform::PointF point)
 {
-    if (!m_visible || !m_rect.Contains(point))
+    if (!IsVisible() || !m_rect.Contains(point))
         return nullptr;
     for (CGOViewportItem* item : m_items)
         if (CGraphicsObj* hit = item->HitTest(point))

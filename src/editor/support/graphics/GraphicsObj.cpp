@@ -21,7 +21,8 @@ platform::SizeF CGraphicsObj::MeasureSize(platform::Graphics*, float, float)
 
 CGraphicsObj* CGraphicsObj::HitTest(platform::PointF point)
 {
-    return m_visible && m_rect.Contains(point) ? this : nullptr;
+    // Through IsVisible: objects whose visibility follows their model are not hit while hidden.
+    return IsVisible() && m_rect.Contains(point) ? this : nullptr;
 }
 
 platform::RectF CGraphicsObj::GetPixelRect(float scale, platform::PointF offset) const

@@ -23,7 +23,8 @@ public:
     virtual platform::SizeF MeasureSize(platform::Graphics* graphics = nullptr, float = 0,
                                         float = 0);
     virtual void Draw(platform::Graphics* graphics, float zoom, platform::PointF position) = 0;
-    // The object itself when visible and the point lies in its rectangle, else null.
+    // The object itself when IsVisible (as overridden) and the point lies in its rectangle
+    // (left and top edges inside, right and bottom outside), else null.
     virtual CGraphicsObj* HitTest(platform::PointF point);
 
 protected:

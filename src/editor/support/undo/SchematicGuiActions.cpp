@@ -29,6 +29,8 @@ CSchematicGuiActionMoveItems::CSchematicGuiActionMoveItems(CSchematicCanvas* can
     m_units = {offset.X / zoom, offset.Y / zoom};
     if (!m_items.empty())
         m_panelView = FindHostView(static_cast<CInst*>(m_items.front().GetModuleGui()));
+    for (const CGuiItemHandle& item : m_items)
+        CInstHandle(static_cast<CInst*>(item.GetModuleGui())).FlagRootPanelPin();
 }
 
 std::unique_ptr<CSchematicAction>

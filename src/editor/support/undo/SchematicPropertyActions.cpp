@@ -316,6 +316,8 @@ CSchematicActionChangeFrontPanelState::MakeCounterpart(const CInstHandle& source
 bool CSchematicActionChangeFrontPanelState::RelinkAfterEdit(int)
 {
     m_module.RelinkWireless();
+    // The panel's parts may hold wireless ins that the module's parent feeds.
+    m_module.RelinkWirelessAfterTypeChange();
     return true;
 }
 

@@ -13,6 +13,8 @@
 #include "hardware/SdkModuleRegistry.h"
 #include "platform/ProcessState.h"
 #include "platform/sys/ShellOpen.h"
+#include "platform/ui/WindowMessages.h"
+#include "platform/ui/WindowSystem.h"
 #include "primitives/system/sdk/InstSdk.h"
 #include "script/ScriptTestSupport.h"
 
@@ -159,6 +161,49 @@ TEST_F(ExportTest, TheTestHostStartsWithThePluginAfterAnExport)
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].target, GetHostExePath(true));
     EXPECT_EQ(requests[0].parameters, std::vector<std::string>{output / "Exported Module (64).so"});
+}
+
+TEST_F(ExportTest, TheWaitCursorShowsWhileFilesAreWrittenAndEndsAfter)
+{
+    schematic.Add(kTypeIdModuleGuiPanel, 2.0f, 20.0f);
+    CPreferences& preferences = GetPreferences();
+    preferences.m_vstSettings32 = PlainSettings(false);
+    preferences.m_vstSettings64 = PlainSettings(true);
+    platform::WindowSystem& windows = platform::WindowSystem::Get();
+    windows.SetCursor(platform::kIdcArrow);
+    windows.TakeCursorRecord();
+    // Each architecture's progress dialog notes what shows while its file is written.
+    struct Seen
+    {
+        bool waitCursor;
+        bool focusOnHover;
+    };
+    std::vector<Seen> seen;
+    ExportThroughVst2Page();
+    for (int file = 0; file < 2; ++file)
+        platform::OffscreenResponder::Get().QueueDialogScript(
+            [&](platform::Dialog&) {
+                seen.push_back(
+                    {windows.IsWaitCursorShown(), platform::GetProcessState().focusOnHover});
+            });
+    schematic.Root()->ExportAsPlugin();
+    ASSERT_EQ(seen.size(), 2u);
+    for (const Seen& file : seen)
+    {
+        EXPECT_TRUE(file.waitCursor);
+        EXPECT_FALSE(file.focusOnHover);
+    }
+    EXPECT_TRUE(std::filesystem::exists(output / "Exported Module (64).so"));
+    EXPECT_FALSE(windows.IsWaitCursorShown());
+    EXPECT_TRUE(platform::GetProcessState().focusOnHover);
+    EXPECT_EQ(windows.TakeCursorRecord(),
+              (std::vector<uint32_t>{platform::kIdcWait, platform::kIdcArrow}));
+
+    // A cancelled dialog writes nothing and shows no wait cursor.
+    CancelNextDialog();
+    schematic.Root()->ExportAsPlugin();
+    EXPECT_TRUE(windows.TakeCursorRecord().empty());
+    windows.Reset();
 }
 
 TEST_F(ExportTest, AModuleWithoutFrontPanelIsRefusedWithAMessage)

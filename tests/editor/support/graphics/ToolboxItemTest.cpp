@@ -322,6 +322,18 @@ TEST_F(ToolboxItems, QuickKeyBadgeShowsTheTypesShortcut)
     EXPECT_FLOAT_EQ(keyed->GetTagsPart().GetRect().X, label.X + label.Width + 5 + badge.Width + 5);
 }
 
+TEST_F(ToolboxItems, AQuickKeyBadgeWithoutKeyIsNotHit)
+{
+    CPrimitiveSymbol withKey(236);
+    CPrimitiveSymbol withoutKey(5);
+    auto keyed = ComponentItem(&withKey, "Text");
+    auto plain = ComponentItem(&withoutKey, "Other");
+    for (CGOToolboxItem* item : {keyed.get(), plain.get()})
+        item->GetShortcut().SetRect({10, 10, 20, 12});
+    EXPECT_EQ(keyed->GetShortcut().HitTest({15, 15}), &keyed->GetShortcut());
+    EXPECT_EQ(plain->GetShortcut().HitTest({15, 15}), nullptr);
+}
+
 TEST_F(ToolboxItems, HitTestsFindTheStarTheAddTagButtonTheTagsAndTheItem)
 {
     auto item = ModuleItem("Lowpass", 0, 0, {"Filter"});

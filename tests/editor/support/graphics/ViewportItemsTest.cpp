@@ -198,6 +198,24 @@ TEST_F(ViewportItemsTest, HitTestsNameTheButtonTheEntryOrTheList)
     }
 }
 
+TEST_F(ViewportItemsTest, AHiddenBookmarkButtonIsNotHitAndTheEntryIsInstead)
+{
+    CInstCustom* inner = Module(s.root, 10, 10, "Inner");
+    Entry(navigator, s.root);
+    CGOViewportItem* nav = Entry(navigator, inner);
+    navigator.SetRect({0, 0, 300, 60});
+    CGOViewportItemBookmarkBtn* button = nav->GetBookmarkButton();
+    // Neither bookmarked nor current: the button hides though its own flag is set.
+    ASSERT_FALSE(button->IsVisible());
+    const platform::RectF place = button->GetRect();
+    const platform::PointF inside{place.X + 2, place.Y + 2};
+    EXPECT_EQ(button->HitTest(inside), nullptr);
+    EXPECT_EQ(nav->HitTest(inside), nav);
+    EXPECT_EQ(navigator.HitTest(inside), nav);
+    ASSERT_TRUE(canvas.SetBookmark(H(inner), 0));
+    EXPECT_EQ(navigator.HitTest(inside), button);
+}
+
 TEST_F(ViewportItemsTest, MarkersScaleTheComponentIntoTheThumbnail)
 {
     CInstCustom* inner = Module(s.root, 0, 0, "Inner");

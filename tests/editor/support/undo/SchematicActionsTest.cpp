@@ -9,10 +9,15 @@
 #include "editor/support/undo/SchematicLinkActions.h"
 #include "editor/support/undo/SchematicPropertyActions.h"
 #include "editor/support/undo/UndoList.h"
+#include "graph/EmbeddedModule.h"
 #include "graph/GraphFixture.h"
 #include "graph/InstAllIn.h"
+#include "graph/InstAllInProp.h"
 #include "graph/InstModuleGui.h"
+#include "graph/InstWirelessIn.h"
+#include "graph/InstWirelessOut.h"
 #include "graph/Link.h"
+#include "graph/ModulePinRules.h"
 #include "platform/Archive.h"
 #include "primitives/flow/InstAllChanged.h"
 #include "registry/FactoryTable.h"
@@ -228,6 +233,12 @@ const ActionCase kActionCases[] = {
          return std::make_unique<CSchematicActionChangeFrontPanelState>(&m.canvas, H(m.sub), false,
                                                                         true);
      }},
+    {"ChangePropertyPanelState",
+     [](EditedModule& m)
+     {
+         return std::make_unique<CSchematicActionChangePropertyPanelState>(&m.canvas, H(m.sub),
+                                                                           false, true);
+     }},
 };
 
 class ActionRoundTripTest : public ::testing::TestWithParam<ActionCase>
@@ -422,6 +433,60 @@ TEST(SchematicActions, PanelItemMovesBackExactlyAfterAZoomChange)
     H(m.module).SetZoom(2);
     move.Dispatch(kActionUndo, 0);
     EXPECT_EQ(m.panelItem->GetPanelArea(), (platform::RectF{1, 1, 6, 4}));
+}
+
+TEST(SchematicActions, AFrontPanelGivenToAModuleIsFedByItsParentsViewOut)
+{
+    EditedModule m;
+    // A View wireless out of the edited module, which feeds the panels of its modules.
+    auto* out = new CInstWirelessOut(kTypeIdWirelessOut, m.module, {50, 2});
+    out->CInst::SetInputType(0, kCtView);
+    m.module->m_content->AddComponent(out);
+    CUndoList list{[] { return true; }};
+    const std::vector<uint8_t> before = Stored(m.module);
+    CActionGroup group;
+    group.push_back(
+        std::make_unique<CSchematicActionChangeFrontPanelState>(&m.canvas, H(m.sub), false, true));
+    ASSERT_TRUE(list.AddActionGroup(group));
+    CInstWirelessIn* panelIn = m.sub->GetAutoGuiWirelessIn();
+    ASSERT_NE(panelIn, nullptr);
+    EXPECT_EQ(panelIn->GetOuts(), std::vector<CInstWirelessOut*>{out});
+    const std::vector<uint8_t> after = Stored(m.module);
+    EXPECT_NE(after, before);
+    for (int round = 0; round < 2; ++round)
+    {
+        ASSERT_TRUE(list.Undo());
+        EXPECT_EQ(Stored(m.module), before);
+        EXPECT_FALSE(m.sub->IsAutoGuiEnabled());
+        ASSERT_TRUE(list.Redo());
+        EXPECT_EQ(Stored(m.module), after);
+        ASSERT_EQ(m.sub->GetAutoGuiWirelessIn(), panelIn);
+        EXPECT_EQ(panelIn->GetOuts(), std::vector<CInstWirelessOut*>{out});
+    }
+}
+
+TEST(SchematicActions, MovingItemsOfAPropertyControlKeepsTheControlModule)
+{
+    EditedModule m;
+    // A control module hosted for a property component: no parent, a property pin first.
+    CInst owner(CInstAllChanged::kTypeId, nullptr, {0, 0});
+    CEmbeddedModule host(&owner);
+    auto control = std::make_unique<CInstCustom>(1, nullptr, platform::PointF{0, 0}, nullptr);
+    control->m_content->AddComponent(
+        new CInstAllInProp(kInputPinTypeId, control.get(), {0, 0}, &host));
+    auto* item = new CInstModuleGui(kTypeIdModuleGuiPanel, control.get(), {2, 2}, true);
+    control->m_content->AddComponent(item);
+    item->SetPanelArea(true, {1, 1, 6, 4});
+    ASSERT_FALSE(host.GetKeepFlag());
+    // Items of an ordinary module flag nothing.
+    CSchematicGuiActionMoveItems plain(&m.canvas, {CGuiItemHandle(m.panelItem)}, {8, 0});
+    EXPECT_FALSE(host.GetKeepFlag());
+    CSchematicGuiActionMoveItems move(&m.canvas, {CGuiItemHandle(item)}, {8, 16});
+    EXPECT_TRUE(host.GetKeepFlag());
+    move.Dispatch(kActionDo, 0);
+    EXPECT_EQ(item->GetPanelArea(), (platform::RectF{2, 3, 6, 4}));
+    move.Dispatch(kActionUndo, 0);
+    EXPECT_EQ(item->GetPanelArea(), (platform::RectF{1, 1, 6, 4}));
 }
 
 // Running edits from the window
