@@ -49,6 +49,8 @@ template <int N> void CInstTicker<N>::Tick()
 }
 
 template class CInstTicker<10>;
+template class CInstTicker<25>;
+template class CInstTicker<40>;
 
 std::string CInstTicker10::GetName()
 {
@@ -58,4 +60,24 @@ std::string CInstTicker10::GetName()
 std::string CInstTicker10::GetHelpText()
 {
     return platform::LoadResourceString(25731);
+}
+
+std::string CInstTicker25::GetName()
+{
+    return platform::LoadResourceString(25736);
+}
+
+std::string CInstTicker25::GetHelpText()
+{
+    return platform::LoadResourceString(25737);
+}
+
+std::string CInstTicker40::GetName()
+{
+    return platform::LoadResourceString(25741);
+}
+
+std::string CInstTicker40::GetHelpText()
+{
+    return platform::LoadResourceString(25742);
 }

@@ -8,6 +8,8 @@
 #include "graph/Inst.h"
 
 constexpr int16_t kTypeIdTicker10 = 460;
+constexpr int16_t kTypeIdTicker25 = 459;
+constexpr int16_t kTypeIdTicker40 = 181;
 
 template <int N> class CInstTicker : public CInst, public CInstTickerBase<N>
 {
@@ -43,4 +45,31 @@ public:
     std::string GetHelpText() override;
 };
 
+// The components that only trigger their output every 25 and 40 ms.
+class CInstTicker25 : public CInstTicker<25>
+{
+public:
+    CInstTicker25(int16_t typeCode, CInstCustom* parent, platform::PointF position)
+        : CInstTicker<25>(typeCode, parent, position)
+    {
+    }
+
+    std::string GetName() override;
+    std::string GetHelpText() override;
+};
+
+class CInstTicker40 : public CInstTicker<40>
+{
+public:
+    CInstTicker40(int16_t typeCode, CInstCustom* parent, platform::PointF position)
+        : CInstTicker<40>(typeCode, parent, position)
+    {
+    }
+
+    std::string GetName() override;
+    std::string GetHelpText() override;
+};
+
 extern template class CInstTicker<10>;
+extern template class CInstTicker<25>;
+extern template class CInstTicker<40>;
