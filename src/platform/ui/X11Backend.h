@@ -75,6 +75,8 @@ private:
         unsigned long xid = 0;
         unsigned long parent = 0;
         bool mapped = false;
+        // The cursor the window system last set on it; 0 for none (the parent's).
+        unsigned long cursor = 0;
     };
 
     explicit X11Backend(void* display);
@@ -84,6 +86,11 @@ private:
     void Restack(const Window& window);
     // Creates the X window of the window under state.parent, into state.
     void CreateXWindow(const Window& window, XWindowState& state);
+    // The pointer hides over our windows while the cursor display count is below 0 (an empty
+    // cursor on each), and shows each window's own cursor again when the count comes back.
+    void ApplyPointerVisibility();
+    void DefineWindowCursor(const XWindowState& state);
+    unsigned long EmptyCursor();
     // Reads and hands on events (and paints) until the condition holds.
     void RunModalLoop(const std::function<bool()>& done);
     // XDND: the messages of a drag source over one of our windows.
@@ -108,6 +115,9 @@ private:
     uint32_t m_pumpTimer = 0;
     std::map<WindowHandle, XWindowState> m_windows;
     std::map<uint32_t, unsigned long> m_cursors;
+    // Made on first use; 0 before.
+    unsigned long m_emptyCursor = 0;
+    bool m_pointerHidden = false;
     std::unique_ptr<X11Clipboard> m_clipboard;
     std::unique_ptr<DragState> m_drag;
     std::map<Dialog*, std::unique_ptr<DialogModelWindow>> m_modelessDialogs;
