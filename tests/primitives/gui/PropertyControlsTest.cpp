@@ -265,7 +265,9 @@ protected:
         const std::vector<CInstWirelessIn*> ins = module->GetAutoPropertiesWirelessOut()->GetIns();
         EXPECT_EQ(ins.size(), 1u);
         if (ins.size() == 1)
+        {
             EXPECT_EQ(ins[0]->GetParent(), control);
+        }
         return control;
     }
     // A left press at the point of the control's panel, answered by the menu's command.
