@@ -48,14 +48,14 @@ TEST(HostTickers, EachTicksItsCounterAtMostOncePerPeriodWhileThePluginRuns)
     const std::string output = temp / "out.wav";
     const auto start = std::chrono::steady_clock::now();
     ProgramRun run = RunProgram(
-        kHost, {plugin, "--paced", "--seconds", "1", "--block", "441", "--output", output},
+        kHost, {plugin, "--paced", "--seconds", "2", "--block", "441", "--output", output},
         {.withStandardError = true});
     const double elapsedMilliseconds =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     ASSERT_EQ(run.status, 0) << run.output;
     auto channels = ReadFloatWav(output);
     ASSERT_EQ(channels.size(), 2u);
-    ASSERT_EQ(channels[0].size(), 44100u);
+    ASSERT_EQ(channels[0].size(), 88200u);
     const float fast = channels[0].back();
     const float slow = channels[1].back();
     // Ticks of a period fire late but never early: no more than the time allows.
