@@ -65,7 +65,8 @@ public:
     void SetStreamKind(int type, int32_t passId);
     // Rewrites the source text saved by older versions.
     void ApplyCompatibility(int version);
-    // The editing window: without a window layer it only takes the state and checks it.
+    // The editing window: without a window layer it only takes the state and checks it. A point
+    // (grid units of the parent module) with positive x and y puts the caret where it lies.
     void OpenEditor(platform::PointF point);
     // The editor's rectangle in window pixels for the component at a position (grid units),
     // a zoom and the view's scroll offset (pixels).

@@ -188,7 +188,6 @@ void CInstStreamCode::SetData(CStateData* stateData)
 
 void CInstStreamCode::OpenEditor(platform::PointF point)
 {
-    (void)point;
     CMultiLineEditor& editor = GetEditingEditor();
     if (editor.HasWindow() && editor.IsShown())
         return;
@@ -203,8 +202,13 @@ void CInstStreamCode::OpenEditor(platform::PointF point)
     const platform::PointF origin =
         m_parent != nullptr ? platform::PointF{m_parent->m_viewOriginX, m_parent->m_viewOriginY}
                             : platform::PointF{0, 0};
-    editor.CreateEditor(GetEditorRect({float(m_x), float(m_y)}, zoom, origin),
-                        synth->m_schematicWnd->GetHandle());
+    if (!editor.CreateEditor(GetEditorRect({float(m_x), float(m_y)}, zoom, origin),
+                             synth->m_schematicWnd->GetHandle()))
+        return;
+    // A press on the text puts the caret where it landed; an opening without one leaves it at
+    // the start.
+    if (point.X > 0 && point.Y > 0)
+        PressTextBodyEditor(editor, point, zoom, origin);
 }
 
 platform::WindowRect CInstStreamCode::GetEditorRect(platform::PointF position, float zoom,

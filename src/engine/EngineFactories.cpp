@@ -18,6 +18,8 @@ void RegisterEngineFactories(CFactoryTable& table)
     table.RegisterOwnId<CInstPresetString>();
     table.RegisterOwnId<CInstPresetManager>();
     table.Register<CInstTicker10>(kTypeIdTicker10);
+    table.Register<CInstTicker25>(kTypeIdTicker25);
+    table.Register<CInstTicker40>(kTypeIdTicker40);
     table.Register<CInstVSTDelayCompensation>(kTypeIdVstDelayCompensation);
     table.Register<CInstIsPlayingBool>(kTypeIdIsPlayingBool);
     table.Register<CInstVstHostInfo>(kTypeIdVstHostInfo);

@@ -1,6 +1,7 @@
 #include "engine/InstPresetPrograms.h"
 
 #include "engine/PresetTableCells.h"
+#include "graph/BoolList.h"
 #include "platform/Archive.h"
 
 namespace
@@ -27,15 +28,17 @@ template <> struct ProgramValue<float> : SingleProgramValue<float>
     }
 };
 
+// A boolean's cell is the text form of a list of one.
 template <> struct ProgramValue<bool> : SingleProgramValue<bool>
 {
-    static constexpr size_t kMinStoredSize = 1;
     static void Write(platform::Archive& archive, bool value) { archive << value; }
     static bool Read(platform::Archive& archive, bool, bool) { return archive.Get<uint8_t>() != 0; }
-    static void AppendCell(std::string& text, bool value) { AppendBoolText(text, value); }
+    static void AppendCell(std::string& text, bool value) { WriteBoolListText(text, {value}); }
     static bool ParseCell(std::string& text, bool fallback)
     {
-        return ParseBoolCell(text, fallback);
+        BoolList cell(1);
+        ReadBoolListText(text, cell, fallback);
+        return cell[0];
     }
 };
 
@@ -92,6 +95,103 @@ template <> struct ProgramValue<CInst::FloatArray>
         return FloatArray(shape.size(), fallback);
     }
 };
+
+// The stored values of all programs: a count, then each value in turn (the one at liveIndex
+// replaced by live); one table cell per value, separated by tabs. The boolean preset's go
+// through the boolean list forms, which are these same bytes and cells.
+template <typename T>
+void WriteProgramValues(platform::Archive& archive, const std::vector<T>& values, int32_t liveIndex,
+                        const T& live)
+{
+    archive << static_cast<uint32_t>(values.size());
+    for (size_t i = 0; i < values.size(); ++i)
+        ProgramValue<T>::Write(archive, static_cast<int32_t>(i) == liveIndex ? live : values[i]);
+}
+
+void WriteProgramValues(platform::Archive& archive, const std::vector<bool>& values,
+                        int32_t liveIndex, const bool& live)
+{
+    if (liveIndex < 0 || static_cast<size_t>(liveIndex) >= values.size())
+    {
+        WriteBoolList(archive, values);
+        return;
+    }
+    BoolList substituted = values;
+    substituted[liveIndex] = live;
+    WriteBoolList(archive, substituted);
+}
+
+// Into the values at their count: the stored ones while any remain, else the fallback; stored
+// values beyond the count are read past.
+template <typename T, typename D>
+void ReadProgramValues(platform::Archive& archive, std::vector<T>& values, const D& fallback)
+{
+    uint32_t remaining = archive.template Get<uint32_t>();
+    archive.CheckCount(remaining, ProgramValue<T>::kMinStoredSize);
+    for (size_t i = 0; i < values.size(); ++i)
+    {
+        if (remaining > 0)
+        {
+            values[i] = ProgramValue<T>::Read(archive, values[i], fallback);
+            --remaining;
+        }
+        else
+        {
+            values[i] = ProgramValue<T>::Filled(values[i], fallback);
+        }
+    }
+    // Values for programs this preset does not hold are skipped, so the rest still reads.
+    for (; remaining > 0; --remaining)
+        ProgramValue<T>::Read(archive, T{}, fallback);
+}
+
+void ReadProgramValues(platform::Archive& archive, std::vector<bool>& values, const bool& fallback)
+{
+    ReadBoolList(archive, values, fallback);
+}
+
+// The values take the stored count.
+template <typename T>
+void ReadSizedProgramValues(platform::Archive& archive, std::vector<T>& values)
+{
+    const uint32_t count = archive.template Get<uint32_t>();
+    archive.CheckCount(count, ProgramValue<T>::kMinStoredSize);
+    values.resize(count);
+    for (size_t i = 0; i < values.size(); ++i)
+        values[i] = ProgramValue<T>::Read(archive, T{}, T{});
+}
+
+void ReadSizedProgramValues(platform::Archive& archive, std::vector<bool>& values)
+{
+    ReadSizedBoolList(archive, values);
+}
+
+template <typename T> void ProgramValuesToText(std::string& text, const std::vector<T>& values)
+{
+    for (size_t i = 0; i < values.size(); ++i)
+    {
+        if (i > 0)
+            text += '\t';
+        ProgramValue<T>::AppendCell(text, values[i]);
+    }
+}
+
+void ProgramValuesToText(std::string& text, const std::vector<bool>& values)
+{
+    WriteBoolListText(text, values);
+}
+
+template <typename T>
+void ProgramValuesFromText(std::string& text, std::vector<T>& values, const T& fallback)
+{
+    for (size_t i = 0; i < values.size(); ++i)
+        values[i] = ProgramValue<T>::ParseCell(text, fallback);
+}
+
+void ProgramValuesFromText(std::string& text, std::vector<bool>& values, const bool& fallback)
+{
+    ReadBoolListText(text, values, fallback);
+}
 
 } // namespace
 
@@ -172,12 +272,7 @@ void CInstPresetPrograms<T, D>::SaveValues(platform::Archive& archive, bool curr
         ProgramValue<T>::Write(archive, m_value);
         return;
     }
-    archive << static_cast<uint32_t>(m_values.size());
-    for (size_t i = 0; i < m_values.size(); ++i)
-    {
-        const bool live = substituteLive && static_cast<int32_t>(i) == m_currentProgram;
-        ProgramValue<T>::Write(archive, live ? m_value : m_values[i]);
-    }
+    WriteProgramValues(archive, m_values, substituteLive ? m_currentProgram : -1, m_value);
 }
 
 template <typename T, typename D>
@@ -191,24 +286,7 @@ void CInstPresetPrograms<T, D>::LoadValues(platform::Archive& archive, bool curr
             ProgramValue<T>::Read(archive, m_values[m_currentProgram], GetDefault());
         return;
     }
-    uint32_t remaining = archive.template Get<uint32_t>();
-    archive.CheckCount(remaining, ProgramValue<T>::kMinStoredSize);
-    const D fallback = GetDefault();
-    for (size_t i = 0; i < m_values.size(); ++i)
-    {
-        if (remaining > 0)
-        {
-            m_values[i] = ProgramValue<T>::Read(archive, m_values[i], fallback);
-            --remaining;
-        }
-        else
-        {
-            m_values[i] = ProgramValue<T>::Filled(m_values[i], fallback);
-        }
-    }
-    // Values for programs this preset does not hold are skipped, so the rest still reads.
-    for (; remaining > 0; --remaining)
-        ProgramValue<T>::Read(archive, T{}, fallback);
+    ReadProgramValues(archive, m_values, GetDefault());
 }
 
 template <typename T, typename D> void CInstPresetPrograms<T, D>::ResetToDefault(bool currentOnly)
@@ -242,20 +320,14 @@ template <typename T, typename D>
 void CInstPresetPrograms<T, D>::SaveProgramList(
     platform::Archive& archive) requires std::is_same_v<T, D>
 {
-    archive << static_cast<uint32_t>(m_values.size());
-    for (const T& value : m_values)
-        ProgramValue<T>::Write(archive, value);
+    WriteProgramValues(archive, m_values, -1, m_value);
 }
 
 template <typename T, typename D>
 void CInstPresetPrograms<T, D>::LoadProgramList(
     platform::Archive& archive) requires std::is_same_v<T, D>
 {
-    const uint32_t count = archive.template Get<uint32_t>();
-    archive.CheckCount(count, ProgramValue<T>::kMinStoredSize);
-    m_values.resize(count);
-    for (size_t i = 0; i < m_values.size(); ++i)
-        m_values[i] = ProgramValue<T>::Read(archive, T{}, T{});
+    ReadSizedProgramValues(archive, m_values);
 }
 
 template <typename T, typename D> void CInstPresetPrograms<T, D>::KeepOneProgram()
@@ -273,12 +345,7 @@ void CInstPresetPrograms<T, D>::CellsToText(std::string& text,
         ProgramValue<T>::AppendCell(text, m_value);
         return;
     }
-    for (size_t i = 0; i < m_values.size(); ++i)
-    {
-        if (i > 0)
-            text += '\t';
-        ProgramValue<T>::AppendCell(text, m_values[i]);
-    }
+    ProgramValuesToText(text, m_values);
 }
 
 template <typename T, typename D>
@@ -294,8 +361,7 @@ void CInstPresetPrograms<T, D>::CellsFromText(std::string& text,
     }
     else
     {
-        for (size_t i = 0; i < m_values.size(); ++i)
-            m_values[i] = ProgramValue<T>::ParseCell(text, fallback);
+        ProgramValuesFromText(text, m_values, fallback);
     }
     TakeRestOfLine(text);
 }

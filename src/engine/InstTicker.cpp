@@ -49,13 +49,21 @@ template <int N> void CInstTicker<N>::Tick()
 }
 
 template class CInstTicker<10>;
+template class CInstTicker<25>;
+template class CInstTicker<40>;
 
-std::string CInstTicker10::GetName()
+template <int N, int NameId, int HelpId>
+std::string CInstTickerOfPeriod<N, NameId, HelpId>::GetName()
 {
-    return platform::LoadResourceString(25732);
+    return platform::LoadResourceString(NameId);
 }
 
-std::string CInstTicker10::GetHelpText()
+template <int N, int NameId, int HelpId>
+std::string CInstTickerOfPeriod<N, NameId, HelpId>::GetHelpText()
 {
-    return platform::LoadResourceString(25731);
+    return platform::LoadResourceString(HelpId);
 }
+
+template class CInstTickerOfPeriod<10, 25732, 25731>;
+template class CInstTickerOfPeriod<25, 25736, 25737>;
+template class CInstTickerOfPeriod<40, 25741, 25742>;

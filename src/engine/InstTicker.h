@@ -8,6 +8,8 @@
 #include "graph/Inst.h"
 
 constexpr int16_t kTypeIdTicker10 = 460;
+constexpr int16_t kTypeIdTicker25 = 459;
+constexpr int16_t kTypeIdTicker40 = 181;
 
 template <int N> class CInstTicker : public CInst, public CInstTickerBase<N>
 {
@@ -27,20 +29,42 @@ public:
     void Tick() override;
 };
 
-class CInstTicker10 : public CInstTicker<10>
+// A ticker component of its own type: its name and help text are the string-table texts.
+template <int N, int NameId, int HelpId> class CInstTickerOfPeriod : public CInstTicker<N>
 {
 public:
-    CInstTicker10(int16_t typeCode, CInstCustom* parent, platform::PointF position)
-        : CInstTicker<10>(typeCode, parent, position)
-    {
-    }
-    CInstTicker10(CInstCustom* parent, platform::PointF position)
-        : CInstTicker10(kTypeIdTicker10, parent, position)
-    {
-    }
+    using CInstTicker<N>::CInstTicker;
 
     std::string GetName() override;
     std::string GetHelpText() override;
 };
 
+class CInstTicker10 : public CInstTickerOfPeriod<10, 25732, 25731>
+{
+public:
+    using CInstTickerOfPeriod::CInstTickerOfPeriod;
+    CInstTicker10(CInstCustom* parent, platform::PointF position)
+        : CInstTicker10(kTypeIdTicker10, parent, position)
+    {
+    }
+};
+
+// The components that only trigger their output every 25 and 40 ms.
+class CInstTicker25 : public CInstTickerOfPeriod<25, 25736, 25737>
+{
+public:
+    using CInstTickerOfPeriod::CInstTickerOfPeriod;
+};
+
+class CInstTicker40 : public CInstTickerOfPeriod<40, 25741, 25742>
+{
+public:
+    using CInstTickerOfPeriod::CInstTickerOfPeriod;
+};
+
 extern template class CInstTicker<10>;
+extern template class CInstTicker<25>;
+extern template class CInstTicker<40>;
+extern template class CInstTickerOfPeriod<10, 25732, 25731>;
+extern template class CInstTickerOfPeriod<25, 25736, 25737>;
+extern template class CInstTickerOfPeriod<40, 25741, 25742>;

@@ -61,11 +61,6 @@ float ParseFloatCell(std::string& text, float fallback)
     return run.empty() ? fallback : static_cast<float>(platform::ToDouble(run));
 }
 
-bool ParseBoolCell(std::string& text, bool fallback)
-{
-    return ParseFloatCell(text, fallback ? 1.0f : 0.0f) > 0.0f;
-}
-
 void SkipWhiteSpace(std::string& text)
 {
     const size_t start = text.find_first_not_of(" \t\r\n");
@@ -75,11 +70,6 @@ void SkipWhiteSpace(std::string& text)
 void AppendFloatText(std::string& text, float value)
 {
     text += platform::Format("%.6f", static_cast<double>(value));
-}
-
-void AppendBoolText(std::string& text, bool value)
-{
-    text += value ? "1" : "0";
 }
 
 void AppendStringText(std::string& text, const std::string& value)

@@ -17,14 +17,11 @@ void TakeRestOfLine(std::string& text);
 int ParseIntCell(std::string& text, int fallback);
 // The same with digits, "-", "+", "e", "E" and ".".
 float ParseFloatCell(std::string& text, float fallback);
-// ParseFloatCell on 1 and 0: true when the number is above 0.
-bool ParseBoolCell(std::string& text, bool fallback);
 // Removes leading blanks, tabs, carriage returns and line feeds.
 void SkipWhiteSpace(std::string& text);
 
-// "%.6f"; "1" or "0"; the escaped string.
+// "%.6f"; the escaped string. Booleans have their list forms (graph/BoolList.h).
 void AppendFloatText(std::string& text, float value);
-void AppendBoolText(std::string& text, bool value);
 void AppendStringText(std::string& text, const std::string& value);
 // The escaped strings separated by single tabs.
 void StringVectorToText(std::string& text, const std::vector<std::string>& values);

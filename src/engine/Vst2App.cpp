@@ -9,6 +9,7 @@
 #include "platform/Log.h"
 #include "platform/ProcessState.h"
 #include "platform/sys/ModulePath.h"
+#include "platform/ui/Cursor.h"
 #include "script/RubyInterpreter.h"
 
 namespace
@@ -145,6 +146,8 @@ void CVst2App::OnInstanceDestroyed(CVst2Plugin* plugin)
             m_stopServices();
         // The SDK modules stay loaded, shared by every instance, until the last one goes.
         CSdkModuleRegistry::GetInstance().FreeAllModules();
+        // A pointer an instance hid shows again; the next instance starts with it shown.
+        platform::ResetCursorDisplayCount();
     }
 }
 

@@ -31,6 +31,11 @@ bool TakeNumber(std::string& text, double& value)
     return true;
 }
 
+bool ReadEntry(platform::Archive& archive)
+{
+    return archive.Get<uint8_t>() != 0;
+}
+
 } // namespace
 
 void WriteBoolList(platform::Archive& archive, const BoolList& list)
@@ -49,7 +54,7 @@ void ReadBoolList(platform::Archive& archive, BoolList& list, bool defaultValue)
     {
         if (stored > 0)
         {
-            list[i] = archive.Get<uint8_t>() != 0;
+            list[i] = ReadEntry(archive);
             --stored;
         }
         else
@@ -60,6 +65,16 @@ void ReadBoolList(platform::Archive& archive, BoolList& list, bool defaultValue)
     // Entries the list has no room for are skipped.
     for (; stored > 0; --stored)
         archive.Get<uint8_t>();
+}
+
+void ReadSizedBoolList(platform::Archive& archive, BoolList& list)
+{
+    // Read as unsigned, a negative count is beyond any stream.
+    const auto stored = static_cast<uint32_t>(archive.Get<int32_t>());
+    archive.CheckCount(stored, 1);
+    list.resize(stored);
+    for (size_t i = 0; i < list.size(); ++i)
+        list[i] = ReadEntry(archive);
 }
 
 void WriteBoolListText(std::string& text, const BoolList& list)

@@ -24,6 +24,9 @@ void WriteBoolList(platform::Archive& archive, const BoolList& list);
 // A count larger than what the stream still holds raises "File corrupted!". The archive must
 // be loading.
 void ReadBoolList(platform::Archive& archive, BoolList& list, bool defaultValue);
+// Reads a list whole: the list takes the stored count as its length, then the stored bytes.
+// A negative count, or one larger than what the stream still holds, raises "File corrupted!".
+void ReadSizedBoolList(platform::Archive& archive, BoolList& list);
 // Appends the entries in the text form.
 void WriteBoolListText(std::string& text, const BoolList& list);
 // Sets each entry from the next number at the front of the text, which is removed with the

@@ -216,6 +216,17 @@ inline constexpr int32_t kStyleDspCodeGroup = 376;
 inline constexpr int32_t kStyleAsmCodeGroup = 454;
 inline constexpr int32_t kStyleRubyCodeGroup = 550;
 inline constexpr int32_t kStyleEditorGroupSize = 26;
+// The entries of an editor group by the editors' colour index: the group lists the line
+// colours' backgrounds before their foregrounds, the editors ask for them in pairs.
+inline constexpr int32_t kStyleEditorColourOffsets[kStyleEditorGroupSize] = {
+    0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 21, 17, 22, 18, 23, 19, 24, 20, 25,
+};
+// The entry of the group that gives an editor colour index; -1 outside the group.
+constexpr int32_t EditorColourStyleId(int32_t group, int index)
+{
+    return index < 0 || index >= kStyleEditorGroupSize ? -1
+                                                       : group + kStyleEditorColourOffsets[index];
+}
 
 // Syntax colours: a token of class c takes the foreground and background groups' first id + c.
 inline constexpr int32_t kStyleDspFormatForeground = 402;

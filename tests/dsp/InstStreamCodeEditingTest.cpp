@@ -420,6 +420,36 @@ TEST(InstStreamCodeEditing, AFinishedEditIsRecordedOnlyWhenTheStateDiffers)
     schematic.synth.m_schematicWnd = nullptr;
 }
 
+TEST(InstStreamCodeEditing, APressOnTheTextPutsTheCaretWhereItLanded)
+{
+    TestSchematic schematic;
+    CSchematicWnd window;
+    window.AttachEngine(&schematic.synth);
+    ASSERT_TRUE(window.Create("schematic", platform::kWsVisible, 0, 0, 600, 400, 0));
+    schematic.root->m_zoom = 10;
+    CInstStreamCode* code = AddEditedCode(schematic, kTypeIdDspCode, Lines(6));
+    code->m_x = 2;
+    code->m_y = 3;
+    // Four grid units into the text area (x 3 on), 4.5 units down: at zoom 10 that is 40 pixels
+    // in and 45 down in the editing window.
+    CMouseEventInfo press(kMouseLeftDown, {7, 7.5f}, 10);
+    code->OnMouse(press);
+    CMultiLineEditor& editing = code->GetEditingEditor();
+    ASSERT_TRUE(editing.HasWindow());
+    const auto line = static_cast<int32_t>(45 / editing.GetLineHeight());
+    ASSERT_GT(line, 0);
+    EXPECT_EQ(editing.GetCaret().line, line);
+    EXPECT_GT(editing.GetCaret().column, 0);
+
+    // Opened without a press: the caret stays at the start.
+    editing.Destroy();
+    code->OpenEditor({-1, -1});
+    ASSERT_TRUE(editing.HasWindow());
+    EXPECT_EQ(editing.GetCaret(), (platform::TextPosition{0, 0}));
+    editing.Destroy();
+    schematic.synth.m_schematicWnd = nullptr;
+}
+
 TEST(InstStreamCodeEditing, TextChangesCompileOnlyWhenCompilingAsYouType)
 {
     TestSchematic schematic;

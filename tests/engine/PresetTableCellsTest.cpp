@@ -72,14 +72,6 @@ TEST(PresetTableCellsTest, NumberCells)
     EXPECT_EQ(text, ")x");
     text = "x";
     EXPECT_EQ(ParseIntCell(text, -1), -1);
-
-    for (const auto& [cell, fallback, expected] :
-         {std::tuple{"1", false, true}, {"0", true, false}, {"0.5", false, true},
-          {"-1", true, false}, {"", true, true}, {"", false, false}})
-    {
-        std::string boolText = cell;
-        EXPECT_EQ(ParseBoolCell(boolText, fallback), expected) << cell;
-    }
 }
 
 TEST(PresetTableCellsTest, AppendedCells)
@@ -87,11 +79,8 @@ TEST(PresetTableCellsTest, AppendedCells)
     std::string text;
     AppendFloatText(text, 0.25f);
     text += '|';
-    AppendBoolText(text, true);
-    AppendBoolText(text, false);
-    text += '|';
     AppendStringText(text, "a\tb\\c\r\n");
-    EXPECT_EQ(text, "0.250000|10|a\\tb\\\\c\\r\\n");
+    EXPECT_EQ(text, "0.250000|a\\tb\\\\c\\r\\n");
     text.clear();
     StringVectorToText(text, {"x", "y\tz", ""});
     EXPECT_EQ(text, "x\ty\\tz\t");

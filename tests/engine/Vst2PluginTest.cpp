@@ -16,6 +16,7 @@
 #include "platform/Log.h"
 #include "platform/ProcessState.h"
 #include "platform/sys/GuiThread.h"
+#include "platform/ui/Cursor.h"
 #include "platform/ui/WindowSystem.h"
 #include "support/OtherThreadLock.h"
 
@@ -505,6 +506,23 @@ TEST_F(Vst2PluginTest, TwoInstancesShareTheHeaderAndLeaveNoThreadRunning)
     EXPECT_EQ(platform::GuiThread::GetRunningThreadCount(), 0);
     CVst2App::Get().ExitInstance();
     EXPECT_EQ(CountProcessThreads(), threadsBefore);
+}
+
+TEST_F(Vst2PluginTest, APointerHiddenByAnInstanceShowsAgainWhenTheLastOneCloses)
+{
+    platform::ResetCursorDisplayCount();
+    CVst2App::Get().StartFromSchematic(WithPresetManager().Build(), "/plugins/Test.so");
+    AEffect* first = Make(WithPresetManager());
+    AEffect* second = Make(WithPresetManager());
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    platform::ShowCursor(false);
+    platform::ShowCursor(false);
+    Close(first);
+    EXPECT_EQ(platform::GetCursorDisplayCount(), -2);
+    Close(second);
+    EXPECT_EQ(platform::GetCursorDisplayCount(), 0);
+    CVst2App::Get().ExitInstance();
 }
 
 TEST_F(Vst2PluginTest, FirstAndLastInstanceStepsAreSerialisedAcrossThreads)

@@ -55,6 +55,26 @@ TEST(BoolList, ReadsIntoTheListAtItsLength)
     }
 }
 
+TEST(BoolList, ASizedReadTakesTheStoredCount)
+{
+    const uint8_t bytes[] = {3, 0, 0, 0, 1, 0, 7, 0xAA};
+    platform::MemFile file(bytes, sizeof bytes);
+    platform::Archive archive(file, platform::Archive::kLoad);
+    BoolList list(5, true);
+    ReadSizedBoolList(archive, list);
+    EXPECT_EQ(list, (BoolList{true, false, true}));
+    EXPECT_EQ(file.GetPosition(), 7u);
+
+    // A negative count, or one beyond the stream, is corrupted.
+    for (std::vector<uint8_t> corrupted :
+         {std::vector<uint8_t>{0xFF, 0xFF, 0xFF, 0xFF}, std::vector<uint8_t>{4, 0, 0, 0, 1, 1}})
+    {
+        platform::MemFile in(corrupted.data(), corrupted.size());
+        platform::Archive reader(in, platform::Archive::kLoad);
+        EXPECT_THROW(ReadSizedBoolList(reader, list), platform::ArchiveException);
+    }
+}
+
 TEST(BoolList, CountBeyondTheStreamIsCorrupted)
 {
     const uint8_t bytes[] = {0xFF, 0xFF, 0xFF, 0x7F, 1, 0};
@@ -109,6 +129,12 @@ TEST(BoolList, ReadsTheTextForm)
         {"1\t0\t1\tmore", 3, false, {true, false, true}, "\tmore"},
         {" \t2e1,0", 2, false, {true, false}, ",0"},
         {"", 2, true, {true, true}, ""},
+        // One entry, as a preset table's cell: the number wins over the default flag.
+        {"0", 1, true, {false}, ""},
+        {"-1", 1, true, {false}, ""},
+        {"0.5", 1, false, {true}, ""},
+        {"", 1, false, {false}, ""},
+        {"\r\n1", 1, true, {true}, "\r\n1"},
     };
     for (const TextCase& c : cases)
     {

@@ -5,6 +5,7 @@
 #include "platform/draw/Bitmap.h"
 #include "platform/draw/ImageCodec.h"
 #include "platform/sys/GuiThread.h"
+#include "platform/ui/Cursor.h"
 #include "platform/ui/Dialog.h"
 #include "platform/ui/DialogModelWindow.h"
 #include "platform/ui/DialogWindow.h"
@@ -281,6 +282,8 @@ X11Backend::~X11Backend()
             XDestroyWindow(display, entry.second.xid);
     for (const auto& cursor : m_cursors)
         XFreeCursor(display, cursor.second);
+    if (m_emptyCursor != 0)
+        XFreeCursor(display, m_emptyCursor);
     CloseOwnXDisplay(display);
     std::lock_guard lock(DisplayInUseMutex());
     DisplayInUse().clear();
@@ -345,8 +348,8 @@ void X11Backend::CreateXWindow(const Window& window, XWindowState& state)
         Atom deleteWindow = Intern(display, "WM_DELETE_WINDOW");
         XSetWMProtocols(display, state.xid, &deleteWindow, 1);
     }
-    if (m_waitCursor)
-        XDefineCursor(display, state.xid, GetXCursor(kIdcWait));
+    if (m_pointerHidden || m_waitCursor || state.cursor != 0)
+        DefineWindowCursor(state);
 }
 
 void X11Backend::OnDestroy(Window& window)
@@ -432,12 +435,13 @@ void X11Backend::SetCursor(Window* over, uint32_t cursorId)
 {
     if (over == nullptr)
         return;
-    unsigned long xid = GetXWindow(over->GetHandle());
-    if (xid == 0)
+    auto window = m_windows.find(over->GetHandle());
+    if (window == m_windows.end() || window->second.xid == 0)
         return;
-    ::Display* display = AsDisplay(m_display);
-    XDefineCursor(display, xid, GetXCursor(cursorId));
-    XFlush(display);
+    window->second.cursor = GetXCursor(cursorId);
+    // While the pointer is hidden the window keeps the empty cursor; its own comes back later.
+    DefineWindowCursor(window->second);
+    XFlush(AsDisplay(m_display));
 }
 
 unsigned long X11Backend::GetXCursor(uint32_t cursorId)
@@ -453,17 +457,49 @@ unsigned long X11Backend::GetXCursor(uint32_t cursorId)
 void X11Backend::ShowWaitCursor(bool shown)
 {
     m_waitCursor = shown;
-    ::Display* display = AsDisplay(m_display);
     for (const auto& entry : m_windows)
-    {
-        if (entry.second.xid == 0)
-            continue;
-        if (shown)
-            XDefineCursor(display, entry.second.xid, GetXCursor(kIdcWait));
-        else
-            XUndefineCursor(display, entry.second.xid);
-    }
-    XFlush(display);
+        if (entry.second.xid != 0)
+            DefineWindowCursor(entry.second);
+    XFlush(AsDisplay(m_display));
+}
+
+void X11Backend::ApplyPointerVisibility()
+{
+    const bool hidden = GetCursorDisplayCount() < 0;
+    if (hidden == m_pointerHidden)
+        return;
+    m_pointerHidden = hidden;
+    for (const auto& entry : m_windows)
+        if (entry.second.xid != 0)
+            DefineWindowCursor(entry.second);
+    XFlush(AsDisplay(m_display));
+}
+
+void X11Backend::DefineWindowCursor(const XWindowState& state)
+{
+    ::Display* display = AsDisplay(m_display);
+    if (m_pointerHidden)
+        XDefineCursor(display, state.xid, EmptyCursor());
+    else if (m_waitCursor)
+        XDefineCursor(display, state.xid, GetXCursor(kIdcWait));
+    else if (state.cursor != 0)
+        XDefineCursor(display, state.xid, state.cursor);
+    else
+        XUndefineCursor(display, state.xid);
+}
+
+unsigned long X11Backend::EmptyCursor()
+{
+    if (m_emptyCursor != 0)
+        return m_emptyCursor;
+    ::Display* display = AsDisplay(m_display);
+    // One pixel whose mask is clear: nothing of it shows.
+    const char bits[1] = {0};
+    Pixmap pixel = XCreateBitmapFromData(display, DefaultRootWindow(display), bits, 1, 1);
+    XColor black{};
+    m_emptyCursor = XCreatePixmapCursor(display, pixel, pixel, &black, &black, 0, 0);
+    XFreePixmap(display, pixel);
+    return m_emptyCursor;
 }
 
 void X11Backend::SetCursorPos(WindowPoint screenPoint)
@@ -513,6 +549,8 @@ void X11Backend::PumpEvents()
 {
     GuiLock lock;
     BackendCall call;
+    // The count moves on whichever thread hides or shows the cursor; the windows follow here.
+    ApplyPointerVisibility();
     ::Display* display = AsDisplay(m_display);
     while (XPending(display) > 0)
     {

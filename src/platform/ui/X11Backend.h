@@ -76,6 +76,8 @@ private:
         unsigned long xid = 0;
         unsigned long parent = 0;
         bool mapped = false;
+        // The cursor the window system last set on it; 0 for none (the parent's).
+        unsigned long cursor = 0;
     };
 
     explicit X11Backend(void* display);
@@ -87,6 +89,11 @@ private:
     void CreateXWindow(const Window& window, XWindowState& state);
     // The X cursor of a cursor id, made on first use.
     unsigned long GetXCursor(uint32_t cursorId);
+    // The pointer hides over our windows while the cursor display count is below 0 (an empty
+    // cursor on each), and shows each window's own cursor again when the count comes back.
+    void ApplyPointerVisibility();
+    void DefineWindowCursor(const XWindowState& state);
+    unsigned long EmptyCursor();
     // Reads and hands on events (and paints) until the condition holds.
     void RunModalLoop(const std::function<bool()>& done);
     // XDND: the messages of a drag source over one of our windows.
@@ -113,6 +120,9 @@ private:
     std::map<uint32_t, unsigned long> m_cursors;
     // Every window of ours shows the wait cursor.
     bool m_waitCursor = false;
+    // Made on first use; 0 before.
+    unsigned long m_emptyCursor = 0;
+    bool m_pointerHidden = false;
     std::unique_ptr<X11Clipboard> m_clipboard;
     std::unique_ptr<DragState> m_drag;
     std::map<Dialog*, std::unique_ptr<DialogModelWindow>> m_modelessDialogs;

@@ -8,6 +8,7 @@
 #include "graph/InstCustom.h"
 #include "graph/InstProperty.h"
 #include "graph/OutputTrigger.h"
+#include "primitives/gui/PropertyControls.h"
 
 #include <algorithm>
 
@@ -150,6 +151,7 @@ void CInstIndexSelector::CreatePropertyControl()
 {
     if (m_propertyItem == nullptr || m_propertyItem->GetModule() != nullptr)
         return;
+    RegisterDropListResource();
     auto* module = new CInstCustom(1, nullptr, {0, 0}, GetSynth());
     module->LoadFromResource(kDropListResource);
     m_propertyItem->SetModule(module);

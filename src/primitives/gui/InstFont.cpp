@@ -11,6 +11,7 @@
 #include "platform/draw/Font.h"
 #include "platform/draw/FontFamily.h"
 #include "platform/draw/Pen.h"
+#include "primitives/gui/AttributeControls.h"
 #include "primitives/gui/InputValues.h"
 #include "primitives/gui/draw/DrawColors.h"
 #include "primitives/gui/draw/StyleParsers.h"
@@ -174,6 +175,7 @@ platform::Font* CInstFont::R2L_GetFont(int32_t, float zoom, int)
 
 void CInstFont::CreatePropertyControl()
 {
+    RegisterFontControlResource();
     HostControlModule(*this, m_propertyItem, kControlResource);
 }
 
@@ -251,6 +253,7 @@ CPaintTool* CInstPen::R2L_GetPaintTool(int32_t, int)
 
 void CInstPen::CreatePropertyControl()
 {
+    RegisterPenControlResource();
     HostControlModule(*this, m_propertyItem, kControlResource);
 }
 

@@ -388,7 +388,6 @@ void CInstMultiLineEdit::OnEditFinished(const CMultiLineStateData& oldState,
 
 uint32_t CInstMultiLineEdit::GetColor(int index)
 {
-    if (index < 0 || index >= kStyleEditorGroupSize)
-        return kUnknownColour;
-    return GetSchematicSetting(kStyleMultiLineGroup + index)->colour;
+    const int32_t id = EditorColourStyleId(kStyleMultiLineGroup, index);
+    return id < 0 ? kUnknownColour : GetSchematicColour(id);
 }

@@ -4,13 +4,9 @@
 #include "primitives/flow/InstAllTriggerGate.h"
 #include "primitives/flow/InstNot.h"
 #include "primitives/gui/ControlModuleBuilder.h"
-#include "primitives/gui/InstColor.h"
 #include "primitives/gui/InstColorDialog.h"
-#include "primitives/gui/InstDrawInvalidate.h"
-#include "primitives/gui/InstDrawText.h"
+#include "primitives/gui/InstGuiDropList.h"
 #include "primitives/gui/InstGuiEdit.h"
-#include "primitives/gui/InstMouseArea.h"
-#include "primitives/gui/InstViewMeasures.h"
 #include "primitives/gui/InstViewShapes.h"
 #include "registry/ConnectorTypes.h"
 
@@ -21,69 +17,17 @@ namespace
 constexpr platform::RectF kLinePanel{0, 0, 12, 2};
 // The colour swatch's panel.
 constexpr platform::RectF kSwatchPanel{0, 0, 4, 2};
-constexpr int16_t kTypeIdLeftPress = 634;
 
-// Input indexes of the components the controls are made of.
-constexpr int kViewIn = 0;
-constexpr int kAreaIn = 1;
+// Input and output indexes of the components the controls are made of.
 constexpr int kPaintIn = 2;
-constexpr int kTextColourIn = 2;
-constexpr int kTextIn = 3;
 constexpr int kEditTextIn = 5;
-constexpr int kRepaintTriggerIn = 1;
 constexpr int kDialogOpenIn = 0;
 constexpr int kDialogColourIn = 2;
 constexpr int kEditTextOut = 1;
-
-// The panel's view area and the panel itself, shared by every control.
-struct PanelParts
-{
-    CInstModuleGui* panel;
-    CInst* area;
-};
-
-PanelParts AddPanel(CControlModuleBuilder& module, const platform::RectF& panelArea)
-{
-    PanelParts parts{module.AddPanel(panelArea), module.Add(CInstViewArea::kTypeId, 16, 14)};
-    module.Connect(parts.panel->GetOutput(0), parts.area->GetInput(kViewIn));
-    return parts;
-}
-
-// A component on the panel's view that takes the whole panel as its area (input 1).
-CInst* AddOnPanel(CControlModuleBuilder& module, const PanelParts& parts, int16_t typeId, float x,
-                  float y)
-{
-    CInst* component = module.Add(typeId, x, y);
-    module.Connect(parts.panel->GetOutput(0), component->GetInput(kViewIn));
-    module.Connect(parts.area->GetOutput(0), component->GetInput(kAreaIn));
-    return component;
-}
-
-// A left press anywhere on the panel fires the returned component's output 0.
-CInst* AddPanelPress(CControlModuleBuilder& module, const PanelParts& parts)
-{
-    CInst* region = AddOnPanel(module, parts, CInstMouseRectArea::kTypeId, 24, 14);
-    CInst* press = module.Add(kTypeIdLeftPress, 24, 20);
-    module.Connect(region->GetOutput(0), press->GetInput(0));
-    return press;
-}
-
-// A trigger of the pin repaints the panel.
-void AddRepaint(CControlModuleBuilder& module, const PanelParts& parts, CInst* pin)
-{
-    CInst* repaint = module.Add(CInstDrawInvalidate::kTypeId, 16, 20);
-    module.Connect(parts.panel->GetOutput(0), repaint->GetInput(kViewIn));
-    module.Connect(pin->GetOutput(0), repaint->GetInput(kRepaintTriggerIn));
-}
-
-// The text of the source's output 0 in opaque black, centred on the panel.
-void AddPanelText(CControlModuleBuilder& module, const PanelParts& parts, CInst* source)
-{
-    CInst* text = AddOnPanel(module, parts, CInstDrawText::kTypeId, 16, 2);
-    CInst* colour = module.Add(CInstColor::kTypeId, 8, 20);
-    module.Connect(colour->GetOutput(0), text->GetInput(kTextColourIn));
-    module.Connect(source->GetOutput(0), text->GetInput(kTextIn));
-}
+constexpr int kListItemsIn = 3;
+constexpr int kListOpenIn = 4;
+constexpr int kListIndexIn = 5;
+constexpr int kListIndexOut = 1;
 
 std::vector<uint8_t> BuildEditControl()
 {
@@ -91,12 +35,13 @@ std::vector<uint8_t> BuildEditControl()
     module.AddInputPin(2, kCtString);
     CInst* valuePin = module.AddInputPin(6, kCtString);
     CInst* outputPin = module.AddOutputPin(6);
-    const PanelParts parts = AddPanel(module, kLinePanel);
+    CInstModuleGui* panel = module.AddPanel(kLinePanel);
+    CConnectorOut* area = module.AddViewArea(panel, 16, 14);
 
-    CInst* edit = AddOnPanel(module, parts, CInstGuiEdit::kTypeId, 16, 2);
+    CInst* edit = module.AddOnView(panel, area, CInstGuiEdit::kTypeId, 16, 2);
     module.Connect(valuePin->GetOutput(0), edit->GetInput(kEditTextIn));
     module.Connect(edit->GetOutput(kEditTextOut), outputPin->GetInput(0));
-    AddRepaint(module, parts, valuePin);
+    module.AddRepaint(panel, valuePin->GetOutput(0), 16, 20);
     return module.Record();
 }
 
@@ -106,8 +51,9 @@ std::vector<uint8_t> BuildCheckBox()
     module.AddInputPin(2, kCtString);
     CInst* valuePin = module.AddInputPin(6, kCtBoolean);
     CInst* outputPin = module.AddOutputPin(6);
-    const PanelParts parts = AddPanel(module, kLinePanel);
-    AddPanelText(module, parts, valuePin);
+    CInstModuleGui* panel = module.AddPanel(kLinePanel);
+    CConnectorOut* area = module.AddViewArea(panel, 16, 14);
+    module.AddText(panel, area, valuePin->GetOutput(0), 16, 2);
 
     // The owner's value reaches the output pin without its triggers: only a press reports.
     CInst* blocker = module.Add(CInstAllTriggerBlocker::kTypeId, 20, 6);
@@ -117,8 +63,8 @@ std::vector<uint8_t> BuildCheckBox()
     module.Connect(valuePin->GetOutput(0), blocker->GetInput(0));
     module.Connect(blocker->GetOutput(0), opposite->GetInput(0));
     module.Connect(opposite->GetOutput(0), outputPin->GetInput(0));
-    module.Connect(AddPanelPress(module, parts)->GetOutput(0), outputPin->GetInput(0));
-    AddRepaint(module, parts, valuePin);
+    module.Connect(module.AddPress(panel, area, 24, 14), outputPin->GetInput(0));
+    module.AddRepaint(panel, valuePin->GetOutput(0), 16, 20);
     return module.Record();
 }
 
@@ -128,16 +74,17 @@ std::vector<uint8_t> BuildColourControl()
     module.AddInputPin(2, kCtString);
     CInst* colourPin = module.AddInputPin(6, kCtColour);
     CInst* outputPin = module.AddOutputPin(6);
-    const PanelParts parts = AddPanel(module, kSwatchPanel);
+    CInstModuleGui* panel = module.AddPanel(kSwatchPanel);
+    CConnectorOut* area = module.AddViewArea(panel, 16, 14);
 
-    CInst* swatch = AddOnPanel(module, parts, CInstViewDrawRect::kTypeId, 16, 2);
+    CInst* swatch = module.AddOnView(panel, area, CInstViewDrawRect::kTypeId, 16, 2);
     module.Connect(colourPin->GetOutput(0), swatch->GetInput(kPaintIn));
 
     CInst* dialog = module.Add(CInstColorDialog::kTypeId, 24, 2);
-    module.Connect(AddPanelPress(module, parts)->GetOutput(0), dialog->GetInput(kDialogOpenIn));
+    module.Connect(module.AddPress(panel, area, 24, 14), dialog->GetInput(kDialogOpenIn));
     module.Connect(colourPin->GetOutput(0), dialog->GetInput(kDialogColourIn));
     module.Connect(dialog->GetOutput(0), outputPin->GetInput(0));
-    AddRepaint(module, parts, colourPin);
+    module.AddRepaint(panel, colourPin->GetOutput(0), 16, 20);
     return module.Record();
 }
 
@@ -146,10 +93,36 @@ std::vector<uint8_t> BuildPushButton()
     CControlModuleBuilder module("pushbutton");
     CInst* labelPin = module.AddInputPin(2, kCtString);
     CInst* outputPin = module.AddOutputPin(6);
-    const PanelParts parts = AddPanel(module, kLinePanel);
-    AddPanelText(module, parts, labelPin);
-    module.Connect(AddPanelPress(module, parts)->GetOutput(0), outputPin->GetInput(0));
-    AddRepaint(module, parts, labelPin);
+    CInstModuleGui* panel = module.AddPanel(kLinePanel);
+    CConnectorOut* area = module.AddViewArea(panel, 16, 14);
+    module.AddText(panel, area, labelPin->GetOutput(0), 16, 2);
+    module.Connect(module.AddPress(panel, area, 24, 14), outputPin->GetInput(0));
+    module.AddRepaint(panel, labelPin->GetOutput(0), 16, 20);
+    return module.Record();
+}
+
+// The index selector's drop list: the selected option's text on the panel; a press opens the
+// options as a menu, checked at the selection, and the index chosen answers the owner.
+std::vector<uint8_t> BuildDropList()
+{
+    CControlModuleBuilder module("droplist");
+    module.AddInputPin(2, kCtString);
+    CInst* selectionPin = module.AddInputPin(6, kCtInt);
+    CInst* textPin = module.AddInputPin(10, kCtString);
+    CInst* optionsPin = module.AddInputPin(14, kCtString);
+    CInst* outputPin = module.AddOutputPin(6);
+    CInstModuleGui* panel = module.AddPanel(kLinePanel);
+    CConnectorOut* area = module.AddViewArea(panel, 16, 14);
+    module.AddText(panel, area, textPin->GetOutput(0), 16, 2);
+
+    CInst* list = module.Add(CInstGuiDropList::kTypeId, 24, 2);
+    module.Connect(panel->GetOutput(0), list->GetInput(0));
+    module.Connect(optionsPin->GetOutput(0), list->GetInput(kListItemsIn));
+    module.Connect(selectionPin->GetOutput(0), list->GetInput(kListIndexIn));
+    module.Connect(module.AddPress(panel, area, 24, 14), list->GetInput(kListOpenIn));
+    module.Connect(list->GetOutput(kListIndexOut), outputPin->GetInput(0));
+    module.AddRepaint(panel, selectionPin->GetOutput(0), 16, 20);
+    module.AddRepaint(panel, optionsPin->GetOutput(0), 16, 24);
     return module.Record();
 }
 
@@ -173,4 +146,9 @@ void RegisterPushButtonResource()
 void RegisterCheckBoxResource()
 {
     RegisterControlResourceOnce(kCheckBoxResource, BuildCheckBox);
+}
+
+void RegisterDropListResource()
+{
+    RegisterControlResourceOnce(kDropListResource, BuildDropList);
 }

@@ -8,6 +8,7 @@
 #include "platform/Archive.h"
 #include "platform/Format.h"
 #include "platform/draw/StringFormat.h"
+#include "primitives/gui/AttributeControls.h"
 
 #include <span>
 
@@ -156,6 +157,7 @@ void CInstStringFormat::CreatePropertyControl()
 {
     if (m_propertyItem == nullptr || m_propertyItem->GetModule() != nullptr)
         return;
+    RegisterStringFormatControlResource();
     auto* module = new CInstCustom(1, nullptr, {0, 0}, GetSynth());
     module->LoadFromResource(kStringFormatControlResource);
     m_propertyItem->SetModule(module);

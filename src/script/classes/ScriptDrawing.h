@@ -28,6 +28,10 @@ float GetScriptViewZoom(ScriptValue value);
 // A brush of one of the brush classes ("Brush", "HatchBrush", "LinearGradientBrush",
 // "PathGradientBrush", "TextureBrush"); null for any other value.
 platform::Brush* GetScriptBrush(ScriptValue value);
+// Raises the script's type error for an object of a pen or brush class (by its exact class
+// name) that wraps no native object, as the paint of a drawing call would. Methods that hold
+// objects of their own by the time they read the paint check it first.
+void CheckScriptPaint(ScriptValue paint);
 
 // The class definitions, in the order of the class table.
 void DefineScriptColorClass();

@@ -214,6 +214,8 @@ VALUE PathIsOutlineVisible(int argc, VALUE* argv, VALUE self)
         return Qfalse;
     float zoom = kPathDefaultZoom;
     platform::PointF point;
+    // The copy is held while the paint is read: a paint that raises does so first.
+    CheckScriptPaint(FromValue(argv[1]));
     const platform::GraphicsPath copy = ZoomedCopy(self, argc, argv, 2, zoom);
     if (!ScriptToPoint(FromValue(argv[0]), zoom, point))
         return Qfalse;

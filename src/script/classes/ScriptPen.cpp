@@ -14,6 +14,8 @@
 #include "script/classes/ScriptBrushData.h"
 #include "script/classes/ScriptDrawing.h"
 
+#include <cstring>
+
 namespace
 {
 
@@ -206,17 +208,37 @@ VALUE BrushSetColor(VALUE self, VALUE colour)
 struct ToolClass
 {
     ScriptClass scriptClass;
+    const char* name;
     CPaintTool::Kind kind;
 };
 
-// The brush classes and the paint tool kinds they give.
-constexpr ToolClass kBrushClasses[] = {
-    {ScriptClass::Brush, CPaintTool::kSolidBrush},
-    {ScriptClass::LinearGradientBrush, CPaintTool::kLinearGradientBrush},
-    {ScriptClass::PathGradientBrush, CPaintTool::kPathGradientBrush},
-    {ScriptClass::HatchBrush, CPaintTool::kHatchBrush},
-    {ScriptClass::TextureBrush, CPaintTool::kTextureBrush},
+// The pen and brush classes and the paint tool kinds they give, the pen's first.
+constexpr ToolClass kToolClasses[] = {
+    {ScriptClass::Pen, "Pen", CPaintTool::kPen},
+    {ScriptClass::Brush, "Brush", CPaintTool::kSolidBrush},
+    {ScriptClass::LinearGradientBrush, "LinearGradientBrush", CPaintTool::kLinearGradientBrush},
+    {ScriptClass::PathGradientBrush, "PathGradientBrush", CPaintTool::kPathGradientBrush},
+    {ScriptClass::HatchBrush, "HatchBrush", CPaintTool::kHatchBrush},
+    {ScriptClass::TextureBrush, "TextureBrush", CPaintTool::kTextureBrush},
 };
+
+// The pen and brush classes an object belongs to by its class name (exactly); null for others.
+const ToolClass* ToolClassOf(VALUE object)
+{
+    const char* name = rb_obj_classname(object);
+    for (const ToolClass& entry : kToolClasses)
+        if (std::strcmp(name, entry.name) == 0)
+            return &entry;
+    return nullptr;
+}
+
+// The native pen or brush of an object of a pen or brush class; null without one.
+const void* NativeToolOf(VALUE object, const ToolClass& entry)
+{
+    if (entry.kind == CPaintTool::kPen)
+        return ScriptDataOfType<platform::Pen>(object, kPenType);
+    return GetScriptBrush(FromValue(object));
+}
 
 class CScriptPaintToolObjects : public IPaintToolScriptObjects
 {
@@ -224,18 +246,20 @@ public:
     bool FromScriptObject(ScriptValue value, CPaintTool& tool) override
     {
         VALUE object = ToValue(value);
-        if (const platform::Pen* pen = ScriptDataOfType<platform::Pen>(object, kPenType))
+        if (NIL_P(object))
+            return true;
+        CheckScriptPaint(value);
+        if (const ToolClass* entry = ToolClassOf(object))
         {
-            tool.TakePen(pen->Clone());
+            if (entry->kind == CPaintTool::kPen)
+                tool.TakePen(
+                    static_cast<const platform::Pen*>(NativeToolOf(object, *entry))->Clone());
+            else
+                tool.TakeBrush(
+                    entry->kind,
+                    static_cast<const platform::Brush*>(NativeToolOf(object, *entry))->Clone());
             return true;
         }
-        if (const platform::Brush* brush = GetScriptBrush(value))
-            for (const ToolClass& entry : kBrushClasses)
-                if (rb_obj_class(object) == ScriptClassHandle(entry.scriptClass))
-                {
-                    tool.TakeBrush(entry.kind, brush->Clone());
-                    return true;
-                }
         tool.FromColor(ScriptToColor(value));
         return true;
     }
@@ -246,8 +270,8 @@ public:
         if (const platform::Pen* pen = tool.GetPen())
             value = FromValue(WrapPen(ScriptClassHandle(ScriptClass::Pen), pen->Clone()));
         else if (const platform::Brush* brush = tool.GetBrush())
-            for (const ToolClass& entry : kBrushClasses)
-                if (entry.kind == tool.GetKind())
+            for (const ToolClass& entry : kToolClasses)
+                if (entry.kind != CPaintTool::kPen && entry.kind == tool.GetKind())
                     value = FromValue(
                         WrapScriptBrush(ScriptClassHandle(entry.scriptClass), brush->Clone()));
         return true;
@@ -255,6 +279,16 @@ public:
 };
 
 } // namespace
+
+void CheckScriptPaint(ScriptValue paint)
+{
+    VALUE object = ToValue(paint);
+    if (RB_SPECIAL_CONST_P(object))
+        return;
+    const ToolClass* entry = ToolClassOf(object);
+    if (entry != nullptr && NativeToolOf(object, *entry) == nullptr)
+        rb_raise(rb_eTypeError, "%s without its native object", entry->name);
+}
 
 void DefineScriptPenClass()
 {

@@ -194,6 +194,8 @@ template <CurveKind kind> VALUE ViewDrawCurves(int argc, VALUE* argv, VALUE self
     CScriptViewData* view = GetActiveScriptView(FromValue(self));
     if (view == nullptr || argc < 2 || !RB_TYPE_P(argv[1], T_ARRAY) || RARRAY_LEN(argv[1]) == 0)
         return Qnil;
+    // The point list is held while the paint is read: a paint that raises does so first.
+    CheckScriptPaint(FromValue(argv[0]));
     const float third = argc >= 3 ? ScriptToFloat(FromValue(argv[2])) : 0.0f;
     const int32_t segments = argc >= 4 ? ScriptToInt(FromValue(argv[3])) : 0;
     const float fifth = argc >= 5 ? ScriptToFloat(FromValue(argv[4])) : 0.0f;

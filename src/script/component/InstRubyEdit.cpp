@@ -57,9 +57,13 @@ CInstRubyEdit::~CInstRubyEdit()
     if (!m_detached)
         CloseWindowParts();
     assert(!m_edit && !m_statusImage && !m_codeEditor && !m_codeView);
-    // A detached component left its engine's listeners then; the engine may be gone since.
+    // A detached component left its engine's listeners and its module's attach list then; the
+    // engine may be gone since. One deleted directly (a load that failed) leaves them now.
     if (!m_detached)
+    {
         IKeyboardListener::Unregister();
+        RemoveFromModuleAttachList();
+    }
     RemoveLiveScriptComponent(this);
     if (m_deletingAfterCollection)
         return;

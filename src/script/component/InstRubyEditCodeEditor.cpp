@@ -70,12 +70,6 @@ constexpr CallbackTemplate kCallbackTemplates[] = {
 };
 constexpr uint32_t kCallbackTemplateCount = std::size(kCallbackTemplates);
 
-// The editor colour indexes to the entries of the code editor's style group: the group lists
-// the backgrounds of the line colours before their foregrounds, the editor pairs them.
-constexpr int32_t kTokenColorOffsets[] = {
-    0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 21, 17, 22, 18, 23, 19, 24, 20, 25,
-};
-static_assert(std::size(kTokenColorOffsets) == kStyleEditorGroupSize);
 constexpr uint32_t kUnknownTokenColor = 0xFFFF0000;
 // No colour: the editor keeps its own.
 constexpr uint32_t kNoMarkColor = 0x00FFFFFF;
@@ -239,9 +233,8 @@ float CInstRubyEdit::GetCodeFontSize() const
 
 uint32_t CInstRubyEdit::GetTokenColor(int category) const
 {
-    if (category < 0 || category >= kStyleEditorGroupSize)
-        return kUnknownTokenColor;
-    return GetSchematicColour(kStyleRubyCodeGroup + kTokenColorOffsets[category]);
+    const int32_t id = EditorColourStyleId(kStyleRubyCodeGroup, category);
+    return id < 0 ? kUnknownTokenColor : GetSchematicColour(id);
 }
 
 uint32_t CInstRubyEdit::GetMarkColor(int index, bool alternative) const

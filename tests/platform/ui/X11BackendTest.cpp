@@ -1,14 +1,19 @@
 #include "platform/ui/X11Backend.h"
 #include "X11TestSupport.h"
 #include "platform/draw/Bitmap.h"
+#include "platform/ui/Cursor.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <memory>
+#include <thread>
+#include <vector>
 
 // Xlib's macros come after every header of ours; this file is compiled on its own.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
+#include <X11/extensions/Xfixes.h>
 
 using namespace platform;
 using testsupport::ChannelDistance;
@@ -169,6 +174,123 @@ TEST_F(X11BackendTest, ExistingWindowsMoveOntoANewBackend)
     System().SetBackend(std::move(backend));
     Settle();
     EXPECT_NE(m_backend->GetXWindow(window.GetHandle()), 0u);
+}
+
+// The pointer as the server shows it: its image's size and ARGB pixels.
+struct PointerImage
+{
+    int width = 0;
+    int height = 0;
+    std::vector<unsigned long> pixels;
+
+    bool IsEmpty() const
+    {
+        for (unsigned long pixel : pixels)
+            if ((pixel >> 24) != 0)
+                return false;
+        return true;
+    }
+    bool operator==(const PointerImage&) const = default;
+};
+
+class X11PointerTest : public X11BackendTest
+{
+protected:
+    void SetUp() override
+    {
+        X11BackendTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        int eventBase = 0;
+        int errorBase = 0;
+        if (!XFixesQueryExtension(m_client, &eventBase, &errorBase))
+            GTEST_SKIP() << "no XFIXES on the server";
+        ResetCursorDisplayCount();
+    }
+    void TearDown() override
+    {
+        ResetCursorDisplayCount();
+        X11BackendTest::TearDown();
+    }
+    PointerImage Pointer() const
+    {
+        PointerImage shown;
+        if (XFixesCursorImage* image = XFixesGetCursorImage(m_client))
+        {
+            shown.width = image->width;
+            shown.height = image->height;
+            shown.pixels.assign(image->pixels, image->pixels + image->width * image->height);
+            XFree(image);
+        }
+        return shown;
+    }
+    // The pointer once it meets the test, asked again for up to two seconds: the cursors reach
+    // the server over the window system's own connection, which this one sees late.
+    template <typename Test> PointerImage PointerOnceItIs(Test test)
+    {
+        PointerImage shown = Pointer();
+        for (int attempt = 0; attempt < 200 && !test(shown); ++attempt)
+        {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            Settle();
+            shown = Pointer();
+        }
+        return shown;
+    }
+    void MovePointer(int x, int y)
+    {
+        XTestFakeMotionEvent(m_client, -1, x, y, CurrentTime);
+        Settle();
+    }
+};
+
+TEST_F(X11PointerTest, ItHidesOverOurWindowsWhileTheCountIsBelowZero)
+{
+    RecordingWindow window;
+    ASSERT_TRUE(window.Create("pointer", kWsPopup | kWsVisible, {100, 50, 200, 150}, 0));
+    Settle();
+    MovePointer(150, 100);
+    System().SetCursor(kIdcCross);
+    const PointerImage cross = PointerOnceItIs([](const PointerImage& p) { return !p.IsEmpty(); });
+    ASSERT_FALSE(cross.IsEmpty());
+
+    ShowCursor(false);
+    Settle();
+    EXPECT_TRUE(PointerOnceItIs([](const PointerImage& p) { return p.IsEmpty(); }).IsEmpty());
+
+    // Hides and shows are not paired: one show after two hides leaves it hidden, also over a
+    // window made meanwhile, whatever cursor is set on it.
+    ShowCursor(false);
+    ShowCursor(true);
+    RecordingWindow later;
+    ASSERT_TRUE(later.Create("later", kWsPopup | kWsVisible, {300, 50, 400, 150}, 0));
+    Settle();
+    MovePointer(350, 100);
+    System().SetCursor(kIdcHand);
+    EXPECT_TRUE(PointerOnceItIs([](const PointerImage& p) { return p.IsEmpty(); }).IsEmpty());
+
+    // The count back at 0: each window shows its own cursor again.
+    ShowCursor(true);
+    Settle();
+    MovePointer(150, 100);
+    System().SetCursor(kIdcCross);
+    EXPECT_EQ(PointerOnceItIs([&](const PointerImage& p) { return p == cross; }), cross);
+}
+
+TEST_F(X11PointerTest, ResettingTheCountShowsIt)
+{
+    RecordingWindow window;
+    ASSERT_TRUE(window.Create("pointer", kWsPopup | kWsVisible, {100, 50, 200, 150}, 0));
+    Settle();
+    MovePointer(150, 100);
+    ShowCursor(false);
+    ShowCursor(false);
+    Settle();
+    ASSERT_TRUE(PointerOnceItIs([](const PointerImage& p) { return p.IsEmpty(); }).IsEmpty());
+    // As the last plug-in instance does when it closes.
+    ResetCursorDisplayCount();
+    Settle();
+    EXPECT_FALSE(PointerOnceItIs([](const PointerImage& p) { return !p.IsEmpty(); }).IsEmpty());
 }
 
 } // namespace

@@ -186,6 +186,22 @@ TEST_F(MultiLineEdit, EditorColoursComeFromTheMultiLineStyleGroup)
     EXPECT_EQ(edit->GetColor(-1), 0xFFFF0000u);
 }
 
+TEST_F(MultiLineEdit, LineColoursPairEachBackgroundWithItsForeground)
+{
+    // The group lists the line backgrounds (365 to 370) before their foregrounds (371 to
+    // 375); the editor asks for them in pairs.
+    const struct
+    {
+        int index;
+        int32_t styleId;
+    } cases[] = {{0, 350},  {13, 363}, {16, 366}, {17, 371}, {18, 367}, {19, 372},
+                 {20, 368}, {21, 373}, {22, 369}, {23, 374}, {24, 370}, {25, 375}};
+    for (const auto& c : cases)
+        EXPECT_EQ(edit->GetColor(c.index), GetSchematicColour(c.styleId)) << c.index;
+    // The error line's text keeps the editor's own colour: no colour of its own by default.
+    EXPECT_EQ(edit->GetColor(17) >> 24, 0u);
+}
+
 // Editing over the schematic window ------------------------------------------------------------
 
 class MultiLineEditing : public MultiLineEdit

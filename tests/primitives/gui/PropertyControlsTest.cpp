@@ -1,18 +1,32 @@
 // The property controls of the edit, check box, colour and trigger button components: the
 // owner's property item loads the control, its panel shows the owner's value (pixel probes)
-// and the control answers the owner.
+// and the control answers the owner. The controls of the index selector, font, pen and string
+// format components are reached through the property panel of the owner's module: a value
+// chosen or typed in the control becomes the owner's, and a change of the owner shows in it.
 
 #include "ViewBench.h"
 
 #include "editor/schematic/MouseEventInfo.h"
+#include "editor/schematic/SchematicWnd.h"
 #include "graph/EmbeddedModule.h"
 #include "graph/InstModuleGui.h"
+#include "graph/InstWirelessIn.h"
+#include "graph/InstWirelessOut.h"
+#include "platform/draw/Pen.h"
+#include "platform/ui/OffscreenResponder.h"
+#include "platform/ui/PopupMenu.h"
+#include "platform/ui/WindowMessages.h"
+#include "primitives/flow/InstAllLSwitch.h"
+#include "primitives/flow/InstIndexSelector.h"
 #include "primitives/gui/EditStateData.h"
 #include "primitives/gui/InstAllEdit.h"
 #include "primitives/gui/InstButtonTrigger.h"
 #include "primitives/gui/InstColor.h"
 #include "primitives/gui/InstColorDialog.h"
+#include "primitives/gui/InstFont.h"
+#include "primitives/gui/InstGuiDropList.h"
 #include "primitives/gui/InstGuiEdit.h"
+#include "primitives/system/InstStringFormat.h"
 
 #include <gtest/gtest.h>
 
@@ -201,6 +215,242 @@ TEST_F(PropertyControls, ThePushButtonShowsTheLabelAndAPressFiresTheOwner)
     EXPECT_EQ(watcher->triggers.size(), 1u);
     PressPanel(control, {2, 3});
     EXPECT_EQ(watcher->triggers.size(), 1u);
+}
+
+// Through the property panel ----------------------------------------------------------------------
+
+// The owner sits in a module with its properties hook-up, under a schematic window that menus
+// and dialogs open over, and goes into the module's property panel as the editor puts it.
+class PanelControls : public PropertyControls
+{
+protected:
+    PanelControls()
+    {
+        platform::OffscreenResponder::Get().Reset();
+        module = schematic.AddModule();
+        module->UpdateAutoPropertiesGui();
+        window.AttachEngine(&schematic.synth);
+        EXPECT_TRUE(window.Create("schematic", platform::kWsVisible, 0, 0, 800, 600, 0));
+        // The window shows the module that holds the owner's module.
+        schematic.synth.m_currentModule = schematic.root;
+    }
+    ~PanelControls() override
+    {
+        schematic.synth.m_schematicWnd = nullptr;
+        platform::OffscreenResponder::Get().Reset();
+    }
+    template <typename T> T* AddOwner()
+    {
+        auto* owner = static_cast<T*>(CreateInstById(T::kTypeId, module, {0, 0}));
+        module->m_content->AddComponent(owner);
+        return owner;
+    }
+    // A source of the type into the owner's input, in the owner's module.
+    RecordingInst* OwnerSource(CInst* owner, int input, int type)
+    {
+        auto* source = new RecordingInst(module, 0, 1, type);
+        module->m_content->AddComponent(source);
+        CLink* link = module->AddLink(source->GetOutput(0), owner->GetInput(input));
+        link->Disconnect(false);
+        link->Connect(true);
+        return source;
+    }
+    // Puts the owner into the panel; the control, which the panel's bus reaches.
+    CInstCustom* IntoPanel(CInst* owner)
+    {
+        owner->RefreshPropertyItem();
+        EXPECT_TRUE(owner->IsInPropertyPanel());
+        item = owner->GetPropertyItem();
+        CInstCustom* control = item != nullptr ? item->GetModule() : nullptr;
+        const std::vector<CInstWirelessIn*> ins = module->GetAutoPropertiesWirelessOut()->GetIns();
+        EXPECT_EQ(ins.size(), 1u);
+        if (ins.size() == 1)
+        {
+            EXPECT_EQ(ins[0]->GetParent(), control);
+        }
+        return control;
+    }
+    // A left press at the point of the control's panel, answered by the menu's command.
+    std::vector<platform::OffscreenResponder::ShownMenu>
+    Choose(CInstCustom* control, platform::PointF point, uint32_t command)
+    {
+        platform::OffscreenResponder::Get().QueueMenuChoice(command);
+        PressPanel(control, point);
+        return platform::OffscreenResponder::Get().TakeShownMenus();
+    }
+    // The typed rows of a control, in row order: the edits drawn on its panel.
+    std::vector<CInstGuiEdit*> TypedRows(CInstCustom* control)
+    {
+        std::vector<CInstGuiEdit*> rows;
+        for (CInst* component : control->m_content->m_components)
+            if (auto* edit = dynamic_cast<CInstGuiEdit*>(component))
+                if (edit->GetInput(0)->HasLinks())
+                    rows.push_back(edit);
+        return rows;
+    }
+    // What the chosen rows of a control hold, in row order.
+    std::vector<CInstAllLSwitch*> ChosenRows(CInstCustom* control)
+    {
+        std::vector<CInstAllLSwitch*> rows;
+        for (CInst* component : control->m_content->m_components)
+            if (auto* held = dynamic_cast<CInstAllLSwitch*>(component))
+                rows.push_back(held);
+        return rows;
+    }
+
+    CInstCustom* module = nullptr;
+    CSchematicWnd window;
+};
+
+// Rows of two grid units, the attribute right of a caption five units wide.
+constexpr platform::PointF kRow0{8, 1};
+constexpr platform::PointF kRow1{8, 3};
+constexpr platform::PointF kRow2{8, 5};
+constexpr uint32_t kFirstEntry = CInstGuiDropList::kFirstCommand;
+
+TEST_F(PanelControls, TheDropListOffersTheOptionsAndTheOneChosenIsSelected)
+{
+    auto* selector = AddOwner<CInstIndexSelector>();
+    OwnerSource(selector, 0, kCtString)->stringValue = "red,green,blue";
+    selector->L2R_TriggerId(selector->NewPassId(), 0);
+    RecordingInst* watcher = Watch(selector);
+    CInstCustom* control = IntoPanel(selector);
+    ASSERT_NE(control, nullptr);
+    EXPECT_EQ(control->GetLabel(), "droplist");
+    auto* list = Find<CInstGuiDropList>(control);
+    ASSERT_NE(list, nullptr);
+
+    // A selection on the component shows in the control, as its text on the panel.
+    selector->SelectOption(2, false);
+    EXPECT_EQ(list->GetSelectedIndex(), 2);
+    ExpectCentredWord(control);
+
+    // The options as a menu, checked at the selection; the entry chosen is selected.
+    const auto menus = Choose(control, {6, 1}, kFirstEntry + 1);
+    ASSERT_EQ(menus.size(), 1u);
+    const auto& entries = menus[0].menu.GetItems();
+    ASSERT_EQ(entries.size(), 3u);
+    EXPECT_EQ(entries[1].text, "green");
+    EXPECT_TRUE(entries[2].IsChecked());
+    EXPECT_EQ(selector->R2L_GetInt(selector->NewPassId(), 0), 1);
+    EXPECT_EQ(selector->R2L_GetString(selector->NewPassId(), 1), "green");
+    EXPECT_EQ(TriggeredInputs(watcher), (std::vector<int>{0, 1}));
+}
+
+TEST_F(PanelControls, TheFontControlEditsFamilySizeAndStyleOneAtATime)
+{
+    auto* font = AddOwner<CInstFont>();
+    font->m_font = CFontInfo("Arial", 2, 1);
+    RecordingInst* watcher = Watch(font);
+    CInstCustom* control = IntoPanel(font);
+    ASSERT_NE(control, nullptr);
+    EXPECT_EQ(control->GetLabel(), "fontcontrol");
+    const std::vector<CInstGuiEdit*> typed = TypedRows(control);
+    ASSERT_EQ(typed.size(), 2u);
+    EXPECT_EQ(typed[0]->GetText(), "2");
+    EXPECT_EQ(typed[1]->GetText(), "bold");
+    EXPECT_TRUE(watcher->triggers.empty()) << "the control reports nothing it was sent";
+
+    // Each typed attribute reaches the component and keeps the others.
+    typed[0]->OnEditChanged("3.5");
+    EXPECT_EQ(font->m_font, CFontInfo("Arial", 3.5f, 1));
+    typed[1]->OnEditChanged("italic, underline");
+    EXPECT_EQ(font->m_font, CFontInfo("Arial", 3.5f, 6));
+
+    // The family is chosen among the installed ones.
+    const auto menus = Choose(control, kRow0, kFirstEntry);
+    ASSERT_EQ(menus.size(), 1u);
+    ASSERT_FALSE(menus[0].menu.GetItems().empty());
+    const std::string family = menus[0].menu.GetItems()[0].text;
+    EXPECT_EQ(font->m_font, CFontInfo(family, 3.5f, 6));
+    EXPECT_EQ(watcher->triggers.size(), 3u);
+
+    // A size typed after it keeps the family chosen.
+    typed[0]->OnEditChanged("4");
+    EXPECT_EQ(font->m_font, CFontInfo(family, 4, 6));
+
+    // A change on the component shows in the control.
+    OwnerSource(font, 1, kCtFloat)->floatValue = 5;
+    font->L2R_TriggerId(font->NewPassId(), 1);
+    EXPECT_EQ(typed[0]->GetText(), "5");
+    EXPECT_EQ(typed[1]->GetText(), "");
+    ASSERT_EQ(ChosenRows(control).size(), 1u);
+    EXPECT_EQ(ChosenRows(control)[0]->R2L_GetString(font->NewPassId(), 0), family);
+}
+
+TEST_F(PanelControls, ThePenControlEditsColourWidthAndDashOneAtATime)
+{
+    auto* pen = AddOwner<CInstPen>();
+    OwnerSource(pen, 1, kCtFloat)->floatValue = 0.5f;
+    pen->L2R_TriggerId(pen->NewPassId(), 1);
+    CInstCustom* control = IntoPanel(pen);
+    ASSERT_NE(control, nullptr);
+    EXPECT_EQ(control->GetLabel(), "pencontrol");
+    const std::vector<CInstGuiEdit*> typed = TypedRows(control);
+    ASSERT_EQ(typed.size(), 1u);
+    EXPECT_EQ(typed[0]->GetText(), "0.5");
+    const auto penOf = [&]() -> const platform::Pen&
+    {
+        static const platform::Pen none(platform::Color(0u), 0);
+        const platform::Pen* shown = pen->m_paintTool.GetPen();
+        return shown != nullptr ? *shown : none;
+    };
+
+    typed[0]->OnEditChanged("1.5");
+    EXPECT_EQ(penOf().GetWidth(), 1.5f);
+    EXPECT_EQ(penOf().GetColor().GetValue(), 0xFF000000u);
+
+    const auto menus = Choose(control, kRow2, kFirstEntry + 3);
+    ASSERT_EQ(menus.size(), 1u);
+    EXPECT_EQ(menus[0].menu.GetItemCount(), 5u);
+    EXPECT_EQ(penOf().GetDashStyle(), platform::DashStyle::DashDot);
+    EXPECT_EQ(penOf().GetWidth(), 1.5f);
+
+    // The colour chooser opens on the pen's colour; the colour chosen keeps the alpha.
+    platform::OffscreenResponder::Get().QueueColourChoice(0xFF2060A0u);
+    PressPanel(control, kRow0);
+    const auto dialogs = platform::OffscreenResponder::Get().TakeShownColourDialogs();
+    ASSERT_EQ(dialogs.size(), 1u);
+    EXPECT_EQ(penOf().GetColor().GetValue(), 0xFF2060A0u);
+    EXPECT_EQ(penOf().GetDashStyle(), platform::DashStyle::DashDot);
+    EXPECT_EQ(penOf().GetWidth(), 1.5f);
+
+    // A change on the component shows in the control.
+    OwnerSource(pen, 2, kCtString)->stringValue = "dot";
+    pen->L2R_TriggerId(pen->NewPassId(), 2);
+    ASSERT_EQ(ChosenRows(control).size(), 2u);
+    EXPECT_EQ(ChosenRows(control)[1]->R2L_GetString(pen->NewPassId(), 0), "dot");
+}
+
+TEST_F(PanelControls, TheStringFormatControlEditsAlignmentsAndFlagsOneAtATime)
+{
+    auto* format = AddOwner<CInstStringFormat>();
+    format->L2R_TriggerId(format->NewPassId(), 0);
+    CInstCustom* control = IntoPanel(format);
+    ASSERT_NE(control, nullptr);
+    EXPECT_EQ(control->GetLabel(), "stringformatcontrol");
+    const std::vector<CInstAllLSwitch*> chosen = ChosenRows(control);
+    ASSERT_EQ(chosen.size(), 2u);
+    EXPECT_EQ(chosen[0]->R2L_GetString(format->NewPassId(), 0), "left");
+    EXPECT_EQ(chosen[1]->R2L_GetString(format->NewPassId(), 0), "top");
+    const auto shown = [&] { return format->R2L_GetStringFormat(format->NewPassId(), 0); };
+
+    ASSERT_EQ(Choose(control, kRow0, kFirstEntry + 1).size(), 1u);
+    EXPECT_EQ(shown()->GetAlignment(), platform::StringAlignment::Center);
+    ASSERT_EQ(Choose(control, kRow1, kFirstEntry + 2).size(), 1u);
+    EXPECT_EQ(shown()->GetLineAlignment(), platform::StringAlignment::Far);
+    EXPECT_EQ(shown()->GetAlignment(), platform::StringAlignment::Center);
+    const std::vector<CInstGuiEdit*> typed = TypedRows(control);
+    ASSERT_EQ(typed.size(), 1u);
+    typed[0]->OnEditChanged("nowrap");
+    EXPECT_EQ(shown()->GetFormatFlags(), 4096);
+    EXPECT_EQ(shown()->GetLineAlignment(), platform::StringAlignment::Far);
+
+    // A change on the component shows in the control.
+    OwnerSource(format, 1, kCtString)->stringValue = "right";
+    format->L2R_TriggerId(format->NewPassId(), 1);
+    EXPECT_EQ(chosen[0]->R2L_GetString(format->NewPassId(), 0), "right");
+    EXPECT_EQ(typed[0]->GetText(), "");
 }
 
 } // namespace

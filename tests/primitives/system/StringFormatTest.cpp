@@ -4,6 +4,7 @@
 
 #include "platform/draw/StringFormat.h"
 #include "graph/EmbeddedModule.h"
+#include "graph/InstCustom.h"
 #include "primitives/flow/MathsBench.h"
 #include "primitives/system/InstStringFormat.h"
 
@@ -204,10 +205,19 @@ TEST(StringFormatComponent, HostsItsControlModuleFromTheResource)
     bench.format->CreatePropertyControl();
     CInstCustom* control = item->GetModule();
     ASSERT_NE(control, nullptr);
+    EXPECT_EQ(control->GetLabel(), "stringformatcontrol");
     bench.format->CreatePropertyControl();
     EXPECT_EQ(item->GetModule(), control) << "a hosted control stays";
+}
 
-    // The empty control answers no format: the component keeps its own and still triggers.
+TEST(StringFormatComponent, AControlThatAnswersNoFormatLeavesTheComponentsOwn)
+{
+    FormatBench bench;
+    CEmbeddedModule* item = bench.format->CreatePropertyItem();
+    item->SetModule(new CInstCustom(1, nullptr, {0, 0}, &bench.schematic.synth));
+    bench.format->CreatePropertyControl();
+
+    // The component keeps its own format and still triggers.
     bench.SetTexts("2", "", "");
     bench.format->L2R_TriggerId(8, 0);
     bench.format->OnPropertyValue(9, 0);

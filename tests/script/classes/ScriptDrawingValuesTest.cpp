@@ -301,7 +301,7 @@ TEST(ScriptPaintTools, CrossBetweenConnectorsAndScriptsBothWays)
         EXPECT_EQ(className, classes[i]);
         EXPECT_EQ(back.GetKind(), tools[i].GetKind()) << classes[i];
     }
-    EXPECT_EQ(ToolOf("nil").GetKind(), CPaintTool::kSolidBrush);
+    EXPECT_EQ(ToolOf("nil").GetKind(), CPaintTool::kNone);
     EXPECT_EQ(ToolOf("[1, 2, 3]").GetKind(), CPaintTool::kSolidBrush);
     CPaintTool empty;
     std::string answer;
@@ -313,6 +313,35 @@ TEST(ScriptPaintTools, CrossBetweenConnectorsAndScriptsBothWays)
             answer = object == kScriptNil ? "nil" : "object";
         });
     EXPECT_EQ(answer, "nil");
+}
+
+TEST(ScriptPaintTools, NilPaintsNothingAndAPenOrBrushWithoutItsObjectIsATypeError)
+{
+    // $fake_pen and $fake_brush: objects of classes named Pen and Brush that wrap nothing (the
+    // classes put back afterwards).
+    const ScriptCase cases[] = {
+        {"p = Pen.new(:red); p.setBrush(nil); p._dump(0)", "255:255:0:0:1.000000"},
+        {"p = Pen.new(:red); p.setBrush(:blue); p._dump(0)", "255:0:0:255:1.000000"},
+        {"saved = Object.send(:remove_const, :Pen); Object.const_set(:Pen, Class.new); "
+         "$fake_pen = Pen.new; Object.send(:remove_const, :Pen); Object.const_set(:Pen, saved); "
+         "$fake_pen.class.name",
+         "Pen"},
+        {"saved = Object.send(:remove_const, :Brush); Object.const_set(:Brush, Class.new); "
+         "$fake_brush = Brush.new; Object.send(:remove_const, :Brush); "
+         "Object.const_set(:Brush, saved); $fake_brush.class.name",
+         "Brush"},
+        {"begin; Pen.new.setBrush($fake_pen); 'none'; rescue TypeError; 'raised'; end", "raised"},
+        {"begin; Pen.new.setBrush($fake_brush); 'none'; rescue TypeError; 'raised'; end", "raised"},
+        {"p = GraphicsPath.new; p.addRectangle([0, 0, 2, 2]); "
+         "begin; p.isOutlineVisible([0, 1], $fake_pen); 'none'; rescue TypeError; 'raised'; end",
+         "raised"},
+        // The classes themselves still wrap their objects.
+        {"Pen.new(:lime).class.name", "Pen"},
+        {"p = Pen.new; p.setBrush(Brush.new(:red)); p._dump(0)", "255:255:0:0:1.000000"},
+    };
+    ExpectScriptResults(cases);
+    EXPECT_EQ(ToolOf("$fake_pen").GetKind(), CPaintTool::kNone);
+    EXPECT_EQ(ToolOf("$fake_brush").GetKind(), CPaintTool::kNone);
 }
 
 TEST(ScriptDrawingValues, MarshalTextsIgnoreTheLocale)

@@ -514,6 +514,32 @@ TEST_F(ScriptComponentTest, TypedReadsAnswerByTheOutputsScriptValue)
     EXPECT_EQ(script->R2L_GetString(0, 5), "");
 }
 
+TEST_F(ScriptComponentTest, APaintOutputOfNilOrOfAPenWithoutItsPenPaintsNothing)
+{
+    struct Case
+    {
+        const char* code;
+        CPaintTool::Kind kind;
+    };
+    const Case cases[] = {
+        {"@outs.replace([nil])", CPaintTool::kNone},
+        {"@outs.replace([Pen.new(:red, 2)])", CPaintTool::kPen},
+        {"@outs.replace(['blue'])", CPaintTool::kSolidBrush},
+        // The script's type error ends the read: no paint.
+        {"saved = Object.send(:remove_const, :Pen); Object.const_set(:Pen, Class.new); "
+         "fake = Pen.new; Object.send(:remove_const, :Pen); Object.const_set(:Pen, saved); "
+         "@outs.replace([fake])",
+         CPaintTool::kNone},
+    };
+    for (const Case& c : cases)
+    {
+        CInstRubyEdit* script = AddScript({{kCtFloat, ""}}, {{kCtPaintTool, ""}}, c.code);
+        CPaintTool* paint = script->R2L_GetPaintTool(0, 0);
+        ASSERT_NE(paint, nullptr) << c.code;
+        EXPECT_EQ(paint->GetKind(), c.kind) << c.code;
+    }
+}
+
 TEST_F(ScriptComponentTest, ArrayReadsAreBuiltOncePerChangeOfTheOutputs)
 {
     CInstRubyEdit* script = AddScript({{kCtFloat, ""}}, {{kCtFloatArray, ""}, {kCtFloat, ""}},

@@ -11,7 +11,9 @@ class IPaintToolScriptObjects
 public:
     virtual ~IPaintToolScriptObjects() = default;
     // Fills the empty tool from a wrapped pen or brush (a copy of it), or from any other value
-    // (nil too) read as a colour for a solid brush. False when scripts have no drawing classes.
+    // but nil read as a colour for a solid brush; nil leaves it empty. An object of a pen or
+    // brush class (by its exact class name) without its native object raises the script's type
+    // error. False when scripts have no drawing classes.
     virtual bool FromScriptObject(ScriptValue value, CPaintTool& tool) = 0;
     // A new script object wrapping a copy of the tool's pen or brush; nil for an empty tool.
     // False when scripts have no drawing classes.
