@@ -10,19 +10,22 @@ CCpuLoadMeter::CCpuLoadMeter()
 
 void CCpuLoadMeter::Reset()
 {
-    m_processingTime = 0.0f;
-    m_audioTime = 0.0f;
-    m_load = -1.0f;
+    m_processingTime.store(0.0f, std::memory_order_relaxed);
+    m_audioTime.store(0.0f, std::memory_order_relaxed);
+    m_load.store(-1.0f, std::memory_order_relaxed);
 }
 
 void CCpuLoadMeter::Update(float processingSeconds, float audioSeconds)
 {
-    m_processingTime += processingSeconds;
-    m_audioTime += audioSeconds;
-    if (m_audioTime > 0.5f)
+    const float processing = m_processingTime.load(std::memory_order_relaxed) + processingSeconds;
+    const float audio = m_audioTime.load(std::memory_order_relaxed) + audioSeconds;
+    if (audio > 0.5f)
     {
-        m_load = m_processingTime / m_audioTime * m_processorReciprocal;
-        m_processingTime = 0.0f;
-        m_audioTime = 0.0f;
+        m_load.store(processing / audio * m_processorReciprocal, std::memory_order_relaxed);
+        m_processingTime.store(0.0f, std::memory_order_relaxed);
+        m_audioTime.store(0.0f, std::memory_order_relaxed);
+        return;
     }
+    m_processingTime.store(processing, std::memory_order_relaxed);
+    m_audioTime.store(audio, std::memory_order_relaxed);
 }

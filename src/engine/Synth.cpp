@@ -327,11 +327,30 @@ void CSynth::SetSampleRate(float rate, bool force)
 {
     if (rate == m_sampleRate && !force)
         return;
+    const float previous = m_sampleRate;
     m_sampleRate = rate;
-    if (IsAsioDeviceOpen())
-        SetAsioSampleRate(static_cast<int32_t>(rate));
+    const AudioDeviceState& devices = GetAudioDeviceState();
+    if (devices.engine.load() == this)
+        switch (devices.running.load())
+        {
+        case kAsioRunning:
+            // A driver that refuses the rate runs on at the old one.
+            if (!SetAsioSampleRate(static_cast<int32_t>(rate)))
+            {
+                StopAsio(false);
+                m_sampleRate = previous;
+                StartAsio(true);
+            }
+            break;
+        case kDirectSoundRunning:
+            // Stopped without reset, the stream starts again at the engine's rate.
+            StopDirectSound(false);
+            break;
+        default:
+            break;
+        }
     if (m_sequencer)
-        m_sequencer->SetSampleRate(rate);
+        m_sequencer->SetSampleRate(m_sampleRate);
     ForEachListener(m_sampleRateListeners,
                     [](ISampleRateListener* listener) { listener->OnSampleRateChanged(); });
 }

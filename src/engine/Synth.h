@@ -109,8 +109,11 @@ public:
 
     // Sample rate -----------------------------------------------------------------------
     float GetSampleRate() const { return m_sampleRate; }
-    // Nothing when the rate is the current one and force is clear; otherwise stores it and
-    // tells the sequencer core, then the sample-rate listeners.
+    // Nothing when the rate is the current one and force is clear; otherwise stores it. A
+    // running ASIO driver of this engine is asked to switch to it; when the driver refuses,
+    // ASIO stops, the old rate comes back and ASIO starts again. A running DirectSound stream
+    // of this engine starts again at the rate. Then the sequencer core is told the rate, and
+    // the sample-rate listeners.
     void SetSampleRate(float rate, bool force);
 
     // Takes the rate of the running ASIO or DirectSound device, else keeps the engine's (0
@@ -359,7 +362,8 @@ public:
     // Wakes the sound for MIDI once: false while the MIDI-wake flag is set.
     bool PrepareForMidi();
     void ResetMidiWakeFlag();
-    // L2R_ReLink on the active output once the streams have been built.
+    // L2R_ReLink on the active output once the streams have been built: the host audio
+    // output, else the output component of the running ASIO or DirectSound device.
     void RelinkAudioOutput(int32_t passId);
     int64_t GetOutputSamplePosition();
     CMonoSoundProcess* GetMainSoundProcess();
@@ -392,12 +396,16 @@ public:
     // True while ASIO runs with a device on its output component, while DirectSound runs with
     // an output component, and always in run modes 1 to 3.
     bool IsAudioRunning();
-    // Driver thread: the input block goes to the ASIO input component, the block renders
-    // through the ASIO output component, which copies it into the outputs. Never waits for
-    // the audio mutex: a busy block is silence.
+    // Driver thread: the sequencer prepares the block and the buffered inputs fill; the input
+    // block goes to the ASIO input component, the block renders through the ASIO output
+    // component, which copies it into the outputs; the stream end points end the block, the
+    // sequencer finishes it and the load meter takes its time. Without an output component
+    // the block is silence and nothing else. Never waits for the audio mutex: a busy block is
+    // silence.
     void RenderAsioBlock(float** inputs, float** outputs, int32_t frames, int32_t inputCount,
                          int32_t outputCount);
-    // Timer thread: interleaved 16-bit stereo frames in and out.
+    // Timer thread: interleaved 16-bit stereo frames in and out. The same steps as an ASIO
+    // block; paused or without an output device the block is silence and nothing else.
     void OnDirectSoundInput(const int16_t* samples, int32_t frames);
     void RenderDirectSoundBlock(int16_t* samples, int32_t frames);
 
@@ -560,6 +568,9 @@ public:
     IAsioOutputComponent* m_asioOutput = nullptr;
     IDirectSoundOutputComponent* m_directSoundOutput = nullptr;
     IDirectSoundInputComponent* m_directSoundInput = nullptr;
+    // Under the audio mutex: the DirectSound stream this engine started plays into the device
+    // of its output component.
+    bool m_directSoundOutputDevice = false;
     int32_t m_hostSamplePosition = 0;
     bool m_compileSuspended = false;
     bool m_refreshSuspended = false;

@@ -9,6 +9,7 @@
 #include "engine/Synth.h"
 #include "engine/TimedEventScheduler.h"
 #include "graph/Inst.h"
+#include "media/sequencer/Sequencer.h"
 #include "platform/AudioThread.h"
 #include "platform/ProcessState.h"
 #include "streams/devices/AsioHost.h"
@@ -17,6 +18,7 @@
 #include "streams/devices/OptionSelector.h"
 
 #include <algorithm>
+#include <chrono>
 #include <mutex>
 
 namespace
@@ -27,6 +29,24 @@ constexpr int32_t kDirectSoundChannels = 2;
 int32_t SelectedIndex(CInstOptionSelector* selector)
 {
     return selector ? selector->GetSelectedIndex() : -1;
+}
+
+// Frames from first up to end of every output channel of an ASIO block become silence.
+void ClearAsioOutputs(float* const* outputs, int32_t channelCount, int32_t first, int32_t end)
+{
+    for (int32_t channel = 0; channel < channelCount && first < end; ++channel)
+        if (outputs && outputs[channel])
+            std::fill(outputs[channel] + first, outputs[channel] + end, 0.0f);
+}
+
+// The load meter takes each device block's processing time against the audio it lasts.
+void RecordDeviceBlockLoad(CSynth& engine, std::chrono::steady_clock::time_point start,
+                           int32_t frames)
+{
+    const std::chrono::duration<float> processing = std::chrono::steady_clock::now() - start;
+    const float rate = engine.GetSampleRate();
+    if (rate > 0.0f && frames > 0)
+        engine.m_cpuLoad.Update(processing.count(), static_cast<float>(frames) / rate);
 }
 
 // The ASIO output component as the scheduler's device output of one block.
@@ -256,6 +276,7 @@ void CSynth::StartDirectSound()
             {
                 state.engine.store(this);
                 state.running.store(kDirectSoundRunning);
+                m_directSoundOutputDevice = m_directSoundOutput != nullptr && output >= 0;
             }
         }
     }
@@ -276,6 +297,7 @@ void CSynth::StopDirectSound(bool reset)
         CloseDirectSoundDevice();
         state.engine.store(nullptr);
         state.running.store(kNoAudioDevice);
+        m_directSoundOutputDevice = false;
     }
     if (reset)
     {
@@ -348,39 +370,48 @@ void CSynth::RenderAsioBlock(float** inputs, float** outputs, int32_t frames, in
     {
         // Only the first frames are rendered; the rest of a larger buffer is silence rather
         // than what the driver's buffer held before.
-        for (int32_t channel = 0; channel < outputCount; ++channel)
-            if (outputs && outputs[channel])
-                std::fill(outputs[channel] + kAsioChannelFrames, outputs[channel] + frames, 0.0f);
+        ClearAsioOutputs(outputs, outputCount, kAsioChannelFrames, frames);
         frames = kAsioChannelFrames;
     }
-    std::unique_lock<AudioEngineMutex> lock(GetAudioEngineMutex(), std::try_to_lock);
     AudioDeviceState& state = GetAudioDeviceState();
-    // Published under the mutex this thread holds.
-    IAsioInputComponent* input =
-        lock.owns_lock() ? state.asioInput.load(std::memory_order_relaxed) : nullptr;
-    IAsioOutputComponent* output =
-        lock.owns_lock() ? state.asioOutput.load(std::memory_order_relaxed) : nullptr;
-    if (!input && !output)
+    // Without an output component for the driver the block is silence and nothing else runs.
+    if (state.asioOutput.load(std::memory_order_relaxed) == nullptr)
     {
-        if (!lock.owns_lock())
-            m_busyBlocks.fetch_add(1, std::memory_order_relaxed);
-        for (int32_t channel = 0; channel < outputCount; ++channel)
-            if (outputs && outputs[channel])
-                std::fill(outputs[channel], outputs[channel] + frames, 0.0f);
+        ClearAsioOutputs(outputs, outputCount, 0, frames);
         return;
     }
-    if (input)
-        input->CaptureAsioInput(inputs, frames, inputCount);
-    // The scheduler clears int32 lanes; a zero float has the same bits.
-    auto** lanes = reinterpret_cast<int32_t**>(outputs);
-    if (output)
+    const auto start = std::chrono::steady_clock::now();
+    // The sequencer takes a lock of its own, never waited for; the audio mutex is not held.
+    m_sequencer->PrepareBlock(frames);
     {
-        AsioBlockOutput block(*output, outputs);
-        m_scheduler->RenderAsioBlock(lanes, frames, outputCount, &block);
+        std::unique_lock<AudioEngineMutex> lock(GetAudioEngineMutex(), std::try_to_lock);
+        // Published under the mutex this thread holds.
+        IAsioOutputComponent* output =
+            lock.owns_lock() ? state.asioOutput.load(std::memory_order_relaxed) : nullptr;
+        if (output == nullptr)
+        {
+            if (!lock.owns_lock())
+                m_busyBlocks.fetch_add(1, std::memory_order_relaxed);
+            ClearAsioOutputs(outputs, outputCount, 0, frames);
+        }
+        else
+        {
+            // The buffered inputs and the stream end points are listed under the audio mutex:
+            // they are served under the hold the block already has, never waiting for another.
+            FillBufferedInputs(frames);
+            IAsioInputComponent* input = state.asioInput.load(std::memory_order_relaxed);
+            if (input && state.running.load(std::memory_order_relaxed) == kAsioRunning)
+                input->CaptureAsioInput(inputs, frames, inputCount);
+            // The scheduler clears int32 lanes, a zero float has the same bits; it also clears
+            // them while audio is paused or the driver does not run.
+            AsioBlockOutput block(*output, outputs);
+            m_scheduler->RenderAsioBlock(reinterpret_cast<int32_t**>(outputs), frames, outputCount,
+                                         &block);
+            NotifyStreamEndPointsBlockEnd(frames);
+        }
     }
-    else
-        m_scheduler->RenderAsioBlock(lanes, frames, outputCount, nullptr);
-    NotifyStreamEndPointsBlockEnd(frames);
+    m_sequencer->FinishBlock();
+    RecordDeviceBlockLoad(*this, start, frames);
 }
 
 void CSynth::OnDirectSoundInput(const int16_t* samples, int32_t frames)
@@ -393,16 +424,50 @@ void CSynth::OnDirectSoundInput(const int16_t* samples, int32_t frames)
 void CSynth::RenderDirectSoundBlock(int16_t* samples, int32_t frames)
 {
     platform::AudioThreadScope audioThread;
-    std::unique_lock<AudioEngineMutex> lock(GetAudioEngineMutex(), std::try_to_lock);
-    if (!lock.owns_lock() || !m_directSoundOutput)
+    const auto clear = [samples, frames]()
     {
-        if (!lock.owns_lock())
-            m_busyBlocks.fetch_add(1, std::memory_order_relaxed);
-        std::fill(samples, samples + static_cast<size_t>(frames) * kDirectSoundChannels, 0);
+        if (frames > 0)
+            std::fill(samples, samples + static_cast<size_t>(frames) * kDirectSoundChannels, 0);
+    };
+    std::unique_lock<AudioEngineMutex> lock(GetAudioEngineMutex(), std::try_to_lock);
+    if (!lock.owns_lock())
+    {
+        m_busyBlocks.fetch_add(1, std::memory_order_relaxed);
+        clear();
         return;
     }
-    // Two 16-bit samples per frame: the scheduler clears the block as 32-bit words.
-    DirectSoundBlockOutput block(*m_directSoundOutput, samples);
-    m_scheduler->RenderDirectSoundBlock(reinterpret_cast<int32_t*>(samples), frames, &block);
-    NotifyStreamEndPointsBlockEnd(frames);
+    // Paused, or without an output device: silence and nothing else.
+    if (m_audioPause.load(std::memory_order_relaxed) > 0 || !m_directSoundOutput ||
+        !m_directSoundOutputDevice)
+    {
+        clear();
+        return;
+    }
+    lock.unlock();
+    const auto start = std::chrono::steady_clock::now();
+    m_sequencer->PrepareBlock(frames);
+    // Tried again, never waited for: a busy block is silence.
+    if (lock.try_lock())
+    {
+        FillBufferedInputs(frames);
+        if (m_directSoundOutput)
+        {
+            // Two 16-bit samples per frame: the scheduler clears the block as 32-bit words,
+            // also while audio is paused or the device does not run.
+            DirectSoundBlockOutput block(*m_directSoundOutput, samples);
+            m_scheduler->RenderDirectSoundBlock(reinterpret_cast<int32_t*>(samples), frames,
+                                                &block);
+        }
+        else
+            clear();
+        NotifyStreamEndPointsBlockEnd(frames);
+        lock.unlock();
+    }
+    else
+    {
+        m_busyBlocks.fetch_add(1, std::memory_order_relaxed);
+        clear();
+    }
+    m_sequencer->FinishBlock();
+    RecordDeviceBlockLoad(*this, start, frames);
 }

@@ -15,6 +15,7 @@
 #include "streams/AudioOutputProcessing.h"
 #include "streams/MonoSoundProcess.h"
 #include "streams/devices/AudioDeviceComponents.h"
+#include "streams/devices/OptionSelector.h"
 
 #include <algorithm>
 #include <memory>
@@ -207,8 +208,27 @@ void CSynth::ResetMidiWakeFlag()
 
 void CSynth::RelinkAudioOutput(int32_t passId)
 {
-    if (m_streamsBuilt && m_vstAudioOutput)
+    if (!m_streamsBuilt)
+        return;
+    if (m_vstAudioOutput)
+    {
         GetEngineGraphSeam().RelinkOutput(m_vstAudioOutput, passId);
+        return;
+    }
+    CInstOptionSelector* device = nullptr;
+    switch (GetAudioDeviceState().running.load(std::memory_order_relaxed))
+    {
+    case kAsioRunning:
+        device = m_asioOutput ? m_asioOutput->GetSelector() : nullptr;
+        break;
+    case kDirectSoundRunning:
+        device = m_directSoundOutput ? m_directSoundOutput->GetSelector() : nullptr;
+        break;
+    default:
+        break;
+    }
+    if (device)
+        device->L2R_ReLink(passId, 0);
 }
 
 int64_t CSynth::GetOutputSamplePosition()

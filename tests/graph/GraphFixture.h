@@ -111,6 +111,11 @@ public:
 struct TestSchematic
 {
     TestSchematic() : root(new CInstCustom(1, nullptr, {0, 0}, &synth)) {}
+    // The engine reads the clock (which must outlive it) and is driven by the timer.
+    TestSchematic(platform::IClock& clock, std::unique_ptr<platform::IPeriodicTimer> timer)
+        : synth(clock, std::move(timer)), root(new CInstCustom(1, nullptr, {0, 0}, &synth))
+    {
+    }
     // As the plug-in does on closing: tickers and timers stop before the components go.
     ~TestSchematic()
     {

@@ -19,6 +19,8 @@
 #include "platform/ProcessState.h"
 #include "platform/sys/GuiThread.h"
 #include "platform/ui/WindowSystem.h"
+#include "streams/devices/AsioHost.h"
+#include "streams/devices/DirectSoundHost.h"
 
 #include <algorithm>
 #include <cmath>
@@ -153,8 +155,7 @@ bool CSchematicWnd::ToggleSequencerWindow()
     m_sequencerWindow = std::make_unique<CSeqViewWindow>(*m_engine->m_sequencer);
     // To the right of this window, as high as it.
     const platform::WindowRect beside = GetScreenRect();
-    const platform::WindowRect rect{beside.right, beside.top,
-                                    beside.right + kSequencerWindowWidth,
+    const platform::WindowRect rect{beside.right, beside.top, beside.right + kSequencerWindowWidth,
                                     beside.top + std::max(beside.Height(), kSequencerWindowHeight)};
     if (!m_sequencerWindow->Open(0, rect))
         m_sequencerWindow.reset();
@@ -258,6 +259,12 @@ void CSchematicWnd::OnSetFocus(platform::WindowHandle previous)
         if (GetRunMode() == 0)
             StartFaultTimer();
         StartGuiTimer();
+        // The engine of the focused window drives the process's audio devices.
+        if (m_engine != nullptr && !m_engine->m_destroying)
+        {
+            TakeOverDirectSound(m_engine);
+            TakeOverAsio(m_engine);
+        }
     }
 }
 

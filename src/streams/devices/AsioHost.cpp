@@ -2,6 +2,7 @@
 
 #include "engine/Synth.h"
 #include "platform/Log.h"
+#include "platform/ProcessState.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/WindowMessages.h"
 #include "platform/ui/WindowSystem.h"
@@ -325,6 +326,9 @@ void CloseAsioForEngine(CSynth* engine)
 
 void TakeOverAsio(CSynth* engine)
 {
+    // The plug-in's run modes open no device of their own.
+    if (IsPluginRunMode())
+        return;
     CSynth* previous = GetAsioOwner();
     if (!engine || previous == engine)
         return;

@@ -2,6 +2,7 @@
 
 #include "engine/Synth.h"
 #include "platform/Log.h"
+#include "platform/ProcessState.h"
 #include "streams/AudioDevicePause.h"
 #include "streams/devices/DirectSound.h"
 
@@ -92,6 +93,9 @@ void CloseDirectSoundForEngine(CSynth* engine)
 
 void TakeOverDirectSound(CSynth* engine)
 {
+    // The plug-in's run modes open no device of their own.
+    if (IsPluginRunMode())
+        return;
     CSynth* previous = GetDirectSoundOwner();
     if (previous == engine)
         return;

@@ -1,16 +1,20 @@
 // The ASIO stream components on the JACK driver, against a jackd with the dummy driver of the
 // test's own at two rates: in run mode 1 a code component's sine goes through the ASIO output
 // into JACK, where a probe client measures its frequency, and the probe's signal fed into
-// JACK comes out of the ASIO input component and back on the second output.
+// JACK comes out of the ASIO input component and back on the second output. A rate the server
+// does not run at is refused, and the device runs on at the server's.
 
 #include "graph/GraphFixture.h"
 #include "platform/audio/JackServer.h"
+#include "primitives/system/LoopbackNet.h"
 
 #include "dsp/InstStreamCode.h"
 #include "engine/AudioDeviceState.h"
 #include "engine/Synth.h"
 #include "graph/ConnectorIn.h"
 #include "graph/ConnectorOut.h"
+#include "media/sequencer/InstSeqStream.h"
+#include "media/sequencer/Sequencer.h"
 #include "platform/ProcessState.h"
 #include "platform/audio/AsioDriverRegistry.h"
 #include "platform/audio/JackAsioDriver.h"
@@ -26,6 +30,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <thread>
+#include <vector>
 
 namespace
 {
@@ -82,6 +87,35 @@ double MeasureFrequency(const Probe& probe, int rate)
     return double(crossings - 1) * rate / double(last - first);
 }
 
+// Run mode 1 with the process's ASIO drivers, the JACK driver reaching the server; everything
+// back at rest afterwards.
+class JackRunTime
+{
+public:
+    explicit JackRunTime(const JackServer& server)
+    {
+        setenv("JACK_DEFAULT_SERVER", server.GetName().c_str(), 1);
+        platform::ResetProcessState();
+        SetRunMode(1);
+        ResetAudioDeviceState();
+        m_previous = platform::SetAsioDriverEntries(platform::MakeDefaultAsioDriverEntries());
+        ReloadAsioDriverList();
+    }
+    ~JackRunTime()
+    {
+        platform::SetAsioDriverEntries(m_previous);
+        ReloadAsioDriverList();
+        ResetAudioDeviceState();
+        platform::ResetProcessState();
+        unsetenv("JACK_DEFAULT_SERVER");
+    }
+    JackRunTime(const JackRunTime&) = delete;
+    JackRunTime& operator=(const JackRunTime&) = delete;
+
+private:
+    std::vector<platform::AsioDriverEntry> m_previous;
+};
+
 TEST(AsioJack, ACodeSinePlaysIntoJackAndJackInputComesOutOfTheInputComponent)
 {
     if (!JackServer::IsInstalled())
@@ -92,16 +126,9 @@ TEST(AsioJack, ACodeSinePlaysIntoJackAndJackInputComesOutOfTheInputComponent)
         JackServer server(rate);
         jack_client_t* client = server.Connect("probe");
         ASSERT_NE(client, nullptr) << "jackd did not start";
-        setenv("JACK_DEFAULT_SERVER", server.GetName().c_str(), 1);
-        platform::ResetProcessState();
-        SetRunMode(1);
-        ResetAudioDeviceState();
-        const auto previous =
-            platform::SetAsioDriverEntries(platform::MakeDefaultAsioDriverEntries());
-        ReloadAsioDriverList();
-
         Probe probe;
         {
+            JackRunTime runTime(server);
             TestSchematic schematic;
             auto* input = new CInstStreamAsioIn(schematic.root, {2, 2});
             schematic.root->m_content->AddComponent(input);
@@ -162,12 +189,52 @@ TEST(AsioJack, ACodeSinePlaysIntoJackAndJackInputComesOutOfTheInputComponent)
             EXPECT_EQ(GetAudioDeviceState().running.load(), kNoAudioDevice);
         }
         jack_client_close(client);
-        platform::SetAsioDriverEntries(previous);
-        ReloadAsioDriverList();
-        ResetAudioDeviceState();
-        platform::ResetProcessState();
-        unsetenv("JACK_DEFAULT_SERVER");
     }
+}
+
+// The server runs at its own rate only: the driver refuses any other, so the engine stops and
+// starts it again and keeps the server's rate. Its blocks go on: the song moves on with them,
+// and the load meter measures them.
+TEST(AsioJack, ARateTheServerRefusesLeavesTheDeviceRunningAtTheOldRate)
+{
+    if (!JackServer::IsInstalled())
+        GTEST_SKIP() << "jackd is not installed (package jackd2)";
+    JackServer server(48000);
+    jack_client_t* client = server.Connect("waiter");
+    ASSERT_NE(client, nullptr) << "jackd did not start";
+    {
+        JackRunTime runTime(server);
+        TestSchematic schematic;
+        CSequencer& sequencer = *schematic.synth.m_sequencer;
+        auto* track = new CInstSeqStream(schematic.root, {2, 2});
+        schematic.root->m_content->AddComponent(track);
+        auto* output = new CInstStreamAsioOut(schematic.root, {40, 2});
+        schematic.root->m_content->AddComponent(output);
+        output->ToggleOption(0);
+        ASSERT_EQ(GetAudioDeviceState().running.load(), kAsioRunning);
+        ASSERT_EQ(schematic.synth.GetSampleRate(), 48000.0f);
+        schematic.Link(track, 0, output, 0);
+        schematic.synth.RecompileStreams();
+        sequencer.Start();
+        ASSERT_TRUE(loopback::WaitUntil([&] { return sequencer.GetPosition() > 0; }));
+
+        schematic.synth.SetSampleRate(44100.0f, false);
+        EXPECT_EQ(GetAudioDeviceState().running.load(), kAsioRunning);
+        EXPECT_EQ(schematic.synth.GetSampleRate(), 48000.0f);
+        EXPECT_EQ(GetAsioSampleRate(), 48000.0f);
+        EXPECT_EQ(sequencer.GetSampleRate(), 48000.0);
+        EXPECT_EQ(output->GetSelectedIndex(), 0);
+        const uint64_t position = sequencer.GetPosition();
+        EXPECT_TRUE(
+            loopback::WaitUntil([&] { return sequencer.GetPosition() > position + 4 * 256; }));
+        // More than half a second of audio measured.
+        EXPECT_TRUE(
+            loopback::WaitUntil([&] { return schematic.synth.m_cpuLoad.GetLoad() > 0.0f; }));
+
+        output->ToggleOption(0);
+        EXPECT_EQ(GetAudioDeviceState().running.load(), kNoAudioDevice);
+    }
+    jack_client_close(client);
 }
 
 } // namespace
