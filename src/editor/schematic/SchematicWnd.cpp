@@ -18,6 +18,7 @@
 #include "media/sequencer/SeqViewWindow.h"
 #include "platform/ProcessState.h"
 #include "platform/sys/GuiThread.h"
+#include "platform/ui/PopupMenu.h"
 #include "platform/ui/WindowSystem.h"
 
 #include <algorithm>
@@ -45,6 +46,9 @@ namespace
 
 // The window that last gained the focus; cleared under the audio lock when it goes.
 CSchematicWnd* g_activeWindow = nullptr;
+
+// The kind of the actions that edit a front panel's items.
+constexpr int kFrontPanelActionKind = 2;
 
 // Scroll bar codes.
 constexpr uint32_t kScrollLineLeft = 0;
@@ -136,7 +140,26 @@ bool CSchematicWnd::OnCreate()
     m_hoverClockSet = true;
     m_dropTarget = std::make_unique<CSchematicDropTarget>(*this);
     platform::RegisterDropTarget(GetHandle(), m_dropTarget.get());
+    m_toolTip->OnOwnerCreated();
     return true;
+}
+
+uint32_t CSchematicWnd::TrackPopupMenuAt(const platform::PopupMenu& menu,
+                                         platform::WindowPoint point)
+{
+    if (!Exists())
+        return 0;
+    m_leftDown = false;
+    m_captureHolder = CInstHandle();
+    ReleaseCapture();
+    return platform::TrackPopupMenu(menu, platform::kTpmReturnCmd | platform::kTpmRightButton,
+                                    ClientToScreen(point), GetHandle());
+}
+
+intptr_t CSchematicWnd::WindowProc(uint32_t message, uint64_t wParam, int64_t lParam)
+{
+    m_toolTip->RelayWindowMessage(message, wParam, lParam);
+    return platform::Window::WindowProc(message, wParam, lParam);
 }
 
 bool CSchematicWnd::ToggleSequencerWindow()
@@ -153,8 +176,7 @@ bool CSchematicWnd::ToggleSequencerWindow()
     m_sequencerWindow = std::make_unique<CSeqViewWindow>(*m_engine->m_sequencer);
     // To the right of this window, as high as it.
     const platform::WindowRect beside = GetScreenRect();
-    const platform::WindowRect rect{beside.right, beside.top,
-                                    beside.right + kSequencerWindowWidth,
+    const platform::WindowRect rect{beside.right, beside.top, beside.right + kSequencerWindowWidth,
                                     beside.top + std::max(beside.Height(), kSequencerWindowHeight)};
     if (!m_sequencerWindow->Open(0, rect))
         m_sequencerWindow.reset();
@@ -258,6 +280,7 @@ void CSchematicWnd::OnSetFocus(platform::WindowHandle previous)
         if (GetRunMode() == 0)
             StartFaultTimer();
         StartGuiTimer();
+        RedrawToolboxList();
     }
 }
 
@@ -269,6 +292,9 @@ void CSchematicWnd::OnKillFocus(platform::WindowHandle next)
     // A pressed quick action ("Link Selected") keeps the candidates it is about to make.
     if (!m_quickActionPressed)
         m_autoLinks.Cancel();
+    m_moveItems.clear();
+    // The hover marks start anew when the focus comes back.
+    ForgetHover();
     m_forcePaint = true;
 }
 
@@ -351,9 +377,19 @@ void CSchematicWnd::RunAction(std::unique_ptr<CSchematicAction> action)
     if (edit->AppliesToCopies() && engine != nullptr)
     {
         const std::vector<CInstHandle>& selection = m_canvas.GetSelection();
-        const CInstHandle base = edit->UsesSelectedModule() && selection.size() == 1
-                                     ? selection.front()
-                                     : m_canvas.GetCurrentModule().FindSyncedModule();
+        CInstHandle base;
+        if (edit->GetKind() == kFrontPanelActionKind)
+        {
+            // A front-panel edit belongs to the module whose panel the editor shows.
+            const CInstHandle& panel = m_guiEditor.GetCurrentModule().IsNull()
+                                           ? m_guiEditor.GetRootModule()
+                                           : m_guiEditor.GetCurrentModule();
+            base = panel.FindSyncedModule();
+        }
+        else if (edit->UsesSelectedModule() && selection.size() == 1)
+            base = selection.front();
+        else
+            base = m_canvas.GetCurrentModule().FindSyncedModule();
         const int id = base.IsModule() ? base.GetSyncId() : 0;
         auto addCounterpart = [&](CInstCustom* module)
         {
