@@ -244,6 +244,37 @@ TEST_F(HostEditorOnServer, ClickKeyAndWheelThroughTheServerReachThePanelControl)
     EXPECT_EQ(picture->GetPixel(5, 5) | 0xFF000000u, kPanelBackground);
 }
 
+// A press on the control's menu area tracks a menu through the schematic window, which lets
+// the mouse go before the menu takes it: the control gets no end of a capture in the middle of
+// its own press, the release goes to the menu, and once Escape has closed the menu nothing
+// holds the mouse: a move over the control is no captured move, and the next click is a click
+// of its own.
+TEST_F(HostEditorOnServer, AMenuTrackedFromThePanelLeavesNoCaptureBehind)
+{
+    ControlPanel panel;
+    ProgramRun run = RunEditor(panel,
+                               {"move 30 80", "press", "release", "key Escape", "move 40 85",
+                                "move 45 40", "move 30 30", "press", "release"},
+                               "6");
+    ASSERT_EQ(run.status, 0) << run.output;
+    const std::vector<std::string> expected{
+        "control: menu press 30,80\n",    "control: menu 0\n",        "control: press 30,30\n",
+        "control: capture ended 30,30\n", "control: release 30,30\n",
+    };
+    size_t from = 0;
+    std::vector<size_t> found;
+    for (const std::string& line : expected)
+    {
+        found.push_back(run.output.find(line, from));
+        ASSERT_NE(found.back(), std::string::npos) << line << "\n" << run.output;
+        from = found.back() + line.size();
+    }
+    // Between the menu's press and the next press: no capture's end, no captured move.
+    const std::string between = run.output.substr(found[0], found[2] - found[0]);
+    EXPECT_EQ(between.find("capture ended"), std::string::npos) << run.output;
+    EXPECT_EQ(between.find("captured move"), std::string::npos) << run.output;
+}
+
 TEST(HostEditor, EditorEventsNeedTheEditorAndAKnownForm)
 {
     TempFolder temp;

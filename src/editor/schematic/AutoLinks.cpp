@@ -83,13 +83,12 @@ void CAutoLinks::OnTimer()
 
 void CAutoLinks::Apply(std::unique_ptr<CSchematicAction> action)
 {
-    // Only a move in progress holds the links back to follow its own step; afterwards they
-    // would be applied without ever reaching the undo list.
-    if (m_atOnce || m_window.m_mouseMode != kModeMoveSelection)
+    if (m_atOnce)
     {
         m_window.RunAction(std::move(action));
         return;
     }
+    // The links of a move follow the move's own step on the undo list, when the move ends.
     action->Dispatch(kActionDo, 0);
     m_queued.push_back(std::move(action));
 }

@@ -114,6 +114,8 @@ public:
 
     // Texts -----------------------------------------------------------------------------------
     std::string GetLabel() const;
+    // The component's name (CInst::GetName), which the user's label does not change.
+    std::string GetName() const;
     std::string GetHelpText() const;
     // A module pin: the label, "\n" and its connector text ("<0>": only the label and "\n");
     // every other component its label.

@@ -337,6 +337,11 @@ int CInstHandle::GetLinkPosition(int index, const CInstHandle& source, int sourc
 
 // Texts ---------------------------------------------------------------------------------------
 
+std::string CInstHandle::GetName() const
+{
+    return m_component != nullptr ? m_component->GetName() : std::string();
+}
+
 std::string CInstHandle::GetHelpText() const
 {
     return m_component != nullptr ? m_component->GetHelpText() : std::string();

@@ -141,11 +141,20 @@ platform::RectF CLinkHandle::GetBounds(float scale) const
 {
     if (m_link == nullptr)
         return {};
+    const platform::RectF bounds = GetBoundsWithInputAt(GetInPosition());
+    return {bounds.X * scale, bounds.Y * scale, bounds.Width * scale, bounds.Height * scale};
+}
+
+platform::RectF CLinkHandle::GetBoundsWithInputAt(platform::PointF inputEnd) const
+{
+    if (m_link == nullptr)
+        return {};
     platform::RectF bounds;
     if (HasPoints())
     {
         std::vector<platform::PointF> points;
         GetPathPoints(points);
+        points.back() = inputEnd;
         platform::GraphicsPath path;
         path.AddCurve(points.data(), int(points.size()), GetTension());
         path.GetBounds(&bounds);
@@ -153,11 +162,10 @@ platform::RectF CLinkHandle::GetBounds(float scale) const
     else
     {
         const platform::PointF from = GetOutPosition();
-        const platform::PointF to = GetInPosition();
-        bounds = {from.X, from.Y, to.X - from.X, to.Y - from.Y};
+        bounds = {from.X, from.Y, inputEnd.X - from.X, inputEnd.Y - from.Y};
     }
     NormalizeRectF(bounds);
-    return {bounds.X * scale, bounds.Y * scale, bounds.Width * scale, bounds.Height * scale};
+    return bounds;
 }
 
 // Link orders ---------------------------------------------------------------------------------

@@ -62,6 +62,9 @@ public:
     bool IsFrozen() const;
     // The smallest rectangle around the link's curve, in content pixels at the scale.
     platform::RectF GetBounds(float scale) const;
+    // The same in schematic units for the curve with its input end moved to the point
+    // (schematic units), as a dragged link end draws it.
+    platform::RectF GetBoundsWithInputAt(platform::PointF inputEnd) const;
     // Removes one bend point; without points left the link has no points object.
     void RemovePoint(int index) const;
     // Adds the offset (schematic units, each part truncated) to every bend point.

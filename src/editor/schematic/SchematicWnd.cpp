@@ -18,6 +18,7 @@
 #include "media/sequencer/SeqViewWindow.h"
 #include "platform/ProcessState.h"
 #include "platform/sys/GuiThread.h"
+#include "platform/ui/PopupMenu.h"
 #include "platform/ui/WindowSystem.h"
 #include "streams/devices/AsioHost.h"
 #include "streams/devices/DirectSoundHost.h"
@@ -47,6 +48,9 @@ namespace
 
 // The window that last gained the focus; cleared under the audio lock when it goes.
 CSchematicWnd* g_activeWindow = nullptr;
+
+// The kind of the actions that edit a front panel's items.
+constexpr int kFrontPanelActionKind = 2;
 
 // Scroll bar codes.
 constexpr uint32_t kScrollLineLeft = 0;
@@ -138,7 +142,26 @@ bool CSchematicWnd::OnCreate()
     m_hoverClockSet = true;
     m_dropTarget = std::make_unique<CSchematicDropTarget>(*this);
     platform::RegisterDropTarget(GetHandle(), m_dropTarget.get());
+    m_toolTip->OnOwnerCreated();
     return true;
+}
+
+uint32_t CSchematicWnd::TrackPopupMenuAt(const platform::PopupMenu& menu,
+                                         platform::WindowPoint point)
+{
+    if (!Exists())
+        return 0;
+    m_leftDown = false;
+    m_captureHolder = CInstHandle();
+    ReleaseCapture();
+    return platform::TrackPopupMenu(menu, platform::kTpmReturnCmd | platform::kTpmRightButton,
+                                    ClientToScreen(point), GetHandle());
+}
+
+intptr_t CSchematicWnd::WindowProc(uint32_t message, uint64_t wParam, int64_t lParam)
+{
+    m_toolTip->RelayWindowMessage(message, wParam, lParam);
+    return platform::Window::WindowProc(message, wParam, lParam);
 }
 
 bool CSchematicWnd::ToggleSequencerWindow()
@@ -259,6 +282,7 @@ void CSchematicWnd::OnSetFocus(platform::WindowHandle previous)
         if (GetRunMode() == 0)
             StartFaultTimer();
         StartGuiTimer();
+        RedrawToolboxList();
         // The engine of the focused window drives the process's audio devices.
         if (m_engine != nullptr && !m_engine->m_destroying)
         {
@@ -276,6 +300,9 @@ void CSchematicWnd::OnKillFocus(platform::WindowHandle next)
     // A pressed quick action ("Link Selected") keeps the candidates it is about to make.
     if (!m_quickActionPressed)
         m_autoLinks.Cancel();
+    m_moveItems.clear();
+    // The hover marks start anew when the focus comes back.
+    ForgetHover();
     m_forcePaint = true;
 }
 
@@ -358,9 +385,19 @@ void CSchematicWnd::RunAction(std::unique_ptr<CSchematicAction> action)
     if (edit->AppliesToCopies() && engine != nullptr)
     {
         const std::vector<CInstHandle>& selection = m_canvas.GetSelection();
-        const CInstHandle base = edit->UsesSelectedModule() && selection.size() == 1
-                                     ? selection.front()
-                                     : m_canvas.GetCurrentModule().FindSyncedModule();
+        CInstHandle base;
+        if (edit->GetKind() == kFrontPanelActionKind)
+        {
+            // A front-panel edit belongs to the module whose panel the editor shows.
+            const CInstHandle& panel = m_guiEditor.GetCurrentModule().IsNull()
+                                           ? m_guiEditor.GetRootModule()
+                                           : m_guiEditor.GetCurrentModule();
+            base = panel.FindSyncedModule();
+        }
+        else if (edit->UsesSelectedModule() && selection.size() == 1)
+            base = selection.front();
+        else
+            base = m_canvas.GetCurrentModule().FindSyncedModule();
         const int id = base.IsModule() ? base.GetSyncId() : 0;
         auto addCounterpart = [&](CInstCustom* module)
         {

@@ -132,6 +132,13 @@ public:
     CSchematicCanvas& GetCanvas() { return m_canvas; }
     // Where native controls over module panel previews are placed.
     ISchematicControlParent* GetControlParent() { return this; }
+    // A component's menu: the window lets the mouse go first (left-down flag, the component
+    // that held the mouse, the capture), so that nothing waits for a release the menu takes;
+    // the right button chooses too.
+    uint32_t TrackPopupMenuAt(const platform::PopupMenu& menu,
+                              platform::WindowPoint point) override;
+    // Every message passes the tooltip first, so that buttons and the wheel dismiss it.
+    intptr_t WindowProc(uint32_t message, uint64_t wParam, int64_t lParam) override;
     CSynth* GetEngine() const { return m_engine; }
     // The editing environment's main window; none in the plug-in.
     void SetMainWindow(ISchematicMainWindow* mainWindow) { m_mainWindow = mainWindow; }
@@ -157,6 +164,9 @@ public:
     virtual bool IsWindowVisible() const { return IsShown(); }
     // Drops both buffers and renders the view buffer again, without showing it.
     virtual void RebuildBackBuffer();
+    // RebuildBackBuffer when components were painted straight onto the screen since the
+    // buffers were last rendered.
+    void RebuildStaleBuffers();
     // Drops both buffers and repaints the whole client area.
     virtual void RedrawAll(bool itemFlag);
     // A component whole, with a margin, straight onto the screen.
@@ -250,6 +260,10 @@ public:
     void DrawLinkBend(platform::Graphics& graphics);
     // Leaves mode 4 with one change of link points, even when nothing moved.
     void EndLinkBend();
+    // A press on a module's properties box: every selected module shows its other view (the
+    // properties or the panel); with Ctrl the properties are pinned open instead, or their pin
+    // switched when the pressed module shows them already.
+    void PressPropertiesBox(const CInstHandle& module, bool ctrl);
     // Ctrl+click on a link deletes it, Shift+click removes its bend points; one undo step each.
     void DeleteLinkAsAction(const CLinkHandle& link);
     void StraightenLinkAsAction(const CLinkHandle& link);
@@ -270,6 +284,8 @@ public:
     void ClearConnectorHover();
     // Ends a link hover and repaints where it was.
     void ClearLinkHover();
+    // Forgets the hovered connector and link, their times back at 0, without a repaint.
+    void ForgetHover();
     // Forgets a hovered connector or link that an edit has taken out of the shown module.
     void DropStaleHover();
     // The hover times grow by the seconds (above an hour they drop by half an hour, a whole
@@ -448,6 +464,9 @@ public:
     bool PlaceComponent(int typeId);
     // The arrow keys move the selection one grid unit, scrolling the view to keep it shown.
     void MoveSelectionByKey(uint32_t virtualKey);
+    // Ctrl+Shift+S: after a yes to its question the modules below the root lose their sync
+    // ids, under the wait cursor.
+    void ClearSyncIdsAfterAsking();
     // Runs the move of the selected items by a step in content pixels as one edit.
     virtual void RunMoveItems(platform::PointF step);
     // Function keys: Shift gives the shown module a bookmark number, the key alone opens the
@@ -552,6 +571,8 @@ public:
     void RunGuiEventsNow();
     void SetToolbox(ISchematicToolbox* toolbox);
     ISchematicToolbox* GetToolbox() const { return m_toolbox; }
+    // The attached toolbox repaints its item list without a new layout.
+    void RedrawToolboxList();
 
     // Selection commands (SchematicWndSelectionCommands.cpp): each that changes the schematic
     // is one undo step (ToggleMinimize, ToggleShowInParent, ToggleEditPanel and

@@ -23,6 +23,11 @@ void CSchematicWnd::AddItems(const std::vector<CInstHandle>& items)
                 m_toolbox->MarkTypeUsed(item.GetTypeId());
     RedrawAll(true);
     m_canvas.RefreshSidePanels(0, true);
+    RedrawToolboxList();
+}
+
+void CSchematicWnd::RedrawToolboxList()
+{
     if (m_toolbox != nullptr)
         m_toolbox->RedrawList();
 }

@@ -3,6 +3,7 @@
 
 #include "editor/schematic/SchematicWnd.h"
 
+#include "editor/schematic/widgets/ToolTip.h"
 #include "editor/support/MainWindow.h"
 #include "editor/support/TextMeasurer.h"
 #include "engine/Preferences.h"
@@ -12,7 +13,6 @@
 #include "platform/ui/WindowSystem.h"
 #include "primitives/gui/draw/CursorNames.h"
 #include "primitives/gui/draw/MouseTarget.h"
-#include "editor/schematic/widgets/ToolTip.h"
 #include "primitives/system/AppCursor.h"
 
 #include <cmath>
@@ -152,7 +152,7 @@ void CSchematicWnd::UpdateHintAndCursor(platform::WindowPoint point)
                 const platform::RectF squares = first.GetPanelArea(1);
                 title = "1 Module Selected";
                 text = FormatHint("%d x %d pixels (%d x %d grid squares)", int(pixels.Width),
-                              int(pixels.Height), int(squares.Width), int(squares.Height));
+                                  int(pixels.Height), int(squares.Width), int(squares.Height));
             }
             else
                 text = "1 Module Selected";
@@ -175,7 +175,7 @@ void CSchematicWnd::UpdateHintAndCursor(platform::WindowPoint point)
         }
         else
         {
-            title = "Selected Component: " + first.GetLabel();
+            title = "Selected Component: " + first.GetName();
             text = first.GetHelpText();
         }
     }
@@ -303,8 +303,7 @@ uint32_t CSchematicWnd::GetNameAffordanceCursor(const CInstHandle& item, platfor
     return platform::kIdcArrow;
 }
 
-void CSchematicWnd::PostStatusTexts(const std::string& text, const std::string& title,
-                                    bool sendNow)
+void CSchematicWnd::PostStatusTexts(const std::string& text, const std::string& title, bool sendNow)
 {
     NotifyStatusTexts(*this, text, title, sendNow);
 }

@@ -91,6 +91,9 @@ void CSchematicWnd::UpdateConnectorHover(uint32_t keyFlags, platform::WindowPoin
     }
     if (found != nullptr)
     {
+        // The repaint below comes from the buffers: they take in what was painted straight
+        // onto the screen first.
+        RebuildStaleBuffers();
         if (found != m_hoveredConnector)
             BeginConnectorHover(found);
     }
@@ -106,9 +109,10 @@ void CSchematicWnd::BeginConnectorHover(CConnectorBase* connector)
     m_hoveredConnector = connector;
     m_hoveredOwner = CInstHandle(connector != nullptr ? connector->GetOwner() : nullptr);
     m_connectorHoverTime = 0;
-    m_connectorPulse = connector != nullptr &&
-                       ((m_mouseMode == kModeIdle && (connector->IsOutput() || connector->HasLinks())) ||
-                        (m_mouseMode == kModeNewLink && connector->IsInput()));
+    m_connectorPulse =
+        connector != nullptr &&
+        ((m_mouseMode == kModeIdle && (connector->IsOutput() || connector->HasLinks())) ||
+         (m_mouseMode == kModeNewLink && connector->IsInput()));
 }
 
 void CSchematicWnd::ClearConnectorHover()
@@ -126,8 +130,7 @@ void CSchematicWnd::DropStaleHover()
     {
         bool present = false;
         if (m_canvas.ShowsComponent(m_hoveredOwner))
-            for (int number = 0; number < m_hoveredOwner.GetConnectorCount() && !present;
-                 ++number)
+            for (int number = 0; number < m_hoveredOwner.GetConnectorCount() && !present; ++number)
                 present = m_hoveredOwner.GetConnector(number) == m_hoveredConnector;
         if (!present)
             ClearConnectorHover();
@@ -137,6 +140,13 @@ void CSchematicWnd::DropStaleHover()
         m_hoveredLink = CLinkHandle();
         m_linkHoverTime = 0;
     }
+}
+
+void CSchematicWnd::ForgetHover()
+{
+    ClearConnectorHover();
+    m_hoveredLink = CLinkHandle();
+    m_linkHoverTime = 0;
 }
 
 void CSchematicWnd::ClearLinkHover()
@@ -187,6 +197,7 @@ void CSchematicWnd::UpdateLinkHover(uint32_t keyFlags, platform::WindowPoint poi
         ClearLinkHover();
         return;
     }
+    RebuildStaleBuffers();
     if (!candidate.IsSame(m_hoveredLink))
     {
         ClearLinkHover();
@@ -313,18 +324,17 @@ void CSchematicWnd::DrawConnectorHover(platform::Graphics& graphics)
     graphics.SetSmoothingMode(platform::SmoothingMode::HighQuality);
     if (m_connectorPulse)
     {
-        const uint32_t colour =
-            InterpolateColor(GetSchematicColour(kStyleConnectorHighlight1),
-                             GetSchematicColour(kStyleConnectorHighlight2),
-                             PulseDistance(m_connectorHoverTime));
+        const uint32_t colour = InterpolateColor(GetSchematicColour(kStyleConnectorHighlight1),
+                                                 GetSchematicColour(kStyleConnectorHighlight2),
+                                                 PulseDistance(m_connectorHoverTime));
         const float width = GetSchematicFloat(kStyleConnectorHighlightWidth) * zoom;
         platform::Pen pen(platform::Color(colour), width);
         const float push = GetSchematicFloat(kStyleConnectorHighlightSpace) * zoom + width / 2;
         graphics.DrawEllipse(&pen, InflateRectF(rect, push));
     }
     if (m_mouseMode == kModeIdle && m_connectorHoverTime > kReadoutDelay)
-        DrawValueReadout(graphics, std::min(1.0f, (m_connectorHoverTime - kReadoutDelay) *
-                                                      kReadoutFadeRate));
+        DrawValueReadout(graphics,
+                         std::min(1.0f, (m_connectorHoverTime - kReadoutDelay) * kReadoutFadeRate));
     graphics.SetSmoothingMode(smoothing);
 }
 
@@ -389,13 +399,12 @@ void CSchematicWnd::DrawLinkHover(platform::Graphics& graphics)
                 graphics.FillRectangle(&handle, at.X - half, at.Y - half, 2 * half, 2 * half);
             }
             if (m_linkHoverTime > kReadoutDelay)
-                DrawValueReadout(graphics, std::min(1.0f, (m_linkHoverTime - kReadoutDelay) *
-                                                              kReadoutFadeRate));
+                DrawValueReadout(
+                    graphics, std::min(1.0f, (m_linkHoverTime - kReadoutDelay) * kReadoutFadeRate));
         }
     }
     graphics.SetSmoothingMode(smoothing);
 }
-
 
 void CSchematicWnd::DrawValueReadout(platform::Graphics& graphics, float opacity)
 {

@@ -3,11 +3,14 @@
 #include "editor/schematic/SchematicWnd.h"
 
 #include "editor/schematic/TriggerLimitDlg.h"
+#include "editor/schematic/widgets/ToolTip.h"
 #include "editor/support/toolbox/QuickKeys.h"
 #include "engine/Synth.h"
+#include "platform/Log.h"
 #include "platform/ProcessState.h"
 #include "platform/ui/WindowMessages.h"
 #include "platform/ui/WindowSystem.h"
+#include "primitives/system/AppCursor.h"
 
 #include <algorithm>
 #include <cmath>
@@ -28,6 +31,10 @@ constexpr uint32_t kVkDigitNine = '9';
 // The code after '9' behaves as a tenth digit.
 constexpr uint32_t kVkAfterNine = 58;
 constexpr uint32_t kVkF1 = 0x70;
+// The question of Ctrl+Shift+S.
+const char* const kClearSyncIdsQuestion =
+    "Remove the synchronisation of every module in this schematic? Synchronised modules will "
+    "no longer share their edits.";
 constexpr uint32_t kVkF24 = 0x87;
 
 bool KeyDown(uint32_t virtualKey)
@@ -81,14 +88,19 @@ int CSchematicWnd::ChooseKeyRoute() const
 void CSchematicWnd::OnKeyDown(uint32_t virtualKey, uint32_t repeatCount, uint32_t flags)
 {
     m_keyMark = false;
+    // A shown tip goes, and what it covered is painted before the key acts.
+    if (m_toolTip->IsShown())
+    {
+        m_toolTip->Hide();
+        platform::WindowSystem::Get().PaintPending();
+    }
     const KeyRoute route = static_cast<KeyRoute>(ChooseKeyRoute());
     bool handled = false;
     if (route == kRouteNotes)
         handled = m_engine->PlayPcKeyboardNote(virtualKey, true) ||
                   HandleEditorKeyDown(virtualKey, repeatCount, flags);
     else if (route == kRouteEditor)
-        handled = HandleShortcut(virtualKey) ||
-                  HandleEditorKeyDown(virtualKey, repeatCount, flags);
+        handled = HandleShortcut(virtualKey) || HandleEditorKeyDown(virtualKey, repeatCount, flags);
     else if (m_engine != nullptr)
         handled = m_engine->DispatchKeyDown(virtualKey, repeatCount, flags);
     if ((flags & platform::kKeyFlagPrevious) == 0)
@@ -239,6 +251,11 @@ bool CSchematicWnd::HandleEditorKeyDown(uint32_t virtualKey, uint32_t repeatCoun
             return false;
         ToggleSequencerWindow();
         return true;
+    case 'S':
+        if (!ctrl || !shift)
+            return false;
+        ClearSyncIdsAfterAsking();
+        return true;
     case 'T':
         if (!(ctrl && shift && alt))
             return false;
@@ -276,6 +293,7 @@ bool CSchematicWnd::HandleDigitKey(uint32_t virtualKey)
         m_autoLinks.Cancel();
         RedrawAll(true);
         RefreshHover();
+        RedrawToolboxList();
     }
     return true;
 }
@@ -293,7 +311,22 @@ bool CSchematicWnd::HandleFunctionKey(uint32_t virtualKey, bool shift)
         return false;
     RedrawAll(true);
     RefreshHover();
+    RedrawToolboxList();
     return true;
+}
+
+void CSchematicWnd::ClearSyncIdsAfterAsking()
+{
+    if (platform::MessageBox(kClearSyncIdsQuestion, "", platform::kMbYesNo) != platform::kIdYes)
+        return;
+    platform::WindowSystem& system = platform::WindowSystem::Get();
+    const uint32_t cursor = system.GetCursor();
+    system.SetCursor(LoadAppOrSystemCursor(platform::kIdcWait));
+    if (m_engine != nullptr)
+        m_engine->ClearModuleSyncIds();
+    RedrawAll(false);
+    m_canvas.RefreshSidePanels(0, true);
+    system.SetCursor(cursor);
 }
 
 bool CSchematicWnd::AssignBookmark(int number)

@@ -6,6 +6,7 @@
 
 #include "editor/schematic/LeftPress.h"
 #include "editor/schematic/SchematicToolbox.h"
+#include "editor/schematic/widgets/ToolTip.h"
 #include "editor/support/undo/SchematicLinkActions.h"
 #include "engine/Synth.h"
 #include "graph/ConnectorOut.h"
@@ -82,8 +83,8 @@ void CSchematicWnd::OnLeftPressInEditor(uint32_t keyFlags, platform::WindowPoint
     default:
         break;
     }
-    // The selection changes by the press, then the move, the resize or the rename starts; the
-    // properties box and the front-panel editor start from here once they are built.
+    // The selection changes by the press, then the move, the resize, the rename or the
+    // properties box acts.
     switch (decision.selection)
     {
     case LeftPressSelection::kToggle:
@@ -106,6 +107,23 @@ void CSchematicWnd::OnLeftPressInEditor(uint32_t keyFlags, platform::WindowPoint
     {
         SetNameTarget(target.item, target.nameTarget);
         BeginRename();
+    }
+    else if (decision.gesture == LeftPressGesture::kPropertiesBox)
+        PressPropertiesBox(target.item, facts.ctrl);
+}
+
+void CSchematicWnd::PressPropertiesBox(const CInstHandle& module, bool ctrl)
+{
+    RebuildBackBuffer();
+    const std::vector<CInstHandle> selection = m_canvas.GetSelection();
+    if (!ctrl)
+        m_canvas.RefreshPanelViewForItems(selection);
+    else if (module.IsPropertiesView())
+        m_canvas.SetPropertiesPinnedForItems(selection, !module.IsPropertiesPinned());
+    else
+    {
+        m_canvas.RefreshPanelViewForItems(selection);
+        m_canvas.SetPropertiesPinnedForItems(selection, true);
     }
 }
 
@@ -263,10 +281,12 @@ void CSchematicWnd::OnGestureOverlay(platform::Graphics& graphics, int32_t mode)
 
 void CSchematicWnd::BeginLinkDrag(platform::PointF origin, platform::PointF press)
 {
-    if (m_fullRepaint)
+    RebuildStaleBuffers();
+    // The drag paints only what it changes: what a tip covered is painted first.
+    if (m_toolTip->IsActive())
     {
-        RebuildBackBuffer();
-        m_fullRepaint = false;
+        m_toolTip->Hide();
+        platform::WindowSystem::Get().PaintPending();
     }
     m_autoLinks.Cancel();
     m_linkOrigin = origin;
@@ -333,17 +353,13 @@ void CSchematicWnd::UpdateLinkDrag(platform::PointF previous, platform::PointF n
     platform::RectF area;
     if (CLink* link = GetReroutedLink())
     {
-        // The curve's points with its input end (the last path point) at either drag end.
-        std::vector<platform::PointF> path;
-        CLinkHandle(link).GetPathPoints(path);
-        std::vector<platform::PointF> points;
-        for (const platform::PointF end : {previous, next})
-        {
-            path.back() = ScalePointF(m_canvas.ClientToContent(end), 1 / zoom);
-            points.insert(points.end(), path.begin(), path.end());
-        }
-        area = m_canvas.ContentRectToClient(
-            ScaleRectF(InflateRectF(BoundingRectOfPoints(points), 2), zoom, true));
+        // The curve with its input end at either drag end, schematic units.
+        const CLinkHandle rerouted(link);
+        const platform::RectF curves = UnionRectF(
+            rerouted.GetBoundsWithInputAt(
+                ScalePointF(m_canvas.ClientToContent(previous), 1 / zoom)),
+            rerouted.GetBoundsWithInputAt(ScalePointF(m_canvas.ClientToContent(next), 1 / zoom)));
+        area = m_canvas.ContentRectToClient(ScaleRectF(InflateRectF(curves, 2), zoom, true));
     }
     else
         area = UnionRectF(InflateRectF(BoundingRectOfPoints({m_linkOrigin, previous}), 2 * zoom),
@@ -399,6 +415,8 @@ void CSchematicWnd::EndLinkDrag(platform::PointF release)
     if (m_linkEndValid)
         CompleteLinkDrag(m_linkPress, release);
     m_linkEndValid = false;
+    // The connector under the release starts a hover of its own, its read-out after the rest.
+    ClearConnectorHover();
     RedrawAll(false);
 }
 
@@ -422,9 +440,9 @@ void CSchematicWnd::CompleteLinkDrag(platform::PointF press, platform::PointF re
             source = link->GetOutput();
         if (source == nullptr || source->GetType() == 0)
             return;
-        const CInstHandle readout = CreateReadoutAt(m_canvas.ClientToContent(release),
-                                                    m_canvas.GetZoom(), source->GetType(),
-                                                    source->GetName());
+        const CInstHandle readout =
+            CreateReadoutAt(m_canvas.ClientToContent(release), m_canvas.GetZoom(),
+                            source->GetType(), source->GetName());
         if (readout.IsNull())
             return;
         if (start.IsValidOutputIndex(startNumber))
@@ -468,11 +486,7 @@ void CSchematicWnd::CompleteLinkDrag(platform::PointF press, platform::PointF re
 
 void CSchematicWnd::BeginLinkBend(const CLinkHandle& link, platform::PointF press)
 {
-    if (m_fullRepaint)
-    {
-        RebuildBackBuffer();
-        m_fullRepaint = false;
-    }
+    RebuildStaleBuffers();
     m_autoLinks.Cancel();
     DeselectAll();
     // The bent link is drawn by the gesture only, in its current shape.

@@ -3,6 +3,7 @@
 #include "editor/schematic/SchematicWnd.h"
 
 #include "editor/schematic/MouseEventInfo.h"
+#include "editor/schematic/widgets/ToolTip.h"
 #include "engine/Synth.h"
 #include "platform/ProcessState.h"
 #include "platform/ui/WindowMessages.h"
@@ -69,7 +70,9 @@ void CSchematicWnd::OnMouseMove(uint32_t flags, platform::WindowPoint point)
 
 void CSchematicWnd::OnMouseLeave()
 {
-    DispatchMouseMove(0, ScreenToClient(platform::WindowSystem::Get().GetCursorPos()), true);
+    // While a menu of the window is open the view keeps what it shows.
+    if (!m_paintingDeferred)
+        DispatchMouseMove(0, ScreenToClient(platform::WindowSystem::Get().GetCursorPos()), true);
 }
 
 void CSchematicWnd::DispatchMouseMove(uint32_t keyFlags, platform::WindowPoint point,
@@ -90,6 +93,7 @@ void CSchematicWnd::DispatchMouseMove(uint32_t keyFlags, platform::WindowPoint p
     const float zoom = m_canvas.GetZoom();
     if (!m_captureHolder.IsNull())
     {
+        m_toolTip->Hide();
         m_captureHolder.SendCapturedMove(view, zoom);
         return;
     }
@@ -170,12 +174,14 @@ void CSchematicWnd::OnLButtonDown(uint32_t flags, platform::WindowPoint point)
     const float zoom = m_canvas.GetZoom();
     const CViewLock lock = LockView();
     CInstHandle item;
-    if (!m_canvas.HitTestItem(view, item) || !item.IsModule() ||
-        item.GetMouseTargetAt(view, zoom) == nullptr)
-        return;
-    if (m_captureHolder.IsNull())
-        m_captureHolder = item;
-    item.SendLeftPress(view, zoom);
+    if (m_canvas.HitTestItem(view, item) && item.IsModule() &&
+        item.GetMouseTargetAt(view, zoom) != nullptr)
+    {
+        if (m_captureHolder.IsNull())
+            m_captureHolder = item;
+        item.SendLeftPress(view, zoom);
+    }
+    UpdateHintAndCursor(point);
 }
 
 void CSchematicWnd::OnLButtonUp(uint32_t flags, platform::WindowPoint point)
@@ -211,22 +217,29 @@ void CSchematicWnd::OnLButtonUp(uint32_t flags, platform::WindowPoint point)
     }
     else
     {
+        // A component that takes the release repaints itself; a press that ended at once (a
+        // properties box, a rename) leaves the view to be repainted here.
         CInstHandle item;
         m_canvas.HitTestItem(view, item);
-        SendToItemWithTarget(item, kMouseLeftUp, view);
-        repaint = false;
+        if (SendToItemWithTarget(item, kMouseLeftUp, view))
+            repaint = false;
     }
     if (m_mouseMode == kModePan)
     {
         EndPan();
         repaint = false;
     }
+    // The links proposed for the moved component are not made once it is let go; a pressed
+    // "Link Selected" keeps the ones it is about to make.
+    if (m_quickActionIndex == -1)
+        m_autoLinks.Cancel();
     if (repaint && IsEditingAllowed())
     {
         RedrawAll(false);
         m_canvas.RefreshSidePanels(1, true);
     }
     m_leftDown = false;
+    m_moveItems.clear();
     DispatchMouseMove(flags, point, false);
 }
 
@@ -251,6 +264,10 @@ void CSchematicWnd::OnLButtonDblClk(uint32_t flags, platform::WindowPoint point)
     }
     else if (m_mouseMode == kModeIdle)
     {
+        // The front-panel editor comes before the controls on the panel it edits.
+        if (editing && !item.HitTestResizeHandle(view, zoom) && IsPanelBeingEdited(item) &&
+            OnPanelEditorDoubleClick(item, view))
+            return;
         if (item.GetMouseTargetAt(view, zoom) != nullptr)
         {
             const CViewLock lock = LockView();
@@ -260,8 +277,6 @@ void CSchematicWnd::OnLButtonDblClk(uint32_t flags, platform::WindowPoint point)
             item.SendLeftDoubleClick(view, zoom);
             return;
         }
-        if (editing && IsPanelBeingEdited(item) && OnPanelEditorDoubleClick(item, view))
-            return;
         if (editing && item.IsModule() && m_canvas.IsSelected(item.Get()))
         {
             const int number = item.GetConnectorIndexAt(view, zoom);
@@ -311,6 +326,7 @@ bool CSchematicWnd::EnterSelectedModule()
     m_autoLinks.Cancel();
     RedrawAll(false);
     RefreshHover();
+    RedrawToolboxList();
     return true;
 }
 
@@ -324,6 +340,7 @@ bool CSchematicWnd::GoToParentModule()
     m_autoLinks.Cancel();
     RedrawAll(false);
     RefreshHover();
+    RedrawToolboxList();
     return true;
 }
 
@@ -391,6 +408,16 @@ void CSchematicWnd::EndPan()
 
 bool CSchematicWnd::OnMouseWheel(uint32_t flags, int32_t delta, platform::WindowPoint screenPoint)
 {
+    // Whatever the turn did, the notches queued behind it go unhandled: a burst of them is
+    // one step and one repaint.
+    struct DropQueuedWheel
+    {
+        platform::WindowHandle window;
+        ~DropQueuedWheel()
+        {
+            platform::WindowSystem::Get().RemoveQueuedMessages(window, platform::kWmMouseWheel);
+        }
+    } dropQueued{GetHandle()};
     const platform::WindowPoint point = ScreenToClient(screenPoint);
     const platform::WindowRect client = GetClientRect();
     if (!GetChildren().empty() || point.x < client.left || point.y < client.top ||

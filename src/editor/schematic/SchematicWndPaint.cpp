@@ -58,11 +58,7 @@ void CSchematicWnd::OnPaint(platform::Graphics& graphics, const platform::Window
         (GestureHoldsPaint(m_mouseMode, m_movedBack) || !m_captureHolder.IsNull()))
         return;
     m_forcePaint = false;
-    if (m_fullRepaint)
-    {
-        RebuildBackBuffer();
-        m_fullRepaint = false;
-    }
+    RebuildStaleBuffers();
     // The plug-in's window always paints whole.
     const int runMode = GetRunMode();
     if (runMode == 2 || runMode == 3)
@@ -214,7 +210,11 @@ void CSchematicWnd::PaintItemNow(CInst* component, bool flag)
 
 void CSchematicWnd::RedrawSelection()
 {
-    const platform::RectF rect = GetSelectionRect();
+    platform::RectF rect = GetSelectionRect();
+    // The pending automatic links are drawn over the selection's area.
+    const platform::RectF links = m_autoLinks.GetBounds();
+    if (links.Width > 0 && links.Height > 0)
+        rect = rect.Width > 0 && rect.Height > 0 ? UnionRectF(rect, links) : links;
     RedrawArea(RoundedRect(rect.X, rect.Y, rect.Width, rect.Height), 0);
 }
 
@@ -232,6 +232,14 @@ void CSchematicWnd::RebuildBackBuffer()
     m_viewBuffer.Release();
     if (platform::Graphics* buffer = m_viewBuffer.Create())
         RenderPass(*buffer, nullptr, 0);
+}
+
+void CSchematicWnd::RebuildStaleBuffers()
+{
+    if (!m_fullRepaint)
+        return;
+    RebuildBackBuffer();
+    m_fullRepaint = false;
 }
 
 void CSchematicWnd::RenderPass(platform::Graphics& graphics, const platform::RectF* clip,
@@ -307,11 +315,25 @@ void CSchematicWnd::DrawOverlays(platform::Graphics& graphics)
         else
             CGuiEditor(module).Draw(graphics, zoom, m_canvas.GetOrigin());
     }
-    DrawLinkHover(graphics);
-    DrawConnectorHover(graphics);
+    // Outside the bend and the bands, one hover mark: the connector's (while a link is drawn,
+    // the ring of the input it may end on), else the link's, else the name's.
+    switch (m_mouseMode)
+    {
+    case kModeBendLink:
+    case kModeSelectionBand:
+    case kModePanelBand:
+        break;
+    default:
+        DropStaleHover();
+        if (m_hoveredConnector != nullptr)
+            DrawConnectorHover(graphics);
+        else if (!m_hoveredLink.IsNull())
+            DrawLinkHover(graphics);
+        else if (m_nameAffordance)
+            DrawNameAffordance(graphics);
+        break;
+    }
     OnGestureOverlay(graphics, m_mouseMode);
-    if (m_mouseMode == kModeIdle && m_nameAffordance)
-        DrawNameAffordance(graphics);
 }
 
 void CSchematicWnd::CreatePanPicture()

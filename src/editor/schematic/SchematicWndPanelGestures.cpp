@@ -118,11 +118,12 @@ bool CSchematicWnd::OnPanelEditorDoubleClick(const CInstHandle& module, platform
             return true;
         }
     }
-    if (m_guiEditor.SelectItemAt(view, zoom))
+    // An item that gives a module (a panel view) opens it; a miss, or an item of a selection
+    // that names no module, leaves an entered sub-panel.
+    const CInstHandle selected =
+        m_guiEditor.SelectItemAt(view, zoom) ? m_guiEditor.GetSelectedModule() : CInstHandle();
+    if (!selected.IsNull())
     {
-        const CInstHandle selected = m_guiEditor.GetSelectedModule();
-        if (selected.IsNull())
-            return true;
         const CInstHandle itemModule(selected.Get()->GetParent());
         if (HeldShift())
         {
@@ -427,7 +428,8 @@ bool CSchematicWnd::NudgePanelItems(uint32_t virtualKey)
     return true;
 }
 
-// The right press ----------------------------------------------------------------------------------
+// The right press
+// ----------------------------------------------------------------------------------
 
 bool CSchematicWnd::PanelRButtonDown(const CInstHandle& module, uint32_t keyFlags,
                                      platform::WindowPoint point)

@@ -6,6 +6,7 @@
 #include "dsp/InstStreamCode.h"
 #include "editor/schematic/EditFinishedNotify.h"
 #include "editor/schematic/SchematicToolbox.h"
+#include "editor/schematic/widgets/ToolTip.h"
 #include "editor/support/undo/SchematicItemActions.h"
 #include "editor/support/undo/SchematicPropertyActions.h"
 #include "engine/AudioEngineLock.h"
@@ -56,13 +57,10 @@ void CSchematicWnd::DeleteSelection()
         return;
     // The hovered connector or link may have gone with the items; the whole view is repainted
     // below, so the hover's areas need no repaint of their own.
-    m_hoveredLink = CLinkHandle();
-    m_linkHoverTime = 0;
-    ClearConnectorHover();
+    ForgetHover();
     RedrawAll(false);
     m_canvas.RefreshSidePanels(0, true);
-    if (m_toolbox != nullptr)
-        m_toolbox->RedrawList();
+    RedrawToolboxList();
 }
 
 void CSchematicWnd::RenameSelection()
@@ -300,6 +298,13 @@ bool SendEditFinished(CSchematicWnd* window, uint32_t id,
 intptr_t CSchematicWnd::OnNotify(uint32_t controlId,
                                  std::unique_ptr<platform::NotifyPayload>& payload)
 {
+    // The tip is about to show over the view: the buffers take in what was painted straight
+    // onto the screen, so that the view repainted around the tip is up to date.
+    if (controlId == CToolTip::kNotifyShowing)
+    {
+        RebuildBackBuffer();
+        return 1;
+    }
     if (controlId != CEditFinishedNotify::kInPlaceEdit &&
         controlId != CEditFinishedNotify::kCodeEditor)
         return platform::Window::OnNotify(controlId, payload);

@@ -3,9 +3,9 @@
 
 #include "editor/schematic/SchematicWnd.h"
 
+#include "editor/support/graphics/ToolboxListWnd.h"
 #include "editor/support/undo/SchematicItemActions.h"
 #include "editor/support/undo/SchematicPropertyActions.h"
-#include "editor/support/graphics/ToolboxListWnd.h"
 #include "platform/draw/Bitmap.h"
 #include "platform/draw/Graphics.h"
 #include "platform/draw/Pen.h"
@@ -150,8 +150,8 @@ void CSchematicWnd::MoveBack(platform::PointF point)
 
 bool CSchematicWnd::IsOverToolboxItemsWnd(platform::PointF point) const
 {
-    const platform::WindowPoint screen = ClientToScreen(
-        {int32_t(std::lround(point.X)), int32_t(std::lround(point.Y))});
+    const platform::WindowPoint screen =
+        ClientToScreen({int32_t(std::lround(point.X)), int32_t(std::lround(point.Y))});
     platform::WindowSystem& system = platform::WindowSystem::Get();
     const auto* items =
         dynamic_cast<const CToolboxListWnd*>(system.FromHandle(system.WindowFromPoint(screen)));
@@ -230,8 +230,9 @@ void CSchematicWnd::EndMove()
         m_dragImage.reset();
     }
     m_autoLinks.TakeQueuedActions();
-    for (const CInstHandle& item : m_moveItems)
-        item.ShowSyncMark();
+    // The moved items are the selection; the dragged list may have been emptied meanwhile
+    // (the window lost the focus).
+    ShowSyncMarksOfSelection(true);
     m_moveItems.clear();
     if (m_mouseMode == kModeMoveSelection)
         m_mouseMode = kModeIdle;

@@ -4,7 +4,7 @@
 
 #include "editor/schematic/SchematicCanvas.h"
 #include "editor/schematic/SchematicWnd.h"
-#include "editor/support/MainWindow.h"
+#include "editor/schematic/widgets/HoverInfo.h"
 #include "editor/support/graphics/GOViewportItems.h"
 #include "graph/InstCustom.h"
 #include "platform/draw/Bitmap.h"
@@ -172,22 +172,12 @@ void CViewportPanelWnd::AnimateScroll(float d)
 
 void CViewportPanelWnd::RefreshHover()
 {
-    if (!Exists())
-        return;
-    const platform::WindowSystem& system = platform::WindowSystem::Get();
-    uint32_t flags = 0;
-    if (system.IsKeyDown(platform::kVkControl))
-        flags |= platform::kMkControl;
-    if (system.IsKeyDown(platform::kVkShift))
-        flags |= platform::kMkShift;
-    OnMouseMove(flags, ScreenToClient(system.GetCursorPos()));
+    RefreshHoverAtCursor(*this);
 }
 
 void CViewportPanelWnd::ClearHoverInfo()
 {
-    m_toolTip.Hide();
-    NotifyStatusTexts(*this, "", "", false);
-    RefreshHover();
+    ::ClearHoverInfo(*this, m_toolTip);
 }
 
 void CViewportPanelWnd::PaintContent(platform::Graphics& graphics)
@@ -230,8 +220,15 @@ bool CViewportPanelWnd::UpdateHover(platform::WindowPoint point)
     return changed;
 }
 
+intptr_t CViewportPanelWnd::WindowProc(uint32_t message, uint64_t wParam, int64_t lParam)
+{
+    m_toolTip.RelayWindowMessage(message, wParam, lParam);
+    return platform::Window::WindowProc(message, wParam, lParam);
+}
+
 bool CViewportPanelWnd::OnCreate()
 {
+    m_toolTip.OnOwnerCreated();
     m_shownFlag = IsShown();
     UpdateLayout();
     return true;

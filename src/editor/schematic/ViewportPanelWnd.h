@@ -64,6 +64,8 @@ public:
 
     // The panel's picture: the list and the scroll bar.
     virtual void PaintContent(platform::Graphics& graphics);
+    // The mouse's messages pass the tooltip first.
+    intptr_t WindowProc(uint32_t message, uint64_t wParam, int64_t lParam) override;
 
 protected:
     // Notifications of the list's changes.

@@ -61,6 +61,13 @@ public:
     virtual IClipboardStore& GetClipboard();
     // The window got or lost its drop target.
     virtual void OnDropTargetChanged(Window& window) { (void)window; }
+    // Drops the input of the message kind that the back end has read for the window and not
+    // yet handed on (only the wheel is looked for). The offscreen back end holds none.
+    virtual void DiscardQueuedInput(Window& window, uint32_t message)
+    {
+        (void)window;
+        (void)message;
+    }
 };
 
 // Shows nothing; the screen is 1920 by 1080 and foreign windows sit at its origin.

@@ -263,8 +263,36 @@ intptr_t WindowSystem::SendMessage(WindowHandle handle, uint32_t message, uint64
 void WindowSystem::PostMessage(WindowHandle handle, uint32_t message, uint64_t wParam,
                                int64_t lParam)
 {
-    GuiThread::Get().Post([handle, message, wParam, lParam]
-                          { WindowSystem::Get().SendMessage(handle, message, wParam, lParam); });
+    uint64_t number = 0;
+    {
+        std::lock_guard<std::mutex> lock(m_postedMutex);
+        number = m_nextPosted++;
+        m_posted[number] = {handle, message};
+    }
+    GuiThread::Get().Post(
+        [number, handle, message, wParam, lParam]
+        {
+            WindowSystem& system = WindowSystem::Get();
+            {
+                // A message taken off the queue in the meantime is not sent.
+                std::lock_guard<std::mutex> lock(system.m_postedMutex);
+                if (system.m_posted.erase(number) == 0)
+                    return;
+            }
+            system.SendMessage(handle, message, wParam, lParam);
+        });
+}
+
+void WindowSystem::RemoveQueuedMessages(WindowHandle handle, uint32_t message)
+{
+    GuiLock lock;
+    {
+        std::lock_guard<std::mutex> posted(m_postedMutex);
+        std::erase_if(m_posted, [&](const auto& entry)
+                      { return entry.second.window == handle && entry.second.message == message; });
+    }
+    if (Window* window = FromHandle(handle))
+        m_backend->DiscardQueuedInput(*window, message);
 }
 
 intptr_t WindowSystem::SendNotify(WindowHandle handle, uint32_t controlId,

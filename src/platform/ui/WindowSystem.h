@@ -19,6 +19,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 namespace platform
@@ -79,6 +80,9 @@ public:
     intptr_t SendMessage(WindowHandle handle, uint32_t message, uint64_t wParam, int64_t lParam);
     // Runs on the GUI thread's next pass; dropped when the window is gone by then.
     void PostMessage(WindowHandle handle, uint32_t message, uint64_t wParam, int64_t lParam);
+    // Drops the messages of that kind still queued for the window: those posted to it and
+    // the input its back end has read for it and not yet handed on (the wheel).
+    void RemoveQueuedMessages(WindowHandle handle, uint32_t message);
     // A notification: the receiver owns the payload; it is freed when the window is gone.
     intptr_t SendNotify(WindowHandle handle, uint32_t controlId,
                         std::unique_ptr<NotifyPayload> payload);
@@ -177,6 +181,15 @@ private:
     // Written on the GUI thread, read from any.
     std::array<std::atomic<uint8_t>, 256> m_keyState{};
     std::map<uint32_t, InputFilter> m_filters;
+    // Messages posted and not yet sent, by the number of their posting; any thread.
+    struct PostedMessage
+    {
+        WindowHandle window;
+        uint32_t message;
+    };
+    std::mutex m_postedMutex;
+    std::map<uint64_t, PostedMessage> m_posted;
+    uint64_t m_nextPosted = 1;
     uint32_t m_nextFilterId = 1;
     int32_t m_backendCallDepth = 0;
     bool m_releaseBackend = false;

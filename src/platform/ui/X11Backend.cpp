@@ -560,6 +560,27 @@ void X11Backend::PumpEvents()
     }
 }
 
+void X11Backend::DiscardQueuedInput(Window& window, uint32_t message)
+{
+    GuiLock lock;
+    const unsigned long xid = GetXWindow(window.GetHandle());
+    if (message != kWmMouseWheel || xid == 0)
+        return;
+    // Buttons 4 and 5 are the wheel's steps; their releases go with them.
+    auto isWheel = [](::Display*, XEvent* event, XPointer target)
+    {
+        return Bool((event->type == ButtonPress || event->type == ButtonRelease) &&
+                    event->xbutton.window == *reinterpret_cast<unsigned long*>(target) &&
+                    (event->xbutton.button == Button4 || event->xbutton.button == Button5));
+    };
+    unsigned long target = xid;
+    XEvent event;
+    while (
+        XCheckIfEvent(AsDisplay(m_display), &event, isWheel, reinterpret_cast<XPointer>(&target)))
+    {
+    }
+}
+
 bool X11Backend::WaitForEvents(int32_t milliseconds)
 {
     ::Display* display = AsDisplay(m_display);

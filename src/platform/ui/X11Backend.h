@@ -59,6 +59,9 @@ public:
     void CloseModelessDialog(Dialog& dialog) override;
     IClipboardStore& GetClipboard() override;
     void OnDropTargetChanged(Window& window) override;
+    // The wheel's button events of the window's X window that Xlib has read or the server has
+    // sent and that were not handled yet.
+    void DiscardQueuedInput(Window& window, uint32_t message) override;
 
     // Waits until the server has handled every request and queued its events, then turns the
     // queued events into input. The GUI thread does the second half on its own every few

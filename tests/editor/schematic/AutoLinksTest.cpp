@@ -148,14 +148,29 @@ TEST_F(AutoLinksTest, CandidatesBlinkOnTheTimerAndCommitTogether)
     EXPECT_FALSE(list.CanUndo());
 }
 
-TEST_F(AutoLinksTest, CandidatesCommittedAfterTheMoveEndedAreUndoSteps)
+TEST_F(AutoLinksTest, CandidatesNotMadeAtOnceAreAppliedAndQueuedForTheMovesEnd)
 {
+    // No move runs: the links still wait for one to take them onto the undo list.
     window.autoLinks.Search(H(placed));
     Advance(350 + 500);
     EXPECT_EQ(Links(), (std::vector<std::string>{"placed>right", "left>placed"}));
-    EXPECT_TRUE(window.autoLinks.TakeQueuedActions().empty());
-    ASSERT_TRUE(list.Undo());
-    ASSERT_TRUE(list.Undo());
+    EXPECT_FALSE(list.CanUndo());
+    EXPECT_EQ(window.autoLinks.TakeQueuedActions().size(), 2u);
+}
+
+TEST_F(AutoLinksTest, APlainClickOnAComponentBesideLinedUpNeighboursMakesNoLinks)
+{
+    platform::WindowSystem& system = platform::WindowSystem::Get();
+    // On the body of the placed component, away from its connectors and its label.
+    const platform::WindowPoint body{176, 24};
+    system.InjectMouseMove(body);
+    system.InjectMouseButton(platform::MouseButton::Left, true, body);
+    ASSERT_EQ(window.m_mouseMode, kModeMoveSelection);
+    ASSERT_TRUE(window.autoLinks.IsShown());
+    system.InjectMouseButton(platform::MouseButton::Left, false, body);
+    EXPECT_FALSE(window.autoLinks.IsShown());
+    EXPECT_FALSE(window.HasTimer(CAutoLinks::kTimerId));
+    Advance(2000);
     EXPECT_TRUE(Links().empty());
     EXPECT_FALSE(list.CanUndo());
 }

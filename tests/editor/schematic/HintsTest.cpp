@@ -4,6 +4,7 @@
 
 #include "GestureFixture.h"
 #include "MainWindowFake.h"
+#include "PanelSchematic.h"
 
 #include "editor/schematic/widgets/EditAutoClose.h"
 #include "editor/support/TextMeasurer.h"
@@ -115,8 +116,11 @@ INSTANTIATE_TEST_SUITE_P(
         TargetCase{"Link", {100, 88}, {}, false, 5003},
         TargetCase{"ShiftOnStraightLink", {100, 88}, {platform::kVkShift}, false, 5003},
         TargetCase{"ShiftOnBentLink", {100, 88}, {platform::kVkShift}, true, 5024},
-        TargetCase{"ShiftCtrlOnBentLink", {100, 88}, {platform::kVkShift, platform::kVkControl},
-                   true, 5003},
+        TargetCase{"ShiftCtrlOnBentLink",
+                   {100, 88},
+                   {platform::kVkShift, platform::kVkControl},
+                   true,
+                   5003},
         TargetCase{"CtrlOnLink", {100, 88}, {platform::kVkControl}, false, platform::kIdcArrow},
         TargetCase{"BendPoint", {160, 88}, {}, true, 5002}),
     [](const ::testing::TestParamInfo<TargetCase>& info) { return std::string(info.param.name); });
@@ -158,10 +162,49 @@ TEST_F(HintsTest, TheSelectionSummaryFillsAnEmptyStatusText)
     Move({300, 250});
     EXPECT_EQ(window.GetStatusText(), "3 Components Selected");
     EXPECT_TRUE(window.GetStatusTitle().empty());
-    window.GetCanvas().SelectItems({H(b)}, false);
+    // One component: its name, which its label does not change, and its help text.
+    auto* named = new NamedBox(s.root, 0, 0);
+    named->m_x = 20;
+    named->m_y = 20;
+    named->m_label = "Volume";
+    s.root->m_content->AddComponent(named);
+    window.GetCanvas().SelectItems({H(named)}, false);
     Move({301, 250});
-    EXPECT_EQ(window.GetStatusTitle(), "Selected Component: " + H(b).GetLabel());
-    EXPECT_EQ(window.GetStatusText(), H(b).GetHelpText());
+    EXPECT_EQ(window.GetStatusTitle(), "Selected Component: Named");
+    EXPECT_EQ(window.GetStatusText(), "What it does");
+}
+
+// A control on a module's front panel whose mouse target carries a tip.
+class HintTipControl : public BoxInst
+{
+public:
+    using BoxInst::BoxInst;
+    CMouseTarget* L2R_GetMousePositionInfo(int32_t, platform::PointF, int) override
+    {
+        return &target;
+    }
+    CMouseTarget target;
+};
+
+TEST_F(HintsTest, APressInThePluginDecidesTheHintAtOnce)
+{
+    SetRunMode(2);
+    auto* module = new CInstCustom(1, s.root, {10, 20}, nullptr);
+    s.root->m_content->AddComponent(module);
+    CInstModuleGui* view = PanelSchematic::AddView(module, {0, 0, 20, 10});
+    auto* control = new HintTipControl(module, 1, 0);
+    module->m_content->AddComponent(control);
+    s.Link(view, 0, control, 0);
+    const platform::RectF box = H(module).GetRect(8);
+    const WindowPoint point{int32_t(box.X + box.Width / 2), int32_t(box.Y + box.Height / 2)};
+    Move(point);
+    ASSERT_TRUE(window.GetTooltipText().empty());
+    // The control's tip changes under the resting pointer: the press alone brings it.
+    control->target.m_text = "Turn me";
+    WindowSystem::Get().InjectMouseButton(platform::MouseButton::Left, true, point);
+    EXPECT_EQ(window.GetCaptureHolder().Get(), module);
+    EXPECT_EQ(window.GetTooltipText(), "Turn me");
+    WindowSystem::Get().InjectMouseButton(platform::MouseButton::Left, false, point);
 }
 
 TEST_F(HintsTest, AStripButtonGivesItsHintAsStatusTextsAndItsNameAsTip)
@@ -271,13 +314,13 @@ TEST_P(NameHintTest, AnOfferedNameGivesTheTextBeamAndItsHint)
     Release(at);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, NameHintTest,
-    ::testing::Values(NameCase{"Label", -1, "Gain", false},
-                      NameCase{"EmptyLabelWithCtrl", -1, "", true},
-                      NameCase{"InputName", 0, "Level", false},
-                      NameCase{"EmptyOutputNameWithCtrl", 1, "", true}),
-    [](const ::testing::TestParamInfo<NameCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, NameHintTest,
+                         ::testing::Values(NameCase{"Label", -1, "Gain", false},
+                                           NameCase{"EmptyLabelWithCtrl", -1, "", true},
+                                           NameCase{"InputName", 0, "Level", false},
+                                           NameCase{"EmptyOutputNameWithCtrl", 1, "", true}),
+                         [](const ::testing::TestParamInfo<NameCase>& info)
+                         { return std::string(info.param.name); });
 
 TEST_F(HintsTest, WithoutCtrlAnEmptyNameIsNotOffered)
 {
@@ -286,8 +329,8 @@ TEST_F(HintsTest, WithoutCtrlAnEmptyNameIsNotOffered)
     box->m_y = 20;
     s.root->m_content->AddComponent(box);
     window.GetCanvas().SelectItems({H(box)}, false);
-    const platform::RectF name = window.GetCanvas().ContentRectToClient(
-        window.GetCanvas().GetConnectorLabelRect(H(box), 0));
+    const platform::RectF name =
+        window.GetCanvas().ContentRectToClient(window.GetCanvas().GetConnectorLabelRect(H(box), 0));
     Move({int32_t(name.X + name.Width / 2), int32_t(name.Y + name.Height / 2)});
     EXPECT_EQ(Cursor(), platform::kIdcArrow);
     EXPECT_TRUE(window.GetNameTarget().IsNull());
@@ -434,7 +477,7 @@ TEST_F(HintsTest, AFollowedWirelessComponentIsSummedUpByItsPlaceAmongThePartners
     canvas.FollowNextWireless(H(in));
     EXPECT_EQ(summary(H(out), 303), (Texts{"Connected wireless output selected", "1 of 1"}));
     canvas.ClearFollowWireless();
-    EXPECT_EQ(summary(H(out), 304).first, "Selected Component: " + H(out).GetLabel());
+    EXPECT_EQ(summary(H(out), 304).first, "Selected Component: " + H(out).GetName());
 }
 
 // A box that takes the mouse where it lies, with a part code and a tip.
@@ -457,8 +500,7 @@ TEST_F(HintsTest, AComponentsMouseTargetGivesThePartCodesCursorAndItsTip)
     Move({170, 170});
     EXPECT_EQ(Cursor(), CursorIdForCode(14));
     EXPECT_EQ(window.GetTooltipText(), box->target.m_text);
-    EXPECT_EQ(window.GetTooltipAnchor(),
-              window.GetCanvas().ContentRectToClient(H(box).GetRect(8)));
+    EXPECT_EQ(window.GetTooltipAnchor(), window.GetCanvas().ContentRectToClient(H(box).GetRect(8)));
     EXPECT_EQ(main.Texts().back(),
               (std::pair<std::string, std::string>{"Knob", "Turn to set the level"}));
     // Without a tip the cursor still follows the part code.

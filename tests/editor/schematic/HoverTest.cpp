@@ -52,9 +52,9 @@ protected:
         return count;
     }
     // The first record of the kind drawn in the colour; null for none.
-    static const RecordingGraphics::Record* Find(
-        const std::vector<RecordingGraphics::Record>& records, RecordingGraphics::Kind kind,
-        uint32_t colour)
+    static const RecordingGraphics::Record*
+    Find(const std::vector<RecordingGraphics::Record>& records, RecordingGraphics::Kind kind,
+         uint32_t colour)
     {
         for (const auto& record : records)
             if (record.kind == kind && record.color.GetValue() == colour)
@@ -147,8 +147,8 @@ TEST_F(HoverTest, ShiftOverALinkWithBendPointsShowsTheStraightLineBetweenItsConn
     Move({100, 8});
     ASSERT_FALSE(window.GetHoveredLink().IsNull());
     const auto records = Overlays();
-    const auto* line = Find(records, RecordingGraphics::Kind::Stroke,
-                            GetSchematicColour(kStyleLinkStraighten));
+    const auto* line =
+        Find(records, RecordingGraphics::Kind::Stroke, GetSchematicColour(kStyleLinkStraighten));
     ASSERT_NE(line, nullptr);
     EXPECT_EQ(line->dashStyle, platform::DashStyle::Dash);
     EXPECT_FLOAT_EQ(line->penWidth, GetSchematicFloat(kStyleLinkWidth) * 8);
@@ -158,9 +158,9 @@ TEST_F(HoverTest, ShiftOverALinkWithBendPointsShowsTheStraightLineBetweenItsConn
     // Without Shift the bend handle shows instead.
     Hold(platform::kVkShift, false);
     Move({101, 8});
-    EXPECT_EQ(Find(Overlays(), RecordingGraphics::Kind::Stroke,
-                   GetSchematicColour(kStyleLinkStraighten)),
-              nullptr);
+    EXPECT_EQ(
+        Find(Overlays(), RecordingGraphics::Kind::Stroke, GetSchematicColour(kStyleLinkStraighten)),
+        nullptr);
     const float half = GetSchematicFloat(kStyleLinkControlPointSize) * 8;
     bool handle = false;
     for (const auto& record : Overlays())
@@ -227,8 +227,7 @@ TEST_F(HoverTest, ALinkShowsItsOutputsReadOutAfterARestButNotWithCtrl)
     const platform::RectF box = Bounds(bubble->path);
     EXPECT_GE(box.X, reserve.X - 0.5f);
     EXPECT_LE(box.X + box.Width, reserve.X + reserve.Width + 0.5f);
-    const RecordingGraphics::Record* arrow =
-        Find(records, RecordingGraphics::Kind::Stroke, colour);
+    const RecordingGraphics::Record* arrow = Find(records, RecordingGraphics::Kind::Stroke, colour);
     ASSERT_NE(arrow, nullptr);
     EXPECT_GT(arrow->path.GetPointCount(), 2);
     Hold(platform::kVkControl);
@@ -278,8 +277,8 @@ TEST_F(HoverTest, TheRingIsPaintedIntoTheWindow)
     const float alpha = float(ring >> 24) / 255;
     for (int shift = 0; shift < 24; shift += 8)
     {
-        const float expected = float((ring >> shift) & 0xff) * alpha +
-                               float((base >> shift) & 0xff) * (1 - alpha);
+        const float expected =
+            float((ring >> shift) & 0xff) * alpha + float((base >> shift) & 0xff) * (1 - alpha);
         EXPECT_NEAR(float((pixel >> shift) & 0xff), expected, 40) << shift;
     }
 }
@@ -293,8 +292,7 @@ protected:
     {
         auto bitmap =
             std::make_unique<platform::Bitmap>(400, 300, platform::kPixelFormat32bppPArgb);
-        std::unique_ptr<platform::Graphics> graphics =
-            platform::Graphics::FromImage(bitmap.get());
+        std::unique_ptr<platform::Graphics> graphics = platform::Graphics::FromImage(bitmap.get());
         window.RenderPass(*graphics, nullptr, 0);
         return bitmap;
     }
@@ -355,8 +353,8 @@ TEST_F(HoverPictureTest, DuringALinkDragTheInputUnderTheEndShowsItsRing)
     const int y = int(16 + push);
     const uint32_t pixel = Render()->GetPixel(312, y);
     EXPECT_NE(pixel, without->GetPixel(312, y));
-    EXPECT_TRUE(Shows(pixel, GetSchematicColour(kStyleConnectorHighlight2),
-                      without->GetPixel(312, y), 40));
+    EXPECT_TRUE(
+        Shows(pixel, GetSchematicColour(kStyleConnectorHighlight2), without->GetPixel(312, y), 40));
     Release({312, 8});
 }
 

@@ -8,6 +8,7 @@
 #include "graph/InstWirelessIn.h"
 #include "graph/InstWirelessOut.h"
 #include "platform/ui/Clipboard.h"
+#include "primitives/gui/draw/MouseTarget.h"
 #include "registry/ConnectorTypes.h"
 
 namespace
@@ -222,6 +223,67 @@ TEST_F(PanelGesturesTest, ADoubleClickEntersTheItemsModuleAndOneOnNothingLeavesI
     EXPECT_EQ(Steps(), 0);
 }
 
+TEST_F(PanelGesturesTest, ADoubleClickOnAnItemOfASelectionOfSeveralLeavesTheSubPanel)
+{
+    // a's panel holds a2 beside a1.
+    CInstModuleGui* a2 = AddItem(a->GetParent(), a, "a2", {4, 1, 1.5f, 2});
+    Pick(3, 3);
+    Press(Client(3, 3));
+    Release(Client(3, 3));
+    const CGuiEditor& editor = window.GetGuiEditor();
+    ASSERT_EQ(editor.GetFocusPath().size(), 1u);
+    ASSERT_EQ(ViewsOf(editor.GetItems()), (ViewList{a1, a2}));
+    // a1 and a2 selected, then a double click on a1: no single module to enter.
+    Advance(1000);
+    Pick(4, 4);
+    Hold(platform::kVkShift);
+    Advance(1000);
+    Pick(6.5f, 4);
+    Hold(platform::kVkShift, false);
+    ASSERT_EQ(Selection(), (ViewList{a1, a2}));
+    Advance(1000);
+    Pick(4, 4);
+    Press(Client(4, 4));
+    Release(Client(4, 4));
+    EXPECT_TRUE(editor.GetFocusPath().empty());
+    EXPECT_EQ(editor.GetCurrentModule(), H(m));
+}
+
+// A control behind the panel's view that takes the mouse wherever the panel lies.
+class PanelWideControl : public BoxInst
+{
+public:
+    using BoxInst::BoxInst;
+    CMouseTarget* L2R_GetMousePositionInfo(int32_t, platform::PointF, int) override
+    {
+        return &target;
+    }
+    // The presses and double clicks it gets (hover moves reach it all the time).
+    void L2R_Mouse(int32_t, CMouseEventInfo& event, int) override
+    {
+        if (event.m_kind == kMouseLeftDown || event.m_kind == kMouseLeftDoubleClick)
+            kinds.push_back(event.m_kind);
+        event.m_handled = true;
+    }
+    CMouseTarget target;
+    std::vector<int32_t> kinds;
+};
+
+TEST_F(PanelGesturesTest, ADoubleClickGoesToTheEditorBeforeAControlOfThePanel)
+{
+    auto* control = new PanelWideControl(m, 1, 0);
+    m->m_content->AddComponent(control);
+    s.Link(view, 0, control, 0);
+    ASSERT_NE(H(m).GetMouseTargetAt(At(3, 3), kZoom), nullptr);
+    Pick(3, 3);
+    Press(Client(3, 3));
+    Release(Client(3, 3));
+    const CGuiEditor& editor = window.GetGuiEditor();
+    EXPECT_EQ(editor.GetFocusPath().size(), 1u);
+    EXPECT_EQ(editor.GetCurrentModule().Get(), a->GetParent());
+    EXPECT_TRUE(control->kinds.empty());
+}
+
 TEST_F(PanelGesturesTest, TheEditorForgetsThePanelWhenTheCanvasLeavesTheModuleOrDeletesIt)
 {
     const CGuiEditor& editor = window.GetGuiEditor();
@@ -367,7 +429,8 @@ INSTANTIATE_TEST_SUITE_P(
                       CursorCase{"RightEdge", {24.2f, 8}, false, platform::kIdcSizeWe},
                       CursorCase{"TopEdge", {8, 0}, false, platform::kIdcSizeNs},
                       CursorCase{"BottomEdge", {8, 16.2f}, false, platform::kIdcSizeNs},
-                      CursorCase{"BottomRightCorner", {17.9f, 11.9f}, false, platform::kIdcSizeNwse},
+                      CursorCase{
+                          "BottomRightCorner", {17.9f, 11.9f}, false, platform::kIdcSizeNwse},
                       CursorCase{"TopRightCorner", {17.9f, 8.1f}, false, platform::kIdcSizeNesw},
                       CursorCase{"AlignmentButton", {18, 10}, false, 5017},
                       CursorCase{"ReadOutWithCtrl", {14.2f, 6.5f}, true, 5017},

@@ -65,7 +65,8 @@ TEST_F(QuickKeyPlacementTest, WithOneSelectedItemTheComponentGoesOneUnitBelowIt)
     EXPECT_EQ(CInstHandle(made.front()).GetTypeId(), 29);
     EXPECT_EQ(made.front()->m_x, static_cast<int>(box.X / 8) + 1);
     EXPECT_EQ(made.front()->m_y, static_cast<int>((box.Y + box.Height) / 8) + 1);
-    EXPECT_EQ(window.GetCanvas().GetSelection(), std::vector<CInstHandle>{CInstHandle(made.front())});
+    EXPECT_EQ(window.GetCanvas().GetSelection(),
+              std::vector<CInstHandle>{CInstHandle(made.front())});
 }
 
 TEST_F(QuickKeyPlacementTest, ModifiersMustMatchAndOnlyTheIdleEditorPlaces)

@@ -30,12 +30,12 @@ using platform::WindowPoint;
 TEST(ReadoutCodes, EachTypeHasItsReadOut)
 {
     const std::pair<int, int> cases[] = {
-        {kCtString, 88},     {kCtFloat, 11},        {kCtInt, 29},          {kCtPoly, -5},
-        {kCtMono, -6},       {kCtView, -7},         {kCtArea, 130},        {kCtTrigger, -9},
-        {kCtBoolean, 406},   {kCtBitmap, -16},      {kCtFloatArray, 236},  {kCtIntArray, 236},
+        {kCtString, 88},      {kCtFloat, 11},        {kCtInt, 29},         {kCtPoly, -5},
+        {kCtMono, -6},        {kCtView, -7},         {kCtArea, 130},       {kCtTrigger, -9},
+        {kCtBoolean, 406},    {kCtBitmap, -16},      {kCtFloatArray, 236}, {kCtIntArray, 236},
         {kCtPointArray, 236}, {kCtStringArray, 236}, {kCtMono4, -28},      {kCtMonoBoolean, -31},
-        {kCtStream, -39},    {kCtValue, -51},       {kCtPoint, 390},       {kCtMidi, 0},
-        {kCtColour, 0},      {kCtMonoDouble, 0}};
+        {kCtStream, -39},     {kCtValue, -51},       {kCtPoint, 390},      {kCtMidi, 0},
+        {kCtColour, 0},       {kCtMonoDouble, 0}};
     for (const auto& [type, code] : cases)
         EXPECT_EQ(GetReadoutCode(type), code) << type;
 }
@@ -97,12 +97,11 @@ TEST_F(ReadoutComponentsTest, EachTypeMakesItsReadOutLabelledAndLinkedAtItsPlace
         int typeId;
         int y;
     };
-    const Case cases[] = {{kCtString, 88, 19},       {kCtFloat, 11, 19},
-                          {kCtInt, 29, 19},          {kCtBoolean, 406, 19},
-                          {kCtArea, 130, 17},        {kCtFloatArray, 236, 19},
-                          {kCtIntArray, 236, 19},    {kCtPointArray, 236, 19},
-                          {kCtStringArray, 236, 19}, {kCtPoint, 390, 17},
-                          {kCtView, 1110, 19},       {kCtValue, 1110, 19}};
+    const Case cases[] = {
+        {kCtString, 88, 19},    {kCtFloat, 11, 19},       {kCtInt, 29, 19},
+        {kCtBoolean, 406, 19},  {kCtArea, 130, 17},       {kCtFloatArray, 236, 19},
+        {kCtIntArray, 236, 19}, {kCtPointArray, 236, 19}, {kCtStringArray, 236, 19},
+        {kCtPoint, 390, 17},    {kCtView, 1110, 19},      {kCtValue, 1110, 19}};
     a->GetOutput(0)->SetName("value");
     for (const Case& c : cases)
     {

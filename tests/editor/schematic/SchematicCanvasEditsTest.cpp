@@ -2,9 +2,9 @@
 
 #include "editor/schematic/ItemSets.h"
 #include "editor/schematic/SchematicCanvas.h"
+#include "editor/schematic/TriggerOnLink.h"
 #include "editor/support/graphics/GOToolboxItem.h"
 #include "editor/support/toolbox/Module.h"
-#include "editor/schematic/TriggerOnLink.h"
 #include "engine/Synth.h"
 #include "graph/ConnectorIn.h"
 #include "graph/ConnectorOut.h"

@@ -99,8 +99,8 @@ TEST_F(SchematicDropTest, EachAcceptedFileOfAListIsInsertedAtTheDropPointAsItsOw
     WriteBytes(second, Bytes("second\r\ntext"));
     WriteBytes(m_temp / "other.wav", Bytes("RIFF"));
 
-    EXPECT_TRUE(DropAt(Files({first, m_temp / "other.wav", second, m_temp / "missing.txt"}),
-                       {160, 96}));
+    EXPECT_TRUE(
+        DropAt(Files({first, m_temp / "other.wav", second, m_temp / "missing.txt"}), {160, 96}));
     const std::vector<CInstMultiLineEdit*> texts = Texts();
     ASSERT_EQ(texts.size(), 2u);
     EXPECT_EQ(texts[0]->GetText(), "first text");
@@ -164,8 +164,8 @@ TEST_F(SchematicDropTest, FilesOverAComponentThatTakesThemGoToItInAnyRunMode)
     EXPECT_EQ(window.GetDraggedFiles(), std::vector<std::string>{file});
     // The drop asks once more, delivers the files and ends the drag.
     EXPECT_TRUE(drag.Drop(inside, 0));
-    EXPECT_EQ(taker->kinds, (std::vector<int32_t>{kMouseDragEnter, kMouseDragEnter, kMouseDrop,
-                                                  kMouseDragOver}));
+    EXPECT_EQ(taker->kinds,
+              (std::vector<int32_t>{kMouseDragEnter, kMouseDragEnter, kMouseDrop, kMouseDragOver}));
     EXPECT_EQ(taker->files, std::vector<std::string>{file});
     EXPECT_TRUE(window.GetDraggedFiles().empty());
     EXPECT_TRUE(Texts().empty());

@@ -6,11 +6,11 @@
 #include "editor/schematic/SchematicWnd.h"
 #include "editor/support/undo/SchematicItemActions.h"
 #include "editor/support/undo/UndoList.h"
-#include "graph/EngineListeners.h"
-#include "media/sequencer/SeqViewWindow.h"
 #include "engine/MidiMessage.h"
 #include "engine/Preferences.h"
 #include "engine/Synth.h"
+#include "graph/EngineListeners.h"
+#include "media/sequencer/SeqViewWindow.h"
 #include "platform/ProcessState.h"
 #include "platform/draw/Bitmap.h"
 #include "platform/sys/GuiThread.h"
@@ -518,10 +518,8 @@ TEST_F(SchematicWndTest, EveryActionRunClearsTheNameAndHoverTargets)
     WindowSystem::Get().InjectMouseMove({83, 91});
     ASSERT_EQ(window->GetHoverTarget(), H(box));
     window->SetNameTarget(H(box), -1);
-    window->RunAction(
-        std::make_unique<CSchematicActionMoveItems>(&window->GetCanvas(),
-                                                    std::vector<CInstHandle>{H(box)},
-                                                    platform::PointF{80, 0}));
+    window->RunAction(std::make_unique<CSchematicActionMoveItems>(
+        &window->GetCanvas(), std::vector<CInstHandle>{H(box)}, platform::PointF{80, 0}));
     EXPECT_EQ(box->m_x, 20);
     EXPECT_TRUE(window->GetHoverTarget().IsNull());
     EXPECT_TRUE(window->GetNameTarget().IsNull());
@@ -713,7 +711,6 @@ TEST_F(SchematicWndTest, CtrlShiftQOpensTheSequencerBesideTheWindowAndAgainClose
     Key(platform::kVkShift, false);
     Key(platform::kVkControl, false);
 }
-
 
 // The computer keyboard's MIDI input: what it records of the notes played.
 class KeyboardNotes : public IMidiInputListener

@@ -91,10 +91,9 @@ TEST_F(SelectionOverlayTest, WithNothingSelectedTheFollowedWirelessPartnerOrItsS
         CInst* current;
         std::vector<CInstHandle> shown;
     };
-    for (const Case& follow : {Case{"partner", p, q, {H(q)}},
-                               Case{"partner elsewhere", p, hidden, {H(p)}},
-                               Case{"start only", p, nullptr, {H(p)}},
-                               Case{"neither shown", hidden, hidden, {}}})
+    for (const Case& follow :
+         {Case{"partner", p, q, {H(q)}}, Case{"partner elsewhere", p, hidden, {H(p)}},
+          Case{"start only", p, nullptr, {H(p)}}, Case{"neither shown", hidden, hidden, {}}})
     {
         SCOPED_TRACE(follow.name);
         canvas.ClearSelection(false);
@@ -149,8 +148,8 @@ TEST_F(SelectionOverlayTest, TheSyncBadgeShowsItsStepAndWhenOutOfSyncTheErrorFor
                              [](const Record& record)
                              {
                                  return record.kind == Kind::Text &&
-                                        std::abs(record.textBounds.X +
-                                                 record.textBounds.Width / 2 - 176) < 0.5f;
+                                        std::abs(record.textBounds.X + record.textBounds.Width / 2 -
+                                                 176) < 0.5f;
                              });
     };
     for (const bool outOfSync : {false, true})
@@ -160,8 +159,7 @@ TEST_F(SelectionOverlayTest, TheSyncBadgeShowsItsStepAndWhenOutOfSyncTheErrorFor
         const std::vector<Record> records = Overlay({H(q)});
         EXPECT_EQ(Of(records, Kind::Fill, kStyleFollowSyncErrorBackground).size(),
                   outOfSync ? 1u : 0u);
-        EXPECT_EQ(Of(records, Kind::Fill, kStyleFollowSyncBackground).size(),
-                  outOfSync ? 0u : 1u);
+        EXPECT_EQ(Of(records, Kind::Fill, kStyleFollowSyncBackground).size(), outOfSync ? 0u : 1u);
         // The caption, and the message while out of sync.
         EXPECT_EQ(centredTexts(records), outOfSync ? 2 : 1);
     }

@@ -277,4 +277,24 @@ TEST_F(SidePanelsTest, TheCanvasRefreshReachesShownPanelsAndDropsThumbnails)
     canvas.RefreshSidePanels(0, true);
 }
 
+TEST_F(SidePanelsTest, APanelRelaysTheMouseToItsTipSoThatAPressHidesIt)
+{
+    CountingPanel& p = OpenPanel(1);
+    CToolTip& tip = p.GetToolTip();
+    // The tip's window is made with the panel's.
+    EXPECT_TRUE(tip.Exists());
+    WindowSystem::Get().InjectMouseMove({150, 20});
+    tip.Show("Entry", {0, 0, 200, 60});
+    for (uint32_t i = 0; i < CToolTip::kShowDelay; ++i)
+    {
+        clock.Advance(1);
+        platform::GuiThread::Get().Pump();
+    }
+    ASSERT_TRUE(tip.IsShown());
+    WindowSystem::Get().InjectMouseButton(platform::MouseButton::Right, true, {150, 20});
+    EXPECT_FALSE(tip.IsShown());
+    EXPECT_FALSE(tip.IsActive());
+    WindowSystem::Get().InjectMouseButton(platform::MouseButton::Right, false, {150, 20});
+}
+
 } // namespace

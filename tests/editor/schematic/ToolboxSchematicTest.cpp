@@ -35,8 +35,7 @@ constexpr int kActionAddToToolbox = 5;
 class ToolboxSchematicTest : public GestureTest
 {
 protected:
-    ToolboxSchematicTest()
-        : m_savedApp(SetAppFolder(m_folders.Root() + "/app")), m_toolbox(m_clock)
+    ToolboxSchematicTest() : m_savedApp(SetAppFolder(m_folders.Root() + "/app")), m_toolbox(m_clock)
     {
         OffscreenResponder::Get().Reset();
         ResetQuickKeys();
@@ -195,8 +194,8 @@ TEST_F(ToolboxSchematicTest, TheStripActionAndADropOnTheListStoreUserModules)
         window.GetCanvas().ContentRectToClient(H(beta).GetRect(window.GetCanvas().GetZoom()));
     const WindowPoint from{int32_t(body.X + body.Width / 2), int32_t(body.Y + body.Height / 2)};
     const platform::WindowRect list = m_toolbox.GetList().GetScreenRect();
-    const WindowPoint over = window.ScreenToClient(
-        {(list.left + list.right) / 2, (list.top + list.bottom) / 2});
+    const WindowPoint over =
+        window.ScreenToClient({(list.left + list.right) / 2, (list.top + list.bottom) / 2});
     Drag(from, {{from.x + 20, from.y}, over});
     EXPECT_EQ(UserFiles(), (std::vector<std::string>{"Alpha.hom", "Beta.hom"}));
     EXPECT_EQ(beta->m_x, 20);

@@ -59,18 +59,28 @@ INSTANTIATE_TEST_SUITE_P(Values, ReadoutNumber,
 
 TEST(ReadoutKinds, EachTypeShowsItsKindAndOthersNothing)
 {
-    const std::pair<int, ReadoutKind> cases[] = {
-        {kCtString, ReadoutKind::kText},       {kCtFloat, ReadoutKind::kText},
-        {kCtInt, ReadoutKind::kText},          {kCtTrigger, ReadoutKind::kText},
-        {kCtBoolean, ReadoutKind::kText},      {kCtFloatArray, ReadoutKind::kText},
-        {kCtIntArray, ReadoutKind::kText},     {kCtPointArray, ReadoutKind::kText},
-        {kCtStringArray, ReadoutKind::kText},  {kCtPoint, ReadoutKind::kText},
-        {kCtColour, ReadoutKind::kColour},     {kCtArea, ReadoutKind::kArea},
-        {kCtBitmap, ReadoutKind::kBitmap},     {kCtMono, ReadoutKind::kMono},
-        {kCtMono4, ReadoutKind::kMono},        {kCtMonoDouble, ReadoutKind::kMonoDouble},
-        {kCtMono4Double, ReadoutKind::kMonoDouble}, {kCtMonoBoolean, ReadoutKind::kMonoBool},
-        {kCtPoly, ReadoutKind::kNone},         {kCtMidi, ReadoutKind::kNone},
-        {kCtView, ReadoutKind::kNone},         {kCtStream, ReadoutKind::kNone}};
+    const std::pair<int, ReadoutKind> cases[] = {{kCtString, ReadoutKind::kText},
+                                                 {kCtFloat, ReadoutKind::kText},
+                                                 {kCtInt, ReadoutKind::kText},
+                                                 {kCtTrigger, ReadoutKind::kText},
+                                                 {kCtBoolean, ReadoutKind::kText},
+                                                 {kCtFloatArray, ReadoutKind::kText},
+                                                 {kCtIntArray, ReadoutKind::kText},
+                                                 {kCtPointArray, ReadoutKind::kText},
+                                                 {kCtStringArray, ReadoutKind::kText},
+                                                 {kCtPoint, ReadoutKind::kText},
+                                                 {kCtColour, ReadoutKind::kColour},
+                                                 {kCtArea, ReadoutKind::kArea},
+                                                 {kCtBitmap, ReadoutKind::kBitmap},
+                                                 {kCtMono, ReadoutKind::kMono},
+                                                 {kCtMono4, ReadoutKind::kMono},
+                                                 {kCtMonoDouble, ReadoutKind::kMonoDouble},
+                                                 {kCtMono4Double, ReadoutKind::kMonoDouble},
+                                                 {kCtMonoBoolean, ReadoutKind::kMonoBool},
+                                                 {kCtPoly, ReadoutKind::kNone},
+                                                 {kCtMidi, ReadoutKind::kNone},
+                                                 {kCtView, ReadoutKind::kNone},
+                                                 {kCtStream, ReadoutKind::kNone}};
     for (const auto& [type, kind] : cases)
         EXPECT_EQ(GetReadoutKind(type), kind) << type;
 }
@@ -342,15 +352,15 @@ TEST(StreamScopeInTheEngine, ShowsTheSamplesOfARunningCodeComponent)
     const auto draw = [&]
     {
         RecordingGraphics graphics;
-        DrawValueReadoutBubble(graphics, out, kZoom, 1, {0, 48},
-                               {32, 0, 20 * kZoom, 12 * kZoom}, false);
+        DrawValueReadoutBubble(graphics, out, kZoom, 1, {0, 48}, {32, 0, 20 * kZoom, 12 * kZoom},
+                               false);
         return graphics.GetRecords();
     };
     const uint32_t notProcessed = GetSchematicColour(kStyleReadoutMonoNotProcessed);
     const uint32_t traceColour = GetSchematicColour(kStyleReadoutMonoScopeTrace1);
     using Kind = RecordingGraphics::Kind;
-    const auto find = [](const std::vector<RecordingGraphics::Record>& records, Kind kind,
-                         uint32_t colour)
+    const auto find =
+        [](const std::vector<RecordingGraphics::Record>& records, Kind kind, uint32_t colour)
     {
         const RecordingGraphics::Record* found = nullptr;
         for (const auto& record : records)

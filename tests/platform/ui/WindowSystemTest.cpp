@@ -342,6 +342,24 @@ TEST_F(WindowLayerTest, PostedMessagesRunOnTheNextPump)
     EXPECT_EQ(window.Of(kWmUser + 2).size(), 1u);
 }
 
+TEST_F(WindowLayerTest, QueuedMessagesOfOneKindAreTakenOffOneWindowsQueue)
+{
+    RecordingWindow window;
+    RecordingWindow other;
+    ASSERT_TRUE(window.Create("w", kWsPopup, {0, 0, 10, 10}, 0));
+    ASSERT_TRUE(other.Create("o", kWsPopup, {20, 0, 30, 10}, 0));
+    const uint64_t notch = uint64_t(kWheelDelta) << 16;
+    System().PostMessage(window.GetHandle(), kWmMouseWheel, notch, MakePointParam({5, 5}));
+    System().PostMessage(window.GetHandle(), kWmUser + 1, 7, 0);
+    System().PostMessage(window.GetHandle(), kWmMouseWheel, notch, MakePointParam({5, 5}));
+    System().PostMessage(other.GetHandle(), kWmMouseWheel, notch, MakePointParam({25, 5}));
+    System().RemoveQueuedMessages(window.GetHandle(), kWmMouseWheel);
+    Pump();
+    EXPECT_TRUE(window.Of(kWmMouseWheel).empty());
+    EXPECT_EQ(window.Of(kWmUser + 1).size(), 1u);
+    EXPECT_EQ(other.Of(kWmMouseWheel).size(), 1u);
+}
+
 struct CountedPayload : NotifyPayload
 {
     explicit CountedPayload(int& count) : m_count(count) {}

@@ -64,6 +64,40 @@ TEST_F(X11BackendTest, ClickThroughTheServerArrivesAsAPressAtThatPoint)
     EXPECT_EQ(window.Of(kWmMouseWheel)[0].value, uint32_t(kWheelDelta));
 }
 
+// A window that takes the wheel's notches still queued for it off the queue at each one.
+class DrainingWindow : public RecordingWindow
+{
+protected:
+    bool OnMouseWheel(uint32_t flags, int32_t delta, WindowPoint point) override
+    {
+        const bool handled = RecordingWindow::OnMouseWheel(flags, delta, point);
+        System().RemoveQueuedMessages(GetHandle(), kWmMouseWheel);
+        return handled;
+    }
+    static WindowSystem& System() { return WindowSystem::Get(); }
+};
+
+TEST_F(X11BackendTest, WheelNotchesQueuedForAWindowAreDroppedOnRequest)
+{
+    DrainingWindow window;
+    ASSERT_TRUE(window.Create("wheel", kWsPopup | kWsVisible, {100, 50, 200, 150}, 0));
+    Settle();
+    XTestFakeMotionEvent(m_client, -1, 130, 90, CurrentTime);
+    for (int i = 0; i < 3; ++i)
+    {
+        XTestFakeButtonEvent(m_client, 5, True, CurrentTime);
+        XTestFakeButtonEvent(m_client, 5, False, CurrentTime);
+    }
+    XTestFakeButtonEvent(m_client, 1, True, CurrentTime);
+    XTestFakeButtonEvent(m_client, 1, False, CurrentTime);
+    Settle();
+    ASSERT_EQ(window.Of(kWmMouseWheel).size(), 1u);
+    EXPECT_EQ(int32_t(window.Of(kWmMouseWheel)[0].value), -kWheelDelta);
+    // Other input stays.
+    EXPECT_EQ(window.Of(kWmLButtonDown).size(), 1u);
+    EXPECT_EQ(window.Of(kWmLButtonUp).size(), 1u);
+}
+
 TEST_F(X11BackendTest, KeysOfTheFocusedWindowArriveAsVirtualKeys)
 {
     RecordingWindow window;

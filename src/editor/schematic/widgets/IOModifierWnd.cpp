@@ -2,8 +2,8 @@
 
 #include "editor/schematic/SchematicWnd.h"
 #include "editor/schematic/widgets/ToolTip.h"
-#include "editor/support/graphics/GOIOModifierButtons.h"
 #include "editor/support/MainWindow.h"
+#include "editor/support/graphics/GOIOModifierButtons.h"
 #include "platform/draw/Brush.h"
 #include "platform/draw/Graphics.h"
 #include "platform/draw/Pen.h"
@@ -277,9 +277,7 @@ void CIOModifierWnd::UpdateHover(platform::PointF point)
 
 intptr_t CIOModifierWnd::WindowProc(uint32_t message, uint64_t wParam, int64_t lParam)
 {
-    if ((message >= platform::kWmMouseMove && message <= platform::kWmMButtonDblClk) ||
-        message == platform::kWmMouseWheel)
-        m_toolTip->RelayEvent({GetHandle(), message, wParam, lParam});
+    m_toolTip->RelayWindowMessage(message, wParam, lParam);
     return platform::Window::WindowProc(message, wParam, lParam);
 }
 

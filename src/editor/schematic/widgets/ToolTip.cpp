@@ -89,6 +89,15 @@ void CToolTip::RelayEvent(const platform::InputMessage& message)
     }
 }
 
+void CToolTip::RelayWindowMessage(uint32_t message, uint64_t wParam, int64_t lParam)
+{
+    if (m_owner == nullptr ||
+        !((message >= platform::kWmMouseMove && message <= platform::kWmMButtonDblClk) ||
+          message == platform::kWmMouseWheel))
+        return;
+    RelayEvent({m_owner->GetHandle(), message, wParam, lParam});
+}
+
 void CToolTip::Show(const std::string& text, const platform::WindowRect& anchor)
 {
     if (m_owner == nullptr)

@@ -54,6 +54,9 @@ public:
     using platform::Window::Create;
     // A message on its way to the owner.
     void RelayEvent(const platform::InputMessage& message);
+    // A message the owner's window procedure received: the mouse's moves, buttons and wheel
+    // are relayed.
+    void RelayWindowMessage(uint32_t message, uint64_t wParam, int64_t lParam);
     // The text at an anchor rectangle (left, top, right, bottom in the owner's client pixels).
     void Show(const std::string& text, const platform::WindowRect& anchor);
     // Showing and hiding the window itself.

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "editor/schematic/UiFont.h"
+#include "editor/schematic/widgets/HoverInfo.h"
 #include "editor/support/graphics/GOToolboxItem.h"
 #include "editor/support/toolbox/Module.h"
 #include "platform/draw/Bitmap.h"
@@ -20,7 +21,7 @@ namespace
 constexpr int32_t kListBackground = 384;
 constexpr int32_t kListProgress = 385;
 constexpr int32_t kListText = 386;
-constexpr int32_t kScrollbarTrack = 391;  // + 2 hover, + 4 down
+constexpr int32_t kScrollbarTrack = 391; // + 2 hover, + 4 down
 constexpr int32_t kScrollbarHandle = 392;
 constexpr int32_t kEmptyTextFontRole = 29;
 constexpr float kOverlapEpsilon = 1.1920929e-7f;
@@ -80,6 +81,28 @@ float CToolboxListWnd::ContentHeight() const
 
 void CToolboxListWnd::ClearHoverInfo()
 {
+    ::ClearHoverInfo(*this, m_toolTip);
+}
+
+intptr_t CToolboxListWnd::WindowProc(uint32_t message, uint64_t wParam, int64_t lParam)
+{
+    m_toolTip.RelayWindowMessage(message, wParam, lParam);
+    return platform::Window::WindowProc(message, wParam, lParam);
+}
+
+bool CToolboxListWnd::OnCreate()
+{
+    m_toolTip.OnOwnerCreated();
+    return true;
+}
+
+void CToolboxListWnd::OnDestroy()
+{
+    m_toolTip.Destroy();
+}
+
+void CToolboxListWnd::ResetPressAndHover()
+{
     if (m_pressed != nullptr)
         m_pressed->SetPressed(false);
     m_pressed = nullptr;
@@ -98,7 +121,7 @@ void CToolboxListWnd::ClearSelection()
 
 void CToolboxListWnd::SetItems(const std::vector<CGOToolboxItem*>& items)
 {
-    ClearHoverInfo();
+    ResetPressAndHover();
     const std::vector<CGOToolboxItem*> old = std::move(m_items);
     m_items = items;
     Layout();
@@ -221,7 +244,7 @@ float CToolboxListWnd::AnimateScroll(float distance, float step)
             move = -move;
         if (move == 0 || m_items.empty())
             break;
-        ClearHoverInfo();
+        ResetPressAndHover();
         const float before = m_scroll;
         // Each frame moves by twice the step: a tenth of the distance takes five frames.
         SetScroll(m_scroll + 2 * move);
@@ -262,8 +285,8 @@ void CToolboxListWnd::Paint(platform::Graphics& target)
     {
         CSmoothingScope smoothing(*graphics, true);
         const std::unique_ptr<platform::Font> font = CreateUiFont(kEmptyTextFontRole, 11);
-        DrawStringInRect(*graphics, area, m_progress < 1 ? "Loading..." : "<no items>",
-                         font.get(), GetUiColour(kListText).GetValue(), 1, 1, true);
+        DrawStringInRect(*graphics, area, m_progress < 1 ? "Loading..." : "<no items>", font.get(),
+                         GetUiColour(kListText).GetValue(), 1, 1, true);
     }
     else
         PaintItems(*graphics);
@@ -380,7 +403,7 @@ void CToolboxListWnd::OnLButtonUp(uint32_t, platform::WindowPoint)
 
 void CToolboxListWnd::OnMouseLeave()
 {
-    ClearHoverInfo();
+    ResetPressAndHover();
     for (CGOToolboxItem* item : m_items)
         item->SetHover(false);
     Redraw(false);

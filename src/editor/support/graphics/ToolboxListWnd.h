@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "editor/schematic/widgets/ToolTip.h"
 #include "editor/support/graphics/GOButton.h"
 #include "platform/ui/Window.h"
 #include "primitives/gui/draw/BackBuffer.h"
@@ -80,10 +81,15 @@ public:
     void SetCornerObject(CGraphicsObj* corner) { m_corner = corner; }
     const CGOToolboxListScrollBar& GetScrollBar() const { return m_scrollBar; }
     float GetItemsThatFit() const { return m_itemsThatFit; }
-    // Forgets the pressed button and takes the hover state off the hovered object.
+    // Hides the tooltip, clears the status texts and refreshes the hover.
     void ClearHoverInfo();
+    CToolTip& GetToolTip() { return m_toolTip; }
+    // The mouse's messages pass the tooltip first.
+    intptr_t WindowProc(uint32_t message, uint64_t wParam, int64_t lParam) override;
 
 protected:
+    bool OnCreate() override;
+    void OnDestroy() override;
     void OnSize(int32_t width, int32_t height) override;
     void OnPaint(platform::Graphics& graphics, const platform::WindowRect& area) override;
     bool OnEraseBackground(platform::Graphics&) override { return true; }
@@ -94,6 +100,8 @@ protected:
     bool OnMouseWheel(uint32_t flags, int32_t delta, platform::WindowPoint screenPoint) override;
 
 private:
+    // Forgets the pressed button and takes the hover state off the hovered object.
+    void ResetPressAndHover();
     bool Contains(const CGOToolboxItem* item) const;
     // The part of an item under a client point; null when none.
     CGraphicsObj* HitTest(platform::WindowPoint point) const;
@@ -105,6 +113,7 @@ private:
     void ClearSelection();
 
     CBackBuffer m_backBuffer;
+    CToolTip m_toolTip{this};
     CGraphicsObj* m_corner = nullptr;
     CGOToolboxListScrollBar m_scrollBar;
     std::vector<CGOToolboxItem*> m_items;

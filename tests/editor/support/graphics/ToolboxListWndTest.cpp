@@ -2,13 +2,17 @@
 // scrolls to the nearer edge, loading and freeing of the items' library modules, the corner
 // object, and the texts and loading bar of an empty list.
 
-#include "editor/support/graphics/GOToolboxItem.h"
 #include "editor/support/graphics/ToolboxListWnd.h"
+#include "editor/schematic/MainWindowFake.h"
+#include "editor/schematic/widgets/ToolTip.h"
+#include "editor/support/graphics/GOToolboxItem.h"
 #include "editor/support/toolbox/Module.h"
 #include "engine/ScopedUserFolders.h"
 #include "graph/InstCustom.h"
 #include "platform/draw/Bitmap.h"
 #include "platform/draw/Graphics.h"
+#include "platform/sys/GuiThread.h"
+#include "platform/sys/Timer.h"
 #include "platform/ui/WindowMessages.h"
 #include "platform/ui/WindowSystem.h"
 #include "platform/ui/WindowTypes.h"
@@ -224,4 +228,26 @@ TEST_F(ToolboxList, TheMouseHoversPressesAndSelectsItems)
     EXPECT_EQ(List().GetSelectedItem(), m_items[0].get());
     system.InjectMouseButton(platform::MouseButton::Left, false, onStar);
     EXPECT_FALSE(m_items[0]->GetFavoriteBtn().IsPressed());
+}
+
+TEST_F(ToolboxList, ClearingTheHoverInfoHidesTheTipClearsTheStatusAndFindsTheHoverAgain)
+{
+    platform::ManualClock clock{1000};
+    platform::ManualGuiThreadScope scope{clock};
+    StatusFrame frame;
+    MakeItems(3);
+    List().SetItems(Items());
+    platform::WindowSystem::Get().InjectMouseMove({100, 30});
+    ASSERT_TRUE(m_items[1]->IsHover());
+    List().GetToolTip().Show("Module 1", {0, 21, 200, 42});
+    ASSERT_TRUE(List().GetToolTip().IsActive());
+    // The items change under the resting pointer: the one now under it is hovered.
+    List().SetItems(Items(1));
+    List().ClearHoverInfo();
+    EXPECT_FALSE(List().GetToolTip().IsActive());
+    EXPECT_TRUE(m_items[2]->IsHover());
+    EXPECT_FALSE(m_items[1]->IsHover());
+    ASSERT_FALSE(frame.Texts().empty());
+    EXPECT_EQ(frame.Texts().back(), (std::pair<std::string, std::string>{"", ""}));
+    EXPECT_EQ(frame.senders.back(), List().GetHandle());
 }
