@@ -4,7 +4,6 @@
 #include "graph/ConnectorOut.h"
 #include "graph/Inst.h"
 #include "graph/InstModuleGui.h"
-#include "primitives/gui/draw/DrawGeometry.h"
 
 #include <algorithm>
 
@@ -17,6 +16,16 @@ std::vector<CGuiItemHandle> CollectItems(CInst& component)
     if (CConnectorOut* output = component.GetOutput(0))
         output->L2R_GetGuiItems(component.NewPassId(), items);
     return items;
+}
+
+// Widens the bounds to hold the area; an area without extent still counts with its corner.
+void Widen(platform::RectF& bounds, const platform::RectF& area)
+{
+    const float left = std::min(bounds.X, area.X);
+    const float top = std::min(bounds.Y, area.Y);
+    const float right = std::max(bounds.X + bounds.Width, area.X + area.Width);
+    const float bottom = std::max(bounds.Y + bounds.Height, area.Y + area.Height);
+    bounds = {left, top, right - left, bottom - top};
 }
 
 } // namespace
@@ -37,7 +46,7 @@ void CInst::GetGuiItemBounds(platform::RectF& bounds)
         return;
     bounds = areas.front();
     for (size_t i = 1; i < areas.size(); ++i)
-        bounds = UnionRectF(bounds, areas[i]);
+        Widen(bounds, areas[i]);
 }
 
 bool CInst::HasGuiItem(CInstModuleGui* moduleGui)

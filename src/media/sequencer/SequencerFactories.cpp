@@ -5,7 +5,13 @@
 namespace
 {
 
-// The ids 802 and 803 of older files make the MIDI track too, which then bears its own id.
+// The ids 800 and 801 of older files make the audio track too, 802 and 803 the MIDI track;
+// each then bears its own id.
+CInst* CreateAudioTrack(int, CInstCustom* parent, platform::PointF position)
+{
+    return new CInstSeqStream(parent, position);
+}
+
 CInst* CreateMidiTrack(int, CInstCustom* parent, platform::PointF position)
 {
     return new CInstSeqMidi(parent, position);
@@ -16,7 +22,8 @@ CInst* CreateMidiTrack(int, CInstCustom* parent, platform::PointF position)
 // Factories of the sequencer's track components.
 void RegisterSequencerFactories(CFactoryTable& table)
 {
-    table.RegisterOwnId<CInstSeqStream>();
+    for (int typeId : {800, 801, int(CInstSeqStream::kTypeId)})
+        table.Register(typeId, &CreateAudioTrack);
     for (int typeId : {802, 803, int(CInstSeqMidi::kTypeId)})
         table.Register(typeId, &CreateMidiTrack);
 }

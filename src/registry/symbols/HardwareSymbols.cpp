@@ -62,7 +62,7 @@ constexpr SymbolGroupLabel kGroups1093[] = {
 // clang-format off
 constexpr SymbolRow kHardwareRows[] = {
     // CInstPhidgets0_16_16
-    {.id = 564, .recipe = kStandard, .flags = 0x1001, .inputs = "9 1 15x16", .outputs = "15 15x16"},
+    {.id = 564, .recipe = kStandard, .flags = 0x1001, .inputs = "9 1 15x16", .outputs = "15 [3] 15x16"},
     // CInstPhidgets0_0_8
     {.id = 565, .recipe = kStandard, .flags = 0x1001, .inputs = "9 1 15x8", .outputs = "15"},
     // CInstPhidgets0_0_4
@@ -102,7 +102,7 @@ constexpr SymbolRow kHardwareRows[] = {
     // CInstEmacsys
     {.id = 604, .recipe = kStandard, .flags = 0x41, .inputs = "9 15x16", .outputs = "15x17 3x9"},
     // CInstPhidgets8_8_8
-    {.id = 645, .recipe = kStandard, .flags = 0x1001, .inputs = "9 1 15x8", .outputs = "15 3x8 15x8"},
+    {.id = 645, .recipe = kStandard, .flags = 0x1001, .inputs = "9 1 [10] 15x8", .outputs = "15 3x8 15x8"},
     // CInstEmacsysGSM
     {.id = 1005, .recipe = kStandard, .nameId = 21974, .flags = 0x41, .inputs = "3 1 1 9x3", .outputs = "3x4 33 33", .firstTextId = 21975, .lastTextId = 21998, .texts = {19100}},
     // CInstLabJack

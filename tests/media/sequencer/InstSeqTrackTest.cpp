@@ -136,6 +136,16 @@ TEST(SeqTrackComponents, FactoriesMakeTheTracksWithTheirConnectors)
         EXPECT_EQ(label.Width, 9.0f);
         EXPECT_EQ(label.Height, 2.0f);
     }
+    // The older audio-track ids make the track of id 804 as well.
+    for (int typeId : {800, 801})
+    {
+        std::unique_ptr<CInst> older(CreateInstById(typeId, schematic.root, {0, 0}));
+        auto* audio = dynamic_cast<CInstSeqStream*>(older.get());
+        ASSERT_NE(audio, nullptr) << typeId;
+        EXPECT_EQ(audio->GetTypeId(), CInstSeqStream::kTypeId);
+        EXPECT_EQ(audio->GetInput(0)->GetType(), kCtMono4);
+        EXPECT_EQ(audio->GetOutput(0)->GetType(), kCtMono4);
+    }
     std::unique_ptr<CInst> made(CreateInstById(804, schematic.root, {0, 0}));
     auto* audio = dynamic_cast<CInstSeqStream*>(made.get());
     ASSERT_NE(audio, nullptr);
