@@ -24,7 +24,7 @@ template <typename T>
 CInstPresetValue<T>::CInstPresetValue(int16_t typeCode, CInstCustom* parent,
                                       platform::PointF position)
     : CInstPresetPrograms<T>(typeCode, parent, position),
-      ISeqIO(CInst::GetSynth(), std::make_unique<CSeqTrackPresetFloat>())
+      CPresetSeqEndpoint(CInst::GetSynth(), std::make_unique<CSeqTrackPresetFloat>())
 {
     if (this->m_inputs.empty() && this->m_outputs.empty())
     {
@@ -66,13 +66,12 @@ template <typename T> void CInstPresetValue<T>::Load(platform::Archive& archive,
         m_value = this->ReadValue(archive);
     else if (this->CurrentInRange())
         m_value = m_values[this->m_currentProgram];
-    if (isBool || version >= 83)
-    {
-        if (version >= 147)
-            this->m_order = archive.template Get<float>();
-        else
-            this->m_order = static_cast<float>(archive.template Get<int32_t>());
-    }
+    // The boolean preset has always stored its order as a float; the float preset's was an
+    // integer before version 147.
+    if (isBool || version >= 147)
+        this->m_order = archive.template Get<float>();
+    else if (version >= 83)
+        this->m_order = static_cast<float>(archive.template Get<int32_t>());
     if (isBool || version >= 101)
         m_touch = archive.template Get<uint8_t>() != 0;
     else

@@ -9,11 +9,28 @@
 #include "engine/InstPresetPrograms.h"
 #include "media/sequencer/SeqIO.h"
 
-template <typename T> class CInstPresetValue : public CInstPresetPrograms<T>, public ISeqIO
+// The sequencer endpoint of a preset. The track's name has the signature of the component's
+// own name (CInst::GetName), so one override would answer both; the endpoint answers it here,
+// through GetTrackName, and leaves the component's name to CInst.
+class CPresetSeqEndpoint : public ISeqIO
+{
+public:
+    using ISeqIO::ISeqIO;
+    std::string GetName() final { return GetTrackName(); }
+
+protected:
+    virtual std::string GetTrackName() = 0;
+};
+
+template <typename T>
+class CInstPresetValue : public CInstPresetPrograms<T>, public CPresetSeqEndpoint
 {
     using Programs = CInstPresetPrograms<T>;
 
 public:
+    // The component's name and help text: the string-table texts, which are empty.
+    using CInst::GetName;
+
     CInstPresetValue(int16_t typeCode, CInstCustom* parent, platform::PointF position);
     ~CInstPresetValue() override;
 
@@ -40,7 +57,6 @@ public:
     void ValuesFromText(std::string& text, bool currentOnly) override;
 
     bool UsesDefaultName() override { return false; }
-    std::string GetName() override { return GetParamName(); }
     void SetName(const std::string&) override {}
     double GetValue() override { return ToNumber(m_value); }
     bool SetAutomatedValue(float value) override;
@@ -53,6 +69,8 @@ public:
     bool m_rereadTouch = false;
 
 protected:
+    // The track is named after the parameter.
+    std::string GetTrackName() override { return GetParamName(); }
     static float ToNumber(T value) { return static_cast<float>(value); }
     T ReadInput(int index);
     T GetDefault() override { return ReadInput(7); }

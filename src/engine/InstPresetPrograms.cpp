@@ -246,6 +246,11 @@ void CInstPresetPrograms<T, D>::L2R_SetCurrentProg(int32_t program, int, bool fo
 template <typename T, typename D>
 void CInstPresetPrograms<T, D>::L2R_ClearCurrentProg(int, bool trigger)
 {
+    // The manager's re-apply can leave the current program beyond the stored values: there is
+    // then no program to reset, and the reset reaches this preset from a trigger, where no
+    // reader turns a failure into a failed load.
+    if (!CurrentInRange())
+        return;
     ResetToDefault(true);
     m_value = m_values[m_currentProgram];
     if (trigger && MayTriggerOnProgramSwitch())

@@ -274,6 +274,21 @@ TEST(PresetFloatTest, HostValueBeyondStoredProgramsIsNotStored)
     EXPECT_THROW(s.preset->ResetToDefault(true), int);
 }
 
+TEST(PresetFloatTest, ResetOfAProgramBeyondTheStoredOnesChangesNothing)
+{
+    PresetSchematic<CInstPresetFloat> s;
+    s.preset->L2R_SetNProgs(3, 0, false);
+    s.preset->L2R_SetCurrentProg(2, 0, false);
+    s.preset->SetFromHost(0, 0.3f);
+    // The manager's re-apply shrinks the programs and leaves the current one out of range.
+    s.preset->L2R_SetNProgs(2, 0, false);
+    const size_t triggers = s.valueOut->triggers.size();
+    EXPECT_NO_THROW(s.preset->L2R_ClearCurrentProg(0, true));
+    EXPECT_FLOAT_EQ(s.preset->m_value, 0.3f);
+    EXPECT_EQ(s.preset->m_values, (std::vector<float>{0.0f, 0.0f}));
+    EXPECT_EQ(s.valueOut->triggers.size(), triggers);
+}
+
 TEST(PresetFloatTest, LoadsEveryFormatVersion)
 {
     struct Case
@@ -320,6 +335,25 @@ TEST(PresetFloatTest, LoadsEveryFormatVersion)
         EXPECT_EQ(s.preset->m_order, c.order) << c.version;
         EXPECT_EQ(s.preset->m_locked, c.locked) << c.version;
         EXPECT_EQ(s.preset->m_rereadTouch, c.reread) << c.version;
+    }
+}
+
+TEST(PresetFloatTest, BooleanPresetReadsTheSameFieldsAtEveryVersion)
+{
+    // Stored values, lock, live value, order (a float, also before version 147), touch, then
+    // the automation track: its flags and its clips.
+    const std::vector<uint8_t> bytes =
+        Bytes().I32(2).U8(0).U8(1).U8(1).U8(1).F32(2.5f).U8(1).I32(0).I32(0).data;
+    for (int version : {20, 90, 150})
+    {
+        PresetSchematic<CInstPresetBool> s;
+        LoadBytes(*s.preset, bytes, version);
+        EXPECT_EQ(s.preset->m_values, (std::vector<bool>{false, true})) << version;
+        EXPECT_TRUE(s.preset->m_locked) << version;
+        EXPECT_TRUE(s.preset->m_value) << version;
+        EXPECT_EQ(s.preset->m_order, 2.5f) << version;
+        EXPECT_TRUE(s.preset->m_touch) << version;
+        EXPECT_FALSE(s.preset->m_rereadTouch) << version;
     }
 }
 
@@ -469,6 +503,26 @@ TEST(PresetFloatTest, SequencerEndpoint)
     EXPECT_TRUE(s.preset->SetAutomatedValue(0.5f));
     EXPECT_FALSE(s.preset->SetAutomatedValue(0.5f));
     EXPECT_DOUBLE_EQ(s.preset->GetValue(), 0.5);
+}
+
+// The track is named after the parameter; the component's own name and help text stay the
+// (empty) string-table texts, though both names are asked with the same signature.
+template <typename Preset> void ExpectTrackNamedAfterParameter()
+{
+    PresetSchematic<Preset> s;
+    RecordingInst* name = s.schematic.Add(0, 1, kCtString);
+    name->stringValue = "Cutoff";
+    s.schematic.Link(name, 0, s.preset, 2);
+    EXPECT_EQ(static_cast<ISeqIO*>(s.preset)->GetName(), "Cutoff");
+    EXPECT_EQ(static_cast<CInst*>(s.preset)->GetName(), "");
+    EXPECT_EQ(static_cast<CInst*>(s.preset)->GetHelpText(), "");
+    EXPECT_EQ(s.preset->GetParamName(), "Cutoff");
+}
+
+TEST(PresetFloatTest, TrackIsNamedAfterTheParameterNotTheComponent)
+{
+    ExpectTrackNamedAfterParameter<CInstPresetFloat>();
+    ExpectTrackNamedAfterParameter<CInstPresetBool>();
 }
 
 } // namespace
