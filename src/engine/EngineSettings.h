@@ -86,17 +86,15 @@ private:
 public:
     // Set by the preset manager while it switches programs.
     bool m_programChanging = false;
-    // Set once the engine has prepared its sound for MIDI (CSynth::PrepareForMidi); cleared by
-    // CSynth::ResetMidiWakeFlag.
-    bool m_midiWake = false;
     // Guards the engine's pending redraw requests.
     std::recursive_mutex m_mutex;
     // Set while the root module of a schematic is read: registrations then skip their
     // duplicate checks, and goal updates wait for the end of the load.
     bool m_loading = false;
     std::vector<IIsPlayingComponent*> m_playingComponents;
-    // Set once the engine has handled a MIDI All Sound Off; cleared when the playing state
-    // changes.
+    // Set once the engine has handled a MIDI All Sound Off (CSynth::PrepareForMidi), so that
+    // the next one does not wake the sound again; cleared when the playing state changes and by
+    // CSynth::ResetMidiWakeFlag.
     bool m_soundOffHandled = false;
     // Set while a module refreshes its property components; saving and loading then leave
     // the serialization progress alone.

@@ -344,8 +344,9 @@ public:
     uint64_t GetBusyBlockCount() const { return m_busyBlocks.load(std::memory_order_relaxed); }
     // The silence of a piece for which the audio mutex was busy; counts the piece.
     void RenderBusySilence(float** outputs, int32_t offset, int32_t count, bool replace);
-    // The host audio output's processing, else the ASIO output's while ASIO runs, else the
-    // DirectSound output's while DirectSound runs; none otherwise.
+    // The host audio output's processing, else the ASIO output's while ASIO runs and that
+    // output has a device selected, else the DirectSound output's while DirectSound runs; none
+    // otherwise.
     IAudioOutputProcessing* GetActiveAudioOutput();
     // Rebuilds the stream code of the active output; nothing while compiling is suspended.
     void RecompileStreams();
@@ -384,10 +385,10 @@ public:
     void StartDirectSound();
     // Without reset DirectSound is started again.
     void StopDirectSound(bool reset);
-    // Whether the output component (output set) or the input component has a device selected;
-    // the other component answers when the asked one is missing.
-    bool HasAsioDevice(bool output);
-    bool HasDirectSoundDevice(bool output);
+    // Whether the output component has a device selected, else whether the input component
+    // has one.
+    bool HasAsioDevice();
+    bool HasDirectSoundDevice();
     // The output component's selected driver, else the input component's; -1 when none.
     int32_t GetAsioDeviceIndex();
     // The component's selected device; -1 without component or selection.

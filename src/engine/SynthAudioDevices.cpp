@@ -311,22 +311,14 @@ void CSynth::StopDirectSound(bool reset)
     NotifyAudioChannelListeners();
 }
 
-bool CSynth::HasAsioDevice(bool output)
+bool CSynth::HasAsioDevice()
 {
-    CInstOptionSelector* asked = output ? (m_asioOutput ? m_asioOutput->GetSelector() : nullptr)
-                                        : (m_asioInput ? m_asioInput->GetSelector() : nullptr);
-    CInstOptionSelector* other = output ? (m_asioInput ? m_asioInput->GetSelector() : nullptr)
-                                        : (m_asioOutput ? m_asioOutput->GetSelector() : nullptr);
-    return SelectedIndex(asked ? asked : other) >= 0;
+    return GetAsioDeviceIndex() >= 0;
 }
 
-bool CSynth::HasDirectSoundDevice(bool output)
+bool CSynth::HasDirectSoundDevice()
 {
-    const int32_t asked = output ? (m_directSoundOutput ? GetDirectSoundOutIndex() : -2)
-                                 : (m_directSoundInput ? GetDirectSoundInIndex() : -2);
-    if (asked != -2)
-        return asked >= 0;
-    return (output ? GetDirectSoundInIndex() : GetDirectSoundOutIndex()) >= 0;
+    return GetDirectSoundOutIndex() >= 0 || GetDirectSoundInIndex() >= 0;
 }
 
 int32_t CSynth::GetAsioDeviceIndex()

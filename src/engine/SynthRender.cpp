@@ -95,7 +95,12 @@ IAudioOutputProcessing* CSynth::GetActiveAudioOutput()
     switch (GetAudioDeviceState().running.load(std::memory_order_relaxed))
     {
     case kAsioRunning:
-        return m_asioOutput ? m_asioOutput->GetOutputProcessing() : nullptr;
+    {
+        // Only an output component with a device of its own renders.
+        CInstOptionSelector* selector = m_asioOutput ? m_asioOutput->GetSelector() : nullptr;
+        return selector && selector->GetSelectedIndex() >= 0 ? m_asioOutput->GetOutputProcessing()
+                                                             : nullptr;
+    }
     case kDirectSoundRunning:
         return m_directSoundOutput ? m_directSoundOutput->GetOutputProcessing() : nullptr;
     default:
@@ -183,7 +188,7 @@ void CSynth::RebuildAudio()
 
 bool CSynth::PrepareForMidi()
 {
-    if (m_settings->m_midiWake)
+    if (m_settings->m_soundOffHandled)
         return false;
     {
         AudioEngineGuard lock;
@@ -197,13 +202,13 @@ bool CSynth::PrepareForMidi()
             output->RunInitCode();
         }
     }
-    m_settings->m_midiWake = true;
+    m_settings->m_soundOffHandled = true;
     return true;
 }
 
 void CSynth::ResetMidiWakeFlag()
 {
-    m_settings->m_midiWake = false;
+    m_settings->m_soundOffHandled = false;
 }
 
 void CSynth::RelinkAudioOutput(int32_t passId)

@@ -38,6 +38,9 @@ CVst2App& CVst2App::Get()
 
 CVst2App::~CVst2App()
 {
+    // The process is going: components destroyed from here on leave the engines and modules
+    // that may be gone already alone.
+    platform::GetProcessState().tearingDown.store(true);
     FreeMidiInDevices();
     FreeMidiOutDevices();
     if (!m_extractionFolder.empty())

@@ -63,7 +63,8 @@ public:
 
 private:
     CVst2App() = default;
-    // At process exit: the extraction folder goes.
+    // At process exit: the process-wide teardown flag is set first, then the MIDI devices and
+    // the extraction folder go.
     ~CVst2App();
     void ReadHeader();
 

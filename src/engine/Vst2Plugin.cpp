@@ -179,6 +179,8 @@ CVst2Plugin::CVst2Plugin(HostCallback host)
             m_lastSampleRate = sampleRate;
         }
         setInitialDelay(m_latency);
+        // The devices that components claimed while the schematic loaded deliver from now on.
+        m_synth->ReopenClaimedMidiDevices();
         m_suspended = true;
         m_stopNotice = true;
         m_synth->m_scheduler->SetPlaying(false);

@@ -181,7 +181,6 @@ void CVst2Plugin::RunAfterLoadSteps()
     m_pendingMidi->PrepareCatchUp(int32_t(m_inputPins.size()), int32_t(m_outputPins.size()));
     m_synth->m_hostOutputCount.store(int32_t(m_outputPins.size()), std::memory_order_relaxed);
     m_synth->RunAfterLoadUpdates();
-    m_synth->ReopenClaimedMidiDevices();
     m_synth->m_loading = false;
     m_synth->m_ready = true;
     m_synth->m_imagePool.RemoveUnused(true);

@@ -266,9 +266,9 @@ TEST(SynthMidi, ControlChange120WakesTheEngineAnd121DoesNot)
         bench.midi.backend.WaitUntilDelivered();
         EXPECT_EQ(listener.Take().size(), 1u);
         // The wake runs on the audio-time queue, never on the device thread.
-        EXPECT_FALSE(bench.engine->m_settings->m_midiWake);
+        EXPECT_FALSE(bench.engine->m_settings->m_soundOffHandled);
         bench.engine->m_scheduler->RunIdle();
-        EXPECT_EQ(bench.engine->m_settings->m_midiWake, c.wakes) << int(c.message[0]);
+        EXPECT_EQ(bench.engine->m_settings->m_soundOffHandled, c.wakes) << int(c.message[0]);
     }
 }
 
@@ -284,16 +284,29 @@ TEST(SynthMidi, ControlChange120FromADeviceArrivesWhileTheAudioMutexIsHeld)
         EXPECT_EQ(listener.Take().size(), 1u);
     }
     bench.engine->m_scheduler->RunIdle();
-    EXPECT_TRUE(bench.engine->m_settings->m_midiWake);
+    EXPECT_TRUE(bench.engine->m_settings->m_soundOffHandled);
 }
 
 TEST(SynthMidi, HostControlChange120WakesTheEngine)
 {
     MidiEngine bench(0, 2);
     bench.engine->OnHostMidi(CMidiMessage::FromShortMessage(0xB3, 121, 0));
-    EXPECT_FALSE(bench.engine->m_settings->m_midiWake);
+    EXPECT_FALSE(bench.engine->m_settings->m_soundOffHandled);
     bench.engine->OnHostMidi(CMidiMessage::FromShortMessage(0xB3, 120, 0));
-    EXPECT_TRUE(bench.engine->m_settings->m_midiWake);
+    EXPECT_TRUE(bench.engine->m_settings->m_soundOffHandled);
+}
+
+TEST(SynthMidi, ATransportChangeLetsTheNextControlChange120WakeAgain)
+{
+    MidiEngine bench(0, 2);
+    bench.engine->OnHostMidi(CMidiMessage::FromShortMessage(0xB0, 120, 0));
+    ASSERT_TRUE(bench.engine->m_settings->m_soundOffHandled);
+    // Handled once: a second All Sound Off does not wake the sound again.
+    EXPECT_FALSE(bench.engine->PrepareForMidi());
+    bench.engine->m_settings->SetPlaying(true);
+    EXPECT_FALSE(bench.engine->m_settings->m_soundOffHandled);
+    EXPECT_TRUE(bench.engine->PrepareForMidi());
+    EXPECT_TRUE(bench.engine->m_settings->m_soundOffHandled);
 }
 
 TEST(SynthMidi, PcKeyboardSendsOneNotePerHeldKey)

@@ -23,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <dirent.h>
 #include <filesystem>
@@ -1124,4 +1125,28 @@ TEST_F(Vst2PluginTest, AudioThreadKeepsValuesAndMidiWhileTheAudioMutexIsBusy)
     std::thread([&] { effect->setParameter(effect, 1, 0.125f); }).join();
     EXPECT_EQ(presets->values[1], 0.125f);
     synth->m_vstMidiInput = nullptr;
+}
+
+namespace
+{
+
+// Runs at process exit after the application object is gone (registered before it is made).
+void ExitWithTearingDown()
+{
+    std::_Exit(platform::GetProcessState().tearingDown.load() ? 3 : 4);
+}
+
+} // namespace
+
+TEST(Vst2AppTeardown, ProcessExitSetsTheTeardownFlagBeforeTheApplicationGoes)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            platform::GetProcessState().tearingDown.store(false);
+            std::atexit(ExitWithTearingDown);
+            CVst2App::Get();
+            std::exit(0);
+        },
+        testing::ExitedWithCode(3), "");
 }

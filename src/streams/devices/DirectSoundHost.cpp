@@ -107,7 +107,7 @@ void TakeOverDirectSound(CSynth* engine)
     else if (engine)
     {
         previous->StopDirectSound(false);
-        if (engine->HasDirectSoundDevice(true))
+        if (engine->HasDirectSoundDevice())
             engine->StartDirectSound();
     }
     else

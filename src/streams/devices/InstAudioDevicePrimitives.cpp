@@ -208,14 +208,14 @@ CInstASIOPanel::CInstASIOPanel(CInstCustom* parent, platform::PointF position)
 void CInstASIOPanel::L2R_TriggerId(int32_t, int)
 {
     CSynth* engine = GetSynth();
-    if (engine && engine->HasAsioDevice(true))
+    if (engine && engine->HasAsioDevice())
         ShowAsioControlPanel();
 }
 
 bool CInstASIOPanel::R2L_GetBoolean(int32_t, int)
 {
     CSynth* engine = GetSynth();
-    return engine && engine->HasAsioDevice(true);
+    return engine && engine->HasAsioDevice();
 }
 
 void CInstASIOPanel::OnAudioChannelsChanged()

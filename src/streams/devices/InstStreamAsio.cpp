@@ -170,7 +170,7 @@ CInstStreamAsioIn::CInstStreamAsioIn(CInstCustom* parent, platform::PointF posit
             AudioEngineGuard lock;
             engine->m_asioInput = this;
             // A device the output component chose runs already: this one takes it over.
-            if (engine->HasAsioDevice(true))
+            if (engine->HasAsioDevice())
             {
                 PublishAsioInput(engine, this);
                 MarkSelected(engine->GetAsioDeviceIndex());
@@ -284,7 +284,7 @@ void CInstStreamAsioIn::OnAttach()
         AudioEngineGuard lock;
         engine->m_asioInput = this;
     }
-    if (engine->HasAsioDevice(false))
+    if (engine->HasAsioDevice())
         engine->StartAsio(false);
     engine->NotifyAudioDeviceListeners();
     engine->SyncSampleRateWithDevice(false);
@@ -412,7 +412,7 @@ CInstStreamAsioOut::CInstStreamAsioOut(CInstCustom* parent, platform::PointF pos
         {
             AudioEngineGuard lock;
             engine->m_asioOutput = this;
-            if (engine->HasAsioDevice(false))
+            if (engine->HasAsioDevice())
             {
                 PublishAsioOutput(engine, this);
                 MarkSelected(engine->GetAsioDeviceIndex());
@@ -507,7 +507,7 @@ void CInstStreamAsioOut::OnAttach()
         AudioEngineGuard lock;
         engine->m_asioOutput = this;
     }
-    if (engine->HasAsioDevice(true))
+    if (engine->HasAsioDevice())
     {
         engine->StartAsio(false);
         engine->SyncSampleRateWithDevice(false);

@@ -196,7 +196,7 @@ void CInstStreamDirectSoundIn::OnAttach()
         AudioEngineGuard lock;
         engine->m_directSoundInput = this;
     }
-    if (engine->HasDirectSoundDevice(false))
+    if (engine->HasDirectSoundDevice())
         engine->StartDirectSound();
     engine->NotifyAudioDeviceListeners();
     engine->SyncSampleRateWithDevice(false);
@@ -384,7 +384,7 @@ void CInstStreamDirectSoundOut::OnAttach()
         AudioEngineGuard lock;
         engine->m_directSoundOutput = this;
     }
-    if (engine->HasDirectSoundDevice(true))
+    if (engine->HasDirectSoundDevice())
         engine->StartDirectSound();
     engine->NotifyAudioDeviceListeners();
     engine->RefreshSchematic(true, false, false);

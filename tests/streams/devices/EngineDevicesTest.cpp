@@ -59,7 +59,7 @@ protected:
 TEST_F(EngineDevices, StartingAsioOpensTheOutputsDriverAndTellsTheInput)
 {
     asioOut->MarkSelected(0);
-    EXPECT_TRUE(engine().HasAsioDevice(true));
+    EXPECT_TRUE(engine().HasAsioDevice());
     EXPECT_EQ(engine().GetAsioDeviceIndex(), 0);
     engine().StartAsio(false);
     EXPECT_EQ(Running(), kAsioRunning);
@@ -78,6 +78,57 @@ TEST_F(EngineDevices, StartingAsioOpensTheOutputsDriverAndTellsTheInput)
     EXPECT_EQ(asioOut->GetSelectedIndex(), -1);
     EXPECT_EQ(listener.changes, 2);
     EXPECT_EQ(engine().GetActiveAudioOutput(), nullptr);
+}
+
+TEST_F(EngineDevices, ADeviceCountsOnTheOutputComponentElseOnTheInputComponent)
+{
+    struct Case
+    {
+        int32_t input;
+        int32_t output;
+        bool withOutput;
+        bool expected;
+    };
+    const Case cases[] = {
+        {-1, -1, true, false}, {0, -1, true, true},  {-1, 1, true, true},
+        {1, 0, true, true},    {0, -1, false, true}, {-1, -1, false, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.input << " " << c.output << " " << c.withOutput);
+        asioIn->ClearSelection();
+        asioOut->ClearSelection();
+        dsIn->ClearSelection();
+        dsOut->ClearSelection();
+        if (c.input >= 0)
+        {
+            asioIn->MarkSelected(c.input);
+            dsIn->MarkSelected(c.input);
+        }
+        if (c.output >= 0)
+        {
+            asioOut->MarkSelected(c.output);
+            dsOut->MarkSelected(c.output);
+        }
+        engine().m_asioOutput = c.withOutput ? asioOut : nullptr;
+        engine().m_directSoundOutput = c.withOutput ? dsOut : nullptr;
+        EXPECT_EQ(engine().HasAsioDevice(), c.expected);
+        EXPECT_EQ(engine().HasDirectSoundDevice(), c.expected);
+    }
+    engine().m_asioOutput = asioOut;
+    engine().m_directSoundOutput = dsOut;
+}
+
+TEST_F(EngineDevices, RunningAsioRendersThroughTheOutputOnlyWhileItHasADevice)
+{
+    asioIn->MarkSelected(0);
+    engine().StartAsio(true);
+    ASSERT_EQ(Running(), kAsioRunning);
+    // Told the input's driver, the output component renders.
+    EXPECT_EQ(engine().GetActiveAudioOutput(), &asioOut->processing);
+    asioOut->ClearSelection();
+    EXPECT_EQ(engine().GetActiveAudioOutput(), nullptr);
+    EXPECT_EQ(engine().GetMainSoundProcess(), nullptr);
 }
 
 TEST_F(EngineDevices, APreferredInputChoosesTheDriver)
@@ -115,7 +166,7 @@ TEST_F(EngineDevices, EachKindStopsTheOther)
     EXPECT_EQ(asioOut->GetSelectedIndex(), -1);
     EXPECT_TRUE(IsDirectSoundOpen());
     EXPECT_EQ(engine().GetActiveAudioOutput(), &dsOut->processing);
-    EXPECT_TRUE(engine().HasDirectSoundDevice(true));
+    EXPECT_TRUE(engine().HasDirectSoundDevice());
     EXPECT_EQ(engine().GetDirectSoundOutIndex(), 0);
     EXPECT_EQ(engine().GetDirectSoundInIndex(), -1);
 
