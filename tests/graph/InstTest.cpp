@@ -3,6 +3,7 @@
 #include "engine/MidiMessage.h"
 #include "engine/TimedEvent.h"
 #include "engine/TimedEventScheduler.h"
+#include "graph/EmbeddedModule.h"
 #include "graph/SerializeProgress.h"
 #include "platform/Archive.h"
 #include "platform/Log.h"
@@ -418,6 +419,45 @@ TEST(Kinds, RegisterForUpdateAfterLoadOnlyWhileLoading)
     component->RegisterForUpdateAfterLoad();
     component->RegisterForUpdateAfterLoad();
     EXPECT_EQ(schematic.synth.m_afterLoadUpdates.size(), 2u);
+}
+
+// A control module that records the triggers entering its input pins.
+class TriggeredControl : public CInstCustom
+{
+public:
+    explicit TriggeredControl(CSynth* synth) : CInstCustom(1, nullptr, {0, 0}, synth) {}
+    void L2R_TriggerId(int32_t, int index) override { triggers.push_back(index); }
+    std::vector<int> triggers;
+};
+
+// A component whose property item hosts a control module.
+class PanelItemInst : public CInst
+{
+public:
+    PanelItemInst(CInstCustom* parent, TriggeredControl* control)
+        : CInst(0, parent, {0, 0}), item(this)
+    {
+        item.m_module = control;
+    }
+    bool IsInPropertyPanel() override { return inPanel; }
+    CEmbeddedModule* GetPropertyItem() override { return &item; }
+    CEmbeddedModule item;
+    bool inPanel = false;
+};
+
+TEST(Kinds, ANewLabelReachesTheControlOfAComponentInThePropertyPanel)
+{
+    TestSchematic schematic;
+    auto* control = new TriggeredControl(&schematic.synth);
+    PanelItemInst component(schematic.root, control);
+    component.SetLabel("Gain");
+    EXPECT_EQ(component.GetLabel(), "Gain");
+    EXPECT_TRUE(control->triggers.empty());
+    // In the panel, the control's label input (its pin 0) reads the label again.
+    component.inPanel = true;
+    component.SetLabel("Level");
+    EXPECT_EQ(component.GetLabel(), "Level");
+    EXPECT_EQ(control->triggers, (std::vector<int>{0}));
 }
 
 TEST(Kinds, TheDefaultGetDataReportsAndAnswersNull)
