@@ -163,7 +163,7 @@ bool CInst::IsNormalTriggerLimit()
 {
     CSynth* synth = GetSynth();
     int32_t mode =
-        synth != nullptr ? synth->m_settings->GetTriggerMode() : kDefaultTriggerLimitMode;
+        synth != nullptr ? synth->m_settings->GetTriggerMode() : GetPreferences().m_triggerLimit;
     return mode != kHighTriggerLimitMode;
 }
 

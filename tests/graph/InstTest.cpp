@@ -1,6 +1,7 @@
 #include "GraphFixture.h"
 
 #include "engine/MidiMessage.h"
+#include "engine/Preferences.h"
 #include "engine/TimedEvent.h"
 #include "engine/TimedEventScheduler.h"
 #include "graph/EmbeddedModule.h"
@@ -126,6 +127,13 @@ TEST(PassIds, RenewPassIdOnlyWithAnEngineInTheNormalMode)
     schematic.synth.m_settings->SetTriggerMode(1);
     EXPECT_EQ(component->RenewPassId(variable), 101);
     EXPECT_FALSE(component->IsNormalTriggerLimit());
+
+    // Without an engine the preference "Trigger Limit" decides.
+    EXPECT_TRUE(loose.IsNormalTriggerLimit());
+    const int32_t saved = GetPreferences().m_triggerLimit;
+    GetPreferences().m_triggerLimit = 1;
+    EXPECT_FALSE(loose.IsNormalTriggerLimit());
+    GetPreferences().m_triggerLimit = saved;
 }
 
 TEST(PassIds, IsInTriggerWithoutEngineOrWhileTheEngineFansOut)
