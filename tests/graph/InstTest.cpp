@@ -4,7 +4,6 @@
 #include "engine/Preferences.h"
 #include "engine/TimedEvent.h"
 #include "engine/TimedEventScheduler.h"
-#include "graph/EmbeddedModule.h"
 #include "graph/SerializeProgress.h"
 #include "platform/Archive.h"
 #include "platform/Log.h"
@@ -438,26 +437,12 @@ public:
     std::vector<int> triggers;
 };
 
-// A component whose property item hosts a control module.
-class PanelItemInst : public CInst
-{
-public:
-    PanelItemInst(CInstCustom* parent, TriggeredControl* control)
-        : CInst(0, parent, {0, 0}), item(this)
-    {
-        item.m_module = control;
-    }
-    bool IsInPropertyPanel() override { return inPanel; }
-    CEmbeddedModule* GetPropertyItem() override { return &item; }
-    CEmbeddedModule item;
-    bool inPanel = false;
-};
-
 TEST(Kinds, ANewLabelReachesTheControlOfAComponentInThePropertyPanel)
 {
     TestSchematic schematic;
     auto* control = new TriggeredControl(&schematic.synth);
     PanelItemInst component(schematic.root, control);
+    component.inPanel = false;
     component.SetLabel("Gain");
     EXPECT_EQ(component.GetLabel(), "Gain");
     EXPECT_TRUE(control->triggers.empty());

@@ -1,8 +1,6 @@
 #include "GraphFixture.h"
 #include "WirelessFixture.h"
 
-#include "graph/EmbeddedModule.h"
-
 #include "graph/InstCustom.h"
 #include "graph/ModuleContent.h"
 #include "script/component/InstRubyEdit.h"
@@ -221,21 +219,6 @@ TEST_F(ModuleContentTest, StatisticsCountSharedIdModulesOnlyWhenAsked)
     content().CountStatistics(with, true);
     EXPECT_EQ(with.m_sharedIdModules, 2);
 }
-
-// A component shown in a property panel whose item hosts a control module.
-class PanelItemInst : public CInst
-{
-public:
-    PanelItemInst(CInstCustom* parent, CInstCustom* control) : CInst(0, parent, {0, 0}), item(this)
-    {
-        item.m_module = control;
-    }
-    bool IsInPropertyPanel() override { return inPanel; }
-    CEmbeddedModule* GetPropertyItem() override { return &item; }
-
-    CEmbeddedModule item;
-    bool inPanel = true;
-};
 
 TEST(ModuleContentStatistics, WirelessConnectionsAndControlModulesAreCounted)
 {
