@@ -102,6 +102,8 @@ public:
     void Save(platform::Archive& archive) override;
     void UpdateOutputs() override;
     bool Resize(platform::PointF size) override;
+    // The body takes its size from the corner the user drags.
+    bool HasBodyControl() override { return true; }
     platform::RectF GetRect(float zoom) override;
     platform::RectF GetLabelRect(platform::PointF point) override;
     void OnInputUnlinked(int index) override;

@@ -9,6 +9,7 @@
 #include "engine/TimedEvent.h"
 #include "graph/ConnectorIn.h"
 #include "graph/ConnectorOut.h"
+#include "graph/EmbeddedModule.h"
 #include "graph/InstCustom.h"
 #include "graph/ModuleContent.h"
 #include "graph/SerializeProgress.h"
@@ -162,7 +163,7 @@ bool CInst::IsNormalTriggerLimit()
 {
     CSynth* synth = GetSynth();
     int32_t mode =
-        synth != nullptr ? synth->m_settings->GetTriggerMode() : kDefaultTriggerLimitMode;
+        synth != nullptr ? synth->m_settings->GetTriggerMode() : GetPreferences().m_triggerLimit;
     return mode != kHighTriggerLimitMode;
 }
 
@@ -398,6 +399,11 @@ CSynth* CInst::GetSynth()
 void CInst::SetLabel(const std::string& label)
 {
     m_label = label;
+    // A component in the property panel shows its label there: its control reads it again.
+    if (!IsInPropertyPanel())
+        return;
+    if (CEmbeddedModule* item = GetPropertyItem())
+        item->L2R_TriggerId(NewPassId(), 0);
 }
 
 // Kind queries ----------------------------------------------------------------------------------

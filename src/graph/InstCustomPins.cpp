@@ -207,8 +207,9 @@ void CInstCustom::ResolveInputPinTypes()
         int type = inner->GetType();
         if (!pin->IsOutputTemplate(0))
         {
+            type = TemplateIfNone(type);
             if (pin->IsAnyFixedStream())
-                outer->R2L_SetInOutType(NewPassId(), TemplateIfNone(type));
+                outer->R2L_SetInOutType(NewPassId(), type);
         }
         else if (TemplateIfNone(type) == kCtTemplate)
         {
@@ -254,7 +255,7 @@ void CInstCustom::ResolveOutputPinTypes()
             inner->SetType(generic);
             outer->L2R_TypeChanged(NewPassId());
             type = inner->GetType();
-            if (m_synth != nullptr && (!outer->HasLinks() || type == kCtStream))
+            if (m_synth != nullptr && (!outer->HasLinks() || type == generic))
                 inner->R2L_SetInOutType(NewPassId(), type);
         }
         else if (pin->IsAnyFixedStream())

@@ -160,6 +160,8 @@ void CInstCustom::LoadCommon(platform::Archive& archive, int version)
     else if (guiKind == kPropertiesGuiAlone || guiKind == kPropertiesGuiWithPanel)
     {
         m_currentGui = FindPropertiesGui();
+        // The property panel shows: its components make their controls.
+        RefreshPropertiesRecursive();
         if (guiKind == kPropertiesGuiWithPanel)
             m_panelGui = FindPanelGui();
     }

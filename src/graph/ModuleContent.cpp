@@ -1,8 +1,10 @@
 #include "graph/ModuleContent.h"
 
 #include "engine/Synth.h"
+#include "graph/EmbeddedModule.h"
 #include "graph/Inst.h"
 #include "graph/InstCustom.h"
+#include "graph/InstWirelessIn.h"
 #include "graph/Link.h"
 #include "script/component/InstRubyEdit.h"
 
@@ -256,11 +258,25 @@ void CModuleContent::CountStatistics(CSchematicStatistics& statistics, bool coun
             ++statistics.m_primitives;
             if (component->GetTypeId() == kScriptTypeCode)
                 ++statistics.m_scriptComponents;
-            // Wireless inputs count their joined outputs once the wireless classes answer.
+            if (component->IsWirelessIn())
+                if (auto* in = dynamic_cast<CInstWirelessIn*>(component))
+                    statistics.m_wirelessConnections += static_cast<int32_t>(in->GetOuts().size());
         }
         else
         {
             ++statistics.m_innerPrimitives;
+        }
+        // The control module of a component shown in a property panel counts as inner.
+        if (component->IsInPropertyPanel())
+        {
+            CEmbeddedModule* item = component->GetPropertyItem();
+            CInstCustom* control = item != nullptr ? item->GetModule() : nullptr;
+            if (control != nullptr && control->m_content != nullptr)
+            {
+                ++statistics.m_depth;
+                control->m_content->CountStatistics(statistics, countSharedIds);
+                --statistics.m_depth;
+            }
         }
     }
     int32_t links = static_cast<int32_t>(m_links.size());

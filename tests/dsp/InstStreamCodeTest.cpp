@@ -267,6 +267,8 @@ TEST(InstStreamCode, ACountBeyondTheStreamIsRefused)
 TEST(InstStreamCode, GeometryKeepsRoomForTheConnectors)
 {
     CInstStreamCode code(kTypeIdAsmCode, nullptr, {0, 0});
+    // The editor offers the resize corner only to a body that can be resized.
+    EXPECT_TRUE(code.HasBodyControl());
     EXPECT_TRUE(code.Resize({3, 1}));
     EXPECT_EQ(code.GetWidth(), 1);
     EXPECT_EQ(code.GetHeight(), 2); // room for output 0

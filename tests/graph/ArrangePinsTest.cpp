@@ -174,6 +174,49 @@ TEST(TemplatePins, TemplateOutputPinTakesTheTypeOfItsInnerSource)
     EXPECT_EQ(module->m_outputs[0]->GetType(), kCtTemplate);
 }
 
+TEST(TemplatePins, AnUntypedPresetInputPinResolvesToTemplate)
+{
+    TestSchematic schematic;
+    CInstCustom* module = schematic.AddModule();
+    auto* pin = CreateModuleInputPin(122, module, {0, 2});
+    module->m_content->AddComponent(pin);
+    ASSERT_EQ(pin->GetPinConnector()->GetType(), kCtNone);
+    module->ResolveInputPinTypes();
+    EXPECT_EQ(pin->GetPinConnector()->GetType(), kCtTemplate);
+    EXPECT_EQ(module->m_inputs[0]->GetType(), kCtTemplate);
+}
+
+// A component that records the stream types asked of it through its outputs.
+class TypeRequestRecorder : public RecordingInst
+{
+public:
+    using RecordingInst::RecordingInst;
+    void R2L_SetInOutType(int32_t, int32_t type, int) override { requested.push_back(type); }
+    std::vector<int32_t> requested;
+};
+
+TEST(TemplatePins, AGenericStreamOutputPinWithOuterLinksAsksInsideForItsOwnFamily)
+{
+    for (int generic : {kCtStream, kCtStreamBoolean, kCtStreamDouble})
+    {
+        SCOPED_TRACE(generic);
+        TestSchematic schematic;
+        CInstCustom* module = schematic.AddModule();
+        auto* pin = CreateModuleOutputPin(139, module, {0, 2});
+        module->m_content->AddComponent(pin);
+        auto* source = new TypeRequestRecorder(module, 0, 1, generic);
+        module->m_content->AddComponent(source);
+        schematic.Link(source, 0, pin, 0);
+        RecordingInst* sink = schematic.Add(1, 0, generic);
+        schematic.Link(module, 0, sink, 0);
+        pin->SetInputType(0, generic);
+        source->requested.clear();
+
+        module->ResolveOutputPinTypes();
+        EXPECT_EQ(source->requested, (std::vector<int32_t>{generic}));
+    }
+}
+
 TEST(ArrangePins, ResizeArrangesThePins)
 {
     TestSchematic schematic;

@@ -8,6 +8,7 @@
 #include "engine/Synth.h"
 #include "graph/ConnectorIn.h"
 #include "graph/ConnectorOut.h"
+#include "graph/EmbeddedModule.h"
 #include "graph/InstCustom.h"
 #include "graph/Link.h"
 #include "graph/ModuleContent.h"
@@ -105,6 +106,22 @@ public:
     PointArray pointArray;
     int32_t offset = 0;
     bool midiDeferred = false;
+};
+
+// A component shown in its module's property panel (while inPanel holds) whose property item
+// hosts a control module, which the item owns.
+class PanelItemInst : public CInst
+{
+public:
+    PanelItemInst(CInstCustom* parent, CInstCustom* control) : CInst(0, parent, {0, 0}), item(this)
+    {
+        item.m_module = control;
+    }
+    bool IsInPropertyPanel() override { return inPanel; }
+    CEmbeddedModule* GetPropertyItem() override { return &item; }
+
+    CEmbeddedModule item;
+    bool inPanel = true;
 };
 
 // An engine with a root module that owns everything made through it.

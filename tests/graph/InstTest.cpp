@@ -1,6 +1,7 @@
 #include "GraphFixture.h"
 
 #include "engine/MidiMessage.h"
+#include "engine/Preferences.h"
 #include "engine/TimedEvent.h"
 #include "engine/TimedEventScheduler.h"
 #include "graph/SerializeProgress.h"
@@ -125,6 +126,13 @@ TEST(PassIds, RenewPassIdOnlyWithAnEngineInTheNormalMode)
     schematic.synth.m_settings->SetTriggerMode(1);
     EXPECT_EQ(component->RenewPassId(variable), 101);
     EXPECT_FALSE(component->IsNormalTriggerLimit());
+
+    // Without an engine the preference "Trigger Limit" decides.
+    EXPECT_TRUE(loose.IsNormalTriggerLimit());
+    const int32_t saved = GetPreferences().m_triggerLimit;
+    GetPreferences().m_triggerLimit = 1;
+    EXPECT_FALSE(loose.IsNormalTriggerLimit());
+    GetPreferences().m_triggerLimit = saved;
 }
 
 TEST(PassIds, IsInTriggerWithoutEngineOrWhileTheEngineFansOut)
@@ -418,6 +426,31 @@ TEST(Kinds, RegisterForUpdateAfterLoadOnlyWhileLoading)
     component->RegisterForUpdateAfterLoad();
     component->RegisterForUpdateAfterLoad();
     EXPECT_EQ(schematic.synth.m_afterLoadUpdates.size(), 2u);
+}
+
+// A control module that records the triggers entering its input pins.
+class TriggeredControl : public CInstCustom
+{
+public:
+    explicit TriggeredControl(CSynth* synth) : CInstCustom(1, nullptr, {0, 0}, synth) {}
+    void L2R_TriggerId(int32_t, int index) override { triggers.push_back(index); }
+    std::vector<int> triggers;
+};
+
+TEST(Kinds, ANewLabelReachesTheControlOfAComponentInThePropertyPanel)
+{
+    TestSchematic schematic;
+    auto* control = new TriggeredControl(&schematic.synth);
+    PanelItemInst component(schematic.root, control);
+    component.inPanel = false;
+    component.SetLabel("Gain");
+    EXPECT_EQ(component.GetLabel(), "Gain");
+    EXPECT_TRUE(control->triggers.empty());
+    // In the panel, the control's label input (its pin 0) reads the label again.
+    component.inPanel = true;
+    component.SetLabel("Level");
+    EXPECT_EQ(component.GetLabel(), "Level");
+    EXPECT_EQ(control->triggers, (std::vector<int>{0}));
 }
 
 TEST(Kinds, TheDefaultGetDataReportsAndAnswersNull)

@@ -1,4 +1,5 @@
 #include "GraphFixture.h"
+#include "WirelessFixture.h"
 
 #include "graph/InstCustom.h"
 #include "graph/ModuleContent.h"
@@ -217,6 +218,44 @@ TEST_F(ModuleContentTest, StatisticsCountSharedIdModulesOnlyWhenAsked)
     CSchematicStatistics with;
     content().CountStatistics(with, true);
     EXPECT_EQ(with.m_sharedIdModules, 2);
+}
+
+TEST(ModuleContentStatistics, WirelessConnectionsAndControlModulesAreCounted)
+{
+    WirelessSchematic s;
+    CInstWirelessOut* first = s.AddOut(s.root, "v");
+    CInstWirelessOut* second = s.AddOut(s.root, "v");
+    CInstCustom* sub = s.Sub(s.root);
+    s.AddIn(sub, "v");
+    first->UpdateLinks();
+    second->UpdateLinks();
+
+    // A control module with two linked primitives and a sub-module, in a panel component.
+    auto* control = new CInstCustom(1, nullptr, {0, 0}, &s.synth);
+    RecordingInst* from = s.Add(0, 1, kCtFloat, control);
+    RecordingInst* to = s.Add(1, 0, kCtFloat, control);
+    s.Link(from, 0, to, 0);
+    s.AddModule(control);
+    auto* panelItem = new PanelItemInst(s.root, control);
+    s.root->m_content->AddComponent(panelItem);
+
+    CSchematicStatistics statistics;
+    s.root->m_content->CountStatistics(statistics, false);
+    EXPECT_EQ(statistics.m_wirelessConnections, 2);
+    EXPECT_EQ(statistics.m_modules, 1);
+    // The outs, the in and the panel component.
+    EXPECT_EQ(statistics.m_primitives, 4);
+    EXPECT_EQ(statistics.m_innerModules, 1);
+    EXPECT_EQ(statistics.m_innerPrimitives, 2);
+    EXPECT_EQ(statistics.m_innerLinks, 1);
+    EXPECT_EQ(statistics.m_links, 0);
+    EXPECT_EQ(statistics.m_depth, 0);
+
+    // Out of the panel, the control module is not walked.
+    panelItem->inPanel = false;
+    CSchematicStatistics outside;
+    s.root->m_content->CountStatistics(outside, false);
+    EXPECT_EQ(outside.m_innerPrimitives + outside.m_innerModules + outside.m_innerLinks, 0);
 }
 
 TEST_F(ModuleContentTest, ClearDetachesScriptComponentsInsteadOfDeletingThem)

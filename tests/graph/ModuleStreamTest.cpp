@@ -6,6 +6,7 @@
 #include "graph/InstAllIn.h"
 #include "graph/InstAllOut.h"
 #include "graph/InstCustom.h"
+#include "graph/InstModuleGui.h"
 #include "graph/Link.h"
 #include "graph/ModuleContent.h"
 #include "graph/ModuleResources.h"
@@ -339,6 +340,52 @@ TEST_F(ModuleStream, FixedStreamInputPinAsksForTheAfterLoadUpdate)
     const std::vector<CInst*>& updates = m_synth.m_afterLoadUpdates;
     EXPECT_NE(std::find(updates.begin(), updates.end(), loaded.get()), updates.end());
     m_synth.m_afterLoadUpdates.clear();
+}
+
+// A component shown in its module's property panel that counts the controls it makes.
+class PanelTestInst : public CInst
+{
+public:
+    PanelTestInst(int16_t typeCode, CInstCustom* parent, platform::PointF position)
+        : CInst(typeCode, parent, position)
+    {
+    }
+    bool IsInPropertyPanel() override { return true; }
+    void CreatePropertyControl() override { ++controlsMade; }
+    int controlsMade = 0;
+};
+
+CInst* MakePanelTestInst(int typeId, CInstCustom* parent, platform::PointF position)
+{
+    return new PanelTestInst(static_cast<int16_t>(typeId), parent, position);
+}
+
+TEST_F(ModuleStream, AModuleSavedShowingItsPropertyPanelMakesItsControlsOnLoad)
+{
+    const InstFactory old = ReplaceFactoryForTests(kTestTypeId, &MakePanelTestInst);
+    for (const bool withPanel : {false, true})
+    {
+        SCOPED_TRACE(withPanel);
+        auto* module = new CInstCustom(1, m_holder, {0, 0}, nullptr);
+        m_holder->m_content->AddComponent(module);
+        AddComponent(module, kTestTypeId, 2, 2, "edit");
+        auto* properties = static_cast<CInstModuleGui*>(
+            AddComponent(module, kTypeIdModuleGuiProperties, 0, 0, ""));
+        CInstModuleGui* panel = withPanel ? static_cast<CInstModuleGui*>(AddComponent(
+                                                module, kTypeIdModuleGuiPanel, 0, 0, ""))
+                                          : nullptr;
+        module->m_currentGui = properties;
+        module->m_panelGui = panel;
+        const Bytes saved = Save(module);
+
+        std::unique_ptr<CInst> loaded = Load(saved, 170, m_holder);
+        CInstCustom* copy = AsModule(loaded);
+        ASSERT_TRUE(copy->IsGuiPropertiesKind());
+        EXPECT_EQ(copy->m_panelGui != nullptr, withPanel);
+        auto* edit = static_cast<PanelTestInst*>(copy->m_content->m_components[0]);
+        EXPECT_EQ(edit->controlsMade, 1);
+    }
+    ReplaceFactoryForTests(kTestTypeId, old);
 }
 
 TEST_F(ModuleStream, PluginRunModeReadsAndDropsBendPoints)

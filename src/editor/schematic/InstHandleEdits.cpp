@@ -468,8 +468,9 @@ void CInstHandle::RefreshPanelView() const
     CInstCustom* module = AsModule();
     if (module == nullptr || !module->HasPropertiesGui())
         return;
-    module->m_propertyViewPinned = false;
-    ShowPropertiesView(module, !module->IsGuiPropertiesKind());
+    // The module's own switch makes or destroys the property controls and relinks the
+    // "Properties" wireless outs with the view.
+    module->TogglePropertiesView();
 }
 
 void CInstHandle::SetPropertiesPinned(bool pinned) const

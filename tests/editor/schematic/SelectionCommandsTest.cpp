@@ -9,6 +9,7 @@
 #include "editor/schematic/SchematicToolbox.h"
 #include "editor/schematic/widgets/EditAutoClose.h"
 #include "engine/AudioEngineLock.h"
+#include "engine/Preferences.h"
 #include "graph/EngineListeners.h"
 #include "graph/InstAllIn.h"
 #include "graph/InstCustom.h"
@@ -184,6 +185,39 @@ TEST_F(SelectionCommandsTest, PanelTogglesActOnOneItemOnly)
     EXPECT_EQ(Steps(), 0);
     EXPECT_TRUE(platform::OffscreenResponder::Get().TakeShownDialogs().empty());
     platform::GetProcessState().exeTemplateAvailable = false;
+}
+
+// A component shown in its module's property panel that counts what happens to its control.
+class PanelControlInst : public BoxInst
+{
+public:
+    using BoxInst::BoxInst;
+    bool IsInPropertyPanel() override { return true; }
+    void DestroyPropertyControl() override { ++destroyed; }
+    int destroyed = 0;
+};
+
+TEST_F(SelectionCommandsTest, DeselectingClosesAnUnpinnedPropertiesViewWithItsControls)
+{
+    GetPreferences().m_autoCloseProperties = true;
+    GetPreferences().m_animateModules = false;
+    CInstModuleGui* panel = m->m_guiList.front();
+    m->m_panelGui = panel;
+    auto* properties = new CInstModuleGui(kTypeIdModuleGuiProperties, m, {0, 0}, true);
+    m->m_content->AddComponent(properties);
+    auto* control = new PanelControlInst(m, 0, 0);
+    m->m_content->AddComponent(control);
+    for (bool pinned : {true, false})
+    {
+        SCOPED_TRACE(pinned ? "pinned" : "not pinned");
+        m->m_currentGui = properties;
+        m->m_propertyViewPinned = pinned;
+        Select({H(m)});
+        Select({H(p)});
+        EXPECT_EQ(m->m_currentGui, pinned ? properties : panel);
+        EXPECT_EQ(control->destroyed, pinned ? 0 : 1);
+    }
+    ResetPreferences();
 }
 
 TEST_F(SelectionCommandsTest, MinimizeSwitchesTheFirstModulesViewWithoutAStep)
