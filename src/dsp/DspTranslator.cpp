@@ -204,6 +204,10 @@ void CDspTranslator::OnDspAction(DspAction action, int argument, const char* fir
         break;
     case DspAction::BlockKeyword:
         EmitStageSwitch();
+        // A loop's count is read outside any assignment: the lanes and the target of the
+        // statement before it must not narrow the count's lanes nor type its constants.
+        m_targetName.clear();
+        m_writeSelection.Clear();
         break;
     case DspAction::HopSize:
         OpenHop(first, last);

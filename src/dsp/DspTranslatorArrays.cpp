@@ -15,7 +15,8 @@ void CDspTranslator::AddArrayIndexLimiting(int position, const std::string& arra
     if (index.kind == SI_CONST)
     {
         Append("->optimized out\r\n");
-        if (index.value < 0)
+        // Not a number counts as 0, as in the clamp of a computed index (maxps).
+        if (!(index.value >= 0))
             index.value = 0;
         if (index.value > last)
             index.value = last;

@@ -545,6 +545,22 @@ TEST(DspRun, LoopsRepeatTheirBody)
     }
 }
 
+// A loop's count is its own expression: the lanes and the target type of the assignment
+// before it do not reach it.
+TEST(DspRun, LoopCountsIgnoreThePreviousAssignment)
+{
+    DspProgram program;
+    BUILD_PROGRAM(program, "float a[4], i, x, fromArray, fromChoice; bool t;"
+                           "x{1} = 1; loop(a[i]) { fromArray = fromArray + 1; }"
+                           "t = x > 0; loop(t ? 3 : 5) { fromChoice = fromChoice + 1; }");
+    SetLanes(program.Floats("i"), {2.0f, 0.0f, 0.0f, 0.0f});
+    program.Floats("a")[4 * 2] = 4.0f; // element 2, lane 0
+    ASSERT_TRUE(program.RunSample());
+    EXPECT_EQ(program.Floats("fromArray")[0], 4.0f);
+    // x is 0 in lane 0, so t is false there and the count is 5.
+    EXPECT_EQ(program.Floats("fromChoice")[0], 5.0f);
+}
+
 TEST(DspRun, HopBlocksRunEveryNthSample)
 {
     DspProgram program;

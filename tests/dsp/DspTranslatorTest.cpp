@@ -403,6 +403,16 @@ TEST(DspTranslator, ArrayStores)
          "float a[8], v;\r\n\r\n// Array index range check->optimized out\r\n"
          "\r\n// Read from 'a[0]'\r\nmovaps xmm0,a[0];\r\n\r\n// Assignment to 'v'\r\n"
          "movaps v,xmm0;\r\n"},
+        // A constant index that is not a number reads and writes element 0, as a computed one
+        // does.
+        {"float a[8], v; a[0/0] = v; v = a[0/0];",
+         "float a[8], v;\r\n\r\n// '/' Operator -> optimized out\r\n"
+         "// Array index range check->optimized out\r\n"
+         "\r\n// Assignment to 'a'\r\nmovaps xmm0,v;\r\nmovaps a,xmm0;\r\n"
+         "\r\n// '/' Operator -> optimized out\r\n"
+         "// Array index range check->optimized out\r\n"
+         "\r\n// Read from 'a[0]'\r\nmovaps xmm0,a[0];\r\n\r\n// Assignment to 'v'\r\n"
+         "movaps v,xmm0;\r\n"},
         {"float a[8], v; v = a[1](1);",
          "float a[8], v;\r\n\r\n// Array index range check->optimized out\r\n"
          "\r\n// Read from 'a[1]' and deal with channel selection/broadcast of float/int\r\n"
