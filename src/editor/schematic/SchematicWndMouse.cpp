@@ -114,13 +114,16 @@ void CSchematicWnd::DispatchMouseMove(uint32_t keyFlags, platform::WindowPoint p
         PanStep(point);
     else if (m_mouseMode != kModeIdle)
         OnGestureStep(m_mouseMode, m_previousPoint, m_currentPoint);
-    if (m_mouseMode == kModeIdle && (!IsLeftAltDown() || !editing) && m_quickActionIndex == -1)
+    // A hovered connector or strip button keeps the component's own hover handling out.
+    if (m_mouseMode == kModeIdle && (!IsLeftAltDown() || !editing) && m_quickActionIndex == -1 &&
+        m_hoveredConnector == nullptr)
         SendToItemWithTarget(item, kMouseMove, view);
     if (editing)
     {
+        // The strip button under the pointer is known before the connector and link hover ask.
+        UpdateQuickActionHover(view);
         UpdateConnectorHover(keyFlags, point);
         UpdateLinkHover(keyFlags, point);
-        UpdateQuickActionHover(view);
         UpdateNameAffordanceHover(point);
     }
     UpdateHintAndCursor(point);

@@ -192,10 +192,18 @@ void CSchematicWnd::PaintItemNow(CInst* component, bool flag)
     const float zoom = m_canvas.GetZoom();
     const platform::RectF box = item.GetRect(zoom);
     const float edge = 0.25f * zoom;
-    platform::RectF inputs = m_canvas.ContentRectToClient(
-        {box.X - edge, box.Y - edge, 2.5f * zoom, box.Height + 0.5f * zoom});
-    platform::RectF outputs = m_canvas.ContentRectToClient(
-        {box.X + box.Width - 2 * zoom - edge, box.Y - edge, 3 * zoom, box.Height + 0.5f * zoom});
+    platform::RectF inputs{box.X - edge, box.Y - edge, 2.5f * zoom, box.Height + 0.5f * zoom};
+    platform::RectF outputs{box.X + box.Width - 2 * zoom - edge, box.Y - edge, 3 * zoom,
+                            box.Height + 0.5f * zoom};
+    // The only selected item shows its connectors' long names beside its strips.
+    const std::vector<CInstHandle>& selection = m_canvas.GetSelection();
+    if (selection.size() == 1 && selection.front().IsSame(item))
+    {
+        inputs = UnionRectF(inputs, m_canvas.GetInputLabelsBounds(item));
+        outputs = UnionRectF(outputs, m_canvas.GetOutputLabelsBounds(item));
+    }
+    inputs = m_canvas.ContentRectToClient(inputs);
+    outputs = m_canvas.ContentRectToClient(outputs);
     if (flag)
     {
         const float reach = 25 * zoom;

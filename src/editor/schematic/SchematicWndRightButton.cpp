@@ -373,19 +373,26 @@ bool CSchematicWnd::OnCommand(uint32_t id, uint32_t code)
     // menu since.
     const platform::PointF press{float(m_menuPoint.x), float(m_menuPoint.y)};
     const platform::PointF at = m_canvas.ClientToContent(SnapClientPoint(press, false));
+    bool changed = false;
     switch (id)
     {
     case kCommandAddBendPoint:
     {
         std::vector<platform::PointF> before = link.GetBendPoints(zoom);
         if (link.InsertPoint(at, zoom) >= 0)
+        {
             RunAction(std::make_unique<CSchematicActionChangeLinkPoints>(
                 &m_canvas, link, std::move(before), link.GetBendPoints(zoom)));
+            changed = true;
+        }
         break;
     }
     case kCommandStraight:
         if (link.HasPoints())
+        {
             link.ToggleStraight();
+            changed = true;
+        }
         break;
     case kCommandDeleteLink:
         m_menuLink = CLinkHandle();
@@ -404,6 +411,7 @@ bool CSchematicWnd::OnCommand(uint32_t id, uint32_t code)
         link.RemovePoint(index);
         RunAction(std::make_unique<CSchematicActionChangeLinkPoints>(
             &m_canvas, link, std::move(before), link.GetBendPoints(zoom)));
+        changed = true;
         break;
     }
     case kCommandStraighten:
@@ -413,5 +421,8 @@ bool CSchematicWnd::OnCommand(uint32_t id, uint32_t code)
         break;
     }
     RedrawAll(false);
+    // The side panels' pictures of the module show the changed link.
+    if (changed)
+        m_canvas.RefreshSidePanels(1, true);
     return true;
 }

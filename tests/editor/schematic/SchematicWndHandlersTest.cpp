@@ -24,6 +24,7 @@
 #include "primitives/gui/draw/DrawGeometry.h"
 #include "primitives/gui/draw/MouseTarget.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -335,6 +336,33 @@ TEST_F(SchematicWndMouseTest, AMoveToTheComponentHoldingTheMouseHidesTheTip)
     Move({172, 92});
     EXPECT_FALSE(Tip().IsActive());
     EXPECT_EQ(box->Kinds().back(), kMouseCapturedMove);
+}
+
+TEST_F(SchematicWndMouseTest, AHoveredConnectorKeepsItsComponentsTargetHoverOut)
+{
+    auto* box = new HandlerTargetBox(s.root, 1, 0);
+    box->m_x = 30;
+    box->m_y = 12;
+    s.root->m_content->AddComponent(box);
+    const auto hoverMoves = [box]
+    {
+        return std::count_if(box->events.begin(), box->events.end(),
+                             [](const auto& event) { return event.kind == kMouseMove; });
+    };
+    const WindowPoint onInput = OnInput(box, 0);
+    Move(onInput);
+    ASSERT_EQ(window.GetHoveredConnector(), H(box).GetConnector(0));
+    // Over the connector only the hover target's own move arrives, not the target hover's.
+    box->events.clear();
+    Move({onInput.x, onInput.y + 1});
+    ASSERT_EQ(window.GetHoveredConnector(), H(box).GetConnector(0));
+    EXPECT_EQ(hoverMoves(), 1);
+    // Off the connector, on the body, the component gets both.
+    Move({onInput.x + 40, onInput.y + 8});
+    ASSERT_EQ(window.GetHoveredConnector(), nullptr);
+    box->events.clear();
+    Move({onInput.x + 41, onInput.y + 8});
+    EXPECT_EQ(hoverMoves(), 2);
 }
 
 struct HandlerLeaveCase

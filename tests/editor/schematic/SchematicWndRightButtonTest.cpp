@@ -6,6 +6,7 @@
 #include "MainWindowFake.h"
 
 #include "editor/schematic/SchematicToolbox.h"
+#include "editor/schematic/ViewportPanelWnd.h"
 #include "editor/schematic/widgets/IOModifierWnd.h"
 #include "editor/schematic/widgets/ToolTip.h"
 #include "editor/support/graphics/GOToolboxItem.h"
@@ -327,6 +328,52 @@ TEST_F(RightButtonTest, TheLinkMenusChoicesReachTheWindowAndEditTheLink)
     EXPECT_EQ(links(), 1u);
     ASSERT_TRUE(list.Undo());
     EXPECT_TRUE(CLinkHandle(to->m_inputs[0]->m_links[0]).GetBendPoints(1).empty());
+}
+
+// A side panel that counts its paints.
+class PaintCountingPanel : public CViewportPanelWnd
+{
+public:
+    void PaintContent(platform::Graphics& graphics) override
+    {
+        ++paints;
+        CViewportPanelWnd::PaintContent(graphics);
+    }
+    int paints = 0;
+};
+
+TEST_F(RightButtonTest, LinkCommandsThatChangeTheLinkRefreshTheSidePanels)
+{
+    BoxInst* from = s.Box(0, 1, 0, 20);
+    BoxInst* to = s.Box(1, 0, 40, 20);
+    CLink* link = s.Link(from, 0, to, 0);
+    PaintCountingPanel panel;
+    platform::WindowSystem::Get().SetCursorPos({1000, 1000});
+    ASSERT_TRUE(panel.Create("Bookmarks", platform::kWsVisible, {0, 0, 200, 60}, 0));
+    window.GetCanvas().AttachBookmarkPanel(&panel);
+    struct Case
+    {
+        uint32_t command;
+        WindowPoint point;
+        bool refreshes;
+    } cases[] = {
+        {17009, {150, 168}, true},  // a bend point is added
+        {17012, {100, 168}, false}, // no bend point there: nothing changes
+        {17010, {100, 168}, true},  // the straight flag of a link with bend points
+        {17012, {150, 168}, true},  // the bend point is removed
+        {17010, {100, 168}, false}, // no bend points: the flag stays
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.command);
+        panel.paints = 0;
+        OffscreenResponder::Get().QueueMenuChoice(c.command);
+        RightClick(c.point);
+        ASSERT_EQ(Menus().size(), 1u);
+        EXPECT_EQ(panel.paints > 0, c.refreshes);
+    }
+    EXPECT_FALSE(CLinkHandle(link).HasPoints());
+    window.GetCanvas().AttachBookmarkPanel(nullptr);
 }
 
 TEST_F(RightButtonTest, APressOnAComponentHidesTheTooltip)

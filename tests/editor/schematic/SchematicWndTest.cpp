@@ -22,6 +22,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <utility>
 
 namespace
@@ -305,6 +307,28 @@ TEST_F(SchematicWndTest, ClippedItemRedrawPaintsTheItemInsideTheGrownRegion)
     window->m_mouseMode = kModePan;
     window->RedrawItem(box);
     EXPECT_EQ(PaintedArea(window->GetSurface()), (platform::WindowRect{99, 89, 120, 101}));
+}
+
+TEST_F(SchematicWndTest, ImmediateRepaintCoversTheLongNamesOfTheOnlySelectedItem)
+{
+    // At zoom 8 the box lies at (88, 80, 48, 32): its input strip starts at 86, its output
+    // strip ends at 142.
+    BoxInst* box = s.Box(1, 1, 12, 10);
+    H(box).GetConnector(0)->SetName("i\\nGain");
+    H(box).GetConnector(1)->SetName("o\\nLevel");
+    Open();
+    window->PaintItemNow(box, false);
+    EXPECT_EQ(PaintedArea(window->GetSurface()), (platform::WindowRect{86, 78, 142, 114}));
+
+    window->GetCanvas().SetSelected(H(box), true);
+    const platform::RectF inputs = window->GetCanvas().GetInputLabelsBounds(H(box));
+    const platform::RectF outputs = window->GetCanvas().GetOutputLabelsBounds(H(box));
+    ASSERT_LT(inputs.X, 86);
+    ASSERT_GT(inputs.X, 0);
+    window->PaintItemNow(box, false);
+    const platform::WindowRect painted = PaintedArea(window->GetSurface());
+    EXPECT_EQ(painted.left, int32_t(std::round(inputs.X)));
+    EXPECT_EQ(painted.right, std::min(kWidth, int32_t(std::round(outputs.X + outputs.Width))));
 }
 
 // Timers and life cycle
