@@ -551,8 +551,10 @@ CAsmBase<Actions>::AsmGrammer::template definition<ScannerT>::definition(const A
     m_predicateLiteral = lexeme_d[!str_p("0x") >> range_p('0', '7')];
     m_scale = lexeme_d[!str_p("0x") >> (ch_p('1') | '2' | '4' | '8')];
     auto keepSize = [&b](unsigned value) { b.m_sizeValue = value; };
+    // A decimal size may carry a sign ("+16"); a negative one falls out of the range.
+    auto keepSignedSize = [&b](int value) { b.m_sizeValue = static_cast<unsigned>(value); };
     m_size = (lexeme_d[str_p("0x") >> uint_parser<unsigned, 16, 1, 8>()[keepSize]] |
-              uint_parser<unsigned, 10, 1, -1>()[keepSize]) >>
+              int_parser<int, 10, 1, -1>()[keepSignedSize]) >>
              If([&b] { return b.m_sizeValue >= 1 && b.m_sizeValue <= 0x7FFFFFFFu; });
     // A 64-bit immediate of more than eight hex digits, which the int literal would cut.
     m_hex64 = lexeme_d[str_p("0x") >> uint_parser<unsigned long long, 16, 9, 16>()];

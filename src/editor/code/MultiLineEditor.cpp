@@ -168,6 +168,11 @@ float CMultiLineEditor::GetMarginWidth() const
     return GetLineMarginWidth(true, GetCharWidth(), GetLineNumberDigits(GetLineCount()));
 }
 
+float CMultiLineEditor::GetHiddenMarginWidth() const
+{
+    return GetLineMarginWidth(false, GetCharWidth(), 0);
+}
+
 void CMultiLineEditor::DrawMargin(platform::Graphics& graphics, const platform::RectF& margin,
                                   int32_t line, uint32_t flags)
 {

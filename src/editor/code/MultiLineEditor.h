@@ -83,6 +83,8 @@ public:
     // Whether the last markers set held a bookmark.
     bool HasBookmarks() const { return m_bookmarksPresent; }
     float GetMarginWidth() const override;
+    // Half a character: the text keeps off the edge while the margin is hidden.
+    float GetHiddenMarginWidth() const override;
     const std::vector<LineRecord>& GetLineSpans() const { return m_lineSpans; }
     const CMultiLineStateData& GetSavedState() const { return m_savedState; }
     // Whether the last drawn body was large enough for the selection margin.

@@ -148,7 +148,7 @@ uint32_t TextView::GetColor(int index)
 
 float TextView::TextLeft() const
 {
-    return m_selectionMargin ? GetMarginWidth() : 0;
+    return m_selectionMargin ? GetMarginWidth() : GetHiddenMarginWidth();
 }
 
 int32_t TextView::VisualColumn(int32_t line, int32_t column) const

@@ -86,6 +86,8 @@ public:
     void SetMarginPainter(MarginPainter painter) { m_marginPainter = std::move(painter); }
     // The margin's width in pixels while it is shown.
     virtual float GetMarginWidth() const { return kMarginWidth; }
+    // Where the text begins while the margin is hidden.
+    virtual float GetHiddenMarginWidth() const { return 0; }
 
     // Lines.
     int32_t GetLineCount() const;

@@ -262,6 +262,26 @@ TEST(CodeEditorPainting, SpansTakeTheOwnersColoursAndAlphaZeroKeepsTheDefault)
               (std::vector<uint32_t>{0xFFFF0000, 0xFF0000FF, 0xFFFF0000}));
 }
 
+TEST(CodeEditorPainting, TextStartsHalfACharacterInWhileTheMarginIsHidden)
+{
+    SpanColourOwner owner;
+    CMultiLineEditor editor(&owner);
+    editor.SetState(EditorState("abc"));
+    editor.SetSelectionMargin(false);
+    platform::RecordingGraphics graphics;
+    editor.PaintLines(graphics, {0, 0, 200, 100});
+    const float indent = float(int32_t(editor.GetCharWidth()) / 2);
+    ASSERT_GT(indent, 0.0f);
+    float left = -1;
+    for (const auto& record : graphics.GetRecords())
+        if (record.kind == platform::RecordingGraphics::Kind::Text)
+        {
+            left = record.textBounds.X;
+            break;
+        }
+    EXPECT_NEAR(left, indent, 0.5f);
+}
+
 TEST(CodeEditorPainting, MarginShowsOnlyOnLargeBodiesAndPaintsEachLinesFlags)
 {
     SpanColourOwner owner;

@@ -73,17 +73,18 @@ bool ConfirmTargets(const std::array<ExportTargetFile, 2>& targets, ExportTarget
     return true;
 }
 
-// Writes each enabled target, 32-bit first, and starts the launch of those written.
+// Writes each enabled target, 32-bit first, then starts the launch of each one written, so
+// that no launched program or host runs while the other file is still being written.
 void WriteTargets(const std::array<ExportTargetFile, 2>& targets,
                   const std::function<bool(const std::string&, bool)>& write,
                   const std::function<void(const std::string&, bool)>& launch)
 {
+    bool written[2] = {false, false};
     for (size_t arch = 0; arch < targets.size(); ++arch)
-    {
-        const bool is64Bit = arch == 1;
-        if (targets[arch].enabled && write(targets[arch].path, is64Bit))
-            launch(targets[arch].path, is64Bit);
-    }
+        written[arch] = targets[arch].enabled && write(targets[arch].path, arch == 1);
+    for (size_t arch = 0; arch < targets.size(); ++arch)
+        if (written[arch])
+            launch(targets[arch].path, arch == 1);
 }
 
 bool RefusedWithoutPanel(CInstCustom& module)

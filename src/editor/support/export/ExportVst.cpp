@@ -269,8 +269,11 @@ void FillVst3Defaults(CInstCustom& module, CExportVst3Settings (&records)[2])
 void CExportVst2Tab::CreatePage(platform::Dialog& parent, int32_t page)
 {
     AddCommonControls(parent, page, kVst2Ids);
+    // The drop lists have their items before either page's first exchange: the dialog
+    // exchanges both pages at once, and a list without items would lose the selection.
     platform::DialogControl kind(kKind, Kind::DropList, "", {320, 162, 120, 20});
     kind.page = page;
+    kind.items = {"Fx", "Instrument"};
     parent.AddControl(std::move(kind));
     platform::DialogControl id(kPluginId, Kind::Edit, "", {100, 210, 80, 20});
     id.page = page;
@@ -284,8 +287,6 @@ void CExportVst2Tab::CreatePage(platform::Dialog& parent, int32_t page)
 
 void CExportVst2Tab::OnInitDialog()
 {
-    if (platform::DialogControl* kind = m_owner.GetDlgItem(kKind))
-        kind->items = {"Fx", "Instrument"};
     m_owner.UpdateData(false);
     if (m_owner.m_settings.vst[0].m_pluginId.empty())
         NewRandomId();
@@ -356,18 +357,16 @@ void CExportVst3Tab::CreatePage(platform::Dialog& parent, int32_t page)
         made.page = page;
         parent.AddControl(std::move(made));
     }
+    // Filled before either page's first exchange, as the VST 2 page's kind list.
+    if (platform::DialogControl* list = parent.GetDlgItem(kSubCategory))
+        for (int32_t i = 0; i < CInstVstPluginInfo::kCategoryCount; ++i)
+            list->items.push_back(GetVst3SubCategory(i));
     for (uint32_t i = 0; i < 4; ++i)
         m_headers[i].SubclassDlgItem(kVst3Ids.firstHeader + i, parent);
 }
 
 void CExportVst3Tab::OnInitDialog()
 {
-    if (platform::DialogControl* list = m_owner.GetDlgItem(kSubCategory))
-    {
-        list->items.clear();
-        for (int32_t i = 0; i < CInstVstPluginInfo::kCategoryCount; ++i)
-            list->items.push_back(GetVst3SubCategory(i));
-    }
     m_owner.UpdateData(false);
     if (m_owner.m_settings.vst3[0].m_classId == platform::Guid{})
         NewClassId();

@@ -201,6 +201,10 @@ INSTANTIATE_TEST_SUITE_P(
                        {"-", 2},
                        {"-1.5", 10},
                        {";", 2}}},
+        // As the translator reads it: a sign that blanks part from its digits is neither an
+        // operator nor the number's sign, so the statement is the error.
+        HighlightCase{
+            "a sign apart from its number stops the statement", "float x; x = - 1.5 + x;", 9, {}},
         HighlightCase{
             "a hex constant of nine digits is a double",
             "float x; x = 0x123456789;",

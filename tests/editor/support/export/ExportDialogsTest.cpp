@@ -203,6 +203,23 @@ TEST_F(ExportTest, RandomPluginIdsUseTheirCharacterRange)
               GetPreferences().m_vstSettings64.m_pluginId);
 }
 
+TEST_F(ExportTest, ANewPluginIdAtTheStartKeepsTheVst3SubCategory)
+{
+    GetPreferences().m_vstSettings32.m_pluginId = "";
+    GetPreferences().m_vst3Settings32.m_exportType = 5;
+    GetPreferences().m_vst3Settings64.m_exportType = 5;
+    RunVst(schematic.Root(),
+           [](platform::Dialog& dialog)
+           {
+               EXPECT_EQ(dialog.GetText(V2::kPluginId).size(), 4u);
+               EXPECT_EQ(dialog.GetSelection(V3::kSubCategory), 5);
+               dialog.TypeText(V2::kFolder32, "/out");
+               dialog.Click(V2::kExport);
+           });
+    EXPECT_EQ(GetPreferences().m_vst3Settings32.m_exportType, 5);
+    EXPECT_EQ(GetPreferences().m_vst3Settings64.m_exportType, 5);
+}
+
 TEST_F(ExportTest, AClassIdThatDoesNotParseIsRegeneratedNextTime)
 {
     GetPreferences().m_vst3Settings32.m_classId = platform::Guid{};

@@ -163,6 +163,34 @@ TEST_F(ExportTest, TheTestHostStartsWithThePluginAfterAnExport)
     EXPECT_EQ(requests[0].parameters, std::vector<std::string>{output / "Exported Module (64).so"});
 }
 
+TEST_F(ExportTest, BothFilesAreWrittenBeforeEitherHostStarts)
+{
+    schematic.Add(kTypeIdModuleGuiPanel, 2.0f, 20.0f);
+    CPreferences& preferences = GetPreferences();
+    preferences.m_vstSettings32 = PlainSettings(false);
+    preferences.m_vstSettings64 = PlainSettings(true);
+    preferences.m_vstSettings32.m_launchHostOnCompletion = true;
+    preferences.m_vstSettings64.m_launchHostOnCompletion = true;
+    const std::filesystem::path files[2] = {output / "Exported Module.so",
+                                            output / "Exported Module (64).so"};
+    // Each start notes which files exist by then.
+    std::vector<std::pair<std::string, int>> starts;
+    platform::ShellOpener previous = platform::SetShellOpener(
+        [&](const platform::ShellOpenRequest& request)
+        {
+            int existing = 0;
+            for (const auto& file : files)
+                existing += std::filesystem::exists(file) ? 1 : 0;
+            starts.emplace_back(request.target, existing);
+            return true;
+        });
+    ExportThroughVst2Page();
+    schematic.Root()->ExportAsPlugin();
+    platform::SetShellOpener(previous);
+    EXPECT_EQ(starts, (std::vector<std::pair<std::string, int>>{{GetHostExePath(false), 2},
+                                                                {GetHostExePath(true), 2}}));
+}
+
 TEST_F(ExportTest, TheWaitCursorShowsWhileFilesAreWrittenAndEndsAfter)
 {
     schematic.Add(kTypeIdModuleGuiPanel, 2.0f, 20.0f);
@@ -308,9 +336,9 @@ TEST_F(ExportTest, AnExportCarriesTheSdkModulesOfTheSchematic)
     const std::string target = output / "Sdk.so";
     ASSERT_TRUE(schematic.Root()->WriteVst2PluginFile(target, settings, true));
     EXPECT_EQ(ReadEntries(target),
-              (std::set<Entry>{{"mod.vqx", kContainerTypeSchematic, kContainerKindMemory},
-                               {module->m_name + ".vq32", kContainerTypeSdkModule,
-                                kContainerKindMemory}}));
+              (std::set<Entry>{
+                  {"mod.vqx", kContainerTypeSchematic, kContainerKindMemory},
+                  {module->m_name + ".vq32", kContainerTypeSdkModule, kContainerKindMemory}}));
     EXPECT_EQ(module->m_name, "SdkStreamNone");
     EXPECT_TRUE(MessageTexts().empty());
 }
