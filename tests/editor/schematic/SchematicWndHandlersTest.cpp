@@ -130,6 +130,8 @@ protected:
     SchematicWndHandlersTest() : m_scope(m_clock)
     {
         WindowSystem::Get().Reset();
+        // Menus shown by tests of other fixtures do not count here.
+        platform::OffscreenResponder::Get().Reset();
         s.synth.m_undoList = &list;
         window.AttachEngine(&s.synth);
         EXPECT_TRUE(window.Create("schematic", platform::kWsVisible, 0, 0, 400, 300, 0));
