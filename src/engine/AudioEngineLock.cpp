@@ -28,6 +28,9 @@ HoldCounters& Counters()
     return counters;
 }
 
+// Relaxed: a switch for measurements, which publishes no data.
+std::atomic<bool> g_measureRenderHoldCpu{false};
+
 int64_t Now()
 {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(
@@ -75,13 +78,25 @@ bool AudioEngineMutex::try_lock_for(std::chrono::microseconds wait)
     return true;
 }
 
+bool AudioEngineMutex::try_lock_until(std::chrono::steady_clock::time_point deadline)
+{
+    const auto left = deadline - std::chrono::steady_clock::now();
+    if (left <= left.zero())
+        return try_lock();
+    return try_lock_for(std::chrono::ceil<std::chrono::microseconds>(left));
+}
+
 void AudioEngineMutex::Taken()
 {
     if (m_depth++ > 0)
         return;
     m_takenAt = Now();
-    m_takenCpu = ThreadCpuNow();
     m_takenRendering = platform::IsAudioThread();
+    // The holds of other threads are the ones a block may wait for: their CPU time tells a
+    // preempted holder from a slow one. A block's own is read only on request.
+    m_takenCpu = !m_takenRendering || g_measureRenderHoldCpu.load(std::memory_order_relaxed)
+                     ? ThreadCpuNow()
+                     : -1;
 }
 
 void AudioEngineMutex::unlock()
@@ -90,7 +105,7 @@ void AudioEngineMutex::unlock()
     {
         // The CPU clock is read inside the clock's reading, so that a hold's CPU time never
         // counts more than the hold.
-        const int64_t cpu = ThreadCpuNow() - m_takenCpu;
+        const int64_t cpu = m_takenCpu >= 0 ? ThreadCpuNow() - m_takenCpu : 0;
         const int64_t held = Now() - m_takenAt;
         HoldCounters::Kind& kind = m_takenRendering ? Counters().render : Counters().other;
         RaiseTo(kind.longest, held);
@@ -128,6 +143,11 @@ AudioEngineHoldTimes GetAudioEngineHoldTimes()
     times.mostOtherHoldCpu = counters.other.mostCpu.load(std::memory_order_relaxed);
     times.otherHolds = counters.other.holds.load(std::memory_order_relaxed);
     return times;
+}
+
+void MeasureRenderHoldCpuTime()
+{
+    g_measureRenderHoldCpu.store(true, std::memory_order_relaxed);
 }
 
 void ResetAudioEngineHoldTimes()

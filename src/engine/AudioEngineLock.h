@@ -7,7 +7,9 @@
 // It measures how long it is held, from a thread's first take to its last release, on the clock
 // and in the holder's CPU time (the difference is time the holder waited for a processor),
 // kept apart for holds taken in the host's processing calls (platform::IsAudioThread) and for
-// the holds of any other thread, which a block may have to wait for.
+// the holds of any other thread, which a block may have to wait for. The CPU time costs a
+// system call at each end: the holds in processing calls are timed on the clock only, until a
+// tool asks for their figures (MeasureRenderHoldCpuTime).
 
 #include <chrono>
 #include <cstdint>
@@ -24,6 +26,8 @@ public:
     bool try_lock();
     // Waits at most the given time.
     bool try_lock_for(std::chrono::microseconds wait);
+    // Waits at most until the deadline; tries once when it has passed.
+    bool try_lock_until(std::chrono::steady_clock::time_point deadline);
     void unlock();
 
 private:
@@ -33,7 +37,8 @@ private:
     // Written and read only by the holder.
     int32_t m_depth = 0;
     int64_t m_takenAt = 0;
-    int64_t m_takenCpu = 0;
+    // Below 0 when the hold's CPU time is not measured.
+    int64_t m_takenCpu = -1;
     bool m_takenRendering = false;
 };
 
@@ -56,6 +61,9 @@ struct AudioEngineHoldTimes
 };
 AudioEngineHoldTimes GetAudioEngineHoldTimes();
 void ResetAudioEngineHoldTimes();
+// From now on the holds in processing calls are also timed in the holder's CPU time; until
+// then their most CPU time reads 0.
+void MeasureRenderHoldCpuTime();
 
 // Holds the audio mutex for a scope.
 class AudioEngineGuard
