@@ -7,7 +7,8 @@ void CHostPace::OnBlock(int64_t now, double blockSeconds, bool continuous)
     if (m_started && continuous)
     {
         const double passed = double(now - m_lastStart) * 1e-9;
-        const double kept = m_lead * std::max(0.0, 1.0 - passed / kFadeSeconds);
+        // Faded by the audio, not the time: a wait spends the lead, and only that.
+        const double kept = m_lead * std::max(0.0, 1.0 - m_lastSeconds / kFadeSeconds);
         // More than a block may wait is of no use, and would only take longer to fade.
         m_lead = std::clamp(kept + m_lastSeconds - passed, 0.0,
                             kMostWaitSeconds + kLiveBufferingSeconds);

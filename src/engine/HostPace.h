@@ -6,13 +6,13 @@
 // The lead is the audio the host asked for before the current block, since it started or
 // restarted its stream, minus the time that passed since then: a host exporting faster than
 // real time gains on the clock with every block, a live host's blocks keep its pace. The lead
-// never goes below zero (a host that fell behind has no time in hand), fades over a few
-// seconds (a live host's audio clock may run a little faster than the system's, which must
+// never goes below zero (a host that fell behind has no time in hand), fades with the audio
+// asked for (a live host's audio clock may run a little faster than the system's, which must
 // never add up), and starts again at zero when the host's transport starts, stops or jumps,
 // when the plug-in is suspended or resumed, and after a pause longer than the lead.
 //
 // A block may wait the lead less a live host's buffering, as long as the lead covers it; a
-// quarter of its own length at least (what a live host affords), and a second at most.
+// quarter of its own length at least (what a live host affords), and two seconds at most.
 
 #include <cstdint>
 
@@ -22,10 +22,10 @@ public:
     // What a live host may be ahead: its buffering, up to 4096 samples at 44.1 kHz. A lead no
     // longer than this gives no more than a quarter block.
     static constexpr double kLiveBufferingSeconds = 0.1;
-    // The lead fades by its own size in this time.
-    static constexpr double kFadeSeconds = 2.0;
+    // The lead fades by its own size in this much audio.
+    static constexpr double kFadeSeconds = 4.0;
     // The longest wait of one block, whatever the lead.
-    static constexpr double kMostWaitSeconds = 1.0;
+    static constexpr double kMostWaitSeconds = 2.0;
 
     // A block of so many seconds starts now (nanoseconds on the monotonic clock); continuous
     // tells whether it follows the last block in the host's transport.

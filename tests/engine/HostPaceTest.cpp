@@ -109,7 +109,7 @@ const PaceCase kPaceCases[] = {
      [](HostBlocks& host)
      {
          const double end = host.Run(0.0, int(60.0 / kBlockSeconds), kBlockSeconds / 10);
-         host.Run(end, int(8.0 / kBlockSeconds), kBlockSeconds);
+         host.Run(end, int(15.0 / kBlockSeconds), kBlockSeconds);
      },
      kQuarterBlock, kQuarterBlock},
     {"a host that stops calling for a while, then goes on at its pace",
@@ -143,11 +143,12 @@ TEST(HostPace, AWaitSpendsTheLead)
 {
     CHostPace pace;
     HostBlocks host(pace);
-    const double end = host.Run(0.0, 100, kBlockSeconds / 20);
+    const double end = host.Run(0.0, 400, kBlockSeconds / 20);
     ASSERT_EQ(pace.GetWait(kBlockSeconds), kMostWait);
-    // The block waited all it could: the next one starts a second later.
+    // The block waited all it could: the next one starts that much later, with no more in
+    // hand than the block it asked for.
     host.Block(end + CHostPace::kMostWaitSeconds);
-    EXPECT_EQ(pace.GetWait(kBlockSeconds), kQuarterBlock);
+    EXPECT_LT(pace.GetWait(kBlockSeconds), kQuarterBlock + Nanoseconds(kBlockSeconds));
 }
 
 // Suspending and resuming, a new sample rate: the next block starts counting anew.

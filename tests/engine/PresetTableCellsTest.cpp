@@ -73,9 +73,12 @@ TEST(PresetTableCellsTest, NumberCells)
     text = "x";
     EXPECT_EQ(ParseIntCell(text, -1), -1);
 
-    for (const auto& [cell, fallback, expected] :
-         {std::tuple{"1", false, true}, {"0", true, false}, {"0.5", false, true},
-          {"-1", true, false}, {"", true, true}, {"", false, false}})
+    for (const auto& [cell, fallback, expected] : {std::tuple{"1", false, true},
+                                                   {"0", true, false},
+                                                   {"0.5", false, true},
+                                                   {"-1", true, false},
+                                                   {"", true, true},
+                                                   {"", false, false}})
     {
         std::string boolText = cell;
         EXPECT_EQ(ParseBoolCell(boolText, fallback), expected) << cell;

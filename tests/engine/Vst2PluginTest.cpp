@@ -1046,8 +1046,11 @@ TEST_F(Vst2PluginTest, ABlockOfAHostAheadOfTheClockWaitsAsLongAsItsLead)
         const uint64_t busyBefore = synth->GetBusyBlockCount();
         std::optional<OtherThreadLock<AudioEngineMutex>> busy(std::in_place, GetAudioEngineMutex());
         std::thread releaser;
+        // The time-information step asks the question too: only the first asking counts.
         m_host.onProcessLevelAsked = [&]
         {
+            if (releaser.joinable())
+                return;
             releaser = std::thread(
                 [&]
                 {
