@@ -10,8 +10,7 @@ void CHostPace::OnBlock(int64_t now, double blockSeconds, bool continuous)
         // Faded by the audio, not the time: a wait spends the lead, and only that.
         const double kept = m_lead * std::max(0.0, 1.0 - m_lastSeconds / kFadeSeconds);
         // More than a block may wait is of no use, and would only take longer to fade.
-        m_lead = std::clamp(kept + m_lastSeconds - passed, 0.0,
-                            kMostWaitSeconds + kLiveBufferingSeconds);
+        m_lead = std::min(kept + m_lastSeconds - passed, kMostWaitSeconds + kLiveBufferingSeconds);
     }
     else
     {

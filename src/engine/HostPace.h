@@ -5,11 +5,12 @@
 //
 // The lead is the audio the host asked for before the current block, since it started or
 // restarted its stream, minus the time that passed since then: a host exporting faster than
-// real time gains on the clock with every block, a live host's blocks keep its pace. The lead
-// never goes below zero (a host that fell behind has no time in hand), fades with the audio
-// asked for (a live host's audio clock may run a little faster than the system's, which must
-// never add up), and starts again at zero when the host's transport starts, stops or jumps,
-// when the plug-in is suspended or resumed, and after a pause longer than the lead.
+// real time gains on the clock with every block, a live host's blocks keep its pace. A host
+// that fell behind has a lead below zero, which blocks called back to back to catch up only
+// bring back towards zero. The lead fades with the audio asked for (a live host's audio clock
+// may run a little faster than the system's, which must never add up), and starts again at
+// zero when the host's transport starts, stops or jumps, and when the plug-in is suspended or
+// resumed.
 //
 // A block may wait the lead less a live host's buffering, as long as the lead covers it; a
 // quarter of its own length at least (what a live host affords), and two seconds at most.

@@ -112,6 +112,13 @@ const PaceCase kPaceCases[] = {
          host.Run(end, int(15.0 / kBlockSeconds), kBlockSeconds);
      },
      kQuarterBlock, kQuarterBlock},
+    {"a host that falls half a second behind and catches up with blocks back to back",
+     [](HostBlocks& host)
+     {
+         const double late = host.Run(0.0, 100, kBlockSeconds) + 0.5;
+         host.Run(late, int(0.5 / kBlockSeconds), 1e-4);
+     },
+     kQuarterBlock, kQuarterBlock},
     {"a host that stops calling for a while, then goes on at its pace",
      [](HostBlocks& host)
      {

@@ -1,8 +1,8 @@
 // The synthesizer demo in the command-line host, answering 0 to the process-level question as
 // some hosts do also while they export, while a second thread of the host keeps the engine
-// busy at moments spread over the song: a program switch and a chunk load (each where the song
-// is silent, since both end the notes that sound), and holds of the plug-in's audio mutex of
-// 50 ms (the plug-in's test question).
+// busy at moments spread over the song: holds of the plug-in's audio mutex of 50 ms (the
+// plug-in's test question) over sounding notes, and a program switch and a chunk load after
+// the song's last note has died away (both end the notes that sound, wherever they fall).
 //
 // Rendering faster than real time, the host is ahead of the clock by far more than any of
 // this takes, and every render equals the offline render sample for sample. Rendering in real
@@ -34,18 +34,17 @@ constexpr int kBlock = 1024;
 constexpr int kHoldMilliseconds = 50;
 constexpr int kRenders = 5;
 
-// Blocks (of kBlock samples) where the engine is made busy. The song is silent from the end of
-// the chord's release to the run (blocks 51 to 69), from the end of the run's release to the
-// held notes (166 to 186), and after the held notes' release (285 on): the program switch and
-// the chunk load fall there. The holds fall on sounding notes too.
+// Blocks (of kBlock samples) where the engine is made busy. The song is silent from block 285
+// on, after the held notes' release: the program switch and the chunk load fall there, however
+// far the render has gone on when the host's second thread gets to them.
 struct BusyStep
 {
     int block;
     const char* what;
 };
 const BusyStep kBusySteps[] = {
-    {30, "hold:50"},  {52, "program"},  {110, "hold:50"}, {167, "chunk"},
-    {200, "hold:50"}, {250, "hold:50"}, {290, "program"},
+    {30, "hold:50"},  {110, "hold:50"}, {200, "hold:50"},
+    {250, "hold:50"}, {290, "program"}, {300, "chunk"},
 };
 constexpr int kHolds = 4;
 
@@ -146,8 +145,7 @@ TEST_F(SynthBusyEngine, RendersFasterThanRealTimeWaitForTheBusyEngineAndEqualThe
     ASSERT_EQ(hashes.size(), size_t(kRenders)) << run.output;
     for (size_t i = 0; i < hashes.size(); ++i)
         EXPECT_EQ(hashes[i], reference[0]) << "render " << i + 1 << "\n" << run.output;
-    EXPECT_EQ(BusyCounts(run.output),
-              (std::vector<int>{2 * kRenders, kRenders, kHolds * kRenders, 0}))
+    EXPECT_EQ(BusyCounts(run.output), (std::vector<int>{kRenders, kRenders, kHolds * kRenders, 0}))
         << run.output;
     for (const std::string& skipped : Matches(run.output, "blocks skipped: (\\d+)"))
         EXPECT_EQ(skipped, "0") << run.output;
@@ -167,7 +165,7 @@ TEST_F(SynthBusyEngine, RendersInRealTimeLoseAtMostTheBlocksTheHoldsCoverAndStay
     options.push_back("--paced");
     const std::vector<float> paced = Render(options, "paced.wav");
     ASSERT_EQ(paced.size(), reference.size());
-    EXPECT_EQ(BusyCounts(m_lastOutput), (std::vector<int>{2, 1, kHolds, 0})) << m_lastOutput;
+    EXPECT_EQ(BusyCounts(m_lastOutput), (std::vector<int>{1, 1, kHolds, 0})) << m_lastOutput;
 
     // Each block is the offline render's, or silence where the offline render sounds.
     int lost = 0;
