@@ -73,20 +73,47 @@ protected:
         platform::ResetProcessState();
     }
 
+    // The tone demo, opened and started as a host starts an effect.
+    AEffect* Start()
+    {
+        AEffect* effect = CreateVst2Effect(&Host);
+        if (effect == nullptr)
+            return nullptr;
+        Dispatch(effect, effOpen);
+        Dispatch(effect, effSetSampleRate, 0, 0, nullptr, float(kRate));
+        Dispatch(effect, effSetBlockSize, 0, kBlock);
+        Dispatch(effect, effMainsChanged, 0, 1);
+        Dispatch(effect, effStartProcess);
+        return effect;
+    }
+    static void Stop(AEffect* effect)
+    {
+        Dispatch(effect, effStopProcess);
+        Dispatch(effect, effMainsChanged, 0, 0);
+        Dispatch(effect, effClose);
+    }
+    // Renders a block; true when it is silence.
+    bool RenderIsSilent(AEffect* effect)
+    {
+        float* outputs[] = {m_left.data(), m_right.data()};
+        effect->processReplacing(effect, nullptr, outputs, kBlock);
+        float peak = 0.0f;
+        for (float sample : m_left)
+            peak = std::max(peak, std::fabs(sample));
+        return peak < 0.01f;
+    }
+
     ScopedUserFolders m_folders;
+    std::vector<float> m_left = std::vector<float>(kBlock);
+    std::vector<float> m_right = std::vector<float>(kBlock);
 };
 
 } // namespace
 
 TEST_F(RebuildWhileRendering, AnOfflineHostGetsEveryBlockSoundingWhileTheCodeIsRebuilt)
 {
-    AEffect* effect = CreateVst2Effect(&Host);
+    AEffect* effect = Start();
     ASSERT_NE(effect, nullptr);
-    Dispatch(effect, effOpen);
-    Dispatch(effect, effSetSampleRate, 0, 0, nullptr, float(kRate));
-    Dispatch(effect, effSetBlockSize, 0, kBlock);
-    Dispatch(effect, effMainsChanged, 0, 1);
-    Dispatch(effect, effStartProcess);
     CSynth* synth = static_cast<CVst2Plugin*>(effect->object)->GetSynth();
     ASSERT_NE(synth, nullptr);
 
@@ -101,25 +128,15 @@ TEST_F(RebuildWhileRendering, AnOfflineHostGetsEveryBlockSoundingWhileTheCodeIsR
                 ++rebuilds;
             }
         });
-    std::vector<float> left(kBlock), right(kBlock);
-    float* outputs[] = {left.data(), right.data()};
     std::vector<int> silentBlocks;
     // At least kBlocks, and as many as it takes for the code to be rebuilt a few times.
     for (int block = 0; block < kBlocks || (rebuilds.load() < 20 && block < 100 * kBlocks); ++block)
-    {
-        effect->processReplacing(effect, nullptr, outputs, kBlock);
-        float peak = 0.0f;
-        for (float sample : left)
-            peak = std::max(peak, std::fabs(sample));
-        if (peak < 0.01f)
+        if (RenderIsSilent(effect))
             silentBlocks.push_back(block);
-    }
     rendering = false;
     rebuilder.join();
     const uint64_t busyBlocks = synth->GetBusyBlockCount();
-    Dispatch(effect, effStopProcess);
-    Dispatch(effect, effMainsChanged, 0, 0);
-    Dispatch(effect, effClose);
+    Stop(effect);
 
     EXPECT_GE(rebuilds.load(), 20) << "the code was hardly rebuilt while the blocks rendered";
     EXPECT_TRUE(silentBlocks.empty())
@@ -134,13 +151,8 @@ TEST_F(RebuildWhileRendering, AnOfflineHostGetsEveryBlockSoundingWhileTheCodeIsR
 TEST_F(RebuildWhileRendering, AHostAheadOfTheClockGetsEveryBlockSoundingThroughRebuildsAndSwitches)
 {
     g_processLevel = kVstProcessLevelUnknown;
-    AEffect* effect = CreateVst2Effect(&Host);
+    AEffect* effect = Start();
     ASSERT_NE(effect, nullptr);
-    Dispatch(effect, effOpen);
-    Dispatch(effect, effSetSampleRate, 0, 0, nullptr, float(kRate));
-    Dispatch(effect, effSetBlockSize, 0, kBlock);
-    Dispatch(effect, effMainsChanged, 0, 1);
-    Dispatch(effect, effStartProcess);
     CSynth* synth = static_cast<CVst2Plugin*>(effect->object)->GetSynth();
     ASSERT_NE(synth, nullptr);
 
@@ -166,27 +178,19 @@ TEST_F(RebuildWhileRendering, AHostAheadOfTheClockGetsEveryBlockSoundingThroughR
                 ++changes;
             }
         });
-    std::vector<float> left(kBlock), right(kBlock);
-    float* outputs[] = {left.data(), right.data()};
     std::vector<int> silentBlocks;
     for (int block = 0; block < (kChanges + 1) * kBlocksBetween ||
                         (changes.load() < kChanges && block < 100 * kChanges * kBlocksBetween);
          ++block)
     {
-        effect->processReplacing(effect, nullptr, outputs, kBlock);
-        ++rendered;
-        float peak = 0.0f;
-        for (float sample : left)
-            peak = std::max(peak, std::fabs(sample));
-        if (peak < 0.01f)
+        if (RenderIsSilent(effect))
             silentBlocks.push_back(block);
+        ++rendered;
     }
     rendering = false;
     changer.join();
     const uint64_t busyBlocks = synth->GetBusyBlockCount();
-    Dispatch(effect, effStopProcess);
-    Dispatch(effect, effMainsChanged, 0, 0);
-    Dispatch(effect, effClose);
+    Stop(effect);
 
     EXPECT_EQ(changes.load(), kChanges);
     EXPECT_TRUE(silentBlocks.empty())
