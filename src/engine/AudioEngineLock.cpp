@@ -29,7 +29,7 @@ HoldCounters& Counters()
 }
 
 // Relaxed: a switch for measurements, which publishes no data.
-std::atomic<bool> g_measureRenderHoldCpu{false};
+std::atomic<bool> g_measureRenderHolds{false};
 
 int64_t Now()
 {
@@ -90,22 +90,23 @@ void AudioEngineMutex::Taken()
 {
     if (m_depth++ > 0)
         return;
-    m_takenAt = Now();
     m_takenRendering = platform::IsAudioThread();
     // The holds of other threads are the ones a block may wait for: their CPU time tells a
-    // preempted holder from a slow one. A block's own is read only on request.
-    m_takenCpu = !m_takenRendering || g_measureRenderHoldCpu.load(std::memory_order_relaxed)
-                     ? ThreadCpuNow()
-                     : -1;
+    // preempted holder from a slow one. A block's own are timed only on request.
+    m_timed = !m_takenRendering || g_measureRenderHolds.load(std::memory_order_relaxed);
+    if (!m_timed)
+        return;
+    m_takenAt = Now();
+    m_takenCpu = ThreadCpuNow();
 }
 
 void AudioEngineMutex::unlock()
 {
-    if (--m_depth == 0)
+    if (--m_depth == 0 && m_timed)
     {
         // The CPU clock is read inside the clock's reading, so that a hold's CPU time never
         // counts more than the hold.
-        const int64_t cpu = m_takenCpu >= 0 ? ThreadCpuNow() - m_takenCpu : 0;
+        const int64_t cpu = ThreadCpuNow() - m_takenCpu;
         const int64_t held = Now() - m_takenAt;
         HoldCounters::Kind& kind = m_takenRendering ? Counters().render : Counters().other;
         RaiseTo(kind.longest, held);
@@ -145,9 +146,9 @@ AudioEngineHoldTimes GetAudioEngineHoldTimes()
     return times;
 }
 
-void MeasureRenderHoldCpuTime()
+void MeasureRenderHolds(bool measure)
 {
-    g_measureRenderHoldCpu.store(true, std::memory_order_relaxed);
+    g_measureRenderHolds.store(measure, std::memory_order_relaxed);
 }
 
 void ResetAudioEngineHoldTimes()

@@ -8,8 +8,8 @@
 // and in the holder's CPU time (the difference is time the holder waited for a processor),
 // kept apart for holds taken in the host's processing calls (platform::IsAudioThread) and for
 // the holds of any other thread, which a block may have to wait for. The CPU time costs a
-// system call at each end: the holds in processing calls are timed on the clock only, until a
-// tool asks for their figures (MeasureRenderHoldCpuTime).
+// system call at each end, and a block needs no figures of its own: the holds in processing
+// calls are not timed until a tool asks for their figures (MeasureRenderHolds).
 
 #include <chrono>
 #include <cstdint>
@@ -37,9 +37,10 @@ private:
     // Written and read only by the holder.
     int32_t m_depth = 0;
     int64_t m_takenAt = 0;
-    // Below 0 when the hold's CPU time is not measured.
-    int64_t m_takenCpu = -1;
+    int64_t m_takenCpu = 0;
     bool m_takenRendering = false;
+    // False for a hold in a processing call while no tool asked for the figures.
+    bool m_timed = false;
 };
 
 AudioEngineMutex& GetAudioEngineMutex();
@@ -61,9 +62,9 @@ struct AudioEngineHoldTimes
 };
 AudioEngineHoldTimes GetAudioEngineHoldTimes();
 void ResetAudioEngineHoldTimes();
-// From now on the holds in processing calls are also timed in the holder's CPU time; until
-// then their most CPU time reads 0.
-void MeasureRenderHoldCpuTime();
+// Whether the holds in processing calls are timed and counted too from now on (a tool asked
+// for the figures); until then their figures read 0.
+void MeasureRenderHolds(bool measure);
 
 // Holds the audio mutex for a scope.
 class AudioEngineGuard

@@ -5,8 +5,9 @@
 #include <cstdint>
 
 // index kVendorQueryAudioMutex, ptr an AudioMutexReport: answers 1 and fills the report; with
-// value 1 the hold counts start again afterwards. From the first question on, the holds in
-// process calls are timed in CPU time too (a system call at each end of every hold).
+// value 1 the hold counts start again afterwards. The holds in process calls are timed and
+// counted only from the first question on (a system call at each end of every hold): a tool
+// asks once before it renders.
 inline constexpr int32_t kVendorQueryAudioMutex = 0x566D4D78; // 'VmMx'
 
 // For tests only, and only while the environment variable VELMORANT_TEST_HOLDS is 1: index

@@ -550,7 +550,9 @@ void CVst2Plugin::KeepPendingParameter(int32_t index, float value)
 
 void CVst2Plugin::DeliverPendingParameters()
 {
-    if (!m_parametersPending.exchange(false, std::memory_order_relaxed))
+    // Read before it is taken: every block asks, and an exchange is a locked instruction.
+    if (!m_parametersPending.load(std::memory_order_relaxed) ||
+        !m_parametersPending.exchange(false, std::memory_order_relaxed))
         return;
     for (int32_t index = 0; index < m_pendingParameterCount; ++index)
         if (m_pendingParameters[index].kept.exchange(false, std::memory_order_relaxed))
@@ -843,7 +845,7 @@ intptr_t CVst2Plugin::vendorSpecific(int32_t index, intptr_t value, void* ptr, f
         return HoldAudioMutexForTest(value) ? 1 : 0;
     if (index != kVendorQueryAudioMutex || !ptr)
         return 0;
-    MeasureRenderHoldCpuTime();
+    MeasureRenderHolds(true);
     const AudioEngineHoldTimes times = GetAudioEngineHoldTimes();
     auto* report = static_cast<AudioMutexReport*>(ptr);
     report->longestRenderHold = times.longestRenderHold;
