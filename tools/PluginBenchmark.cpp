@@ -21,6 +21,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -29,6 +30,7 @@
 #include <functional>
 #include <limits>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace platform::vst;
@@ -125,6 +127,26 @@ double TimeSynthReference(const Options& options, int32_t block, int64_t frames)
     for (int64_t done = 0; done < frames; done += block)
         reference.Process(left.data(), right.data(), block);
     return tools::Seconds(CLOCK_PROCESS_CPUTIME_ID) - start;
+}
+
+// The plug-in's script interpreter starts on its own thread and may still run its start-up
+// after the first block; measured with the render, it would count as the render's CPU time.
+// Waits until the process's other threads have settled: in 100 ms, their CPU time grows by
+// less than 5 ms. At most 10 seconds.
+void WaitForOtherThreads()
+{
+    auto others = []
+    { return tools::Seconds(CLOCK_PROCESS_CPUTIME_ID) - tools::Seconds(CLOCK_THREAD_CPUTIME_ID); };
+    const double deadline = tools::Seconds(CLOCK_MONOTONIC) + 10.0;
+    double before = others();
+    while (tools::Seconds(CLOCK_MONOTONIC) < deadline)
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        const double now = others();
+        if (now - before < 0.005)
+            return;
+        before = now;
+    }
 }
 
 intptr_t Dispatch(AEffect* effect, int32_t opcode, int32_t index = 0, intptr_t value = 0,
@@ -233,6 +255,7 @@ int Measure(const Options& options, int32_t block, bool playing, LoadReport& rep
     report.seconds = loadTime;
 
     const int64_t total = int64_t(std::llround(options.seconds * kSampleRate));
+    WaitForOtherThreads();
     const double cpuStart = tools::Seconds(CLOCK_PROCESS_CPUTIME_ID);
     const double wallStart = tools::Seconds(CLOCK_MONOTONIC);
     tools::RenderProgress progress(total, kSampleRate);

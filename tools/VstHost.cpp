@@ -22,6 +22,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
@@ -71,6 +72,21 @@ struct Options
     bool uiThread = false;
     bool holdTimes = false;
     bool paced = false;
+    // What a second thread of the host does to the engine once the render reaches a sample
+    // (--busy-at), in the order given.
+    struct BusyStep
+    {
+        enum Kind
+        {
+            kProgram,
+            kChunk,
+            kHold,
+        };
+        int64_t sample = 0;
+        Kind kind = kProgram;
+        int32_t milliseconds = 0;
+    };
+    std::vector<BusyStep> busySteps;
     bool accumulate = false;
     int32_t program = -1;
     std::vector<std::pair<int32_t, float>> parameterValues;
@@ -249,6 +265,7 @@ enum HostOption
     kUiThread,
     kHoldTimes,
     kPaced,
+    kBusyAt,
     kAccumulate,
     kProgram,
     kParameter,
@@ -310,6 +327,13 @@ constexpr tools::CommandOption kOptions[] = {
     {kPaced, "--paced", "",
      "renders no faster than real time, each block at its time, as a live host's audio "
      "thread does (for effects that play media or devices as they come)"},
+    {kBusyAt, "--busy-at", "N WHAT",
+     "once the render reaches sample N, a second thread of the host keeps the effect's engine "
+     "busy while the render goes on: \"program\" selects the current program again, "
+     "\"chunk\" hands back the chunk of all programs saved before the render, \"hold:MS\" "
+     "asks the plug-in to hold its audio mutex for MS milliseconds (a test question that "
+     "Velmorant plug-ins answer while VELMORANT_TEST_HOLDS=1); repeatable; after the render "
+     "prints what it did"},
     {kAccumulate, "--accumulate", "", "renders through the accumulating process call"},
     {kProgram, "--program", "N", "selects a program before rendering"},
     {kParameter, "--parameter", "I=V", "sets parameter I to V before rendering (repeatable)"},
@@ -387,6 +411,27 @@ EditorStep ParseEditorStep(const std::string& name, const std::string& text)
     }
     else if (!HostEditorWindow::ParseInputEvent(text, step.input))
         throw tools::UsageError(name + ": not an event: " + text);
+    return step;
+}
+
+Options::BusyStep ParseBusyStep(const std::string& name, const std::string& sample,
+                                const std::string& what)
+{
+    Options::BusyStep step;
+    step.sample = tools::ParseWholeNumber(name, sample, 0, INT64_MAX);
+    const std::string holdPrefix = "hold:";
+    if (what == "program")
+        step.kind = Options::BusyStep::kProgram;
+    else if (what == "chunk")
+        step.kind = Options::BusyStep::kChunk;
+    else if (what.rfind(holdPrefix, 0) == 0)
+    {
+        step.kind = Options::BusyStep::kHold;
+        step.milliseconds =
+            int32_t(tools::ParseWholeNumber(name, what.substr(holdPrefix.size()), 1, 10000));
+    }
+    else
+        throw tools::UsageError(name + ": not program, chunk or hold:MS: " + what);
     return step;
 }
 
@@ -472,6 +517,9 @@ Options ParseOptions(const tools::CommandLine& line)
             break;
         case kPaced:
             options.paced = true;
+            break;
+        case kBusyAt:
+            options.busySteps.push_back(ParseBusyStep(name, given.Value(0), given.Value(1)));
             break;
         case kAccumulate:
             options.accumulate = true;
@@ -788,6 +836,101 @@ private:
     std::thread m_thread;
 };
 
+// While it lives, a second thread of the host keeps the effect's engine busy once the render
+// reaches the samples of the steps: selects the current program again, hands back the chunk of
+// all programs saved when it was made, or asks the plug-in to hold its audio mutex. The render
+// goes on meanwhile: each step starts at the block it is due at, and the blocks after it meet
+// the busy engine. Prints what it did when it ends.
+class BusyThread
+{
+public:
+    BusyThread(AEffect* effect, std::vector<Options::BusyStep> steps) : m_steps(std::move(steps))
+    {
+        std::stable_sort(m_steps.begin(), m_steps.end(),
+                         [](const Options::BusyStep& a, const Options::BusyStep& b)
+                         { return a.sample < b.sample; });
+        void* data = nullptr;
+        const intptr_t size = Dispatch(effect, effGetChunk, 0, 0, &data);
+        if (size > 0 && data)
+            m_chunk.assign(static_cast<const char*>(data), static_cast<const char*>(data) + size);
+        m_thread = std::thread([this, effect] { Run(effect); });
+    }
+    ~BusyThread()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_stop = true;
+        }
+        m_wake.notify_all();
+        m_thread.join();
+        std::printf(
+            "busy thread: %d program switches, %d chunk loads, %d holds, %d holds refused\n",
+            m_programs, m_chunks, m_holds, m_refused);
+    }
+    BusyThread(const BusyThread&) = delete;
+    BusyThread& operator=(const BusyThread&) = delete;
+
+    // The block at the sample is about to be rendered: returns once the thread has taken up
+    // every step due by then.
+    void Reached(int64_t position)
+    {
+        std::unique_lock lock(m_mutex);
+        m_position = position;
+        m_wake.notify_all();
+        m_wake.wait(lock,
+                    [this, position] {
+                        return m_started >= m_steps.size() || m_steps[m_started].sample > position;
+                    });
+    }
+
+private:
+    void Run(AEffect* effect)
+    {
+        for (const Options::BusyStep& step : m_steps)
+        {
+            {
+                std::unique_lock lock(m_mutex);
+                m_wake.wait(lock, [this, &step] { return m_stop || m_position >= step.sample; });
+                if (m_stop)
+                    return;
+                ++m_started;
+            }
+            m_wake.notify_all();
+            switch (step.kind)
+            {
+            case Options::BusyStep::kProgram:
+                Dispatch(effect, effSetProgram, 0, Dispatch(effect, effGetProgram));
+                ++m_programs;
+                break;
+            case Options::BusyStep::kChunk:
+                Dispatch(effect, effSetChunk, 0, intptr_t(m_chunk.size()), m_chunk.data());
+                ++m_chunks;
+                break;
+            case Options::BusyStep::kHold:
+                if (Dispatch(effect, effVendorSpecific, kVendorTestHoldAudioMutex,
+                             step.milliseconds) == 1)
+                    ++m_holds;
+                else
+                    ++m_refused;
+                break;
+            }
+        }
+    }
+
+    std::vector<Options::BusyStep> m_steps;
+    std::vector<char> m_chunk;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    int64_t m_position = -1;
+    size_t m_started = 0;
+    bool m_stop = false;
+    int32_t m_programs = 0;
+    int32_t m_chunks = 0;
+    int32_t m_holds = 0;
+    int32_t m_refused = 0;
+    std::thread m_thread;
+};
+
 // What the plug-in says of its audio mutex, when it answers the question.
 void PrintHoldTimes(AEffect* effect)
 {
@@ -806,6 +949,9 @@ void PrintHoldTimes(AEffect* effect)
                 static_cast<unsigned long long>(report.renderHolds),
                 double(report.longestRenderHold) * 1e-6, double(report.mostRenderHoldCpu) * 1e-6);
     std::printf("blocks skipped: %llu\n", static_cast<unsigned long long>(report.skippedBlocks));
+    std::printf("process calls waiting for the engine: longest %.3f ms, allowed at most %.3f ms\n",
+                double(report.longestBlockWait) * 1e-6,
+                double(report.longestBlockWaitAllowed) * 1e-6);
 }
 
 int Render(AEffect* effect, const Options& options)
@@ -868,6 +1014,9 @@ int Render(AEffect* effect, const Options& options)
     std::optional<UiThread> uiThread;
     if (options.uiThread)
         uiThread.emplace(effect);
+    std::optional<BusyThread> busyThread;
+    if (!options.busySteps.empty())
+        busyThread.emplace(effect, options.busySteps);
     const auto renderStart = std::chrono::steady_clock::now();
     for (int64_t position = 0; position < length; position += block)
     {
@@ -910,6 +1059,8 @@ int Render(AEffect* effect, const Options& options)
             ++nextMidi;
         }
         blockEvents.Deliver(effect);
+        if (busyThread)
+            busyThread->Reached(position);
         // The accumulating call adds to the output buffers, which start each block at zero.
         if (options.accumulate && effect->process)
             effect->process(effect, inputPointers.data(), outputPointers.data(), count);
@@ -924,6 +1075,7 @@ int Render(AEffect* effect, const Options& options)
     }
     progress.Finish();
     uiThread.reset();
+    busyThread.reset();
 
     if (!options.output.empty())
     {

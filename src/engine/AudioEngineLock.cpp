@@ -28,6 +28,9 @@ HoldCounters& Counters()
     return counters;
 }
 
+// Relaxed: a switch for measurements, which publishes no data.
+std::atomic<bool> g_measureRenderHolds{false};
+
 int64_t Now()
 {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(
@@ -75,18 +78,31 @@ bool AudioEngineMutex::try_lock_for(std::chrono::microseconds wait)
     return true;
 }
 
+bool AudioEngineMutex::try_lock_until(std::chrono::steady_clock::time_point deadline)
+{
+    const auto left = deadline - std::chrono::steady_clock::now();
+    if (left <= left.zero())
+        return try_lock();
+    return try_lock_for(std::chrono::ceil<std::chrono::microseconds>(left));
+}
+
 void AudioEngineMutex::Taken()
 {
     if (m_depth++ > 0)
         return;
+    m_takenRendering = platform::IsAudioThread();
+    // The holds of other threads are the ones a block may wait for: their CPU time tells a
+    // preempted holder from a slow one. A block's own are timed only on request.
+    m_timed = !m_takenRendering || g_measureRenderHolds.load(std::memory_order_relaxed);
+    if (!m_timed)
+        return;
     m_takenAt = Now();
     m_takenCpu = ThreadCpuNow();
-    m_takenRendering = platform::IsAudioThread();
 }
 
 void AudioEngineMutex::unlock()
 {
-    if (--m_depth == 0)
+    if (--m_depth == 0 && m_timed)
     {
         // The CPU clock is read inside the clock's reading, so that a hold's CPU time never
         // counts more than the hold.
@@ -128,6 +144,11 @@ AudioEngineHoldTimes GetAudioEngineHoldTimes()
     times.mostOtherHoldCpu = counters.other.mostCpu.load(std::memory_order_relaxed);
     times.otherHolds = counters.other.holds.load(std::memory_order_relaxed);
     return times;
+}
+
+void MeasureRenderHolds(bool measure)
+{
+    g_measureRenderHolds.store(measure, std::memory_order_relaxed);
 }
 
 void ResetAudioEngineHoldTimes()

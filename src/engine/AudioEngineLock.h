@@ -7,7 +7,9 @@
 // It measures how long it is held, from a thread's first take to its last release, on the clock
 // and in the holder's CPU time (the difference is time the holder waited for a processor),
 // kept apart for holds taken in the host's processing calls (platform::IsAudioThread) and for
-// the holds of any other thread, which a block may have to wait for.
+// the holds of any other thread, which a block may have to wait for. The CPU time costs a
+// system call at each end, and a block needs no figures of its own: the holds in processing
+// calls are not timed until a tool asks for their figures (MeasureRenderHolds).
 
 #include <chrono>
 #include <cstdint>
@@ -24,6 +26,8 @@ public:
     bool try_lock();
     // Waits at most the given time.
     bool try_lock_for(std::chrono::microseconds wait);
+    // Waits at most until the deadline; tries once when it has passed.
+    bool try_lock_until(std::chrono::steady_clock::time_point deadline);
     void unlock();
 
 private:
@@ -35,6 +39,8 @@ private:
     int64_t m_takenAt = 0;
     int64_t m_takenCpu = 0;
     bool m_takenRendering = false;
+    // False for a hold in a processing call while no tool asked for the figures.
+    bool m_timed = false;
 };
 
 AudioEngineMutex& GetAudioEngineMutex();
@@ -56,6 +62,9 @@ struct AudioEngineHoldTimes
 };
 AudioEngineHoldTimes GetAudioEngineHoldTimes();
 void ResetAudioEngineHoldTimes();
+// Whether the holds in processing calls are timed and counted too from now on (a tool asked
+// for the figures); until then their figures read 0.
+void MeasureRenderHolds(bool measure);
 
 // Holds the audio mutex for a scope.
 class AudioEngineGuard

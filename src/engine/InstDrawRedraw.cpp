@@ -1,6 +1,5 @@
 #include "engine/InstDrawRedraw.h"
 
-#include "engine/AudioEngineLock.h"
 #include "engine/Synth.h"
 #include "platform/ProcessState.h"
 
@@ -35,17 +34,9 @@ void CInstDrawRedraw::Tick()
     if (!m_redrawPending.load(std::memory_order_relaxed))
         return;
     CSynth* engine = GetComponentEngine();
-    bool batch = false;
-    if (engine)
-    {
-        // A batch change runs under the audio mutex, maybe on another thread (a host's program
-        // switch): the nesting is read under it. While the mutex is busy the redraw stays owed
-        // to the next tick rather than waiting for the mutex.
-        std::unique_lock<AudioEngineMutex> audio(GetAudioEngineMutex(), std::try_to_lock);
-        if (!audio.owns_lock())
-            return;
-        batch = engine->m_batchNesting != 0;
-    }
+    // A batch change (a host's program switch, maybe on another thread) keeps its nesting
+    // readable without the audio mutex, which the tick leaves to the audio thread.
+    const bool batch = engine && engine->m_batchNesting.load() != 0;
     m_redrawPending.store(false, std::memory_order_relaxed);
     if (engine && !batch && (GetRunMode() == 0 || GetRunMode() == 1 || engine->m_editorOpen))
         Redraw();

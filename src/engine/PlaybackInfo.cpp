@@ -315,7 +315,11 @@ void NotifyPlaybackInfoListeners()
     ++store.notifying;
     for (int32_t kind = 0; kind < kPlaybackInfoKindCount; ++kind)
     {
-        if (!store.changed[kind].exchange(false, std::memory_order_acquire))
+        // Read before it is taken: an exchange is a locked instruction, and every block asks
+        // for every kind while most blocks change none.
+        std::atomic<bool>& changed = store.changed[kind];
+        if (!changed.load(std::memory_order_relaxed) ||
+            !changed.exchange(false, std::memory_order_acquire))
             continue;
         // A listener may add or remove listeners: those added meanwhile are called at the next
         // change, those removed meanwhile are not called (their entries are emptied). No copy

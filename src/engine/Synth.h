@@ -15,6 +15,7 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -204,7 +205,8 @@ public:
     // where the fault lies in the code that was called, the machine code before it and from
     // it on); the first outputs of the device output components fire so that the schematic
     // shows it. Does nothing while a report stands; the report stays until the engine starts
-    // its own audio devices.
+    // its own audio devices. Does nothing either while another thread holds the audio mutex
+    // (the next poll asks again), so that the GUI thread never keeps a block waiting.
     void ReportStreamCodeCrash();
     const std::string& GetCrashMessage() const { return m_crashMessage; }
     // When a device starts or stops streaming.
@@ -356,8 +358,14 @@ public:
     {
         return m_rebuildsUnderWay.load(std::memory_order_acquire) > 0;
     }
-    // Waits, without the audio mutex, until no rebuild is under way.
-    void WaitForRebuilds() const;
+    // Waits, without the audio mutex, until no rebuild is under way or the deadline
+    // (time_point::max(): none); true when none is.
+    bool WaitForRebuilds(std::chrono::steady_clock::time_point deadline =
+                             std::chrono::steady_clock::time_point::max()) const;
+    // Whether a batch change holds the audio paused (m_audioPause), and the wait, without the
+    // audio mutex, until it ends or the deadline passes; true when it ended.
+    bool IsAudioPaused() const { return m_audioPause.load(std::memory_order_relaxed) > 0; }
+    bool WaitForAudioResumed(std::chrono::steady_clock::time_point deadline) const;
     // The pre-compile listeners, then RecompileStreams.
     void RebuildAudio();
     // Wakes the sound for MIDI once: false while the MIDI-wake flag is set.
@@ -575,8 +583,9 @@ public:
     int32_t m_hostSamplePosition = 0;
     bool m_compileSuspended = false;
     bool m_refreshSuspended = false;
-    // Depth of batch changes; while above 0 no redraw request is taken.
-    int32_t m_batchNesting = 0;
+    // Depth of batch changes; while above 0 no redraw request is taken. Changed under the audio
+    // mutex; the GUI thread's redraws read it without taking the mutex.
+    std::atomic<int32_t> m_batchNesting{0};
     // Open batch changes begun without the rebuild flag: presets then do not fire on a
     // program switch.
     int32_t m_suppressPresetTriggers = 0;

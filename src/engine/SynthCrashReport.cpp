@@ -62,15 +62,16 @@ void CSynth::ReportStreamCodeCrash()
 {
     if (!m_crashMessage.empty())
         return;
-    StopDirectSound(true);
-    StopAsio(true);
     const void* code = nullptr;
     uint32_t codeSize = 0;
     const void* faultAddress = nullptr;
     {
         // The audio thread records its faults while it holds the mutex, so the three words
-        // are read as one record.
-        AudioEngineGuard lock;
+        // are read as one record. The GUI thread's timers ask again at their next tick while
+        // the mutex is busy: they never keep a block waiting.
+        std::unique_lock<AudioEngineMutex> lock(GetAudioEngineMutex(), std::try_to_lock);
+        if (!lock.owns_lock())
+            return;
         const GeneratedCodeFault* record = GetGeneratedCodeFault();
         faultAddress = record->faultAddress.load(std::memory_order_acquire);
         code = record->code.load(std::memory_order_relaxed);
@@ -78,6 +79,8 @@ void CSynth::ReportStreamCodeCrash()
     }
     if (faultAddress == nullptr)
         return;
+    StopDirectSound(true);
+    StopAsio(true);
     m_crashMessage = kCrashTitle + ListCodeAroundFault(code, codeSize, faultAddress);
     FireFirstOutput(m_directSoundOutput ? m_directSoundOutput->GetSelector() : nullptr);
     FireFirstOutput(m_asioOutput ? m_asioOutput->GetSelector() : nullptr);

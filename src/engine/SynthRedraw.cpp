@@ -10,6 +10,7 @@
 #include "engine/RectOps.h"
 #include "engine/Synth.h"
 #include "engine/VstPlugin.h"
+#include "platform/sys/AddressWait.h"
 #include "platform/sys/GuiThread.h"
 #include "primitives/gui/draw/DrawGeometry.h"
 #include "streams/AudioDevicePause.h"
@@ -102,18 +103,12 @@ void CSynth::FlushRedrawRequests()
 {
     if (!m_settings)
         return;
-    {
-        // A batch change runs under the audio mutex, maybe on another thread (a host's program
-        // switch): the nesting is read under it. While the mutex is busy the flush waits for
-        // the next call rather than for the mutex.
-        std::unique_lock<AudioEngineMutex> audio(GetAudioEngineMutex(), std::try_to_lock);
-        if (!audio.owns_lock())
-            return;
-        if (m_schematicWnd &&
-            (m_batchNesting != 0 || IsHoldingMouseMode(m_schematicWnd->m_mouseMode) ||
-             m_schematicWnd->m_hold))
-            return;
-    }
+    // A batch change (a host's program switch, maybe on another thread) keeps its nesting
+    // readable without the audio mutex, which the flush leaves to the audio thread.
+    if (m_schematicWnd &&
+        (m_batchNesting.load() != 0 || IsHoldingMouseMode(m_schematicWnd->m_mouseMode) ||
+         m_schematicWnd->m_hold))
+        return;
     std::set<CInstCustom*> modules;
     std::map<CInstCustom*, std::vector<platform::RectF>> areas;
     {
@@ -323,8 +318,9 @@ void CSynth::EndBatchUpdate(bool rebuild, bool resumeAudio, bool redraw, bool fu
             m_compileSuspended = m_batchSavedCompileSuspended;
             m_refreshSuspended = m_batchSavedRefreshSuspended;
         }
-        if (resumeAudio && m_audioPause.load(std::memory_order_relaxed) > 0)
-            --m_audioPause;
+        // A block of a host that may wait for the engine waits for this.
+        if (resumeAudio && m_audioPause.load(std::memory_order_relaxed) > 0 && --m_audioPause == 0)
+            platform::WakeAllWaiting(m_audioPause);
     }
     if (rebuild)
     {

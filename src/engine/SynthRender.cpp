@@ -12,6 +12,7 @@
 #include "engine/TimedEventScheduler.h"
 #include "graph/EngineListeners.h"
 #include "platform/ProcessState.h"
+#include "platform/sys/AddressWait.h"
 #include "streams/AudioOutputProcessing.h"
 #include "streams/MonoSoundProcess.h"
 #include "streams/devices/AudioDeviceComponents.h"
@@ -129,7 +130,7 @@ void CSynth::RecompileStreams()
             if (!m_count)
                 return;
             m_count->fetch_sub(1, std::memory_order_release);
-            m_count->notify_all();
+            platform::WakeAllWaiting(*m_count);
         }
         std::atomic<int32_t>* m_count = nullptr;
     } underWay;
@@ -170,11 +171,29 @@ void CSynth::RecompileStreams()
     m_streamsBuilt = true;
 }
 
-void CSynth::WaitForRebuilds() const
+namespace
 {
-    for (int32_t count = m_rebuildsUnderWay.load(std::memory_order_acquire); count > 0;
-         count = m_rebuildsUnderWay.load(std::memory_order_acquire))
-        m_rebuildsUnderWay.wait(count, std::memory_order_acquire);
+
+// Waits until the count is 0 or the deadline passes; true when it is 0.
+bool WaitForZero(const std::atomic<int32_t>& count, std::chrono::steady_clock::time_point deadline)
+{
+    for (int32_t seen = count.load(std::memory_order_acquire); seen > 0;
+         seen = count.load(std::memory_order_acquire))
+        if (!platform::WaitWhileEqual(count, seen, deadline))
+            return count.load(std::memory_order_acquire) <= 0;
+    return true;
+}
+
+} // namespace
+
+bool CSynth::WaitForRebuilds(std::chrono::steady_clock::time_point deadline) const
+{
+    return WaitForZero(m_rebuildsUnderWay, deadline);
+}
+
+bool CSynth::WaitForAudioResumed(std::chrono::steady_clock::time_point deadline) const
+{
+    return WaitForZero(m_audioPause, deadline);
 }
 
 void CSynth::RebuildAudio()

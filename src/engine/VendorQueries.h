@@ -5,8 +5,16 @@
 #include <cstdint>
 
 // index kVendorQueryAudioMutex, ptr an AudioMutexReport: answers 1 and fills the report; with
-// value 1 the hold counts start again afterwards.
+// value 1 the hold counts start again afterwards. The holds in process calls are timed and
+// counted only from the first question on (a system call at each end of every hold): a tool
+// asks once before it renders.
 inline constexpr int32_t kVendorQueryAudioMutex = 0x566D4D78; // 'VmMx'
+
+// For tests only, and only while the environment variable VELMORANT_TEST_HOLDS is 1: index
+// kVendorTestHoldAudioMutex, value a number of milliseconds from 1 to 10000, called on a
+// thread other than the audio thread: holds the audio mutex that long, then answers 1.
+// Otherwise answers 0 and holds nothing.
+inline constexpr int32_t kVendorTestHoldAudioMutex = 0x566D4864; // 'VmHd'
 
 struct AudioMutexReport
 {
@@ -21,4 +29,8 @@ struct AudioMutexReport
     uint64_t otherHolds;
     // This instance's blocks (and pieces) rendered as silence because the mutex was busy.
     uint64_t skippedBlocks;
+    // The longest this instance's process calls waited for the engine (the mutex, a rebuild
+    // under way), and the longest they were allowed to, in nanoseconds.
+    int64_t longestBlockWait;
+    int64_t longestBlockWaitAllowed;
 };

@@ -16,12 +16,15 @@
 #include "graph/ConnectorIn.h"
 #include "graph/ConnectorOut.h"
 #include "graph/InstCustom.h"
+#include "platform/AudioThread.h"
 #include "platform/Format.h"
 #include "platform/ProcessState.h"
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstddef>
+#include <cstdlib>
 #include <cstring>
 
 using namespace platform::vst;
@@ -41,6 +44,7 @@ constexpr size_t kHostStringLength = 64;
 constexpr int32_t kPinFlagsMono = kVstPinIsActive;
 constexpr int32_t kPinFlagsStereo = kVstPinIsActive | kVstPinIsStereo;
 constexpr int32_t kPresetKindSwitch = 3;
+constexpr intptr_t kMostTestHoldMilliseconds = 10000;
 constexpr int32_t kPresetKindBypass = 4;
 
 // The engine's view of a text the host hands over: at most maxChars characters.
@@ -254,6 +258,7 @@ void CVst2Plugin::close()
 
 void CVst2Plugin::suspend()
 {
+    m_paceRestart.store(true, std::memory_order_relaxed);
     m_suspended = true;
     m_stopNotice = true;
     if (m_synth)
@@ -265,6 +270,7 @@ void CVst2Plugin::resume()
     AudioEffectX::resume();
     if (!m_suspended)
         return;
+    m_paceRestart.store(true, std::memory_order_relaxed);
     m_suspended = false;
     if (!m_synth)
         return;
@@ -331,33 +337,124 @@ void CVst2Plugin::ApplyTimeInfo(const VstTimeInfo* info)
     store.NotifyListeners();
 }
 
-void CVst2Plugin::LockForBlock(std::unique_lock<AudioEngineMutex>& lock, int32_t count)
+void CVst2Plugin::FollowHostPace(const VstTimeInfo* info, const BlockWait& block)
 {
-    // The host is asked only when the mutex is busy.
-    if (lock.try_lock())
+    bool follows = true;
+    if (info)
+    {
+        // A transport that starts, stops or jumps starts a new stream: an export begins with
+        // one, and a host going back to live play after it ends one.
+        const bool playing = (info->flags & kVstTransportPlaying) != 0;
+        const double position = info->samplePos;
+        follows = m_paceTransportKnown && playing == m_pacePlaying &&
+                  (std::fabs(position - m_paceNextPosition) < 1.0 ||
+                   (!playing && std::fabs(position - m_paceLastPosition) < 1.0));
+        m_paceTransportKnown = true;
+        m_pacePlaying = playing;
+        m_paceLastPosition = position;
+        m_paceNextPosition = position + block.count;
+    }
+    if (m_paceRestart.load(std::memory_order_relaxed))
+    {
+        m_paceRestart.store(false, std::memory_order_relaxed);
+        follows = false;
+    }
+    const double rate = m_lastSampleRate > 0.0 ? m_lastSampleRate : double(sampleRate);
+    const double seconds = rate > 0.0 ? std::max(block.count, 0) / rate : 0.0;
+    m_pace.OnBlock(
+        std::chrono::duration_cast<std::chrono::nanoseconds>(block.start.time_since_epoch())
+            .count(),
+        seconds, follows);
+}
+
+void CVst2Plugin::DecideBlockWait(BlockWait& block)
+{
+    if (block.decided)
         return;
-    if (getCurrentProcessLevel() == kVstProcessLevelOffline)
+    block.decided = true;
+    // The host is asked only when the block has to wait.
+    block.offline = getCurrentProcessLevel() == kVstProcessLevelOffline;
+    if (block.offline)
     {
         // No deadline, and every sample wanted.
-        lock.lock();
+        block.deadline = std::chrono::steady_clock::time_point::max();
         return;
     }
     // A host that plays live, or may (some answer 0 also while they export), can afford a
-    // quarter of the block beside its other work; that covers every hold that no user action
-    // causes. A longer hold costs the block, which the next one catches up.
+    // quarter of the block beside its other work, which covers every hold that no user action
+    // causes; one ahead of the clock (an export) can afford its lead. A longer hold costs the
+    // block, which the next one catches up.
     const double rate = m_lastSampleRate > 0.0 ? m_lastSampleRate : double(sampleRate);
-    if (rate > 0.0 && count > 0)
-        lock.try_lock_for(std::chrono::microseconds(int64_t(0.25e6 * count / rate)));
+    const double seconds = rate > 0.0 ? std::max(block.count, 0) / rate : 0.0;
+    const int64_t allowed = m_pace.GetWait(seconds);
+    block.deadline = block.start + std::chrono::nanoseconds(allowed);
+    if (allowed > m_longestBlockWaitAllowed.load(std::memory_order_relaxed))
+        m_longestBlockWaitAllowed.store(allowed, std::memory_order_relaxed);
 }
 
-void CVst2Plugin::SkipHostBlock(float** inputs, float** outputs, int32_t count, bool replace)
+bool CVst2Plugin::LockForBlock(std::unique_lock<AudioEngineMutex>& lock, BlockWait& block)
+{
+    if (lock.try_lock())
+        return true;
+    DecideBlockWait(block);
+    if (block.offline)
+    {
+        lock.lock();
+        return true;
+    }
+    return lock.try_lock_until(block.deadline);
+}
+
+bool CVst2Plugin::WaitForEngine(std::unique_lock<AudioEngineMutex>& lock, BlockWait& block)
+{
+    // A rebuild on another thread leaves the mutex free while it makes its code executable,
+    // and the output silent until the code is in place; a batch change (a program switch, a
+    // chunk load) leaves it free between its steps, and the audio paused. The block waits for
+    // the engine as long as it may wait for the mutex, and after that renders the silence.
+    while (m_synth)
+    {
+        const bool rebuilding = m_synth->IsRebuildUnderWay();
+        if (!rebuilding && !m_synth->IsAudioPaused())
+            return true;
+        DecideBlockWait(block);
+        // A pause whose batch never ends (it threw) holds no offline render for ever.
+        const auto until =
+            !rebuilding && block.offline
+                ? block.start + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                    std::chrono::duration<double>(CHostPace::kMostWaitSeconds))
+                : block.deadline;
+        if (std::chrono::steady_clock::now() >= until)
+            return true;
+        lock.unlock();
+        if (rebuilding)
+            m_synth->WaitForRebuilds(until);
+        else
+            m_synth->WaitForAudioResumed(until);
+        if (!LockForBlock(lock, block))
+            return false;
+    }
+    return true;
+}
+
+void CVst2Plugin::NoteBlockWait(const BlockWait& block)
+{
+    if (!block.decided)
+        return;
+    const int64_t waited = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                               std::chrono::steady_clock::now() - block.start)
+                               .count();
+    if (waited > m_longestBlockWait.load(std::memory_order_relaxed))
+        m_longestBlockWait.store(waited, std::memory_order_relaxed);
+}
+
+void CVst2Plugin::SkipHostBlock(float** inputs, float** outputs, int32_t count, bool replace,
+                                const VstTimeInfo* info)
 {
     if (!m_synth || !m_pendingMidi)
         return;
     m_synth->RenderBusySilence(outputs, 0, count, replace);
     if (m_pendingMidi->GetCatchUpSamples() == 0)
     {
-        const VstTimeInfo* info = getTimeInfo(kTimeInfoRequest);
         m_catchUpHasTimeInfo = info != nullptr;
         if (info)
             m_catchUpTimeInfo = *info;
@@ -368,28 +465,31 @@ void CVst2Plugin::SkipHostBlock(float** inputs, float** outputs, int32_t count, 
 void CVst2Plugin::ProcessHostBlock(float** inputs, float** outputs, int32_t count, bool replace)
 {
     m_audioThread.store(std::this_thread::get_id(), std::memory_order_relaxed);
+    BlockWait block;
+    block.start = std::chrono::steady_clock::now();
+    block.count = count;
+    // Read once, before the engine is taken: the pace follows the transport, a skipped block
+    // keeps it for the catch-up, and the time-information step applies it.
+    const VstTimeInfo* info = getTimeInfo(kTimeInfoRequest);
+    if (info)
+    {
+        m_blockTimeInfo = *info;
+        info = &m_blockTimeInfo;
+    }
+    FollowHostPace(info, block);
     // Another thread may hold the audio mutex for a program switch, a chunk load or a rebuild,
     // which may take far longer than a block lasts; a host that does not render offline then
-    // gets silence in time instead of a late block (LockForBlock), and the block is rendered
-    // before the next one that has the engine (the catch-up), so the engine keeps the host's
-    // time. Held here for the whole block, the mutex is taken again at once by everything below
-    // (it is recursive).
+    // gets silence in time instead of a late block, unless it is ahead of the clock
+    // (LockForBlock), and the block is rendered before the next one that has the engine (the
+    // catch-up), so the engine keeps the host's time. Held here for the whole block, the
+    // mutex is taken again at once by everything below (it is recursive).
     std::unique_lock<AudioEngineMutex> lock(GetAudioEngineMutex(), std::defer_lock);
-    LockForBlock(lock, count);
-    if (!lock.owns_lock())
+    const bool engineTaken = LockForBlock(lock, block) && WaitForEngine(lock, block);
+    NoteBlockWait(block);
+    if (!engineTaken)
     {
-        SkipHostBlock(inputs, outputs, count, replace);
+        SkipHostBlock(inputs, outputs, count, replace, info);
         return;
-    }
-    // A rebuild on another thread leaves the mutex free while it makes its code executable,
-    // and the output silent until the code is in place: a host rendering offline wants the
-    // block's sound, so the block waits for the code (a live host gets the silence in time).
-    while (m_synth && m_synth->IsRebuildUnderWay() &&
-           getCurrentProcessLevel() == kVstProcessLevelOffline)
-    {
-        lock.unlock();
-        m_synth->WaitForRebuilds();
-        lock.lock();
     }
     DeliverPendingParameters();
     if (!m_pendingMidi)
@@ -400,7 +500,7 @@ void CVst2Plugin::ProcessHostBlock(float** inputs, float** outputs, int32_t coun
             ApplyTimeInfo(&m_catchUpTimeInfo);
         m_pendingMidi->CatchUp();
     }
-    TimeInfoStep();
+    ApplyTimeInfo(info);
     m_pendingMidi->ProcessBlock(inputs, outputs, count, replace);
 }
 
@@ -452,7 +552,9 @@ void CVst2Plugin::KeepPendingParameter(int32_t index, float value)
 
 void CVst2Plugin::DeliverPendingParameters()
 {
-    if (!m_parametersPending.exchange(false, std::memory_order_relaxed))
+    // Read before it is taken: every block asks, and an exchange is a locked instruction.
+    if (!m_parametersPending.load(std::memory_order_relaxed) ||
+        !m_parametersPending.exchange(false, std::memory_order_relaxed))
         return;
     for (int32_t index = 0; index < m_pendingParameterCount; ++index)
         if (m_pendingParameters[index].kept.exchange(false, std::memory_order_relaxed))
@@ -741,8 +843,11 @@ int32_t CVst2Plugin::getPlugCategory()
 
 intptr_t CVst2Plugin::vendorSpecific(int32_t index, intptr_t value, void* ptr, float)
 {
+    if (index == kVendorTestHoldAudioMutex)
+        return HoldAudioMutexForTest(value) ? 1 : 0;
     if (index != kVendorQueryAudioMutex || !ptr)
         return 0;
+    MeasureRenderHolds(true);
     const AudioEngineHoldTimes times = GetAudioEngineHoldTimes();
     auto* report = static_cast<AudioMutexReport*>(ptr);
     report->longestRenderHold = times.longestRenderHold;
@@ -752,9 +857,27 @@ intptr_t CVst2Plugin::vendorSpecific(int32_t index, intptr_t value, void* ptr, f
     report->mostOtherHoldCpu = times.mostOtherHoldCpu;
     report->otherHolds = times.otherHolds;
     report->skippedBlocks = m_synth ? m_synth->GetBusyBlockCount() : 0;
+    report->longestBlockWait = m_longestBlockWait.load(std::memory_order_relaxed);
+    report->longestBlockWaitAllowed = m_longestBlockWaitAllowed.load(std::memory_order_relaxed);
     if (value == 1)
+    {
         ResetAudioEngineHoldTimes();
+        m_longestBlockWait.store(0, std::memory_order_relaxed);
+        m_longestBlockWaitAllowed.store(0, std::memory_order_relaxed);
+    }
     return 1;
+}
+
+bool CVst2Plugin::HoldAudioMutexForTest(intptr_t milliseconds)
+{
+    const char* allowed = std::getenv("VELMORANT_TEST_HOLDS");
+    if (!allowed || std::strcmp(allowed, "1") != 0 || milliseconds < 1 ||
+        milliseconds > kMostTestHoldMilliseconds || platform::IsAudioThread() ||
+        std::this_thread::get_id() == m_audioThread.load(std::memory_order_relaxed))
+        return false;
+    AudioEngineGuard lock;
+    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+    return true;
 }
 
 // IVstPlugin -------------------------------------------------------------------------------------

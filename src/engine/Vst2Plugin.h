@@ -6,11 +6,13 @@
 // and passes the MIDI that components send to the host.
 
 #include "engine/AudioEngineLock.h"
+#include "engine/HostPace.h"
 #include "engine/VstPlugin.h"
 #include "graph/SchematicHeader.h"
 #include "platform/vst/AudioEffect.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -125,11 +127,36 @@ private:
     void TimeInfoStep();
     void ApplyTimeInfo(const platform::vst::VstTimeInfo* info);
     void ProcessHostBlock(float** inputs, float** outputs, int32_t count, bool replace);
-    // Takes the audio mutex for a block as the host's process level allows: an offline host
-    // waits for it, any other at most a quarter of the block's duration.
-    void LockForBlock(std::unique_lock<AudioEngineMutex>& lock, int32_t count);
-    // A block rendered as silence because the mutex stayed busy: kept for the catch-up.
-    void SkipHostBlock(float** inputs, float** outputs, int32_t count, bool replace);
+    // The block being rendered: when it started, and how long it may wait for the engine,
+    // decided when it first has to wait (DecideBlockWait).
+    struct BlockWait
+    {
+        std::chrono::steady_clock::time_point start;
+        int32_t count = 0;
+        bool decided = false;
+        bool offline = false;
+        std::chrono::steady_clock::time_point deadline;
+    };
+    // Follows the host's pace (CHostPace) with the block that starts: the transport's state
+    // and position tell whether it goes on from the last block.
+    void FollowHostPace(const platform::vst::VstTimeInfo* info, const BlockWait& block);
+    // An offline host waits for the engine without limit, any other as long as it is ahead of
+    // the clock, and at least a quarter of the block.
+    void DecideBlockWait(BlockWait& block);
+    // Takes the audio mutex for the block as DecideBlockWait allows; false when it stayed busy.
+    bool LockForBlock(std::unique_lock<AudioEngineMutex>& lock, BlockWait& block);
+    // Waits, as DecideBlockWait allows, for a rebuild under way to put its code in place and
+    // for a batch change to resume the audio: a block rendered meanwhile is silence. Holds the
+    // mutex again on return, unless it stayed busy (false).
+    bool WaitForEngine(std::unique_lock<AudioEngineMutex>& lock, BlockWait& block);
+    // The test question kVendorTestHoldAudioMutex (VendorQueries.h): true when it held.
+    bool HoldAudioMutexForTest(intptr_t milliseconds);
+    // Keeps the figures of a block that had to wait, for the hold-time question.
+    void NoteBlockWait(const BlockWait& block);
+    // A block rendered as silence because the mutex stayed busy: kept for the catch-up, with
+    // the time information of the first block skipped.
+    void SkipHostBlock(float** inputs, float** outputs, int32_t count, bool replace,
+                       const platform::vst::VstTimeInfo* info);
     // Sends the queued MIDI to the host in one events block, which stays valid until the next.
     // On the audio thread: while another thread holds the queue, the MIDI waits for the next
     // block.
@@ -166,6 +193,21 @@ private:
     // The time information of the first block waiting to be caught up (audio thread only).
     platform::vst::VstTimeInfo m_catchUpTimeInfo{};
     bool m_catchUpHasTimeInfo = false;
+    // The time information of the block being rendered, read once at its start.
+    platform::vst::VstTimeInfo m_blockTimeInfo{};
+    // How far the host is ahead of the clock (audio thread only), and the transport of the
+    // last block it saw: started, playing, where the next block would start.
+    CHostPace m_pace;
+    bool m_paceTransportKnown = false;
+    bool m_pacePlaying = false;
+    double m_paceLastPosition = 0.0;
+    double m_paceNextPosition = 0.0;
+    // Set by suspend and resume: the pace starts again at the next block.
+    std::atomic<bool> m_paceRestart{false};
+    // For the hold-time question: the longest a block waited for the engine, and the longest
+    // it was allowed to, in nanoseconds.
+    std::atomic<int64_t> m_longestBlockWait{0};
+    std::atomic<int64_t> m_longestBlockWaitAllowed{0};
     // The thread that last rendered a block: the host's audio thread.
     std::atomic<std::thread::id> m_audioThread{};
     // Host values kept by the audio thread (KeepPendingParameter), one slot per parameter of

@@ -407,10 +407,11 @@ TEST_F(CentralTickers, DeferredRedrawInThePluginNeedsTheEditorOpen)
     }
 }
 
-TEST_F(CentralTickers, ATickWhileAnotherThreadHoldsTheAudioMutexKeepsTheRedrawOwed)
+TEST_F(CentralTickers, ATickWhileAnotherThreadHoldsTheAudioMutexRedrawsWithoutTakingIt)
 {
     // A host's program switch holds the audio mutex on its own thread while it changes the
-    // batch nesting; the tick neither waits for it nor drops the redraw.
+    // batch nesting; the tick neither waits for the mutex nor needs it (a holder preempted on
+    // the GUI thread would keep the audio thread waiting): it reads the nesting as it is.
     auto engine = MakeEngine(m_clock);
     RecordingDrawRedraw component(engine.get());
     component.m_redrawPending = true;
@@ -425,13 +426,17 @@ TEST_F(CentralTickers, ATickWhileAnotherThreadHoldsTheAudioMutexKeepsTheRedrawOw
         });
     held.get_future().wait();
     component.Tick();
-    EXPECT_EQ(component.redraws, 0);
-    EXPECT_TRUE(component.m_redrawPending);
-    release.set_value();
-    holder.join();
+    EXPECT_EQ(component.redraws, 1);
+    EXPECT_FALSE(component.m_redrawPending);
+    // A batch under way on the holder's thread: the redraw is dropped, as in any batch.
+    engine->m_batchNesting = 1;
+    component.m_redrawPending = true;
     component.Tick();
     EXPECT_EQ(component.redraws, 1);
     EXPECT_FALSE(component.m_redrawPending);
+    engine->m_batchNesting = 0;
+    release.set_value();
+    holder.join();
 }
 
 TEST_F(CentralTickers, RedrawDuringABatchChangeIsDropped)

@@ -25,20 +25,20 @@ inline void LoadBytes(CInst& component, const std::vector<uint8_t>& bytes, int v
     component.Load(archive, version);
 }
 
-struct Bytes
+struct StreamBytes
 {
-    Bytes& I32(int32_t v) { return Raw(&v, 4); }
-    Bytes& F32(float v) { return Raw(&v, 4); }
-    Bytes& U8(uint8_t v) { return Raw(&v, 1); }
+    StreamBytes& I32(int32_t v) { return Raw(&v, 4); }
+    StreamBytes& F32(float v) { return Raw(&v, 4); }
+    StreamBytes& U8(uint8_t v) { return Raw(&v, 1); }
     // Characters without a length prefix.
-    Bytes& Text(const char* s) { return Raw(s, std::strlen(s)); }
+    StreamBytes& Text(const char* s) { return Raw(s, std::strlen(s)); }
     // A string with its one-byte length prefix.
-    Bytes& Str(const std::string& s)
+    StreamBytes& Str(const std::string& s)
     {
         U8(static_cast<uint8_t>(s.size()));
         return Raw(s.data(), s.size());
     }
-    Bytes& Raw(const void* p, size_t n)
+    StreamBytes& Raw(const void* p, size_t n)
     {
         const auto* b = static_cast<const uint8_t*>(p);
         data.insert(data.end(), b, b + n);

@@ -3,12 +3,14 @@
 #include "asm/CodeGuard.h"
 #include "asm/Disassembler.h"
 #include "editor/schematic/SchematicWnd.h"
+#include "engine/AudioEngineLock.h"
 #include "engine/Synth.h"
 #include "platform/ProcessState.h"
 #include "platform/sys/ExecutableMemory.h"
 #include "platform/sys/GuiThread.h"
 #include "platform/sys/Timer.h"
 #include "support/ExecutableCode.h"
+#include "support/OtherThreadLock.h"
 
 #include <gtest/gtest.h>
 
@@ -128,6 +130,23 @@ TEST_F(CrashReport, NothingWithoutAFaultAndTheFirstReportStands)
     RecordFaultAt(code, code.Data());
     m_engine->ReportStreamCodeCrash();
     EXPECT_EQ(m_engine->GetCrashMessage(), first);
+}
+
+// The poll neither waits for the audio mutex nor keeps a block waiting: while another thread
+// holds it the report waits for the next poll.
+TEST_F(CrashReport, APollWhileTheAudioMutexIsBusyReportsAtTheNext)
+{
+    platform::ExecutableMemory code = MakeExecutableCode(kReadsAddressZero);
+    RecordFaultAt(code, code.Data());
+    {
+        OtherThreadLock busy(GetAudioEngineMutex());
+        m_engine->ReportStreamCodeCrash();
+        EXPECT_EQ(m_engine->GetCrashMessage(), "");
+    }
+    m_engine->ReportStreamCodeCrash();
+    EXPECT_EQ(m_engine->GetCrashMessage(),
+              kTitle + ">>>  " +
+                  ListMachineCode(code.Data(), static_cast<int32_t>(code.Size()), 0, 60));
 }
 
 // The schematic window's GUI timer (10 ms) looks for a fault every tenth tick.

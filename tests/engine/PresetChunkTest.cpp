@@ -1,5 +1,5 @@
-#include "PresetManagerFixture.h"
 #include "ComponentBytes.h"
+#include "PresetManagerFixture.h"
 
 #include "platform/Archive.h"
 
@@ -57,27 +57,58 @@ TEST(PresetChunkTest, AllProgramsChunkLayout)
     s.Fill(1);
     s.value->m_value = 9; // the live value stands for the current program
     s.manager->SetProgramName(0, "first");
-    const std::vector<uint8_t> expected = Bytes()
-                                              .Text("/C/").I32(0)
-                                              .Text("VqCa").I32(2).I32(2).I32(1)
-                                              .Str("first").Str("Program 2")
+    const std::vector<uint8_t> expected = StreamBytes()
+                                              .Text("/C/")
+                                              .I32(0)
+                                              .Text("VqCa")
+                                              .I32(2)
+                                              .I32(2)
+                                              .I32(1)
+                                              .Str("first")
+                                              .Str("Program 2")
                                               .I32(4)
-                                              .I32(0).I32(2).F32(1).F32(9)
-                                              .I32(3).I32(2).U8(1).U8(0)
-                                              .I32(2).I32(2).Str("text 1").Str("text 2")
-                                              .I32(1).I32(2).I32(2).F32(1).F32(1).I32(2).F32(1).F32(2)
+                                              .I32(0)
+                                              .I32(2)
+                                              .F32(1)
+                                              .F32(9)
+                                              .I32(3)
+                                              .I32(2)
+                                              .U8(1)
+                                              .U8(0)
+                                              .I32(2)
+                                              .I32(2)
+                                              .Str("text 1")
+                                              .Str("text 2")
+                                              .I32(1)
+                                              .I32(2)
+                                              .I32(2)
+                                              .F32(1)
+                                              .F32(1)
+                                              .I32(2)
+                                              .F32(1)
+                                              .F32(2)
                                               .data;
     EXPECT_EQ(s.Chunk(false), expected);
 
-    const std::vector<uint8_t> one = Bytes()
-                                         .Text("/C/").I32(0)
-                                         .Text("VqCc").I32(2).I32(1).I32(1)
+    const std::vector<uint8_t> one = StreamBytes()
+                                         .Text("/C/")
+                                         .I32(0)
+                                         .Text("VqCc")
+                                         .I32(2)
+                                         .I32(1)
+                                         .I32(1)
                                          .Str("Program 2")
                                          .I32(4)
-                                         .I32(0).F32(9)
-                                         .I32(3).U8(0)
-                                         .I32(2).Str("text 2")
-                                         .I32(1).I32(2).F32(1).F32(2)
+                                         .I32(0)
+                                         .F32(9)
+                                         .I32(3)
+                                         .U8(0)
+                                         .I32(2)
+                                         .Str("text 2")
+                                         .I32(1)
+                                         .I32(2)
+                                         .F32(1)
+                                         .F32(2)
                                          .data;
     EXPECT_EQ(s.Chunk(true), one);
 }
@@ -125,7 +156,8 @@ TEST(PresetChunkTest, VersionHeaderAndAcceptedRange)
     EXPECT_EQ(version->triggers.size(), 1u);
 
     lowest->intValue = 3;
-    auto withVersion = [&](uint8_t v) {
+    auto withVersion = [&](uint8_t v)
+    {
         std::vector<uint8_t> copy = chunk;
         copy[3] = v;
         return copy;
@@ -169,11 +201,18 @@ TEST(PresetChunkTest, ProgramAndPresetCounts)
     lessPresets.Fill(1);
     RecordingInst* textDefault = lessPresets.Source(3, kCtString, lessPresets.text);
     textDefault->stringValue = "dflt";
-    const std::vector<uint8_t> onlyFloat = Bytes()
-                                               .Text("VqCa").I32(2).I32(2).I32(0)
-                                               .Str("x").Str("y")
+    const std::vector<uint8_t> onlyFloat = StreamBytes()
+                                               .Text("VqCa")
+                                               .I32(2)
+                                               .I32(2)
+                                               .I32(0)
+                                               .Str("x")
+                                               .Str("y")
                                                .I32(1)
-                                               .I32(0).I32(2).F32(7).F32(8)
+                                               .I32(0)
+                                               .I32(2)
+                                               .F32(7)
+                                               .F32(8)
                                                .data;
     ASSERT_TRUE(lessPresets.Load(onlyFloat, false));
     EXPECT_EQ(lessPresets.value->m_values, (std::vector<float>{7, 8}));
@@ -197,25 +236,44 @@ TEST(PresetChunkTest, FailedChunkLeavesProgramsAsTheyWere)
     s.Fill(1);
     const std::vector<float> values = s.value->m_values;
     const std::vector<std::string> texts = s.text->m_values;
-    const std::vector<uint8_t> wrongType = Bytes()
-                                               .Text("VqCa").I32(2).I32(2).I32(0)
-                                               .Str("x").Str("y")
+    const std::vector<uint8_t> wrongType = StreamBytes()
+                                               .Text("VqCa")
+                                               .I32(2)
+                                               .I32(2)
+                                               .I32(0)
+                                               .Str("x")
+                                               .Str("y")
                                                .I32(4)
-                                               .I32(0).I32(2).F32(7).F32(8)
-                                               .I32(3).I32(2).U8(0).U8(0)
+                                               .I32(0)
+                                               .I32(2)
+                                               .F32(7)
+                                               .F32(8)
+                                               .I32(3)
+                                               .I32(2)
+                                               .U8(0)
+                                               .U8(0)
                                                .I32(0) // a float where the string stands
                                                .data;
-    const std::vector<uint8_t> longString = Bytes()
-                                                .Text("VqCc").I32(2).I32(1).I32(0)
-                                                .U8(0xFF).U8(0xFF).U8(0xFF).I32(0x7FFFFFF0)
+    const std::vector<uint8_t> longString = StreamBytes()
+                                                .Text("VqCc")
+                                                .I32(2)
+                                                .I32(1)
+                                                .I32(0)
+                                                .U8(0xFF)
+                                                .U8(0xFF)
+                                                .U8(0xFF)
+                                                .I32(0x7FFFFFF0)
                                                 .data;
-    const std::vector<uint8_t> badFormat = Bytes().Text("VqCa").I32(3).I32(2).data;
+    const std::vector<uint8_t> badFormat = StreamBytes().Text("VqCa").I32(3).I32(2).data;
     const std::vector<uint8_t> negativePresets =
-        Bytes().Text("VqCa").I32(1).I32(2).Str("x").Str("y").I32(-1).data;
-    const std::vector<uint8_t> wrongTag = Bytes().Text("VqCc").I32(2).I32(1).data;
-    for (const auto& [bytes, oneProgram] :
-         {std::pair{wrongType, false}, {longString, true}, {badFormat, false},
-          {negativePresets, false}, {wrongTag, false}, {std::vector<uint8_t>{}, false}})
+        StreamBytes().Text("VqCa").I32(1).I32(2).Str("x").Str("y").I32(-1).data;
+    const std::vector<uint8_t> wrongTag = StreamBytes().Text("VqCc").I32(2).I32(1).data;
+    for (const auto& [bytes, oneProgram] : {std::pair{wrongType, false},
+                                            {longString, true},
+                                            {badFormat, false},
+                                            {negativePresets, false},
+                                            {wrongTag, false},
+                                            {std::vector<uint8_t>{}, false}})
     {
         EXPECT_FALSE(s.Load(bytes, oneProgram));
         EXPECT_EQ(s.value->m_values, values);
@@ -223,20 +281,35 @@ TEST(PresetChunkTest, FailedChunkLeavesProgramsAsTheyWere)
         EXPECT_EQ(s.manager->GetProgramName(0), "Program 1");
         EXPECT_EQ(s.manager->m_currentProgram, 1) << "the current program is selected again";
     }
-    EXPECT_TRUE(s.Load(Bytes().Text("VqCa").I32(1).I32(2).Str("x").Str("y").I32(0).data, false))
+    EXPECT_TRUE(
+        s.Load(StreamBytes().Text("VqCa").I32(1).I32(2).Str("x").Str("y").I32(0).data, false))
         << "format 1 without a current program";
 }
 
 TEST(PresetChunkTest, SurplusValuesAreSkipped)
 {
     ChunkSchematic s;
-    const std::vector<uint8_t> chunk = Bytes()
-                                           .Text("VqCa").I32(2).I32(2).I32(0)
-                                           .Str("x").Str("y")
+    const std::vector<uint8_t> chunk = StreamBytes()
+                                           .Text("VqCa")
+                                           .I32(2)
+                                           .I32(2)
+                                           .I32(0)
+                                           .Str("x")
+                                           .Str("y")
                                            .I32(3)
-                                           .I32(0).I32(3).F32(1).F32(2).F32(3)
-                                           .I32(3).I32(2).U8(1).U8(1)
-                                           .I32(2).I32(2).Str("p").Str("q")
+                                           .I32(0)
+                                           .I32(3)
+                                           .F32(1)
+                                           .F32(2)
+                                           .F32(3)
+                                           .I32(3)
+                                           .I32(2)
+                                           .U8(1)
+                                           .U8(1)
+                                           .I32(2)
+                                           .I32(2)
+                                           .Str("p")
+                                           .Str("q")
                                            .data;
     ASSERT_TRUE(s.Load(chunk, false));
     EXPECT_EQ(s.value->m_values, (std::vector<float>{1, 2}));
@@ -278,14 +351,14 @@ TEST(PresetChunkTest, NamesWrittenIntoTheChunkBody)
 
 TEST(PresetChunkTest, HeaderReading)
 {
-    platform::MemFile file(Bytes().Text("/C/").I32(7).Text("VqCa").data);
+    platform::MemFile file(StreamBytes().Text("/C/").I32(7).Text("VqCa").data);
     platform::Archive archive(file, platform::Archive::kLoad);
     int32_t version = 0;
     EXPECT_TRUE(CInstPresetStorage::ReadChunkHeader(archive, version));
     EXPECT_EQ(version, 7);
     EXPECT_FALSE(CInstPresetStorage::ReadChunkHeader(archive, version));
     EXPECT_EQ(file.GetPosition(), 7u);
-    platform::MemFile shortFile(Bytes().Text("/C").data);
+    platform::MemFile shortFile(StreamBytes().Text("/C").data);
     platform::Archive shortArchive(shortFile, platform::Archive::kLoad);
     EXPECT_FALSE(CInstPresetStorage::ReadChunkHeader(shortArchive, version));
     EXPECT_EQ(shortFile.GetPosition(), 0u);

@@ -116,13 +116,8 @@ TEST(PresetFloatArrayTest, LengthInputIgnoredInPluginMode)
 
 TEST(PresetFloatArrayTest, LoadsVersionsAndSavesBack)
 {
-    const std::vector<uint8_t> bytes = Bytes()
-                                           .I32(2).I32(2)
-                                           .F32(1).F32(2).F32(3).F32(4)
-                                           .U8(1)
-                                           .F32(5).F32(6)
-                                           .F32(2.5f)
-                                           .data;
+    const std::vector<uint8_t> bytes =
+        StreamBytes().I32(2).I32(2).F32(1).F32(2).F32(3).F32(4).U8(1).F32(5).F32(6).F32(2.5f).data;
     ArraySchematic s;
     LoadBytes(*s.preset, bytes, 170);
     EXPECT_EQ(s.preset->m_value, (std::vector<float>{5, 6}));
@@ -130,15 +125,15 @@ TEST(PresetFloatArrayTest, LoadsVersionsAndSavesBack)
     EXPECT_EQ(SaveBytes(*s.preset), bytes);
 
     ArraySchematic old;
-    LoadBytes(*old.preset, Bytes().I32(1).I32(2).F32(1).F32(2).U8(0).data, 60);
+    LoadBytes(*old.preset, StreamBytes().I32(1).I32(2).F32(1).F32(2).U8(0).data, 60);
     EXPECT_EQ(old.preset->m_value, (std::vector<float>{1, 2}));
     ArraySchematic integerOrder;
-    LoadBytes(*integerOrder.preset,
-              Bytes().I32(1).I32(1).F32(1).U8(0).F32(3).I32(7).data, 90);
+    LoadBytes(*integerOrder.preset, StreamBytes().I32(1).I32(1).F32(1).U8(0).F32(3).I32(7).data,
+              90);
     EXPECT_EQ(integerOrder.preset->m_order, 7.0f);
 
     ArraySchematic corrupt;
-    EXPECT_THROW(LoadBytes(*corrupt.preset, Bytes().I32(100000).I32(100000).data, 170),
+    EXPECT_THROW(LoadBytes(*corrupt.preset, StreamBytes().I32(100000).I32(100000).data, 170),
                  platform::ArchiveException);
 }
 
@@ -159,9 +154,8 @@ TEST(PresetFloatArrayTest, ChunkWithFewerProgramsFillsDefault)
     platform::MemFile in(file.GetBytes());
     platform::Archive archive(in, platform::Archive::kLoad);
     loaded.preset->LoadValues(archive, false);
-    EXPECT_EQ(loaded.preset->m_values,
-              (std::vector<std::vector<float>>{{1, 1}, {2, 2}, {3, 3}, {0.5f, 0.5f},
-                                               {0.5f, 0.5f}}));
+    EXPECT_EQ(loaded.preset->m_values, (std::vector<std::vector<float>>{
+                                           {1, 1}, {2, 2}, {3, 3}, {0.5f, 0.5f}, {0.5f, 0.5f}}));
 }
 
 TEST(PresetFloatArrayTest, TableCells)
@@ -215,12 +209,12 @@ TEST(PresetStringTest, InputProgramsAndRecord)
     EXPECT_EQ(preset->R2L_GetString(0, 0), "none");
 
     const std::vector<uint8_t> bytes =
-        Bytes().I32(2).Str("a").Str("bc").U8(0).Str("bc").F32(1.5f).data;
+        StreamBytes().I32(2).Str("a").Str("bc").U8(0).Str("bc").F32(1.5f).data;
     LoadBytes(*preset, bytes, 170);
     EXPECT_EQ(SaveBytes(*preset), bytes);
-    LoadBytes(*preset, Bytes().I32(1).Str("a").U8(0).Str("a").I32(4).data, 100);
+    LoadBytes(*preset, StreamBytes().I32(1).Str("a").U8(0).Str("a").I32(4).data, 100);
     EXPECT_EQ(preset->m_order, 4.0f);
-    EXPECT_THROW(LoadBytes(*preset, Bytes().I32(1000).Str("a").data, 170),
+    EXPECT_THROW(LoadBytes(*preset, StreamBytes().I32(1000).Str("a").data, 170),
                  platform::ArchiveException);
 }
 
@@ -228,15 +222,16 @@ TEST(PresetFloatArrayTest, EmptyArraysAreBoundedByTheProgramLimit)
 {
     // Empty arrays take no bytes, so only the program limit bounds their count.
     ArraySchematic limit;
-    LoadBytes(*limit.preset, Bytes().I32(9999).I32(0).U8(0).F32(1.0f).data, 170);
+    LoadBytes(*limit.preset, StreamBytes().I32(9999).I32(0).U8(0).F32(1.0f).data, 170);
     EXPECT_EQ(limit.preset->GetProgramCount(), 9999);
     EXPECT_EQ(limit.preset->GetParamCount(), 0);
 
     for (int32_t programs : {10000, -1})
     {
         ArraySchematic over;
-        EXPECT_THROW(LoadBytes(*over.preset, Bytes().I32(programs).I32(0).U8(0).F32(1.0f).data, 170),
-                     platform::ArchiveException)
+        EXPECT_THROW(
+            LoadBytes(*over.preset, StreamBytes().I32(programs).I32(0).U8(0).F32(1.0f).data, 170),
+            platform::ArchiveException)
             << programs;
         EXPECT_EQ(over.preset->GetProgramCount(), 1) << "nothing was resized";
     }
@@ -248,13 +243,13 @@ TEST(PresetFloatArrayTest, SurplusArraysInAChunkAreSkipped)
     s.SetLength(1);
     s.preset->L2R_SetNProgs(2, 0, false);
     platform::MemFile in(
-        Bytes().I32(3).I32(1).F32(1).I32(2).F32(2).F32(9).I32(1).F32(3).I32(7).data);
+        StreamBytes().I32(3).I32(1).F32(1).I32(2).F32(2).F32(9).I32(1).F32(3).I32(7).data);
     platform::Archive archive(in, platform::Archive::kLoad);
     s.preset->LoadValues(archive, false);
     EXPECT_EQ(s.preset->m_values, (std::vector<std::vector<float>>{{1}, {2}}));
     EXPECT_EQ(archive.Get<int32_t>(), 7) << "what follows the preset's values still reads";
 
-    platform::MemFile huge(Bytes().I32(1000000).I32(0).data);
+    platform::MemFile huge(StreamBytes().I32(1000000).I32(0).data);
     platform::Archive hugeArchive(huge, platform::Archive::kLoad);
     EXPECT_THROW(s.preset->LoadValues(hugeArchive, false), platform::ArchiveException);
 }
@@ -344,7 +339,8 @@ TEST(PresetStringTest, ChunkValuesSkipSurplusStrings)
 {
     StringSchematic s;
     s.preset->L2R_SetNProgs(2, 0, false);
-    platform::MemFile in(Bytes().I32(3).Str("a").Str("b").Str("c").Str("after").I32(1).Str("x").data);
+    platform::MemFile in(
+        StreamBytes().I32(3).Str("a").Str("b").Str("c").Str("after").I32(1).Str("x").data);
     platform::Archive archive(in, platform::Archive::kLoad);
     s.preset->LoadValues(archive, false);
     EXPECT_EQ(s.preset->m_values, (std::vector<std::string>{"a", "b"}));
@@ -352,7 +348,7 @@ TEST(PresetStringTest, ChunkValuesSkipSurplusStrings)
     s.preset->LoadValues(archive, false);
     EXPECT_EQ(s.preset->m_values, (std::vector<std::string>{"x", "none"}));
 
-    platform::MemFile huge(Bytes().I32(1000000).Str("a").data);
+    platform::MemFile huge(StreamBytes().I32(1000000).Str("a").data);
     platform::Archive hugeArchive(huge, platform::Archive::kLoad);
     EXPECT_THROW(s.preset->LoadValues(hugeArchive, false), platform::ArchiveException);
 }

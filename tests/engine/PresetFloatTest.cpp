@@ -302,18 +302,19 @@ TEST(PresetFloatTest, LoadsEveryFormatVersion)
     };
     const float max = std::numeric_limits<float>::max();
     const Case cases[] = {
-        {20, Bytes().I32(2).F32(0.2f).F32(0.4f).data, 0.2f, max, false, true},
-        {60, Bytes().I32(2).F32(0.2f).F32(0.4f).U8(1).data, 0.2f, max, true, true},
-        {90, Bytes().I32(1).F32(0.2f).U8(0).F32(0.6f).I32(7).data, 0.6f, 7.0f, false, true},
-        {101, Bytes().I32(1).F32(0.2f).U8(0).F32(0.6f).I32(7).U8(1).data, 0.6f, 7.0f, false, false},
-        {150, Bytes().I32(1).F32(0.2f).U8(0).F32(0.6f).F32(2.5f).U8(0).data, 0.6f, 2.5f, false,
+        {20, StreamBytes().I32(2).F32(0.2f).F32(0.4f).data, 0.2f, max, false, true},
+        {60, StreamBytes().I32(2).F32(0.2f).F32(0.4f).U8(1).data, 0.2f, max, true, true},
+        {90, StreamBytes().I32(1).F32(0.2f).U8(0).F32(0.6f).I32(7).data, 0.6f, 7.0f, false, true},
+        {101, StreamBytes().I32(1).F32(0.2f).U8(0).F32(0.6f).I32(7).U8(1).data, 0.6f, 7.0f, false,
          false},
+        {150, StreamBytes().I32(1).F32(0.2f).U8(0).F32(0.6f).F32(2.5f).U8(0).data, 0.6f, 2.5f,
+         false, false},
         // From 162 the automation track follows: its four flags (one word here), from 164 its
         // height, its clips.
-        {163, Bytes().I32(1).F32(0.2f).U8(0).F32(0.6f).F32(2.5f).U8(0).I32(0).I32(0).data, 0.6f,
-         2.5f, false, false},
+        {163, StreamBytes().I32(1).F32(0.2f).U8(0).F32(0.6f).F32(2.5f).U8(0).I32(0).I32(0).data,
+         0.6f, 2.5f, false, false},
         {170,
-         Bytes()
+         StreamBytes()
              .I32(1)
              .F32(0.2f)
              .U8(0)
@@ -363,7 +364,7 @@ TEST(PresetFloatTest, OldStreamTakesTouchFromInputAfterLoad)
     RecordingInst* touch = s.schematic.Add(0, 1, kCtBoolean);
     touch->boolValue = true;
     s.schematic.Link(touch, 0, s.preset, 8);
-    LoadBytes(*s.preset, Bytes().I32(1).F32(0.2f).U8(0).F32(0.6f).I32(7).data, 95);
+    LoadBytes(*s.preset, StreamBytes().I32(1).F32(0.2f).U8(0).F32(0.6f).I32(7).data, 95);
     EXPECT_FALSE(s.preset->m_touch);
     s.preset->UpdateOutputs();
     EXPECT_TRUE(s.preset->m_touch);
@@ -372,7 +373,7 @@ TEST(PresetFloatTest, OldStreamTakesTouchFromInputAfterLoad)
 TEST(PresetFloatTest, SavesBackByteForByte)
 {
     // The automation track: muted, height 1.5, no clips.
-    const std::vector<uint8_t> floatBytes = Bytes()
+    const std::vector<uint8_t> floatBytes = StreamBytes()
                                                 .I32(3)
                                                 .F32(0.1f)
                                                 .F32(0.2f)
@@ -390,7 +391,7 @@ TEST(PresetFloatTest, SavesBackByteForByte)
     LoadBytes(*f.preset, floatBytes, 170);
     EXPECT_EQ(SaveBytes(*f.preset), floatBytes);
 
-    const std::vector<uint8_t> boolBytes = Bytes()
+    const std::vector<uint8_t> boolBytes = StreamBytes()
                                                .I32(2)
                                                .U8(1)
                                                .U8(0)
@@ -412,7 +413,7 @@ TEST(PresetFloatTest, SavesBackByteForByte)
 TEST(PresetFloatTest, StoredCountIsBoundedByStream)
 {
     PresetSchematic<CInstPresetFloat> s;
-    EXPECT_THROW(LoadBytes(*s.preset, Bytes().I32(1000000).F32(0.5f).data, 170),
+    EXPECT_THROW(LoadBytes(*s.preset, StreamBytes().I32(1000000).F32(0.5f).data, 170),
                  platform::ArchiveException);
 }
 
@@ -420,7 +421,7 @@ TEST(PresetFloatTest, EmptyStoredValuesGiveOneProgram)
 {
     PresetSchematic<CInstPresetFloat> s;
     const std::vector<uint8_t> bytes =
-        Bytes().I32(0).U8(0).F32(0.6f).F32(1.0f).U8(0).I32(-1).I32(0).F32(1.0f).I32(0).data;
+        StreamBytes().I32(0).U8(0).F32(0.6f).F32(1.0f).U8(0).I32(-1).I32(0).F32(1.0f).I32(0).data;
     LoadBytes(*s.preset, bytes, 170);
     EXPECT_EQ(s.preset->m_values, (std::vector<float>{0.6f}));
 }
@@ -438,14 +439,14 @@ TEST(PresetFloatTest, ChunkValues)
     s.preset->SaveValues(out, false, false);
     s.preset->SaveValues(out, true, false);
     EXPECT_EQ(file.GetBytes(),
-              Bytes().I32(2).F32(0.9f).F32(0.2f).I32(2).F32(0.1f).F32(0.2f).F32(0.9f).data);
+              StreamBytes().I32(2).F32(0.9f).F32(0.2f).I32(2).F32(0.1f).F32(0.2f).F32(0.9f).data);
 
     // Fewer stored values than programs: the rest take the default; more: the surplus is skipped.
     RecordingInst* fallback = s.schematic.Add(0, 1, kCtFloat);
     fallback->floatValue = 0.5f;
     s.schematic.Link(fallback, 0, s.preset, 7);
     s.preset->L2R_SetNProgs(3, 0, false);
-    platform::MemFile in(Bytes().I32(1).F32(0.7f).I32(4).F32(1).F32(2).F32(3).F32(4).data);
+    platform::MemFile in(StreamBytes().I32(1).F32(0.7f).I32(4).F32(1).F32(2).F32(3).F32(4).data);
     platform::Archive archive(in, platform::Archive::kLoad);
     s.preset->LoadValues(archive, false);
     EXPECT_EQ(s.preset->m_values, (std::vector<float>{0.7f, 0.5f, 0.5f}));

@@ -1,5 +1,5 @@
-#include "PresetManagerFixture.h"
 #include "ComponentBytes.h"
+#include "PresetManagerFixture.h"
 
 #include "platform/Archive.h"
 #include "primitives/system/InstPresetBypass.h"
@@ -121,7 +121,8 @@ TEST(PresetManagerTest, ProgramCountInput)
     EXPECT_EQ(late->GetProgramCount(), 1);
     const std::string listing = s.manager->R2L_GetString(0, 3);
     size_t lines = 1;
-    for (size_t at = listing.find("\r\n"); at != std::string::npos; at = listing.find("\r\n", at + 2))
+    for (size_t at = listing.find("\r\n"); at != std::string::npos;
+         at = listing.find("\r\n", at + 2))
         ++lines;
     EXPECT_EQ(lines, 9999u) << "the listing stops at the program limit";
 }
@@ -139,7 +140,8 @@ TEST(PresetManagerTest, SelectProgramFollowsTheBatchOptions)
 
     bool changingSeen = false;
     int32_t pauseSeen = -1;
-    after->onTrigger = [&](int32_t, int) {
+    after->onTrigger = [&](int32_t, int)
+    {
         changingSeen = s.schematic.synth.m_settings->m_programChanging;
         pauseSeen = s.schematic.synth.m_audioPause.load();
     };

@@ -89,7 +89,8 @@ TEST(PresetSchematicStreamTest, ProgramsSurviveTheModuleStreamAndMoveByChunk)
     EXPECT_EQ(loadedManager->m_programCount, 3);
     EXPECT_EQ(loadedManager->GetProgramName(1), "second");
     loadedManager->BuildParameterTable();
-    EXPECT_EQ(loadedManager->GetParameterCount(), 1) << "the float preset; the string is no host parameter";
+    EXPECT_EQ(loadedManager->GetParameterCount(), 1)
+        << "the float preset; the string is no host parameter";
     loadedManager->SelectProgram(2, true, false);
     EXPECT_FLOAT_EQ(loadedManager->GetParameter(0), 0.3f);
 
@@ -99,7 +100,8 @@ TEST(PresetSchematicStreamTest, ProgramsSurviveTheModuleStreamAndMoveByChunk)
     gain->m_values = {0.7f, 0.8f, 0.9f};
     gain->m_value = 0.9f;
     const std::vector<uint8_t> changed = Chunk(manager, false);
-    ASSERT_TRUE(loadedManager->SetChunk(changed.data(), static_cast<int32_t>(changed.size()), false));
+    ASSERT_TRUE(
+        loadedManager->SetChunk(changed.data(), static_cast<int32_t>(changed.size()), false));
     EXPECT_FLOAT_EQ(loadedManager->GetParameter(0), 0.9f);
     EXPECT_EQ(Chunk(loadedManager, false), changed);
 }

@@ -77,7 +77,8 @@ TEST(PresetTableTest, WritesTheTable)
     ManagerSchematic empty;
     std::vector<std::string> none;
     EXPECT_EQ(empty.manager->WritePresetTable(table, none, false), 0);
-    EXPECT_EQ(table, "Preset Table Format\r\nNumber of programs = 0\r\nNumber of parameters = 0\r\n");
+    EXPECT_EQ(table,
+              "Preset Table Format\r\nNumber of programs = 0\r\nNumber of parameters = 0\r\n");
 }
 
 TEST(PresetTableTest, ReadsBackWhatWasWritten)
@@ -135,7 +136,8 @@ TEST(PresetTableTest, RowsMatchByNameAndType)
     EXPECT_TRUE(names.empty());
     EXPECT_EQ(s.text->m_values, (std::vector<std::string>{"l1", "l2"}));
     EXPECT_EQ(s.value->m_values, (std::vector<float>{1, 2}));
-    EXPECT_EQ(twin->m_values, (std::vector<float>{3, 4})) << "the second row of a name goes to the second preset";
+    EXPECT_EQ(twin->m_values, (std::vector<float>{3, 4}))
+        << "the second row of a name goes to the second preset";
 }
 
 TEST(PresetTableTest, OrderingFormAndOneProgram)
@@ -162,7 +164,8 @@ TEST(PresetTableTest, FailuresLeaveTheValuesAsTheyWere)
         "Preset Tables\r\n",
         "Preset Table Format\r\nNumber of programs : 2\r\n",
         "Preset Table Format\r\nNumber of programs = 0\r\nNumber of parameters = 1\r\n",
-        "Preset Table Format\r\nNumber of programs = 1\r\nNumber of parameters = 1\r\nParam\tType\r\n",
+        "Preset Table Format\r\nNumber of programs = 1\r\nNumber of parameters = "
+        "1\r\nParam\tType\r\n",
         "Preset Table Format\r\nNumber of programs = 2\r\nNumber of parameters = 1\r\n"
         "Parameter\tType\tA\tB\r\nCutoff\tFloat\t5\t6\r\nGone\tColour\t1\r\n",
         "Preset Table Format\r\nNumber of programs = 2\r\nNumber of parameters = 1\r\n"
@@ -188,8 +191,9 @@ TEST(PresetTableTest, FailuresLeaveTheValuesAsTheyWere)
 
     TableSchematic outside;
     outside.value->m_currentProgram = 7;
-    std::string oneProgram = "Preset Table Format\r\nNumber of programs = 1\r\n"
-                             "Number of parameters = 1\r\nParameter\tType\tA\r\nCutoff\tFloat\t5\r\n";
+    std::string oneProgram =
+        "Preset Table Format\r\nNumber of programs = 1\r\n"
+        "Number of parameters = 1\r\nParameter\tType\tA\r\nCutoff\tFloat\t5\r\n";
     EXPECT_FALSE(outside.manager->ReadPresetTable(oneProgram, names, true));
 }
 

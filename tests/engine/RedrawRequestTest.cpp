@@ -1,6 +1,7 @@
 #include "FakeGraphSeam.h"
 
 #include "editor/schematic/SchematicWnd.h"
+#include "engine/AudioEngineLock.h"
 #include "engine/GuiJob.h"
 #include "engine/Preferences.h"
 #include "engine/RectOps.h"
@@ -10,6 +11,7 @@
 #include "platform/ProcessState.h"
 #include "platform/sys/GuiThread.h"
 #include "streams/AudioDevicePause.h"
+#include "support/OtherThreadLock.h"
 
 #include <gtest/gtest.h>
 
@@ -269,6 +271,18 @@ TEST_F(RedrawRequests, FlushWaitsWhileABatchIsOpenOrTheWindowIsBusy)
         m_engine->m_moduleRedraws.clear();
     }
     m_engine->m_batchNesting = 0;
+}
+
+// The GUI thread's flush runs every tick while a song plays: it leaves the audio mutex to the
+// audio thread, so that a flush preempted on a busy machine keeps no block waiting.
+TEST_F(RedrawRequests, FlushNeedsNoAudioMutex)
+{
+    Invalidate({0, 0, 0, 0}, false);
+    {
+        OtherThreadLock busy(GetAudioEngineMutex());
+        m_engine->FlushRedrawRequests();
+    }
+    EXPECT_EQ(m_window.calls, std::vector<std::string>{"item module"});
 }
 
 TEST_F(RedrawRequests, RequestsHeldByABatchAreFlushedAfterIt)

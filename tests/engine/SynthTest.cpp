@@ -147,7 +147,11 @@ class AudioEngineHolds : public ::testing::Test
 {
 protected:
     void SetUp() override { ResetAudioEngineHoldTimes(); }
-    void TearDown() override { ResetAudioEngineHoldTimes(); }
+    void TearDown() override
+    {
+        MeasureRenderHolds(false);
+        ResetAudioEngineHoldTimes();
+    }
 };
 
 // A hold lasts from a thread's first take to its last release; takes inside it are not holds
@@ -173,9 +177,17 @@ TEST_F(AudioEngineHolds, NestedTakesMakeOneHoldMeasuredOnTheClockAndInCpuTime)
 }
 
 // Holds taken in a host's processing call count apart from those of other threads, whichever
-// way the mutex is taken.
+// way the mutex is taken, and only once a tool asked for them: until then a block pays for no
+// clock reading.
 TEST_F(AudioEngineHolds, HoldsOfProcessingCallsCountApart)
 {
+    MeasureRenderHolds(false);
+    {
+        platform::AudioThreadScope processing;
+        AudioEngineGuard unasked;
+    }
+    EXPECT_EQ(GetAudioEngineHoldTimes().renderHolds, 0u);
+    MeasureRenderHolds(true);
     {
         platform::AudioThreadScope processing;
         std::unique_lock<AudioEngineMutex> tried(GetAudioEngineMutex(), std::try_to_lock);

@@ -514,21 +514,27 @@ TEST_F(SchedulerTest, EventsPushedWhilePassesRunAreNeverLost)
     };
     constexpr int kEvents = 5000;
     int ran = 0;
+    std::atomic<bool> rendering{false};
     std::atomic<bool> done{false};
     std::thread pusher(
         [&]()
         {
+            // Pushes from pooled slots are quick: they start once the passes run, so that
+            // they meet passes however the threads are scheduled.
+            while (!rendering.load(std::memory_order_acquire))
+                std::this_thread::yield();
             for (int i = 0; i < kEvents; ++i)
                 m_synth->ScheduleEvent(new Counting(ran));
             done.store(true, std::memory_order_release);
         });
     int passes = 0;
-    while (!done.load(std::memory_order_acquire))
+    do
     {
         AudioEngineGuard audio;
         Scheduler().RenderBlock(16, *std::make_unique<SilentRendererForTest>());
         ++passes;
-    }
+        rendering.store(true, std::memory_order_release);
+    } while (!done.load(std::memory_order_acquire));
     pusher.join();
     {
         AudioEngineGuard audio;

@@ -23,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
@@ -31,6 +32,7 @@
 #include <future>
 #include <optional>
 #include <thread>
+#include <vector>
 
 using namespace platform::vst;
 using namespace plugin_test;
@@ -1042,6 +1044,60 @@ TEST_F(Vst2PluginTest, BlockWaitsForTheAudioMutexAsTheProcessLevelAllows)
         effect->processReplacing(effect, buffers, buffers, 16);
         EXPECT_EQ(synth->GetBusyBlockCount() - busyBefore, c.skipped ? 1u : 0u);
     }
+}
+
+// A host that does not say it renders offline but calls its blocks faster than real time (an
+// export) is ahead of the clock by the audio it asked for minus the time that passed: its
+// block waits out a hold far longer than a quarter block. After a suspend and resume the host
+// has no lead, and the same hold costs the block.
+TEST_F(Vst2PluginTest, ABlockOfAHostAheadOfTheClockWaitsAsLongAsItsLead)
+{
+    AEffect* effect = Make(WithPresetManager());
+    ASSERT_NE(effect, nullptr);
+    CSynth* synth = Plugin(effect)->GetSynth();
+    m_host.processLevel = kVstProcessLevelUnknown;
+    // Blocks of 10 ms at 44.1 kHz: a quarter block is 2.5 ms, the hold lasts 50 ms.
+    constexpr int32_t kBlock = 441;
+    std::vector<float> left(kBlock), right(kBlock);
+    float* buffers[] = {left.data(), right.data()};
+    auto heldBlockSkipped = [&]
+    {
+        const uint64_t busyBefore = synth->GetBusyBlockCount();
+        std::optional<OtherThreadLock<AudioEngineMutex>> busy(std::in_place, GetAudioEngineMutex());
+        std::thread releaser;
+        // The time-information step asks the question too: only the first asking counts.
+        m_host.onProcessLevelAsked = [&]
+        {
+            if (releaser.joinable())
+                return;
+            releaser = std::thread(
+                [&]
+                {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                    busy.reset();
+                });
+        };
+        effect->processReplacing(effect, buffers, buffers, kBlock);
+        m_host.onProcessLevelAsked = nullptr;
+        releaser.join();
+        return synth->GetBusyBlockCount() != busyBefore;
+    };
+    // Two seconds of audio in far less time.
+    for (int i = 0; i < 200; ++i)
+        effect->processReplacing(effect, buffers, buffers, kBlock);
+    AudioMutexReport report{};
+    Dispatch(effect, effVendorSpecific, kVendorQueryAudioMutex, 1, &report);
+    EXPECT_FALSE(heldBlockSkipped());
+    Dispatch(effect, effVendorSpecific, kVendorQueryAudioMutex, 1, &report);
+    EXPECT_GE(report.longestBlockWait, 50'000'000);
+    EXPECT_GT(report.longestBlockWaitAllowed, 500'000'000);
+
+    Dispatch(effect, effMainsChanged, 0, 0);
+    Dispatch(effect, effMainsChanged, 0, 1);
+    EXPECT_TRUE(heldBlockSkipped());
+    Dispatch(effect, effVendorSpecific, kVendorQueryAudioMutex, 1, &report);
+    EXPECT_NEAR(double(report.longestBlockWaitAllowed), 2.5e6, 1.0);
+    m_host.processLevel = kVstProcessLevelRealtime;
 }
 
 // A host's tool asks the plug-in how long its audio mutex was held; the counts start again

@@ -1,7 +1,8 @@
 // The tone demo made in the test process and rendered by a host that renders offline, while
 // another thread rebuilds the stream code over and over: a rebuild leaves the audio mutex free
 // while it makes its code executable, and a block then rendered would be silence; an offline
-// host waits for the code instead, so every block sounds.
+// host waits for the code instead, so every block sounds. So does a host that does not say
+// offline but is ahead of the clock, for the rebuilds and program switches it has time for.
 
 #include "DemoSchematics.h"
 #include "asm/WaveTables.h"
@@ -72,20 +73,47 @@ protected:
         platform::ResetProcessState();
     }
 
+    // The tone demo, opened and started as a host starts an effect.
+    AEffect* Start()
+    {
+        AEffect* effect = CreateVst2Effect(&Host);
+        if (effect == nullptr)
+            return nullptr;
+        Dispatch(effect, effOpen);
+        Dispatch(effect, effSetSampleRate, 0, 0, nullptr, float(kRate));
+        Dispatch(effect, effSetBlockSize, 0, kBlock);
+        Dispatch(effect, effMainsChanged, 0, 1);
+        Dispatch(effect, effStartProcess);
+        return effect;
+    }
+    static void Stop(AEffect* effect)
+    {
+        Dispatch(effect, effStopProcess);
+        Dispatch(effect, effMainsChanged, 0, 0);
+        Dispatch(effect, effClose);
+    }
+    // Renders a block; true when it is silence.
+    bool RenderIsSilent(AEffect* effect)
+    {
+        float* outputs[] = {m_left.data(), m_right.data()};
+        effect->processReplacing(effect, nullptr, outputs, kBlock);
+        float peak = 0.0f;
+        for (float sample : m_left)
+            peak = std::max(peak, std::fabs(sample));
+        return peak < 0.01f;
+    }
+
     ScopedUserFolders m_folders;
+    std::vector<float> m_left = std::vector<float>(kBlock);
+    std::vector<float> m_right = std::vector<float>(kBlock);
 };
 
 } // namespace
 
 TEST_F(RebuildWhileRendering, AnOfflineHostGetsEveryBlockSoundingWhileTheCodeIsRebuilt)
 {
-    AEffect* effect = CreateVst2Effect(&Host);
+    AEffect* effect = Start();
     ASSERT_NE(effect, nullptr);
-    Dispatch(effect, effOpen);
-    Dispatch(effect, effSetSampleRate, 0, 0, nullptr, float(kRate));
-    Dispatch(effect, effSetBlockSize, 0, kBlock);
-    Dispatch(effect, effMainsChanged, 0, 1);
-    Dispatch(effect, effStartProcess);
     CSynth* synth = static_cast<CVst2Plugin*>(effect->object)->GetSynth();
     ASSERT_NE(synth, nullptr);
 
@@ -100,27 +128,71 @@ TEST_F(RebuildWhileRendering, AnOfflineHostGetsEveryBlockSoundingWhileTheCodeIsR
                 ++rebuilds;
             }
         });
-    std::vector<float> left(kBlock), right(kBlock);
-    float* outputs[] = {left.data(), right.data()};
     std::vector<int> silentBlocks;
     // At least kBlocks, and as many as it takes for the code to be rebuilt a few times.
     for (int block = 0; block < kBlocks || (rebuilds.load() < 20 && block < 100 * kBlocks); ++block)
-    {
-        effect->processReplacing(effect, nullptr, outputs, kBlock);
-        float peak = 0.0f;
-        for (float sample : left)
-            peak = std::max(peak, std::fabs(sample));
-        if (peak < 0.01f)
+        if (RenderIsSilent(effect))
             silentBlocks.push_back(block);
-    }
     rendering = false;
     rebuilder.join();
     const uint64_t busyBlocks = synth->GetBusyBlockCount();
-    Dispatch(effect, effStopProcess);
-    Dispatch(effect, effMainsChanged, 0, 0);
-    Dispatch(effect, effClose);
+    Stop(effect);
 
     EXPECT_GE(rebuilds.load(), 20) << "the code was hardly rebuilt while the blocks rendered";
+    EXPECT_TRUE(silentBlocks.empty())
+        << silentBlocks.size() << " silent blocks, the first " << silentBlocks.front();
+    EXPECT_EQ(busyBlocks, 0u);
+}
+
+// A host that does not say it renders offline but renders faster than real time, as an export
+// does: now and then another thread rebuilds the code or switches the program (which holds the
+// audio paused between its steps). The host is ahead of the clock, so a block that meets the
+// engine not ready waits for it, and every block sounds.
+TEST_F(RebuildWhileRendering, AHostAheadOfTheClockGetsEveryBlockSoundingThroughRebuildsAndSwitches)
+{
+    g_processLevel = kVstProcessLevelUnknown;
+    AEffect* effect = Start();
+    ASSERT_NE(effect, nullptr);
+    CSynth* synth = static_cast<CVst2Plugin*>(effect->object)->GetSynth();
+    ASSERT_NE(synth, nullptr);
+
+    // A change every 40 blocks (0.2 s of audio), rebuilds and program switches in turn.
+    constexpr int kChanges = 20;
+    constexpr int kBlocksBetween = 40;
+    std::atomic<int> rendered{0};
+    std::atomic<bool> rendering{true};
+    std::atomic<int> changes{0};
+    std::thread changer(
+        [&]
+        {
+            for (int i = 0; i < kChanges; ++i)
+            {
+                while (rendered.load() < (i + 1) * kBlocksBetween && rendering.load())
+                    std::this_thread::yield();
+                if (!rendering.load())
+                    return;
+                if (i % 2 == 0)
+                    synth->RebuildAudio();
+                else
+                    Dispatch(effect, effSetProgram, 0, 0);
+                ++changes;
+            }
+        });
+    std::vector<int> silentBlocks;
+    for (int block = 0; block < (kChanges + 1) * kBlocksBetween ||
+                        (changes.load() < kChanges && block < 100 * kChanges * kBlocksBetween);
+         ++block)
+    {
+        if (RenderIsSilent(effect))
+            silentBlocks.push_back(block);
+        ++rendered;
+    }
+    rendering = false;
+    changer.join();
+    const uint64_t busyBlocks = synth->GetBusyBlockCount();
+    Stop(effect);
+
+    EXPECT_EQ(changes.load(), kChanges);
     EXPECT_TRUE(silentBlocks.empty())
         << silentBlocks.size() << " silent blocks, the first " << silentBlocks.front();
     EXPECT_EQ(busyBlocks, 0u);
