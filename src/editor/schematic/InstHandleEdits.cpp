@@ -73,20 +73,6 @@ std::vector<CInstWirelessOut*> PropertiesWirelessOuts(CInstCustom* module)
     return outs;
 }
 
-// Puts every property component of the module tree into its panel again, or out of it.
-void RefreshPropertyItemsBelow(CInstCustom* module)
-{
-    for (CInst* component : std::vector<CInst*>(module->m_content->m_components))
-    {
-        if (component == nullptr)
-            continue;
-        if (component->IsProperty())
-            component->RefreshPropertyItem();
-        if (component->IsCustom())
-            RefreshPropertyItemsBelow(static_cast<CInstCustom*>(component));
-    }
-}
-
 // Shows the properties view (true) or the panel view in place of it.
 void ShowPropertiesView(CInstCustom* module, bool properties)
 {
@@ -548,7 +534,8 @@ void CInstHandle::RefreshProperties() const
     CInstCustom* module = AsModule();
     if (module == nullptr)
         return;
-    RefreshPropertyItemsBelow(module);
+    // The components in the panel keep their place there and get their controls.
+    module->RefreshPropertiesRecursive();
     RelinkPropertiesWireless();
     module->UpdatePropertyControlsRecursive();
 }

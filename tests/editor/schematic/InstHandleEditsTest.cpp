@@ -3,6 +3,7 @@
 #include "editor/schematic/LinkHandle.h"
 #include "engine/EngineSettings.h"
 #include "graph/InstAllIn.h"
+#include "graph/InstProperty.h"
 #include "registry/FactoryTable.h"
 #include "script/ScriptTestSupport.h"
 #include "script/classes/ScriptRubyEdit.h"
@@ -320,6 +321,42 @@ TEST_F(HandleEditTest, SyncIdsAreGivenOnce)
     EXPECT_TRUE(module->m_syncMarkerSuppressed);
     H(module).ShowSyncMark();
     EXPECT_FALSE(module->m_syncMarkerSuppressed);
+}
+
+// A property component that counts the controls made for it.
+class CountingProperty : public CInstProperty
+{
+public:
+    explicit CountingProperty(CInstCustom* parent) : CInstProperty(0, parent, {0, 0}) {}
+    void CreatePropertyControl() override { ++controlsMade; }
+
+    int controlsMade = 0;
+};
+
+TEST_F(HandleEditTest, RefreshingPropertiesKeepsWhatThePanelHolds)
+{
+    CInstCustom* module = s.AddModule();
+    CInstCustom* inner = s.AddModule(module);
+    const auto add = [](CInstCustom* parent, bool inPanel)
+    {
+        auto* property = new CountingProperty(parent);
+        parent->m_content->AddComponent(property);
+        if (inPanel)
+            property->RefreshPropertyItem();
+        property->controlsMade = 0;
+        return property;
+    };
+    CountingProperty* shown = add(module, true);
+    CountingProperty* hidden = add(module, false);
+    CountingProperty* below = add(inner, true);
+    H(module).RefreshProperties();
+    EXPECT_TRUE(shown->IsInPropertyPanel());
+    EXPECT_FALSE(hidden->IsInPropertyPanel());
+    EXPECT_TRUE(below->IsInPropertyPanel());
+    EXPECT_EQ(shown->controlsMade, 1);
+    EXPECT_EQ(hidden->controlsMade, 0);
+    EXPECT_EQ(below->controlsMade, 1);
+    EXPECT_FALSE(s.synth.m_settings->m_refreshingProperties);
 }
 
 // Mouse forwarding --------------------------------------------------------------------------------
