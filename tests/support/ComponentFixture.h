@@ -10,19 +10,21 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
 #include <vector>
 
 class ComponentFixture : public ::testing::Test
 {
 protected:
-    // The component, placed in the root module. Made as the factory makes components: it
-    // joins the GUI thread's tickers once it is whole.
-    template <typename T> T* Add()
+    // The component, placed in the root module; arguments after its position go to its
+    // constructor. Made as the factory makes components: it joins the GUI thread's tickers
+    // once it is whole.
+    template <typename T, typename... Args> T* Add(Args&&... args)
     {
         T* component;
         {
             CTickerJoinScope joinWhenMade;
-            component = new T(schematic.root, platform::PointF{0, 0});
+            component = new T(schematic.root, platform::PointF{0, 0}, std::forward<Args>(args)...);
         }
         schematic.root->m_content->AddComponent(component);
         return component;

@@ -396,8 +396,10 @@ void CInstVlcAudioStreamIn::Render(const int16_t* samples, unsigned channels, un
     const int32_t length = m_ringLength;
     if (!m_ring || length < 1 || frames == 0)
         return;
-    int32_t write = Recentred(m_writeIndex.load(std::memory_order_relaxed),
-                              m_readIndex.load(std::memory_order_relaxed), length);
+    const int32_t written = m_writeIndex.load(std::memory_order_relaxed);
+    int32_t write = Recentred(written, m_readIndex.load(std::memory_order_relaxed), length);
+    if (write != written)
+        m_ringJumps.fetch_add(1, std::memory_order_relaxed);
     // Frame f, channel c (0 left, 1 right): a stereo frame gives both, any other count its
     // first sample to both; frame -1 is the last of the chunk before.
     auto sample = [&](int64_t frame, int channel) -> float
@@ -453,8 +455,10 @@ void CInstVlcAudioStreamIn::OnBufferedInput(int32_t sampleCount)
         std::fill_n(m_block.begin() + kBlockFrames, count, 0.0f);
         return;
     }
-    int32_t read = Recentred(m_readIndex.load(std::memory_order_relaxed),
-                             m_writeIndex.load(std::memory_order_relaxed), length);
+    const int32_t played = m_readIndex.load(std::memory_order_relaxed);
+    int32_t read = Recentred(played, m_writeIndex.load(std::memory_order_relaxed), length);
+    if (read != played)
+        m_ringJumps.fetch_add(1, std::memory_order_relaxed);
     float* left = m_ring.get();
     float* right = m_ring.get() + length;
     // Every frame played is cleared, so that a stalled producer gives silence, not old audio.

@@ -86,6 +86,9 @@ public:
     int32_t GetRingLength() const { return m_ringLength; }
     int32_t GetReadIndex() const { return m_readIndex.load(std::memory_order_relaxed); }
     int32_t GetWriteIndex() const { return m_writeIndex.load(std::memory_order_relaxed); }
+    // How often either index has jumped half a ring away from the other (a side held up too
+    // long); what plays shows each jump within half a ring.
+    uint32_t GetRingJumps() const { return m_ringJumps.load(std::memory_order_relaxed); }
     // Frame i of the ring: channel 0 left, 1 right.
     float GetRingSample(int channel, int32_t frame) const;
     // Frame i of the current block: channel 0 left, 1 right.
@@ -123,6 +126,7 @@ private:
     // Each written by one side only: the producer the write index, the audio thread the read.
     std::atomic<int32_t> m_writeIndex{0};
     std::atomic<int32_t> m_readIndex{0};
+    std::atomic<uint32_t> m_ringJumps{0};
     // The engine's rate, read by the library thread: frames arriving at another rate are
     // converted to it.
     std::atomic<int32_t> m_engineRate{0};

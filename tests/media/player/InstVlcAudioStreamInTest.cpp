@@ -135,6 +135,7 @@ TEST(AudioRing, ProducerAndConsumerStayHalfARingApartAndKeepTheOrder)
         audio.Read(100, left, right);
     }
     // Frame j played is frame j - L/2 received.
+    EXPECT_EQ(audio.component->GetRingJumps(), 0u);
     const int lag = length / 2;
     for (int j = lag; j < int(left.size()); ++j)
     {
@@ -151,9 +152,11 @@ TEST(AudioRing, ReaderWithinAQuarterRingOfTheWriterJumpsHalfARingAway)
     for (int block = 0; block < 3; ++block)
         audio.Read(1000, left, right);
     EXPECT_EQ(audio.component->GetReadIndex(), 3000);
+    EXPECT_EQ(audio.component->GetRingJumps(), 0u);
     // 2512 frames behind the writer: moved to 5512 + 5512 = 11024, then 1000 on, wrapped.
     audio.Read(1000, left, right);
     EXPECT_EQ(audio.component->GetReadIndex(), 999);
+    EXPECT_EQ(audio.component->GetRingJumps(), 1u);
 }
 
 TEST(AudioRing, WriterTooFarFromTheReaderJumpsHalfARingAway)
@@ -162,9 +165,11 @@ TEST(AudioRing, WriterTooFarFromTheReaderJumpsHalfARingAway)
     audio.component->PrepareRing(audio.component->NewPassId());
     audio.Post(Ramp(0, 3000), 2, 8000);
     EXPECT_EQ(audio.component->GetWriteIndex(), 8512);
+    EXPECT_EQ(audio.component->GetRingJumps(), 0u);
     // 8512 frames ahead of the reader is more than three quarters of the ring.
     audio.Post(Ramp(0, 100), 2, 8000);
     EXPECT_EQ(audio.component->GetWriteIndex(), 5512 + 100);
+    EXPECT_EQ(audio.component->GetRingJumps(), 1u);
 }
 
 TEST(AudioRing, MonoSourceFeedsBothOutputs)
@@ -288,8 +293,9 @@ TEST(AudioCode, BindsTheBufferAndCounterOfItsOwnComponent)
 class AudioPlayback : public ::testing::TestWithParam<float>
 {
 protected:
-    // Renders blocks at the pace of the clock, delivering sync events, while the condition
-    // holds; the samples of both outputs are kept.
+    // Renders blocks of 10 ms, delivering sync events; the samples of both outputs are kept.
+    // The blocks keep the pace of the clock from the first call on, as a host's do: a block
+    // held up is followed at once by those it delayed. Where the ring last jumped is kept too.
     void Render(AudioBench& audio, double seconds)
     {
         const float rate = audio.bench.GetEngine().GetSampleRate();
@@ -298,46 +304,64 @@ protected:
         std::array<float*, 4> outputs{};
         for (int channel = 0; channel < 4; ++channel)
             outputs[size_t(channel)] = buffers[size_t(channel)].data();
-        const auto start = std::chrono::steady_clock::now();
+        if (rendered == 0)
+            start = std::chrono::steady_clock::now();
         const int blocks = int(seconds * 100);
-        for (int b = 0; b < blocks; ++b)
+        for (int b = 0; b < blocks; ++b, ++rendered)
         {
-            std::this_thread::sleep_until(start + std::chrono::milliseconds(10 * b));
+            std::this_thread::sleep_until(start + std::chrono::milliseconds(10 * rendered));
             audio.bench.GetEngine().ProcessHostBlock(nullptr, outputs.data(), 0, block, true);
             left.insert(left.end(), buffers[0].begin(), buffers[0].end());
             right.insert(right.end(), buffers[1].begin(), buffers[1].end());
+            // A jump shows in what plays within half a ring: the jump of the reader at once,
+            // the writer's where it went on writing.
+            if (audio.component->GetRingJumps() != jumps)
+            {
+                jumps = audio.component->GetRingJumps();
+                steadyFrom = left.size() + size_t(audio.component->GetRingLength() / 2);
+            }
             CSyncEventQueue::Get().DeliverAll();
         }
     }
 
     std::vector<float> left, right;
+    std::chrono::steady_clock::time_point start;
+    int64_t rendered = 0;
+    uint32_t jumps = 0;
+    // The first sample played after the last jump of the ring.
+    size_t steadyFrom = 0;
 };
 
 TEST_P(AudioPlayback, SineFileArrivesOnBothOutputsAtItsFrequencyAndLevel)
 {
     TempFolder folder;
     const std::string file = folder / "sine.wav";
-    ASSERT_TRUE(MakeSineWav(file, 44100, 4.0, 440.0, 660.0, 0.5));
+    ASSERT_TRUE(MakeSineWav(file, 44100, 10.0, 440.0, 660.0, 0.5));
     const float rate = GetParam();
     AudioBench audio(rate);
+    // A ring of four seconds, as a user asks for on a busy machine: the library and this
+    // thread may each be held up for up to a second without a jump.
+    audio.AddSource(4, kCtFloat)->floatValue = 4.0f;
     audio.bench.Watch(audio.component, 0);
     audio.bench.Watch(audio.component, 1);
     audio.bench.Compile();
     audio.location->stringValue = file;
     audio.component->L2R_TriggerId(audio.component->NewPassId(), 1);
     ASSERT_TRUE(audio.component->IsActive());
-    // The library may start late on a loaded machine: the window of a second begins 0.6 s
-    // after the sound does (once the ring has settled), and rendering goes on until it ends.
+    // The library may start late on a loaded machine, and a thread held up longer than a
+    // quarter of the ring makes the ring jump (a gap or a skip in the sound): the window of a
+    // second begins 0.6 s after the sound does (once the ring has settled) since the last jump,
+    // and rendering goes on until it ends.
     const size_t length = size_t(rate);
     const size_t margin = size_t(0.6 * rate);
+    auto windowBegin = [&]
+    { return steadyFrom + FirstSoundIndex(Slice(left, steadyFrom, left.size())) + margin; };
     const auto end = std::chrono::steady_clock::now() + kDeadline;
-    while (
-        (left.size() < length + margin || FirstSoundIndex(left) > left.size() - length - margin) &&
-        std::chrono::steady_clock::now() < end)
+    while (windowBegin() + length > left.size() && std::chrono::steady_clock::now() < end)
         Render(audio, 0.2);
     EXPECT_EQ(audio.component->GetState(), 1);
-    const size_t begin = FirstSoundIndex(left) + margin;
-    ASSERT_LE(begin + length, left.size());
+    const size_t begin = windowBegin();
+    ASSERT_LE(begin + length, left.size()) << jumps << " jumps of the ring";
     const std::vector<float> window = Slice(left, begin, begin + length);
     const std::vector<float> windowRight = Slice(right, begin, begin + length);
     EXPECT_NEAR(MeasurePeakFrequency(window, rate, 300, 800), 440.0, 1.0);

@@ -17,6 +17,7 @@
 #include <opencv2/core.hpp>
 
 #include <memory>
+#include <utility>
 
 // Answers a bitmap, or a vision image when it holds a library image; counts the requests.
 class FrameSource : public CInst
@@ -78,8 +79,8 @@ protected:
     // The component with a frame source on input 0 and a recorder on its outputs.
     template <typename T, typename... Args> T* AddVision(Args&&... args)
     {
-        auto* component = new T(schematic.root, platform::PointF{0, 0}, args...);
-        schematic.root->m_content->AddComponent(component);
+        // Whole before the GUI thread's 10 ms ticker can reach it.
+        T* component = Add<T>(std::forward<Args>(args)...);
         frames = new FrameSource(schematic.root);
         schematic.root->m_content->AddComponent(frames);
         schematic.Link(frames, 0, component, 0);
