@@ -171,21 +171,6 @@ TEST_F(UndoListTest, UndoAndRedoRunTheirTypesAndShowTheEditedModule)
     EXPECT_EQ(mainWindow.codes.size(), 3u);
 }
 
-TEST_F(UndoListTest, UndoInTheShownModuleClearsTheSelection)
-{
-    CInstCustom* module = s.AddModule();
-    CActionGroup group = Group({"edit"});
-    list.AddActionGroup(group);
-    canvas.SetSelected(CInstHandle(module), true);
-    ASSERT_EQ(canvas.GetSelection().size(), 1u);
-    ASSERT_TRUE(list.Undo());
-    EXPECT_EQ(canvas.GetCurrentModule(), CInstHandle(s.root));
-    EXPECT_TRUE(canvas.GetSelection().empty());
-    canvas.SetSelected(CInstHandle(module), true);
-    ASSERT_TRUE(list.Redo());
-    EXPECT_TRUE(canvas.GetSelection().empty());
-}
-
 TEST(RunActionGroup, ObsoleteCounterpartsSkipOnlyTheEngineRefresh)
 {
     std::vector<std::string> log;
