@@ -1,6 +1,7 @@
 #include "graph/InstProperty.h"
 
 #include "editor/schematic/SchematicWnd.h"
+#include "editor/support/graphics/GOEditPrimitive.h"
 #include "editor/support/graphics/GOStdPrimitiveBackground.h"
 #include "engine/Synth.h"
 #include "engine/TimedEventScheduler.h"
@@ -63,10 +64,15 @@ void ShowPropertyIcon(CInst& owner, bool inPanel)
 {
     // The background belongs to the descriptor that every component of the type shares, so
     // its mark is set before each drawing.
-    if (CPrimitiveSymbol* symbol = owner.GetSymbol())
-        if (auto* background = dynamic_cast<CGOStdPrimitiveBackground*>(
-                symbol->FindGraphic(CGOStdPrimitiveBackground::kKind)))
-            background->SetPropertyIcon(inPanel);
+    // Value edits carry the edit body in place of the standard one.
+    CPrimitiveSymbol* symbol = owner.GetSymbol();
+    if (symbol == nullptr)
+        return;
+    CGOPrimitiveElement* body = symbol->FindGraphic(CGOStdPrimitiveBackground::kKind);
+    if (body == nullptr)
+        body = symbol->FindGraphic(CGOEditPrimitiveBackground::kKind);
+    if (auto* background = dynamic_cast<CGOPrimitiveBackground*>(body))
+        background->SetPropertyIcon(inPanel);
 }
 
 void SavePropertyPart(platform::Archive& archive, bool inPanel, CEmbeddedModule* item)

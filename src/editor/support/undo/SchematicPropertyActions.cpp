@@ -81,7 +81,11 @@ bool CSchematicActionRenameItem::RelinkAfterEdit(int type)
 {
     if (!m_component.IsWireless())
         return true;
-    m_component.RelinkWirelessWithText(type == kActionUndo ? m_newLabel : m_oldLabel);
+    // The label before this run: the partners under it are matched again, and the inputs that
+    // heard the sender under it send their values again (the partners under the new label hear
+    // it in the refresh of phase 2).
+    const std::string& before = type == kActionUndo ? m_newLabel : m_oldLabel;
+    m_component.RelinkWirelessWithText(before);
     auto* out = dynamic_cast<CInstWirelessOut*>(m_component.Get());
     auto* module = dynamic_cast<CInstCustom*>(m_editedModule.Get());
     if (out == nullptr || !m_component.IsWirelessOut() || module == nullptr)
@@ -93,7 +97,8 @@ bool CSchematicActionRenameItem::RelinkAfterEdit(int type)
     for (CInst* component : ins)
     {
         auto* in = dynamic_cast<CInstWirelessIn*>(component);
-        if (in != nullptr && in->MatchesOut(out) && in->GetOutput(0) != nullptr)
+        if (in != nullptr && in->MatchesTypeAndLabel(out->GetInputType(), before) &&
+            in->GetOutput(0) != nullptr)
             in->GetOutput(0)->L2R_TriggerId(passId);
     }
     return true;

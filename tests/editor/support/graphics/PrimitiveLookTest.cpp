@@ -4,10 +4,13 @@
 #include "editor/support/graphics/GORoundPrimitiveBackground.h"
 #include "editor/support/graphics/GOStdPrimitiveLabel.h"
 #include "editor/support/graphics/GOStdPrimitiveTitle.h"
+#include "graph/GraphFixture.h"
+#include "graph/InstProperty.h"
 #include "platform/ProcessState.h"
 #include "platform/draw/Bitmap.h"
 #include "platform/draw/RecordingGraphics.h"
 #include "registry/ConnectorTypes.h"
+#include "registry/FactoryTable.h"
 #include "registry/PrimitiveSymbol.h"
 #include "registry/PrimitiveSymbolTable.h"
 #include "registry/SymbolBuilders.h"
@@ -279,6 +282,31 @@ TEST_F(PrimitiveLookDescriptors, DrawEveryGraphicAtEveryZoom)
                        0.05f * s);
         }
     }
+}
+
+TEST_F(PrimitiveLookDescriptors, AValueEditInAPropertyPanelShowsTheIconOnItsEditBody)
+{
+    TestSchematic schematic;
+    CInst* edit = CreateInstById(11, schematic.root, {0, 0});
+    schematic.root->m_content->AddComponent(edit);
+    auto* body = dynamic_cast<CGOEditPrimitiveBackground*>(
+        GetPrimitiveSymbol(11)->FindGraphic(CGOEditPrimitiveBackground::kKind));
+    ASSERT_NE(body, nullptr);
+    const float s = 8;
+    auto outline = [&]
+    {
+        platform::GraphicsPath path;
+        body->AddShapeToPath(path, s, {0, 0});
+        return PathBounds(path);
+    };
+    const platform::RectF plain = outline();
+    ShowPropertyIcon(*edit, true);
+    EXPECT_TRUE(body->HasPropertyIcon());
+    // The icon's tab hangs below the body's bottom edge.
+    const platform::RectF tabbed = outline();
+    EXPECT_NEAR(tabbed.Y + tabbed.Height, plain.Y + plain.Height + 1.25f * s, 0.05f * s);
+    ShowPropertyIcon(*edit, false);
+    EXPECT_FALSE(body->HasPropertyIcon());
 }
 
 TEST_F(PrimitiveLookDescriptors, LabelsAndTitlesShowTheirColoursInImages)

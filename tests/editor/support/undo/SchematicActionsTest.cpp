@@ -25,6 +25,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 
 namespace
 {
@@ -463,6 +464,45 @@ TEST(SchematicActions, AFrontPanelGivenToAModuleIsFedByItsParentsViewOut)
         ASSERT_EQ(m.sub->GetAutoGuiWirelessIn(), panelIn);
         EXPECT_EQ(panelIn->GetOuts(), std::vector<CInstWirelessOut*>{out});
     }
+}
+
+TEST(SchematicActions, RenamingAWirelessOutRetriggersTheInputsOfTheLabelBeforeEachRun)
+{
+    EditedModule m;
+    auto* out = new CInstWirelessOut(kTypeIdWirelessOut, m.module, {50, 2});
+    out->CInst::SetInputType(0, kCtFloat);
+    out->m_label = "A";
+    m.module->m_content->AddComponent(out);
+    // One listening sub-module per label, each input's first output heard by a recorder.
+    std::map<std::string, RecordingInst*> heard;
+    for (const char* label : {"A", "B"})
+    {
+        CInstCustom* listener = m.s.AddModule(m.module);
+        auto* in = new CInstWirelessIn(kTypeIdWirelessIn, listener, {0, 0});
+        in->CInst::SetOutputType(0, kCtFloat);
+        in->m_label = label;
+        listener->m_content->AddComponent(in);
+        heard[label] = m.s.Add(1, 0, kCtFloat, listener);
+        m.s.Link(in, 0, heard[label], 0);
+    }
+    out->UpdateLinks();
+    m.canvas.m_wirelessLabel = "Before";
+    m.canvas.m_wirelessType = kCtInt;
+    CUndoList list{[] { return true; }};
+    CActionGroup group;
+    group.push_back(std::make_unique<CSchematicActionRenameItem>(&m.canvas, H(out), "B"));
+    // Phase 1 triggers the inputs that heard the sender under its label before the run; those
+    // under its new label hear it in phase 2.
+    ASSERT_TRUE(list.AddActionGroup(group));
+    EXPECT_FALSE(heard["A"]->triggers.empty());
+    EXPECT_EQ(m.canvas.m_wirelessLabel, "B");
+    heard["A"]->triggers.clear();
+    heard["B"]->triggers.clear();
+    ASSERT_TRUE(list.Undo());
+    EXPECT_EQ(out->m_label, "A");
+    EXPECT_FALSE(heard["B"]->triggers.empty());
+    EXPECT_EQ(m.canvas.m_wirelessLabel, "Before");
+    EXPECT_EQ(m.canvas.m_wirelessType, kCtInt);
 }
 
 TEST(SchematicActions, MovingItemsOfAPropertyControlKeepsTheControlModule)
