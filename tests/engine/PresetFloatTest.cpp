@@ -344,7 +344,7 @@ TEST(PresetFloatTest, BooleanPresetReadsTheSameFieldsAtEveryVersion)
     // Stored values, lock, live value, order (a float, also before version 147), touch, then
     // the automation track: its flags and its clips.
     const std::vector<uint8_t> bytes =
-        Bytes().I32(2).U8(0).U8(1).U8(1).U8(1).F32(2.5f).U8(1).I32(0).I32(0).data;
+        StreamBytes().I32(2).U8(0).U8(1).U8(1).U8(1).F32(2.5f).U8(1).I32(0).I32(0).data;
     for (int version : {20, 90, 150})
     {
         PresetSchematic<CInstPresetBool> s;

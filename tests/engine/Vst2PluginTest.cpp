@@ -1022,6 +1022,9 @@ TEST_F(Vst2PluginTest, BlockWaitsForTheAudioMutexAsTheProcessLevelAllows)
 {
     AEffect* effect = Make(WithPresetManager());
     ASSERT_NE(effect, nullptr);
+    // Resumed, as a host does before rendering: the scheduler's idle timer then leaves the
+    // audio mutex to the blocks, and only the test's own hold can make one wait.
+    Dispatch(effect, effMainsChanged, 0, 1);
     CSynth* synth = Plugin(effect)->GetSynth();
     float left[16], right[16];
     float* buffers[] = {left, right};

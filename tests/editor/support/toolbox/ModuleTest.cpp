@@ -84,7 +84,7 @@ public:
     void Load(platform::Archive&, int) override
     {
         CSynth* synth = GetSynth();
-        s_seen.push_back(synth != nullptr ? synth->m_batchNesting : -1);
+        s_seen.push_back(synth != nullptr ? synth->m_batchNesting.load() : -1);
     }
     static inline std::vector<int32_t> s_seen;
 };
@@ -231,20 +231,13 @@ TEST_F(ModuleLibrary, OlderVersionsLoadWithTheirConversions)
     // Files with the codes 2, 6, 39, old keyword "Old", panel flag set, size 7 x 3 and the
     // keyword list {"New"}: each version reads what it holds.
     const Case cases[] = {
-        {78, {2, 5, 38}, {}, false, -1},
-        {91, {2, 5, 38}, {"Old"}, false, -1},
-        {100, {2, 5, 38}, {"Old"}, false, -1},
-        {114, {2, 5, 38}, {"Old"}, false, -1},
-        {115, {2, 5, 38}, {"Old"}, false, -1},
-        {122, {2, 5, 38}, {"Old"}, true, -1},
-        {123, {2, 5, 38}, {"Old"}, true, 7},
-        {129, {2, 5, 38}, {"Old"}, true, 7},
-        {130, {2, 5, 38}, {"New"}, true, 7},
-        {145, {2, 5, 38}, {"New"}, true, 7},
-        {146, {2, 6, 39}, {"New"}, true, 7},
-        {155, {2, 6, 39}, {"New"}, true, 7},
-        {156, {2, 6, 39}, {"New"}, true, 7},
-        {170, {2, 6, 39}, {"New"}, true, 7},
+        {78, {2, 5, 38}, {}, false, -1},       {91, {2, 5, 38}, {"Old"}, false, -1},
+        {100, {2, 5, 38}, {"Old"}, false, -1}, {114, {2, 5, 38}, {"Old"}, false, -1},
+        {115, {2, 5, 38}, {"Old"}, false, -1}, {122, {2, 5, 38}, {"Old"}, true, -1},
+        {123, {2, 5, 38}, {"Old"}, true, 7},   {129, {2, 5, 38}, {"Old"}, true, 7},
+        {130, {2, 5, 38}, {"New"}, true, 7},   {145, {2, 5, 38}, {"New"}, true, 7},
+        {146, {2, 6, 39}, {"New"}, true, 7},   {155, {2, 6, 39}, {"New"}, true, 7},
+        {156, {2, 6, 39}, {"New"}, true, 7},   {170, {2, 6, 39}, {"New"}, true, 7},
     };
     for (const Case& row : cases)
     {
@@ -491,8 +484,8 @@ TEST_F(ModuleLibrary, ConnectorTypeMatchesTakeTemplatesAndGenericStreams)
         bool matches;
     };
     const Case cases[] = {
-        {{20}, 2, true},  {{20}, 44, true}, {{39}, 6, true},  {{39}, 5, true},
-        {{39}, 44, false}, {{44}, 31, true}, {{45}, 47, true}, {{2, 3}, 3, true},
+        {{20}, 2, true},    {{20}, 44, true}, {{39}, 6, true},  {{39}, 5, true},
+        {{39}, 44, false},  {{44}, 31, true}, {{45}, 47, true}, {{2, 3}, 3, true},
         {{2, 3}, 1, false}, {{}, 2, false},
     };
     for (const Case& row : cases)
