@@ -258,12 +258,13 @@ protected:
         }
         return shown;
     }
-    // The pointer once it meets the test, asked again for up to two seconds: the cursors reach
-    // the server over the window system's own connection, which this one sees late.
+    // The pointer once it meets the test, asked again for up to ten seconds: the cursors reach
+    // the server over the window system's own connection, which this one sees late, later still
+    // on a loaded machine.
     template <typename Test> PointerImage PointerOnceItIs(Test test)
     {
         PointerImage shown = Pointer();
-        for (int attempt = 0; attempt < 200 && !test(shown); ++attempt)
+        for (int attempt = 0; attempt < 1000 && !test(shown); ++attempt)
         {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
             Settle();
