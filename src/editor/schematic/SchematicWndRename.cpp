@@ -111,10 +111,11 @@ void CSchematicWnd::BeginRename()
     }
     m_nameAffordance = true;
     const platform::PointF topLeft = m_canvas.ContentToClient({rect.X, rect.Y});
-    const platform::WindowRect client{int32_t(std::lround(topLeft.X)),
-                                      int32_t(std::lround(topLeft.Y)),
-                                      int32_t(std::lround(topLeft.X + rect.Width)),
-                                      int32_t(std::lround(topLeft.Y + rect.Height))};
+    // Position and size are each rounded to whole pixels.
+    const int32_t left = int32_t(std::lround(topLeft.X));
+    const int32_t top = int32_t(std::lround(topLeft.Y));
+    const platform::WindowRect client{left, top, left + int32_t(std::lround(rect.Width)),
+                                      top + int32_t(std::lround(rect.Height))};
     if (m_edit == nullptr)
         m_edit = std::make_unique<CEditAutoClose>(this);
     if (!m_edit->CreateEdit(kNameEditStyle, client, GetHandle(), kNameEditId))

@@ -339,8 +339,9 @@ void CSchematicWnd::OnRButtonDblClk(uint32_t flags, platform::WindowPoint point)
     const float zoom = m_canvas.GetZoom();
     CInstHandle item;
     m_canvas.HitTestItem(view, item);
-    if (!item.IsNull() && m_mouseMode == kModeIdle &&
-        m_canvas.FindLinkAt(view, CLinkHandle()).IsNull() &&
+    // Only a link that shows its hover keeps the double click from the component: links of the
+    // module may lie under a front panel that shows none.
+    if (!item.IsNull() && m_mouseMode == kModeIdle && m_hoveredLink.IsNull() &&
         item.GetMouseTargetAt(view, zoom) != nullptr)
     {
         if (m_captureHolder.IsNull())

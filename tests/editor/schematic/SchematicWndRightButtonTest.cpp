@@ -449,6 +449,24 @@ TEST_F(RightButtonTest, APressWhileAnUnmovedSelectionIsDraggedShowsNoMenu)
 
 // Without an editor: a control gets the right press; in run mode 1 what no component takes goes
 // on to the parent window, in the plug-in it goes nowhere.
+TEST_F(RightButtonTest, InThePlugInARightDoubleClickReachesAControlOverAModuleLink)
+{
+    // A link of the root module runs under the control through its bend point.
+    auto* control = new ControlModule(s.root);
+    control->m_x = 20;
+    control->m_y = 10;
+    s.root->m_content->AddComponent(control);
+    Join(a, 0, b, 0, {{22, 12}});
+    SetRunMode(2);
+    const WindowPoint onLink{176, 96};
+    RightClick(onLink);
+    platform::WindowSystem::Get().InjectMouseButton(platform::MouseButton::Right, true, onLink);
+    platform::WindowSystem::Get().InjectMouseButton(platform::MouseButton::Right, false, onLink);
+    EXPECT_EQ(control->kinds, (std::vector<int32_t>{kMouseRightDown, kMouseRightUp, kMouseRightDown,
+                                                    kMouseRightDoubleClick, kMouseRightUp}));
+    EXPECT_TRUE(Menus().empty());
+}
+
 TEST_F(RightButtonTest, OutsideTheEditorRightPressesGoToControlsOrTheParent)
 {
     HostWindow parent;

@@ -14,6 +14,8 @@
 #include "graph/InstAllIn.h"
 #include "graph/InstCustom.h"
 #include "graph/InstModuleGui.h"
+#include "platform/draw/Bitmap.h"
+#include "platform/draw/Graphics.h"
 #include "platform/ui/Dialog.h"
 #include "platform/ui/OffscreenResponder.h"
 #include "primitives/gui/EditStateData.h"
@@ -412,6 +414,32 @@ TEST_F(SelectionCommandsTest, RenameOpensTheEditOverTheFirstItemsLabelWithItsCap
     EXPECT_EQ(Steps(), 1);
     ASSERT_TRUE(list.Undo());
     EXPECT_EQ(p->m_label, "gain");
+}
+
+// The label edit sits inside the label, its position and size each rounded to whole pixels.
+TEST_F(SelectionCommandsTest, TheLabelEditsSizeIsRoundedApartFromItsPosition)
+{
+    p->m_label = "gain";
+    Select({H(p)});
+    platform::Bitmap scratch(1, 1, platform::kPixelFormat32bppPArgb);
+    const std::unique_ptr<platform::Graphics> graphics = platform::Graphics::FromImage(&scratch);
+    for (const float zoom : {8.0f, 9.0f, 10.0f, 11.0f, 12.0f, 13.0f, 14.0f, 15.0f})
+    {
+        SCOPED_TRACE(zoom);
+        H(s.root).SetZoom(zoom);
+        window.RenameSelection();
+        ASSERT_TRUE(window.IsNameEditOpen());
+        CEditAutoClose& edit = *window.GetNameEdit();
+        const platform::RectF area = H(p).GetLabelArea(*graphics, zoom);
+        const float f = 0.23f * zoom + std::max(zoom / 8, 1.0f) - 1;
+        const platform::WindowRect client = edit.GetClientRect();
+        EXPECT_EQ(client.Width(), std::lround(area.Width - 0.6f * zoom));
+        EXPECT_EQ(client.Height(), std::lround(area.Height - 2 * f));
+        platform::WindowSystem::Get().InjectKey(platform::kVkEscape, true);
+        platform::WindowSystem::Get().InjectKey(platform::kVkEscape, false);
+        EXPECT_FALSE(edit.Exists());
+    }
+    EXPECT_EQ(Steps(), 0);
 }
 
 // A module pin's rename edit shows its label and caption: closing it unchanged records
