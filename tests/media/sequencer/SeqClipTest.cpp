@@ -179,6 +179,10 @@ TEST_F(SeqClipTest, AudioAtTheSameRateIsCopiedAndAtAnotherInterpolated)
 
 TEST_F(SeqClipTest, AnAudioTrackRecordsItsEndpointIntoANewClip)
 {
+    // Only the calls below prepare spare clips, and no tick holds the lock while a block
+    // records: the sequencer's own tick waits for a manual clock.
+    platform::ManualClock clock{1000};
+    platform::ManualGuiThreadScope manual{clock};
     TestSeqEndpoint endpoint(synth, std::make_unique<CSeqTrackStream>());
     CSeqTrack& track = *endpoint.GetTrack();
     track.SetFlags(CSeqTrack::kShown | CSeqTrack::kRecord);
