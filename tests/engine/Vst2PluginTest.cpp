@@ -1132,6 +1132,9 @@ TEST_F(Vst2PluginTest, AudioThreadKeepsValuesAndMidiWhileTheAudioMutexIsBusy)
     HostMidiRecorder recorder;
     AEffect* effect = Make(WithPresetManager());
     ASSERT_NE(effect, nullptr);
+    // Resumed, as a host does before rendering: the scheduler's idle timer then leaves the
+    // audio mutex to the blocks, and only the test's own hold makes one wait.
+    Dispatch(effect, effMainsChanged, 0, 1);
     FakePresetManager* presets = m_seam.presetManager;
     ASSERT_NE(presets, nullptr);
     CSynth* synth = Plugin(effect)->GetSynth();
