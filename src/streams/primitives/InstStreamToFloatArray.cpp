@@ -99,6 +99,14 @@ CInstStreamToFloatArray::CInstStreamToFloatArray(int16_t typeCode, CInstCustom* 
     RegisterForUpdateAfterLoad();
 }
 
+std::string CInstStreamToFloatArray::GetHelpText()
+{
+    const std::string text = CInstStreamPrimitiveEndPoint::GetHelpText();
+    if (m_channelCount == 1)
+        return text;
+    return platform::Format(text.c_str(), m_channelCount);
+}
+
 void CInstStreamToFloatArray::UpdateOutputs()
 {
     CInst::UpdateOutputs();

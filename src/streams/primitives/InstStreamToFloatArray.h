@@ -23,6 +23,8 @@ public:
     int32_t GetSampleCount() const { return m_sampleCount; }
 
     // CInst.
+    // With more than one channel the help text is a format that takes the channel count.
+    std::string GetHelpText() override;
     void UpdateOutputs() override;
     // Input C sets the sample count, input C + 1 grabs.
     void L2R_TriggerId(int32_t passId, int index) override;
