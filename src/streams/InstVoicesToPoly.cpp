@@ -249,7 +249,7 @@ public:
         m_spares = component.m_processes.AddSpares(std::move(m_spares));
         for (IPolyStreamEndPoint* endPoint :
              std::vector(component.m_endPoints.begin(), component.m_endPoints.end()))
-            endPoint->AfterCompile(m_passId);
+            endPoint->OnPolyProcessesChanged(m_passId);
         // The voices that started since the layout missed their initialisation code.
         std::vector<CPolySoundProcess*>& pending = component.m_initPending;
         if (!component.m_initCodeEmpty)
@@ -313,7 +313,7 @@ std::unique_ptr<IStagedBuild> CInstVoicesToPoly::StageBuild(int32_t passId)
     for (IPolyStreamEndPoint* endPoint : std::vector(m_endPoints.begin(), m_endPoints.end()))
     {
         endPoint->AttachVoices(this);
-        endPoint->AllocateOffsets(passId, offset);
+        endPoint->AllocatePolyOffsets(passId, offset);
     }
     m_dataSize = offset;
     m_codeTooBig.clear();
@@ -366,9 +366,9 @@ void CInstVoicesToPoly::RelinkUnderLock(CSynth* synth, int32_t passId)
     m_processes.Rebuild(0, m_collector, 0);
     MarkDoubleRows();
     synth->m_polyAllocation = false;
-    // The end points took their code in CompileCode (AfterCompile) and keep it.
+    // The end points took their code in CompileCode (OnPolyProcessesChanged) and keep it.
     for (IPolyStreamEndPoint* endPoint : std::vector(m_endPoints.begin(), m_endPoints.end()))
-        endPoint->ReLink(passId);
+        endPoint->ReLinkMono(passId);
     m_processes.RaiseReleaseStages();
 }
 
@@ -413,7 +413,7 @@ void CInstVoicesToPoly::CollectEndPoints(int32_t passId)
     for (CInst* component : found)
     {
         auto* endPoint = dynamic_cast<IPolyStreamEndPoint*>(component);
-        if (endPoint != nullptr && !endPoint->HasOwnProcesses() && endPoint->IsStreamActive())
+        if (endPoint != nullptr && !endPoint->HasOwnPolyCode() && endPoint->IsActive())
             kept.insert(endPoint);
     }
     // An end point that left the section forgets this component: it must neither run the
@@ -435,7 +435,7 @@ void CInstVoicesToPoly::CompileCode(int32_t passId)
                 int(std::size(kPolyInitSlots)), false, passId, kInitCodeTooBigTextId);
     m_initCodeCompiled = true;
     for (IPolyStreamEndPoint* endPoint : std::vector(m_endPoints.begin(), m_endPoints.end()))
-        endPoint->AfterCompile(passId);
+        endPoint->OnPolyProcessesChanged(passId);
 }
 
 void CInstVoicesToPoly::LayOutBuffer(StagedCode& code, bool& empty, const int32_t* slots,
@@ -453,7 +453,7 @@ void CInstVoicesToPoly::LayOutBuffer(StagedCode& code, bool& empty, const int32_
     const int32_t start = position;
     for (IPolyStreamEndPoint* endPoint : std::vector(m_endPoints.begin(), m_endPoints.end()))
         for (int i = 0; i < slotCount; ++i)
-            endPoint->Compile(passId, slots[i], bytes, position);
+            endPoint->CompilePoly(passId, slots[i], bytes, position);
     empty = position == start;
     if (voiceCounter)
         AppendCodeStage(CompileNamedCode(kVoiceCounterRestoreCode, kVoiceCounterRestoreCode),
@@ -520,7 +520,7 @@ void CInstVoicesToPoly::CollectInit(int32_t passId, bool firstPass)
     m_collector.SetFirstPass(firstPass);
     m_collector.SetOwner(this);
     for (IPolyStreamEndPoint* endPoint : std::vector(m_endPoints.begin(), m_endPoints.end()))
-        endPoint->InitSound(passId, &m_collector);
+        endPoint->InitPolySound(passId, &m_collector);
 }
 
 void CInstVoicesToPoly::RunInitCode(CSoundDataBlock& block)

@@ -91,7 +91,7 @@ public:
     }
 
     // IPolyStreamEndPoint.
-    bool HasOwnProcesses() override { return false; }
+    bool HasOwnPolyCode() override { return false; }
     void AttachVoices(CInstVoicesToPoly* voices) override
     {
         m_voices = voices;
@@ -105,21 +105,22 @@ public:
         m_polyCode = nullptr;
         BindTable(&m_noTable);
     }
-    void AllocateOffsets(int32_t passId, int32_t& runningOffset) override
+    void AllocatePolyOffsets(int32_t passId, int32_t& runningOffset) override
     {
         m_inputs[0]->R2L_AllocateOffsets(passId, runningOffset);
         m_inOffset = m_inputs[0]->GetOffset(passId);
     }
-    void InitSound(int32_t passId, CSoundInitCollector* collector) override
+    void InitPolySound(int32_t passId, CSoundInitCollector* collector) override
     {
         m_inputs[0]->R2L_InitSound(passId, collector);
     }
-    void Compile(int32_t passId, int32_t stage, unsigned char* buffer, int32_t& position) override
+    void CompilePoly(int32_t passId, int32_t stage, unsigned char* buffer,
+                     int32_t& position) override
     {
         m_inputs[0]->R2L_Compile(passId, stage, buffer, position);
     }
-    void ReLink(int32_t) override { ++relinks; }
-    void AfterCompile(int32_t passId) override
+    void ReLinkMono(int32_t) override { ++relinks; }
+    void OnPolyProcessesChanged(int32_t passId) override
     {
         ++afterCompiles;
         if (m_voices == nullptr)

@@ -111,7 +111,7 @@ void CInstSignalAnalyser::L2R_TriggerId(int32_t, int index)
         } allocating(engine->m_polyAllocation);
         const int32_t passId = NewPassId();
         L2R_TypeChanged(passId, kPolyInput);
-        report = CompileAndRun(passId);
+        report = PolyStreamEndPointCompileAndInit(passId);
     }
     // Never a message box while the audio thread may wait for the lock.
     if (!report.empty())
@@ -168,7 +168,7 @@ bool CInstSignalAnalyser::CompileBuffer(platform::ExecutableMemory& buffer, int3
     return fits;
 }
 
-std::string CInstSignalAnalyser::CompileAndRun(int32_t passId)
+std::string CInstSignalAnalyser::PolyStreamEndPointCompileAndInit(int32_t passId)
 {
     CConnectorIn* input = GetInput(kPolyInput);
     int32_t dataSize = kDataBlockHeaderSize;

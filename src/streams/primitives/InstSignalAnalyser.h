@@ -47,19 +47,19 @@ public:
     std::string R2L_GetString(int32_t passId, int index) override;
 
     // IPolyStreamEndPoint: no voices component compiles the analyser's section.
-    bool HasOwnProcesses() override { return true; }
+    bool HasOwnPolyCode() override { return true; }
     void AttachVoices(CInstVoicesToPoly*) override {}
     void DetachVoices(CInstVoicesToPoly*) override {}
-    void AllocateOffsets(int32_t, int32_t&) override {}
-    void InitSound(int32_t, CSoundInitCollector*) override {}
-    void Compile(int32_t, int32_t, unsigned char*, int32_t&) override {}
-    void ReLink(int32_t) override {}
-    void AfterCompile(int32_t) override {}
+    void AllocatePolyOffsets(int32_t, int32_t&) override {}
+    void InitPolySound(int32_t, CSoundInitCollector*) override {}
+    void CompilePoly(int32_t, int32_t, unsigned char*, int32_t&) override {}
+    void ReLinkMono(int32_t) override {}
+    void OnPolyProcessesChanged(int32_t) override {}
 
     // Compiles the section into both buffers, then runs it in a temporary process. Returns
     // the text to report once the audio-engine lock is released (empty for none): code too
     // long for a buffer is reported, and code that does not fit is not run.
-    std::string CompileAndRun(int32_t passId);
+    std::string PolyStreamEndPointCompileAndInit(int32_t passId);
     // Runs the compiled code on the block: the initialisation once, then one call per sample.
     void RunAnalysis(CSoundDataBlock& block);
 

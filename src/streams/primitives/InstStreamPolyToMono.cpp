@@ -393,39 +393,39 @@ void CInstStreamPolyToMonoBase::DetachVoices(CInstVoicesToPoly* voices)
     BindProcessTable();
 }
 
-bool CInstStreamPolyToMonoBase::IsStreamActive()
+bool CInstStreamPolyToMonoBase::IsActive()
 {
     const int32_t passId = NewPassId();
     CConnectorOut* output = GetOutput(0);
     return output != nullptr && output->L2R_StreamIsActive(passId);
 }
 
-void CInstStreamPolyToMonoBase::AllocateOffsets(int32_t passId, int32_t& runningOffset)
+void CInstStreamPolyToMonoBase::AllocatePolyOffsets(int32_t passId, int32_t& runningOffset)
 {
     if (CConnectorIn* input = GetInput(0))
         input->R2L_AllocateOffsets(passId, runningOffset);
 }
 
-void CInstStreamPolyToMonoBase::InitSound(int32_t passId, CSoundInitCollector* collector)
+void CInstStreamPolyToMonoBase::InitPolySound(int32_t passId, CSoundInitCollector* collector)
 {
     if (CConnectorIn* input = GetInput(0))
         input->R2L_InitSound(passId, collector);
 }
 
-void CInstStreamPolyToMonoBase::Compile(int32_t passId, int32_t stage, unsigned char* codeBuffer,
-                                        int32_t& codePosition)
+void CInstStreamPolyToMonoBase::CompilePoly(int32_t passId, int32_t stage,
+                                            unsigned char* codeBuffer, int32_t& codePosition)
 {
     if (CConnectorIn* input = GetInput(0))
         input->R2L_Compile(passId, stage, codeBuffer, codePosition);
 }
 
-void CInstStreamPolyToMonoBase::ReLink(int32_t passId)
+void CInstStreamPolyToMonoBase::ReLinkMono(int32_t passId)
 {
     if (CConnectorOut* output = GetOutput(0))
         output->L2R_ReLink(passId);
 }
 
-void CInstStreamPolyToMonoBase::AfterCompile(int32_t passId)
+void CInstStreamPolyToMonoBase::OnPolyProcessesChanged(int32_t passId)
 {
     BindProcessTable();
     // The end point that calls the section's code follows it to where the build put it, so

@@ -59,18 +59,18 @@ public:
     void L2R_GetPolyStreamEndPoints(int32_t passId, EndPointSet& endPoints, int index) override;
 
     // IPolyStreamEndPoint.
-    bool HasOwnProcesses() override { return false; }
+    bool HasOwnPolyCode() override { return false; }
     void AttachVoices(CInstVoicesToPoly* voices) override;
     void DetachVoices(CInstVoicesToPoly* voices) override;
-    bool IsStreamActive() override;
-    void AllocateOffsets(int32_t passId, int32_t& runningOffset) override;
-    void InitSound(int32_t passId, CSoundInitCollector* collector) override;
-    void Compile(int32_t passId, int32_t stage, unsigned char* codeBuffer,
-                 int32_t& codePosition) override;
-    void ReLink(int32_t passId) override;
+    bool IsActive() override;
+    void AllocatePolyOffsets(int32_t passId, int32_t& runningOffset) override;
+    void InitPolySound(int32_t passId, CSoundInitCollector* collector) override;
+    void CompilePoly(int32_t passId, int32_t stage, unsigned char* codeBuffer,
+                     int32_t& codePosition) override;
+    void ReLinkMono(int32_t passId) override;
     // Binds the table again, follows the poly code when this end point calls it, and triggers
     // the listing output.
-    void AfterCompile(int32_t passId) override;
+    void OnPolyProcessesChanged(int32_t passId) override;
 
     // Binds the code to the attached voices component's process table, or to the empty
     // fallback table (which also stops the calls of the poly code) when none is attached.

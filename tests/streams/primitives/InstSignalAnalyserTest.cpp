@@ -66,7 +66,7 @@ TEST_F(SignalAnalyserTest, NothingBeforeTheFirstTrigger)
     EXPECT_TRUE(analyser->R2L_GetFloatArray(0, 0)->empty());
     EXPECT_TRUE(analyser->R2L_GetFloatArray(0, 2)->empty());
     EXPECT_EQ(analyser->R2L_GetFloatArray(0, 1), nullptr);
-    EXPECT_TRUE(analyser->HasOwnProcesses());
+    EXPECT_TRUE(analyser->HasOwnPolyCode());
 }
 
 TEST_F(SignalAnalyserTest, GivesTheInputAfterEachSampleAndItsCycles)
