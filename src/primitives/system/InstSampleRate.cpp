@@ -105,8 +105,9 @@ void CInstSetSampleRate::L2R_TriggerId(int32_t passId, int index)
     if (float(asked) == synth->GetSampleRate())
         return;
     const int32_t rate = std::clamp(asked, kMinimumRate, kMaximumRate);
-    // The engine takes every rate in range; only a clamp is reported.
+    // A running ASIO driver may refuse the rate: the engine then keeps its old one. A refusal
+    // and a clamp are both reported.
     synth->SetSampleRate(float(rate), false);
-    if (rate != asked)
+    if (rate != asked || synth->GetSampleRate() != float(rate))
         TriggerOutput(*this, 0, passId);
 }

@@ -39,6 +39,6 @@ public:
     std::string GetName() override;
     std::string GetHelpText() override;
     // Input 1: asks the engine for the rate of input 0, clamped; output 0 fires when the rate
-    // had to be clamped. The current rate asks for nothing.
+    // had to be clamped or the engine did not take it. The current rate asks for nothing.
     void L2R_TriggerId(int32_t passId, int index) override;
 };

@@ -6,6 +6,7 @@
 #include "asm/Disassembler.h"
 #include "engine/Synth.h"
 #include "graph/EngineListeners.h"
+#include "primitives/system/InstSampleRate.h"
 #include "support/ExecutableCode.h"
 
 namespace
@@ -284,6 +285,31 @@ TEST_F(EngineDevices, TheRateFollowsTheRunningDevice)
     engine().SetSampleRate(96000.0f, false);
     EXPECT_EQ(driver->sampleRate, 96000.0);
     EXPECT_EQ(GetAsioSampleRate(), 96000.0f);
+}
+
+TEST_F(EngineDevices, TheSetSampleRateComponentReportsARateTheDriverRefuses)
+{
+    asioOut->MarkSelected(0);
+    driver->sampleRate = 48000.0;
+    engine().StartAsio(false);
+    engine().SyncSampleRateWithDevice(false);
+    auto* set = Add(new CInstSetSampleRate(schematic.root, {0, 0}));
+    RecordingInst* rate = schematic.Add(0, 1, kCtInt);
+    rate->intValue = 96000;
+    schematic.Link(rate, 0, set, 0);
+    RecordingInst* watcher = schematic.Add(1, 0, kCtTrigger);
+    schematic.Link(set, 0, watcher, 0);
+
+    driver->failing = {platform::AsioDriverStep::kSetSampleRate};
+    set->L2R_TriggerId(41, 1);
+    EXPECT_EQ(engine().GetSampleRate(), 48000.0f);
+    ASSERT_EQ(watcher->triggers.size(), 1u);
+    EXPECT_EQ(watcher->triggers[0].passId, 41);
+
+    driver->failing = {};
+    set->L2R_TriggerId(42, 1);
+    EXPECT_EQ(engine().GetSampleRate(), 96000.0f);
+    EXPECT_EQ(watcher->triggers.size(), 1u);
 }
 
 TEST_F(EngineDevices, TheEnginesDestructionClosesItsDevices)
