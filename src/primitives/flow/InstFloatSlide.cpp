@@ -35,11 +35,19 @@ void CInstFloatSlide::UpdateOutputs()
         m_step = step->GetFloat(passId());
 }
 
-void CInstFloatSlide::OnInputUnlinked(int index)
+void CInstFloatSlide::OnInputUnlinked(int)
 {
-    CConnectorIn* input = GetInput(index);
-    if (index <= kStep && input != nullptr && !input->HasLinks())
-        StopTimer();
+    // Whichever input's links changed: a slide stops while its target, period or step has
+    // no link.
+    for (int index : {kTarget, kPeriod, kStep})
+    {
+        CConnectorIn* input = GetInput(index);
+        if (input != nullptr && !input->HasLinks())
+        {
+            StopTimer();
+            return;
+        }
+    }
 }
 
 float CInstFloatSlide::R2L_GetFloat(int32_t, int)

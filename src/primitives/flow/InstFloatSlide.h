@@ -22,7 +22,8 @@ public:
     std::string GetHelpText() override;
     // Takes target, period and step from the inputs, firing nothing.
     void UpdateOutputs() override;
-    // Unlinking the target, period or step stops a running slide.
+    // A change of any input's links stops a running slide while the target, the period or
+    // the step has no link.
     void OnInputUnlinked(int index) override;
     float R2L_GetFloat(int32_t passId, int index) override;
     // The first target is taken at once; later targets, periods and steps may start a slide.

@@ -20,6 +20,14 @@ std::string CInstIntLoop::GetHelpText()
     return ComponentText(22583, "Counts through a range of integers on one trigger.");
 }
 
+int16_t CInstIntLoop::DepthAtStart(const CLink* link) const
+{
+    for (const auto& [started, depth] : m_depthsAtStart)
+        if (started == link)
+            return depth;
+    return 0;
+}
+
 int32_t CInstIntLoop::R2L_GetInt(int32_t, int)
 {
     return m_index;
@@ -32,14 +40,21 @@ void CInstIntLoop::L2R_TriggerId(int32_t passId, int index)
     CConnectorIn* run = GetInput(kRun);
     if (m_running)
     {
-        // The trigger came back from inside the loop: the link relaying it now carries it in.
+        // The trigger came back from inside the loop: the links relaying it now carry it in.
+        // A link that was already relaying when the loop started (the trigger that started
+        // it) is deeper by the re-entry only when the trigger came back through it too.
         if (run != nullptr)
             for (CLink* link : run->GetLinks())
-                if (link->m_pushDepth > 0)
+                if (link->m_pushDepth > DepthAtStart(link))
                     link->SetLoopMark(true, true);
         return;
     }
     m_running = true;
+    // Kept in place, so that a run reuses the room of the last one.
+    m_depthsAtStart.clear();
+    if (run != nullptr)
+        for (CLink* link : run->GetLinks())
+            m_depthsAtStart.emplace_back(link, link->m_pushDepth);
     auto read = [this](int input, int32_t pass)
     {
         CConnectorIn* connector = GetInput(input);

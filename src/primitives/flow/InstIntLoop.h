@@ -5,6 +5,11 @@
 
 #include "graph/Inst.h"
 
+#include <utility>
+#include <vector>
+
+class CLink;
+
 class CInstIntLoop final : public CInst
 {
 public:
@@ -35,4 +40,11 @@ public:
     int32_t m_index = 0;
     bool m_running = false;
     bool m_unlimited = false;
+
+private:
+    // How deep each link of the run input was relaying when the loop started; 0 for a link
+    // made since.
+    int16_t DepthAtStart(const CLink* link) const;
+
+    std::vector<std::pair<CLink*, int16_t>> m_depthsAtStart;
 };

@@ -146,8 +146,15 @@ TEST(InstIntLoop, ATriggerBackToTheRunInputMarksThatLink)
     bench.schematic.Link(bench.loop, CInstIntLoop::kEachStep, relay, 0);
     CLink* back = bench.schematic.Link(relay, 0, bench.loop, CInstIntLoop::kRun);
     relay->onTrigger = [&](int32_t passId, int) { back->L2R_TriggerId(passId); };
-    bench.Run(0, 3);
+    // The loop is started from outside through a link of its own, which is no part of the
+    // loop.
+    RecordingInst* starter = bench.schematic.Add(0, 1, kCtTrigger);
+    CLink* start = bench.schematic.Link(starter, 0, bench.loop, CInstIntLoop::kRun);
+    bench.sources[CInstIntLoop::kCount]->intValue = 3;
+    bench.log.clear();
+    start->L2R_TriggerId(bench.loop->NewPassId());
     EXPECT_TRUE(back->m_pullLoopMark);
+    EXPECT_FALSE(start->m_pullLoopMark);
     EXPECT_TRUE(bench.schematic.root->HasError());
     EXPECT_EQ(bench.log.back().first, 2) << "the running loop carries on";
     EXPECT_EQ(bench.log.size(), 7u);

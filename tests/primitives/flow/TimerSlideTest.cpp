@@ -189,4 +189,28 @@ TEST_F(TimerBench, UnlinkingTheTargetStopsTheSlide)
     EXPECT_EQ(Run(50), fired);
 }
 
+TEST_F(TimerBench, ALinkChangeStopsASlideWhoseStepInputHasNoLink)
+{
+    auto* slide = Make<CInstFloatSlide>(kCtFloat);
+    RecordingInst* target = Source(slide, CInstFloatSlide::kTarget, kCtFloat);
+    Source(slide, CInstFloatSlide::kPeriod, kCtInt)->intValue = 10;
+    RecordingInst* step = Source(slide, CInstFloatSlide::kStep, kCtFloat);
+    RecordingInst* current = Source(slide, CInstFloatSlide::kCurrent, kCtFloat);
+    step->floatValue = 0.01f;
+    slide->L2R_TriggerId(1, CInstFloatSlide::kTarget);
+    slide->L2R_TriggerId(2, CInstFloatSlide::kStep);
+    slide->L2R_TriggerId(3, CInstFloatSlide::kPeriod);
+    CLink* stepLink = step->m_outputs[0]->GetLinks().front();
+    stepLink->Disconnect(true);
+    stepLink->Delete();
+    // The step stays, so a new target slides with the step input unlinked.
+    target->floatValue = 1.0f;
+    slide->L2R_TriggerId(4, CInstFloatSlide::kTarget);
+    ASSERT_TRUE(slide->IsTimerRunning());
+    CLink* currentLink = current->m_outputs[0]->GetLinks().front();
+    currentLink->Disconnect(true);
+    currentLink->Delete();
+    EXPECT_FALSE(slide->IsTimerRunning());
+}
+
 } // namespace
