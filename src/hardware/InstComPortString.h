@@ -73,6 +73,8 @@ public:
     void SetHexMode(bool on) { m_hexMode = on; }
     // Sends a plain text without its terminating zero byte.
     void SetNoZeroByte(bool on) { m_noZeroByte = on; }
+    // Keeps the log of output 3, or none.
+    void SetLogging(bool on) { m_logging = on; }
     // Passes every received byte on at once, whatever input 8 says.
     void UseNoTerminator()
     {

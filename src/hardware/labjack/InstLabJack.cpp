@@ -2,6 +2,7 @@
 
 #include "editor/support/graphics/GOStdPrimitiveLabel.h"
 #include "engine/Helpers.h"
+#include "engine/Synth.h"
 #include "graph/ComponentTexts.h"
 #include "graph/ConnectorIn.h"
 #include "graph/ConnectorOut.h"
@@ -401,6 +402,9 @@ void CInstLabJack::ApplyLineConfig(const std::string& text)
         return;
     m_board.SetLineModes(analogMask, inputMask, negatives);
     SetLineConnectorTypes(m_firstOutputLine, CLabJackBoard::kLines - 1);
+    // The links of the lines change colour with their connectors: the whole view is drawn.
+    if (IsInRootModule())
+        GetSynth()->RequestRedraw(nullptr, nullptr, false);
 }
 
 void CInstLabJack::ApplyTimerConfig(const std::string& text, int counters, int firstLine)
@@ -430,6 +434,8 @@ void CInstLabJack::ApplyTimerConfig(const std::string& text, int counters, int f
         SetLineConnectorTypes(0, CLabJackBoard::kLines - 1);
     else
         SetLineConnectorTypes(kTimerLinesFirst, kTimerLinesLast);
+    if (IsInRootModule())
+        GetSynth()->RequestRedraw(this, nullptr, false);
 }
 
 void CInstLabJack::SetConnectorType(bool input, int index, int type)
@@ -461,8 +467,6 @@ void CInstLabJack::SetLineConnectorTypes(int first, int last)
         SetConnectorType(true, LineControlInput(line), control);
         SetConnectorType(false, LineOutput(line), output);
     }
-    const platform::RectF bounds = GetRect(1.0f);
-    Invalidate({0, 0, bounds.Width, bounds.Height});
 }
 
 CInstLabJackLV::CInstLabJackLV(CInstCustom* parent, platform::PointF position)

@@ -112,6 +112,9 @@ CInstQuillbox::CInstQuillbox(CInstCustom* parent, platform::PointF position)
     m_serial->SetNoZeroByte(true);
     // Replies hold zero bytes: each received byte reaches the board as it comes.
     m_serial->UseNoTerminator();
+    // Nothing reads the embedded port's log, which would otherwise grow by a line for every
+    // byte the board sends for as long as the link lasts.
+    m_serial->SetLogging(false);
     m_serial->m_dataSink = [this](const std::string& text) { OnSerialData(text); };
     LiveBoards().push_back(this);
 }

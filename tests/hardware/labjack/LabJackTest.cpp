@@ -4,6 +4,8 @@
 // driver check without the library.
 #include "LabJackBench.h"
 
+#include "editor/schematic/SchematicWnd.h"
+#include "engine/Synth.h"
 #include "graph/ConnectorIn.h"
 #include "graph/ConnectorOut.h"
 #include "hardware/DriverChecks.h"
@@ -126,6 +128,43 @@ TEST_F(LabJackLVTest, ConnectorTypesFollowTheDirections)
     EXPECT_EQ(InputType(4), kCtBooleanDisabled);
     EXPECT_EQ(OutputType(5), kCtInt);
     EXPECT_EQ(InputType(5), kCtBooleanDisabled);
+}
+
+// A schematic view that records what it is asked to redraw.
+class RedrawRecorder : public CSchematicWnd
+{
+public:
+    bool IsWindowVisible() const override { return true; }
+    void RedrawAll(bool) override { calls.push_back("all"); }
+    void RedrawItem(CInst*) override { calls.push_back("item"); }
+    void RedrawItemClipped(CInst*, const platform::WindowRect&) override
+    {
+        calls.push_back("clip");
+    }
+
+    std::vector<std::string> calls;
+};
+
+TEST_F(LabJackLVTest, ALineConfigurationRedrawsTheWholeShownViewATimerOneTheComponent)
+{
+    Connect();
+    RedrawRecorder view;
+    CSynth& synth = schematic.synth;
+    synth.m_schematicWnd = &view;
+    synth.m_currentModule = schematic.root;
+    // The links of the lines change colour with their connectors, beyond the component.
+    ConfigureLines("DO5");
+    EXPECT_EQ(view.calls, std::vector<std::string>{"all"});
+    view.calls.clear();
+    ConfigureTimers("1,48,PWM8,100", 1);
+    EXPECT_EQ(view.calls, std::vector<std::string>{"item"});
+    // Nothing is drawn for a module that is not shown.
+    view.calls.clear();
+    synth.m_currentModule = nullptr;
+    ConfigureLines("DO6");
+    ConfigureTimers("1,48,PWM16,100", 0);
+    EXPECT_TRUE(view.calls.empty());
+    synth.m_schematicWnd = nullptr;
 }
 
 TEST_F(LabJackTest, TheBaseModelKeepsItsFirstFourLinesAnalog)

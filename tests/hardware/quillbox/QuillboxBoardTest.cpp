@@ -490,6 +490,8 @@ TEST_F(QuillboxSerialTest, TheLinkSendsMessagesWithEndMarkersAndDecodesReplies)
     EXPECT_EQ(messages[2], "234C00");
     // The version reply is answered with "#H".
     ASSERT_TRUE(TickUntil([&] { return Has(fake.Messages(), "2348"); }));
+    // The embedded port keeps no log of the traffic: nothing could read or clear it.
+    EXPECT_EQ(board->GetSerialPort().R2L_GetString(0, 3), "");
 }
 
 TEST_F(QuillboxSerialTest, ASilentLinkIsReconnected)
