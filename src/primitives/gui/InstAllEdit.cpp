@@ -757,11 +757,11 @@ CPaintTool* CInstAllEdit::R2L_GetPaintTool(int32_t passId, int)
 platform::Font* CInstAllEdit::R2L_GetFont(int32_t passId, float zoom, int)
 {
     RefreshString(passId);
+    // Face, size and style; a part the text does not have keeps Arial, 1 or plain.
     const std::vector<std::string> parts = TextParts(m_stringValue, ",", false);
-    m_font = m_stringValue.empty()
-                 ? FontFromParts("Arial", 1.0f, std::string(), zoom)
-                 : FontFromParts(TextPartAt(parts, 0), TextPartFloat(TextPartAt(parts, 1)),
-                                 TextPartAt(parts, 2), zoom);
+    m_font = FontFromParts(parts.empty() ? std::string("Arial") : parts[0],
+                           parts.size() < 2 ? 1.0f : TextPartFloat(parts[1]), TextPartAt(parts, 2),
+                           zoom);
     return m_font.get();
 }
 

@@ -190,8 +190,8 @@ void CQMGuiPopupList::OnMouseMove(uint32_t, platform::WindowPoint point)
             // The frame's bottom pixels lie below the last shown row: they hover that row.
             const int32_t lastShown =
                 std::min(m_firstVisible + m_visibleRows, int32_t(m_items.size())) - 1;
-            const int32_t hovered = std::min(
-                (pointer.y - screen.top) / m_rowHeight + m_firstVisible, lastShown);
+            const int32_t hovered =
+                std::min((pointer.y - screen.top) / m_rowHeight + m_firstVisible, lastShown);
             if (hovered != m_current)
             {
                 m_current = hovered;
@@ -209,11 +209,11 @@ void CQMGuiPopupList::OnMouseMove(uint32_t, platform::WindowPoint point)
     {
         if (m_pointerInside)
             SetTimer(kScrollTimer, kScrollPeriod);
-        // One row per 50 pixels away from the edge, at least one.
-        if (pointer.y < screen.top)
-            m_scrollStep = std::min(-1, (pointer.y - screen.top) / kScrollDistance);
-        else
-            m_scrollStep = std::max(1, (pointer.y - screen.bottom) / kScrollDistance);
+        // One row per 50 pixels from the window's top edge, on either side: above it at
+        // least one row up; below it the distance runs from the top edge too.
+        m_scrollStep = (pointer.y - screen.top) / kScrollDistance;
+        if (pointer.y < screen.top && m_scrollStep == 0)
+            m_scrollStep = -1;
     }
     m_pointerInside = false;
 }

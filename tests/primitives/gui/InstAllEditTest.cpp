@@ -170,6 +170,7 @@ TEST(ValueEdit, StringEditAnswersAreasPointsAndFonts)
         float size;
         int style;
     } fonts[] = {{"", "Arial", 1, 0},
+                 {"Verdana", "Verdana", 1, 0},
                  {"Courier New, 9, 5", "Courier New", 9, 5},
                  {"Arial,10,underline strike", "Arial", 10, 12}};
     for (const FontCase& c : fonts)

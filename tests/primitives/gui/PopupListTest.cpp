@@ -143,7 +143,8 @@ TEST_F(PopupList, TheFrameBelowTheLastRowHoversTheLastRow)
     const platform::WindowRect rect = List().GetScreenRect();
     System().InjectMouseMove({rect.left + 3, rect.bottom - 1});
     EXPECT_EQ(List().GetCurrent(), 2);
-    System().InjectMouseButton(platform::MouseButton::Left, false, {rect.left + 3, rect.bottom - 1});
+    System().InjectMouseButton(platform::MouseButton::Left, false,
+                               {rect.left + 3, rect.bottom - 1});
     Pump();
     EXPECT_EQ(popup->R2L_GetString(0, 1), "c");
 }
@@ -189,10 +190,14 @@ TEST_F(PopupList, HeldBelowItScrollsDownAndStopsAtTheEnd)
     Open();
     EXPECT_EQ(List().GetFirstVisible(), 0);
     const platform::WindowRect rect = List().GetScreenRect();
-    System().InjectMouseMove({rect.left + 3, rect.bottom + 10});
-    EXPECT_EQ(List().GetScrollStep(), 1);
-    Tick(3);
-    EXPECT_EQ(List().GetFirstVisible(), 3);
+    // Below the list the rows per tick count from its top edge as well.
+    const int32_t below = rect.bottom + 10;
+    System().InjectMouseMove({rect.left + 3, below});
+    const int32_t step = (below - rect.top) / CQMGuiPopupList::kScrollDistance;
+    ASSERT_GE(step, 2);
+    EXPECT_EQ(List().GetScrollStep(), step);
+    Tick(2);
+    EXPECT_EQ(List().GetFirstVisible(), 2 * step);
     Tick(20);
     EXPECT_EQ(List().GetFirstVisible(), 12);
 }
