@@ -59,7 +59,8 @@ const std::string& TextPartAt(const std::vector<std::string>& parts, size_t inde
 
 float TextPartFloat(const std::string& part)
 {
-    return std::strtof(part.c_str(), nullptr);
+    // Read in the C locale: a host's locale must not turn "1.5" into 1.
+    return float(platform::ParseDouble(part.c_str()));
 }
 
 platform::RectF AreaFromParts(const std::vector<std::string>& parts)

@@ -9,10 +9,14 @@
 #include "editor/support/undo/UndoList.h"
 #include "engine/MidiMessage.h"
 #include "graph/InstCustom.h"
+#include "platform/draw/Pen.h"
 #include "platform/ui/WindowMessages.h"
 #include "primitives/gui/InstMultiLineEdit.h"
+#include "primitives/gui/draw/PaintTool.h"
 #include "primitives/gui/draw/StyleParsers.h"
 #include "style/SchematicStyle.h"
+
+#include <clocale>
 
 namespace multi_line_edit_test
 {
@@ -50,6 +54,25 @@ TEST_F(MultiLineEdit, LinesAndCommasAreTheParts)
     SetText("4\n5");
     EXPECT_EQ(*edit->R2L_GetFloatArray(0, 0), (CInst::FloatArray{4, 5}))
         << "a new text makes the cached arrays stale; bare line feeds break lines too";
+}
+
+TEST_F(MultiLineEdit, NumbersReadWithThePointWhateverTheProcessLocale)
+{
+    const char* previous = std::setlocale(LC_NUMERIC, nullptr);
+    const std::string saved = previous != nullptr ? previous : "C";
+    if (std::setlocale(LC_NUMERIC, "de_DE.UTF-8") == nullptr)
+        GTEST_SKIP() << "no locale with a decimal comma";
+    SetText("1.5\r\n2.25\r\n-0.75\r\n4");
+    const CInst::FloatArray values = *edit->R2L_GetFloatArray(0, 0);
+    const platform::RectF area = *edit->R2L_GetArea(0, 0);
+    SetText("Red, 1.5");
+    CPaintTool* tool = edit->R2L_GetPaintTool(0, 0);
+    const float penWidth =
+        tool != nullptr && tool->GetPen() != nullptr ? tool->GetPen()->GetWidth() : 0;
+    std::setlocale(LC_NUMERIC, saved.c_str());
+    EXPECT_EQ(values, (CInst::FloatArray{1.5f, 2.25f, -0.75f, 4}));
+    EXPECT_EQ(area, (platform::RectF{1.5f, 2.25f, -0.75f, 4}));
+    EXPECT_EQ(penWidth, 1.5f);
 }
 
 struct BooleanCase
