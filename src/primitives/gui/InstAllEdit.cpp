@@ -781,7 +781,7 @@ CInst::FloatArray* CInstAllEdit::R2L_GetFloatArray(int32_t, int)
         {
             m_floatArray = std::make_unique<FloatArray>();
             for (const std::string& part : TextParts(m_stringValue, ",", false))
-                m_floatArray->push_back(float(std::atof(part.c_str())));
+                m_floatArray->push_back(TextPartFloat(part));
         }
         m_floatArrayDirty = false;
     }

@@ -17,6 +17,7 @@
 #include "primitives/gui/EditStateData.h"
 #include "primitives/gui/InstAllEdit.h"
 #include "registry/PrimitiveSymbol.h"
+#include "support/CommaLocale.h"
 
 #include <gtest/gtest.h>
 
@@ -232,6 +233,19 @@ TEST(ValueEdit, StringEditCachesArraysUntilTheTextChanges)
     EXPECT_EQ(*edit->R2L_GetFloatArray(4, 0), (CInst::FloatArray{1, 2, 4}));
     bench.edit->SetDisplayText("");
     EXPECT_EQ(edit->R2L_GetFloatArray(5, 0), nullptr);
+}
+
+TEST(ValueEdit, StringEditReadsFloatArraysWithThePointWhateverTheProcessLocale)
+{
+    EditBench bench(88);
+    bench.edit->SetDisplayText("1.5, -0.25");
+    CInst::FloatArray values;
+    {
+        ScopedCommaLocale comma;
+        ASSERT_TRUE(ScopedCommaLocale::Active());
+        values = *bench.edit->R2L_GetFloatArray(2, 0);
+    }
+    EXPECT_EQ(values, (CInst::FloatArray{1.5f, -0.25f}));
 }
 
 // After a round trip through another value type, the arrays are read from the text shown.

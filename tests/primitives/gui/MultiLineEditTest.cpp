@@ -15,8 +15,7 @@
 #include "primitives/gui/draw/PaintTool.h"
 #include "primitives/gui/draw/StyleParsers.h"
 #include "style/SchematicStyle.h"
-
-#include <clocale>
+#include "support/CommaLocale.h"
 
 namespace multi_line_edit_test
 {
@@ -58,18 +57,20 @@ TEST_F(MultiLineEdit, LinesAndCommasAreTheParts)
 
 TEST_F(MultiLineEdit, NumbersReadWithThePointWhateverTheProcessLocale)
 {
-    const char* previous = std::setlocale(LC_NUMERIC, nullptr);
-    const std::string saved = previous != nullptr ? previous : "C";
-    if (std::setlocale(LC_NUMERIC, "de_DE.UTF-8") == nullptr)
-        GTEST_SKIP() << "no locale with a decimal comma";
-    SetText("1.5\r\n2.25\r\n-0.75\r\n4");
-    const CInst::FloatArray values = *edit->R2L_GetFloatArray(0, 0);
-    const platform::RectF area = *edit->R2L_GetArea(0, 0);
-    SetText("Red, 1.5");
-    CPaintTool* tool = edit->R2L_GetPaintTool(0, 0);
-    const float penWidth =
-        tool != nullptr && tool->GetPen() != nullptr ? tool->GetPen()->GetWidth() : 0;
-    std::setlocale(LC_NUMERIC, saved.c_str());
+    CInst::FloatArray values;
+    platform::RectF area;
+    float penWidth = 0;
+    {
+        ScopedCommaLocale comma;
+        ASSERT_TRUE(ScopedCommaLocale::Active());
+        SetText("1.5\r\n2.25\r\n-0.75\r\n4");
+        values = *edit->R2L_GetFloatArray(0, 0);
+        area = *edit->R2L_GetArea(0, 0);
+        SetText("Red, 1.5");
+        CPaintTool* tool = edit->R2L_GetPaintTool(0, 0);
+        if (tool != nullptr && tool->GetPen() != nullptr)
+            penWidth = tool->GetPen()->GetWidth();
+    }
     EXPECT_EQ(values, (CInst::FloatArray{1.5f, 2.25f, -0.75f, 4}));
     EXPECT_EQ(area, (platform::RectF{1.5f, 2.25f, -0.75f, 4}));
     EXPECT_EQ(penWidth, 1.5f);
