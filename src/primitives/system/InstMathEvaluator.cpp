@@ -42,7 +42,9 @@ float CInstMathEvaluator::MinimumWidth()
 
 void CInstMathEvaluator::UpdateOutputs()
 {
+    // Surplus inputs stay as loaded until the next trigger.
     Reparse(NewPassId());
+    AdjustInputs(false);
 }
 
 void CInstMathEvaluator::Reparse(int32_t passId)
@@ -50,11 +52,15 @@ void CInstMathEvaluator::Reparse(int32_t passId)
     m_evaluator.ClearVariables();
     CConnectorIn* expression = GetInput(0);
     m_parsed = m_evaluator.Parse(expression != nullptr ? expression->GetString(passId) : "");
+}
+
+void CInstMathEvaluator::AdjustInputs(bool removeSurplus)
+{
     std::vector<std::string> names = m_evaluator.GetVariableNames();
     // The saved data counts the inputs in one byte: later variables get no input and stay 0.
     if (names.size() > kMaxVariableInputs)
         names.resize(kMaxVariableInputs);
-    FitInputs(names.size());
+    FitInputs(names.size(), removeSurplus);
     NameInputs(names);
 }
 
@@ -78,7 +84,7 @@ CConnectorIn* CInstMathEvaluator::NewVariableInput()
     return input;
 }
 
-void CInstMathEvaluator::FitInputs(size_t variableCount)
+void CInstMathEvaluator::FitInputs(size_t variableCount, bool removeSurplus)
 {
     // Spares up to the last one that has links come back first, in their order.
     auto lastLinked = std::find_if(m_spareInputs.rbegin(), m_spareInputs.rend(),
@@ -87,8 +93,9 @@ void CInstMathEvaluator::FitInputs(size_t variableCount)
         NewVariableInput();
     while (m_inputs.size() - 1 < variableCount)
         NewVariableInput();
-    while (m_inputs.size() - 1 > variableCount && !m_inputs.back()->HasLinks())
+    while (removeSurplus && m_inputs.size() - 1 > variableCount && !m_inputs.back()->HasLinks())
     {
+        // Kept, not deleted: the trigger may come from this input as its last link goes.
         m_spareInputs.insert(m_spareInputs.begin(), m_inputs.back());
         m_inputs.pop_back();
     }
@@ -108,6 +115,9 @@ void CInstMathEvaluator::L2R_TriggerId(int32_t passId, int index)
 {
     if (index == 0 || !m_parsed)
         Reparse(passId);
+    // Every trigger fits the inputs: a surplus input goes once its last link has gone, and a
+    // spare whose link came back returns.
+    AdjustInputs(true);
     for (size_t i = 1; i < m_inputs.size(); ++i)
         if (double* variable = m_evaluator.FindVariable(m_inputs[i]->GetName()))
             *variable = m_inputs[i]->GetFloat(passId);

@@ -19,10 +19,11 @@ public:
 
     std::string GetName() override;
     std::string GetHelpText() override;
-    // Parses the expression and fits the inputs to its variables.
+    // Parses the expression and adds and names the inputs for its variables.
     void UpdateOutputs() override;
-    // Parses again for input 0 or after a failed parse, then sets the variables from their
-    // inputs, evaluates and triggers output 0 with the pass id.
+    // Parses again for input 0 or after a failed parse, fits the inputs to the variables,
+    // then sets the variables from their inputs, evaluates and triggers output 0 with the
+    // pass id.
     void L2R_TriggerId(int32_t passId, int index) override;
     // The last result, on every output.
     float R2L_GetFloat(int32_t passId, int index) override;
@@ -56,7 +57,10 @@ public:
 
 private:
     void Reparse(int32_t passId);
-    void FitInputs(size_t variableCount);
+    // Fits and names the inputs for the variables of the last parse; surplus unlinked inputs
+    // are removed only when asked.
+    void AdjustInputs(bool removeSurplus);
+    void FitInputs(size_t variableCount, bool removeSurplus);
     void NameInputs(const std::vector<std::string>& names);
     CConnectorIn* NewVariableInput();
     float MinimumWidth();

@@ -1,5 +1,6 @@
 #include "primitives/system/InstRedrawLimiter.h"
 
+#include "engine/EngineSettings.h"
 #include "engine/InstPresetBase.h"
 #include "engine/Synth.h"
 #include "graph/ComponentTexts.h"
@@ -29,9 +30,15 @@ bool CInstRedrawLimiter::IsInputLinked(int)
 
 void CInstRedrawLimiter::L2R_TriggerId(int32_t, int)
 {
+    CSynth* synth = GetSynth();
+    // While the preset manager switches programs every trigger passes, and none is held.
+    if (synth != nullptr && synth->m_settings && synth->m_settings->m_programChanging)
+    {
+        Pass();
+        return;
+    }
     if (IsRedrawDeferred())
         m_blocked.store(true, std::memory_order_relaxed);
-    CSynth* synth = GetSynth();
     if (synth == nullptr)
     {
         m_blocked.store(false, std::memory_order_relaxed);

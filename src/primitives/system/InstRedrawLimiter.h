@@ -1,6 +1,7 @@
 #pragma once
 // Lets at most one trigger through per 10 ms tick: the first at once, the last of the rest at
-// the next tick. Triggers that arrive while a host value or MIDI propagates wait for the tick.
+// the next tick. Triggers that arrive while a host value or MIDI propagates wait for the tick;
+// while the preset manager switches programs every trigger passes at once.
 // A trigger passes under the engine's redraw mutex, so none runs while a batch update redraws.
 
 #include "engine/InstTicker.h"

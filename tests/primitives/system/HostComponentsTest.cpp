@@ -101,6 +101,21 @@ TEST_F(RedrawLimiter, BatchUpdatesLetTriggersThroughAndDropTheHeldOne)
     schematic.synth.m_batchNesting = 0;
 }
 
+TEST_F(RedrawLimiter, AProgramSwitchLetsEveryTriggerThroughAndHoldsNone)
+{
+    schematic.synth.m_settings->m_programChanging = true;
+    SetRedrawDeferred(true);
+    TriggerTimes(3);
+    EXPECT_EQ(watcher->triggers.size(), 3u);
+    limiter->Tick();
+    EXPECT_EQ(watcher->triggers.size(), 3u);
+    schematic.synth.m_settings->m_programChanging = false;
+    SetRedrawDeferred(false);
+    // Back to one trigger per tick.
+    TriggerTimes(2);
+    EXPECT_EQ(watcher->triggers.size(), 4u);
+}
+
 TEST(RedrawLimiterWithoutEngine, PassesNothing)
 {
     CInstRedrawLimiter limiter(nullptr, {0, 0});

@@ -94,6 +94,41 @@ TEST(MathEvaluatorComponent, UnlinkedSurplusInputsGoAndComeBackWithTheirLinks)
     EXPECT_EQ(bench.component->m_inputs[2]->m_links.size(), 1u) << "its link is kept";
 }
 
+TEST(MathEvaluatorComponent, EveryTriggerFitsTheInputsButAfterLoadingSurplusInputsStay)
+{
+    ExpressionBench bench;
+    bench.Set("a+b");
+    bench.Feed(1, 1);
+    bench.Feed(2, 3);
+    bench.Set("a");
+    ASSERT_EQ(bench.component->m_inputs.size(), 3u);
+    CConnectorIn* second = bench.component->m_inputs[2];
+    UnlinkNotified(bench.links[2]);
+    bench.component->L2R_TriggerId(++bench.passId, 1);
+    EXPECT_EQ(bench.component->m_inputs.size(), 2u) << "gone at a variable's trigger";
+    EXPECT_FLOAT_EQ(bench.component->R2L_GetFloat(0, 0), 1);
+    EXPECT_EQ(bench.Set("a+b"), 1);
+    EXPECT_EQ(bench.component->m_inputs[2], second);
+
+    // Loaded with more inputs than its expression has variables: the refresh after loading
+    // names them and keeps them; the next trigger takes the unlinked ones away.
+    platform::MemFile file;
+    platform::Archive store(file, platform::Archive::kStore);
+    store << uint8_t(3) << 0.0f << 0.0f;
+    bench.expression->stringValue = "a";
+    auto* loaded = AddComponent<CInstMathEvaluator>(bench.schematic);
+    bench.schematic.Link(bench.expression, 0, loaded, 0);
+    file.SeekToBegin();
+    platform::Archive load(file, platform::Archive::kLoad);
+    loaded->Load(load, 170);
+    loaded->UpdateOutputs();
+    ASSERT_EQ(loaded->m_inputs.size(), 4u);
+    EXPECT_EQ(loaded->m_inputs[1]->GetName(), "a");
+    EXPECT_EQ(loaded->m_inputs[3]->GetName(), CInstMathEvaluator::kUnusedInputName);
+    loaded->L2R_TriggerId(++bench.passId, 1);
+    EXPECT_EQ(loaded->m_inputs.size(), 2u);
+}
+
 TEST(MathEvaluatorComponent, AVariableTriggerOnlyEvaluates)
 {
     ExpressionBench bench;

@@ -882,8 +882,6 @@ void CInstSdk::Load(platform::Archive& archive, int)
         uint32_t type = 0;
         archive >> type;
         std::unique_ptr<CVariant> value = CVariant::NewInstance(int32_t(type));
-        if (value == nullptr)
-            platform::ThrowFileCorrupted();
         value->Load(archive);
         m_outputCells[i].value = std::move(value);
     }

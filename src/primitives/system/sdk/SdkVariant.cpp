@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <stdexcept>
 
 namespace
 {
@@ -342,7 +343,7 @@ std::unique_ptr<CVariant> CVariant::NewInstance(int32_t type)
     case 107:
         return std::make_unique<CVariantSdkBitmap>();
     default:
-        return nullptr;
+        throw std::runtime_error("NewInstance: Not implemented");
     }
 }
 

@@ -30,7 +30,7 @@ public:
     // Counts read from the stream are checked against what it holds.
     virtual void Load(platform::Archive& archive) = 0;
 
-    // A value of the kind holding its default; null for a code of no kind.
+    // A value of the kind holding its default; a code of no kind throws std::runtime_error.
     static std::unique_ptr<CVariant> NewInstance(int32_t type);
 };
 

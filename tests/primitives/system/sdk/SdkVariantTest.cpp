@@ -42,8 +42,18 @@ TEST(SdkVariant, TheFactoryKnowsEveryKindAndNoOther)
         ASSERT_NE(value, nullptr) << type;
         EXPECT_EQ(value->GetType(), type);
     }
-    EXPECT_EQ(CVariant::NewInstance(13), nullptr);
-    EXPECT_EQ(CVariant::NewInstance(99), nullptr);
+    for (int32_t type : {13, 99, -1})
+    {
+        try
+        {
+            CVariant::NewInstance(type);
+            ADD_FAILURE() << type;
+        }
+        catch (const std::runtime_error& error)
+        {
+            EXPECT_STREQ(error.what(), "NewInstance: Not implemented");
+        }
+    }
     std::unique_ptr<CVariant> nothing = CVariant::NewInstance(0);
     EXPECT_EQ(nothing->GetData(), nullptr);
     EXPECT_TRUE(Saved(*nothing).empty());
