@@ -163,20 +163,20 @@ bool CGOSeqTrackTitle::SetRect(const platform::RectF& rect)
     bool moved = CGraphicsObj::SetRect(rect);
     const bool wide = rect.Width > kTitleMinWidthForButtons;
     float x = rect.X;
+    // A hidden icon shrinks to nothing; hidden buttons keep their places, so the name stays
+    // where it is drawn beside them.
     const float iconSide = wide ? std::min(rect.Height, 16.0f) / 0.8f : 0.0f;
     moved |= m_icon->SetVisible(wide);
     moved |= m_icon->SetRect(RowSquare(x, rect, iconSide));
-    if (wide)
-        x += iconSide + 1.0f;
+    x += iconSide + 1.0f;
     const float buttonSide = std::min(rect.Height, 14.0f);
     for (auto& button : m_buttons)
     {
         moved |= button->SetVisible(wide);
-        moved |= button->SetRect(RowSquare(x, rect, wide ? buttonSide : 0.0f));
-        if (wide)
-            x += buttonSide;
+        moved |= button->SetRect(RowSquare(x, rect, buttonSide));
+        x += buttonSide;
     }
-    const float textLeft = wide ? x + 3.0f : rect.X;
+    const float textLeft = x + 3.0f;
     moved |= m_text->SetRect(
         {textLeft, rect.Y, std::max(rect.X + rect.Width - textLeft, 0.0f), rect.Height});
     return moved;
@@ -245,8 +245,8 @@ void CGOSeqTrackMeter::Draw(platform::Graphics* graphics, float scale, platform:
                                                GetUiColour(kColourMeterGreen),
                                                platform::LinearGradientMode::Vertical);
         const std::array<platform::Color, 4> colours = {
-            GetUiColour(kColourMeterRed), GetUiColour(kColourMeterYellow), GetUiColour(kColourMeterGreen),
-            GetUiColour(kColourMeterGreen)};
+            GetUiColour(kColourMeterRed), GetUiColour(kColourMeterYellow),
+            GetUiColour(kColourMeterGreen), GetUiColour(kColourMeterGreen)};
         const std::array<float, 4> positions = {0.0f, 1.0f - float(Fill(0.75, m_logarithmic)),
                                                 1.0f - float(Fill(0.4, m_logarithmic)), 1.0f};
         gradient.SetInterpolationColors(colours.data(), positions.data(), 4);

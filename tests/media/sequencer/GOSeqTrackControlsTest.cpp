@@ -33,7 +33,12 @@ TEST_F(GOSeqTrackControlsTest, TitleItemsAppearAboveSixtyPixels)
     title.SetRect({10, 20, 60, 16});
     EXPECT_FALSE(title.GetIcon().IsVisible());
     EXPECT_FALSE(title.GetButton(CGOSeqTrackButton::kMute).IsVisible());
-    EXPECT_EQ(title.GetText().GetRect(), (platform::RectF{10, 20, 60, 16}));
+    // The hidden icon takes 0 pixels and 1 after it, the hidden buttons their 14 each, then
+    // the text starts 3 pixels on.
+    EXPECT_EQ(title.GetIcon().GetRect(), (platform::RectF{10, 28, 0, 0}));
+    EXPECT_EQ(title.GetButton(CGOSeqTrackButton::kMute).GetRect(),
+              (platform::RectF{11, 21, 14, 14}));
+    EXPECT_EQ(title.GetText().GetRect(), (platform::RectF{56, 20, 14, 16}));
     EXPECT_EQ(title.HitTest({12, 25}), nullptr);
     EXPECT_TRUE(title.SetRect({10, 20, 61, 16}));
     EXPECT_TRUE(title.GetIcon().IsVisible());
