@@ -84,17 +84,21 @@ void CInstPhidgetsRFID::L2R_TriggerId(int32_t passId, int index)
         CInstPhidgets::L2R_TriggerId(passId, index);
         return;
     }
-    // Connected or not: the library refuses the settings while no reader is attached.
-    const phidgets::Library* library = HandleLibrary();
+    // Connected or not: the library refuses the settings while no reader is attached. Before
+    // the first open there is no handle to hand it, but the antenna output still follows.
+    const phidgets::Library* library = phidgets::LibraryIfPresent();
     if (library == nullptr)
         return;
     bool on = InputBoolean(*this, index, passId);
     if (index == kInAntenna)
     {
         m_antenna = on;
-        library->CPhidgetRFID_setAntennaOn(m_handle, on);
+        if (m_handle != nullptr)
+            library->CPhidgetRFID_setAntennaOn(m_handle, on);
         TriggerOutput(*this, kOutAntenna, NewPassId());
     }
+    else if (m_handle == nullptr)
+        return;
     else if (index == kInLed)
         library->CPhidgetRFID_setLEDOn(m_handle, on);
     else if (index <= kInLastOutput)

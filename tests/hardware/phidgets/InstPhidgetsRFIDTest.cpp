@@ -55,4 +55,19 @@ TEST_F(PhidgetsRFID, SettingsReachTheLibraryConnectedOrNot)
     EXPECT_THAT(TriggeredInputs(watcher), ElementsAre(Rfid::kOutAntenna));
 }
 
+TEST_F(PhidgetsRFID, TheAntennaOutputFollowsItsInputBeforeTheFirstOpen)
+{
+    auto* rfid = Add<Rfid>();
+    Source(rfid, Rfid::kInAntenna, kCtBoolean)->boolValue = true;
+    Source(rfid, Rfid::kInLed, kCtBoolean)->boolValue = true;
+    RecordingInst* watcher = Watch(rfid);
+    fake.TakeLog();
+    Trigger(rfid, Rfid::kInAntenna);
+    Trigger(rfid, Rfid::kInLed);
+    // No handle yet: nothing reaches the library, but the antenna output shows the setting.
+    EXPECT_THAT(fake.TakeLog(), ::testing::IsEmpty());
+    EXPECT_TRUE(rfid->R2L_GetBoolean(0, Rfid::kOutAntenna));
+    EXPECT_THAT(TriggeredInputs(watcher), ElementsAre(Rfid::kOutAntenna));
+}
+
 } // namespace
