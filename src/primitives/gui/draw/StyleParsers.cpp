@@ -1,6 +1,7 @@
 #include "primitives/gui/draw/StyleParsers.h"
 
 #include "engine/Helpers.h"
+#include "platform/Format.h"
 #include "platform/draw/Pen.h"
 #include "primitives/gui/draw/PaintTool.h"
 
@@ -378,8 +379,9 @@ std::unique_ptr<CPaintTool> PaintToolFromStyleText(const std::string& text)
         tool->FromColor(color);
         return tool;
     }
+    // The width reads with a point whatever locale the host sets.
     auto pen = std::make_unique<platform::Pen>(platform::Color(color),
-                                               std::strtof(parts[1].c_str(), nullptr));
+                                               float(platform::ParseDouble(parts[1].c_str())));
     pen->SetDashStyle(parts.size() > 2 ? ParseDashStyle(parts[2]) : platform::DashStyle::Solid);
     tool->TakePen(std::move(pen));
     return tool;

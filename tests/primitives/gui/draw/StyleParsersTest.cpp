@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <functional>
 
 namespace
@@ -204,6 +205,28 @@ TEST(PaintToolFromStyleText, MakesBrushesAndPens)
             EXPECT_EQ(brush->GetColor().GetValue(), c.argb);
         }
     }
+}
+
+// A host that sets a comma decimal separator for the process.
+class CommaLocaleStyle : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8"})
+            if (std::setlocale(LC_ALL, name))
+                break;
+        // The install script generates de_DE.UTF-8; without it the test proves nothing.
+        ASSERT_STREQ(std::localeconv()->decimal_point, ",");
+    }
+    void TearDown() override { std::setlocale(LC_ALL, "C"); }
+};
+
+TEST_F(CommaLocaleStyle, ThePenWidthReadsWithAPoint)
+{
+    std::unique_ptr<CPaintTool> tool = PaintToolFromStyleText("red,1.5");
+    ASSERT_NE(tool->GetPen(), nullptr);
+    EXPECT_FLOAT_EQ(tool->GetPen()->GetWidth(), 1.5f);
 }
 
 } // namespace
