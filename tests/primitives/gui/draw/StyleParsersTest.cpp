@@ -3,10 +3,10 @@
 #include "platform/draw/Brush.h"
 #include "platform/draw/Pen.h"
 #include "primitives/gui/draw/PaintTool.h"
+#include "support/CommaLocale.h"
 
 #include <gtest/gtest.h>
 
-#include <clocale>
 #include <functional>
 
 namespace
@@ -207,23 +207,10 @@ TEST(PaintToolFromStyleText, MakesBrushesAndPens)
     }
 }
 
-// A host that sets a comma decimal separator for the process.
-class CommaLocaleStyle : public ::testing::Test
+TEST(PaintToolFromStyleText, ReadsThePenWidthWithAPointUnderACommaLocale)
 {
-protected:
-    void SetUp() override
-    {
-        for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8"})
-            if (std::setlocale(LC_ALL, name))
-                break;
-        // The install script generates de_DE.UTF-8; without it the test proves nothing.
-        ASSERT_STREQ(std::localeconv()->decimal_point, ",");
-    }
-    void TearDown() override { std::setlocale(LC_ALL, "C"); }
-};
-
-TEST_F(CommaLocaleStyle, ThePenWidthReadsWithAPoint)
-{
+    ScopedCommaLocale comma;
+    ASSERT_TRUE(ScopedCommaLocale::Active());
     std::unique_ptr<CPaintTool> tool = PaintToolFromStyleText("red,1.5");
     ASSERT_NE(tool->GetPen(), nullptr);
     EXPECT_FLOAT_EQ(tool->GetPen()->GetWidth(), 1.5f);
