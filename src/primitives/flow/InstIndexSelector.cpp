@@ -32,6 +32,8 @@ constexpr int kControlOptionsInput = 3;
 CInstIndexSelector::CInstIndexSelector(CInstCustom* parent, platform::PointF position)
     : CInstOptionSelector(kTypeId, parent, position)
 {
+    // The row texts sit half a grid unit further in than the base's.
+    m_textIndent = 0.5f;
     RefreshOptions();
     RegisterForUpdateAfterLoad();
 }

@@ -44,9 +44,9 @@ constexpr SymbolRow kFlowRows[] = {
     // CInstAllToDecibel
     {.id = 371, .recipe = kInline, .name = "dB", .width = 7, .flags = 0x1, .inputs = "20", .outputs = "20"},
     // CInstAllArray
-    {.id = 391, .recipe = kStandard, .nameId = 20271, .flags = 0x1, .inputs = "20 3 9 9 20 9 9", .outputs = "20 9 3", .firstTextId = 20272, .lastTextId = 20288},
+    {.id = 391, .recipe = kStandard, .nameId = 20271, .flags = 0x1, .inputs = "20 3 9 9 20 9 9", .outputs = "20 9 3", .firstTextId = 20272, .lastTextId = 20288, .texts = {19113}},
     // CInstAllArrayGet
-    {.id = 392, .recipe = kStandard, .nameId = 22184, .flags = 0x1, .inputs = "20 3 9", .outputs = "20 9", .firstTextId = 22185, .lastTextId = 22192},
+    {.id = 392, .recipe = kStandard, .nameId = 22184, .flags = 0x1, .inputs = "20 3 9", .outputs = "20 9", .firstTextId = 22185, .lastTextId = 22192, .texts = {19113}},
     // CInstIndexSelector
     {.id = 408, .recipe = kStandard, .nameId = 22558, .flags = 0x1, .inputs = "1 15 1", .outputs = "3 1"},
     // CInstAllFromDecibel
@@ -58,11 +58,11 @@ constexpr SymbolRow kFlowRows[] = {
     // CInstFloatRand
     {.id = 483, .recipe = kStandard, .nameId = 24910, .flags = 0x1, .inputs = "9 3", .outputs = "3", .firstTextId = 24911, .lastTextId = 24915},
     // CInstAllArrayFixedSize
-    {.id = 617, .recipe = kStandard, .nameId = 20408, .flags = 0x1, .inputs = "20 3 20 9", .outputs = "20", .firstTextId = 20409, .lastTextId = 20417},
+    {.id = 617, .recipe = kStandard, .nameId = 20408, .flags = 0x1, .inputs = "20 3 20 9", .outputs = "20", .firstTextId = 20409, .lastTextId = 20417, .texts = {19113}},
     // CInstAllArrayHistory
-    {.id = 619, .recipe = kStandard, .nameId = 21787, .flags = 0x1, .inputs = "3 20 9 15", .outputs = "20", .firstTextId = 21788, .lastTextId = 21796},
+    {.id = 619, .recipe = kStandard, .nameId = 21787, .flags = 0x1, .inputs = "3 20 9 15", .outputs = "20", .firstTextId = 21788, .lastTextId = 21796, .texts = {19113}},
     // CInstAllArrayQueue
-    {.id = 620, .recipe = kStandard, .nameId = 24840, .flags = 0x1, .inputs = "20 9 9 9 20", .outputs = "20 3 20", .firstTextId = 24841, .lastTextId = 24856},
+    {.id = 620, .recipe = kStandard, .nameId = 24840, .flags = 0x1, .inputs = "20 9 9 9 20", .outputs = "20 3 20", .firstTextId = 24841, .lastTextId = 24856, .texts = {19113}},
     // CInstAllCompareTrigger
     {.id = 622, .recipe = kRound, .name = "Equal", .title = "=", .flags = 0x1, .inputs = "20 20", .outputs = "9"},
     // CInstAllCompareTrigger
@@ -74,11 +74,11 @@ constexpr SymbolRow kFlowRows[] = {
     // CInstAllCompareTrigger
     {.id = 626, .recipe = kRound, .name = "GreaterEq", .title = ">=", .flags = 0x1, .inputs = "20 20", .outputs = "9"},
     // CInstAllArrayStack
-    {.id = 627, .recipe = kStandard, .nameId = 25436, .flags = 0x1, .inputs = "20 9 9 9 20", .outputs = "20 3 20", .firstTextId = 25437, .lastTextId = 25452},
+    {.id = 627, .recipe = kStandard, .nameId = 25436, .flags = 0x1, .inputs = "20 9 9 9 20", .outputs = "20 3 20", .firstTextId = 25437, .lastTextId = 25452, .texts = {19113}},
     // CInstAllArraySection
-    {.id = 628, .recipe = kStandard, .nameId = 25199, .flags = 0x1, .inputs = "20 3 3 9", .outputs = "20", .firstTextId = 25200, .lastTextId = 25207},
+    {.id = 628, .recipe = kStandard, .nameId = 25199, .flags = 0x1, .inputs = "20 3 3 9", .outputs = "20", .firstTextId = 25200, .lastTextId = 25207, .texts = {19113}},
     // CInstAllArrayRotate
-    {.id = 629, .recipe = kStandard, .nameId = 25455, .flags = 0x1, .inputs = "20 3 9", .outputs = "20", .firstTextId = 25456, .lastTextId = 25461},
+    {.id = 629, .recipe = kStandard, .nameId = 25455, .flags = 0x1, .inputs = "20 3 9", .outputs = "20", .firstTextId = 25456, .lastTextId = 25461, .texts = {19113}},
     // CInstAllSin
     {.id = 651, .recipe = kInline, .name = "Sin", .width = 7, .flags = 0x1, .inputs = "20", .outputs = "20"},
     // CInstAllCos

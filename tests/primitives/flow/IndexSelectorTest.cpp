@@ -80,6 +80,8 @@ TEST(IndexSelector, ConnectorsFollowTheDescriptor)
     EXPECT_EQ(bench.selector->m_outputs[0]->GetType(), kCtInt);
     EXPECT_EQ(bench.selector->m_outputs[1]->GetType(), kCtString);
     EXPECT_TRUE(bench.selector->IsProperty());
+    // Its row texts sit half a grid unit in from the base's.
+    EXPECT_FLOAT_EQ(bench.selector->m_textIndent, 0.5f);
 }
 
 TEST(IndexSelector, SplitsTheOptionsText)

@@ -379,6 +379,7 @@ std::unique_ptr<CPaintTool> PaintToolFromStyleText(const std::string& text)
         tool->FromColor(color);
         return tool;
     }
+    // The width reads with a point whatever locale the host sets.
     auto pen = std::make_unique<platform::Pen>(platform::Color(color),
                                                float(platform::ParseDouble(parts[1].c_str())));
     pen->SetDashStyle(parts.size() > 2 ? ParseDashStyle(parts[2]) : platform::DashStyle::Solid);

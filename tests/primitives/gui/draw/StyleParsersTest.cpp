@@ -3,6 +3,7 @@
 #include "platform/draw/Brush.h"
 #include "platform/draw/Pen.h"
 #include "primitives/gui/draw/PaintTool.h"
+#include "support/CommaLocale.h"
 
 #include <gtest/gtest.h>
 
@@ -204,6 +205,15 @@ TEST(PaintToolFromStyleText, MakesBrushesAndPens)
             EXPECT_EQ(brush->GetColor().GetValue(), c.argb);
         }
     }
+}
+
+TEST(PaintToolFromStyleText, ReadsThePenWidthWithAPointUnderACommaLocale)
+{
+    ScopedCommaLocale comma;
+    ASSERT_TRUE(ScopedCommaLocale::Active());
+    std::unique_ptr<CPaintTool> tool = PaintToolFromStyleText("red,1.5");
+    ASSERT_NE(tool->GetPen(), nullptr);
+    EXPECT_FLOAT_EQ(tool->GetPen()->GetWidth(), 1.5f);
 }
 
 } // namespace
