@@ -70,19 +70,20 @@ std::string CInstVideoSave::RecordingPath(const std::string& path)
     return stem + ".avi";
 }
 
-void CInstVideoSave::L2R_TriggerId(int32_t, int index)
+void CInstVideoSave::L2R_TriggerId(int32_t passId, int index)
 {
     if (index != kSaveInFrame && index != kSaveInStart && index != kSaveInStop)
         return;
     if (DeferFromAudioThread(index) || GetSynth() == nullptr || !CheckOpenCvDlls(true, true))
         return;
-    const int32_t passId = NewPassId();
+    // The recording state goes out with the trigger's own pass id; frames are taken under a
+    // fresh one.
     switch (index)
     {
     case kSaveInFrame:
         if (m_writer)
         {
-            InputFrame frame = GetInputFrame(kSaveInFrame, passId);
+            InputFrame frame = GetInputFrame(kSaveInFrame, NewPassId());
             if (frame.image != nullptr)
                 WriteFrame(*frame.image);
         }

@@ -111,6 +111,16 @@ std::unique_ptr<CVisionImage> CInstWebCam::TakeFrame(int32_t passId)
             return nullptr;
     }
     if (InputBoolean(*this, kCameraInMirror, passId))
-        frame = LoadedVisionLibrary().Mirror(frame);
+    {
+        // A failed flip is reported and the frame goes on unmirrored.
+        try
+        {
+            frame = LoadedVisionLibrary().Mirror(frame);
+        }
+        catch (const CVisionError& error)
+        {
+            ReportOpenCvError(error);
+        }
+    }
     return std::make_unique<CVisionImage>(std::move(frame));
 }

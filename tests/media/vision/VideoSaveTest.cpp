@@ -31,10 +31,21 @@ protected:
         codec = Feed(save, kSaveCodec, S(""));
         Feed(save, kSaveRate, I(0));
     }
-    void Trigger(int input)
+    // Triggers the input and answers its pass id.
+    int32_t Trigger(int input)
     {
         watcher->triggers.clear();
-        save->L2R_TriggerId(save->NewPassId(), input);
+        const int32_t passId = save->NewPassId();
+        save->L2R_TriggerId(passId, input);
+        return passId;
+    }
+    // The pass ids output 0 was triggered with.
+    std::vector<int32_t> RecordingPassIds()
+    {
+        std::vector<int32_t> ids;
+        for (const auto& delivery : watcher->triggers)
+            ids.push_back(delivery.passId);
+        return ids;
     }
     void SetFrame(int number)
     {
@@ -95,17 +106,19 @@ TEST(VideoSaveRules, OnlyNoExtensionOrAviRecords)
 TEST_F(VideoSave, TheFramesOfARecordingReadBackWithTheirCountAndSize)
 {
     SetFrame(0);
-    Trigger(kSaveStart);
+    const int32_t start = Trigger(kSaveStart);
     EXPECT_TRUE(Recording());
     EXPECT_EQ(TriggeredInputs(watcher), (std::vector<int>{0}));
+    EXPECT_EQ(RecordingPassIds(), (std::vector<int32_t>{start}));
     for (int frame = 1; frame < 5; ++frame)
     {
         SetFrame(frame);
         Trigger(kSaveFrame);
     }
-    Trigger(kSaveStop);
+    const int32_t stop = Trigger(kSaveStop);
     EXPECT_FALSE(Recording());
     EXPECT_EQ(TriggeredInputs(watcher), (std::vector<int>{0}));
+    EXPECT_EQ(RecordingPassIds(), (std::vector<int32_t>{stop}));
     ReadBack back = ReadVideo(temp / "clip.avi");
     EXPECT_EQ(back.frames, 5);
     EXPECT_EQ(back.size, cv::Size(64, 48));
