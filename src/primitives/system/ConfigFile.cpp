@@ -5,28 +5,18 @@
 #include "platform/Format.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <stdexcept>
 
 namespace
 {
 
-bool IsHexDigit(char c)
-{
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
-
-// One colour channel from two characters; a character that is no hexadecimal digit ends the
-// number there.
+// One colour channel from two characters, read as the C library reads a base-16 number (a
+// blank or a sign may lead; a character that is no hexadecimal digit ends the number there)
+// and cut to 8 bits.
 uint32_t ParseChannel(const std::string& text, size_t at)
 {
-    uint32_t channel = 0;
-    for (size_t i = at; i < at + 2 && IsHexDigit(text[i]); ++i)
-    {
-        char c = text[i];
-        int digit = c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10;
-        channel = channel * 16 + uint32_t(digit);
-    }
-    return channel;
+    return uint32_t(std::strtoul(text.substr(at, 2).c_str(), nullptr, 16) & 0xff);
 }
 
 // The sort key of a saved line: without its first character and the run behind it of bytes

@@ -70,6 +70,9 @@ TEST(ConfigValueText, ParseByKind)
         {kConfigKindColour, "#0A0b0C", CConfigValue::FromColour(0xff0a0b0c)},
         // A character that is no hexadecimal digit ends its pair's number.
         {kConfigKindColour, "#1g2h3i", CConfigValue::FromColour(0xff010203)},
+        // Each pair is a base-16 number as the C library reads it: a leading blank is skipped,
+        // a minus sign negates, and the result is cut to 8 bits.
+        {kConfigKindColour, "# f-1+a", CConfigValue::FromColour(0xff0fff0a)},
         {kConfigKindColour, "#ff00000", {}},
         {kConfigKindColour, "ff0000", {}},
         {kConfigKindColour, "#ff000000ff", {}},
