@@ -35,6 +35,13 @@ protected:
         schematic.Link(source, 0, component, input);
         return source;
     }
+    // Deletes the source's link, as the user does, so the slide hears of the link change.
+    static void Unlink(RecordingInst* source)
+    {
+        CLink* link = source->m_outputs[0]->GetLinks().front();
+        link->Disconnect(true);
+        link->Delete();
+    }
     // Moves the clock and runs one pass of the GUI loop; the sink's trigger count after it.
     size_t Run(uint32_t milliseconds)
     {
@@ -181,9 +188,7 @@ TEST_F(TimerBench, UnlinkingTheTargetStopsTheSlide)
     slide->L2R_TriggerId(3, CInstFloatSlide::kTarget);
     slide->L2R_TriggerId(4, CInstFloatSlide::kPeriod);
     ASSERT_TRUE(slide->IsTimerRunning());
-    CLink* link = target->m_outputs[0]->GetLinks().front();
-    link->Disconnect(true);
-    link->Delete();
+    Unlink(target);
     EXPECT_FALSE(slide->IsTimerRunning());
     const size_t fired = sink->triggers.size();
     EXPECT_EQ(Run(50), fired);
@@ -200,16 +205,12 @@ TEST_F(TimerBench, ALinkChangeStopsASlideWhoseStepInputHasNoLink)
     slide->L2R_TriggerId(1, CInstFloatSlide::kTarget);
     slide->L2R_TriggerId(2, CInstFloatSlide::kStep);
     slide->L2R_TriggerId(3, CInstFloatSlide::kPeriod);
-    CLink* stepLink = step->m_outputs[0]->GetLinks().front();
-    stepLink->Disconnect(true);
-    stepLink->Delete();
+    Unlink(step);
     // The step stays, so a new target slides with the step input unlinked.
     target->floatValue = 1.0f;
     slide->L2R_TriggerId(4, CInstFloatSlide::kTarget);
     ASSERT_TRUE(slide->IsTimerRunning());
-    CLink* currentLink = current->m_outputs[0]->GetLinks().front();
-    currentLink->Disconnect(true);
-    currentLink->Delete();
+    Unlink(current);
     EXPECT_FALSE(slide->IsTimerRunning());
 }
 
