@@ -601,6 +601,9 @@ TEST_F(Vst2PluginTest, SetParameterOfAnotherThreadIsNotTakenForAReentry)
 {
     AEffect* effect = Make(WithPresetManager());
     ASSERT_NE(effect, nullptr);
+    // Resumed, as a host does before rendering: the scheduler's idle timer then leaves the
+    // audio mutex to the blocks, so the second block surely delivers the kept value.
+    Dispatch(effect, effMainsChanged, 0, 1);
     FakePresetManager* presets = m_seam.presetManager;
     float left[16] = {}, right[16] = {};
     float* buffers[] = {left, right};
