@@ -574,16 +574,7 @@ bool CInstPresetManager::SetChunk(const void* data, int32_t size, bool oneProgra
 {
     CSynth* synth = GetSynth();
     if (synth != nullptr)
-    {
-        // The outermost batch keeps the engine's suspension flags, which come back when it
-        // ends, as a batch change does.
-        AudioEngineGuard lock;
-        if (synth->m_batchNesting++ == 0)
-        {
-            synth->m_batchSavedCompileSuspended = synth->m_compileSuspended;
-            synth->m_batchSavedRefreshSuspended = synth->m_refreshSuspended;
-        }
-    }
+        ++synth->m_batchNesting;
     const int32_t ownVersion = GetOwnChunkVersion();
     const int32_t lowest = std::max(ReadIntInput(7), 0);
     const int32_t highest = CInst::IsInputLinked(8) ? std::max(lowest, ReadIntInput(8)) : INT_MAX;
@@ -643,14 +634,8 @@ bool CInstPresetManager::SetChunk(const void* data, int32_t size, bool oneProgra
     }
     if (synth != nullptr)
     {
-        {
-            AudioEngineGuard lock;
-            if (synth->m_batchNesting > 0 && --synth->m_batchNesting == 0)
-            {
-                synth->m_compileSuspended = synth->m_batchSavedCompileSuspended;
-                synth->m_refreshSuspended = synth->m_batchSavedRefreshSuspended;
-            }
-        }
+        if (synth->m_batchNesting > 0)
+            --synth->m_batchNesting;
         synth->RequestRedraw(nullptr, nullptr, false);
     }
     return success;

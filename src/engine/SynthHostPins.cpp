@@ -11,6 +11,7 @@
 #include "graph/ModuleContent.h"
 #include "platform/Log.h"
 #include "registry/ConnectorTypes.h"
+#include "streams/InstMidiVst.h"
 
 namespace
 {
@@ -75,8 +76,12 @@ void CSynth::AddVstAudioOutputPin(CConnectorOut* output, const std::string& name
 
 void CSynth::AddVstMidiInputPin(CConnectorIn* input, const std::string& name)
 {
-    CInst* component = MakeHostComponentOnce(m_hostMidiInputComponent, m_rootContainer,
-                                             kTypeIdMidiVstInput, kHostInputPosition, &name);
+    // The engine's host MIDI input, one the schematic holds or one made for an earlier pin,
+    // serves every MIDI input pin: a second one would never get the host's notes.
+    CInst* component = m_vstMidiInput != nullptr
+                           ? static_cast<CInst*>(m_vstMidiInput)
+                           : MakeHostComponentOnce(m_hostMidiInputComponent, m_rootContainer,
+                                                   kTypeIdMidiVstInput, kHostInputPosition, &name);
     if (!component || !input || !component->GetOutput(0))
         return;
     m_rootContainer->AddLink(component->GetOutput(0), input);
@@ -84,8 +89,12 @@ void CSynth::AddVstMidiInputPin(CConnectorIn* input, const std::string& name)
 
 void CSynth::AddVstMidiOutputPin(CConnectorOut* output, const std::string& name)
 {
-    CInst* component = MakeHostComponentOnce(m_hostMidiOutputComponent, m_rootContainer,
-                                             kTypeIdMidiVstOutput, kHostOutputPosition, &name);
+    // Likewise the engine's host MIDI output: only the registered one reaches the host.
+    CInst* component =
+        m_vstMidiOutput != nullptr
+            ? static_cast<CInst*>(m_vstMidiOutput)
+            : MakeHostComponentOnce(m_hostMidiOutputComponent, m_rootContainer,
+                                    kTypeIdMidiVstOutput, kHostOutputPosition, &name);
     if (!component || !output || !component->GetInput(0))
         return;
     m_rootContainer->AddLink(output, component->GetInput(0));

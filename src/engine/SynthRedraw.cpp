@@ -290,11 +290,7 @@ void CSynth::BeginBatchUpdate(bool rebuild, bool pauseAudio, bool freeVoices)
     }
     {
         AudioEngineGuard lock;
-        if (m_batchNesting++ == 0)
-        {
-            m_batchSavedCompileSuspended = m_compileSuspended;
-            m_batchSavedRefreshSuspended = m_refreshSuspended;
-        }
+        ++m_batchNesting;
         m_compileSuspended = true;
         m_refreshSuspended = true;
         if (freeVoices)
@@ -312,12 +308,14 @@ void CSynth::EndBatchUpdate(bool rebuild, bool resumeAudio, bool redraw, bool fu
 {
     {
         AudioEngineGuard lock;
-        // An unmatched end leaves the counts at 0, so that later batches still pair up.
-        if (m_batchNesting > 0 && --m_batchNesting == 0)
-        {
-            m_compileSuspended = m_batchSavedCompileSuspended;
-            m_refreshSuspended = m_batchSavedRefreshSuspended;
-        }
+        // An unmatched end leaves the count at 0, so that later batches still pair up.
+        if (m_batchNesting > 0)
+            --m_batchNesting;
+        // Every end lets compiling and refreshing go on, also inside an outer count: the
+        // plug-in's load raises the count by hand around the first program switch, and no
+        // end of its own would lift the suspension that switch set.
+        m_compileSuspended = false;
+        m_refreshSuspended = false;
         // A block of a host that may wait for the engine waits for this.
         if (resumeAudio && m_audioPause.load(std::memory_order_relaxed) > 0 && --m_audioPause == 0)
             platform::WakeAllWaiting(m_audioPause);

@@ -827,10 +827,19 @@ int32_t CVst2Plugin::canDo(char* text)
     if (question == "receiveVstEvents" || question == "sendVstEvents" ||
         question == "receiveVstTimeInfo")
         return 1;
+    // The engine's host MIDI components: ones the schematic holds, or ones made for its pins.
     if (question == "receiveVstMidiEvent")
-        return m_synth && m_synth->m_hostMidiInputComponent ? 1 : -1;
+    {
+        const bool has =
+            m_synth && (m_synth->HasVstMidiInput() || m_synth->m_hostMidiInputComponent);
+        return has ? 1 : -1;
+    }
     if (question == "sendVstMidiEvent")
-        return m_synth && m_synth->m_hostMidiOutputComponent ? 1 : -1;
+    {
+        const bool has =
+            m_synth && (m_synth->HasVstMidiOutput() || m_synth->m_hostMidiOutputComponent);
+        return has ? 1 : -1;
+    }
     if (question == "bypass")
         return m_presetManager && m_presetManager->HasBypassPreset() ? 1 : -1;
     return -1;

@@ -111,12 +111,13 @@ void CInstCustom::UpdateAll()
 
 void CInstCustom::UpdateOutputs()
 {
-    // While a schematic loads the engine hands out UpdateOutputs itself once the load is done.
-    if (m_synth != nullptr && m_synth->m_loading)
-        return;
-    for (CInst* component : m_content->m_components)
-        if (component != nullptr)
-            component->UpdateOutputs();
+    // While a schematic loads the engine gives UpdateOutputs to the components that asked for
+    // it; the module's own round below still runs, since the engine's after-load pass is what
+    // calls it for a module that registered.
+    if (m_synth == nullptr || !m_synth->m_loading)
+        for (CInst* component : m_content->m_components)
+            if (component != nullptr)
+                component->UpdateOutputs();
     PushFixedInputPinTypes();
     if (m_synth != nullptr && IsGuiPropertiesKind())
         UpdatePropertyControlsRecursive();

@@ -510,8 +510,9 @@ TEST_F(BatchChanges, BatchesNestAndOnlyTheOutermostEndRedraws)
     EXPECT_TRUE(m_engine->m_compileSuspended);
     m_engine->EndBatchUpdate(true, false, true, false);
     EXPECT_TRUE(m_window.calls.empty());
-    EXPECT_TRUE(m_engine->m_compileSuspended);
-    EXPECT_TRUE(m_engine->m_refreshSuspended);
+    // Every end lets compiling and refreshing go on; only the redraw waits for the outermost.
+    EXPECT_FALSE(m_engine->m_compileSuspended);
+    EXPECT_FALSE(m_engine->m_refreshSuspended);
     m_engine->EndBatchUpdate(true, false, true, false);
     EXPECT_EQ(m_window.calls, std::vector<std::string>{"all"});
     EXPECT_EQ(m_engine->m_batchNesting, 0);
@@ -520,13 +521,17 @@ TEST_F(BatchChanges, BatchesNestAndOnlyTheOutermostEndRedraws)
     EXPECT_EQ(m_plugin.calls, (std::vector<std::string>{"update display", "update display"}));
 }
 
-TEST_F(BatchChanges, SuspensionsOfALoadSurviveABatchInsideIt)
+TEST_F(BatchChanges, ABatchInsideACountRaisedByHandLiftsItsSuspensions)
 {
+    // As a plug-in's load does around its first program switch.
+    ++m_engine->m_batchNesting;
     m_engine->m_compileSuspended = true;
     m_engine->BeginBatchUpdate(true, false, false);
     m_engine->EndBatchUpdate(true, false, false, false);
-    EXPECT_TRUE(m_engine->m_compileSuspended);
+    EXPECT_EQ(m_engine->m_batchNesting, 1);
+    EXPECT_FALSE(m_engine->m_compileSuspended);
     EXPECT_FALSE(m_engine->m_refreshSuspended);
+    --m_engine->m_batchNesting;
 }
 
 TEST_F(BatchChanges, EndWithoutFullRebuildRelinksWithANewPassId)

@@ -86,6 +86,8 @@ CInstMCDAQ::CInstMCDAQ(int16_t typeCode, CInstCustom* parent, platform::PointF p
                        const Layout& layout)
     : CInstIOComponentTickerBase(typeCode, parent, position), m_layout(layout)
 {
+    // A loaded schematic configures the board from its text once everything is linked.
+    RegisterForUpdateAfterLoad();
 }
 
 void CInstMCDAQ::FindLibrary()

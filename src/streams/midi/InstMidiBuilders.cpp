@@ -45,6 +45,8 @@ void CInstMidiEvent::L2R_TriggerId(int32_t passId, int index)
 CInstMidiNoteEvent::CInstMidiNoteEvent(CInstCustom* parent, platform::PointF position)
     : CInstWithTexts(kTypeId, parent, position)
 {
+    // A loaded note takes its channel, pitch, velocity and length from the inputs.
+    RegisterForUpdateAfterLoad();
 }
 
 CInstMidiNoteEvent::~CInstMidiNoteEvent()

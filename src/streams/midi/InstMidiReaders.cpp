@@ -110,6 +110,8 @@ void CInstMidiPitchBend::L2R_MidiEvent(int32_t passId, const CMidiMessage& messa
 CInstMidiCC::CInstMidiCC(CInstCustom* parent, platform::PointF position)
     : CInstWithTexts(kTypeId, parent, position)
 {
+    // The controller number is not saved: a loaded reader takes it from its input.
+    RegisterForUpdateAfterLoad();
 }
 
 void CInstMidiCC::UpdateOutputs()

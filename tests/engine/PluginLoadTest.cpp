@@ -1,0 +1,284 @@
+// Stored schematics loaded by plug-in instances in the test process, with the real component
+// graph: what the steps after the load finish, the host MIDI pins, and the engine's state once
+// the instance is made.
+
+#include "DemoSchematics.h"
+#include "SchematicBuilder.h"
+#include "ScopedUserFolders.h"
+#include "dsp/InstStreamCode.h"
+#include "engine/Synth.h"
+#include "engine/Vst2App.h"
+#include "engine/Vst2Entry.h"
+#include "engine/Vst2Plugin.h"
+#include "graph/ConnectorIn.h"
+#include "graph/ConnectorOut.h"
+#include "graph/EngineListeners.h"
+#include "graph/InstCustom.h"
+#include "graph/Link.h"
+#include "graph/ModuleContent.h"
+#include "platform/ProcessState.h"
+#include "platform/vst/VstAbi.h"
+#include "registry/ConnectorTypes.h"
+#include "registry/FactoryTable.h"
+#include "streams/InstMidiVst.h"
+#include "streams/midi/InstMidiBuilders.h"
+#include "streams/midi/InstMidiReaders.h"
+#include "tools/TextConstant.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using namespace platform::vst;
+
+namespace
+{
+
+constexpr int kModuleTypeId = 1;
+constexpr int kPolyInputPin = 23;
+constexpr int kMonoInputPin = 75;
+constexpr int kMidiInputPin = 73;
+constexpr int kMonoOutputPin = 9;
+constexpr double kRate = 44100.0;
+constexpr int32_t kBlock = 64;
+
+intptr_t Host(AEffect*, int32_t opcode, int32_t, intptr_t, void*, float)
+{
+    switch (opcode)
+    {
+    case audioMasterVersion:
+        return kVstVersion;
+    case audioMasterGetSampleRate:
+        return intptr_t(kRate);
+    case audioMasterGetBlockSize:
+        return kBlock;
+    default:
+        return 0;
+    }
+}
+
+intptr_t Dispatch(AEffect* effect, int32_t opcode, int32_t index = 0, intptr_t value = 0,
+                  void* ptr = nullptr)
+{
+    return effect->dispatcher(effect, opcode, index, value, ptr, 0.0f);
+}
+
+CInst* AddInside(CInstCustom* module, int typeId, float x, float y)
+{
+    CInst* component = CreateInstById(typeId, module, {x, y});
+    module->m_content->AddComponent(component);
+    return component;
+}
+
+// A code component that plays silence into a Mono output pin of the root, so that the plug-in
+// has an audio output that renders.
+void AddSilentOutput(SchematicBuilder& schematic)
+{
+    CInst* output = schematic.Add(kMonoOutputPin, 60.0f, 2.0f, "Out");
+    CInstStreamCode* code = schematic.AddCode(40.0f, 2.0f, "Silence", "streamout out;\nout = 0;\n");
+    schematic.Link(code->GetOutput(1), output->GetInput(0));
+}
+
+// The components of the type in the module and in every module below it.
+std::vector<CInst*> FindAll(CInstCustom* module, int typeId)
+{
+    std::vector<CInst*> found;
+    module->CollectComponentsOfType(found, int16_t(typeId), 0);
+    return found;
+}
+
+class PluginLoad : public testing::Test
+{
+protected:
+    void TearDown() override
+    {
+        for (AEffect* effect : m_effects)
+            Dispatch(effect, effClose);
+        CVst2App::Get().Reset();
+        ResetVst2EntryState();
+        platform::ResetProcessState();
+    }
+
+    AEffect* Load(std::vector<uint8_t> schematic)
+    {
+        CVst2App::Get().StartFromSchematic(std::move(schematic), "/plugins/Loaded.so");
+        AEffect* effect = CreateVst2Effect(&Host);
+        if (effect)
+            m_effects.push_back(effect);
+        return effect;
+    }
+
+    static CVst2Plugin* Plugin(AEffect* effect)
+    {
+        return static_cast<CVst2Plugin*>(effect->object);
+    }
+
+    ScopedUserFolders m_folders;
+    std::vector<AEffect*> m_effects;
+};
+
+struct FixedPinCase
+{
+    int pinTypeId;
+    int type;
+};
+
+class FixedStreamPinAfterLoad : public PluginLoad, public testing::WithParamInterface<FixedPinCase>
+{
+};
+
+// A generic stream part whose only link goes to a module's fixed Mono or Poly input pin takes
+// that pin's type once the plug-in has loaded: the module's after-load round pushes it.
+TEST_P(FixedStreamPinAfterLoad, GenericStreamPartTakesThePinsType)
+{
+    std::vector<uint8_t> stored;
+    {
+        SchematicBuilder schematic("Root");
+        AddSilentOutput(schematic);
+        auto* module = static_cast<CInstCustom*>(schematic.Add(kModuleTypeId, 20.0f, 10.0f));
+        AddInside(module, GetParam().pinTypeId, 2.0f, 2.0f);
+        ASSERT_EQ(module->GetInputs().size(), 1u);
+        ASSERT_EQ(module->GetInput(0)->GetType(), GetParam().type);
+        CInstStreamCode* part = schematic.AddCode(2.0f, 10.0f, "Part", "streamout out;\n");
+        schematic.Link(part->GetOutput(1), module->GetInput(0));
+        stored = schematic.Save();
+    }
+    AEffect* effect = Load(std::move(stored));
+    ASSERT_NE(effect, nullptr);
+    std::vector<CInst*> parts = FindAll(Plugin(effect)->GetRootModule(), kTypeIdDspCode);
+    CInst* part = nullptr;
+    for (CInst* code : parts)
+        if (code->GetLabel() == "Part")
+            part = code;
+    ASSERT_NE(part, nullptr);
+    EXPECT_EQ(part->GetOutput(1)->GetType(), GetParam().type);
+}
+
+INSTANTIATE_TEST_SUITE_P(MonoAndPoly, FixedStreamPinAfterLoad,
+                         testing::Values(FixedPinCase{kMonoInputPin, kCtMono},
+                                         FixedPinCase{kPolyInputPin, kCtPoly}));
+
+// A schematic holding a host MIDI input of its own and a MIDI pin on its root module: the pin
+// shares that component, the engine's one, and the host's notes reach what the pin feeds.
+TEST_F(PluginLoad, MidiPinSharesTheHostMidiInputTheSchematicHolds)
+{
+    std::vector<uint8_t> stored;
+    {
+        SchematicBuilder schematic("Root");
+        AddSilentOutput(schematic);
+        schematic.Add(CInstMidiVstInput::kTypeId, 2.0f, 20.0f, "Own notes");
+        CInst* pin = schematic.Add(kMidiInputPin, 2.0f, 2.0f, "Notes");
+        CInst* split = schematic.Add(CInstMidiSplit::kTypeId, 20.0f, 20.0f, "Split");
+        schematic.Link(pin->GetOutput(0), split->GetInput(0));
+        stored = schematic.Save();
+    }
+    AEffect* effect = Load(std::move(stored));
+    ASSERT_NE(effect, nullptr);
+    CVst2Plugin* plugin = Plugin(effect);
+    CSynth* synth = plugin->GetSynth();
+    CInstCustom* root = plugin->GetRootModule();
+
+    // One host MIDI input in the whole schematic, the engine's, linked to the root's pin.
+    std::vector<CInst*> inputs = FindAll(synth->m_rootContainer, CInstMidiVstInput::kTypeId);
+    ASSERT_EQ(inputs.size(), 1u);
+    EXPECT_EQ(inputs[0], static_cast<CInst*>(synth->m_vstMidiInput));
+    EXPECT_EQ(inputs[0]->GetLabel(), "Own notes");
+    ASSERT_EQ(root->GetInput(0)->GetType(), kCtMidi);
+    ASSERT_EQ(root->GetInput(0)->GetLinks().size(), 1u);
+    EXPECT_EQ(root->GetInput(0)->GetLinks()[0]->GetOutput(), inputs[0]->GetOutput(0));
+    EXPECT_EQ(Dispatch(effect, effCanDo, 0, 0, const_cast<char*>("receiveVstMidiEvent")), 1);
+
+    Dispatch(effect, effOpen);
+    Dispatch(effect, effMainsChanged, 0, 1);
+    VstMidiEvent note{};
+    note.type = kVstMidiType;
+    note.byteSize = int32_t(sizeof(note));
+    note.midiData[0] = char(0x91);
+    note.midiData[1] = 60;
+    note.midiData[2] = 100;
+    intptr_t storage[3] = {};
+    auto* events = reinterpret_cast<VstEvents*>(storage);
+    events->numEvents = 1;
+    events->events[0] = reinterpret_cast<VstEvent*>(&note);
+    Dispatch(effect, effProcessEvents, 0, 0, events);
+    std::vector<float> left(kBlock);
+    float* outputs[] = {left.data()};
+    effect->processReplacing(effect, nullptr, outputs, kBlock);
+
+    std::vector<CInst*> splits = FindAll(root, CInstMidiSplit::kTypeId);
+    ASSERT_EQ(splits.size(), 1u);
+    auto* split = static_cast<CInstMidiSplit*>(splits[0]);
+    EXPECT_EQ(split->m_kind, 0x90);
+    EXPECT_EQ(split->m_channel, 2);
+    EXPECT_EQ(split->m_data1, 60);
+    Dispatch(effect, effMainsChanged, 0, 0);
+}
+
+// MIDI components whose settings come from their inputs and are not saved read them once the
+// plug-in has loaded.
+TEST_F(PluginLoad, MidiComponentsReadTheirSettingsAfterTheLoad)
+{
+    std::vector<uint8_t> stored;
+    {
+        SchematicBuilder schematic("Root");
+        CInst* reader = schematic.Add(CInstMidiCC::kTypeId, 20.0f, 2.0f, "Controller");
+        schematic.Link(AddTextConstant(schematic, "7", 2.0f, 2.0f)->GetOutput(0),
+                       reader->GetInput(1));
+        CInst* note = schematic.Add(CInstMidiNoteEvent::kTypeId, 20.0f, 10.0f, "Note");
+        schematic.Link(AddTextConstant(schematic, "72", 2.0f, 10.0f)->GetOutput(0),
+                       note->GetInput(1));
+        schematic.Link(AddTextConstant(schematic, "250", 2.0f, 14.0f)->GetOutput(0),
+                       note->GetInput(3));
+        stored = schematic.Save();
+    }
+    AEffect* effect = Load(std::move(stored));
+    ASSERT_NE(effect, nullptr);
+    CInstCustom* root = Plugin(effect)->GetRootModule();
+    auto* reader = dynamic_cast<CInstMidiCC*>(root->FindComponentByType(CInstMidiCC::kTypeId));
+    auto* note =
+        dynamic_cast<CInstMidiNoteEvent*>(root->FindComponentByType(CInstMidiNoteEvent::kTypeId));
+    ASSERT_NE(reader, nullptr);
+    ASSERT_NE(note, nullptr);
+    EXPECT_EQ(reader->m_controller, 7);
+    EXPECT_EQ(note->m_note, 72);
+    EXPECT_EQ(note->m_length, 250);
+}
+
+// Counts the engine's rebuilds of the stream code.
+class RebuildCounter : public IPreCompileListener
+{
+public:
+    explicit RebuildCounter(CSynth* synth) : IPreCompileListener(synth) { Register(); }
+    ~RebuildCounter() override { Unregister(); }
+    void OnPreCompile() override { ++count; }
+    int count = 0;
+};
+
+// The first program switch runs inside the load's raised batch count; once the instance is
+// made, the engine refreshes after an edit again.
+TEST_F(PluginLoad, SchematicRefreshesAfterTheFirstProgramSwitch)
+{
+    const DemoDescription* tone = nullptr;
+    for (const DemoDescription& demo : GetDemoDescriptions())
+        if (demo.kind == DemoKind::Tone)
+            tone = &demo;
+    ASSERT_NE(tone, nullptr);
+    AEffect* effect = Load(BuildDemoSchematic(*tone));
+    ASSERT_NE(effect, nullptr);
+    ASSERT_GT(effect->numPrograms, 0);
+    CSynth* synth = Plugin(effect)->GetSynth();
+    EXPECT_EQ(synth->m_batchNesting, 0);
+    EXPECT_FALSE(synth->m_compileSuspended);
+    EXPECT_FALSE(synth->m_refreshSuspended);
+
+    RebuildCounter rebuilds(synth);
+    synth->RefreshSchematic(true, false, false);
+    EXPECT_EQ(rebuilds.count, 1);
+    // A host's program switch afterwards leaves refreshing on as well.
+    Dispatch(effect, effSetProgram, 0, effect->numPrograms - 1);
+    synth->RefreshSchematic(true, false, false);
+    EXPECT_EQ(rebuilds.count, 2);
+}
+
+} // namespace
