@@ -12,7 +12,6 @@
 #include "engine/Vst2Plugin.h"
 #include "graph/ConnectorIn.h"
 #include "graph/ConnectorOut.h"
-#include "graph/EngineListeners.h"
 #include "graph/InstCustom.h"
 #include "graph/Link.h"
 #include "graph/ModuleContent.h"
@@ -23,6 +22,7 @@
 #include "streams/InstMidiVst.h"
 #include "streams/midi/InstMidiBuilders.h"
 #include "streams/midi/InstMidiReaders.h"
+#include "support/RebuildCounter.h"
 #include "tools/TextConstant.h"
 
 #include <gtest/gtest.h>
@@ -244,16 +244,6 @@ TEST_F(PluginLoad, MidiComponentsReadTheirSettingsAfterTheLoad)
     EXPECT_EQ(note->m_note, 72);
     EXPECT_EQ(note->m_length, 250);
 }
-
-// Counts the engine's rebuilds of the stream code.
-class RebuildCounter : public IPreCompileListener
-{
-public:
-    explicit RebuildCounter(CSynth* synth) : IPreCompileListener(synth) { Register(); }
-    ~RebuildCounter() override { Unregister(); }
-    void OnPreCompile() override { ++count; }
-    int count = 0;
-};
 
 // The first program switch runs inside the load's raised batch count; once the instance is
 // made, the engine refreshes after an edit again.

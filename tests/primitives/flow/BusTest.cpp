@@ -2,26 +2,16 @@
 // by name, stream slots and the saved form.
 
 #include "MathsBench.h"
-#include "graph/EngineListeners.h"
 #include "graph/InstAllIn.h"
 #include "graph/InstAllOut.h"
 #include "primitives/flow/InstBusCreate.h"
 #include "primitives/flow/InstBusExtract.h"
+#include "support/RebuildCounter.h"
 
 #include <gtest/gtest.h>
 
 namespace
 {
-
-// Counts the engine's audio rebuilds.
-class RebuildCounter : public IPreCompileListener
-{
-public:
-    explicit RebuildCounter(CSynth* synth) : IPreCompileListener(synth) { Register(); }
-    ~RebuildCounter() override { Unregister(); }
-    void OnPreCompile() override { ++count; }
-    int count = 0;
-};
 
 // A bus create and a bus extract in the root module, each with its names source, the bus
 // linked from one to the other.
