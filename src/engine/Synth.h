@@ -594,9 +594,6 @@ public:
     std::map<CInstCustom*, std::vector<platform::RectF>> m_areaRedraws;
     // A request came while the queue was busy: the next flush redraws everything.
     std::atomic<bool> m_redrawAllQueued{false};
-    // The suspension flags before the outermost open batch change, restored when it ends.
-    bool m_batchSavedCompileSuspended = false;
-    bool m_batchSavedRefreshSuspended = false;
     bool m_streamsBuilt = false;
     CInstStreamVstInput* m_vstAudioInput = nullptr;
     CInstStreamVstOutput* m_vstAudioOutput = nullptr;
