@@ -40,6 +40,7 @@ constexpr int kModuleTypeId = 1;
 constexpr int kPolyInputPin = 23;
 constexpr int kMonoInputPin = 75;
 constexpr int kMidiInputPin = 73;
+constexpr int kMidiOutputPin = 74;
 
 intptr_t Host(AEffect*, int32_t opcode, int32_t, intptr_t, void*, float)
 {
@@ -198,6 +199,43 @@ TEST_F(PluginLoad, MidiPinSharesTheHostMidiInputTheSchematicHolds)
     Dispatch(effect, effProcessEvents, 0, 0, events);
     EXPECT_EQ(targets.inputs, std::vector<CInst*>{inputs[0]});
     Dispatch(effect, effMainsChanged, 0, 0);
+}
+
+// Likewise a MIDI output pin sends through the host MIDI output the schematic holds.
+TEST_F(PluginLoad, MidiOutputPinSharesTheHostMidiOutputTheSchematicHolds)
+{
+    std::vector<uint8_t> stored;
+    {
+        SchematicBuilder schematic("Root");
+        schematic.Add(CInstMidiVstOutput::kTypeId, 40.0f, 20.0f, "Own echo");
+        schematic.Add(kMidiOutputPin, 40.0f, 2.0f, "Echo");
+        stored = schematic.Save();
+    }
+    AEffect* effect = Load(std::move(stored));
+    ASSERT_NE(effect, nullptr);
+    CSynth* synth = Plugin(effect)->GetSynth();
+    CInstCustom* root = Plugin(effect)->GetRootModule();
+    std::vector<CInst*> outputs = FindAll(synth->m_rootContainer, CInstMidiVstOutput::kTypeId);
+    ASSERT_EQ(outputs.size(), 1u);
+    EXPECT_EQ(outputs[0], static_cast<CInst*>(synth->m_vstMidiOutput));
+    ASSERT_EQ(root->GetOutput(0)->GetLinks().size(), 1u);
+    EXPECT_EQ(root->GetOutput(0)->GetLinks()[0]->GetInput(), outputs[0]->GetInput(0));
+}
+
+// A schematic's own host MIDI components answer the host's questions without any MIDI pin.
+TEST_F(PluginLoad, HostAsksForMidiOfTheSchematicsOwnComponents)
+{
+    std::vector<uint8_t> stored;
+    {
+        SchematicBuilder schematic("Root");
+        schematic.Add(CInstMidiVstInput::kTypeId, 2.0f, 20.0f);
+        schematic.Add(CInstMidiVstOutput::kTypeId, 40.0f, 20.0f);
+        stored = schematic.Save();
+    }
+    AEffect* effect = Load(std::move(stored));
+    ASSERT_NE(effect, nullptr);
+    EXPECT_EQ(Dispatch(effect, effCanDo, 0, 0, const_cast<char*>("receiveVstMidiEvent")), 1);
+    EXPECT_EQ(Dispatch(effect, effCanDo, 0, 0, const_cast<char*>("sendVstMidiEvent")), 1);
 }
 
 // MIDI components whose settings come from their inputs and are not saved read them once the
