@@ -464,8 +464,8 @@ public:
     void SetCurrentModule(CInstCustom* module);
     // A module panel changed size: the plug-in's editor follows when it shows the root.
     void OnModuleGuiResized(CInst* moduleGui);
-    // Bracket a batch change (program switches, chunk loads, larger edits). Batches nest:
-    // requests and rebuilds wait until the outermost batch ends.
+    // Bracket a batch change (program switches, chunk loads, larger edits). Batches nest: the
+    // redraw waits for the outermost end; every end lets compiling and refreshing go on.
     void BeginBatchUpdate(bool rebuild, bool pauseAudio, bool freeVoices);
     void EndBatchUpdate(bool rebuild, bool resumeAudio, bool redraw, bool fullRebuild);
     // After an edit; nothing while refreshing is suspended.

@@ -311,9 +311,8 @@ void CSynth::EndBatchUpdate(bool rebuild, bool resumeAudio, bool redraw, bool fu
         // An unmatched end leaves the count at 0, so that later batches still pair up.
         if (m_batchNesting > 0)
             --m_batchNesting;
-        // Every end lets compiling and refreshing go on, also inside an outer count: the
-        // plug-in's load raises the count by hand around the first program switch, and no
-        // end of its own would lift the suspension that switch set.
+        // Every end lets compiling and refreshing go on, also inside an outer count that a
+        // plug-in's load or a chunk raises by hand: nothing else would lift them there.
         m_compileSuspended = false;
         m_refreshSuspended = false;
         // A block of a host that may wait for the engine waits for this.
