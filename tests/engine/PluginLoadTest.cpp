@@ -29,6 +29,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace platform::vst;
@@ -87,6 +88,24 @@ protected:
         if (effect)
             m_effects.push_back(effect);
         return effect;
+    }
+
+    // A schematic whose root module holds components of the types, labelled, one under the
+    // other, loaded by an instance.
+    AEffect* LoadComponents(const std::vector<std::pair<int, std::string>>& components)
+    {
+        std::vector<uint8_t> stored;
+        {
+            SchematicBuilder schematic("Root");
+            float y = 2.0f;
+            for (const auto& [typeId, label] : components)
+            {
+                schematic.Add(typeId, 2.0f, y, label);
+                y += 10.0f;
+            }
+            stored = schematic.Save();
+        }
+        return Load(std::move(stored));
     }
 
     static CVst2Plugin* Plugin(AEffect* effect)
@@ -159,14 +178,8 @@ private:
 // shares that component, the engine's one, to which the host's notes go.
 TEST_F(PluginLoad, MidiPinSharesTheHostMidiInputTheSchematicHolds)
 {
-    std::vector<uint8_t> stored;
-    {
-        SchematicBuilder schematic("Root");
-        schematic.Add(CInstMidiVstInput::kTypeId, 2.0f, 20.0f, "Own notes");
-        schematic.Add(kMidiInputPin, 2.0f, 2.0f, "Notes");
-        stored = schematic.Save();
-    }
-    AEffect* effect = Load(std::move(stored));
+    AEffect* effect =
+        LoadComponents({{kMidiInputPin, "Notes"}, {CInstMidiVstInput::kTypeId, "Own notes"}});
     ASSERT_NE(effect, nullptr);
     CVst2Plugin* plugin = Plugin(effect);
     CSynth* synth = plugin->GetSynth();
@@ -204,14 +217,8 @@ TEST_F(PluginLoad, MidiPinSharesTheHostMidiInputTheSchematicHolds)
 // Likewise a MIDI output pin sends through the host MIDI output the schematic holds.
 TEST_F(PluginLoad, MidiOutputPinSharesTheHostMidiOutputTheSchematicHolds)
 {
-    std::vector<uint8_t> stored;
-    {
-        SchematicBuilder schematic("Root");
-        schematic.Add(CInstMidiVstOutput::kTypeId, 40.0f, 20.0f, "Own echo");
-        schematic.Add(kMidiOutputPin, 40.0f, 2.0f, "Echo");
-        stored = schematic.Save();
-    }
-    AEffect* effect = Load(std::move(stored));
+    AEffect* effect =
+        LoadComponents({{kMidiOutputPin, "Echo"}, {CInstMidiVstOutput::kTypeId, "Own echo"}});
     ASSERT_NE(effect, nullptr);
     CSynth* synth = Plugin(effect)->GetSynth();
     CInstCustom* root = Plugin(effect)->GetRootModule();
@@ -225,14 +232,8 @@ TEST_F(PluginLoad, MidiOutputPinSharesTheHostMidiOutputTheSchematicHolds)
 // A schematic's own host MIDI components answer the host's questions without any MIDI pin.
 TEST_F(PluginLoad, HostAsksForMidiOfTheSchematicsOwnComponents)
 {
-    std::vector<uint8_t> stored;
-    {
-        SchematicBuilder schematic("Root");
-        schematic.Add(CInstMidiVstInput::kTypeId, 2.0f, 20.0f);
-        schematic.Add(CInstMidiVstOutput::kTypeId, 40.0f, 20.0f);
-        stored = schematic.Save();
-    }
-    AEffect* effect = Load(std::move(stored));
+    AEffect* effect =
+        LoadComponents({{CInstMidiVstInput::kTypeId, {}}, {CInstMidiVstOutput::kTypeId, {}}});
     ASSERT_NE(effect, nullptr);
     EXPECT_EQ(Dispatch(effect, effCanDo, 0, 0, const_cast<char*>("receiveVstMidiEvent")), 1);
     EXPECT_EQ(Dispatch(effect, effCanDo, 0, 0, const_cast<char*>("sendVstMidiEvent")), 1);
