@@ -580,15 +580,9 @@ TEST_F(ScriptComponentTest, PointerReadsPastTheEndOfOutsAnswerNull)
 TEST_F(ScriptComponentTest, AColourOutputIsTheNativeColourOfTheScriptsColor)
 {
     CInstRubyEdit* script = AddScript({{kCtFloat, ""}}, {{kCtColour, ""}},
-                                      "@c = Color.new(255, 10, 20, 30)
-"
-                                      "def event(i)
- output(0, @c)
-end
-"
-                                      "def fade
- @c.setARGB(128, 1, 2, 3)
-end");
+                                      "@c = Color.new(255, 10, 20, 30)\n"
+                                      "def event(i)\n output(0, @c)\nend\n"
+                                      "def fade\n @c.setARGB(128, 1, 2, 3)\nend");
     RecordingInst* sink = AddRecorder(1, 0, kCtColour);
     Link(script, 0, sink, 0);
     script->L2R_TriggerId(synth.m_passId + 1, 0);
