@@ -255,51 +255,33 @@ CPaintTool* CInstRubyEdit::R2L_GetPaintTool(int32_t, int index)
     return ReadCached<CPaintTool>(index, kCtPaintTool, FillPaint);
 }
 
-platform::Color* CInstRubyEdit::R2L_GetColor(int32_t, int index)
+template <typename T> T* CInstRubyEdit::ReadNative(int index, int type, const char* className)
 {
     CConnectorOut* output = GetOutput(index);
-    auto answer = std::make_shared<platform::Color*>(nullptr);
-    if (output && output->GetType() == kCtColour)
-        RunRead(
-            "GetColor",
-            [answer](ScriptValue value) { *answer = NativeOf<platform::Color>(value, "Color"); },
-            index);
+    auto answer = std::make_shared<T*>(nullptr);
+    if (output && output->GetType() == type)
+        RunRead(("Get" + std::string(className)).c_str(),
+                [answer, className](ScriptValue value) { *answer = NativeOf<T>(value, className); },
+                index);
     return *answer;
+}
+
+platform::Color* CInstRubyEdit::R2L_GetColor(int32_t, int index)
+{
+    return ReadNative<platform::Color>(index, kCtColour, "Color");
 }
 
 platform::Bitmap* CInstRubyEdit::R2L_GetBitmap(int32_t, int index)
 {
-    CConnectorOut* output = GetOutput(index);
-    auto answer = std::make_shared<platform::Bitmap*>(nullptr);
-    if (output && output->GetType() == kCtBitmap)
-        RunRead(
-            "GetBitmap",
-            [answer](ScriptValue value) { *answer = NativeOf<platform::Bitmap>(value, "Bitmap"); },
-            index);
-    return *answer;
+    return ReadNative<platform::Bitmap>(index, kCtBitmap, "Bitmap");
 }
 
 platform::Font* CInstRubyEdit::R2L_GetFont(int32_t, float, int index)
 {
-    CConnectorOut* output = GetOutput(index);
-    auto answer = std::make_shared<platform::Font*>(nullptr);
-    if (output && output->GetType() == kCtFont)
-        RunRead(
-            "GetFont",
-            [answer](ScriptValue value) { *answer = NativeOf<platform::Font>(value, "Font"); },
-            index);
-    return *answer;
+    return ReadNative<platform::Font>(index, kCtFont, "Font");
 }
 
 platform::StringFormat* CInstRubyEdit::R2L_GetStringFormat(int32_t, int index)
 {
-    CConnectorOut* output = GetOutput(index);
-    auto answer = std::make_shared<platform::StringFormat*>(nullptr);
-    if (output && output->GetType() == kCtStringFormat)
-        RunRead(
-            "GetStringFormat",
-            [answer](ScriptValue value)
-            { *answer = NativeOf<platform::StringFormat>(value, "StringFormat"); },
-            index);
-    return *answer;
+    return ReadNative<platform::StringFormat>(index, kCtStringFormat, "StringFormat");
 }

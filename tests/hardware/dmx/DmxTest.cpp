@@ -8,6 +8,7 @@
 #include "platform/sys/NativeThread.h"
 #include "support/ComponentFixture.h"
 #include "support/DriverLibraryFolder.h"
+#include "support/ThreadScheduling.h"
 
 #include <gtest/gtest.h>
 
@@ -15,10 +16,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-#include <pthread.h>
-#include <sys/resource.h>
-#include <unistd.h>
 
 namespace
 {
@@ -91,23 +88,6 @@ private:
     int (*m_closedUses)() = nullptr;
     int (*m_frameScheduling)(int, int*, int*) = nullptr;
 };
-
-// A thread's scheduling policy and nice value.
-struct Scheduling
-{
-    int policy = SCHED_OTHER;
-    int nice = 0;
-    bool operator==(const Scheduling&) const = default;
-};
-
-Scheduling CurrentScheduling()
-{
-    Scheduling scheduling;
-    sched_param parameters{};
-    pthread_getschedparam(pthread_self(), &scheduling.policy, &parameters);
-    scheduling.nice = getpriority(PRIO_PROCESS, static_cast<id_t>(gettid()));
-    return scheduling;
-}
 
 class DmxTest : public ComponentFixture
 {
@@ -254,24 +234,24 @@ TEST_F(DmxTest, FramesRepeatWholeAtAboutTheFramePeriod)
 // the thread that opened the device keeps its own.
 TEST_F(DmxTest, TheSenderRunsAtTimeCriticalPriorityWhereTheSystemAllowsIt)
 {
-    const Scheduling opener = CurrentScheduling();
-    Scheduling granted;
+    const ThreadScheduling opener = CurrentThreadScheduling();
+    ThreadScheduling granted;
     bool allowed = false;
     std::thread(
         [&]
         {
             allowed = platform::SetCurrentThreadPriority(platform::ThreadPriority::TimeCritical);
-            granted = CurrentScheduling();
+            granted = CurrentThreadScheduling();
         })
         .join();
     Trigger(kDmxInOpen);
     ASSERT_GE(fake.WaitFrames(1), 1);
-    Scheduling sender;
+    ThreadScheduling sender;
     ASSERT_TRUE(fake.FrameScheduling(0, sender.policy, sender.nice));
     EXPECT_EQ(sender, allowed ? granted : opener);
     if (allowed)
         EXPECT_TRUE(sender.policy == SCHED_FIFO || sender.nice < opener.nice);
-    EXPECT_EQ(CurrentScheduling(), opener);
+    EXPECT_EQ(CurrentThreadScheduling(), opener);
 }
 
 TEST_F(DmxTest, ChannelsStayAcrossCloseAndOpen)
