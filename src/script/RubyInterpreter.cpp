@@ -111,8 +111,7 @@ struct CRubyInterpreter::Internal
     {
         auto* self = static_cast<CRubyInterpreter*>(host);
         std::lock_guard state(self->m_stateMutex);
-        self->m_wakeRequested = true;
-        self->m_stateChanged.notify_all();
+        self->WakeLocked(self->m_wakeRequested);
     }
     static VALUE WaitForWork(VALUE host)
     {
@@ -268,9 +267,7 @@ bool CRubyInterpreter::RunOnInterpreterThread(EventPointer event, bool onlyWhenI
     // The queue shares the event: whoever is done with it last frees it.
     m_queue.push_back(event);
     std::push_heap(m_queue.begin(), m_queue.end(), RunsLater);
-    m_idle = false;
-    m_workPosted = true;
-    m_stateChanged.notify_all();
+    WakeLocked(m_workPosted);
 
     bool finished = true;
     auto idle = [this] { return m_idle; };
@@ -346,6 +343,13 @@ CRubyInterpreter::EventRunner CRubyInterpreter::SetEventRunner(EventRunner runne
     return runner;
 }
 
+CRubyInterpreter::PassEndHook CRubyInterpreter::SetPassEndHook(PassEndHook hook)
+{
+    std::lock_guard state(m_stateMutex);
+    std::swap(hook, m_passEndHook);
+    return hook;
+}
+
 void CRubyInterpreter::FreeUndeliveredOutputs()
 {
     std::vector<CTimedEventBase*> timed;
@@ -359,6 +363,16 @@ void CRubyInterpreter::FreeUndeliveredOutputs()
         DeleteTimedEvent(output, true);
     for (CTimedEventBase* output : gui)
         DeleteTimedEvent(output, true);
+}
+
+void CRubyInterpreter::WakeLocked(bool& reason)
+{
+    // The idle mark goes first: a caller that comes in while the thread is woken waits for the
+    // pass to end instead of queueing behind the pass's last look at the queue, where its event
+    // would stay unrun while the thread reports idle.
+    m_idle = false;
+    reason = true;
+    m_stateChanged.notify_all();
 }
 
 void CRubyInterpreter::DeleteLater(CTimedEventBase* events)
@@ -379,8 +393,7 @@ void CRubyInterpreter::DeleteLater(CTimedEventBase* events)
     }
     if (m_threadRunning)
     {
-        m_workPosted = true;
-        m_stateChanged.notify_all();
+        WakeLocked(m_workPosted);
         return;
     }
     state.unlock();
@@ -457,6 +470,10 @@ void CRubyInterpreter::ThreadBody()
     // Ruby scans the machine stack from here: this frame is the base of everything it runs.
     RUBY_INIT_STACK;
     t_isHostThread = true;
+    // Below normal priority: a long script leaves the processor to the threads around it.
+    if (!platform::SetCurrentThreadPriority(platform::ThreadPriority::BelowNormal))
+        platform::MessageBox("Failed to set thread priority for Ruby interpreter", "",
+                             platform::kMbOk);
     // The prelude's Dir.chdir, and every chdir and umask of a script, stay with this thread and
     // the threads the interpreter starts from it.
     if (!platform::EnterConfinedThread())
@@ -507,6 +524,14 @@ void CRubyInterpreter::ThreadBody()
     for (;;)
     {
         RunQueuedEvents();
+        PassEndHook passEnd;
+        {
+            std::lock_guard state(m_stateMutex);
+            if (m_passEndHook)
+                passEnd = m_passEndHook;
+        }
+        if (passEnd)
+            passEnd();
         {
             std::lock_guard state(m_stateMutex);
             m_idle = true;

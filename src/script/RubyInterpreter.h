@@ -133,6 +133,10 @@ public:
     // interpreter thread back.
     using EventRunner = std::function<void(CRubyThreadEvent&)>;
     EventRunner SetEventRunner(EventRunner runner);
+    // For tests: called on the interpreter thread at the end of every pass, after its last look
+    // at the queue and before it reports idle. Returns the one before.
+    using PassEndHook = std::function<void()>;
+    PassEndHook SetPassEndHook(PassEndHook hook);
 
     // Interpreter thread, for DestroyRubyInterpreter and the thread body.
     struct Internal;
@@ -153,6 +157,8 @@ private:
     void DeleteHandedEvents();
     void DeleteCollectedComponents();
     void Park();
+    // Wakes the thread for the reason (a flag of the wait), under m_stateMutex.
+    void WakeLocked(bool& reason);
 
     // Serialises the callers from the idle probe to the hand-back.
     std::mutex m_callMutex;
@@ -171,6 +177,7 @@ private:
     CTimedEventInbox m_toDelete;
     std::string m_extractionFolder;
     EventRunner m_runner;
+    PassEndHook m_passEndHook;
 
     // Interpreter thread only.
     CInstRubyEdit* m_currentComponent = nullptr;

@@ -2,6 +2,7 @@
 
 #include "engine/Helpers.h"
 #include "platform/Format.h"
+#include "platform/draw/Color.h"
 #include "script/RubyInternal.h"
 #include "script/ScriptClasses.h"
 #include "script/ScriptColorNames.h"
@@ -250,7 +251,7 @@ uint32_t ScriptToColor(ScriptValue scriptValue)
     {
         VALUE handle = ScriptClassHandle(ScriptClass::Color);
         if (!NIL_P(handle) && RB_TYPE_P(value, T_DATA) && DATA_PTR(value))
-            return *static_cast<const uint32_t*>(DATA_PTR(value));
+            return static_cast<const platform::Color*>(DATA_PTR(value))->GetValue();
         return kOpaqueBlack;
     }
     if (RB_INTEGER_TYPE_P(value) || RB_FLOAT_TYPE_P(value))

@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -24,6 +25,9 @@
 #include <mutex>
 #include <thread>
 #include <vector>
+
+#include <sys/resource.h>
+#include <unistd.h>
 
 namespace
 {
@@ -62,10 +66,10 @@ public:
         m_open = true;
         m_changed.notify_all();
     }
-    bool WaitOpen()
+    bool WaitOpen(std::chrono::milliseconds bound = kBound)
     {
         std::unique_lock lock(m_mutex);
-        return m_changed.wait_for(lock, kBound, [this] { return m_open; });
+        return m_changed.wait_for(lock, bound, [this] { return m_open; });
     }
     void Enter()
     {
@@ -193,6 +197,17 @@ TEST_F(RubyInterpreterTest, EventsFromSeveralThreadsRunOneAtATimeOnTheInterprete
     // A call that found the interpreter busy for 10 ms is dropped; most are not.
     EXPECT_GT(ran.load(), 0);
     EXPECT_FALSE(CRubyInterpreter::Instance().IsInterpreterThread());
+}
+
+// The interpreter thread runs below normal priority; the threads that call it keep theirs.
+TEST_F(RubyInterpreterTest, TheInterpreterThreadRunsBelowNormalPriority)
+{
+    const int callerNice = getpriority(PRIO_PROCESS, static_cast<id_t>(gettid()));
+    int interpreterNice = 0;
+    ASSERT_TRUE(RunOnInterpreter(
+        [&] { interpreterNice = getpriority(PRIO_PROCESS, static_cast<id_t>(gettid())); }));
+    EXPECT_EQ(interpreterNice, std::min(callerNice + 2, 19));
+    EXPECT_EQ(getpriority(PRIO_PROCESS, static_cast<id_t>(gettid())), callerNice);
 }
 
 TEST_F(RubyInterpreterTest, NestedCallRunsInline)
@@ -527,5 +542,98 @@ TEST_F(RubyInterpreterTest, ValueEventOfAMidiObjectCarriesItsMessage)
     CTimedEventTrigger trigger;
     EXPECT_EQ(GetScriptMidiMessage(&trigger), nullptr);
 }
+
+// What starts a pass of the interpreter thread that no caller's event started.
+enum class PassWake
+{
+    DeleteLater, // an event handed over to be deleted on the interpreter thread
+    Interrupt,   // a script's own thread interrupts the waiting thread (Thread#wakeup)
+};
+
+class WokenPassTest : public RubyInterpreterTest, public testing::WithParamInterface<PassWake>
+{
+};
+
+// A caller that comes in while such a pass ends, after the thread's last look at the queue and
+// before it reports idle, is answered true only once its event has run: here the interpreter
+// is busy for it, and it is dropped with its component put into the error state.
+TEST_P(WokenPassTest, CallerAtTheEndOfAPassIsNotAnsweredBeforeItsEventRan)
+{
+    ASSERT_TRUE(RunOnceIdle([] {}));
+    CRubyInterpreter& host = CRubyInterpreter::Instance();
+    int wakeWriter = -1;
+    if (GetParam() == PassWake::Interrupt)
+    {
+        // The script's thread waits on a pipe, then wakes the interpreter thread.
+        ASSERT_TRUE(RunOnInterpreter(
+            [&]
+            {
+                wakeWriter = ScriptToInt(
+                    EvalScriptText("reader, $wake_writer = IO.pipe; host = Thread.current\n"
+                                   "Thread.new { reader.read(1); host.wakeup }\n"
+                                   "$wake_writer.fileno"));
+            }));
+        ASSERT_GT(wakeWriter, 2);
+    }
+
+    FakeScriptComponent component;
+    std::atomic<bool> ran{false};
+    std::atomic<bool> armed{true};
+    Gate held;
+    Gate answered;
+    bool answer = false;
+    bool ranAtAnswer = false;
+    std::thread caller;
+    host.SetPassEndHook(
+        [&]
+        {
+            if (!armed.exchange(false))
+                return;
+            held.Enter();
+            caller = std::thread(
+                [&]
+                {
+                    answer = host.RunEvent(new CRubyThreadEventCustom(
+                        "Late", [&] { ran = true; }, &component));
+                    ranAtAnswer = ran;
+                    answered.Open();
+                });
+            // The thread stays in the window until the caller has its answer; a caller that
+            // queued behind the last look gets it only when the thread reports idle.
+            answered.WaitOpen(std::chrono::milliseconds(2000));
+        });
+
+    Deletions deletions;
+    if (GetParam() == PassWake::DeleteLater)
+    {
+        auto* event = new RecordedEvent(deletions);
+        event->m_deleteOnScriptThread = true;
+        DeleteTimedEvent(event, false);
+    }
+    else
+        ASSERT_EQ(write(wakeWriter, "x", 1), 1);
+    const bool passEnded = held.WaitEntered();
+    ASSERT_TRUE(answered.WaitOpen());
+    caller.join();
+    host.SetPassEndHook(nullptr);
+    ASSERT_TRUE(passEnded);
+
+    EXPECT_EQ(answer, ranAtAnswer) << "answered true before the event ran";
+    ASSERT_TRUE(RunOnceIdle([] {}));
+    EXPECT_EQ(ran, answer) << "a dropped event never runs";
+    if (!answer)
+        EXPECT_EQ(component.errorStates, 1);
+    if (GetParam() == PassWake::DeleteLater)
+        EXPECT_TRUE(deletions.WaitFor(1));
+    else
+        EvaluateScript("$wake_writer.close");
+}
+
+INSTANTIATE_TEST_SUITE_P(Wakes, WokenPassTest,
+                         testing::Values(PassWake::DeleteLater, PassWake::Interrupt),
+                         [](const testing::TestParamInfo<PassWake>& info) {
+                             return info.param == PassWake::DeleteLater ? "DeleteLater"
+                                                                        : "Interrupt";
+                         });
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "hardware/dmx/DmxInterface.h"
 
+#include "platform/sys/NativeThread.h"
+
 #include <chrono>
 
 namespace
@@ -83,6 +85,9 @@ void CDmxInterface::SetChannels(const Frame& channels)
 
 void CDmxInterface::SendFrames(const ftdi::Library* library, ftdi::Handle handle)
 {
+    // Frames stay regular when the system lets the sender run ahead of ordinary threads; it
+    // sends them at its own priority otherwise.
+    platform::SetCurrentThreadPriority(platform::ThreadPriority::TimeCritical);
     std::unique_lock<std::mutex> lock(m_mutex);
     while (!m_stop)
     {

@@ -1,7 +1,12 @@
 #include "platform/sys/NativeThread.h"
 
 #include <pthread.h>
+#include <sched.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -11,6 +16,11 @@ namespace platform
 
 namespace
 {
+
+// Nice values of one thread (the kernel keeps one per thread, addressed by its id).
+constexpr int kBelowNormalNiceSteps = 2;
+constexpr int kLowestNice = 19;
+constexpr int kTimeCriticalNice = -10;
 
 struct ThreadStart
 {
@@ -49,6 +59,29 @@ bool StartDetachedThread(const char* name, size_t stackSize, std::function<void(
     }
     pthread_attr_destroy(&attributes);
     return made;
+}
+
+bool SetCurrentThreadPriority(ThreadPriority priority)
+{
+    if (priority == ThreadPriority::TimeCritical)
+    {
+        // The lowest real-time priority puts the thread ahead of all ordinary threads and
+        // leaves the audio threads, which run at higher real-time priorities, ahead of it.
+        sched_param parameters{};
+        parameters.sched_priority = sched_get_priority_min(SCHED_FIFO);
+        if (pthread_setschedparam(pthread_self(), SCHED_FIFO, &parameters) == 0)
+            return true;
+    }
+    // Without the right to real-time scheduling, a nice value of the thread's own.
+    const auto thread = static_cast<id_t>(gettid());
+    errno = 0;
+    const int nice = getpriority(PRIO_PROCESS, thread);
+    if (nice == -1 && errno != 0)
+        return false;
+    const int wanted = priority == ThreadPriority::BelowNormal
+                           ? std::min(nice + kBelowNormalNiceSteps, kLowestNice)
+                           : std::min(nice, kTimeCriticalNice);
+    return wanted == nice || setpriority(PRIO_PROCESS, thread, wanted) == 0;
 }
 
 } // namespace platform

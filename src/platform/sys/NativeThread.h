@@ -1,6 +1,6 @@
 #pragma once
-// Threads that need what std::thread cannot give: a stack of a chosen size and a name that
-// shows in the process's thread list.
+// Threads that need what std::thread cannot give: a stack of a chosen size, a name that shows
+// in the process's thread list, a priority of their own.
 
 #include <cstddef>
 #include <functional>
@@ -11,5 +11,16 @@ namespace platform
 // Starts a detached thread running body on a stack of stackSize bytes, named name (at most 15
 // characters are kept). False when the thread could not be made; body is then not run.
 bool StartDetachedThread(const char* name, size_t stackSize, std::function<void()> body);
+
+enum class ThreadPriority
+{
+    BelowNormal,  // yields the processor to the ordinary threads around it
+    TimeCritical, // runs ahead of every ordinary thread, still below audio threads
+};
+
+// Gives the calling thread the priority where the system allows it; false when it does not,
+// and the thread goes on as it was. Only for threads the plug-in made: the host's threads keep
+// their own.
+bool SetCurrentThreadPriority(ThreadPriority priority);
 
 } // namespace platform

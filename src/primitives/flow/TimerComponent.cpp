@@ -101,6 +101,14 @@ void CTimerComponent::ApplyLocked()
 
 void CTimerComponent::OnTimer(CWindowsTimer* timer)
 {
+    // A start or stop asked from another thread while the GUI lock was busy waits in the GUI
+    // loop for a later pass; the timer it replaces fires no more, as if it had been stopped
+    // at once.
+    if (m_requests.load(std::memory_order_acquire) != m_appliedRequest)
+    {
+        ApplyLocked();
+        return;
+    }
     if (m_timer == nullptr || timer != m_timer.get())
     {
         platform::MessageBox("Error: Timer trigger when inactive", "", platform::kMbOk);

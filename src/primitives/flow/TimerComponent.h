@@ -25,8 +25,9 @@ public:
     void Attach() override;
     void OnDetach() override;
     void OnAboutToClose() override;
-    // A tick of a timer the component no longer runs shows "Error: Timer trigger when
-    // inactive"; otherwise Tick runs under the event mutex.
+    // A tick of a timer that a start or stop asked since replaces fires nothing; a tick of a
+    // timer the component no longer runs shows "Error: Timer trigger when inactive"; otherwise
+    // Tick runs under the event mutex.
     void OnTimer(CWindowsTimer* timer) override;
 
     // Whether a timer was asked to run (it may start on the GUI loop's next pass).

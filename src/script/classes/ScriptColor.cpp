@@ -1,7 +1,9 @@
-// The script class Color: one 32-bit ARGB value.
+// The script class Color: one 32-bit ARGB value, held as the native colour that a Colour
+// output answers, so changes the script makes after sending it are seen downstream.
 
 #include "engine/Helpers.h"
 #include "platform/Format.h"
+#include "platform/draw/Color.h"
 #include "script/RubyInternal.h"
 #include "script/ScriptClasses.h"
 #include "script/ScriptConversion.h"
@@ -10,16 +12,26 @@
 namespace
 {
 
-const rb_data_type_t kColorType = MakeScriptDataType("Color", DeleteScriptData<uint32_t>);
+const rb_data_type_t kColorType = MakeScriptDataType("Color", DeleteScriptData<platform::Color>);
 
-uint32_t& ArgbOf(VALUE self)
+platform::Color& ColorOf(VALUE self)
 {
-    return *static_cast<uint32_t*>(rb_check_typeddata(self, &kColorType));
+    return *static_cast<platform::Color*>(rb_check_typeddata(self, &kColorType));
+}
+
+uint32_t ArgbOf(VALUE self)
+{
+    return ColorOf(self).GetValue();
+}
+
+void SetArgbOf(VALUE self, uint32_t argb)
+{
+    ColorOf(self).SetValue(argb);
 }
 
 VALUE ColorAllocate(VALUE klass)
 {
-    return TypedData_Wrap_Struct(klass, &kColorType, new uint32_t(0xFF000000u));
+    return TypedData_Wrap_Struct(klass, &kColorType, new platform::Color(0xFF000000u));
 }
 
 // The low 8 bits of a number taken as an Integer by the interpreter.
@@ -53,7 +65,7 @@ VALUE ColorSetArgb(int argc, VALUE* argv, VALUE self)
                Component(argv[3]);
         break;
     }
-    ArgbOf(self) = argb;
+    SetArgbOf(self, argb);
     return self;
 }
 
@@ -66,7 +78,7 @@ VALUE ColorGetArgb(VALUE self)
 
 VALUE ColorInitializeCopy(VALUE self, VALUE source)
 {
-    ArgbOf(self) = ArgbOf(source);
+    SetArgbOf(self, ArgbOf(source));
     return self;
 }
 
@@ -92,14 +104,14 @@ uint32_t ArgbOfText(std::string text)
 VALUE ColorLoad(VALUE klass, VALUE text)
 {
     VALUE object = ColorAllocate(klass);
-    ArgbOf(object) = ArgbOfText(ScriptToString(FromValue(text)));
+    SetArgbOf(object, ArgbOfText(ScriptToString(FromValue(text))));
     return object;
 }
 
 ScriptValue MakeColor(const void* native)
 {
     VALUE object = ColorAllocate(ScriptClassHandle(ScriptClass::Color));
-    ArgbOf(object) = *static_cast<const uint32_t*>(native);
+    SetArgbOf(object, *static_cast<const uint32_t*>(native));
     return FromValue(object);
 }
 

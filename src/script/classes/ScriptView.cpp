@@ -26,9 +26,18 @@ constexpr float kViewDefaultZoom = 8.0f;
 // A line drawn with a brush is this many grid units wide.
 constexpr float kBrushLineWidth = 0.2f;
 
+// A View made with new has no record: its methods raise the type error.
 CScriptViewData& ViewRecordOf(VALUE self)
 {
-    return *static_cast<CScriptViewData*>(rb_check_typeddata(self, &kViewType));
+    auto* record = static_cast<CScriptViewData*>(rb_check_typeddata(self, &kViewType));
+    if (record == nullptr)
+        rb_raise(rb_eTypeError, "View without a drawing state: Views come from draw");
+    return *record;
+}
+
+VALUE ViewAllocate(VALUE klass)
+{
+    return TypedData_Wrap_Struct(klass, &kViewType, nullptr);
 }
 
 // The paint of a drawing call: a pen prepared for the zoom, or else a prepared brush.
@@ -65,8 +74,9 @@ VALUE ViewGridStep(VALUE self)
     return DBL2NUM(ViewRecordOf(self).zoom);
 }
 
-VALUE ViewDefaultGridStep(VALUE)
+VALUE ViewDefaultGridStep(VALUE self)
 {
+    ViewRecordOf(self);
     return DBL2NUM(kViewDefaultZoom);
 }
 
@@ -385,9 +395,11 @@ VALUE ViewResetClip(VALUE self)
 VALUE ViewGetClip(VALUE self)
 {
     const CScriptViewData& record = ViewRecordOf(self);
+    if (record.graphics == nullptr)
+        return Qnil;
     float parts[4] = {record.offsetX, record.offsetY, record.width, record.height};
     platform::RectF bounds;
-    if (record.graphics != nullptr && !record.graphics->IsClipEmpty() &&
+    if (!record.graphics->IsClipEmpty() &&
         record.graphics->GetClipBounds(&bounds) == platform::Ok && record.zoom != 0)
     {
         parts[0] = bounds.X / record.zoom;
@@ -515,7 +527,7 @@ void DefineScriptViewClass()
 {
     using platform::Graphics;
     VALUE klass = rb_define_class("View", rb_cObject);
-    rb_undef_alloc_func(klass);
+    rb_define_alloc_func(klass, ViewAllocate);
     rb_define_method(klass, "gridStep", ViewGridStep, 0);
     rb_define_method(klass, "defaultGridStep", ViewDefaultGridStep, 0);
     rb_define_method(klass, "width", ViewWidth, 0);

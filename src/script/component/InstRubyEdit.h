@@ -400,6 +400,9 @@ private:
     void CloseWindowParts();
     struct OutputCell;
     template <typename T> T* ReadCached(int index, int type, void (*fill)(ScriptValue, T&));
+    // The native object of the script object of exactly the class at the index, for an output
+    // of the type; null otherwise.
+    template <typename T> T* ReadNative(int index, int type, const char* className);
     OutputCell* FindValidCell(int index, int type);
     void MirrorConnectorEdit(bool inputs, const std::string& eventName,
                              const std::string& statement);

@@ -548,7 +548,8 @@ void CInstRubyEdit::PostInputEvent(int32_t index, const CScriptArg& value, doubl
                 std::vector<CScriptArg> arguments(3);
                 arguments[1] = storeInput();
                 arguments[0].SetConnector(index, name);
-                arguments[2].SetValue(FromValue(DBL2NUM(time)));
+                // The time travels as a 32-bit float, as scripts have always received it.
+                arguments[2].SetValue(FromValue(DBL2NUM(static_cast<float>(time))));
                 CallMethod("event", arguments);
             },
             this));

@@ -1,8 +1,10 @@
 // Typed reads of the script component's outputs. Every read converts the output's script value
 // on the interpreter thread without touching the error state: while another thread runs the
 // script (or the interpreter is off) the answer is the empty value, and the component stays
-// on. Array and object answers are built once per change of the outputs and owned by the
-// component until the next change.
+// on. Without @outs, or past its end, every kind answers its empty value (null for pointers).
+// Array, area and paint answers are built once per change of the outputs and owned by the
+// component until the next change; colour, bitmap, font and string format answers are the
+// native objects of the script objects in @outs.
 
 #include "graph/ConnectorOut.h"
 #include "platform/draw/Color.h"
@@ -23,7 +25,6 @@ struct CInstRubyEdit::OutputCell
     std::unique_ptr<PointArray> points;
     std::unique_ptr<platform::RectF> area;
     std::unique_ptr<CPaintTool> paint;
-    std::unique_ptr<platform::Color> colour;
 
     FloatArray& Get(FloatArray*) { return *floats; }
     IntArray& Get(IntArray*) { return *ints; }
@@ -31,7 +32,6 @@ struct CInstRubyEdit::OutputCell
     PointArray& Get(PointArray*) { return *points; }
     platform::RectF& Get(platform::RectF*) { return *area; }
     CPaintTool& Get(CPaintTool*) { return *paint; }
-    platform::Color& Get(platform::Color*) { return *colour; }
 
     // Frees what the cell held and takes the new object.
     template <typename T> T& Reset(int32_t count, int newType, std::unique_ptr<T> object)
@@ -42,7 +42,6 @@ struct CInstRubyEdit::OutputCell
         points.reset();
         area.reset();
         paint.reset();
-        colour.reset();
         runCount = count;
         type = newType;
         auto& slot = Slot(static_cast<T*>(nullptr));
@@ -57,7 +56,6 @@ private:
     std::unique_ptr<PointArray>& Slot(PointArray*) { return points; }
     std::unique_ptr<platform::RectF>& Slot(platform::RectF*) { return area; }
     std::unique_ptr<CPaintTool>& Slot(CPaintTool*) { return paint; }
-    std::unique_ptr<platform::Color>& Slot(platform::Color*) { return colour; }
 };
 
 namespace
@@ -102,12 +100,6 @@ void FillArea(ScriptValue value, platform::RectF& answer)
 void FillPaint(ScriptValue value, CPaintTool& answer)
 {
     answer.FromScriptObject(value);
-}
-
-void FillColour(ScriptValue value, platform::Color& answer)
-{
-    if (ScriptHasClassName(value, "Color"))
-        answer = platform::Color(ScriptToColor(value));
 }
 
 // The native object of a script object of exactly the class; null for anything else.
@@ -170,8 +162,18 @@ T* CInstRubyEdit::ReadCached(int index, int type, void (*fill)(ScriptValue, T&))
     }
     int32_t runCount = m_scriptRunCount.load(std::memory_order_relaxed);
     auto answer = std::make_shared<std::unique_ptr<T>>(std::make_unique<T>());
+    auto found = std::make_shared<bool>(false);
     bool ran = RunRead(
-        "CachedRead", [answer, fill](ScriptValue value) { fill(value, **answer); }, index);
+        "CachedRead",
+        [answer, found, fill](ScriptValue value)
+        {
+            *found = true;
+            fill(value, **answer);
+        },
+        index);
+    // No @outs, or none at the index: no object at all, as for every other pointer kind.
+    if (ran && !*found)
+        return nullptr;
     // A read that did not finish keeps its object; the cell answers an empty one.
     std::unique_ptr<T> object = ran ? std::move(*answer) : std::make_unique<T>();
     std::lock_guard lock(m_cacheLock);
@@ -253,51 +255,33 @@ CPaintTool* CInstRubyEdit::R2L_GetPaintTool(int32_t, int index)
     return ReadCached<CPaintTool>(index, kCtPaintTool, FillPaint);
 }
 
-platform::Color* CInstRubyEdit::R2L_GetColor(int32_t, int index)
+template <typename T> T* CInstRubyEdit::ReadNative(int index, int type, const char* className)
 {
     CConnectorOut* output = GetOutput(index);
-    if (!output || output->GetType() != kCtColour)
-        return nullptr;
-    auto isColour = std::make_shared<bool>(false);
-    RunRead(
-        "GetColor",
-        [isColour](ScriptValue value) { *isColour = ScriptHasClassName(value, "Color"); }, index);
-    return *isColour ? ReadCached<platform::Color>(index, kCtColour, FillColour) : nullptr;
+    auto answer = std::make_shared<T*>(nullptr);
+    if (output && output->GetType() == type)
+        RunRead(("Get" + std::string(className)).c_str(),
+                [answer, className](ScriptValue value) { *answer = NativeOf<T>(value, className); },
+                index);
+    return *answer;
+}
+
+platform::Color* CInstRubyEdit::R2L_GetColor(int32_t, int index)
+{
+    return ReadNative<platform::Color>(index, kCtColour, "Color");
 }
 
 platform::Bitmap* CInstRubyEdit::R2L_GetBitmap(int32_t, int index)
 {
-    CConnectorOut* output = GetOutput(index);
-    auto answer = std::make_shared<platform::Bitmap*>(nullptr);
-    if (output && output->GetType() == kCtBitmap)
-        RunRead(
-            "GetBitmap",
-            [answer](ScriptValue value) { *answer = NativeOf<platform::Bitmap>(value, "Bitmap"); },
-            index);
-    return *answer;
+    return ReadNative<platform::Bitmap>(index, kCtBitmap, "Bitmap");
 }
 
 platform::Font* CInstRubyEdit::R2L_GetFont(int32_t, float, int index)
 {
-    CConnectorOut* output = GetOutput(index);
-    auto answer = std::make_shared<platform::Font*>(nullptr);
-    if (output && output->GetType() == kCtFont)
-        RunRead(
-            "GetFont",
-            [answer](ScriptValue value) { *answer = NativeOf<platform::Font>(value, "Font"); },
-            index);
-    return *answer;
+    return ReadNative<platform::Font>(index, kCtFont, "Font");
 }
 
 platform::StringFormat* CInstRubyEdit::R2L_GetStringFormat(int32_t, int index)
 {
-    CConnectorOut* output = GetOutput(index);
-    auto answer = std::make_shared<platform::StringFormat*>(nullptr);
-    if (output && output->GetType() == kCtStringFormat)
-        RunRead(
-            "GetStringFormat",
-            [answer](ScriptValue value)
-            { *answer = NativeOf<platform::StringFormat>(value, "StringFormat"); },
-            index);
-    return *answer;
+    return ReadNative<platform::StringFormat>(index, kCtStringFormat, "StringFormat");
 }

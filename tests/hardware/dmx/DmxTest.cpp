@@ -5,13 +5,16 @@
 
 #include "hardware/DriverChecks.h"
 #include "platform/Log.h"
+#include "platform/sys/NativeThread.h"
 #include "support/ComponentFixture.h"
 #include "support/DriverLibraryFolder.h"
+#include "support/ThreadScheduling.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -42,6 +45,7 @@ public:
         Bind(library, m_frame, "fake_ftdi_frame");
         Bind(library, m_misfits, "fake_ftdi_misfits");
         Bind(library, m_closedUses, "fake_ftdi_closed_uses");
+        Bind(library, m_frameScheduling, "fake_ftdi_frame_scheduling");
     }
 
     void Reset(int devices) { m_reset(devices); }
@@ -61,6 +65,11 @@ public:
     }
     int Misfits() { return m_misfits(); }
     int ClosedUses() { return m_closedUses(); }
+    // The scheduling policy and nice value of the thread that wrote the frame.
+    bool FrameScheduling(int index, int& policy, int& nice)
+    {
+        return m_frameScheduling(index, &policy, &nice) != 0;
+    }
 
 private:
     template <typename F> static void Bind(platform::LibraryHandle library, F& f, const char* name)
@@ -77,6 +86,7 @@ private:
     int (*m_frame)(int, uint8_t*, double*) = nullptr;
     int (*m_misfits)() = nullptr;
     int (*m_closedUses)() = nullptr;
+    int (*m_frameScheduling)(int, int*, int*) = nullptr;
 };
 
 class DmxTest : public ComponentFixture
@@ -217,6 +227,31 @@ TEST_F(DmxTest, FramesRepeatWholeAtAboutTheFramePeriod)
     const double mean = (times.back() - times.front()) / (kFrames - 1);
     EXPECT_LT(mean, 4.0 * CDmxInterface::kFramePauseMilliseconds);
     EXPECT_EQ(fake.Misfits(), 0);
+}
+
+// The sender thread takes time-critical priority where the system grants it (real-time
+// scheduling as root, for one) and sends at the priority it started with where it does not;
+// the thread that opened the device keeps its own.
+TEST_F(DmxTest, TheSenderRunsAtTimeCriticalPriorityWhereTheSystemAllowsIt)
+{
+    const ThreadScheduling opener = CurrentThreadScheduling();
+    ThreadScheduling granted;
+    bool allowed = false;
+    std::thread(
+        [&]
+        {
+            allowed = platform::SetCurrentThreadPriority(platform::ThreadPriority::TimeCritical);
+            granted = CurrentThreadScheduling();
+        })
+        .join();
+    Trigger(kDmxInOpen);
+    ASSERT_GE(fake.WaitFrames(1), 1);
+    ThreadScheduling sender;
+    ASSERT_TRUE(fake.FrameScheduling(0, sender.policy, sender.nice));
+    EXPECT_EQ(sender, allowed ? granted : opener);
+    if (allowed)
+        EXPECT_TRUE(sender.policy == SCHED_FIFO || sender.nice < opener.nice);
+    EXPECT_EQ(CurrentThreadScheduling(), opener);
 }
 
 TEST_F(DmxTest, ChannelsStayAcrossCloseAndOpen)

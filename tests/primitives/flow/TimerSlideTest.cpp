@@ -119,6 +119,34 @@ TEST_F(TimerBench, StartedFromAnotherThreadWhileTheGuiLockIsHeldStillTicks)
     EXPECT_EQ(Run(20), 1u);
 }
 
+// The audio thread stops the timer while the GUI loop is in a pass that has the timer's tick
+// still to run: the stop waits for the next pass, and the tick fires nothing.
+TEST_F(TimerBench, StopFromAnotherThreadDuringAPassSilencesTheTickLeftInIt)
+{
+    auto* timer = Make<CInstCustomTimer>(kCtTrigger);
+    Source(timer, CInstCustomTimer::kPeriod, kCtInt)->intValue = 10;
+    platform::GuiThread& gui = platform::GuiThread::Get();
+    bool stopNow = false;
+    // Made before the component's timer, so it runs first in a pass where both are due.
+    const uint32_t earlier = gui.SetTimer(
+        10,
+        [&](uint32_t)
+        {
+            if (stopNow)
+                std::thread([timer] { timer->L2R_TriggerId(2, CInstCustomTimer::kStop); }).join();
+        });
+    timer->L2R_TriggerId(1, CInstCustomTimer::kStart);
+    EXPECT_EQ(Run(10), 1u);
+    stopNow = true;
+    EXPECT_EQ(Run(10), 1u) << "the tick after the stop fired";
+    stopNow = false;
+    EXPECT_EQ(Run(10), 1u);
+    EXPECT_FALSE(timer->m_active);
+    EXPECT_FALSE(timer->IsTimerRunning());
+    EXPECT_TRUE(platform::TakeRecordedMessageBoxes().empty());
+    gui.KillTimer(earlier);
+}
+
 TEST_F(TimerBench, SlideTakesItsFirstTargetThenStepsToTheNextExactly)
 {
     auto* slide = Make<CInstFloatSlide>(kCtFloat);

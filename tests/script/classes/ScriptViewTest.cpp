@@ -424,14 +424,21 @@ TEST(ScriptView, TheSurfaceIsAsBeforeAfterEveryCall)
     EXPECT_EQ(graphics.GetSmoothingMode(), platform::SmoothingMode::AntiAlias);
     EXPECT_EQ(graphics.GetTextRenderingHint(), platform::TextRenderingHint::AntiAliasGridFit);
 
-    // A View kept after its call answers its sizes and draws nothing.
+    // A View kept after its call answers its sizes and nothing else, and draws nothing. A View
+    // made with new has no drawing state at all: every method raises the type error.
     const ScriptCase kept[] = {
         {"$kept.drawRectangle(:red, [0, 0, 8, 8]).inspect", "nil"},
         {"[$kept.width, $kept.height, $kept.gridStep, $kept.defaultGridStep]",
          "[5.0, 6.0, 8.0, 8.0]"},
-        {"$kept.getClip", "[10.0, 10.0, 5.0, 6.0]"},
+        {"[$kept.getClip, $kept.setClip([0, 0, 1, 1]), $kept.resetClip].inspect",
+         "[nil, nil, nil]"},
         {"[$kept.setSmoothingMode('off'), $kept.getInterpolationMode].inspect", "[nil, nil]"},
-        {"begin; View.new; rescue TypeError, NoMethodError; 'none'; end", "none"},
+        {"$made = View.new; $made.class", "View"},
+        {"[[:gridStep], [:defaultGridStep], [:width], [:height], [:getClip], [:resetClip], "
+         "[:getInterpolationMode], [:setSmoothingMode, 'off'], [:drawRectangle, :red, [0, 0, 1, "
+         "1]], [:drawLines, :red, [[0, 0], [1, 1]]], [:drawBitmap, nil, [0, 0]]].map { |call| "
+         "begin; $made.send(*call); call[0]; rescue TypeError; 'TypeError'; end }.uniq",
+         "[\"TypeError\"]"},
     };
     ExpectScriptResults(kept);
     EXPECT_EQ(PaintedPixels(picture), 0);

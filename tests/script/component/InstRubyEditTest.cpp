@@ -9,6 +9,7 @@
 #include "script/classes/ScriptRubyEdit.h"
 
 #include <chrono>
+#include <functional>
 #include <map>
 #include <thread>
 
@@ -103,6 +104,20 @@ TEST_F(ScriptComponentTest, TriggersRunEventWithTheArgumentsItsParametersTake)
         // The code's statements ran once, when it was applied, not on the trigger.
         EXPECT_EQ(Inspect(script, "@ran"), "1") << c.parameters;
         EXPECT_EQ(script->GetErrorText(), "") << c.parameters;
+    }
+}
+
+TEST_F(ScriptComponentTest, EventTimeArrivesRoundedToSinglePrecision)
+{
+    CInstRubyEdit* script = AddScript({{kCtFloat, "x"}}, {},
+                                      "def event(i, v, t)\n"
+                                      " @seen = [t == [time].pack('f').unpack1('f'), t == time]\n"
+                                      "end");
+    for (double step : {0.1, 1.0 / 3.0})
+    {
+        Advance(step);
+        script->L2R_TriggerId(synth.m_passId + 1, 0);
+        EXPECT_EQ(Inspect(script, "@seen"), "[true, false]") << step;
     }
 }
 
@@ -211,14 +226,14 @@ TEST_F(ScriptComponentTest, OutputsSentDuringATriggerFireInOrderBeforeItReturns)
 
 TEST_F(ScriptComponentTest, ValueOutputsInputsAndScheduledMethodsArriveWhenTheClockPassesThem)
 {
-    CInstRubyEdit* script =
-        AddScript({{kCtFloat, "x"}}, {{kCtValue, "v"}},
-                  "def init\n @log = []\nend\n"
-                  "def event(i, v, t)\n @log << [i.index, v, (t - time).abs < 1e-9]\nend\n"
-                  "def tick(a, b)\n @log << [:tick, a, b]\nend\n"
-                  "def go\n output('v', [1, 2])\n input(0, 'late', time + 0.25)\n"
-                  " scheduleMethod('tick', 7, :b, time + 0.5)\n scheduleMethod('', 1.0)\n"
-                  " scheduleMethod('tick')\nend");
+    CInstRubyEdit* script = AddScript(
+        {{kCtFloat, "x"}}, {{kCtValue, "v"}},
+        "def init\n @log = []\nend\n"
+        "def event(i, v, t)\n @log << [i.index, v, t == [time].pack('f').unpack1('f')]\nend\n"
+        "def tick(a, b)\n @log << [:tick, a, b]\nend\n"
+        "def go\n output('v', [1, 2])\n input(0, 'late', time + 0.25)\n"
+        " scheduleMethod('tick', 7, :b, time + 0.5)\n scheduleMethod('', 1.0)\n"
+        " scheduleMethod('tick')\nend");
     RecordingInst* sink = AddRecorder(1, 0, kCtValue);
     Link(script, 0, sink, 0);
     script->RunMethod("go", {});
@@ -512,6 +527,72 @@ TEST_F(ScriptComponentTest, TypedReadsAnswerByTheOutputsScriptValue)
     EXPECT_EQ(Inspect(script, "@outs.pop(4).size"), "4");
     EXPECT_EQ(script->R2L_GetFloat(0, 3), 0.0f);
     EXPECT_EQ(script->R2L_GetString(0, 5), "");
+}
+
+// Pointer answers have nothing to point to past the end of @outs: no empty array, area or
+// paint made for the occasion (a union of areas would reach the origin through one).
+TEST_F(ScriptComponentTest, PointerReadsPastTheEndOfOutsAnswerNull)
+{
+    struct Read
+    {
+        int type;
+        std::function<const void*(CInstRubyEdit*, int)> read;
+    };
+    const Read reads[] = {
+        {kCtFloatArray, [](CInstRubyEdit* s, int i) { return s->R2L_GetFloatArray(0, i); }},
+        {kCtIntArray, [](CInstRubyEdit* s, int i) { return s->R2L_GetIntArray(0, i); }},
+        {kCtStringArray, [](CInstRubyEdit* s, int i) { return s->R2L_GetStringArray(0, i); }},
+        {kCtPointArray, [](CInstRubyEdit* s, int i) { return s->R2L_GetPointArray(0, i); }},
+        {kCtArea, [](CInstRubyEdit* s, int i) { return s->R2L_GetArea(0, i); }},
+        {kCtPaintTool, [](CInstRubyEdit* s, int i) { return s->R2L_GetPaintTool(0, i); }},
+        {kCtColour, [](CInstRubyEdit* s, int i) { return s->R2L_GetColor(0, i); }},
+    };
+    // Each kind twice: the first output holds a value, the second lies past the end.
+    std::vector<ConnectorSpec> outputs;
+    for (const Read& r : reads)
+    {
+        outputs.push_back({r.type, ""});
+        outputs.push_back({r.type, ""});
+    }
+    CInstRubyEdit* script =
+        AddScript({{kCtFloat, ""}}, outputs, "def clearOuts\n @outs.clear\nend");
+    for (size_t i = 0; i < std::size(reads); ++i)
+    {
+        const int held = static_cast<int>(2 * i);
+        const std::string value = reads[i].type == kCtArea     ? "[1, 2, 3, 4]"
+                                  : reads[i].type == kCtColour ? "Color.new(1, 2, 3)"
+                                                               : "[[1, 2]]";
+        EXPECT_EQ(Inspect(script, "@outs.replace([nil] * " + std::to_string(held) + " + [" + value +
+                                      "]).size"),
+                  std::to_string(held + 1));
+        EXPECT_NE(reads[i].read(script, held), nullptr) << reads[i].type;
+        EXPECT_EQ(reads[i].read(script, held + 1), nullptr) << reads[i].type;
+    }
+    // A script call that empties @outs: nothing at any index any more.
+    script->RunMethod("clearOuts", {});
+    EXPECT_EQ(Inspect(script, "@outs.size"), "0");
+    for (size_t i = 0; i < std::size(reads); ++i)
+        EXPECT_EQ(reads[i].read(script, static_cast<int>(2 * i)), nullptr) << reads[i].type;
+}
+
+// A Colour output answers the script's own Color, so a change the script makes to it after
+// sending it is what downstream reads.
+TEST_F(ScriptComponentTest, AColourOutputIsTheNativeColourOfTheScriptsColor)
+{
+    CInstRubyEdit* script = AddScript({{kCtFloat, ""}}, {{kCtColour, ""}},
+                                      "@c = Color.new(255, 10, 20, 30)\n"
+                                      "def event(i)\n output(0, @c)\nend\n"
+                                      "def fade\n @c.setARGB(128, 1, 2, 3)\nend");
+    RecordingInst* sink = AddRecorder(1, 0, kCtColour);
+    Link(script, 0, sink, 0);
+    script->L2R_TriggerId(synth.m_passId + 1, 0);
+    ASSERT_FALSE(sink->triggers.empty());
+    platform::Color* colour = script->R2L_GetColor(0, 0);
+    ASSERT_NE(colour, nullptr);
+    EXPECT_EQ(colour->GetValue(), 0xFF0A141Eu);
+    script->RunMethod("fade", {});
+    EXPECT_EQ(colour->GetValue(), 0x80010203u);
+    EXPECT_EQ(script->R2L_GetColor(0, 0), colour);
 }
 
 TEST_F(ScriptComponentTest, APaintOutputOfNilOrOfAPenWithoutItsPenPaintsNothing)
