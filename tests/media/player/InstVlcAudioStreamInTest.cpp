@@ -430,10 +430,9 @@ TEST(AudioStates, PauseTogglesAndEndOfMediaShowsStoppedAtOneHundredPercent)
 TEST(AudioStates, StartingShowsNoPositionOfOneHundred)
 {
     TempFolder folder;
-    const std::string file = folder / "sine.wav";
-    ASSERT_TRUE(MakeSineWav(file, 44100, 3.0, 440.0, 440.0, 0.5));
     AudioBench audio(44100);
-    audio.location->stringValue = file;
+    audio.location->stringValue = folder / "sine.wav";
+    ASSERT_TRUE(MakeSineWav(audio.location->stringValue, 44100, 3.0, 440.0, 440.0, 0.5));
     std::vector<float> positions;
     audio.watcher->onTrigger = [&](int32_t, int index)
     {

@@ -34,6 +34,17 @@ protected:
         return TriggeredInputs(watcher);
     }
     platform::RectF* Box() { return tracker->R2L_GetArea(tracker->NewPassId(), 0); }
+    // A step on a frame with the object at (x, y): the box follows it.
+    void StepToObjectAt(int x, int y)
+    {
+        SetFrame(x, y);
+        EXPECT_EQ(Trigger(kTrackStep), (std::vector<int>{0, 1, 2}));
+        platform::RectF* box = Box();
+        ASSERT_NE(box, nullptr);
+        EXPECT_NEAR(box->X + box->Width / 2, x + 15, 3.0) << x << " " << y;
+        EXPECT_NEAR(box->Y + box->Height / 2, y + 15, 3.0) << x << " " << y;
+        EXPECT_NEAR(box->Width, 30, 6.0) << x << " " << y;
+    }
     float Angle() { return tracker->R2L_GetFloat(tracker->NewPassId(), 1); }
     bool Tracking() { return tracker->R2L_GetBoolean(tracker->NewPassId(), 2); }
 
@@ -63,16 +74,7 @@ TEST_F(CamShift, TheBoxFollowsAMovingObjectUntilAReset)
     EXPECT_EQ(Box()->X, 20);
     EXPECT_EQ(Angle(), 0.0f);
     for (int step = 1; step <= 10; ++step)
-    {
-        const int x = 20 + 8 * step, y = 30 + 3 * step;
-        SetFrame(x, y);
-        EXPECT_EQ(Trigger(kTrackStep), (std::vector<int>{0, 1, 2}));
-        platform::RectF* box = Box();
-        ASSERT_NE(box, nullptr);
-        EXPECT_NEAR(box->X + box->Width / 2, x + 15, 3.0) << step;
-        EXPECT_NEAR(box->Y + box->Height / 2, y + 15, 3.0) << step;
-        EXPECT_NEAR(box->Width, 30, 6.0) << step;
-    }
+        StepToObjectAt(20 + 8 * step, 30 + 3 * step);
     EXPECT_EQ(Trigger(kTrackReset), (std::vector<int>{0, 1, 2}));
     EXPECT_FALSE(Tracking());
     EXPECT_EQ(Box(), nullptr);
@@ -126,15 +128,7 @@ TEST_F(CamShift, AStartRectangleAcrossTheFrameEdgeIsClippedAndTracked)
     EXPECT_EQ(Box()->X, 125);
     EXPECT_TRUE(platform::TakeRecordedMessageBoxes().empty());
     for (int step = 1; step <= 4; ++step)
-    {
-        const int x = 130 - 10 * step, y = 90 - 8 * step;
-        SetFrame(x, y);
-        EXPECT_EQ(Trigger(kTrackStep), (std::vector<int>{0, 1, 2}));
-        platform::RectF* box = Box();
-        ASSERT_NE(box, nullptr);
-        EXPECT_NEAR(box->X + box->Width / 2, x + 15, 3.0) << step;
-        EXPECT_NEAR(box->Y + box->Height / 2, y + 15, 3.0) << step;
-    }
+        StepToObjectAt(130 - 10 * step, 90 - 8 * step);
     EXPECT_TRUE(platform::TakeRecordedMessageBoxes().empty());
 }
 
