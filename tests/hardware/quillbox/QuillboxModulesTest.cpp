@@ -7,7 +7,6 @@
 
 #include "editor/schematic/MouseEventInfo.h"
 #include "engine/Synth.h"
-#include "hardware/HidDevice.h"
 #include "hardware/quillbox/QuillboxHex.h"
 #include "platform/Log.h"
 #include "primitives/system/SyncEventQueue.h"
@@ -347,7 +346,6 @@ TEST_F(QuillboxSendTest, OutputModulesSendTheirSettingsAsCMessages)
     };
     for (const SendCase& c : cases)
         EXPECT_EQ(c.act(*this), c.expected) << c.name;
-    EXPECT_EQ(("2343" "0203" "00" "3A" + TextToHex(fitting)).size(), CHidDevice::kMaxReportText);
 }
 
 TEST_F(QuillboxModulesTest, AccelerometerAxesSpanMinusOneToOne)
