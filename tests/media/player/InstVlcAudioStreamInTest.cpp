@@ -414,7 +414,8 @@ TEST(AudioStates, PauseTogglesAndEndOfMediaShowsStoppedAtOneHundredPercent)
     EXPECT_TRUE(DeliverUntil([&] { return audio.component->GetState() == 1; }));
     // Played to the end: state 0, position 100, as the outputs read.
     ASSERT_TRUE(DeliverUntil(
-        [&] { return audio.component->GetState() == 0 && audio.component->IsActive() && endShown; }));
+        [&]
+        { return audio.component->GetState() == 0 && audio.component->IsActive() && endShown; }));
     audio.watcher->onTrigger = nullptr;
     EXPECT_FALSE(hundredTriggered);
     EXPECT_EQ(audio.component->R2L_GetInt(0, 2), 0);

@@ -220,7 +220,10 @@ const StringCase kCharacterCases[] = {
     {"CharsetUnconvertible", 685, {S("abc"), S("12345"), S("utf-8")}, 0, S("")},
     // Names match as the table writes them: capitals make an unknown name, which reads as 0.
     {"CharsetCapitalsAreNoName", 685, {S("\xE9"), S("windows-1252"), S("UTF-8")}, 0, S("\xE9")},
-    {"CharsetCapitalSourceIsAnsi", 685, {S("\xC3\xA9"), S("UTF-8"), S("windows-1252")}, 0,
+    {"CharsetCapitalSourceIsAnsi",
+     685,
+     {S("\xC3\xA9"), S("UTF-8"), S("windows-1252")},
+     0,
      S("\xC3\xA9")},
 };
 INSTANTIATE_TEST_SUITE_P(Characters, StringComponents, testing::ValuesIn(kCharacterCases), NameOf);
