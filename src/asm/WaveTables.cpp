@@ -220,7 +220,7 @@ template <typename T> void ComputeTriangle(T* set)
 bool IsFileOfSize(const std::string& path, uint64_t size)
 {
     struct stat info;
-    return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+    return stat(NativePath(path).c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
            static_cast<uint64_t>(info.st_size) == size;
 }
 
@@ -232,7 +232,7 @@ bool ReadCacheFile(const std::string& path, void* data, size_t bytes)
         return false;
     try
     {
-        platform::DiskFile file(path, platform::DiskFile::kRead);
+        platform::DiskFile file(NativePath(path), platform::DiskFile::kRead);
         return file.Read(data, bytes) == bytes;
     }
     catch (const platform::ArchiveException&)
@@ -250,7 +250,7 @@ void WriteCacheFile(const std::string& path, const void* data, size_t bytes)
         CreateFolderPath(path.substr(0, slash));
     try
     {
-        platform::DiskFile file(path, platform::DiskFile::kWrite);
+        platform::DiskFile file(NativePath(path), platform::DiskFile::kWrite);
         try
         {
             file.Write(data, bytes);
@@ -258,7 +258,7 @@ void WriteCacheFile(const std::string& path, const void* data, size_t bytes)
         }
         catch (const platform::ArchiveException&)
         {
-            std::remove(path.c_str());
+            std::remove(NativePath(path).c_str());
         }
     }
     catch (const platform::ArchiveException&)

@@ -421,10 +421,12 @@ public:
                     marked(keyword("hop")[act(DspAction::BlockKeyword)], DspMark::HopKeyword) >>
                     sym('(') >> marked(hopSize[act(DspAction::HopSize)], DspMark::HopSize) >>
                     sym(')') >> sym('{') >> *statement >> closeBrace[act(DspAction::HopEnd)];
+                // A count literal wins as soon as it matches: "loop(2 * n)" is refused, since
+                // the expression is tried only where no count literal stands.
                 loopBlock =
                     marked(keyword("loop")[act(DspAction::BlockKeyword)], DspMark::LoopKeyword) >>
-                    sym('(') >> ((marked(loopCountLiteral, DspMark::LoopCount) >>
-                                  eps_p(ch_p(')')))[act(DspAction::LoopCountLiteral)] |
+                    sym('(') >> (marked(loopCountLiteral,
+                                        DspMark::LoopCount)[act(DspAction::LoopCountLiteral)] |
                                  expression[act(DspAction::LoopCountExpression)]) >>
                     sym(')') >> openBrace[act(DspAction::LoopOpen)] >> *statement >>
                     closeBrace[act(DspAction::LoopEnd)];

@@ -88,11 +88,11 @@ void* CEngineSettings::GetDllFunction(const std::string& path, const std::string
     }
     else
     {
-        library = platform::LoadSharedLibrary(path);
+        library = platform::LoadSharedLibrary(NativePath(path));
         // The exported run times also look next to the plug-in's own file.
         if (!library && IsExportedRunMode())
-            library = platform::LoadSharedLibrary(AddTrailingBackslash(GetDllFolder()) +
-                                                  GetPathFileName(path));
+            library = platform::LoadSharedLibrary(
+                NativePath(AddTrailingBackslash(GetDllFolder()) + GetPathFileName(path)));
         if (library)
             m_loadedDlls[path] = library;
     }
@@ -135,9 +135,9 @@ bool FileExistsOrBareName(const std::string& path)
 
 bool DllHasFunction(const std::string& path, const std::string& name)
 {
-    platform::LibraryHandle library = platform::LoadSharedLibrary(path);
+    platform::LibraryHandle library = platform::LoadSharedLibrary(NativePath(path));
     if (!library && IsExportedRunMode())
-        library = platform::LoadSharedLibrary(GetPathFileName(path));
+        library = platform::LoadSharedLibrary(NativePath(GetPathFileName(path)));
     if (!library)
         return false;
     bool found = platform::FindLibrarySymbol(library, name) != nullptr;

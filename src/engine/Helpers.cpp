@@ -459,9 +459,13 @@ bool ReadHex(const std::string& text, size_t at, size_t count, uint32_t& value)
 
 int GetCodePageFromName(const std::string& name)
 {
-    std::string key = LowerAscii(Trimmed(name));
+    return CodePageFromCharsetName(LowerAscii(Trimmed(name)));
+}
+
+int CodePageFromCharsetName(const std::string& name)
+{
     const auto& table = CodePagesByName();
-    auto found = table.find(key);
+    auto found = table.find(name);
     return found == table.end() ? -1 : found->second;
 }
 

@@ -78,6 +78,9 @@ std::string AnsiToUtf8(const std::string& text);
 // The Windows code page number of an encoding name (white space and letter case ignored),
 // or -1.
 int GetCodePageFromName(const std::string& name);
+// The Windows code page number of a character set named exactly as the table has it (lower
+// case, no white space), or -1.
+int CodePageFromCharsetName(const std::string& name);
 
 // "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}" in upper-case hexadecimal.
 std::string GuidToString(const platform::Guid& guid);

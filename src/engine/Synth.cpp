@@ -789,7 +789,7 @@ std::vector<std::string> ReadModuleFileInfo(const std::string& path)
         }
         else
         {
-            platform::DiskFile file(path, platform::DiskFile::kRead);
+            platform::DiskFile file(NativePath(path), platform::DiskFile::kRead);
             platform::Archive archive(file, platform::Archive::kLoad);
             readEntries(archive);
         }

@@ -1,5 +1,6 @@
 #include "streams/InstFrameDll.h"
 
+#include "engine/Paths.h"
 #include "engine/Synth.h"
 #include "graph/ComponentTexts.h"
 #include "graph/ConnectorIn.h"
@@ -115,7 +116,7 @@ void CInstFrameDll::Rebind(bool reopen)
         Publish(nullptr);
         CloseLibrary();
         if (!m_libraryName.empty())
-            m_library = platform::LoadSharedLibrary(m_libraryName);
+            m_library = platform::LoadSharedLibrary(NativePath(m_libraryName));
         if (m_library != nullptr)
             ++m_libraryOpens;
         m_openLibraryName = m_libraryName;

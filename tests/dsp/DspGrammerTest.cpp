@@ -123,6 +123,13 @@ TEST(DspGrammer, AcceptsAndRefusesTheLanguage)
         {"float n; loop(32769) { n = 1; }", true},
         {"float n; loop(0) { n = 1; }", true},
         {"float n; loop(n * 2) { n = 1; }", true},
+        // The count literal matches first and the text must go on with ')'.
+        {"float n; loop(2 * n) { n = 1; }", false},
+        {"float n; loop(4.5) { n = 1; }", false},
+        {"float n; loop(0x10000) { n = 1; }", false},
+        {"float n; loop((2 * n)) { n = 1; }", true},
+        {"float n; loop(100000) { n = 1; }", true},
+        {"float n; loop( 4 ) { n = 1; }", true},
         {"float n; hop(64) { n = 1; }", true},
         {"float n; hop(8192) { n = 1; }", true},
         {"float n; hop(48) { n = 1; }", false},

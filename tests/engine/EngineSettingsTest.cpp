@@ -157,6 +157,18 @@ TEST_F(DllTest, OnePathSharesOneHandleAndLetterCaseMakesAnother)
     EXPECT_EQ(settings.m_loadedDlls.size(), 2u);
 }
 
+TEST_F(DllTest, AnAccentedPathLoadsUnderItsUtf8Name)
+{
+    // The system's text is Windows-1252 (0xE9 is e acute); the file system names it in UTF-8.
+    std::filesystem::create_symlink(m_library, m_folder + "/caf\xC3\xA9.so");
+    const std::string path = m_folder + "/caf\xE9.so";
+    CEngineSettings settings;
+    bool loaded = false;
+    EXPECT_NE(settings.GetDllFunction(path, "cos", loaded), nullptr);
+    EXPECT_TRUE(loaded);
+    EXPECT_TRUE(DllHasFunction(path, "sin"));
+}
+
 TEST_F(DllTest, AMissingDllLeavesNoEntry)
 {
     CEngineSettings settings;

@@ -237,6 +237,20 @@ TEST(GetCodePageFromName, LooksNamesUp)
         EXPECT_EQ(GetCodePageFromName(c.name), c.codePage) << c.name;
 }
 
+TEST(CodePageFromCharsetName, MatchesExactNamesOnly)
+{
+    struct Case
+    {
+        const char* name;
+        int codePage;
+    } cases[] = {
+        {"utf-8", 65001},     {"ibm437", 437}, {"iso-2022-jp", 50220}, {"UTF-8", -1},
+        {"Windows-1252", -1}, {" utf-8", -1},  {"shift_jis", 932},     {"", -1},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CodePageFromCharsetName(c.name), c.codePage) << c.name;
+}
+
 TEST(ConvertCodePage, ConvertsThroughUnicode)
 {
     const std::string cp1252 = "caf\xE9 \x80 \x81";

@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -318,6 +319,16 @@ TEST(ReadModuleFileInfo, ListsTheEntriesOfANewEnoughFile)
         EXPECT_EQ(ReadModuleFileInfo(WriteModuleFile(users.Root(), c.version, true)), c.expected)
             << c.version;
     EXPECT_TRUE(ReadModuleFileInfo(users.Root() + "/missing.vqm").empty());
+}
+
+TEST(ReadModuleFileInfo, AnAccentedPathIsReadUnderItsUtf8Name)
+{
+    ScopedUserFolders users;
+    const std::string folder = users.Root() + "/d\xC3\xA9j\xC3\xA0";
+    std::filesystem::create_directory(folder);
+    WriteModuleFile(folder, 170, true);
+    EXPECT_EQ(ReadModuleFileInfo(users.Root() + "/d\xE9j\xE0/module.vqm"),
+              (std::vector<std::string>{"Filter,3", "Osc,1,42"}));
 }
 
 TEST(ReadModuleFileInfo, AZippedFileIsReadThroughItsMember)

@@ -109,10 +109,8 @@ void CEmacsysDevice::Close()
         m_sendQueue.clear();
         m_unsentRequests.store(0);
     }
-    for (std::atomic<uint8_t>& input : m_digitalInputs)
-        input.store(0);
-    for (std::atomic<uint16_t>& input : m_analogInputs)
-        input.store(0);
+    // The decoded inputs and analog values stay: the board component compares them with its last
+    // states, so clearing them would show a falling edge on every high line after a reconnection.
     m_open.store(false);
     m_lost.store(false);
     m_signalLevel.store(kUnknownSignal);

@@ -781,9 +781,12 @@ void CInstPhidgetsEncoder::OnSyncEvent(SyncEvent& event)
     if (id == kEventAttached || id == kEventDetached)
     {
         CInstPhidgets::OnSyncEvent(event);
-        if (const phidgets::Library* library = HandleLibrary())
+        const phidgets::Library* library = HandleLibrary();
+        if (library != nullptr)
             m_encoderCount = ReadCount(library->CPhidgetEncoder_getEncoderCount, m_handle);
         TriggerOutput(*this, kOutEncoderCount, NewPassId());
+        if (library != nullptr)
+            m_inputCount = ReadCount(library->CPhidgetEncoder_getInputCount, m_handle);
         TriggerOutput(*this, kOutSelected, NewPassId());
     }
     else if (id == kOutPosition && event.GetString() != nullptr)

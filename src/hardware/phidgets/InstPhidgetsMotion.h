@@ -209,6 +209,7 @@ public:
     };
 
     CInstPhidgetsEncoder(CInstCustom* parent, platform::PointF position);
+    int32_t GetInputCount() const { return m_inputCount; }
     void CreateHandle() override;
     void RegisterHandlers() override;
     bool IsSupportedDevice(int32_t deviceId) override;
@@ -228,6 +229,8 @@ private:
     void RefreshEncoder(const phidgets::Library& library, bool clear);
 
     int32_t m_encoderCount = 0;
+    // The board's digital input count, read at attach and detach; no output shows it.
+    int32_t m_inputCount = 0;
     int32_t m_position = 0;
     int32_t m_positionChange = 0;
     int32_t m_timeChange = 0;

@@ -2,7 +2,6 @@
 
 #include "graph/ComponentTexts.h"
 #include "graph/OutputTrigger.h"
-#include "hardware/HidDevice.h"
 #include "hardware/quillbox/InstQuillbox.h"
 #include "hardware/quillbox/QuillboxHex.h"
 #include "platform/Log.h"
@@ -240,9 +239,9 @@ int32_t CInstQbxCapSense::R2L_GetInt(int32_t, int index)
 
 namespace
 {
-// Characters of matrix text: as many as fit one report after "2343", the claw prefix, the mode
-// and the length (12 digits), so that the length sent matches the text sent on both links.
-constexpr size_t kMaxMatrixText = (CHidDevice::kMaxReportText - 12) / 2;
+// Characters of matrix text the board takes; the message carries them all, the USB channel
+// cuts its reports on its own.
+constexpr size_t kMaxMatrixText = 60;
 constexpr size_t kMatrixBitmapDigits = 16;
 } // namespace
 

@@ -329,6 +329,11 @@ void CInstVlcAudioStreamIn::RefreshState()
         state = 1;
     else if (libraryState == CVlcPlayer::kLibraryPaused)
         state = 2;
+    // Neither playing nor paused: the position reads 100 until the position refresh, which
+    // keeps it while a media is active (ended or still opening) and drops it to 0 with a
+    // trigger once stopped.
+    if (state == 0)
+        m_position = 100.0f;
     SetState(state);
 }
 

@@ -101,7 +101,7 @@ void CInstVlcVideoStreamIn::L2R_TriggerId(int32_t passId, int index)
     case 4:
         m_player->NextFrame();
         if (IsPlaying())
-            m_frameRequested.store(true, std::memory_order_relaxed);
+            RequestFrame();
         UpdateState();
         break;
     case 5:
@@ -117,7 +117,7 @@ void CInstVlcVideoStreamIn::L2R_TriggerId(int32_t passId, int index)
         break;
     case 8:
         if (IsPlaying() && m_onRequest.load(std::memory_order_relaxed))
-            m_frameRequested.store(true, std::memory_order_relaxed);
+            RequestFrame();
         break;
     case 9:
         m_player->SetMute(InputBoolean(*this, 9, passId));
@@ -125,6 +125,12 @@ void CInstVlcVideoStreamIn::L2R_TriggerId(int32_t passId, int index)
     default:
         break;
     }
+}
+
+void CInstVlcVideoStreamIn::RequestFrame()
+{
+    m_requestTaken.store(false, std::memory_order_relaxed);
+    m_frameRequested.store(true, std::memory_order_relaxed);
 }
 
 void CInstVlcVideoStreamIn::LoadMedia(const std::string& path)
@@ -236,12 +242,12 @@ void* CInstVlcVideoStreamIn::OnLockFrame(void* opaque, void** planes)
     buffers->Lock();
     CInstVlcVideoStreamIn* owner = buffers->owner;
     // A frame nobody waits for goes to the back buffer, which nobody reads. On request, a
-    // pending request is taken by this frame alone.
+    // pending request lets this frame alone through; the request itself stays set until the
+    // frame is output on the GUI thread.
     bool wanted = owner->m_playing.load(std::memory_order_relaxed);
     if (wanted && owner->m_onRequest.load(std::memory_order_relaxed))
-        wanted = owner->m_frameRequested.exchange(false, std::memory_order_relaxed);
-    else if (wanted)
-        owner->m_frameRequested.store(false, std::memory_order_relaxed);
+        wanted = owner->m_frameRequested.load(std::memory_order_relaxed) &&
+                 !owner->m_requestTaken.exchange(true, std::memory_order_relaxed);
     buffers->toFront = wanted;
     planes[0] = wanted ? buffers->front.data() : buffers->back.data();
     return nullptr;
@@ -285,12 +291,16 @@ void CInstVlcVideoStreamIn::OnSyncEvent(SyncEvent& event)
 
 void CInstVlcVideoStreamIn::Refresh(bool frame)
 {
-    // Events come only for frames written to the front buffer; the lock callback has taken
-    // the request that let a frame through.
+    // Events come only for frames written to the front buffer. A requested frame is output
+    // here, where the request ends: so a frame stepped to while paused is output too.
     if (frame &&
         (m_onRequest.load(std::memory_order_relaxed) || (m_player && m_player->IsPlaying()) ||
          m_frameRequested.load(std::memory_order_relaxed)))
+    {
+        m_frameRequested.store(false, std::memory_order_relaxed);
+        m_requestTaken.store(false, std::memory_order_relaxed);
         TriggerOutput(*this, 0, NewPassId());
+    }
     UpdateState();
     float position = 0.0f;
     if (m_state > 0 && m_player)

@@ -84,6 +84,8 @@ public:
     int32_t GetState() const { return m_state; }
     float GetPosition() const { return m_position; }
     bool IsPlaying() const { return m_playing.load(std::memory_order_relaxed); }
+    // A frame is wanted: the next decoded frame is output even while paused or on request.
+    void RequestFrame();
     int32_t GetVideoWidth() const { return m_videoWidth; }
     int32_t GetVideoHeight() const { return m_videoHeight; }
     int32_t GetProbeCount() const { return m_probeCount; }
@@ -108,6 +110,8 @@ private:
     std::atomic<bool> m_playing{false};
     std::atomic<bool> m_onRequest{false};
     std::atomic<bool> m_frameRequested{false};
+    // On request, the pending request has let its one frame through to the front buffer.
+    std::atomic<bool> m_requestTaken{false};
     int32_t m_videoWidth = 0;
     int32_t m_videoHeight = 0;
     std::string m_lastPath;

@@ -20,8 +20,8 @@ public:
     CCamShiftTracker(const CCamShiftTracker&) = delete;
     CCamShiftTracker& operator=(const CCamShiftTracker&) = delete;
 
-    // Learns the histogram under the window of the frame; raises the library's error for a
-    // window outside the frame.
+    // Learns the histogram under the window of the frame, clipped to it; raises the library's
+    // error for a window wholly outside the frame, or a frame of another size than the first.
     void StartTracking(const CVisionImage& frame, const Window& window);
     // Finds the object again, searching from the last window, which moves to it.
     VisionBox Track(const CVisionImage& frame);

@@ -1,9 +1,11 @@
 #include "primitives/system/InstFindFiles.h"
 
 #include "engine/Helpers.h"
+#include "engine/Paths.h"
 #include "graph/ComponentTexts.h"
 #include "graph/ConnectorIn.h"
 #include "graph/ConnectorOut.h"
+#include "platform/Text.h"
 #include "primitives/system/ParsePath.h"
 
 #include <glob.h>
@@ -32,15 +34,15 @@ void CInstFindFiles::L2R_TriggerId(int32_t, int index)
     m_names.clear();
     if (!pattern.empty())
     {
-        // Backslashes separate folders here, as slashes do; glob would read them as escapes.
-        pattern = ResolveSchematicFilePath(*this, pattern);
-        ReplaceAll(pattern, "\\", "/");
+        // Backslashes separate folders here, as slashes do (glob would read them as escapes);
+        // the file system names files in UTF-8, the system's text is Windows-1252.
+        pattern = NativePath(ResolveSchematicFilePath(*this, pattern));
         glob_t found{};
         if (glob(pattern.c_str(), 0, nullptr, &found) == 0)
             for (size_t i = 0; i < found.gl_pathc; ++i)
             {
                 std::string path = found.gl_pathv[i];
-                m_names.push_back(path.substr(path.find_last_of('/') + 1));
+                m_names.push_back(platform::Utf8ToCp1252(path.substr(path.find_last_of('/') + 1)));
             }
         globfree(&found);
     }

@@ -311,7 +311,7 @@ int32_t CInstPresetLoad::ReadFile(const std::string& path, bool oneProgram, cons
     auto inRange = [&](int32_t version) { return version >= lowest && version <= highest; };
     try
     {
-        platform::DiskFile file(path, platform::DiskFile::kRead);
+        platform::DiskFile file(NativePath(path), platform::DiskFile::kRead);
         platform::Archive archive(file, platform::Archive::kLoad);
         // The header is tested before any preset is touched.
         std::vector<uint8_t> bytes(oneProgram ? PresetFileHeader::kProgramSize
@@ -384,7 +384,7 @@ bool CInstPresetSave::WriteFile(const std::string& path, std::vector<std::string
         header.byteSize = header.chunkSize + (oneProgram ? 52 : 152);
 
         CreateFolderPath(GetPathFolder(path));
-        platform::DiskFile file(path, platform::DiskFile::kWrite);
+        platform::DiskFile file(NativePath(path), platform::DiskFile::kWrite);
         const std::vector<uint8_t> head = header.Write();
         file.Write(head.data(), head.size());
         file.Write(chunk.GetBytes().data(), chunk.GetBytes().size());

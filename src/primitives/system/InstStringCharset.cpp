@@ -10,7 +10,8 @@ int CodePageOfCharsetInput(const std::string& name)
     std::string trimmed = Trimmed(name);
     if (trimmed.empty())
         return 0;
-    int codePage = GetCodePageFromName(trimmed);
+    // Names match as written: "UTF-8" is no name and, read as a number, gives code page 0.
+    int codePage = CodePageFromCharsetName(trimmed);
     if (codePage >= 0)
         return codePage;
     return static_cast<int>(std::strtoul(trimmed.c_str(), nullptr, 10));

@@ -39,7 +39,8 @@ bool CLoadableDll::Load()
         m_loadedFromMemory = m_memoryDll != nullptr;
         return m_memoryDll != nullptr;
     }
-    m_library = platform::LoadSharedLibrary(m_path);
+    // The loader takes the file system's own (UTF-8) name, as FileExists does.
+    m_library = platform::LoadSharedLibrary(NativePath(m_path));
     m_loadedFromMemory = false;
     return m_library != nullptr;
 }

@@ -91,9 +91,10 @@ int32_t ReadCount(platform::Archive& archive, uint64_t elementSize)
     return count;
 }
 
+// The file system's (UTF-8) name of the default code file.
 std::string DefaultCodePath()
 {
-    return GetScriptSnippetFolder() + "/{default}.txt";
+    return NativePath(GetScriptSnippetFolder() + "/{default}.txt");
 }
 
 } // namespace

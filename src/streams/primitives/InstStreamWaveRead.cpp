@@ -42,6 +42,8 @@ const StreamPrimitiveCode kWaveReadHopCode = RegisterStreamCode(MakeStreamCode(
 
 const char* const kWaveArrayReadDeclarations =
     "memarrayrefin mem;float fZERO=0;int iWave;int iIdx;float fLimit;";
+// Lanes are served from 3 down to 0; a wave without channels ends the loop, so that lane and
+// the lanes below it keep their outputs.
 const char* const kWaveArrayReadBody =
     "cmp mem[0],0;jz bypass;movaps xmm0,in1;maxps xmm0,fZERO;minps xmm0,mem[2];"
     "cvtps2dq xmm0,xmm0;movaps iWave,xmm0;push rbx;push rcx;push rdx;mov rcx,mem[7];"
@@ -51,7 +53,7 @@ const char* const kWaveArrayReadBody =
     "mov eax,iWave[3]; mov eax,[rcx+eax*4]; mov fLimit[3],eax;"
     "movaps xmm0,in2;maxps xmm0,fZERO;minps xmm0,fLimit;cvtps2dq xmm0,xmm0;movaps iIdx,xmm0;"
     "mov edx,3;loopStart:mov eax,iWave[edx*4];mov rcx,mem[4];mov ecx,[rcx+eax*4];cmp ecx,1;"
-    "jg stereo;je mono;jmp chanDone;"
+    "jg stereo;je mono;jmp end;"
     "mono:mov rbx,mem[5];mov rax,[rbx+eax*8];mov ebx,iIdx[edx*4];mov ecx,[rax+ebx*4];"
     "mov out0[edx*4],ecx;mov out1[edx*4],ecx;jmp chanDone;"
     "stereo:mov rbx,mem[5];mov rax,[rbx+eax*8];mov ebx,iIdx[edx*4];mov ecx,[rax+ebx*8];"

@@ -237,20 +237,33 @@ TEST_F(EmacsysTest, RequestsAreWrittenByTheReaderThread)
     EXPECT_TRUE(board.WritesOnReaderThread());
 }
 
-TEST_F(EmacsysTest, ClosingPutsTheInputsBack)
+TEST_F(EmacsysTest, AReconnectionKeepsTheInputsSoHighLinesShowNoEdge)
 {
     Connect();
     board.inputsLow = 0x01;
     board.analog = {1023, 0, 0, 0, 0, 0, 0, 7};
     Tick();
+    emacsys->Tick();
+    ASSERT_TRUE(emacsys->R2L_GetBoolean(0, 1));
+    ASSERT_EQ(emacsys->R2L_GetInt(0, 24), 7);
     CEmacsysDevice& device = emacsys->GetDevice();
-    ASSERT_TRUE(device.GetDigitalInput(0));
-    ASSERT_EQ(device.GetAnalogInput(7), 7);
     device.Close();
-    for (int line = 0; line < CEmacsysDevice::kDigitalInputs; ++line)
-        EXPECT_FALSE(device.GetDigitalInput(line)) << line;
-    for (int input = 0; input < CEmacsysDevice::kAnalogInputs; ++input)
-        EXPECT_EQ(device.GetAnalogInput(input), 0) << input;
+    EXPECT_TRUE(device.GetDigitalInput(0));
+    EXPECT_EQ(device.GetAnalogInput(0), 1023);
+    EXPECT_EQ(device.GetAnalogInput(7), 7);
+
+    // Closed under the component, which notices at the next tick and connects again.
+    emacsys->Tick();
+    ASSERT_FALSE(emacsys->R2L_GetBoolean(0, kBoardConnected));
+    boardWatcher->triggers.clear();
+    Trigger(emacsys, kBoardConnect);
+    ASSERT_TRUE(device.IsOpen());
+    Tick();
+    emacsys->Tick();
+    EXPECT_TRUE(emacsys->R2L_GetBoolean(0, 1));
+    EXPECT_EQ(Count(boardWatcher, 1), 0) << "no falling and rising edge on the high line";
+    EXPECT_EQ(Count(boardWatcher, 17), 0);
+    EXPECT_EQ(Count(boardWatcher, 24), 0);
 }
 
 TEST_F(EmacsysTest, ALongMessageGoesOutInChunksTheLastWithItsLengthAndZeroByte)

@@ -8,6 +8,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <string>
 #include <vector>
@@ -275,6 +276,28 @@ TEST_F(PhidgetsMotion, EncoderChangesSelectTheirEncoderAndShowTimesAndIndexPosit
     EXPECT_EQ(encoder->R2L_GetInt(0, Encoder::kOutIndexPosition), 321);
     EXPECT_TRUE(encoder->R2L_GetBoolean(0, Encoder::kOutFirstDigitalInput));
     EXPECT_THAT(TriggeredInputs(watcher), ElementsAre(2, 3, 4, 5, 6, 2, 3, 4, 5, 6, 7));
+}
+
+TEST_F(PhidgetsMotion, TheEncoderAsksForItsInputCountAtAttachAndDetach)
+{
+    fake.SetValue("CPhidgetEncoder_getInputCount", -1, 4);
+    auto* encoder = Add<Encoder>();
+    RecordingInst* watcher = Watch(encoder);
+    fake.SetValue("CPhidgetEncoder_getEncoderCount", -1, 2);
+    fake.Plug(932, 75, "Encoder");
+    Connect(encoder, Source(encoder, CInstPhidgets::kInAddress, kCtString));
+    ASSERT_TRUE(encoder->IsConnected());
+    EXPECT_EQ(encoder->GetInputCount(), 4);
+    std::vector<int> outputs = TriggeredInputs(watcher);
+    auto count = std::find(outputs.begin(), outputs.end(), Encoder::kOutEncoderCount);
+    ASSERT_NE(count, outputs.end());
+    ASSERT_NE(count + 1, outputs.end());
+    EXPECT_EQ(*(count + 1), Encoder::kOutSelected);
+    // Detached, the library answers no count.
+    fake.Unplug(932);
+    Deliver();
+    EXPECT_EQ(encoder->GetInputCount(), 0);
+    EXPECT_EQ(encoder->R2L_GetInt(0, Encoder::kOutEncoderCount), 0);
 }
 
 TEST_F(PhidgetsMotion, EncoderInputsActOnTheEncoderTheirSelectionNames)

@@ -400,10 +400,13 @@ TEST(AudioStates, PauseTogglesAndEndOfMediaShowsStoppedAtOneHundredPercent)
     DeliverUntil([] { return false; }, std::chrono::milliseconds(200));
     EXPECT_TRUE(paused);
     EXPECT_FALSE(playingAfterPaused);
-    // Position output triggers at the end of the media read 100.
-    bool hundredTriggered = false;
+    // At the end of the media the state output falls to 0 and the position then reads 100,
+    // set without a trigger of its own.
+    bool endShown = false, hundredTriggered = false;
     audio.watcher->onTrigger = [&](int32_t, int index)
     {
+        if (index == 2 && audio.component->GetState() == 0)
+            endShown = audio.component->R2L_GetFloat(0, 3) == 100.0f;
         if (index == 3 && audio.component->GetPosition() == 100.0f)
             hundredTriggered = true;
     };
@@ -412,11 +415,9 @@ TEST(AudioStates, PauseTogglesAndEndOfMediaShowsStoppedAtOneHundredPercent)
     // Played to the end: state 0, position 100, as the outputs read.
     ASSERT_TRUE(DeliverUntil(
         [&]
-        {
-            return audio.component->GetState() == 0 && audio.component->GetPosition() == 100.0f &&
-                   hundredTriggered;
-        }));
+        { return audio.component->GetState() == 0 && audio.component->IsActive() && endShown; }));
     audio.watcher->onTrigger = nullptr;
+    EXPECT_FALSE(hundredTriggered);
     EXPECT_EQ(audio.component->R2L_GetInt(0, 2), 0);
     EXPECT_EQ(audio.component->R2L_GetFloat(0, 3), 100.0f);
     EXPECT_TRUE(audio.component->IsActive());
@@ -425,6 +426,30 @@ TEST(AudioStates, PauseTogglesAndEndOfMediaShowsStoppedAtOneHundredPercent)
     audio.component->L2R_TriggerId(audio.component->NewPassId(), 3);
     EXPECT_EQ(audio.component->GetPosition(), 0.0f);
     EXPECT_FALSE(audio.watcher->triggers.empty());
+}
+
+TEST(AudioStates, StartingShowsNoPositionOfOneHundred)
+{
+    TempFolder folder;
+    AudioBench audio(44100);
+    audio.location->stringValue = folder / "sine.wav";
+    ASSERT_TRUE(MakeSineWav(audio.location->stringValue, 44100, 3.0, 440.0, 440.0, 0.5));
+    std::vector<float> positions;
+    audio.watcher->onTrigger = [&](int32_t, int index)
+    {
+        if (index == 3)
+            positions.push_back(audio.component->GetPosition());
+    };
+    for (int start = 0; start < 2; ++start)
+    {
+        positions.clear();
+        audio.component->L2R_TriggerId(audio.component->NewPassId(), 1);
+        ASSERT_TRUE(audio.component->IsActive());
+        ASSERT_TRUE(DeliverUntil([&] { return audio.component->GetState() == 1; }));
+        EXPECT_EQ(std::count(positions.begin(), positions.end(), 100.0f), 0) << start;
+    }
+    audio.watcher->onTrigger = nullptr;
+    audio.component->L2R_TriggerId(audio.component->NewPassId(), 3);
 }
 
 TEST(AudioStates, StopFromASyncEventDeliveryReturns)

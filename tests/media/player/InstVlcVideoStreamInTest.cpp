@@ -138,6 +138,25 @@ TEST_F(VideoInput, OnRequestLetsExactlyOneFrameThroughPerRequest)
     EXPECT_EQ(FramesOut(), 2);
 }
 
+TEST_F(VideoInput, StepsWhilePausedOutputEachFrame)
+{
+    const std::string file = folder / "video.avi";
+    ASSERT_TRUE(MakeVideo(file, 160, 120, 10));
+    path->stringValue = file;
+    Trigger(3);
+    ASSERT_TRUE(DeliverUntil([&] { return video->GetState() == 1; }));
+    Trigger(5);
+    ASSERT_TRUE(DeliverUntil([&] { return video->GetState() == 2; }));
+    DeliverUntil([] { return false; }, std::chrono::milliseconds(300));
+    watcher->triggers.clear();
+    for (int step = 1; step <= 2; ++step)
+    {
+        Trigger(4);
+        ASSERT_TRUE(DeliverUntil([&] { return FramesOut() >= step; })) << step;
+        EXPECT_EQ(video->GetState(), 2);
+    }
+}
+
 TEST_F(VideoInput, SizeProbeRunsOncePerPath)
 {
     const std::string first = folder / "first.avi";

@@ -34,6 +34,17 @@ protected:
         return TriggeredInputs(watcher);
     }
     platform::RectF* Box() { return tracker->R2L_GetArea(tracker->NewPassId(), 0); }
+    // A step on a frame with the object at (x, y): the box follows it.
+    void StepToObjectAt(int x, int y)
+    {
+        SetFrame(x, y);
+        EXPECT_EQ(Trigger(kTrackStep), (std::vector<int>{0, 1, 2}));
+        platform::RectF* box = Box();
+        ASSERT_NE(box, nullptr);
+        EXPECT_NEAR(box->X + box->Width / 2, x + 15, 3.0) << x << " " << y;
+        EXPECT_NEAR(box->Y + box->Height / 2, y + 15, 3.0) << x << " " << y;
+        EXPECT_NEAR(box->Width, 30, 6.0) << x << " " << y;
+    }
     float Angle() { return tracker->R2L_GetFloat(tracker->NewPassId(), 1); }
     bool Tracking() { return tracker->R2L_GetBoolean(tracker->NewPassId(), 2); }
 
@@ -63,16 +74,7 @@ TEST_F(CamShift, TheBoxFollowsAMovingObjectUntilAReset)
     EXPECT_EQ(Box()->X, 20);
     EXPECT_EQ(Angle(), 0.0f);
     for (int step = 1; step <= 10; ++step)
-    {
-        const int x = 20 + 8 * step, y = 30 + 3 * step;
-        SetFrame(x, y);
-        EXPECT_EQ(Trigger(kTrackStep), (std::vector<int>{0, 1, 2}));
-        platform::RectF* box = Box();
-        ASSERT_NE(box, nullptr);
-        EXPECT_NEAR(box->X + box->Width / 2, x + 15, 3.0) << step;
-        EXPECT_NEAR(box->Y + box->Height / 2, y + 15, 3.0) << step;
-        EXPECT_NEAR(box->Width, 30, 6.0) << step;
-    }
+        StepToObjectAt(20 + 8 * step, 30 + 3 * step);
     EXPECT_EQ(Trigger(kTrackReset), (std::vector<int>{0, 1, 2}));
     EXPECT_FALSE(Tracking());
     EXPECT_EQ(Box(), nullptr);
@@ -99,16 +101,62 @@ TEST_F(CamShift, TheMinimumsAreReadOnEveryStep)
     EXPECT_EQ(tracker->GetTracker().m_valueMinimum, 20);
 }
 
-TEST_F(CamShift, AStartRectangleOutsideTheFrameIsReportedAndChangesNothing)
+TEST_F(CamShift, AStartRectangleWhollyOutsideTheFrameIsReportedAndChangesNothing)
 {
     platform::TakeRecordedMessageBoxes();
     ResetOpenCvErrorReport();
     SetFrame(20, 30);
-    Feed(tracker, kTrackStart, A(150, 100, 40, 40));
+    Feed(tracker, kTrackStart, A(170, 100, 40, 40));
     EXPECT_EQ(Trigger(kTrackStep), (std::vector<int>{0, 1, 2}));
     EXPECT_FALSE(Tracking());
     std::vector<platform::RecordedMessageBox> boxes = platform::TakeRecordedMessageBoxes();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text.rfind("OpenCV Error: ", 0), 0u);
+    ResetOpenCvErrorReport();
+}
+
+TEST_F(CamShift, AStartRectangleAcrossTheFrameEdgeIsClippedAndTracked)
+{
+    platform::TakeRecordedMessageBoxes();
+    // The object sits in the frame's corner; the start rectangle runs past both edges. The grey
+    // background stays out of the histogram by its saturation.
+    SetFrame(130, 90);
+    Feed(tracker, kTrackSaturation, I(40));
+    Feed(tracker, kTrackStart, A(125, 85, 60, 60));
+    EXPECT_EQ(Trigger(kTrackStep), (std::vector<int>{0, 1, 2}));
+    ASSERT_TRUE(Tracking());
+    EXPECT_EQ(Box()->X, 125);
+    EXPECT_TRUE(platform::TakeRecordedMessageBoxes().empty());
+    for (int step = 1; step <= 4; ++step)
+        StepToObjectAt(130 - 10 * step, 90 - 8 * step);
+    EXPECT_TRUE(platform::TakeRecordedMessageBoxes().empty());
+}
+
+TEST_F(CamShift, AFrameOfAnotherSizeIsReportedAndTheOutputsStillFire)
+{
+    platform::TakeRecordedMessageBoxes();
+    ResetOpenCvErrorReport();
+    SetFrame(20, 30);
+    Feed(tracker, kTrackStart, A(20, 30, 30, 30));
+    Trigger(kTrackStep);
+    ASSERT_TRUE(Tracking());
+    const platform::RectF before = *Box();
+    // Twice the size, the object moved: the work images keep the first frame's size.
+    frames->image = cv::Mat(240, 320, CV_8UC3, cv::Scalar(90, 90, 90));
+    frames->image(cv::Rect(100, 100, 30, 30)).setTo(cv::Scalar(230, 40, 20));
+    EXPECT_EQ(Trigger(kTrackStep), (std::vector<int>{0, 1, 2}));
+    EXPECT_TRUE(Tracking());
+    EXPECT_EQ(Box()->X, before.X);
+    EXPECT_EQ(Box()->Y, before.Y);
+    std::vector<platform::RecordedMessageBox> boxes = platform::TakeRecordedMessageBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text.rfind("OpenCV Error: ", 0), 0u);
+    // A reset and a new start learn again at the first size only.
+    Trigger(kTrackReset);
+    EXPECT_EQ(Trigger(kTrackStep), (std::vector<int>{0, 1, 2}));
+    EXPECT_FALSE(Tracking());
+    SetFrame(40, 40);
+    Trigger(kTrackStep);
+    EXPECT_TRUE(Tracking());
     ResetOpenCvErrorReport();
 }

@@ -65,3 +65,18 @@ TEST(LoadableDll, MissingFilesAndBadImagesLoadNothing)
         EXPECT_EQ(dll->GetProc("FixtureAdd"), nullptr);
     }
 }
+
+TEST(LoadableDll, LoadsAPathWithAnAccentedCharacter)
+{
+    // The system's text is Windows-1252 (0xE9 is e acute); the file is named in UTF-8.
+    TempFolder temp;
+    std::filesystem::copy_file(kFixture, temp / "caf\xC3\xA9.so");
+    for (bool readIntoMemory : {false, true})
+    {
+        CLoadableDll dll(temp.Path() + "/caf\xE9.so", readIntoMemory);
+        ASSERT_TRUE(dll.Load()) << readIntoMemory;
+        auto add = reinterpret_cast<AddFunction>(dll.GetProc("FixtureAdd"));
+        ASSERT_NE(add, nullptr);
+        EXPECT_EQ(add(2, 3), 5);
+    }
+}

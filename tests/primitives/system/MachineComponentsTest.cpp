@@ -162,6 +162,18 @@ TEST(FindFiles, ListsTheNamesThatMatchWithEitherSeparator)
     EXPECT_TRUE(bench.order.empty()) << "only input 1 searches";
 }
 
+TEST(FindFiles, AccentedNamesMatchAndComeBackInTheSystemsText)
+{
+    // The file system names files in UTF-8; patterns and results are Windows-1252.
+    TempFolder temp;
+    std::filesystem::create_directory(temp / "d\xC3\xA9j\xC3\xA0");
+    WriteBytes(temp / "d\xC3\xA9j\xC3\xA0/caf\xC3\xA9.txt", {1});
+
+    FindBench bench;
+    bench.Search(temp.Path() + "/d\xE9j\xE0/*.txt");
+    EXPECT_EQ(bench.find->m_names, (CInst::StringArray{"caf\xE9.txt"}));
+}
+
 TEST(FindFiles, NothingFoundStillFiresAllThree)
 {
     TempFolder temp;

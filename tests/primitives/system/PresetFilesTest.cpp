@@ -186,6 +186,21 @@ TEST(PresetFiles, BankRoundTripRestoresEveryProgram)
     EXPECT_EQ(load->R2L_GetString(0, 1), "One\r\nTwo\r\nThree");
 }
 
+TEST(PresetFiles, AnAccentedPathIsWrittenAndReadUnderItsUtf8Name)
+{
+    // The system's text is Windows-1252 (0xE9 is e acute); the file system names it in UTF-8.
+    TempFolder temp;
+    StorageSchematic s;
+    const std::vector<float> saved = s.Values();
+    const std::string path = temp.Path() + "/caf\xE9/bank.fxb";
+    s.Run(AddSave(s, path, false));
+    EXPECT_TRUE(std::filesystem::exists(temp / "caf\xC3\xA9/bank.fxb"));
+    s.Fill(50);
+    s.Run(AddLoad(s, path, false));
+    EXPECT_EQ(s.fired, (std::vector<int>{1, 4, 2}));
+    EXPECT_EQ(s.Values(), saved);
+}
+
 TEST(PresetFiles, ProgramRoundTripRestoresTheCurrentProgram)
 {
     TempFolder temp;

@@ -218,6 +218,13 @@ const StringCase kCharacterCases[] = {
     {"CharsetDos", 685, {S("\x82"), S("ibm437"), S("utf-8")}, 0, S("\xC3\xA9")},
     {"CharsetUnknownNameIsAnsi", 685, {S("\xE9"), S("no-such-set"), S("utf-8")}, 0, S("\xC3\xA9")},
     {"CharsetUnconvertible", 685, {S("abc"), S("12345"), S("utf-8")}, 0, S("")},
+    // Names match as the table writes them: capitals make an unknown name, which reads as 0.
+    {"CharsetCapitalsAreNoName", 685, {S("\xE9"), S("windows-1252"), S("UTF-8")}, 0, S("\xE9")},
+    {"CharsetCapitalSourceIsAnsi",
+     685,
+     {S("\xC3\xA9"), S("UTF-8"), S("windows-1252")},
+     0,
+     S("\xC3\xA9")},
 };
 INSTANTIATE_TEST_SUITE_P(Characters, StringComponents, testing::ValuesIn(kCharacterCases), NameOf);
 
@@ -228,6 +235,8 @@ TEST(StringCharset, CodePagesOfItsInputs)
     EXPECT_EQ(CodePageOfCharsetInput("ibm437"), 437);
     EXPECT_EQ(CodePageOfCharsetInput("28591"), 28591);
     EXPECT_EQ(CodePageOfCharsetInput("nothing"), 0);
+    EXPECT_EQ(CodePageOfCharsetInput("UTF-8"), 0);
+    EXPECT_EQ(CodePageOfCharsetInput(" IBM437 "), 0);
 }
 
 // How a trigger on an input reaches the outputs.

@@ -179,12 +179,12 @@ TEST(InstStreamWaveArrayRead, ServesEachLaneFromItsWave)
     std::array<Lanes, 2> read = reader.Read({-1.0f, 1.0f, 5.0f, 0.4f});
     EXPECT_EQ(read[0], (Lanes{4, 10, 12, 2}));
     EXPECT_EQ(read[1], (Lanes{4, 20, 22, 2}));
-    // A wave without a block holds only the lane that picks it; the other lanes read on.
+    // A wave without a block ends the lanes at it: that lane and those below it hold.
     reader.memory->array = {&mono.block, nullptr};
     reader.Refresh();
     reader.bench.Set(index, Lanes{1.0f, 1.0f, 1.0f, 1.0f});
     read = reader.Read({0.0f, 0.0f, 1.0f, 0.0f});
-    EXPECT_EQ(read[0], (Lanes{1, 1, 12, 1}));
+    EXPECT_EQ(read[0], (Lanes{4, 10, 12, 1}));
     // A wave of four channels is read in frames of two floats, never past its end.
     TestWave four(CountingFloats(40), 4);
     reader.memory->array = {&four.block};

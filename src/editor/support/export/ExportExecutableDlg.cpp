@@ -164,11 +164,11 @@ void CExportExecutableDlg::ShowIcon(bool is64Bit, std::string path)
     if (path.empty())
         path = GetIconFilePath();
     settings.m_iconPath = path;
-    icon = platform::LoadFirstIcon(path);
+    icon = platform::LoadFirstIcon(NativePath(path));
     if (icon == nullptr)
     {
         settings.m_iconPath = GetIconFilePath();
-        icon = platform::LoadFirstIcon(settings.m_iconPath);
+        icon = platform::LoadFirstIcon(NativePath(settings.m_iconPath));
     }
 }
 

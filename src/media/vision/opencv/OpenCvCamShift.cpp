@@ -7,8 +7,27 @@
 
 #include <algorithm>
 
+namespace
+{
+
+// The window as a region of interest of an image of the size: the library refuses a window of
+// negative size or one that lies wholly past the image's edges, and clips the rest to them.
+cv::Rect RegionOfInterest(const VisionRect& window, const cv::Size& size)
+{
+    CV_Assert(window.width >= 0 && window.height >= 0 && window.x < size.width &&
+              window.y < size.height && window.x + window.width >= int(window.width > 0) &&
+              window.y + window.height >= int(window.height > 0));
+    return cv::Rect(window.x, window.y, window.width, window.height) &
+           cv::Rect(0, 0, size.width, size.height);
+}
+
+} // namespace
+
 void COpenCvCamShift::UpdateHueImage(const cv::Mat& frame, const Settings& settings)
 {
+    // The work images keep the size of the first frame: a frame of another size is refused,
+    // as converting into them would be.
+    CV_Assert(frame.size() == m_workSize);
     cv::cvtColor(frame, m_hsv, cv::COLOR_BGR2HSV);
     // Upper bounds exclusive: one below them on the 8-bit scale.
     const int valueLow = std::min(settings.valueMinimum, settings.valueMaximum);
@@ -25,8 +44,11 @@ void COpenCvCamShift::Learn(const CVisionImage& frame, const VisionRect& window,
     RunLibrary(
         [&]
         {
-            UpdateHueImage(AsLibraryImage(frame), settings);
-            const cv::Rect area(window.x, window.y, window.width, window.height);
+            const cv::Mat image = AsLibraryImage(frame);
+            if (m_workSize.empty())
+                m_workSize = image.size();
+            UpdateHueImage(image, settings);
+            const cv::Rect area = RegionOfInterest(window, m_workSize);
             const cv::Mat hue = m_hue(area);
             const cv::Mat mask = m_mask(area);
             const int bins = kHistogramBins;

@@ -20,6 +20,8 @@ private:
     // The hue plane of the frame and the mask of the pixels whose saturation and value pass.
     void UpdateHueImage(const cv::Mat& frame, const Settings& settings);
 
+    // The size of the frame of the first start, which the work images keep.
+    cv::Size m_workSize;
     cv::Mat m_hsv;
     cv::Mat m_hue;
     cv::Mat m_mask;

@@ -175,7 +175,11 @@ void CInstSdk::SetModule(CSdkModule* module)
         throw std::runtime_error("Can't set SDK module twice");
     if (module == nullptr || !module->m_descriptor)
         return;
-    m_module = module;
+    {
+        // The audio thread's block end reads the binding under the component's lock.
+        std::lock_guard lock(m_mutex);
+        m_module = module;
+    }
     DeleteConnectors();
     m_symbol = module->m_descriptor.get();
     m_placeholder.reset();
@@ -381,11 +385,14 @@ void CInstSdk::OnBlockEnd(int32_t)
     // The audio thread does not wait: while an event holds the component, the samples stay
     // in the buffers (the count keeps growing) and go to the module after the next block.
     std::unique_lock lock(m_mutex, std::try_to_lock);
-    if (!lock.owns_lock() || !m_live)
+    if (!lock.owns_lock())
         return;
     UpdateHostInfo();
     m_position.position = GetPlaybackFloat(kPlaybackPosition);
     m_position.barStart = GetPlaybackFloat(kPlaybackBarStart);
+    // A bound module hears of every block, with or without a live instance: then the record
+    // carries handle 0 (a freed instance's handle is never handed on) and whatever lists the
+    // last instance had.
     CallModule(kVqSdkProcessBlock, &m_process);
     m_process.count = 0;
 }

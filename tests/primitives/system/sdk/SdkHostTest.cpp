@@ -340,25 +340,28 @@ TEST_F(SdkHostTest, SampleRateAndPlaybackChangesSendHostInformationEvents)
     ResetPlaybackInfo();
 }
 
-TEST_F(SdkHostTest, AComponentWithoutAnInstanceGetsNoBlocks)
+TEST_F(SdkHostTest, ABoundModuleGetsEveryBlockWithOrWithoutAnInstance)
 {
     auto* sdk = Add<CInstSdk>();
+    sdk->OnBlockEnd(64); // no module bound: nothing to call
+    EXPECT_TRUE(TakeCalls().empty());
     sdk->SetModule(module);
     sdk->OnBlockEnd(64); // bound, not yet created
+    EXPECT_EQ(TakeCalls(), (std::vector<Call>{{kVqSdkProcessBlock, 0}}));
     const uint8_t failing = 0;
     EXPECT_FALSE(sdk->CreateInstance(&failing, 1));
     sdk->OnBlockEnd(64);
     schematic.synth.SetSampleRate(48000.0f, false);
-    EXPECT_EQ(TakeCalls(), (std::vector<Call>{{kVqSdkCreate, 0}}));
+    EXPECT_EQ(TakeCalls(), (std::vector<Call>{{kVqSdkCreate, 0}, {kVqSdkProcessBlock, 0}}));
 
-    // Freed, the component does not call the module again.
+    // Freed, the module still hears of every block.
     CInstSdk* live = MakeLive();
     live->OnBlockEnd(64);
     EXPECT_EQ(TakeCalls().back(), Call(kVqSdkProcessBlock, 0));
     live->FreeInstance();
     TakeCalls();
     live->OnBlockEnd(64);
-    EXPECT_TRUE(TakeCalls().empty());
+    EXPECT_EQ(TakeCalls(), (std::vector<Call>{{kVqSdkProcessBlock, 0}}));
 }
 
 TEST_F(SdkHostTest, HostInformationIsCurrentDuringItsEvent)

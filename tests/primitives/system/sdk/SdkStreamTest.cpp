@@ -165,6 +165,45 @@ TEST_F(SdkStreamTest, AModuleWithoutStreamsGetsACountOfZeroAndNoBuffers)
     }
 }
 
+TEST_F(SdkStreamTest, ABoundModuleWithoutAnInstanceGetsHandleZeroCountZeroAndNoBuffers)
+{
+    const std::string path = kModules + "/SdkStreamIn";
+    CSdkModule* module = CSdkModuleRegistry::GetInstance().GetModule(path);
+    ASSERT_NE(module, nullptr);
+    auto* sdk = bench.Add<CInstSdk>(CInstSdk::kTypeId);
+    sdk->SetModule(module);
+    sources.push_back(bench.AddSource(kCtMono));
+    bench.Link(sources.back(), 0, sdk, 0);
+    libraries.push_back(platform::LoadSharedLibrary(path + ".vq32"));
+    records = reinterpret_cast<size_t (*)(uint8_t*, size_t)>(
+        platform::FindLibrarySymbol(libraries.back(), "SdkStreamRecords"));
+    TakeCalls();
+    bench.Compile();
+    for (int block = 0; block < 2; ++block)
+    {
+        RenderBlock(50);
+        std::vector<SdkStreamCall> calls = TakeCalls();
+        ASSERT_EQ(calls.size(), 1u) << block;
+        EXPECT_EQ(calls[0].instance, 0);
+        EXPECT_EQ(calls[0].count, 0);
+        EXPECT_TRUE(calls[0].inputsNull);
+        EXPECT_TRUE(calls[0].outputsNull);
+    }
+}
+
+TEST_F(SdkStreamTest, AFreedInstanceLeavesTheModuleHandleZero)
+{
+    CInstSdk* sdk = AddModule("SdkStreamIn");
+    bench.Compile();
+    RenderBlock(20);
+    ASSERT_NE(TakeCalls().at(0).instance, 0);
+    sdk->FreeInstance();
+    RenderBlock(20);
+    std::vector<SdkStreamCall> calls = TakeCalls();
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].instance, 0);
+}
+
 TEST_F(SdkStreamTest, ABlockOver16384SamplesWrapsToTheStartOfTheBuffers)
 {
     AddModule("SdkStreamIn");
