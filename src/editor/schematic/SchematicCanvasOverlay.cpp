@@ -5,7 +5,9 @@
 #include "editor/schematic/SchematicCanvas.h"
 
 #include "editor/schematic/CanvasDrawingInternal.h"
+#include "editor/schematic/GuiEditor.h"
 #include "editor/schematic/ItemSets.h"
+#include "editor/schematic/SchematicWnd.h"
 #include "editor/schematic/UiFont.h"
 #include "editor/support/TextMeasurer.h"
 #include "engine/RectOps.h"
@@ -62,8 +64,7 @@ void CSchematicCanvas::DrawSelectionOverlay(platform::Graphics& graphics,
     // partner, else its start, when it lies in the shown module.
     if (m_selection.empty())
     {
-        const bool following =
-            !m_followWirelessStart.IsNull() && !m_followWirelessCurrent.IsNull();
+        const bool following = !m_followWirelessStart.IsNull() && !m_followWirelessCurrent.IsNull();
         if (following && ShowsComponent(m_followWirelessCurrent))
             SetSelected(m_followWirelessCurrent, true);
         else if (!m_followWirelessStart.IsNull() && ShowsComponent(m_followWirelessStart))
@@ -115,21 +116,48 @@ void CSchematicCanvas::DrawSelectionOverlay(platform::Graphics& graphics,
             if (!noDecorations)
                 DrawResizeMark(graphics, item);
         }
+        DrawPanelEditorOverlay(graphics, item);
     }
-    if (noDecorations)
-        return;
-    const platform::RectF group =
-        ContentRectToClient(GetItemsBounds(m_selection, true, false, false));
-    if (several || !stripCorner)
+    if (!noDecorations)
     {
-        platform::Pen pen(platform::Color(GetSchematicColour(kStyleActiveSelectionAreaBorder)),
-                          GetSchematicFloat(kStyleActiveSelectionAreaWidth) * zoom);
-        pen.SetDashStyle(platform::DashStyle::Dash);
-        DrawRoundRectSquareBottomLeft(graphics, &pen, group, 2 * zoom);
+        const platform::RectF group =
+            ContentRectToClient(GetItemsBounds(m_selection, true, false, false));
+        if (several || !stripCorner)
+        {
+            platform::Pen pen(platform::Color(GetSchematicColour(kStyleActiveSelectionAreaBorder)),
+                              GetSchematicFloat(kStyleActiveSelectionAreaWidth) * zoom);
+            pen.SetDashStyle(platform::DashStyle::Dash);
+            DrawRoundRectSquareBottomLeft(graphics, &pen, group, 2 * zoom);
+        }
+        if (showStrip && !several)
+            DrawLongLabels(graphics, m_selection.front());
+        DrawQuickActionStrip(graphics, group);
     }
-    if (showStrip && !several)
-        DrawLongLabels(graphics, m_selection.front());
-    DrawQuickActionStrip(graphics, group);
+    DrawWindowPanelEditorOverlay(graphics);
+}
+
+void CSchematicCanvas::DrawPanelEditorOverlay(platform::Graphics& graphics,
+                                              const CInstHandle& item) const
+{
+    // The window's own editor draws its module last, over the strip.
+    if (!item.IsModule() || item.IsPanelFixed() ||
+        (m_window != nullptr && item == m_window->GetGuiEditor().GetRootModule()))
+        return;
+    CGuiEditor(item).Draw(graphics, GetZoom(), GetOrigin());
+}
+
+void CSchematicCanvas::DrawWindowPanelEditorOverlay(platform::Graphics& graphics) const
+{
+    if (m_window == nullptr)
+        return;
+    CGuiEditor& editor = m_window->GetGuiEditor();
+    const CInstHandle& module = editor.GetRootModule();
+    if (!module.IsModule() || module.IsPanelFixed() || !IsSelected(module.Get()))
+        return;
+    // Gathered anew, so the outlines follow items that changed since the last gesture.
+    const CInstHandle current = editor.GetCurrentModule();
+    editor.SetCurrentModule(current);
+    editor.Draw(graphics, GetZoom(), GetOrigin());
 }
 
 void CSchematicCanvas::DrawItemHighlight(platform::Graphics& graphics, const CInstHandle& item,
@@ -250,8 +278,7 @@ void CSchematicCanvas::DrawLongLabels(platform::Graphics& graphics, const CInstH
         platform::GraphicsPath outline;
         AddConnectorNameShape(outline, r, input, false);
         // The text keeps a quarter of the height clear of the rounded end.
-        const platform::RectF text{input ? r.X + half / 2 : r.X, r.Y, r.Width - half / 2,
-                                   r.Height};
+        const platform::RectF text{input ? r.X + half / 2 : r.X, r.Y, r.Width - half / 2, r.Height};
         if (text.Width > 0 && text.Height > 0)
         {
             const platform::LinearGradientBrush background(
@@ -374,7 +401,8 @@ platform::RectF CSchematicCanvas::GetSelectionRedrawRect(bool withLinks) const
             bounds.Height + 0.75f * zoom};
 }
 
-// The quick-action strip ---------------------------------------------------------------------------
+// The quick-action strip
+// ---------------------------------------------------------------------------
 
 std::vector<int> CSchematicCanvas::GetQuickActions() const
 {

@@ -14,7 +14,6 @@
 #include "platform/draw/Brush.h"
 #include "platform/draw/Graphics.h"
 #include "platform/draw/Pen.h"
-#include "platform/sys/GuiThread.h"
 #include "platform/ui/WindowMessages.h"
 #include "platform/ui/WindowSystem.h"
 #include "primitives/gui/draw/DrawColors.h"
@@ -232,11 +231,8 @@ platform::RectF CSchematicWnd::StepLinkHover(float seconds)
 
 void CSchematicWnd::OnHoverTimer()
 {
-    const uint32_t now = platform::GuiThread::Get().GetMilliseconds();
-    // Unsigned difference: the clock's wrap at 2^32 milliseconds makes no jump.
-    const float seconds = m_hoverClockSet ? float(uint32_t(now - m_hoverClock)) / 1000 : 0;
-    m_hoverClock = now;
-    m_hoverClockSet = true;
+    // The times count ticks, not the clock: a tick is 20 ms.
+    constexpr float seconds = float(kHoverTimerPeriodMilliseconds) / 1000;
     if (!IsEditingAllowed())
         return;
     const CViewLock lock = LockView();

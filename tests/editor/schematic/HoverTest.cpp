@@ -199,6 +199,34 @@ TEST_F(HoverTest, CtrlOverALinkShowsTheDeleteMarkAndACtrlClickDeletesItAsOneStep
     EXPECT_EQ(H(b).GetConnectorLinks(0).size(), 1u);
 }
 
+TEST_F(HoverTest, ADoubleClickOnAHoveredLinkLeavesTheModuleShown)
+{
+    // Inside a module, where a double click on empty background opens the parent.
+    CInstCustom* inner = s.AddModule();
+    BoxInst* from = s.Box(0, 1, 0, 0, inner);
+    BoxInst* to = s.Box(1, 0, 40, 0, inner);
+    Join(from, 0, to, 0);
+    struct Case
+    {
+        WindowPoint point;
+        bool onLink;
+    } cases[] = {{{100, 8}, true}, {{100, 200}, false}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.onLink ? "on the link" : "on the background");
+        ASSERT_TRUE(window.GetCanvas().OpenModule(H(inner), false));
+        Move(c.point);
+        ASSERT_EQ(window.GetHoveredLink().IsNull(), !c.onLink);
+        Press(c.point);
+        Release(c.point);
+        Press(c.point);
+        Release(c.point);
+        EXPECT_EQ(window.GetCanvas().GetCurrentModule(), c.onLink ? H(inner) : H(s.root));
+        Advance(1000);
+    }
+    EXPECT_EQ(Steps(), 0);
+}
+
 // A rest on a link shows the read-out of its output after 0.3 s, beside the nearest point, with
 // a curved arrow; the delete mark of Ctrl takes its place.
 TEST_F(HoverTest, ALinkShowsItsOutputsReadOutAfterARestButNotWithCtrl)

@@ -307,6 +307,62 @@ TEST_F(SchematicWndRedrawTest, TheSelectionsRepaintCoversThePendingAutomaticLink
     EXPECT_TRUE(CoversRect(window.areas[0], window.GetAutoLinks().GetBounds()));
 }
 
+TEST_F(SchematicWndRedrawTest, SelectingOneItemRepaintsTheOldAndTheNewSelectionOnly)
+{
+    BoxInst* first = s.Box(0, 0, 2, 2);
+    BoxInst* second = s.Box(0, 0, 20, 20);
+    window.RedrawAll(false);
+    struct Case
+    {
+        const char* name;
+        bool selected;
+        size_t areas;
+    } cases[] = {{"nothing selected before", false, 1}, {"another item selected", true, 2}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        window.GetCanvas().ClearSelection(false);
+        if (c.selected)
+            window.GetCanvas().SetSelected(H(first), true);
+        const platform::RectF before = window.GetSelectionRect();
+        window.wholeRepaints = 0;
+        window.areas.clear();
+        Press({176, 176});
+        ASSERT_EQ(window.GetCanvas().GetSelection(), std::vector<CInstHandle>{H(second)});
+        EXPECT_EQ(window.wholeRepaints, 0);
+        ASSERT_EQ(window.areas.size(), c.areas);
+        if (c.selected)
+            EXPECT_TRUE(CoversRect(window.areas.front(), before));
+        EXPECT_TRUE(CoversRect(window.areas.back(), window.GetSelectionRect()));
+        // The view shows what a whole repaint shows: the old item without its highlight.
+        const auto pixels = window.GetViewBuffer().GetBitmap()->GetPixels();
+        window.RedrawAll(false);
+        EXPECT_EQ(window.GetViewBuffer().GetBitmap()->GetPixels(), pixels);
+        Release({176, 176});
+        Advance(1000);
+    }
+}
+
+TEST_F(SchematicWndRedrawTest, APressAfterAMenuRepaintsTheWholeView)
+{
+    for (const bool menu : {false, true})
+    {
+        SCOPED_TRACE(menu ? "after a menu" : "without a menu");
+        if (menu)
+        {
+            platform::OffscreenResponder::Get().QueueMenuChoice(0);
+            Click(platform::MouseButton::Right, {300, 250});
+            ASSERT_TRUE(window.m_paintingDeferred);
+        }
+        window.wholeRepaints = 0;
+        Press({300, 250});
+        EXPECT_EQ(window.wholeRepaints, menu ? 1 : 0);
+        EXPECT_FALSE(window.m_paintingDeferred);
+        Release({300, 250});
+        Advance(1000);
+    }
+}
+
 // The mouse dispatch
 // ---------------------------------------------------------------------------------------------
 

@@ -222,22 +222,72 @@ TEST_F(SelectionCommandsTest, DeselectingClosesAnUnpinnedPropertiesViewWithItsCo
     ResetPreferences();
 }
 
-TEST_F(SelectionCommandsTest, MinimizeSwitchesTheFirstModulesViewWithoutAStep)
+TEST_F(SelectionCommandsTest, MinimizeTogglesTheFirstModulesPanelViewWithoutAStep)
 {
+    GetPreferences().m_animateModules = false;
     CInstModuleGui* panel = m->m_guiList.front();
-    m->m_panelGui = panel;
     auto* properties = new CInstModuleGui(kTypeIdModuleGuiProperties, m, {0, 0}, true);
     m->m_content->AddComponent(properties);
+    auto* control = new PanelControlInst(m, 0, 0);
+    m->m_content->AddComponent(control);
     // Only the first item counts: a primitive first leaves m alone.
+    m->m_currentGui = panel;
     Select({H(p), H(m)});
     window.ToggleMinimize();
     EXPECT_EQ(m->m_currentGui, panel);
+    // The panel view minimizes, and a minimized module shows its panel view again.
     Select({H(m), H(p)});
     window.ToggleMinimize();
-    EXPECT_EQ(m->m_currentGui, properties);
+    EXPECT_EQ(m->m_currentGui, nullptr);
     window.ToggleMinimize();
     EXPECT_EQ(m->m_currentGui, panel);
+    EXPECT_EQ(control->destroyed, 0);
+    // From the properties view: to the panel view while none is remembered, else minimized;
+    // either way the property controls go.
+    struct Case
+    {
+        CInstModuleGui* remembered;
+        CInstModuleGui* shown;
+    } cases[] = {{nullptr, panel}, {panel, nullptr}};
+    int destroyed = 0;
+    for (const Case& c : cases)
+    {
+        m->m_currentGui = properties;
+        m->m_panelGui = c.remembered;
+        window.ToggleMinimize();
+        EXPECT_EQ(m->m_currentGui, c.shown);
+        EXPECT_EQ(m->m_panelGui, c.shown);
+        EXPECT_EQ(control->destroyed, ++destroyed);
+    }
     EXPECT_EQ(Steps(), 0);
+    ResetPreferences();
+}
+
+TEST_F(SelectionCommandsTest, UndoAndRedoShowTheEditedModuleWithNothingSelected)
+{
+    CSchematicCanvas& canvas = window.GetCanvas();
+    Select({H(m)});
+    window.ToggleFrontPanel();
+    ASSERT_EQ(Steps(), 1);
+    struct Case
+    {
+        const char* name;
+        CInstCustom* shown;
+    } cases[] = {{"same module", s.root}, {"another module", n}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(canvas.OpenModule(H(c.shown), false));
+        if (c.shown == s.root)
+            Select({H(p)});
+        ASSERT_TRUE(list.Undo());
+        EXPECT_EQ(canvas.GetCurrentModule(), H(s.root));
+        EXPECT_TRUE(canvas.GetSelection().empty());
+        Select({H(p)});
+        ASSERT_TRUE(list.Redo());
+        EXPECT_EQ(canvas.GetCurrentModule(), H(s.root));
+        EXPECT_TRUE(canvas.GetSelection().empty());
+    }
 }
 
 TEST_F(SelectionCommandsTest, ShowInParentAndEditPanelToggleTheSelectedModules)

@@ -110,9 +110,9 @@ void CSchematicAction::Dispatch(int type, int phase)
     CSynth* engine = m_canvas->GetEngine();
     if (type != kActionDo)
     {
-        // Undo and redo show the module they change.
-        if (!m_editedModule.IsSame(m_canvas->GetCurrentModule()))
-            m_canvas->OpenModule(m_editedModule, false);
+        // Undo and redo show the module they change, with nothing selected: the items selected
+        // before may be the ones the step took away.
+        m_canvas->OpenModule(m_editedModule, false);
     }
     else if (!KeepsWindowState())
     {
