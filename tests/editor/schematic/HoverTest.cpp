@@ -265,15 +265,32 @@ TEST_F(HoverTest, ALinkShowsItsOutputsReadOutAfterARestButNotWithCtrl)
     Hold(platform::kVkControl, false);
 }
 
+TEST_F(HoverTest, TheHoverTimeCountsTimerTicksNotTheClock)
+{
+    Move({36, 8});
+    // A tick that comes a second late still counts 20 ms.
+    m_clock.Advance(1000);
+    platform::GuiThread::Get().Pump();
+    EXPECT_FLOAT_EQ(window.GetConnectorHoverTime(), 0.02f);
+    Advance(20);
+    EXPECT_FLOAT_EQ(window.GetConnectorHoverTime(), 0.04f);
+}
+
 TEST_F(HoverTest, AfterAnHourTheHoverTimeDropsByHalfAnHourWithoutAJumpOfTheRing)
 {
     Move({36, 8});
-    m_clock.Advance(3599990);
-    platform::GuiThread::Get().Pump();
-    ASSERT_NEAR(window.GetConnectorHoverTime(), 3599.99f, 0.01f);
+    // Ticks of 20 ms up to the one before the time passes an hour.
+    int ticks = 0;
+    for (; ticks < 200000 && window.GetConnectorHoverTime() + 0.02f <= 3600; ++ticks)
+    {
+        m_clock.Advance(20);
+        platform::GuiThread::Get().Pump();
+    }
+    EXPECT_NEAR(ticks, 180000, 100);
+    const float last = window.GetConnectorHoverTime();
     const uint32_t before = RingColour();
     Advance(20);
-    EXPECT_NEAR(window.GetConnectorHoverTime(), 1800.01f, 0.01f);
+    EXPECT_NEAR(window.GetConnectorHoverTime(), last + 0.02f - 1800, 0.01f);
     const uint32_t after = RingColour();
     for (int shift = 0; shift < 32; shift += 8)
         EXPECT_LE(std::abs(int((before >> shift) & 0xff) - int((after >> shift) & 0xff)), 2)
