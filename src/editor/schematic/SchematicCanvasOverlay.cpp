@@ -64,7 +64,8 @@ void CSchematicCanvas::DrawSelectionOverlay(platform::Graphics& graphics,
     // partner, else its start, when it lies in the shown module.
     if (m_selection.empty())
     {
-        const bool following = !m_followWirelessStart.IsNull() && !m_followWirelessCurrent.IsNull();
+        const bool following =
+            !m_followWirelessStart.IsNull() && !m_followWirelessCurrent.IsNull();
         if (following && ShowsComponent(m_followWirelessCurrent))
             SetSelected(m_followWirelessCurrent, true);
         else if (!m_followWirelessStart.IsNull() && ShowsComponent(m_followWirelessStart))
@@ -278,7 +279,8 @@ void CSchematicCanvas::DrawLongLabels(platform::Graphics& graphics, const CInstH
         platform::GraphicsPath outline;
         AddConnectorNameShape(outline, r, input, false);
         // The text keeps a quarter of the height clear of the rounded end.
-        const platform::RectF text{input ? r.X + half / 2 : r.X, r.Y, r.Width - half / 2, r.Height};
+        const platform::RectF text{input ? r.X + half / 2 : r.X, r.Y, r.Width - half / 2,
+                                   r.Height};
         if (text.Width > 0 && text.Height > 0)
         {
             const platform::LinearGradientBrush background(
@@ -401,8 +403,7 @@ platform::RectF CSchematicCanvas::GetSelectionRedrawRect(bool withLinks) const
             bounds.Height + 0.75f * zoom};
 }
 
-// The quick-action strip
-// ---------------------------------------------------------------------------
+// The quick-action strip ---------------------------------------------------------------------------
 
 std::vector<int> CSchematicCanvas::GetQuickActions() const
 {
