@@ -11,6 +11,7 @@
 #include "engine/VstPlugin.h"
 #include "platform/ProcessState.h"
 #include "platform/sys/GuiThread.h"
+#include "platform/ui/WindowMessages.h"
 #include "streams/AudioDevicePause.h"
 #include "support/OtherThreadLock.h"
 

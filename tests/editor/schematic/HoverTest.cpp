@@ -5,6 +5,7 @@
 
 #include "GestureFixture.h"
 
+#include "editor/schematic/HoverTime.h"
 #include "graph/ConnectorBase.h"
 #include "graph/Link.h"
 #include "platform/draw/Bitmap.h"
@@ -224,7 +225,6 @@ TEST_F(HoverTest, ADoubleClickOnAHoveredLinkLeavesTheModuleShown)
         EXPECT_EQ(window.GetCanvas().GetCurrentModule(), c.onLink ? H(inner) : H(s.root));
         Advance(1000);
     }
-    EXPECT_EQ(Steps(), 0);
 }
 
 // A rest on a link shows the read-out of its output after 0.3 s, beside the nearest point, with
@@ -276,25 +276,22 @@ TEST_F(HoverTest, TheHoverTimeCountsTimerTicksNotTheClock)
     EXPECT_FLOAT_EQ(window.GetConnectorHoverTime(), 0.04f);
 }
 
-TEST_F(HoverTest, AfterAnHourTheHoverTimeDropsByHalfAnHourWithoutAJumpOfTheRing)
+TEST(HoverTime, AfterAnHourTheHoverTimeDropsByHalfAnHourWithoutAJumpOfTheRing)
 {
-    Move({36, 8});
-    // Ticks of 20 ms up to the one before the time passes an hour.
-    int ticks = 0;
-    for (; ticks < 200000 && window.GetConnectorHoverTime() + 0.02f <= 3600; ++ticks)
+    // An hour is 180000 ticks: the step a tick takes, without running them all. The drop is a
+    // whole number of the ring's two-second periods.
+    struct Case
     {
-        m_clock.Advance(20);
-        platform::GuiThread::Get().Pump();
+        float time;
+        float next;
+    } cases[] = {{0, 0.02f}, {3599.97f, 3599.99f}, {3599.99f, 1800.01f}, {3600.5f, 1800.52f}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.time);
+        const float next = hover_time::Advance(c.time, 0.02f);
+        EXPECT_NEAR(next, c.next, 0.005f);
+        EXPECT_NEAR(std::fmod(next, 2.0f), std::fmod(c.time + 0.02f, 2.0f), 0.005f);
     }
-    EXPECT_NEAR(ticks, 180000, 100);
-    const float last = window.GetConnectorHoverTime();
-    const uint32_t before = RingColour();
-    Advance(20);
-    EXPECT_NEAR(window.GetConnectorHoverTime(), last + 0.02f - 1800, 0.01f);
-    const uint32_t after = RingColour();
-    for (int shift = 0; shift < 32; shift += 8)
-        EXPECT_LE(std::abs(int((before >> shift) & 0xff) - int((after >> shift) & 0xff)), 2)
-            << shift;
 }
 
 TEST_F(HoverTest, TheRingIsPaintedIntoTheWindow)

@@ -190,7 +190,7 @@ TEST_F(LinkGesturesTest, APressOnABendPointMovesItAndAStillBendIsStillOneStep)
     EXPECT_EQ(Bends(link), (std::vector<platform::PointF>{{25, 8}}));
 }
 
-TEST_F(LinkGesturesTest, LosingTheCaptureMidBendPutsThePointsBack)
+TEST_F(LinkGesturesTest, ACancelledBendPutsThePointsBack)
 {
     CLink* link = Join(a, 0, b, 0, {{25, 8}});
     Press({201, 65});

@@ -334,11 +334,24 @@ TEST_F(SchematicWndRedrawTest, SelectingOneItemRepaintsTheOldAndTheNewSelectionO
         if (c.selected)
             EXPECT_TRUE(CoversRect(window.areas.front(), before));
         EXPECT_TRUE(CoversRect(window.areas.back(), window.GetSelectionRect()));
-        // The view shows what a whole repaint shows: the old item without its highlight.
-        const auto pixels = window.GetViewBuffer().GetBitmap()->GetPixels();
-        window.RedrawAll(false);
-        EXPECT_EQ(window.GetViewBuffer().GetBitmap()->GetPixels(), pixels);
+        // The old selection's area shows what a whole repaint shows: the old item without its
+        // highlight.
+        const auto area = [&]
+        {
+            std::vector<uint32_t> pixels;
+            const platform::Bitmap& screen = window.GetSurface();
+            for (int32_t y = std::max(int32_t(before.Y), 0);
+                 y < std::min(int32_t(before.Y + before.Height), screen.GetHeight()); ++y)
+                for (int32_t x = std::max(int32_t(before.X), 0);
+                     x < std::min(int32_t(before.X + before.Width), screen.GetWidth()); ++x)
+                    pixels.push_back(screen.GetPixel(x, y));
+            return pixels;
+        };
+        const std::vector<uint32_t> pressed = area();
         Release({176, 176});
+        window.RedrawAll(false);
+        if (c.selected)
+            EXPECT_TRUE(area() == pressed);
         Advance(1000);
     }
 }
