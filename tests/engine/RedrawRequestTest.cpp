@@ -449,6 +449,9 @@ TEST_F(RedrawRequests, WindowTimerDrivesGuiEventsRedrawFlushAndJobs)
     m_engine->ScheduleGuiEvent(new CountingEvent(eventRuns));
     Invalidate({0, 0, 0, 0}, false);
     ASSERT_TRUE(m_window.Create("Velmorant", 0, 0, 0, 300, 200, 0));
+    // The new window's size repaints the side panels.
+    EXPECT_EQ(m_window.calls, std::vector<std::string>{"panels"});
+    m_window.calls.clear();
     EXPECT_TRUE(m_window.m_keyMark);
     EXPECT_TRUE(m_window.IsGuiTimerRunning());
     m_clock.Advance(9);

@@ -263,30 +263,31 @@ TEST_F(SelectionCommandsTest, MinimizeTogglesTheFirstModulesPanelViewWithoutASte
     ResetPreferences();
 }
 
-TEST_F(SelectionCommandsTest, UndoAndRedoShowTheEditedModuleWithNothingSelected)
+TEST_F(SelectionCommandsTest, UndoAndRedoShowTheEditedModuleAndKeepASelectionThere)
 {
     CSchematicCanvas& canvas = window.GetCanvas();
     Select({H(m)});
     window.ToggleFrontPanel();
     ASSERT_EQ(Steps(), 1);
+    // Shown already, the module keeps its selection; from another module it is opened.
     struct Case
     {
         const char* name;
         CInstCustom* shown;
-    } cases[] = {{"same module", s.root}, {"another module", n}};
+        std::vector<CInstHandle> selection;
+    } cases[] = {{"same module", s.root, {H(p)}}, {"another module", n, {}}};
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
-        ASSERT_TRUE(canvas.OpenModule(H(c.shown), false));
-        if (c.shown == s.root)
-            Select({H(p)});
-        ASSERT_TRUE(list.Undo());
-        EXPECT_EQ(canvas.GetCurrentModule(), H(s.root));
-        EXPECT_TRUE(canvas.GetSelection().empty());
-        Select({H(p)});
-        ASSERT_TRUE(list.Redo());
-        EXPECT_EQ(canvas.GetCurrentModule(), H(s.root));
-        EXPECT_TRUE(canvas.GetSelection().empty());
+        for (const bool undo : {true, false})
+        {
+            ASSERT_TRUE(canvas.OpenModule(H(c.shown), false));
+            if (c.shown == s.root)
+                Select({H(p)});
+            ASSERT_TRUE(undo ? list.Undo() : list.Redo());
+            EXPECT_EQ(canvas.GetCurrentModule(), H(s.root));
+            EXPECT_EQ(canvas.GetSelection(), c.selection);
+        }
     }
 }
 
