@@ -222,7 +222,7 @@ public:
     const CInstHandle& GetHoverTarget() const { return m_hoverTarget; }
     platform::WindowPoint GetLastMousePoint() const { return m_currentPoint; }
     // Ends a gesture as a cancel: moved items go back, queued actions are dropped, the mode
-    // returns to idle. Losing the mouse capture mid-gesture calls it.
+    // returns to idle. The window's destruction calls it; a lost capture does not.
     void CancelGesture();
     // Hooks of the left press and of the gestures of each mode: the press decides the mode
     // (and takes the capture); each mode's step runs for every move and its end at the
