@@ -34,6 +34,14 @@ bool IsHoldingMouseMode(int32_t mode)
     return mode >= kFirstHoldingMouseMode && mode <= kLastHoldingMouseMode;
 }
 
+// The navigator and bookmark panels repaint the entries a redraw touched; when they follow
+// redraws ("Navigator Updates" 1) those entries draw their pictures anew. Without the panels
+// (the plug-in) the canvas has none to refresh.
+void RefreshSidePanels(CSchematicWnd& window, int32_t navigatorUpdates)
+{
+    window.GetCanvas().RefreshSidePanels(1, navigatorUpdates == kNavigatorFollowsRedraws);
+}
+
 } // namespace
 
 std::vector<CInstVoicesToPoly*> CSynth::CopyVoicesToPoly() const
@@ -96,7 +104,7 @@ void CSynth::RemoveRedrawRequests(CInstCustom* module)
     // tries to take.
     int32_t navigatorUpdates = GetPreferences().m_navigatorUpdates;
     if (m_schematicWnd && (navigatorUpdates == 0 || navigatorUpdates == kNavigatorFollowsRedraws))
-        m_schematicWnd->RefreshPanels(navigatorUpdates == kNavigatorFollowsRedraws);
+        RefreshSidePanels(*m_schematicWnd, navigatorUpdates);
 }
 
 void CSynth::FlushRedrawRequests()
@@ -160,7 +168,7 @@ void CSynth::RedrawComponentArea(CInstCustom* module, const platform::RectF& rec
     }
     int32_t navigatorUpdates = GetPreferences().m_navigatorUpdates;
     if (navigatorUpdates == 0 || navigatorUpdates == kNavigatorFollowsRedraws)
-        m_schematicWnd->RefreshPanels(navigatorUpdates == kNavigatorFollowsRedraws);
+        RefreshSidePanels(*m_schematicWnd, navigatorUpdates);
 }
 
 void CSynth::RequestRedraw(CInst* component, const platform::RectF* rect, bool itemFlag)
@@ -202,7 +210,7 @@ void CSynth::RedrawComponentNow(CInst* component, bool flag, bool panels)
     m_schematicWnd->PaintItemNow(component, flag);
     int32_t navigatorUpdates = GetPreferences().m_navigatorUpdates;
     if (panels && navigatorUpdates < kNavigatorFollowsPaints)
-        m_schematicWnd->RefreshPanels(navigatorUpdates == kNavigatorFollowsRedraws);
+        RefreshSidePanels(*m_schematicWnd, navigatorUpdates);
 }
 
 void CSynth::AddGuiJob(IGuiJob* job)

@@ -1,6 +1,7 @@
 #include "FakeGraphSeam.h"
 
 #include "editor/schematic/SchematicWnd.h"
+#include "editor/schematic/ViewportPanelWnd.h"
 #include "engine/AudioEngineLock.h"
 #include "engine/GuiJob.h"
 #include "engine/Preferences.h"
@@ -10,6 +11,7 @@
 #include "engine/VstPlugin.h"
 #include "platform/ProcessState.h"
 #include "platform/sys/GuiThread.h"
+#include "platform/ui/WindowMessages.h"
 #include "streams/AudioDevicePause.h"
 #include "support/OtherThreadLock.h"
 
@@ -48,15 +50,26 @@ public:
     {
         calls.push_back("paint " + AsFake(component)->name + (flag ? " flag" : ""));
     }
-    void RefreshPanels(bool flag) override
-    {
-        calls.push_back(std::string("panels") + (flag ? " 1" : " 0"));
-    }
     void TakeFocus() override { calls.push_back("focus"); }
     void SetCapture() override { calls.push_back("capture"); }
 
     bool visible = true;
     std::vector<std::string> calls;
+};
+
+// A side panel of the window's canvas that notes each repaint in the window's record.
+class RecordingPanel : public CViewportPanelWnd
+{
+public:
+    explicit RecordingPanel(RecordingWindow& window) : m_window(window) {}
+    void PaintContent(platform::Graphics& graphics) override
+    {
+        m_window.calls.push_back("panels");
+        CViewportPanelWnd::PaintContent(graphics);
+    }
+
+private:
+    RecordingWindow& m_window;
 };
 
 // Modules are fake components; their placement in the window is kept here.
@@ -128,6 +141,9 @@ protected:
         m_engine = std::make_unique<CSynth>(m_clock, std::make_unique<platform::ManualTimer>());
         m_engine->m_schematicWnd = &m_window;
         m_window.SetEngine(m_engine.get());
+        EXPECT_TRUE(m_panel.Create("Bookmarks", platform::kWsVisible, {0, 0, 200, 60}, 0));
+        m_window.GetCanvas().AttachBookmarkPanel(&m_panel);
+        m_window.calls.clear();
         m_seam.placements[&m_module] = ModuleViewPlacement{{10, 20}, 2.0f, {5, 7}};
         m_seam.log.clear();
         m_savedNavigatorUpdates = GetPreferences().m_navigatorUpdates;
@@ -157,6 +173,7 @@ protected:
     platform::ManualClock m_clock{1000};
     platform::ManualGuiThreadScope m_scope{m_clock};
     RecordingWindow m_window;
+    RecordingPanel m_panel{m_window};
     FakeComponent m_module{"module"};
     std::unique_ptr<CSynth> m_engine;
     int32_t m_savedNavigatorUpdates = 0;
@@ -303,7 +320,7 @@ TEST_F(RedrawRequests, NavigatorPanelsFollowTheirPreference)
         int32_t navigatorUpdates;
         const char* panels;
     };
-    const Case cases[] = {{0, "panels 0"}, {1, "panels 1"}, {2, nullptr}};
+    const Case cases[] = {{0, "panels"}, {1, "panels"}, {2, nullptr}};
     for (const Case& c : cases)
     {
         GetPreferences().m_navigatorUpdates = c.navigatorUpdates;
@@ -356,7 +373,7 @@ TEST_F(RedrawRequests, ComponentPaintedAtOnceWithPanelsBelowTwo)
     GetPreferences().m_navigatorUpdates = 2;
     m_engine->RedrawComponentNow(AsComponent(knob), false, true);
     EXPECT_EQ(m_window.calls,
-              (std::vector<std::string>{"paint knob flag", "panels 1", "paint knob"}));
+              (std::vector<std::string>{"paint knob flag", "panels", "paint knob"}));
 }
 
 TEST(RectOps, ConversionsAndRounding)
@@ -432,6 +449,9 @@ TEST_F(RedrawRequests, WindowTimerDrivesGuiEventsRedrawFlushAndJobs)
     m_engine->ScheduleGuiEvent(new CountingEvent(eventRuns));
     Invalidate({0, 0, 0, 0}, false);
     ASSERT_TRUE(m_window.Create("Velmorant", 0, 0, 0, 300, 200, 0));
+    // The new window's size repaints the side panels.
+    EXPECT_EQ(m_window.calls, std::vector<std::string>{"panels"});
+    m_window.calls.clear();
     EXPECT_TRUE(m_window.m_keyMark);
     EXPECT_TRUE(m_window.IsGuiTimerRunning());
     m_clock.Advance(9);

@@ -156,11 +156,15 @@ void CMultiLineEditor::CommitEdit()
 
 uint32_t CMultiLineEditor::GetColor(int index)
 {
-    const uint32_t colour = m_owner != nullptr ? m_owner->GetColor(index) : 0;
-    if ((colour >> 24) != 0)
-        return colour | 0xFF000000u;
+    // An owner answers for every index: a colour without alpha is no colour. Views without an
+    // owner use the fixed defaults.
+    if (m_owner != nullptr)
+    {
+        const uint32_t colour = m_owner->GetColor(index);
+        return (colour >> 24) != 0 ? colour | 0xFF000000u : kNoArgbColor;
+    }
     const uint32_t fixed = GetFixedColor(index);
-    return fixed == kNoColor ? 0 : ColorRefToArgb(fixed);
+    return fixed == kNoColor ? kNoArgbColor : ColorRefToArgb(fixed);
 }
 
 float CMultiLineEditor::GetMarginWidth() const
@@ -176,7 +180,7 @@ float CMultiLineEditor::GetHiddenMarginWidth() const
 void CMultiLineEditor::DrawMargin(platform::Graphics& graphics, const platform::RectF& margin,
                                   int32_t line, uint32_t flags)
 {
-    if (line == m_errorLine)
+    if (line >= 0 && line == m_errorLine)
         flags |= 1;
     LineMarginView view;
     view.marginShown = GetSelectionMargin();
@@ -186,9 +190,11 @@ void CMultiLineEditor::DrawMargin(platform::Graphics& graphics, const platform::
     view.flags = flags;
     view.font = GetFont();
     view.color = [this](int index) { return GetColor(index); };
+    // A line without a background of its own, or whose colour is none, has the text's.
     const LineColorIndexes lineColors = GetLineColorIndexes(flags);
-    view.lineBackground =
-        GetColor(lineColors.background >= 0 ? lineColors.background : kCodeColorBackground);
+    view.lineBackground = lineColors.background >= 0 ? GetColor(lineColors.background) : 0;
+    if ((view.lineBackground >> 24) == 0)
+        view.lineBackground = GetColor(kCodeColorBackground);
     DrawLineMargin(graphics, margin, line, view);
 }
 
@@ -204,7 +210,8 @@ void CMultiLineEditor::DrawLine(platform::Graphics& graphics, platform::PointF o
     const LineRecord& record = m_lineSpans[size_t(line)];
     if (length == 0 || record.empty())
         return;
-    m_pieceText = GetColor(platform::kTextColorText);
+    // No colour is drawn as the opaque white it stands for.
+    m_pieceText = GetColor(platform::kTextColorText) | 0xFF000000u;
     m_pieceBackground = 0;
     for (const LineSpan& span : record)
     {

@@ -73,17 +73,6 @@ std::vector<CInstWirelessOut*> PropertiesWirelessOuts(CInstCustom* module)
     return outs;
 }
 
-// Shows the properties view (true) or the panel view in place of it.
-void ShowPropertiesView(CInstCustom* module, bool properties)
-{
-    CInstModuleGui* target = properties ? module->FindPropertiesGui() : module->m_panelGui;
-    if (target == module->m_currentGui || (properties && target == nullptr))
-        return;
-    module->m_currentGui = target;
-    module->RelayoutAfterGuiChange();
-    module->UpdatePropertyControlsRecursive();
-}
-
 } // namespace
 
 // Connectors -----------------------------------------------------------------------------------
@@ -446,7 +435,7 @@ void CInstHandle::ResizeFrontPanel(const platform::RectF& rect, float zoom) cons
 void CInstHandle::TogglePanelView() const
 {
     if (CInstCustom* module = AsModule())
-        ShowPropertiesView(module, !module->IsGuiPropertiesKind());
+        module->TogglePanelView();
 }
 
 void CInstHandle::RefreshPanelView() const

@@ -426,6 +426,10 @@ private:
                         bool squareBottomLeft) const;
     void DrawResizeMark(platform::Graphics& graphics, const CInstHandle& item) const;
     void DrawSyncCount(platform::Graphics& graphics, const CInstHandle& item) const;
+    // The front-panel editor's overlay over a selected module whose panel is being edited: a
+    // short-lived editor for any module but the window's own editor's, which draws last.
+    void DrawPanelEditorOverlay(platform::Graphics& graphics, const CInstHandle& item) const;
+    void DrawWindowPanelEditorOverlay(platform::Graphics& graphics) const;
     void DrawLongLabels(platform::Graphics& graphics, const CInstHandle& item) const;
     platform::RectF GetLabelsBounds(const CInstHandle& component, bool inputs) const;
     void FillGrid(platform::Graphics& graphics, const platform::RectF& rect,

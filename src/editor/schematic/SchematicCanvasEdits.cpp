@@ -37,7 +37,8 @@ constexpr std::array<int16_t, 29> kBelowTopOnly{2,   3,   4,   5,   23,  24,  60
                                                 75,  76,  80,  81,  82,  83,  91,  92,  112, 113,
                                                 114, 115, 122, 123, 135, 136, 138, 139, 419};
 // Type ids of which a module below the top holds one.
-constexpr std::array<int16_t, 4> kOnePerModule{170, 190, 453, 607};
+constexpr std::array<int16_t, 3> kOnePerModule{190, 453, 607};
+constexpr int kModuleHelpTypeId = 170;
 
 // Where a new module's content and pins go, in units of the parent module's zoom.
 constexpr float kContentLeft = 20;
@@ -156,7 +157,9 @@ CInstHandle CSchematicCanvas::CreateToolboxItem(platform::PointF point, CGOToolb
 
 void CSchematicCanvas::KeepInExtent(const CInstHandle& component) const
 {
-    const float extent = float(kSchematicExtent);
+    // The rectangle in units is held against the extent in pixels at the shown module's zoom:
+    // above zoom 1 a new component stays where it was put.
+    const float extent = GetExtentRect().Width;
     const platform::RectF rect = component.GetRect(1);
     const float right = rect.X + rect.Width - extent;
     const float bottom = rect.Y + rect.Height - extent;
@@ -189,8 +192,8 @@ int CSchematicCanvas::GetTypeAvailability(int typeId) const
     case 552:
         return oneIfFree(m_engine->m_directSoundInput);
     case 1072:
-        // The engine keeps one goal progress component: one may be added while it has none.
-        return oneIfFree(m_engine->m_goalProgress);
+        // Offered only while the engine's goal progress slot holds a component.
+        return m_engine->m_goalProgress != nullptr ? 1 : 0;
     case 1191:
         return belowTop && (!module->HasPanelGui() || module->IsAutoGuiEnabled()) ? 1 : 0;
     case 1192:
@@ -199,6 +202,9 @@ int CSchematicCanvas::GetTypeAvailability(int typeId) const
     default:
         break;
     }
+    // The module help counts only in the module's own content: a sub-module's help is its own.
+    if (typeId == kModuleHelpTypeId)
+        return belowTop && module->FindHelpComponent() == nullptr ? 1 : 0;
     if (listed(kOnePerModule))
         return belowTop && module->FindComponentByType(int16_t(typeId)) == nullptr ? 1 : 0;
     return -1;

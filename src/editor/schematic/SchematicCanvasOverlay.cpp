@@ -5,7 +5,9 @@
 #include "editor/schematic/SchematicCanvas.h"
 
 #include "editor/schematic/CanvasDrawingInternal.h"
+#include "editor/schematic/GuiEditor.h"
 #include "editor/schematic/ItemSets.h"
+#include "editor/schematic/SchematicWnd.h"
 #include "editor/schematic/UiFont.h"
 #include "editor/support/TextMeasurer.h"
 #include "engine/RectOps.h"
@@ -115,21 +117,48 @@ void CSchematicCanvas::DrawSelectionOverlay(platform::Graphics& graphics,
             if (!noDecorations)
                 DrawResizeMark(graphics, item);
         }
+        DrawPanelEditorOverlay(graphics, item);
     }
-    if (noDecorations)
-        return;
-    const platform::RectF group =
-        ContentRectToClient(GetItemsBounds(m_selection, true, false, false));
-    if (several || !stripCorner)
+    if (!noDecorations)
     {
-        platform::Pen pen(platform::Color(GetSchematicColour(kStyleActiveSelectionAreaBorder)),
-                          GetSchematicFloat(kStyleActiveSelectionAreaWidth) * zoom);
-        pen.SetDashStyle(platform::DashStyle::Dash);
-        DrawRoundRectSquareBottomLeft(graphics, &pen, group, 2 * zoom);
+        const platform::RectF group =
+            ContentRectToClient(GetItemsBounds(m_selection, true, false, false));
+        if (several || !stripCorner)
+        {
+            platform::Pen pen(platform::Color(GetSchematicColour(kStyleActiveSelectionAreaBorder)),
+                              GetSchematicFloat(kStyleActiveSelectionAreaWidth) * zoom);
+            pen.SetDashStyle(platform::DashStyle::Dash);
+            DrawRoundRectSquareBottomLeft(graphics, &pen, group, 2 * zoom);
+        }
+        if (showStrip && !several)
+            DrawLongLabels(graphics, m_selection.front());
+        DrawQuickActionStrip(graphics, group);
     }
-    if (showStrip && !several)
-        DrawLongLabels(graphics, m_selection.front());
-    DrawQuickActionStrip(graphics, group);
+    DrawWindowPanelEditorOverlay(graphics);
+}
+
+void CSchematicCanvas::DrawPanelEditorOverlay(platform::Graphics& graphics,
+                                              const CInstHandle& item) const
+{
+    // The window's own editor draws its module last, over the strip.
+    if (!item.IsModule() || item.IsPanelFixed() ||
+        (m_window != nullptr && item == m_window->GetGuiEditor().GetRootModule()))
+        return;
+    CGuiEditor(item).Draw(graphics, GetZoom(), GetOrigin());
+}
+
+void CSchematicCanvas::DrawWindowPanelEditorOverlay(platform::Graphics& graphics) const
+{
+    if (m_window == nullptr)
+        return;
+    CGuiEditor& editor = m_window->GetGuiEditor();
+    const CInstHandle& module = editor.GetRootModule();
+    if (!module.IsModule() || module.IsPanelFixed() || !IsSelected(module.Get()))
+        return;
+    // Gathered anew, so the outlines follow items that changed since the last gesture.
+    const CInstHandle current = editor.GetCurrentModule();
+    editor.SetCurrentModule(current);
+    editor.Draw(graphics, GetZoom(), GetOrigin());
 }
 
 void CSchematicCanvas::DrawItemHighlight(platform::Graphics& graphics, const CInstHandle& item,

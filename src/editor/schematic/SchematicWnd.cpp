@@ -138,8 +138,6 @@ bool CSchematicWnd::OnCreate()
         StartFaultTimer();
     StartGuiTimer();
     SetTimer(kHoverTimerId, kHoverTimerPeriodMilliseconds);
-    m_hoverClock = platform::GuiThread::Get().GetMilliseconds();
-    m_hoverClockSet = true;
     m_dropTarget = std::make_unique<CSchematicDropTarget>(*this);
     platform::RegisterDropTarget(GetHandle(), m_dropTarget.get());
     m_toolTip->OnOwnerCreated();

@@ -179,8 +179,6 @@ public:
     virtual void OnSchematicEdited() {}
     // The input and output strips of a component, at once (the wide flag reaches further out).
     virtual void PaintItemNow(CInst* component, bool flag);
-    // The navigator and bookmark panels; flag tells whether "Navigator Updates" is 1.
-    virtual void RefreshPanels(bool flag) { (void)flag; }
     virtual void TakeFocus() { SetFocus(); }
     // Handles every notification message waiting for the thread.
     virtual void HandlePendingNotifications() {}
@@ -224,7 +222,7 @@ public:
     const CInstHandle& GetHoverTarget() const { return m_hoverTarget; }
     platform::WindowPoint GetLastMousePoint() const { return m_currentPoint; }
     // Ends a gesture as a cancel: moved items go back, queued actions are dropped, the mode
-    // returns to idle. Losing the mouse capture mid-gesture calls it.
+    // returns to idle. The window's destruction calls it; a lost capture does not.
     void CancelGesture();
     // Hooks of the left press and of the gestures of each mode: the press decides the mode
     // (and takes the capture); each mode's step runs for every move and its end at the
@@ -292,8 +290,8 @@ public:
     // number of pulse periods); the hover's repaint rectangle, empty without a hover.
     platform::RectF StepConnectorHover(float seconds);
     platform::RectF StepLinkHover(float seconds);
-    // Timer 100: both hovers step by the time the GUI loop's clock has moved on since the last
-    // tick, and their areas are repainted.
+    // Timer 100: both hovers step by the timer's period in seconds (a tick that comes late
+    // still counts 0.02), and their areas are repainted.
     void OnHoverTimer();
     // The ring of the hovered connector (and its value read-out after 0.3 s); the hovered link
     // in its pulsing colour with its bend handles, its straighten preview or its delete mark.
@@ -788,8 +786,6 @@ protected:
     float m_linkHoverTime = 0;
     platform::PointF m_linkNearest;
     platform::PointF m_linkNormal{0, 1};
-    uint32_t m_hoverClock = 0;
-    bool m_hoverClockSet = false;
     // The last hint decision.
     uint32_t m_cursorId = 0;
     std::string m_tooltipText;

@@ -5,6 +5,7 @@
 
 #include "editor/schematic/SchematicWnd.h"
 
+#include "editor/schematic/HoverTime.h"
 #include "editor/schematic/ValueReadout.h"
 #include "editor/support/undo/SchematicLinkActions.h"
 #include "engine/RectOps.h"
@@ -14,7 +15,6 @@
 #include "platform/draw/Brush.h"
 #include "platform/draw/Graphics.h"
 #include "platform/draw/Pen.h"
-#include "platform/sys/GuiThread.h"
 #include "platform/ui/WindowMessages.h"
 #include "platform/ui/WindowSystem.h"
 #include "primitives/gui/draw/DrawColors.h"
@@ -30,9 +30,6 @@ namespace
 // The read-out fades in after this rest, over a tenth of a second.
 constexpr float kReadoutDelay = 0.3f;
 constexpr float kReadoutFadeRate = 10;
-// Hover times wrap below this, by a whole number of two-second pulse periods.
-constexpr float kHoverTimeLimit = 3600;
-constexpr float kHoverTimeDrop = 1800;
 // Extra pixels of a link's hit width for the hover.
 constexpr float kLinkHoverExtra = 4;
 // The read-out reserve, grid units.
@@ -52,14 +49,6 @@ platform::RectF JoinRects(const platform::RectF& a, const platform::RectF& b)
     if (IsEmptyRect(b))
         return a;
     return UnionRectF(a, b);
-}
-
-float AdvanceHoverTime(float time, float seconds)
-{
-    time += seconds;
-    if (time > kHoverTimeLimit)
-        time -= kHoverTimeDrop;
-    return time;
 }
 
 // 1 at time 0 and every two seconds, 0 at one second.
@@ -218,7 +207,7 @@ platform::RectF CSchematicWnd::StepConnectorHover(float seconds)
 {
     if (m_hoveredConnector == nullptr)
         return {};
-    m_connectorHoverTime = AdvanceHoverTime(m_connectorHoverTime, seconds);
+    m_connectorHoverTime = hover_time::Advance(m_connectorHoverTime, seconds);
     return GetConnectorHoverRedrawRect();
 }
 
@@ -226,17 +215,14 @@ platform::RectF CSchematicWnd::StepLinkHover(float seconds)
 {
     if (m_hoveredLink.IsNull())
         return {};
-    m_linkHoverTime = AdvanceHoverTime(m_linkHoverTime, seconds);
+    m_linkHoverTime = hover_time::Advance(m_linkHoverTime, seconds);
     return GetLinkHoverRedrawRect();
 }
 
 void CSchematicWnd::OnHoverTimer()
 {
-    const uint32_t now = platform::GuiThread::Get().GetMilliseconds();
-    // Unsigned difference: the clock's wrap at 2^32 milliseconds makes no jump.
-    const float seconds = m_hoverClockSet ? float(uint32_t(now - m_hoverClock)) / 1000 : 0;
-    m_hoverClock = now;
-    m_hoverClockSet = true;
+    // The times count ticks, not the clock: a tick is 20 ms.
+    constexpr float seconds = float(kHoverTimerPeriodMilliseconds) / 1000;
     if (!IsEditingAllowed())
         return;
     const CViewLock lock = LockView();

@@ -8,6 +8,7 @@
 #include "editor/schematic/SchematicToolbox.h"
 #include "editor/schematic/widgets/ToolTip.h"
 #include "editor/support/undo/SchematicLinkActions.h"
+#include "engine/RectOps.h"
 #include "engine/Synth.h"
 #include "graph/ConnectorOut.h"
 #include "graph/Link.h"
@@ -92,10 +93,18 @@ void CSchematicWnd::OnLeftPressInEditor(uint32_t keyFlags, platform::WindowPoint
         RedrawAll(false);
         break;
     case LeftPressSelection::kSelectAlone:
+    {
+        // Only the old and the new selection's areas change. The static layer leaves the
+        // selected items out, so it is painted again there too.
+        const bool hadSelection = !m_canvas.GetSelection().empty();
+        const platform::RectF before = RoundRectF(GetSelectionRect());
         m_canvas.ClearSelection(true);
         m_canvas.SetSelected(target.item, true);
-        RedrawAll(false);
+        if (hadSelection)
+            RedrawAreaAndLayer(before, 0);
+        RedrawAreaAndLayer(RoundRectF(GetSelectionRect()), 0);
         break;
+    }
     case LeftPressSelection::kKeep:
         break;
     }

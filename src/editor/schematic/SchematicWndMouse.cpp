@@ -134,13 +134,14 @@ void CSchematicWnd::DispatchMouseMove(uint32_t keyFlags, platform::WindowPoint p
 void CSchematicWnd::OnLButtonDown(uint32_t flags, platform::WindowPoint point)
 {
     m_suppressDoubleClick = false;
+    if (!HasFocus())
+        m_forcePaint = true;
+    // The view kept what it showed while a menu was open: it is painted anew.
     if (m_paintingDeferred)
     {
         m_paintingDeferred = false;
-        m_forcePaint = true;
+        RedrawAll(false);
     }
-    if (!HasFocus())
-        m_forcePaint = true;
     SetFocus();
     SetCapture();
     m_pressPoint = point;
@@ -253,7 +254,10 @@ void CSchematicWnd::OnLButtonDblClk(uint32_t flags, platform::WindowPoint point)
         m_suppressDoubleClick = false;
         return;
     }
-    if (m_quickActionIndex != -1)
+    // A strip button or a link under the pointer takes the double click for itself: the two
+    // presses already ran the button or began the bend.
+    DropStaleHover();
+    if (m_quickActionIndex != -1 || !m_hoveredLink.IsNull())
         return;
     const bool editing = IsEditingAllowed();
     const platform::PointF view = ViewPoint(point);
@@ -359,10 +363,9 @@ void CSchematicWnd::OnCaptureChanged(platform::WindowHandle newCapture)
         m_captureHolder = CInstHandle();
         holder.SendCapturedRelease(ViewPoint(m_currentPoint), m_canvas.GetZoom());
     }
+    // The interaction mode outlives the capture: a menu opened by a right press in the middle
+    // of a move leaves the moved items where they are, and the next left release ends the move.
     m_leftDown = false;
-    // A gesture that loses the mouse ends as a cancel, so the window paints again.
-    if (m_mouseMode != kModeIdle)
-        CancelGesture();
 }
 
 void CSchematicWnd::CancelGesture()
@@ -387,10 +390,14 @@ void CSchematicWnd::CancelGesture()
 
 void CSchematicWnd::PanStep(platform::WindowPoint current)
 {
-    const float x = m_panOrigin.X + float(m_pressPoint.x - current.x);
-    const float y = m_panOrigin.Y + float(m_pressPoint.y - current.y);
-    if (!m_canvas.SetOrigin(x, y, true))
+    // Neither clamped nor rounded while the pan runs: the view may go past the schematic's
+    // edges (the pan picture shows background there); the release rounds it.
+    const CInstHandle module = m_canvas.GetCurrentModule();
+    const platform::PointF origin{m_panOrigin.X + float(m_pressPoint.x - current.x),
+                                  m_panOrigin.Y + float(m_pressPoint.y - current.y)};
+    if (module.IsNull() || origin == module.GetViewOrigin())
         return;
+    module.SetViewOrigin(origin);
     // The view moved under the pointer: a connector hover ends.
     ClearConnectorHover();
     RedrawAll(false);

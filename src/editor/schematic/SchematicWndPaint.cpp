@@ -89,6 +89,8 @@ void CSchematicWnd::RedrawAll(bool itemFlag)
         if (platform::Graphics* buffer = m_viewBuffer.GetGraphics())
             RenderPass(*buffer, nullptr, itemFlag ? 1 : 0);
     }
+    // The window layer gives windows no scroll bars: there are no scroll positions to set to
+    // the origin.
 }
 
 void CSchematicWnd::RedrawArea(const platform::RectF& rect, uint32_t flags)
@@ -311,18 +313,6 @@ void CSchematicWnd::DrawOverlays(platform::Graphics& graphics)
 {
     if (GetRunMode() != 0)
         return;
-    // Every selected module whose front panel is in edit mode: the window's editor draws the
-    // one it edits, a fresh editor any other.
-    const float zoom = m_canvas.GetZoom();
-    for (const CInstHandle& module : m_canvas.GetSelection())
-    {
-        if (!module.IsModule() || module.IsPanelFixed())
-            continue;
-        if (module == m_guiEditor.GetRootModule())
-            m_guiEditor.Draw(graphics, zoom, m_canvas.GetOrigin());
-        else
-            CGuiEditor(module).Draw(graphics, zoom, m_canvas.GetOrigin());
-    }
     // Outside the bend and the bands, one hover mark: the connector's (while a link is drawn,
     // the ring of the input it may end on), else the link's, else the name's.
     switch (m_mouseMode)

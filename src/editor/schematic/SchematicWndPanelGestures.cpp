@@ -376,7 +376,7 @@ void CSchematicWnd::ToggleItemAlignment(int side)
     RunAction(std::make_unique<CSchematicGuiActionChangeItemAlignment>(
         &m_canvas, item, uint8_t(side), !item.HasAlignmentFlag(uint8_t(side))));
     RedrawAll(false);
-    RefreshPanels(false);
+    m_canvas.RefreshSidePanels(1, true);
 }
 
 void CSchematicWnd::ToggleMeasurementUnits()
@@ -424,7 +424,7 @@ bool CSchematicWnd::NudgePanelItems(uint32_t virtualKey)
     RunAction(
         std::make_unique<CSchematicGuiActionMoveItems>(&m_canvas, m_guiEditor.GetSelection(), d));
     RedrawAll(false);
-    RefreshPanels(false);
+    m_canvas.RefreshSidePanels(1, true);
     return true;
 }
 

@@ -53,6 +53,8 @@ platform::RectF Widened(const platform::RectF& rect, float zoom)
 
 void CSchematicWnd::DeleteSelection()
 {
+    // With nothing selected no delete action is made: it would record an undo step "Delete
+    // Items" that changes nothing and rebuild the audio code for nothing.
     if (!IsEditingAllowed() || !DeleteSelectionAsAction())
         return;
     // The hovered connector or link may have gone with the items; the whole view is repainted
@@ -194,7 +196,8 @@ void CSchematicWnd::UpdateQuickActionHover(platform::PointF view)
     m_quickActionIndex = index;
     if (index == -1)
     {
-        if (m_autoLinks.IsShown() && !m_autoLinks.IsAtOnce())
+        // The links "Link Selected" shows, or is about to make, go with the pointer.
+        if (m_autoLinks.IsShown())
             m_autoLinks.Cancel();
         RebuildBackBuffer();
         RedrawArea(UnionRectF(GetSelectionRect(), m_autoLinks.GetBounds()), 0);
@@ -206,7 +209,7 @@ void CSchematicWnd::UpdateQuickActionHover(platform::PointF view)
     bool countChanged = false;
     if (action == kActionLinkSelected)
         countChanged = m_autoLinks.PreviewLinkSelected();
-    else if (m_autoLinks.IsShown() && !m_autoLinks.IsAtOnce())
+    else if (m_autoLinks.IsShown())
     {
         m_autoLinks.Cancel();
         countChanged = before != 0;

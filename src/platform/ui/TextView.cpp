@@ -200,7 +200,7 @@ void TextView::DrawLinePiece(Graphics& graphics, PointF& origin, int32_t line, i
 
 void TextView::DrawLine(Graphics& graphics, PointF origin, const RectF&, int32_t line)
 {
-    m_pieceText = GetColor(kTextColorText);
+    m_pieceText = GetColor(kTextColorText) | 0xFF000000;
     m_pieceBackground = 0;
     DrawLinePiece(graphics, origin, line, 0, m_buffer->GetLineLength(line));
 }
@@ -226,15 +226,21 @@ void TextView::PaintLines(Graphics& graphics, const RectF& rect)
     const TextPosition selectionStart = GetSelectionStart();
     const TextPosition selectionEnd = GetSelectionEnd();
     const float charWidth = GetCharWidth();
-    for (int32_t line = m_firstLine; line < GetLineCount(); ++line)
+    // A margin painter paints every row, shown margin or not, and below the text with line -1.
+    for (int32_t row = m_firstLine;; ++row)
     {
-        const float y = rect.Y + float(line - m_firstLine) * lineHeight;
-        if (y >= rect.Y + rect.Height)
+        const float y = rect.Y + float(row - m_firstLine) * lineHeight;
+        if (y >= rect.Y + rect.Height ||
+            (row >= GetLineCount() && (!m_marginPainter || lineHeight <= 0)))
             break;
+        const bool inText = row < GetLineCount();
+        const int32_t line = inText ? row : -1;
+        if (m_marginPainter)
+            m_marginPainter(graphics, RectF{rect.X, y, TextLeft(), lineHeight}, line,
+                            inText ? m_buffer->GetLineFlags(line) : 0);
+        if (!inText)
+            continue;
         const RectF clip{rect.X + TextLeft(), y, rect.Width - TextLeft(), lineHeight};
-        if (m_selectionMargin && m_marginPainter)
-            m_marginPainter(graphics, RectF{rect.X, y, marginWidth, lineHeight}, line,
-                            m_buffer->GetLineFlags(line));
         DrawLine(graphics, PointF{left, y}, clip, line);
         // The selected part of the line, drawn over in the selection's colours.
         if (HasSelection() && line >= selectionStart.line && line <= selectionEnd.line)
@@ -243,7 +249,7 @@ void TextView::PaintLines(Graphics& graphics, const RectF& rect)
             const int32_t to =
                 line == selectionEnd.line ? selectionEnd.column : m_buffer->GetLineLength(line);
             PointF origin{left + float(VisualColumn(line, from)) * charWidth, y};
-            m_pieceText = GetColor(kTextColorSelectedText);
+            m_pieceText = GetColor(kTextColorSelectedText) | 0xFF000000;
             m_pieceBackground = GetColor(kTextColorSelectedBackground) | 0xFF000000;
             DrawLinePiece(graphics, origin, line, from, to - from);
         }

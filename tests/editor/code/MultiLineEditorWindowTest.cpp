@@ -4,6 +4,8 @@
 
 #include "editor/code/MultiLineEditor.h"
 #include "editor/code/MultiLineEditorOwner.h"
+#include "platform/draw/Bitmap.h"
+#include "platform/draw/Graphics.h"
 #include "platform/draw/RecordingGraphics.h"
 #include "platform/ui/OffscreenResponder.h"
 #include "platform/ui/PopupMenu.h"
@@ -13,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 
 namespace
@@ -241,7 +244,7 @@ TEST_F(CodeEditorWindow, DestroyingAnotherEditorKeepsTheWatchForPressesOutside)
     EXPECT_EQ(owner.finished.size(), finished + 1);
 }
 
-TEST(CodeEditorPainting, SpansTakeTheOwnersColoursAndAlphaZeroKeepsTheDefault)
+TEST(CodeEditorPainting, SpansTakeTheOwnersColoursAndAlphaZeroIsNoColour)
 {
     SpanColourOwner owner;
     CMultiLineEditor editor(&owner);
@@ -250,10 +253,11 @@ TEST(CodeEditorPainting, SpansTakeTheOwnersColoursAndAlphaZeroKeepsTheDefault)
     editor.SetSelectionMargin(false);
     platform::RecordingGraphics graphics;
     editor.PaintLines(graphics, {0, 0, 200, 100});
-    // Per line: the red span, then the rest in the kit's black; the empty line draws nothing;
-    // the last line's second span is empty.
+    // Per line: the red span, then the rest in the owner's text colour, which has no alpha: no
+    // colour, the white it stands for, not the kit's black; the empty line draws nothing; the
+    // last line's second span is empty.
     EXPECT_EQ(SpanTextColours(graphics),
-              (std::vector<uint32_t>{0xFFFF0000, 0xFF000000, 0xFFFF0000}));
+              (std::vector<uint32_t>{0xFFFF0000, 0xFFFFFFFF, 0xFFFF0000}));
 
     owner.textColour = 0xFF0000FF;
     graphics.ClearRecords();
@@ -290,19 +294,51 @@ TEST(CodeEditorPainting, MarginShowsOnlyOnLargeBodiesAndPaintsEachLinesFlags)
     state.markers = {{1, 7}};
     editor.SetState(state);
     std::vector<std::pair<int32_t, uint32_t>> painted;
+    std::vector<float> widths;
     editor.SetMarginPainter(
         [&](platform::Graphics&, const platform::RectF& margin, int32_t line, uint32_t flags)
         {
-            EXPECT_EQ(margin.Width, editor.GetMarginWidth());
+            widths.push_back(margin.Width);
             painted.push_back({line, flags});
         });
+    // Every row of the body gets its margin, hidden or shown; the rows below the text as
+    // line -1.
+    const auto expected = [&editor]
+    {
+        std::vector<std::pair<int32_t, uint32_t>> rows{{0, 0}, {1, 7}, {2, 0}};
+        const int32_t count = int32_t(std::ceil(100 / editor.GetLineHeight()));
+        while (int32_t(rows.size()) < count)
+            rows.push_back({-1, 0});
+        return rows;
+    };
     platform::RecordingGraphics graphics;
     editor.Draw(&graphics, 0, 0, 200, 100, 5);
     EXPECT_FALSE(editor.IsSelectionMarginShown());
-    EXPECT_TRUE(painted.empty());
+    EXPECT_EQ(painted, expected());
+    EXPECT_EQ(widths, std::vector<float>(painted.size(), editor.GetHiddenMarginWidth()));
+    painted.clear();
+    widths.clear();
     editor.Draw(&graphics, 0, 0, 201, 100, 5);
     EXPECT_TRUE(editor.IsSelectionMarginShown());
-    EXPECT_EQ(painted, (std::vector<std::pair<int32_t, uint32_t>>{{0, 0}, {1, 7}, {2, 0}}));
+    EXPECT_EQ(painted, expected());
+    EXPECT_EQ(widths, std::vector<float>(painted.size(), editor.GetMarginWidth()));
+}
+
+TEST(CodeEditorPainting, AMarginOfAnOwnerColourWithoutAlphaIsWhiteNotTheDefault)
+{
+    // The owner answers 0 for the margin's colours: the margin is painted white, not in the
+    // fixed grey of a view without an owner.
+    SpanColourOwner owner;
+    CMultiLineEditor editor(&owner);
+    editor.SetState(EditorState("a\r\nb"));
+    editor.SetSelectionMargin(true);
+    platform::Bitmap image(200, 100);
+    {
+        platform::Graphics graphics(&image);
+        editor.PaintLines(graphics, {0, 0, 200, 100});
+    }
+    EXPECT_EQ(image.GetPixel(1, 1), 0xFFFFFFFFu);
+    EXPECT_EQ(image.GetPixel(1, 90), 0xFFFFFFFFu);
 }
 
 } // namespace

@@ -425,6 +425,8 @@ TEST_F(ModuleHintsTest, PanBendAndResizeHaveTheirCursors)
     EXPECT_EQ(Cursor(), 5005u);
     Release({310, 255});
     Hold(platform::kVkLMenu, false);
+    // The pan went past the top-left corner; the middle button brings the view back.
+    window.ResetView();
 
     Join(e, 0, d, 0);
     Move({399, 299});

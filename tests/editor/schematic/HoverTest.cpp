@@ -5,6 +5,7 @@
 
 #include "GestureFixture.h"
 
+#include "editor/schematic/HoverTime.h"
 #include "graph/ConnectorBase.h"
 #include "graph/Link.h"
 #include "platform/draw/Bitmap.h"
@@ -199,6 +200,33 @@ TEST_F(HoverTest, CtrlOverALinkShowsTheDeleteMarkAndACtrlClickDeletesItAsOneStep
     EXPECT_EQ(H(b).GetConnectorLinks(0).size(), 1u);
 }
 
+TEST_F(HoverTest, ADoubleClickOnAHoveredLinkLeavesTheModuleShown)
+{
+    // Inside a module, where a double click on empty background opens the parent.
+    CInstCustom* inner = s.AddModule();
+    BoxInst* from = s.Box(0, 1, 0, 0, inner);
+    BoxInst* to = s.Box(1, 0, 40, 0, inner);
+    Join(from, 0, to, 0);
+    struct Case
+    {
+        WindowPoint point;
+        bool onLink;
+    } cases[] = {{{100, 8}, true}, {{100, 200}, false}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.onLink ? "on the link" : "on the background");
+        ASSERT_TRUE(window.GetCanvas().OpenModule(H(inner), false));
+        Move(c.point);
+        ASSERT_EQ(window.GetHoveredLink().IsNull(), !c.onLink);
+        Press(c.point);
+        Release(c.point);
+        Press(c.point);
+        Release(c.point);
+        EXPECT_EQ(window.GetCanvas().GetCurrentModule(), c.onLink ? H(inner) : H(s.root));
+        Advance(1000);
+    }
+}
+
 // A rest on a link shows the read-out of its output after 0.3 s, beside the nearest point, with
 // a curved arrow; the delete mark of Ctrl takes its place.
 TEST_F(HoverTest, ALinkShowsItsOutputsReadOutAfterARestButNotWithCtrl)
@@ -237,19 +265,33 @@ TEST_F(HoverTest, ALinkShowsItsOutputsReadOutAfterARestButNotWithCtrl)
     Hold(platform::kVkControl, false);
 }
 
-TEST_F(HoverTest, AfterAnHourTheHoverTimeDropsByHalfAnHourWithoutAJumpOfTheRing)
+TEST_F(HoverTest, TheHoverTimeCountsTimerTicksNotTheClock)
 {
     Move({36, 8});
-    m_clock.Advance(3599990);
+    // A tick that comes a second late still counts 20 ms.
+    m_clock.Advance(1000);
     platform::GuiThread::Get().Pump();
-    ASSERT_NEAR(window.GetConnectorHoverTime(), 3599.99f, 0.01f);
-    const uint32_t before = RingColour();
+    EXPECT_FLOAT_EQ(window.GetConnectorHoverTime(), 0.02f);
     Advance(20);
-    EXPECT_NEAR(window.GetConnectorHoverTime(), 1800.01f, 0.01f);
-    const uint32_t after = RingColour();
-    for (int shift = 0; shift < 32; shift += 8)
-        EXPECT_LE(std::abs(int((before >> shift) & 0xff) - int((after >> shift) & 0xff)), 2)
-            << shift;
+    EXPECT_FLOAT_EQ(window.GetConnectorHoverTime(), 0.04f);
+}
+
+TEST(HoverTime, AfterAnHourTheHoverTimeDropsByHalfAnHourWithoutAJumpOfTheRing)
+{
+    // An hour is 180000 ticks: the step a tick takes, without running them all. The drop is a
+    // whole number of the ring's two-second periods.
+    struct Case
+    {
+        float time;
+        float next;
+    } cases[] = {{0, 0.02f}, {3599.97f, 3599.99f}, {3599.99f, 1800.01f}, {3600.5f, 1800.52f}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.time);
+        const float next = hover_time::Advance(c.time, 0.02f);
+        EXPECT_NEAR(next, c.next, 0.005f);
+        EXPECT_NEAR(std::fmod(next, 2.0f), std::fmod(c.time + 0.02f, 2.0f), 0.005f);
+    }
 }
 
 TEST_F(HoverTest, TheRingIsPaintedIntoTheWindow)

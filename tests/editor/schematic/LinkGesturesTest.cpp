@@ -183,6 +183,8 @@ TEST_F(LinkGesturesTest, APressOnABendPointMovesItAndAStillBendIsStillOneStep)
     Release({201, 65});
     EXPECT_EQ(Bends(link), (std::vector<platform::PointF>{{25, 8}}));
     EXPECT_EQ(Steps(), 1);
+    // Past the double-click time: a double click on a link does nothing.
+    Advance(1000);
     Drag({201, 65}, {{240, 120}});
     EXPECT_EQ(Bends(link), (std::vector<platform::PointF>{{30, 15}}));
     EXPECT_EQ(Steps(), 2);
@@ -190,7 +192,7 @@ TEST_F(LinkGesturesTest, APressOnABendPointMovesItAndAStillBendIsStillOneStep)
     EXPECT_EQ(Bends(link), (std::vector<platform::PointF>{{25, 8}}));
 }
 
-TEST_F(LinkGesturesTest, LosingTheCaptureMidBendPutsThePointsBack)
+TEST_F(LinkGesturesTest, ACancelledBendPutsThePointsBack)
 {
     CLink* link = Join(a, 0, b, 0, {{25, 8}});
     Press({201, 65});
@@ -210,6 +212,7 @@ TEST_F(LinkGesturesTest, CtrlClickDeletesALinkAndShiftClickStraightensIt)
     Hold(platform::kVkShift, false);
     EXPECT_TRUE(Bends(link).empty());
     EXPECT_EQ(Steps(), 1);
+    Advance(1000);
     Hold(platform::kVkControl);
     Drag({200, 8}, {});
     Hold(platform::kVkControl, false);

@@ -4,12 +4,15 @@
 
 #include "PanelEditorFixture.h"
 
+#include "editor/schematic/ViewportPanelWnd.h"
 #include "engine/Preferences.h"
 #include "graph/InstWirelessIn.h"
 #include "graph/InstWirelessOut.h"
+#include "platform/draw/RecordingGraphics.h"
 #include "platform/ui/Clipboard.h"
 #include "primitives/gui/draw/MouseTarget.h"
 #include "registry/ConnectorTypes.h"
+#include "style/SchematicStyle.h"
 
 namespace
 {
@@ -504,6 +507,61 @@ INSTANTIATE_TEST_SUITE_P(
                       NudgeCase{"ShiftLeftOffGrid", platform::kVkLeft, false, true, 3.5f, {3, 8}},
                       NudgeCase{"ShiftDown", platform::kVkDown, false, true, 3, {3, 9}}),
     [](const ::testing::TestParamInfo<NudgeCase>& info) { return std::string(info.param.name); });
+
+// A side panel that counts its paints.
+class CountingPanel : public CViewportPanelWnd
+{
+public:
+    void PaintContent(platform::Graphics& graphics) override
+    {
+        ++paints;
+        CViewportPanelWnd::PaintContent(graphics);
+    }
+    int paints = 0;
+};
+
+TEST_F(PanelGesturesTest, TheArrowKeysAndTheAlignmentButtonsRepaintTheSidePanels)
+{
+    CountingPanel panel;
+    ASSERT_TRUE(panel.Create("Bookmarks", platform::kWsVisible, {0, 400, 200, 460}, 0));
+    window.GetCanvas().AttachBookmarkPanel(&panel);
+    Pick(15, 9);
+    ASSERT_EQ(Selection(), (ViewList{c}));
+    panel.paints = 0;
+    EXPECT_TRUE(Key(platform::kVkRight));
+    EXPECT_EQ(panel.paints, 1);
+    window.ToggleItemAlignment(0);
+    EXPECT_EQ(panel.paints, 2);
+    window.GetCanvas().AttachBookmarkPanel(nullptr);
+}
+
+TEST_F(PanelGesturesTest, TheSelectionOverlayDrawsTheEditorsMarksWithItsItemsGatheredAnew)
+{
+    Pick(15, 9);
+    CGuiEditor& editor = window.GetGuiEditor();
+    ASSERT_EQ(editor.GetItems().size(), 3u);
+    // An item added since the editor gathered its items is outlined at the next paint.
+    AddItem(m, view, "d", {18, 2, 3, 3});
+    CSchematicCanvas& canvas = window.GetCanvas();
+    const auto grips = [&]
+    {
+        platform::RecordingGraphics graphics;
+        // The connector strips' repaint paints the whole view into each strip.
+        canvas.RenderView(graphics, {0, 0, 400, 300}, true);
+        int count = 0;
+        for (const auto& record : graphics.GetRecords())
+            count += record.color.GetValue() == GetSchematicColour(kStyleColorGuiEditorEdgeHandle)
+                         ? 1
+                         : 0;
+        return count;
+    };
+    EXPECT_GT(grips(), 0);
+    EXPECT_EQ(editor.GetItems().size(), 4u);
+    // Without decorations (while property panels close) the overlay draws only the items.
+    canvas.m_decorations = 0;
+    EXPECT_EQ(grips(), 0);
+    canvas.m_decorations = 1;
+}
 
 TEST_F(PanelGesturesTest, ArrowKeysMoveTheSchematicSelectionWithoutPanelItems)
 {

@@ -284,6 +284,31 @@ TEST_F(QuickActionStripTest, RestingOnLinkSelectedShowsItsLinksUntilThePointerLe
     EXPECT_EQ(Steps(), 0);
 }
 
+TEST_F(QuickActionStripTest, ClickedLinkSelectedMakesItsLinksUnlessThePointerLeavesFirst)
+{
+    struct Case
+    {
+        bool leave;
+        int steps;
+    } cases[] = {{false, 1}, {true, 0}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.leave ? "left before the links were made" : "stayed");
+        window.GetCanvas().SelectItems({H(p), H(q)}, false);
+        Click(ButtonOf(4));
+        ASSERT_EQ(window.GetAutoLinks().GetCandidates().size(), 1u);
+        if (c.leave)
+            Move({390, 290});
+        Advance(1000);
+        EXPECT_EQ(H(q).GetConnectorLinks(0).size(), size_t(c.steps));
+        EXPECT_EQ(Steps(), c.steps);
+        while (list.Undo())
+        {
+        }
+        Move({391, 291});
+    }
+}
+
 TEST_F(QuickActionStripTest, OutsideTheEditingModeNoActionRuns)
 {
     window.GetCanvas().SelectItems({H(p)}, false);

@@ -125,7 +125,6 @@ TEST_F(PlacingTest, TypeAvailabilityFollowsTheShownModule)
     EXPECT_EQ(canvas.GetTypeAvailability(kPlainTypeId), -1);
     EXPECT_EQ(canvas.GetTypeAvailability(6), 1);
     EXPECT_EQ(canvas.GetTypeAvailability(158), 1);
-    EXPECT_EQ(canvas.GetTypeAvailability(1072), 1);
     ASSERT_FALSE(canvas.CreateComponent({16, 16}, 170).IsNull());
     EXPECT_EQ(canvas.GetTypeAvailability(170), 0);
     EXPECT_FALSE(canvas.CanAddType(170));
@@ -138,6 +137,36 @@ TEST_F(PlacingTest, TypeAvailabilityFollowsTheShownModule)
     EXPECT_EQ(canvas.GetTypeAvailability(kPlainTypeId), -1);
     CSchematicCanvas unattached(nullptr);
     EXPECT_EQ(unattached.GetTypeAvailability(kPlainTypeId), 0);
+}
+
+TEST_F(PlacingTest, AboveZoomOneTheExtentCorrectionLeavesANewComponentWhereItWasPut)
+{
+    // The rectangle in units is held against 1024 times the zoom: 8192 at zoom 8.
+    const CInstHandle far = canvas.CreateComponent({9000, 9000}, kPlainTypeId);
+    ASSERT_FALSE(far.IsNull());
+    EXPECT_EQ(far.Get()->m_x, 1024);
+    EXPECT_EQ(far.Get()->m_y, 1024);
+}
+
+TEST_F(PlacingTest, TheGoalProgressIsOfferedOnlyWhileTheEnginesSlotIsFilled)
+{
+    EXPECT_EQ(canvas.GetTypeAvailability(1072), 0);
+    EXPECT_FALSE(canvas.CanAddType(1072));
+    const CInstHandle progress = canvas.CreateComponent({16, 16}, 1072);
+    ASSERT_FALSE(progress.IsNull());
+    progress.Get()->Attach();
+    ASSERT_NE(s.synth.m_goalProgress, nullptr);
+    EXPECT_EQ(canvas.GetTypeAvailability(1072), 1);
+    EXPECT_TRUE(canvas.CanAddType(1072));
+}
+
+TEST_F(PlacingTest, AHelpComponentInsideASubModuleLeavesTheModuleHelpAvailable)
+{
+    CInstCustom* inner = s.AddModule(module);
+    ASSERT_FALSE(canvas.CreateComponent({16, 16}, 170, CInstHandle(inner)).IsNull());
+    EXPECT_EQ(canvas.GetTypeAvailability(170), 1);
+    ASSERT_FALSE(canvas.CreateComponent({16, 16}, 170).IsNull());
+    EXPECT_EQ(canvas.GetTypeAvailability(170), 0);
 }
 
 TEST_F(PlacingTest, MovingItemsMovesTheirInnerBendPointsAndThePlacementPoint)

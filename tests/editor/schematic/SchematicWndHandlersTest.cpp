@@ -307,6 +307,75 @@ TEST_F(SchematicWndRedrawTest, TheSelectionsRepaintCoversThePendingAutomaticLink
     EXPECT_TRUE(CoversRect(window.areas[0], window.GetAutoLinks().GetBounds()));
 }
 
+TEST_F(SchematicWndRedrawTest, SelectingOneItemRepaintsTheOldAndTheNewSelectionOnly)
+{
+    BoxInst* first = s.Box(0, 0, 2, 2);
+    BoxInst* second = s.Box(0, 0, 20, 20);
+    window.RedrawAll(false);
+    struct Case
+    {
+        const char* name;
+        bool selected;
+        size_t areas;
+    } cases[] = {{"nothing selected before", false, 1}, {"another item selected", true, 2}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        window.GetCanvas().ClearSelection(false);
+        if (c.selected)
+            window.GetCanvas().SetSelected(H(first), true);
+        const platform::RectF before = window.GetSelectionRect();
+        window.wholeRepaints = 0;
+        window.areas.clear();
+        Press({176, 176});
+        ASSERT_EQ(window.GetCanvas().GetSelection(), std::vector<CInstHandle>{H(second)});
+        EXPECT_EQ(window.wholeRepaints, 0);
+        ASSERT_EQ(window.areas.size(), c.areas);
+        if (c.selected)
+            EXPECT_TRUE(CoversRect(window.areas.front(), before));
+        EXPECT_TRUE(CoversRect(window.areas.back(), window.GetSelectionRect()));
+        // The old selection's area shows what a whole repaint shows: the old item without its
+        // highlight.
+        const auto area = [&]
+        {
+            std::vector<uint32_t> pixels;
+            const platform::Bitmap& screen = window.GetSurface();
+            for (int32_t y = std::max(int32_t(before.Y), 0);
+                 y < std::min(int32_t(before.Y + before.Height), screen.GetHeight()); ++y)
+                for (int32_t x = std::max(int32_t(before.X), 0);
+                     x < std::min(int32_t(before.X + before.Width), screen.GetWidth()); ++x)
+                    pixels.push_back(screen.GetPixel(x, y));
+            return pixels;
+        };
+        const std::vector<uint32_t> pressed = area();
+        Release({176, 176});
+        window.RedrawAll(false);
+        if (c.selected)
+            EXPECT_TRUE(area() == pressed);
+        Advance(1000);
+    }
+}
+
+TEST_F(SchematicWndRedrawTest, APressAfterAMenuRepaintsTheWholeView)
+{
+    for (const bool menu : {false, true})
+    {
+        SCOPED_TRACE(menu ? "after a menu" : "without a menu");
+        if (menu)
+        {
+            platform::OffscreenResponder::Get().QueueMenuChoice(0);
+            Click(platform::MouseButton::Right, {300, 250});
+            ASSERT_TRUE(window.m_paintingDeferred);
+        }
+        window.wholeRepaints = 0;
+        Press({300, 250});
+        EXPECT_EQ(window.wholeRepaints, menu ? 1 : 0);
+        EXPECT_FALSE(window.m_paintingDeferred);
+        Release({300, 250});
+        Advance(1000);
+    }
+}
+
 // The mouse dispatch
 // ---------------------------------------------------------------------------------------------
 

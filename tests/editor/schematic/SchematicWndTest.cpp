@@ -81,6 +81,7 @@ public:
         overlayClips.push_back(clip);
     }
     void RunMoveItems(platform::PointF step) override { moves.push_back(step); }
+    bool IsLeftDown() const { return m_leftDown; }
 
     int32_t startGesture = kModeIdle;
     std::vector<int32_t> cancelled;
@@ -399,7 +400,7 @@ TEST_F(SchematicWndTest, ComponentWithATargetHoldsTheMouseFromPressToRelease)
     EXPECT_TRUE(window->GetHoverTarget().IsNull());
 }
 
-TEST_F(SchematicWndTest, LosingTheCaptureMidGestureCancelsItAndPaintingResumes)
+TEST_F(SchematicWndTest, LosingTheCaptureMidGestureKeepsTheModeUntilTheNextLeftRelease)
 {
     Open().startGesture = kModeMoveSelection;
     WindowSystem& system = WindowSystem::Get();
@@ -411,13 +412,35 @@ TEST_F(SchematicWndTest, LosingTheCaptureMidGestureCancelsItAndPaintingResumes)
         CSchematicWnd other;
         ASSERT_TRUE(other.Create("Other", platform::kWsVisible, 300, 0, 20, 20, 0));
         other.SetCapture();
-        EXPECT_EQ(window->cancelled, std::vector<int32_t>{kModeMoveSelection});
-        EXPECT_EQ(window->m_mouseMode, kModeIdle);
+        // The move is not put back: it goes on.
+        EXPECT_TRUE(window->cancelled.empty());
+        EXPECT_EQ(window->m_mouseMode, kModeMoveSelection);
+        EXPECT_FALSE(window->IsLeftDown());
         other.ReleaseCapture();
     }
+    system.InjectMouseButton(platform::MouseButton::Left, false, {30, 30});
+    EXPECT_EQ(window->m_mouseMode, kModeIdle);
+    EXPECT_TRUE(window->cancelled.empty());
     window->Invalidate(false);
     WindowSystem::Get().PaintPending();
     EXPECT_EQ(ScreenPixel(40, 3), GetSchematicColour(kStyleColorGridMajor));
+}
+
+TEST_F(SchematicWndTest, AnAltDragPanGoesPastTheTopLeftAndTheReleaseKeepsTheOrigin)
+{
+    Open();
+    WindowSystem& system = WindowSystem::Get();
+    Key(platform::kVkLMenu);
+    system.InjectMouseMove({50, 50});
+    system.InjectMouseButton(platform::MouseButton::Left, true, {50, 50});
+    ASSERT_EQ(window->m_mouseMode, kModePan);
+    // Dragged right and down from the origin (0, 0): the view shows what lies before it.
+    system.InjectMouseMove({80, 70});
+    EXPECT_EQ(window->GetCanvas().GetOrigin(), (platform::PointF{-30, -20}));
+    system.InjectMouseButton(platform::MouseButton::Left, false, {80, 70});
+    Key(platform::kVkLMenu, false);
+    EXPECT_EQ(window->m_mouseMode, kModeIdle);
+    EXPECT_EQ(window->GetCanvas().GetOrigin(), (platform::PointF{-30, -20}));
 }
 
 TEST_F(SchematicWndTest, AltDragPansAndTheReleaseRoundsAndRestoresTheMode)

@@ -222,22 +222,73 @@ TEST_F(SelectionCommandsTest, DeselectingClosesAnUnpinnedPropertiesViewWithItsCo
     ResetPreferences();
 }
 
-TEST_F(SelectionCommandsTest, MinimizeSwitchesTheFirstModulesViewWithoutAStep)
+TEST_F(SelectionCommandsTest, MinimizeTogglesTheFirstModulesPanelViewWithoutAStep)
 {
+    GetPreferences().m_animateModules = false;
     CInstModuleGui* panel = m->m_guiList.front();
-    m->m_panelGui = panel;
     auto* properties = new CInstModuleGui(kTypeIdModuleGuiProperties, m, {0, 0}, true);
     m->m_content->AddComponent(properties);
+    auto* control = new PanelControlInst(m, 0, 0);
+    m->m_content->AddComponent(control);
     // Only the first item counts: a primitive first leaves m alone.
+    m->m_currentGui = panel;
     Select({H(p), H(m)});
     window.ToggleMinimize();
     EXPECT_EQ(m->m_currentGui, panel);
+    // The panel view minimizes, and a minimized module shows its panel view again.
     Select({H(m), H(p)});
     window.ToggleMinimize();
-    EXPECT_EQ(m->m_currentGui, properties);
+    EXPECT_EQ(m->m_currentGui, nullptr);
     window.ToggleMinimize();
     EXPECT_EQ(m->m_currentGui, panel);
+    EXPECT_EQ(control->destroyed, 0);
+    // From the properties view: to the panel view while none is remembered, else minimized;
+    // either way the property controls go.
+    struct Case
+    {
+        CInstModuleGui* remembered;
+        CInstModuleGui* shown;
+    } cases[] = {{nullptr, panel}, {panel, nullptr}};
+    int destroyed = 0;
+    for (const Case& c : cases)
+    {
+        m->m_currentGui = properties;
+        m->m_panelGui = c.remembered;
+        window.ToggleMinimize();
+        EXPECT_EQ(m->m_currentGui, c.shown);
+        EXPECT_EQ(m->m_panelGui, c.shown);
+        EXPECT_EQ(control->destroyed, ++destroyed);
+    }
     EXPECT_EQ(Steps(), 0);
+    ResetPreferences();
+}
+
+TEST_F(SelectionCommandsTest, UndoAndRedoShowTheEditedModuleAndKeepASelectionThere)
+{
+    CSchematicCanvas& canvas = window.GetCanvas();
+    Select({H(m)});
+    window.ToggleFrontPanel();
+    ASSERT_EQ(Steps(), 1);
+    // Shown already, the module keeps its selection; from another module it is opened.
+    struct Case
+    {
+        const char* name;
+        CInstCustom* shown;
+        std::vector<CInstHandle> selection;
+    } cases[] = {{"same module", s.root, {H(p)}}, {"another module", n, {}}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        for (const bool undo : {true, false})
+        {
+            ASSERT_TRUE(canvas.OpenModule(H(c.shown), false));
+            if (c.shown == s.root)
+                Select({H(p)});
+            ASSERT_TRUE(undo ? list.Undo() : list.Redo());
+            EXPECT_EQ(canvas.GetCurrentModule(), H(s.root));
+            EXPECT_EQ(canvas.GetSelection(), c.selection);
+        }
+    }
 }
 
 TEST_F(SelectionCommandsTest, ShowInParentAndEditPanelToggleTheSelectedModules)

@@ -87,7 +87,7 @@ TEST_F(SelectionGesturesTest, AMoveStopsAtTheLeftTopAndFarEdges)
     EXPECT_EQ(At(far), (platform::PointF{1010, 1010}));
 }
 
-TEST_F(SelectionGesturesTest, LosingTheCaptureMidMovePutsTheItemsBack)
+TEST_F(SelectionGesturesTest, ACancelledMovePutsTheItemsBack)
 {
     Press({50, 56});
     Move({90, 90});

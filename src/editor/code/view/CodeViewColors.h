@@ -48,6 +48,8 @@ constexpr int kFirstNumberedBookmarkBit = 21;
 
 // A Windows colour value (red in the low byte) that stands for no colour.
 constexpr uint32_t kNoColor = 0xFFFFFFFF;
+// No colour as an ARGB value: alpha 0, and white once made opaque, as kNoColor is.
+constexpr uint32_t kNoArgbColor = 0x00FFFFFF;
 
 // The fixed default of a colour index as a Windows colour value; kNoColor for the line text
 // colours, which have none; red for an index outside the table.
