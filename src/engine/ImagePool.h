@@ -71,7 +71,8 @@ public:
     // pooled until Compact; in the exported run modes it is removed and deleted.
     bool Release(CImagePoolItem* item);
     // Takes every item without references out of the pool, deleting them when deleteItems is
-    // set; otherwise the pool keeps them aside, alive for their holders, until Clear.
+    // set; otherwise the pool keeps them aside, alive for their holders, until
+    // ClearSecondaryList or Clear.
     void RemoveUnused(bool deleteItems);
     void Compact() { RemoveUnused(false); }
     // Deletes the items that Compact took aside.

@@ -486,7 +486,7 @@ TEST_F(BitmapFile, StoresThePoolIndexAndReloadsItByteForByte)
     EXPECT_EQ(file->GetItem(), item);
 }
 
-TEST_F(BitmapFile, StoresThePictureAsPngOutsidePoolIndexModeAndReadsOldRecords)
+TEST_F(BitmapFile, StoresThePictureAsPngWhenImagesGoByValueAndReadsOldRecords)
 {
     TempFolder temp;
     const std::string path = temp / "picture.png";
