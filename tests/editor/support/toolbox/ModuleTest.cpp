@@ -596,7 +596,12 @@ TEST_F(ModuleLibrary, PicturesTravelInsideTheLibraryFile)
     WriteBytes(file, platform::EncodePng(*TwoPixels(left, right)));
 
     // A module whose image component and script state both hold the picture, which the
-    // source engine pools.
+    // source engine pools after two others.
+    for (uint32_t colour : {0xFF000000u, 0xFFFFFFFFu})
+    {
+        std::unique_ptr<platform::Bitmap> other = TwoPixels(colour, colour);
+        m_synth.m_imagePool.AddBitmap(other);
+    }
     auto* source = static_cast<CInstCustom*>(Add(m_root, 1, 40, 30));
     auto* image = static_cast<CInstBitmapFile*>(Add(source, CInstBitmapFile::kTypeId, 2, 2));
     ASSERT_NE(image->LoadPictureFile(file), nullptr);
@@ -605,7 +610,7 @@ TEST_F(ModuleLibrary, PicturesTravelInsideTheLibraryFile)
     script->Restart();
     ASSERT_EQ(EvaluateIn(script, "@picture = Bitmap.new('" + file + "'); @picture.widthPixels"),
               "2");
-    ASSERT_EQ(m_synth.m_imagePool.IndexOfBitmap(image->R2L_GetBitmap(0, 0)), 0);
+    ASSERT_EQ(m_synth.m_imagePool.IndexOfBitmap(image->R2L_GetBitmap(0, 0)), 2);
 
     const std::string path = m_dir / "User/Pictures.hom";
     {
@@ -613,11 +618,14 @@ TEST_F(ModuleLibrary, PicturesTravelInsideTheLibraryFile)
         ASSERT_TRUE(entry.Save(path));
     }
 
-    // A fresh engine whose pool already holds another picture at the first place.
+    // A fresh engine whose pool already holds other pictures.
     CSynth fresh;
     auto* root = new CInstCustom(1, nullptr, {0, 0}, &fresh);
-    std::unique_ptr<platform::Bitmap> other = TwoPixels(0xFF00FF00u, 0xFF0000FFu);
-    fresh.m_imagePool.AddBitmap(other);
+    for (uint32_t colour : {0xFF00FF00u, 0xFF0000FFu, 0xFFFF0000u})
+    {
+        std::unique_ptr<platform::Bitmap> other = TwoPixels(colour, colour);
+        fresh.m_imagePool.AddBitmap(other);
+    }
     CModule loaded;
     loaded.Load(path);
     CInstCustom* copy = loaded.CreateInstance(root, 0, 0, 1);
