@@ -16,10 +16,10 @@
 #include "graph/ConnectorOut.h"
 #include "graph/StoredGeometry.h"
 #include "platform/Archive.h"
+#include "platform/ProcessState.h"
 #include "registry/ConnectorTypes.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <memory>
 
@@ -38,8 +38,6 @@ constexpr int kCompatibilityLineVersion = 139;
 constexpr const char* kCompatibilityLine =
     "# COMPATIBILITY_3_0_8 // remove this line and check for errors\r\n";
 
-std::atomic<int32_t> g_codeSaveMode{kTargetX64};
-
 // Assembles text for the target; never null.
 std::unique_ptr<CCompiledCode> Assemble(const std::string& text, int32_t target)
 {
@@ -47,16 +45,6 @@ std::unique_ptr<CCompiledCode> Assemble(const std::string& text, int32_t target)
 }
 
 } // namespace
-
-int32_t GetCodeSaveMode()
-{
-    return g_codeSaveMode.load();
-}
-
-void SetCodeSaveMode(int32_t target)
-{
-    g_codeSaveMode.store(target);
-}
 
 CInstStreamCode::CInstStreamCode(int16_t typeCode, CInstCustom* parent, platform::PointF position)
     : CInstStreamBase(typeCode, parent, position),
@@ -304,7 +292,8 @@ void CInstStreamCode::Save(platform::Archive& archive)
     archive.WriteString(IsReadingSchematic() ? std::string() : m_state.text);
     SaveLineMarkers(archive, m_state.markers);
 
-    const int32_t mode = GetCodeSaveMode();
+    // The process-wide save target: the native target, or the one an export writes for.
+    const int32_t mode = platform::GetProcessState().saveTargetArchitecture.load();
     if (mode == kTargetX64)
     {
         archive << uint8_t(m_code ? 1 : 0);

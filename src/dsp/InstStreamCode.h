@@ -34,11 +34,6 @@ inline constexpr int16_t kTypeIdDspCode = 154;
 inline constexpr int kCodeLanguageAssembly = 0;
 inline constexpr int kCodeLanguageDsp = 1;
 
-// The target that code components store their code objects for. Its normal value is the
-// native target; an export for another processor sets another one while it writes.
-int32_t GetCodeSaveMode();
-void SetCodeSaveMode(int32_t target);
-
 class CInstStreamCode : public CInstStreamBase, public IMultiLineEditorOwner
 {
 public:

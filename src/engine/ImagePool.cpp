@@ -8,7 +8,6 @@
 #include "platform/draw/ImageCodec.h"
 
 #include <algorithm>
-#include <atomic>
 #include <fstream>
 #include <iterator>
 
@@ -245,19 +244,4 @@ CImagePool& GetProcessImagePool()
 {
     static CImagePool pool;
     return pool;
-}
-
-namespace
-{
-std::atomic<bool> g_poolIndexMode{true};
-}
-
-bool IsImagePoolIndexMode()
-{
-    return g_poolIndexMode.load(std::memory_order_relaxed);
-}
-
-void SetImagePoolIndexMode(bool on)
-{
-    g_poolIndexMode.store(on, std::memory_order_relaxed);
 }

@@ -64,14 +64,19 @@ public:
     // The position of the first item whose display bitmap equals the bitmap; -1 when none.
     int32_t IndexOfBitmap(const platform::Bitmap* bitmap) const;
     int32_t GetCount() const { return int32_t(m_items.size()); }
+    // The number of items that Compact took aside and that live until ClearSecondaryList.
+    int32_t GetSecondaryCount() const { return int32_t(m_removed.size()); }
 
     // Takes one reference away; true when it was the last. In run mode 0 the item then stays
     // pooled until Compact; in the exported run modes it is removed and deleted.
     bool Release(CImagePoolItem* item);
     // Takes every item without references out of the pool, deleting them when deleteItems is
-    // set; otherwise the pool keeps them aside, alive for their holders, until Clear.
+    // set; otherwise the pool keeps them aside, alive for their holders, until
+    // ClearSecondaryList or Clear.
     void RemoveUnused(bool deleteItems);
     void Compact() { RemoveUnused(false); }
+    // Deletes the items that Compact took aside.
+    void ClearSecondaryList() { m_removed.clear(); }
     // Deletes every item.
     void Clear();
 
@@ -96,9 +101,3 @@ std::unique_ptr<platform::Bitmap> PremultipliedCopy(const platform::Bitmap& bitm
 
 // The pool of components that have no engine.
 CImagePool& GetProcessImagePool();
-
-// Whether components store their pictures as indexes into their engine's pool (the default),
-// or as the pictures themselves (while the module library reads or writes a module, whose
-// record must stand without a pool).
-bool IsImagePoolIndexMode();
-void SetImagePoolIndexMode(bool on);

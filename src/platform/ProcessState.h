@@ -22,14 +22,20 @@ struct ProcessState
     // Modules draw their label while set.
     std::atomic<bool> drawComponentLabels{true};
     std::atomic<bool> componentShadows{true};
-    std::atomic<bool> imagesByReference{false};
+    // While set, image components and script bitmaps of an engine store their pictures as
+    // indexes into the engine's image pool; the module library clears it while it copies or
+    // writes a module, whose stream must carry the pictures themselves.
+    std::atomic<bool> imagesByReference{true};
     std::atomic<bool> timersSilenced{false};
     std::atomic<bool> exeTemplateAvailable{false};
     std::atomic<bool> focusOnHover{false};
     // The application runs in focus mode: a focus-mode component closes its main window.
     // Nothing in this library sets it.
     std::atomic<bool> focusMode{false};
-    // The target architecture written with saved code objects (2 is x86-64).
+    // The target that code components store their code objects for: 1 the 32-bit form, 2 the
+    // 64-bit one. Its resting value is 2, the target this library runs, so that saved code
+    // loads here without being assembled again; an export sets the file's architecture while
+    // it writes a module and puts the resting value back.
     std::atomic<int> saveTargetArchitecture{2};
     // A mode flag beside the run mode that the program itself never sets; while set, the
     // editor's editing affordances are off as in the other run modes.

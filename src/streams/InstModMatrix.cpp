@@ -108,25 +108,40 @@ void CInstModMatrix::Load(platform::Archive& archive, int)
     archive >> type >> inputCount >> outputCount >> text;
     // A damaged file must neither make an unbounded number of connectors nor an unknown type.
     inputCount = std::clamp(inputCount, 0, kMaxExtraConnectors);
-    outputCount = std::clamp(outputCount, 0, kMaxExtraConnectors);
+    outputCount = std::clamp(outputCount, -1, kMaxExtraConnectors);
     if (type <= kCtNone || type >= kConnectorTypeCount)
         type = kCtTemplate;
     m_outputType = m_inputType = m_savedType = type;
     for (int32_t i = 0; i < inputCount; ++i)
         AppendInput(kCtTemplate);
-    for (int32_t i = 0; i < outputCount; ++i)
+    // Both counts leave out two connectors, but the matrix starts with only one output: the
+    // second comes back here, so that the last linked output and its routes survive a load.
+    // A count saved as the outputs less one (as earlier files have it) gives one free output
+    // too many, which the update after the load takes off again.
+    for (int32_t i = 0; i <= outputCount; ++i)
         AppendOutput(m_outputType);
     ApplyTypes();
     m_inputs.back()->SetType(kCtTemplate);
     m_outputs.back()->SetType(kCtTemplate);
     ParseRouting(text);
     m_routingText = text;
+    m_trimAfterLoad = true;
+    RegisterForUpdateAfterLoad();
 }
 
 void CInstModMatrix::Save(platform::Archive& archive)
 {
     archive << static_cast<int32_t>(m_inputType) << static_cast<int32_t>(m_inputs.size() - 2)
-            << static_cast<int32_t>(m_outputs.size() - 1) << m_routingText;
+            << static_cast<int32_t>(m_outputs.size() - 2) << m_routingText;
+}
+
+void CInstModMatrix::UpdateOutputs()
+{
+    if (!m_trimAfterLoad)
+        return;
+    m_trimAfterLoad = false;
+    TrimSpareConnectors();
+    ParseRouting(m_routingText);
 }
 
 // Routes

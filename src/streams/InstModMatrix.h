@@ -27,6 +27,8 @@ public:
     std::string GetHelpText() override;
     void Load(platform::Archive& archive, int version) override;
     void Save(platform::Archive& archive) override;
+    // After a schematic load, once the links are joined: drops a second free output.
+    void UpdateOutputs() override;
     platform::RectF GetRect(float zoom) override;
     // Called by the connectors after a link was added or removed.
     void OnInputUnlinked(int index) override;
@@ -93,6 +95,8 @@ private:
     int32_t m_reLinkPassId = -1;
     int32_t m_setTypePassId = -1;
     int32_t m_savedType;
+    // Set by a load until the update after it.
+    bool m_trimAfterLoad = false;
     // Connectors taken off the ends, lowest index first.
     std::vector<std::unique_ptr<CConnectorIn>> m_spareInputs;
     std::vector<std::unique_ptr<CConnectorOut>> m_spareOutputs;

@@ -6,6 +6,7 @@
 #include "asm/Var.h"
 #include "dsp/InstStreamCode.h"
 #include "platform/Archive.h"
+#include "platform/ProcessState.h"
 
 #include <gtest/gtest.h>
 
@@ -174,9 +175,9 @@ TEST(InstStreamCode, OlderOrForeignStoredCodeIsAssembledAnew)
     EXPECT_EQ(older->m_outputs.size(), 2u);
 
     // Stored for the 32-bit target: assembled anew for this processor.
-    SetCodeSaveMode(kTargetX86);
+    platform::GetProcessState().saveTargetArchitecture = kTargetX86;
     const std::vector<uint8_t> foreign = Saved(original);
-    SetCodeSaveMode(kTargetX64);
+    platform::GetProcessState().saveTargetArchitecture = kTargetX64;
     CInstStreamCode* loaded = AddCode(schematic, kTypeIdDspCode, "");
     LoadInto(loaded, foreign, 170);
     ASSERT_NE(loaded->GetCode(), nullptr);
@@ -189,7 +190,6 @@ TEST(InstStreamCode, WithoutEngineDspTextIsKeptButNothingAssembled)
     TestSchematic schematic;
     CInstStreamCode* original = AddCode(schematic, kTypeIdDspCode, kHalfCode);
     const std::vector<uint8_t> bytes = Saved(original);
-    SetCodeSaveMode(kTargetX64);
 
     CInstStreamCode detached(kTypeIdDspCode, nullptr, {0, 0});
     LoadInto(&detached, OldLayout(kHalfCode, 150), 150);

@@ -238,7 +238,7 @@ TEST(ModMatrix, SavedFormRoundTrips)
     ASSERT_GE(saved.size(), 12u);
     EXPECT_EQ(saved[0], kCtMono);
     EXPECT_EQ(saved[4], 2) << "inputs less two";
-    EXPECT_EQ(saved[8], 1) << "outputs less one";
+    EXPECT_EQ(saved[8], 0) << "outputs less two";
 
     MatrixBench loaded;
     platform::MemFile file(saved);
@@ -252,6 +252,49 @@ TEST(ModMatrix, SavedFormRoundTrips)
     EXPECT_EQ(loaded.matrix->m_outputs.back()->GetType(), kCtTemplate);
     EXPECT_EQ(loaded.matrix->GetRoutesPerOutput(), (Routes{{1, 0}}));
     EXPECT_EQ(SaveOwnData(loaded.matrix), saved);
+}
+
+TEST(ModMatrix, OutputCountsSavedLessTwoAndLessOneLoadAlike)
+{
+    MatrixBench m;
+    StreamBenchSource* a = m.LinkSource();
+    StreamBenchSource* b = m.LinkSource();
+    m.WatchNext();
+    m.WatchNext();
+    m.Route("0,1,1,0,1,1");
+    ASSERT_EQ(m.matrix->m_outputs.size(), 3u);
+    const std::vector<uint8_t> saved = SaveOwnData(m.matrix);
+    ASSERT_GE(saved.size(), 12u);
+    EXPECT_EQ(saved[8], 1) << "outputs less two";
+    std::vector<uint8_t> lessOne = saved;
+    lessOne[8] = 2;
+
+    for (const std::vector<uint8_t>& bytes : {saved, lessOne})
+    {
+        SCOPED_TRACE(int(bytes[8]));
+        // Read as a schematic load reads it: the own data while the engine loads, then the
+        // links joined without telling the matrix, then the updates after the load.
+        CSynth& engine = m.bench.GetEngine();
+        engine.m_loading = true;
+        auto* loaded = m.bench.Add<CInstModMatrix>(CInstModMatrix::kTypeId);
+        platform::MemFile file(bytes);
+        platform::Archive archive(file, platform::Archive::kLoad);
+        loaded->Load(archive, 170);
+        engine.m_loading = false;
+        m.bench.Link(m.routing, 0, loaded, 0);
+        m.bench.Link(a, 0, loaded, 1);
+        m.bench.Link(b, 0, loaded, 2);
+        m.bench.Watch(loaded, 0);
+        m.bench.Watch(loaded, 1);
+        engine.RunAfterLoadUpdates();
+
+        EXPECT_EQ(loaded->m_inputs.size(), 4u);
+        ASSERT_EQ(loaded->m_outputs.size(), 3u);
+        EXPECT_EQ(loaded->m_outputs[1]->GetType(), kCtMono);
+        EXPECT_EQ(loaded->m_outputs[2]->GetType(), kCtTemplate);
+        EXPECT_EQ(loaded->GetRoutesPerOutput(), (Routes{{1}, {0, 1}}));
+        EXPECT_EQ(SaveOwnData(loaded), saved);
+    }
 }
 
 } // namespace

@@ -21,12 +21,27 @@ FontFamily::FontFamily(const std::string& name) : m_name(name)
         SetStatus(FontFamilyNotFound);
 }
 
-std::vector<std::string> FontFamily::GetInstalledFamilyNames()
+namespace
+{
+
+std::vector<std::string> ToWindows1252(const std::vector<std::string>& families)
 {
     std::vector<std::string> names;
-    for (const std::string& family : detail::InstalledFontFamilies())
+    for (const std::string& family : families)
         names.push_back(ConvertCodePage(family, kCodePageUtf8, kCodePageWindows1252));
     return names;
+}
+
+} // namespace
+
+std::vector<std::string> FontFamily::GetInstalledFamilyNames()
+{
+    return ToWindows1252(detail::InstalledFontFamilies());
+}
+
+std::vector<std::string> FontFamily::GetMappedFamilyNames()
+{
+    return ToWindows1252(detail::MappedFontFamilies());
 }
 
 } // namespace platform

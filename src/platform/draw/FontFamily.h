@@ -33,6 +33,9 @@ public:
 
     // The names of every installed family (Windows-1252), sorted without regard to case.
     static std::vector<std::string> GetInstalledFamilyNames();
+    // The Windows family names that the built-in font mapping places on installed families
+    // (Windows-1252), spelled as the mapping spells them.
+    static std::vector<std::string> GetMappedFamilyNames();
 
 private:
     std::string m_name;

@@ -8,6 +8,7 @@
 #include "graph/InstCustom.h"
 #include "graph/OutputTrigger.h"
 #include "platform/Archive.h"
+#include "platform/ProcessState.h"
 #include "platform/ui/Clipboard.h"
 #include "primitives/gui/BitmapControl.h"
 #include "primitives/gui/BitmapFiles.h"
@@ -105,7 +106,7 @@ void CInstBitmapFile::Load(platform::Archive& archive, int version)
 void CInstBitmapFile::Save(platform::Archive& archive)
 {
     CInstProperty::Save(archive);
-    if (GetSynth() != nullptr && IsImagePoolIndexMode())
+    if (GetSynth() != nullptr && platform::GetProcessState().imagesByReference.load())
     {
         int32_t index = m_rememberedIndex;
         if (index < 0)

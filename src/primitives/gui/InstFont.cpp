@@ -85,12 +85,14 @@ std::string FontStyleText(int32_t style)
 std::string ResolveFontFamily(const std::string& family, const std::string& fallbacks)
 {
     const std::vector<std::string> installed = EnumerateFontFamilyNames();
-    // Installed families by their exact names, and the names the shipped font mapping
-    // places on installed families (such as "Arial").
+    const std::vector<std::string> mapped = platform::FontFamily::GetMappedFamilyNames();
+    // Names as the lists spell them, case and blanks included: the installed families, and
+    // the Windows families that the shipped font mapping places on installed ones ("Arial").
     auto isInstalled = [&](const std::string& name)
     {
         return std::find(installed.begin(), installed.end(), name) != installed.end() ||
-               (!name.empty() && platform::FontFamily(name).IsAvailable());
+               (std::find(mapped.begin(), mapped.end(), name) != mapped.end() &&
+                platform::FontFamily(name).IsAvailable());
     };
     if (installed.empty())
         return kDefaultFamily;

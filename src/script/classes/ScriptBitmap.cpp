@@ -6,6 +6,7 @@
 #include "engine/Paths.h"
 #include "engine/Synth.h"
 #include "platform/Format.h"
+#include "platform/ProcessState.h"
 #include "platform/Text.h"
 #include "platform/draw/Bitmap.h"
 #include "platform/draw/ImageCodec.h"
@@ -258,7 +259,7 @@ std::string BitmapDumpText(const platform::Bitmap* bitmap)
         return std::string();
     CInstRubyEdit* component = CRubyInterpreter::Instance().GetCurrentComponent();
     CSynth* engine = component != nullptr ? component->GetSynth() : nullptr;
-    if (engine != nullptr && IsImagePoolIndexMode())
+    if (engine != nullptr && platform::GetProcessState().imagesByReference.load())
     {
         const int32_t index = engine->m_imagePool.IndexOfBitmap(bitmap);
         if (index >= 0)

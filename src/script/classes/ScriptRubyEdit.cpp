@@ -666,7 +666,9 @@ constexpr MethodRow kVariableMethods[] = {
     {"createDropList", CreateDropList},
 };
 
-// The script half of the class.
+// The script half of the class. doLoad's rescue only swallows the error: a state that Marshal
+// read still reaches loadState when init or the restoring of @ins and @outs raised, and what
+// Marshal gives that is not an Array is no saved state.
 constexpr const char* kClassBody = R"(
 class RubyEdit
   def doSave
@@ -682,9 +684,8 @@ class RubyEdit
       setupInputVariables
       init if respond_to?(:init)
     rescue Exception
-      arrays = []
     end
-    loadState(arrays[2]) if arrays.size > 2
+    loadState(arrays[2]) if arrays.is_a?(Array) && arrays.size > 2
   end
   def parse(t,f)
   end

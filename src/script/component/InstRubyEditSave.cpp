@@ -140,10 +140,22 @@ void CInstRubyEdit::Load(platform::Archive& archive, int version)
     float width = 0;
     float height = 0;
     archive >> width >> height;
-    float consoleHeight = m_consoleHeight;
-    float restoreConsoleHeight = m_restoreConsoleHeight;
+    // The body takes its size before the connectors are read, so the least height follows
+    // the connectors the component had until now.
+    if (std::isfinite(width) && std::isfinite(height))
+        SetBodySize(width, height);
     if (version >= kPaneHeightsVersion)
+    {
+        float consoleHeight = 0;
+        float restoreConsoleHeight = 0;
         archive >> consoleHeight >> restoreConsoleHeight;
+        // Kept as stored: drawing fits the pane into the body.
+        if (std::isfinite(consoleHeight) && std::isfinite(restoreConsoleHeight))
+        {
+            m_consoleHeight = consoleHeight;
+            m_restoreConsoleHeight = restoreConsoleHeight;
+        }
+    }
     if (version >= kSwitchVersion)
     {
         uint8_t off = 0;
@@ -175,14 +187,6 @@ void CInstRubyEdit::Load(platform::Archive& archive, int version)
             archive, m_outputs, outputs, types,
             [this, column](int i)
             { return new CConnectorOut(this, i, column, static_cast<int16_t>(2 * i + 1)); });
-    }
-    // The body holds the loaded connectors' rows, and the panes fit in the body.
-    if (std::isfinite(width) && std::isfinite(height))
-        SetBodySize(width, height);
-    if (std::isfinite(consoleHeight) && std::isfinite(restoreConsoleHeight))
-    {
-        m_consoleHeight = std::clamp(consoleHeight, 0.0f, m_bodyHeight);
-        m_restoreConsoleHeight = std::clamp(restoreConsoleHeight, 0.0f, m_bodyHeight);
     }
     std::string state;
     if (version >= kStateVersion)

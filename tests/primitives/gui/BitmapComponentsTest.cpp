@@ -9,6 +9,7 @@
 #include "graph/EmbeddedModule.h"
 #include "graph/InstModuleGui.h"
 #include "platform/Archive.h"
+#include "platform/ProcessState.h"
 #include "platform/draw/ImageCodec.h"
 #include "platform/ui/Clipboard.h"
 #include "primitives/gui/InstBitmapArea.h"
@@ -416,7 +417,7 @@ TEST_F(BitmapComponents, GetAtAnswersACopyOfTheEntryAndNoneOutsideTheArray)
 class BitmapFile : public BitmapComponents
 {
 protected:
-    ~BitmapFile() override { SetImagePoolIndexMode(true); }
+    ~BitmapFile() override { platform::GetProcessState().imagesByReference = true; }
 };
 
 TEST_F(BitmapFile, LoadsAFileIntoThePoolAndAnswersItsSize)
@@ -485,7 +486,7 @@ TEST_F(BitmapFile, StoresThePoolIndexAndReloadsItByteForByte)
     EXPECT_EQ(file->GetItem(), item);
 }
 
-TEST_F(BitmapFile, StoresThePictureAsPngOutsidePoolIndexModeAndReadsOldRecords)
+TEST_F(BitmapFile, StoresThePictureAsPngWhenImagesGoByValueAndReadsOldRecords)
 {
     TempFolder temp;
     const std::string path = temp / "picture.png";
@@ -493,7 +494,8 @@ TEST_F(BitmapFile, StoresThePictureAsPngOutsidePoolIndexModeAndReadsOldRecords)
     auto* file = Add<CInstBitmapFile>();
     DrawSource(file, 0, kCtString)->stringValue = path;
     file->L2R_TriggerId(file->NewPassId(), 1);
-    SetImagePoolIndexMode(false);
+    // As while the module library copies or writes a module.
+    platform::GetProcessState().imagesByReference = false;
     const std::vector<uint8_t> record = SaveData(file);
     const std::vector<uint8_t> png = platform::EncodePng(*file->GetItem()->m_stored);
     ASSERT_GE(record.size(), 5 + png.size());

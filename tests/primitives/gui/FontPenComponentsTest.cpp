@@ -102,6 +102,40 @@ TEST_F(FontPenComponents, FamiliesFallBack)
     EXPECT_EQ(font->m_font.m_familyName, "Arial");
 }
 
+TEST_F(FontPenComponents, FamiliesAreTakenOnlyAsTheInstalledListSpellsThem)
+{
+    struct Case
+    {
+        const char* family;
+        const char* fallbacks;
+        const char* resolved;
+    };
+    const Case cases[] = {
+        {"Liberation Serif", "", "Liberation Serif"},
+        {"liberation serif", "", "Arial"},
+        {"LiberationSerif", "", "Arial"},
+        // Windows families that the shipped font mapping places on installed ones.
+        {"Times New Roman", "", "Times New Roman"},
+        {"times new roman", "", "Arial"},
+        {"TimesNewRoman", "", "Arial"},
+        // Fallbacks are looked up the same way.
+        {"Missing", "liberation mono, courier new, Courier New", "Courier New"},
+        {"Missing", "LIBERATION MONO, Liberation Mono", "Liberation Mono"},
+    };
+    for (const Case& c : cases)
+    {
+        auto* font = Make<CInstFont>();
+        Text(font, 0, c.family);
+        Text(font, 3, c.fallbacks);
+        font->L2R_TriggerId(1, 0);
+        EXPECT_EQ(font->m_font.m_familyName, c.resolved) << c.family << " / " << c.fallbacks;
+        // The family is stored as resolved.
+        auto* loaded = Make<CInstFont>();
+        LoadData(loaded, SaveData(font), kFirstStoredFontPenVersion);
+        EXPECT_EQ(loaded->m_font.m_familyName, c.resolved) << c.family;
+    }
+}
+
 TEST_F(FontPenComponents, TheCurrentFamilyIsKeptWithoutLookingItUp)
 {
     auto* font = Make<CInstFont>();

@@ -1,4 +1,5 @@
 #include "engine/ImagePool.h"
+#include "platform/ProcessState.h"
 #include "platform/draw/Bitmap.h"
 #include "platform/draw/ImageCodec.h"
 #include "script/ScriptClasses.h"
@@ -163,9 +164,11 @@ TEST_F(ScriptBitmapPool, PooledPicturesAreSavedAsReferences)
     EXPECT_EQ(run("Bitmap._load('0010 ').getPixel(0, 0).getARGB"), "[255, 0, 0, 10]");
     EXPECT_EQ(run("Bitmap._load('0011 ').inspect"), "nil");
     // While the module library writes a module the picture is saved whole.
-    SetImagePoolIndexMode(false);
-    const std::string whole = run("$first._dump(0)");
-    SetImagePoolIndexMode(true);
+    std::string whole;
+    {
+        CProcessFlagScope embedded(platform::GetProcessState().imagesByReference, false);
+        whole = run("$first._dump(0)");
+    }
     EXPECT_GT(whole.size(), 20u);
     EXPECT_EQ(whole.size() % 2, 0u);
     // Without a component the pool is not searched.

@@ -143,6 +143,29 @@ TEST_F(ScriptSaveTest, ADamagedStateIsIgnoredAndBadCountsAreRefused)
     }
 }
 
+TEST_F(ScriptSaveTest, TheSavedStateReachesLoadStateWhenRestoringOrInitRaises)
+{
+    // Each code saves a state that Marshal reads back, then fails while doLoad restores it.
+    const char* codes[] = {
+        // init raises once the saved @ins are back.
+        "def init\n  raise 'init failed' if @ins[0] == 7\nend\n"
+        "def saveState\n  42\nend\ndef loadState(v)\n  @x = v\nend\n",
+        // The saved @ins is no Array, so that replacing @ins raises.
+        "def doSave\n  Marshal.dump([5, [], 42])\nend\n"
+        "def loadState(v)\n  @x = v\nend\n",
+    };
+    for (const char* code : codes)
+    {
+        CInstRubyEdit* script = AddScript({{kCtInt, "a"}}, {}, code);
+        Inspect(script, "@ins.replace([7])");
+        const std::vector<uint8_t> bytes = SaveOwnData(script);
+        CInstRubyEdit* loaded = AddScript({{kCtInt, "a"}}, {}, "");
+        LoadOwnData(loaded, bytes, kNewestVersion);
+        EXPECT_EQ(Inspect(loaded, "@x"), "42") << code;
+        EXPECT_EQ(loaded->GetErrorText(), "") << code;
+    }
+}
+
 TEST_F(ScriptSaveTest, ASwitchedOffComponentSavesItsLoadedStateAgain)
 {
     GetPreferences().m_allowSaveIoWhenRubyOff = false;
@@ -158,24 +181,27 @@ TEST_F(ScriptSaveTest, ASwitchedOffComponentSavesItsLoadedStateAgain)
     EXPECT_EQ(SaveOwnData(script), stored.file.GetBytes());
 }
 
-TEST_F(ScriptSaveTest, DamagedSizesAreMendedAndDamagedConnectorsRefused)
+TEST_F(ScriptSaveTest, SizesLoadBeforeTheConnectorsAndDamagedConnectorsAreRefused)
 {
     constexpr float kNan = std::numeric_limits<float>::quiet_NaN();
     constexpr float kInf = std::numeric_limits<float>::infinity();
-    // Body and pane sizes as stored, with three float inputs; the sizes then saved.
+    // Body and pane sizes as stored, with three float inputs, into a component that had the
+    // given number of inputs before; the sizes then saved.
     struct Case
     {
+        int inputsBefore;
         float stored[4];
         float saved[4];
     } cases[] = {
-        {{20, 10, 6, 0.5f}, {20, 10, 6, 0.5f}},
-        // The body holds the connector rows.
-        {{20, 1, 0, 0.5f}, {20, 6, 0, 0.5f}},
-        // Panes fit in the body.
-        {{20, 10, 1000, -3}, {20, 10, 10, 0}},
+        {0, {20, 10, 6, 0.5f}, {20, 10, 6, 0.5f}},
+        // The body is sized by the connectors the component had until the load.
+        {0, {20, 1, 0, 0.5f}, {20, 1, 0, 0.5f}},
+        {5, {20, 1, 0, 0.5f}, {20, 10, 0, 0.5f}},
+        // Pane heights stay as stored, whatever the body's height.
+        {0, {20, 10, 1000, -3}, {20, 10, 1000, -3}},
         // Non-finite pane heights keep the defaults.
-        {{20, 10, kNan, 2}, {20, 10, 6, 0.5f}},
-        {{20, 10, 3, kInf}, {20, 10, 6, 0.5f}},
+        {0, {20, 10, kNan, 2}, {20, 10, 6, 0.5f}},
+        {0, {20, 10, 3, kInf}, {20, 10, 6, 0.5f}},
     };
     for (const Case& c : cases)
     {
@@ -185,16 +211,19 @@ TEST_F(ScriptSaveTest, DamagedSizesAreMendedAndDamagedConnectorsRefused)
         for (int i = 0; i < 3; ++i)
             stored.archive << int16_t(kCtFloat) << std::string("");
         stored.archive << int32_t(0) << int32_t(0);
-        CInstRubyEdit* script = Fresh();
+        CInstRubyEdit* script =
+            AddScript(std::vector<ConnectorSpec>(size_t(c.inputsBefore), {kCtFloat, ""}), {}, "");
         LoadOwnData(script, stored.file.GetBytes(), kNewestVersion);
+        EXPECT_EQ(script->m_inputs.size(), 3u);
         platform::MemFile file(SaveOwnData(script));
         platform::Archive saved(file, platform::Archive::kLoad);
         std::string code;
         float sizes[4] = {};
         saved >> code >> sizes[0] >> sizes[1] >> sizes[2] >> sizes[3];
         for (int i = 0; i < 4; ++i)
-            EXPECT_EQ(sizes[i], c.saved[i]) << c.stored[0] << " " << c.stored[1] << " "
-                                            << c.stored[2] << " " << c.stored[3] << " #" << i;
+            EXPECT_EQ(sizes[i], c.saved[i])
+                << c.inputsBefore << ": " << c.stored[0] << " " << c.stored[1] << " " << c.stored[2]
+                << " " << c.stored[3] << " #" << i;
     }
 
     // A type that no script connector takes, and more connectors than 16-bit rows hold.

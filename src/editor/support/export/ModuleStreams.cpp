@@ -6,6 +6,7 @@
 #include "engine/CodeBuffer.h"
 #include "engine/EngineSettings.h"
 #include "engine/FileVersion.h"
+#include "engine/ImagePool.h"
 #include "engine/InstPresetManager.h"
 #include "engine/InstVSTDelayCompensation.h"
 #include "engine/Preferences.h"
@@ -124,20 +125,21 @@ CSchematicHeader CommonHeader(CInstCustom& module, bool isVst3, bool is64Bit)
     return header;
 }
 
+// The pool whose pictures the module's components name: its engine's, else the process's.
+CImagePool& ImagePoolOf(CInstCustom& module)
+{
+    CSynth* synth = module.GetSynth();
+    return synth != nullptr ? synth->m_imagePool : GetProcessImagePool();
+}
+
 // Rows after the leading part: the image pool, the sequencer's media (none in the export
 // form), the module in its export form and the preset manager's path.
 void WriteModuleBody(platform::Archive& archive, CInstCustom& module, bool is64Bit)
 {
     CSynth* synth = module.GetSynth();
     if (synth != nullptr)
-    {
         synth->m_imagePool.Compact();
-        synth->m_imagePool.Save(archive);
-    }
-    else
-    {
-        GetProcessImagePool().Save(archive);
-    }
+    ImagePoolOf(module).Save(archive);
     ExportForm form(synth, is64Bit);
     // Under the export form, as the tracks whose clips would name them: nothing.
     WriteSequencerMedia(archive, synth);
@@ -155,6 +157,8 @@ void SavePluginStream(platform::Archive& archive, CInstCustom& module,
         WriteComponentPath(archive, module,
                            module.FindComponentByType(kTypeIdVstDelayCompensation));
     }
+    // The pictures that compacting took aside are not needed once the module is written.
+    ImagePoolOf(module).ClearSecondaryList();
 }
 
 // Bits of the program's window options.
@@ -191,6 +195,7 @@ void CInstCustom::SaveExecutableStream(platform::Archive& archive,
             << uint8_t(settings.m_createWaveTableFiles ? 0 : 1) << GetCodeBufferSize()
             << GetPreferences().m_rubyTimeout << TriggerLimitMode(GetSynth());
     WriteModuleBody(archive, *this, is64Bit);
+    ImagePoolOf(*this).ClearSecondaryList();
     uint32_t colour = kOpaqueWhite;
     FindModuleBackgroundColour(this, colour);
     archive << uint8_t(colour >> 16) << uint8_t(colour >> 8) << uint8_t(colour);

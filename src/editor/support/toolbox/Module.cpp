@@ -143,15 +143,12 @@ void CModule::Load(const std::string& path)
     {
         platform::Archive archive(*file, platform::Archive::kLoad);
         int version = 0;
-        if (LowerAscii(extension) == ".vqo")
+        // A plain module file carries a bare module stream and is read at whatever version
+        // it names; only the exact lower-case extension marks one.
+        if (extension == ".vqo")
         {
             archive.Get<int32_t>();
             version = archive.Get<int16_t>();
-            if (!IsReadableVersion(version))
-            {
-                m_badFile = true;
-                return;
-            }
         }
         else
         {

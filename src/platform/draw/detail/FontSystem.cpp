@@ -147,6 +147,28 @@ const std::vector<std::string>& InstalledFontFamilies()
     return System().Families();
 }
 
+const std::vector<std::string>& MappedFontFamilies()
+{
+    // The names tested by the mapping's rules: each rule's family test holds one string.
+    static const std::vector<std::string>& names = *[]
+    {
+        auto* found = new std::vector<std::string>;
+        const std::string text = kFontConfigText;
+        const std::string test = "<test name=\"family\"";
+        const std::string open = "<string>";
+        const std::string close = "</string>";
+        for (size_t at = text.find(test); at != std::string::npos; at = text.find(test, at + 1))
+        {
+            const size_t start = text.find(open, at);
+            const size_t end = start == std::string::npos ? start : text.find(close, start);
+            if (end != std::string::npos)
+                found->push_back(text.substr(start + open.size(), end - start - open.size()));
+        }
+        return found;
+    }();
+    return names;
+}
+
 PangoFontMap* GetFontMap()
 {
     return System().FontMap();

@@ -29,6 +29,9 @@ struct ResolvedFamily
 ResolvedFamily ResolveFontFamily(const std::string& name);
 // Every installed family name (UTF-8), sorted without regard to case.
 const std::vector<std::string>& InstalledFontFamilies();
+// The family names that the built-in font mapping places on installed families, spelled as
+// the mapping spells them (UTF-8).
+const std::vector<std::string>& MappedFontFamilies();
 
 // The font map; use only while holding FontLock().
 PangoFontMap* GetFontMap();

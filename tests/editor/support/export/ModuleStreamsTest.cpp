@@ -1,14 +1,22 @@
 #include "ExportFixture.h"
+#include "asm/AsmCompiler.h"
+#include "asm/CompiledCode.h"
+#include "dsp/InstStreamCode.h"
 #include "engine/CodeBuffer.h"
 #include "engine/FileVersion.h"
+#include "engine/ImagePool.h"
 #include "engine/InstPresetManager.h"
 #include "engine/InstVSTDelayCompensation.h"
 #include "graph/InstCustom.h"
 #include "graph/InstModuleGui.h"
 #include "graph/SchematicHeader.h"
+#include "platform/ProcessState.h"
 #include "primitives/gui/InstBackgroundColor.h"
+#include "primitives/gui/InstBitmapFile.h"
 
+#include <algorithm>
 #include <cstring>
+#include <memory>
 
 using exporttest::ExportTest;
 
@@ -95,6 +103,20 @@ std::vector<int32_t> Tail(const std::vector<uint8_t>& bytes, size_t count, size_
     std::vector<int32_t> values(count);
     std::memcpy(values.data(), bytes.data() + bytes.size() - skip - count * 4, count * 4);
     return values;
+}
+
+// The bytes that a code object stores.
+std::vector<uint8_t> Stored(const CCompiledCode& code)
+{
+    platform::MemFile file;
+    platform::Archive ar(file, platform::Archive::kStore);
+    code.Save(ar);
+    return file.Detach();
+}
+
+bool Holds(const std::vector<uint8_t>& bytes, const std::vector<uint8_t>& part)
+{
+    return std::search(bytes.begin(), bytes.end(), part.begin(), part.end()) != bytes.end();
 }
 
 } // namespace
@@ -202,4 +224,45 @@ TEST_F(ExportTest, TheProgramStreamLeadsWithItsOwnRecord)
     EXPECT_EQ(codeBuffer, GetCodeBufferSize());
     EXPECT_EQ(timeout, 1234);
     EXPECT_EQ(triggerMode, schematic.Synth().m_settings->GetTriggerMode());
+}
+
+TEST_F(ExportTest, CodeComponentsStoreTheirCodeForTheFilesArchitecture)
+{
+    CInstStreamCode* code =
+        schematic.AddCode(2.0f, 2.0f, "", "streamin in; streamout out; out = in * 0.5;");
+    ASSERT_NE(code->GetCode(), nullptr);
+    const std::unique_ptr<CCompiledCode> x86(
+        CAsmCompiler::AssembleCode(code->GetAssemblyText().c_str(), kTargetX86));
+    const std::vector<uint8_t> for32 = Stored(*x86);
+    const std::vector<uint8_t> for64 = Stored(*code->GetCode());
+    ASSERT_NE(for32, for64);
+    for (StreamKind kind : {StreamKind::kVst2, StreamKind::kVst3, StreamKind::kProgram})
+    {
+        const std::vector<uint8_t> file32 = Save(*schematic.Root(), kind, false);
+        EXPECT_TRUE(Holds(file32, for32));
+        EXPECT_FALSE(Holds(file32, for64));
+        const std::vector<uint8_t> file64 = Save(*schematic.Root(), kind, true);
+        EXPECT_TRUE(Holds(file64, for64));
+        EXPECT_FALSE(Holds(file64, for32));
+        // Afterwards code is stored for this processor again.
+        EXPECT_EQ(platform::GetProcessState().saveTargetArchitecture.load(), kTargetX64);
+    }
+}
+
+TEST_F(ExportTest, TheExportDropsThePicturesThatCompactingTookAside)
+{
+    CImagePool& pool = schematic.Synth().m_imagePool;
+    auto* image = static_cast<CInstBitmapFile*>(schematic.Add(CInstBitmapFile::kTypeId, 2, 2));
+    for (StreamKind kind : {StreamKind::kVst2, StreamKind::kVst3, StreamKind::kProgram})
+    {
+        // A cleared picture stays pooled while the schematic is edited.
+        platform::Bitmap picture(3, 2);
+        picture.SetPixel(0, 0, 0xFF112233u);
+        ASSERT_NE(image->TakePicture(picture), nullptr);
+        image->L2R_TriggerId(image->NewPassId(), 3);
+        ASSERT_EQ(pool.GetCount(), 1);
+        Save(*schematic.Root(), kind, true);
+        EXPECT_EQ(pool.GetCount(), 0);
+        EXPECT_EQ(pool.GetSecondaryCount(), 0);
+    }
 }

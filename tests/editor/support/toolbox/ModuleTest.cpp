@@ -2,6 +2,7 @@
 
 #include "editor/support/toolbox/LibraryFiles.h"
 
+#include "engine/ImagePool.h"
 #include "engine/Paths.h"
 #include "engine/ScopedUserFolders.h"
 #include "engine/Synth.h"
@@ -11,8 +12,13 @@
 #include "graph/ModuleContent.h"
 #include "platform/Archive.h"
 #include "platform/draw/Bitmap.h"
+#include "platform/draw/ImageCodec.h"
 #include "primitives/gui/InstAllEdit.h"
+#include "primitives/gui/InstBitmapFile.h"
 #include "registry/FactoryTable.h"
+#include "script/ScriptConversion.h"
+#include "script/ScriptTestSupport.h"
+#include "script/component/InstRubyEdit.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -176,6 +182,38 @@ protected:
     CInstCustom* m_root;
 };
 
+// A 2 x 1 picture with the two opaque colours.
+std::unique_ptr<platform::Bitmap> TwoPixels(uint32_t left, uint32_t right)
+{
+    auto picture = std::make_unique<platform::Bitmap>(2, 1);
+    picture->SetPixel(0, 0, left);
+    picture->SetPixel(1, 0, right);
+    return picture;
+}
+
+template <typename T> T* FindIn(CInstCustom* module)
+{
+    for (CInst* component : module->m_content->m_components)
+        if (auto* found = dynamic_cast<T*>(component))
+            return found;
+    return nullptr;
+}
+
+// Evaluates the code inside the script component's own object, as its own code runs.
+std::string EvaluateIn(CInstRubyEdit* script, const std::string& code)
+{
+    std::string text = "not run";
+    RunOnInterpreter(
+        [&]
+        {
+            int state = 0;
+            ScriptValue result = InstanceEvalScriptText(script->GetScriptObject(), code, &state);
+            text = state != 0 ? "raised" : ScriptToString(result);
+        },
+        script);
+    return text;
+}
+
 } // namespace
 
 TEST_F(ModuleLibrary, SavedEntryLoadsBackWithItsHeaderAndModule)
@@ -324,7 +362,7 @@ TEST_F(ModuleLibrary, VersionsOutsideTheRangeMarkTheEntryBadForGood)
     }
 }
 
-TEST_F(ModuleLibrary, PlainModuleFilesAreCheckedAndMatchedWithoutCase)
+TEST_F(ModuleLibrary, PlainModuleFilesGoByTheExactExtensionAndAnyVersion)
 {
     const ByteList module = ModuleStream(BuildSource());
     const auto plain = [&](int16_t version)
@@ -335,21 +373,26 @@ TEST_F(ModuleLibrary, PlainModuleFilesAreCheckedAndMatchedWithoutCase)
         out.Write(module.data(), module.size());
         return file.Detach();
     };
-    for (const char* name : {"a.vqo", "B.VQO", "c.Vqo"})
+    // The version a plain file names is not checked: the stream is read at it.
+    for (int16_t version : {int16_t(170), int16_t(171)})
     {
-        SCOPED_TRACE(name);
+        SCOPED_TRACE(version);
         CModule entry;
-        entry.Load(Write(name, plain(170)));
+        entry.Load(Write("a.vqo", plain(version)));
+        EXPECT_FALSE(entry.IsBadFile());
         ASSERT_NE(entry.GetModule(), nullptr);
         EXPECT_EQ(entry.GetName(), "");
         EXPECT_EQ(entry.GetDescription(), "Cuts highs");
         EXPECT_TRUE(entry.GetKeywords().empty());
     }
-    for (int16_t version : {int16_t(77), int16_t(171)})
+    // Another case of the extension makes a library module file of it, whose first two bytes
+    // (12345 here) are out of the versions' range.
+    for (const char* name : {"B.VQO", "c.Vqo"})
     {
+        SCOPED_TRACE(name);
         CModule entry;
-        entry.Load(Write("old.vqo", plain(version)));
-        EXPECT_TRUE(entry.IsBadFile()) << version;
+        entry.Load(Write(name, plain(170)));
+        EXPECT_TRUE(entry.IsBadFile());
         EXPECT_EQ(entry.GetModule(), nullptr);
     }
 }
@@ -542,4 +585,61 @@ TEST_F(ModuleLibrary, AFreedModuleIsLoadedAgainFromItsFile)
     CInstCustom* copy = entry.CreateInstance(m_root, 0, 0, 1);
     EXPECT_NE(copy, nullptr);
     EXPECT_NE(entry.GetModule(), nullptr);
+}
+
+TEST_F(ModuleLibrary, PicturesTravelInsideTheLibraryFile)
+{
+    StartScriptInterpreter();
+    const uint32_t left = 0xFF102030u;
+    const uint32_t right = 0xFFC0B0A0u;
+    const std::string file = m_dir / "picture.png";
+    WriteBytes(file, platform::EncodePng(*TwoPixels(left, right)));
+
+    // A module whose image component and script state both hold the picture, which the
+    // source engine pools after two others.
+    for (uint32_t colour : {0xFF000000u, 0xFFFFFFFFu})
+    {
+        std::unique_ptr<platform::Bitmap> other = TwoPixels(colour, colour);
+        m_synth.m_imagePool.AddBitmap(other);
+    }
+    auto* source = static_cast<CInstCustom*>(Add(m_root, 1, 40, 30));
+    auto* image = static_cast<CInstBitmapFile*>(Add(source, CInstBitmapFile::kTypeId, 2, 2));
+    ASSERT_NE(image->LoadPictureFile(file), nullptr);
+    auto* script = static_cast<CInstRubyEdit*>(Add(source, 1110, 10, 2));
+    script->SetCode("def saveState\n  @picture\nend\ndef loadState(v)\n  @picture = v\nend\n");
+    script->Restart();
+    ASSERT_EQ(EvaluateIn(script, "@picture = Bitmap.new('" + file + "'); @picture.widthPixels"),
+              "2");
+    ASSERT_EQ(m_synth.m_imagePool.IndexOfBitmap(image->R2L_GetBitmap(0, 0)), 2);
+
+    const std::string path = m_dir / "User/Pictures.hom";
+    {
+        CModule entry("Pictures", source);
+        ASSERT_TRUE(entry.Save(path));
+    }
+
+    // A fresh engine whose pool already holds other pictures.
+    CSynth fresh;
+    auto* root = new CInstCustom(1, nullptr, {0, 0}, &fresh);
+    for (uint32_t colour : {0xFF00FF00u, 0xFF0000FFu, 0xFFFF0000u})
+    {
+        std::unique_ptr<platform::Bitmap> other = TwoPixels(colour, colour);
+        fresh.m_imagePool.AddBitmap(other);
+    }
+    CModule loaded;
+    loaded.Load(path);
+    CInstCustom* copy = loaded.CreateInstance(root, 0, 0, 1);
+    ASSERT_NE(copy, nullptr);
+
+    auto* copiedImage = FindIn<CInstBitmapFile>(copy);
+    ASSERT_NE(copiedImage, nullptr);
+    const platform::Bitmap* shown = copiedImage->R2L_GetBitmap(0, 0);
+    ASSERT_NE(shown, nullptr);
+    EXPECT_TRUE(BitmapsEqual(shown, TwoPixels(left, right).get()));
+    auto* copiedScript = FindIn<CInstRubyEdit>(copy);
+    ASSERT_NE(copiedScript, nullptr);
+    EXPECT_EQ(EvaluateIn(copiedScript, "[@picture.getPixel(0, 0).getARGB, "
+                                       "@picture.getPixel(1, 0).getARGB].inspect"),
+              "[[255, 16, 32, 48], [255, 192, 176, 160]]");
+    delete root;
 }
