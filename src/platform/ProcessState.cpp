@@ -22,7 +22,6 @@ void ResetProcessState()
     state.drawComponentLabels = initial.drawComponentLabels.load();
     state.componentShadows = initial.componentShadows.load();
     state.imagesByReference = initial.imagesByReference.load();
-    state.timersSilenced = initial.timersSilenced.load();
     state.exeTemplateAvailable = initial.exeTemplateAvailable.load();
     state.focusOnHover = initial.focusOnHover.load();
     state.focusMode = initial.focusMode.load();

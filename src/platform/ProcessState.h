@@ -10,7 +10,8 @@ struct ProcessState
 {
     // 0 the editing environment, 1 to 3 the exported run times; the plug-in sets 2.
     std::atomic<int> runMode{0};
-    // Set while an instance loads its schematic; the central tickers stay silent.
+    // Set while an instance loads its schematic and while a module is exported; the central
+    // tickers stay silent.
     std::atomic<bool> loading{false};
     // Set while a host parameter value or a host or device MIDI message is delivered; redraw
     // components put their redraws off while it is set.
@@ -26,7 +27,6 @@ struct ProcessState
     // indexes into the engine's image pool; the module library clears it while it copies or
     // writes a module, whose stream must carry the pictures themselves.
     std::atomic<bool> imagesByReference{true};
-    std::atomic<bool> timersSilenced{false};
     std::atomic<bool> exeTemplateAvailable{false};
     std::atomic<bool> focusOnHover{false};
     // The application runs in focus mode: a focus-mode component closes its main window.

@@ -26,13 +26,13 @@ constexpr const char* kNoPanelMessage =
     "This module has no front panel, so there is nothing to show when it runs on its own.\n"
     "Give the module a front panel and export it again.";
 
-// The timers stay silent from the dialog to the end of the export; while files are written the
-// schematic window stops taking the focus on hover and the wait cursor shows. All are put back
-// on every path.
+// The central tickers stay silent from the dialog to the end of the export, through the same
+// process-wide flag that a schematic load sets; while files are written the schematic window
+// stops taking the focus on hover and the wait cursor shows. All are put back on every path.
 class ExportSession
 {
 public:
-    ExportSession() : m_timersSilenced(platform::GetProcessState().timersSilenced.exchange(true)) {}
+    ExportSession() : m_timersSilenced(platform::GetProcessState().loading.exchange(true)) {}
     ~ExportSession()
     {
         if (m_waitCursor)
@@ -40,7 +40,7 @@ public:
             platform::GetProcessState().focusOnHover = true;
             m_waitCursor.reset();
         }
-        platform::GetProcessState().timersSilenced = m_timersSilenced;
+        platform::GetProcessState().loading = m_timersSilenced;
     }
     ExportSession(const ExportSession&) = delete;
     ExportSession& operator=(const ExportSession&) = delete;

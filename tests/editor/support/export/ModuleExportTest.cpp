@@ -205,14 +205,16 @@ TEST_F(ExportTest, TheWaitCursorShowsWhileFilesAreWrittenAndEndsAfter)
     {
         bool waitCursor;
         bool focusOnHover;
+        bool tickersSilent;
     };
     std::vector<Seen> seen;
     ExportThroughVst2Page();
     for (int file = 0; file < 2; ++file)
         platform::OffscreenResponder::Get().QueueDialogScript(
             [&](platform::Dialog&) {
-                seen.push_back(
-                    {windows.IsWaitCursorShown(), platform::GetProcessState().focusOnHover});
+                seen.push_back({windows.IsWaitCursorShown(),
+                                platform::GetProcessState().focusOnHover,
+                                platform::GetProcessState().loading.load()});
             });
     schematic.Root()->ExportAsPlugin();
     ASSERT_EQ(seen.size(), 2u);
@@ -220,7 +222,9 @@ TEST_F(ExportTest, TheWaitCursorShowsWhileFilesAreWrittenAndEndsAfter)
     {
         EXPECT_TRUE(file.waitCursor);
         EXPECT_FALSE(file.focusOnHover);
+        EXPECT_TRUE(file.tickersSilent);
     }
+    EXPECT_FALSE(platform::GetProcessState().loading);
     EXPECT_TRUE(std::filesystem::exists(output / "Exported Module (64).so"));
     EXPECT_FALSE(windows.IsWaitCursorShown());
     EXPECT_TRUE(platform::GetProcessState().focusOnHover);
