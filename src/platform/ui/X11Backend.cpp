@@ -267,10 +267,12 @@ X11Backend::X11Backend(void* display) : m_display(display)
         DisplayInUse() = DisplayString(AsDisplay(display));
     }
     m_pumpTimer = GuiThread::Get().SetTimer(kPumpMilliseconds, [this](uint32_t) { PumpEvents(); });
+    m_previousPump = SetMessagePump([this](uint32_t) { return PumpOneEvent(); });
 }
 
 X11Backend::~X11Backend()
 {
+    SetMessagePump(std::move(m_previousPump));
     GuiThread::Get().KillTimer(m_pumpTimer);
     while (!m_modelessDialogs.empty())
         CloseModelessDialog(*m_modelessDialogs.begin()->first);
@@ -558,6 +560,24 @@ void X11Backend::PumpEvents()
         XNextEvent(display, &event);
         HandleEvent(&event);
     }
+}
+
+bool X11Backend::PumpOneEvent()
+{
+    // Declared first, released last: handling the event may release this back end.
+    std::unique_lock<std::recursive_timed_mutex> lock(GuiThread::Get().GetGuiMutex(),
+                                                      std::try_to_lock);
+    if (!lock.owns_lock())
+        return false;
+    BackendCall call;
+    ::Display* display = AsDisplay(m_display);
+    if (XPending(display) == 0)
+        return false;
+    XEvent event;
+    XNextEvent(display, &event);
+    HandleEvent(&event);
+    WindowSystem::Get().PaintPending();
+    return true;
 }
 
 void X11Backend::DiscardQueuedInput(Window& window, uint32_t message)
