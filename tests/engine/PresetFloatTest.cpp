@@ -124,7 +124,7 @@ TEST(PresetFloatTest, HostValueEqualToLiveValueIsIgnored)
     EXPECT_FLOAT_EQ(s.preset->m_values[0], 0.25f);
     EXPECT_TRUE(s.manager->automation.empty()) << "host values are not reported back";
     EXPECT_FALSE(s.preset->m_busy);
-    EXPECT_FALSE(IsRedrawDeferred());
+    EXPECT_FALSE(platform::GetProcessState().hostEvent.load());
 }
 
 TEST(PresetFloatTest, HostNaNIsTakenEveryTime)
