@@ -52,6 +52,27 @@ TEST_F(X11ExportProgressTest, CancelOfTheShownProgressDialogAbandonsTheExport)
     EXPECT_TRUE(MessageTexts().empty());
 }
 
+// A counter without a progress bar repaints nothing, and still lets the display's input in at
+// each percent.
+TEST_F(X11ExportProgressTest, StepsWithoutABarHandTheCancelKeyToTheDialog)
+{
+    CSynth* synth = &schematic.Synth();
+    CProgressDlg dialog(synth);
+    dialog.Create();
+    CSerializeProgress progress;
+    progress.Attach(synth, 1000);
+    PressEscape();
+    for (int i = 0; i < 100 && !progress.IsCancelled(); ++i)
+    {
+        m_backend->WaitForEvents(100);
+        progress.Step(10);
+    }
+    EXPECT_TRUE(progress.IsCancelled());
+    EXPECT_LT(progress.GetPosition(), 1000);
+    dialog.DestroyWindow();
+    progress.Detach();
+}
+
 TEST_F(X11ExportProgressTest, ACommandRunWithPumpingHandsTheCancelKeyToTheDialog)
 {
     CSynth* synth = &schematic.Synth();
