@@ -148,6 +148,19 @@ public:
     BackendCall& operator=(const BackendCall&) = delete;
 };
 
+// The process's message pump while an X11 back end runs. The back end is looked up under the
+// GUI lock, which its release takes too, so it stays while it pumps. The lock is only tried:
+// a thread that holds it reads the events itself.
+bool PumpOneDisplayEvent(uint32_t)
+{
+    std::unique_lock<std::recursive_timed_mutex> lock(GuiThread::Get().GetGuiMutex(),
+                                                      std::try_to_lock);
+    if (!lock.owns_lock())
+        return false;
+    auto* backend = dynamic_cast<X11Backend*>(&WindowSystem::Get().GetBackend());
+    return backend != nullptr && backend->PumpOneEvent();
+}
+
 // The displays of ours; errors on them are logged, errors on the host's go to its handler.
 // Read by the error handler on whichever thread's connection failed.
 std::mutex& OurDisplaysMutex()
@@ -267,7 +280,7 @@ X11Backend::X11Backend(void* display) : m_display(display)
         DisplayInUse() = DisplayString(AsDisplay(display));
     }
     m_pumpTimer = GuiThread::Get().SetTimer(kPumpMilliseconds, [this](uint32_t) { PumpEvents(); });
-    m_previousPump = SetMessagePump([this](uint32_t) { return PumpOneEvent(); });
+    m_previousPump = SetMessagePump(PumpOneDisplayEvent);
 }
 
 X11Backend::~X11Backend()
@@ -565,10 +578,7 @@ void X11Backend::PumpEvents()
 bool X11Backend::PumpOneEvent()
 {
     // Declared first, released last: handling the event may release this back end.
-    std::unique_lock<std::recursive_timed_mutex> lock(GuiThread::Get().GetGuiMutex(),
-                                                      std::try_to_lock);
-    if (!lock.owns_lock())
-        return false;
+    GuiLock lock;
     BackendCall call;
     ::Display* display = AsDisplay(m_display);
     if (XPending(display) == 0)

@@ -69,10 +69,10 @@ public:
     // milliseconds.
     void Sync();
     void PumpEvents();
-    // The process's message pump while this back end runs: hands on one event that waits
-    // (and paints what it marked), so that a long operation on the thread that holds the GUI
-    // lock keeps its dialogs painted and their buttons working. False when none waits, or
-    // when another thread holds the GUI lock (that thread reads the events itself).
+    // The process's message pump while this back end runs (it installs it): hands on one
+    // event that waits and paints what it marked, so that a long operation of the thread that
+    // holds the GUI lock keeps its dialogs painted and their buttons working. False when none
+    // waits.
     bool PumpOneEvent();
     // Waits until the server has sent events or the time is up; true when events wait.
     bool WaitForEvents(int32_t milliseconds);
