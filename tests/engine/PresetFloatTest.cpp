@@ -506,6 +506,24 @@ TEST(PresetFloatTest, SequencerEndpoint)
     EXPECT_DOUBLE_EQ(s.preset->GetValue(), 0.5);
 }
 
+// A value played from the preset's track, like one from the host, propagates with the
+// host-event flag raised, so that the redraws it causes wait for their tick; the flag's earlier
+// value comes back afterwards (the host's parameter call raises it around the delivery too).
+TEST(PresetFloatTest, PlayedAndHostValuesPropagateWithTheHostEventFlagRaised)
+{
+    PresetSchematic<CInstPresetFloat> s;
+    std::atomic<bool>& hostEvent = platform::GetProcessState().hostEvent;
+    std::vector<bool> raised;
+    s.valueOut->onTrigger = [&](int32_t, int) { raised.push_back(hostEvent.load()); };
+    EXPECT_TRUE(static_cast<ISeqIO*>(s.preset)->SetAutomatedValue(0.5f));
+    EXPECT_FALSE(hostEvent.load());
+    hostEvent = true;
+    s.preset->SetFromHost(0, 0.75f);
+    EXPECT_TRUE(hostEvent.load());
+    hostEvent = false;
+    EXPECT_EQ(raised, (std::vector<bool>{true, true}));
+}
+
 // The track is named after the parameter; the component's own name and help text stay the
 // (empty) string-table texts, though both names are asked with the same signature.
 template <typename Preset> void ExpectTrackNamedAfterParameter()
