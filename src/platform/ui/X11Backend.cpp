@@ -150,7 +150,7 @@ public:
 
 // The process's message pump while an X11 back end runs. The back end is looked up under the
 // GUI lock, which its release takes too, so it stays while it pumps. The lock is only tried:
-// a thread that holds it reads the events itself.
+// while another thread holds it, that thread reads the events itself.
 bool PumpOneDisplayEvent(uint32_t)
 {
     std::unique_lock<std::recursive_timed_mutex> lock(GuiThread::Get().GetGuiMutex(),
