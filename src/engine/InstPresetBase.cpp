@@ -5,27 +5,6 @@
 #include "graph/ConnectorOut.h"
 #include "platform/Format.h"
 
-#include <atomic>
-
-namespace
-{
-std::atomic<bool>& RedrawDeferredFlag()
-{
-    static std::atomic<bool> flag{false};
-    return flag;
-}
-} // namespace
-
-void SetRedrawDeferred(bool deferred)
-{
-    RedrawDeferredFlag().store(deferred);
-}
-
-bool IsRedrawDeferred()
-{
-    return RedrawDeferredFlag().load();
-}
-
 CInstPresetBase::CInstPresetBase(int16_t typeCode, CInstCustom* parent, platform::PointF position)
     : CInst(typeCode, parent, position)
 {

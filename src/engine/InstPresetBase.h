@@ -4,6 +4,7 @@
 // hears from them upstream through it.
 
 #include "graph/Inst.h"
+#include "platform/ProcessState.h"
 
 #include <cstdint>
 #include <limits>
@@ -22,9 +23,14 @@ constexpr int32_t kMaxPresetProgramCount = 9999;
 // The integer exception that makes a chunk or table read fail.
 constexpr int kPresetReadFailure = 42;
 
-// The process-wide redraw-deferral flag, raised while a host value propagates.
-void SetRedrawDeferred(bool deferred);
-bool IsRedrawDeferred();
+// Raises the process-wide host-event flag while a value from the host (or from a playing
+// track) propagates: it may arrive on the audio thread, so the redraw components downstream
+// put their redraws off to their next tick.
+class CHostValueScope : public CProcessFlagScope
+{
+public:
+    CHostValueScope() : CProcessFlagScope(platform::GetProcessState().hostEvent, true) {}
+};
 
 class CInstPresetBase : public CInst
 {

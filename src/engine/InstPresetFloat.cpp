@@ -228,17 +228,18 @@ template <typename T> void CInstPresetValue<T>::SetFromHost(int32_t, float x)
     if (value == m_value)
         return;
     this->m_busy = true;
-    SetRedrawDeferred(true);
-    const int32_t passId = this->NewPassId();
-    m_presetPassId = passId;
-    this->FireOutput(1, passId);
-    m_value = value;
-    // The current program can lie beyond the stored values after the manager shrank them.
-    if (!this->m_locked && this->CurrentInRange())
-        m_values[this->m_currentProgram] = value;
-    this->FireOutput(0, passId);
-    this->FireOutput(2, passId);
-    SetRedrawDeferred(false);
+    {
+        CHostValueScope hostValue;
+        const int32_t passId = this->NewPassId();
+        m_presetPassId = passId;
+        this->FireOutput(1, passId);
+        m_value = value;
+        // The current program can lie beyond the stored values after the manager shrank them.
+        if (!this->m_locked && this->CurrentInRange())
+            m_values[this->m_currentProgram] = value;
+        this->FireOutput(0, passId);
+        this->FireOutput(2, passId);
+    }
     this->m_busy = false;
 }
 

@@ -286,17 +286,19 @@ void CInstPresetFloatArray::SetFromHost(int32_t parameterIndex, float value)
     if (k == -1 || k >= static_cast<int32_t>(m_value.size()) || m_value[k] == value)
         return;
     m_busy = true;
-    SetRedrawDeferred(true);
-    const int32_t passId = NewPassId();
-    m_presetPassId = passId;
-    FireOutput(3, passId);
-    m_value[k] = value;
-    // The current program can lie beyond the stored arrays after the manager shrank them.
-    if (!m_locked && CurrentInRange() && k < static_cast<int32_t>(m_values[m_currentProgram].size()))
-        m_values[m_currentProgram][k] = value;
-    NotifyOutputs(passId);
-    FireOutput(4, passId);
-    SetRedrawDeferred(false);
+    {
+        CHostValueScope hostValue;
+        const int32_t passId = NewPassId();
+        m_presetPassId = passId;
+        FireOutput(3, passId);
+        m_value[k] = value;
+        // The current program can lie beyond the stored arrays after the manager shrank them.
+        if (!m_locked && CurrentInRange() &&
+            k < static_cast<int32_t>(m_values[m_currentProgram].size()))
+            m_values[m_currentProgram][k] = value;
+        NotifyOutputs(passId);
+        FireOutput(4, passId);
+    }
     m_busy = false;
 }
 

@@ -3,6 +3,7 @@
 #include "engine/Helpers.h"
 #include "platform/Guid.h"
 #include "platform/Log.h"
+#include "platform/MessagePump.h"
 #include "platform/ProcessState.h"
 #include "platform/Text.h"
 #include "platform/sys/DiskSpace.h"
@@ -17,6 +18,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <mutex>
 #include <pwd.h>
@@ -147,12 +149,6 @@ bool IsRealFolder(const fs::directory_entry& entry)
 {
     std::error_code error;
     return entry.is_directory(error) && !entry.is_symlink(error);
-}
-
-std::function<void()>& CommandMessagePump()
-{
-    static std::function<void()> pump;
-    return pump;
 }
 
 } // namespace
@@ -685,7 +681,16 @@ std::string RunCommandCaptureOutput(const std::string& program,
                                     const std::vector<std::string>& arguments,
                                     const std::string& workingFolder, bool pumpMessages)
 {
-    std::function<void()> pump = pumpMessages ? CommandMessagePump() : std::function<void()>();
+    // Between the pieces read, the calling thread's waiting messages are handled, so that a
+    // dialog shown meanwhile paints and takes its buttons.
+    std::function<void()> pump;
+    if (pumpMessages)
+        pump = []
+        {
+            while (platform::PumpOneMessage(platform::kWmSysCommand))
+            {
+            }
+        };
     std::string output;
     if (!platform::RunProcessCaptureOutput(NativeCommand(program, arguments),
                                            NativeFolder(workingFolder), output, pump))
@@ -700,11 +705,6 @@ bool RunCommand(const std::string& program, const std::vector<std::string>& argu
     const std::string folder = NativeFolder(workingFolder);
     return wait ? platform::RunProcessDiscardOutput(argv, folder)
                 : platform::StartProcessDetached(argv, folder);
-}
-
-void SetCommandMessagePump(std::function<void()> pump)
-{
-    CommandMessagePump() = std::move(pump);
 }
 
 namespace

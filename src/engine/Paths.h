@@ -3,7 +3,6 @@
 // inside; every function that takes a path accepts '\' as a separator too.
 
 #include <cstddef>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -132,12 +131,11 @@ bool GetDiskFreeSpaceInfo(const std::string& path, int& kilobytes, int& megabyte
                           float& gigabytes);
 // Runs program with the arguments (an argument vector; no shell sees them), in
 // workingFolder when not empty, and returns what it wrote to standard output and standard
-// error; empty when it cannot be started. With pumpMessages the pump set by
-// SetCommandMessagePump runs after each piece read.
+// error; empty when it cannot be started. With pumpMessages the calling thread's waiting
+// messages are handled (platform::PumpOneMessage) after each piece read.
 std::string RunCommandCaptureOutput(const std::string& program,
                                     const std::vector<std::string>& arguments,
                                     const std::string& workingFolder, bool pumpMessages);
-void SetCommandMessagePump(std::function<void()> pump);
 // Runs program with the arguments in the same way. With wait, reads and drops its output until
 // the program and whatever it started have closed it; without, starts it with its output going
 // nowhere and returns at once (nothing is left to reap). False when it could not be started.

@@ -418,6 +418,14 @@ void CTimedEventScheduler::RunIdle()
     SetTime(end);
 }
 
+void CTimedEventScheduler::SetPlaying(bool playing)
+{
+    if (!playing)
+        m_playing.store(false, std::memory_order_relaxed);
+    else if (!m_playing.exchange(true, std::memory_order_relaxed))
+        m_lastRenderTick.store(m_clock.GetMilliseconds(), std::memory_order_relaxed);
+}
+
 void CTimedEventScheduler::OnTimerTick()
 {
     if (m_stopped.load(std::memory_order_relaxed))

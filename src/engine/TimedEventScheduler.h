@@ -116,7 +116,10 @@ public:
     void StopTimer();
     bool IsTimerRunning() const { return m_timer && m_timer->IsRunning(); }
 
-    void SetPlaying(bool playing) { m_playing.store(playing, std::memory_order_relaxed); }
+    // Audio runs (a resume, a started device) or stops. A resume hands the audio queue to the
+    // blocks from then on: they are due, and the timer keeps off the audio mutex for the
+    // hand-over time, however long the engine was idle before.
+    void SetPlaying(bool playing);
     bool IsPlaying() const { return m_playing.load(std::memory_order_relaxed); }
 
     // Take the queue's consumer lock.

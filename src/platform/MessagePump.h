@@ -2,8 +2,9 @@
 // The calling thread's pending window messages, as far as the engine needs them: long
 // operations on the user-interface thread (a save with a progress dialog, a close that waits
 // for the schematic) let that thread handle what is waiting so that the dialog paints and its
-// Cancel button works. The user-interface back end installs the pump; without a display there
-// is none and nothing is ever waiting.
+// Cancel button works. The X11 back end installs its pump while it runs. The offscreen back
+// end has no queue of its own (its input is handed in as calls, and the GUI thread runs its
+// timers on its own thread), so without a display nothing is ever waiting.
 
 #include <cstdint>
 #include <functional>

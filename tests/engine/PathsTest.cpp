@@ -1,6 +1,7 @@
 #include "engine/Paths.h"
 
 #include "ScopedUserFolders.h"
+#include "platform/MessagePump.h"
 #include "platform/ProcessState.h"
 #include "platform/sys/DiskSpace.h"
 
@@ -434,12 +435,18 @@ TEST(RunCommand, CapturesOutputWithoutAShell)
 TEST(RunCommand, PumpsBetweenReadsWhenAsked)
 {
     int pumped = 0;
-    SetCommandMessagePump([&] { ++pumped; });
+    platform::MessagePump previous = platform::SetMessagePump(
+        [&](uint32_t maxMessageId)
+        {
+            EXPECT_EQ(maxMessageId, platform::kWmSysCommand);
+            ++pumped;
+            return false;
+        });
     RunCommandCaptureOutput("echo", {"x"}, "", false);
     EXPECT_EQ(pumped, 0);
     RunCommandCaptureOutput("echo", {"x"}, "", true);
     EXPECT_GT(pumped, 0);
-    SetCommandMessagePump({});
+    platform::SetMessagePump(std::move(previous));
 }
 
 TEST(ModuleLibrary, GroupsSortedByOrderThenName)

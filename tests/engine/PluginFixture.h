@@ -54,6 +54,13 @@ protected:
         return effect;
     }
 
+    // Resumed, as a host does before it renders: the scheduler's idle timer then keeps off the
+    // audio mutex, so that every block renders.
+    static void Resume(platform::vst::AEffect* effect)
+    {
+        effect->dispatcher(effect, platform::vst::effMainsChanged, 0, 1, nullptr, 0.0f);
+    }
+
     ScopedUserFolders m_folders;
     TestPluginSeam m_seam;
     TestHost m_host;

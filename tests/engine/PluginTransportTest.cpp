@@ -89,6 +89,7 @@ TEST_F(PluginTransport, TimeInformationReachesThePlaybackValuesAndTheirListeners
 {
     AEffect* effect = Make(MonoInStereoOutEffect());
     ASSERT_NE(effect, nullptr);
+    Resume(effect);
     CSynth* synth = static_cast<CVst2Plugin*>(effect->object)->GetSynth();
     KindRecorder recorder(synth);
     for (int32_t kind = 0; kind < kPlaybackInfoKindCount; ++kind)

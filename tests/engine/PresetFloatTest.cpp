@@ -124,7 +124,7 @@ TEST(PresetFloatTest, HostValueEqualToLiveValueIsIgnored)
     EXPECT_FLOAT_EQ(s.preset->m_values[0], 0.25f);
     EXPECT_TRUE(s.manager->automation.empty()) << "host values are not reported back";
     EXPECT_FALSE(s.preset->m_busy);
-    EXPECT_FALSE(IsRedrawDeferred());
+    EXPECT_FALSE(platform::GetProcessState().hostEvent.load());
 }
 
 TEST(PresetFloatTest, HostNaNIsTakenEveryTime)
@@ -504,6 +504,24 @@ TEST(PresetFloatTest, SequencerEndpoint)
     EXPECT_TRUE(s.preset->SetAutomatedValue(0.5f));
     EXPECT_FALSE(s.preset->SetAutomatedValue(0.5f));
     EXPECT_DOUBLE_EQ(s.preset->GetValue(), 0.5);
+}
+
+// A value played from the preset's track, like one from the host, propagates with the
+// host-event flag raised, so that the redraws it causes wait for their tick; the flag's earlier
+// value comes back afterwards (the host's parameter call raises it around the delivery too).
+TEST(PresetFloatTest, PlayedAndHostValuesPropagateWithTheHostEventFlagRaised)
+{
+    PresetSchematic<CInstPresetFloat> s;
+    std::atomic<bool>& hostEvent = platform::GetProcessState().hostEvent;
+    std::vector<bool> raised;
+    s.valueOut->onTrigger = [&](int32_t, int) { raised.push_back(hostEvent.load()); };
+    EXPECT_TRUE(static_cast<ISeqIO*>(s.preset)->SetAutomatedValue(0.5f));
+    EXPECT_FALSE(hostEvent.load());
+    hostEvent = true;
+    s.preset->SetFromHost(0, 0.75f);
+    EXPECT_TRUE(hostEvent.load());
+    hostEvent = false;
+    EXPECT_EQ(raised, (std::vector<bool>{true, true}));
 }
 
 // The track is named after the parameter; the component's own name and help text stay the

@@ -228,6 +228,27 @@ TEST_F(SchedulerTest, TimerTakesOverAfterASecondWithoutRenderingAndRenderTakesIt
     EXPECT_DOUBLE_EQ(m_synth->GetTime(), 3.0);
 }
 
+TEST_F(SchedulerTest, AResumeAfterALongIdleTimeKeepsTheTimerOffForASecond)
+{
+    Queue("due", 0.005);
+    // Long idle (suspended) before the host resumes: the idle passes ran meanwhile.
+    m_clock.Advance(3000);
+    m_timer->Tick();
+    EXPECT_EQ(m_log, (Log{"due@5"}));
+    m_log.clear();
+    Queue("later", 3.5);
+    Scheduler().SetPlaying(true);
+    m_clock.Advance(999);
+    m_timer->Tick();
+    EXPECT_DOUBLE_EQ(m_synth->GetTime(), 3.0);
+    // Resumed again while playing: the hand-over time still counts from the resume.
+    Scheduler().SetPlaying(true);
+    m_clock.Advance(1);
+    m_timer->Tick();
+    EXPECT_DOUBLE_EQ(m_synth->GetTime(), 4.0);
+    EXPECT_EQ(m_log, (Log{"later@3584"}));
+}
+
 TEST_F(SchedulerTest, IdleTickIsSkippedWhileAnotherThreadHoldsTheAudioMutex)
 {
     Queue("due", 0.005);

@@ -633,6 +633,7 @@ TEST_F(Vst2PluginTest, MidiForTheHostIsSentAtTheEndOfTheBlock)
     SchematicSpec spec = StereoEffect();
     AEffect* effect = Make(spec);
     ASSERT_NE(effect, nullptr);
+    Resume(effect);
     CVst2Plugin* plugin = Plugin(effect);
     plugin->SendMidiToHost(CMidiMessage::FromShortMessage(0x90, 60, 100));
     plugin->SendMidiToHost(CMidiMessage::FromShortMessage(0xF8, 0, 0)); // system: not sent
@@ -660,6 +661,7 @@ TEST_F(Vst2PluginTest, MidiForTheHostFromOtherThreadsIsQueuedUnderALock)
 {
     AEffect* effect = Make(StereoEffect());
     ASSERT_NE(effect, nullptr);
+    Resume(effect);
     CVst2Plugin* plugin = Plugin(effect);
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; ++t)
@@ -686,6 +688,7 @@ TEST_F(Vst2PluginTest, MidiOfTheAudioThreadIsNeitherLostNorReorderedWhileOthersQ
 {
     AEffect* effect = Make(StereoEffect());
     ASSERT_NE(effect, nullptr);
+    Resume(effect);
     CVst2Plugin* plugin = Plugin(effect);
     float left[8] = {}, right[8] = {};
     float* buffers[] = {left, right};
@@ -745,6 +748,7 @@ TEST_F(Vst2PluginTest, TimeInformationReachesTheEngine)
 {
     AEffect* effect = Make(StereoEffect());
     ASSERT_NE(effect, nullptr);
+    Resume(effect);
     CSynth* synth = Plugin(effect)->GetSynth();
     m_host.timeInfo.sampleRate = 48000.0;
     m_host.timeInfo.tempo = 120.0;
@@ -846,6 +850,7 @@ TEST_F(Vst2PluginTest, TimeInformationWithoutSampleRateKeepsTheEnginesRate)
 {
     AEffect* effect = Make(StereoEffect());
     ASSERT_NE(effect, nullptr);
+    Resume(effect);
     CSynth* synth = Plugin(effect)->GetSynth();
     float rate = synth->GetSampleRate();
     m_host.timeInfo = VstTimeInfo{};
@@ -918,6 +923,7 @@ TEST_F(Vst2PluginTest, HostMidiEventsReachTheEngineAtTheirOffset)
     HostMidiRecorder recorder;
     AEffect* effect = Make(StereoEffect());
     ASSERT_NE(effect, nullptr);
+    Resume(effect);
     CSynth* synth = Plugin(effect)->GetSynth();
     int marker = 0;
     synth->m_vstMidiInput = reinterpret_cast<CInstMidiVstInput*>(&marker);
@@ -1112,6 +1118,7 @@ TEST_F(Vst2PluginTest, VendorQueryReportsTheHoldsOfTheAudioMutex)
 {
     AEffect* effect = Make(WithPresetManager());
     ASSERT_NE(effect, nullptr);
+    Resume(effect);
     float left[16], right[16];
     float* buffers[] = {left, right};
     AudioMutexReport report{};

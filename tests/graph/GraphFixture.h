@@ -6,6 +6,7 @@
 #include "editor/schematic/MouseEventInfo.h"
 #include "engine/GraphSeam.h"
 #include "engine/Synth.h"
+#include "engine/TimedEventScheduler.h"
 #include "graph/ConnectorIn.h"
 #include "graph/ConnectorOut.h"
 #include "graph/EmbeddedModule.h"
@@ -133,6 +134,9 @@ struct TestSchematic
         : synth(clock, std::move(timer)), root(new CInstCustom(1, nullptr, {0, 0}, &synth))
     {
     }
+    // As a host resumes the engine before it renders: the scheduler's idle timer then keeps off
+    // the audio mutex, so that every block renders.
+    void Resume() { synth.m_scheduler->SetPlaying(true); }
     // As the plug-in does on closing: tickers and timers stop before the components go.
     ~TestSchematic()
     {

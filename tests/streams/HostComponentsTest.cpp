@@ -220,6 +220,7 @@ TEST_F(HostComponentsTest, HostMidiLeavesTheMidiInputAtItsSample)
     output->Rebuild();
     ASSERT_TRUE(output->IsCompiled());
 
+    schematic.Resume();
     CHostBlockRenderer renderer(schematic.synth);
     renderer.AddHostMidi(5, 0x90, 60, 100);
     renderer.AddHostMidi(12, 0x90, 64, 100);
@@ -257,6 +258,7 @@ TEST_F(HostComponentsTest, MidiSentToTheMidiOutputReachesTheHostAtItsSample)
     schematic.synth.m_plugin = &plugin;
     output->Rebuild();
 
+    schematic.Resume();
     CHostBlockRenderer renderer(schematic.synth);
     renderer.AddHostMidi(3, 0x90, 48, 90);
     float* outputs[] = {nullptr};

@@ -104,6 +104,7 @@ protected:
                   [](const Event& a, const Event& b) { return a.sample < b.sample; });
         const size_t length = At(seconds);
         std::vector<float> samples(length);
+        schematic.Resume();
         CHostBlockRenderer renderer(schematic.synth);
         size_t next = 0;
         for (size_t block = 0; block < length; block += kRenderBlockSize)

@@ -107,6 +107,7 @@ protected:
     {
         std::vector<float> samples(size_t(count), -1.0f);
         float* outputs[] = {samples.data()};
+        schematic.Resume();
         CHostBlockRenderer renderer(schematic.synth);
         renderer.ProcessBlock(nullptr, outputs, count, true);
         return samples;

@@ -61,6 +61,7 @@ public:
     ~StreamBench() { platform::ResetProcessState(); }
 
     CSynth& GetEngine() { return m_schematic.synth; }
+    void Resume() { m_schematic.Resume(); }
     CInstCustom* GetRoot() { return m_schematic.root; }
     CInstStreamVstOutput* GetOutput() { return m_output; }
 

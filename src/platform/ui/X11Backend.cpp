@@ -148,6 +148,19 @@ public:
     BackendCall& operator=(const BackendCall&) = delete;
 };
 
+// The process's message pump while an X11 back end runs. The back end is looked up under the
+// GUI lock, which its release takes too, so it stays while it pumps. The lock is only tried:
+// while another thread holds it, that thread reads the events itself.
+bool PumpOneDisplayEvent(uint32_t)
+{
+    std::unique_lock<std::recursive_timed_mutex> lock(GuiThread::Get().GetGuiMutex(),
+                                                      std::try_to_lock);
+    if (!lock.owns_lock())
+        return false;
+    auto* backend = dynamic_cast<X11Backend*>(&WindowSystem::Get().GetBackend());
+    return backend != nullptr && backend->PumpOneEvent();
+}
+
 // The displays of ours; errors on them are logged, errors on the host's go to its handler.
 // Read by the error handler on whichever thread's connection failed.
 std::mutex& OurDisplaysMutex()
@@ -267,10 +280,12 @@ X11Backend::X11Backend(void* display) : m_display(display)
         DisplayInUse() = DisplayString(AsDisplay(display));
     }
     m_pumpTimer = GuiThread::Get().SetTimer(kPumpMilliseconds, [this](uint32_t) { PumpEvents(); });
+    m_previousPump = SetMessagePump(PumpOneDisplayEvent);
 }
 
 X11Backend::~X11Backend()
 {
+    SetMessagePump(std::move(m_previousPump));
     GuiThread::Get().KillTimer(m_pumpTimer);
     while (!m_modelessDialogs.empty())
         CloseModelessDialog(*m_modelessDialogs.begin()->first);
@@ -558,6 +573,21 @@ void X11Backend::PumpEvents()
         XNextEvent(display, &event);
         HandleEvent(&event);
     }
+}
+
+bool X11Backend::PumpOneEvent()
+{
+    // Declared first, released last: handling the event may release this back end.
+    GuiLock lock;
+    BackendCall call;
+    ::Display* display = AsDisplay(m_display);
+    if (XPending(display) == 0)
+        return false;
+    XEvent event;
+    XNextEvent(display, &event);
+    HandleEvent(&event);
+    WindowSystem::Get().PaintPending();
+    return true;
 }
 
 void X11Backend::DiscardQueuedInput(Window& window, uint32_t message)

@@ -5,6 +5,7 @@
 // thread, under the GUI lock, and enter the window system as the same input as offscreen.
 // All X calls happen under the GUI lock.
 
+#include "platform/MessagePump.h"
 #include "platform/ui/WindowBackend.h"
 
 #include <cstdint>
@@ -68,6 +69,11 @@ public:
     // milliseconds.
     void Sync();
     void PumpEvents();
+    // The process's message pump while this back end runs (it installs it): hands on one
+    // event that waits and paints what it marked, so that a long operation of the thread that
+    // holds the GUI lock keeps its dialogs painted and their buttons working. False when none
+    // waits.
+    bool PumpOneEvent();
     // Waits until the server has sent events or the time is up; true when events wait.
     bool WaitForEvents(int32_t milliseconds);
     // The X window of one of ours; 0 when it has none.
@@ -119,6 +125,7 @@ private:
 
     void* m_display;
     uint32_t m_pumpTimer = 0;
+    MessagePump m_previousPump;
     std::map<WindowHandle, XWindowState> m_windows;
     std::map<uint32_t, unsigned long> m_cursors;
     // Every window of ours shows the wait cursor.

@@ -1,10 +1,10 @@
 #include "primitives/system/InstRedrawLimiter.h"
 
 #include "engine/EngineSettings.h"
-#include "engine/InstPresetBase.h"
 #include "engine/Synth.h"
 #include "graph/ComponentTexts.h"
 #include "graph/OutputTrigger.h"
+#include "platform/ProcessState.h"
 
 #include <mutex>
 
@@ -37,7 +37,7 @@ void CInstRedrawLimiter::L2R_TriggerId(int32_t, int)
         Pass();
         return;
     }
-    if (IsRedrawDeferred())
+    if (platform::GetProcessState().hostEvent.load(std::memory_order_relaxed))
         m_blocked.store(true, std::memory_order_relaxed);
     if (synth == nullptr)
     {

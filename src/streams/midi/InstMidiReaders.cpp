@@ -1,11 +1,11 @@
 #include "streams/midi/InstMidiReaders.h"
 
-#include "engine/InstPresetBase.h"
 #include "engine/MidiMessage.h"
 #include "engine/MidiStatus.h"
 #include "engine/Synth.h"
 #include "graph/ConnectorIn.h"
 #include "graph/ConnectorOut.h"
+#include "platform/ProcessState.h"
 #include "streams/PolySoundProcess.h"
 
 #include <algorithm>
@@ -141,15 +141,14 @@ void CInstMidiCC::L2R_MidiEvent(int32_t, const CMidiMessage& message, int)
 {
     if (message.GetType() != kMidiControlChange || message.GetData1() != m_controller)
         return;
-    const bool deferred = IsRedrawDeferred();
-    SetRedrawDeferred(true);
+    // The redraws the value causes wait for their tick.
+    CProcessFlagScope deferRedraws(platform::GetProcessState().hostEvent, true);
     if (message.GetData2() != m_value)
     {
         m_value = message.GetData2();
         GetOutput(0)->L2R_TriggerId(NewPassId());
     }
     GetOutput(1)->L2R_TriggerId(NewPassId());
-    SetRedrawDeferred(deferred);
 }
 
 // Held notes -----------------------------------------------------------------------------------

@@ -259,6 +259,7 @@ TEST(AudioRing, EnginePlaysLongHostBlocksInPiecesWithoutRepeating)
     for (int channel = 0; channel < 4; ++channel)
         outputs[size_t(channel)] = buffers[size_t(channel)].data();
     std::vector<float> left, right;
+    audio.bench.Resume();
     for (int block = 0; block < 5; ++block)
     {
         std::vector<int16_t> samples;
@@ -304,6 +305,7 @@ protected:
         std::array<float*, 4> outputs{};
         for (int channel = 0; channel < 4; ++channel)
             outputs[size_t(channel)] = buffers[size_t(channel)].data();
+        audio.bench.Resume();
         if (rendered == 0)
             start = std::chrono::steady_clock::now();
         const int blocks = int(seconds * 100);

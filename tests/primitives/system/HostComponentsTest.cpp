@@ -2,7 +2,6 @@
 #include "primitives/system/InstPluginFolder.h"
 #include "primitives/system/InstRedrawLimiter.h"
 
-#include "engine/InstPresetBase.h"
 #include "engine/Paths.h"
 #include "engine/Preferences.h"
 #include "platform/ProcessState.h"
@@ -20,7 +19,7 @@ protected:
     ~HostComponents() override
     {
         SetRunMode(0);
-        SetRedrawDeferred(false);
+        platform::GetProcessState().hostEvent = false;
     }
 };
 
@@ -81,10 +80,10 @@ TEST_F(RedrawLimiter, TenTriggersInOneTickGiveTwo)
 
 TEST_F(RedrawLimiter, HostChangesWaitForTheTick)
 {
-    SetRedrawDeferred(true);
+    platform::GetProcessState().hostEvent = true;
     TriggerTimes(3);
     EXPECT_TRUE(watcher->triggers.empty());
-    SetRedrawDeferred(false);
+    platform::GetProcessState().hostEvent = false;
     limiter->Tick();
     EXPECT_EQ(watcher->triggers.size(), 1u);
 }
@@ -104,13 +103,13 @@ TEST_F(RedrawLimiter, BatchUpdatesLetTriggersThroughAndDropTheHeldOne)
 TEST_F(RedrawLimiter, AProgramSwitchLetsEveryTriggerThroughAndHoldsNone)
 {
     schematic.synth.m_settings->m_programChanging = true;
-    SetRedrawDeferred(true);
+    platform::GetProcessState().hostEvent = true;
     TriggerTimes(3);
     EXPECT_EQ(watcher->triggers.size(), 3u);
     limiter->Tick();
     EXPECT_EQ(watcher->triggers.size(), 3u);
     schematic.synth.m_settings->m_programChanging = false;
-    SetRedrawDeferred(false);
+    platform::GetProcessState().hostEvent = false;
     // Back to one trigger per tick.
     TriggerTimes(2);
     EXPECT_EQ(watcher->triggers.size(), 4u);

@@ -157,6 +157,7 @@ TEST(InstStreamWaveWritePoly, OnlySoundingLanesWrite)
         voices->L2R_VoiceNew(voices->NewPassId(), voice, 10 * voice, 100, 0, &owner, 0);
     std::vector<float> samples(4);
     float* outputs[] = {samples.data()};
+    schematic.Resume();
     CHostBlockRenderer(schematic.synth).ProcessBlock(nullptr, outputs, 4, true);
     EXPECT_EQ(GetGeneratedCodeFault()->faultAddress.load(), nullptr);
     std::vector<float> expected(128, -1.0f);

@@ -61,10 +61,11 @@ inline std::set<Entry> ReadEntries(const std::string& path)
     return entries;
 }
 
-class ExportTest : public ::testing::Test
+// The place an export test works in; a fixture of any kind holds one.
+class ExportPlace
 {
 protected:
-    ExportTest() : m_previousAppFolder(SetAppFolder(app.Path()))
+    ExportPlace() : m_previousAppFolder(SetAppFolder(app.Path()))
     {
         ResetPreferences();
         platform::OffscreenResponder::Get().Reset();
@@ -72,7 +73,7 @@ protected:
         for (bool is64Bit : {false, true})
             WriteFile(GetVst2TemplatePath(is64Bit), kTemplateBytes);
     }
-    ~ExportTest() override
+    ~ExportPlace()
     {
         platform::OffscreenResponder::Get().Reset();
         platform::TakeRecordedMessageBoxes();
@@ -109,6 +110,10 @@ protected:
 
 private:
     std::string m_previousAppFolder;
+};
+
+class ExportTest : public ::testing::Test, protected ExportPlace
+{
 };
 
 } // namespace exporttest
