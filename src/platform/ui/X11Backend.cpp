@@ -25,6 +25,7 @@
 #include <mutex>
 #include <poll.h>
 #include <string>
+#include <utility>
 #include <vector>
 
 // Xlib's headers define macros (Status, None, Bool) that clash with names of ours: they come
@@ -983,9 +984,9 @@ void X11Backend::HandleEvent(void* rawEvent)
         if (virtualKey != 0)
         {
             // A key that no window of ours takes may go on to the host as this same event.
-            m_keyInHand = &event.xkey;
+            const void* outer = std::exchange(m_keyInHand, &event.xkey);
             system.InjectKey(virtualKey, event.type == KeyPress);
-            m_keyInHand = nullptr;
+            m_keyInHand = outer;
         }
         break;
     }

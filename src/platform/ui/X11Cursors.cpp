@@ -57,13 +57,33 @@ constexpr FontCursor kFontCursors[] = {
 
 constexpr int kPictureSize = 16;
 
-// A picture of our own: 'X' black, '.' white, blanks transparent; the hot spot in pixels.
+constexpr int kBadgeSize = 7;
+using PictureRows = std::array<const char*, kPictureSize>;
+using BadgeRows = std::array<const char*, kBadgeSize>;
+
+// A picture of our own: 'X' black, '.' white, blanks transparent; the hot spot in pixels; a
+// badge drawn over its lower right corner, or none.
 struct CursorPicture
 {
     uint32_t cursorId;
     int hotX;
     int hotY;
-    std::array<const char*, kPictureSize> rows;
+    PictureRows rows;
+    const BadgeRows* badge = nullptr;
+};
+
+// The arrow of "pointeradd" and "pointerdel", and their badges.
+constexpr PictureRows kArrow = {
+    "X               ", "XX              ", "X.X             ", "X..X            ",
+    "X...X           ", "X....X          ", "X.....X         ", "X......X        ",
+    "X...XXXXX       ", "X..X            ", "X.X             ", "XX              ",
+    "X               ", "                ", "                ", "                ",
+};
+constexpr BadgeRows kPlus = {
+    "XXXXXXX", "X.....X", "X..X..X", "X.XXX.X", "X..X..X", "X.....X", "XXXXXXX",
+};
+constexpr BadgeRows kMinus = {
+    "XXXXXXX", "X.....X", "X.....X", "X.XXX.X", "X.....X", "X.....X", "XXXXXXX",
 };
 
 constexpr CursorPicture kPictures[] = {
@@ -98,18 +118,18 @@ constexpr CursorPicture kPictures[] = {
          "                ",
          "                ",
          "                ",
+         "                ",
          "    XX XX XX    ",
          "   X..X..X..XX  ",
          "   X..X..X..X.X ",
          "  XX..........X ",
          " X.X..........X ",
-         " X............X ",
-         "  X...........X ",
+         " X...........X  ",
          "  X..........X  ",
-         "   X.........X  ",
+         "   X........X   ",
          "    X.......X   ",
-         "     X......X   ",
-         "     XXXXXXXX   ",
+         "    X.......X   ",
+         "    XXXXXXXXX   ",
      }},
     // "handopen": a hand with spread fingers
     {5006,
@@ -156,49 +176,9 @@ constexpr CursorPicture kPictures[] = {
          "                ",
      }},
     // "pointeradd": the arrow with a plus
-    {5018,
-     0,
-     0,
-     {
-         "X               ",
-         "XX              ",
-         "X.X             ",
-         "X..X            ",
-         "X...X           ",
-         "X....X          ",
-         "X.....X         ",
-         "X......X        ",
-         "X...XXXXX       ",
-         "X..X     XXXXXXX",
-         "X.X      X.....X",
-         "XX       X..X..X",
-         "X        X.XXX.X",
-         "         X..X..X",
-         "         X.....X",
-         "         XXXXXXX",
-     }},
+    {5018, 0, 0, kArrow, &kPlus},
     // "pointerdel": the arrow with a minus
-    {5021,
-     0,
-     0,
-     {
-         "X               ",
-         "XX              ",
-         "X.X             ",
-         "X..X            ",
-         "X...X           ",
-         "X....X          ",
-         "X.....X         ",
-         "X......X        ",
-         "X...XXXXX       ",
-         "X..X     XXXXXXX",
-         "X.X      X.....X",
-         "XX       X.....X",
-         "X        X.XXX.X",
-         "         X.....X",
-         "         X.....X",
-         "         XXXXXXX",
-     }},
+    {5021, 0, 0, kArrow, &kMinus},
     // "splitew": a split bar with arrows to the west and east
     {5022,
      7,
@@ -245,16 +225,33 @@ constexpr CursorPicture kPictures[] = {
      }},
 };
 
+template <typename Rows> constexpr bool RowsAreWhole(const Rows& rows, int width)
+{
+    for (const char* row : rows)
+        for (int x = 0; x <= width; ++x)
+            if ((row[x] == '\0') != (x == width))
+                return false;
+    return true;
+}
+
 constexpr bool PicturesAreWhole()
 {
     for (const CursorPicture& picture : kPictures)
-        for (const char* row : picture.rows)
-            for (int x = 0; x <= kPictureSize; ++x)
-                if ((row[x] == '\0') != (x == kPictureSize))
-                    return false;
+        if (!RowsAreWhole(picture.rows, kPictureSize) ||
+            (picture.badge != nullptr && !RowsAreWhole(*picture.badge, kBadgeSize)))
+            return false;
     return true;
 }
-static_assert(PicturesAreWhole(), "every row of a cursor picture has 16 pixels");
+static_assert(PicturesAreWhole(), "every row of a cursor picture or badge is whole");
+
+// The pixel of the picture, its badge's in the lower right corner.
+char PixelOf(const CursorPicture& picture, int x, int y)
+{
+    constexpr int kBadgeStart = kPictureSize - kBadgeSize;
+    if (picture.badge != nullptr && x >= kBadgeStart && y >= kBadgeStart)
+        return (*picture.badge)[size_t(y - kBadgeStart)][x - kBadgeStart];
+    return picture.rows[size_t(y)][x];
+}
 
 // The no-entry sign of the system stands for the same as "deny".
 constexpr uint32_t kDenyCursor = 5004;
@@ -278,7 +275,7 @@ unsigned long CreatePictureCursor(::Display* display, const CursorPicture& pictu
     for (int y = 0; y < kPictureSize; ++y)
         for (int x = 0; x < kPictureSize; ++x)
         {
-            const char pixel = picture.rows[size_t(y)][x];
+            const char pixel = PixelOf(picture, x, y);
             const char bit = char(1 << (x % 8));
             if (pixel == 'X')
                 black[y * kRowBytes + x / 8] |= bit;

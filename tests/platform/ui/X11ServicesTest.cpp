@@ -14,6 +14,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <thread>
 
 // Xlib's macros come after every header of ours; this file is compiled on its own.
@@ -107,6 +108,21 @@ protected:
         XFlush(m_client);
     }
 
+    // A scrolling column of 500 entries, far taller than the 480 pixels of the screen,
+    // tracked from a window of ours; the call acts on its level while it shows. The chosen
+    // command.
+    uint32_t TrackLongMenu(const std::function<void(MenuWindow&)>& whileShown)
+    {
+        RecordingWindow owner;
+        EXPECT_TRUE(owner.Create("owner", kWsVisible, {0, 0, 200, 200}, 0));
+        Settle();
+        PopupMenu menu;
+        for (uint32_t i = 0; i < 500; ++i)
+            menu.AppendItem(kMfString, 63000 + i, "Entry " + std::to_string(i));
+        SetMenuShownHook([&](const MenuSession& session) { whileShown(*session.GetLevel(0)); });
+        return TrackPopupMenu(menu, kTpmReturnCmd, {50, 60}, owner.GetHandle());
+    }
+
     static PopupMenu MakeMenu()
     {
         PopupMenu menu;
@@ -175,15 +191,6 @@ TEST_F(X11ServicesTest, MenuKeysMoveToAnItemAndEnterChoosesIt)
     EXPECT_EQ(owner.Of(kWmCommand)[0].value, 102u);
 }
 
-// A scrolling column of 500 entries, far taller than the 480 pixels of the screen.
-PopupMenu LongMenu()
-{
-    PopupMenu menu;
-    for (uint32_t i = 0; i < 500; ++i)
-        menu.AppendItem(kMfString, 63000 + i, "Entry " + std::to_string(i));
-    return menu;
-}
-
 WindowPoint Middle(const WindowRect& rect)
 {
     return {(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};
@@ -191,14 +198,9 @@ WindowPoint Middle(const WindowRect& rect)
 
 TEST_F(X11ServicesTest, AMenuTallerThanTheScreenScrollsToItsLastEntryWithTheWheel)
 {
-    RecordingWindow owner;
-    ASSERT_TRUE(owner.Create("owner", kWsVisible, {0, 0, 200, 200}, 0));
-    Settle();
-    const PopupMenu menu = LongMenu();
-    SetMenuShownHook(
-        [&](const MenuSession& session)
+    const uint32_t chosen = TrackLongMenu(
+        [&](MenuWindow& level)
         {
-            MenuWindow& level = *session.GetLevel(0);
             // The level fits the screen and shows the first entries only.
             EXPECT_EQ(level.GetScreenRect().Height(), 480);
             EXPECT_FALSE(level.GetItemScreenRect(0).IsEmpty());
@@ -218,19 +220,14 @@ TEST_F(X11ServicesTest, AMenuTallerThanTheScreenScrollsToItsLastEntryWithTheWhee
             EXPECT_TRUE(level.GetItemScreenRect(0).IsEmpty());
             Click(Middle(last).x, Middle(last).y);
         });
-    EXPECT_EQ(TrackPopupMenu(menu, kTpmReturnCmd, {50, 60}, owner.GetHandle()), 63499u);
+    EXPECT_EQ(chosen, 63499u);
 }
 
 TEST_F(X11ServicesTest, AMenuTallerThanTheScreenScrollsWhileThePointerRestsOnItsArrow)
 {
-    RecordingWindow owner;
-    ASSERT_TRUE(owner.Create("owner", kWsVisible, {0, 0, 200, 200}, 0));
-    Settle();
-    const PopupMenu menu = LongMenu();
-    SetMenuShownHook(
-        [&](const MenuSession& session)
+    const uint32_t chosen = TrackLongMenu(
+        [&](MenuWindow& level)
         {
-            MenuWindow& level = *session.GetLevel(0);
             const WindowRect rect = level.GetScreenRect();
             const WindowRect first = level.GetItemScreenRect(0);
             // The lower arrow lies below the last row shown: one row at once.
@@ -251,27 +248,23 @@ TEST_F(X11ServicesTest, AMenuTallerThanTheScreenScrollsWhileThePointerRestsOnIts
             m_clock.Advance(500);
             Click(Middle(first).x, Middle(first).y);
         });
-    EXPECT_EQ(TrackPopupMenu(menu, kTpmReturnCmd, {50, 60}, owner.GetHandle()), 63021u);
+    EXPECT_EQ(chosen, 63021u);
 }
 
 TEST_F(X11ServicesTest, TheArrowKeysScrollTheHighlightIntoView)
 {
-    RecordingWindow owner;
-    ASSERT_TRUE(owner.Create("owner", kWsVisible, {0, 0, 200, 200}, 0));
-    Settle();
-    const PopupMenu menu = LongMenu();
-    SetMenuShownHook(
-        [&](const MenuSession& session)
+    const uint32_t chosen = TrackLongMenu(
+        [&](MenuWindow& level)
         {
             XTestFakeMotionEvent(m_client, -1, 600, 450, CurrentTime);
             // Up from no highlight goes to the last entry.
             PressKey(XK_Up);
             Settle();
-            EXPECT_EQ(session.GetLevel(0)->GetHighlight(), 499);
-            EXPECT_FALSE(session.GetLevel(0)->GetItemScreenRect(499).IsEmpty());
+            EXPECT_EQ(level.GetHighlight(), 499);
+            EXPECT_FALSE(level.GetItemScreenRect(499).IsEmpty());
             PressKey(XK_Return);
         });
-    EXPECT_EQ(TrackPopupMenu(menu, kTpmReturnCmd, {50, 60}, owner.GetHandle()), 63499u);
+    EXPECT_EQ(chosen, 63499u);
 }
 
 TEST_F(X11ServicesTest, PopupsOfTheDesktopAreOverrideRedirectAndOnTop)

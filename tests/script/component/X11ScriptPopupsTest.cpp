@@ -5,18 +5,18 @@
 
 #include "editor/schematic/SchematicWnd.h"
 #include "editor/schematic/widgets/EditAutoClose.h"
-#include "platform/sys/GuiThread.h"
 #include "platform/ui/MenuWindow.h"
 #include "platform/ui/WindowMessages.h"
 #include "platform/ui/WindowSystem.h"
-#include "platform/ui/X11Backend.h"
 #include "primitives/flow/MathsBench.h"
 #include "primitives/gui/InstViewWindow.h"
-#include "support/XvfbServer.h"
 
 #include <memory>
 
-// Xlib's macros come after every header of ours; this file is compiled on its own.
+// The window layer's X11 fixture brings Xlib, whose macros come after every other header of
+// ours; this file is compiled on its own.
+#include "platform/ui/X11TestSupport.h"
+
 #include <X11/Xlib.h>
 
 namespace
@@ -30,53 +30,44 @@ def editFinished(id, text)
   (@log ||= []) << [:finish, id, text]
 end)";
 
-class X11ScriptPopups : public ScriptComponentTest
+// The script schematic of the fixture, held beside the window layer's X11 fixture.
+class ScriptBench : public ScriptComponentTest
+{
+public:
+    using ScriptComponentTest::AddScript;
+    using ScriptComponentTest::Inspect;
+    using ScriptComponentTest::Link;
+    using ScriptComponentTest::root;
+    using ScriptComponentTest::synth;
+
+private:
+    void TestBody() override {}
+};
+
+class X11ScriptPopups : public testsupport::X11BackendTest
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        if (XvfbServer::IsInstalled())
-            s_server = std::make_unique<XvfbServer>();
-    }
-    static void TearDownTestSuite() { s_server.reset(); }
-
     void SetUp() override
     {
-        if (!XvfbServer::IsInstalled())
-            GTEST_SKIP() << "Xvfb is not installed (scripts/install-deps.sh installs it)";
-        ASSERT_FALSE(s_server->GetDisplayName().empty()) << "Xvfb did not start";
-        platform::WindowSystem::Get().Reset();
-        m_client = XOpenDisplay(s_server->GetDisplayName().c_str());
-        ASSERT_NE(m_client, nullptr);
-        std::unique_ptr<platform::X11Backend> backend =
-            platform::X11Backend::Open(s_server->GetDisplayName());
-        ASSERT_NE(backend, nullptr);
-        m_backend = backend.get();
-        platform::WindowSystem::Get().SetBackend(std::move(backend));
+        X11BackendTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         // The schematic window of the engine, away from where the view window opens.
         ASSERT_TRUE(
             schematicWindow.Create("schematic", platform::kWsVisible, 300, 200, 300, 200, 0));
-        synth.m_schematicWnd = &schematicWindow;
+        bench.synth.m_schematicWnd = &schematicWindow;
     }
     void TearDown() override
     {
         platform::SetMenuShownHook(nullptr);
-        synth.m_schematicWnd = nullptr;
+        bench.synth.m_schematicWnd = nullptr;
         schematicWindow.Destroy();
-        platform::WindowSystem::Get().Reset();
-        platform::WindowSystem::Get().SetBackend(nullptr);
-        if (m_client)
-            XCloseDisplay(m_client);
-    }
-    void Settle()
-    {
-        platform::GuiThread::Get().Pump();
-        XSync(m_client, False);
-        m_backend->Sync();
+        X11BackendTest::TearDown();
     }
     // A shown view window whose View output feeds a new script's View input.
     CInstRubyEdit* ScriptInViewWindow()
     {
+        CInstCustom* root = bench.root;
         viewWindow =
             static_cast<CInstViewWindow*>(CreateInstById(CInstViewWindow::kTypeId, root, {0, 0}));
         root->m_content->AddComponent(viewWindow);
@@ -85,11 +76,11 @@ protected:
         {
             auto* source = new ValueSource(root, value);
             root->m_content->AddComponent(source);
-            Link(source, 0, viewWindow, input);
+            bench.Link(source, 0, viewWindow, input);
         }
         viewWindow->L2R_TriggerId(viewWindow->NewPassId(), 0);
-        CInstRubyEdit* script = AddScript({{kCtView, "panel"}}, {}, kLogCode);
-        Link(viewWindow, 0, script, 0);
+        CInstRubyEdit* script = bench.AddScript({{kCtView, "panel"}}, {}, kLogCode);
+        bench.Link(viewWindow, 0, script, 0);
         Settle();
         return script;
     }
@@ -106,10 +97,7 @@ protected:
         return parent;
     }
 
-    static inline std::unique_ptr<XvfbServer> s_server;
-    platform::ManualGuiThreadScope scope{clock};
-    ::Display* m_client = nullptr;
-    platform::X11Backend* m_backend = nullptr;
+    ScriptBench bench;
     CSchematicWnd schematicWindow;
     CInstViewWindow* viewWindow = nullptr;
 };
@@ -129,7 +117,7 @@ TEST_F(X11ScriptPopups, TheEditOfAViewInAViewWindowIsAChildOfThatWindow)
     platform::WindowSystem::Get().InjectKey(platform::kVkReturn, true);
     platform::WindowSystem::Get().InjectKey(platform::kVkReturn, false);
     Settle();
-    EXPECT_EQ(Inspect(script, "@log"), "[[:finish, 5, \"old\"]]");
+    EXPECT_EQ(ScriptBench::Inspect(script, "@log"), "[[:finish, 5, \"old\"]]");
     viewWindow->GetWindow()->Destroy();
 }
 
@@ -153,7 +141,7 @@ TEST_F(X11ScriptPopups, TheDropListOfAViewInAViewWindowOpensAtItsPointThere)
     script->ShowDropList(0, 9, 2, 3, "a,b", -1, "", {});
     EXPECT_EQ(level.left, at.x);
     EXPECT_EQ(level.top, at.y);
-    EXPECT_EQ(Inspect(script, "@log"), "[[:list, 9, 1, \"b\"]]");
+    EXPECT_EQ(ScriptBench::Inspect(script, "@log"), "[[:list, 9, 1, \"b\"]]");
     viewWindow->GetWindow()->Destroy();
 }
 
