@@ -1,5 +1,6 @@
 #include "editor/schematic/SchematicControlParent.h"
 
+#include "graph/SchematicControlArea.h"
 #include "platform/ui/PopupMenu.h"
 #include "platform/ui/Window.h"
 
@@ -17,4 +18,11 @@ uint32_t ISchematicControlParent::TrackPopupMenuAt(const platform::PopupMenu& me
         return 0;
     return platform::TrackPopupMenu(menu, platform::kTpmReturnCmd, window->ClientToScreen(point),
                                     window->GetHandle());
+}
+
+platform::Window* GetAreaHostWindow(CSchematicControlArea* area)
+{
+    ISchematicControlParent* host = area != nullptr ? area->GetParent() : nullptr;
+    platform::Window* window = host != nullptr ? host->GetControlWindow() : nullptr;
+    return window != nullptr && window->Exists() ? window : nullptr;
 }

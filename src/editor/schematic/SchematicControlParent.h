@@ -13,6 +13,8 @@ class PopupMenu;
 class Window;
 } // namespace platform
 
+class CSchematicControlArea;
+
 class ISchematicControlParent
 {
 public:
@@ -23,3 +25,7 @@ public:
     // command, 0 when the menu was dismissed or there is no window.
     virtual uint32_t TrackPopupMenuAt(const platform::PopupMenu& menu, platform::WindowPoint point);
 };
+
+// The window of ours that hosts the control area, where a control over the area opens; null
+// without an area, a host, or a window that exists.
+platform::Window* GetAreaHostWindow(CSchematicControlArea* area);

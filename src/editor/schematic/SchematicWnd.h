@@ -670,9 +670,11 @@ protected:
     // The key route: 0 editor keys, 1 notes of the computer keyboard, 2 the components' keys.
     int ChooseKeyRoute() const;
     // The window's own keys clear the key mark and take one of three routes: editor keys,
-    // the computer keyboard as notes, or the engine's keyboard listeners.
+    // the computer keyboard as notes, or the engine's keyboard listeners. In the plug-in a key
+    // that none of them took goes on to the host's top-level window.
     void OnKeyDown(uint32_t virtualKey, uint32_t repeatCount, uint32_t flags) override;
     void OnKeyUp(uint32_t virtualKey, uint32_t repeatCount, uint32_t flags) override;
+    void PassKeyToHost(uint32_t message, uint32_t virtualKey, uint32_t repeatCount, uint32_t flags);
     intptr_t OnNotify(uint32_t controlId,
                       std::unique_ptr<platform::NotifyPayload>& payload) override;
 

@@ -105,25 +105,37 @@ void CSchematicWnd::OnKeyDown(uint32_t virtualKey, uint32_t repeatCount, uint32_
         handled = m_engine->DispatchKeyDown(virtualKey, repeatCount, flags);
     if ((flags & platform::kKeyFlagPrevious) == 0)
         RefreshHover();
-    // A key nothing took stays with the host: the editor frame answers the host's own keys
-    // "not handled", and keys of our window are never sent to the host's windows.
-    (void)handled;
+    if (!handled)
+        PassKeyToHost(platform::kWmKeyDown, virtualKey, repeatCount, flags);
+}
+
+// In the plug-in a key that nothing here took goes to the host's top-level window, so that the
+// host's own shortcuts work while our window has the focus.
+void CSchematicWnd::PassKeyToHost(uint32_t message, uint32_t virtualKey, uint32_t repeatCount,
+                                  uint32_t flags)
+{
+    const int runMode = GetRunMode();
+    if (runMode != 2 && runMode != 3)
+        return;
+    platform::WindowSystem::Get().SendKeyToRootAncestor(
+        GetHandle(), message, virtualKey, int64_t((repeatCount & 0xFFFF) | (flags << 16)));
 }
 
 void CSchematicWnd::OnKeyUp(uint32_t virtualKey, uint32_t repeatCount, uint32_t flags)
 {
     m_keyMark = false;
     const KeyRoute route = static_cast<KeyRoute>(ChooseKeyRoute());
+    bool handled = false;
     if (route == kRouteNotes)
-    {
-        if (!m_engine->PlayPcKeyboardNote(virtualKey, false))
-            HandleEditorKeyUp(virtualKey, repeatCount, flags);
-    }
+        handled = m_engine->PlayPcKeyboardNote(virtualKey, false) ||
+                  HandleEditorKeyUp(virtualKey, repeatCount, flags);
     else if (route == kRouteEditor)
-        HandleEditorKeyUp(virtualKey, repeatCount, flags);
+        handled = HandleEditorKeyUp(virtualKey, repeatCount, flags);
     else if (m_engine != nullptr)
-        m_engine->DispatchKeyUp(virtualKey, repeatCount, flags);
+        handled = m_engine->DispatchKeyUp(virtualKey, repeatCount, flags);
     RefreshHover();
+    if (!handled)
+        PassKeyToHost(platform::kWmKeyUp, virtualKey, repeatCount, flags);
 }
 
 bool CSchematicWnd::HandleShortcut(uint32_t virtualKey)

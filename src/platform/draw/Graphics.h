@@ -160,6 +160,9 @@ public:
     // Placed by the alignments around the point: near starts there, centre centres on it.
     Status DrawString(const std::string& text, const Font* font, const PointF& origin,
                       const StringFormat* format, const Brush* brush);
+    // A text in UTF-8, for characters beyond Windows-1252, in the layout rectangle.
+    Status DrawString(const std::u8string& text, const Font* font, const RectF& layoutRect,
+                      const StringFormat* format, const Brush* brush);
     // The box the text takes in the layout rectangle, the characters shown and the lines.
     Status MeasureString(const std::string& text, const Font* font, const RectF& layoutRect,
                          const StringFormat* format, RectF* boundingBox,
@@ -207,6 +210,10 @@ protected:
 private:
     class Canvas;
 
+    // The checks, layout and painting of either kind of text.
+    template <typename Text>
+    Status DrawText(const Text& text, const Font* font, const RectF& layoutRect,
+                    const StringFormat* format, const Brush* brush);
     Status ChangeTransform(const Matrix& changed);
     Status CombineClip(const Region& deviceRegion, CombineMode mode);
     Status FillShape(const Brush* brush, GraphicsPath& path);

@@ -29,8 +29,9 @@ bool InDeviceRange(const RectF& bounds, const Matrix& transform)
 
 } // namespace
 
-Status Graphics::DrawString(const std::string& text, const Font* font, const RectF& layoutRect,
-                            const StringFormat* format, const Brush* brush)
+template <typename Text>
+Status Graphics::DrawText(const Text& text, const Font* font, const RectF& layoutRect,
+                          const StringFormat* format, const Brush* brush)
 {
     if (font == nullptr || brush == nullptr || !detail::IsFiniteRect(layoutRect))
         return SetStatus(InvalidParameter);
@@ -44,6 +45,18 @@ Status Graphics::DrawString(const std::string& text, const Font* font, const Rec
     if (!InDeviceRange(layout.GetBounds(), m_state.transform))
         return SetStatus(ValueOverflow);
     return SetStatus(PaintText(layout, *brush));
+}
+
+Status Graphics::DrawString(const std::string& text, const Font* font, const RectF& layoutRect,
+                            const StringFormat* format, const Brush* brush)
+{
+    return DrawText(text, font, layoutRect, format, brush);
+}
+
+Status Graphics::DrawString(const std::u8string& text, const Font* font, const RectF& layoutRect,
+                            const StringFormat* format, const Brush* brush)
+{
+    return DrawText(text, font, layoutRect, format, brush);
 }
 
 Status Graphics::DrawString(const std::string& text, const Font* font, const PointF& origin,

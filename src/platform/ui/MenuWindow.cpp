@@ -6,6 +6,7 @@
 #include "platform/draw/Graphics.h"
 #include "platform/draw/Pen.h"
 #include "platform/draw/StringFormat.h"
+#include "platform/sys/GuiThread.h"
 #include "platform/ui/WindowMessages.h"
 #include "platform/ui/WindowSystem.h"
 
@@ -32,6 +33,11 @@ constexpr uint32_t kFrame = 0xFF808080;
 constexpr uint32_t kText = 0xFF000000;
 constexpr uint32_t kGreyText = 0xFF9A9A9A;
 constexpr uint32_t kHighlight = 0xFF91C9F7;
+// A level taller than the screen: the bands of its scroll arrows, the rows a wheel notch
+// scrolls, and how often a row scrolls while the pointer rests on an arrow.
+constexpr int32_t kArrowBand = 16;
+constexpr int32_t kWheelRows = 3;
+constexpr uint32_t kArrowRepeatMilliseconds = 50;
 
 // The label without its mnemonic marks ("&&" stands for "&"), split at its tab into the
 // text and the accelerator.
@@ -157,20 +163,103 @@ bool MenuWindow::Open(WindowPoint screenPoint)
     WindowRect screen = WindowSystem::Get().GetScreenRect();
     int32_t left = screenPoint.x;
     int32_t top = screenPoint.y;
+    // A level taller than the screen takes the screen's height and scrolls between arrows.
+    m_height = m_size.y;
+    if (m_height > screen.Height())
+    {
+        m_height = screen.Height();
+        m_maxScroll = m_size.y - m_height + 2 * kArrowBand;
+    }
     // Kept on the screen: a menu that would run past an edge opens to the other side.
     if (left + m_size.x > screen.right)
         left = std::max(screen.left, left - m_size.x);
-    if (top + m_size.y > screen.bottom)
-        top = std::max(screen.top, screen.bottom - m_size.y);
-    return Create("menu", kWsPopup | kWsVisible, {left, top, left + m_size.x, top + m_size.y},
+    if (top + m_height > screen.bottom)
+        top = std::max(screen.top, screen.bottom - m_height);
+    return Create("menu", kWsPopup | kWsVisible, {left, top, left + m_size.x, top + m_height},
                   WindowSystem::kDesktopWindow);
+}
+
+WindowRect MenuWindow::ClientItemRect(size_t index) const
+{
+    WindowRect rect = m_itemRects[index];
+    if (m_maxScroll > 0)
+    {
+        rect.top += kArrowBand - m_scroll;
+        rect.bottom += kArrowBand - m_scroll;
+    }
+    return rect;
+}
+
+WindowRect MenuWindow::ItemArea() const
+{
+    if (m_maxScroll == 0)
+        return WindowRect{0, 0, m_size.x, m_height};
+    return WindowRect{0, kBorder + kArrowBand, m_size.x, m_height - kBorder - kArrowBand};
+}
+
+int32_t MenuWindow::ArrowAt(WindowPoint point) const
+{
+    if (m_maxScroll == 0 || point.x < 0 || point.x >= m_size.x || point.y < 0 ||
+        point.y >= m_height)
+        return 0;
+    const WindowRect area = ItemArea();
+    return point.y < area.top ? -1 : point.y >= area.bottom ? 1 : 0;
+}
+
+void MenuWindow::ScrollBy(int32_t pixels)
+{
+    const int32_t scroll = std::clamp(m_scroll + pixels, 0, m_maxScroll);
+    if (scroll == m_scroll)
+        return;
+    m_scroll = scroll;
+    // A submenu opened from a row that moved no longer sits beside it.
+    m_session.CloseLevelsAfter(m_level);
+    Invalidate();
+}
+
+void MenuWindow::ScrollRows(int32_t rows)
+{
+    ScrollBy(rows * kItemHeight);
+}
+
+void MenuWindow::ScrollIntoView(size_t index)
+{
+    const WindowRect rect = ClientItemRect(index);
+    const WindowRect area = ItemArea();
+    if (rect.top < area.top)
+        ScrollBy(rect.top - area.top);
+    else if (rect.bottom > area.bottom)
+        ScrollBy(rect.bottom - area.bottom);
+}
+
+void MenuWindow::ScrollOnArrow(WindowPoint screenPoint)
+{
+    const int32_t arrow = ArrowAt(ScreenToClient(screenPoint));
+    const uint32_t now = GuiThread::Get().GetMilliseconds();
+    if (arrow != m_arrow)
+    {
+        m_arrow = arrow;
+        m_arrowTime = now;
+        ScrollRows(arrow);
+        return;
+    }
+    if (arrow == 0)
+        return;
+    const uint32_t rows = (now - m_arrowTime) / kArrowRepeatMilliseconds;
+    m_arrowTime += rows * kArrowRepeatMilliseconds;
+    ScrollRows(arrow * int32_t(rows));
 }
 
 WindowRect MenuWindow::GetItemScreenRect(size_t index) const
 {
     if (index >= m_itemRects.size())
         return {};
-    WindowRect rect = m_itemRects[index];
+    WindowRect rect = ClientItemRect(index);
+    const WindowRect area = ItemArea();
+    rect.top = std::max(rect.top, area.top);
+    rect.bottom = std::min(rect.bottom, area.bottom);
+    if (rect.top >= rect.bottom)
+        return {};
     WindowPoint origin = ClientToScreen({0, 0});
     return WindowRect{rect.left + origin.x, rect.top + origin.y, rect.right + origin.x,
                       rect.bottom + origin.y};
@@ -178,8 +267,10 @@ WindowRect MenuWindow::GetItemScreenRect(size_t index) const
 
 int32_t MenuWindow::ItemAt(WindowPoint point) const
 {
+    if (!ItemArea().Contains(point.x, point.y))
+        return -1;
     for (size_t i = 0; i < m_itemRects.size(); ++i)
-        if (m_itemRects[i].Contains(point.x, point.y))
+        if (ClientItemRect(i).Contains(point.x, point.y))
             return int32_t(i);
     return -1;
 }
@@ -196,8 +287,17 @@ void MenuWindow::OnPaint(Graphics& graphics, const WindowRect&)
     SolidBrush text{Color(kText)};
     SolidBrush grey{Color(kGreyText)};
     Pen frame{Color(kFrame)};
-    graphics.FillRectangle(&face, 0.0f, 0.0f, float(m_size.x), float(m_size.y));
-    graphics.DrawRectangle(&frame, 0.5f, 0.5f, float(m_size.x) - 1, float(m_size.y) - 1);
+    graphics.FillRectangle(&face, 0.0f, 0.0f, float(m_size.x), float(m_height));
+    graphics.DrawRectangle(&frame, 0.5f, 0.5f, float(m_size.x) - 1, float(m_height) - 1);
+    if (m_maxScroll > 0)
+    {
+        PaintArrow(graphics, -1);
+        PaintArrow(graphics, 1);
+    }
+    const WindowRect area = ItemArea();
+    const GraphicsState unclipped = graphics.Save();
+    graphics.IntersectClip(
+        RectF{float(area.left), float(area.top), float(area.Width()), float(area.Height())});
     StringFormat right(StringFormatFlagsNoWrap);
     right.SetAlignment(StringAlignment::Far);
     right.SetLineAlignment(StringAlignment::Center);
@@ -206,10 +306,12 @@ void MenuWindow::OnPaint(Graphics& graphics, const WindowRect&)
     for (size_t i = 0; i < m_itemRects.size(); ++i)
     {
         const PopupMenu::Item& item = m_menu.GetItems()[i];
-        const WindowRect& r = m_itemRects[i];
+        const WindowRect r = ClientItemRect(i);
+        if (r.bottom <= area.top || r.top >= area.bottom)
+            continue;
         if (item.BreaksColumn() && r.left > kBorder)
-            graphics.DrawLine(&frame, float(r.left) - 0.5f, float(kBorder), float(r.left) - 0.5f,
-                              float(m_size.y - kBorder));
+            graphics.DrawLine(&frame, float(r.left) - 0.5f, float(area.top), float(r.left) - 0.5f,
+                              float(area.bottom - kBorder));
         if (item.IsSeparator())
         {
             float y = float(r.top + kSeparatorHeight / 2) + 0.5f;
@@ -243,6 +345,21 @@ void MenuWindow::OnPaint(Graphics& graphics, const WindowRect&)
             graphics.DrawLines(&pen, arrow, 3);
         }
     }
+    graphics.Restore(unclipped);
+}
+
+void MenuWindow::PaintArrow(Graphics& graphics, int32_t direction)
+{
+    // A triangle in the middle of its band, grey when the items go no further that way.
+    const bool more = direction < 0 ? m_scroll > 0 : m_scroll < m_maxScroll;
+    SolidBrush brush{Color(more ? kText : kGreyText)};
+    const float middle = float(m_size.x) / 2;
+    const float centre = direction < 0 ? float(kBorder + kArrowBand / 2)
+                                       : float(m_height - kBorder - kArrowBand / 2);
+    const float tip = centre + float(direction) * 3;
+    const float base = centre - float(direction) * 3;
+    const PointF triangle[] = {{middle - 5, base}, {middle + 5, base}, {middle, tip}};
+    graphics.FillPolygon(&brush, triangle, 3);
 }
 
 void MenuWindow::SetHighlight(int32_t index)
@@ -266,6 +383,7 @@ void MenuWindow::Step(int32_t direction)
         if (!item.IsSeparator() && !item.IsGrayed())
         {
             SetHighlight(index);
+            ScrollIntoView(size_t(index));
             return;
         }
     }
@@ -317,10 +435,23 @@ void MenuWindow::Released(WindowPoint screenPoint)
 void MenuWindow::OnMouseMove(uint32_t, WindowPoint point)
 {
     WindowPoint screen = ClientToScreen(point);
+    m_session.ScrollOnArrows(screen);
     if (MenuWindow* level = m_session.LevelAt(screen))
         level->MouseMoved(screen);
     else
         m_session.Deepest().SetHighlight(-1);
+}
+
+bool MenuWindow::OnMouseWheel(uint32_t, int32_t delta, WindowPoint screenPoint)
+{
+    // The first level has the focus: the level under the pointer scrolls, else the deepest.
+    MenuWindow* level = m_session.LevelAt(screenPoint);
+    if (level == nullptr)
+        level = &m_session.Deepest();
+    level->ScrollRows(-delta * kWheelRows / kWheelDelta);
+    if (level->GetScreenRect().Contains(screenPoint.x, screenPoint.y))
+        level->MouseMoved(screenPoint);
+    return true;
 }
 
 void MenuWindow::OnLButtonDown(uint32_t, WindowPoint point)
@@ -473,6 +604,18 @@ MenuWindow* MenuSession::LevelAt(WindowPoint screenPoint) const
         if ((*it)->GetScreenRect().Contains(screenPoint.x, screenPoint.y))
             return it->get();
     return nullptr;
+}
+
+void MenuSession::Tick()
+{
+    ScrollOnArrows(WindowSystem::Get().GetCursorPos());
+}
+
+void MenuSession::ScrollOnArrows(WindowPoint screenPoint)
+{
+    // A level that scrolls closes the levels after it.
+    for (size_t level = 0; level < m_levels.size(); ++level)
+        m_levels[level]->ScrollOnArrow(screenPoint);
 }
 
 void MenuSession::Pressed(WindowPoint screenPoint)

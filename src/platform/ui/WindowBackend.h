@@ -41,6 +41,16 @@ public:
     virtual WindowRect GetScreenRect() = 0;
     // Where a window that is not ours sits on the screen.
     virtual WindowPoint GetForeignOrigin(WindowHandle handle) = 0;
+    // A key message that none of our windows took, for the top-level window that holds the
+    // foreign window (the host's), as the key event being handled. Offscreen there is none.
+    virtual void SendKeyToForeignRoot(WindowHandle foreign, uint32_t message, uint64_t virtualKey,
+                                      int64_t keyData)
+    {
+        (void)foreign;
+        (void)message;
+        (void)virtualKey;
+        (void)keyData;
+    }
     // True for a back end that holds a display: it goes when the last window goes.
     virtual bool ReleaseWhenUnused() const { return false; }
 

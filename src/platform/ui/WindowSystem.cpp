@@ -260,6 +260,23 @@ intptr_t WindowSystem::SendMessage(WindowHandle handle, uint32_t message, uint64
     return window != nullptr ? window->WindowProc(message, wParam, lParam) : 0;
 }
 
+void WindowSystem::SendKeyToRootAncestor(WindowHandle handle, uint32_t message, uint64_t virtualKey,
+                                         int64_t keyData)
+{
+    GuiLock lock;
+    Window* window = FromHandle(handle);
+    if (window == nullptr)
+        return;
+    Window* top = window;
+    while (Window* parent = top->GetParentWindow())
+        top = parent;
+    const WindowHandle holder = top->GetParent();
+    if (holder != 0 && holder != kDesktopWindow)
+        GetBackend().SendKeyToForeignRoot(holder, message, virtualKey, keyData);
+    else if (top != window)
+        SendMessage(top->GetHandle(), message, virtualKey, keyData);
+}
+
 void WindowSystem::PostMessage(WindowHandle handle, uint32_t message, uint64_t wParam,
                                int64_t lParam)
 {

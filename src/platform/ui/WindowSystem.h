@@ -90,6 +90,12 @@ public:
                     std::unique_ptr<NotifyPayload> payload);
     // Paints every window marked for painting.
     void PaintPending();
+    // Hands a key message (kWmKeyDown or kWmKeyUp) that the window did not take to its root
+    // ancestor: the top-level window of another program (a host) that holds ours, as the key
+    // event the message came from, or else our own top-level window above it. Nothing when
+    // the window is its own top.
+    void SendKeyToRootAncestor(WindowHandle handle, uint32_t message, uint64_t virtualKey,
+                               int64_t keyData);
 
     // Focus, capture, cursor -----------------------------------------------------------------
     WindowHandle GetFocus() const { return m_focus; }

@@ -17,6 +17,7 @@
 #include "platform/ui/X11Clipboard.h"
 #include "platform/ui/X11Surface.h"
 #include "platform/ui/detail/GuiLock.h"
+#include "platform/ui/detail/X11Cursors.h"
 #include "platform/ui/detail/X11Display.h"
 
 #include <algorithm>
@@ -24,6 +25,7 @@
 #include <mutex>
 #include <poll.h>
 #include <string>
+#include <utility>
 #include <vector>
 
 // Xlib's headers define macros (Status, None, Bool) that clash with names of ours: they come
@@ -31,7 +33,6 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-#include <X11/cursorfont.h>
 #include <X11/keysym.h>
 
 namespace platform
@@ -85,57 +86,6 @@ uint32_t VirtualKeyFromKeySym(KeySym keySym)
         if (key.keySym == keySym)
             return key.virtualKey;
     return 0;
-}
-
-struct FontCursor
-{
-    uint32_t cursorId;
-    unsigned int shape;
-};
-
-// The system cursors and the program's own cursors (5001 to 5025) as X font cursors of the
-// nearest meaning; an id not listed shows as the arrow.
-constexpr FontCursor kFontCursors[] = {
-    {5001, XC_fleur},             // bending a link
-    {5002, XC_hand2},             // a bend point or a panel item
-    {5003, XC_hand1},             // on a link
-    {5004, XC_circle},            // moving the selection outside the window
-    {5005, XC_fleur},             // panning
-    {5006, XC_hand1},             // pan ready
-    {5007, XC_hand2},             // hand pointer
-    {5008, XC_crosshair},         // a new link without a target
-    {5009, XC_plus},              // a new link over a connector
-    {5010, XC_target},            // a connector with its ring
-    {5012, XC_fleur},             // moving the selection
-    {5014, XC_sizing},            // an item that can be moved
-    {5017, XC_exchange},          // measurement and alignment toggles
-    {5018, XC_dotbox},            // dropping onto the toolbox
-    {5020, XC_question_arrow},    // a module's properties button
-    {5021, XC_pirate},            // pointer delete
-    {5024, XC_sb_h_double_arrow}, // straightening a link
-    {5025, XC_icon},              // a new link making a read-out
-    {kIdcArrow, XC_left_ptr},
-    {kIdcIBeam, XC_xterm},
-    {kIdcWait, XC_watch},
-    {kIdcCross, XC_crosshair},
-    {kIdcUpArrow, XC_sb_up_arrow},
-    {kIdcSizeNwse, XC_bottom_right_corner},
-    {kIdcSizeNesw, XC_bottom_left_corner},
-    {kIdcSizeWe, XC_sb_h_double_arrow},
-    {kIdcSizeNs, XC_sb_v_double_arrow},
-    {kIdcSizeAll, XC_fleur},
-    {kIdcNo, XC_pirate},
-    {kIdcHand, XC_hand2},
-    {kIdcAppStarting, XC_watch},
-    {kIdcHelp, XC_question_arrow},
-};
-
-unsigned int FontCursorOf(uint32_t cursorId)
-{
-    for (const FontCursor& cursor : kFontCursors)
-        if (cursor.cursorId == cursorId)
-            return cursor.shape;
-    return XC_left_ptr;
 }
 
 // Input that the back end hands to the window system, bracketed for it.
@@ -463,8 +413,7 @@ unsigned long X11Backend::GetXCursor(uint32_t cursorId)
 {
     auto it = m_cursors.find(cursorId);
     if (it == m_cursors.end())
-        it = m_cursors
-                 .emplace(cursorId, XCreateFontCursor(AsDisplay(m_display), FontCursorOf(cursorId)))
+        it = m_cursors.emplace(cursorId, detail::CreateXCursor(AsDisplay(m_display), cursorId))
                  .first;
     return it->second;
 }
@@ -505,15 +454,8 @@ void X11Backend::DefineWindowCursor(const XWindowState& state)
 
 unsigned long X11Backend::EmptyCursor()
 {
-    if (m_emptyCursor != 0)
-        return m_emptyCursor;
-    ::Display* display = AsDisplay(m_display);
-    // One pixel whose mask is clear: nothing of it shows.
-    const char bits[1] = {0};
-    Pixmap pixel = XCreateBitmapFromData(display, DefaultRootWindow(display), bits, 1, 1);
-    XColor black{};
-    m_emptyCursor = XCreatePixmapCursor(display, pixel, pixel, &black, &black, 0, 0);
-    XFreePixmap(display, pixel);
+    if (m_emptyCursor == 0)
+        m_emptyCursor = detail::CreateEmptyXCursor(AsDisplay(m_display));
     return m_emptyCursor;
 }
 
@@ -641,7 +583,12 @@ uint32_t X11Backend::TrackMenu(const PopupMenu& menu, WindowPoint screenPoint, W
     XGrabKeyboard(display, menuWindow, True, GrabModeAsync, GrabModeAsync, CurrentTime);
     XSync(display, False);
     NotifyMenuShown(session);
-    RunModalLoop([&] { return session.IsDone(); });
+    RunModalLoop(
+        [&]
+        {
+            session.Tick();
+            return session.IsDone();
+        });
     XUngrabKeyboard(display, CurrentTime);
     XUngrabPointer(display, CurrentTime);
     XFlush(display);
@@ -1065,7 +1012,12 @@ void X11Backend::HandleEvent(void* rawEvent)
         }
         uint32_t virtualKey = VirtualKeyFromKeySym(XLookupKeysym(&event.xkey, 0));
         if (virtualKey != 0)
+        {
+            // A key that no window of ours takes may go on to the host as this same event.
+            const void* outer = std::exchange(m_keyInHand, &event.xkey);
             system.InjectKey(virtualKey, event.type == KeyPress);
+            m_keyInHand = outer;
+        }
         break;
     }
     case FocusIn:

@@ -47,6 +47,11 @@ public:
     void ShowWaitCursor(bool shown) override;
     void SetCursorPos(WindowPoint screenPoint) override;
     void SetFocus(Window* window) override;
+    // Sends the key event being handled, with its key code and modifier state, to the top-level
+    // window that holds the foreign window (the client window a window manager framed, else
+    // the root window's child). Nothing outside the handling of a key event.
+    void SendKeyToForeignRoot(WindowHandle foreign, uint32_t message, uint64_t virtualKey,
+                              int64_t keyData) override;
     WindowRect GetScreenRect() override;
     WindowPoint GetForeignOrigin(WindowHandle handle) override;
     bool ReleaseWhenUnused() const override { return true; }
@@ -133,6 +138,8 @@ private:
     // Made on first use; 0 before.
     unsigned long m_emptyCursor = 0;
     bool m_pointerHidden = false;
+    // The X key event whose key the window system is handing to a window; null otherwise.
+    const void* m_keyInHand = nullptr;
     std::unique_ptr<X11Clipboard> m_clipboard;
     std::unique_ptr<DragState> m_drag;
     std::map<Dialog*, std::unique_ptr<DialogModelWindow>> m_modelessDialogs;

@@ -162,6 +162,21 @@ platform::PopupMenu CInstGuiDropList::BuildMenu(const CDropListItems& items, int
     return *menus.front();
 }
 
+platform::PopupMenu CInstGuiDropList::BuildMenuForStyle(const CDropListItems& items,
+                                                        const std::string& style)
+{
+    const int32_t rows =
+        RowsPerColumn(style, items.GetItems().size(), platform::GetMenuItemHeight(),
+                      platform::WindowSystem::Get().GetScreenRect().Height());
+    return BuildMenu(items, rows);
+}
+
+uint32_t CInstGuiDropList::TrackMenuAt(ISchematicControlParent& host, const platform::RectF& pixels,
+                                       const platform::PopupMenu& menu)
+{
+    return host.TrackPopupMenuAt(menu, {int32_t(pixels.X + 0.5f), int32_t(pixels.Y + 0.5f)});
+}
+
 void CInstGuiDropList::OpenMenu(int32_t passId)
 {
     CSynth* synth = GetSynth();
@@ -181,15 +196,11 @@ void CInstGuiDropList::OpenMenu(int32_t passId)
     Parse(passId, true);
     const CDropListItems items = *m_items;
 
-    const int32_t rows = RowsPerColumn(InputString(*this, 6, passId), items.GetItems().size(),
-                                       platform::GetMenuItemHeight(),
-                                       platform::WindowSystem::Get().GetScreenRect().Height());
-    platform::PopupMenu menu = BuildMenu(items, rows);
+    platform::PopupMenu menu = BuildMenuForStyle(items, InputString(*this, 6, passId));
     if (indexLinked && checked >= 0 && items.FindById(checked, true) != nullptr)
         menu.CheckItem(kFirstCommand + uint32_t(checked), true);
 
-    const uint32_t command =
-        host->TrackPopupMenuAt(menu, {int32_t(pixels.X + 0.5f), int32_t(pixels.Y + 0.5f)});
+    const uint32_t command = TrackMenuAt(*host, pixels, menu);
     const int32_t chosen = int32_t(command) - int32_t(kFirstCommand);
     if (command != 0 && items.FindById(chosen, true) != nullptr)
     {

@@ -9,6 +9,7 @@
 
 #include <memory>
 
+class ISchematicControlParent;
 namespace platform
 {
 class PopupMenu;
@@ -45,6 +46,13 @@ public:
     // and the screen height; 0 for one column.
     static int32_t RowsPerColumn(const std::string& style, size_t itemCount, int32_t itemHeight,
                                  int32_t screenHeight);
+    // The menu of the items in the columns the style text asks for on this screen.
+    static platform::PopupMenu BuildMenuForStyle(const CDropListItems& items,
+                                                 const std::string& style);
+    // Tracks the menu in the window that hosts a view at the pixel position of the view's
+    // window area: the chosen command, 0 when it was dismissed.
+    static uint32_t TrackMenuAt(ISchematicControlParent& host, const platform::RectF& pixels,
+                                const platform::PopupMenu& menu);
 
 private:
     // A new item list from input 3; with rereadIndex a linked index input's value becomes the

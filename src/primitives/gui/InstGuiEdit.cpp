@@ -115,11 +115,18 @@ void CInstGuiEdit::L2R_Draw(int32_t passId, platform::Graphics* graphics, platfo
             formatFlags = platform::StringFormatFlagsNoWrap;
         platform::StringFormat format(formatFlags);
         SetTabStopWidth(format, &font, 4);
-        const std::string shown =
-            password ? std::string(m_text.size(), platform::kPasswordBullet) : m_text;
         const platform::SolidBrush brush(
             platform::Color(InputColour(*this, 3, passId, kDefaultTextColour)));
-        graphics->DrawString(shown, &font, rect, &format, &brush);
+        if (password)
+        {
+            // One black circle (U+25CF) per character.
+            std::u8string circles;
+            for (size_t i = 0; i < m_text.size(); ++i)
+                circles += u8"\u25CF";
+            graphics->DrawString(circles, &font, rect, &format, &brush);
+        }
+        else
+            graphics->DrawString(m_text, &font, rect, &format, &brush);
     }
     RelayDraw(passId, graphics, origin, zoom, clip, flags);
 }

@@ -57,7 +57,5 @@ platform::Window* CInstViewAreaControl::HostWindow(int32_t passId, const platfor
 {
     CConnectorIn* view = GetInput(0);
     control = view != nullptr ? view->R2L_GetWndArea(passId, area, 1.0f) : nullptr;
-    ISchematicControlParent* host = control != nullptr ? control->GetParent() : nullptr;
-    platform::Window* window = host != nullptr ? host->GetControlWindow() : nullptr;
-    return window != nullptr && window->Exists() ? window : nullptr;
+    return GetAreaHostWindow(control);
 }

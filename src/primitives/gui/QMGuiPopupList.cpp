@@ -18,6 +18,8 @@ namespace
 constexpr uint32_t kFrameColour = 0xFF696969;
 constexpr uint32_t kMarkColour = 0xFF000000;
 constexpr int32_t kTextInset = 2;
+constexpr uint32_t kOpaque = 0xFF000000;
+constexpr uint32_t kRgbMask = 0x00FFFFFF;
 
 } // namespace
 
@@ -27,8 +29,10 @@ CQMGuiPopupList::~CQMGuiPopupList() = default;
 
 void CQMGuiPopupList::SetColours(uint32_t text, uint32_t background)
 {
-    m_text = text;
-    m_background = background;
+    // The list keeps colours without alpha: a translucent background painted over the last
+    // paint of the window would build up.
+    m_text = kOpaque | (text & kRgbMask);
+    m_background = kOpaque | (background & kRgbMask);
 }
 
 int32_t CQMGuiPopupList::LastFirstVisible() const

@@ -45,7 +45,7 @@ public:
     const std::vector<std::string>& GetItems() const { return m_items; }
     void SetRequestedRows(int32_t rows) { m_requestedRows = rows; }
     int32_t GetRequestedRows() const { return m_requestedRows; }
-    // Colours are ARGB.
+    // The colours' red, green and blue; the list paints them opaque, whatever their alpha.
     void SetColours(uint32_t text, uint32_t background);
     // The highlighted entry, -1 for none.
     void SetCurrent(int32_t current) { m_current = current; }

@@ -549,4 +549,21 @@ TEST(UsLayout, CharactersScanToTheirKeys)
     EXPECT_EQ(VkKeyScanUs('\xe9'), -1);
 }
 
+TEST_F(WindowInputTest, AKeyForTheRootAncestorGoesToOurTopLevelWindowOnce)
+{
+    RecordingWindow top;
+    RecordingWindow child;
+    ASSERT_TRUE(top.Create("top", kWsVisible, {0, 0, 200, 200}, 0));
+    ASSERT_TRUE(child.Create("child", kWsChild | kWsVisible, {10, 10, 50, 50}, top.GetHandle()));
+    const int64_t keyData = 1 | (int64_t(kKeyFlagPrevious) << 16);
+    System().SendKeyToRootAncestor(child.GetHandle(), kWmKeyUp, 'B', keyData);
+    ASSERT_EQ(top.Of(kWmKeyUp).size(), 1u);
+    EXPECT_EQ(top.Of(kWmKeyUp)[0].value, uint32_t('B'));
+    EXPECT_EQ(top.Of(kWmKeyUp)[0].point, (WindowPoint{1, int32_t(kKeyFlagPrevious)}));
+    EXPECT_TRUE(child.Of(kWmKeyUp).empty());
+    // A window that is its own top sends nothing on.
+    System().SendKeyToRootAncestor(top.GetHandle(), kWmKeyDown, 'B', 1);
+    EXPECT_TRUE(top.Of(kWmKeyDown).empty());
+}
+
 } // namespace

@@ -3,6 +3,7 @@
 #include "platform/draw/Bitmap.h"
 #include "platform/ui/Cursor.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <memory>
@@ -12,6 +13,7 @@
 // Xlib's macros come after every header of ours; this file is compiled on its own.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/cursorfont.h>
 #include <X11/extensions/XTest.h>
 #include <X11/extensions/Xfixes.h>
 
@@ -326,6 +328,102 @@ TEST_F(X11PointerTest, ResettingTheCountShowsIt)
     ResetCursorDisplayCount();
     Settle();
     EXPECT_FALSE(PointerOnceItIs([](const PointerImage& p) { return !p.IsEmpty(); }).IsEmpty());
+}
+
+// Cursors by id over a window of ours, and X font cursors over a window of the test's own.
+class X11CursorTest : public X11PointerTest
+{
+protected:
+    void SetUp() override
+    {
+        X11PointerTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        ASSERT_TRUE(m_window.Create("pointer", kWsPopup | kWsVisible, {100, 50, 200, 150}, 0));
+        m_own =
+            XCreateSimpleWindow(m_client, DefaultRootWindow(m_client), 300, 50, 100, 100, 0, 0, 0);
+        XMapWindow(m_client, m_own);
+        Settle();
+    }
+    void TearDown() override
+    {
+        if (m_own != 0)
+            XDestroyWindow(m_client, m_own);
+        m_window.Destroy();
+        X11PointerTest::TearDown();
+    }
+    // Between two looks the pointer shows nothing, so that each look waits for its cursor.
+    void ShowNothing()
+    {
+        MovePointer(150, 100);
+        System().SetCursor(5019);
+        ASSERT_TRUE(PointerOnceItIs([](const PointerImage& p) { return p.IsEmpty(); }).IsEmpty());
+    }
+    PointerImage Ours(uint32_t cursorId)
+    {
+        ShowNothing();
+        System().SetCursor(cursorId);
+        return PointerOnceItIs([](const PointerImage& p) { return !p.IsEmpty(); });
+    }
+    PointerImage FontCursor(unsigned int shape)
+    {
+        ShowNothing();
+        Cursor cursor = XCreateFontCursor(m_client, shape);
+        XDefineCursor(m_client, m_own, cursor);
+        MovePointer(350, 100);
+        PointerImage shown = PointerOnceItIs([](const PointerImage& p) { return !p.IsEmpty(); });
+        XUndefineCursor(m_client, m_own);
+        XFreeCursor(m_client, cursor);
+        return shown;
+    }
+
+    RecordingWindow m_window;
+    ::Window m_own = 0;
+};
+
+TEST_F(X11CursorTest, CursorsOfTheFontShowWhatTheirNamesSay)
+{
+    struct Case
+    {
+        const char* name;
+        uint32_t cursorId;
+        unsigned int shape;
+    };
+    const Case cases[] = {
+        {"crosshair", 5003, XC_crosshair}, {"handpointer", 5007, XC_hand2},
+        {"move", 5012, XC_fleur},          {"cross", kIdcCross, XC_tcross},
+        {"hand", kIdcHand, XC_hand2},      {"arrow", kIdcArrow, XC_left_ptr},
+        {"default", 5011, XC_left_ptr},    {"sizewe", kIdcSizeWe, XC_sb_h_double_arrow},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const PointerImage expected = FontCursor(c.shape);
+        ASSERT_FALSE(expected.IsEmpty());
+        EXPECT_EQ(Ours(c.cursorId), expected);
+    }
+}
+
+TEST_F(X11CursorTest, HiddenShowsNothingAndTheDrawnCursorsEachTheirOwnPicture)
+{
+    ShowNothing();
+    System().SetCursor(5019);
+    Settle();
+    EXPECT_TRUE(Pointer().IsEmpty());
+    // "deny", "handclosed", "handopen", "smallpointer", "pointeradd", "pointerdel", "splitew",
+    // "splitns": none is another's picture, the arrow or a sizing cursor.
+    std::vector<PointerImage> seen = {Ours(kIdcArrow), Ours(kIdcSizeWe), Ours(kIdcSizeNs),
+                                      Ours(5003)};
+    for (uint32_t cursorId : {5004u, 5005u, 5006u, 5008u, 5018u, 5021u, 5022u, 5023u})
+    {
+        SCOPED_TRACE(cursorId);
+        const PointerImage shown = Ours(cursorId);
+        EXPECT_FALSE(shown.IsEmpty());
+        EXPECT_EQ(std::find(seen.begin(), seen.end(), shown), seen.end());
+        seen.push_back(shown);
+    }
+    // The system's no-entry sign is the "deny" picture.
+    EXPECT_EQ(Ours(kIdcNo), Ours(5004));
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <thread>
 
 // Xlib's macros come after every header of ours; this file is compiled on its own.
@@ -107,6 +108,21 @@ protected:
         XFlush(m_client);
     }
 
+    // A scrolling column of 500 entries, far taller than the 480 pixels of the screen,
+    // tracked from a window of ours; the call acts on its level while it shows. The chosen
+    // command.
+    uint32_t TrackLongMenu(const std::function<void(MenuWindow&)>& whileShown)
+    {
+        RecordingWindow owner;
+        EXPECT_TRUE(owner.Create("owner", kWsVisible, {0, 0, 200, 200}, 0));
+        Settle();
+        PopupMenu menu;
+        for (uint32_t i = 0; i < 500; ++i)
+            menu.AppendItem(kMfString, 63000 + i, "Entry " + std::to_string(i));
+        SetMenuShownHook([&](const MenuSession& session) { whileShown(*session.GetLevel(0)); });
+        return TrackPopupMenu(menu, kTpmReturnCmd, {50, 60}, owner.GetHandle());
+    }
+
     static PopupMenu MakeMenu()
     {
         PopupMenu menu;
@@ -173,6 +189,82 @@ TEST_F(X11ServicesTest, MenuKeysMoveToAnItemAndEnterChoosesIt)
     EXPECT_EQ(TrackPopupMenu(MakeMenu(), 0, {50, 60}, owner.GetHandle()), 1u);
     ASSERT_EQ(owner.Of(kWmCommand).size(), 1u);
     EXPECT_EQ(owner.Of(kWmCommand)[0].value, 102u);
+}
+
+WindowPoint Middle(const WindowRect& rect)
+{
+    return {(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};
+}
+
+TEST_F(X11ServicesTest, AMenuTallerThanTheScreenScrollsToItsLastEntryWithTheWheel)
+{
+    const uint32_t chosen = TrackLongMenu(
+        [&](MenuWindow& level)
+        {
+            // The level fits the screen and shows the first entries only.
+            EXPECT_EQ(level.GetScreenRect().Height(), 480);
+            EXPECT_FALSE(level.GetItemScreenRect(0).IsEmpty());
+            EXPECT_TRUE(level.GetItemScreenRect(499).IsEmpty());
+            const WindowPoint inside = Middle(level.GetScreenRect());
+            XTestFakeMotionEvent(m_client, -1, inside.x, inside.y, CurrentTime);
+            // More notches than it takes: the wheel stops at the end.
+            for (int notch = 0; notch < 200; ++notch)
+            {
+                XTestFakeButtonEvent(m_client, 5, True, CurrentTime);
+                XTestFakeButtonEvent(m_client, 5, False, CurrentTime);
+            }
+            Settle();
+            const WindowRect last = level.GetItemScreenRect(499);
+            ASSERT_FALSE(last.IsEmpty());
+            EXPECT_LE(last.bottom, 480);
+            EXPECT_TRUE(level.GetItemScreenRect(0).IsEmpty());
+            Click(Middle(last).x, Middle(last).y);
+        });
+    EXPECT_EQ(chosen, 63499u);
+}
+
+TEST_F(X11ServicesTest, AMenuTallerThanTheScreenScrollsWhileThePointerRestsOnItsArrow)
+{
+    const uint32_t chosen = TrackLongMenu(
+        [&](MenuWindow& level)
+        {
+            const WindowRect rect = level.GetScreenRect();
+            const WindowRect first = level.GetItemScreenRect(0);
+            // The lower arrow lies below the last row shown: one row at once.
+            const int32_t arrowX = Middle(rect).x;
+            const int32_t arrowY = rect.bottom - 8;
+            XTestFakeMotionEvent(m_client, -1, arrowX, arrowY, CurrentTime);
+            Settle();
+            EXPECT_EQ(level.GetScroll(), 20);
+            EXPECT_EQ(level.GetHighlight(), -1);
+            // Then a row every 50 ms it rests there.
+            m_clock.Advance(500);
+            XTestFakeMotionEvent(m_client, -1, arrowX + 1, arrowY, CurrentTime);
+            Settle();
+            EXPECT_EQ(level.GetScroll(), 220);
+            EXPECT_EQ(level.GetItemScreenRect(11).top, first.top);
+            // Resting without a move, the menu's loop scrolls ten rows more before it reads
+            // the click at the top row: entry 21 lies there by then.
+            m_clock.Advance(500);
+            Click(Middle(first).x, Middle(first).y);
+        });
+    EXPECT_EQ(chosen, 63021u);
+}
+
+TEST_F(X11ServicesTest, TheArrowKeysScrollTheHighlightIntoView)
+{
+    const uint32_t chosen = TrackLongMenu(
+        [&](MenuWindow& level)
+        {
+            XTestFakeMotionEvent(m_client, -1, 600, 450, CurrentTime);
+            // Up from no highlight goes to the last entry.
+            PressKey(XK_Up);
+            Settle();
+            EXPECT_EQ(level.GetHighlight(), 499);
+            EXPECT_FALSE(level.GetItemScreenRect(499).IsEmpty());
+            PressKey(XK_Return);
+        });
+    EXPECT_EQ(chosen, 63499u);
 }
 
 TEST_F(X11ServicesTest, PopupsOfTheDesktopAreOverrideRedirectAndOnTop)

@@ -1,7 +1,8 @@
 // The front panel's in-place edit: it opens over its area in the view window that hosts it,
-// reports per keystroke or once at the end, Escape restores, a password field shows one bullet
+// reports per keystroke or once at the end, Escape restores, a password field shows one circle
 // per character, and a press while another component holds the capture opens nothing.
 
+#include "EditFieldPicture.h"
 #include "ViewWindowBench.h"
 
 #include "platform/ui/EditControl.h"
@@ -156,27 +157,18 @@ std::unique_ptr<platform::Bitmap> DrawField(GuiEdit& bench, CInstGuiEdit* edit)
     return bitmap;
 }
 
-TEST_F(GuiEdit, APasswordShowsOneBulletPerCharacter)
+TEST_F(GuiEdit, APasswordShowsOneBlackCirclePerCharacter)
 {
     Feed(edit, 9, B(true));
     text->value.s = "abc";
     edit->L2R_TriggerId(edit->NewPassId(), 5);
     std::unique_ptr<platform::Bitmap> field = DrawField(*this, edit);
 
-    // The same rectangle and font with three bullets.
-    auto expected = SolidBitmap(120, 40, 0xFFFFFFFF);
-    {
-        platform::Graphics graphics(expected.get());
-        const platform::Font font("Arial", 16 - 4, platform::FontStyleRegular,
-                                  platform::Unit::Pixel);
-        platform::StringFormat format(platform::StringFormatFlagsNoWrap |
-                                      platform::StringFormatFlagsDisplayFormatControl);
-        SetTabStopWidth(format, &font, 4);
-        const platform::SolidBrush black(platform::Color(0xFF000000));
-        graphics.DrawString(std::string(3, platform::kPasswordBullet), &font,
-                            platform::RectF{8, 9, 80, 15}, &format, &black);
-    }
-    EXPECT_EQ(field->GetPixels(), expected->GetPixels());
+    // Three black circles (U+25CF), not the smaller bullets (U+2022) of the edit control.
+    EXPECT_EQ(field->GetPixels(),
+              EditFieldPicture(std::u8string(u8"\u25CF\u25CF\u25CF"))->GetPixels());
+    EXPECT_NE(field->GetPixels(),
+              EditFieldPicture(std::string(3, platform::kPasswordBullet))->GetPixels());
 
     Press();
     EXPECT_EQ(edit->GetEdit().GetStyle() & platform::kEsPassword, platform::kEsPassword);

@@ -11,6 +11,8 @@
 #include "platform/ui/OffscreenResponder.h"
 #include "platform/ui/WindowMessages.h"
 #include "platform/ui/WindowSystem.h"
+#include "primitives/flow/MathsBench.h"
+#include "primitives/gui/InstViewWindow.h"
 #include "script/classes/ScriptRubyEdit.h"
 
 namespace
@@ -55,7 +57,10 @@ protected:
         CInstRubyEdit* script = AddScript({{kCtView, "panel"}}, {}, code, parent);
         auto* view = new PlacingView(parent);
         parent->m_content->AddComponent(view);
+        // The schematic window hosts the view.
+        view->area.SetParent(&window);
         Link(view, 0, script, 0);
+        placing = view;
         return script;
     }
     // A module of its own in the root, which a test may clear.
@@ -73,6 +78,8 @@ protected:
 
     platform::ManualGuiThreadScope scope{clock};
     CSchematicWnd window;
+    // The view of the last script added.
+    PlacingView* placing = nullptr;
 };
 
 constexpr const char* kLogCode = R"(
@@ -255,6 +262,52 @@ TEST_F(ScriptPopupTest, ADeletedComponentClosesItsEditAndStatusImageAtOnce)
     for (int i = 0; i < 5 && IsLiveScriptComponent(script); ++i)
         RunOnInterpreter([] { EvalScriptText("GC.start"); });
     EXPECT_FALSE(IsLiveScriptComponent(script));
+}
+
+TEST_F(ScriptPopupTest, PopupsOfAViewInAViewWindowOpenInThatWindow)
+{
+    auto* viewWindow =
+        static_cast<CInstViewWindow*>(CreateInstById(CInstViewWindow::kTypeId, root, {0, 0}));
+    root->m_content->AddComponent(viewWindow);
+    for (auto [input, value] : {std::pair{0, B(true)}, std::pair{1, I(300)}, std::pair{2, I(200)}})
+    {
+        auto* source = new ValueSource(root, value);
+        root->m_content->AddComponent(source);
+        Link(source, 0, viewWindow, input);
+    }
+    viewWindow->L2R_TriggerId(viewWindow->NewPassId(), 0);
+    platform::Window* host = viewWindow->GetWindow();
+    ASSERT_NE(host, nullptr);
+    CInstRubyEdit* script = AddScript({{kCtView, "panel"}}, {}, kLogCode);
+    Link(viewWindow, 0, script, 0);
+
+    const float rect[4] = {1, 2, 10, 2};
+    ASSERT_TRUE(script->OpenEdit(0, 5, rect, "old", nullptr, 0xFF000000, 0xFFFFFFFF, false, false));
+    EXPECT_EQ(script->GetEdit()->GetParent(), host->GetHandle());
+    Press(platform::kVkReturn);
+
+    platform::OffscreenResponder::Get().QueueMenuChoice(63001);
+    script->ShowDropList(0, 9, 2, 3, "a,b", -1, "", {});
+    const auto menus = platform::OffscreenResponder::Get().TakeShownMenus();
+    ASSERT_EQ(menus.size(), 1u);
+    EXPECT_EQ(menus[0].owner, host->GetHandle());
+    // The position's pixels in the view window (eight per unit), plus half a pixel.
+    EXPECT_EQ(menus[0].point, host->ClientToScreen({16, 24}));
+    EXPECT_EQ(Inspect(script, "@log.last"), "[:list, 9, 1, \"b\"]");
+    viewWindow->GetWindow()->Destroy();
+}
+
+TEST_F(ScriptPopupTest, AViewWithoutAHostWindowOpensNoPopup)
+{
+    CInstRubyEdit* script = AddPopupScript(kLogCode);
+    placing->area.SetParent(nullptr);
+    const float rect[4] = {1, 2, 10, 2};
+    EXPECT_FALSE(
+        script->OpenEdit(0, 5, rect, "old", nullptr, 0xFF000000, 0xFFFFFFFF, false, false));
+    platform::OffscreenResponder::Get().QueueMenuChoice(63000);
+    script->ShowDropList(0, 9, 2, 3, "a,b", -1, "", {});
+    EXPECT_TRUE(platform::OffscreenResponder::Get().TakeShownMenus().empty());
+    EXPECT_EQ(Inspect(script, "@log"), "nil");
 }
 
 } // namespace

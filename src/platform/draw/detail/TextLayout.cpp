@@ -167,6 +167,16 @@ float AlignmentFraction(StringAlignment alignment)
 
 } // namespace
 
+namespace
+{
+
+std::u8string AsUtf8Text(const std::string& utf8)
+{
+    return std::u8string(utf8.begin(), utf8.end());
+}
+
+} // namespace
+
 LineMetrics GetLineMetrics(const Font& font)
 {
     std::lock_guard lock(FontLock());
@@ -175,9 +185,17 @@ LineMetrics GetLineMetrics(const Font& font)
 
 TextLayout::TextLayout(const std::string& text, const Font& font, const RectF& layoutRect,
                        const StringFormat* format, TextRenderingHint hint)
+    : TextLayout(AsUtf8Text(ConvertCodePage(text.substr(0, text.find('\0')), kCodePageWindows1252,
+                                            kCodePageUtf8)),
+                 font, layoutRect, format, hint)
+{
+}
+
+TextLayout::TextLayout(const std::u8string& text, const Font& font, const RectF& layoutRect,
+                       const StringFormat* format, TextRenderingHint hint)
     : m_rect(layoutRect), m_bounds{layoutRect.X, layoutRect.Y, 0, 0}
 {
-    const std::string source = text.substr(0, text.find('\0'));
+    const std::u8string source = text.substr(0, text.find(u8'\0'));
     if (source.empty() || !font.IsAvailable() || GetFontMap() == nullptr)
         return;
     const StringFormat defaultFormat;
@@ -187,7 +205,7 @@ TextLayout::TextLayout(const std::string& text, const Font& font, const RectF& l
     const bool rightToLeft = (flags & StringFormatFlagsDirectionRightToLeft) != 0;
     const float width = std::max(0.0f, m_vertical ? m_rect.Height : m_rect.Width);
     const float height = std::max(0.0f, m_vertical ? m_rect.Width : m_rect.Height);
-    const std::string utf8 = ConvertCodePage(source, kCodePageWindows1252, kCodePageUtf8);
+    const std::string utf8(source.begin(), source.end());
 
     std::lock_guard lock(FontLock());
     const FontSetup setup(font, hint, rightToLeft);

@@ -43,6 +43,10 @@ public:
     TextLayout(const std::string& text, const Font& font, const RectF& layoutRect,
                const StringFormat* format,
                TextRenderingHint hint = TextRenderingHint::SystemDefault);
+    // The same for a text in UTF-8, which may hold characters beyond Windows-1252.
+    TextLayout(const std::u8string& text, const Font& font, const RectF& layoutRect,
+               const StringFormat* format,
+               TextRenderingHint hint = TextRenderingHint::SystemDefault);
     ~TextLayout();
     TextLayout(const TextLayout&) = delete;
     TextLayout& operator=(const TextLayout&) = delete;
