@@ -368,6 +368,22 @@ TEST_P(BothAllocatorsTest, RepeatedNoteGetsANewVoiceWhenAsked)
     EXPECT_EQ(sink->Take(), (Messages{New(1, 60, 100), Update(1, 60, 0), New(2, 60, 50)}));
 }
 
+TEST_P(BothAllocatorsTest, RepeatedNoteCountsTheWholeVoiceListAgainstTheMaximum)
+{
+    // The list is full and its oldest voice plays the repeated note: no voice is added, the
+    // oldest is taken over as when stealing.
+    const Roles roles = GetParam();
+    CMidiVoiceAllocator* allocator = Make(roles.typeId);
+    SetMaximum(allocator, 2);
+    SetSwitch(allocator, roles.repeatNewVoice);
+    On(allocator, 60);
+    On(allocator, 62);
+    sink->Take();
+    On(allocator, 60, 50);
+    EXPECT_EQ(sink->Take(), Messages{Update(1, 60, 50)});
+    EXPECT_EQ(Notes(allocator), (std::vector<int>{62, 60}));
+}
+
 TEST_F(MidiToVoicesTest, AllNotesOffReleasesEveryVoiceAndForgetsHeldKeys)
 {
     CMidiVoiceAllocator* allocator = Make(492);

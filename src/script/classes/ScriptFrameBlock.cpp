@@ -196,6 +196,27 @@ float FrameEventSample(const CTimedEventFrame& event, int32_t index)
                                       : event.m_tail->samples[index - kFrameBlockSamples];
 }
 
+CFrameEventSamples::CFrameEventSamples(const CTimedEventBase* event)
+{
+    const auto* value = TimedEventCast<CTimedEventValue>(event);
+    if (value == nullptr || value->GetKind() != kTimedEventValue)
+        return;
+    const CScriptFrameData* frame = GetScriptFrame(value->m_value);
+    if (const auto* blocks = TimedEventCast<CTimedEventFrame>(event); blocks && blocks->m_block)
+    {
+        // Blocks are made only of a Frame or an Array, or on the audio side with no value.
+        m_kind = frame != nullptr || value->m_value == kScriptNil ? kFrame : kArray;
+        m_blocks = blocks;
+        m_count = CountFrameEventSamples(*blocks);
+        return;
+    }
+    if (frame == nullptr)
+        return;
+    m_kind = kFrame;
+    m_samples = frame->samples;
+    m_count = frame->samples != nullptr ? std::max(frame->count, 0) : 0;
+}
+
 ScriptValue MakeScriptFrameOfBlock(const CFrameBlock& block)
 {
     VALUE frame = rb_class_new_instance(0, nullptr, ScriptClassHandle(ScriptClass::Frame));
