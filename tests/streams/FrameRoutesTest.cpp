@@ -27,10 +27,10 @@ namespace
 
 // Keeps the samples of every frame that reaches its input, read from the blocks of a block event
 // or from the Frame of a plain value event.
-class FrameRecorder : public CInst
+class RouteEndRecorder : public CInst
 {
 public:
-    explicit FrameRecorder(CInstCustom* parent) : CInst(0, parent, {0, 0})
+    explicit RouteEndRecorder(CInstCustom* parent) : CInst(0, parent, {0, 0})
     {
         m_inputs.push_back(new CConnectorIn(this, 0, -1, 1));
         m_inputs.back()->SetType(kCtValue);
@@ -88,9 +88,9 @@ struct FrameRoutes
         dll->Load(archive, 170);
         return dll;
     }
-    FrameRecorder* AddRecorder(CInst* from, int output)
+    RouteEndRecorder* AddRecorder(CInst* from, int output)
     {
-        auto* recorder = new FrameRecorder(bench.GetRoot());
+        auto* recorder = new RouteEndRecorder(bench.GetRoot());
         bench.GetRoot()->m_content->AddComponent(recorder);
         bench.Link(from, output, recorder, 0);
         return recorder;
@@ -144,7 +144,7 @@ TEST(FrameRoutes, AValueRowsFrameReachesAFrameDllAndAScriptToMono)
     auto* toMono = routes.bench.Add<CInstStreamRubyToMono>(CInstStreamRubyToMono::kTypeId);
     routes.bench.Link(dll, CInstExternalDll::kFirstRow, frameDll, 0);
     routes.bench.Link(dll, CInstExternalDll::kFirstRow, toMono, 0);
-    FrameRecorder* passed = routes.AddRecorder(frameDll, 0);
+    RouteEndRecorder* passed = routes.AddRecorder(frameDll, 0);
 
     CTimedEventValue incoming(nullptr);
     incoming.m_value = routes.MakeFrame({1.0f, -2.0f, 0.5f});
@@ -171,7 +171,7 @@ TEST(FrameRoutes, BlocksFromToFrameAndFromAFrameDllReachAValueRow)
     routes.bench.Link(ramp, 0, toFrame, 0);
     routes.bench.Link(toFrame, 0, dll, CInstExternalDll::kFirstRow);
     routes.bench.Link(frameDll, 0, dll, CInstExternalDll::kFirstRow);
-    FrameRecorder* sent = routes.AddRecorder(dll, CInstExternalDll::kFirstRow);
+    RouteEndRecorder* sent = routes.AddRecorder(dll, CInstExternalDll::kFirstRow);
     routes.bench.Compile();
     for (int sample = 1; sample <= 3; ++sample)
     {

@@ -217,15 +217,21 @@ CFrameEventSamples::CFrameEventSamples(const CTimedEventBase* event)
     m_count = frame->samples != nullptr ? std::max(frame->count, 0) : 0;
 }
 
-ScriptValue MakeScriptFrameOfBlock(const CFrameBlock& block)
+ScriptValue MakeScriptFrameOfBlock(const CFrameBlock& block, const CFrameBlock* tail)
 {
     VALUE frame = rb_class_new_instance(0, nullptr, ScriptClassHandle(ScriptClass::Frame));
     CScriptFrameData* data = GetScriptFrame(FromValue(frame));
     if (!data)
         return FromValue(frame);
-    const int32_t count = std::clamp(block.count, 0, kFrameBlockSamples);
-    ResizeScriptFrame(*data, count);
-    if (data->samples)
-        std::copy_n(block.samples, data->count, data->samples);
+    const int32_t head = std::clamp(block.count, 0, kFrameBlockSamples);
+    const int32_t rest =
+        head == kFrameBlockSamples && tail ? std::clamp(tail->count, 0, kFrameBlockSamples) : 0;
+    ResizeScriptFrame(*data, head + rest);
+    if (data->samples && data->count == head + rest)
+    {
+        std::copy_n(block.samples, head, data->samples);
+        if (rest > 0)
+            std::copy_n(tail->samples, rest, data->samples + head);
+    }
     return FromValue(frame);
 }

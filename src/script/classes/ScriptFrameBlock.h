@@ -110,8 +110,9 @@ int32_t CountFrameEventSamples(const CTimedEventFrame& event);
 // Sample index of the event's blocks (0 .. CountFrameEventSamples - 1).
 float FrameEventSample(const CTimedEventFrame& event, int32_t index);
 
-// A new Frame holding a copy of the block's samples. Interpreter thread.
-ScriptValue MakeScriptFrameOfBlock(const CFrameBlock& block);
+// A new Frame holding a copy of the block's samples, followed by the tail's when the block is
+// full and a tail continues it. Interpreter thread.
+ScriptValue MakeScriptFrameOfBlock(const CFrameBlock& block, const CFrameBlock* tail = nullptr);
 
 struct CScriptFrameData;
 

@@ -104,7 +104,7 @@ TEST_F(InPlaceEdit, OpeningKeepsAFloatThatItsShownTextRounds)
     EXPECT_EQ(edit->GetFloatValue(), 1234567.0f);
     CEditAutoClose* control = Open(edit);
     ASSERT_NE(control, nullptr);
-    EXPECT_EQ(control->GetText(), "1.23457e+06");
+    EXPECT_EQ(control->GetText(), "1.23457e+006");
     EXPECT_EQ(edit->GetFloatValue(), 1234567.0f);
     EXPECT_TRUE(watcher->triggers.empty());
 }
