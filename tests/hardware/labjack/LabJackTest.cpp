@@ -112,7 +112,7 @@ TEST_F(LabJackLVTest, LineTokensSetDirectionsAndNegativeChannels)
     EXPECT_EQ(b.GetInputMask(), CLabJackBoard::kAllInputs);
 }
 
-TEST_F(LabJackLVTest, ALineNumberStandsBetweenTheFirstTwoCharactersAndTheDash)
+TEST_F(LabJackLVTest, EmptyTokensCountAndALineNumberEndsAtTheDash)
 {
     Connect();
     struct Case
@@ -123,6 +123,8 @@ TEST_F(LabJackLVTest, ALineNumberStandsBetweenTheFirstTwoCharactersAndTheDash)
         uint16_t negative;
     };
     const Case cases[] = {
+        // An empty token is a token: line 0 becomes analog.
+        {"DO5, , DO6", 0x0001, 0, CLabJackBoard::kSingleEnded},
         // No number before the dash: line 0, against channel 5.
         {"AI-5", 0x0001, 0, 5},
         {"AI12-VR", 0x1001, 12, 30},
@@ -139,17 +141,6 @@ TEST_F(LabJackLVTest, ALineNumberStandsBetweenTheFirstTwoCharactersAndTheDash)
     }
     // The other negative channels stay as they were built.
     EXPECT_EQ(b.GetNegativeChannels()[1], CLabJackBoard::kSingleEnded);
-}
-
-TEST_F(LabJackLVTest, AnEmptyTokenMakesLineZeroAnalog)
-{
-    Connect();
-    ConfigureLines("DO5, , DO6");
-    const CLabJackBoard& b = board->GetBoard();
-    EXPECT_TRUE(b.IsAnalogInput(0));
-    EXPECT_FALSE(b.IsInput(5));
-    EXPECT_FALSE(b.IsInput(6));
-    EXPECT_EQ(OutputType(0), kCtFloat);
 }
 
 TEST_F(LabJackLVTest, ConnectorTypesFollowTheDirections)
