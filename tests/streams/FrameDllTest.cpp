@@ -96,19 +96,7 @@ struct FrameDllBench
         incoming.reset(event);
         return event;
     }
-    void Deliver()
-    {
-        NullBlockRenderer renderer;
-        AudioEngineGuard lock;
-        bench.GetEngine().m_scheduler->RenderBlock(1, renderer);
-    }
-
-    class NullBlockRenderer : public IBlockRenderer
-    {
-    public:
-        void RenderSample(int32_t) override {}
-        void RenderTail(int32_t, int32_t) override {}
-    };
+    void Deliver() { bench.DeliverEvents(); }
 
     StreamBench bench;
     CInstFrameDll* dll = nullptr;

@@ -115,20 +115,7 @@ struct FrameRoutes
         CTimedEventBase run(dll, 0.0);
         dll->T_Event(&run, CInstExternalDll::kScriptRunInput);
     }
-    // Runs the audio-time events that are due.
-    void Deliver()
-    {
-        NullBlockRenderer renderer;
-        AudioEngineGuard lock;
-        bench.GetEngine().m_scheduler->RenderBlock(1, renderer);
-    }
-
-    class NullBlockRenderer : public IBlockRenderer
-    {
-    public:
-        void RenderSample(int32_t) override {}
-        void RenderTail(int32_t, int32_t) override {}
-    };
+    void Deliver() { bench.DeliverEvents(); }
 
     StreamBench bench;
     std::vector<ScriptValue> frames;

@@ -118,19 +118,7 @@ struct BridgeBench
         }
     }
     // Runs the audio-time events due within the next sample.
-    void Deliver()
-    {
-        NullBlockRenderer renderer;
-        AudioEngineGuard lock;
-        bench.GetEngine().m_scheduler->RenderBlock(1, renderer);
-    }
-
-    class NullBlockRenderer : public IBlockRenderer
-    {
-    public:
-        void RenderSample(int32_t) override {}
-        void RenderTail(int32_t, int32_t) override {}
-    };
+    void Deliver() { bench.DeliverEvents(); }
 
     StreamBench bench;
     StreamBenchSource* ramp = nullptr;
