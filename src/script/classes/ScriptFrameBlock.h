@@ -114,8 +114,6 @@ float FrameEventSample(const CTimedEventFrame& event, int32_t index);
 // full and a tail continues it. Interpreter thread.
 ScriptValue MakeScriptFrameOfBlock(const CFrameBlock& block, const CFrameBlock* tail = nullptr);
 
-struct CScriptFrameData;
-
 // The samples that a value event brings to a frame input, in whichever form it crossed: blocks
 // (sent from the audio side, whose value is nil, or copied from a script's Frame or Array), or
 // a plain value event that carries a Frame (a script's send when no block was free, the
