@@ -639,8 +639,10 @@ void CConnectorOut::R2L_InitSound(int32_t passId, CSoundInitCollector* collector
     }
     if (collector == nullptr)
         return;
+    // A collection runs in passes under one collector: the output registers once per
+    // collection, whatever pass id the later passes carry.
     ValueRecord& record = GetValueRecord();
-    if (record.passId == passId || collector->GetPassId() == passId)
+    if (record.passId == passId || record.passId == collector->GetPassId())
         return;
     record.passId = passId;
     collector->AddValueOutput(this);

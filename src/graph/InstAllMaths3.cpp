@@ -366,20 +366,33 @@ CInst::StringArray* CInstAllMaths3::R2L_GetStringArray(int32_t passId, int index
             [this](const std::string& a, const std::string& b, bool hasA, bool hasB)
             { return ComputeString(a, b, hasA, hasB); }));
     }
-    // The integer side: an IntArray input's integers, an Int or Boolean input as a scalar.
+    // Beside an integer input both inputs are asked for their arrays whatever their type, and
+    // are arrays only when they give one (an Int link gives its value as a one-element array);
+    // otherwise an Int or Boolean input is one integer and a String input one string.
     const int numberInput = isIntegerInput(0) ? 0 : 1;
+    const int textInput = 1 - numberInput;
     ArrayOperand<int32_t> numbers;
-    if (InputType(numberInput) == kCtIntArray)
+    if (IntArray* values = GetInput(numberInput)->GetIntArray(passId))
     {
         numbers.isArray = true;
-        if (IntArray* values = GetInput(numberInput)->GetIntArray(passId))
-            numbers.elements = *values;
+        numbers.elements = *values;
     }
-    else
+    else if (IsIntegerType(InputType(numberInput)))
     {
         numbers.scalar = ReadInt(numberInput, passId);
     }
-    ArrayOperand<std::string> texts = textOperand(1 - numberInput);
+    ArrayOperand<std::string> texts;
+    CConnectorIn* textConnector = GetInput(textInput);
+    if (StringArray* values =
+            textConnector != nullptr ? textConnector->GetStringArray(passId) : nullptr)
+    {
+        texts.isArray = true;
+        texts.elements = *values;
+    }
+    else if (InputType(textInput) == kCtString)
+    {
+        texts.scalar = textConnector->GetString(passId);
+    }
     return &m_cache.Store(CombineOperands<std::string>(
         numbers, texts,
         [this](int32_t number, const std::string& text, bool hasNumber, bool hasText)

@@ -26,6 +26,7 @@
 #include "registry/PrimitiveSymbol.h"
 #include "script/RubyInterpreter.h"
 #include "script/classes/ScriptFrame.h"
+#include "script/classes/ScriptFrameBlock.h"
 #include "style/SchematicStyle.h"
 
 #include <algorithm>
@@ -491,16 +492,16 @@ void CInstExternalDll::T_Event(CTimedEventBase* event, int index)
         CInst::T_Event(event, index);
         return;
     }
-    if (event == nullptr || event->GetKind() != kTimedEventValue || RowType(row) != kCtValue)
+    if (RowType(row) != kCtValue)
         return;
-    TakeFrame(row, static_cast<CTimedEventValue*>(event)->m_value);
+    // A Frame, whether a script sent it as a value or another component in blocks.
+    const CFrameEventSamples incoming(event);
+    if (incoming.IsFrame())
+        TakeFrame(row, incoming);
 }
 
-void CInstExternalDll::TakeFrame(int row, ScriptValue value)
+void CInstExternalDll::TakeFrame(int row, const CFrameEventSamples& incoming)
 {
-    const CScriptFrameData* incoming = GetScriptFrame(value);
-    if (incoming == nullptr)
-        return;
     CRubyInterpreter& interpreter = CRubyInterpreter::Instance();
     std::lock_guard lock(m_mutex);
     if (size_t(row) >= m_frames.size())
@@ -512,7 +513,7 @@ void CInstExternalDll::TakeFrame(int row, ScriptValue value)
     CScriptFrameData* held = GetScriptFrame(frame.object);
     if (held == nullptr)
         return;
-    const int32_t count = std::max(incoming->count, 0);
+    const int32_t count = incoming.Count();
     uintptr_t& slot = m_inputSlots[size_t(row)];
     if (slot == 0 || BlockCount(slot) != count)
     {
@@ -526,8 +527,12 @@ void CInstExternalDll::TakeFrame(int row, ScriptValue value)
                                                         { ResizeScriptFrame(*held, count); }));
     }
     m_outputSlots[size_t(row)] = slot;
-    if (slot != 0 && count > 0 && incoming->samples != nullptr)
-        std::memcpy(reinterpret_cast<uint8_t*>(slot) + 4, incoming->samples, 4 * size_t(count));
+    if (slot != 0)
+    {
+        float* samples = reinterpret_cast<float*>(slot + 4);
+        for (int32_t i = 0; i < count; ++i)
+            samples[i] = incoming[i];
+    }
 }
 
 // Loading and the library -----------------------------------------------------------------------

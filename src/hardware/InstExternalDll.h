@@ -25,6 +25,7 @@
 #include <utility>
 #include <vector>
 
+class CFrameEventSamples;
 class CMemoryDll;
 
 class CInstExternalDll : public CInst, public IExternalDllComponent
@@ -144,7 +145,7 @@ private:
     void AllocValueArrays();
     void FreeMemoryModule();
     void ReadRowInput(int32_t passId, int row);
-    void TakeFrame(int row, ScriptValue value);
+    void TakeFrame(int row, const CFrameEventSamples& incoming);
     void DragRows(float offset);
     // Connector commands to the schematic window, as one undo step.
     void SendConnectorCommands(const std::vector<std::pair<int, std::string>>& commands);

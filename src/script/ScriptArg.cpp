@@ -121,6 +121,7 @@ void CScriptArg::Assign(const CScriptArg& other)
     case kValue:
         m_value = other.m_value;
         m_frameBlock = other.m_frameBlock;
+        m_frameTail = other.m_frameTail;
         break;
     case kFloat:
     case kInt:
@@ -149,6 +150,7 @@ void CScriptArg::Clear(Type type)
     m_midi.reset();
     m_point.reset();
     m_frameBlock.Reset();
+    m_frameTail.Reset();
 }
 
 void CScriptArg::SetBool(bool value)
@@ -221,11 +223,12 @@ void CScriptArg::SetValue(ScriptValue value)
     m_value = value;
 }
 
-void CScriptArg::SetFrameBlock(const CFrameBlockRef& block)
+void CScriptArg::SetFrameBlock(const CFrameBlockRef& block, const CFrameBlockRef& tail)
 {
     Clear(kValue);
     m_value = kScriptNil;
     m_frameBlock = block;
+    m_frameTail = tail;
 }
 
 void CScriptArg::SetBorrowed(Type type, const void* value)
@@ -270,7 +273,8 @@ ScriptValue CScriptArg::ToScriptValue() const
     case kBoolean:
         return m_bool ? kScriptTrue : kScriptFalse;
     case kValue:
-        return m_frameBlock ? MakeScriptFrameOfBlock(*m_frameBlock.Get()) : m_value;
+        return m_frameBlock ? MakeScriptFrameOfBlock(*m_frameBlock.Get(), m_frameTail.Get())
+                            : m_value;
     case kMidi:
         return MakeScriptObject(ScriptClass::Midi, m_midi.get());
     case kArea:

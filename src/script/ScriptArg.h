@@ -63,8 +63,9 @@ public:
     void SetMidi(const CMidiMessage& message);
     void SetPoint(const platform::PointF& point);
     void SetValue(ScriptValue value);
-    // A block of samples that becomes a new Frame for the script.
-    void SetFrameBlock(const CFrameBlockRef& block);
+    // A block of samples, and the block that continues it when there is one, that become a new
+    // Frame for the script.
+    void SetFrameBlock(const CFrameBlockRef& block, const CFrameBlockRef& tail = {});
     // Borrows a value of one of the pointer types (area, colour, arrays...).
     void SetBorrowed(Type type, const void* value);
     // A script method's result: false and true a Boolean, a Float a Float, a String a String,
@@ -99,4 +100,5 @@ private:
     std::unique_ptr<CMidiMessage> m_midi;
     std::optional<platform::PointF> m_point;
     CFrameBlockRef m_frameBlock;
+    CFrameBlockRef m_frameTail;
 };

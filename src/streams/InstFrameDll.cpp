@@ -17,16 +17,6 @@ namespace
 // Blocks kept in the pool for frames in flight: a frame takes one or two.
 constexpr int32_t kReservedBlocks = 16;
 
-// Copies up to count samples of a block into samples; the number copied.
-int32_t CopyBlock(const CFrameBlockRef& block, float* samples, int32_t count)
-{
-    if (!block)
-        return 0;
-    const int32_t n = std::clamp(block->count, 0, std::min(count, kFrameBlockSamples));
-    std::copy_n(block->samples, n, samples);
-    return n;
-}
-
 } // namespace
 
 CInstFrameDll::CInstFrameDll(CInstCustom* parent, platform::PointF position)
@@ -161,15 +151,15 @@ void CInstFrameDll::T_Event(CTimedEventBase* event, int index)
 {
     if (index != 0)
         return;
-    const auto* frame = TimedEventCast<CTimedEventFrame>(event);
-    if (frame == nullptr || !frame->m_block)
+    // Frames only, in blocks or as a plain Frame value; a script's Array is no frame. An empty
+    // frame still goes through the function and on.
+    const CFrameEventSamples incoming(event);
+    if (!incoming.IsFrame())
         return;
-    const int32_t count = std::min(CountFrameEventSamples(*frame), kMaxFrameSamples);
-    if (count < 1)
-        return;
+    const int32_t count = std::min(incoming.Count(), kMaxFrameSamples);
     float* samples = m_samples.data();
-    const int32_t head = CopyBlock(frame->m_block, samples, count);
-    CopyBlock(frame->m_tail, samples + head, count - head);
+    for (int32_t i = 0; i < count; ++i)
+        samples[i] = incoming[i];
 
     m_calling.store(true, std::memory_order_seq_cst);
     if (const Binding* binding = m_binding.load(std::memory_order_seq_cst);

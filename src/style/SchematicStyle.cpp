@@ -208,7 +208,7 @@ constexpr StyleRow kSchematicStyleRows[] = {
     ReferenceRow(186, "ColorEditPrimitivePropertyIcon", 153),
     ColourRow(187, "ColorEditPrimitiveEditBackground", 0xffffffff),
     ColourRow(188, "ColorEditPrimitiveEditText", 0xff000000),
-    ColourRow(189, "ColorEditPrimitiveEditActiveBackground", 0xfffffff0),
+    ColourRow(189, "ColorEditPrimitiveEditActiveBackground", 0xffffffdc),
     ColourRow(190, "ColorEditPrimitiveEditActiveText", 0xff000000),
     ColourRow(191, "ColorEditPrimitiveDragBackground", 0xff004000),
     ColourRow(192, "ColorEditPrimitiveDragIcon", 0xffffffff),

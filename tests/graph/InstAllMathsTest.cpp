@@ -206,6 +206,78 @@ TEST(MathsArrays, IntegerWithStringArraysComputeIntString)
     EXPECT_EQ(*bench.maths->R2L_GetStringArray(1, 0), (CInst::StringArray{"1a", "2b", "3!"}));
 }
 
+// A value source whose outputs give no arrays of their own.
+class ScalarSource : public CInst
+{
+public:
+    ScalarSource(CInstCustom* parent, int type) : CInst(0, parent, {0, 0})
+    {
+        m_outputs.push_back(new CConnectorOut(this, 0, 5, 1));
+        m_outputs.back()->SetType(type);
+    }
+    int32_t R2L_GetInt(int32_t, int) override { return 7; }
+    std::string R2L_GetString(int32_t, int) override { return "x"; }
+};
+
+TEST(MathsArrays, BesideAnIntegerInputOnlyAGivenArrayIsAnArray)
+{
+    struct Case
+    {
+        const char* name;
+        int firstType;
+        int secondType;
+        bool firstGivesNoArray;
+        bool secondGivesNoArray;
+        CInst::StringArray expected;
+    };
+    const Case cases[] = {
+        // An Int link answers its value as a one-element array.
+        {"Int and StringArray", kCtInt, kCtStringArray, false, false, {"5a", "0b?", "0c?"}},
+        {"StringArray and Boolean", kCtStringArray, kCtBoolean, false, false, {"1a", "0b?", "0c?"}},
+        // An IntArray input that gives nothing is a scalar 0, present at every position.
+        {"no IntArray and StringArray",
+         kCtIntArray,
+         kCtStringArray,
+         true,
+         false,
+         {"0a", "0b", "0c"}},
+        // A String input that gives no array is one string.
+        {"IntArray and String", kCtIntArray, kCtString, false, true, {"1x", "2x"}},
+        // A String output's own array counts.
+        {"IntArray and String array", kCtIntArray, kCtString, false, false, {"1s", "2!"}},
+    };
+    for (const Case& c : cases)
+    {
+        MathsBench<AddInst> bench({}, kCtStringArray);
+        const int types[] = {c.firstType, c.secondType};
+        const bool noArray[] = {c.firstGivesNoArray, c.secondGivesNoArray};
+        for (int i = 0; i < 2; ++i)
+        {
+            CInst* source = nullptr;
+            if (noArray[i])
+            {
+                source = new ScalarSource(bench.schematic.root, types[i]);
+                bench.schematic.root->m_content->AddComponent(source);
+            }
+            else
+            {
+                RecordingInst* recording = bench.schematic.Add(0, 1, types[i]);
+                recording->intValue = 5;
+                recording->boolValue = true;
+                recording->intArray = {1, 2};
+                recording->stringArray = types[i] == kCtString ? CInst::StringArray{"s"}
+                                                               : CInst::StringArray{"a", "b", "c"};
+                source = recording;
+            }
+            bench.schematic.Link(source, 0, bench.maths, i);
+            bench.maths->m_inputs[size_t(i)]->SetType(types[i]);
+        }
+        CInst::StringArray* result = bench.maths->R2L_GetStringArray(1, 0);
+        ASSERT_NE(result, nullptr) << c.name;
+        EXPECT_EQ(*result, c.expected) << c.name;
+    }
+}
+
 TEST(MathsArrays, StringArraysCombineElementByElement)
 {
     MathsBench<AddInst> bench({kCtStringArray, kCtString}, kCtStringArray);

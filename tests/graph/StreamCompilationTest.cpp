@@ -506,6 +506,8 @@ TEST(StreamValueOutput, PolySectionValuesReachEveryVoice)
     EXPECT_EQ(feed.Output().GetOffset(2), 48);
 
     CSoundInitCollector& collector = voices->GetCollector();
+    // A collection keeps the pass id of its first pass.
+    collector.SetPassId(3);
     feed.Output().R2L_InitSound(3, &collector);
     feed.Output().R2L_InitSound(3, &collector);
     EXPECT_EQ(collector.GetValueOutputs(), (std::vector<CConnectorOut*>{&feed.Output()}));
@@ -526,13 +528,19 @@ TEST(StreamValueOutput, PolySectionValuesReachEveryVoice)
     EXPECT_EQ(feed.Lane(voices->GetProcesses().GetTemplate(), 48, 0), 7.0f);
 }
 
-TEST(StreamValueOutput, CollectorOfTheSamePassTakesNothing)
+TEST(StreamValueOutput, AnOutputJoinsACollectionOnceWhateverItsLaterPasses)
 {
     ValueFeed feed;
     CSoundInitCollector collector;
     collector.SetPassId(6);
+    // The first pass carries the collection's own pass id, as the signal analyser's does.
     feed.Output().R2L_InitSound(6, &collector);
-    EXPECT_TRUE(collector.GetValueOutputs().empty());
+    EXPECT_EQ(collector.GetValueOutputs().size(), 1u);
     feed.Output().R2L_InitSound(7, &collector);
+    EXPECT_EQ(collector.GetValueOutputs().size(), 1u);
+    // A new collection takes it again.
+    collector.Reset();
+    collector.SetPassId(8);
+    feed.Output().R2L_InitSound(9, &collector);
     EXPECT_EQ(collector.GetValueOutputs().size(), 1u);
 }

@@ -8,6 +8,7 @@
 #include "graph/ConnectorOut.h"
 #include "platform/Archive.h"
 #include "primitives/flow/MathsBench.h"
+#include "script/ScriptTestSupport.h"
 #include "script/classes/ScriptFrameBlock.h"
 #include "streams/InstFrameDll.h"
 #include "streams/StreamBench.h"
@@ -95,19 +96,7 @@ struct FrameDllBench
         incoming.reset(event);
         return event;
     }
-    void Deliver()
-    {
-        NullBlockRenderer renderer;
-        AudioEngineGuard lock;
-        bench.GetEngine().m_scheduler->RenderBlock(1, renderer);
-    }
-
-    class NullBlockRenderer : public IBlockRenderer
-    {
-    public:
-        void RenderSample(int32_t) override {}
-        void RenderTail(int32_t, int32_t) override {}
-    };
+    void Deliver() { bench.DeliverEvents(); }
 
     StreamBench bench;
     CInstFrameDll* dll = nullptr;
@@ -198,6 +187,50 @@ TEST(FrameDll, OtherEventsAtTheFrameInputAndFramesAtOtherInputsAreIgnored)
     b.dll->T_Event(b.MakeFrame({1.0f}), 1);
     b.Deliver();
     EXPECT_TRUE(b.recorder->frames.empty());
+}
+
+TEST(FrameDll, AnEmptyFrameGoesThroughTheFunctionAndOn)
+{
+    FrameDllBench b;
+    b.Bind(kFixture, "CountFrames");
+    platform::LibraryHandle fixture = platform::LoadSharedLibrary(kFixture);
+    ASSERT_NE(fixture, nullptr);
+    auto counted =
+        reinterpret_cast<int32_t (*)()>(platform::FindLibrarySymbol(fixture, "CountedFrames"));
+    auto lastCount =
+        reinterpret_cast<int32_t (*)()>(platform::FindLibrarySymbol(fixture, "LastFrameCount"));
+    const int32_t before = counted();
+    b.Send({});
+    EXPECT_EQ(counted(), before + 1);
+    EXPECT_EQ(lastCount(), 0);
+    ASSERT_EQ(b.recorder->frames.size(), 1u);
+    EXPECT_TRUE(b.recorder->frames[0].empty());
+    platform::FreeSharedLibrary(fixture);
+}
+
+TEST(FrameDll, AScriptsFrameInEitherFormPassesAndItsArrayDoesNot)
+{
+    FrameDllBench b;
+    b.Bind(kFixture, "DoubleFrameSamples");
+    RunOnInterpreter(
+        [&]
+        {
+            for (const char* value : {"Frame.new([1.0, 2.0])", "[3.0, 4.0]"})
+            {
+                CTimedEventFrame* blocks = MakeScriptFrameEvent(EvalScriptText(value), nullptr);
+                ASSERT_NE(blocks, nullptr) << value;
+                b.dll->T_Event(blocks, 0);
+                delete blocks;
+            }
+            // What a script sends when no block is free: the Frame itself.
+            CTimedEventValue plain(nullptr);
+            plain.m_value = EvalScriptText("Frame.new([5.0])");
+            b.dll->T_Event(&plain, 0);
+        });
+    b.Deliver();
+    ASSERT_EQ(b.recorder->frames.size(), 2u);
+    EXPECT_EQ(b.recorder->frames[0], (std::vector<float>{2.0f, 4.0f}));
+    EXPECT_EQ(b.recorder->frames[1], (std::vector<float>{10.0f}));
 }
 
 TEST(FrameDll, SavedFormRoundTripsAndRebinds)

@@ -359,13 +359,34 @@ TEST_P(BothAllocatorsTest, KeyPressedAgainUnderThePedalEndsItsHeldNoteFirstWhenA
 
 TEST_P(BothAllocatorsTest, RepeatedNoteGetsANewVoiceWhenAsked)
 {
+    struct Case
+    {
+        int32_t maximum;
+        std::vector<int> held;
+        Messages expected;
+        std::vector<int> notes;
+    };
+    const Case cases[] = {
+        {4, {60}, {Update(1, 60, 0), New(2, 60, 50)}, {60, 60}},
+        // The whole list counts against the maximum: it is full and its oldest voice plays the
+        // note, so no voice is added and the oldest is taken over as when stealing.
+        {2, {60, 62}, {Update(1, 60, 50)}, {62, 60}},
+    };
     const Roles roles = GetParam();
-    CMidiVoiceAllocator* allocator = Make(roles.typeId);
-    SetMaximum(allocator, 4);
-    SetSwitch(allocator, roles.repeatNewVoice);
-    On(allocator, 60);
-    On(allocator, 60, 50);
-    EXPECT_EQ(sink->Take(), (Messages{New(1, 60, 100), Update(1, 60, 0), New(2, 60, 50)}));
+    for (const Case& c : cases)
+    {
+        CInstMidiToVoices::ResetVoiceIds();
+        CInstMidiToMultiVoice::ResetVoiceIds();
+        CMidiVoiceAllocator* allocator = Make(roles.typeId);
+        SetMaximum(allocator, c.maximum);
+        SetSwitch(allocator, roles.repeatNewVoice);
+        for (int note : c.held)
+            On(allocator, note);
+        sink->Take();
+        On(allocator, 60, 50);
+        EXPECT_EQ(sink->Take(), c.expected) << c.maximum;
+        EXPECT_EQ(Notes(allocator), c.notes) << c.maximum;
+    }
 }
 
 TEST_F(MidiToVoicesTest, AllNotesOffReleasesEveryVoiceAndForgetsHeldKeys)

@@ -18,6 +18,8 @@
 
 #include "asm/CodeGuard.h"
 #include "dsp/InstStreamBase.h"
+#include "engine/AudioEngineLock.h"
+#include "engine/TimedEventScheduler.h"
 #include "graph/GraphFixture.h"
 #include "platform/ProcessState.h"
 #include "registry/FactoryTable.h"
@@ -45,6 +47,14 @@ public:
             m_outputs.back()->SetType(type);
         }
     }
+};
+
+// Renders nothing: the scheduler's events run alone.
+class NullBlockRenderer : public IBlockRenderer
+{
+public:
+    void RenderSample(int32_t) override {}
+    void RenderTail(int32_t, int32_t) override {}
 };
 
 class StreamBench
@@ -102,6 +112,14 @@ public:
         m_output->Rebuild();
         ASSERT_TRUE(m_output->IsCompiled());
         ASSERT_NE(m_output->GetSoundProcess(), nullptr);
+    }
+    // Runs the audio-time events due within the next sample, as a host block does before its
+    // samples, without rendering any.
+    void DeliverEvents()
+    {
+        NullBlockRenderer renderer;
+        AudioEngineGuard lock;
+        GetEngine().m_scheduler->RenderBlock(1, renderer);
     }
     // Runs the main code once per sample, count samples.
     void Run(int count)

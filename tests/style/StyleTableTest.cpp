@@ -244,7 +244,7 @@ constexpr ExpectedRow kSchematicRows[] = {
     Reference(186, "ColorEditPrimitivePropertyIcon", 153),
     AnyColour(187, "ColorEditPrimitiveEditBackground"),
     AnyColour(188, "ColorEditPrimitiveEditText"),
-    AnyColour(189, "ColorEditPrimitiveEditActiveBackground"),
+    Colour(189, "ColorEditPrimitiveEditActiveBackground", 0xffffffdc),
     AnyColour(190, "ColorEditPrimitiveEditActiveText"),
     AnyColour(191, "ColorEditPrimitiveDragBackground"),
     AnyColour(192, "ColorEditPrimitiveDragIcon"),

@@ -69,11 +69,11 @@ constexpr TimerModeName kTimerModes[] = {
     {"FALLINGEDGES16", 13},
 };
 
+// The trimmed tokens between the commas; empty ones stay, so every position counts.
 std::vector<std::string> Tokens(const std::string& text)
 {
     std::vector<std::string> tokens;
     SplitString(text, tokens, ",", true, true);
-    tokens.erase(std::remove(tokens.begin(), tokens.end(), std::string()), tokens.end());
     return tokens;
 }
 
@@ -364,7 +364,7 @@ void CInstLabJack::ApplyLineConfig(const std::string& text)
     }
     for (const std::string& token : tokens)
     {
-        if (token[0] == 'D')
+        if (!token.empty() && token[0] == 'D')
         {
             const long line = NumberFrom(token, 2);
             if (line < m_firstOutputLine || line >= CLabJackBoard::kLines)
@@ -381,7 +381,10 @@ void CInstLabJack::ApplyLineConfig(const std::string& text)
         long line = NumberFrom(token, 2);
         if (dash != std::string::npos)
         {
-            line = std::min(line, 15L);
+            // The line number stands between the first two characters and the "-": "AI-5" is
+            // line 0 against channel 5.
+            const std::string number = dash > 2 ? token.substr(2, dash - 2) : std::string();
+            line = std::clamp(NumberFrom(number, 0), 0L, 15L);
             const std::string negative = token.substr(dash + 1);
             if (negative == "SP")
                 negatives[line] = 32;

@@ -563,6 +563,9 @@ void CInstAllEdit::OpenInPlaceEdit()
 
 void CInstAllEdit::OnEditChanged(const std::string& text)
 {
+    // The edit's own notification for the text it is opened with changes nothing: applying the
+    // shown text would round a Float to its "%g" form (1234567 shown as 1.23457e+006 would become
+    // 1234570) without the user typing anything.
     if (m_suppress)
         return;
     m_displayText = text;

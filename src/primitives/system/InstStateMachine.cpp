@@ -67,10 +67,15 @@ void CInstStateMachine::ParseText(const std::string& text)
     m_currentState = nullptr;
     States states;
     m_valid = calculator::Parse(text, states);
-    m_states = std::move(states);
-    m_currentState = m_states.empty() ? nullptr : m_states.front().get();
+    m_currentState = states.empty() ? nullptr : states.front().get();
+    // Output 1 tells of the new machine before its states become the component's list.
+    const uint32_t rebuild = ++m_rebuilds;
     if (CConnectorOut* output = GetOutput(1))
         output->L2R_TriggerId(NewPassId());
+    // A rebuild from output 1's propagation holds the newer machine, which the current state
+    // belongs to: it stays.
+    if (rebuild == m_rebuilds)
+        m_states = std::move(states);
 }
 
 void CInstStateMachine::OnEvent(int32_t passId)

@@ -47,6 +47,9 @@ public:
     bool m_valid = false;
 
 private:
+    // Counts the rebuilds, so that one started while another triggers its output is seen.
+    uint32_t m_rebuilds = 0;
+
     void OnEvent(int32_t passId);
     void OnReset(int32_t passId);
 };

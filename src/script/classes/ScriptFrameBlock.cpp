@@ -196,15 +196,42 @@ float FrameEventSample(const CTimedEventFrame& event, int32_t index)
                                       : event.m_tail->samples[index - kFrameBlockSamples];
 }
 
-ScriptValue MakeScriptFrameOfBlock(const CFrameBlock& block)
+CFrameEventSamples::CFrameEventSamples(const CTimedEventBase* event)
+{
+    const auto* value = TimedEventCast<CTimedEventValue>(event);
+    if (value == nullptr || value->GetKind() != kTimedEventValue)
+        return;
+    const CScriptFrameData* frame = GetScriptFrame(value->m_value);
+    if (const auto* blocks = TimedEventCast<CTimedEventFrame>(event); blocks && blocks->m_block)
+    {
+        // Blocks are made only of a Frame or an Array, or on the audio side with no value.
+        m_kind = frame != nullptr || value->m_value == kScriptNil ? kFrame : kArray;
+        m_blocks = blocks;
+        m_count = CountFrameEventSamples(*blocks);
+        return;
+    }
+    if (frame == nullptr)
+        return;
+    m_kind = kFrame;
+    m_samples = frame->samples;
+    m_count = frame->samples != nullptr ? std::max(frame->count, 0) : 0;
+}
+
+ScriptValue MakeScriptFrameOfBlock(const CFrameBlock& block, const CFrameBlock* tail)
 {
     VALUE frame = rb_class_new_instance(0, nullptr, ScriptClassHandle(ScriptClass::Frame));
     CScriptFrameData* data = GetScriptFrame(FromValue(frame));
     if (!data)
         return FromValue(frame);
-    const int32_t count = std::clamp(block.count, 0, kFrameBlockSamples);
-    ResizeScriptFrame(*data, count);
-    if (data->samples)
-        std::copy_n(block.samples, data->count, data->samples);
+    const int32_t head = std::clamp(block.count, 0, kFrameBlockSamples);
+    const int32_t rest =
+        head == kFrameBlockSamples && tail ? std::clamp(tail->count, 0, kFrameBlockSamples) : 0;
+    ResizeScriptFrame(*data, head + rest);
+    if (data->samples && data->count == head + rest)
+    {
+        std::copy_n(block.samples, head, data->samples);
+        if (rest > 0)
+            std::copy_n(tail->samples, rest, data->samples + head);
+    }
     return FromValue(frame);
 }

@@ -110,5 +110,39 @@ int32_t CountFrameEventSamples(const CTimedEventFrame& event);
 // Sample index of the event's blocks (0 .. CountFrameEventSamples - 1).
 float FrameEventSample(const CTimedEventFrame& event, int32_t index);
 
-// A new Frame holding a copy of the block's samples. Interpreter thread.
-ScriptValue MakeScriptFrameOfBlock(const CFrameBlock& block);
+// A new Frame holding a copy of the block's samples, followed by the tail's when the block is
+// full and a tail continues it. Interpreter thread.
+ScriptValue MakeScriptFrameOfBlock(const CFrameBlock& block, const CFrameBlock* tail = nullptr);
+
+// The samples that a value event brings to a frame input, in whichever form it crossed: blocks
+// (sent from the audio side, whose value is nil, or copied from a script's Frame or Array), or
+// a plain value event that carries a Frame (a script's send when no block was free, the
+// external DLL component's rows). A plain event carrying an Array brings none: its elements can
+// only be read through the interpreter. Reading needs no interpreter, so any thread may read.
+class CFrameEventSamples
+{
+public:
+    explicit CFrameEventSamples(const CTimedEventBase* event);
+
+    // The event carries a frame, possibly of no samples.
+    bool IsFrame() const { return m_kind == kFrame; }
+    // It carries the samples of a script's Array.
+    bool IsArray() const { return m_kind == kArray; }
+    int32_t Count() const { return m_count; }
+    float operator[](int32_t index) const
+    {
+        return m_blocks != nullptr ? FrameEventSample(*m_blocks, index) : m_samples[index];
+    }
+
+private:
+    enum Kind
+    {
+        kNone,
+        kFrame,
+        kArray
+    };
+    Kind m_kind = kNone;
+    int32_t m_count = 0;
+    const CTimedEventFrame* m_blocks = nullptr;
+    const float* m_samples = nullptr;
+};

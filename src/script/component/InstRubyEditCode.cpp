@@ -622,7 +622,7 @@ void CInstRubyEdit::T_Event(CTimedEventBase* event, int index)
     // A block from the audio thread becomes a new Frame; a script's own send keeps its value.
     if (const auto* frameEvent = TimedEventCast<CTimedEventFrame>(event);
         frameEvent && frameEvent->m_block && frameEvent->m_value == kScriptNil)
-        value.SetFrameBlock(frameEvent->m_block);
+        value.SetFrameBlock(frameEvent->m_block, frameEvent->m_tail);
     else if (const auto* valueEvent = TimedEventCast<CTimedEventValue>(event))
         value.SetValue(valueEvent->m_value);
     else if (const auto* midi = TimedEventCast<CTimedEventMIDI>(event))

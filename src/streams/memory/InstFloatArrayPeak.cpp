@@ -71,7 +71,10 @@ void CInstFloatArrayNorm::Normalise(int32_t passId)
     if (values == nullptr || values->empty())
         return;
     m_values.resize(values->size(), 0.0f);
-    auto [smallest, largest] = std::minmax_element(values->begin(), values->end());
+    // The first largest and the first smallest, as the peak components find them
+    // (std::minmax_element would take the last largest, which differs around a NaN).
+    auto largest = std::max_element(values->begin(), values->end());
+    auto smallest = std::min_element(values->begin(), values->end());
     float peak = std::max(std::fabs(*smallest), std::fabs(*largest));
     if (peak == 0)
         return;

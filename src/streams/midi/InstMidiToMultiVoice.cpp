@@ -131,8 +131,10 @@ void CInstMidiToMultiVoice::NoteOn(int note, int velocity)
     if (repeatNewVoice || (m_pedalDown && pedalRetrigger))
     {
         const std::vector<CVoice*>& sameNote = FindVoicesOfNote(note);
-        const size_t count = sameNote.size();
-        if (count != 0)
+        // The room counts every voice of the list against the maximum, as the single-zone
+        // component does, not only the voices of this note.
+        const size_t count = m_voices.size();
+        if (!sameNote.empty())
         {
             const uint32_t room = uint32_t(maximum - int32_t(count));
             bool skip = false;

@@ -109,10 +109,11 @@ void CInstStreamRubyToMono::T_Event(CTimedEventBase* event, int index)
 {
     if (index != 0)
         return;
-    // Blocks only: what a script sent was copied into blocks when it was sent.
-    if (const auto* frame = TimedEventCast<CTimedEventFrame>(event); frame && frame->m_block)
-        WriteBlock(CountFrameEventSamples(*frame),
-                   [frame](int32_t i) { return FrameEventSample(*frame, i); });
+    // A Frame or an Array that a script sent, copied into blocks when it was sent, blocks of
+    // another component, or a Frame carried as a plain value.
+    const CFrameEventSamples incoming(event);
+    if (incoming.IsFrame() || incoming.IsArray())
+        WriteBlock(incoming.Count(), [&incoming](int32_t i) { return incoming[i]; });
 }
 
 // The ring and the read position change under the generated code: read them as atomics.

@@ -112,6 +112,37 @@ TEST_F(LabJackLVTest, LineTokensSetDirectionsAndNegativeChannels)
     EXPECT_EQ(b.GetInputMask(), CLabJackBoard::kAllInputs);
 }
 
+TEST_F(LabJackLVTest, EmptyTokensCountAndALineNumberEndsAtTheDash)
+{
+    Connect();
+    struct Case
+    {
+        const char* text;
+        uint16_t analogMask;
+        int line;
+        uint16_t negative;
+    };
+    const Case cases[] = {
+        // An empty token is a token: line 0 becomes analog.
+        {"DO5, , DO6", 0x0001, 0, CLabJackBoard::kSingleEnded},
+        // No number before the dash: line 0, against channel 5.
+        {"AI-5", 0x0001, 0, 5},
+        {"AI12-VR", 0x1001, 12, 30},
+        {"AI99-SP", 0x9001, 15, 32},
+        {"A-7", 0x9001, 0, 7},
+    };
+    const CLabJackBoard& b = board->GetBoard();
+    for (const Case& c : cases)
+    {
+        ConfigureLines(c.text);
+        EXPECT_EQ(b.GetAnalogMask(), c.analogMask) << c.text;
+        EXPECT_TRUE(b.IsAnalogInput(c.line)) << c.text;
+        EXPECT_EQ(b.GetNegativeChannels()[size_t(c.line)], c.negative) << c.text;
+    }
+    // The other negative channels stay as they were built.
+    EXPECT_EQ(b.GetNegativeChannels()[1], CLabJackBoard::kSingleEnded);
+}
+
 TEST_F(LabJackLVTest, ConnectorTypesFollowTheDirections)
 {
     Connect();
@@ -214,6 +245,9 @@ TEST_F(LabJackTest, TimerTokensConfigureTheTimers)
         {"1,1/2,FREQOUT,9", 0, 4, "eTCConfig 10 00 4 23 2 7 0 9 0"},
         {"1,/2,FREQOUT,9", 0, 4, "eTCConfig 10 00 4 20 0 7 0 9 0"},
         {"1,x,FREQOUT,9", 3, 4, "eTCConfig 10 11 4 20 0 7 0 9 0"},
+        // An empty token still counts: the second timer's value is empty, so 0.
+        {"2,48,PWM16,100,PWM8,", 0, 4, "eTCConfig 11 00 4 22 0 0 1 100 0"},
+        {"2,48,,100,PWM8,3", 0, 4, "eTCConfig 11 00 4 22 0 0 1 100 3"},
     };
     for (const Case& c : cases)
     {

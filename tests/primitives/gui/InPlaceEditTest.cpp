@@ -92,12 +92,21 @@ TEST_F(InPlaceEdit, OpensOverTheEditAreaWithTheTextSelected)
     EXPECT_EQ(control->GetText(), "hello");
     EXPECT_EQ(control->GetModel().GetSelectionStart(), 0u);
     EXPECT_EQ(control->GetModel().GetSelectionEnd(), 5u);
-    EXPECT_EQ(control->GetBackgroundColour(),
-              GetSchematicSetting(kStyleColorEditPrimitiveEditActiveBackground)->colour |
-                  0xFF000000u);
+    EXPECT_EQ(control->GetBackgroundColour(), 0xFFFFFFDCu);
     EXPECT_EQ(control->GetTextColour(),
               GetSchematicSetting(kStyleColorEditPrimitiveEditActiveText)->colour | 0xFF000000u);
     EXPECT_TRUE(watcher->triggers.empty()) << "opening changes nothing";
+}
+
+TEST_F(InPlaceEdit, OpeningKeepsAFloatThatItsShownTextRounds)
+{
+    CInstAllEdit* edit = AddEdit(CInstAllEdit::kFloatTypeId, "1234567");
+    EXPECT_EQ(edit->GetFloatValue(), 1234567.0f);
+    CEditAutoClose* control = Open(edit);
+    ASSERT_NE(control, nullptr);
+    EXPECT_EQ(control->GetText(), "1.23457e+006");
+    EXPECT_EQ(edit->GetFloatValue(), 1234567.0f);
+    EXPECT_TRUE(watcher->triggers.empty());
 }
 
 TEST_F(InPlaceEdit, TypingAppliesAndAClickElsewhereRecordsOneChange)

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <thread>
+#include <utility>
 
 namespace
 {
@@ -208,6 +209,41 @@ TEST(StateMachine, ResetGoesBackToTheFirstState)
     EXPECT_EQ(bench.machine->m_currentNumber, 7);
     EXPECT_EQ(bench.number->triggers.back().passId, 55);
     EXPECT_EQ(bench.Event(1), 8);
+}
+
+TEST(StateMachine, TheValidOutputFiresBeforeTheNewStatesBecomeTheMachines)
+{
+    MachineBench bench;
+    size_t statesSeen = 99;
+    bool validSeen = false;
+    bench.valid->onTrigger = [&](int32_t, int)
+    {
+        statesSeen = bench.machine->m_states.size();
+        validSeen = bench.machine->m_valid;
+    };
+    bench.Load("s0; 1->1; s1;");
+    EXPECT_EQ(statesSeen, 0u);
+    EXPECT_TRUE(validSeen);
+    EXPECT_EQ(bench.machine->m_states.size(), 2u);
+    EXPECT_EQ(bench.Event(1), 1);
+}
+
+TEST(StateMachine, ARebuildFromTheValidOutputLeavesTheNewerMachine)
+{
+    MachineBench bench;
+    bool nested = false;
+    bench.valid->onTrigger = [&](int32_t, int)
+    {
+        if (std::exchange(nested, true))
+            return;
+        bench.text->stringValue = "s5; 1->6; s6;";
+        bench.machine->L2R_TriggerId(++bench.passId, 1);
+    };
+    bench.Load("s0; 1->1; s1;");
+    ASSERT_EQ(bench.machine->m_states.size(), 2u);
+    EXPECT_EQ(bench.machine->m_states[0]->m_number, 5);
+    EXPECT_EQ(bench.machine->m_currentState, bench.machine->m_states[0].get());
+    EXPECT_EQ(bench.Event(1), 6);
 }
 
 TEST(StateMachine, TheDefaultMachineAlternatesBetweenTwoAndZero)

@@ -168,6 +168,19 @@ TEST_F(SignalArrayTest, NormaliseToThePeak)
     EXPECT_EQ(watcher->triggers.size(), std::size(cases));
 }
 
+TEST_F(SignalArrayTest, NormalisePeakIsTheFirstLargestAndFirstSmallest)
+{
+    // Past a NaN the last largest would be 1, the first largest is 3.
+    auto* norm = Add<CInstFloatArrayNorm>();
+    Source(norm, 0, kCtFloatArray)->floatArray = {1, 3, std::nanf("")};
+    Trigger(norm, 0);
+    const CInst::FloatArray& result = *norm->R2L_GetFloatArray(0, 0);
+    ASSERT_EQ(result.size(), 3u);
+    EXPECT_FLOAT_EQ(result[0], 1.0f / 3.0f);
+    EXPECT_FLOAT_EQ(result[1], 1.0f);
+    EXPECT_TRUE(std::isnan(result[2]));
+}
+
 TEST_F(SignalArrayTest, NormStoredFromVersion102AndRecomputedBefore)
 {
     auto* norm = Add<CInstFloatArrayNorm>();

@@ -41,7 +41,7 @@ protected:
     }
 
     // An assembler component with the text, on the analyser's poly input.
-    void Analyse(const std::string& text)
+    CInstStreamCode* Analyse(const std::string& text)
     {
         auto* code =
             static_cast<CInstStreamCode*>(AddComponentOfType(schematic.root, kTypeIdAsmCode));
@@ -50,6 +50,7 @@ protected:
         code->SetData(&state);
         // Output 0 of a code component carries its text; the declared outputs follow.
         LinkAsEditor(schematic.root, code, 1, analyser, 0);
+        return code;
     }
     void Trigger() { analyser->L2R_TriggerId(analyser->NewPassId(), 2); }
 
@@ -86,6 +87,20 @@ TEST_F(SignalAnalyserTest, GivesTheInputAfterEachSampleAndItsCycles)
     EXPECT_EQ(analyser->R2L_GetString(0, 1).rfind("***** Init ***** \r\n", 0), 0u);
     EXPECT_NE(analyser->R2L_GetString(0, 1).find("\r\n***** Sample Rate ***** \r\n"),
               std::string::npos);
+}
+
+TEST_F(SignalAnalyserTest, ValuesFeedingTheAnalysedStreamKeepTheirValues)
+{
+    CInstStreamCode* code = Analyse("streamin in;streamout out;movaps xmm0,in;movaps out,xmm0;");
+    auto* value = new IntOutputSource(schematic.root, 3);
+    schematic.root->m_content->AddComponent(value);
+    LinkAsEditor(schematic.root, value, 0, code, 0);
+    Trigger();
+    ASSERT_TRUE(analyser->IsCompiled());
+    const CInst::FloatArray& values = analyser->GetValues();
+    ASSERT_EQ(values.size(), 8u);
+    for (size_t i = 0; i < values.size(); ++i)
+        EXPECT_EQ(values[i], 3.0f) << i;
 }
 
 TEST_F(SignalAnalyserTest, SampleCountBelowTwoGivesOneEntry)

@@ -11,6 +11,7 @@
 #include "script/classes/ScriptFrameBlock.h"
 #include "script/component/InstRubyEdit.h"
 #include "script/component/ScriptComponentFixture.h"
+#include "streams/InstFrameDll.h"
 #include "streams/StreamBench.h"
 #include "streams/primitives/InstStreamRubyToMono.h"
 #include "streams/primitives/InstStreamToRuby.h"
@@ -117,19 +118,7 @@ struct BridgeBench
         }
     }
     // Runs the audio-time events due within the next sample.
-    void Deliver()
-    {
-        NullBlockRenderer renderer;
-        AudioEngineGuard lock;
-        bench.GetEngine().m_scheduler->RenderBlock(1, renderer);
-    }
-
-    class NullBlockRenderer : public IBlockRenderer
-    {
-    public:
-        void RenderSample(int32_t) override {}
-        void RenderTail(int32_t, int32_t) override {}
-    };
+    void Deliver() { bench.DeliverEvents(); }
 
     StreamBench bench;
     StreamBenchSource* ramp = nullptr;
@@ -598,4 +587,27 @@ end)");
     bench.Deliver();
     bench.Deliver();
     EXPECT_EQ(Evaluate(script, "@same"), "true");
+}
+
+// A frame longer than one block crosses in two: the script receives all of it.
+TEST(ScriptStreamBridges, AFrameInTwoBlocksReachesAScriptWhole)
+{
+    BridgeBench bench;
+    auto* frameDll = bench.Add<CInstFrameDll>(CInstFrameDll::kTypeId);
+    CInstRubyEdit* script = AddScript(bench.bench, R"(
+def event(i, v)
+  @size = v.size
+  @last = v[v.size - 1]
+end)");
+    bench.bench.Link(frameDll, 0, script, 0);
+    const int32_t length = kFrameBlockSamples + 904;
+    CFrameBlockRef head = BlockOf(Numbered(1.0f, kFrameBlockSamples));
+    CTimedEventFrame* event = new (std::nothrow) CTimedEventFrame(std::move(head));
+    ASSERT_NE(event, nullptr);
+    event->m_tail = BlockOf(Numbered(float(kFrameBlockSamples + 1), 904));
+    frameDll->T_Event(event, 0);
+    delete event;
+    bench.Deliver();
+    EXPECT_EQ(Evaluate(script, "@size"), std::to_string(length));
+    EXPECT_EQ(Evaluate(script, "@last"), std::to_string(length) + ".0");
 }
