@@ -2,6 +2,7 @@
 // host switches the bypass on its audio thread, and the redraw waits for the GUI thread's next
 // tick instead of running there and then, once per value.
 
+#include "PluginDispatch.h"
 #include "SchematicBuilder.h"
 #include "engine/InstDrawRedraw.h"
 #include "engine/InstPresetManager.h"
@@ -29,16 +30,6 @@ namespace
 
 constexpr int kPresetAfterChangeOutput = 2;
 constexpr int kRedrawTriggerInput = 1;
-
-intptr_t Host(AEffect*, int32_t opcode, int32_t, intptr_t, void*, float)
-{
-    return opcode == audioMasterVersion ? kVstVersion : 0;
-}
-
-intptr_t Dispatch(AEffect* effect, int32_t opcode, int32_t index = 0, intptr_t value = 0)
-{
-    return effect->dispatcher(effect, opcode, index, value, nullptr, 0.0f);
-}
 
 std::vector<uint8_t> BuildBypassSchematic()
 {
@@ -98,7 +89,7 @@ protected:
 
 TEST_F(PluginBypassRedraw, TheHostsBypassOnTheAudioThreadLeavesTheRedrawToTheNextTick)
 {
-    m_effect = CreateVst2Effect(&Host);
+    m_effect = CreateVst2Effect(&VersionOnlyHost);
     ASSERT_NE(m_effect, nullptr);
     Dispatch(m_effect, effOpen);
     Dispatch(m_effect, effMainsChanged, 0, 1);

@@ -3,6 +3,7 @@
 // the instance is made.
 
 #include "DemoSchematics.h"
+#include "PluginDispatch.h"
 #include "SchematicBuilder.h"
 #include "ScopedUserFolders.h"
 #include "dsp/InstStreamCode.h"
@@ -43,17 +44,6 @@ constexpr int kMonoInputPin = 75;
 constexpr int kMidiInputPin = 73;
 constexpr int kMidiOutputPin = 74;
 
-intptr_t Host(AEffect*, int32_t opcode, int32_t, intptr_t, void*, float)
-{
-    return opcode == audioMasterVersion ? kVstVersion : 0;
-}
-
-intptr_t Dispatch(AEffect* effect, int32_t opcode, int32_t index = 0, intptr_t value = 0,
-                  void* ptr = nullptr)
-{
-    return effect->dispatcher(effect, opcode, index, value, ptr, 0.0f);
-}
-
 CInst* AddInside(CInstCustom* module, int typeId, float x, float y)
 {
     CInst* component = CreateInstById(typeId, module, {x, y});
@@ -84,7 +74,7 @@ protected:
     AEffect* Load(std::vector<uint8_t> schematic)
     {
         CVst2App::Get().StartFromSchematic(std::move(schematic), "/plugins/Loaded.so");
-        AEffect* effect = CreateVst2Effect(&Host);
+        AEffect* effect = CreateVst2Effect(&VersionOnlyHost);
         if (effect)
             m_effects.push_back(effect);
         return effect;
