@@ -14,6 +14,7 @@
 #include "graph/InstCustom.h"
 #include "hardware/ExternalDllAbi.h"
 #include "platform/Archive.h"
+#include "platform/AudioThread.h"
 #include "platform/ProcessState.h"
 #include "platform/draw/Brush.h"
 #include "platform/draw/Graphics.h"
@@ -32,6 +33,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 namespace
 {
@@ -230,10 +232,15 @@ CInstExternalDll::CInstExternalDll(CInstCustom* parent, platform::PointF positio
     m_rowCount = std::max(0, int(m_inputs.size()) - kFirstRow);
     AllocValueArrays();
     RegisterForUpdateAfterLoad();
+    WantFrameBlocks(kHandedBlocks);
 }
 
 CInstExternalDll::~CInstExternalDll()
 {
+    // Frames handed to the GUI thread and frames sent name this component.
+    if (CSynth* engine = GetSynth())
+        engine->CancelTimedEvents(this, true, {});
+    WantFrameBlocks(-kHandedBlocks);
     m_passValues.clear();
     FreeAllValues();
     FreeMemoryModule();
@@ -486,18 +493,76 @@ void CInstExternalDll::T_Event(CTimedEventBase* event, int index)
         CallFunction(true);
         return;
     }
+    // A frame that the audio thread handed over arrives here again on the GUI thread.
+    const bool handed = TimedEventCast<CTimedEventFrame>(event) != nullptr &&
+                        event->m_connector == nullptr && event->GetTarget() == this;
     const int row = RowOf(index);
-    if (row < 0)
+    if (row < 0 && !handed)
     {
         CInst::T_Event(event, index);
         return;
     }
-    if (RowType(row) != kCtValue)
-        return;
     // A Frame, whether a script sent it as a value or another component in blocks.
     const CFrameEventSamples incoming(event);
-    if (incoming.IsFrame())
-        TakeFrame(row, incoming);
+    if (row >= 0 && RowType(row) == kCtValue && incoming.IsFrame())
+    {
+        if (platform::IsAudioThread())
+            TakeFrameOnAudioThread(row, index, incoming);
+        else
+            TakeFrame(row, incoming);
+    }
+    if (handed)
+        m_framesHanded.fetch_sub(1, std::memory_order_acq_rel);
+}
+
+void CInstExternalDll::TakeFrameOnAudioThread(int row, int index,
+                                              const CFrameEventSamples& incoming)
+{
+    const int32_t count = incoming.Count();
+    {
+        std::unique_lock lock(m_mutex, std::try_to_lock);
+        if (lock.owns_lock() && m_framesHanded.load(std::memory_order_acquire) <= 0 &&
+            size_t(row) < m_inputSlots.size() && m_frames[size_t(row)]->object != kScriptNil)
+        {
+            const uintptr_t slot = m_inputSlots[size_t(row)];
+            if (slot != 0 && BlockCount(slot) == count)
+            {
+                float* samples = reinterpret_cast<float*>(slot + 4);
+                for (int32_t i = 0; i < count; ++i)
+                    samples[i] = incoming[i];
+                m_outputSlots[size_t(row)] = slot;
+                return;
+            }
+        }
+    }
+    // A new size, or the row busy: the GUI thread takes the frame, through the script.
+    CSynth* engine = GetSynth();
+    if (engine == nullptr)
+        return;
+    const int32_t handedCount = std::clamp(count, 0, kMaxHandedSamples);
+    CFrameBlockRef first = TakeFrameBlock();
+    CFrameBlockRef second =
+        handedCount > kFrameBlockSamples ? TakeFrameBlock() : CFrameBlockRef();
+    if (!first || (handedCount > kFrameBlockSamples && !second))
+        return; // every pooled block is in flight: the frame is dropped
+    first->count = std::min(handedCount, kFrameBlockSamples);
+    for (int32_t i = 0; i < first->count; ++i)
+        first->samples[i] = incoming[i];
+    if (second)
+    {
+        second->count = handedCount - kFrameBlockSamples;
+        for (int32_t i = 0; i < second->count; ++i)
+            second->samples[i] = incoming[kFrameBlockSamples + i];
+    }
+    auto* handed = new (std::nothrow) CTimedEventFrame(this);
+    if (handed == nullptr)
+        return;
+    handed->m_block = std::move(first);
+    handed->m_tail = std::move(second);
+    handed->m_tag = uint16_t(index);
+    handed->m_time = engine->GetTime();
+    m_framesHanded.fetch_add(1, std::memory_order_acq_rel);
+    engine->ScheduleGuiEvent(handed);
 }
 
 void CInstExternalDll::TakeFrame(int row, const CFrameEventSamples& incoming)

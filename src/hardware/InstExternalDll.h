@@ -18,6 +18,7 @@
 #include "primitives/gui/draw/MouseTarget.h"
 #include "script/RubyThreadEvent.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -46,6 +47,11 @@ public:
     static constexpr int kMemoryOutput = 2;
     // The format version from which the memory mode is stored.
     static constexpr int kMemoryModeVersion = 135;
+    // Frames that reach a Value row on the audio thread and need the script (a new size) go on
+    // to the GUI thread in pooled blocks: the blocks reserved for that, and the longest frame
+    // handed over (two blocks' worth; longer ones are cut).
+    static constexpr int32_t kHandedBlocks = 8;
+    static constexpr int32_t kMaxHandedSamples = 8192;
 
     CInstExternalDll(CInstCustom* parent, platform::PointF position);
     // Frees every row value, the memory module and the image.
@@ -146,6 +152,9 @@ private:
     void FreeMemoryModule();
     void ReadRowInput(int32_t passId, int row);
     void TakeFrame(int row, const CFrameEventSamples& incoming);
+    // On the audio thread: copies the samples into the row's block when it has their size,
+    // else hands them to the GUI thread; it neither waits nor allocates.
+    void TakeFrameOnAudioThread(int row, int index, const CFrameEventSamples& incoming);
     void DragRows(float offset);
     // Connector commands to the schematic window, as one undo step.
     void SendConnectorCommands(const std::vector<std::pair<int, std::string>>& commands);
@@ -161,6 +170,9 @@ private:
     std::recursive_mutex m_mutex;
     std::vector<CPassValue> m_passValues;
     std::vector<std::unique_ptr<CRowFrame>> m_frames;
+    // Frames handed to the GUI thread and not taken yet: while there are any, later frames
+    // follow them there, so that they arrive in order.
+    std::atomic<int32_t> m_framesHanded{0};
     bool m_dragging = false;
     float m_dragOffset = 0;
     float m_grabOffset = 0;

@@ -10,15 +10,18 @@
 #include "graph/ConnectorIn.h"
 #include "graph/ConnectorOut.h"
 #include "platform/Archive.h"
+#include "platform/AudioThread.h"
 #include "platform/draw/Bitmap.h"
 #include "registry/ConnectorTypes.h"
 #include "script/ScriptTestSupport.h"
 #include "script/classes/ScriptFrame.h"
+#include "script/classes/ScriptFrameBlock.h"
 #include "support/ComponentFixture.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -80,6 +83,45 @@ public:
     explicit BitmapSource(CInstCustom* parent) : RecordingInst(parent, 0, 1, kCtBitmap) {}
     platform::Bitmap* R2L_GetBitmap(int32_t, int) override { return bitmap; }
     platform::Bitmap* bitmap = nullptr;
+};
+
+// A frame as the audio side sends it: its samples in a pooled block.
+void DeliverFrame(CInstExternalDll* dll, const std::vector<float>& samples)
+{
+    CFrameBlockRef block = TakeFrameBlock();
+    ASSERT_TRUE(block);
+    block->count = int32_t(samples.size());
+    std::copy(samples.begin(), samples.end(), block->samples);
+    auto* event = new (std::nothrow) CTimedEventFrame(std::move(block));
+    ASSERT_NE(event, nullptr);
+    dll->T_Event(event, kRow);
+    delete event;
+}
+
+std::vector<float> SlotSamples(uintptr_t slot)
+{
+    if (slot == 0)
+        return {};
+    int32_t count = 0;
+    std::memcpy(&count, reinterpret_cast<const void*>(slot), 4);
+    const auto* samples = reinterpret_cast<const float*>(slot + 4);
+    return std::vector<float>(samples, samples + count);
+}
+
+// Counts the events that reach the interpreter while it lives; none of them runs.
+class InterpreterCalls
+{
+public:
+    InterpreterCalls()
+        : m_previous(CRubyInterpreter::Instance().SetEventRunner([this](CRubyThreadEvent&)
+                                                                 { ++count; }))
+    {
+    }
+    ~InterpreterCalls() { CRubyInterpreter::Instance().SetEventRunner(m_previous); }
+    int count = 0;
+
+private:
+    CRubyInterpreter::EventRunner m_previous;
 };
 
 int CountTriggers(const RecordingInst* watcher, int index)
@@ -465,6 +507,86 @@ TEST_F(ExternalDllTest, AValueRowReachesItsOutputOnlyThroughTheScriptInput)
     EXPECT_EQ(out->samples[1], -8.0f);
     EXPECT_EQ(out->samples[2], 2.0f);
     CRubyInterpreter::Instance().FreeGlobalValue(&incoming);
+}
+
+TEST_F(ExternalDllTest, OnTheAudioThreadAFrameOfANewSizeGoesThroughTheGuiThread)
+{
+    StartScriptInterpreter();
+    auto* dll = Make(kLibrary, "DoubleFrame", {{kCtValue, "frame"}});
+    auto* sink = new FrameSink(schematic.root);
+    schematic.root->m_content->AddComponent(sink);
+    schematic.Link(dll, kRow, sink, 0);
+    CTimedEventScheduler& scheduler = *schematic.synth.m_scheduler;
+    // The GUI pass runs what the clock has passed.
+    auto guiPass = [&]
+    {
+        scheduler.PassBlock(64);
+        scheduler.RunDueGuiEvents();
+    };
+
+    // The first frame needs the script (a frame to make, a size to take): the audio thread
+    // leaves that to the GUI thread.
+    const size_t queued = scheduler.GetGuiQueueSize();
+    {
+        InterpreterCalls calls;
+        platform::AudioThreadScope audio;
+        DeliverFrame(dll, {1.0f, -2.0f, 0.5f});
+        EXPECT_EQ(calls.count, 0);
+    }
+    EXPECT_EQ(dll->GetInputSlot(0), 0u);
+    EXPECT_EQ(scheduler.GetGuiQueueSize(), queued + 1);
+    guiPass();
+    EXPECT_EQ(SlotSamples(dll->GetInputSlot(0)), (std::vector<float>{1.0f, -2.0f, 0.5f}));
+    const uintptr_t block = dll->GetInputSlot(0);
+
+    // A frame of the same size is copied in place there and then.
+    {
+        InterpreterCalls calls;
+        platform::AudioThreadScope audio;
+        DeliverFrame(dll, {4.0f, 5.0f, 6.0f});
+        EXPECT_EQ(calls.count, 0);
+    }
+    EXPECT_EQ(scheduler.GetGuiQueueSize(), queued);
+    EXPECT_EQ(dll->GetInputSlot(0), block);
+    EXPECT_EQ(dll->GetOutputSlot(0), block);
+    EXPECT_EQ(SlotSamples(block), (std::vector<float>{4.0f, 5.0f, 6.0f}));
+
+    // A new size goes over again, and arrives whole.
+    {
+        platform::AudioThreadScope audio;
+        DeliverFrame(dll, {7.0f, 8.0f});
+    }
+    EXPECT_EQ(SlotSamples(dll->GetInputSlot(0)), (std::vector<float>{4.0f, 5.0f, 6.0f}));
+    guiPass();
+    EXPECT_EQ(SlotSamples(dll->GetInputSlot(0)), (std::vector<float>{7.0f, 8.0f}));
+
+    CTimedEventBase run(dll, 0.0);
+    dll->T_Event(&run, CInstExternalDll::kScriptRunInput);
+    scheduler.RunIdle();
+    ASSERT_EQ(sink->frames.size(), 1u);
+    const CScriptFrameData* out = GetScriptFrame(sink->frames[0]);
+    ASSERT_NE(out, nullptr);
+    ASSERT_EQ(out->count, 2);
+    EXPECT_EQ(out->samples[0], 14.0f);
+    EXPECT_EQ(out->samples[1], 16.0f);
+}
+
+TEST_F(ExternalDllTest, AComponentDeletedWithAFrameOnItsWayToTheGuiThreadCancelsIt)
+{
+    StartScriptInterpreter();
+    auto* dll = Make(kLibrary, "DoubleFrame", {{kCtValue, "frame"}});
+    CTimedEventScheduler& scheduler = *schematic.synth.m_scheduler;
+    const size_t queued = scheduler.GetGuiQueueSize();
+    {
+        platform::AudioThreadScope audio;
+        DeliverFrame(dll, {1.0f, 2.0f});
+    }
+    ASSERT_EQ(scheduler.GetGuiQueueSize(), queued + 1);
+    schematic.root->m_content->RemoveComponent(dll);
+    delete dll;
+    EXPECT_EQ(scheduler.GetGuiQueueSize(), queued);
+    scheduler.PassBlock(64);
+    scheduler.RunDueGuiEvents();
 }
 
 } // namespace
