@@ -10,8 +10,6 @@
 namespace
 {
 
-constexpr int32_t kTypeTrigger = 5;
-
 template <typename Element, typename Convert> VALUE ArrayOf(const void* borrowed, Convert convert)
 {
     const auto* elements = static_cast<const std::vector<Element>*>(borrowed);
@@ -82,7 +80,10 @@ CScriptArg::CScriptArg(CConnectorIn* input, int32_t passId)
     case kStringArray:
         SetBorrowed(kStringArray, input->GetStringArray(passId));
         break;
-    case kTypeTrigger:
+    case kTrigger:
+        // A trigger carries no value, but is an argument all the same: the script sees nil.
+        Clear(kTrigger);
+        break;
     default:
         Clear(kNone);
         break;

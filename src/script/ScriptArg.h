@@ -28,6 +28,7 @@ public:
         kInt = 3,
         kMidi = 4,
         kArea = 8,
+        kTrigger = 9,
         kColour = 13,
         kPaintTool = 14,
         kBoolean = 15,

@@ -107,6 +107,20 @@ TEST_F(ScriptComponentTest, TriggersRunEventWithTheArgumentsItsParametersTake)
     }
 }
 
+TEST_F(ScriptComponentTest, ATriggerSetsItsElementOfInsToNil)
+{
+    // With an event method and without: either way the trigger's element becomes nil.
+    for (const char* code : {"def event(i, v)\n @seen = [i.index, v]\nend", "@seen = @ins.dup"})
+    {
+        CInstRubyEdit* script = AddScript({{kCtFloat, "x"}, {kCtTrigger, "go"}}, {}, code);
+        EXPECT_EQ(RunAs(script, "@ins[1] = 5"), "5") << code;
+        script->L2R_TriggerId(synth.m_passId + 1, 1);
+        // (The float input's element starts as nil: the fixture adds inputs as the editor does.)
+        EXPECT_EQ(Inspect(script, "@ins"), "[nil, nil]") << code;
+        EXPECT_EQ(Inspect(script, "@seen"), code[0] == 'd' ? "[1, nil]" : "[nil, nil]") << code;
+    }
+}
+
 TEST_F(ScriptComponentTest, EventTimeArrivesRoundedToSinglePrecision)
 {
     CInstRubyEdit* script = AddScript({{kCtFloat, "x"}}, {},
