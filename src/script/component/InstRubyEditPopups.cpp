@@ -8,6 +8,7 @@
 #include "engine/Synth.h"
 #include "graph/ConnectorIn.h"
 #include "graph/DropListItems.h"
+#include "graph/InstCustom.h"
 #include "graph/SchematicControlArea.h"
 #include "platform/ui/PopupMenu.h"
 #include "platform/ui/WindowMessages.h"
@@ -140,10 +141,12 @@ bool CInstRubyEdit::OpenEdit(int32_t viewInputIndex, int32_t id, const float rec
     bool made = m_edit->CreateEdit(style, place, host->GetHandle(), kScriptEditId);
     if (made)
     {
-        // Pixels per view unit, from the area the view gave.
-        const float zoom = rect[2] > 0 ? pixels.Width / rect[2] : 1.0f;
+        // The engine's zoom at the view's scale, whatever window hosts the view.
+        CSynth* engine = GetSynth();
+        const float zoom = engine->m_rootContainer ? engine->m_rootContainer->m_zoom : 1.0f;
         if (font)
-            m_edit->SetFontSpec(font->family, font->style, (font->size + 0.25f) * zoom);
+            m_edit->SetFontSpec(font->family, font->style,
+                                (font->size + 0.25f) * zoom * area->GetScale());
         else
             m_edit->SetFontSpec("Arial", 0, 0);
         m_edit->SetTextColor(textColour);

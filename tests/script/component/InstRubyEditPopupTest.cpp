@@ -23,9 +23,11 @@ class PlacingView : public ParentView
 {
 public:
     explicit PlacingView(CInstCustom* parent) : ParentView(parent), area(this) {}
-    CSchematicControlArea* R2L_GetWndArea(int32_t, const platform::RectF& rect, float, int) override
+    CSchematicControlArea* R2L_GetWndArea(int32_t, const platform::RectF& rect, float scale,
+                                          int) override
     {
         area.SetRect({100 + rect.X * 8, 100 + rect.Y * 8, rect.Width * 8, rect.Height * 8});
+        area.SetScale(scale);
         return &area;
     }
 
@@ -294,6 +296,46 @@ TEST_F(ScriptPopupTest, PopupsOfAViewInAViewWindowOpenInThatWindow)
     // The position's pixels in the view window (eight per unit), plus half a pixel.
     EXPECT_EQ(menus[0].point, host->ClientToScreen({16, 24}));
     EXPECT_EQ(Inspect(script, "@log.last"), "[:list, 9, 1, \"b\"]");
+    viewWindow->GetWindow()->Destroy();
+}
+
+TEST_F(ScriptPopupTest, AnEditsFontFollowsTheEnginesZoomWhateverWindowHostsTheView)
+{
+    auto* viewWindow =
+        static_cast<CInstViewWindow*>(CreateInstById(CInstViewWindow::kTypeId, root, {0, 0}));
+    root->m_content->AddComponent(viewWindow);
+    for (auto [input, value] : {std::pair{0, B(true)}, std::pair{1, I(300)}, std::pair{2, I(200)}})
+    {
+        auto* source = new ValueSource(root, value);
+        root->m_content->AddComponent(source);
+        Link(source, 0, viewWindow, input);
+    }
+    viewWindow->L2R_TriggerId(viewWindow->NewPassId(), 0);
+    ASSERT_NE(viewWindow->GetWindow(), nullptr);
+    CInstRubyEdit* inWindow = AddScript({{kCtView, "panel"}}, {}, kLogCode);
+    Link(viewWindow, 0, inWindow, 0);
+    CInstRubyEdit* onPanel = AddPopupScript(kLogCode);
+    ASSERT_NE(synth.m_rootContainer, nullptr);
+
+    // The view window places at eight pixels a unit and the panel too; the font follows the
+    // engine's zoom alone: (2 + 0.25) units at it.
+    for (float zoom : {8.0f, 16.0f, 4.0f})
+    {
+        synth.m_rootContainer->m_zoom = zoom;
+        for (CInstRubyEdit* script : {inWindow, onPanel})
+        {
+            EXPECT_EQ(RunAs(script, "createEdit(0, 1, [1, 2, 10, 2], 'text', "
+                                    "Font.new('Arial', 2, 0), 0, 0xFFFFFFFF)"),
+                      "true");
+            Advance(0.01);
+            CEditAutoClose* edit = script->GetEdit();
+            ASSERT_NE(edit, nullptr);
+            ASSERT_TRUE(edit->Exists()) << zoom;
+            EXPECT_FLOAT_EQ(edit->GetFontHeight(), 2.25f * zoom) << zoom;
+            Press(platform::kVkReturn);
+            ASSERT_FALSE(edit->Exists()) << zoom;
+        }
+    }
     viewWindow->GetWindow()->Destroy();
 }
 
