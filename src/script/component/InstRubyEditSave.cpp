@@ -270,8 +270,10 @@ bool CInstRubyEdit::SetBodySize(float width, float height)
     size_t rows = std::max(m_inputs.size(), m_outputs.size());
     // Connector offsets are 16-bit: a stored size beyond them is cut.
     float innerWidth = std::round(std::clamp(width, 1.0f, kMaximumBodySize));
+    // The body reaches below the last connector, however many there are.
+    const float leastHeight = 2.0f * static_cast<float>(rows);
     float innerHeight =
-        std::round(std::clamp(height, 2.0f * static_cast<float>(rows), kMaximumBodySize));
+        std::round(std::clamp(height, leastHeight, std::max(leastHeight, kMaximumBodySize)));
     bool changed = innerWidth != m_bodyWidth || innerHeight != m_bodyHeight;
     m_bodyWidth = innerWidth;
     m_bodyHeight = innerHeight;

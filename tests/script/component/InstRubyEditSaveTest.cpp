@@ -246,6 +246,30 @@ TEST_F(ScriptSaveTest, SizesLoadBeforeTheConnectorsAndDamagedConnectorsAreRefuse
     }
 }
 
+TEST_F(ScriptSaveTest, WithMoreThanSixteenThousandConnectorsTheBodyStillReachesBelowThem)
+{
+    constexpr int32_t kInputs = 16010;
+    OldStream many;
+    many.archive << std::string("") << 20.0f << 10.0f << 6.0f << 0.5f << uint8_t(0) << kInputs
+                 << int32_t(0);
+    for (int32_t i = 0; i < kInputs; ++i)
+        many.archive << int16_t(kCtFloat) << std::string("");
+    many.archive << int32_t(0) << int32_t(0);
+    CInstRubyEdit* script = Fresh();
+    LoadOwnData(script, many.file.GetBytes(), kNewestVersion);
+    ASSERT_EQ(script->m_inputs.size(), size_t(kInputs));
+    // A size loaded again (a stream that keeps the connectors) or given by the editor.
+    for (float height : {40000.0f, 32010.0f, 10.0f})
+    {
+        OldStream sized;
+        sized.archive << std::string("") << 20.0f << height;
+        LoadOwnData(script, sized.file.GetBytes(), 115);
+        EXPECT_EQ(script->GetBodyHeight(), 2.0f * kInputs) << height;
+        script->Resize({24.0f, height + 2.0f});
+        EXPECT_EQ(script->GetBodyHeight(), 2.0f * kInputs) << height;
+    }
+}
+
 TEST_F(ScriptSaveTest, TheConsoleKeepsItsLastLinesWithCarriageReturns)
 {
     CInstRubyEdit* script = AddScript({}, {}, "");
