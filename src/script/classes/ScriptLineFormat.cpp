@@ -31,13 +31,24 @@ constexpr int32_t kMaximumColumn = INT32_MAX - 1;
 const rb_data_type_t kLineFormatType = {
     "LineFormat", {nullptr, nullptr, nullptr, nullptr, {}}, nullptr, nullptr, 0};
 
-// A format kept by the script past its parse call has let go of the lines and raises.
+// What a format holds once its parse call is over: no lines of its own.
+std::vector<CSpanList> g_released;
+
+// A format kept by the script past its parse call has let go of the lines and raises; one the
+// script made with new never had any.
 std::vector<CSpanList>& LinesOf(VALUE self)
 {
     auto* lines = static_cast<std::vector<CSpanList>*>(rb_check_typeddata(self, &kLineFormatType));
     if (lines == nullptr)
+        rb_raise(rb_eTypeError, "LineFormat has no lines");
+    if (lines == &g_released)
         rb_raise(rb_eRuntimeError, "LineFormat used outside parse");
     return *lines;
+}
+
+VALUE LineFormatAllocate(VALUE klass)
+{
+    return TypedData_Wrap_Struct(klass, &kLineFormatType, nullptr);
 }
 
 int32_t CategoryOf(VALUE kind)
@@ -89,7 +100,7 @@ void DefineScriptLineFormatClass()
     for (size_t i = 0; i < g_categories.size(); ++i)
         g_categories[i] = rb_intern(kCategoryNames[i]);
     VALUE klass = rb_define_class("LineFormat", rb_cObject);
-    rb_undef_alloc_func(klass);
+    rb_define_alloc_func(klass, LineFormatAllocate);
     rb_define_method(klass, "newLine", NewLine, 0);
     rb_define_method(klass, "addSection", AddSection, 3);
     rb_define_method(klass, "endLine", EndLine, 1);
@@ -108,5 +119,5 @@ void ReleaseScriptLineFormat(ScriptValue format)
 {
     VALUE value = ToValue(format);
     if (!NIL_P(value))
-        RTYPEDDATA_DATA(value) = nullptr;
+        RTYPEDDATA_DATA(value) = &g_released;
 }

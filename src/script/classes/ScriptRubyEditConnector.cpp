@@ -80,7 +80,15 @@ VALUE g_connectorClass = Qnil;
 VALUE ModuleCaption(VALUE self)
 {
     auto* module = static_cast<CInstCustom*>(rb_check_typeddata(self, &kModuleType));
-    return ToValue(ToScriptString(module ? module->GetLabel() : std::string()));
+    if (module == nullptr)
+        rb_raise(rb_eTypeError, "CustomModule has no module");
+    return ToValue(ToScriptString(module->GetLabel()));
+}
+
+// A script's own CustomModule.new stands for no module: its methods raise.
+VALUE ModuleAllocate(VALUE klass)
+{
+    return rb_data_typed_object_wrap(klass, nullptr, &kModuleType);
 }
 
 } // namespace
@@ -104,7 +112,7 @@ void DefineScriptCustomModuleClass()
 {
     g_moduleClass = rb_define_class("CustomModule", rb_cObject);
     rb_gc_register_address(&g_moduleClass);
-    rb_undef_alloc_func(g_moduleClass);
+    rb_define_alloc_func(g_moduleClass, ModuleAllocate);
     rb_define_method(g_moduleClass, "caption", ModuleCaption, 0);
 }
 

@@ -30,9 +30,21 @@ TEST(ScriptRubyEditConnector, ComparesCoercesAndCalculatesAsItsIndexAndItsName)
     ExpectScriptResults(cases);
 }
 
-TEST(ScriptCustomModule, HasNoAllocatorOfItsOwn)
+// Objects a script makes with new hold no native data: their methods raise the type error.
+TEST(ScriptCustomModule, ObjectsMadeWithNewHaveNoDataAndTheirMethodsRaise)
 {
-    EXPECT_EQ(EvaluateScript("CustomModule.new"), "raised");
+    const ScriptCase cases[] = {
+        {"CustomModule.new.class", "CustomModule"},
+        {"CustomModule.new.caption rescue $!.class", "TypeError"},
+        {"LineFormat.new.class", "LineFormat"},
+        {"f = LineFormat.new; %w[newLine clear].map { |m| (f.send(m); 'ran') rescue $!.class }",
+         "[TypeError, TypeError]"},
+        {"f = LineFormat.new; [(f.addSection(0, 1, :ident) rescue $!.class), "
+         "(f.endLine(2) rescue $!.class)]",
+         "[TypeError, TypeError]"},
+    };
+    for (const ScriptCase& c : cases)
+        EXPECT_EQ(EvaluateScript("(" + std::string(c.code) + ").inspect"), c.expected) << c.code;
     EXPECT_EQ(EvaluateScript("RubyEdit.new"), "raised");
 }
 

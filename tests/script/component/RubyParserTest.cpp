@@ -47,7 +47,7 @@ def parse(text, f)
   f.newLine
   f.addSection(0, 0, :nothing)
   f.addSection(1, 1, :delimeter)
-  @made = (LineFormat.new rescue $!.class)
+  @made = (LineFormat.new.newLine rescue $!.class)
 end)");
     EXPECT_EQ(ParseWith(script, "x"), (Spans{{{0, 3, 0}}, {}, {{0, 0, 0}, {1, 1, 1}}}));
     EXPECT_EQ(Inspect(script, "@made"), "TypeError");
