@@ -19,6 +19,7 @@ class StringFormat;
 
 platform::Font* GetScriptFont(ScriptValue value);
 platform::StringFormat* GetScriptStringFormat(ScriptValue value);
+// Only for an object whose class is exactly GraphicsPath, as every argument that takes a path.
 platform::GraphicsPath* GetScriptPath(ScriptValue value);
 platform::CustomLineCap* GetScriptLineCap(ScriptValue value);
 platform::Bitmap* GetScriptBitmap(ScriptValue value);

@@ -302,7 +302,10 @@ VALUE LineCapSetWidthScale(VALUE self, VALUE scale)
 
 platform::GraphicsPath* GetScriptPath(ScriptValue value)
 {
-    return ScriptDataOfType<platform::GraphicsPath>(ToValue(value), kPathType);
+    // A path argument is an object of the class itself; a script's subclass of it is not one.
+    platform::GraphicsPath* path =
+        ScriptDataOfType<platform::GraphicsPath>(ToValue(value), kPathType);
+    return path != nullptr && ScriptHasClassName(value, "GraphicsPath") ? path : nullptr;
 }
 
 platform::CustomLineCap* GetScriptLineCap(ScriptValue value)

@@ -1,5 +1,8 @@
 #include "script/ScriptTestSupport.h"
 
+#include "platform/draw/CustomLineCap.h"
+#include "script/classes/ScriptDrawing.h"
+
 #include <gtest/gtest.h>
 
 namespace
@@ -56,6 +59,39 @@ TEST(ScriptGraphicsPath, FollowsTheTable)
          "CustomLineCap"},
     };
     ExpectScriptResults(cases);
+}
+
+// Arguments that take a path take objects of the class GraphicsPath itself only.
+TEST(ScriptGraphicsPath, ASubclassOfGraphicsPathIsNoPathArgument)
+{
+    const std::string made = "class OwnPath < GraphicsPath; end; "
+                             "o = OwnPath.new; o.addRectangle([1, 1, 2, 2]); "
+                             "p = GraphicsPath.new; p.addLine([0, 0], [3, 0]); ";
+    const ScriptCase cases[] = {
+        {"a = GraphicsPath.new; a.addPath(o, false); a.addPath(p, false); a.getPathData.size",
+         "2"},
+        {"PathGradientBrush.new(o).inspect", "nil"},
+        {"PathGradientBrush.new(p).class", "PathGradientBrush"},
+    };
+    for (const ScriptCase& c : cases)
+        EXPECT_EQ(EvaluateScript(made + c.code), c.expected) << c.code;
+
+    // A cap given a subclass's object as its fill path takes the stroke path instead.
+    bool hasFill = true;
+    bool hasStroke = false;
+    ASSERT_TRUE(RunOnInterpreter(
+        [&]
+        {
+            int state = 0;
+            ScriptValue cap = EvalScriptText(made + "CustomLineCap.new(o, p, 0)", &state);
+            ASSERT_EQ(state, 0);
+            const platform::CustomLineCap* native = GetScriptLineCap(cap);
+            ASSERT_NE(native, nullptr);
+            hasFill = native->GetFillPath() != nullptr;
+            hasStroke = native->GetStrokePath() != nullptr;
+        }));
+    EXPECT_FALSE(hasFill);
+    EXPECT_TRUE(hasStroke);
 }
 
 TEST(ScriptGraphicsPath, WideningAddsHalfThePenAtEveryZoom)
