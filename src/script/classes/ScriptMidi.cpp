@@ -83,6 +83,13 @@ int ChannelBits(long channel)
     return channel < 1 ? 0 : static_cast<int>((channel - 1) & 15);
 }
 
+// The channel of initialize's long form: 0 gives 0, any other n (negative ones too) gives
+// (n - 1) & 15, so -1 is channel 15.
+int ChannelBitsOfAnyNumber(long channel)
+{
+    return channel == 0 ? 0 : static_cast<int>((static_cast<unsigned long>(channel) - 1) & 15);
+}
+
 int StatusValue(const CMidiMessage& message)
 {
     uint8_t status = StatusByte(message);
@@ -144,13 +151,6 @@ ScriptValue MakeMidi(const void* native)
     return FromValue(MidiWrap(*static_cast<const CMidiMessage*>(native)));
 }
 
-// Builds the message from the four numbers of a loaded text or of initialize's long form.
-void ReplaceWithChannel(VALUE self, int status, long channel, int data1, int data2)
-{
-    if (status < 0xF0)
-        status = (status & 0xF0) | ChannelBits(channel);
-    Replace(self, status, data1, data2);
-}
 
 VALUE MidiInitialize(int argc, VALUE* argv, VALUE self)
 {
@@ -168,8 +168,10 @@ VALUE MidiInitialize(int argc, VALUE* argv, VALUE self)
     int status = StatusOfArgument(argv[0]);
     if (argc == 4)
     {
-        ReplaceWithChannel(self, status, numbers[0], static_cast<int>(numbers[1] & 0xFF),
-                           static_cast<int>(numbers[2] & 0xFF));
+        if (status < 0xF0)
+            status = (status & 0xF0) | ChannelBitsOfAnyNumber(numbers[0]);
+        Replace(self, status, static_cast<int>(numbers[1] & 0xFF),
+                static_cast<int>(numbers[2] & 0xFF));
         return self;
     }
     int data1 = static_cast<int>(numbers[0] & 0xFF);
@@ -233,7 +235,7 @@ VALUE MidiSetStatus(VALUE self, VALUE value)
     int status = ScriptToInt(FromValue(value)) & 0xFF;
     const CMidiMessage& message = MessageOf(self);
     if (status == 0xF0 || status == 0xF7)
-        return value;
+        return self;
     if (status >= 0xF0)
         Replace(self, status, 0, 0);
     else if (IsSystem(message))
@@ -241,7 +243,7 @@ VALUE MidiSetStatus(VALUE self, VALUE value)
     else
         Replace(self, (status & 0xF0) | (StatusByte(message) & 0x0F), DataValue(message, 1),
                 DataValue(message, 2));
-    return value;
+    return self;
 }
 
 VALUE MidiSetChannel(VALUE self, VALUE value)

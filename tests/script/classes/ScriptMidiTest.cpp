@@ -22,6 +22,10 @@ TEST(ScriptMidi, BuildsAndChangesMessagesAsTheTableSays)
         // Program change and channel pressure keep two bytes.
         {"Midi.new('pc', 0, 5, 0)", "[192, 1, 5, 0] C005"},
         {"Midi.new('on', 17, 60, 1)", "[144, 1, 60, 1] 903C01"},
+        // Any channel but 0 gives (n - 1) & 15, below 1 too.
+        {"Midi.new('on', 0, 60, 1)", "[144, 1, 60, 1] 903C01"},
+        {"Midi.new('on', -1, 60, 1)", "[144, 15, 60, 1] 9E3C01"},
+        {"Midi.new('on', -16, 60, 1)", "[144, 16, 60, 1] 9F3C01"},
         {"Midi.new(0x300 + 0x90, 300, 2)", "[144, 1, 44, 2] 902C02"},
         {"Midi.new('F07E7F0901')", "[\"F07E7F0901F7\", 6] F07E7F0901F7"},
         {"m = Midi.new('noteon', 60); m.status = 0xF8; m", "[248, 0, 0, 0] F8"},
@@ -56,6 +60,15 @@ TEST(ScriptMidi, GettersOfSysExAndEmptyMessages)
     EXPECT_EQ(EvaluateScript("m = Midi.new('junk', 60); [m.status, m.channel].inspect"), "[0, 1]");
     // Text without the last colon is hexadecimal text.
     EXPECT_EQ(EvaluateScript("Midi._load('144:2:60:127').status"), "240");
+}
+
+TEST(ScriptMidi, StatusSetterAnswersTheObject)
+{
+    for (const char* status : {"0x85", "0xF0", "0xF8", "0x10"})
+        EXPECT_EQ(EvaluateScript(std::string("m = Midi.new('noteon', 60); m.send(:status=, ") +
+                                 status + ").equal?(m)"),
+                  "True")
+            << status;
 }
 
 TEST(ScriptMidi, WrongNumbersRaiseBeforeAnythingChanges)
