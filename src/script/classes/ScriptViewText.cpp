@@ -109,14 +109,14 @@ VALUE ViewMeasureString(VALUE self, VALUE text, VALUE font, VALUE format, VALUE 
     if (!at.isArea && !at.isPoint)
         return Qnil;
     const std::unique_ptr<platform::Font> scaled = ScaledFont(*scriptFont, view->zoom);
-    const std::unique_ptr<platform::StringFormat> layout = ScaledFormat(*scriptFormat, view->zoom);
+    // Measured with the format as the script made it: only drawing scales its tab stops.
     platform::RectF box;
     int chars = 0, lines = 0;
     if (at.isArea)
-        view->graphics->MeasureString(words, scaled.get(), at.area, layout.get(), &box, &chars,
+        view->graphics->MeasureString(words, scaled.get(), at.area, scriptFormat, &box, &chars,
                                       &lines);
     else
-        view->graphics->MeasureString(words, scaled.get(), at.point, layout.get(), &box);
+        view->graphics->MeasureString(words, scaled.get(), at.point, scriptFormat, &box);
     const double zoom = view->zoom;
     VALUE measures = rb_hash_new();
     rb_hash_aset(measures, rb_str_new_cstr("width"), DBL2NUM(box.Width / zoom));

@@ -543,6 +543,29 @@ TEST(ScriptView, TextIsDrawnAndMeasuredWithFontsAndFormatsAtTheZoom)
               "nil");
 }
 
+TEST(ScriptView, MeasuringKeepsTheFormatsTabStopsAsTheScriptSetThem)
+{
+    const std::string family = "DejaVu Sans";
+    const float zoom = 16;
+    Bitmap surface = Surface(64, 64);
+    Graphics graphics(&surface);
+    const double width = std::atof(
+        DrawWithScript(graphics,
+                       "f = StringFormat.new; f.setTabStops([10]); "
+                       "measureString(\"a\\tb\", Font.new('" +
+                           family + "', 1, 0), f, [0, 0, 100, 10])['width']",
+                       zoom)
+            .c_str());
+    platform::Font font(family, zoom);
+    platform::StringFormat format;
+    const float stop = 10;
+    format.SetTabStops(0, 1, &stop);
+    RectF box;
+    graphics.MeasureString("a\tb", &font, RectF(0, 0, 100 * zoom, 10 * zoom), &format, &box);
+    EXPECT_GT(box.Width, 0.0f);
+    EXPECT_NEAR(width, box.Width / zoom, 1e-3);
+}
+
 TEST(ScriptView, BitmapsAreDrawnAtTheirSizeWithAlphaAndRotation)
 {
     Bitmap ten(10, 10);
