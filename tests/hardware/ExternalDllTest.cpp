@@ -150,6 +150,14 @@ protected:
         return dll;
     }
     void Apply(CInstExternalDll* dll, int input) { dll->GetInput(input)->L2R_TriggerId(++pass); }
+    // A sink for the frames of the first row.
+    FrameSink* AddFrameSink(CInstExternalDll* dll)
+    {
+        auto* sink = new FrameSink(schematic.root);
+        schematic.root->m_content->AddComponent(sink);
+        schematic.Link(dll, kRow, sink, 0);
+        return sink;
+    }
     void Run(CInstExternalDll* dll) { Apply(dll, CInstExternalDll::kRunInput); }
 
     RecordingInst* pathSource = nullptr;
@@ -469,9 +477,7 @@ TEST_F(ExternalDllTest, AValueRowReachesItsOutputOnlyThroughTheScriptInput)
 {
     StartScriptInterpreter();
     auto* dll = Make(kLibrary, "DoubleFrame", {{kCtValue, "frame"}});
-    auto* sink = new FrameSink(schematic.root);
-    schematic.root->m_content->AddComponent(sink);
-    schematic.Link(dll, kRow, sink, 0);
+    FrameSink* sink = AddFrameSink(dll);
 
     // A frame of three samples from a script.
     ScriptValue incoming = kScriptNil;
@@ -513,9 +519,7 @@ TEST_F(ExternalDllTest, OnTheAudioThreadAFrameOfANewSizeGoesThroughTheGuiThread)
 {
     StartScriptInterpreter();
     auto* dll = Make(kLibrary, "DoubleFrame", {{kCtValue, "frame"}});
-    auto* sink = new FrameSink(schematic.root);
-    schematic.root->m_content->AddComponent(sink);
-    schematic.Link(dll, kRow, sink, 0);
+    FrameSink* sink = AddFrameSink(dll);
     CTimedEventScheduler& scheduler = *schematic.synth.m_scheduler;
     // The GUI pass runs what the clock has passed.
     auto guiPass = [&]

@@ -72,6 +72,22 @@ protected:
         root->m_content->AddComponent(module);
         return module;
     }
+    // A shown view window of 300 by 200 pixels.
+    CInstViewWindow* AddViewWindow()
+    {
+        auto* viewWindow =
+            static_cast<CInstViewWindow*>(CreateInstById(CInstViewWindow::kTypeId, root, {0, 0}));
+        root->m_content->AddComponent(viewWindow);
+        for (auto [input, value] :
+             {std::pair{0, B(true)}, std::pair{1, I(300)}, std::pair{2, I(200)}})
+        {
+            auto* source = new ValueSource(root, value);
+            root->m_content->AddComponent(source);
+            Link(source, 0, viewWindow, input);
+        }
+        viewWindow->L2R_TriggerId(viewWindow->NewPassId(), 0);
+        return viewWindow;
+    }
     void Press(uint32_t key)
     {
         platform::WindowSystem::Get().InjectKey(key, true);
@@ -268,16 +284,7 @@ TEST_F(ScriptPopupTest, ADeletedComponentClosesItsEditAndStatusImageAtOnce)
 
 TEST_F(ScriptPopupTest, PopupsOfAViewInAViewWindowOpenInThatWindow)
 {
-    auto* viewWindow =
-        static_cast<CInstViewWindow*>(CreateInstById(CInstViewWindow::kTypeId, root, {0, 0}));
-    root->m_content->AddComponent(viewWindow);
-    for (auto [input, value] : {std::pair{0, B(true)}, std::pair{1, I(300)}, std::pair{2, I(200)}})
-    {
-        auto* source = new ValueSource(root, value);
-        root->m_content->AddComponent(source);
-        Link(source, 0, viewWindow, input);
-    }
-    viewWindow->L2R_TriggerId(viewWindow->NewPassId(), 0);
+    CInstViewWindow* viewWindow = AddViewWindow();
     platform::Window* host = viewWindow->GetWindow();
     ASSERT_NE(host, nullptr);
     CInstRubyEdit* script = AddScript({{kCtView, "panel"}}, {}, kLogCode);
@@ -301,16 +308,7 @@ TEST_F(ScriptPopupTest, PopupsOfAViewInAViewWindowOpenInThatWindow)
 
 TEST_F(ScriptPopupTest, AnEditsFontFollowsTheEnginesZoomWhateverWindowHostsTheView)
 {
-    auto* viewWindow =
-        static_cast<CInstViewWindow*>(CreateInstById(CInstViewWindow::kTypeId, root, {0, 0}));
-    root->m_content->AddComponent(viewWindow);
-    for (auto [input, value] : {std::pair{0, B(true)}, std::pair{1, I(300)}, std::pair{2, I(200)}})
-    {
-        auto* source = new ValueSource(root, value);
-        root->m_content->AddComponent(source);
-        Link(source, 0, viewWindow, input);
-    }
-    viewWindow->L2R_TriggerId(viewWindow->NewPassId(), 0);
+    CInstViewWindow* viewWindow = AddViewWindow();
     ASSERT_NE(viewWindow->GetWindow(), nullptr);
     CInstRubyEdit* inWindow = AddScript({{kCtView, "panel"}}, {}, kLogCode);
     Link(viewWindow, 0, inWindow, 0);
