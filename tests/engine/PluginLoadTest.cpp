@@ -253,26 +253,33 @@ TEST_P(OwnHostAudio, AMonoPinJoinsTheHostAudioComponentTheEngineHolds)
     ASSERT_NE(made, nullptr);
     CInst* own = AddInside(root, test.componentTypeId, 2.0f, 30.0f);
     ASSERT_EQ(registered(), own);
-    const size_t madeConnectors = test.input ? made->GetOutputs().size() : made->GetInputs().size();
+    // The host component's connectors on the pin's side, and the root module's pin.
+    auto hostConnectors = [&](CInst* component)
+    {
+        std::vector<CConnectorBase*> connectors;
+        if (test.input)
+            connectors.assign(component->GetOutputs().begin(), component->GetOutputs().end());
+        else
+            connectors.assign(component->GetInputs().begin(), component->GetInputs().end());
+        return connectors;
+    };
+    CConnectorBase* pin = test.input ? static_cast<CConnectorBase*>(root->GetInput(0))
+                                     : static_cast<CConnectorBase*>(root->GetOutput(0));
+    const size_t madeConnectors = hostConnectors(made).size();
 
     if (test.input)
-    {
         synth->AddVstAudioInputPin(root->GetInput(0), "Again");
-        ASSERT_FALSE(own->GetOutputs().empty());
-        EXPECT_EQ(own->GetOutputs().back()->GetName(), "Again");
-        ASSERT_EQ(root->GetInput(0)->GetLinks().size(), 2u);
-        EXPECT_EQ(root->GetInput(0)->GetLinks()[1]->GetOutput(), own->GetOutputs().back());
-        EXPECT_EQ(made->GetOutputs().size(), madeConnectors);
-    }
     else
-    {
         synth->AddVstAudioOutputPin(root->GetOutput(0), "Again");
-        ASSERT_FALSE(own->GetInputs().empty());
-        EXPECT_EQ(own->GetInputs().back()->GetName(), "Again");
-        ASSERT_EQ(root->GetOutput(0)->GetLinks().size(), 2u);
-        EXPECT_EQ(root->GetOutput(0)->GetLinks()[1]->GetInput(), own->GetInputs().back());
-        EXPECT_EQ(made->GetInputs().size(), madeConnectors);
-    }
+    const std::vector<CConnectorBase*> added = hostConnectors(own);
+    ASSERT_FALSE(added.empty());
+    EXPECT_EQ(added.back()->GetName(), "Again");
+    ASSERT_EQ(pin->GetLinks().size(), 2u);
+    CLink* link = pin->GetLinks()[1];
+    EXPECT_EQ(test.input ? static_cast<CConnectorBase*>(link->GetOutput())
+                         : static_cast<CConnectorBase*>(link->GetInput()),
+              added.back());
+    EXPECT_EQ(hostConnectors(made).size(), madeConnectors);
     EXPECT_EQ(registered(), own);
 }
 
