@@ -1,5 +1,6 @@
 #include "asm/CodeGuard.h"
 
+#include "platform/AudioThread.h"
 #include "platform/Format.h"
 #include "platform/Log.h"
 #include "platform/ProcessState.h"
@@ -85,6 +86,16 @@ void WriteGeneratedCodeFaultLines()
 namespace
 {
 
+// Records a fault of a guarded call. Off an audio thread its debugger line is written at
+// once; an audio thread leaves it queued for the watchdog's thread, which the audio outputs
+// keep running.
+void RecordFault(const void* code, int32_t codeSize, const platform::CodeFault& fault)
+{
+    ReportGeneratedCodeFault(code, static_cast<uint32_t>(codeSize), fault);
+    if (!platform::IsAudioThread())
+        WriteGeneratedCodeFaultLines();
+}
+
 // In the editing run mode a recorded fault holds every generated code back until it is
 // cleared.
 bool IsHeldAfterFault()
@@ -105,7 +116,7 @@ bool CallGeneratedCode(const void* code, int32_t codeSize, void* dataBlock, int3
     if (platform::CallGuardedCode(code, dataBlock, static_cast<uint32_t>(ecx), &fault,
                                   static_cast<size_t>(std::max(codeSize, 0))))
         return true;
-    ReportGeneratedCodeFault(code, static_cast<uint32_t>(codeSize), fault);
+    RecordFault(code, codeSize, fault);
     return false;
 }
 
@@ -125,7 +136,7 @@ GeneratedBlockEnd RunGeneratedBlock(platform::GeneratedBlockRun& run, int32_t co
     case platform::BlockRunResult::kFaulted:
         break;
     }
-    ReportGeneratedCodeFault(run.code, static_cast<uint32_t>(codeSize), fault);
+    RecordFault(run.code, codeSize, fault);
     return GeneratedBlockEnd::kFaulted;
 }
 

@@ -11,7 +11,8 @@
 //
 // A fault is recorded on the thread that ran the code, which may be an audio thread: the
 // record takes plain atomic stores and its debugger line waits in a small queue, written to
-// the log by the watchdog's thread (WriteGeneratedCodeFaultLines).
+// the log by the watchdog's thread (WriteGeneratedCodeFaultLines); a call that faulted on any
+// other thread writes the line at once.
 
 #include <atomic>
 #include <cstddef>
@@ -46,7 +47,8 @@ int ReportGeneratedCodeFault(const void* code, uint32_t codeSize, const platform
 void WriteGeneratedCodeFaultLines();
 
 // Calls code with ecx in ECX and dataBlock in RDX. A fault abandons the call, is reported
-// through ReportGeneratedCodeFault and the caller goes on as if the code had returned. In run
+// through ReportGeneratedCodeFault (its line written at once off an audio thread) and the
+// caller goes on as if the code had returned. In run
 // mode 0 the call is skipped while a fault is recorded. Callers set the code's x87 control
 // word around their block of calls (platform::ScopedCodeFpuControl). False when the code
 // faulted (or was stopped).

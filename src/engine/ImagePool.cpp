@@ -11,24 +11,6 @@
 #include <fstream>
 #include <iterator>
 
-namespace
-{
-
-// Turn that makes a picture with EXIF orientation 1 to 8 upright.
-const platform::RotateFlipType kUprightTurn[9] = {
-    platform::kRotateNoneFlipNone, // no orientation
-    platform::kRotateNoneFlipNone, // 1 upright
-    platform::kRotateNoneFlipX,    // 2 mirrored
-    platform::kRotate180FlipNone,  // 3 upside down
-    platform::kRotate180FlipX,     // 4 mirrored upside down
-    platform::kRotate90FlipX,      // 5
-    platform::kRotate90FlipNone,   // 6
-    platform::kRotate270FlipX,     // 7
-    platform::kRotate270FlipNone,  // 8
-};
-
-} // namespace
-
 std::unique_ptr<platform::Bitmap> PremultipliedCopy(const platform::Bitmap& bitmap)
 {
     return bitmap.Clone(platform::kPixelFormat32bppPArgb);
@@ -67,7 +49,8 @@ void CImagePoolItem::LoadFromFile()
         m_width = m_height = 0;
         return;
     }
-    picture->RotateFlip(kUprightTurn[platform::ReadExifOrientation(bytes.data(), bytes.size())]);
+    picture->RotateFlip(
+        platform::UprightTurn(platform::ReadExifOrientation(bytes.data(), bytes.size())));
     m_width = picture->GetWidth();
     m_height = picture->GetHeight();
     m_display = PremultipliedCopy(*picture);

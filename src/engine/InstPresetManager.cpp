@@ -438,7 +438,9 @@ void CInstPresetManager::SelectProgram(int32_t index, bool trigger, bool redraw)
 {
     if (m_programCount <= 0)
         return;
-    index = std::clamp(index, 0, m_programCount - 1);
+    // Only the top is limited: a negative index (no current program, as a reset of all programs
+    // or a one-program chunk passes it on) leaves every preset on its program.
+    index = std::min(index, m_programCount - 1);
     const int32_t options = ReadIntInput(6);
     CSynth* synth = GetSynth();
     bool programChanging = false;

@@ -31,6 +31,9 @@ namespace fs = std::filesystem;
 namespace
 {
 
+// The product's folder under the user's data and configuration folders. Lower case on
+// purpose: per-user folders there follow the convention of lower-case program names
+// ($XDG_DATA_HOME/velmorant), where the product's display name would stand out.
 constexpr const char* kProductFolderName = "velmorant";
 
 std::string Normalised(std::string path)
@@ -257,12 +260,42 @@ std::string GetDocumentsFolder()
     return folder.empty() ? GetAppFolder() : folder;
 }
 
+namespace
+{
+
+// The user data folder, found on first use and kept for the life of the process.
+struct UserDataFolder
+{
+    std::mutex mutex;
+    std::string folder; // under mutex; empty until found
+};
+
+UserDataFolder& GetUserDataFolderState()
+{
+    static UserDataFolder& state = *new UserDataFolder;
+    return state;
+}
+
+} // namespace
+
 std::string GetUserDataFolder()
 {
-    std::string folder = GetShellFolder(0x1A);
-    if (folder.empty())
-        return GetAppFolder();
-    return CreatedFolder(folder + "/" + kProductFolderName);
+    UserDataFolder& state = GetUserDataFolderState();
+    std::lock_guard lock(state.mutex);
+    if (state.folder.empty())
+    {
+        const std::string shell = GetShellFolder(0x1A);
+        state.folder =
+            shell.empty() ? GetAppFolder() : CreatedFolder(shell + "/" + kProductFolderName);
+    }
+    return state.folder;
+}
+
+void ResetUserDataFolder()
+{
+    UserDataFolder& state = GetUserDataFolderState();
+    std::lock_guard lock(state.mutex);
+    state.folder.clear();
 }
 
 std::string GetRegistryFolder()

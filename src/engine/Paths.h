@@ -28,8 +28,12 @@ std::string GetShellFolder(int folderId);
 std::string GetAppDataFolder();
 // The user's documents folder; the application folder when there is none.
 std::string GetDocumentsFolder();
-// The product's folder inside the application-data folder, created when missing.
+// The product's folder inside the application-data folder, created when missing; found on
+// the first call and kept.
 std::string GetUserDataFolder();
+// Forgets the kept user data folder, so that the next call finds it again; for tests that
+// point the user's folders elsewhere.
+void ResetUserDataFolder();
 // The folder of the registry store: $XDG_CONFIG_HOME/velmorant, else ~/.config/velmorant;
 // created when missing.
 std::string GetRegistryFolder();

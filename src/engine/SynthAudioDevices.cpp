@@ -12,6 +12,7 @@
 #include "media/sequencer/Sequencer.h"
 #include "platform/AudioThread.h"
 #include "platform/ProcessState.h"
+#include "streams/AudioOutputProcessing.h"
 #include "streams/devices/AsioHost.h"
 #include "streams/devices/AudioDeviceComponents.h"
 #include "streams/devices/DirectSoundHost.h"
@@ -399,6 +400,9 @@ void CSynth::RenderAsioBlock(float** inputs, float** outputs, int32_t frames, in
             AsioBlockOutput block(*output, outputs);
             m_scheduler->RenderAsioBlock(reinterpret_cast<int32_t**>(outputs), frames, outputCount,
                                          &block);
+            // A batch change that began during the block pauses it too.
+            if (m_audioPause.load(std::memory_order_relaxed) > 0)
+                ClearAsioOutputs(outputs, outputCount, 0, frames);
             NotifyStreamEndPointsBlockEnd(frames);
         }
     }
@@ -442,13 +446,20 @@ void CSynth::RenderDirectSoundBlock(int16_t* samples, int32_t frames)
     if (lock.try_lock())
     {
         FillBufferedInputs(frames);
-        if (m_directSoundOutput)
+        // Only code that is ready renders: during a rebuild the block is silence rather than
+        // the last one again.
+        IAudioOutputProcessing* processing =
+            m_directSoundOutput ? m_directSoundOutput->GetOutputProcessing() : nullptr;
+        if (processing && processing->IsCompiled())
         {
             // Two 16-bit samples per frame: the scheduler clears the block as 32-bit words,
             // also while audio is paused or the device does not run.
             DirectSoundBlockOutput block(*m_directSoundOutput, samples);
             m_scheduler->RenderDirectSoundBlock(reinterpret_cast<int32_t*>(samples), frames,
                                                 &block);
+            // A batch change that began during the block pauses it too.
+            if (m_audioPause.load(std::memory_order_relaxed) > 0)
+                clear();
         }
         else
             clear();

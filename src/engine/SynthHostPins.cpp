@@ -12,6 +12,8 @@
 #include "platform/Log.h"
 #include "registry/ConnectorTypes.h"
 #include "streams/InstMidiVst.h"
+#include "streams/InstStreamVstInput.h"
+#include "streams/InstStreamVstOutput.h"
 
 namespace
 {
@@ -56,8 +58,13 @@ Connector* AddMonoConnector(CInst* component, std::vector<Connector*>& connector
 
 void CSynth::AddVstAudioInputPin(CConnectorIn* input, const std::string& name)
 {
-    CInst* component = MakeHostComponentOnce(m_hostAudioInputComponent, m_rootContainer,
-                                             kTypeIdStreamVstInput, kHostInputPosition);
+    // The engine's host audio input, one the schematic holds or one made for an earlier pin,
+    // takes every audio input pin: a second one would take the engine's registration over and
+    // leave the first without the host's samples.
+    CInst* component = m_vstAudioInput != nullptr
+                           ? static_cast<CInst*>(m_vstAudioInput)
+                           : MakeHostComponentOnce(m_hostAudioInputComponent, m_rootContainer,
+                                                   kTypeIdStreamVstInput, kHostInputPosition);
     if (!component || !input)
         return;
     AudioEngineGuard lock;
@@ -66,8 +73,11 @@ void CSynth::AddVstAudioInputPin(CConnectorIn* input, const std::string& name)
 
 void CSynth::AddVstAudioOutputPin(CConnectorOut* output, const std::string& name)
 {
-    CInst* component = MakeHostComponentOnce(m_hostAudioOutputComponent, m_rootContainer,
-                                             kTypeIdStreamVstOutput, kHostOutputPosition);
+    // Likewise the engine's host audio output: only the registered one renders for the host.
+    CInst* component = m_vstAudioOutput != nullptr
+                           ? static_cast<CInst*>(m_vstAudioOutput)
+                           : MakeHostComponentOnce(m_hostAudioOutputComponent, m_rootContainer,
+                                                   kTypeIdStreamVstOutput, kHostOutputPosition);
     if (!component || !output)
         return;
     AudioEngineGuard lock;

@@ -365,8 +365,10 @@ void CTimedEventScheduler::RenderAsioBlock(int32_t** channelBuffers, int32_t cou
     if (m_stopped.load(std::memory_order_relaxed))
         return;
     IAudioOutputProcessing* processing = output ? output->GetProcessing() : nullptr;
+    // Code that is not ready (a rebuild under way) renders nothing: the block is silence
+    // rather than what the output rendered last.
     if (m_synth->m_audioPause.load(std::memory_order_relaxed) != 0 || !processing ||
-        !output->IsRunning())
+        !processing->IsCompiled() || !output->IsRunning())
     {
         for (int32_t channel = 0; channel < channelCount && count > 0; ++channel)
             if (channelBuffers && channelBuffers[channel])

@@ -366,9 +366,14 @@ void CInstVoicesToPoly::RelinkUnderLock(CSynth* synth, int32_t passId)
     m_processes.Rebuild(0, m_collector, 0);
     MarkDoubleRows();
     synth->m_polyAllocation = false;
-    // The end points took their code in CompileCode (OnPolyProcessesChanged) and keep it.
-    for (IPolyStreamEndPoint* endPoint : std::vector(m_endPoints.begin(), m_endPoints.end()))
+    // The end points took their code in CompileCode (OnPolyProcessesChanged); once the stream
+    // below each has relinked, each binds to the section again and tells its listing output.
+    const std::vector<IPolyStreamEndPoint*> endPoints(m_endPoints.begin(), m_endPoints.end());
+    for (IPolyStreamEndPoint* endPoint : endPoints)
+    {
         endPoint->ReLinkMono(passId);
+        endPoint->OnPolyProcessesChanged(passId);
+    }
     m_processes.RaiseReleaseStages();
 }
 

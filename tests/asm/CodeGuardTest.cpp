@@ -1,5 +1,6 @@
 #include "asm/CodeGuard.h"
 
+#include "platform/AudioThread.h"
 #include "platform/Format.h"
 #include "platform/Log.h"
 #include "platform/ProcessState.h"
@@ -153,6 +154,29 @@ INSTANTIATE_TEST_SUITE_P(
         // mov rsp, 0x10; ret
         FaultCase{"WreckedStackPointer", {0x48, 0xC7, 0xC4, 0x10, 0, 0, 0, 0xC3}, 7}),
     [](const testing::TestParamInfo<FaultCase>& info) { return info.param.name; });
+
+// The debugger line of a fault off an audio thread is written at once; on an audio thread it
+// waits for the watchdog's thread (here: the next write of the queued lines).
+TEST_F(CodeGuard, DebuggerLineIsWrittenAtOnceOffAnAudioThread)
+{
+    platform::ExecutableMemory faulty = MakeExecutableCode({0x0F, 0x0B});
+    uint32_t block[4] = {};
+    for (bool audioThread : {false, true})
+    {
+        SCOPED_TRACE(audioThread ? "audio thread" : "other thread");
+        ClearGeneratedCodeFault();
+        m_lines.clear();
+        {
+            std::optional<platform::AudioThreadScope> audio;
+            if (audioThread)
+                audio.emplace();
+            EXPECT_FALSE(CallGeneratedCode(faulty.Data(), SizeOf(faulty), block, 0));
+        }
+        EXPECT_EQ(m_lines.size(), audioThread ? 0u : 1u);
+        ASSERT_EQ(Lines().size(), 1u);
+        EXPECT_EQ(m_lines[0], DebuggerLine(faulty.Data()));
+    }
+}
 
 TEST_F(CodeGuard, DebuggerLineHasSixteenUpperCaseDigits)
 {

@@ -109,6 +109,64 @@ bool IsBluish(uint32_t argb)
     return ((argb >> 16) & 0xFF) < 60 && (argb & 0xFF) > 200;
 }
 
+// An uncompressed little-endian TIFF of 3 x 2 stored pixels (red from the column, green from
+// the row) with the orientation tag given, in RGB (the library's reader) or RGBA with straight
+// alpha (the rows read directly).
+constexpr int32_t kTiffWidth = 3, kTiffHeight = 2;
+uint32_t StoredTiffPixel(int32_t column, int32_t row)
+{
+    return uint32_t(40 * column + 20) << 16 | uint32_t(60 * row + 30) << 8 | 100u;
+}
+
+std::vector<uint8_t> TiffWithOrientation(uint16_t orientation, int samples)
+{
+    struct Entry
+    {
+        uint16_t tag, type;
+        uint32_t count, value;
+    };
+    constexpr uint16_t kShort = 3, kLong = 4;
+    std::vector<Entry> entries = {{256, kShort, 1, uint32_t(kTiffWidth)},
+                                  {257, kShort, 1, uint32_t(kTiffHeight)},
+                                  {258, kShort, uint32_t(samples), 0},
+                                  {259, kShort, 1, 1},
+                                  {262, kShort, 1, 2},
+                                  {273, kLong, 1, 0},
+                                  {274, kShort, 1, orientation},
+                                  {277, kShort, 1, uint32_t(samples)},
+                                  {278, kShort, 1, uint32_t(kTiffHeight)},
+                                  {279, kLong, 1, uint32_t(kTiffWidth * kTiffHeight * samples)}};
+    if (samples == 4)
+        entries.push_back({338, kShort, 1, 2});
+    const uint32_t bitsAt = 8 + 2 + uint32_t(entries.size()) * 12 + 4;
+    const uint32_t pixelsAt = bitsAt + 2 * uint32_t(samples);
+    entries[2].value = bitsAt;
+    entries[5].value = pixelsAt;
+    std::vector<uint8_t> bytes = {'I', 'I', 42, 0};
+    Put32(bytes, 8);
+    bytes.push_back(uint8_t(entries.size()));
+    bytes.push_back(0);
+    for (const Entry& entry : entries)
+    {
+        bytes.insert(bytes.end(), {uint8_t(entry.tag), uint8_t(entry.tag >> 8),
+                                   uint8_t(entry.type), uint8_t(entry.type >> 8)});
+        Put32(bytes, entry.count);
+        Put32(bytes, entry.value);
+    }
+    Put32(bytes, 0);
+    for (int i = 0; i < samples; ++i)
+        bytes.insert(bytes.end(), {8, 0});
+    for (int32_t row = 0; row < kTiffHeight; ++row)
+        for (int32_t column = 0; column < kTiffWidth; ++column)
+        {
+            const uint32_t rgb = StoredTiffPixel(column, row);
+            bytes.insert(bytes.end(), {uint8_t(rgb >> 16), uint8_t(rgb >> 8), uint8_t(rgb)});
+            if (samples == 4)
+                bytes.push_back(0xFF);
+        }
+    return bytes;
+}
+
 class ImagePoolTest : public ::testing::Test
 {
 protected:
@@ -343,6 +401,45 @@ TEST_F(ImagePoolTest, JpegIsTurnedUprightByItsOrientation)
     EXPECT_EQ(upright->m_width, 16);
     EXPECT_TRUE(IsReddish(upright->m_stored->GetPixel(2, 4)));
     EXPECT_EQ(upright->m_fileName, temp / "upright.jpg");
+}
+
+// A TIFF's orientation tag turns it upright as a JPEG's EXIF orientation does: flipped for 2
+// to 4, turned a quarter (and flipped for 5 and 7) for 5 to 8.
+TEST_F(ImagePoolTest, TiffIsTurnedUprightByItsOrientation)
+{
+    // The stored pixel that shows at upright position (x, y), by orientation.
+    const int32_t w = kTiffWidth, h = kTiffHeight;
+    const std::function<uint32_t(int32_t, int32_t)> upright[9] = {
+        nullptr,
+        [&](int32_t x, int32_t y) { return StoredTiffPixel(x, y); },
+        [&](int32_t x, int32_t y) { return StoredTiffPixel(w - 1 - x, y); },
+        [&](int32_t x, int32_t y) { return StoredTiffPixel(w - 1 - x, h - 1 - y); },
+        [&](int32_t x, int32_t y) { return StoredTiffPixel(x, h - 1 - y); },
+        [&](int32_t x, int32_t y) { return StoredTiffPixel(y, x); },
+        [&](int32_t x, int32_t y) { return StoredTiffPixel(y, h - 1 - x); },
+        [&](int32_t x, int32_t y) { return StoredTiffPixel(w - 1 - y, h - 1 - x); },
+        [&](int32_t x, int32_t y) { return StoredTiffPixel(w - 1 - y, x); },
+    };
+    TempFolder temp;
+    for (int samples : {3, 4})
+        for (uint16_t orientation = 1; orientation <= 8; ++orientation)
+        {
+            SCOPED_TRACE(testing::Message() << samples << " samples, orientation " << orientation);
+            const std::string path = temp / ("turned" + std::to_string(samples) + "-" +
+                                             std::to_string(orientation) + ".tif");
+            WriteBytes(path, TiffWithOrientation(orientation, samples));
+            CImagePool pool;
+            CImagePoolItem* item = pool.AddFile(path);
+            ASSERT_NE(item, nullptr);
+            ASSERT_TRUE(item->m_stored);
+            const bool quarter = orientation >= 5;
+            ASSERT_EQ(item->m_width, quarter ? h : w);
+            ASSERT_EQ(item->m_height, quarter ? w : h);
+            for (int32_t y = 0; y < item->m_height; ++y)
+                for (int32_t x = 0; x < item->m_width; ++x)
+                    EXPECT_EQ(item->m_stored->GetPixel(x, y) & 0xFFFFFFu, upright[orientation](x, y))
+                        << x << "," << y;
+        }
 }
 
 TEST_F(ImagePoolTest, ProcessPoolIsOneForTheProcess)

@@ -144,6 +144,21 @@ TEST(FileNames, ParseOrderPrefix)
     }
 }
 
+// The user data folder is found once: a data folder moved later does not move it, nor is
+// the folder made again when it goes.
+TEST(Locations, UserDataFolderIsKeptAfterFirstUse)
+{
+    ScopedUserFolders folders;
+    const std::string first = GetUserDataFolder();
+    ASSERT_EQ(first, folders.Root() + "/data/velmorant");
+    setenv("XDG_DATA_HOME", (folders.Root() + "/moved").c_str(), 1);
+    EXPECT_EQ(GetUserDataFolder(), first);
+    EXPECT_EQ(GetSettingsFolder(), first + "/Settings");
+    EXPECT_FALSE(IsDirectory(folders.Root() + "/moved/velmorant"));
+    ResetUserDataFolder();
+    EXPECT_EQ(GetUserDataFolder(), folders.Root() + "/moved/velmorant");
+}
+
 TEST(Locations, FollowTheRunModeAndXdgFolders)
 {
     ScopedUserFolders folders;

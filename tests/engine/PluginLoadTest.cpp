@@ -22,6 +22,8 @@
 #include "registry/ConnectorTypes.h"
 #include "registry/FactoryTable.h"
 #include "streams/InstMidiVst.h"
+#include "streams/InstStreamVstInput.h"
+#include "streams/InstStreamVstOutput.h"
 #include "streams/midi/InstMidiBuilders.h"
 #include "streams/midi/InstMidiReaders.h"
 #include "support/RebuildCounter.h"
@@ -43,6 +45,7 @@ constexpr int kPolyInputPin = 23;
 constexpr int kMonoInputPin = 75;
 constexpr int kMidiInputPin = 73;
 constexpr int kMidiOutputPin = 74;
+constexpr int kMonoOutputPin = 9;
 
 CInst* AddInside(CInstCustom* module, int typeId, float x, float y)
 {
@@ -218,6 +221,74 @@ TEST_F(PluginLoad, MidiOutputPinSharesTheHostMidiOutputTheSchematicHolds)
     ASSERT_EQ(root->GetOutput(0)->GetLinks().size(), 1u);
     EXPECT_EQ(root->GetOutput(0)->GetLinks()[0]->GetInput(), outputs[0]->GetInput(0));
 }
+
+// A host audio input or output placed in the schematic beside the engine's takes the engine's
+// registration over; a Mono pin joined after that goes to it, the component that renders,
+// not to the one the engine made before.
+struct OwnHostAudioCase
+{
+    const char* name;
+    int pinTypeId;
+    int componentTypeId;
+    bool input;
+};
+
+class OwnHostAudio : public PluginLoad, public testing::WithParamInterface<OwnHostAudioCase>
+{
+};
+
+TEST_P(OwnHostAudio, AMonoPinJoinsTheHostAudioComponentTheEngineHolds)
+{
+    const OwnHostAudioCase& test = GetParam();
+    AEffect* effect = LoadComponents({{test.pinTypeId, "Pin"}});
+    ASSERT_NE(effect, nullptr);
+    CSynth* synth = Plugin(effect)->GetSynth();
+    CInstCustom* root = Plugin(effect)->GetRootModule();
+    auto registered = [&]()
+    {
+        return test.input ? static_cast<CInst*>(synth->m_vstAudioInput)
+                          : static_cast<CInst*>(synth->m_vstAudioOutput);
+    };
+    CInst* made = registered();
+    ASSERT_NE(made, nullptr);
+    CInst* own = AddInside(root, test.componentTypeId, 2.0f, 30.0f);
+    ASSERT_EQ(registered(), own);
+    // The host component's connectors on the pin's side, and the root module's pin.
+    auto hostConnectors = [&](CInst* component)
+    {
+        std::vector<CConnectorBase*> connectors;
+        if (test.input)
+            connectors.assign(component->GetOutputs().begin(), component->GetOutputs().end());
+        else
+            connectors.assign(component->GetInputs().begin(), component->GetInputs().end());
+        return connectors;
+    };
+    CConnectorBase* pin = test.input ? static_cast<CConnectorBase*>(root->GetInput(0))
+                                     : static_cast<CConnectorBase*>(root->GetOutput(0));
+    const size_t madeConnectors = hostConnectors(made).size();
+
+    if (test.input)
+        synth->AddVstAudioInputPin(root->GetInput(0), "Again");
+    else
+        synth->AddVstAudioOutputPin(root->GetOutput(0), "Again");
+    const std::vector<CConnectorBase*> added = hostConnectors(own);
+    ASSERT_FALSE(added.empty());
+    EXPECT_EQ(added.back()->GetName(), "Again");
+    ASSERT_EQ(pin->GetLinks().size(), 2u);
+    CLink* link = pin->GetLinks()[1];
+    EXPECT_EQ(test.input ? static_cast<CConnectorBase*>(link->GetOutput())
+                         : static_cast<CConnectorBase*>(link->GetInput()),
+              added.back());
+    EXPECT_EQ(hostConnectors(made).size(), madeConnectors);
+    EXPECT_EQ(registered(), own);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    InputAndOutput, OwnHostAudio,
+    testing::Values(OwnHostAudioCase{"Input", kMonoInputPin, CInstStreamVstInput::kTypeId, true},
+                    OwnHostAudioCase{"Output", kMonoOutputPin, CInstStreamVstOutput::kTypeId,
+                                     false}),
+    [](const testing::TestParamInfo<OwnHostAudioCase>& info) { return info.param.name; });
 
 // A schematic's own host MIDI components answer the host's questions without any MIDI pin.
 TEST_F(PluginLoad, HostAsksForMidiOfTheSchematicsOwnComponents)

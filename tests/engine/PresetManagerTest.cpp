@@ -169,7 +169,45 @@ TEST(PresetManagerTest, SelectProgramFollowsTheBatchOptions)
     EXPECT_EQ(s.schematic.synth.m_suppressPresetTriggers, 0);
 
     s.manager->SelectProgram(-3, true, false);
-    EXPECT_EQ(s.manager->m_currentProgram, 0) << "a negative index selects the first program";
+    EXPECT_EQ(s.manager->m_currentProgram, -3) << "a negative index is not raised";
+    EXPECT_FLOAT_EQ(preset->m_value, 0.1f);
+}
+
+// With no current program (-1), a reset of all programs and a one-program chunk select no
+// program: every preset stays on the program it has.
+TEST(PresetManagerTest, NoCurrentProgramStaysWithoutOne)
+{
+    for (bool chunk : {false, true})
+    {
+        SCOPED_TRACE(chunk ? "one-program chunk" : "reset all programs");
+        ManagerSchematic s;
+        auto* preset = s.AddPreset<CInstPresetFloat>("p");
+        s.SetProgramCount(3);
+        preset->m_values = {0.1f, 0.2f, 0.3f};
+        s.manager->SelectProgram(1, true, false);
+        ASSERT_EQ(preset->m_currentProgram, 1);
+        std::vector<uint8_t> bytes;
+        if (chunk)
+        {
+            void* data = nullptr;
+            const int32_t size = s.manager->GetChunk(&data, true);
+            ASSERT_GT(size, 0);
+            bytes.assign(static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + size);
+        }
+        RecordingInst* program = s.Source(1, kCtInt);
+        program->intValue = -1;
+        s.manager->ReapplyPrograms(true);
+        ASSERT_EQ(s.manager->m_currentProgram, -1);
+
+        if (chunk)
+            EXPECT_TRUE(
+                s.manager->SetChunk(bytes.data(), static_cast<int32_t>(bytes.size()), true));
+        else
+            s.Fire(s.Source(10, kCtTrigger));
+        EXPECT_EQ(s.manager->m_currentProgram, -1);
+        EXPECT_EQ(preset->m_currentProgram, 1);
+        EXPECT_EQ(s.schematic.synth.m_batchNesting, 0);
+    }
 }
 
 TEST(PresetManagerTest, CurrentProgramInput)

@@ -2,6 +2,7 @@
 // Points the user's folders (home, XDG data, config and documents, temp) at a fresh
 // temporary folder for one test and puts everything back afterwards.
 
+#include "engine/Paths.h"
 #include "platform/ProcessState.h"
 
 #include <cstdlib>
@@ -30,6 +31,7 @@ public:
         setenv("TMPDIR", (m_root + "/temp").c_str(), 1);
         std::filesystem::create_directories(m_root + "/home");
         platform::ResetProcessState();
+        ResetUserDataFolder();
     }
     ~ScopedUserFolders()
     {
@@ -43,6 +45,7 @@ public:
         std::error_code error;
         std::filesystem::remove_all(m_root, error);
         platform::ResetProcessState();
+        ResetUserDataFolder();
     }
     ScopedUserFolders(const ScopedUserFolders&) = delete;
     ScopedUserFolders& operator=(const ScopedUserFolders&) = delete;

@@ -20,6 +20,7 @@
 #include "streams/PolyStreamEndPoint.h"
 
 #include <memory>
+#include <string>
 
 // The type id under which the test plug-in (tests/fixtures/PolyTestPlugin.cc) makes it: the
 // poly-to-mono component's, whose descriptor gives it its connectors and lets it be stored.
@@ -119,10 +120,15 @@ public:
     {
         m_inputs[0]->R2L_Compile(passId, stage, buffer, position);
     }
-    void ReLinkMono(int32_t) override { ++relinks; }
+    void ReLinkMono(int32_t) override
+    {
+        ++relinks;
+        calls += 'R';
+    }
     void OnPolyProcessesChanged(int32_t passId) override
     {
         ++afterCompiles;
+        calls += 'A';
         if (m_voices == nullptr)
             return;
         // The first end point of a pass runs the poly code; a second request in the same pass
@@ -137,6 +143,8 @@ public:
     const uint8_t* GetPolyCode() const { return m_polyCode; }
     int relinks = 0;
     int afterCompiles = 0;
+    // 'R' for each relink and 'A' for each call after a compile, in order.
+    std::string calls;
 
 private:
     void BindTable(const PolyProcessTable* table)

@@ -326,10 +326,11 @@ TEST_F(PolySectionTest, RelinkKeepsSoundingVoicesAndRaisesReleaseStages)
     ASSERT_EQ(LaneFloat(block, stageOffset, 1), 1.0f);
 
     const uint8_t* code = endPoint->GetPolyCode();
-    const int afterCompiles = endPoint->afterCompiles;
+    endPoint->calls.clear();
     voices->Relink(schematic.synth.m_passId + 100);
-    // The end point takes the relinked code once.
-    EXPECT_EQ(endPoint->afterCompiles, afterCompiles + 1);
+    // The end point takes the relinked code, and once the stream below it has relinked it is
+    // told again.
+    EXPECT_EQ(endPoint->calls, "ARA");
     ASSERT_EQ(Processes().GetActiveProcesses().size(), 1u);
     EXPECT_EQ(&Processes().GetActiveProcesses()[0]->GetData(), &block);
     EXPECT_EQ(LaneFloat(block, stageOffset, 0), 1.0f);

@@ -7,11 +7,15 @@
 
 #include <alsa/asoundlib.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
+#include <vector>
 
 namespace platform
 {
@@ -41,7 +45,10 @@ int32_t PcmErrorOf(int alsaError)
 class AlsaPcmStream : public IPcmStream
 {
 public:
-    AlsaPcmStream(snd_pcm_t* pcm, bool capture) : m_pcm(pcm), m_capture(capture) {}
+    AlsaPcmStream(snd_pcm_t* pcm, bool capture, int32_t channels)
+        : m_pcm(pcm), m_capture(capture), m_channels(size_t(std::max(channels, 1)))
+    {
+    }
     ~AlsaPcmStream() override { snd_pcm_close(m_pcm); }
 
     int32_t Start() override
@@ -53,6 +60,37 @@ public:
     }
 
     void Stop() override { snd_pcm_drop(m_pcm); }
+
+    void Drain(int32_t timeLimitMilliseconds) override
+    {
+        if (m_capture)
+        {
+            Stop();
+            return;
+        }
+        // A period of silence behind the last frames (as far as there is room), so that the
+        // device plays no stale samples up to the end of the period in which it stops.
+        snd_pcm_uframes_t bufferFrames = 0, periodFrames = 0;
+        const snd_pcm_sframes_t room = snd_pcm_avail_update(m_pcm);
+        if (snd_pcm_get_params(m_pcm, &bufferFrames, &periodFrames) == 0 && room > 0)
+        {
+            const std::vector<int16_t> silence(
+                std::min<size_t>(periodFrames, size_t(room)) * m_channels, 0);
+            snd_pcm_writei(m_pcm, silence.data(), silence.size() / m_channels);
+        }
+        // The stream is non-blocking: the drain goes on while the state says so, and is waited
+        // for no longer than the limit.
+        if (snd_pcm_drain(m_pcm) == -EAGAIN)
+        {
+            const auto limit = std::chrono::steady_clock::now() +
+                               std::chrono::milliseconds(std::max(timeLimitMilliseconds, 0));
+            while (snd_pcm_state(m_pcm) == SND_PCM_STATE_DRAINING &&
+                   std::chrono::steady_clock::now() < limit)
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        if (snd_pcm_state(m_pcm) != SND_PCM_STATE_SETUP)
+            snd_pcm_drop(m_pcm);
+    }
 
     int32_t GetAvailableFrames() override
     {
@@ -112,6 +150,7 @@ private:
 
     snd_pcm_t* m_pcm;
     bool m_capture;
+    size_t m_channels;
     std::atomic<uint32_t> m_underruns{0};
 };
 
@@ -150,7 +189,7 @@ public:
             return nullptr;
         }
         error = kPcmOk;
-        return std::make_unique<AlsaPcmStream>(pcm, capture);
+        return std::make_unique<AlsaPcmStream>(pcm, capture, channels);
     }
 
 private:

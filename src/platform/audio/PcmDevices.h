@@ -42,7 +42,11 @@ public:
     virtual ~IPcmStream() = default;
     // Playback: starts playing what was written. Capture: starts recording.
     virtual int32_t Start() = 0;
+    // Stops at once; what was written and not yet played is dropped.
     virtual void Stop() = 0;
+    // Playback: plays out what was written, with silence behind it, and stops; what is still
+    // queued after the time limit (a device that does not play) is dropped. Capture: Stop.
+    virtual void Drain(int32_t timeLimitMilliseconds) = 0;
     // Frames that can be written (playback) or read (capture) now; a PcmError when the stream
     // failed. A playback stream that ran dry counts an underrun and offers its whole buffer.
     virtual int32_t GetAvailableFrames() = 0;

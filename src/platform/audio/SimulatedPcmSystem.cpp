@@ -55,7 +55,28 @@ int32_t SimulatedPcmStream::Start()
 
 void SimulatedPcmStream::Stop()
 {
+    m_playedAtStop = GetPlayedFrames();
     m_started = false;
+}
+
+void SimulatedPcmStream::Drain(int32_t timeLimitMilliseconds)
+{
+    m_drainLimit = timeLimitMilliseconds;
+    if (m_capture)
+    {
+        Stop();
+        return;
+    }
+    // The device plays to the end of what was written.
+    m_playedAtStop = m_position;
+    m_started = false;
+}
+
+int64_t SimulatedPcmStream::GetPlayedFrames() const
+{
+    if (m_capture)
+        return 0;
+    return m_started ? std::min(ElapsedFrames(), m_position) : m_playedAtStop;
 }
 
 int32_t SimulatedPcmStream::GetAvailableFrames()

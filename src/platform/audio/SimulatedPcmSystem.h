@@ -24,6 +24,7 @@ public:
 
     int32_t Start() override;
     void Stop() override;
+    void Drain(int32_t timeLimitMilliseconds) override;
     int32_t GetAvailableFrames() override;
     int32_t Write(const int16_t* frames, int32_t count) override;
     int32_t Read(int16_t* frames, int32_t count) override;
@@ -37,6 +38,11 @@ public:
     bool IsStarted() const { return m_started; }
     // Every sample written, interleaved.
     const std::vector<int16_t>& GetWritten() const { return m_written; }
+    // Frames the device has played: while it plays, those the clock has passed of what was
+    // written; after a stop, those it had played; after a drain, all that was written.
+    int64_t GetPlayedFrames() const;
+    // The time limit of the last drain; -1 before any.
+    int32_t GetDrainLimit() const { return m_drainLimit; }
     // The sample of a channel at a frame of what is recorded; a ramp by default.
     std::function<int16_t(int64_t frame, int32_t channel)> source;
 
@@ -53,6 +59,8 @@ private:
     bool m_started = false;
     uint32_t m_startTime = 0;
     int64_t m_position = 0; // frames written (playback) or read (capture)
+    int64_t m_playedAtStop = 0;
+    int32_t m_drainLimit = -1;
     uint32_t m_underruns = 0;
     std::vector<int16_t> m_written;
 };

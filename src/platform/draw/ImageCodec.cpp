@@ -281,6 +281,22 @@ std::vector<uint8_t> EncodeJpeg(const Bitmap& bitmap, int quality)
     return bytes;
 }
 
+RotateFlipType UprightTurn(int orientation)
+{
+    static constexpr RotateFlipType kTurns[9] = {
+        kRotateNoneFlipNone, // no orientation
+        kRotateNoneFlipNone, // 1 upright
+        kRotateNoneFlipX,    // 2 mirrored
+        kRotate180FlipNone,  // 3 upside down
+        kRotate180FlipX,     // 4 mirrored upside down
+        kRotate90FlipX,      // 5 rows are the columns from the left
+        kRotate90FlipNone,   // 6 rows are the columns from the right
+        kRotate270FlipX,     // 7 rows are the columns from the right, upside down
+        kRotate270FlipNone,  // 8 rows are the columns from the left, upside down
+    };
+    return orientation >= 1 && orientation <= 8 ? kTurns[orientation] : kRotateNoneFlipNone;
+}
+
 int ReadExifOrientation(const uint8_t* data, size_t size)
 {
     if (data == nullptr || !IsJpeg(data, size))

@@ -22,7 +22,11 @@ std::vector<uint8_t> EncodePng(const Bitmap& bitmap);
 
 // Encodes the bitmap as a baseline JPEG of the quality (1 to 100); alpha is dropped.
 std::vector<uint8_t> EncodeJpeg(const Bitmap& bitmap, int quality);
-// The EXIF orientation (1 to 8) that a JPEG picture carries; 0 when it carries none.
+// The EXIF orientation (1 to 8) that a JPEG picture carries; 0 when it carries none. A TIFF
+// picture's orientation tag is applied by DecodeImage itself.
 int ReadExifOrientation(const uint8_t* data, size_t size);
+// The turn that makes a picture of an EXIF or TIFF orientation (1 to 8) upright; none for any
+// other value.
+RotateFlipType UprightTurn(int orientation);
 
 } // namespace platform

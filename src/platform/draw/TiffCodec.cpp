@@ -1,5 +1,7 @@
 #include "platform/draw/detail/ImageFormats.h"
 
+#include "platform/draw/ImageCodec.h"
+
 #include <algorithm>
 #include <cstring>
 #include <mutex>
@@ -108,16 +110,25 @@ TIFF* OpenTiff(TiffMemory& file, const char* mode)
                           MapTiff, UnmapTiff);
 }
 
-// Straight 8-bit RGBA rows as EncodeTiff writes them; false for any other layout.
+// The picture's orientation tag, 1 to 8; upright when it has none or another value.
+uint16_t ReadOrientation(TIFF* tiff)
+{
+    uint16_t orientation = 0;
+    if (!TIFFGetFieldDefaulted(tiff, TIFFTAG_ORIENTATION, &orientation) ||
+        orientation < ORIENTATION_TOPLEFT || orientation > ORIENTATION_LEFTBOT)
+        return ORIENTATION_TOPLEFT;
+    return orientation;
+}
+
+// Straight 8-bit RGBA rows as EncodeTiff writes them, in the order they are stored; false for
+// any other layout.
 bool ReadRgbaRows(TIFF* tiff, Bitmap& bitmap)
 {
     uint16_t samples = 0, bits = 0, planar = 0, photometric = 0, extraCount = 0;
-    uint16_t orientation = 0, sampleFormat = 0;
+    uint16_t sampleFormat = 0;
     uint16_t* extra = nullptr;
-    // Rows turned or flipped, and signed samples, go through the library's reader.
-    if (!TIFFGetFieldDefaulted(tiff, TIFFTAG_ORIENTATION, &orientation) ||
-        orientation != ORIENTATION_TOPLEFT ||
-        !TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLEFORMAT, &sampleFormat) ||
+    // Signed samples go through the library's reader.
+    if (!TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLEFORMAT, &sampleFormat) ||
         sampleFormat != SAMPLEFORMAT_UINT)
         return false;
     if (!TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLESPERPIXEL, &samples) ||
@@ -145,13 +156,14 @@ bool ReadRgbaRows(TIFF* tiff, Bitmap& bitmap)
     return true;
 }
 
-// Any other layout through the library's RGBA reader, which premultiplies.
-bool ReadAnyLayout(TIFF* tiff, Bitmap& bitmap)
+// Any other layout through the library's RGBA reader, which premultiplies. Asked for the
+// picture's own orientation, it keeps the rows in the order they are stored.
+bool ReadAnyLayout(TIFF* tiff, Bitmap& bitmap, uint16_t orientation)
 {
     std::vector<uint32_t> raster(static_cast<size_t>(bitmap.GetWidth()) *
                                  size_t(bitmap.GetHeight()));
     if (!TIFFReadRGBAImageOriented(tiff, uint32_t(bitmap.GetWidth()), uint32_t(bitmap.GetHeight()),
-                                   raster.data(), ORIENTATION_TOPLEFT, 0))
+                                   raster.data(), orientation, 0))
         return false;
     PixelVector& pixels = bitmap.GetPixels();
     for (size_t i = 0; i < raster.size(); ++i)
@@ -187,7 +199,12 @@ std::unique_ptr<Bitmap> DecodeTiff(const uint8_t* data, size_t size)
         try
         {
             bitmap = std::make_unique<Bitmap>(int32_t(width), int32_t(height));
-            if (!ReadRgbaRows(tiff, *bitmap) && !ReadAnyLayout(tiff, *bitmap))
+            const uint16_t orientation = ReadOrientation(tiff);
+            // The rows as stored, turned upright by the orientation tag: flipped for 2 to 4,
+            // a quarter turn (and a flip for 5 and 7) for 5 to 8, whose rows are columns.
+            if (ReadRgbaRows(tiff, *bitmap) || ReadAnyLayout(tiff, *bitmap, orientation))
+                bitmap->RotateFlip(UprightTurn(orientation));
+            else
                 bitmap.reset();
         }
         catch (const std::bad_alloc&)

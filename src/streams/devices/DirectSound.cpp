@@ -18,6 +18,10 @@ constexpr double kDeviceBufferMilliseconds = 120.0;
 constexpr int64_t kMaximumDeviceBufferBytes = 0x0FFFFFFF;
 constexpr uint32_t kMinimumTimerPeriod = 10;
 constexpr uint32_t kMaximumTimerPeriod = 100;
+// A stop waits for the written output to play out for the device buffer's length and this
+// much more, and never longer than the stop's own limit.
+constexpr double kDrainMarginMilliseconds = 100.0;
+constexpr double kStopLimitMilliseconds = 5000.0;
 // The clock counts milliseconds.
 constexpr double kClockFrequency = 1000.0;
 
@@ -372,10 +376,19 @@ int32_t CDirectSound::Stop()
     m_active.store(false, std::memory_order_release);
     if (m_capture)
         m_capture->Stop();
+    // What was written plays out, with silence behind it; a device that does not play is not
+    // waited for beyond the limit.
     if (m_output)
-        m_output->Stop();
+        m_output->Drain(DrainLimitMilliseconds());
     m_cpuLoad = 0.0;
     return kDirectSoundOk;
+}
+
+int32_t CDirectSound::DrainLimitMilliseconds() const
+{
+    const double buffer =
+        m_sampleRate > 0.0 ? m_bufferCount * m_framesPerBuffer * 1000.0 / m_sampleRate : 0.0;
+    return static_cast<int32_t>(std::min(buffer + kDrainMarginMilliseconds, kStopLimitMilliseconds));
 }
 
 void CDirectSound::TimerTick()

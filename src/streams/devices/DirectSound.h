@@ -99,6 +99,8 @@ private:
     CDirectSound() = default;
     int32_t OpenDevices();
     void UpdateCpuLoad(uint32_t blockStart);
+    // The longest a stop waits for the written output to play out.
+    int32_t DrainLimitMilliseconds() const;
 
     int32_t m_framesPerBuffer = 0;
     int32_t m_bufferCount = 0;

@@ -77,12 +77,14 @@ bool MayStartWhileLoading(CSynth& engine)
     return !engine.m_loading || GetPreferences().m_allowStartAudio;
 }
 
+// The stored number of channel connectors; below 0 makes none. More than a device has
+// channels is a damaged record.
 int32_t ReadConnectorCount(platform::Archive& archive)
 {
     const int32_t count = archive.Get<int32_t>();
-    if (count < 0 || count > kMaxAsioChannels)
+    if (count > kMaxAsioChannels)
         platform::ThrowFileCorrupted();
-    return count;
+    return std::max(count, 0);
 }
 
 } // namespace
@@ -582,7 +584,12 @@ bool CInstStreamAsioOut::L2R_StreamIsActive(int32_t, int)
 void CInstStreamAsioOut::SelectOption(int32_t index, bool byUser)
 {
     CSynth* engine = GetSynth();
-    if (index >= 0 && index < int32_t(m_options.size()) && engine && MayStartWhileLoading(*engine))
+    const bool listed = index >= 0 && index < int32_t(m_options.size());
+    // A listed choice that is not taken (no engine, or a load that may not start audio)
+    // changes nothing the listing shows; an unlisted one still tells the listing.
+    if (listed && (!engine || !MayStartWhileLoading(*engine)))
+        return;
+    if (listed)
     {
         CInstAsioSelector::SelectOption(index, byUser);
         engine->StartAsio(false);

@@ -10,9 +10,8 @@
 
 void ReadStoredFloatArray(platform::Archive& archive, CInst::FloatArray& values)
 {
-    int32_t count = archive.Get<int32_t>();
-    if (count < 0)
-        platform::ThrowFileCorrupted();
+    // A count below 1 is an empty array.
+    const int32_t count = std::max(archive.Get<int32_t>(), 0);
     archive.CheckCount(uint64_t(count), sizeof(float));
     values.resize(size_t(count));
     if (count > 0)

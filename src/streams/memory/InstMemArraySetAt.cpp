@@ -215,15 +215,15 @@ void CInstMemArraySetAt::Load(platform::Archive& archive, int version)
     m_waves.clear();
     m_samples.clear();
     m_channels = version >= kWaveArrayVersionWithChannels ? archive.Get<int32_t>() : 2;
-    int32_t count = archive.Get<int32_t>();
-    if (count < 0)
-        platform::ThrowFileCorrupted();
+    // A count below 1 holds no slot.
+    const int32_t count = std::max(archive.Get<int32_t>(), 0);
     // Each slot takes at least its float count.
     archive.CheckCount(uint64_t(count), sizeof(int32_t));
     for (int32_t slot = 0; slot < count; ++slot)
     {
-        int32_t floats = archive.Get<int32_t>();
-        if (floats < 0 || floats > INT32_MAX / 4)
+        // A slot of fewer than 1 float is empty, and no data follows.
+        const int32_t floats = archive.Get<int32_t>();
+        if (floats > INT32_MAX / 4)
             platform::ThrowFileCorrupted();
         OwnedWave wave;
         if (floats > 0)

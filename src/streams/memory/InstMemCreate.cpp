@@ -72,9 +72,8 @@ void CInstMemCreate::UpdateOutputs()
 
 void CInstMemCreate::Load(platform::Archive& archive, int version)
 {
-    int32_t size = archive.Get<int32_t>();
-    if (size < 0)
-        platform::ThrowFileCorrupted();
+    // Only a size above 0 stores a block; any other leaves the component without one.
+    const int32_t size = archive.Get<int32_t>();
     OwnedWave next;
     if (size > 0)
     {

@@ -41,6 +41,7 @@ public:
             return platform::kPcmOk;
         }
         void Stop() override {}
+        void Drain(int32_t) override {}
         int32_t GetAvailableFrames() override { return 1000; }
         int32_t Write(const int16_t* frames, int32_t count) override
         {

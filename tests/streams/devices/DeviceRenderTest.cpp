@@ -8,7 +8,9 @@
 #include "DeviceTestComponents.h"
 #include "graph/GraphFixture.h"
 
+#include "engine/AudioEngineLock.h"
 #include "engine/Synth.h"
+#include "engine/TimedEvent.h"
 #include "graph/EngineListeners.h"
 #include "media/sequencer/InstSeqStream.h"
 #include "media/sequencer/SeqClip.h"
@@ -121,6 +123,24 @@ protected:
             played.push_back(float(written[i]) / 32767.0f);
         return played;
     }
+    // The number of frames played so far, and the first channel of those played from a count
+    // on (for DirectSound: of all it wrote, silence of its own included).
+    size_t PlayedCount()
+    {
+        if (m_device == Device::kAsio)
+            return m_played.size();
+        return pcm.FindStream("speakers", false)->GetWritten().size() / 2;
+    }
+    std::vector<float> PlayedFrom(size_t first)
+    {
+        if (m_device == Device::kAsio)
+            return {m_played.begin() + long(first), m_played.end()};
+        const std::vector<int16_t>& written = pcm.FindStream("speakers", false)->GetWritten();
+        std::vector<float> played;
+        for (size_t i = 2 * first; i < written.size(); i += 2)
+            played.push_back(float(written[i]) / 32767.0f);
+        return played;
+    }
     // The most a played sample may differ from what was rendered.
     float Tolerance() const { return m_device == Device::kAsio ? 0.0f : 1.0f / 32767.0f; }
 
@@ -217,6 +237,70 @@ TEST_P(DeviceBlocks, TheLoadMeterMeasuresOnceMoreThanHalfASecondHasPlayed)
         ASSERT_TRUE(RunBlock());
     EXPECT_GT(Engine().m_cpuLoad.GetLoad(), 0.0f);
     EXPECT_LT(Engine().m_cpuLoad.GetLoad(), 1.0f);
+}
+
+// Raises the engine's pause count when it runs, as a batch change that another thread begins.
+class PauseEvent : public CTimedEventBase
+{
+public:
+    PauseEvent(CSynth& engine, double time) : CTimedEventBase(nullptr, time), m_engine(engine) {}
+    void Execute() override { ++m_engine.m_audioPause; }
+
+private:
+    CSynth& m_engine;
+};
+
+bool AllSilent(const std::vector<float>& samples)
+{
+    return std::all_of(samples.begin(), samples.end(), [](float sample) { return sample == 0.0f; });
+}
+
+// A batch change that begins during a block silences that block, and while the output's code
+// is being rebuilt its blocks are silence, not the last block again.
+TEST_P(DeviceBlocks, ABlockPausedOrWithoutReadyCodeIsSilence)
+{
+    auto* track = Add(new CInstSeqStream(schematic.root, {2, 2}));
+    CInst* output = StartOutput(GetParam());
+    schematic.Link(track, 0, output, 0);
+    Engine().RecompileStreams();
+    AddClip(track, 0, 200000, [](uint32_t) { return 0.5f; });
+    Sequencer().Start();
+    ASSERT_TRUE(RunBlock());
+    size_t mark = PlayedCount();
+    ASSERT_TRUE(RunBlock());
+    std::vector<float> played = PlayedFrom(mark);
+    ASSERT_GE(played.size(), size_t(kBlockFrames));
+    ASSERT_NEAR(played.back(), 0.5f, Tolerance());
+
+    // Ten samples into the next block.
+    Engine().ScheduleEvent(
+        new PauseEvent(Engine(), Engine().GetTime() + 10.0 / Engine().GetSampleRate()));
+    mark = PlayedCount();
+    ASSERT_TRUE(RunBlock());
+    ASSERT_EQ(Engine().m_audioPause.load(), 1);
+    --Engine().m_audioPause;
+    played = PlayedFrom(mark);
+    ASSERT_GE(played.size(), size_t(kBlockFrames));
+    EXPECT_TRUE(AllSilent(played));
+
+    auto* processing = dynamic_cast<IAudioOutputProcessing*>(output);
+    ASSERT_NE(processing, nullptr);
+    {
+        AudioEngineGuard lock;
+        processing->SilenceUntilRebuilt();
+    }
+    mark = PlayedCount();
+    ASSERT_TRUE(RunBlock());
+    played = PlayedFrom(mark);
+    ASSERT_GE(played.size(), size_t(kBlockFrames));
+    EXPECT_TRUE(AllSilent(played));
+
+    Engine().RecompileStreams();
+    mark = PlayedCount();
+    ASSERT_TRUE(RunBlock());
+    played = PlayedFrom(mark);
+    ASSERT_FALSE(played.empty());
+    EXPECT_NEAR(played.back(), 0.5f, Tolerance());
 }
 
 INSTANTIATE_TEST_SUITE_P(Devices, DeviceBlocks,

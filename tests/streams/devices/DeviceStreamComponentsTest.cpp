@@ -136,19 +136,30 @@ TEST_F(DeviceComponents, ALoadWithoutDriversKeepsTheStoredConnectorsAndTheirLink
     EXPECT_EQ(loaded->m_outputs[2]->GetName(), kNotApplicableName);
 }
 
+// The stored connector count of the ASIO input: more than a device serves is a damaged record;
+// below 0 makes no connector, as 0 does.
 TEST_F(DeviceComponents, AStoredConnectorCountBeyondTheServedChannelsIsADamagedRecord)
 {
-    for (int32_t count : {-1, kMaxAsioChannels + 1, 1025})
+    struct Case
+    {
+        int32_t count;
+        bool loads;
+    };
+    for (const Case& c : {Case{-1, true}, Case{0, true}, Case{kMaxAsioChannels + 1, false},
+                          Case{1025, false}})
     {
         platform::MemFile file;
         {
             platform::Archive store(file, platform::Archive::kStore);
-            store << 12.0f << 8.0f << int32_t(-1) << count;
+            store << 12.0f << 8.0f << int32_t(-1) << c.count;
         }
         file.SeekToBegin();
         platform::Archive load(file, platform::Archive::kLoad);
         auto* input = Add<CInstStreamAsioIn>();
-        EXPECT_ANY_THROW(input->Load(load, 200)) << count;
+        if (c.loads)
+            EXPECT_NO_THROW(input->Load(load, 200)) << c.count;
+        else
+            EXPECT_ANY_THROW(input->Load(load, 200)) << c.count;
         EXPECT_TRUE(input->m_outputs.empty());
     }
 }
@@ -180,18 +191,22 @@ TEST_F(DeviceComponents, AsioOutputShowsItsCodeOrWhyThereIsNone)
 }
 
 // While a schematic loads with "ADV Allow Start Audio" off, a stored choice of an output
-// component starts no device, and its String output is told all the same.
+// component starts no device; the DirectSound output's String output is told all the same,
+// the ASIO output's only of a choice it takes or of one beyond its options.
 TEST_F(DeviceComponents, OutputsChosenWhileLoadingWithoutStartAudioStartNothing)
 {
     struct Case
     {
         const char* name;
         std::function<CInstOptionSelector*()> make;
+        size_t toldOfIgnoredChoice;
+        size_t toldOfUnlistedChoice;
     };
     const Case cases[] = {
-        {"ASIO", [this]() { return Add<CInstStreamAsioOut>(); }},
-        {"DirectSound", [this]()
-         { return AddById<CInstStreamDirectSoundOut>(CInstStreamDirectSoundOut::kTypeId); }},
+        {"ASIO", [this]() { return Add<CInstStreamAsioOut>(); }, 0, 1},
+        {"DirectSound",
+         [this]() { return AddById<CInstStreamDirectSoundOut>(CInstStreamDirectSoundOut::kTypeId); },
+         1, 0},
     };
     for (const Case& c : cases)
     {
@@ -206,11 +221,17 @@ TEST_F(DeviceComponents, OutputsChosenWhileLoadingWithoutStartAudioStartNothing)
         GetPreferences().m_allowStartAudio = true;
         EXPECT_EQ(output->GetSelectedIndex(), -1);
         EXPECT_EQ(Running(), kNoAudioDevice);
-        EXPECT_EQ(text->triggers.size(), 1u);
+        EXPECT_EQ(text->triggers.size(), c.toldOfIgnoredChoice);
 
         output->SelectOption(0, false);
         EXPECT_EQ(output->GetSelectedIndex(), 0);
         EXPECT_NE(Running(), kNoAudioDevice);
+        EXPECT_GT(text->triggers.size(), c.toldOfIgnoredChoice);
+        // A choice beyond the options changes nothing.
+        const size_t told = text->triggers.size();
+        output->SelectOption(int32_t(output->m_options.size()), false);
+        EXPECT_EQ(output->GetSelectedIndex(), 0);
+        EXPECT_EQ(text->triggers.size(), told + c.toldOfUnlistedChoice);
         engine().StopAsio(true);
         engine().StopDirectSound(true);
     }

@@ -66,6 +66,8 @@ public:
     explicit TestOutputProcessing(CInst* inst) : m_inst(inst) {}
     ~TestOutputProcessing() override { ReleaseResources(); }
     CInst* GetInst() override { return m_inst; }
+    // Its "code" is always ready.
+    bool IsCompiled() override { return true; }
     void ProcessBlock(int32_t firstFrame, int32_t frameCount, int32_t channelCount) override
     {
         for (int32_t frame = firstFrame; frame < firstFrame + frameCount; ++frame)

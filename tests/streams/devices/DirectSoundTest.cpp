@@ -185,6 +185,24 @@ TEST_F(DirectSound, EachTickMovesWholeBlocksAtMostHalfTheBuffer)
     EXPECT_EQ(stream->GetUnderrunCount(), 0u);
 }
 
+// A stop lets what was written play out (for no longer than the buffer's length and a
+// margin, 21 blocks of 256 frames at 44,100 Hz being 121.9 ms) instead of dropping it.
+TEST_F(DirectSound, AStopPlaysOutWhatWasWritten)
+{
+    ASSERT_EQ(Open(44100), kDirectSoundOk);
+    ASSERT_EQ(StartDirectSoundStream(stream), kDirectSoundOk);
+    EXPECT_TRUE(Timer().Tick());
+    clock.Advance(30);
+    platform::SimulatedPcmStream* speakers = pcm.FindStream("speakers", false);
+    ASSERT_NE(speakers, nullptr);
+    ASSERT_EQ(stream->GetFramesWritten(), 20 * 256);
+    ASSERT_LT(speakers->GetPlayedFrames(), stream->GetFramesWritten());
+    EXPECT_EQ(StopDirectSoundStream(stream), kDirectSoundOk);
+    EXPECT_FALSE(stream->IsActive());
+    EXPECT_EQ(speakers->GetPlayedFrames(), stream->GetFramesWritten());
+    EXPECT_EQ(speakers->GetDrainLimit(), 221);
+}
+
 TEST_F(DirectSound, ALateClockIsCountedAsAnUnderrun)
 {
     ASSERT_EQ(Open(44100), kDirectSoundOk);

@@ -107,6 +107,11 @@ TEST_F(SignalArrayTest, PairsStoreTheirResults)
     EXPECT_EQ(*loaded->R2L_GetFloatArray(0, 0), *fft->R2L_GetFloatArray(0, 0));
     EXPECT_EQ(SaveData(loaded), saved);
     EXPECT_ANY_THROW(LoadData(loaded, {0xff, 0xff, 0xff, 0x0f, 0, 0, 0, 0}, 50));
+    // A count below 0 is an empty array, and the second array follows it.
+    auto* negative = Add<CInstFloatArrayFFT>();
+    LoadData(negative, {0xfe, 0xff, 0xff, 0xff, 1, 0, 0, 0, 0, 0, 0x80, 0x3f}, 50);
+    EXPECT_TRUE(negative->R2L_GetFloatArray(0, 0)->empty());
+    EXPECT_EQ(*negative->R2L_GetFloatArray(0, 1), (CInst::FloatArray{1.0f}));
 }
 
 TEST_F(SignalArrayTest, ExtremesTakeTheFirstOfEqualOnes)

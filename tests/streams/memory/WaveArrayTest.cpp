@@ -191,12 +191,26 @@ TEST_F(MemArraySetAtTest, StoredFormsLoadAtTheirVersionsAndSaveBack)
     }
 }
 
+// Counts below 0 load as empty: no slot, or an empty slot whose samples follow.
+TEST_F(MemArraySetAtTest, NegativeStoredCountsLoadEmpty)
+{
+    auto* noSlots = Add<CInstMemArraySetAt>();
+    LoadData(noSlots, {1, 0, 0, 0, 0xfe, 0xff, 0xff, 0xff}, 88);
+    EXPECT_TRUE(noSlots->R2L_GetMemArray(0, 0)->empty());
+    EXPECT_EQ(noSlots->R2L_GetString(0, 0), "Empty wave array");
+
+    auto* emptySlot = Add<CInstMemArraySetAt>();
+    LoadData(emptySlot, {1, 0, 0, 0, 1, 0, 0, 0, 0xfe, 0xff, 0xff, 0xff, 5, 0, 0, 0}, 88);
+    EXPECT_EQ(*emptySlot->R2L_GetIntArray(0, 1), (CInst::IntArray{5}));
+    EXPECT_EQ(SaveData(emptySlot), (std::vector<uint8_t>{1, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 5,
+                                                         0, 0, 0}));
+}
+
 TEST_F(MemArraySetAtTest, AHugeStoredCountFailsBeforeAllocating)
 {
     const std::vector<std::vector<uint8_t>> damaged = {
         {1, 0, 0, 0, 0xff, 0xff, 0xff, 0x7f},                         // 2^31 slots
         {1, 0, 0, 0, 1, 0, 0, 0, 0xff, 0xff, 0xff, 0x1f, 1, 2, 3, 4}, // 2 GiB of floats
-        {1, 0, 0, 0, 1, 0, 0, 0, 0xfe, 0xff, 0xff, 0xff},             // negative floats
     };
     for (const std::vector<uint8_t>& bytes : damaged)
         EXPECT_ANY_THROW(LoadData(component, bytes, 88));

@@ -96,6 +96,8 @@ TEST_F(MemCreateTest, StoredFormsLoadAndSaveBackByteForByte)
         {106, {0, 0, 0, 0}, 0, {}},
         {106, {3, 0, 0, 0, 2, 0, 0, 0, 7, 8, 9}, 2, {}},
         {105, {2, 0, 0, 0, 0xaa, 0xbb}, 1, {2, 0, 0, 0, 1, 0, 0, 0, 0xaa, 0xbb}},
+        // A size below 0 stores no block, as 0 does.
+        {106, {0xfe, 0xff, 0xff, 0xff}, 0, {0, 0, 0, 0}},
     };
     for (const Case& c : cases)
     {
@@ -115,7 +117,6 @@ TEST_F(MemCreateTest, ADamagedStreamFailsBeforeAllocating)
 {
     const std::vector<std::vector<uint8_t>> damaged = {
         {0xff, 0xff, 0xff, 0x7f, 1, 0, 0, 0, 1, 2}, // claims 2 GiB
-        {0xfe, 0xff, 0xff, 0xff},                   // negative size
         {4, 0, 0, 0, 1, 0, 0, 0, 1, 2},             // ends early
     };
     for (const std::vector<uint8_t>& bytes : damaged)
