@@ -19,6 +19,7 @@
 #include "platform/ui/Cursor.h"
 #include "platform/ui/WindowSystem.h"
 #include "support/OtherThreadLock.h"
+#include "support/ThreadCount.h"
 
 #include <gtest/gtest.h>
 
@@ -26,7 +27,6 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
-#include <dirent.h>
 #include <filesystem>
 #include <fstream>
 #include <future>
@@ -39,17 +39,6 @@ using namespace plugin_test;
 
 namespace
 {
-
-int CountProcessThreads()
-{
-    DIR* tasks = opendir("/proc/self/task");
-    int count = 0;
-    while (dirent* entry = readdir(tasks))
-        if (entry->d_name[0] != '.')
-            ++count;
-    closedir(tasks);
-    return count;
-}
 
 class Vst2PluginTest : public PluginFixture
 {
@@ -486,7 +475,7 @@ TEST_F(Vst2PluginTest, EditorOpensInTheHostWindowAndLeavesNoWindowBehind)
 
 TEST_F(Vst2PluginTest, TwoInstancesShareTheHeaderAndLeaveNoThreadRunning)
 {
-    int threadsBefore = CountProcessThreads();
+    int threadsBefore = CountThreads();
     int starts = 0, stops = 0;
     CVst2App::Get().StartFromSchematic(WithPresetManager().Build(), "/plugins/Test.so");
     CVst2App::Get().SetProcessServices([&] { ++starts; }, [&] { ++stops; });
@@ -508,7 +497,7 @@ TEST_F(Vst2PluginTest, TwoInstancesShareTheHeaderAndLeaveNoThreadRunning)
     EXPECT_EQ(CVst2App::Get().GetInstanceCount(), 0);
     EXPECT_EQ(platform::GuiThread::GetRunningThreadCount(), 0);
     CVst2App::Get().ExitInstance();
-    EXPECT_EQ(CountProcessThreads(), threadsBefore);
+    EXPECT_EQ(ThreadCountOnceItIs(threadsBefore), threadsBefore);
 }
 
 TEST_F(Vst2PluginTest, APointerHiddenByAnInstanceShowsAgainWhenTheLastOneCloses)

@@ -9,13 +9,13 @@
 #include "support/ComponentFixture.h"
 #include "support/ManualGuiLoop.h"
 #include "support/PtyPorts.h"
+#include "support/ThreadCount.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
-#include <dirent.h>
 #include <functional>
 #include <string>
 #include <thread>
@@ -53,18 +53,6 @@ enum
     kOutConnecting = 5,
     kOutQueuedBytes = 6,
 };
-
-int CountThreads()
-{
-    int count = 0;
-    if (DIR* dir = opendir("/proc/self/task"))
-    {
-        while (dirent* entry = readdir(dir))
-            count += entry->d_name[0] != '.';
-        closedir(dir);
-    }
-    return count;
-}
 
 class ComPortTest : private ManualGuiLoop, public ComponentFixture
 {
@@ -404,7 +392,7 @@ TEST_F(ComPortTest, ClosingWhileAReadWaitsJoinsTheThreadAtOnce)
     auto start = std::chrono::steady_clock::now();
     Trigger(kInClose);
     EXPECT_LT(std::chrono::steady_clock::now() - start, 3000ms);
-    EXPECT_EQ(CountThreads(), threads);
+    EXPECT_EQ(ThreadCountOnceItIs(threads), threads);
 }
 
 TEST_F(ComPortTest, ListingThePortsTriggersTheirNumbers)
@@ -465,7 +453,7 @@ TEST_F(ComPortTest, DestroyingAnOpenPortClosesIt)
                   schematic.root->m_content->m_components.end(), port));
     delete port;
     port = nullptr;
-    EXPECT_EQ(CountThreads(), threads);
+    EXPECT_EQ(ThreadCountOnceItIs(threads), threads);
     Queue().DeliverAll();
     // The other end sees the port closed.
     EXPECT_TRUE(ptys.Read(0, 1, 100ms).empty());

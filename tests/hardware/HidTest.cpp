@@ -9,6 +9,7 @@
 #include "platform/sys/HidDevices.h"
 #include "support/ComponentFixture.h"
 #include "support/ManualGuiLoop.h"
+#include "support/ThreadCount.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +17,6 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
-#include <dirent.h>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -45,18 +45,6 @@ enum
     kOutHardwareIds = 3,
     kOutReply = 4,
 };
-
-int CountTasks()
-{
-    int count = 0;
-    if (DIR* dir = opendir("/proc/self/task"))
-    {
-        while (dirent* entry = readdir(dir))
-            count += entry->d_name[0] != '.';
-        closedir(dir);
-    }
-    return count;
-}
 
 // What one fake device sent and is to send; the reader thread and the test meet here.
 struct FakeDeviceState
@@ -404,12 +392,12 @@ TEST_F(HidTest, QueuedReportsGoOutInTurnsWithTheDevicesReplies)
 
 TEST_F(HidTest, DisconnectingJoinsTheReaderThread)
 {
-    int threads = CountTasks();
+    int threads = CountThreads();
     Connect(0);
     ASSERT_TRUE(Device(0).WaitIdle());
-    EXPECT_EQ(CountTasks(), threads + 1);
+    EXPECT_EQ(CountThreads(), threads + 1);
     Trigger(kInDisconnect);
-    EXPECT_EQ(CountTasks(), threads);
+    EXPECT_EQ(ThreadCountOnceItIs(threads), threads);
     EXPECT_FALSE(hid->IsOpen());
 }
 

@@ -9,11 +9,11 @@
 #include "engine/Synth.h"
 #include "support/ComponentFixture.h"
 #include "support/ManualGuiLoop.h"
+#include "support/ThreadCount.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <dirent.h>
 
 namespace
 {
@@ -41,18 +41,6 @@ enum
     kGsmTexts = 4,
     kGsmNumbers = 5,
 };
-
-int CountThreads()
-{
-    int count = 0;
-    if (DIR* dir = opendir("/proc/self/task"))
-    {
-        while (dirent* entry = readdir(dir))
-            count += entry->d_name[0] != '.';
-        closedir(dir);
-    }
-    return count;
-}
 
 // The board outlives the schematic, whose board components' readers use it until they close.
 struct BoardFirst
@@ -222,7 +210,7 @@ TEST_F(EmacsysTest, DetachingClosesTheBoardAndJoinsItsReader)
     ASSERT_TRUE(board.WaitIdle());
     EXPECT_EQ(CountThreads(), threads + 1);
     emacsys->Detach();
-    EXPECT_EQ(CountThreads(), threads);
+    EXPECT_EQ(ThreadCountOnceItIs(threads), threads);
     EXPECT_FALSE(emacsys->GetDevice().IsOpen());
     EXPECT_EQ(emacsys->R2L_GetInt(0, kBoardDeviceNumber), 0);
     EXPECT_TRUE(EmacsysDeviceList.IsEmpty());

@@ -279,17 +279,38 @@ protected:
         XTestFakeMotionEvent(m_client, -1, x, y, CurrentTime);
         Settle();
     }
+    // The picture of an X font cursor, shown over a window of the test's own away from the
+    // windows under test. The window, its cursor and the pointer's move go through this
+    // connection, whose sync orders them before the look: the first picture is that cursor's.
+    PointerImage FontCursorPicture(unsigned int shape)
+    {
+        ::Window own =
+            XCreateSimpleWindow(m_client, DefaultRootWindow(m_client), 500, 200, 100, 100, 0, 0, 0);
+        Cursor cursor = XCreateFontCursor(m_client, shape);
+        XDefineCursor(m_client, own, cursor);
+        XMapWindow(m_client, own);
+        MovePointer(550, 250);
+        const PointerImage shown =
+            PointerOnceItIs([](const PointerImage& p) { return !p.IsEmpty(); });
+        XDestroyWindow(m_client, own);
+        XFreeCursor(m_client, cursor);
+        Settle();
+        return shown;
+    }
 };
 
 TEST_F(X11PointerTest, ItHidesOverOurWindowsWhileTheCountIsBelowZero)
 {
+    // The cross's own picture: the first picture shown after SetCursor may still be the
+    // cursor before it, which the server shows until the set reaches it.
+    const PointerImage cross = FontCursorPicture(XC_tcross);
+    ASSERT_FALSE(cross.IsEmpty());
     RecordingWindow window;
     ASSERT_TRUE(window.Create("pointer", kWsPopup | kWsVisible, {100, 50, 200, 150}, 0));
     Settle();
     MovePointer(150, 100);
     System().SetCursor(kIdcCross);
-    const PointerImage cross = PointerOnceItIs([](const PointerImage& p) { return !p.IsEmpty(); });
-    ASSERT_FALSE(cross.IsEmpty());
+    ASSERT_EQ(PointerOnceItIs([&](const PointerImage& p) { return p == cross; }), cross);
 
     ShowCursor(false);
     Settle();

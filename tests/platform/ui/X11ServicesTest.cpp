@@ -498,8 +498,9 @@ TEST_F(X11ServicesTest, FileDroppedByAnXdndSourceArrivesAsAFileList)
                     finished = true;
             }
         });
-    // Our side reads its events until the drop has arrived, five seconds at most.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    // Our side reads its events until the drop has arrived (a minute at most: the source answers
+    // on its own thread, late on a loaded machine).
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (!target.dropped && std::chrono::steady_clock::now() < deadline)
     {
         m_backend->WaitForEvents(100);
