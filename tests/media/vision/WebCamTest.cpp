@@ -188,6 +188,7 @@ TEST_F(WebCam, TheLostCameraIsReleasedBeforeItsReplacementOpens)
     EXPECT_TRUE(camera->IsOpen());
     EXPECT_EQ(cameras.opened, (std::vector<int>{2, -1}));
     EXPECT_EQ(cameras.held, 1);
+    ASSERT_NE(camera->GetOutputImage(), nullptr);
     EXPECT_EQ(AsLibraryImage(*camera->GetOutputImage()).at<cv::Vec3b>(1, 1)[0], 5);
 }
 
