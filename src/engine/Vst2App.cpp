@@ -10,6 +10,8 @@
 #include "platform/ProcessState.h"
 #include "platform/sys/ModulePath.h"
 #include "platform/ui/Cursor.h"
+#include "registry/ConnectorTypes.h"
+#include "registry/PrimitiveSymbolTable.h"
 #include "script/RubyInterpreter.h"
 
 namespace
@@ -43,6 +45,7 @@ CVst2App::~CVst2App()
     platform::GetProcessState().tearingDown.store(true);
     FreeMidiInDevices();
     FreeMidiOutDevices();
+    FreeSymbolTables();
     if (!m_extractionFolder.empty())
         DeleteFolderRecursive(m_extractionFolder);
 }
@@ -114,8 +117,15 @@ std::string CVst2App::GetExtractionFolder()
     return m_extractionFolder;
 }
 
+void CVst2App::FreeSymbolTables()
+{
+    FreePrimitiveSymbols();
+    FreeConnectorSymbols();
+}
+
 void CVst2App::ExitInstance()
 {
+    FreeSymbolTables();
     GetProcessImagePool().Clear();
     {
         std::lock_guard lock(m_loadMutex);
@@ -164,6 +174,9 @@ void CVst2App::SetProcessServices(std::function<void()> start, std::function<voi
 void CVst2App::Reset()
 {
     ExitInstance();
+    // The next start builds the tables afresh.
+    ResetPrimitiveSymbolTable();
+    ResetConnectorSymbolTable();
     std::lock_guard lock(m_instanceMutex);
     m_instanceCount = 0;
     m_header = CSchematicHeader();

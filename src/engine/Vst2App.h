@@ -34,7 +34,8 @@ public:
     // The same start from a schematic stream at hand, without a container (tests, tools).
     void StartFromSchematic(std::vector<uint8_t> schematic, const std::string& libraryPath);
     bool IsStarted() const { return m_started; }
-    // The unload: the process image pool, the schematic stream and the extraction folder go.
+    // The unload: the component descriptors and connector records, the process image pool,
+    // the schematic stream and the extraction folder go.
     void ExitInstance();
 
     // The container step of the start.
@@ -63,10 +64,12 @@ public:
 
 private:
     CVst2App() = default;
-    // At process exit: the process-wide teardown flag is set first, then the MIDI devices and
-    // the extraction folder go.
+    // At unload or process exit: the process-wide teardown flag is set first, then the MIDI
+    // devices, the symbol tables and the extraction folder go.
     ~CVst2App();
     void ReadHeader();
+    // Frees the component descriptors and the connector records.
+    static void FreeSymbolTables();
 
     std::string m_extractionFolder;
     CSchematicHeader m_header;

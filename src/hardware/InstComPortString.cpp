@@ -424,8 +424,9 @@ void CInstComPortString::ReadStep()
     if (m_port->ReadByte(byte, *m_stop) != platform::SerialPort::ReadResult::kByte)
         return;
     std::string text = m_hexMode ? BytesToHexText(&byte, 1) : std::string(1, char(byte));
+    // Only -1 means no terminator; any other number that no byte matches gathers every byte.
     int32_t terminator = m_terminator;
-    if (terminator < 0)
+    if (terminator == -1)
         PostText(kEventReceived, std::move(text));
     else if (byte == terminator)
         PostText(kEventReceived, std::exchange(m_pending, std::string()));

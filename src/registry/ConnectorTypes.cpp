@@ -2,6 +2,7 @@
 
 #include "graph/GOConnectorSymbol.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -33,13 +34,11 @@ constexpr TypeName kTypeNames[] = {
 struct SymbolTable
 {
     ConnectorSymbolTable slots{};
-    std::once_flag built;
-    std::mutex freeing;
+    std::atomic<bool> built{false};
+    std::mutex mutex;
 
-    ~SymbolTable() { Free(); }
     void Free()
     {
-        std::lock_guard lock(freeing);
         for (CGOConnectorSymbol*& slot : slots)
         {
             delete slot;
@@ -48,14 +47,27 @@ struct SymbolTable
     }
 };
 
+// The holder is never destroyed: the application frees the records when the library unloads,
+// which may come after this file's static objects are gone.
+SymbolTable& Holder()
+{
+    static SymbolTable& table = *new SymbolTable;
+    return table;
+}
+
 // Built once, by the first caller of any lookup, also when several threads ask at once.
 SymbolTable& Table()
 {
-    static SymbolTable table;
-    std::call_once(table.built, [] {
+    SymbolTable& table = Holder();
+    if (table.built.load(std::memory_order_acquire))
+        return table;
+    std::lock_guard lock(table.mutex);
+    if (!table.built.load(std::memory_order_relaxed))
+    {
         for (const TypeName& row : kTypeNames)
             table.slots[row.code] = new CGOConnectorSymbol(row.code, row.name);
-    });
+        table.built.store(true, std::memory_order_release);
+    }
     return table;
 }
 
@@ -121,7 +133,17 @@ const ConnectorSymbolTable& GetConnectorSymbolTable()
 
 void FreeConnectorSymbols()
 {
-    Table().Free();
+    SymbolTable& table = Holder();
+    std::lock_guard lock(table.mutex);
+    table.Free();
+}
+
+void ResetConnectorSymbolTable()
+{
+    SymbolTable& table = Holder();
+    std::lock_guard lock(table.mutex);
+    table.Free();
+    table.built.store(false, std::memory_order_release);
 }
 
 bool IsConnectorTypeInCategory(int code, int category)

@@ -68,8 +68,12 @@ CGOConnectorSymbol* GetConnectorSymbol(int code);
 // The record's name; empty when there is no record.
 std::string GetConnectorTypeName(int code);
 const ConnectorSymbolTable& GetConnectorSymbolTable();
-// Deletes every record; later lookups find none. Called when the library unloads.
+// Deletes every record; later lookups find none. The application calls it when the library
+// unloads; a second call finds nothing to delete.
 void FreeConnectorSymbols();
+// For tests: frees the records and marks the table as not built, so the next lookup builds it
+// again.
+void ResetConnectorSymbolTable();
 
 // The category sets that code asks by name; the others go by number.
 enum ConnectorCategory : int

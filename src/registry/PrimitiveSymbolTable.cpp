@@ -21,9 +21,11 @@ struct TableState
     std::recursive_mutex mutex;
 };
 
+// The holder is never destroyed: the application frees the descriptors when the library
+// unloads, which may come after this file's static objects are gone.
 TableState& State()
 {
-    static TableState state;
+    static TableState& state = *new TableState;
     return state;
 }
 

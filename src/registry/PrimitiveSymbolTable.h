@@ -20,7 +20,8 @@ using PrimitiveSymbolTable = std::array<std::unique_ptr<CPrimitiveSymbol>, kPrim
 CPrimitiveSymbol* GetPrimitiveSymbol(int id);
 // The table, built on the first call.
 const PrimitiveSymbolTable& GetPrimitiveSymbolTable();
-// Deletes every descriptor; the slots stay empty (the table is not built again).
+// Deletes every descriptor; the slots stay empty (the table is not built again). The
+// application calls it when the library unloads; a second call finds nothing to delete.
 void FreePrimitiveSymbols();
 
 // Fills the table: clears every slot, makes the measuring graphics in run mode 0 and runs

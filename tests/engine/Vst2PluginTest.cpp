@@ -18,6 +18,8 @@
 #include "platform/sys/GuiThread.h"
 #include "platform/ui/Cursor.h"
 #include "platform/ui/WindowSystem.h"
+#include "registry/ConnectorTypes.h"
+#include "registry/PrimitiveSymbolTable.h"
 #include "support/OtherThreadLock.h"
 #include "support/ThreadCount.h"
 
@@ -515,6 +517,24 @@ TEST_F(Vst2PluginTest, APointerHiddenByAnInstanceShowsAgainWhenTheLastOneCloses)
     Close(second);
     EXPECT_EQ(platform::GetCursorDisplayCount(), 0);
     CVst2App::Get().ExitInstance();
+}
+
+TEST_F(Vst2PluginTest, TheExitFreesTheDescriptorsAndConnectorRecords)
+{
+    CVst2App::Get().StartFromSchematic(StereoEffect().Build(), "/plugins/Test.so");
+    AEffect* effect = Make(StereoEffect());
+    ASSERT_NE(effect, nullptr);
+    Close(effect);
+    ASSERT_NE(GetPrimitiveSymbol(1), nullptr);
+    ASSERT_NE(GetConnectorSymbol(kCtFloat), nullptr);
+    CVst2App::Get().ExitInstance();
+    for (const auto& slot : GetPrimitiveSymbolTable())
+        EXPECT_EQ(slot, nullptr);
+    for (CGOConnectorSymbol* slot : GetConnectorSymbolTable())
+        EXPECT_EQ(slot, nullptr);
+    // A second exit finds nothing left to free.
+    CVst2App::Get().ExitInstance();
+    EXPECT_EQ(GetConnectorSymbol(kCtFloat), nullptr);
 }
 
 TEST_F(Vst2PluginTest, FirstAndLastInstanceStepsAreSerialisedAcrossThreads)

@@ -341,6 +341,30 @@ TEST_F(ComPortTest, BytesArriveAsTextsJoinedUpToTheTerminator)
     }
 }
 
+TEST_F(ComPortTest, OnlyMinusOneMeansNoTerminator)
+{
+    // Any other number is a terminator that no byte matches: the bytes gather.
+    terminator->intValue = -2;
+    Open(1);
+    std::vector<std::string> texts;
+    watcher->onTrigger = [&](int32_t passId, int index)
+    {
+        if (index == kOutReceived)
+            texts.push_back(port->R2L_GetString(passId, kOutReceived));
+    };
+    ptys.Write(0, {'a', 'b'});
+    const int32_t passes = port->GetLoopCount();
+    ASSERT_TRUE(
+        DeliverUntil([&] { return port->GetLoopCount() >= passes + 3 && ptys.Unread(0) == 0; }));
+    terminator->intValue = '\n';
+    Trigger(kInTerminator);
+    ptys.Write(0, {'\n'});
+    ASSERT_TRUE(DeliverUntil([&] { return !texts.empty(); }));
+    EXPECT_EQ(texts, std::vector<std::string>{"ab"});
+    watcher->onTrigger = nullptr;
+    Trigger(kInClose);
+}
+
 TEST_F(ComPortTest, ADataSinkTakesTheTextsInsteadOfTheOutput)
 {
     std::vector<std::string> taken;

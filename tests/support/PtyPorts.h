@@ -15,6 +15,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <string>
+#include <sys/ioctl.h>
 #include <unistd.h>
 #include <vector>
 
@@ -92,6 +93,12 @@ public:
     {
         pollfd entry{Master(position), POLLIN, 0};
         return poll(&entry, 1, 0) > 0 && (entry.revents & POLLIN);
+    }
+    // The bytes written to the port that it has not read yet.
+    size_t Unread(size_t position) const
+    {
+        int count = 0;
+        return ioctl(m_heldSlaves.at(position), FIONREAD, &count) == 0 ? size_t(count) : 0;
     }
     void Write(size_t position, const std::vector<uint8_t>& bytes) const
     {

@@ -277,6 +277,8 @@ void CEmacsysDevice::StartReceive()
 {
     if (GetReceivePhase() > 0)
         return;
+    // The sender number goes with the text: a receive that fails reports "ERROR:" without a
+    // number, never the number of the message received before it.
     {
         std::lock_guard lock(m_textLock);
         m_receivedText.clear();

@@ -400,6 +400,8 @@ void CInstLabJack::ApplyLineConfig(const std::string& text)
         analogMask |= static_cast<uint16_t>(1u << line);
         inputMask |= 1u << line;
     }
+    // A change of the negative channels alone is written too: the board keeps them only
+    // through SetLineModes, and without it the reads would go on against the old channels.
     if (analogMask == m_board.GetAnalogMask() && inputMask == m_board.GetInputMask() &&
         negatives == m_board.GetNegativeChannels())
         return;

@@ -161,7 +161,7 @@ void CInstQbxBuzzer::L2R_TriggerId(int32_t passId, int index)
         int32_t tone = InputInt(*this, 1, passId);
         if (tone < kLowestTone)
             tone = 0;
-        SendClaw(HexWord(std::clamp(tone, 0, 0xFFFF)));
+        SendClaw(HexWordField(tone));
         SetSounding(tone > 0, passId);
     }
     else if (index == 3)
@@ -169,7 +169,7 @@ void CInstQbxBuzzer::L2R_TriggerId(int32_t passId, int index)
         int32_t tune = InputInt(*this, 2, passId);
         if (tune >= kLowestTone)
             tune = kLastTune;
-        SendClaw(HexWord(std::clamp(tune, 0, 0xFFFF)));
+        SendClaw(HexWordField(tune));
     }
 }
 
@@ -641,8 +641,7 @@ void CInstQbxLEDStrip::L2R_TriggerId(int32_t passId, int index)
     CInstQbxBase::L2R_TriggerId(passId, index);
     if (index != 6)
         return;
-    const int32_t word = std::clamp(InputInt(*this, 4, passId), 0, 0xFFFF);
     SendClaw(HexByte(InputInt(*this, 1, passId)) + HexByte(InputInt(*this, 2, passId)) +
-             HexByte(InputInt(*this, 3, passId)) + HexWord(word) +
+             HexByte(InputInt(*this, 3, passId)) + HexWordField(InputInt(*this, 4, passId)) +
              HexByte(InputInt(*this, 5, passId)));
 }

@@ -422,8 +422,9 @@ bool CInstQuillbox::QueueSend(const std::string& text)
 {
     if (m_transport == kUsb)
         return CInstHID::QueueSend(text);
-    // Nothing is queued for a link that is neither open nor opening.
-    if (!m_serial->IsOpen() && !m_serial->IsConnecting())
+    // Kept until the port opens, also while it is closed; a link that never opens fills the
+    // queue only up to its bound.
+    if (m_serialQueue.size() >= kMaxSerialQueue)
         return false;
     m_serialQueue.push_back(text + kSerialEnd);
     return true;

@@ -31,6 +31,8 @@ public:
     // Polls after a USB connection before the digital outputs are sent again.
     static constexpr int32_t kStartupPolls = 350;
     static constexpr int32_t kSerialBaud = 115200;
+    // The most messages that wait for the serial link.
+    static constexpr size_t kMaxSerialQueue = 256;
 
     // The transports.
     static constexpr int32_t kUsb = 0;

@@ -4,6 +4,7 @@
 #include "hardware/HexText.h"
 #include "primitives/system/InstIntToHex.h"
 
+#include <algorithm>
 #include <vector>
 
 std::string HexByte(int32_t value)
@@ -15,6 +16,11 @@ std::string HexByte(int32_t value)
 std::string HexWord(int32_t value)
 {
     return FormatString("%04X", static_cast<unsigned>(value));
+}
+
+std::string HexWordField(int32_t value)
+{
+    return HexWord(std::clamp(value, 0, 0xFFFF));
 }
 
 int32_t HexToInt(std::string_view text)

@@ -10,6 +10,10 @@
 std::string HexByte(int32_t value);
 // "%X" of the 32-bit value, left-padded with "0" to at least four digits.
 std::string HexWord(int32_t value);
+// A word field of a module message: the value clamped to 0..0xFFFF, then HexWord. A value
+// outside that range would give more than four digits (eight for a negative one) and shift
+// every field the board reads after it.
+std::string HexWordField(int32_t value);
 // The value of a "%X" scan of the text; 0 when it holds no digit.
 int32_t HexToInt(std::string_view text);
 // One character per digit pair.

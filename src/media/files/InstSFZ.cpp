@@ -398,6 +398,9 @@ std::string CInstSFZ::ResolveSamplePath(const std::string& value) const
     CParsePath path(value, false, false);
     if (path.IsRelative())
     {
+        // An instrument file named without a folder has no folder to resolve against: the
+        // sample keeps its relative path, which lies beside that file as a bare name does,
+        // rather than an empty path that would lose the sample.
         std::string absolute = path.GetAbsolutePath(m_folder);
         return absolute.empty() ? path.GetPath(false, false) : absolute;
     }

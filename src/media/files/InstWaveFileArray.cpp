@@ -185,7 +185,8 @@ void CInstWaveFileArray::LoadSlot(int32_t passId)
     uint32_t count = audio.count;
     if (audio.channels != m_mode)
     {
-        uint32_t frames = count / uint32_t(audio.channels);
+        // A file of no channels has no frames, and leaves the slot as it was.
+        uint32_t frames = audio.channels > 0 ? count / uint32_t(audio.channels) : 0;
         SampleBuffer converted = m_mode == 2
                                      ? ToStereo(audio.samples.get(), frames, audio.channels)
                                      : MixToMono(audio.samples.get(), frames, audio.channels);

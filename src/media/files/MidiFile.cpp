@@ -1,5 +1,6 @@
 #include "media/files/MidiFile.h"
 
+#include "engine/MidiStatus.h"
 #include "engine/Paths.h"
 #include "media/files/MidiFileScanner.h"
 #include "platform/Archive.h"
@@ -41,11 +42,17 @@ public:
             type == 0x03)
             m_file.m_trackNames.back().assign(reinterpret_cast<const char*>(payload),
                                               payloadLength);
-        uint8_t* bytes = new uint8_t[dataLength + 1];
+        // An event cut off by the track's end keeps the full length of its status, the missing
+        // bytes zero, so that it is written back whole.
+        const uint32_t statusLength = MidiStatusLength(status);
+        const uint32_t length = statusLength != kMidiVariableLength && statusLength > dataLength + 1
+                                    ? statusLength
+                                    : dataLength + 1;
+        uint8_t* bytes = new uint8_t[length]();
         bytes[0] = status;
         std::memcpy(bytes + 1, data, dataLength);
         m_time += delta * m_file.m_tickLength;
-        m_file.m_tracks.back()->Add(m_time, CMidiMessage::FromBytes(bytes, dataLength + 1, false));
+        m_file.m_tracks.back()->Add(m_time, CMidiMessage::FromBytes(bytes, length, false));
     }
     void OnTrackEnd() override
     {

@@ -50,15 +50,11 @@ bool CWaveFileReader::ReadFormat(uint64_t formEnd)
     m_format.assign(std::max<size_t>(chunk.size, kStoredFormatSize), 0);
     if (!ReadAt(m_file.get(), chunk.dataOffset, m_format.data(), chunk.size))
         return false;
+    // Any width and channel count opens: samples of no bits or wider than 4 bytes read as
+    // none, and a file of no channels has samples but no frames, which its readers see from
+    // the count of channels.
     uint16_t tag = GetFormatTag();
-    if (tag != kFormatPcm && tag != kFormatFloat && tag != kFormatExtensible)
-        return false;
-    // A sample of no bits, more than 32 integer bits, or a frame of no channels cannot be
-    // read as the header claims.
-    uint16_t bits = GetBitsPerSample();
-    if (bits == 0 || (tag != kFormatFloat && bits > 32))
-        return false;
-    return GetChannels() != 0;
+    return tag == kFormatPcm || tag == kFormatFloat || tag == kFormatExtensible;
 }
 
 bool CWaveFileReader::FindData(uint64_t formEnd)

@@ -99,7 +99,9 @@ std::unique_ptr<CVisionImage> CInstWebCam::TakeFrame(int32_t passId)
     CVisionImage frame;
     if (!Grab(frame))
     {
-        // The camera is lost: any camera takes its place.
+        // The camera is lost: it is released first, so that a camera still attached (often the
+        // same device) can be opened again, then any camera takes its place.
+        m_camera.reset();
         m_camera = GetCameraSystem().Open(kAnyCamera);
         if (m_camera)
         {

@@ -59,7 +59,12 @@ int32_t CInstCounter::R2L_GetInt(int32_t, int)
 void CInstCounter::L2R_TriggerId(int32_t, int index)
 {
     if (index == 0)
-        m_count = m_count == std::numeric_limits<int32_t>::max() ? 0 : m_count + 1;
+    {
+        // Counted with wrap-around; a negative result (past the largest count, or a negative
+        // count loaded from a file) starts again at 0.
+        const auto next = static_cast<int32_t>(static_cast<uint32_t>(m_count) + 1u);
+        m_count = next < 0 ? 0 : next;
+    }
     else if (index == 1)
         m_count = 0;
     Fire(*this, 0, NewPassId());

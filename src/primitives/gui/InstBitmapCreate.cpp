@@ -26,22 +26,22 @@ void TriggerBitmapOutputs(CInst& component, int32_t passId)
         output->L2R_TriggerId(passId);
 }
 
-// An empty bitmap of the size; none for a size of 0 or less or past the largest picture.
+} // namespace
+
 std::unique_ptr<platform::Bitmap> MakeEmptyBitmap(int32_t width, int32_t height)
 {
-    if (width <= 0 || height <= 0 || int64_t(width) * height > platform::Bitmap::kMaxPixels)
-        return nullptr;
-    try
+    if (width > 0 && height > 0 && int64_t(width) * height <= platform::Bitmap::kMaxPixels)
     {
-        return std::make_unique<platform::Bitmap>(width, height);
+        try
+        {
+            return std::make_unique<platform::Bitmap>(width, height);
+        }
+        catch (const std::bad_alloc&)
+        {
+        }
     }
-    catch (const std::bad_alloc&)
-    {
-        return nullptr;
-    }
+    return std::make_unique<platform::Bitmap>(0, 0);
 }
-
-} // namespace
 
 void DrawViewChainIntoBitmap(CInst& component, platform::Bitmap& bitmap, int32_t passId, float zoom)
 {
@@ -90,8 +90,7 @@ void CInstBitmapCreate::L2R_TriggerId(int32_t passId, int index)
         const int32_t height = InputInt(*this, 1, passId);
         const float scale = InputFloat(*this, 2, passId);
         m_bitmap = MakeEmptyBitmap(width, height);
-        if (m_bitmap)
-            DrawViewChainIntoBitmap(*this, *m_bitmap, passId, scale);
+        DrawViewChainIntoBitmap(*this, *m_bitmap, passId, scale);
         TriggerBitmapOutputs(*this, passId);
     }
     else if (index == 4 && m_bitmap)

@@ -51,3 +51,8 @@ public:
 // smoothing, origin (0, 0) and the flags of bitmap drawing.
 void DrawViewChainIntoBitmap(CInst& component, platform::Bitmap& bitmap, int32_t passId,
                              float zoom);
+
+// An empty bitmap of the size. A size of 0 or less, or one past the largest picture, gives a
+// failed bitmap instead: one of no pixels (0 x 0), which its component keeps and answers as
+// its bitmap, so that the chain, the outputs and the area readers see the failure.
+std::unique_ptr<platform::Bitmap> MakeEmptyBitmap(int32_t width, int32_t height);

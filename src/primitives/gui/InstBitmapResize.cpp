@@ -8,6 +8,7 @@
 #include "platform/draw/Graphics.h"
 #include "primitives/gui/BitmapFiles.h"
 #include "primitives/gui/InputValues.h"
+#include "primitives/gui/InstBitmapCreate.h"
 #include "primitives/gui/draw/DrawArchive.h"
 
 #include <cmath>
@@ -50,13 +51,9 @@ void CInstBitmapResize::L2R_TriggerId(int32_t passId, int index)
     const int32_t width = ScaledSide(bitmap->GetWidth(), scale);
     const int32_t height = ScaledSide(bitmap->GetHeight(), scale);
     // Drawn before the old copy goes: the input may be this component's own output.
-    std::unique_ptr<platform::Bitmap> resized;
-    if (width > 0 && height > 0 && int64_t(width) * height <= platform::Bitmap::kMaxPixels)
-    {
-        resized = std::make_unique<platform::Bitmap>(width, height);
-        platform::Graphics graphics(resized.get());
-        graphics.DrawImage(bitmap, platform::RectF{0, 0, float(width), float(height)});
-    }
+    std::unique_ptr<platform::Bitmap> resized = MakeEmptyBitmap(width, height);
+    platform::Graphics graphics(resized.get());
+    graphics.DrawImage(bitmap, platform::RectF{0, 0, float(width), float(height)});
     m_bitmap = std::move(resized);
     const int32_t freshPassId = NewPassId();
     TriggerAllOutputs(*this, freshPassId);

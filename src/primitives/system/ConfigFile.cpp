@@ -13,7 +13,9 @@ namespace
 
 // One colour channel from two characters, read as the C library reads a base-16 number (a
 // blank or a sign may lead; a character that is no hexadecimal digit ends the number there)
-// and cut to 8 bits.
+// and cut to 8 bits. This is how the settings-file format reads a colour, so a colour with
+// stray characters ("#1g2h3i") reads as the digits it has (#010203) rather than failing the
+// line, as every settings file that follows the format expects.
 uint32_t ParseChannel(const std::string& text, size_t at)
 {
     return uint32_t(std::strtoul(text.substr(at, 2).c_str(), nullptr, 16) & 0xff);

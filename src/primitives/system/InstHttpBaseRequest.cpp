@@ -25,11 +25,12 @@ CURL* MakeEasyHandle(const platform::CurlLibrary& curl)
     return installed != nullptr ? installed() : curl.curl_easy_init();
 }
 
-// Progress callback; its data is the run flag. A cleared flag aborts the transfer.
+// Progress callback; its data is the run flag. A cleared flag aborts the transfer and is set
+// again as the abort is taken, so that the cancel ends this transfer only.
 int HttpProgress(void* data, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
 {
     auto* run = static_cast<std::atomic<int32_t>*>(data);
-    return run->load(std::memory_order_relaxed) == 0 ? 1 : 0;
+    return run->fetch_or(1, std::memory_order_relaxed) == 0 ? 1 : 0;
 }
 
 // What the write callback fills: the chunks, counted against the body limit.

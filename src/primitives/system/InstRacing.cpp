@@ -6,6 +6,7 @@
 #include "primitives/system/RacingTelemetry.h"
 #include "primitives/system/SyncEvent.h"
 
+#include <string>
 #include <vector>
 
 namespace
@@ -131,12 +132,12 @@ void CInstRacing::PollingThread()
 {
     CRacingTelemetry telemetry;
     std::vector<uint8_t> buffer;
+    std::string text;
     const platform::StopSignal& stop = *m_stop;
     while (!stop.IsSet())
     {
-        if (telemetry.WaitForData(kPollTimeout, buffer, stop))
-            PostSyncEvent(std::make_unique<SyncEventString>(FormatTelemetry(telemetry, buffer),
-                                                            kEventTelemetry));
+        if (ReadTelemetry(telemetry, kPollTimeout, buffer, text, stop))
+            PostSyncEvent(std::make_unique<SyncEventString>(text, kEventTelemetry));
         else if (!stop.IsSet() && !telemetry.IsConnected())
         {
             telemetry.Shutdown();

@@ -232,3 +232,16 @@ std::string FormatTelemetry(const CRacingTelemetry& telemetry, const std::vector
     text += "\r\n}\r\n";
     return text;
 }
+
+bool ReadTelemetry(CRacingTelemetry& telemetry, std::chrono::milliseconds timeout,
+                   std::vector<uint8_t>& buffer, std::string& text,
+                   const platform::StopSignal& stop)
+{
+    const size_t kept = buffer.size();
+    if (!telemetry.WaitForData(timeout, buffer, stop))
+        return false;
+    const RacingTelemetryHeader* header = telemetry.GetHeader();
+    if (header != nullptr && kept != 0 && kept == static_cast<size_t>(header->bufferLength))
+        text = FormatTelemetry(telemetry, buffer);
+    return true;
+}

@@ -132,3 +132,11 @@ private:
 // The keyed-list text of the telemetry: each variable's name and value(s), in header order.
 // "No header or data" without either.
 std::string FormatTelemetry(const CRacingTelemetry& telemetry, const std::vector<uint8_t>& data);
+
+// One round of the polling thread: false when no new data came. With new data the text becomes
+// the keyed list of the buffer when the buffer already had the header's buffer length before
+// the round; a buffer that had to be made to that length (the first round, or after the length
+// changed) leaves the text as it was this round. True.
+bool ReadTelemetry(CRacingTelemetry& telemetry, std::chrono::milliseconds timeout,
+                   std::vector<uint8_t>& buffer, std::string& text,
+                   const platform::StopSignal& stop);

@@ -87,7 +87,13 @@ void CPcmSoundPlayer::Run(std::string path, bool loop)
         platform::LogF("Script sound: cannot read %s", path.c_str());
         return;
     }
-    const int32_t fileChannels = std::max(1, reader->GetChannels());
+    // A file of no channels has samples but no frames to play.
+    if (reader->GetChannels() <= 0)
+    {
+        platform::LogF("Script sound: %s has no channels", path.c_str());
+        return;
+    }
+    const int32_t fileChannels = reader->GetChannels();
     const int32_t channels = std::min(fileChannels, kMaxChannels);
     const int32_t rate = std::max(1, reader->GetSampleRate());
     const int32_t bufferFrames = std::max(1, rate / kBufferDivisor);

@@ -38,14 +38,6 @@ const StreamPrimitiveCode& CodeOfType(int16_t typeCode)
     }
 }
 
-// The data bytes of a channel message, seven bits each: 0 for a system message or one too short.
-int DataByte(const CMidiMessage& message, uint32_t index)
-{
-    if (message.m_length <= index || message.GetByte(0) >= 0xF0)
-        return 0;
-    return message.GetByte(index) & 0x7F;
-}
-
 } // namespace
 
 CInstStreamMidiBase::CInstStreamMidiBase(int16_t typeCode, CInstCustom* parent,
@@ -70,14 +62,14 @@ void CInstStreamMidiBase::SetCell(float value)
 void CInstStreamMidiAftertouch::L2R_MidiEvent(int32_t, const CMidiMessage& message, int)
 {
     if (message.GetType() == kMidiChannelPressure)
-        SetCell(float(DataByte(message, 1)) / 127.0f);
+        SetCell(float(message.GetData1()) / 127.0f);
 }
 
 void CInstStreamMidiPitchBend::L2R_MidiEvent(int32_t, const CMidiMessage& message, int)
 {
     if (message.GetType() != kMidiPitchBend)
         return;
-    const int bend = DataByte(message, 1) | (DataByte(message, 2) << 7);
+    const int bend = message.GetData1() | (message.GetData2() << 7);
     SetCell(float(bend) * (1.0f / 8192.0f) - 1.0f);
 }
 
@@ -91,9 +83,9 @@ CInstStreamMidiCC::CInstStreamMidiCC(int16_t typeCode, CInstCustom* parent,
 
 void CInstStreamMidiCC::L2R_MidiEvent(int32_t, const CMidiMessage& message, int)
 {
-    if (message.GetType() != kMidiControlChange || DataByte(message, 1) != m_controller)
+    if (message.GetType() != kMidiControlChange || message.GetData1() != m_controller)
         return;
-    m_lastValue = float(DataByte(message, 2));
+    m_lastValue = float(message.GetData2());
     m_noMessageYet = false;
     SetCell(Scaled(m_lastValue));
 }

@@ -244,7 +244,7 @@ TEST_F(QuillboxTest, TheSettingIs99UnlinkedAndClampedWhenLinked)
     EXPECT_EQ(Queued(), (std::vector<std::string>{"23500063", "23500064", "2350002A"}));
 }
 
-TEST_F(QuillboxTest, ASerialLinkThatFailedToOpenQueuesNothing)
+TEST_F(QuillboxTest, AClosedSerialLinkKeepsItsMessagesUpToABound)
 {
     UseUnopenedSerial();
     auto deadline = std::chrono::steady_clock::now() + 10s;
@@ -254,8 +254,15 @@ TEST_F(QuillboxTest, ASerialLinkThatFailedToOpenQueuesNothing)
         CSyncEventQueue::Get().DeliverAll();
     }
     ASSERT_FALSE(board->GetSerialPort().IsConnecting());
+    ASSERT_FALSE(board->GetSerialPort().IsOpen());
+    const size_t before = board->GetSerialQueue().size();
+    EXPECT_TRUE(board->QueueSend("2356"));
+    ASSERT_EQ(board->GetSerialQueue().size(), before + 1);
+    EXPECT_EQ(board->GetSerialQueue().back(), "2356" "2345");
+    while (board->GetSerialQueue().size() < CInstQuillbox::kMaxSerialQueue)
+        ASSERT_TRUE(board->QueueSend("2356"));
     EXPECT_FALSE(board->QueueSend("2356"));
-    EXPECT_TRUE(board->GetSerialQueue().empty());
+    EXPECT_EQ(board->GetSerialQueue().size(), CInstQuillbox::kMaxSerialQueue);
 }
 
 TEST_F(QuillboxTest, ReceivedSerialTextIsCappedAndDroppedOnDisconnect)

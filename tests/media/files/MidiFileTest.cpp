@@ -202,6 +202,28 @@ TEST(MidiFile, VariableLengthQuantities)
     }
 }
 
+TEST(MidiFile, AnEventCutOffAtTheTracksEndIsKeptAndWrittenWhole)
+{
+    TempFolder temp;
+    const struct
+    {
+        SmfBytes track;
+        std::string message;
+        SmfBytes written;
+    } cases[] = {
+        {{0x00, 0xB0, 7}, "B00700", {0x00, 0xB0, 7, 0}},
+        {{0x00, 0xC0, 5, 0x10, 0xE0}, "E00000", {0x00, 0xC0, 5, 0x10, 0xE0, 0, 0}},
+    };
+    for (const auto& c : cases)
+    {
+        const auto file = ParseSmf(SmfFileOf({c.track}));
+        ASSERT_TRUE(file);
+        EXPECT_EQ(HexMessages(*file->m_tracks[0]).back(), c.message);
+        ASSERT_TRUE(WriteMidiFile(temp / "out.mid", *file));
+        EXPECT_EQ(ReadSmfFile(temp / "out.mid"), SmfFileOf({c.written})) << c.message;
+    }
+}
+
 TEST(MidiFile, DamagedFilesAreRefused)
 {
     struct Case

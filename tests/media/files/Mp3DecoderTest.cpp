@@ -4,6 +4,7 @@
 #include "Mp3Support.h"
 
 #include "media/files/Mp3Decoder.h"
+#include "media/files/detail/Mp3Internal.h"
 
 namespace mp3test
 {
@@ -78,3 +79,54 @@ INSTANTIATE_TEST_SUITE_P(Files, Mp3ReferenceTest, ::testing::ValuesIn(kEncodedCa
 
 } // namespace
 } // namespace mp3test
+
+namespace
+{
+
+using AudioFile::detail::BandList;
+using AudioFile::detail::Mp3Header;
+
+// A mixed block of two lines per band: one long band, then short bands 3 and 4 with their
+// three windows, every band at the centre intensity position.
+BandList MixedBands()
+{
+    BandList list;
+    list.shortBlocks = true;
+    list.mixed = true;
+    list.longLines = 2;
+    list.bands[list.count++] = {0, 2, -1, 0, 3, false, false, 1.0f};
+    int16_t start = 2;
+    for (int8_t band = 3; band <= 4; ++band)
+        for (int8_t window = 0; window < 3; ++window, start += 2)
+            list.bands[list.count++] = {start, 2, window, band, 3, false, false, 1.0f};
+    return list;
+}
+
+TEST(Mp3IntensityStereo, AMixedBlockHasOneBandLimitOverAllWindows)
+{
+    Mp3Header header;
+    header.mode = Mp3Header::kModeJointStereo;
+    header.modeExtension = 1; // intensity, no mid/side
+    const BandList list = MixedBands();
+    ASSERT_EQ(list.count, 7);
+    // The right channel has values only in the first window of short band 3 (lines 2-3).
+    float left[14];
+    float right[14] = {};
+    std::fill(std::begin(left), std::end(left), 1.0f);
+    right[2] = 0.5f;
+    AudioFile::detail::Mp3IntensityStereo(header, list, 0, left, right);
+    // Band 3 lies at the limit in every window: its other windows keep their lines.
+    for (int line = 0; line < 8; ++line)
+    {
+        EXPECT_EQ(left[line], 1.0f) << line;
+        EXPECT_EQ(right[line], line == 2 ? 0.5f : 0.0f) << line;
+    }
+    // Band 4 lies above it in every window: both channels come from the left one.
+    for (int line = 8; line < 14; ++line)
+    {
+        EXPECT_NE(right[line], 0.0f) << line;
+        EXPECT_EQ(left[line], right[line]) << line;
+    }
+}
+
+} // namespace

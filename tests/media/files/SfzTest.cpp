@@ -216,6 +216,21 @@ TEST_F(SfzTest, AbsoluteSamplePathsStayAsTheyAre)
     EXPECT_EQ(Ints("loopstart"), CInst::IntArray{1});
 }
 
+TEST_F(SfzTest, AnInstrumentNamedWithoutAFolderKeepsRelativeSamplePaths)
+{
+    std::filesystem::create_directory(temp / "sub");
+    WriteBytes(temp / "sub/a.wav", WavWithLoop(3, 4));
+    std::ofstream(temp / "bare.sfz", std::ios::binary) << "<region> sample=sub/a.wav\n";
+    // The file is named from the working folder, as a bare name.
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(temp.Path());
+    path->stringValue = "bare.sfz";
+    component->L2R_TriggerId(component->NewPassId(), 1);
+    std::filesystem::current_path(before);
+    ASSERT_EQ(component->R2L_GetInt(0, 0), kSfzLoaded);
+    EXPECT_EQ(Samples(), CInst::StringArray{"sub/a.wav"});
+}
+
 TEST_F(SfzTest, LoopModeDependsOnTheOrderOfOpcodes)
 {
     WriteBytes(temp / "loop.wav", WavWithLoop(5, 50));

@@ -256,3 +256,19 @@ TEST_F(WaveFileArrayTest, StoredCountsAndModesThatContradictTheStreamAreCorrupt)
         }
     }
 }
+
+TEST_F(WaveFileArrayTest, AWaveOfNoChannelsLeavesItsSlotEmpty)
+{
+    SetSlots(1);
+    const std::string name = temp / "none.wav";
+    WriteBytes(name, SimpleWav(1, 0, 44100, 16, {0x00, 0x40, 0x00, 0x20}));
+    for (bool toMono : {false, true})
+    {
+        mono->boolValue = toMono;
+        Trigger(6);
+        LoadSlot(0, name);
+        ASSERT_EQ(Frames().size(), 1u);
+        EXPECT_EQ(Frames()[0], 0);
+        EXPECT_EQ(Blocks()[0], nullptr);
+    }
+}

@@ -306,6 +306,42 @@ TEST(WaveReader, SixtyFourBitFloatFilesOpenButReadNothing)
     EXPECT_EQ(all, nullptr);
 }
 
+TEST(WaveReader, OddWidthsAndNoChannelsOpenAsWave)
+{
+    const struct
+    {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        int32_t channels;
+        std::vector<float> samples;
+    } cases[] = {
+        // Samples of no bytes or wider than 4 bytes read as none.
+        {"zero bits", SimpleWav(1, 1, 44100, 0, {0, 0}), 1, {}},
+        {"zero bits float", SimpleWav(3, 1, 44100, 0, {0, 0}), 1, {}},
+        {"40 bits", SimpleWav(1, 2, 44100, 40, std::vector<uint8_t>(10)), 2, {}},
+        {"extensible 64 bits", SimpleWav(0xFFFE, 1, 44100, 64, std::vector<uint8_t>(8)), 1, {}},
+        // No channels: the samples are there, the frames are for the caller to count.
+        {"no channels", SimpleWav(1, 0, 44100, 16, {0x00, 0x40, 0x00, 0x20}), 0, {0.5f, 0.25f}},
+    };
+    TempFolder temp;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        std::string path = temp / "in.wav";
+        WriteBytes(path, c.bytes);
+        std::unique_ptr<AudioFile::CAbstractAudioFileReader> reader =
+            AudioFile::OpenAudioFile(path);
+        ASSERT_NE(dynamic_cast<CWaveFileReader*>(reader.get()), nullptr);
+        EXPECT_EQ(reader->GetChannels(), c.channels);
+        float buffer[8];
+        const uint32_t read = reader->Read(buffer, 8);
+        EXPECT_EQ(std::vector<float>(buffer, buffer + read), c.samples);
+        ASSERT_TRUE(reader->Open(path));
+        SampleBuffer all;
+        EXPECT_EQ(reader->ReadAll(all, 8), c.samples.size());
+    }
+}
+
 TEST(WaveReader, DataChunkLongerThanTheFileReadsWhatIsThere)
 {
     TempFolder temp;
@@ -387,12 +423,6 @@ std::vector<uint8_t> HugeChunkBeforeFormat()
 INSTANTIATE_TEST_SUITE_P(
     Headers, WaveRefused,
     ::testing::Values(RefusedCase{"ADPCM", SimpleWav(2, 1, 44100, 4, {0, 0})},
-                      RefusedCase{"zero bits", SimpleWav(1, 1, 44100, 0, {0, 0})},
-                      RefusedCase{"zero bits float", SimpleWav(3, 1, 44100, 0, {0, 0})},
-                      RefusedCase{"40 bits", SimpleWav(1, 1, 44100, 40, {0, 0, 0, 0, 0})},
-                      RefusedCase{"extensible 64 bits",
-                                  SimpleWav(0xFFFE, 1, 44100, 64, std::vector<uint8_t>(8))},
-                      RefusedCase{"no channels", SimpleWav(1, 0, 44100, 16, {0, 0})},
                       RefusedCase{"no data", WithoutData()},
                       RefusedCase{"short format", ShortFormat()},
                       RefusedCase{"not WAVE", NotWave()},

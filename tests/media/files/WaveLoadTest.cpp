@@ -145,6 +145,20 @@ TEST_F(WaveLoadTest, FileWithoutReadableSamplesGoesFromLoadingToNoSamples)
     }
 }
 
+TEST_F(WaveLoadTest, AWaveOfNoChannelsLoadsItsSamplesWithoutFrames)
+{
+    const std::string name = temp / "none.wav";
+    WriteBytes(name, SimpleWav(1, 0, 44100, 16, {0x00, 0x40, 0x00, 0x20}));
+    selection->intValue = -1;
+    Load(name);
+    EXPECT_EQ(Output(4), kWaveLoaded);
+    EXPECT_EQ(Output(2), 0);
+    EXPECT_EQ(Output(3), 0);
+    CMemBlock* block = Block();
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(block->GetSize(), 8u);
+}
+
 TEST_F(WaveLoadTest, RelativeAndBareNamesAreFoundBesideTheSchematic)
 {
     std::filesystem::create_directory(temp / "waves");

@@ -26,7 +26,8 @@ class SimulatedCameras : public ICameraSystem
 public:
     struct Camera : ICamera
     {
-        explicit Camera(SimulatedCameras& system) : system(system) {}
+        explicit Camera(SimulatedCameras& system) : system(system) { ++system.held; }
+        ~Camera() override { --system.held; }
         bool Read(CVisionImage& frame) override
         {
             system.FailIf(kFailRead);
@@ -70,7 +71,8 @@ public:
     {
         opened.push_back(index);
         FailIf(kFailOpen);
-        if (available == 0)
+        // As on a system where an open device cannot be opened a second time.
+        if (available == 0 || (oneAtATime && held > 0))
             return nullptr;
         --available;
         auto camera = std::make_unique<Camera>(*this);
@@ -81,6 +83,9 @@ public:
     // Frame numbers to deliver in order; a negative number is a lost frame.
     std::deque<int> frames;
     int available = 1;
+    // Cameras open now; with oneAtATime none opens while one is held.
+    int held = 0;
+    bool oneAtATime = false;
     std::vector<int> opened;
     std::map<int, double> properties;
     Camera* last = nullptr;
@@ -98,7 +103,12 @@ protected:
         Feed(camera, kCamIndex, I(2));
         mirror = Feed(camera, kCamMirror, B(false));
     }
-    void TearDown() override { SetCameraSystem(previous); }
+    void TearDown() override
+    {
+        // The camera goes before the system that counts it.
+        Trigger(kCamClose);
+        SetCameraSystem(previous);
+    }
     std::vector<int> Trigger(int input)
     {
         watcher->triggers.clear();
@@ -164,6 +174,21 @@ TEST_F(WebCam, ALostCameraIsReplacedByAnyCamera)
     EXPECT_EQ(cameras.opened, (std::vector<int>{2, -1}));
     EXPECT_EQ(cameras.properties[ICamera::kFrameWidth], 640.0);
     EXPECT_EQ(cameras.properties[ICamera::kFrameHeight], 480.0);
+    EXPECT_EQ(AsLibraryImage(*camera->GetOutputImage()).at<cv::Vec3b>(1, 1)[0], 5);
+}
+
+TEST_F(WebCam, TheLostCameraIsReleasedBeforeItsReplacementOpens)
+{
+    cameras.oneAtATime = true;
+    cameras.available = 2;
+    cameras.frames = {1, -1, 5};
+    Trigger(kCamOpen);
+    Trigger(kCamGrab);
+    EXPECT_EQ(Trigger(kCamGrab), (std::vector<int>{0}));
+    EXPECT_TRUE(camera->IsOpen());
+    EXPECT_EQ(cameras.opened, (std::vector<int>{2, -1}));
+    EXPECT_EQ(cameras.held, 1);
+    ASSERT_NE(camera->GetOutputImage(), nullptr);
     EXPECT_EQ(AsLibraryImage(*camera->GetOutputImage()).at<cv::Vec3b>(1, 1)[0], 5);
 }
 

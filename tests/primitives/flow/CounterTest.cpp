@@ -33,6 +33,30 @@ TEST(InstCounter, CountsWrapsResetsAndFiresEveryTrigger)
     EXPECT_NE(sink->triggers[0].passId, sink->triggers[1].passId);
 }
 
+TEST(InstCounter, ANegativeCountFromAFileCountsOnFromZero)
+{
+    for (int32_t stored : {-5, std::numeric_limits<int32_t>::min()})
+    {
+        platform::MemFile file;
+        {
+            platform::Archive archive(file, platform::Archive::kStore);
+            archive << stored;
+        }
+        TestSchematic schematic;
+        auto* counter = AddComponent<CInstCounter>(schematic);
+        file.SeekToBegin();
+        {
+            platform::Archive archive(file, platform::Archive::kLoad);
+            counter->Load(archive, GetCurrentFileVersion());
+        }
+        EXPECT_EQ(counter->R2L_GetInt(0, 0), stored);
+        counter->L2R_TriggerId(counter->NewPassId(), 0);
+        EXPECT_EQ(counter->R2L_GetInt(0, 0), 0) << stored;
+        counter->L2R_TriggerId(counter->NewPassId(), 0);
+        EXPECT_EQ(counter->R2L_GetInt(0, 0), 1) << stored;
+    }
+}
+
 // An up/down counter with int sources on its limit, mode and reset-value inputs and sinks on
 // its outputs that log which output fired in order.
 struct UpDownBench

@@ -114,19 +114,47 @@ TEST_F(BitmapComponents, CreateDrawsTheChainIntoANewBitmapAtTheScale)
     EXPECT_EQ(bitmap->GetPixel(15, 15), 0xFF00FF00u);
 }
 
-TEST_F(BitmapComponents, CreateWithoutASizeHasNoBitmapAndTheViewAreaNeedsAllThree)
+TEST_F(BitmapComponents, CreateOfNoSizeKeepsAFailedBitmapAndTheViewAreaNeedsAllThree)
 {
-    auto* create = Add<CInstBitmapCreate>();
-    DrawSource(create, 0, kCtInt)->intValue = 0;
-    DrawSource(create, 1, kCtInt)->intValue = 10;
-    DrawSource(create, 2, kCtFloat)->floatValue = 1;
-    FillSink* sink = Sink(create, {0, 0, 1, 1}, 0xFF00FF00, 1);
-    create->L2R_TriggerId(create->NewPassId(), 3);
-    EXPECT_EQ(create->R2L_GetBitmap(create->NewPassId(), 0), nullptr);
-    EXPECT_TRUE(sink->passes.empty());
-    EXPECT_EQ(sink->m_inputs[0]->R2L_GetViewArea(create->NewPassId()), nullptr);
-    create->L2R_TriggerId(create->NewPassId(), 4);
-    EXPECT_TRUE(sink->passes.empty());
+    const struct
+    {
+        int32_t width;
+        int32_t height;
+    } sizes[] = {{0, 10}, {-3, 10}, {10, 0}, {10, -1}};
+    for (const auto& size : sizes)
+    {
+        SCOPED_TRACE(std::to_string(size.width) + " x " + std::to_string(size.height));
+        auto* create = Add<CInstBitmapCreate>();
+        DrawSource(create, 0, kCtInt)->intValue = size.width;
+        DrawSource(create, 1, kCtInt)->intValue = size.height;
+        DrawSource(create, 2, kCtFloat)->floatValue = 1;
+        FillSink* sink = Sink(create, {0, 0, 1, 1}, 0xFF00FF00, 1);
+        RecordingInst* watcher = schematic.Add(3, 0);
+        schematic.Link(create, 0, watcher, 0);
+        schematic.Link(create, 2, watcher, 2);
+        auto* area = Add<CInstBitmapArea>();
+        schematic.Link(create, 0, area, 0);
+
+        create->L2R_TriggerId(600, 3);
+        // The failed bitmap is kept: the chain gets its draw message, the outputs fire and the
+        // area of the bitmap is empty.
+        platform::Bitmap* bitmap = create->R2L_GetBitmap(create->NewPassId(), 0);
+        ASSERT_NE(bitmap, nullptr);
+        EXPECT_EQ(bitmap->GetWidth(), 0);
+        EXPECT_EQ(bitmap->GetHeight(), 0);
+        EXPECT_EQ(sink->passes, std::vector<int32_t>{600});
+        EXPECT_EQ(TriggeredInputs(watcher), (std::vector<int>{0, 2}));
+        platform::RectF* measured = area->R2L_GetArea(area->NewPassId(), 0);
+        ASSERT_NE(measured, nullptr);
+        EXPECT_EQ(*measured, (platform::RectF{0, 0, 0, 0}));
+        EXPECT_EQ(sink->m_inputs[0]->R2L_GetViewArea(create->NewPassId()), nullptr);
+
+        // A redraw draws into it again and fires the outputs.
+        watcher->triggers.clear();
+        create->L2R_TriggerId(601, 4);
+        EXPECT_EQ(sink->passes, (std::vector<int32_t>{600, 601}));
+        EXPECT_EQ(TriggeredInputs(watcher), (std::vector<int>{0, 2}));
+    }
 }
 
 TEST_F(BitmapComponents, DrawToBitmapDrawsOverACopyAtZoomEightWhenUnlinked)
@@ -166,6 +194,34 @@ TEST_F(BitmapComponents, ResizeTruncatesTheScaledSize)
     EXPECT_EQ(resized->GetHeight(), 25);
     EXPECT_EQ(resized->GetPixel(25, 12), 0xFF00FF00u);
     EXPECT_EQ(watcher->triggers.size(), 1u);
+}
+
+TEST_F(BitmapComponents, ResizeToNoSizeKeepsAFailedBitmapAndFires)
+{
+    auto* resize = Add<CInstBitmapResize>();
+    DrawValueSource* source = DrawSource(resize, 0, kCtBitmap);
+    DrawValueSource* scale = DrawSource(resize, 1, kCtFloat);
+    RecordingInst* watcher = schematic.Add(2, 0);
+    schematic.Link(resize, 0, watcher, 0);
+    schematic.Link(resize, 1, watcher, 1);
+    auto* area = Add<CInstBitmapArea>();
+    schematic.Link(resize, 0, area, 0);
+    source->bitmap = SolidBitmap(4, 4, 0xFF00FF00);
+    for (float factor : {0.0f, -2.0f, 0.1f})
+    {
+        SCOPED_TRACE(factor);
+        watcher->triggers.clear();
+        scale->floatValue = factor;
+        resize->L2R_TriggerId(resize->NewPassId(), 2);
+        platform::Bitmap* resized = resize->R2L_GetBitmap(0, 0);
+        ASSERT_NE(resized, nullptr);
+        EXPECT_EQ(resized->GetWidth(), 0);
+        EXPECT_EQ(resized->GetHeight(), 0);
+        EXPECT_EQ(TriggeredInputs(watcher), (std::vector<int>{0, 1}));
+        platform::RectF* measured = area->R2L_GetArea(area->NewPassId(), 0);
+        ASSERT_NE(measured, nullptr);
+        EXPECT_EQ(*measured, (platform::RectF{0, 0, 0, 0}));
+    }
 }
 
 // A source that answers the bitmap of another component's output, as a link back to the

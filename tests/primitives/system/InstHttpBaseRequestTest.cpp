@@ -261,6 +261,28 @@ TEST_F(HttpBaseRequest, DetachAbortsTheTransferAndStillDeliversItsResult)
     m_request->Attach();
 }
 
+TEST_F(HttpBaseRequest, ARequestQueuedBehindADetachedTransferStillRuns)
+{
+    Queue("/hold", "first");
+    ASSERT_TRUE(m_server->WaitForRequests(1));
+    Queue("/hold", "second");
+    Queue("/text", "third");
+    EXPECT_EQ(m_request->GetQueuedCount(), 2u);
+    DeliverOne();
+    ASSERT_TRUE(m_server->WaitForRequests(2));
+    // The detach cancels the second transfer only: the third runs after it.
+    m_request->Detach();
+    m_request->Attach();
+    DeliverOne();
+    DeliverOne();
+    ASSERT_EQ(m_log.size(), 3u);
+    EXPECT_EQ(m_log[1].tag, "second");
+    EXPECT_EQ(m_log[1].code, CInstHttpBaseRequest::kAbortedCode);
+    EXPECT_EQ(m_log[2].tag, "third");
+    EXPECT_EQ(m_log[2].code, 0);
+    EXPECT_EQ(m_log[2].body, TestHttpServer::kTextBody);
+}
+
 TEST_F(HttpBaseRequest, FailedEasyInitDeliversItsCode)
 {
     HttpEasyInitFunction previous = SetHttpEasyInit(&FailingEasyInit);

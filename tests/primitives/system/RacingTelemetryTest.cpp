@@ -116,6 +116,35 @@ TEST_F(RacingTelemetry, TheNewestBufferIsReadAndOnlyNewTicksCount)
     EXPECT_EQ(FormatTelemetry(telemetry, buffer), "{\r\n\"Gear\"=>12\r\n}\r\n");
 }
 
+TEST_F(RacingTelemetry, ARoundThatMakesTheBufferCarriesNoNewText)
+{
+    FakeTelemetryBlock block;
+    block.Describe({{kRacingInt, 0, 1, "Gear"}}, 4);
+    block.Put(0, 0, int32_t{3});
+    CRacingTelemetry telemetry(block.Name());
+    std::string text;
+    // The first round makes the buffer: new data, but no text yet.
+    ASSERT_TRUE(ReadTelemetry(telemetry, 1ms, buffer, text, stop));
+    EXPECT_EQ(text, "");
+    EXPECT_EQ(buffer.size(), 4u);
+    EXPECT_FALSE(ReadTelemetry(telemetry, 1ms, buffer, text, stop)) << "no new tick";
+    block.Tick(0);
+    ASSERT_TRUE(ReadTelemetry(telemetry, 1ms, buffer, text, stop));
+    EXPECT_EQ(text, "{\r\n\"Gear\"=>3\r\n}\r\n");
+
+    // A new buffer length makes the buffer anew: that round keeps the text it had.
+    block.Describe({{kRacingInt, 0, 1, "Gear"}, {kRacingInt, 4, 1, "Lap"}}, 8);
+    block.Put(0, 0, int32_t{4});
+    block.Put(0, 4, int32_t{9});
+    block.Header().buffers[0].tickCount = 10;
+    ASSERT_TRUE(ReadTelemetry(telemetry, 1ms, buffer, text, stop));
+    EXPECT_EQ(text, "{\r\n\"Gear\"=>3\r\n}\r\n");
+    EXPECT_EQ(buffer.size(), 8u);
+    block.Tick(0);
+    ASSERT_TRUE(ReadTelemetry(telemetry, 1ms, buffer, text, stop));
+    EXPECT_EQ(text, "{\r\n\"Gear\"=>4,\r\n\"Lap\"=>9\r\n}\r\n");
+}
+
 // Numbers of the block that point outside it: the text leaves out what cannot be read.
 struct FaultyVariable
 {
@@ -308,9 +337,10 @@ TEST_F(RacingComponent, TelemetryReachesTheOutputsUntilSwitchedOff)
     PutEveryType(block, 0);
     ScopedEnvironmentVariable named(kRacingTelemetryVariable, block.Name());
     Switch(true);
-    // Without a tick the block's data is new once: the first reading carries its text.
+    // Without a tick the block's data is new once: that first reading makes the buffer and
+    // carries no text yet.
     ASSERT_TRUE(DeliverUntil([&] { return racing->IsReceiving(); }));
-    EXPECT_EQ(racing->R2L_GetString(0, 1), kEveryTypeText);
+    EXPECT_EQ(racing->R2L_GetString(0, 1), "");
     EXPECT_EQ(OutputTriggers(), (std::vector<int>{0, 1}));
     ASSERT_TRUE(DeliverUntil([&] { return OutputTriggers().size() >= 3; }, &block));
     EXPECT_EQ(racing->R2L_GetString(0, 1), kEveryTypeText);

@@ -44,6 +44,10 @@ TEST(InstStreamMidi, EachStreamTakesTheScaledValueOfItsMessages)
         {1188, 0xEF, 0x00, 0x00, -1.0f},
         {1186, 0xB0, 0, 127, 1.0f},
         {1186, 0xB9, 0, 0, 0.0f},
+        // Data bytes are taken as they come, the top bit included.
+        {1187, 0xD0, 0xFF, 0, 255.0f / 127.0f},
+        {1188, 0xE0, 0x80, 0x40, 128.0f / 8192.0f},
+        {1186, 0xB0, 0, 0xFE, 2.0f},
     };
     for (const MidiCase& row : cases)
     {

@@ -31,6 +31,35 @@ struct Mp3Header
 
 Mp3Header Mp3ParseHeader(const uint8_t* bytes);
 
+// The scalefactor bands of one granule and channel in the order of their lines: long bands,
+// then the short bands with their three windows one after the other.
+struct Band
+{
+    int16_t start;
+    int16_t width;
+    int8_t window; // -1 for long bands
+    int8_t index;  // the band's number in its table
+    int16_t scalefactor;
+    bool lastBand; // the band without a transmitted scalefactor
+    bool illegalIntensity;
+    float gain;
+};
+
+struct BandList
+{
+    Band bands[40];
+    int count = 0;
+    bool shortBlocks = false; // short windows, mixed or not
+    bool mixed = false;
+    int longLines = 0; // lines of the long part of a mixed block
+};
+
+// Intensity stereo of one granule: the bands above the right channel's last band with values
+// take their lines from the left channel at their intensity position; the bands below, and
+// those with illegal positions, get mid/side when it is on.
+void Mp3IntensityStereo(const Mp3Header& header, const BandList& list, int intensityScale,
+                        float* left, float* right);
+
 // Layer III: decodes the frame (header included, frameBytes long); the sample frames written
 // per channel, 0 when no audio was produced. Sets inStep to false when the frame's side
 // information is invalid.

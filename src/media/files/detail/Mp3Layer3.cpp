@@ -98,29 +98,6 @@ bool ReadSideInfo(Mp3BitReader& reader, const Mp3Header& header, SideInfo& info)
     return !reader.Overrun();
 }
 
-// The scalefactor bands of one granule and channel in the order of their lines: long bands,
-// then the short bands with their three windows one after the other.
-struct Band
-{
-    int16_t start;
-    int16_t width;
-    int8_t window; // -1 for long bands
-    int8_t index;  // the band's number in its table
-    int16_t scalefactor;
-    bool lastBand; // the band without a transmitted scalefactor
-    bool illegalIntensity;
-    float gain;
-};
-
-struct BandList
-{
-    Band bands[40];
-    int count = 0;
-    bool shortBlocks = false; // short windows, mixed or not
-    bool mixed = false;
-    int longLines = 0; // lines of the long part of a mixed block
-};
-
 struct Scalefactors
 {
     int longBands[22] = {};
@@ -528,18 +505,22 @@ bool BandHasValues(const float* lines, const Band& band)
     return false;
 }
 
-// Intensity stereo of the bands above the right channel's last non-zero band (per window for
-// short blocks); the bands below, and those with illegal positions, get mid/side when it is on.
-void IntensityStereo(const Mp3Header& header, const BandList& list, int intensityScale, float* left,
-                     float* right)
+} // namespace
+
+void Mp3IntensityStereo(const Mp3Header& header, const BandList& list, int intensityScale,
+                        float* left, float* right)
 {
-    int lastNonZero[3] = {-1, -1, -1};
+    // Pure short blocks keep one limit per window. Long and mixed blocks have one limit over
+    // all windows: a short band is placed by its first window, so that its three windows lie
+    // on the same side of the limit.
     bool perWindow = list.shortBlocks && !list.mixed;
+    auto place = [&](int i) { return perWindow ? i : i - std::max<int>(list.bands[i].window, 0); };
+    int lastNonZero[3] = {-1, -1, -1};
     for (int i = 0; i < list.count; ++i)
         if (BandHasValues(right, list.bands[i]))
         {
             int window = perWindow ? list.bands[i].window : 0;
-            lastNonZero[window] = i;
+            lastNonZero[window] = std::max(lastNonZero[window], place(i));
         }
     if (!perWindow)
         lastNonZero[1] = lastNonZero[2] = lastNonZero[0];
@@ -552,7 +533,7 @@ void IntensityStereo(const Mp3Header& header, const BandList& list, int intensit
     {
         const Band& band = list.bands[i];
         int window = band.window < 0 ? 0 : band.window;
-        bool above = i > lastNonZero[perWindow ? window : 0];
+        bool above = place(i) > lastNonZero[perWindow ? window : 0];
         int position = band.scalefactor;
         bool illegal = mpeg1 ? position >= 7 : band.illegalIntensity;
         if (band.lastBand)
@@ -580,6 +561,9 @@ void IntensityStereo(const Mp3Header& header, const BandList& list, int intensit
             Mp3MidSideStereo(l, r, band.width);
     }
 }
+
+namespace
+{
 
 // Short-block lines from band order (per band, window after window) into window order per
 // subband: subband s, window w, line k at 18 s + 6 w + k.
@@ -691,8 +675,8 @@ int Mp3DecodeLayer3(Mp3DecoderState& state, const Mp3Header& header, const uint8
                 position += g.part23Length;
             }
             if (channels == 2 && header.Intensity())
-                IntensityStereo(header, bands[1], scalefactors[1].intensityScale, lines[0],
-                                lines[1]);
+                Mp3IntensityStereo(header, bands[1], scalefactors[1].intensityScale, lines[0],
+                                   lines[1]);
             else if (channels == 2 && header.MidSide())
                 Mp3MidSideStereo(lines[0], lines[1], kLines);
             for (int channel = 0; channel < channels; ++channel)

@@ -1,5 +1,6 @@
 #include "primitives/gui/svg/SvgParser.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace svg
@@ -225,11 +226,12 @@ void CSvgParser::ApplyStyleDeclarations(std::string_view declarations)
             end = declarations.size();
         const std::string_view declaration = TrimSpace(declarations.substr(pos, end - pos));
         pos = end + 1;
-        const size_t colon = declaration.find(':');
-        if (declaration.empty() || colon == std::string_view::npos)
+        if (declaration.empty())
             continue;
+        // A declaration without ":" is all name, with an empty value.
+        const size_t colon = std::min(declaration.find(':'), declaration.size());
         const std::string_view name = TrimSpace(declaration.substr(0, colon));
-        std::string_view value = declaration.substr(colon + 1);
+        std::string_view value = declaration.substr(std::min(colon + 1, declaration.size()));
         while (!value.empty() && IsSpace(value.front()))
             value.remove_prefix(1);
         ApplyStyleAttribute(Clip(name, kMaxDeclarationPart), Clip(value, kMaxDeclarationPart));

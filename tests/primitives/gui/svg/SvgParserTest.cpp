@@ -90,6 +90,15 @@ TEST(SvgParser, StyleDeclarationsAreApplied)
     EXPECT_FLOAT_EQ(image->shapes[0].strokeWidth, 3);
 }
 
+TEST(SvgParser, AStyleDeclarationWithoutAColonHasAnEmptyValue)
+{
+    // "opacity" alone sets the opacity from no text: 0, so the shape is not seen.
+    auto image = ParseBody("<rect width='10' height='10' style='fill:blue; opacity ;'/>");
+    ASSERT_EQ(image->shapes.size(), 1u);
+    EXPECT_EQ(image->shapes[0].opacity, 0.0f);
+    EXPECT_EQ(image->shapes[0].fill.colour, 0xFF000000u | Rgb(0, 0, 255));
+}
+
 // Markup --------------------------------------------------------------------------------------
 
 TEST(SvgParser, ASlashGluedToTheNameHidesTheElement)
