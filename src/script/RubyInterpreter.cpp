@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 
 namespace
@@ -48,6 +49,16 @@ void FreeOutputs(std::vector<CTimedEventBase*>& outputs, bool onInterpreterThrea
     for (CTimedEventBase* output : outputs)
         DeleteTimedEvent(output, onInterpreterThread);
     outputs.clear();
+}
+
+// Clears the stack below the caller's frame. The collector scans the interpreter thread's stack
+// conservatively: words that an event left there would keep the objects they once named alive
+// through the events after it (a deleted component would wait for its collection).
+[[gnu::noinline]] void ClearStackBelow()
+{
+    volatile char area[64 * 1024];
+    std::memset(const_cast<char*>(area), 0, sizeof area);
+    asm volatile("" : : "r"(area) : "memory");
 }
 
 void MarkComponentFailed(CInstRubyEdit* component)
@@ -502,6 +513,7 @@ void CRubyInterpreter::RunQueuedEvents()
             m_currentCall = call.get();
         }
         RunCall(call);
+        ClearStackBelow();
         DeleteHandedEvents();
     }
     std::lock_guard state(m_stateMutex);

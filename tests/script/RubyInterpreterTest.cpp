@@ -697,11 +697,14 @@ TEST_P(WokenPassTest, OutputsOfACallSurviveAPassThatFollowsItsEvent)
     CSynth engine(clock, std::make_unique<platform::ManualTimer>());
     FakeScriptComponent component(&engine);
     std::atomic<bool> armed{false};
+    Gate woken;
     host.SetPassEndHook(
         [&]
         {
-            if (armed.exchange(false))
-                WakeForAPass();
+            if (!armed.exchange(false))
+                return;
+            WakeForAPass();
+            woken.Enter();
         });
     CTimedEventBase* outputs[] = {new CTimedEventValue(), new CTimedEventTrigger()};
     ASSERT_TRUE(RunOnInterpreter(
@@ -712,6 +715,7 @@ TEST_P(WokenPassTest, OutputsOfACallSurviveAPassThatFollowsItsEvent)
             armed = true;
         },
         &component));
+    ASSERT_TRUE(woken.WaitEntered());
     ClearPassEndHook();
     EXPECT_EQ(engine.m_scheduler->GetAudioQueueSize(), 1u);
     EXPECT_EQ(engine.m_scheduler->GetGuiQueueSize(), 1u);

@@ -344,9 +344,10 @@ public:
     // The time-out in force: the component's, or the preference when that is negative.
     int32_t GetTimeoutInForce() const;
     void RaiseRunCount() { m_scriptRunCount.fetch_add(1, std::memory_order_relaxed); }
-    // Interpreter thread, after each of the component's events: when the outputs may have
-    // changed, publishes their plain answers (Boolean, Integer, Float, Point, String) for the
-    // reads that must not wait for the interpreter (those of the audio thread).
+    // Interpreter thread, after each of the component's events: once the audio thread has
+    // read the component, and when the outputs may have changed, publishes their plain answers
+    // (Boolean, Integer, Float, Point, String) for the reads that must not wait for the
+    // interpreter (those of the audio thread).
     void PublishOutputs();
     // The plain answers of the outputs as the last event left them.
     struct PublishedOutput
@@ -492,6 +493,8 @@ private:
     // Interpreter thread: the run count of the answers published last.
     int32_t m_publishedRunCount = -1;
     bool m_published = false;
+    // Set by the first read on the audio thread: from then on every event publishes.
+    std::atomic<bool> m_readOnAudioThread{false};
     std::mutex m_cacheLock;
     // Shared, so that the cells are freed where their type is known.
     std::vector<std::shared_ptr<OutputCell>> m_outputValueCache;

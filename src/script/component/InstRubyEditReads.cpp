@@ -7,8 +7,9 @@
 // the native objects of the script objects in @outs.
 //
 // The audio thread never waits for the interpreter: its plain reads answer what the last event
-// of the component published, its array, area and paint reads only a valid cached answer, and
-// its native-object reads nothing.
+// of the component published (the events of a component publish once the audio thread has read
+// it), its array, area and paint reads only a valid cached answer, and its native-object reads
+// nothing.
 
 #include "graph/ConnectorOut.h"
 #include "platform/draw/Color.h"
@@ -259,6 +260,8 @@ VALUE ConvertForPublishing(VALUE argument)
 
 void CInstRubyEdit::PublishOutputs()
 {
+    if (!m_readOnAudioThread.load(std::memory_order_relaxed))
+        return;
     int32_t runCount = m_scriptRunCount.load(std::memory_order_relaxed);
     if (m_published && runCount == m_publishedRunCount)
         return;
@@ -285,6 +288,8 @@ T CInstRubyEdit::ReadPlain(const char* name, int index, T PublishedOutput::*fiel
 {
     if (platform::IsAudioThread())
     {
+        // Until the component's next event has published its outputs, the answer is empty.
+        m_readOnAudioThread.store(true, std::memory_order_relaxed);
         // The lock is held only to swap the answers or copy one out: a few tries take it.
         for (int attempt = 0; attempt < 64; ++attempt)
         {

@@ -66,9 +66,9 @@ TEST_F(ScriptComponentTest, EveryValueAScriptSendsArrivesInOrderWhileOtherThread
         [&]
         {
             NullRenderer renderer;
-            auto start = std::chrono::steady_clock::now();
-            while ((sending.load() || recorder->count.load() < kCalls) &&
-                   std::chrono::steady_clock::now() - start < std::chrono::seconds(60))
+            // On until the calls are done and every event they handed over has run.
+            while (sending.load() || (recorder->count.load() < kCalls &&
+                                      synth.m_scheduler->GetAudioQueueSize() > 0))
                 synth.m_scheduler->RenderBlock(32, renderer);
         });
     // A GUI thread that retires script-valued events without a pause.

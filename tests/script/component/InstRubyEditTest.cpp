@@ -725,6 +725,12 @@ TEST_F(ScriptComponentTest, AudioThreadReadsAnswerWithoutWaitingForTheInterprete
                   "@outs.replace([7.5, 'text', [1], [2], Color.new(1, 2, 3)])");
     CInst::FloatArray* cached = script->R2L_GetFloatArray(0, 2);
     ASSERT_NE(cached, nullptr);
+    // The first read there has the component's events publish their outputs.
+    std::thread([script] {
+        platform::AudioThreadScope processing;
+        script->R2L_GetFloat(0, 0);
+    }).join();
+    EXPECT_EQ(RunAs(script, "@outs.size"), "5");
     HeldInterpreter held(script);
     struct Answers
     {
