@@ -11,11 +11,13 @@
 #include "script/RubyInternal.h"
 #include "script/ScriptClasses.h"
 #include "script/classes/ScriptConsole.h"
+#include "script/classes/ScriptRubyEdit.h"
 #include "script/component/InstRubyEdit.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 
 namespace
@@ -40,11 +42,23 @@ uint32_t NowMilliseconds()
         duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
 }
 
-// Smallest sequence number on top; numbers compare as signed 32-bit values.
-bool RunsLater(const std::shared_ptr<CRubyThreadEvent>& a,
-               const std::shared_ptr<CRubyThreadEvent>& b)
+// Frees outputs that no engine takes. On the interpreter thread they go at once; elsewhere
+// those that hold script values go to the interpreter thread.
+void FreeOutputs(std::vector<CTimedEventBase*>& outputs, bool onInterpreterThread)
 {
-    return a->m_sequence > b->m_sequence;
+    for (CTimedEventBase* output : outputs)
+        DeleteTimedEvent(output, onInterpreterThread);
+    outputs.clear();
+}
+
+// Clears the stack below the caller's frame. The collector scans the interpreter thread's stack
+// conservatively: words that an event left there would keep the objects they once named alive
+// through the events after it (a deleted component would wait for its collection).
+[[gnu::noinline]] void ClearStackBelow()
+{
+    volatile char area[64 * 1024];
+    std::memset(const_cast<char*>(area), 0, sizeof area);
+    asm volatile("" : : "r"(area) : "memory");
 }
 
 void MarkComponentFailed(CInstRubyEdit* component)
@@ -99,19 +113,27 @@ struct CRubyInterpreter::Internal
     static void* WaitWithoutLock(void* host)
     {
         auto* self = static_cast<CRubyInterpreter*>(host);
-        std::unique_lock state(self->m_stateMutex);
-        self->m_stateChanged.wait(state,
-                                  [self] { return self->m_workPosted || self->m_wakeRequested; });
-        self->m_workPosted = false;
-        self->m_wakeRequested = false;
-        return nullptr;
+        for (;;)
+        {
+            // The count is read before the look at the work: a wake after the look raises it
+            // and ends the wait below at once.
+            uint32_t seen = self->m_wakes.load(std::memory_order_acquire);
+            if (self->m_interruptPending.exchange(false))
+                return nullptr;
+            {
+                std::lock_guard state(self->m_stateMutex);
+                if (self->HasWorkLocked())
+                    return nullptr;
+            }
+            self->m_wakes.wait(seen, std::memory_order_acquire);
+        }
     }
     // Ruby asks the waiting thread to come back (an interrupt for it is pending).
     static void WakeWaiting(void* host)
     {
         auto* self = static_cast<CRubyInterpreter*>(host);
-        std::lock_guard state(self->m_stateMutex);
-        self->WakeLocked(self->m_wakeRequested);
+        self->m_interruptPending.store(true);
+        self->Wake();
     }
     static VALUE WaitForWork(VALUE host)
     {
@@ -146,7 +168,6 @@ void CRubyInterpreter::StartThread()
     if (!platform::ConfineLibrary(kRubyLibrary))
         platform::Log("Script interpreter: its imports could not be redirected");
     m_threadRunning = true;
-    m_idle = false;
     state.unlock();
     // The caller goes on at once; calls that come before the interpreter is ready wait for it.
     bool made =
@@ -200,17 +221,7 @@ bool CRubyInterpreter::IsInterpreterThread() const
            (g_rubyReady.load(std::memory_order_acquire) && ruby_native_thread_p());
 }
 
-bool CRubyInterpreter::RunEvent(CRubyThreadEvent* event)
-{
-    return RunEvent(event, false);
-}
-
-bool CRubyInterpreter::TryRunEvent(CRubyThreadEvent* event)
-{
-    return RunEvent(event, true);
-}
-
-bool CRubyInterpreter::RunEvent(CRubyThreadEvent* raw, bool onlyWhenIdle)
+bool CRubyInterpreter::RunEvent(CRubyThreadEvent* raw)
 {
     EventPointer event(raw);
     EventRunner runner;
@@ -226,25 +237,25 @@ bool CRubyInterpreter::RunEvent(CRubyThreadEvent* raw, bool onlyWhenIdle)
     if (IsInterpreterThread())
     {
         // A nested call: the interpreter is already inside an event (or a script's own thread
-        // calls back), so the event runs here and now.
+        // calls back), so the event runs here and now; its outputs join the running call's.
         RunProtectedAndLog(RunEventBody, reinterpret_cast<VALUE>(event.get()), "Script event");
         return true;
     }
-    return RunOnInterpreterThread(std::move(event), onlyWhenIdle);
+    return RunOnInterpreterThread(std::move(event));
 }
 
-bool CRubyInterpreter::RunOnInterpreterThread(EventPointer event, bool onlyWhenIdle)
+bool CRubyInterpreter::RunOnInterpreterThread(EventPointer event)
 {
     if (!IsStarted() || !GetPreferences().m_rubyInterpreterOn)
         return false;
     CInstRubyEdit* component = event->m_component;
-    std::unique_lock call(m_callMutex, std::defer_lock);
-    if (onlyWhenIdle && !call.try_lock())
-        return false;
-    if (!onlyWhenIdle)
-        call.lock();
+    // Held until the outputs are handed over: one caller at a time is between posting and
+    // hand-back, so the calls' outputs reach the engines in the order of the calls.
+    m_waitingCallers.fetch_add(1);
+    std::lock_guard callLock(m_callMutex);
+    m_waitingCallers.fetch_sub(1);
     std::unique_lock state(m_stateMutex);
-    if (!m_started || (onlyWhenIdle && !m_idle))
+    if (!m_started)
         return false;
     // A call that comes while the interpreter starts waits until it is ready.
     if (!m_ready &&
@@ -257,59 +268,92 @@ bool CRubyInterpreter::RunOnInterpreterThread(EventPointer event, bool onlyWhenI
     }
     if (!m_ready || !m_started)
         return false;
-    // A busy interpreter (an earlier call whose wait ran out still runs) drops the call.
-    if (!m_stateChanged.wait_for(state, kIdleProbe, [this] { return m_idle; }))
+    // Only a call whose caller stopped waiting (a wait limit of the editing environment) can
+    // still hold the interpreter here: the call waits 10 ms for it, then is dropped. Passes
+    // that delete events or serve a script's interrupt never drop a call; it waits for them.
+    if (!m_stateChanged.wait_for(state, kIdleProbe, [this] { return m_abandonedCalls == 0; }))
     {
         state.unlock();
         MarkComponentFailed(component);
         return false;
     }
-    // The queue shares the event: whoever is done with it last frees it.
-    m_queue.push_back(event);
-    std::push_heap(m_queue.begin(), m_queue.end(), RunsLater);
-    WakeLocked(m_workPosted);
+    auto call = std::make_shared<PostedCall>();
+    call->event = std::move(event);
+    m_queue.push_back(call);
+    std::push_heap(m_queue.begin(), m_queue.end(),
+                   [](const CallPointer& a, const CallPointer& b)
+                   { return a->event->m_sequence > b->event->m_sequence; });
+    Wake();
 
     bool finished = true;
-    auto idle = [this] { return m_idle; };
+    auto done = [&call] { return call->done; };
     int timeoutMs = GetPreferences().m_rubyTimeout;
     if (GetRunMode() != 0 || timeoutMs > 0)
-        m_stateChanged.wait(state, idle);
+        m_stateChanged.wait(state, done);
     else
         finished =
-            m_stateChanged.wait_for(state, std::chrono::milliseconds(std::abs(timeoutMs)), idle);
+            m_stateChanged.wait_for(state, std::chrono::milliseconds(std::abs(timeoutMs)), done);
     if (!finished)
     {
+        // The interpreter thread frees the outputs of the call when its event has run.
+        call->abandoned = true;
+        ++m_abandonedCalls;
         state.unlock();
         MarkComponentFailed(component);
         return false;
     }
-    // Hand-back. What stays in the lists (no component or no engine) is freed by the next pass.
-    CSynth* engine = component ? component->GetSynth() : nullptr;
-    std::vector<CTimedEventBase*> timed;
-    std::vector<CTimedEventBase*> gui;
-    if (engine)
-    {
-        timed.swap(m_timedOutputs);
-        gui.swap(m_guiOutputs);
-    }
     state.unlock();
-    for (CTimedEventBase* output : timed)
-        engine->ScheduleEvent(output);
-    for (CTimedEventBase* output : gui)
-        engine->ScheduleGuiEvent(output);
+    HandBack(*call, component);
     return true;
+}
+
+void CRubyInterpreter::HandBack(PostedCall& call, CInstRubyEdit* component)
+{
+    CSynth* engine = component ? component->GetSynth() : nullptr;
+    if (!engine)
+    {
+        FreeOutputs(call.timedOutputs, false);
+        FreeOutputs(call.guiOutputs, false);
+        return;
+    }
+    for (CTimedEventBase* output : call.timedOutputs)
+        engine->ScheduleEvent(output);
+    for (CTimedEventBase* output : call.guiOutputs)
+        engine->ScheduleGuiEvent(output);
+    call.timedOutputs.clear();
+    call.guiOutputs.clear();
+}
+
+void CRubyInterpreter::QueueOutput(CTimedEventBase* event, bool timed)
+{
+    {
+        std::lock_guard state(m_stateMutex);
+        if (m_currentCall)
+        {
+            (timed ? m_currentCall->timedOutputs : m_currentCall->guiOutputs).push_back(event);
+            return;
+        }
+    }
+    // Outside every call (a script's own thread between calls) no caller hands it over: it
+    // goes to its component's engine now.
+    CInst* component = event->GetComponent();
+    CSynth* engine = component ? component->GetSynth() : nullptr;
+    if (!engine)
+        DeleteTimedEvent(event, true);
+    else if (timed)
+        engine->ScheduleEvent(event);
+    else
+        engine->ScheduleGuiEvent(event);
 }
 
 void CRubyInterpreter::QueueTimedEvent(CTimedEventBase* event)
 {
-    std::lock_guard state(m_stateMutex);
-    m_timedOutputs.push_back(event);
+    QueueOutput(event, true);
 }
 
 void CRubyInterpreter::QueueGuiEvent(CTimedEventBase* event)
 {
-    std::lock_guard state(m_stateMutex);
-    m_guiOutputs.push_back(event);
+    QueueOutput(event, false);
 }
 
 void CRubyInterpreter::SetExtractionFolder(const std::string& folder)
@@ -350,36 +394,39 @@ CRubyInterpreter::PassEndHook CRubyInterpreter::SetPassEndHook(PassEndHook hook)
     return hook;
 }
 
-void CRubyInterpreter::FreeUndeliveredOutputs()
+CRubyInterpreter::PassEndHook CRubyInterpreter::SetReadyHook(PassEndHook hook)
 {
-    std::vector<CTimedEventBase*> timed;
-    std::vector<CTimedEventBase*> gui;
-    {
-        std::lock_guard state(m_stateMutex);
-        timed.swap(m_timedOutputs);
-        gui.swap(m_guiOutputs);
-    }
-    for (CTimedEventBase* output : timed)
-        DeleteTimedEvent(output, true);
-    for (CTimedEventBase* output : gui)
-        DeleteTimedEvent(output, true);
+    std::lock_guard state(m_stateMutex);
+    std::swap(hook, m_readyHook);
+    return hook;
 }
 
-void CRubyInterpreter::WakeLocked(bool& reason)
+size_t CRubyInterpreter::CountQueuedCalls() const
 {
-    // The idle mark goes first: a caller that comes in while the thread is woken waits for the
-    // pass to end instead of queueing behind the pass's last look at the queue, where its event
-    // would stay unrun while the thread reports idle.
-    m_idle = false;
-    reason = true;
-    m_stateChanged.notify_all();
+    std::lock_guard state(m_stateMutex);
+    return m_queue.size();
+}
+
+void CRubyInterpreter::Wake()
+{
+    m_wakes.fetch_add(1, std::memory_order_release);
+    m_wakes.notify_all();
+}
+
+bool CRubyInterpreter::HasWorkLocked() const
+{
+    return !m_queue.empty() || !m_toDelete.IsEmpty();
 }
 
 void CRubyInterpreter::DeleteLater(CTimedEventBase* events)
 {
     if (!events)
         return;
+    // The audio thread hands its executed events here: it neither waits nor takes a lock that
+    // another thread may hold, so the deletion is no call of its own but an inbox that the
+    // interpreter thread empties between calls. It never touches a call's outputs.
     m_toDelete.Push(events);
+    Wake();
     std::unique_lock state(m_stateMutex, std::try_to_lock);
     if (!state.owns_lock())
         return;
@@ -392,10 +439,7 @@ void CRubyInterpreter::DeleteLater(CTimedEventBase* events)
         return;
     }
     if (m_threadRunning)
-    {
-        WakeLocked(m_workPosted);
         return;
-    }
     state.unlock();
     DeleteHandedEvents();
 }
@@ -418,7 +462,17 @@ void CRubyInterpreter::DeleteHandedEvents()
 
 void CRubyInterpreter::DiscardPendingOutputs()
 {
-    FreeUndeliveredOutputs();
+    std::vector<CTimedEventBase*> timed;
+    std::vector<CTimedEventBase*> gui;
+    {
+        std::lock_guard state(m_stateMutex);
+        if (!m_currentCall)
+            return;
+        timed.swap(m_currentCall->timedOutputs);
+        gui.swap(m_currentCall->guiOutputs);
+    }
+    FreeOutputs(timed, true);
+    FreeOutputs(gui, true);
 }
 
 void CRubyInterpreter::QueueComponentDeletion(CInstRubyEdit* component)
@@ -444,25 +498,54 @@ void CRubyInterpreter::RunQueuedEvents()
         m_busy = true;
     }
     DeleteHandedEvents();
-    FreeUndeliveredOutputs();
     for (;;)
     {
-        EventPointer event;
+        CallPointer call;
         {
             std::lock_guard state(m_stateMutex);
             if (m_queue.empty())
                 break;
-            std::pop_heap(m_queue.begin(), m_queue.end(), RunsLater);
-            event = std::move(m_queue.back());
+            std::pop_heap(m_queue.begin(), m_queue.end(),
+                          [](const CallPointer& a, const CallPointer& b)
+                          { return a->event->m_sequence > b->event->m_sequence; });
+            call = std::move(m_queue.back());
             m_queue.pop_back();
+            m_currentCall = call.get();
         }
-        m_currentComponent = event->m_component;
-        RunProtectedAndLog(RunEventBody, reinterpret_cast<VALUE>(event.get()), "Script event");
-        m_currentComponent = nullptr;
-        DeleteCollectedComponents();
+        RunCall(call);
+        ClearStackBelow();
+        DeleteHandedEvents();
     }
     std::lock_guard state(m_stateMutex);
     m_busy = false;
+}
+
+void CRubyInterpreter::RunCall(const CallPointer& call)
+{
+    CInstRubyEdit* component = call->event->m_component;
+    m_currentComponent = component;
+    RunProtectedAndLog(RunEventBody, reinterpret_cast<VALUE>(call->event.get()), "Script event");
+    if (component && IsLiveScriptComponent(component))
+        component->PublishOutputs();
+    m_currentComponent = nullptr;
+    DeleteCollectedComponents();
+    std::vector<CTimedEventBase*> timed;
+    std::vector<CTimedEventBase*> gui;
+    {
+        std::lock_guard state(m_stateMutex);
+        m_currentCall = nullptr;
+        call->done = true;
+        if (call->abandoned)
+        {
+            // Its caller is gone: nobody hands these over.
+            --m_abandonedCalls;
+            timed.swap(call->timedOutputs);
+            gui.swap(call->guiOutputs);
+        }
+        m_stateChanged.notify_all();
+    }
+    FreeOutputs(timed, true);
+    FreeOutputs(gui, true);
 }
 
 void CRubyInterpreter::ThreadBody()
@@ -514,11 +597,15 @@ void CRubyInterpreter::ThreadBody()
         rb_gc_register_address(reinterpret_cast<VALUE*>(&m_classHandles[i]));
     }
     g_rubyReady.store(true, std::memory_order_release);
+    PassEndHook ready;
     {
         std::lock_guard state(m_stateMutex);
         m_ready = true;
+        ready = m_readyHook;
         m_stateChanged.notify_all();
     }
+    if (ready)
+        ready();
 
     m_lastHousekeeping = NowMilliseconds();
     for (;;)
@@ -532,11 +619,6 @@ void CRubyInterpreter::ThreadBody()
         }
         if (passEnd)
             passEnd();
-        {
-            std::lock_guard state(m_stateMutex);
-            m_idle = true;
-            m_stateChanged.notify_all();
-        }
         if (NowMilliseconds() - m_lastHousekeeping > kHousekeepingMs)
         {
             RunProtectedAndLog(Internal::CollectGarbage, Qnil, "Script housekeeping");

@@ -21,6 +21,7 @@
 #include "engine/TimedEvent.h"
 #include "script/RubyThreadEvent.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -82,13 +83,13 @@ public:
     // Runs the event on the interpreter thread and waits for it; the host owns the event from
     // this call on. On an interpreter thread it runs at once. Answers true when the event ran
     // to its end within the wait; false when the host is not started or switched off (nothing
-    // runs), when the interpreter stayed busy for 10 ms (the event is dropped and its
-    // component goes into the error state) or when the run mode's wait ran out (the component
-    // goes into the error state; the event still runs later).
+    // runs), when a call whose wait ran out still held the interpreter for 10 ms (the event is
+    // dropped and its component goes into the error state) or when the run mode's wait ran out
+    // (the component goes into the error state; the event still runs later). Only the editing
+    // environment limits the wait, so only there can a call be dropped or cut short. The
+    // outputs that scripts produce during the event belong to this call alone: the caller
+    // hands them to the component's engine before the next call is taken.
     bool RunEvent(CRubyThreadEvent* event);
-    // The same, except that the event is dropped at once (answer false) while another caller's
-    // event runs, and no component is switched off for it.
-    bool TryRunEvent(CRubyThreadEvent* event);
 
     // Any thread, without waiting or allocating: the timed events (one, or a list linked
     // through m_nextQueued) are deleted on the interpreter thread, in their order, since they
@@ -103,7 +104,7 @@ public:
     // the event until it hands it to the engine.
     void QueueTimedEvent(CTimedEventBase* event);
     void QueueGuiEvent(CTimedEventBase* event);
-    // Frees the outputs collected so far and not yet handed to an engine.
+    // Frees the outputs that the running call collected so far. Interpreter thread.
     void DiscardPendingOutputs();
     // Called by the collector when a detached script component's object was freed: the
     // component is deleted after the event that runs (or at once between events).
@@ -134,9 +135,16 @@ public:
     using EventRunner = std::function<void(CRubyThreadEvent&)>;
     EventRunner SetEventRunner(EventRunner runner);
     // For tests: called on the interpreter thread at the end of every pass, after its last look
-    // at the queue and before it reports idle. Returns the one before.
+    // at the queue and before it waits for work. Returns the one before.
     using PassEndHook = std::function<void()>;
     PassEndHook SetPassEndHook(PassEndHook hook);
+    // For tests: called on the interpreter thread once it is ready, before it serves the first
+    // call. Returns the one before.
+    PassEndHook SetReadyHook(PassEndHook hook);
+    // Calls posted and not yet taken by the interpreter thread (for tests).
+    size_t CountQueuedCalls() const;
+    // Callers that wait for the calls before theirs to be handed back (for tests).
+    int CountWaitingCallers() const { return m_waitingCallers.load(); }
 
     // Interpreter thread, for DestroyRubyInterpreter and the thread body.
     struct Internal;
@@ -146,44 +154,65 @@ private:
     friend struct Internal;
     CRubyInterpreter() = default;
 
-    using EventPointer = std::shared_ptr<CRubyThreadEvent>;
-    bool RunEvent(CRubyThreadEvent* event, bool onlyWhenIdle);
-    bool RunOnInterpreterThread(EventPointer event, bool onlyWhenIdle);
+    using EventPointer = std::unique_ptr<CRubyThreadEvent>;
+    // One cross-thread call: its event and the outputs that scripts produce while it runs. The
+    // caller and the queue share it; the caller hands the outputs over after its done mark.
+    struct PostedCall
+    {
+        EventPointer event;
+        std::vector<CTimedEventBase*> timedOutputs;
+        std::vector<CTimedEventBase*> guiOutputs;
+        bool done = false;      // the event ran (under m_stateMutex)
+        bool abandoned = false; // the caller stopped waiting (under m_stateMutex)
+    };
+    using CallPointer = std::shared_ptr<PostedCall>;
+
+    bool RunOnInterpreterThread(EventPointer event);
+    void HandBack(PostedCall& call, CInstRubyEdit* component);
     void ThreadBody();
     void RunQueuedEvents();
+    void RunCall(const CallPointer& call);
     void WaitForWork();
-    void FreeUndeliveredOutputs();
+    // True when the thread has something to do. Under m_stateMutex.
+    bool HasWorkLocked() const;
+    // Wakes the thread from any thread, without a lock or a wait.
+    void Wake();
     // Deletes what DeleteLater took, in its order.
     void DeleteHandedEvents();
     void DeleteCollectedComponents();
     void Park();
-    // Wakes the thread for the reason (a flag of the wait), under m_stateMutex.
-    void WakeLocked(bool& reason);
+    void QueueOutput(CTimedEventBase* event, bool timed);
 
-    // Serialises the callers from the idle probe to the hand-back.
+    // Serialises the callers from posting to the hand-back.
     std::mutex m_callMutex;
-    // Guards the state below and is the mutex of both waits.
+    std::atomic<int> m_waitingCallers{0};
+    // Guards the state below and is the mutex of the callers' waits.
     mutable std::mutex m_stateMutex;
     std::condition_variable m_stateChanged;
     bool m_started = false;
     bool m_threadRunning = false;
     bool m_ready = false; // the thread has started the interpreter and serves calls
-    bool m_idle = false;
-    bool m_workPosted = false;
-    bool m_wakeRequested = false;
     bool m_busy = false;
-    std::vector<EventPointer> m_queue; // a heap, smallest sequence number on top
+    // Calls whose caller stopped waiting and that are still queued or running.
+    int m_abandonedCalls = 0;
+    std::vector<CallPointer> m_queue; // a heap, smallest sequence number on top
+    // The call whose event runs now (null between calls).
+    PostedCall* m_currentCall = nullptr;
+    // Raised by every wake; the thread waits on it for work (a futex, so that the audio thread
+    // can wake it without a lock).
+    std::atomic<uint32_t> m_wakes{0};
+    // Ruby asked the waiting thread to come back for a pending interrupt.
+    std::atomic<bool> m_interruptPending{false};
     // Handed to DeleteLater.
     CTimedEventInbox m_toDelete;
     std::string m_extractionFolder;
     EventRunner m_runner;
     PassEndHook m_passEndHook;
+    PassEndHook m_readyHook;
 
     // Interpreter thread only.
     CInstRubyEdit* m_currentComponent = nullptr;
     ScriptValue m_classHandles[static_cast<int>(ScriptClass::Count)] = {};
-    std::vector<CTimedEventBase*> m_timedOutputs;
-    std::vector<CTimedEventBase*> m_guiOutputs;
     std::vector<CInstRubyEdit*> m_collectedComponents;
     uint32_t m_lastHousekeeping = 0;
 };

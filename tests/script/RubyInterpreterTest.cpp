@@ -21,6 +21,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -194,8 +195,8 @@ TEST_F(RubyInterpreterTest, EventsFromSeveralThreadsRunOneAtATimeOnTheInterprete
         thread.join();
     EXPECT_EQ(overlaps.load(), 0);
     EXPECT_EQ(elsewhere.load(), 0);
-    // A call that found the interpreter busy for 10 ms is dropped; most are not.
-    EXPECT_GT(ran.load(), 0);
+    // Callers wait for each other; none is dropped.
+    EXPECT_EQ(ran.load(), 100);
     EXPECT_FALSE(CRubyInterpreter::Instance().IsInterpreterThread());
 }
 
@@ -348,13 +349,21 @@ TEST_F(RubyInterpreterTest, OutputsGoToTheComponentsEngineAfterTheCall)
     EXPECT_EQ(engine.m_scheduler->GetGuiQueueSize(), 1u);
 }
 
-TEST_F(RubyInterpreterTest, OutputsOfAnEventWithoutComponentAreFreedByTheNextPass)
+TEST_F(RubyInterpreterTest, OutputsOfAnEventWithoutComponentAreFreed)
 {
-    auto* output = new CTimedEventValue();
-    ASSERT_TRUE(
-        RunOnInterpreter([output] { CRubyInterpreter::Instance().QueueTimedEvent(output); }));
-    // The sanitizer build reports a leak if the next pass does not free it.
-    ASSERT_TRUE(RunOnInterpreter([] {}));
+    Deletions deletions;
+    auto* plain = new RecordedEvent(deletions);
+    auto* holding = new RecordedEvent(deletions);
+    holding->m_deleteOnScriptThread = true;
+    ASSERT_TRUE(RunOnInterpreter(
+        [&]
+        {
+            CRubyInterpreter::Instance().QueueTimedEvent(plain);
+            CRubyInterpreter::Instance().QueueGuiEvent(holding);
+        }));
+    ASSERT_TRUE(deletions.WaitFor(2));
+    // The one that holds script values is deleted on the interpreter thread.
+    EXPECT_EQ(deletions.OnInterpreter(), 1);
 }
 
 // An event that holds script values goes to the interpreter thread to be deleted, and the
@@ -543,6 +552,34 @@ TEST_F(RubyInterpreterTest, ValueEventOfAMidiObjectCarriesItsMessage)
     EXPECT_EQ(GetScriptMidiMessage(&trigger), nullptr);
 }
 
+// A call that comes while the interpreter starts waits for the start to end, and runs. In a
+// process of its own, where the interpreter has not started yet.
+TEST(RubyInterpreterStartTest, ACallThatComesWhileTheInterpreterStartsRunsOnceItIsReady)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            CRubyInterpreter& host = CRubyInterpreter::Instance();
+            SetRunMode(2);
+            // The thread's last step of the start waits until the call has come in.
+            host.SetReadyHook(
+                [&host]
+                {
+                    auto start = std::chrono::steady_clock::now();
+                    while (host.CountQueuedCalls() == 0 &&
+                           std::chrono::steady_clock::now() - start < kBound)
+                        std::this_thread::yield();
+                });
+            FakeScriptComponent component;
+            host.StartThread();
+            bool ran = false;
+            bool answer =
+                host.RunEvent(new CRubyThreadEventCustom("Early", [&] { ran = true; }, &component));
+            std::_Exit(answer && ran && component.errorStates == 0 ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
+}
+
 // What starts a pass of the interpreter thread that no caller's event started.
 enum class PassWake
 {
@@ -552,30 +589,65 @@ enum class PassWake
 
 class WokenPassTest : public RubyInterpreterTest, public testing::WithParamInterface<PassWake>
 {
-};
-
-// A caller that comes in while such a pass ends, after the thread's last look at the queue and
-// before it reports idle, is answered true only once its event has run: here the interpreter
-// is busy for it, and it is dropped with its component put into the error state.
-TEST_P(WokenPassTest, CallerAtTheEndOfAPassIsNotAnsweredBeforeItsEventRan)
-{
-    ASSERT_TRUE(RunOnceIdle([] {}));
-    CRubyInterpreter& host = CRubyInterpreter::Instance();
-    int wakeWriter = -1;
-    if (GetParam() == PassWake::Interrupt)
+protected:
+    void SetUp() override
     {
-        // The script's thread waits on a pipe, then wakes the interpreter thread.
-        ASSERT_TRUE(RunOnInterpreter(
-            [&]
-            {
-                wakeWriter = ScriptToInt(
-                    EvalScriptText("reader, $wake_writer = IO.pipe; host = Thread.current\n"
-                                   "Thread.new { reader.read(1); host.wakeup }\n"
-                                   "$wake_writer.fileno"));
-            }));
-        ASSERT_GT(wakeWriter, 2);
+        RubyInterpreterTest::SetUp();
+        ASSERT_TRUE(RunOnceIdle([] {}));
+        if (GetParam() == PassWake::Interrupt)
+        {
+            // The script's thread waits on a pipe, then wakes the interpreter thread.
+            ASSERT_TRUE(RunOnInterpreter(
+                [&]
+                {
+                    m_wakeWriter = ScriptToInt(
+                        EvalScriptText("reader, $wake_writer = IO.pipe; host = Thread.current\n"
+                                       "Thread.new { reader.read(1); host.wakeup }\n"
+                                       "$wake_writer.fileno"));
+                }));
+            ASSERT_GT(m_wakeWriter, 2);
+        }
+    }
+    void TearDown() override
+    {
+        if (GetParam() == PassWake::DeleteLater)
+            EXPECT_TRUE(m_deletions.WaitFor(1));
+        else
+            EvaluateScript("$wake_writer.close");
+        RubyInterpreterTest::TearDown();
     }
 
+    // Wakes the interpreter thread for a pass of its own; any thread.
+    void WakeForAPass()
+    {
+        if (GetParam() == PassWake::DeleteLater)
+        {
+            auto* event = new RecordedEvent(m_deletions);
+            event->m_deleteOnScriptThread = true;
+            DeleteTimedEvent(event, false);
+        }
+        else
+            ASSERT_EQ(write(m_wakeWriter, "x", 1), 1);
+    }
+
+    // Takes the hook away once no pass runs it any more: the pass that runs the next call
+    // starts after any run of it has returned.
+    static void ClearPassEndHook()
+    {
+        CRubyInterpreter::Instance().SetPassEndHook(nullptr);
+        EXPECT_TRUE(RunOnceIdle([] {}));
+    }
+
+    Deletions m_deletions;
+    int m_wakeWriter = -1;
+};
+
+// A caller that comes in while such a pass ends, after the thread's last look at the queue, is
+// neither dropped nor answered before its event ran: its event runs in the next pass.
+TEST_P(WokenPassTest, CallerAtTheEndOfAPassWaitsForItsEventToRun)
+{
+    SetRunMode(2);
+    CRubyInterpreter& host = CRubyInterpreter::Instance();
     FakeScriptComponent component;
     std::atomic<bool> ran{false};
     std::atomic<bool> armed{true};
@@ -598,35 +670,56 @@ TEST_P(WokenPassTest, CallerAtTheEndOfAPassIsNotAnsweredBeforeItsEventRan)
                     ranAtAnswer = ran;
                     answered.Open();
                 });
-            // The thread stays in the window until the caller has its answer; a caller that
-            // queued behind the last look gets it only when the thread reports idle.
-            answered.WaitOpen(std::chrono::milliseconds(2000));
+            // The thread stays in the window until the caller has posted its event.
+            auto start = std::chrono::steady_clock::now();
+            while (host.CountQueuedCalls() == 0 &&
+                   std::chrono::steady_clock::now() - start < kBound)
+                std::this_thread::yield();
         });
-
-    Deletions deletions;
-    if (GetParam() == PassWake::DeleteLater)
-    {
-        auto* event = new RecordedEvent(deletions);
-        event->m_deleteOnScriptThread = true;
-        DeleteTimedEvent(event, false);
-    }
-    else
-        ASSERT_EQ(write(wakeWriter, "x", 1), 1);
-    const bool passEnded = held.WaitEntered();
+    WakeForAPass();
+    ASSERT_TRUE(held.WaitEntered());
     ASSERT_TRUE(answered.WaitOpen());
     caller.join();
-    host.SetPassEndHook(nullptr);
-    ASSERT_TRUE(passEnded);
+    ClearPassEndHook();
 
-    EXPECT_EQ(answer, ranAtAnswer) << "answered true before the event ran";
-    ASSERT_TRUE(RunOnceIdle([] {}));
-    EXPECT_EQ(ran, answer) << "a dropped event never runs";
-    if (!answer)
-        EXPECT_EQ(component.errorStates, 1);
-    if (GetParam() == PassWake::DeleteLater)
-        EXPECT_TRUE(deletions.WaitFor(1));
-    else
-        EvaluateScript("$wake_writer.close");
+    EXPECT_TRUE(answer);
+    EXPECT_TRUE(ranAtAnswer) << "answered before the event ran";
+    EXPECT_EQ(component.errorStates, 0);
+}
+
+// A pass that starts right after a call's event, before its caller has taken the outputs,
+// leaves them to that caller.
+TEST_P(WokenPassTest, OutputsOfACallSurviveAPassThatFollowsItsEvent)
+{
+    SetRunMode(2);
+    CRubyInterpreter& host = CRubyInterpreter::Instance();
+    platform::ManualClock clock;
+    CSynth engine(clock, std::make_unique<platform::ManualTimer>());
+    FakeScriptComponent component(&engine);
+    std::atomic<bool> armed{false};
+    Gate woken;
+    host.SetPassEndHook(
+        [&]
+        {
+            if (!armed.exchange(false))
+                return;
+            WakeForAPass();
+            woken.Enter();
+        });
+    CTimedEventBase* outputs[] = {new CTimedEventValue(), new CTimedEventTrigger()};
+    ASSERT_TRUE(RunOnInterpreter(
+        [&]
+        {
+            host.QueueTimedEvent(outputs[0]);
+            host.QueueGuiEvent(outputs[1]);
+            armed = true;
+        },
+        &component));
+    ASSERT_TRUE(woken.WaitEntered());
+    ClearPassEndHook();
+    EXPECT_EQ(engine.m_scheduler->GetAudioQueueSize(), 1u);
+    EXPECT_EQ(engine.m_scheduler->GetGuiQueueSize(), 1u);
+    EXPECT_EQ(component.errorStates, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Wakes, WokenPassTest,

@@ -390,8 +390,8 @@ ScriptValue CInstRubyEdit::LookupPendingValue(int32_t key)
 
 void CInstRubyEdit::DeferOutput(int32_t index, int32_t passId)
 {
-    m_deferredOutputs.push_back(index);
-    m_deferredPassIds.push_back(passId);
+    if (m_deferredOutputs)
+        m_deferredOutputs->emplace_back(index, passId);
 }
 
 void CInstRubyEdit::MarkScriptValues() const

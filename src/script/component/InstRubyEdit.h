@@ -294,8 +294,13 @@ public:
     void DiscardQueuedWork();
     bool HasCallback(ScriptCallback which) const;
 
-    // An input value for the script: runs event, or without one the whole code again.
-    void PostInputEvent(int32_t index, const CScriptArg& value, double time);
+    // Outputs that a trigger's event sent at once, held back until the trigger ends: output
+    // index and pending-value key.
+    using DeferredOutputs = std::vector<std::pair<int32_t, int32_t>>;
+    // An input value for the script: runs event, or without one the whole code again; true
+    // when it ran to its end. Outputs sent at once go to the deferred list when there is one.
+    bool PostInputEvent(int32_t index, const CScriptArg& value, double time,
+                        std::shared_ptr<DeferredOutputs> deferred = nullptr);
 
     // Pending values: script values that queued timed events still deliver, kept alive under
     // their pass id. Interpreter thread.
@@ -303,7 +308,8 @@ public:
     ScriptValue LookupPendingValue(int32_t key);
 
     // While a trigger at an input runs the script, immediate outputs wait for its end.
-    bool IsInTriggerDelivery() const { return m_inTrigger; }
+    // Interpreter thread.
+    bool IsInTriggerDelivery() const { return m_deferredOutputs != nullptr; }
     void DeferOutput(int32_t index, int32_t passId);
 
     // Texts ---------------------------------------------------------------------------------
@@ -338,6 +344,20 @@ public:
     // The time-out in force: the component's, or the preference when that is negative.
     int32_t GetTimeoutInForce() const;
     void RaiseRunCount() { m_scriptRunCount.fetch_add(1, std::memory_order_relaxed); }
+    // Interpreter thread, after each of the component's events: once the audio thread has
+    // read the component, and when the outputs may have changed, publishes their plain answers
+    // (Boolean, Integer, Float, Point, String) for the reads that must not wait for the
+    // interpreter (those of the audio thread).
+    void PublishOutputs();
+    // The plain answers of the outputs as the last event left them.
+    struct PublishedOutput
+    {
+        bool boolean = false;
+        int32_t integer = 0;
+        float number = 0.0f;
+        platform::PointF point{0.0f, 0.0f};
+        std::string text;
+    };
 
     // The script object; nil until the code was first applied. Interpreter thread.
     ScriptValue GetScriptObject() const { return m_rbSelf; }
@@ -428,8 +448,14 @@ private:
     bool ReadViewArea(int32_t passId, int index, platform::RectF& area);
     // Keeps the status pane's scroll within its contents.
     void LimitConsoleScroll();
-    // Runs the read on the interpreter thread without touching the error state.
+    // Runs the read on the interpreter thread without touching the error state; it waits for
+    // the calls before it. False when it did not run (and on the audio thread, which never
+    // waits for the interpreter).
     bool RunRead(const char* name, std::function<void(ScriptValue)> read, int index);
+    // A plain read: on the audio thread the published answer, elsewhere the event read.
+    template <typename T>
+    T ReadPlain(const char* name, int index, T PublishedOutput::*field,
+                void (*convert)(ScriptValue, T&));
 
     // Script values, collector roots while the component is attached.
     ScriptValue m_rbSelf = kScriptNil;
@@ -456,12 +482,19 @@ private:
     bool m_detached = false;
     bool m_deletingAfterCollection = false;
 
-    // Written by the script while the triggering thread waits, read by it afterwards.
-    bool m_inTrigger = false;
-    std::vector<int32_t> m_deferredOutputs;
-    std::vector<int32_t> m_deferredPassIds;
+    // Interpreter thread: the deferred list of the trigger whose event runs (null outside one);
+    // the triggering thread reads it after its event.
+    std::shared_ptr<DeferredOutputs> m_deferredOutputs;
 
     std::atomic<int32_t> m_scriptRunCount{-1};
+    // Held only to swap the published answers and to copy one out.
+    std::mutex m_publishedLock;
+    std::vector<PublishedOutput> m_publishedOutputs;
+    // Interpreter thread: the run count of the answers published last.
+    int32_t m_publishedRunCount = -1;
+    bool m_published = false;
+    // Set by the first read on the audio thread: from then on every event publishes.
+    std::atomic<bool> m_readOnAudioThread{false};
     std::mutex m_cacheLock;
     // Shared, so that the cells are freed where their type is known.
     std::vector<std::shared_ptr<OutputCell>> m_outputValueCache;

@@ -524,7 +524,8 @@ void CInstRubyEdit::ParseCode(const std::string& text, std::vector<CSpanList>& l
 
 // Inputs -----------------------------------------------------------------------------------------
 
-void CInstRubyEdit::PostInputEvent(int32_t index, const CScriptArg& value, double time)
+bool CInstRubyEdit::PostInputEvent(int32_t index, const CScriptArg& value, double time,
+                                   std::shared_ptr<DeferredOutputs> deferred)
 {
     // The value is converted once (a block becomes one Frame): @ins and the argument share it.
     auto storeInput = [this, index, value]
@@ -541,30 +542,37 @@ void CInstRubyEdit::PostInputEvent(int32_t index, const CScriptArg& value, doubl
     {
         CConnectorIn* input = GetInput(index);
         std::string name = input ? input->GetName() : std::string();
-        RunThreadEvent(new CRubyThreadEventCustom(
+        return RunThreadEvent(new CRubyThreadEventCustom(
             "Event",
-            [this, storeInput, index, name, time]
+            [this, storeInput, index, name, time, deferred]
             {
+                // The outputs this event defers are its own caller's.
+                std::shared_ptr<DeferredOutputs> outer = std::move(m_deferredOutputs);
+                m_deferredOutputs = deferred;
                 std::vector<CScriptArg> arguments(3);
                 arguments[1] = storeInput();
                 arguments[0].SetConnector(index, name);
                 // The time travels as a 32-bit float, as scripts have always received it.
                 arguments[2].SetValue(FromValue(DBL2NUM(static_cast<float>(time))));
                 CallMethod("event", arguments);
+                m_deferredOutputs = std::move(outer);
             },
             this));
-        return;
     }
-    RunThreadEvent(new CRubyThreadEventCustom(
+    bool ran = RunThreadEvent(new CRubyThreadEventCustom(
         "InitCode",
-        [this, storeInput]
+        [this, storeInput, deferred]
         {
+            std::shared_ptr<DeferredOutputs> outer = std::move(m_deferredOutputs);
+            m_deferredOutputs = deferred;
             storeInput();
             ApplyCode(false, false);
+            m_deferredOutputs = std::move(outer);
         },
         this));
     // The run's result (or error) is the status pane's new text.
     RefreshMessageArea();
+    return ran;
 }
 
 void CInstRubyEdit::L2R_TriggerId(int32_t passId, int index)
@@ -573,31 +581,23 @@ void CInstRubyEdit::L2R_TriggerId(int32_t passId, int index)
     if (!input || input->GetType() == kCtValue || IsInErrorState())
         return;
     CScriptArg value(input, passId);
-    m_inTrigger = true;
     CSynth* engine = GetSynth();
-    PostInputEvent(index, value, engine ? engine->GetTime() : 0.0);
-    m_inTrigger = false;
-    std::vector<int32_t> outputs;
-    std::vector<int32_t> passIds;
-    outputs.swap(m_deferredOutputs);
-    passIds.swap(m_deferredPassIds);
-    size_t nextPassId = 0;
-    for (int32_t output : outputs)
+    // Filled by this call's event alone; read once it has run to its end.
+    auto deferred = std::make_shared<DeferredOutputs>();
+    if (!PostInputEvent(index, value, engine ? engine->GetTime() : 0.0, deferred))
+        return;
+    for (auto [output, key] : *deferred)
     {
         if (output < 0)
             continue;
-        if (nextPassId < passIds.size())
-        {
-            int32_t key = passIds[nextPassId++];
-            RunThreadEvent(new CRubyThreadEventCustom(
-                "SetOutValue",
-                [this, output, key]
-                {
-                    StoreOutput(output, LookupPendingValue(key));
-                    ReleasePendingValue(key);
-                },
-                this));
-        }
+        RunThreadEvent(new CRubyThreadEventCustom(
+            "SetOutValue",
+            [this, output, key]
+            {
+                StoreOutput(output, LookupPendingValue(key));
+                ReleasePendingValue(key);
+            },
+            this));
         if (CConnectorOut* connector = GetOutput(output))
             connector->L2R_TriggerId(NewPassId());
     }
@@ -615,7 +615,6 @@ void CInstRubyEdit::L2R_MidiEvent(int32_t, const CMidiMessage& message, int inde
 
 void CInstRubyEdit::T_Event(CTimedEventBase* event, int index)
 {
-    m_inTrigger = false;
     if (index < 0 || IsInErrorState() || !event)
         return;
     CScriptArg value;

@@ -1,14 +1,20 @@
 // Typed reads of the script component's outputs. Every read converts the output's script value
-// on the interpreter thread without touching the error state: while another thread runs the
-// script (or the interpreter is off) the answer is the empty value, and the component stays
-// on. Without @outs, or past its end, every kind answers its empty value (null for pointers).
-// Array, area and paint answers are built once per change of the outputs and owned by the
-// component until the next change; colour, bitmap, font and string format answers are the
-// native objects of the script objects in @outs.
+// on the interpreter thread without touching the error state: it waits for the calls before it,
+// like any call; when the interpreter is off the answer is the empty value, and the component
+// stays on. Without @outs, or past its end, every kind answers its empty value (null for
+// pointers). Array, area and paint answers are built once per change of the outputs and owned
+// by the component until the next change; colour, bitmap, font and string format answers are
+// the native objects of the script objects in @outs.
+//
+// The audio thread never waits for the interpreter: its plain reads answer what the last event
+// of the component published (the events of a component publish once the audio thread has read
+// it), its array, area and paint reads only a valid cached answer, and its native-object reads
+// nothing.
 
 #include "graph/ConnectorOut.h"
 #include "platform/draw/Color.h"
 #include "primitives/gui/draw/PaintTool.h"
+#include "platform/AudioThread.h"
 #include "registry/ConnectorTypes.h"
 #include "script/RubyInternal.h"
 #include "script/ScriptConversion.h"
@@ -126,9 +132,11 @@ bool CInstRubyEdit::ReadOutput(int index, ScriptValue& value)
 
 bool CInstRubyEdit::RunRead(const char* name, std::function<void(ScriptValue)> read, int index)
 {
+    if (platform::IsAudioThread())
+        return false;
     // The read owns what it fills: an abandoned wait leaves nothing behind for it to touch.
     // No component on the event: a read that cannot run leaves the component on.
-    return CRubyInterpreter::Instance().TryRunEvent(
+    return CRubyInterpreter::Instance().RunEvent(
         new CRubyThreadEventCustom(name,
                                    [this, read, index]
                                    {
@@ -160,6 +168,8 @@ T* CInstRubyEdit::ReadCached(int index, int type, void (*fill)(ScriptValue, T&))
         if (OutputCell* cell = FindValidCell(index, type))
             return &cell->Get(static_cast<T*>(nullptr));
     }
+    if (platform::IsAudioThread())
+        return nullptr;
     int32_t runCount = m_scriptRunCount.load(std::memory_order_relaxed);
     auto answer = std::make_shared<std::unique_ptr<T>>(std::make_unique<T>());
     auto found = std::make_shared<bool>(false);
@@ -171,11 +181,11 @@ T* CInstRubyEdit::ReadCached(int index, int type, void (*fill)(ScriptValue, T&))
             fill(value, **answer);
         },
         index);
-    // No @outs, or none at the index: no object at all, as for every other pointer kind.
-    if (ran && !*found)
+    // No @outs, or none at the index: no object at all, as for every other pointer kind. A
+    // read that did not run (or not to its end) caches nothing; it keeps its own object.
+    if (!ran || !*found)
         return nullptr;
-    // A read that did not finish keeps its object; the cell answers an empty one.
-    std::unique_ptr<T> object = ran ? std::move(*answer) : std::make_unique<T>();
+    std::unique_ptr<T> object = std::move(*answer);
     std::lock_guard lock(m_cacheLock);
     if (m_outputValueCache.size() <= static_cast<size_t>(index))
         m_outputValueCache.resize(index + 1);
@@ -185,44 +195,142 @@ T* CInstRubyEdit::ReadCached(int index, int type, void (*fill)(ScriptValue, T&))
     return &cell->Reset<T>(runCount, type, std::move(object));
 }
 
+namespace
+{
+
+void ConvertBool(ScriptValue value, bool& answer)
+{
+    answer = ScriptToBool(value);
+}
+
+void ConvertInt(ScriptValue value, int32_t& answer)
+{
+    answer = ScriptToInt(value);
+}
+
+void ConvertFloat(ScriptValue value, float& answer)
+{
+    answer = ScriptToFloat(value);
+}
+
+void ConvertPoint(ScriptValue value, platform::PointF& answer)
+{
+    ScriptToPoint(value, 1.0f, answer);
+}
+
+void ConvertString(ScriptValue value, std::string& answer)
+{
+    answer = ScriptToString(value);
+}
+
+// Values whose text takes no script code of their own (no to_s of a script's class) and no
+// walk over a collection.
+bool HasPlainText(VALUE value)
+{
+    return NIL_P(value) || value == Qtrue || value == Qfalse || RB_TYPE_P(value, T_STRING) ||
+           RB_TYPE_P(value, T_SYMBOL) || RB_FLOAT_TYPE_P(value) || RB_INTEGER_TYPE_P(value);
+}
+
+struct PublishRequest
+{
+    VALUE outs;
+    std::vector<CInstRubyEdit::PublishedOutput>* answers;
+};
+
+VALUE ConvertForPublishing(VALUE argument)
+{
+    auto* request = reinterpret_cast<PublishRequest*>(argument);
+    for (long i = 0; i < RARRAY_LEN(request->outs); ++i)
+    {
+        VALUE element = rb_ary_entry(request->outs, i);
+        ScriptValue value = FromValue(element);
+        CInstRubyEdit::PublishedOutput& answer = request->answers->emplace_back();
+        answer.boolean = ScriptToBool(value);
+        answer.number = ScriptToFloat(value);
+        ScriptToPoint(value, 1.0f, answer.point);
+        if (HasPlainText(element))
+            answer.text = ScriptToString(value);
+        // Last: an Integer beyond 32 bits raises here, and the others are kept.
+        answer.integer = ScriptToInt(value);
+    }
+    return Qnil;
+}
+
+} // namespace
+
+void CInstRubyEdit::PublishOutputs()
+{
+    if (!m_readOnAudioThread.load(std::memory_order_relaxed))
+        return;
+    int32_t runCount = m_scriptRunCount.load(std::memory_order_relaxed);
+    if (m_published && runCount == m_publishedRunCount)
+        return;
+    m_published = true;
+    m_publishedRunCount = runCount;
+    std::vector<PublishedOutput> answers;
+    if (m_rbOuts != kScriptNil)
+    {
+        PublishRequest request{ToValue(m_rbOuts), &answers};
+        int state = 0;
+        rb_protect(ConvertForPublishing, reinterpret_cast<VALUE>(&request), &state);
+        if (state != 0)
+            rb_set_errinfo(Qnil);
+    }
+    {
+        std::lock_guard lock(m_publishedLock);
+        m_publishedOutputs.swap(answers);
+    }
+}
+
+template <typename T>
+T CInstRubyEdit::ReadPlain(const char* name, int index, T PublishedOutput::*field,
+                           void (*convert)(ScriptValue, T&))
+{
+    if (platform::IsAudioThread())
+    {
+        // Until the component's next event has published its outputs, the answer is empty.
+        m_readOnAudioThread.store(true, std::memory_order_relaxed);
+        // The lock is held only to swap the answers or copy one out: a few tries take it.
+        for (int attempt = 0; attempt < 64; ++attempt)
+        {
+            std::unique_lock lock(m_publishedLock, std::try_to_lock);
+            if (!lock.owns_lock())
+                continue;
+            if (index < 0 || static_cast<size_t>(index) >= m_publishedOutputs.size())
+                return T{};
+            return m_publishedOutputs[index].*field;
+        }
+        return T{};
+    }
+    auto answer = std::make_shared<T>();
+    RunRead(
+        name, [answer, convert](ScriptValue value) { convert(value, *answer); }, index);
+    return *answer;
+}
+
 bool CInstRubyEdit::R2L_GetBoolean(int32_t, int index)
 {
-    auto answer = std::make_shared<bool>(false);
-    RunRead(
-        "GetBoolean", [answer](ScriptValue value) { *answer = ScriptToBool(value); }, index);
-    return *answer;
+    return ReadPlain<bool>("GetBoolean", index, &PublishedOutput::boolean, ConvertBool);
 }
 
 int32_t CInstRubyEdit::R2L_GetInt(int32_t, int index)
 {
-    auto answer = std::make_shared<int32_t>(0);
-    RunRead(
-        "GetInt", [answer](ScriptValue value) { *answer = ScriptToInt(value); }, index);
-    return *answer;
+    return ReadPlain<int32_t>("GetInt", index, &PublishedOutput::integer, ConvertInt);
 }
 
 float CInstRubyEdit::R2L_GetFloat(int32_t, int index)
 {
-    auto answer = std::make_shared<float>(0.0f);
-    RunRead(
-        "GetFloat", [answer](ScriptValue value) { *answer = ScriptToFloat(value); }, index);
-    return *answer;
+    return ReadPlain<float>("GetFloat", index, &PublishedOutput::number, ConvertFloat);
 }
 
 std::string CInstRubyEdit::R2L_GetString(int32_t, int index)
 {
-    auto answer = std::make_shared<std::string>();
-    RunRead(
-        "GetString", [answer](ScriptValue value) { *answer = ScriptToString(value); }, index);
-    return *answer;
+    return ReadPlain<std::string>("GetString", index, &PublishedOutput::text, ConvertString);
 }
 
 platform::PointF CInstRubyEdit::R2L_GetPoint(int32_t, int index)
 {
-    auto answer = std::make_shared<platform::PointF>(0.0f, 0.0f);
-    RunRead(
-        "GetPoint", [answer](ScriptValue value) { ScriptToPoint(value, 1.0f, *answer); }, index);
-    return *answer;
+    return ReadPlain<platform::PointF>("GetPoint", index, &PublishedOutput::point, ConvertPoint);
 }
 
 CInst::FloatArray* CInstRubyEdit::R2L_GetFloatArray(int32_t, int index)

@@ -4,6 +4,7 @@
 #include "engine/AudioEngineLock.h"
 #include "engine/GuiTimedEvent.h"
 #include "engine/MidiMessage.h"
+#include "platform/AudioThread.h"
 #include "platform/Format.h"
 #include "primitives/gui/draw/PaintTool.h"
 #include "script/classes/ScriptRubyEdit.h"
@@ -650,26 +651,152 @@ TEST_F(ScriptComponentTest, ArrayReadsAreBuiltOncePerChangeOfTheOutputs)
     EXPECT_EQ(script->R2L_GetFloatArray(0, 0), second);
 }
 
-TEST_F(ScriptComponentTest, AReadWhileAnotherThreadRunsTheScriptAnswersEmptyAndKeepsItOn)
+// Holds the interpreter with an event of the component until the test lets it go.
+class HeldInterpreter
+{
+public:
+    explicit HeldInterpreter(CInstRubyEdit* script, std::function<void()> atRelease = {})
+        : m_holder(
+              [this, script, atRelease]
+              {
+                  RunOnInterpreter(
+                      [this, atRelease]
+                      {
+                          std::unique_lock lock(m_mutex);
+                          m_held = true;
+                          m_changed.notify_all();
+                          m_changed.wait_for(lock, std::chrono::seconds(10),
+                                             [this] { return m_released; });
+                          if (atRelease)
+                              atRelease();
+                      },
+                      script);
+              })
+    {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait_for(lock, std::chrono::seconds(10), [this] { return m_held; });
+    }
+    ~HeldInterpreter() { Release(); }
+    void Release()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_released = true;
+            m_changed.notify_all();
+        }
+        if (m_holder.joinable())
+            m_holder.join();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_held = false;
+    bool m_released = false;
+    std::thread m_holder;
+};
+
+// Lets the interpreter go once another thread waits for it.
+void ReleaseWhenACallerWaits(HeldInterpreter& held)
+{
+    Clock::time_point start = Clock::now();
+    while (CRubyInterpreter::Instance().CountWaitingCallers() == 0 &&
+           Clock::now() - start < std::chrono::seconds(10))
+        std::this_thread::yield();
+    held.Release();
+}
+
+TEST_F(ScriptComponentTest, AReadWhileAnotherThreadRunsTheScriptWaitsForItAndKeepsItOn)
+{
+    CInstRubyEdit* script = AddScript({{kCtFloat, ""}}, {{kCtFloat, ""}, {kCtFloatArray, ""}},
+                                      "@outs.replace([7.5, [1]])");
+    {
+        HeldInterpreter held(script, [script]
+                             { InstanceEvalScriptText(script->GetScriptObject(), "@outs[0] = 9.5"); });
+        std::thread releaser([&] { ReleaseWhenACallerWaits(held); });
+        EXPECT_EQ(script->R2L_GetFloat(0, 0), 9.5f);
+        releaser.join();
+    }
+    {
+        HeldInterpreter held(script);
+        std::thread releaser([&] { ReleaseWhenACallerWaits(held); });
+        CInst::FloatArray* array = script->R2L_GetFloatArray(0, 1);
+        releaser.join();
+        ASSERT_NE(array, nullptr);
+        EXPECT_EQ(*array, (CInst::FloatArray{1.0f}));
+    }
+    EXPECT_FALSE(script->IsInErrorState());
+}
+
+// The audio thread does not wait: plain reads answer what the component's last event left,
+// array reads only a cached answer, object reads nothing.
+TEST_F(ScriptComponentTest, AudioThreadReadsAnswerWithoutWaitingForTheInterpreter)
 {
     CInstRubyEdit* script =
-        AddScript({{kCtFloat, ""}}, {{kCtFloat, ""}, {kCtFloatArray, ""}},
-                  "@outs.replace([7.5, [1]])\n"
-                  "def hold\n finish = Process.clock_gettime(Process::CLOCK_MONOTONIC) + 0.5\n"
-                  " sleep 0.005 until Process.clock_gettime(Process::CLOCK_MONOTONIC) > finish\n"
-                  "end");
-    std::thread holder([&] { script->RunMethod("hold", {}); });
-    Clock::time_point start = Clock::now();
-    while (!CRubyInterpreter::Instance().IsBusy() && Clock::now() - start < std::chrono::seconds(5))
-        std::this_thread::yield();
-    ASSERT_TRUE(CRubyInterpreter::Instance().IsBusy());
-    EXPECT_EQ(script->R2L_GetFloat(0, 0), 0.0f);
-    CInst::FloatArray* busy = script->R2L_GetFloatArray(0, 1);
-    ASSERT_NE(busy, nullptr);
-    EXPECT_TRUE(busy->empty());
-    holder.join();
-    EXPECT_FALSE(script->IsInErrorState());
-    EXPECT_FLOAT_EQ(script->R2L_GetFloat(0, 0), 7.5f);
+        AddScript({{kCtFloat, ""}},
+                  {{kCtFloat, ""}, {kCtString, ""}, {kCtFloatArray, ""}, {kCtFloatArray, ""},
+                   {kCtColour, ""}},
+                  "@outs.replace([7.5, 'text', [1], [2], Color.new(1, 2, 3)])");
+    CInst::FloatArray* cached = script->R2L_GetFloatArray(0, 2);
+    ASSERT_NE(cached, nullptr);
+    // The first read there has the component's events publish their outputs.
+    std::thread([script] {
+        platform::AudioThreadScope processing;
+        script->R2L_GetFloat(0, 0);
+    }).join();
+    EXPECT_EQ(RunAs(script, "@outs.size"), "5");
+    HeldInterpreter held(script);
+    struct Answers
+    {
+        float number = 0.0f;
+        int32_t integer = 0;
+        bool boolean = false;
+        std::string text;
+        CInst::FloatArray* cached = nullptr;
+        CInst::FloatArray* uncached = nullptr;
+        platform::Color* colour = nullptr;
+        float missing = -1.0f;
+    } answers;
+    std::thread audio(
+        [&]
+        {
+            platform::AudioThreadScope processing;
+            answers.number = script->R2L_GetFloat(0, 0);
+            answers.integer = script->R2L_GetInt(0, 0);
+            answers.boolean = script->R2L_GetBoolean(0, 0);
+            answers.text = script->R2L_GetString(0, 1);
+            answers.cached = script->R2L_GetFloatArray(0, 2);
+            answers.uncached = script->R2L_GetFloatArray(0, 3);
+            answers.colour = script->R2L_GetColor(0, 4);
+            answers.missing = script->R2L_GetFloat(0, 5);
+        });
+    audio.join();
+    held.Release();
+    EXPECT_EQ(answers.number, 7.5f);
+    EXPECT_EQ(answers.integer, 7);
+    EXPECT_TRUE(answers.boolean);
+    EXPECT_EQ(answers.text, "text");
+    EXPECT_EQ(answers.cached, cached);
+    EXPECT_EQ(answers.uncached, nullptr);
+    EXPECT_EQ(answers.colour, nullptr);
+    EXPECT_EQ(answers.missing, 0.0f);
+}
+
+// A read that does not run caches nothing: the next read builds the answer.
+TEST_F(ScriptComponentTest, AReadThatDidNotRunAnswersNullAndCachesNothing)
+{
+    CInstRubyEdit* script = AddScript({{kCtFloat, ""}}, {{kCtFloatArray, ""}, {kCtArea, ""}},
+                                      "@outs.replace([[1, 2], [1, 2.5, 'x']])");
+    GetPreferences().m_rubyInterpreterOn = false;
+    EXPECT_EQ(script->R2L_GetFloatArray(0, 0), nullptr);
+    EXPECT_EQ(script->R2L_GetArea(0, 1), nullptr);
+    GetPreferences().m_rubyInterpreterOn = true;
+    CInst::FloatArray* array = script->R2L_GetFloatArray(0, 0);
+    ASSERT_NE(array, nullptr);
+    EXPECT_EQ(*array, (CInst::FloatArray{1.0f, 2.0f}));
+    platform::RectF* area = script->R2L_GetArea(0, 1);
+    ASSERT_NE(area, nullptr);
+    EXPECT_EQ(*area, platform::RectF(1.0f, 2.5f, 0.0f, 0.0f));
 }
 
 // Lifetime -------------------------------------------------------------------------------------
