@@ -36,6 +36,7 @@ void CHostBlockRenderer::PrepareCatchUp(int32_t inputChannels, int32_t outputCha
     };
     make(m_catchUpInputs, m_inputPointers, std::max(inputChannels, 0));
     make(m_catchUpOutputs, m_outputPointers, std::max(outputChannels, 0));
+    m_hostInputs.store(std::max(inputChannels, 0), std::memory_order_relaxed);
     m_catchUp = 0;
 }
 
@@ -120,10 +121,11 @@ void CHostBlockRenderer::SkipBlock(float** inputs, int32_t count)
     if (m_catchUp < kCatchUpRoom)
     {
         const auto kept = size_t(std::min<int64_t>(count, kCatchUpRoom - m_catchUp));
+        const auto given = size_t(std::max(m_hostInputs.load(std::memory_order_relaxed), 0));
         for (size_t channel = 0; channel < m_catchUpInputs.size(); ++channel)
         {
             float* room = m_catchUpInputs[channel].get() + m_catchUp;
-            if (inputs && inputs[channel])
+            if (inputs && channel < given && inputs[channel])
                 std::memcpy(room, inputs[channel], kept * sizeof(float));
             else
                 std::fill(room, room + kept, 0.0f);

@@ -10,6 +10,7 @@
 // them into a scratch buffer and its events delivered at their offsets, so that the engine
 // stands where the host stands and what follows sounds as if no block had been skipped.
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -47,6 +48,12 @@ public:
     // the audio thread). Without it a skipped block is not caught up: its events come at the
     // start of the next block.
     void PrepareCatchUp(int32_t inputChannels, int32_t outputChannels);
+    // The input buffers the host gives from now on (fewer than the catch-up's channels after
+    // a speaker arrangement): a skipped block keeps only these, the others as silence.
+    void SetHostInputChannels(int32_t count)
+    {
+        m_hostInputs.store(count, std::memory_order_relaxed);
+    }
 
     // One MIDI event of processEvents: at an offset of 0 or less it goes to the engine at once
     // (while the engine is free and nothing waits to be caught up; else it waits for the start
@@ -83,6 +90,7 @@ private:
     std::vector<PendingHostMidi> m_pendingMidi;
     std::function<void()> m_sendQueuedMidi;
     int64_t m_catchUp = 0;
+    std::atomic<int32_t> m_hostInputs{0};
     // Channels of kCatchUpRoom samples: the skipped inputs, then the discarded outputs.
     std::vector<std::unique_ptr<float[]>> m_catchUpInputs;
     std::vector<std::unique_ptr<float[]>> m_catchUpOutputs;

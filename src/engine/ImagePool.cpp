@@ -6,10 +6,9 @@
 #include "platform/ProcessState.h"
 #include "platform/Text.h"
 #include "platform/draw/ImageCodec.h"
+#include "platform/draw/ImageFile.h"
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
 
 std::unique_ptr<platform::Bitmap> PremultipliedCopy(const platform::Bitmap& bitmap)
 {
@@ -39,9 +38,7 @@ void CImagePoolItem::LoadFromFile()
     m_stored.reset();
     std::string nativePath = m_fileName;
     std::replace(nativePath.begin(), nativePath.end(), '\\', '/');
-    std::ifstream in(platform::Cp1252ToUtf8(nativePath), std::ios::binary);
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
-                               std::istreambuf_iterator<char>());
+    const std::vector<uint8_t> bytes = platform::ReadImageFile(platform::Cp1252ToUtf8(nativePath));
     std::unique_ptr<platform::Bitmap> picture = platform::DecodeImage(bytes.data(), bytes.size());
     if (!picture)
     {

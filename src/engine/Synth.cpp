@@ -158,12 +158,6 @@ void CSynth::RetireFinishedVoices()
         graph.RetireFinishedVoices(component);
 }
 
-void CSynth::RenderHostSamples(float** outputs, int32_t offset, int32_t count, bool replace)
-{
-    if (m_vstAudioOutput)
-        GetEngineGraphSeam().RenderHostOutput(m_vstAudioOutput, outputs, offset, count, replace);
-}
-
 std::string CSynth::GetSchematicFolder() const
 {
     if (IsExportedRunMode())

@@ -22,6 +22,20 @@
 #include <memory>
 #include <vector>
 
+namespace
+{
+
+// The channels of the host audio output that reach the host: no more than the buffers the
+// plug-in said the host gives (0 when no plug-in said, as outside one).
+int32_t HostOutputChannels(IEngineGraphSeam& graph, CInstStreamVstOutput* output,
+                           int32_t hostChannels)
+{
+    const int32_t channels = graph.GetChannelCount(output);
+    return hostChannels > 0 ? std::min(channels, hostChannels) : channels;
+}
+
+} // namespace
+
 void CSynth::ProcessHostBlock(float** inputs, float** outputs, int32_t offset, int32_t count,
                               bool replace)
 {
@@ -62,10 +76,25 @@ void CSynth::ProcessHostBlock(float** inputs, float** outputs, int32_t offset, i
     }
     if (count <= 0 || !outputs)
         return;
-    int32_t channels = graph.GetChannelCount(m_vstAudioOutput);
+    const int32_t channels =
+        HostOutputChannels(graph, m_vstAudioOutput, m_hostOutputCount.load(std::memory_order_relaxed));
     for (int32_t channel = 0; channel < channels; ++channel)
         if (outputs[channel])
             std::fill(outputs[channel] + offset, outputs[channel] + offset + count, 0.0f);
+}
+
+void CSynth::RenderHostSamples(float** outputs, int32_t offset, int32_t count, bool replace)
+{
+    if (!m_vstAudioOutput)
+        return;
+    IEngineGraphSeam& graph = GetEngineGraphSeam();
+    IAudioOutputProcessing* processing = graph.GetOutputProcessing(m_vstAudioOutput);
+    if (!processing)
+        return;
+    graph.SetHostOutputBuffers(m_vstAudioOutput, outputs, replace);
+    processing->ProcessBlock(
+        offset, count,
+        HostOutputChannels(graph, m_vstAudioOutput, m_hostOutputCount.load(std::memory_order_relaxed)));
 }
 
 void CSynth::PassHostSamples(int32_t count)

@@ -53,6 +53,29 @@ std::string HostText(const char* text, size_t maxChars)
     return std::string(text, strnlen(text, maxChars));
 }
 
+// The highest sample rate the engine runs at: buffers sized by the rate stay bounded.
+constexpr double kMostSampleRate = 1536000.0;
+
+// Whether the engine can run at a rate the host gives: a finite number above 0 and at most
+// kMostSampleRate. Another rate is not handed to the engine, which keeps its own.
+bool IsRunnableSampleRate(double rate)
+{
+    return rate > 0.0 && rate <= kMostSampleRate;
+}
+
+// The host's sample position in 32 bits, as the engine keeps it: truncated, counted on
+// modulo 2^32 past its range, 0 for a value that is no number.
+int32_t HostSamplePosition(double position)
+{
+    if (!std::isfinite(position))
+        return 0;
+    constexpr double kWrap = 4294967296.0;
+    double wrapped = std::fmod(std::trunc(position), kWrap);
+    if (wrapped < 0)
+        wrapped += kWrap;
+    return int32_t(uint32_t(wrapped));
+}
+
 // Whether the host's arrangement record carries two channels.
 bool IsStereo(const VstSpeakerArrangement* arrangement)
 {
@@ -177,7 +200,7 @@ CVst2Plugin::CVst2Plugin(HostCallback host)
         --m_synth->m_batchNesting;
         m_hostReceivesMidi = canHostDo("receiveVstMidiEvent");
         programsAreChunks();
-        if (double(sampleRate) != m_lastSampleRate)
+        if (double(sampleRate) != m_lastSampleRate && IsRunnableSampleRate(sampleRate))
         {
             m_synth->SetSampleRate(sampleRate, false);
             m_lastSampleRate = sampleRate;
@@ -275,7 +298,7 @@ void CVst2Plugin::resume()
     if (!m_synth)
         return;
     m_synth->m_scheduler->SetPlaying(true);
-    if (double(sampleRate) != m_lastSampleRate)
+    if (double(sampleRate) != m_lastSampleRate && IsRunnableSampleRate(sampleRate))
     {
         m_synth->SetSampleRate(sampleRate, false);
         m_lastSampleRate = sampleRate;
@@ -303,11 +326,12 @@ void CVst2Plugin::ApplyTimeInfo(const VstTimeInfo* info)
         store.SetTempo(tempo);
     }
     bool offline = getCurrentProcessLevel() == kVstProcessLevelOffline;
-    // A host that leaves the rate out (0 or less) keeps the last one.
-    double rate = info->sampleRate > 0.0 ? info->sampleRate : m_lastSampleRate;
+    // A host that leaves the rate out (0 or less), or gives one the engine cannot run at,
+    // keeps the last one.
+    double rate = IsRunnableSampleRate(info->sampleRate) ? info->sampleRate : m_lastSampleRate;
     if (m_synth)
     {
-        m_synth->m_hostSamplePosition = int32_t(info->samplePos);
+        m_synth->m_hostSamplePosition = HostSamplePosition(info->samplePos);
         if (rate != m_lastSampleRate)
             m_synth->SetSampleRate(float(rate), false);
         if (playing != m_lastPlaying)
@@ -770,6 +794,8 @@ bool CVst2Plugin::setSpeakerArrangement(VstSpeakerArrangement* inputs,
         setNumInputs(2);
         setNumOutputs(2);
         m_synth->m_hostOutputCount.store(2, std::memory_order_relaxed);
+        if (m_pendingMidi)
+            m_pendingMidi->SetHostInputChannels(2);
         m_inputArrangement = *inputs;
         m_outputArrangement = *outputs;
     }

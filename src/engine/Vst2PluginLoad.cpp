@@ -17,6 +17,7 @@
 #include "graph/ConnectorOut.h"
 #include "graph/InstCustom.h"
 #include "graph/ModuleContent.h"
+#include "graph/StoredGeometry.h"
 #include "media/sequencer/SequencerMediaStream.h"
 #include "platform/Archive.h"
 #include "platform/Log.h"
@@ -89,7 +90,7 @@ void CVst2Plugin::LoadSchematic(platform::Archive& ar)
     m_pendingMidi->SetSendQueuedMidi([this]() { SendQueuedMidiToHost(); });
     CInstCustom* container = m_synth->m_rootContainer;
     if (container)
-        container->m_zoom = m_header.m_zoom;
+        container->m_zoom = LimitStoredZoom(m_header.m_zoom);
 
     m_synth->m_compileSuspended = true;
     ++m_synth->m_batchNesting;
@@ -180,6 +181,8 @@ void CVst2Plugin::RunAfterLoadSteps()
     setNumOutputs(int32_t(m_outputPins.size()));
     m_pendingMidi->PrepareCatchUp(int32_t(m_inputPins.size()), int32_t(m_outputPins.size()));
     m_synth->m_hostOutputCount.store(int32_t(m_outputPins.size()), std::memory_order_relaxed);
+    // The host gives one buffer per pin found here, and no more.
+    GetPluginGraphSeam().SetHostInputChannels(m_synth, int32_t(m_inputPins.size()));
     m_synth->RunAfterLoadUpdates();
     m_synth->m_loading = false;
     m_synth->m_ready = true;

@@ -38,10 +38,17 @@ platform::RectF ReadStoredGridRect(platform::Archive& archive)
     return rect;
 }
 
+float LimitStoredZoom(float zoom)
+{
+    if (std::isnan(zoom))
+        return 1.0f;
+    return std::clamp(zoom, 1.0f, kMaxStoredZoom);
+}
+
 float ReadStoredZoom(platform::Archive& archive)
 {
     const float zoom = archive.Get<float>();
     if (!std::isfinite(zoom))
         platform::ThrowFileCorrupted();
-    return std::clamp(zoom, -kMaxStoredZoom, kMaxStoredZoom);
+    return LimitStoredZoom(zoom);
 }

@@ -25,5 +25,8 @@ int32_t ClampStoredGridValue(int32_t value);
 float ReadStoredGridValue(platform::Archive& archive);
 int32_t ReadStoredGridInt(platform::Archive& archive);
 platform::RectF ReadStoredGridRect(platform::Archive& archive);
-// A module's zoom (pixels per grid unit).
+// A module's zoom (pixels per grid unit), as a view can show it: at least 1 (the least a view
+// sets), at most kMaxStoredZoom; not a number gives 1.
+float LimitStoredZoom(float zoom);
+// A stored module zoom: not a finite number is damage, the rest is limited as above.
 float ReadStoredZoom(platform::Archive& archive);

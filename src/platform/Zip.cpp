@@ -95,7 +95,13 @@ std::vector<uint8_t> UnpackFirstMember(const ZipLibrary& zip, zip_t* archive, si
     size_t chunk = kUnpackChunk;
     if ((stat.valid & ZIP_STAT_SIZE) != 0)
     {
-        bytes.reserve(size_t(std::min<uint64_t>(stat.size, maxSize)));
+        // Reserved only as far as the packed bytes can unpack: a stated size is not trusted.
+        uint64_t room = std::min<uint64_t>(stat.size, maxSize);
+        if ((stat.valid & ZIP_STAT_COMP_SIZE) != 0)
+            room = std::min(room, detail::MostInflatedSize(stat.comp_size));
+        else
+            room = std::min<uint64_t>(room, kUnpackChunk);
+        bytes.reserve(size_t(room));
         // A member of known size is read in one go, and the next read finds its end.
         chunk = size_t(std::min<uint64_t>(stat.size + 1, kUnpackChunk));
     }

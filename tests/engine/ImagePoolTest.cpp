@@ -3,12 +3,17 @@
 #include "platform/Archive.h"
 #include "platform/ProcessState.h"
 #include "platform/draw/ImageCodec.h"
+#include "platform/draw/ImageFile.h"
 
+#include "support/AddressSpaceLimit.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <jpeglib.h>
 
@@ -445,4 +450,26 @@ TEST_F(ImagePoolTest, TiffIsTurnedUprightByItsOrientation)
 TEST_F(ImagePoolTest, ProcessPoolIsOneForTheProcess)
 {
     EXPECT_EQ(&GetProcessImagePool(), &GetProcessImagePool());
+}
+
+// A picture file larger than any picture that decodes is not read at all: the item has no
+// picture and nothing near the file's size is allocated.
+TEST_F(ImagePoolTest, PictureFilesLargerThanAnyPictureAreNotRead)
+{
+    TempFolder folder;
+    const std::string path = folder / "huge.bmp";
+    {
+        // Sparse: no disk space is taken. A BMP signature, so that only the size refuses it.
+        std::ofstream file(path, std::ios::binary);
+        file << "BM";
+    }
+    std::filesystem::resize_file(path, platform::kMostImageFileBytes + 1);
+    EXPECT_TRUE(platform::ReadImageFile(path).empty());
+    EXPECT_EXIT(
+        {
+            LimitAddressSpaceGrowth(size_t(128) << 20);
+            CImagePoolItem item(path);
+            std::_Exit(item.m_width == 0 && item.m_height == 0 ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
 }

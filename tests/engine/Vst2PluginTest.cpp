@@ -27,11 +27,13 @@
 
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <limits>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -870,6 +872,51 @@ TEST_F(Vst2PluginTest, TimeInformationWithoutSampleRateKeepsTheEnginesRate)
     effect->processReplacing(effect, buffers, buffers, 8);
     EXPECT_EQ(synth->GetSampleRate(), rate);
     EXPECT_DOUBLE_EQ(synth->m_beatsPerSample, 100.0 / (double(rate) * 60.0));
+}
+
+// Rates the engine cannot run at, from the time information or from the host's calls, are
+// not handed to it; sample positions past 32 bits count on, and one that is no number is 0.
+TEST_F(Vst2PluginTest, UnusableRatesAndPositionsFromTheHostAreNotTakenAsTheyAre)
+{
+    AEffect* effect = Make(StereoEffect());
+    ASSERT_NE(effect, nullptr);
+    Resume(effect);
+    CSynth* synth = Plugin(effect)->GetSynth();
+    const float rate = synth->GetSampleRate();
+    const struct
+    {
+        double rate;
+        double position;
+        int32_t kept;
+    } cases[] = {
+        {std::nan(""), 1e300, 0},
+        {1e30, std::nan(""), 0},
+        {std::numeric_limits<double>::infinity(), 4294967296.0 + 5, 5},
+        {-48000.0, -1.0, -1},
+        {1536001.0, 2147483648.0, INT32_MIN},
+    };
+    float left[8] = {}, right[8] = {};
+    float* buffers[] = {left, right};
+    for (const auto& c : cases)
+    {
+        m_host.timeInfo = VstTimeInfo{};
+        m_host.timeInfo.sampleRate = c.rate;
+        m_host.timeInfo.samplePos = c.position;
+        effect->processReplacing(effect, buffers, buffers, 8);
+        EXPECT_EQ(synth->GetSampleRate(), rate) << c.rate;
+        if (std::isfinite(c.position) && std::abs(c.position) < 1e20)
+        {
+            EXPECT_EQ(synth->m_hostSamplePosition, c.kept) << c.position;
+        }
+        else if (std::isnan(c.position))
+        {
+            EXPECT_EQ(synth->m_hostSamplePosition, 0);
+        }
+        Dispatch(effect, effSetSampleRate, 0, 0, nullptr, float(c.rate));
+        Dispatch(effect, effMainsChanged, 0, 0);
+        Dispatch(effect, effMainsChanged, 0, 1);
+        EXPECT_EQ(synth->GetSampleRate(), rate) << c.rate;
+    }
 }
 
 namespace

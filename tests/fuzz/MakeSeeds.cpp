@@ -2,12 +2,15 @@
 // ReaderSeeds.cpp: fuzz-seeds FOLDER makes one sub-folder per harness below FOLDER.
 
 #include "DemoInstance.h"
+#include "SchematicBuilder.h"
 #include "Seeds.h"
 #include "dsp/DspTranslator.h"
 #include "engine/ContainerEntry.h"
 #include "engine/ContainerWriter.h"
 #include "engine/SchematicArchive.h"
+#include "graph/InstCustom.h"
 #include "platform/Archive.h"
+#include "primitives/system/InstMathEvaluator.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -27,6 +30,35 @@ std::vector<uint8_t> Zipped(const std::vector<uint8_t>& plain)
     archive.GetArchive().Write(plain.data(), plain.size());
     archive.Close();
     return zipped.Detach();
+}
+
+// The archive with the unpacked size its first member states (in its local header and its
+// central entry) set to size: the readers must not trust it.
+std::vector<uint8_t> WithStatedSize(std::vector<uint8_t> zip, uint32_t size)
+{
+    constexpr size_t kEndRecord = 22;
+    if (zip.size() < kEndRecord)
+        return zip;
+    const size_t end = zip.size() - kEndRecord;
+    const size_t central = size_t(zip[end + 16]) | size_t(zip[end + 17]) << 8 |
+                           size_t(zip[end + 18]) << 16 | size_t(zip[end + 19]) << 24;
+    for (size_t at : {size_t(22), central + 24})
+        for (size_t byte = 0; byte < 4 && at + byte < zip.size(); ++byte)
+            zip[at + byte] = uint8_t(size >> (8 * byte));
+    return zip;
+}
+
+// A schematic whose stored sizes lie outside what a view or a body can take: zoom 0 in the
+// header and on the root module, an expression component of a huge width.
+std::vector<uint8_t> OutOfRangeSizes()
+{
+    SchematicBuilder schematic("Sizes");
+    schematic.header.m_zoom = 0.0f;
+    schematic.Root()->m_zoom = 0.0f;
+    auto* expression =
+        static_cast<CInstMathEvaluator*>(schematic.Add(CInstMathEvaluator::kTypeId, 2, 2));
+    expression->m_width = 1e9f;
+    return schematic.Save();
 }
 
 // The container an export appends: the schematic entry alone.
@@ -64,6 +96,8 @@ int main(int argc, char** argv)
         const std::vector<uint8_t> schematic = BuildDemoSchematic(demo);
         WriteSeed(root / "schematic", name, schematic);
         WriteSeed(root / "schematic_zip", name, Zipped(schematic));
+        WriteSeed(root / "schematic_zip", name + "-stated-size",
+                  WithStatedSize(Zipped(schematic), (1u << 30) - 1));
         WriteSeed(root / "container", name, Container(schematic));
         int part = 0;
         for (const std::string dsp : GetDemoDspCodes(demo.kind))
@@ -74,6 +108,7 @@ int main(int argc, char** argv)
         }
     }
 
+    WriteSeed(root / "schematic", "out-of-range-sizes", OutOfRangeSizes());
     platform::vst::AEffect* effect = fuzz::ToneDemoEffect();
     for (bool oneProgram : {false, true})
     {

@@ -380,6 +380,16 @@ void WriteReaderSeeds(const std::filesystem::path& root)
          "stroke='rgb(10,200,30)'/></svg>",
          "<svg width='10mm' height='2in'><rect width='5mm' height='1cm' rx='1' fill='#abc'/>"
          "</svg>"});
+    // One gradient of many stops in falling order, filling many shapes: long enough that the
+    // fuzzer's length limit lets inputs of that size through.
+    std::string stops = "<svg width='20' height='20'><linearGradient id='g'>";
+    for (int i = 2000; i-- > 0;)
+        stops += "<stop offset='" + std::to_string(i / 2000.0) + "' stop-color='#" +
+                 std::to_string(100000 + i) + "'/>";
+    stops += "</linearGradient>";
+    for (int i = 0; i < 2000; ++i)
+        stops += "<rect width='20' height='20' fill='url(#g)'/>";
+    WriteSeed(root / "svg", "gradient-stops", Bytes(stops + "</svg>"));
     WriteTextSeeds(root / "sfz",
                    {"<group> lovel=0 hivel=127 ampeg_release=0.3\n<region> sample=piano.wav "
                     "lokey=c4 hikey=e4 pitch_keycenter=d4\n<region> sample=sub/other.wav key=61 "

@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace
 {
@@ -76,9 +77,19 @@ TEST(StoredGeometry, ValuesThatAreNoNumbersAreFileCorrupted)
     }
 }
 
-TEST(StoredGeometry, ZoomIsClampedFarAboveTheZoomStrip)
+// Above the zoom strip's range and never below the least zoom a view sets: a view divides by
+// it and clamps its scroll position to a multiple of it.
+TEST(StoredGeometry, ZoomIsKeptBetweenOneAndFarAboveTheZoomStrip)
 {
-    platform::MemFile file = Stored(1e9f);
-    platform::Archive in(file, platform::Archive::kLoad);
-    EXPECT_EQ(ReadStoredZoom(in), kMaxStoredZoom);
+    const std::pair<float, float> cases[] = {
+        {1e9f, kMaxStoredZoom}, {12.5f, 12.5f}, {1.0f, 1.0f},   {0.5f, 1.0f},
+        {0.0f, 1.0f},           {-0.0f, 1.0f},  {-1024.0f, 1.0f}, {-1e9f, 1.0f},
+    };
+    for (const auto& [stored, read] : cases)
+    {
+        platform::MemFile file = Stored(stored);
+        platform::Archive in(file, platform::Archive::kLoad);
+        EXPECT_EQ(ReadStoredZoom(in), read) << stored;
+    }
+    EXPECT_EQ(LimitStoredZoom(std::numeric_limits<float>::quiet_NaN()), 1.0f);
 }

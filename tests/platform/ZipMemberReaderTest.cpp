@@ -1,9 +1,11 @@
 #include "platform/detail/ZipMemberReader.h"
 #include "platform/Zip.h"
+#include "support/AddressSpaceLimit.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -198,4 +200,40 @@ TEST(ZipMemberReader, AMemberOverTheLimitIsLeftToTheZipLibrary)
     EXPECT_TRUE(Read(zip, member, 3000));
     EXPECT_FALSE(Read(zip, member, 2999));
     EXPECT_THROW(platform::UnzipFirstMember(zip.data(), zip.size(), 2999), std::exception);
+}
+
+// A member that states far more bytes than its packed bytes can unpack to is damage: neither
+// reader allocates the stated size before unpacking.
+TEST(ZipMemberReader, AStatedSizeBeyondWhatThePackedBytesGiveIsNotAllocated)
+{
+    constexpr uint32_t kStated = (1u << 30) - 1;
+    Bytes zip = MakeZip(Member());
+    // The unpacked size of the local header (at 22) and of the central entry.
+    const size_t central = zip.size() - 22 - 46 - 13;
+    for (size_t at : {size_t(22), central + 24})
+        for (int byte = 0; byte < 4; ++byte)
+            zip[at + size_t(byte)] = uint8_t(kStated >> (8 * byte));
+    EXPECT_EXIT(
+        {
+            LimitAddressSpaceGrowth(size_t(256) << 20);
+            Bytes member;
+            if (Read(zip, member, size_t(1) << 30))
+                std::_Exit(1);
+            try
+            {
+                platform::UnzipFirstMember(zip.data(), zip.size(), size_t(1) << 30);
+            }
+            catch (const std::exception&)
+            {
+            }
+            std::_Exit(0);
+        },
+        testing::ExitedWithCode(0), "");
+    // A stored member's stated size is its packed size.
+    Member stored;
+    stored.method = 0;
+    Bytes plain = MakeZip(stored);
+    plain[plain.size() - 22 - 46 - 13 + 24] ^= 1;
+    Bytes member;
+    EXPECT_FALSE(Read(plain, member));
 }

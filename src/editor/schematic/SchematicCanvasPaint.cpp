@@ -25,6 +25,35 @@ namespace
 // Every fifth grid line is a major one; a tile holds ten grid units.
 constexpr int32_t kMajorLineEvery = 5;
 constexpr float kTileUnits = 10.0f;
+// The most pixels a side of the grid tile: at a larger zoom the lines are drawn one by one
+// instead, few as they are then, and no tile of hundreds of megabytes is made.
+constexpr float kMostTileSide = 2048.0f;
+
+// The grid lines in the rectangle (client pixels) one by one: a line at every multiple of the
+// zoom in content pixels, every fifth a major one, as the tile shows them.
+void DrawGridLines(platform::Graphics& graphics, const platform::RectF& rect,
+                   platform::PointF origin, float zoom, uint32_t major, uint32_t minor)
+{
+    const platform::Pen majorPen{platform::Color(major), 1};
+    const platform::Pen minorPen{platform::Color(minor), 1};
+    const auto lines = [&](float low, float high, float origin, const auto& draw)
+    {
+        // Whole pixels, as the tile's phase takes them.
+        const auto shift = float(int32_t(origin));
+        const auto first = int64_t(std::ceil((low + shift) / zoom));
+        const auto last = int64_t(std::floor((high + shift) / zoom));
+        for (int64_t k = first; k <= last; ++k)
+            draw(k % kMajorLineEvery == 0 ? majorPen : minorPen, float(k) * zoom - shift);
+    };
+    const float left = rect.X - 1;
+    const float top = rect.Y - 1;
+    const float right = rect.X + rect.Width + 1;
+    const float bottom = rect.Y + rect.Height + 1;
+    lines(left, right, origin.X,
+          [&](const platform::Pen& pen, float x) { graphics.DrawLine(&pen, x, top, x, bottom); });
+    lines(top, bottom, origin.Y,
+          [&](const platform::Pen& pen, float y) { graphics.DrawLine(&pen, left, y, right, y); });
+}
 
 } // namespace
 
@@ -77,6 +106,12 @@ void CSchematicCanvas::FillGrid(platform::Graphics& graphics, const platform::Re
         return;
     const uint32_t major = GetSchematicColour(kStyleColorGridMajor);
     const uint32_t minor = GetSchematicColour(kStyleColorGridMinor);
+    if (zoom * kTileUnits > kMostTileSide)
+    {
+        m_gridTile.reset();
+        DrawGridLines(graphics, rect, origin, zoom, major, minor);
+        return;
+    }
     if (m_gridTile == nullptr || m_gridZoom != zoom || m_gridMajor != major || m_gridMinor != minor)
     {
         const int32_t tile = std::max(int32_t(std::lround(zoom * kTileUnits)), 1);

@@ -5,6 +5,9 @@
 #include "platform/Archive.h"
 #include "primitives/system/ParsePath.h"
 
+#include <algorithm>
+#include <new>
+
 namespace
 {
 
@@ -61,7 +64,7 @@ void CInstWaveFileArray::Load(platform::Archive& archive, int version)
         platform::ThrowFileCorrupted();
     m_mode = mode;
     int32_t slots = archive.Get<int32_t>();
-    if (slots < 0)
+    if (slots < 0 || slots > kMostSlots)
         platform::ThrowFileCorrupted();
     // Each slot takes at least its sample count.
     archive.CheckCount(uint64_t(slots), sizeof(int32_t));
@@ -128,9 +131,21 @@ void CInstWaveFileArray::L2R_TriggerId(int32_t passId, int index)
 
 void CInstWaveFileArray::ApplySlotCount(int32_t passId)
 {
-    size_t count = size_t(std::max(GetInput(0)->GetInt(passId), 0));
+    size_t count = size_t(std::clamp(GetInput(0)->GetInt(passId), 0, kMostSlots));
     if (count == m_blocks.size())
         return;
+    try
+    {
+        m_blocks.reserve(count);
+        m_samples.reserve(count);
+        m_rates.reserve(count);
+        m_frames.reserve(count);
+    }
+    catch (const std::bad_alloc&)
+    {
+        // Abandoned: the slots stay as they were.
+        return;
+    }
     std::vector<std::unique_ptr<CMemBlock>> oldBlocks;
     std::vector<SampleBuffer> oldSamples;
     for (size_t slot = count; slot < m_blocks.size(); ++slot)

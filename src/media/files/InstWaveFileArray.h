@@ -18,6 +18,9 @@ class CInstWaveFileArray : public CInst
 {
 public:
     static constexpr int16_t kTypeId = 364;
+    // The most slots input 0 or a stored schematic makes: far more waves than any schematic
+    // holds, and a few megabytes of empty slots.
+    static constexpr int32_t kMostSlots = 65536;
     CInstWaveFileArray(CInstCustom* parent, platform::PointF position);
     ~CInstWaveFileArray() override;
 

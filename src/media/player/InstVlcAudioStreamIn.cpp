@@ -249,12 +249,19 @@ int32_t CInstVlcAudioStreamIn::PrepareRing(int32_t passId)
 {
     float factor = 1.0f;
     if (IsInputConnected(*this, 4))
-        factor = std::max(InputFloat(*this, 4, passId), 0.25f);
+    {
+        // The ring is allocated on the GUI thread: a huge value or one that is no number
+        // must not ask for gigabytes.
+        const float seconds = InputFloat(*this, 4, passId);
+        factor = std::isnan(seconds) ? 1.0f : std::clamp(seconds, 0.25f, kMostRingSeconds);
+    }
     CSynth* engine = GetSynth();
     const float rate = engine != nullptr ? engine->GetSampleRate() : 0.0f;
     const double frames = double(rate) * double(factor);
     const int32_t length =
-        std::max(frames < 1e9 ? int32_t(frames) : int32_t(1e9), kMinimumRingFrames);
+        frames >= double(kMinimumRingFrames)
+            ? int32_t(std::min(frames, double(kMostRingFrames)))
+            : kMinimumRingFrames;
     m_engineRate.store(int32_t(rate), std::memory_order_relaxed);
     if (length != m_ringLength)
     {

@@ -108,6 +108,10 @@ void CSeqClip::Load(platform::Archive& archive, int)
     int32_t index = -1;
     archive >> m_name >> m_colour >> m_position >> m_length.unit >> m_length.value >> m_offset >>
         index;
+    // Places that are no number are damage; an offset before the medium's start plays from it.
+    if (!std::isfinite(m_position) || !std::isfinite(m_length.value) || !std::isfinite(m_offset))
+        platform::ThrowFileCorrupted();
+    m_offset = std::max(m_offset, 0.0);
     if (index < 0)
         return;
     CSeqSharedMediaPool* pool = GetPool();

@@ -19,6 +19,16 @@ namespace
 
 constexpr uint32_t kCentreLine = 0xFFA9A9A9u;
 constexpr uint32_t kInk = 0xFF000000u;
+// Sample counts stay within +-2^62, so that sums of a few of them cannot overflow.
+constexpr double kMostSampleCount = 4611686018427387904.0;
+
+// A sample count computed in doubles, as a signed integer: NaN as 0, the rest clamped.
+int64_t ToSampleCount(double samples)
+{
+    if (!(samples == samples))
+        return 0;
+    return int64_t(std::clamp(samples, -kMostSampleCount, kMostSampleCount));
+}
 
 } // namespace
 
@@ -48,40 +58,47 @@ void CSeqClipWave::PlayAudio(ISeqIO& endpoint, const CSeqBlockContext& context,
                              const CSeqSegment& segment) const
 {
     const auto* wave = static_cast<const CSeqSharedWave*>(m_media);
-    if (wave == nullptr || wave->m_sampleRate == 0 || wave->m_frames == 0)
+    if (wave == nullptr || wave->m_sampleRate == 0 || wave->m_frames == 0 ||
+        !(context.sampleRate > 0.0))
         return;
+    // Signed sample counts, each limited to what 64 bits hold: a position before the song's
+    // start, an offset outside the medium (a stored one, or one that a lower tempo moved past
+    // the medium's end) or a huge length then plays only frames the medium holds.
     const double samplesPerBeat = context.samplesPerBeat;
-    const uint64_t first = uint64_t(std::floor(m_position * samplesPerBeat));
-    if (first >= segment.end)
+    const int64_t first = ToSampleCount(std::floor(m_position * samplesPerBeat));
+    if (first >= ToSampleCount(double(segment.end)))
         return;
-    const uint32_t offset = uint32_t(std::llround(m_offset * samplesPerBeat));
     const double ratio = double(wave->m_sampleRate) / context.sampleRate;
-    const uint64_t clipEnd = first + uint64_t(std::ceil(m_length.InSamples(samplesPerBeat)));
-    const uint64_t mediaEnd = first - offset + uint64_t(std::ceil(wave->m_frames / ratio));
-    const uint64_t from = std::max(segment.start, first);
+    const int64_t mediaSamples = ToSampleCount(std::ceil(wave->m_frames / ratio));
+    const int64_t offset =
+        std::clamp<int64_t>(ToSampleCount(std::round(m_offset * samplesPerBeat)), 0, mediaSamples);
+    const int64_t clipEnd = first + ToSampleCount(std::ceil(m_length.InSamples(samplesPerBeat)));
+    const int64_t mediaEnd = first - offset + mediaSamples;
+    const auto start = ToSampleCount(double(segment.start));
+    const int64_t from = std::max(start, first);
     // A segment passed over without rendering (of no length) plays no audio.
-    const uint64_t to =
-        std::min({segment.start + uint64_t(std::max(segment.length, 0)), clipEnd, mediaEnd});
+    const int64_t to = std::min({start + std::max(segment.length, 0), clipEnd, mediaEnd});
     if (to <= from)
         return;
-    const uint64_t source = offset + (from - first);
-    const uint32_t count = uint32_t(to - from);
+    const int64_t source = offset + (from - first);
+    const auto count = uint32_t(to - from);
     const uint32_t lanes = std::min(wave->m_channels, 4u);
-    const int32_t target = segment.offset + int32_t(from - segment.start);
+    const uint32_t last = wave->m_frames - 1;
+    const int32_t target = segment.offset + int32_t(from - start);
     float* out = context.scratch + size_t(target) * 4;
     for (uint32_t i = 0; i < count; ++i, out += 4)
     {
         if (ratio == 1.0)
         {
-            const float* frame = wave->GetFrame(uint32_t(source + i));
+            const float* frame = wave->GetFrame(uint32_t(std::min<int64_t>(source + i, last)));
             std::copy(frame, frame + lanes, out);
             continue;
         }
         const double x = double(source + i) * ratio;
-        const uint32_t i0 = uint32_t(std::floor(x));
-        const uint32_t i1 = std::min(uint32_t(std::ceil(x)), wave->m_frames - 1);
-        const float f = float(x - i0);
-        const float* a = wave->GetFrame(std::min(i0, wave->m_frames - 1));
+        const auto i0 = uint32_t(std::min(std::floor(x), double(last)));
+        const auto i1 = uint32_t(std::min(std::ceil(x), double(last)));
+        const float f = float(x - std::floor(x));
+        const float* a = wave->GetFrame(i0);
         const float* b = wave->GetFrame(i1);
         for (uint32_t lane = 0; lane < lanes; ++lane)
             out[lane] = (1.0f - f) * a[lane] + f * b[lane];
@@ -120,8 +137,8 @@ const platform::Bitmap* CSeqClipWave::RenderPreview(double from, double to, int3
         return preview;
     const auto* wave = static_cast<const CSeqSharedWave*>(m_media);
     const double samplesPerBeat = SamplesPerBeat(0.0);
-    const auto first = std::llround(from * samplesPerBeat);
-    const auto last = std::llround(to * samplesPerBeat);
+    const int64_t first = ToSampleCount(std::round(from * samplesPerBeat));
+    const int64_t last = ToSampleCount(std::round(to * samplesPerBeat));
     const auto held = int64_t(wave->m_frames);
     const uint32_t lanes = std::min(wave->m_channels, 4u);
     const float half = float(height) / 2.0f;
@@ -130,9 +147,11 @@ const platform::Bitmap* CSeqClipWave::RenderPreview(double from, double to, int3
     std::vector<platform::PointF> outline(size_t(width) * 2);
     for (int32_t column = 0; column < width; ++column)
     {
-        const int64_t begin = int64_t(first + (last - first) * column / width);
-        const int64_t end =
-            std::max<int64_t>(first + (last - first) * (column + 1) / width, begin + 1);
+        // In doubles: the range of a damaged or very long clip overflows 64-bit products.
+        const double span = double(last) - double(first);
+        const int64_t begin = ToSampleCount(double(first) + std::floor(span * column / width));
+        const int64_t end = std::max<int64_t>(
+            ToSampleCount(double(first) + std::floor(span * (column + 1) / width)), begin + 1);
         float high = 0.0f;
         float low = 0.0f;
         bool any = false;

@@ -236,17 +236,30 @@ void CSeqTrack::Record(const CMidiMessage* message, float value)
         AddEvent(*m_recordingClip, time, message, value);
         return;
     }
-    if (!m_staged || m_stagedCount == m_staged->size())
+    if (!m_staged || m_stagedCount == m_staged->events.size())
         return;
-    StagedEvent& staged = (*m_staged)[m_stagedCount];
+    StagedEvent& staged = m_staged->events[m_stagedCount];
     staged.length = 0;
     staged.value = value;
     if (message != nullptr)
     {
-        if (message->IsEmpty() || message->m_length > staged.bytes.size())
+        if (message->IsEmpty())
             return;
-        staged.length = uint8_t(message->m_length);
-        std::copy_n(message->m_bytes, message->m_length, staged.bytes.begin());
+        const uint32_t length = message->m_length;
+        if (length <= staged.bytes.size())
+            std::copy_n(message->m_bytes, length, staged.bytes.begin());
+        else
+        {
+            // Longer messages share the long room, filled in their order until the next
+            // preparation empties it.
+            const size_t used = m_staged->longUsed;
+            if (length > m_staged->longBytes.size() - used)
+                return;
+            std::copy_n(message->m_bytes, length, m_staged->longBytes.begin() + used);
+            staged.longAt = uint32_t(used);
+            m_staged->longUsed = used + length;
+        }
+        staged.length = length;
     }
     staged.clip = m_recordingClip.get();
     staged.time = time;
@@ -273,7 +286,7 @@ void CSeqTrack::FlushStaged(std::vector<std::unique_ptr<CSeqClip>>* released)
 {
     for (size_t i = 0; i < m_stagedCount; ++i)
     {
-        const StagedEvent& staged = (*m_staged)[i];
+        const StagedEvent& staged = m_staged->events[i];
         CSeqClip* clip = m_recordingClip.get() == staged.clip ? m_recordingClip.get() : nullptr;
         for (const auto& finished : m_finishedClips)
             if (finished.get() == staged.clip)
@@ -284,12 +297,16 @@ void CSeqTrack::FlushStaged(std::vector<std::unique_ptr<CSeqClip>>* released)
             AddEvent(*clip, staged.time, nullptr, staged.value);
         else
         {
-            const CMidiMessage message =
-                CMidiMessage::FromBytes(staged.bytes.data(), staged.length);
+            const uint8_t* bytes = staged.length <= staged.bytes.size()
+                                       ? staged.bytes.data()
+                                       : m_staged->longBytes.data() + staged.longAt;
+            const CMidiMessage message = CMidiMessage::FromBytes(bytes, staged.length);
             AddEvent(*clip, staged.time, &message, 0.0f);
         }
     }
     m_stagedCount = 0;
+    if (m_staged)
+        m_staged->longUsed = 0;
     for (auto& finished : m_finishedClips)
         if (finished)
             ListRecording(std::move(finished), released);

@@ -195,12 +195,22 @@ public:
         const CSeqClip* clip = nullptr;
         double time = 0.0;
         float value = 0.0f;
-        // 0 for a value; longer messages are not recorded on the audio thread.
-        uint8_t length = 0;
+        // 0 for a value. A message up to 64 bytes long is kept here, a longer one (a system
+        // exclusive dump) in the long room from longAt on.
+        uint32_t length = 0;
+        uint32_t longAt = 0;
         std::array<uint8_t, 64> bytes{};
     };
     static constexpr size_t kStagedEvents = 1024;
-    using StagedEvents = std::array<StagedEvent, kStagedEvents>;
+    // Room for the long messages between two preparations: 65 system exclusive messages of
+    // the largest size the MIDI devices deliver. A message that does not fit is not recorded.
+    static constexpr size_t kStagedLongBytes = 64 * 1024;
+    struct StagedEvents
+    {
+        std::array<StagedEvent, kStagedEvents> events;
+        std::array<uint8_t, kStagedLongBytes> longBytes;
+        size_t longUsed = 0;
+    };
 
 private:
     void FlushStaged(std::vector<std::unique_ptr<CSeqClip>>* released);

@@ -97,6 +97,14 @@ bool Inflate(const uint8_t* packed, size_t packedSize, std::vector<uint8_t>& mem
 
 } // namespace
 
+uint64_t MostInflatedSize(uint64_t packedSize)
+{
+    constexpr uint64_t kBestRatio = 1032;
+    constexpr uint64_t kHeaderRoom = 1024;
+    return packedSize > (UINT64_MAX - kHeaderRoom) / kBestRatio ? UINT64_MAX
+                                                                 : packedSize * kBestRatio + kHeaderRoom;
+}
+
 bool ReadFirstZipMember(const uint8_t* data, size_t size, size_t maxSize,
                         std::vector<uint8_t>& member)
 {
@@ -136,15 +144,18 @@ bool ReadFirstZipMember(const uint8_t* data, size_t size, size_t maxSize,
         size_t(localStart) + kLocalSize + zip.U16(localStart + 26) + zip.U16(localStart + 28);
     if (!zip.Has(packedStart, packedSize) || packedStart + packedSize > directoryStart)
         return false;
+    // The stated size is allocated before unpacking: it must be one the packed bytes can give.
+    if (method == kStored ? unpackedSize != packedSize
+                          : unpackedSize > MostInflatedSize(packedSize))
+        return false;
 
     member.resize(unpackedSize);
     const uint8_t* packed = zip.At(packedStart);
     bool read = false;
     if (method == kStored)
     {
-        read = packedSize == unpackedSize;
-        if (read)
-            std::copy(packed, packed + packedSize, member.begin());
+        std::copy(packed, packed + packedSize, member.begin());
+        read = true;
     }
     else
         read = Inflate(packed, packedSize, member);

@@ -19,4 +19,9 @@ namespace platform::detail
 bool ReadFirstZipMember(const uint8_t* data, size_t size, size_t maxSize,
                         std::vector<uint8_t>& member);
 
+// The most bytes a deflated member of packedSize bytes can unpack to (deflate packs 258 bytes
+// into 2 bits at best, so 1032 to 1, and a little for the block headers): a larger stated
+// size is damage, and nothing is allocated for it.
+uint64_t MostInflatedSize(uint64_t packedSize);
+
 } // namespace platform::detail

@@ -1,12 +1,14 @@
 #include "platform/draw/ImageCodec.h"
 
 #include "platform/Log.h"
+#include "platform/draw/ImageFile.h"
 #include "platform/draw/detail/ImageFormats.h"
 
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <new>
 
 #include <jpeglib.h>
@@ -215,6 +217,25 @@ int OrientationFromTiff(const uint8_t* tiff, size_t size)
 }
 
 } // namespace
+
+std::vector<uint8_t> ReadImageFile(const std::string& nativePath)
+{
+    std::ifstream in(nativePath, std::ios::binary | std::ios::ate);
+    if (!in)
+        return {};
+    const std::streamoff size = in.tellg();
+    if (size <= 0 || uint64_t(size) > kMostImageFileBytes)
+    {
+        if (size > 0)
+            Log("Picture file too large to read: " + nativePath);
+        return {};
+    }
+    std::vector<uint8_t> bytes(static_cast<size_t>(size));
+    in.seekg(0);
+    if (!in.read(reinterpret_cast<char*>(bytes.data()), size))
+        return {};
+    return bytes;
+}
 
 std::unique_ptr<Bitmap> DecodeImage(const uint8_t* data, size_t size)
 {

@@ -2,10 +2,10 @@
 
 #include "engine/Paths.h"
 #include "platform/draw/ImageCodec.h"
+#include "platform/draw/ImageFile.h"
 #include "platform/draw/ImageEncoders.h"
 
 #include <fstream>
-#include <iterator>
 
 std::string BitmapFormatName(const std::string& format)
 {
@@ -24,9 +24,7 @@ std::unique_ptr<platform::Bitmap> ReadBitmapFile(const std::string& path)
 {
     if (!FileExists(path))
         return nullptr;
-    std::ifstream in(NativePath(path), std::ios::binary);
-    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
-                                     std::istreambuf_iterator<char>());
+    const std::vector<uint8_t> bytes = platform::ReadImageFile(NativePath(path));
     return platform::DecodeImage(bytes.data(), bytes.size());
 }
 

@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace
 {
@@ -32,6 +33,53 @@ platform::Color ToArgb(SvgColour colour)
 {
     return platform::Color((colour & 0xFF000000u) | ((colour & 0xFFu) << 16) | (colour & 0xFF00u) |
                            ((colour >> 16) & 0xFFu));
+}
+
+// The most colours a gradient brush is given: a gradient of more stops is drawn with its
+// colours at so many even places, so that a picture of many shapes, each filled with a
+// gradient of thousands of stops, draws in a time that does not grow with the stops.
+constexpr size_t kMostDrawnStops = 64;
+
+// Each of the four bytes of the colour, from a to b by f (0 to 1).
+SvgColour MixColour(SvgColour a, SvgColour b, float f)
+{
+    SvgColour mixed = 0;
+    for (int shift = 0; shift < 32; shift += 8)
+    {
+        const float from = float((a >> shift) & 0xFFu);
+        const float to = float((b >> shift) & 0xFFu);
+        mixed |= SvgColour(std::lround(from + (to - from) * f)) << shift;
+    }
+    return mixed;
+}
+
+// The stops a brush is given: the gradient's own, or its colours at kMostDrawnStops even
+// places from 0 to 1 when it has more.
+std::vector<CSvgGradientStop> DrawnStops(const CSvgStopList& stops)
+{
+    if (stops.size() <= kMostDrawnStops)
+        return {stops.begin(), stops.end()};
+    std::vector<CSvgGradientStop> drawn(kMostDrawnStops);
+    for (size_t i = 0; i < kMostDrawnStops; ++i)
+    {
+        const float at = float(i) / float(kMostDrawnStops - 1);
+        const auto next = std::upper_bound(stops.begin(), stops.end(), at,
+                                           [](float offset, const CSvgGradientStop& stop)
+                                           { return offset < stop.offset; });
+        drawn[i].offset = at;
+        if (next == stops.begin())
+            drawn[i].colour = next->colour;
+        else if (next == stops.end())
+            drawn[i].colour = stops.back().colour;
+        else
+        {
+            const CSvgGradientStop& before = *(next - 1);
+            const float span = next->offset - before.offset;
+            const float f = span > 0 ? (at - before.offset) / span : 1.0f;
+            drawn[i].colour = MixColour(before.colour, next->colour, std::clamp(f, 0.0f, 1.0f));
+        }
+    }
+    return drawn;
 }
 
 // Repeats the end colours at positions 0 and 1 where the stops fall short of them.
@@ -57,6 +105,7 @@ std::unique_ptr<platform::Brush> MakeGradientBrush(const CSvgPaint& paint, platf
     SvgMatrix placement;
     if (gradient.stops.empty() || !svg::Invert(gradient.matrix, placement))
         return nullptr;
+    const std::vector<CSvgGradientStop> stops = DrawnStops(gradient.stops);
     const platform::Matrix toPixels(placement[0] * scale.X, placement[1] * scale.Y,
                                     placement[2] * scale.X, placement[3] * scale.Y,
                                     placement[4] * scale.X, placement[5] * scale.Y);
@@ -70,17 +119,17 @@ std::unique_ptr<platform::Brush> MakeGradientBrush(const CSvgPaint& paint, platf
         const float start = pad ? -kPadReach : 0, end = pad ? 1 + kPadReach : 1;
         if (pad)
         {
-            colours.push_back(ToArgb(gradient.stops.front().colour));
+            colours.push_back(ToArgb(stops.front().colour));
             positions.push_back(0);
         }
-        for (const CSvgGradientStop& stop : gradient.stops)
+        for (const CSvgGradientStop& stop : stops)
         {
             colours.push_back(ToArgb(stop.colour));
             positions.push_back((std::clamp(stop.offset, 0.0f, 1.0f) - start) / (end - start));
         }
         if (pad)
         {
-            colours.push_back(ToArgb(gradient.stops.back().colour));
+            colours.push_back(ToArgb(stops.back().colour));
             positions.push_back(1);
         }
         PadToEnds(colours, positions);
@@ -97,7 +146,7 @@ std::unique_ptr<platform::Brush> MakeGradientBrush(const CSvgPaint& paint, platf
     platform::GraphicsPath circle;
     circle.AddEllipse(platform::RectF{-1, -1, 2, 2});
     auto brush = std::make_unique<platform::PathGradientBrush>(&circle);
-    for (auto it = gradient.stops.rbegin(); it != gradient.stops.rend(); ++it)
+    for (auto it = stops.rbegin(); it != stops.rend(); ++it)
     {
         colours.push_back(ToArgb(it->colour));
         positions.push_back(1 - std::clamp(it->offset, 0.0f, 1.0f));

@@ -4,6 +4,7 @@
 #include "graph/ComponentTexts.h"
 #include "graph/ConnectorIn.h"
 #include "graph/ConnectorOut.h"
+#include "graph/StoredGeometry.h"
 #include "platform/Archive.h"
 #include "registry/ConnectorTypes.h"
 #include "registry/PrimitiveSymbol.h"
@@ -153,9 +154,10 @@ void CInstMathEvaluator::Load(platform::Archive& archive, int)
     for (uint8_t i = 0; i < variables; ++i)
         NewVariableInput();
     NameInputs({});
+    // Within the extent any schematic uses: the outputs' places are 16-bit.
     if (!std::isfinite(m_width))
         m_width = 0;
-    m_width = std::max(m_width, MinimumWidth());
+    m_width = std::max(std::min(m_width, kMaxStoredGridExtent), MinimumWidth());
     PlaceOutputs();
 }
 
@@ -168,7 +170,8 @@ bool CInstMathEvaluator::Resize(platform::PointF size)
 {
     CPrimitiveSymbol* symbol = GetSymbol();
     const float minimum = symbol != nullptr ? symbol->GetWidth() : 2.0f;
-    const float width = std::round(std::max(size.X, minimum) - 2);
+    const float wanted = std::isfinite(size.X) ? std::max(size.X, minimum) : minimum;
+    const float width = std::min(std::round(wanted - 2), kMaxStoredGridExtent);
     const bool changed = width != m_width;
     m_width = width;
     PlaceOutputs();

@@ -10,6 +10,7 @@
 #include "platform/Text.h"
 #include "platform/draw/Bitmap.h"
 #include "platform/draw/ImageCodec.h"
+#include "platform/draw/ImageFile.h"
 #include "script/RubyInternal.h"
 #include "script/ScriptClasses.h"
 #include "script/ScriptComponent.h"
@@ -18,8 +19,6 @@
 #include "script/component/InstRubyEdit.h"
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <memory>
 #include <vector>
@@ -92,10 +91,7 @@ std::unique_ptr<platform::Bitmap> DecodeBytes(const std::vector<uint8_t>& bytes)
 VALUE BitmapNew(VALUE, VALUE path)
 {
     const std::string name = ScriptToString(FromValue(path));
-    std::ifstream in(NativePath(name), std::ios::binary);
-    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
-                                     std::istreambuf_iterator<char>());
-    return WrapBitmap(DecodeBytes(bytes));
+    return WrapBitmap(DecodeBytes(platform::ReadImageFile(NativePath(name))));
 }
 
 // The size in grid units: at the default zoom, at a grid step above 0, or in pixels.

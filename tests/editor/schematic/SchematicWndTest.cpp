@@ -193,6 +193,31 @@ INSTANTIATE_TEST_SUITE_P(Zooms, GridTile,
                          ::testing::Values(GridCase{8, 80, 40}, GridCase{1, 10, 5},
                                            GridCase{4, 40, 20}, GridCase{13, 130, 65}));
 
+// At a zoom whose tile would be more than 2048 pixels a side the lines are drawn one by one:
+// the same lines, and no tile of hundreds of megabytes.
+TEST_F(SchematicWndTest, GridAtAHugeZoomIsDrawnWithoutATile)
+{
+    const struct
+    {
+        float zoom;
+        int32_t line; // the multiple of the zoom that lies 50 pixels into the view
+        uint32_t style;
+    } cases[] = {{300, 5, kStyleColorGridMajor}, {1024, 4, kStyleColorGridMinor}};
+    for (const auto& c : cases)
+    {
+        H(s.root).SetZoom(c.zoom);
+        s.root->m_viewOriginX = c.zoom * float(c.line) - 50;
+        s.root->m_viewOriginY = 0;
+        Open().RebuildBackBuffer();
+        EXPECT_EQ(window->GetCanvas().GetGridTile(), nullptr) << c.zoom;
+        EXPECT_EQ(ViewPixel(50, 70), GetSchematicColour(c.style)) << c.zoom;
+        EXPECT_EQ(ViewPixel(60, 70), GetSchematicColour(kStyleColorGridBackground)) << c.zoom;
+        EXPECT_EQ(ViewPixel(60, 0), GetSchematicColour(kStyleColorGridMajor)) << c.zoom;
+        window.reset();
+        s.synth.m_schematicWnd = nullptr;
+    }
+}
+
 TEST_F(SchematicWndTest, ExtentEdgeInViewGetsTheOutsideColourAndTheBand)
 {
     // The extent's right edge (8192 px at zoom 8) lies 100 px into the window.

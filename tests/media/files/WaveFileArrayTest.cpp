@@ -272,3 +272,30 @@ TEST_F(WaveFileArrayTest, AWaveOfNoChannelsLeavesItsSlotEmpty)
         EXPECT_EQ(Blocks()[0], nullptr);
     }
 }
+
+// Input 0 and a stored schematic make at most kMostSlots slots: no count asks for gigabytes.
+TEST_F(WaveFileArrayTest, SlotCountsAreBounded)
+{
+    SetSlots(INT32_MAX);
+    EXPECT_EQ(Blocks().size(), size_t(CInstWaveFileArray::kMostSlots));
+    EXPECT_EQ(Frames().size(), size_t(CInstWaveFileArray::kMostSlots));
+    SetSlots(3);
+    EXPECT_EQ(Blocks().size(), 3u);
+
+    // Empty slots (no samples, rate, frames), every one present in the stream.
+    for (const int32_t slots : {CInstWaveFileArray::kMostSlots, CInstWaveFileArray::kMostSlots + 1})
+    {
+        std::vector<uint8_t> bytes;
+        PutLittle(bytes, 2, 4);
+        PutLittle(bytes, uint32_t(slots), 4);
+        bytes.resize(bytes.size() + size_t(slots) * 12, 0);
+        auto* copy = Add<CInstWaveFileArray>();
+        if (slots == CInstWaveFileArray::kMostSlots)
+        {
+            LoadData(copy, bytes, 200);
+            EXPECT_EQ(copy->R2L_GetMemArray(0, 0)->size(), size_t(slots));
+        }
+        else
+            EXPECT_THROW(LoadData(copy, bytes, 200), platform::ArchiveException);
+    }
+}

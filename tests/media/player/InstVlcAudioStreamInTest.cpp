@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <thread>
 #include <vector>
@@ -122,7 +123,12 @@ INSTANTIATE_TEST_SUITE_P(Cases, AudioRingLength,
                                            RingLengthCase{44100, true, 0.1f, 11025},
                                            RingLengthCase{96000, true, 0.1f, 24000},
                                            RingLengthCase{8000, false, 0, 11025},
-                                           RingLengthCase{44100, true, 2.0f, 88200}));
+                                           RingLengthCase{44100, true, 2.0f, 88200},
+                                           // Input 4 stays within 10 seconds; NaN asks for 1.
+                                           RingLengthCase{44100, true, 1e30f, 441000},
+                                           RingLengthCase{44100, true, INFINITY, 441000},
+                                           RingLengthCase{44100, true, NAN, 44100},
+                                           RingLengthCase{44100, true, -INFINITY, 11025}));
 
 TEST(AudioRing, ProducerAndConsumerStayHalfARingApartAndKeepTheOrder)
 {

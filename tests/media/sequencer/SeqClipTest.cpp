@@ -15,6 +15,8 @@
 #include "platform/sys/Timer.h"
 
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 
 namespace
 {
@@ -306,4 +308,76 @@ TEST_F(SeqClipTest, AnEmptyRecordingBecomesTheNextSpareInsteadOfBeingFreedOnTheR
     Block(64);
     // The spare taken at that jump is the empty clip of before.
     EXPECT_EQ(track.GetRecordingClip(), empty);
+}
+
+namespace
+{
+
+// A stored audio clip at the song's start, 1500 samples long, over a medium of 300 frames,
+// with the given offset in samples (at 22,050 samples a beat) written into its stored form.
+std::vector<uint8_t> StoredWaveClip(CSeqClip& clip, double offsetSamples)
+{
+    clip.SetLengthInSamples(1500);
+    std::vector<uint8_t> bytes = SavedBytes(clip);
+    // Name (empty), colour, position, unit, length, then the offset.
+    constexpr size_t kOffsetAt = 1 + 4 + 8 + 4 + 8;
+    const double beats = offsetSamples / 22050.0;
+    std::memcpy(bytes.data() + kOffsetAt, &beats, sizeof beats);
+    return bytes;
+}
+
+} // namespace
+
+// A stored offset before the medium's start plays from the start; one beyond the medium's end
+// plays nothing: neither reads outside the medium's frames.
+TEST_F(SeqClipTest, StoredOffsetsOutsideTheMediumPlayOnlyItsFrames)
+{
+    struct Case
+    {
+        double offsetSamples;
+        size_t playedFrames; // from frame 0 of the medium, at the clip's start
+    };
+    for (const Case& test : {Case{-100.0, 300}, Case{1000.0, 0}, Case{300.0, 0}})
+    {
+        EXPECT_EXIT(
+            {
+                TestSeqEndpoint endpoint(synth, std::make_unique<CSeqTrackStream>());
+                CSeqTrack& track = *endpoint.GetTrack();
+                auto& stored = AddClip<CSeqClipWave>(track, 0);
+                Ramp(stored, 300, 44100);
+                const std::vector<uint8_t> bytes = StoredWaveClip(stored, test.offsetSamples);
+                const int32_t index = Sequencer().GetPool().IndexOf(stored.GetMedia());
+                // Kept: the medium lives while it has an owner.
+                std::unique_ptr<CSeqClip> removed = track.RemoveClip(&stored);
+                auto loaded = track.CreateClip(0);
+                LoadFromBytes(*loaded, bytes, 170);
+                track.AddClip(std::move(loaded));
+                Sequencer().SetPosition(0);
+                Sequencer().Start();
+                Block(2048);
+                Sequencer().Stop();
+                bool right = index >= 0 && endpoint.mixed.size() == test.playedFrames;
+                for (size_t i = 0; right && i < endpoint.mixed.size(); ++i)
+                    right = endpoint.mixed[i][0] == float(i) / 1000.0f;
+                std::_Exit(right ? 0 : 1);
+            },
+            testing::ExitedWithCode(0), "")
+            << test.offsetSamples;
+    }
+}
+
+// Places that are no number are damage.
+TEST_F(SeqClipTest, StoredPlacesThatAreNoNumberAreDamage)
+{
+    TestSeqEndpoint endpoint(synth, std::make_unique<CSeqTrackStream>());
+    CSeqTrack& track = *endpoint.GetTrack();
+    auto& stored = AddClip<CSeqClipWave>(track, 0);
+    for (size_t field : {size_t(1 + 4), size_t(1 + 4 + 8 + 4), size_t(1 + 4 + 8 + 4 + 8)})
+    {
+        std::vector<uint8_t> bytes = SavedBytes(stored);
+        const double nan = std::nan("");
+        std::memcpy(bytes.data() + field, &nan, sizeof nan);
+        auto loaded = track.CreateClip(0);
+        EXPECT_THROW(LoadFromBytes(*loaded, bytes, 170), platform::ArchiveException) << field;
+    }
 }

@@ -14,6 +14,7 @@
 #include "platform/sys/GuiThread.h"
 #include "platform/sys/Timer.h"
 
+#include <algorithm>
 #include <thread>
 
 namespace
@@ -239,14 +240,14 @@ TEST_F(SeqTrackTest, MidiRecordedOnTheAudioThreadIsStagedUntilThePreparation)
     track.SetFlags(CSeqTrack::kShown | CSeqTrack::kRecord);
     Sequencer().Start();
     Block(64);
+    // A message longer than a staging slot, as a device delivers a system exclusive dump.
+    std::vector<uint8_t> sysex(1000, 0x11);
+    sysex.front() = 0xF0;
+    sysex.back() = 0xF7;
     {
         platform::AudioThreadScope audio;
         track.RecordMidi(CMidiMessage::FromShortMessage(0x90, 60, 100));
         track.RecordMidi(CMidiMessage::FromShortMessage(0x80, 60, 0));
-        // A message longer than a staging slot is not recorded here.
-        std::vector<uint8_t> sysex(100, 0x11);
-        sysex.front() = 0xF0;
-        sysex.back() = 0xF7;
         track.RecordMidi(CMidiMessage::FromBytes(sysex.data(), uint32_t(sysex.size())));
         ASSERT_NE(track.GetRecordingClip(), nullptr);
         EXPECT_TRUE(track.GetRecordingClip()->HasNoMedia());
@@ -260,7 +261,12 @@ TEST_F(SeqTrackTest, MidiRecordedOnTheAudioThreadIsStagedUntilThePreparation)
     ASSERT_EQ(track.GetClips().size(), 1u);
     const auto* media = static_cast<const CSeqSharedMidi*>(track.GetClips()[0]->GetMedia());
     ASSERT_NE(media, nullptr);
-    EXPECT_EQ(media->GetEvents()->size(), 2u);
+    ASSERT_EQ(media->GetEvents()->size(), 3u);
+    std::vector<std::vector<uint8_t>> recorded;
+    for (const auto& entry : *media->GetEvents())
+        recorded.emplace_back(entry.m_message.m_bytes,
+                              entry.m_message.m_bytes + entry.m_message.m_length);
+    EXPECT_NE(std::find(recorded.begin(), recorded.end(), sysex), recorded.end());
     EXPECT_TRUE(track.HasSpareClip());
 }
 

@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 namespace
 {
 
@@ -187,6 +190,34 @@ TEST(MathEvaluatorComponent, SavesItsInputCountWidthAndResult)
     EXPECT_FLOAT_EQ(loaded->m_width, bench.component->m_width);
     for (CConnectorOut* output : loaded->m_outputs)
         EXPECT_EQ(output->m_xOffset, static_cast<int16_t>(loaded->m_width));
+}
+
+// A stored or requested width stays within the extent of a schematic, where the outputs'
+// 16-bit places hold it.
+TEST(MathEvaluatorComponent, StoredAndRequestedWidthsStayWithinTheExtent)
+{
+    const float huge = std::numeric_limits<float>::infinity();
+    for (float stored : {1e9f, 40000.0f, 16384.0f, -5.0f, huge, std::nanf("")})
+    {
+        ExpressionBench bench;
+        const float minimum = bench.component->m_width;
+        platform::MemFile file;
+        platform::Archive store(file, platform::Archive::kStore);
+        store << uint8_t(0) << stored << 0.0f;
+        TestSchematic other;
+        auto* loaded = AddComponent<CInstMathEvaluator>(other);
+        file.SeekToBegin();
+        platform::Archive load(file, platform::Archive::kLoad);
+        loaded->Load(load, 170);
+        EXPECT_GE(loaded->m_width, minimum) << stored;
+        EXPECT_LE(loaded->m_width, 16384.0f) << stored;
+        for (CConnectorOut* output : loaded->m_outputs)
+            EXPECT_EQ(output->m_xOffset, int16_t(loaded->m_width)) << stored;
+
+        bench.component->Resize({stored, 10});
+        EXPECT_GE(bench.component->m_width, minimum) << stored;
+        EXPECT_LE(bench.component->m_width, 16384.0f) << stored;
+    }
 }
 
 TEST(MathEvaluatorComponent, WidensToWholeGridUnitsAndNeverBelowTheDescriptor)

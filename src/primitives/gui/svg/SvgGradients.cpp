@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <set>
 
 namespace svg
 {
@@ -93,6 +92,7 @@ void CSvgParser::AddGradientDef(uint8_t kind, const Attributes& attributes)
             }
         }
     }
+    m_gradientIds[def.id] = m_gradients.size();
     m_gradients.push_back(std::move(def));
 }
 
@@ -108,39 +108,57 @@ void CSvgParser::AddGradientStop(const Attributes& attributes)
     const CSvgStyle& applied = Style();
     CSvgGradientStop stop;
     stop.colour = applied.stopColour | (static_cast<uint32_t>(applied.stopOpacity * 255) << 24);
-    stop.offset = applied.stopOffset;
-    std::vector<CSvgGradientStop>& stops = m_gradients.back().stops;
-    auto after = std::find_if(stops.begin(), stops.end(),
-                              [&](const CSvgGradientStop& s) { return s.offset > stop.offset; });
-    stops.insert(after, stop);
+    // An offset that is no number has no place among the others: it counts as 0.
+    stop.offset = std::isnan(applied.stopOffset) ? 0.0f : applied.stopOffset;
+    CSvgGradientDef& def = m_gradients.back();
+    // A paint shares the stops it took: a later stop joins a copy of them. Appending and
+    // sorting once when a paint takes them keeps a long list from costing its square.
+    const size_t held = def.stops ? def.stops->size() : 0;
+    const bool shared = def.stops && def.stops.use_count() > 1;
+    const size_t added = shared ? held + 1 : 1;
+    if (added > kMostStoredStops - m_storedStops)
+        return;
+    m_storedStops += added;
+    if (!def.stops)
+        def.stops = std::make_shared<CSvgStopList::Stops>();
+    else if (shared)
+        def.stops = std::make_shared<CSvgStopList::Stops>(*def.stops);
+    if (!def.stops->empty() && stop.offset < def.stops->back().offset)
+        def.stopsSorted = false;
+    def.stops->push_back(stop);
 }
 
-const CSvgGradientDef* CSvgParser::FindGradientDef(std::string_view id) const
+CSvgGradientDef* CSvgParser::FindGradientDef(std::string_view id)
 {
-    for (auto it = m_gradients.rbegin(); it != m_gradients.rend(); ++it)
-        if (it->id == id)
-            return &*it;
-    return nullptr;
+    const auto found = m_gradientIds.find(std::string(id));
+    return found != m_gradientIds.end() ? &m_gradients[found->second] : nullptr;
 }
 
-void CSvgParser::ResolveGradient(std::string_view id, CSvgPaint& paint) const
+void CSvgParser::ResolveGradient(std::string_view id, CSvgPaint& paint)
 {
     paint.kind = CSvgPaint::kNone;
-    const CSvgGradientDef* def = FindGradientDef(id);
+    CSvgGradientDef* def = FindGradientDef(id);
     if (def == nullptr)
         return;
     // Follow the references to the first definition with stops; a chain that comes back to a
-    // definition already visited has none.
-    const CSvgGradientDef* withStops = def;
-    std::set<const CSvgGradientDef*> visited;
-    while (withStops != nullptr && withStops->stops.empty())
+    // definition already visited, or longer than any picture needs, has none.
+    CSvgGradientDef* withStops = def;
+    for (int step = 0; withStops != nullptr && !withStops->HasStops(); ++step)
     {
-        if (!visited.insert(withStops).second)
+        if (step == kMostGradientReferences)
             return;
         withStops = FindGradientDef(withStops->reference);
     }
     if (withStops == nullptr)
         return;
+    if (!withStops->stopsSorted)
+    {
+        // Equal offsets keep document order.
+        std::stable_sort(withStops->stops->begin(), withStops->stops->end(),
+                         [](const CSvgGradientStop& a, const CSvgGradientStop& b)
+                         { return a.offset < b.offset; });
+        withStops->stopsSorted = true;
+    }
 
     float ox, oy, sw, sh;
     const SvgMatrix& transform = m_styles[m_current].transform;
@@ -201,7 +219,7 @@ void CSvgParser::ResolveGradient(std::string_view id, CSvgPaint& paint) const
     }
     gradient->matrix = Multiply(Multiply(matrix, def->matrix), transform);
     gradient->spread = def->spread;
-    gradient->stops = withStops->stops;
+    gradient->stops = CSvgStopList(withStops->stops);
     paint.kind = def->kind;
     paint.gradient = std::move(gradient);
 }

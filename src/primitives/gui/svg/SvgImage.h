@@ -21,6 +21,35 @@ struct CSvgGradientStop
     float offset = 0;
 };
 
+// Gradient stops sorted by offset, shared by every paint that uses the same gradient (a
+// picture may fill thousands of shapes with one gradient of thousands of stops).
+class CSvgStopList
+{
+public:
+    using Stops = std::vector<CSvgGradientStop>;
+
+    CSvgStopList() = default;
+    explicit CSvgStopList(std::shared_ptr<const Stops> stops) : m_stops(std::move(stops)) {}
+
+    const Stops& All() const
+    {
+        static const Stops none;
+        return m_stops ? *m_stops : none;
+    }
+    size_t size() const { return All().size(); }
+    bool empty() const { return All().empty(); }
+    const CSvgGradientStop& operator[](size_t index) const { return All()[index]; }
+    const CSvgGradientStop& front() const { return All().front(); }
+    const CSvgGradientStop& back() const { return All().back(); }
+    Stops::const_iterator begin() const { return All().begin(); }
+    Stops::const_iterator end() const { return All().end(); }
+    Stops::const_reverse_iterator rbegin() const { return All().rbegin(); }
+    Stops::const_reverse_iterator rend() const { return All().rend(); }
+
+private:
+    std::shared_ptr<const Stops> m_stops;
+};
+
 struct CSvgGradient
 {
     // Maps pixel positions of the picture into the gradient's own space: a linear gradient
@@ -29,7 +58,7 @@ struct CSvgGradient
     uint8_t spread = 0; // 0 pad, 1 reflect, 2 repeat
     float focalX = 0;
     float focalY = 0;
-    std::vector<CSvgGradientStop> stops; // sorted by offset
+    CSvgStopList stops; // sorted by offset
 };
 
 struct CSvgPaint

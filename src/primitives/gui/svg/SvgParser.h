@@ -4,8 +4,10 @@
 
 #include "primitives/gui/svg/SvgNumbers.h"
 
+#include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -59,13 +61,23 @@ struct CSvgGradientDef
     uint8_t spread = 0;
     bool objectUnits = true;
     SvgMatrix matrix = IdentityMatrix();
-    std::vector<CSvgGradientStop> stops;
+    // In document order until a paint takes them sorted; shared with the paints that took
+    // them, and copied before a later stop joins them.
+    std::shared_ptr<CSvgStopList::Stops> stops;
+    bool stopsSorted = true;
+
+    bool HasStops() const { return stops && !stops->empty(); }
 };
 
 class CSvgParser
 {
 public:
     static constexpr int kStyleDepth = 128;
+    // The most stops a text stores, copies for later stops included (32 MiB): further stops
+    // are skipped, as stops that cannot be allocated.
+    static constexpr size_t kMostStoredStops = size_t(4) << 20;
+    // The most reference ids followed from a gradient to the one that gives its stops.
+    static constexpr int kMostGradientReferences = 32;
 
     CSvgParser(float dpi);
 
@@ -119,10 +131,10 @@ private:
     // Gradients (SvgGradients.cpp).
     void AddGradientDef(uint8_t kind, const Attributes& attributes);
     void AddGradientStop(const Attributes& attributes);
-    const CSvgGradientDef* FindGradientDef(std::string_view id) const;
+    CSvgGradientDef* FindGradientDef(std::string_view id);
     // The paint of the gradient id for the pending sub-paths; kind none when it cannot be
     // resolved.
-    void ResolveGradient(std::string_view id, CSvgPaint& paint) const;
+    void ResolveGradient(std::string_view id, CSvgPaint& paint);
 
     std::vector<CSvgStyle> m_styles;
     int m_current = 0;
@@ -130,6 +142,10 @@ private:
     std::vector<CSvgPath> m_pending; // newest first
     std::unique_ptr<CSvgImage> m_image;
     std::vector<CSvgGradientDef> m_gradients; // newest last
+    // The newest definition of each id, as an index into m_gradients.
+    std::unordered_map<std::string, size_t> m_gradientIds;
+    // Stops held by all definitions together, copies included.
+    size_t m_storedStops = 0;
     float m_viewMinX = 0, m_viewMinY = 0, m_viewWidth = 0, m_viewHeight = 0;
     uint8_t m_alignX = 0, m_alignY = 0, m_alignType = 0;
     float m_dpi;

@@ -1,10 +1,12 @@
 #include "primitives/gui/svg/SvgImage.h"
 #include "primitives/gui/svg/SvgNumbers.h"
+#include "support/AddressSpaceLimit.h"
 #include "support/CommaLocale.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <string>
 
 namespace svg_parser_test
@@ -503,6 +505,78 @@ TEST(SvgParser, StrayStopsJoinTheNewestDefinition)
     auto image = ParseBody("<stop offset='0'/><linearGradient id='g'/><stop offset='1'/>"
                            "<rect width='10' height='10' fill='url(#g)'/>");
     EXPECT_EQ(FillGradient(*image).stops.size(), 1u);
+}
+
+// One gradient of many stops, written in falling order, filling many shapes: the stops are
+// sorted once and shared, not copied per shape, so a text under 1 MiB stays small and quick.
+// Run with a bound on the memory the process may take.
+TEST(SvgParser, ManyShapesShareTheStopsOfOneLargeGradient)
+{
+    constexpr int kStops = 20000;
+    constexpr int kShapes = 10000;
+    std::string body = "<linearGradient id='g'>";
+    for (int i = kStops; i-- > 0;)
+        body += "<stop offset='" + std::to_string(double(i) / kStops) + "'/>";
+    body += "</linearGradient>";
+    for (int i = 0; i < kShapes; ++i)
+        body += "<rect width='1' height='1' fill='url(#g)'/>";
+    ASSERT_LT(body.size(), size_t(1) << 20);
+    EXPECT_EXIT(
+        {
+            LimitAddressSpaceGrowth(size_t(512) << 20);
+            auto image = ParseBody(body);
+            bool shared = image->shapes.size() == size_t(kShapes);
+            for (const CSvgShape& shape : image->shapes)
+                shared = shared && shape.fill.gradient &&
+                         shape.fill.gradient->stops.size() == size_t(kStops) &&
+                         &shape.fill.gradient->stops[0] == &FillGradient(*image).stops[0];
+            const auto& stops = FillGradient(*image).stops;
+            bool sorted = true;
+            for (size_t i = 1; i < stops.size(); ++i)
+                sorted = sorted && stops[i - 1].offset <= stops[i].offset;
+            std::_Exit(shared && sorted ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
+}
+
+// A stop after a shape took the stops joins a copy: the shape keeps what it took. Every stop
+// stored, copies included, counts towards one bound; past it stops are skipped.
+TEST(SvgParser, StopsAfterAShapeJoinACopyWithinABound)
+{
+    auto image = ParseBody("<linearGradient id='g'><stop offset='0.5'/></linearGradient>"
+                           "<rect width='1' height='1' fill='url(#g)'/><stop offset='0.2'/>"
+                           "<rect width='1' height='1' fill='url(#g)'/>");
+    ASSERT_EQ(image->shapes.size(), 2u);
+    EXPECT_EQ(FillGradient(*image, 0).stops.size(), 1u);
+    ASSERT_EQ(FillGradient(*image, 1).stops.size(), 2u);
+    EXPECT_FLOAT_EQ(FillGradient(*image, 1).stops[0].offset, 0.2f);
+
+    // n stops, each after a shape: n (n + 1) / 2 stored, more than the bound for 3000.
+    std::string body = "<linearGradient id='g'/>";
+    for (int i = 0; i < 3000; ++i)
+        body += "<stop offset='0'/><rect width='1' height='1' fill='url(#g)'/>";
+    image = ParseBody(body);
+    ASSERT_EQ(image->shapes.size(), 3000u);
+    const size_t last = FillGradient(*image, 2999).stops.size();
+    EXPECT_LT(last * (last + 1) / 2, size_t(4) << 20);
+    EXPECT_GT(last, 2000u);
+}
+
+// A chain of references longer than any picture needs ends without a gradient.
+TEST(SvgParser, LongReferenceChainsEndWithoutAGradient)
+{
+    for (const int links : {31, 40})
+    {
+        std::string body = "<linearGradient id='g0'><stop offset='0'/></linearGradient>";
+        for (int i = 1; i <= links; ++i)
+            body += "<linearGradient id='g" + std::to_string(i) + "' xlink:href='#g" +
+                    std::to_string(i - 1) + "'/>";
+        body += "<rect width='1' height='1' fill='url(#g" + std::to_string(links) + ")'/>";
+        auto image = ParseBody(body);
+        EXPECT_EQ(image->shapes[0].fill.kind,
+                  links < 32 ? CSvgPaint::kLinearGradient : CSvgPaint::kNone)
+            << links;
+    }
 }
 
 // Broken input ----------------------------------------------------------------------------
