@@ -21,6 +21,7 @@
 #include "platform/draw/Pen.h"
 #include "platform/ui/WindowSystem.h"
 #include "primitives/flow/ArrayValue.h"
+#include "primitives/system/InstSelector.h"
 #include "primitives/system/LoadableDll.h"
 #include "primitives/system/ParsePath.h"
 #include "registry/ConnectorTypes.h"
@@ -45,6 +46,12 @@ constexpr int kRowTypes[] = {kCtFloat,       kCtInt,     kCtString, kCtFloatArra
 // Grid units from one row to the next, and the height of the row handle.
 constexpr float kRowHeight = 2.0f;
 constexpr float kHandleHeight = 1.0f;
+
+// The row handle's colours; the active ones (while it is dragged) follow at this offset.
+constexpr int32_t kStyleDllGripperBackground = 268;
+constexpr int32_t kStyleDllGripperBorder = 269;
+constexpr int32_t kStyleDllGripperForeground = 270;
+constexpr int32_t kStyleDllGripperActiveOffset = 3;
 
 bool IsRowType(int type)
 {
@@ -1072,26 +1079,54 @@ platform::RectF CInstExternalDll::GetRect(float zoom)
     return rect;
 }
 
+void CInstExternalDll::SizeBody()
+{
+    // The background and the outline follow the rows; the descriptor is shared by every
+    // component of the type, so it is sized again before each use.
+    if (m_symbol != nullptr)
+        SizeGrowingBody(*this, m_symbol->GetWidth() - 2);
+}
+
+void CInstExternalDll::AddOutlineToPath(platform::GraphicsPath* path, platform::PointF position,
+                                        float zoom)
+{
+    SizeBody();
+    CInst::AddOutlineToPath(path, position, zoom);
+}
+
+void CInstExternalDll::DrawAt(platform::Graphics* graphics, platform::PointF position, float zoom,
+                              const platform::RectF* clip, uint32_t flags)
+{
+    SizeBody();
+    CInst::DrawAt(graphics, position, zoom, clip, flags);
+}
+
 void CInstExternalDll::DrawBody(platform::Graphics* graphics, platform::PointF position, float zoom,
                                 const platform::RectF*, uint32_t)
 {
-    if (GetSymbol() == nullptr)
+    if (graphics == nullptr || GetSymbol() == nullptr)
         return;
-    // A chip below the rows: a framed plate with two rows of three pins.
-    const platform::RectF body = GetSymbol()->GetBody();
-    const float top = body.Y + kRowHeight * float(std::max(m_inputs.size(), m_outputs.size()));
-    const platform::RectF plate{(position.X + body.X + 1.0f) * zoom, (position.Y + top) * zoom,
-                                (body.Width - 2.0f) * zoom, (2.0f + kHandleHeight - 0.25f) * zoom};
-    platform::SolidBrush fill{platform::Color(GetSchematicColour(kStyleCaptionBackground1))};
-    platform::Pen outline{platform::Color(GetSchematicColour(kStyleCaptionBorder)), 0.1f * zoom};
+    // The row handle is a chip below the rows: a framed plate with two rows of three pins, in
+    // the active colours while it is dragged.
+    const platform::RectF body = GetRect(1.0f);
+    const float top = body.Y - float(m_y) + body.Height - kHandleHeight;
+    const platform::RectF plate{(position.X + body.X - float(m_x) + 1.0f) * zoom,
+                                (position.Y + top) * zoom, (body.Width - 2.0f) * zoom,
+                                (kHandleHeight - 0.125f) * zoom};
+    const int32_t active = m_dragging ? kStyleDllGripperActiveOffset : 0;
+    platform::SolidBrush fill{
+        platform::Color(GetSchematicColour(kStyleDllGripperBackground + active))};
+    platform::Pen outline{platform::Color(GetSchematicColour(kStyleDllGripperBorder + active)),
+                          0.1f * zoom};
     graphics->FillRectangle(&fill, plate);
     graphics->DrawRectangle(&outline, plate);
-    platform::SolidBrush pin{platform::Color(GetSchematicColour(kStyleCaptionText))};
-    const float size = 0.4f * zoom;
+    platform::SolidBrush pin{
+        platform::Color(GetSchematicColour(kStyleDllGripperForeground + active))};
+    const float size = 0.15f * zoom;
     for (int line = 0; line < 2; ++line)
         for (int column = 0; column < 3; ++column)
             graphics->FillRectangle(
-                &pin, plate.X + plate.Width * float(column + 1) / 4.0f - size / 2.0f,
+                &pin, plate.X + plate.Width / 2 + float(column - 1) * 2.5f * size - size / 2.0f,
                 plate.Y + plate.Height * float(line + 1) / 3.0f - size / 2.0f, size, size);
 }
 

@@ -80,6 +80,12 @@ public:
     void OnRemoveOutput(int index) override;
     void OnInsertOutput(int index) override;
 
+    // The background and the outline grow with the rows.
+    void AddOutlineToPath(platform::GraphicsPath* path, platform::PointF position,
+                          float zoom) override;
+    void DrawAt(platform::Graphics* graphics, platform::PointF position, float zoom,
+                const platform::RectF* clip, uint32_t flags) override;
+    // The row handle drawn as a chip.
     void DrawBody(platform::Graphics* graphics, platform::PointF position, float zoom,
                   const platform::RectF* clip, uint32_t flags) override;
     // The row handle: a press captures the mouse, every two grid units of dragging add or
@@ -120,6 +126,9 @@ public:
     uintptr_t GetOutputSlot(int row) const;
 
 private:
+    // Sizes the shared descriptor's background and title to this component's rows.
+    void SizeBody();
+
     // A value built for an output, kept while requests carry the same pass id.
     struct CPassValue
     {

@@ -145,7 +145,11 @@ LeftPressFacts GatherLeftPressFacts(
             target.linkOrigin = {origin.X * zoom, origin.Y * zoom};
         }
     }
-    facts.panelEditorTakesPress = facts.itemSelected && facts.itemIsModule &&
+    // The front-panel editor is asked (and so follows the module) only when no connector
+    // starts a link.
+    const bool linkFromConnector = facts.connector == PressConnector::kOutput ||
+                                   facts.connector == PressConnector::kLinkedInput;
+    facts.panelEditorTakesPress = !linkFromConnector && facts.itemSelected && facts.itemIsModule &&
                                   !item.IsPanelFixed() && panelEditorTakesPress &&
                                   panelEditorTakesPress(item, point);
     target.nameTarget = FindNameTarget(canvas, item, point, facts.ctrl);

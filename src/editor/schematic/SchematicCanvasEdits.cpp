@@ -354,7 +354,7 @@ CInstHandle CSchematicCanvas::MakeModule(const std::vector<CInstHandle>& given)
                          { return a.Get()->GetIndex() < b.Get()->GetIndex(); });
         const std::vector<CInstHandle> copies = CloneItemsInto(ordered, module);
         const platform::RectF b1 = GetItemsBounds(ordered, true, false, false);
-        const platform::RectF b2 = GetItemsBounds(copies, true, false, false);
+        const platform::RectF b2 = GetItemsBounds(copies, false, false, false);
         MoveItems(copies, {(b0.X - b1.X) - b2.X + kContentLeft * z,
                            (b0.Y - b1.Y) - b2.Y + kContentTop * z});
         const platform::RectF b3 = GetItemsBounds(copies, false, false, false);

@@ -337,9 +337,10 @@ void CSchematicCanvas::DrawQuickActionButton(platform::Graphics& graphics, int i
     case 9:
     {
         const platform::RectF r = Inset(rect, w / 4, w / 4);
-        graphics.DrawEllipse(&pen, r.X - r.Width / 8, r.Y + r.Height / 24, 1.25f * r.Width,
-                             11 * r.Height / 12);
-        const platform::RectF pupil = Inset(r, r.Width / 4, r.Width / 5);
+        const platform::RectF eye{r.X - r.Width / 8, r.Y + r.Height / 24, 1.25f * r.Width,
+                                  11 * r.Height / 12};
+        graphics.DrawEllipse(&pen, eye);
+        const platform::RectF pupil = Inset(eye, r.Width / 4, r.Width / 5);
         const platform::Pen thin(platform::Color(icon), 0.1f * z);
         graphics.DrawEllipse(&thin, pupil);
         if (!SelectionHasShownInParent())

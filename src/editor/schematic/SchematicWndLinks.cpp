@@ -66,14 +66,14 @@ void CSchematicWnd::OnLeftPressInEditor(uint32_t keyFlags, platform::WindowPoint
     case LeftPressGesture::kBendLink:
         BeginLinkBend(target.link, press);
         return;
+    // A click deletes or straightens only the link the pointer marks: a link found under a
+    // connector or under a component is not marked, and the click leaves it alone.
     case LeftPressGesture::kDeleteLink:
-        if (target.link.IsSame(m_hoveredLink))
+        if (!m_hoveredLink.IsNull())
             DeleteHoveredLink();
-        else
-            DeleteLinkAsAction(target.link);
         return;
     case LeftPressGesture::kStraightenLink:
-        StraightenLinkAsAction(target.link);
+        StraightenLinkAsAction(m_hoveredLink);
         return;
     case LeftPressGesture::kSelectionBand:
         BeginSelectionBand(press);
@@ -108,7 +108,8 @@ void CSchematicWnd::OnLeftPressInEditor(uint32_t keyFlags, platform::WindowPoint
     case LeftPressSelection::kKeep:
         break;
     }
-    if (decision.gesture == LeftPressGesture::kMove && !m_canvas.GetSelection().empty())
+    // A Shift-press that deselected the last item still starts the move, of nothing.
+    if (decision.gesture == LeftPressGesture::kMove)
         BeginMove(press);
     else if (decision.gesture == LeftPressGesture::kResize)
         BeginItemResize();

@@ -449,8 +449,10 @@ bool CSchematicWnd::OnMouseWheel(uint32_t flags, int32_t delta, platform::Window
         if (!m_hoverTarget.IsNull() && m_hoverTarget.SendWheel(view, zoom, notches))
             return true;
     }
+    // Past this point the turn also goes on as an unhandled one (to the parent window), except
+    // when a zoom step changed nothing.
     if (!IsEditingAllowed())
-        return true;
+        return false;
     if ((flags & platform::kMkControl) != 0)
     {
         // Single-precision steps: 25 zooms in to 31, 5 to 6.
@@ -483,5 +485,5 @@ bool CSchematicWnd::OnMouseWheel(uint32_t flags, int32_t delta, platform::Window
     }
     RedrawAll(false);
     RefreshHover();
-    return true;
+    return false;
 }

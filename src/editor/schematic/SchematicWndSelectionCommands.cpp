@@ -327,10 +327,11 @@ void CSchematicWnd::OnEditFinishedNotify(uint32_t id, CEditFinishedNotify& recor
         RebuildBackBuffer();
         if (changed)
         {
-            // The change reaches running code or script state.
+            // The change reaches running code or script state; the editor's re-press byte asks
+            // for the audio code to be rebuilt with it.
             AudioEngineGuard lock;
             RecordDataChange(component, std::move(record.before), std::move(record.after),
-                             record.audioRebuild != 0);
+                             record.rePress != 0);
         }
         record.before.reset();
         record.after.reset();

@@ -19,11 +19,12 @@ CDLLWarningDlg::CDLLWarningDlg(int templateId, std::string text)
     : platform::Dialog(templateId, "Driver Libraries", 420, 180), m_text(std::move(text))
 {
     using Kind = platform::DialogControlKind;
-    AddControl({kTextId, Kind::Static, "", {12, 10, 396, 80}});
-    AddControl({kLinkId, Kind::Static, kDriverLink, {12, 96, 396, 16}});
+    AddControl({kTextId, Kind::Static, "", platform::ControlRect(12, 10, 396, 80)});
+    AddControl({kLinkId, Kind::Static, kDriverLink, platform::ControlRect(12, 96, 396, 16)});
+    AddControl({kHideCheckBoxId, Kind::CheckBox, "Do not show this warning again",
+                platform::ControlRect(12, 120, 396, 16)});
     AddControl(
-        {kHideCheckBoxId, Kind::CheckBox, "Do not show this warning again", {12, 120, 396, 16}});
-    AddControl({uint32_t(platform::kIdOk), Kind::Button, "OK", {328, 146, 80, 24}});
+        {uint32_t(platform::kIdOk), Kind::Button, "OK", platform::ControlRect(328, 146, 80, 24)});
 }
 
 bool CDLLWarningDlg::OnInitDialog()

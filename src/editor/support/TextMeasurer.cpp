@@ -22,17 +22,26 @@ public:
     float MeasureTextWidth(platform::Graphics* graphics, const std::string& text,
                            Font font) override
     {
-        if (graphics == nullptr)
-            return 0;
-        const std::unique_ptr<platform::Font> uiFont =
-            CreateUiFont(RoleOf(font), kPixelsPerUnit * 1.1f);
-        platform::RectF bounds;
-        graphics->MeasureString(text, uiFont.get(), platform::RectF{0, 0, 1000, 1000000}, nullptr,
-                                &bounds);
-        return bounds.Width / kPixelsPerUnit;
+        return Measure(graphics, text, font).Width / kPixelsPerUnit;
+    }
+    float MeasureTextHeight(platform::Graphics* graphics, const std::string& text,
+                            Font font) override
+    {
+        return Measure(graphics, text, font).Height / kPixelsPerUnit;
     }
 
 private:
+    static platform::RectF Measure(platform::Graphics* graphics, const std::string& text, Font font)
+    {
+        platform::RectF bounds{0, 0, 0, 0};
+        if (graphics == nullptr)
+            return bounds;
+        const std::unique_ptr<platform::Font> uiFont =
+            CreateUiFont(RoleOf(font), kPixelsPerUnit * 1.1f);
+        graphics->MeasureString(text, uiFont.get(), platform::RectF{0, 0, 1000, 1000000}, nullptr,
+                                &bounds);
+        return bounds;
+    }
     static constexpr int32_t kTitleRole = 6;
     static constexpr int32_t kLabelRole = 8;
     static constexpr int32_t kGroupLabelRole = 10;

@@ -25,6 +25,9 @@ public:
     // The width of the text in the font, in grid units; 0 without a graphics.
     virtual float MeasureTextWidth(platform::Graphics* graphics, const std::string& text,
                                    Font font) = 0;
+    // The height of the text's lines in the font, in grid units; 0 without a graphics.
+    virtual float MeasureTextHeight(platform::Graphics* graphics, const std::string& text,
+                                    Font font) = 0;
 };
 
 // The installed measurer; the font measurer unless another is installed.

@@ -171,6 +171,15 @@ void Dialog::SetText(uint32_t id, const std::string& text)
     ProgramChanged();
 }
 
+void Dialog::SetImage(uint32_t id, const Bitmap* image)
+{
+    DialogControl* control = GetDlgItem(id);
+    if (control == nullptr || control->image == image)
+        return;
+    control->image = image;
+    ProgramChanged();
+}
+
 std::string Dialog::GetText(uint32_t id) const
 {
     const DialogControl* control = GetDlgItem(id);

@@ -48,6 +48,7 @@ constexpr uint32_t kSsRight = 0x02;
 constexpr uint32_t kSsIcon = 0x03;
 constexpr uint32_t kSsNotify = 0x100;
 
+class Bitmap;
 class IDialogControlHandler;
 
 // A font of a control's own; a height of 0 leaves the dialog's font.
@@ -60,6 +61,12 @@ struct DialogFont
     int32_t weight = 400;
     bool operator==(const DialogFont&) const = default;
 };
+
+// A control's rectangle (dialog client pixels) from its position and its size.
+constexpr WindowRect ControlRect(int32_t x, int32_t y, int32_t width, int32_t height)
+{
+    return {x, y, x + width, y + height};
+}
 
 struct DialogControl
 {
@@ -87,6 +94,8 @@ struct DialogControl
     // The object that subclassed the control; not owned.
     IDialogControlHandler* handler = nullptr;
     DialogFont font;
+    // The picture a picture static (kSsIcon) shows inside its frame; not owned.
+    const Bitmap* image = nullptr;
 };
 
 // How a static text is drawn, in the control's font.
@@ -182,6 +191,8 @@ public:
     void SetSelection(uint32_t id, int32_t index);
     int32_t GetSelection(uint32_t id) const;
     void SetProgress(uint32_t id, int32_t position);
+    // The picture a picture static shows (not owned; kept alive by the caller while shown).
+    void SetImage(uint32_t id, const Bitmap* image);
     // The control is drawn in the font from now on.
     void SetControlFont(uint32_t id, const DialogFont& font);
     void EnableControl(uint32_t id, bool enabled);

@@ -242,6 +242,8 @@ void DialogModelWindow::PaintControl(Graphics& graphics, DialogControl& control)
     {
         if ((control.style & 0xFF) > kSsRight)
         {
+            if (control.image != nullptr)
+                graphics.DrawImage(control.image, ToRectF(rect));
             Pen frame{Color(kControlFrame)};
             graphics.DrawRectangle(&frame, ToRectF(rect));
             break;

@@ -4,6 +4,7 @@
 #include "platform/Text.h"
 #include "platform/sys/DirectoryWatch.h"
 
+#include <algorithm>
 #include <utility>
 
 CDirectoryWatcherThread::CDirectoryWatcherThread(std::string folder, CDirectoryWatcher* owner)
@@ -48,7 +49,7 @@ void CDirectoryWatcher::Start()
     Stop();
     m_active = true;
     for (const std::string& folder : m_folders)
-        AddWatch(folder);
+        StartThread(folder);
 }
 
 void CDirectoryWatcher::Stop()
@@ -64,6 +65,14 @@ void CDirectoryWatcher::DeleteThreads()
 }
 
 void CDirectoryWatcher::AddWatch(const std::string& folder)
+{
+    // Kept in the list, so that every later start watches the folder again.
+    if (std::find(m_folders.begin(), m_folders.end(), folder) == m_folders.end())
+        m_folders.push_back(folder);
+    StartThread(folder);
+}
+
+void CDirectoryWatcher::StartThread(const std::string& folder)
 {
     auto thread = std::make_unique<CDirectoryWatcherThread>(folder, this);
     thread->Start();

@@ -49,6 +49,7 @@ public:
     void Start();
     // Ends every thread; returns once all have ended.
     void Stop();
+    // Adds the folder to the folders to watch (once) and starts a thread for it.
     void AddWatch(const std::string& folder);
 
     bool IsActive() const { return m_active; }
@@ -64,6 +65,7 @@ public:
 
 private:
     void DeleteThreads();
+    void StartThread(const std::string& folder);
 
     std::vector<std::unique_ptr<CDirectoryWatcherThread>> m_threads;
     mutable std::mutex m_lock;

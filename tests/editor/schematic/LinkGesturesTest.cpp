@@ -224,6 +224,47 @@ TEST_F(LinkGesturesTest, CtrlClickDeletesALinkAndShiftClickStraightensIt)
     EXPECT_EQ(Bends(link), (std::vector<platform::PointF>{{25, 1}}));
 }
 
+// A click with Ctrl or Shift acts only on the link the pointer marks: on a free input of an
+// unselected component that the link passes over, the connector is marked, not the link.
+TEST_F(LinkGesturesTest, CtrlOrShiftOnAFreeInputUnderALinkLeavesTheLinkAlone)
+{
+    BoxInst* c = s.Box(1, 0, 20, 0);
+    CLink* link = Join(a, 0, b, 0, {{25, 1}});
+    const platform::PointF input = H(c).GetConnectorPosition(0, 8);
+    const WindowPoint at{int32_t(input.X), int32_t(input.Y)};
+    for (const uint32_t key : {platform::kVkControl, platform::kVkShift})
+    {
+        SCOPED_TRACE(key);
+        Advance(1000);
+        Hold(key);
+        Drag(at, {});
+        Hold(key, false);
+        EXPECT_EQ(H(b).GetConnectorLinks(0), std::vector<CLink*>{link});
+        EXPECT_EQ(Bends(link), (std::vector<platform::PointF>{{25, 1}}));
+        EXPECT_EQ(Steps(), 0);
+    }
+}
+
+// Shift on the only selected item deselects it and starts a move of nothing, which records
+// nothing when released.
+TEST_F(LinkGesturesTest, ShiftOnTheOnlySelectedItemStartsAMoveOfNothing)
+{
+    Drag({10, 20}, {});
+    ASSERT_EQ(window.GetCanvas().GetSelection(), std::vector<CInstHandle>{H(a)});
+    Advance(1000);
+    Hold(platform::kVkShift);
+    Press({10, 20});
+    EXPECT_EQ(window.m_mouseMode, kModeMoveSelection);
+    EXPECT_TRUE(window.GetCanvas().GetSelection().empty());
+    Move({60, 44});
+    Release({60, 44});
+    Hold(platform::kVkShift, false);
+    EXPECT_EQ(window.m_mouseMode, kModeIdle);
+    EXPECT_EQ(a->m_x, 0);
+    EXPECT_EQ(a->m_y, 0);
+    EXPECT_EQ(Steps(), 0);
+}
+
 TEST_F(LinkGesturesTest, APressOnAComponentSelectsItAloneAndShiftTogglesIt)
 {
     Drag({10, 20}, {});

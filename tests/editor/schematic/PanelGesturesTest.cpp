@@ -6,6 +6,7 @@
 
 #include "editor/schematic/ViewportPanelWnd.h"
 #include "engine/Preferences.h"
+#include "graph/ConnectorOut.h"
 #include "graph/InstWirelessIn.h"
 #include "graph/InstWirelessOut.h"
 #include "platform/draw/RecordingGraphics.h"
@@ -37,6 +38,21 @@ protected:
     bool m_pixels;
 };
 
+// A press on an output of the selected module starts a link before the front-panel editor is
+// asked, so the editor does not take up that module.
+TEST_F(PanelGesturesTest, APressOnAnOutputStartsALinkWithoutTheEditorTakingTheModule)
+{
+    m->m_outputs.push_back(new CConnectorOut(m, 0, 0, 0));
+    const CInstHandle before = window.GetGuiEditor().GetRootModule();
+    ASSERT_FALSE(before.IsSame(H(m)));
+    const platform::PointF output = H(m).GetConnectorPosition(H(m).GetInputCount(), kZoom);
+    const platform::WindowPoint at{int32_t(std::lround(output.X)), int32_t(std::lround(output.Y))};
+    Press(at);
+    EXPECT_EQ(window.m_mouseMode, kModeNewLink);
+    EXPECT_EQ(window.GetGuiEditor().GetRootModule(), before);
+    window.CancelGesture();
+}
+
 TEST_F(PanelGesturesTest, AnItemMovesBySquaresAndTheMoveIsOneStep)
 {
     Press(Client(3, 3));
@@ -64,6 +80,8 @@ TEST_F(PanelGesturesTest, CtrlMovesInEighthsAndShiftAloneOntoWholeSquares)
     Drag(Client(3, 3), {Client(3.625f, 3)});
     EXPECT_EQ(a->GetPanelArea(), (platform::RectF{2.625f, 2, 6, 4}));
     EXPECT_EQ(Steps(), 1);
+    // Counting the steps undid and redid them, which shows the module afresh.
+    window.GetCanvas().SetSelected(H(m), true);
     Hold(platform::kVkControl, false);
     // The keys count while dragging (Shift at the press would take a out of the selection).
     // a's left edge at 2.625 squares: a drag of a little more than one square lands on 4. Each
@@ -75,6 +93,7 @@ TEST_F(PanelGesturesTest, CtrlMovesInEighthsAndShiftAloneOntoWholeSquares)
     Release(Client(4.2f, 3));
     EXPECT_EQ(a->GetPanelArea(), (platform::RectF{4, 2, 6, 4}));
     EXPECT_EQ(Steps(), 2);
+    window.GetCanvas().SetSelected(H(m), true);
     // With both keys eighths win (a press above b, which lies over a).
     Hold(platform::kVkShift, false);
     Advance(1000);
@@ -124,6 +143,12 @@ TEST_F(PanelGesturesTest, AnItemResizedPastItsOppositeCornerStopsAtOneSquare)
     ASSERT_TRUE(list.Undo());
     EXPECT_EQ(c->GetPanelArea(), (platform::RectF{14, 8, 4, 4}));
     ASSERT_TRUE(list.Redo());
+    // The redo showed the module afresh: m and the one-square c are selected again.
+    window.GetCanvas().SetSelected(H(m), true);
+    Advance(1000);
+    Pick(14.5f, 8.5f);
+    ASSERT_EQ(Selection(), (ViewList{c}));
+    Advance(1000);
     // The top-left corner moves the left and top sides.
     Press(Client(14, 8));
     ASSERT_EQ(window.m_mouseMode, kModePanelItemResize);
@@ -153,6 +178,8 @@ TEST_F(PanelGesturesTest, ThePanelResizesByItsEdges)
     EXPECT_EQ(Steps(), 2);
     ASSERT_TRUE(list.Undo());
     EXPECT_EQ(H(m).GetPanelArea(1), start);
+    // The undo showed the module afresh, with nothing selected.
+    window.GetCanvas().SetSelected(H(m), true);
     Drag(Client(8, 16.2f), {Client(8, 14)});
     EXPECT_EQ(H(m).GetPanelArea(1),
               (platform::RectF{start.X, start.Y, start.Width, start.Height - 2}));
@@ -450,6 +477,7 @@ TEST_F(PanelGesturesTest, TheCursorOfARunningPanelGestureFollowsItsEdgeOrCorner)
     EXPECT_EQ(platform::WindowSystem::Get().GetCursor(), platform::kIdcSizeNs);
     Release(Client(8, 15));
     ASSERT_TRUE(list.Undo());
+    window.GetCanvas().SetSelected(H(m), true);
     Advance(1000);
     Pick(15, 9);
     Press(Client(14, 12));

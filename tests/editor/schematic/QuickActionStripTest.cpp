@@ -186,6 +186,43 @@ TEST_F(QuickActionStripTest, TheOverlayDrawsThePanelItsOutlineAndTheHoveredButto
                   GetSchematicColour(kStyleActiveSelectionPanelBackground));
 }
 
+// The show-in-parent icon: an eye, its pupil inset from the eye's ellipse, and a slash through
+// the pupil while the module is not shown in its parent.
+TEST_F(QuickActionStripTest, TheEyesPupilSitsInsideTheEyeAndTheSlashCrossesIt)
+{
+    CSchematicCanvas& canvas = window.GetCanvas();
+    canvas.SelectItems({H(m)}, false);
+    if (H(m).IsShownInParent())
+        window.ToggleShowInParent();
+    ASSERT_FALSE(H(m).IsShownInParent());
+    platform::RecordingGraphics graphics;
+    canvas.DrawSelectionOverlay(graphics, {0, 0, 400, 300}, false, false, true, false);
+    const std::vector<Record>& records = graphics.GetRecords();
+    // The slash is the only stroke an eighth of the zoom wide; the pupil and the eye come
+    // before it.
+    const auto slash = std::find_if(
+        records.begin(), records.end(),
+        [](const Record& record) { return record.kind == Kind::Stroke && record.penWidth == 1; });
+    ASSERT_NE(slash, records.end());
+    ASSERT_GE(slash - records.begin(), 2);
+    const Record& pupilRecord = *(slash - 1);
+    const Record& eyeRecord = *(slash - 2);
+    EXPECT_FLOAT_EQ(pupilRecord.penWidth, 0.8f);
+    platform::RectF eye, pupil, stroke;
+    eyeRecord.path.GetBounds(&eye);
+    pupilRecord.path.GetBounds(&pupil);
+    slash->path.GetBounds(&stroke);
+    // The eye is 1.25 icon widths wide; the pupil is inset by a quarter and a fifth of that.
+    const float inner = eye.Width / 1.25f;
+    EXPECT_NEAR(pupil.X, eye.X + inner / 4, 0.01);
+    EXPECT_NEAR(pupil.Width, eye.Width - inner / 2, 0.01);
+    EXPECT_NEAR(pupil.Y, eye.Y + inner / 5, 0.01);
+    EXPECT_NEAR(pupil.Height, eye.Height - 2 * inner / 5, 0.01);
+    EXPECT_NEAR(stroke.X, pupil.X - pupil.Width, 0.01);
+    EXPECT_NEAR(stroke.Width, 3 * pupil.Width, 0.01);
+    EXPECT_NEAR(stroke.Height, pupil.Height + 2 * pupil.Width, 0.01);
+}
+
 TEST_F(QuickActionStripTest, AClickOnAButtonRunsItsAction)
 {
     RecordingToolbox toolbox;
@@ -251,6 +288,8 @@ TEST_F(QuickActionStripTest, TheExportNameAndFrontPanelButtonsRunTheirCommands)
     Click(ButtonOf(7));
     EXPECT_TRUE(H(n).HasAutoGui());
     EXPECT_EQ(Steps(), 1);
+    // Counting the steps undid and redid them, which shows the module afresh.
+    window.GetCanvas().SelectItems({H(n)}, false);
     Advance(1000);
     platform::OffscreenResponder& responder = platform::OffscreenResponder::Get();
     responder.TakeShownDialogs();

@@ -265,6 +265,33 @@ TEST_F(PlacingTest, ModuleOfLinkedItemsHasNoPinsAndTheLinkInside)
     EXPECT_TRUE(IsTriggerOnLink());
 }
 
+// A link bent out left of and above the items: the block, links included, still starts 20
+// units in and 3 down, and the items lie inside it by the links' overhang.
+TEST_F(PlacingTest, ALinkOverhangingTheItemsKeepsTheBlockTwentyUnitsIn)
+{
+    const CInstHandle a = Place(10, 12);
+    const CInstHandle b = Place(30, 12);
+    CLink* link = Join(a, b);
+    link->m_points = new CLinkPoints;
+    link->m_points->Add(2, 4);
+    const platform::RectF items = canvas.GetItemsBounds({a, b}, false, false, false);
+    const platform::RectF block = canvas.GetItemsBounds({a, b}, true, false, false);
+    ASSERT_LT(block.X, items.X);
+    ASSERT_LT(block.Y, items.Y);
+    const CInstHandle made = canvas.MakeModule({a, b});
+    ASSERT_TRUE(made.IsModule());
+    auto* inner = static_cast<CInstCustom*>(made.Get());
+    const std::vector<CInstHandle> copies{CInstHandle(inner->m_content->m_components[0]),
+                                          CInstHandle(inner->m_content->m_components[1])};
+    const platform::RectF copiedBlock = canvas.GetItemsBounds(copies, true, false, false);
+    const platform::RectF copiedItems = canvas.GetItemsBounds(copies, false, false, false);
+    // Within half a unit: the links' curves are measured anew in the module.
+    EXPECT_NEAR(copiedBlock.X, 20 * 8, 4);
+    EXPECT_NEAR(copiedBlock.Y, 3 * 8, 4);
+    EXPECT_NEAR(copiedItems.X, 20 * 8 + items.X - block.X, 4);
+    EXPECT_NEAR(copiedItems.Y, 3 * 8 + items.Y - block.Y, 4);
+}
+
 TEST_F(PlacingTest, OneOutputFeedingThreeOutsideInputsGivesThreeOutputPins)
 {
     const CInstHandle source = Place(4, 4);

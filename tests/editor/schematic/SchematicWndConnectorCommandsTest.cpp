@@ -6,17 +6,21 @@
 
 #include "editor/schematic/MouseEventInfo.h"
 #include "editor/schematic/widgets/EditAutoClose.h"
+#include "editor/support/graphics/GOPrimitiveElement.h"
 #include "graph/ConnectorIn.h"
 #include "graph/ConnectorOut.h"
 #include "hardware/InstExternalDll.h"
 #include "platform/Archive.h"
 #include "platform/draw/Bitmap.h"
 #include "platform/draw/Graphics.h"
+#include "platform/draw/RecordingGraphics.h"
 #include "platform/ui/WindowMessages.h"
 #include "platform/ui/WindowSystem.h"
 #include "registry/ConnectorTypes.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace
 {
@@ -141,6 +145,62 @@ TEST_F(ConnectorCommandTest, DraggingTheHandleAddsAndRemovesRows)
     ASSERT_TRUE(undo.Redo());
     EXPECT_EQ(dll->m_outputs.size(), dll->m_inputs.size());
     EXPECT_EQ(dll->GetRowCount(), 2);
+}
+
+// The drawn body follows the rows: its background, its outline and the chip of the row
+// handle stay inside the component's rectangle, and the chip takes the active colours while
+// the handle is dragged.
+TEST_F(ConnectorCommandTest, TheDrawnBodyGrowsWithTheRowsAndTheChipLightsWhileDragged)
+{
+    using Record = platform::RecordingGraphics::Record;
+    using RecordKind = platform::RecordingGraphics::Kind;
+    CInstExternalDll* dll = AddDll();
+    const platform::PointF handle = Handle(dll);
+    Mouse(dll, kMouseLeftDown, handle.X, handle.Y);
+    Mouse(dll, kMouseCapturedMove, handle.X, handle.Y + 8.2f); // four rows
+    ASSERT_EQ(dll->GetRowCount(), 4);
+    const auto draw = [&]
+    {
+        platform::RecordingGraphics graphics;
+        dll->Draw(&graphics, 8, nullptr, 0);
+        return graphics.GetRecords();
+    };
+    const auto bounds = [](const Record& record)
+    {
+        platform::RectF rect;
+        record.path.GetBounds(&rect);
+        return rect;
+    };
+    const auto find = [](const std::vector<Record>& records, RecordKind kind, const char* style)
+    {
+        return std::find_if(records.begin(), records.end(),
+                            [&](const Record& record) {
+                                return record.kind == kind &&
+                                       record.color.GetValue() == GetSchematicColourByKey(style);
+                            });
+    };
+    const platform::RectF body = dll->GetRect(8);
+    const float bottom = body.Y + body.Height;
+    std::vector<Record> records = draw();
+    const auto background = find(records, RecordKind::Fill, "ColorPrimitiveBackground");
+    ASSERT_NE(background, records.end());
+    EXPECT_NEAR(bounds(*background).Y + bounds(*background).Height, bottom, 0.5f);
+    platform::GraphicsPath outline;
+    dll->AddOutlineToPath(&outline, {float(dll->m_x), float(dll->m_y)}, 8);
+    platform::RectF outlineBounds;
+    outline.GetBounds(&outlineBounds);
+    EXPECT_NEAR(outlineBounds.Y + outlineBounds.Height, bottom, 0.5f);
+    // The chip: dragged, framed in the active border colour; let go, in the plain one.
+    const auto activeChip =
+        find(records, RecordKind::Stroke, "ColorDllConnectorGripperActiveBorder");
+    ASSERT_NE(activeChip, records.end());
+    EXPECT_LE(bounds(*activeChip).Y + bounds(*activeChip).Height, bottom + 0.5f);
+    EXPECT_GE(bounds(*activeChip).Y, bottom - 8 - 0.5f);
+    Mouse(dll, kMouseCaptureEnded, handle.X, handle.Y + 8.2f);
+    records = draw();
+    EXPECT_EQ(find(records, RecordKind::Stroke, "ColorDllConnectorGripperActiveBorder"),
+              records.end());
+    EXPECT_NE(find(records, RecordKind::Stroke, "ColorDllConnectorGripperBorder"), records.end());
 }
 
 TEST_F(ConnectorCommandTest, OneUndoAfterADragLeavesWholeRowsThatRunAndSave)

@@ -574,6 +574,55 @@ TEST_F(SchematicWndTest, WheelGoesToTheHoveredComponentFirst)
     EXPECT_EQ(window->GetCanvas().GetOrigin(), (platform::PointF{0, 0}));
 }
 
+// A turn that scrolled or zoomed the view goes on to the parent window, as unhandled wheel
+// turns do; one that changed nothing or that a component took does not.
+TEST_F(SchematicWndTest, AWheelTurnThatMovedTheViewGoesOnToTheParent)
+{
+    struct Parent : platform::Window
+    {
+        bool OnMouseWheel(uint32_t, int32_t, WindowPoint) override
+        {
+            ++turns;
+            return true;
+        }
+        int turns = 0;
+    } parent;
+    ASSERT_TRUE(parent.Create("host", platform::kWsVisible, {0, 0, kWidth, kHeight}, 0));
+    auto* box = new TargetBox(s.root, 0, 0);
+    box->m_x = 10;
+    box->m_y = 10;
+    box->takesMouse = true;
+    s.root->m_content->AddComponent(box);
+    window = std::make_unique<TestWindow>();
+    window->AttachEngine(&s.synth);
+    ASSERT_TRUE(window->Create("Schematic", platform::kWsChild | platform::kWsVisible, 0, 0, kWidth,
+                               kHeight, parent.GetHandle()));
+    H(s.root).SetZoom(2);
+    const struct
+    {
+        const char* name;
+        uint32_t key;
+        int32_t notches;
+        WindowPoint at;
+        int turns;
+    } cases[] = {{"component", 0, -1, {22, 22}, 0},
+                 {"scroll", 0, -1, {150, 75}, 1},
+                 {"zoom", platform::kVkControl, -1, {150, 75}, 1},
+                 {"zoom at its limit", platform::kVkControl, -1, {150, 75}, 0}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        parent.turns = 0;
+        if (c.key != 0)
+            Key(c.key);
+        Wheel(c.notches, window->ClientToScreen(c.at));
+        if (c.key != 0)
+            Key(c.key, false);
+        EXPECT_EQ(parent.turns, c.turns);
+    }
+    window.reset();
+}
+
 TEST_F(SchematicWndTest, EveryActionRunClearsTheNameAndHoverTargets)
 {
     BoxInst* box = s.Box(0, 0, 10, 10);

@@ -150,10 +150,10 @@ TEST_F(SelectionCommandsTest, TheDeleteKeyDeletesTheSelectionAndTheToolboxRepain
     window.SetToolbox(&toolbox);
     Select({H(p), H(q)});
     window.HandleEditorKeyDown(platform::kVkDelete, 1, 0);
+    EXPECT_EQ(toolbox.redraws, 1);
     EXPECT_EQ(Steps(), 1);
     EXPECT_EQ(p->m_parent, s.root);
     EXPECT_EQ(RootCount(), 2u);
-    EXPECT_EQ(toolbox.redraws, 1);
     window.SetToolbox(nullptr);
 }
 
@@ -168,7 +168,8 @@ TEST_F(SelectionCommandsTest, PanelTogglesActOnOneItemOnly)
     ASSERT_TRUE(list.Undo());
     EXPECT_FALSE(H(n).HasAutoGui());
     Forget();
-    // The property panel of a module.
+    // The property panel of a module (the undo left nothing selected).
+    Select({H(n)});
     window.ToggleProperty();
     EXPECT_EQ(Steps(), 1);
     EXPECT_EQ(list.GetUndoName(), "Change Property-Panel State");
@@ -263,30 +264,24 @@ TEST_F(SelectionCommandsTest, MinimizeTogglesTheFirstModulesPanelViewWithoutASte
     ResetPreferences();
 }
 
-TEST_F(SelectionCommandsTest, UndoAndRedoShowTheEditedModuleAndKeepASelectionThere)
+TEST_F(SelectionCommandsTest, UndoAndRedoShowTheEditedModuleAfresh)
 {
     CSchematicCanvas& canvas = window.GetCanvas();
     Select({H(m)});
     window.ToggleFrontPanel();
     ASSERT_EQ(Steps(), 1);
-    // Shown already, the module keeps its selection; from another module it is opened.
-    struct Case
+    // Shown already or not, the module is shown again and its selection starts empty.
+    for (CInstCustom* shown : {s.root, n})
     {
-        const char* name;
-        CInstCustom* shown;
-        std::vector<CInstHandle> selection;
-    } cases[] = {{"same module", s.root, {H(p)}}, {"another module", n, {}}};
-    for (const Case& c : cases)
-    {
-        SCOPED_TRACE(c.name);
+        SCOPED_TRACE(shown == s.root ? "same module" : "another module");
         for (const bool undo : {true, false})
         {
-            ASSERT_TRUE(canvas.OpenModule(H(c.shown), false));
-            if (c.shown == s.root)
+            ASSERT_TRUE(canvas.OpenModule(H(shown), false));
+            if (shown == s.root)
                 Select({H(p)});
             ASSERT_TRUE(undo ? list.Undo() : list.Redo());
             EXPECT_EQ(canvas.GetCurrentModule(), H(s.root));
-            EXPECT_EQ(canvas.GetSelection(), c.selection);
+            EXPECT_TRUE(canvas.GetSelection().empty());
         }
     }
 }
@@ -534,6 +529,34 @@ TEST_F(SelectionCommandsTest, RenamingAPinKeepsItsCaptionAndTheUndoGivesBothBack
         EXPECT_EQ(pin->m_label, "Gain");
         EXPECT_EQ(pin->GetCaption(), c.caption);
     }
+}
+
+// A module connector's rename edit, as a click on its name opens it: the undo gives the pin
+// back both its label and its caption.
+TEST_F(SelectionCommandsTest, RenamingAModuleConnectorAndUndoingKeepsThePinsLabelAndCaption)
+{
+    CInstAllIn* pin = CreateModuleInputPin(3, n, {0, 2});
+    pin->m_label = "Gain";
+    pin->m_caption = "Left";
+    n->m_content->AddComponent(pin);
+    n->ArrangePins();
+    ASSERT_EQ(H(n).GetInputCount(), 1);
+    Select({H(n)});
+    window.SetNameTarget(H(n), 0);
+    window.BeginRename();
+    ASSERT_TRUE(window.IsNameEditOpen());
+    CEditAutoClose& edit = *window.GetNameEdit();
+    edit.SetText("Level");
+    platform::WindowSystem::Get().InjectKey(platform::kVkReturn, true);
+    platform::WindowSystem::Get().InjectKey(platform::kVkReturn, false);
+    EXPECT_FALSE(edit.Exists());
+    EXPECT_EQ(Steps(), 1);
+    EXPECT_EQ(pin->m_label, "Level");
+    ASSERT_TRUE(list.Undo());
+    EXPECT_EQ(pin->m_label, "Gain");
+    EXPECT_EQ(pin->GetCaption(), "Left");
+    ASSERT_TRUE(list.Redo());
+    EXPECT_EQ(pin->m_label, "Level");
 }
 
 } // namespace

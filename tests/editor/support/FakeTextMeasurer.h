@@ -27,6 +27,13 @@ public:
         lastFont = font;
         return 0.5f * static_cast<float>(text.size());
     }
+    // Every text is one line of this height.
+    float MeasureTextHeight(platform::Graphics*, const std::string&, Font font) override
+    {
+        lastFont = font;
+        return kLineHeight;
+    }
+    static constexpr float kLineHeight = 1.25f;
     platform::Graphics* Graphics() { return reinterpret_cast<platform::Graphics*>(&m_target); }
 
     int created = 0;
@@ -45,6 +52,7 @@ public:
     platform::Graphics* CreateMeasuringGraphics() override { return nullptr; }
     void DeleteMeasuringGraphics(platform::Graphics*) override {}
     float MeasureTextWidth(platform::Graphics*, const std::string&, Font) override { return 0; }
+    float MeasureTextHeight(platform::Graphics*, const std::string&, Font) override { return 0; }
 };
 
 // Installs the measurer for the scope of a test.

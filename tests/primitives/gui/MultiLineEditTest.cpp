@@ -16,6 +16,7 @@
 #include "primitives/gui/draw/StyleParsers.h"
 #include "style/SchematicStyle.h"
 #include "support/CommaLocale.h"
+#include "support/RebuildCounter.h"
 
 namespace multi_line_edit_test
 {
@@ -297,6 +298,22 @@ TEST_F(MultiLineEditing, TypingReportsAndAClickElsewhereCommitsOneUndoableEdit)
     EXPECT_EQ(edit->GetText(), "first");
     ASSERT_TRUE(undo.Redo());
     EXPECT_EQ(edit->GetText(), typed);
+}
+
+// The text of a multi-line edit may feed code: the edit, its undo and its redo each rebuild the
+// audio code.
+TEST_F(MultiLineEditing, TheCommittedEditItsUndoAndItsRedoRebuildTheAudioCode)
+{
+    RebuildCounter counter(&schematic.synth);
+    CMouseEventInfo press(kMouseLeftDown, {4, 4}, 10);
+    edit->OnMouse(press);
+    edit->GetEditingEditor().WindowProc(platform::kWmChar, uint8_t('x'), 0);
+    ClickOther();
+    EXPECT_EQ(counter.count, 1);
+    ASSERT_TRUE(undo.Undo());
+    EXPECT_EQ(counter.count, 2);
+    ASSERT_TRUE(undo.Redo());
+    EXPECT_EQ(counter.count, 3);
 }
 
 } // namespace multi_line_edit_test

@@ -33,57 +33,66 @@ CExportExecutableDlg::CExportExecutableDlg(CInstCustom* module, platform::Window
     : platform::Dialog(kTemplateId, "Export as Program", 520, 420), m_module(module),
       m_parent(parent)
 {
-    const char* const headings[6] = {"Program", "32-bit", "64-bit", "Window", "Start", "Files"};
+    using platform::ControlRect;
+    // The section headings: the program, each architecture, then the window, start and file
+    // options.
+    const struct
+    {
+        const char* text;
+        platform::WindowRect rect;
+    } headings[6] = {
+        {"Program", ControlRect(12, 8, 496, 16)},  {"32-bit", ControlRect(12, 56, 230, 16)},
+        {"64-bit", ControlRect(262, 56, 230, 16)}, {"Window", ControlRect(12, 184, 230, 16)},
+        {"Start", ControlRect(262, 184, 230, 16)}, {"Files", ControlRect(12, 292, 496, 16)}};
     for (uint32_t i = 0; i < 6; ++i)
-        AddControl({8701 + i, Kind::Static, headings[i], {12, 10 + int32_t(i) * 2, 160, 14}});
-    AddControl({kName, Kind::Edit, "", {100, 30, 300, 20}});
+        AddControl({8701 + i, Kind::Static, headings[i].text, headings[i].rect});
+    AddControl({kName, Kind::Edit, "", ControlRect(100, 28, 300, 20)});
     for (int arch = 0; arch < 2; ++arch)
     {
         const int32_t x = 12 + arch * 250;
         const bool is64 = arch == 1;
-        AddControl({is64 ? kEnabled64 : kEnabled32, Kind::CheckBox, "Export", {x, 60, 230, 16}});
-        AddControl({is64 ? kFolder64 : kFolder32, Kind::Edit, "", {x, 80, 190, 20}});
-        AddControl(
-            {is64 ? kChooseFolder64 : kChooseFolder32, Kind::Button, "...", {x + 196, 80, 34, 20}});
-        platform::DialogControl& preview = AddControl(
-            {is64 ? kIconPreview64 : kIconPreview32, Kind::Static, "", {x, 106, 32, 32}});
+        AddControl({is64 ? kEnabled64 : kEnabled32, Kind::CheckBox, "Export",
+                    ControlRect(x, 76, 230, 16)});
+        AddControl({is64 ? kFolder64 : kFolder32, Kind::Edit, "", ControlRect(x, 96, 190, 20)});
+        AddControl({is64 ? kChooseFolder64 : kChooseFolder32, Kind::Button, "...",
+                    ControlRect(x + 196, 96, 34, 20)});
+        platform::DialogControl& preview =
+            AddControl({is64 ? kIconPreview64 : kIconPreview32, Kind::Static, "",
+                        ControlRect(x, 122, 32, 32)});
         preview.style = platform::kSsIcon;
-        AddControl(
-            {is64 ? kChooseIcon64 : kChooseIcon32, Kind::Button, "Icon...", {x + 40, 106, 80, 20}});
-        AddControl({is64 ? kDefaultIcon64 : kDefaultIcon32,
-                    Kind::Button,
-                    "Default",
-                    {x + 124, 106, 80, 20}});
-        AddControl({is64 ? kLaunch64 : kLaunch32,
-                    Kind::CheckBox,
-                    "Launch on completion",
-                    {x, 144, 230, 16}});
+        AddControl({is64 ? kChooseIcon64 : kChooseIcon32, Kind::Button, "Icon...",
+                    ControlRect(x + 40, 122, 80, 20)});
+        AddControl({is64 ? kDefaultIcon64 : kDefaultIcon32, Kind::Button, "Default",
+                    ControlRect(x + 124, 122, 80, 20)});
+        AddControl({is64 ? kLaunch64 : kLaunch32, Kind::CheckBox, "Launch on completion",
+                    ControlRect(x, 160, 230, 16)});
     }
+    // The options in their sections, one below the other.
     const struct
     {
         uint32_t id;
         const char* text;
-    } options[] = {{kFullScreen, "Start full screen"},
-                   {kDeviceMenu, "Show MIDI and audio devices menu"},
-                   {kContextMenu, "Show the right-click menu"},
-                   {kDefaultAudio, "Start the default audio on launch"},
-                   {kEscapeQuits, "ESC quits"},
-                   {kLoadingScreen, "Show the loading screen"},
-                   {kPack, "Compress the program"},
-                   {kEmbedDlls, "Embed all SDK module files"},
-                   {kScriptOn, "Carry the script libraries"},
-                   {kWaveTableCache, "Create wave-table cache files"}};
-    int32_t y = 170;
+        int32_t x;
+        int32_t y;
+    } options[] = {{kFullScreen, "Start full screen", 12, 204},
+                   {kDeviceMenu, "Show MIDI and audio devices menu", 12, 224},
+                   {kContextMenu, "Show the right-click menu", 12, 244},
+                   {kEscapeQuits, "ESC quits", 12, 264},
+                   {kDefaultAudio, "Start the default audio on launch", 262, 204},
+                   {kLoadingScreen, "Show the loading screen", 262, 224},
+                   {kPack, "Compress the program", 12, 312},
+                   {kEmbedDlls, "Embed all SDK module files", 12, 332},
+                   {kScriptOn, "Carry the script libraries", 12, 352},
+                   {kWaveTableCache, "Create wave-table cache files", 12, 372}};
     for (const auto& option : options)
-    {
-        AddControl({option.id, Kind::CheckBox, option.text, {12, y, 300, 16}});
-        y += 20;
-    }
+        AddControl(
+            {option.id, Kind::CheckBox, option.text, ControlRect(option.x, option.y, 200, 16)});
     platform::DialogControl& mode =
-        AddControl({kScriptMode, Kind::DropList, "", {320, 330, 180, 20}});
+        AddControl({kScriptMode, Kind::DropList, "", ControlRect(220, 350, 180, 20)});
     mode.items = {kScriptLibraryModes[0], kScriptLibraryModes[1]};
-    AddControl({uint32_t(platform::kIdOk), Kind::Button, "Export", {340, 386, 80, 24}});
-    AddControl({uint32_t(platform::kIdCancel), Kind::Button, "Cancel", {428, 386, 80, 24}});
+    AddControl({uint32_t(platform::kIdOk), Kind::Button, "Export", ControlRect(340, 386, 80, 24)});
+    AddControl(
+        {uint32_t(platform::kIdCancel), Kind::Button, "Cancel", ControlRect(428, 386, 80, 24)});
     for (uint32_t i = 0; i < 6; ++i)
         m_headers[i].SubclassDlgItem(8701 + i, *this);
 
@@ -164,12 +173,15 @@ void CExportExecutableDlg::ShowIcon(bool is64Bit, std::string path)
     if (path.empty())
         path = GetIconFilePath();
     settings.m_iconPath = path;
-    icon = platform::LoadFirstIcon(NativePath(path));
-    if (icon == nullptr)
+    // The preview lets go of the icon shown before, which is then destroyed.
+    std::unique_ptr<platform::Bitmap> shown = platform::LoadFirstIcon(NativePath(path));
+    if (shown == nullptr)
     {
         settings.m_iconPath = GetIconFilePath();
-        icon = platform::LoadFirstIcon(NativePath(settings.m_iconPath));
+        shown = platform::LoadFirstIcon(NativePath(settings.m_iconPath));
     }
+    SetImage(is64Bit ? kIconPreview64 : kIconPreview32, shown.get());
+    icon = std::move(shown);
 }
 
 void CExportExecutableDlg::ChooseIcon(bool is64Bit)

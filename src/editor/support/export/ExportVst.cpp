@@ -83,28 +83,39 @@ void AddCommonControls(platform::Dialog& parent, int32_t page, const PageIds& id
         control.page = page;
         return &parent.AddControl(std::move(control));
     };
-    const char* const headings[4] = {"Plug-in", "32-bit", "64-bit", "Options"};
+    using platform::ControlRect;
+    const struct
+    {
+        const char* text;
+        platform::WindowRect rect;
+    } headings[4] = {{"Plug-in", ControlRect(12, 34, 492, 16)},
+                     {"32-bit", ControlRect(12, 80, 230, 16)},
+                     {"64-bit", ControlRect(262, 80, 230, 16)},
+                     {"Options", ControlRect(12, 166, 492, 16)}};
     for (uint32_t i = 0; i < 4; ++i)
-        add(ids.firstHeader + i, Kind::Static, headings[i], {12, 40 + int32_t(i) * 2, 160, 14});
-    add(ids.name, Kind::Edit, "", {100, 60, 300, 20});
+        add(ids.firstHeader + i, Kind::Static, headings[i].text, headings[i].rect);
+    add(ids.name, Kind::Edit, "", ControlRect(100, 54, 300, 20));
     for (int arch = 0; arch < 2; ++arch)
     {
         const bool is64 = arch == 1;
         const int32_t x = 12 + arch * 250;
-        add(is64 ? ids.enabled64 : ids.enabled32, Kind::CheckBox, "Export", {x, 90, 230, 16});
-        add(is64 ? ids.folder64 : ids.folder32, Kind::Edit, "", {x, 110, 190, 20});
-        add(is64 ? ids.choose64 : ids.choose32, Kind::Button, "...", {x + 196, 110, 34, 20});
+        add(is64 ? ids.enabled64 : ids.enabled32, Kind::CheckBox, "Export",
+            ControlRect(x, 100, 230, 16));
+        add(is64 ? ids.folder64 : ids.folder32, Kind::Edit, "", ControlRect(x, 120, 190, 20));
+        add(is64 ? ids.choose64 : ids.choose32, Kind::Button, "...",
+            ControlRect(x + 196, 120, 34, 20));
         add(is64 ? ids.launch64 : ids.launch32, Kind::CheckBox, "Launch the test host",
-            {x, 136, 230, 16});
+            ControlRect(x, 144, 230, 16));
     }
-    add(ids.vendor, Kind::Edit, "", {100, 162, 200, 20});
-    add(ids.version, Kind::Edit, "", {100, 186, 80, 20});
-    add(ids.embed, Kind::CheckBox, "Embed all SDK module files", {12, 290, 300, 16});
-    add(ids.scriptOn, Kind::CheckBox, "Carry the script libraries", {12, 310, 200, 16});
-    add(ids.scriptMode, Kind::DropList, "", {220, 308, 180, 20})->items = {kScriptLibraryModes[0],
-                                                                           kScriptLibraryModes[1]};
-    add(ids.waveTable, Kind::CheckBox, "Create wave-table cache files", {12, 330, 300, 16});
-    add(ids.exportButton, Kind::Button, "Export", {400, 360, 90, 24});
+    add(ids.vendor, Kind::Edit, "", ControlRect(100, 186, 200, 20));
+    add(ids.version, Kind::Edit, "", ControlRect(100, 210, 80, 20));
+    add(ids.embed, Kind::CheckBox, "Embed all SDK module files", ControlRect(12, 310, 300, 16));
+    add(ids.scriptOn, Kind::CheckBox, "Carry the script libraries", ControlRect(12, 330, 200, 16));
+    add(ids.scriptMode, Kind::DropList, "", ControlRect(220, 328, 180, 20))->items = {
+        kScriptLibraryModes[0], kScriptLibraryModes[1]};
+    add(ids.waveTable, Kind::CheckBox, "Create wave-table cache files",
+        ControlRect(12, 350, 300, 16));
+    add(ids.exportButton, Kind::Button, "Export", ControlRect(400, 350, 90, 24));
 }
 
 // The enable rules of a page: the target controls follow their architecture's box; export
@@ -271,14 +282,16 @@ void CExportVst2Tab::CreatePage(platform::Dialog& parent, int32_t page)
     AddCommonControls(parent, page, kVst2Ids);
     // The drop lists have their items before either page's first exchange: the dialog
     // exchanges both pages at once, and a list without items would lose the selection.
-    platform::DialogControl kind(kKind, Kind::DropList, "", {320, 162, 120, 20});
+    platform::DialogControl kind(kKind, Kind::DropList, "",
+                                 platform::ControlRect(320, 186, 120, 20));
     kind.page = page;
     kind.items = {"Fx", "Instrument"};
     parent.AddControl(std::move(kind));
-    platform::DialogControl id(kPluginId, Kind::Edit, "", {100, 210, 80, 20});
+    platform::DialogControl id(kPluginId, Kind::Edit, "", platform::ControlRect(100, 234, 80, 20));
     id.page = page;
     parent.AddControl(std::move(id));
-    platform::DialogControl newId(kNewPluginId, Kind::Button, "New id", {190, 210, 80, 20});
+    platform::DialogControl newId(kNewPluginId, Kind::Button, "New id",
+                                  platform::ControlRect(190, 234, 80, 20));
     newId.page = page;
     parent.AddControl(std::move(newId));
     for (uint32_t i = 0; i < 4; ++i)
@@ -345,12 +358,13 @@ void CExportVst3Tab::CreatePage(platform::Dialog& parent, int32_t page)
         Kind kind;
         const char* text;
         platform::WindowRect rect;
-    } controls[] = {{kSubCategory, Kind::DropList, "", {320, 162, 160, 20}},
-                    {kEmail, Kind::Edit, "", {100, 210, 200, 20}},
-                    {kUrl, Kind::Edit, "", {100, 234, 200, 20}},
-                    {kClassId, Kind::Edit, "", {100, 258, 280, 20}},
-                    {kNewClassId, Kind::Button, "New id", {390, 258, 80, 20}},
-                    {kResizing, Kind::CheckBox, "Host may resize the editor", {320, 290, 180, 16}}};
+    } controls[] = {{kSubCategory, Kind::DropList, "", platform::ControlRect(320, 186, 160, 20)},
+                    {kEmail, Kind::Edit, "", platform::ControlRect(100, 234, 200, 20)},
+                    {kUrl, Kind::Edit, "", platform::ControlRect(100, 258, 200, 20)},
+                    {kClassId, Kind::Edit, "", platform::ControlRect(100, 282, 280, 20)},
+                    {kNewClassId, Kind::Button, "New id", platform::ControlRect(390, 282, 80, 20)},
+                    {kResizing, Kind::CheckBox, "Host may resize the editor",
+                     platform::ControlRect(320, 310, 180, 16)}};
     for (const auto& control : controls)
     {
         platform::DialogControl made(control.id, control.kind, control.text, control.rect);
@@ -417,19 +431,23 @@ CExportVst::CExportVst(CInstCustom* module, platform::WindowHandle parent)
     : platform::Dialog(kTemplateId, "Export as Plug-in", 520, 420), m_module(module),
       m_parent(parent)
 {
-    platform::DialogControl tabs(kTabs, Kind::TabPages, "", {4, 4, 512, 396});
-    AddControl(std::move(tabs));
-    AddControl({uint32_t(platform::kIdCancel), Kind::Button, "Cancel", {428, 390, 80, 24}});
+    // The pages' controls lie inside the tab control; Cancel lies below it.
+    AddControl({kTabs, Kind::TabPages, "", platform::ControlRect(4, 4, 512, 380)});
+    AddControl({uint32_t(platform::kIdCancel), Kind::Button, "Cancel",
+                platform::ControlRect(428, 390, 80, 24)});
 
     CPreferences& preferences = GetPreferences();
     m_settings.vst[0] = preferences.m_vstSettings32;
     m_settings.vst[1] = preferences.m_vstSettings64;
     m_settings.vst3[0] = preferences.m_vst3Settings32;
     m_settings.vst3[1] = preferences.m_vst3Settings64;
-    CSynth* synth = module != nullptr ? module->GetSynth() : nullptr;
-    if (synth == nullptr)
+    if (module == nullptr)
         return;
-    if (ModuleVstExportSettings* stored = synth->FindModuleVstExportSettings(module))
+    // Settings stored for the module win; a module without them (also one without an engine)
+    // starts from its label and its plug-in info.
+    CSynth* synth = module->GetSynth();
+    if (ModuleVstExportSettings* stored =
+            synth != nullptr ? synth->FindModuleVstExportSettings(module) : nullptr)
     {
         m_settings = *stored;
         return;

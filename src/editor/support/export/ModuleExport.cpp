@@ -74,6 +74,12 @@ int32_t CountSchematicModules(CSynth* synth)
     return statistics.m_modules;
 }
 
+// Told once the progress dialog is gone and the working copy deleted.
+void ReportFailure(const ExportFileKind& kind)
+{
+    platform::MessageBox(Text(kind.failure), "", platform::kMbOk | platform::kMbIconWarning);
+}
+
 // The module stream zipped in memory, under the progress dialog; false when the user
 // cancelled it (or the archive failed, which is reported).
 bool SaveModuleStream(CInstCustom& module, const ExportFileKind& kind,
@@ -95,14 +101,15 @@ bool SaveModuleStream(CInstCustom& module, const ExportFileKind& kind,
     {
         // Archive failures and limits of the stored form (too many components or links).
         platform::Log(std::string("Cannot write the module stream: ") + error.what());
-        platform::MessageBox(Text(kind.failure), "", platform::kMbOk | platform::kMbIconWarning);
+        dialog.DestroyWindow();
+        ReportFailure(kind);
         return false;
     }
     return !progress.IsCancelled();
 }
 
 // The file from the template (or the working copy made of it) with the stream and the files
-// the options ask for; false with the kind's message when the writer failed.
+// the options ask for; false when the writer failed (the caller reports it).
 bool WriteContainer(CInstCustom& module, const std::string& templatePath,
                     const std::string& targetPath, const std::string& folder,
                     platform::MemFile& stream, const ExportFileOptions& options,
@@ -116,11 +123,7 @@ bool WriteContainer(CInstCustom& module, const std::string& templatePath,
         module.AddCompanionFiles(writer, is64Bit);
     if (options.scriptLibraries >= kScriptLibrariesOn)
         AddScriptLibraries(writer, options.scriptLibraries == kScriptLibrariesLoadedOnly, is64Bit);
-    const int result = writer.Write(targetPath);
-    if (result == kContainerWriteDone)
-        return true;
-    platform::MessageBox(Text(kind.failure), "", platform::kMbOk | platform::kMbIconWarning);
-    return false;
+    return writer.Write(targetPath) == kContainerWriteDone;
 }
 
 bool WritePluginFile(CInstCustom& module, const std::string& templatePath,
@@ -137,6 +140,8 @@ bool WritePluginFile(CInstCustom& module, const std::string& templatePath,
         WriteContainer(module, templatePath, targetPath, folder, stream, options, kind, is64Bit);
     progress.Complete();
     dialog.DestroyWindow();
+    if (!written)
+        ReportFailure(kind);
     return written;
 }
 
@@ -186,6 +191,8 @@ bool CInstCustom::WriteExecutableFile(const std::string& path, const CExportExeS
     progress.Complete();
     dialog.DestroyWindow();
     DeleteFileIfPresent(copy);
+    if (!written)
+        ReportFailure(kProgramFile);
     return written;
 }
 

@@ -6,8 +6,10 @@
 CProgressDlg::CProgressDlg(CSynth* owner)
     : platform::Dialog(kTemplateId, "Exporting", 320, 90), m_owner(owner)
 {
-    AddControl({kTextId, platform::DialogControlKind::Static, "", {12, 10, 296, 16}});
-    AddControl({kBarId, platform::DialogControlKind::ProgressBar, "", {12, 32, 296, 14}});
+    AddControl(
+        {kTextId, platform::DialogControlKind::Static, "", platform::ControlRect(12, 10, 296, 16)});
+    AddControl({kBarId, platform::DialogControlKind::ProgressBar, "",
+                platform::ControlRect(12, 32, 296, 14)});
 }
 
 CProgressDlg::~CProgressDlg()

@@ -155,9 +155,10 @@ CGOStdPrimitiveOutputLabel::CGOStdPrimitiveOutputLabel(unsigned rowIndex, std::s
 
 platform::SizeF CGOStdPrimitiveLabel::MeasureSize(platform::Graphics* graphics, float, float)
 {
-    const float text =
-        GetTextMeasurer().MeasureTextWidth(graphics, GetText(), ITextMeasurer::Font::kLabel);
-    return {text + kMargin, m_rect.Height};
+    ITextMeasurer& measurer = GetTextMeasurer();
+    constexpr ITextMeasurer::Font font = ITextMeasurer::Font::kLabel;
+    return {measurer.MeasureTextWidth(graphics, GetText(), font) + kMargin,
+            measurer.MeasureTextHeight(graphics, GetText(), font)};
 }
 
 bool CGOStdPrimitiveLabel::SetRect(const platform::RectF& rect)
@@ -222,9 +223,10 @@ CGOStdPrimitiveOutputGroupLabel::CGOStdPrimitiveOutputGroupLabel(unsigned firstR
 
 platform::SizeF CGOStdPrimitiveGroupLabel::MeasureSize(platform::Graphics* graphics, float, float)
 {
-    const float text =
-        GetTextMeasurer().MeasureTextWidth(graphics, GetText(), ITextMeasurer::Font::kGroupLabel);
-    return {text + kMargin, m_rect.Height};
+    ITextMeasurer& measurer = GetTextMeasurer();
+    constexpr ITextMeasurer::Font font = ITextMeasurer::Font::kGroupLabel;
+    return {measurer.MeasureTextWidth(graphics, GetText(), font) + kMargin,
+            measurer.MeasureTextHeight(graphics, GetText(), font)};
 }
 
 bool CGOStdPrimitiveGroupLabel::SetRect(const platform::RectF& rect)

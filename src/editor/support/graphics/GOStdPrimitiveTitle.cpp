@@ -44,9 +44,11 @@ bool CGOStdPrimitiveTitle::SetRect(const platform::RectF& rect)
 
 platform::SizeF CGOStdPrimitiveTitle::MeasureSize(platform::Graphics* graphics, float, float)
 {
-    const float text =
-        GetTextMeasurer().MeasureTextWidth(graphics, GetText(), ITextMeasurer::Font::kTitle);
-    return {text + (m_plainTitle ? 1.0f : kBadgeRoom), m_rect.Height};
+    ITextMeasurer& measurer = GetTextMeasurer();
+    constexpr ITextMeasurer::Font font = ITextMeasurer::Font::kTitle;
+    return {measurer.MeasureTextWidth(graphics, GetText(), font) +
+                (m_plainTitle ? 1.0f : kBadgeRoom),
+            measurer.MeasureTextHeight(graphics, GetText(), font)};
 }
 
 float CGOStdPrimitiveTitle::GetBadgeShift(float textWidth) const

@@ -146,7 +146,7 @@ CZoomBarTextGroup::CZoomBarTextGroup()
 
 bool CZoomBarTextGroup::SetRect(const platform::RectF& rect)
 {
-    const bool changed = CGraphicsObj::SetRect(rect);
+    CGraphicsObj::SetRect(rect);
     if (m_title.IsVisible())
     {
         const float line = rect.Height / 2.25f;
@@ -161,7 +161,7 @@ bool CZoomBarTextGroup::SetRect(const platform::RectF& rect)
         Place(m_text, rect);
         SetFont(m_text, rect.Height * 0.38f);
     }
-    return changed;
+    return true;
 }
 
 void CZoomBarTextGroup::Draw(platform::Graphics* graphics, float scale, platform::PointF offset)
@@ -174,10 +174,10 @@ void CZoomBarTextGroup::Draw(platform::Graphics* graphics, float scale, platform
 
 bool CZoomBarIconGroup::SetRect(const platform::RectF& rect)
 {
-    const bool changed = CGraphicsObj::SetRect(rect);
+    CGraphicsObj::SetRect(rect);
     for (CGOZoomBarIcon& icon : m_icons)
         Place(icon, {rect.X + rect.Width - kIconSide, rect.Y, kIconSide, rect.Height});
-    return changed;
+    return true;
 }
 
 void CZoomBarIconGroup::Draw(platform::Graphics* graphics, float scale, platform::PointF offset)
@@ -190,13 +190,13 @@ void CZoomBarIconGroup::Draw(platform::Graphics* graphics, float scale, platform
 
 bool CZoomBarZoomGroup::SetRect(const platform::RectF& rect)
 {
-    const bool changed = CGraphicsObj::SetRect(rect);
+    CGraphicsObj::SetRect(rect);
     const float buttonTop = rect.Y + (rect.Height - kStepButtonSide) * 0.5f;
     Place(m_left, {rect.X, buttonTop, kStepButtonSide, kStepButtonSide});
     Place(m_slider, {rect.X + kSliderInset, rect.Y, rect.Width - 2 * kSliderInset, rect.Height});
     Place(m_right,
           {rect.X + rect.Width - kStepButtonSide, buttonTop, kStepButtonSide, kStepButtonSide});
-    return changed;
+    return true;
 }
 
 void CZoomBarZoomGroup::Draw(platform::Graphics* graphics, float scale, platform::PointF offset)
@@ -221,7 +221,7 @@ CZoomBarStatsGroup::CZoomBarStatsGroup()
 
 bool CZoomBarStatsGroup::SetRect(const platform::RectF& rect)
 {
-    const bool changed = CGraphicsObj::SetRect(rect);
+    CGraphicsObj::SetRect(rect);
     const float row = (rect.Height - kStatsRowGap) * 0.5f;
     const float rows[2] = {rect.Y, rect.Y + row + kStatsRowGap};
     const float valueX = rect.X + kStatsColumnGap;
@@ -238,7 +238,7 @@ bool CZoomBarStatsGroup::SetRect(const platform::RectF& rect)
         Place(GetValue(pair), left ? platform::RectF{valueX, top, valueWidth, row}
                                    : platform::RectF{secondValueX, top, secondValueWidth, row});
     }
-    return changed;
+    return true;
 }
 
 bool CZoomBarStatsGroup::SetPercent(float fraction)

@@ -110,11 +110,9 @@ void CSchematicAction::Dispatch(int type, int phase)
     CSynth* engine = m_canvas->GetEngine();
     if (type != kActionDo)
     {
-        // Undo and redo show the module they change. When it is shown already it is not opened
-        // again, which would empty the selection: the items a user undoes a move or a toggle of
-        // stay selected for the next command, and so does the front-panel editor's state.
-        if (!m_editedModule.IsSame(m_canvas->GetCurrentModule()))
-            m_canvas->OpenModule(m_editedModule, false);
+        // Undo and redo show the module they change, even when it is shown already: the
+        // selection, the front-panel editor and the side panels start afresh from the result.
+        m_canvas->OpenModule(m_editedModule, false);
     }
     else if (!KeepsWindowState())
     {

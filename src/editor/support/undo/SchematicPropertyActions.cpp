@@ -4,6 +4,8 @@
 #include "editor/schematic/StateData.h"
 #include "graph/ConnectorBase.h"
 #include "graph/ConnectorOut.h"
+#include "graph/InstAllIn.h"
+#include "graph/InstAllOut.h"
 #include "graph/InstCustom.h"
 #include "graph/InstWirelessIn.h"
 #include "graph/InstWirelessOut.h"
@@ -31,11 +33,19 @@ void RestoreWireless(CSchematicCanvas* canvas, const CInstHandle& component,
     canvas->m_wirelessType = memory.type;
 }
 
-// The label a connector carries itself: a module's is its pin's label.
+// The label a connector carries itself. A module's is its pin's label together with the pin's
+// caption, as the pin takes them back in one text, so that neither is lost or swapped.
 std::string GetConnectorLabel(const CInstHandle& component, int index)
 {
-    if (component.IsModule())
-        return component.GetConnectorName(index);
+    if (auto* module = component.IsModule() ? dynamic_cast<CInstCustom*>(component.Get()) : nullptr)
+    {
+        CInst* pin = nullptr;
+        if (component.IsValidInputIndex(index))
+            pin = module->GetInputPin(index);
+        else if (component.IsValidOutputIndex(index))
+            pin = module->GetOutputPin(index - component.GetInputCount());
+        return pin != nullptr ? CInstHandle(pin).GetCaption() : std::string();
+    }
     CConnectorBase* connector = component.GetConnector(index);
     return connector != nullptr ? connector->m_label : std::string();
 }

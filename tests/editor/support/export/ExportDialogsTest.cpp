@@ -1,11 +1,18 @@
 #include "ExportFixture.h"
+#include "editor/schematic/TriggerLimitDlg.h"
+#include "editor/support/DLLWarningDlg.h"
 #include "editor/support/export/ExportDialogSupport.h"
 #include "editor/support/export/ExportExecutableDlg.h"
 #include "editor/support/export/ExportVst.h"
+#include "editor/support/export/OverwriteFileDlg.h"
+#include "editor/support/export/ProgressDlg.h"
 #include "engine/Helpers.h"
 #include "graph/InstCustom.h"
+#include "platform/ui/DialogModelWindow.h"
 #include "primitives/gui/InstAllEdit.h"
 #include "primitives/system/InstVstPluginInfo.h"
+#include "support/DialogLayout.h"
+#include "support/IconBytes.h"
 
 #include <cstring>
 #include <functional>
@@ -286,6 +293,77 @@ TEST_F(ExportTest, ProgramDialogStoresOnOkOnlyAndFallsBackToTheOwnIcon)
     ASSERT_NE(schematic.Synth().FindModuleExportSettings(schematic.Root()), nullptr);
     EXPECT_EQ(schematic.Synth().FindModuleExportSettings(schematic.Root())->first.m_name,
               "Program");
+}
+
+// Each preview shows its record's icon, and the default button brings the own icon back.
+TEST_F(ExportTest, TheProgramDialogsPreviewsShowTheChosenIcons)
+{
+    const uint32_t red[4] = {0xFFFF0000, 0xFFFF0000, 0xFFFF0000, 0xFFFF0000};
+    const uint32_t blue[4] = {0xFF0000FF, 0xFF0000FF, 0xFF0000FF, 0xFF0000FF};
+    WriteBytes(GetIconFilePath(), MakeIcon(red));
+    WriteBytes(app / "chosen.ico", MakeIcon(blue));
+    GetPreferences().m_exeSettings64.m_iconPath = app / "chosen.ico";
+    RunExe(schematic.Root(),
+           [](platform::Dialog& dialog)
+           {
+               // The middle of a preview on the drawn dialog.
+               platform::DialogModelWindow window(dialog);
+               ASSERT_TRUE(window.Open("Export"));
+               window.Update();
+               const auto shown = [&](uint32_t id)
+               {
+                   const platform::WindowRect rect = dialog.GetDlgItem(id)->rect;
+                   return window.GetSurface().GetPixel((rect.left + rect.right) / 2,
+                                                       (rect.top + rect.bottom) / 2);
+               };
+               EXPECT_EQ(shown(Exe::kIconPreview32), 0xFFFF0000u);
+               EXPECT_EQ(shown(Exe::kIconPreview64), 0xFF0000FFu);
+               if (dialog.GetCheck(Exe::kEnabled64) == 0)
+                   dialog.Click(Exe::kEnabled64);
+               dialog.Click(Exe::kDefaultIcon64);
+               window.ShowModelChange();
+               window.Update();
+               EXPECT_EQ(shown(Exe::kIconPreview64), 0xFFFF0000u);
+               dialog.Click(uint32_t(platform::kIdCancel));
+           });
+}
+
+// A module without an engine still starts the plug-in dialog from its label and its plug-in
+// info component.
+TEST_F(ExportTest, PluginDialogTakesTheDefaultsOfAModuleWithoutEngine)
+{
+    CInstCustom loose(1, nullptr, {0, 0}, nullptr);
+    loose.SetLabel("Loose Module");
+    ASSERT_EQ(loose.GetSynth(), nullptr);
+    RunVst(&loose,
+           [](platform::Dialog& dialog)
+           {
+               EXPECT_EQ(dialog.GetText(V2::kName), "Loose Module");
+               EXPECT_EQ(dialog.GetText(V3::kName), "Loose Module");
+               dialog.Click(uint32_t(platform::kIdCancel));
+           });
+}
+
+// Every dialog's controls have an area inside the dialog and none hides another.
+TEST_F(ExportTest, EveryDialogLaysItsControlsOutWithoutOverlaps)
+{
+    const auto expectLaidOut = [](const platform::Dialog& dialog)
+    {
+        SCOPED_TRACE(dialog.GetTitle());
+        EXPECT_EQ(FindDialogLayoutFaults(dialog), std::vector<std::string>{});
+    };
+    expectLaidOut(CProgressDlg(nullptr));
+    expectLaidOut(COverwriteFileDlg("/some/file"));
+    expectLaidOut(CDLLWarningDlg(7500, "A driver"));
+    expectLaidOut(CTriggerLimitDlg(nullptr));
+    expectLaidOut(CExportExecutableDlg(schematic.Root()));
+    // The plug-in dialog makes its pages as it opens.
+    RunVst(schematic.Root(),
+           [&](platform::Dialog& dialog)
+           {
+               expectLaidOut(dialog);
+               dialog.Click(uint32_t(platform::kIdCancel));
+           });
 }
 
 TEST(ExportDialogSupport, ScriptLibraryFieldIsABitAndAMode)

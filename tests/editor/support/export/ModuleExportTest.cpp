@@ -18,6 +18,8 @@
 #include "primitives/system/sdk/InstSdk.h"
 #include "script/ScriptTestSupport.h"
 
+#include <functional>
+
 using exporttest::Entry;
 using exporttest::ExportTest;
 using exporttest::kTemplateBytes;
@@ -387,4 +389,62 @@ TEST_F(ExportTest, WithoutProgramTemplatesEachArchitectureReportsItsFailure)
     platform::GetProcessState().exeTemplateAvailable = false;
     schematic.Root()->ExportAsExecutable();
     EXPECT_TRUE(platform::OffscreenResponder::Get().TakeShownDialogs().size() == 3u);
+}
+
+// A failed write is told once the progress dialog has gone and the program's working copy has
+// been deleted.
+TEST_F(ExportTest, AFailureIsToldAfterTheProgressDialogAndTheWorkingCopyAreGone)
+{
+    WriteFile(GetExeDllPath(true), kTemplateBytes);
+    // The target's folder cannot be made: a file holds its name.
+    WriteFile(output / "blocked", kTemplateBytes);
+    CExportExeSettings program(true);
+    program.m_folder = output / "blocked";
+    program.m_compressWithUpx = false;
+    program.m_embedRubyLibs = 0;
+    CExportVstSettings plugin = PlainSettings(true);
+    plugin.m_pluginsFolder = output / "blocked";
+    const struct
+    {
+        const char* name;
+        std::function<bool()> write;
+    } cases[] = {
+        {"program",
+         [&] {
+             return schematic.Root()->WriteExecutableFile(program.m_folder + "/P.exe", program,
+                                                          true);
+         }},
+        {"plug-in",
+         [&] {
+             return schematic.Root()->WriteVst2PluginFile(plugin.m_pluginsFolder + "/P.so", plugin,
+                                                          true);
+         }},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        // The progress dialog lives until its file is written: it is asked while the message
+        // shows.
+        platform::Dialog* progress = nullptr;
+        platform::OffscreenResponder::Get().QueueDialogScript([&](platform::Dialog& dialog)
+                                                              { progress = &dialog; });
+        bool dialogShown = true;
+        int workingCopies = -1;
+        const platform::MessageBoxHandler previous = platform::SetMessageBoxHandler(
+            [&](const std::string&, const std::string&, unsigned)
+            {
+                dialogShown = progress != nullptr && progress->IsCreated();
+                workingCopies = 0;
+                for (const auto& entry : std::filesystem::directory_iterator(GetUserDataFolder()))
+                    if (entry.path().filename().string().rfind("exesrc", 0) == 0)
+                        ++workingCopies;
+                return int(platform::kIdOk);
+            });
+        EXPECT_FALSE(c.write());
+        platform::SetMessageBoxHandler(previous);
+        ASSERT_NE(progress, nullptr);
+        EXPECT_EQ(MessageTexts().size(), 1u);
+        EXPECT_FALSE(dialogShown);
+        EXPECT_EQ(workingCopies, 0);
+    }
 }

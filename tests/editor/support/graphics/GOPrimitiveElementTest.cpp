@@ -117,7 +117,8 @@ TEST(GOStdPrimitiveLabel, MeasuresTextPlusMargin)
     ScopedTextMeasurer scope(&measurer);
     CGOStdPrimitiveOutputLabel label(0, "Out", 0);
     EXPECT_FLOAT_EQ(label.MeasureSize(measurer.Graphics(), 0, 0).Width, 3.25f);
-    EXPECT_FLOAT_EQ(label.MeasureSize(measurer.Graphics(), 0, 0).Height, 1.6f);
+    EXPECT_FLOAT_EQ(label.MeasureSize(measurer.Graphics(), 0, 0).Height,
+                    FakeTextMeasurer::kLineHeight);
 }
 
 TEST(GOStdPrimitiveLabel, FitLabelTextKeepsTheLongestPrefixThatFitsInFewMeasures)

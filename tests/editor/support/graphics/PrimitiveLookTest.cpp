@@ -103,6 +103,22 @@ TEST_F(PrimitiveLook, LabelsAndGroupLabelsMeasureTheirTextsPlusTheirMargins)
     EXPECT_FLOAT_EQ(group.GetRect().Height, 1.6f);
 }
 
+// The measured height is the text's, not the height the object was laid out with.
+TEST_F(PrimitiveLook, LabelsGroupLabelsAndTitlesMeasureTheirTextsHeight)
+{
+    FakeTextMeasurer measurer;
+    ScopedTextMeasurer scope(&measurer);
+    CGOStdPrimitiveInputLabel label(0, "Four", 0);
+    CGOStdPrimitiveOutputGroupLabel group(0, 3, "Four");
+    CGOStdPrimitiveTitle title({0, 0, 9, 0}, "Four", true);
+    for (CGraphicsObj* object : std::initializer_list<CGraphicsObj*>{&label, &group, &title})
+    {
+        EXPECT_NE(object->GetRect().Height, FakeTextMeasurer::kLineHeight);
+        EXPECT_FLOAT_EQ(object->MeasureSize(measurer.Graphics()).Height,
+                        FakeTextMeasurer::kLineHeight);
+    }
+}
+
 TEST_F(PrimitiveLook, LabelTabsAreRoundTowardsTheBodysMiddle)
 {
     for (float s : kLookScales)

@@ -83,4 +83,19 @@ TEST(ZoomBarGroups, PercentTextsAndChangeReports)
     }
 }
 
+// Each group lays its elements out again on every call and says so, even for the same
+// rectangle.
+TEST(ZoomBarGroups, EveryLayoutCallReportsAChange)
+{
+    CZoomBarTextGroup text;
+    CZoomBarIconGroup icons;
+    CZoomBarZoomGroup zoom;
+    CZoomBarStatsGroup stats;
+    for (CGraphicsObj* group : std::initializer_list<CGraphicsObj*>{&text, &icons, &zoom, &stats})
+    {
+        EXPECT_TRUE(group->SetRect({1, 2, 200, 26}));
+        EXPECT_TRUE(group->SetRect({1, 2, 200, 26}));
+    }
+}
+
 } // namespace

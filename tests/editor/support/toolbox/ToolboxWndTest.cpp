@@ -19,7 +19,9 @@
 #include "graph/ModuleContent.h"
 #include "platform/draw/Bitmap.h"
 #include "platform/draw/Graphics.h"
+#include "platform/sys/DirectoryWatch.h"
 #include "platform/sys/GuiThread.h"
+#include "platform/sys/StopSignal.h"
 #include "platform/sys/Timer.h"
 #include "platform/ui/WindowMessages.h"
 #include "platform/ui/WindowSystem.h"
@@ -29,8 +31,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <ctime>
 #include <filesystem>
+#include <mutex>
+#include <poll.h>
 
 namespace
 {
@@ -385,6 +391,70 @@ TEST_F(SelectionToLibrary, TwoModulesAndAPrimitiveMakeTwoUserFilesAndTheTagFiles
         EXPECT_NE(text.find(user + "/Smoother.hom"), std::string::npos) << tag;
         EXPECT_NE(text.find(user + "/New Module.hom"), std::string::npos) << tag;
     }
+}
+
+// Stands in for the platform's folder watch: counts the watches that run, each of which waits
+// for its stop.
+class CountedFolderWatches
+{
+public:
+    CountedFolderWatches()
+    {
+        m_previous = platform::SetFolderTreeWatcher(
+            [this](const std::string&, const platform::StopSignal& stop,
+                   const platform::FolderWatchHandlers&)
+            {
+                Change(+1);
+                pollfd wait = {stop.GetDescriptor(), POLLIN, 0};
+                while (poll(&wait, 1, -1) < 0)
+                {
+                }
+                Change(-1);
+                return true;
+            });
+    }
+    ~CountedFolderWatches() { platform::SetFolderTreeWatcher(m_previous); }
+    // Waits until the count of running watches is the given one and the watches have been
+    // started at least that often in all.
+    bool WaitFor(int running, int started)
+    {
+        std::unique_lock lock(m_mutex);
+        return m_changed.wait_for(lock, std::chrono::seconds(20),
+                                  [&] { return m_running == running && m_started >= started; });
+    }
+
+private:
+    void Change(int step)
+    {
+        std::lock_guard lock(m_mutex);
+        m_running += step;
+        if (step > 0)
+            ++m_started;
+        m_changed.notify_all();
+    }
+
+    platform::FolderTreeWatcher m_previous;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    int m_running = 0;
+    int m_started = 0;
+};
+
+// The library watches its two folders once loaded, and again after each module it saves.
+TEST_F(SelectionToLibrary, TheLibraryWatchesItsFoldersAndAgainAfterASave)
+{
+    CountedFolderWatches watches;
+    // Its own toolbox, whose watches end before the counter goes.
+    CToolboxWnd toolbox(m_clock);
+    toolbox.Create("toolbox", platform::kWsPopup | platform::kWsVisible, {0, 0, 200, 400}, 0);
+    toolbox.FillItems();
+    ASSERT_TRUE(watches.WaitFor(2, 2));
+    const size_t loaded = toolbox.GetItems().size();
+    auto* module = static_cast<CInstCustom*>(Add(m_root, 1, 10, 10));
+    toolbox.AddModulesFromSelection({CInstHandle(module)});
+    ASSERT_EQ(toolbox.GetItems().size(), loaded + 1);
+    // Stopped and started around the module file and the tag files: two folders each time.
+    EXPECT_TRUE(watches.WaitFor(2, 6));
 }
 
 TEST_F(SelectionToLibrary, AnItemWithoutLibraryEntryIsNotAdded)
