@@ -594,7 +594,19 @@ int32_t CInstRubyEdit::GetConsoleLineLimit() const
 
 void CInstRubyEdit::RefreshMessageArea()
 {
-    // Only the status pane: the code editor and its caret stay as the user left them.
+    // Only the status pane, on the GUI pass (any thread writes to the console): the code
+    // editor and its caret stay as the user left them.
+    CSynth* engine = GetSynth();
+    if (!engine)
+        return;
+    auto* repaint = new CTimedEventCustom(
+        this, [this] { RepaintStatusPane(); }, [] {}, "RefreshMessageArea");
+    repaint->m_time = engine->GetTime();
+    engine->ScheduleGuiEvent(repaint);
+}
+
+void CInstRubyEdit::RepaintStatusPane()
+{
     const float pane = GetStatusPaneHeight();
     if (GetSynth() == nullptr || !IsInRootModule() || pane <= kMinimumRepaintedPane)
         return;
