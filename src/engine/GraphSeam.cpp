@@ -135,14 +135,9 @@ CInst* IEngineGraphSeam::AsInst(CInstCustom*)
     return nullptr;
 }
 
-bool IEngineGraphSeam::GetModuleViewPlacement(CInstCustom*, CInstCustom*, ModuleViewPlacement&)
+bool IEngineGraphSeam::GetViewPlacement(CInst*, CInstCustom*, ModuleViewPlacement&)
 {
     return false;
-}
-
-platform::PointF IEngineGraphSeam::GetScrollOrigin(CInstCustom*)
-{
-    return platform::PointF{};
 }
 
 void IEngineGraphSeam::ClearView(CInst*) {}

@@ -37,8 +37,8 @@ constexpr int32_t kTypeIdRubyEdit = 1110;
 // The connector data type whose outputs carry script values.
 constexpr int32_t kConnectorTypeValue = 51;
 
-// Where a module lies in the window that shows it: its position inside its parent, and the
-// parent's zoom and scroll origin.
+// Where a component (a module too) lies in the window that shows it: its position inside its
+// parent, and the parent's zoom and scroll origin.
 struct ModuleViewPlacement
 {
     platform::PointF position;
@@ -138,10 +138,10 @@ public:
     // Views and redraws.
     // The module as a component (null by default).
     virtual CInst* AsInst(CInstCustom* module);
-    // False when the module is not part of the schematic under root.
-    virtual bool GetModuleViewPlacement(CInstCustom* module, CInstCustom* root,
-                                        ModuleViewPlacement& placement);
-    virtual platform::PointF GetScrollOrigin(CInstCustom* module);
+    // Where a component (a module too) stands in the view of its module. False when it is not
+    // part of the schematic under root.
+    virtual bool GetViewPlacement(CInst* component, CInstCustom* root,
+                                  ModuleViewPlacement& placement);
     // The first input relays R2L_ClearView with a new pass id.
     virtual void ClearView(CInst* component);
     // The module panel's module's parent; null when none.

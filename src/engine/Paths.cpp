@@ -339,6 +339,14 @@ std::string GetExeDllPath(bool is64Bit)
     return TemplatePath("VelmorantRuntime32.so", "VelmorantRuntime64.so", is64Bit);
 }
 
+void StartInRunMode(int mode)
+{
+    SetRunMode(mode);
+    if (mode == 0)
+        platform::GetProcessState().exeTemplateAvailable =
+            FileExists(GetExeDllPath(false)) || FileExists(GetExeDllPath(true));
+}
+
 std::string GetVst2TemplatePath(bool is64Bit)
 {
     return TemplatePath("VelmorantVst2Template32.so", "VelmorantVst2Template64.so", is64Bit);

@@ -46,6 +46,10 @@ std::string GetUpxExePath();
 // The export's template files, in their 32-bit or 64-bit variant, in the application folder.
 std::string GetHostExePath(bool is64Bit);
 std::string GetExeDllPath(bool is64Bit);
+// Sets the process's run mode at start-up. In the editing environment (run mode 0) it also
+// notes whether the runtime of exported programs lies in the application folder (32-bit or
+// 64-bit), which the offer to export a program needs.
+void StartInRunMode(int mode);
 std::string GetVst2TemplatePath(bool is64Bit);
 std::string GetVst3TemplatePath(bool is64Bit);
 

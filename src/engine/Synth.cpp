@@ -106,7 +106,8 @@ CSynth::~CSynth()
     // has ended, which may wait for it; the GUI lock comes before the audio mutex.
     std::lock_guard<std::recursive_timed_mutex> guiLock(platform::GuiThread::Get().GetGuiMutex());
     // Components that unregister while the schematic goes find the engine marked.
-    m_destroying = true;
+    m_closing = true;
+    m_deleting = true;
     IEngineGraphSeam& graph = GetEngineGraphSeam();
     for (size_t i = 0; i < m_wirelessOuts.size(); ++i)
         graph.UnlinkAll(m_wirelessOuts[i]);

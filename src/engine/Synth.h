@@ -448,8 +448,9 @@ public:
     // Redraws a rectangle of a module (in grid units) in window pixels; an empty rectangle
     // redraws the module whole and no module the whole window.
     void RedrawComponentArea(CInstCustom* module, const platform::RectF& rect);
-    // An immediate redraw under the drawing mutex: a rectangle of a component, a component
-    // whole, or (without component) the whole window, given the item flag.
+    // An immediate redraw under the drawing mutex: a rectangle of a component (grid units from
+    // the component's top-left corner; nothing for a component outside the module shown), a
+    // component whole, or (without component) the whole window, given the item flag.
     void RequestRedraw(CInst* component, const platform::RectF* rect, bool itemFlag);
     // Paints a component at once; with panels, the navigator and bookmarks follow.
     void RedrawComponentNow(CInst* component, bool flag, bool panels);
@@ -461,6 +462,9 @@ public:
     void CaptureMouse();
     // On the left button's release: every capturing component clears its view.
     void ReleaseMouseCaptures();
+    // The component lets go of the mouse or goes: out of the capture list, and no longer the
+    // capturing component.
+    void RemoveMouseCapture(CInst* component);
     void SetCurrentModule(CInstCustom* module);
     // A module panel changed size: the plug-in's editor follows when it shows the root.
     void OnModuleGuiResized(CInst* moduleGui);
@@ -498,10 +502,12 @@ public:
     // Set while the root module is read and while the export writes a module: purgeable
     // modules are then written as empty slots, and code components drop their source text.
     bool m_readingSchematic = false;
-    // Set first thing by the destructor, and while the editor deletes a component.
-    bool m_destroying = false;
-    // Raised while the editor copies components into the schematic.
-    int32_t m_cloneNesting = 0;
+    // Set first thing by the destructor: components that go with the engine leave its lists
+    // alone (IsEngineClosing).
+    bool m_closing = false;
+    // Set by the destructor too, and while the editor deletes a component it has already
+    // taken out of its module: wireless components, unlinked then, skip their unlinking.
+    bool m_deleting = false;
     float m_sampleRate = 44100.0f;
     CSchematicWnd* m_schematicWnd = nullptr;
     // The editing environment's undo list, not owned; none in the plug-in.
@@ -560,6 +566,9 @@ public:
     // Components whose output 0 fires when m_editorOpen changes.
     std::vector<CInst*> m_editorOpenComponents;
     std::vector<CInst*> m_mouseCaptures;
+    // The component that took the mouse last (a capture or drag component, a script); null
+    // when none, and again when it lets go, goes, or the left button is released.
+    CInst* m_capturingComponent = nullptr;
     // Host tempo / (sample rate x 60).
     double m_beatsPerSample = 0.0;
     std::vector<CInstPresetManager*> m_presetManagers;

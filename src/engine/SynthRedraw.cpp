@@ -42,6 +42,22 @@ void RefreshSidePanels(CSchematicWnd& window, int32_t navigatorUpdates)
     window.GetCanvas().RefreshSidePanels(1, navigatorUpdates == kNavigatorFollowsRedraws);
 }
 
+// A rectangle of a component in grid units, from the component's top-left corner, as the
+// window's client pixels it covers (partly covered pixels included).
+platform::WindowRect ToWindowRegion(const platform::RectF& rect,
+                                    const ModuleViewPlacement& placement)
+{
+    const float zoom = placement.parentZoom;
+    const platform::PointF& at = placement.position;
+    const platform::PointF& origin = placement.parentOrigin;
+    const float left = (rect.X + at.X) * zoom - origin.X;
+    const float top = (rect.Y + at.Y) * zoom - origin.Y;
+    const float right = (rect.X + rect.Width + at.X) * zoom - origin.X + kPixelCover;
+    const float bottom = (rect.Y + rect.Height + at.Y) * zoom - origin.Y + kPixelCover;
+    return {static_cast<int32_t>(left), static_cast<int32_t>(top), static_cast<int32_t>(right),
+            static_cast<int32_t>(bottom)};
+}
+
 } // namespace
 
 std::vector<CInstVoicesToPoly*> CSynth::CopyVoicesToPoly() const
@@ -146,26 +162,14 @@ void CSynth::RedrawComponentArea(CInstCustom* module, const platform::RectF& rec
         return;
     }
     IEngineGraphSeam& graph = GetEngineGraphSeam();
+    CInst* component = graph.AsInst(module);
     ModuleViewPlacement placement;
-    if (!graph.GetModuleViewPlacement(module, m_rootContainer, placement))
+    if (!graph.GetViewPlacement(component, m_rootContainer, placement))
         return;
     if (IsEmptyRectF(rect))
-    {
-        m_schematicWnd->RedrawItem(graph.AsInst(module));
-    }
+        m_schematicWnd->RedrawItem(component);
     else
-    {
-        const float zoom = placement.parentZoom;
-        const platform::PointF& at = placement.position;
-        const platform::PointF& origin = placement.parentOrigin;
-        float left = (rect.X + at.X) * zoom - origin.X;
-        float top = (rect.Y + at.Y) * zoom - origin.Y;
-        float right = (rect.X + rect.Width + at.X) * zoom - origin.X + kPixelCover;
-        float bottom = (rect.Y + rect.Height + at.Y) * zoom - origin.Y + kPixelCover;
-        platform::WindowRect region{static_cast<int32_t>(left), static_cast<int32_t>(top),
-                                    static_cast<int32_t>(right), static_cast<int32_t>(bottom)};
-        m_schematicWnd->RedrawItemClipped(graph.AsInst(module), region);
-    }
+        m_schematicWnd->RedrawItemClipped(component, ToWindowRegion(rect, placement));
     int32_t navigatorUpdates = GetPreferences().m_navigatorUpdates;
     if (navigatorUpdates == 0 || navigatorUpdates == kNavigatorFollowsRedraws)
         RefreshSidePanels(*m_schematicWnd, navigatorUpdates);
@@ -198,9 +202,15 @@ void CSynth::RequestRedraw(CInst* component, const platform::RectF* rect, bool i
         m_schematicWnd->RedrawItem(component);
         return;
     }
-    platform::PointF origin = GetEngineGraphSeam().GetScrollOrigin(m_currentModule);
-    platform::RectF shifted{rect->X - origin.X, rect->Y - origin.Y, rect->Width, rect->Height};
-    m_schematicWnd->RedrawItemClipped(component, RectFToRect(RoundRectF(shifted)));
+    // The rectangle is the component's own, in grid units from its top-left corner; only the
+    // module shown and what lies inside it are on the window.
+    ModuleViewPlacement placement;
+    if (!GetEngineGraphSeam().GetViewPlacement(component, m_currentModule, placement))
+        return;
+    if (IsEmptyRectF(*rect))
+        m_schematicWnd->RedrawItem(component);
+    else
+        m_schematicWnd->RedrawItemClipped(component, ToWindowRegion(*rect, placement));
 }
 
 void CSynth::RedrawComponentNow(CInst* component, bool flag, bool panels)
@@ -257,9 +267,17 @@ void CSynth::ReleaseMouseCaptures()
     // Taken over first: a view that clears may capture again for the next press.
     std::vector<CInst*> captures;
     captures.swap(m_mouseCaptures);
+    m_capturingComponent = nullptr;
     IEngineGraphSeam& graph = GetEngineGraphSeam();
     for (CInst* component : captures)
         graph.ClearView(component);
+}
+
+void CSynth::RemoveMouseCapture(CInst* component)
+{
+    if (m_capturingComponent == component)
+        m_capturingComponent = nullptr;
+    std::erase(m_mouseCaptures, component);
 }
 
 void CSynth::SetCurrentModule(CInstCustom* module)

@@ -68,7 +68,7 @@ void CVst2App::InitInstance()
 void CVst2App::StartFromLibrary(const std::string& libraryPath)
 {
     std::lock_guard lock(m_loadMutex);
-    SetRunMode(kPluginRunMode);
+    StartInRunMode(kPluginRunMode);
     SetDllPath(libraryPath);
     ReadContainer(libraryPath);
     ReadHeader();
@@ -78,7 +78,7 @@ void CVst2App::StartFromLibrary(const std::string& libraryPath)
 void CVst2App::StartFromSchematic(std::vector<uint8_t> schematic, const std::string& libraryPath)
 {
     std::lock_guard lock(m_loadMutex);
-    SetRunMode(kPluginRunMode);
+    StartInRunMode(kPluginRunMode);
     SetDllPath(libraryPath);
     platform::MemFile stream(std::move(schematic));
     m_schematicFile = std::make_unique<platform::MemFile>(UnzipSchematicStream(stream));

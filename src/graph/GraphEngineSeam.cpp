@@ -261,27 +261,21 @@ CInst* GraphEngineSeam::AsInst(CInstCustom* module)
     return module;
 }
 
-bool GraphEngineSeam::GetModuleViewPlacement(CInstCustom* module, CInstCustom* root,
-                                             ModuleViewPlacement& placement)
+bool GraphEngineSeam::GetViewPlacement(CInst* component, CInstCustom* root,
+                                       ModuleViewPlacement& placement)
 {
-    if (module == nullptr || root == nullptr || module->GetParent() == nullptr)
+    if (component == nullptr || root == nullptr || component->GetParent() == nullptr)
         return false;
-    CInstCustom* ancestor = module->GetParent();
+    CInstCustom* ancestor = component->GetParent();
     while (ancestor != nullptr && ancestor != root)
         ancestor = ancestor->GetParent();
     if (ancestor == nullptr)
         return false;
-    const CInstCustom* parent = module->GetParent();
-    placement.position = {float(module->GetX()), float(module->GetY())};
+    const CInstCustom* parent = component->GetParent();
+    placement.position = {float(component->GetX()), float(component->GetY())};
     placement.parentZoom = parent->m_zoom;
     placement.parentOrigin = {parent->m_viewOriginX, parent->m_viewOriginY};
     return true;
-}
-
-platform::PointF GraphEngineSeam::GetScrollOrigin(CInstCustom* module)
-{
-    return module != nullptr ? platform::PointF{module->m_viewOriginX, module->m_viewOriginY}
-                             : platform::PointF{};
 }
 
 void GraphEngineSeam::ClearView(CInst* component)

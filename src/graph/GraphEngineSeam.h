@@ -62,11 +62,10 @@ public:
     void ResolveSavedLinks(CInstWirelessOut* wirelessOut) override;
     void ReapplyPrograms(CInstPresetManager* manager) override;
 
-    // Views: a module is a component; its place in its parent's view; its scroll origin.
+    // Views: a module is a component; where a component stands in its module's view.
     CInst* AsInst(CInstCustom* module) override;
-    bool GetModuleViewPlacement(CInstCustom* module, CInstCustom* root,
-                                ModuleViewPlacement& placement) override;
-    platform::PointF GetScrollOrigin(CInstCustom* module) override;
+    bool GetViewPlacement(CInst* component, CInstCustom* root,
+                          ModuleViewPlacement& placement) override;
     void ClearView(CInst* component) override;
     void ReparseModuleComponents(CInstCustom* module) override;
 

@@ -123,6 +123,11 @@ void CInst::CreateConnectors()
 
 CInst::~CInst()
 {
+    // Events still queued for the component would run on freed memory. A closing engine
+    // drops every queued event itself.
+    CSynth* synth = GetSynth();
+    if (synth != nullptr && !synth->m_closing)
+        synth->CancelTimedEvents(this, false, {});
     DeleteConnectors();
 }
 
@@ -156,7 +161,7 @@ int32_t CInst::RenewPassId(int32_t& passId)
 bool CInst::IsEngineClosing()
 {
     CSynth* synth = GetSynth();
-    return synth != nullptr && synth->m_destroying;
+    return synth != nullptr && synth->m_closing;
 }
 
 bool CInst::IsNormalTriggerLimit()
@@ -231,6 +236,9 @@ void CInst::DrawFitted(platform::Graphics* graphics, const platform::RectF& targ
     float scale = std::min(target.Width / body.Width, target.Height / body.Height);
     if (!(scale > 0))
         return;
+    // The body rectangle carries the component's own position, which DrawAt adds again: it is
+    // taken back out, so that a component that stands anywhere, not only one at (0, 0), lands
+    // in the target.
     DrawAt(graphics, {target.X / scale - body.X + m_x, target.Y / scale - body.Y + m_y}, scale,
            nullptr, flags);
 }

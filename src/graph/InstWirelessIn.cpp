@@ -63,7 +63,7 @@ CInstWirelessIn::~CInstWirelessIn()
 {
     CSynth* synth = GetSynth();
     bool takingDown =
-        (synth != nullptr && synth->m_destroying) || platform::GetProcessState().tearingDown.load();
+        (synth != nullptr && synth->m_deleting) || platform::GetProcessState().tearingDown.load();
     if (!takingDown)
     {
         if (!m_detached)

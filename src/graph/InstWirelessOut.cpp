@@ -109,7 +109,7 @@ CInstWirelessOut::~CInstWirelessOut()
 {
     CSynth* synth = GetSynth();
     bool takingDown =
-        (synth != nullptr && synth->m_destroying) || platform::GetProcessState().tearingDown.load();
+        (synth != nullptr && synth->m_deleting) || platform::GetProcessState().tearingDown.load();
     if (!takingDown)
     {
         if (synth != nullptr)

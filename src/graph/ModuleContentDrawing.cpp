@@ -35,16 +35,18 @@ void CModuleContent::Draw(platform::Graphics* graphics, float scale, const platf
     if (graphics == nullptr)
         return;
     // A copy: drawing must not see the list change under it, and the only list is drawn in
-    // its own order.
+    // its own order. Outside the editing environment only modules are drawn, those of the only
+    // list or else all of the content's: the except list is an editing one.
+    const bool editing = GetRunMode() == 0;
     std::vector<CInst*> components;
     if (!only.empty())
         components = only;
     else
         for (CInst* component : m_components)
-            if (component != nullptr && !Holds(except, component))
+            if (component != nullptr && (!editing || !Holds(except, component)))
                 components.push_back(component);
 
-    if (GetRunMode() != 0)
+    if (!editing)
     {
         for (CInst* component : components)
             if (component != nullptr && component->IsCustom())

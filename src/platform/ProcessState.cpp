@@ -23,10 +23,7 @@ void ResetProcessState()
     state.componentShadows = initial.componentShadows.load();
     state.imagesByReference = initial.imagesByReference.load();
     state.exeTemplateAvailable = initial.exeTemplateAvailable.load();
-    state.focusOnHover = initial.focusOnHover.load();
-    state.focusMode = initial.focusMode.load();
     state.saveTargetArchitecture = initial.saveTargetArchitecture.load();
-    state.secondModeFlag = initial.secondModeFlag.load();
 }
 
 } // namespace platform
@@ -55,5 +52,5 @@ bool IsExportedRunMode()
 
 bool IsEditingRunMode()
 {
-    return GetRunMode() == 0 && !platform::GetProcessState().secondModeFlag.load();
+    return GetRunMode() == 0;
 }

@@ -27,19 +27,13 @@ struct ProcessState
     // indexes into the engine's image pool; the module library clears it while it copies or
     // writes a module, whose stream must carry the pictures themselves.
     std::atomic<bool> imagesByReference{true};
+    // Set at start-up in run mode 0 when the runtime of exported programs is there.
     std::atomic<bool> exeTemplateAvailable{false};
-    std::atomic<bool> focusOnHover{false};
-    // The application runs in focus mode: a focus-mode component closes its main window.
-    // Nothing in this library sets it.
-    std::atomic<bool> focusMode{false};
     // The target that code components store their code objects for: 1 the 32-bit form, 2 the
     // 64-bit one. Its resting value is 2, the target this library runs, so that saved code
     // loads here without being assembled again; an export sets the file's architecture while
     // it writes a module and puts the resting value back.
     std::atomic<int> saveTargetArchitecture{2};
-    // A mode flag beside the run mode that the program itself never sets; while set, the
-    // editor's editing affordances are off as in the other run modes.
-    std::atomic<bool> secondModeFlag{false};
 };
 
 ProcessState& GetProcessState();
@@ -72,5 +66,5 @@ int GetRunMode();
 bool IsPluginRunMode();
 // True in run modes 1 to 3, the exported run times and the plug-in.
 bool IsExportedRunMode();
-// Run mode 0 with the second mode flag clear: the schematic can be edited.
+// Run mode 0: the schematic can be edited.
 bool IsEditingRunMode();

@@ -45,7 +45,7 @@ void CMonoSoundProcess::Clear()
     // no output keeps a pointer to a freed process.
     std::set<IRemoveListener<CMonoSoundProcess>*> listeners;
     listeners.swap(m_removeListeners);
-    if (m_engine == nullptr || !m_engine->m_destroying)
+    if (m_engine == nullptr || !m_engine->m_closing)
         for (auto* listener : listeners)
             listener->OnRemove(this);
     std::set<CCompiledCode*> codeObjects;

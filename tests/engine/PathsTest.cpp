@@ -191,6 +191,44 @@ TEST(Locations, FollowTheRunModeAndXdgFolders)
     EXPECT_EQ(GetAppFolder(), fs::read_symlink("/proc/self/exe").parent_path().string());
 }
 
+TEST(Locations, StartInTheEditingEnvironmentLooksForTheProgramRuntime)
+{
+    ScopedUserFolders folders;
+    const std::string folder = folders.Root() + "/app";
+    fs::create_directories(folder);
+    const std::string previous = SetAppFolder(folder);
+    struct Case
+    {
+        int mode;
+        const char* runtime;
+        bool before;
+        bool available;
+    };
+    // The flag is looked at in run mode 0 only; the other modes keep what it was.
+    const Case cases[] = {
+        {0, nullptr, true, false},
+        {0, "VelmorantRuntime32.so", false, true},
+        {0, "VelmorantRuntime64.so", false, true},
+        {2, "VelmorantRuntime64.so", false, false},
+        {2, nullptr, true, true},
+    };
+    for (const Case& c : cases)
+    {
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        if (c.runtime != nullptr)
+            WriteFile(folder + "/" + c.runtime, "x");
+        platform::GetProcessState().exeTemplateAvailable = c.before;
+        StartInRunMode(c.mode);
+        EXPECT_EQ(GetRunMode(), c.mode);
+        EXPECT_EQ(platform::GetProcessState().exeTemplateAvailable.load(), c.available)
+            << c.mode << " " << (c.runtime != nullptr ? c.runtime : "none");
+    }
+    SetRunMode(0);
+    platform::GetProcessState().exeTemplateAvailable = false;
+    SetAppFolder(previous);
+}
+
 TEST(Locations, DocumentsFromUserDirsFile)
 {
     ScopedUserFolders folders;

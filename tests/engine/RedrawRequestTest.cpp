@@ -72,21 +72,19 @@ private:
     RecordingWindow& m_window;
 };
 
-// Modules are fake components; their placement in the window is kept here.
+// Modules and components are fake components; their placement in the window is kept here.
 class RedrawSeam : public FakeGraphSeam
 {
 public:
     CInst* AsInst(CInstCustom* module) override { return reinterpret_cast<CInst*>(module); }
-    bool GetModuleViewPlacement(CInstCustom* module, CInstCustom*,
-                                ModuleViewPlacement& result) override
+    bool GetViewPlacement(CInst* component, CInstCustom*, ModuleViewPlacement& result) override
     {
-        auto found = placements.find(reinterpret_cast<FakeComponent*>(module));
+        auto found = placements.find(reinterpret_cast<FakeComponent*>(component));
         if (found == placements.end())
             return false;
         result = found->second;
         return true;
     }
-    platform::PointF GetScrollOrigin(CInstCustom*) override { return scrollOrigin; }
     void ClearView(CInst* component) override { log.push_back("clear " + AsFake(component)->name); }
     CInstCustom* GetPanelParentModule(CInst* gui) override
     {
@@ -108,7 +106,6 @@ public:
     void ReapplyPrograms(CInstPresetManager*) override { log.push_back("reapply"); }
 
     std::map<FakeComponent*, ModuleViewPlacement> placements;
-    platform::PointF scrollOrigin;
 };
 
 class DisplayRecordingPlugin : public IVstPlugin
@@ -344,15 +341,26 @@ TEST_F(RedrawRequests, RemovedModuleLeavesBothCollections)
 
 TEST_F(RedrawRequests, ImmediateRedrawOfARectangleAComponentOrTheWindow)
 {
+    // The knob stands at (40, 30) in a module shown at zoom 8, scrolled to (10, 20).
     FakeComponent knob{"knob"};
-    m_seam.scrollOrigin = {10.0f, 20.0f};
-    const platform::RectF rect{12.4f, 30.6f, 5.5f, 2.2f};
+    m_seam.placements[&knob] = ModuleViewPlacement{{40, 30}, 8.0f, {10, 20}};
+    const platform::RectF rect{1.0f, 0.0f, 5.5f, 2.2f};
+    const platform::RectF empty{1.0f, 0.0f, 0.0f, 2.0f};
     m_engine->RequestRedraw(AsComponent(knob), &rect, false);
+    m_engine->RequestRedraw(AsComponent(knob), &empty, false);
     m_engine->RequestRedraw(AsComponent(knob), nullptr, false);
     m_engine->RequestRedraw(nullptr, nullptr, true);
-    // Shifted by the origin and rounded: (2, 11, 6, 2).
-    EXPECT_EQ(m_window.calls,
-              (std::vector<std::string>{"clip knob 2,11,8,13", "item knob", "all item"}));
+    // (41 x 8 - 10, 30 x 8 - 20) to ((46.5 x 8 - 10), (32.2 x 8 - 20)), partly covered pixels in.
+    EXPECT_EQ(m_window.calls, (std::vector<std::string>{"clip knob 318,220,362,238", "item knob",
+                                                        "item knob", "all item"}));
+}
+
+TEST_F(RedrawRequests, ImmediateRedrawOfAComponentOutsideTheModuleShownDoesNothing)
+{
+    FakeComponent stray{"stray"};
+    const platform::RectF rect{0.0f, 0.0f, 4.0f, 2.0f};
+    m_engine->RequestRedraw(AsComponent(stray), &rect, false);
+    EXPECT_TRUE(m_window.calls.empty());
 }
 
 TEST_F(RedrawRequests, ImmediateRedrawDoesNothingDuringABatchOrWhileHidden)

@@ -30,7 +30,8 @@ TEST(Synth, NewEngineState)
     EXPECT_EQ(synth.GetSampleRate(), 44100.0f);
     EXPECT_TRUE(synth.m_ready);
     EXPECT_FALSE(synth.m_loading);
-    EXPECT_FALSE(synth.m_destroying);
+    EXPECT_FALSE(synth.m_closing);
+    EXPECT_FALSE(synth.m_deleting);
     EXPECT_FALSE(synth.m_readingSchematic);
     EXPECT_FALSE(synth.m_polyAllocation);
     EXPECT_EQ(synth.m_passId, 0);

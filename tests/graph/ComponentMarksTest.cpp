@@ -163,4 +163,18 @@ TEST_F(ComponentMarks, FittedDrawingOfABodyWithoutHeightDrawsNothing)
     EXPECT_TRUE(fitted.HasInk());
 }
 
+TEST_F(ComponentMarks, FittedDrawingIsTheSameWhereverTheComponentStands)
+{
+    Canvas atOrigin;
+    m_out->m_x = 0;
+    m_out->m_y = 0;
+    m_out->DrawFitted(&atOrigin.graphics, {10, 20, 100, 100}, 0);
+    Canvas away;
+    m_out->m_x = 300;
+    m_out->m_y = 200;
+    m_out->DrawFitted(&away.graphics, {10, 20, 100, 100}, 0);
+    ASSERT_TRUE(away.HasInk());
+    EXPECT_EQ(away.picture.GetPixels(), atOrigin.picture.GetPixels());
+}
+
 } // namespace component_marks_test

@@ -490,6 +490,34 @@ TEST_F(ContentDrawing, OutsideTheEditorOnlyModulesAndNoLinks)
     SetRunMode(0);
 }
 
+// A module that notes when it is drawn.
+class CountingModule : public CInstCustom
+{
+public:
+    CountingModule(CInstCustom* parent, std::vector<std::string>& log)
+        : CInstCustom(1, parent, {0, 0}, nullptr), m_log(log)
+    {
+    }
+    void Draw(platform::Graphics*, float, const platform::RectF*, uint32_t) override
+    {
+        m_log.push_back("module");
+    }
+
+private:
+    std::vector<std::string>& m_log;
+};
+
+TEST_F(ContentDrawing, OutsideTheEditorTheExceptListLeavesNoModuleOut)
+{
+    auto* module = new CountingModule(m_schematic.root, m_log);
+    m_schematic.root->m_content->AddComponent(module);
+    using Log = std::vector<std::string>;
+    EXPECT_EQ(DrawContent(0, {}, {module, m_a}), (Log{"b", "c"}));
+    SetRunMode(2);
+    EXPECT_EQ(DrawContent(0, {}, {module, m_a}), (Log{"module"}));
+    SetRunMode(0);
+}
+
 TEST_F(ContentDrawing, ContentMovesByTheOffset)
 {
     m_log.clear();

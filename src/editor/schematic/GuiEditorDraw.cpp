@@ -51,6 +51,9 @@ void CGuiEditor::Draw(platform::Graphics& graphics, float zoom, platform::PointF
     if (!atRoot)
         DrawFocusGrayOut(graphics, zoom, panel);
     {
+        // Cut to the panel within the caller's clip, not in place of it: a partial repaint
+        // renders only its dirty area into the kept view buffer, and an overlay drawn beyond it
+        // would land a second time on the outlines already there.
         const CClipRectScope clip(graphics, panel, platform::CombineMode::Intersect);
         DrawItemOutlines(graphics, zoom);
         DrawSelectionFrame(graphics, zoom);

@@ -334,13 +334,7 @@ CInstHandle CInstHandle::CloneInto(const CInstHandle& module) const
     CInstCustom* target = module.AsModule();
     if (m_component == nullptr || target == nullptr)
         return CInstHandle();
-    CSynth* synth = target->GetSynth();
-    if (synth != nullptr)
-        ++synth->m_cloneNesting;
-    CInst* copy = CloneInst(m_component, target);
-    if (synth != nullptr)
-        --synth->m_cloneNesting;
-    return CInstHandle(copy);
+    return CInstHandle(CloneInst(m_component, target));
 }
 
 void CInstHandle::RemoveFromModule() const
@@ -381,12 +375,12 @@ void CInstHandle::DeleteInst() const
     if (m_component == nullptr)
         return;
     CSynth* synth = m_component->GetSynth();
-    const bool before = synth != nullptr && synth->m_destroying;
+    const bool before = synth != nullptr && synth->m_deleting;
     if (synth != nullptr)
-        synth->m_destroying = true;
+        synth->m_deleting = true;
     DeleteComponent(m_component);
     if (synth != nullptr)
-        synth->m_destroying = before;
+        synth->m_deleting = before;
 }
 
 bool CInstHandle::ShowInside() const

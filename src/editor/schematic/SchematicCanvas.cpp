@@ -143,8 +143,6 @@ void CSchematicCanvas::SetView(platform::PointF origin, float zoom)
 {
     GetCurrentModule().SetZoom(std::max(std::round(zoom), 1.0f));
     SetOrigin(origin.X, origin.Y, false);
-    if (m_engine != nullptr && platform::GetProcessState().secondModeFlag.load())
-        return;
     if (m_zoomBar != nullptr)
         m_zoomBar->SetZoom(GetZoom());
     RefreshSidePanels(1, false);
@@ -154,8 +152,6 @@ void CSchematicCanvas::ResetZoom()
 {
     const float zoom = std::max(std::round(GetPreferences().m_defaultZoom), 1.0f);
     GetCurrentModule().SetZoom(zoom);
-    if (platform::GetProcessState().secondModeFlag.load())
-        return;
     SetOrigin(0, 0, false);
     if (m_zoomBar != nullptr)
         m_zoomBar->SetZoom(GetZoom());

@@ -48,28 +48,6 @@ constexpr float kOutputPinGap = 10;
 constexpr float kOutputPinLimit = 1000;
 constexpr float kModuleHalfWidth = 4;
 
-// Scoped: the engine's busy count raised and the audio mutex held while the graph changes.
-class CGraphEditScope
-{
-public:
-    explicit CGraphEditScope(CSynth* engine) : m_engine(engine)
-    {
-        if (m_engine != nullptr)
-            ++m_engine->m_cloneNesting;
-    }
-    ~CGraphEditScope()
-    {
-        if (m_engine != nullptr)
-            --m_engine->m_cloneNesting;
-    }
-    CGraphEditScope(const CGraphEditScope&) = delete;
-    CGraphEditScope& operator=(const CGraphEditScope&) = delete;
-
-private:
-    CSynth* m_engine;
-    AudioEngineGuard m_lock;
-};
-
 // Keeps the trigger-on-link switch off for a scope, on again at its end.
 class CQuietLinking
 {
@@ -288,7 +266,8 @@ bool IsSelfOrInside(const CInstHandle& component, const CInstHandle& item)
 void CSchematicCanvas::RemoveItems(const std::vector<CInstHandle>& items)
 {
     {
-        CGraphEditScope scope(m_engine);
+        // The audio thread stays out while the graph changes.
+        AudioEngineGuard lock;
         for (const CInstHandle& item : items)
         {
             // Remembered components go with the item or the module that holds them, so the
@@ -318,7 +297,7 @@ void CSchematicCanvas::ReinsertItems(const std::vector<CInstHandle>& items)
 {
     if (items.empty())
         return;
-    CGraphEditScope scope(m_engine);
+    AudioEngineGuard lock;
     for (auto item = items.rbegin(); item != items.rend(); ++item)
         if (!item->IsInModule())
             item->ReinsertIntoModule();

@@ -282,7 +282,7 @@ void CSchematicWnd::OnSetFocus(platform::WindowHandle previous)
         StartGuiTimer();
         RedrawToolboxList();
         // The engine of the focused window drives the process's audio devices.
-        if (m_engine != nullptr && !m_engine->m_destroying)
+        if (m_engine != nullptr && !m_engine->m_closing)
         {
             TakeOverDirectSound(m_engine);
             TakeOverAsio(m_engine);

@@ -103,7 +103,7 @@ void RemoveCommand(platform::PopupMenu& menu, uint32_t command)
 
 bool IsHostLikeMode()
 {
-    return GetRunMode() == 1 || platform::GetProcessState().secondModeFlag.load();
+    return GetRunMode() == 1;
 }
 
 } // namespace

@@ -99,8 +99,8 @@ CInstVlcAudioStreamIn::~CInstVlcAudioStreamIn()
 {
     Stop();
     CSynth* engine = GetSynth();
-    const bool takingDown = (engine != nullptr && engine->m_destroying) ||
-                            platform::GetProcessState().tearingDown.load();
+    const bool takingDown =
+        (engine != nullptr && engine->m_closing) || platform::GetProcessState().tearingDown.load();
     if (!takingDown)
     {
         IBufferedInput::Unregister();

@@ -70,8 +70,8 @@ CInstSeqStream::~CInstSeqStream()
     ISeqIO::Unregister();
     IStreamEndPoint::Unregister();
     CSynth* engine = CInst::GetSynth();
-    const bool takingDown = (engine != nullptr && engine->m_destroying) ||
-                            platform::GetProcessState().tearingDown.load();
+    const bool takingDown =
+        (engine != nullptr && engine->m_closing) || platform::GetProcessState().tearingDown.load();
     if (!takingDown)
         RemoveFromModuleAttachList();
 }

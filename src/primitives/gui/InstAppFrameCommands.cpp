@@ -100,11 +100,3 @@ bool CInstFocusMode::IsInputLinked(int)
 {
     return false;
 }
-
-void CInstFocusMode::L2R_TriggerId(int32_t, int index)
-{
-    if (index != 0 || !platform::GetProcessState().focusMode.load(std::memory_order_relaxed))
-        return;
-    if (platform::Window* main = GetMainWindow(); main != nullptr && main->Exists())
-        platform::WindowSystem::Get().PostMessage(main->GetHandle(), platform::kWmClose, 0, 0);
-}

@@ -54,7 +54,7 @@ public:
 
     std::string GetName() override;
     std::string GetHelpText() override;
+    // Its trigger would close the main window in focus mode; the application never runs in
+    // that mode, so a trigger does nothing.
     bool IsInputLinked(int index) override;
-    // Input 0 closes the main window in focus mode.
-    void L2R_TriggerId(int32_t passId, int index) override;
 };

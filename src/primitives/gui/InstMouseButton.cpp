@@ -110,6 +110,16 @@ CInstMouseWheel::CInstMouseWheel(CInstCustom* parent, platform::PointF position)
 {
 }
 
+std::string CInstMouseWheel::GetName()
+{
+    return ComponentText(26242, "Mouse Wheel");
+}
+
+std::string CInstMouseWheel::GetHelpText()
+{
+    return ComponentText(26243, "The notches the mouse wheel turned over a mouse area.");
+}
+
 void CInstMouseWheel::L2R_Mouse(int32_t, CMouseEventInfo& event, int)
 {
     if (event.m_kind != kMouseWheel && event.m_kind != kMouseCapturedWheel)

@@ -43,6 +43,8 @@ class CInstMouseWheel final : public CInst
 public:
     static constexpr int16_t kTypeId = 1111;
     CInstMouseWheel(CInstCustom* parent, platform::PointF position);
+    std::string GetName() override;
+    std::string GetHelpText() override;
     void L2R_Mouse(int32_t passId, CMouseEventInfo& event, int index) override;
     float R2L_GetFloat(int32_t passId, int index) override;
     int32_t R2L_GetInt(int32_t passId, int index) override;

@@ -14,6 +14,7 @@ void AddToEngineCaptures(CInst& component)
     CSynth* synth = component.GetSynth();
     if (synth == nullptr)
         return;
+    synth->m_capturingComponent = &component;
     std::vector<CInst*>& captures = synth->m_mouseCaptures;
     if (std::find(captures.begin(), captures.end(), &component) == captures.end())
         captures.push_back(&component);
@@ -21,10 +22,8 @@ void AddToEngineCaptures(CInst& component)
 
 void RemoveFromEngineCaptures(CInst& component)
 {
-    CSynth* synth = component.GetSynth();
-    if (synth == nullptr)
-        return;
-    std::erase(synth->m_mouseCaptures, &component);
+    if (CSynth* synth = component.GetSynth())
+        synth->RemoveMouseCapture(&component);
 }
 
 CInstMouseCapture::CInstMouseCapture(CInstCustom* parent, platform::PointF position)

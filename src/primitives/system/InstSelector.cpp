@@ -203,7 +203,7 @@ bool CInstSelector::UpdateSelection(int32_t passId)
     m_selected = selected;
     CSynth* synth = GetSynth();
     if (synth != nullptr && synth->m_currentModule == m_parent)
-        synth->InvalidateModuleRect(m_parent, GetRect(1.0f), true);
+        synth->RequestRedraw(this, nullptr, false);
     return true;
 }
 

@@ -347,6 +347,7 @@ VALUE CaptureMouse(int argc, VALUE* argv, VALUE self)
     CInstRubyEdit* component = ComponentWithEngine(self, engine);
     if (!component)
         return Qnil;
+    engine->m_capturingComponent = component;
     engine->m_mouseCaptures.push_back(component);
     int index = ResolveViewInput(component, argc, argv);
     if (index < 0)
@@ -367,6 +368,8 @@ VALUE ReleaseMouse(int argc, VALUE* argv, VALUE self)
     CInstRubyEdit* component = ComponentWithEngine(self, engine);
     if (!component)
         return Qnil;
+    if (engine->m_capturingComponent == component)
+        engine->m_capturingComponent = nullptr;
     auto& captures = engine->m_mouseCaptures;
     auto found = std::find(captures.begin(), captures.end(), component);
     if (found != captures.end())

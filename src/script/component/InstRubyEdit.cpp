@@ -33,6 +33,9 @@ constexpr int kAllowedTypes[] = {
     kCtPaintTool, kCtFont,        kCtStringFormat, kCtBitmap,  kCtMidi,
 };
 
+// A status pane this high (grid units) or lower shows nothing to repaint.
+constexpr float kMinimumRepaintedPane = 0.5f;
+
 } // namespace
 
 CInstRubyEdit::CInstRubyEdit(int16_t typeCode, CInstCustom* parent, platform::PointF position)
@@ -72,9 +75,14 @@ CInstRubyEdit::~CInstRubyEdit()
     if (interpreter.IsServing())
         interpreter.RunEvent(new CRubyThreadEventCustom("ForgetComponent", [self = m_rbSelf]
                                                         { ForgetRubyEditComponent(self); }));
-    // Events that the engine still holds for the component go with it.
+    // Events that the engine still holds for the component go with it, and so does its
+    // place in the capture list.
     if (CSynth* engine = GetSynth())
+    {
         engine->CancelTimedEvents(this, false, {});
+        if (!engine->m_closing)
+            engine->RemoveMouseCapture(this);
+    }
 }
 
 void CInstRubyEdit::CloseWindowParts()
@@ -91,7 +99,10 @@ bool CInstRubyEdit::DetachForCollection()
     CloseWindowParts();
     IKeyboardListener::Unregister();
     if (CSynth* engine = GetSynth())
+    {
         engine->CancelTimedEvents(this, false, {});
+        engine->RemoveMouseCapture(this);
+    }
     RemoveFromModuleAttachList();
     // The connectors delete their links, which leave the module's link list.
     DeleteConnectors();
@@ -583,7 +594,23 @@ int32_t CInstRubyEdit::GetConsoleLineLimit() const
 
 void CInstRubyEdit::RefreshMessageArea()
 {
-    QueueEditorRefresh();
+    // Only the status pane, on the GUI pass (any thread writes to the console): the code
+    // editor and its caret stay as the user left them.
+    CSynth* engine = GetSynth();
+    if (!engine)
+        return;
+    auto* repaint = new CTimedEventCustom(
+        this, [this] { RepaintStatusPane(); }, [] {}, "RefreshMessageArea");
+    repaint->m_time = engine->GetTime();
+    engine->ScheduleGuiEvent(repaint);
+}
+
+void CInstRubyEdit::RepaintStatusPane()
+{
+    const float pane = GetStatusPaneHeight();
+    if (GetSynth() == nullptr || !IsInRootModule() || pane <= kMinimumRepaintedPane)
+        return;
+    Invalidate(platform::RectF(1.0f, m_bodyHeight - pane + 0.5f, m_bodyWidth, pane - 0.5f));
 }
 
 std::map<int32_t, int32_t> CInstRubyEdit::GetMarks() const

@@ -435,6 +435,8 @@ private:
                               bool inErrorState = false);
     void ReportErrorToModule();
     void QueueEditorRefresh();
+    // Repaints the status pane when the module shown holds the component (GUI thread).
+    void RepaintStatusPane();
     // True when @outs holds an element for the index (interpreter thread).
     bool ReadOutput(int index, ScriptValue& value);
     // A claiming answer: true or the Integer 1.

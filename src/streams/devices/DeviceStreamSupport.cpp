@@ -108,7 +108,7 @@ template class CChannelConnectors<CConnectorOut>;
 
 void RepaintDeviceWindow(CSynth& engine)
 {
-    if (GetRunMode() != 1 && !platform::GetProcessState().secondModeFlag.load())
+    if (GetRunMode() != 1)
         engine.RequestRedraw(nullptr, nullptr, false);
 }
 

@@ -337,7 +337,7 @@ void CInstOptionSelector::ClearSelection()
     if (m_selectedIndex == -1)
         return;
     MarkSelected(-1);
-    if (GetRunMode() == 1 || platform::GetProcessState().secondModeFlag.load())
+    if (GetRunMode() == 1)
         return;
     CSynth* synth = GetSynth();
     if (synth != nullptr && IsInRootModule())
@@ -349,8 +349,10 @@ void CInstOptionSelector::InvalidateOptions()
     CSynth* synth = GetSynth();
     if (synth == nullptr || !IsInRootModule())
         return;
-    const float zoom = m_parent != nullptr ? m_parent->m_zoom : 1.0f;
-    const platform::RectF rect = GetRect(zoom);
+    // The body, in grid units from the component's corner.
+    platform::RectF rect = GetRect(1.0f);
+    rect.X -= float(m_x);
+    rect.Y -= float(m_y);
     synth->RequestRedraw(this, &rect, false);
 }
 

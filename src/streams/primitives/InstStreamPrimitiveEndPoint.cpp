@@ -16,8 +16,8 @@ CInstStreamPrimitiveEndPoint::~CInstStreamPrimitiveEndPoint()
 {
     IStreamEndPoint::Unregister();
     CSynth* engine = GetSynth();
-    const bool takingDown = (engine != nullptr && engine->m_destroying) ||
-                            platform::GetProcessState().tearingDown.load();
+    const bool takingDown =
+        (engine != nullptr && engine->m_closing) || platform::GetProcessState().tearingDown.load();
     if (!takingDown)
         RemoveFromModuleAttachList();
 }

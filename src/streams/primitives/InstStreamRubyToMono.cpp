@@ -51,8 +51,8 @@ CInstStreamRubyToMono::~CInstStreamRubyToMono()
 {
     WantFrameEvents(-m_wantedEvents);
     CSynth* engine = GetSynth();
-    const bool takingDown = (engine != nullptr && engine->m_destroying) ||
-                            platform::GetProcessState().tearingDown.load();
+    const bool takingDown =
+        (engine != nullptr && engine->m_closing) || platform::GetProcessState().tearingDown.load();
     if (!takingDown)
         IBufferedInput::Unregister();
     // Requests still queued name this component's output.

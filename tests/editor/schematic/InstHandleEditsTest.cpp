@@ -261,9 +261,10 @@ TEST_F(HandleEditTest, DeleteRestoresTheDeletingFlag)
 {
     BoxInst* box = s.Box(0, 0);
     H(box).RemoveFromModule();
-    s.synth.m_destroying = false;
+    s.synth.m_deleting = false;
     H(box).DeleteInst();
-    EXPECT_FALSE(s.synth.m_destroying);
+    EXPECT_FALSE(s.synth.m_deleting);
+    EXPECT_FALSE(s.synth.m_closing);
     EXPECT_TRUE(s.root->m_content->m_components.empty());
 }
 
@@ -281,7 +282,7 @@ TEST_F(HandleEditTest, DeletedScriptComponentStaysAliveAndDetached)
     EXPECT_TRUE(IsLiveScriptComponent(script));
     EXPECT_TRUE(script->IsDetachedForCollection());
     EXPECT_EQ(script->m_parent, nullptr);
-    EXPECT_FALSE(s.synth.m_destroying);
+    EXPECT_FALSE(s.synth.m_deleting);
     // The interpreter's collector frees it.
     for (int i = 0; i < 5 && IsLiveScriptComponent(script); ++i)
         RunOnInterpreter([] { EvalScriptText("GC.start"); });
@@ -305,7 +306,6 @@ TEST_F(HandleEditTest, CloneIntoNeedsAModule)
     ASSERT_FALSE(copy.IsNull());
     EXPECT_EQ(copy.GetParent(), H(module));
     EXPECT_EQ(copy.GetLabel(), "Copy me");
-    EXPECT_EQ(s.synth.m_cloneNesting, 0);
     EXPECT_TRUE(H(plain).CloneInto(H(plain)).IsNull());
 }
 

@@ -335,9 +335,6 @@ TEST(HandleHitTests, LabelHitsOnlyInTheEditingMode)
     const platform::PointF inside{area.X + area.Width / 2, area.Y + area.Height / 2};
     EXPECT_TRUE(H(box).HitTestLabel(*graphics, inside, 8));
     EXPECT_FALSE(H(box).HitTestLabel(*graphics, {area.X + area.Width, inside.Y}, 8));
-    platform::GetProcessState().secondModeFlag = true;
-    EXPECT_FALSE(H(box).HitTestLabel(*graphics, inside, 8));
-    platform::GetProcessState().secondModeFlag = false;
     SetRunMode(2);
     EXPECT_FALSE(H(box).HitTestLabel(*graphics, inside, 8));
     SetRunMode(0);

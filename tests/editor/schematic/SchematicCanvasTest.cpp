@@ -52,11 +52,7 @@ protected:
         canvas.SetEngine(&s.synth);
         window.m_canvas = &canvas;
     }
-    ~CanvasTest() override
-    {
-        SetRunMode(0);
-        platform::GetProcessState().secondModeFlag = false;
-    }
+    ~CanvasTest() override { SetRunMode(0); }
 
     HandleSchematic s;
     platform::ManualClock clock;

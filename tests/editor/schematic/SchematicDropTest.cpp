@@ -49,8 +49,6 @@ public:
 class SchematicDropTest : public GestureTest
 {
 protected:
-    ~SchematicDropTest() override { platform::GetProcessState().secondModeFlag = false; }
-
     static platform::PointF At(CInst* item) { return {float(item->m_x), float(item->m_y)}; }
 
     // The text components of the root, in order.
@@ -131,14 +129,14 @@ TEST_F(SchematicDropTest, DroppedTextEndsAtItsFirstZeroByteAndNoCharactersStillM
 
 TEST_F(SchematicDropTest, OutsideTheEditorNothingIsInsertedAndTheDragIsRefused)
 {
-    for (int mode : {2, 0})
+    for (int mode : {2, 1})
     {
         SetRunMode(mode);
-        platform::GetProcessState().secondModeFlag = mode == 0;
         DragSession drag(Text("refused"));
         EXPECT_EQ(drag.Move({100, 100}, 0), platform::kDropEffectNone);
         EXPECT_FALSE(drag.Drop({100, 100}, 0));
     }
+    SetRunMode(0);
     EXPECT_TRUE(Texts().empty());
     EXPECT_EQ(Steps(), 0);
 }

@@ -142,9 +142,9 @@ TEST_P(SchematicWndDevices, NoEngineTakesTheDeviceInThePluginsRunModes)
 
 TEST_P(SchematicWndDevices, AnEngineBeingDestroyedTakesNothing)
 {
-    second->Engine()->m_destroying = true;
+    second->Engine()->m_closing = true;
     second->window.SetFocus();
-    second->Engine()->m_destroying = false;
+    second->Engine()->m_closing = false;
     EXPECT_EQ(Owner(), nullptr);
     EXPECT_EQ(RunningDevice(), -1);
 }

@@ -113,7 +113,6 @@ protected:
         window.SetToolbox(nullptr);
         OffscreenResponder::Get().Reset();
         platform::GetProcessState().exeTemplateAvailable = false;
-        platform::GetProcessState().secondModeFlag = false;
     }
 
     // Apart in time, so that two clicks never make a double click.

@@ -289,21 +289,16 @@ TEST_F(Dialogs, ZoomAndFullScreenNotifyTheMainWindowInRunModeZero)
     EXPECT_EQ(main.notices.size(), 3u) << "the plug-in has no main window to ask";
 }
 
-TEST_F(Dialogs, FocusModeClosesTheMainWindowOnlyInFocusMode)
+TEST_F(Dialogs, FocusModeClosesNothingOutsideFocusMode)
 {
     MainWindow main;
     main.Create("main", platform::kWsVisible, {0, 0, 50, 50}, 0);
     SetMainWindow(&main);
     CInst* focus = Make(CInstFocusMode::kTypeId);
     Fire(focus, 0);
+    Fire(focus, 1);
     Pump();
     EXPECT_EQ(main.closeRequests, 0);
-    platform::GetProcessState().focusMode = true;
-    Fire(focus, 1);
-    Fire(focus, 0);
-    Pump();
-    platform::GetProcessState().focusMode = false;
-    EXPECT_EQ(main.closeRequests, 1);
 }
 
 // Text measure ----------------------------------------------------------------------------------

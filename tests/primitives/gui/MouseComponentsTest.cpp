@@ -220,6 +220,7 @@ TEST_F(MouseComponents, DragTakesTheCaptureAndFollowsCapturedEvents)
     ASSERT_EQ(host->setViews.size(), 1u);
     EXPECT_TRUE(links.back()->m_capture);
     EXPECT_EQ(schematic.synth.m_mouseCaptures, std::vector<CInst*>{drag});
+    EXPECT_EQ(schematic.synth.m_capturingComponent, drag);
     ASSERT_NE(drag->L2R_GetMousePositionInfo(drag->NewPassId(), {1, 1}, 0), nullptr);
     EXPECT_EQ(drag->L2R_GetMousePositionInfo(drag->NewPassId(), {1, 1}, 0)->m_code, 14);
 
@@ -235,6 +236,7 @@ TEST_F(MouseComponents, DragTakesTheCaptureAndFollowsCapturedEvents)
     EXPECT_EQ(host->clearViews, 1);
     EXPECT_FALSE(links.back()->m_capture);
     EXPECT_TRUE(schematic.synth.m_mouseCaptures.empty());
+    EXPECT_EQ(schematic.synth.m_capturingComponent, nullptr);
     EXPECT_FALSE(drag->R2L_GetBoolean(0, 3));
     // A move while not dragging is not taken.
     EXPECT_FALSE(Send(drag, kMouseCapturedMove, 3, 3).m_claimed);
@@ -248,8 +250,10 @@ TEST_F(MouseComponents, EngineReleaseClearsCaptureMarksButNotTheDrag)
     auto* drag = Behind<CInstMouseDrag>(area, CInstMouseDrag::kTypeId);
     Send(area, kMouseLeftDown, 1, 1);
     ASSERT_TRUE(links.back()->m_capture);
+    ASSERT_EQ(schematic.synth.m_capturingComponent, drag);
     schematic.synth.ReleaseMouseCaptures();
     EXPECT_FALSE(links.back()->m_capture);
+    EXPECT_EQ(schematic.synth.m_capturingComponent, nullptr);
     EXPECT_EQ(host->clearViews, 1);
     EXPECT_TRUE(drag->m_dragging);
 }
@@ -360,6 +364,8 @@ TEST_F(MouseComponents, WheelNotchesAsFloatAndInteger)
     EXPECT_EQ(wheel->R2L_GetInt(0, 0), -1);
     EXPECT_FALSE(Send(wheel, kMouseMove, 0, 0).m_claimed);
     EXPECT_EQ(watcher->triggers.size(), 3u);
+    EXPECT_EQ(wheel->GetName(), "Mouse Wheel");
+    EXPECT_FALSE(wheel->GetHelpText().empty());
 }
 
 TEST_F(MouseComponents, MouseInfoAnswersCursorAndHint)
@@ -407,6 +413,7 @@ TEST_F(MouseComponents, CaptureComponentTurnsCapturedEventsIntoPlainOnes)
     EXPECT_TRUE(capture->m_capturing);
     EXPECT_EQ(host->setViews.size(), 1u);
     EXPECT_EQ(schematic.synth.m_mouseCaptures, std::vector<CInst*>{capture});
+    EXPECT_EQ(schematic.synth.m_capturingComponent, capture);
     Send(capture, kMouseCapturedMove, 1, 1);
     Send(capture, kMouseCaptureEnded, 1, 1);
     Send(capture, kMouseRightDown, 1, 1);
@@ -419,6 +426,7 @@ TEST_F(MouseComponents, CaptureComponentTurnsCapturedEventsIntoPlainOnes)
     EXPECT_FALSE(capture->m_capturing);
     EXPECT_EQ(host->clearViews, 1);
     EXPECT_TRUE(schematic.synth.m_mouseCaptures.empty());
+    EXPECT_EQ(schematic.synth.m_capturingComponent, nullptr);
 }
 
 TEST(DroppedFiles, FilterByTypesFoldersAndCount)

@@ -273,6 +273,24 @@ TEST_F(ScriptCodeEditorTest, TheErrorLineIsMarkedAndTheCaretMovesToIt)
     EXPECT_EQ(script->GetCodeEditor().GetCaret().line, 2);
 }
 
+TEST_F(ScriptCodeEditorTest, ConsoleWritesLeaveTheCaretWhereTheUserPutIt)
+{
+    CInstRubyEdit* script = AddCodeScript("a = 1\nb = 2\nraise 'x'\n");
+    ASSERT_TRUE(script->OpenCodeEditor(nullptr));
+    CMultiLineEditor& editor = script->GetCodeEditor();
+    ASSERT_EQ(editor.GetCaret().line, 2);
+    // The error's own refresh has run.
+    Advance(0.05);
+    ASSERT_EQ(editor.GetCaret().line, 2);
+    editor.SetSelection({0, 3}, {0, 3});
+    for (const char* code : {"puts 'a'", "console.clear", "console << 'b'"})
+    {
+        RunAs(script, code);
+        Advance(0.05);
+        EXPECT_EQ(editor.GetCaret(), (platform::TextPosition{0, 3})) << code;
+    }
+}
+
 // Colours ----------------------------------------------------------------------------------------
 
 struct TokenColorCase

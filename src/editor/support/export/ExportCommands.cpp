@@ -27,29 +27,21 @@ constexpr const char* kNoPanelMessage =
     "Give the module a front panel and export it again.";
 
 // The central tickers stay silent from the dialog to the end of the export, through the same
-// process-wide flag that a schematic load sets; while files are written the schematic window
-// stops taking the focus on hover and the wait cursor shows. All are put back on every path.
+// process-wide flag that a schematic load sets; while files are written the wait cursor shows.
+// Both are put back on every path.
 class ExportSession
 {
 public:
     ExportSession() : m_timersSilenced(platform::GetProcessState().loading.exchange(true)) {}
     ~ExportSession()
     {
-        if (m_waitCursor)
-        {
-            platform::GetProcessState().focusOnHover = true;
-            m_waitCursor.reset();
-        }
+        m_waitCursor.reset();
         platform::GetProcessState().loading = m_timersSilenced;
     }
     ExportSession(const ExportSession&) = delete;
     ExportSession& operator=(const ExportSession&) = delete;
 
-    void BeginWriting()
-    {
-        platform::GetProcessState().focusOnHover = false;
-        m_waitCursor.emplace();
-    }
+    void BeginWriting() { m_waitCursor.emplace(); }
 
 private:
     bool m_timersSilenced;

@@ -206,7 +206,6 @@ TEST_F(ExportTest, TheWaitCursorShowsWhileFilesAreWrittenAndEndsAfter)
     struct Seen
     {
         bool waitCursor;
-        bool focusOnHover;
         bool tickersSilent;
     };
     std::vector<Seen> seen;
@@ -214,22 +213,19 @@ TEST_F(ExportTest, TheWaitCursorShowsWhileFilesAreWrittenAndEndsAfter)
     for (int file = 0; file < 2; ++file)
         platform::OffscreenResponder::Get().QueueDialogScript(
             [&](platform::Dialog&) {
-                seen.push_back({windows.IsWaitCursorShown(),
-                                platform::GetProcessState().focusOnHover,
-                                platform::GetProcessState().loading.load()});
+                seen.push_back(
+                    {windows.IsWaitCursorShown(), platform::GetProcessState().loading.load()});
             });
     schematic.Root()->ExportAsPlugin();
     ASSERT_EQ(seen.size(), 2u);
     for (const Seen& file : seen)
     {
         EXPECT_TRUE(file.waitCursor);
-        EXPECT_FALSE(file.focusOnHover);
         EXPECT_TRUE(file.tickersSilent);
     }
     EXPECT_FALSE(platform::GetProcessState().loading);
     EXPECT_TRUE(std::filesystem::exists(output / "Exported Module (64).so"));
     EXPECT_FALSE(windows.IsWaitCursorShown());
-    EXPECT_TRUE(platform::GetProcessState().focusOnHover);
     EXPECT_EQ(windows.TakeCursorRecord(),
               (std::vector<uint32_t>{platform::kIdcWait, platform::kIdcArrow}));
 
