@@ -7,6 +7,7 @@
 #include "engine/ContainerEntry.h"
 #include "engine/ContainerWriter.h"
 #include "engine/SchematicArchive.h"
+#include "graph/ModuleContent.h"
 #include "platform/Archive.h"
 
 #include <cstdio>
@@ -73,6 +74,17 @@ int main(int argc, char** argv)
             WriteSeed(root / "assembler", seed, Bytes(TranslateDspCode(dsp)));
         }
     }
+
+    // Modules nested as deep as a schematic may nest them, and far deeper.
+    for (int modules : {kMaxLoadNesting - 1, 3000})
+    {
+        const std::vector<uint8_t> schematic = fuzz::NestedModuleSchematic(modules);
+        const std::string name = "nesting-modules-" + std::to_string(modules);
+        WriteSeed(root / "schematic", name, schematic);
+        WriteSeed(root / "schematic_zip", name, Zipped(schematic));
+        WriteSeed(root / "container", name, Container(schematic));
+    }
+    fuzz::WriteNestingSeeds(root);
 
     platform::vst::AEffect* effect = fuzz::ToneDemoEffect();
     for (bool oneProgram : {false, true})
