@@ -126,7 +126,7 @@ TEST(DspNesting, TheErrorStandsWhereTheLimitIsPassed)
     // out = ((((...: the first parenthesis is the first level, the text after the last one
     // read the level past the limit.
     const std::string prefix = kDeclarations + "out = ";
-    for (int levels : {kMaxDspNesting - 1, kMaxDspNesting, kFarTooDeep})
+    for (int levels : {kMaxDspNesting - 1, kMaxDspNesting, 1000})
     {
         const std::string code = kNestingCases[0].code(levels);
         DspTranslationResult result;
