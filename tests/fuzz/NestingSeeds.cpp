@@ -6,10 +6,8 @@
 #include "SchematicBuilder.h"
 #include "Seeds.h"
 #include "dsp/DspGrammer.h"
-#include "graph/InstCustom.h"
-#include "graph/ModuleContent.h"
 #include "platform/Archive.h"
-#include "registry/FactoryTable.h"
+#include "support/NestedModules.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -28,51 +26,27 @@ std::string Repeated(const std::string& text, int count)
     return repeated;
 }
 
-std::vector<uint8_t> Saved(CInst* component)
-{
-    platform::MemFile file;
-    platform::Archive archive(file, platform::Archive::kStore);
-    component->SaveCommon(archive);
-    return file.Detach();
-}
-
-std::vector<uint8_t>::const_iterator Find(const std::vector<uint8_t>& bytes,
-                                          const std::vector<uint8_t>& part)
-{
-    const auto found = std::search(bytes.begin(), bytes.end(), part.begin(), part.end());
-    if (found == bytes.end())
-        throw std::logic_error("a module record is not where the seed expects it");
-    return found;
-}
-
 } // namespace
 
 std::vector<uint8_t> NestedModuleSchematic(int modules)
 {
-    // A schematic whose root holds a module holding an empty module; then the record of the
-    // outer module is replaced by one that nests the given number of modules, made by
-    // repeating what lies before and after the inner record.
+    // A schematic whose root holds one empty module, whose record is then replaced by one that
+    // nests the given number of modules.
     SchematicBuilder schematic("nesting");
-    auto* outer = static_cast<CInstCustom*>(schematic.Add(1, 4, 4, "outer"));
-    outer->m_content->AddComponent(CreateInstById(1, outer, {2, 2}));
+    CInst* module = schematic.Add(1, 4, 4);
     const std::vector<uint8_t> stream = schematic.Save();
-    const std::vector<uint8_t> inner = Saved(outer->m_content->m_components[0]);
-    const std::vector<uint8_t> whole = Saved(outer);
-    const auto innerAt = Find(whole, inner);
-    const std::vector<uint8_t> before(whole.begin(), innerAt);
-    const std::vector<uint8_t> after(innerAt + std::ptrdiff_t(inner.size()), whole.end());
+    platform::MemFile file;
+    platform::Archive archive(file, platform::Archive::kStore);
+    module->SaveCommon(archive);
+    const std::vector<uint8_t> saved = file.Detach();
+    const auto at = std::search(stream.begin(), stream.end(), saved.begin(), saved.end());
+    if (at == stream.end())
+        throw std::logic_error("the module's record is not in the schematic stream");
 
-    std::vector<uint8_t> nested;
-    for (int i = 1; i < modules; ++i)
-        nested.insert(nested.end(), before.begin(), before.end());
-    nested.insert(nested.end(), inner.begin(), inner.end());
-    for (int i = 1; i < modules; ++i)
-        nested.insert(nested.end(), after.begin(), after.end());
-
-    const auto wholeAt = Find(stream, whole);
-    std::vector<uint8_t> result(stream.begin(), wholeAt);
+    const std::vector<uint8_t> nested = NestedModuleRecord(modules);
+    std::vector<uint8_t> result(stream.begin(), at);
     result.insert(result.end(), nested.begin(), nested.end());
-    result.insert(result.end(), wholeAt + std::ptrdiff_t(whole.size()), stream.end());
+    result.insert(result.end(), at + std::ptrdiff_t(saved.size()), stream.end());
     return result;
 }
 
