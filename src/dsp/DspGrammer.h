@@ -245,7 +245,8 @@ private:
 
     // A rule entered one nesting level deeper. Past kMaxDspNesting levels it fails and
     // remembers where; from then on every nested rule fails at once, so the parse ends quickly.
-    template <typename Subject> struct NestedParser : boost::spirit::classic::parser<NestedParser<Subject>>
+    template <typename Subject>
+    struct NestedParser : boost::spirit::classic::parser<NestedParser<Subject>>
     {
         typedef NestedParser self_t;
         template <typename ScannerT> struct result
@@ -470,7 +471,8 @@ public:
                 hopBlock =
                     marked(keyword("hop")[act(DspAction::BlockKeyword)], DspMark::HopKeyword) >>
                     sym('(') >> marked(hopSize[act(DspAction::HopSize)], DspMark::HopSize) >>
-                    sym(')') >> sym('{') >> *nested(statement) >> closeBrace[act(DspAction::HopEnd)];
+                    sym(')') >> sym('{') >> *nested(statement) >>
+                    closeBrace[act(DspAction::HopEnd)];
                 // A count literal wins as soon as it matches: "loop(2 * n)" is refused, since
                 // the expression is tried only where no count literal stands.
                 loopBlock =
@@ -600,8 +602,8 @@ private:
     std::set<std::string> m_scalarNames;
     std::set<std::string> m_arrayNames;
     bool m_compatibility = false;
-    int m_nesting = 0;                  // nesting levels entered by the running parse
-    const char* m_tooDeepAt = nullptr;  // where the text first nested too deep, or null
+    int m_nesting = 0;                 // nesting levels entered by the running parse
+    const char* m_tooDeepAt = nullptr; // where the text first nested too deep, or null
     DspGrammer m_grammar;
     DspCommentGrammer m_skipGrammar;
 };

@@ -40,10 +40,14 @@ const std::string kDeclarations = "streamout out; float a[4];\r\n";
 
 const NestingCase kNestingCases[] = {
     {"parentheses",
-     [](int levels)
-     { return kDeclarations + "out = " + Repeated("(", levels) + "1" + Repeated(")", levels) + ";"; }},
-    {"logical not", [](int levels) { return kDeclarations + "out = " + Repeated("!", levels) + "1;"; }},
-    {"minus", [](int levels) { return kDeclarations + "out = " + Repeated("-", levels) + "a[0];"; }},
+     [](int levels) {
+         return kDeclarations + "out = " + Repeated("(", levels) + "1" + Repeated(")", levels) +
+                ";";
+     }},
+    {"logical not",
+     [](int levels) { return kDeclarations + "out = " + Repeated("!", levels) + "1;"; }},
+    {"minus",
+     [](int levels) { return kDeclarations + "out = " + Repeated("-", levels) + "a[0];"; }},
     {"function calls",
      [](int levels)
      {
@@ -51,16 +55,14 @@ const NestingCase kNestingCases[] = {
                 ";";
      }},
     {"array indexes",
-     [](int levels)
-     { return kDeclarations + "out = " + Repeated("a[", levels) + "0" + Repeated("]", levels) + ";"; }},
-    {"hop blocks",
-     [](int levels)
-     {
-         return kDeclarations + Repeated("hop(4) {", levels) + "out = 1;" + Repeated("}", levels);
+     [](int levels) {
+         return kDeclarations + "out = " + Repeated("a[", levels) + "0" + Repeated("]", levels) +
+                ";";
      }},
+    {"hop blocks", [](int levels)
+     { return kDeclarations + Repeated("hop(4) {", levels) + "out = 1;" + Repeated("}", levels); }},
     {"loop blocks",
-     [](int levels)
-     {
+     [](int levels) {
          return kDeclarations + Repeated("loop(2) {", levels) + "out = 1;" + Repeated("}", levels);
      }},
 };
@@ -123,8 +125,8 @@ TEST(DspNesting, DeeperCodeFailsOnASmallStack)
 
 TEST(DspNesting, TheErrorStandsWhereTheLimitIsPassed)
 {
-    // out = ((((...: the first parenthesis is the first level, the text after the last one
-    // read the level past the limit.
+    // out = ((((...: the n-th parenthesis is level n, and the token after the 128th one
+    // would be level 129.
     const std::string prefix = kDeclarations + "out = ";
     for (int levels : {kMaxDspNesting - 1, kMaxDspNesting, 1000})
     {

@@ -302,8 +302,7 @@ TEST(MathEvaluator, DeepNestingFailsOnAHostThreadsSmallStack)
             calls += "sin(";
         calls += "1" + std::string(static_cast<size_t>(levels), ')');
         return std::vector<std::string>{Nested(static_cast<size_t>(levels), "1"),
-                                        std::string(static_cast<size_t>(levels), '-') + "1",
-                                        calls};
+                                        std::string(static_cast<size_t>(levels), '-') + "1", calls};
     };
     ASSERT_TRUE(FinishesOnSmallStack(
         [&]
