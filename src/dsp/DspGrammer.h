@@ -31,6 +31,12 @@
 #include <set>
 #include <string>
 
+// The deepest nesting of expressions (each parenthesis, function call, array index and unary
+// operator is one level) and blocks (hop and loop) that the grammar reads. Deeper text fails
+// to parse where the limit is passed, so that no text can exhaust the stack of the thread
+// that parses it (a host's thread may have 512 KiB).
+inline constexpr int kMaxDspNesting = 128;
+
 template <typename Actions> class CDspBase
 {
 public:
@@ -41,14 +47,22 @@ public:
     CDspBase& operator=(const CDspBase&) = delete;
 
     // Empties the name tables and parses the text. True when the whole text was read
-    // (trailing blanks and comments included); stop receives where reading ended.
+    // (trailing blanks and comments included); stop receives where reading ended, or where
+    // the text nests deeper than kMaxDspNesting.
     bool Parse(const char* first, const char* last, const char** stop)
     {
         m_scalarNames.clear();
         m_arrayNames.clear();
         m_compatibility = false;
+        m_nesting = 0;
+        m_tooDeepAt = nullptr;
         boost::spirit::classic::parse_info<const char*> info =
             boost::spirit::classic::parse(first, last, m_grammar, m_skipGrammar);
+        if (m_tooDeepAt != nullptr)
+        {
+            *stop = m_tooDeepAt;
+            return false;
+        }
         *stop = info.stop;
         return info.full;
     }
@@ -229,6 +243,41 @@ private:
         NameKind m_kind;
     };
 
+    // A rule entered one nesting level deeper. Past kMaxDspNesting levels it fails and
+    // remembers where; from then on every nested rule fails at once, so the parse ends quickly.
+    template <typename Subject>
+    struct NestedParser : boost::spirit::classic::parser<NestedParser<Subject>>
+    {
+        typedef NestedParser self_t;
+        template <typename ScannerT> struct result
+        {
+            typedef typename boost::spirit::classic::parser_result<Subject, ScannerT>::type type;
+        };
+
+        NestedParser(CDspBase* base, const Subject& subject) : m_base(base), m_subject(&subject) {}
+
+        template <typename ScannerT>
+        typename boost::spirit::classic::parser_result<self_t, ScannerT>::type
+        parse(ScannerT const& scan) const
+        {
+            if (m_base->m_tooDeepAt != nullptr)
+                return scan.no_match();
+            if (m_base->m_nesting >= kMaxDspNesting)
+            {
+                scan.skip(scan);
+                m_base->m_tooDeepAt = scan.first;
+                return scan.no_match();
+            }
+            ++m_base->m_nesting;
+            auto hit = m_subject->parse(scan);
+            --m_base->m_nesting;
+            return hit;
+        }
+
+        CDspBase* m_base;
+        const Subject* m_subject;
+    };
+
 public:
     // Blanks and comments between tokens.
     struct DspCommentGrammer : boost::spirit::classic::grammar<DspCommentGrammer>
@@ -286,6 +335,8 @@ public:
                 auto sym = [base](char c) { return Symbol(base, c); };
                 auto syms = [base](const char* text)
                 { return Marked(base, str_p(text), DspMark::Symbol); };
+                // A rule that nests: a statement inside a block, a unary operand.
+                auto nested = [base](const Rule& rule) { return NestedParser<Rule>(base, rule); };
 
                 const distinct_parser<> keyword("a-zA-Z0-9_");
                 const chset<char> digit("0-9");
@@ -420,7 +471,8 @@ public:
                 hopBlock =
                     marked(keyword("hop")[act(DspAction::BlockKeyword)], DspMark::HopKeyword) >>
                     sym('(') >> marked(hopSize[act(DspAction::HopSize)], DspMark::HopSize) >>
-                    sym(')') >> sym('{') >> *statement >> closeBrace[act(DspAction::HopEnd)];
+                    sym(')') >> sym('{') >> *nested(statement) >>
+                    closeBrace[act(DspAction::HopEnd)];
                 // A count literal wins as soon as it matches: "loop(2 * n)" is refused, since
                 // the expression is tried only where no count literal stands.
                 loopBlock =
@@ -428,7 +480,7 @@ public:
                     sym('(') >> (marked(loopCountLiteral,
                                         DspMark::LoopCount)[act(DspAction::LoopCountLiteral)] |
                                  expression[act(DspAction::LoopCountExpression)]) >>
-                    sym(')') >> openBrace[act(DspAction::LoopOpen)] >> *statement >>
+                    sym(')') >> openBrace[act(DspAction::LoopOpen)] >> *nested(statement) >>
                     closeBrace[act(DspAction::LoopEnd)];
 
                 // A lane list, then a lane selector, each optional.
@@ -483,14 +535,16 @@ public:
                 multiplicative =
                     power >> *((sym('*') >> power)[op('*')] | (sym('/') >> power)[op('/')] |
                                (sym('%') >> power)[op('%')]);
-                power = unary >> *((sym('^') >> unary)[op('^')]);
-                unary = (sym('+') >> ~eps_p(digit | '.') >> unary) |
+                // Every nested expression (parenthesis, argument, index) passes through unary:
+                // each entry is one nesting level.
+                power = nested(unary) >> *((sym('^') >> nested(unary))[op('^')]);
+                unary = (sym('+') >> ~eps_p(digit | '.') >> nested(unary)) |
                         (sym('-') >> ~eps_p(digit | '.') >>
-                         unary)[act(DspAction::UnaryOperation, '-')] |
+                         nested(unary))[act(DspAction::UnaryOperation, '-')] |
                         (lexeme_d[sym('!') >> ~eps_p(ch_p('='))] >>
-                         unary)[act(DspAction::UnaryOperation, '~')] |
+                         nested(unary))[act(DspAction::UnaryOperation, '~')] |
                         (lexeme_d[sym('~') >> ~eps_p(ch_p('='))] >>
-                         unary)[act(DspAction::UnaryOperation, '~')] |
+                         nested(unary))[act(DspAction::UnaryOperation, '~')] |
                         primary;
                 primary =
                     functionCall |
@@ -548,6 +602,8 @@ private:
     std::set<std::string> m_scalarNames;
     std::set<std::string> m_arrayNames;
     bool m_compatibility = false;
+    int m_nesting = 0;                 // nesting levels entered by the running parse
+    const char* m_tooDeepAt = nullptr; // where the text first nested too deep, or null
     DspGrammer m_grammar;
     DspCommentGrammer m_skipGrammar;
 };

@@ -2,6 +2,8 @@
 
 #include "engine/Helpers.h"
 
+#include <algorithm>
+
 namespace
 {
 
@@ -25,6 +27,7 @@ void CDropListItems::Parse(const std::string& text)
     std::vector<std::string> parts;
     SplitString(WithCrLfLineBreaks(text), parts, ",", true, true);
 
+    // Submenus open, also beyond kMaxDropListLevel; items deeper than that stay at that level.
     int32_t depth = 0;
     int32_t level = 0;
     int32_t nextIndex = 0;
@@ -32,18 +35,19 @@ void CDropListItems::Parse(const std::string& text)
     {
         if (part == kOpenSubmenu)
         {
-            level = ++depth;
+            ++depth;
+            level = std::min(depth, kMaxDropListLevel);
         }
         else if (part == kCloseSubmenu)
         {
             // An unmatched close goes back to the top level.
             depth = depth > 0 ? depth - 1 : 0;
-            level = depth;
+            level = std::min(depth, kMaxDropListLevel);
         }
         else if (!part.empty())
         {
             // The item before a deeper one opens its submenu and gives up its index.
-            if (!m_items.empty() && m_items.back().level < depth)
+            if (!m_items.empty() && m_items.back().level < level)
             {
                 m_items.back().isPopup = true;
                 m_items.back().index = -1;

@@ -9,6 +9,11 @@
 #include <string>
 #include <vector>
 
+// The deepest submenu level: the menus built from the items nest (and are torn down) level by
+// level, so a text may not nest them without bound. Items inside deeper submenus stay at this
+// level.
+inline constexpr int32_t kMaxDropListLevel = 32;
+
 struct CDropListItem
 {
     std::string text;

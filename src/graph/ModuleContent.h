@@ -18,6 +18,11 @@ class Archive;
 class Graphics;
 } // namespace platform
 
+// The deepest nesting of modules that a stream may hold. Real schematics nest a few levels,
+// rarely more than 20; reading nests a few kilobytes of stack per level, so the bound keeps a
+// crafted stream from exhausting the stack of the thread that loads it.
+inline constexpr int kMaxLoadNesting = 128;
+
 // Schematic statistics, filled by CModuleContent::CountStatistics; the caller zeroes it.
 struct CSchematicStatistics
 {
@@ -104,7 +109,8 @@ public:
     // Reads the record at the format version: creates each slot's component through the factory
     // (an unknown type code throws "Schematic Load: Type (%d) not found"), then the links, then
     // takes the empty slots out and renumbers. A set cancel flag of the engine's progress ends
-    // the load after the slot at hand.
+    // the load after the slot at hand. Modules nested deeper than kMaxLoadNesting (the
+    // schematic's top module is level 1) throw "File corrupted!".
     void Load(platform::Archive& archive, int version);
 
     CInstCustom* m_owner;

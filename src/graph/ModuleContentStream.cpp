@@ -40,6 +40,24 @@ CInst* LinkOwner(CConnectorBase* connector)
     return connector != nullptr ? connector->GetOwner() : nullptr;
 }
 
+// Modules nested in the module being read on this thread, for kMaxLoadNesting.
+thread_local int t_loadNesting = 0;
+
+// One more module level being read; a stream that nests deeper than kMaxLoadNesting is damage.
+class LoadNestingLevel
+{
+public:
+    LoadNestingLevel()
+    {
+        if (t_loadNesting >= kMaxLoadNesting)
+            platform::ThrowFileCorrupted();
+        ++t_loadNesting;
+    }
+    ~LoadNestingLevel() { --t_loadNesting; }
+    LoadNestingLevel(const LoadNestingLevel&) = delete;
+    LoadNestingLevel& operator=(const LoadNestingLevel&) = delete;
+};
+
 bool IsCancelled(CSynth* synth)
 {
     return synth != nullptr && synth->m_serializeProgress != nullptr &&
@@ -95,6 +113,7 @@ void CModuleContent::Save(platform::Archive& archive)
 
 void CModuleContent::Load(platform::Archive& archive, int version)
 {
+    const LoadNestingLevel level;
     CSynth* synth = m_owner != nullptr ? m_owner->GetSynth() : nullptr;
     int32_t slotCount = archive.Get<uint8_t>();
     if (slotCount == kWideCountMarker && version >= kWideSlotCountVersion)

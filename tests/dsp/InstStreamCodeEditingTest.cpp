@@ -13,6 +13,7 @@
 #include "platform/draw/Brush.h"
 #include "platform/draw/RecordingGraphics.h"
 #include "platform/ui/TextView.h"
+#include "platform/ui/WindowMessages.h"
 
 #include <gtest/gtest.h>
 

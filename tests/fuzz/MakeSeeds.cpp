@@ -9,6 +9,7 @@
 #include "engine/ContainerWriter.h"
 #include "engine/SchematicArchive.h"
 #include "graph/InstCustom.h"
+#include "graph/ModuleContent.h"
 #include "platform/Archive.h"
 #include "primitives/system/InstMathEvaluator.h"
 
@@ -109,6 +110,18 @@ int main(int argc, char** argv)
     }
 
     WriteSeed(root / "schematic", "out-of-range-sizes", OutOfRangeSizes());
+
+    // Modules nested as deep as a schematic may nest them, and far deeper.
+    for (int modules : {kMaxLoadNesting - 1, 3000})
+    {
+        const std::vector<uint8_t> schematic = fuzz::NestedModuleSchematic(modules);
+        const std::string name = "nesting-modules-" + std::to_string(modules);
+        WriteSeed(root / "schematic", name, schematic);
+        WriteSeed(root / "schematic_zip", name, Zipped(schematic));
+        WriteSeed(root / "container", name, Container(schematic));
+    }
+    fuzz::WriteNestingSeeds(root);
+
     platform::vst::AEffect* effect = fuzz::ToneDemoEffect();
     for (bool oneProgram : {false, true})
     {

@@ -27,4 +27,9 @@ inline std::vector<uint8_t> Bytes(const std::string& text)
 // Writes the seeds of the file readers' harnesses, one sub-folder each below root.
 void WriteReaderSeeds(const std::filesystem::path& root);
 
+// NestingSeeds.cpp: a schematic stream whose root holds the given number of modules, each
+// inside the one before; and the deeply nested seeds of the text readers' harnesses.
+std::vector<uint8_t> NestedModuleSchematic(int modules);
+void WriteNestingSeeds(const std::filesystem::path& root);
+
 } // namespace fuzz

@@ -89,4 +89,27 @@ TEST(DropListItems, ParseReplacesTheItems)
     EXPECT_EQ(list.GetText(), "");
 }
 
+TEST(DropListItems, SubmenusNestNoDeeperThanTheDeepestLevel)
+{
+    // A, <<, A, <<, ... 40 submenus deep, then back out of all of them.
+    std::string text;
+    for (int i = 0; i < kMaxDropListLevel + 8; ++i)
+        text += "A, <<, ";
+    text += "Inner";
+    for (int i = 0; i < kMaxDropListLevel + 8; ++i)
+        text += ", >>";
+    text += ", Outer";
+    const CDropListItems list(text);
+    const std::vector<CDropListItem>& items = list.GetItems();
+    ASSERT_EQ(items.size(), static_cast<size_t>(kMaxDropListLevel + 10));
+    for (int i = 0; i < kMaxDropListLevel; ++i)
+        EXPECT_EQ(items[i], (CDropListItem{"A", i, -1, true})) << i;
+    // The openers past the deepest level stay items of that level.
+    for (int i = kMaxDropListLevel; i < kMaxDropListLevel + 8; ++i)
+        EXPECT_EQ(items[i], (CDropListItem{"A", kMaxDropListLevel, i - kMaxDropListLevel, false}))
+            << i;
+    EXPECT_EQ(items[kMaxDropListLevel + 8], (CDropListItem{"Inner", kMaxDropListLevel, 8, false}));
+    EXPECT_EQ(items.back(), (CDropListItem{"Outer", 0, 9, false}));
+}
+
 } // namespace

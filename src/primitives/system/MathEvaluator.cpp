@@ -70,8 +70,11 @@ constexpr std::pair<unsigned char, double> kUnitLetters[] = {
     {'m', 1e-3}, {0xB5, 1e-6}, {'n', 1e-9}, {'p', 1e-12}, {'f', 1e-15}, {'a', 1e-18},
 };
 
-// Nested factors beyond this fail the parse instead of exhausting the stack.
-constexpr int kMaxNesting = 1000;
+// Nested factors beyond this fail the parse instead of exhausting the stack: each costs about
+// 1 KiB of stack in an instrumented build (a function call's argument the most), so the limit
+// leaves most of a 512 KiB host thread's stack to its caller. Typed expressions nest a few
+// levels.
+constexpr int kMaxNesting = 128;
 
 bool IsLetter(char c)
 {

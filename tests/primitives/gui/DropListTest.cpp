@@ -7,6 +7,7 @@
 #include "platform/ui/OffscreenResponder.h"
 #include "platform/ui/PopupMenu.h"
 #include "primitives/gui/InstGuiDropList.h"
+#include "support/SmallStack.h"
 
 namespace drop_list_test
 {
@@ -44,6 +45,41 @@ TEST(DropListMenu, SubmenuEntriesTakeTheIndicesInOrder)
     Commands(menu, commands);
     EXPECT_EQ(commands, (std::vector<uint32_t>{0, 63000, 63001, 63002}));
     EXPECT_EQ(menu.GetItems()[1].text, "D");
+}
+
+// How many submenus deep the menu nests.
+size_t MenuDepth(const PopupMenu& menu)
+{
+    size_t depth = 0;
+    for (const PopupMenu* level = &menu; level != nullptr;)
+    {
+        const PopupMenu* next = nullptr;
+        for (const PopupMenu::Item& item : level->GetItems())
+            if (item.subMenu)
+                next = item.subMenu.get();
+        level = next;
+        ++depth;
+    }
+    return depth;
+}
+
+TEST(DropListMenu, ADeeplyNestedItemTextBuildsAMenuOfBoundedDepth)
+{
+    std::string text;
+    for (int i = 0; i < 100000; ++i)
+        text += "A,<<,";
+    text += "Inner";
+    const CDropListItems items(text);
+    // Built, searched and torn down on a host thread's small stack.
+    ASSERT_TRUE(FinishesOnSmallStack(
+        [&]
+        {
+            PopupMenu menu = CInstGuiDropList::BuildMenu(items, 0);
+            menu.FindCommand(0);
+        }));
+    const PopupMenu menu = CInstGuiDropList::BuildMenu(items, 0);
+    EXPECT_EQ(MenuDepth(menu), static_cast<size_t>(kMaxDropListLevel + 1));
+    EXPECT_NE(menu.FindCommand(63000 + 100000 - kMaxDropListLevel), nullptr);
 }
 
 TEST(DropListMenu, ColumnsBreakEveryRowsPerColumnEntries)

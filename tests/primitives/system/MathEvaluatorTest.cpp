@@ -3,11 +3,14 @@
 #include "primitives/system/MathEvaluator.h"
 
 #include "support/CommaLocale.h"
+#include "support/SmallStack.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -128,7 +131,7 @@ TEST(MathEvaluator, ValuesOfExpressions)
         {"max(2, -3)", 2},
         {"hypot(3, 4)", 5},
         {"max(min(1,2)*3, sqrt(16))", 4},
-        {Nested(300, "1"), 1},
+        {Nested(120, "1"), 1},
         // IEEE results instead of errors.
         {"1/0", std::numeric_limits<double>::infinity()},
         {"-1/0", -std::numeric_limits<double>::infinity()},
@@ -166,6 +169,7 @@ TEST(MathEvaluator, TextsThatFailToCompile)
     MathEvaluator deep(false);
     EXPECT_FALSE(deep.Parse(std::string(100000, '-').append("1")));
     EXPECT_FALSE(deep.Parse(Nested(100000, "1")));
+    EXPECT_FALSE(deep.Parse(Nested(128, "1")));
     // Unknown names fail without auto-declaration and become variables with it.
     MathEvaluator declaring(true);
     EXPECT_TRUE(declaring.Parse("x + 1"));
@@ -286,6 +290,30 @@ TEST(MathEvaluator, FirstEvaluationFoldsConstantParts)
         double unfolded = Result(fresh, true);
         EXPECT_DOUBLE_EQ(folded, unfolded);
     }
+}
+
+TEST(MathEvaluator, DeepNestingFailsOnAHostThreadsSmallStack)
+{
+    // Each kind of factor nested 127 deep (the most that parses) and 999 deep.
+    auto texts = [](int levels)
+    {
+        std::string calls;
+        for (int i = 0; i < levels; ++i)
+            calls += "sin(";
+        calls += "1" + std::string(static_cast<size_t>(levels), ')');
+        return std::vector<std::string>{Nested(static_cast<size_t>(levels), "1"),
+                                        std::string(static_cast<size_t>(levels), '-') + "1", calls};
+    };
+    ASSERT_TRUE(FinishesOnSmallStack(
+        [&]
+        {
+            for (int levels : {127, 999})
+                for (const std::string& text : texts(levels))
+                    MathEvaluator(false).Parse(text);
+        }));
+    for (int levels : {127, 999})
+        for (const std::string& text : texts(levels))
+            EXPECT_EQ(MathEvaluator(false).Parse(text), levels == 127) << text.substr(0, 8);
 }
 
 } // namespace
