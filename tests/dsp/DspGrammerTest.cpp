@@ -1,6 +1,8 @@
 // GCC 12 reports a false use-after-free inside the standard and Boost headers when a Spirit
 // grammar is built and destroyed within one function; it must be silenced before any include.
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wuse-after-free"
+#endif
 
 #include "dsp/DspGrammer.h"
 

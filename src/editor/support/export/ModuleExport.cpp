@@ -112,8 +112,7 @@ bool SaveModuleStream(CInstCustom& module, const ExportFileKind& kind,
 // the options ask for; false when the writer failed (the caller reports it).
 bool WriteContainer(CInstCustom& module, const std::string& templatePath,
                     const std::string& targetPath, const std::string& folder,
-                    platform::MemFile& stream, const ExportFileOptions& options,
-                    const ExportFileKind& kind, bool is64Bit)
+                    platform::MemFile& stream, const ExportFileOptions& options, bool is64Bit)
 {
     CreateFolderPath(folder);
     CContainerWriter writer(templatePath, GetUserDataFolder());
@@ -137,7 +136,7 @@ bool WritePluginFile(CInstCustom& module, const std::string& templatePath,
     if (!SaveModuleStream(module, kind, save, stream, progress, dialog))
         return false;
     const bool written =
-        WriteContainer(module, templatePath, targetPath, folder, stream, options, kind, is64Bit);
+        WriteContainer(module, templatePath, targetPath, folder, stream, options, is64Bit);
     progress.Complete();
     dialog.DestroyWindow();
     if (!written)
@@ -187,7 +186,7 @@ bool CInstCustom::WriteExecutableFile(const std::string& path, const CExportExeS
                                 true);
     const bool written =
         WriteContainer(*this, copy, path, settings.m_folder, stream,
-                       {settings.m_embedAllDlls, settings.m_embedRubyLibs}, kProgramFile, is64Bit);
+                       {settings.m_embedAllDlls, settings.m_embedRubyLibs}, is64Bit);
     progress.Complete();
     dialog.DestroyWindow();
     DeleteFileIfPresent(copy);
