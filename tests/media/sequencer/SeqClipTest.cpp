@@ -291,6 +291,7 @@ TEST_F(SeqClipTest, AutomationBeforeTheFirstPointGivesNothing)
 
 TEST_F(SeqClipTest, AnEmptyRecordingBecomesTheNextSpareInsteadOfBeingFreedOnTheRenderThread)
 {
+    HeldTicks held;
     TestSeqEndpoint endpoint(synth, std::make_unique<CSeqTrackStream>());
     CSeqTrack& track = *endpoint.GetTrack();
     track.SetFlags(CSeqTrack::kShown | CSeqTrack::kRecord);

@@ -235,6 +235,7 @@ TEST_F(SeqTrackTest, StoredClipCountsAndKindsAreChecked)
 
 TEST_F(SeqTrackTest, MidiRecordedOnTheAudioThreadIsStagedUntilThePreparation)
 {
+    HeldTicks held;
     auto endpoint = Endpoint(std::make_unique<CSeqTrackMidi>());
     CSeqTrack& track = *endpoint->GetTrack();
     track.SetFlags(CSeqTrack::kShown | CSeqTrack::kRecord);
@@ -272,6 +273,7 @@ TEST_F(SeqTrackTest, MidiRecordedOnTheAudioThreadIsStagedUntilThePreparation)
 
 TEST_F(SeqTrackTest, TheAudioThreadRecordsNothingWhileTheLockIsHeldOrNoSpareIsReady)
 {
+    HeldTicks held;
     auto endpoint = Endpoint(std::make_unique<CSeqTrackMidi>());
     CSeqTrack& track = *endpoint->GetTrack();
     track.SetFlags(CSeqTrack::kShown | CSeqTrack::kRecord);
@@ -304,6 +306,7 @@ TEST_F(SeqTrackTest, TheAudioThreadRecordsNothingWhileTheLockIsHeldOrNoSpareIsRe
 
 TEST_F(SeqTrackTest, DisarmingEndsTheRecordingAndLetsGoOfWhatRecordingTakes)
 {
+    HeldTicks held;
     struct Case
     {
         const char* name;
@@ -370,6 +373,7 @@ TEST_F(SeqTrackTest, FlagChangesAndWhatFollowsFromThemRunUnderTheSequencerLock)
 
 TEST_F(SeqTrackTest, AMidiRecordingEndedOnTheAudioThreadIsClosedAndListedByThePreparation)
 {
+    HeldTicks held;
     auto endpoint = Endpoint(std::make_unique<CSeqTrackMidi>());
     CSeqTrack& track = *endpoint->GetTrack();
     track.SetFlags(CSeqTrack::kShown | CSeqTrack::kRecord);
@@ -398,6 +402,7 @@ TEST_F(SeqTrackTest, AMidiRecordingEndedOnTheAudioThreadIsClosedAndListedByThePr
 
 TEST_F(SeqTrackTest, AnEmptyRecordingEndedOnTheAudioThreadBecomesTheSpareOffIt)
 {
+    HeldTicks held;
     auto endpoint = Endpoint(std::make_unique<CSeqTrackStream>());
     CSeqTrack& track = *endpoint->GetTrack();
     track.SetFlags(CSeqTrack::kShown | CSeqTrack::kRecord);
@@ -422,6 +427,7 @@ TEST_F(SeqTrackTest, AnEmptyRecordingEndedOnTheAudioThreadBecomesTheSpareOffIt)
 
 TEST_F(SeqTrackTest, TheSequencerPreparesAheadOnItsTickerWhileItHasTracks)
 {
+    HeldTicks held;
     auto& ticker = CentralTicker<IWindowsTicker<kSequencerTickMilliseconds>>::Get();
     EXPECT_FALSE(Sequencer().IsTicking());
     EXPECT_EQ(ticker.CountRegistrations(&Sequencer()), 0u);

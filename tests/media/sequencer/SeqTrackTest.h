@@ -9,6 +9,8 @@
 #include "media/sequencer/SeqTrack.h"
 #include "media/sequencer/Sequencer.h"
 #include "platform/Archive.h"
+#include "platform/sys/GuiThread.h"
+#include "platform/sys/Timer.h"
 
 #include <gtest/gtest.h>
 
@@ -77,6 +79,15 @@ public:
     std::vector<float> values;
     std::vector<float> ring;
     int allNotesOff = 0;
+};
+
+// Holds the sequencer's tick (every GUI-thread timer) on a manual clock for a test's length:
+// only the test's own calls prepare ahead, so no tick makes or takes a spare clip between two
+// of its steps, however late a loaded machine runs them.
+struct HeldTicks
+{
+    platform::ManualClock clock{1000};
+    platform::ManualGuiThreadScope scope{clock};
 };
 
 // The sequencer of a fresh engine at 120 beats a minute (22,050 samples a beat at 44,100 Hz).
