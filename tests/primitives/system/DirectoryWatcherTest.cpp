@@ -104,14 +104,18 @@ protected:
         watcher.Start();
         ASSERT_TRUE(observed.WaitUntilWatching(1));
     }
-    // Makes a last change and waits for it: every change made before it has been handled.
+    // Makes a last change and waits for it: every change made before it has been handled. The
+    // last file is moved in from outside, one event, so that no later event of its own (a
+    // written file's close) can come after the wait.
     void Settle()
     {
-        WriteText(temp / "zz-last", "");
+        WriteText(outside / "zz-last", "");
+        std::filesystem::rename(outside / "zz-last", temp / "zz-last");
         ASSERT_TRUE(observed.WaitUntilReported("zz-last"));
     }
 
     TempFolder temp;
+    TempFolder outside;
     ObservedFolderWatcher observed;
     CDirectoryWatcher watcher;
 };
