@@ -61,6 +61,9 @@ protected:
         RunAudioQueue();
     }
 
+    // Only the test's blocks and calls prepare ahead: no tick of the sequencer takes its lock
+    // during a block, which would hold that block's notes back.
+    HeldTicks held;
     CInstSeqMidi* track = nullptr;
     MidiRecorder* recorder = nullptr;
 };
@@ -99,6 +102,7 @@ protected:
         Sequencer().FinishBlock();
     }
 
+    HeldTicks held;
     StreamBench bench;
     StreamBenchSource* source = nullptr;
     CInstStreamCode* code = nullptr;
