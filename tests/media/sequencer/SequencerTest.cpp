@@ -5,6 +5,8 @@
 #include "engine/PlaybackInfo.h"
 #include "media/sequencer/SeqIO.h"
 #include "media/sequencer/SeqTrack.h"
+#include "platform/sys/GuiThread.h"
+#include "platform/sys/Timer.h"
 #include "support/OtherThreadLock.h"
 
 #include <gtest/gtest.h>
@@ -81,6 +83,10 @@ protected:
         sequencer.FinishBlock();
     }
 
+    // Only the test's blocks and calls prepare: no tick of the sequencer takes its lock during
+    // a block, which would leave the block out.
+    platform::ManualClock clock{1000};
+    platform::ManualGuiThreadScope manual{clock};
     CSequencer sequencer{nullptr};
 };
 
