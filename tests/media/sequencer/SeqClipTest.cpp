@@ -11,8 +11,6 @@
 #include "media/sequencer/SharedMidi.h"
 #include "media/sequencer/SharedWave.h"
 #include "platform/Archive.h"
-#include "platform/sys/GuiThread.h"
-#include "platform/sys/Timer.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -181,10 +179,6 @@ TEST_F(SeqClipTest, AudioAtTheSameRateIsCopiedAndAtAnotherInterpolated)
 
 TEST_F(SeqClipTest, AnAudioTrackRecordsItsEndpointIntoANewClip)
 {
-    // Only the calls below prepare spare clips, and no tick holds the lock while a block
-    // records: the sequencer's own tick waits for a manual clock.
-    platform::ManualClock clock{1000};
-    platform::ManualGuiThreadScope manual{clock};
     TestSeqEndpoint endpoint(synth, std::make_unique<CSeqTrackStream>());
     CSeqTrack& track = *endpoint.GetTrack();
     track.SetFlags(CSeqTrack::kShown | CSeqTrack::kRecord);
@@ -225,10 +219,6 @@ TEST_F(SeqClipTest, AnAudioTrackRecordsItsEndpointIntoANewClip)
 
 TEST_F(SeqClipTest, RecordingAudioTakesOnlyTheFramesReservedAhead)
 {
-    // Only the call below reserves ahead, and no tick holds the lock while a block records: the
-    // sequencer's own tick waits for a manual clock.
-    platform::ManualClock clock{1000};
-    platform::ManualGuiThreadScope manual{clock};
     TestSeqEndpoint endpoint(synth, std::make_unique<CSeqTrackStream>());
     CSeqTrack& track = *endpoint.GetTrack();
     track.SetFlags(CSeqTrack::kShown | CSeqTrack::kRecord);
@@ -291,7 +281,6 @@ TEST_F(SeqClipTest, AutomationBeforeTheFirstPointGivesNothing)
 
 TEST_F(SeqClipTest, AnEmptyRecordingBecomesTheNextSpareInsteadOfBeingFreedOnTheRenderThread)
 {
-    HeldTicks held;
     TestSeqEndpoint endpoint(synth, std::make_unique<CSeqTrackStream>());
     CSeqTrack& track = *endpoint.GetTrack();
     track.SetFlags(CSeqTrack::kShown | CSeqTrack::kRecord);
@@ -338,6 +327,9 @@ TEST_F(SeqClipTest, StoredOffsetsOutsideTheMediumPlayOnlyItsFrames)
         double offsetSamples;
         size_t playedFrames; // from frame 0 of the medium, at the clip's start
     };
+    // Each child starts afresh and runs the test alone: a forked child could inherit a lock
+    // that another thread of this process holds.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     for (const Case& test : {Case{-100.0, 300}, Case{1000.0, 0}, Case{300.0, 0}})
     {
         EXPECT_EXIT(

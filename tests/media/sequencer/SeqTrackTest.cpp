@@ -11,8 +11,6 @@
 #include "media/sequencer/SharedWave.h"
 #include "platform/Archive.h"
 #include "platform/AudioThread.h"
-#include "platform/sys/GuiThread.h"
-#include "platform/sys/Timer.h"
 
 #include <algorithm>
 #include <thread>
@@ -235,7 +233,6 @@ TEST_F(SeqTrackTest, StoredClipCountsAndKindsAreChecked)
 
 TEST_F(SeqTrackTest, MidiRecordedOnTheAudioThreadIsStagedUntilThePreparation)
 {
-    HeldTicks held;
     auto endpoint = Endpoint(std::make_unique<CSeqTrackMidi>());
     CSeqTrack& track = *endpoint->GetTrack();
     track.SetFlags(CSeqTrack::kShown | CSeqTrack::kRecord);
@@ -273,7 +270,6 @@ TEST_F(SeqTrackTest, MidiRecordedOnTheAudioThreadIsStagedUntilThePreparation)
 
 TEST_F(SeqTrackTest, TheAudioThreadRecordsNothingWhileTheLockIsHeldOrNoSpareIsReady)
 {
-    HeldTicks held;
     auto endpoint = Endpoint(std::make_unique<CSeqTrackMidi>());
     CSeqTrack& track = *endpoint->GetTrack();
     track.SetFlags(CSeqTrack::kShown | CSeqTrack::kRecord);
@@ -306,7 +302,6 @@ TEST_F(SeqTrackTest, TheAudioThreadRecordsNothingWhileTheLockIsHeldOrNoSpareIsRe
 
 TEST_F(SeqTrackTest, DisarmingEndsTheRecordingAndLetsGoOfWhatRecordingTakes)
 {
-    HeldTicks held;
     struct Case
     {
         const char* name;
@@ -373,7 +368,6 @@ TEST_F(SeqTrackTest, FlagChangesAndWhatFollowsFromThemRunUnderTheSequencerLock)
 
 TEST_F(SeqTrackTest, AMidiRecordingEndedOnTheAudioThreadIsClosedAndListedByThePreparation)
 {
-    HeldTicks held;
     auto endpoint = Endpoint(std::make_unique<CSeqTrackMidi>());
     CSeqTrack& track = *endpoint->GetTrack();
     track.SetFlags(CSeqTrack::kShown | CSeqTrack::kRecord);
@@ -402,7 +396,6 @@ TEST_F(SeqTrackTest, AMidiRecordingEndedOnTheAudioThreadIsClosedAndListedByThePr
 
 TEST_F(SeqTrackTest, AnEmptyRecordingEndedOnTheAudioThreadBecomesTheSpareOffIt)
 {
-    HeldTicks held;
     auto endpoint = Endpoint(std::make_unique<CSeqTrackStream>());
     CSeqTrack& track = *endpoint->GetTrack();
     track.SetFlags(CSeqTrack::kShown | CSeqTrack::kRecord);
@@ -427,7 +420,6 @@ TEST_F(SeqTrackTest, AnEmptyRecordingEndedOnTheAudioThreadBecomesTheSpareOffIt)
 
 TEST_F(SeqTrackTest, TheSequencerPreparesAheadOnItsTickerWhileItHasTracks)
 {
-    HeldTicks held;
     auto& ticker = CentralTicker<IWindowsTicker<kSequencerTickMilliseconds>>::Get();
     EXPECT_FALSE(Sequencer().IsTicking());
     EXPECT_EQ(ticker.CountRegistrations(&Sequencer()), 0u);
@@ -459,9 +451,6 @@ TEST_F(SeqTrackTest, TheSequencerPreparesAheadOnItsTickerWhileItHasTracks)
 
 TEST_F(SeqTrackTest, APreparationMakesWithoutTheSequencerLockAndSwapsInUnderIt)
 {
-    // Only the call below prepares: the sequencer's own tick waits for a manual clock.
-    platform::ManualClock clock{1000};
-    platform::ManualGuiThreadScope manual{clock};
     // An audio track that looks, in each step, whether another thread could take the lock.
     class ProbeTrack : public CSeqTrackStream
     {

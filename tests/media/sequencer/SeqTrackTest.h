@@ -90,7 +90,8 @@ struct HeldTicks
     platform::ManualGuiThreadScope scope{clock};
 };
 
-// The sequencer of a fresh engine at 120 beats a minute (22,050 samples a beat at 44,100 Hz).
+// The sequencer of a fresh engine at 120 beats a minute (22,050 samples a beat at 44,100 Hz),
+// its tick held for the test's length: only the test's blocks and calls prepare ahead.
 class SeqTrackFixture : public ::testing::Test
 {
 protected:
@@ -101,5 +102,6 @@ protected:
         Sequencer().FinishBlock();
     }
 
+    HeldTicks held;
     CSynth synth;
 };
