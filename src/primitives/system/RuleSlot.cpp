@@ -14,11 +14,14 @@
 #include <boost/spirit/include/classic_core.hpp>
 #include <boost/spirit/include/classic_stored_rule.hpp>
 
+#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <chrono>
 #include <cstring>
 #include <type_traits>
+#include <unordered_set>
+#include <vector>
 
 namespace
 {
@@ -36,6 +39,9 @@ struct CRuleSlot::Slot
 {
     StoredRule rule;
     bool holdsParser = false;
+    // The slots the rule refers to (null where it refers to none), which it keeps alive: the
+    // rules a parse can reach size its budget.
+    std::vector<const Slot*> refers;
 };
 
 namespace
@@ -56,33 +62,73 @@ constexpr size_t kMaxSlotNesting = 256;
 thread_local const ActiveSlot* t_innermostSlot = nullptr;
 
 // A grammar can backtrack without end in practice (each further character doubling the work):
-// a parse, with the parses its actions start, runs until a deadline, after which every slot
-// fails. The clock is read once per so many slots entered.
+// a parse, with the parses its actions start, enters at most its budget of slots, after which
+// every slot fails. The count of steps alone decides, so one text always gets one answer; the
+// deadline is only the last resort for a budget too large to wait for, and the clock is read
+// once per so many slots entered.
 struct ParseBudget
 {
+    uint64_t stepsLeft = 0;
     std::chrono::steady_clock::time_point deadline;
     uint32_t stepsToCheck = 0;
-    bool exhausted = false;
+    enum class Exhausted
+    {
+        kNo,
+        kSteps,
+        kTime,
+    } exhausted = Exhausted::kNo;
 };
-constexpr uint32_t kStepsPerClockCheck = 32;
-std::atomic<int64_t> g_parseBudgetMilliseconds{CRuleSlot::kDefaultParseBudgetMilliseconds};
+constexpr uint32_t kStepsPerClockCheck = 256;
+std::atomic<int64_t> g_parseTimeLimitMilliseconds{CRuleSlot::kDefaultParseTimeLimitMilliseconds};
 thread_local ParseBudget* t_budget = nullptr;
 
-// False, for good, once the parse on this thread has run past its deadline.
+// False, for good, once the parse on this thread has spent its steps or run past its deadline.
 bool SpendStep()
 {
     ParseBudget* budget = t_budget;
     if (budget == nullptr)
         return true;
-    if (budget->exhausted)
+    if (budget->exhausted != ParseBudget::Exhausted::kNo)
         return false;
+    if (budget->stepsLeft == 0)
+    {
+        budget->exhausted = ParseBudget::Exhausted::kSteps;
+        return false;
+    }
+    --budget->stepsLeft;
     if (budget->stepsToCheck-- == 0)
     {
         budget->stepsToCheck = kStepsPerClockCheck;
         if (std::chrono::steady_clock::now() >= budget->deadline)
-            budget->exhausted = true;
+            budget->exhausted = ParseBudget::Exhausted::kTime;
     }
-    return !budget->exhausted;
+    return budget->exhausted == ParseBudget::Exhausted::kNo;
+}
+
+// The slots a parse from root can reach, root included.
+size_t CountReachableSlots(const CRuleSlot::Slot* root)
+{
+    std::unordered_set<const CRuleSlot::Slot*> seen{root};
+    std::vector<const CRuleSlot::Slot*> pending{root};
+    while (!pending.empty())
+    {
+        const CRuleSlot::Slot* slot = pending.back();
+        pending.pop_back();
+        for (const CRuleSlot::Slot* next : slot->refers)
+            if (next != nullptr && seen.insert(next).second)
+                pending.push_back(next);
+    }
+    return seen.size();
+}
+
+// The steps of a parse over characters with rules reachable, saturated far below overflow.
+uint64_t StepsFor(size_t characters, size_t rules)
+{
+    constexpr uint64_t kMost = uint64_t(1) << 62;
+    const uint64_t perCharacter = CRuleSlot::kParseStepsPerCharacterAndRule * uint64_t(rules);
+    const uint64_t places = uint64_t(characters) + 1;
+    const uint64_t steps = places > kMost / perCharacter ? kMost : places * perCharacter;
+    return std::max(steps, CRuleSlot::kLeastParseSteps);
 }
 
 // Refers to a slot and keeps it alive: parses with what the slot holds at that moment.
@@ -301,6 +347,7 @@ void CRuleSlot::SetLiteral(const std::string& text, const CRuleSlot* next)
     else
         m_slot->rule = LiteralParser(text);
     m_slot->holdsParser = true;
+    m_slot->refers = {next != nullptr ? next->m_slot.get() : nullptr};
 }
 
 void CRuleSlot::SetRange(char lowest, char highest, const CRuleSlot* next)
@@ -310,6 +357,7 @@ void CRuleSlot::SetRange(char lowest, char highest, const CRuleSlot* next)
     else
         m_slot->rule = SignedRangeParser(lowest, highest);
     m_slot->holdsParser = true;
+    m_slot->refers = {next != nullptr ? next->m_slot.get() : nullptr};
 }
 
 void CRuleSlot::SetNumber(std::function<void(const std::string&)> onMatch, const CRuleSlot* next)
@@ -319,6 +367,7 @@ void CRuleSlot::SetNumber(std::function<void(const std::string&)> onMatch, const
     else
         m_slot->rule = NumberParser(sc::real_p, std::move(onMatch));
     m_slot->holdsParser = true;
+    m_slot->refers = {next != nullptr ? next->m_slot.get() : nullptr};
 }
 
 void CRuleSlot::SetCharClass(CharClass charClass, const CRuleSlot* next)
@@ -329,6 +378,7 @@ void CRuleSlot::SetCharClass(CharClass charClass, const CRuleSlot* next)
     else
         m_slot->rule = character;
     m_slot->holdsParser = true;
+    m_slot->refers = {next != nullptr ? next->m_slot.get() : nullptr};
 }
 
 void CRuleSlot::SetInteger(std::function<void(const std::string&)> onMatch, const CRuleSlot* next)
@@ -339,6 +389,7 @@ void CRuleSlot::SetInteger(std::function<void(const std::string&)> onMatch, cons
     else
         m_slot->rule = integer;
     m_slot->holdsParser = true;
+    m_slot->refers = {next != nullptr ? next->m_slot.get() : nullptr};
 }
 
 void CRuleSlot::SetAction(const CRuleSlot& subject, std::function<void(const std::string&)> onMatch,
@@ -350,36 +401,42 @@ void CRuleSlot::SetAction(const CRuleSlot& subject, std::function<void(const std
     else
         m_slot->rule = action;
     m_slot->holdsParser = true;
+    m_slot->refers = {subject.m_slot.get(), next != nullptr ? next->m_slot.get() : nullptr};
 }
 
 void CRuleSlot::SetOptional(const CRuleSlot& subject)
 {
     m_slot->rule = !SlotParser(subject.m_slot);
     m_slot->holdsParser = true;
+    m_slot->refers = {subject.m_slot.get()};
 }
 
 void CRuleSlot::SetAlternative(const CRuleSlot& first, const CRuleSlot& second)
 {
     m_slot->rule = SlotParser(first.m_slot) | SlotParser(second.m_slot);
     m_slot->holdsParser = true;
+    m_slot->refers = {first.m_slot.get(), second.m_slot.get()};
 }
 
 void CRuleSlot::SetOneOrMore(const CRuleSlot& subject)
 {
     m_slot->rule = RepetitionParser(SlotParser(subject.m_slot), true);
     m_slot->holdsParser = true;
+    m_slot->refers = {subject.m_slot.get()};
 }
 
 void CRuleSlot::SetSequence(const CRuleSlot& first, const CRuleSlot& second)
 {
     m_slot->rule = SlotParser(first.m_slot) >> SlotParser(second.m_slot);
     m_slot->holdsParser = true;
+    m_slot->refers = {first.m_slot.get(), second.m_slot.get()};
 }
 
 void CRuleSlot::SetRepetition(const CRuleSlot& subject)
 {
     m_slot->rule = RepetitionParser(SlotParser(subject.m_slot), false);
     m_slot->holdsParser = true;
+    m_slot->refers = {subject.m_slot.get()};
 }
 
 void CRuleSlot::ShareParserOf(const CRuleSlot& other)
@@ -388,12 +445,14 @@ void CRuleSlot::ShareParserOf(const CRuleSlot& other)
         return;
     m_slot->rule = other.m_slot->rule;
     m_slot->holdsParser = other.m_slot->holdsParser;
+    m_slot->refers = other.m_slot->refers;
 }
 
 void CRuleSlot::Clear()
 {
     m_slot->rule = StoredRule();
     m_slot->holdsParser = false;
+    m_slot->refers.clear();
 }
 
 bool CRuleSlot::ParseWhole(const std::string& text) const
@@ -403,40 +462,52 @@ bool CRuleSlot::ParseWhole(const std::string& text) const
     while (first != last && std::isspace(static_cast<unsigned char>(*first)))
         ++first;
     RuleScanner scan(first, last);
+    const size_t rules = CountReachableSlots(m_slot.get());
+    const uint64_t steps = StepsFor(size_t(last - first), rules);
     // A parse started by an action of another parse has a nesting chain of its own, and
-    // shares the other's budget.
+    // shares the other's budget and deadline, adding its own steps.
     struct Fresh
     {
         const ActiveSlot* outer = t_innermostSlot;
         ParseBudget* outerBudget = t_budget;
         ParseBudget budget;
-        Fresh()
+        explicit Fresh(uint64_t steps)
         {
             t_innermostSlot = nullptr;
-            if (outerBudget == nullptr)
+            if (outerBudget != nullptr)
             {
-                budget.deadline = std::chrono::steady_clock::now() +
-                                  std::chrono::milliseconds(g_parseBudgetMilliseconds.load());
-                t_budget = &budget;
+                outerBudget->stepsLeft += std::min(steps, ~outerBudget->stepsLeft);
+                return;
             }
+            budget.stepsLeft = steps;
+            budget.deadline = std::chrono::steady_clock::now() +
+                              std::chrono::milliseconds(g_parseTimeLimitMilliseconds.load());
+            t_budget = &budget;
         }
         ~Fresh()
         {
             t_innermostSlot = outer;
             t_budget = outerBudget;
         }
-    } fresh;
+    } fresh(steps);
     const bool matched = m_slot->rule.parse(scan) && first == last;
-    if (!t_budget->exhausted)
+    const ParseBudget::Exhausted exhausted = t_budget->exhausted;
+    if (exhausted == ParseBudget::Exhausted::kNo)
         return matched;
-    if (fresh.outerBudget == nullptr)
+    if (fresh.outerBudget != nullptr)
+        return false;
+    if (exhausted == ParseBudget::Exhausted::kSteps)
+        platform::LogF("Parser: the grammar entered its rules more than %llu times over a text "
+                       "of %zu characters with %zu rules; the parse ends without a match",
+                       static_cast<unsigned long long>(steps), text.size(), rules);
+    else
         platform::LogF("Parser: the grammar ran for more than %lld ms over a text of %zu "
                        "characters; the parse ends without a match",
-                       static_cast<long long>(g_parseBudgetMilliseconds.load()), text.size());
+                       static_cast<long long>(g_parseTimeLimitMilliseconds.load()), text.size());
     return false;
 }
 
-int64_t CRuleSlot::SetParseBudget(int64_t milliseconds)
+int64_t CRuleSlot::SetParseTimeLimit(int64_t milliseconds)
 {
-    return g_parseBudgetMilliseconds.exchange(milliseconds);
+    return g_parseTimeLimitMilliseconds.exchange(milliseconds);
 }

@@ -60,13 +60,22 @@ public:
     void Clear();
 
     // Skips leading white space, then runs the slot's parser over text (up to its first NUL);
-    // true when it matched and stopped exactly at the end. A parse that runs longer than the
-    // parse budget (with the parses its actions start) ends without a match and is logged.
+    // true when it matched and stopped exactly at the end. A parse that enters more slots than
+    // its budget of steps, or (a last resort) runs longer than the time limit, ends without a
+    // match and is logged; a parse started by an action of another shares that one's budget,
+    // to which it adds its own steps.
     bool ParseWhole(const std::string& text) const;
 
-    static constexpr int64_t kDefaultParseBudgetMilliseconds = 250;
-    // Sets the time a parse may take for every slot; answers the previous budget.
-    static int64_t SetParseBudget(int64_t milliseconds);
+    // A parse's budget: so many slots entered for each character of the text (and one more)
+    // and each slot its parser can reach, and never fewer than the least. Work, not time, ends a
+    // parse, so that a text gets the same answer however busy the machine is.
+    static constexpr uint64_t kParseStepsPerCharacterAndRule = 256;
+    static constexpr uint64_t kLeastParseSteps = uint64_t(1) << 20;
+    // The last resort for a budget of steps that a large grammar over a long text makes too
+    // long to wait for: far longer than any parse within its budget takes on a busy machine.
+    static constexpr int64_t kDefaultParseTimeLimitMilliseconds = 10000;
+    // Sets the time a parse may take for every slot; answers the previous limit.
+    static int64_t SetParseTimeLimit(int64_t milliseconds);
 
     // The stored parser; defined where the parsers are, which refer to it.
     struct Slot;

@@ -1,5 +1,7 @@
-// The time budget of a grammar parse: a grammar that backtracks without end in practice ends
-// as a failed match with a log line, and parses started by its actions share its budget.
+// The budget of a grammar parse: a grammar that backtracks without end in practice ends as a
+// failed match with a log line once it has entered its rules as often as its text and rules
+// allow, however fast or slow the machine runs; parses started by its actions share its
+// budget; a time limit ends only a parse whose budget is too large to wait for.
 
 #include "primitives/system/RuleSlot.h"
 #include "support/CapturedLog.h"
@@ -7,22 +9,32 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
 #include <iterator>
+#include <thread>
+#include <utility>
+#include <vector>
 
 namespace
 {
 
-// A short budget for the test's parses; the previous one comes back afterwards.
-class ShortBudget
+// A time limit for the test's parses; the previous one comes back afterwards.
+class TimeLimit
 {
 public:
-    ShortBudget() : m_previous(CRuleSlot::SetParseBudget(50)) {}
-    ~ShortBudget() { CRuleSlot::SetParseBudget(m_previous); }
+    explicit TimeLimit(int64_t milliseconds)
+        : m_previous(CRuleSlot::SetParseTimeLimit(milliseconds))
+    {
+    }
+    ~TimeLimit() { CRuleSlot::SetParseTimeLimit(m_previous); }
 
 private:
     int64_t m_previous;
 };
+
+// Far longer than any parse of these tests takes, so that only the steps can end one.
+constexpr int64_t kHour = 3600 * 1000;
 
 std::vector<uint8_t> RegressionInput(const std::string& name)
 {
@@ -44,10 +56,13 @@ TEST(RuleSlotBudget, TheBacktrackingRegressionEndsAsAFailedMatchWithALogLine)
     rulebytes::ReadRuleGrammar(input.data(), input.size(), grammar);
     ASSERT_EQ(grammar.slots.size(), 3u);
     EXPECT_EQ(grammar.text, std::string(22, 'a'));
-    ShortBudget budget;
+    TimeLimit limit(kHour);
     CapturedLog log;
     EXPECT_FALSE(grammar.slots[0].ParseWhole(grammar.text));
-    EXPECT_EQ(log.Count("Parser: the grammar ran for more than 50 ms"), 1u);
+    // Three rules over 22 characters: the least budget.
+    EXPECT_EQ(log.Count("Parser: the grammar entered its rules more than 1048576 times over a "
+                        "text of 22 characters with 3 rules"),
+              1u);
 }
 
 TEST(RuleSlotBudget, AGrammarThatEndsWithinTheBudgetAnswersAsBefore)
@@ -60,7 +75,6 @@ TEST(RuleSlotBudget, AGrammarThatEndsWithinTheBudgetAnswersAsBefore)
     const uint8_t letters[] = {1, 8, 1, 0, 0x80, 1, 'a', 'z', 0x80, ' ', 'a', 'b', 'c'};
     rulebytes::RuleGrammar plus;
     rulebytes::ReadRuleGrammar(letters, sizeof letters, plus);
-    ShortBudget budget;
     CapturedLog log;
     EXPECT_FALSE(doubling.slots[0].ParseWhole(doubling.text));
     EXPECT_TRUE(plus.slots[0].ParseWhole(plus.text));
@@ -87,9 +101,49 @@ TEST(RuleSlotBudget, AParseStartedByAnActionSharesTheBudgetOfTheOuterParse)
         },
         nullptr);
     outer.SetOneOrMore(action);
-    ShortBudget budget;
+    TimeLimit limit(kHour);
     CapturedLog log;
     EXPECT_FALSE(outer.ParseWhole("abcdef"));
     EXPECT_EQ(innerParses, 1) << "the rest of the outer parse fails at once";
-    EXPECT_EQ(log.Count("Parser: the grammar ran for more than"), 1u);
+    EXPECT_EQ(log.Count("Parser: the grammar entered its rules more than"), 1u);
+    EXPECT_EQ(log.lines.size(), 1u);
+}
+
+// A thread held up while it parses, as on a busy machine, gets the answer of a quiet one.
+TEST(RuleSlotBudget, AParseHeldUpForLongAnswersAsOneThatIsNot)
+{
+    // Letters, one or more, each reported; the first report holds the thread up for longer than
+    // the parse would take.
+    CRuleSlot letter, action, letters;
+    letter.SetRange('a', 'z', nullptr);
+    bool heldUp = false;
+    action.SetAction(
+        letter,
+        [&](const std::string&)
+        {
+            if (!std::exchange(heldUp, true))
+                std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        },
+        nullptr);
+    letters.SetOneOrMore(action);
+    CapturedLog log;
+    EXPECT_TRUE(letters.ParseWhole(std::string(1000, 'a')));
+    EXPECT_TRUE(heldUp);
+    EXPECT_TRUE(log.lines.empty());
+}
+
+// A budget of steps too large to wait for ends at the time limit.
+TEST(RuleSlotBudget, TheTimeLimitEndsAParseWhoseStepsWouldTakeLonger)
+{
+    // The doubling grammar over 100,000 letters may enter its rules 77 million times.
+    std::vector<uint8_t> bytes(std::begin(kDoublingGrammar), std::end(kDoublingGrammar));
+    bytes.insert(bytes.end(), 100000, 'a');
+    rulebytes::RuleGrammar doubling;
+    rulebytes::ReadRuleGrammar(bytes.data(), bytes.size(), doubling);
+    TimeLimit limit(20);
+    CapturedLog log;
+    EXPECT_FALSE(doubling.slots[0].ParseWhole(doubling.text));
+    EXPECT_EQ(log.Count("Parser: the grammar ran for more than 20 ms over a text of 100000 "
+                        "characters"),
+              1u);
 }
