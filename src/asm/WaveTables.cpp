@@ -4,6 +4,7 @@
 #include "platform/Archive.h"
 #include "platform/Format.h"
 #include "platform/ProcessState.h"
+#include "platform/sys/NativeThread.h"
 
 #include <algorithm>
 #include <atomic>
@@ -18,7 +19,8 @@
 namespace
 {
 
-// One table set (sawtooth or triangle, float or double) and the worker that fills it.
+// One table set (sawtooth or triangle, float or double) and the worker that fills it; the
+// worker is started and joined under the state's mutex.
 struct WaveSet
 {
     WaveSet(bool isDouble, bool isTriangle) : isDouble(isDouble), isTriangle(isTriangle) {}
@@ -289,6 +291,17 @@ void FillSet(const WaveSet& set, void* data, const std::string& path)
         FillSet(static_cast<float*>(data), set.isTriangle, path);
 }
 
+// The tables outlive the process's statics (see State), but no worker may: the first worker
+// registers the join, so that it runs at exit before the statics that workers use go.
+void JoinWorkersAtExit()
+{
+    struct JoinAtExit
+    {
+        ~JoinAtExit() { WaitForWaveTables(); }
+    };
+    static JoinAtExit join;
+}
+
 void* GetWaveSet(WaveSet& set)
 {
     if (void* data = set.data.load(std::memory_order_acquire))
@@ -313,7 +326,13 @@ void* GetWaveSet(WaveSet& set)
     else
     {
         // The editing environment stays responsive: the set is filled in the background.
-        set.worker = std::thread([&set, data, path] { FillSet(set, data, path); });
+        JoinWorkersAtExit();
+        set.worker = std::thread(
+            [&set, data, path]
+            {
+                platform::NameCurrentThread("vlm-wavetable");
+                FillSet(set, data, path);
+            });
     }
     set.data.store(data, std::memory_order_release);
     return data;

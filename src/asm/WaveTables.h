@@ -27,8 +27,9 @@ std::string WaveTableNameByNumber(int number);
 // The cache file of a set: vq_1024x2048_f_saw.dat and its kin in the application-data folder.
 std::string GetWaveTableCachePath(bool isDouble, bool isTriangle);
 
-// Waits until every worker thread that fills a set has finished.
+// Waits until every worker thread that fills a set has finished, and joins it; the process's
+// exit does so too.
 void WaitForWaveTables();
-// Frees every table (after waiting for the workers); the next request makes it anew. Called
-// when the program unloads, and by tests.
+// Frees every table (after joining the workers); the next request makes it anew. Called when
+// the plug-in's last instance closes, when no code that reads the tables is left, and by tests.
 void FreeWaveTables();

@@ -1,5 +1,6 @@
 #include "engine/Vst2App.h"
 
+#include "asm/WaveTables.h"
 #include "engine/ContainerReader.h"
 #include "engine/ImagePool.h"
 #include "engine/MidiDevices.h"
@@ -159,6 +160,8 @@ void CVst2App::OnInstanceDestroyed(CVst2Plugin* plugin)
             m_stopServices();
         // The SDK modules stay loaded, shared by every instance, until the last one goes.
         CSdkModuleRegistry::GetInstance().FreeAllModules();
+        // No code that reads the wave tables is left: they go, and their workers are joined.
+        FreeWaveTables();
         // A pointer an instance hid shows again; the next instance starts with it shown.
         platform::ResetCursorDisplayCount();
     }

@@ -240,3 +240,23 @@ TEST_F(WaveTables, EditingEnvironmentFillsSetsInTheBackground)
     EXPECT_NEAR(PeakOfSet(set), 1.0f, 1e-6);
     EXPECT_GT(Table(set, 1)[512], 0.5f);
 }
+
+// A program that ends while a set is still being filled in the background waits for the
+// worker: the set's cache file is written whole, and no worker outlives the exit.
+TEST_F(WaveTables, AProgramThatEndsAtOnceWaitsForTheSetsBeingFilled)
+{
+    platform::GetProcessState().waveTableCacheOff = false;
+    const std::string path = TestDataFolder() + "/vq_1024x2048_d_saw.dat";
+    GTEST_FLAG_SET(death_test_style, "fast");
+    EXPECT_EXIT(
+        {
+            SetRunMode(0);
+            GetWaveTable("dsawtooth");
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+    std::vector<char> bytes = ReadFile(path);
+    ASSERT_EQ(bytes.size(), sizeof(double) * kWaveSetLength);
+    platform::GetProcessState().waveTableCacheOff = true;
+    EXPECT_EQ(std::memcmp(bytes.data(), GetWaveTable("dsawtooth"), bytes.size()), 0);
+}

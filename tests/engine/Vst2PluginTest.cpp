@@ -1,5 +1,6 @@
 #include "PluginFixture.h"
 
+#include "asm/WaveTables.h"
 #include "editor/schematic/SchematicWnd.h"
 #include "engine/AudioEngineLock.h"
 #include "engine/ContainerWriter.h"
@@ -519,6 +520,35 @@ TEST_F(Vst2PluginTest, APointerHiddenByAnInstanceShowsAgainWhenTheLastOneCloses)
     Close(second);
     EXPECT_EQ(platform::GetCursorDisplayCount(), 0);
     CVst2App::Get().ExitInstance();
+}
+
+// The oscillator tables go with the last instance (and its workers with them): the next
+// instance makes them anew, here from their cache file, which was changed in between.
+TEST_F(Vst2PluginTest, TheWaveTablesGoWithTheLastInstanceAndTheNextOneMakesThemAnew)
+{
+    FreeWaveTables();
+    SchematicSpec spec = StereoEffect();
+    spec.header.m_waveTableCache = true;
+    CVst2App::Get().StartFromSchematic(spec.Build(), "/plugins/Test.so");
+    AEffect* first = Make(spec);
+    AEffect* second = Make(spec);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    const int marked = 5 * kWaveTableLength + 7;
+    const float made = static_cast<const float*>(GetWaveTable("sawtooth"))[marked];
+    const float mark = 123.5f;
+    {
+        std::fstream file(GetWaveTableCachePath(false, false),
+                          std::ios::binary | std::ios::in | std::ios::out);
+        file.seekp(marked * sizeof(float));
+        file.write(reinterpret_cast<const char*>(&mark), sizeof mark);
+        ASSERT_TRUE(file.good());
+    }
+    Close(first);
+    EXPECT_EQ(static_cast<const float*>(GetWaveTable("sawtooth"))[marked], made);
+    Close(second);
+    ASSERT_NE(Make(spec), nullptr);
+    EXPECT_EQ(static_cast<const float*>(GetWaveTable("sawtooth"))[marked], mark);
 }
 
 TEST_F(Vst2PluginTest, TheExitFreesTheDescriptorsAndConnectorRecords)

@@ -31,7 +31,7 @@ struct ThreadStart
 void* RunThread(void* argument)
 {
     std::unique_ptr<ThreadStart> start(static_cast<ThreadStart*>(argument));
-    pthread_setname_np(pthread_self(), start->name.substr(0, 15).c_str());
+    NameCurrentThread(start->name.c_str());
     std::function<void()> body = std::move(start->body);
     start.reset();
     body();
@@ -39,6 +39,14 @@ void* RunThread(void* argument)
 }
 
 } // namespace
+
+void NameCurrentThread(const char* name)
+{
+    // The kernel keeps 15 characters and refuses a longer name whole.
+    char shortened[16] = {};
+    std::strncpy(shortened, name, sizeof(shortened) - 1);
+    pthread_setname_np(pthread_self(), shortened);
+}
 
 bool StartDetachedThread(const char* name, size_t stackSize, std::function<void()> body)
 {

@@ -8,6 +8,11 @@
 namespace platform
 {
 
+// Names the calling thread in the process's thread list (at most 15 characters are kept), so
+// that a listing or a report says whose thread it is. Every thread the plug-in starts names
+// itself first.
+void NameCurrentThread(const char* name);
+
 // Starts a detached thread running body on a stack of stackSize bytes, named name (at most 15
 // characters are kept). False when the thread could not be made; body is then not run.
 bool StartDetachedThread(const char* name, size_t stackSize, std::function<void()> body);
