@@ -10,6 +10,7 @@
 
 #include <cctype>
 #include <cstring>
+#include <string_view>
 
 namespace
 {
@@ -134,53 +135,74 @@ bool IsFloatValue(int value)
     return kOpcodes[value].kind == ValueKind::kFloat;
 }
 
-bool IsLineEnd(const std::string& token)
+bool IsLineEnd(std::string_view token)
 {
     return token == "\r\n" || token == "\n";
 }
 
-bool IsHeader(const std::string& token)
+bool IsHeader(std::string_view token)
 {
     return token == "<region>" || token == "<group>";
 }
 
-bool ContainsWavExtension(const std::string& value)
+// Whether ".wav", in any letter case, begins at or after from.
+bool ContainsWavExtension(const std::string& value, size_t from)
 {
-    return LowerAscii(value).find(".wav") != std::string::npos;
+    static constexpr char kExtension[] = ".wav";
+    constexpr size_t kLength = sizeof kExtension - 1;
+    for (size_t at = from; at + kLength <= value.size(); ++at)
+    {
+        size_t matched = 0;
+        while (matched < kLength &&
+               std::tolower(uint8_t(value[at + matched])) == kExtension[matched])
+            ++matched;
+        if (matched == kLength)
+            return true;
+    }
+    return false;
+}
+
+// The piece without white space (space, tab, line feed, vertical tab, form feed, carriage
+// return) at either end.
+std::string_view TrimmedPiece(std::string_view piece)
+{
+    constexpr std::string_view kWhiteSpace = " \t\n\v\f\r";
+    const size_t first = piece.find_first_not_of(kWhiteSpace);
+    if (first == std::string_view::npos)
+        return {};
+    return piece.substr(first, piece.find_last_not_of(kWhiteSpace) - first + 1);
 }
 
 // The pieces between separators (a space, "\r\n", "\n"; the earliest found wins), trimmed, each
-// followed by its separator as a token of its own; empty pieces give no token.
-std::vector<std::string> Tokenise(const std::string& text)
+// followed by its separator as a token of its own; empty pieces give no token. The tokens are
+// views of the text. One pass over the text: a search per separator from every piece would
+// read to the end of the text for a separator that no longer appears, for every token.
+std::vector<std::string_view> Tokenise(std::string_view text)
 {
-    std::vector<std::string> tokens;
+    std::vector<std::string_view> tokens;
     size_t start = 0;
-    while (start <= text.size())
+    for (size_t at = 0; at < text.size(); ++at)
     {
-        size_t end = text.size();
         size_t length = 0;
-        for (const char* separator : {" ", "\r\n", "\n"})
-        {
-            size_t found = text.find(separator, start);
-            if (found < end)
-            {
-                end = found;
-                length = std::strlen(separator);
-            }
-        }
-        std::string piece = Trimmed(text.substr(start, end - start));
-        if (!piece.empty())
-            tokens.push_back(std::move(piece));
+        if (text[at] == ' ' || text[at] == '\n')
+            length = 1;
+        else if (text[at] == '\r' && at + 1 < text.size() && text[at + 1] == '\n')
+            length = 2;
         if (length == 0)
-            break;
-        tokens.push_back(text.substr(end, length));
-        start = end + length;
+            continue;
+        if (std::string_view piece = TrimmedPiece(text.substr(start, at - start)); !piece.empty())
+            tokens.push_back(piece);
+        tokens.push_back(text.substr(at, length));
+        at += length - 1;
+        start = at + 1;
     }
+    if (std::string_view piece = TrimmedPiece(text.substr(start)); !piece.empty())
+        tokens.push_back(piece);
     return tokens;
 }
 
 // From a token that starts a comment, past the next line end.
-void SkipComment(const std::vector<std::string>& tokens, size_t& i)
+void SkipComment(const std::vector<std::string_view>& tokens, size_t& i)
 {
     while (i < tokens.size() && !IsLineEnd(tokens[i]))
         ++i;
@@ -188,9 +210,9 @@ void SkipComment(const std::vector<std::string>& tokens, size_t& i)
         ++i;
 }
 
-bool IsComment(const std::string& token)
+bool IsComment(std::string_view token)
 {
-    return token.compare(0, 2, "//") == 0;
+    return token.starts_with("//");
 }
 
 } // namespace
@@ -275,7 +297,7 @@ void CInstSFZ::LoadInstrument(const std::string& path)
     m_regions.clear();
 }
 
-bool CInstSFZ::Parse(const std::vector<std::string>& tokens)
+bool CInstSFZ::Parse(const std::vector<std::string_view>& tokens)
 {
     size_t i = 0;
     // Reads opcodes into the target up to the next header; false when a sample value never
@@ -284,7 +306,7 @@ bool CInstSFZ::Parse(const std::vector<std::string>& tokens)
     {
         while (i < tokens.size() && !IsHeader(tokens[i]))
         {
-            const std::string& token = tokens[i];
+            const std::string_view token = tokens[i];
             if (IsComment(token))
             {
                 SkipComment(tokens, i);
@@ -292,16 +314,20 @@ bool CInstSFZ::Parse(const std::vector<std::string>& tokens)
             }
             ++i;
             size_t equals = token.find('=');
-            if (equals == std::string::npos)
+            if (equals == std::string_view::npos)
                 continue;
-            std::string name = token.substr(0, equals);
-            std::string value = token.substr(equals + 1);
+            std::string name(token.substr(0, equals));
+            std::string value(token.substr(equals + 1));
             if (name == "sample")
             {
-                while (!ContainsWavExtension(value))
+                // Only the text a token adds (with the three characters before it, where the
+                // extension may begin) is searched, so a long value costs its length once.
+                size_t searched = 0;
+                while (!ContainsWavExtension(value, searched))
                 {
                     if (i >= tokens.size())
                         return false;
+                    searched = value.size() < 3 ? 0 : value.size() - 3;
                     value += tokens[i++];
                 }
             }
@@ -312,7 +338,7 @@ bool CInstSFZ::Parse(const std::vector<std::string>& tokens)
 
     while (i < tokens.size())
     {
-        const std::string& token = tokens[i];
+        const std::string_view token = tokens[i];
         if (IsComment(token))
             SkipComment(tokens, i);
         else if (token == "<group>")

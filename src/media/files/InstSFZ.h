@@ -9,6 +9,7 @@
 
 #include <array>
 #include <string>
+#include <string_view>
 #include <vector>
 
 enum SfzStatus : int32_t
@@ -55,7 +56,7 @@ public:
     static bool ReadSampleLoop(const std::string& path, int32_t& start, int32_t& end);
 
 private:
-    bool Parse(const std::vector<std::string>& tokens);
+    bool Parse(const std::vector<std::string_view>& tokens);
     void ApplyOpcode(SfzRegion& region, const std::string& name, const std::string& value);
     std::string ResolveSamplePath(const std::string& value) const;
 

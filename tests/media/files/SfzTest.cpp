@@ -312,3 +312,31 @@ TEST_F(SfzTest, SavesOnlyItsMarker)
     LoadData(component, bytes, 200);
     LoadData(component, {}, 110);
 }
+
+// A large instrument loads in time proportional to its text: 3 MB of regions (with "\n" line
+// ends, so "\r\n" never appears) and 3 MB of a sample value that never names a WAV file. Each
+// took from half a minute to many minutes when every token searched the rest of the text.
+TEST_F(SfzTest, LargeFilesLoadInLinearTime)
+{
+    const std::string region = "<region> lokey=1 hikey=2 pan=3 volume=-4 tune=5\n";
+    std::string regions;
+    while (regions.size() < 3'000'000)
+        regions += region;
+    std::string unnamed = "<region> lokey=1 sample=piano";
+    while (unnamed.size() < 3'000'000)
+        unnamed += " part\n";
+    struct Case
+    {
+        std::string text;
+        int32_t status;
+        size_t regions;
+    };
+    for (const Case& c : {Case{regions, kSfzLoaded, regions.size() / region.size()},
+                          Case{unnamed, kSfzNotParsed, 0}})
+    {
+        auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(Load(c.text), c.status);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+        EXPECT_EQ(Ints("tune").size(), c.regions);
+    }
+}
