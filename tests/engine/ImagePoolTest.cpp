@@ -116,14 +116,16 @@ bool IsBluish(uint32_t argb)
 
 // An uncompressed little-endian TIFF of 3 x 2 stored pixels (red from the column, green from
 // the row) with the orientation tag given, in RGB (the library's reader) or RGBA with straight
-// alpha (the rows read directly).
+// alpha (the rows read directly), of 8 or 16 bits a sample. TiffHeader places the pixels at
+// pixelsAt, or right after the header (0); TiffPixels are the pixels.
 constexpr int32_t kTiffWidth = 3, kTiffHeight = 2;
 uint32_t StoredTiffPixel(int32_t column, int32_t row)
 {
     return uint32_t(40 * column + 20) << 16 | uint32_t(60 * row + 30) << 8 | 100u;
 }
 
-std::vector<uint8_t> TiffWithOrientation(uint16_t orientation, int samples)
+std::vector<uint8_t> TiffHeader(uint16_t orientation, int samples, int bits = 8,
+                                uint32_t pixelsAt = 0)
 {
     struct Entry
     {
@@ -131,44 +133,66 @@ std::vector<uint8_t> TiffWithOrientation(uint16_t orientation, int samples)
         uint32_t count, value;
     };
     constexpr uint16_t kShort = 3, kLong = 4;
-    std::vector<Entry> entries = {{256, kShort, 1, uint32_t(kTiffWidth)},
-                                  {257, kShort, 1, uint32_t(kTiffHeight)},
-                                  {258, kShort, uint32_t(samples), 0},
-                                  {259, kShort, 1, 1},
-                                  {262, kShort, 1, 2},
-                                  {273, kLong, 1, 0},
-                                  {274, kShort, 1, orientation},
-                                  {277, kShort, 1, uint32_t(samples)},
-                                  {278, kShort, 1, uint32_t(kTiffHeight)},
-                                  {279, kLong, 1, uint32_t(kTiffWidth * kTiffHeight * samples)}};
+    std::vector<Entry> entries = {
+        {256, kShort, 1, uint32_t(kTiffWidth)},
+        {257, kShort, 1, uint32_t(kTiffHeight)},
+        {258, kShort, uint32_t(samples), 0},
+        {259, kShort, 1, 1},
+        {262, kShort, 1, 2},
+        {273, kLong, 1, 0},
+        {274, kShort, 1, orientation},
+        {277, kShort, 1, uint32_t(samples)},
+        {278, kShort, 1, uint32_t(kTiffHeight)},
+        {279, kLong, 1, uint32_t(kTiffWidth * kTiffHeight * samples * bits / 8)}};
     if (samples == 4)
         entries.push_back({338, kShort, 1, 2});
     const uint32_t bitsAt = 8 + 2 + uint32_t(entries.size()) * 12 + 4;
-    const uint32_t pixelsAt = bitsAt + 2 * uint32_t(samples);
     entries[2].value = bitsAt;
-    entries[5].value = pixelsAt;
+    entries[5].value = pixelsAt != 0 ? pixelsAt : bitsAt + 2 * uint32_t(samples);
     std::vector<uint8_t> bytes = {'I', 'I', 42, 0};
     Put32(bytes, 8);
     bytes.push_back(uint8_t(entries.size()));
     bytes.push_back(0);
     for (const Entry& entry : entries)
     {
-        bytes.insert(bytes.end(), {uint8_t(entry.tag), uint8_t(entry.tag >> 8),
-                                   uint8_t(entry.type), uint8_t(entry.type >> 8)});
+        bytes.insert(bytes.end(), {uint8_t(entry.tag), uint8_t(entry.tag >> 8), uint8_t(entry.type),
+                                   uint8_t(entry.type >> 8)});
         Put32(bytes, entry.count);
         Put32(bytes, entry.value);
     }
     Put32(bytes, 0);
     for (int i = 0; i < samples; ++i)
-        bytes.insert(bytes.end(), {8, 0});
+        bytes.insert(bytes.end(), {uint8_t(bits), 0});
+    return bytes;
+}
+
+std::vector<uint8_t> TiffPixels(int samples, int bits = 8)
+{
+    std::vector<uint8_t> bytes;
+    // A 16-bit sample of the same level as an 8-bit one, little-endian.
+    auto put = [&](uint8_t level)
+    {
+        if (bits == 16)
+            bytes.push_back(level);
+        bytes.push_back(level);
+    };
     for (int32_t row = 0; row < kTiffHeight; ++row)
         for (int32_t column = 0; column < kTiffWidth; ++column)
         {
             const uint32_t rgb = StoredTiffPixel(column, row);
-            bytes.insert(bytes.end(), {uint8_t(rgb >> 16), uint8_t(rgb >> 8), uint8_t(rgb)});
+            for (uint8_t level : {uint8_t(rgb >> 16), uint8_t(rgb >> 8), uint8_t(rgb)})
+                put(level);
             if (samples == 4)
-                bytes.push_back(0xFF);
+                put(0xFF);
         }
+    return bytes;
+}
+
+std::vector<uint8_t> TiffWithOrientation(uint16_t orientation, int samples)
+{
+    std::vector<uint8_t> bytes = TiffHeader(orientation, samples);
+    const std::vector<uint8_t> pixels = TiffPixels(samples);
+    bytes.insert(bytes.end(), pixels.begin(), pixels.end());
     return bytes;
 }
 
@@ -442,7 +466,8 @@ TEST_F(ImagePoolTest, TiffIsTurnedUprightByItsOrientation)
             ASSERT_EQ(item->m_height, quarter ? w : h);
             for (int32_t y = 0; y < item->m_height; ++y)
                 for (int32_t x = 0; x < item->m_width; ++x)
-                    EXPECT_EQ(item->m_stored->GetPixel(x, y) & 0xFFFFFFu, upright[orientation](x, y))
+                    EXPECT_EQ(item->m_stored->GetPixel(x, y) & 0xFFFFFFu,
+                              upright[orientation](x, y))
                         << x << "," << y;
         }
 }
@@ -450,6 +475,31 @@ TEST_F(ImagePoolTest, TiffIsTurnedUprightByItsOrientation)
 TEST_F(ImagePoolTest, ProcessPoolIsOneForTheProcess)
 {
     EXPECT_EQ(&GetProcessImagePool(), &GetProcessImagePool());
+}
+
+// A picture file larger than 4 bytes a pixel of the largest picture, but no larger than such a
+// picture of 16-bit samples, is read and decodes: a 16-bit RGB TIFF whose pixels lie past a
+// gap of unused bytes (sparse, so no disk space is taken).
+TEST_F(ImagePoolTest, PictureFilesOfWidePixelsAreReadUpToTheirOwnBound)
+{
+    TempFolder folder;
+    const std::string path = folder / "wide.tif";
+    const uint64_t pixelsAt = uint64_t(platform::Bitmap::kMaxPixels) * 4 + (uint64_t(2) << 20);
+    {
+        const std::vector<uint8_t> header = TiffHeader(1, 3, 16, uint32_t(pixelsAt));
+        const std::vector<uint8_t> pixels = TiffPixels(3, 16);
+        std::ofstream file(path, std::ios::binary);
+        file.write(reinterpret_cast<const char*>(header.data()), std::streamsize(header.size()));
+        file.seekp(std::streamoff(pixelsAt));
+        file.write(reinterpret_cast<const char*>(pixels.data()), std::streamsize(pixels.size()));
+    }
+    ASSERT_GT(std::filesystem::file_size(path), pixelsAt);
+    CImagePoolItem item(path);
+    ASSERT_EQ(item.m_width, kTiffWidth);
+    ASSERT_EQ(item.m_height, kTiffHeight);
+    for (int32_t y = 0; y < kTiffHeight; ++y)
+        for (int32_t x = 0; x < kTiffWidth; ++x)
+            EXPECT_EQ(item.m_stored->GetPixel(x, y) & 0xFFFFFFu, StoredTiffPixel(x, y));
 }
 
 // A picture file larger than any picture that decodes is not read at all: the item has no

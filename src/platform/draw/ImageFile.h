@@ -11,8 +11,9 @@ namespace platform
 {
 
 // The most bytes of a picture file that are read: a picture of Bitmap::kMaxPixels stored
-// without compression, and room for its headers and metadata. No larger file decodes.
-inline constexpr uint64_t kMostImageFileBytes = uint64_t(Bitmap::kMaxPixels) * 4 + (1 << 20);
+// without compression at the widest pixel the decoders take (four 16-bit samples, 8 bytes),
+// and room for its headers and metadata. No larger file decodes.
+inline constexpr uint64_t kMostImageFileBytes = uint64_t(Bitmap::kMaxPixels) * 8 + (1 << 20);
 
 // The bytes of the picture file at nativePath, read whole; empty when it cannot be read or
 // holds more than kMostImageFileBytes (then nothing is read).
