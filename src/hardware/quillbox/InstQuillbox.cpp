@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <string_view>
 #include <vector>
 
 namespace
@@ -95,6 +96,26 @@ size_t LastSerialEnd(const std::string& text, size_t end)
     while (at != std::string::npos && at % 2 != 0)
         at = at == 0 ? std::string::npos : text.rfind(kSerialEnd, at - 1);
     return at;
+}
+
+// What a message on the serial queue stands for, so that only its newest text waits: the
+// reconnection requests "#V" and "#R" and the answer "#H" (each by its text), the digital
+// outputs (L), the P setting alone, and the channel batch (P with S). Empty for the others
+// (claw data and announcements), each of which waits in turn.
+std::string SupersededKind(std::string_view text)
+{
+    static const std::string requests[] = {TextToHex("#V"), TextToHex("#R"), TextToHex("#H")};
+    for (const std::string& request : requests)
+        if (text == request)
+            return request;
+    const size_t head = std::char_traits<char>::length(kMessageL);
+    if (text.size() == head + 2 && text.starts_with(kMessageL))
+        return kMessageL;
+    if (text.size() == head + 4 && text.starts_with(kMessageP))
+        return kMessageP;
+    if (text.starts_with(kMessageP) && text.substr(head + 4).starts_with(kMessageS))
+        return kMessageS;
+    return {};
 }
 
 // The identity of the next board made; never reused, unlike a board's address.
@@ -422,11 +443,21 @@ bool CInstQuillbox::QueueSend(const std::string& text)
 {
     if (m_transport == kUsb)
         return CInstHID::QueueSend(text);
-    // Kept until the port opens, also while it is closed; a link that never opens fills the
-    // queue only up to its bound.
-    if (m_serialQueue.size() >= kMaxSerialQueue)
-        return false;
+    // Kept until the port opens, also while it is closed. A newer text of a setting or of a
+    // request replaces the one still waiting, and the queue, paced slower than a source may
+    // change, drops its oldest claw data or announcement past its bound: the newest text is
+    // never refused, and the reconnection requests and the settings re-sent with them stay.
+    const std::string kind = SupersededKind(text);
+    const size_t marker = std::char_traits<char>::length(kSerialEnd);
+    auto queuedKind = [&](const std::string& queued)
+    { return SupersededKind(std::string_view(queued).substr(0, queued.size() - marker)); };
+    if (!kind.empty())
+        std::erase_if(m_serialQueue,
+                      [&](const std::string& queued) { return queuedKind(queued) == kind; });
     m_serialQueue.push_back(text + kSerialEnd);
+    for (auto it = m_serialQueue.begin();
+         m_serialQueue.size() > kMaxSerialQueue && it + 1 != m_serialQueue.end();)
+        it = queuedKind(*it).empty() ? m_serialQueue.erase(it) : it + 1;
     return true;
 }
 
@@ -464,10 +495,10 @@ void CInstQuillbox::OnSerialData(const std::string& text)
     if (m_serialBuffer.size() > kMaxSerialBuffer)
     {
         const size_t length = std::char_traits<char>::length(kSerialEnd);
-        const bool ended = LastSerialEnd(m_serialBuffer, m_serialBuffer.size()) ==
-                           m_serialBuffer.size() - length;
-        const size_t marker = LastSerialEnd(
-            m_serialBuffer, ended ? m_serialBuffer.size() - length : m_serialBuffer.size());
+        const bool ended =
+            LastSerialEnd(m_serialBuffer, m_serialBuffer.size()) == m_serialBuffer.size() - length;
+        const size_t marker = LastSerialEnd(m_serialBuffer, ended ? m_serialBuffer.size() - length
+                                                                  : m_serialBuffer.size());
         if (marker != std::string::npos)
             m_serialBuffer.erase(0, marker + length);
         if (!ended && m_serialBuffer.size() > kMaxSerialBuffer)

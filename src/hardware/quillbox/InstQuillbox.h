@@ -31,7 +31,8 @@ public:
     // Polls after a USB connection before the digital outputs are sent again.
     static constexpr int32_t kStartupPolls = 350;
     static constexpr int32_t kSerialBaud = 115200;
-    // The most messages that wait for the serial link.
+    // The most messages that wait for the serial link; past it the oldest claw data and
+    // announcements go (see QueueSend).
     static constexpr size_t kMaxSerialQueue = 256;
 
     // The transports.

@@ -56,9 +56,9 @@ struct HexCase
 TEST(QuillboxHex, FormsAndReadsDigitPairs)
 {
     const HexCase cases[] = {
-        {HexByte(5), "05"},           {HexByte(0x1AB), "AB"},       {HexWord(0x12), "0012"},
-        {HexWord(999), "03E7"},       {HexWord(0x12345), "12345"},  {HexWord(-1), "FFFFFFFF"},
-        {HexToText("2356"), "#V"},    {TextToHex("#R"), "2352"},
+        {HexByte(5), "05"},        {HexByte(0x1AB), "AB"},      {HexWord(0x12), "0012"},
+        {HexWord(999), "03E7"},    {HexWord(0x12345), "12345"}, {HexWord(-1), "FFFFFFFF"},
+        {HexToText("2356"), "#V"}, {TextToHex("#R"), "2352"},
     };
     for (const HexCase& c : cases)
         EXPECT_EQ(c.got, c.expected);
@@ -148,7 +148,12 @@ TEST_F(QuillboxTest, DigitalBitsTriggerOnlyTheOutputsThatChanged)
 
 TEST_F(QuillboxTest, AnalogWordsReachTheirOutputsAndTheFifthIsAnIntegerRequest)
 {
-    board->OnReply("2341" "0001" "0002" "FFFF" "0000" "1234");
+    board->OnReply("2341"
+                   "0001"
+                   "0002"
+                   "FFFF"
+                   "0000"
+                   "1234");
     EXPECT_EQ(Triggered(), (std::vector<int>{6, 7, 8, 10}));
     EXPECT_EQ(board->R2L_GetInt(0, kOutFirstValue + 2), 0xFFFF);
     EXPECT_EQ(board->R2L_GetInt(0, kOutFirstValue + 4), 0x1234);
@@ -157,37 +162,52 @@ TEST_F(QuillboxTest, AnalogWordsReachTheirOutputsAndTheFifthIsAnIntegerRequest)
 TEST_F(QuillboxTest, ClawMessagesCarryTheirTypesDataAndTheNextMessageFollows)
 {
     // Claw 3, accelerometer: three data bytes, then a "B" message.
-    board->OnReply("2343" "0307" "102030" "234201");
+    board->OnReply("2343"
+                   "0307"
+                   "102030"
+                   "234201");
     EXPECT_EQ(board->GetClawData(2), "102030");
     EXPECT_EQ(Triggered(), (std::vector<int>{kOutFirstB, kOutFirstClaw + 2}));
     watcher->triggers.clear();
-    board->OnReply("2343" "0307" "102030");
+    board->OnReply("2343"
+                   "0307"
+                   "102030");
     EXPECT_EQ(Count(kOutFirstClaw + 2), 0);
     // A speech module's claw triggers on every reply that carries it.
     for (int reply = 0; reply < 2; ++reply)
-        board->OnReply("2343" "0109" "0005");
+        board->OnReply("2343"
+                       "0109"
+                       "0005");
     EXPECT_EQ(Count(kOutFirstClaw), 2);
     // A type above 13 carries no data; the next message is read at once.
     watcher->triggers.clear();
-    board->OnReply("2343" "020E" "234202");
+    board->OnReply("2343"
+                   "020E"
+                   "234202");
     EXPECT_EQ(board->GetClawData(1), "");
     EXPECT_EQ(Triggered(), (std::vector<int>{kOutFirstB, kOutFirstB + 1}));
 }
 
 TEST_F(QuillboxTest, TheExtensionClawAndTheRevisionTriggerTheStatus)
 {
-    board->OnReply("2343" "0508" "07");
+    board->OnReply("2343"
+                   "0508"
+                   "07");
     EXPECT_EQ(Count(kOutStatus), 1);
     EXPECT_EQ(board->GetClawData(4), "07");
-    board->OnReply("2348" "01");
-    board->OnReply("2348" "01");
+    board->OnReply("2348"
+                   "01");
+    board->OnReply("2348"
+                   "01");
     EXPECT_EQ(Count(kOutStatus), 2);
     EXPECT_EQ(board->GetHardwareRevision(), 1);
 }
 
 TEST_F(QuillboxTest, StrayBytesAndUnknownLettersAreSkipped)
 {
-    board->OnReply("00FF" "2351" "234203");
+    board->OnReply("00FF"
+                   "2351"
+                   "234203");
     EXPECT_EQ(Triggered(), (std::vector<int>{kOutFirstB, kOutFirstB + 1}));
 }
 
@@ -195,8 +215,21 @@ TEST_F(QuillboxTest, StrayBytesAndUnknownLettersAreSkipped)
 TEST_F(QuillboxTest, ARepliesEndingInsideAMessageEndsTheParse)
 {
     const std::string cut[] = {
-        "2342",           "23420",         "2341" "0001" "0002", "2343" "0307" "1020",
-        "2343" "03",      "235A" "01",     "2356" "010204",      "23",
+        "2342",
+        "23420",
+        "2341"
+        "0001"
+        "0002",
+        "2343"
+        "0307"
+        "1020",
+        "2343"
+        "03",
+        "235A"
+        "01",
+        "2356"
+        "010204",
+        "23",
         "2",
     };
     for (const std::string& reply : cut)
@@ -222,7 +255,8 @@ TEST_F(QuillboxTest, ChannelInputsOfOnePassMakeOneBatchWithTheSetting)
     const int32_t passId = board->NewPassId();
     for (int channel = 0; channel < 8; ++channel)
         board->L2R_TriggerId(passId, kInFirstChannel + channel);
-    std::string expected = "2350" "0063";
+    std::string expected = "2350"
+                           "0063";
     const char* words[] = {"0000", "03E7", "0000", "012C", "0190", "01F4", "0258", "02BC"};
     for (int channel = 0; channel < 8; ++channel)
         expected += "2353" + HexByte(channel) + words[channel];
@@ -239,12 +273,16 @@ TEST_F(QuillboxTest, TheSettingIs99UnlinkedAndClampedWhenLinked)
     RecordingInst* setting = Source(board, kInSetting, kCtInt);
     setting->intValue = 150;
     Trigger(kInSetting);
+    EXPECT_EQ(Queued(), (std::vector<std::string>{"23500064"}));
     setting->intValue = 42;
     Trigger(kInSetting);
-    EXPECT_EQ(Queued(), (std::vector<std::string>{"23500063", "23500064", "2350002A"}));
+    // Only the newest setting waits for the link.
+    EXPECT_EQ(Queued(), (std::vector<std::string>{"2350002A"}));
 }
 
-TEST_F(QuillboxTest, AClosedSerialLinkKeepsItsMessagesUpToABound)
+// Past its bound the queue of a link that does not open drops its oldest claw data: the newest
+// text is taken, and the settings and requests, one of each, stay.
+TEST_F(QuillboxTest, AClosedSerialLinkKeepsItsNewestMessagesUpToABound)
 {
     UseUnopenedSerial();
     auto deadline = std::chrono::steady_clock::now() + 10s;
@@ -255,14 +293,18 @@ TEST_F(QuillboxTest, AClosedSerialLinkKeepsItsMessagesUpToABound)
     }
     ASSERT_FALSE(board->GetSerialPort().IsConnecting());
     ASSERT_FALSE(board->GetSerialPort().IsOpen());
-    const size_t before = board->GetSerialQueue().size();
-    EXPECT_TRUE(board->QueueSend("2356"));
-    ASSERT_EQ(board->GetSerialQueue().size(), before + 1);
-    EXPECT_EQ(board->GetSerialQueue().back(), "2356" "2345");
-    while (board->GetSerialQueue().size() < CInstQuillbox::kMaxSerialQueue)
-        ASSERT_TRUE(board->QueueSend("2356"));
-    EXPECT_FALSE(board->QueueSend("2356"));
-    EXPECT_EQ(board->GetSerialQueue().size(), CInstQuillbox::kMaxSerialQueue);
+    ASSERT_TRUE(board->QueueSend("2356"));
+    Trigger(kInFirstDigital);
+    const size_t claws = 2 * CInstQuillbox::kMaxSerialQueue;
+    for (size_t i = 0; i < claws; ++i)
+        ASSERT_TRUE(board->QueueSend("23430307" + HexWord(int32_t(i))));
+    ASSERT_TRUE(board->QueueSend("2356"));
+    std::vector<std::string> queued = Queued();
+    ASSERT_EQ(queued.size(), CInstQuillbox::kMaxSerialQueue);
+    EXPECT_EQ(queued[0], "234C00");
+    EXPECT_EQ(std::count(queued.begin(), queued.end(), "2356"), 1);
+    EXPECT_EQ(queued.back(), "2356");
+    EXPECT_EQ(queued[queued.size() - 2], "23430307" + HexWord(int32_t(claws - 1)));
 }
 
 TEST_F(QuillboxTest, ReceivedSerialTextIsCappedAndDroppedOnDisconnect)
@@ -270,19 +312,24 @@ TEST_F(QuillboxTest, ReceivedSerialTextIsCappedAndDroppedOnDisconnect)
     UseUnopenedSerial();
     board->OnSerialData("2348");
     board->OnDisconnected();
-    board->OnSerialData("2356" "2345");
+    board->OnSerialData("2356"
+                        "2345");
     EXPECT_EQ(board->GetReply(), "2356");
     // Text without an end marker goes once it passes the cap.
     board->OnSerialData(std::string(600, '0'));
-    board->OnSerialData("2348" "2345");
+    board->OnSerialData("2348"
+                        "2345");
     EXPECT_EQ(board->GetReply(), "2348");
     // Past the cap, only what follows the last complete reply stays...
-    board->OnSerialData("2352" "2345" + std::string(506, '0') + "2356");
+    board->OnSerialData("2352"
+                        "2345" +
+                        std::string(506, '0') + "2356");
     board->OnSerialData("2345");
     EXPECT_EQ(board->GetReply(), std::string(506, '0') + "2356");
     // ...and a reply that has just ended stays whole.
     board->OnSerialData(std::string(510, '0'));
-    board->OnSerialData("2352" "2345");
+    board->OnSerialData("2352"
+                        "2345");
     EXPECT_EQ(board->GetReply(), std::string(510, '0') + "2352");
 }
 
@@ -321,12 +368,8 @@ struct SelectorCase
 TEST_F(QuillboxTest, TheSelectorChoosesABoardByCountOrName)
 {
     const SelectorCase cases[] = {
-        {"", "/dev/alpha", "Alpha"},
-        {"0", "/dev/alpha", "Alpha"},
-        {"1", "/dev/beta", "Beta"},
-        {"Beta", "/dev/beta", "Beta"},
-        {"Gamma", nullptr, ""},
-        {"2", nullptr, ""},
+        {"", "/dev/alpha", "Alpha"},   {"0", "/dev/alpha", "Alpha"}, {"1", "/dev/beta", "Beta"},
+        {"Beta", "/dev/beta", "Beta"}, {"Gamma", nullptr, ""},       {"2", nullptr, ""},
     };
     for (const SelectorCase& c : cases)
     {
@@ -427,12 +470,9 @@ TEST_F(QuillboxTest, TheDigitalOutputsAreSentAgainTwiceAfterTheStartUpPolls)
         ASSERT_TRUE(boards.WaitReports("/dev/alpha", 1));
         board->Tick();
     }
-    ASSERT_TRUE(boards.WaitWritten("/dev/alpha",
-                                   [&](const std::vector<std::string>& written)
-                                   {
-                                       return std::count(written.begin(), written.end(),
-                                                         Report("234C01")) == before + 2;
-                                   }));
+    ASSERT_TRUE(boards.WaitWritten(
+        "/dev/alpha", [&](const std::vector<std::string>& written)
+        { return std::count(written.begin(), written.end(), Report("234C01")) == before + 2; }));
     EXPECT_FALSE(board->IsStalled());
 }
 
@@ -499,6 +539,55 @@ TEST_F(QuillboxSerialTest, TheLinkSendsMessagesWithEndMarkersAndDecodesReplies)
     ASSERT_TRUE(TickUntil([&] { return Has(fake.Messages(), "2348"); }));
     // The embedded port keeps no log of the traffic: nothing could read or clear it.
     EXPECT_EQ(board->GetSerialPort().R2L_GetString(0, 3), "");
+}
+
+// A reconnection finds the queue full of claw data that waited for the link: "#V", "#R" and
+// the settings re-sent after them are queued all the same.
+TEST_F(QuillboxSerialTest, AFullQueueTakesTheReconnectionMessages)
+{
+    selector->stringValue = "COM7";
+    Trigger(kInConnect);
+    for (size_t i = 0; i < 2 * CInstQuillbox::kMaxSerialQueue; ++i)
+        ASSERT_TRUE(board->QueueSend("23430307" + HexWord(int32_t(i))));
+    ASSERT_TRUE(TickUntil([&] { return board->IsConnected(); }));
+    const std::vector<std::string> queued = Queued();
+    EXPECT_LE(queued.size(), CInstQuillbox::kMaxSerialQueue);
+    for (const std::string& message : {"2356", "2352", "234C00", "23500063"})
+        EXPECT_TRUE(Has(queued, message)) << message;
+    EXPECT_TRUE(std::any_of(queued.begin(), queued.end(),
+                            [](const std::string& text)
+                            { return text.starts_with("235000632353"); }));
+}
+
+// A setting that changes faster than the link sends keeps the queue short, and the board gets
+// its newest value.
+TEST_F(QuillboxSerialTest, AFastSettingSendsItsNewestValue)
+{
+    selector->stringValue = "COM7";
+    Trigger(kInConnect);
+    ASSERT_TRUE(TickUntil([&] { return board->IsConnected(); }));
+    RecordingInst* setting = Source(board, kInSetting, kCtInt);
+    for (int32_t value = 0; value <= 2 * int32_t(CInstQuillbox::kMaxSerialQueue); ++value)
+    {
+        setting->intValue = value % 100;
+        Trigger(kInSetting);
+        if (value % 8 == 0)
+            board->Tick();
+        ASSERT_LE(Queued().size(), 8u);
+    }
+    setting->intValue = 77;
+    Trigger(kInSetting);
+    ASSERT_TRUE(TickUntil([&] { return board->GetSerialQueue().empty(); }));
+    // The last P setting the board got.
+    auto lastSetting = [](const std::vector<std::string>& messages)
+    {
+        auto it = std::find_if(messages.rbegin(), messages.rend(),
+                               [](const std::string& text)
+                               { return text.size() == 8 && text.starts_with("2350"); });
+        return it != messages.rend() ? *it : std::string();
+    };
+    ASSERT_TRUE(fake.WaitFor([&](const std::vector<std::string>& messages)
+                             { return lastSetting(messages) == "2350004D"; }));
 }
 
 TEST_F(QuillboxSerialTest, ASilentLinkIsReconnected)
