@@ -4,6 +4,7 @@
 #include "engine/PluginGraphSeam.h"
 #include "engine/Synth.h"
 #include "graph/InstCustom.h"
+#include "platform/sys/GuiThread.h"
 #include "platform/ui/WindowMessages.h"
 #include "platform/ui/WindowSystem.h"
 #include "platform/ui/X11Backend.h"
@@ -12,6 +13,7 @@
 
 #include <cstring>
 #include <iterator>
+#include <mutex>
 
 namespace
 {
@@ -28,6 +30,16 @@ static_assert(std::size(kVstKeyToVirtualKey) == 72);
 // The flag of a key that was already down.
 constexpr uint32_t kRepeatFlag = platform::kKeyFlagPrevious;
 
+// Held for each call of the host's user-interface thread.
+class HostUiCall
+{
+public:
+    HostUiCall() : m_lock(platform::GuiThread::Get().GetGuiMutex()) {}
+
+private:
+    std::lock_guard<std::recursive_timed_mutex> m_lock;
+};
+
 } // namespace
 
 uint32_t VirtualKeyFromVstKey(uint8_t vstKey)
@@ -37,6 +49,7 @@ uint32_t VirtualKeyFromVstKey(uint8_t vstKey)
 
 void CVstEditorBase::GetEditorSize(int32_t& width, int32_t& height)
 {
+    HostUiCall call;
     width = 0;
     height = 0;
     platform::RectF panel;
@@ -50,6 +63,7 @@ void CVstEditorBase::GetEditorSize(int32_t& width, int32_t& height)
 
 bool CVstEditorBase::Open(void* parent)
 {
+    HostUiCall call;
     if (!m_window)
         return false;
     platform::WindowHandle host = reinterpret_cast<platform::WindowHandle>(parent);
@@ -66,6 +80,7 @@ bool CVstEditorBase::Open(void* parent)
 
 void CVstEditorBase::Close()
 {
+    HostUiCall call;
     if (m_window)
     {
         m_window->RebuildBackBuffer();
@@ -79,10 +94,15 @@ void CVstEditorBase::Close()
 
 bool CVstEditorBase::OnKey(uint32_t virtualKey, bool up)
 {
+    HostUiCall call;
     const bool wasDown =
         virtualKey < 256 && (m_keyState[virtualKey] & platform::kKeyStateDown) != 0;
+    if (virtualKey != 0 && virtualKey < 256)
+        m_hostKeysDown[virtualKey] = up ? 0 : platform::kKeyStateDown;
     uint8_t state[256];
     platform::WindowSystem::Get().GetKeyboardState(state);
+    for (uint32_t key = 0; key < 256; ++key)
+        state[key] |= m_hostKeysDown[key];
     uint32_t changedKey = 0;
     for (uint32_t key = 0; key < 256; ++key)
         if ((state[key] ^ m_keyState[key]) & platform::kKeyStateDown)

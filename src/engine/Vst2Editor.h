@@ -3,6 +3,10 @@
 // moves the window into the host's window and shows it, closing hides it and gives it back to
 // the desktop; the editor reports the panel's size and hands the host's keys to the engine's
 // keyboard listeners.
+//
+// The host calls it on its user-interface thread while the plug-in's GUI thread draws and ticks
+// the same window and components: every call holds the GUI lock, which comes first in the lock
+// order (before the audio mutex that a component it fires may take).
 
 #include "platform/vst/AEffEditor.h"
 
@@ -41,6 +45,11 @@ public:
     CSchematicWnd* m_window;
     CInstCustom* m_rootModule;
     unsigned char m_keyState[256] = {};
+
+private:
+    // The keys the host handed down and not yet up: the host's keys reach only its own window,
+    // so the keyboard state of ours never shows them.
+    unsigned char m_hostKeysDown[256] = {};
 };
 
 class CVst2Editor : public platform::vst::AEffEditor, public CVstEditorBase

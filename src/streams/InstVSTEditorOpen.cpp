@@ -6,7 +6,20 @@
 #include "platform/StringTable.h"
 
 #include <algorithm>
+#include <atomic>
 #include <vector>
+
+namespace
+{
+
+// The flag changes on the host's user-interface thread (under the GUI lock) and is read on
+// any thread, the audio thread among them.
+std::atomic_ref<bool> EditorOpenFlag(CSynth& engine)
+{
+    return std::atomic_ref<bool>(engine.m_editorOpen);
+}
+
+} // namespace
 
 CInstVSTEditorOpen::CInstVSTEditorOpen(CInstCustom* parent, platform::PointF position)
     : CInst(kTypeId, parent, position)
@@ -42,10 +55,10 @@ void CInstVSTEditorOpen::Unregister()
 
 void CInstVSTEditorOpen::NotifyEditorOpen(CSynth* engine, bool open)
 {
-    if (engine == nullptr || engine->m_editorOpen == open)
+    if (engine == nullptr || EditorOpenFlag(*engine).load() == open)
         return;
     int32_t passId = TakePassId(engine->m_passId);
-    engine->m_editorOpen = open;
+    EditorOpenFlag(*engine).store(open);
     // Copied: a triggered component may change the list.
     std::vector<CInst*> components = engine->m_editorOpenComponents;
     for (CInst* component : components)
@@ -91,5 +104,5 @@ void CInstVSTEditorOpen::OnAttach()
 bool CInstVSTEditorOpen::R2L_GetBoolean(int32_t, int)
 {
     CSynth* engine = GetSynth();
-    return engine != nullptr && engine->m_editorOpen;
+    return engine != nullptr && EditorOpenFlag(*engine).load();
 }

@@ -3,18 +3,37 @@
 #include "editor/schematic/SchematicWnd.h"
 #include "engine/Vst2Editor.h"
 #include "graph/EngineListeners.h"
+#include "graph/GraphFixture.h"
 #include "platform/ProcessState.h"
 #include "platform/sys/GuiThread.h"
 #include "platform/ui/WindowMessages.h"
 #include "platform/ui/WindowSystem.h"
+#include "streams/InstVSTEditorOpen.h"
 
 #include <gtest/gtest.h>
+
+#include <thread>
 
 using platform::WindowSystem;
 using platform::vst::VstKeyCode;
 
 namespace
 {
+
+// Whether some thread holds the GUI lock: in manual mode, only the one that asks can.
+bool GuiLockIsHeld()
+{
+    bool free = false;
+    std::thread other(
+        [&free]()
+        {
+            free = platform::GuiThread::Get().GetGuiMutex().try_lock();
+            if (free)
+                platform::GuiThread::Get().GetGuiMutex().unlock();
+        });
+    other.join();
+    return !free;
+}
 
 struct HeardKey
 {
@@ -23,6 +42,7 @@ struct HeardKey
     uint32_t virtualKey;
     uint32_t repeatCount;
     uint32_t flags;
+    bool underGuiLock;
 };
 
 class KeyRecorder : public IKeyboardListener
@@ -31,12 +51,12 @@ public:
     explicit KeyRecorder(CSynth* engine) : IKeyboardListener(engine) { Register(); }
     bool OnKeyDown(int character, uint32_t key, uint32_t repeat, uint32_t flags) override
     {
-        keys.push_back({false, character, key, repeat, flags});
+        keys.push_back({false, character, key, repeat, flags, GuiLockIsHeld()});
         return take;
     }
     bool OnKeyUp(int character, uint32_t key, uint32_t repeat, uint32_t flags) override
     {
-        keys.push_back({true, character, key, repeat, flags});
+        keys.push_back({true, character, key, repeat, flags, GuiLockIsHeld()});
         return take;
     }
     std::vector<HeardKey> keys;
@@ -130,6 +150,46 @@ TEST_F(EditorFrame, KeyDownTwiceWithoutKeyUpSetsTheRepeatFlag)
     EXPECT_EQ(recorder.keys[1].flags, uint32_t('A') | 0x4000u);
     EXPECT_TRUE(recorder.keys[2].up);
     EXPECT_EQ(recorder.keys[2].flags, uint32_t('A') | 0x4000u);
+}
+
+TEST_F(EditorFrame, HostKeyHeldDownCarriesTheRepeatFlagUntilItsKeyUp)
+{
+    // The host's keys reach only its own window: our keyboard state never shows them.
+    VstKeyCode key = Key(0, 'a');
+    VstKeyCode space = Key(7);
+    editor.onKeyDown(key);
+    editor.onKeyDown(space);
+    editor.onKeyDown(key);
+    editor.onKeyUp(key);
+    editor.onKeyDown(key);
+    std::vector<uint32_t> flags;
+    for (const HeardKey& heard : recorder.keys)
+        flags.push_back(heard.flags);
+    EXPECT_EQ(flags, (std::vector<uint32_t>{'A', 32, 'A' | 0x4000u, 'A' | 0x4000u, 'A'}));
+}
+
+TEST_F(EditorFrame, HostKeysAndEditorOpeningReachTheComponentsUnderTheGuiLock)
+{
+    auto* root = new CInstCustom(1, nullptr, {0, 0}, engine.get());
+    auto* editorOpen = new CInstVSTEditorOpen(root, {0, 0});
+    root->m_content->AddComponent(editorOpen);
+    auto* watcher = new RecordingInst(root, 1, 0, kCtTrigger);
+    root->m_content->AddComponent(watcher);
+    root->AddLink(editorOpen->GetOutput(0), watcher->GetInput(0));
+    std::vector<bool> firedUnderLock;
+    watcher->onTrigger = [&](int32_t, int) { firedUnderLock.push_back(GuiLockIsHeld()); };
+
+    editor.close();
+    EXPECT_TRUE(editor.open(reinterpret_cast<void*>(0x4242)));
+    VstKeyCode key = Key(7);
+    editor.onKeyDown(key);
+    editor.onKeyUp(key);
+    EXPECT_EQ(firedUnderLock, (std::vector<bool>{true, true}));
+    ASSERT_EQ(recorder.keys.size(), 2u);
+    EXPECT_TRUE(recorder.keys[0].underGuiLock);
+    EXPECT_TRUE(recorder.keys[1].underGuiLock);
+    editor.close();
+    delete root;
 }
 
 TEST_F(EditorFrame, KeyWithoutVirtualKeyTakesTheKeyThatChanged)
