@@ -1,9 +1,11 @@
 #include "primitives/system/InstVoiceFilterLayer.h"
 
+#include "engine/AudioEngineLock.h"
 #include "graph/ConnectorIn.h"
 #include "graph/ConnectorOut.h"
 
 #include <algorithm>
+#include <utility>
 
 CInstVoiceFilterLayer::CInstVoiceFilterLayer(CInstCustom* parent, platform::PointF position)
     : CInst(kTypeId, parent, position)
@@ -15,14 +17,21 @@ void CInstVoiceFilterLayer::ReadColumn(int input, int32_t passId)
     CConnectorIn* connector = GetInput(input);
     if (connector == nullptr)
         return;
-    IntArray& column = m_columns[input - 1];
-    const IntArray* values = connector->GetIntArray(passId);
-    column = values != nullptr ? *values : IntArray{};
-    if (input - 1 == kLayer)
-        return;
-    m_zoneCount = 0;
-    for (int range = kLowNote; range <= kHighVelocity; ++range)
-        m_zoneCount = std::max(m_zoneCount, m_columns[range].size());
+    // The audio thread reads the columns for each voice, under the audio mutex: a trigger of
+    // another thread reads the array and puts it in place under the same mutex. The old column
+    // is freed after the mutex is let go.
+    IntArray column;
+    {
+        OptionalAudioEngineGuard lock(GetSynth() != nullptr);
+        if (const IntArray* values = connector->GetIntArray(passId))
+            column = *values;
+        std::swap(m_columns[input - 1], column);
+        if (input - 1 == kLayer)
+            return;
+        m_zoneCount = 0;
+        for (int range = kLowNote; range <= kHighVelocity; ++range)
+            m_zoneCount = std::max(m_zoneCount, m_columns[range].size());
+    }
 }
 
 void CInstVoiceFilterLayer::UpdateOutputs()

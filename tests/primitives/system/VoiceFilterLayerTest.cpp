@@ -1,10 +1,13 @@
 #include "primitives/system/InstVoiceFilterLayer.h"
 
 #include "../../support/ComponentFixture.h"
+#include "engine/AudioEngineLock.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -114,6 +117,57 @@ TEST_F(VoiceFilterLayerColumns, ATriggeredColumnIsReadAgain)
     EXPECT_EQ(layer->LayerOf(60, 64), 0);
     high->intArray = {10};
     layer->L2R_TriggerId(6, 0); // the voices input reads nothing
+    EXPECT_EQ(layer->LayerOf(60, 64), 0);
+}
+
+// A source of the zones whose array is read on the thread that rebuilds them; the block that
+// the audio thread tries to render at that moment reads the zones as they then are.
+class ZoneSource : public RecordingInst
+{
+public:
+    explicit ZoneSource(CInstCustom* parent) : RecordingInst(parent, 0, 1, kCtIntArray) {}
+    IntArray* R2L_GetIntArray(int32_t passId, int index) override
+    {
+        if (duringRead)
+            duringRead();
+        return RecordingInst::R2L_GetIntArray(passId, index);
+    }
+    std::function<void()> duringRead;
+};
+
+TEST_F(VoiceFilterLayerColumns, ABlockNeverSortsAVoiceWhileAnotherThreadRebuildsTheZones)
+{
+    auto* layer = Add<CInstVoiceFilterLayer>();
+    auto* low = new ZoneSource(schematic.root);
+    schematic.root->m_content->AddComponent(low);
+    schematic.Link(low, 0, layer, 1);
+    low->intArray = CInst::IntArray(64, 100);
+    layer->UpdateOutputs();
+
+    // A host's block tries the audio mutex and, when another thread holds it past its wait,
+    // renders silence; otherwise its notes are sorted by the zones as they are.
+    int blocksRendered = 0;
+    int blocksSkipped = 0;
+    low->duringRead = [&]()
+    {
+        std::thread audio(
+            [&]()
+            {
+                if (!GetAudioEngineMutex().try_lock())
+                {
+                    ++blocksSkipped;
+                    return;
+                }
+                layer->L2R_VoiceNew(1, 1, 60, 64, 0, nullptr, 0);
+                ++blocksRendered;
+                GetAudioEngineMutex().unlock();
+            });
+        audio.join();
+    };
+    low->intArray = CInst::IntArray(1, 0);
+    layer->L2R_TriggerId(layer->NewPassId(), 1);
+    EXPECT_EQ(blocksRendered, 0);
+    EXPECT_EQ(blocksSkipped, 1);
     EXPECT_EQ(layer->LayerOf(60, 64), 0);
 }
 
