@@ -3,6 +3,7 @@
 #include "engine/GuiTimedEvent.h"
 #include "engine/Synth.h"
 #include "hardware/DriverChecks.h"
+#include "platform/AudioThread.h"
 #include "platform/Format.h"
 #include "platform/Log.h"
 #include "platform/sys/CurlLibrary.h"
@@ -76,6 +77,7 @@ CInstHttpBaseRequest::CInstHttpBaseRequest(int16_t typeCode, CInstCustom* parent
 CInstHttpBaseRequest::~CInstHttpBaseRequest()
 {
     CancelTransfer();
+    std::lock_guard<std::mutex> lock(m_workerMutex);
     if (m_delivery)
         m_delivery->m_owner = nullptr;
 }
@@ -88,40 +90,80 @@ void CInstHttpBaseRequest::Detach()
 
 void CInstHttpBaseRequest::CancelTransfer()
 {
+    std::lock_guard<std::mutex> lock(m_workerMutex);
     if (!m_worker.joinable())
         return;
     m_run.store(0, std::memory_order_relaxed);
     m_worker.join();
 }
 
+bool CInstHttpBaseRequest::HasWorker() const
+{
+    std::lock_guard<std::mutex> lock(m_workerMutex);
+    return m_worker.joinable();
+}
+
+size_t CInstHttpBaseRequest::GetQueuedCount() const
+{
+    std::lock_guard<std::mutex> lock(m_queueMutex);
+    return m_queue.size();
+}
+
 void CInstHttpBaseRequest::QueueRequest(std::string url, HttpFormFields formFields,
                                         std::unique_ptr<HttpRequestExtra> extra)
 {
-    if (GetSynth() == nullptr)
+    CSynth* synth = GetSynth();
+    if (synth == nullptr)
         return;
     CheckHttpDlls(true, true);
-    CancelTransfer();
-    m_run.store(1, std::memory_order_relaxed);
     auto request = std::make_unique<HttpRequestRecord>();
     request->m_url = std::move(url);
     request->m_formFields = std::move(formFields);
     request->m_extra = std::move(extra);
-    m_queue.push_back(std::move(request));
+    {
+        std::lock_guard<std::mutex> lock(m_queueMutex);
+        m_queue.push_back(std::move(request));
+        // The transfer that runs now ends at its next progress call; the next one to start
+        // sets the flag again.
+        m_run.store(0, std::memory_order_relaxed);
+    }
+    if (platform::IsAudioThread())
+    {
+        // The event is the component's, so that it goes with it.
+        synth->ScheduleGuiEvent(new CTimedEventCustom(
+            this,
+            [this]()
+            {
+                std::lock_guard<std::mutex> lock(m_workerMutex);
+                StartNextRequest();
+            },
+            []() {}, "HttpStart"));
+        return;
+    }
+    std::lock_guard<std::mutex> lock(m_workerMutex);
     StartNextRequest();
 }
 
 void CInstHttpBaseRequest::StartNextRequest()
 {
-    if (m_current || m_queue.empty())
+    if (m_current)
         return;
     CSynth* synth = GetSynth();
     if (synth == nullptr)
         return;
+    std::unique_ptr<HttpRequestRecord> next;
+    {
+        std::lock_guard<std::mutex> lock(m_queueMutex);
+        if (m_queue.empty())
+            return;
+        next = std::move(m_queue.front());
+        m_queue.pop_front();
+        m_run.store(1, std::memory_order_relaxed);
+    }
     // The previous worker has posted its result and ends.
     if (m_worker.joinable())
         m_worker.join();
-    m_current = std::move(m_queue.front());
-    m_queue.pop_front();
+    m_current = std::move(next);
     m_delivery = std::make_shared<Delivery>();
     m_delivery->m_owner = this;
     try
@@ -223,6 +265,7 @@ void CInstHttpBaseRequest::PostResult(std::shared_ptr<Delivery> delivery, CSynth
 
 void CInstHttpBaseRequest::FinishRequest()
 {
+    std::lock_guard<std::mutex> lock(m_workerMutex);
     m_current.reset();
     m_delivery.reset();
     StartNextRequest();

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <utility>
@@ -74,16 +75,18 @@ public:
     // Aborts and joins a running transfer (its result is still delivered), then detaches.
     void Detach() override;
 
-    // GUI thread: aborts and joins a running transfer, queues the request and starts it when
-    // no other is current. Without an engine there is no GUI queue to take the result, and
-    // nothing is queued. Without the URL library the request still runs and fails as a
-    // transfer that could not start, and the library's message shows (once).
+    // Any thread: queues the request and aborts a running transfer without waiting for it (the
+    // aborted result is still delivered first, and the next request starts after it). When no
+    // request is current the queued one starts: at once, or from the audio thread through a
+    // GUI event, so that no thread is started there. Without an engine there is no GUI queue to
+    // take the result, and nothing is queued. Without the URL library the request still runs
+    // and fails as a transfer that could not start, and the library's message shows (once).
     void QueueRequest(std::string url, HttpFormFields formFields,
                       std::unique_ptr<HttpRequestExtra> extra);
 
     // A worker thread exists: running, or ended and not yet joined.
-    bool HasWorker() const { return m_worker.joinable(); }
-    size_t GetQueuedCount() const { return m_queue.size(); }
+    bool HasWorker() const;
+    size_t GetQueuedCount() const;
 
 protected:
     // Set once by a derived constructor: the largest body a transfer takes, in bytes (0: any).
@@ -107,6 +110,7 @@ private:
         HttpResult m_result;
     };
 
+    // Starts the first queued request when none is current; the caller holds the worker mutex.
     void StartNextRequest();
     // Worker thread: runs the current request and queues its "HttpDone".
     void RunTransfer(std::shared_ptr<Delivery> delivery, CSynth* synth);
@@ -115,13 +119,21 @@ private:
     static void PostResult(std::shared_ptr<Delivery> delivery, CSynth* synth);
     // GUI thread, when "HttpDone" is deleted: frees the current request and starts the next.
     void FinishRequest();
+    // Aborts the running transfer and joins its worker.
     void CancelTransfer();
 
     int64_t m_bodyLimit = 0;
+    // Guards the worker, the current request and its delivery. Held only for steps that do
+    // not wait for a transfer, except by the joins of Detach and the destructor. Taken before
+    // the queue mutex.
+    mutable std::mutex m_workerMutex;
     std::thread m_worker;
-    // Cleared to cancel the running transfer, which notices it at its next progress call.
-    std::atomic<int32_t> m_run{0};
     std::unique_ptr<HttpRequestRecord> m_current;
     std::shared_ptr<Delivery> m_delivery;
+    // Guards the queue and the run flag's changes, so that a cancel aimed at the running
+    // transfer never reaches the one started after it.
+    mutable std::mutex m_queueMutex;
+    // Cleared to cancel the running transfer, which notices it at its next progress call.
+    std::atomic<int32_t> m_run{0};
     std::deque<std::unique_ptr<HttpRequestRecord>> m_queue;
 };

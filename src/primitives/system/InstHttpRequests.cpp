@@ -1,9 +1,11 @@
 #include "primitives/system/InstHttpRequests.h"
 
+#include "engine/AudioEngineLock.h"
 #include "engine/Helpers.h"
 #include "engine/Paths.h"
 #include "graph/ComponentTexts.h"
 #include "graph/OutputTrigger.h"
+#include "graph/RequestLock.h"
 #include "platform/draw/ImageCodec.h"
 #include "platform/sys/CurlLibrary.h"
 #include "primitives/gui/InputValues.h"
@@ -118,6 +120,7 @@ void CInstHttpStringRequest::L2R_TriggerId(int32_t, int index)
 
 std::string CInstHttpStringRequest::R2L_GetString(int32_t, int index)
 {
+    CRequestLock lock(GetSynth());
     if (index == 0)
         return m_response;
     if (index == 2)
@@ -127,22 +130,25 @@ std::string CInstHttpStringRequest::R2L_GetString(int32_t, int index)
 
 bool CInstHttpStringRequest::R2L_GetBoolean(int32_t, int index)
 {
+    CRequestLock lock(GetSynth());
     return index == 1 && m_success;
 }
 
 void CInstHttpStringRequest::OnHttpResult(HttpRequestExtra*, const HttpReceivedData& data,
                                           const HttpResult& result)
 {
-    m_response.clear();
-    m_success = result.m_code == 0;
-    if (m_success)
-    {
-        m_error.clear();
+    const bool success = result.m_code == 0;
+    std::string response;
+    std::string error = success ? std::string() : result.m_errorText;
+    if (success)
         for (const std::vector<uint8_t>& chunk : data)
-            m_response.append(chunk.begin(), chunk.end());
+            response.append(chunk.begin(), chunk.end());
+    {
+        OptionalAudioEngineGuard lock(GetSynth() != nullptr);
+        m_success = success;
+        m_response.swap(response);
+        m_error.swap(error);
     }
-    else
-        m_error = result.m_errorText;
     TriggerAllOutputs(*this, NewPassId());
 }
 
@@ -177,41 +183,48 @@ void CInstHttpBitmapRequest::L2R_TriggerId(int32_t, int index)
 
 std::string CInstHttpBitmapRequest::R2L_GetString(int32_t, int index)
 {
+    CRequestLock lock(GetSynth());
     return index == 2 ? m_error : std::string();
 }
 
 bool CInstHttpBitmapRequest::R2L_GetBoolean(int32_t, int index)
 {
+    CRequestLock lock(GetSynth());
     return index == 1 && m_success;
 }
 
 platform::Bitmap* CInstHttpBitmapRequest::R2L_GetBitmap(int32_t, int index)
 {
+    CRequestLock lock(GetSynth());
     return index == 0 ? m_image.get() : nullptr;
 }
 
 void CInstHttpBitmapRequest::OnHttpResult(HttpRequestExtra*, const HttpReceivedData& data,
                                           const HttpResult& result)
 {
-    m_image.reset();
-    m_success = result.m_code == 0;
-    if (!m_success)
-        m_error = result.m_errorText;
-    else
+    bool success = result.m_code == 0;
+    std::string error = success ? std::string() : result.m_errorText;
+    decltype(m_image) image;
+    if (success)
     {
-        m_error.clear();
         std::vector<uint8_t> bytes;
         for (const std::vector<uint8_t>& chunk : data)
             bytes.insert(bytes.end(), chunk.begin(), chunk.end());
         if (!bytes.empty())
         {
-            m_image = platform::DecodeImage(bytes.data(), bytes.size());
-            if (!m_image)
+            image = platform::DecodeImage(bytes.data(), bytes.size());
+            if (!image)
             {
-                m_success = false;
-                m_error = "Not a valid image";
+                success = false;
+                error = "Not a valid image";
             }
         }
+    }
+    {
+        OptionalAudioEngineGuard lock(GetSynth() != nullptr);
+        m_success = success;
+        m_error.swap(error);
+        m_image.swap(image);
     }
     TriggerAllOutputs(*this, NewPassId());
 }
@@ -255,11 +268,13 @@ void CInstHttpFileRequest::L2R_TriggerId(int32_t, int index)
 
 std::string CInstHttpFileRequest::R2L_GetString(int32_t, int index)
 {
+    CRequestLock lock(GetSynth());
     return index == 1 ? m_error : std::string();
 }
 
 bool CInstHttpFileRequest::R2L_GetBoolean(int32_t, int index)
 {
+    CRequestLock lock(GetSynth());
     return index == 0 && m_success;
 }
 
@@ -267,30 +282,37 @@ void CInstHttpFileRequest::OnHttpResult(HttpRequestExtra* extra, const HttpRecei
                                         const HttpResult& result)
 {
     auto* target = dynamic_cast<HttpFileTarget*>(extra);
-    m_success = result.m_code == 0 && target != nullptr;
+    bool success = result.m_code == 0 && target != nullptr;
+    std::string error;
     if (result.m_code != 0)
-        m_error = result.m_errorText;
+        error = result.m_errorText;
     else if (target != nullptr)
     {
-        m_error.clear();
         if (FileExists(target->m_path))
         {
             if (!target->m_overwrite)
             {
-                m_success = false;
-                m_error = "File already exists";
+                success = false;
+                error = "File already exists";
             }
             else if (!IsFileAccessible(target->m_path))
             {
-                m_success = false;
-                m_error = "File is not writable";
+                success = false;
+                error = "File is not writable";
             }
         }
-        if (m_success && !WriteChunks(target->m_path, data))
+        if (success && !WriteChunks(target->m_path, data))
         {
-            m_success = false;
-            m_error = "File is not writable";
+            success = false;
+            error = "File is not writable";
         }
+    }
+    {
+        OptionalAudioEngineGuard lock(GetSynth() != nullptr);
+        m_success = success;
+        // A request without its record keeps the error text it had.
+        if (result.m_code != 0 || target != nullptr)
+            m_error.swap(error);
     }
     TriggerAllOutputs(*this, NewPassId());
 }

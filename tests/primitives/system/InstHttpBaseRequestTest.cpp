@@ -6,6 +6,7 @@
 #include "engine/TimedEventScheduler.h"
 #include "graph/InstCustom.h"
 #include "graph/ModuleContent.h"
+#include "platform/AudioThread.h"
 #include "platform/sys/CurlLibrary.h"
 #include "platform/sys/GuiThread.h"
 #include "platform/sys/Timer.h"
@@ -130,6 +131,19 @@ protected:
     {
         m_request->QueueRequest(m_server->Url(path), std::move(fields), Extra(tag));
     }
+    // Runs the GUI queue until count results have been delivered in all.
+    bool DeliverUntil(size_t count)
+    {
+        CTimedEventScheduler& scheduler = *m_synth->m_scheduler;
+        return loopback::WaitUntil(
+            [&]()
+            {
+                m_clock.Advance(10);
+                scheduler.RunIdle();
+                scheduler.RunDueGuiEvents();
+                return m_log.size() >= count;
+            });
+    }
     // Waits for the worker's "HttpDone", then runs the GUI queue once.
     void DeliverOne()
     {
@@ -198,9 +212,8 @@ TEST_F(HttpBaseRequest, SecondRequestAbortsTheFirstThenRuns)
     EXPECT_TRUE(m_request->HasWorker());
     // The part of the body the server sent before holding has arrived.
     ASSERT_TRUE(loopback::WaitUntil([&]() { return m_request->bodyBytesIn.load() >= 10; }));
-    // Returns once the first transfer has been aborted and its worker joined.
+    // Returns at once: the first transfer ends at its next progress call.
     Queue("/text", "second");
-    EXPECT_FALSE(m_request->HasWorker());
     EXPECT_EQ(m_request->GetQueuedCount(), 1u);
     DeliverOne();
     ASSERT_EQ(m_log.size(), 1u);
@@ -217,6 +230,46 @@ TEST_F(HttpBaseRequest, SecondRequestAbortsTheFirstThenRuns)
     EXPECT_EQ(m_extrasAlive, 0);
 }
 
+// Queues a request as a start trigger inside a host's block does.
+void QueueOnTheAudioThread(RecordingRequest* request, const std::string& url, std::string tag,
+                           int& alive)
+{
+    std::thread audio(
+        [&]()
+        {
+            platform::AudioThreadScope block;
+            request->QueueRequest(url, {}, std::make_unique<TaggedExtra>(tag, alive));
+        });
+    audio.join();
+}
+
+TEST_F(HttpBaseRequest, ARequestFromTheAudioThreadNeitherWaitsForTheRunningTransferNorStartsOne)
+{
+    Queue("/hold", "first");
+    ASSERT_TRUE(m_server->WaitForRequests(1));
+    QueueOnTheAudioThread(m_request, m_server->Url("/text"), "second", m_extrasAlive);
+    // The first transfer's worker is neither waited for nor joined there.
+    EXPECT_TRUE(m_request->HasWorker());
+    EXPECT_EQ(m_request->GetQueuedCount(), 1u);
+    ASSERT_TRUE(DeliverUntil(2));
+    ASSERT_EQ(m_log.size(), 2u);
+    EXPECT_EQ(m_log[0].tag, "first");
+    EXPECT_EQ(m_log[0].code, CInstHttpBaseRequest::kAbortedCode);
+    EXPECT_EQ(m_log[1].tag, "second");
+    EXPECT_EQ(m_log[1].code, 0);
+
+    // Without a current request the GUI thread starts it.
+    QueueOnTheAudioThread(m_request, m_server->Url("/text"), "third", m_extrasAlive);
+    EXPECT_EQ(m_request->GetQueuedCount(), 1u);
+    m_synth->m_scheduler->RunDueGuiEvents();
+    EXPECT_EQ(m_request->GetQueuedCount(), 0u);
+    ASSERT_TRUE(DeliverUntil(3));
+    ASSERT_EQ(m_log.size(), 3u);
+    EXPECT_EQ(m_log[2].tag, "third");
+    EXPECT_EQ(m_log[2].body, TestHttpServer::kTextBody);
+    EXPECT_EQ(m_extrasAlive, 0);
+}
+
 TEST_F(HttpBaseRequest, DestroyingTheComponentMidTransferAbortsJoinsAndDropsTheResult)
 {
     Queue("/hold", "running");
@@ -224,6 +277,7 @@ TEST_F(HttpBaseRequest, DestroyingTheComponentMidTransferAbortsJoinsAndDropsTheR
     Queue("/text", "queued");
     EXPECT_EQ(m_extrasAlive, 2);
     // The aborted first result waits in the GUI queue when the component goes.
+    ASSERT_TRUE(loopback::WaitUntil([&]() { return m_synth->m_scheduler->GetGuiQueueSize() > 0; }));
     ASSERT_EQ(m_synth->m_scheduler->GetGuiQueueSize(), 1u);
     m_root->m_content->RemoveComponent(m_request);
     delete m_request;
