@@ -327,12 +327,8 @@ void* GetWaveSet(WaveSet& set)
     {
         // The editing environment stays responsive: the set is filled in the background.
         JoinWorkersAtExit();
-        set.worker = std::thread(
-            [&set, data, path]
-            {
-                platform::NameCurrentThread("vlm-wavetable");
-                FillSet(set, data, path);
-            });
+        set.worker = platform::StartNamedThread("vlm-wavetable",
+                                                [&set, data, path] { FillSet(set, data, path); });
     }
     set.data.store(data, std::memory_order_release);
     return data;

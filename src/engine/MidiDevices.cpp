@@ -417,6 +417,15 @@ void DetachMidiInReceiver(IMIDIInReceiver* receiver)
     }
 }
 
+void CloseMidiInDevices()
+{
+    MidiDeviceTables& tables = Tables();
+    std::lock_guard lock(tables.mutex);
+    for (std::atomic<CMIDIInDevice*>& slot : tables.inputs)
+        if (CMIDIInDevice* input = slot.load(std::memory_order_acquire))
+            input->Close();
+}
+
 void FreeMidiInDevices()
 {
     MidiDeviceTables& tables = Tables();

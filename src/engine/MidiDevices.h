@@ -198,6 +198,9 @@ bool OpenMidiOutDevice(int32_t device);
 bool SendMidiOutMessage(int32_t device, const CMidiMessage& message);
 // No device delivers to the receiver once this returns.
 void DetachMidiInReceiver(IMIDIInReceiver* receiver);
+// Closes every input device, whose recording thread ends before this returns; the devices stay
+// in their slots, closed, for the next open.
+void CloseMidiInDevices();
 void FreeMidiInDevices();
 void FreeMidiOutDevices();
 // The device in a slot; null for an empty slot or a number outside the table.

@@ -162,6 +162,8 @@ void CVst2App::OnInstanceDestroyed(CVst2Plugin* plugin)
         CSdkModuleRegistry::GetInstance().FreeAllModules();
         // No code that reads the wave tables is left: they go, and their workers are joined.
         FreeWaveTables();
+        // No component receives MIDI input: the devices close and their threads end.
+        CloseMidiInDevices();
         // A pointer an instance hid shows again; the next instance starts with it shown.
         platform::ResetCursorDisplayCount();
     }

@@ -4,6 +4,7 @@
 #include "hardware/DriverChecks.h"
 #include "hardware/HexText.h"
 #include "platform/sys/HidDevices.h"
+#include "platform/sys/NativeThread.h"
 
 #include <algorithm>
 #include <array>
@@ -75,7 +76,7 @@ bool CHidDevice::Start(int32_t position)
     if (!IsOpen() || connection == nullptr)
         return false;
     m_stopping.store(false, std::memory_order_relaxed);
-    m_reader = std::thread([this, connection] { Run(*connection); });
+    m_reader = platform::StartNamedThread("vlm-hid", [this, connection] { Run(*connection); });
     return IsOpen();
 }
 

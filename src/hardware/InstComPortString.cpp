@@ -5,6 +5,7 @@
 #include "graph/ConnectorIn.h"
 #include "graph/OutputTrigger.h"
 #include "hardware/HexText.h"
+#include "platform/sys/NativeThread.h"
 #include "platform/sys/SerialPort.h"
 #include "platform/sys/StopSignal.h"
 #include "primitives/system/SyncEvent.h"
@@ -69,9 +70,9 @@ CInstComPortString::~CInstComPortString()
         std::lock_guard lock(m_connect->mutex);
         m_connect->alive = false;
     }
-    // An attempt still opening its port closes it alone once it finds the component gone.
-    if (m_connectThread.joinable())
-        m_connectThread.detach();
+    // An attempt still opening its port closes it once it finds the component gone; the port
+    // opens without waiting for the device, so the join is short.
+    JoinConnectThread();
 }
 
 std::string CInstComPortString::GetName()
@@ -238,7 +239,8 @@ void CInstComPortString::Connect(int32_t port)
         std::lock_guard lock(m_connect->mutex);
         generation = m_connect->generation;
     }
-    m_connectThread = std::thread(
+    m_connectThread = platform::StartNamedThread(
+        "vlm-com-connect",
         [this, state = m_connect, port, generation]
         {
             std::unique_ptr<platform::SerialPort> opened = platform::SerialPort::Open(port);
@@ -383,7 +385,7 @@ void CInstComPortString::StartIoThread()
 {
     m_stop = std::make_unique<platform::StopSignal>();
     m_pending.clear();
-    m_ioThread = std::thread([this] { IoThread(); });
+    m_ioThread = platform::StartNamedThread("vlm-com-io", [this] { IoThread(); });
 }
 
 void CInstComPortString::IoThread()

@@ -21,6 +21,7 @@
 #include "platform/ui/WindowSystem.h"
 #include "registry/ConnectorTypes.h"
 #include "registry/PrimitiveSymbolTable.h"
+#include "support/LoopbackMidi.h"
 #include "support/OtherThreadLock.h"
 #include "support/ThreadCount.h"
 
@@ -549,6 +550,25 @@ TEST_F(Vst2PluginTest, TheWaveTablesGoWithTheLastInstanceAndTheNextOneMakesThemA
     Close(second);
     ASSERT_NE(Make(spec), nullptr);
     EXPECT_EQ(static_cast<const float*>(GetWaveTable("sawtooth"))[marked], mark);
+}
+
+// A MIDI input device records (on a thread of its own) until the last instance closes: then
+// it closes, and its thread has ended.
+TEST_F(Vst2PluginTest, TheLastInstanceToCloseClosesTheMidiInputs)
+{
+    ScopedLoopbackMidi midi(1);
+    CVst2App::Get().StartFromSchematic(StereoEffect().Build(), "/plugins/Test.so");
+    AEffect* first = Make(StereoEffect());
+    AEffect* second = Make(StereoEffect());
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    RecordingMidiReceiver receiver;
+    ASSERT_TRUE(OpenMidiInDevice(&receiver, 0));
+    DetachMidiInReceiver(&receiver);
+    Close(first);
+    EXPECT_EQ(FindMidiInDevice(0)->GetState(), CMIDIInDevice::kRecording);
+    Close(second);
+    EXPECT_EQ(FindMidiInDevice(0)->GetState(), CMIDIInDevice::kClosed);
 }
 
 TEST_F(Vst2PluginTest, TheExitFreesTheDescriptorsAndConnectorRecords)

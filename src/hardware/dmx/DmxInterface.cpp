@@ -58,7 +58,8 @@ int CDmxInterface::Open(int deviceIndex)
         std::lock_guard<std::mutex> lock(m_mutex);
         m_stop = false;
     }
-    m_sender = std::thread([this, library, handle] { SendFrames(library, handle); });
+    m_sender = platform::StartNamedThread("vlm-dmx",
+                                          [this, library, handle] { SendFrames(library, handle); });
     return 1;
 }
 

@@ -3,6 +3,7 @@
 #include "engine/Helpers.h"
 #include "hardware/DriverChecks.h"
 #include "platform/sys/HidDevices.h"
+#include "platform/sys/NativeThread.h"
 
 #include <algorithm>
 #include <cstring>
@@ -88,7 +89,7 @@ bool CEmacsysDevice::Start()
         return false;
     }
     m_stopping.store(false);
-    m_reader = std::thread([this, connection] { Run(*connection); });
+    m_reader = platform::StartNamedThread("vlm-emacsys", [this, connection] { Run(*connection); });
     return true;
 }
 

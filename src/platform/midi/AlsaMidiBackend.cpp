@@ -6,6 +6,7 @@
 #include "platform/Log.h"
 #include "platform/audio/AlsaLog.h"
 #include "platform/midi/MidiBackend.h"
+#include "platform/sys/NativeThread.h"
 
 #include <alsa/asoundlib.h>
 #include <fcntl.h>
@@ -117,7 +118,7 @@ public:
             error = "cannot make the wake pipe";
             return false;
         }
-        m_thread = std::thread([this] { Record(); });
+        m_thread = StartNamedThread("vlm-midi-in", [this] { Record(); });
         return true;
     }
 

@@ -1,5 +1,7 @@
 #include "platform/midi/LoopbackMidiBackend.h"
 
+#include "platform/sys/NativeThread.h"
+
 #include <algorithm>
 #include <deque>
 #include <thread>
@@ -22,7 +24,7 @@ public:
         if (m_thread.joinable())
             return true;
         m_stopping = false;
-        m_thread = std::thread([this] { Deliver(); });
+        m_thread = StartNamedThread("vlm-midi-loop", [this] { Deliver(); });
         m_backend.Register(this);
         return true;
     }

@@ -1,6 +1,7 @@
 #include "platform/sys/CodeWatchdog.h"
 
 #include "platform/sys/FaultGuard.h"
+#include "platform/sys/NativeThread.h"
 
 #include <algorithm>
 
@@ -22,7 +23,7 @@ void CodeWatchdog::Acquire()
     if (m_users++ > 0)
         return;
     m_stopping = false;
-    m_thread = std::thread([this] { Run(); });
+    m_thread = StartNamedThread("vlm-watchdog", [this] { Run(); });
 }
 
 void CodeWatchdog::Release()
@@ -67,7 +68,6 @@ void CodeWatchdog::SetTickTask(void (*task)())
 
 void CodeWatchdog::Run()
 {
-    pthread_setname_np(pthread_self(), "code watchdog");
     std::unique_lock lock(m_mutex);
     while (!m_stopping)
     {

@@ -2,6 +2,7 @@
 
 #include "platform/Log.h"
 #include "platform/Sanitizers.h"
+#include "platform/sys/NativeThread.h"
 
 #include <algorithm>
 #include <chrono>
@@ -229,7 +230,7 @@ void GuiThread::StartThread()
         generation = ++m_generation;
         m_started = false;
     }
-    m_thread = std::thread([this, generation]() { ThreadMain(generation); });
+    m_thread = StartNamedThread("vlm-gui", [this, generation]() { ThreadMain(generation); });
     // Handshake: the thread counts itself as running before the first user goes on.
     std::unique_lock<std::mutex> lock(m_stateMutex);
     m_wake.wait(lock, [this]() { return m_started; });

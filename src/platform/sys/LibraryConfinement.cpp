@@ -2,6 +2,7 @@
 
 #include "platform/sys/FaultGuard.h"
 #include "platform/sys/LibraryImports.h"
+#include "platform/sys/NativeThread.h"
 #include "platform/sys/SignalHandlers.h"
 
 #include <atomic>
@@ -252,7 +253,7 @@ public:
             m_wakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
             if (m_wakeFd < 0)
                 return;
-            std::thread(&ChildExitWatch::Run, this).detach();
+            StartNamedThread("vlm-child-watch", [this] { Run(); }).detach();
             m_started = true;
         }
         if (pid > 0 && !m_children.count(pid))

@@ -4,6 +4,8 @@
 
 #include <cstddef>
 #include <functional>
+#include <thread>
+#include <utility>
 
 namespace platform
 {
@@ -12,6 +14,18 @@ namespace platform
 // that a listing or a report says whose thread it is. Every thread the plug-in starts names
 // itself first.
 void NameCurrentThread(const char* name);
+
+// Starts a joinable thread that names itself (as above) before it runs body. The name is a
+// literal: the thread reads it after the call has returned.
+template <typename Body> std::thread StartNamedThread(const char* name, Body body)
+{
+    return std::thread(
+        [name, body = std::move(body)]() mutable
+        {
+            NameCurrentThread(name);
+            body();
+        });
+}
 
 // Starts a detached thread running body on a stack of stackSize bytes, named name (at most 15
 // characters are kept). False when the thread could not be made; body is then not run.

@@ -1,5 +1,7 @@
 #include "platform/sys/Timer.h"
 
+#include "platform/sys/NativeThread.h"
+
 #include <chrono>
 #include <condition_variable>
 #include <thread>
@@ -41,7 +43,8 @@ public:
         auto state = std::make_shared<ThreadTimerState>();
         m_state = state;
         auto period = std::chrono::milliseconds(periodMilliseconds == 0 ? 1 : periodMilliseconds);
-        m_thread = std::thread(
+        m_thread = StartNamedThread(
+            "vlm-timer",
             [state, period, tick = std::move(tick)]()
             {
                 auto next = std::chrono::steady_clock::now() + period;

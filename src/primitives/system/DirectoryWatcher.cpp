@@ -3,6 +3,7 @@
 #include "engine/Paths.h"
 #include "platform/Text.h"
 #include "platform/sys/DirectoryWatch.h"
+#include "platform/sys/NativeThread.h"
 
 #include <algorithm>
 #include <utility>
@@ -21,7 +22,7 @@ CDirectoryWatcherThread::~CDirectoryWatcherThread()
 
 void CDirectoryWatcherThread::Start()
 {
-    m_thread = std::thread([this] { Run(); });
+    m_thread = platform::StartNamedThread("vlm-dir-watch", [this] { Run(); });
 }
 
 void CDirectoryWatcherThread::Run()

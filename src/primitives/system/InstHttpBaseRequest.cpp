@@ -7,6 +7,7 @@
 #include "platform/Format.h"
 #include "platform/Log.h"
 #include "platform/sys/CurlLibrary.h"
+#include "platform/sys/NativeThread.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -168,7 +169,8 @@ void CInstHttpBaseRequest::StartNextRequest()
     m_delivery->m_owner = this;
     try
     {
-        m_worker = std::thread(&CInstHttpBaseRequest::RunTransfer, this, m_delivery, synth);
+        m_worker = platform::StartNamedThread("vlm-http", [this, delivery = m_delivery, synth]
+                                              { RunTransfer(delivery, synth); });
     }
     catch (const std::system_error& error)
     {

@@ -1,6 +1,7 @@
 #include "primitives/system/InstRacing.h"
 
 #include "graph/OutputTrigger.h"
+#include "platform/sys/NativeThread.h"
 #include "platform/sys/StopSignal.h"
 #include "primitives/gui/InputValues.h"
 #include "primitives/system/RacingTelemetry.h"
@@ -105,7 +106,7 @@ void CInstRacing::StartPolling()
     if (m_thread.joinable())
         return;
     m_stop = std::make_unique<platform::StopSignal>();
-    m_thread = std::thread(&CInstRacing::PollingThread, this);
+    m_thread = platform::StartNamedThread("vlm-racing", [this] { PollingThread(); });
 }
 
 void CInstRacing::StopPolling(bool trigger)

@@ -3,6 +3,7 @@
 #include "graph/ComponentTexts.h"
 #include "graph/OutputTrigger.h"
 #include "platform/sys/GuiThread.h"
+#include "platform/sys/NativeThread.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -11,9 +12,11 @@
 
 // The threads of one component. A thread delivers only while it holds the GUI lock (as
 // triggers of the GUI thread run) and while the component lives: the component going away
-// waits only for a delivery under way, never for threads still queued for the lock, which
-// then give up. So neither the engine's close (which holds the GUI lock and the audio mutex)
-// nor a delivery that takes the audio mutex waits for the other.
+// waits for a delivery under way and for the threads still queued for the lock, which give up
+// within one retry of the lock, since they look whether the component lives between tries. So
+// no thread of the component runs its code once it has gone, and neither the engine's close
+// (which holds the GUI lock and the audio mutex) nor a delivery that takes the audio mutex
+// waits for the other.
 struct CInstTriggerThread::Threads
 {
     std::mutex mutex;
@@ -39,7 +42,7 @@ CInstTriggerThread::~CInstTriggerThread()
 {
     std::unique_lock lock(m_threads->mutex);
     m_threads->alive = false;
-    m_threads->finished.wait(lock, [this] { return m_threads->delivering == 0; });
+    m_threads->finished.wait(lock, [this] { return m_threads->running == 0; });
 }
 
 std::string CInstTriggerThread::GetName()
@@ -58,7 +61,8 @@ void CInstTriggerThread::L2R_TriggerId(int32_t, int)
         std::lock_guard lock(m_threads->mutex);
         ++m_threads->running;
     }
-    std::thread(
+    platform::StartNamedThread(
+        "vlm-trigger",
         [this, threads = m_threads]
         {
             std::recursive_timed_mutex& gui = platform::GuiThread::Get().GetGuiMutex();

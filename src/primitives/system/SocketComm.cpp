@@ -1,5 +1,7 @@
 #include "primitives/system/SocketComm.h"
 
+#include "platform/sys/NativeThread.h"
+
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netdb.h>
@@ -147,7 +149,8 @@ bool CSocketComm::Connect()
 {
     try
     {
-        m_connectThread = std::thread([this]() { ConnectInBackground(); });
+        m_connectThread =
+            platform::StartNamedThread("vlm-sock-conn", [this]() { ConnectInBackground(); });
     }
     catch (const std::system_error&)
     {
@@ -222,7 +225,7 @@ bool CSocketComm::StartReceiving()
         return false;
     try
     {
-        m_receiveThread = std::thread([this]() { ReceiveLoop(); });
+        m_receiveThread = platform::StartNamedThread("vlm-sock-recv", [this]() { ReceiveLoop(); });
     }
     catch (const std::system_error&)
     {

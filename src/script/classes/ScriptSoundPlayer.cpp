@@ -3,6 +3,7 @@
 #include "media/files/OpenAudioFile.h"
 #include "platform/Log.h"
 #include "platform/audio/PcmDevices.h"
+#include "platform/sys/NativeThread.h"
 
 #include <algorithm>
 #include <chrono>
@@ -55,7 +56,8 @@ void CPcmSoundPlayer::Play(const std::string& path, Mode mode)
     if (m_thread.joinable())
         m_thread.join();
     m_stopAsked = false;
-    m_thread = std::thread(&CPcmSoundPlayer::Run, this, path, mode == Mode::Loop);
+    m_thread = platform::StartNamedThread("vlm-script-snd", [this, path, loop = mode == Mode::Loop]
+                                          { Run(path, loop); });
     // A synchronous sound holds the caller until it has played.
     if (mode == Mode::Sync)
         m_thread.join();

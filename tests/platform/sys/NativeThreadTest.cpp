@@ -1,10 +1,13 @@
 // Priorities that a thread of the plug-in asks for itself: granted to that thread alone where
-// the system allows them, and nothing changed where it does not.
+// the system allows them, and nothing changed where it does not; and the names its threads
+// bear.
 #include "platform/sys/NativeThread.h"
 
 #include "support/ThreadScheduling.h"
 
 #include <gtest/gtest.h>
+
+#include <pthread.h>
 
 #include <algorithm>
 #include <thread>
@@ -59,3 +62,22 @@ TEST(ThreadPriority, TimeCriticalIsRealTimeOrALowerNiceValueWhereAllowedAndNothi
 }
 
 } // namespace
+
+// A named thread shows in the process's thread list under its name before its body runs; a
+// name longer than the system keeps is cut to 15 characters rather than refused.
+TEST(NamedThread, RunsItsBodyUnderItsNameCutToFifteenCharacters)
+{
+    struct Case
+    {
+        const char* name;
+        const char* shown;
+    } cases[] = {{"vlm-test", "vlm-test"}, {"vlm-a-much-longer-name", "vlm-a-much-long"}};
+    for (const Case& c : cases)
+    {
+        char seen[64] = {};
+        std::thread thread = platform::StartNamedThread(
+            c.name, [&] { pthread_getname_np(pthread_self(), seen, sizeof(seen)); });
+        thread.join();
+        EXPECT_STREQ(seen, c.shown);
+    }
+}
