@@ -6,6 +6,7 @@
 #include "asm/VarMemRef.h"
 #include "asm/VarScalar.h"
 #include "asm/WaveTables.h"
+#include "engine/AudioEngineLock.h"
 #include "platform/Archive.h"
 #include "platform/Format.h"
 #include "streams/MonoSoundProcess.h"
@@ -337,8 +338,16 @@ void CCompiledCode::SetVarInProcesses(const std::string& name, int32_t passId)
     CVar* var = FindVar(name);
     if (!var)
         return;
+    // The process sets, and the processes in them, belong to the holder of the audio mutex:
+    // the audio thread starts and ends voices, and a rebuild replaces the main process. A
+    // trigger from any other thread writes under it too (the audio thread holds it already).
+    AudioEngineGuard lock;
     for (CMonoSoundProcess* process : m_monoProcesses)
-        var->WriteValue(passId, process->GetData().GetBytes());
+    {
+        CSoundDataBlock& block = process->GetData();
+        if (block.Contains(var->GetOffset(), var->GetSize()))
+            var->WriteValue(passId, block.GetBytes());
+    }
     for (CPolyProcessList* list : m_polyProcessLists)
         list->ForEachProcessBlock(var, passId);
 }

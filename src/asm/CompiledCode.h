@@ -103,7 +103,9 @@ public:
     void RemoveMonoProcess(CMonoSoundProcess* process);
     bool AddPolyProcessList(CPolyProcessList* list);
     void RemovePolyProcessList(CPolyProcessList* list);
-    // Rewrites the variable's value in the data block of every process that runs the code.
+    // Rewrites the variable's value in the data block of every process that runs the code
+    // (blocks too short for it are skipped), under the audio mutex, which owns the process
+    // sets: callable from any thread.
     void SetVarInProcesses(const std::string& name, int32_t passId);
 
     // A copy with its own variables and references and no users.

@@ -90,6 +90,9 @@ CInstStreamBase::~CInstStreamBase()
 
 void CInstStreamBase::ReplaceCode(std::unique_ptr<CCompiledCode> code)
 {
+    // The code and its process sets change under the audio mutex, which a write of a variable
+    // from a trigger holds while it uses them.
+    AudioEngineGuard lock;
     if (m_code)
         m_code->ForgetUsers();
     m_code = std::move(code);
@@ -199,6 +202,8 @@ void CInstStreamBase::BindMemVariable()
 
 void CInstStreamBase::RefreshMemVariable(int32_t passId)
 {
+    // A trigger from any thread: the code stays in place while its processes are written.
+    AudioEngineGuard lock;
     if (m_code)
         m_code->SetVarInProcesses("mem", passId);
 }

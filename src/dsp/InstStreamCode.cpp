@@ -227,6 +227,8 @@ void CInstStreamCode::BindInputVariables(CCompiledCode* code)
 
 void CInstStreamCode::SetInputValue(int32_t passId, int index)
 {
+    // A trigger from any thread: the code stays in place while its processes are written.
+    AudioEngineGuard lock;
     CConnectorIn* input = GetInput(index);
     if (!m_code || input == nullptr)
         return;

@@ -1,6 +1,7 @@
 #include "graph/ConnectorOut.h"
 
 #include "editor/schematic/MouseEventInfo.h"
+#include "engine/AudioEngineLock.h"
 #include "engine/Preferences.h"
 #include "engine/Synth.h"
 #include "engine/TimedEvent.h"
@@ -499,6 +500,10 @@ void CConnectorOut::PushValue(int32_t passId)
     if (!m_valueRecord || synth == nullptr)
         return;
     float value = GetFloat(passId);
+    // The sound processes belong to the holder of the audio mutex (the audio thread starts and
+    // ends voices, a rebuild replaces the main process): a push from any other thread writes
+    // under it.
+    AudioEngineGuard lock;
     // The record may have gone while the value was asked.
     if (!m_valueRecord)
         return;

@@ -85,7 +85,8 @@ public:
     // Writes the value into the four lanes at the offset of every active process's block, and
     // of the template when the offset lies inside it; blocks too short for the row are skipped.
     void SetValueInProcesses(int32_t offset, float value);
-    // Writes the variable's value into the block of every active process, in active order.
+    // Writes the variable's value into the block of every active process, in active order;
+    // blocks too short for the variable are skipped. The caller holds the audio mutex.
     void ForEachProcessBlock(CVar* var, int32_t passId);
     // The code objects that run in these processes; the list's side of
     // CCompiledCode::AddPolyProcessList.
