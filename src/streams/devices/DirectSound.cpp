@@ -289,12 +289,18 @@ int32_t CDirectSound::OpenDevices()
     m_bufferCount =
         std::max({2, m_bufferCount,
                   static_cast<int32_t>(kDeviceBufferMilliseconds / blockMilliseconds + 1)});
-    m_bytesPerBlock = m_framesPerBuffer * std::max(m_inputChannels, m_outputChannels) * 2;
-    const int64_t deviceBytes = static_cast<int64_t>(m_bufferCount) * m_bytesPerBlock;
+    // In 64 bits: the frames and channels come from typed values, and their product passes
+    // 32 bits long before the bound.
+    const int64_t frameSamples =
+        static_cast<int64_t>(m_framesPerBuffer) * std::max(m_inputChannels, m_outputChannels);
+    if (frameSamples > kMaximumDeviceBufferBytes / 2)
+        return kDirectSoundBufferTooBig;
+    const int64_t deviceBytes = static_cast<int64_t>(m_bufferCount) * frameSamples * 2;
     if (deviceBytes < 4)
         return kDirectSoundBufferTooSmall;
     if (deviceBytes > kMaximumDeviceBufferBytes)
         return kDirectSoundBufferTooBig;
+    m_bytesPerBlock = static_cast<int32_t>(frameSamples * 2);
     m_deviceBufferBytes = static_cast<int32_t>(deviceBytes);
     const int32_t bufferFrames = m_bufferCount * m_framesPerBuffer;
     const auto rate = static_cast<int32_t>(m_sampleRate + 0.5);

@@ -143,6 +143,25 @@ TEST_F(DirectSound, RefusesBadArgumentsInOrder)
     EXPECT_EQ(CloseDirectSoundStream(nullptr), kDirectSoundBadStreamPointer);
 }
 
+TEST_F(DirectSound, RefusesABlockOfMoreSamplesThanTheBufferHolds)
+{
+    BlockLog unused;
+    // Frames and channels as typed: their bytes pass 32 bits.
+    const struct
+    {
+        int32_t frames, channels;
+    } cases[] = {{1 << 16, 1 << 16}, {INT32_MAX, 2}, {2, INT32_MAX}, {INT32_MAX, INT32_MAX}};
+    for (const auto& test : cases)
+    {
+        SCOPED_TRACE(testing::Message() << test.frames << " x " << test.channels);
+        CDirectSound* made = nullptr;
+        EXPECT_EQ(CDirectSound::OpenStream(&made, -1, 0, 2, nullptr, 0, test.channels, 2, nullptr,
+                                           44100, test.frames, 0, 1, &LogBlock, &unused),
+                  kDirectSoundBufferTooBig);
+        EXPECT_EQ(made, nullptr);
+    }
+}
+
 TEST_F(DirectSound, ADeviceThatDoesNotOpenFallsBackToTheNextWithEnoughChannels)
 {
     pcm.failing = {"speakers", "microphone"};
