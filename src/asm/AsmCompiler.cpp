@@ -10,6 +10,7 @@
 #include "platform/Format.h"
 #include "platform/Log.h"
 #include "registry/ConnectorTypes.h"
+#include "streams/SoundDataBlock.h"
 
 #include <cstring>
 #include <mutex>
@@ -166,6 +167,18 @@ CCompiledCode* CAsmCompiler::Assemble(const char* text, int target, int* errorPo
     else if (!ResolveLabels())
     {
         // Code with an unreachable jump target is no result: it stays empty and says so.
+        code->Reset();
+        code->m_hasError = true;
+    }
+    else if (const int64_t dataSize = code->GetDataSize();
+             dataSize > kMaxDataBlockSize - kDataBlockHeaderSize)
+    {
+        // Variables that no data block can hold: refused like any other error, before anything
+        // is laid out or allocated for them.
+        platform::Log(platform::Format("ASM Code Error: the variables need %lld bytes, more than "
+                                       "the %d bytes a data block holds",
+                                       static_cast<long long>(dataSize),
+                                       kMaxDataBlockSize - kDataBlockHeaderSize));
         code->Reset();
         code->m_hasError = true;
     }

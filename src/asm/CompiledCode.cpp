@@ -259,6 +259,14 @@ CVar* CCompiledCode::FindVar(const std::string& name) const
     return nullptr;
 }
 
+int64_t CCompiledCode::GetDataSize() const
+{
+    int64_t size = 0;
+    for (const CVar* var : m_vars)
+        size += var->GetSize();
+    return size;
+}
+
 void CCompiledCode::Patch32(int32_t slot, int32_t offset, uint32_t value)
 {
     std::array<size_t, 4> sizes = {m_stageCode[0].size(), m_stageCode[1].size(),

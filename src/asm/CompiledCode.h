@@ -93,6 +93,8 @@ public:
     uint32_t CopyStage(uint8_t* destination, int32_t slot) const;
 
     CVar* FindVar(const std::string& name) const;
+    // The bytes all variables take in a data block, summed in 64 bits.
+    int64_t GetDataSize() const;
     // Gives the variable its offset in the data block and patches every field that refers
     // to it with offset + addend.
     void BindVar(const std::string& name, int32_t offset);

@@ -57,9 +57,9 @@ int32_t CVar::GetElementSize() const
     return 0;
 }
 
-int32_t CVar::GetSize() const
+int64_t CVar::GetSize() const
 {
-    return GetElementSize() * 4;
+    return int64_t(GetElementSize()) * 4;
 }
 
 std::string CVar::DumpText() const

@@ -56,8 +56,9 @@ public:
     virtual const VarRef* GetReference(int index) const;
     virtual int GetReferenceCount() const;
     virtual int32_t GetElementSize() const;
-    // Bytes the variable takes in a data block; always a multiple of 16.
-    virtual int32_t GetSize() const;
+    // Bytes the variable takes in a data block; always a multiple of 16. In 64 bits: an array
+    // of a 32-bit count may need more than a 32-bit size holds.
+    virtual int64_t GetSize() const;
     virtual std::string DumpText() const;
     virtual void SaveReferences(platform::Archive& archive) const;
     virtual void LoadReferences(platform::Archive& archive, int version);

@@ -27,7 +27,7 @@ public:
     void Load(platform::Archive& archive, int version) override;
     CVar* Clone(CCompiledCode* code) override;
     int32_t GetElementSize() const override { return sizeof(T); }
-    int32_t GetSize() const override { return GetElementSize() * m_count * 4; }
+    int64_t GetSize() const override { return int64_t(GetElementSize()) * m_count * 4; }
     std::string DumpText() const override;
 
     int32_t m_count;

@@ -22,7 +22,7 @@ public:
     void Load(platform::Archive& archive, int version) override;
     CVar* Clone(CCompiledCode* code) override;
     int32_t GetElementSize() const override { return 8; }
-    int32_t GetSize() const override { return GetElementSize() * 6; }
+    int64_t GetSize() const override { return int64_t(GetElementSize()) * 6; }
     std::string DumpText() const override;
 
     int32_t m_sourceInput = -1;
@@ -41,7 +41,7 @@ public:
 
     void WriteLane(int32_t passId, uint8_t* block, int lane) override;
     CVar* Clone(CCompiledCode* code) override;
-    int32_t GetSize() const override { return GetElementSize() * 8; }
+    int64_t GetSize() const override { return int64_t(GetElementSize()) * 8; }
 
     // The side tables, made on the first write of a list; null before.
     const uint64_t* GetDataTable() const { return m_dataTable; }

@@ -6,6 +6,7 @@
 #include "asm/AsmLiterals.h"
 #include "engine/Helpers.h"
 #include "platform/Format.h"
+#include "streams/SoundDataBlock.h"
 
 #include <algorithm>
 #include <cctype>
@@ -166,8 +167,18 @@ void CDspTranslator::OnDspAction(DspAction action, int argument, const char* fir
         m_current.name = text;
         break;
     case DspAction::ArraySize:
+    {
         m_current.arraySize = ParseIntLiteral(text);
+        // An array no data block holds fails at its size; within the bound, every element's
+        // place (index x 4 lanes) is a 32-bit number.
+        const int64_t bytes =
+            int64_t(m_current.arraySize) * (m_current.type == kDspDouble ? 32 : 16);
+        if (bytes > kMaxDataBlockSize - kDataBlockHeaderSize)
+            throw DspInternalError(platform::Format(
+                "the array needs %lld bytes, more than the %d bytes a data block holds",
+                static_cast<long long>(bytes), kMaxDataBlockSize - kDataBlockHeaderSize));
         break;
+    }
     case DspAction::Initialiser:
         m_current.initialiser = text;
         break;

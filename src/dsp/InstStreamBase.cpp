@@ -229,7 +229,7 @@ void CInstStreamBase::R2L_AllocateOffsets(int32_t passId, int32_t& runningOffset
         for (CConnectorOut* output : m_outputs)
         {
             m_outputOffsets.push_back(runningOffset);
-            runningOffset += GetStreamValueSize(output->GetType());
+            AdvanceDataLayout(runningOffset, GetStreamValueSize(output->GetType()));
         }
         for (CConnectorIn* input : inputs)
         {
@@ -242,7 +242,7 @@ void CInstStreamBase::R2L_AllocateOffsets(int32_t passId, int32_t& runningOffset
     {
         m_code->BindVar(platform::Format("out%d", int(i)), runningOffset);
         m_outputOffsets.push_back(runningOffset);
-        runningOffset += GetStreamValueSize(m_outputs[i]->GetType());
+        AdvanceDataLayout(runningOffset, GetStreamValueSize(m_outputs[i]->GetType()));
     }
     for (CConnectorIn* input : inputs)
         input->R2L_AllocateOffsets(passId, runningOffset);
@@ -263,7 +263,7 @@ void CInstStreamBase::AllocateOwnVariables(int32_t& runningOffset)
         if (IsInputName(name) || IsOutputName(name))
             continue;
         m_code->BindVar(name, runningOffset);
-        runningOffset += var->GetSize();
+        AdvanceDataLayout(runningOffset, var->GetSize());
     }
 }
 

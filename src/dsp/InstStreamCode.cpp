@@ -18,6 +18,7 @@
 #include "platform/Archive.h"
 #include "platform/ProcessState.h"
 #include "registry/ConnectorTypes.h"
+#include "streams/SoundDataBlock.h"
 
 #include <algorithm>
 #include <cmath>
@@ -324,9 +325,11 @@ void CInstStreamCode::LoadCodeObjects(platform::Archive& archive, int version, i
         auto code = std::make_unique<CCompiledCode>();
         code->Load(archive, version);
         // Only code assembled for this processor by the current format can run as it is; a
-        // stored object whose references could not all be bound is assembled anew as well.
+        // stored object whose references could not all be bound, or whose variables no data
+        // block holds, is assembled anew as well (and refused again by the assembler).
         if (code->m_target == kTargetX64 && version >= GetCurrentFileVersion() &&
-            !code->HasDroppedReferences())
+            !code->HasDroppedReferences() &&
+            code->GetDataSize() <= kMaxDataBlockSize - kDataBlockHeaderSize)
             ReplaceCode(std::move(code));
     }
 }
@@ -501,7 +504,7 @@ void CInstStreamCode::R2L_AllocateOffsets(int32_t passId, int32_t& runningOffset
     {
         m_code->BindVar(output.name, runningOffset);
         m_outputOffsets.push_back(runningOffset);
-        runningOffset += GetStreamValueSize(output.type);
+        AdvanceDataLayout(runningOffset, GetStreamValueSize(output.type));
     }
     for (CConnectorIn* input : inputs)
         input->R2L_AllocateOffsets(passId, runningOffset);

@@ -7,6 +7,7 @@
 #include "graph/ConnectorIn.h"
 #include "graph/Link.h"
 #include "registry/ConnectorTypes.h"
+#include "streams/SoundDataBlock.h"
 
 namespace
 {
@@ -41,7 +42,7 @@ bool CConnectorIn::MustCombine()
 void CConnectorIn::ReserveSlot(int32_t& runningOffset)
 {
     Combination().slotOffset = runningOffset;
-    runningOffset += kInputSlotSize;
+    AdvanceDataLayout(runningOffset, kInputSlotSize);
 }
 
 void CConnectorIn::R2L_AllocateOffsets(int32_t passId, int32_t& runningOffset)
@@ -173,13 +174,13 @@ void CConnectorIn::R2L_BusAllocateOffsets(const std::string& name, int32_t passI
             link->R2L_BusGetNames(passId, names);
         });
     m_busElements->temporaryOffset = runningOffset;
-    runningOffset += kBusSlotSize;
+    AdvanceDataLayout(runningOffset, kBusSlotSize);
     m_busElements->offsets.clear();
     // A name gathered twice takes a second slot; the later one counts.
     for (const std::string& element : names)
     {
         m_busElements->offsets[element] = runningOffset;
-        runningOffset += kBusSlotSize;
+        AdvanceDataLayout(runningOffset, kBusSlotSize);
     }
 }
 

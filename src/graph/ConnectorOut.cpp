@@ -14,6 +14,7 @@
 #include "registry/ConnectorTypes.h"
 #include "streams/InstVoicesToPoly.h"
 #include "streams/MonoSoundProcess.h"
+#include "streams/SoundDataBlock.h"
 #include "streams/SoundInitCollector.h"
 
 #include <cmath>
@@ -580,7 +581,7 @@ void CConnectorOut::R2L_AllocateOffsets(int32_t passId, int32_t& runningOffset)
     record.offset = runningOffset;
     if (IsPolyAllocation())
         record.polyOffset = runningOffset;
-    runningOffset += kValueRowSize;
+    AdvanceDataLayout(runningOffset, kValueRowSize);
 }
 
 void CConnectorOut::R2L_BusAllocateOffsets(const std::string& name, int32_t passId,

@@ -17,6 +17,7 @@
 #include "platform/StringTable.h"
 #include "registry/ConnectorTypes.h"
 #include "registry/PrimitiveSymbol.h"
+#include "streams/SoundDataBlock.h"
 #include "style/SchematicStyle.h"
 
 #include <algorithm>
@@ -739,9 +740,9 @@ void CInstWirelessIn::R2L_AllocateOffsets(int32_t passId, int32_t& runningOffset
             return;
         cache.offset = runningOffset;
         // The store code of a double stream writes four doubles.
-        runningOffset += GetStreamValueKind(GetOutputType()) == kStreamDouble
-                             ? kDoubleStreamSlotSize
-                             : kStreamSlotSize;
+        AdvanceDataLayout(runningOffset, GetStreamValueKind(GetOutputType()) == kStreamDouble
+                                             ? kDoubleStreamSlotSize
+                                             : kStreamSlotSize);
     }
     for (CConnectorIn* input : inputs)
         input->R2L_AllocateOffsets(passId, runningOffset);
@@ -833,14 +834,14 @@ void CInstWirelessIn::R2L_BusAllocateOffsets(const std::string& name, int32_t pa
         input->R2L_BusGetNames(passId, names);
     }
     cache.scratchOffset = runningOffset;
-    runningOffset += kBusSlotSize;
+    AdvanceDataLayout(runningOffset, kBusSlotSize);
     cache.elementOffsets.clear();
     for (const std::string& element : names)
     {
         if (cache.elementOffsets.count(element) != 0)
             continue;
         cache.elementOffsets[element] = runningOffset;
-        runningOffset += kBusSlotSize;
+        AdvanceDataLayout(runningOffset, kBusSlotSize);
     }
 }
 

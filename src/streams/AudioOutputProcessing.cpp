@@ -85,6 +85,17 @@ CMonoSoundProcess* IAudioOutputProcessing::CreateSoundProcess(int32_t dataSize)
     if (CSynth* engine = GetEngine())
     {
         m_soundProcess = new CMonoSoundProcess(engine, dataSize);
+        // A layout past the bound, or a block the memory could not hold, gets no process: the
+        // output stays silent and nothing writes into a block that is not there.
+        if (m_soundProcess->GetData().GetBytes() == nullptr)
+        {
+            if (IsDataLayoutTooLarge(dataSize))
+                platform::Log(platform::Format("The streams need more than the %d bytes a data "
+                                               "block holds: the audio stays silent",
+                                               kMaxDataBlockSize));
+            delete m_soundProcess;
+            m_soundProcess = nullptr;
+        }
         engine->NotifyMainSoundProcessListeners();
     }
     return m_soundProcess;

@@ -448,7 +448,7 @@ void CInstModMatrix::R2L_AllocateOffsets(int32_t passId, int32_t& runningOffset,
     for (size_t i = 0; i < m_outputs.size(); ++i)
     {
         m_outputOffsets.push_back(runningOffset);
-        runningOffset += kDataBlockRowSize;
+        AdvanceDataLayout(runningOffset, kDataBlockRowSize);
     }
     for (size_t i = 1; i < m_inputs.size(); ++i)
         m_inputs[i]->R2L_AllocateOffsets(passId, runningOffset);

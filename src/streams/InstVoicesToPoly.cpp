@@ -316,6 +316,16 @@ std::unique_ptr<IStagedBuild> CInstVoicesToPoly::StageBuild(int32_t passId)
         endPoint->AllocatePolyOffsets(passId, offset);
     }
     m_dataSize = offset;
+    if (IsDataLayoutTooLarge(m_dataSize))
+    {
+        // No data block holds the layout: no voice gets a process, and nothing is allocated.
+        platform::Log(platform::Format("The voices' streams need more than the %d bytes a data "
+                                       "block holds: they stay silent",
+                                       kMaxDataBlockSize));
+        m_processes.Clear();
+        m_processes.GetTemplate().Free();
+        m_dataSize = 0;
+    }
     m_codeTooBig.clear();
     m_initCodeFaulted = false;
     LayOutBuffer(build->m_poly, build->m_polyEmpty, kPolyCodeSlots, int(std::size(kPolyCodeSlots)),
@@ -584,7 +594,7 @@ void CInstVoicesToPoly::MarkDoubleRows()
         if (!IsDoubleVar(var) || var->GetOffset() < 0 || var->GetSize() <= 0)
             continue;
         const int32_t first = var->GetOffset() / kDataBlockRowSize;
-        const int32_t end = (var->GetOffset() + var->GetSize()) / kDataBlockRowSize;
+        const int64_t end = (var->GetOffset() + var->GetSize()) / kDataBlockRowSize;
         for (int32_t row = first; row < end && size_t(row) < m_doubleRows.size(); ++row)
             m_doubleRows[size_t(row)] = 1;
     }

@@ -12,7 +12,7 @@ CSoundDataBlock::~CSoundDataBlock()
 bool CSoundDataBlock::Allocate(int32_t size)
 {
     Free();
-    if (size < 1)
+    if (size < 1 || size > kMaxDataBlockSize)
         return false;
     // aligned_alloc wants a multiple of the alignment; the padding stays unused.
     const size_t padded = (static_cast<size_t>(size) + 15) & ~size_t(15);

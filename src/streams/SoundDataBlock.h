@@ -23,6 +23,27 @@ inline constexpr int32_t kDataBlockHeaderSize = 12608;
 inline constexpr int32_t kDataBlockLanes = 4;
 inline constexpr int32_t kDataBlockRowSize = 16;
 
+// The most bytes a data block may hold, a little under 2 GiB: generated code reaches every
+// byte of it through a signed 32-bit displacement (an array element's index times 16 added to
+// the array's offset). A layout past it is refused.
+inline constexpr int32_t kMaxDataBlockSize = 0x7F000000;
+// The running offset of a layout that passed kMaxDataBlockSize.
+inline constexpr int32_t kDataLayoutTooLarge = kMaxDataBlockSize + 1;
+
+// Advances the running offset of a layout by size bytes, summed in 64 bits; a layout that
+// passes kMaxDataBlockSize stays at kDataLayoutTooLarge. Every step of a layout advances
+// through it, so no sum wraps.
+inline void AdvanceDataLayout(int32_t& runningOffset, int64_t size)
+{
+    const int64_t next = int64_t(runningOffset) + size;
+    runningOffset = next > kMaxDataBlockSize || next < 0 ? kDataLayoutTooLarge : int32_t(next);
+}
+// Whether a layout's size (or running offset) lies past the bound.
+inline bool IsDataLayoutTooLarge(int64_t size)
+{
+    return size > kMaxDataBlockSize;
+}
+
 class CSoundDataBlock
 {
 public:
@@ -31,7 +52,8 @@ public:
     CSoundDataBlock(const CSoundDataBlock&) = delete;
     CSoundDataBlock& operator=(const CSoundDataBlock&) = delete;
 
-    // Frees the old bytes and allocates size zeroed bytes; false for a size below 1. A poly
+    // Frees the old bytes and allocates size zeroed bytes; false for a size below 1 or past
+    // kMaxDataBlockSize. A poly
     // block long enough gets all bits of its "_IS_POLY_PROCESS" lanes set.
     bool Allocate(int32_t size);
     void Free();

@@ -144,7 +144,7 @@ void CInstVlcAudioStreamIn::R2L_AllocateOffsets(int32_t passId, int32_t& running
         if (m_code)
             m_code->BindVar(platform::Format("out%d", int(i)), runningOffset);
         m_outputOffsets.push_back(runningOffset);
-        runningOffset += 16;
+        AdvanceDataLayout(runningOffset, 16);
     }
     if (!m_code)
         return;
@@ -153,7 +153,7 @@ void CInstVlcAudioStreamIn::R2L_AllocateOffsets(int32_t passId, int32_t& running
         if (StartsWith(var->GetName(), "out"))
             continue;
         m_code->BindVar(var->GetName(), runningOffset);
-        runningOffset += var->GetSize();
+        AdvanceDataLayout(runningOffset, var->GetSize());
     }
 }
 

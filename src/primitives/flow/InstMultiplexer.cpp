@@ -13,6 +13,7 @@
 #include "registry/ConnectorTypes.h"
 #include "registry/PrimitiveSymbol.h"
 #include "streams/MonoSoundProcess.h"
+#include "streams/SoundDataBlock.h"
 #include "streams/SoundInitCollector.h"
 
 #include <algorithm>
@@ -267,7 +268,7 @@ void CInstMultiplexer::R2L_AllocateOffsets(int32_t passId, int32_t& runningOffse
         return;
     m_inputs[1]->R2L_AllocateOffsets(passId, runningOffset);
     m_zero.SetOffset(runningOffset);
-    runningOffset += m_zero.GetSize();
+    AdvanceDataLayout(runningOffset, m_zero.GetSize());
 }
 
 int32_t CInstMultiplexer::R2L_GetOffset(int32_t passId, int index)

@@ -323,7 +323,7 @@ void CInstStreamAsioIn::R2L_AllocateOffsets(int32_t passId, int32_t& runningOffs
         if (var->GetName() == "outs")
             m_outsOffset = runningOffset;
         code->BindVar(var->GetName(), runningOffset);
-        runningOffset += var->GetSize();
+        AdvanceDataLayout(runningOffset, var->GetSize());
     }
 }
 

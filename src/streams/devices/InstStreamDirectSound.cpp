@@ -217,14 +217,14 @@ void CInstStreamDirectSoundIn::R2L_AllocateOffsets(int32_t passId, int32_t& runn
     {
         code->BindVar(platform::Format("out%d", int(i)), runningOffset);
         m_outputOffsets[i] = runningOffset;
-        runningOffset += kStreamValueBytes;
+        AdvanceDataLayout(runningOffset, kStreamValueBytes);
     }
     for (CVar* var : code->m_vars)
     {
         if (var->GetName().rfind("out", 0) == 0)
             continue;
         code->BindVar(var->GetName(), runningOffset);
-        runningOffset += var->GetSize();
+        AdvanceDataLayout(runningOffset, var->GetSize());
     }
 }
 

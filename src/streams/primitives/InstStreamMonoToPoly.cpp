@@ -8,6 +8,7 @@
 #include "graph/ConnectorIn.h"
 #include "graph/ConnectorOut.h"
 #include "platform/StringTable.h"
+#include "streams/SoundDataBlock.h"
 #include "streams/SoundInitCollector.h"
 #include "streams/primitives/InstStreamPrimitive.h"
 
@@ -107,7 +108,7 @@ void CInstStreamMonoToPoly::R2L_AllocateOffsets(int32_t passId, int32_t& running
     if (m_polyCode)
         m_polyCode->BindVar("out", runningOffset);
     m_outputOffset = runningOffset;
-    runningOffset += kOutputSize;
+    AdvanceDataLayout(runningOffset, kOutputSize);
 }
 
 void CInstStreamMonoToPoly::R2L_Compile(int32_t passId, int32_t stage, unsigned char* codeBuffer,

@@ -294,7 +294,7 @@ void CInstStreamPolyToMonoBase::R2L_AllocateOffsets(int32_t passId, int32_t& run
     if (!IsNewPass(passId, m_allocatePassId))
         return;
     m_outputOffset = runningOffset;
-    runningOffset += kDataBlockRowSize;
+    AdvanceDataLayout(runningOffset, kDataBlockRowSize);
     if (!m_code)
         return;
     m_code->BindVar("outMono", m_outputOffset);
@@ -304,7 +304,7 @@ void CInstStreamPolyToMonoBase::R2L_AllocateOffsets(int32_t passId, int32_t& run
         if (!IsOwnVariable(var->GetName()))
             continue;
         m_code->BindVar(var->GetName(), runningOffset);
-        runningOffset += var->GetSize();
+        AdvanceDataLayout(runningOffset, var->GetSize());
     }
 }
 
