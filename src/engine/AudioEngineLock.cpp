@@ -1,5 +1,7 @@
 #include "engine/AudioEngineLock.h"
 
+#include "engine/LockOrder.h"
+
 #include "platform/AudioThread.h"
 #include "platform/sys/GuiThread.h"
 
@@ -8,6 +10,8 @@
 
 namespace
 {
+
+constexpr const char* kAudioMutexName = "audio mutex";
 
 // Relaxed: counters for reports, which publish no other data.
 struct HoldCounters
@@ -58,6 +62,9 @@ void RaiseTo(std::atomic<int64_t>& longest, int64_t value)
 
 void AudioEngineMutex::lock()
 {
+#if VELMORANT_LOCK_ORDER_CHECK
+    lockorder::CheckTake(this, lockorder::kAudioRank, kAudioMutexName);
+#endif
     m_mutex.lock();
     Taken();
 }
@@ -72,6 +79,11 @@ bool AudioEngineMutex::try_lock()
 
 bool AudioEngineMutex::try_lock_for(std::chrono::microseconds wait)
 {
+#if VELMORANT_LOCK_ORDER_CHECK
+    // A bounded wait is still a wait.
+    if (wait.count() > 0)
+        lockorder::CheckTake(this, lockorder::kAudioRank, kAudioMutexName);
+#endif
     if (!platform::TryLockFor(m_mutex, wait))
         return false;
     Taken();
@@ -88,6 +100,9 @@ bool AudioEngineMutex::try_lock_until(std::chrono::steady_clock::time_point dead
 
 void AudioEngineMutex::Taken()
 {
+#if VELMORANT_LOCK_ORDER_CHECK
+    lockorder::NoteTaken(this, lockorder::kAudioRank, kAudioMutexName);
+#endif
     if (m_depth++ > 0)
         return;
     m_takenRendering = platform::IsAudioThread();
@@ -102,6 +117,9 @@ void AudioEngineMutex::Taken()
 
 void AudioEngineMutex::unlock()
 {
+#if VELMORANT_LOCK_ORDER_CHECK
+    lockorder::NoteReleased(this);
+#endif
     if (--m_depth == 0 && m_timed)
     {
         // The CPU clock is read inside the clock's reading, so that a hold's CPU time never

@@ -1,6 +1,5 @@
 #include "engine/CentralTicker.h"
 
-#include "engine/Synth.h"
 #include "platform/sys/GuiThread.h"
 
 #include <algorithm>
@@ -104,24 +103,14 @@ template <int N> void CentralTicker<IWindowsTicker<N>>::OnTimer(CWindowsTimer*)
         return;
     const std::vector<Ticker*> walk = m_tickers;
     const uint64_t removalsAtStart = m_removals;
-    std::unique_lock<std::recursive_mutex> engineLock;
-    CSynth* lockedEngine = nullptr;
+    // The ticks run under the GUI lock alone: what they trigger may take the audio mutex, which
+    // comes before an engine's drawing mutex. The GUI lock keeps other threads' view requests
+    // (immediate redraws, the end of a batch change) apart from them.
     for (Ticker* ticker : walk)
     {
         if (m_removals != removalsAtStart &&
             std::find(m_tickers.begin(), m_tickers.end(), ticker) == m_tickers.end())
             continue;
-        // Tickers of several instances share this walk; each ticks under its own engine's
-        // drawing lock, taken once for a run of tickers of one engine.
-        CSynth* engine = ticker->GetTickerEngine();
-        if (engine != lockedEngine)
-        {
-            if (engineLock.owns_lock())
-                engineLock.unlock();
-            engineLock = engine ? std::unique_lock<std::recursive_mutex>(engine->m_redrawMutex)
-                                : std::unique_lock<std::recursive_mutex>();
-            lockedEngine = engine;
-        }
         ticker->Tick();
     }
 }

@@ -15,8 +15,6 @@
 #include <memory>
 #include <vector>
 
-class CSynth;
-
 // Components join their tickers from their base class's constructor, before the rest of them
 // is built. Inside a join scope those joins wait until the thread's outermost scope ends, when
 // every component made in it is whole: until then no tick of the GUI thread can reach one. The
@@ -43,8 +41,6 @@ template <int N> class IWindowsTicker
 public:
     virtual ~IWindowsTicker() = default;
     virtual void Tick() = 0;
-    // The engine whose drawing lock the tick runs under; none by default.
-    virtual CSynth* GetTickerEngine() const { return nullptr; }
 };
 
 template <typename TTicker> class CentralTicker;

@@ -4,6 +4,7 @@
 // instances in one host process keep their own limits. It also keeps the host's playing state
 // with the components that show it, and the DLLs that external-DLL components loaded.
 
+#include "engine/LockOrder.h"
 #include "platform/sys/SharedLibrary.h"
 
 #include <atomic>
@@ -86,8 +87,8 @@ private:
 public:
     // Set by the preset manager while it switches programs.
     bool m_programChanging = false;
-    // Guards the engine's pending redraw requests.
-    std::recursive_mutex m_mutex;
+    // Guards the engine's pending redraw requests; held for short steps that take no other lock.
+    RankedMutex m_mutex{lockorder::kLeafRank, "redraw-queue mutex"};
     // Set while the root module of a schematic is read: registrations then skip their
     // duplicate checks, and goal updates wait for the end of the load.
     bool m_loading = false;

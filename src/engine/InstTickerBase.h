@@ -35,7 +35,6 @@ public:
     void OnAboutToClose() override;
     bool IsBusy() override { return false; }
 
-    CSynth* GetTickerEngine() const override { return m_engine; }
     CSynth* GetComponentEngine() const { return m_componentEngine; }
 
 protected:

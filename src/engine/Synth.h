@@ -7,6 +7,7 @@
 #include "engine/CpuLoadMeter.h"
 #include "engine/EngineSettings.h"
 #include "engine/ImagePool.h"
+#include "engine/LockOrder.h"
 #include "engine/MidiDevices.h"
 #include "engine/Preferences.h"
 #include "platform/draw/Geometry.h"
@@ -486,12 +487,14 @@ public:
     bool m_ready = true;
     // Components that get UpdateOutputs once after the load.
     std::vector<CInst*> m_afterLoadUpdates;
-    // Device start, stop, pause and resume.
-    std::recursive_mutex m_deviceMutex;
-    // Immediate redraws and painting; held while a module's content is drawn.
-    std::recursive_mutex m_redrawMutex;
-    // The value lock: held while an input combines the arrays of several links.
-    std::recursive_mutex m_valueMutex;
+    // Device start, stop, pause and resume; taken before the audio mutex.
+    RankedMutex m_deviceMutex{lockorder::kDeviceRank, "device mutex"};
+    // The drawing mutex: painting and the GUI thread's view requests (immediate redraws among
+    // them). It comes after the audio mutex and the value lock: whoever holds it takes neither.
+    RankedMutex m_redrawMutex{lockorder::kDrawingRank, "drawing mutex"};
+    // The value lock: held, after the audio mutex, while an input combines the arrays of
+    // several links.
+    RankedMutex m_valueMutex{lockorder::kValueRank, "value lock"};
     // Holds the root module; not made yet while the component graph is not there.
     CInstCustom* m_rootContainer = nullptr;
     // The module the schematic window shows; the root container at first.
@@ -522,7 +525,7 @@ public:
     std::vector<IAboutToCloseListener*> m_aboutToCloseListeners;
     std::vector<IAfterLoadListener*> m_afterLoadListeners;
     // Guards the GUI job list.
-    std::recursive_mutex m_guiJobMutex;
+    RankedMutex m_guiJobMutex{lockorder::kLeafRank, "GUI-job mutex"};
     std::vector<IGuiJob*> m_guiJobs;
     std::vector<IKeyboardListener*> m_keyboardListeners;
     std::vector<IAudioDeviceListener*> m_audioDeviceListeners;

@@ -194,7 +194,7 @@ void CSynth::StartAsio(bool preferInput)
     PrepareDeviceStart(*this, kAsioRunning);
     AudioDeviceState& state = GetAudioDeviceState();
     {
-        std::lock_guard<std::recursive_mutex> deviceLock(m_deviceMutex);
+        std::lock_guard<RankedMutex> deviceLock(m_deviceMutex);
         AudioEngineGuard lock;
         if (state.running.load() == kNoAudioDevice)
         {
@@ -238,7 +238,7 @@ void CSynth::StopAsio(bool reset)
     if (IsPluginRunMode() || state.running.load() != kAsioRunning)
         return;
     {
-        std::lock_guard<std::recursive_mutex> deviceLock(m_deviceMutex);
+        std::lock_guard<RankedMutex> deviceLock(m_deviceMutex);
         AudioEngineGuard lock;
         state.asioInput.store(nullptr);
         state.asioOutput.store(nullptr);
@@ -268,7 +268,7 @@ void CSynth::StartDirectSound()
     const int32_t input = GetDirectSoundInIndex();
     const int32_t output = GetDirectSoundOutIndex();
     {
-        std::lock_guard<std::recursive_mutex> deviceLock(m_deviceMutex);
+        std::lock_guard<RankedMutex> deviceLock(m_deviceMutex);
         AudioEngineGuard lock;
         if (state.running.load() == kNoAudioDevice && (input >= 0 || output >= 0))
         {
@@ -292,7 +292,7 @@ void CSynth::StopDirectSound(bool reset)
     if (IsPluginRunMode() || state.running.load() != kDirectSoundRunning)
         return;
     {
-        std::lock_guard<std::recursive_mutex> deviceLock(m_deviceMutex);
+        std::lock_guard<RankedMutex> deviceLock(m_deviceMutex);
         AudioEngineGuard lock;
         m_scheduler->SetPlaying(false);
         CloseDirectSoundDevice();

@@ -72,7 +72,7 @@ void CSynth::InvalidateModuleRect(CInstCustom* module, const platform::RectF& re
         return;
     // Component code calls this on the audio thread too, which must not wait for the GUI
     // thread's flush.
-    std::unique_lock<std::recursive_mutex> lock(m_settings->m_mutex, std::try_to_lock);
+    std::unique_lock<RankedMutex> lock(m_settings->m_mutex, std::try_to_lock);
     if (!lock.owns_lock())
     {
         m_redrawAllQueued.store(true, std::memory_order_relaxed);
@@ -112,7 +112,7 @@ void CSynth::RemoveRedrawRequests(CInstCustom* module)
     if (!m_settings)
         return;
     {
-        std::lock_guard<std::recursive_mutex> lock(m_settings->m_mutex);
+        std::lock_guard<RankedMutex> lock(m_settings->m_mutex);
         m_moduleRedraws.erase(module);
         m_areaRedraws.erase(module);
     }
@@ -136,7 +136,7 @@ void CSynth::FlushRedrawRequests()
     std::set<CInstCustom*> modules;
     std::map<CInstCustom*, std::vector<platform::RectF>> areas;
     {
-        std::lock_guard<std::recursive_mutex> lock(m_settings->m_mutex);
+        std::lock_guard<RankedMutex> lock(m_settings->m_mutex);
         modules.swap(m_moduleRedraws);
         areas.swap(m_areaRedraws);
     }
@@ -184,7 +184,7 @@ void CSynth::RequestRedraw(CInst* component, const platform::RectF* rect, bool i
     // when either lock is busy the whole view is redrawn at the GUI thread's next flush.
     std::unique_lock<std::recursive_timed_mutex> gui(platform::GuiThread::Get().GetGuiMutex(),
                                                      std::try_to_lock);
-    std::unique_lock<std::recursive_mutex> lock(m_redrawMutex, std::defer_lock);
+    std::unique_lock<RankedMutex> lock(m_redrawMutex, std::defer_lock);
     if (!gui.owns_lock() || !lock.try_lock())
     {
         m_redrawAllQueued.store(true, std::memory_order_relaxed);
@@ -227,19 +227,19 @@ void CSynth::AddGuiJob(IGuiJob* job)
 {
     if (!job)
         return;
-    std::lock_guard<std::recursive_mutex> lock(m_guiJobMutex);
+    std::lock_guard<RankedMutex> lock(m_guiJobMutex);
     m_guiJobs.push_back(job);
 }
 
 void CSynth::RemoveGuiJob(IGuiJob* job)
 {
-    std::lock_guard<std::recursive_mutex> lock(m_guiJobMutex);
+    std::lock_guard<RankedMutex> lock(m_guiJobMutex);
     m_guiJobs.erase(std::remove(m_guiJobs.begin(), m_guiJobs.end(), job), m_guiJobs.end());
 }
 
 void CSynth::RunGuiJobs()
 {
-    std::lock_guard<std::recursive_mutex> lock(m_guiJobMutex);
+    std::lock_guard<RankedMutex> lock(m_guiJobMutex);
     // Over a copy: a job may add or remove jobs while it runs. One removed meanwhile is not run.
     const std::vector<IGuiJob*> jobs = m_guiJobs;
     for (IGuiJob* job : jobs)
@@ -308,7 +308,7 @@ void CSynth::BeginBatchUpdate(bool rebuild, bool pauseAudio, bool freeVoices)
     if (pauseAudio)
     {
         {
-            std::lock_guard<std::recursive_mutex> lock(m_deviceMutex);
+            std::lock_guard<RankedMutex> lock(m_deviceMutex);
             PauseAsio();
             PauseDirectSound();
         }
@@ -371,7 +371,7 @@ void CSynth::EndBatchUpdate(bool rebuild, bool resumeAudio, bool redraw, bool fu
     }
     if (resumeAudio)
     {
-        std::lock_guard<std::recursive_mutex> lock(m_deviceMutex);
+        std::lock_guard<RankedMutex> lock(m_deviceMutex);
         ResumeDirectSound();
         ResumeAsio();
     }

@@ -50,6 +50,13 @@ CConnectorIn::CombinationRecord& CConnectorIn::Combination()
     return *m_combination;
 }
 
+CConnectorIn::CombinationRecord& CConnectorIn::DrawingCombination()
+{
+    if (!m_drawingCombination)
+        m_drawingCombination = std::make_unique<CombinationRecord>();
+    return *m_drawingCombination;
+}
+
 // Values -----------------------------------------------------------------------------------------
 
 int32_t CConnectorIn::GetInt(int32_t passId)
@@ -94,7 +101,11 @@ CConnectorIn::CombineArrays(std::unique_ptr<std::vector<Element>> CombinationRec
                             Ask ask, Combine combine)
 {
     return valuecombination::CombineArrays(
-        m_links, m_owner, [&]() -> auto& { return Combination().*cache; }, ask, combine);
+        m_links, m_owner,
+        [&](bool drawing) -> auto& {
+            return (drawing ? DrawingCombination() : Combination()).*cache;
+        },
+        ask, combine);
 }
 
 CInst::IntArray* CConnectorIn::GetIntArray(int32_t passId)

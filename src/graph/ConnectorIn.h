@@ -200,6 +200,9 @@ public:
     // Members, in order.
     std::unique_ptr<BusElementMap> m_busElements;
     std::unique_ptr<CombinationRecord> m_combination;
+    // The arrays combined for a thread that holds the engine's drawing mutex (painting), which
+    // only such a thread touches; the other members stay unused.
+    std::unique_ptr<CombinationRecord> m_drawingCombination;
     int32_t m_allocationPassId = -1;
     int32_t m_compilePassIds[kCompileStages] = {-1, -1, -1, -1};
     int32_t m_offsetPassId = -1;
@@ -207,6 +210,7 @@ public:
 
 private:
     CombinationRecord& Combination();
+    CombinationRecord& DrawingCombination();
     // Whether the input's type takes part in stream compilation.
     bool TakesPartInStreams();
     // Gives the input its own 64-byte slot at the counter.

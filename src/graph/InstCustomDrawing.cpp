@@ -404,9 +404,9 @@ void CInstCustom::DrawContent(platform::Graphics* graphics, platform::PointF off
 {
     if (graphics == nullptr)
         return;
-    std::unique_lock<std::recursive_mutex> drawing;
+    std::unique_lock<RankedMutex> drawing;
     if (m_synth != nullptr)
-        drawing = std::unique_lock<std::recursive_mutex>(m_synth->m_redrawMutex);
+        drawing = std::unique_lock<RankedMutex>(m_synth->m_redrawMutex);
     graphics->TranslateTransform(-offset.X, -offset.Y);
     m_content->Draw(graphics, scale, clip, flags, only, except, skipped);
     graphics->TranslateTransform(offset.X, offset.Y);

@@ -374,6 +374,13 @@ CWirelessInValueCache& CInstWirelessIn::ValueCache()
     return *m_valueCache;
 }
 
+CWirelessInValueCache& CInstWirelessIn::DrawingValueCache()
+{
+    if (!m_drawingValueCache)
+        m_drawingValueCache = std::make_unique<CWirelessInValueCache>();
+    return *m_drawingValueCache;
+}
+
 CConnectorIn* CInstWirelessIn::FirstOutInput()
 {
     return m_outs.empty() ? nullptr : m_outs.front()->GetInput(0);
@@ -385,7 +392,11 @@ CInstWirelessIn::CombineArrays(std::unique_ptr<std::vector<Element>> CWirelessIn
                                Ask ask, Combine combine)
 {
     return valuecombination::CombineArrays(
-        OutInputs(m_outs), this, [&]() -> auto& { return ValueCache().*cache; }, ask, combine);
+        OutInputs(m_outs), this,
+        [&](bool drawing) -> auto& {
+            return (drawing ? DrawingValueCache() : ValueCache()).*cache;
+        },
+        ask, combine);
 }
 
 bool CInstWirelessIn::R2L_GetBoolean(int32_t passId, int)

@@ -166,6 +166,9 @@ public:
     int16_t m_typeId;
     std::unique_ptr<CWirelessInBusCache> m_busCache;
     std::unique_ptr<CWirelessInValueCache> m_valueCache;
+    // The arrays combined for a thread that holds the engine's drawing mutex (painting), which
+    // only such a thread touches; the other members stay unused.
+    std::unique_ptr<CWirelessInValueCache> m_drawingValueCache;
     // The outs feeding this in, in the order they were linked; not owned.
     std::vector<CInstWirelessOut*> m_outs;
     // Set while detached: the outs in m_outs no longer list this in, and any of them may be
@@ -177,6 +180,7 @@ public:
 
 private:
     CWirelessInValueCache& ValueCache();
+    CWirelessInValueCache& DrawingValueCache();
     CWirelessInBusCache& BusCache();
     // The output exists and carries a stream type, Template or no type.
     bool TakesPartInStreams();

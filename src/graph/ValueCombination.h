@@ -11,7 +11,6 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <type_traits>
 #include <vector>
 
 namespace valuecombination
@@ -67,28 +66,15 @@ inline void AppendString(std::string& into, const std::string& value)
     into += value;
 }
 
-// The arrays of several sources combined element by element, in source order: null without
-// sources, the one source's own array, or else the cached array that slot() holds, rebuilt
-// under the combination lock of the owner's engine. A longer array lengthens the result; a
-// shorter one adds to its start only. The sources are walked over a copy of the list taken
-// under the lock.
-template <typename Source, typename Slot, typename Ask, typename Combine>
-auto CombineArrays(const std::vector<Source*>& sources, CInst* owner, Slot slot, Ask ask,
-                   Combine combine) -> decltype(ask(sources.front()))
+// Combines the arrays that ask() gives for the sources into the cached array, emptied first.
+template <typename Source, typename Array, typename Ask, typename Combine>
+Array* CombineInto(const std::vector<Source*>& sources, std::unique_ptr<Array>& result, Ask ask,
+                   Combine combine)
 {
-    using Array = std::remove_pointer_t<decltype(ask(sources.front()))>;
-    if (sources.empty())
-        return nullptr;
-    if (sources.size() == 1)
-        return ask(sources.front());
-    CombinationLock lock(owner != nullptr ? owner->GetSynth() : nullptr);
-    // Copied under the lock: an edit may change the list meanwhile.
-    std::vector<Source*> snapshot = sources;
-    std::unique_ptr<Array>& result = slot();
     if (!result)
         result = std::make_unique<Array>();
     result->clear();
-    for (Source* source : snapshot)
+    for (Source* source : sources)
     {
         Array* values = ask(source);
         if (values == nullptr)
@@ -99,6 +85,32 @@ auto CombineArrays(const std::vector<Source*>& sources, CInst* owner, Slot slot,
             combine((*result)[i], (*values)[i]);
     }
     return result.get();
+}
+
+// The arrays of several sources combined element by element, in source order: null without
+// sources, the one source's own array, or else a cached array, rebuilt. A longer array
+// lengthens the result; a shorter one adds to its start only. slot(drawing) gives the cache:
+// - a thread that holds the owner engine's drawing mutex (painting) may take neither the audio
+//   mutex nor the value lock, which come before it: it combines into a cache of its own that
+//   only the holder of the drawing mutex touches, reading the sources' arrays as a paint reads
+//   the array of a single link;
+// - any other thread rebuilds the shared cache under the combination lock, walking a copy of
+//   the list taken under it.
+template <typename Source, typename Slot, typename Ask, typename Combine>
+auto CombineArrays(const std::vector<Source*>& sources, CInst* owner, Slot slot, Ask ask,
+                   Combine combine) -> decltype(ask(sources.front()))
+{
+    if (sources.empty())
+        return nullptr;
+    if (sources.size() == 1)
+        return ask(sources.front());
+    CSynth* synth = owner != nullptr ? owner->GetSynth() : nullptr;
+    if (synth != nullptr && synth->m_redrawMutex.IsHeldByThisThread())
+        return CombineInto(sources, slot(true), ask, combine);
+    CombinationLock lock(synth);
+    // Copied under the lock: an edit may change the list meanwhile.
+    const std::vector<Source*> snapshot = sources;
+    return CombineInto(snapshot, slot(false), ask, combine);
 }
 
 } // namespace valuecombination

@@ -22,7 +22,7 @@ namespace
 using platform::GuiThread;
 
 // True when another thread cannot take the mutex now.
-bool IsHeldElsewhere(std::recursive_mutex& mutex)
+template <typename Mutex> bool IsHeldElsewhere(Mutex& mutex)
 {
     bool taken = false;
     std::thread other(
@@ -39,20 +39,15 @@ bool IsHeldElsewhere(std::recursive_mutex& mutex)
 template <int N> class FakeTicker : public IWindowsTicker<N>
 {
 public:
-    explicit FakeTicker(CSynth* engine = nullptr) : m_engine(engine) {}
     void Tick() override
     {
         ++ticks;
         if (onTick)
             onTick();
     }
-    CSynth* GetTickerEngine() const override { return m_engine; }
 
     int ticks = 0;
     std::function<void()> onTick;
-
-private:
-    CSynth* m_engine;
 };
 
 class CentralTickers : public ::testing::Test
@@ -210,37 +205,28 @@ TEST_F(CentralTickers, TickAddedDuringAWalkWaitsForTheNextTick)
     central.Remove(&added);
 }
 
-TEST_F(CentralTickers, EachTickRunsUnderItsOwnEnginesDrawingLock)
+// What a tick triggers may take the audio mutex, which comes before the drawing mutex: ticks
+// hold the GUI lock and no engine's drawing mutex.
+TEST_F(CentralTickers, TicksRunUnderTheGuiLockWithoutADrawingMutex)
 {
-    auto engineA = MakeEngine(m_clock);
-    auto engineB = MakeEngine(m_clock);
+    auto engine = MakeEngine(m_clock);
     auto& central = CentralTicker<IWindowsTicker<10>>::Get();
-    FakeTicker<10> tickerA(engineA.get());
-    FakeTicker<10> tickerB(engineB.get());
-    FakeTicker<10> tickerNone;
-    std::vector<std::string> seen;
-    auto record = [&](const char* name)
+    FakeTicker<10> ticker;
+    bool guiLockHeld = false;
+    bool drawingHeld = true;
+    ticker.onTick = [&]
     {
-        return [&, name]()
-        {
-            seen.push_back(std::string(name) +
-                           (IsHeldElsewhere(engineA->m_redrawMutex) ? " A" : "") +
-                           (IsHeldElsewhere(engineB->m_redrawMutex) ? " B" : ""));
-        };
+        guiLockHeld = IsHeldElsewhere(GuiThread::Get().GetGuiMutex());
+        drawingHeld = IsHeldElsewhere(engine->m_redrawMutex);
+        // A tick's trigger that reaches the audio mutex takes it in order.
+        AudioEngineGuard audio;
     };
-    tickerA.onTick = record("a");
-    tickerB.onTick = record("b");
-    tickerNone.onTick = record("none");
-    central.Add(&tickerB);
-    central.Add(&tickerA);
-    central.Add(&tickerNone);
+    central.Add(&ticker);
     Pass(10);
-    EXPECT_EQ(seen, (std::vector<std::string>{"b B", "a A", "none"}));
-    EXPECT_FALSE(IsHeldElsewhere(engineA->m_redrawMutex));
-    EXPECT_FALSE(IsHeldElsewhere(engineB->m_redrawMutex));
-    central.Remove(&tickerA);
-    central.Remove(&tickerB);
-    central.Remove(&tickerNone);
+    EXPECT_EQ(ticker.ticks, 1);
+    EXPECT_TRUE(guiLockHeld);
+    EXPECT_FALSE(drawingHeld);
+    central.Remove(&ticker);
 }
 
 TEST_F(CentralTickers, TimerThatNoObjectOwnsIsKilledOnItsTick)
@@ -266,7 +252,6 @@ TEST_F(CentralTickers, ComponentWithEngineJoinsAtConstructionAndLeavesAtDestruct
     {
         CountingTickerComponent<25> component(engine.get());
         EXPECT_EQ(central.CountRegistrations(&component), 1u);
-        EXPECT_EQ(component.GetTickerEngine(), engine.get());
         EXPECT_EQ(engine->m_aboutToCloseListeners.size(), 1u);
         Pass(25);
         EXPECT_EQ(component.ticks, 1);
@@ -333,7 +318,6 @@ TEST_F(CentralTickers, ComponentWithoutEngineIsNeverRegistered)
     CountingTickerComponent<10> component(nullptr);
     component.Attach();
     EXPECT_EQ(central.GetTickerCount(), 0u);
-    EXPECT_EQ(component.GetTickerEngine(), nullptr);
 }
 
 TEST_F(CentralTickers, AttachTwiceTicksTwiceAndOneDetachRemovesBoth)

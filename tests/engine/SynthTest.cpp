@@ -234,10 +234,10 @@ TEST_F(AudioEngineHolds, TimedTakeWaitsAtMostItsTime)
 TEST(Synth, EngineMutexesAreRecursive)
 {
     CSynth synth;
-    for (std::recursive_mutex* mutex :
+    for (RankedMutex* mutex :
          {&synth.m_deviceMutex, &synth.m_redrawMutex, &synth.m_valueMutex, &synth.m_guiJobMutex})
     {
-        std::lock_guard<std::recursive_mutex> outer(*mutex);
+        std::lock_guard<RankedMutex> outer(*mutex);
         EXPECT_TRUE(mutex->try_lock());
         mutex->unlock();
     }

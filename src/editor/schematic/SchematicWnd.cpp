@@ -363,7 +363,7 @@ CSchematicWnd::CViewLock::CViewLock(CSynth* engine)
     : m_gui(platform::GuiThread::Get().GetGuiMutex())
 {
     if (engine != nullptr)
-        m_view = std::unique_lock<std::recursive_mutex>(engine->m_redrawMutex);
+        m_view = std::unique_lock<RankedMutex>(engine->m_redrawMutex);
 }
 
 void CSchematicWnd::RunAction(std::unique_ptr<CSchematicAction> action)

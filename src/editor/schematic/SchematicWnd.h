@@ -19,6 +19,7 @@
 #include "editor/schematic/SchematicControlParent.h"
 #include "editor/schematic/widgets/DragImage.h"
 #include "editor/schematic/widgets/EditorOwner.h"
+#include "engine/LockOrder.h"
 #include "platform/draw/Geometry.h"
 #include "platform/ui/DropTarget.h"
 #include "platform/ui/Window.h"
@@ -687,7 +688,7 @@ protected:
 
     private:
         std::unique_lock<std::recursive_timed_mutex> m_gui;
-        std::unique_lock<std::recursive_mutex> m_view;
+        std::unique_lock<RankedMutex> m_view;
     };
     CViewLock LockView() const { return CViewLock(m_engine); }
     // Client point, view point and module point conversions at the current zoom.

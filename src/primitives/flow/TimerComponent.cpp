@@ -114,9 +114,7 @@ void CTimerComponent::OnTimer(CWindowsTimer* timer)
         platform::MessageBox("Error: Timer trigger when inactive", "", platform::kMbOk);
         return;
     }
-    CSynth* engine = GetSynth();
-    std::unique_lock<std::recursive_mutex> eventLock;
-    if (engine != nullptr)
-        eventLock = std::unique_lock<std::recursive_mutex>(engine->m_redrawMutex);
+    // Under the GUI lock alone: what the tick triggers may take the audio mutex, which comes
+    // before the drawing mutex; the GUI lock keeps other threads' view requests apart.
     Tick();
 }

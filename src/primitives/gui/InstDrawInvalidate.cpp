@@ -3,6 +3,7 @@
 #include "engine/Synth.h"
 #include "graph/ComponentTexts.h"
 #include "graph/ConnectorIn.h"
+#include "platform/sys/GuiThread.h"
 #include "primitives/gui/InputValues.h"
 #include "primitives/gui/draw/DrawGeometry.h"
 
@@ -84,9 +85,26 @@ void CInstDrawRedrawView::OnDeferrableTrigger(int32_t)
 void CInstDrawRedrawView::Redraw()
 {
     CSynth* engine = CInst::GetSynth();
-    std::unique_lock<std::recursive_mutex> lock;
-    if (engine != nullptr)
-        lock = std::unique_lock(engine->m_redrawMutex);
+    if (engine == nullptr)
+    {
+        Invalidate(NewPassId());
+        return;
+    }
+    // The view chain belongs to the GUI thread, which walks it under its GUI lock and the
+    // drawing mutex. Any other thread only tries both: it may hold the audio mutex (the audio
+    // thread, the scheduler's timer), which must not wait for a paint, and the GUI thread may
+    // be waiting for it. When either is busy the redraw is handed to this component's next
+    // tick, on the GUI thread.
+    platform::GuiThread& gui = platform::GuiThread::Get();
+    std::unique_lock<std::recursive_timed_mutex> guiLock(gui.GetGuiMutex(), std::defer_lock);
+    std::unique_lock<RankedMutex> drawing(engine->m_redrawMutex, std::defer_lock);
+    if (gui.IsGuiThread())
+        drawing.lock();
+    else if (!guiLock.try_lock() || !drawing.try_lock())
+    {
+        m_redrawPending.store(true, std::memory_order_relaxed);
+        return;
+    }
     Invalidate(NewPassId());
 }
 

@@ -25,7 +25,9 @@ public:
     void OnInputUnlinked(int index) override;
     void L2R_TriggerId(int32_t passId, int index) override;
 
-    // Under the engine's drawing lock (none without an engine), with a fresh pass id.
+    // Under the engine's drawing lock (none without an engine), with a fresh pass id. On a
+    // thread other than the GUI thread, when the GUI lock or the drawing lock is busy, it is
+    // left pending for the next tick.
     void Redraw() final;
     // The area form stays visible beside the pass-id form below.
     using CInst::Invalidate;

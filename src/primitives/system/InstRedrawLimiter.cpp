@@ -71,6 +71,7 @@ void CInstRedrawLimiter::Tick()
 
 void CInstRedrawLimiter::Pass()
 {
-    std::lock_guard<std::recursive_mutex> lock(GetSynth()->m_redrawMutex);
+    // Without the drawing mutex: what the trigger reaches may take the audio mutex, which comes
+    // before it, and the repaint components it feeds take the drawing mutex themselves.
     TriggerOutput(*this, 0, NewPassId());
 }

@@ -103,7 +103,7 @@ std::vector<uint8_t> ReadBytes(platform::Archive& archive, uint32_t size)
 CInstSdk::CInstSdk(CInstCustom* parent, platform::PointF position)
     : CInstStreamBase(kTypeId, parent, position), IStreamEndPoint(CInst::GetSynth()),
       IAboutToCloseListener(CInst::GetSynth()), ISampleRateListener(CInst::GetSynth()),
-      IPlaybackInfoListener(CInst::GetSynth()), m_tickerEngine(CInst::GetSynth())
+      IPlaybackInfoListener(CInst::GetSynth())
 {
     (void)kRegistered;
     m_record.context = this;
@@ -451,11 +451,6 @@ void CInstSdk::Tick()
 {
     if (m_hostInfoPending.exchange(false, std::memory_order_acquire))
         SendEvent(kVqSdkEventHostInfo, m_hostInfoPassId.load(std::memory_order_relaxed));
-}
-
-CSynth* CInstSdk::GetTickerEngine() const
-{
-    return m_tickerEngine;
 }
 
 const SdkModuleRecord* CInstSdk::GetSdkModule()

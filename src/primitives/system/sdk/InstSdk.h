@@ -117,7 +117,6 @@ public:
     // The GUI loop's tick: event -4 for a playback change the audio thread marked. Several
     // changes between two ticks are one event, with the last pass id.
     void Tick() override;
-    CSynth* GetTickerEngine() const override;
 
     // The bound module, for the export to carry its file; null for a placeholder.
     const SdkModuleRecord* GetSdkModule() override;
@@ -210,8 +209,6 @@ private:
 
     std::unique_ptr<CWindowsTimer> m_timer;
     SdkModuleRecord m_moduleRecord;
-    // The engine the ticks run under (its drawing lock).
-    CSynth* m_tickerEngine = nullptr;
     // A playback change marked on the audio thread for the next tick, and its pass id.
     std::atomic<bool> m_hostInfoPending{false};
     std::atomic<int32_t> m_hostInfoPassId{0};

@@ -1,0 +1,176 @@
+#include "engine/LockOrder.h"
+
+#if VELMORANT_LOCK_ORDER_CHECK
+#include <cstdio>
+#include <cstdlib>
+#include <execinfo.h>
+#if VELMORANT_ADDRESS_SANITIZER
+#include <sanitizer/common_interface_defs.h>
+#endif
+#endif
+
+void RankedMutex::lock()
+{
+#if VELMORANT_LOCK_ORDER_CHECK
+    lockorder::CheckTake(this, m_rank, m_name);
+#endif
+    m_mutex.lock();
+    Taken();
+}
+
+bool RankedMutex::try_lock()
+{
+    if (!m_mutex.try_lock())
+        return false;
+    Taken();
+    return true;
+}
+
+void RankedMutex::Taken()
+{
+    if (m_depth++ == 0)
+        m_owner.store(std::this_thread::get_id(), std::memory_order_relaxed);
+#if VELMORANT_LOCK_ORDER_CHECK
+    lockorder::NoteTaken(this, m_rank, m_name);
+#endif
+}
+
+void RankedMutex::unlock()
+{
+#if VELMORANT_LOCK_ORDER_CHECK
+    lockorder::NoteReleased(this);
+#endif
+    if (--m_depth == 0)
+        m_owner.store(std::thread::id(), std::memory_order_relaxed);
+    m_mutex.unlock();
+}
+
+#if VELMORANT_LOCK_ORDER_CHECK
+namespace lockorder
+{
+namespace
+{
+
+// Bounds of what a thread keeps: a thread holding more mutexes than this stops recording the
+// extra ones (their releases are counted off the same way).
+constexpr int32_t kMostHeld = 32;
+constexpr int32_t kMostFrames = 24;
+// The frames of the check itself at the top of a stack it takes: the sanitizer's own one around
+// the C library's backtrace, and the function that asks.
+#if VELMORANT_ADDRESS_SANITIZER
+constexpr int32_t kOwnFrames = 2;
+#else
+constexpr int32_t kOwnFrames = 1;
+#endif
+
+struct Held
+{
+    const void* mutex;
+    int32_t rank;
+    const char* name;
+    int32_t depth;
+    void* frames[kMostFrames];
+    int32_t frameCount;
+};
+
+// The calling thread's held mutexes, in the order it took them.
+struct HeldList
+{
+    Held entries[kMostHeld];
+    int32_t count;
+    int32_t unrecorded;
+};
+
+thread_local HeldList t_held;
+
+Held* Find(const void* mutex)
+{
+    for (int32_t i = 0; i < t_held.count; ++i)
+        if (t_held.entries[i].mutex == mutex)
+            return &t_held.entries[i];
+    return nullptr;
+}
+
+// Frames as file and line where the sanitizer can tell them, as module and offset otherwise.
+void PrintFrames(void* const* frames, int32_t count)
+{
+#if VELMORANT_ADDRESS_SANITIZER
+    for (int32_t i = 0; i < count; ++i)
+    {
+        char line[512];
+        // A return address: the call is the instruction before it.
+        __sanitizer_symbolize_pc(static_cast<char*>(frames[i]) - 1, "%L %F", line, sizeof line);
+        std::fprintf(stderr, "    #%d %s\n", int(i), line);
+    }
+#else
+    std::fflush(stderr);
+    backtrace_symbols_fd(frames, count, 2);
+#endif
+}
+
+} // namespace
+
+void CheckTake(const void* mutex, int32_t rank, const char* name)
+{
+    if (Find(mutex) != nullptr)
+        return;
+    const Held* wrong = nullptr;
+    for (int32_t i = 0; i < t_held.count; ++i)
+        if (t_held.entries[i].rank >= rank &&
+            (wrong == nullptr || t_held.entries[i].rank > wrong->rank))
+            wrong = &t_held.entries[i];
+    if (wrong == nullptr)
+        return;
+    std::fprintf(stderr,
+                 "Lock order broken: the %s (rank %d) is taken while this thread holds the %s "
+                 "(rank %d), which comes after it.\n  Where the %s was taken:\n",
+                 name, int(rank), wrong->name, int(wrong->rank), wrong->name);
+    PrintFrames(wrong->frames + kOwnFrames,
+                wrong->frameCount > kOwnFrames ? wrong->frameCount - kOwnFrames : 0);
+    std::fprintf(stderr, "  Where the %s is taken:\n", name);
+    void* frames[kMostFrames];
+    const int32_t count = backtrace(frames, kMostFrames);
+    PrintFrames(frames + kOwnFrames, count > kOwnFrames ? count - kOwnFrames : 0);
+    std::fflush(stderr);
+    std::abort();
+}
+
+void NoteTaken(const void* mutex, int32_t rank, const char* name)
+{
+    if (Held* held = Find(mutex))
+    {
+        ++held->depth;
+        return;
+    }
+    if (t_held.count == kMostHeld)
+    {
+        ++t_held.unrecorded;
+        return;
+    }
+    Held& held = t_held.entries[t_held.count++];
+    held.mutex = mutex;
+    held.rank = rank;
+    held.name = name;
+    held.depth = 1;
+    held.frameCount = backtrace(held.frames, kMostFrames);
+}
+
+void NoteReleased(const void* mutex)
+{
+    Held* held = Find(mutex);
+    if (held == nullptr)
+    {
+        if (t_held.unrecorded > 0)
+            --t_held.unrecorded;
+        return;
+    }
+    if (--held->depth > 0)
+        return;
+    Held* end = t_held.entries + t_held.count;
+    for (Held* next = held + 1; next < end; ++next)
+        *(next - 1) = *next;
+    --t_held.count;
+}
+
+} // namespace lockorder
+#endif
