@@ -4,6 +4,7 @@
 #include "graph/ComponentTexts.h"
 #include "graph/ConnectorIn.h"
 #include "graph/OutputTrigger.h"
+#include "graph/RequestLock.h"
 #include "platform/Archive.h"
 
 #include <algorithm>
@@ -73,6 +74,9 @@ void CInstAllArrayHistory::FreeArray()
 
 template <typename A> A* CInstAllArrayHistory::Answer(int32_t passId, int index)
 {
+    // The reversed copy is made here, so two threads' requests must not meet: under the
+    // mutex the triggers hold.
+    CRequestLock lock(GetSynth());
     const A* buffer = m_array.Get<A>();
     if (index != 0 || buffer == nullptr)
         return nullptr;
@@ -115,6 +119,7 @@ CInst::PointArray* CInstAllArrayHistory::R2L_GetPointArray(int32_t passId, int i
 
 std::string CInstAllArrayHistory::R2L_GetString(int32_t passId, int index)
 {
+    CRequestLock lock(GetSynth());
     std::string text;
     VisitArrayType(m_elementType,
                    [&]<typename A>(std::type_identity<A>)

@@ -4,6 +4,7 @@
 #include "graph/ComponentTexts.h"
 #include "graph/ConnectorIn.h"
 #include "graph/OutputTrigger.h"
+#include "graph/RequestLock.h"
 #include "platform/Archive.h"
 
 #include <algorithm>
@@ -81,6 +82,7 @@ template <typename E> E CInstArrayLine::Front()
 
 int32_t CInstArrayLine::R2L_GetInt(int32_t, int index)
 {
+    CRequestLock lock(GetSynth());
     if (index == kLineCount)
         return static_cast<int32_t>(m_array.Count());
     return index == kLineFront ? Front<int32_t>() : 0;
@@ -88,16 +90,19 @@ int32_t CInstArrayLine::R2L_GetInt(int32_t, int index)
 
 float CInstArrayLine::R2L_GetFloat(int32_t, int index)
 {
+    CRequestLock lock(GetSynth());
     return index == kLineFront ? Front<float>() : 0.0f;
 }
 
 platform::PointF CInstArrayLine::R2L_GetPoint(int32_t, int index)
 {
+    CRequestLock lock(GetSynth());
     return index == kLineFront ? Front<platform::PointF>() : platform::PointF();
 }
 
 std::string CInstArrayLine::R2L_GetString(int32_t, int index)
 {
+    CRequestLock lock(GetSynth());
     if (index == kLineArray)
         return m_array.Text();
     return index == kLineFront ? Front<std::string>() : std::string();

@@ -1,5 +1,7 @@
 #include "primitives/flow/InstArrayMember.h"
 
+#include "graph/RequestLock.h"
+
 #include "graph/ConnectorIn.h"
 #include "graph/ConnectorOut.h"
 #include "platform/Archive.h"
@@ -158,26 +160,31 @@ bool CInstStoredArray::AnswersAt(int32_t, int index)
 
 CInst::IntArray* CInstStoredArray::R2L_GetIntArray(int32_t passId, int index)
 {
+    CRequestLock lock(GetSynth());
     return AnswersAt(passId, index) ? m_array.Get<IntArray>() : nullptr;
 }
 
 CInst::FloatArray* CInstStoredArray::R2L_GetFloatArray(int32_t passId, int index)
 {
+    CRequestLock lock(GetSynth());
     return AnswersAt(passId, index) ? m_array.Get<FloatArray>() : nullptr;
 }
 
 CInst::StringArray* CInstStoredArray::R2L_GetStringArray(int32_t passId, int index)
 {
+    CRequestLock lock(GetSynth());
     return AnswersAt(passId, index) ? m_array.Get<StringArray>() : nullptr;
 }
 
 CInst::PointArray* CInstStoredArray::R2L_GetPointArray(int32_t passId, int index)
 {
+    CRequestLock lock(GetSynth());
     return AnswersAt(passId, index) ? m_array.Get<PointArray>() : nullptr;
 }
 
 std::string CInstStoredArray::R2L_GetString(int32_t passId, int index)
 {
+    CRequestLock lock(GetSynth());
     if (!AnswersAt(passId, index) && !m_textOnEveryOutput)
         return std::string();
     return m_array.Text();

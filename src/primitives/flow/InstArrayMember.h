@@ -73,6 +73,9 @@ private:
     std::span<const TypedConnector> m_typed;
 };
 
+// Its triggers change the stored array under the audio mutex, and its requests read it under
+// the same mutex: the audio thread (which holds it for its block) reads while another thread's
+// trigger changes it, and another thread's request while a trigger of the audio thread does.
 class CInstStoredArray : public CInstArrayMember
 {
 public:

@@ -1,7 +1,9 @@
 #include "primitives/gui/InstFloatArrayDraw.h"
 
+#include "engine/AudioEngineLock.h"
 #include "graph/ComponentTexts.h"
 #include "graph/OutputTrigger.h"
+#include "graph/RequestLock.h"
 #include "platform/Archive.h"
 #include "primitives/flow/ArrayValue.h"
 #include "primitives/gui/InputValues.h"
@@ -25,38 +27,45 @@ std::string CInstFloatArrayDraw::GetHelpText()
 
 CInst::FloatArray* CInstFloatArrayDraw::R2L_GetFloatArray(int32_t, int)
 {
+    CRequestLock lock(GetSynth());
     return &m_array;
 }
 
 void CInstFloatArrayDraw::L2R_TriggerId(int32_t passId, int index)
 {
-    switch (index)
+    bool changed = false;
     {
-    case 0:
-        ResizeArray(passId);
-        break;
-    case 4:
-        Apply(passId);
-        break;
-    case 5:
-        Replace(passId);
-        break;
-    default:
-        break;
+        OptionalAudioEngineGuard lock(GetSynth() != nullptr);
+        switch (index)
+        {
+        case 0:
+            changed = ResizeArray(passId);
+            break;
+        case 4:
+            changed = Apply(passId);
+            break;
+        case 5:
+            Replace(passId);
+            break;
+        default:
+            break;
+        }
     }
+    if (changed)
+        TriggerOutput(*this, 0, passId);
 }
 
-void CInstFloatArrayDraw::ResizeArray(int32_t passId)
+bool CInstFloatArrayDraw::ResizeArray(int32_t passId)
 {
     // A negative size leaves no elements.
     const int64_t size = std::clamp<int64_t>(InputInt(*this, 0, passId), 0, kMaxArrayElements);
     if (size == int64_t(m_array.size()))
-        return;
+        return false;
     m_array.resize(size_t(size), 0.0f);
-    TriggerOutput(*this, 0, passId);
+    return true;
 }
 
-void CInstFloatArrayDraw::Apply(int32_t passId)
+bool CInstFloatArrayDraw::Apply(int32_t passId)
 {
     const int32_t length = int32_t(m_array.size());
     const auto clamp = [length](int32_t i) { return std::min(std::max(i, 0), length - 1); };
@@ -74,7 +83,7 @@ void CInstFloatArrayDraw::Apply(int32_t passId)
         m_previousPressed = false;
     }
     if (!m_drawing)
-        return;
+        return false;
 
     const float value = InputFloat(*this, 2, passId);
     const int32_t end = clamp(InputInt(*this, 1, passId));
@@ -100,13 +109,12 @@ void CInstFloatArrayDraw::Apply(int32_t passId)
     {
         drawn[size_t(end)] = value;
     }
-    if (drawn != m_array)
-    {
+    const bool changed = drawn != m_array;
+    if (changed)
         m_array.swap(drawn);
-        TriggerOutput(*this, 0, passId);
-    }
     m_previousIndex = end;
     m_previousValue = value;
+    return changed;
 }
 
 void CInstFloatArrayDraw::Replace(int32_t passId)

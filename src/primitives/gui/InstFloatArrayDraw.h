@@ -3,6 +3,9 @@
 // (input 4) writes the value of input 2 at the index of input 1 and fills the elements passed
 // over since the previous apply by a straight line, so that a drag across a display draws a
 // curve. Input 0 sets the length, input 5 replaces the contents; the array is saved.
+//
+// The audio thread may read the array while a stroke of the GUI thread changes it: triggers
+// change it, and requests read it, under the audio mutex.
 
 #include "graph/Inst.h"
 
@@ -26,7 +29,8 @@ public:
     bool m_drawing = false;
 
 private:
-    void ResizeArray(int32_t passId);
-    void Apply(int32_t passId);
+    // Each answers whether the array changed so that output 0 fires.
+    bool ResizeArray(int32_t passId);
+    bool Apply(int32_t passId);
     void Replace(int32_t passId);
 };

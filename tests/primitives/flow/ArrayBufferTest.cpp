@@ -3,10 +3,15 @@
 // and the saved forms with the stack's older orders.
 
 #include "ArrayBench.h"
+#include "engine/AudioEngineLock.h"
 #include "primitives/flow/InstAllArrayHistory.h"
 #include "primitives/flow/InstAllArrayQueue.h"
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <functional>
+#include <thread>
 
 namespace
 {
@@ -305,6 +310,73 @@ TEST(InstAllArrayHistory, TemplateIgnoresTriggersAndSavedFormRoundTrips)
     LoadOwnData(old.component, StreamWriter().Int(2).Float(1).Float(2).Bytes(), 150);
     ASSERT_NE(old.component->R2L_GetFloatArray(1, 0), nullptr);
     EXPECT_EQ(*old.component->R2L_GetFloatArray(1, 0), (CInst::FloatArray{1, 2}));
+}
+
+// The audio thread changes the array in blocks of its own, holding the audio mutex as a host's
+// block does, while another thread (a timer, a panel, a script) reads the component's outputs
+// without it, each as often as the other.
+void ChangeOnTheAudioThreadWhileAnotherReads(const std::function<void(int)>& change,
+                                             const std::function<void()>& read)
+{
+    constexpr int kRounds = 4000;
+    std::atomic<bool> audioDone{false};
+    std::thread audio(
+        [&]()
+        {
+            for (int block = 0; block < kRounds; ++block)
+            {
+                AudioEngineGuard lock;
+                change(block);
+            }
+            audioDone = true;
+        });
+    for (int round = 0; round < kRounds || !audioDone; ++round)
+        read();
+    audio.join();
+}
+
+TEST(InstAllArrayQueue, ReadsOfAnotherThreadMeetNoChangeOfTheAudioThread)
+{
+    for (int typeId : {587, 588})
+    {
+        SCOPED_TRACE(typeId);
+        IntLine bench(typeId);
+        bench.Feed(kLineReplace, IA(CInst::IntArray(32, 1)));
+        std::string text;
+        ChangeOnTheAudioThreadWhileAnotherReads(
+            [&](int block)
+            {
+                // Each replace lets go of the array and makes another.
+                bench.Fire(kLineReplace);
+                bench.Push(block);
+            },
+            [&]()
+            {
+                text = bench.component->R2L_GetString(1, 2);
+                bench.Front();
+                bench.Count();
+            });
+        EXPECT_EQ(bench.Count(), 33);
+    }
+}
+
+TEST(InstAllArrayHistory, ReadsOfAnotherThreadMeetNoChangeOrCopyOfTheAudioThread)
+{
+    IntHistory bench(32);
+    bench.Feed(kHistoryOldestFirst, B(true));
+    std::string text;
+    ChangeOnTheAudioThreadWhileAnotherReads(
+        [&](int block)
+        {
+            bench.Push(block);
+            // The audio thread's own read makes the oldest-first copy anew.
+            bench.component->R2L_GetIntArray(1, 0);
+        },
+        [&]() { text = bench.component->R2L_GetString(1, 0); });
+    const CInst::IntArray* oldestFirst = bench.component->R2L_GetIntArray(1, 0);
+    ASSERT_NE(oldestFirst, nullptr);
+    EXPECT_EQ(oldestFirst->size(), 32u);
+    EXPECT_EQ(oldestFirst->back(), 3999);
 }
 
 } // namespace

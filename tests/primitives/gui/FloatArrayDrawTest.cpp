@@ -1,6 +1,10 @@
 #include "FrontPanelBench.h"
 
+#include "engine/AudioEngineLock.h"
 #include "primitives/gui/InstFloatArrayDraw.h"
+
+#include <atomic>
+#include <thread>
 
 namespace float_array_draw_test
 {
@@ -136,6 +140,34 @@ TEST_F(FloatArrayDraw, TheArrayIsSavedAndLoaded)
     LoadData(loaded, bytes, 200);
     EXPECT_EQ(loaded->m_array, draw->m_array);
     EXPECT_EQ(*loaded->R2L_GetFloatArray(0, 3), draw->m_array);
+}
+
+TEST_F(FloatArrayDraw, TheAudioThreadReadsTheArrayWhileStrokesAndSizesChangeIt)
+{
+    // The audio thread reads the array in blocks of its own, holding the audio mutex as a
+    // host's block does, while the GUI thread resizes it and draws into it.
+    constexpr int kRounds = 4000;
+    std::atomic<bool> audioDone{false};
+    float sum = 0;
+    std::thread audio(
+        [&]()
+        {
+            for (int block = 0; block < kRounds; ++block)
+            {
+                AudioEngineGuard lock;
+                for (float element : *draw->R2L_GetFloatArray(block, 0))
+                    sum += element;
+            }
+            audioDone = true;
+        });
+    for (int round = 0; round < kRounds || !audioDone; ++round)
+    {
+        Resize(round % 2 == 0 ? 64 : 1);
+        Apply(true, round % 64, float(round));
+        Apply(false, 0, 0);
+    }
+    audio.join();
+    EXPECT_GE(sum, 0.0f);
 }
 
 } // namespace float_array_draw_test
