@@ -759,7 +759,10 @@ CAsmBase<Actions>::AsmGrammer::template definition<ScannerT>::definition(const A
              (If(doesNotApply) >>
               suppressed_parser<rule_t>(&b, m_statement)[b.MarkAs(AsmMark::kInactiveStatement)]);
 
-    // The compatibility marker counts only before every other token.
+    // The compatibility marker counts only before every other token, and only once: a second
+    // marker stops the match. The code highlighter reads the same grammar and so stops there
+    // too, though its own description accepts any number of markers at the top; it marks as
+    // wrong what the assembler refuses.
     auto compatibility = [&b](const char*, const char*) { b.CompatibilityMode = 1; };
     auto enterBuiltinNames = [&b](const char*, const char*)
     {

@@ -296,8 +296,11 @@ void CAsmCompiler::OnScale(const char* first, const char* last)
 
 void CAsmCompiler::OnDisplacement(const char* first, const char* last)
 {
-    // The text may end with the byte mark, which the number's reading stops at.
-    std::int32_t value = ParseIntLiteral(Text(first, last));
+    // The text may end with the byte mark, which the number's reading stops at. The number is
+    // a signed decimal or the 32-bit pattern of "0x" digits: "true" is neither and reads 0 as
+    // decimal text, with or without the mark (an immediate "true" is all bits set instead).
+    std::string_view text = Text(first, last);
+    std::int32_t value = text.starts_with("true") ? 0 : ParseIntLiteral(text);
     CAsmMemOperand& mem = m_operands.m_mem;
     // After a variable's name the number counts the variable's elements, not bytes.
     if (!mem.m_name.empty() && !m_operands.m_byteOffset)

@@ -474,7 +474,10 @@ public:
                     sym(')') >> sym('{') >> *nested(statement) >>
                     closeBrace[act(DspAction::HopEnd)];
                 // A count literal wins as soon as it matches: "loop(2 * n)" is refused, since
-                // the expression is tried only where no count literal stands.
+                // the expression is tried only where no count literal stands. The highlighter
+                // shares this grammar and refuses it too, though its own description tries the
+                // expression after a count that ")" does not follow: the editor marks as wrong
+                // what the translator refuses.
                 loopBlock =
                     marked(keyword("loop")[act(DspAction::BlockKeyword)], DspMark::LoopKeyword) >>
                     sym('(') >> (marked(loopCountLiteral,
@@ -483,7 +486,9 @@ public:
                     sym(')') >> openBrace[act(DspAction::LoopOpen)] >> *nested(statement) >>
                     closeBrace[act(DspAction::LoopEnd)];
 
-                // A lane list, then a lane selector, each optional.
+                // A lane list, then a lane selector, each optional: "x{0,1}(1)" is read as the
+                // translator reads it. The highlighter's own description takes one of the two,
+                // never both; it shares this grammar, so it accepts what the translator does.
                 auto lanes = [&](DspAction listDigit, DspMark listMark, DspAction selectorDigit,
                                  DspMark selectorMark)
                 {
@@ -536,7 +541,11 @@ public:
                     power >> *((sym('*') >> power)[op('*')] | (sym('/') >> power)[op('/')] |
                                (sym('%') >> power)[op('%')]);
                 // Every nested expression (parenthesis, argument, index) passes through unary:
-                // each entry is one nesting level.
+                // each entry is one nesting level. A '+' or '-' before a digit or '.' is a
+                // number's sign even with blanks between (the lookahead skips them), and a
+                // number has no blank after its sign, so "x = - 1.5;" is refused as the
+                // translator refuses it; the highlighter's own description reads that minus as
+                // an operator, but it shares this grammar and marks the text as wrong instead.
                 power = nested(unary) >> *((sym('^') >> nested(unary))[op('^')]);
                 unary = (sym('+') >> ~eps_p(digit | '.') >> nested(unary)) |
                         (sym('-') >> ~eps_p(digit | '.') >>

@@ -219,6 +219,11 @@ const DisplacementCase kDisplacementCases[] = {
     {"mov eax, [eax+8 byte];", 8},
     {"mov eax, [0x10];", 16},
     {"mov eax, [0xFFFFFFF0];", -16},
+    {"mov eax, [true];", 0},
+    {"mov eax, [true byte];", 0},
+    {"float d; mov eax, d[true];", 0},
+    {"double d; mov eax, d[true byte];", 0},
+    {"mov eax, [eax+true];", 0},
 };
 
 INSTANTIATE_TEST_SUITE_P(Operands, AsmDisplacement, testing::ValuesIn(kDisplacementCases));

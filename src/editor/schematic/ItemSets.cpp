@@ -129,6 +129,11 @@ std::vector<CInstHandle> CloneItemsInto(const std::vector<CInstHandle>& items,
     return made;
 }
 
+// Every synchronised module of the paste takes a fresh id, shared by the pasted modules that
+// shared one. There is no first pass that clears the ids of modules sharing theirs with no other
+// pasted module: such a pass would leave two pasted modules with different ids unsynchronised,
+// where the expected result is an id of its own for each that no module had before; the copies
+// stay synchronisable with each other as their originals were.
 void RenumberSyncIdsAfterPaste(const std::vector<CInstHandle>& items)
 {
     std::map<int16_t, int16_t> fresh;

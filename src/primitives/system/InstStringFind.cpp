@@ -20,6 +20,10 @@ int32_t CInstStringFind::R2L_GetInt(int32_t passId, int)
         text = UpperAscii(std::move(text));
         sought = UpperAscii(std::move(sought));
     }
+    // From the end: the described search steps back over each last occurrence of the sought
+    // text's first character until the whole sought text stands there, cutting the text before
+    // it each time. That is the last position where the sought text stands, which rfind finds
+    // directly without the copies; the answers are the same.
     size_t found = InputBoolean(3, passId) ? text.rfind(sought) : text.find(sought);
     return found == std::string::npos ? -1 : static_cast<int32_t>(found);
 }
