@@ -23,7 +23,8 @@ CRegistryKey::~CRegistryKey()
 
 platform::RegistryStore CRegistryKey::Store() const
 {
-    return platform::RegistryStore(GetRegistryFolder() + "/registry.txt");
+    // The folder comes as a system path (Windows-1252); the file system names it in UTF-8.
+    return platform::RegistryStore(NativePath(GetRegistryFolder() + "/registry.txt"));
 }
 
 bool CRegistryKey::SetRootKey(platform::RegistryRoot root)

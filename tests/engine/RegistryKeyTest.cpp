@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <sys/stat.h>
 
 using platform::RegistryRoot;
@@ -155,4 +156,24 @@ TEST_F(RegistryKeyTest, WindowsTextsAndOddNamesRoundTrip)
     const std::string text = "C:\\temp\\caf\xE9\tx";
     EXPECT_TRUE(m_key.WriteString(name, text));
     EXPECT_EQ(m_key.ReadString(name, ""), text);
+}
+
+TEST(RegistryKeyFolder, SettingsPersistBelowAFolderWithANonAsciiName)
+{
+    ScopedUserFolders folders;
+    // "ren\xC3\xA9" is the UTF-8 name on disk; the system path reads it as Windows-1252 text.
+    const std::string config = folders.Root() + "/ren\xC3\xA9";
+    setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+    {
+        CRegistryKey key;
+        ASSERT_TRUE(key.SetKeyPath(kKey, true));
+        key.SetLazyWrite(false);
+        EXPECT_TRUE(key.WriteString("Kept", "yes"));
+        EXPECT_TRUE(key.WriteBinaryInt("Number", 7));
+    }
+    EXPECT_TRUE(std::filesystem::exists(config + "/velmorant/registry.txt"));
+    CRegistryKey again;
+    ASSERT_TRUE(again.SetKeyPath(kKey, false));
+    EXPECT_EQ(again.ReadString("Kept", "default"), "yes");
+    EXPECT_EQ(again.ReadInt("Number", 0), 7);
 }
