@@ -108,6 +108,9 @@ CSynth::~CSynth()
     // Components that unregister while the schematic goes find the engine marked.
     m_closing = true;
     m_deleting = true;
+    // No queued event runs again, and each names components and connectors that the
+    // schematic's deletion frees: they go while everything they name still exists.
+    m_scheduler->DeleteAllEvents(false);
     IEngineGraphSeam& graph = GetEngineGraphSeam();
     for (size_t i = 0; i < m_wirelessOuts.size(); ++i)
         graph.UnlinkAll(m_wirelessOuts[i]);
@@ -149,6 +152,13 @@ void CSynth::ScheduleGuiEvent(CTimedEventBase* event)
 void CSynth::CancelTimedEvents(CInst* component, bool deleteHere,
                                const std::vector<int32_t>& keptKinds)
 {
+    // While the schematic goes, components are freed without cancelling their events, so an
+    // event queued since may name a freed connector: none runs again, and all go unread.
+    if (m_closing)
+    {
+        m_scheduler->DeleteAllEvents(deleteHere);
+        return;
+    }
     m_scheduler->CancelEvents(component, deleteHere, keptKinds);
 }
 

@@ -133,7 +133,8 @@ public:
     // Queue the event on the audio-time or the GUI queue, which owns it from then on.
     void ScheduleEvent(CTimedEventBase* event);
     void ScheduleGuiEvent(CTimedEventBase* event);
-    // Deletes the component's queued events except those of the kept kinds.
+    // Deletes the component's queued events except those of the kept kinds; while the engine
+    // closes, every queued event.
     void CancelTimedEvents(CInst* component, bool deleteHere,
                            const std::vector<int32_t>& keptKinds);
 

@@ -140,6 +140,12 @@ CTimedEventScheduler::~CTimedEventScheduler()
 {
     Stop();
     StopTimer();
+    DeleteAllEvents(false);
+    WantTimedEvents(-kPooledEvents);
+}
+
+void CTimedEventScheduler::DeleteAllEvents(bool deleteHere)
+{
     // Taken off under the consumer lock, deleted outside it: a deletion may run code that
     // queues events or waits for the interpreter thread.
     CTimedEventBase* audio = nullptr;
@@ -147,14 +153,13 @@ CTimedEventScheduler::~CTimedEventScheduler()
         AudioEngineGuard lock;
         audio = TakeAll(m_audioQueue);
     }
-    DeleteLinked(audio, false);
+    DeleteLinked(audio, deleteHere);
     CTimedEventBase* gui = nullptr;
     {
         std::lock_guard<std::mutex> lock(m_guiHeapMutex);
         gui = TakeAll(m_guiQueue);
     }
-    DeleteLinked(gui, false);
-    WantTimedEvents(-kPooledEvents);
+    DeleteLinked(gui, deleteHere);
 }
 
 CTimedEventBase* CTimedEventScheduler::TakeAll(Queue& queue)

@@ -83,6 +83,9 @@ public:
     // kept; the others keep their order. Takes the audio mutex, except on the interpreter thread
     // while another thread holds it: then the audio queue's part is done by its next consumer.
     void CancelEvents(CInst* component, bool deleteHere, const std::vector<int32_t>& keptKinds);
+    // Deletes every queued event of both queues, audio queue first, each in queue order,
+    // without looking at what they name. Takes the audio mutex.
+    void DeleteAllEvents(bool deleteHere);
 
     double GetTime() const { return m_time.load(std::memory_order_relaxed); }
 

@@ -7,6 +7,7 @@
 #include "script/RubyInterpreter.h"
 #include "script/ScriptTexts.h"
 
+#include <memory>
 #include <stdexcept>
 
 namespace
@@ -74,7 +75,18 @@ void QueryScriptLoadPaths(std::vector<std::string>& loadedFeatures,
 void RunScriptLoadPathQuery(std::vector<std::string>& loadedFeatures,
                             std::vector<std::string>& loadPath)
 {
-    CRubyInterpreter::Instance().RunEvent(
-        new CRubyThreadEventCustom("QueryScriptLoadPaths", [&loadedFeatures, &loadPath]()
-                                   { QueryScriptLoadPaths(loadedFeatures, loadPath); }));
+    // The event fills lists of its own: a wait that runs out (the editing environment's limit)
+    // leaves it to run after the caller has gone, and only an answer that ran is taken.
+    struct Lists
+    {
+        std::vector<std::string> features;
+        std::vector<std::string> paths;
+    };
+    auto lists = std::make_shared<Lists>();
+    bool ran = CRubyInterpreter::Instance().RunEvent(new CRubyThreadEventCustom(
+        "QueryScriptLoadPaths", [lists] { QueryScriptLoadPaths(lists->features, lists->paths); }));
+    if (!ran)
+        return;
+    loadedFeatures.insert(loadedFeatures.end(), lists->features.begin(), lists->features.end());
+    loadPath.insert(loadPath.end(), lists->paths.begin(), lists->paths.end());
 }

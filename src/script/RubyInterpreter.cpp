@@ -328,14 +328,15 @@ void CRubyInterpreter::QueueOutput(CTimedEventBase* event, bool timed)
 {
     {
         std::lock_guard state(m_stateMutex);
-        if (m_currentCall)
+        if (m_currentCall && m_currentCall->event->m_component)
         {
             (timed ? m_currentCall->timedOutputs : m_currentCall->guiOutputs).push_back(event);
             return;
         }
     }
-    // Outside every call (a script's own thread between calls) no caller hands it over: it
-    // goes to its component's engine now.
+    // Outside every call (a script's own thread between calls), or inside one that works for
+    // no component (a read of outputs), no caller hands it over: it goes to its component's
+    // engine now.
     CInst* component = event->GetComponent();
     CSynth* engine = component ? component->GetSynth() : nullptr;
     if (!engine)
@@ -525,8 +526,6 @@ void CRubyInterpreter::RunCall(const CallPointer& call)
     CInstRubyEdit* component = call->event->m_component;
     m_currentComponent = component;
     RunProtectedAndLog(RunEventBody, reinterpret_cast<VALUE>(call->event.get()), "Script event");
-    if (component && IsLiveScriptComponent(component))
-        component->PublishOutputs();
     m_currentComponent = nullptr;
     DeleteCollectedComponents();
     std::vector<CTimedEventBase*> timed;

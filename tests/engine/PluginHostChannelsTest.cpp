@@ -66,14 +66,7 @@ std::vector<uint8_t> BuildFourPinSchematic()
 class PluginHostChannels : public testing::Test
 {
 protected:
-    void TearDown() override
-    {
-        if (m_effect)
-            Dispatch(m_effect, effClose);
-        CVst2App::Get().Reset();
-        ResetVst2EntryState();
-        platform::ResetProcessState();
-    }
+    void TearDown() override { CloseInstanceAndApplication(m_effect); }
 
     // A resumed instance whose host accepted a stereo arrangement on both sides.
     AEffect* MakeStereo()

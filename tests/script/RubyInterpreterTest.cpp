@@ -349,21 +349,31 @@ TEST_F(RubyInterpreterTest, OutputsGoToTheComponentsEngineAfterTheCall)
     EXPECT_EQ(engine.m_scheduler->GetGuiQueueSize(), 1u);
 }
 
-TEST_F(RubyInterpreterTest, OutputsOfAnEventWithoutComponentAreFreed)
+// An event that works for no component (a read of outputs) has no caller to hand outputs over:
+// what a script's code sends meanwhile goes to its own component's engine at once, and an
+// output of no component with an engine is freed, on the interpreter thread.
+TEST_F(RubyInterpreterTest, OutputsOfAnEventWithoutComponentGoToTheirOwnEngineOrAreFreed)
 {
+    platform::ManualClock clock;
+    CSynth engine(clock, std::make_unique<platform::ManualTimer>());
+    FakeScriptComponent component(&engine);
     Deletions deletions;
+    auto* sent = new CTimedEventValue(&component);
     auto* plain = new RecordedEvent(deletions);
     auto* holding = new RecordedEvent(deletions);
     holding->m_deleteOnScriptThread = true;
+    size_t audioDuringCall = 99;
     ASSERT_TRUE(RunOnInterpreter(
         [&]
         {
+            CRubyInterpreter::Instance().QueueTimedEvent(sent);
+            audioDuringCall = engine.m_scheduler->GetAudioQueueSize();
             CRubyInterpreter::Instance().QueueTimedEvent(plain);
             CRubyInterpreter::Instance().QueueGuiEvent(holding);
         }));
+    EXPECT_EQ(audioDuringCall, 1u);
     ASSERT_TRUE(deletions.WaitFor(2));
-    // The one that holds script values is deleted on the interpreter thread.
-    EXPECT_EQ(deletions.OnInterpreter(), 1);
+    EXPECT_EQ(deletions.OnInterpreter(), 2);
 }
 
 // An event that holds script values goes to the interpreter thread to be deleted, and the
@@ -534,6 +544,43 @@ TEST_F(RubyInterpreterTest, LoadPathQueryReadsTheInterpretersLists)
     EXPECT_EQ(texts, (std::vector<std::string>{"kept", "a", "b", "3", ""}));
 }
 
+// An event whose deletion holds the interpreter thread until the gate opens.
+class GatedDeletion : public CTimedEventBase
+{
+public:
+    explicit GatedDeletion(Gate& gate) : m_gate(gate) {}
+    ~GatedDeletion() override
+    {
+        m_gate.Enter();
+        m_gate.WaitOpen();
+    }
+
+private:
+    Gate& m_gate;
+};
+
+// In the editing environment with no wait, the caller of the query leaves before it runs: the
+// query fills lists of its own, never the caller's, which are gone by then.
+TEST_F(RubyInterpreterTest, ALoadPathQueryWhoseCallerLeftFillsNoListOfTheCaller)
+{
+    ASSERT_TRUE(RunOnceIdle([] {}));
+    Gate gate;
+    CRubyInterpreter::Instance().DeleteLater(new GatedDeletion(gate));
+    ASSERT_TRUE(gate.WaitEntered());
+    GetPreferences().m_rubyTimeout = 0;
+    auto features = std::make_unique<std::vector<std::string>>();
+    auto paths = std::make_unique<std::vector<std::string>>();
+    RunScriptLoadPathQuery(*features, *paths);
+    EXPECT_TRUE(features->empty());
+    EXPECT_TRUE(paths->empty());
+    features.reset();
+    paths.reset();
+    gate.Open();
+    GetPreferences().m_rubyTimeout = 8000;
+    // Taken once the query, abandoned, has run.
+    EXPECT_TRUE(RunOnceIdle([] {}));
+}
+
 TEST_F(RubyInterpreterTest, ValueEventOfAMidiObjectCarriesItsMessage)
 {
     CTimedEventValue event;
@@ -573,8 +620,8 @@ TEST(RubyInterpreterStartTest, ACallThatComesWhileTheInterpreterStartsRunsOnceIt
             FakeScriptComponent component;
             host.StartThread();
             bool ran = false;
-            bool answer =
-                host.RunEvent(new CRubyThreadEventCustom("Early", [&] { ran = true; }, &component));
+            bool answer = host.RunEvent(new CRubyThreadEventCustom(
+                "Early", [&] { ran = true; }, &component));
             std::_Exit(answer && ran && component.errorStates == 0 ? 0 : 1);
         },
         testing::ExitedWithCode(0), "");

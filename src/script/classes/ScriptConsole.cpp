@@ -24,6 +24,14 @@ CInstRubyEdit* CurrentComponent()
     return IsLiveScriptComponent(component) ? component : nullptr;
 }
 
+// The component of the script code that calls a global function: found through the caller's
+// script object, so also on a script's own thread between calls; else the running event's.
+CInstRubyEdit* CallerComponent(VALUE self)
+{
+    CInstRubyEdit* component = GetScriptComponent(FromValue(self));
+    return IsLiveScriptComponent(component) ? component : nullptr;
+}
+
 // ConsoleOut
 // ---------------------------------------------------------------------------------------
 
@@ -127,9 +135,9 @@ uint32_t FirstMessageBoxWord(const std::string& text, const MessageBoxWord (&wor
     return 0;
 }
 
-VALUE MessageBoxFunction(int argc, VALUE* argv, VALUE)
+VALUE MessageBoxFunction(int argc, VALUE* argv, VALUE self)
 {
-    CInstRubyEdit* component = CurrentComponent();
+    CInstRubyEdit* component = CallerComponent(self);
     CSynth* engine = component ? component->GetSynth() : nullptr;
     if (argc < 1 || !engine || !engine->m_schematicWnd)
         return Qnil;
@@ -147,14 +155,15 @@ VALUE MessageBoxFunction(int argc, VALUE* argv, VALUE)
     return Qtrue;
 }
 
-VALUE ShowCursorFunction(VALUE, VALUE flag)
+VALUE ShowCursorFunction(VALUE self, VALUE flag)
 {
-    CInstRubyEdit* component = CurrentComponent();
+    CInstRubyEdit* component = CallerComponent(self);
     CSynth* engine = component ? component->GetSynth() : nullptr;
     if (!engine)
         return Qnil;
-    CRubyInterpreter::Instance().QueueGuiEvent(
-        new CTimedEventShowCursor(engine->GetTime(), flag == Qfalse ? 0 : 1));
+    auto* event = new CTimedEventShowCursor(engine->GetTime(), flag == Qfalse ? 0 : 1);
+    event->m_target = component;
+    CRubyInterpreter::Instance().QueueGuiEvent(event);
     return Qnil;
 }
 

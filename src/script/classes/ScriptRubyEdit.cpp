@@ -444,8 +444,12 @@ VALUE SetViewSize(int argc, VALUE* argv, VALUE self)
         return Qnil;
     if (!input)
         return Qnil;
-    CRubyInterpreter::Instance().QueueGuiEvent(new CTimedEventSetViewSize(
-        engine->GetTime(), input, component->NewPassId(), area, positionGiven));
+    auto* event = new CTimedEventSetViewSize(engine->GetTime(), input, component->NewPassId(), area,
+                                             positionGiven);
+    // Its component's: a script's own thread sends it between calls to that engine, and it goes
+    // with the component's other events (it names the component's input).
+    event->m_target = component;
+    CRubyInterpreter::Instance().QueueGuiEvent(event);
     return Qnil;
 }
 
@@ -463,8 +467,10 @@ VALUE ShowInParent(int argc, VALUE* argv, VALUE self)
     CConnectorIn* input = component->GetInput(index);
     if (!input)
         return Qnil;
-    CRubyInterpreter::Instance().QueueGuiEvent(new CTimedEventSetShowInParent(
-        engine->GetTime(), input, component->NewPassId(), flag == Qtrue ? 1 : 0));
+    auto* event = new CTimedEventSetShowInParent(engine->GetTime(), input, component->NewPassId(),
+                                                 flag == Qtrue ? 1 : 0);
+    event->m_target = component;
+    CRubyInterpreter::Instance().QueueGuiEvent(event);
     return Qnil;
 }
 
@@ -608,7 +614,7 @@ VALUE Caption(VALUE self)
 VALUE Parent(VALUE self)
 {
     CInstRubyEdit* component = ComponentOf(self);
-    return component ? ToValue(MakeScriptModuleObject(component->GetParent())) : Qnil;
+    return component ? ToValue(MakeScriptModuleObject(component)) : Qnil;
 }
 
 VALUE SetTimeout(VALUE self, VALUE milliseconds)

@@ -4,6 +4,8 @@
 #include "platform/Log.h"
 #include "script/RubyInternal.h"
 #include "script/ScriptConversion.h"
+#include "script/classes/ScriptRubyEdit.h"
+#include "script/component/InstRubyEdit.h"
 
 namespace
 {
@@ -77,9 +79,30 @@ const rb_data_type_t kModuleType = MakeScriptDataType("CustomModule", nullptr);
 VALUE g_moduleClass = Qnil;
 VALUE g_connectorClass = Qnil;
 
-VALUE ModuleCaption(VALUE self)
+// The script object of the component whose module the object stands for, in a variable that
+// scripts cannot see; the collector keeps the component while the object lives.
+constexpr const char* kOwnerVariable = "__owner";
+
+// The module, while the component the object was made for still sits in it. The object keeps
+// no hold on the module, which its schematic may delete at any time: it asks the component.
+CInstCustom* ModuleOf(VALUE self)
 {
     auto* module = static_cast<CInstCustom*>(rb_check_typeddata(self, &kModuleType));
+    if (module == nullptr)
+        return nullptr;
+    VALUE owner = rb_attr_get(self, rb_intern(kOwnerVariable));
+    VALUE rubyEdit = ScriptClassHandle(ScriptClass::RubyEdit);
+    if (NIL_P(owner) || NIL_P(rubyEdit) || !RTEST(rb_obj_is_kind_of(owner, rubyEdit)))
+        return nullptr;
+    CInstRubyEdit* component = GetScriptComponent(FromValue(owner));
+    if (!IsLiveScriptComponent(component) || component->GetParent() != module)
+        return nullptr;
+    return module;
+}
+
+VALUE ModuleCaption(VALUE self)
+{
+    CInstCustom* module = ModuleOf(self);
     if (module == nullptr)
         rb_raise(rb_eTypeError, "CustomModule has no module");
     return ToValue(ToScriptString(module->GetLabel()));
@@ -127,9 +150,13 @@ int64_t GetScriptConnectorIndex(ScriptValue value)
     return FIXNUM_P(index) ? FIX2LONG(index) : -1;
 }
 
-ScriptValue MakeScriptModuleObject(CInstCustom* module)
+ScriptValue MakeScriptModuleObject(CInstRubyEdit* component)
 {
+    CInstCustom* module = component ? component->GetParent() : nullptr;
+    ScriptValue owner = component ? component->GetScriptObject() : kScriptNil;
     if (!module || NIL_P(g_moduleClass))
         return kScriptNil;
-    return FromValue(rb_data_typed_object_wrap(g_moduleClass, module, &kModuleType));
+    VALUE object = rb_data_typed_object_wrap(g_moduleClass, module, &kModuleType);
+    rb_ivar_set(object, rb_intern(kOwnerVariable), ToValue(owner));
+    return FromValue(object);
 }

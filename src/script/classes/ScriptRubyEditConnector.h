@@ -18,5 +18,9 @@ void DefineScriptCustomModuleClass();
 bool IsScriptConnector(ScriptValue value);
 int64_t GetScriptConnectorIndex(ScriptValue value);
 
-// A CustomModule object for the module; nil for none. Interpreter thread.
-ScriptValue MakeScriptModuleObject(CInstCustom* module);
+class CInstRubyEdit;
+
+// A CustomModule object for the module that holds the component; nil for none. It stands for that
+// module while the component is in it: once the component left it (its module deleted), its methods
+// raise as those of an object made with new do. Interpreter thread.
+ScriptValue MakeScriptModuleObject(CInstRubyEdit* component);

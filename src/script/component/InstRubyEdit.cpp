@@ -268,13 +268,21 @@ bool CInstRubyEdit::RunThreadEvent(CRubyThreadEvent* raw)
     if (IsInErrorState() && !event->MayRunInErrorState())
         return false;
     std::string name = event->GetName();
-    std::string before = GetErrorText();
-    if (name == m_errorEventName)
+    std::string before;
+    bool failedLastTime = false;
+    {
+        std::lock_guard lock(m_textLock);
+        before = m_errorText;
+        failedLastTime = name == m_errorEventName;
+    }
+    if (failedLastTime)
         SetErrorText("", -1);
     bool ran = CRubyInterpreter::Instance().RunEvent(event.release());
-    std::string after = GetErrorText();
-    if (!after.empty() && after != before)
-        m_errorEventName = name;
+    {
+        std::lock_guard lock(m_textLock);
+        if (!m_errorText.empty() && m_errorText != before)
+            m_errorEventName = name;
+    }
     ReportErrorToModule();
     return ran;
 }
@@ -596,11 +604,29 @@ void CInstRubyEdit::RefreshMessageArea()
 {
     // Only the status pane, on the GUI pass (any thread writes to the console): the code
     // editor and its caret stay as the user left them.
+    // One request waits at a time: the writes until its GUI pass share it, so a script that
+    // prints thousands of lines asks for one repaint, not one per line.
     CSynth* engine = GetSynth();
-    if (!engine)
+    if (!engine || m_messageAreaRefreshQueued->exchange(true))
         return;
+    auto executed = std::make_shared<std::atomic<bool>>(false);
     auto* repaint = new CTimedEventCustom(
-        this, [this] { RepaintStatusPane(); }, [] {}, "RefreshMessageArea");
+        this,
+        [this, executed]
+        {
+            // Cleared first: a write during the repaint asks for the next one.
+            *executed = true;
+            m_messageAreaRefreshQueued->store(false);
+            RepaintStatusPane();
+        },
+        // A request cancelled unrun lets the next write ask again; the flag outlives the
+        // component, which may be gone when the event is deleted.
+        [queued = m_messageAreaRefreshQueued, executed]
+        {
+            if (!*executed)
+                queued->store(false);
+        },
+        "RefreshMessageArea");
     repaint->m_time = engine->GetTime();
     engine->ScheduleGuiEvent(repaint);
 }

@@ -332,7 +332,8 @@ public:
     // A limit below 1 becomes 0 (no text kept); a smaller limit cuts the text at once.
     void SetConsoleLineLimit(int32_t lines);
     int32_t GetConsoleLineLimit() const;
-    // Asks the component's body to repaint its status pane.
+    // Asks the component's body to repaint its status pane on the next GUI pass; the requests
+    // until then merge into one.
     void RefreshMessageArea();
 
     // Time-out in milliseconds: below 0 the preference applies, 0 none.
@@ -344,20 +345,6 @@ public:
     // The time-out in force: the component's, or the preference when that is negative.
     int32_t GetTimeoutInForce() const;
     void RaiseRunCount() { m_scriptRunCount.fetch_add(1, std::memory_order_relaxed); }
-    // Interpreter thread, after each of the component's events: once the audio thread has
-    // read the component, and when the outputs may have changed, publishes their plain answers
-    // (Boolean, Integer, Float, Point, String) for the reads that must not wait for the
-    // interpreter (those of the audio thread).
-    void PublishOutputs();
-    // The plain answers of the outputs as the last event left them.
-    struct PublishedOutput
-    {
-        bool boolean = false;
-        int32_t integer = 0;
-        float number = 0.0f;
-        platform::PointF point{0.0f, 0.0f};
-        std::string text;
-    };
 
     // The script object; nil until the code was first applied. Interpreter thread.
     ScriptValue GetScriptObject() const { return m_rbSelf; }
@@ -423,7 +410,12 @@ private:
     // The native object of the script object of exactly the class at the index, for an output
     // of the type; null otherwise.
     template <typename T> T* ReadNative(int index, int type, const char* className);
-    OutputCell* FindValidCell(int index, int type);
+    // The cached answers, by output index.
+    using OutputCache = std::vector<std::shared_ptr<OutputCell>>;
+    // The audio thread's answers are its own, so that no read of another thread frees one
+    // that a block still uses, nor the other way round.
+    OutputCache& CacheOfThisThread();
+    OutputCell* FindValidCell(OutputCache& cache, int index, int type);
     void MirrorConnectorEdit(bool inputs, const std::string& eventName,
                              const std::string& statement);
     bool IsSystemScript();
@@ -451,13 +443,11 @@ private:
     // Keeps the status pane's scroll within its contents.
     void LimitConsoleScroll();
     // Runs the read on the interpreter thread without touching the error state; it waits for
-    // the calls before it. False when it did not run (and on the audio thread, which never
-    // waits for the interpreter).
+    // the calls before it, on the audio thread too, as a call from there does. False when it
+    // did not run.
     bool RunRead(const char* name, std::function<void(ScriptValue)> read, int index);
-    // A plain read: on the audio thread the published answer, elsewhere the event read.
     template <typename T>
-    T ReadPlain(const char* name, int index, T PublishedOutput::*field,
-                void (*convert)(ScriptValue, T&));
+    T ReadPlain(const char* name, int index, void (*convert)(ScriptValue, T&));
 
     // Script values, collector roots while the component is attached.
     ScriptValue m_rbSelf = kScriptNil;
@@ -479,6 +469,7 @@ private:
     float m_bodyHeight = 18.0f;
 
     std::atomic<bool> m_errorState{false};
+    // Under m_textLock: the calls of every thread set and read it.
     std::string m_errorEventName;
     std::atomic<int32_t> m_timeoutMs{-1000};
     bool m_detached = false;
@@ -489,17 +480,11 @@ private:
     std::shared_ptr<DeferredOutputs> m_deferredOutputs;
 
     std::atomic<int32_t> m_scriptRunCount{-1};
-    // Held only to swap the published answers and to copy one out.
-    std::mutex m_publishedLock;
-    std::vector<PublishedOutput> m_publishedOutputs;
-    // Interpreter thread: the run count of the answers published last.
-    int32_t m_publishedRunCount = -1;
-    bool m_published = false;
-    // Set by the first read on the audio thread: from then on every event publishes.
-    std::atomic<bool> m_readOnAudioThread{false};
+    // Guards both caches' cells; each answer lives until its own thread class rebuilds it.
     std::mutex m_cacheLock;
     // Shared, so that the cells are freed where their type is known.
-    std::vector<std::shared_ptr<OutputCell>> m_outputValueCache;
+    OutputCache m_outputValueCache;
+    OutputCache m_audioValueCache;
 
     mutable std::mutex m_textLock;
     std::string m_errorText;
@@ -509,6 +494,10 @@ private:
     std::string m_consoleText;
     int32_t m_maxConsoleLines = 10;
     bool m_textsChanged = true;
+    // A status pane repaint is queued and has not run (any thread sets it, the GUI pass
+    // clears it).
+    std::shared_ptr<std::atomic<bool>> m_messageAreaRefreshQueued =
+        std::make_shared<std::atomic<bool>>(false);
     std::map<int32_t, int32_t> m_marks;
 
     float m_consoleHeight = 6.0f;

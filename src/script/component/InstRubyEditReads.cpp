@@ -1,20 +1,16 @@
-// Typed reads of the script component's outputs. Every read converts the output's script value
-// on the interpreter thread without touching the error state: it waits for the calls before it,
-// like any call; when the interpreter is off the answer is the empty value, and the component
-// stays on. Without @outs, or past its end, every kind answers its empty value (null for
-// pointers). Array, area and paint answers are built once per change of the outputs and owned
-// by the component until the next change; colour, bitmap, font and string format answers are
-// the native objects of the script objects in @outs.
-//
-// The audio thread never waits for the interpreter: its plain reads answer what the last event
-// of the component published (the events of a component publish once the audio thread has read
-// it), its array, area and paint reads only a valid cached answer, and its native-object reads
-// nothing.
+// Typed reads of the script component's outputs. Every read, on every thread the audio thread
+// among them, converts the output's current script value on the interpreter thread without
+// touching the error state: it waits for the calls before it, like any call; when the
+// interpreter is off the answer is the empty value, and the component stays on. Without @outs,
+// or past its end, every kind answers its empty value (null for pointers). Array, area and
+// paint answers are built once per change of the outputs and owned by the component until the
+// next change; colour, bitmap, font and string format answers are the native objects of the
+// script objects in @outs.
 
 #include "graph/ConnectorOut.h"
+#include "platform/AudioThread.h"
 #include "platform/draw/Color.h"
 #include "primitives/gui/draw/PaintTool.h"
-#include "platform/AudioThread.h"
 #include "registry/ConnectorTypes.h"
 #include "script/RubyInternal.h"
 #include "script/ScriptConversion.h"
@@ -132,8 +128,6 @@ bool CInstRubyEdit::ReadOutput(int index, ScriptValue& value)
 
 bool CInstRubyEdit::RunRead(const char* name, std::function<void(ScriptValue)> read, int index)
 {
-    if (platform::IsAudioThread())
-        return false;
     // The read owns what it fills: an abandoned wait leaves nothing behind for it to touch.
     // No component on the event: a read that cannot run leaves the component on.
     return CRubyInterpreter::Instance().RunEvent(
@@ -146,11 +140,16 @@ bool CInstRubyEdit::RunRead(const char* name, std::function<void(ScriptValue)> r
                                    }));
 }
 
-CInstRubyEdit::OutputCell* CInstRubyEdit::FindValidCell(int index, int type)
+CInstRubyEdit::OutputCache& CInstRubyEdit::CacheOfThisThread()
 {
-    if (index < 0 || static_cast<size_t>(index) >= m_outputValueCache.size())
+    return platform::IsAudioThread() ? m_audioValueCache : m_outputValueCache;
+}
+
+CInstRubyEdit::OutputCell* CInstRubyEdit::FindValidCell(OutputCache& cache, int index, int type)
+{
+    if (index < 0 || static_cast<size_t>(index) >= cache.size())
         return nullptr;
-    OutputCell* cell = m_outputValueCache[index].get();
+    OutputCell* cell = cache[index].get();
     if (cell && cell->type == type &&
         cell->runCount == m_scriptRunCount.load(std::memory_order_relaxed))
         return cell;
@@ -163,13 +162,12 @@ T* CInstRubyEdit::ReadCached(int index, int type, void (*fill)(ScriptValue, T&))
     CConnectorOut* output = GetOutput(index);
     if (!output || output->GetType() != type)
         return nullptr;
+    OutputCache& cache = CacheOfThisThread();
     {
         std::lock_guard lock(m_cacheLock);
-        if (OutputCell* cell = FindValidCell(index, type))
+        if (OutputCell* cell = FindValidCell(cache, index, type))
             return &cell->Get(static_cast<T*>(nullptr));
     }
-    if (platform::IsAudioThread())
-        return nullptr;
     int32_t runCount = m_scriptRunCount.load(std::memory_order_relaxed);
     auto answer = std::make_shared<std::unique_ptr<T>>(std::make_unique<T>());
     auto found = std::make_shared<bool>(false);
@@ -187,9 +185,9 @@ T* CInstRubyEdit::ReadCached(int index, int type, void (*fill)(ScriptValue, T&))
         return nullptr;
     std::unique_ptr<T> object = std::move(*answer);
     std::lock_guard lock(m_cacheLock);
-    if (m_outputValueCache.size() <= static_cast<size_t>(index))
-        m_outputValueCache.resize(index + 1);
-    auto& cell = m_outputValueCache[index];
+    if (cache.size() <= static_cast<size_t>(index))
+        cache.resize(index + 1);
+    auto& cell = cache[index];
     if (!cell)
         cell = std::make_shared<OutputCell>();
     return &cell->Reset<T>(runCount, type, std::move(object));
@@ -223,85 +221,11 @@ void ConvertString(ScriptValue value, std::string& answer)
     answer = ScriptToString(value);
 }
 
-// Values whose text takes no script code of their own (no to_s of a script's class) and no
-// walk over a collection.
-bool HasPlainText(VALUE value)
-{
-    return NIL_P(value) || value == Qtrue || value == Qfalse || RB_TYPE_P(value, T_STRING) ||
-           RB_TYPE_P(value, T_SYMBOL) || RB_FLOAT_TYPE_P(value) || RB_INTEGER_TYPE_P(value);
-}
-
-struct PublishRequest
-{
-    VALUE outs;
-    std::vector<CInstRubyEdit::PublishedOutput>* answers;
-};
-
-VALUE ConvertForPublishing(VALUE argument)
-{
-    auto* request = reinterpret_cast<PublishRequest*>(argument);
-    for (long i = 0; i < RARRAY_LEN(request->outs); ++i)
-    {
-        VALUE element = rb_ary_entry(request->outs, i);
-        ScriptValue value = FromValue(element);
-        CInstRubyEdit::PublishedOutput& answer = request->answers->emplace_back();
-        answer.boolean = ScriptToBool(value);
-        answer.number = ScriptToFloat(value);
-        ScriptToPoint(value, 1.0f, answer.point);
-        if (HasPlainText(element))
-            answer.text = ScriptToString(value);
-        // Last: an Integer beyond 32 bits raises here, and the others are kept.
-        answer.integer = ScriptToInt(value);
-    }
-    return Qnil;
-}
-
 } // namespace
 
-void CInstRubyEdit::PublishOutputs()
-{
-    if (!m_readOnAudioThread.load(std::memory_order_relaxed))
-        return;
-    int32_t runCount = m_scriptRunCount.load(std::memory_order_relaxed);
-    if (m_published && runCount == m_publishedRunCount)
-        return;
-    m_published = true;
-    m_publishedRunCount = runCount;
-    std::vector<PublishedOutput> answers;
-    if (m_rbOuts != kScriptNil)
-    {
-        PublishRequest request{ToValue(m_rbOuts), &answers};
-        int state = 0;
-        rb_protect(ConvertForPublishing, reinterpret_cast<VALUE>(&request), &state);
-        if (state != 0)
-            rb_set_errinfo(Qnil);
-    }
-    {
-        std::lock_guard lock(m_publishedLock);
-        m_publishedOutputs.swap(answers);
-    }
-}
-
 template <typename T>
-T CInstRubyEdit::ReadPlain(const char* name, int index, T PublishedOutput::*field,
-                           void (*convert)(ScriptValue, T&))
+T CInstRubyEdit::ReadPlain(const char* name, int index, void (*convert)(ScriptValue, T&))
 {
-    if (platform::IsAudioThread())
-    {
-        // Until the component's next event has published its outputs, the answer is empty.
-        m_readOnAudioThread.store(true, std::memory_order_relaxed);
-        // The lock is held only to swap the answers or copy one out: a few tries take it.
-        for (int attempt = 0; attempt < 64; ++attempt)
-        {
-            std::unique_lock lock(m_publishedLock, std::try_to_lock);
-            if (!lock.owns_lock())
-                continue;
-            if (index < 0 || static_cast<size_t>(index) >= m_publishedOutputs.size())
-                return T{};
-            return m_publishedOutputs[index].*field;
-        }
-        return T{};
-    }
     auto answer = std::make_shared<T>();
     RunRead(
         name, [answer, convert](ScriptValue value) { convert(value, *answer); }, index);
@@ -310,27 +234,27 @@ T CInstRubyEdit::ReadPlain(const char* name, int index, T PublishedOutput::*fiel
 
 bool CInstRubyEdit::R2L_GetBoolean(int32_t, int index)
 {
-    return ReadPlain<bool>("GetBoolean", index, &PublishedOutput::boolean, ConvertBool);
+    return ReadPlain<bool>("GetBoolean", index, ConvertBool);
 }
 
 int32_t CInstRubyEdit::R2L_GetInt(int32_t, int index)
 {
-    return ReadPlain<int32_t>("GetInt", index, &PublishedOutput::integer, ConvertInt);
+    return ReadPlain<int32_t>("GetInt", index, ConvertInt);
 }
 
 float CInstRubyEdit::R2L_GetFloat(int32_t, int index)
 {
-    return ReadPlain<float>("GetFloat", index, &PublishedOutput::number, ConvertFloat);
+    return ReadPlain<float>("GetFloat", index, ConvertFloat);
 }
 
 std::string CInstRubyEdit::R2L_GetString(int32_t, int index)
 {
-    return ReadPlain<std::string>("GetString", index, &PublishedOutput::text, ConvertString);
+    return ReadPlain<std::string>("GetString", index, ConvertString);
 }
 
 platform::PointF CInstRubyEdit::R2L_GetPoint(int32_t, int index)
 {
-    return ReadPlain<platform::PointF>("GetPoint", index, &PublishedOutput::point, ConvertPoint);
+    return ReadPlain<platform::PointF>("GetPoint", index, ConvertPoint);
 }
 
 CInst::FloatArray* CInstRubyEdit::R2L_GetFloatArray(int32_t, int index)

@@ -6,6 +6,7 @@
 #include "engine/MidiMessage.h"
 #include "platform/AudioThread.h"
 #include "platform/Format.h"
+#include "platform/draw/Font.h"
 #include "primitives/gui/draw/PaintTool.h"
 #include "script/classes/ScriptRubyEdit.h"
 
@@ -313,6 +314,27 @@ TEST_F(ScriptComponentTest, ViewRequestsBecomeGuiEventsAndCaptureMouseJoinsTheEn
     // The queued requests run on the GUI pass without a view behind the input.
     Advance(0.01);
     EXPECT_EQ(script->GetErrorText(), "");
+}
+
+// A script's own thread that asks for view changes between calls reaches the engine as a call
+// does: no caller hands them over, so they go to the component's engine at once.
+TEST_F(ScriptComponentTest, ViewRequestsOfAScriptsOwnThreadBetweenCallsReachTheEngine)
+{
+    CInstRubyEdit* script =
+        AddScript({{kCtView, "view"}}, {},
+                  "def start\n @go = Queue.new\n @asker = Thread.new { @go.pop; "
+                  "setViewSize([100, 50]); showInParent(true); showCursor(true) }\nend\n"
+                  "def go\n @go << 1\nend");
+    script->RunMethod("start", {});
+    const size_t before = synth.m_scheduler->GetGuiQueueSize();
+    // The thread runs once the call has ended and the interpreter thread waits for work.
+    script->RunMethod("go", {});
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (synth.m_scheduler->GetGuiQueueSize() < before + 3 &&
+           std::chrono::steady_clock::now() < deadline)
+        std::this_thread::yield();
+    EXPECT_EQ(synth.m_scheduler->GetGuiQueueSize(), before + 3);
+    EXPECT_EQ(Inspect(script, "@asker.join(60) && @asker.status"), "false");
 }
 
 TEST_F(ScriptComponentTest, TimeoutAndCaptionAnswerWhatTheComponentHolds)
@@ -711,8 +733,9 @@ TEST_F(ScriptComponentTest, AReadWhileAnotherThreadRunsTheScriptWaitsForItAndKee
     CInstRubyEdit* script = AddScript({{kCtFloat, ""}}, {{kCtFloat, ""}, {kCtFloatArray, ""}},
                                       "@outs.replace([7.5, [1]])");
     {
-        HeldInterpreter held(script, [script]
-                             { InstanceEvalScriptText(script->GetScriptObject(), "@outs[0] = 9.5"); });
+        HeldInterpreter held(
+            script,
+            [script] { InstanceEvalScriptText(script->GetScriptObject(), "@outs[0] = 9.5"); });
         std::thread releaser([&] { ReleaseWhenACallerWaits(held); });
         EXPECT_EQ(script->R2L_GetFloat(0, 0), 9.5f);
         releaser.join();
@@ -728,58 +751,79 @@ TEST_F(ScriptComponentTest, AReadWhileAnotherThreadRunsTheScriptWaitsForItAndKee
     EXPECT_FALSE(script->IsInErrorState());
 }
 
-// The audio thread does not wait: plain reads answer what the component's last event left,
-// array reads only a cached answer, object reads nothing.
-TEST_F(ScriptComponentTest, AudioThreadReadsAnswerWithoutWaitingForTheInterpreter)
+// A read on the audio thread answers the output's current value, of every kind, as a read of
+// any other thread does: it waits for the interpreter. An Integer beyond 32 bits answers 0 and
+// the outputs behind it are still read; the audio thread's array answers are its own.
+TEST_F(ScriptComponentTest, AudioThreadReadsAnswerTheCurrentValueOfEveryKind)
 {
     CInstRubyEdit* script =
         AddScript({{kCtFloat, ""}},
-                  {{kCtFloat, ""}, {kCtString, ""}, {kCtFloatArray, ""}, {kCtFloatArray, ""},
-                   {kCtColour, ""}},
-                  "@outs.replace([7.5, 'text', [1], [2], Color.new(1, 2, 3)])");
-    CInst::FloatArray* cached = script->R2L_GetFloatArray(0, 2);
-    ASSERT_NE(cached, nullptr);
-    // The first read there has the component's events publish their outputs.
-    std::thread([script] {
-        platform::AudioThreadScope processing;
-        script->R2L_GetFloat(0, 0);
-    }).join();
-    EXPECT_EQ(RunAs(script, "@outs.size"), "5");
-    HeldInterpreter held(script);
+                  {{kCtInt, ""},
+                   {kCtFloat, ""},
+                   {kCtString, ""},
+                   {kCtFloatArray, ""},
+                   {kCtArea, ""},
+                   {kCtPaintTool, ""},
+                   {kCtColour, ""},
+                   {kCtFont, ""},
+                   {kCtStringFormat, ""}},
+                  "@outs.replace([2**40, 7.5, 'text', [1, 2], [1, 2.5, 'x'], Pen.new(:red, 2), "
+                  "Color.new(1, 2, 3), Font.new('Arial', 10.5, 0), StringFormat.new])");
+    CInst::FloatArray* guiArray = script->R2L_GetFloatArray(0, 3);
+    ASSERT_NE(guiArray, nullptr);
     struct Answers
     {
+        int32_t big = -1;
         float number = 0.0f;
-        int32_t integer = 0;
-        bool boolean = false;
         std::string text;
-        CInst::FloatArray* cached = nullptr;
-        CInst::FloatArray* uncached = nullptr;
+        CInst::FloatArray* array = nullptr;
+        platform::RectF* area = nullptr;
+        CPaintTool* paint = nullptr;
         platform::Color* colour = nullptr;
-        float missing = -1.0f;
+        platform::Font* font = nullptr;
+        platform::StringFormat* format = nullptr;
+        float changed = 0.0f;
     } answers;
-    std::thread audio(
+    auto readAll = [&]
+    {
+        platform::AudioThreadScope processing;
+        answers.big = script->R2L_GetInt(0, 0);
+        answers.number = script->R2L_GetFloat(0, 1);
+        answers.text = script->R2L_GetString(0, 2);
+        answers.array = script->R2L_GetFloatArray(0, 3);
+        answers.area = script->R2L_GetArea(0, 4);
+        answers.paint = script->R2L_GetPaintTool(0, 5);
+        answers.colour = script->R2L_GetColor(0, 6);
+        answers.font = script->R2L_GetFont(0, 1.0f, 7);
+        answers.format = script->R2L_GetStringFormat(0, 8);
+    };
+    std::thread(readAll).join();
+    EXPECT_EQ(answers.big, 0);
+    EXPECT_EQ(answers.number, 7.5f);
+    EXPECT_EQ(answers.text, "text");
+    ASSERT_NE(answers.array, nullptr);
+    EXPECT_EQ(*answers.array, (CInst::FloatArray{1.0f, 2.0f}));
+    EXPECT_NE(answers.array, guiArray);
+    ASSERT_NE(answers.area, nullptr);
+    EXPECT_EQ(*answers.area, platform::RectF(1.0f, 2.5f, 0.0f, 0.0f));
+    ASSERT_NE(answers.paint, nullptr);
+    EXPECT_EQ(answers.paint->GetKind(), CPaintTool::kPen);
+    ASSERT_NE(answers.colour, nullptr);
+    EXPECT_EQ(answers.colour->GetValue(), 0xFF010203u);
+    ASSERT_NE(answers.font, nullptr);
+    EXPECT_EQ(answers.font->GetSize(), 10.5f);
+    EXPECT_NE(answers.format, nullptr);
+    // A value set by a later call is what the next read there answers.
+    RunAs(script, "@outs[1] = 9.5");
+    std::thread(
         [&]
         {
             platform::AudioThreadScope processing;
-            answers.number = script->R2L_GetFloat(0, 0);
-            answers.integer = script->R2L_GetInt(0, 0);
-            answers.boolean = script->R2L_GetBoolean(0, 0);
-            answers.text = script->R2L_GetString(0, 1);
-            answers.cached = script->R2L_GetFloatArray(0, 2);
-            answers.uncached = script->R2L_GetFloatArray(0, 3);
-            answers.colour = script->R2L_GetColor(0, 4);
-            answers.missing = script->R2L_GetFloat(0, 5);
-        });
-    audio.join();
-    held.Release();
-    EXPECT_EQ(answers.number, 7.5f);
-    EXPECT_EQ(answers.integer, 7);
-    EXPECT_TRUE(answers.boolean);
-    EXPECT_EQ(answers.text, "text");
-    EXPECT_EQ(answers.cached, cached);
-    EXPECT_EQ(answers.uncached, nullptr);
-    EXPECT_EQ(answers.colour, nullptr);
-    EXPECT_EQ(answers.missing, 0.0f);
+            answers.changed = script->R2L_GetFloat(0, 1);
+        })
+        .join();
+    EXPECT_EQ(answers.changed, 9.5f);
+    EXPECT_FALSE(script->IsInErrorState());
 }
 
 // A read that does not run caches nothing: the next read builds the answer.
@@ -809,6 +853,21 @@ TEST_F(ScriptComponentTest, AnAttachedComponentsScriptValuesSurviveCollections)
                          { EvalScriptText("GC.start; GC.compact rescue nil; 1000.times { [] }"); });
     EXPECT_EQ(Inspect(script, "[self.class, @kept, @ins.class]"),
               "[RubyEdit, \"still here\", Array]");
+}
+
+// A module object that a script keeps stands for its module only while the component sits in
+// it: once the module is deleted, its caption raises as that of an object made with new does.
+TEST_F(ScriptComponentTest, AKeptModuleObjectOfADeletedModuleHasNoModule)
+{
+    auto* module = new CInstCustom(1, root, {0, 0}, nullptr);
+    root->m_content->AddComponent(module);
+    module->SetLabel("Outer");
+    AddScript({{kCtFloat, ""}}, {}, "$kept_module = parent", module);
+    EXPECT_EQ(EvaluateScript("$kept_module.caption"), "Outer");
+    root->m_content->RemoveComponent(module);
+    delete module;
+    EXPECT_EQ(EvaluateScript("($kept_module.caption rescue $!.class).to_s"), "TypeError");
+    EXPECT_EQ(EvaluateScript("$kept_module.instance_variables.inspect"), "[]");
 }
 
 TEST_F(ScriptComponentTest, ADeletedComponentLivesUntilItsObjectIsCollected)

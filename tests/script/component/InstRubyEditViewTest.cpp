@@ -151,6 +151,31 @@ end)");
     EXPECT_EQ(sink->mouse.size(), 3u);
 }
 
+// Each line that puts writes asks for the status pane's repaint: the requests until the next
+// GUI pass are one, so a click that prints 6,000 lines leaves the component on.
+TEST_F(ScriptViewEventTest, AClickThatPrintsThousandsOfLinesLeavesTheComponentOn)
+{
+    CInstRubyEdit* script = AddViewScript(R"(
+def isInMousePoint(i, x, y)
+  true
+end
+def mouseLDown(i, x, y)
+  6000.times { |n| puts "line #{n}" }
+  true
+end)");
+    const size_t queued = synth.m_scheduler->GetGuiQueueSize();
+    EXPECT_TRUE(Send(script, Mouse(kMouseLeftDown, 2, 3)));
+    EXPECT_EQ(synth.m_scheduler->GetGuiQueueSize(), queued + 1);
+    Advance(0.01);
+    EXPECT_FALSE(script->IsInErrorState());
+    EXPECT_EQ(script->GetErrorText(), "");
+    EXPECT_NE(script->GetConsoleText().find("line 5999"), std::string::npos);
+    // The pass took the request: the next write asks again.
+    const size_t left = synth.m_scheduler->GetGuiQueueSize();
+    EXPECT_EQ(RunAs(script, "puts 'more'"), "nil");
+    EXPECT_EQ(synth.m_scheduler->GetGuiQueueSize(), left + 1);
+}
+
 TEST_F(ScriptViewEventTest, EnterAndLeaveAreReportedOnceAndNotDuringACapture)
 {
     CInstRubyEdit* script = AddViewScript(R"(
