@@ -213,6 +213,48 @@ TEST(AudioRing, StalledProducerGivesSilenceNotOldAudio)
     EXPECT_GT(lastSound, size_t(0));
 }
 
+// A producer that stalls makes the ring play silence; once it delivers again, what it delivered
+// plays on: every frame once and in order, before the stall and after it.
+TEST(AudioRing, AProducerBackFromAStallPlaysOnAfterTheSilenceWithEveryFrameInOrder)
+{
+    AudioBench audio(8000);
+    const int32_t length = audio.component->PrepareRing(audio.component->NewPassId());
+    std::vector<float> left, right;
+    int next = 1;
+    auto deliverAndRead = [&](int chunks)
+    {
+        for (int chunk = 0; chunk < chunks; ++chunk, next += 100)
+        {
+            audio.Post(Ramp(next, 100), 2, 8000);
+            audio.Read(100, left, right);
+        }
+    };
+    deliverAndRead(100);
+    // The producer stalls for a ring and a half.
+    for (int block = 0; block < 3 * length / 200; ++block)
+        audio.Read(100, left, right);
+    deliverAndRead(150);
+    // A silence of a ring at least lies between sounds.
+    size_t silence = 0, longest = 0;
+    for (size_t i = FirstSoundIndex(left, 0.0f); i < left.size(); ++i)
+    {
+        silence = left[i] == 0.0f ? silence + 1 : 0;
+        longest = std::max(longest, silence);
+    }
+    EXPECT_GE(longest, size_t(length));
+    // What sounds is frame 1, 2, 3 and on, up to all but the ring's last frames delivered.
+    int played = 0;
+    for (size_t i = 0; i < left.size(); ++i)
+    {
+        if (left[i] == 0.0f)
+            continue;
+        ++played;
+        ASSERT_EQ(left[i], Value(played)) << i;
+        ASSERT_EQ(right[i], Value(-played)) << i;
+    }
+    EXPECT_GE(played, next - 1 - length);
+}
+
 TEST(AudioRing, FramesAtAnotherRateAreConvertedToTheEngineRate)
 {
     AudioBench audio(16000);
