@@ -1200,8 +1200,8 @@ TEST_F(Vst2PluginTest, ABlockOfAHostAheadOfTheClockWaitsAsLongAsItsLead)
         releaser.join();
         return synth->GetBusyBlockCount() != busyBefore;
     };
-    // Two seconds of audio in far less time.
-    for (int i = 0; i < 200; ++i)
+    // Ten seconds of audio in far less time, even on a loaded machine.
+    for (int i = 0; i < 1000; ++i)
         effect->processReplacing(effect, buffers, buffers, kBlock);
     AudioMutexReport report{};
     Dispatch(effect, effVendorSpecific, kVendorQueryAudioMutex, 1, &report);

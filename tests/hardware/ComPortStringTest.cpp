@@ -83,10 +83,10 @@ protected:
         return static_cast<int>(std::count(outputs.begin(), outputs.end(), output));
     }
 
-    // Hands the threads' events to the component until the condition holds; false after 5 s.
+    // Hands the threads' events to the component until the condition holds; false after a minute.
     bool DeliverUntil(const std::function<bool()>& condition)
     {
-        auto deadline = std::chrono::steady_clock::now() + 5s;
+        auto deadline = std::chrono::steady_clock::now() + 60s;
         for (;;)
         {
             Queue().DeliverAll();
@@ -409,7 +409,7 @@ TEST_F(ComPortTest, ClosingWhileAReadWaitsJoinsTheThreadAtOnce)
     Open(1);
     EXPECT_EQ(CountThreads(), threads + 1);
     // The I/O thread waits in its reads: its passes go on while nothing arrives.
-    auto deadline = std::chrono::steady_clock::now() + 5s;
+    auto deadline = std::chrono::steady_clock::now() + 60s;
     while (port->GetLoopCount() < 2 && std::chrono::steady_clock::now() < deadline)
         std::this_thread::yield();
     ASSERT_GE(port->GetLoopCount(), 2);

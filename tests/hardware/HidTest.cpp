@@ -73,7 +73,7 @@ struct FakeDeviceState
     bool WaitIdle()
     {
         std::unique_lock lock(mutex);
-        return changed.wait_for(lock, 5s, [&] { return inputs.empty() && waiting > 0; });
+        return changed.wait_for(lock, 60s, [&] { return inputs.empty() && waiting > 0; });
     }
     std::vector<Report> Written()
     {
@@ -329,7 +329,7 @@ TEST_F(HidTest, ALostDeviceClosesOnTheNextTick)
     int connectedTriggers = TriggerCount(kOutConnected);
     Device(0).Fail();
     // The failed read ends the reader thread, which marks the channel lost.
-    auto deadline = std::chrono::steady_clock::now() + 5s;
+    auto deadline = std::chrono::steady_clock::now() + 60s;
     while (!hid->GetDevice().IsLost() && std::chrono::steady_clock::now() < deadline)
         std::this_thread::yield();
     ASSERT_TRUE(hid->GetDevice().IsLost());

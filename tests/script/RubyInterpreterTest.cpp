@@ -33,7 +33,7 @@
 namespace
 {
 
-constexpr auto kBound = std::chrono::seconds(10);
+constexpr auto kBound = std::chrono::seconds(60);
 
 // A script component with an engine of its own choosing that counts its error states.
 class FakeScriptComponent : public CInstRubyEdit
@@ -149,10 +149,12 @@ protected:
         SetRunMode(0);
     }
 
-    // Runs events until one is taken: the interpreter may still finish an abandoned one.
+    // Runs events until one is taken, for up to kBound: the interpreter may still finish an
+    // abandoned one, late on a loaded machine.
     static bool RunOnceIdle(std::function<void()> work)
     {
-        for (int attempt = 0; attempt < 1000; ++attempt)
+        const auto end = std::chrono::steady_clock::now() + kBound;
+        while (std::chrono::steady_clock::now() < end)
             if (RunOnInterpreter(work))
                 return true;
         return false;

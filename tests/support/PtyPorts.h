@@ -68,7 +68,7 @@ public:
 
     // Waits for count bytes from the port, at most the time given; returns what came.
     std::vector<uint8_t> Read(size_t position, size_t count,
-                              std::chrono::milliseconds timeout = std::chrono::seconds(5)) const
+                              std::chrono::milliseconds timeout = std::chrono::seconds(60)) const
     {
         std::vector<uint8_t> bytes;
         auto deadline = std::chrono::steady_clock::now() + timeout;

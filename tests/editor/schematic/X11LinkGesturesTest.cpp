@@ -32,13 +32,14 @@ protected:
         XFree(image);
         return serial;
     }
-    // The server's cursor once it meets the test, asked again for up to two seconds: the
+    // The server's cursor once it meets the test, asked again for up to a minute: the
     // window's cursor reaches the server over the window system's own connection, so this
-    // connection can see the change late.
+    // connection can see the change late, later still on a loaded machine.
     template <typename Test> unsigned long PointerCursorOnceItIs(Test test)
     {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         unsigned long serial = PointerCursor();
-        for (int attempt = 0; attempt < 200 && !test(serial); ++attempt)
+        while (!test(serial) && std::chrono::steady_clock::now() < deadline)
         {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
             Settle();

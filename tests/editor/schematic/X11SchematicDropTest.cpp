@@ -99,8 +99,9 @@ protected:
                     }
                 }
             });
-        // Our side reads its events until the source heard the end, five seconds at most.
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        // Our side reads its events until the source heard the end, a minute at most: the source
+        // answers on its own thread, late on a loaded machine.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (!finished && std::chrono::steady_clock::now() < deadline)
         {
             m_backend->WaitForEvents(50);

@@ -46,7 +46,7 @@ public:
     bool WaitIdle()
     {
         std::unique_lock lock(m_mutex);
-        return m_changed.wait_for(lock, std::chrono::seconds(5),
+        return m_changed.wait_for(lock, std::chrono::seconds(60),
                                   [&] { return m_replies.empty() && m_waiting > 0 && written(); });
     }
     // Whether the threads that wrote reports are all the one that reads.

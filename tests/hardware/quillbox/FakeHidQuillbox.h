@@ -62,22 +62,22 @@ public:
         std::lock_guard lock(state->mutex);
         return state->written;
     }
-    // Waits until the written reports satisfy the condition; false after 5 s.
+    // Waits until the written reports satisfy the condition; false after a minute.
     bool WaitWritten(const std::string& path,
                      const std::function<bool(const std::vector<std::string>&)>& condition)
     {
         auto state = StateOf(path);
         std::unique_lock lock(state->mutex);
-        return state->changed.wait_for(lock, std::chrono::seconds(5),
+        return state->changed.wait_for(lock, std::chrono::seconds(60),
                                        [&] { return condition(state->written); });
     }
-    // Waits until the board has sent the number of reports more; false after 5 s.
+    // Waits until the board has sent the number of reports more; false after a minute.
     bool WaitReports(const std::string& path, int64_t more)
     {
         auto state = StateOf(path);
         std::unique_lock lock(state->mutex);
         const int64_t target = state->reads + more;
-        return state->changed.wait_for(lock, std::chrono::seconds(5),
+        return state->changed.wait_for(lock, std::chrono::seconds(60),
                                        [&] { return state->reads >= target; });
     }
     void SetReport(const std::string& path, std::vector<uint8_t> report)
@@ -86,12 +86,12 @@ public:
         std::lock_guard lock(state->mutex);
         state->report = std::move(report);
     }
-    // Waits until the reader waits on the stalled board; false after 5 s.
+    // Waits until the reader waits on the stalled board; false after a minute.
     bool WaitStalledRead(const std::string& path)
     {
         auto state = StateOf(path);
         std::unique_lock lock(state->mutex);
-        return state->changed.wait_for(lock, std::chrono::seconds(5),
+        return state->changed.wait_for(lock, std::chrono::seconds(60),
                                        [&] { return state->stalledReads > 0; });
     }
     void SetStalled(const std::string& path, bool stalled)

@@ -285,7 +285,7 @@ TEST_F(QuillboxTest, TheSettingIs99UnlinkedAndClampedWhenLinked)
 TEST_F(QuillboxTest, AClosedSerialLinkKeepsItsNewestMessagesUpToABound)
 {
     UseUnopenedSerial();
-    auto deadline = std::chrono::steady_clock::now() + 10s;
+    auto deadline = std::chrono::steady_clock::now() + 60s;
     while (board->GetSerialPort().IsConnecting() && std::chrono::steady_clock::now() < deadline)
     {
         CSyncEventQueue::Get().WaitForEvents(5ms);
@@ -500,7 +500,7 @@ protected:
     // Ticks, with the serial threads' events delivered, until the condition holds.
     bool TickUntil(const std::function<bool()>& condition)
     {
-        auto deadline = std::chrono::steady_clock::now() + 10s;
+        auto deadline = std::chrono::steady_clock::now() + 60s;
         while (std::chrono::steady_clock::now() < deadline)
         {
             CSyncEventQueue::Get().DeliverAll();

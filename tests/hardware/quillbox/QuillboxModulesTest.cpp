@@ -37,7 +37,7 @@ protected:
         board = Add<CInstQuillbox>();
         Source(board, kBoardSelector, kCtString)->stringValue = "COM8";
         board->L2R_TriggerId(board->NewPassId(), 0);
-        auto deadline = std::chrono::steady_clock::now() + 10s;
+        auto deadline = std::chrono::steady_clock::now() + 60s;
         while (!board->IsConnected() && std::chrono::steady_clock::now() < deadline)
         {
             CSyncEventQueue::Get().WaitForEvents(5ms);

@@ -17,7 +17,7 @@
 namespace player_test
 {
 
-constexpr auto kDeadline = std::chrono::seconds(20);
+constexpr auto kDeadline = std::chrono::seconds(60);
 
 // Runs a tool; false (with its output as a failure) when it fails.
 inline bool RunTool(const std::string& program, const std::vector<std::string>& args)

@@ -123,7 +123,7 @@ TEST(JackAsioDriver, RendersThroughItsBufferSwitchIntoJackAndBack)
     {
         std::unique_lock<std::mutex> lock(exchange.mutex);
         const bool done = exchange.changed.wait_for(
-            lock, std::chrono::seconds(20),
+            lock, std::chrono::seconds(60),
             [&]
             { return exchange.received.size() == JackServer::kFrames && exchange.inputsSeen > 0; });
         ASSERT_TRUE(done) << "switches: " << exchange.switches.load();

@@ -70,7 +70,7 @@ public:
         // The tries before the server is up would each print a complaint.
         jack_set_error_function([](const char*) {});
         jack_set_info_function([](const char*) {});
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (std::chrono::steady_clock::now() < deadline)
         {
             jack_status_t status{};

@@ -76,7 +76,7 @@ TEST(DirectoryWatch, LostEventsReportTheRoot)
         [&]
         {
             std::unique_lock lock(mutex);
-            if (!ended.wait_for(lock, std::chrono::seconds(20), [&] { return watchEnded; }))
+            if (!ended.wait_for(lock, std::chrono::seconds(60), [&] { return watchEnded; }))
                 stop.Set();
         });
     EXPECT_TRUE(platform::WatchFolderTree(temp.Path(), stop, handlers));

@@ -260,13 +260,14 @@ protected:
         }
         return shown;
     }
-    // The pointer once it meets the test, asked again for up to ten seconds: the cursors reach
+    // The pointer once it meets the test, asked again for up to a minute: the cursors reach
     // the server over the window system's own connection, which this one sees late, later still
     // on a loaded machine.
     template <typename Test> PointerImage PointerOnceItIs(Test test)
     {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         PointerImage shown = Pointer();
-        for (int attempt = 0; attempt < 1000 && !test(shown); ++attempt)
+        while (!test(shown) && std::chrono::steady_clock::now() < deadline)
         {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
             Settle();

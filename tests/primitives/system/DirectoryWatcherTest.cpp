@@ -20,7 +20,7 @@
 namespace directory_watcher_test
 {
 
-constexpr auto kPatience = std::chrono::seconds(20);
+constexpr auto kPatience = std::chrono::seconds(60);
 
 class ObservedFolderWatcher
 {

@@ -19,7 +19,7 @@ namespace loopback
 {
 
 // Generous: the machine is shared and the sanitizer tree is slow.
-constexpr std::chrono::seconds kDeadline{20};
+constexpr std::chrono::seconds kDeadline{60};
 
 // Polls a condition that only another thread can make true (a queue's count), until it holds
 // or the deadline passes.

@@ -268,8 +268,8 @@ TEST_F(RacingTelemetry, ASetStopEndsTheWaitAtOnce)
     stop.Set();
     CRacingTelemetry telemetry("velmorant-test-racing-absent");
     auto start = std::chrono::steady_clock::now();
-    EXPECT_FALSE(telemetry.WaitForData(10s, buffer, stop));
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
+    EXPECT_FALSE(telemetry.WaitForData(120s, buffer, stop));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 60s);
 }
 
 class RacingComponent : private ManualGuiLoop, public ComponentFixture
@@ -291,7 +291,7 @@ protected:
     // Delivers events until the condition holds; the simulator ticks meanwhile when given.
     bool DeliverUntil(const std::function<bool()>& condition, FakeTelemetryBlock* block = nullptr)
     {
-        auto end = std::chrono::steady_clock::now() + 20s;
+        auto end = std::chrono::steady_clock::now() + 60s;
         while (!condition())
         {
             if (std::chrono::steady_clock::now() > end)

@@ -74,11 +74,11 @@ public:
         return std::make_unique<Stream>(*this, channels);
     }
 
-    // Waits (two seconds at most) until at least count samples were written.
+    // Waits (a minute at most) until at least count samples were written.
     bool WaitForSamples(size_t count)
     {
         std::unique_lock lock(m_lock);
-        return m_changed.wait_for(lock, std::chrono::seconds(2),
+        return m_changed.wait_for(lock, std::chrono::seconds(60),
                                   [&] { return written.size() >= count; });
     }
     std::vector<int16_t> Written()

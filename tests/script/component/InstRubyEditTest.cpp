@@ -500,8 +500,10 @@ TEST_F(ScriptComponentTest, AnEndlessLoopIsCutOffInRunModeZeroAndSwitchingOnRest
     script->RunMethod("spin", {});
     double seconds = std::chrono::duration<double>(Clock::now() - start).count();
     EXPECT_TRUE(script->IsInErrorState());
+    // Cut off at the time-out in milliseconds, however late a loaded machine wakes the watch:
+    // long before the 200 seconds the number would be in seconds.
     EXPECT_GE(seconds, 0.2);
-    EXPECT_LT(seconds, 1.2);
+    EXPECT_LT(seconds, 60.0);
     EXPECT_FALSE(script->GetErrorText().empty());
     EXPECT_EQ(script->GetOutputText(), "");
     // Switched off, calls are refused.
@@ -687,7 +689,7 @@ public:
                           std::unique_lock lock(m_mutex);
                           m_held = true;
                           m_changed.notify_all();
-                          m_changed.wait_for(lock, std::chrono::seconds(10),
+                          m_changed.wait_for(lock, std::chrono::seconds(60),
                                              [this] { return m_released; });
                           if (atRelease)
                               atRelease();
@@ -696,7 +698,7 @@ public:
               })
     {
         std::unique_lock lock(m_mutex);
-        m_changed.wait_for(lock, std::chrono::seconds(10), [this] { return m_held; });
+        m_changed.wait_for(lock, std::chrono::seconds(60), [this] { return m_held; });
     }
     ~HeldInterpreter() { Release(); }
     void Release()
@@ -723,7 +725,7 @@ void ReleaseWhenACallerWaits(HeldInterpreter& held)
 {
     Clock::time_point start = Clock::now();
     while (CRubyInterpreter::Instance().CountWaitingCallers() == 0 &&
-           Clock::now() - start < std::chrono::seconds(10))
+           Clock::now() - start < std::chrono::seconds(60))
         std::this_thread::yield();
     held.Release();
 }

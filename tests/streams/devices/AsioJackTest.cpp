@@ -171,7 +171,7 @@ TEST(AsioJack, ACodeSinePlaysIntoJackAndJackInputComesOutOfTheInputComponent)
             ASSERT_EQ(jack_connect(client, (own + ":out_2").c_str(), "probe:echo"), 0);
             ASSERT_EQ(jack_connect(client, "probe:out", (own + ":in_1").c_str()), 0);
 
-            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
             while ((probe.recorded.load(std::memory_order_acquire) < kMeasuredFrames ||
                     probe.echoBlocks.load() < 2) &&
                    std::chrono::steady_clock::now() < deadline)

@@ -564,7 +564,7 @@ TEST(DirectSoundAlsaNull, TheOutputComponentRendersWholeBlocksOnTheNullDevice)
         ASSERT_EQ(GetAudioDeviceState().running.load(), kDirectSoundRunning);
         CDirectSound* stream = GetDirectSoundStream();
         ASSERT_NE(stream, nullptr);
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (stream->GetFramesWritten() < 8 * kDirectSoundBlockFrames &&
                std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));

@@ -55,12 +55,12 @@ public:
         m_arrived.notify_all();
     }
 
-    // Waits until count messages have arrived from another thread; after a few seconds the
+    // Waits until count messages have arrived from another thread; after a minute the
     // test fails with what has arrived.
     std::vector<Received> WaitFor(size_t count)
     {
         std::unique_lock lock(m_mutex);
-        if (!m_arrived.wait_for(lock, std::chrono::seconds(5),
+        if (!m_arrived.wait_for(lock, std::chrono::seconds(60),
                                 [&] { return m_received.size() >= count; }))
             ADD_FAILURE() << "only " << m_received.size() << " of " << count
                           << " MIDI messages arrived";

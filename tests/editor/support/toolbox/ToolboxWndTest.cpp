@@ -419,7 +419,7 @@ public:
     bool WaitFor(int running, int started)
     {
         std::unique_lock lock(m_mutex);
-        return m_changed.wait_for(lock, std::chrono::seconds(20),
+        return m_changed.wait_for(lock, std::chrono::seconds(60),
                                   [&] { return m_running == running && m_started >= started; });
     }
 
