@@ -239,7 +239,7 @@ void CSchematicWnd::OnTimer(uint32_t id)
     case CAutoLinks::kTimerId:
     {
         // The candidates become links, which a redraw from another thread paints.
-        const CViewLock lock = LockView();
+        const CInputLock lock = LockInput();
         m_autoLinks.OnTimer();
         break;
     }
@@ -365,6 +365,8 @@ CSchematicWnd::CViewLock::CViewLock(CSynth* engine)
     if (engine != nullptr)
         m_view = std::unique_lock<RankedMutex>(engine->m_redrawMutex);
 }
+
+CSchematicWnd::CInputLock::CInputLock() : m_gui(platform::GuiThread::Get().GetGuiMutex()) {}
 
 void CSchematicWnd::RunAction(std::unique_ptr<CSchematicAction> action)
 {

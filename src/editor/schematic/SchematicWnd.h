@@ -691,6 +691,18 @@ protected:
         std::unique_lock<RankedMutex> m_view;
     };
     CViewLock LockView() const { return CViewLock(m_engine); }
+    // The GUI lock alone, for the handling of the user's input: what a press, a move or an edit
+    // triggers may take the audio mutex, which comes before the drawing mutex. Redraws asked
+    // for on other threads only try the GUI lock, so they keep off meanwhile.
+    class CInputLock
+    {
+    public:
+        CInputLock();
+
+    private:
+        std::unique_lock<std::recursive_timed_mutex> m_gui;
+    };
+    static CInputLock LockInput() { return CInputLock(); }
     // Client point, view point and module point conversions at the current zoom.
     platform::PointF ViewPoint(platform::WindowPoint point) const;
     void SendCommandToMainWindow(uint32_t command);

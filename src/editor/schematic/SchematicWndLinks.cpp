@@ -40,7 +40,7 @@ void CSchematicWnd::OnLeftPressInEditor(uint32_t keyFlags, platform::WindowPoint
 {
     (void)keyFlags;
     // The press edits links and the selection, which a redraw from another thread paints.
-    const CViewLock lock = LockView();
+    const CInputLock lock = LockInput();
     DropStaleHover();
     const platform::PointF view = ViewPoint(point);
     const float zoom = m_canvas.GetZoom();

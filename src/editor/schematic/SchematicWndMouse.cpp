@@ -84,7 +84,7 @@ void CSchematicWnd::DispatchMouseMove(uint32_t keyFlags, platform::WindowPoint p
     // An in-place edit or a popup keeps the mouse.
     if (!GetChildren().empty())
         return;
-    const CViewLock lock = LockView();
+    const CInputLock lock = LockInput();
     if (!IsTrackingLeave() && Exists())
         TrackMouseLeave();
     m_previousPoint = m_currentPoint;
@@ -176,7 +176,7 @@ void CSchematicWnd::OnLButtonDown(uint32_t flags, platform::WindowPoint point)
     // the module whose front panel is shown passes it to the panel's controls.
     const platform::PointF view = ViewPoint(point);
     const float zoom = m_canvas.GetZoom();
-    const CViewLock lock = LockView();
+    const CInputLock lock = LockInput();
     CInstHandle item;
     if (m_canvas.HitTestItem(view, item) && item.IsModule() &&
         item.GetMouseTargetAt(view, zoom) != nullptr)
@@ -190,7 +190,7 @@ void CSchematicWnd::OnLButtonDown(uint32_t flags, platform::WindowPoint point)
 
 void CSchematicWnd::OnLButtonUp(uint32_t flags, platform::WindowPoint point)
 {
-    const CViewLock lock = LockView();
+    const CInputLock lock = LockInput();
     // Our own release of the capture is no loss of it.
     m_releasingCapture = true;
     ReleaseCapture();
@@ -277,7 +277,7 @@ void CSchematicWnd::OnLButtonDblClk(uint32_t flags, platform::WindowPoint point)
             return;
         if (item.GetMouseTargetAt(view, zoom) != nullptr)
         {
-            const CViewLock lock = LockView();
+            const CInputLock lock = LockInput();
             if (m_captureHolder.IsNull())
                 m_captureHolder = item;
             item.SendLeftPress(view, zoom);
@@ -370,7 +370,7 @@ void CSchematicWnd::OnCaptureChanged(platform::WindowHandle newCapture)
 
 void CSchematicWnd::CancelGesture()
 {
-    const CViewLock lock = LockView();
+    const CInputLock lock = LockInput();
     const int32_t mode = m_mouseMode;
     if (mode == kModeIdle)
         return;
@@ -439,7 +439,7 @@ bool CSchematicWnd::OnMouseWheel(uint32_t flags, int32_t delta, platform::Window
     const platform::PointF view = ViewPoint(point);
     const float zoom = m_canvas.GetZoom();
     {
-        const CViewLock lock = LockView();
+        const CInputLock lock = LockInput();
         if (!m_captureHolder.IsNull())
         {
             m_captureHolder.SendCapturedWheel(view, zoom, notches);
