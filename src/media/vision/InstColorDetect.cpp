@@ -1,6 +1,8 @@
 #include "media/vision/InstColorDetect.h"
 
+#include "engine/AudioEngineLock.h"
 #include "graph/OutputTrigger.h"
+#include "graph/RequestLock.h"
 #include "media/vision/VisionLibrary.h"
 #include "primitives/gui/InputValues.h"
 
@@ -27,11 +29,13 @@ CInstColorDetect::CInstColorDetect(CInstCustom* parent, platform::PointF positio
 
 platform::RectF* CInstColorDetect::R2L_GetArea(int32_t, int)
 {
+    CRequestLock lock(GetSynth());
     return m_count > 0 ? &m_box : nullptr;
 }
 
 int32_t CInstColorDetect::R2L_GetInt(int32_t, int index)
 {
+    CRequestLock lock(GetSynth());
     switch (index)
     {
     case kColourOutCount:
@@ -58,27 +62,34 @@ CInstColorDetect::ChannelRange CInstColorDetect::RangeOf(int channel, float lowe
 
 bool CInstColorDetect::Apply(const CVisionImage& input, CVisionImage& output, int32_t stepPassId)
 {
-    const FloatArray* lower = InputFloatArray(*this, 1, stepPassId);
-    const FloatArray* upper = InputFloatArray(*this, 2, stepPassId);
-    const int32_t minimumArea = InputInt(*this, 3, stepPassId);
-    if (lower == nullptr || upper == nullptr || lower->size() < 3 || upper->size() < 3)
-    {
-        m_count = 0;
-        m_centreX = 0;
-        m_centreY = 0;
-        return false;
-    }
     int first[3], last[3];
-    for (int channel = 0; channel < 3; ++channel)
+    int32_t minimumArea = 0;
     {
-        const ChannelRange range = RangeOf(channel, (*lower)[channel], (*upper)[channel]);
-        first[channel] = range.first;
-        last[channel] = range.last;
+        // The bounds are read, and the results written, under the audio mutex, which the
+        // audio thread holds while it reads them.
+        OptionalAudioEngineGuard lock(GetSynth() != nullptr);
+        const FloatArray* lower = InputFloatArray(*this, 1, stepPassId);
+        const FloatArray* upper = InputFloatArray(*this, 2, stepPassId);
+        minimumArea = InputInt(*this, 3, stepPassId);
+        if (lower == nullptr || upper == nullptr || lower->size() < 3 || upper->size() < 3)
+        {
+            m_count = 0;
+            m_centreX = 0;
+            m_centreY = 0;
+            return false;
+        }
+        for (int channel = 0; channel < 3; ++channel)
+        {
+            const ChannelRange range = RangeOf(channel, (*lower)[channel], (*upper)[channel]);
+            first[channel] = range.first;
+            last[channel] = range.last;
+        }
     }
     // The results change only once the library's work has succeeded: a step the library
     // abandons leaves them as they were.
     const IVisionLibrary::ColourRegions regions =
         LoadedVisionLibrary().DetectColour(input, first, last, minimumArea, output);
+    OptionalAudioEngineGuard lock(GetSynth() != nullptr);
     m_box = {float(regions.box.x), float(regions.box.y), float(regions.box.width),
              float(regions.box.height)};
     m_count = regions.count;

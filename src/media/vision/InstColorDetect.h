@@ -33,6 +33,8 @@ public:
     static ChannelRange RangeOf(int channel, float lower, float upper);
 
 private:
+    // Written by the GUI thread's step and read by requests, both under the audio mutex, so
+    // that the audio thread never reads a box or count the step is writing.
     platform::RectF m_box{0, 0, 0, 0};
     int32_t m_count = 0;
     int32_t m_centreX = 0;

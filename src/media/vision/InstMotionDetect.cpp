@@ -1,6 +1,8 @@
 #include "media/vision/InstMotionDetect.h"
 
+#include "engine/AudioEngineLock.h"
 #include "graph/OutputTrigger.h"
+#include "graph/RequestLock.h"
 #include "primitives/gui/InputValues.h"
 
 namespace
@@ -41,26 +43,16 @@ CInstMotionDetect::CInstMotionDetect(CInstCustom* parent, platform::PointF posit
 
 bool CInstMotionDetect::R2L_GetBoolean(int32_t, int index)
 {
+    CRequestLock lock(GetSynth());
     return index == kMotionOutMotionFound && m_motionFound;
 }
 
 CInst::FloatArray* CInstMotionDetect::R2L_GetFloatArray(int32_t, int index)
 {
-    switch (index)
-    {
-    case kMotionOutCentresX:
-        return &m_tracker.m_centresX;
-    case kMotionOutCentresY:
-        return &m_tracker.m_centresY;
-    case kMotionOutWidths:
-        return &m_tracker.m_widths;
-    case kMotionOutHeights:
-        return &m_tracker.m_heights;
-    case kMotionOutAngles:
-        return &m_tracker.m_angles;
-    default:
+    if (index < kMotionOutCentresX || index > kMotionOutAngles)
         return nullptr;
-    }
+    CRequestLock lock(GetSynth());
+    return &m_lists[size_t(index - kMotionOutCentresX)];
 }
 
 bool CInstMotionDetect::Apply(const CVisionImage& input, CVisionImage& output, int32_t stepPassId)
@@ -74,7 +66,13 @@ bool CInstMotionDetect::Apply(const CVisionImage& input, CVisionImage& output, i
     m_tracker.m_minTimeDelta = floatOr(kMotionInMinTimeDelta, 0.05f);
     m_tracker.m_maxTimeDelta = floatOr(kMotionInMaxTimeDelta, 0.5f);
     m_tracker.Update(input, output, threshold);
-    m_motionFound = !m_tracker.m_centresX.empty();
+    std::array<FloatArray, 5> lists = {m_tracker.m_centresX, m_tracker.m_centresY,
+                                       m_tracker.m_widths, m_tracker.m_heights, m_tracker.m_angles};
+    {
+        OptionalAudioEngineGuard lock(GetSynth() != nullptr);
+        m_lists.swap(lists);
+        m_motionFound = !m_lists[0].empty();
+    }
     return true;
 }
 

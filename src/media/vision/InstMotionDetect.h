@@ -10,6 +10,8 @@
 #include "media/vision/InstOpenCVProcessor.h"
 #include "media/vision/MotionHistoryTracker.h"
 
+#include <array>
+
 class CInstMotionDetect : public CInstOpenCVProcessor
 {
 public:
@@ -29,5 +31,9 @@ public:
 
 private:
     CMotionHistoryTracker m_tracker;
+    // What the outputs answer: the tracker's lists and flag of the last step, copied on the
+    // GUI thread and put in place under the audio mutex, under which requests read them, so
+    // that the audio thread never reads a list the step is refilling.
+    std::array<FloatArray, 5> m_lists;
     bool m_motionFound = false;
 };

@@ -1,10 +1,13 @@
 #include "VisionBench.h"
 
+#include "engine/AudioEngineLock.h"
 #include "media/vision/InstMotionDetect.h"
 
 #include <opencv2/imgproc.hpp>
 
+#include <atomic>
 #include <cmath>
+#include <thread>
 
 namespace
 {
@@ -139,4 +142,38 @@ TEST_F(MotionDetect, UnlinkedParametersTakeTheirDefaults)
     EXPECT_DOUBLE_EQ(tracker.m_duration, 2.5);
     EXPECT_DOUBLE_EQ(tracker.m_minTimeDelta, double(0.1f));
     EXPECT_DOUBLE_EQ(tracker.m_maxTimeDelta, double(0.7f));
+}
+
+TEST_F(MotionDetect, TheAudioThreadReadsTheListsOfOneStepWhileTheGuiThreadStepsOn)
+{
+    // The audio thread reads the five lists in its blocks, holding the audio mutex as a host's
+    // block does; they always come from one step, so they have one length.
+    std::atomic<bool> stepping{true};
+    std::atomic<int> blocksReadingTwoSteps{0};
+    std::thread audio(
+        [&]()
+        {
+            while (stepping)
+            {
+                {
+                    AudioEngineGuard block;
+                    const size_t regions = motion->R2L_GetFloatArray(1, 2)->size();
+                    for (int output = 3; output <= 6; ++output)
+                        if (motion->R2L_GetFloatArray(1, output)->size() != regions)
+                            ++blocksReadingTwoSteps;
+                }
+                std::this_thread::yield();
+            }
+        });
+    // A square that moves on, then stands still while its motion fades, and again.
+    int x = 10;
+    for (int frame = 0; frame < 300; ++frame)
+    {
+        if (frame % 30 < 12)
+            x = 10 + (x + 6 - 10) % 100;
+        StepWithSquare(x, 40);
+    }
+    stepping = false;
+    audio.join();
+    EXPECT_EQ(blocksReadingTwoSteps, 0);
 }
