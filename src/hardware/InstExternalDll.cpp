@@ -4,6 +4,7 @@
 #include "editor/schematic/MouseEventInfo.h"
 #include "editor/schematic/SchematicWnd.h"
 #include "engine/EngineSettings.h"
+#include "engine/GuiTimedEvent.h"
 #include "engine/MemoryDll.h"
 #include "engine/Paths.h"
 #include "engine/Synth.h"
@@ -497,7 +498,10 @@ void CInstExternalDll::T_Event(CTimedEventBase* event, int index)
 {
     if (index == kScriptRunInput)
     {
-        CallFunction(true);
+        if (platform::IsAudioThread())
+            RunOnAudioThread();
+        else
+            CallFunction(true);
         return;
     }
     // A frame that the audio thread handed over arrives here again on the GUI thread.
@@ -548,8 +552,7 @@ void CInstExternalDll::TakeFrameOnAudioThread(int row, int index,
         return;
     const int32_t handedCount = std::clamp(count, 0, kMaxHandedSamples);
     CFrameBlockRef first = TakeFrameBlock();
-    CFrameBlockRef second =
-        handedCount > kFrameBlockSamples ? TakeFrameBlock() : CFrameBlockRef();
+    CFrameBlockRef second = handedCount > kFrameBlockSamples ? TakeFrameBlock() : CFrameBlockRef();
     if (!first || (handedCount > kFrameBlockSamples && !second))
         return; // every pooled block is in flight: the frame is dropped
     first->count = std::min(handedCount, kFrameBlockSamples);
@@ -567,6 +570,35 @@ void CInstExternalDll::TakeFrameOnAudioThread(int row, int index,
     handed->m_block = std::move(first);
     handed->m_tail = std::move(second);
     handed->m_tag = uint16_t(index);
+    handed->m_time = engine->GetTime();
+    m_framesHanded.fetch_add(1, std::memory_order_acq_rel);
+    engine->ScheduleGuiEvent(handed);
+}
+
+void CInstExternalDll::RunOnAudioThread()
+{
+    {
+        std::unique_lock lock(m_mutex, std::try_to_lock);
+        if (lock.owns_lock() && m_framesHanded.load(std::memory_order_acquire) <= 0)
+        {
+            CallFunction(true);
+            return;
+        }
+    }
+    // Frames before it went to the GUI thread, or the slots are busy there: the run follows
+    // them, so that the function sees each frame before the run that came after it.
+    CSynth* engine = GetSynth();
+    if (engine == nullptr)
+        return;
+    // A slot of the engine's pool: nothing is allocated.
+    auto* handed = new CTimedEventCustom(
+        this,
+        [this]()
+        {
+            CallFunction(true);
+            m_framesHanded.fetch_sub(1, std::memory_order_acq_rel);
+        },
+        []() {}, "DllRun");
     handed->m_time = engine->GetTime();
     m_framesHanded.fetch_add(1, std::memory_order_acq_rel);
     engine->ScheduleGuiEvent(handed);

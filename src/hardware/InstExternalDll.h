@@ -164,6 +164,9 @@ private:
     // On the audio thread: copies the samples into the row's block when it has their size,
     // else hands them to the GUI thread; it neither waits nor allocates.
     void TakeFrameOnAudioThread(int row, int index, const CFrameEventSamples& incoming);
+    // A run of the script input on the audio thread: at once, unless frames handed to the GUI
+    // thread are still on their way or the slots are busy; then it follows them there, in order.
+    void RunOnAudioThread();
     void DragRows(float offset);
     // Connector commands to the schematic window, as one undo step.
     void SendConnectorCommands(const std::vector<std::pair<int, std::string>>& commands);
@@ -179,8 +182,8 @@ private:
     std::recursive_mutex m_mutex;
     std::vector<CPassValue> m_passValues;
     std::vector<std::unique_ptr<CRowFrame>> m_frames;
-    // Frames handed to the GUI thread and not taken yet: while there are any, later frames
-    // follow them there, so that they arrive in order.
+    // Frames and runs handed to the GUI thread and not taken yet: while there are any, later
+    // frames and runs follow them there, so that the function sees them in order.
     std::atomic<int32_t> m_framesHanded{0};
     bool m_dragging = false;
     float m_dragOffset = 0;

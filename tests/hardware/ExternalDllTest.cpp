@@ -113,8 +113,8 @@ class InterpreterCalls
 {
 public:
     InterpreterCalls()
-        : m_previous(CRubyInterpreter::Instance().SetEventRunner([this](CRubyThreadEvent&)
-                                                                 { ++count; }))
+        : m_previous(
+              CRubyInterpreter::Instance().SetEventRunner([this](CRubyThreadEvent&) { ++count; }))
     {
     }
     ~InterpreterCalls() { CRubyInterpreter::Instance().SetEventRunner(m_previous); }
@@ -573,6 +573,41 @@ TEST_F(ExternalDllTest, OnTheAudioThreadAFrameOfANewSizeGoesThroughTheGuiThread)
     ASSERT_EQ(out->count, 2);
     EXPECT_EQ(out->samples[0], 14.0f);
     EXPECT_EQ(out->samples[1], 16.0f);
+}
+
+TEST_F(ExternalDllTest, OnTheAudioThreadARunAfterAFrameOnItsWayToTheGuiThreadFollowsIt)
+{
+    StartScriptInterpreter();
+    auto* dll = Make(kLibrary, "DoubleFrame", {{kCtValue, "frame"}});
+    FrameSink* sink = AddFrameSink(dll);
+    CTimedEventScheduler& scheduler = *schematic.synth.m_scheduler;
+    const size_t queued = scheduler.GetGuiQueueSize();
+    CTimedEventBase run(dll, 0.0);
+    auto audioBlock = [&](std::vector<float> samples)
+    {
+        platform::AudioThreadScope audio;
+        DeliverFrame(dll, std::move(samples));
+        dll->T_Event(&run, CInstExternalDll::kScriptRunInput);
+    };
+
+    // Each frame of a new size goes over to the GUI thread, and the run after it follows it.
+    audioBlock({1.0f, -2.0f, 0.5f});
+    audioBlock({3.0f, 4.0f});
+    EXPECT_EQ(scheduler.GetGuiQueueSize(), queued + 4);
+    EXPECT_TRUE(sink->frames.empty());
+    scheduler.PassBlock(64);
+    scheduler.RunDueGuiEvents();
+    scheduler.RunIdle();
+    // The function doubled each frame before the run sent it on.
+    ASSERT_EQ(sink->frames.size(), 2u);
+    EXPECT_EQ(SlotSamples(dll->GetInputSlot(0)), (std::vector<float>{6.0f, 8.0f}));
+
+    // Nothing on its way: a frame of the same size and its run stay on the audio thread.
+    audioBlock({5.0f, 6.0f});
+    EXPECT_EQ(scheduler.GetGuiQueueSize(), queued);
+    scheduler.RunIdle();
+    ASSERT_EQ(sink->frames.size(), 3u);
+    EXPECT_EQ(SlotSamples(dll->GetInputSlot(0)), (std::vector<float>{10.0f, 12.0f}));
 }
 
 TEST_F(ExternalDllTest, AComponentDeletedWithAFrameOnItsWayToTheGuiThreadCancelsIt)
