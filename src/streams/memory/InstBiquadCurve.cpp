@@ -3,7 +3,9 @@
 #include "engine/AudioEngineLock.h"
 #include "graph/ConnectorIn.h"
 #include "graph/OutputTrigger.h"
+#include "primitives/flow/ArrayValue.h"
 
+#include <algorithm>
 #include <cmath>
 #include <mutex>
 
@@ -53,9 +55,13 @@ template <bool Phase, int16_t TypeId> void CInstBiquadCurve<Phase, TypeId>::Comp
     bool logarithmic = GetInput(Phase ? 10 : 11)->GetBoolean(passId);
     double logStep = (std::log10(f1) - std::log10(f0)) / n;
     double linearStep = (f1 - f0) / n;
-    // The magnitude curve is rebuilt while the audio thread cannot run.
-    OptionalAudioEngineGuard lock(!Phase && GetSynth() != nullptr);
-    m_values.clear();
+    // A count past what an array holds is refused as a count of 0 is: the curve is empty.
+    if (n > kMaxArrayElements)
+        n = 0;
+    // Computed aside and swapped in while the audio thread cannot run: the audio mutex is held
+    // for the swap alone, however many points the curve has. The old points go after it.
+    CInst::FloatArray values;
+    values.reserve(size_t(std::max(n, 0)));
     for (int32_t i = 0; i < n; ++i)
     {
         double f = logarithmic ? std::pow(10.0, std::log10(f0) + i * logStep) : f0 + i * linearStep;
@@ -79,8 +85,10 @@ template <bool Phase, int16_t TypeId> void CInstBiquadCurve<Phase, TypeId>::Comp
             if (decibels)
                 v = 10 * std::log10(v);
         }
-        m_values.push_back(float(v));
+        values.push_back(float(v));
     }
+    OptionalAudioEngineGuard lock(!Phase && GetSynth() != nullptr);
+    m_values.swap(values);
 }
 
 template class CInstBiquadCurve<false, 356>;

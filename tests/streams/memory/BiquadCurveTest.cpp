@@ -1,6 +1,7 @@
 // Biquad response curves against a direct evaluation of H(z) in double precision.
 
 #include "MemoryFixture.h"
+#include "primitives/flow/ArrayValue.h"
 #include "streams/memory/InstBiquadCurve.h"
 
 #include <cmath>
@@ -148,4 +149,22 @@ TEST_F(BiquadCurveTest, PullingOutsideATriggerKeepsTheOldCurve)
     EXPECT_EQ(curve->R2L_GetFloatArray(curve->NewPassId(), 0)->size(), 4u);
     points->intValue = 2;
     EXPECT_EQ(curve->R2L_GetFloatArray(curve->NewPassId(), 0)->size(), 4u);
+}
+
+// A point count past what an array holds is refused as a count of 0 is: both curves are empty,
+// at once, and the audio mutex is free afterwards.
+TEST_F(BiquadCurveTest, PointCountsPastTheArrayBoundGiveAnEmptyCurve)
+{
+    for (int32_t count : {int32_t(kMaxArrayElements) + 1, INT32_MAX})
+    {
+        Biquad q = kCurves[2];
+        q.points = count;
+        auto* magnitude = AddCurve<CInstBiquadFreq>(q, true);
+        Trigger(magnitude, 0);
+        ASSERT_TRUE(magnitude->R2L_GetFloatArray(0, 0)->empty()) << count;
+        auto* phase = AddCurve<CInstBiquadPhase>(q);
+        Trigger(phase, 0);
+        ASSERT_TRUE(phase->R2L_GetFloatArray(0, 0)->empty()) << count;
+        EXPECT_TRUE(AudioMutexFree());
+    }
 }
