@@ -8,9 +8,9 @@ CInstGaussianBlur::CInstGaussianBlur(CInstCustom* parent, platform::PointF posit
 {
 }
 
-int CInstGaussianBlur::KernelSideOf(int32_t side)
+int CInstGaussianBlur::KernelSideOf(int32_t side, int32_t frameSide)
 {
-    if (side < 0)
+    if (side < 0 || int64_t(side) > 2 * int64_t(frameSide) + 1)
         side = 0;
     return side % 2 == 0 ? side + 1 : side;
 }
@@ -22,8 +22,8 @@ double CInstGaussianBlur::SigmaOf(float sigma)
 
 bool CInstGaussianBlur::Apply(const CVisionImage& input, CVisionImage& output, int32_t stepPassId)
 {
-    const int kernelWidth = KernelSideOf(InputInt(*this, 1, stepPassId));
-    const int kernelHeight = KernelSideOf(InputInt(*this, 2, stepPassId));
+    const int kernelWidth = KernelSideOf(InputInt(*this, 1, stepPassId), input.GetWidth());
+    const int kernelHeight = KernelSideOf(InputInt(*this, 2, stepPassId), input.GetHeight());
     const double sigmaX = SigmaOf(InputFloat(*this, 3, stepPassId));
     const double sigmaY = SigmaOf(InputFloat(*this, 4, stepPassId));
     LoadedVisionLibrary().GaussianBlur(input, output, kernelWidth, kernelHeight, sigmaX, sigmaY);

@@ -14,8 +14,11 @@ public:
 
     bool Apply(const CVisionImage& input, CVisionImage& output, int32_t stepPassId) override;
 
-    // A kernel side of the input: negative counts as 0, an even one grows by 1.
-    static int KernelSideOf(int32_t side);
+    // A kernel side of the input for a frame side: negative counts as 0, an even one grows by
+    // 1. A kernel that would reach past the whole frame on both sides of a pixel (longer than
+    // twice the frame side and one) adds only reflections at a cost that grows with it: it is
+    // refused as a negative side is.
+    static int KernelSideOf(int32_t side, int32_t frameSide);
     // A sigma of the input: negative counts as 0 (the library derives it from the kernel).
     static double SigmaOf(float sigma);
 };

@@ -74,9 +74,12 @@ TEST_F(CannyEdge, AOneChannelFrameIsUsedAsItIs)
 
 TEST_F(GaussianBlur, KernelSidesAndSigmasMapAsTheInputsSay)
 {
-    const std::pair<int32_t, int> sides[] = {{4, 5}, {0, 1}, {3, 3}, {-2, 1}, {-1, 1}, {6, 7}};
+    // Sides past twice the frame side of 20 and one are refused as negative ones are.
+    const std::pair<int32_t, int> sides[] = {{4, 5},  {0, 1},      {3, 3},        {-2, 1},
+                                             {-1, 1}, {6, 7},      {40, 41},      {41, 41},
+                                             {42, 1}, {100000, 1}, {INT32_MAX, 1}};
     for (auto [side, kernel] : sides)
-        EXPECT_EQ(CInstGaussianBlur::KernelSideOf(side), kernel) << side;
+        EXPECT_EQ(CInstGaussianBlur::KernelSideOf(side, 20), kernel) << side;
     EXPECT_EQ(CInstGaussianBlur::SigmaOf(-3.0f), 0.0);
     EXPECT_EQ(CInstGaussianBlur::SigmaOf(1.5f), 1.5);
 }
@@ -94,6 +97,10 @@ TEST_F(GaussianBlur, TheBlurOfTheLibraryWithTheMappedKernel)
         {4, 0, -1.0f, -1.0f, {5, 1}, 0, 0},
         {3, 7, 2.0f, 0.5f, {3, 7}, 2.0, 0.5},
         {0, 0, 1.5f, 0.0f, {1, 1}, 1.5, 0},
+        // A kernel longer than twice the frame's side and one: refused, the sigma decides.
+        {100000, 7, 2.0f, 0.5f, {1, 7}, 2.0, 0.5},
+        {5, INT32_MAX, 1.0f, 1.5f, {5, 1}, 1.0, 1.5},
+        {63, 47, 1.0f, 1.5f, {63, 47}, 1.0, 1.5},
     };
     auto* blur = AddVision<CInstGaussianBlur>();
     frames->bitmap = SolidBitmap(31, 23, 0xFF204060);
