@@ -146,8 +146,12 @@ void CInstViewWindow::UpdateWindow()
             m_window->Show(false);
         return;
     }
-    const int32_t width = std::max(InputInt(*this, 1, passId), 0);
-    const int32_t height = std::max(InputInt(*this, 2, passId), 0);
+    int32_t width = std::max(InputInt(*this, 1, passId), 0);
+    int32_t height = std::max(InputInt(*this, 2, passId), 0);
+    // A client area larger than any picture could never be painted: it is refused as a
+    // negative size is.
+    if (int64_t(width) * height > platform::Bitmap::kMaxPixels)
+        width = height = 0;
     CViewWindow& window = MakeWindow();
     uint32_t style = window.GetStyle();
     if (InputBoolean(*this, 3, passId))

@@ -34,6 +34,24 @@ TEST_F(ViewWindow, NegativeSizesAreZero)
     EXPECT_EQ(client.Height(), 50);
 }
 
+// A client area of more pixels than any picture is refused as a negative size is; the window
+// still shows and paints.
+TEST_F(ViewWindow, ClientAreasLargerThanAnyPictureAreZero)
+{
+    const std::pair<int32_t, int32_t> sizes[] = {{100000, 100000}, {INT32_MAX, 2}, {2, INT32_MAX}};
+    for (auto [w, h] : sizes)
+    {
+        width->value.i = w;
+        height->value.i = h;
+        Update();
+        Pump();
+        const platform::WindowRect client = window->GetWindow()->GetClientRect();
+        EXPECT_EQ(client.Width(), 0) << w << " x " << h;
+        EXPECT_EQ(client.Height(), 0) << w << " x " << h;
+        EXPECT_TRUE(window->R2L_GetBoolean(0, 1));
+    }
+}
+
 TEST_F(ViewWindow, FrameFollowsTheResizableInput)
 {
     using View = CInstViewWindow::CViewWindow;
