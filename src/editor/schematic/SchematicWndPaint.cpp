@@ -160,10 +160,17 @@ void CSchematicWnd::RedrawItemClipped(CInst* component, const platform::WindowRe
     PaintItemRect(item, part, true);
 }
 
-void CSchematicWnd::PaintItemRect(const CInstHandle& item, const platform::RectF& rect,
+void CSchematicWnd::PaintItemRect(const CInstHandle& item, const platform::RectF& area,
                                   bool overlays)
 {
-    if (!Exists() || rect.Width < 1 || rect.Height < 1)
+    if (!Exists())
+        return;
+    // Only the part inside the client area can show: at a high zoom a component may span far
+    // more pixels than the window has.
+    const platform::WindowRect client = GetClientRect();
+    const platform::RectF rect =
+        platform::IntersectRects(area, {0, 0, float(client.Width()), float(client.Height())});
+    if (rect.Width < 1 || rect.Height < 1)
         return;
     const CViewLock lock = LockView();
     platform::Bitmap picture(int32_t(rect.Width), int32_t(rect.Height),

@@ -318,6 +318,49 @@ TEST_F(SchematicWndTest, ItemRedrawPaintsTheItemWithItsMarginStraightOntoTheScre
     EXPECT_TRUE(window->m_fullRepaint);
 }
 
+// A box that records the clip rectangles it is drawn with, in client pixels.
+class ClipRecordingBox : public BoxInst
+{
+public:
+    using BoxInst::BoxInst;
+    void Draw(platform::Graphics* graphics, float zoom, const platform::RectF* clip,
+              uint32_t flags) override
+    {
+        if (clip != nullptr)
+            clips.push_back(*clip);
+        BoxInst::Draw(graphics, zoom, clip, flags);
+    }
+    std::vector<platform::RectF> clips;
+};
+
+// At a high zoom a component spans far more pixels than the window has: its redraws paint,
+// and make a picture of, only the part inside the client area.
+TEST_F(SchematicWndTest, ItemRedrawsAtAHighZoomPaintOnlyWhatIsVisible)
+{
+    auto* box = new ClipRecordingBox(s.root, 0, 0, 100, 60);
+    box->m_x = 1;
+    box->m_y = 1;
+    s.root->m_content->AddComponent(box);
+    H(s.root).SetZoom(100);
+    Open();
+    const platform::RectF client{0, 0, float(kWidth), float(kHeight)};
+    const std::function<void()> redraws[] = {
+        [&] { window->RedrawItem(box); },
+        [&] {
+            window->RedrawItemClipped(box, {-5000, -5000, 20000, 20000});
+        }};
+    for (const auto& redraw : redraws)
+    {
+        box->clips.clear();
+        redraw();
+        ASSERT_EQ(box->clips.size(), 1u);
+        const platform::RectF painted = box->clips[0];
+        EXPECT_EQ(platform::IntersectRects(painted, client), painted);
+        EXPECT_GT(painted.Width * painted.Height, 0);
+    }
+    EXPECT_LT(PaintedArea(window->GetSurface()).top, kHeight);
+}
+
 TEST_F(SchematicWndTest, ClippedItemRedrawPaintsTheItemInsideTheGrownRegion)
 {
     BoxInst* box = s.Box(0, 0, 10, 10);
