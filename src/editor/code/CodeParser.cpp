@@ -46,14 +46,19 @@ void CCodeParser::Parse(CMultiLineEditor& editor, std::vector<LineRecord>& lineS
         }
     }
 
+    // The styles of the whole text at once: each line then takes its runs from them, in time
+    // linear in the text and the spans, not lines times spans.
     if (!spans.IsEmpty())
+    {
+        const std::vector<int32_t> styles = SpanStyles(spans, int32_t(text.size()));
         for (const TextLine& line : SplitTextLines(text))
         {
-            const CSpanList lineList = CutSpanRange(spans, line.first, line.last);
+            const CSpanList lineList = StyleRuns(styles, line.first, line.last);
             LineRecord record;
             for (const CSpan& span : lineList.GetSpans())
                 record.push_back({span.start, span.end, span.style});
             lineSpans.push_back(std::move(record));
         }
+    }
     FreeSpanList(spans);
 }

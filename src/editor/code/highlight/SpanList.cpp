@@ -1,6 +1,7 @@
 #include "editor/code/highlight/SpanList.h"
 
 #include <algorithm>
+#include <numeric>
 
 CSpan CSpanList::GetSpanAt(int32_t index) const
 {
@@ -43,27 +44,59 @@ void FreeSpanList(CSpanList& list)
     std::vector<CSpan>().swap(list.m_spans);
 }
 
-CSpanList CutSpanRange(const CSpanList& source, int32_t first, int32_t last)
+std::vector<int32_t> SpanStyles(const CSpanList& source, int32_t length)
+{
+    const size_t count = size_t(std::max(length, 0));
+    std::vector<int32_t> styles(count, -1);
+    // Later spans win: they paint first, and each character is painted once. next[i] leads to
+    // the first character at or after i that no span has painted yet (count when none).
+    std::vector<size_t> next(count + 1);
+    std::iota(next.begin(), next.end(), size_t(0));
+    auto unpainted = [&](size_t at)
+    {
+        while (next[at] != at)
+        {
+            next[at] = next[next[at]];
+            at = next[at];
+        }
+        return at;
+    };
+    const std::vector<CSpan>& spans = source.GetSpans();
+    for (auto span = spans.rbegin(); span != spans.rend(); ++span)
+    {
+        if (span->end < 0 || span->start >= length || span->start > span->end)
+            continue;
+        const size_t high = size_t(std::min(span->end, length - 1));
+        for (size_t at = unpainted(size_t(std::max(span->start, 0))); at <= high;
+             at = unpainted(at))
+        {
+            styles[at] = span->style;
+            next[at] = at + 1;
+        }
+    }
+    return styles;
+}
+
+CSpanList StyleRuns(const std::vector<int32_t>& styles, int32_t first, int32_t last)
 {
     CSpanList line;
     const int32_t count = last - first + 1;
-    if (count <= 0)
+    if (count <= 0 || first < 0 || size_t(last) >= styles.size())
         return line;
-    std::vector<int32_t> styles(size_t(count), -1);
-    for (const CSpan& span : source.GetSpans())
-    {
-        const int32_t low = std::max(span.start, first);
-        const int32_t high = std::min(span.end, last);
-        if (low <= high)
-            std::fill(styles.begin() + (low - first), styles.begin() + (high - first + 1),
-                      span.style);
-    }
+    auto style = [&](int32_t at) { return styles[size_t(first + at)]; };
     int32_t runStart = 0;
     for (int32_t at = 1; at <= count; ++at)
-        if (at == count || styles[size_t(at)] != styles[size_t(runStart)])
+        if (at == count || style(at) != style(runStart))
         {
-            line.AddSpan({runStart, at - 1, styles[size_t(runStart)]});
+            line.AddSpan({runStart, at - 1, style(runStart)});
             runStart = at;
         }
     return line;
+}
+
+CSpanList CutSpanRange(const CSpanList& source, int32_t first, int32_t last)
+{
+    if (last < first || first < 0)
+        return {};
+    return StyleRuns(SpanStyles(source, last + 1), first, last);
 }

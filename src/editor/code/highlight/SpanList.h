@@ -47,6 +47,12 @@ private:
 CSpanList CopySpanList(const CSpanList& source);
 // Empties the list and gives its storage back.
 void FreeSpanList(CSpanList& list);
+// The style of each of the first length characters: that of the last span covering it (-1
+// where none does). Linear in the length and the number of spans, however they overlap.
+std::vector<int32_t> SpanStyles(const CSpanList& source, int32_t length);
+// The line list of the characters first..last of the styles: each run of equal style becomes
+// one span with offsets from first. Empty when last is below first.
+CSpanList StyleRuns(const std::vector<int32_t>& styles, int32_t first, int32_t last);
 // The line list of the source's characters first..last: every character takes the style of
 // the last span covering it (-1 where none does), each run of equal style becomes one span
 // with offsets from first. Empty when last is below first.
