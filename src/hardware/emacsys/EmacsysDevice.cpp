@@ -137,12 +137,21 @@ bool CEmacsysDevice::MayRequest(EmacsysRequest kind)
     if (!busy)
     {
         m_busyCount = 0;
+        m_askedThisPoll = 0;
         m_lastGranted = kind;
         return true;
     }
-    if (kind != m_lastGranted)
-        return false;
-    ++m_busyCount;
+    // Every request of a busy channel counts toward the time-outs, whatever its kind: the
+    // granted kind may never ask again (a send whose reply was lost), and the others would
+    // then wait for good. Each poll asks at most once a kind, so a kind that asks again begins
+    // the next poll, and the polls are counted once however many kinds ask in each.
+    const uint32_t bit = 1u << static_cast<int>(kind);
+    if (m_askedThisPoll == 0 || (m_askedThisPoll & bit) != 0)
+    {
+        ++m_busyCount;
+        m_askedThisPoll = 0;
+    }
+    m_askedThisPoll |= bit;
     if (!phaseActive)
     {
         if (IsIoPending() && m_busyCount > kIoPolls)

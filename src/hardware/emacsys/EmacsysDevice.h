@@ -190,9 +190,11 @@ private:
     std::atomic<bool> m_ioPending{false};
     std::array<std::atomic<uint8_t>, kDigitalInputs> m_digitalInputs{};
     std::array<std::atomic<uint16_t>, kAnalogInputs> m_analogInputs{};
-    // The arbiter's last grant and the polls it has been busy since; the ticker's thread only.
+    // The arbiter's last grant and the polls it has been busy since, and the kinds that asked
+    // in the current poll (a bit per kind); the ticker's thread only.
     EmacsysRequest m_lastGranted = EmacsysRequest::Io;
     int32_t m_busyCount = 0;
+    uint32_t m_askedThisPoll = 0;
 };
 
 // The channels of the connected boards, numbered in order of connection. Used on the ticker's

@@ -440,17 +440,43 @@ TEST_F(EmacsysArbiterTest, PendingRequestsAreGivenUpAfterTheirPolls)
         EXPECT_FALSE((device.*entry.pending)());
         EXPECT_TRUE(device.MayRequest(entry.kind));
     }
-    // Another kind asking does not count.
+    // Another kind asking counts the polls too, and two kinds asking in each poll count each
+    // poll once.
     board.silent = {"BB"};
     device.RequestIo(0);
-    for (int poll = 0; poll < 50; ++poll)
-        EXPECT_FALSE(device.MayRequest(EmacsysRequest::Status));
-    EXPECT_TRUE(device.IsIoPending());
     for (int poll = 0; poll < CEmacsysDevice::kIoPolls; ++poll)
-        device.RequestIo(0);
+    {
+        EXPECT_FALSE(device.MayRequest(EmacsysRequest::Status));
+        EXPECT_FALSE(device.MayRequest(EmacsysRequest::Signal));
+    }
     EXPECT_TRUE(device.IsIoPending());
-    device.RequestIo(0);
+    EXPECT_FALSE(device.MayRequest(EmacsysRequest::Status));
     EXPECT_FALSE(device.IsIoPending());
+}
+
+// A send whose reply is lost, with no further message queued, is given up after its polls:
+// the board's own I/O, which asks every poll, counts them, and the I/O goes on afterwards.
+TEST_F(EmacsysTest, ASendWhoseReplyIsLostIsGivenUp)
+{
+    Connect();
+    board.silent = {"KT"};
+    text->stringValue = "hi";
+    number->stringValue = "1";
+    Polls(1);
+    Trigger(gsm, kGsmQueue);
+    ASSERT_EQ(Gsm(kGsmQueued), 1);
+    PollUntilSent(2 * CEmacsysDevice::kPhasePolls + 100);
+    EXPECT_EQ(board.Parameters("KT"), std::vector<std::string>{"1"});
+    EXPECT_EQ(Gsm(kGsmSendStatus), 2);
+    EXPECT_EQ(Gsm(kGsmQueued), 0);
+    const auto ioRequests = [&]
+    {
+        const std::vector<std::string> commands = board.Commands();
+        return std::count(commands.begin(), commands.end(), "BB");
+    };
+    const auto before = ioRequests();
+    Polls(5);
+    EXPECT_GE(ioRequests(), before + 4);
 }
 
 TEST_F(EmacsysArbiterTest, ActivePhasesAreGivenUpAfterAHundredPolls)
