@@ -433,7 +433,11 @@ void CInstComPortString::ReadStep()
     else if (byte == terminator)
         PostText(kEventReceived, std::exchange(m_pending, std::string()));
     else
+    {
         m_pending += text;
+        if (m_pending.size() >= kMaxPendingText)
+            PostText(kEventReceived, std::exchange(m_pending, std::string()));
+    }
 }
 
 void CInstComPortString::WriteText(const std::string& text)

@@ -37,6 +37,10 @@ public:
     static constexpr int32_t kEventWritten = 4;
     static constexpr int32_t kEventDequeued = 6;
     static constexpr int32_t kEventStaleConnect = 100;
+    // The most text collected while the terminator does not come: a device that never sends
+    // it (a terminator of 0 while the input is unlinked, say) has its text delivered in pieces
+    // of this length rather than held without end.
+    static constexpr size_t kMaxPendingText = size_t(1) << 16;
 
     CInstComPortString(CInstCustom* parent, platform::PointF position);
     // Closes the port; a connect attempt still running finds the component gone.

@@ -365,6 +365,29 @@ TEST_F(ComPortTest, OnlyMinusOneMeansNoTerminator)
     Trigger(kInClose);
 }
 
+// A terminator that never comes (0, as the unlinked input reads, from a device that sends no
+// zero byte) does not hold the text without end: it arrives in pieces of the bound.
+TEST_F(ComPortTest, TextWithoutItsTerminatorArrivesInPiecesOfTheBound)
+{
+    terminator->intValue = 0;
+    Open(1);
+    std::vector<std::string> texts;
+    watcher->onTrigger = [&](int32_t passId, int index)
+    {
+        if (index == kOutReceived)
+            texts.push_back(port->R2L_GetString(passId, kOutReceived));
+    };
+    const size_t bound = CInstComPortString::kMaxPendingText;
+    ptys.Write(0, std::vector<uint8_t>(bound + 5, 'a'));
+    ASSERT_TRUE(DeliverUntil([&] { return !texts.empty(); }));
+    EXPECT_EQ(texts, std::vector<std::string>{std::string(bound, 'a')});
+    ptys.Write(0, {0});
+    ASSERT_TRUE(DeliverUntil([&] { return texts.size() >= 2; }));
+    EXPECT_EQ(texts[1], "aaaaa");
+    watcher->onTrigger = nullptr;
+    Trigger(kInClose);
+}
+
 TEST_F(ComPortTest, ADataSinkTakesTheTextsInsteadOfTheOutput)
 {
     std::vector<std::string> taken;
