@@ -578,9 +578,12 @@ std::string CInstQbxSegway::GetName()
 void CInstQbxSegway::StoreParameter(int input, int32_t passId)
 {
     const ParameterRange& range = kSegwayRanges[input - 1];
-    const float value = IsFloatParameter(input)
-                            ? InputFloat(*this, input, passId)
-                            : static_cast<float>(InputInt(*this, input, passId));
+    float value = IsFloatParameter(input) ? InputFloat(*this, input, passId)
+                                          : static_cast<float>(InputInt(*this, input, passId));
+    // A value that is no number is stored as 0, what an unlinked input reads: clamping would
+    // keep it, and the target goes through a conversion to an integer.
+    if (std::isnan(value))
+        value = 0;
     m_parameters[static_cast<size_t>(input - 1)] = std::clamp(value, range.low, range.high);
 }
 

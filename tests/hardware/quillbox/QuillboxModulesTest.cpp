@@ -308,6 +308,17 @@ public:
         EXPECT_EQ(module->GetParameter(8), 1);
         return LastSent();
     }
+    // The message sent for a target, with mode 1.
+    std::string SegwayTarget(float value)
+    {
+        auto* module = OnClaw<CInstQbxSegway>(2);
+        Source(module, 8, kCtFloat)->floatValue = value;
+        Source(module, 10, kCtInt)->intValue = 1;
+        Trigger(module, 8);
+        Trigger(module, 10);
+        Trigger(module, 11);
+        return LastSent();
+    }
 };
 
 TEST_F(QuillboxSendTest, OutputModulesSendTheirSettingsAsCMessages)
@@ -343,6 +354,10 @@ TEST_F(QuillboxSendTest, OutputModulesSendTheirSettingsAsCMessages)
          "2343" "010D" "01" "02" "2C" "0000" "05"},
         {"segway", [](QuillboxModulesTest& t) { return static_cast<QuillboxSendTest&>(t).Segway(); },
          "2343" "020C" "81F4" "FF"},
+        // A target that is no number is stored as 0, as an unlinked input reads.
+        {"segway without a number", [](QuillboxModulesTest& t)
+         { return static_cast<QuillboxSendTest&>(t).SegwayTarget(std::nanf("")); },
+         "2343" "020C" "8000" "01"},
     };
     for (const SendCase& c : cases)
         EXPECT_EQ(c.act(*this), c.expected) << c.name;
