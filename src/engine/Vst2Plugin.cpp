@@ -18,6 +18,7 @@
 #include "graph/InstCustom.h"
 #include "platform/AudioThread.h"
 #include "platform/Format.h"
+#include "platform/Numbers.h"
 #include "platform/ProcessState.h"
 
 #include <algorithm>
@@ -61,19 +62,6 @@ constexpr double kMostSampleRate = 1536000.0;
 bool IsRunnableSampleRate(double rate)
 {
     return rate > 0.0 && rate <= kMostSampleRate;
-}
-
-// The host's sample position in 32 bits, as the engine keeps it: truncated, counted on
-// modulo 2^32 past its range, 0 for a value that is no number.
-int32_t HostSamplePosition(double position)
-{
-    if (!std::isfinite(position))
-        return 0;
-    constexpr double kWrap = 4294967296.0;
-    double wrapped = std::fmod(std::trunc(position), kWrap);
-    if (wrapped < 0)
-        wrapped += kWrap;
-    return int32_t(uint32_t(wrapped));
 }
 
 // Whether the host's arrangement record carries two channels.
@@ -331,7 +319,7 @@ void CVst2Plugin::ApplyTimeInfo(const VstTimeInfo* info)
     double rate = IsRunnableSampleRate(info->sampleRate) ? info->sampleRate : m_lastSampleRate;
     if (m_synth)
     {
-        m_synth->m_hostSamplePosition = HostSamplePosition(info->samplePos);
+        m_synth->m_hostSamplePosition = platform::WrapToInt32(info->samplePos);
         if (rate != m_lastSampleRate)
             m_synth->SetSampleRate(float(rate), false);
         if (playing != m_lastPlaying)

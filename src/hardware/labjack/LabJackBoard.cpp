@@ -1,5 +1,7 @@
 #include "hardware/labjack/LabJackBoard.h"
 
+#include "platform/Numbers.h"
+
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -167,9 +169,10 @@ void CLabJackBoard::ReadAll()
     Check(m_library->eTCValues(m_handle, readTimers.data(), resetTimers.data(), readCounters.data(),
                                resetCounters.data(), timerValues.data(), counterValues.data(), 0,
                                0));
+    // Counts of 2^31 and more wrap to negative values, as in the device's 32-bit registers.
     m_timerCounterValues = {
-        static_cast<int32_t>(timerValues[0]), static_cast<int32_t>(timerValues[1]),
-        static_cast<int32_t>(counterValues[0]), static_cast<int32_t>(counterValues[1])};
+        platform::WrapToInt32(timerValues[0]), platform::WrapToInt32(timerValues[1]),
+        platform::WrapToInt32(counterValues[0]), platform::WrapToInt32(counterValues[1])};
 }
 
 float CLabJackBoard::GetAnalog(int line) const

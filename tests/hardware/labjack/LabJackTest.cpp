@@ -285,6 +285,24 @@ TEST_F(LabJackTest, TimerAndCounterLinesAnswerTheirValues)
     EXPECT_EQ(fake.TakeLog(), "eTCValues 10 00 01 00\n");
 }
 
+// Counts of 2^31 and more read as the device's 32-bit register holds them, wrapped to negative
+// values, and keep triggering as they change.
+TEST_F(LabJackTest, CountersPastTheIntegerRangeWrapAsTheRegisterDoes)
+{
+    Connect();
+    ConfigureTimers("1,48,FIRMCOUNTER,0", 2, 4);
+    const std::pair<double, int32_t> cases[] = {
+        {2147483647.0, INT32_MAX}, {2147483648.0, INT32_MIN}, {4294967295.0, -1}, {7, 7}};
+    for (auto [count, read] : cases)
+    {
+        fake.SetTimerCounter(2, count);
+        watcher->triggers.clear();
+        board->Tick();
+        EXPECT_EQ(board->R2L_GetInt(0, CInstLabJack::LineOutput(5)), read) << count;
+        EXPECT_EQ(Count(CInstLabJack::LineOutput(5)), 1) << count;
+    }
+}
+
 TEST_F(LabJackTest, DacValuesClamp)
 {
     Connect();
