@@ -33,11 +33,16 @@ CScriptFrameData& FrameOf(VALUE self)
     return *static_cast<CScriptFrameData*>(rb_check_typeddata(self, &kFrameType));
 }
 
+// The most samples a frame holds: as many elements as an array holds (kMaxArrayElements), so
+// that a count from a script or a stored text never asks for gigabytes.
+constexpr long kMaxFrameSamples = 1L << 24;
+
 // Gives the frame count samples of 0.0, keeping the first ones it had. A count below 1 leaves
-// no samples; a block that cannot be had leaves an empty frame.
+// no samples; a count past kMaxFrameSamples, or a block that cannot be had, leaves an empty
+// frame.
 void Resize(CScriptFrameData& frame, long count)
 {
-    count = std::max(count, 0L);
+    count = count > kMaxFrameSamples ? 0 : std::max(count, 0L);
     float* samples = nullptr;
     if (count > 0)
     {

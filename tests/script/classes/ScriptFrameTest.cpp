@@ -26,6 +26,12 @@ TEST(ScriptFrame, FollowsTheTable)
         {"Frame._load('3:0.1234567:2').to_array.map { |v| v.round(6) }", "[0.123457, 2.0, 0.0]"},
         {"Frame._load('-4:1').size", "0"},
         {"Frame._load('junk').size", "0"},
+        // Counts past 2^24 samples, typed or stored, give an empty frame.
+        {"Frame._load('2147483647:1').size", "0"},
+        {"Frame._load('16777217').data", "0"},
+        {"Frame.new(2**31 - 1).size", "0"},
+        {"Frame.new([1, 2]).resize(16777217).size", "0"},
+        {"Frame.new(16777216).size", "16777216"},
         {"f = Frame.new([1.5]); g = f.dup; g[0] = 3; [f[0], g[0]]", "[1.5, 3.0]"},
         {"Marshal.load(Marshal.dump(Frame.new([0.25, -1]))).to_array", "[0.25, -1.0]"},
         {"begin; Frame.new(nil); rescue TypeError; 'type'; end", "type"},
