@@ -250,10 +250,10 @@ int32_t CInstVlcAudioStreamIn::PrepareRing(int32_t passId)
     float factor = 1.0f;
     if (IsInputConnected(*this, 4))
     {
-        // The ring is allocated on the GUI thread: a huge value or one that is no number
-        // must not ask for gigabytes.
+        // The ring is allocated on the GUI thread: a huge value asks for no more than the
+        // longest ring (below), and one that is no number asks for a second.
         const float seconds = InputFloat(*this, 4, passId);
-        factor = std::isnan(seconds) ? 1.0f : std::clamp(seconds, 0.25f, kMostRingSeconds);
+        factor = std::isnan(seconds) ? 1.0f : std::max(seconds, 0.25f);
     }
     CSynth* engine = GetSynth();
     const float rate = engine != nullptr ? engine->GetSampleRate() : 0.0f;

@@ -35,9 +35,8 @@ public:
     static constexpr int32_t kBlockFrames = 8192;
     // The shortest ring, in frames, whatever the rate and input 4 ask for.
     static constexpr int32_t kMinimumRingFrames = 11025;
-    // The longest ring input 4 asks for, in seconds; a value that is no number asks for 1.
-    static constexpr float kMostRingSeconds = 10.0f;
-    // The longest ring in frames, whatever the engine's rate (64 MiB for both channels).
+    // The longest ring in frames, whatever the engine's rate and input 4 ask for (64 MiB for
+    // both channels).
     static constexpr int32_t kMostRingFrames = 1 << 23;
     // Sync event ids: audio arrived; audio arrived for the first time since play; the
     // player's state changed.

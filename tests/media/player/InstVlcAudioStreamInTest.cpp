@@ -124,9 +124,11 @@ INSTANTIATE_TEST_SUITE_P(Cases, AudioRingLength,
                                            RingLengthCase{96000, true, 0.1f, 24000},
                                            RingLengthCase{8000, false, 0, 11025},
                                            RingLengthCase{44100, true, 2.0f, 88200},
-                                           // Input 4 stays within 10 seconds; NaN asks for 1.
-                                           RingLengthCase{44100, true, 1e30f, 441000},
-                                           RingLengthCase{44100, true, INFINITY, 441000},
+                                           // Only the ring's memory bounds input 4: 2^23
+                                           // frames of each channel; NaN asks for 1 second.
+                                           RingLengthCase{44100, true, 60.0f, 2646000},
+                                           RingLengthCase{44100, true, 1e30f, 1 << 23},
+                                           RingLengthCase{44100, true, INFINITY, 1 << 23},
                                            RingLengthCase{44100, true, NAN, 44100},
                                            RingLengthCase{44100, true, -INFINITY, 11025}));
 
