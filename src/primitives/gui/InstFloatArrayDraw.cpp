@@ -57,9 +57,10 @@ void CInstFloatArrayDraw::L2R_TriggerId(int32_t passId, int index)
 
 bool CInstFloatArrayDraw::ResizeArray(int32_t passId)
 {
-    // A negative size leaves no elements.
-    const int64_t size = std::clamp<int64_t>(InputInt(*this, 0, passId), 0, kMaxArrayElements);
-    if (size == int64_t(m_array.size()))
+    // A negative size leaves no elements; a size past what an array holds changes nothing, as
+    // for the other array components.
+    const int64_t size = std::max<int64_t>(InputInt(*this, 0, passId), 0);
+    if (size == int64_t(m_array.size()) || !FitsArrayCap(size))
         return false;
     m_array.resize(size_t(size), 0.0f);
     return true;

@@ -1,6 +1,7 @@
 #include "FrontPanelBench.h"
 
 #include "engine/AudioEngineLock.h"
+#include "primitives/flow/ArrayValue.h"
 #include "primitives/gui/InstFloatArrayDraw.h"
 
 #include <atomic>
@@ -62,6 +63,17 @@ TEST_F(FloatArrayDraw, SizeGrowsWithZerosAndShrinksFromTheEnd)
     EXPECT_TRUE(Resize(-3));
     EXPECT_TRUE(draw->m_array.empty());
     EXPECT_FALSE(Resize(-1));
+}
+
+// A size past what an array holds changes nothing, as it does for the other array components.
+TEST_F(FloatArrayDraw, SizesPastTheArrayBoundChangeNothing)
+{
+    draw->m_array = {1, 2, 3};
+    for (int32_t length : {int32_t(kMaxArrayElements) + 1, INT32_MAX})
+    {
+        EXPECT_FALSE(Resize(length)) << length;
+        EXPECT_EQ(draw->m_array, (CInst::FloatArray{1, 2, 3})) << length;
+    }
 }
 
 TEST_F(FloatArrayDraw, StrokesInterpolateUpToTheNewPoint)
