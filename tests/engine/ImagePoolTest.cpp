@@ -155,8 +155,8 @@ std::vector<uint8_t> TiffHeader(uint16_t orientation, int samples, int bits = 8,
     bytes.push_back(0);
     for (const Entry& entry : entries)
     {
-        bytes.insert(bytes.end(), {uint8_t(entry.tag), uint8_t(entry.tag >> 8), uint8_t(entry.type),
-                                   uint8_t(entry.type >> 8)});
+        bytes.insert(bytes.end(), {uint8_t(entry.tag), uint8_t(entry.tag >> 8),
+                                   uint8_t(entry.type), uint8_t(entry.type >> 8)});
         Put32(bytes, entry.count);
         Put32(bytes, entry.value);
     }
@@ -466,8 +466,7 @@ TEST_F(ImagePoolTest, TiffIsTurnedUprightByItsOrientation)
             ASSERT_EQ(item->m_height, quarter ? w : h);
             for (int32_t y = 0; y < item->m_height; ++y)
                 for (int32_t x = 0; x < item->m_width; ++x)
-                    EXPECT_EQ(item->m_stored->GetPixel(x, y) & 0xFFFFFFu,
-                              upright[orientation](x, y))
+                    EXPECT_EQ(item->m_stored->GetPixel(x, y) & 0xFFFFFFu, upright[orientation](x, y))
                         << x << "," << y;
         }
 }

@@ -495,10 +495,10 @@ void CInstQuillbox::OnSerialData(const std::string& text)
     if (m_serialBuffer.size() > kMaxSerialBuffer)
     {
         const size_t length = std::char_traits<char>::length(kSerialEnd);
-        const bool ended =
-            LastSerialEnd(m_serialBuffer, m_serialBuffer.size()) == m_serialBuffer.size() - length;
-        const size_t marker = LastSerialEnd(m_serialBuffer, ended ? m_serialBuffer.size() - length
-                                                                  : m_serialBuffer.size());
+        const bool ended = LastSerialEnd(m_serialBuffer, m_serialBuffer.size()) ==
+                           m_serialBuffer.size() - length;
+        const size_t marker = LastSerialEnd(
+            m_serialBuffer, ended ? m_serialBuffer.size() - length : m_serialBuffer.size());
         if (marker != std::string::npos)
             m_serialBuffer.erase(0, marker + length);
         if (!ended && m_serialBuffer.size() > kMaxSerialBuffer)

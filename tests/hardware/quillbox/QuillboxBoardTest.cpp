@@ -56,9 +56,9 @@ struct HexCase
 TEST(QuillboxHex, FormsAndReadsDigitPairs)
 {
     const HexCase cases[] = {
-        {HexByte(5), "05"},        {HexByte(0x1AB), "AB"},      {HexWord(0x12), "0012"},
-        {HexWord(999), "03E7"},    {HexWord(0x12345), "12345"}, {HexWord(-1), "FFFFFFFF"},
-        {HexToText("2356"), "#V"}, {TextToHex("#R"), "2352"},
+        {HexByte(5), "05"},           {HexByte(0x1AB), "AB"},       {HexWord(0x12), "0012"},
+        {HexWord(999), "03E7"},       {HexWord(0x12345), "12345"},  {HexWord(-1), "FFFFFFFF"},
+        {HexToText("2356"), "#V"},    {TextToHex("#R"), "2352"},
     };
     for (const HexCase& c : cases)
         EXPECT_EQ(c.got, c.expected);
@@ -148,12 +148,7 @@ TEST_F(QuillboxTest, DigitalBitsTriggerOnlyTheOutputsThatChanged)
 
 TEST_F(QuillboxTest, AnalogWordsReachTheirOutputsAndTheFifthIsAnIntegerRequest)
 {
-    board->OnReply("2341"
-                   "0001"
-                   "0002"
-                   "FFFF"
-                   "0000"
-                   "1234");
+    board->OnReply("2341" "0001" "0002" "FFFF" "0000" "1234");
     EXPECT_EQ(Triggered(), (std::vector<int>{6, 7, 8, 10}));
     EXPECT_EQ(board->R2L_GetInt(0, kOutFirstValue + 2), 0xFFFF);
     EXPECT_EQ(board->R2L_GetInt(0, kOutFirstValue + 4), 0x1234);
@@ -162,52 +157,37 @@ TEST_F(QuillboxTest, AnalogWordsReachTheirOutputsAndTheFifthIsAnIntegerRequest)
 TEST_F(QuillboxTest, ClawMessagesCarryTheirTypesDataAndTheNextMessageFollows)
 {
     // Claw 3, accelerometer: three data bytes, then a "B" message.
-    board->OnReply("2343"
-                   "0307"
-                   "102030"
-                   "234201");
+    board->OnReply("2343" "0307" "102030" "234201");
     EXPECT_EQ(board->GetClawData(2), "102030");
     EXPECT_EQ(Triggered(), (std::vector<int>{kOutFirstB, kOutFirstClaw + 2}));
     watcher->triggers.clear();
-    board->OnReply("2343"
-                   "0307"
-                   "102030");
+    board->OnReply("2343" "0307" "102030");
     EXPECT_EQ(Count(kOutFirstClaw + 2), 0);
     // A speech module's claw triggers on every reply that carries it.
     for (int reply = 0; reply < 2; ++reply)
-        board->OnReply("2343"
-                       "0109"
-                       "0005");
+        board->OnReply("2343" "0109" "0005");
     EXPECT_EQ(Count(kOutFirstClaw), 2);
     // A type above 13 carries no data; the next message is read at once.
     watcher->triggers.clear();
-    board->OnReply("2343"
-                   "020E"
-                   "234202");
+    board->OnReply("2343" "020E" "234202");
     EXPECT_EQ(board->GetClawData(1), "");
     EXPECT_EQ(Triggered(), (std::vector<int>{kOutFirstB, kOutFirstB + 1}));
 }
 
 TEST_F(QuillboxTest, TheExtensionClawAndTheRevisionTriggerTheStatus)
 {
-    board->OnReply("2343"
-                   "0508"
-                   "07");
+    board->OnReply("2343" "0508" "07");
     EXPECT_EQ(Count(kOutStatus), 1);
     EXPECT_EQ(board->GetClawData(4), "07");
-    board->OnReply("2348"
-                   "01");
-    board->OnReply("2348"
-                   "01");
+    board->OnReply("2348" "01");
+    board->OnReply("2348" "01");
     EXPECT_EQ(Count(kOutStatus), 2);
     EXPECT_EQ(board->GetHardwareRevision(), 1);
 }
 
 TEST_F(QuillboxTest, StrayBytesAndUnknownLettersAreSkipped)
 {
-    board->OnReply("00FF"
-                   "2351"
-                   "234203");
+    board->OnReply("00FF" "2351" "234203");
     EXPECT_EQ(Triggered(), (std::vector<int>{kOutFirstB, kOutFirstB + 1}));
 }
 
@@ -215,21 +195,8 @@ TEST_F(QuillboxTest, StrayBytesAndUnknownLettersAreSkipped)
 TEST_F(QuillboxTest, ARepliesEndingInsideAMessageEndsTheParse)
 {
     const std::string cut[] = {
-        "2342",
-        "23420",
-        "2341"
-        "0001"
-        "0002",
-        "2343"
-        "0307"
-        "1020",
-        "2343"
-        "03",
-        "235A"
-        "01",
-        "2356"
-        "010204",
-        "23",
+        "2342",           "23420",         "2341" "0001" "0002", "2343" "0307" "1020",
+        "2343" "03",      "235A" "01",     "2356" "010204",      "23",
         "2",
     };
     for (const std::string& reply : cut)
@@ -255,8 +222,7 @@ TEST_F(QuillboxTest, ChannelInputsOfOnePassMakeOneBatchWithTheSetting)
     const int32_t passId = board->NewPassId();
     for (int channel = 0; channel < 8; ++channel)
         board->L2R_TriggerId(passId, kInFirstChannel + channel);
-    std::string expected = "2350"
-                           "0063";
+    std::string expected = "2350" "0063";
     const char* words[] = {"0000", "03E7", "0000", "012C", "0190", "01F4", "0258", "02BC"};
     for (int channel = 0; channel < 8; ++channel)
         expected += "2353" + HexByte(channel) + words[channel];
@@ -312,24 +278,19 @@ TEST_F(QuillboxTest, ReceivedSerialTextIsCappedAndDroppedOnDisconnect)
     UseUnopenedSerial();
     board->OnSerialData("2348");
     board->OnDisconnected();
-    board->OnSerialData("2356"
-                        "2345");
+    board->OnSerialData("2356" "2345");
     EXPECT_EQ(board->GetReply(), "2356");
     // Text without an end marker goes once it passes the cap.
     board->OnSerialData(std::string(600, '0'));
-    board->OnSerialData("2348"
-                        "2345");
+    board->OnSerialData("2348" "2345");
     EXPECT_EQ(board->GetReply(), "2348");
     // Past the cap, only what follows the last complete reply stays...
-    board->OnSerialData("2352"
-                        "2345" +
-                        std::string(506, '0') + "2356");
+    board->OnSerialData("2352" "2345" + std::string(506, '0') + "2356");
     board->OnSerialData("2345");
     EXPECT_EQ(board->GetReply(), std::string(506, '0') + "2356");
     // ...and a reply that has just ended stays whole.
     board->OnSerialData(std::string(510, '0'));
-    board->OnSerialData("2352"
-                        "2345");
+    board->OnSerialData("2352" "2345");
     EXPECT_EQ(board->GetReply(), std::string(510, '0') + "2352");
 }
 
@@ -368,8 +329,12 @@ struct SelectorCase
 TEST_F(QuillboxTest, TheSelectorChoosesABoardByCountOrName)
 {
     const SelectorCase cases[] = {
-        {"", "/dev/alpha", "Alpha"},   {"0", "/dev/alpha", "Alpha"}, {"1", "/dev/beta", "Beta"},
-        {"Beta", "/dev/beta", "Beta"}, {"Gamma", nullptr, ""},       {"2", nullptr, ""},
+        {"", "/dev/alpha", "Alpha"},
+        {"0", "/dev/alpha", "Alpha"},
+        {"1", "/dev/beta", "Beta"},
+        {"Beta", "/dev/beta", "Beta"},
+        {"Gamma", nullptr, ""},
+        {"2", nullptr, ""},
     };
     for (const SelectorCase& c : cases)
     {
@@ -470,9 +435,12 @@ TEST_F(QuillboxTest, TheDigitalOutputsAreSentAgainTwiceAfterTheStartUpPolls)
         ASSERT_TRUE(boards.WaitReports("/dev/alpha", 1));
         board->Tick();
     }
-    ASSERT_TRUE(boards.WaitWritten(
-        "/dev/alpha", [&](const std::vector<std::string>& written)
-        { return std::count(written.begin(), written.end(), Report("234C01")) == before + 2; }));
+    ASSERT_TRUE(boards.WaitWritten("/dev/alpha",
+                                   [&](const std::vector<std::string>& written)
+                                   {
+                                       return std::count(written.begin(), written.end(),
+                                                         Report("234C01")) == before + 2;
+                                   }));
     EXPECT_FALSE(board->IsStalled());
 }
 
