@@ -13,6 +13,7 @@
 #include "graph/ConnectorIn.h"
 #include "graph/ConnectorOut.h"
 #include "graph/InstCustom.h"
+#include "graph/MathsCache.h"
 #include "hardware/ExternalDllAbi.h"
 #include "platform/Archive.h"
 #include "platform/AudioThread.h"
@@ -944,7 +945,8 @@ int32_t CInstExternalDll::R2L_GetInt(int32_t passId, int index)
         return int32_t(ExternalDllSlotBits(m_outputSlots[size_t(row)]));
     }
     case kCtFloat:
-        return int32_t(R2L_GetFloat(passId, index));
+        // The library's float may be no number or lie outside the integer's range.
+        return TruncateToInt32(R2L_GetFloat(passId, index));
     case kCtBoolean:
         return R2L_GetBoolean(passId, index) ? 1 : 0;
     default:

@@ -232,6 +232,23 @@ TEST_F(ExternalDllTest, RowsOfEveryTypeRoundTripThroughTheLibrary)
     EXPECT_TRUE(dll->R2L_GetFloatArray(++pass, kRow + 5)->empty());
 }
 
+// A Float row asked for as an integer is truncated as the processor does it: a value that is
+// no number or lies outside the 32-bit range gives the most negative integer.
+TEST_F(ExternalDllTest, FloatRowsAskedForAsIntegersStayInRange)
+{
+    auto* dll = Make(kLibrary, "EchoRows", {{kCtFloat, "f"}});
+    RecordingInst* source = Source(dll, kRow, kCtFloat);
+    const std::pair<float, int32_t> cases[] = {
+        {-2.75f, -2}, {std::nanf(""), INT32_MIN}, {1e30f, INT32_MIN}, {-INFINITY, INT32_MIN}};
+    for (auto [value, read] : cases)
+    {
+        source->floatValue = value;
+        Apply(dll, kRow);
+        Run(dll);
+        EXPECT_EQ(dll->R2L_GetInt(++pass, kRow), read) << value;
+    }
+}
+
 TEST_F(ExternalDllTest, BitmapsOfOneToFourBytesAPixel)
 {
     auto* dll = Make(kLibrary, "MakeBitmaps",
