@@ -78,18 +78,19 @@ public:
                 std::min<size_t>(periodFrames, size_t(room)) * m_channels, 0);
             snd_pcm_writei(m_pcm, silence.data(), silence.size() / m_channels);
         }
-        // The stream is non-blocking: the drain goes on while the state says so, and is waited
-        // for no longer than the limit.
-        if (snd_pcm_drain(m_pcm) == -EAGAIN)
-        {
-            const auto limit = std::chrono::steady_clock::now() +
-                               std::chrono::milliseconds(std::max(timeLimitMilliseconds, 0));
-            while (snd_pcm_state(m_pcm) == SND_PCM_STATE_DRAINING &&
-                   std::chrono::steady_clock::now() < limit)
-                std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-        if (snd_pcm_state(m_pcm) != SND_PCM_STATE_SETUP)
-            snd_pcm_drop(m_pcm);
+        // The written frames play out while the device's delay says some remain, waited for
+        // no longer than the limit; then the stream stops. The library's own drain is not
+        // used: a sound server's plugin may block in it for as long as the server takes,
+        // whatever the stream's non-blocking mode.
+        if (snd_pcm_state(m_pcm) == SND_PCM_STATE_PREPARED)
+            snd_pcm_start(m_pcm);
+        const auto limit = std::chrono::steady_clock::now() +
+                           std::chrono::milliseconds(std::max(timeLimitMilliseconds, 0));
+        snd_pcm_sframes_t delay = 0;
+        while (snd_pcm_state(m_pcm) == SND_PCM_STATE_RUNNING && snd_pcm_delay(m_pcm, &delay) == 0 &&
+               delay > 0 && std::chrono::steady_clock::now() < limit)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        snd_pcm_drop(m_pcm);
     }
 
     int32_t GetAvailableFrames() override

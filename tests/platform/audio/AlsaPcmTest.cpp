@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <alsa/asoundlib.h>
+
 #include <algorithm>
+#include <chrono>
+#include <memory>
+#include <string>
 #include <vector>
 
 namespace
@@ -42,6 +47,32 @@ TEST(AlsaPcm, TheNullDeviceOpensForPlaybackAndCapture)
         playback->Stop();
         capture->Stop();
     }
+}
+
+// A drain ends within its limit even on a device that never plays and whose own drain blocks
+// (as a sound server's plugin may, whatever the stream's non-blocking mode).
+TEST(AlsaPcm, ADrainEndsWithinItsLimitWhereTheDevicesDrainBlocks)
+{
+    ASSERT_GE(snd_config_update(), 0);
+    const std::string definition =
+        "pcm_type.velmorant_blocking { lib \"" VELMORANT_BLOCKING_ALSA_PLUGIN "\" }\n"
+        "pcm.velmorant_blocking { type velmorant_blocking }\n";
+    snd_input_t* input = nullptr;
+    ASSERT_EQ(snd_input_buffer_open(&input, definition.c_str(), ssize_t(definition.size())), 0);
+    ASSERT_EQ(snd_config_load(snd_config, input), 0);
+    snd_input_close(input);
+
+    int32_t error = 1;
+    std::unique_ptr<platform::IPcmStream> playback =
+        platform::GetAlsaPcmSystem().Open("velmorant_blocking", false, 2, 44100, 4096, error);
+    ASSERT_NE(playback, nullptr) << error;
+    std::vector<int16_t> block(2 * 256, 1000);
+    ASSERT_EQ(playback->Write(block.data(), 256), 256);
+    ASSERT_EQ(playback->Start(), platform::kPcmOk);
+    const auto start = std::chrono::steady_clock::now();
+    playback->Drain(200);
+    // The device's drain blocks for ten seconds; the limit is a fifth of a second.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
 }
 
 TEST(AlsaPcm, AMissingDeviceIsNoDriver)
