@@ -221,26 +221,44 @@ bool CRubyInterpreter::IsInterpreterThread() const
            (g_rubyReady.load(std::memory_order_acquire) && ruby_native_thread_p());
 }
 
-bool CRubyInterpreter::RunEvent(CRubyThreadEvent* raw)
+bool CRubyInterpreter::RunInPlace(CRubyThreadEvent& event, bool& byRunner)
 {
-    EventPointer event(raw);
     EventRunner runner;
     {
         std::lock_guard state(m_stateMutex);
         runner = m_runner;
     }
+    byRunner = static_cast<bool>(runner);
     if (runner)
     {
-        runner(*event);
+        runner(event);
         return true;
     }
     if (IsInterpreterThread())
     {
         // A nested call: the interpreter is already inside an event (or a script's own thread
         // calls back), so the event runs here and now; its outputs join the running call's.
-        RunProtectedAndLog(RunEventBody, reinterpret_cast<VALUE>(event.get()), "Script event");
+        RunProtectedAndLog(RunEventBody, reinterpret_cast<VALUE>(&event), "Script event");
         return true;
     }
+    return false;
+}
+
+void CRubyInterpreter::PushCallLocked(CallPointer call)
+{
+    m_queue.push_back(std::move(call));
+    std::push_heap(m_queue.begin(), m_queue.end(),
+                   [](const CallPointer& a, const CallPointer& b)
+                   { return a->event->m_sequence > b->event->m_sequence; });
+    Wake();
+}
+
+bool CRubyInterpreter::RunEvent(CRubyThreadEvent* raw)
+{
+    EventPointer event(raw);
+    bool byRunner = false;
+    if (RunInPlace(*event, byRunner))
+        return true;
     return RunOnInterpreterThread(std::move(event));
 }
 
@@ -279,11 +297,7 @@ bool CRubyInterpreter::RunOnInterpreterThread(EventPointer event)
     }
     auto call = std::make_shared<PostedCall>();
     call->event = std::move(event);
-    m_queue.push_back(call);
-    std::push_heap(m_queue.begin(), m_queue.end(),
-                   [](const CallPointer& a, const CallPointer& b)
-                   { return a->event->m_sequence > b->event->m_sequence; });
-    Wake();
+    PushCallLocked(call);
 
     bool finished = true;
     auto done = [&call] { return call->done; };
@@ -304,6 +318,32 @@ bool CRubyInterpreter::RunOnInterpreterThread(EventPointer event)
     }
     state.unlock();
     HandBack(*call, component);
+    return true;
+}
+
+bool CRubyInterpreter::PostEvent(CRubyThreadEvent* raw)
+{
+    EventPointer event(raw);
+    bool byRunner = false;
+    if (RunInPlace(*event, byRunner))
+    {
+        // The runner takes the interpreter thread's place: the deletions it left go now.
+        if (byRunner)
+            DeleteCollectedComponents();
+        return true;
+    }
+    if (!IsStarted() || !GetPreferences().m_rubyInterpreterOn)
+        return false;
+    // After the calls of other threads that are between posting and hand-back.
+    std::lock_guard callLock(m_callMutex);
+    std::lock_guard state(m_stateMutex);
+    if (!m_started)
+        return false;
+    // No caller waits for it: the interpreter thread frees it and its outputs.
+    auto call = std::make_shared<PostedCall>();
+    call->event = std::move(event);
+    call->posted = true;
+    PushCallLocked(std::move(call));
     return true;
 }
 
@@ -481,15 +521,36 @@ void CRubyInterpreter::QueueComponentDeletion(CInstRubyEdit* component)
     m_collectedComponents.push_back(component);
 }
 
+bool CRubyInterpreter::IsUsedByQueuedCallLocked(const CInstRubyEdit* component) const
+{
+    return std::any_of(m_queue.begin(), m_queue.end(),
+                       [component](const CallPointer& call)
+                       { return call->event->m_usedComponent == component; });
+}
+
 void CRubyInterpreter::DeleteCollectedComponents()
 {
-    while (!m_collectedComponents.empty())
+    // A component waits while the calls posted before its detach have not all run, and while
+    // a queued call uses it (one whose caller stopped waiting): it is deleted after the last
+    // of them. One deleted directly meanwhile (no interpreter took it over) is forgotten.
+    std::vector<CInstRubyEdit*> collected;
+    collected.swap(m_collectedComponents);
+    std::vector<CInstRubyEdit*> settled;
+    for (CInstRubyEdit* component : collected)
     {
-        std::vector<CInstRubyEdit*> collected;
-        collected.swap(m_collectedComponents);
-        for (CInstRubyEdit* component : collected)
-            component->DeleteAfterCollection();
+        if (!IsLiveScriptComponent(component))
+            continue;
+        (component->IsDetachSettled() ? settled : m_collectedComponents).push_back(component);
     }
+    std::vector<CInstRubyEdit*> deleted;
+    {
+        std::lock_guard state(m_stateMutex);
+        for (CInstRubyEdit* component : settled)
+            (IsUsedByQueuedCallLocked(component) ? m_collectedComponents : deleted)
+                .push_back(component);
+    }
+    for (CInstRubyEdit* component : deleted)
+        component->DeleteAfterCollection();
 }
 
 void CRubyInterpreter::RunQueuedEvents()
@@ -534,10 +595,11 @@ void CRubyInterpreter::RunCall(const CallPointer& call)
         std::lock_guard state(m_stateMutex);
         m_currentCall = nullptr;
         call->done = true;
-        if (call->abandoned)
+        if (call->abandoned || call->posted)
         {
-            // Its caller is gone: nobody hands these over.
-            --m_abandonedCalls;
+            // Its caller is gone, or there never was one: nobody hands these over.
+            if (call->abandoned)
+                --m_abandonedCalls;
             timed.swap(call->timedOutputs);
             gui.swap(call->guiOutputs);
         }

@@ -90,6 +90,12 @@ public:
     // outputs that scripts produce during the event belong to this call alone: the caller
     // hands them to the component's engine before the next call is taken.
     bool RunEvent(CRubyThreadEvent* event);
+    // Runs the event on the interpreter thread after every call posted before it, without
+    // waiting for it and without dropping it while the interpreter is busy; the host owns the
+    // event, and its outputs go to their components' engines. On an interpreter thread, or
+    // with a test runner, it runs at once. False, and nothing runs, when the host is not
+    // started or switched off.
+    bool PostEvent(CRubyThreadEvent* event);
 
     // Any thread, without waiting or allocating: the timed events (one, or a list linked
     // through m_nextQueued) are deleted on the interpreter thread, in their order, since they
@@ -164,9 +170,15 @@ private:
         std::vector<CTimedEventBase*> guiOutputs;
         bool done = false;      // the event ran (under m_stateMutex)
         bool abandoned = false; // the caller stopped waiting (under m_stateMutex)
+        bool posted = false;    // no caller waits for it (PostEvent)
     };
     using CallPointer = std::shared_ptr<PostedCall>;
 
+    // Runs the event where the interpreter thread need not take it: with a test runner, or on
+    // an interpreter thread. False when it is left to the interpreter thread.
+    bool RunInPlace(CRubyThreadEvent& event, bool& byRunner);
+    // Queues the call and wakes the thread. Under m_stateMutex.
+    void PushCallLocked(CallPointer call);
     bool RunOnInterpreterThread(EventPointer event);
     void HandBack(PostedCall& call, CInstRubyEdit* component);
     void ThreadBody();
@@ -180,6 +192,8 @@ private:
     // Deletes what DeleteLater took, in its order.
     void DeleteHandedEvents();
     void DeleteCollectedComponents();
+    // Whether a queued call's event uses the component. Under m_stateMutex.
+    bool IsUsedByQueuedCallLocked(const CInstRubyEdit* component) const;
     void Park();
     void QueueOutput(CTimedEventBase* event, bool timed);
 

@@ -14,7 +14,7 @@ std::atomic<uint32_t> g_nextSequence{0};
 
 CRubyThreadEvent::CRubyThreadEvent(CInstRubyEdit* component)
     : m_sequence(static_cast<int32_t>(g_nextSequence.fetch_add(1, std::memory_order_relaxed))),
-      m_component(component)
+      m_component(component), m_usedComponent(component)
 {
 }
 

@@ -37,6 +37,10 @@ public:
     // Taken from the process-wide sequence when the event is made.
     int32_t m_sequence;
     CInstRubyEdit* m_component;
+    // The script component whose members the event reads: its component, or the one a read of
+    // outputs works on. A collected component is deleted only once no queued event uses it, so
+    // that a call whose caller stopped waiting never runs on a freed component.
+    CInstRubyEdit* m_usedComponent;
 };
 
 // Calls a function on the interpreter thread; an empty function throws std::bad_function_call,

@@ -109,14 +109,24 @@ bool CInstRubyEdit::DetachForCollection()
     m_parent = nullptr;
     m_detached = true;
     DetachLiveScriptComponent(this);
-    // Whether the object was made is known only on the interpreter thread; without an
-    // interpreter it never was.
-    auto owned = std::make_shared<bool>(false);
+    // Without an interpreter the object never was made. Otherwise whether it was is known on
+    // the interpreter thread once every call posted before has run, those whose caller stopped
+    // waiting among them, which may still use the component: there a component without an
+    // object is deleted, and one with an object is left to it. Posted without a wait, so that
+    // a busy interpreter does not drop it.
     CRubyInterpreter& interpreter = CRubyInterpreter::Instance();
-    if (interpreter.IsServing())
-        interpreter.RunEvent(new CRubyThreadEventCustom("DetachForCollection", [this, owned]
-                                                        { *owned = m_rbSelf != kScriptNil; }));
-    return *owned;
+    if (!interpreter.IsServing())
+        return false;
+    return interpreter.PostEvent(new CRubyThreadEventCustom(
+        "DetachForCollection",
+        [this]
+        {
+            // From here on a collection of the object may delete the component.
+            m_detachSettled.store(true);
+            if (m_rbSelf == kScriptNil)
+                CRubyInterpreter::Instance().QueueComponentDeletion(this);
+        },
+        this, true));
 }
 
 void CInstRubyEdit::DeleteAfterCollection()

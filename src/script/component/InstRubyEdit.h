@@ -103,6 +103,9 @@ public:
     // deletes the component itself.
     bool DetachForCollection();
     bool IsDetachedForCollection() const { return m_detached; }
+    // The interpreter thread has taken the detached component over: the calls posted before
+    // the detach have run, and a collection of its object may delete it.
+    bool IsDetachSettled() const { return m_detachSettled.load(); }
 
     // CInst ---------------------------------------------------------------------------------
     std::string GetName() override;
@@ -473,6 +476,7 @@ private:
     std::string m_errorEventName;
     std::atomic<int32_t> m_timeoutMs{-1000};
     bool m_detached = false;
+    std::atomic<bool> m_detachSettled{false};
     bool m_deletingAfterCollection = false;
 
     // Interpreter thread: the deferred list of the trigger whose event runs (null outside one);

@@ -130,14 +130,15 @@ bool CInstRubyEdit::RunRead(const char* name, std::function<void(ScriptValue)> r
 {
     // The read owns what it fills: an abandoned wait leaves nothing behind for it to touch.
     // No component on the event: a read that cannot run leaves the component on.
-    return CRubyInterpreter::Instance().RunEvent(
-        new CRubyThreadEventCustom(name,
-                                   [this, read, index]
-                                   {
-                                       ScriptValue value = kScriptNil;
-                                       if (ReadOutput(index, value))
-                                           read(value);
-                                   }));
+    auto* event = new CRubyThreadEventCustom(name,
+                                             [this, read, index]
+                                             {
+                                                 ScriptValue value = kScriptNil;
+                                                 if (ReadOutput(index, value))
+                                                     read(value);
+                                             });
+    event->m_usedComponent = this;
+    return CRubyInterpreter::Instance().RunEvent(event);
 }
 
 CInstRubyEdit::OutputCache& CInstRubyEdit::CacheOfThisThread()

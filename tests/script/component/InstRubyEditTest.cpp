@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <functional>
+#include <future>
 #include <map>
 #include <thread>
 
@@ -870,6 +871,54 @@ TEST_F(ScriptComponentTest, AKeptModuleObjectOfADeletedModuleHasNoModule)
     delete module;
     EXPECT_EQ(EvaluateScript("($kept_module.caption rescue $!.class).to_s"), "TypeError");
     EXPECT_EQ(EvaluateScript("$kept_module.instance_variables.inspect"), "[]");
+}
+
+// An event whose deletion holds the interpreter thread between calls until it is released.
+class HeldDeletion : public CTimedEventBase
+{
+public:
+    HeldDeletion(std::promise<void>& entered, std::shared_future<void> release)
+        : m_entered(entered), m_release(std::move(release))
+    {
+    }
+    ~HeldDeletion() override
+    {
+        m_entered.set_value();
+        m_release.wait_for(std::chrono::minutes(1));
+    }
+
+private:
+    std::promise<void>& m_entered;
+    std::shared_future<void> m_release;
+};
+
+// In the editing environment with no wait, a call's caller goes on before the call runs. A
+// module deleted meanwhile leaves its script component to the interpreter thread, which runs
+// the call on the component first; the component's object owns it from then on.
+TEST_F(ScriptComponentTest, AComponentWhoseAbandonedCallWaitsOutlivesItsDeletedModule)
+{
+    auto* module = new CInstCustom(1, root, {0, 0}, nullptr);
+    root->m_content->AddComponent(module);
+    CInstRubyEdit* script =
+        AddScript({{kCtFloat, ""}}, {}, "def poke\n $poked = @ins.size\nend", module);
+    std::promise<void> entered;
+    std::promise<void> release;
+    CRubyInterpreter::Instance().DeleteLater(
+        new HeldDeletion(entered, release.get_future().share()));
+    ASSERT_EQ(entered.get_future().wait_for(std::chrono::minutes(1)), std::future_status::ready);
+    GetPreferences().m_rubyTimeout = 0;
+    script->RunMethod("poke", {});
+    root->m_content->RemoveComponent(module);
+    delete module;
+    release.set_value();
+    GetPreferences().m_rubyTimeout = 8000;
+    // A call may find the abandoned one still running and be dropped: it is made again.
+    std::string poked = "not run";
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (poked == "not run" && std::chrono::steady_clock::now() < deadline)
+        poked = EvaluateScript("$poked");
+    EXPECT_EQ(poked, "1");
+    EXPECT_TRUE(IsLiveScriptComponent(script));
 }
 
 TEST_F(ScriptComponentTest, ADeletedComponentLivesUntilItsObjectIsCollected)
