@@ -112,9 +112,11 @@ std::string& AppFolderOverride()
     return folder;
 }
 
+// Never destroyed: the parked script interpreter's thread may still read it while the process
+// exits. Guarded by DllPathMutex.
 std::string& DllPathValue()
 {
-    static std::string path;
+    static std::string& path = *new std::string;
     return path;
 }
 
