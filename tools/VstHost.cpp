@@ -353,8 +353,9 @@ constexpr tools::CommandOption kOptions[] = {
      "the host's product string (default \"velmorant-host\")"},
     {kInstances, "--instances", "N", "makes N instances at once, 1 to 64 (the first renders)"},
     {kReportThreads, "--report-threads", "",
-     "after closing and unloading, prints the number of the process's threads and their "
-     "names"},
+     "prints the names of the process's threads before closing; after closing and unloading, "
+     "their number and names, once only those from before the load and the plug-in's parked "
+     "script interpreter's are left (or a minute has passed)"},
     {kEditor, "--editor", "SECONDS",
      "opens the effect's editor in a window of the host's own on the X display (DISPLAY), "
      "keeps it open for SECONDS, then closes it; prints the windows the editor put there"},
@@ -1113,13 +1114,13 @@ int Render(AEffect* effect, const Options& options)
     return tools::kExitDone;
 }
 
-// The names of the process's threads, in the order the system lists them.
-std::vector<std::string> ThreadNames()
+// The process's threads, id and name, in the order the system lists them.
+std::vector<std::pair<std::string, std::string>> ListThreads()
 {
-    std::vector<std::string> names;
+    std::vector<std::pair<std::string, std::string>> threads;
     DIR* tasks = opendir("/proc/self/task");
     if (!tasks)
-        return names;
+        return threads;
     while (dirent* entry = readdir(tasks))
     {
         if (entry->d_name[0] == '.')
@@ -1127,10 +1128,44 @@ std::vector<std::string> ThreadNames()
         std::ifstream file(std::string("/proc/self/task/") + entry->d_name + "/comm");
         std::string name;
         std::getline(file, name);
-        names.push_back(name);
+        threads.emplace_back(entry->d_name, name);
     }
     closedir(tasks);
-    return names;
+    return threads;
+}
+
+// The names of the threads left after unload. A thread that the plug-in joined leaves the
+// system's list a moment after its join returned, later still on a loaded machine: the list
+// is taken again, for up to a minute, while a thread that came after the load (before is the
+// list of then) bears a name the plug-in gave it, other than its parked script interpreter's.
+// Threads without a name of their own bear the host's; they, and a thread that stays longer,
+// are listed with the rest.
+std::vector<std::string>
+ThreadNamesAfterUnload(const std::vector<std::pair<std::string, std::string>>& before)
+{
+    const std::string interpreter = "velmorant-ruby";
+    const std::string host = program_invocation_short_name;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    for (;;)
+    {
+        std::vector<std::pair<std::string, std::string>> threads = ListThreads();
+        const bool settled = std::all_of(
+            threads.begin(), threads.end(),
+            [&](const std::pair<std::string, std::string>& thread)
+            {
+                return thread.second == interpreter || host.rfind(thread.second, 0) == 0 ||
+                       std::any_of(before.begin(), before.end(),
+                                   [&](const auto& old) { return old.first == thread.first; });
+            });
+        if (settled || std::chrono::steady_clock::now() >= deadline)
+        {
+            std::vector<std::string> names;
+            for (const auto& [id, name] : threads)
+                names.push_back(name);
+            return names;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
 }
 
 // The sockets the process holds open (its X connections among them).
@@ -1283,6 +1318,7 @@ int Run(Options& options)
 {
     g_host.options = &options;
     const int32_t socketsBeforeLoad = CountOpenSockets();
+    const std::vector<std::pair<std::string, std::string>> threadsBeforeLoad = ListThreads();
 
     PluginLibrary plugin = OpenPluginLibrary(options.plugin);
     if (!plugin.entry)
@@ -1366,6 +1402,9 @@ int Run(Options& options)
         if (pass > 1)
             Dispatch(rendering, effClose);
     }
+    if (options.reportThreads)
+        for (const auto& [id, name] : ListThreads())
+            std::printf("thread while loaded: %s\n", name.c_str());
     for (AEffect* made : effects)
         Dispatch(made, effClose);
     dlclose(library);
@@ -1380,7 +1419,7 @@ int Run(Options& options)
     }
     if (options.reportThreads)
     {
-        std::vector<std::string> names = ThreadNames();
+        std::vector<std::string> names = ThreadNamesAfterUnload(threadsBeforeLoad);
         std::printf("threads after unload: %zu\n", names.size());
         for (const std::string& name : names)
             std::printf("thread: %s\n", name.c_str());

@@ -95,9 +95,11 @@ TEST(PluginEndToEnd, HostSeesTheSchematicsPinsAndHeader)
         EXPECT_NE(run.output.find(line), std::string::npos) << line << "\n" << run.output;
 }
 
-// After the last instance only the host's thread and the parked script interpreter (its
-// thread and, once it has waited for work, the interpreter's timer thread, which takes its
-// name) are left.
+// While the instances are open, every thread the plug-in started bears a name of its own (the
+// GUI thread's and each engine's timer's among them): none carries the host's. After the last
+// instance none of them is left, only the host's thread and the parked script interpreter
+// (its thread and, once it has waited for work, the interpreter's timer thread, which takes
+// its name).
 TEST(PluginEndToEnd, RendersAndUnloadsLeavingOnlyTheParkedInterpreter)
 {
     TempFolder temp;
@@ -107,11 +109,18 @@ TEST(PluginEndToEnd, RendersAndUnloadsLeavingOnlyTheParkedInterpreter)
     ASSERT_EQ(run.status, 0) << run.output;
     EXPECT_NE(run.output.find("instances: 2\n"), std::string::npos) << run.output;
     EXPECT_NE(run.output.find("rendered 2048 samples"), std::string::npos) << run.output;
+    ThreadReport loaded = ReadLoadedThreadReport(run.output);
+    EXPECT_EQ(loaded.host, 1) << run.output;
+    EXPECT_EQ(loaded.other, 0) << run.output;
+    for (const char* name : {"vlm-gui\n", "vlm-timer\n"})
+        EXPECT_NE(loaded.pluginNames.find(name), std::string::npos) << name << run.output;
+    EXPECT_EQ(ReadThreadReport(run.output).pluginNames, "") << run.output;
     EXPECT_TRUE(OnlyTheHostAndTheInterpreterAreLeft(run.output)) << run.output;
 }
 
 // The script component is made by the plug-in's own factory while the schematic loads, runs
-// its (empty) code on the interpreter of the instance, and is given up with its module.
+// its (empty) code on the interpreter of the instance, and is given up with its module; no
+// thread of the plug-in but the interpreter's is left after unload.
 TEST(PluginEndToEnd, AScriptComponentLoadsRunsAndUnloadsWithThePlugin)
 {
     TempFolder temp;
@@ -120,11 +129,12 @@ TEST(PluginEndToEnd, AScriptComponentLoadsRunsAndUnloadsWithThePlugin)
     {
         ProgramRun run = RunProgram(kHost,
                                     {plugin, "--instances", "2", "--rate", rate, "--samples",
-                                     "4096", "--output", temp / "out.wav"},
+                                     "4096", "--output", temp / "out.wav", "--report-threads"},
                                     {.withStandardError = true, .pluginLog = true});
         ASSERT_EQ(run.status, 0) << run.output;
         EXPECT_NE(run.output.find("rendered 4096 samples"), std::string::npos) << run.output;
         EXPECT_EQ(run.output.find("Script event"), std::string::npos) << run.output;
+        EXPECT_EQ(ReadThreadReport(run.output).pluginNames, "") << run.output;
     }
 }
 
