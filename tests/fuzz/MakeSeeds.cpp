@@ -12,6 +12,7 @@
 #include "graph/ModuleContent.h"
 #include "platform/Archive.h"
 #include "primitives/system/InstMathEvaluator.h"
+#include "registry/FactoryTable.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -73,6 +74,34 @@ std::vector<uint8_t> Container(const std::vector<uint8_t>& schematic)
     return container.Detach();
 }
 
+// The value fuzzer's seeds, for every type id the factory makes its inputs and its stored
+// record (the part byte, then the id): in values_all with the full large values, for
+// scripts/fuzz-values.sh; in values, which CI runs, with the seed run's sizes and for every
+// kSeedRunStride-th type id only, so that the run fits CI's time.
+constexpr int kSeedRunStride = 8;
+
+void WriteValueSeeds(const std::filesystem::path& root)
+{
+    const CFactoryTable& table = GetFactoryTable();
+    int registered = 0;
+    for (int typeId = 1; typeId < kFactorySlots; ++typeId)
+    {
+        if (table.Get(typeId) == nullptr)
+            continue;
+        const auto low = uint8_t(typeId & 0xFF);
+        const auto high = uint8_t(typeId >> 8);
+        const std::string id = std::to_string(typeId);
+        for (uint8_t part : {0, 1})
+        {
+            const std::string name = (part == 0 ? "inputs-" : "stored-") + id;
+            WriteSeed(root / "values_all", name, {part, low, high});
+            if (registered % kSeedRunStride == 0)
+                WriteSeed(root / "values", name, {uint8_t(part | 2), low, high});
+        }
+        ++registered;
+    }
+}
+
 // The flag byte the chunk and table harnesses read first, then the payload.
 std::vector<uint8_t> Flagged(bool flag, const std::vector<uint8_t>& payload)
 {
@@ -121,6 +150,7 @@ int main(int argc, char** argv)
         WriteSeed(root / "container", name, Container(schematic));
     }
     fuzz::WriteNestingSeeds(root);
+    WriteValueSeeds(root);
 
     platform::vst::AEffect* effect = fuzz::ToneDemoEffect();
     for (bool oneProgram : {false, true})

@@ -12,6 +12,7 @@
 #include "script/classes/ScriptFrameBlock.h"
 #include "streams/InstFrameDll.h"
 #include "streams/StreamBench.h"
+#include "support/SmallStack.h"
 
 #include <gtest/gtest.h>
 
@@ -164,6 +165,18 @@ TEST(FrameDll, WithoutALibraryOrFunctionFramesPassOnUnchanged)
         ASSERT_EQ(b.recorder->frames.size(), 1u);
         EXPECT_EQ(b.recorder->frames[0], (std::vector<float>{1.0f, 2.0f}));
     }
+}
+
+TEST(FrameDll, ALibraryNameOfAMegabyteOpensNothingOnTheSmallestHostStack)
+{
+    FrameDllBench b;
+    const std::string name(size_t(1) << 20, 'a');
+    ASSERT_TRUE(FinishesOnSmallStack([&] { b.Bind(name, "DoubleFrameSamples"); }));
+    RunOnSmallStack([&] { b.Bind(name, "DoubleFrameSamples"); });
+    EXPECT_FALSE(b.dll->HasFunction());
+    b.Send({1.0f});
+    ASSERT_EQ(b.recorder->frames.size(), 1u);
+    EXPECT_EQ(b.recorder->frames[0], (std::vector<float>{1.0f}));
 }
 
 TEST(FrameDll, TheFunctionReceivesTheParametersAndNoneBeforeTheyAreSet)

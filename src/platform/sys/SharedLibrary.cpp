@@ -1,6 +1,7 @@
 #include "platform/sys/SharedLibrary.h"
 
 #include <algorithm>
+#include <climits>
 #include <dlfcn.h>
 
 namespace platform
@@ -8,7 +9,9 @@ namespace platform
 
 LibraryHandle LoadSharedLibrary(const std::string& path)
 {
-    if (path.empty())
+    // The loader copies the name onto the calling thread's stack: a typed name of a megabyte
+    // would overflow a host thread's, and no path that long names a file.
+    if (path.empty() || path.size() >= PATH_MAX)
         return nullptr;
     std::string native = path;
     std::replace(native.begin(), native.end(), '\\', '/');

@@ -1,0 +1,38 @@
+#pragma once
+// What the value fuzzer leaves out for now, each with the fault it would report: a fault known
+// and being mended stays out of the seed run until its mend lands, and comes back in then.
+
+#include <cstddef>
+
+enum class ValuePart
+{
+    kInputs = 0,
+    kStored = 1,
+};
+
+struct ValueExclusion
+{
+    int typeId;
+    // The input, or the byte of the stored record; -1 for all of them.
+    int index;
+    ValuePart part;
+    const char* fault;
+};
+
+inline constexpr ValueExclusion kValueExclusions[] = {
+    // The biquad curves' point count (input 8) has no bound: INT_MAX points grow gigabytes.
+    {356, 8, ValuePart::kInputs, "the magnitude curve's typed point count has no bound"},
+    {357, 8, ValuePart::kInputs, "the phase curve's typed point count has no bound"},
+    // A stored height of the clamp's size: each paint costs more than a second.
+    {154, -1, ValuePart::kStored,
+     "the DSP code component draws its whole stored height, not the part a window shows"},
+};
+
+inline bool IsExcluded(int typeId, int index, ValuePart part)
+{
+    for (const ValueExclusion& exclusion : kValueExclusions)
+        if (exclusion.typeId == typeId && exclusion.part == part &&
+            (exclusion.index == -1 || exclusion.index == index))
+            return true;
+    return false;
+}

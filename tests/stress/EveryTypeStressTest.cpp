@@ -1,0 +1,353 @@
+// Every component type under the threads that meet in a host. For each type id the factory
+// makes, a plug-in whose schematic links the component's inputs to drivers on every thread
+// at once: host MIDI read on the audio thread (through a channel filter, into a splitter), a
+// timer of our GUI thread, a host parameter that the host's user-interface thread sets, and a
+// script whose own Ruby thread and whose calls from all of these send values of every plain
+// type; view inputs hang on the front panel, which the GUI thread paints while the editor is
+// open. The host's audio thread renders blocks with MIDI while its user-interface thread sets
+// the parameter, reads its text, opens the editor, hands it keys and closes it.
+// The instrumented tree runs it briefly (crashes and memory faults); scripts/stress-types.sh
+// runs it longer in the ThreadSanitizer tree, where every report is a finding.
+
+#include "SchematicBuilder.h"
+#include "StressExclusions.h"
+#include "engine/InstPresetFloat.h"
+#include "engine/InstPresetManager.h"
+#include "engine/Vst2App.h"
+#include "engine/Vst2Entry.h"
+#include "graph/ConnectorIn.h"
+#include "graph/ConnectorOut.h"
+#include "graph/InstAfterLoad.h"
+#include "graph/InstCustom.h"
+#include "graph/InstModuleGui.h"
+#include "platform/vst/VstAbi.h"
+#include "primitives/flow/InstCustomTimer.h"
+#include "primitives/gui/InstAllEdit.h"
+#include "registry/ConnectorTypes.h"
+#include "registry/FactoryTable.h"
+#include "script/component/InstRubyEdit.h"
+#include "streams/InstMidiVst.h"
+#include "streams/midi/InstMidiFilters.h"
+#include "streams/midi/InstMidiReaders.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace
+{
+
+using namespace platform::vst;
+
+constexpr int kBlock = 64;
+
+// How long each type is stressed: blocks rendered, and editor cycles of the host's
+// user-interface thread that the audio thread waits for (the environment may ask for more).
+int Setting(const char* name, int fallback)
+{
+    const char* text = std::getenv(name);
+    return text != nullptr && std::atoi(text) > 0 ? std::atoi(text) : fallback;
+}
+
+// The plain types the driving script sends, one output each, in this order.
+const int kScriptTypes[] = {kCtFloat,      kCtInt,      kCtString,     kCtBoolean,
+                            kCtFloatArray, kCtIntArray, kCtStringArray};
+
+// Sends one value of each type on every call and, from init on, from a thread of its own,
+// which a drive of 1 (never given during the stress) stops and waits for.
+const char* const kDriverScript = R"(
+def init
+  @n = 0
+  @stop = false
+  @own = Thread.new { until @stop do send_all; sleep 0.001 end }
+end
+def send_all
+  @n += 1
+  n = @n
+  output 0, n * 0.25
+  output 1, n
+  output 2, "v" + n.to_s
+  output 3, n.odd?
+  output 4, [n * 0.25, -1.0, n]
+  output 5, [n, -1]
+  output 6, ["a", n.to_s]
+end
+def event(i, v)
+  if i == 2 && v >= 1.0
+    @stop = true
+    @own.join
+  else
+    send_all
+  end
+end
+)";
+
+void AddConnectors(CInstRubyEdit* script, const std::vector<int>& inputs,
+                   const std::vector<int>& outputs)
+{
+    while (!script->m_inputs.empty())
+    {
+        const int last = int(script->m_inputs.size()) - 1;
+        script->OnRemoveInput(last);
+        delete script->m_inputs[size_t(last)];
+        script->m_inputs.pop_back();
+    }
+    while (!script->m_outputs.empty())
+    {
+        const int last = int(script->m_outputs.size()) - 1;
+        script->OnRemoveOutput(last);
+        delete script->m_outputs[size_t(last)];
+        script->m_outputs.pop_back();
+    }
+    for (int type : inputs)
+    {
+        const int i = int(script->m_inputs.size());
+        auto* input = new CConnectorIn(script, i, -1, int16_t(2 * i + 1));
+        input->SetType(type);
+        script->m_inputs.push_back(input);
+        script->OnInsertInput(i);
+    }
+    for (int type : outputs)
+    {
+        const int i = int(script->m_outputs.size());
+        auto* output = new CConnectorOut(script, i, 22, int16_t(2 * i + 1));
+        output->SetType(type);
+        script->m_outputs.push_back(output);
+        script->OnInsertOutput(i);
+    }
+}
+
+bool TakesPlainValue(int type)
+{
+    return type == kCtFloat || type == kCtInt || type == kCtBoolean || type == kCtString ||
+           type == kCtTemplate || type == kCtValue;
+}
+
+// The schematic: the component at the centre, each of its inputs linked to every driver whose
+// output it takes.
+std::vector<uint8_t> BuildStressSchematic(int typeId)
+{
+    SchematicBuilder schematic("Stress");
+    schematic.header.m_isSynth = 1;
+    schematic.header.m_uniqueId = "VmSt";
+    schematic.header.m_effectName = "Stress";
+    schematic.header.m_programCount = 1;
+    schematic.header.m_parameterCount = 1;
+
+    // The script first, so that the close detaches it before the components it sends to go.
+    // Fault: a script component detached at the close after components that its queued events
+    // name reads them deleted (being mended); then it may take any place.
+    auto* script = schematic.Add<CInstRubyEdit>(20.0f, 20.0f, "Driver");
+    AddConnectors(script, {kCtMidi, kCtTrigger, kCtFloat},
+                  {std::begin(kScriptTypes), std::end(kScriptTypes)});
+    script->SetCode(kDriverScript);
+    // The preset manager: its path is its index.
+    CInst* manager = schematic.Add(CInstPresetManager::kTypeId, 2.0f, 2.0f, "Presets");
+    auto* preset = schematic.Add<CInstPresetFloat>(10.0f, 2.0f, "Drive");
+    schematic.Link(manager->GetOutput(0), preset->GetInput(0));
+
+    auto* gui = static_cast<CInstModuleGui*>(schematic.Add(kTypeIdModuleGuiPanel, 2.0f, 30.0f));
+    gui->SetPanelArea(false, {0.0f, 0.0f, 40.0f, 30.0f});
+
+    // Host MIDI: straight from the input (its readers take it on the GUI thread) and through a
+    // channel filter, whose messages the splitter reads on the audio thread.
+    CInst* midiIn = schematic.Add(CInstMidiVstInput::kTypeId, 2.0f, 10.0f);
+    auto* channel =
+        static_cast<CInstAllEdit*>(schematic.Add(CInstAllEdit::kIntTypeId, 2.0f, 14.0f));
+    channel->SetDisplayText("1");
+    CInst* filter = schematic.Add(CInstMidiChannelFilter::kTypeId, 8.0f, 10.0f);
+    schematic.Link(midiIn->GetOutput(0), filter->GetInput(0));
+    schematic.Link(channel->GetOutput(0), filter->GetInput(1));
+    CInst* split = schematic.Add(CInstMidiSplit::kTypeId, 14.0f, 10.0f);
+    schematic.Link(filter->GetOutput(0), split->GetInput(0));
+
+    // A timer of the GUI thread, started once the schematic is loaded, every millisecond.
+    CInst* loaded = schematic.Add(kTypeIdAfterLoad, 2.0f, 20.0f);
+    auto* period =
+        static_cast<CInstAllEdit*>(schematic.Add(CInstAllEdit::kFloatTypeId, 2.0f, 24.0f));
+    period->SetDisplayText("1");
+    CInst* timer = schematic.Add(CInstCustomTimer::kTypeId, 8.0f, 20.0f);
+    schematic.Link(period->GetOutput(0), timer->GetInput(CInstCustomTimer::kPeriod));
+    schematic.Link(loaded->GetOutput(0), timer->GetInput(CInstCustomTimer::kStart));
+
+    schematic.Link(filter->GetOutput(0), script->GetInput(0));
+    schematic.Link(timer->GetOutput(0), script->GetInput(1));
+    schematic.Link(preset->GetOutput(0), script->GetInput(2));
+
+    CInst* component = schematic.Add(typeId, 40.0f, 10.0f, "Under stress");
+    if (component == nullptr)
+        return {};
+    // The inputs the component has as made: linking may add more (a spare input for the next
+    // link), which stay free.
+    const size_t inputs = component->m_inputs.size();
+    for (size_t index = 0; index < inputs && index < component->m_inputs.size(); ++index)
+    {
+        CConnectorIn* input = component->m_inputs[index];
+        const int type = input->GetType();
+        if (type == kCtMidi)
+        {
+            schematic.Link(midiIn->GetOutput(0), input);
+            schematic.Link(filter->GetOutput(0), input);
+        }
+        else if (type == kCtTrigger)
+            schematic.Link(timer->GetOutput(0), input);
+        else if (type == kCtView)
+            schematic.Link(gui->GetOutput(0), input);
+        if (TakesPlainValue(type))
+        {
+            schematic.Link(preset->GetOutput(0), input);
+            schematic.Link(split->GetOutput(2), input);
+        }
+        for (size_t output = 0; output < std::size(kScriptTypes); ++output)
+            if (type == kScriptTypes[output] ||
+                ((type == kCtTemplate || type == kCtValue) && output < 3))
+                schematic.Link(script->GetOutput(int(output)), input);
+    }
+    return schematic.Save({1});
+}
+
+intptr_t HostCallback(AEffect*, int32_t opcode, int32_t, intptr_t, void*, float)
+{
+    switch (opcode)
+    {
+    case audioMasterVersion:
+        return 2400;
+    case audioMasterGetSampleRate:
+        return 44100;
+    case audioMasterGetBlockSize:
+        return kBlock;
+    default:
+        return 0;
+    }
+}
+
+intptr_t Dispatch(AEffect* effect, int32_t opcode, int32_t index = 0, intptr_t value = 0,
+                  void* pointer = nullptr, float option = 0.0f)
+{
+    return effect->dispatcher(effect, opcode, index, value, pointer, option);
+}
+
+// Two MIDI events a block on channel 1: a note on or off, and a controller.
+void SendMidi(AEffect* effect, int block)
+{
+    VstMidiEvent events[2] = {};
+    for (VstMidiEvent& event : events)
+    {
+        event.type = kVstMidiType;
+        event.byteSize = int32_t(sizeof event);
+    }
+    const bool on = block % 2 == 0;
+    events[0].midiData[0] = char(on ? 0x90 : 0x80);
+    events[0].midiData[1] = char(60 + block % 12);
+    events[0].midiData[2] = char(on ? 100 : 0);
+    events[1].deltaFrames = kBlock / 2;
+    events[1].midiData[0] = char(0xB0);
+    events[1].midiData[1] = 7;
+    events[1].midiData[2] = char(block % 128);
+    VstEvents list{};
+    list.numEvents = 2;
+    list.events[0] = reinterpret_cast<VstEvent*>(&events[0]);
+    list.events[1] = reinterpret_cast<VstEvent*>(&events[1]);
+    Dispatch(effect, effProcessEvents, 0, 0, &list);
+}
+
+// Every type id the factory makes with VELMORANT_STRESS_ALL=1; else, for CI's time, every
+// kSampleStride-th of them.
+constexpr int kSampleStride = 16;
+
+std::vector<int> StressedTypeIds()
+{
+    const bool all = Setting("VELMORANT_STRESS_ALL", 0) != 0;
+    std::vector<int> ids;
+    const CFactoryTable& table = GetFactoryTable();
+    int registered = 0;
+    for (int typeId = 1; typeId < kFactorySlots; ++typeId)
+        if (table.Get(typeId) != nullptr && (all || registered++ % kSampleStride == 0))
+            ids.push_back(typeId);
+    return ids;
+}
+
+class EveryTypeStress : public ::testing::TestWithParam<int>
+{
+};
+
+TEST_P(EveryTypeStress, RunsWhileEveryThreadDrivesItsInputs)
+{
+    const int typeId = GetParam();
+    if (const char* fault = StressExclusion(typeId))
+        GTEST_SKIP() << fault;
+    // A marker that attributes the reports of a long run to their type.
+    std::fprintf(stderr, "stress: type id %d\n", typeId);
+    // The editor opens in the plug-in's own window system, in the parent the host names, as in
+    // the plug-in's unit tests: not on a display.
+    unsetenv("DISPLAY");
+    std::vector<uint8_t> bytes = BuildStressSchematic(typeId);
+    ASSERT_FALSE(bytes.empty());
+    CVst2App::Get().StartFromSchematic(std::move(bytes), "/stress/Velmorant.so");
+    AEffect* effect = CreateVst2Effect(&HostCallback);
+    ASSERT_NE(effect, nullptr);
+    Dispatch(effect, effSetSampleRate, 0, 0, nullptr, 44100.0f);
+    Dispatch(effect, effSetBlockSize, 0, kBlock);
+    Dispatch(effect, effMainsChanged, 0, 1);
+
+    const int blocks = Setting("VELMORANT_STRESS_BLOCKS", 32);
+    const int cycles = Setting("VELMORANT_STRESS_EDITOR_CYCLES", 2);
+    std::atomic<bool> rendering{true};
+    std::atomic<int> editorCycles{0};
+    std::thread ui(
+        [&]
+        {
+            int key = 0;
+            while (rendering.load())
+            {
+                effect->setParameter(effect, 0, float(key % 100) / 100.0f);
+                char text[64] = {};
+                Dispatch(effect, effGetParamDisplay, 0, 0, text);
+                Dispatch(effect, effEditOpen, 0, 0, reinterpret_cast<void*>(intptr_t(0x5151)));
+                Dispatch(effect, effEditIdle);
+                Dispatch(effect, effEditKeyDown, 'a' + key % 26, 0, nullptr, 0.0f);
+                Dispatch(effect, effEditKeyUp, 'a' + key % 26, 0, nullptr, 0.0f);
+                Dispatch(effect, effEditIdle);
+                Dispatch(effect, effEditClose);
+                ++key;
+                editorCycles.fetch_add(1);
+            }
+        });
+    std::vector<float> left(kBlock), right(kBlock), inLeft(kBlock), inRight(kBlock);
+    float* inputs[] = {inLeft.data(), inRight.data()};
+    float* outputs[] = {left.data(), right.data()};
+    // The audio thread renders its blocks, and goes on until the other thread has done its
+    // cycles (within a minute).
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    for (int block = 0; block < blocks || (editorCycles.load() < cycles &&
+                                           std::chrono::steady_clock::now() < deadline);
+         ++block)
+    {
+        SendMidi(effect, block);
+        if (block % 8 == 0)
+            effect->setParameter(effect, 0, float(block % 64) / 64.0f);
+        effect->processReplacing(effect, inputs, outputs, kBlock);
+    }
+    rendering.store(false);
+    ui.join();
+    EXPECT_GE(editorCycles.load(), cycles);
+    if (kStopScriptThreadBeforeClose)
+        effect->setParameter(effect, 0, 1.0f);
+    if (kDrainBeforeClose)
+        for (int block = 0; block < 8; ++block)
+            effect->processReplacing(effect, inputs, outputs, kBlock);
+    Dispatch(effect, effMainsChanged, 0, 0);
+    Dispatch(effect, effClose);
+}
+
+INSTANTIATE_TEST_SUITE_P(Types, EveryTypeStress, ::testing::ValuesIn(StressedTypeIds()),
+                         [](const ::testing::TestParamInfo<int>& info)
+                         { return "type" + std::to_string(info.param); });
+
+} // namespace

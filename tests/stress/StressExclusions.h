@@ -1,0 +1,39 @@
+#pragma once
+// The types the thread stress leaves out for now, each with the fault it would report: a fault
+// known and being mended stays out until its mend lands, and comes back in then.
+
+struct StressExcludedType
+{
+    int typeId;
+    const char* fault;
+};
+
+inline constexpr StressExcludedType kStressExclusions[] = {
+    // The host's audio input and output: the engine makes them for the root module's pins at
+    // each load; they have no descriptor and are never saved.
+    {207, "not a stored type: made by the engine for the root module's pins"},
+    {332, "not a stored type: made by the engine for the root module's pins"},
+    // The array queue under the stress kept the host's user-interface thread from finishing
+    // one editor cycle within a minute.
+    {620, "the array queue answers requests from its array without the lock its triggers hold; "
+          "under the stress the host's user-interface thread waited more than a minute"},
+};
+
+// Renders silent blocks before the close, so that no MIDI the host sent is still queued then.
+// Fault: a script component whose engine still holds queued host MIDI at the close crashes
+// it (the cancel of its events reads components already deleted); being mended.
+inline constexpr bool kDrainBeforeClose = true;
+
+// Stops the driving script's own thread, and waits for it, before the close.
+// Fault: a script's own Ruby thread that goes on sending while its plug-in closes reads the
+// component's deleted connectors (a use after free in the output's queueing).
+inline constexpr bool kStopScriptThreadBeforeClose = true;
+
+// The fault that keeps the type out; null for a type that runs.
+inline const char* StressExclusion(int typeId)
+{
+    for (const StressExcludedType& excluded : kStressExclusions)
+        if (excluded.typeId == typeId)
+            return excluded.fault;
+    return nullptr;
+}
