@@ -87,8 +87,8 @@ TEST(DspHighlighter, ReadsEveryProgramOfTheTranslatorsTestsWithoutError)
 
 } // namespace
 
-// The editor's check of a text takes time in proportion to it: a line of 24,000 spans above
-// 300,000 empty lines took minutes when every line looked at every span of the text.
+// The editor's check of a text takes time in proportion to it: a line of 28,000 spans above
+// 300,000 blank lines took minutes when every line looked at every span of the text.
 TEST(CodeComponentHighlightTime, ManyLinesUnderManySpansAreCheckedInLinearTime)
 {
     TestSchematic schematic;
@@ -98,9 +98,10 @@ TEST(CodeComponentHighlightTime, ManyLinesUnderManySpansAreCheckedInLinearTime)
     constexpr int kStatements = 4000;
     for (int statement = 0; statement < kStatements; ++statement)
         text += "out = 0.5; ";
-    constexpr int kEmptyLines = 300000;
-    for (int line = 0; line < kEmptyLines; ++line)
-        text += "\r\n";
+    text += "\r\n";
+    constexpr int kBlankLines = 300000;
+    for (int line = 0; line < kBlankLines; ++line)
+        text += " \r\n";
     CMultiLineEditor& editor = code->GetEditingEditor();
     const auto start = std::chrono::steady_clock::now();
     editor.SetText(text);
@@ -108,11 +109,11 @@ TEST(CodeComponentHighlightTime, ManyLinesUnderManySpansAreCheckedInLinearTime)
     // A few seconds in the instrumented tree on a loaded machine; minutes before.
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
     EXPECT_EQ(editor.GetErrorLine(), -1);
-    ASSERT_EQ(editor.GetLineSpans().size(), size_t(kEmptyLines + 2));
+    ASSERT_EQ(editor.GetLineSpans().size(), size_t(kBlankLines + 3));
     const LineRecord& statements = editor.GetLineSpans()[1];
     ASSERT_EQ(statements.size(), size_t(7 * kStatements));
     EXPECT_EQ(LineRecord(statements.begin(), statements.begin() + 7),
               (LineRecord{{0, 2, 16}, {3, 3, -1}, {4, 4, 2}, {5, 5, -1}, {6, 8, 10}, {9, 9, 2},
                           {10, 10, -1}}));
-    EXPECT_EQ(editor.GetLineSpans()[kEmptyLines], LineRecord{});
+    EXPECT_EQ(editor.GetLineSpans()[kBlankLines + 1], (LineRecord{{0, 0, -1}}));
 }
