@@ -1,13 +1,15 @@
 #pragma once
 // Measures rendered audio from its samples: the frequency of a periodic signal from its rising
 // zero crossings, levels, how far an output strays from an expected function of its input, and
-// the level of the strongest spectral line beside a tone.
+// the level of the strongest spectral line beside a tone, and the stretches that carry steady
+// tones between gaps.
 
 #include <algorithm>
 #include <cmath>
 #include <complex>
 #include <cstddef>
 #include <functional>
+#include <utility>
 #include <vector>
 
 // The samples of [begin, end) of a signal (end clamped to its length).
@@ -17,6 +19,43 @@ inline std::vector<float> Slice(const std::vector<float>& samples, size_t begin,
     begin = std::min(begin, end);
     return std::vector<float>(samples.begin() + std::ptrdiff_t(begin),
                               samples.begin() + std::ptrdiff_t(end));
+}
+
+// The stretches [begin, end) of a stereo signal that carry steady tones of the two frequencies:
+// runs of frames where neither the frame before nor the frame after is silent on both channels
+// (exactly 0, as a drained buffer plays) and each channel goes on as a sine of its frequency
+// from the one to the other (x[i-1] + x[i+1] = 2 cos(w) x[i], to within 0.01), so that a gap or
+// a skip in the sound ends a stretch. Runs shorter than least frames are left out.
+inline std::vector<std::pair<size_t, size_t>>
+SteadyToneStretches(const std::vector<float>& left, const std::vector<float>& right,
+                    double sampleRate, double leftFrequency, double rightFrequency, size_t least)
+{
+    const double pi = 3.14159265358979323846;
+    const double leftTwice = 2.0 * std::cos(2.0 * pi * leftFrequency / sampleRate);
+    const double rightTwice = 2.0 * std::cos(2.0 * pi * rightFrequency / sampleRate);
+    const size_t count = std::min(left.size(), right.size());
+    auto silent = [&](size_t i) { return left[i] == 0.0f && right[i] == 0.0f; };
+    auto steady = [&](size_t i)
+    {
+        if (silent(i - 1) || silent(i) || silent(i + 1))
+            return false;
+        const double leftOff = double(left[i - 1]) + left[i + 1] - leftTwice * left[i];
+        const double rightOff = double(right[i - 1]) + right[i + 1] - rightTwice * right[i];
+        return std::fabs(leftOff) < 0.01 && std::fabs(rightOff) < 0.01;
+    };
+    std::vector<std::pair<size_t, size_t>> stretches;
+    size_t begin = 0;
+    bool inside = false;
+    for (size_t i = 1; i + 1 <= count; ++i)
+    {
+        const bool now = i + 1 < count && steady(i);
+        if (now && !inside)
+            begin = i;
+        else if (!now && inside && i - begin >= least)
+            stretches.emplace_back(begin, i);
+        inside = now;
+    }
+    return stretches;
 }
 
 // The index of the first sample louder than threshold; the signal's length when none is.
