@@ -35,15 +35,9 @@ class DataBlockBoundTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        platform::ResetProcessState();
-        SetRunMode(2);
-        ClearGeneratedCodeFault();
-        ResetCodeBufferSize();
+        ResetGeneratedCodeState();
         schematic.synth.SetSampleRate(44100.0f, true);
-        output = new CInstStreamVstOutput(schematic.root, {200, 10});
-        schematic.root->m_content->AddComponent(output);
-        output->AddInput();
-        output->AddInput();
+        output = AddHostOutput(schematic.root, 2);
         // Channel 1 sounds a constant from code of its own.
         CInstStreamCode* constant = AddCode(kTypeIdDspCode, "streamout out;out = 0.25;");
         LinkAsEditor(schematic.root, constant, 1, output, 0);

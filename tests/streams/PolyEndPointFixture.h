@@ -6,16 +6,20 @@
 // output row.
 
 #include "asm/CodeBufferRoom.h"
+#include "asm/CodeGuard.h"
 #include "asm/CodeLibrary.h"
 #include "asm/CompiledCode.h"
+#include "engine/CodeBuffer.h"
 #include "graph/ConnectorIn.h"
 #include "graph/ConnectorOut.h"
 #include "graph/Inst.h"
 #include "graph/InstCustom.h"
 #include "graph/Link.h"
 #include "graph/ModuleContent.h"
+#include "platform/ProcessState.h"
 #include "registry/ConnectorTypes.h"
 #include "registry/FactoryTable.h"
+#include "streams/InstStreamVstOutput.h"
 #include "streams/InstVoicesToPoly.h"
 #include "streams/PolyStreamEndPoint.h"
 
@@ -200,4 +204,24 @@ inline void LinkAsEditor(CInstCustom* module, CInst* from, int output, CInst* to
     CLink* link = module->AddLink(from->GetOutput(output), to->GetInput(input));
     link->Disconnect(false);
     link->Connect(true);
+}
+
+// A fresh state for generated code: the process's state reset, run mode 2, no fault recorded
+// and the code buffer at its usual size.
+inline void ResetGeneratedCodeState()
+{
+    platform::ResetProcessState();
+    SetRunMode(2);
+    ClearGeneratedCodeFault();
+    ResetCodeBufferSize();
+}
+
+// The host output of the module, with so many inputs.
+inline CInstStreamVstOutput* AddHostOutput(CInstCustom* module, int inputs)
+{
+    auto* output = new CInstStreamVstOutput(module, {200, 10});
+    module->m_content->AddComponent(output);
+    for (int i = 0; i < inputs; ++i)
+        output->AddInput();
+    return output;
 }

@@ -43,10 +43,7 @@ class PolyInputFromAnotherThread : public ::testing::Test
 protected:
     void SetUp() override
     {
-        platform::ResetProcessState();
-        SetRunMode(2);
-        ClearGeneratedCodeFault();
-        ResetCodeBufferSize();
+        ResetGeneratedCodeState();
         CInstMidiToVoices::ResetVoiceIds();
         schematic.synth.SetSampleRate(44100.0f, true);
     }
@@ -60,9 +57,7 @@ protected:
     // with the value (a float, or an array of it).
     void Build(const char* text, int sourceType, float value)
     {
-        auto* output = new CInstStreamVstOutput(schematic.root, {200, 10});
-        schematic.root->m_content->AddComponent(output);
-        output->AddInput();
+        CInstStreamVstOutput* output = AddHostOutput(schematic.root, 1);
         CInst* midiIn = Add(CInstMidiVstInput::kTypeId);
         CInst* allocator = Add(CInstMidiToVoices::kTypeId);
         voices = static_cast<CInstVoicesToPoly*>(Add(610));
