@@ -30,6 +30,8 @@ std::string GetWaveTableCachePath(bool isDouble, bool isTriangle);
 // Waits until every worker thread that fills a set has finished, and joins it; the process's
 // exit does so too.
 void WaitForWaveTables();
-// Frees every table (after joining the workers); the next request makes it anew. Called when
-// the plug-in's last instance closes, when no code that reads the tables is left, and by tests.
+// Frees every table (after joining the workers); the next request makes it anew. Only tests
+// call it: the tables stay for the life of the process, since generated code addresses them
+// and code made by one instance may be reused by a later one. The plug-in's last close joins
+// the workers (WaitForWaveTables) and keeps the tables.
 void FreeWaveTables();

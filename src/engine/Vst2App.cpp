@@ -160,8 +160,9 @@ void CVst2App::OnInstanceDestroyed(CVst2Plugin* plugin)
             m_stopServices();
         // The SDK modules stay loaded, shared by every instance, until the last one goes.
         CSdkModuleRegistry::GetInstance().FreeAllModules();
-        // No code that reads the wave tables is left: they go, and their workers are joined.
-        FreeWaveTables();
+        // The wave tables' fill workers are joined; the tables themselves stay for the process,
+        // since code made while they existed addresses them and a later instance may reuse it.
+        WaitForWaveTables();
         // No component receives MIDI input: the devices close and their threads end.
         CloseMidiInDevices();
         // A pointer an instance hid shows again; the next instance starts with it shown.

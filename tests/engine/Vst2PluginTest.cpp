@@ -523,9 +523,10 @@ TEST_F(Vst2PluginTest, APointerHiddenByAnInstanceShowsAgainWhenTheLastOneCloses)
     CVst2App::Get().ExitInstance();
 }
 
-// The oscillator tables go with the last instance (and its workers with them): the next
-// instance makes them anew, here from their cache file, which was changed in between.
-TEST_F(Vst2PluginTest, TheWaveTablesGoWithTheLastInstanceAndTheNextOneMakesThemAnew)
+// The oscillator tables outlive the last instance, whose close joins their workers: code made
+// while they existed addresses them, so the next instance finds them as they were and does not
+// read its cache file again, here changed in between.
+TEST_F(Vst2PluginTest, TheWaveTablesOutliveTheLastInstanceForTheCodeThatAddressesThem)
 {
     FreeWaveTables();
     SchematicSpec spec = StereoEffect();
@@ -549,7 +550,7 @@ TEST_F(Vst2PluginTest, TheWaveTablesGoWithTheLastInstanceAndTheNextOneMakesThemA
     EXPECT_EQ(static_cast<const float*>(GetWaveTable("sawtooth"))[marked], made);
     Close(second);
     ASSERT_NE(Make(spec), nullptr);
-    EXPECT_EQ(static_cast<const float*>(GetWaveTable("sawtooth"))[marked], mark);
+    EXPECT_EQ(static_cast<const float*>(GetWaveTable("sawtooth"))[marked], made);
 }
 
 // A MIDI input device records (on a thread of its own) until the last instance closes: then
