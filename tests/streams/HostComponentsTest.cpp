@@ -1,6 +1,7 @@
 #include "asm/CodeGuard.h"
 #include "asm/CodeLibrary.h"
 #include "asm/CompiledCode.h"
+#include "engine/AudioEngineLock.h"
 #include "engine/HostBlockRenderer.h"
 #include "engine/MidiMessage.h"
 #include "engine/VstPlugin.h"
@@ -225,7 +226,13 @@ TEST_F(HostComponentsTest, HostMidiLeavesTheMidiInputAtItsSample)
     renderer.AddHostMidi(5, 0x90, 60, 100);
     renderer.AddHostMidi(12, 0x90, 64, 100);
     float* outputs[] = {nullptr};
-    renderer.ProcessBlock(nullptr, outputs, 16, true);
+    {
+        // Held across the block: a tick of the engine's timer that took the audio mutex first
+        // would have the block's first samples rendered as silence, and the rest as a piece
+        // of its own whose positions start there.
+        AudioEngineGuard hold;
+        renderer.ProcessBlock(nullptr, outputs, 16, true);
+    }
     EXPECT_EQ(probe->arrivals, (std::vector<MidiProbe::Arrival>{{5, 60}, {12, 64}}));
 }
 
