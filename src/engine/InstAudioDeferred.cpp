@@ -1,6 +1,7 @@
 #include "engine/InstAudioDeferred.h"
 
 #include "platform/AudioThread.h"
+#include "platform/sys/GuiThread.h"
 
 CInstAudioDeferred::CInstAudioDeferred(int16_t typeCode, CInstCustom* parent,
                                        platform::PointF position)
@@ -12,10 +13,24 @@ bool CInstAudioDeferred::DeferFromAudioThread(int index)
 {
     if (!platform::IsAudioThread())
         return false;
+    Mark(index);
+    return true;
+}
+
+bool CInstAudioDeferred::DeferToGuiThread(int index)
+{
+    // The audio thread asks the GUI thread's state nothing: it only marks.
+    if (!platform::IsAudioThread() && platform::GuiThread::Get().IsGuiThread())
+        return false;
+    Mark(index);
+    return true;
+}
+
+void CInstAudioDeferred::Mark(int index)
+{
     // The mark carries no data: the inputs are read when the trigger is delivered.
     if (index >= 0 && index < 32)
         m_deferredInputs.fetch_or(1u << index, std::memory_order_relaxed);
-    return true;
 }
 
 void CInstAudioDeferred::Tick()

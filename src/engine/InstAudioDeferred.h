@@ -22,8 +22,12 @@ protected:
     // On the audio thread: marks the trigger of the input (0 to 31) for the next tick and
     // answers true (also when one already waits). False elsewhere.
     bool DeferFromAudioThread(int index);
+    // The same on every thread but the GUI thread, for state that the GUI thread alone owns.
+    bool DeferToGuiThread(int index);
 
 private:
+    void Mark(int index);
+
     // One bit per input whose trigger waits for the next tick.
     std::atomic<uint32_t> m_deferredInputs{0};
 };

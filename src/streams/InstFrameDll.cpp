@@ -73,7 +73,7 @@ void CInstFrameDll::Save(platform::Archive& archive)
 
 void CInstFrameDll::L2R_TriggerId(int32_t passId, int index)
 {
-    if (index < 1 || index > 3 || DeferFromAudioThread(index))
+    if (index < 1 || index > 3 || DeferToGuiThread(index))
         return;
     CConnectorIn* input = GetInput(index);
     if (input == nullptr)

@@ -5,7 +5,9 @@
 // passed with every frame.
 //
 // The library is opened once per name, off the audio thread, and closed when the name changes
-// and when the component goes. Frames arrive on the audio thread: there the component only
+// and when the component goes. The GUI thread owns the names, the parameters and the library:
+// a trigger of inputs 1 to 3 on any other thread reaches them at the component's next tick, so
+// two threads never rebind at once. Frames arrive on the audio thread: there the component only
 // copies samples, calls the function and sends a pooled block on; it neither allocates nor
 // waits. A new library, function or parameter set is published as one binding that the audio
 // thread picks up at its next frame; the old one is freed once no call uses it.
@@ -38,7 +40,8 @@ public:
     void Load(platform::Archive& archive, int version) override;
     void Save(platform::Archive& archive) override;
     // Inputs 1 and 2: the names (the library is opened or the function looked up again when
-    // they change); input 3: the parameters. From the audio thread, at the next GUI tick.
+    // they change); input 3: the parameters. From another thread than the GUI thread, at the
+    // next tick.
     void L2R_TriggerId(int32_t passId, int index) override;
     // A frame at input 0: through the function, then on from output 0.
     void T_Event(CTimedEventBase* event, int index) override;
@@ -63,6 +66,7 @@ private:
     void CloseLibrary();
     void Publish(std::unique_ptr<Binding> binding);
 
+    // The GUI thread's (and the loading thread's, before the component runs).
     std::string m_libraryName;
     std::string m_functionName;
     std::vector<float> m_parameters;

@@ -1,6 +1,7 @@
 // The frame DLL component: frames pass through a function of a user library and leave in sample
 // time; the library is opened once per name; without a library or function frames pass on
-// unchanged; parameters reach the function; other events at the frame input are ignored.
+// unchanged; parameters reach the function; other events at the frame input are ignored;
+// triggers of other threads reach the names and parameters through the GUI thread.
 
 #include "engine/AudioEngineLock.h"
 #include "engine/TimedEventScheduler.h"
@@ -12,11 +13,15 @@
 #include "script/classes/ScriptFrameBlock.h"
 #include "streams/InstFrameDll.h"
 #include "streams/StreamBench.h"
+#include "support/ManualGuiLoop.h"
 #include "support/SmallStack.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <numeric>
+#include <thread>
 
 namespace
 {
@@ -45,28 +50,64 @@ public:
     std::vector<std::vector<float>> frames;
 };
 
-struct FrameDllBench
+// Answers each thread that reads it the row that thread set, as an output read on several
+// threads answers each reader an array of its own, and counts the reads of other threads than
+// the GUI thread.
+class RowPerThread : public CInst
 {
-    FrameDllBench()
+public:
+    explicit RowPerThread(CInstCustom* parent) : CInst(0, parent, {0, 0})
+    {
+        m_outputs.push_back(new CConnectorOut(this, 0, 5, 1));
+        m_outputs.back()->SetType(kCtFloatArray);
+    }
+    FloatArray* R2L_GetFloatArray(int32_t, int) override
+    {
+        if (!platform::GuiThread::Get().IsGuiThread())
+            readsOffTheGuiThread.fetch_add(1);
+        return &t_row;
+    }
+    static inline thread_local FloatArray t_row;
+    std::atomic<int> readsOffTheGuiThread{0};
+};
+
+// The GUI thread's timers run when the test pumps them: the test's thread is the GUI thread then.
+struct FrameDllBench : ManualGuiLoop
+{
+    // The parameters come from a row per reading thread, or from a value the test sets.
+    explicit FrameDllBench(bool rowPerThread = false)
     {
         bench.GetEngine().m_scheduler->StopTimer();
         dll = bench.Add<CInstFrameDll>(CInstFrameDll::kTypeId);
         CInstCustom* root = bench.GetRoot();
         for (int input = 1; input <= 3; ++input)
         {
-            sources[input] = new ValueSource(root, input == 3 ? FA({}) : S(""));
-            root->m_content->AddComponent(sources[input]);
-            LinkNotified(root, sources[input]->GetOutput(0), dll->GetInput(input));
+            CInst* source = nullptr;
+            if (input == 3 && rowPerThread)
+                source = rows = new RowPerThread(root);
+            else
+                source = sources[input] = new ValueSource(root, input == 3 ? FA({}) : S(""));
+            root->m_content->AddComponent(source);
+            LinkNotified(root, source->GetOutput(0), dll->GetInput(input));
         }
         recorder = new FrameRecorder(root);
         root->m_content->AddComponent(recorder);
         LinkNotified(root, dll->GetOutput(0), recorder->GetInput(0));
     }
 
+    // Sets the source's value and triggers the input on the GUI thread.
     void SetInput(int input, Value value)
     {
         sources[input]->value = std::move(value);
-        dll->L2R_TriggerId(dll->NewPassId(), input);
+        platform::GuiThread::Get().Post([this, input]
+                                        { dll->L2R_TriggerId(dll->NewPassId(), input); });
+        platform::GuiThread::Get().Pump();
+    }
+    // Runs the GUI thread's timers that are due a tick later.
+    void Tick()
+    {
+        clock.Advance(10);
+        platform::GuiThread::Get().Pump();
     }
     void Bind(const std::string& library, const std::string& function)
     {
@@ -102,6 +143,7 @@ struct FrameDllBench
     StreamBench bench;
     CInstFrameDll* dll = nullptr;
     ValueSource* sources[4] = {};
+    RowPerThread* rows = nullptr;
     FrameRecorder* recorder = nullptr;
     std::unique_ptr<CTimedEventFrame> incoming;
 };
@@ -189,6 +231,45 @@ TEST(FrameDll, TheFunctionReceivesTheParametersAndNoneBeforeTheyAreSet)
     ASSERT_EQ(b.recorder->frames.size(), 2u);
     EXPECT_EQ(b.recorder->frames[0], (std::vector<float>{0.0f, 9.0f, 9.0f, 9.0f}));
     EXPECT_EQ(b.recorder->frames[1], (std::vector<float>{2.0f, 0.5f, -1.5f, 9.0f}));
+}
+
+// The host's user-interface thread and a script's thread trigger the parameter input at once,
+// each reading rows of its own size: the GUI thread alone takes the parameters in, at its tick,
+// so no thread frees the parameters another is copying.
+TEST(FrameDll, ParametersTriggeredOnTwoOtherThreadsAtOnceReachTheFunctionFromTheGuiThread)
+{
+    FrameDllBench b(true);
+    b.Bind(kFixture, "StampParameters");
+    std::atomic<bool> stop{false};
+    std::atomic<int> triggers{0};
+    auto trigger = [&](size_t size)
+    {
+        RowPerThread::t_row = Ramp(size);
+        while (!stop.load())
+        {
+            b.rows->GetOutput(0)->L2R_TriggerId(b.rows->NewPassId());
+            triggers.fetch_add(1);
+        }
+    };
+    std::thread host(trigger, 3), script(trigger, 4000);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (triggers.load() < 20000 && std::chrono::steady_clock::now() < deadline)
+        b.Tick();
+    stop.store(true);
+    host.join();
+    script.join();
+    EXPECT_GE(triggers.load(), 20000);
+    EXPECT_EQ(b.rows->readsOffTheGuiThread.load(), 0);
+
+    // A trigger from another thread waits for the tick, which reads the row the GUI thread has.
+    RowPerThread::t_row = {0.5f, -1.5f};
+    std::thread([&] { b.rows->GetOutput(0)->L2R_TriggerId(b.rows->NewPassId()); }).join();
+    EXPECT_NE(b.dll->GetParameters(), RowPerThread::t_row);
+    b.Tick();
+    EXPECT_EQ(b.dll->GetParameters(), RowPerThread::t_row);
+    b.Send({9.0f, 9.0f, 9.0f, 9.0f});
+    ASSERT_EQ(b.recorder->frames.size(), 1u);
+    EXPECT_EQ(b.recorder->frames[0], (std::vector<float>{2.0f, 0.5f, -1.5f, 9.0f}));
 }
 
 TEST(FrameDll, OtherEventsAtTheFrameInputAndFramesAtOtherInputsAreIgnored)
