@@ -230,10 +230,10 @@ void CInstStreamCode::DrawAt(platform::Graphics* graphics, platform::PointF posi
 }
 
 void CInstStreamCode::DrawBody(platform::Graphics* graphics, platform::PointF position, float zoom,
-                               const platform::RectF*, uint32_t)
+                               const platform::RectF* clip, uint32_t)
 {
     const platform::WindowRect rect = GetEditorRect(position, zoom, {0, 0});
-    GetDisplayEditor().Draw(graphics, rect.left, rect.top, rect.right, rect.bottom, zoom);
+    GetDisplayEditor().Draw(graphics, rect.left, rect.top, rect.right, rect.bottom, zoom, clip);
 
     CPrimitiveSymbol* symbol = GetSymbol();
     if (graphics == nullptr || GetSynth() == nullptr || symbol == nullptr ||

@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace
 {
 
@@ -343,6 +345,61 @@ TEST(InstStreamCodeDrawing, NoScrollMarksWithoutEngine)
     code.DrawAt(&graphics, {0, 0}, 10, nullptr, 0);
     EXPECT_TRUE(Fills(graphics).empty());
     EXPECT_TRUE(code.GetDisplayEditor().HasMoreText());
+}
+
+TEST(InstStreamCodeDrawing, ABodyTallerThanTheClipPaintsOnlyWhatTheClipShows)
+{
+    TestSchematic schematic;
+    CInstStreamCode* code = AddEditedCode(schematic, kTypeIdDspCode, Lines(100));
+    // The tallest body a stored file gives, at zoom 1: 16382 pixels of text, 2 a line.
+    code->Resize({2000, 16384});
+    const platform::RectF clip{100, 12000, 300, 200};
+    platform::RecordingGraphics graphics;
+    code->DrawAt(&graphics, {0, 0}, 1, &clip, 0);
+    int images = 0;
+    for (const platform::RecordingGraphics::Record& record : graphics.GetRecords())
+    {
+        if (record.kind != platform::RecordingGraphics::Kind::Image)
+            continue;
+        ++images;
+        EXPECT_LE(record.source.Width, clip.Width + 1);
+        EXPECT_LE(record.source.Height, clip.Height + 1);
+        EXPECT_EQ(record.corners[0], (platform::PointF{clip.X, clip.Y}));
+    }
+    EXPECT_EQ(images, 1);
+    // The scroll marks still count the lines of the whole body.
+    EXPECT_EQ(code->GetDisplayEditor().GetScreenLines(), 8191);
+}
+
+TEST(InstStreamCodeDrawing, TheClippedPictureHasThePixelsOfTheWholeOne)
+{
+    TestSchematic schematic;
+    CInstStreamCode* code = AddEditedCode(schematic, kTypeIdDspCode, Lines(12));
+    code->Resize({24, 30});
+    const platform::WindowRect body = code->GetEditorRect({0, 0}, 10, {0, 0});
+    platform::Bitmap whole(body.right + 10, body.bottom + 10, platform::kPixelFormat32bppPArgb);
+    {
+        platform::Graphics graphics(&whole);
+        code->DrawBody(&graphics, {0, 0}, 10, nullptr, 0);
+    }
+    // A clip over the lower right part of the text, edges off the pixel grid.
+    const platform::RectF clip{float(body.left) + 37.5f, float(body.top) + 61.25f, 900, 900};
+    platform::Bitmap part(whole.GetWidth(), whole.GetHeight(), platform::kPixelFormat32bppPArgb);
+    {
+        platform::Graphics graphics(&part);
+        code->DrawBody(&graphics, {0, 0}, 10, &clip, 0);
+    }
+    int compared = 0;
+    for (int32_t y = body.top; y < body.bottom; ++y)
+        for (int32_t x = body.left; x < body.right; ++x)
+        {
+            if (float(x) < std::ceil(clip.X) || float(y) < std::ceil(clip.Y))
+                continue;
+            ASSERT_EQ(part.GetPixel(x, y), whole.GetPixel(x, y)) << x << ", " << y;
+            ++compared;
+        }
+    EXPECT_GT(compared, 10000);
+    EXPECT_EQ(part.GetPixel(body.left + 2, body.top + 2), 0u) << "nothing outside the clip";
 }
 
 TEST(InstStreamCodeSetData, RecompilesChangesConnectorsAndAnnouncesTheText)

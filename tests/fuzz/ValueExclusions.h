@@ -23,9 +23,6 @@ inline constexpr ValueExclusion kValueExclusions[] = {
     // The biquad curves' point count (input 8) has no bound: INT_MAX points grow gigabytes.
     {356, 8, ValuePart::kInputs, "the magnitude curve's typed point count has no bound"},
     {357, 8, ValuePart::kInputs, "the phase curve's typed point count has no bound"},
-    // A stored height of the clamp's size: each paint costs more than a second.
-    {154, -1, ValuePart::kStored,
-     "the DSP code component draws its whole stored height, not the part a window shows"},
 };
 
 inline bool IsExcluded(int typeId, int index, ValuePart part)

@@ -56,16 +56,33 @@ CMultiLineEditor* CMultiLineEditor::GetFocusedEditor()
 }
 
 void CMultiLineEditor::Draw(platform::Graphics* graphics, int32_t left, int32_t top, int32_t right,
-                            int32_t bottom, float zoom)
+                            int32_t bottom, float zoom, const platform::RectF* clip)
 {
     if (HasWindow())
         return;
     const int32_t width = right - left;
     const int32_t height = bottom - top;
-    if (width != m_pictureWidth || height != m_pictureHeight)
+    // The part shown, from the body's corner: all of it, or what lies inside the clip.
+    platform::WindowRect part{0, 0, std::max(width, 0), std::max(height, 0)};
+    if (clip != nullptr)
+    {
+        const platform::RectF body{float(left), float(top), float(part.right), float(part.bottom)};
+        const platform::RectF shown = platform::IntersectRects(body, *clip);
+        if (shown.Width > 0 && shown.Height > 0)
+        {
+            part.left = int32_t(std::floor(shown.X)) - left;
+            part.top = int32_t(std::floor(shown.Y)) - top;
+            part.right = std::min(int32_t(std::ceil(shown.X + shown.Width)) - left, part.right);
+            part.bottom = std::min(int32_t(std::ceil(shown.Y + shown.Height)) - top, part.bottom);
+        }
+        else
+            part = {};
+    }
+    if (width != m_pictureWidth || height != m_pictureHeight || part != m_picturePart)
     {
         m_pictureWidth = width;
         m_pictureHeight = height;
+        m_picturePart = part;
         m_hasPicture = false;
     }
     if (!m_hasPicture)
@@ -74,14 +91,19 @@ void CMultiLineEditor::Draw(platform::Graphics* graphics, int32_t left, int32_t 
         SetFont(kEditorFont, std::round(2 * zoom));
         SetTabWidth(TabIndent());
         // A body without area still counts its lines.
-        m_picture = std::make_unique<platform::Bitmap>(std::max(width, 1), std::max(height, 1));
+        m_picture = std::make_unique<platform::Bitmap>(std::max(part.Width(), 1),
+                                                       std::max(part.Height(), 1));
         platform::Graphics pictureGraphics(m_picture.get());
-        PaintLines(pictureGraphics, {0, 0, float(std::max(width, 0)), float(std::max(height, 0))});
+        pictureGraphics.TranslateTransform(-float(part.left), -float(part.top));
+        const platform::RectF shown{float(part.left), float(part.top), float(part.Width()),
+                                    float(part.Height())};
+        PaintLines(pictureGraphics, {0, 0, float(std::max(width, 0)), float(std::max(height, 0))},
+                   &shown);
         m_moreText = GetFirstVisibleLine() + GetScreenLines() < GetLineCount();
         m_hasPicture = true;
     }
-    if (graphics != nullptr && width > 0 && height > 0)
-        graphics->DrawImage(m_picture.get(), float(left), float(top));
+    if (graphics != nullptr && part.Width() > 0 && part.Height() > 0)
+        graphics->DrawImage(m_picture.get(), float(left + part.left), float(top + part.top));
 }
 
 void CMultiLineEditor::SetText(const std::string& text)

@@ -40,9 +40,11 @@ public:
     CMultiLineEditor& operator=(const CMultiLineEditor&) = delete;
 
     // Draws the text into a rectangle of pixels at a zoom (pixels per grid unit); nothing while
-    // the editor has a window. The picture is painted only when there is none yet.
+    // the editor has a window. With a clip (pixels, as the rectangle), the picture holds only
+    // the part inside it, so that a body taller or wider than any window costs what shows. The
+    // picture is painted only when there is none yet for the size and the part shown.
     virtual void Draw(platform::Graphics* graphics, int32_t left, int32_t top, int32_t right,
-                      int32_t bottom, float zoom);
+                      int32_t bottom, float zoom, const platform::RectF* clip = nullptr);
     // Replaces the whole text.
     virtual void SetText(const std::string& text);
     virtual std::string GetText() const { return m_buffer.GetText(); }
@@ -120,6 +122,8 @@ private:
     bool m_hasPicture = false;
     int32_t m_pictureWidth = 0;
     int32_t m_pictureHeight = 0;
+    // The part of the body the picture holds, in pixels from the body's upper left corner.
+    platform::WindowRect m_picturePart;
     platform::WindowHandle m_previousFocus = 0;
     int32_t m_errorLine = -1;
     // Markers of a state for lines its text does not have; kept so the state reads back whole.

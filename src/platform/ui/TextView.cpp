@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace platform
 {
@@ -205,20 +206,25 @@ void TextView::DrawLine(Graphics& graphics, PointF origin, const RectF&, int32_t
     DrawLinePiece(graphics, origin, line, 0, m_buffer->GetLineLength(line));
 }
 
-void TextView::PaintLines(Graphics& graphics, const RectF& rect)
+void TextView::PaintLines(Graphics& graphics, const RectF& rect, const RectF* shown)
 {
-    SolidBrush background{Color(GetColor(kTextColorBackground) | 0xFF000000)};
-    graphics.FillRectangle(&background, rect);
     const float lineHeight = GetLineHeight();
     m_paintedLines = std::max(1, int32_t(rect.Height / lineHeight));
+    // The part painted: the rectangle, or what of it is shown; rows wholly outside it are
+    // skipped, so that the work follows the shown part and not the rectangle's size.
+    const RectF part = shown != nullptr ? IntersectRects(rect, *shown) : rect;
+    if (part.Width <= 0 || part.Height <= 0)
+        return;
+    SolidBrush background{Color(GetColor(kTextColorBackground) | 0xFF000000)};
+    graphics.FillRectangle(&background, part);
     const float marginWidth = GetMarginWidth();
     if (m_selectionMargin)
     {
         SolidBrush margin{Color(GetColor(kTextColorSelectionMargin) | 0xFF000000)};
-        graphics.FillRectangle(&margin, rect.X, rect.Y, marginWidth, rect.Height);
+        graphics.FillRectangle(&margin, rect.X, part.Y, marginWidth, part.Height);
         Pen separator{Color(GetColor(kTextColorMarginSeparator) | 0xFF000000)};
-        graphics.DrawLine(&separator, rect.X + marginWidth - 0.5f, rect.Y,
-                          rect.X + marginWidth - 0.5f, rect.Y + rect.Height);
+        graphics.DrawLine(&separator, rect.X + marginWidth - 0.5f, part.Y,
+                          rect.X + marginWidth - 0.5f, part.Y + part.Height);
     }
     if (m_buffer == nullptr)
         return;
@@ -226,11 +232,15 @@ void TextView::PaintLines(Graphics& graphics, const RectF& rect)
     const TextPosition selectionStart = GetSelectionStart();
     const TextPosition selectionEnd = GetSelectionEnd();
     const float charWidth = GetCharWidth();
+    const int32_t rowsAbove =
+        lineHeight > 0 ? int32_t(std::min(std::floor((part.Y - rect.Y) / lineHeight),
+                                          float(std::numeric_limits<int32_t>::max() / 2)))
+                       : 0;
     // A margin painter paints every row, shown margin or not, and below the text with line -1.
-    for (int32_t row = m_firstLine;; ++row)
+    for (int32_t row = m_firstLine + rowsAbove;; ++row)
     {
         const float y = rect.Y + float(row - m_firstLine) * lineHeight;
-        if (y >= rect.Y + rect.Height ||
+        if (y >= part.Y + part.Height ||
             (row >= GetLineCount() && (!m_marginPainter || lineHeight <= 0)))
             break;
         const bool inText = row < GetLineCount();

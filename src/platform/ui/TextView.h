@@ -99,8 +99,9 @@ public:
     // Repaints the lines from first to last (-1: to the end).
     void InvalidateLines(int32_t first, int32_t last = -1);
 
-    // Paints the lines from the first visible one into the rectangle (pixels of the graphics).
-    void PaintLines(Graphics& graphics, const RectF& rect);
+    // Paints the lines from the first visible one into the rectangle (pixels of the graphics);
+    // with a shown part, only the rows and pixels of the rectangle inside it.
+    void PaintLines(Graphics& graphics, const RectF& rect, const RectF* shown = nullptr);
 
     // Caret and selection.
     TextPosition GetCaret() const { return m_caret; }

@@ -135,11 +135,11 @@ void CInstMultiLineEdit::DrawAt(platform::Graphics* graphics, platform::PointF p
 }
 
 void CInstMultiLineEdit::DrawBody(platform::Graphics* graphics, platform::PointF position,
-                                  float zoom, const platform::RectF*, uint32_t)
+                                  float zoom, const platform::RectF* clip, uint32_t)
 {
     const platform::WindowRect rect = TextBodyEditRect(position, m_width, m_height, zoom, {0, 0});
     CMultiLineEditor& editor = GetBodyEditor();
-    editor.Draw(graphics, rect.left, rect.top, rect.right, rect.bottom, zoom);
+    editor.Draw(graphics, rect.left, rect.top, rect.right, rect.bottom, zoom, clip);
     CPrimitiveSymbol* symbol = GetSymbol();
     if (graphics == nullptr || GetSynth() == nullptr || symbol == nullptr ||
         symbol->FindGraphic(CGOEditPrimitiveEditArea::kKind) == nullptr)
