@@ -21,11 +21,11 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export ASAN_SYMBOLIZER_PATH=/usr/bin/addr2line
 fuzz=$tree/tests/fuzz
 "$fuzz/fuzz-seeds" "$fuzz/corpus" >/dev/null
-seeds=$fuzz/corpus/values
+seeds=$fuzz/corpus/values_all
 if [ $# -gt 0 ]; then
   seeds=$(mktemp -d)
   for id in "$@"; do
-    cp "$fuzz/corpus/values/inputs-$id" "$fuzz/corpus/values/stored-$id" "$seeds/"
+    cp "$fuzz/corpus/values_all/inputs-$id" "$fuzz/corpus/values_all/stored-$id" "$seeds/"
   done
 fi
 findings=$fuzz/values-findings

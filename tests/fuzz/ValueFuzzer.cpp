@@ -91,7 +91,8 @@ double ThreadSeconds()
 // Runs one step; elements is the size of the value given (array elements or bytes).
 void Step(const std::string& what, const std::function<void()>& step, size_t elements = 0)
 {
-    // With VELMORANT_VALUES_TRACE set, each step is named before it runs, for a crash's report.
+    // With VELMORANT_VALUES_TRACE set, each step is named before it runs, for a crash's report,
+    // and its processor time is given after.
     static const bool trace = std::getenv("VELMORANT_VALUES_TRACE") != nullptr;
     if (trace)
         std::fprintf(stderr, "value fuzzer step: %s\n", what.c_str());
@@ -109,6 +110,8 @@ void Step(const std::string& what, const std::function<void()>& step, size_t ele
         seconds = ThreadSeconds() - start;
         grown = std::max(grown, g_heapPeak.load(std::memory_order_relaxed) - base);
     }
+    if (trace)
+        std::fprintf(stderr, "value fuzzer step took %.3f s\n", seconds);
     if (seconds > limit)
     {
         std::fprintf(stderr, "value fuzzer finding: %s took %.2f s of processor time\n",
