@@ -95,16 +95,6 @@ bool IEngineGraphSeam::FindBackgroundColour(CInstCustom*, uint32_t&)
 void IEngineGraphSeam::UnlinkAll(CInstWirelessOut*) {}
 void IEngineGraphSeam::FreeVoices(CInstVoicesToPoly*) {}
 void IEngineGraphSeam::RetireFinishedVoices(CInstVoicesToPoly*) {}
-void IEngineGraphSeam::RenderHostOutput(CInstStreamVstOutput* output, float** outputs,
-                                        int32_t offset, int32_t count, bool replace)
-{
-    IAudioOutputProcessing* processing = GetOutputProcessing(output);
-    if (!processing)
-        return;
-    SetHostOutputBuffers(output, outputs, replace);
-    processing->ProcessBlock(offset, count, GetChannelCount(output));
-}
-
 IAudioOutputProcessing* IEngineGraphSeam::GetOutputProcessing(CInstStreamVstOutput*)
 {
     return nullptr;

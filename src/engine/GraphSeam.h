@@ -106,12 +106,6 @@ public:
     virtual void FreeVoices(CInstVoicesToPoly* voicesToPoly);
     virtual void RetireFinishedVoices(CInstVoicesToPoly* voicesToPoly);
 
-    // The host audio output renders count samples from offset into the host's buffers. By
-    // default: the buffers and the replace flag are handed to the component, then its output
-    // processing renders over as many channels as the component has inputs.
-    virtual void RenderHostOutput(CInstStreamVstOutput* output, float** outputs, int32_t offset,
-                                  int32_t count, bool replace);
-
     // Host audio and MIDI components.
     // The output processing of the host audio output; null when none.
     virtual IAudioOutputProcessing* GetOutputProcessing(CInstStreamVstOutput* output);
@@ -138,9 +132,9 @@ public:
     // Views and redraws.
     // The module as a component (null by default).
     virtual CInst* AsInst(CInstCustom* module);
-    // Where a component (a module too) stands in the view of its module. False when it is not
-    // part of the schematic under root.
-    virtual bool GetViewPlacement(CInst* component, CInstCustom* root,
+    // Where a component (a module too) of the module shown stands in that module's view. False
+    // when it is not in that module itself.
+    virtual bool GetViewPlacement(CInst* component, CInstCustom* shown,
                                   ModuleViewPlacement& placement);
     // The first input relays R2L_ClearView with a new pass id.
     virtual void ClearView(CInst* component);

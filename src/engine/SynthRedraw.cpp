@@ -161,10 +161,11 @@ void CSynth::RedrawComponentArea(CInstCustom* module, const platform::RectF& rec
         m_schematicWnd->RedrawAll(false);
         return;
     }
+    // A module shown no longer (the window went into another) has no place on the window.
     IEngineGraphSeam& graph = GetEngineGraphSeam();
     CInst* component = graph.AsInst(module);
     ModuleViewPlacement placement;
-    if (!graph.GetViewPlacement(component, m_rootContainer, placement))
+    if (!graph.GetViewPlacement(component, m_currentModule, placement))
         return;
     if (IsEmptyRectF(rect))
         m_schematicWnd->RedrawItem(component);
@@ -197,17 +198,14 @@ void CSynth::RequestRedraw(CInst* component, const platform::RectF* rect, bool i
         m_schematicWnd->RedrawAll(itemFlag);
         return;
     }
-    if (!rect)
-    {
-        m_schematicWnd->RedrawItem(component);
-        return;
-    }
-    // The rectangle is the component's own, in grid units from its top-left corner; only the
-    // module shown and what lies inside it are on the window.
+    // Only the components of the module shown are on the window: one further down (a value
+    // edit inside the plug-in's root module) would have the window paint its background over
+    // whatever lies there, the front panel.
     ModuleViewPlacement placement;
     if (!GetEngineGraphSeam().GetViewPlacement(component, m_currentModule, placement))
         return;
-    if (IsEmptyRectF(*rect))
+    // The rectangle is the component's own, in grid units from its top-left corner.
+    if (!rect || IsEmptyRectF(*rect))
         m_schematicWnd->RedrawItem(component);
     else
         m_schematicWnd->RedrawItemClipped(component, ToWindowRegion(*rect, placement));

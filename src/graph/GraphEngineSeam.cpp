@@ -261,20 +261,16 @@ CInst* GraphEngineSeam::AsInst(CInstCustom* module)
     return module;
 }
 
-bool GraphEngineSeam::GetViewPlacement(CInst* component, CInstCustom* root,
+bool GraphEngineSeam::GetViewPlacement(CInst* component, CInstCustom* shown,
                                        ModuleViewPlacement& placement)
 {
-    if (component == nullptr || root == nullptr || component->GetParent() == nullptr)
+    // Only what the window shows has a place on it: a component of a module further down
+    // (the root module's, in the plug-in) stands in coordinates that the window does not use.
+    if (component == nullptr || shown == nullptr || component->GetParent() != shown)
         return false;
-    CInstCustom* ancestor = component->GetParent();
-    while (ancestor != nullptr && ancestor != root)
-        ancestor = ancestor->GetParent();
-    if (ancestor == nullptr)
-        return false;
-    const CInstCustom* parent = component->GetParent();
     placement.position = {float(component->GetX()), float(component->GetY())};
-    placement.parentZoom = parent->m_zoom;
-    placement.parentOrigin = {parent->m_viewOriginX, parent->m_viewOriginY};
+    placement.parentZoom = shown->m_zoom;
+    placement.parentOrigin = {shown->m_viewOriginX, shown->m_viewOriginY};
     return true;
 }
 

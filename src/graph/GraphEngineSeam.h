@@ -64,7 +64,7 @@ public:
 
     // Views: a module is a component; where a component stands in its module's view.
     CInst* AsInst(CInstCustom* module) override;
-    bool GetViewPlacement(CInst* component, CInstCustom* root,
+    bool GetViewPlacement(CInst* component, CInstCustom* shown,
                           ModuleViewPlacement& placement) override;
     void ClearView(CInst* component) override;
     void ReparseModuleComponents(CInstCustom* module) override;
