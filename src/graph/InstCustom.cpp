@@ -7,6 +7,7 @@
 #include "graph/InstModuleGui.h"
 #include "graph/Link.h"
 #include "graph/ModuleContent.h"
+#include "graph/StoredGeometry.h"
 #include "platform/ProcessState.h"
 
 #include <algorithm>
@@ -41,7 +42,7 @@ CInstCustom::CInstCustom(int16_t typeCode, CInstCustom* parent, platform::PointF
                          CSynth* synth)
     : CInst(ModuleTypeCode(typeCode), parent, position),
       m_synth(synth != nullptr || parent == nullptr ? synth : parent->GetSynth()),
-      m_content(new CModuleContent(this)), m_zoom(GetPreferences().m_defaultZoom)
+      m_content(new CModuleContent(this)), m_zoom(LimitStoredZoom(GetPreferences().m_defaultZoom))
 {
     AddToModuleAttachList();
 }

@@ -122,8 +122,8 @@ void CInstCustom::SaveCommon(platform::Archive& archive)
 void CInstCustom::LoadCommon(platform::Archive& archive, int version)
 {
     m_zoom = ReadStoredZoom(archive);
-    m_viewOriginX = ReadStoredGridValue(archive);
-    m_viewOriginY = ReadStoredGridValue(archive);
+    m_viewOriginX = ReadStoredViewOrigin(archive, m_zoom);
+    m_viewOriginY = ReadStoredViewOrigin(archive, m_zoom);
     m_label = archive.ReadString();
     if (version < kWordPositionVersion)
     {

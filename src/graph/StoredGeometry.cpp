@@ -45,6 +45,15 @@ float LimitStoredZoom(float zoom)
     return std::clamp(zoom, 1.0f, kMaxStoredZoom);
 }
 
+float ReadStoredViewOrigin(platform::Archive& archive, float zoom)
+{
+    const float value = archive.Get<float>();
+    if (!std::isfinite(value))
+        platform::ThrowFileCorrupted();
+    const float limit = kMaxStoredGridExtent * LimitStoredZoom(zoom);
+    return std::clamp(value, -limit, limit);
+}
+
 float ReadStoredZoom(platform::Archive& archive)
 {
     const float zoom = archive.Get<float>();

@@ -30,3 +30,7 @@ platform::RectF ReadStoredGridRect(platform::Archive& archive);
 float LimitStoredZoom(float zoom);
 // A stored module zoom: not a finite number is damage, the rest is limited as above.
 float ReadStoredZoom(platform::Archive& archive);
+// A module's stored scroll origin, in pixels of its content at the given zoom: not a finite
+// number is damage; the rest is limited to the grid extent at that zoom, so a module saved
+// scrolled far at a high zoom reopens where it was.
+float ReadStoredViewOrigin(platform::Archive& archive, float zoom);

@@ -11,6 +11,7 @@
 #include "graph/ModuleContent.h"
 #include "graph/ModuleResources.h"
 #include "graph/SerializeProgress.h"
+#include "graph/StoredGeometry.h"
 #include "platform/Archive.h"
 #include "platform/ProcessState.h"
 #include "platform/ui/WindowMessages.h"
@@ -22,9 +23,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -240,6 +243,37 @@ TEST_F(ModuleStream, EmptyModuleRecordIsByteExact)
     std::unique_ptr<CInst> loaded = Load(expected, 170, m_holder);
     ASSERT_NE(loaded, nullptr);
     EXPECT_EQ(Save(loaded.get()), expected);
+}
+
+// The origin counts pixels at the module's zoom: far beyond the grid extent at zoom 18 and up.
+TEST_F(ModuleStream, AModuleSavedScrolledFarAtAHighZoomReopensWhereItWas)
+{
+    auto* module = new CInstCustom(1, m_holder, {0, 0}, nullptr);
+    m_holder->m_content->AddComponent(module);
+    module->m_zoom = 40.0f;
+    module->m_viewOriginX = 300000.0f;
+    module->m_viewOriginY = 20000.0f;
+    std::unique_ptr<CInst> loaded = Load(Save(module), 170, m_holder);
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(AsModule(loaded)->m_viewOriginX, 300000.0f);
+    EXPECT_EQ(AsModule(loaded)->m_viewOriginY, 20000.0f);
+}
+
+TEST_F(ModuleStream, ANewModuleTakesTheDefaultZoomOnlyWithinTheZoomLimits)
+{
+    const float saved = GetPreferences().m_defaultZoom;
+    const std::pair<float, float> cases[] = {{12.0f, 12.0f},
+                                             {0.0f, 1.0f},
+                                             {-5.0f, 1.0f},
+                                             {1e30f, kMaxStoredZoom},
+                                             {std::numeric_limits<float>::quiet_NaN(), 1.0f}};
+    for (const auto& [preference, zoom] : cases)
+    {
+        GetPreferences().m_defaultZoom = preference;
+        CInstCustom module(1, nullptr, {0, 0}, &m_synth);
+        EXPECT_EQ(module.m_zoom, zoom) << preference;
+    }
+    GetPreferences().m_defaultZoom = saved;
 }
 
 TEST_F(ModuleStream, NestedModuleRoundTripsByteForByte)

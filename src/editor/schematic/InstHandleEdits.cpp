@@ -229,9 +229,11 @@ CLink* CInstHandle::LinkTo(int number, const CInstHandle& target, int targetInde
     }
     if (module != nullptr)
         module->m_content->AddLink(link);
+    // One notice to each end, the output's first, as a redone link gives them: telling the
+    // input twice would trigger it twice, so a counter fed by it would count a hand-made link
+    // as two.
     if (notify)
     {
-        input->OnLinksChanged();
         output->OnLinksChanged();
         input->OnLinksChanged();
     }

@@ -9,6 +9,7 @@
 #include "engine/Synth.h"
 #include "graph/InstCustom.h"
 #include "graph/ModuleContent.h"
+#include "graph/StoredGeometry.h"
 #include "platform/ProcessState.h"
 #include "platform/sys/Timer.h"
 
@@ -150,7 +151,7 @@ void CSchematicCanvas::SetView(platform::PointF origin, float zoom)
 
 void CSchematicCanvas::ResetZoom()
 {
-    const float zoom = std::max(std::round(GetPreferences().m_defaultZoom), 1.0f);
+    const float zoom = LimitStoredZoom(std::round(GetPreferences().m_defaultZoom));
     GetCurrentModule().SetZoom(zoom);
     SetOrigin(0, 0, false);
     if (m_zoomBar != nullptr)

@@ -297,11 +297,21 @@ void CSchematicCanvas::ReinsertItems(const std::vector<CInstHandle>& items)
 {
     if (items.empty())
         return;
-    AudioEngineGuard lock;
-    for (auto item = items.rbegin(); item != items.rend(); ++item)
-        if (!item->IsInModule())
-            item->ReinsertIntoModule();
-    items.front().RefreshParentPins();
+    // The engine counts a batch change for the whole re-insertion, as a library module's copy
+    // does: no component repaints a module that is only partly put back; the edit's own
+    // refresh repaints it afterwards.
+    CSynth* engine = GetEngine();
+    if (engine != nullptr)
+        ++engine->m_batchNesting;
+    {
+        AudioEngineGuard lock;
+        for (auto item = items.rbegin(); item != items.rend(); ++item)
+            if (!item->IsInModule())
+                item->ReinsertIntoModule();
+        items.front().RefreshParentPins();
+    }
+    if (engine != nullptr)
+        --engine->m_batchNesting;
 }
 
 // Making a module --------------------------------------------------------------------------------

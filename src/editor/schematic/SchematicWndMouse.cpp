@@ -428,13 +428,15 @@ bool CSchematicWnd::OnMouseWheel(uint32_t flags, int32_t delta, platform::Window
             platform::WindowSystem::Get().RemoveQueuedMessages(window, platform::kWmMouseWheel);
         }
     } dropQueued{GetHandle()};
+    // A turn the view does not take (a child window open, a point outside, a drag under way)
+    // goes on unhandled, as every turn but an unchanged zoom and one a component took does.
     const platform::WindowPoint point = ScreenToClient(screenPoint);
     const platform::WindowRect client = GetClientRect();
     if (!GetChildren().empty() || point.x < client.left || point.y < client.top ||
         point.x >= client.right || point.y >= client.bottom)
-        return true;
+        return false;
     if (m_mouseMode >= kModePan && m_mouseMode <= kModeResizeItem)
-        return true;
+        return false;
     const float notches = float(delta) / float(platform::kWheelDelta);
     const platform::PointF view = ViewPoint(point);
     const float zoom = m_canvas.GetZoom();

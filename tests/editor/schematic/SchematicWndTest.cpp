@@ -663,6 +663,18 @@ TEST_F(SchematicWndTest, AWheelTurnThatMovedTheViewGoesOnToTheParent)
             Key(c.key, false);
         EXPECT_EQ(parent.turns, c.turns);
     }
+    // A turn the view does not take, here one during a band selection, goes on too.
+    parent.turns = 0;
+    const platform::PointF origin = window->GetCanvas().GetOrigin();
+    const WindowPoint from = window->ClientToScreen({150, 40});
+    const WindowPoint to = window->ClientToScreen({170, 60});
+    WindowSystem::Get().InjectMouseMove(from);
+    WindowSystem::Get().InjectMouseButton(platform::MouseButton::Left, true, from);
+    WindowSystem::Get().InjectMouseMove(to);
+    Wheel(-1, to);
+    EXPECT_EQ(parent.turns, 1);
+    EXPECT_EQ(window->GetCanvas().GetOrigin(), origin);
+    WindowSystem::Get().InjectMouseButton(platform::MouseButton::Left, false, to);
     window.reset();
 }
 

@@ -70,6 +70,8 @@ std::string CUndoList::GetRedoName() const
 
 void NotifyUndoListChanged()
 {
-    if (platform::Window* main = GetMainWindow())
+    // The registered main window may have been closed while the thread kept it.
+    platform::Window* main = GetMainWindow();
+    if (main != nullptr && main->Exists())
         main->Notify(kUndoListChangedNotify, nullptr);
 }

@@ -310,6 +310,27 @@ TEST(SchematicActions, RedoneLinkEndsOnTheRedoneConnector)
     ASSERT_TRUE(list.Undo());
 }
 
+TEST(SchematicActions, ALinkMadeByHandTriggersItsInputOnceOnDoAndOnRedo)
+{
+    EditedModule m;
+    CInst* fed = m.Add(CInstAllChanged::kTypeId, 2, 12);
+    for (int number = 0; number < H(fed).GetConnectorCount(); ++number)
+        H(fed).SetConnectorType(number, kCtFloat);
+    CConnectorIn* input = fed->m_inputs[0];
+    CSchematicActionAddLink add(&m.canvas, CLinkRef(H(m.a), H(m.a).GetInputCount(), H(fed), 0),
+                                false);
+    const uint64_t before = input->GetTriggerCount();
+    add.Do();
+    ASSERT_EQ(input->m_links.size(), 1u);
+    EXPECT_EQ(input->GetTriggerCount(), before + 1);
+    add.Undo();
+    ASSERT_TRUE(input->m_links.empty());
+    const uint64_t undone = input->GetTriggerCount();
+    add.Redo();
+    ASSERT_EQ(input->m_links.size(), 1u);
+    EXPECT_EQ(input->GetTriggerCount(), undone + 1);
+}
+
 TEST(SchematicActions, StreamAndBusLinksAskForAnAudioRebuild)
 {
     EditedModule m;

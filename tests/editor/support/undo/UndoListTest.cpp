@@ -69,6 +69,7 @@ protected:
     {
         s.synth.m_currentModule = s.root;
         canvas.SetEngine(&s.synth);
+        mainWindow.Create("main", 0, {0, 0, 200, 100}, 0);
         SetMainWindow(&mainWindow);
     }
     ~UndoListTest() override { SetMainWindow(nullptr); }
@@ -260,3 +261,13 @@ TEST_F(AutoRecoveryTest, AFailedSaveSwitchesAutoRecoveryOff)
 }
 
 } // namespace
+
+TEST_F(UndoListTest, AMainWindowClosedSinceItsRegistrationIsNotTold)
+{
+    ASSERT_TRUE(mainWindow.Exists());
+    mainWindow.Destroy();
+    CActionGroup group = Group({"edit"});
+    ASSERT_TRUE(list.AddActionGroup(group));
+    EXPECT_TRUE(mainWindow.codes.empty());
+    EXPECT_EQ(list.GetUndoName(), "edit");
+}
