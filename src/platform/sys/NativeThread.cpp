@@ -38,14 +38,25 @@ void* RunThread(void* argument)
     return nullptr;
 }
 
+// The kernel keeps 15 characters and refuses a longer name whole.
+void NameNativeThread(pthread_t thread, const char* name)
+{
+    char shortened[16] = {};
+    std::strncpy(shortened, name, sizeof(shortened) - 1);
+    pthread_setname_np(thread, shortened);
+}
+
 } // namespace
 
 void NameCurrentThread(const char* name)
 {
-    // The kernel keeps 15 characters and refuses a longer name whole.
-    char shortened[16] = {};
-    std::strncpy(shortened, name, sizeof(shortened) - 1);
-    pthread_setname_np(pthread_self(), shortened);
+    NameNativeThread(pthread_self(), name);
+}
+
+void NameThread(std::thread& thread, const char* name)
+{
+    if (thread.joinable())
+        NameNativeThread(thread.native_handle(), name);
 }
 
 bool StartDetachedThread(const char* name, size_t stackSize, std::function<void()> body)
@@ -54,14 +65,16 @@ bool StartDetachedThread(const char* name, size_t stackSize, std::function<void(
     if (pthread_attr_init(&attributes) != 0)
         return false;
     bool made = false;
-    if (pthread_attr_setstacksize(&attributes, stackSize) == 0 &&
-        pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED) == 0)
+    if (pthread_attr_setstacksize(&attributes, stackSize) == 0)
     {
         auto start = std::make_unique<ThreadStart>(ThreadStart{name, std::move(body)});
         pthread_t thread;
+        // Made joinable so that its handle stays valid while it is named here; detached after.
         if (pthread_create(&thread, &attributes, RunThread, start.get()) == 0)
         {
             start.release();
+            NameNativeThread(thread, name);
+            pthread_detach(thread);
             made = true;
         }
     }

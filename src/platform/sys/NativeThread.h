@@ -15,16 +15,24 @@ namespace platform
 // itself first.
 void NameCurrentThread(const char* name);
 
+// Names another thread the plug-in made, as above. A new thread bears its maker's name until
+// it is named, so the maker names it as soon as it exists, and the thread names itself before
+// it runs anything: whichever comes first, no listing taken after the start shows the maker's
+// name on it.
+void NameThread(std::thread& thread, const char* name);
+
 // Starts a joinable thread that names itself (as above) before it runs body. The name is a
 // literal: the thread reads it after the call has returned.
 template <typename Body> std::thread StartNamedThread(const char* name, Body body)
 {
-    return std::thread(
+    std::thread thread(
         [name, body = std::move(body)]() mutable
         {
             NameCurrentThread(name);
             body();
         });
+    NameThread(thread, name);
+    return thread;
 }
 
 // Starts a detached thread running body on a stack of stackSize bytes, named name (at most 15
