@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <thread>
 #include <vector>
@@ -129,8 +130,12 @@ TEST_F(RebuildWhileRendering, AnOfflineHostGetsEveryBlockSoundingWhileTheCodeIsR
             }
         });
     std::vector<int> silentBlocks;
-    // At least kBlocks, and as many as it takes for the code to be rebuilt a few times.
-    for (int block = 0; block < kBlocks || (rebuilds.load() < 20 && block < 100 * kBlocks); ++block)
+    // At least kBlocks, and as many as it takes for the code to be rebuilt a few times (for up
+    // to a minute: the other thread may run late on a loaded machine).
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    for (int block = 0;
+         block < kBlocks || (rebuilds.load() < 20 && std::chrono::steady_clock::now() < deadline);
+         ++block)
         if (RenderIsSilent(effect))
             silentBlocks.push_back(block);
     rendering = false;
@@ -179,8 +184,11 @@ TEST_F(RebuildWhileRendering, AHostAheadOfTheClockGetsEveryBlockSoundingThroughR
             }
         });
     std::vector<int> silentBlocks;
+    // Until every change has been made, for up to a minute: the other thread may run late on a
+    // loaded machine.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     for (int block = 0; block < (kChanges + 1) * kBlocksBetween ||
-                        (changes.load() < kChanges && block < 100 * kChanges * kBlocksBetween);
+                        (changes.load() < kChanges && std::chrono::steady_clock::now() < deadline);
          ++block)
     {
         if (RenderIsSilent(effect))

@@ -183,8 +183,13 @@ TEST_F(SynthBusyEngine, RendersInRealTimeLoseAtMostTheBlocksTheHoldsCoverAndStay
         EXPECT_TRUE(silent) << "block " << start / kBlock << " differs and sounds";
         ++lost;
     }
-    // A hold covers at most so many blocks, one more when it begins inside one.
-    const int coveredByAHold = int(std::ceil(kHoldMilliseconds * 1e-3 * kRate / kBlock)) + 1;
+    // A hold covers at most so many blocks, one more when it begins inside one: as long as it
+    // lasted, which a loaded machine may stretch beyond what was asked by waking its thread late.
+    const std::vector<std::string> longest =
+        Matches(m_lastOutput, "audio mutex on other threads: [0-9]+ holds, longest ([0-9.]+) ms");
+    ASSERT_EQ(longest.size(), 1u) << m_lastOutput;
+    const double holdMilliseconds = std::max<double>(kHoldMilliseconds, std::stod(longest[0]));
+    const int coveredByAHold = int(std::ceil(holdMilliseconds * 1e-3 * kRate / kBlock)) + 1;
     EXPECT_LE(lost, kHolds * coveredByAHold) << m_lastOutput;
     // No process call may wait longer than a quarter of its block: the host may be live.
     const std::vector<std::string> allowed = Matches(m_lastOutput, "allowed at most ([0-9.]+) ms");
