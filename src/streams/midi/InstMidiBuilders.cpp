@@ -15,7 +15,7 @@ namespace
 // A channel input counts from 1; below 1 is channel 1.
 uint8_t ChannelOf(int32_t input)
 {
-    return uint8_t(std::max(input - 1, 0));
+    return uint8_t(std::max(input, 1) - 1);
 }
 
 } // namespace

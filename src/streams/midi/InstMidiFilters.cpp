@@ -32,6 +32,7 @@ CInstMidiChannelFilter::CInstMidiChannelFilter(CInstCustom* parent, platform::Po
 
 void CInstMidiChannelFilter::L2R_MidiEvent(int32_t passId, const CMidiMessage& message, int)
 {
-    if (message.GetByte(0) >= 0xF0 || GetInput(1)->GetInt(passId) - 1 == message.GetChannel())
+    // The channel input counts from 1: compared so that no integer overflows.
+    if (message.GetByte(0) >= 0xF0 || GetInput(1)->GetInt(passId) == message.GetChannel() + 1)
         GetOutput(0)->L2R_MidiEvent(passId, message);
 }

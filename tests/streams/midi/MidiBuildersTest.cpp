@@ -5,6 +5,7 @@
 #include "graph/ModuleContent.h"
 #include "streams/midi/InstMidiBuilders.h"
 
+#include <cstdint>
 #include <thread>
 
 namespace
@@ -28,6 +29,7 @@ TEST_F(MidiBuilders, EventBuildsTheMessageOfItsInputs)
         {0x95, 3, 60, 100, {0x92, 0x3C, 0x64}}, // the kind's channel bits give way
         {144, 0, 1, 2, {0x90, 1, 2}},           // channel 0 or below is channel 1
         {144, -5, 1, 2, {0x90, 1, 2}},
+        {144, INT32_MIN, 1, 2, {0x90, 1, 2}},
         {0xC0, 17, 5, 0, {0xC0, 5}}, // channel 17 wraps to its low bits
         {0xF8, 9, 0, 0, {0xF8}},     // a system kind stays as it is
         {0x40, 1, 1, 1, {}},         // below 0x80: an empty message

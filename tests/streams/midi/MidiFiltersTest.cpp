@@ -31,6 +31,8 @@ TEST_F(MidiFilters, ChannelFilterPassesItsChannelAndEverySystemMessage)
         {0, {0x90, 60, 1}, false},
         {0, {0xFE}, true},
         {0, {}, false},
+        {INT32_MIN, {0x90, 60, 1}, false},
+        {INT32_MIN, {0xF8}, true},
     };
     for (const Case& c : cases)
     {
