@@ -124,6 +124,7 @@ struct Options
     double editorSeconds = -1.0;
     int32_t editorCycles = 1;
     bool editorDestroyParentFirst = false;
+    std::optional<float> editorUntilOutput;
     std::string screenshot;
     std::vector<EditorStep> editorSteps;
 };
@@ -283,6 +284,7 @@ enum HostOption
     kEditorEvent,
     kEditorCycles,
     kEditorDestroyParentFirst,
+    kEditorUntilOutput,
 };
 
 constexpr tools::CommandOption kOptions[] = {
@@ -376,6 +378,11 @@ constexpr tools::CommandOption kOptions[] = {
     {kEditorDestroyParentFirst, "--editor-destroy-parent-first", "",
      "with --editor: destroys the host's window, with the editor still in it, before closing "
      "the editor, and opens a new window for the next opening"},
+    {kEditorUntilOutput, "--editor-until-output", "V",
+     "with --editor: while the editor is open, renders a block of 64 samples of silence every "
+     "fifth idle, as a host renders while its editor shows, and closes the editor once the "
+     "first output's last sample of such a block is V; SECONDS is then the most it waits "
+     "(exit status 1 when V never came)"},
 };
 
 constexpr tools::ToolExitStatus kExitStatuses[] = {{3, "the plug-in made no effect"}};
@@ -396,6 +403,8 @@ constexpr tools::ToolDescription kTool{
 constexpr int kExitNoEffect = 3;
 // More than any render needs, few enough that positions and lengths never overflow.
 constexpr double kMostSeconds = 1e6;
+// The largest output value --editor-until-output waits for.
+constexpr double kMostOutput = 1e6;
 constexpr int64_t kMostSamples = 1'000'000'000'000;
 
 // "parameter I=V" or an input event.
@@ -581,6 +590,10 @@ Options ParseOptions(const tools::CommandLine& line)
         case kEditorDestroyParentFirst:
             options.editorDestroyParentFirst = true;
             break;
+        case kEditorUntilOutput:
+            options.editorUntilOutput =
+                float(tools::ParseNumber(name, given.Value(), -kMostOutput, kMostOutput));
+            break;
         }
     }
     if (!options.screenshot.empty() && options.editorSeconds < 0)
@@ -591,6 +604,8 @@ Options ParseOptions(const tools::CommandLine& line)
         throw tools::UsageError("--editor-cycles: needs --editor");
     if (options.editorDestroyParentFirst && options.editorSeconds < 0)
         throw tools::UsageError("--editor-destroy-parent-first: needs --editor");
+    if (options.editorUntilOutput && options.editorSeconds < 0)
+        throw tools::UsageError("--editor-until-output: needs --editor");
     return options;
 }
 
@@ -1186,11 +1201,34 @@ int32_t CountOpenSockets()
     return count;
 }
 
+// Renders one block of silence, between its own resume and suspend; the first output's last
+// sample, or none when the effect has no output.
+std::optional<float> RenderProbeBlock(AEffect* effect)
+{
+    constexpr int32_t kProbeSamples = 64;
+    std::vector<std::vector<float>> inputs(size_t(std::max(0, effect->numInputs)),
+                                           std::vector<float>(kProbeSamples));
+    std::vector<std::vector<float>> outputs(size_t(std::max(0, effect->numOutputs)),
+                                            std::vector<float>(kProbeSamples));
+    if (outputs.empty())
+        return std::nullopt;
+    std::vector<float*> inputPointers, outputPointers;
+    for (auto& channel : inputs)
+        inputPointers.push_back(channel.data());
+    for (auto& channel : outputs)
+        outputPointers.push_back(channel.data());
+    Dispatch(effect, effMainsChanged, 0, 1);
+    effect->processReplacing(effect, inputPointers.data(), outputPointers.data(), kProbeSamples);
+    Dispatch(effect, effMainsChanged, 0, 0);
+    return outputs[0].back();
+}
+
 // Keeps the editor open for the editor time, and past it until the editor's window has shown
 // and had idles to paint (at most a bounded number of idles), taking the steps once the window
 // shows, one every fifth idle; after the last step the editor gets its idles to handle it even
-// past the editor time. False with a message when an event cannot be sent; shown tells whether
-// the window showed.
+// past the editor time. With an output to wait for, the editor time is the most it stays: it
+// closes once a block rendered every fifth idle gives that output. False with a message when
+// an event cannot be sent or the output never came; shown tells whether the window showed.
 bool ShowEditor(AEffect* effect, HostEditorWindow& window, const Options& options,
                 const std::vector<EditorStep>& steps, bool& shown)
 {
@@ -1206,6 +1244,7 @@ bool ShowEditor(AEffect* effect, HostEditorWindow& window, const Options& option
     int32_t idles = 0;
     int32_t idlesAfterStep = kIdlesAfterLastStep;
     bool sent = true;
+    bool waiting = options.editorUntilOutput.has_value();
     do
     {
         window.Pump();
@@ -1228,10 +1267,18 @@ bool ShowEditor(AEffect* effect, HostEditorWindow& window, const Options& option
                 sent = false;
             }
         }
+        if (waiting && idles % 5 == 0 && RenderProbeBlock(effect) == options.editorUntilOutput)
+            waiting = false;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    } while (std::chrono::steady_clock::now() < end || idlesAfterStep < kIdlesAfterLastStep ||
+    } while ((std::chrono::steady_clock::now() < end && (waiting || !options.editorUntilOutput)) ||
+             idlesAfterStep < kIdlesAfterLastStep ||
              (idlesShown <= kIdlesToPaint && idles < kMostIdlesToShow));
     shown = idlesShown > 0;
+    if (waiting)
+    {
+        std::fprintf(stderr, "velmorant-host: the output never came while the editor was open\n");
+        sent = false;
+    }
     if (nextStep < steps.size())
     {
         std::fprintf(stderr,

@@ -7,6 +7,7 @@
 #include "dsp/InstStreamCode.h"
 #include "editor/code/MultiLineEditor.h"
 #include "editor/code/highlight/DspFormatter.h"
+#include "support/ThreadCpuTime.h"
 
 #include <gtest/gtest.h>
 
@@ -103,17 +104,18 @@ TEST(CodeComponentHighlightTime, ManyLinesUnderManySpansAreCheckedInLinearTime)
     for (int line = 0; line < kBlankLines; ++line)
         text += " \r\n";
     CMultiLineEditor& editor = code->GetEditingEditor();
-    const auto start = std::chrono::steady_clock::now();
+    const double start = ThreadCpuSeconds();
     editor.SetText(text);
     editor.Reparse();
-    // A few seconds in the instrumented tree on a loaded machine; minutes before.
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+    // A few seconds of the thread's own time in the instrumented tree; minutes before.
+    EXPECT_LT(ThreadCpuSeconds() - start, 30.0);
     EXPECT_EQ(editor.GetErrorLine(), -1);
     ASSERT_EQ(editor.GetLineSpans().size(), size_t(kBlankLines + 3));
     const LineRecord& statements = editor.GetLineSpans()[1];
     ASSERT_EQ(statements.size(), size_t(7 * kStatements));
-    EXPECT_EQ(LineRecord(statements.begin(), statements.begin() + 7),
-              (LineRecord{{0, 2, 16}, {3, 3, -1}, {4, 4, 2}, {5, 5, -1}, {6, 8, 10}, {9, 9, 2},
-                          {10, 10, -1}}));
+    EXPECT_EQ(
+        LineRecord(statements.begin(), statements.begin() + 7),
+        (LineRecord{
+            {0, 2, 16}, {3, 3, -1}, {4, 4, 2}, {5, 5, -1}, {6, 8, 10}, {9, 9, 2}, {10, 10, -1}}));
     EXPECT_EQ(editor.GetLineSpans()[kBlankLines + 1], (LineRecord{{0, 0, -1}}));
 }

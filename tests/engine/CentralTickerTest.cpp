@@ -7,6 +7,7 @@
 #include "engine/Synth.h"
 #include "platform/ProcessState.h"
 #include "platform/sys/GuiThread.h"
+#include "support/OtherThreadLock.h"
 
 #include <gtest/gtest.h>
 
@@ -24,16 +25,7 @@ using platform::GuiThread;
 // True when another thread cannot take the mutex now.
 template <typename Mutex> bool IsHeldElsewhere(Mutex& mutex)
 {
-    bool taken = false;
-    std::thread other(
-        [&]()
-        {
-            taken = mutex.try_lock();
-            if (taken)
-                mutex.unlock();
-        });
-    other.join();
-    return !taken;
+    return !OtherThreadTakes(mutex);
 }
 
 template <int N> class FakeTicker : public IWindowsTicker<N>

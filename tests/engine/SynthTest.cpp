@@ -4,6 +4,7 @@
 #include "graph/TeachingGoal.h"
 #include "platform/AudioThread.h"
 #include "platform/MessagePump.h"
+#include "support/OtherThreadLock.h"
 
 #include <gtest/gtest.h>
 
@@ -113,20 +114,10 @@ TEST(AudioEngineLock, IsRecursiveAndProcessWide)
 {
     LockAudioEngine();
     LockAudioEngine();
-    bool otherThreadGotIt = true;
-    std::thread([&] { otherThreadGotIt = GetAudioEngineMutex().try_lock(); }).join();
-    EXPECT_FALSE(otherThreadGotIt);
+    EXPECT_FALSE(OtherThreadTakes(GetAudioEngineMutex()));
     UnlockAudioEngine();
     UnlockAudioEngine();
-    std::thread(
-        [&]
-        {
-            otherThreadGotIt = GetAudioEngineMutex().try_lock();
-            if (otherThreadGotIt)
-                GetAudioEngineMutex().unlock();
-        })
-        .join();
-    EXPECT_TRUE(otherThreadGotIt);
+    EXPECT_TRUE(OtherThreadTakesSoon(GetAudioEngineMutex()));
 }
 
 TEST(AudioEngineLock, RegistrationWorksWhileTheThreadHoldsIt)

@@ -9,6 +9,7 @@
 #include "platform/ui/WindowMessages.h"
 #include "platform/ui/WindowSystem.h"
 #include "streams/InstVSTEditorOpen.h"
+#include "support/OtherThreadLock.h"
 
 #include <gtest/gtest.h>
 
@@ -23,16 +24,7 @@ namespace
 // Whether some thread holds the GUI lock: in manual mode, only the one that asks can.
 bool GuiLockIsHeld()
 {
-    bool free = false;
-    std::thread other(
-        [&free]()
-        {
-            free = platform::GuiThread::Get().GetGuiMutex().try_lock();
-            if (free)
-                platform::GuiThread::Get().GetGuiMutex().unlock();
-        });
-    other.join();
-    return !free;
+    return !OtherThreadTakes(platform::GuiThread::Get().GetGuiMutex());
 }
 
 struct HeardKey

@@ -24,6 +24,7 @@
 #include "platform/draw/RecordingGraphics.h"
 #include "primitives/flow/MathsBench.h"
 #include "registry/FactoryTable.h"
+#include "support/ThreadCpuTime.h"
 
 #include <sanitizer/allocator_interface.h>
 
@@ -80,13 +81,6 @@ void OnFree(const volatile void* pointer)
             std::memory_order_relaxed);
 }
 
-double ThreadSeconds()
-{
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
-}
-
 // Runs one step; a step over its processor time or heap growth is a finding.
 // Runs one step; elements is the size of the value given (array elements or bytes).
 void Step(const std::string& what, const std::function<void()>& step, size_t elements = 0)
@@ -105,9 +99,9 @@ void Step(const std::string& what, const std::function<void()>& step, size_t ele
     {
         const int64_t base = g_heapBytes.load(std::memory_order_relaxed);
         g_heapPeak.store(base, std::memory_order_relaxed);
-        const double start = ThreadSeconds();
+        const double start = ThreadCpuSeconds();
         step();
-        seconds = ThreadSeconds() - start;
+        seconds = ThreadCpuSeconds() - start;
         grown = std::max(grown, g_heapPeak.load(std::memory_order_relaxed) - base);
     }
     if (trace)

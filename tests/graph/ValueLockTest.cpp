@@ -1,6 +1,7 @@
 #include "GraphFixture.h"
 
 #include "engine/AudioEngineLock.h"
+#include "support/OtherThreadLock.h"
 
 #include <gtest/gtest.h>
 
@@ -12,20 +13,6 @@
 
 namespace
 {
-
-// True when another thread can take the mutex right now.
-template <typename Mutex> bool FreeForOtherThreads(Mutex& mutex)
-{
-    return std::async(std::launch::async,
-                      [&mutex]
-                      {
-                          if (!mutex.try_lock())
-                              return false;
-                          mutex.unlock();
-                          return true;
-                      })
-        .get();
-}
 
 // Reports, from inside its array handlers, whether the audio mutex and the value lock were
 // held by the thread that asked.
@@ -55,8 +42,8 @@ public:
 private:
     template <typename Array> Array* Probe(Array* array)
     {
-        audioHeld = !FreeForOtherThreads(GetAudioEngineMutex());
-        valueHeld = !FreeForOtherThreads(m_synth.m_valueMutex);
+        audioHeld = !OtherThreadTakes(GetAudioEngineMutex());
+        valueHeld = !OtherThreadTakes(m_synth.m_valueMutex);
         return array;
     }
     CSynth& m_synth;
@@ -98,8 +85,8 @@ TEST_P(CombinationLocks, SeveralLinksCombineUnderTheAudioMutexAndTheValueLock)
         EXPECT_TRUE(source->valueHeld);
     }
     // Both are free again afterwards.
-    EXPECT_TRUE(FreeForOtherThreads(GetAudioEngineMutex()));
-    EXPECT_TRUE(FreeForOtherThreads(schematic.synth.m_valueMutex));
+    EXPECT_TRUE(OtherThreadTakesSoon(GetAudioEngineMutex()));
+    EXPECT_TRUE(OtherThreadTakesSoon(schematic.synth.m_valueMutex));
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -1,10 +1,42 @@
 #pragma once
 // Holds a mutex on a thread of its own for the lifetime of the object: the constructor
 // returns once the thread holds it, the destructor lets it go and joins the thread. For tests
-// of code that must not wait for a mutex another thread holds.
+// of code that must not wait for a mutex another thread holds. With it, probes that ask
+// whether another thread can take a mutex.
 
+#include <chrono>
 #include <future>
 #include <thread>
+
+// True when another thread can take the mutex right now (it is let go at once).
+template <typename Mutex> bool OtherThreadTakes(Mutex& mutex)
+{
+    bool taken = false;
+    std::thread other(
+        [&]
+        {
+            taken = mutex.try_lock();
+            if (taken)
+                mutex.unlock();
+        });
+    other.join();
+    return taken;
+}
+
+// True when another thread takes the mutex within a minute. For a check that the caller let
+// a mutex go: the engine's other threads (the GUI thread, timers) take process-wide mutexes
+// now and then, so a single try may meet one of them.
+template <typename Mutex> bool OtherThreadTakesSoon(Mutex& mutex)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (!OtherThreadTakes(mutex))
+    {
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
 
 template <typename Mutex> class OtherThreadLock
 {

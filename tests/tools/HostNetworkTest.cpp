@@ -127,7 +127,7 @@ TEST(HostNetwork, ClientSendsAtLoadAndItsAnswerReachesTheAudioAtEitherRate)
     {
         std::string received;
         std::thread serving([&] { received = server.ServeOne(); });
-        auto channels = RenderAfterEditor(temp, plugin, rate);
+        auto channels = RenderAfterEditor(temp, plugin, rate, 0.5f);
         serving.join();
         EXPECT_EQ(received, "hello") << rate;
         ASSERT_EQ(channels.size(), 2u) << rate;

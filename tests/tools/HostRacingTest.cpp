@@ -91,7 +91,7 @@ TEST(HostRacing, TelemetryFromSharedMemoryReachesTheAudioAtEitherRate)
     const std::string plugin = MakePluginFile(temp, BuildRacingSchematic(), "Racing.so");
     for (int rate : {44100, 96000})
     {
-        auto channels = RenderAfterEditor(temp, plugin, rate);
+        auto channels = RenderAfterEditor(temp, plugin, rate, 0.75f);
         ASSERT_EQ(channels.size(), 2u) << rate;
         ASSERT_EQ(channels[0].size(), 1024u);
         for (size_t i = 0; i < 1024; ++i)
@@ -109,7 +109,7 @@ TEST(HostRacing, WithoutASimulatorTheComponentStaysIdle)
     ScopedEnvironmentVariable none(kRacingTelemetryVariable, "");
     TempFolder temp;
     const std::string plugin = MakePluginFile(temp, BuildRacingSchematic(), "Racing.so");
-    auto channels = RenderAfterEditor(temp, plugin, 44100);
+    auto channels = RenderAfterEditor(temp, plugin, 44100, std::nullopt);
     ASSERT_EQ(channels.size(), 2u);
     for (size_t i = 0; i < 1024; ++i)
     {

@@ -1,6 +1,7 @@
 #include "MediaFixture.h"
 
 #include "engine/AudioEngineLock.h"
+#include "support/OtherThreadLock.h"
 
 #include <thread>
 
@@ -8,14 +9,5 @@ void BlockWatcher::OnMemBlockDeleted(CMemBlock* block)
 {
     deleted.push_back(block);
     // Another thread cannot take the audio mutex while this one holds it.
-    bool taken = false;
-    std::thread other(
-        [&taken]
-        {
-            taken = GetAudioEngineMutex().try_lock();
-            if (taken)
-                GetAudioEngineMutex().unlock();
-        });
-    other.join();
-    audioLockHeld = audioLockHeld && !taken;
+    audioLockHeld = audioLockHeld && !OtherThreadTakes(GetAudioEngineMutex());
 }

@@ -4,6 +4,7 @@
 #include "MediaFixture.h"
 #include "WavBytes.h"
 #include "media/files/InstSFZ.h"
+#include "support/ThreadCpuTime.h"
 
 #include <fstream>
 
@@ -334,9 +335,9 @@ TEST_F(SfzTest, LargeFilesLoadInLinearTime)
     for (const Case& c : {Case{regions, kSfzLoaded, regions.size() / region.size()},
                           Case{unnamed, kSfzNotParsed, 0}})
     {
-        auto start = std::chrono::steady_clock::now();
+        const double start = ThreadCpuSeconds();
         EXPECT_EQ(Load(c.text), c.status);
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+        EXPECT_LT(ThreadCpuSeconds() - start, 10.0);
         EXPECT_EQ(Ints("tune").size(), c.regions);
     }
 }
