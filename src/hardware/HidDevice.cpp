@@ -110,8 +110,11 @@ void CHidDevice::CloseIfLost()
 
 void CHidDevice::QueueReport(const std::string& text)
 {
+    std::string sent = text.substr(0, std::min(text.size(), kMaxReportText));
     std::lock_guard lock(m_queueLock);
-    m_sendQueue.push_back(text);
+    m_sendQueue.push_back(std::move(sent));
+    while (m_sendQueue.size() > kMaxQueuedReports)
+        m_sendQueue.pop_front();
 }
 
 void CHidDevice::CancelQueued(const std::string& text)

@@ -33,6 +33,9 @@ public:
     static constexpr size_t kMaxReportText = 2 * (kReportSize - 1);
     // How long the reader thread waits for a report before it looks for a stop.
     static constexpr int kReadWaitMilliseconds = 10;
+    // The most reports that wait to be sent; past it the oldest goes, as a device that replies
+    // slower than a source changes would otherwise let the queue grow without end.
+    static constexpr size_t kMaxQueuedReports = 256;
 
     CHidDevice();
     // Closes the device.
@@ -55,6 +58,8 @@ public:
     void CloseIfLost();
     // Marks the device lost: the owner closes it on its next tick.
     void MarkLost() { m_lost.store(true, std::memory_order_release); }
+    // Queues the text's part that a report carries; the oldest queued text goes past the
+    // queue's bound, so the newest is never refused.
     void QueueReport(const std::string& text);
     // Removes every queued text that contains the text.
     void CancelQueued(const std::string& text);

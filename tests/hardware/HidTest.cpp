@@ -5,6 +5,7 @@
 #include "hardware/InstHID.h"
 
 #include "engine/Synth.h"
+#include "platform/Format.h"
 #include "platform/sys/GuiThread.h"
 #include "platform/sys/HidDevices.h"
 #include "support/ComponentFixture.h"
@@ -388,6 +389,37 @@ TEST_F(HidTest, QueuedReportsGoOutInTurnsWithTheDevicesReplies)
     written = Device(0).Written();
     EXPECT_EQ(written,
               (std::vector<Report>{OutputReport({0xAA, 0x01}), OutputReport({0xAA, 0x03})}));
+}
+
+TEST_F(HidTest, AQueueOfASlowDeviceKeepsItsNewestReportsAndTheirSentPart)
+{
+    Connect(0);
+    ASSERT_TRUE(Device(0).WaitIdle());
+    // Far more texts than the queue holds, each of 64 KiB, while the device is
+    // silent: the oldest go, and each keeps the part that a report carries.
+    constexpr int kQueued = int(CHidDevice::kMaxQueuedReports) + 100;
+    for (int i = 0; i < kQueued; ++i)
+    {
+        std::string text(size_t(1) << 16, 'E');
+        text.replace(0, 4, platform::Format("%04X", i));
+        EXPECT_TRUE(hid->QueueSend(text));
+    }
+    for (size_t reply = 0; reply <= CHidDevice::kMaxQueuedReports; ++reply)
+    {
+        Device(0).Send(InputReport({}));
+        ASSERT_TRUE(Device(0).WaitIdle());
+    }
+    const std::vector<Report> written = Device(0).Written();
+    ASSERT_EQ(written.size(), CHidDevice::kMaxQueuedReports);
+    for (size_t i = 0; i < written.size(); ++i)
+    {
+        const int sent = kQueued - int(CHidDevice::kMaxQueuedReports) + int(i);
+        Report expected(65, 0xEE);
+        expected[0] = 0;
+        expected[1] = uint8_t(sent >> 8);
+        expected[2] = uint8_t(sent);
+        ASSERT_EQ(written[i], expected) << i;
+    }
 }
 
 TEST_F(HidTest, DisconnectingJoinsTheReaderThread)
