@@ -5,6 +5,9 @@ CInstStreamRatePrimitive::CInstStreamRatePrimitive(int16_t typeCode, CInstCustom
                                                    const StreamPrimitiveCode& code)
     : CInstStreamPrimitive(typeCode, parent, position, code), ISampleRateListener(GetSynth())
 {
+    // Listens from the start: a module forwards its attach to this component only in the
+    // editing environment, and a schematic loads before the host or the device sets the rate.
+    ISampleRateListener::Register();
     AddToModuleAttachList();
 }
 

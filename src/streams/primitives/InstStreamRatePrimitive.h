@@ -1,7 +1,7 @@
 #pragma once
 // The frame of the stream primitives whose blocks follow the engine's sample rate: they listen
-// to the rate while attached and take part in the module's attach and detach, so that the
-// module forwards its own to them.
+// to the rate from construction until they are detached or destroyed, and again once attached,
+// and take part in the module's attach and detach, so that the module forwards its own to them.
 
 #include "graph/EngineListeners.h"
 #include "streams/primitives/InstStreamPrimitive.h"
@@ -9,7 +9,7 @@
 class CInstStreamRatePrimitive : public CInstStreamPrimitive, public ISampleRateListener
 {
 public:
-    // Joins the module's attach list.
+    // Registers the listener and joins the module's attach list.
     CInstStreamRatePrimitive(int16_t typeCode, CInstCustom* parent, platform::PointF position,
                              const StreamPrimitiveCode& code);
     // Leaves the engine's list of listeners and the module's attach list.

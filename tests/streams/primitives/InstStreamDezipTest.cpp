@@ -164,13 +164,26 @@ TEST(StreamDezip, TimeZeroActsAsFortyMilliseconds)
 {
     DezipBench dezip(535, 48000.0f, 0.0f);
     EXPECT_EQ(dezip.dezip->GetTimeSamples(), 48000.0f * 40.0f / 1000.0f);
-    // A change of the time input is taken on its trigger; so is a change of the rate.
+    // A change of the time input is taken on its trigger.
     dezip.time->floatValue = 5.0f;
     dezip.dezip->L2R_TriggerId(dezip.dezip->NewPassId(), 1);
     EXPECT_EQ(dezip.dezip->GetTimeSamples(), 240.0f);
-    dezip.dezip->OnAttach(); // registers for the rate
-    dezip.bench.GetEngine().SetSampleRate(96000.0f, false);
+}
+
+TEST(StreamDezip, FollowsTheRateFromCreationUntilDetachedAndAgainOnceAttached)
+{
+    // Nothing attaches the component: a loaded schematic's components are only made.
+    DezipBench dezip(535, 44100.0f, 5.0f);
+    CSynth& engine = dezip.bench.GetEngine();
+    engine.SetSampleRate(96000.0f, false);
     EXPECT_EQ(dezip.dezip->GetTimeSamples(), 480.0f);
+    dezip.dezip->Detach();
+    engine.SetSampleRate(48000.0f, false);
+    EXPECT_EQ(dezip.dezip->GetTimeSamples(), 480.0f);
+    dezip.dezip->Attach();
+    EXPECT_EQ(dezip.dezip->GetTimeSamples(), 240.0f);
+    engine.SetSampleRate(44100.0f, false);
+    EXPECT_EQ(dezip.dezip->GetTimeSamples(), 220.5f);
 }
 
 TEST(StreamDezip, OlderIdLoadsAsTheDezip)
