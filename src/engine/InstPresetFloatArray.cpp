@@ -1,10 +1,12 @@
 #include "engine/InstPresetFloatArray.h"
 
+#include "engine/AudioEngineLock.h"
 #include "engine/ComponentConnectors.h"
 #include "engine/PresetTableCells.h"
 #include "engine/Synth.h"
 #include "graph/ConnectorIn.h"
 #include "graph/ConnectorOut.h"
+#include "graph/RequestLock.h"
 #include "platform/Archive.h"
 #include "platform/Format.h"
 #include "platform/ProcessState.h"
@@ -124,6 +126,7 @@ int32_t CInstPresetFloatArray::R2L_GetInt(int32_t, int index)
 
 float CInstPresetFloatArray::R2L_GetFloat(int32_t, int index)
 {
+    CRequestLock lock(GetSynth());
     if (index == 1 && m_selected >= 0 && m_selected < static_cast<int32_t>(m_value.size()))
         return m_value[m_selected];
     return 0.0f;
@@ -131,6 +134,7 @@ float CInstPresetFloatArray::R2L_GetFloat(int32_t, int index)
 
 CInst::FloatArray* CInstPresetFloatArray::R2L_GetFloatArray(int32_t, int)
 {
+    CRequestLock lock(GetSynth());
     return &m_value;
 }
 
@@ -158,9 +162,12 @@ void CInstPresetFloatArray::L2R_TriggerId(int32_t passId, int index)
         FireOutput(3, passId);
         const int32_t length = std::max(GetInput(1)->GetInt(passId), 0);
         const float fallback = GetDefault();
-        for (FloatArray& values : m_values)
-            values.resize(static_cast<size_t>(length), fallback);
-        m_value.resize(static_cast<size_t>(length), fallback);
+        {
+            OptionalAudioEngineGuard lock(GetSynth() != nullptr);
+            for (FloatArray& values : m_values)
+                values.resize(static_cast<size_t>(length), fallback);
+            m_value.resize(static_cast<size_t>(length), fallback);
+        }
         NotifyOutputs(passId);
         FireOutput(4, passId);
         break;
@@ -172,9 +179,12 @@ void CInstPresetFloatArray::L2R_TriggerId(int32_t passId, int index)
             return;
         FireOutput(3, passId);
         const float value = GetInput(3)->GetFloat(passId);
-        m_value[m_selected] = value;
-        if (!m_locked)
-            m_values[m_currentProgram][m_selected] = value;
+        {
+            OptionalAudioEngineGuard lock(GetSynth() != nullptr);
+            m_value[m_selected] = value;
+            if (!m_locked)
+                m_values[m_currentProgram][m_selected] = value;
+        }
         if (!m_busy)
         {
             m_busy = true;
@@ -195,9 +205,12 @@ void CInstPresetFloatArray::L2R_TriggerId(int32_t passId, int index)
             return;
         FloatArray copy = *incoming;
         copy.resize(static_cast<size_t>(GetLength()), GetDefault());
-        m_value = copy;
-        if (!m_locked)
-            m_values[m_currentProgram] = copy;
+        {
+            OptionalAudioEngineGuard lock(GetSynth() != nullptr);
+            m_value = copy;
+            if (!m_locked)
+                m_values[m_currentProgram].swap(copy);
+        }
         NotifyOutputs(passId);
         FireOutput(4, passId);
         ReportAll();
@@ -208,9 +221,13 @@ void CInstPresetFloatArray::L2R_TriggerId(int32_t passId, int index)
         if (!editable)
             return;
         FireOutput(3, passId);
-        std::fill(m_value.begin(), m_value.end(), GetDefault());
-        if (!m_locked)
-            m_values[m_currentProgram] = m_value;
+        const float fallback = GetDefault();
+        {
+            OptionalAudioEngineGuard lock(GetSynth() != nullptr);
+            std::fill(m_value.begin(), m_value.end(), fallback);
+            if (!m_locked)
+                m_values[m_currentProgram] = m_value;
+        }
         NotifyOutputs(passId);
         FireOutput(4, passId);
         ReportAll();
@@ -291,11 +308,15 @@ void CInstPresetFloatArray::SetFromHost(int32_t parameterIndex, float value)
         const int32_t passId = NewPassId();
         m_presetPassId = passId;
         FireOutput(3, passId);
-        m_value[k] = value;
-        // The current program can lie beyond the stored arrays after the manager shrank them.
-        if (!m_locked && CurrentInRange() &&
-            k < static_cast<int32_t>(m_values[m_currentProgram].size()))
-            m_values[m_currentProgram][k] = value;
+        {
+            OptionalAudioEngineGuard lock(GetSynth() != nullptr);
+            m_value[k] = value;
+            // The current program can lie beyond the stored arrays after the manager shrank
+            // them.
+            if (!m_locked && CurrentInRange() &&
+                k < static_cast<int32_t>(m_values[m_currentProgram].size()))
+                m_values[m_currentProgram][k] = value;
+        }
         NotifyOutputs(passId);
         FireOutput(4, passId);
     }

@@ -1,5 +1,6 @@
 #include "engine/InstPresetPrograms.h"
 
+#include "engine/AudioEngineLock.h"
 #include "engine/PresetTableCells.h"
 #include "graph/BoolList.h"
 #include "platform/Archive.h"
@@ -238,7 +239,11 @@ void CInstPresetPrograms<T, D>::L2R_SetCurrentProg(int32_t program, int, bool fo
     if (program == m_currentProgram && !force)
         return;
     m_currentProgram = program;
-    m_value = m_values[program];
+    {
+        // The audio thread reads the live value under the same mutex.
+        OptionalAudioEngineGuard lock(GetSynth() != nullptr);
+        m_value = m_values[program];
+    }
     if (MayTriggerOnProgramSwitch())
         FireValueOutputs(NewPassId());
 }
@@ -252,7 +257,10 @@ void CInstPresetPrograms<T, D>::L2R_ClearCurrentProg(int, bool trigger)
     if (!CurrentInRange())
         return;
     ResetToDefault(true);
-    m_value = m_values[m_currentProgram];
+    {
+        OptionalAudioEngineGuard lock(GetSynth() != nullptr);
+        m_value = m_values[m_currentProgram];
+    }
     if (trigger && MayTriggerOnProgramSwitch())
         FireOutput(0, NewPassId());
 }

@@ -30,6 +30,9 @@ public:
     void LoadValues(platform::Archive& archive, bool currentOnly) override;
     void ResetToDefault(bool currentOnly) override;
 
+    // Changed under the audio mutex once the preset has an engine: the requests of the audio
+    // thread read it under that mutex while triggers and program switches of other threads
+    // change it.
     T m_value{};
     std::vector<T> m_values;
     int32_t m_presetPassId = -1;

@@ -1,7 +1,9 @@
 #include "engine/InstPresetString.h"
 
+#include "engine/AudioEngineLock.h"
 #include "engine/ComponentConnectors.h"
 #include "graph/ConnectorIn.h"
+#include "graph/RequestLock.h"
 #include "platform/Archive.h"
 #include "registry/ConnectorTypes.h"
 
@@ -40,6 +42,7 @@ void CInstPresetString::Save(platform::Archive& archive)
 
 std::string CInstPresetString::R2L_GetString(int32_t, int)
 {
+    CRequestLock lock(GetSynth());
     return CurrentInRange() ? m_value : std::string();
 }
 
@@ -50,9 +53,13 @@ void CInstPresetString::L2R_TriggerId(int32_t passId, int index)
         if (!IsNewPass(passId, m_presetPassId) || !CurrentInRange())
             return;
         FireOutput(1, passId);
-        m_value = GetInput(1)->GetString(passId);
-        if (!m_locked)
-            m_values[m_currentProgram] = m_value;
+        std::string value = GetInput(1)->GetString(passId);
+        {
+            OptionalAudioEngineGuard lock(GetSynth() != nullptr);
+            m_value.swap(value);
+            if (!m_locked)
+                m_values[m_currentProgram] = m_value;
+        }
         FireOutput(0, passId);
         FireOutput(2, passId);
     }

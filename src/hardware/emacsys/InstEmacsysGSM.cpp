@@ -1,8 +1,10 @@
 #include "hardware/emacsys/InstEmacsysGSM.h"
 
+#include "engine/AudioEngineLock.h"
 #include "graph/ComponentTexts.h"
 #include "graph/ConnectorIn.h"
 #include "graph/OutputTrigger.h"
+#include "graph/RequestLock.h"
 #include "primitives/gui/InputValues.h"
 
 namespace
@@ -78,25 +80,31 @@ void CInstEmacsysGSM::L2R_TriggerId(int32_t passId, int index)
         std::string number = InputString(*this, kGsmInNumber, passId);
         if (m_device == nullptr || text.empty() || number.empty())
             break;
-        m_outgoingTexts.push_back(std::move(text));
-        m_outgoingNumbers.push_back(std::move(number));
+        {
+            OptionalAudioEngineGuard lock(GetSynth() != nullptr);
+            m_outgoingTexts.push_back(std::move(text));
+            m_outgoingNumbers.push_back(std::move(number));
+        }
         TriggerOutput(*this, kGsmOutQueued, NewPassId());
         break;
     }
     case kGsmInDropOldest:
     case kGsmInDropAll:
     {
-        if (m_receivedTexts.empty())
-            break;
-        if (index == kGsmInDropAll)
         {
-            m_receivedTexts.clear();
-            m_receivedNumbers.clear();
-        }
-        else
-        {
-            m_receivedTexts.erase(m_receivedTexts.begin());
-            m_receivedNumbers.erase(m_receivedNumbers.begin());
+            OptionalAudioEngineGuard lock(GetSynth() != nullptr);
+            if (m_receivedTexts.empty())
+                break;
+            if (index == kGsmInDropAll)
+            {
+                m_receivedTexts.clear();
+                m_receivedNumbers.clear();
+            }
+            else
+            {
+                m_receivedTexts.erase(m_receivedTexts.begin());
+                m_receivedNumbers.erase(m_receivedNumbers.begin());
+            }
         }
         int32_t fresh = NewPassId();
         TriggerOutput(*this, kGsmOutReceivedTexts, fresh);
@@ -110,6 +118,7 @@ void CInstEmacsysGSM::L2R_TriggerId(int32_t passId, int index)
 
 int32_t CInstEmacsysGSM::R2L_GetInt(int32_t, int index)
 {
+    CRequestLock lock(GetSynth());
     switch (index)
     {
     case kGsmOutConnection:
@@ -134,6 +143,7 @@ std::string CInstEmacsysGSM::R2L_GetString(int32_t, int)
 
 CInst::StringArray* CInstEmacsysGSM::R2L_GetStringArray(int32_t, int index)
 {
+    CRequestLock lock(GetSynth());
     if (index == kGsmOutReceivedTexts)
         return &m_receivedTexts;
     if (index == kGsmOutReceivedNumbers)
@@ -215,12 +225,15 @@ void CInstEmacsysGSM::SendStep(CEmacsysDevice& device)
         if (m_sendWait >= kSendWaitPolls)
         {
             std::string text, number;
-            if (!m_outgoingTexts.empty())
             {
-                text = std::move(m_outgoingTexts.front());
-                number = std::move(m_outgoingNumbers.front());
-                m_outgoingTexts.erase(m_outgoingTexts.begin());
-                m_outgoingNumbers.erase(m_outgoingNumbers.begin());
+                OptionalAudioEngineGuard lock(GetSynth() != nullptr);
+                if (!m_outgoingTexts.empty())
+                {
+                    text = std::move(m_outgoingTexts.front());
+                    number = std::move(m_outgoingNumbers.front());
+                    m_outgoingTexts.erase(m_outgoingTexts.begin());
+                    m_outgoingNumbers.erase(m_outgoingNumbers.begin());
+                }
             }
             device.BeginSend(text, number);
         }
@@ -318,8 +331,11 @@ void CInstEmacsysGSM::SetSendStatus(int32_t status)
 
 void CInstEmacsysGSM::AddReceived(const std::string& text, const std::string& number)
 {
-    m_receivedTexts.push_back(text);
-    m_receivedNumbers.push_back(number);
+    {
+        OptionalAudioEngineGuard lock(GetSynth() != nullptr);
+        m_receivedTexts.push_back(text);
+        m_receivedNumbers.push_back(number);
+    }
     int32_t fresh = NewPassId();
     TriggerOutput(*this, kGsmOutReceivedTexts, fresh);
     TriggerOutput(*this, kGsmOutReceivedNumbers, fresh);

@@ -1,7 +1,9 @@
 #pragma once
 // The GSM modem of an Emacsys board: sends queued text messages and receives waiting ones
 // through the board whose device number arrives at input 0. It does no timing of its own:
-// each trigger of input 0, which the board gives on every tick, is one poll.
+// each trigger of input 0, which the board gives on every tick, is one poll. The board ticks
+// on the GUI thread, messages are queued from any thread and the audio thread may read the
+// received lists: the lists change under the audio mutex, and the requests answer under it.
 
 #include "graph/Inst.h"
 #include "hardware/emacsys/EmacsysDevice.h"

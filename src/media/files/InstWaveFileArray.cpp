@@ -1,6 +1,8 @@
 #include "media/files/InstWaveFileArray.h"
 
+#include "engine/AudioEngineLock.h"
 #include "graph/ConnectorIn.h"
+#include "graph/RequestLock.h"
 #include "media/files/MediaComponentSupport.h"
 #include "platform/Archive.h"
 #include "primitives/system/ParsePath.h"
@@ -134,26 +136,31 @@ void CInstWaveFileArray::ApplySlotCount(int32_t passId)
     size_t count = size_t(std::clamp(GetInput(0)->GetInt(passId), 0, kMostSlots));
     if (count == m_blocks.size())
         return;
-    try
-    {
-        m_blocks.reserve(count);
-        m_samples.reserve(count);
-        m_rates.reserve(count);
-        m_frames.reserve(count);
-    }
-    catch (const std::bad_alloc&)
-    {
-        // Abandoned: the slots stay as they were.
-        return;
-    }
     std::vector<std::unique_ptr<CMemBlock>> oldBlocks;
     std::vector<SampleBuffer> oldSamples;
-    for (size_t slot = count; slot < m_blocks.size(); ++slot)
-        TakeSlot(slot, oldBlocks, oldSamples);
-    m_blocks.resize(count, nullptr);
-    m_samples.resize(count);
-    m_rates.resize(count, 0);
-    m_frames.resize(count, 0);
+    {
+        OptionalAudioEngineGuard lock(GetSynth() != nullptr);
+        try
+        {
+            m_blocks.reserve(count);
+            m_samples.reserve(count);
+            m_rates.reserve(count);
+            m_frames.reserve(count);
+            oldBlocks.reserve(m_blocks.size());
+            oldSamples.reserve(m_blocks.size());
+        }
+        catch (const std::bad_alloc&)
+        {
+            // Abandoned: the slots stay as they were.
+            return;
+        }
+        for (size_t slot = count; slot < m_blocks.size(); ++slot)
+            TakeSlot(slot, oldBlocks, oldSamples);
+        m_blocks.resize(count, nullptr);
+        m_samples.resize(count);
+        m_rates.resize(count, 0);
+        m_frames.resize(count, 0);
+    }
     FireArrays(passId);
     ReleaseWaves(std::move(oldBlocks), std::move(oldSamples));
 }
@@ -165,10 +172,13 @@ void CInstWaveFileArray::ClearSlot(int32_t passId)
         return;
     std::vector<std::unique_ptr<CMemBlock>> oldBlocks;
     std::vector<SampleBuffer> oldSamples;
-    TakeSlot(size_t(slot), oldBlocks, oldSamples);
+    {
+        OptionalAudioEngineGuard lock(GetSynth() != nullptr);
+        TakeSlot(size_t(slot), oldBlocks, oldSamples);
+        m_rates[size_t(slot)] = 0;
+        m_frames[size_t(slot)] = 0;
+    }
     TriggerOutput(*this, 0, NewPassId());
-    m_rates[size_t(slot)] = 0;
-    m_frames[size_t(slot)] = 0;
     TriggerOutput(*this, 1, passId);
     TriggerOutput(*this, 2, passId);
     ReleaseWaves(std::move(oldBlocks), std::move(oldSamples));
@@ -178,11 +188,14 @@ void CInstWaveFileArray::ClearAll(int32_t passId)
 {
     std::vector<std::unique_ptr<CMemBlock>> oldBlocks;
     std::vector<SampleBuffer> oldSamples;
-    for (size_t slot = 0; slot < m_blocks.size(); ++slot)
     {
-        TakeSlot(slot, oldBlocks, oldSamples);
-        m_rates[slot] = 0;
-        m_frames[slot] = 0;
+        OptionalAudioEngineGuard lock(GetSynth() != nullptr);
+        for (size_t slot = 0; slot < m_blocks.size(); ++slot)
+        {
+            TakeSlot(slot, oldBlocks, oldSamples);
+            m_rates[slot] = 0;
+            m_frames[slot] = 0;
+        }
     }
     FireArrays(passId);
     ReleaseWaves(std::move(oldBlocks), std::move(oldSamples));
@@ -212,11 +225,15 @@ void CInstWaveFileArray::LoadSlot(int32_t passId)
     }
     std::vector<std::unique_ptr<CMemBlock>> oldBlocks;
     std::vector<SampleBuffer> oldSamples;
-    TakeSlot(size_t(slot), oldBlocks, oldSamples);
-    m_blocks[size_t(slot)] = new CMemBlock(audio.samples.get(), count * 4, m_mode);
-    m_samples[size_t(slot)] = std::move(audio.samples);
-    m_rates[size_t(slot)] = audio.sampleRate;
-    m_frames[size_t(slot)] = int32_t(count / uint32_t(m_mode));
+    auto* block = new CMemBlock(audio.samples.get(), count * 4, m_mode);
+    {
+        OptionalAudioEngineGuard lock(GetSynth() != nullptr);
+        TakeSlot(size_t(slot), oldBlocks, oldSamples);
+        m_blocks[size_t(slot)] = block;
+        m_samples[size_t(slot)] = std::move(audio.samples);
+        m_rates[size_t(slot)] = audio.sampleRate;
+        m_frames[size_t(slot)] = int32_t(count / uint32_t(m_mode));
+    }
     for (int output = 0; output <= 2; ++output)
         TriggerOutput(*this, output, passId);
     ReleaseWaves(std::move(oldBlocks), std::move(oldSamples));
@@ -241,16 +258,19 @@ void CInstWaveFileArray::ChangeMode(int32_t passId)
     }
     std::vector<std::unique_ptr<CMemBlock>> oldBlocks;
     std::vector<SampleBuffer> oldSamples;
-    for (size_t slot = 0; slot < m_blocks.size(); ++slot)
     {
-        if (m_blocks[slot] == nullptr)
-            continue;
-        uint32_t size = m_blocks[slot]->GetSize() / uint32_t(m_mode) * uint32_t(mode);
-        TakeSlot(slot, oldBlocks, oldSamples);
-        m_blocks[slot] = new CMemBlock(converted[slot].get(), size, mode);
-        m_samples[slot] = std::move(converted[slot]);
+        OptionalAudioEngineGuard lock(GetSynth() != nullptr);
+        for (size_t slot = 0; slot < m_blocks.size(); ++slot)
+        {
+            if (m_blocks[slot] == nullptr)
+                continue;
+            uint32_t size = m_blocks[slot]->GetSize() / uint32_t(m_mode) * uint32_t(mode);
+            TakeSlot(slot, oldBlocks, oldSamples);
+            m_blocks[slot] = new CMemBlock(converted[slot].get(), size, mode);
+            m_samples[slot] = std::move(converted[slot]);
+        }
+        m_mode = mode;
     }
-    m_mode = mode;
     TriggerOutput(*this, 0, passId);
     TriggerOutput(*this, 3, passId);
     ReleaseWaves(std::move(oldBlocks), std::move(oldSamples));
@@ -258,11 +278,13 @@ void CInstWaveFileArray::ChangeMode(int32_t passId)
 
 CInst::MemArray* CInstWaveFileArray::R2L_GetMemArray(int32_t, int index)
 {
+    CRequestLock lock(GetSynth());
     return index == 0 ? &m_blocks : nullptr;
 }
 
 CInst::IntArray* CInstWaveFileArray::R2L_GetIntArray(int32_t, int index)
 {
+    CRequestLock lock(GetSynth());
     if (index == 1)
         return &m_rates;
     if (index == 2)

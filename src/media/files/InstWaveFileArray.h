@@ -6,6 +6,10 @@
 // 3 Int slot index, 4 String path, 5 Trigger load the file into the slot of input 3, 6 Boolean
 // mono, 7 Trigger clear all slots, 8 Boolean do not store the waves. Outputs: 0 MemArray (null
 // for an empty slot), 1 IntArray sample rates, 2 IntArray frames, 3 Int channels (1 or 2).
+//
+// The audio thread reads the slots while a trigger of another thread (a file load, a timer)
+// changes them: the slots change under the audio mutex, files are read and converted before
+// it is taken, and the requests answer under it.
 
 #include "graph/Inst.h"
 #include "graph/MemBlock.h"

@@ -1,6 +1,8 @@
 #include "primitives/flow/InstAllDecibel.h"
 
+#include "engine/Synth.h"
 #include "graph/ConnectorIn.h"
+#include "graph/RequestLock.h"
 #include "primitives/flow/MathsTypeTables.h"
 #include "registry/ConnectorTypes.h"
 
@@ -54,18 +56,27 @@ CInst::FloatArray* CInstAllDecibelConversion::R2L_GetFloatArray(int32_t passId, 
 {
     if (!Serves(index, kCtFloatArray))
         return CInstAllBase::R2L_GetFloatArray(passId, index);
-    if (passId == m_resultPassId)
-        return &m_result;
-    m_resultPassId = passId;
-    m_result.clear();
+    // A paint holds the drawing mutex, which comes after the audio mutex: it builds into a
+    // result of its own, which only the holder of the drawing mutex touches. Every other
+    // request rebuilds the shared result under the audio mutex, so that two threads' requests
+    // never rebuild it at once and the audio thread reads it whole for its block.
+    CSynth* engine = GetSynth();
+    const bool painting = engine != nullptr && engine->m_redrawMutex.IsHeldByThisThread();
+    CRequestLock lock(engine);
+    FloatArray& result = painting ? m_paintResult : m_result;
+    int32_t& resultPassId = painting ? m_paintResultPassId : m_resultPassId;
+    if (passId == resultPassId)
+        return &result;
+    resultPassId = passId;
+    result.clear();
     CConnectorIn* input = GetInput(0);
     if (const FloatArray* values = input != nullptr ? input->GetFloatArray(passId) : nullptr)
     {
-        m_result.reserve(values->size());
+        result.reserve(values->size());
         for (float value : *values)
-            m_result.push_back(Convert(value));
+            result.push_back(Convert(value));
     }
-    return &m_result;
+    return &result;
 }
 
 void CInstAllDecibelConversion::L2R_TriggerId(int32_t passId, int)

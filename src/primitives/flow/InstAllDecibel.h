@@ -1,6 +1,7 @@
 #pragma once
 // Amplitude to decibels and back, for a float or each element of a float array. They answer
-// their pulls themselves: an array result is built once per pass id, without a lock.
+// their pulls themselves: an array result is built once per pass id, under the audio mutex (a
+// paint builds into a result of its own).
 
 #include "graph/InstAllBase.h"
 #include "primitives/flow/MathsMember.h"
@@ -22,6 +23,9 @@ public:
 
     FloatArray m_result;
     int32_t m_resultPassId = -1;
+    // Touched only by the holder of the engine's drawing mutex.
+    FloatArray m_paintResult;
+    int32_t m_paintResultPassId = -1;
 };
 
 // 20 log10(x): 0 gives -infinity and a negative value NaN.

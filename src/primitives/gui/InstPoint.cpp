@@ -1,7 +1,9 @@
 #include "primitives/gui/InstPoint.h"
 
+#include "engine/AudioEngineLock.h"
 #include "graph/ComponentTexts.h"
 #include "graph/OutputTrigger.h"
+#include "graph/RequestLock.h"
 #include "platform/draw/Bitmap.h"
 #include "primitives/gui/InputValues.h"
 #include "primitives/gui/draw/DrawGeometry.h"
@@ -129,19 +131,24 @@ std::string CInstPointArrayFromFloatArray::GetHelpText()
 
 CInst::PointArray* CInstPointArrayFromFloatArray::R2L_GetPointArray(int32_t, int)
 {
+    CRequestLock lock(GetSynth());
     return &m_points;
 }
 
 void CInstPointArrayFromFloatArray::Rebuild(int32_t passId)
 {
-    m_points.clear();
+    PointArray points;
     FloatArray* x = InputFloatArray(*this, 0, passId);
     FloatArray* y = InputFloatArray(*this, 1, passId);
-    if (x == nullptr || y == nullptr)
-        return;
-    const size_t count = std::min(x->size(), y->size());
-    for (size_t i = 0; i < count; ++i)
-        m_points.push_back({(*x)[i], (*y)[i]});
+    if (x != nullptr && y != nullptr)
+    {
+        const size_t count = std::min(x->size(), y->size());
+        points.reserve(count);
+        for (size_t i = 0; i < count; ++i)
+            points.push_back({(*x)[i], (*y)[i]});
+    }
+    OptionalAudioEngineGuard lock(GetSynth() != nullptr);
+    m_points.swap(points);
 }
 
 void CInstPointArrayFromFloatArray::UpdateOutputs()
@@ -176,6 +183,7 @@ std::string CInstPointArrayToFloatArray::GetHelpText()
 
 CInst::FloatArray* CInstPointArrayToFloatArray::R2L_GetFloatArray(int32_t, int index)
 {
+    CRequestLock lock(GetSynth());
     switch (index)
     {
     case 0:
@@ -189,14 +197,21 @@ CInst::FloatArray* CInstPointArrayToFloatArray::R2L_GetFloatArray(int32_t, int i
 
 void CInstPointArrayToFloatArray::Rebuild(int32_t passId)
 {
-    m_x.clear();
-    m_y.clear();
+    FloatArray x;
+    FloatArray y;
     if (PointArray* points = InputPointArray(*this, 0, passId))
+    {
+        x.reserve(points->size());
+        y.reserve(points->size());
         for (const platform::PointF& point : *points)
         {
-            m_x.push_back(point.X);
-            m_y.push_back(point.Y);
+            x.push_back(point.X);
+            y.push_back(point.Y);
         }
+    }
+    OptionalAudioEngineGuard lock(GetSynth() != nullptr);
+    m_x.swap(x);
+    m_y.swap(y);
 }
 
 void CInstPointArrayToFloatArray::UpdateOutputs()

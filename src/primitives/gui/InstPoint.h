@@ -1,7 +1,10 @@
 #pragma once
 // Points made from and taken into floats, points tested against areas and polygons, point
 // arrays made from and taken into float arrays, and one pixel of a bitmap. Each computes
-// when pulled, except the array converters and the pixel, which keep what they last built.
+// when pulled, except the array converters and the pixel, which keep what they last built. An
+// array converter builds its arrays aside and puts them in place under the audio mutex, which
+// its requests take too, so that the audio thread never reads an array another thread's
+// trigger is refilling.
 
 #include "graph/Inst.h"
 #include "platform/draw/Color.h"

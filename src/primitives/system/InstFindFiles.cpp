@@ -1,10 +1,12 @@
 #include "primitives/system/InstFindFiles.h"
 
+#include "engine/AudioEngineLock.h"
 #include "engine/Helpers.h"
 #include "engine/Paths.h"
 #include "graph/ComponentTexts.h"
 #include "graph/ConnectorIn.h"
 #include "graph/ConnectorOut.h"
+#include "graph/RequestLock.h"
 #include "platform/Text.h"
 #include "primitives/system/ParsePath.h"
 
@@ -31,7 +33,7 @@ void CInstFindFiles::L2R_TriggerId(int32_t, int index)
         return;
     CConnectorIn* input = GetInput(0);
     std::string pattern = input != nullptr ? input->GetString(NewPassId()) : std::string();
-    m_names.clear();
+    StringArray names;
     if (!pattern.empty())
     {
         // Backslashes separate folders here, as slashes do (glob would read them as escapes);
@@ -42,9 +44,13 @@ void CInstFindFiles::L2R_TriggerId(int32_t, int index)
             for (size_t i = 0; i < found.gl_pathc; ++i)
             {
                 std::string path = found.gl_pathv[i];
-                m_names.push_back(platform::Utf8ToCp1252(path.substr(path.find_last_of('/') + 1)));
+                names.push_back(platform::Utf8ToCp1252(path.substr(path.find_last_of('/') + 1)));
             }
         globfree(&found);
+    }
+    {
+        OptionalAudioEngineGuard lock(GetSynth() != nullptr);
+        m_names.swap(names);
     }
     for (int output = 0; output < 3; ++output)
         if (CConnectorOut* connector = GetOutput(output))
@@ -53,16 +59,19 @@ void CInstFindFiles::L2R_TriggerId(int32_t, int index)
 
 CInst::StringArray* CInstFindFiles::R2L_GetStringArray(int32_t, int)
 {
+    CRequestLock lock(GetSynth());
     return &m_names;
 }
 
 int32_t CInstFindFiles::R2L_GetInt(int32_t, int)
 {
+    CRequestLock lock(GetSynth());
     return static_cast<int32_t>(m_names.size());
 }
 
 std::string CInstFindFiles::R2L_GetString(int32_t, int index)
 {
+    CRequestLock lock(GetSynth());
     std::string text;
     if (index == 0)
         for (const std::string& name : m_names)

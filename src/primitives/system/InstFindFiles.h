@@ -1,6 +1,7 @@
 #pragma once
 // Searches files by a wildcard pattern (either separator) when input 1 is triggered, and
-// offers the names found, without folder, as a list, a count and one text.
+// offers the names found, without folder, as a list, a count and one text. The search runs
+// aside; the names go in place under the audio mutex, which the requests take too.
 
 #include "graph/Inst.h"
 

@@ -1,7 +1,9 @@
 #include "streams/memory/InstFloatArrayPeak.h"
 
+#include "engine/AudioEngineLock.h"
 #include "graph/ConnectorIn.h"
 #include "graph/OutputTrigger.h"
+#include "graph/RequestLock.h"
 #include "streams/memory/InstFloatArrayPair.h"
 
 #include <algorithm>
@@ -66,21 +68,25 @@ CInstFloatArrayNorm::CInstFloatArrayNorm(CInstCustom* parent, platform::PointF p
 
 void CInstFloatArrayNorm::Normalise(int32_t passId)
 {
-    m_values.clear();
+    FloatArray normalised;
     const FloatArray* values = GetInput(0)->GetFloatArray(passId);
-    if (values == nullptr || values->empty())
-        return;
-    m_values.resize(values->size(), 0.0f);
-    // The first largest and the first smallest, as the peak components find them
-    // (std::minmax_element would take the last largest, which differs around a NaN).
-    auto largest = std::max_element(values->begin(), values->end());
-    auto smallest = std::min_element(values->begin(), values->end());
-    float peak = std::max(std::fabs(*smallest), std::fabs(*largest));
-    if (peak == 0)
-        return;
-    float scale = 1.0f / peak;
-    for (size_t i = 0; i < values->size(); ++i)
-        m_values[i] = (*values)[i] * scale;
+    if (values != nullptr && !values->empty())
+    {
+        normalised.resize(values->size(), 0.0f);
+        // The first largest and the first smallest, as the peak components find them
+        // (std::minmax_element would take the last largest, which differs around a NaN).
+        auto largest = std::max_element(values->begin(), values->end());
+        auto smallest = std::min_element(values->begin(), values->end());
+        float peak = std::max(std::fabs(*smallest), std::fabs(*largest));
+        if (peak != 0)
+        {
+            float scale = 1.0f / peak;
+            for (size_t i = 0; i < values->size(); ++i)
+                normalised[i] = (*values)[i] * scale;
+        }
+    }
+    OptionalAudioEngineGuard lock(GetSynth() != nullptr);
+    m_values.swap(normalised);
 }
 
 void CInstFloatArrayNorm::L2R_TriggerId(int32_t passId, int)
@@ -100,6 +106,7 @@ void CInstFloatArrayNorm::UpdateOutputs()
 
 CInst::FloatArray* CInstFloatArrayNorm::R2L_GetFloatArray(int32_t, int)
 {
+    CRequestLock lock(GetSynth());
     return &m_values;
 }
 

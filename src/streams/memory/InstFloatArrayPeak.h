@@ -4,7 +4,9 @@
 // CInstFloatArrayMax, CInstFloatArrayMin: input 0 FloatArray; outputs 0 Int index, 1 Float
 // value of the first largest (smallest) element.
 // CInstFloatArrayNorm: input 0 FloatArray; output 0 FloatArray scaled so that its peak
-// magnitude is 1, stored with the schematic.
+// magnitude is 1, stored with the schematic. A trigger builds the new array aside and puts it in
+// place under the audio mutex, and a request answers under the same mutex, so that the audio
+// thread never reads an array another thread's trigger is refilling.
 
 #include "graph/Inst.h"
 

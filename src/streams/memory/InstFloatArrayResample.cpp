@@ -1,7 +1,9 @@
 #include "streams/memory/InstFloatArrayResample.h"
 
+#include "engine/AudioEngineLock.h"
 #include "graph/ConnectorIn.h"
 #include "graph/OutputTrigger.h"
+#include "graph/RequestLock.h"
 
 #include <algorithm>
 #include <cmath>
@@ -57,15 +59,25 @@ void CInstFloatArrayResample::Resample(int32_t passId)
     m_length = ReadLength(passId);
     m_mode = ReadMode(passId);
     m_wrap = GetInput(3)->GetBoolean(passId);
-    m_values.clear();
+    FloatArray values;
+    if (source != nullptr && m_length != 0)
+        Interpolate(*source, values);
+    {
+        OptionalAudioEngineGuard lock(GetSynth() != nullptr);
+        m_values.swap(values);
+    }
     if (source == nullptr || m_length == 0)
         return;
-    const FloatArray& in = *source;
+    TriggerOutput(*this, 0, RenewPassId(passId));
+}
+
+void CInstFloatArrayResample::Interpolate(const FloatArray& in, FloatArray& values)
+{
     size_t e = in.size();
-    m_values.assign(size_t(m_length), 0.0f);
+    values.assign(size_t(m_length), 0.0f);
     if (e > 0)
     {
-        m_values[0] = in[0];
+        values[0] = in[0];
         if (m_length > 1)
         {
             float w = m_wrap ? 1.0f : 0.0f;
@@ -78,13 +90,13 @@ void CInstFloatArrayResample::Resample(int32_t passId)
                 switch (m_mode)
                 {
                 case 0:
-                    m_values[i] = in[size_t(x + 0.5f) % e];
+                    values[i] = in[size_t(x + 0.5f) % e];
                     break;
                 case 1:
                 {
                     float a = in[k % e];
                     float b = in[(k + 1) % e];
-                    m_values[i] = (b - a) * t + a;
+                    values[i] = (b - a) * t + a;
                     break;
                 }
                 default:
@@ -107,17 +119,17 @@ void CInstFloatArrayResample::Resample(int32_t passId)
                     float a = 2 * x1 + xm1 - 0.5f * (5 * x0 + x2);
                     float b = 0.5f * (3 * (x0 - x1) - xm1 + x2);
                     float c = 0.5f * (x1 - xm1);
-                    m_values[i] = ((a + b * t) * t + c) * t + x0;
+                    values[i] = ((a + b * t) * t + c) * t + x0;
                     break;
                 }
                 }
             }
         }
     }
-    TriggerOutput(*this, 0, RenewPassId(passId));
 }
 
 CInst::FloatArray* CInstFloatArrayResample::R2L_GetFloatArray(int32_t, int)
 {
+    CRequestLock lock(GetSynth());
     return &m_values;
 }

@@ -18,7 +18,11 @@ public:
     FloatArray* R2L_GetFloatArray(int32_t passId, int index) override;
 
 private:
+    // Builds the new array aside and puts it in place under the audio mutex, which requests
+    // take too: the audio thread may read the array while another thread's trigger resamples.
     void Resample(int32_t passId);
+    // The source at m_length points, by m_mode and m_wrap.
+    void Interpolate(const FloatArray& in, FloatArray& values);
     // The input's value limited as Resample reads it.
     int32_t ReadLength(int32_t passId);
     int32_t ReadMode(int32_t passId);

@@ -1,7 +1,9 @@
 #include "streams/memory/InstMemSection.h"
 
+#include "engine/AudioEngineLock.h"
 #include "graph/ConnectorIn.h"
 #include "graph/OutputTrigger.h"
+#include "graph/RequestLock.h"
 
 #include <algorithm>
 #include <cstring>
@@ -77,7 +79,7 @@ void CInstMemToFloatArray::L2R_TriggerId(int32_t passId, int index)
 {
     if (index != 3)
         return;
-    m_values.clear();
+    FloatArray values;
     CMemBlock* block = GetInput(0)->R2L_GetMem(passId);
     int32_t start = GetInput(1)->GetInt(passId);
     int32_t count = GetInput(2)->GetInt(passId);
@@ -85,12 +87,17 @@ void CInstMemToFloatArray::L2R_TriggerId(int32_t passId, int index)
     {
         SectionRange range = ClampSection(start, count, block->GetSize() / 4);
         const auto* floats = static_cast<const float*>(block->GetData()) + range.start;
-        m_values.assign(floats, floats + range.count);
+        values.assign(floats, floats + range.count);
+    }
+    {
+        OptionalAudioEngineGuard lock(GetSynth() != nullptr);
+        m_values.swap(values);
     }
     TriggerOutput(*this, 0, NewPassId());
 }
 
 CInst::FloatArray* CInstMemToFloatArray::R2L_GetFloatArray(int32_t, int)
 {
+    CRequestLock lock(GetSynth());
     return &m_values;
 }

@@ -5,6 +5,9 @@
 // the bytes from start on.
 // CInstMemToFloatArray: inputs 0 Mem, 1 Int start, 2 Int count (in floats), 3 Trigger; output 0
 // FloatArray, the floats as stored.
+//
+// Both put a new value in place under the audio mutex, so that the audio thread never reads a
+// value another thread's trigger is replacing; the float array is answered under it too.
 
 #include "graph/Inst.h"
 #include "streams/memory/OwnedWave.h"

@@ -1,5 +1,6 @@
 #include "streams/memory/OwnedWave.h"
 
+#include "engine/AudioEngineLock.h"
 #include "platform/Archive.h"
 
 #include <algorithm>
@@ -16,7 +17,11 @@ OwnedWave MakeWave(uint32_t bytes, int32_t channels)
 
 void ReplaceWave(OwnedWave& current, OwnedWave next, const std::function<void()>& announce)
 {
-    std::swap(current, next);
+    {
+        // The audio thread reads the current block in its block, under the same mutex.
+        AudioEngineGuard guard;
+        std::swap(current, next);
+    }
     if (announce)
         announce();
     ReleaseWave(std::move(next.block), std::move(next.buffer));

@@ -29,9 +29,9 @@ struct OwnedWave
 // when bytes is 0 or the memory cannot be had, so no block ever lies over missing data.
 OwnedWave MakeWave(uint32_t bytes, int32_t channels);
 
-// Installs next as current, runs announce (which triggers the outputs), then deletes the old
-// block (its dependants hear of it) and frees the old buffer under the audio lock. An owner that
-// keeps the buffer under a new block moves it into next first.
+// Installs next as current under the audio mutex, runs announce (which triggers the outputs),
+// then deletes the old block (its dependants hear of it) and frees the old buffer under the
+// audio lock. An owner that keeps the buffer under a new block moves it into next first.
 void ReplaceWave(OwnedWave& current, OwnedWave next, const std::function<void()>& announce);
 
 // Gives up the wave: deletes the block and frees the buffer under the audio lock.

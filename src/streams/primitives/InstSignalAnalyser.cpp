@@ -10,6 +10,7 @@
 #include "graph/ConnectorOut.h"
 #include "graph/InstCustom.h"
 #include "graph/ModuleContent.h"
+#include "graph/RequestLock.h"
 #include "platform/Format.h"
 #include "platform/Log.h"
 #include "platform/StringTable.h"
@@ -126,6 +127,7 @@ void CInstSignalAnalyser::L2R_GetPolyStreamEndPoints(int32_t, EndPointSet& endPo
 
 CInst::FloatArray* CInstSignalAnalyser::R2L_GetFloatArray(int32_t, int index)
 {
+    CRequestLock lock(GetSynth());
     if (index == kValuesOutput)
         return &m_values;
     if (index == kTimingsOutput)
@@ -135,6 +137,7 @@ CInst::FloatArray* CInstSignalAnalyser::R2L_GetFloatArray(int32_t, int index)
 
 std::string CInstSignalAnalyser::R2L_GetString(int32_t, int)
 {
+    CRequestLock lock(GetSynth());
     if (!m_compiled)
         return {};
     return "***** Init ***** \r\n" +

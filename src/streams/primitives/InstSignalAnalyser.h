@@ -5,7 +5,8 @@
 // samples, and gives two float arrays: lane 0 of the input after each sample, and the
 // processor's time-stamp cycles of each sample's call. A third output lists the code. It
 // answers the search for poly end points, but compiles its poly input itself: no voices
-// component takes it into its section.
+// component takes it into its section. A run compiles and fills the arrays under the audio
+// mutex, and the requests answer under it.
 
 #include "graph/Inst.h"
 #include "platform/sys/ExecutableMemory.h"

@@ -247,7 +247,7 @@ class MathsArrayLock : public ::testing::TestWithParam<LockedArray>
 {
 };
 
-TEST_P(MathsArrayLock, TwoInputCombinationsAndAbsReadTheirInputsUnderTheAudioLock)
+TEST_P(MathsArrayLock, TwoInputCombinationsAbsAndDecibelsReadTheirInputsUnderTheAudioLock)
 {
     MathsBench bench(GetParam().typeId, GetParam().inputs);
     std::vector<bool> held;
@@ -277,4 +277,4 @@ INSTANTIATE_TEST_SUITE_P(Members, MathsArrayLock,
                                            LockedArray{676, {IA({1}), IA({3})}, true},
                                            LockedArray{1166, {PA({{-1, 1}})}, true},
                                            LockedArray{651, {FA({1})}, false},
-                                           LockedArray{371, {FA({1})}, false}));
+                                           LockedArray{371, {FA({1})}, true}));

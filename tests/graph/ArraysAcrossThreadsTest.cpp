@@ -1,0 +1,255 @@
+// Components that keep an array they built answer requests of the audio thread, which holds the
+// audio mutex for its block, while another thread (a timer, a panel, a file load) triggers them
+// to build the array anew: the audio thread reads each array whole, never one that is being
+// refilled or freed.
+
+#include "engine/AudioEngineLock.h"
+#include "primitives/flow/ArrayBench.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <thread>
+#include <unistd.h>
+#include <utility>
+
+namespace
+{
+
+constexpr int kRounds = 1000;
+
+// The audio thread reads in blocks of its own, holding the audio mutex as a host's block does,
+// while this thread changes, each at least kRounds times and until the other is done.
+void ReadOnTheAudioThreadWhileAnotherChanges(const std::function<void(int)>& change,
+                                             const std::function<void()>& read)
+{
+    std::atomic<bool> audioDone{false};
+    std::atomic<bool> changesDone{false};
+    std::thread audio(
+        [&]()
+        {
+            for (int block = 0; block < kRounds || !changesDone; ++block)
+            {
+                AudioEngineGuard lock;
+                read();
+            }
+            audioDone = true;
+        });
+    for (int round = 0; round < kRounds || !audioDone; ++round)
+    {
+        change(round);
+        if (round + 1 >= kRounds)
+            changesDone = true;
+    }
+    audio.join();
+}
+
+// Each round alternates between a short and a long array, so that each rebuild changes it.
+constexpr size_t kShort = 3;
+constexpr size_t kLong = 2000;
+size_t LengthOf(int round)
+{
+    return round % 2 == 0 ? kShort : kLong;
+}
+
+// Whether the array was whole while it was read: one of the lengths the rounds give, the same
+// length after every element was read as before, and each element as element(i, length) says.
+template <typename A, typename Element>
+bool Whole(const A* array, const Element& element,
+           std::pair<size_t, size_t> lengths = {kShort, kLong})
+{
+    if (array == nullptr)
+        return false;
+    const size_t length = array->size();
+    if (length != lengths.first && length != lengths.second)
+        return false;
+    for (size_t i = 0; i < length; ++i)
+        if (!element(i, length, (*array)[i]))
+            return false;
+    return array->size() == length;
+}
+
+CInst::FloatArray Ramp(size_t length)
+{
+    CInst::FloatArray values(length);
+    for (size_t i = 0; i < length; ++i)
+        values[i] = float(i + 1);
+    return values;
+}
+
+CInst::PointArray PointRamp(size_t length)
+{
+    CInst::PointArray points(length);
+    for (size_t i = 0; i < length; ++i)
+        points[i] = {float(i), -float(i)};
+    return points;
+}
+
+struct Rebuild
+{
+    const char* name;
+    int typeId;
+    // Sets the inputs for the round and fires the trigger, on the changing thread.
+    std::function<void(ArrayBench&, int round)> change;
+    // Reads the arrays on the audio thread: whether they were whole.
+    std::function<bool(CInst&)> read;
+};
+
+// A change that feeds the input the value of the round's length and fires the trigger input.
+std::function<void(ArrayBench&, int)> FeedAndFire(int input, Value (*value)(size_t), int trigger)
+{
+    return [=](ArrayBench& bench, int round)
+    {
+        bench.Feed(input, value(LengthOf(round)));
+        bench.Fire(trigger, 100 + round);
+    };
+}
+
+Value RampValue(size_t length)
+{
+    return FA(Ramp(length));
+}
+
+Value LengthValue(size_t length)
+{
+    return I(int32_t(length));
+}
+
+// A read of output 0's float array, whose elements are as element(i, length, value) says.
+std::function<bool(CInst&)> FloatsAre(bool (*element)(size_t, size_t, float))
+{
+    return [=](CInst& component) { return Whole(component.R2L_GetFloatArray(1, 0), element); };
+}
+
+// Counts the reads that found an array torn by the other thread.
+int TornReads(ArrayBench& bench, const std::function<void(int)>& change,
+              const std::function<bool(CInst&)>& read)
+{
+    // The first array is in place before the audio thread starts.
+    change(0);
+    std::atomic<int> torn{0};
+    ReadOnTheAudioThreadWhileAnotherChanges(change,
+                                            [&]() { torn += read(*bench.component) ? 0 : 1; });
+    return torn;
+}
+
+TEST(ArraysAcrossThreads, TheAudioThreadReadsWholeArraysWhileAnotherThreadsTriggerRebuildsThem)
+{
+    const Rebuild rebuilds[] = {
+        {"float array normalise", 195, FeedAndFire(0, RampValue, 0),
+         FloatsAre([](size_t i, size_t length, float value)
+                   { return value == float(i + 1) * (1.0f / float(length)); })},
+        {"float array resample", 529,
+         [](ArrayBench& bench, int round)
+         {
+             bench.Feed(0, FA(Ramp(4)));
+             FeedAndFire(1, LengthValue, 1)(bench, round);
+         },
+         FloatsAre([](size_t, size_t, float value) { return value >= 1.0f && value <= 4.0f; })},
+        {"float arrays to points", 242,
+         [](ArrayBench& bench, int round)
+         {
+             bench.Feed(1, RampValue(LengthOf(round)));
+             FeedAndFire(0, RampValue, 0)(bench, round);
+         },
+         [](CInst& component)
+         {
+             return Whole(component.R2L_GetPointArray(1, 0),
+                          [](size_t i, size_t, platform::PointF point)
+                          { return point.X == float(i + 1) && point.Y == float(i + 1); });
+         }},
+        {"points to float arrays", 285,
+         FeedAndFire(
+             0, [](size_t length) { return PA(PointRamp(length)); }, 0),
+         [](CInst& component)
+         {
+             const CInst::FloatArray* x = component.R2L_GetFloatArray(1, 0);
+             return Whole(x, [](size_t i, size_t, float value) { return value == float(i); }) &&
+                    Whole(component.R2L_GetFloatArray(1, 1),
+                          [](size_t i, size_t, float value) { return value == -float(i); },
+                          {x->size(), x->size()});
+         }},
+        {"wave file slots", 364, FeedAndFire(0, LengthValue, 1),
+         [](CInst& component)
+         {
+             const CInst::IntArray* rates = component.R2L_GetIntArray(1, 1);
+             const auto empty = [](size_t, size_t, const auto& value) { return !value; };
+             return Whole(rates, empty) &&
+                    Whole(component.R2L_GetIntArray(1, 2), empty, {rates->size(), rates->size()}) &&
+                    Whole(component.R2L_GetMemArray(1, 0), empty, {rates->size(), rates->size()});
+         }},
+        {"float array preset length", 409, FeedAndFire(1, LengthValue, 1),
+         FloatsAre([](size_t, size_t, float value) { return value == 0.0f; })},
+    };
+    for (const Rebuild& rebuild : rebuilds)
+    {
+        SCOPED_TRACE(rebuild.name);
+        ArrayBench bench(rebuild.typeId);
+        EXPECT_EQ(TornReads(
+                      bench, [&](int round) { rebuild.change(bench, round); }, rebuild.read),
+                  0);
+        rebuild.change(bench, 1);
+        EXPECT_TRUE(rebuild.read(*bench.component));
+    }
+}
+
+TEST(ArraysAcrossThreads, TheAudioThreadReadsWholeFileListsWhileAnotherThreadSearches)
+{
+    // A folder of many files and a pattern matching one of them, searched in turn.
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("velmorant-find-" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder);
+    static constexpr size_t kFiles = 300;
+    for (size_t i = 0; i < kFiles; ++i)
+        std::ofstream(folder / ("take" + std::to_string(i) + ".wav")) << "x";
+    ArrayBench bench(271);
+    const auto read = [](CInst& component)
+    {
+        return Whole(component.R2L_GetStringArray(1, 0),
+                     [](size_t, size_t, const std::string& name)
+                     { return name.rfind("take", 0) == 0; },
+                     {1, kFiles});
+    };
+    EXPECT_EQ(TornReads(
+                  bench,
+                  [&](int round)
+                  {
+                      bench.Feed(0,
+                                 S((folder / (round % 2 == 0 ? "take7.wav" : "*.wav")).string()));
+                      bench.Fire(1, 100 + round);
+                  },
+                  read),
+              0);
+    EXPECT_TRUE(read(*bench.component));
+    std::filesystem::remove_all(folder);
+}
+
+TEST(ArraysAcrossThreads, RequestsOfTwoThreadsNeverBuildTheDecibelArrayAtOnce)
+{
+    // The converter builds its array in the request of each new pass: the audio thread's
+    // requests meet another thread's, while the source's array changes under the audio mutex.
+    ArrayBench bench(371);
+    bench.Feed(0, FA(Ramp(kShort)));
+    std::atomic<int32_t> audioPass{1};
+    const auto decibels = [](size_t i, size_t, float value)
+    { return value == 20.0f * float(std::log10(double(i + 1))); };
+    EXPECT_EQ(TornReads(
+                  bench,
+                  [&](int round)
+                  {
+                      {
+                          AudioEngineGuard lock;
+                          bench.Feed(0, FA(Ramp(LengthOf(round))));
+                      }
+                      bench.component->R2L_GetFloatArray(100000 + round, 0);
+                  },
+                  [&](CInst& component)
+                  { return Whole(component.R2L_GetFloatArray(++audioPass, 0), decibels); }),
+              0);
+}
+
+} // namespace
