@@ -31,10 +31,10 @@ LogSink& CurrentSink()
     return sink;
 }
 
-// The library's own handler until another is installed.
+// An installed handler; empty while the library's own shows the boxes.
 MessageBoxHandler& CurrentHandler()
 {
-    static MessageBoxHandler& handler = *new MessageBoxHandler(ShowSystemMessageBox);
+    static MessageBoxHandler& handler = *new MessageBoxHandler;
     return handler;
 }
 
@@ -117,20 +117,21 @@ int DefaultMessageBoxAnswer(unsigned type)
     }
 }
 
-int MessageBox(const std::string& text, const std::string& caption, unsigned type)
+int MessageBox(const std::string& text, const std::string& caption, unsigned type, uintptr_t owner)
 {
     MessageBoxHandler handler;
     {
         std::lock_guard lock(SinkMutex());
         handler = CurrentHandler();
     }
-    int answer = handler ? handler(text, caption, type) : DefaultMessageBoxAnswer(type);
+    const int answer =
+        handler ? handler(text, caption, type) : ShowSystemMessageBox(text, caption, type, owner);
     {
         std::lock_guard lock(SinkMutex());
         auto& recorded = Recorded();
         if (recorded.size() >= kMaxRecorded) // nobody reads them in a host: keep the newest
             recorded.erase(recorded.begin());
-        recorded.push_back({text, caption, type, answer});
+        recorded.push_back({text, caption, type, answer, owner});
     }
     Log("message box: " + (caption.empty() ? std::string() : caption + ": ") + text);
     return answer;
@@ -139,8 +140,7 @@ int MessageBox(const std::string& text, const std::string& caption, unsigned typ
 MessageBoxHandler SetMessageBoxHandler(MessageBoxHandler handler)
 {
     std::lock_guard lock(SinkMutex());
-    return std::exchange(CurrentHandler(),
-                         handler ? std::move(handler) : MessageBoxHandler(ShowSystemMessageBox));
+    return std::exchange(CurrentHandler(), std::move(handler));
 }
 
 std::vector<RecordedMessageBox> TakeRecordedMessageBoxes()

@@ -3,6 +3,7 @@
 // becomes log lines; message boxes are logged and recorded, and the library's handler
 // (SystemMessageBox.h) shows them on the window layer's display or gives a default answer.
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -48,14 +49,20 @@ struct RecordedMessageBox
     std::string caption;
     unsigned type = 0;
     int answer = 0;
+    // The window the box was shown for (a handle of the window layer); 0 for none.
+    uintptr_t owner = 0;
 };
 
-// Shows a message box through the installed handler, then logs and records it. An empty
-// handler set puts the library's own back; the setter returns the previous handler.
-int MessageBox(const std::string& text, const std::string& caption = "", unsigned type = kMbOk);
+// Shows a message box through the installed handler, then logs and records it. The owner is
+// the window (a handle of the window layer) the box belongs to and stays above; 0 for none.
+// An empty handler set puts the library's own back; the setter returns the previous handler
+// (empty for the library's own).
+int MessageBox(const std::string& text, const std::string& caption = "", unsigned type = kMbOk,
+               uintptr_t owner = 0);
 int DefaultMessageBoxAnswer(unsigned type);
 
-using MessageBoxHandler = std::function<int(const std::string& text, const std::string& caption, unsigned type)>;
+using MessageBoxHandler =
+    std::function<int(const std::string& text, const std::string& caption, unsigned type)>;
 MessageBoxHandler SetMessageBoxHandler(MessageBoxHandler handler);
 
 // The message boxes shown since the last call, oldest first; clears the record.

@@ -2,11 +2,14 @@
 
 #include "platform/AudioThread.h"
 #include "platform/Log.h"
+#include "platform/sys/GuiThread.h"
 #include "platform/ui/OffscreenResponder.h"
+#include "platform/ui/WindowSystem.h"
 #include "platform/ui/X11Backend.h"
 #include "platform/ui/X11MessageBox.h"
 
 #include <algorithm>
+#include <mutex>
 
 namespace platform
 {
@@ -42,6 +45,43 @@ std::string DisplayToAskOn()
     return GetDisplayInUse();
 }
 
+// The icon bits of a box type; an unknown value shows none.
+DisplayBoxIcon IconOf(unsigned type)
+{
+    switch (type & 0xF0)
+    {
+    case kMbIconError:
+        return DisplayBoxIcon::kError;
+    case kMbIconQuestion:
+        return DisplayBoxIcon::kQuestion;
+    case kMbIconWarning:
+        return DisplayBoxIcon::kWarning;
+    case kMbIconInformation:
+        return DisplayBoxIcon::kInformation;
+    default:
+        return DisplayBoxIcon::kNone;
+    }
+}
+
+// The X window of the owner on the display the window layer uses: a window of ours, or a
+// foreign one (the host's), whose handle is its X window. 0 for none, and when the GUI lock,
+// which guards the window layer, is busy: its holder may be waiting for this thread.
+unsigned long OwnerXWindow(WindowHandle owner)
+{
+    if (owner == 0 || owner == WindowSystem::kDesktopWindow)
+        return 0;
+    std::unique_lock<std::recursive_timed_mutex> gui(GuiThread::Get().GetGuiMutex(),
+                                                     std::try_to_lock);
+    if (!gui.owns_lock())
+        return 0;
+    auto* backend = dynamic_cast<X11Backend*>(&WindowSystem::Get().GetBackend());
+    if (backend == nullptr)
+        return 0;
+    if (WindowSystem::Get().IsWindow(owner))
+        return backend->GetXWindow(owner);
+    return owner;
+}
+
 std::string WithoutAmpersands(std::string label)
 {
     label.erase(std::remove(label.begin(), label.end(), '&'), label.end());
@@ -50,7 +90,8 @@ std::string WithoutAmpersands(std::string label)
 
 } // namespace
 
-int ShowSystemMessageBox(const std::string& text, const std::string& caption, unsigned type)
+int ShowSystemMessageBox(const std::string& text, const std::string& caption, unsigned type,
+                         WindowHandle owner)
 {
     const std::string display = DisplayToAskOn();
     if (!display.empty())
@@ -58,6 +99,8 @@ int ShowSystemMessageBox(const std::string& text, const std::string& caption, un
         DisplayBoxRequest request;
         request.caption = caption;
         request.text = text;
+        request.icon = IconOf(type);
+        request.owner = OwnerXWindow(owner);
         for (const ButtonSet& set : ButtonSets())
             if (set.buttons == (type & 0xF))
                 request.buttons = set.row;

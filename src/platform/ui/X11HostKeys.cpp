@@ -12,12 +12,7 @@
 namespace platform
 {
 
-namespace
-{
-
-// The top-level window above the window: the highest ancestor that a window manager marked as
-// its client (WM_STATE), else the root window's child on the way up; 0 when the window is gone.
-::Window TopLevelOf(::Display* display, ::Window window)
+::Window detail::TopLevelOf(::Display* display, ::Window window)
 {
     const Atom state = detail::Intern(display, "WM_STATE");
     ::Window client = 0;
@@ -45,8 +40,6 @@ namespace
     }
 }
 
-} // namespace
-
 void X11Backend::SendKeyToForeignRoot(WindowHandle foreign, uint32_t message, uint64_t, int64_t)
 {
     detail::GuiLock lock;
@@ -55,7 +48,7 @@ void X11Backend::SendKeyToForeignRoot(WindowHandle foreign, uint32_t message, ui
     if (key == nullptr || (!press && message != kWmKeyUp) || press != (key->type == KeyPress))
         return;
     ::Display* display = detail::AsDisplay(m_display);
-    const ::Window top = TopLevelOf(display, foreign);
+    const ::Window top = detail::TopLevelOf(display, foreign);
     if (top == 0)
         return;
     // The same key with the modifiers the server reported, placed in the host's window.

@@ -42,6 +42,11 @@ constexpr float kFontSize = 12.0f;
 constexpr uint32_t kFaceColour = 0xFFF0F0F0;
 constexpr uint32_t kTextColour = 0xFF000000;
 constexpr uint32_t kFocusColour = 0xFF0078D7;
+constexpr int32_t kIconSize = 32;
+constexpr uint32_t kErrorColour = 0xFFD0281E;
+constexpr uint32_t kWarningColour = 0xFFF5BE28;
+constexpr uint32_t kNoticeColour = 0xFF1E64C8;
+constexpr uint32_t kIconMarkColour = 0xFFFFFFFF;
 
 std::mutex& HookMutex()
 {
@@ -73,6 +78,53 @@ std::vector<std::string> SplitLines(const std::string& text)
     }
 }
 
+// The icon in the square: a red disc with a white cross (error), a yellow triangle with a
+// black exclamation mark (warning), a blue disc with a white question mark or "i".
+void DrawIcon(Graphics& graphics, DisplayBoxIcon icon, const RectF& square)
+{
+    if (icon == DisplayBoxIcon::kNone)
+        return;
+    const SmoothingMode smoothing = graphics.GetSmoothingMode();
+    graphics.SetSmoothingMode(SmoothingMode::AntiAlias);
+    const float s = square.Width;
+    if (icon == DisplayBoxIcon::kWarning)
+    {
+        SolidBrush fill{Color(kWarningColour)};
+        const PointF corners[] = {{square.X + s / 2, square.Y + 1},
+                                  {square.X + s - 1, square.Y + s - 2},
+                                  {square.X + 1, square.Y + s - 2}};
+        graphics.FillPolygon(&fill, corners, 3);
+        SolidBrush mark{Color(kTextColour)};
+        graphics.FillRectangle(&mark, square.X + s / 2 - 2, square.Y + s * 0.3f, 4, s * 0.35f);
+        graphics.FillRectangle(&mark, square.X + s / 2 - 2, square.Y + s * 0.72f, 4, 4);
+    }
+    else
+    {
+        SolidBrush fill{Color(icon == DisplayBoxIcon::kError ? kErrorColour : kNoticeColour)};
+        graphics.FillEllipse(&fill, square);
+        if (icon == DisplayBoxIcon::kError)
+        {
+            Pen cross{Color(kIconMarkColour), 4.0f};
+            const float in = s * 0.3f;
+            graphics.DrawLine(&cross, square.X + in, square.Y + in, square.X + s - in,
+                              square.Y + s - in);
+            graphics.DrawLine(&cross, square.X + s - in, square.Y + in, square.X + in,
+                              square.Y + s - in);
+        }
+        else
+        {
+            Font font("Arial", s * 0.7f, FontStyleBold, Unit::Pixel);
+            StringFormat centred(StringFormatFlagsNoWrap);
+            centred.SetAlignment(StringAlignment::Center);
+            centred.SetLineAlignment(StringAlignment::Center);
+            SolidBrush mark{Color(kIconMarkColour)};
+            graphics.DrawString(icon == DisplayBoxIcon::kQuestion ? "?" : "i", &font, square,
+                                &centred, &mark);
+        }
+    }
+    graphics.SetSmoothingMode(smoothing);
+}
+
 // The box's layout and state, drawn into a picture that is copied to the window.
 class Box
 {
@@ -99,11 +151,17 @@ public:
             textWidth = std::max(textWidth, box.Width + kCheckSize + 6);
         }
         m_lineHeight = std::max(14.0f, m_font.GetHeight());
+        // The icon stands at the top left; the text and the check box beside it.
+        if (request.icon != DisplayBoxIcon::kNone)
+            m_textLeft += kIconSize + kMargin;
         int32_t buttons = int32_t(request.buttons.size());
         int32_t buttonsWidth = buttons * kButtonWidth + (buttons - 1) * kButtonGap;
-        m_width = std::max(int32_t(std::ceil(textWidth)), buttonsWidth) + 2 * kMargin;
+        m_width = std::max(m_textLeft - kMargin + int32_t(std::ceil(textWidth)), buttonsWidth) +
+                  2 * kMargin;
         m_width = std::clamp(m_width, 180, 900);
         int32_t textHeight = int32_t(std::ceil(m_lineHeight * float(m_lines.size())));
+        if (request.icon != DisplayBoxIcon::kNone)
+            textHeight = std::max(textHeight, kIconSize);
         m_checkTop = kMargin + textHeight + kMargin;
         int32_t buttonTop = m_checkTop + (request.checkBoxText.empty() ? 0 : kCheckSize + kMargin);
         m_height = buttonTop + kButtonHeight + kMargin;
@@ -127,13 +185,15 @@ public:
         Pen frame{Color(0xFFADADAD)};
         Pen focus{Color(kFocusColour), 2.0f};
         graphics.FillRectangle(&face, 0.0f, 0.0f, float(m_width), float(m_height));
+        DrawIcon(graphics, m_request.icon,
+                 {float(kMargin), float(kMargin), float(kIconSize), float(kIconSize)});
         for (size_t i = 0; i < m_lines.size(); ++i)
             graphics.DrawString(m_lines[i], &m_font,
-                                PointF{float(kMargin), float(kMargin) + m_lineHeight * float(i)},
+                                PointF{float(m_textLeft), float(kMargin) + m_lineHeight * float(i)},
                                 &m_format, &text);
         if (!m_request.checkBoxText.empty())
         {
-            RectF box{float(kMargin), float(m_checkTop), float(kCheckSize), float(kCheckSize)};
+            RectF box{float(m_textLeft), float(m_checkTop), float(kCheckSize), float(kCheckSize)};
             graphics.FillRectangle(&white, box);
             graphics.DrawRectangle(&frame, box);
             if (m_checked)
@@ -200,7 +260,7 @@ public:
             if (m_buttons[i].Contains(x, y))
                 return m_request.buttons[i].answer;
         if (!m_request.checkBoxText.empty() && y >= m_checkTop && y < m_checkTop + kCheckSize &&
-            x >= kMargin && x < m_width - kMargin)
+            x >= m_textLeft && x < m_width - kMargin)
         {
             m_checked = !m_checked;
             redraw = true;
@@ -244,6 +304,7 @@ private:
     Font m_font;
     StringFormat m_format;
     float m_lineHeight = 14;
+    int32_t m_textLeft = kMargin;
     int32_t m_width = 0;
     int32_t m_height = 0;
     int32_t m_checkTop = 0;
@@ -291,6 +352,11 @@ DisplayBoxResult ShowDisplayBox(const std::string& displayName, const DisplayBox
                     PropModeReplace, reinterpret_cast<unsigned char*>(&dialogType), 1);
     Atom deleteWindow = Intern(display, "WM_DELETE_WINDOW");
     XSetWMProtocols(display, window, &deleteWindow, 1);
+    // The window manager keeps the box above its owner's top-level window (a host's, for a
+    // plug-in's window) and never behind it.
+    if (request.owner != 0)
+        if (const ::Window top = detail::TopLevelOf(display, request.owner))
+            XSetTransientForHint(display, window, top);
     // A box that keeps its size.
     XSizeHints* hints = XAllocSizeHints();
     hints->flags = PMinSize | PMaxSize | PPosition;

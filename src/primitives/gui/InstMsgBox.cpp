@@ -1,5 +1,6 @@
 #include "primitives/gui/InstMsgBox.h"
 
+#include "editor/schematic/SchematicWnd.h"
 #include "engine/Synth.h"
 #include "engine/Vst2App.h"
 #include "graph/ComponentTexts.h"
@@ -50,8 +51,11 @@ void CInstMsgBox::L2R_TriggerId(int32_t passId, int index)
     const int32_t buttonKind = InputInt(*this, 4, passId);
     if (caption.empty() && !IsInputConnected(*this, 2))
         caption = GetProductName();
+    // The box belongs to the engine's window and stays above it (and above the host's window
+    // that holds it, in the plug-in).
     if (synth->m_schematicWnd != nullptr)
-        m_result = platform::MessageBox(text, caption, BoxType(buttonKind, iconKind));
+        m_result = platform::MessageBox(text, caption, BoxType(buttonKind, iconKind),
+                                        synth->m_schematicWnd->GetHandle());
     TriggerOutput(*this, 0, passId);
 }
 

@@ -324,6 +324,75 @@ TEST_F(X11ServicesTest, MessageBoxAnswersAnInjectedEnter)
     TakeRecordedMessageBoxes();
 }
 
+struct BoxIconCase
+{
+    const char* name;
+    unsigned type;
+    // A point of the icon, away from its mark, and the colour it shows there.
+    int x, y;
+    uint32_t colour;
+};
+
+TEST_F(X11ServicesTest, AMessageBoxShowsTheIconOfItsTypeAndStaysAboveItsOwnersTopLevelWindow)
+{
+    constexpr uint32_t kFace = 0xF0F0F0;
+    const BoxIconCase cases[] = {
+        {"error", kMbOk | kMbIconError, 17, 28, 0xD0281E},
+        {"question", kMbYesNo | kMbIconQuestion, 17, 28, 0x1E64C8},
+        {"warning", kMbOkCancel | kMbIconWarning, 18, 38, 0xF5BE28},
+        {"information", kMbOk | kMbIconInformation, 17, 28, 0x1E64C8},
+        {"none", kMbOk, 17, 28, kFace},
+    };
+    // The box's owner is a child window: the box belongs to the top-level window that holds it.
+    RecordingWindow top;
+    ASSERT_TRUE(top.Create("top", kWsVisible, {0, 0, 300, 200}, 0));
+    RecordingWindow child;
+    ASSERT_TRUE(child.Create("child", kWsChild | kWsVisible, {10, 10, 100, 80}, top.GetHandle()));
+    Settle();
+    const ::Window topXWindow = m_backend->GetXWindow(top.GetHandle());
+    ASSERT_NE(topXWindow, 0u);
+    auto pixelAt = [&](::Window window, int x, int y)
+    {
+        XImage* shot = XGetImage(m_client, window, x, y, 1, 1, AllPlanes, ZPixmap);
+        if (shot == nullptr)
+            return 0u;
+        const uint32_t pixel = uint32_t(XGetPixel(shot, 0, 0)) & 0xFFFFFFu;
+        XDestroyImage(shot);
+        return pixel;
+    };
+    for (const BoxIconCase& c : cases)
+    {
+        ::Window transientFor = 0;
+        uint32_t shown = 0;
+        std::thread looker;
+        // The box paints once its loop runs again: another thread waits for the icon's colour
+        // (each case's differs from what the one before left on the screen there), reads the
+        // owner, then answers.
+        SetDisplayBoxShownHook(
+            [&](unsigned long box)
+            {
+                looker = std::thread(
+                    [&, box]
+                    {
+                        const auto deadline =
+                            std::chrono::steady_clock::now() + std::chrono::minutes(1);
+                        do
+                            shown = pixelAt(box, c.x, c.y);
+                        while (testsupport::ChannelDistance(shown, c.colour) > 2 &&
+                               std::chrono::steady_clock::now() < deadline);
+                        XGetTransientForHint(m_client, box, &transientFor);
+                        PressKey(XK_Return);
+                    });
+            });
+        MessageBox("Text", "Caption", c.type, child.GetHandle());
+        looker.join();
+        EXPECT_LE(testsupport::ChannelDistance(shown, c.colour), 2u)
+            << c.name << " " << std::hex << shown;
+        EXPECT_EQ(transientFor, topXWindow) << c.name;
+    }
+    TakeRecordedMessageBoxes();
+}
+
 TEST_F(X11ServicesTest, MessageBoxIsNeverShownFromTheAudioThread)
 {
     RecordingWindow owner;

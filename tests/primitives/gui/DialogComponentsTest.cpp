@@ -102,6 +102,7 @@ TEST_F(Dialogs, TheMessageBoxAnswersYesTrueAndNoFalse)
 {
     CInst* box = Make(CInstMsgBox::kTypeId);
     Feed(box, 1, S("Proceed?"));
+    Feed(box, 3, I(2));
     Feed(box, 4, I(2));
     RecordingInst* boxWatcher = Watch(box);
     EXPECT_TRUE(box->R2L_GetBoolean(0, 0)) << "true before the first box";
@@ -120,7 +121,8 @@ TEST_F(Dialogs, TheMessageBoxAnswersYesTrueAndNoFalse)
     const auto shown = platform::TakeRecordedMessageBoxes();
     ASSERT_EQ(shown.size(), 2u);
     EXPECT_EQ(shown[0].text, "Proceed?");
-    EXPECT_EQ(shown[0].type, unsigned(platform::kMbYesNo));
+    EXPECT_EQ(shown[0].type, unsigned(platform::kMbYesNo | platform::kMbIconQuestion));
+    EXPECT_EQ(shown[0].owner, window.GetHandle()) << "the box belongs to the engine's window";
     EXPECT_EQ(shown[0].caption, GetProductName()) << "an unlinked caption is the product's name";
 }
 
