@@ -1,11 +1,14 @@
 #pragma once
-// Finds the faults of a dialog's layout: a control without area, one that does not lie wholly
-// inside the dialog, and two controls that overlap. The controls of a tab page may lie inside
-// the tab control, and controls of different pages may share their place.
+// Finds the faults of a dialog's layout as a display draws it: a control without area, one
+// that does not lie wholly inside the dialog, and two controls that overlap, the buttons that
+// the drawn frame adds counted. The controls of a tab page may lie inside the tab control, and
+// controls of different pages may share their place.
 
 #include "platform/ui/Dialog.h"
+#include "platform/ui/DialogModelWindow.h"
 
 #include <string>
+#include <utility>
 #include <vector>
 
 inline std::vector<std::string> FindDialogLayoutFaults(const platform::Dialog& dialog)
@@ -23,7 +26,12 @@ inline std::vector<std::string> FindDialogLayoutFaults(const platform::Dialog& d
     };
     const WindowRect client{0, 0, dialog.GetSize().x, dialog.GetSize().y};
     std::vector<std::string> faults;
-    const std::vector<DialogControl>& controls = dialog.GetControls();
+    std::vector<DialogControl> controls = dialog.GetControls();
+    for (DialogControl& button : platform::DialogModelWindow::GetFrameButtons(dialog))
+    {
+        button.text = "frame " + button.text;
+        controls.push_back(std::move(button));
+    }
     for (size_t i = 0; i < controls.size(); ++i)
     {
         const DialogControl& control = controls[i];

@@ -100,6 +100,23 @@ WindowRect DialogModelWindow::GetTabRect(const DialogControl& control, size_t pa
     return {left, control.rect.top, left + kTabWidth, control.rect.top + kTabHeight};
 }
 
+std::vector<DialogControl> DialogModelWindow::GetFrameButtons(const Dialog& dialog)
+{
+    for (const DialogControl& control : dialog.GetControls())
+        if (control.kind == DialogControlKind::Button &&
+            (control.id == uint32_t(kIdOk) || control.id == uint32_t(kIdCancel)))
+            return {};
+    return {{uint32_t(kIdOk), DialogControlKind::Button, "OK",
+             GetFrameButtonRect(dialog.GetSize(), false)},
+            {uint32_t(kIdCancel), DialogControlKind::Button, "Cancel",
+             GetFrameButtonRect(dialog.GetSize(), true)}};
+}
+
+bool DialogModelWindow::HasFrameButtons() const
+{
+    return !GetFrameButtons(m_dialog).empty();
+}
+
 EditControl* DialogModelWindow::GetEdit(uint32_t id)
 {
     auto it = m_edits.find(id);

@@ -1,6 +1,7 @@
 #pragma once
 // A dialog of the dialog model drawn plainly on a display: its controls in their rectangles
-// over the dialog face, OK and Cancel at the bottom right. Clicks and keys become what the
+// over the dialog face and, for a dialog that lists neither an OK nor a Cancel button of its
+// own, the frame's OK and Cancel at the bottom right. Clicks and keys become what the
 // user does to the model (Dialog::Click, TypeText, Choose); a drop list opens its entries as
 // a popup menu, tab pages change on a click on their names. Edits are edit controls of
 // their own; the rest is drawn from the model after every change.
@@ -9,6 +10,7 @@
 
 #include <map>
 #include <memory>
+#include <vector>
 
 namespace platform
 {
@@ -33,8 +35,13 @@ public:
     static WindowRect GetTabRect(const DialogControl& control, size_t page);
     // The edit window of an edit control; null for other ids.
     EditControl* GetEdit(uint32_t id);
+    // The OK and Cancel buttons that the frame adds to the dialog: none when the dialog lists
+    // either as a button of its own, which then stands where its layout puts it (a second
+    // pair, or a frame button over one of the dialog's, would take its clicks).
+    static std::vector<DialogControl> GetFrameButtons(const Dialog& dialog);
 
 protected:
+    bool HasFrameButtons() const override;
     bool Confirm() override;
     void Finish(bool confirmed) override;
     void PaintContent(Graphics& graphics) override;

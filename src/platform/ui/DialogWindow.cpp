@@ -115,18 +115,22 @@ bool DialogWindow::Open(const std::string& title)
     return true;
 }
 
+WindowRect DialogWindow::GetFrameButtonRect(WindowPoint size, bool cancel)
+{
+    const int32_t shift = cancel ? 0 : kDialogButtonWidth + kDialogMargin;
+    return WindowRect{size.x - kDialogMargin - kDialogButtonWidth - shift,
+                      size.y - kDialogMargin - kDialogButtonHeight, size.x - kDialogMargin - shift,
+                      size.y - kDialogMargin};
+}
+
 WindowRect DialogWindow::GetCancelRect() const
 {
-    return WindowRect{m_size.x - kDialogMargin - kDialogButtonWidth,
-                      m_size.y - kDialogMargin - kDialogButtonHeight, m_size.x - kDialogMargin,
-                      m_size.y - kDialogMargin};
+    return GetFrameButtonRect(m_size, true);
 }
 
 WindowRect DialogWindow::GetOkRect() const
 {
-    WindowRect cancel = GetCancelRect();
-    int32_t shift = kDialogButtonWidth + kDialogMargin;
-    return WindowRect{cancel.left - shift, cancel.top, cancel.right - shift, cancel.bottom};
+    return GetFrameButtonRect(m_size, false);
 }
 
 void DialogWindow::Finish(bool confirmed)
@@ -163,6 +167,8 @@ void DialogWindow::OnPaint(Graphics& graphics, const WindowRect&)
     Pen frame{Color(kDialogFrame)};
     graphics.FillRectangle(&face, 0.0f, 0.0f, float(m_size.x), float(m_size.y));
     PaintContent(graphics);
+    if (!HasFrameButtons())
+        return;
     StringFormat centred(StringFormatFlagsNoWrap);
     centred.SetAlignment(StringAlignment::Center);
     centred.SetLineAlignment(StringAlignment::Center);
@@ -177,19 +183,25 @@ void DialogWindow::OnPaint(Graphics& graphics, const WindowRect&)
     }
 }
 
+bool DialogWindow::IsOnFrameButton(WindowPoint point) const
+{
+    return HasFrameButtons() &&
+           (GetOkRect().Contains(point.x, point.y) || GetCancelRect().Contains(point.x, point.y));
+}
+
 void DialogWindow::OnLButtonDown(uint32_t, WindowPoint point)
 {
-    if (GetOkRect().Contains(point.x, point.y))
-        Ok();
-    else if (GetCancelRect().Contains(point.x, point.y))
-        Finish(false);
-    else
+    if (!IsOnFrameButton(point))
         Pressed(point, false);
+    else if (GetOkRect().Contains(point.x, point.y))
+        Ok();
+    else
+        Finish(false);
 }
 
 void DialogWindow::OnLButtonDblClk(uint32_t flags, WindowPoint point)
 {
-    if (GetOkRect().Contains(point.x, point.y) || GetCancelRect().Contains(point.x, point.y))
+    if (IsOnFrameButton(point))
         OnLButtonDown(flags, point);
     else
         Pressed(point, true);

@@ -57,9 +57,12 @@ public:
     bool IsConfirmed() const { return m_confirmed; }
     // Closing the dialog from its title bar cancels it.
     void OnCloseRequest() override { Finish(false); }
-    // The buttons' rectangles (client pixels), for tests that click them.
+    // The frame's buttons' rectangles (client pixels), for tests that click them.
     WindowRect GetOkRect() const;
     WindowRect GetCancelRect() const;
+    // Where the frame puts its OK or Cancel button in a dialog of the size: at the bottom
+    // right, Cancel rightmost.
+    static WindowRect GetFrameButtonRect(WindowPoint size, bool cancel);
 
 protected:
     // OK pressed: true ends the dialog.
@@ -68,6 +71,8 @@ protected:
     // A press in the dialog outside the buttons.
     virtual void Pressed(WindowPoint point, bool doubleClick) = 0;
 
+    // Whether the frame draws and takes its own OK and Cancel buttons.
+    virtual bool HasFrameButtons() const { return true; }
     virtual void Finish(bool confirmed);
     void Ok();
     const Font& GetFont() const { return *m_font; }
@@ -84,6 +89,8 @@ protected:
     void OnKeyDown(uint32_t virtualKey, uint32_t repeatCount, uint32_t flags) override;
 
 private:
+    bool IsOnFrameButton(WindowPoint point) const;
+
     WindowPoint m_size;
     std::unique_ptr<Font> m_font;
     bool m_done = false;
