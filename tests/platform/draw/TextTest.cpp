@@ -7,6 +7,7 @@
 #include "platform/draw/StringFormat.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 
 using namespace platform;
@@ -301,6 +302,35 @@ TEST(MeasureString, LinesBelowTheRectangleAreNotFilled)
     EXPECT_EQ(lines, 1);
     EXPECT_EQ(characters, 6);
     EXPECT_NEAR(box.Height, line, 0.01);
+}
+
+TEST(MeasureString, ATallTextInAShortRectangleCostsWhatShows)
+{
+    Font font("Arial", 20);
+    const float line = font.GetHeight();
+    // A megabyte of short lines in a rectangle two lines high, each format that starts at the
+    // top: the lines that show and their characters are those of the two first lines.
+    std::string text;
+    while (text.size() < (size_t(1) << 20))
+        text += "1e30,-1\r\n\"a\" \n";
+    const RectF rect{0, 0, 200, 2 * line};
+    const auto start = std::chrono::steady_clock::now();
+    for (int32_t flags : {0, int32_t(StringFormatFlagsNoWrap), int32_t(StringFormatFlagsLineLimit)})
+    {
+        StringFormat format(flags);
+        int lines = 0, characters = 0;
+        Measure(text, font, rect, &format, &characters, &lines);
+        EXPECT_EQ(lines, 2) << flags;
+        EXPECT_EQ(characters, 14) << flags;
+    }
+    // A fraction of a second each in the instrumented tree; minutes before.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+    // Text below the top is laid out whole: centred, the middle lines show.
+    StringFormat centred;
+    centred.SetLineAlignment(StringAlignment::Center);
+    int lines = 0;
+    Measure("a\nb\nc\nd\ne", font, RectF{0, 0, 200, 1.5f * line}, &centred, nullptr, &lines);
+    EXPECT_EQ(lines, 2);
 }
 
 struct TabCase

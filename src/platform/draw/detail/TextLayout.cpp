@@ -152,6 +152,20 @@ void SetAttributes(PangoLayout* layout, int32_t style)
     pango_attr_list_unref(attributes);
 }
 
+// The end of the paragraphs that can reach into a rectangle the given number of lines high,
+// with two more; a carriage return and line feed count as two breaks, which keeps more.
+size_t ShownParagraphsEnd(const std::string& utf8, float lines)
+{
+    const double breaks = 2 * (std::ceil(double(lines)) + 2);
+    if (!(breaks < double(utf8.size())))
+        return utf8.size();
+    size_t left = size_t(breaks);
+    for (size_t i = 0; i < utf8.size(); ++i)
+        if ((utf8[i] == '\n' || utf8[i] == '\r') && --left == 0)
+            return i + 1;
+    return utf8.size();
+}
+
 float AlignmentFraction(StringAlignment alignment)
 {
     switch (alignment)
@@ -205,13 +219,18 @@ TextLayout::TextLayout(const std::u8string& text, const Font& font, const RectF&
     const bool rightToLeft = (flags & StringFormatFlagsDirectionRightToLeft) != 0;
     const float width = std::max(0.0f, m_vertical ? m_rect.Height : m_rect.Width);
     const float height = std::max(0.0f, m_vertical ? m_rect.Width : m_rect.Height);
-    const std::string utf8(source.begin(), source.end());
+    std::string utf8(source.begin(), source.end());
 
     std::lock_guard lock(FontLock());
     const FontSetup setup(font, hint, rightToLeft);
     const LineMetrics metrics = setup.Metrics();
     if (metrics.lineSpacing <= 0)
         return;
+    // A text that starts at the rectangle's top shows no paragraph past the lines that fit,
+    // since each takes one line at least: those are not laid out, so that a long text in a
+    // small rectangle costs what shows.
+    if (height > 0 && !m_vertical && style.GetLineAlignment() == StringAlignment::Near)
+        utf8.resize(ShownParagraphsEnd(utf8, height / metrics.lineSpacing));
     m_layout = pango_layout_new(setup.context);
     pango_layout_set_font_description(m_layout, setup.description);
     pango_layout_set_auto_dir(m_layout, FALSE);
