@@ -67,8 +67,19 @@ void ReplaceAll(std::string& text, const std::string& from, const std::string& t
 {
     if (from.empty())
         return;
-    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-        text.replace(at, from.size(), to);
+    // Built anew in one pass: replacing in place moves the rest of the text each time.
+    std::string result;
+    size_t start = 0;
+    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, start))
+    {
+        result.append(text, start, at - start);
+        result += to;
+        start = at + from.size();
+    }
+    if (start == 0)
+        return;
+    result.append(text, start, std::string::npos);
+    text.swap(result);
 }
 
 std::string FormatString(const char* format, ...)

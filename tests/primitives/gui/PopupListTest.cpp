@@ -8,6 +8,7 @@
 #include "platform/draw/Bitmap.h"
 #include "primitives/gui/InstGuiPopupList.h"
 
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 
@@ -81,6 +82,22 @@ TEST_F(PopupList, ItemsAreReadAndTheFirstIsSelected)
     EXPECT_EQ(popup->GetItems(), (std::vector<std::string>{"x", "", "y", "z", "w"}));
     EXPECT_EQ(popup->R2L_GetString(0, 1), "x") << "the selection left the list";
     EXPECT_TRUE(popupWatcher->triggers.empty());
+}
+
+TEST_F(PopupList, ItemsOnLinesOfAFewMegabytesAreReadInLinearTime)
+{
+    // Items on their own lines, each line break taken for a comma.
+    constexpr int kItems = 400000;
+    std::string text;
+    for (int i = 0; i < kItems; ++i)
+        text += "item\n";
+    items->value.s = text;
+    const auto start = std::chrono::steady_clock::now();
+    ReadItems();
+    // Under a second in the instrumented tree; minutes before.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+    ASSERT_EQ(popup->GetItems().size(), size_t(kItems));
+    EXPECT_EQ(popup->GetItems().back(), "item");
 }
 
 TEST_F(PopupList, OpensWithTheSelectedEntryOnTheBox)
