@@ -71,21 +71,23 @@ platform::RectF* CInstAllMaths2::R2L_GetArea(int32_t passId, int index)
 {
     if (!Serves(index, kCtArea))
         return CInstAllBase::R2L_GetArea(passId, index);
-    if (platform::RectF* cached = m_cache.Find<platform::RectF>(passId))
+    CRequestCache::Scope cache(m_cache, *this);
+    if (platform::RectF* cached = cache->Find<platform::RectF>(passId))
         return cached;
-    m_cache.BeginPass(passId);
+    cache->BeginPass(passId);
     platform::RectF* area = Operand() != nullptr ? Operand()->GetArea(passId) : nullptr;
     platform::RectF value = area != nullptr ? *area : platform::RectF();
     PrepareCompute();
-    return &m_cache.Store(ComputeArea(value));
+    return &cache->Store(ComputeArea(value));
 }
 
 template <typename Element, typename Ask, typename Compute>
 std::vector<Element>* CInstAllMaths2::ComputeArray(int32_t passId, Ask ask, Compute compute)
 {
-    if (std::vector<Element>* cached = m_cache.Find<std::vector<Element>>(passId))
+    CRequestCache::Scope cache(m_cache, *this);
+    if (std::vector<Element>* cached = cache->Find<std::vector<Element>>(passId))
         return cached;
-    m_cache.BeginPass(passId);
+    cache->BeginPass(passId);
     std::vector<Element>* input = Operand() != nullptr ? ask(*Operand()) : nullptr;
     // A copy: the input may answer with this component's own cache.
     std::vector<Element> operands = input != nullptr ? *input : std::vector<Element>();
@@ -94,7 +96,7 @@ std::vector<Element>* CInstAllMaths2::ComputeArray(int32_t passId, Ask ask, Comp
     result.reserve(operands.size());
     for (const Element& element : operands)
         result.push_back(compute(element));
-    return &m_cache.Store(std::move(result));
+    return &cache->Store(std::move(result));
 }
 
 CInst::IntArray* CInstAllMaths2::R2L_GetIntArray(int32_t passId, int index)

@@ -3,10 +3,10 @@
 // reciprocal, conversions ...). It answers the output's value requests for whatever type the
 // output has, pulls the input with the matching getter and hands each value to the compute
 // operation of that type; arrays are worked element by element, and an array or area result
-// is computed once per pass id.
+// is computed once per pass id, under the audio mutex (a paint into a cache of its own).
 
 #include "graph/InstAllBase.h"
-#include "graph/MathsCache.h"
+#include "graph/RequestCache.h"
 
 class CInstAllMaths2 : public CInstAllBase
 {
@@ -43,7 +43,7 @@ public:
     // By default ComputeFloat of left, top, width and height.
     virtual platform::RectF ComputeArea(const platform::RectF& value);
 
-    CMathsCache m_cache;
+    CRequestCache m_cache;
 
 private:
     CConnectorIn* Operand() { return GetInput(0); }

@@ -1,6 +1,5 @@
 #include "graph/InstAllMaths3.h"
 
-#include "engine/AudioEngineLock.h"
 #include "graph/ConnectorIn.h"
 #include "registry/ConnectorTypes.h"
 
@@ -239,9 +238,10 @@ platform::RectF* CInstAllMaths3::R2L_GetArea(int32_t passId, int index)
 {
     if (!Serves(index, kCtArea))
         return CInstAllBase::R2L_GetArea(passId, index);
-    if (platform::RectF* cached = m_cache.Find<platform::RectF>(passId))
+    CRequestCache::Scope cache(m_cache, *this);
+    if (platform::RectF* cached = cache->Find<platform::RectF>(passId))
         return cached;
-    m_cache.BeginPass(passId);
+    cache->BeginPass(passId);
     const int areaInput = InputType(0) == kCtArea ? 0 : 1;
     const int operandInput = 1 - areaInput;
     platform::RectF* areaValue =
@@ -251,7 +251,7 @@ platform::RectF* CInstAllMaths3::R2L_GetArea(int32_t passId, int index)
     platform::RectF result = InputType(operandInput) == kCtPoint
                                  ? ComputeAreaPoint(area, ReadPoint(operandInput, passId))
                                  : ComputeAreaFloat(area, ReadFloat(operandInput, passId));
-    return &m_cache.Store(result);
+    return &cache->Store(result);
 }
 
 template <typename Element> Element CInstAllMaths3::ReadScalar(int index, int32_t passId)
@@ -270,11 +270,11 @@ template <typename Element, typename Compute>
 std::vector<Element>* CInstAllMaths3::CombineNumberArrays(int32_t passId, Compute compute)
 {
     using Array = std::vector<Element>;
-    if (Array* cached = m_cache.Find<Array>(passId))
+    CRequestCache::Scope cache(m_cache, *this);
+    if (Array* cached = cache->Find<Array>(passId))
         return cached;
-    m_cache.BeginPass(passId);
+    cache->BeginPass(passId);
     PrepareCompute();
-    AudioEngineGuard lock;
     auto operand = [&](int input)
     {
         switch (InputType(input))
@@ -296,7 +296,7 @@ std::vector<Element>* CInstAllMaths3::CombineNumberArrays(int32_t passId, Comput
     };
     ArrayOperand<Element> first = operand(0);
     ArrayOperand<Element> second = operand(1);
-    return &m_cache.Store(CombineOperands<Element>(first, second, compute));
+    return &cache->Store(CombineOperands<Element>(first, second, compute));
 }
 
 CInst::FloatArray* CInstAllMaths3::R2L_GetFloatArray(int32_t passId, int index)
@@ -328,11 +328,11 @@ CInst::StringArray* CInstAllMaths3::R2L_GetStringArray(int32_t passId, int index
 {
     if (!Serves(index, kCtStringArray))
         return CInstAllBase::R2L_GetStringArray(passId, index);
-    if (StringArray* cached = m_cache.Find<StringArray>(passId))
+    CRequestCache::Scope cache(m_cache, *this);
+    if (StringArray* cached = cache->Find<StringArray>(passId))
         return cached;
-    m_cache.BeginPass(passId);
+    cache->BeginPass(passId);
     PrepareCompute();
-    AudioEngineGuard lock;
     auto isIntegerInput = [&](int input)
     {
         int type = InputType(input);
@@ -361,7 +361,7 @@ CInst::StringArray* CInstAllMaths3::R2L_GetStringArray(int32_t passId, int index
     {
         ArrayOperand<std::string> first = textOperand(0);
         ArrayOperand<std::string> second = textOperand(1);
-        return &m_cache.Store(CombineOperands<std::string>(
+        return &cache->Store(CombineOperands<std::string>(
             first, second,
             [this](const std::string& a, const std::string& b, bool hasA, bool hasB)
             { return ComputeString(a, b, hasA, hasB); }));
@@ -393,7 +393,7 @@ CInst::StringArray* CInstAllMaths3::R2L_GetStringArray(int32_t passId, int index
     {
         texts.scalar = textConnector->GetString(passId);
     }
-    return &m_cache.Store(CombineOperands<std::string>(
+    return &cache->Store(CombineOperands<std::string>(
         numbers, texts,
         [this](int32_t number, const std::string& text, bool hasNumber, bool hasText)
         { return ComputeIntString(number, text, hasNumber, hasText); }));

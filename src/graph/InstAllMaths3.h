@@ -8,7 +8,7 @@
 // array. An array or area result is computed once per pass id.
 
 #include "graph/InstAllBase.h"
-#include "graph/MathsCache.h"
+#include "graph/RequestCache.h"
 
 class CInstAllMaths3 : public CInstAllBase
 {
@@ -30,7 +30,7 @@ public:
     // The Area input (input 0 when it is one, else input 1) with the other as a point or a
     // float.
     platform::RectF* R2L_GetArea(int32_t passId, int index) override;
-    // Computed under the audio-engine lock.
+    // Computed once per pass id, under the audio mutex (a paint into a cache of its own).
     IntArray* R2L_GetIntArray(int32_t passId, int index) override;
     FloatArray* R2L_GetFloatArray(int32_t passId, int index) override;
     StringArray* R2L_GetStringArray(int32_t passId, int index) override;
@@ -58,7 +58,7 @@ public:
     // By default ComputeFloat of each of the four values with the operand.
     virtual platform::RectF ComputeAreaFloat(const platform::RectF& area, float value);
 
-    CMathsCache m_cache;
+    CRequestCache m_cache;
     // A true Boolean operand counts as all bits set (-1, or a float with all 32 bits set)
     // instead of 1; set by components that combine bit patterns.
     bool m_trueIsAllBits = false;

@@ -228,28 +228,68 @@ TEST(ArraysAcrossThreads, TheAudioThreadReadsWholeFileListsWhileAnotherThreadSea
     std::filesystem::remove_all(folder);
 }
 
-TEST(ArraysAcrossThreads, RequestsOfTwoThreadsNeverBuildTheDecibelArrayAtOnce)
+// Set on the thread that reads as the audio thread.
+thread_local bool tReadsAsAudio = false;
+
+// A float array source that answers the audio thread the long ramp and any other thread the
+// short one, as a source another thread changes would, but without a change to wait for.
+class ThreadRampSource : public ValueSource
 {
-    // The converter builds its array in the request of each new pass: the audio thread's
-    // requests meet another thread's, while the source's array changes under the audio mutex.
-    ArrayBench bench(371);
-    bench.Feed(0, FA(Ramp(kShort)));
-    std::atomic<int32_t> audioPass{1};
-    const auto decibels = [](size_t i, size_t, float value)
-    { return value == 20.0f * float(std::log10(double(i + 1))); };
-    EXPECT_EQ(TornReads(
-                  bench,
-                  [&](int round)
-                  {
+public:
+    explicit ThreadRampSource(CInstCustom* parent) : ValueSource(parent, RampValue(kShort)) {}
+    FloatArray* R2L_GetFloatArray(int32_t, int) override
+    {
+        return tReadsAsAudio ? &m_long : &value.fa;
+    }
+
+private:
+    FloatArray m_long = Ramp(kLong);
+};
+
+struct RequestBuilt
+{
+    const char* name;
+    int typeId;
+    // Whether a second input adds 1 to each element.
+    bool addsOne;
+    bool (*element)(size_t i, size_t length, float value);
+};
+
+TEST(ArraysAcrossThreads, RequestsOfTwoThreadsNeverBuildAnArrayResultAtOnce)
+{
+    // These build their array in the request of each new pass: another thread's requests (a
+    // timer's, a script's) meet the audio thread's, which reads its result through its block.
+    const RequestBuilt components[] = {
+        {"to decibels", 371, false,
+         [](size_t i, size_t, float value)
+         { return value == 20.0f * float(std::log10(double(i + 1))); }},
+        {"sine", 651, false,
+         [](size_t, size_t, float value) { return value >= -1.0f && value <= 1.0f; }},
+        {"absolute value", 1166, false,
+         [](size_t i, size_t, float value) { return value == float(i + 1); }},
+        {"add", 1042, true, [](size_t i, size_t, float value) { return value == float(i + 2); }},
+    };
+    for (const RequestBuilt& component : components)
+    {
+        SCOPED_TRACE(component.name);
+        ArrayBench bench(component.typeId);
+        auto* source = new ThreadRampSource(bench.schematic.root);
+        bench.schematic.root->m_content->AddComponent(source);
+        LinkNotified(bench.schematic.root, source->GetOutput(0), bench.component->GetInput(0));
+        if (component.addsOne)
+            bench.Feed(1, F(1));
+        std::atomic<int32_t> audioPass{1};
+        EXPECT_EQ(TornReads(
+                      bench,
+                      [&](int round) { bench.component->R2L_GetFloatArray(100000 + round, 0); },
+                      [&](CInst& maths)
                       {
-                          AudioEngineGuard lock;
-                          bench.Feed(0, FA(Ramp(LengthOf(round))));
-                      }
-                      bench.component->R2L_GetFloatArray(100000 + round, 0);
-                  },
-                  [&](CInst& component)
-                  { return Whole(component.R2L_GetFloatArray(++audioPass, 0), decibels); }),
-              0);
+                          tReadsAsAudio = true;
+                          return Whole(maths.R2L_GetFloatArray(++audioPass, 0), component.element,
+                                       {kLong, kLong});
+                      }),
+                  0);
+    }
 }
 
 } // namespace

@@ -1,6 +1,5 @@
 #include "primitives/flow/InstAllAbs.h"
 
-#include "engine/AudioEngineLock.h"
 #include "graph/ConnectorIn.h"
 #include "primitives/flow/MathsTypeTables.h"
 #include "registry/ConnectorTypes.h"
@@ -82,11 +81,11 @@ platform::PointF CInstAllAbs::R2L_GetPoint(int32_t passId, int index)
 template <typename Element, typename Ask, typename Map>
 std::vector<Element>* CInstAllAbs::MapArray(int32_t passId, Ask ask, Map map)
 {
-    if (std::vector<Element>* cached = m_cache.Find<std::vector<Element>>(passId))
+    CRequestCache::Scope cache(m_cache, *this);
+    if (std::vector<Element>* cached = cache->Find<std::vector<Element>>(passId))
         return cached;
-    m_cache.BeginPass(passId);
-    AudioEngineGuard lock;
-    std::vector<Element>& result = m_cache.Store(std::vector<Element>());
+    cache->BeginPass(passId);
+    std::vector<Element>& result = cache->Store(std::vector<Element>());
     CConnectorIn* input = GetInput(0);
     if (const std::vector<Element>* values = input != nullptr ? ask(*input) : nullptr)
     {

@@ -1,10 +1,10 @@
 #pragma once
 // The absolute value of a number, a point (each coordinate) or an array of them. It answers
-// its pulls itself: an array result is built under the audio-engine lock once per pass id,
-// and a trigger passes on once per pass id.
+// its pulls itself: an array result is built under the audio mutex once per pass id (a paint
+// builds into a cache of its own), and a trigger passes on once per pass id.
 
 #include "graph/InstAllBase.h"
-#include "graph/MathsCache.h"
+#include "graph/RequestCache.h"
 #include "primitives/flow/MathsMember.h"
 
 class CInstAllAbs final : public CMathsMember<CInstAllAbs, CInstAllBase>
@@ -24,7 +24,7 @@ public:
     PointArray* R2L_GetPointArray(int32_t passId, int index) override;
     void L2R_TriggerId(int32_t passId, int index) override;
 
-    CMathsCache m_cache;
+    CRequestCache m_cache;
     int32_t m_lastTriggerPassId = -1;
 
 private:

@@ -126,14 +126,14 @@ template <typename A> A* CInstAllSort::Sorted(int32_t passId, int index, int typ
 {
     if (!Serves(index, type))
         return nullptr;
-    if (A* cached = m_cache.Find<A>(passId))
+    CRequestCache::Scope cache(m_cache, *this);
+    if (A* cached = cache->Find<A>(passId))
         return cached;
-    m_cache.BeginPass(passId);
-    AudioEngineGuard lock;
+    cache->BeginPass(passId);
     const A* pulled = InputArray<A>(GetInput(0), passId);
     A sorted = pulled != nullptr ? *pulled : A();
     SortElements(sorted);
-    return &m_cache.Store(std::move(sorted));
+    return &cache->Store(std::move(sorted));
 }
 
 CInst::IntArray* CInstAllSort::R2L_GetIntArray(int32_t passId, int index)

@@ -5,7 +5,7 @@
 // result; a trigger passes through them (once per pass for sort and sum).
 
 #include "graph/InstAllBase.h"
-#include "graph/MathsCache.h"
+#include "graph/RequestCache.h"
 #include "primitives/flow/MathsMember.h"
 
 class CInstAllLength final : public CSettledMathsMember<CInstAllLength>
@@ -33,7 +33,7 @@ public:
     StringArray* R2L_GetStringArray(int32_t passId, int index) override;
     void L2R_TriggerId(int32_t passId, int index) override;
 
-    CMathsCache m_cache;
+    CRequestCache m_cache;
     int32_t m_lastTriggerPassId = -1;
 
 private:

@@ -137,8 +137,9 @@ CInst::StringArray* CInstAllToNoteName::R2L_GetStringArray(int32_t passId, int i
 {
     if (!Serves(index, kCtStringArray))
         return nullptr;
+    CRequestCache::Scope cache(m_cache, *this);
     return ConvertArray<std::string, int32_t>(
-        m_cache, *this, passId, [passId](CConnectorIn& input) { return input.GetIntArray(passId); },
+        *cache, *this, passId, [passId](CConnectorIn& input) { return input.GetIntArray(passId); },
         NoteNumberToName);
 }
 
@@ -196,8 +197,9 @@ CInst::IntArray* CInstAllFromNoteName::R2L_GetIntArray(int32_t passId, int index
 {
     if (!Serves(index, kCtIntArray))
         return nullptr;
+    CRequestCache::Scope cache(m_cache, *this);
     return ConvertArray<int32_t, std::string>(
-        m_cache, *this, passId,
+        *cache, *this, passId,
         [passId](CConnectorIn& input) { return input.GetStringArray(passId); }, NoteNameToNumber);
 }
 

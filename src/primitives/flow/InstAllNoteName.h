@@ -3,7 +3,7 @@
 // arrays; both compute when asked and pass triggers straight through.
 
 #include "graph/InstAllBase.h"
-#include "graph/MathsCache.h"
+#include "graph/RequestCache.h"
 
 #include <string>
 
@@ -28,7 +28,7 @@ public:
     void L2R_TriggerId(int32_t passId, int index) override;
     const TypeTable& BuildTypeTable() override;
 
-    CMathsCache m_cache;
+    CRequestCache m_cache;
 };
 
 class CInstAllFromNoteName final : public CInstAllBase
@@ -49,5 +49,5 @@ public:
 
     // The legacy id 267 with the own id.
     static constexpr int16_t kLegacyTypeId = 267;
-    CMathsCache m_cache;
+    CRequestCache m_cache;
 };

@@ -8,9 +8,11 @@
 #include <gtest/gtest.h>
 
 #include "engine/AudioEngineLock.h"
+#include "engine/Synth.h"
 
 #include <algorithm>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 namespace
@@ -240,41 +242,53 @@ struct LockedArray
 {
     int typeId;
     std::vector<Value> inputs;
-    bool underAudioLock;
 };
 
 class MathsArrayLock : public ::testing::TestWithParam<LockedArray>
 {
 };
 
-TEST_P(MathsArrayLock, TwoInputCombinationsAbsAndDecibelsReadTheirInputsUnderTheAudioLock)
+// A request holds the audio mutex while it reads its inputs and builds its array, unless its
+// thread paints: the drawing mutex comes after the audio mutex, so a paint takes nothing and
+// builds into a cache of its own.
+TEST_P(MathsArrayLock, ArrayResultsReadTheirInputsUnderTheAudioMutexUnlessPainting)
 {
-    MathsBench bench(GetParam().typeId, GetParam().inputs);
-    std::vector<bool> held;
-    for (ValueSource* source : bench.sources)
-        source->onArrayRequest = [&]
+    for (bool painting : {false, true})
+    {
+        SCOPED_TRACE(painting);
+        MathsBench bench(GetParam().typeId, GetParam().inputs);
+        std::vector<bool> held;
+        for (ValueSource* source : bench.sources)
+            source->onArrayRequest = [&]
+            {
+                bool otherThreadGotIt = false;
+                std::thread(
+                    [&]
+                    {
+                        otherThreadGotIt = GetAudioEngineMutex().try_lock();
+                        if (otherThreadGotIt)
+                            GetAudioEngineMutex().unlock();
+                    })
+                    .join();
+                held.push_back(!otherThreadGotIt);
+            };
+        if (painting)
         {
-            bool otherThreadGotIt = false;
-            std::thread(
-                [&]
-                {
-                    otherThreadGotIt = GetAudioEngineMutex().try_lock();
-                    if (otherThreadGotIt)
-                        GetAudioEngineMutex().unlock();
-                })
-                .join();
-            held.push_back(!otherThreadGotIt);
-        };
-    bench.Pull(1);
-    ASSERT_FALSE(held.empty());
-    for (bool wasHeld : held)
-        EXPECT_EQ(wasHeld, GetParam().underAudioLock);
+            std::lock_guard drawing(bench.schematic.synth.m_redrawMutex);
+            bench.Pull(1);
+        }
+        else
+        {
+            bench.Pull(1);
+        }
+        ASSERT_FALSE(held.empty());
+        for (bool wasHeld : held)
+            EXPECT_EQ(wasHeld, !painting);
+    }
 }
 
-INSTANTIATE_TEST_SUITE_P(Members, MathsArrayLock,
-                         ::testing::Values(LockedArray{1042, {FA({1, 2}), F(1)}, true},
-                                           LockedArray{1042, {SA({"a"}), S("b")}, true},
-                                           LockedArray{676, {IA({1}), IA({3})}, true},
-                                           LockedArray{1166, {PA({{-1, 1}})}, true},
-                                           LockedArray{651, {FA({1})}, false},
-                                           LockedArray{371, {FA({1})}, true}));
+INSTANTIATE_TEST_SUITE_P(
+    Members, MathsArrayLock,
+    ::testing::Values(LockedArray{1042, {FA({1, 2}), F(1)}}, LockedArray{1042, {SA({"a"}), S("b")}},
+                      LockedArray{676, {IA({1}), IA({3})}}, LockedArray{1166, {PA({{-1, 1}})}},
+                      LockedArray{651, {FA({1})}}, LockedArray{371, {FA({1})}}));
