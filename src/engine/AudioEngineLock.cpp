@@ -1,17 +1,12 @@
 #include "engine/AudioEngineLock.h"
 
-#include "engine/LockOrder.h"
-
 #include "platform/AudioThread.h"
-#include "platform/sys/GuiThread.h"
 
 #include <atomic>
 #include <ctime>
 
 namespace
 {
-
-constexpr const char* kAudioMutexName = "audio mutex";
 
 // Relaxed: counters for reports, which publish no other data.
 struct HoldCounters
@@ -62,9 +57,6 @@ void RaiseTo(std::atomic<int64_t>& longest, int64_t value)
 
 void AudioEngineMutex::lock()
 {
-#if VELMORANT_LOCK_ORDER_CHECK
-    lockorder::CheckTake(this, lockorder::kAudioRank, kAudioMutexName);
-#endif
     m_mutex.lock();
     Taken();
 }
@@ -79,12 +71,7 @@ bool AudioEngineMutex::try_lock()
 
 bool AudioEngineMutex::try_lock_for(std::chrono::microseconds wait)
 {
-#if VELMORANT_LOCK_ORDER_CHECK
-    // A bounded wait is still a wait.
-    if (wait.count() > 0)
-        lockorder::CheckTake(this, lockorder::kAudioRank, kAudioMutexName);
-#endif
-    if (!platform::TryLockFor(m_mutex, wait))
+    if (!m_mutex.try_lock_for(wait))
         return false;
     Taken();
     return true;
@@ -92,18 +79,15 @@ bool AudioEngineMutex::try_lock_for(std::chrono::microseconds wait)
 
 bool AudioEngineMutex::try_lock_until(std::chrono::steady_clock::time_point deadline)
 {
-    const auto left = deadline - std::chrono::steady_clock::now();
-    if (left <= left.zero())
-        return try_lock();
-    return try_lock_for(std::chrono::ceil<std::chrono::microseconds>(left));
+    if (!m_mutex.try_lock_until(deadline))
+        return false;
+    Taken();
+    return true;
 }
 
 void AudioEngineMutex::Taken()
 {
-#if VELMORANT_LOCK_ORDER_CHECK
-    lockorder::NoteTaken(this, lockorder::kAudioRank, kAudioMutexName);
-#endif
-    if (m_depth++ > 0)
+    if (m_mutex.GetDepth() > 1)
         return;
     m_takenRendering = platform::IsAudioThread();
     // The holds of other threads are the ones a block may wait for: their CPU time tells a
@@ -117,10 +101,7 @@ void AudioEngineMutex::Taken()
 
 void AudioEngineMutex::unlock()
 {
-#if VELMORANT_LOCK_ORDER_CHECK
-    lockorder::NoteReleased(this);
-#endif
-    if (--m_depth == 0 && m_timed)
+    if (m_mutex.GetDepth() == 1 && m_timed)
     {
         // The CPU clock is read inside the clock's reading, so that a hold's CPU time never
         // counts more than the hold.

@@ -1,8 +1,8 @@
 #pragma once
 // The process-wide audio mutex, one for every engine of the process: held by each audio
 // callback while it renders and by every change of a running graph. It is recursive, so a
-// thread that holds it may take it again. Lock order: the audio mutex first, then an engine's
-// value lock, then its drawing mutex.
+// thread that holds it may take it again. Lock order: the GUI lock, then the audio mutex, then
+// an engine's value lock, then its drawing mutex (platform/sys/LockOrder.h).
 //
 // It measures how long it is held, from a thread's first take to its last release, on the clock
 // and in the holder's CPU time (the difference is time the holder waited for a processor),
@@ -10,6 +10,8 @@
 // the holds of any other thread, which a block may have to wait for. The CPU time costs a
 // system call at each end, and a block needs no figures of its own: the holds in processing
 // calls are not timed until a tool asks for their figures (MeasureRenderHolds).
+
+#include "platform/sys/LockOrder.h"
 
 #include <chrono>
 #include <cstdint>
@@ -33,9 +35,8 @@ public:
 private:
     void Taken();
 
-    std::recursive_timed_mutex m_mutex;
+    RankedMutex m_mutex{lockorder::kAudioRank, "audio mutex"};
     // Written and read only by the holder.
-    int32_t m_depth = 0;
     int64_t m_takenAt = 0;
     int64_t m_takenCpu = 0;
     bool m_takenRendering = false;

@@ -8,7 +8,7 @@
 namespace
 {
 
-std::recursive_timed_mutex& GuiMutex()
+RankedMutex& GuiMutex()
 {
     return platform::GuiThread::Get().GetGuiMutex();
 }
@@ -67,7 +67,7 @@ template <int N> CentralTicker<IWindowsTicker<N>>& CentralTicker<IWindowsTicker<
 
 template <int N> CentralTicker<IWindowsTicker<N>>::~CentralTicker()
 {
-    std::lock_guard<std::recursive_timed_mutex> lock(GuiMutex());
+    std::lock_guard<RankedMutex> lock(GuiMutex());
     m_tickers.clear();
     m_timer.reset();
 }
@@ -76,7 +76,7 @@ template <int N> void CentralTicker<IWindowsTicker<N>>::Add(Ticker* ticker)
 {
     if (CTickerJoinScope::Defer(ticker, [this, ticker] { Add(ticker); }))
         return;
-    std::lock_guard<std::recursive_timed_mutex> lock(GuiMutex());
+    std::lock_guard<RankedMutex> lock(GuiMutex());
     if (!m_timer)
         m_timer = std::make_unique<CWindowsTimer>(kPeriodMilliseconds, this);
     m_tickers.push_back(ticker);
@@ -85,7 +85,7 @@ template <int N> void CentralTicker<IWindowsTicker<N>>::Add(Ticker* ticker)
 template <int N> void CentralTicker<IWindowsTicker<N>>::Remove(Ticker* ticker)
 {
     CTickerJoinScope::Cancel(ticker);
-    std::lock_guard<std::recursive_timed_mutex> lock(GuiMutex());
+    std::lock_guard<RankedMutex> lock(GuiMutex());
     auto end = std::remove(m_tickers.begin(), m_tickers.end(), ticker);
     if (end != m_tickers.end())
     {
@@ -98,7 +98,7 @@ template <int N> void CentralTicker<IWindowsTicker<N>>::Remove(Ticker* ticker)
 
 template <int N> void CentralTicker<IWindowsTicker<N>>::OnTimer(CWindowsTimer*)
 {
-    std::lock_guard<std::recursive_timed_mutex> lock(GuiMutex());
+    std::lock_guard<RankedMutex> lock(GuiMutex());
     if (m_tickers.empty())
         return;
     const std::vector<Ticker*> walk = m_tickers;
@@ -117,20 +117,20 @@ template <int N> void CentralTicker<IWindowsTicker<N>>::OnTimer(CWindowsTimer*)
 
 template <int N> bool CentralTicker<IWindowsTicker<N>>::IsTimerRunning() const
 {
-    std::lock_guard<std::recursive_timed_mutex> lock(GuiMutex());
+    std::lock_guard<RankedMutex> lock(GuiMutex());
     return m_timer != nullptr;
 }
 
 template <int N> size_t CentralTicker<IWindowsTicker<N>>::GetTickerCount() const
 {
-    std::lock_guard<std::recursive_timed_mutex> lock(GuiMutex());
+    std::lock_guard<RankedMutex> lock(GuiMutex());
     return m_tickers.size();
 }
 
 template <int N>
 size_t CentralTicker<IWindowsTicker<N>>::CountRegistrations(const Ticker* ticker) const
 {
-    std::lock_guard<std::recursive_timed_mutex> lock(GuiMutex());
+    std::lock_guard<RankedMutex> lock(GuiMutex());
     return static_cast<size_t>(std::count(m_tickers.begin(), m_tickers.end(), ticker));
 }
 

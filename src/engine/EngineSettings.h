@@ -4,7 +4,7 @@
 // instances in one host process keep their own limits. It also keeps the host's playing state
 // with the components that show it, and the DLLs that external-DLL components loaded.
 
-#include "engine/LockOrder.h"
+#include "platform/sys/LockOrder.h"
 #include "platform/sys/SharedLibrary.h"
 
 #include <atomic>

@@ -104,7 +104,7 @@ CSynth::~CSynth()
     m_scheduler->StopTimer();
     // No tick of the GUI thread runs while the schematic goes. Taken after the timer thread
     // has ended, which may wait for it; the GUI lock comes before the audio mutex.
-    std::lock_guard<std::recursive_timed_mutex> guiLock(platform::GuiThread::Get().GetGuiMutex());
+    std::lock_guard<RankedMutex> guiLock(platform::GuiThread::Get().GetGuiMutex());
     // Components that unregister while the schematic goes find the engine marked.
     m_closing = true;
     m_deleting = true;

@@ -7,11 +7,11 @@
 #include "engine/CpuLoadMeter.h"
 #include "engine/EngineSettings.h"
 #include "engine/ImagePool.h"
-#include "engine/LockOrder.h"
 #include "engine/MidiDevices.h"
 #include "engine/Preferences.h"
 #include "platform/draw/Geometry.h"
 #include "platform/sys/GuiThread.h"
+#include "platform/sys/LockOrder.h"
 #include "platform/sys/Timer.h"
 
 #include <array>
@@ -614,7 +614,7 @@ public:
     std::array<MidiDeviceEntry<IMidiOutputListener>, kMidiDeviceTableSize> m_midiOutputs;
     // Held while a claimant's listener is changed and while a device message is handed to it,
     // so that a released listener is called no more.
-    std::mutex m_midiRouteMutex;
+    RankedMutex m_midiRouteMutex{lockorder::kLeafRank, "MIDI route mutex"};
     int32_t m_midiInputCount = 0;
     int32_t m_midiOutputCount = 0;
     // Live hardware components and serial port components; only their bases change them.

@@ -76,7 +76,7 @@ enum class ClaimResult
 // claimed when its device opens.
 template <class Entries, class Listener, class Open>
 ClaimResult ClaimEntry(Entries& entries, int32_t count, int32_t entry, Listener* listener,
-                       std::mutex& route, Open open)
+                       RankedMutex& route, Open open)
 {
     if (entry < 0 || entry >= count)
         return ClaimResult::kRefused;
@@ -93,7 +93,7 @@ ClaimResult ClaimEntry(Entries& entries, int32_t count, int32_t entry, Listener*
 // True when the listener held the entry, which is free afterwards.
 template <class Entries, class Listener>
 bool ReleaseEntry(Entries& entries, int32_t count, int32_t entry, Listener* listener,
-                  std::mutex& route)
+                  RankedMutex& route)
 {
     if (entry < 0 || entry >= count || !listener || entries[size_t(entry)].listener != listener)
         return false;

@@ -183,8 +183,7 @@ void CSynth::RequestRedraw(CInst* component, const platform::RectF* rect, bool i
     // The window paints under the GUI lock, taken before the drawing mutex. Components ask from
     // the audio and host threads too, often holding the audio mutex: they never wait here, and
     // when either lock is busy the whole view is redrawn at the GUI thread's next flush.
-    std::unique_lock<std::recursive_timed_mutex> gui(platform::GuiThread::Get().GetGuiMutex(),
-                                                     std::try_to_lock);
+    std::unique_lock<RankedMutex> gui(platform::GuiThread::Get().GetGuiMutex(), std::try_to_lock);
     std::unique_lock<RankedMutex> lock(m_redrawMutex, std::defer_lock);
     if (!gui.owns_lock() || !lock.try_lock())
     {

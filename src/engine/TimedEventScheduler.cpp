@@ -156,7 +156,7 @@ void CTimedEventScheduler::DeleteAllEvents(bool deleteHere)
     DeleteLinked(audio, deleteHere);
     CTimedEventBase* gui = nullptr;
     {
-        std::lock_guard<std::mutex> lock(m_guiHeapMutex);
+        std::lock_guard<RankedMutex> lock(m_guiHeapMutex);
         gui = TakeAll(m_guiQueue);
     }
     DeleteLinked(gui, deleteHere);
@@ -294,7 +294,7 @@ void CTimedEventScheduler::CancelEvents(CInst* component, bool deleteHere,
     DeleteLinked(audio, deleteHere);
     CTimedEventBase* gui = nullptr;
     {
-        std::lock_guard<std::mutex> lock(m_guiHeapMutex);
+        std::lock_guard<RankedMutex> lock(m_guiHeapMutex);
         TakeInbox(m_guiQueue);
         gui = TakeCancelled(m_guiQueue, component, keptKinds);
     }
@@ -460,7 +460,7 @@ void CTimedEventScheduler::RunDueGuiEvents()
             {
                 // Due when the clock has moved past the event's time.
                 double now = GetTime();
-                std::lock_guard<std::mutex> lock(m_guiHeapMutex);
+                std::lock_guard<RankedMutex> lock(m_guiHeapMutex);
                 TakeInbox(m_guiQueue);
                 std::vector<CTimedEventBase*>& heap = m_guiQueue.heap;
                 if (!heap.empty() && now > heap.front()->m_time)
@@ -512,7 +512,7 @@ size_t CTimedEventScheduler::GetAudioQueueSize() const
 
 size_t CTimedEventScheduler::GetGuiQueueSize() const
 {
-    std::lock_guard<std::mutex> lock(m_guiHeapMutex);
+    std::lock_guard<RankedMutex> lock(m_guiHeapMutex);
     TakeInbox(m_guiQueue);
     return m_guiQueue.heap.size();
 }

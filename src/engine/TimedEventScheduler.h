@@ -12,6 +12,7 @@
 // through a request in the inbox that the consumer carries out at its place in push order.
 
 #include "engine/TimedEvent.h"
+#include "platform/sys/LockOrder.h"
 #include "platform/sys/Timer.h"
 
 #include <atomic>
@@ -172,6 +173,6 @@ private:
     platform::IClock& m_clock;
     std::unique_ptr<platform::IPeriodicTimer> m_timer;
     // The GUI queue's consumer lock; never taken on the audio thread.
-    mutable std::mutex m_guiHeapMutex;
+    mutable RankedMutex m_guiHeapMutex{lockorder::kLeafRank, "scheduler's GUI heap mutex"};
     std::function<void()> m_afterGuiPass;
 };

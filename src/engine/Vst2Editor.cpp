@@ -37,7 +37,7 @@ public:
     HostUiCall() : m_lock(platform::GuiThread::Get().GetGuiMutex()) {}
 
 private:
-    std::lock_guard<std::recursive_timed_mutex> m_lock;
+    std::lock_guard<RankedMutex> m_lock;
 };
 
 } // namespace

@@ -21,7 +21,7 @@ std::unordered_map<uint32_t, CWindowsTimer*>& TimerMap()
 CWindowsTimer::CWindowsTimer(uint32_t periodMilliseconds, IWindowsTimer* target) : m_target(target)
 {
     platform::GuiThread& gui = platform::GuiThread::Get();
-    std::lock_guard<std::recursive_timed_mutex> lock(gui.GetGuiMutex());
+    std::lock_guard<RankedMutex> lock(gui.GetGuiMutex());
     m_id = gui.SetTimer(periodMilliseconds, &CWindowsTimer::TimerProc);
     // A failed start is not reported: the id stays 0 and no tick arrives.
     if (m_id != 0)
@@ -31,7 +31,7 @@ CWindowsTimer::CWindowsTimer(uint32_t periodMilliseconds, IWindowsTimer* target)
 CWindowsTimer::~CWindowsTimer()
 {
     platform::GuiThread& gui = platform::GuiThread::Get();
-    std::lock_guard<std::recursive_timed_mutex> lock(gui.GetGuiMutex());
+    std::lock_guard<RankedMutex> lock(gui.GetGuiMutex());
     if (m_id == 0)
         return;
     TimerMap().erase(m_id);
@@ -43,7 +43,7 @@ void CWindowsTimer::TimerProc(uint32_t timerId)
     if (platform::GetProcessState().loading.load())
         return;
     platform::GuiThread& gui = platform::GuiThread::Get();
-    std::lock_guard<std::recursive_timed_mutex> lock(gui.GetGuiMutex());
+    std::lock_guard<RankedMutex> lock(gui.GetGuiMutex());
     auto found = TimerMap().find(timerId);
     if (found == TimerMap().end())
     {
@@ -57,6 +57,6 @@ void CWindowsTimer::TimerProc(uint32_t timerId)
 
 size_t CWindowsTimer::GetTimerCount()
 {
-    std::lock_guard<std::recursive_timed_mutex> lock(platform::GuiThread::Get().GetGuiMutex());
+    std::lock_guard<RankedMutex> lock(platform::GuiThread::Get().GetGuiMutex());
     return TimerMap().size();
 }

@@ -2,7 +2,7 @@
 // locks. In the instrumented tree a take against the order aborts on the taking thread alone,
 // printing where each of the two mutexes was taken.
 
-#include "engine/LockOrder.h"
+#include "platform/sys/LockOrder.h"
 #include "engine/AudioEngineLock.h"
 #include "engine/EngineSettings.h"
 #include "engine/Synth.h"

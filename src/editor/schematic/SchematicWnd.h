@@ -19,8 +19,8 @@
 #include "editor/schematic/SchematicControlParent.h"
 #include "editor/schematic/widgets/DragImage.h"
 #include "editor/schematic/widgets/EditorOwner.h"
-#include "engine/LockOrder.h"
 #include "platform/draw/Geometry.h"
+#include "platform/sys/LockOrder.h"
 #include "platform/ui/DropTarget.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/WindowTypes.h"
@@ -687,7 +687,7 @@ protected:
         explicit CViewLock(CSynth* engine);
 
     private:
-        std::unique_lock<std::recursive_timed_mutex> m_gui;
+        std::unique_lock<RankedMutex> m_gui;
         std::unique_lock<RankedMutex> m_view;
     };
     CViewLock LockView() const { return CViewLock(m_engine); }
@@ -700,7 +700,7 @@ protected:
         CInputLock();
 
     private:
-        std::unique_lock<std::recursive_timed_mutex> m_gui;
+        std::unique_lock<RankedMutex> m_gui;
     };
     static CInputLock LockInput() { return CInputLock(); }
     // Client point, view point and module point conversions at the current zoom.

@@ -11,22 +11,6 @@
 namespace platform
 {
 
-bool TryLockFor(std::recursive_timed_mutex& mutex, std::chrono::microseconds wait)
-{
-#if defined(VELMORANT_THREAD_SANITIZER)
-    const auto deadline = std::chrono::steady_clock::now() + wait;
-    do
-    {
-        if (mutex.try_lock())
-            return true;
-        std::this_thread::sleep_for(std::min(std::chrono::microseconds(200), wait));
-    } while (std::chrono::steady_clock::now() < deadline);
-    return false;
-#else
-    return mutex.try_lock_for(wait);
-#endif
-}
-
 namespace
 {
 
@@ -154,7 +138,7 @@ uint32_t GuiThread::SetTimer(uint32_t periodMilliseconds, ThreadTimerCallback ca
 
 void GuiThread::KillTimer(uint32_t timerId)
 {
-    std::lock_guard<std::recursive_timed_mutex> gui(m_guiMutex);
+    std::lock_guard<RankedMutex> gui(m_guiMutex);
     std::lock_guard<std::mutex> lock(m_stateMutex);
     m_timers.erase(timerId);
 }
@@ -189,7 +173,7 @@ int32_t GuiThread::Pump()
         if (!m_manualClock)
             return 0;
     }
-    std::lock_guard<std::recursive_timed_mutex> gui(m_guiMutex);
+    std::lock_guard<RankedMutex> gui(m_guiMutex);
     std::thread::id previous;
     {
         std::lock_guard<std::mutex> lock(m_stateMutex);
@@ -279,7 +263,7 @@ void GuiThread::ThreadMain(uint64_t generation)
         bool locked = false;
         for (;;)
         {
-            locked = TryLockFor(m_guiMutex, kGuiLockRetry);
+            locked = m_guiMutex.try_lock_for(kGuiLockRetry);
             if (locked)
                 break;
             std::lock_guard<std::mutex> lock(m_stateMutex);

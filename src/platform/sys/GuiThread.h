@@ -6,11 +6,12 @@
 // thread for this.
 //
 // The GUI lock is recursive. A thread other than the GUI thread (the host's user-interface
-// thread) takes it before it touches GUI state; it comes before the audio mutex in the lock
-// order, and the audio thread never takes it.
+// thread) takes it before it touches GUI state; it comes first in the lock order, before the
+// audio mutex, and the audio thread never takes it.
 //
 // In manual mode no thread runs: tests call Pump themselves and move the given clock.
 
+#include "platform/sys/LockOrder.h"
 #include "platform/sys/Timer.h"
 
 #include <atomic>
@@ -25,11 +26,6 @@
 
 namespace platform
 {
-
-// Takes the mutex, waiting at most the given time. g++ 12's ThreadSanitizer does not see a timed
-// lock and reports its unlock as that of an unlocked mutex, so a ThreadSanitizer build polls with
-// plain try-locks for the same time instead.
-bool TryLockFor(std::recursive_timed_mutex& mutex, std::chrono::microseconds wait);
 
 // Called on the GUI thread, under the GUI lock, with the id of the timer that fired.
 using ThreadTimerCallback = std::function<void(uint32_t timerId)>;
@@ -70,7 +66,7 @@ public:
     // due by the clock, in order of id. Answers how many calls ran; 0 outside manual mode.
     int32_t Pump();
 
-    std::recursive_timed_mutex& GetGuiMutex() { return m_guiMutex; }
+    RankedMutex& GetGuiMutex() { return m_guiMutex; }
     // True on the running GUI thread, and inside Pump in manual mode.
     bool IsGuiThread() const;
     bool IsThreadRunning() const;
@@ -96,7 +92,7 @@ private:
     int64_t MillisecondsToNextTimer(uint32_t now) const;
     bool HasPassWork(uint32_t now) const;
 
-    std::recursive_timed_mutex m_guiMutex;
+    RankedMutex m_guiMutex{lockorder::kGuiRank, "GUI lock"};
     // Serialises the starts and stops of the thread.
     std::mutex m_lifeMutex;
     // Guards everything below.

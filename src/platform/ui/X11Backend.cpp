@@ -103,8 +103,7 @@ public:
 // while another thread holds it, that thread reads the events itself.
 bool PumpOneDisplayEvent(uint32_t)
 {
-    std::unique_lock<std::recursive_timed_mutex> lock(GuiThread::Get().GetGuiMutex(),
-                                                      std::try_to_lock);
+    std::unique_lock<RankedMutex> lock(GuiThread::Get().GetGuiMutex(), std::try_to_lock);
     if (!lock.owns_lock())
         return false;
     auto* backend = dynamic_cast<X11Backend*>(&WindowSystem::Get().GetBackend());

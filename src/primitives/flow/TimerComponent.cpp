@@ -19,7 +19,7 @@ CTimerComponent::CTimerComponent(int16_t typeCode, CInstCustom* parent, platform
 CTimerComponent::~CTimerComponent()
 {
     {
-        std::lock_guard<std::recursive_timed_mutex> lock(platform::GuiThread::Get().GetGuiMutex());
+        std::lock_guard<RankedMutex> lock(platform::GuiThread::Get().GetGuiMutex());
         m_self.reset();
         m_timer.reset();
     }
@@ -70,7 +70,7 @@ void CTimerComponent::StopTimer()
 void CTimerComponent::Apply()
 {
     platform::GuiThread& gui = platform::GuiThread::Get();
-    std::unique_lock<std::recursive_timed_mutex> lock(gui.GetGuiMutex(), std::try_to_lock);
+    std::unique_lock<RankedMutex> lock(gui.GetGuiMutex(), std::try_to_lock);
     if (lock.owns_lock())
     {
         ApplyLocked();

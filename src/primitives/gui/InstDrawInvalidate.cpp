@@ -96,7 +96,7 @@ void CInstDrawRedrawView::Redraw()
     // be waiting for it. When either is busy the redraw is handed to this component's next
     // tick, on the GUI thread.
     platform::GuiThread& gui = platform::GuiThread::Get();
-    std::unique_lock<std::recursive_timed_mutex> guiLock(gui.GetGuiMutex(), std::defer_lock);
+    std::unique_lock<RankedMutex> guiLock(gui.GetGuiMutex(), std::defer_lock);
     std::unique_lock<RankedMutex> drawing(engine->m_redrawMutex, std::defer_lock);
     if (gui.IsGuiThread())
         drawing.lock();

@@ -61,37 +61,37 @@ void CInstTriggerThread::L2R_TriggerId(int32_t, int)
         std::lock_guard lock(m_threads->mutex);
         ++m_threads->running;
     }
-    platform::StartNamedThread(
-        "vlm-trigger",
-        [this, threads = m_threads]
-        {
-            std::recursive_timed_mutex& gui = platform::GuiThread::Get().GetGuiMutex();
-            bool locked = false;
-            while (!(locked = platform::TryLockFor(gui, kGuiLockRetry)))
-            {
-                std::lock_guard lock(threads->mutex);
-                if (!threads->alive)
-                    break;
-            }
-            std::unique_lock<std::recursive_timed_mutex> guiLock;
-            if (locked)
-                guiLock = std::unique_lock<std::recursive_timed_mutex>(gui, std::adopt_lock);
-            {
-                std::lock_guard lock(threads->mutex);
-                if (!guiLock.owns_lock() || !threads->alive)
-                {
-                    --threads->running;
-                    threads->finished.notify_all();
-                    return;
-                }
-                ++threads->delivering;
-            }
-            TriggerOutput(*this, 0, NewPassId());
-            std::lock_guard lock(threads->mutex);
-            --threads->running;
-            --threads->delivering;
-            threads->finished.notify_all();
-        })
+    platform::StartNamedThread("vlm-trigger",
+                               [this, threads = m_threads]
+                               {
+                                   RankedMutex& gui = platform::GuiThread::Get().GetGuiMutex();
+                                   bool locked = false;
+                                   while (!(locked = gui.try_lock_for(kGuiLockRetry)))
+                                   {
+                                       std::lock_guard lock(threads->mutex);
+                                       if (!threads->alive)
+                                           break;
+                                   }
+                                   std::unique_lock<RankedMutex> guiLock;
+                                   if (locked)
+                                       guiLock =
+                                           std::unique_lock<RankedMutex>(gui, std::adopt_lock);
+                                   {
+                                       std::lock_guard lock(threads->mutex);
+                                       if (!guiLock.owns_lock() || !threads->alive)
+                                       {
+                                           --threads->running;
+                                           threads->finished.notify_all();
+                                           return;
+                                       }
+                                       ++threads->delivering;
+                                   }
+                                   TriggerOutput(*this, 0, NewPassId());
+                                   std::lock_guard lock(threads->mutex);
+                                   --threads->running;
+                                   --threads->delivering;
+                                   threads->finished.notify_all();
+                               })
         .detach();
 }
 

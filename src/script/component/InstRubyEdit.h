@@ -21,10 +21,12 @@
 
 #include <atomic>
 #include <functional>
+#include <list>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 class CEditAutoClose;
@@ -413,10 +415,10 @@ private:
     // The native object of the script object of exactly the class at the index, for an output
     // of the type; null otherwise.
     template <typename T> T* ReadNative(int index, int type, const char* className);
-    // The cached answers, by output index.
+    // The cached answers of one reading thread, by output index.
     using OutputCache = std::vector<std::shared_ptr<OutputCell>>;
-    // The audio thread's answers are its own, so that no read of another thread frees one
-    // that a block still uses, nor the other way round.
+    // The answers of the calling thread, under the cache lock. Each thread's answers are its
+    // own, so that no read of another thread frees one that a block or a trigger still uses.
     OutputCache& CacheOfThisThread();
     OutputCell* FindValidCell(OutputCache& cache, int index, int type);
     void MirrorConnectorEdit(bool inputs, const std::string& eventName,
@@ -484,11 +486,14 @@ private:
     std::shared_ptr<DeferredOutputs> m_deferredOutputs;
 
     std::atomic<int32_t> m_scriptRunCount{-1};
-    // Guards both caches' cells; each answer lives until its own thread class rebuilds it.
+    // Guards the caches; each answer lives until the thread that read it reads that output
+    // again.
     std::mutex m_cacheLock;
-    // Shared, so that the cells are freed where their type is known.
-    OutputCache m_outputValueCache;
-    OutputCache m_audioValueCache;
+    // The caches by reading thread, the most recent reader last; the least recent one's go
+    // when more than kMostReadingThreads threads have read. Cells are shared, so that they are
+    // freed where their type is known.
+    static constexpr size_t kMostReadingThreads = 32;
+    std::list<std::pair<std::thread::id, OutputCache>> m_valueCaches;
 
     mutable std::mutex m_textLock;
     std::string m_errorText;

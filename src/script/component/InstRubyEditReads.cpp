@@ -3,18 +3,20 @@
 // touching the error state: it waits for the calls before it, like any call; when the
 // interpreter is off the answer is the empty value, and the component stays on. Without @outs,
 // or past its end, every kind answers its empty value (null for pointers). Array, area and
-// paint answers are built once per change of the outputs and owned by the component until the
-// next change; colour, bitmap, font and string format answers are the native objects of the
-// script objects in @outs.
+// paint answers are built once per change of the outputs for each thread that reads them, and
+// owned by the component for that thread until its next read of the output after a change;
+// colour, bitmap, font and string format answers are the native objects of the script objects
+// in @outs.
 
 #include "graph/ConnectorOut.h"
-#include "platform/AudioThread.h"
 #include "platform/draw/Color.h"
 #include "primitives/gui/draw/PaintTool.h"
 #include "registry/ConnectorTypes.h"
 #include "script/RubyInternal.h"
 #include "script/ScriptConversion.h"
 #include "script/component/InstRubyEdit.h"
+
+#include <algorithm>
 
 // One cached answer: the run count at which it was built and the object of its type.
 struct CInstRubyEdit::OutputCell
@@ -143,7 +145,17 @@ bool CInstRubyEdit::RunRead(const char* name, std::function<void(ScriptValue)> r
 
 CInstRubyEdit::OutputCache& CInstRubyEdit::CacheOfThisThread()
 {
-    return platform::IsAudioThread() ? m_audioValueCache : m_outputValueCache;
+    const std::thread::id self = std::this_thread::get_id();
+    auto found = std::find_if(m_valueCaches.begin(), m_valueCaches.end(),
+                              [self](const auto& cache) { return cache.first == self; });
+    if (found == m_valueCaches.end())
+    {
+        if (m_valueCaches.size() >= kMostReadingThreads)
+            m_valueCaches.pop_front();
+        found = m_valueCaches.emplace(m_valueCaches.end(), self, OutputCache());
+    }
+    m_valueCaches.splice(m_valueCaches.end(), m_valueCaches, found);
+    return found->second;
 }
 
 CInstRubyEdit::OutputCell* CInstRubyEdit::FindValidCell(OutputCache& cache, int index, int type)
@@ -163,10 +175,9 @@ T* CInstRubyEdit::ReadCached(int index, int type, void (*fill)(ScriptValue, T&))
     CConnectorOut* output = GetOutput(index);
     if (!output || output->GetType() != type)
         return nullptr;
-    OutputCache& cache = CacheOfThisThread();
     {
         std::lock_guard lock(m_cacheLock);
-        if (OutputCell* cell = FindValidCell(cache, index, type))
+        if (OutputCell* cell = FindValidCell(CacheOfThisThread(), index, type))
             return &cell->Get(static_cast<T*>(nullptr));
     }
     int32_t runCount = m_scriptRunCount.load(std::memory_order_relaxed);
@@ -186,6 +197,7 @@ T* CInstRubyEdit::ReadCached(int index, int type, void (*fill)(ScriptValue, T&))
         return nullptr;
     std::unique_ptr<T> object = std::move(*answer);
     std::lock_guard lock(m_cacheLock);
+    OutputCache& cache = CacheOfThisThread();
     if (cache.size() <= static_cast<size_t>(index))
         cache.resize(index + 1);
     auto& cell = cache[index];

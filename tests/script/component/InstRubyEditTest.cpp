@@ -676,6 +676,34 @@ TEST_F(ScriptComponentTest, ArrayReadsAreBuiltOncePerChangeOfTheOutputs)
     EXPECT_EQ(script->R2L_GetFloatArray(0, 0), second);
 }
 
+// Two threads that are not the audio thread (the host's user-interface thread and our GUI
+// thread) read an array output: a read of the one after a change of the outputs leaves the
+// answer the other still uses as it was.
+TEST_F(ScriptComponentTest, AnArrayAnswerStaysWhileAnotherThreadReadsTheChangedOutput)
+{
+    CInstRubyEdit* script = AddScript({{kCtFloat, ""}}, {{kCtFloatArray, ""}, {kCtFloat, ""}},
+                                      "@outs[0] = [1, 2.5]\ndef change\n output(1, 3)\nend");
+    std::promise<void> answered, changed;
+    CInst::FloatArray kept;
+    std::thread host(
+        [&]
+        {
+            CInst::FloatArray* answer = script->R2L_GetFloatArray(0, 0);
+            answered.set_value();
+            changed.get_future().wait();
+            if (answer != nullptr)
+                kept = *answer;
+        });
+    answered.get_future().wait();
+    script->RunMethod("change", {});
+    CInst::FloatArray* answer = script->R2L_GetFloatArray(0, 0);
+    changed.set_value();
+    host.join();
+    EXPECT_EQ(kept, (CInst::FloatArray{1.0f, 2.5f}));
+    ASSERT_NE(answer, nullptr);
+    EXPECT_EQ(*answer, (CInst::FloatArray{1.0f, 2.5f}));
+}
+
 // Holds the interpreter with an event of the component until the test lets it go.
 class HeldInterpreter
 {

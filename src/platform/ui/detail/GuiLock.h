@@ -14,7 +14,7 @@ public:
     GuiLock() : m_lock(GuiThread::Get().GetGuiMutex()) {}
 
 private:
-    std::lock_guard<std::recursive_timed_mutex> m_lock;
+    std::lock_guard<RankedMutex> m_lock;
 };
 
 } // namespace platform::detail

@@ -1,4 +1,6 @@
-#include "engine/LockOrder.h"
+#include "platform/sys/LockOrder.h"
+
+#include <algorithm>
 
 #if VELMORANT_LOCK_ORDER_CHECK
 #include <cstdio>
@@ -24,6 +26,39 @@ bool RankedMutex::try_lock()
         return false;
     Taken();
     return true;
+}
+
+bool RankedMutex::try_lock_for(std::chrono::microseconds wait)
+{
+    if (wait.count() <= 0)
+        return try_lock();
+#if VELMORANT_LOCK_ORDER_CHECK
+    // A bounded wait is still a wait.
+    lockorder::CheckTake(this, m_rank, m_name);
+#endif
+#if defined(VELMORANT_THREAD_SANITIZER)
+    // g++ 12's ThreadSanitizer does not see a timed lock and reports its unlock as that of an
+    // unlocked mutex: it polls with plain tries for the same time instead.
+    const auto deadline = std::chrono::steady_clock::now() + wait;
+    bool locked = false;
+    while (!(locked = m_mutex.try_lock()) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::min(std::chrono::microseconds(200), wait));
+    if (!locked)
+        return false;
+#else
+    if (!m_mutex.try_lock_for(wait))
+        return false;
+#endif
+    Taken();
+    return true;
+}
+
+bool RankedMutex::try_lock_until(std::chrono::steady_clock::time_point deadline)
+{
+    const auto left = deadline - std::chrono::steady_clock::now();
+    if (left <= left.zero())
+        return try_lock();
+    return try_lock_for(std::chrono::ceil<std::chrono::microseconds>(left));
 }
 
 void RankedMutex::Taken()

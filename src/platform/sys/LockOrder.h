@@ -1,5 +1,5 @@
 #pragma once
-// The one order in which a thread takes the engine's mutexes, and its check. Each mutex has a
+// The one order in which a thread takes the plug-in's mutexes, and its check. Each mutex has a
 // rank; a thread that holds some takes only mutexes of a higher rank (or one it holds already:
 // they are recursive). A try never waits, so it may take any mutex; once held, that mutex
 // counts like any other.
@@ -11,6 +11,7 @@
 #include "platform/Sanitizers.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <mutex>
 #include <thread>
@@ -25,6 +26,8 @@ namespace lockorder
 // Lower ranks are taken first.
 enum Rank : int32_t
 {
+    // The GUI lock: the GUI thread's passes and the host's editor calls hold it.
+    kGuiRank = 5,
     // Device start, stop, pause and resume; taken before the audio mutex is.
     kDeviceRank = 10,
     // The process's audio mutex.
@@ -33,7 +36,8 @@ enum Rank : int32_t
     kValueRank = 30,
     // An engine's drawing mutex: painting, and view requests of the GUI thread.
     kDrawingRank = 40,
-    // Short holds that take no other mutex: the redraw queue, the GUI-job list.
+    // Short holds that take no other mutex: the redraw queue, the GUI-job list, the scheduler's
+    // GUI heap, the MIDI routes.
     kLeafRank = 50,
 };
 
@@ -49,8 +53,9 @@ void NoteReleased(const void* mutex);
 
 } // namespace lockorder
 
-// A recursive mutex of an engine, with its rank in the lock order. It knows whether the calling
-// thread holds it, for code that must not take a mutex of a lower rank then.
+// A recursive mutex with its rank in the lock order, which may be waited for a bounded time. It
+// knows whether the calling thread holds it, for code that must not take a mutex of a lower
+// rank then.
 class RankedMutex
 {
 public:
@@ -60,17 +65,23 @@ public:
 
     void lock();
     bool try_lock();
+    // Waits at most the given time; a wait that may block is checked as a take.
+    bool try_lock_for(std::chrono::microseconds wait);
+    // Waits at most until the deadline; tries once when it has passed.
+    bool try_lock_until(std::chrono::steady_clock::time_point deadline);
     void unlock();
 
     bool IsHeldByThisThread() const
     {
         return m_owner.load(std::memory_order_relaxed) == std::this_thread::get_id();
     }
+    // How often the holder has taken it; for the holder alone.
+    int32_t GetDepth() const { return m_depth; }
 
 private:
     void Taken();
 
-    std::recursive_mutex m_mutex;
+    std::recursive_timed_mutex m_mutex;
     // Set by the holder on its first take and cleared on its last release; any thread compares
     // it with its own id, which only the holder can find there.
     std::atomic<std::thread::id> m_owner{};
