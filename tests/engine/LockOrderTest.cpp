@@ -1,11 +1,12 @@
-// The engine's mutexes in their one order: audio mutex, value lock, drawing mutex, then the short
-// locks. In the instrumented tree a take against the order aborts on the taking thread alone,
-// printing where each of the two mutexes was taken.
+// The plug-in's mutexes in their one order: GUI lock, audio mutex, value lock, drawing mutex,
+// then the short locks. In the instrumented tree a take against the order aborts on the taking
+// thread alone, printing where each of the two mutexes was taken.
 
 #include "platform/sys/LockOrder.h"
 #include "engine/AudioEngineLock.h"
 #include "engine/EngineSettings.h"
 #include "engine/Synth.h"
+#include "platform/sys/GuiThread.h"
 
 #include <gtest/gtest.h>
 
@@ -60,6 +61,36 @@ const WrongOrder kWrongOrders[] = {
              GetAudioEngineMutex().unlock();
      },
      "drawing mutex", "audio mutex"},
+    {"GuiLockUnderTheAudioMutex",
+     [](CSynth&)
+     {
+         AudioEngineGuard audio;
+         std::lock_guard<RankedMutex> gui(platform::GuiThread::Get().GetGuiMutex());
+     },
+     "audio mutex", "GUI lock"},
+    {"GuiLockWaitedForUnderTheDrawingMutex",
+     [](CSynth& synth)
+     {
+         std::lock_guard<RankedMutex> drawing(synth.m_redrawMutex);
+         RankedMutex& gui = platform::GuiThread::Get().GetGuiMutex();
+         if (gui.try_lock_for(std::chrono::microseconds(100)))
+             gui.unlock();
+     },
+     "drawing mutex", "GUI lock"},
+    {"AudioMutexUnderTheMidiRoutes",
+     [](CSynth& synth)
+     {
+         std::lock_guard<RankedMutex> routes(synth.m_midiRouteMutex);
+         TakeAudioMutex();
+     },
+     "MIDI route mutex", "audio mutex"},
+    {"MidiRoutesUnderTheRedrawQueue",
+     [](CSynth& synth)
+     {
+         std::lock_guard<RankedMutex> queue(synth.m_settings->m_mutex);
+         std::lock_guard<RankedMutex> routes(synth.m_midiRouteMutex);
+     },
+     "redraw-queue mutex", "MIDI route mutex"},
 };
 
 class LockOrder : public ::testing::TestWithParam<WrongOrder>
@@ -97,6 +128,7 @@ TEST(LockOrderKept, TakesInOrderRetakesAndTriesPass)
 {
     CSynth synth;
     {
+        std::lock_guard<RankedMutex> gui(platform::GuiThread::Get().GetGuiMutex());
         std::lock_guard<RankedMutex> device(synth.m_deviceMutex);
         AudioEngineGuard audio;
         std::lock_guard<RankedMutex> value(synth.m_valueMutex);

@@ -70,8 +70,7 @@ unsigned long OwnerXWindow(WindowHandle owner)
 {
     if (owner == 0 || owner == WindowSystem::kDesktopWindow)
         return 0;
-    std::unique_lock<std::recursive_timed_mutex> gui(GuiThread::Get().GetGuiMutex(),
-                                                     std::try_to_lock);
+    std::unique_lock<RankedMutex> gui(GuiThread::Get().GetGuiMutex(), std::try_to_lock);
     if (!gui.owns_lock())
         return 0;
     auto* backend = dynamic_cast<X11Backend*>(&WindowSystem::Get().GetBackend());

@@ -211,7 +211,7 @@ TEST(GuiThreadLifetime, StoppingWhileHoldingTheGuiLockDoesNotWaitForever)
                                });
     ticked.get_future().get();
     // The host's user-interface thread closes the last instance under the GUI lock.
-    std::lock_guard<std::recursive_timed_mutex> lock(gui.GetGuiMutex());
+    std::lock_guard<RankedMutex> lock(gui.GetGuiMutex());
     gui.KillTimer(id);
     gui.RemoveUser();
     EXPECT_EQ(GuiThread::GetRunningThreadCount(), 0);

@@ -109,7 +109,7 @@ TEST_F(TimerBench, StartedFromAnotherThreadWhileTheGuiLockIsHeldStillTicks)
     Source(timer, CInstCustomTimer::kPeriod, kCtInt)->intValue = 20;
     {
         // The GUI lock is busy: the start is handed to the GUI loop instead of waiting.
-        std::lock_guard<std::recursive_timed_mutex> lock(platform::GuiThread::Get().GetGuiMutex());
+        std::lock_guard<RankedMutex> lock(platform::GuiThread::Get().GetGuiMutex());
         std::thread([timer] { timer->L2R_TriggerId(1, CInstCustomTimer::kStart); }).join();
     }
     EXPECT_TRUE(timer->IsTimerRunning());
