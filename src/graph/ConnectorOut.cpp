@@ -122,14 +122,31 @@ bool DisplayExactFloats()
     return GetPreferences().m_displayExactFloats;
 }
 
+// Digits of a float shown as text: 8 with exact floats shown, 6 otherwise.
+int DisplayPrecision()
+{
+    return DisplayExactFloats() ? 8 : 6;
+}
+
+void AppendDisplayPoint(std::string& text, const platform::PointF& point, int precision)
+{
+    platform::AppendGeneralFloat(text, point.X, precision);
+    text += ", ";
+    platform::AppendGeneralFloat(text, point.Y, precision);
+}
+
 std::string FormatDisplayFloat(float value)
 {
-    return platform::Format(DisplayExactFloats() ? "%.8g" : "%g", value);
+    std::string text;
+    platform::AppendGeneralFloat(text, value, DisplayPrecision());
+    return text;
 }
 
 std::string FormatDisplayPoint(const platform::PointF& point)
 {
-    return platform::Format(DisplayExactFloats() ? "%.8g, %.8g" : "%g, %g", point.X, point.Y);
+    std::string text;
+    AppendDisplayPoint(text, point, DisplayPrecision());
+    return text;
 }
 
 // Upper case of the ASCII letters only: the text holds Windows-1252 bytes.
@@ -172,14 +189,17 @@ template <typename Array> size_t CountOf(const Array* values)
     return values != nullptr ? values->size() : 0;
 }
 
-// Each element formatted and followed by a carriage return and line feed.
-template <typename Array, typename FormatElement>
-std::string FormatLines(const Array* values, FormatElement format)
+// Each element appended and followed by a carriage return and line feed.
+template <typename Array, typename AppendElement>
+std::string FormatLines(const Array* values, AppendElement append)
 {
     std::string text;
     if (values != nullptr)
         for (const auto& value : *values)
-            text += format(value) + "\r\n";
+        {
+            append(text, value);
+            text += "\r\n";
+        }
     return text;
 }
 
@@ -305,22 +325,30 @@ constexpr ConversionRow<std::string> kStringConversions[] = {
     {kCtBoolean,
      [](const OwnerRequest& r) { return std::string(OwnBoolean(r) ? "True" : "False"); }},
     {kCtPoint, [](const OwnerRequest& r) { return FormatDisplayPoint(OwnPoint(r)); }},
-    {kCtFloatArray, [](const OwnerRequest& r)
-     { return FormatLines(r.owner.R2L_GetFloatArray(r.passId, r.index), FormatDisplayFloat); }},
-    {kCtIntArray,
+    {kCtFloatArray,
      [](const OwnerRequest& r)
      {
-         return FormatLines(r.owner.R2L_GetIntArray(r.passId, r.index),
-                            [](int32_t value) { return platform::Format("%d", value); });
+         const int precision = DisplayPrecision();
+         return FormatLines(r.owner.R2L_GetFloatArray(r.passId, r.index),
+                            [precision](std::string& text, float value)
+                            { platform::AppendGeneralFloat(text, value, precision); });
      }},
+    {kCtIntArray, [](const OwnerRequest& r)
+     { return FormatLines(r.owner.R2L_GetIntArray(r.passId, r.index), platform::AppendInt); }},
     {kCtStringArray,
      [](const OwnerRequest& r)
      {
          return FormatLines(r.owner.R2L_GetStringArray(r.passId, r.index),
-                            [](const std::string& value) { return value; });
+                            [](std::string& text, const std::string& value) { text += value; });
      }},
-    {kCtPointArray, [](const OwnerRequest& r)
-     { return FormatLines(r.owner.R2L_GetPointArray(r.passId, r.index), FormatDisplayPoint); }},
+    {kCtPointArray,
+     [](const OwnerRequest& r)
+     {
+         const int precision = DisplayPrecision();
+         return FormatLines(r.owner.R2L_GetPointArray(r.passId, r.index),
+                            [precision](std::string& text, const platform::PointF& point)
+                            { AppendDisplayPoint(text, point, precision); });
+     }},
 };
 
 // An array request: outputs of String, Template and the array's own type answer with the

@@ -1,7 +1,8 @@
 #include "platform/Format.h"
 
-#include <clocale>
+#include <charconv>
 #include <climits>
+#include <clocale>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -77,6 +78,33 @@ void AppendFormatted(std::string& out, const char* spec, ...)
 
 } // namespace
 
+void AppendGeneralFloat(std::string& out, float value, int precision)
+{
+    // As printf's %g in the C locale; a float's exponent has two digits at most, widened to
+    // three as above.
+    char buffer[48];
+    const std::to_chars_result written = std::to_chars(buffer, buffer + sizeof buffer - 1, value,
+                                                       std::chars_format::general, precision);
+    const size_t size = size_t(written.ptr - buffer);
+    const char* exponent = static_cast<const char*>(std::memchr(buffer, 'e', size));
+    if (exponent == nullptr || size_t(exponent - buffer) + 4 != size)
+    {
+        out.append(buffer, size);
+        return;
+    }
+    const size_t digits = size_t(exponent - buffer) + 2;
+    out.append(buffer, digits);
+    out += '0';
+    out.append(buffer + digits, size - digits);
+}
+
+void AppendInt(std::string& out, int value)
+{
+    char buffer[16];
+    const std::to_chars_result written = std::to_chars(buffer, buffer + sizeof buffer, value);
+    out.append(buffer, written.ptr);
+}
+
 std::string Format(const char* format, ...)
 {
     va_list arguments;
@@ -118,7 +146,8 @@ std::string FormatV(const char* format, va_list arguments)
         std::string spec = "%";
         while (*p && std::strchr("-+ #0'", *p))
             spec += *p++;
-        auto takeNumber = [&]() {
+        auto takeNumber = [&]()
+        {
             if (*p == '*')
             {
                 spec += std::to_string(va_arg(args, int));

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <clocale>
+#include <limits>
 
 using platform::Format;
 
@@ -13,9 +15,9 @@ TEST(Format, ExponentsHaveThreeDigits)
         std::string text;
         std::string expected;
     } cases[] = {
-        {Format("%g", 1e10), "1e+010"},      {Format("%g", 1.5e-7), "1.5e-007"},
+        {Format("%g", 1e10), "1e+010"},       {Format("%g", 1.5e-7), "1.5e-007"},
         {Format("%e", 2.0), "2.000000e+000"}, {Format("%G", 1e100), "1E+100"},
-        {Format("%g", 0.5), "0.5"},          {Format("%.3f", 2.5), "2.500"},
+        {Format("%g", 0.5), "0.5"},           {Format("%.3f", 2.5), "2.500"},
         {Format("%10g", 1e10), "    1e+010"}, {Format("%s", "1e+10"), "1e+10"},
     };
     for (const Case& c : cases)
@@ -29,6 +31,49 @@ TEST(Format, MixedConversionsAndLongText)
     EXPECT_EQ(Format("%*d|%-4s|%.*f", 5, 42, "a", 2, 3.14159), "   42|a   |3.14");
     std::string big(10000, 'q');
     EXPECT_EQ(Format("<%s>", big.c_str()).size(), 10002u);
+}
+
+TEST(Format, AppendedNumbersEqualTheirFormats)
+{
+    const float floats[] = {0.0f,
+                            -0.0f,
+                            1.0f,
+                            -1.0f,
+                            0.1f,
+                            0.5f,
+                            1e-4f,
+                            1e-5f,
+                            1.5e-7f,
+                            1e-45f,
+                            123456.7f,
+                            1234567.0f,
+                            1e10f,
+                            1e30f,
+                            -1e30f,
+                            float(INT_MIN),
+                            float(INT_MAX),
+                            std::numeric_limits<float>::max(),
+                            std::numeric_limits<float>::min(),
+                            std::numeric_limits<float>::infinity(),
+                            -std::numeric_limits<float>::infinity(),
+                            std::numeric_limits<float>::quiet_NaN(),
+                            -std::numeric_limits<float>::quiet_NaN(),
+                            3.14159265f,
+                            99999.95f,
+                            999999.5f};
+    for (int precision : {6, 8})
+        for (float value : floats)
+        {
+            std::string appended = "x";
+            platform::AppendGeneralFloat(appended, value, precision);
+            EXPECT_EQ(appended, "x" + Format("%.*g", precision, value)) << value;
+        }
+    for (int value : {0, -1, 7, INT_MIN, INT_MAX})
+    {
+        std::string appended = "x";
+        platform::AppendInt(appended, value);
+        EXPECT_EQ(appended, "x" + Format("%d", value));
+    }
 }
 
 // A process locale with a comma decimal separator must not leak into texts.
