@@ -3,6 +3,7 @@
 #include "editor/schematic/InstHandle.h"
 #include "editor/schematic/MouseEventInfo.h"
 #include "editor/schematic/SchematicWnd.h"
+#include "engine/AudioEngineLock.h"
 #include "engine/EngineSettings.h"
 #include "engine/GuiTimedEvent.h"
 #include "engine/MemoryDll.h"
@@ -14,6 +15,7 @@
 #include "graph/ConnectorOut.h"
 #include "graph/InstCustom.h"
 #include "graph/MathsCache.h"
+#include "graph/RequestLock.h"
 #include "hardware/ExternalDllAbi.h"
 #include "platform/Archive.h"
 #include "platform/AudioThread.h"
@@ -340,8 +342,12 @@ void CInstExternalDll::SetInputType(int index, int type)
         return;
     CInst::SetInputType(index, type);
     CInst::SetOutputType(index, type);
-    if (size_t(index) < m_passValues.size())
-        m_passValues[size_t(index)].Clear();
+    EditPassValues(
+        [index](std::vector<CPassValue>& cells)
+        {
+            if (size_t(index) < cells.size())
+                cells[size_t(index)].Clear();
+        });
 }
 
 void CInstExternalDll::OnRemoveInput(int index)
@@ -370,14 +376,22 @@ void CInstExternalDll::OnInsertInput(int index)
 
 void CInstExternalDll::OnRemoveOutput(int index)
 {
-    if (index >= 0 && size_t(index) < m_passValues.size())
-        m_passValues.erase(m_passValues.begin() + index);
+    EditPassValues(
+        [index](std::vector<CPassValue>& cells)
+        {
+            if (index >= 0 && size_t(index) < cells.size())
+                cells.erase(cells.begin() + index);
+        });
 }
 
 void CInstExternalDll::OnInsertOutput(int index)
 {
-    if (index >= 0 && size_t(index) <= m_passValues.size())
-        m_passValues.insert(m_passValues.begin() + index, CPassValue());
+    EditPassValues(
+        [index](std::vector<CPassValue>& cells)
+        {
+            if (index >= 0 && size_t(index) <= cells.size())
+                cells.insert(cells.begin() + index, CPassValue());
+        });
 }
 
 // Slots -----------------------------------------------------------------------------------------
@@ -896,11 +910,22 @@ void CInstExternalDll::UpdateOutputs()
 
 // Values of the outputs -------------------------------------------------------------------------
 
+void CInstExternalDll::EditPassValues(const std::function<void(std::vector<CPassValue>&)>& edit)
+{
+    OptionalAudioEngineGuard lock(GetSynth() != nullptr);
+    edit(m_passValues);
+    edit(m_paintPassValues);
+}
+
 CInstExternalDll::CPassValue& CInstExternalDll::PassValueFor(int index, int32_t passId)
 {
-    if (m_passValues.size() < m_outputs.size())
-        m_passValues.resize(m_outputs.size());
-    CPassValue& cell = m_passValues[size_t(index)];
+    CSynth* engine = GetSynth();
+    std::vector<CPassValue>& cells = engine != nullptr && engine->m_redrawMutex.IsHeldByThisThread()
+                                         ? m_paintPassValues
+                                         : m_passValues;
+    if (cells.size() < m_outputs.size())
+        cells.resize(m_outputs.size());
+    CPassValue& cell = cells[size_t(index)];
     if (cell.passId != passId)
     {
         cell.Clear();
@@ -980,6 +1005,7 @@ CInst::IntArray* CInstExternalDll::R2L_GetIntArray(int32_t passId, int index)
     const int row = RowOf(index);
     if (row < 0 || RowType(row) != kCtIntArray)
         return nullptr;
+    CRequestLock requestLock(GetSynth());
     CPassValue& cell = PassValueFor(index, passId);
     if (!cell.ints)
     {
@@ -995,6 +1021,7 @@ CInst::FloatArray* CInstExternalDll::R2L_GetFloatArray(int32_t passId, int index
     const int row = RowOf(index);
     if (row < 0 || RowType(row) != kCtFloatArray)
         return nullptr;
+    CRequestLock requestLock(GetSynth());
     CPassValue& cell = PassValueFor(index, passId);
     if (!cell.floats)
     {
@@ -1010,6 +1037,7 @@ CInst::StringArray* CInstExternalDll::R2L_GetStringArray(int32_t passId, int ind
     const int row = RowOf(index);
     if (row < 0 || RowType(row) != kCtStringArray)
         return nullptr;
+    CRequestLock requestLock(GetSynth());
     CPassValue& cell = PassValueFor(index, passId);
     if (!cell.strings)
     {
@@ -1030,6 +1058,7 @@ platform::Bitmap* CInstExternalDll::R2L_GetBitmap(int32_t passId, int index)
     const int row = RowOf(index);
     if (row < 0 || RowType(row) != kCtBitmap)
         return nullptr;
+    CRequestLock requestLock(GetSynth());
     CPassValue& cell = PassValueFor(index, passId);
     if (!cell.bitmap)
     {
@@ -1097,8 +1126,13 @@ void CInstExternalDll::Load(platform::Archive& archive, int version)
     }
     FreeAllValues();
     AllocValueArrays();
-    m_passValues.clear();
-    m_passValues.resize(m_outputs.size());
+    const size_t outputs = m_outputs.size();
+    EditPassValues(
+        [outputs](std::vector<CPassValue>& cells)
+        {
+            cells.clear();
+            cells.resize(outputs);
+        });
 }
 
 // Geometry, drawing and the row handle ----------------------------------------------------------

@@ -20,6 +20,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -147,7 +148,11 @@ private:
 
     int RowOf(int index) const;
     int RowType(int row);
+    // The cell of the output for the pass id, emptied for a new pass id; called under the
+    // request's lock (CRequestLock). A paint has cells of its own.
     CPassValue& PassValueFor(int index, int32_t passId);
+    // Applies the edit to both sets of cells under the audio mutex.
+    void EditPassValues(const std::function<void(std::vector<CPassValue>&)>& edit);
     void AddRowConnectors(int type, const std::string& name);
     void SendOutputs(bool deliverFrames);
     void TriggerPlainOutputs();
@@ -180,7 +185,11 @@ private:
     std::string m_functionName;
     // Guards both slot arrays, the frames and the call.
     std::recursive_mutex m_mutex;
+    // The values built for requests, touched under the audio mutex: the audio thread reads one
+    // through its block while another thread's request may build the next.
     std::vector<CPassValue> m_passValues;
+    // Those of paints, touched only by the holder of the engine's drawing mutex.
+    std::vector<CPassValue> m_paintPassValues;
     std::vector<std::unique_ptr<CRowFrame>> m_frames;
     // Frames and runs handed to the GUI thread and not taken yet: while there are any, later
     // frames and runs follow them there, so that the function sees them in order.

@@ -4,6 +4,7 @@
 
 #include "hardware/InstExternalDll.h"
 
+#include "engine/AudioEngineLock.h"
 #include "engine/EngineSettings.h"
 #include "engine/TimedEvent.h"
 #include "engine/TimedEventScheduler.h"
@@ -22,9 +23,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 namespace
 {
@@ -247,6 +250,40 @@ TEST_F(ExternalDllTest, FloatRowsAskedForAsIntegersStayInRange)
         Run(dll);
         EXPECT_EQ(dll->R2L_GetInt(++pass, kRow), read) << value;
     }
+}
+
+// A row's array is built anew for each pass id a request carries: the requests of another
+// thread (a timer's, a script's) never free the array that the audio thread reads through its
+// block.
+TEST_F(ExternalDllTest, RequestsOfAnotherThreadLeaveTheArrayOfTheAudioThreadWhole)
+{
+    auto* dll = Make(kLibrary, "EchoRows", {{kCtFloatArray, "fa"}});
+    RecordingInst* source = Source(dll, kRow, kCtFloatArray);
+    constexpr size_t kLength = 2000;
+    for (size_t i = 0; i < kLength; ++i)
+        source->floatArray.push_back(float(i));
+    Apply(dll, kRow);
+    Run(dll);
+    std::atomic<bool> audioDone{false};
+    int torn = 0;
+    std::thread audio(
+        [&]()
+        {
+            for (int32_t block = 1; block <= 2000; ++block)
+            {
+                AudioEngineGuard lock;
+                const CInst::FloatArray* values = dll->R2L_GetFloatArray(block, kRow);
+                bool whole = values != nullptr && values->size() == kLength;
+                for (size_t i = 0; whole && i < kLength; ++i)
+                    whole = (*values)[i] == float(i);
+                torn += whole ? 0 : 1;
+            }
+            audioDone = true;
+        });
+    for (int32_t request = 0; !audioDone; ++request)
+        dll->R2L_GetFloatArray(100000 + request, kRow);
+    audio.join();
+    EXPECT_EQ(torn, 0);
 }
 
 TEST_F(ExternalDllTest, BitmapsOfOneToFourBytesAPixel)
