@@ -16,20 +16,32 @@ namespace
 template <typename T> struct ArrayOperand
 {
     bool isArray = false;
+    // The elements converted from the input's, or none while the input's own are read.
     std::vector<T> elements;
+    const std::vector<T>* own = nullptr;
     T scalar{};
 
-    size_t Length() const { return isArray ? elements.size() : 0; }
+    // The input's array of the element type itself, read where it is instead of copied.
+    void Read(const std::vector<T>* values)
+    {
+        isArray = true;
+        own = values;
+    }
+    const std::vector<T>& Elements() const { return own != nullptr ? *own : elements; }
+    size_t Length() const { return isArray ? Elements().size() : 0; }
     // The operand at the position and whether it is present: past the end of an array it is
     // the empty value and absent.
-    std::pair<T, bool> At(size_t position) const
+    std::pair<const T&, bool> At(size_t position) const
     {
         if (!isArray)
             return {scalar, true};
-        if (position < elements.size())
-            return {elements[position], true};
-        return {T{}, false};
+        const std::vector<T>& values = Elements();
+        if (position < values.size())
+            return {values[position], true};
+        return {kEmpty, false};
     }
+
+    static inline const T kEmpty{};
 };
 
 template <typename Result, typename First, typename Second, typename Compute>
@@ -86,7 +98,9 @@ ArrayOperand<Element> ArrayFrom(const std::vector<Value>* values)
 {
     ArrayOperand<Element> result;
     result.isArray = true;
-    if (values != nullptr)
+    if constexpr (std::is_same_v<Element, Value>)
+        result.own = values;
+    else if (values != nullptr)
     {
         result.elements.reserve(values->size());
         for (const Value& value : *values)
@@ -346,11 +360,7 @@ CInst::StringArray* CInstAllMaths3::R2L_GetStringArray(int32_t passId, int index
         CConnectorIn* connector = GetInput(input);
         const int type = InputType(input);
         if (type == kCtStringArray)
-        {
-            result.isArray = true;
-            if (StringArray* values = connector->GetStringArray(passId))
-                result.elements = *values;
-        }
+            result.Read(connector->GetStringArray(passId));
         else if (type == kCtString)
         {
             result.scalar = connector->GetString(passId);
@@ -373,10 +383,7 @@ CInst::StringArray* CInstAllMaths3::R2L_GetStringArray(int32_t passId, int index
     const int textInput = 1 - numberInput;
     ArrayOperand<int32_t> numbers;
     if (IntArray* values = GetInput(numberInput)->GetIntArray(passId))
-    {
-        numbers.isArray = true;
-        numbers.elements = *values;
-    }
+        numbers.Read(values);
     else if (IsIntegerType(InputType(numberInput)))
     {
         numbers.scalar = ReadInt(numberInput, passId);
@@ -385,10 +392,7 @@ CInst::StringArray* CInstAllMaths3::R2L_GetStringArray(int32_t passId, int index
     CConnectorIn* textConnector = GetInput(textInput);
     if (StringArray* values =
             textConnector != nullptr ? textConnector->GetStringArray(passId) : nullptr)
-    {
-        texts.isArray = true;
-        texts.elements = *values;
-    }
+        texts.Read(values);
     else if (InputType(textInput) == kCtString)
     {
         texts.scalar = textConnector->GetString(passId);

@@ -49,6 +49,8 @@ bool CInstAllArrayAppend::CanChangeOutputType(int)
 
 void CInstAllArrayAppend::Recompute(int32_t passId)
 {
+    // The array the result held before, freed once the audio mutex is released.
+    CArrayValue::Holder released;
     AudioEngineGuard lock;
     CConnectorIn* first = GetInput(0);
     const int elementType = first != nullptr ? ElementTypeOfArray(first->GetType()) : kCtTemplate;
@@ -72,7 +74,8 @@ void CInstAllArrayAppend::Recompute(int32_t passId)
                                    joined.insert(joined.end(), head->begin(), head->end());
                                if (tail != nullptr)
                                    joined.insert(joined.end(), tail->begin(), tail->end());
-                               *m_result.Get<A>() = std::move(joined);
+                               m_result.Get<A>()->swap(joined);
+                               released = std::move(joined);
                            }
                            catch (const std::bad_alloc&)
                            {
