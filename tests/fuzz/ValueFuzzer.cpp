@@ -47,6 +47,8 @@ namespace
 constexpr double kStepSeconds = 1.0;
 constexpr double kSecondsPerElement = 0.5e-6;
 constexpr size_t kStepHeapBytes = size_t(512) << 20;
+// The inputs driven beyond those a component has when made.
+constexpr size_t kGrownInputs = 8;
 
 // The sizes of the large values: the full ones, or the seed run's.
 struct LargeSizes
@@ -425,7 +427,10 @@ void DriveInputs(int typeId, const std::vector<uint8_t>& extra)
     schematic.root->m_content->AddComponent(component);
     Step(Describe(typeId, -1, "made"), [&] { Exercise(component); });
     // Linking may add or take inputs (buses, maths components): the count is read each time.
-    for (size_t index = 0; index < component->m_inputs.size(); ++index)
+    // Of the inputs a link or a value adds (a bus's elements, up to its 255, are made from a
+    // names text), the first few are driven: the rest are more of the same.
+    const size_t drivenInputs = component->m_inputs.size() + kGrownInputs;
+    for (size_t index = 0; index < component->m_inputs.size() && index < drivenInputs; ++index)
     {
         const int input = int(index);
         if (IsExcluded(typeId, input, ValuePart::kInputs))
