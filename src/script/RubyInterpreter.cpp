@@ -10,6 +10,7 @@
 #include "platform/sys/NativeThread.h"
 #include "script/RubyInternal.h"
 #include "script/ScriptClasses.h"
+#include "script/ScriptThreads.h"
 #include "script/classes/ScriptConsole.h"
 #include "script/classes/ScriptRubyEdit.h"
 #include "script/component/InstRubyEdit.h"
@@ -208,9 +209,25 @@ void CRubyInterpreter::Park()
     m_extractionFolder.clear();
 }
 
+namespace
+{
+
+void StopEveryScriptThread()
+{
+    if (!StopScriptThreads(kScriptNil, kThreadStopSeconds))
+        platform::Log("Script threads did not end");
+}
+
+} // namespace
+
 void DestroyRubyInterpreter()
 {
-    CRubyInterpreter::Instance().Park();
+    CRubyInterpreter& host = CRubyInterpreter::Instance();
+    // The threads that scripts started end with the last instance, which leaves the interpreter
+    // in a process that may go on for long without a plug-in.
+    host.RunEventWithin(new CRubyThreadEventCustom("StopScriptThreads", StopEveryScriptThread),
+                        kThreadStopWait);
+    host.Park();
     // A sound a script started ends with the scripts.
     GetScriptSoundPlayer().Stop();
 }
@@ -323,28 +340,44 @@ bool CRubyInterpreter::RunOnInterpreterThread(EventPointer event)
 
 bool CRubyInterpreter::PostEvent(CRubyThreadEvent* raw)
 {
-    EventPointer event(raw);
+    bool ranInPlace = false;
+    return PostCall(EventPointer(raw), ranInPlace) != nullptr || ranInPlace;
+}
+
+bool CRubyInterpreter::RunEventWithin(CRubyThreadEvent* raw, std::chrono::milliseconds limit)
+{
+    bool ranInPlace = false;
+    CallPointer call = PostCall(EventPointer(raw), ranInPlace);
+    if (!call)
+        return ranInPlace;
+    std::unique_lock state(m_stateMutex);
+    return m_stateChanged.wait_for(state, limit, [&call] { return call->done; });
+}
+
+CRubyInterpreter::CallPointer CRubyInterpreter::PostCall(EventPointer event, bool& ranInPlace)
+{
     bool byRunner = false;
-    if (RunInPlace(*event, byRunner))
+    ranInPlace = RunInPlace(*event, byRunner);
+    if (ranInPlace)
     {
         // The runner takes the interpreter thread's place: the deletions it left go now.
         if (byRunner)
             DeleteCollectedComponents();
-        return true;
+        return nullptr;
     }
     if (!IsStarted() || !GetPreferences().m_rubyInterpreterOn)
-        return false;
+        return nullptr;
     // After the calls of other threads that are between posting and hand-back.
     std::lock_guard callLock(m_callMutex);
     std::lock_guard state(m_stateMutex);
     if (!m_started)
-        return false;
-    // No caller waits for it: the interpreter thread frees it and its outputs.
+        return nullptr;
+    // No caller hands its outputs over: the interpreter thread frees it and them.
     auto call = std::make_shared<PostedCall>();
     call->event = std::move(event);
     call->posted = true;
-    PushCallLocked(std::move(call));
-    return true;
+    PushCallLocked(call);
+    return call;
 }
 
 void CRubyInterpreter::HandBack(PostedCall& call, CInstRubyEdit* component)
@@ -366,19 +399,22 @@ void CRubyInterpreter::HandBack(PostedCall& call, CInstRubyEdit* component)
 
 void CRubyInterpreter::QueueOutput(CTimedEventBase* event, bool timed)
 {
+    // The running call takes what its event sends on this thread, and what its component sends
+    // on any thread; another component's thread sends to its own component's engine.
+    CInst* sender = event->GetComponent();
     {
         std::lock_guard state(m_stateMutex);
-        if (m_currentCall && m_currentCall->event->m_component)
+        CInstRubyEdit* caller = m_currentCall ? m_currentCall->event->m_component : nullptr;
+        if (caller && (t_isHostThread || sender == caller))
         {
             (timed ? m_currentCall->timedOutputs : m_currentCall->guiOutputs).push_back(event);
             return;
         }
     }
-    // Outside every call (a script's own thread between calls), or inside one that works for
-    // no component (a read of outputs), no caller hands it over: it goes to its component's
-    // engine now.
-    CInst* component = event->GetComponent();
-    CSynth* engine = component ? component->GetSynth() : nullptr;
+    // Outside every call (a script's own thread between calls), beside another component's
+    // call, or inside one that works for no component (a read of outputs), no caller hands it
+    // over: it goes to its component's engine now, whose queues take events from any thread.
+    CSynth* engine = sender ? sender->GetSynth() : nullptr;
     if (!engine)
         DeleteTimedEvent(event, true);
     else if (timed)
@@ -586,8 +622,12 @@ void CRubyInterpreter::RunCall(const CallPointer& call)
 {
     CInstRubyEdit* component = call->event->m_component;
     m_currentComponent = component;
+    // The threads that the event's script starts are its component's.
+    if (component)
+        component->EnterThreadGroup();
     RunProtectedAndLog(RunEventBody, reinterpret_cast<VALUE>(call->event.get()), "Script event");
     m_currentComponent = nullptr;
+    JoinScriptThreadGroup(kScriptNil);
     DeleteCollectedComponents();
     std::vector<CTimedEventBase*> timed;
     std::vector<CTimedEventBase*> gui;
@@ -648,6 +688,7 @@ void CRubyInterpreter::ThreadBody()
     rb_enc_set_default_internal(utf8);
 
     DefineScriptClasses();
+    WatchScriptThreads();
     for (int i = 0; i < static_cast<int>(ScriptClass::Count); ++i)
     {
         ID name = rb_intern(GetScriptClassName(static_cast<ScriptClass>(i)));
@@ -768,7 +809,14 @@ CInstRubyEdit* GetScriptComponent(ScriptValue value)
     VALUE object = ToValue(value);
     if (!NIL_P(handle) && RB_TYPE_P(object, T_DATA) && RTEST(rb_obj_is_kind_of(object, handle)))
         return static_cast<CInstRubyEdit*>(DATA_PTR(object));
-    return CRubyInterpreter::Instance().GetCurrentComponent();
+    if (t_isHostThread)
+        return CRubyInterpreter::Instance().GetCurrentComponent();
+    // A script's own thread runs between the events, or beside another component's: its
+    // component is the one whose group it is in.
+    VALUE owner = ToValue(GetScriptThreadOwner());
+    if (!NIL_P(handle) && RB_TYPE_P(owner, T_DATA) && RTEST(rb_obj_is_kind_of(owner, handle)))
+        return static_cast<CInstRubyEdit*>(DATA_PTR(owner));
+    return nullptr;
 }
 
 ScriptValue CallScriptMethod(const CScriptCall& call)

@@ -22,6 +22,7 @@
 #include "script/RubyThreadEvent.h"
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -54,6 +55,11 @@ enum class ScriptClass
     RubyEditConnector,
     Count
 };
+
+// How long the threads that scripts started get to end when they are stopped, and how long the
+// thread that stops them waits for the interpreter (the calls before may take their time).
+constexpr double kThreadStopSeconds = 2.0;
+constexpr std::chrono::milliseconds kThreadStopWait{5000};
 
 // What CreateGlobalValue makes.
 enum class GlobalValueKind : int16_t
@@ -96,6 +102,9 @@ public:
     // with a test runner, it runs at once. False, and nothing runs, when the host is not
     // started or switched off.
     bool PostEvent(CRubyThreadEvent* event);
+    // Posts the event as PostEvent does and waits for it, at most the limit: true when it ran
+    // within it. When the wait runs out the event still runs later.
+    bool RunEventWithin(CRubyThreadEvent* event, std::chrono::milliseconds limit);
 
     // Any thread, without waiting or allocating: the timed events (one, or a list linked
     // through m_nextQueued) are deleted on the interpreter thread, in their order, since they
@@ -177,6 +186,9 @@ private:
     // Runs the event where the interpreter thread need not take it: with a test runner, or on
     // an interpreter thread. False when it is left to the interpreter thread.
     bool RunInPlace(CRubyThreadEvent& event, bool& byRunner);
+    // Queues the event as a call that no caller hands back; null when it ran in place or was
+    // refused (the host not started or switched off).
+    CallPointer PostCall(EventPointer event, bool& ranInPlace);
     // Queues the call and wakes the thread. Under m_stateMutex.
     void PushCallLocked(CallPointer call);
     bool RunOnInterpreterThread(EventPointer event);

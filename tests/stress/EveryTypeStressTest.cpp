@@ -59,13 +59,12 @@ int Setting(const char* name, int fallback)
 const int kScriptTypes[] = {kCtFloat,      kCtInt,      kCtString,     kCtBoolean,
                             kCtFloatArray, kCtIntArray, kCtStringArray};
 
-// Sends one value of each type on every call and, from init on, from a thread of its own,
-// which a drive of 1 (never given during the stress) stops and waits for.
+// Sends one value of each type on every call and, from init on, from a thread of its own, which
+// goes on until the close stops it.
 const char* const kDriverScript = R"(
 def init
   @n = 0
-  @stop = false
-  @own = Thread.new { until @stop do send_all; sleep 0.001 end }
+  @own = Thread.new { loop do send_all; sleep 0.001 end }
 end
 def send_all
   @n += 1
@@ -79,12 +78,7 @@ def send_all
   output 6, ["a", n.to_s]
 end
 def event(i, v)
-  if i == 2 && v >= 1.0
-    @stop = true
-    @own.join
-  else
-    send_all
-  end
+  send_all
 end
 )";
 
@@ -337,8 +331,6 @@ TEST_P(EveryTypeStress, RunsWhileEveryThreadDrivesItsInputs)
     rendering.store(false);
     ui.join();
     EXPECT_GE(editorCycles.load(), cycles);
-    if (kStopScriptThreadBeforeClose)
-        effect->setParameter(effect, 0, 1.0f);
     if (kDrainBeforeClose)
         for (int block = 0; block < 8; ++block)
             effect->processReplacing(effect, inputs, outputs, kBlock);

@@ -24,11 +24,6 @@ inline constexpr StressExcludedType kStressExclusions[] = {
 // it (the cancel of its events reads components already deleted); being mended.
 inline constexpr bool kDrainBeforeClose = true;
 
-// Stops the driving script's own thread, and waits for it, before the close.
-// Fault: a script's own Ruby thread that goes on sending while its plug-in closes reads the
-// component's deleted connectors (a use after free in the output's queueing).
-inline constexpr bool kStopScriptThreadBeforeClose = true;
-
 // The fault that keeps the type out; null for a type that runs.
 inline const char* StressExclusion(int typeId)
 {

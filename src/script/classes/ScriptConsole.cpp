@@ -17,11 +17,12 @@
 namespace
 {
 
-// The component whose code runs, when it still exists.
+// The component whose code runs (on a script's own thread, the one that started the thread),
+// while scripts may reach it.
 CInstRubyEdit* CurrentComponent()
 {
     CInstRubyEdit* component = GetScriptComponent(kScriptNil);
-    return IsLiveScriptComponent(component) ? component : nullptr;
+    return IsScriptReachableComponent(component) ? component : nullptr;
 }
 
 // The component of the script code that calls a global function: found through the caller's
@@ -29,7 +30,7 @@ CInstRubyEdit* CurrentComponent()
 CInstRubyEdit* CallerComponent(VALUE self)
 {
     CInstRubyEdit* component = GetScriptComponent(FromValue(self));
-    return IsLiveScriptComponent(component) ? component : nullptr;
+    return IsScriptReachableComponent(component) ? component : nullptr;
 }
 
 // ConsoleOut
@@ -37,12 +38,13 @@ CInstRubyEdit* CallerComponent(VALUE self)
 
 VALUE ConsoleWrite(VALUE, VALUE value)
 {
+    // Found before the text is made: finding it may end a thread that is being killed.
+    CInstRubyEdit* component = CurrentComponent();
+    if (component == nullptr)
+        return Qnil;
     std::string text = ScriptToString(FromValue(value));
-    if (CInstRubyEdit* component = CurrentComponent())
-    {
-        component->AppendConsoleText(text);
-        component->RefreshMessageArea();
-    }
+    component->AppendConsoleText(text);
+    component->RefreshMessageArea();
     return Qnil;
 }
 

@@ -35,6 +35,8 @@ struct LiveComponents
     std::mutex lock;
     std::set<const CInstRubyEdit*> existing;
     std::set<const CInstRubyEdit*> attached;
+    // Components leaving their schematic: scripts reach them no more.
+    std::set<const CInstRubyEdit*> closed;
 };
 
 LiveComponents& Live()
@@ -94,7 +96,7 @@ VALUE g_rubyEditClass = Qnil;
 CInstRubyEdit* ComponentOf(VALUE self)
 {
     CInstRubyEdit* component = GetScriptComponent(FromValue(self));
-    return IsLiveScriptComponent(component) ? component : nullptr;
+    return IsScriptReachableComponent(component) ? component : nullptr;
 }
 
 int ConnectorCount(CInstRubyEdit* component, bool inputs)
@@ -807,6 +809,24 @@ void RemoveLiveScriptComponent(CInstRubyEdit* component)
     std::lock_guard lock(live.lock);
     live.existing.erase(component);
     live.attached.erase(component);
+    live.closed.erase(component);
+}
+
+void CloseScriptAccess(CInstRubyEdit* component)
+{
+    LiveComponents& live = Live();
+    std::lock_guard lock(live.lock);
+    if (live.existing.count(component))
+        live.closed.insert(component);
+}
+
+bool IsScriptReachableComponent(const CInstRubyEdit* component)
+{
+    if (!component)
+        return false;
+    LiveComponents& live = Live();
+    std::lock_guard lock(live.lock);
+    return live.existing.count(component) != 0 && live.closed.count(component) == 0;
 }
 
 bool IsLiveScriptComponent(const CInstRubyEdit* component)

@@ -29,6 +29,11 @@ void DetachLiveScriptComponent(CInstRubyEdit* component);
 void RemoveLiveScriptComponent(CInstRubyEdit* component);
 // True while the component exists.
 bool IsLiveScriptComponent(const CInstRubyEdit* component);
+// From now on scripts find no component in the component's object (it leaves its schematic).
+// Any thread.
+void CloseScriptAccess(CInstRubyEdit* component);
+// True while the component exists and scripts may reach it.
+bool IsScriptReachableComponent(const CInstRubyEdit* component);
 
 // The virtual key that isKeyPressed names with a text: a decimal number, a key name (Ctrl,
 // Shift, Alt, Space, Return or Enter, the arrows), else the key that types its first character

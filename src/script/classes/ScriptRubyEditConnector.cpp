@@ -95,7 +95,7 @@ CInstCustom* ModuleOf(VALUE self)
     if (NIL_P(owner) || NIL_P(rubyEdit) || !RTEST(rb_obj_is_kind_of(owner, rubyEdit)))
         return nullptr;
     CInstRubyEdit* component = GetScriptComponent(FromValue(owner));
-    if (!IsLiveScriptComponent(component) || component->GetParent() != module)
+    if (!IsScriptReachableComponent(component) || component->GetParent() != module)
         return nullptr;
     return module;
 }

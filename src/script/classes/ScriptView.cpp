@@ -101,10 +101,14 @@ VALUE ViewDrawBox(VALUE self, VALUE paint, VALUE area)
     if (view == nullptr || !ToArea(*view, area, rect))
         return Qnil;
     ViewPaint tool(paint, view->zoom);
-    if (tool.pen != nullptr)
-        (view->graphics->*Draw)(tool.pen, rect);
-    else if (tool.brush != nullptr)
-        (view->graphics->*Fill)(tool.brush, rect);
+    DrawOnView(*view,
+               [&](platform::Graphics& graphics)
+               {
+                   if (tool.pen != nullptr)
+                       (graphics.*Draw)(tool.pen, rect);
+                   else if (tool.brush != nullptr)
+                       (graphics.*Fill)(tool.brush, rect);
+               });
     return Qnil;
 }
 
@@ -116,10 +120,14 @@ VALUE ViewDrawRoundRect(VALUE self, VALUE paint, VALUE area, VALUE corner)
         return Qnil;
     const float diameter = ScriptToFloat(FromValue(corner)) * view->zoom;
     ViewPaint tool(paint, view->zoom);
-    if (tool.pen != nullptr)
-        DrawRoundRect(*view->graphics, tool.pen, rect, diameter, -1, -1, -1);
-    else if (tool.brush != nullptr)
-        FillRoundRect(*view->graphics, tool.brush, rect, diameter, -1, -1, -1);
+    DrawOnView(*view,
+               [&](platform::Graphics& graphics)
+               {
+                   if (tool.pen != nullptr)
+                       DrawRoundRect(graphics, tool.pen, rect, diameter, -1, -1, -1);
+                   else if (tool.brush != nullptr)
+                       FillRoundRect(graphics, tool.brush, rect, diameter, -1, -1, -1);
+               });
     return Qnil;
 }
 
@@ -130,13 +138,18 @@ VALUE ViewDrawLine(VALUE self, VALUE paint, VALUE from, VALUE to)
     if (view == nullptr || !ToPoint(*view, from, a) || !ToPoint(*view, to, b))
         return Qnil;
     ViewPaint tool(paint, view->zoom);
-    if (tool.pen != nullptr)
-        view->graphics->DrawLine(tool.pen, a, b);
-    else if (tool.brush != nullptr)
-    {
-        const platform::Pen brushPen(tool.brush, view->zoom * kBrushLineWidth);
-        view->graphics->DrawLine(&brushPen, a, b);
-    }
+    const float zoom = view->zoom;
+    DrawOnView(*view,
+               [&](platform::Graphics& graphics)
+               {
+                   if (tool.pen != nullptr)
+                       graphics.DrawLine(tool.pen, a, b);
+                   else if (tool.brush != nullptr)
+                   {
+                       const platform::Pen brushPen(tool.brush, zoom * kBrushLineWidth);
+                       graphics.DrawLine(&brushPen, a, b);
+                   }
+               });
     return Qnil;
 }
 
@@ -154,7 +167,8 @@ VALUE ViewDrawArcShape(VALUE self, VALUE paint, VALUE area, VALUE start, VALUE s
     const float startAngle = ScriptToFloat(FromValue(start));
     const float sweepAngle = ScriptToFloat(FromValue(sweep));
     const ViewPaint tool(paint, view->zoom);
-    draw(*view->graphics, tool, rect, startAngle, sweepAngle);
+    DrawOnView(*view, [&](platform::Graphics& graphics)
+               { draw(graphics, tool, rect, startAngle, sweepAngle); });
     return Qnil;
 }
 
@@ -199,6 +213,11 @@ platform::FillMode FillModeOf(VALUE value)
                                             : platform::FillMode::Alternate;
 }
 
+template <CurveKind kind>
+void DrawCurves(platform::Graphics& graphics, const ViewPaint& tool,
+                const std::vector<platform::PointF>& points, int argc, float third,
+                int32_t segments, float fifth, platform::FillMode fillMode);
+
 template <CurveKind kind> VALUE ViewDrawCurves(int argc, VALUE* argv, VALUE self)
 {
     CScriptViewData* view = GetActiveScriptView(FromValue(self));
@@ -221,7 +240,18 @@ template <CurveKind kind> VALUE ViewDrawCurves(int argc, VALUE* argv, VALUE self
     ViewPaint tool(argv[0], view->zoom);
     if (tool.IsEmpty() || points.empty())
         return Qnil;
-    platform::Graphics& graphics = *view->graphics;
+    DrawOnView(*view,
+               [&](platform::Graphics& graphics) {
+                   DrawCurves<kind>(graphics, tool, points, argc, third, segments, fifth, fillMode);
+               });
+    return Qnil;
+}
+
+template <CurveKind kind>
+void DrawCurves(platform::Graphics& graphics, const ViewPaint& tool,
+                const std::vector<platform::PointF>& points, int argc, float third,
+                int32_t segments, float fifth, platform::FillMode fillMode)
+{
     const int count = int(points.size());
     if (tool.pen != nullptr)
         switch (kind)
@@ -268,7 +298,6 @@ template <CurveKind kind> VALUE ViewDrawCurves(int argc, VALUE* argv, VALUE self
         case CurveKind::Lines:
             break;
         }
-    return Qnil;
 }
 
 platform::Matrix ViewZoomMatrix(float zoom)
@@ -289,10 +318,14 @@ VALUE ViewDrawPath(VALUE self, VALUE first, VALUE second)
     platform::GraphicsPath copy(*path);
     const platform::Matrix zoom = ViewZoomMatrix(view->zoom);
     copy.Transform(&zoom);
-    if (tool.pen != nullptr)
-        view->graphics->DrawPath(tool.pen, &copy);
-    else if (tool.brush != nullptr)
-        view->graphics->FillPath(tool.brush, &copy);
+    DrawOnView(*view,
+               [&](platform::Graphics& graphics)
+               {
+                   if (tool.pen != nullptr)
+                       graphics.DrawPath(tool.pen, &copy);
+                   else if (tool.brush != nullptr)
+                       graphics.FillPath(tool.brush, &copy);
+               });
     return Qnil;
 }
 
@@ -347,36 +380,44 @@ VALUE ViewCombineClip(VALUE self, VALUE shape, VALUE mode)
     CScriptViewData* view = GetActiveScriptView(FromValue(self));
     if (view == nullptr)
         return Qnil;
-    platform::Graphics& graphics = *view->graphics;
+    const platform::Region* savedClip = view->savedClip;
     const auto combine = platform::CombineMode(ModeOfWord(UpperText(mode), kCombineWords, 0));
     if (combine == platform::CombineMode::Replace && NIL_P(shape))
     {
-        graphics.SetClip(view->savedClip);
+        DrawOnView(*view, [&](platform::Graphics& graphics) { graphics.SetClip(savedClip); });
         return Qnil;
     }
+    // The shape as a path, or else an area; converted before the surface is used.
     platform::RectF area;
+    platform::GraphicsPath clip;
+    bool isPath = true;
     if (const platform::GraphicsPath* path = GetScriptPath(FromValue(shape)))
     {
-        platform::GraphicsPath copy(*path);
+        clip.AddPath(path, false);
         const platform::Matrix zoom = ViewZoomMatrix(view->zoom);
-        copy.Transform(&zoom);
-        graphics.SetClip(&copy, combine);
+        clip.Transform(&zoom);
     }
     else if (RB_TYPE_P(shape, T_ARRAY) && RARRAY_LEN(shape) > 0 &&
              RB_TYPE_P(rb_ary_entry(shape, 0), T_ARRAY) && RARRAY_LEN(rb_ary_entry(shape, 0)) >= 2)
     {
         std::vector<platform::PointF> points;
         ScriptToPointArray(FromValue(shape), view->zoom, points);
-        platform::GraphicsPath polygon;
-        polygon.AddPolygon(points.data(), int(points.size()));
-        graphics.SetClip(&polygon, combine);
+        clip.AddPolygon(points.data(), int(points.size()));
     }
     else if (ToArea(*view, shape, area))
-        graphics.SetClip(area, combine);
+        isPath = false;
     else
         return Qnil;
-    // A script never draws outside the part of the surface it was given.
-    graphics.SetClip(view->savedClip, platform::CombineMode::Intersect);
+    DrawOnView(*view,
+               [&](platform::Graphics& graphics)
+               {
+                   if (isPath)
+                       graphics.SetClip(&clip, combine);
+                   else
+                       graphics.SetClip(area, combine);
+                   // A script never draws outside the part of the surface it was given.
+                   graphics.SetClip(savedClip, platform::CombineMode::Intersect);
+               });
     return Qnil;
 }
 
@@ -388,19 +429,24 @@ VALUE ViewSetClip(VALUE self, VALUE shape)
 VALUE ViewResetClip(VALUE self)
 {
     if (CScriptViewData* view = GetActiveScriptView(FromValue(self)))
-        view->graphics->SetClip(view->savedClip);
+        DrawOnView(*view,
+                   [view](platform::Graphics& graphics) { graphics.SetClip(view->savedClip); });
     return Qnil;
 }
 
 VALUE ViewGetClip(VALUE self)
 {
     const CScriptViewData& record = ViewRecordOf(self);
-    if (record.graphics == nullptr)
-        return Qnil;
     float parts[4] = {record.offsetX, record.offsetY, record.width, record.height};
     platform::RectF bounds;
-    if (!record.graphics->IsClipEmpty() &&
-        record.graphics->GetClipBounds(&bounds) == platform::Ok && record.zoom != 0)
+    bool bounded = false;
+    if (!DrawOnView(record,
+                    [&](platform::Graphics& graphics) {
+                        bounded = !graphics.IsClipEmpty() &&
+                                  graphics.GetClipBounds(&bounds) == platform::Ok;
+                    }))
+        return Qnil;
+    if (bounded && record.zoom != 0)
     {
         parts[0] = bounds.X / record.zoom;
         parts[1] = bounds.Y / record.zoom;
@@ -420,12 +466,17 @@ VALUE ViewSetSmoothingMode(VALUE self, VALUE mode)
         return Qnil;
     const std::string word = UpperText(mode);
     const bool smooth = !(word == "0" || word == "NONE" || word == "OFF");
-    platform::Graphics& graphics = *view->graphics;
-    const bool wasSmooth = graphics.GetSmoothingMode() == platform::SmoothingMode::AntiAlias;
-    graphics.SetSmoothingMode(smooth ? platform::SmoothingMode::AntiAlias
-                                     : platform::SmoothingMode::None);
-    graphics.SetTextRenderingHint(smooth ? platform::TextRenderingHint::AntiAlias
-                                         : platform::TextRenderingHint::SystemDefault);
+    bool wasSmooth = false;
+    DrawOnView(*view,
+               [&](platform::Graphics& graphics)
+               {
+                   wasSmooth = graphics.GetSmoothingMode() == platform::SmoothingMode::AntiAlias;
+                   graphics.SetSmoothingMode(smooth ? platform::SmoothingMode::AntiAlias
+                                                    : platform::SmoothingMode::None);
+                   graphics.SetTextRenderingHint(smooth
+                                                     ? platform::TextRenderingHint::AntiAlias
+                                                     : platform::TextRenderingHint::SystemDefault);
+               });
     return INT2FIX(wasSmooth ? 1 : 0);
 }
 
@@ -434,9 +485,14 @@ VALUE ViewSetTextRenderingHint(VALUE self, VALUE hint)
     CScriptViewData* view = GetActiveScriptView(FromValue(self));
     if (view == nullptr)
         return Qnil;
-    const int32_t previous = int32_t(view->graphics->GetTextRenderingHint());
-    view->graphics->SetTextRenderingHint(
-        platform::TextRenderingHint(ModeOfWord(UpperText(hint), kTextHintWords, 4)));
+    const auto next = platform::TextRenderingHint(ModeOfWord(UpperText(hint), kTextHintWords, 4));
+    int32_t previous = 0;
+    DrawOnView(*view,
+               [&](platform::Graphics& graphics)
+               {
+                   previous = int32_t(graphics.GetTextRenderingHint());
+                   graphics.SetTextRenderingHint(next);
+               });
     return INT2FIX(previous);
 }
 
@@ -446,8 +502,9 @@ VALUE ViewSetInterpolationMode(VALUE self, VALUE mode)
     if (view == nullptr)
         return Qnil;
     const std::string word = LowerAscii(ScriptToString(FromValue(mode)));
-    view->graphics->SetInterpolationMode(
-        platform::InterpolationMode(ModeOfWord(word, kInterpolationWords, 0)));
+    const auto next = platform::InterpolationMode(ModeOfWord(word, kInterpolationWords, 0));
+    DrawOnView(*view,
+               [next](platform::Graphics& graphics) { graphics.SetInterpolationMode(next); });
     return Qnil;
 }
 
@@ -456,7 +513,9 @@ VALUE ViewGetInterpolationMode(VALUE self)
     CScriptViewData* view = GetActiveScriptView(FromValue(self));
     if (view == nullptr)
         return Qnil;
-    const auto mode = size_t(view->graphics->GetInterpolationMode());
+    size_t mode = std::size(kInterpolationNames);
+    DrawOnView(*view, [&mode](platform::Graphics& graphics)
+               { mode = size_t(graphics.GetInterpolationMode()); });
     return mode < std::size(kInterpolationNames) ? rb_str_new_cstr(kInterpolationNames[mode])
                                                  : Qnil;
 }
@@ -481,7 +540,7 @@ VALUE RunDrawBody(VALUE argument)
 CScriptViewData* GetActiveScriptView(ScriptValue view)
 {
     CScriptViewData& record = ViewRecordOf(ToValue(view));
-    return record.graphics != nullptr ? &record : nullptr;
+    return record.surface != nullptr ? &record : nullptr;
 }
 
 float GetScriptViewZoom(ScriptValue value)
@@ -490,37 +549,57 @@ float GetScriptViewZoom(ScriptValue value)
     return record != nullptr ? record->zoom : kViewDefaultZoom;
 }
 
-int RunScriptViewDraw(platform::Graphics& graphics, const CScriptViewPlacement& placement,
+int RunScriptViewDraw(const std::shared_ptr<CScriptDrawSurface>& surface,
+                      const CScriptViewPlacement& placement,
                       const std::function<void(ScriptValue view)>& draw)
 {
     VALUE klass = ScriptClassHandle(ScriptClass::View);
     if (NIL_P(klass))
         return 0;
     platform::Matrix transform;
-    graphics.GetTransform(&transform);
-    const platform::SmoothingMode smoothing = graphics.GetSmoothingMode();
-    const platform::TextRenderingHint textHint = graphics.GetTextRenderingHint();
-    graphics.TranslateTransform(-placement.offsetX, -placement.offsetY);
+    platform::SmoothingMode smoothing = platform::SmoothingMode::Default;
+    platform::TextRenderingHint textHint = platform::TextRenderingHint::SystemDefault;
     platform::Region savedClip;
-    graphics.GetClip(&savedClip);
+    bool began = surface->Use(
+        [&](platform::Graphics& graphics)
+        {
+            graphics.GetTransform(&transform);
+            smoothing = graphics.GetSmoothingMode();
+            textHint = graphics.GetTextRenderingHint();
+            graphics.TranslateTransform(-placement.offsetX, -placement.offsetY);
+            graphics.GetClip(&savedClip);
+        });
+    if (!began)
+        return 0;
 
     auto* record =
-        new CScriptViewData{&graphics,       placement.zoom,   placement.offsetX, placement.offsetY,
+        new CScriptViewData{surface,         placement.zoom,   placement.offsetX, placement.offsetY,
                             placement.width, placement.height, &savedClip};
     VALUE view = TypedData_Wrap_Struct(klass, &kViewType, record);
     DrawCall call{&draw, view};
     int state = 0;
     rb_protect(RunDrawBody, reinterpret_cast<VALUE>(&call), &state);
     // The view keeps its sizes; its drawing state ends with the call.
-    record->graphics = nullptr;
+    record->surface.reset();
     record->savedClip = nullptr;
     RB_GC_GUARD(view);
 
-    graphics.SetClip(&savedClip);
-    graphics.SetTransform(&transform);
-    graphics.SetSmoothingMode(smoothing);
-    graphics.SetTextRenderingHint(textHint);
+    surface->Use(
+        [&](platform::Graphics& graphics)
+        {
+            graphics.SetClip(&savedClip);
+            graphics.SetTransform(&transform);
+            graphics.SetSmoothingMode(smoothing);
+            graphics.SetTextRenderingHint(textHint);
+        });
     return state;
+}
+
+int RunScriptViewDraw(platform::Graphics& graphics, const CScriptViewPlacement& placement,
+                      const std::function<void(ScriptValue view)>& draw)
+{
+    auto surface = std::make_shared<CScriptDrawSurface>(&graphics);
+    return RunScriptViewDraw(surface, placement, draw);
 }
 
 void DefineScriptViewClass()

@@ -90,10 +90,14 @@ VALUE ViewDrawString(VALUE self, VALUE text, VALUE font, VALUE format, VALUE pla
     const platform::Brush* paint = GetScriptBrush(FromValue(brush));
     if (paint == nullptr)
         paint = &solid;
-    if (at.isArea)
-        view->graphics->DrawString(words, scaled.get(), at.area, layout.get(), paint);
-    else
-        view->graphics->DrawString(words, scaled.get(), at.point, layout.get(), paint);
+    DrawOnView(*view,
+               [&](platform::Graphics& graphics)
+               {
+                   if (at.isArea)
+                       graphics.DrawString(words, scaled.get(), at.area, layout.get(), paint);
+                   else
+                       graphics.DrawString(words, scaled.get(), at.point, layout.get(), paint);
+               });
     return Qnil;
 }
 
@@ -112,11 +116,15 @@ VALUE ViewMeasureString(VALUE self, VALUE text, VALUE font, VALUE format, VALUE 
     // Measured with the format as the script made it: only drawing scales its tab stops.
     platform::RectF box;
     int chars = 0, lines = 0;
-    if (at.isArea)
-        view->graphics->MeasureString(words, scaled.get(), at.area, scriptFormat, &box, &chars,
-                                      &lines);
-    else
-        view->graphics->MeasureString(words, scaled.get(), at.point, scriptFormat, &box);
+    DrawOnView(*view,
+               [&](platform::Graphics& graphics)
+               {
+                   if (at.isArea)
+                       graphics.MeasureString(words, scaled.get(), at.area, scriptFormat, &box,
+                                              &chars, &lines);
+                   else
+                       graphics.MeasureString(words, scaled.get(), at.point, scriptFormat, &box);
+               });
     const double zoom = view->zoom;
     VALUE measures = rb_hash_new();
     rb_hash_aset(measures, rb_str_new_cstr("width"), DBL2NUM(box.Width / zoom));
@@ -211,7 +219,7 @@ VALUE ViewDrawBitmap(int argc, VALUE* argv, VALUE self)
     if (view == nullptr || call.bitmap == nullptr || !ReadBitmapCall(*view, argc, argv, 1, call))
         return Qnil;
     call.source = WholeBitmap(*call.bitmap);
-    DrawBitmapCall(*view->graphics, call);
+    DrawOnView(*view, [&call](platform::Graphics& graphics) { DrawBitmapCall(graphics, call); });
     return Qnil;
 }
 
@@ -224,7 +232,7 @@ VALUE ViewDrawBitmapSection(int argc, VALUE* argv, VALUE self)
         return Qnil;
     if (argc < 2 || !ScriptToArea(FromValue(argv[1]), 1.0f, call.source))
         call.source = WholeBitmap(*call.bitmap);
-    DrawBitmapCall(*view->graphics, call);
+    DrawOnView(*view, [&call](platform::Graphics& graphics) { DrawBitmapCall(graphics, call); });
     return Qnil;
 }
 

@@ -16,6 +16,7 @@
 #include "registry/ConnectorTypes.h"
 #include "script/RubyInternal.h"
 #include "script/ScriptConversion.h"
+#include "script/ScriptThreads.h"
 #include "script/classes/ScriptRubyEdit.h"
 #include "script/component/RubyParser.h"
 
@@ -67,14 +68,25 @@ CInstRubyEdit::~CInstRubyEdit()
         IKeyboardListener::Unregister();
         RemoveFromModuleAttachList();
     }
-    RemoveLiveScriptComponent(this);
     if (m_deletingAfterCollection)
+    {
+        RemoveLiveScriptComponent(this);
         return;
-    // Deleted directly: a script that still holds the object must find no component in it.
+    }
+    // Deleted directly: a script that still holds the object must find no component in it,
+    // and no thread of the script runs on.
+    CloseScriptAccess(this);
+    RemoveLiveScriptComponent(this);
     CRubyInterpreter& interpreter = CRubyInterpreter::Instance();
     if (interpreter.IsServing())
-        interpreter.RunEvent(new CRubyThreadEventCustom("ForgetComponent", [self = m_rbSelf]
-                                                        { ForgetRubyEditComponent(self); }));
+        interpreter.RunEvent(new CRubyThreadEventCustom(
+            "ForgetComponent",
+            [self = m_rbSelf, threads = m_rbThreads]
+            {
+                ForgetRubyEditComponent(self);
+                if (threads != kScriptNil && !::StopScriptThreads(threads, kThreadStopSeconds))
+                    platform::Log("Script component: its script's threads did not end");
+            }));
     // Events that the engine still holds for the component go with it, and so does its
     // place in the capture list.
     if (CSynth* engine = GetSynth())
@@ -94,8 +106,46 @@ void CInstRubyEdit::CloseWindowParts()
     CloseCodeEditors();
 }
 
+void CInstRubyEdit::StopScriptThreads()
+{
+    // Ruby threads run only while they hold the interpreter's lock, which the event holds while
+    // it runs: once it has begun, a thread that calls in finds no component, and once it has
+    // ended no thread is left inside a call that found one.
+    CloseScriptAccess(this);
+    CRubyInterpreter& interpreter = CRubyInterpreter::Instance();
+    // A thread that begins from now on finds no component: only one that began may be inside a
+    // call that found it.
+    if (!MayScriptThreadsRun() || !interpreter.IsServing())
+        return;
+    bool ran = interpreter.RunEventWithin(
+        new CRubyThreadEventCustom(
+            "StopThreads",
+            [this]
+            {
+                if (m_rbThreads != kScriptNil &&
+                    !::StopScriptThreads(m_rbThreads, kThreadStopSeconds))
+                    platform::Log("Script component: its script's threads did not end");
+            },
+            this, true),
+        kThreadStopWait);
+    if (!ran)
+        platform::Log("Script component: the interpreter did not stop its script's threads in "
+                      "time");
+}
+
+void CInstRubyEdit::EnterThreadGroup()
+{
+    if (m_rbSelf == kScriptNil)
+        return;
+    if (m_rbThreads == kScriptNil)
+        m_rbThreads = MakeScriptThreadGroup(m_rbSelf);
+    JoinScriptThreadGroup(m_rbThreads);
+}
+
 bool CInstRubyEdit::DetachForCollection()
 {
+    // First of all: the script's threads use the connectors, the parent and the engine.
+    StopScriptThreads();
     CloseWindowParts();
     IKeyboardListener::Unregister();
     if (CSynth* engine = GetSynth())
@@ -425,7 +475,7 @@ void CInstRubyEdit::DeferOutput(int32_t index, int32_t passId)
 
 void CInstRubyEdit::MarkScriptValues() const
 {
-    for (ScriptValue value : {m_rbSelf, m_rbIn, m_rbIns, m_rbOuts, m_rbPendingValues})
+    for (ScriptValue value : {m_rbSelf, m_rbIn, m_rbIns, m_rbOuts, m_rbPendingValues, m_rbThreads})
         rb_gc_mark(ToValue(value));
 }
 

@@ -33,7 +33,9 @@ class CEditAutoClose;
 class CMultiLineEditor;
 class CPaintTool;
 class CRubyParser;
+class CScriptDrawSurface;
 class CSpanList;
+struct CScriptViewPlacement;
 
 namespace platform
 {
@@ -108,6 +110,9 @@ public:
     // The interpreter thread has taken the detached component over: the calls posted before
     // the detach have run, and a collection of its object may delete it.
     bool IsDetachSettled() const { return m_detachSettled.load(); }
+    // Interpreter thread: the calling thread joins the component's thread group (made with the
+    // script object), so that the threads the script starts now are the component's.
+    void EnterThreadGroup();
 
     // CInst ---------------------------------------------------------------------------------
     std::string GetName() override;
@@ -245,8 +250,10 @@ public:
     void ParseCode(const std::string& text, std::vector<CSpanList>& lines);
 
     // Views -----------------------------------------------------------------------------------
-    // Interpreter thread: draw with a View over the graphics of the running L2R_Draw.
-    void RunDraw(int32_t index, const std::string& inputName);
+    // Interpreter thread: draw with a View over the surface of an L2R_Draw.
+    void RunDraw(int32_t index, const std::string& inputName,
+                 const std::shared_ptr<CScriptDrawSurface>& surface,
+                 const CScriptViewPlacement& placement);
     // Reports entering and leaving the input's view area to the script, except while captured.
     void TrackMouseInside(platform::PointF point, int index, bool captured);
     // The result of a script drop list: the item number, or negative when it was cancelled.
@@ -454,8 +461,14 @@ private:
     template <typename T>
     T ReadPlain(const char* name, int index, void (*convert)(ScriptValue, T&));
 
+    // Any thread, before the component leaves its schematic: scripts reach it no more, and the
+    // Ruby threads its script started have ended (or did not within the stop's limit).
+    void StopScriptThreads();
+
     // Script values, collector roots while the component is attached.
     ScriptValue m_rbSelf = kScriptNil;
+    // The group of the Ruby threads that the script started.
+    ScriptValue m_rbThreads = kScriptNil;
     ScriptValue m_rbIn = kScriptNil;
     ScriptValue m_rbIns = kScriptNil;
     ScriptValue m_rbOuts = kScriptNil;
@@ -512,10 +525,6 @@ private:
     float m_consoleHeight = 6.0f;
     float m_restoreConsoleHeight = 0.5f;
 
-    // The running draw call, written by the GUI thread while the interpreter thread draws.
-    platform::Graphics* m_drawGraphics = nullptr;
-    float m_drawZoom = 8.0f;
-    platform::RectF m_drawArea{};
     CMouseTarget m_mouseTarget;
     bool m_mouseInside = false;
     bool m_dragHover = false;

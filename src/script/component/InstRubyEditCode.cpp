@@ -212,7 +212,12 @@ void CInstRubyEdit::ApplyCode(bool runInit, bool system)
 {
     ClearTexts();
     if (m_rbSelf == kScriptNil)
+    {
         m_rbSelf = MakeRubyEditObject(this);
+        // The event began before the object, and so without the component's thread group.
+        if (CRubyInterpreter::Instance().GetCurrentComponent() == this)
+            EnterThreadGroup();
+    }
     MakeScriptArrays();
     UpdateScriptVariables();
     if (!system)

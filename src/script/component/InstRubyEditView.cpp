@@ -121,15 +121,18 @@ void CInstRubyEdit::L2R_Draw(int32_t passId, platform::Graphics* graphics, platf
     {
         platform::RectF area;
         bool hasArea = ReadViewArea(passId, index, area);
-        m_drawGraphics = graphics;
-        m_drawZoom = zoom;
-        m_drawArea = platform::RectF(origin.X, origin.Y, hasArea ? area.Width : 0.0f,
-                                     hasArea ? area.Height : 0.0f);
+        CScriptViewPlacement placement{zoom, origin.X, origin.Y, hasArea ? area.Width : 0.0f,
+                                       hasArea ? area.Height : 0.0f};
         CConnectorIn* input = GetInput(index);
         std::string name = input ? input->GetName() : std::string();
+        auto surface = std::make_shared<CScriptDrawSurface>(graphics);
         RunThreadEvent(new CRubyThreadEventCustom(
-            "RunDraw", [this, index, name] { RunDraw(index, name); }, this));
-        m_drawGraphics = nullptr;
+            "RunDraw",
+            [this, index, name, surface, placement] { RunDraw(index, name, surface, placement); },
+            this));
+        // The graphics are the caller's: a draw given up on (its wait ran out) runs on without
+        // them.
+        surface->Withdraw();
     }
     // What lies behind the component draws over the script's drawing.
     for (CConnectorOut* output : m_outputs)
@@ -137,15 +140,15 @@ void CInstRubyEdit::L2R_Draw(int32_t passId, platform::Graphics* graphics, platf
             output->L2R_Draw(passId, graphics, origin, zoom, clip, flags);
 }
 
-void CInstRubyEdit::RunDraw(int32_t index, const std::string& inputName)
+void CInstRubyEdit::RunDraw(int32_t index, const std::string& inputName,
+                            const std::shared_ptr<CScriptDrawSurface>& surface,
+                            const CScriptViewPlacement& placement)
 {
-    if (m_drawGraphics == nullptr || m_rbSelf == kScriptNil)
+    if (surface->IsWithdrawn() || m_rbSelf == kScriptNil)
         return;
     long parameters = QueryParameterCount("draw");
     if (parameters == -999)
         return;
-    CScriptViewPlacement placement{m_drawZoom, m_drawArea.X, m_drawArea.Y, m_drawArea.Width,
-                                   m_drawArea.Height};
     // Made before the draw call, so that nothing raised inside it crosses a C++ object.
     VALUE connector = Qnil;
     if (parameters != 1)
@@ -154,7 +157,7 @@ void CInstRubyEdit::RunDraw(int32_t index, const std::string& inputName)
         argument.SetConnector(index, inputName);
         connector = ToValue(argument.ToScriptValue());
     }
-    RunScriptViewDraw(*m_drawGraphics, placement,
+    RunScriptViewDraw(surface, placement,
                       [this, parameters, connector](ScriptValue view)
                       {
                           CScriptCall call{m_rbSelf, rb_intern("draw"), {}};

@@ -338,6 +338,66 @@ TEST_F(ScriptComponentTest, ViewRequestsOfAScriptsOwnThreadBetweenCallsReachTheE
     EXPECT_EQ(Inspect(script, "@asker.join(60) && @asker.status"), "false");
 }
 
+// Waits, for a minute at most, until the component's console holds the text.
+bool WaitForConsole(CInstRubyEdit* script, const std::string& text)
+{
+    const auto deadline = Clock::now() + std::chrono::minutes(1);
+    while (script->GetConsoleText().find(text) == std::string::npos)
+    {
+        if (Clock::now() > deadline)
+            return false;
+        std::this_thread::yield();
+    }
+    return true;
+}
+
+// A script's own thread prints to its own component's console and sends over its own outputs,
+// between calls and while another component's call waits for it.
+TEST_F(ScriptComponentTest, AScriptsOwnThreadPrintsAndSendsForItsOwnComponent)
+{
+    CInstRubyEdit* own = AddScript(
+        {}, {{kCtFloat, "out"}},
+        "def start\n $go = Queue.new\n $done = Queue.new\n @t = Thread.new { 2.times { |i| "
+        "$go.pop; puts \"mine #{i}\"; output 0, i + 0.5; $done << i } }\nend");
+    CInstRubyEdit* other = AddScript({}, {}, "def poke\n $go << 1\n $done.pop\nend");
+    RecordingInst* sink = AddRecorder(1, 0, kCtFloat);
+    Link(own, 0, sink, 0);
+    own->RunMethod("start", {});
+
+    EvaluateScript("$go << 1");
+    ASSERT_TRUE(WaitForConsole(own, "mine 0"));
+    // The other call waits until the thread has printed and sent.
+    other->RunMethod("poke", {});
+    EXPECT_TRUE(WaitForConsole(own, "mine 1"));
+    EXPECT_EQ(other->GetConsoleText(), "");
+    Advance(0.01);
+    EXPECT_EQ(sink->triggers.size(), 2u);
+    EXPECT_EQ(Inspect(own, "[@t.join(60).nil?, @outs]"), "[false, [1.5]]");
+}
+
+// The threads that a script starts, and those they start, end when its component leaves the
+// schematic, before its connectors go; threads of other code go on. A thread that keeps the
+// component's object finds no component behind it.
+TEST_F(ScriptComponentTest, RemovingAComponentStopsTheThreadsItsScriptStarted)
+{
+    auto* module = new CInstCustom(1, root, {0, 0}, nullptr);
+    root->m_content->AddComponent(module);
+    CInstRubyEdit* script =
+        AddScript({}, {{kCtFloat, "out"}},
+                  "def init\n $kept = self\n $sender = Thread.new { $child = Thread.new { sleep }\n"
+                  " loop { output 0, rand; puts 'sent'; sleep 0.001 } }\nend",
+                  module);
+    ASSERT_TRUE(WaitForConsole(script, "sent"));
+    EvaluateScript("$bystander = Thread.new { sleep }");
+    root->m_content->RemoveComponent(module);
+    delete module;
+    EXPECT_EQ(EvaluateScript("[$sender.alive?, $child.alive?, $bystander.alive?].inspect"),
+              "[false, false, true]");
+    EXPECT_EQ(EvaluateScript("Thread.new { [$kept.output(0, 1), $kept.time] }.value.inspect"),
+              "[nil, nil]");
+    EvaluateScript("$bystander.kill.join; $kept = $sender = $child = $bystander = nil");
+}
+
 TEST_F(ScriptComponentTest, TimeoutAndCaptionAnswerWhatTheComponentHolds)
 {
     CInstRubyEdit* script = AddScript({{kCtFloat, ""}}, {}, "");

@@ -9,6 +9,14 @@
 #include "platform/ui/WindowSystem.h"
 #include "primitives/gui/draw/MouseTarget.h"
 
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <thread>
+
 namespace
 {
 
@@ -122,6 +130,45 @@ TEST_F(ScriptViewEventTest, AScriptDrawErrorIsReportedAndAKeptViewDrawsNothing)
     EXPECT_EQ(Inspect(script, "@kept.drawRectangle(Color.new(1,2,3), [0,0,1,1])"), "nil");
     // What lies behind the component still draws.
     EXPECT_EQ(sink->draws.size(), 1u);
+}
+
+// In the editing environment a draw call's wait may run out while the script still draws. The
+// caller's graphics and bitmap may go at once: what the script draws after that paints nothing.
+TEST_F(ScriptViewEventTest, ADrawGivenUpOnPaintsNothingOnceItsCallerHasGone)
+{
+    namespace fs = std::filesystem;
+    const fs::path folder = fs::temp_directory_path() / ("draw-" + std::to_string(getpid()));
+    fs::create_directories(folder);
+    const std::string started = (folder / "started").string();
+    const std::string gate = (folder / "gate").string();
+    CInstRubyEdit* script = AddViewScript(
+        "def draw(v)\n  File.write($started, '')\n  sleep 0.001 until File.exist?($gate)\n"
+        "  v.drawRectangle(Color.new(255,0,0), [0,0,2,2])\n  v.setClip([0,0,1,1])\n"
+        "  $drawn = v.getClip.inspect\nend");
+    EvaluateScript("$started = '" + started + "'; $gate = '" + gate + "'; $drawn = nil");
+    // A wait limit of one second.
+    GetPreferences().m_rubyTimeout = -1000;
+    auto bitmap = std::make_unique<platform::Bitmap>(16, 16);
+    auto graphics = std::make_unique<platform::Graphics>(bitmap.get());
+    std::thread caller(
+        [&] {
+            script->L2R_Draw(script->NewPassId(), graphics.get(), {0, 0}, 8, {0, 0, 16, 16}, 0, 0);
+        });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (!fs::exists(started) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::yield();
+    caller.join();
+    graphics.reset();
+    bitmap.reset();
+    std::ofstream(gate).put('1');
+    GetPreferences().m_rubyTimeout = 8000;
+    // A call finds the abandoned one still running and is dropped: it is made again.
+    std::string drawn = "not run";
+    while ((drawn == "not run" || drawn == "nil") && std::chrono::steady_clock::now() < deadline)
+        drawn = EvaluateScript("$drawn.inspect");
+    EXPECT_EQ(drawn, "\"nil\"");
+    EXPECT_TRUE(fs::exists(started));
+    fs::remove_all(folder);
 }
 
 TEST_F(ScriptViewEventTest, MousePressesReachTheScriptOnlyWhereItSaysItIs)

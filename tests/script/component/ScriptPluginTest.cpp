@@ -135,6 +135,33 @@ TEST_F(ScriptPlugin, ClosesWithHostMidiQueuedAndNeverRendered)
     m_effect = nullptr;
 }
 
+// A script's own thread that sends and prints without a pause ends with its instance's close,
+// before the connectors it sends over go. (The schematic's builder holds a copy of the script,
+// whose thread runs on while its engine does.)
+TEST_F(ScriptPlugin, ClosingEndsTheThreadsItsScriptsStarted)
+{
+    SchematicBuilder schematic("Threads");
+    AddScript(schematic, 2.0f, {}, {{kCtFloat, "out"}, {kCtString, "text"}},
+              "def init\n ($senders ||= []) << [self, Thread.new { loop { output 0, rand; "
+              "output 1, 'x'; puts 'sent' } }]\nend");
+    Name(schematic);
+    Open(schematic.Save());
+    auto* script = Find<CInstRubyEdit>();
+    ASSERT_NE(script, nullptr);
+    ASSERT_TRUE(WaitFor([script] { return !script->GetConsoleText().empty(); }));
+    float left[64] = {}, right[64] = {};
+    float* outputs[] = {left, right};
+    for (int block = 0; block < 8; ++block)
+        m_effect->processReplacing(m_effect, nullptr, outputs, 64);
+    Dispatch(m_effect, effClose);
+    m_effect = nullptr;
+    // The closed instance's script has no engine any more.
+    EXPECT_EQ(EvaluateScript("$senders.reject { |owner, thread| owner.time }"
+                             ".map { |owner, thread| thread.alive? }.inspect"),
+              "[false]");
+    EvaluateScript("$senders = nil");
+}
+
 namespace
 {
 
