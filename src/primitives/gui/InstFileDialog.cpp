@@ -9,6 +9,9 @@
 #include "primitives/gui/InputValues.h"
 #include "primitives/system/ParsePath.h"
 
+#include <string>
+#include <string_view>
+
 namespace
 {
 
@@ -116,12 +119,43 @@ std::string CInstFileDialog::GetHelpText()
     return ComponentText(21710, "Shows the file picker and outputs the path chosen.");
 }
 
+namespace
+{
+
+// Cuts a text's tokens from the front, as CutFirstToken does, without moving the rest of the
+// text each time: a filter of many tokens is read in linear time.
+struct TokenCursor
+{
+    const std::string& text;
+    size_t at = 0;
+
+    bool Done() const { return at >= text.size(); }
+    std::string_view Rest() const
+    {
+        return Done() ? std::string_view() : std::string_view(text).substr(at);
+    }
+    // The text up to the next separator, or the rest without one.
+    std::string Next(char separator)
+    {
+        if (Done())
+            return {};
+        const size_t found = text.find(separator, at);
+        const size_t end = found == std::string::npos ? text.size() : found;
+        std::string token = text.substr(at, end - at);
+        at = found == std::string::npos ? text.size() : found + 1;
+        return token;
+    }
+};
+
+} // namespace
+
 std::string CInstFileDialog::BuildFilter(std::string text)
 {
     std::string result;
-    while (!text.empty())
+    TokenCursor tokens{text};
+    while (!tokens.Done())
     {
-        std::string token = Trimmed(CutFirstToken(text, "|"));
+        std::string token = Trimmed(tokens.Next('|'));
         if (StartsWith(token, "."))
             token = "*" + token;
         if (StartsWith(token, "*."))
@@ -129,7 +163,7 @@ std::string CInstFileDialog::BuildFilter(std::string text)
             result += token + "|" + token + "|";
             continue;
         }
-        std::string pattern = Trimmed(CutFirstToken(text, "|"));
+        std::string pattern = Trimmed(tokens.Next('|'));
         if (pattern.empty())
             break;
         if (StartsWith(pattern, "."))
@@ -143,13 +177,13 @@ std::string CInstFileDialog::BuildFilter(std::string text)
 
 std::string CInstFileDialog::FirstFilterExtension(const std::string& filter)
 {
-    std::string rest = filter;
+    TokenCursor tokens{filter};
     for (;;)
     {
-        const std::string description = Trimmed(CutFirstToken(rest, "|"));
-        if (description == rest)
+        const std::string description = Trimmed(tokens.Next('|'));
+        if (description == tokens.Rest())
             return {};
-        std::string pattern = Trimmed(CutFirstToken(rest, "|"));
+        std::string pattern = Trimmed(tokens.Next('|'));
         if (!StartsWith(pattern, "*.") || pattern == "*.*")
             continue;
         pattern = Trimmed(CutFirstToken(pattern, ";"));

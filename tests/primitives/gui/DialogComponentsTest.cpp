@@ -18,6 +18,8 @@
 #include "primitives/gui/InstModuleGuiSupersed.h"
 #include "primitives/gui/InstMsgBox.h"
 
+#include <chrono>
+
 namespace dialog_components_test
 {
 
@@ -179,6 +181,21 @@ TEST(FileDialogFilter, TokensBecomeDescriptionAndPatternPairs)
     EXPECT_EQ(CInstFileDialog::CleanExtension(".wav"), "wav");
     EXPECT_EQ(CInstFileDialog::CleanExtension("|*.?mid"), "mid");
     EXPECT_EQ(CInstFileDialog::CleanExtension("..."), "");
+}
+
+TEST(FileDialogFilter, AFilterOfManyTokensIsReadInLinearTime)
+{
+    constexpr int kPairs = 200000;
+    std::string text;
+    for (int pair = 0; pair < kPairs; ++pair)
+        text += "Any|*|";
+    text += "Wave|wav";
+    const auto start = std::chrono::steady_clock::now();
+    const std::string filter = CInstFileDialog::BuildFilter(text);
+    EXPECT_EQ(CInstFileDialog::FirstFilterExtension(filter), "wav");
+    // A fraction of a second in the instrumented tree; minutes before.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+    EXPECT_EQ(filter.size(), size_t(kPairs) * 8 + 11);
 }
 
 TEST_F(Dialogs, TheFileDialogProposesANameFromTheFirstPattern)
