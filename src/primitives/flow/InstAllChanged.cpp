@@ -83,7 +83,8 @@ bool CInstAllChanged::TestChange(int32_t passId)
     bool changed = false;
     if (m_cell.index() != empty.index())
     {
-        m_cell = empty;
+        Cell cell = empty;
+        Hold(cell);
         changed = true;
     }
     if (input == nullptr || m_cell.index() == 0)
@@ -102,7 +103,7 @@ bool CInstAllChanged::TestChange(int32_t passId)
                              },
                              m_cell);
     if (changed)
-        m_cell = std::move(value);
+        Hold(value);
     return changed;
 }
 

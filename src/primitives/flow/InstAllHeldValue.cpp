@@ -1,6 +1,8 @@
 #include "primitives/flow/InstAllHeldValue.h"
 
+#include "engine/AudioEngineLock.h"
 #include "graph/ConnectorIn.h"
+#include "graph/RequestLock.h"
 #include "platform/Archive.h"
 #include "primitives/flow/ArrayValue.h"
 #include "primitives/gui/draw/TextDrawing.h"
@@ -226,9 +228,16 @@ void CInstAllHeldValue::ReadCell(platform::Archive& archive, Cell& cell, int ver
 void CInstAllHeldValue::TakeInput(int index, int32_t passId)
 {
     CConnectorIn* input = GetInput(index);
-    m_cell = input != nullptr ? EmptyCellFor(input->GetType()) : Cell();
-    if (m_cell.index() != 0)
-        m_cell = ReadInput(*input, passId, m_cell.index());
+    Cell cell = input != nullptr ? EmptyCellFor(input->GetType()) : Cell();
+    if (cell.index() != 0)
+        cell = ReadInput(*input, passId, cell.index());
+    Hold(cell);
+}
+
+void CInstAllHeldValue::Hold(Cell& cell)
+{
+    OptionalAudioEngineGuard lock(GetSynth() != nullptr);
+    m_cell.swap(cell);
 }
 
 void CInstAllHeldValue::PrepareAnswer(int32_t) {}
@@ -237,6 +246,7 @@ template <typename T> T* CInstAllHeldValue::Kept(int32_t passId, int index, int 
 {
     if (!Serves(index, type))
         return nullptr;
+    CRequestLock lock(GetSynth());
     PrepareAnswer(passId);
     return std::get_if<T>(&m_cell);
 }

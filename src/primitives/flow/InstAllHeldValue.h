@@ -82,6 +82,10 @@ public:
     // Holds the value of the input, read with the pass id in the kind of the input's type;
     // nothing for a type without a kind or a missing input.
     void TakeInput(int index, int32_t passId);
+    // Puts the cell in place of the held one, under the audio mutex: the audio thread reads the
+    // held value (its requests take that mutex) while a trigger of another thread changes it.
+    // The cell leaves with the value held before.
+    void Hold(Cell& cell);
 
     bool R2L_GetBoolean(int32_t passId, int index) override;
     int32_t R2L_GetInt(int32_t passId, int index) override;

@@ -79,7 +79,10 @@ void CInstAllTSwitch::Reevaluate(int32_t passId)
     {
         // The component keeps its own format and takes the input's layout into it.
         if (!std::holds_alternative<HeldStringFormat>(m_cell))
-            m_cell = HeldStringFormat();
+        {
+            Cell cell = HeldStringFormat();
+            Hold(cell);
+        }
         std::get<HeldStringFormat>(m_cell).CopyLayout(input->R2L_GetStringFormat(passId));
     }
     else
