@@ -498,10 +498,20 @@ void CInstComPortString::OnReceived(std::string& text)
 
 void CInstComPortString::QueueText(const std::string& text)
 {
+    bool queued = false;
     {
         std::lock_guard lock(m_queueMutex);
-        m_sendQueue.push_back(text);
-        m_queuedBytes += static_cast<int32_t>(text.size());
+        if (text.size() <= size_t(kMaxQueuedBytes - m_queuedBytes))
+        {
+            m_sendQueue.push_back(text);
+            m_queuedBytes += static_cast<int32_t>(text.size());
+            queued = true;
+        }
+    }
+    if (!queued)
+    {
+        AppendLog("Cannot send data as the send queue is full\r\n");
+        return;
     }
     TriggerOutput(*this, kOutQueuedBytes, NewPassId());
 }

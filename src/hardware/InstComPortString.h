@@ -41,6 +41,9 @@ public:
     // it (a terminator of 0 while the input is unlinked, say) has its text delivered in pieces
     // of this length rather than held without end.
     static constexpr size_t kMaxPendingText = size_t(1) << 16;
+    // The most bytes that wait to be sent: a source that sends faster than the port's speed
+    // has what would pass it refused, and the count stays within its 32 bits.
+    static constexpr int32_t kMaxQueuedBytes = int32_t(1) << 24;
 
     CInstComPortString(CInstCustom* parent, platform::PointF position);
     // Closes the port; a connect attempt still running finds the component gone.
@@ -69,6 +72,7 @@ public:
     void Connect(int32_t port);
     // Stops the I/O thread and closes the port.
     void Close();
+    // Refused, with a line in the log, when it would take the queue past its bound.
     void QueueText(const std::string& text);
     void ClearQueue();
     void AppendLog(const std::string& text);

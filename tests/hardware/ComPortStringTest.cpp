@@ -295,6 +295,26 @@ TEST_F(ComPortTest, TheQueueCountsItsBytes)
     EXPECT_EQ(TriggerCount(kOutQueuedBytes), before + 2);
 }
 
+TEST_F(ComPortTest, TheQueueRefusesATextPastItsBoundAndSaysSo)
+{
+    // Sixteen texts of a mebibyte fill the queue to its bound; the next is refused, with
+    // nothing queued or counted, and the count never wraps.
+    const std::string text(size_t(1) << 20, 'x');
+    for (int i = 0; i < 16; ++i)
+        port->QueueText(text);
+    ASSERT_EQ(port->R2L_GetInt(0, kOutQueuedBytes), CInstComPortString::kMaxQueuedBytes);
+    EXPECT_EQ(Log(), "");
+    port->QueueText(text);
+    port->QueueText("a");
+    EXPECT_EQ(port->R2L_GetInt(0, kOutQueuedBytes), CInstComPortString::kMaxQueuedBytes);
+    EXPECT_EQ(TriggerCount(kOutQueuedBytes), 16);
+    EXPECT_EQ(Log(), "Cannot send data as the send queue is full\r\n"
+                     "Cannot send data as the send queue is full\r\n");
+    Trigger(kInClearQueue);
+    port->QueueText("a");
+    EXPECT_EQ(port->R2L_GetInt(0, kOutQueuedBytes), 1);
+}
+
 struct ReceiveCase
 {
     int32_t terminator;
