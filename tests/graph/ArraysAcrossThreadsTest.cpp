@@ -182,6 +182,8 @@ TEST(ArraysAcrossThreads, TheAudioThreadReadsWholeArraysWhileAnotherThreadsTrigg
                     Whole(component.R2L_GetIntArray(1, 2), empty, {rates->size(), rates->size()}) &&
                     Whole(component.R2L_GetMemArray(1, 0), empty, {rates->size(), rates->size()});
          }},
+        {"magnitude and phase", 1197, FeedAndFire(0, RampValue, 2),
+         FloatsAre([](size_t i, size_t, float value) { return value == float(i + 1); })},
         {"sample and hold", 1053, FeedAndFire(0, RampValue, 1),
          FloatsAre([](size_t i, size_t, float value) { return value == float(i + 1); })},
         {"float array preset length", 409, FeedAndFire(1, LengthValue, 1),

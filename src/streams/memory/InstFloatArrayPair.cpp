@@ -1,7 +1,9 @@
 #include "streams/memory/InstFloatArrayPair.h"
 
+#include "engine/AudioEngineLock.h"
 #include "graph/ConnectorIn.h"
 #include "graph/OutputTrigger.h"
+#include "graph/RequestLock.h"
 #include "platform/Archive.h"
 #include "primitives/system/ComplexFFT.h"
 
@@ -55,32 +57,31 @@ void CInstFloatArrayPair<Kind, TypeId>::L2R_TriggerId(int32_t passId, int index)
         ComplexFFT(Kind == FloatArrayPairKind::kFFT ? 1 : -1, n, real.data(), imaginary.data());
         std::copy(real.begin(), real.end(), first.begin());
         std::copy(imaginary.begin(), imaginary.end(), second.begin());
-        m_first = std::move(first);
-        m_second = std::move(second);
+        Replace(first, second);
         TriggerOutput(*this, 0, NewPassId());
         TriggerOutput(*this, 1, NewPassId());
         return;
     }
     else if constexpr (Kind == FloatArrayPairKind::kToMagPhase)
     {
-        m_first.resize(length);
-        m_second.resize(length);
         for (size_t i = 0; i < length; ++i)
         {
-            m_first[i] = std::hypot(first[i], second[i]);
-            m_second[i] = float(std::atan2((long double)second[i], (long double)first[i]));
+            const float magnitude = std::hypot(first[i], second[i]);
+            second[i] = float(std::atan2((long double)second[i], (long double)first[i]));
+            first[i] = magnitude;
         }
+        Replace(first, second);
     }
     else
     {
-        m_first.resize(length);
-        m_second.resize(length);
         for (size_t i = 0; i < length; ++i)
         {
             double phase = second[i];
-            m_first[i] = float(std::cos(phase)) * first[i];
-            m_second[i] = float(std::sin(phase)) * first[i];
+            const float magnitude = first[i];
+            first[i] = float(std::cos(phase)) * magnitude;
+            second[i] = float(std::sin(phase)) * magnitude;
         }
+        Replace(first, second);
     }
     RenewPassId(passId);
     TriggerOutput(*this, 0, passId);
@@ -88,8 +89,17 @@ void CInstFloatArrayPair<Kind, TypeId>::L2R_TriggerId(int32_t passId, int index)
 }
 
 template <FloatArrayPairKind Kind, int16_t TypeId>
+void CInstFloatArrayPair<Kind, TypeId>::Replace(FloatArray& first, FloatArray& second)
+{
+    OptionalAudioEngineGuard lock(GetSynth() != nullptr);
+    m_first.swap(first);
+    m_second.swap(second);
+}
+
+template <FloatArrayPairKind Kind, int16_t TypeId>
 CInst::FloatArray* CInstFloatArrayPair<Kind, TypeId>::R2L_GetFloatArray(int32_t, int index)
 {
+    CRequestLock lock(GetSynth());
     return index == 1 ? &m_second : &m_first;
 }
 

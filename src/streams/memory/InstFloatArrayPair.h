@@ -5,6 +5,9 @@
 //
 // Inputs: 0 FloatArray real (or magnitude), 1 FloatArray imaginary (or phase), 2 Trigger.
 // Outputs: 0 FloatArray real (or magnitude), 1 FloatArray imaginary (or phase).
+//
+// A trigger computes the pair aside and puts it in place under the audio mutex, which the
+// requests take too, so that the audio thread never reads arrays another thread is refilling.
 
 #include "graph/Inst.h"
 
@@ -28,6 +31,9 @@ public:
     FloatArray* R2L_GetFloatArray(int32_t passId, int index) override;
 
 private:
+    // Puts the pair in place; the arguments leave with the pair held before.
+    void Replace(FloatArray& first, FloatArray& second);
+
     FloatArray m_first;
     FloatArray m_second;
 };
