@@ -2,6 +2,7 @@
 // What the value fuzzer leaves out for now, each with the fault it would report: a fault known
 // and being mended stays out of the seed run until its mend lands, and comes back in then.
 
+#include <array>
 #include <cstddef>
 
 enum class ValuePart
@@ -19,11 +20,8 @@ struct ValueExclusion
     const char* fault;
 };
 
-inline constexpr ValueExclusion kValueExclusions[] = {
-    // The biquad curves' point count (input 8) has no bound: INT_MAX points grow gigabytes.
-    {356, 8, ValuePart::kInputs, "the magnitude curve's typed point count has no bound"},
-    {357, 8, ValuePart::kInputs, "the phase curve's typed point count has no bound"},
-};
+// None now: every type id runs whole.
+inline constexpr std::array<ValueExclusion, 0> kValueExclusions{};
 
 inline bool IsExcluded(int typeId, int index, ValuePart part)
 {
