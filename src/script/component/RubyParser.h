@@ -22,5 +22,4 @@ public:
 
 private:
     CInstRubyEdit& m_owner;
-    std::vector<CSpanList> m_lines;
 };
