@@ -22,3 +22,19 @@ public:
 private:
     OptionalAudioEngineGuard m_lock;
 };
+
+// Puts an array that a request built in place of the one the component answers with, and
+// answers it: a paint's goes into an array of its own, which only the holder of the drawing
+// mutex touches; any other thread's under the audio mutex, which the audio thread holds while
+// it reads the answer. built leaves with the array held before.
+template <typename A> A* AnswerBuilt(CSynth* engine, A& shared, A& painting, A& built)
+{
+    if (engine != nullptr && engine->m_redrawMutex.IsHeldByThisThread())
+    {
+        painting.swap(built);
+        return &painting;
+    }
+    CRequestLock lock(engine);
+    shared.swap(built);
+    return &shared;
+}

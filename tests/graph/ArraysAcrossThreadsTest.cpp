@@ -250,6 +250,17 @@ private:
     FloatArray m_long = Ramp(kLong);
 };
 
+// A text source that answers the audio thread kLong bytes and any other thread kShort.
+class ThreadTextSource : public ValueSource
+{
+public:
+    explicit ThreadTextSource(CInstCustom* parent) : ValueSource(parent, S("")) {}
+    std::string R2L_GetString(int32_t, int) override
+    {
+        return std::string(tReadsAsAudio ? kLong : kShort, 'x');
+    }
+};
+
 struct RequestBuilt
 {
     const char* name;
@@ -294,6 +305,26 @@ TEST(ArraysAcrossThreads, RequestsOfTwoThreadsNeverBuildAnArrayResultAtOnce)
                       }),
                   0);
     }
+}
+
+TEST(ArraysAcrossThreads, RequestsOfTwoThreadsNeverBuildAStringArrayAtOnce)
+{
+    // The text to bytes component builds its array in every request.
+    ArrayBench bench(438);
+    auto* source = new ThreadTextSource(bench.schematic.root);
+    bench.schematic.root->m_content->AddComponent(source);
+    LinkNotified(bench.schematic.root, source->GetOutput(0), bench.component->GetInput(0));
+    EXPECT_EQ(TornReads(
+                  bench, [&](int round) { bench.component->R2L_GetStringArray(100000 + round, 0); },
+                  [&](CInst& text)
+                  {
+                      tReadsAsAudio = true;
+                      return Whole(text.R2L_GetStringArray(1, 0),
+                                   [](size_t, size_t, const std::string& element)
+                                   { return element == "x"; },
+                                   {kLong, kLong});
+                  }),
+              0);
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "primitives/system/InstStringSplit.h"
 
+#include "graph/RequestLock.h"
+
 #include <algorithm>
 
 std::string SubText(const std::string& text, int32_t position, int32_t count)
@@ -50,11 +52,11 @@ CInst::StringArray* CInstStringArraySplit::R2L_GetStringArray(int32_t passId, in
     {
         if (array == nullptr)
             return nullptr;
-        m_first.assign(array->begin(), array->begin() + static_cast<ptrdiff_t>(split));
-        return &m_first;
+        StringArray first(array->begin(), array->begin() + static_cast<ptrdiff_t>(split));
+        return AnswerBuilt(GetSynth(), m_first, m_paintFirst, first);
     }
-    m_rest.clear();
+    StringArray rest;
     if (array != nullptr)
-        m_rest.assign(array->begin() + static_cast<ptrdiff_t>(split), array->end());
-    return &m_rest;
+        rest.assign(array->begin() + static_cast<ptrdiff_t>(split), array->end());
+    return AnswerBuilt(GetSynth(), m_rest, m_paintRest, rest);
 }

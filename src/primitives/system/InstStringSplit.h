@@ -32,12 +32,15 @@ public:
     CInstStringArraySplit(CInstCustom* parent, platform::PointF position);
 
     // Output 0: the first n elements (null without an array); output 1: the rest. The answer
-    // is the component's own array, refilled on every request.
+    // is the component's own array, built anew for every request and put in place under the
+    // audio mutex (a paint's apart).
     StringArray* R2L_GetStringArray(int32_t passId, int index) override;
 
 private:
     StringArray m_first;
     StringArray m_rest;
+    StringArray m_paintFirst;
+    StringArray m_paintRest;
 };
 
 // The bytes of text from position for count bytes (to the end at most); empty for a position

@@ -1,6 +1,7 @@
 #include "primitives/system/InstStringToStringArray.h"
 
 #include "engine/Helpers.h"
+#include "graph/RequestLock.h"
 
 namespace
 {
@@ -28,10 +29,11 @@ CInstStringToStringArray::CInstStringToStringArray(CInstCustom* parent, platform
 CInst::StringArray* CInstStringToStringArray::R2L_GetStringArray(int32_t passId, int)
 {
     std::string text = InputString(0, passId);
-    m_array.clear();
+    StringArray array;
+    array.reserve(text.size());
     for (char c : text)
-        m_array.emplace_back(1, c);
-    return &m_array;
+        array.emplace_back(1, c);
+    return AnswerBuilt(GetSynth(), m_array, m_paintArray, array);
 }
 
 CInstStringToStringArray2::CInstStringToStringArray2(CInstCustom* parent, platform::PointF position)
@@ -44,17 +46,17 @@ CInst::StringArray* CInstStringToStringArray2::R2L_GetStringArray(int32_t passId
     std::string text = InputString(0, passId);
     std::string separator = InputString(1, passId);
     int32_t chunk = InputInt(2, passId);
-    m_array.clear();
+    StringArray array;
     if (separator.empty())
     {
-        AppendChunks(text, chunk, m_array);
-        return &m_array;
+        AppendChunks(text, chunk, array);
+        return AnswerBuilt(GetSynth(), m_array, m_paintArray, array);
     }
     StringArray parts;
     SplitString(text, parts, separator, false, false);
     for (const std::string& part : parts)
-        AppendChunks(part, chunk, m_array);
-    return &m_array;
+        AppendChunks(part, chunk, array);
+    return AnswerBuilt(GetSynth(), m_array, m_paintArray, array);
 }
 
 CInstStringArrayToString::CInstStringArrayToString(CInstCustom* parent, platform::PointF position)

@@ -1,6 +1,7 @@
 #pragma once
 // Conversions between texts and string arrays: a text into one-byte elements or into parts
-// at a separator or of a chunk length, and the elements of an array joined into one text.
+// at a separator or of a chunk length, and the elements of an array joined into one text. An
+// array is built for each request and put in place under the audio mutex (a paint's apart).
 
 #include "primitives/system/InstStringBase.h"
 
@@ -15,6 +16,7 @@ public:
 
 private:
     StringArray m_array;
+    StringArray m_paintArray;
 };
 
 class CInstStringToStringArray2 final : public CInstStringBase
@@ -29,6 +31,7 @@ public:
 
 private:
     StringArray m_array;
+    StringArray m_paintArray;
 };
 
 class CInstStringArrayToString final : public CInstStringBase
