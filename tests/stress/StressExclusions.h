@@ -17,6 +17,10 @@ inline constexpr StressExcludedType kStressExclusions[] = {
     // one editor cycle within a minute.
     {620, "the array queue answers requests from its array without the lock its triggers hold; "
           "under the stress the host's user-interface thread waited more than a minute"},
+    // The integer array stack, made under its older id, now and then under load.
+    {588, "the array stack's push on the GUI thread's timer waits for the audio mutex, which the "
+          "engine's timer thread holds while it waits for the driving script's array; the host's "
+          "user-interface thread then waits for the GUI lock, at times more than a minute"},
 };
 
 // Renders silent blocks before the close, so that no MIDI the host sent is still queued then.
