@@ -194,12 +194,16 @@ template <typename Array, typename AppendElement>
 std::string FormatLines(const Array* values, AppendElement append)
 {
     std::string text;
-    if (values != nullptr)
-        for (const auto& value : *values)
-        {
-            append(text, value);
-            text += "\r\n";
-        }
+    if (values == nullptr)
+        return text;
+    // Room for a short number and its line break each, so that a long array's text is not
+    // moved to a larger block many times over.
+    text.reserve(values->size() * 8);
+    for (const auto& value : *values)
+    {
+        append(text, value);
+        text += "\r\n";
+    }
     return text;
 }
 
