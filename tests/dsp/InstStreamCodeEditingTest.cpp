@@ -12,12 +12,14 @@
 #include "platform/draw/Bitmap.h"
 #include "platform/draw/Brush.h"
 #include "platform/draw/RecordingGraphics.h"
+#include "platform/sys/GuiThread.h"
 #include "platform/ui/TextView.h"
 #include "platform/ui/WindowMessages.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <mutex>
 
 namespace
 {
@@ -240,9 +242,13 @@ TEST(InstStreamCodeWheel, NeverScrollsAboveLineZeroOrBelowTheLastFullPage)
 
 TEST(InstStreamCodeWheel, AScrollAsksTheEngineToRedrawTheComponent)
 {
+    // As on the GUI thread, under the GUI lock: without it, a repaint the engine's own threads
+    // keep the lock from waits for the next tick.
+    std::lock_guard gui(platform::GuiThread::Get().GetGuiMutex());
     EditWindow window;
     TestSchematic schematic;
     schematic.synth.m_schematicWnd = &window;
+    schematic.synth.m_currentModule = schematic.root;
     CInstStreamCode* code = AddEditedCode(schematic, kTypeIdDspCode, Lines(40));
     platform::RecordingGraphics graphics;
     code->DrawBody(&graphics, {0, 0}, 10, nullptr, 0);

@@ -10,9 +10,12 @@
 #include "graph/ConnectorOut.h"
 #include "hardware/DriverChecks.h"
 #include "platform/Log.h"
+#include "platform/sys/GuiThread.h"
 #include "registry/ConnectorTypes.h"
 
 #include <gtest/gtest.h>
+
+#include <mutex>
 
 #include <algorithm>
 #include <string>
@@ -179,6 +182,9 @@ public:
 TEST_F(LabJackLVTest, ALineConfigurationRedrawsTheWholeShownViewATimerOneTheComponent)
 {
     Connect();
+    // As on the GUI thread, under the GUI lock: without it, a repaint the engine's own threads
+    // keep the lock from waits for the next tick.
+    std::lock_guard gui(platform::GuiThread::Get().GetGuiMutex());
     RedrawRecorder view;
     CSynth& synth = schematic.synth;
     synth.m_schematicWnd = &view;

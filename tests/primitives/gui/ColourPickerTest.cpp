@@ -7,6 +7,7 @@
 #include "editor/schematic/StateData.h"
 #include "engine/GraphSeam.h"
 #include "platform/draw/Graphics.h"
+#include "platform/sys/GuiThread.h"
 #include "platform/ui/OffscreenResponder.h"
 #include "primitives/gui/InstBackgroundColor.h"
 #include "primitives/gui/InstButtonTrigger.h"
@@ -15,6 +16,7 @@
 #include "registry/FactoryTable.h"
 #include "style/SchematicStyle.h"
 
+#include <mutex>
 #include <set>
 
 namespace colour_picker_test
@@ -47,14 +49,19 @@ protected:
     ~ColourPicker() override
     {
         schematic.synth.m_schematicWnd = nullptr;
+        if (guiLock.owns_lock())
+            guiLock.unlock();
         platform::OffscreenResponder::Get().Reset();
     }
     template <typename T> T* Make()
     {
         return static_cast<T*>(AddById(schematic, T::kTypeId, {10, 20}));
     }
+    // The window's events come on the GUI thread, which holds the GUI lock: without it, a
+    // repaint the engine's own threads keep the lock from waits for the next tick.
     void WithWindow()
     {
+        guiLock = std::unique_lock(platform::GuiThread::Get().GetGuiMutex());
         schematic.synth.m_schematicWnd = &window;
         schematic.synth.m_currentModule = schematic.root;
     }
@@ -67,6 +74,7 @@ protected:
     }
 
     RecordingWindow window;
+    std::unique_lock<std::recursive_timed_mutex> guiLock;
 };
 
 // Colour component -----------------------------------------------------------------------------
