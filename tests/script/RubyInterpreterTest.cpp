@@ -78,10 +78,10 @@ public:
         m_entered = true;
         m_changed.notify_all();
     }
-    bool WaitEntered()
+    bool WaitEntered(std::chrono::milliseconds bound = kBound)
     {
         std::unique_lock lock(m_mutex);
-        return m_changed.wait_for(lock, kBound, [this] { return m_entered; });
+        return m_changed.wait_for(lock, bound, [this] { return m_entered; });
     }
 
 private:
@@ -651,7 +651,7 @@ protected:
                 {
                     m_wakeWriter = ScriptToInt(
                         EvalScriptText("reader, $wake_writer = IO.pipe; host = Thread.current\n"
-                                       "Thread.new { reader.read(1); host.wakeup }\n"
+                                       "Thread.new { host.wakeup while reader.read(1) }\n"
                                        "$wake_writer.fileno"));
                 }));
             ASSERT_GT(m_wakeWriter, 2);
@@ -664,6 +664,19 @@ protected:
         else
             EvaluateScript("$wake_writer.close");
         RubyInterpreterTest::TearDown();
+    }
+
+    // Wakes the interpreter thread until the gate is entered, for up to a minute. A Ruby
+    // thread's wakeup that comes while the interpreter thread still ends its last pass is lost
+    // (it only wakes a thread that waits), so one wake may not bring a pass.
+    bool WakeUntilEntered(Gate& gate)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + kBound;
+        do
+            WakeForAPass();
+        while (!gate.WaitEntered(std::chrono::milliseconds(100)) &&
+               std::chrono::steady_clock::now() < deadline);
+        return gate.WaitEntered(std::chrono::milliseconds(0));
     }
 
     // Wakes the interpreter thread for a pass of its own; any thread.
@@ -725,8 +738,7 @@ TEST_P(WokenPassTest, CallerAtTheEndOfAPassWaitsForItsEventToRun)
                    std::chrono::steady_clock::now() - start < kBound)
                 std::this_thread::yield();
         });
-    WakeForAPass();
-    ASSERT_TRUE(held.WaitEntered());
+    ASSERT_TRUE(WakeUntilEntered(held));
     ASSERT_TRUE(answered.WaitOpen());
     caller.join();
     ClearPassEndHook();

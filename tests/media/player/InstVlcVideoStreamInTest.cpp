@@ -69,7 +69,9 @@ TEST_P(VideoSize, BuffersBitmapAndImageFollowTheSizeRuleWithTheVideosPixels)
 {
     const SizeCase& c = GetParam();
     const std::string file = folder / "red.avi";
-    ASSERT_TRUE(MakeVideo(file, c.width, c.height, 2));
+    // Red, green, blue, red, green: the library drops frames it decodes late, so a loaded
+    // machine may never show one second of green; two seconds apart, one of them shows.
+    ASSERT_TRUE(MakeVideo(file, c.width, c.height, 5));
     path->stringValue = file;
     Trigger(3);
     ASSERT_TRUE(video->IsPlaying());
