@@ -418,16 +418,25 @@ private:
     // GUI thread: closes the open edit and drops the cached status image.
     void CloseWindowParts();
     struct OutputCell;
-    template <typename T> T* ReadCached(int index, int type, void (*fill)(ScriptValue, T&));
+    template <typename T>
+    T* ReadCached(int32_t passId, int index, int type, void (*fill)(ScriptValue, T&));
     // The native object of the script object of exactly the class at the index, for an output
     // of the type; null otherwise.
     template <typename T> T* ReadNative(int index, int type, const char* className);
-    // The cached answers of one reading thread, by output index.
-    using OutputCache = std::vector<std::shared_ptr<OutputCell>>;
+    // The cached answers of one reading thread: the current ones by output index, and those
+    // they replaced during the thread's current pass, which the pass may still use (a component
+    // reading two inputs linked to one output).
+    struct ThreadAnswers
+    {
+        std::thread::id thread;
+        int32_t passId = 0;
+        std::vector<std::shared_ptr<OutputCell>> current;
+        std::vector<std::shared_ptr<OutputCell>> replaced;
+    };
     // The answers of the calling thread, under the cache lock. Each thread's answers are its
     // own, so that no read of another thread frees one that a block or a trigger still uses.
-    OutputCache& CacheOfThisThread();
-    OutputCell* FindValidCell(OutputCache& cache, int index, int type);
+    ThreadAnswers& AnswersOfThisThread();
+    OutputCell* FindValidCell(ThreadAnswers& answers, int index, int type);
     void MirrorConnectorEdit(bool inputs, const std::string& eventName,
                              const std::string& statement);
     bool IsSystemScript();
@@ -500,13 +509,13 @@ private:
 
     std::atomic<int32_t> m_scriptRunCount{-1};
     // Guards the caches; each answer lives until the thread that read it reads that output
-    // again.
+    // again in a later pass.
     std::mutex m_cacheLock;
     // The caches by reading thread, the most recent reader last; the least recent one's go
     // when more than kMostReadingThreads threads have read. Cells are shared, so that they are
     // freed where their type is known.
     static constexpr size_t kMostReadingThreads = 32;
-    std::list<std::pair<std::thread::id, OutputCache>> m_valueCaches;
+    std::list<ThreadAnswers> m_valueCaches;
 
     mutable std::mutex m_textLock;
     std::string m_errorText;

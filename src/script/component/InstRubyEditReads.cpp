@@ -4,7 +4,7 @@
 // interpreter is off the answer is the empty value, and the component stays on. Without @outs,
 // or past its end, every kind answers its empty value (null for pointers). Array, area and
 // paint answers are built once per change of the outputs for each thread that reads them, and
-// owned by the component for that thread until its next read of the output after a change;
+// owned by the component for that thread until it reads the output in a later pass;
 // colour, bitmap, font and string format answers are the native objects of the script objects
 // in @outs.
 
@@ -64,6 +64,9 @@ private:
 
 namespace
 {
+
+// The answers a thread's pass keeps beside the current ones.
+constexpr size_t kMostReplacedInAPass = 64;
 
 void FillFloats(ScriptValue value, CInst::FloatArray& answer)
 {
@@ -143,23 +146,26 @@ bool CInstRubyEdit::RunRead(const char* name, std::function<void(ScriptValue)> r
     return CRubyInterpreter::Instance().RunEvent(event);
 }
 
-CInstRubyEdit::OutputCache& CInstRubyEdit::CacheOfThisThread()
+CInstRubyEdit::ThreadAnswers& CInstRubyEdit::AnswersOfThisThread()
 {
     const std::thread::id self = std::this_thread::get_id();
-    auto found = std::find_if(m_valueCaches.begin(), m_valueCaches.end(),
-                              [self](const auto& cache) { return cache.first == self; });
+    auto found =
+        std::find_if(m_valueCaches.begin(), m_valueCaches.end(),
+                     [self](const ThreadAnswers& answers) { return answers.thread == self; });
     if (found == m_valueCaches.end())
     {
         if (m_valueCaches.size() >= kMostReadingThreads)
             m_valueCaches.pop_front();
-        found = m_valueCaches.emplace(m_valueCaches.end(), self, OutputCache());
+        found = m_valueCaches.emplace(m_valueCaches.end());
+        found->thread = self;
     }
     m_valueCaches.splice(m_valueCaches.end(), m_valueCaches, found);
-    return found->second;
+    return *found;
 }
 
-CInstRubyEdit::OutputCell* CInstRubyEdit::FindValidCell(OutputCache& cache, int index, int type)
+CInstRubyEdit::OutputCell* CInstRubyEdit::FindValidCell(ThreadAnswers& answers, int index, int type)
 {
+    const auto& cache = answers.current;
     if (index < 0 || static_cast<size_t>(index) >= cache.size())
         return nullptr;
     OutputCell* cell = cache[index].get();
@@ -170,14 +176,21 @@ CInstRubyEdit::OutputCell* CInstRubyEdit::FindValidCell(OutputCache& cache, int 
 }
 
 template <typename T>
-T* CInstRubyEdit::ReadCached(int index, int type, void (*fill)(ScriptValue, T&))
+T* CInstRubyEdit::ReadCached(int32_t passId, int index, int type, void (*fill)(ScriptValue, T&))
 {
     CConnectorOut* output = GetOutput(index);
     if (!output || output->GetType() != type)
         return nullptr;
     {
         std::lock_guard lock(m_cacheLock);
-        if (OutputCell* cell = FindValidCell(CacheOfThisThread(), index, type))
+        ThreadAnswers& answers = AnswersOfThisThread();
+        // A new pass: no caller of the thread's earlier passes still uses what was replaced.
+        if (answers.passId != passId)
+        {
+            answers.replaced.clear();
+            answers.passId = passId;
+        }
+        if (OutputCell* cell = FindValidCell(answers, index, type))
             return &cell->Get(static_cast<T*>(nullptr));
     }
     int32_t runCount = m_scriptRunCount.load(std::memory_order_relaxed);
@@ -197,12 +210,17 @@ T* CInstRubyEdit::ReadCached(int index, int type, void (*fill)(ScriptValue, T&))
         return nullptr;
     std::unique_ptr<T> object = std::move(*answer);
     std::lock_guard lock(m_cacheLock);
-    OutputCache& cache = CacheOfThisThread();
+    ThreadAnswers& answers = AnswersOfThisThread();
+    auto& cache = answers.current;
     if (cache.size() <= static_cast<size_t>(index))
         cache.resize(index + 1);
     auto& cell = cache[index];
-    if (!cell)
-        cell = std::make_shared<OutputCell>();
+    // Bounded for a thread that reads again and again in one pass (or under one pass id).
+    if (answers.replaced.size() >= kMostReplacedInAPass)
+        answers.replaced.erase(answers.replaced.begin());
+    if (cell)
+        answers.replaced.push_back(std::move(cell));
+    cell = std::make_shared<OutputCell>();
     return &cell->Reset<T>(runCount, type, std::move(object));
 }
 
@@ -270,34 +288,34 @@ platform::PointF CInstRubyEdit::R2L_GetPoint(int32_t, int index)
     return ReadPlain<platform::PointF>("GetPoint", index, ConvertPoint);
 }
 
-CInst::FloatArray* CInstRubyEdit::R2L_GetFloatArray(int32_t, int index)
+CInst::FloatArray* CInstRubyEdit::R2L_GetFloatArray(int32_t passId, int index)
 {
-    return ReadCached<FloatArray>(index, kCtFloatArray, FillFloats);
+    return ReadCached<FloatArray>(passId, index, kCtFloatArray, FillFloats);
 }
 
-CInst::IntArray* CInstRubyEdit::R2L_GetIntArray(int32_t, int index)
+CInst::IntArray* CInstRubyEdit::R2L_GetIntArray(int32_t passId, int index)
 {
-    return ReadCached<IntArray>(index, kCtIntArray, FillInts);
+    return ReadCached<IntArray>(passId, index, kCtIntArray, FillInts);
 }
 
-CInst::StringArray* CInstRubyEdit::R2L_GetStringArray(int32_t, int index)
+CInst::StringArray* CInstRubyEdit::R2L_GetStringArray(int32_t passId, int index)
 {
-    return ReadCached<StringArray>(index, kCtStringArray, FillStrings);
+    return ReadCached<StringArray>(passId, index, kCtStringArray, FillStrings);
 }
 
-CInst::PointArray* CInstRubyEdit::R2L_GetPointArray(int32_t, int index)
+CInst::PointArray* CInstRubyEdit::R2L_GetPointArray(int32_t passId, int index)
 {
-    return ReadCached<PointArray>(index, kCtPointArray, FillPoints);
+    return ReadCached<PointArray>(passId, index, kCtPointArray, FillPoints);
 }
 
-platform::RectF* CInstRubyEdit::R2L_GetArea(int32_t, int index)
+platform::RectF* CInstRubyEdit::R2L_GetArea(int32_t passId, int index)
 {
-    return ReadCached<platform::RectF>(index, kCtArea, FillArea);
+    return ReadCached<platform::RectF>(passId, index, kCtArea, FillArea);
 }
 
-CPaintTool* CInstRubyEdit::R2L_GetPaintTool(int32_t, int index)
+CPaintTool* CInstRubyEdit::R2L_GetPaintTool(int32_t passId, int index)
 {
-    return ReadCached<CPaintTool>(index, kCtPaintTool, FillPaint);
+    return ReadCached<CPaintTool>(passId, index, kCtPaintTool, FillPaint);
 }
 
 template <typename T> T* CInstRubyEdit::ReadNative(int index, int type, const char* className)

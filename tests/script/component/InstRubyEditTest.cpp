@@ -764,6 +764,22 @@ TEST_F(ScriptComponentTest, AnArrayAnswerStaysWhileAnotherThreadReadsTheChangedO
     EXPECT_EQ(*answer, (CInst::FloatArray{1.0f, 2.5f}));
 }
 
+// A component that reads two inputs linked to one array output in one pass keeps the first
+// answer while the second, after a change of the outputs, is built.
+TEST_F(ScriptComponentTest, AnArrayAnswerStaysForItsPassWhenTheSameThreadReadsTheOutputAgain)
+{
+    CInstRubyEdit* script = AddScript({{kCtFloat, ""}}, {{kCtFloatArray, ""}, {kCtFloat, ""}},
+                                      "@outs[0] = [1, 2.5]\ndef change\n output(1, 3)\nend");
+    CInst::FloatArray* first = script->R2L_GetFloatArray(7, 0);
+    ASSERT_NE(first, nullptr);
+    script->RunMethod("change", {});
+    CInst::FloatArray* second = script->R2L_GetFloatArray(7, 0);
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(second, first);
+    EXPECT_EQ(*first, (CInst::FloatArray{1.0f, 2.5f}));
+    EXPECT_EQ(*second, (CInst::FloatArray{1.0f, 2.5f}));
+}
+
 // Holds the interpreter with an event of the component until the test lets it go.
 class HeldInterpreter
 {
