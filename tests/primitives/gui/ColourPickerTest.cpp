@@ -74,7 +74,7 @@ protected:
     }
 
     RecordingWindow window;
-    std::unique_lock<std::recursive_timed_mutex> guiLock;
+    std::unique_lock<RankedMutex> guiLock;
 };
 
 // Colour component -----------------------------------------------------------------------------
