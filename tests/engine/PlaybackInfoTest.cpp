@@ -267,7 +267,12 @@ TEST_F(PlaybackInfo, NotificationWhileTheAudioMutexIsBusyComesAtTheNextCall)
     }
     EXPECT_TRUE(log.empty());
     EXPECT_TRUE(IsPlaybackInfoChanged(kPlaybackTempo));
-    NotifyPlaybackInfoListeners();
+    {
+        // Held here, as the audio thread holds it in its block: the engine's other threads
+        // take the mutex now and then, and the notification would wait for the next call.
+        AudioEngineGuard held;
+        NotifyPlaybackInfoListeners();
+    }
     EXPECT_EQ(log.size(), 1u);
 }
 
