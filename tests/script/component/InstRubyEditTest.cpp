@@ -359,7 +359,9 @@ TEST_F(ScriptComponentTest, AScriptsOwnThreadPrintsAndSendsForItsOwnComponent)
         {}, {{kCtFloat, "out"}},
         "def start\n $go = Queue.new\n $done = Queue.new\n @t = Thread.new { 2.times { |i| "
         "$go.pop; puts \"mine #{i}\"; output 0, i + 0.5; $done << i } }\nend");
-    CInstRubyEdit* other = AddScript({}, {}, "def poke\n $go << 1\n $done.pop\nend");
+    // The first pass's mark is still queued when the call starts, so the call takes both: it
+    // ends only after the second pass has sent.
+    CInstRubyEdit* other = AddScript({}, {}, "def poke\n $go << 1\n 2.times { $done.pop }\nend");
     RecordingInst* sink = AddRecorder(1, 0, kCtFloat);
     Link(own, 0, sink, 0);
     own->RunMethod("start", {});
