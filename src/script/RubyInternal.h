@@ -27,6 +27,12 @@ inline VALUE ScriptClassHandle(ScriptClass which)
     return ToValue(CRubyInterpreter::Instance().GetClassHandle(which));
 }
 
+// rb_protect for script code: a thread being killed stays killed. Ruby sends a thread one kill
+// only, so a kill that the protected call caught goes on at the thread's next step of Ruby code.
+VALUE ProtectScript(VALUE (*body)(VALUE), VALUE argument, int* state);
+// The same for a protect state that a call of Ruby's own left.
+void KeepKillGoing(int state);
+
 // Runs body(argument) under rb_protect; on a raise the error is cleared and logged with where.
 // Answers the protect state (0 when nothing was raised).
 int RunProtectedAndLog(VALUE (*body)(VALUE), VALUE argument, const char* where);

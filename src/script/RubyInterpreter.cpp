@@ -6,6 +6,7 @@
 #include "engine/TimedEvent.h"
 #include "platform/Log.h"
 #include "platform/ProcessState.h"
+#include "platform/sys/GuiThread.h"
 #include "platform/sys/LibraryConfinement.h"
 #include "platform/sys/NativeThread.h"
 #include "script/RubyInternal.h"
@@ -93,13 +94,13 @@ VALUE ErrorText(VALUE error)
 int RunProtectedAndLog(VALUE (*body)(VALUE), VALUE argument, const char* where)
 {
     int state = 0;
-    rb_protect(body, argument, &state);
+    ProtectScript(body, argument, &state);
     if (state == 0)
         return 0;
     VALUE error = rb_errinfo();
     rb_set_errinfo(Qnil);
     int textState = 0;
-    VALUE text = rb_protect(ErrorText, error, &textState);
+    VALUE text = ProtectScript(ErrorText, error, &textState);
     if (textState == 0 && RB_TYPE_P(text, T_STRING))
         platform::LogF("%s: %.*s", where, static_cast<int>(RSTRING_LEN(text)), RSTRING_PTR(text));
     else
@@ -238,6 +239,38 @@ bool CRubyInterpreter::IsInterpreterThread() const
            (g_rubyReady.load(std::memory_order_acquire) && ruby_native_thread_p());
 }
 
+bool CRubyInterpreter::IsGuiLockedCallLocked() const
+{
+    return m_currentCall && m_currentCall->callerHoldsGuiLock && !m_currentCall->abandoned &&
+           !m_currentCall->done;
+}
+
+bool CRubyInterpreter::MayTouchGuiState() const
+{
+    if (platform::GuiThread::Get().GetGuiMutex().IsHeldByThisThread())
+        return true;
+    if (!IsInterpreterThread())
+        return false;
+    std::lock_guard state(m_stateMutex);
+    return IsGuiLockedCallLocked();
+}
+
+bool CRubyInterpreter::RunWhileGuiWaits(const std::function<void()>& action)
+{
+    if (platform::GuiThread::Get().GetGuiMutex().IsHeldByThisThread())
+    {
+        action();
+        return true;
+    }
+    if (!IsInterpreterThread())
+        return false;
+    std::lock_guard state(m_stateMutex);
+    if (!IsGuiLockedCallLocked())
+        return false;
+    action();
+    return true;
+}
+
 bool CRubyInterpreter::RunInPlace(CRubyThreadEvent& event, bool& byRunner)
 {
     EventRunner runner;
@@ -314,6 +347,7 @@ bool CRubyInterpreter::RunOnInterpreterThread(EventPointer event)
     }
     auto call = std::make_shared<PostedCall>();
     call->event = std::move(event);
+    call->callerHoldsGuiLock = platform::GuiThread::Get().GetGuiMutex().IsHeldByThisThread();
     PushCallLocked(call);
 
     bool finished = true;
@@ -713,6 +747,7 @@ void CRubyInterpreter::ThreadBody()
     for (;;)
     {
         RunQueuedEvents();
+        ForgetEndedScriptThreads();
         PassEndHook passEnd;
         {
             std::lock_guard state(m_stateMutex);
@@ -858,7 +893,7 @@ ScriptValue CallScriptMethodWithTimeout(const CScriptCall& call)
         VALUE receiver;
         VALUE* arguments;
     } request{ToValue(call.receiver), arguments};
-    VALUE answer = rb_protect(
+    VALUE answer = ProtectScript(
         [](VALUE argument) -> VALUE
         {
             auto* r = reinterpret_cast<Request*>(argument);

@@ -143,6 +143,16 @@ public:
 
     // True on the host's thread and on every other Ruby thread.
     bool IsInterpreterThread() const;
+    // Interpreter threads: true when the GUI thread's state (the window, the mouse capture, the
+    // view placement) may be touched here and now: the calling thread holds the GUI lock, or a
+    // call runs whose caller holds it and still waits for it, so that every Ruby thread runs
+    // while the lock's holder waits. Nothing that may switch Ruby threads (a call of Ruby code)
+    // may come between the answer and the touch: the call may end meanwhile.
+    bool MayTouchGuiState() const;
+    // Runs the action at once when MayTouchGuiState holds, under the host's state lock, so that
+    // a waiting caller cannot stop waiting meanwhile; false, and nothing runs, otherwise. The
+    // action calls no Ruby and takes no lock.
+    bool RunWhileGuiWaits(const std::function<void()>& action);
 
     // For tests: a runner that takes events in place of the interpreter thread (it runs them
     // or not; the host frees them after). Returns the one before; an empty runner gives the
@@ -177,9 +187,10 @@ private:
         EventPointer event;
         std::vector<CTimedEventBase*> timedOutputs;
         std::vector<CTimedEventBase*> guiOutputs;
-        bool done = false;      // the event ran (under m_stateMutex)
-        bool abandoned = false; // the caller stopped waiting (under m_stateMutex)
-        bool posted = false;    // no caller waits for it (PostEvent)
+        bool done = false;               // the event ran (under m_stateMutex)
+        bool abandoned = false;          // the caller stopped waiting (under m_stateMutex)
+        bool posted = false;             // no caller waits for it (PostEvent)
+        bool callerHoldsGuiLock = false; // its caller holds the GUI lock while it waits
     };
     using CallPointer = std::shared_ptr<PostedCall>;
 
@@ -199,6 +210,8 @@ private:
     void WaitForWork();
     // True when the thread has something to do. Under m_stateMutex.
     bool HasWorkLocked() const;
+    // Whether the running call's caller holds the GUI lock and waits. Under m_stateMutex.
+    bool IsGuiLockedCallLocked() const;
     // Wakes the thread from any thread, without a lock or a wait.
     void Wake();
     // Deletes what DeleteLater took, in its order.

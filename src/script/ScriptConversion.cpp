@@ -51,7 +51,7 @@ VALUE AsStringValue(VALUE value)
     if (RB_TYPE_P(value, T_STRING))
         return value;
     int state = 0;
-    VALUE text = rb_protect(ObjectAsString, value, &state);
+    VALUE text = ProtectScript(ObjectAsString, value, &state);
     if (state != 0)
     {
         rb_set_errinfo(Qnil);
@@ -355,6 +355,7 @@ ScriptValue EvalScriptText(const std::string& text, int* state)
                        ? rb_eval_string_protect(code.c_str(), &localState)
                        : rb_eval_string_protect("raise ArgumentError, 'string contains null byte'",
                                                 &localState);
+    KeepKillGoing(localState);
     if (state)
         *state = localState;
     return FromValue(result);
@@ -364,7 +365,7 @@ ScriptValue InstanceEvalScriptText(ScriptValue receiver, const std::string& text
 {
     EvalRequest request{ToValue(receiver), &text};
     int localState = 0;
-    VALUE result = rb_protect(InstanceEvalBody, reinterpret_cast<VALUE>(&request), &localState);
+    VALUE result = ProtectScript(InstanceEvalBody, reinterpret_cast<VALUE>(&request), &localState);
     if (state)
         *state = localState;
     return FromValue(result);
@@ -373,7 +374,7 @@ ScriptValue InstanceEvalScriptText(ScriptValue receiver, const std::string& text
 void GetSingletonMethodNames(ScriptValue object, std::vector<std::string>& names)
 {
     int state = 0;
-    VALUE list = rb_protect(SingletonMethods, ToValue(object), &state);
+    VALUE list = ProtectScript(SingletonMethods, ToValue(object), &state);
     if (state != 0)
     {
         rb_set_errinfo(Qnil);
@@ -394,7 +395,7 @@ bool RemoveSingletonMethodsExcept(ScriptValue object, const std::vector<std::str
             continue;
         UndefineRequest request{singleton, rb_intern(name.c_str())};
         int state = 0;
-        rb_protect(UndefineBody, reinterpret_cast<VALUE>(&request), &state);
+        ProtectScript(UndefineBody, reinterpret_cast<VALUE>(&request), &state);
         if (state != 0)
             rb_set_errinfo(Qnil);
     }

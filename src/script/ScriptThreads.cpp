@@ -20,6 +20,64 @@ constexpr double kJoinSlice = 0.05;
 // under the interpreter's lock, read by any thread.
 std::atomic<int> g_runningThreads{0};
 
+// Threads whose kill did not end them: a protected call caught it (Ruby sends a thread one
+// kill only), or they outlived a slice of the stop. Each of them is killed again at its next
+// step of Ruby code (a line, a call, a block, a return or a raise) by an event hook that is on
+// only while the list holds a thread. The list keeps its threads, so that no new thread takes
+// the place of a gone one; touched only with the interpreter's lock held (any Ruby thread).
+VALUE g_doomedThreads = Qnil;
+bool g_killHookOn = false;
+constexpr rb_event_flag_t kKillEvents = RUBY_EVENT_LINE | RUBY_EVENT_CALL | RUBY_EVENT_B_CALL |
+                                        RUBY_EVENT_RETURN | RUBY_EVENT_B_RETURN | RUBY_EVENT_RAISE;
+
+bool IsDoomed(VALUE thread)
+{
+    if (NIL_P(g_doomedThreads))
+        return false;
+    for (long i = 0; i < RARRAY_LEN(g_doomedThreads); ++i)
+        if (RARRAY_AREF(g_doomedThreads, i) == thread)
+            return true;
+    return false;
+}
+
+void KillDoomedThread(rb_event_flag_t, VALUE, VALUE, ID, VALUE)
+{
+    if (IsDoomed(rb_thread_current()))
+        rb_jump_tag(kKillTag);
+}
+
+void Doom(VALUE thread)
+{
+    if (NIL_P(g_doomedThreads) || thread == rb_thread_main() || IsDoomed(thread))
+        return;
+    rb_ary_push(g_doomedThreads, thread);
+    if (!g_killHookOn)
+    {
+        rb_add_event_hook(KillDoomedThread, kKillEvents, Qnil);
+        g_killHookOn = true;
+    }
+}
+
+// Lets go of the threads that have ended, and of the hook once none is left.
+void ForgetEndedThreads()
+{
+    if (NIL_P(g_doomedThreads))
+        return;
+    VALUE alive = rb_ary_new();
+    for (long i = 0; i < RARRAY_LEN(g_doomedThreads); ++i)
+    {
+        VALUE thread = RARRAY_AREF(g_doomedThreads, i);
+        if (RTEST(rb_funcall(thread, rb_intern("alive?"), 0)))
+            rb_ary_push(alive, thread);
+    }
+    rb_ary_replace(g_doomedThreads, alive);
+    if (g_killHookOn && RARRAY_LEN(g_doomedThreads) == 0)
+    {
+        rb_remove_event_hook(KillDoomedThread);
+        g_killHookOn = false;
+    }
+}
+
 VALUE ThreadGroupClass()
 {
     return rb_const_get(rb_cObject, rb_intern("ThreadGroup"));
@@ -66,6 +124,7 @@ struct StopRequest
     VALUE group;
     double seconds;
     bool stopped;
+    bool killed; // the threads were sent a kill
 };
 
 double SecondsNow()
@@ -101,6 +160,7 @@ VALUE StopBody(VALUE argument)
         VALUE threads = ThreadsToStop(request->group);
         if (RARRAY_LEN(threads) == 0)
         {
+            ForgetEndedThreads();
             request->stopped = true;
             // Threads that were killed or failed were counted on: the count starts afresh.
             g_runningThreads.store(int(RARRAY_LEN(ThreadsToStop(Qnil))));
@@ -109,7 +169,19 @@ VALUE StopBody(VALUE argument)
         if (SecondsNow() >= deadline)
             return Qnil;
         for (long i = 0; i < RARRAY_LEN(threads); ++i)
-            rb_funcall(rb_ary_entry(threads, i), rb_intern("kill"), 0);
+        {
+            VALUE thread = rb_ary_entry(threads, i);
+            // A thread that outlived a slice is doomed, and a raise wakes it from whatever it
+            // waits for (a sleep, a loop of no line), so that the hook meets it.
+            if (request->killed)
+            {
+                Doom(thread);
+                rb_funcall(thread, rb_intern("report_on_exception="), 1, Qfalse);
+                rb_funcall(thread, rb_intern("raise"), 1, rb_str_new_cstr("killed"));
+            }
+            rb_funcall(thread, rb_intern("kill"), 0);
+        }
+        request->killed = true;
         // A join re-raises what ended a thread; that ending is all it waits for.
         for (long i = 0; i < RARRAY_LEN(threads); ++i)
         {
@@ -136,6 +208,8 @@ void OnThreadBeginOrEnd(rb_event_flag_t event, VALUE, VALUE, ID, VALUE)
 
 void WatchScriptThreads()
 {
+    g_doomedThreads = rb_ary_new();
+    rb_gc_register_address(&g_doomedThreads);
     rb_add_event_hook(OnThreadBeginOrEnd, RUBY_EVENT_THREAD_BEGIN | RUBY_EVENT_THREAD_END, Qnil);
 }
 
@@ -178,7 +252,25 @@ ScriptValue GetScriptThreadOwner()
 
 bool StopScriptThreads(ScriptValue group, double seconds)
 {
-    StopRequest request{ToValue(group), seconds, false};
+    StopRequest request{ToValue(group), seconds, false, false};
     RunProtectedAndLog(StopBody, reinterpret_cast<VALUE>(&request), "Stopping script threads");
     return request.stopped;
+}
+
+VALUE ProtectScript(VALUE (*body)(VALUE), VALUE argument, int* state)
+{
+    VALUE result = rb_protect(body, argument, state);
+    KeepKillGoing(*state);
+    return result;
+}
+
+void KeepKillGoing(int state)
+{
+    if (state == kKillTag)
+        Doom(rb_thread_current());
+}
+
+void ForgetEndedScriptThreads()
+{
+    ForgetEndedThreads();
 }

@@ -22,6 +22,9 @@ void WatchScriptThreads();
 // False when no Ruby thread but the main one can run script code: every one that began has
 // returned from its block or was stopped. Any thread.
 bool MayScriptThreadsRun();
+// Lets go of the killed threads that have ended; the hook that kills them again goes when none
+// is left. Interpreter thread, between events.
+void ForgetEndedScriptThreads();
 // Kills every thread of the group but the calling one and the main thread (nil: of every group)
 // and waits until they have ended, for at most the seconds given. True when none is left.
 // Interpreter thread.

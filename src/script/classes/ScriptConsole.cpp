@@ -258,7 +258,7 @@ void RunPrelude()
     const std::string dll = GetDllFolder();
     const std::string app = GetAppFolder();
     int state = 0;
-    rb_protect(ChangeFolder, ScriptPath(extraction.empty() ? dll : extraction), &state);
+    ProtectScript(ChangeFolder, ScriptPath(extraction.empty() ? dll : extraction), &state);
     if (state != 0)
         rb_set_errinfo(Qnil);
 

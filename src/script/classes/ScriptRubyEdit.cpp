@@ -207,7 +207,7 @@ VALUE Output(int argc, VALUE* argv, VALUE self)
     if (type != kCtValue && ScriptHasClassName(FromValue(value), "ConsoleOut"))
     {
         int state = 0;
-        VALUE text = rb_protect(ToStringBody, value, &state);
+        VALUE text = ProtectScript(ToStringBody, value, &state);
         if (state != 0)
             rb_set_errinfo(Qnil);
         else
@@ -343,50 +343,66 @@ VALUE Redraw(int argc, VALUE* argv, VALUE self)
     return Qnil;
 }
 
-VALUE CaptureMouse(int argc, VALUE* argv, VALUE self)
+// The engine's mouse capture belongs to the GUI thread: a call whose caller holds the GUI lock
+// (a click) changes it at once, so that the release of the press that follows finds it; any
+// other thread's request (a script's own thread, a call from the audio thread) goes to the GUI
+// thread, which carries it out with the view's request on its next pass.
+void SetScriptMouseCapture(CInstRubyEdit* component, bool capture)
 {
-    CSynth* engine = nullptr;
-    CInstRubyEdit* component = ComponentWithEngine(self, engine);
-    if (!component)
-        return Qnil;
-    engine->m_capturingComponent = component;
-    engine->m_mouseCaptures.push_back(component);
-    int index = ResolveViewInput(component, argc, argv);
-    if (index < 0)
-        return Qnil;
-    int32_t passId = component->NewPassId();
-    PostInputAction(component, "SetMouseCaptured",
-                    [component, index, passId]
-                    {
-                        if (CConnectorIn* input = component->GetInput(index))
-                            input->R2L_SetView(passId);
-                    });
-    return Qnil;
-}
-
-VALUE ReleaseMouse(int argc, VALUE* argv, VALUE self)
-{
-    CSynth* engine = nullptr;
-    CInstRubyEdit* component = ComponentWithEngine(self, engine);
-    if (!component)
-        return Qnil;
+    CSynth* engine = component->GetSynth();
+    if (!engine)
+        return;
+    if (capture)
+    {
+        engine->m_capturingComponent = component;
+        engine->m_mouseCaptures.push_back(component);
+        return;
+    }
     if (engine->m_capturingComponent == component)
         engine->m_capturingComponent = nullptr;
     auto& captures = engine->m_mouseCaptures;
     auto found = std::find(captures.begin(), captures.end(), component);
     if (found != captures.end())
         captures.erase(found);
-    int index = ResolveViewInput(component, argc, argv);
-    if (index < 0)
+}
+
+VALUE ChangeMouseCapture(int argc, VALUE* argv, VALUE self, bool capture)
+{
+    CSynth* engine = nullptr;
+    CInstRubyEdit* component = ComponentWithEngine(self, engine);
+    if (!component)
         return Qnil;
-    int32_t passId = component->NewPassId();
-    PostInputAction(component, "ClearMouseCaptured",
-                    [component, index, passId]
+    int index = ResolveViewInput(component, argc, argv);
+    int32_t passId = index >= 0 ? component->NewPassId() : 0;
+    // Nothing that may switch Ruby threads between this and the change.
+    const bool changed = CRubyInterpreter::Instance().RunWhileGuiWaits(
+        [component, capture] { SetScriptMouseCapture(component, capture); });
+    if (changed && index < 0)
+        return Qnil;
+    PostInputAction(component, capture ? "SetMouseCaptured" : "ClearMouseCaptured",
+                    [component, index, passId, capture, changed]
                     {
-                        if (CConnectorIn* input = component->GetInput(index))
+                        if (!changed)
+                            SetScriptMouseCapture(component, capture);
+                        CConnectorIn* input = component->GetInput(index);
+                        if (!input)
+                            return;
+                        if (capture)
+                            input->R2L_SetView(passId);
+                        else
                             input->R2L_ClearView(passId);
                     });
     return Qnil;
+}
+
+VALUE CaptureMouse(int argc, VALUE* argv, VALUE self)
+{
+    return ChangeMouseCapture(argc, argv, self, true);
+}
+
+VALUE ReleaseMouse(int argc, VALUE* argv, VALUE self)
+{
+    return ChangeMouseCapture(argc, argv, self, false);
 }
 
 VALUE Time(VALUE self)
@@ -402,12 +418,11 @@ VALUE ViewArea(int argc, VALUE* argv, VALUE self, bool size)
     if (!component)
         return Qnil;
     int index = ResolveViewInput(component, argc, argv);
-    CConnectorIn* input = component->GetInput(index);
-    platform::RectF* area = input ? input->R2L_GetViewArea(component->NewPassId()) : nullptr;
-    if (!area)
+    platform::RectF area;
+    if (index < 0 || !component->ReadScriptViewArea(index, area))
         return Qnil;
-    return size ? rb_ary_new_from_args(2, DBL2NUM(area->Width), DBL2NUM(area->Height))
-                : rb_ary_new_from_args(2, DBL2NUM(area->X), DBL2NUM(area->Y));
+    return size ? rb_ary_new_from_args(2, DBL2NUM(area.Width), DBL2NUM(area.Height))
+                : rb_ary_new_from_args(2, DBL2NUM(area.X), DBL2NUM(area.Y));
 }
 
 VALUE GetViewPos(int argc, VALUE* argv, VALUE self)

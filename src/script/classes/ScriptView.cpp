@@ -578,7 +578,7 @@ int RunScriptViewDraw(const std::shared_ptr<CScriptDrawSurface>& surface,
     VALUE view = TypedData_Wrap_Struct(klass, &kViewType, record);
     DrawCall call{&draw, view};
     int state = 0;
-    rb_protect(RunDrawBody, reinterpret_cast<VALUE>(&call), &state);
+    ProtectScript(RunDrawBody, reinterpret_cast<VALUE>(&call), &state);
     // The view keeps its sizes; its drawing state ends with the call.
     record->surface.reset();
     record->savedClip = nullptr;

@@ -243,16 +243,19 @@ void CInstRubyEdit::MirrorConnectorEdit(bool inputs, const std::string& eventNam
 
 void CInstRubyEdit::OnInsertInput(int index)
 {
+    ForgetPublishedViewAreas();
     MirrorConnectorEdit(true, "InsertInput", platform::Format("@ins.insert(%d,nil)", index));
 }
 
 void CInstRubyEdit::OnRemoveInput(int index)
 {
+    ForgetPublishedViewAreas();
     MirrorConnectorEdit(true, "RemoveInput", platform::Format("@ins.delete_at(%d)", index));
 }
 
 void CInstRubyEdit::OnMoveInput(int from, int to)
 {
+    ForgetPublishedViewAreas();
     MirrorConnectorEdit(
         true, "MoveInput",
         platform::Format("@ins[%d],@ins[%d] = @ins[%d],@ins[%d]", from, to, to, from));

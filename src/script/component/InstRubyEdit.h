@@ -254,6 +254,11 @@ public:
     void RunDraw(int32_t index, const std::string& inputName,
                  const std::shared_ptr<CScriptDrawSurface>& surface,
                  const CScriptViewPlacement& placement);
+    // Interpreter threads: the view area of the input for getViewPos and getViewSize. The view
+    // placement is the GUI thread's: it is read where that thread's state may be read (a call
+    // whose caller holds the GUI lock, or the lock taken without a wait); elsewhere the answer is
+    // the area the GUI thread found last (at a paint, a mouse event, a size change or a read).
+    bool ReadScriptViewArea(int index, platform::RectF& area);
     // Reports entering and leaving the input's view area to the script, except while captured.
     void TrackMouseInside(platform::PointF point, int index, bool captured);
     // The result of a script drop list: the item number, or negative when it was cancelled.
@@ -459,8 +464,11 @@ private:
                         const std::vector<std::string>& files);
     CScriptArg ConnectorArgument(int index);
     CConnectorIn* FirstViewInput() const;
-    // The input's view area, when the index names an input and its view has one.
+    // The input's view area, when the index names an input and its view has one. Where the GUI
+    // thread's state may be read; the answer is published for the reads of other threads.
     bool ReadViewArea(int32_t passId, int index, platform::RectF& area);
+    // The inputs changed: the published areas no longer name them.
+    void ForgetPublishedViewAreas();
     // Keeps the status pane's scroll within its contents.
     void LimitConsoleScroll();
     // Runs the read on the interpreter thread without touching the error state; it waits for
@@ -502,6 +510,11 @@ private:
     bool m_detached = false;
     std::atomic<bool> m_detachSettled{false};
     bool m_deletingAfterCollection = false;
+
+    // The view areas last read where the GUI thread's state may be read, by input index (none
+    // for an input without one), for script threads that may not read it themselves.
+    std::mutex m_viewAreaLock;
+    std::map<int, platform::RectF> m_publishedViewAreas;
 
     // Interpreter thread: the deferred list of the trigger whose event runs (null outside one);
     // the triggering thread reads it after its event.

@@ -80,7 +80,7 @@ VALUE CallBody(VALUE argument)
 VALUE CallProtected(const CScriptCall& call, bool withTimeout, int& state)
 {
     ProtectedCall request{&call, withTimeout};
-    return rb_protect(CallBody, reinterpret_cast<VALUE>(&request), &state);
+    return ProtectScript(CallBody, reinterpret_cast<VALUE>(&request), &state);
 }
 
 bool IsVariableName(const std::string& name)
@@ -107,7 +107,7 @@ void SetNamedVariable(VALUE self, const std::string& name, VALUE value)
         return;
     VALUE pair[3] = {self, ToValue(ToScriptString("@" + name)), value};
     int state = 0;
-    rb_protect(SetVariableBody, reinterpret_cast<VALUE>(pair), &state);
+    ProtectScript(SetVariableBody, reinterpret_cast<VALUE>(pair), &state);
     if (state != 0)
         rb_set_errinfo(Qnil);
 }
@@ -445,7 +445,7 @@ void CInstRubyEdit::ReportScriptError(const std::string& methodName)
         return;
     std::string message = ScriptToString(FromValue(error));
     int state = 0;
-    VALUE backtrace = rb_protect(BacktraceBody, error, &state);
+    VALUE backtrace = ProtectScript(BacktraceBody, error, &state);
     if (state != 0)
     {
         rb_set_errinfo(Qnil);

@@ -9,6 +9,7 @@
 #include "graph/DropListItems.h"
 #include "graph/Link.h"
 #include "platform/draw/Graphics.h"
+#include "platform/sys/GuiThread.h"
 #include "primitives/gui/draw/CursorNames.h"
 #include "registry/ConnectorTypes.h"
 #include "script/RubyInternal.h"
@@ -67,12 +68,36 @@ CConnectorIn* CInstRubyEdit::FirstViewInput() const
 bool CInstRubyEdit::ReadViewArea(int32_t passId, int index, platform::RectF& area)
 {
     CConnectorIn* input = GetInput(index);
-    if (!input)
+    const platform::RectF* found = input ? input->R2L_GetViewArea(passId) : nullptr;
+    if (found)
+        area = *found;
+    std::lock_guard lock(m_viewAreaLock);
+    if (found)
+        m_publishedViewAreas[index] = area;
+    else
+        m_publishedViewAreas.erase(index);
+    return found != nullptr;
+}
+
+void CInstRubyEdit::ForgetPublishedViewAreas()
+{
+    std::lock_guard lock(m_viewAreaLock);
+    m_publishedViewAreas.clear();
+}
+
+bool CInstRubyEdit::ReadScriptViewArea(int index, platform::RectF& area)
+{
+    if (CRubyInterpreter::Instance().MayTouchGuiState())
+        return ReadViewArea(NewPassId(), index, area);
+    // Only tried: the GUI thread may hold the lock while it waits for the interpreter.
+    std::unique_lock gui(platform::GuiThread::Get().GetGuiMutex(), std::try_to_lock);
+    if (gui.owns_lock())
+        return ReadViewArea(NewPassId(), index, area);
+    std::lock_guard lock(m_viewAreaLock);
+    auto published = m_publishedViewAreas.find(index);
+    if (published == m_publishedViewAreas.end())
         return false;
-    const platform::RectF* found = input->R2L_GetViewArea(passId);
-    if (!found)
-        return false;
-    area = *found;
+    area = published->second;
     return true;
 }
 
@@ -296,8 +321,9 @@ CMouseTarget* CInstRubyEdit::L2R_GetMousePositionInfo(int32_t passId, platform::
 void CInstRubyEdit::L2R_ViewAreaChanged(int32_t passId, int index)
 {
     platform::RectF area;
-    if (!IsInErrorState() && HasCallback(ScriptCallback::ViewSize) &&
-        ReadViewArea(passId, index, area))
+    // Read whether or not the script asks: the new area is published for its threads.
+    if (ReadViewArea(passId, index, area) && !IsInErrorState() &&
+        HasCallback(ScriptCallback::ViewSize))
         RunMethod(GetScriptCallbackName(ScriptCallback::ViewSize),
                   {ConnectorArgument(index), CScriptArg::OfFloat(area.X),
                    CScriptArg::OfFloat(area.Y), CScriptArg::OfFloat(area.Width),

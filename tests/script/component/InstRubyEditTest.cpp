@@ -7,6 +7,7 @@
 #include "platform/AudioThread.h"
 #include "platform/Format.h"
 #include "platform/draw/Font.h"
+#include "platform/sys/GuiThread.h"
 #include "primitives/gui/draw/PaintTool.h"
 #include "script/classes/ScriptRubyEdit.h"
 
@@ -307,11 +308,15 @@ TEST_F(ScriptComponentTest, ViewRequestsBecomeGuiEventsAndCaptureMouseJoinsTheEn
         {{kCtView, "view"}}, {},
         "def go\n redraw\n redraw(0, [0, 0, 10])\n setViewSize([100])\n setViewSize([100, 50])\n"
         " showInParent(1)\n captureMouse\nend\ndef stop\n releaseMouse('view')\nend");
-    script->RunMethod("go", {});
-    ASSERT_EQ(synth.m_mouseCaptures.size(), 1u);
-    EXPECT_EQ(synth.m_mouseCaptures[0], script);
-    script->RunMethod("stop", {});
-    EXPECT_TRUE(synth.m_mouseCaptures.empty());
+    {
+        // As a click's call: its caller holds the GUI lock, so the capture changes at once.
+        std::lock_guard gui(platform::GuiThread::Get().GetGuiMutex());
+        script->RunMethod("go", {});
+        ASSERT_EQ(synth.m_mouseCaptures.size(), 1u);
+        EXPECT_EQ(synth.m_mouseCaptures[0], script);
+        script->RunMethod("stop", {});
+        EXPECT_TRUE(synth.m_mouseCaptures.empty());
+    }
     // The queued requests run on the GUI pass without a view behind the input.
     Advance(0.01);
     EXPECT_EQ(script->GetErrorText(), "");
@@ -398,6 +403,44 @@ TEST_F(ScriptComponentTest, RemovingAComponentStopsTheThreadsItsScriptStarted)
     EXPECT_EQ(EvaluateScript("Thread.new { [$kept.output(0, 1), $kept.time] }.value.inspect"),
               "[nil, nil]");
     EvaluateScript("$bystander.kill.join; $kept = $sender = $child = $bystander = nil");
+}
+
+// Ruby sends a thread one kill only. A thread that the kill at its component's removal does not
+// end still ends before the removal is over, and runs none of its code after the kill: one
+// whose kill a protected call caught (a to_s that the watch's conversion runs), one whose
+// ensure never ends.
+TEST_F(ScriptComponentTest, RemovingAComponentEndsThreadsThatOutliveTheirKill)
+{
+    struct Case
+    {
+        const char* name;
+        const char* code;
+    };
+    const Case cases[] = {
+        {"a kill caught inside a conversion",
+         "class SlowText\n def to_s\n  $inside = true\n  sleep\n  'slow'\n end\nend\n"
+         "def init\n $t = Thread.new do\n  watch('w', SlowText.new)\n  $after = true\n"
+         "  loop { sleep 0.001 }\n end\nend"},
+        {"an ensure that never ends",
+         "def init\n $t = Thread.new do\n  begin\n   $inside = true\n   sleep\n  ensure\n"
+         "   loop { $spins = 1 }\n  end\n  $after = true\n end\nend"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        EvaluateScript("$inside = $after = $t = nil");
+        auto* module = new CInstCustom(1, root, {0, 0}, nullptr);
+        root->m_content->AddComponent(module);
+        AddScript({}, {}, c.code, module);
+        const auto deadline = Clock::now() + std::chrono::minutes(1);
+        while (EvaluateScript("$inside.inspect") != "true" && Clock::now() < deadline)
+            std::this_thread::yield();
+        root->m_content->RemoveComponent(module);
+        delete module;
+        EXPECT_EQ(EvaluateScript("[$t.alive?, $after, $t.join(60).nil?].inspect"),
+                  "[false, nil, false]");
+    }
+    EvaluateScript("$t = nil");
 }
 
 TEST_F(ScriptComponentTest, TimeoutAndCaptionAnswerWhatTheComponentHolds)
@@ -977,6 +1020,32 @@ TEST_F(ScriptComponentTest, AKeptModuleObjectOfADeletedModuleHasNoModule)
     delete module;
     EXPECT_EQ(EvaluateScript("($kept_module.caption rescue $!.class).to_s"), "TypeError");
     EXPECT_EQ(EvaluateScript("$kept_module.instance_variables.inspect"), "[]");
+}
+
+// What a script keeps of a removed component answers safely, after collections too: a connector
+// compares and calculates as its index and name (it holds nothing of the component), the
+// component's object sends and reads nothing, its module object raises.
+TEST_F(ScriptComponentTest, ObjectsKeptPastTheirComponentsRemovalAnswerSafely)
+{
+    auto* module = new CInstCustom(1, root, {0, 0}, nullptr);
+    root->m_content->AddComponent(module);
+    CInstRubyEdit* script = AddScript({{kCtFloat, "gain"}}, {{kCtFloat, "out"}},
+                                      "def event(i, v)\n $kept = [i, self, parent]\nend", module);
+    CScriptArg connector;
+    connector.SetConnector(0, "gain");
+    script->RunMethod("event", {connector, CScriptArg::OfFloat(1.0f)});
+    root->m_content->RemoveComponent(module);
+    delete module;
+    const std::string asks =
+        "c, me, m = $kept\nGC.start\n[c == 0, c == 'gain', 'gain' == c, c + 1, 2 - c, c < 1, "
+        "c.index, c.name, me.output(0, 1), me.getViewSize, me.captureMouse, me.time, "
+        "(m.caption rescue $!.class)].inspect";
+    EXPECT_EQ(EvaluateScript(asks),
+              "[true, true, true, 1, 2, true, 0, \"gain\", nil, nil, nil, nil, TypeError]");
+    // Once the component's object was collected, its connector still answers.
+    EvaluateScript("$kept = [$kept[0]]\nGC.start");
+    EXPECT_EQ(EvaluateScript("[$kept[0] == 0, $kept[0] + 1].inspect"), "[true, 1]");
+    EvaluateScript("$kept = nil");
 }
 
 // An event whose deletion holds the interpreter thread between calls until it is released.

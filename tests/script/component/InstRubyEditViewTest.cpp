@@ -6,11 +6,13 @@
 #include "platform/draw/Bitmap.h"
 #include "platform/draw/Brush.h"
 #include "platform/draw/Graphics.h"
+#include "platform/sys/GuiThread.h"
 #include "platform/ui/WindowSystem.h"
 #include "primitives/gui/draw/MouseTarget.h"
 
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -290,6 +292,74 @@ end)");
     EXPECT_TRUE(Send(script, drop));
     EXPECT_EQ(Inspect(script, "@log"),
               "[[:over, [\"/a.wav\"]], :leave, [:drop, [\"/b.wav\", \"/c.wav\"]]]");
+}
+
+// The engine's mouse capture is the GUI thread's: a script's own thread that captures and
+// releases the mouse between calls reaches it on the GUI pass, together with the view's request.
+TEST_F(ScriptViewEventTest, AScriptsOwnThreadCapturesTheMouseOnTheGuiPass)
+{
+    CInstRubyEdit* script =
+        AddViewScript("def start\n @go = Queue.new\n @t = Thread.new { 2.times { |i| @go.pop; "
+                      "i == 0 ? captureMouse : releaseMouse('panel') } }\nend\n"
+                      "def go\n @go << 1\nend");
+    script->RunMethod("start", {});
+    for (const bool capture : {true, false})
+    {
+        const size_t before = synth.m_scheduler->GetGuiQueueSize();
+        script->RunMethod("go", {});
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+        while (synth.m_scheduler->GetGuiQueueSize() == before &&
+               std::chrono::steady_clock::now() < deadline)
+            std::this_thread::yield();
+        ASSERT_EQ(synth.m_scheduler->GetGuiQueueSize(), before + 1);
+        EXPECT_EQ(synth.m_mouseCaptures.size(), capture ? 0u : 1u);
+        Advance(0.01);
+        EXPECT_EQ(synth.m_mouseCaptures,
+                  capture ? std::vector<CInst*>{script} : std::vector<CInst*>{});
+        EXPECT_EQ(synth.m_capturingComponent, capture ? script : nullptr);
+    }
+    EXPECT_EQ(parent->setViews.size(), 1u);
+    EXPECT_EQ(parent->clearViews, 1);
+    EXPECT_EQ(Inspect(script, "@t.join(60) && @t.status"), "false");
+}
+
+// A script's own thread reads its view's placement where the GUI thread may not be touching
+// it: with the GUI lock free, from the view; while the GUI thread holds it, the area the GUI
+// thread found last.
+TEST_F(ScriptViewEventTest, AScriptsOwnThreadReadsTheViewAreaTheGuiThreadPublished)
+{
+    CInstRubyEdit* script = AddViewScript(
+        "def start\n @ask = Queue.new\n @answers = Queue.new\n"
+        " @t = Thread.new { loop { @ask.pop; @answers << [getViewPos, getViewSize('panel')] } }\n"
+        "end\ndef ask\n @ask << 1\n @answers.pop\nend");
+    script->RunMethod("start", {});
+    EXPECT_EQ(Inspect(script, "ask"), "[[0.0, 0.0], [100.0, 50.0]]");
+
+    // The GUI thread moves the view while it holds its lock, and reports the move or not.
+    auto whileTheGuiThreadHoldsItsLock =
+        [&](platform::RectF area, bool reported, const std::string& expected)
+    {
+        std::atomic<int> step{0};
+        std::thread gui(
+            [&]
+            {
+                std::lock_guard lock(platform::GuiThread::Get().GetGuiMutex());
+                parent->viewArea = area;
+                if (reported)
+                    script->L2R_ViewAreaChanged(script->NewPassId(), 0);
+                step = 1;
+                while (step.load() != 2)
+                    std::this_thread::yield();
+            });
+        while (step.load() != 1)
+            std::this_thread::yield();
+        EXPECT_EQ(Inspect(script, "ask"), expected);
+        step = 2;
+        gui.join();
+    };
+    whileTheGuiThreadHoldsItsLock({5, 6, 70, 40}, false, "[[0.0, 0.0], [100.0, 50.0]]");
+    EXPECT_EQ(Inspect(script, "ask"), "[[5.0, 6.0], [70.0, 40.0]]");
+    whileTheGuiThreadHoldsItsLock({1, 2, 30, 20}, true, "[[1.0, 2.0], [30.0, 20.0]]");
 }
 
 TEST_F(ScriptViewEventTest, ViewSizesReachTheScriptAndGoOn)
