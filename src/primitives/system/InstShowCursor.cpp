@@ -18,7 +18,7 @@ std::atomic<bool>& CursorShownFlag()
 } // namespace
 
 CInstShowCursor::CInstShowCursor(CInstCustom* parent, platform::PointF position)
-    : CInst(kTypeId, parent, position)
+    : CInstAudioDeferred(kTypeId, parent, position)
 {
     CursorShownFlag().store(true, std::memory_order_relaxed);
 }
@@ -30,7 +30,7 @@ bool CInstShowCursor::IsCursorShown()
 
 void CInstShowCursor::L2R_TriggerId(int32_t passId, int index)
 {
-    if (index != 0)
+    if (index != 0 || DeferToGuiThread(index))
         return;
     std::atomic<bool>& shown = CursorShownFlag();
     const bool show = GetInput(0)->GetBoolean(passId);

@@ -4,13 +4,16 @@
 // schematic's folder and file name.
 #include "primitives/flow/MathsBench.h"
 #include "support/ComponentFixture.h"
+#include "support/ManualGuiLoop.h"
 #include "support/TempFolder.h"
 
+#include "engine/AudioEngineLock.h"
 #include "platform/AudioThread.h"
 #include "platform/draw/Bitmap.h"
 #include "platform/draw/Color.h"
 #include "platform/sys/ShellOpen.h"
 #include "platform/ui/Cursor.h"
+#include "platform/ui/WindowBackend.h"
 #include "platform/ui/WindowSystem.h"
 #include "primitives/system/InstSchematicFolder.h"
 #include "primitives/system/InstSetPixel.h"
@@ -261,7 +264,19 @@ TEST_F(WebUrl, AnAddressGoesToTheOpenerAndAnEmptyOneNowhere)
 
 // Cursor -----------------------------------------------------------------------------------------
 
-class ShowCursor : public ComponentFixture
+// Records, for each move of the cursor, whether the GUI thread made it.
+class CursorMoveRecorder : public platform::OffscreenBackend
+{
+public:
+    void SetCursorPos(platform::WindowPoint) override
+    {
+        movesOnGuiThread.push_back(platform::GuiThread::Get().IsGuiThread());
+    }
+    std::vector<bool> movesOnGuiThread;
+};
+
+// The GUI thread's tick runs when the test pumps it; the test's own thread is another thread.
+class ShowCursor : private ManualGuiLoop, public ComponentFixture
 {
 protected:
     void SetUp() override
@@ -272,12 +287,27 @@ protected:
         showLink = schematic.Link(show, 0, component, 0);
         restore = Source(component, 1, kCtBoolean);
     }
-    void TearDown() override { platform::ResetCursorDisplayCount(); }
+    void TearDown() override
+    {
+        platform::WindowSystem::Get().SetBackend(nullptr);
+        platform::ResetCursorDisplayCount();
+    }
+    // Triggers input 0 from the test's thread and delivers it with the GUI thread's tick.
     void Trigger(bool showValue, bool restoreValue)
     {
         show->boolValue = showValue;
         restore->boolValue = restoreValue;
-        component->L2R_TriggerId(1, 0);
+        TriggerAndTick(component, 0);
+    }
+    void TriggerAndTick(CInst* target, int input)
+    {
+        target->L2R_TriggerId(target->NewPassId(), input);
+        Tick();
+    }
+    void Tick()
+    {
+        clock.Advance(10);
+        platform::GuiThread::Get().Pump();
     }
 
     CInstShowCursor* component = nullptr;
@@ -301,11 +331,11 @@ TEST_F(ShowCursor, TheCounterMovesOnlyWhenTheSharedFlagChanges)
     Trigger(false, false);
     EXPECT_EQ(platform::GetCursorDisplayCount(), -2);
     Source(other, 0, kCtBoolean)->boolValue = true;
-    other->L2R_TriggerId(1, 0);
-    other->L2R_TriggerId(2, 0);
+    TriggerAndTick(other, 0);
+    TriggerAndTick(other, 0);
     EXPECT_EQ(platform::GetCursorDisplayCount(), -1);
     // Triggers on input 1 do nothing.
-    component->L2R_TriggerId(3, 1);
+    TriggerAndTick(component, 1);
     EXPECT_EQ(platform::GetCursorDisplayCount(), -1);
 }
 
@@ -331,9 +361,39 @@ TEST_F(ShowCursor, AnUnlinkedShowInputShowsAHiddenCursor)
     EXPECT_EQ(platform::GetCursorDisplayCount(), -1);
     UnlinkNotified(showLink);
     ASSERT_FALSE(component->GetInput(0)->HasLinks());
-    component->L2R_TriggerId(4, 0);
+    TriggerAndTick(component, 0);
     EXPECT_EQ(platform::GetCursorDisplayCount(), 0);
     EXPECT_TRUE(CInstShowCursor::IsCursorShown());
+}
+
+// A parameter change of the host's user-interface thread triggers with the audio mutex held:
+// the trigger only marks, and the GUI thread's tick moves the cursor back and shows it, so the
+// window system's lock is never taken after the audio mutex.
+TEST_F(ShowCursor, ATriggerUnderTheAudioMutexReachesTheCursorOnTheGuiThread)
+{
+    platform::WindowSystem& windows = platform::WindowSystem::Get();
+    windows.SetCursorPos({120, 80});
+    Trigger(false, true);
+    windows.SetCursorPos({5, 6});
+    auto* recorder = new CursorMoveRecorder;
+    windows.SetBackend(std::unique_ptr<platform::IWindowBackend>(recorder));
+
+    show->boolValue = true;
+    std::thread host(
+        [&]
+        {
+            AudioEngineGuard audio;
+            component->L2R_TriggerId(component->NewPassId(), 0);
+        });
+    host.join();
+    EXPECT_EQ(platform::GetCursorDisplayCount(), -1);
+    EXPECT_EQ(windows.GetCursorPos(), (platform::WindowPoint{5, 6}));
+    EXPECT_TRUE(recorder->movesOnGuiThread.empty());
+
+    Tick();
+    EXPECT_EQ(platform::GetCursorDisplayCount(), 0);
+    EXPECT_EQ(windows.GetCursorPos(), (platform::WindowPoint{120, 80}));
+    EXPECT_EQ(recorder->movesOnGuiThread, (std::vector<bool>{true}));
 }
 
 // Pixels -----------------------------------------------------------------------------------------
