@@ -531,6 +531,15 @@ void CInstComPortString::AppendLog(const std::string& text)
     if (!m_logging)
         return;
     m_log += text;
+    if (m_log.size() > kMaxLogBytes)
+    {
+        size_t cut = m_log.size() - (kMaxLogBytes - kMaxLogBytes / 4);
+        // From the start of the first line that begins in the kept part.
+        const size_t lineEnd = m_log.find('\n', cut == 0 ? 0 : cut - 1);
+        if (lineEnd != std::string::npos && lineEnd + 1 < m_log.size())
+            cut = lineEnd + 1;
+        m_log.erase(0, cut);
+    }
     TriggerOutput(*this, kOutLog, NewPassId());
 }
 

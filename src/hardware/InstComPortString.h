@@ -44,6 +44,12 @@ public:
     // The most bytes that wait to be sent: a source that sends faster than the port's speed
     // has what would pass it refused, and the count stays within its 32 bits.
     static constexpr int32_t kMaxQueuedBytes = int32_t(1) << 24;
+    // The log keeps the newest whole lines within this many bytes, so that a device that talks
+    // for hours neither grows it without end nor makes each reader of output 3 copy all of it.
+    // Past it, the oldest lines go until a quarter of it is free again: a device that sends
+    // byte by byte moves the log once every quarter of it rather than once every line. A line
+    // longer than the kept part keeps its end.
+    static constexpr size_t kMaxLogBytes = size_t(1) << 20;
 
     CInstComPortString(CInstCustom* parent, platform::PointF position);
     // Closes the port; a connect attempt still running finds the component gone.

@@ -315,6 +315,24 @@ TEST_F(ComPortTest, TheQueueRefusesATextPastItsBoundAndSaysSo)
     EXPECT_EQ(port->R2L_GetInt(0, kOutQueuedBytes), 1);
 }
 
+// A log that a device fills for hours keeps its newest whole lines within its bound.
+TEST_F(ComPortTest, TheLogKeepsItsNewestLinesWithinItsBound)
+{
+    const std::string line = "Cannot send data as port is not open\r\n";
+    const std::string last = "Trying to close but No COM port open\r\n";
+    const size_t bound = CInstComPortString::kMaxLogBytes;
+    for (size_t i = 0; i < 2 * bound / line.size(); ++i)
+        Trigger(kInSend);
+    Trigger(kInClose);
+    const std::string log = Log();
+    EXPECT_LE(log.size(), bound);
+    EXPECT_GE(log.size(), bound / 2);
+    ASSERT_GE(log.size(), last.size());
+    EXPECT_EQ(log.substr(log.size() - last.size()), last);
+    EXPECT_EQ(log.substr(0, line.size()), line);
+    EXPECT_EQ((log.size() - last.size()) % line.size(), 0u) << "whole lines only";
+}
+
 struct ReceiveCase
 {
     int32_t terminator;
