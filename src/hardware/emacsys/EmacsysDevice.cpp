@@ -477,6 +477,11 @@ bool CEmacsysDevice::Write(char requestClass, char command, const std::string& p
     std::copy_n(parameters.begin(), std::min(parameters.size(), kReportSize - 3),
                 report.begin() + 3);
     std::lock_guard lock(m_queueLock);
+    if (m_sendQueue.size() >= kMaxQueuedRequests)
+    {
+        m_sendQueue.pop_front();
+        m_unsentRequests.fetch_sub(1);
+    }
     m_sendQueue.push_back(report);
     m_unsentRequests.fetch_add(1);
     return true;

@@ -88,6 +88,12 @@ public:
     static constexpr int32_t kPhasePolls = 100;
     // How long the reader thread waits for a report before it looks for a stop.
     static constexpr int kReadWaitMilliseconds = 10;
+    // The most requests that wait for the reader thread. The arbiter lets one request be
+    // outstanding at a time, so more wait only while the device takes no writes, and the
+    // arbiter has given up on (or will give up on) every one but the newest: past the bound the
+    // oldest goes, and a device that takes writes again gets the requests the components now
+    // wait for rather than a burst of stale ones.
+    static constexpr size_t kMaxQueuedRequests = 16;
 
     CEmacsysDevice();
     // Closes the channel.

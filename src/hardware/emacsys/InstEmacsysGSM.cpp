@@ -7,6 +7,8 @@
 #include "graph/RequestLock.h"
 #include "primitives/gui/InputValues.h"
 
+#include <algorithm>
+
 namespace
 {
 
@@ -80,8 +82,14 @@ void CInstEmacsysGSM::L2R_TriggerId(int32_t passId, int index)
         std::string number = InputString(*this, kGsmInNumber, passId);
         if (m_device == nullptr || text.empty() || number.empty())
             break;
+        // Only what a send carries is kept: the message's first characters and the number's
+        // bytes that its request holds.
+        text.resize(std::min(text.size(), CEmacsysDevice::kMaxMessage));
+        number.resize(std::min(number.size(), CEmacsysDevice::kReportSize - 3));
         {
             OptionalAudioEngineGuard lock(GetSynth() != nullptr);
+            if (m_outgoingTexts.size() >= kMaxQueuedMessages)
+                break;
             m_outgoingTexts.push_back(std::move(text));
             m_outgoingNumbers.push_back(std::move(number));
         }

@@ -16,6 +16,10 @@ public:
     static constexpr int32_t kSendWaitPolls = 51;
     static constexpr int32_t kSignalPolls = 200;
     static constexpr int32_t kStatusPolls = 20;
+    // The most messages that wait to be sent. Each takes the modem many polls, and each is a
+    // message of its own to its recipient: past the bound the newest is refused, which the
+    // count at output 3 shows by not rising, rather than one already counted being dropped.
+    static constexpr size_t kMaxQueuedMessages = 256;
 
     CInstEmacsysGSM(CInstCustom* parent, platform::PointF position);
 

@@ -293,6 +293,48 @@ TEST_F(EmacsysTest, ALongMessageGoesOutInChunksTheLastWithItsLengthAndZeroByte)
     EXPECT_LT(position("KM"), position("KS"));
 }
 
+// A source that queues faster than the modem sends has the newest refused past the bound, and
+// the count stays at it.
+TEST_F(EmacsysTest, TheMessageQueueRefusesTheNewestPastItsBound)
+{
+    Connect();
+    Polls(1);
+    text->stringValue = std::string(1000, 'x');
+    number->stringValue = "1";
+    const size_t bound = CInstEmacsysGSM::kMaxQueuedMessages;
+    for (size_t i = 0; i < bound + 10; ++i)
+        Trigger(gsm, kGsmQueue);
+    EXPECT_EQ(Gsm(kGsmQueued), int32_t(bound));
+    EXPECT_EQ(Count(gsmWatcher, kGsmQueued), int32_t(bound));
+}
+
+// While the device takes no writes, the board's I/O requests that the arbiter gives up on
+// wait only up to the bound: when it takes writes again it gets the newest, and the values
+// follow it again.
+TEST_F(EmacsysTest, ADeviceThatTakesNoWritesGetsOnlyTheNewestRequests)
+{
+    Connect();
+    Tick();
+    board.ClearRequests();
+    board.Stall(true);
+    emacsys->Tick();
+    ASSERT_TRUE(board.WaitForWrite());
+    // The arbiter gives an I/O request up after its polls and makes another.
+    const int ticks = 20 * (CEmacsysDevice::kIoPolls + 2) * int(CEmacsysDevice::kMaxQueuedRequests);
+    for (int tick = 0; tick < ticks; ++tick)
+        emacsys->Tick();
+    board.inputsLow = 0x01;
+    board.Stall(false);
+    ASSERT_TRUE(board.WaitIdle());
+    const std::vector<std::string> commands = board.Commands();
+    EXPECT_LE(std::count(commands.begin(), commands.end(), "BB"),
+              int(CEmacsysDevice::kMaxQueuedRequests) + 1);
+    for (int tick = 0; tick < 2 * CEmacsysDevice::kIoPolls && !emacsys->R2L_GetBoolean(0, 1);
+         ++tick)
+        Tick();
+    EXPECT_TRUE(emacsys->R2L_GetBoolean(0, 1));
+}
+
 TEST_F(EmacsysTest, AMessageIsCutTo160Characters)
 {
     Connect();

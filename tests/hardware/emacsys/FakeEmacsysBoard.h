@@ -56,6 +56,19 @@ public:
         return std::all_of(m_writers.begin(), m_writers.end(),
                            [&](std::thread::id id) { return id == m_readerThread; });
     }
+    // While stalled, a write waits, as a device that takes no reports would hold it.
+    void Stall(bool stalled)
+    {
+        std::lock_guard lock(m_mutex);
+        m_stalled = stalled;
+        m_changed.notify_all();
+    }
+    // Waits until a write is under way (while stalled, one that waits for the stall to end).
+    bool WaitForWrite()
+    {
+        std::unique_lock lock(m_mutex);
+        return m_changed.wait_for(lock, std::chrono::seconds(60), [&] { return m_writing > 0; });
+    }
     void Fail()
     {
         std::lock_guard lock(m_mutex);
@@ -189,7 +202,11 @@ private:
         explicit Connection(FakeEmacsysBoard& board) : m_board(board) {}
         bool Write(const uint8_t* report, size_t size) override
         {
-            std::lock_guard lock(m_board.m_mutex);
+            std::unique_lock lock(m_board.m_mutex);
+            ++m_board.m_writing;
+            m_board.m_changed.notify_all();
+            m_board.m_changed.wait(lock, [&] { return !m_board.m_stalled; });
+            --m_board.m_writing;
             Report request(report, report + size);
             m_board.m_requests.push_back(request);
             if (request[1] != 'S')
@@ -235,4 +252,6 @@ private:
     std::thread::id m_readerThread;
     bool m_failed = false;
     int m_waiting = 0;
+    bool m_stalled = false;
+    int m_writing = 0;
 };
