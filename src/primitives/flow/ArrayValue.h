@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <string>
 #include <type_traits>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -114,6 +115,8 @@ public:
     size_t Count() const;
     // No array afterwards.
     void Free() { m_value = std::monostate(); }
+    // No array afterwards; what was held leaves with the answer, to be freed by the caller.
+    Holder Take() { return std::exchange(m_value, std::monostate()); }
     // The held array of type A, emptied, or a new empty one in place of anything else.
     template <typename A> A& MakeEmpty()
     {

@@ -5,8 +5,11 @@
 #include "primitives/flow/InstAllArrayAppend.h"
 #include "primitives/flow/InstAllArrayReduce.h"
 
+#include "engine/AudioEngineLock.h"
+
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <limits>
 
 namespace
@@ -171,6 +174,61 @@ TEST(InstAllArrayAppend, RecomputesOnItsTriggerAndInsidePropagationsOnly)
     --bench.schematic.synth.m_triggerNesting;
     EXPECT_EQ(append->R2L_GetIntArray(72, 0), result) << "its own array throughout";
     EXPECT_EQ(append->R2L_GetFloatArray(73, 0), nullptr);
+}
+
+int64_t ThreadCpuNanoseconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return int64_t(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+// A join of long arrays made off the audio thread holds the audio mutex for a small share of
+// its work at a time, so that a block never waits for the whole copy; the join is whole.
+TEST(InstAllArrayAppend, AJoinOfLongArraysHoldsTheAudioMutexAPieceAtATime)
+{
+    const size_t length = size_t(1) << 19;
+    const Value cases[][2] = {
+        {FA(CInst::FloatArray(length, 1.5f)), FA(CInst::FloatArray(length + 3, -2.0f))},
+        {SA(CInst::StringArray(length, "first")), SA(CInst::StringArray(length + 3, "second"))},
+    };
+    for (const auto& inputs : cases)
+    {
+        SCOPED_TRACE(inputs[0].type);
+        MathsBench bench(1171, {inputs[0], inputs[1]});
+        ResetAudioEngineHoldTimes();
+        const int64_t start = ThreadCpuNanoseconds();
+        bench.maths->L2R_TriggerId(70, 0);
+        const int64_t spent = ThreadCpuNanoseconds() - start;
+        const AudioEngineHoldTimes holds = GetAudioEngineHoldTimes();
+        Value expected = inputs[0];
+        expected.fa.insert(expected.fa.end(), inputs[1].fa.begin(), inputs[1].fa.end());
+        expected.sa.insert(expected.sa.end(), inputs[1].sa.begin(), inputs[1].sa.end());
+        EXPECT_TRUE(SameValue(bench.Pull(70), expected));
+        EXPECT_LT(holds.mostOtherHoldCpu * 4, spent)
+            << "longest hold " << holds.mostOtherHoldCpu << " ns of " << spent << " ns";
+    }
+}
+
+// An input that builds a new array for each request, as text components do, gives the join
+// one whole answer, never pieces of several.
+TEST(InstAllArrayAppend, AnInputThatAnswersAnotherArrayEachTimeIsJoinedWhole)
+{
+    const size_t length = size_t(1) << 19;
+    MathsBench bench(1171, {IA(CInst::IntArray(length, 0)), IA({-1})});
+    ValueSource* source = bench.sources[0];
+    int32_t answers = 0;
+    source->onArrayRequest = [&]
+    {
+        CInst::IntArray fresh(length, ++answers);
+        source->value.ia.swap(fresh);
+    };
+    bench.maths->L2R_TriggerId(70, 0);
+    const CInst::IntArray* result = bench.maths->R2L_GetIntArray(70, 0);
+    ASSERT_NE(result, nullptr);
+    ASSERT_EQ(result->size(), length + 1);
+    EXPECT_EQ(std::count(result->begin(), result->end(), result->front()), ptrdiff_t(length));
+    EXPECT_EQ(result->back(), -1);
 }
 
 } // namespace
