@@ -3,8 +3,12 @@
 // to build the array anew: the audio thread reads each array whole, never one that is being
 // refilled or freed.
 
+#include "editor/schematic/MouseEventInfo.h"
 #include "engine/AudioEngineLock.h"
+#include "graph/MemBlock.h"
 #include "primitives/flow/ArrayBench.h"
+#include "primitives/flow/InstAllArrayGet.h"
+#include "primitives/gui/draw/TextDrawing.h"
 
 #include <gtest/gtest.h>
 
@@ -89,6 +93,43 @@ CInst::PointArray PointRamp(size_t length)
     return points;
 }
 
+// A Mem source that answers a mono block of the ramp of the length its value's int gives.
+class MemRampSource : public ValueSource
+{
+public:
+    explicit MemRampSource(CInstCustom* parent) : ValueSource(parent, Missing(kCtMem)) {}
+    CMemBlock* R2L_GetMem(int32_t, int) override
+    {
+        return value.i == int32_t(kLong) ? &m_long : &m_short;
+    }
+
+private:
+    CInst::FloatArray m_shortRamp = Ramp(kShort);
+    CInst::FloatArray m_longRamp = Ramp(kLong);
+    CMemBlock m_short{m_shortRamp.data(), uint32_t(kShort * 4), 1};
+    CMemBlock m_long{m_longRamp.data(), uint32_t(kLong * 4), 1};
+};
+
+// Links a Mem ramp source to the input; the round's length selects its block.
+MemRampSource* FeedMemRamp(ArrayBench& bench, int input)
+{
+    auto* source = new MemRampSource(bench.schematic.root);
+    bench.schematic.root->m_content->AddComponent(source);
+    bench.sources[input] = source;
+    bench.links[input] =
+        LinkNotified(bench.schematic.root, source->GetOutput(0), bench.component->GetInput(input));
+    return source;
+}
+
+// The files a long drop carries: each is looked up on the disk.
+constexpr size_t kLongDrop = 100;
+
+// The path of the i-th file a drop of the round's files carries.
+std::string DroppedPath(size_t i)
+{
+    return "/dropped/take" + std::to_string(i) + ".wav";
+}
+
 struct Rebuild
 {
     const char* name;
@@ -97,6 +138,8 @@ struct Rebuild
     std::function<void(ArrayBench&, int round)> change;
     // Reads the arrays on the audio thread: whether they were whole.
     std::function<bool(CInst&)> read;
+    // Sets up the inputs once, before the first change.
+    std::function<void(ArrayBench&)> prepare = nullptr;
 };
 
 // A change that feeds the input the value of the round's length and fires the trigger input.
@@ -188,17 +231,122 @@ TEST(ArraysAcrossThreads, TheAudioThreadReadsWholeArraysWhileAnotherThreadsTrigg
          FloatsAre([](size_t i, size_t, float value) { return value == float(i + 1); })},
         {"float array preset length", 409, FeedAndFire(1, LengthValue, 1),
          FloatsAre([](size_t, size_t, float value) { return value == 0.0f; })},
+        {"memory minimum and maximum", 347, FeedAndFire(0, LengthValue, 0),
+         [](CInst& component)
+         {
+             const auto ramp = [](size_t i, size_t, float value) { return value == float(i + 1); };
+             const CInst::FloatArray* lowest = component.R2L_GetFloatArray(1, 0);
+             return Whole(lowest, ramp) && Whole(component.R2L_GetFloatArray(1, 3), ramp,
+                                                 {lowest->size(), lowest->size()});
+         },
+         [](ArrayBench& bench)
+         {
+             FeedMemRamp(bench, 0);
+             bench.Feed(1, I(1));
+         }},
+        {"memory to memory array", 362, FeedAndFire(0, LengthValue, 0),
+         [](CInst& component)
+         {
+             return Whole(component.R2L_GetMemArray(1, 0),
+                          [](size_t i, size_t, const CMemBlock* wave)
+                          {
+                              return wave != nullptr && wave->GetSize() == 4 &&
+                                     *static_cast<const float*>(wave->GetData()) == float(i + 1);
+                          });
+         },
+         [](ArrayBench& bench)
+         {
+             FeedMemRamp(bench, 0);
+             bench.Feed(1, I(1));
+         }},
+        {"wave array", 537, FeedAndFire(0, LengthValue, 1),
+         [](CInst& component)
+         {
+             const auto empty = [](size_t, size_t, const auto& value) { return !value; };
+             return Whole(component.R2L_GetMemArray(1, 0), empty) &&
+                    Whole(component.R2L_GetIntArray(1, 1), empty);
+         }},
+        {"system fonts", 445, [](ArrayBench& bench, int round) { bench.Fire(0, 100 + round); },
+         [](CInst& component)
+         {
+             static const size_t families = EnumerateFontFamilyNames().size();
+             return Whole(component.R2L_GetStringArray(1, 0),
+                          [](size_t, size_t, const std::string& family) { return !family.empty(); },
+                          {families, families});
+         }},
+        {"drop files", 662,
+         [](ArrayBench& bench, int round)
+         {
+             static const CInst::StringArray kDrops[] = {[]
+                                                         {
+                                                             CInst::StringArray paths;
+                                                             for (size_t i = 0; i < kShort; ++i)
+                                                                 paths.push_back(DroppedPath(i));
+                                                             return paths;
+                                                         }(),
+                                                         []
+                                                         {
+                                                             CInst::StringArray paths;
+                                                             for (size_t i = 0; i < kLong; ++i)
+                                                                 paths.push_back(DroppedPath(i));
+                                                             return paths;
+                                                         }()};
+             CMouseEventInfo event(kMouseDrop, {1, 2}, 1);
+             event.m_files = kDrops[LengthOf(round) == kShort ? 0 : 1];
+             bench.component->L2R_Mouse(100, event, 0);
+         },
+         [](CInst& component)
+         {
+             return Whole(component.R2L_GetStringArray(1, 0),
+                          [](size_t i, size_t, const std::string& path)
+                          { return path == DroppedPath(i); },
+                          {kShort, kLongDrop});
+         },
+         [](ArrayBench& bench)
+         {
+             bench.Feed(1, A(0, 0, 10, 10));
+             bench.Feed(2, S("wav"));
+             bench.Feed(4, I(int32_t(kLongDrop)));
+         }},
     };
     for (const Rebuild& rebuild : rebuilds)
     {
         SCOPED_TRACE(rebuild.name);
         ArrayBench bench(rebuild.typeId);
+        if (rebuild.prepare)
+            rebuild.prepare(bench);
         EXPECT_EQ(TornReads(
                       bench, [&](int round) { rebuild.change(bench, round); }, rebuild.read),
                   0);
         rebuild.change(bench, 1);
         EXPECT_TRUE(rebuild.read(*bench.component));
     }
+}
+
+TEST(ArraysAcrossThreads, AnotherThreadCopiesWholeElementsThatTheAudioThreadTakes)
+{
+    // The array get takes its element at a trigger of the audio thread (host MIDI) while
+    // another thread (a timer, a panel) copies the element it holds.
+    ArrayBench bench(CInstAllArrayGet::kTypeId);
+    const std::string shortText = "abc";
+    const std::string longText(kLong, 'x');
+    bench.Feed(0, SA({shortText, longText}));
+    ValueSource* index = bench.Feed(1, I(0));
+    bench.Fire(2);
+    std::atomic<int> torn{0};
+    // Here the audio thread changes and this thread reads.
+    ReadOnTheAudioThreadWhileAnotherChanges(
+        [&](int)
+        {
+            const std::string text = bench.component->R2L_GetString(1, 0);
+            torn += text == shortText || text == longText ? 0 : 1;
+        },
+        [&]()
+        {
+            index->value.i ^= 1;
+            bench.Fire(2);
+        });
+    EXPECT_EQ(torn, 0);
 }
 
 TEST(ArraysAcrossThreads, TheAudioThreadReadsWholeFileListsWhileAnotherThreadSearches)

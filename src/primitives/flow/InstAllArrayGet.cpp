@@ -4,6 +4,7 @@
 #include "graph/ComponentTexts.h"
 #include "graph/ConnectorIn.h"
 #include "graph/ConnectorOut.h"
+#include "graph/RequestLock.h"
 #include "platform/Archive.h"
 
 namespace
@@ -44,6 +45,13 @@ std::string CInstAllArrayGet::GetHelpText()
 void CInstAllArrayGet::FreeArray()
 {
     m_cell = std::monostate();
+}
+
+template <typename E> E CInstAllArrayGet::Answer(int type)
+{
+    // A fetch puts the element in place under the audio mutex; the copy is made under it.
+    CRequestLock lock(GetSynth());
+    return m_elementType == type ? Held<E>() : E();
 }
 
 template <typename E> E CInstAllArrayGet::Held() const
@@ -145,20 +153,20 @@ void CInstAllArrayGet::L2R_TriggerId(int32_t passId, int index)
 
 int32_t CInstAllArrayGet::R2L_GetInt(int32_t, int)
 {
-    return m_elementType == kCtInt ? Held<int32_t>() : 0;
+    return Answer<int32_t>(kCtInt);
 }
 
 float CInstAllArrayGet::R2L_GetFloat(int32_t, int)
 {
-    return m_elementType == kCtFloat ? Held<float>() : 0.0f;
+    return Answer<float>(kCtFloat);
 }
 
 platform::PointF CInstAllArrayGet::R2L_GetPoint(int32_t, int)
 {
-    return m_elementType == kCtPoint ? Held<platform::PointF>() : platform::PointF();
+    return Answer<platform::PointF>(kCtPoint);
 }
 
 std::string CInstAllArrayGet::R2L_GetString(int32_t, int)
 {
-    return m_elementType == kCtString ? Held<std::string>() : std::string();
+    return Answer<std::string>(kCtString);
 }

@@ -35,6 +35,8 @@ public:
     // Input 2: fetches, then fires outputs 0 and 1 with a fresh pass id.
     void L2R_TriggerId(int32_t passId, int index) override;
 
+    // Owned by the holder of the audio mutex: a fetch on any thread puts the element in place
+    // under it, and requests copy it under it (a paint copies it as it stands).
     Cell m_cell;
     bool m_updateAfterLoad = false;
 
@@ -44,4 +46,6 @@ protected:
 private:
     void Fetch(int32_t passId);
     template <typename E> E Held() const;
+    // A copy of the element while the element type is the type; zero or empty otherwise.
+    template <typename E> E Answer(int type);
 };

@@ -1,10 +1,12 @@
 #include "primitives/gui/InstMouseDropFiles.h"
 
 #include "editor/schematic/MouseEventInfo.h"
+#include "engine/AudioEngineLock.h"
 #include "engine/Helpers.h"
 #include "engine/Paths.h"
 #include "graph/ComponentTexts.h"
 #include "graph/OutputTrigger.h"
+#include "graph/RequestLock.h"
 #include "primitives/gui/InputValues.h"
 
 #include <algorithm>
@@ -102,13 +104,19 @@ void CInstMouseDropFiles::L2R_Mouse(int32_t, CMouseEventInfo& event, int)
             inside = false;
         else
         {
-            m_files = std::move(kept);
+            {
+                OptionalAudioEngineGuard lock(GetSynth() != nullptr);
+                m_files.swap(kept);
+            }
             TriggerOutput(*this, 0, NewPassId());
         }
     }
     if (inside)
     {
-        m_point = event.m_point;
+        {
+            OptionalAudioEngineGuard lock(GetSynth() != nullptr);
+            m_point = event.m_point;
+        }
         TriggerOutput(*this, 1, NewPassId());
         TriggerOutput(*this, 2, NewPassId());
         if (kind == kFilesDropped)
@@ -137,11 +145,13 @@ void CInstMouseDropFiles::L2R_Mouse(int32_t, CMouseEventInfo& event, int)
 
 CInst::StringArray* CInstMouseDropFiles::R2L_GetStringArray(int32_t, int index)
 {
+    CRequestLock lock(GetSynth());
     return index == 0 ? &m_files : nullptr;
 }
 
 float CInstMouseDropFiles::R2L_GetFloat(int32_t, int index)
 {
+    CRequestLock lock(GetSynth());
     switch (index)
     {
     case 1:

@@ -5,6 +5,7 @@
 
 #include "graph/Inst.h"
 
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -26,7 +27,10 @@ public:
     float R2L_GetFloat(int32_t passId, int index) override;
     bool R2L_GetBoolean(int32_t passId, int index) override;
 
+    // The kept files and the position: owned by the holder of the audio mutex, put in place by
+    // the GUI thread's drop under it; requests answer under it.
     StringArray m_files;
     platform::PointF m_point{};
-    bool m_over = false;
+    // Written by the GUI thread only.
+    std::atomic<bool> m_over{false};
 };

@@ -1,8 +1,10 @@
 #include "streams/memory/InstMemArraySetAt.h"
 
+#include "engine/AudioEngineLock.h"
 #include "engine/Helpers.h"
 #include "graph/ConnectorIn.h"
 #include "graph/OutputTrigger.h"
+#include "graph/RequestLock.h"
 #include "platform/Archive.h"
 
 #include <algorithm>
@@ -48,18 +50,18 @@ OwnedWave CInstMemArraySetAt::Swap(size_t slot, OwnedWave wave)
     return wave;
 }
 
-OwnedWave CInstMemArraySetAt::Convert(const CMemBlock& source, int32_t& frames) const
+OwnedWave CInstMemArraySetAt::Convert(const CMemBlock& source, int32_t channels, int32_t& frames)
 {
     const auto* values = static_cast<const float*>(source.GetData());
     uint32_t count = source.GetSize() / 4;
     int32_t from = source.GetChannelLayout();
     OwnedWave wave;
-    if (from == 2 && m_channels == 1)
+    if (from == 2 && channels == 1)
     {
         count /= 2;
         wave.buffer = MixToMono(values, count, 2);
     }
-    else if (from == 1 && m_channels == 2)
+    else if (from == 1 && channels == 2)
     {
         wave.buffer = ToStereo(values, count, 1);
         count *= 2;
@@ -67,9 +69,15 @@ OwnedWave CInstMemArraySetAt::Convert(const CMemBlock& source, int32_t& frames) 
     else if ((wave.buffer = AllocateSampleBuffer(count)) != nullptr)
         std::memcpy(wave.buffer.get(), values, size_t(count) * 4);
     if (wave.buffer != nullptr)
-        wave.block = std::make_unique<CMemBlock>(wave.buffer.get(), count * 4, m_channels);
-    frames = wave.buffer != nullptr && m_channels > 0 ? int32_t(count) / m_channels : 0;
+        wave.block = std::make_unique<CMemBlock>(wave.buffer.get(), count * 4, channels);
+    frames = wave.buffer != nullptr && channels > 0 ? int32_t(count) / channels : 0;
     return wave;
+}
+
+int32_t CInstMemArraySetAt::Channels()
+{
+    CRequestLock lock(GetSynth());
+    return m_channels;
 }
 
 void CInstMemArraySetAt::L2R_TriggerId(int32_t passId, int index)
@@ -97,34 +105,58 @@ void CInstMemArraySetAt::Set(int32_t passId)
 {
     CMemBlock* source = GetInput(4)->R2L_GetMem(NewPassId());
     int32_t index = GetInput(3)->GetInt(passId);
-    if (source == nullptr || index < 0 || size_t(index) >= m_slots.size())
+    if (source == nullptr || index < 0)
         return;
+    // Converted outside the audio mutex, into the channel count the array has now.
+    const int32_t channels = Channels();
     int32_t frames = 0;
-    OwnedWave old = Swap(size_t(index), Convert(*source, frames));
-    m_samples[size_t(index)] = frames;
-    RenewPassId(passId);
-    TriggerOutput(*this, 0, passId);
-    TriggerOutput(*this, 1, passId);
-    ReleaseOwnedWave(old);
+    OwnedWave wave = Convert(*source, channels, frames);
+    bool placed = false;
+    {
+        OptionalAudioEngineGuard lock(GetSynth() != nullptr);
+        if (size_t(index) < m_slots.size())
+        {
+            // The count changed meanwhile: converted again, under the mutex this once.
+            if (channels != m_channels)
+                wave = Convert(*source, m_channels, frames);
+            wave = Swap(size_t(index), std::move(wave));
+            m_samples[size_t(index)] = frames;
+            placed = true;
+        }
+    }
+    if (placed)
+    {
+        RenewPassId(passId);
+        TriggerOutput(*this, 0, passId);
+        TriggerOutput(*this, 1, passId);
+    }
+    ReleaseOwnedWave(wave);
 }
 
 void CInstMemArraySetAt::ResizeArray(int32_t passId)
 {
     size_t count = size_t(std::max(GetInput(0)->GetInt(passId), 0));
-    if (count == m_slots.size())
-        return;
     std::vector<OwnedWave> removed;
-    if (count < m_slots.size())
-        removed.assign(std::make_move_iterator(m_slots.begin() + ptrdiff_t(count)),
-                       std::make_move_iterator(m_slots.end()));
-    m_slots.resize(count);
-    m_waves.resize(count, nullptr);
-    bool growing = removed.empty();
-    if (growing)
-        m_samples.resize(count, 0);
+    bool growing = false;
+    {
+        OptionalAudioEngineGuard lock(GetSynth() != nullptr);
+        if (count == m_slots.size())
+            return;
+        growing = count > m_slots.size();
+        if (!growing)
+            removed.assign(std::make_move_iterator(m_slots.begin() + ptrdiff_t(count)),
+                           std::make_move_iterator(m_slots.end()));
+        m_slots.resize(count);
+        m_waves.resize(count, nullptr);
+        if (growing)
+            m_samples.resize(count, 0);
+    }
     TriggerOutput(*this, 0, NewPassId());
     if (!growing)
-        m_samples.resize(count);
+    {
+        OptionalAudioEngineGuard lock(GetSynth() != nullptr);
+        m_samples.resize(m_slots.size());
+    }
     TriggerOutput(*this, 1, RenewPassId(passId));
     Release(removed);
 }
@@ -132,11 +164,21 @@ void CInstMemArraySetAt::ResizeArray(int32_t passId)
 void CInstMemArraySetAt::Clear(int32_t passId)
 {
     int32_t index = GetInput(3)->GetInt(passId);
-    if (index < 0 || size_t(index) >= m_slots.size())
+    if (index < 0)
         return;
-    OwnedWave old = Swap(size_t(index), {});
+    OwnedWave old;
+    {
+        OptionalAudioEngineGuard lock(GetSynth() != nullptr);
+        if (size_t(index) >= m_slots.size())
+            return;
+        old = Swap(size_t(index), {});
+    }
     TriggerOutput(*this, 0, NewPassId());
-    m_samples[size_t(index)] = 0;
+    {
+        OptionalAudioEngineGuard lock(GetSynth() != nullptr);
+        if (size_t(index) < m_samples.size())
+            m_samples[size_t(index)] = 0;
+    }
     TriggerOutput(*this, 1, RenewPassId(passId));
     ReleaseOwnedWave(old);
 }
@@ -145,21 +187,26 @@ void CInstMemArraySetAt::ChangeChannels(int32_t passId)
 {
     bool mono = GetInput(6)->GetBoolean(passId);
     int32_t channels = mono ? 1 : 2;
-    if (m_channels != 3 - channels)
-        return;
-    m_channels = channels;
-    std::vector<OwnedWave> waves(m_slots.size());
-    for (size_t slot = 0; slot < m_slots.size(); ++slot)
-        if (CMemBlock* block = m_slots[slot].Get())
-        {
-            int32_t frames = 0;
-            waves[slot] = Convert(*block, frames);
-            if (waves[slot].block == nullptr)
-                m_samples[slot] = 0;
-        }
-    std::swap(waves, m_slots);
-    for (size_t slot = 0; slot < m_slots.size(); ++slot)
-        m_waves[slot] = m_slots[slot].Get();
+    std::vector<OwnedWave> waves;
+    {
+        // Every wave is converted: a rare change, made whole under the audio mutex.
+        OptionalAudioEngineGuard lock(GetSynth() != nullptr);
+        if (m_channels != 3 - channels)
+            return;
+        m_channels = channels;
+        waves.resize(m_slots.size());
+        for (size_t slot = 0; slot < m_slots.size(); ++slot)
+            if (CMemBlock* block = m_slots[slot].Get())
+            {
+                int32_t frames = 0;
+                waves[slot] = Convert(*block, channels, frames);
+                if (waves[slot].block == nullptr)
+                    m_samples[slot] = 0;
+            }
+        std::swap(waves, m_slots);
+        for (size_t slot = 0; slot < m_slots.size(); ++slot)
+            m_waves[slot] = m_slots[slot].Get();
+    }
     RenewPassId(passId);
     TriggerOutput(*this, 0, passId);
     TriggerOutput(*this, 2, passId);
@@ -168,21 +215,25 @@ void CInstMemArraySetAt::ChangeChannels(int32_t passId)
 
 CInst::MemArray* CInstMemArraySetAt::R2L_GetMemArray(int32_t, int)
 {
+    CRequestLock lock(GetSynth());
     return &m_waves;
 }
 
 CInst::IntArray* CInstMemArraySetAt::R2L_GetIntArray(int32_t, int index)
 {
+    CRequestLock lock(GetSynth());
     return index == 1 ? &m_samples : nullptr;
 }
 
 int32_t CInstMemArraySetAt::R2L_GetInt(int32_t, int index)
 {
-    return index == 2 ? m_channels : 0;
+    return index == 2 ? Channels() : 0;
 }
 
 std::string CInstMemArraySetAt::R2L_GetString(int32_t, int)
 {
+    // Written from the waves under the mutex their triggers change them under.
+    CRequestLock lock(GetSynth());
     if (m_waves.empty())
         return "Empty wave array";
     std::string text = FormatString("%d Waves\r\n", int(m_waves.size()));

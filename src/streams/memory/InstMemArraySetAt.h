@@ -31,12 +31,16 @@ private:
     void ResizeArray(int32_t passId);
     void Clear(int32_t passId);
     void ChangeChannels(int32_t passId);
-    // The wave's floats in the array's channel count; empty when there are none or no memory.
-    OwnedWave Convert(const CMemBlock& source, int32_t& frames) const;
+    // The wave's floats in the channel count; empty when there are none or no memory.
+    static OwnedWave Convert(const CMemBlock& source, int32_t channels, int32_t& frames);
+    // The array's channel count, read under the request's lock.
+    int32_t Channels();
     // Puts the wave in the slot and hands back what it held.
     OwnedWave Swap(size_t slot, OwnedWave wave);
     static void Release(std::vector<OwnedWave>& waves);
 
+    // Owned by the holder of the audio mutex: a trigger of any thread converts a wave outside
+    // and puts it in place under the mutex, and requests answer under it.
     std::vector<OwnedWave> m_slots;
     MemArray m_waves; // the blocks of the slots, as the output gives them
     IntArray m_samples;

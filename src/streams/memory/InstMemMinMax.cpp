@@ -1,8 +1,10 @@
 #include "streams/memory/InstMemMinMax.h"
 
+#include "engine/AudioEngineLock.h"
 #include "graph/ConnectorIn.h"
 #include "graph/MemBlock.h"
 #include "graph/OutputTrigger.h"
+#include "graph/RequestLock.h"
 
 #include <algorithm>
 
@@ -15,15 +17,15 @@ void CInstMemMinMax::L2R_TriggerId(int32_t passId, int index)
 {
     if (index != 0 && index != 1)
         return;
-    for (FloatArray& values : m_points)
-        values.clear();
+    // Built outside, then put in place under the audio mutex, which requests take too.
+    std::array<FloatArray, 4> points;
     CMemBlock* block = GetInput(0)->R2L_GetMem(passId);
     int32_t perPoint = GetInput(1)->GetInt(passId);
     uint32_t frames = block != nullptr ? block->GetFrameCount() : 0;
     if (perPoint > 0 && frames > 0)
     {
         uint32_t n = std::min(uint32_t(perPoint), frames);
-        for (FloatArray& values : m_points)
+        for (FloatArray& values : points)
             values.reserve((frames + n - 1) / n + 5);
         const auto* samples = static_cast<const float*>(block->GetData());
         bool mono = block->GetChannelLayout() == 1;
@@ -44,10 +46,14 @@ void CInstMemMinMax::L2R_TriggerId(int32_t passId, int index)
                 point[3] = right;
             if (i % n == n - 1 || i == frames - 1)
                 for (size_t k = 0; k < point.size(); ++k)
-                    m_points[k].push_back(point[k]);
+                    points[k].push_back(point[k]);
         }
     }
-    m_pointCount = int32_t(m_points[0].size());
+    {
+        OptionalAudioEngineGuard lock(GetSynth() != nullptr);
+        m_points.swap(points);
+        m_pointCount = int32_t(m_points[0].size());
+    }
     for (int output = 0; output < 5; ++output)
         TriggerOutput(*this, output, passId);
 }
@@ -59,10 +65,12 @@ void CInstMemMinMax::OnInputUnlinked(int index)
 
 CInst::FloatArray* CInstMemMinMax::R2L_GetFloatArray(int32_t, int index)
 {
+    CRequestLock lock(GetSynth());
     return index >= 0 && index < 4 ? &m_points[size_t(index)] : nullptr;
 }
 
 int32_t CInstMemMinMax::R2L_GetInt(int32_t, int index)
 {
+    CRequestLock lock(GetSynth());
     return index == 4 ? m_pointCount : 0;
 }

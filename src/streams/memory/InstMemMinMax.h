@@ -21,7 +21,8 @@ public:
     int32_t R2L_GetInt(int32_t passId, int index) override;
 
 private:
-    // Left minima, left maxima, right minima, right maxima.
+    // Left minima, left maxima, right minima, right maxima, and their count: owned by the holder
+    // of the audio mutex, built aside by a trigger of any thread and put in place under it.
     std::array<FloatArray, 4> m_points;
     int32_t m_pointCount = 0;
 };

@@ -1,7 +1,9 @@
 #include "streams/memory/InstMemToMemArray.h"
 
+#include "engine/AudioEngineLock.h"
 #include "graph/ConnectorIn.h"
 #include "graph/OutputTrigger.h"
+#include "graph/RequestLock.h"
 
 CInstMemToMemArray::CInstMemToMemArray(CInstCustom* parent, platform::PointF position)
     : CInst(kTypeId, parent, position)
@@ -24,26 +26,30 @@ void CInstMemToMemArray::LeaveSource()
 
 void CInstMemToMemArray::Rebuild(int32_t passId)
 {
-    m_views.Retire();
-    LeaveSource();
-    m_source = GetInput(0)->R2L_GetMem(passId);
-    if (m_source == nullptr)
-        return;
+    // The views are made aside and put in place under the audio mutex, which requests take.
+    CMemBlock* source = GetInput(0)->R2L_GetMem(passId);
+    CMemViews built;
     int64_t waveBytes = int64_t(GetInput(1)->GetInt(passId)) * 4;
-    if (waveBytes > 0)
+    if (source != nullptr && waveBytes > 0)
     {
-        auto* data = static_cast<uint8_t*>(m_source->GetData());
-        uint64_t waves = m_source->GetSize() / uint64_t(waveBytes);
+        auto* data = static_cast<uint8_t*>(source->GetData());
+        uint64_t waves = source->GetSize() / uint64_t(waveBytes);
         for (uint64_t k = 0; k < waves; ++k)
-            m_views.Add(data + k * uint64_t(waveBytes), uint32_t(waveBytes), 1);
+            built.Add(data + k * uint64_t(waveBytes), uint32_t(waveBytes), 1);
     }
-    m_source->RegisterDependant(this);
+    OptionalAudioEngineGuard lock(GetSynth() != nullptr);
+    m_views.Replace(built);
+    LeaveSource();
+    m_source = source;
+    if (m_source != nullptr)
+        m_source->RegisterDependant(this);
 }
 
 void CInstMemToMemArray::Update(int32_t passId)
 {
     Rebuild(passId);
     TriggerOutput(*this, 0, passId);
+    OptionalAudioEngineGuard lock(GetSynth() != nullptr);
     m_views.ReleasePrevious();
 }
 
@@ -66,12 +72,14 @@ void CInstMemToMemArray::Attach()
 void CInstMemToMemArray::Detach()
 {
     CInst::Detach();
+    OptionalAudioEngineGuard lock(GetSynth() != nullptr);
     LeaveSource();
     m_views.ReleaseAll();
 }
 
 void CInstMemToMemArray::OnMemBlockDeleted(CMemBlock* block)
 {
+    OptionalAudioEngineGuard lock(GetSynth() != nullptr);
     if (block != m_source)
         return;
     m_views.ReleaseAll();
@@ -80,6 +88,7 @@ void CInstMemToMemArray::OnMemBlockDeleted(CMemBlock* block)
 
 CInst::MemArray* CInstMemToMemArray::R2L_GetMemArray(int32_t, int)
 {
+    CRequestLock lock(GetSynth());
     return m_views.Get();
 }
 

@@ -29,6 +29,8 @@ private:
     void Update(int32_t passId);
     void LeaveSource();
 
+    // Owned by the holder of the audio mutex: a rebuild on any thread makes the views aside and
+    // puts them and the source in place under it, and requests answer under it.
     CMemViews m_views;
     CMemBlock* m_source = nullptr;
 };

@@ -21,6 +21,15 @@ void CMemViews::Retire()
     m_array.clear();
 }
 
+void CMemViews::Replace(CMemViews& built)
+{
+    Retire();
+    m_views = std::move(built.m_views);
+    m_array = std::move(built.m_array);
+    built.m_views.clear();
+    built.m_array.clear();
+}
+
 void CMemViews::ReleasePrevious()
 {
     if (!m_previous.empty())

@@ -21,6 +21,9 @@ public:
     size_t Count() const { return m_views.size(); }
     // The current views become the previous generation, which must have been released.
     void Retire();
+    // The views built aside become the current ones, the current ones the previous generation
+    // (the one before is released); built is left empty.
+    void Replace(CMemViews& built);
     // Deletes the previous generation (their dependants hear of it).
     void ReleasePrevious();
     // Deletes both generations.

@@ -1,8 +1,10 @@
 #include "streams/midi/InstMidiDevices.h"
 
+#include "engine/AudioEngineLock.h"
 #include "engine/MidiMessage.h"
 #include "graph/ConnectorIn.h"
 #include "graph/ConnectorOut.h"
+#include "graph/RequestLock.h"
 #include "platform/Archive.h"
 #include "streams/midi/QueueMidi.h"
 
@@ -81,6 +83,7 @@ template <class Side> int32_t CInstMidiDeviceList<Side>::R2L_GetInt(int32_t, int
 template <class Side>
 CInst::IntArray* CInstMidiDeviceList<Side>::R2L_GetIntArray(int32_t, int index)
 {
+    CRequestLock lock(GetSynth());
     return index == 2 ? &m_free : nullptr;
 }
 
@@ -95,14 +98,16 @@ template <class Side> void CInstMidiDeviceList<Side>::RefreshFreeFlags()
     CSynth* engine = GetSynth();
     if (!engine)
         return;
-    const size_t count = size_t(Side::Count(*engine));
-    bool changed = count != m_free.size();
-    m_free.resize(count, 0);
-    for (size_t i = 0; i < count; ++i)
+    // Read outside, then put in place under the audio mutex, which requests take too.
+    IntArray flags(size_t(Side::Count(*engine)));
+    for (size_t i = 0; i < flags.size(); ++i)
+        flags[i] = Side::IsFree(*engine, int32_t(i)) ? 1 : 0;
+    bool changed = false;
     {
-        const int32_t free = Side::IsFree(*engine, int32_t(i)) ? 1 : 0;
-        changed = changed || free != m_free[i];
-        m_free[i] = free;
+        AudioEngineGuard lock;
+        changed = flags != m_free;
+        if (changed)
+            m_free.swap(flags);
     }
     if (changed)
         GetOutput(2)->L2R_TriggerId(NewPassId());

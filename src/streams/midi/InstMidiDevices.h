@@ -31,7 +31,10 @@ public:
     // The claims changed: the flags follow and output 2 fires when one changed.
     void RefreshFreeFlags();
 
+    // Set when made, then only read.
     StringArray m_names;
+    // Owned by the holder of the audio mutex: a change of the claims, on any thread, reads the
+    // flags outside and puts them in place under it; requests answer under it.
     IntArray m_free;
 };
 
