@@ -480,6 +480,7 @@ void CInstRubyEdit::MarkScriptValues() const
 {
     for (ScriptValue value : {m_rbSelf, m_rbIn, m_rbIns, m_rbOuts, m_rbPendingValues, m_rbThreads})
         rb_gc_mark(ToValue(value));
+    MarkAnswerObjects();
 }
 
 // The code editor, message boxes, drop lists and edits over the views belong to the

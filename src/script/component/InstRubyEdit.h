@@ -427,7 +427,8 @@ private:
     T* ReadCached(int32_t passId, int index, int type, void (*fill)(ScriptValue, T&));
     // The native object of the script object of exactly the class at the index, for an output
     // of the type; null otherwise.
-    template <typename T> T* ReadNative(int index, int type, const char* className);
+    // The answer's script object stays alive for the reading thread as an array answer does.
+    template <typename T> T* ReadNative(int32_t passId, int index, int type, const char* className);
     // The cached answers of one reading thread: the current ones by output index, and those
     // they replaced during the thread's current pass, which the pass may still use (a component
     // reading two inputs linked to one output).
@@ -441,6 +442,13 @@ private:
     // The answers of the calling thread, under the cache lock. Each thread's answers are its
     // own, so that no read of another thread frees one that a block or a trigger still uses.
     ThreadAnswers& AnswersOfThisThread();
+    // Marks the script objects that answers keep (the collector's mark of the component).
+    void MarkAnswerObjects() const;
+    ThreadAnswers& AnswersOf(std::thread::id thread);
+    // Makes the cell the thread's answer at the index for the pass; the one it replaces stays
+    // for the rest of the pass. Under the cache lock.
+    void KeepAnswer(ThreadAnswers& answers, int32_t passId, int index,
+                    std::shared_ptr<OutputCell> cell);
     OutputCell* FindValidCell(ThreadAnswers& answers, int index, int type);
     void MirrorConnectorEdit(bool inputs, const std::string& eventName,
                              const std::string& statement);
@@ -523,7 +531,7 @@ private:
     std::atomic<int32_t> m_scriptRunCount{-1};
     // Guards the caches; each answer lives until the thread that read it reads that output
     // again in a later pass.
-    std::mutex m_cacheLock;
+    mutable std::mutex m_cacheLock;
     // The caches by reading thread, the most recent reader last; the least recent one's go
     // when more than kMostReadingThreads threads have read. Cells are shared, so that they are
     // freed where their type is known.

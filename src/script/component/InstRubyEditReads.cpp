@@ -6,7 +6,8 @@
 // paint answers are built once per change of the outputs for each thread that reads them, and
 // owned by the component for that thread until it reads the output in a later pass;
 // colour, bitmap, font and string format answers are the native objects of the script objects
-// in @outs.
+// in @outs, which the component keeps alive for the reading thread in the same way (a script
+// may replace them on any of its threads).
 
 #include "graph/ConnectorOut.h"
 #include "platform/draw/Color.h"
@@ -29,6 +30,9 @@ struct CInstRubyEdit::OutputCell
     std::unique_ptr<PointArray> points;
     std::unique_ptr<platform::RectF> area;
     std::unique_ptr<CPaintTool> paint;
+    // The script object whose native object is the answer (a colour, bitmap, font or string
+    // format), marked by the component while the cell lives.
+    ScriptValue object = kScriptNil;
 
     FloatArray& Get(FloatArray*) { return *floats; }
     IntArray& Get(IntArray*) { return *ints; }
@@ -148,7 +152,11 @@ bool CInstRubyEdit::RunRead(const char* name, std::function<void(ScriptValue)> r
 
 CInstRubyEdit::ThreadAnswers& CInstRubyEdit::AnswersOfThisThread()
 {
-    const std::thread::id self = std::this_thread::get_id();
+    return AnswersOf(std::this_thread::get_id());
+}
+
+CInstRubyEdit::ThreadAnswers& CInstRubyEdit::AnswersOf(std::thread::id self)
+{
     auto found =
         std::find_if(m_valueCaches.begin(), m_valueCaches.end(),
                      [self](const ThreadAnswers& answers) { return answers.thread == self; });
@@ -208,20 +216,41 @@ T* CInstRubyEdit::ReadCached(int32_t passId, int index, int type, void (*fill)(S
     // read that did not run (or not to its end) caches nothing; it keeps its own object.
     if (!ran || !*found)
         return nullptr;
-    std::unique_ptr<T> object = std::move(*answer);
+    auto cell = std::make_shared<OutputCell>();
+    T& object = cell->Reset<T>(runCount, type, std::move(*answer));
     std::lock_guard lock(m_cacheLock);
-    ThreadAnswers& answers = AnswersOfThisThread();
+    KeepAnswer(AnswersOfThisThread(), passId, index, std::move(cell));
+    return &object;
+}
+
+void CInstRubyEdit::KeepAnswer(ThreadAnswers& answers, int32_t passId, int index,
+                               std::shared_ptr<OutputCell> cell)
+{
+    if (answers.passId != passId)
+    {
+        answers.replaced.clear();
+        answers.passId = passId;
+    }
     auto& cache = answers.current;
     if (cache.size() <= static_cast<size_t>(index))
         cache.resize(index + 1);
-    auto& cell = cache[index];
+    auto& kept = cache[index];
     // Bounded for a thread that reads again and again in one pass (or under one pass id).
     if (answers.replaced.size() >= kMostReplacedInAPass)
         answers.replaced.erase(answers.replaced.begin());
-    if (cell)
-        answers.replaced.push_back(std::move(cell));
-    cell = std::make_shared<OutputCell>();
-    return &cell->Reset<T>(runCount, type, std::move(object));
+    if (kept)
+        answers.replaced.push_back(std::move(kept));
+    kept = std::move(cell);
+}
+
+void CInstRubyEdit::MarkAnswerObjects() const
+{
+    std::lock_guard lock(m_cacheLock);
+    for (const ThreadAnswers& answers : m_valueCaches)
+        for (const auto* cells : {&answers.current, &answers.replaced})
+            for (const std::shared_ptr<OutputCell>& cell : *cells)
+                if (cell && cell->object != kScriptNil)
+                    rb_gc_mark(ToValue(cell->object));
 }
 
 namespace
@@ -318,33 +347,48 @@ CPaintTool* CInstRubyEdit::R2L_GetPaintTool(int32_t passId, int index)
     return ReadCached<CPaintTool>(passId, index, kCtPaintTool, FillPaint);
 }
 
-template <typename T> T* CInstRubyEdit::ReadNative(int index, int type, const char* className)
+template <typename T>
+T* CInstRubyEdit::ReadNative(int32_t passId, int index, int type, const char* className)
 {
     CConnectorOut* output = GetOutput(index);
+    if (!output || output->GetType() != type)
+        return nullptr;
+    const std::thread::id reader = std::this_thread::get_id();
     auto answer = std::make_shared<T*>(nullptr);
-    if (output && output->GetType() == type)
-        RunRead(("Get" + std::string(className)).c_str(),
-                [answer, className](ScriptValue value) { *answer = NativeOf<T>(value, className); },
-                index);
+    RunRead(("Get" + std::string(className)).c_str(),
+            [this, answer, className, reader, passId, index, type](ScriptValue value)
+            {
+                *answer = NativeOf<T>(value, className);
+                if (!*answer)
+                    return;
+                // Kept for the reader before the read ends: a script thread may replace the object
+                // in @outs at once, and a collection free it.
+                auto cell = std::make_shared<OutputCell>();
+                cell->type = type;
+                cell->object = value;
+                std::lock_guard lock(m_cacheLock);
+                KeepAnswer(AnswersOf(reader), passId, index, std::move(cell));
+            },
+            index);
     return *answer;
 }
 
-platform::Color* CInstRubyEdit::R2L_GetColor(int32_t, int index)
+platform::Color* CInstRubyEdit::R2L_GetColor(int32_t passId, int index)
 {
-    return ReadNative<platform::Color>(index, kCtColour, "Color");
+    return ReadNative<platform::Color>(passId, index, kCtColour, "Color");
 }
 
-platform::Bitmap* CInstRubyEdit::R2L_GetBitmap(int32_t, int index)
+platform::Bitmap* CInstRubyEdit::R2L_GetBitmap(int32_t passId, int index)
 {
-    return ReadNative<platform::Bitmap>(index, kCtBitmap, "Bitmap");
+    return ReadNative<platform::Bitmap>(passId, index, kCtBitmap, "Bitmap");
 }
 
-platform::Font* CInstRubyEdit::R2L_GetFont(int32_t, float, int index)
+platform::Font* CInstRubyEdit::R2L_GetFont(int32_t passId, float, int index)
 {
-    return ReadNative<platform::Font>(index, kCtFont, "Font");
+    return ReadNative<platform::Font>(passId, index, kCtFont, "Font");
 }
 
-platform::StringFormat* CInstRubyEdit::R2L_GetStringFormat(int32_t, int index)
+platform::StringFormat* CInstRubyEdit::R2L_GetStringFormat(int32_t passId, int index)
 {
-    return ReadNative<platform::StringFormat>(index, kCtStringFormat, "StringFormat");
+    return ReadNative<platform::StringFormat>(passId, index, kCtStringFormat, "StringFormat");
 }

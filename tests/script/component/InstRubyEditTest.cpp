@@ -978,6 +978,32 @@ TEST_F(ScriptComponentTest, AudioThreadReadsAnswerTheCurrentValueOfEveryKind)
     EXPECT_FALSE(script->IsInErrorState());
 }
 
+// A colour or font answer is the native object of the script object in @outs: that object stays
+// alive for the reading thread until it reads the output again in a later pass, though the
+// script replaces it (as its own thread may at any time) and collects.
+TEST_F(ScriptComponentTest, ANativeAnswerOutlivesTheReplacementOfItsScriptObject)
+{
+    CInstRubyEdit* script =
+        AddScript({{kCtFloat, ""}}, {{kCtColour, ""}, {kCtFont, ""}},
+                  "@outs.replace([Color.new(1, 2, 3), Font.new('Arial', 10.5, 0)])");
+    platform::Color* colour = script->R2L_GetColor(1, 0);
+    platform::Font* font = script->R2L_GetFont(1, 1.0f, 1);
+    ASSERT_NE(colour, nullptr);
+    ASSERT_NE(font, nullptr);
+    RunAs(script, "@outs.replace([Color.new(9, 9, 9), Font.new('Arial', 20, 0)])\n"
+                  "3.times { GC.start }");
+    EvaluateScript("3.times { GC.start }");
+    EXPECT_EQ(colour->GetValue(), 0xFF010203u);
+    EXPECT_EQ(font->GetSize(), 10.5f);
+    // The reader's next pass answers the new objects.
+    colour = script->R2L_GetColor(2, 0);
+    font = script->R2L_GetFont(2, 1.0f, 1);
+    ASSERT_NE(colour, nullptr);
+    ASSERT_NE(font, nullptr);
+    EXPECT_EQ(colour->GetValue(), 0xFF090909u);
+    EXPECT_EQ(font->GetSize(), 20.0f);
+}
+
 // A read that does not run caches nothing: the next read builds the answer.
 TEST_F(ScriptComponentTest, AReadThatDidNotRunAnswersNullAndCachesNothing)
 {
