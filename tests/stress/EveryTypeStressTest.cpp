@@ -134,9 +134,7 @@ std::vector<uint8_t> BuildStressSchematic(int typeId)
     schematic.header.m_programCount = 1;
     schematic.header.m_parameterCount = 1;
 
-    // The script first, so that the close detaches it before the components it sends to go.
-    // Fault: a script component detached at the close after components that its queued events
-    // name reads them deleted (being mended); then it may take any place.
+    // The script first; the close deletes every queued event before the schematic goes.
     auto* script = schematic.Add<CInstRubyEdit>(20.0f, 20.0f, "Driver");
     AddConnectors(script, {kCtMidi, kCtTrigger, kCtFloat},
                   {std::begin(kScriptTypes), std::end(kScriptTypes)});

@@ -24,9 +24,8 @@ inline constexpr StressExcludedType kStressExclusions[] = {
 };
 
 // Renders silent blocks before the close, so that no MIDI the host sent is still queued then.
-// Fault: a script component whose engine still holds queued host MIDI at the close crashes
-// it (the cancel of its events reads components already deleted); being mended.
-inline constexpr bool kDrainBeforeClose = true;
+// Off: the close runs with the host's MIDI still queued, as a host may close it.
+inline constexpr bool kDrainBeforeClose = false;
 
 // The fault that keeps the type out; null for a type that runs.
 inline const char* StressExclusion(int typeId)
