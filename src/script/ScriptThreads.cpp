@@ -272,5 +272,14 @@ void KeepKillGoing(int state)
 
 void ForgetEndedScriptThreads()
 {
-    ForgetEndedThreads();
+    if (NIL_P(g_doomedThreads) || RARRAY_LEN(g_doomedThreads) == 0)
+        return;
+    // A script may have redefined what the look at a thread calls.
+    RunProtectedAndLog(
+        [](VALUE) -> VALUE
+        {
+            ForgetEndedThreads();
+            return Qnil;
+        },
+        Qnil, "Forgetting ended script threads");
 }

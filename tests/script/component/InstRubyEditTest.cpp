@@ -443,6 +443,23 @@ TEST_F(ScriptComponentTest, RemovingAComponentEndsThreadsThatOutliveTheirKill)
     EvaluateScript("$t = nil");
 }
 
+// A call that its time-out cuts off runs no further, though the kill that ends it came while a
+// protected conversion ran the script's code.
+TEST_F(ScriptComponentTest, ACallCutOffInsideAConversionRunsNoFurther)
+{
+    CInstRubyEdit* script =
+        AddScript({{kCtFloat, ""}}, {},
+                  "class Busy\n def to_s\n  loop { }\n end\nend\n"
+                  "def init\n setTimeout(100)\nend\n"
+                  "def go\n $t = Thread.current\n watch('w', Busy.new)\n $after = true\n"
+                  " loop { sleep 0.001 }\nend");
+    EvaluateScript("$after = $t = nil");
+    script->RunMethod("go", {});
+    EXPECT_TRUE(script->IsInErrorState());
+    EXPECT_EQ(EvaluateScript("[$t.join(60).nil?, $after].inspect"), "[false, nil]");
+    EvaluateScript("$t = nil");
+}
+
 TEST_F(ScriptComponentTest, TimeoutAndCaptionAnswerWhatTheComponentHolds)
 {
     CInstRubyEdit* script = AddScript({{kCtFloat, ""}}, {}, "");
