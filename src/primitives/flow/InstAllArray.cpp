@@ -5,6 +5,7 @@
 #include "graph/ConnectorIn.h"
 #include "graph/ConnectorOut.h"
 #include "platform/Archive.h"
+#include "primitives/flow/ArrayCopyAside.h"
 
 #include <algorithm>
 #include <new>
@@ -87,7 +88,7 @@ int32_t CInstAllArray::R2L_GetInt(int32_t, int index)
 }
 
 template <typename A>
-unsigned CInstAllArray::Change(int index, int32_t at, const A* pulled, typename A::value_type value)
+unsigned CInstAllArray::Change(int index, int32_t at, typename A::value_type value)
 {
     A* held = m_array.Get<A>();
     const size_t countBefore = held != nullptr ? held->size() : 0;
@@ -129,24 +130,6 @@ unsigned CInstAllArray::Change(int index, int32_t at, const A* pulled, typename 
     case kClear:
         m_array.Free();
         return kFireArray | kFireSize;
-    case kArrayIn:
-    {
-        if (pulled != nullptr && !FitsArrayCap(static_cast<int64_t>(pulled->size())))
-            return 0;
-        try
-        {
-            // Copied before the store lets go of its array, which may be the one pulled.
-            A copy = pulled != nullptr ? *pulled : A();
-            m_array.Free();
-            if (pulled != nullptr)
-                m_array.MakeEmpty<A>() = std::move(copy);
-        }
-        catch (const std::bad_alloc&)
-        {
-            return 0;
-        }
-        return kFireArray | kFireChanged | kFireSize;
-    }
     case kRemove:
         if (held == nullptr || at < 0 || static_cast<size_t>(at) >= held->size())
             return 0;
@@ -157,20 +140,47 @@ unsigned CInstAllArray::Change(int index, int32_t at, const A* pulled, typename 
     }
 }
 
+template <typename A> unsigned CInstAllArray::ReplaceFromInput(int32_t passId)
+{
+    const int elementType = m_elementType;
+    const auto valid = [&] { return m_elementType == elementType; };
+    // The copy, and after it is put in place the array the store held, freed once the audio
+    // mutex is released.
+    A copy;
+    bool answered = false;
+    if (!JoinInputsAside(*this, {kArrayIn}, passId, copy, valid, &answered))
+        return 0;
+    CArrayValue::Holder released;
+    AudioEngineGuard lock;
+    if (!valid())
+        return 0;
+    // The value input is asked after the array, as every trigger asks it.
+    InputElement<typename A::value_type>(GetInput(kValue), passId);
+    released = m_array.Take();
+    if (answered)
+        m_array.MakeEmpty<A>().swap(copy);
+    return kFireArray | kFireChanged | kFireSize;
+}
+
 void CInstAllArray::L2R_TriggerId(int32_t passId, int index)
 {
     unsigned fire = 0;
+    if (index == kArrayIn)
+        VisitArrayType(m_elementType, [&]<typename A>(std::type_identity<A>)
+                       { fire = ReplaceFromInput<A>(passId); });
+    else
     {
         AudioEngineGuard lock;
         VisitArrayType(
             m_elementType,
             [&]<typename A>(std::type_identity<A>)
             {
-                const A* pulled = InputArray<A>(GetInput(kArrayIn), passId);
+                // Every trigger asks the array input first, as the replace does.
+                InputArray<A>(GetInput(kArrayIn), passId);
                 auto value = InputElement<typename A::value_type>(GetInput(kValue), passId);
                 const bool indexed = index == kSet || index == kInsert || index == kRemove;
                 const int32_t at = indexed ? InputElement<int32_t>(GetInput(kIndex), passId) : 0;
-                fire = Change<A>(index, at, pulled, std::move(value));
+                fire = Change<A>(index, at, std::move(value));
             });
     }
     for (int output = 0; output < 3; ++output)

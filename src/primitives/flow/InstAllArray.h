@@ -27,9 +27,12 @@ public:
     void L2R_TriggerId(int32_t passId, int index) override;
 
 private:
-    // Applies the trigger of the input to the pulled values; the outputs to fire, a bit
-    // each (output 0 is bit 0). A request beyond the cap, or one that memory cannot meet,
-    // changes nothing and fires nothing.
-    template <typename A>
-    unsigned Change(int index, int32_t at, const A* pulled, typename A::value_type value);
+    // Applies the trigger of an input other than the array input to the pulled values; the
+    // outputs to fire, a bit each (output 0 is bit 0). A request beyond the cap, or one that
+    // memory cannot meet, changes nothing and fires nothing.
+    template <typename A> unsigned Change(int index, int32_t at, typename A::value_type value);
+    // Replaces the store by a copy of the array input's array, made aside (ArrayCopyAside.h)
+    // and put in place under the audio mutex; no array when the input answers none. The array
+    // held before is freed once the mutex is released.
+    template <typename A> unsigned ReplaceFromInput(int32_t passId);
 };

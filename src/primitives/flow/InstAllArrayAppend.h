@@ -30,31 +30,13 @@ public:
     int32_t m_requestPassId = -1;
 
 private:
-    // What an input answered: its array, where the elements are and how many. An answer that
-    // differs in any of them is another array.
-    template <typename A> struct Answered
-    {
-        const A* array = nullptr;
-        const void* elements = nullptr;
-        size_t count = 0;
-        bool operator==(const Answered&) const = default;
-    };
-    template <typename A> static Answered<A> Look(const A* array)
-    {
-        if (array == nullptr)
-            return {};
-        return {array, array->data(), array->size()};
-    }
-
     // Input 0's element type; Template without an array type.
     int ElementType();
     // Joins the inputs' arrays of input 0's array type into the result; frees it for any other
     // type. A join beyond the cap, or one that memory cannot meet, keeps the last result.
     void Recompute(int32_t passId);
-    // The join of one array type. Off the audio thread it is made aside and copied a piece at
-    // a time, each piece under the audio mutex with the inputs asked again (an input whose
-    // answer changes between pieces is joined whole instead), and put in place with a swap; the
-    // array held before is freed once the mutex is released.
+    // The join of one array type, made aside (ArrayCopyAside.h) and put in place with a swap;
+    // the array held before is freed once the audio mutex is released.
     template <typename A> void Join(int32_t passId, int elementType, CArrayValue::Holder& released);
     template <typename A> A* Answer(int32_t passId, int index, int type);
 };

@@ -7,8 +7,17 @@
 #include "engine/FileVersion.h"
 #include "primitives/flow/ArrayValue.h"
 
+#include <ctime>
 #include <utility>
 #include <vector>
+
+// The CPU time the calling thread has spent, in nanoseconds.
+inline int64_t ThreadCpuNanoseconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return int64_t(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
 
 struct ArrayBench
 {

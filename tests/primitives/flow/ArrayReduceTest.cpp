@@ -9,7 +9,6 @@
 
 #include <gtest/gtest.h>
 
-#include <ctime>
 #include <limits>
 
 namespace
@@ -174,13 +173,6 @@ TEST(InstAllArrayAppend, RecomputesOnItsTriggerAndInsidePropagationsOnly)
     --bench.schematic.synth.m_triggerNesting;
     EXPECT_EQ(append->R2L_GetIntArray(72, 0), result) << "its own array throughout";
     EXPECT_EQ(append->R2L_GetFloatArray(73, 0), nullptr);
-}
-
-int64_t ThreadCpuNanoseconds()
-{
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return int64_t(now.tv_sec) * 1000000000 + now.tv_nsec;
 }
 
 // A join of long arrays made off the audio thread holds the audio mutex for a small share of

@@ -2,6 +2,7 @@
 // cap on element counts, the element-type scheme, the text form and the saved array.
 
 #include "ArrayBench.h"
+#include "engine/AudioEngineLock.h"
 #include "primitives/flow/InstAllArray.h"
 
 #include <gtest/gtest.h>
@@ -135,6 +136,25 @@ TEST(InstAllArray, ArrayInputReplacesTheStoreWithACopy)
     EXPECT_EQ(store->R2L_GetIntArray(1, 0), nullptr) << "a null array leaves none";
     EXPECT_TRUE(store->IsInputLinked(kArrayIn));
     EXPECT_FALSE(store->IsInputLinked(kValue));
+}
+
+// A long array replacing the store off the audio thread is copied with the audio mutex held for
+// a small share of the copy at a time, so that a block never waits for the whole of it.
+TEST(InstAllArray, ALongArrayReplacesTheStoreWithTheAudioMutexHeldAPieceAtATime)
+{
+    const size_t length = size_t(1) << 20;
+    ArrayBench bench(391);
+    bench.Feed(kArrayIn, IA(CInst::IntArray(length, 3)));
+    auto* store = static_cast<CInstAllArray*>(bench.component);
+    ResetAudioEngineHoldTimes();
+    const int64_t start = ThreadCpuNanoseconds();
+    EXPECT_EQ(bench.Fire(kArrayIn), (std::vector<int>{0, 1, 2}));
+    const int64_t spent = ThreadCpuNanoseconds() - start;
+    const AudioEngineHoldTimes holds = GetAudioEngineHoldTimes();
+    ASSERT_NE(store->R2L_GetIntArray(1, 0), nullptr);
+    EXPECT_EQ(*store->R2L_GetIntArray(1, 0), CInst::IntArray(length, 3));
+    EXPECT_LT(holds.mostOtherHoldCpu * 4, spent)
+        << "longest hold " << holds.mostOtherHoldCpu << " ns of " << spent << " ns";
 }
 
 TEST(InstAllArray, TemplateStoreIgnoresTriggers)
