@@ -20,6 +20,9 @@ CInstProperty::CInstProperty(int16_t typeId, CInstCustom* parent, platform::Poin
 
 CInstProperty::~CInstProperty()
 {
+    // A read property part or the panel put it into its module's list; a component deleted
+    // without a detach (a record the reader refused after that part) leaves it here.
+    RemoveFromModuleAttachList();
     delete m_propertyItem;
     m_propertyItem = nullptr;
 }

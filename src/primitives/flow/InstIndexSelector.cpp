@@ -40,6 +40,8 @@ CInstIndexSelector::CInstIndexSelector(CInstCustom* parent, platform::PointF pos
 
 CInstIndexSelector::~CInstIndexSelector()
 {
+    // As a property component: out of its module's list however it is deleted.
+    RemoveFromModuleAttachList();
     delete m_propertyItem;
     m_propertyItem = nullptr;
 }

@@ -8,6 +8,7 @@
 
 #include "editor/schematic/MouseEventInfo.h"
 #include "editor/schematic/SchematicWnd.h"
+#include "engine/FileVersion.h"
 #include "graph/EmbeddedModule.h"
 #include "graph/InstModuleGui.h"
 #include "graph/InstWirelessIn.h"
@@ -27,6 +28,7 @@
 #include "primitives/gui/InstGuiDropList.h"
 #include "primitives/gui/InstGuiEdit.h"
 #include "primitives/system/InstStringFormat.h"
+#include "registry/FactoryTable.h"
 
 #include <gtest/gtest.h>
 
@@ -451,6 +453,47 @@ TEST_F(PanelControls, TheStringFormatControlEditsAlignmentsAndFlagsOneAtATime)
     format->L2R_TriggerId(format->NewPassId(), 1);
     EXPECT_EQ(chosen[0]->R2L_GetString(format->NewPassId(), 0), "right");
     EXPECT_EQ(typed[0]->GetText(), "");
+}
+
+// A component read with its control, from a whole record or a cut one the reader refuses, leaves
+// nothing of itself in its module's list once it is gone.
+TEST_F(PanelControls, AReadOwnerLeavesItsModulesListWhenDeleted)
+{
+    const int types[] = {CInstStringFormat::kTypeId, CInstIndexSelector::kTypeId};
+    for (int typeId : types)
+    {
+        CInst* owner = CreateInstById(typeId, module, {0, 0});
+        module->m_content->AddComponent(owner);
+        ASSERT_NE(IntoPanel(owner), nullptr) << typeId;
+        platform::MemFile file;
+        {
+            platform::Archive storing(file, platform::Archive::kStore);
+            owner->SaveCommon(storing);
+        }
+        const std::vector<uint8_t> record = file.Detach();
+        owner->RefreshPropertyItem();
+        module->m_content->RemoveComponent(owner);
+        DeleteComponent(owner);
+        const std::vector<CInst*> before = module->m_attachList;
+
+        for (size_t cut : {size_t(0), size_t(1)})
+        {
+            platform::MemFile read(
+                std::vector<uint8_t>(record.begin(), record.end() - std::ptrdiff_t(cut)));
+            platform::Archive loading(read, platform::Archive::kLoad);
+            CInst* copy = nullptr;
+            try
+            {
+                copy = CreateInstFromArchive(loading, GetCurrentFileVersion(), module);
+            }
+            catch (const std::exception&)
+            {
+            }
+            EXPECT_EQ(copy == nullptr, cut != 0) << typeId;
+            DeleteComponent(copy);
+            EXPECT_EQ(module->m_attachList, before) << typeId << " cut " << cut;
+        }
+    }
 }
 
 } // namespace
