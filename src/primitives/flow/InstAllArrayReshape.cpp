@@ -5,6 +5,7 @@
 #include "graph/ConnectorIn.h"
 #include "graph/ConnectorOut.h"
 #include "platform/Archive.h"
+#include "primitives/flow/ArrayCopyAside.h"
 
 #include <algorithm>
 #include <new>
@@ -42,30 +43,39 @@ void FireFirstOutput(CInst& component, int32_t passId)
         output->L2R_TriggerId(passId);
 }
 
-// Runs compute(pulled, result) for the element type under the audio mutex, with the array of
-// input 0 and the stored array emptied (made when there is none). A result beyond the cap,
-// or one that memory cannot meet, leaves the stored array as it was. False for Template.
+// Runs compute(pulled, result) for the element type with a copy of input 0's array, made aside
+// (ArrayCopyAside.h; null when the input answers none), and puts the result in place under the
+// audio mutex; the array held before is freed once the mutex is released. A copy or result
+// beyond the cap, or one that memory cannot meet, leaves the stored array as it was. False for
+// Template.
 template <typename Compute>
 bool Recompute(CInstStoredArray& component, int elementType, int32_t passId, Compute compute)
 {
-    AudioEngineGuard lock;
-    return VisitArrayType(elementType,
-                          [&]<typename A>(std::type_identity<A>)
-                          {
-                              const A* pulled = InputArray<A>(component.GetInput(0), passId);
-                              if (pulled != nullptr &&
-                                  !FitsArrayCap(static_cast<int64_t>(pulled->size())))
-                                  return;
-                              try
-                              {
-                                  A result;
-                                  if (compute(pulled, result))
-                                      component.m_array.MakeEmpty<A>() = std::move(result);
-                              }
-                              catch (const std::bad_alloc&)
-                              {
-                              }
-                          });
+    return VisitArrayType(
+        elementType,
+        [&]<typename A>(std::type_identity<A>)
+        {
+            const auto valid = [&] { return component.GetElementType() == elementType; };
+            A pulled;
+            bool answered = false;
+            if (!JoinInputsAside(component, {0}, passId, pulled, valid, &answered))
+                return;
+            CArrayValue::Holder released;
+            try
+            {
+                A result;
+                if (!compute(answered ? &pulled : nullptr, result))
+                    return;
+                AudioEngineGuard lock;
+                if (!valid())
+                    return;
+                released = component.m_array.Take();
+                component.m_array.MakeEmpty<A>().swap(result);
+            }
+            catch (const std::bad_alloc&)
+            {
+            }
+        });
 }
 
 } // namespace

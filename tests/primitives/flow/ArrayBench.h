@@ -4,10 +4,12 @@
 
 #include "MathsBench.h"
 
+#include "engine/AudioEngineLock.h"
 #include "engine/FileVersion.h"
 #include "primitives/flow/ArrayValue.h"
 
 #include <ctime>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -17,6 +19,17 @@ inline int64_t ThreadCpuNanoseconds()
     timespec now{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
     return int64_t(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+// Makes the call on this thread (not an audio thread); answers the CPU time of the longest hold
+// of the audio mutex during it and the CPU time the whole call took, in nanoseconds.
+inline std::pair<int64_t, int64_t> LongestHoldOf(const std::function<void()>& call)
+{
+    ResetAudioEngineHoldTimes();
+    const int64_t start = ThreadCpuNanoseconds();
+    call();
+    const int64_t spent = ThreadCpuNanoseconds() - start;
+    return {GetAudioEngineHoldTimes().mostOtherHoldCpu, spent};
 }
 
 struct ArrayBench

@@ -5,8 +5,6 @@
 #include "primitives/flow/InstAllArrayAppend.h"
 #include "primitives/flow/InstAllArrayReduce.h"
 
-#include "engine/AudioEngineLock.h"
-
 #include <gtest/gtest.h>
 
 #include <limits>
@@ -188,17 +186,12 @@ TEST(InstAllArrayAppend, AJoinOfLongArraysHoldsTheAudioMutexAPieceAtATime)
     {
         SCOPED_TRACE(inputs[0].type);
         MathsBench bench(1171, {inputs[0], inputs[1]});
-        ResetAudioEngineHoldTimes();
-        const int64_t start = ThreadCpuNanoseconds();
-        bench.maths->L2R_TriggerId(70, 0);
-        const int64_t spent = ThreadCpuNanoseconds() - start;
-        const AudioEngineHoldTimes holds = GetAudioEngineHoldTimes();
+        const auto [hold, spent] = LongestHoldOf([&] { bench.maths->L2R_TriggerId(70, 0); });
         Value expected = inputs[0];
         expected.fa.insert(expected.fa.end(), inputs[1].fa.begin(), inputs[1].fa.end());
         expected.sa.insert(expected.sa.end(), inputs[1].sa.begin(), inputs[1].sa.end());
         EXPECT_TRUE(SameValue(bench.Pull(70), expected));
-        EXPECT_LT(holds.mostOtherHoldCpu * 4, spent)
-            << "longest hold " << holds.mostOtherHoldCpu << " ns of " << spent << " ns";
+        EXPECT_LT(hold * 4, spent) << "longest hold " << hold << " ns of " << spent << " ns";
     }
 }
 

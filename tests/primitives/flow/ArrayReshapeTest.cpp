@@ -240,6 +240,41 @@ TEST(InstAllArrayRotate, RotatesByAnyShift)
     EXPECT_EQ(*empty.component->R2L_GetFloatArray(1, 0), CInst::FloatArray{});
 }
 
+// A section or rotate of a long array made off the audio thread copies it with the audio mutex
+// held for a small share of the copy at a time, so that a block never waits for the whole of it.
+TEST(InstAllArrayRotate, ALongInputIsCopiedWithTheAudioMutexHeldAPieceAtATime)
+{
+    const int32_t length = int32_t(1) << 20;
+    CInst::IntArray ramp(static_cast<size_t>(length));
+    for (int32_t i = 0; i < length; ++i)
+        ramp[static_cast<size_t>(i)] = i;
+    struct Case
+    {
+        int typeId;
+        int trigger;
+        // Input 1: the section's count, the rotate's shift; input 2: the section's start.
+        int32_t input1;
+        int32_t input2;
+        int32_t first;
+    };
+    // The section starts at element 1 and runs past the end; the rotate shifts by one.
+    for (const Case& c : {Case{CInstAllArraySection::kTypeId, 3, length, 1, 1},
+                          Case{CInstAllArrayRotate::kTypeId, 2, 1, 0, length - 1}})
+    {
+        SCOPED_TRACE(c.typeId);
+        ArrayBench bench(c.typeId);
+        bench.Feed(0, IA(ramp));
+        bench.Feed(1, I(c.input1));
+        if (c.trigger == 3)
+            bench.Feed(2, I(c.input2));
+        const auto [hold, spent] = LongestHoldOf([&] { bench.Fire(c.trigger); });
+        ASSERT_NE(StoredInts(bench), nullptr);
+        ASSERT_FALSE(StoredInts(bench)->empty());
+        EXPECT_EQ(StoredInts(bench)->front(), c.first);
+        EXPECT_LT(hold * 4, spent) << "longest hold " << hold << " ns of " << spent << " ns";
+    }
+}
+
 TEST(InstAllArrayRotate, OldStreamComputesOnItsFirstRequest)
 {
     ArrayBench bench(454);

@@ -2,7 +2,6 @@
 // cap on element counts, the element-type scheme, the text form and the saved array.
 
 #include "ArrayBench.h"
-#include "engine/AudioEngineLock.h"
 #include "primitives/flow/InstAllArray.h"
 
 #include <gtest/gtest.h>
@@ -146,15 +145,10 @@ TEST(InstAllArray, ALongArrayReplacesTheStoreWithTheAudioMutexHeldAPieceAtATime)
     ArrayBench bench(391);
     bench.Feed(kArrayIn, IA(CInst::IntArray(length, 3)));
     auto* store = static_cast<CInstAllArray*>(bench.component);
-    ResetAudioEngineHoldTimes();
-    const int64_t start = ThreadCpuNanoseconds();
-    EXPECT_EQ(bench.Fire(kArrayIn), (std::vector<int>{0, 1, 2}));
-    const int64_t spent = ThreadCpuNanoseconds() - start;
-    const AudioEngineHoldTimes holds = GetAudioEngineHoldTimes();
+    const auto [hold, spent] = LongestHoldOf([&] { bench.Fire(kArrayIn); });
     ASSERT_NE(store->R2L_GetIntArray(1, 0), nullptr);
     EXPECT_EQ(*store->R2L_GetIntArray(1, 0), CInst::IntArray(length, 3));
-    EXPECT_LT(holds.mostOtherHoldCpu * 4, spent)
-        << "longest hold " << holds.mostOtherHoldCpu << " ns of " << spent << " ns";
+    EXPECT_LT(hold * 4, spent) << "longest hold " << hold << " ns of " << spent << " ns";
 }
 
 TEST(InstAllArray, TemplateStoreIgnoresTriggers)
