@@ -1,9 +1,9 @@
 #pragma once
 // The base of components whose triggers start slow work (image steps, programs, the desktop's
-// opener) and must never do it on the audio thread. A trigger that arrives there only marks
-// its input, without allocating or locking; the component's tick on the central 10 ms ticker
-// (GUI thread) delivers each marked input again with a fresh pass id. Marks of a component go
-// with it.
+// opener) or reach state that the GUI thread alone owns (the cursor, a library binding). A
+// trigger that arrives on another thread only marks its input, without allocating or locking;
+// the component's tick on the central 10 ms ticker (GUI thread) delivers each marked input
+// again with a fresh pass id. Marks of a component go with it.
 
 #include "engine/InstTicker.h"
 
@@ -19,10 +19,9 @@ public:
     void Tick() override;
 
 protected:
-    // On the audio thread: marks the trigger of the input (0 to 31) for the next tick and
-    // answers true (also when one already waits). False elsewhere.
-    bool DeferFromAudioThread(int index);
-    // The same on every thread but the GUI thread, for state that the GUI thread alone owns.
+    // On a thread that does not hold the GUI lock: marks the trigger of the input (0 to 31)
+    // for the next tick and answers true (also when one already waits). False for the lock's
+    // holder (the GUI thread, and the threads that run apart from it under its lock).
     bool DeferToGuiThread(int index);
 
 private:

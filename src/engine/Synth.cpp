@@ -414,6 +414,10 @@ void CSynth::RemoveAfterLoadListener(IAfterLoadListener* listener)
 
 void CSynth::NotifyAfterLoadListeners()
 {
+    // The loading thread holds no engine lock here. Under the GUI lock it runs apart from the
+    // GUI thread, so what the after-load components trigger runs there and then, as the GUI
+    // thread would run it, instead of waiting for the GUI thread's next tick.
+    std::lock_guard<RankedMutex> guiLock(platform::GuiThread::Get().GetGuiMutex());
     ForEachListener(m_afterLoadListeners,
                     [](IAfterLoadListener* listener) { listener->OnAfterLoad(); });
 }

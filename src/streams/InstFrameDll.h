@@ -6,7 +6,7 @@
 //
 // The library is opened once per name, off the audio thread, and closed when the name changes
 // and when the component goes. The GUI thread owns the names, the parameters and the library:
-// a trigger of inputs 1 to 3 on any other thread reaches them at the component's next tick, so
+// a trigger of inputs 1 to 3 on a thread without the GUI lock reaches them at the next tick, so
 // two threads never rebind at once. Frames arrive on the audio thread: there the component only
 // copies samples, calls the function and sends a pooled block on; it neither allocates nor
 // waits. A new library, function or parameter set is published as one binding that the audio
@@ -40,8 +40,8 @@ public:
     void Load(platform::Archive& archive, int version) override;
     void Save(platform::Archive& archive) override;
     // Inputs 1 and 2: the names (the library is opened or the function looked up again when
-    // they change); input 3: the parameters. From another thread than the GUI thread, at the
-    // next tick.
+    // they change); input 3: the parameters. From a thread that does not hold the GUI lock, at
+    // the next tick.
     void L2R_TriggerId(int32_t passId, int index) override;
     // A frame at input 0: through the function, then on from output 0.
     void T_Event(CTimedEventBase* event, int index) override;

@@ -5,8 +5,24 @@
 
 #include "platform/sys/GuiThread.h"
 
+#include <functional>
+#include <utility>
+
 struct ManualGuiLoop
 {
+    // Runs the call on the GUI thread: the test's own thread, inside a pump.
+    void OnGuiThread(std::function<void()> call)
+    {
+        platform::GuiThread::Get().Post(std::move(call));
+        platform::GuiThread::Get().Pump();
+    }
+    // Moves the clock on by a period of the central 10 ms ticker and runs what is due.
+    void TickGuiThread()
+    {
+        clock.Advance(10);
+        platform::GuiThread::Get().Pump();
+    }
+
     platform::ManualClock clock{100};
     platform::ManualGuiThreadScope scope{clock};
 };

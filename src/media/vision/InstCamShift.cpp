@@ -42,7 +42,7 @@ CInstCamShift::CInstCamShift(CInstCustom* parent, platform::PointF position)
 
 void CInstCamShift::L2R_TriggerId(int32_t, int index)
 {
-    if ((index != kCamShiftInStep && index != kCamShiftInReset) || DeferFromAudioThread(index))
+    if ((index != kCamShiftInStep && index != kCamShiftInReset) || DeferToGuiThread(index))
         return;
     if (index == kCamShiftInStep)
     {

@@ -45,7 +45,7 @@ int CInstHaarFace::DetectionFlags(bool cannyPruning, bool biggestObject, bool ro
 
 void CInstHaarFace::L2R_TriggerId(int32_t, int index)
 {
-    if (index != kHaarInFrame || DeferFromAudioThread(index))
+    if (index != kHaarInFrame || DeferToGuiThread(index))
         return;
     if (CheckOpenCvDlls(true, true) && GetSynth() != nullptr)
         Detect();

@@ -30,7 +30,7 @@ void CInstImShow::CloseWindow()
 
 void CInstImShow::L2R_TriggerId(int32_t passId, int index)
 {
-    if (index != 0 || DeferFromAudioThread(index))
+    if (index != 0 || DeferToGuiThread(index))
         return;
     CConnectorIn* input = GetInput(0);
     const auto* image =

@@ -4,8 +4,9 @@
 // vision image (used as it is, owned upstream) or a bitmap (converted into an image of their own
 // for the step).
 //
-// Image work stays off the audio thread: a trigger there is delivered again on the GUI thread
-// (CInstAudioDeferred).
+// Image work and the state it changes belong to the GUI thread: a trigger of a thread without
+// the GUI lock is delivered again on the GUI thread's next tick (CInstAudioDeferred), so two
+// steps never meet.
 
 #include "engine/InstAudioDeferred.h"
 #include "media/vision/VisionImage.h"

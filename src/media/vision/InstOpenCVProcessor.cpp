@@ -35,7 +35,7 @@ void* CInstOpenCVProcessor::R2L_GetImage(int32_t passId, int index)
 
 void CInstOpenCVProcessor::L2R_TriggerId(int32_t passId, int index)
 {
-    if (index == 0 && !DeferFromAudioThread(index))
+    if (index == 0 && !DeferToGuiThread(index))
         RunFrameStep(passId);
 }
 

@@ -74,7 +74,7 @@ void CInstVideoSave::L2R_TriggerId(int32_t passId, int index)
 {
     if (index != kSaveInFrame && index != kSaveInStart && index != kSaveInStop)
         return;
-    if (DeferFromAudioThread(index) || GetSynth() == nullptr || !CheckOpenCvDlls(true, true))
+    if (DeferToGuiThread(index) || GetSynth() == nullptr || !CheckOpenCvDlls(true, true))
         return;
     // The recording state goes out with the trigger's own pass id; frames are taken under a
     // fresh one.

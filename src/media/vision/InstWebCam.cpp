@@ -38,7 +38,7 @@ bool CInstWebCam::ProcessOnDemand()
 
 void CInstWebCam::L2R_TriggerId(int32_t passId, int index)
 {
-    if (DeferFromAudioThread(index))
+    if (DeferToGuiThread(index))
         return;
     switch (index)
     {

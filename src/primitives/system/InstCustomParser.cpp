@@ -49,7 +49,7 @@ bool CInstCustomParser::IsInputLinked(int)
 
 void CInstCustomParser::L2R_TriggerId(int32_t passId, int index)
 {
-    if (DeferFromAudioThread(index))
+    if (DeferToGuiThread(index))
         return;
     CConnectorIn* input = GetInput(0);
     std::string text = input != nullptr ? input->GetString(passId) : std::string();

@@ -2,8 +2,10 @@
 // The parser component at the head of a rule graph: it fetches the grammar from the rule
 // components behind its Rule output and, on a trigger, runs it over the text of its String
 // input. Outputs: 0 Rule, 1 Boolean (whether the whole text matched), 2 Trigger (before
-// parsing), 3 Trigger (after parsing). A parse runs for at most the rule slot's budget; one
-// triggered on the audio thread runs on the next tick of the GUI thread instead.
+// parsing), 3 Trigger (after parsing). A parse runs for at most the rule slot's budget. The GUI
+// thread owns the grammar, the result and the rule components' state: a parse triggered on
+// a thread without the GUI lock runs on the GUI thread's next tick instead, so two parses never
+// meet.
 
 #include "engine/InstAudioDeferred.h"
 #include "primitives/system/RuleSlot.h"

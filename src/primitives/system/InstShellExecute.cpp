@@ -36,7 +36,7 @@ CInstShellExecute::CInstShellExecute(CInstCustom* parent, platform::PointF posit
 
 void CInstShellExecute::L2R_TriggerId(int32_t, int index)
 {
-    if (index != 2 || DeferFromAudioThread(index))
+    if (index != 2 || DeferToGuiThread(index))
         return;
     const std::string line = GetInput(0)->GetString(NewPassId());
     const std::string parameters = GetInput(1)->GetString(NewPassId());
@@ -61,7 +61,7 @@ CInstWebURL::CInstWebURL(CInstCustom* parent, platform::PointF position)
 
 void CInstWebURL::L2R_TriggerId(int32_t, int index)
 {
-    if (index != 1 || DeferFromAudioThread(index))
+    if (index != 1 || DeferToGuiThread(index))
         return;
     const std::string address = GetInput(0)->GetString(NewPassId());
     if (!address.empty())

@@ -30,7 +30,7 @@ protected:
     std::vector<int> Trigger(int input)
     {
         watcher->triggers.clear();
-        tracker->L2R_TriggerId(tracker->NewPassId(), input);
+        TriggerOnGuiThread(tracker, input);
         return TriggeredInputs(watcher);
     }
     platform::RectF* Box() { return tracker->R2L_GetArea(tracker->NewPassId(), 0); }

@@ -68,7 +68,7 @@ protected:
 TEST_F(OpenCVProcessor, AFrameTriggerRunsAStepThenTriggersOutputZeroWithItsPassId)
 {
     const int32_t passId = probe->NewPassId();
-    probe->L2R_TriggerId(passId, 0);
+    TriggerOnGuiThread(probe, 0, passId);
     EXPECT_EQ(probe->applied, 1);
     ASSERT_EQ(TriggeredInputs(watcher), (std::vector<int>{1, 0}));
     // The results go out under the step's fresh pass id, the frame under the trigger's.
@@ -96,7 +96,7 @@ TEST_F(OpenCVProcessor, AValueRequestOnAProcessorThatNeverRanProcessesOncePerPas
 
     // Without a frame every new pass id asks again, a repeated one does not.
     frames->bitmap.reset();
-    probe->L2R_TriggerId(probe->NewPassId(), 0);
+    TriggerOnGuiThread(probe, 0);
     const int asked = frames->bitmapRequests;
     EXPECT_EQ(probe->R2L_GetBitmap(600, 0), nullptr);
     EXPECT_EQ(probe->R2L_GetBitmap(600, 0), nullptr);
@@ -118,7 +118,7 @@ TEST_F(OpenCVProcessor, NoFrameDropsTheOutputsAndStillTriggersOutputZero)
     // An unlinked frame input.
     auto* lone = Add<ProbeProcessor>();
     RecordingInst* loneWatcher = Watch(lone);
-    lone->L2R_TriggerId(lone->NewPassId(), 0);
+    TriggerOnGuiThread(lone, 0);
     EXPECT_EQ(TriggeredInputs(loneWatcher), (std::vector<int>{0}));
     EXPECT_EQ(lone->GetOutputImage(), nullptr);
     EXPECT_EQ(lone->R2L_GetBitmap(lone->NewPassId(), 0), nullptr);
@@ -127,7 +127,7 @@ TEST_F(OpenCVProcessor, NoFrameDropsTheOutputsAndStillTriggersOutputZero)
 
 TEST_F(OpenCVProcessor, TriggersOnOtherInputsDoNothing)
 {
-    probe->L2R_TriggerId(probe->NewPassId(), 1);
+    TriggerOnGuiThread(probe, 1);
     EXPECT_EQ(probe->applied, 0);
     EXPECT_TRUE(watcher->triggers.empty());
     EXPECT_EQ(probe->GetOutputImage(), nullptr);
@@ -199,10 +199,10 @@ TEST_F(OpenCVProcessor, AFrameTriggerOnTheAudioThreadRunsOnTheGuiThread)
     // The audio thread only marks the input: nothing is queued.
     EXPECT_EQ(scheduler.GetGuiQueueSize(), 0u);
     // The GUI thread's tick delivers the two triggers as one.
-    probe->Tick();
+    TickGuiThread();
     EXPECT_EQ(probe->applied, 1);
     EXPECT_EQ(TriggeredInputs(watcher), (std::vector<int>{1, 0}));
-    probe->Tick();
+    TickGuiThread();
     EXPECT_EQ(probe->applied, 1);
     // The output the GUI thread may replace at any step is not handed to the audio thread.
     ASSERT_NE(probe->GetOutputImage(), nullptr);

@@ -36,7 +36,7 @@ protected:
     {
         watcher->triggers.clear();
         const int32_t passId = save->NewPassId();
-        save->L2R_TriggerId(passId, input);
+        TriggerOnGuiThread(save, input, passId);
         return passId;
     }
     // The pass ids output 0 was triggered with.

@@ -4,6 +4,7 @@
 // synthetic frames drawn in code with the image library.
 
 #include "support/ComponentFixture.h"
+#include "support/ManualGuiLoop.h"
 
 #include "graph/ConnectorIn.h"
 #include "graph/ConnectorOut.h"
@@ -73,7 +74,8 @@ inline void FillRect(platform::Bitmap& bitmap, int32_t x, int32_t y, int32_t wid
             bitmap.SetPixel(column, row, colour);
 }
 
-class VisionFixture : public ComponentFixture
+// The GUI thread, which owns the components' work, runs when the test pumps it.
+class VisionFixture : protected ManualGuiLoop, public ComponentFixture
 {
 protected:
     // The component with a frame source on input 0 and a recorder on its outputs.
@@ -95,11 +97,20 @@ protected:
         schematic.Link(source, 0, component, input);
         return source;
     }
+    // Triggers the input on the GUI thread, with the pass id or a fresh one.
+    void TriggerOnGuiThread(CInst* component, int input, int32_t passId)
+    {
+        OnGuiThread([=] { component->L2R_TriggerId(passId, input); });
+    }
+    void TriggerOnGuiThread(CInst* component, int input)
+    {
+        TriggerOnGuiThread(component, input, component->NewPassId());
+    }
     // Triggers the frame input with a fresh pass id and answers the outputs triggered.
     std::vector<int> Step(CInst* component)
     {
         watcher->triggers.clear();
-        component->L2R_TriggerId(component->NewPassId(), 0);
+        TriggerOnGuiThread(component, 0);
         return TriggeredInputs(watcher);
     }
 

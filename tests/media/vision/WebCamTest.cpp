@@ -112,7 +112,7 @@ protected:
     std::vector<int> Trigger(int input)
     {
         watcher->triggers.clear();
-        camera->L2R_TriggerId(camera->NewPassId(), input);
+        TriggerOnGuiThread(camera, input);
         return TriggeredInputs(watcher);
     }
 

@@ -149,7 +149,7 @@ TEST_F(ImShow, UnderAnXServerTheFrameIsShownInAWindow)
         if (LitPixels(display) != 0)
             return 3;
         const int32_t passId = show->NewPassId();
-        show->L2R_TriggerId(passId, 0);
+        TriggerOnGuiThread(show, 0, passId);
         if (TriggeredInputs(watcher) != std::vector<int>{0})
             return 4;
         if (show->R2L_GetImage(passId, 0) == nullptr)
@@ -162,7 +162,7 @@ TEST_F(ImShow, UnderAnXServerTheFrameIsShownInAWindow)
         }
         // The window paints once the library has run its events.
         for (int round = 0; round < 50 && LitPixels(display) <= 1000; ++round)
-            show->L2R_TriggerId(show->NewPassId(), 0);
+            TriggerOnGuiThread(show, 0);
         return LitPixels(display) > 1000 ? 0 : 6;
     };
     EXPECT_EXIT(std::_Exit(OnServer(showOnServer)), ::testing::ExitedWithCode(0), "");
@@ -176,11 +176,11 @@ TEST_F(ImShow, TheWindowClosesWhenItsNameChangesAndWithTheComponent)
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     auto showOnServer = [&](const std::string& display) -> int
     {
-        show->L2R_TriggerId(show->NewPassId(), 0);
+        TriggerOnGuiThread(show, 0);
         if (!ComesToShow(display, {"Frames"}))
             return 3;
         name->value.s = "Second";
-        show->L2R_TriggerId(show->NewPassId(), 0);
+        TriggerOnGuiThread(show, 0);
         if (!ComesToShow(display, {"Second"}))
             return 4;
         schematic.root->m_content->RemoveComponent(show);

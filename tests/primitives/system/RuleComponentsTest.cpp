@@ -2,6 +2,7 @@
 // match and refuse, the number action, when rules are rebuilt, and parses on two threads.
 
 #include "platform/AudioThread.h"
+#include "platform/sys/GuiThread.h"
 #include "primitives/flow/MathsBench.h"
 #include "primitives/system/InstCustomParser.h"
 #include "primitives/system/InstRuleElements.h"
@@ -76,8 +77,16 @@ struct RuleBench
     bool ParseAgain(const std::string& value)
     {
         text->stringValue = value;
-        parser->L2R_TriggerId(++passId, 0);
+        Trigger(++passId);
         return parser->R2L_GetBoolean(passId, 1);
+    }
+
+    // Triggers the parser holding the GUI lock, as the GUI thread and the threads that run
+    // apart from it do: the parse runs there and then.
+    void Trigger(int32_t id)
+    {
+        std::lock_guard<RankedMutex> gui(platform::GuiThread::Get().GetGuiMutex());
+        parser->L2R_TriggerId(id, 0);
     }
 
     TestSchematic schematic;
@@ -375,7 +384,11 @@ TEST(CustomParser, ATriggerOnTheAudioThreadParsesOnTheNextTick)
     }
     EXPECT_TRUE(bench.order.empty());
     EXPECT_FALSE(bench.parser->m_result);
-    bench.parser->Tick();
+    {
+        // As the GUI thread's tick, which holds the GUI lock.
+        std::lock_guard<RankedMutex> gui(platform::GuiThread::Get().GetGuiMutex());
+        bench.parser->Tick();
+    }
     EXPECT_EQ(bench.order, (std::vector<int>{2, 1, 3}));
     EXPECT_TRUE(bench.parser->m_result);
 }
@@ -398,7 +411,7 @@ TEST(RuleReal, ParsesOnTwoThreadsReportToTheirOwnComponents)
         for (int n = 0; n < 200; ++n)
         {
             benches[i].text->stringValue = std::to_string(i == 0 ? n : -n) + ";";
-            benches[i].parser->L2R_TriggerId(100 + n, 0);
+            benches[i].Trigger(100 + n);
             results[i][n] = benches[i].parser->m_result && reals[i]->m_value == (i == 0 ? n : -n);
         }
     };
@@ -607,7 +620,7 @@ TEST(RuleInt, ParsesOnTwoThreadsGiveTheResultsOfOneAfterTheOther)
             const int last = i == 0 ? n : -n;
             const std::string text = "1 2 " + std::to_string(last);
             benches[i].text->stringValue = text;
-            benches[i].parser->L2R_TriggerId(100 + n, 0);
+            benches[i].Trigger(100 + n);
             results[i][n] = benches[i].parser->m_result && integers[i]->m_value == last &&
                             actions[i]->m_text == text;
         }

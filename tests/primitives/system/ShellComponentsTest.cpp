@@ -64,7 +64,8 @@ private:
     platform::ShellOpener m_previous;
 };
 
-class ShellExecute : public ComponentFixture
+// The GUI thread, which starts the programs, runs when the test pumps it.
+class ShellExecute : protected ManualGuiLoop, public ComponentFixture
 {
 protected:
     void SetUp() override
@@ -87,7 +88,7 @@ protected:
             if (onDone)
                 onDone();
         };
-        component->L2R_TriggerId(1, 2);
+        OnGuiThread([this] { component->L2R_TriggerId(1, 2); });
     }
 
     TempFolder temp;
@@ -164,10 +165,10 @@ TEST_F(ShellExecute, ATriggerOnTheAudioThreadRunsOnceOnTheNextTick)
     }
     EXPECT_TRUE(watcher->triggers.empty());
     EXPECT_FALSE(std::filesystem::exists(marker));
-    component->Tick();
+    TickGuiThread();
     EXPECT_EQ(TriggeredInputs(watcher), (std::vector<int>{0}));
     EXPECT_EQ(ReadAll(marker), "run\n");
-    component->Tick();
+    TickGuiThread();
     EXPECT_EQ(ReadAll(marker), "run\n");
 }
 
@@ -225,7 +226,7 @@ TEST_F(ShellExecute, OnlyTriggersOfInputTwoRun)
     line->stringValue = "/usr/bin/touch";
     parameters->stringValue = marker;
     for (int input : {0, 1, 3})
-        component->L2R_TriggerId(1, input);
+        OnGuiThread([this, input] { component->L2R_TriggerId(1, input); });
     EXPECT_FALSE(std::filesystem::exists(marker));
     EXPECT_TRUE(watcher->triggers.empty());
     // Removing a link never runs the program: input 2 never counts as linked.
@@ -235,7 +236,7 @@ TEST_F(ShellExecute, OnlyTriggersOfInputTwoRun)
     EXPECT_TRUE(component->IsInputLinked(3));
 }
 
-class WebUrl : public ComponentFixture
+class WebUrl : protected ManualGuiLoop, public ComponentFixture
 {
 };
 
@@ -244,9 +245,9 @@ TEST_F(WebUrl, AnAddressGoesToTheOpenerAndAnEmptyOneNowhere)
     RecordingOpener opener;
     auto* component = Add<CInstWebURL>();
     RecordingInst* address = Source(component, 0, kCtString);
-    component->L2R_TriggerId(1, 0);
+    OnGuiThread([&] { component->L2R_TriggerId(1, 0); });
     address->stringValue = "";
-    component->L2R_TriggerId(2, 1);
+    OnGuiThread([&] { component->L2R_TriggerId(2, 1); });
     EXPECT_TRUE(opener.requests.empty());
     address->stringValue = "https://example.org/a\xe9";
     {
@@ -255,7 +256,7 @@ TEST_F(WebUrl, AnAddressGoesToTheOpenerAndAnEmptyOneNowhere)
         component->L2R_TriggerId(3, 1);
     }
     EXPECT_TRUE(opener.requests.empty());
-    component->Tick();
+    TickGuiThread();
     ASSERT_EQ(opener.requests.size(), 1u);
     EXPECT_EQ(opener.requests[0].verb, "open");
     EXPECT_EQ(opener.requests[0].target, "https://example.org/a\xc3\xa9");
@@ -276,7 +277,7 @@ public:
 };
 
 // The GUI thread's tick runs when the test pumps it; the test's own thread is another thread.
-class ShowCursor : private ManualGuiLoop, public ComponentFixture
+class ShowCursor : protected ManualGuiLoop, public ComponentFixture
 {
 protected:
     void SetUp() override
@@ -302,12 +303,7 @@ protected:
     void TriggerAndTick(CInst* target, int input)
     {
         target->L2R_TriggerId(target->NewPassId(), input);
-        Tick();
-    }
-    void Tick()
-    {
-        clock.Advance(10);
-        platform::GuiThread::Get().Pump();
+        TickGuiThread();
     }
 
     CInstShowCursor* component = nullptr;
@@ -390,7 +386,7 @@ TEST_F(ShowCursor, ATriggerUnderTheAudioMutexReachesTheCursorOnTheGuiThread)
     EXPECT_EQ(windows.GetCursorPos(), (platform::WindowPoint{5, 6}));
     EXPECT_TRUE(recorder->movesOnGuiThread.empty());
 
-    Tick();
+    TickGuiThread();
     EXPECT_EQ(platform::GetCursorDisplayCount(), 0);
     EXPECT_EQ(windows.GetCursorPos(), (platform::WindowPoint{120, 80}));
     EXPECT_EQ(recorder->movesOnGuiThread, (std::vector<bool>{true}));
