@@ -20,6 +20,7 @@
 #include "platform/Format.h"
 #include "platform/Numbers.h"
 #include "platform/ProcessState.h"
+#include "platform/sys/LockWaiters.h"
 
 #include <algorithm>
 #include <chrono>
@@ -406,7 +407,10 @@ void CVst2Plugin::DecideBlockWait(BlockWait& block)
 
 bool CVst2Plugin::LockForBlock(std::unique_lock<AudioEngineMutex>& lock, BlockWait& block)
 {
-    if (lock.try_lock())
+    // A thread that waits for the mutex (a timer's trigger, an editor call) takes it between
+    // two blocks, however closely they follow one another: the block waits for its hold as for
+    // any other thread's.
+    if (lockorder::CountWaiting(lockorder::kAudioRank) == 0 && lock.try_lock())
         return true;
     DecideBlockWait(block);
     if (block.offline)
@@ -414,6 +418,7 @@ bool CVst2Plugin::LockForBlock(std::unique_lock<AudioEngineMutex>& lock, BlockWa
         lock.lock();
         return true;
     }
+    lockorder::LetWaitingIn(lockorder::kAudioRank, block.deadline);
     return lock.try_lock_until(block.deadline);
 }
 

@@ -1329,3 +1329,44 @@ TEST(Vst2AppTeardown, ProcessExitSetsTheTeardownFlagBeforeTheApplicationGoes)
         },
         testing::ExitedWithCode(3), "");
 }
+
+// A host that asks for blocks one after another, with no pause between them (it renders ahead,
+// or its blocks take longer than they last), leaves the audio mutex free only for a moment
+// between two: a thread that waits for the mutex (a timer's trigger, an editor call) still takes
+// it between two blocks, not only once the host stops.
+TEST_F(Vst2PluginTest, AThreadWaitingForTheAudioMutexTakesItBetweenTwoBlocks)
+{
+    AEffect* effect = Make(WithPresetManager());
+    ASSERT_NE(effect, nullptr);
+    Resume(effect);
+    std::atomic<bool> rendering{true};
+    std::atomic<int> blocks{0};
+    std::thread audio(
+        [&]
+        {
+            // Long blocks: the audio thread may wait a quarter of one for another thread.
+            constexpr int kFrames = 4096;
+            std::vector<float> left(kFrames), right(kFrames);
+            float* buffers[] = {left.data(), right.data()};
+            while (rendering.load())
+            {
+                effect->processReplacing(effect, buffers, buffers, kFrames);
+                blocks.fetch_add(1);
+            }
+        });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (blocks.load() < 3 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::yield();
+    EXPECT_GE(blocks.load(), 3);
+    for (int take = 0; take < 20; ++take)
+    {
+        const int before = blocks.load();
+        {
+            AudioEngineGuard lock;
+        }
+        // The block under way, and one that began before this thread waited.
+        EXPECT_LE(blocks.load() - before, 2) << "take " << take;
+    }
+    rendering.store(false);
+    audio.join();
+}

@@ -13,14 +13,6 @@ inline constexpr StressExcludedType kStressExclusions[] = {
     // each load; they have no descriptor and are never saved.
     {207, "not a stored type: made by the engine for the root module's pins"},
     {332, "not a stored type: made by the engine for the root module's pins"},
-    // The array queue under the stress kept the host's user-interface thread from finishing
-    // one editor cycle within a minute.
-    {620, "the array queue answers requests from its array without the lock its triggers hold; "
-          "under the stress the host's user-interface thread waited more than a minute"},
-    // The integer array stack, made under its older id, now and then under load.
-    {588, "the array stack's push on the GUI thread's timer waits for the audio mutex, which the "
-          "engine's timer thread holds while it waits for the driving script's array; the host's "
-          "user-interface thread then waits for the GUI lock, at times more than a minute"},
 };
 
 // Renders silent blocks before the close, so that no MIDI the host sent is still queued then.

@@ -1,5 +1,7 @@
 #include "platform/sys/LockOrder.h"
 
+#include "platform/sys/LockWaiters.h"
+
 #include <algorithm>
 
 #if VELMORANT_LOCK_ORDER_CHECK
@@ -11,14 +13,55 @@
 #endif
 #endif
 
+namespace
+{
+
+// The threads waiting in lock(), for each rank.
+std::atomic<int32_t>& WaitingAt(lockorder::Rank rank)
+{
+    constexpr int32_t kRanks = lockorder::kLeafRank + 1;
+    static std::atomic<int32_t> waiting[kRanks] = {};
+    return waiting[rank >= 0 && rank < kRanks ? rank : 0];
+}
+
+} // namespace
+
 void RankedMutex::lock()
 {
 #if VELMORANT_LOCK_ORDER_CHECK
     lockorder::CheckTake(this, m_rank, m_name);
 #endif
-    m_mutex.lock();
+    if (!m_mutex.try_lock())
+    {
+        // Relaxed: a count that only paces the holders' next takes.
+        std::atomic<int32_t>& waiting = WaitingAt(m_rank);
+        waiting.fetch_add(1, std::memory_order_relaxed);
+        m_mutex.lock();
+        waiting.fetch_sub(1, std::memory_order_relaxed);
+    }
     Taken();
 }
+
+namespace lockorder
+{
+
+int32_t CountWaiting(Rank rank)
+{
+    return WaitingAt(rank).load(std::memory_order_relaxed);
+}
+
+bool LetWaitingIn(Rank rank, std::chrono::steady_clock::time_point deadline)
+{
+    while (CountWaiting(rank) > 0)
+    {
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        std::this_thread::yield();
+    }
+    return true;
+}
+
+} // namespace lockorder
 
 bool RankedMutex::try_lock()
 {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <future>
 #include <stdexcept>
 #include <thread>
@@ -212,6 +214,42 @@ TEST(GuiThreadLifetime, StoppingWhileHoldingTheGuiLockDoesNotWaitForever)
     ticked.get_future().get();
     // The host's user-interface thread closes the last instance under the GUI lock.
     std::lock_guard<RankedMutex> lock(gui.GetGuiMutex());
+    gui.KillTimer(id);
+    gui.RemoveUser();
+    EXPECT_EQ(GuiThread::GetRunningThreadCount(), 0);
+}
+
+// Passes that follow one another at once (each lasts longer than the timer's period) leave the
+// GUI lock free only for a moment between two: a thread that waits for it, as the host's editor
+// calls do, still takes it between two passes, not only once the timer stops.
+TEST(GuiThreadLifetime, AThreadWaitingForTheGuiLockTakesItBetweenTwoPasses)
+{
+    GuiThread& gui = GuiThread::Get();
+    gui.AddUser();
+    std::atomic<int> passes{0};
+    uint32_t id = gui.SetTimer(1,
+                               [&](uint32_t)
+                               {
+                                   const auto until = std::chrono::steady_clock::now() +
+                                                      std::chrono::milliseconds(2);
+                                   while (std::chrono::steady_clock::now() < until)
+                                   {
+                                   }
+                                   passes.fetch_add(1);
+                               });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (passes.load() < 3 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::yield();
+    ASSERT_GE(passes.load(), 3);
+    for (int take = 0; take < 20; ++take)
+    {
+        const int before = passes.load();
+        {
+            std::lock_guard<RankedMutex> lock(gui.GetGuiMutex());
+        }
+        // The pass under way, and one that began before this thread waited.
+        EXPECT_LE(passes.load() - before, 2) << "take " << take;
+    }
     gui.KillTimer(id);
     gui.RemoveUser();
     EXPECT_EQ(GuiThread::GetRunningThreadCount(), 0);

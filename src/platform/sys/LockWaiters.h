@@ -1,0 +1,21 @@
+#pragma once
+// The threads that wait for a mutex of a rank, for a thread that takes the mutex again and
+// again (the GUI thread's passes, the host's blocks). The mutex does not queue its waiters: a
+// thread that takes it back at once after letting go would take it before a woken waiter runs,
+// for as long as it goes on. The GUI lock and the audio mutex are each alone at their rank.
+
+#include "platform/sys/LockOrder.h"
+
+#include <chrono>
+#include <cstdint>
+
+namespace lockorder
+{
+
+// Threads that wait now in lock() of a mutex of the rank.
+int32_t CountWaiting(Rank rank);
+// Waits, at most until the deadline, while threads wait in lock() of a mutex of the rank, so
+// that they take it first. True when none was left waiting.
+bool LetWaitingIn(Rank rank, std::chrono::steady_clock::time_point deadline);
+
+} // namespace lockorder
