@@ -154,3 +154,26 @@ bool JoinInputsAside(CInst& component, std::initializer_list<int> inputs, int32_
             return true;
     }
 }
+
+// Replaces the array held by a copy of the input's array of type A, made aside and put in place
+// under the audio mutex; no array when the input answers none. The array held before is freed
+// once the mutex is released. False, changing nothing, when valid fails, beyond the cap, or when
+// memory cannot meet the copy.
+template <typename A, typename Valid>
+bool ReplaceFromInputAside(CInst& component, int input, int32_t passId, CArrayValue& held,
+                           Valid valid)
+{
+    // The copy, and after it is put in place the array held before.
+    A copy;
+    bool answered = false;
+    if (!JoinInputsAside(component, {input}, passId, copy, valid, &answered))
+        return false;
+    CArrayValue::Holder released;
+    AudioEngineGuard lock;
+    if (!valid())
+        return false;
+    released = held.Take();
+    if (answered)
+        held.MakeEmpty<A>().swap(copy);
+    return true;
+}

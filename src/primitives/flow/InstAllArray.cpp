@@ -143,23 +143,11 @@ unsigned CInstAllArray::Change(int index, int32_t at, typename A::value_type val
 template <typename A> unsigned CInstAllArray::ReplaceFromInput(int32_t passId)
 {
     const int elementType = m_elementType;
-    const auto valid = [&] { return m_elementType == elementType; };
-    // The copy, and after it is put in place the array the store held, freed once the audio
-    // mutex is released.
-    A copy;
-    bool answered = false;
-    if (!JoinInputsAside(*this, {kArrayIn}, passId, copy, valid, &answered))
-        return 0;
-    CArrayValue::Holder released;
-    AudioEngineGuard lock;
-    if (!valid())
-        return 0;
+    const bool replaced = ReplaceFromInputAside<A>(*this, kArrayIn, passId, m_array,
+                                                   [&] { return m_elementType == elementType; });
     // The value input is asked after the array, as every trigger asks it.
     InputElement<typename A::value_type>(GetInput(kValue), passId);
-    released = m_array.Take();
-    if (answered)
-        m_array.MakeEmpty<A>().swap(copy);
-    return kFireArray | kFireChanged | kFireSize;
+    return replaced ? kFireArray | kFireChanged | kFireSize : 0u;
 }
 
 void CInstAllArray::L2R_TriggerId(int32_t passId, int index)

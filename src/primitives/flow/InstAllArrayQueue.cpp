@@ -6,6 +6,7 @@
 #include "graph/OutputTrigger.h"
 #include "graph/RequestLock.h"
 #include "platform/Archive.h"
+#include "primitives/flow/ArrayCopyAside.h"
 
 #include <algorithm>
 #include <new>
@@ -108,8 +109,7 @@ std::string CInstArrayLine::R2L_GetString(int32_t, int index)
     return index == kLineFront ? Front<std::string>() : std::string();
 }
 
-template <typename A>
-bool CInstArrayLine::Change(int index, const A* pulled, typename A::value_type value)
+template <typename A> bool CInstArrayLine::Change(int index, typename A::value_type value)
 {
     A* held = m_array.Get<A>();
     switch (index)
@@ -140,20 +140,6 @@ bool CInstArrayLine::Change(int index, const A* pulled, typename A::value_type v
         if (held != nullptr)
             held->clear();
         return true;
-    case kLineReplace:
-        try
-        {
-            // Copied before the line lets go of its array, which may be the one pulled.
-            A copy = pulled != nullptr ? *pulled : A();
-            m_array.Free();
-            if (pulled != nullptr)
-                m_array.MakeEmpty<A>() = std::move(copy);
-        }
-        catch (const std::bad_alloc&)
-        {
-            return false;
-        }
-        return true;
     default:
         return false;
     }
@@ -162,15 +148,28 @@ bool CInstArrayLine::Change(int index, const A* pulled, typename A::value_type v
 void CInstArrayLine::L2R_TriggerId(int32_t passId, int index)
 {
     bool changed = false;
+    const int elementType = m_elementType;
+    if (index == kLineReplace)
+        VisitArrayType(elementType,
+                       [&]<typename A>(std::type_identity<A>)
+                       {
+                           changed = ReplaceFromInputAside<A>(
+                               *this, kLineReplace, passId, m_array,
+                               [&] { return m_elementType == elementType; });
+                           // The value input is asked after the array, as every trigger asks it.
+                           InputElement<typename A::value_type>(GetInput(kLineValue), passId);
+                       });
+    else
     {
         AudioEngineGuard lock;
         VisitArrayType(m_elementType,
                        [&]<typename A>(std::type_identity<A>)
                        {
-                           const A* pulled = InputArray<A>(GetInput(kLineReplace), passId);
+                           // Every trigger asks the replacing array first, as the replace does.
+                           InputArray<A>(GetInput(kLineReplace), passId);
                            auto value =
                                InputElement<typename A::value_type>(GetInput(kLineValue), passId);
-                           changed = Change<A>(index, pulled, std::move(value));
+                           changed = Change<A>(index, std::move(value));
                        });
     }
     if (changed)

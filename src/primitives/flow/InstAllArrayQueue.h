@@ -30,8 +30,8 @@ protected:
 private:
     // Element 0 when the line holds elements of type E; E() otherwise.
     template <typename E> E Front();
-    // Whether the trigger changed the array (or the clear ran).
-    template <typename A> bool Change(int index, const A* pulled, typename A::value_type value);
+    // Whether a trigger other than the replace changed the array (or the clear ran).
+    template <typename A> bool Change(int index, typename A::value_type value);
 
     bool m_pushAtFront;
 };

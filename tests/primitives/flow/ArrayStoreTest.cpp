@@ -3,6 +3,7 @@
 
 #include "ArrayBench.h"
 #include "primitives/flow/InstAllArray.h"
+#include "primitives/flow/InstAllArrayQueue.h"
 
 #include <gtest/gtest.h>
 
@@ -137,18 +138,27 @@ TEST(InstAllArray, ArrayInputReplacesTheStoreWithACopy)
     EXPECT_FALSE(store->IsInputLinked(kValue));
 }
 
-// A long array replacing the store off the audio thread is copied with the audio mutex held for
-// a small share of the copy at a time, so that a block never waits for the whole of it.
-TEST(InstAllArray, ALongArrayReplacesTheStoreWithTheAudioMutexHeldAPieceAtATime)
+// A long array replacing what a store, queue or stack holds off the audio thread is copied with
+// the audio mutex held for a small share of the copy at a time, so that a block never waits for
+// the whole of it.
+TEST(InstAllArray, ALongArrayReplacesTheHeldOneWithTheAudioMutexHeldAPieceAtATime)
 {
     const size_t length = size_t(1) << 20;
-    ArrayBench bench(391);
-    bench.Feed(kArrayIn, IA(CInst::IntArray(length, 3)));
-    auto* store = static_cast<CInstAllArray*>(bench.component);
-    const auto [hold, spent] = LongestHoldOf([&] { bench.Fire(kArrayIn); });
-    ASSERT_NE(store->R2L_GetIntArray(1, 0), nullptr);
-    EXPECT_EQ(*store->R2L_GetIntArray(1, 0), CInst::IntArray(length, 3));
-    EXPECT_LT(hold * 4, spent) << "longest hold " << hold << " ns of " << spent << " ns";
+    // Each replaces at its input 4; the store answers its array at output 0, the queue and the
+    // stack at output 2.
+    const std::pair<int, int> components[] = {
+        {391, 0}, {CInstAllArrayQueue::kTypeId, 2}, {CInstAllArrayStack::kTypeId, 2}};
+    for (const auto& [typeId, output] : components)
+    {
+        SCOPED_TRACE(typeId);
+        ArrayBench bench(typeId);
+        bench.Feed(kArrayIn, IA(CInst::IntArray(length, 3)));
+        const auto [hold, spent] = LongestHoldOf([&] { bench.Fire(kArrayIn); });
+        const CInst::IntArray* held = bench.component->R2L_GetIntArray(1, output);
+        ASSERT_NE(held, nullptr);
+        EXPECT_EQ(*held, CInst::IntArray(length, 3));
+        EXPECT_LT(hold * 4, spent) << "longest hold " << hold << " ns of " << spent << " ns";
+    }
 }
 
 TEST(InstAllArray, TemplateStoreIgnoresTriggers)
