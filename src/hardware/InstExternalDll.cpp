@@ -370,7 +370,7 @@ void CInstExternalDll::OnInsertInput(int index)
     std::lock_guard lock(m_mutex);
     m_inputSlots.insert(m_inputSlots.begin() + row, 0);
     m_outputSlots.insert(m_outputSlots.begin() + row, 0);
-    m_frames.insert(m_frames.begin() + row, std::make_unique<CRowFrame>());
+    m_frames.insert(m_frames.begin() + row, std::make_shared<CRowFrame>());
     ++m_rowCount;
 }
 
@@ -403,40 +403,66 @@ void CInstExternalDll::AllocValueArrays()
     m_outputSlots.assign(size_t(m_rowCount), 0);
     m_frames.clear();
     for (int row = 0; row < m_rowCount; ++row)
-        m_frames.push_back(std::make_unique<CRowFrame>());
+        m_frames.push_back(std::make_shared<CRowFrame>());
 }
 
 void CInstExternalDll::ResizeValueArrays()
 {
-    std::lock_guard lock(m_mutex);
-    m_rowCount = std::max(0, int(m_inputs.size()) - kFirstRow);
-    m_inputSlots.resize(size_t(m_rowCount), 0);
-    m_outputSlots.resize(size_t(m_rowCount), 0);
-    while (int(m_frames.size()) < m_rowCount)
-        m_frames.push_back(std::make_unique<CRowFrame>());
-    m_frames.resize(size_t(m_rowCount));
+    std::vector<std::shared_ptr<CRowFrame>> gone;
+    {
+        std::lock_guard lock(m_mutex);
+        m_rowCount = std::max(0, int(m_inputs.size()) - kFirstRow);
+        m_inputSlots.resize(size_t(m_rowCount), 0);
+        m_outputSlots.resize(size_t(m_rowCount), 0);
+        while (int(m_frames.size()) < m_rowCount)
+            m_frames.push_back(std::make_shared<CRowFrame>());
+        while (int(m_frames.size()) > m_rowCount)
+        {
+            gone.push_back(std::move(m_frames.back()));
+            m_frames.pop_back();
+        }
+    }
+    for (std::shared_ptr<CRowFrame>& frame : gone)
+        LetGoOfFrame(std::move(frame));
 }
 
 void CInstExternalDll::FreeRowValue(int row)
 {
-    std::lock_guard lock(m_mutex);
-    if (row < 0 || size_t(row) >= m_inputSlots.size())
-        return;
-    FreeSlotValue(m_inputSlots[size_t(row)], RowType(row));
-    // The row's frame stays whole for whoever received it; the script lets it go.
-    if (size_t(row) < m_frames.size() && m_frames[size_t(row)]->object != kScriptNil &&
-        !CRubyInterpreter::Instance().FreeGlobalValue(&m_frames[size_t(row)]->object) &&
-        CRubyInterpreter::Instance().IsStarted())
+    std::shared_ptr<CRowFrame> gone;
     {
-        // The running script could not take the frame back: the address stays registered with
-        // its collector, so the holder is left alive on purpose, a small leak
-        // instead of a dangling root. The row goes on with a holder of its own.
-        (void)m_frames[size_t(row)].release();
-        m_frames[size_t(row)] = std::make_unique<CRowFrame>();
+        std::lock_guard lock(m_mutex);
+        if (row < 0 || size_t(row) >= m_inputSlots.size())
+            return;
+        FreeSlotValue(m_inputSlots[size_t(row)], RowType(row));
+        // The row's frame stays whole for whoever received it; the script lets it go, and the
+        // row goes on with a frame of its own.
+        if (size_t(row) < m_frames.size() && m_frames[size_t(row)]->object != kScriptNil)
+        {
+            gone = std::move(m_frames[size_t(row)]);
+            m_frames[size_t(row)] = std::make_shared<CRowFrame>();
+        }
+        m_inputSlots[size_t(row)] = 0;
+        if (size_t(row) < m_outputSlots.size())
+            m_outputSlots[size_t(row)] = 0;
     }
-    m_inputSlots[size_t(row)] = 0;
-    if (size_t(row) < m_outputSlots.size())
-        m_outputSlots[size_t(row)] = 0;
+    if (gone)
+        LetGoOfFrame(std::move(gone));
+}
+
+void CInstExternalDll::LetGoOfFrame(std::shared_ptr<CRowFrame> frame)
+{
+    if (!frame || frame->object == kScriptNil)
+        return;
+    CRubyInterpreter& interpreter = CRubyInterpreter::Instance();
+    // On the interpreter thread the free runs in place.
+    if (interpreter.PostEvent(new CRubyThreadEventCustom(
+            "FreeFrame",
+            [frame] { CRubyInterpreter::Instance().FreeGlobalValue(&frame->object); })))
+        return;
+    // The running script could not take the frame back: the address stays registered with its
+    // collector, so the holder is left alive on purpose, a small leak instead of a dangling root.
+    if (interpreter.IsStarted())
+        (void)new std::shared_ptr<CRowFrame>(std::move(frame));
 }
 
 void CInstExternalDll::FreeAllValues()
@@ -619,39 +645,85 @@ void CInstExternalDll::RunOnAudioThread()
     engine->ScheduleGuiEvent(handed);
 }
 
+std::shared_ptr<CInstExternalDll::CRowFrame> CInstExternalDll::RowFrame(int row)
+{
+    std::lock_guard lock(m_mutex);
+    return row >= 0 && size_t(row) < m_frames.size() ? m_frames[size_t(row)] : nullptr;
+}
+
+std::shared_ptr<CInstExternalDll::CRowFrame>
+CInstExternalDll::MakeRowFrame(int row, const std::shared_ptr<CRowFrame>& empty)
+{
+    auto made = std::make_shared<CRowFrame>();
+    if (!CRubyInterpreter::Instance().CreateGlobalValue(&made->object, GlobalValueKind::Frame))
+        return nullptr;
+    std::shared_ptr<CRowFrame> current;
+    {
+        std::lock_guard lock(m_mutex);
+        if (row >= 0 && size_t(row) < m_frames.size())
+        {
+            if (m_frames[size_t(row)] == empty)
+                m_frames[size_t(row)] = made;
+            current = m_frames[size_t(row)];
+        }
+    }
+    // Another frame took the row meanwhile: the one made goes again.
+    if (current != made)
+        LetGoOfFrame(std::move(made));
+    return current != nullptr && current->object != kScriptNil ? current : nullptr;
+}
+
 void CInstExternalDll::TakeFrame(int row, const CFrameEventSamples& incoming)
 {
-    CRubyInterpreter& interpreter = CRubyInterpreter::Instance();
-    std::lock_guard lock(m_mutex);
-    if (size_t(row) >= m_frames.size())
-        return;
-    CRowFrame& frame = *m_frames[size_t(row)];
-    if (frame.object == kScriptNil &&
-        !interpreter.CreateGlobalValue(&frame.object, GlobalValueKind::Frame))
-        return;
-    CScriptFrameData* held = GetScriptFrame(frame.object);
-    if (held == nullptr)
+    // The interpreter is waited for without the mutex, which a script's read of the outputs
+    // takes: the frame's value is made first, its size changed after.
+    std::shared_ptr<CRowFrame> frame = RowFrame(row);
+    if (frame != nullptr && frame->object == kScriptNil)
+        frame = MakeRowFrame(row, frame);
+    if (frame == nullptr)
         return;
     const int32_t count = incoming.Count();
-    uintptr_t& slot = m_inputSlots[size_t(row)];
-    if (slot == 0 || BlockCount(slot) != count)
+    bool resize = false;
     {
-        // A new size: a block of [count][samples] for the function, and the frame that goes
-        // out resized to match.
-        FreeBlock(slot);
-        slot = reinterpret_cast<uintptr_t>(std::calloc(1, 4 + 4 * size_t(count)));
+        std::lock_guard lock(m_mutex);
+        // The row lost its frame meanwhile (its value was freed).
+        if (size_t(row) >= m_frames.size() || m_frames[size_t(row)] != frame ||
+            GetScriptFrame(frame->object) == nullptr)
+            return;
+        uintptr_t& slot = m_inputSlots[size_t(row)];
+        if (slot == 0 || BlockCount(slot) != count)
+        {
+            // A new size: a block of [count][samples] for the function, and the frame that goes
+            // out resized to match.
+            FreeBlock(slot);
+            slot = reinterpret_cast<uintptr_t>(std::calloc(1, 4 + 4 * size_t(count)));
+            if (slot != 0)
+                std::memcpy(reinterpret_cast<void*>(slot), &count, 4);
+            resize = true;
+            // Until the frame has its size, the audio thread's frames and runs follow this one.
+            m_framesHanded.fetch_add(1, std::memory_order_acq_rel);
+        }
+        m_outputSlots[size_t(row)] = slot;
         if (slot != 0)
-            std::memcpy(reinterpret_cast<void*>(slot), &count, 4);
-        interpreter.RunEvent(new CRubyThreadEventCustom("ResizeFrame", [held, count]
-                                                        { ResizeScriptFrame(*held, count); }));
+        {
+            float* samples = reinterpret_cast<float*>(slot + 4);
+            for (int32_t i = 0; i < count; ++i)
+                samples[i] = incoming[i];
+        }
     }
-    m_outputSlots[size_t(row)] = slot;
-    if (slot != 0)
-    {
-        float* samples = reinterpret_cast<float*>(slot + 4);
-        for (int32_t i = 0; i < count; ++i)
-            samples[i] = incoming[i];
-    }
+    if (!resize)
+        return;
+    // The frame stays alive for the call, which finds its value on the interpreter thread, where
+    // the value is also let go of.
+    CRubyInterpreter::Instance().RunEvent(
+        new CRubyThreadEventCustom("ResizeFrame",
+                                   [frame, count]
+                                   {
+                                       std::lock_guard samples(frame->samplesLock);
+                                       if (CScriptFrameData* held = GetScriptFrame(frame->object))
+                                           ResizeScriptFrame(*held, count);
+                                   }));
+    m_framesHanded.fetch_sub(1, std::memory_order_acq_rel);
 }
 
 // Loading and the library -----------------------------------------------------------------------
@@ -811,20 +883,31 @@ void CInstExternalDll::SendOutputs(bool deliverFrames)
     CSynth* engine = GetSynth();
     if (engine == nullptr)
         return;
+    const bool audioThread = platform::IsAudioThread();
     std::lock_guard lock(m_mutex);
     for (int row = 0; row < m_rowCount; ++row)
     {
         const uintptr_t block = m_inputSlots[size_t(row)];
-        const ScriptValue object = m_frames[size_t(row)]->object;
+        CRowFrame& held = *m_frames[size_t(row)];
+        const ScriptValue object = held.object;
         CScriptFrameData* frame = GetScriptFrame(object);
         CConnectorOut* output = GetOutput(kFirstRow + row);
         if (RowType(row) != kCtValue || block == 0 || frame == nullptr || output == nullptr)
             continue;
-        // What the function left in the block goes out in the row's frame.
-        const int32_t count = std::min(BlockCount(block), frame->count);
-        if (count > 0 && frame->samples != nullptr)
-            std::memcpy(frame->samples, reinterpret_cast<const uint8_t*>(block) + 4,
-                        4 * size_t(count));
+        {
+            // What the function left in the block goes out in the row's frame. The audio thread
+            // only tries: the interpreter holds the lock while it resizes the frame, which it
+            // does only while the audio thread's runs go to the GUI thread.
+            std::unique_lock samples(held.samplesLock, std::defer_lock);
+            if (!audioThread)
+                samples.lock();
+            else if (!samples.try_lock())
+                continue;
+            const int32_t count = std::min(BlockCount(block), frame->count);
+            if (count > 0 && frame->samples != nullptr)
+                std::memcpy(frame->samples, reinterpret_cast<const uint8_t*>(block) + 4,
+                            4 * size_t(count));
+        }
         auto* event = new CTimedEventValue(this);
         event->m_value = object;
         event->m_time = engine->GetTime();

@@ -140,10 +140,15 @@ private:
         std::unique_ptr<StringArray> strings;
         std::unique_ptr<platform::Bitmap> bitmap;
     };
-    // The script frame a Value row hands on, kept alive as a global script value.
+    // The script frame a Value row hands on, kept alive as a global script value. The value is
+    // made before the frame takes its row and let go only after it has left it, both on the
+    // interpreter thread: while a row holds it, it stays as it is.
     struct CRowFrame
     {
         ScriptValue object = kScriptNil;
+        // Held while the frame's samples change size (on the interpreter thread) and while a
+        // run copies into them.
+        std::mutex samplesLock;
     };
 
     int RowOf(int index) const;
@@ -166,6 +171,13 @@ private:
     void FreeMemoryModule();
     void ReadRowInput(int32_t passId, int row);
     void TakeFrame(int row, const CFrameEventSamples& incoming);
+    // The row's frame; null for a row that is not there.
+    std::shared_ptr<CRowFrame> RowFrame(int row);
+    // Makes the script value of the row's frame, which had none, without the mutex; the row's
+    // frame after that (null when the value could not be made).
+    std::shared_ptr<CRowFrame> MakeRowFrame(int row, const std::shared_ptr<CRowFrame>& empty);
+    // Hands a frame that left its row to the interpreter, which lets its value go; no wait.
+    static void LetGoOfFrame(std::shared_ptr<CRowFrame> frame);
     // On the audio thread: copies the samples into the row's block when it has their size,
     // else hands them to the GUI thread; it neither waits nor allocates.
     void TakeFrameOnAudioThread(int row, int index, const CFrameEventSamples& incoming);
@@ -183,14 +195,16 @@ private:
     // m_dllPath through the path parser; the engine's cache knows the library by it.
     std::string m_resolvedPath;
     std::string m_functionName;
-    // Guards both slot arrays, the frames and the call.
+    // Guards both slot arrays, the frames and the call. Its holder never waits for the
+    // interpreter: a script that reads the outputs takes it.
     std::recursive_mutex m_mutex;
     // The values built for requests, touched under the audio mutex: the audio thread reads one
     // through its block while another thread's request may build the next.
     std::vector<CPassValue> m_passValues;
     // Those of paints, touched only by the holder of the engine's drawing mutex.
     std::vector<CPassValue> m_paintPassValues;
-    std::vector<std::unique_ptr<CRowFrame>> m_frames;
+    // Shared with the interpreter's calls that resize or let go of a frame after it left.
+    std::vector<std::shared_ptr<CRowFrame>> m_frames;
     // Frames and runs handed to the GUI thread and not taken yet: while there are any, later
     // frames and runs follow them there, so that the function sees them in order.
     std::atomic<int32_t> m_framesHanded{0};

@@ -24,9 +24,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <thread>
 
 namespace
@@ -126,6 +129,19 @@ public:
 private:
     CRubyInterpreter::EventRunner m_previous;
 };
+
+// Waits at most a minute for the condition.
+bool WaitUntil(const std::function<bool()>& condition)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (!condition())
+    {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::yield();
+    }
+    return true;
+}
 
 int CountTriggers(const RecordingInst* watcher, int index)
 {
@@ -680,6 +696,67 @@ TEST_F(ExternalDllTest, AComponentDeletedWithAFrameOnItsWayToTheGuiThreadCancels
     EXPECT_EQ(scheduler.GetGuiQueueSize(), queued);
     scheduler.PassBlock(64);
     scheduler.RunDueGuiEvents();
+}
+
+struct ScriptMeeting
+{
+    const char* name;
+    // What the row had before; then what another thread does that needs the interpreter.
+    void (*before)(CInstExternalDll* dll);
+    void (*change)(CInstExternalDll* dll);
+};
+
+TEST_F(ExternalDllTest, AScriptReadsTheOutputsWhileAnotherThreadWaitsForTheInterpreter)
+{
+    // A script's call reads an output of the component (as a script reads its input) while
+    // another thread's work on a Value row waits for the interpreter behind that call.
+    const ScriptMeeting meetings[] = {
+        {"a frame of a new size", [](CInstExternalDll*) {},
+         [](CInstExternalDll* dll) {
+             DeliverFrame(dll, {1.0f, 2.0f, 3.0f});
+         }},
+        {"the row's type changed after a frame",
+         [](CInstExternalDll* dll) {
+             DeliverFrame(dll, {1.0f, 2.0f});
+         },
+         [](CInstExternalDll* dll) { dll->SetInputType(kRow, kCtFloat); }},
+    };
+    StartScriptInterpreter();
+    CRubyInterpreter& interpreter = CRubyInterpreter::Instance();
+    for (const ScriptMeeting& meeting : meetings)
+    {
+        SCOPED_TRACE(meeting.name);
+        auto* dll = Make(kLibrary, "DoubleFrame", {{kCtValue, "frame"}, {kCtInt, "count"}});
+        RecordingInst* reader = schematic.Add(1, 0, kCtInt);
+        schematic.Link(dll, kRow + 1, reader, 0);
+        meeting.before(dll);
+        std::atomic<bool> calling{false};
+        std::atomic<bool> read{false};
+        ASSERT_TRUE(interpreter.PostEvent(new CRubyThreadEventCustom(
+            "Read",
+            [&]
+            {
+                calling = true;
+                // The other thread's call queues behind this one.
+                WaitUntil([&] { return interpreter.CountQueuedCalls() > 0; });
+                reader->GetInput(0)->GetInt(++pass);
+                read = true;
+            })));
+        ASSERT_TRUE(WaitUntil([&] { return calling.load(); }));
+        std::atomic<bool> changed{false};
+        std::thread other(
+            [&]
+            {
+                meeting.change(dll);
+                changed = true;
+            });
+        if (!WaitUntil([&] { return changed && read; }))
+        {
+            ADD_FAILURE() << "the script's read and the other thread wait for each other";
+            std::abort();
+        }
+        other.join();
+    }
 }
 
 } // namespace
