@@ -24,6 +24,7 @@ CConnectorIn::CConnectorIn(CInst* owner, int index, int16_t x, int16_t y)
 CConnectorIn::~CConnectorIn()
 {
     DeleteLinks();
+    ThreadRecords<CombinationRecord>::Instance().Forget(this);
 }
 
 void CConnectorIn::RemoveLink(CLink* link)
@@ -102,8 +103,11 @@ CConnectorIn::CombineArrays(std::unique_ptr<std::vector<Element>> CombinationRec
 {
     return valuecombination::CombineArrays(
         m_links, m_owner,
-        [&](bool drawing) -> auto& {
-            return (drawing ? DrawingCombination() : Combination()).*cache;
+        [&](bool drawing) -> auto&
+        {
+            return (drawing ? DrawingCombination()
+                            : ThreadRecords<CombinationRecord>::Instance().OfThisThread(this)).*
+                   cache;
         },
         ask, combine);
 }

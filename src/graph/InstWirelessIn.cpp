@@ -62,6 +62,7 @@ CInstWirelessIn::CInstWirelessIn(int16_t typeId, CInstCustom* parent, platform::
 
 CInstWirelessIn::~CInstWirelessIn()
 {
+    valuecombination::ThreadRecords<CWirelessInValueCache>::Instance().Forget(this);
     CSynth* synth = GetSynth();
     bool takingDown =
         (synth != nullptr && synth->m_deleting) || platform::GetProcessState().tearingDown.load();
@@ -393,8 +394,12 @@ CInstWirelessIn::CombineArrays(std::unique_ptr<std::vector<Element>> CWirelessIn
 {
     return valuecombination::CombineArrays(
         OutInputs(m_outs), this,
-        [&](bool drawing) -> auto& {
-            return (drawing ? DrawingValueCache() : ValueCache()).*cache;
+        [&](bool drawing) -> auto&
+        {
+            return (drawing ? DrawingValueCache()
+                            : valuecombination::ThreadRecords<CWirelessInValueCache>::Instance()
+                                  .OfThisThread(this)).*
+                   cache;
         },
         ask, combine);
 }

@@ -1,14 +1,17 @@
 #pragma once
 // The results that a component's requests build, kept for the pass id they were built for
 // (CMathsCache), and the lock a request finds or builds them under. The audio thread reads a
-// result through its block while another thread's request (a timer's, a script's) may build the
-// next into the same cache: every request holds the audio mutex while it finds or builds (the
-// audio thread holds it already), so that two threads never build at once. A thread that paints
-// holds the engine's drawing mutex, which comes after the audio mutex: it takes nothing and
-// builds into a cache of its own, which only the holder of the drawing mutex touches.
+// result through its block while another thread's request (a timer's, a script's) may build
+// the next: every request holds the audio mutex while it finds or builds (the audio thread
+// holds it already), so that two threads never build at once, and each requesting thread has
+// a cache of its own, so that the result one thread was answered stays whole while it reads it
+// after its request, whatever other threads ask meanwhile. A thread that paints holds the
+// engine's drawing mutex, which comes after the audio mutex: it takes nothing and builds into
+// a cache of its own, which only the holder of the drawing mutex touches.
 
 #include "graph/MathsCache.h"
 #include "graph/RequestLock.h"
+#include "graph/ThreadRecords.h"
 
 class CRequestCache
 {
@@ -26,7 +29,7 @@ public:
             : m_lock(engine),
               m_cache(engine != nullptr && engine->m_redrawMutex.IsHeldByThisThread()
                           ? caches.m_painting
-                          : caches.m_shared)
+                          : caches.OfThisThread())
         {
         }
 
@@ -34,11 +37,16 @@ public:
         CMathsCache& m_cache;
     };
 
-    // What the shared cache holds.
-    uint32_t GetKind() const { return m_shared.GetKind(); }
-    int32_t GetPassId() const { return m_shared.GetPassId(); }
+    // What the calling thread's cache holds.
+    uint32_t GetKind() { return OfThisThread().GetKind(); }
+    int32_t GetPassId() { return OfThisThread().GetPassId(); }
 
 private:
-    CMathsCache m_shared;
+    // Under the request's lock. Once more than kMostRequestingThreads threads have asked, the
+    // cache of the one that asked least recently goes.
+    CMathsCache& OfThisThread() { return RecordOfThisThread(m_byThread, kMostRequestingThreads); }
+
+    static constexpr size_t kMostRequestingThreads = 32;
+    ThreadRecordList<CMathsCache> m_byThread;
     CMathsCache m_painting;
 };

@@ -1,16 +1,20 @@
 #pragma once
 // What inputs and wireless ins share when they combine the values of several sources: how
-// numbers add and strings join, how arrays combine, and the locks taken while a combined array
-// is rebuilt.
+// numbers add and strings join, how arrays combine, the locks taken while a combined array is
+// rebuilt and where each reading thread keeps its combined arrays.
 
 #include "engine/AudioEngineLock.h"
 #include "engine/Synth.h"
 #include "graph/Inst.h"
+#include "graph/ThreadRecords.h"
 #include "platform/draw/Geometry.h"
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace valuecombination
@@ -42,6 +46,49 @@ public:
 
 private:
     CSynth* m_synth;
+};
+
+// The records of combined arrays of every combining input (or wireless in), one for each thread
+// that reads it: a reader uses the array it was answered after its request, so no other
+// thread's request may rebuild it meanwhile. A record is touched only by its thread; the map
+// by any, under its own lock, which is the last a thread takes and under which nothing waits.
+template <typename Record> class ThreadRecords
+{
+public:
+    static ThreadRecords& Instance()
+    {
+        // Never destroyed: inputs may still go while the process unloads.
+        static auto* records = new ThreadRecords();
+        return *records;
+    }
+
+    // The calling thread's record for the input. It lives until the input goes, or until
+    // kMostReadingThreads other threads have read the input after this one.
+    Record& OfThisThread(const void* input)
+    {
+        std::lock_guard lock(m_lock);
+        return RecordOfThisThread(m_records[input], kMostReadingThreads);
+    }
+
+    // The input goes: its records with it.
+    void Forget(const void* input)
+    {
+        Readers gone;
+        {
+            std::lock_guard lock(m_lock);
+            auto found = m_records.find(input);
+            if (found == m_records.end())
+                return;
+            gone = std::move(found->second);
+            m_records.erase(found);
+        }
+    }
+
+private:
+    static constexpr size_t kMostReadingThreads = 32;
+    using Readers = ThreadRecordList<Record>;
+    std::mutex m_lock;
+    std::unordered_map<const void*, Readers> m_records;
 };
 
 inline void AddInt(int32_t& into, int32_t value)
@@ -94,8 +141,9 @@ Array* CombineInto(const std::vector<Source*>& sources, std::unique_ptr<Array>& 
 //   mutex nor the value lock, which come before it: it combines into a cache of its own that
 //   only the holder of the drawing mutex touches, reading the sources' arrays as a paint reads
 //   the array of a single link;
-// - any other thread rebuilds the shared cache under the combination lock, walking a copy of
-//   the list taken under it.
+// - any other thread rebuilds its own cache (ThreadRecords) under the combination lock,
+//   walking a copy of the list taken under it: the answer stays the reader's until it reads
+//   the input again, whatever other threads read once the lock is released.
 template <typename Source, typename Slot, typename Ask, typename Combine>
 auto CombineArrays(const std::vector<Source*>& sources, CInst* owner, Slot slot, Ask ask,
                    Combine combine) -> decltype(ask(sources.front()))

@@ -6,6 +6,7 @@
 #include "editor/schematic/MouseEventInfo.h"
 #include "engine/AudioEngineLock.h"
 #include "graph/MemBlock.h"
+#include "graph/WirelessFixture.h"
 #include "primitives/flow/ArrayBench.h"
 #include "primitives/flow/InstAllArrayGet.h"
 #include "primitives/gui/draw/TextDrawing.h"
@@ -259,6 +260,26 @@ TEST(ArraysAcrossThreads, TheAudioThreadReadsWholeArraysWhileAnotherThreadsTrigg
              FeedMemRamp(bench, 0);
              bench.Feed(1, I(1));
          }},
+        {"memory to mip-map", 448, FeedAndFire(0, LengthValue, 0),
+         [](CInst& component)
+         {
+             // One level of waves of four samples: none from the short ramp.
+             const CInst::MemArray* views = component.R2L_GetMemArray(1, 0);
+             return views == nullptr || Whole(views,
+                                              [](size_t i, size_t, const CMemBlock* wave)
+                                              {
+                                                  return wave != nullptr && wave->GetSize() == 16 &&
+                                                         *static_cast<const float*>(
+                                                             wave->GetData()) == float(4 * i + 1);
+                                              },
+                                              {kLong / 4, kLong / 4});
+         },
+         [](ArrayBench& bench)
+         {
+             FeedMemRamp(bench, 0);
+             bench.Feed(1, I(4));
+             bench.Feed(3, F(1));
+         }},
         {"wave array", 537, FeedAndFire(0, LengthValue, 1),
          [](CInst& component)
          {
@@ -418,10 +439,11 @@ struct RequestBuilt
     bool (*element)(size_t i, size_t length, float value);
 };
 
-TEST(ArraysAcrossThreads, RequestsOfTwoThreadsNeverBuildAnArrayResultAtOnce)
+TEST(ArraysAcrossThreads, RequestsOfTwoThreadsNeverBuildOrReplaceEachOthersArrayResults)
 {
     // These build their array in the request of each new pass: another thread's requests (a
-    // timer's, a script's) meet the audio thread's, which reads its result through its block.
+    // timer's, a script's) meet the audio thread's, which reads its result through its block,
+    // and that thread walks its own result after its request.
     const RequestBuilt components[] = {
         {"to decibels", 371, false,
          [](size_t i, size_t, float value)
@@ -442,9 +464,17 @@ TEST(ArraysAcrossThreads, RequestsOfTwoThreadsNeverBuildAnArrayResultAtOnce)
         if (component.addsOne)
             bench.Feed(1, F(1));
         std::atomic<int32_t> audioPass{1};
+        // The other thread walks its result after its request.
+        int tornHere = 0;
         EXPECT_EQ(TornReads(
                       bench,
-                      [&](int round) { bench.component->R2L_GetFloatArray(100000 + round, 0); },
+                      [&](int round)
+                      {
+                          tornHere += Whole(bench.component->R2L_GetFloatArray(100000 + round, 0),
+                                            component.element, {kShort, kShort})
+                                          ? 0
+                                          : 1;
+                      },
                       [&](CInst& maths)
                       {
                           tReadsAsAudio = true;
@@ -452,6 +482,7 @@ TEST(ArraysAcrossThreads, RequestsOfTwoThreadsNeverBuildAnArrayResultAtOnce)
                                        {kLong, kLong});
                       }),
                   0);
+        EXPECT_EQ(tornHere, 0);
     }
 }
 
@@ -473,6 +504,73 @@ TEST(ArraysAcrossThreads, RequestsOfTwoThreadsNeverBuildAStringArrayAtOnce)
                                    {kLong, kLong});
                   }),
               0);
+}
+
+// Where the reads of the test meet: an input whose links, or a wireless in whose outs, give a
+// ramp from each of two sources.
+struct Combining
+{
+    const char* name;
+    // Links two sources to a new reader in the schematic and answers its read.
+    std::function<CInst::FloatArray*(int32_t passId)> (*make)(WirelessSchematic& schematic);
+};
+
+ThreadRampSource* AddRamp(TestSchematic& schematic)
+{
+    auto* source = new ThreadRampSource(schematic.root);
+    schematic.root->m_content->AddComponent(source);
+    return source;
+}
+
+TEST(ArraysAcrossThreads, AnotherThreadWalksItsCombinedArrayWhileTheAudioThreadCombinesAgain)
+{
+    // Another thread (a timer, a script) walks the array its request was answered after the
+    // request, while the audio thread combines the same sources for its own block.
+    const Combining combinings[] = {
+        {"an input with two links",
+         [](WirelessSchematic& schematic) -> std::function<CInst::FloatArray*(int32_t)>
+         {
+             CInst* reader = CreateInstById(1166, schematic.root, {0, 0});
+             schematic.root->m_content->AddComponent(reader);
+             for (int link = 0; link < 2; ++link)
+                 LinkNotified(schematic.root, AddRamp(schematic)->GetOutput(0),
+                              reader->GetInput(0));
+             return [reader](int32_t passId) { return reader->GetInput(0)->GetFloatArray(passId); };
+         }},
+        {"a wireless in fed by two outs",
+         [](WirelessSchematic& schematic) -> std::function<CInst::FloatArray*(int32_t)>
+         {
+             std::vector<CInstWirelessOut*> outs;
+             for (int feed = 0; feed < 2; ++feed)
+             {
+                 outs.push_back(schematic.AddOut(schematic.root, "v", kCtFloatArray));
+                 schematic.Link(AddRamp(schematic), 0, outs.back(), 0);
+             }
+             CInstWirelessIn* in =
+                 schematic.AddIn(schematic.Sub(schematic.root), "v", kCtFloatArray);
+             for (CInstWirelessOut* out : outs)
+                 out->UpdateLinks();
+             return [in](int32_t passId) { return in->R2L_GetFloatArray(passId, 0); };
+         }},
+    };
+    const auto twice = [](size_t i, size_t, float value) { return value == 2.0f * float(i + 1); };
+    for (const Combining& combining : combinings)
+    {
+        SCOPED_TRACE(combining.name);
+        WirelessSchematic schematic;
+        const std::function<CInst::FloatArray*(int32_t)> read = combining.make(schematic);
+        std::atomic<int> torn{0};
+        ReadOnTheAudioThreadWhileAnotherChanges(
+            [&](int round) {
+                torn += Whole(read(100000 + round), twice, {kShort, kShort}) ? 0 : 1;
+            },
+            [&]()
+            {
+                tReadsAsAudio = true;
+                torn += Whole(read(1), twice, {kLong, kLong}) ? 0 : 1;
+            });
+        EXPECT_EQ(torn, 0);
+    }
 }
 
 } // namespace

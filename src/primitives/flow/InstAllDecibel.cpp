@@ -2,7 +2,6 @@
 
 #include "engine/Synth.h"
 #include "graph/ConnectorIn.h"
-#include "graph/RequestLock.h"
 #include "primitives/flow/MathsTypeTables.h"
 #include "registry/ConnectorTypes.h"
 
@@ -56,19 +55,11 @@ CInst::FloatArray* CInstAllDecibelConversion::R2L_GetFloatArray(int32_t passId, 
 {
     if (!Serves(index, kCtFloatArray))
         return CInstAllBase::R2L_GetFloatArray(passId, index);
-    // A paint holds the drawing mutex, which comes after the audio mutex: it builds into a
-    // result of its own, which only the holder of the drawing mutex touches. Every other
-    // request rebuilds the shared result under the audio mutex, so that two threads' requests
-    // never rebuild it at once and the audio thread reads it whole for its block.
-    CSynth* engine = GetSynth();
-    const bool painting = engine != nullptr && engine->m_redrawMutex.IsHeldByThisThread();
-    CRequestLock lock(engine);
-    FloatArray& result = painting ? m_paintResult : m_result;
-    int32_t& resultPassId = painting ? m_paintResultPassId : m_resultPassId;
-    if (passId == resultPassId)
-        return &result;
-    resultPassId = passId;
-    result.clear();
+    CRequestCache::Scope cache(m_cache, *this);
+    if (FloatArray* cached = cache->Find<FloatArray>(passId))
+        return cached;
+    cache->BeginPass(passId);
+    FloatArray result;
     CConnectorIn* input = GetInput(0);
     if (const FloatArray* values = input != nullptr ? input->GetFloatArray(passId) : nullptr)
     {
@@ -76,7 +67,7 @@ CInst::FloatArray* CInstAllDecibelConversion::R2L_GetFloatArray(int32_t passId, 
         for (float value : *values)
             result.push_back(Convert(value));
     }
-    return &result;
+    return &cache->Store(std::move(result));
 }
 
 void CInstAllDecibelConversion::L2R_TriggerId(int32_t passId, int)

@@ -1,9 +1,10 @@
 #pragma once
 // Amplitude to decibels and back, for a float or each element of a float array. They answer
-// their pulls themselves: an array result is built once per pass id, under the audio mutex (a
-// paint builds into a result of its own).
+// their pulls themselves: an array result is built once per pass id for each requesting thread,
+// under the audio mutex (a paint builds into a result of its own).
 
 #include "graph/InstAllBase.h"
+#include "graph/RequestCache.h"
 #include "primitives/flow/MathsMember.h"
 
 class CInstAllDecibelConversion : public CInstAllBase
@@ -21,11 +22,8 @@ public:
 
     virtual float Convert(float value) = 0;
 
-    FloatArray m_result;
-    int32_t m_resultPassId = -1;
-    // Touched only by the holder of the engine's drawing mutex.
-    FloatArray m_paintResult;
-    int32_t m_paintResultPassId = -1;
+    // The array results, by requesting thread.
+    CRequestCache m_cache;
 };
 
 // 20 log10(x): 0 gives -infinity and a negative value NaN.

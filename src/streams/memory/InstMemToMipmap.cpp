@@ -1,8 +1,10 @@
 #include "streams/memory/InstMemToMipmap.h"
 
+#include "engine/AudioEngineLock.h"
 #include "engine/Helpers.h"
 #include "graph/ConnectorIn.h"
 #include "graph/OutputTrigger.h"
+#include "graph/RequestLock.h"
 #include "primitives/system/ComplexFFT.h"
 
 #include <algorithm>
@@ -88,13 +90,27 @@ int32_t CInstMemToMipmap::LevelCount(int32_t n, float levelsPerOctave)
 
 void CInstMemToMipmap::Build(int32_t passId)
 {
+    // The levels and their views are made aside, then put in place under the audio mutex,
+    // which requests take too.
+    CMemBlock* source = GetInput(0)->R2L_GetMem(passId);
+    CMemViews views;
+    SampleBuffer buffer;
+    if (source != nullptr)
+        BuildLevels(*source, passId, views, buffer);
+    OptionalAudioEngineGuard lock(GetSynth() != nullptr);
     ReleasePrevious();
-    m_views.Retire();
+    m_views.Replace(views);
     m_previousBuffer = std::move(m_buffer);
+    m_buffer = std::move(buffer);
     LeaveSource();
-    m_source = GetInput(0)->R2L_GetMem(passId);
-    if (m_source == nullptr)
-        return;
+    m_source = source;
+    if (m_source != nullptr)
+        m_source->RegisterDependant(this);
+}
+
+void CInstMemToMipmap::BuildLevels(CMemBlock& from, int32_t passId, CMemViews& views,
+                                   SampleBuffer& buffer)
+{
     int32_t n = GetInput(1)->GetInt(passId);
     float cutoff = GetInput(2)->GetFloat(passId);
     int32_t order = std::clamp(GetInput(4)->GetInt(passId), 0, 5);
@@ -102,18 +118,18 @@ void CInstMemToMipmap::Build(int32_t passId)
     float levelsPerOctave = GetInput(3)->GetFloat(passId);
     float step = 1.0f / levelsPerOctave;
     int32_t levels = n > 0 ? LevelCount(n, levelsPerOctave) : 0;
-    size_t waves = n > 0 ? m_source->GetSize() / (4 * size_t(n)) : 0;
+    size_t waves = n > 0 ? from.GetSize() / (4 * size_t(n)) : 0;
     size_t levelFloats = waves * size_t(n);
     if (levels > 0 && levelFloats > 0)
-        m_buffer = AllocateSampleBuffer(size_t(levels) * levelFloats);
-    if (m_buffer != nullptr)
+        buffer = AllocateSampleBuffer(size_t(levels) * levelFloats);
+    if (buffer != nullptr)
     {
         auto m = size_t(std::pow(2.0, std::ceil(std::log10(double(n)) / std::log10(2.0))));
         std::vector<double> real(spectrum ? m : 0), imaginary(spectrum ? m : 0);
-        const auto* source = static_cast<const float*>(m_source->GetData());
+        const auto* source = static_cast<const float*>(from.GetData());
         for (int32_t k = 0; k < levels; ++k)
         {
-            float* level = m_buffer.get() + size_t(k) * levelFloats;
+            float* level = buffer.get() + size_t(k) * levelFloats;
             std::memcpy(level, source, levelFloats * sizeof(float));
             if (!spectrum)
             {
@@ -127,7 +143,7 @@ void CInstMemToMipmap::Build(int32_t passId)
             for (size_t w = 0; w < waves; ++w)
             {
                 float* wave = level + w * size_t(n);
-                m_views.Add(wave, uint32_t(n) * 4, 0);
+                views.Add(wave, uint32_t(n) * 4, 0);
                 if (!spectrum)
                     continue;
                 std::fill(real.begin(), real.end(), 0.0);
@@ -142,13 +158,13 @@ void CInstMemToMipmap::Build(int32_t passId)
             }
         }
     }
-    m_source->RegisterDependant(this);
 }
 
 void CInstMemToMipmap::Update(int32_t passId)
 {
     Build(passId);
     TriggerOutput(*this, 0, passId);
+    OptionalAudioEngineGuard lock(GetSynth() != nullptr);
     ReleasePrevious();
 }
 
@@ -177,12 +193,14 @@ void CInstMemToMipmap::OnInputUnlinked(int index)
 void CInstMemToMipmap::Detach()
 {
     CInst::Detach();
+    OptionalAudioEngineGuard lock(GetSynth() != nullptr);
     LeaveSource();
     ReleaseAll();
 }
 
 void CInstMemToMipmap::OnMemBlockDeleted(CMemBlock* block)
 {
+    OptionalAudioEngineGuard lock(GetSynth() != nullptr);
     if (block != m_source)
         return;
     m_views.ReleaseAll();
@@ -193,11 +211,13 @@ void CInstMemToMipmap::OnMemBlockDeleted(CMemBlock* block)
 
 CInst::MemArray* CInstMemToMipmap::R2L_GetMemArray(int32_t, int)
 {
+    CRequestLock lock(GetSynth());
     return m_views.Get();
 }
 
 std::string CInstMemToMipmap::R2L_GetString(int32_t, int)
 {
+    CRequestLock lock(GetSynth());
     CInst::MemArray* views = m_views.Get();
     std::string text = FormatString("n waves=%d\r\n", views != nullptr ? int(views->size()) : 0);
     text += "index\tsize in bytes\r\n";

@@ -34,12 +34,16 @@ public:
 
 private:
     void Build(int32_t passId);
+    // The levels of the table in a buffer, and a view of each wave of each level.
+    void BuildLevels(CMemBlock& from, int32_t passId, CMemViews& views, SampleBuffer& buffer);
     // Builds, announces the new views, then gives up the previous ones and their buffer.
     void Update(int32_t passId);
     void LeaveSource();
     void ReleasePrevious();
     void ReleaseAll();
 
+    // Owned by the holder of the audio mutex: a build on any thread makes the levels aside and
+    // puts them in place under it; requests answer under it.
     CMemViews m_views;
     SampleBuffer m_buffer;
     SampleBuffer m_previousBuffer;
