@@ -19,12 +19,12 @@
 #include "script/classes/ScriptFrameBlock.h"
 #include "support/ComponentFixture.h"
 #include "support/TempFolder.h"
+#include "support/WaitFor.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -129,19 +129,6 @@ public:
 private:
     CRubyInterpreter::EventRunner m_previous;
 };
-
-// Waits at most a minute for the condition.
-bool WaitUntil(const std::function<bool()>& condition)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-    while (!condition())
-    {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::yield();
-    }
-    return true;
-}
 
 int CountTriggers(const RecordingInst* watcher, int index)
 {
@@ -738,11 +725,11 @@ TEST_F(ExternalDllTest, AScriptReadsTheOutputsWhileAnotherThreadWaitsForTheInter
             {
                 calling = true;
                 // The other thread's call queues behind this one.
-                WaitUntil([&] { return interpreter.CountQueuedCalls() > 0; });
+                WaitFor([&] { return interpreter.CountQueuedCalls() > 0; });
                 reader->GetInput(0)->GetInt(++pass);
                 read = true;
             })));
-        ASSERT_TRUE(WaitUntil([&] { return calling.load(); }));
+        ASSERT_TRUE(WaitFor([&] { return calling.load(); }));
         std::atomic<bool> changed{false};
         std::thread other(
             [&]
@@ -750,7 +737,7 @@ TEST_F(ExternalDllTest, AScriptReadsTheOutputsWhileAnotherThreadWaitsForTheInter
                 meeting.change(dll);
                 changed = true;
             });
-        if (!WaitUntil([&] { return changed && read; }))
+        if (!WaitFor([&] { return changed && read; }))
         {
             ADD_FAILURE() << "the script's read and the other thread wait for each other";
             std::abort();

@@ -20,6 +20,7 @@
 #include "streams/InstMidiVst.h"
 #include "streams/midi/InstMidiFilters.h"
 #include "streams/midi/InstMidiReaders.h"
+#include "support/WaitFor.h"
 
 #include <gtest/gtest.h>
 
@@ -41,19 +42,6 @@ CInstRubyEdit* AddScript(SchematicBuilder& schematic, float x,
     ScriptConnectors::SetConnectors(script, ins, outs);
     script->SetCode(code);
     return script;
-}
-
-// Tries until the condition holds, for a minute at most.
-bool WaitFor(const std::function<bool()>& condition)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-    while (!condition())
-    {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::yield();
-    }
-    return true;
 }
 
 void Name(SchematicBuilder& schematic)
