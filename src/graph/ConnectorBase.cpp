@@ -239,7 +239,7 @@ uint32_t CConnectorBase::GetLinkContrastColour(float amount)
 
 uint64_t CConnectorBase::GetTriggerCount()
 {
-    return m_triggerCount;
+    return m_triggerCount.load(std::memory_order_relaxed);
 }
 
 std::string CConnectorBase::GetValueText()
@@ -343,7 +343,7 @@ bool CConnectorBase::GetStreamProbeDouble(double* result, double* minima, double
 
 void CConnectorBase::L2R_TriggerId(int32_t)
 {
-    ++m_triggerCount;
+    m_triggerCount.fetch_add(1, std::memory_order_relaxed);
 }
 
 int32_t CConnectorBase::GetInt(int32_t)

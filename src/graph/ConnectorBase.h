@@ -6,6 +6,7 @@
 #include "graph/Inst.h"
 #include "platform/draw/Geometry.h"
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -112,7 +113,8 @@ public:
     int16_t m_xOffset;
     int16_t m_yOffset;
     int m_previousType = 0;
-    uint64_t m_triggerCount = 0;
+    // Counted by the passes of every thread.
+    std::atomic<uint64_t> m_triggerCount{0};
 
 protected:
     // Calls the operation on every link, in order, over a copy of the list: a link may leave

@@ -377,17 +377,17 @@ template <typename Answer, typename Request> Answer CLink::GuardScalar(Request r
     if (m_output == nullptr)
         return Answer();
     TriggerLimitsView limits = GetLimits();
-    ++m_pullDepth;
-    bool over = m_pullDepth >= limits.limit;
+    const int32_t depth = m_pullDepth.fetch_add(1, std::memory_order_relaxed) + 1;
+    bool over = depth >= limits.limit;
     if (m_pullLoopMark != over)
     {
         m_pullLoopMark = over;
         OnLoopMarkChanged(over);
     }
     Answer answer = Answer();
-    if (!over || m_pullDepth < limits.limit + limits.grace)
+    if (!over || depth < limits.limit + limits.grace)
         answer = request();
-    --m_pullDepth;
+    m_pullDepth.fetch_sub(1, std::memory_order_relaxed);
     return answer;
 }
 
@@ -396,21 +396,20 @@ template <typename Answer, typename Request> Answer* CLink::GuardArray(Request r
     if (m_output == nullptr)
         return nullptr;
     TriggerLimitsView limits = GetLimits();
-    int32_t depth = m_pullDepth;
-    m_pullDepth = static_cast<int16_t>(depth + 1);
+    const int32_t depth = m_pullDepth.fetch_add(1, std::memory_order_relaxed);
     Answer* answer = depth < limits.limit + limits.grace ? request() : nullptr;
-    if (depth < limits.limit)
-        --m_pullDepth;
+    m_pullDepth.fetch_sub(1, std::memory_order_relaxed);
+    if (depth >= limits.limit)
+        m_pullLimitReached.store(true, std::memory_order_relaxed);
     if (depth != 0)
         return answer;
     // The outermost request marks the link when a nested one reached the limit.
-    bool over = m_pullDepth > 0;
+    bool over = m_pullLimitReached.exchange(false, std::memory_order_relaxed);
     if (m_pullLoopMark != over)
     {
         m_pullLoopMark = over;
         OnLoopMarkChanged(over);
     }
-    m_pullDepth = 0;
     return answer;
 }
 
@@ -419,16 +418,16 @@ void CLink::L2R_TriggerId(int32_t passId)
     if (m_input == nullptr)
         return;
     TriggerLimitsView limits = GetLimits();
-    ++m_pushDepth;
-    bool over = m_pushDepth >= limits.limit;
+    const int32_t depth = m_pushDepth.fetch_add(1, std::memory_order_relaxed) + 1;
+    bool over = depth >= limits.limit;
     if (m_pushLoopMark != over)
     {
         m_pushLoopMark = over;
         OnLoopMarkChanged(over);
     }
-    if (!over || m_pushDepth < limits.limit + limits.grace)
+    if (!over || depth < limits.limit + limits.grace)
         m_input->L2R_TriggerId(passId);
-    --m_pushDepth;
+    m_pushDepth.fetch_sub(1, std::memory_order_relaxed);
 }
 
 // Requests forwarded to the output end -----------------------------------------------------------

@@ -8,6 +8,7 @@
 #include "graph/Inst.h"
 #include "platform/draw/Geometry.h"
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -246,8 +247,10 @@ public:
     uint32_t GetColour(float position);
     uint32_t GetContrastColour(float position);
 
-    // Members, in order.
-    int16_t m_pullDepth = 0;
+    // Members, in order. The nesting depths count every thread's passes through the link at
+    // once (a GUI thread's timer and the audio thread may both pass it): each pass undoes its
+    // own step, so that no count is lost and the link never stays closed or unguarded.
+    std::atomic<int16_t> m_pullDepth{0};
     bool m_detachedFromInput = false;
     bool m_detachedFromOutput = false;
     bool m_pushLoopMark = false;
@@ -260,7 +263,9 @@ public:
     uint8_t m_outOrder = 0;
     CConnectorIn* m_input = nullptr;
     uint8_t m_inOrder = 0;
-    int16_t m_pushDepth = 0;
+    std::atomic<int16_t> m_pushDepth{0};
+    // Set by an array request nested past the limit, taken by the outermost one.
+    std::atomic<bool> m_pullLimitReached{false};
     int32_t m_lastEndPointPass = -1;
 
 private:

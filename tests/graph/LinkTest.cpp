@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <ostream>
+#include <thread>
 
 namespace
 {
@@ -46,7 +48,7 @@ TEST_P(TriggerLoop, DeliversUpToTheLimitPlusGraceAndMarksTheLink)
 
     EXPECT_EQ(static_cast<int>(echo->triggers.size()), GetParam().delivered);
     EXPECT_TRUE(loop->m_pushLoopMark);
-    EXPECT_EQ(loop->m_pushDepth, 0);
+    EXPECT_EQ(loop->m_pushDepth.load(), 0);
     // The link's module and every ancestor carry the error flag.
     EXPECT_TRUE(module->m_errorFlag);
     EXPECT_TRUE(schematic.root->m_errorFlag);
@@ -94,7 +96,7 @@ TEST(LinkNesting, ArrayRequestLoopAnswersNullPastTheGraceAndMarksOnceAtTheEnd)
     echo->onFloatArray = [&](int32_t passId, int) -> CInst::FloatArray*
     {
         ++asked;
-        depthSeen = std::max(depthSeen, loop->m_pullDepth);
+        depthSeen = std::max(depthSeen, loop->m_pullDepth.load());
         // Asking its own input runs the request through the link again.
         CInst::FloatArray* inner = echo->m_inputs[0]->GetFloatArray(passId);
         EXPECT_FALSE(loop->m_pullLoopMark); // marked only when the outermost request ends
@@ -106,7 +108,7 @@ TEST(LinkNesting, ArrayRequestLoopAnswersNullPastTheGraceAndMarksOnceAtTheEnd)
     EXPECT_EQ(answer, &echo->floatArray);
     // Requests that found 0 to 20 already nested were forwarded; the one that found 21 was not.
     EXPECT_EQ(asked, 21);
-    EXPECT_EQ(loop->m_pullDepth, 0);
+    EXPECT_EQ(loop->m_pullDepth.load(), 0);
     EXPECT_TRUE(loop->m_pullLoopMark);
     EXPECT_TRUE(schematic.root->m_errorFlag);
 }
@@ -122,8 +124,54 @@ TEST(LinkNesting, ScalarRequestLoopDropsTheRequestPastTheGrace)
     std::string text = echo->m_inputs[0]->GetString(1);
 
     EXPECT_EQ(text, std::string(20, 'x'));
-    EXPECT_EQ(loop->m_pullDepth, 0);
+    EXPECT_EQ(loop->m_pullDepth.load(), 0);
     EXPECT_TRUE(loop->m_pullLoopMark);
+}
+
+// Counts the triggers that reach it, from any thread.
+class CountingInst : public RecordingInst
+{
+public:
+    using RecordingInst::RecordingInst;
+    void L2R_TriggerId(int32_t, int) override { reached.fetch_add(1); }
+    std::atomic<int> reached{0};
+};
+
+// A GUI thread's timer and the audio thread may pass the same link at once: neither may lose
+// the other's step through it, or the link would stay closed (as if in a loop) or unguarded.
+TEST(LinkNesting, PassesOfTwoThreadsAtOnceLeaveTheLinkOpen)
+{
+    TestSchematic schematic;
+    RecordingInst* source = schematic.Add(0, 1, kCtFloat);
+    source->floatValue = 0.5f;
+    auto* sink = new CountingInst(schematic.root, 1, 0, kCtFloat);
+    schematic.root->m_content->AddComponent(sink);
+    CLink* link = schematic.Link(source, 0, sink, 0);
+
+    constexpr int kRounds = 100000;
+    std::atomic<int> ready{0};
+    auto pass = [&](int32_t firstPass)
+    {
+        ready.fetch_add(1);
+        while (ready.load() < 2)
+            std::this_thread::yield();
+        for (int round = 0; round < kRounds; ++round)
+        {
+            source->m_outputs[0]->L2R_TriggerId(firstPass + 2 * round);
+            sink->m_inputs[0]->GetFloat(firstPass + 2 * round);
+        }
+    };
+    std::thread other(pass, 2);
+    pass(1);
+    other.join();
+
+    EXPECT_EQ(link->m_pushDepth.load(), 0);
+    EXPECT_EQ(link->m_pullDepth.load(), 0);
+    EXPECT_FALSE(link->m_pushLoopMark);
+    EXPECT_FALSE(link->m_pullLoopMark);
+    EXPECT_EQ(sink->reached.load(), 2 * kRounds);
+    EXPECT_EQ(sink->m_inputs[0]->GetTriggerCount(), uint64_t(2 * kRounds));
+    EXPECT_FLOAT_EQ(sink->m_inputs[0]->GetFloat(0), 0.5f);
 }
 
 TEST(LinkRouting, TriggersAndRequestsGoInLinkOrderMouseInReverse)

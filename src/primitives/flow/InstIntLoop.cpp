@@ -45,7 +45,7 @@ void CInstIntLoop::L2R_TriggerId(int32_t passId, int index)
         // it) is deeper by the re-entry only when the trigger came back through it too.
         if (run != nullptr)
             for (CLink* link : run->GetLinks())
-                if (link->m_pushDepth > DepthAtStart(link))
+                if (link->m_pushDepth.load(std::memory_order_relaxed) > DepthAtStart(link))
                     link->SetLoopMark(true, true);
         return;
     }
@@ -54,7 +54,7 @@ void CInstIntLoop::L2R_TriggerId(int32_t passId, int index)
     m_depthsAtStart.clear();
     if (run != nullptr)
         for (CLink* link : run->GetLinks())
-            m_depthsAtStart.emplace_back(link, link->m_pushDepth);
+            m_depthsAtStart.emplace_back(link, link->m_pushDepth.load(std::memory_order_relaxed));
     auto read = [this](int input, int32_t pass)
     {
         CConnectorIn* connector = GetInput(input);
