@@ -46,7 +46,7 @@ void CInstGuiDropList::Load(platform::Archive& archive, int)
 
 void CInstGuiDropList::Save(platform::Archive& archive)
 {
-    archive << m_selected;
+    archive << m_selected.load();
 }
 
 void CInstGuiDropList::UpdateOutputs()
@@ -56,20 +56,21 @@ void CInstGuiDropList::UpdateOutputs()
 
 int32_t CInstGuiDropList::R2L_GetInt(int32_t passId, int index)
 {
-    if (!m_items)
+    if (!Items())
         Parse(passId, false);
     if (index == 1)
         return m_selected;
     if (index == 2)
-        return int32_t(m_items->GetItems().size());
+        return int32_t(Items()->GetItems().size());
     return 0;
 }
 
 std::string CInstGuiDropList::R2L_GetString(int32_t, int index)
 {
-    if (index != 0 || !m_items)
+    const std::shared_ptr<const CDropListItems> items = Items();
+    if (index != 0 || !items)
         return {};
-    const CDropListItem* item = m_items->FindById(m_selected, true);
+    const CDropListItem* item = items->FindById(m_selected, true);
     return item != nullptr ? item->text : std::string();
 }
 
@@ -84,7 +85,7 @@ void CInstGuiDropList::L2R_TriggerId(int32_t passId, int index)
         OpenMenu(passId);
         break;
     case 5:
-        if (IsInputConnected(*this, 5) && m_items)
+        if (IsInputConnected(*this, 5) && Items())
         {
             const int32_t wanted = InputInt(*this, 5, passId);
             if (HasItem(wanted))
@@ -98,7 +99,7 @@ void CInstGuiDropList::L2R_TriggerId(int32_t passId, int index)
 
 void CInstGuiDropList::Parse(int32_t passId, bool rereadIndex)
 {
-    m_items = std::make_unique<CDropListItems>(InputString(*this, 3, passId));
+    m_items.store(std::make_shared<const CDropListItems>(InputString(*this, 3, passId)));
     // An unlinked index input has no index to give: the saved selection stays.
     if (!rereadIndex || !IsInputConnected(*this, 5))
         return;
@@ -109,7 +110,8 @@ void CInstGuiDropList::Parse(int32_t passId, bool rereadIndex)
 bool CInstGuiDropList::HasItem(int32_t index) const
 {
     // Submenu headers carry the index -1: they are never a choice.
-    return index >= 0 && m_items && m_items->FindById(index, true) != nullptr;
+    const std::shared_ptr<const CDropListItems> items = Items();
+    return index >= 0 && items && items->FindById(index, true) != nullptr;
 }
 
 int32_t CInstGuiDropList::RowsPerColumn(const std::string& style, size_t itemCount,
@@ -194,7 +196,7 @@ void CInstGuiDropList::OpenMenu(int32_t passId)
     const bool indexLinked = IsInputConnected(*this, 5);
     const int32_t checked = indexLinked ? InputInt(*this, 5, passId) : -1;
     Parse(passId, true);
-    const CDropListItems items = *m_items;
+    const CDropListItems items = *Items();
 
     platform::PopupMenu menu = BuildMenuForStyle(items, InputString(*this, 6, passId));
     if (indexLinked && checked >= 0 && items.FindById(checked, true) != nullptr)

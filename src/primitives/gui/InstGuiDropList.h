@@ -7,6 +7,7 @@
 #include "graph/DropListItems.h"
 #include "graph/Inst.h"
 
+#include <atomic>
 #include <memory>
 
 class ISchematicControlParent;
@@ -61,6 +62,11 @@ private:
     bool HasItem(int32_t index) const;
     void OpenMenu(int32_t passId);
 
-    int32_t m_selected = 0;
-    std::unique_ptr<CDropListItems> m_items;
+    // The item list as last parsed, for every reader on any thread.
+    std::shared_ptr<const CDropListItems> Items() const { return m_items.load(); }
+
+    // A trigger of the audio thread and one of the GUI thread may meet here: a new item list
+    // replaces the old one whole, and a reader keeps the list it took until it is done.
+    std::atomic<int32_t> m_selected{0};
+    std::atomic<std::shared_ptr<const CDropListItems>> m_items;
 };

@@ -9,6 +9,8 @@
 #include "primitives/gui/InstGuiDropList.h"
 #include "support/SmallStack.h"
 
+#include <thread>
+
 namespace drop_list_test
 {
 
@@ -189,6 +191,26 @@ TEST_F(DropList, TheLinkedIndexSelectsAndChecksButNeverASeparator)
     list->L2R_TriggerId(list->NewPassId(), 5);
     EXPECT_EQ(list->GetSelectedIndex(), 3);
     EXPECT_TRUE(listWatcher->triggers.empty()) << "the index input triggers nothing";
+}
+
+TEST_F(DropList, ItemsParsedOnOneThreadWhileAnotherSelectsByIndex)
+{
+    // Host automation reparses the items while a GUI-thread trigger selects by index.
+    Feed(list, 5, I(1));
+    constexpr int kRounds = 20000;
+    std::thread parser(
+        [&]
+        {
+            for (int round = 0; round < kRounds; ++round)
+                list->L2R_TriggerId(1000 + 2 * round, 3);
+        });
+    for (int round = 0; round < kRounds; ++round)
+    {
+        list->L2R_TriggerId(1001 + 2 * round, 5);
+        EXPECT_EQ(list->R2L_GetString(0, 0), "Two");
+    }
+    parser.join();
+    EXPECT_EQ(list->GetSelectedIndex(), 1);
 }
 
 TEST_F(DropList, ASubmenuHeaderIsNeverChosenByIndex)
