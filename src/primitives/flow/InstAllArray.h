@@ -2,7 +2,8 @@
 // The array store: keeps an array of one element type and changes it on its triggers: set
 // or insert the value at an index (growing the array with zero elements), clear, replace by
 // the array at input 4, remove an element. Every change holds the audio mutex, so it never
-// overlaps a rendered block that reads the array.
+// overlaps a rendered block that reads the array; a replacing array is copied aside first
+// (ArrayCopyAside.h).
 
 #include "primitives/flow/InstArrayMember.h"
 

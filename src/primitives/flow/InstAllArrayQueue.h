@@ -3,7 +3,8 @@
 // time. The queue appends at the end, so element 0 is the oldest and leaves first; the stack
 // inserts before element 0, its top. Pop removes element 0, clear empties the array and
 // replace makes it a copy of the array at input 4. Output 0 gives element 0, output 1 the
-// count and output 2 the array. Every change and every request holds the audio mutex.
+// count and output 2 the array. Every change and every request holds the audio mutex; a
+// replacing array is copied aside first (ArrayCopyAside.h).
 
 #include "primitives/flow/InstArrayMember.h"
 

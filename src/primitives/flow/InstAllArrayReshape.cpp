@@ -116,34 +116,22 @@ void CInstAllArrayFixedSize::L2R_TriggerId(int32_t passId, int index)
 {
     if (index != 3)
         return;
-    {
-        AudioEngineGuard lock;
-        VisitArrayType(m_elementType,
-                       [&]<typename A>(std::type_identity<A>)
-                       {
-                           auto fill = InputElement<typename A::value_type>(GetInput(2), passId);
-                           const A* pulled = InputArray<A>(GetInput(0), passId);
-                           const int32_t size = InputElement<int32_t>(GetInput(1), passId);
-                           if (!FitsArrayCap(size))
-                               return;
-                           try
-                           {
-                               A result;
-                               if (size > 0)
-                               {
-                                   result.assign(size, fill);
-                                   if (pulled != nullptr)
-                                       std::copy_n(pulled->begin(),
-                                                   std::min<size_t>(size, pulled->size()),
-                                                   result.begin());
-                               }
-                               m_array.MakeEmpty<A>() = std::move(result);
-                           }
-                           catch (const std::bad_alloc&)
-                           {
-                           }
-                       });
-    }
+    Recompute(*this, m_elementType, passId,
+              [&]<typename A>(const A* pulled, A& result)
+              {
+                  auto fill = InputElement<typename A::value_type>(GetInput(2), passId);
+                  const int32_t size = InputElement<int32_t>(GetInput(1), passId);
+                  if (!FitsArrayCap(size))
+                      return false;
+                  if (size > 0)
+                  {
+                      result.assign(size, fill);
+                      if (pulled != nullptr)
+                          std::copy_n(pulled->begin(), std::min<size_t>(size, pulled->size()),
+                                      result.begin());
+                  }
+                  return true;
+              });
     FireFirstOutput(*this, passId);
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 // Array components that act once per trigger on the array at input 0 and keep the result
 // at output 0 until the next trigger: the fixed size (an array of a given length, padded with
-// a fill value), the section (a run of elements) and the rotate. Each result is computed
-// under the audio mutex.
+// a fill value), the section (a run of elements) and the rotate. Each copies its input aside
+// (ArrayCopyAside.h), computes its result outside the audio mutex and puts it in place under it.
 
 #include "primitives/flow/InstArrayMember.h"
 

@@ -240,8 +240,9 @@ TEST(InstAllArrayRotate, RotatesByAnyShift)
     EXPECT_EQ(*empty.component->R2L_GetFloatArray(1, 0), CInst::FloatArray{});
 }
 
-// A section or rotate of a long array made off the audio thread copies it with the audio mutex
-// held for a small share of the copy at a time, so that a block never waits for the whole of it.
+// A fixed size, section or rotate of a long array made off the audio thread copies it with the
+// audio mutex held for a small share of the copy at a time, so that a block never waits for the
+// whole of it.
 TEST(InstAllArrayRotate, ALongInputIsCopiedWithTheAudioMutexHeldAPieceAtATime)
 {
     const int32_t length = int32_t(1) << 20;
@@ -252,13 +253,16 @@ TEST(InstAllArrayRotate, ALongInputIsCopiedWithTheAudioMutexHeldAPieceAtATime)
     {
         int typeId;
         int trigger;
-        // Input 1: the section's count, the rotate's shift; input 2: the section's start.
+        // Input 1: the size, the section's count, the rotate's shift; input 2: the fill, the
+        // section's start.
         int32_t input1;
         int32_t input2;
         int32_t first;
     };
-    // The section starts at element 1 and runs past the end; the rotate shifts by one.
-    for (const Case& c : {Case{CInstAllArraySection::kTypeId, 3, length, 1, 1},
+    // The fixed size keeps the length, the section starts at element 1 and runs past the end,
+    // the rotate shifts by one.
+    for (const Case& c : {Case{CInstAllArrayFixedSize::kTypeId, 3, length, 9, 0},
+                          Case{CInstAllArraySection::kTypeId, 3, length, 1, 1},
                           Case{CInstAllArrayRotate::kTypeId, 2, 1, 0, length - 1}})
     {
         SCOPED_TRACE(c.typeId);
