@@ -12,10 +12,10 @@
 //   1e30), read back as the schematic reader reads a component, placed, read, drawn and saved.
 // A finding aborts with what was given: a crash or sanitizer report, one step taking more than a
 // second of its thread's processor time (and, for a large value, 0.5 microseconds more per
-// element or byte: this tree runs several times slower than the plug-in, and a pass over an
-// array within the project's cap is no fault; work that grows faster than the value still
-// shows), or a step during which the process's heap grew by more than 512 MiB (a single such
-// allocation the run's -malloc_limit_mb catches on its own).
+// element or byte, or per comparison for a sort: this tree runs several times slower than the
+// plug-in, and a pass over an array within the project's cap is no fault; work that grows faster
+// than the value, or a sort's n log n, still shows), or a step during which the process's heap grew
+// by more than 512 MiB (a single such allocation the run's -malloc_limit_mb catches on its own).
 
 #include "ValueExclusions.h"
 #include "engine/FileVersion.h"
@@ -28,6 +28,7 @@
 
 #include <sanitizer/allocator_interface.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdint>
@@ -46,6 +47,11 @@ namespace
 
 constexpr double kStepSeconds = 1.0;
 constexpr double kSecondsPerElement = 0.5e-6;
+// The components whose work on their array input is a comparison sort (sort, and the legacy
+// float and string sorts it reads): no such sort does fewer than about n log2 n comparisons, so
+// a linear allowance is wrong for them, and their steps are allowed the same time per
+// comparison as other steps per element. Work that grows faster than n log n still shows.
+constexpr int kSortTypeIds[] = {1169, 147, 277};
 constexpr size_t kStepHeapBytes = size_t(512) << 20;
 // The inputs driven beyond those a component has when made.
 constexpr size_t kGrownInputs = 8;
@@ -180,11 +186,14 @@ std::vector<NamedValue> Extremes(int type, const std::vector<uint8_t>& extra)
     std::vector<float> floats(std::begin(kFloatExtremes), std::end(kFloatExtremes));
     std::vector<int32_t> ints(std::begin(kIntExtremes), std::end(kIntExtremes));
     std::vector<std::string> strings = StringExtremes();
+    // The large array repeats every string but the large one, which is last.
+    std::vector<std::string> repeated(strings.begin(), strings.end() - 1);
     if (!extra.empty())
     {
         floats.push_back(extraFloat);
         ints.push_back(extraInt);
         strings.push_back(extraText);
+        repeated.push_back(extraText);
     }
     std::vector<NamedValue> values;
     auto add = [&](std::string name, Value value) { values.push_back({std::move(name), value}); };
@@ -234,7 +243,7 @@ std::vector<NamedValue> Extremes(int type, const std::vector<uint8_t>& extra)
         add("empty string array", SA({}));
         add("string array of the extremes", SA(strings));
         add("large string array",
-            SA(Cycled<CInst::StringArray>(strings.data(), strings.size() - 1, g_sizes.array)));
+            SA(Cycled<CInst::StringArray>(repeated.data(), repeated.size(), g_sizes.array)));
         add("no string array", Missing(kCtStringArray));
         break;
     case kCtPointArray:
@@ -287,6 +296,17 @@ size_t ValueSize(const Value& value)
 {
     return std::max(
         {value.s.size(), value.fa.size(), value.ia.size(), value.sa.size(), value.pa.size()});
+}
+
+// The units of work a step on a value of the size may take: its elements, or for a sort the
+// comparisons of sorting them.
+size_t AllowedWork(int typeId, size_t size)
+{
+    const bool sorts = std::find(std::begin(kSortTypeIds), std::end(kSortTypeIds), typeId) !=
+                       std::end(kSortTypeIds);
+    if (!sorts || size < 2)
+        return size;
+    return size_t(double(size) * std::log2(double(size)));
 }
 
 // A source that answers arrays from a value it does not own, so that a large value made once
@@ -486,7 +506,7 @@ void DriveInputs(int typeId, const std::vector<uint8_t>& extra)
                         source->m_outputs[0]->L2R_TriggerId(source->NewPassId());
                         Exercise(component);
                     },
-                    ValueSize(named.value));
+                    AllowedWork(typeId, ValueSize(named.value)));
             }
             UnlinkNotified(link);
             schematic.root->m_content->RemoveComponent(source);
