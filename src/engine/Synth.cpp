@@ -18,6 +18,7 @@
 #include "platform/Log.h"
 #include "platform/MessagePump.h"
 #include "platform/ProcessState.h"
+#include "script/ScriptComponent.h"
 #include "streams/devices/AsioHost.h"
 #include "streams/devices/DirectSoundHost.h"
 
@@ -29,6 +30,9 @@ namespace
 
 // Room reserved in each listener list, so that registrations during a load do not reallocate.
 constexpr size_t kListReserve = 1024;
+
+// The script component's type id.
+constexpr int32_t kScriptComponentTypeId = 1110;
 // Messages handled per pass while a close waits for busy listeners.
 constexpr int kCloseMessagesPerPass = 10;
 // Key flags that listeners see.
@@ -102,6 +106,7 @@ CSynth::~CSynth()
     // No pass runs from here on, and the timer thread has ended before anything is freed.
     m_scheduler->Stop();
     m_scheduler->StopTimer();
+    StopScriptThreadsBeforeClose();
     // No tick of the GUI thread runs while the schematic goes. Taken after the timer thread
     // has ended, which may wait for it; the GUI lock comes before the audio mutex.
     std::lock_guard<RankedMutex> guiLock(platform::GuiThread::Get().GetGuiMutex());
@@ -132,6 +137,24 @@ CSynth::~CSynth()
     }
     m_settings.reset();
     m_scheduler.reset();
+}
+
+void CSynth::StopScriptThreadsBeforeClose()
+{
+    // The stops wait for the interpreter (the calls before them run first, each up to its
+    // script's time-out), which nothing may do under the GUI lock or the audio mutex: they run
+    // before either is taken, and the schematic's deletion under them stops no thread again.
+    // The list is made under the GUI lock, which the schematic's edits hold.
+    IEngineGraphSeam& graph = GetEngineGraphSeam();
+    std::vector<CInst*> scripts;
+    {
+        std::lock_guard<RankedMutex> guiLock(platform::GuiThread::Get().GetGuiMutex());
+        if (m_rootContainer)
+            graph.CollectComponentsOfType(m_rootContainer, kScriptComponentTypeId, scripts);
+    }
+    for (CInst* component : scripts)
+        if (IScriptComponent* script = graph.AsScriptComponent(component))
+            script->StopScriptThreadsBeforeClose();
 }
 
 double CSynth::GetTime() const

@@ -140,6 +140,9 @@ public:
 
     // After each render pass: the voices-to-poly components drop their finished voices.
     void RetireFinishedVoices();
+    // At the close, before the GUI lock and the audio mutex are taken: stops the script
+    // components' own threads, which waits for the interpreter.
+    void StopScriptThreadsBeforeClose();
     // The host audio output renders count samples from offset into the host's buffers.
     void RenderHostSamples(float** outputs, int32_t offset, int32_t count, bool replace);
 

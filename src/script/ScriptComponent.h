@@ -24,6 +24,11 @@ public:
     virtual ~IScriptComponent() = default;
     // Sets or clears the error state; nothing when it is already so.
     virtual void SetErrorState(bool set, bool notify) = 0;
+    // Before the engine closes, on the closing thread, holding none of the engine's locks:
+    // scripts reach the component no more, and the Ruby threads its script started end (the
+    // wait for the interpreter is bounded), so that the schematic's deletion, under the locks,
+    // does not wait for them again.
+    virtual void StopScriptThreadsBeforeClose() {}
     // Sends the event to the interpreter for this component (skipped in the error state unless
     // the event allows it).
     virtual void RunThreadEvent(CRubyThreadEvent& event) = 0;

@@ -117,20 +117,32 @@ void CInstRubyEdit::StopScriptThreads()
     // call that found it.
     if (!MayScriptThreadsRun() || !interpreter.IsServing())
         return;
-    bool ran = interpreter.RunEventWithin(
-        new CRubyThreadEventCustom(
-            "StopThreads",
-            [this]
-            {
-                if (m_rbThreads != kScriptNil &&
-                    !::StopScriptThreads(m_rbThreads, kThreadStopSeconds))
-                    platform::Log("Script component: its script's threads did not end");
-            },
-            this, true),
-        kThreadStopWait);
-    if (!ran)
+    auto* stop = new CRubyThreadEventCustom(
+        "StopThreads",
+        [this]
+        {
+            if (m_rbThreads != kScriptNil && !::StopScriptThreads(m_rbThreads, kThreadStopSeconds))
+                platform::Log("Script component: its script's threads did not end");
+        },
+        this, true);
+    // After a stop no thread that calls in finds the component: one that a call started since
+    // is stopped too, without a wait (the component stays until every call posted before its
+    // detach has run).
+    if (m_threadsStopped.load())
+    {
+        interpreter.PostEvent(stop);
+        return;
+    }
+    if (interpreter.RunEventWithin(stop, kThreadStopWait))
+        m_threadsStopped.store(true);
+    else
         platform::Log("Script component: the interpreter did not stop its script's threads in "
                       "time");
+}
+
+void CInstRubyEdit::StopScriptThreadsBeforeClose()
+{
+    StopScriptThreads();
 }
 
 void CInstRubyEdit::EnterThreadGroup()

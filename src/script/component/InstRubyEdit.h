@@ -198,6 +198,7 @@ public:
     // Switching off clears the texts (and shows the time-out notice when asked); switching on
     // recompiles the code and runs init and ready.
     void SetErrorState(bool set, bool notify) override;
+    void StopScriptThreadsBeforeClose() override;
     void RunThreadEvent(CRubyThreadEvent& event) override;
     void ReleasePendingValue(int32_t key) override;
     void RefreshEditor() override;
@@ -517,6 +518,8 @@ private:
     std::atomic<int32_t> m_timeoutMs{-1000};
     bool m_detached = false;
     std::atomic<bool> m_detachSettled{false};
+    // A stop of the script's threads ran: no thread that calls in finds the component since.
+    std::atomic<bool> m_threadsStopped{false};
     bool m_deletingAfterCollection = false;
 
     // The view areas last read where the GUI thread's state may be read, by input index (none

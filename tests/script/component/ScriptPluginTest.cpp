@@ -4,6 +4,7 @@
 #include "SchematicBuilder.h"
 #include "ScriptComponentFixture.h"
 #include "dsp/InstStreamCode.h"
+#include "engine/AudioEngineLock.h"
 #include "engine/PluginDispatch.h"
 #include "engine/ScopedUserFolders.h"
 #include "engine/Synth.h"
@@ -14,9 +15,11 @@
 #include "graph/InstCustom.h"
 #include "graph/ModuleContent.h"
 #include "platform/ProcessState.h"
+#include "platform/sys/GuiThread.h"
 #include "platform/vst/VstAbi.h"
 #include "primitives/flow/InstAllTSwitch.h"
 #include "primitives/gui/InstAllEdit.h"
+#include "script/RubyInterpreter.h"
 #include "streams/InstMidiVst.h"
 #include "streams/midi/InstMidiFilters.h"
 #include "streams/midi/InstMidiReaders.h"
@@ -24,6 +27,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <thread>
@@ -70,6 +74,18 @@ protected:
         ASSERT_NE(m_effect, nullptr);
         Dispatch(m_effect, effOpen);
         Dispatch(m_effect, effMainsChanged, 0, 1);
+    }
+
+    // An instance of one script whose init starts a thread that prints, once it has printed.
+    void OpenWithPrintingThread(const std::vector<ConnectorSpec>& outs, const std::string& code)
+    {
+        SchematicBuilder schematic("Threads");
+        AddScript(schematic, 2.0f, {}, outs, code);
+        Name(schematic);
+        Open(schematic.Save());
+        auto* script = Find<CInstRubyEdit>();
+        ASSERT_NE(script, nullptr);
+        ASSERT_TRUE(WaitFor([script] { return !script->GetConsoleText().empty(); }));
     }
 
     CSynth& Engine() { return *static_cast<CVst2Plugin*>(m_effect->object)->GetSynth(); }
@@ -128,15 +144,10 @@ TEST_F(ScriptPlugin, ClosesWithHostMidiQueuedAndNeverRendered)
 // whose thread runs on while its engine does.)
 TEST_F(ScriptPlugin, ClosingEndsTheThreadsItsScriptsStarted)
 {
-    SchematicBuilder schematic("Threads");
-    AddScript(schematic, 2.0f, {}, {{kCtFloat, "out"}, {kCtString, "text"}},
-              "def init\n ($senders ||= []) << [self, Thread.new { loop { output 0, rand; "
-              "output 1, 'x'; puts 'sent' } }]\nend");
-    Name(schematic);
-    Open(schematic.Save());
-    auto* script = Find<CInstRubyEdit>();
-    ASSERT_NE(script, nullptr);
-    ASSERT_TRUE(WaitFor([script] { return !script->GetConsoleText().empty(); }));
+    ASSERT_NO_FATAL_FAILURE(
+        OpenWithPrintingThread({{kCtFloat, "out"}, {kCtString, "text"}},
+                               "def init\n ($senders ||= []) << [self, Thread.new { loop { "
+                               "output 0, rand; output 1, 'x'; puts 'sent' } }]\nend"));
     float left[64] = {}, right[64] = {};
     float* outputs[] = {left, right};
     for (int block = 0; block < 8; ++block)
@@ -148,6 +159,56 @@ TEST_F(ScriptPlugin, ClosingEndsTheThreadsItsScriptsStarted)
                              ".map { |owner, thread| thread.alive? }.inspect"),
               "[false]");
     EvaluateScript("$senders = nil");
+}
+
+// The close stops the threads a script started, which waits for the interpreter while it
+// finishes the calls before the stop. Meanwhile the host's other threads go on: the close holds
+// neither the GUI lock nor the audio mutex while it waits.
+TEST_F(ScriptPlugin, CloseWaitsForTheInterpreterWithoutTheGuiLockOrTheAudioMutex)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenWithPrintingThread(
+        {{kCtFloat, "out"}},
+        "def init\n @own = Thread.new { puts 'up'; loop { sleep 0.01 } }\nend"));
+
+    // A call of another thread keeps the interpreter busy until the test lets it end.
+    CRubyInterpreter& interpreter = CRubyInterpreter::Instance();
+    std::atomic<bool> busy{false};
+    std::atomic<bool> release{false};
+    ASSERT_TRUE(interpreter.PostEvent(new CRubyThreadEventCustom("Busy",
+                                                                 [&]
+                                                                 {
+                                                                     busy.store(true);
+                                                                     while (!release.load())
+                                                                         std::this_thread::yield();
+                                                                 })));
+    ASSERT_TRUE(WaitFor([&] { return busy.load(); }));
+
+    std::atomic<bool> closing{false};
+    bool guiLockTaken = false;
+    bool audioMutexTaken = false;
+    std::thread other(
+        [&]
+        {
+            // The close's stop waits behind the busy call.
+            if (WaitFor([&] { return closing.load() && interpreter.CountQueuedCalls() > 0; }))
+            {
+                RankedMutex& gui = platform::GuiThread::Get().GetGuiMutex();
+                guiLockTaken = gui.try_lock_for(std::chrono::seconds(2));
+                if (guiLockTaken)
+                    gui.unlock();
+                AudioEngineMutex& audio = GetAudioEngineMutex();
+                audioMutexTaken = audio.try_lock_for(std::chrono::seconds(2));
+                if (audioMutexTaken)
+                    audio.unlock();
+            }
+            release.store(true);
+        });
+    closing.store(true);
+    Dispatch(m_effect, effClose);
+    m_effect = nullptr;
+    other.join();
+    EXPECT_TRUE(guiLockTaken);
+    EXPECT_TRUE(audioMutexTaken);
 }
 
 namespace
