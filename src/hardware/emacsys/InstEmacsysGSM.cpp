@@ -341,6 +341,11 @@ void CInstEmacsysGSM::AddReceived(const std::string& text, const std::string& nu
 {
     {
         OptionalAudioEngineGuard lock(GetSynth() != nullptr);
+        if (m_receivedTexts.size() >= kMaxReceivedMessages)
+        {
+            m_receivedTexts.erase(m_receivedTexts.begin());
+            m_receivedNumbers.erase(m_receivedNumbers.begin());
+        }
         m_receivedTexts.push_back(text);
         m_receivedNumbers.push_back(number);
     }

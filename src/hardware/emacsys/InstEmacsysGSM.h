@@ -20,6 +20,10 @@ public:
     // message of its own to its recipient: past the bound the newest is refused, which the
     // count at output 3 shows by not rising, rather than one already counted being dropped.
     static constexpr size_t kMaxQueuedMessages = 256;
+    // The most received messages kept at outputs 4 and 5. The modem's messages are deleted
+    // once read, so the lists hold what the schematic has not dropped yet: when it drops none,
+    // the oldest goes past the bound, and the newest are always there to read.
+    static constexpr size_t kMaxReceivedMessages = 256;
 
     CInstEmacsysGSM(CInstCustom* parent, platform::PointF position);
 

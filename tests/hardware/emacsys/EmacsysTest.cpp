@@ -372,6 +372,28 @@ TEST_F(EmacsysTest, AWaitingMessageIsReadInChunksOfForty)
     EXPECT_EQ(TriggeredInputs(gsmWatcher).size(), 2u);
 }
 
+// Messages that the schematic never drops keep the newest within the bound.
+TEST_F(EmacsysTest, ReceivedMessagesKeepTheNewestPastTheirBound)
+{
+    Connect();
+    const size_t bound = CInstEmacsysGSM::kMaxReceivedMessages;
+    for (size_t i = 0; i < bound + 2; ++i)
+    {
+        board.message = "m" + std::to_string(i);
+        board.messageWaiting = true;
+        // Read, kept, then deleted from the modem.
+        for (int poll = 0; poll < 200 && board.messageWaiting; ++poll)
+            Polls(1);
+        ASSERT_FALSE(board.messageWaiting) << i;
+        Polls(1);
+    }
+    const CInst::StringArray& texts = *gsm->R2L_GetStringArray(0, kGsmTexts);
+    ASSERT_EQ(texts.size(), bound);
+    EXPECT_EQ(texts.front(), "m2");
+    EXPECT_EQ(texts.back(), "m" + std::to_string(bound + 1));
+    EXPECT_EQ(gsm->R2L_GetStringArray(0, kGsmNumbers)->size(), bound);
+}
+
 TEST_F(EmacsysTest, AFailedReadBecomesAnErrorEntry)
 {
     Connect();
