@@ -10,6 +10,7 @@
 #include "platform/Archive.h"
 #include "platform/Format.h"
 #include "platform/ProcessState.h"
+#include "primitives/flow/ArrayValue.h"
 #include "registry/ConnectorTypes.h"
 
 #include <algorithm>
@@ -161,6 +162,10 @@ void CInstPresetFloatArray::L2R_TriggerId(int32_t passId, int index)
             return;
         FireOutput(3, passId);
         const int32_t length = std::max(GetInput(1)->GetInt(passId), 0);
+        // Every program keeps an array of the length, and the live one too: a length whose
+        // whole table passes the arrays' cap is refused and changes nothing.
+        if (int64_t(length) * int64_t(m_values.size() + 1) > kMaxArrayElements)
+            return;
         const float fallback = GetDefault();
         {
             OptionalAudioEngineGuard lock(GetSynth() != nullptr);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace
 {
 
@@ -46,6 +48,23 @@ void FillTwoPrograms(TableSchematic& s)
     s.flag->m_values = {true, false};
     s.text->m_values = {"one", "two\r\nlines"};
     s.array->m_values = {{1, 2}, {3, 4}};
+}
+
+TEST(PresetTableTest, TheArraysLengthPastTheCapChangesNothing)
+{
+    TableSchematic s;
+    RecordingInst* length = s.Source(1, kCtInt, s.array);
+    for (int32_t refused : {std::numeric_limits<int32_t>::max(), int32_t(1) << 23})
+    {
+        length->intValue = refused;
+        s.array->L2R_TriggerId(s.array->NewPassId(), 1);
+        EXPECT_EQ(s.array->m_value.size(), 2u) << refused;
+        EXPECT_EQ(s.array->m_values[1].size(), 2u) << refused;
+    }
+    length->intValue = 5;
+    s.array->L2R_TriggerId(s.array->NewPassId(), 1);
+    EXPECT_EQ(s.array->m_value.size(), 5u);
+    EXPECT_EQ(s.array->m_values[1].size(), 5u);
 }
 
 TEST(PresetTableTest, WritesTheTable)
