@@ -147,7 +147,7 @@ void CInstOptionSelector::DrawAt(platform::Graphics* graphics, platform::PointF 
 }
 
 void CInstOptionSelector::DrawBody(platform::Graphics* graphics, platform::PointF position,
-                                   float zoom, const platform::RectF*, uint32_t)
+                                   float zoom, const platform::RectF* clip, uint32_t)
 {
     if (graphics == nullptr)
         return;
@@ -156,7 +156,22 @@ void CInstOptionSelector::DrawBody(platform::Graphics* graphics, platform::Point
         DrawEmptyText(*graphics, position, zoom);
         return;
     }
-    for (int32_t i = 0; i < static_cast<int32_t>(m_options.size()); ++i)
+    // Only the rows the clip (pixels) shows are drawn: a long options text costs what the
+    // window holds.
+    const auto count = static_cast<double>(m_options.size());
+    double first = 0;
+    double end = count;
+    if (clip != nullptr && zoom > 0)
+    {
+        const double top = double(clip->Y) / zoom - position.Y - kRowTop;
+        const double bottom = double(clip->Y + clip->Height) / zoom - position.Y - kRowTop;
+        if (std::isfinite(top) && std::isfinite(bottom))
+        {
+            first = std::clamp(std::floor((top - kRowHeight) / kRowPitch), 0.0, count);
+            end = std::clamp(std::ceil(bottom / kRowPitch) + 1, first, count);
+        }
+    }
+    for (auto i = static_cast<int32_t>(first); i < static_cast<int32_t>(end); ++i)
         DrawRow(*graphics, position, zoom, i);
 }
 

@@ -9,6 +9,7 @@
 #include "graph/InstWirelessIn.h"
 #include "graph/InstWirelessOut.h"
 #include "platform/Archive.h"
+#include "platform/draw/RecordingGraphics.h"
 #include "primitives/flow/InstIndexSelector.h"
 #include "registry/FactoryTable.h"
 
@@ -397,6 +398,33 @@ TEST(IndexSelector, TheSavedSelectionSurvivesTheUpdateAfterLoading)
     loaded.options->stringValue = "a,b,c";
     loaded.selector->UpdateOutputs();
     EXPECT_EQ(loaded.selector->R2L_GetString(1, 1), "c");
+}
+
+// A long options text draws the rows its clip shows, wherever the clip lies, and no others.
+TEST(IndexSelector, DrawsOnlyTheRowsItsClipShows)
+{
+    SelectorBench bench;
+    std::string text;
+    for (int i = 0; i < 100000; ++i)
+        text += "option " + std::to_string(i) + ",";
+    bench.Offer(text);
+    const auto textsDrawn = [&](const platform::RectF& clip)
+    {
+        platform::RecordingGraphics graphics;
+        bench.selector->DrawAt(&graphics, {0, 0}, 1.0f, &clip, 0);
+        size_t texts = 0;
+        for (const auto& record : graphics.GetRecords())
+            texts += record.kind == platform::RecordingGraphics::Kind::Text ? 1 : 0;
+        return texts;
+    };
+    // Rows are two units apart: a clip 1000 high shows about 500 of them.
+    for (const platform::RectF& clip :
+         {platform::RectF{0, 0, 1920, 1000}, platform::RectF{0, 100000, 1920, 1000}})
+    {
+        const size_t texts = textsDrawn(clip);
+        EXPECT_GE(texts, 490u) << clip.Y;
+        EXPECT_LE(texts, 510u) << clip.Y;
+    }
 }
 
 } // namespace index_selector_test
