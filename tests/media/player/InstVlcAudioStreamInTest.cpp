@@ -388,7 +388,10 @@ TEST_P(AudioPlayback, SineFileArrivesOnBothOutputsAtItsFrequencyAndLevel)
 {
     TempFolder folder;
     const std::string file = folder / "sine.wav";
-    ASSERT_TRUE(MakeSineWav(file, 44100, 10.0, 440.0, 660.0, 0.5));
+    // The sound lasts as long as the test waits for a steady second: on a loaded machine the
+    // ring may jump for many seconds first, and a shorter file would end before that second.
+    ASSERT_TRUE(MakeSineWav(file, 44100, std::chrono::duration<double>(kDeadline).count(), 440.0,
+                            660.0, 0.5));
     const float rate = GetParam();
     AudioBench audio(rate);
     // A ring of four seconds, as a user asks for on a busy machine: the library and this
