@@ -9,22 +9,28 @@
 
 template <typename Record> using ThreadRecordList = std::list<std::pair<std::thread::id, Record>>;
 
-// The calling thread's record in the list, made when it has none; the most recent reader's
+// The given thread's record in the list, made when it has none; the most recent reader's
 // comes last, and once more than most threads have read, the least recent one's goes. The
 // caller holds the lock that guards the list.
 template <typename Record>
-Record& RecordOfThisThread(ThreadRecordList<Record>& records, size_t most)
+Record& RecordOfThread(ThreadRecordList<Record>& records, std::thread::id thread, size_t most)
 {
-    const std::thread::id self = std::this_thread::get_id();
     auto found = records.begin();
-    while (found != records.end() && found->first != self)
+    while (found != records.end() && found->first != thread)
         ++found;
     if (found == records.end())
     {
         if (records.size() >= most)
             records.pop_front();
-        found = records.emplace(records.end(), self, Record());
+        found = records.emplace(records.end(), thread, Record());
     }
     records.splice(records.end(), records, found);
     return found->second;
+}
+
+// The calling thread's record, as above.
+template <typename Record>
+Record& RecordOfThisThread(ThreadRecordList<Record>& records, size_t most)
+{
+    return RecordOfThread(records, std::this_thread::get_id(), most);
 }

@@ -14,6 +14,7 @@
 #include "editor/schematic/widgets/EditorOwner.h"
 #include "graph/EngineListeners.h"
 #include "graph/Inst.h"
+#include "graph/ThreadRecords.h"
 #include "primitives/gui/draw/MouseTarget.h"
 #include "script/RubyInterpreter.h"
 #include "script/ScriptArg.h"
@@ -21,12 +22,10 @@
 
 #include <atomic>
 #include <functional>
-#include <list>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 class CEditAutoClose;
@@ -435,7 +434,6 @@ private:
     // reading two inputs linked to one output).
     struct ThreadAnswers
     {
-        std::thread::id thread;
         int32_t passId = 0;
         std::vector<std::shared_ptr<OutputCell>> current;
         std::vector<std::shared_ptr<OutputCell>> replaced;
@@ -445,7 +443,6 @@ private:
     ThreadAnswers& AnswersOfThisThread();
     // Marks the script objects that answers keep (the collector's mark of the component).
     void MarkAnswerObjects() const;
-    ThreadAnswers& AnswersOf(std::thread::id thread);
     // Makes the cell the thread's answer at the index for the pass; the one it replaces stays
     // for the rest of the pass. Under the cache lock.
     void KeepAnswer(ThreadAnswers& answers, int32_t passId, int index,
@@ -539,7 +536,7 @@ private:
     // when more than kMostReadingThreads threads have read. Cells are shared, so that they are
     // freed where their type is known.
     static constexpr size_t kMostReadingThreads = 32;
-    std::list<ThreadAnswers> m_valueCaches;
+    ThreadRecordList<ThreadAnswers> m_valueCaches;
 
     mutable std::mutex m_textLock;
     std::string m_errorText;

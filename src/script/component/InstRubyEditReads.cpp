@@ -152,23 +152,7 @@ bool CInstRubyEdit::RunRead(const char* name, std::function<void(ScriptValue)> r
 
 CInstRubyEdit::ThreadAnswers& CInstRubyEdit::AnswersOfThisThread()
 {
-    return AnswersOf(std::this_thread::get_id());
-}
-
-CInstRubyEdit::ThreadAnswers& CInstRubyEdit::AnswersOf(std::thread::id self)
-{
-    auto found =
-        std::find_if(m_valueCaches.begin(), m_valueCaches.end(),
-                     [self](const ThreadAnswers& answers) { return answers.thread == self; });
-    if (found == m_valueCaches.end())
-    {
-        if (m_valueCaches.size() >= kMostReadingThreads)
-            m_valueCaches.pop_front();
-        found = m_valueCaches.emplace(m_valueCaches.end());
-        found->thread = self;
-    }
-    m_valueCaches.splice(m_valueCaches.end(), m_valueCaches, found);
-    return *found;
+    return RecordOfThisThread(m_valueCaches, kMostReadingThreads);
 }
 
 CInstRubyEdit::OutputCell* CInstRubyEdit::FindValidCell(ThreadAnswers& answers, int index, int type)
@@ -246,8 +230,8 @@ void CInstRubyEdit::KeepAnswer(ThreadAnswers& answers, int32_t passId, int index
 void CInstRubyEdit::MarkAnswerObjects() const
 {
     std::lock_guard lock(m_cacheLock);
-    for (const ThreadAnswers& answers : m_valueCaches)
-        for (const auto* cells : {&answers.current, &answers.replaced})
+    for (const auto& record : m_valueCaches)
+        for (const auto* cells : {&record.second.current, &record.second.replaced})
             for (const std::shared_ptr<OutputCell>& cell : *cells)
                 if (cell && cell->object != kScriptNil)
                     rb_gc_mark(ToValue(cell->object));
@@ -367,7 +351,8 @@ T* CInstRubyEdit::ReadNative(int32_t passId, int index, int type, const char* cl
                 cell->type = type;
                 cell->object = value;
                 std::lock_guard lock(m_cacheLock);
-                KeepAnswer(AnswersOf(reader), passId, index, std::move(cell));
+                KeepAnswer(RecordOfThread(m_valueCaches, reader, kMostReadingThreads), passId,
+                           index, std::move(cell));
             },
             index);
     return *answer;
