@@ -22,6 +22,7 @@
 #include "engine/MidiMessage.h"
 #include "graph/ModuleContent.h"
 #include "platform/draw/RecordingGraphics.h"
+#include "platform/sys/GuiThread.h"
 #include "primitives/flow/MathsBench.h"
 #include "registry/FactoryTable.h"
 #include "support/ThreadCpuTime.h"
@@ -39,6 +40,7 @@
 #include <functional>
 #include <limits>
 #include <map>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -126,6 +128,16 @@ void Step(const std::string& what, const std::function<void()>& step, size_t ele
                      static_cast<long long>(grown >> 20));
         std::abort();
     }
+}
+
+// Runs a change of the schematic (a component or link added or taken, a source's value set) as
+// the editor makes it: under the GUI lock, so that no tick on the GUI thread (a trigger a
+// component put off to it) walks the schematic meanwhile. The steps themselves run without
+// it, as the host's threads call.
+template <typename Edit> decltype(auto) AsEdit(Edit&& edit)
+{
+    std::lock_guard<RankedMutex> lock(platform::GuiThread::Get().GetGuiMutex());
+    return edit();
 }
 
 // The values given to an input of one connector type, with a short name each for findings.
@@ -437,14 +449,37 @@ std::string Describe(int typeId, int input, const std::string& value)
     return "type id " + std::to_string(typeId) + " input " + std::to_string(input) + " " + value;
 }
 
+// Adds the source to the root module and links it to the input, as an edit.
+CLink* AddLinked(TestSchematic& schematic, ValueSource* source, CConnectorIn* input)
+{
+    return AsEdit(
+        [&]
+        {
+            schematic.root->m_content->AddComponent(source);
+            return LinkNotified(schematic.root, source->GetOutput(0), input);
+        });
+}
+
+// Takes the link and the source out and deletes the source, as an edit.
+void RemoveLinked(TestSchematic& schematic, CLink* link, ValueSource* source)
+{
+    AsEdit(
+        [&]
+        {
+            UnlinkNotified(link);
+            schematic.root->m_content->RemoveComponent(source);
+            delete source;
+        });
+}
+
 void DriveInputs(int typeId, const std::vector<uint8_t>& extra)
 {
     TestSchematic schematic;
     schematic.Resume();
-    CInst* component = CreateInstById(typeId, schematic.root, {0, 0});
+    CInst* component = AsEdit([&] { return CreateInstById(typeId, schematic.root, {0, 0}); });
     if (component == nullptr)
         return;
-    schematic.root->m_content->AddComponent(component);
+    AsEdit([&] { schematic.root->m_content->AddComponent(component); });
     Step(Describe(typeId, -1, "made"), [&] { Exercise(component); });
     // Linking may add or take inputs (buses, maths components): the count is read each time.
     // Of the inputs a link or a value adds (a bus's elements, up to its 255, are made from a
@@ -460,9 +495,7 @@ void DriveInputs(int typeId, const std::vector<uint8_t>& extra)
         {
             auto* source = new ValueSource(schematic.root, Value{});
             source->m_outputs[0]->SetType(inputType);
-            schematic.root->m_content->AddComponent(source);
-            CLink* link =
-                LinkNotified(schematic.root, source->GetOutput(0), component->m_inputs[index]);
+            CLink* link = AddLinked(schematic, source, component->m_inputs[index]);
             if (inputType == kCtMidi)
             {
                 for (const auto& [name, message] : MidiExtremes())
@@ -482,9 +515,7 @@ void DriveInputs(int typeId, const std::vector<uint8_t>& extra)
                          Exercise(component);
                      });
             }
-            UnlinkNotified(link);
-            schematic.root->m_content->RemoveComponent(source);
-            delete source;
+            RemoveLinked(schematic, link, source);
             continue;
         }
         for (int type : DrivenTypes(inputType))
@@ -493,12 +524,10 @@ void DriveInputs(int typeId, const std::vector<uint8_t>& extra)
             if (values.empty() || index >= component->m_inputs.size())
                 continue;
             auto* source = new SharedSource(schematic.root, type);
-            schematic.root->m_content->AddComponent(source);
-            CLink* link =
-                LinkNotified(schematic.root, source->GetOutput(0), component->m_inputs[index]);
+            CLink* link = AddLinked(schematic, source, component->m_inputs[index]);
             for (const NamedValue& named : values)
             {
-                source->Show(named.value);
+                AsEdit([&] { source->Show(named.value); });
                 Step(
                     Describe(typeId, input, named.name),
                     [&]
@@ -508,9 +537,7 @@ void DriveInputs(int typeId, const std::vector<uint8_t>& extra)
                     },
                     AllowedWork(typeId, ValueSize(named.value)));
             }
-            UnlinkNotified(link);
-            schematic.root->m_content->RemoveComponent(source);
-            delete source;
+            RemoveLinked(schematic, link, source);
         }
     }
 }
@@ -541,6 +568,17 @@ std::vector<std::pair<std::string, std::vector<uint8_t>>> StoredExtremes()
     return extremes;
 }
 
+// Takes the component out of the root module and deletes it, as an edit.
+void RemoveAndDelete(TestSchematic& schematic, CInst* component)
+{
+    AsEdit(
+        [&]
+        {
+            schematic.root->m_content->RemoveComponent(component);
+            DeleteComponent(component);
+        });
+}
+
 void ReadStoredExtremes(int typeId, const std::vector<uint8_t>& extra)
 {
     TestSchematic schematic;
@@ -548,13 +586,13 @@ void ReadStoredExtremes(int typeId, const std::vector<uint8_t>& extra)
     std::vector<uint8_t> record;
     size_t ownStart = 0;
     {
-        CInst* component = CreateInstById(typeId, schematic.root, {0, 0});
+        CInst* component = AsEdit([&] { return CreateInstById(typeId, schematic.root, {0, 0}); });
         if (component == nullptr || component->GetTypeId() == 0)
         {
-            delete component;
+            AsEdit([&] { delete component; });
             return;
         }
-        schematic.root->m_content->AddComponent(component);
+        AsEdit([&] { schematic.root->m_content->AddComponent(component); });
         platform::MemFile whole;
         platform::MemFile own;
         {
@@ -565,8 +603,7 @@ void ReadStoredExtremes(int typeId, const std::vector<uint8_t>& extra)
         }
         record = whole.Detach();
         ownStart = record.size() - std::min(record.size(), own.Detach().size());
-        schematic.root->m_content->RemoveComponent(component);
-        DeleteComponent(component);
+        RemoveAndDelete(schematic, component);
     }
     auto extremes = StoredExtremes();
     if (!extra.empty())
@@ -591,7 +628,9 @@ void ReadStoredExtremes(int typeId, const std::vector<uint8_t>& extra)
                      {
                          platform::MemFile file(changed);
                          platform::Archive archive(file, platform::Archive::kLoad);
-                         component = CreateInstFromArchive(archive, version, schematic.root);
+                         component = AsEdit(
+                             [&]
+                             { return CreateInstFromArchive(archive, version, schematic.root); });
                      }
                      catch (const std::exception&)
                      {
@@ -600,15 +639,14 @@ void ReadStoredExtremes(int typeId, const std::vector<uint8_t>& extra)
                      }
                      if (component == nullptr)
                          return;
-                     schematic.root->m_content->AddComponent(component);
+                     AsEdit([&] { schematic.root->m_content->AddComponent(component); });
                      Exercise(component);
                      platform::MemFile saved;
                      {
                          platform::Archive storing(saved, platform::Archive::kStore);
                          component->SaveCommon(storing);
                      }
-                     schematic.root->m_content->RemoveComponent(component);
-                     DeleteComponent(component);
+                     RemoveAndDelete(schematic, component);
                  });
         }
     }
