@@ -121,9 +121,16 @@ void CInstHttpBaseRequest::QueueRequest(std::string url, HttpFormFields formFiel
     request->m_url = std::move(url);
     request->m_formFields = std::move(formFields);
     request->m_extra = std::move(extra);
+    // Freed after the queue's mutex, with their extras.
+    std::unique_ptr<HttpRequestRecord> dropped;
     {
         std::lock_guard<std::mutex> lock(m_queueMutex);
         m_queue.push_back(std::move(request));
+        if (m_queue.size() > kMaxQueuedRequests)
+        {
+            dropped = std::move(m_queue.front());
+            m_queue.pop_front();
+        }
         // The transfer that runs now ends at its next progress call; the next one to start
         // sets the flag again.
         m_run.store(0, std::memory_order_relaxed);

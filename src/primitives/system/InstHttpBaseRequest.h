@@ -66,6 +66,9 @@ class CInstHttpBaseRequest : public CInst
 public:
     // libcurl's code of a transfer aborted by its progress callback.
     static constexpr int32_t kAbortedCode = 42;
+    // The most requests that wait behind the current one: past it the oldest waiting request
+    // is dropped unrun (no result), so that triggers faster than the network keep the newest.
+    static constexpr size_t kMaxQueuedRequests = 16;
 
     CInstHttpBaseRequest(int16_t typeCode, CInstCustom* parent, platform::PointF position);
     // Aborts and joins a running transfer; a result still queued reaches nobody; the queued
@@ -76,7 +79,8 @@ public:
     void Detach() override;
 
     // Any thread: queues the request and aborts a running transfer without waiting for it (the
-    // aborted result is still delivered first, and the next request starts after it). When no
+    // aborted result is still delivered first, and the next request starts after it); past
+    // kMaxQueuedRequests the oldest waiting request goes. When no
     // request is current the queued one starts: at once, or from the audio thread through a
     // GUI event, so that no thread is started there. Without an engine there is no GUI queue to
     // take the result, and nothing is queued. Without the URL library the request still runs

@@ -230,6 +230,29 @@ TEST_F(HttpBaseRequest, SecondRequestAbortsTheFirstThenRuns)
     EXPECT_EQ(m_extrasAlive, 0);
 }
 
+TEST_F(HttpBaseRequest, RequestsFasterThanTheNetworkKeepTheNewestWaiting)
+{
+    Queue("/hold", "running");
+    ASSERT_TRUE(m_server->WaitForRequests(1));
+    const size_t made = CInstHttpBaseRequest::kMaxQueuedRequests + 4;
+    for (size_t i = 0; i < made; ++i)
+        Queue("/text", "queued " + std::to_string(i));
+    EXPECT_EQ(m_request->GetQueuedCount(), CInstHttpBaseRequest::kMaxQueuedRequests);
+    // The oldest waiting ones went unrun, with their extras.
+    EXPECT_EQ(m_extrasAlive, int(CInstHttpBaseRequest::kMaxQueuedRequests) + 1);
+    ASSERT_TRUE(DeliverUntil(CInstHttpBaseRequest::kMaxQueuedRequests + 1));
+    ASSERT_EQ(m_log.size(), CInstHttpBaseRequest::kMaxQueuedRequests + 1);
+    EXPECT_EQ(m_log[0].tag, "running");
+    EXPECT_EQ(m_log[0].code, CInstHttpBaseRequest::kAbortedCode);
+    for (size_t i = 1; i < m_log.size(); ++i)
+    {
+        EXPECT_EQ(m_log[i].tag, "queued " + std::to_string(made - m_log.size() + i));
+        EXPECT_EQ(m_log[i].code, 0);
+    }
+    EXPECT_EQ(m_server->Requests().size(), CInstHttpBaseRequest::kMaxQueuedRequests + 1);
+    EXPECT_EQ(m_extrasAlive, 0);
+}
+
 // Queues a request as a start trigger inside a host's block does.
 void QueueOnTheAudioThread(RecordingRequest* request, const std::string& url, std::string tag,
                            int& alive)
