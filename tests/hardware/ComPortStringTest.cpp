@@ -10,6 +10,7 @@
 #include "support/ManualGuiLoop.h"
 #include "support/PtyPorts.h"
 #include "support/ThreadCount.h"
+#include "support/WaitFor.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -422,6 +423,41 @@ TEST_F(ComPortTest, TextWithoutItsTerminatorArrivesInPiecesOfTheBound)
     ptys.Write(0, {0});
     ASSERT_TRUE(DeliverUntil([&] { return texts.size() >= 2; }));
     EXPECT_EQ(texts[1], "aaaaa");
+    watcher->onTrigger = nullptr;
+    Trigger(kInClose);
+}
+
+// A device that sends without a terminator posts each byte; while nothing delivers, the bytes
+// waiting for the component stay within the queue's bound, and those delivered are the newest.
+TEST_F(ComPortTest, BytesNobodyDeliversKeepTheNewestWithinTheQueuesBound)
+{
+    Open(1);
+    std::vector<std::string> texts;
+    watcher->onTrigger = [&](int32_t passId, int index)
+    {
+        if (index == kOutReceived)
+            texts.push_back(port->R2L_GetString(passId, kOutReceived));
+    };
+    const size_t bound = CSyncEventQueue::kMaxWaitingPerComponent;
+    std::string sent;
+    for (size_t i = 0; i < 2 * bound; ++i)
+        sent += char('a' + i % 26);
+    constexpr size_t kPiece = 4096;
+    for (size_t start = 0; start < sent.size(); start += kPiece)
+        ptys.Write(0, std::vector<uint8_t>(sent.begin() + start,
+                                           sent.begin() + std::min(sent.size(), start + kPiece)));
+    ASSERT_TRUE(WaitFor([&] { return ptys.Unread(0) == 0; }));
+    const int32_t passes = port->GetLoopCount();
+    ASSERT_TRUE(WaitFor([&] { return port->GetLoopCount() >= passes + 2; }));
+    const size_t waiting = Queue().GetCount();
+    EXPECT_LE(waiting, bound);
+    EXPECT_GE(waiting, bound / 2);
+    Queue().DeliverAll();
+    ASSERT_EQ(texts.size(), waiting);
+    std::string received;
+    for (const std::string& text : texts)
+        received += text;
+    EXPECT_EQ(received, sent.substr(sent.size() - waiting));
     watcher->onTrigger = nullptr;
     Trigger(kInClose);
 }

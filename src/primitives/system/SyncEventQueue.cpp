@@ -6,7 +6,22 @@
 #include "primitives/system/SyncEvent.h"
 #include "primitives/system/SyncHandle.h"
 
+#include <unordered_set>
 #include <utility>
+#include <vector>
+
+namespace
+{
+
+// Under the queue's mutex: the events taken out of the queue no longer wait.
+void ForgetWaiting(const std::deque<std::unique_ptr<SyncEvent>>& taken)
+{
+    for (const std::unique_ptr<SyncEvent>& event : taken)
+        if (event->m_handle != nullptr)
+            --event->m_handle->m_waiting;
+}
+
+} // namespace
 
 CSyncEventQueue& CSyncEventQueue::Get()
 {
@@ -33,11 +48,45 @@ void CSyncEventQueue::Post(std::unique_ptr<SyncEvent> event)
 {
     if (!event)
         return;
+    // Freed after the mutex.
+    std::deque<std::unique_ptr<SyncEvent>> dropped;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
+        if (CSyncHandle* handle = event->m_handle)
+            if (++handle->m_waiting > kMaxWaitingPerComponent)
+                DropOldest(handle, event->m_id, dropped);
         m_events.push_back(std::move(event));
     }
     m_posted.notify_all();
+    if (!dropped.empty())
+        platform::LogF("Sync events: %zu waiting events of a component dropped", dropped.size());
+}
+
+void CSyncEventQueue::DropOldest(CSyncHandle* handle, int32_t joiningId,
+                                 std::deque<std::unique_ptr<SyncEvent>>& dropped)
+{
+    const size_t count = m_events.size();
+    // Newest first: an event of the handle whose id has a newer one waiting is superseded.
+    std::vector<bool> superseded(count);
+    std::unordered_set<int32_t> newer{joiningId};
+    for (size_t i = count; i-- > 0;)
+        if (m_events[i]->m_handle == handle)
+            superseded[i] = !newer.insert(m_events[i]->m_id).second;
+    // Oldest first: the superseded ones, then any of the handle's while still too many.
+    std::vector<bool> drop(count);
+    size_t excess = kMaxWaitingPerComponent / 4;
+    for (bool anyOfTheHandle : {false, true})
+        for (size_t i = 0; i < count && excess > 0; ++i)
+            if (!drop[i] && m_events[i]->m_handle == handle && (superseded[i] || anyOfTheHandle))
+            {
+                drop[i] = true;
+                --excess;
+                --handle->m_waiting;
+            }
+    std::deque<std::unique_ptr<SyncEvent>> kept;
+    for (size_t i = 0; i < count; ++i)
+        (drop[i] ? dropped : kept).push_back(std::move(m_events[i]));
+    m_events.swap(kept);
 }
 
 int32_t CSyncEventQueue::DeliverAll()
@@ -54,6 +103,7 @@ int32_t CSyncEventQueue::DeliverAll()
             if (m_events.empty())
                 break;
             batch.swap(m_events);
+            ForgetWaiting(batch);
         }
         for (std::unique_ptr<SyncEvent>& event : batch)
         {
@@ -85,6 +135,7 @@ void CSyncEventQueue::Clear()
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         discarded.swap(m_events);
+        ForgetWaiting(discarded);
     }
 }
 

@@ -8,6 +8,12 @@
 // it, then looks again until nothing waits: an event posted during the pass (by a handler or
 // by another thread) is delivered in the same pass after those posted before it, and a poster
 // never waits for a handler, so a handler may stop a thread that is posting.
+//
+// A component's waiting events are bounded: while the GUI thread does not deliver (or a device
+// posts faster than its component handles), a post past kMaxWaitingPerComponent drops a
+// quarter of that component's waiting events, oldest first, those with a newer event of the
+// same id before the rest. A notice with no newer one of its kind (attached, connected) thus
+// stays, and the newest values and data stay, at the cost of the oldest.
 
 #include <chrono>
 #include <condition_variable>
@@ -17,12 +23,14 @@
 #include <memory>
 #include <mutex>
 
+class CSyncHandle;
 class SyncEvent;
 
 class CSyncEventQueue
 {
 public:
     static constexpr uint32_t kPeriodMilliseconds = 10;
+    static constexpr size_t kMaxWaitingPerComponent = 65536;
 
     // The process's queue; made on first use, when it starts its GUI thread timer.
     static CSyncEventQueue& Get();
@@ -47,6 +55,11 @@ public:
 
 private:
     CSyncEventQueue();
+
+    // Under the mutex: moves a quarter of the handle's waiting events into dropped, as the
+    // header tells; the event about to join counts as the newest of its id.
+    void DropOldest(CSyncHandle* handle, int32_t joiningId,
+                    std::deque<std::unique_ptr<SyncEvent>>& dropped);
 
     mutable std::mutex m_mutex;
     mutable std::condition_variable m_posted;

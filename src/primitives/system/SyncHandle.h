@@ -4,6 +4,7 @@
 // dropped at delivery; the last of the component and its events frees the record.
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 
 class CInstSync;
@@ -27,6 +28,10 @@ public:
 
     // Handles alive in the process; for tests.
     static int32_t GetLiveCount();
+
+    // The handle's events waiting in the sync event queue; read and written under the queue's
+    // mutex only.
+    size_t m_waiting = 0;
 
 private:
     ~CSyncHandle();

@@ -193,6 +193,31 @@ TEST_F(SyncEventQueueTest, EventsAccumulateUntilTheLoopRunsAndAllArriveInOrder)
     EXPECT_EQ(m_log.back(), "c:0=4999");
 }
 
+// While nothing delivers, a component posting past its bound loses its oldest values; its
+// notice, of which no newer one waits, and the other component's events stay.
+TEST_F(SyncEventQueueTest, PastItsBoundAComponentKeepsItsNoticesAndNewestValues)
+{
+    const int32_t bound = int32_t(CSyncEventQueue::kMaxWaitingPerComponent);
+    constexpr int32_t kNotice = 1;
+    constexpr int32_t kValue = 0;
+    RecordingSync a("a", m_log);
+    RecordingSync b("b", m_log);
+    a.PostInt(-1, kNotice);
+    b.PostInt(7, kValue);
+    for (int32_t value = 0; value <= bound; ++value)
+        a.PostInt(value, kValue);
+    EXPECT_LE(Queue().GetCount(), size_t(bound) + 1);
+    Tick();
+    // The quarter dropped was of the oldest values.
+    const int32_t firstKept = bound / 4;
+    ASSERT_EQ(m_log.size(), size_t(2 + bound + 1 - firstKept));
+    EXPECT_EQ(m_log[0], "a:1=-1");
+    EXPECT_EQ(m_log[1], "b:0=7");
+    EXPECT_EQ(m_log[2], "a:0=" + std::to_string(firstKept));
+    EXPECT_EQ(m_log.back(), "a:0=" + std::to_string(bound));
+    EXPECT_EQ(Queue().GetCount(), 0u);
+}
+
 TEST_F(SyncEventQueueTest, AnEventAHandlerPostsArrivesInTheSamePassAfterThoseQueuedBefore)
 {
     RecordingSync a("a", m_log);
