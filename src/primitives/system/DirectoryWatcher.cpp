@@ -35,7 +35,8 @@ void CDirectoryWatcherThread::Run()
     handlers.changed = [&](const std::string& relativePath)
     {
         m_owner->AddChangedPath(
-            relativePath.empty() ? folder : folder + "/" + platform::Utf8ToCp1252(relativePath));
+            relativePath.empty() ? folder : folder + "/" + platform::Utf8ToCp1252(relativePath),
+            folder);
     };
     platform::WatchFolderTree(NativePath(folder), m_stopEvent, handlers);
 }
@@ -93,9 +94,12 @@ std::vector<std::string> CDirectoryWatcher::TakeChangedPaths()
     return std::exchange(m_changedPaths, {});
 }
 
-void CDirectoryWatcher::AddChangedPath(const std::string& path)
+void CDirectoryWatcher::AddChangedPath(const std::string& path, const std::string& folder)
 {
     std::lock_guard lock(m_lock);
-    if (m_changedPathSet.insert(path).second)
-        m_changedPaths.push_back(path);
+    if (m_changedPathSet.contains(path))
+        return;
+    const std::string& kept = m_changedPaths.size() < kMaxChangedPaths ? path : folder;
+    if (!kept.empty() && m_changedPathSet.insert(kept).second)
+        m_changedPaths.push_back(kept);
 }

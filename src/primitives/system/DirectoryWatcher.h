@@ -57,8 +57,13 @@ public:
     std::vector<std::string> GetChangedPaths() const;
     // Empties the list and returns what it held.
     std::vector<std::string> TakeChangedPaths();
-    // Appends the path unless it is in the list already (exact comparison).
-    void AddChangedPath(const std::string& path);
+    // Appends the path unless it is in the list already (exact comparison). Past
+    // kMaxChangedPaths the watched folder the path lies in, when given, is listed in its place,
+    // as for changes the platform lost: a list nobody takes stays bounded, and a taker still
+    // learns that the tree changed.
+    void AddChangedPath(const std::string& path, const std::string& folder = {});
+
+    static constexpr size_t kMaxChangedPaths = 1024;
 
     // The folders to watch (the system's text, either separator).
     std::vector<std::string> m_folders;

@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <poll.h>
+#include <string>
 
 namespace directory_watcher_test
 {
@@ -226,6 +227,40 @@ TEST(DirectoryWatcherReports, TheRootGivesTheFolderAndRepeatsAreListedOnceUntilT
     watcher.AddChangedPath("/watched/a");
     watcher.AddChangedPath("/watched/a");
     EXPECT_EQ(watcher.GetChangedPaths(), (std::vector<std::string>{"/watched/a"}));
+}
+
+// A watcher over a tree where far more files change than anyone takes: past the bound the
+// folder stands for the rest, once; the list keeps the paths reported first.
+TEST(DirectoryWatcherReports, PastItsBoundTheFolderStandsForTheChangesNobodyTook)
+{
+    const int reported = int(CDirectoryWatcher::kMaxChangedPaths) * 3;
+    const platform::FolderTreeWatcher previous = platform::SetFolderTreeWatcher(
+        [reported](const std::string&, const platform::StopSignal& stop,
+                   const platform::FolderWatchHandlers& handlers)
+        {
+            for (int i = 0; i < reported; ++i)
+                handlers.changed("file" + std::to_string(i));
+            handlers.changed("file0");
+            pollfd wait = {stop.GetDescriptor(), POLLIN, 0};
+            while (poll(&wait, 1, -1) < 0)
+            {
+            }
+            return true;
+        });
+    CDirectoryWatcher watcher;
+    watcher.m_folders = {"/watched"};
+    watcher.Start();
+    watcher.Stop();
+    platform::SetFolderTreeWatcher(previous);
+    const std::vector<std::string> paths = watcher.TakeChangedPaths();
+    ASSERT_EQ(paths.size(), CDirectoryWatcher::kMaxChangedPaths + 1);
+    EXPECT_EQ(paths.front(), "/watched/file0");
+    EXPECT_EQ(paths[CDirectoryWatcher::kMaxChangedPaths - 1],
+              "/watched/file" + std::to_string(CDirectoryWatcher::kMaxChangedPaths - 1));
+    EXPECT_EQ(paths.back(), "/watched");
+    // Once taken, paths are listed again.
+    watcher.AddChangedPath("/watched/file2000", "/watched");
+    EXPECT_EQ(watcher.GetChangedPaths(), (std::vector<std::string>{"/watched/file2000"}));
 }
 
 } // namespace directory_watcher_test
