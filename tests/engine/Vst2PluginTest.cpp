@@ -17,6 +17,7 @@
 #include "platform/Log.h"
 #include "platform/ProcessState.h"
 #include "platform/sys/GuiThread.h"
+#include "platform/sys/LockWaiters.h"
 #include "platform/ui/Cursor.h"
 #include "platform/ui/WindowSystem.h"
 #include "registry/ConnectorTypes.h"
@@ -24,6 +25,8 @@
 #include "support/LoopbackMidi.h"
 #include "support/OtherThreadLock.h"
 #include "support/ThreadCount.h"
+#include "support/ThreadCpuTime.h"
+#include "support/WaitFor.h"
 
 #include <gtest/gtest.h>
 
@@ -34,6 +37,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <limits>
 #include <optional>
@@ -1165,6 +1169,30 @@ TEST_F(Vst2PluginTest, BlockWaitsForTheAudioMutexAsTheProcessLevelAllows)
     }
 }
 
+namespace
+{
+
+// A host's question for the process level (a block found the audio mutex busy) that ends the
+// hold a given time later, on a thread of its own. The time-information step asks the question
+// too: only the first asking counts.
+std::function<void()> EndHoldAfter(std::optional<OtherThreadLock<AudioEngineMutex>>& busy,
+                                   std::thread& releaser, std::chrono::milliseconds hold)
+{
+    return [&busy, &releaser, hold]
+    {
+        if (releaser.joinable())
+            return;
+        releaser = std::thread(
+            [&busy, hold]
+            {
+                std::this_thread::sleep_for(hold);
+                busy.reset();
+            });
+    };
+}
+
+} // namespace
+
 // A host that does not say it renders offline but calls its blocks faster than real time (an
 // export) is ahead of the clock by the audio it asked for minus the time that passed: its
 // block waits out a hold far longer than a quarter block. After a suspend and resume the host
@@ -1184,18 +1212,7 @@ TEST_F(Vst2PluginTest, ABlockOfAHostAheadOfTheClockWaitsAsLongAsItsLead)
         const uint64_t busyBefore = synth->GetBusyBlockCount();
         std::optional<OtherThreadLock<AudioEngineMutex>> busy(std::in_place, GetAudioEngineMutex());
         std::thread releaser;
-        // The time-information step asks the question too: only the first asking counts.
-        m_host.onProcessLevelAsked = [&]
-        {
-            if (releaser.joinable())
-                return;
-            releaser = std::thread(
-                [&]
-                {
-                    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-                    busy.reset();
-                });
-        };
+        m_host.onProcessLevelAsked = EndHoldAfter(busy, releaser, std::chrono::milliseconds(50));
         effect->processReplacing(effect, buffers, buffers, kBlock);
         m_host.onProcessLevelAsked = nullptr;
         releaser.join();
@@ -1216,6 +1233,50 @@ TEST_F(Vst2PluginTest, ABlockOfAHostAheadOfTheClockWaitsAsLongAsItsLead)
     EXPECT_TRUE(heldBlockSkipped());
     Dispatch(effect, effVendorSpecific, kVendorQueryAudioMutex, 1, &report);
     EXPECT_NEAR(double(report.longestBlockWaitAllowed), 2.5e6, 1.0);
+    m_host.processLevel = kVstProcessLevelRealtime;
+}
+
+// A block that finds a thread waiting for the audio mutex lets it in first, and sleeps while it
+// waits for it: a hold of another thread that lasts half a second costs the block's thread
+// next to no processor time, however long the block may wait.
+TEST_F(Vst2PluginTest, ABlockLettingAWaiterInFirstSleepsUntilTheWaiterHasTheMutex)
+{
+    AEffect* effect = Make(WithPresetManager());
+    ASSERT_NE(effect, nullptr);
+    Resume(effect);
+    CSynth* synth = Plugin(effect)->GetSynth();
+    m_host.processLevel = kVstProcessLevelUnknown;
+    constexpr int32_t kBlock = 441;
+    std::vector<float> left(kBlock), right(kBlock);
+    float* buffers[] = {left.data(), right.data()};
+    // Ahead of the clock by seconds: the block may wait far longer than the hold.
+    for (int i = 0; i < 1000; ++i)
+        effect->processReplacing(effect, buffers, buffers, kBlock);
+    const uint64_t busyBefore = synth->GetBusyBlockCount();
+    std::optional<OtherThreadLock<AudioEngineMutex>> busy(std::in_place, GetAudioEngineMutex());
+    std::atomic<bool> waiterHadIt{false};
+    std::thread waiter(
+        [&]
+        {
+            AudioEngineGuard lock;
+            waiterHadIt.store(true);
+        });
+    ASSERT_TRUE(WaitFor([] { return lockorder::CountWaiting(lockorder::kAudioRank) > 0; }));
+    std::thread releaser;
+    m_host.onProcessLevelAsked = EndHoldAfter(busy, releaser, std::chrono::milliseconds(500));
+    const double cpuBefore = ThreadCpuSeconds();
+    effect->processReplacing(effect, buffers, buffers, kBlock);
+    const double cpuUsed = ThreadCpuSeconds() - cpuBefore;
+    m_host.onProcessLevelAsked = nullptr;
+    waiter.join();
+    ASSERT_TRUE(releaser.joinable()) << "the block never found the mutex busy";
+    releaser.join();
+    EXPECT_TRUE(waiterHadIt.load());
+    EXPECT_EQ(synth->GetBusyBlockCount(), busyBefore);
+    AudioMutexReport report{};
+    Dispatch(effect, effVendorSpecific, kVendorQueryAudioMutex, 1, &report);
+    EXPECT_GE(report.longestBlockWait, 500'000'000);
+    EXPECT_LT(cpuUsed, 0.1);
     m_host.processLevel = kVstProcessLevelRealtime;
 }
 

@@ -1,5 +1,6 @@
 #include "platform/sys/LockOrder.h"
 
+#include "platform/sys/AddressWait.h"
 #include "platform/sys/LockWaiters.h"
 
 #include <algorithm>
@@ -16,12 +17,19 @@
 namespace
 {
 
-// The threads waiting in lock(), for each rank.
-std::atomic<int32_t>& WaitingAt(lockorder::Rank rank)
+// The threads waiting in lock() of the mutexes of one rank, and the holders that wait for them
+// to take it (LetWaitingIn) asleep on the count.
+struct RankWaiters
+{
+    std::atomic<int32_t> waiting{0};
+    std::atomic<int32_t> sleeping{0};
+};
+
+RankWaiters& WaitersAt(lockorder::Rank rank)
 {
     constexpr int32_t kRanks = lockorder::kLeafRank + 1;
-    static std::atomic<int32_t> waiting[kRanks] = {};
-    return waiting[rank >= 0 && rank < kRanks ? rank : 0];
+    static RankWaiters waiters[kRanks];
+    return waiters[rank >= 0 && rank < kRanks ? rank : 0];
 }
 
 } // namespace
@@ -33,11 +41,14 @@ void RankedMutex::lock()
 #endif
     if (!m_mutex.try_lock())
     {
-        // Relaxed: a count that only paces the holders' next takes.
-        std::atomic<int32_t>& waiting = WaitingAt(m_rank);
-        waiting.fetch_add(1, std::memory_order_relaxed);
+        RankWaiters& waiters = WaitersAt(m_rank);
+        waiters.waiting.fetch_add(1);
         m_mutex.lock();
-        waiting.fetch_sub(1, std::memory_order_relaxed);
+        // Sequentially consistent with the sleeper's count and look: either it sees the new
+        // count before it sleeps, or this thread sees it asleep and wakes it.
+        waiters.waiting.fetch_sub(1);
+        if (waiters.sleeping.load() > 0)
+            platform::WakeAllWaiting(waiters.waiting);
     }
     Taken();
 }
@@ -47,16 +58,22 @@ namespace lockorder
 
 int32_t CountWaiting(Rank rank)
 {
-    return WaitingAt(rank).load(std::memory_order_relaxed);
+    return WaitersAt(rank).waiting.load(std::memory_order_relaxed);
 }
 
 bool LetWaitingIn(Rank rank, std::chrono::steady_clock::time_point deadline)
 {
-    while (CountWaiting(rank) > 0)
+    RankWaiters& waiters = WaitersAt(rank);
+    while (waiters.waiting.load() > 0)
     {
         if (std::chrono::steady_clock::now() >= deadline)
             return false;
-        std::this_thread::yield();
+        // Asleep until a waiter takes the mutex (or a new one comes), at most to the deadline.
+        waiters.sleeping.fetch_add(1);
+        const int32_t waiting = waiters.waiting.load();
+        if (waiting > 0)
+            platform::WaitWhileEqual(waiters.waiting, waiting, deadline);
+        waiters.sleeping.fetch_sub(1);
     }
     return true;
 }

@@ -15,7 +15,9 @@ namespace lockorder
 // Threads that wait now in lock() of a mutex of the rank.
 int32_t CountWaiting(Rank rank);
 // Waits, at most until the deadline, while threads wait in lock() of a mutex of the rank, so
-// that they take it first. True when none was left waiting.
+// that they take it first. The caller sleeps meanwhile: a waiter that takes the mutex wakes it.
+// Takes no lock and allocates nothing, so the audio thread may wait this way. True when none
+// was left waiting.
 bool LetWaitingIn(Rank rank, std::chrono::steady_clock::time_point deadline);
 
 } // namespace lockorder
