@@ -9,6 +9,9 @@
 
 #include "engine/AudioEngineLock.h"
 #include "engine/Synth.h"
+#include "graph/ThreadRecords.h"
+
+#include <utility>
 
 class CRequestLock
 {
@@ -23,18 +26,52 @@ private:
     OptionalAudioEngineGuard m_lock;
 };
 
-// Puts an array that a request built in place of the one the component answers with, and
-// answers it: a paint's goes into an array of its own, which only the holder of the drawing
-// mutex touches; any other thread's under the audio mutex, which the audio thread holds while
-// it reads the answer. built leaves with the array held before.
-template <typename A> A* AnswerBuilt(CSynth* engine, A& shared, A& painting, A& built)
+// The answers that a component's requests build, one for each requesting thread: a requester
+// reads the one it was answered until it asks again, whatever other threads ask meanwhile. A
+// paint's goes into one of its own, which only the holder of the drawing mutex touches; any
+// other thread's is put in place under the audio mutex, which guards the list of threads (the
+// audio thread holds it while it reads its answer).
+template <typename A> class CThreadAnswers
 {
-    if (engine != nullptr && engine->m_redrawMutex.IsHeldByThisThread())
+public:
+    // Puts what the request built in place of the calling thread's answer, and answers it.
+    // built leaves with the answer held before, which goes with it after the lock.
+    A* Keep(CSynth* engine, A& built)
     {
-        painting.swap(built);
-        return &painting;
+        using std::swap;
+        if (engine != nullptr && engine->m_redrawMutex.IsHeldByThisThread())
+        {
+            swap(m_painting, built);
+            return &m_painting;
+        }
+        CRequestLock lock(engine);
+        A& mine = RecordOfThisThread(m_byThread, kMostRequestingThreads);
+        swap(mine, built);
+        return &mine;
     }
-    CRequestLock lock(engine);
-    shared.swap(built);
-    return &shared;
-}
+
+    // The calling thread's answer, made when it has none; the caller holds the request's lock
+    // (or the drawing mutex, for a paint's).
+    A& OfThisThread(CSynth* engine)
+    {
+        if (engine != nullptr && engine->m_redrawMutex.IsHeldByThisThread())
+            return m_painting;
+        return RecordOfThisThread(m_byThread, kMostRequestingThreads);
+    }
+
+    // Applies edit to every thread's answer: the caller holds the audio mutex, and the GUI
+    // lock, under which the paints run.
+    template <typename Edit> void ForEach(const Edit& edit)
+    {
+        for (auto& record : m_byThread)
+            edit(record.second);
+        edit(m_painting);
+    }
+
+private:
+    // Once more threads than this have asked, the answer of the one that asked least recently
+    // goes.
+    static constexpr size_t kMostRequestingThreads = 32;
+    ThreadRecordList<A> m_byThread;
+    A m_painting;
+};

@@ -252,7 +252,7 @@ CInstExternalDll::~CInstExternalDll()
     if (CSynth* engine = GetSynth())
         engine->CancelTimedEvents(this, true, {});
     WantFrameBlocks(-kHandedBlocks);
-    m_passValues.clear();
+    m_passValues.ForEach([](std::vector<CPassValue>& cells) { cells.clear(); });
     FreeAllValues();
     FreeMemoryModule();
 }
@@ -996,16 +996,12 @@ void CInstExternalDll::UpdateOutputs()
 void CInstExternalDll::EditPassValues(const std::function<void(std::vector<CPassValue>&)>& edit)
 {
     OptionalAudioEngineGuard lock(GetSynth() != nullptr);
-    edit(m_passValues);
-    edit(m_paintPassValues);
+    m_passValues.ForEach(edit);
 }
 
 CInstExternalDll::CPassValue& CInstExternalDll::PassValueFor(int index, int32_t passId)
 {
-    CSynth* engine = GetSynth();
-    std::vector<CPassValue>& cells = engine != nullptr && engine->m_redrawMutex.IsHeldByThisThread()
-                                         ? m_paintPassValues
-                                         : m_passValues;
+    std::vector<CPassValue>& cells = m_passValues.OfThisThread(GetSynth());
     if (cells.size() < m_outputs.size())
         cells.resize(m_outputs.size());
     CPassValue& cell = cells[size_t(index)];

@@ -14,6 +14,7 @@
 // folder, a bare file name into it.
 
 #include "graph/Inst.h"
+#include "graph/RequestLock.h"
 #include "hardware/ExternalDllComponent.h"
 #include "primitives/gui/draw/MouseTarget.h"
 #include "script/RubyThreadEvent.h"
@@ -153,10 +154,10 @@ private:
 
     int RowOf(int index) const;
     int RowType(int row);
-    // The cell of the output for the pass id, emptied for a new pass id; called under the
-    // request's lock (CRequestLock). A paint has cells of its own.
+    // The calling thread's cell of the output for the pass id, emptied for a new pass id;
+    // called under the request's lock (CRequestLock). A paint has cells of its own.
     CPassValue& PassValueFor(int index, int32_t passId);
-    // Applies the edit to both sets of cells under the audio mutex.
+    // Applies the edit to every thread's cells under the audio mutex.
     void EditPassValues(const std::function<void(std::vector<CPassValue>&)>& edit);
     void AddRowConnectors(int type, const std::string& name);
     void SendOutputs(bool deliverFrames);
@@ -198,11 +199,9 @@ private:
     // Guards both slot arrays, the frames and the call. Its holder never waits for the
     // interpreter: a script that reads the outputs takes it.
     std::recursive_mutex m_mutex;
-    // The values built for requests, touched under the audio mutex: the audio thread reads one
-    // through its block while another thread's request may build the next.
-    std::vector<CPassValue> m_passValues;
-    // Those of paints, touched only by the holder of the engine's drawing mutex.
-    std::vector<CPassValue> m_paintPassValues;
+    // The values built for requests, one set for each requesting thread, which reads its own
+    // until its next request, whatever other threads ask meanwhile.
+    CThreadAnswers<std::vector<CPassValue>> m_passValues;
     // Shared with the interpreter's calls that resize or let go of a frame after it left.
     std::vector<std::shared_ptr<CRowFrame>> m_frames;
     // Frames and runs handed to the GUI thread and not taken yet: while there are any, later

@@ -486,24 +486,79 @@ TEST(ArraysAcrossThreads, RequestsOfTwoThreadsNeverBuildOrReplaceEachOthersArray
     }
 }
 
-TEST(ArraysAcrossThreads, RequestsOfTwoThreadsNeverBuildAStringArrayAtOnce)
+// A string array source that answers the audio thread kLong elements and any other thread kShort.
+class ThreadTextsSource : public ValueSource
 {
-    // The text to bytes component builds its array in every request.
-    ArrayBench bench(438);
-    auto* source = new ThreadTextSource(bench.schematic.root);
+public:
+    explicit ThreadTextsSource(CInstCustom* parent) : ValueSource(parent, SA({})) {}
+    StringArray* R2L_GetStringArray(int32_t, int) override
+    {
+        return tReadsAsAudio ? &m_long : &m_short;
+    }
+
+private:
+    StringArray m_short = StringArray(kShort, "x");
+    StringArray m_long = StringArray(kLong, "x");
+};
+
+struct StringArrayBuilt
+{
+    const char* name;
+    int typeId;
+    // Links the source the component splits to its input 0 and sets the others.
+    void (*prepare)(ArrayBench& bench);
+};
+
+template <typename Source> void LinkSource(ArrayBench& bench)
+{
+    auto* source = new Source(bench.schematic.root);
     bench.schematic.root->m_content->AddComponent(source);
     LinkNotified(bench.schematic.root, source->GetOutput(0), bench.component->GetInput(0));
-    EXPECT_EQ(TornReads(
-                  bench, [&](int round) { bench.component->R2L_GetStringArray(100000 + round, 0); },
-                  [&](CInst& text)
-                  {
-                      tReadsAsAudio = true;
-                      return Whole(text.R2L_GetStringArray(1, 0),
-                                   [](size_t, size_t, const std::string& element)
-                                   { return element == "x"; },
-                                   {kLong, kLong});
-                  }),
-              0);
+}
+
+TEST(ArraysAcrossThreads, RequestsOfTwoThreadsNeverBuildOrReplaceEachOthersStringArrays)
+{
+    // These build their array in every request: each thread walks the array it was answered
+    // after its request (the audio thread through its block) while the other asks again.
+    const StringArrayBuilt components[] = {
+        {"text to bytes", 438, LinkSource<ThreadTextSource>},
+        {"text to parts", 572,
+         [](ArrayBench& bench)
+         {
+             LinkSource<ThreadTextSource>(bench);
+             bench.Feed(2, I(1));
+         }},
+        {"array split", 494,
+         [](ArrayBench& bench)
+         {
+             LinkSource<ThreadTextsSource>(bench);
+             bench.Feed(1, I(int32_t(kLong)));
+         }},
+    };
+    const auto isX = [](size_t, size_t, const std::string& element) { return element == "x"; };
+    for (const StringArrayBuilt& component : components)
+    {
+        SCOPED_TRACE(component.name);
+        ArrayBench bench(component.typeId);
+        component.prepare(bench);
+        int tornHere = 0;
+        EXPECT_EQ(TornReads(
+                      bench,
+                      [&](int round)
+                      {
+                          tornHere += Whole(bench.component->R2L_GetStringArray(100000 + round, 0),
+                                            isX, {kShort, kShort})
+                                          ? 0
+                                          : 1;
+                      },
+                      [&](CInst& text)
+                      {
+                          tReadsAsAudio = true;
+                          return Whole(text.R2L_GetStringArray(1, 0), isX, {kLong, kLong});
+                      }),
+                  0);
+        EXPECT_EQ(tornHere, 0);
+    }
 }
 
 // Where the reads of the test meet: an input whose links, or a wireless in whose outs, give a

@@ -255,10 +255,10 @@ TEST_F(ExternalDllTest, FloatRowsAskedForAsIntegersStayInRange)
     }
 }
 
-// A row's array is built anew for each pass id a request carries: the requests of another
-// thread (a timer's, a script's) never free the array that the audio thread reads through its
-// block.
-TEST_F(ExternalDllTest, RequestsOfAnotherThreadLeaveTheArrayOfTheAudioThreadWhole)
+// A row's array is built anew for each pass id a request carries: the requests of one thread
+// (the audio thread's, a timer's, a script's) never free the array that another thread reads
+// after its request.
+TEST_F(ExternalDllTest, RequestsOfTwoThreadsLeaveEachOthersArraysWhole)
 {
     auto* dll = Make(kLibrary, "EchoRows", {{kCtFloatArray, "fa"}});
     RecordingInst* source = Source(dll, kRow, kCtFloatArray);
@@ -267,6 +267,13 @@ TEST_F(ExternalDllTest, RequestsOfAnotherThreadLeaveTheArrayOfTheAudioThreadWhol
         source->floatArray.push_back(float(i));
     Apply(dll, kRow);
     Run(dll);
+    const auto whole = [](const CInst::FloatArray* values)
+    {
+        bool whole = values != nullptr && values->size() == kLength;
+        for (size_t i = 0; whole && i < kLength; ++i)
+            whole = (*values)[i] == float(i);
+        return whole;
+    };
     std::atomic<bool> audioDone{false};
     int torn = 0;
     std::thread audio(
@@ -275,18 +282,16 @@ TEST_F(ExternalDllTest, RequestsOfAnotherThreadLeaveTheArrayOfTheAudioThreadWhol
             for (int32_t block = 1; block <= 2000; ++block)
             {
                 AudioEngineGuard lock;
-                const CInst::FloatArray* values = dll->R2L_GetFloatArray(block, kRow);
-                bool whole = values != nullptr && values->size() == kLength;
-                for (size_t i = 0; whole && i < kLength; ++i)
-                    whole = (*values)[i] == float(i);
-                torn += whole ? 0 : 1;
+                torn += whole(dll->R2L_GetFloatArray(block, kRow)) ? 0 : 1;
             }
             audioDone = true;
         });
+    int tornHere = 0;
     for (int32_t request = 0; !audioDone; ++request)
-        dll->R2L_GetFloatArray(100000 + request, kRow);
+        tornHere += whole(dll->R2L_GetFloatArray(100000 + request, kRow)) ? 0 : 1;
     audio.join();
     EXPECT_EQ(torn, 0);
+    EXPECT_EQ(tornHere, 0);
 }
 
 TEST_F(ExternalDllTest, BitmapsOfOneToFourBytesAPixel)

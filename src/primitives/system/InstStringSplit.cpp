@@ -1,7 +1,5 @@
 #include "primitives/system/InstStringSplit.h"
 
-#include "graph/RequestLock.h"
-
 #include <algorithm>
 
 std::string SubText(const std::string& text, int32_t position, int32_t count)
@@ -53,10 +51,10 @@ CInst::StringArray* CInstStringArraySplit::R2L_GetStringArray(int32_t passId, in
         if (array == nullptr)
             return nullptr;
         StringArray first(array->begin(), array->begin() + static_cast<ptrdiff_t>(split));
-        return AnswerBuilt(GetSynth(), m_first, m_paintFirst, first);
+        return m_first.Keep(GetSynth(), first);
     }
     StringArray rest;
     if (array != nullptr)
         rest.assign(array->begin() + static_cast<ptrdiff_t>(split), array->end());
-    return AnswerBuilt(GetSynth(), m_rest, m_paintRest, rest);
+    return m_rest.Keep(GetSynth(), rest);
 }

@@ -2,6 +2,7 @@
 // Cutting texts and string arrays: a text split after n bytes, a sub-string, and a string
 // array split after n elements.
 
+#include "graph/RequestLock.h"
 #include "primitives/system/InstStringBase.h"
 
 class CInstStringSplit final : public CInstStringBase
@@ -32,15 +33,13 @@ public:
     CInstStringArraySplit(CInstCustom* parent, platform::PointF position);
 
     // Output 0: the first n elements (null without an array); output 1: the rest. The answer
-    // is the component's own array, built anew for every request and put in place under the
-    // audio mutex (a paint's apart).
+    // is built anew for every request and kept for the requesting thread until its next
+    // request.
     StringArray* R2L_GetStringArray(int32_t passId, int index) override;
 
 private:
-    StringArray m_first;
-    StringArray m_rest;
-    StringArray m_paintFirst;
-    StringArray m_paintRest;
+    CThreadAnswers<StringArray> m_first;
+    CThreadAnswers<StringArray> m_rest;
 };
 
 // The bytes of text from position for count bytes (to the end at most); empty for a position

@@ -1,7 +1,6 @@
 #include "primitives/system/InstStringToStringArray.h"
 
 #include "engine/Helpers.h"
-#include "graph/RequestLock.h"
 
 namespace
 {
@@ -33,7 +32,7 @@ CInst::StringArray* CInstStringToStringArray::R2L_GetStringArray(int32_t passId,
     array.reserve(text.size());
     for (char c : text)
         array.emplace_back(1, c);
-    return AnswerBuilt(GetSynth(), m_array, m_paintArray, array);
+    return m_arrays.Keep(GetSynth(), array);
 }
 
 CInstStringToStringArray2::CInstStringToStringArray2(CInstCustom* parent, platform::PointF position)
@@ -50,13 +49,13 @@ CInst::StringArray* CInstStringToStringArray2::R2L_GetStringArray(int32_t passId
     if (separator.empty())
     {
         AppendChunks(text, chunk, array);
-        return AnswerBuilt(GetSynth(), m_array, m_paintArray, array);
+        return m_arrays.Keep(GetSynth(), array);
     }
     StringArray parts;
     SplitString(text, parts, separator, false, false);
     for (const std::string& part : parts)
         AppendChunks(part, chunk, array);
-    return AnswerBuilt(GetSynth(), m_array, m_paintArray, array);
+    return m_arrays.Keep(GetSynth(), array);
 }
 
 CInstStringArrayToString::CInstStringArrayToString(CInstCustom* parent, platform::PointF position)

@@ -1,8 +1,9 @@
 #pragma once
 // Conversions between texts and string arrays: a text into one-byte elements or into parts
 // at a separator or of a chunk length, and the elements of an array joined into one text. An
-// array is built for each request and put in place under the audio mutex (a paint's apart).
+// array is built for each request and kept for the requesting thread until its next request.
 
+#include "graph/RequestLock.h"
 #include "primitives/system/InstStringBase.h"
 
 class CInstStringToStringArray final : public CInstStringBase
@@ -11,12 +12,11 @@ public:
     static constexpr int16_t kTypeId = 438;
     CInstStringToStringArray(CInstCustom* parent, platform::PointF position);
 
-    // One element per byte; the component's own array, refilled on every request.
+    // One element per byte, built anew for every request.
     StringArray* R2L_GetStringArray(int32_t passId, int index) override;
 
 private:
-    StringArray m_array;
-    StringArray m_paintArray;
+    CThreadAnswers<StringArray> m_arrays;
 };
 
 class CInstStringToStringArray2 final : public CInstStringBase
@@ -30,8 +30,7 @@ public:
     StringArray* R2L_GetStringArray(int32_t passId, int index) override;
 
 private:
-    StringArray m_array;
-    StringArray m_paintArray;
+    CThreadAnswers<StringArray> m_arrays;
 };
 
 class CInstStringArrayToString final : public CInstStringBase
