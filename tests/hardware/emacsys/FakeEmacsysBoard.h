@@ -42,12 +42,23 @@ public:
     }
 
     // Waits until every request is written, every answer decoded and the reader waits for the
-    // next one. The reader's next read wakes the wait after a write.
+    // next one. A reader that waits for an answer while a request is still to be written ends
+    // its read at once, as at the end of its wait, and writes the request.
     bool WaitIdle()
     {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         std::unique_lock lock(m_mutex);
-        return m_changed.wait_for(lock, std::chrono::seconds(60),
-                                  [&] { return m_replies.empty() && m_waiting > 0 && written(); });
+        while (!(m_replies.empty() && m_waiting > 0 && written()))
+        {
+            if (m_replies.empty() && m_waiting > 0)
+            {
+                m_readEnded = true;
+                m_changed.notify_all();
+            }
+            if (m_changed.wait_until(lock, deadline) == std::cv_status::timeout)
+                return m_replies.empty() && m_waiting > 0 && written();
+        }
+        return true;
     }
     // Whether the threads that wrote reports are all the one that reads.
     bool WritesOnReaderThread()
@@ -226,8 +237,11 @@ private:
             ++m_board.m_waiting;
             m_board.m_changed.notify_all();
             m_board.m_changed.wait_for(lock, std::chrono::milliseconds(timeoutMilliseconds),
-                                       [&]
-                                       { return m_board.m_failed || !m_board.m_replies.empty(); });
+                                       [&] {
+                                           return m_board.m_failed || m_board.m_readEnded ||
+                                                  !m_board.m_replies.empty();
+                                       });
+            m_board.m_readEnded = false;
             --m_board.m_waiting;
             if (m_board.m_failed)
                 return -1;
@@ -252,6 +266,8 @@ private:
     std::thread::id m_readerThread;
     bool m_failed = false;
     int m_waiting = 0;
+    // Set by WaitIdle: the read under way ends without an answer.
+    bool m_readEnded = false;
     bool m_stalled = false;
     int m_writing = 0;
 };
