@@ -656,8 +656,10 @@ public:
     }
 
 private:
-    // The code view in the code pane, one pixel inside it, with its scroll arrows.
-    void DrawCodePane(platform::Graphics& graphics, platform::PointF position, float zoom);
+    // The code view in the code pane, one pixel inside it, with its scroll arrows; only the
+    // part inside the clip (when given) is painted.
+    void DrawCodePane(platform::Graphics& graphics, platform::PointF position, float zoom,
+                      const platform::RectF* clip);
     // The status pane's scroll bar in grid units relative to the component; shown only while
     // the contents are taller than the pane.
     struct StatusScrollBar

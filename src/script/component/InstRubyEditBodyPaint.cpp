@@ -100,7 +100,7 @@ void CInstRubyEdit::DrawAt(platform::Graphics* graphics, platform::PointF positi
 }
 
 void CInstRubyEdit::DrawCodePane(platform::Graphics& graphics, platform::PointF position,
-                                 float zoom)
+                                 float zoom, const platform::RectF* clip)
 {
     const float codeHeight = m_bodyHeight - GetStatusPaneHeight();
     if (codeHeight <= 0)
@@ -111,7 +111,7 @@ void CInstRubyEdit::DrawCodePane(platform::Graphics& graphics, platform::PointF 
     rect.right = std::max(rect.left, rect.right - 1);
     rect.bottom = std::max(rect.top, rect.bottom - 1);
     CMultiLineEditor& view = GetCodeView();
-    view.Draw(&graphics, rect.left, rect.top, rect.right, rect.bottom, zoom);
+    view.Draw(&graphics, rect.left, rect.top, rect.right, rect.bottom, zoom, clip);
     if (GetSynth() != nullptr && m_bodyHeight > 2)
         DrawTextBodyScrollMarks(graphics, rect, zoom, view, kCodeScrollUpStyle,
                                 kCodeScrollDownStyle);
@@ -139,7 +139,7 @@ void CInstRubyEdit::DrawBody(platform::Graphics* graphics, platform::PointF posi
             CNoSmoothingScope plain(*graphics, false);
             FillBox(*graphics, codePane, GetSchematicColour(kBodyCodeBackground));
         }
-        DrawCodePane(*graphics, position, zoom);
+        DrawCodePane(*graphics, position, zoom, clip);
     }
     if ((flags & 0xF) == 1)
         DrawStatusPane(*graphics, zoom);

@@ -5,6 +5,7 @@
 #include "editor/support/undo/UndoList.h"
 #include "platform/draw/Bitmap.h"
 #include "platform/draw/Graphics.h"
+#include "platform/draw/RecordingGraphics.h"
 #include "platform/sys/GuiThread.h"
 #include "platform/ui/WindowMessages.h"
 #include "platform/ui/WindowSystem.h"
@@ -185,6 +186,30 @@ TEST_F(ScriptBodyPaintTest, TheStatusImageIsShownAtItsScrollWithAScrollBar)
     EXPECT_EQ(script->GetMouseTarget({38, 21}), nullptr);
     // Console text lies in the pane.
     EXPECT_GT(CountOther(1.25f, 19.75f, 10, 2, GetSchematicColour(211)), 20);
+}
+
+// The tallest body a stored file gives paints only what the window's clip shows of its code.
+TEST_F(ScriptComponentTest, ATallBodyPaintsOnlyTheCodeTheClipShows)
+{
+    std::string code;
+    for (int line = 0; line < 100; ++line)
+        code += "x = " + std::to_string(line) + "\n";
+    CInstRubyEdit* script = AddScript({}, {}, code);
+    script->Resize({44, 1e30f});
+    ASSERT_FLOAT_EQ(script->GetBodyHeight(), 32000.0f);
+    const platform::RectF clip{10, 12000, 300, 200};
+    platform::RecordingGraphics graphics;
+    script->DrawAt(&graphics, {0, 0}, 1, &clip, 0);
+    int images = 0;
+    for (const platform::RecordingGraphics::Record& record : graphics.GetRecords())
+    {
+        if (record.kind != platform::RecordingGraphics::Kind::Image)
+            continue;
+        ++images;
+        EXPECT_LE(record.source.Width, clip.Width + 1);
+        EXPECT_LE(record.source.Height, clip.Height + 1);
+    }
+    EXPECT_EQ(images, 1);
 }
 
 TEST_F(ScriptComponentTest, TheOnOffButtonSwitchesTheScript)
