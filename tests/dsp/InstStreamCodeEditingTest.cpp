@@ -15,6 +15,7 @@
 #include "platform/sys/GuiThread.h"
 #include "platform/ui/TextView.h"
 #include "platform/ui/WindowMessages.h"
+#include "support/ClippedPictures.h"
 
 #include <gtest/gtest.h>
 
@@ -362,17 +363,7 @@ TEST(InstStreamCodeDrawing, ABodyTallerThanTheClipPaintsOnlyWhatTheClipShows)
     const platform::RectF clip{100, 12000, 300, 200};
     platform::RecordingGraphics graphics;
     code->DrawAt(&graphics, {0, 0}, 1, &clip, 0);
-    int images = 0;
-    for (const platform::RecordingGraphics::Record& record : graphics.GetRecords())
-    {
-        if (record.kind != platform::RecordingGraphics::Kind::Image)
-            continue;
-        ++images;
-        EXPECT_LE(record.source.Width, clip.Width + 1);
-        EXPECT_LE(record.source.Height, clip.Height + 1);
-        EXPECT_EQ(record.corners[0], (platform::PointF{clip.X, clip.Y}));
-    }
-    EXPECT_EQ(images, 1);
+    EXPECT_EQ(ExpectPicturesWithinClip(graphics, clip), 1);
     // The scroll marks still count the lines of the whole body.
     EXPECT_EQ(code->GetDisplayEditor().GetScreenLines(), 8191);
 }

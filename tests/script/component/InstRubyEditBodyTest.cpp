@@ -5,12 +5,12 @@
 #include "editor/support/undo/UndoList.h"
 #include "platform/draw/Bitmap.h"
 #include "platform/draw/Graphics.h"
-#include "platform/draw/RecordingGraphics.h"
 #include "platform/sys/GuiThread.h"
 #include "platform/ui/WindowMessages.h"
 #include "platform/ui/WindowSystem.h"
 #include "primitives/gui/draw/MouseTarget.h"
 #include "style/SchematicStyle.h"
+#include "support/ClippedPictures.h"
 
 namespace
 {
@@ -200,16 +200,7 @@ TEST_F(ScriptComponentTest, ATallBodyPaintsOnlyTheCodeTheClipShows)
     const platform::RectF clip{10, 12000, 300, 200};
     platform::RecordingGraphics graphics;
     script->DrawAt(&graphics, {0, 0}, 1, &clip, 0);
-    int images = 0;
-    for (const platform::RecordingGraphics::Record& record : graphics.GetRecords())
-    {
-        if (record.kind != platform::RecordingGraphics::Kind::Image)
-            continue;
-        ++images;
-        EXPECT_LE(record.source.Width, clip.Width + 1);
-        EXPECT_LE(record.source.Height, clip.Height + 1);
-    }
-    EXPECT_EQ(images, 1);
+    EXPECT_EQ(ExpectPicturesWithinClip(graphics, clip), 1);
 }
 
 TEST_F(ScriptComponentTest, TheOnOffButtonSwitchesTheScript)
