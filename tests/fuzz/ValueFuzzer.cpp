@@ -12,10 +12,11 @@
 //   1e30), read back as the schematic reader reads a component, placed, read, drawn and saved.
 // A finding aborts with what was given: a crash or sanitizer report, one step taking more than a
 // second of its thread's processor time (and, for a large value, 0.5 microseconds more per
-// element or byte, or per comparison for a sort: this tree runs several times slower than the
-// plug-in, and a pass over an array within the project's cap is no fault; work that grows faster
-// than the value, or a sort's n log n, still shows), or a step during which the process's heap grew
-// by more than 512 MiB (a single such allocation the run's -malloc_limit_mb catches on its own).
+// element or byte, 1 per element of a string array, or 0.5 per comparison for a sort: this tree
+// runs several times slower than the plug-in, and a pass over an array within the project's cap
+// is no fault; work that grows faster than the value, or a sort's n log n, still shows), or a
+// step during which the process's heap grew by more than 512 MiB (a single such allocation the
+// run's -malloc_limit_mb catches on its own).
 
 #include "ValueExclusions.h"
 #include "engine/FileVersion.h"
@@ -49,6 +50,11 @@ namespace
 
 constexpr double kStepSeconds = 1.0;
 constexpr double kSecondsPerElement = 0.5e-6;
+// A string element is an object of its own, which a component giving a string array makes,
+// stores and frees once each: in this tree that alone takes about 0.5 microseconds (the two-input
+// maths on 10^6 strings 0.43-0.49 s, on 10^7 4.9-5.8 s: linear), against 0.12-0.15 for a float
+// element, so a string array is allowed twice the time of other elements.
+constexpr double kSecondsPerStringElement = 1e-6;
 // The components whose work on their array input is a comparison sort (sort, and the legacy
 // float and string sorts it reads): no such sort does fewer than about n log2 n comparisons, so
 // a linear allowance is wrong for them, and their steps are allowed the same time per
@@ -91,16 +97,16 @@ void OnFree(const volatile void* pointer)
             std::memory_order_relaxed);
 }
 
-// Runs one step; a step over its processor time or heap growth is a finding.
-// Runs one step; elements is the size of the value given (array elements or bytes).
-void Step(const std::string& what, const std::function<void()>& step, size_t elements = 0)
+// Runs one step, which may take a second of processor time and the seconds its value allows
+// beyond; a step over its time or heap growth is a finding.
+void Step(const std::string& what, const std::function<void()>& step, double valueSeconds = 0)
 {
     // With VELMORANT_VALUES_TRACE set, each step is named before it runs, for a crash's report,
     // and its processor time is given after.
     static const bool trace = std::getenv("VELMORANT_VALUES_TRACE") != nullptr;
     if (trace)
         std::fprintf(stderr, "value fuzzer step: %s\n", what.c_str());
-    const double limit = kStepSeconds + kSecondsPerElement * double(elements);
+    const double limit = kStepSeconds + valueSeconds;
     double seconds = 0;
     int64_t grown = 0;
     // A step over its time runs once more, and only a second run over it is a finding: what a
@@ -310,15 +316,16 @@ size_t ValueSize(const Value& value)
         {value.s.size(), value.fa.size(), value.ia.size(), value.sa.size(), value.pa.size()});
 }
 
-// The units of work a step on a value of the size may take: its elements, or for a sort the
-// comparisons of sorting them.
-size_t AllowedWork(int typeId, size_t size)
+// The time a step on the value may take beyond its second: for each of its elements or, for a
+// sort, each comparison of sorting them.
+double AllowedSeconds(int typeId, const Value& value)
 {
+    const double size = double(ValueSize(value));
     const bool sorts = std::find(std::begin(kSortTypeIds), std::end(kSortTypeIds), typeId) !=
                        std::end(kSortTypeIds);
-    if (!sorts || size < 2)
-        return size;
-    return size_t(double(size) * std::log2(double(size)));
+    if (sorts && size >= 2)
+        return size * std::log2(size) * kSecondsPerElement;
+    return size * (value.type == kCtStringArray ? kSecondsPerStringElement : kSecondsPerElement);
 }
 
 // A source that answers arrays from a value it does not own, so that a large value made once
@@ -535,7 +542,7 @@ void DriveInputs(int typeId, const std::vector<uint8_t>& extra)
                         source->m_outputs[0]->L2R_TriggerId(source->NewPassId());
                         Exercise(component);
                     },
-                    AllowedWork(typeId, ValueSize(named.value)));
+                    AllowedSeconds(typeId, named.value));
             }
             RemoveLinked(schematic, link, source);
         }
