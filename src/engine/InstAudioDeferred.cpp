@@ -11,14 +11,20 @@ CInstAudioDeferred::CInstAudioDeferred(int16_t typeCode, CInstCustom* parent,
 
 bool CInstAudioDeferred::DeferToGuiThread(int index)
 {
+    if (HoldsGuiState())
+        return false;
+    Mark(index);
+    return true;
+}
+
+bool CInstAudioDeferred::HoldsGuiState()
+{
     // The audio thread asks the GUI thread's state nothing: it only marks. The GUI thread, and
     // any holder of the GUI lock (the host's editor calls, the load's after-load triggers),
     // runs apart from the GUI thread's other work, as that work itself.
     platform::GuiThread& gui = platform::GuiThread::Get();
-    if (!platform::IsAudioThread() && (gui.GetGuiMutex().IsHeldByThisThread() || gui.IsGuiThread()))
-        return false;
-    Mark(index);
-    return true;
+    return !platform::IsAudioThread() &&
+           (gui.GetGuiMutex().IsHeldByThisThread() || gui.IsGuiThread());
 }
 
 void CInstAudioDeferred::Mark(int index)

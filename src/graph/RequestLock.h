@@ -10,6 +10,7 @@
 #include "engine/AudioEngineLock.h"
 #include "engine/Synth.h"
 #include "graph/ThreadRecords.h"
+#include "platform/AudioThread.h"
 
 #include <utility>
 
@@ -48,6 +49,18 @@ public:
         A& mine = RecordOfThisThread(m_byThread, kMostRequestingThreads);
         swap(mine, built);
         return &mine;
+    }
+
+    // Answers value, which its owner replaces under the audio mutex: the audio thread, which
+    // holds that mutex through its block, reads it where it is; any other thread reads a copy
+    // of its own, kept until it asks again.
+    A* Answer(CSynth* engine, A& value)
+    {
+        CRequestLock lock(engine);
+        if (platform::IsAudioThread())
+            return &value;
+        A copy = value;
+        return Keep(engine, copy);
     }
 
     // The calling thread's answer, made when it has none; the caller holds the request's lock

@@ -1,5 +1,6 @@
 #include "media/vision/InstCamShift.h"
 
+#include "engine/AudioEngineLock.h"
 #include "graph/OutputTrigger.h"
 #include "hardware/DriverChecks.h"
 #include "primitives/gui/InputValues.h"
@@ -50,22 +51,28 @@ void CInstCamShift::L2R_TriggerId(int32_t, int index)
             Step();
         return;
     }
-    m_tracking = false;
+    {
+        OptionalAudioEngineGuard lock(GetSynth() != nullptr);
+        m_tracking = false;
+    }
     TriggerResults(NewPassId());
 }
 
 platform::RectF* CInstCamShift::R2L_GetArea(int32_t, int index)
 {
-    return index == kCamShiftOutBox && m_tracking ? &m_box : nullptr;
+    CRequestLock lock(GetSynth());
+    return index == kCamShiftOutBox && m_tracking ? m_boxes.Answer(GetSynth(), m_box) : nullptr;
 }
 
 float CInstCamShift::R2L_GetFloat(int32_t, int index)
 {
+    CRequestLock lock(GetSynth());
     return index == kCamShiftOutAngle ? m_angle : 0.0f;
 }
 
 bool CInstCamShift::R2L_GetBoolean(int32_t, int index)
 {
+    CRequestLock lock(GetSynth());
     return index == kCamShiftOutTracking && m_tracking;
 }
 
@@ -79,6 +86,8 @@ void CInstCamShift::Step()
         m_tracker.m_valueMinimum = InputInt(*this, kCamShiftInValueMinimum, passId);
         try
         {
+            // The results are put in place under the audio mutex, which the audio thread holds
+            // while it reads them.
             if (!m_tracking)
             {
                 if (const platform::RectF* start = InputArea(*this, kCamShiftInStart, passId))
@@ -87,6 +96,7 @@ void CInstCamShift::Step()
                     m_tracker.StartTracking(*frame.image,
                                             {WholePixel(start->X), WholePixel(start->Y),
                                              WholePixel(start->Width), WholePixel(start->Height)});
+                    OptionalAudioEngineGuard lock(GetSynth() != nullptr);
                     m_angle = 0;
                     m_tracking = true;
                     m_box = m_start;
@@ -95,6 +105,7 @@ void CInstCamShift::Step()
             else
             {
                 const CCamShiftTracker::Box box = m_tracker.Track(*frame.image);
+                OptionalAudioEngineGuard lock(GetSynth() != nullptr);
                 m_angle = box.angle;
                 m_box = {box.centreX - box.width / 2, box.centreY - box.height / 2, box.width,
                          box.height};

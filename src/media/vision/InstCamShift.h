@@ -5,8 +5,10 @@
 //
 // Inputs: 0 Bitmap frame, 1 Area start rectangle, 2 Trigger step, 3 Trigger reset, 4 Int
 // saturation minimum, 5 Int value minimum. Outputs: 0 Area tracked box (none unless
-// tracking), 1 Float angle in degrees, 2 Boolean tracking.
+// tracking), 1 Float angle in degrees, 2 Boolean tracking. The GUI thread's step puts the results
+// in place under the audio mutex, and each thread but the audio thread reads a box of its own.
 
+#include "graph/RequestLock.h"
 #include "media/vision/CamShiftTracker.h"
 #include "media/vision/InstOpenCVBase.h"
 
@@ -31,5 +33,6 @@ private:
     platform::RectF m_box{0, 0, 0, 0};
     float m_angle = 0;
     bool m_tracking = false;
+    CThreadAnswers<platform::RectF> m_boxes;
     CCamShiftTracker m_tracker;
 };

@@ -30,7 +30,7 @@ CInstColorDetect::CInstColorDetect(CInstCustom* parent, platform::PointF positio
 platform::RectF* CInstColorDetect::R2L_GetArea(int32_t, int)
 {
     CRequestLock lock(GetSynth());
-    return m_count > 0 ? &m_box : nullptr;
+    return m_count > 0 ? m_boxes.Answer(GetSynth(), m_box) : nullptr;
 }
 
 int32_t CInstColorDetect::R2L_GetInt(int32_t, int index)

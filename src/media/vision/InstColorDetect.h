@@ -7,6 +7,7 @@
 // 3 Int minimum region area. Outputs: 0 Bitmap region mask, 1 Area box of the largest region,
 // 2 Int region count, 3 Int centre x, 4 Int centre y.
 
+#include "graph/RequestLock.h"
 #include "media/vision/InstOpenCVProcessor.h"
 
 class CInstColorDetect : public CInstOpenCVProcessor
@@ -34,8 +35,10 @@ public:
 
 private:
     // Written by the GUI thread's step and read by requests, both under the audio mutex, so
-    // that the audio thread never reads a box or count the step is writing.
+    // that the audio thread never reads a box or count the step is writing; each thread but the
+    // audio thread reads a box of its own.
     platform::RectF m_box{0, 0, 0, 0};
+    CThreadAnswers<platform::RectF> m_boxes;
     int32_t m_count = 0;
     int32_t m_centreX = 0;
     int32_t m_centreY = 0;

@@ -1,5 +1,6 @@
 #include "media/vision/InstHaarFace.h"
 
+#include "engine/AudioEngineLock.h"
 #include "engine/Paths.h"
 #include "graph/OutputTrigger.h"
 #include "hardware/DriverChecks.h"
@@ -53,11 +54,13 @@ void CInstHaarFace::L2R_TriggerId(int32_t, int index)
 
 platform::RectF* CInstHaarFace::R2L_GetArea(int32_t, int)
 {
-    return m_count > 0 ? &m_box : nullptr;
+    CRequestLock lock(GetSynth());
+    return m_count > 0 ? m_boxes.Answer(GetSynth(), m_box) : nullptr;
 }
 
 int32_t CInstHaarFace::R2L_GetInt(int32_t, int index)
 {
+    CRequestLock lock(GetSynth());
     return index == 1 ? m_count : 0;
 }
 
@@ -96,9 +99,13 @@ void CInstHaarFace::Detect()
             box = {float(objects[0].x), float(objects[0].y), float(objects[0].width),
                    float(objects[0].height)};
     }
-    m_detection = detection;
-    m_count = count;
-    m_box = box;
+    {
+        // Under the audio mutex, which the audio thread holds while it reads the results.
+        OptionalAudioEngineGuard lock(GetSynth() != nullptr);
+        m_detection = detection;
+        m_count = count;
+        m_box = box;
+    }
     TriggerOutput(*this, 0, passId);
     TriggerOutput(*this, 1, passId);
 }

@@ -5,8 +5,11 @@
 //
 // Inputs: 0 Bitmap frame, 1 String cascade file, 2 Int minimum object size in pixels,
 // 3 Boolean Canny pruning, 4 Boolean biggest object only, 5 Boolean rough search.
-// Outputs: 0 Area first object (none when none is found), 1 Int number of objects.
+// Outputs: 0 Area first object (none when none is found), 1 Int number of objects. The GUI
+// thread's step puts the results in place under the audio mutex, and each thread but the audio
+// thread reads a box of its own.
 
+#include "graph/RequestLock.h"
 #include "media/vision/InstOpenCVBase.h"
 #include "media/vision/VisionLibrary.h"
 
@@ -33,6 +36,7 @@ private:
 
     platform::RectF m_box{0, 0, 0, 0};
     int32_t m_count = 0;
+    CThreadAnswers<platform::RectF> m_boxes;
     Detection m_detection;
     std::unique_ptr<IVisionCascade> m_cascade;
 };

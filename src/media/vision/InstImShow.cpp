@@ -36,9 +36,10 @@ void CInstImShow::L2R_TriggerId(int32_t passId, int index)
     const auto* image =
         input != nullptr ? static_cast<const CVisionImage*>(input->R2L_GetImage(passId)) : nullptr;
     const std::string name = InputString(*this, 1, passId);
-    if (!m_shown && GetSynth() != nullptr && CheckOpenCvDlls(true, true))
-        m_shown = std::make_unique<CVisionImage>();
-    if (image == nullptr || image->IsEmpty() || !m_shown || !platform::DefaultDisplayAnswers())
+    if (!m_libraryFound && GetSynth() != nullptr && CheckOpenCvDlls(true, true))
+        m_libraryFound = true;
+    if (image == nullptr || image->IsEmpty() || !m_libraryFound ||
+        !platform::DefaultDisplayAnswers())
         return;
     if (name != m_windowName)
         CloseWindow();
@@ -46,9 +47,9 @@ void CInstImShow::L2R_TriggerId(int32_t passId, int index)
     {
         m_windowName = name;
         // Shares the upstream image's pixels.
-        *m_shown = *image;
-        m_isShown = true;
-        LoadedVisionLibrary().ShowImage(name, *m_shown);
+        auto shown = std::make_shared<CVisionImage>(*image);
+        m_shown.Set(shown);
+        LoadedVisionLibrary().ShowImage(name, *shown);
     }
     catch (const CVisionError& error)
     {
@@ -60,8 +61,8 @@ void CInstImShow::L2R_TriggerId(int32_t passId, int index)
 
 void* CInstImShow::R2L_GetImage(int32_t, int)
 {
-    // The GUI thread replaces the shown image at any frame: the audio thread gets none.
+    // The owner replaces the shown image at any frame: the audio thread gets none.
     if (platform::IsAudioThread())
         return nullptr;
-    return m_isShown ? m_shown.get() : nullptr;
+    return HoldsGuiState() ? m_shown.Get() : m_shown.Read();
 }

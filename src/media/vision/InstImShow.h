@@ -1,10 +1,14 @@
 #pragma once
 // Shows a vision image in a window of the image library, named by input 1, and answers the
 // shown image. Only a vision image is taken; a plain bitmap is not shown. Without a display
-// nothing is shown. The window closes when its name changes and when the component goes.
+// nothing is shown. The window closes when its name changes and when the component goes. The
+// GUI thread (or a thread that holds the GUI lock) shows and owns the shown image; the audio
+// thread reads none, and another thread the one shown at its request, kept for that thread until
+// it asks again.
 //
 // Inputs: 0 Bitmap frame, 1 String window name. Outputs: 0 Bitmap the shown frame.
 
+#include "graph/PublishedValue.h"
 #include "media/vision/InstOpenCVBase.h"
 
 #include <optional>
@@ -25,8 +29,9 @@ private:
     // Closes the library's window last shown, if any.
     void CloseWindow();
 
-    std::unique_ptr<CVisionImage> m_shown;
-    bool m_isShown = false;
+    CPublishedValue<CVisionImage> m_shown;
+    // The image library answered: frames are shown.
+    bool m_libraryFound = false;
     // The name of the library's window last shown, while it is open.
     std::optional<std::string> m_windowName;
 };

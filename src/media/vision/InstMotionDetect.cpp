@@ -52,7 +52,7 @@ CInst::FloatArray* CInstMotionDetect::R2L_GetFloatArray(int32_t, int index)
     if (index < kMotionOutCentresX || index > kMotionOutAngles)
         return nullptr;
     CRequestLock lock(GetSynth());
-    return &m_lists[size_t(index - kMotionOutCentresX)];
+    return &(**m_answers.Answer(GetSynth(), m_lists))[size_t(index - kMotionOutCentresX)];
 }
 
 bool CInstMotionDetect::Apply(const CVisionImage& input, CVisionImage& output, int32_t stepPassId)
@@ -66,12 +66,13 @@ bool CInstMotionDetect::Apply(const CVisionImage& input, CVisionImage& output, i
     m_tracker.m_minTimeDelta = floatOr(kMotionInMinTimeDelta, 0.05f);
     m_tracker.m_maxTimeDelta = floatOr(kMotionInMaxTimeDelta, 0.5f);
     m_tracker.Update(input, output, threshold);
-    std::array<FloatArray, 5> lists = {m_tracker.m_centresX, m_tracker.m_centresY,
-                                       m_tracker.m_widths, m_tracker.m_heights, m_tracker.m_angles};
+    auto lists =
+        std::make_shared<Lists>(Lists{m_tracker.m_centresX, m_tracker.m_centresY,
+                                      m_tracker.m_widths, m_tracker.m_heights, m_tracker.m_angles});
     {
         OptionalAudioEngineGuard lock(GetSynth() != nullptr);
         m_lists.swap(lists);
-        m_motionFound = !m_lists[0].empty();
+        m_motionFound = !(*m_lists)[0].empty();
     }
     return true;
 }

@@ -7,10 +7,12 @@
 // delta (0.5 unlinked). Outputs: 0 Bitmap history image, 1 Boolean motion found, 2 to 6
 // FloatArray centres x, centres y, widths, heights, angles in degrees.
 
+#include "graph/RequestLock.h"
 #include "media/vision/InstOpenCVProcessor.h"
 #include "media/vision/MotionHistoryTracker.h"
 
 #include <array>
+#include <memory>
 
 class CInstMotionDetect : public CInstOpenCVProcessor
 {
@@ -33,7 +35,10 @@ private:
     CMotionHistoryTracker m_tracker;
     // What the outputs answer: the tracker's lists and flag of the last step, copied on the
     // GUI thread and put in place under the audio mutex, under which requests read them, so
-    // that the audio thread never reads a list the step is refilling.
-    std::array<FloatArray, 5> m_lists;
+    // that the audio thread never reads a list the step is refilling. Each thread but the audio
+    // thread keeps the lists it was answered until it asks again.
+    using Lists = std::array<FloatArray, 5>;
+    std::shared_ptr<Lists> m_lists = std::make_shared<Lists>();
+    CThreadAnswers<std::shared_ptr<Lists>> m_answers;
     bool m_motionFound = false;
 };

@@ -15,28 +15,60 @@ CInstOpenCVProcessor::CInstOpenCVProcessor(int16_t typeCode, CInstCustom* parent
 
 CInstOpenCVProcessor::~CInstOpenCVProcessor() = default;
 
-platform::Bitmap* CInstOpenCVProcessor::R2L_GetBitmap(int32_t passId, int)
+CInstOpenCVProcessor::COutput* CInstOpenCVProcessor::OutputForRequest(int32_t passId)
 {
-    // The GUI thread replaces the output at any step: the audio thread gets none.
+    // The owner replaces the output at any step: the audio thread gets none, and another thread
+    // the output in place, which stays its own until it asks again.
     if (platform::IsAudioThread())
         return nullptr;
-    if (!m_outputImage && ProcessOnDemand() && IsNewPass(passId, m_demandPassId))
+    if (!HoldsGuiState())
+    {
+        COutput* output = m_output.Read();
+        if (output == nullptr && ProcessOnDemand())
+            m_demanded.store(true, std::memory_order_relaxed);
+        return output;
+    }
+    if (m_output.Get() == nullptr && ProcessOnDemand() && IsNewPass(passId, m_demandPassId))
         Process(passId);
-    return m_outputBitmap.get();
+    return m_output.Get();
 }
 
-void* CInstOpenCVProcessor::R2L_GetImage(int32_t passId, int index)
+platform::Bitmap* CInstOpenCVProcessor::R2L_GetBitmap(int32_t passId, int)
 {
-    if (platform::IsAudioThread())
-        return nullptr;
-    R2L_GetBitmap(passId, index);
-    return m_outputImage.get();
+    COutput* output = OutputForRequest(passId);
+    return output != nullptr ? output->bitmap.get() : nullptr;
+}
+
+void* CInstOpenCVProcessor::R2L_GetImage(int32_t passId, int)
+{
+    COutput* output = OutputForRequest(passId);
+    return output != nullptr ? output->image.get() : nullptr;
 }
 
 void CInstOpenCVProcessor::L2R_TriggerId(int32_t passId, int index)
 {
     if (index == 0 && !DeferToGuiThread(index))
         RunFrameStep(passId);
+}
+
+void CInstOpenCVProcessor::Tick()
+{
+    CInstOpenCVBase::Tick();
+    if (m_demanded.exchange(false, std::memory_order_relaxed) && m_output.Get() == nullptr &&
+        ProcessOnDemand())
+        Process(NewPassId());
+}
+
+const CVisionImage* CInstOpenCVProcessor::GetOutputImage() const
+{
+    const COutput* output = m_output.Get();
+    return output != nullptr ? output->image.get() : nullptr;
+}
+
+const platform::Bitmap* CInstOpenCVProcessor::GetOutputBitmap() const
+{
+    const COutput* output = m_output.Get();
+    return output != nullptr ? output->bitmap.get() : nullptr;
 }
 
 void CInstOpenCVProcessor::RunFrameStep(int32_t passId)
@@ -92,15 +124,14 @@ bool CInstOpenCVProcessor::Apply(const CVisionImage&, CVisionImage&, int32_t)
 
 void CInstOpenCVProcessor::TriggerResults(int32_t) {}
 
-void CInstOpenCVProcessor::UpdateOutputBitmap()
-{
-    m_outputBitmap.reset();
-    if (m_outputImage)
-        m_outputBitmap = ImageToBitmap(*m_outputImage);
-}
-
 void CInstOpenCVProcessor::SetOutputImage(std::unique_ptr<CVisionImage> image)
 {
-    m_outputImage = std::move(image);
-    UpdateOutputBitmap();
+    std::shared_ptr<COutput> output;
+    if (image)
+    {
+        output = std::make_shared<COutput>();
+        output->bitmap = ImageToBitmap(*image);
+        output->image = std::move(image);
+    }
+    m_output.Set(std::move(output));
 }

@@ -6,14 +6,19 @@
 // demand. Parameter inputs are read during a step under a fresh pass id, and the extra outputs
 // are triggered with it, after the new output image is in place and before output 0.
 //
-// A value request on the audio thread answers nothing: the GUI thread replaces the output at
-// any step.
+// The GUI thread (or a thread that holds the GUI lock) owns the output and replaces it whole at
+// a step. A value request on the audio thread answers nothing; one of another thread answers
+// the output in place at its request, kept for that thread until it asks again, and leaves a
+// step on demand to the component's next tick.
 //
 // A step writes a new image, which replaces the output image only when the step succeeds: a
 // library error abandons the step (outputs stay as they were) and is reported, and a frame of
 // another size or type gets an output image of its own size.
 
+#include "graph/PublishedValue.h"
 #include "media/vision/InstOpenCVBase.h"
+
+#include <atomic>
 
 namespace platform
 {
@@ -29,6 +34,9 @@ public:
     platform::Bitmap* R2L_GetBitmap(int32_t passId, int index) override;
     void* R2L_GetImage(int32_t passId, int index) override;
     void L2R_TriggerId(int32_t passId, int index) override;
+    // Delivers the deferred triggers, then runs a step that a request of another thread asked
+    // for.
+    void Tick() override;
 
     // One processing step: the frame of input 0, Apply, the new output image and its bitmap,
     // then TriggerResults. Without a frame the output image and bitmap are dropped. A library
@@ -44,13 +52,12 @@ public:
     // After a successful step: triggers the outputs other than 0 that carry results.
     virtual void TriggerResults(int32_t stepPassId);
 
-    const CVisionImage* GetOutputImage() const { return m_outputImage.get(); }
-    const platform::Bitmap* GetOutputBitmap() const { return m_outputBitmap.get(); }
+    // For the output's owner.
+    const CVisionImage* GetOutputImage() const;
+    const platform::Bitmap* GetOutputBitmap() const;
 
 protected:
-    // Rebuilds the bitmap from the output image; none without one.
-    void UpdateOutputBitmap();
-    // Replaces the output image (null drops it) and rebuilds the bitmap.
+    // Replaces the output image (null drops it) and its bitmap.
     void SetOutputImage(std::unique_ptr<CVisionImage> image);
 
     // Process, then output 0 with the pass id unless the step was abandoned.
@@ -59,8 +66,18 @@ protected:
 private:
     bool RunStep(int32_t passId);
 
-    std::unique_ptr<CVisionImage> m_outputImage;
-    std::unique_ptr<platform::Bitmap> m_outputBitmap;
+    // The output image and the bitmap of it, replaced together.
+    struct COutput
+    {
+        std::unique_ptr<CVisionImage> image;
+        std::unique_ptr<platform::Bitmap> bitmap;
+    };
+    // The output, or null, and on the owner's thread whether it wants a step on demand.
+    COutput* OutputForRequest(int32_t passId);
+
+    CPublishedValue<COutput> m_output;
+    // A request of another thread found no output: the next tick runs a step.
+    std::atomic<bool> m_demanded{false};
     // The pass id of the last step a value request ran.
     int32_t m_demandPassId = -1;
     // The last step ended in a library error: output 0 is not triggered for it.

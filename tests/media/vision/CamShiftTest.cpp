@@ -4,6 +4,8 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include <thread>
+
 namespace
 {
 
@@ -159,4 +161,20 @@ TEST_F(CamShift, AFrameOfAnotherSizeIsReportedAndTheOutputsStillFire)
     Trigger(kTrackStep);
     EXPECT_TRUE(Tracking());
     ResetOpenCvErrorReport();
+}
+
+TEST_F(CamShift, AnotherThreadKeepsTheBoxItWasAnsweredWhileTheGuiThreadStepsOn)
+{
+    // A script's thread reads the box; the GUI thread's next step moves it.
+    SetFrame(20, 30);
+    Feed(tracker, kTrackStart, A(20, 30, 30, 30));
+    Trigger(kTrackStep);
+    platform::RectF* read = nullptr;
+    std::thread([&] { read = Box(); }).join();
+    ASSERT_NE(read, nullptr);
+    const platform::RectF answered = *read;
+    StepToObjectAt(28, 33);
+    EXPECT_EQ(read->X, answered.X);
+    EXPECT_EQ(read->Y, answered.Y);
+    EXPECT_NE(Box()->X, answered.X);
 }

@@ -4,6 +4,8 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include <thread>
+
 namespace
 {
 
@@ -158,4 +160,20 @@ TEST_F(ColorDetect, AFrameTheLibraryCannotConvertLeavesTheResultsAsTheyWere)
     EXPECT_EQ(Int(4), 19);
     ASSERT_NE(detect->R2L_GetArea(detect->NewPassId(), 1), nullptr);
     EXPECT_EQ(detect->R2L_GetArea(detect->NewPassId(), 1)->X, 20);
+}
+
+TEST_F(ColorDetect, AnotherThreadKeepsTheBoxItWasAnsweredWhileTheGuiThreadStepsOn)
+{
+    // A script's thread reads the box; the GUI thread's next step finds the square elsewhere.
+    FillRect(*frames->bitmap, 20, 10, 30, 20, kRed);
+    Step(detect);
+    platform::RectF* read = nullptr;
+    std::thread([&] { read = detect->R2L_GetArea(detect->NewPassId(), 1); }).join();
+    ASSERT_NE(read, nullptr);
+    frames->bitmap = SolidBitmap(80, 60, kBlack);
+    FillRect(*frames->bitmap, 40, 30, 30, 20, kRed);
+    Step(detect);
+    EXPECT_EQ(read->X, 20);
+    EXPECT_EQ(read->Y, 10);
+    EXPECT_EQ(detect->R2L_GetArea(detect->NewPassId(), 1)->X, 40);
 }

@@ -9,6 +9,9 @@
 #include "platform/AudioThread.h"
 #include "platform/Log.h"
 
+#include <atomic>
+#include <thread>
+
 namespace
 {
 
@@ -31,6 +34,7 @@ public:
     bool Apply(const CVisionImage& input, CVisionImage& output, int32_t stepPassId) override
     {
         ++applied;
+        appliedOn = std::this_thread::get_id();
         lastInput = &input;
         lastStepPassId = stepPassId;
         if (fail)
@@ -42,6 +46,7 @@ public:
     void TriggerResults(int32_t stepPassId) override { TriggerOutput(*this, 1, stepPassId); }
 
     int applied = 0;
+    std::thread::id appliedOn;
     const CVisionImage* lastInput = nullptr;
     int32_t lastStepPassId = -1;
     bool fail = false;
@@ -85,12 +90,17 @@ TEST_F(OpenCVProcessor, AFrameTriggerRunsAStepThenTriggersOutputZeroWithItsPassI
 
 TEST_F(OpenCVProcessor, AValueRequestOnAProcessorThatNeverRanProcessesOncePerPassId)
 {
-    platform::Bitmap* first = probe->R2L_GetBitmap(500, 0);
-    ASSERT_NE(first, nullptr);
-    EXPECT_EQ(probe->applied, 1);
-    EXPECT_EQ(probe->R2L_GetBitmap(500, 0), first);
-    EXPECT_EQ(probe->R2L_GetImage(501, 0), probe->GetOutputImage());
-    EXPECT_EQ(probe->applied, 1);
+    // Requests of the GUI thread, which owns the steps.
+    OnGuiThread(
+        [&]
+        {
+            platform::Bitmap* first = probe->R2L_GetBitmap(500, 0);
+            ASSERT_NE(first, nullptr);
+            EXPECT_EQ(probe->applied, 1);
+            EXPECT_EQ(probe->R2L_GetBitmap(500, 0), first);
+            EXPECT_EQ(probe->R2L_GetImage(501, 0), probe->GetOutputImage());
+            EXPECT_EQ(probe->applied, 1);
+        });
     // The step's results go out; the frame output is left to the requester.
     EXPECT_EQ(TriggeredInputs(watcher), (std::vector<int>{1}));
 
@@ -98,11 +108,15 @@ TEST_F(OpenCVProcessor, AValueRequestOnAProcessorThatNeverRanProcessesOncePerPas
     frames->bitmap.reset();
     TriggerOnGuiThread(probe, 0);
     const int asked = frames->bitmapRequests;
-    EXPECT_EQ(probe->R2L_GetBitmap(600, 0), nullptr);
-    EXPECT_EQ(probe->R2L_GetBitmap(600, 0), nullptr);
-    EXPECT_EQ(frames->bitmapRequests, asked + 1);
-    EXPECT_EQ(probe->R2L_GetImage(601, 0), nullptr);
-    EXPECT_EQ(frames->bitmapRequests, asked + 2);
+    OnGuiThread(
+        [&]
+        {
+            EXPECT_EQ(probe->R2L_GetBitmap(600, 0), nullptr);
+            EXPECT_EQ(probe->R2L_GetBitmap(600, 0), nullptr);
+            EXPECT_EQ(frames->bitmapRequests, asked + 1);
+            EXPECT_EQ(probe->R2L_GetImage(601, 0), nullptr);
+            EXPECT_EQ(frames->bitmapRequests, asked + 2);
+        });
 }
 
 TEST_F(OpenCVProcessor, NoFrameDropsTheOutputsAndStillTriggersOutputZero)
@@ -222,4 +236,63 @@ TEST_F(OpenCVProcessor, AFrameTriggerOnTheAudioThreadRunsOnTheGuiThread)
     EXPECT_EQ(ticker.CountRegistrations(loose), 1u);
     delete loose;
     EXPECT_EQ(ticker.CountRegistrations(loose), 0u);
+}
+
+TEST_F(OpenCVProcessor, AnotherThreadWalksTheOutputItWasAnsweredWhileTheGuiThreadStepsOn)
+{
+    // A script's thread reads the bitmap and the image; the GUI thread's steps replace them with
+    // frames of another size and colour.
+    constexpr int kSteps = 300;
+    const auto frameOf = [](int step)
+    { return step % 2 == 0 ? SolidBitmap(6, 4, 0xFF102030) : SolidBitmap(64, 48, 0xFF405060); };
+    Step(probe);
+    std::atomic<bool> stepsDone{false};
+    std::atomic<int> torn{0};
+    std::thread reader(
+        [&]
+        {
+            for (int32_t read = 0; read < kSteps || !stepsDone; ++read)
+            {
+                // Each answer is walked before the next request.
+                const platform::Bitmap* bitmap = probe->R2L_GetBitmap(1000000 + read, 0);
+                bool whole =
+                    bitmap != nullptr && (bitmap->GetWidth() == 6 || bitmap->GetWidth() == 64);
+                for (int32_t y = 0; whole && y < bitmap->GetHeight(); ++y)
+                    for (int32_t x = 0; x < bitmap->GetWidth(); ++x)
+                        whole = whole && bitmap->GetPixel(x, y) == bitmap->GetPixel(0, 0);
+                const auto* image =
+                    static_cast<const CVisionImage*>(probe->R2L_GetImage(2000000 + read, 0));
+                whole = whole && image != nullptr && !image->IsEmpty();
+                const size_t channels = whole ? size_t(image->GetChannels()) : 0;
+                for (size_t at = 0; whole && at < image->GetByteCount(); ++at)
+                    whole = image->GetData()[at] == image->GetData()[at % channels];
+                torn += whole ? 0 : 1;
+            }
+        });
+    for (int step = 0; step < kSteps; ++step)
+    {
+        frames->bitmap = frameOf(step);
+        Step(probe);
+    }
+    stepsDone = true;
+    reader.join();
+    EXPECT_EQ(torn, 0);
+}
+
+TEST_F(OpenCVProcessor, ARequestOfAnotherThreadLeavesTheStepOnDemandToTheGuiThread)
+{
+    // A script's thread asks a processor that never ran: it gets nothing yet, and the step runs
+    // on the GUI thread's next tick, whose output the next request gets.
+    const platform::Bitmap* answered = frames->bitmap.get();
+    std::thread([&] { answered = probe->R2L_GetBitmap(probe->NewPassId(), 0); }).join();
+    EXPECT_EQ(answered, nullptr);
+    EXPECT_EQ(probe->applied, 0);
+    TickGuiThread();
+    EXPECT_EQ(probe->applied, 1);
+    EXPECT_EQ(probe->appliedOn, std::this_thread::get_id());
+    std::thread([&] { answered = probe->R2L_GetBitmap(probe->NewPassId(), 0); }).join();
+    ASSERT_NE(answered, nullptr);
+    EXPECT_EQ(answered, probe->GetOutputBitmap());
+    TickGuiThread();
+    EXPECT_EQ(probe->applied, 1);
 }
