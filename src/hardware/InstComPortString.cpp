@@ -138,8 +138,24 @@ std::string CInstComPortString::R2L_GetString(int32_t, int index)
 
 CInst::IntArray* CInstComPortString::R2L_GetIntArray(int32_t, int)
 {
-    m_portList = platform::ListSerialPorts();
-    return &m_portList;
+    CSynth* engine = GetSynth();
+    // A listing reads the file system: the audio thread answers the list made last, which it
+    // reads under its block's hold of the audio mutex.
+    if (platform::IsAudioThread())
+    {
+        CRequestLock lock(engine);
+        return &m_portList;
+    }
+    IntArray ports = platform::ListSerialPorts();
+    if (engine == nullptr || !engine->m_redrawMutex.IsHeldByThisThread())
+        PutPortList(ports);
+    return m_portAnswers.Keep(engine, ports);
+}
+
+void CInstComPortString::PutPortList(IntArray ports)
+{
+    OptionalAudioEngineGuard lock(GetSynth() != nullptr);
+    m_portList.swap(ports);
 }
 
 void CInstComPortString::ReadTerminator(int32_t passId)
@@ -211,7 +227,7 @@ void CInstComPortString::L2R_TriggerId(int32_t passId, int index)
         m_noZeroByte = input->HasLinks() && input->GetBoolean(passId);
         break;
     case kInListPorts:
-        m_portList = platform::ListSerialPorts();
+        PutPortList(platform::ListSerialPorts());
         TriggerOutput(*this, kOutPorts, passId);
         break;
     default:

@@ -9,6 +9,7 @@
 // port is closed again and the log shows the ignored outcome. The I/O thread waits on the port
 // and on a stop signal, and a close wakes and joins it before it closes the port.
 
+#include "graph/RequestLock.h"
 #include "hardware/InstComPortBase.h"
 
 #include <atomic>
@@ -64,7 +65,8 @@ public:
     bool R2L_GetBoolean(int32_t passId, int index) override;
     int32_t R2L_GetInt(int32_t passId, int index) override;
     std::string R2L_GetString(int32_t passId, int index) override;
-    // Lists the ports afresh.
+    // Lists the ports afresh into a list of the requesting thread's own, kept until it asks
+    // again; the audio thread gets the list made last.
     IntArray* R2L_GetIntArray(int32_t passId, int index) override;
     void L2R_TriggerId(int32_t passId, int index) override;
     void OnSyncEvent(SyncEvent& event) override;
@@ -105,6 +107,8 @@ public:
     int32_t m_defaultBaud = 9600;
 
 private:
+    // Puts the list in place of the one the audio thread answers.
+    void PutPortList(IntArray ports);
     struct ConnectState;
 
     void ApplySettings();
@@ -135,7 +139,9 @@ private:
     // -1: none.
     std::atomic<int32_t> m_terminator{-1};
     bool m_terminatorFromInput = true;
+    // The ports listed last, put in place and read under the audio mutex.
     IntArray m_portList;
+    CThreadAnswers<IntArray> m_portAnswers;
     std::atomic<bool> m_noZeroByte{false};
     int32_t m_queuedBytes = 0;
     // Set by the connect thread, replaced by the GUI thread only while no I/O thread runs.

@@ -1,5 +1,6 @@
 #include "hardware/InstHID.h"
 
+#include "engine/AudioEngineLock.h"
 #include "graph/ComponentTexts.h"
 #include "graph/ConnectorIn.h"
 #include "graph/OutputTrigger.h"
@@ -54,6 +55,7 @@ void CInstHID::OnDetach()
     CInstIOComponentTickerBase::OnDetach();
     m_device.Close();
     m_connected = false;
+    OptionalAudioEngineGuard lock(GetSynth() != nullptr);
     m_reply.clear();
 }
 
@@ -70,19 +72,21 @@ bool CInstHID::R2L_GetBoolean(int32_t, int index)
 
 std::string CInstHID::R2L_GetString(int32_t, int index)
 {
+    CRequestLock lock(GetSynth());
     return index == kOutReply ? m_reply : std::string();
 }
 
 CInst::StringArray* CInstHID::R2L_GetStringArray(int32_t, int index)
 {
+    CRequestLock lock(GetSynth());
     switch (index)
     {
     case kOutProducts:
-        return &m_products;
+        return m_answers[0].Answer(GetSynth(), m_lists.products);
     case kOutMakers:
-        return &m_makers;
+        return m_answers[1].Answer(GetSynth(), m_lists.makers);
     case kOutHardwareIds:
-        return &m_hardwareIds;
+        return m_answers[2].Answer(GetSynth(), m_lists.hardwareIds);
     default:
         return nullptr;
     }
@@ -139,7 +143,10 @@ void CInstHID::Disconnect()
         return;
     m_device.Close();
     m_connected = false;
-    m_reply.clear();
+    {
+        OptionalAudioEngineGuard lock(GetSynth() != nullptr);
+        m_reply.clear();
+    }
     TriggerOutput(*this, kOutConnected, NewPassId());
 }
 
@@ -175,9 +182,14 @@ std::string CInstHID::GetReply()
 
 void CInstHID::AfterPoll() {}
 
-void CInstHID::RefreshDeviceList()
+CInstHID::DeviceLists CInstHID::RefreshDeviceList()
 {
-    m_device.Enumerate(m_products, m_makers, m_hardwareIds);
+    DeviceLists lists;
+    m_device.Enumerate(lists.products, lists.makers, lists.hardwareIds);
+    DeviceLists kept = lists;
+    OptionalAudioEngineGuard lock(GetSynth() != nullptr);
+    std::swap(m_lists, lists);
+    return kept;
 }
 
 bool CInstHID::ConnectByIndex(int32_t position)
@@ -204,7 +216,10 @@ void CInstHID::PollReply()
     std::string reply = GetReply();
     if (reply != m_reply)
     {
-        m_reply = reply;
+        {
+            OptionalAudioEngineGuard lock(GetSynth() != nullptr);
+            m_reply = reply;
+        }
         OnReply(reply);
     }
     AfterPoll();

@@ -4,6 +4,7 @@
 // tick closes a lost device and passes a new report on. The board components derive from it
 // and replace the operations after the ticker's.
 
+#include "graph/RequestLock.h"
 #include "hardware/HidDevice.h"
 #include "hardware/InstIOComponentTickerBase.h"
 
@@ -40,7 +41,16 @@ public:
     // After each poll of an open device.
     virtual void AfterPoll();
 
-    void RefreshDeviceList();
+    // The devices' products, makers and hardware ids, position by position.
+    struct DeviceLists
+    {
+        StringArray products;
+        StringArray makers;
+        StringArray hardwareIds;
+    };
+    // Lists the devices aside and puts the lists in place under the audio mutex, under which
+    // requests read them; answers the lists.
+    DeviceLists RefreshDeviceList();
     // Connects to the device at the position (negative: input 0's); answers the connected flag.
     bool ConnectByIndex(int32_t position);
     // Hands a report that differs from the last one on.
@@ -52,8 +62,10 @@ public:
 protected:
     CHidDevice m_device;
     bool m_connected = false;
+    // Written and read under the audio mutex: the GUI thread's tick writes the reply while the
+    // audio thread may read it.
     std::string m_reply;
-    StringArray m_products;
-    StringArray m_makers;
-    StringArray m_hardwareIds;
+    DeviceLists m_lists;
+    // Each thread but the audio thread reads lists of its own, kept until it asks again.
+    CThreadAnswers<StringArray> m_answers[3];
 };

@@ -3,7 +3,9 @@
 // queue, and closing while the I/O thread waits.
 #include "hardware/InstComPortString.h"
 
+#include "engine/AudioEngineLock.h"
 #include "engine/Synth.h"
+#include "platform/AudioThread.h"
 #include "platform/sys/GuiThread.h"
 #include "primitives/system/SyncEventQueue.h"
 #include "support/ComponentFixture.h"
@@ -17,6 +19,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <thread>
@@ -581,3 +584,21 @@ TEST_F(ComPortTest, DestroyingAnOpenPortClosesIt)
 }
 
 } // namespace
+
+TEST_F(ComPortTest, EachThreadKeepsThePortListItWasAnsweredAndTheAudioThreadListsNothing)
+{
+    // A script's thread lists the ports; one goes; its list stays whole until it asks again,
+    // while this thread's request lists them afresh.
+    const CInst::IntArray* listed = nullptr;
+    std::thread([&] { listed = port->R2L_GetIntArray(1, kOutPorts); }).join();
+    ASSERT_NE(listed, nullptr);
+    EXPECT_EQ(*listed, (CInst::IntArray{1, 2}));
+    std::filesystem::remove(ptys.Folder() / "COM2");
+    EXPECT_EQ(*port->R2L_GetIntArray(2, kOutPorts), (CInst::IntArray{1}));
+    EXPECT_EQ(*listed, (CInst::IntArray{1, 2}));
+    // The audio thread reads no folder: it answers the list made last.
+    std::filesystem::remove(ptys.Folder() / "COM1");
+    platform::AudioThreadScope audio;
+    AudioEngineGuard lock;
+    EXPECT_EQ(*port->R2L_GetIntArray(3, kOutPorts), (CInst::IntArray{1}));
+}

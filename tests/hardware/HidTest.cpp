@@ -4,7 +4,9 @@
 #include "hardware/HidDevice.h"
 #include "hardware/InstHID.h"
 
+#include "engine/AudioEngineLock.h"
 #include "engine/Synth.h"
+#include "platform/AudioThread.h"
 #include "platform/Format.h"
 #include "platform/sys/GuiThread.h"
 #include "platform/sys/HidDevices.h"
@@ -15,11 +17,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -466,3 +470,48 @@ TEST(HidBackend, TheLibrarysOwnBackEndIsInstalledUnlessATestReplacesIt)
 }
 
 } // namespace
+
+TEST_F(HidTest, TheAudioThreadReadsWholeListsWhileAnotherThreadRefreshesThem)
+{
+    // A refresh of another thread (a timer, the load) finds one device, then many, in turn.
+    const std::vector<FakeDevice> few = {backend.devices[0]};
+    std::vector<FakeDevice> many;
+    for (int i = 0; i < 200; ++i)
+        many.push_back({{"/dev/many" + std::to_string(i), "Pad", "Acme", "vid_0001&pid_0001"}});
+    constexpr int kRounds = 300;
+    std::atomic<bool> refreshesDone{false};
+    std::atomic<int> torn{0};
+    std::thread audio(
+        [&]
+        {
+            for (int block = 0; block < kRounds || !refreshesDone; ++block)
+            {
+                platform::AudioThreadScope scope;
+                AudioEngineGuard lock;
+                const CInst::StringArray* products = hid->R2L_GetStringArray(block, kOutProducts);
+                bool whole = products != nullptr && (products->empty() || products->size() == 1 ||
+                                                     products->size() == 200);
+                for (size_t i = 0; whole && i < products->size(); ++i)
+                    whole = (*products)[i] == "Pad";
+                torn += whole ? 0 : 1;
+            }
+        });
+    for (int round = 0; round < kRounds; ++round)
+    {
+        backend.devices = round % 2 == 0 ? few : many;
+        Trigger(kInRefresh);
+    }
+    refreshesDone = true;
+    audio.join();
+    EXPECT_EQ(torn, 0);
+}
+
+TEST_F(HidTest, AnotherThreadKeepsTheListItWasAnsweredAcrossARefresh)
+{
+    Trigger(kInRefresh);
+    const CInst::StringArray* products = hid->R2L_GetStringArray(1, kOutProducts);
+    backend.devices.clear();
+    Trigger(kInRefresh);
+    EXPECT_EQ(*products, (CInst::StringArray{"Pad", "Board", "Plain"}));
+    EXPECT_TRUE(hid->R2L_GetStringArray(2, kOutProducts)->empty());
+}

@@ -334,13 +334,13 @@ void CInstQuillbox::Connect()
         return;
     }
     m_transport = kUsb;
-    RefreshDeviceList();
+    const DeviceLists lists = RefreshDeviceList();
     const size_t prefix = std::char_traits<char>::length(kBoardProduct);
     int32_t count = 0;
-    for (size_t position = 0; position < m_products.size(); ++position)
+    for (size_t position = 0; position < lists.products.size(); ++position)
     {
-        const std::string& product = m_products[position];
-        if (product.rfind(kBoardProduct, 0) != 0 || m_makers[position] != kBoardMaker)
+        const std::string& product = lists.products[position];
+        if (product.rfind(kBoardProduct, 0) != 0 || lists.makers[position] != kBoardMaker)
             continue;
         const std::string name =
             product.size() > prefix + 1 ? product.substr(prefix + 1, kMaxBoardName) : std::string();
@@ -495,10 +495,10 @@ void CInstQuillbox::OnSerialData(const std::string& text)
     if (m_serialBuffer.size() > kMaxSerialBuffer)
     {
         const size_t length = std::char_traits<char>::length(kSerialEnd);
-        const bool ended = LastSerialEnd(m_serialBuffer, m_serialBuffer.size()) ==
-                           m_serialBuffer.size() - length;
-        const size_t marker = LastSerialEnd(
-            m_serialBuffer, ended ? m_serialBuffer.size() - length : m_serialBuffer.size());
+        const bool ended =
+            LastSerialEnd(m_serialBuffer, m_serialBuffer.size()) == m_serialBuffer.size() - length;
+        const size_t marker = LastSerialEnd(m_serialBuffer, ended ? m_serialBuffer.size() - length
+                                                                  : m_serialBuffer.size());
         if (marker != std::string::npos)
             m_serialBuffer.erase(0, marker + length);
         if (!ended && m_serialBuffer.size() > kMaxSerialBuffer)
