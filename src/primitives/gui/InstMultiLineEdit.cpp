@@ -75,9 +75,16 @@ void CInstMultiLineEdit::Load(platform::Archive& archive, int version)
 
 void CInstMultiLineEdit::Save(platform::Archive& archive)
 {
+    const CMultiLineStateData state = CopyState();
     archive << m_width << m_height;
-    archive.WriteString(m_state.text);
-    SaveLineMarkers(archive, m_state.markers);
+    archive.WriteString(state.text);
+    SaveLineMarkers(archive, state.markers);
+}
+
+CMultiLineStateData CInstMultiLineEdit::CopyState()
+{
+    OptionalAudioEngineGuard lock(GetSynth() != nullptr);
+    return m_state;
 }
 
 bool CInstMultiLineEdit::Resize(platform::PointF size)
@@ -125,10 +132,22 @@ bool CInstMultiLineEdit::IsEditing() const
 void CInstMultiLineEdit::DrawAt(platform::Graphics* graphics, platform::PointF position, float zoom,
                                 const platform::RectF* clip, uint32_t flags)
 {
-    if (m_reload)
+    if (m_reload.load(std::memory_order_relaxed))
     {
-        m_reload = false;
-        GetBodyEditor().SetState(m_state);
+        // The text changes under the audio mutex, which a paint may only try: while it is busy
+        // a later paint takes the new text.
+        std::unique_lock audio(GetAudioEngineMutex(), std::try_to_lock);
+        if (audio.owns_lock())
+        {
+            m_reload.store(false, std::memory_order_relaxed);
+            const CMultiLineStateData state = m_state;
+            audio.unlock();
+            GetBodyEditor().SetState(state);
+        }
+        else
+        {
+            Invalidate({1, 0, m_width, m_height});
+        }
     }
     PlaceTextBodyGraphics(GetSymbol(), m_width, m_height);
     CInst::DrawAt(graphics, position, zoom, clip, flags);
@@ -158,7 +177,10 @@ void CInstMultiLineEdit::OnMouse(CMouseEventInfo& event)
         CMultiLineEditor& editor = GetBodyEditor();
         if (ScrollTextBody(editor, event.m_wheel))
         {
-            m_state.firstLine = editor.GetFirstVisibleLine();
+            {
+                OptionalAudioEngineGuard lock(GetSynth() != nullptr);
+                m_state.firstLine = editor.GetFirstVisibleLine();
+            }
             editor.FreeBackBuffer();
             Invalidate({1, 0, m_width, m_height});
         }
@@ -187,7 +209,7 @@ void CInstMultiLineEdit::BeginEditing(platform::PointF point)
     CMultiLineEditor& editor = GetEditingEditor();
     // The window of an edit that ended is hidden by then; a new edit makes it anew.
     editor.Destroy();
-    editor.SetState(m_state);
+    editor.SetState(CopyState());
     const float zoom = m_parent != nullptr ? m_parent->m_zoom : 1.0f;
     const platform::PointF offset =
         m_parent != nullptr ? platform::PointF{m_parent->m_viewOriginX, m_parent->m_viewOriginY}
@@ -206,17 +228,20 @@ void CInstMultiLineEdit::SetData(CStateData* stateData)
     auto* state = dynamic_cast<CMultiLineStateData*>(stateData);
     if (state == nullptr)
         return;
-    if (state != &m_state)
-        m_state = *state;
-    GetBodyEditor().SetState(m_state);
-    GetEditingEditor().SetState(m_state);
-    MarkStale();
+    const CMultiLineStateData taken = *state;
+    {
+        OptionalAudioEngineGuard lock(GetSynth() != nullptr);
+        m_state = taken;
+        MarkStale();
+    }
+    GetBodyEditor().SetState(taken);
+    GetEditingEditor().SetState(taken);
     TriggerOutput(*this, 0, NewPassId());
 }
 
 CStateData* CInstMultiLineEdit::GetData()
 {
-    return new CMultiLineStateData(m_state);
+    return new CMultiLineStateData(CopyState());
 }
 
 bool CInstMultiLineEdit::IsMidiDeferred()
@@ -226,18 +251,23 @@ bool CInstMultiLineEdit::IsMidiDeferred()
 
 void CInstMultiLineEdit::MarkStale()
 {
-    m_floatArrayStale = m_intArrayStale = m_stringArrayStale = m_pointArrayStale = true;
+    ++m_textVersion;
 }
 
 void CInstMultiLineEdit::SetText(const std::string& text, int32_t passId)
 {
-    if (IsEditing() || text == m_state.text)
+    if (IsEditing())
         return;
-    m_state.text = text;
-    m_state.markers.clear();
-    m_state.firstLine = 0;
-    m_reload = true;
-    MarkStale();
+    {
+        OptionalAudioEngineGuard lock(GetSynth() != nullptr);
+        if (text == m_state.text)
+            return;
+        m_state.text = text;
+        m_state.markers.clear();
+        m_state.firstLine = 0;
+        MarkStale();
+    }
+    m_reload.store(true, std::memory_order_relaxed);
     TriggerOutput(*this, 0, passId);
     Invalidate({1, 0, m_width, m_height});
 }
@@ -258,16 +288,27 @@ void CInstMultiLineEdit::L2R_MidiEvent(int32_t passId, const CMidiMessage& messa
 
 // Reading the text as values -------------------------------------------------------------------
 
-std::vector<std::string> CInstMultiLineEdit::Parts() const
+namespace
+{
+
+std::vector<std::string> PartsOf(const std::string& text)
 {
     std::vector<std::string> parts;
-    SplitString(WithCrLfLineBreaks(m_state.text), parts, ",", true, true);
+    SplitString(WithCrLfLineBreaks(text), parts, ",", true, true);
     return parts;
+}
+
+} // namespace
+
+std::string CInstMultiLineEdit::Text()
+{
+    CRequestLock lock(GetSynth());
+    return m_state.text;
 }
 
 bool CInstMultiLineEdit::R2L_GetBoolean(int32_t, int)
 {
-    const std::string upper = UpperAscii(m_state.text);
+    const std::string upper = UpperAscii(Text());
     for (const char* word : kTrueWords)
         if (upper == word)
             return true;
@@ -276,90 +317,103 @@ bool CInstMultiLineEdit::R2L_GetBoolean(int32_t, int)
 
 std::string CInstMultiLineEdit::R2L_GetString(int32_t, int)
 {
-    return m_state.text;
+    return Text();
 }
 
 platform::RectF* CInstMultiLineEdit::R2L_GetArea(int32_t, int)
 {
-    m_area = AreaFromParts(Parts());
-    return &m_area;
+    platform::RectF area = AreaFromParts(PartsOf(Text()));
+    return m_areas.Keep(GetSynth(), area);
 }
 
 platform::PointF CInstMultiLineEdit::R2L_GetPoint(int32_t, int)
 {
-    return PointFromParts(Parts());
+    return PointFromParts(PartsOf(Text()));
 }
 
 platform::StringFormat* CInstMultiLineEdit::R2L_GetStringFormat(int32_t, int)
 {
-    m_format = StringFormatFromParts(Parts());
-    return m_format.get();
+    std::unique_ptr<platform::StringFormat> format = StringFormatFromParts(PartsOf(Text()));
+    return m_formats.Keep(GetSynth(), format)->get();
 }
 
 platform::Color* CInstMultiLineEdit::R2L_GetColor(int32_t, int)
 {
-    m_colour = platform::Color(ParseColorText(m_state.text));
-    return &m_colour;
+    platform::Color colour(ParseColorText(Text()));
+    return m_colours.Keep(GetSynth(), colour);
 }
 
 CPaintTool* CInstMultiLineEdit::R2L_GetPaintTool(int32_t, int)
 {
-    m_paintTool = PaintToolFromStyleText(m_state.text);
-    return m_paintTool.get();
+    std::unique_ptr<CPaintTool> tool = PaintToolFromStyleText(Text());
+    return m_paintTools.Keep(GetSynth(), tool)->get();
 }
 
 platform::Font* CInstMultiLineEdit::R2L_GetFont(int32_t, float zoom, int)
 {
-    const std::vector<std::string> parts = Parts();
+    const std::vector<std::string> parts = PartsOf(Text());
     const bool named = parts.size() >= 2;
-    m_font = FontFromParts(named ? parts[0] : std::string("Arial"),
-                           named ? TextPartFloat(parts[1]) : 1.0f, TextPartAt(parts, 2), zoom);
-    return m_font.get();
+    std::unique_ptr<platform::Font> font =
+        FontFromParts(named ? parts[0] : std::string("Arial"),
+                      named ? TextPartFloat(parts[1]) : 1.0f, TextPartAt(parts, 2), zoom);
+    return m_fonts.Keep(GetSynth(), font)->get();
+}
+
+template <typename A, typename Build>
+A* CInstMultiLineEdit::ArrayAnswer(CThreadAnswers<CBuiltArray<A>>& answers, const Build& build)
+{
+    CSynth* engine = GetSynth();
+    uint64_t version = 0;
+    std::string text;
+    {
+        CRequestLock lock(engine);
+        const CBuiltArray<A>& mine = answers.OfThisThread(engine);
+        version = m_textVersion;
+        if (mine.array && mine.version == version)
+            return mine.array.get();
+        text = m_state.text;
+    }
+    auto array = std::make_unique<A>(build(text));
+    CRequestLock lock(engine);
+    CBuiltArray<A>& mine = answers.OfThisThread(engine);
+    mine.array.swap(array);
+    mine.version = version;
+    return mine.array.get();
 }
 
 CInst::FloatArray* CInstMultiLineEdit::R2L_GetFloatArray(int32_t, int)
 {
-    if (m_floatArrayStale)
-    {
-        m_floatArray = std::make_unique<FloatArray>();
-        for (const std::string& part : Parts())
-            m_floatArray->push_back(TextPartFloat(part));
-        m_floatArrayStale = false;
-    }
-    return m_floatArray.get();
+    return ArrayAnswer(m_floatArrays,
+                       [](const std::string& text)
+                       {
+                           FloatArray values;
+                           for (const std::string& part : PartsOf(text))
+                               values.push_back(TextPartFloat(part));
+                           return values;
+                       });
 }
 
 CInst::IntArray* CInstMultiLineEdit::R2L_GetIntArray(int32_t, int)
 {
-    if (m_intArrayStale)
-    {
-        m_intArray = std::make_unique<IntArray>();
-        for (const std::string& part : Parts())
-            m_intArray->push_back(std::atoi(part.c_str()));
-        m_intArrayStale = false;
-    }
-    return m_intArray.get();
+    return ArrayAnswer(m_intArrays,
+                       [](const std::string& text)
+                       {
+                           IntArray values;
+                           for (const std::string& part : PartsOf(text))
+                               values.push_back(std::atoi(part.c_str()));
+                           return values;
+                       });
 }
 
 CInst::StringArray* CInstMultiLineEdit::R2L_GetStringArray(int32_t, int)
 {
-    if (m_stringArrayStale)
-    {
-        m_stringArray = std::make_unique<StringArray>(Parts());
-        m_stringArrayStale = false;
-    }
-    return m_stringArray.get();
+    return ArrayAnswer(m_stringArrays, PartsOf);
 }
 
 CInst::PointArray* CInstMultiLineEdit::R2L_GetPointArray(int32_t, int)
 {
-    if (m_pointArrayStale)
-    {
-        m_pointArray =
-            std::make_unique<PointArray>(PointsFromText(WithCrLfLineBreaks(m_state.text), true));
-        m_pointArrayStale = false;
-    }
-    return m_pointArray.get();
+    return ArrayAnswer(m_pointArrays, [](const std::string& text)
+                       { return PointsFromText(WithCrLfLineBreaks(text), true); });
 }
 
 // The editors ------------------------------------------------------------------------------------
@@ -371,8 +425,13 @@ float CInstMultiLineEdit::GetFontHeight()
 
 void CInstMultiLineEdit::OnEditChanged()
 {
-    GetEditingEditor().GetState(m_state);
-    MarkStale();
+    CMultiLineStateData state = CopyState();
+    GetEditingEditor().GetState(state);
+    {
+        OptionalAudioEngineGuard lock(GetSynth() != nullptr);
+        m_state = state;
+        MarkStale();
+    }
     if (GetSynth() != nullptr)
         TriggerOutput(*this, 0, NewPassId());
 }

@@ -4,13 +4,21 @@
 // and output 0 hands it on. Readers may read the text as any of a dozen value types, parsed
 // from comma- and line-separated parts. The retired type id 25 makes the same component; only
 // its stored data (the text alone) differs.
+//
+// The text changes under the audio mutex, on any thread that triggers the component or edits
+// it; a request reads it under the same mutex and builds its answer into one of the requesting
+// thread's own, kept until that thread asks again. A paint only tries the mutex to take a new
+// text into the body's editor, and takes it at a later paint when the mutex is busy.
 
 #include "editor/code/MultiLineEditorOwner.h"
 #include "editor/code/MultiLineStateData.h"
 #include "graph/Inst.h"
+#include "graph/RequestLock.h"
 #include "platform/draw/Color.h"
 #include "primitives/gui/draw/MouseTarget.h"
 
+#include <atomic>
+#include <cstdint>
 #include <memory>
 
 class CMultiLineEditor;
@@ -85,30 +93,44 @@ public:
     void BeginEditing(platform::PointF point);
 
 private:
+    // An array built from the text, with the text's version it was built from.
+    template <typename A> struct CBuiltArray
+    {
+        uint64_t version = 0;
+        std::unique_ptr<A> array;
+    };
+
     // Replaces the text unless the in-place editor is open or the text is the same.
     void SetText(const std::string& text, int32_t passId);
+    // Under the audio mutex: the text changed.
     void MarkStale();
     bool IsEditing() const;
-    std::vector<std::string> Parts() const;
+    // The calling thread's array, built again when the text changed since it was built; under
+    // the request's lock.
+    template <typename A, typename Build>
+    A* ArrayAnswer(CThreadAnswers<CBuiltArray<A>>& answers, const Build& build);
+    // The state, and its text, copied under the audio mutex.
+    CMultiLineStateData CopyState();
+    std::string Text();
 
     float m_width = 10;
     float m_height = 14;
+    // Its text changes under the audio mutex.
     CMultiLineStateData m_state;
-    bool m_reload = false;
+    // Counts the text's changes; under the audio mutex.
+    uint64_t m_textVersion = 1;
+    // The body's editor waits for the new text.
+    std::atomic<bool> m_reload{false};
     int16_t m_createdTypeId;
-    platform::RectF m_area{0, 0, 0, 0};
-    platform::Color m_colour{0xFF000000};
-    std::unique_ptr<CPaintTool> m_paintTool;
-    std::unique_ptr<platform::Font> m_font;
-    std::unique_ptr<platform::StringFormat> m_format;
-    std::unique_ptr<FloatArray> m_floatArray;
-    std::unique_ptr<IntArray> m_intArray;
-    std::unique_ptr<StringArray> m_stringArray;
-    std::unique_ptr<PointArray> m_pointArray;
-    bool m_floatArrayStale = true;
-    bool m_intArrayStale = true;
-    bool m_stringArrayStale = true;
-    bool m_pointArrayStale = true;
+    CThreadAnswers<platform::RectF> m_areas;
+    CThreadAnswers<platform::Color> m_colours;
+    CThreadAnswers<std::unique_ptr<CPaintTool>> m_paintTools;
+    CThreadAnswers<std::unique_ptr<platform::Font>> m_fonts;
+    CThreadAnswers<std::unique_ptr<platform::StringFormat>> m_formats;
+    CThreadAnswers<CBuiltArray<FloatArray>> m_floatArrays;
+    CThreadAnswers<CBuiltArray<IntArray>> m_intArrays;
+    CThreadAnswers<CBuiltArray<StringArray>> m_stringArrays;
+    CThreadAnswers<CBuiltArray<PointArray>> m_pointArrays;
     std::unique_ptr<CMultiLineEditor> m_editingEditor;
     std::unique_ptr<CMultiLineEditor> m_bodyEditor;
     CMouseTarget m_target;
