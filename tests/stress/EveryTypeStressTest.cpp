@@ -13,6 +13,7 @@
 #include "StressExclusions.h"
 #include "engine/InstPresetFloat.h"
 #include "engine/InstPresetManager.h"
+#include "engine/TimedEventScheduler.h"
 #include "engine/Vst2App.h"
 #include "engine/Vst2Entry.h"
 #include "graph/ConnectorIn.h"
@@ -20,6 +21,7 @@
 #include "graph/InstAfterLoad.h"
 #include "graph/InstCustom.h"
 #include "graph/InstModuleGui.h"
+#include "platform/sys/GuiThread.h"
 #include "platform/vst/VstAbi.h"
 #include "primitives/flow/InstCustomTimer.h"
 #include "primitives/gui/InstAllEdit.h"
@@ -127,7 +129,12 @@ bool TakesPlainValue(int type)
 // output it takes.
 std::vector<uint8_t> BuildStressSchematic(int typeId)
 {
+    // Built as the editor builds: under the GUI lock, which the GUI thread's deliveries to the
+    // components hold; the builder's engine only holds the schematic, so its idle timer, whose
+    // passes read what a link's notices change, does not run.
+    std::lock_guard guiLock(platform::GuiThread::Get().GetGuiMutex());
     SchematicBuilder schematic("Stress");
+    schematic.Synth().m_scheduler->StopTimer();
     schematic.header.m_isSynth = 1;
     schematic.header.m_uniqueId = "VmSt";
     schematic.header.m_effectName = "Stress";
