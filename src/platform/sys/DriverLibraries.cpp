@@ -5,11 +5,14 @@
 #include "platform/sys/ModulePath.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <dlfcn.h>
+#include <iterator>
 #include <map>
 #include <mutex>
 #include <set>
+#include <string_view>
 #include <unistd.h>
 
 namespace platform
@@ -57,6 +60,41 @@ const DriverLibrarySetInfo kSets[] = {
 };
 
 std::atomic<bool> g_systemHidden{false};
+
+// The last answer for each set, with the search it answered (the override folder and whether
+// the system's libraries were hidden) in the bits above the answer. A set that loaded stays
+// loaded, so it answers at once while the search is the same; one that failed is searched for
+// again only after a pause, so that a component triggered on the audio thread for an absent
+// device does not search the disk at every trigger.
+constexpr uint64_t kAnswerBits = 3;
+constexpr uint64_t kLoaded = 1;
+constexpr uint64_t kFailed = 2;
+constexpr int64_t kFailedSearchPause = 1'000'000'000;
+
+struct SetAnswer
+{
+    std::atomic<uint64_t> answer{0};
+    std::atomic<int64_t> failedAt{0};
+};
+
+SetAnswer g_setAnswers[static_cast<size_t>(DriverLibrarySet::Hidapi) + 1];
+std::atomic<uint64_t> g_setSearches{0};
+
+int64_t SteadyNanoseconds()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// The search as it stands, without allocating: a hash of the override folder and the hidden
+// flag, clear of the answer's bits.
+uint64_t CurrentSearch()
+{
+    const char* folder = std::getenv(kDriverLibraryPathVariable);
+    const uint64_t hash = std::hash<std::string_view>{}(folder != nullptr ? folder : "");
+    return ((hash << 1) | (g_systemHidden.load(std::memory_order_relaxed) ? 1 : 0)) << 2;
+}
 
 bool IsPluginPath(const std::string& name)
 {
@@ -189,14 +227,39 @@ bool LoadDriverLibrarySet(DriverLibrarySet set)
     const DriverLibrarySetInfo& info = GetDriverLibrarySet(set);
     if (info.availability == NotOnLinux)
         return false;
+    SetAnswer& answer = g_setAnswers[static_cast<size_t>(set) % std::size(g_setAnswers)];
+    const uint64_t search = CurrentSearch();
+    const uint64_t last = answer.answer.load(std::memory_order_acquire);
+    if ((last & ~kAnswerBits) == search)
+    {
+        if ((last & kAnswerBits) == kLoaded)
+            return true;
+        if ((last & kAnswerBits) == kFailed &&
+            SteadyNanoseconds() - answer.failedAt.load(std::memory_order_relaxed) <
+                kFailedSearchPause)
+            return false;
+    }
+    g_setSearches.fetch_add(1, std::memory_order_relaxed);
+    bool loaded = true;
     for (const char* name : info.names)
     {
         const LibraryHandle library =
             info.availability == Companion ? LoadCompanionLibrary(name) : LoadDriverLibrary(name);
         if (library == nullptr)
-            return false;
+        {
+            loaded = false;
+            break;
+        }
     }
-    return true;
+    if (!loaded)
+        answer.failedAt.store(SteadyNanoseconds(), std::memory_order_relaxed);
+    answer.answer.store(search | (loaded ? kLoaded : kFailed), std::memory_order_release);
+    return loaded;
+}
+
+uint64_t CountDriverLibrarySetSearches()
+{
+    return g_setSearches.load(std::memory_order_relaxed);
 }
 
 void HideSystemDriverLibraries(bool hide)

@@ -8,6 +8,7 @@
 
 #include "platform/sys/SharedLibrary.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -68,7 +69,11 @@ std::vector<std::string> GetCompanionFolders();
 
 // Loads the set's libraries in table order and stops at the first that fails; those that
 // loaded stay loaded. True when every one loaded (never for a set that has no Linux library).
+// A set that loaded answers at once until the override folder or the hidden flag changes; one
+// that failed answers so without a search for a second after it.
 bool LoadDriverLibrarySet(DriverLibrarySet set);
+// How many times the sets' libraries were searched for, since the process started.
+uint64_t CountDriverLibrarySetSearches();
 // For tests: while set, only the override folder is searched, as on a machine where no
 // vendor library is installed and no companion lies beside the plug-in.
 void HideSystemDriverLibraries(bool hide);

@@ -1,6 +1,7 @@
 #include "platform/sys/DriverLibraries.h"
 #include "platform/sys/ModulePath.h"
 #include "support/DriverLibraryFolder.h"
+#include "support/WaitFor.h"
 
 #include <gtest/gtest.h>
 
@@ -78,6 +79,33 @@ TEST(DriverLibraries, EverySetLoadsWithItsFakesUnlessItHasNoLinuxLibrary)
                   c.availability != DriverLibraryAvailability::NotOnLinux)
             << static_cast<int>(c.set);
     }
+}
+
+TEST(DriverLibraries, ASetIsNotSearchedForAtEveryAskAndALibraryPutInPlaceIsFoundLater)
+{
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / "velmorant-drivers-arriving";
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    ScopedDriverLibraryFolder arriving(folder.string());
+    ScopedHiddenSystemDriverLibraries hidden;
+    // A component triggered on every block asks each time: an absent set is not looked for
+    // again at once.
+    const uint64_t before = platform::CountDriverLibrarySetSearches();
+    for (int ask = 0; ask < 1000; ++ask)
+        ASSERT_FALSE(platform::LoadDriverLibrarySet(DriverLibrarySet::Ximea));
+    EXPECT_LE(platform::CountDriverLibrarySetSearches() - before, 2u);
+    // The library installed meanwhile is found by a later ask.
+    std::filesystem::copy_file(std::filesystem::path(VELMORANT_FAKE_DRIVER_FOLDER) /
+                                   "libm3api.so.2",
+                               folder / "libm3api.so.2");
+    EXPECT_TRUE(WaitFor([] { return platform::LoadDriverLibrarySet(DriverLibrarySet::Ximea); }));
+    // A set that loaded answers without a search.
+    const uint64_t loaded = platform::CountDriverLibrarySetSearches();
+    for (int ask = 0; ask < 1000; ++ask)
+        ASSERT_TRUE(platform::LoadDriverLibrarySet(DriverLibrarySet::Ximea));
+    EXPECT_EQ(platform::CountDriverLibrarySetSearches(), loaded);
+    std::filesystem::remove_all(folder);
 }
 
 TEST(DriverLibraries, HiddenSystemLibrariesLeaveOnlyTheOverrideFolder)
