@@ -1,6 +1,7 @@
 #include "engine/AudioEngineLock.h"
 
 #include "platform/AudioThread.h"
+#include "platform/sys/LockWaiters.h"
 
 #include <atomic>
 #include <ctime>
@@ -120,6 +121,15 @@ AudioEngineMutex& GetAudioEngineMutex()
     // Never destroyed: an audio thread may hold it while the process exits.
     static AudioEngineMutex& mutex = *new AudioEngineMutex;
     return mutex;
+}
+
+bool LockAudioEngineAfterWaiters(std::unique_lock<AudioEngineMutex>& lock,
+                                 std::chrono::steady_clock::time_point deadline)
+{
+    if (lockorder::CountWaiting(lockorder::kAudioRank) == 0 && lock.try_lock())
+        return true;
+    lockorder::LetWaitingIn(lockorder::kAudioRank, deadline);
+    return lock.try_lock_until(deadline);
 }
 
 void LockAudioEngine()

@@ -46,6 +46,12 @@ private:
 
 AudioEngineMutex& GetAudioEngineMutex();
 
+// Takes the mutex for a thread that takes it block after block (a host's live block, a device's
+// block): a thread that waits for it takes it first, and the take waits at most until the
+// deadline. False when the mutex was not had by then.
+bool LockAudioEngineAfterWaiters(std::unique_lock<AudioEngineMutex>& lock,
+                                 std::chrono::steady_clock::time_point deadline);
+
 // Takes the mutex, waiting without limit.
 void LockAudioEngine();
 void UnlockAudioEngine();

@@ -24,5 +24,5 @@ void CHostPace::OnBlock(int64_t now, double blockSeconds, bool continuous)
 int64_t CHostPace::GetWait(double blockSeconds) const
 {
     const double ahead = std::min(m_lead - kLiveBufferingSeconds, kMostWaitSeconds);
-    return int64_t(std::max(0.25 * blockSeconds, ahead) * 1e9);
+    return int64_t(std::max(kLiveWaitShare * blockSeconds, ahead) * 1e9);
 }

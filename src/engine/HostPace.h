@@ -25,6 +25,8 @@ public:
     static constexpr double kLiveBufferingSeconds = 0.1;
     // The lead fades by its own size in this much audio.
     static constexpr double kFadeSeconds = 4.0;
+    // The share of its own length that a block of a live host may wait.
+    static constexpr double kLiveWaitShare = 0.25;
     // The longest wait of one block, whatever the lead.
     static constexpr double kMostWaitSeconds = 2.0;
 

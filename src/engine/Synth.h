@@ -414,8 +414,8 @@ public:
     // block goes to the ASIO input component, the block renders through the ASIO output
     // component, which copies it into the outputs; the stream end points end the block, the
     // sequencer finishes it and the load meter takes its time. Without an output component
-    // the block is silence and nothing else. Never waits for the audio mutex: a busy block is
-    // silence.
+    // the block is silence and nothing else. A thread that waits for the audio mutex takes it
+    // first, and the block waits for it as long as a live host's may: a busy block is silence.
     void RenderAsioBlock(float** inputs, float** outputs, int32_t frames, int32_t inputCount,
                          int32_t outputCount);
     // Timer thread: interleaved 16-bit stereo frames in and out. The same steps as an ASIO

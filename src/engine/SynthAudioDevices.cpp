@@ -6,6 +6,7 @@
 #include "editor/support/MainWindow.h"
 #include "engine/AudioDeviceState.h"
 #include "engine/AudioEngineLock.h"
+#include "engine/HostPace.h"
 #include "engine/Synth.h"
 #include "engine/TimedEventScheduler.h"
 #include "graph/Inst.h"
@@ -355,6 +356,23 @@ bool CSynth::IsAudioRunning()
     }
 }
 
+namespace
+{
+
+// How long a device's block that starts now may wait for the audio mutex: as long as a live
+// host's block may. A thread that waits for the mutex takes it first (the device's blocks may
+// follow one another at once), and a block that cannot have it in time is silence.
+std::chrono::steady_clock::time_point DeviceBlockDeadline(int32_t frames, float sampleRate)
+{
+    const double seconds =
+        sampleRate > 0.0f ? CHostPace::kLiveWaitShare * std::max(frames, 0) / sampleRate : 0.0;
+    return std::chrono::steady_clock::now() +
+           std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+               std::chrono::duration<double>(seconds));
+}
+
+} // namespace
+
 void CSynth::RenderAsioBlock(float** inputs, float** outputs, int32_t frames, int32_t inputCount,
                              int32_t outputCount)
 {
@@ -374,10 +392,12 @@ void CSynth::RenderAsioBlock(float** inputs, float** outputs, int32_t frames, in
         return;
     }
     const auto start = std::chrono::steady_clock::now();
+    const auto deadline = DeviceBlockDeadline(frames, m_sampleRate);
     // The sequencer takes a lock of its own, never waited for; the audio mutex is not held.
     m_sequencer->PrepareBlock(frames);
     {
-        std::unique_lock<AudioEngineMutex> lock(GetAudioEngineMutex(), std::try_to_lock);
+        std::unique_lock<AudioEngineMutex> lock(GetAudioEngineMutex(), std::defer_lock);
+        LockAudioEngineAfterWaiters(lock, deadline);
         // Published under the mutex this thread holds.
         IAsioOutputComponent* output =
             lock.owns_lock() ? state.asioOutput.load(std::memory_order_relaxed) : nullptr;
@@ -412,8 +432,9 @@ void CSynth::RenderAsioBlock(float** inputs, float** outputs, int32_t frames, in
 
 void CSynth::OnDirectSoundInput(const int16_t* samples, int32_t frames)
 {
-    std::unique_lock<AudioEngineMutex> lock(GetAudioEngineMutex(), std::try_to_lock);
-    if (lock.owns_lock() && m_directSoundInput)
+    std::unique_lock<AudioEngineMutex> lock(GetAudioEngineMutex(), std::defer_lock);
+    if (LockAudioEngineAfterWaiters(lock, DeviceBlockDeadline(frames, m_sampleRate)) &&
+        m_directSoundInput)
         m_directSoundInput->CaptureDirectSoundInput(samples, frames);
 }
 
@@ -425,8 +446,9 @@ void CSynth::RenderDirectSoundBlock(int16_t* samples, int32_t frames)
         if (frames > 0)
             std::fill(samples, samples + static_cast<size_t>(frames) * kDirectSoundChannels, 0);
     };
-    std::unique_lock<AudioEngineMutex> lock(GetAudioEngineMutex(), std::try_to_lock);
-    if (!lock.owns_lock())
+    const auto deadline = DeviceBlockDeadline(frames, m_sampleRate);
+    std::unique_lock<AudioEngineMutex> lock(GetAudioEngineMutex(), std::defer_lock);
+    if (!LockAudioEngineAfterWaiters(lock, deadline))
     {
         m_busyBlocks.fetch_add(1, std::memory_order_relaxed);
         clear();
@@ -442,8 +464,8 @@ void CSynth::RenderDirectSoundBlock(int16_t* samples, int32_t frames)
     lock.unlock();
     const auto start = std::chrono::steady_clock::now();
     m_sequencer->PrepareBlock(frames);
-    // Tried again, never waited for: a busy block is silence.
-    if (lock.try_lock())
+    // Taken again within the block's wait: a busy block is silence.
+    if (LockAudioEngineAfterWaiters(lock, deadline))
     {
         FillBufferedInputs(frames);
         // Only code that is ready renders: during a rebuild the block is silence rather than

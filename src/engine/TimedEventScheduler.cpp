@@ -4,6 +4,7 @@
 #include "engine/GraphSeam.h"
 #include "engine/Synth.h"
 #include "engine/TimedEvent.h"
+#include "platform/sys/LockWaiters.h"
 #include "script/RubyInterpreter.h"
 #include "script/ScriptComponent.h"
 #include "streams/AudioOutputProcessing.h"
@@ -442,6 +443,10 @@ void CTimedEventScheduler::OnTimerTick()
         m_clock.GetMilliseconds() <
             m_lastRenderTick.load(std::memory_order_relaxed) + kIdleHandOverMilliseconds)
         return;
+    // A thread that waits for the mutex (an editor call, a GUI pass) takes it between two ticks,
+    // however closely they follow one another; the tick itself never waits for it.
+    lockorder::LetWaitingIn(lockorder::kAudioRank,
+                            std::chrono::steady_clock::now() + lockorder::kLetWaitingInAtMost);
     std::unique_lock<AudioEngineMutex> lock(GetAudioEngineMutex(), std::try_to_lock);
     if (!lock.owns_lock())
         return;

@@ -104,8 +104,9 @@ public:
     // The audio queue while audio is idle: advances the clock by the wall-clock time since the
     // last idle pass and runs what is due.
     void RunIdle();
-    // The timer's tick: the idle pass under the audio mutex, taken without waiting; a tick
-    // that cannot have it is skipped, so graph code never runs beside a render pass.
+    // The timer's tick: the idle pass under the audio mutex, taken without waiting once the
+    // threads that wait for it have taken it; a tick that cannot have it is skipped, so graph
+    // code never runs beside a render pass.
     void OnTimerTick();
     // GUI thread: runs the GUI events whose time the clock has passed, then the after-pass
     // step (the engine's redraw flush), stopped or not.

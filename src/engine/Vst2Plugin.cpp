@@ -418,8 +418,7 @@ bool CVst2Plugin::LockForBlock(std::unique_lock<AudioEngineMutex>& lock, BlockWa
         lock.lock();
         return true;
     }
-    lockorder::LetWaitingIn(lockorder::kAudioRank, block.deadline);
-    return lock.try_lock_until(block.deadline);
+    return LockAudioEngineAfterWaiters(lock, block.deadline);
 }
 
 bool CVst2Plugin::WaitForEngine(std::unique_lock<AudioEngineMutex>& lock, BlockWait& block)

@@ -5,12 +5,15 @@
 #include "engine/Synth.h"
 #include "engine/TimedEvent.h"
 #include "engine/TimedEventScheduler.h"
+#include "platform/sys/LockWaiters.h"
 #include "script/RubyInterpreter.h"
+#include "support/WaitFor.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <cmath>
+#include <functional>
 #include <future>
 #include <limits>
 #include <map>
@@ -272,6 +275,62 @@ TEST_F(SchedulerTest, IdleTickIsSkippedWhileAnotherThreadHoldsTheAudioMutex)
     // The skipped tick's time is not lost.
     EXPECT_EQ(m_log, (Log{"due@5"}));
     EXPECT_DOUBLE_EQ(m_synth->GetTime(), 0.010);
+}
+
+// An event that runs a step.
+class StepEvent : public CTimedEventBase
+{
+public:
+    StepEvent(double time, std::function<void()> step)
+        : CTimedEventBase(nullptr, time), m_step(std::move(step))
+    {
+    }
+    void Execute() override { m_step(); }
+
+private:
+    std::function<void()> m_step;
+};
+
+// A thread that comes to wait for the audio mutex during an idle pass takes it before the next
+// pass, even when the timer's next tick follows at once.
+TEST_F(SchedulerTest, AThreadWaitingForTheAudioMutexTakesItBetweenTwoIdleTicks)
+{
+    std::atomic<bool> waiterHadIt{false};
+    std::thread waiter;
+    m_synth->ScheduleEvent(new StepEvent(
+        0.005,
+        [&]
+        {
+            waiter = std::thread(
+                [&]
+                {
+                    AudioEngineGuard lock;
+                    waiterHadIt.store(true);
+                });
+            ASSERT_TRUE(WaitFor([] { return lockorder::CountWaiting(lockorder::kAudioRank) > 0; }));
+        }));
+    bool ran = false;
+    bool ranAfterTheWaiter = false;
+    m_synth->ScheduleEvent(new StepEvent(0.015,
+                                         [&]
+                                         {
+                                             ran = true;
+                                             ranAfterTheWaiter = waiterHadIt.load();
+                                         }));
+    m_clock.Advance(10);
+    m_timer->Tick();
+    ASSERT_TRUE(waiter.joinable());
+    // The next tick at once, and as many as it takes: a tick the waiter's hold skips loses no
+    // time.
+    m_clock.Advance(10);
+    EXPECT_TRUE(WaitFor(
+        [&]
+        {
+            m_timer->Tick();
+            return ran;
+        }));
+    EXPECT_TRUE(ranAfterTheWaiter);
+    waiter.join();
 }
 
 TEST_F(SchedulerTest, StoppedSchedulerRunsNoPassAndKeepsLaterEvents)

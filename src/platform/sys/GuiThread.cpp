@@ -18,8 +18,6 @@ namespace
 // How long the thread waits for the GUI lock before it looks again whether it should stop: a
 // thread that holds the GUI lock may be the one that waits for this thread to end.
 constexpr auto kGuiLockRetry = std::chrono::milliseconds(5);
-// How long the thread lets a thread that waits for the GUI lock take it first, before each take.
-constexpr auto kWaiterFirst = std::chrono::milliseconds(50);
 
 std::atomic<int32_t>& RunningThreads()
 {
@@ -268,8 +266,8 @@ void GuiThread::ThreadMain(uint64_t generation)
         {
             // A thread that waits for the GUI lock (the host's editor calls) takes it between
             // two passes, however closely they follow one another.
-            lockorder::LetWaitingIn(lockorder::kGuiRank,
-                                    std::chrono::steady_clock::now() + kWaiterFirst);
+            lockorder::LetWaitingIn(lockorder::kGuiRank, std::chrono::steady_clock::now() +
+                                                             lockorder::kLetWaitingInAtMost);
             locked = m_guiMutex.try_lock_for(kGuiLockRetry);
             if (locked)
                 break;

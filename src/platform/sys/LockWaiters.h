@@ -19,5 +19,8 @@ int32_t CountWaiting(Rank rank);
 // Takes no lock and allocates nothing, so the audio thread may wait this way. True when none
 // was left waiting.
 bool LetWaitingIn(Rank rank, std::chrono::steady_clock::time_point deadline);
+// How long a thread that takes a mutex again and again, and may wait (the GUI thread's passes,
+// the engine's idle ticks), lets the waiting threads take it first at most.
+constexpr std::chrono::milliseconds kLetWaitingInAtMost{50};
 
 } // namespace lockorder

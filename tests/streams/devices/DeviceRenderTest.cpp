@@ -2,7 +2,7 @@
 // simulated PCM system on a manual clock) in run mode 1: around each block the sequencer plays
 // and records its tracks and its song moves on, the buffered inputs fill and the load meter
 // measures; a rate change restarts or keeps the running device; the running device's output
-// is relinked.
+// is relinked; a thread waiting for the audio mutex takes it between two blocks.
 
 #include "DeviceHostFixture.h"
 #include "DeviceTestComponents.h"
@@ -17,12 +17,17 @@
 #include "media/sequencer/SeqTrack.h"
 #include "media/sequencer/Sequencer.h"
 #include "media/sequencer/SharedWave.h"
+#include "platform/sys/LockWaiters.h"
 #include "streams/devices/InstStreamAsio.h"
 #include "streams/devices/InstStreamDirectSound.h"
+#include "support/WaitFor.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <functional>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace
@@ -301,6 +306,53 @@ TEST_P(DeviceBlocks, ABlockPausedOrWithoutReadyCodeIsSilence)
     played = PlayedFrom(mark);
     ASSERT_FALSE(played.empty());
     EXPECT_NEAR(played.back(), 0.5f, Tolerance());
+}
+
+// Runs a step under the audio mutex before each block.
+class SteppingBufferedInput : public IBufferedInput
+{
+public:
+    explicit SteppingBufferedInput(CSynth* engine) : IBufferedInput(engine) { Register(); }
+    ~SteppingBufferedInput() override { Unregister(); }
+    void OnBufferedInput(int32_t) override { step(); }
+    std::function<void()> step = [] {};
+};
+
+// A thread that comes to wait for the audio mutex during a block takes it before the next
+// block renders, even when the device asks for the next one at once.
+TEST_P(DeviceBlocks, AThreadWaitingForTheAudioMutexTakesItBetweenTwoBlocks)
+{
+    StartOutput(GetParam());
+    // A block may wait a quarter of its length for the mutex: 8 ms at this rate, time enough
+    // for the waiter to come in on a loaded machine.
+    Engine().SetSampleRate(8000.0f, false);
+    ASSERT_EQ(Engine().GetSampleRate(), 8000.0f);
+    Engine().RecompileStreams();
+    ASSERT_TRUE(RunBlock());
+    SteppingBufferedInput stepping(&Engine());
+    std::atomic<bool> waiterHadIt{false};
+    std::thread waiter;
+    stepping.step = [&]
+    {
+        if (waiter.joinable())
+            return;
+        waiter = std::thread(
+            [&]
+            {
+                AudioEngineGuard lock;
+                waiterHadIt.store(true);
+            });
+        ASSERT_TRUE(WaitFor([] { return lockorder::CountWaiting(lockorder::kAudioRank) > 0; }));
+    };
+    ASSERT_TRUE(RunBlock());
+    ASSERT_TRUE(waiter.joinable());
+    bool renderedAfterTheWaiter = false;
+    stepping.step = [&] { renderedAfterTheWaiter = waiterHadIt.load(); };
+    // The next block at once, and as many as it takes: a block the waiter's hold keeps busy
+    // is silence.
+    EXPECT_TRUE(WaitFor([&] { return RunBlock(); }));
+    EXPECT_TRUE(renderedAfterTheWaiter);
+    waiter.join();
 }
 
 INSTANTIATE_TEST_SUITE_P(Devices, DeviceBlocks,
