@@ -258,10 +258,9 @@ int32_t CInstVlcAudioStreamIn::PrepareRing(int32_t passId)
     CSynth* engine = GetSynth();
     const float rate = engine != nullptr ? engine->GetSampleRate() : 0.0f;
     const double frames = double(rate) * double(factor);
-    const int32_t length =
-        frames >= double(kMinimumRingFrames)
-            ? int32_t(std::min(frames, double(kMostRingFrames)))
-            : kMinimumRingFrames;
+    const int32_t length = frames >= double(kMinimumRingFrames)
+                               ? int32_t(std::min(frames, double(kMostRingFrames)))
+                               : kMinimumRingFrames;
     m_engineRate.store(int32_t(rate), std::memory_order_relaxed);
     if (length != m_ringLength)
     {
@@ -283,10 +282,13 @@ void CInstVlcAudioStreamIn::Play(int32_t passId)
     PrepareRing(passId);
     m_sourcePhase = 0.0;
     m_lastFrame = {};
+    // Nothing to play makes no instance of the library, which costs much of a second.
+    const std::string location = Trimmed(InputString(*this, 0, NewPassId()));
+    if (location.empty())
+        return;
     auto player = std::make_unique<CVlcPlayer>(
         *library, std::initializer_list<const char*>{"-I", "dummy", "--ignore-config"});
-    const std::string location = Trimmed(InputString(*this, 0, NewPassId()));
-    if (!player->IsValid() || location.empty())
+    if (!player->IsValid())
         return;
     // The library takes the stream-memory callbacks from the output chain itself: options
     // set beside it on the media do not reach the chain.

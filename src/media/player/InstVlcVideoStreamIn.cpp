@@ -1,5 +1,6 @@
 #include "media/player/InstVlcVideoStreamIn.h"
 
+#include "engine/Helpers.h"
 #include "graph/OutputTrigger.h"
 #include "hardware/DriverGroups.h"
 #include "media/player/VlcPlayer.h"
@@ -141,6 +142,9 @@ void CInstVlcVideoStreamIn::LoadMedia(const std::string& path)
     if (IsPlaying())
         Stop();
     m_player.reset();
+    // Nothing to play makes no instance of the library, which costs much of a second.
+    if (Trimmed(path).empty())
+        return;
     if (path != m_lastPath && !ProbeSize(path))
         return;
     m_player = std::make_unique<CVlcPlayer>(

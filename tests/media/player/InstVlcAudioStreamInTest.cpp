@@ -13,6 +13,7 @@
 #include "registry/ConnectorTypes.h"
 #include "streams/StreamBench.h"
 #include "support/ManualGuiLoop.h"
+#include "support/ThreadCpuTime.h"
 #include "support/WavAnalysis.h"
 
 #include <gtest/gtest.h>
@@ -481,6 +482,19 @@ TEST(AudioStates, PauseTogglesAndEndOfMediaShowsStoppedAtOneHundredPercent)
     audio.component->L2R_TriggerId(audio.component->NewPassId(), 3);
     EXPECT_EQ(audio.component->GetPosition(), 0.0f);
     EXPECT_FALSE(audio.watcher->triggers.empty());
+}
+
+// A start with nothing to play leaves the library alone: making an instance of it costs a
+// large part of a second of the GUI thread each time.
+TEST(AudioStates, AStartWithoutALocationMakesNoPlayer)
+{
+    AudioBench audio(44100);
+    // The first start also binds the library, once for the process.
+    audio.component->L2R_TriggerId(audio.component->NewPassId(), 1);
+    const double start = ThreadCpuSeconds();
+    audio.component->L2R_TriggerId(audio.component->NewPassId(), 1);
+    EXPECT_LT(ThreadCpuSeconds() - start, 0.05);
+    EXPECT_FALSE(audio.component->IsActive());
 }
 
 TEST(AudioStates, StartingShowsNoPositionOfOneHundred)

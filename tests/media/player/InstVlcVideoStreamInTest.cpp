@@ -9,6 +9,7 @@
 #include "registry/ConnectorTypes.h"
 #include "support/ComponentFixture.h"
 #include "support/ManualGuiLoop.h"
+#include "support/ThreadCpuTime.h"
 
 #include <gtest/gtest.h>
 
@@ -184,6 +185,25 @@ TEST_F(VideoInput, SizeProbeRunsOncePerPath)
     EXPECT_EQ(video->GetProbeCount(), 2);
     EXPECT_EQ(video->GetVideoWidth(), 200);
     EXPECT_EQ(video->GetFrameBuffers()->width, 200);
+}
+
+// A load with nothing to play leaves the library alone, before any media and after one.
+TEST_F(VideoInput, AnEmptyPathMakesNoPlayer)
+{
+    // The first load also binds the library, once for the process.
+    Trigger(3);
+    const double start = ThreadCpuSeconds();
+    Trigger(3);
+    EXPECT_LT(ThreadCpuSeconds() - start, 0.05);
+    const std::string file = folder / "video.avi";
+    ASSERT_TRUE(MakeVideo(file, 160, 120, 1));
+    path->stringValue = file;
+    Trigger(3);
+    ASSERT_TRUE(video->IsPlaying());
+    path->stringValue = " ";
+    Trigger(3);
+    EXPECT_FALSE(video->IsPlaying());
+    EXPECT_EQ(video->GetProbeCount(), 1);
 }
 
 TEST_F(VideoInput, FileWithoutVideoIsNotLoaded)
