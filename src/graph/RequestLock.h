@@ -12,6 +12,8 @@
 #include "graph/ThreadRecords.h"
 #include "platform/AudioThread.h"
 
+#include <cstdint>
+#include <memory>
 #include <utility>
 
 class CRequestLock
@@ -88,3 +90,35 @@ private:
     ThreadRecordList<A> m_byThread;
     A m_painting;
 };
+
+// An answer built from a value that its owner changes under the audio mutex, with the value's
+// version it was built from (0: never built).
+template <typename A> struct CVersionedAnswer
+{
+    uint64_t version = 0;
+    std::unique_ptr<A> answer;
+};
+
+// The calling thread's answer: built again by build(copy of source), outside the lock, when the
+// version (read with the source under the request's lock, counted from 1) changed since.
+template <typename A, typename S, typename Build>
+A* VersionedAnswer(CSynth* engine, CThreadAnswers<CVersionedAnswer<A>>& answers,
+                   const uint64_t& version, const S& source, const Build& build)
+{
+    uint64_t built = 0;
+    S copy;
+    {
+        CRequestLock lock(engine);
+        const CVersionedAnswer<A>& mine = answers.OfThisThread(engine);
+        built = version;
+        if (mine.version == built)
+            return mine.answer.get();
+        copy = source;
+    }
+    std::unique_ptr<A> answer = build(copy);
+    CRequestLock lock(engine);
+    CVersionedAnswer<A>& mine = answers.OfThisThread(engine);
+    mine.answer.swap(answer);
+    mine.version = built;
+    return mine.answer.get();
+}

@@ -151,7 +151,10 @@ void CInstAllEdit::SetValueType(int32_t type)
     m_suppress = true;
     ApplyText();
     m_suppress = false;
-    SetStringValue(m_displayText);
+    {
+        OptionalAudioEngineGuard lock(GetSynth() != nullptr);
+        SetStringValue(m_displayText);
+    }
     for (CConnectorIn* input : m_inputs)
         input->SetType(type);
     for (CConnectorOut* output : m_outputs)
@@ -160,17 +163,46 @@ void CInstAllEdit::SetValueType(int32_t type)
 
 void CInstAllEdit::SetArraysDirty()
 {
-    m_floatArrayDirty = m_intArrayDirty = m_stringArrayDirty = m_pointArrayDirty = true;
+    ++m_stringVersion;
 }
 
 void CInstAllEdit::SetStringValue(std::string value)
 {
-    m_stringValue = std::move(value);
+    OptionalAudioEngineGuard lock(GetSynth() != nullptr);
+    m_stringValue.swap(value);
     SetArraysDirty();
+}
+
+void CInstAllEdit::SetDisplayText(std::string text)
+{
+    {
+        OptionalAudioEngineGuard lock(GetSynth() != nullptr);
+        m_displayText.swap(text);
+    }
+    ApplyText();
+}
+
+std::string CInstAllEdit::CopyDisplayText()
+{
+    OptionalAudioEngineGuard lock(GetSynth() != nullptr);
+    return m_displayText;
 }
 
 void CInstAllEdit::ApplyText()
 {
+    ApplyTextToValue();
+    if (m_suppress)
+        return;
+    if (m_inPanel && m_propertyItem != nullptr)
+        m_propertyItem->L2R_TriggerId(NewPassId(), 1);
+    m_lastTriggerPassId = NewPassId();
+    if (CConnectorOut* output = GetOutput(0))
+        output->L2R_TriggerId(m_lastTriggerPassId);
+}
+
+void CInstAllEdit::ApplyTextToValue()
+{
+    OptionalAudioEngineGuard lock(GetSynth() != nullptr);
     switch (m_valueType)
     {
     case kCtFloat:
@@ -190,17 +222,11 @@ void CInstAllEdit::ApplyText()
         break;
     }
     UpdateText();
-    if (m_suppress)
-        return;
-    if (m_inPanel && m_propertyItem != nullptr)
-        m_propertyItem->L2R_TriggerId(NewPassId(), 1);
-    m_lastTriggerPassId = NewPassId();
-    if (CConnectorOut* output = GetOutput(0))
-        output->L2R_TriggerId(m_lastTriggerPassId);
 }
 
 void CInstAllEdit::UpdateText()
 {
+    OptionalAudioEngineGuard lock(GetSynth() != nullptr);
     switch (m_valueType)
     {
     case kCtFloat:
@@ -231,6 +257,8 @@ void CInstAllEdit::Save(platform::Archive& archive)
 {
     archive << m_bodyWidth;
     CInstProperty::Save(archive);
+    // Triggers of any thread change the value under the audio mutex.
+    OptionalAudioEngineGuard lock(GetSynth() != nullptr);
     switch (m_valueType)
     {
     case kCtFloat:
@@ -352,7 +380,16 @@ void CInstAllEdit::DrawAt(platform::Graphics* graphics, platform::PointF positio
         if (auto* area = dynamic_cast<CGOEditPrimitiveEditArea*>(
                 m_symbol->FindGraphic(CGOEditPrimitiveEditArea::kKind)))
         {
-            area->SetText(m_displayText);
+            // The text changes under the audio mutex, which a paint may only try: while it is
+            // busy the text painted last stays, and a later paint shows the new one.
+            {
+                std::unique_lock audio(GetAudioEngineMutex(), std::try_to_lock);
+                if (audio.owns_lock())
+                    m_paintedText = m_displayText;
+                else
+                    InvalidateEditArea();
+            }
+            area->SetText(m_paintedText);
             area->SetRect(GetEditAreaRect());
         }
         if (auto* drag = dynamic_cast<CGOEditPrimitiveDragArea*>(
@@ -398,6 +435,7 @@ void CInstAllEdit::OnMouse(CMouseEventInfo& event)
                     synth->CaptureMouse();
                 m_dragging = true;
                 m_dragStep = 0;
+                OptionalAudioEngineGuard lock(GetSynth() != nullptr);
                 m_dragStartValue = m_valueType == kCtInt ? float(m_intValue) : m_floatValue;
                 m_dragStartPoint = event.m_point;
             }
@@ -418,11 +456,17 @@ void CInstAllEdit::OnMouse(CMouseEventInfo& event)
         if (event.m_kind != kMouseLeftDown)
             return;
         {
-            const std::string before = m_displayText;
-            m_boolValue = !m_boolValue;
-            m_displayText = m_boolValue ? "True" : "False";
+            std::string before;
+            std::string after;
+            {
+                OptionalAudioEngineGuard lock(GetSynth() != nullptr);
+                before = m_displayText;
+                m_boolValue = !m_boolValue;
+                m_displayText = m_boolValue ? "True" : "False";
+                after = m_displayText;
+            }
             TriggerChange();
-            RecordChange(before, m_displayText, 0, 0);
+            RecordChange(before, after, 0, 0);
             return;
         }
     default:
@@ -474,15 +518,18 @@ void CInstAllEdit::ApplyDrag(const CMouseEventInfo& event)
     if (IsKeyHeld(platform::kVkShift))
         step = m_dragStep;
     m_dragStep = step;
-    if (m_valueType == kCtFloat)
     {
-        m_floatValue = m_dragStartValue - std::trunc(dy) * step;
-        UpdateText();
-    }
-    else
-    {
-        m_intValue = TruncatedInt(m_dragStartValue - std::trunc(std::trunc(dy) * step - 0.5f));
-        m_displayText = platform::Format("%d", m_intValue);
+        OptionalAudioEngineGuard lock(GetSynth() != nullptr);
+        if (m_valueType == kCtFloat)
+        {
+            m_floatValue = m_dragStartValue - std::trunc(dy) * step;
+            UpdateText();
+        }
+        else
+        {
+            m_intValue = TruncatedInt(m_dragStartValue - std::trunc(std::trunc(dy) * step - 0.5f));
+            m_displayText = platform::Format("%d", m_intValue);
+        }
     }
     TriggerChange();
     InvalidateEditArea();
@@ -554,7 +601,7 @@ void CInstAllEdit::OpenInPlaceEdit()
             GetSchematicSetting(kStyleColorEditPrimitiveEditActiveText)->colour);
         m_inPlaceEdit->SetBackgroundColor(
             GetSchematicSetting(kStyleColorEditPrimitiveEditActiveBackground)->colour);
-        m_inPlaceEdit->SetText(m_displayText);
+        m_inPlaceEdit->SetText(CopyDisplayText());
         m_inPlaceEdit->SetFocus();
         m_inPlaceEdit->SelectAll();
     }
@@ -568,8 +615,7 @@ void CInstAllEdit::OnEditChanged(const std::string& text)
     // 1234570) without the user typing anything.
     if (m_suppress)
         return;
-    m_displayText = text;
-    ApplyText();
+    SetDisplayText(text);
 }
 
 void CInstAllEdit::OnEditFinished(const std::string& startText, const std::string& finalText,
@@ -582,15 +628,12 @@ void CInstAllEdit::OnEditFinished(const std::string& startText, const std::strin
 void CInstAllEdit::SetData(CStateData* stateData)
 {
     if (auto* state = dynamic_cast<CEditStateData*>(stateData))
-    {
-        m_displayText = state->m_text;
-        ApplyText();
-    }
+        SetDisplayText(state->m_text);
 }
 
 CStateData* CInstAllEdit::GetData()
 {
-    return new CEditStateData(m_displayText);
+    return new CEditStateData(CopyDisplayText());
 }
 
 // The property control --------------------------------------------------------------------------
@@ -622,19 +665,43 @@ void CInstAllEdit::OnPropertyValue(int32_t passId, int)
 
 void CInstAllEdit::ReadEmbeddedControl(int32_t passId)
 {
+    CEmbeddedModule& item = *m_propertyItem;
+    PutValue([&] { return item.R2L_GetFloat(passId, 0); },
+             [&] { return item.R2L_GetInt(passId, 0); },
+             [&] { return item.R2L_GetBoolean(passId, 0); },
+             [&] { return item.R2L_GetString(passId, 0); });
+}
+
+template <typename Float, typename Int, typename Boolean, typename Text>
+void CInstAllEdit::PutValue(const Float& askFloat, const Int& askInt, const Boolean& askBoolean,
+                            const Text& askText)
+{
+    // The value is asked outside the audio mutex and put in place under it.
     switch (m_valueType)
     {
     case kCtFloat:
-        m_floatValue = m_propertyItem->R2L_GetFloat(passId, 0);
+    {
+        const float value = askFloat();
+        OptionalAudioEngineGuard lock(GetSynth() != nullptr);
+        m_floatValue = value;
         break;
+    }
     case kCtInt:
-        m_intValue = m_propertyItem->R2L_GetInt(passId, 0);
+    {
+        const int32_t value = askInt();
+        OptionalAudioEngineGuard lock(GetSynth() != nullptr);
+        m_intValue = value;
         break;
+    }
     case kCtBoolean:
-        m_boolValue = m_propertyItem->R2L_GetBoolean(passId, 0);
+    {
+        const bool value = askBoolean();
+        OptionalAudioEngineGuard lock(GetSynth() != nullptr);
+        m_boolValue = value;
         break;
+    }
     default:
-        SetStringValue(m_propertyItem->R2L_GetString(passId, 0));
+        SetStringValue(askText());
         break;
     }
 }
@@ -646,21 +713,8 @@ void CInstAllEdit::ReadInput(int32_t passId)
     CConnectorIn* input = GetInput(0);
     if (input == nullptr)
         return;
-    switch (m_valueType)
-    {
-    case kCtFloat:
-        m_floatValue = input->GetFloat(passId);
-        break;
-    case kCtInt:
-        m_intValue = input->GetInt(passId);
-        break;
-    case kCtBoolean:
-        m_boolValue = input->GetBoolean(passId);
-        break;
-    default:
-        SetStringValue(input->GetString(passId));
-        break;
-    }
+    PutValue([&] { return input->GetFloat(passId); }, [&] { return input->GetInt(passId); },
+             [&] { return input->GetBoolean(passId); }, [&] { return input->GetString(passId); });
 }
 
 void CInstAllEdit::L2R_TriggerId(int32_t passId, int)
@@ -685,8 +739,13 @@ bool CInstAllEdit::TakesPull(int32_t passId)
     return input != nullptr && input->HasLinks();
 }
 
+// A request reads, and a pull changes, the value under the audio mutex, under which every other
+// change is made; what a request builds from the String value goes into an answer of the
+// requesting thread's own, kept until that thread asks again.
+
 float CInstAllEdit::R2L_GetFloat(int32_t passId, int)
 {
+    CRequestLock lock(GetSynth());
     if (TakesPull(passId))
     {
         m_floatValue = GetInput(0)->GetFloat(passId);
@@ -697,6 +756,7 @@ float CInstAllEdit::R2L_GetFloat(int32_t passId, int)
 
 int32_t CInstAllEdit::R2L_GetInt(int32_t passId, int)
 {
+    CRequestLock lock(GetSynth());
     if (TakesPull(passId))
     {
         m_intValue = GetInput(0)->GetInt(passId);
@@ -707,6 +767,7 @@ int32_t CInstAllEdit::R2L_GetInt(int32_t passId, int)
 
 bool CInstAllEdit::R2L_GetBoolean(int32_t passId, int)
 {
+    CRequestLock lock(GetSynth());
     if (TakesPull(passId))
     {
         m_boolValue = GetInput(0)->GetBoolean(passId);
@@ -717,121 +778,102 @@ bool CInstAllEdit::R2L_GetBoolean(int32_t passId, int)
 
 std::string CInstAllEdit::R2L_GetString(int32_t passId, int)
 {
-    RefreshString(passId);
-    return m_stringValue;
+    return StringValue(passId);
 }
 
-void CInstAllEdit::RefreshString(int32_t passId)
+std::string CInstAllEdit::StringValue(int32_t passId)
 {
+    CRequestLock lock(GetSynth());
     if (TakesPull(passId))
     {
         SetStringValue(GetInput(0)->GetString(passId));
         UpdateText();
     }
+    return m_stringValue;
 }
 
 platform::RectF* CInstAllEdit::R2L_GetArea(int32_t passId, int)
 {
-    RefreshString(passId);
-    m_area = AreaFromParts(TextParts(m_stringValue, ",", false));
-    return &m_area;
+    platform::RectF area = AreaFromParts(TextParts(StringValue(passId), ",", false));
+    return m_answers.areas.Keep(GetSynth(), area);
 }
 
 platform::PointF CInstAllEdit::R2L_GetPoint(int32_t passId, int)
 {
-    RefreshString(passId);
-    return PointFromParts(TextParts(m_stringValue, ",", false));
+    return PointFromParts(TextParts(StringValue(passId), ",", false));
 }
 
 platform::Color* CInstAllEdit::R2L_GetColor(int32_t passId, int)
 {
-    RefreshString(passId);
-    m_colour = platform::Color(ParseColorText(m_stringValue));
-    return &m_colour;
+    platform::Color colour(ParseColorText(StringValue(passId)));
+    return m_answers.colours.Keep(GetSynth(), colour);
 }
 
 CPaintTool* CInstAllEdit::R2L_GetPaintTool(int32_t passId, int)
 {
-    RefreshString(passId);
-    m_paintTool = PaintToolFromStyleText(m_stringValue);
-    return m_paintTool.get();
+    std::unique_ptr<CPaintTool> tool = PaintToolFromStyleText(StringValue(passId));
+    return m_answers.paintTools.Keep(GetSynth(), tool)->get();
 }
 
 platform::Font* CInstAllEdit::R2L_GetFont(int32_t passId, float zoom, int)
 {
-    RefreshString(passId);
     // Face, size and style; a part the text does not have keeps Arial, 1 or plain.
-    const std::vector<std::string> parts = TextParts(m_stringValue, ",", false);
-    m_font = FontFromParts(parts.empty() ? std::string("Arial") : parts[0],
-                           parts.size() < 2 ? 1.0f : TextPartFloat(parts[1]), TextPartAt(parts, 2),
-                           zoom);
-    return m_font.get();
+    const std::vector<std::string> parts = TextParts(StringValue(passId), ",", false);
+    std::unique_ptr<platform::Font> font = FontFromParts(
+        parts.empty() ? std::string("Arial") : parts[0],
+        parts.size() < 2 ? 1.0f : TextPartFloat(parts[1]), TextPartAt(parts, 2), zoom);
+    return m_answers.fonts.Keep(GetSynth(), font)->get();
 }
 
 platform::StringFormat* CInstAllEdit::R2L_GetStringFormat(int32_t passId, int)
 {
-    RefreshString(passId);
-    m_stringFormat = StringFormatFromParts(TextParts(m_stringValue, ",", false));
-    return m_stringFormat.get();
+    std::unique_ptr<platform::StringFormat> format =
+        StringFormatFromParts(TextParts(StringValue(passId), ",", false));
+    return m_answers.formats.Keep(GetSynth(), format)->get();
+}
+
+template <typename A, typename Element>
+A* CInstAllEdit::ArrayAnswer(CThreadAnswers<CVersionedAnswer<A>>& answers, const Element& element)
+{
+    // An empty String value answers no array.
+    return VersionedAnswer(GetSynth(), answers, m_stringVersion, m_stringValue,
+                           [&element](const std::string& text)
+                           {
+                               std::unique_ptr<A> array;
+                               if (text.empty())
+                                   return array;
+                               array = std::make_unique<A>();
+                               for (const std::string& part : TextParts(text, ",", false))
+                                   array->push_back(element(part));
+                               return array;
+                           });
 }
 
 CInst::FloatArray* CInstAllEdit::R2L_GetFloatArray(int32_t, int)
 {
-    if (m_floatArrayDirty)
-    {
-        m_floatArray.reset();
-        if (!m_stringValue.empty())
-        {
-            m_floatArray = std::make_unique<FloatArray>();
-            for (const std::string& part : TextParts(m_stringValue, ",", false))
-                m_floatArray->push_back(TextPartFloat(part));
-        }
-        m_floatArrayDirty = false;
-    }
-    return m_floatArray.get();
+    return ArrayAnswer(m_answers.floatArrays,
+                       [](const std::string& part) { return TextPartFloat(part); });
 }
 
 CInst::IntArray* CInstAllEdit::R2L_GetIntArray(int32_t, int)
 {
-    if (m_intArrayDirty)
-    {
-        m_intArray.reset();
-        if (!m_stringValue.empty())
-        {
-            m_intArray = std::make_unique<IntArray>();
-            for (const std::string& part : TextParts(m_stringValue, ",", false))
-                m_intArray->push_back(std::atoi(part.c_str()));
-        }
-        m_intArrayDirty = false;
-    }
-    return m_intArray.get();
+    return ArrayAnswer(m_answers.intArrays,
+                       [](const std::string& part) { return int32_t(std::atoi(part.c_str())); });
 }
 
 CInst::StringArray* CInstAllEdit::R2L_GetStringArray(int32_t, int)
 {
-    if (m_stringArrayDirty)
-    {
-        m_stringArray.reset();
-        if (!m_stringValue.empty())
-            m_stringArray = std::make_unique<StringArray>(TextParts(m_stringValue, ",", false));
-        m_stringArrayDirty = false;
-    }
-    return m_stringArray.get();
+    return ArrayAnswer(m_answers.stringArrays, [](const std::string& part) { return part; });
 }
 
 CInst::PointArray* CInstAllEdit::R2L_GetPointArray(int32_t, int)
 {
-    if (m_pointArrayDirty)
-    {
-        m_pointArray.reset();
-        if (!m_stringValue.empty())
-        {
-            m_pointArray = std::make_unique<PointArray>();
-            *m_pointArray = PointsFromText(m_stringValue, false);
-        }
-        m_pointArrayDirty = false;
-    }
-    return m_pointArray.get();
+    return VersionedAnswer(GetSynth(), m_answers.pointArrays, m_stringVersion, m_stringValue,
+                           [](const std::string& text) {
+                               return text.empty() ? nullptr
+                                                   : std::make_unique<PointArray>(
+                                                         PointsFromText(text, false));
+                           });
 }
 
 void CInstAllEdit::L2R_MidiEvent(int32_t, const CMidiMessage& message, int)
@@ -841,7 +883,6 @@ void CInstAllEdit::L2R_MidiEvent(int32_t, const CMidiMessage& message, int)
     std::string text = MidiMessageText(message);
     if (text.empty())
         return;
-    m_displayText = std::move(text);
-    ApplyText();
+    SetDisplayText(std::move(text));
     InvalidateEditArea();
 }

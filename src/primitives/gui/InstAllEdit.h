@@ -4,10 +4,16 @@
 // drags it (Float and Int) or clicks it (Boolean); a trigger takes the input's value; every
 // change triggers the output. A String edit is also a constant of the drawing types: areas,
 // points, colours, paint tools, fonts, string formats and arrays are parsed from its text.
+//
+// The value and its text change under the audio mutex, on any thread that triggers the edit,
+// pulls its value or edits it; a request reads them under the same mutex and builds what it
+// parses into an answer of the requesting thread's own, kept until that thread asks again. A
+// paint only tries the mutex for the text, and shows a new one at a later paint when it is busy.
 
 #include "editor/schematic/widgets/EditorOwner.h"
 #include "graph/InstProperty.h"
 #include "platform/draw/Color.h"
+#include "primitives/gui/TextAnswers.h"
 #include "primitives/gui/draw/MouseTarget.h"
 
 #include <cstdint>
@@ -92,6 +98,8 @@ public:
     // The display text changed: the value is read from it, the text normalised, and (unless
     // suppressed) the output triggered.
     void ApplyText();
+    // The value read from the display text, and the text normalised, under the audio mutex.
+    void ApplyTextToValue();
     // The value to the display text.
     void UpdateText();
     void ReadInput(int32_t passId);
@@ -104,11 +112,8 @@ public:
 
     int32_t GetValueType() const { return m_valueType; }
     const std::string& GetDisplayText() const { return m_displayText; }
-    void SetDisplayText(const std::string& text)
-    {
-        m_displayText = text;
-        ApplyText();
-    }
+    // The text as the user gave it, then ApplyText.
+    void SetDisplayText(std::string text);
     float GetFloatValue() const { return m_floatValue; }
     int32_t GetIntValue() const { return m_intValue; }
     bool GetBoolValue() const { return m_boolValue; }
@@ -118,11 +123,22 @@ public:
     CEditAutoClose* GetInPlaceEdit() const { return m_inPlaceEdit.get(); }
 
 private:
-    // The string value as a String pull would leave it.
-    void RefreshString(int32_t passId);
+    // The String value, after the pull a String request takes.
+    std::string StringValue(int32_t passId);
+    // Under the audio mutex: the String value changed.
     void SetArraysDirty();
-    // The String value; the arrays read from it are parsed again at their next request.
+    // The String value, put in place under the audio mutex; the arrays read from it are parsed
+    // again at their next request.
     void SetStringValue(std::string value);
+    // The display text, copied under the audio mutex.
+    std::string CopyDisplayText();
+    // Puts the value that the call of the value type asks in place under the audio mutex.
+    template <typename Float, typename Int, typename Boolean, typename Text>
+    void PutValue(const Float& askFloat, const Int& askInt, const Boolean& askBoolean,
+                  const Text& askText);
+    // The calling thread's array of the String value's parts, each read by element.
+    template <typename A, typename Element>
+    A* ArrayAnswer(CThreadAnswers<CVersionedAnswer<A>>& answers, const Element& element);
     // A fresh pass id becomes the last trigger pass id and goes to the output and the
     // property control.
     void TriggerChange();
@@ -144,19 +160,11 @@ private:
     bool m_boolValue = false;
     int32_t m_intValue = 0;
     std::string m_stringValue;
-    platform::RectF m_area;
-    platform::Color m_colour{0xFF000000};
-    std::unique_ptr<CPaintTool> m_paintTool;
-    std::unique_ptr<platform::Font> m_font;
-    std::unique_ptr<platform::StringFormat> m_stringFormat;
-    std::unique_ptr<FloatArray> m_floatArray;
-    std::unique_ptr<IntArray> m_intArray;
-    std::unique_ptr<StringArray> m_stringArray;
-    std::unique_ptr<PointArray> m_pointArray;
-    bool m_floatArrayDirty = true;
-    bool m_intArrayDirty = true;
-    bool m_stringArrayDirty = true;
-    bool m_pointArrayDirty = true;
+    // Counts the String value's changes; under the audio mutex.
+    uint64_t m_stringVersion = 1;
+    // The text the last paint showed; the painting thread's alone.
+    std::string m_paintedText;
+    CTextAnswers m_answers;
     bool m_dragging = false;
     float m_dragStep = 0;
     float m_dragStartValue = 0;

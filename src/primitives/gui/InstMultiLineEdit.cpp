@@ -323,7 +323,7 @@ std::string CInstMultiLineEdit::R2L_GetString(int32_t, int)
 platform::RectF* CInstMultiLineEdit::R2L_GetArea(int32_t, int)
 {
     platform::RectF area = AreaFromParts(PartsOf(Text()));
-    return m_areas.Keep(GetSynth(), area);
+    return m_answers.areas.Keep(GetSynth(), area);
 }
 
 platform::PointF CInstMultiLineEdit::R2L_GetPoint(int32_t, int)
@@ -334,19 +334,19 @@ platform::PointF CInstMultiLineEdit::R2L_GetPoint(int32_t, int)
 platform::StringFormat* CInstMultiLineEdit::R2L_GetStringFormat(int32_t, int)
 {
     std::unique_ptr<platform::StringFormat> format = StringFormatFromParts(PartsOf(Text()));
-    return m_formats.Keep(GetSynth(), format)->get();
+    return m_answers.formats.Keep(GetSynth(), format)->get();
 }
 
 platform::Color* CInstMultiLineEdit::R2L_GetColor(int32_t, int)
 {
     platform::Color colour(ParseColorText(Text()));
-    return m_colours.Keep(GetSynth(), colour);
+    return m_answers.colours.Keep(GetSynth(), colour);
 }
 
 CPaintTool* CInstMultiLineEdit::R2L_GetPaintTool(int32_t, int)
 {
     std::unique_ptr<CPaintTool> tool = PaintToolFromStyleText(Text());
-    return m_paintTools.Keep(GetSynth(), tool)->get();
+    return m_answers.paintTools.Keep(GetSynth(), tool)->get();
 }
 
 platform::Font* CInstMultiLineEdit::R2L_GetFont(int32_t, float zoom, int)
@@ -356,34 +356,20 @@ platform::Font* CInstMultiLineEdit::R2L_GetFont(int32_t, float zoom, int)
     std::unique_ptr<platform::Font> font =
         FontFromParts(named ? parts[0] : std::string("Arial"),
                       named ? TextPartFloat(parts[1]) : 1.0f, TextPartAt(parts, 2), zoom);
-    return m_fonts.Keep(GetSynth(), font)->get();
+    return m_answers.fonts.Keep(GetSynth(), font)->get();
 }
 
 template <typename A, typename Build>
-A* CInstMultiLineEdit::ArrayAnswer(CThreadAnswers<CBuiltArray<A>>& answers, const Build& build)
+A* CInstMultiLineEdit::ArrayAnswer(CThreadAnswers<CVersionedAnswer<A>>& answers, const Build& build)
 {
-    CSynth* engine = GetSynth();
-    uint64_t version = 0;
-    std::string text;
-    {
-        CRequestLock lock(engine);
-        const CBuiltArray<A>& mine = answers.OfThisThread(engine);
-        version = m_textVersion;
-        if (mine.array && mine.version == version)
-            return mine.array.get();
-        text = m_state.text;
-    }
-    auto array = std::make_unique<A>(build(text));
-    CRequestLock lock(engine);
-    CBuiltArray<A>& mine = answers.OfThisThread(engine);
-    mine.array.swap(array);
-    mine.version = version;
-    return mine.array.get();
+    return VersionedAnswer(GetSynth(), answers, m_textVersion, m_state.text,
+                           [&build](const std::string& text)
+                           { return std::make_unique<A>(build(text)); });
 }
 
 CInst::FloatArray* CInstMultiLineEdit::R2L_GetFloatArray(int32_t, int)
 {
-    return ArrayAnswer(m_floatArrays,
+    return ArrayAnswer(m_answers.floatArrays,
                        [](const std::string& text)
                        {
                            FloatArray values;
@@ -395,7 +381,7 @@ CInst::FloatArray* CInstMultiLineEdit::R2L_GetFloatArray(int32_t, int)
 
 CInst::IntArray* CInstMultiLineEdit::R2L_GetIntArray(int32_t, int)
 {
-    return ArrayAnswer(m_intArrays,
+    return ArrayAnswer(m_answers.intArrays,
                        [](const std::string& text)
                        {
                            IntArray values;
@@ -407,12 +393,12 @@ CInst::IntArray* CInstMultiLineEdit::R2L_GetIntArray(int32_t, int)
 
 CInst::StringArray* CInstMultiLineEdit::R2L_GetStringArray(int32_t, int)
 {
-    return ArrayAnswer(m_stringArrays, PartsOf);
+    return ArrayAnswer(m_answers.stringArrays, PartsOf);
 }
 
 CInst::PointArray* CInstMultiLineEdit::R2L_GetPointArray(int32_t, int)
 {
-    return ArrayAnswer(m_pointArrays, [](const std::string& text)
+    return ArrayAnswer(m_answers.pointArrays, [](const std::string& text)
                        { return PointsFromText(WithCrLfLineBreaks(text), true); });
 }
 

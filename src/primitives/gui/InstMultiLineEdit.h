@@ -13,8 +13,8 @@
 #include "editor/code/MultiLineEditorOwner.h"
 #include "editor/code/MultiLineStateData.h"
 #include "graph/Inst.h"
-#include "graph/RequestLock.h"
 #include "platform/draw/Color.h"
+#include "primitives/gui/TextAnswers.h"
 #include "primitives/gui/draw/MouseTarget.h"
 
 #include <atomic>
@@ -93,22 +93,14 @@ public:
     void BeginEditing(platform::PointF point);
 
 private:
-    // An array built from the text, with the text's version it was built from.
-    template <typename A> struct CBuiltArray
-    {
-        uint64_t version = 0;
-        std::unique_ptr<A> array;
-    };
-
     // Replaces the text unless the in-place editor is open or the text is the same.
     void SetText(const std::string& text, int32_t passId);
     // Under the audio mutex: the text changed.
     void MarkStale();
     bool IsEditing() const;
-    // The calling thread's array, built again when the text changed since it was built; under
-    // the request's lock.
+    // The calling thread's array, built again when the text changed since it was built.
     template <typename A, typename Build>
-    A* ArrayAnswer(CThreadAnswers<CBuiltArray<A>>& answers, const Build& build);
+    A* ArrayAnswer(CThreadAnswers<CVersionedAnswer<A>>& answers, const Build& build);
     // The state, and its text, copied under the audio mutex.
     CMultiLineStateData CopyState();
     std::string Text();
@@ -122,15 +114,7 @@ private:
     // The body's editor waits for the new text.
     std::atomic<bool> m_reload{false};
     int16_t m_createdTypeId;
-    CThreadAnswers<platform::RectF> m_areas;
-    CThreadAnswers<platform::Color> m_colours;
-    CThreadAnswers<std::unique_ptr<CPaintTool>> m_paintTools;
-    CThreadAnswers<std::unique_ptr<platform::Font>> m_fonts;
-    CThreadAnswers<std::unique_ptr<platform::StringFormat>> m_formats;
-    CThreadAnswers<CBuiltArray<FloatArray>> m_floatArrays;
-    CThreadAnswers<CBuiltArray<IntArray>> m_intArrays;
-    CThreadAnswers<CBuiltArray<StringArray>> m_stringArrays;
-    CThreadAnswers<CBuiltArray<PointArray>> m_pointArrays;
+    CTextAnswers m_answers;
     std::unique_ptr<CMultiLineEditor> m_editingEditor;
     std::unique_ptr<CMultiLineEditor> m_bodyEditor;
     CMouseTarget m_target;

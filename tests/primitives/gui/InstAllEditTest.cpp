@@ -4,6 +4,7 @@
 
 #include "../flow/MathsBench.h"
 
+#include "TextAnswersAcrossThreads.h"
 #include "editor/schematic/MouseEventInfo.h"
 #include "engine/MidiMessage.h"
 #include "engine/Preferences.h"
@@ -144,6 +145,13 @@ TEST(ValueEdit, TypeChangeKeepsTheTextWithoutTriggering)
     types.clear();
     bench.edit->GetInputTypes(types, 1);
     EXPECT_TRUE(types.empty());
+}
+
+TEST(ValueEdit, TwoThreadsWalkTheAnswersTheyWereGivenWhileTheTextChanges)
+{
+    EditBench bench(88);
+    text_answers::ExpectWholeAnswersWhileTheTextChanges(*bench.edit, [&](const std::string& text)
+                                                        { bench.edit->SetDisplayText(text); });
 }
 
 TEST(ValueEdit, StringEditAnswersAreasPointsAndFonts)

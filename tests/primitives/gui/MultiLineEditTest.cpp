@@ -4,15 +4,13 @@
 
 #include "FrontPanelBench.h"
 
+#include "TextAnswersAcrossThreads.h"
 #include "editor/code/MultiLineEditor.h"
 #include "editor/schematic/SchematicWnd.h"
 #include "editor/support/undo/UndoList.h"
-#include "engine/AudioEngineLock.h"
 #include "engine/MidiMessage.h"
 #include "graph/InstCustom.h"
-#include "platform/AudioThread.h"
 #include "platform/draw/Pen.h"
-#include "platform/draw/StringFormat.h"
 #include "platform/ui/WindowMessages.h"
 #include "primitives/gui/InstMultiLineEdit.h"
 #include "primitives/gui/draw/PaintTool.h"
@@ -20,10 +18,6 @@
 #include "style/SchematicStyle.h"
 #include "support/CommaLocale.h"
 #include "support/RebuildCounter.h"
-
-#include <atomic>
-#include <string>
-#include <thread>
 
 namespace multi_line_edit_test
 {
@@ -86,51 +80,8 @@ TEST_F(MultiLineEdit, NumbersReadWithThePointWhateverTheProcessLocale)
 
 TEST_F(MultiLineEdit, TwoThreadsWalkTheAnswersTheyWereGivenWhileTheTextChanges)
 {
-    // The audio thread reads through its blocks while another thread (a timer, a script)
-    // changes the text and reads too: each walks the answers of its own requests whole.
-    std::string longText = "4";
-    for (int i = 0; i < 500; ++i)
-        longText += ", 4";
-    const auto whole = [](CInst& reader, int32_t passId)
-    {
-        const CInst::FloatArray* values = reader.R2L_GetFloatArray(passId, 0);
-        const CInst::StringArray* parts = reader.R2L_GetStringArray(passId, 0);
-        const platform::RectF* area = reader.R2L_GetArea(passId, 0);
-        const platform::Font* font = reader.R2L_GetFont(passId, 1, 0);
-        const platform::StringFormat* format = reader.R2L_GetStringFormat(passId, 0);
-        bool ok = values != nullptr && parts != nullptr && area != nullptr && font != nullptr &&
-                  format != nullptr && (values->size() == 3 || values->size() == 501) &&
-                  parts->size() == values->size();
-        for (size_t i = 0; ok && i < values->size(); ++i)
-            ok = (*values)[i] == (values->size() == 3 ? float(i + 1) : 4.0f) &&
-                 (*parts)[i] == std::to_string(values->size() == 3 ? i + 1 : 4);
-        return ok && font->GetSize() > 0 && area->X == (*values)[0] &&
-               format->GetFormatFlags() >= 0;
-    };
-    SetText("1, 2, 3");
-    constexpr int kRounds = 300;
-    std::atomic<bool> changesDone{false};
-    std::atomic<int> torn{0};
-    std::thread audio(
-        [&]
-        {
-            for (int32_t block = 1; block <= kRounds || !changesDone; ++block)
-            {
-                platform::AudioThreadScope scope;
-                AudioEngineGuard lock;
-                torn += whole(*edit, block) ? 0 : 1;
-            }
-        });
-    int tornHere = 0;
-    for (int round = 0; round < kRounds; ++round)
-    {
-        SetText(round % 2 == 0 ? longText : "1, 2, 3");
-        tornHere += whole(*edit, 100000 + round) ? 0 : 1;
-    }
-    changesDone = true;
-    audio.join();
-    EXPECT_EQ(torn, 0);
-    EXPECT_EQ(tornHere, 0);
+    text_answers::ExpectWholeAnswersWhileTheTextChanges(*edit, [this](const std::string& value)
+                                                        { SetText(value); });
 }
 
 struct BooleanCase
