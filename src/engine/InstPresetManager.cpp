@@ -551,6 +551,9 @@ int32_t CInstPresetManager::GetChunk(void** data, bool oneProgram)
 {
     platform::MemFile file;
     {
+        // Triggers of any thread change the presets' values and the program names under the
+        // audio mutex: the chunk is written under it, as a chunk is read.
+        OptionalAudioEngineGuard lock(GetSynth() != nullptr);
         platform::Archive archive(file, platform::Archive::kStore);
         WriteChunkHeader(archive, GetOwnChunkVersion());
         std::vector<std::string> names;

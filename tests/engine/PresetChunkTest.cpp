@@ -5,7 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
 
 namespace
 {
@@ -362,6 +366,47 @@ TEST(PresetChunkTest, HeaderReading)
     platform::Archive shortArchive(shortFile, platform::Archive::kLoad);
     EXPECT_FALSE(CInstPresetStorage::ReadChunkHeader(shortArchive, version));
     EXPECT_EQ(shortFile.GetPosition(), 0u);
+}
+
+} // namespace
+
+namespace
+{
+
+TEST(PresetChunkTest, AChunkTakenWhileAnotherThreadRecordsAStringHoldsOneOfItsValues)
+{
+    // A timer or a script records texts into the string preset while the host takes chunks.
+    ChunkSchematic s;
+    s.Fill(1);
+    RecordingInst* source = s.Source(1, kCtString, s.text);
+    const std::string texts[] = {"a", std::string(1 << 20, 'b')};
+    std::vector<std::vector<uint8_t>> whole;
+    for (const std::string& text : texts)
+    {
+        source->stringValue = text;
+        s.text->L2R_TriggerId(s.text->NewPassId(), 1);
+        whole.push_back(s.Chunk(false));
+    }
+    constexpr int kRounds = 300;
+    std::atomic<bool> chunksDone{false};
+    std::thread recorder(
+        [&]
+        {
+            for (int round = 0; round < kRounds || !chunksDone; ++round)
+            {
+                source->stringValue = texts[round % 2];
+                s.text->L2R_TriggerId(s.text->NewPassId(), 1);
+            }
+        });
+    int torn = 0;
+    for (int round = 0; round < kRounds; ++round)
+    {
+        const std::vector<uint8_t> chunk = s.Chunk(false);
+        torn += chunk == whole[0] || chunk == whole[1] ? 0 : 1;
+    }
+    chunksDone = true;
+    recorder.join();
+    EXPECT_EQ(torn, 0);
 }
 
 } // namespace
