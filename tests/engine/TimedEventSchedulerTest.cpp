@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <functional>
 #include <future>
@@ -323,14 +324,19 @@ TEST_F(SchedulerTest, AThreadWaitingForTheAudioMutexTakesItBetweenTwoIdleTicks)
     // The next tick at once, and as many as it takes: a tick the waiter's hold skips loses no
     // time.
     m_clock.Advance(10);
+    const auto asked = std::chrono::steady_clock::now();
     EXPECT_TRUE(WaitFor(
         [&]
         {
             m_timer->Tick();
             return ran;
         }));
-    EXPECT_TRUE(ranAfterTheWaiter);
+    const auto waited = std::chrono::steady_clock::now() - asked;
     waiter.join();
+    // The waiter came in first, or the tick waited its whole allowance for it: a woken waiter
+    // that the scheduler keeps off a processor longer than that loses its turn.
+    EXPECT_TRUE(ranAfterTheWaiter || waited >= lockorder::kLetWaitingInAtMost)
+        << "the tick waited " << std::chrono::duration<double, std::milli>(waited).count() << " ms";
 }
 
 TEST_F(SchedulerTest, StoppedSchedulerRunsNoPassAndKeepsLaterEvents)
