@@ -20,6 +20,7 @@
 
 #include "ValueExclusions.h"
 #include "engine/FileVersion.h"
+#include "engine/InstAudioDeferred.h"
 #include "engine/MidiMessage.h"
 #include "graph/ModuleContent.h"
 #include "platform/draw/RecordingGraphics.h"
@@ -399,9 +400,16 @@ std::vector<int> DrivenTypes(int inputType)
     return {inputType};
 }
 
-// Reads every output as its type asks, and draws the component.
+// Reads every output as its type asks, and draws the component. Triggers the component put
+// off to the GUI thread's next tick are delivered first, as that tick does (under the GUI
+// lock), so that their work counts in the step.
 void Exercise(CInst* component)
 {
+    if (auto* deferring = dynamic_cast<CInstAudioDeferred*>(component))
+    {
+        std::lock_guard<RankedMutex> lock(platform::GuiThread::Get().GetGuiMutex());
+        deferring->Tick();
+    }
     const int32_t passId = component->NewPassId();
     for (size_t index = 0; index < component->m_outputs.size(); ++index)
     {
