@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 #include <new>
 #include <stdexcept>
 
@@ -176,8 +177,8 @@ void CInstSdk::SetModule(CSdkModule* module)
     if (module == nullptr || !module->m_descriptor)
         return;
     {
-        // The audio thread's block end reads the binding under the component's lock.
-        std::lock_guard lock(m_mutex);
+        // The audio thread's block end reads the binding under the audio mutex.
+        AudioEngineGuard audio;
         m_module = module;
     }
     DeleteConnectors();
@@ -196,9 +197,8 @@ bool CInstSdk::CreateInstance(const uint8_t* state, int32_t size)
 {
     int32_t period = 0;
     {
-        // The audio mutex comes first, as everywhere: the transfer is rebound under it.
+        // The transfer is rebound under the audio mutex, which every call of the module holds.
         AudioEngineGuard audio;
-        std::lock_guard lock(m_mutex);
         if (m_live)
             return true;
         if (m_module == nullptr)
@@ -217,7 +217,7 @@ bool CInstSdk::CreateInstance(const uint8_t* state, int32_t size)
         BuildStreamCode();
         period = info.timerPeriod;
     }
-    // The GUI lock of the timer comes before the audio mutex and the component's.
+    // The GUI lock of the timer comes before the audio mutex.
     m_timer.reset();
     if (period != 0)
         m_timer = std::make_unique<CWindowsTimer>(uint32_t(period), this);
@@ -228,7 +228,6 @@ void CInstSdk::FreeInstance()
 {
     m_timer.reset();
     AudioEngineGuard audio;
-    std::lock_guard lock(m_mutex);
     if (m_live)
         CallModule(kVqSdkDestroy, reinterpret_cast<void*>(m_instance));
     m_live = false;
@@ -382,9 +381,10 @@ void CInstSdk::R2L_InitData(int32_t passId, CMonoSoundProcess* soundProcess)
 
 void CInstSdk::OnBlockEnd(int32_t)
 {
-    // The audio thread does not wait: while an event holds the component, the samples stay
-    // in the buffers (the count keeps growing) and go to the module after the next block.
-    std::unique_lock lock(m_mutex, std::try_to_lock);
+    // The block holds the audio mutex, under which every other call of the module runs. A
+    // caller without it does not wait: while another thread's event runs, the samples stay in
+    // the buffers (the count keeps growing) and go to the module after the next block.
+    std::unique_lock lock(GetAudioEngineMutex(), std::try_to_lock);
     if (!lock.owns_lock())
         return;
     UpdateHostInfo();
@@ -401,7 +401,8 @@ void CInstSdk::OnBlockEnd(int32_t)
 
 void CInstSdk::SendEvent(int32_t event, int32_t passId)
 {
-    std::lock_guard lock(m_mutex);
+    // What the module's outputs trigger may take the audio mutex: it is taken first.
+    AudioEngineGuard audio;
     if (!m_live)
         return;
     // The module reads the host information of the process record during event -4 too.
@@ -517,7 +518,7 @@ VqSdkHostInfo* CInstSdk::HostInfoCallback(void* context)
     auto* component = static_cast<CInstSdk*>(context);
     try
     {
-        std::lock_guard lock(component->m_mutex);
+        AudioEngineGuard audio;
         component->UpdateHostInfo();
         return &component->m_hostInfo;
     }
@@ -543,7 +544,7 @@ void CInstSdk::MarkCallbackFailed(const char* callback) noexcept
 
 void* CInstSdk::ReadInput(int32_t input)
 {
-    std::lock_guard lock(m_mutex);
+    AudioEngineGuard audio;
     if (input < 0 || size_t(input) >= m_inputs.size() || size_t(input) >= m_inputCells.size())
         return nullptr;
     CValueCell& cell = m_inputCells[size_t(input)];
@@ -610,7 +611,7 @@ void* CInstSdk::ReadInput(int32_t input)
 
 void CInstSdk::SetOutput(int32_t output, const void* value)
 {
-    std::unique_lock lock(m_mutex);
+    AudioEngineGuard audio;
     if (output < 0 || size_t(output) >= m_outputs.size() || size_t(output) >= m_outputCells.size())
         return;
     CConnectorOut* connector = m_outputs[size_t(output)];
@@ -791,7 +792,7 @@ bool CInstSdk::IsInputLinked(int index)
 
 bool CInstSdk::TakeState(std::vector<uint8_t>& state)
 {
-    std::lock_guard lock(m_mutex);
+    AudioEngineGuard audio;
     VqSdkStateParams params{};
     params.instance = m_instance;
     params.size = 0;
@@ -839,7 +840,7 @@ void CInstSdk::Save(platform::Archive& archive)
     archive << uint32_t(m_savedState.size());
     if (!m_savedState.empty())
         archive.Write(m_savedState.data(), m_savedState.size());
-    std::lock_guard lock(m_mutex);
+    AudioEngineGuard audio;
     archive << uint32_t(m_outputCells.size());
     for (const CValueCell& cell : m_outputCells)
     {
@@ -873,7 +874,7 @@ void CInstSdk::Load(platform::Archive& archive, int)
     uint32_t count = 0;
     archive >> count;
     archive.CheckCount(count, 4);
-    std::lock_guard lock(m_mutex);
+    AudioEngineGuard audio;
     size_t cells = count;
     if (m_module != nullptr)
         cells = std::max<size_t>(count, size_t(std::max(m_module->m_info.outputCount, 0)));

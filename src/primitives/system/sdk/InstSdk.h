@@ -11,10 +11,11 @@
 // during the next block. A module with stream inputs and no stream outputs is a stream end
 // point of the engine, so nothing downstream needs to pull it.
 //
-// Events, code 9, the callbacks and the calls that take or give state run under one recursive
-// mutex. The audio thread only tries it: while another thread holds it, the block's samples
-// stay in the buffers and reach the module with the next block's. A playback change heard on
-// the audio thread reaches the module on the GUI loop. No exception crosses the
+// Events, code 9, the callbacks and the calls that take or give state run under the audio
+// mutex, on every thread: what the module's outputs trigger may take it, so no mutex of the
+// component's own may come before it, and a thread that holds it (a block, a parameter change)
+// may send an event at once. A playback change heard on the audio thread reaches the module
+// on the GUI loop. No exception crosses the
 // module's frames: a callback for a connector type it cannot carry answers null or does
 // nothing and marks the component's error.
 
@@ -31,7 +32,6 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -193,7 +193,6 @@ private:
     std::vector<CValueCell> m_outputCells;
     int32_t m_currentPassId = -1;
     bool m_unsupported = false;
-    std::recursive_mutex m_mutex;
 
     // The routine's lists, one entry per stream connector plus a final 0 (data-block offsets),
     // and the buffers with their pointer lists. They keep their addresses while a module is

@@ -4,6 +4,7 @@
 
 #include "primitives/system/sdk/InstSdk.h"
 
+#include "engine/AudioEngineLock.h"
 #include "engine/PlaybackInfo.h"
 #include "engine/Synth.h"
 #include "graph/ConnectorIn.h"
@@ -12,15 +13,20 @@
 #include "platform/Archive.h"
 #include "platform/AudioThread.h"
 #include "platform/sys/GuiThread.h"
+#include "platform/sys/LockWaiters.h"
 #include "platform/sys/SharedLibrary.h"
 #include "registry/ConnectorTypes.h"
 #include "registry/PrimitiveSymbol.h"
 #include "support/ComponentFixture.h"
 #include "support/ManualGuiLoop.h"
+#include "support/WaitFor.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <functional>
+#include <thread>
 #include <utility>
 
 namespace
@@ -167,6 +173,45 @@ TEST_F(SdkHostTest, EventsReadInputsOncePerPassAndSetOutputs)
     EXPECT_FALSE(sdk->HasError());
     sdk->GetInput(2)->L2R_TriggerId(++pass);
     EXPECT_TRUE(sdk->HasError());
+}
+
+// Another thread that holds the audio mutex, as a parameter change does, triggers the module
+// while an event of this thread is inside the module and what its output reaches takes the
+// audio mutex, as a write into running code does. Each thread finishes.
+TEST_F(SdkHostTest, AnEventWhoseOutputTakesTheAudioMutexMeetsATriggerUnderIt)
+{
+    CInstSdk* sdk = MakeLive();
+    Source(sdk, 0, kCtFloat);
+    RecordingInst* watcher = Watch(sdk);
+    std::atomic<bool> inside{false};
+    std::atomic<bool> otherHolds{false};
+    std::atomic<bool> first{true};
+    bool tookAudio = false;
+    watcher->onTrigger = [&](int32_t, int index)
+    {
+        if (index != 0 || !first.exchange(false))
+            return;
+        inside = true;
+        // The other thread now holds the audio mutex, or waits for it.
+        ASSERT_TRUE(WaitFor(
+            [&] { return otherHolds || lockorder::CountWaiting(lockorder::kAudioRank) > 0; }));
+        tookAudio = GetAudioEngineMutex().try_lock_for(std::chrono::minutes(1));
+        if (tookAudio)
+            GetAudioEngineMutex().unlock();
+    };
+    std::thread other(
+        [&]
+        {
+            if (!WaitFor([&] { return inside.load(); }))
+                return;
+            AudioEngineGuard audio;
+            otherHolds = true;
+            sdk->GetInput(0)->L2R_TriggerId(pass + 100);
+        });
+    sdk->GetInput(0)->L2R_TriggerId(++pass);
+    other.join();
+    EXPECT_TRUE(tookAudio);
+    EXPECT_EQ(TriggeredInputs(watcher), (std::vector<int>{0, 1, 2, 0, 1, 2}));
 }
 
 TEST_F(SdkHostTest, RefreshesSendTheirEventsInOrder)
