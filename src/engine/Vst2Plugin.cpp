@@ -20,6 +20,7 @@
 #include "platform/Format.h"
 #include "platform/Numbers.h"
 #include "platform/ProcessState.h"
+#include "platform/sys/GuiThread.h"
 #include "platform/sys/LockWaiters.h"
 
 #include <algorithm>
@@ -28,6 +29,7 @@
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 
 using namespace platform::vst;
 
@@ -154,8 +156,13 @@ CVst2Plugin::CVst2Plugin(HostCallback host)
     try
     {
         m_schematicWnd = new CSchematicWnd();
+        // No pass of the GUI thread reaches the instance until it is whole: the timers its
+        // components start as they load, and those the after-load components start, tick once
+        // the construction is over. Taken inside the load mutex, as the load's own takes are.
+        std::unique_lock<RankedMutex> guiLock;
         {
             std::lock_guard lock(app.GetLoadMutex());
+            guiLock = std::unique_lock<RankedMutex>(platform::GuiThread::Get().GetGuiMutex());
             platform::MemFile* file = app.GetSchematicFile();
             if (!file)
                 platform::ThrowFileCorrupted();
@@ -200,8 +207,6 @@ CVst2Plugin::CVst2Plugin(HostCallback host)
         m_suspended = true;
         m_stopNotice = true;
         m_synth->m_scheduler->SetPlaying(false);
-        // Last: creating the window starts its GUI timer, whose ticks on the GUI thread read
-        // the engine that the lines above still write.
         m_schematicWnd->Create(m_header.m_effectName, 0, 0, 0,
                                hasPanel ? int32_t(panel.Width * zoom) : 0,
                                hasPanel ? int32_t(panel.Height * zoom) : 0, 0);
@@ -224,10 +229,14 @@ void CVst2Plugin::TearDown()
     {
         CSynth* synth = nullptr;
         {
-            // An audio call running now sees the whole engine or none.
+            // A pass of the GUI thread that runs now, and an audio call, sees the whole engine
+            // or none; the passes that still run in the engine until it is deleted reach the
+            // plug-in no more.
+            std::lock_guard<RankedMutex> guiLock(platform::GuiThread::Get().GetGuiMutex());
             AudioEngineGuard lock;
             synth = m_synth;
             m_synth = nullptr;
+            synth->m_plugin = nullptr;
         }
         if (m_schematicWnd)
             m_schematicWnd->Destroy();
