@@ -158,11 +158,21 @@ size_t GuiThread::GetTimerCount() const
 
 void GuiThread::Post(std::function<void()> call)
 {
+    Enqueue(m_posted, std::move(call));
+}
+
+void GuiThread::PostOutsidePass(std::function<void()> call)
+{
+    Enqueue(m_postedOutsidePass, std::move(call));
+}
+
+void GuiThread::Enqueue(std::vector<std::function<void()>>& queue, std::function<void()> call)
+{
     if (!call)
         return;
     {
         std::lock_guard<std::mutex> lock(m_stateMutex);
-        m_posted.push_back(std::move(call));
+        queue.push_back(std::move(call));
     }
     m_wake.notify_all();
 }
@@ -174,14 +184,19 @@ int32_t GuiThread::Pump()
         if (!m_manualClock)
             return 0;
     }
-    std::lock_guard<RankedMutex> gui(m_guiMutex);
     std::thread::id previous;
     {
         std::lock_guard<std::mutex> lock(m_stateMutex);
         previous = m_pumpingThread;
         m_pumpingThread = std::this_thread::get_id();
     }
-    int32_t ran = RunPass();
+    int32_t ran = 0;
+    {
+        std::lock_guard<RankedMutex> gui(m_guiMutex);
+        ran = RunPass();
+    }
+    if (!m_guiMutex.IsHeldByThisThread())
+        ran += RunOutsidePass();
     {
         std::lock_guard<std::mutex> lock(m_stateMutex);
         m_pumpingThread = previous;
@@ -279,6 +294,7 @@ void GuiThread::ThreadMain(uint64_t generation)
         {
             RunPass();
             m_guiMutex.unlock();
+            RunOutsidePass();
         }
         state.lock();
     }
@@ -302,12 +318,24 @@ int64_t GuiThread::MillisecondsToNextTimer(uint32_t now) const
 
 bool GuiThread::HasPassWork(uint32_t now) const
 {
-    if (!m_posted.empty())
+    if (!m_posted.empty() || !m_postedOutsidePass.empty())
         return true;
     for (const auto& entry : m_timers)
         if (IsDue(now, entry.second.due))
             return true;
     return false;
+}
+
+int32_t GuiThread::RunOutsidePass()
+{
+    std::vector<std::function<void()>> calls;
+    {
+        std::lock_guard<std::mutex> lock(m_stateMutex);
+        calls.swap(m_postedOutsidePass);
+    }
+    for (auto& call : calls)
+        RunGuarded(call);
+    return static_cast<int32_t>(calls.size());
 }
 
 int32_t GuiThread::RunPass()

@@ -61,9 +61,14 @@ public:
 
     // Runs the call on the GUI thread, under the GUI lock, on the next pass.
     void Post(std::function<void()> call);
+    // Runs the call on the GUI thread after its next pass, holding no lock: for modal work (a
+    // message box, a dialog) that would stop every thread that waits for the pass's locks.
+    // What it brings about goes back into the graph as a pass of its own (Post).
+    void PostOutsidePass(std::function<void()> call);
 
     // Manual mode: one pass on the calling thread: the posted calls, then every timer that is
-    // due by the clock, in order of id. Answers how many calls ran; 0 outside manual mode.
+    // due by the clock, in order of id; then, when the caller holds no GUI lock, the calls
+    // posted to run outside a pass. Answers how many calls ran; 0 outside manual mode.
     int32_t Pump();
 
     RankedMutex& GetGuiMutex() { return m_guiMutex; }
@@ -88,6 +93,10 @@ private:
     void ThreadMain(uint64_t generation);
     // Runs the posted calls and the due timers; the caller holds the GUI lock.
     int32_t RunPass();
+    // Runs the calls posted to run outside a pass; the caller holds no lock.
+    int32_t RunOutsidePass();
+    // Appends the call to one of the posted lists and wakes the thread.
+    void Enqueue(std::vector<std::function<void()>>& queue, std::function<void()> call);
     // Milliseconds until the next timer is due (0 when one is due); -1 without timers.
     int64_t MillisecondsToNextTimer(uint32_t now) const;
     bool HasPassWork(uint32_t now) const;
@@ -103,6 +112,7 @@ private:
     std::map<uint32_t, Timer> m_timers;
     uint32_t m_nextTimerId = 1;
     std::vector<std::function<void()>> m_posted;
+    std::vector<std::function<void()>> m_postedOutsidePass;
     // Raised by every start and stop: a thread runs while the value it started with holds, so
     // a thread left to end by itself never runs beside its successor.
     uint64_t m_generation = 0;

@@ -197,12 +197,16 @@ void CInstColor::OnMouse(CMouseEventInfo& event)
         if (kPickerSwatch.Contains(point))
         {
             const uint32_t before = m_colour.GetValue();
-            std::optional<uint32_t> chosen = platform::ShowColourDialog(before | 0xFF000000u, 0);
-            if (!chosen)
-                return;
-            ApplyStateChange(*this, std::make_unique<CColorEditStateData>(
-                                        ColourWithAlpha(*chosen, before >> 24)));
-            RedrawWindowWhenShown();
+            m_ask.Ask<std::optional<uint32_t>>(
+                [before] { return platform::ShowColourDialog(before | 0xFF000000u, 0); },
+                [this, before](const std::optional<uint32_t>& chosen)
+                {
+                    if (!chosen)
+                        return;
+                    ApplyStateChange(*this, std::make_unique<CColorEditStateData>(
+                                                ColourWithAlpha(*chosen, before >> 24)));
+                    RedrawWindowWhenShown();
+                });
         }
         else if (kPickerSliderHit.Contains(point))
         {

@@ -1,11 +1,13 @@
 #pragma once
 // A colour value shown as a swatch with an alpha slider on its body: a click on the swatch
-// opens the colour chooser, a drag along the slider changes the alpha, and the module's
-// property panel can show it through the colour control.
+// opens the colour chooser (a question for the user, ModalAsk.h: shown after the click's pass,
+// its choice applied in a pass of its own), a drag along the slider changes the alpha, and the
+// module's property panel can show it through the colour control.
 
 #include "editor/schematic/StateData.h"
 #include "graph/InstProperty.h"
 #include "platform/draw/Color.h"
+#include "primitives/gui/ModalAsk.h"
 #include "primitives/gui/draw/MouseTarget.h"
 
 // The colour of a colour component, for undo and the property control.
@@ -59,4 +61,6 @@ private:
     void ForwardToControl();
     void RedrawWindowWhenShown();
     void RedrawComponentWhenShown();
+
+    CModalAsk m_ask;
 };

@@ -10,7 +10,7 @@
 #include "primitives/gui/InputValues.h"
 
 CInstColorDialog::CInstColorDialog(CInstCustom* parent, platform::PointF position)
-    : CInst(kTypeId, parent, position)
+    : CInstAudioDeferred(kTypeId, parent, position)
 {
 }
 
@@ -46,22 +46,28 @@ bool CInstColorDialog::IsInputLinked(int)
 
 void CInstColorDialog::L2R_TriggerId(int32_t passId, int index)
 {
-    if (index != 0)
+    if (index != 0 || DeferToGuiThread(index))
         return;
     const uint32_t initial = InputColour(*this, 2, passId, 0xFF000000u);
     CSynth* synth = GetSynth();
     platform::WindowHandle owner = 0;
     if (synth != nullptr && synth->m_schematicWnd != nullptr)
         owner = synth->m_schematicWnd->GetHandle();
-    std::optional<uint32_t> chosen = platform::ShowColourDialog(initial | 0xFF000000u, owner);
+    m_ask.Ask<std::optional<uint32_t>>(
+        [initial, owner] { return platform::ShowColourDialog(initial | 0xFF000000u, owner); },
+        [this](const std::optional<uint32_t>& chosen) { Answer(chosen); });
+}
+
+void CInstColorDialog::Answer(const std::optional<uint32_t>& chosen)
+{
     if (!chosen)
     {
-        TriggerOutput(*this, 2, passId);
+        TriggerOutput(*this, 2, NewPassId());
         return;
     }
     ApplyStateChange(*this, std::make_unique<CColorDialogStateData>(*chosen));
-    TriggerOutput(*this, 1, passId);
-    if (synth != nullptr)
+    TriggerOutput(*this, 1, NewPassId());
+    if (CSynth* synth = GetSynth())
         synth->RequestRedraw(nullptr, nullptr, false);
 }
 

@@ -1,10 +1,17 @@
 #pragma once
 // Opens the colour chooser when triggered and outputs the chosen colour with an alpha from an
-// input; OK and cancel each fire an output of their own.
+// input; OK and cancel each fire an output of their own. The chooser is a question for the user
+// (ModalAsk.h): the GUI thread shows it after its pass, and the choice reaches the component as
+// a pass of its own. A trigger of a thread without the GUI lock reaches the component at its
+// next tick; one while the chooser shows opens no other.
 
 #include "editor/schematic/StateData.h"
-#include "graph/Inst.h"
+#include "engine/InstAudioDeferred.h"
 #include "platform/draw/Color.h"
+#include "primitives/gui/ModalAsk.h"
+
+#include <cstdint>
+#include <optional>
 
 // The red, green and blue chosen in a colour dialog component (0x00RRGGBB), for undo.
 class CColorDialogStateData final : public CStateData
@@ -16,7 +23,7 @@ public:
     uint32_t m_rgb;
 };
 
-class CInstColorDialog final : public CInst
+class CInstColorDialog final : public CInstAudioDeferred
 {
 public:
     static constexpr int16_t kTypeId = 171;
@@ -40,4 +47,9 @@ public:
     // 0x00RRGGBB.
     uint32_t m_rgb = 0;
     platform::Color m_answer{0xFF000000u};
+
+private:
+    void Answer(const std::optional<uint32_t>& chosen);
+
+    CModalAsk m_ask;
 };

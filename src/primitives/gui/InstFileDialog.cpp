@@ -86,6 +86,13 @@ std::string CInstPathDialog::InitialFolder(int input, int32_t passId)
     return path.GetPath(false, false);
 }
 
+void CInstPathDialog::Ask(const platform::FileDialogRequest& request)
+{
+    m_ask.Ask<platform::FileDialogResult>([request] { return platform::ShowFileDialog(request); },
+                                          [this](const platform::FileDialogResult& result)
+                                          { Answer(result.confirmed, result.path); });
+}
+
 void CInstPathDialog::Answer(bool confirmed, const std::string& path)
 {
     if (confirmed)
@@ -200,7 +207,7 @@ std::string CInstFileDialog::CleanExtension(std::string extension)
 
 void CInstFileDialog::L2R_TriggerId(int32_t passId, int index)
 {
-    if (index != 0)
+    if (index != 0 || DeferToGuiThread(index))
         return;
     platform::FileDialogRequest request;
     request.filter = BuildFilter(LinkedString(*this, 1, passId, ""));
@@ -216,8 +223,7 @@ void CInstFileDialog::L2R_TriggerId(int32_t passId, int index)
     request.initialFolder = InitialFolder(4, passId);
     request.flags = kDialogFlags;
     request.owner = DialogOwner(*this);
-    const platform::FileDialogResult result = platform::ShowFileDialog(request);
-    Answer(result.confirmed, result.path);
+    Ask(request);
 }
 
 std::unique_ptr<CStateData> CInstFileDialog::MakeState(const std::string& path)
@@ -244,7 +250,7 @@ std::string CInstFolderDialog::GetHelpText()
 
 void CInstFolderDialog::L2R_TriggerId(int32_t passId, int index)
 {
-    if (index != 0)
+    if (index != 0 || DeferToGuiThread(index))
         return;
     platform::FileDialogRequest request;
     request.kind = platform::FileDialogKind::Folder;
@@ -252,8 +258,7 @@ void CInstFolderDialog::L2R_TriggerId(int32_t passId, int index)
     request.initialFolder = InitialFolder(2, passId);
     request.flags = kDialogFlags;
     request.owner = DialogOwner(*this);
-    const platform::FileDialogResult result = platform::ShowFileDialog(request);
-    Answer(result.confirmed, result.path);
+    Ask(request);
 }
 
 std::unique_ptr<CStateData> CInstFolderDialog::MakeState(const std::string& path)

@@ -1,9 +1,14 @@
 #pragma once
 // The file and folder dialog components: on a trigger they show the platform's picker and
 // output the chosen path; a confirmed choice is an undoable change of the component's path.
+// The picker is a question for the user (ModalAsk.h): the GUI thread shows it after its pass,
+// and the choice reaches the component as a pass of its own. A trigger of a thread without the
+// GUI lock reaches the component at its next tick; one while the picker shows opens no other.
 
 #include "editor/schematic/StateData.h"
-#include "graph/Inst.h"
+#include "engine/InstAudioDeferred.h"
+#include "platform/ui/CommonDialogs.h"
+#include "primitives/gui/ModalAsk.h"
 
 #include <string>
 
@@ -27,10 +32,10 @@ public:
 };
 
 // What the two dialogs share: the path, its state and the answer to a choice.
-class CInstPathDialog : public CInst
+class CInstPathDialog : public CInstAudioDeferred
 {
 public:
-    using CInst::CInst;
+    using CInstAudioDeferred::CInstAudioDeferred;
 
     // No input counts as linked.
     bool IsInputLinked(int index) override;
@@ -47,11 +52,14 @@ protected:
     // The initial folder text of an input: relative to the schematic's folder, which stands
     // for an empty folder when the input is linked.
     std::string InitialFolder(int input, int32_t passId);
+    // Shows the picker for the request; its choice is answered.
+    void Ask(const platform::FileDialogRequest& request);
     // A confirmed choice becomes an undoable change and fires output 1; a cancel fires
     // output 2. The panel is redrawn.
     void Answer(bool confirmed, const std::string& path);
 
     std::string m_path;
+    CModalAsk m_ask;
 };
 
 class CInstFileDialog final : public CInstPathDialog

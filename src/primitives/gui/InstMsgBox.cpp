@@ -9,7 +9,7 @@
 #include "primitives/gui/InputValues.h"
 
 CInstMsgBox::CInstMsgBox(CInstCustom* parent, platform::PointF position)
-    : CInst(kTypeId, parent, position), m_result(platform::kIdOk)
+    : CInstAudioDeferred(kTypeId, parent, position), m_result(platform::kIdOk)
 {
 }
 
@@ -43,20 +43,31 @@ unsigned CInstMsgBox::BoxType(int32_t buttonKind, int32_t iconKind)
 void CInstMsgBox::L2R_TriggerId(int32_t passId, int index)
 {
     CSynth* synth = GetSynth();
-    if (index != 0 || synth == nullptr)
+    if (index != 0 || synth == nullptr || DeferToGuiThread(index))
         return;
+    // The holder of the GUI lock reads the inputs and the window, which the lock guards.
     const std::string text = InputString(*this, 1, NewPassId());
     std::string caption = InputString(*this, 2, NewPassId());
     const int32_t iconKind = InputInt(*this, 3, passId);
     const int32_t buttonKind = InputInt(*this, 4, passId);
     if (caption.empty() && !IsInputConnected(*this, 2))
         caption = GetProductName();
+    if (synth->m_schematicWnd == nullptr)
+    {
+        TriggerOutput(*this, 0, passId);
+        return;
+    }
     // The box belongs to the engine's window and stays above it (and above the host's window
     // that holds it, in the plug-in).
-    if (synth->m_schematicWnd != nullptr)
-        m_result = platform::MessageBox(text, caption, BoxType(buttonKind, iconKind),
-                                        synth->m_schematicWnd->GetHandle());
-    TriggerOutput(*this, 0, passId);
+    const platform::WindowHandle owner = synth->m_schematicWnd->GetHandle();
+    const unsigned type = BoxType(buttonKind, iconKind);
+    m_ask.Ask<int>([text, caption, type, owner]
+                   { return platform::MessageBox(text, caption, type, owner); },
+                   [this](const int& answer)
+                   {
+                       m_result = answer;
+                       TriggerOutput(*this, 0, NewPassId());
+                   });
 }
 
 bool CInstMsgBox::R2L_GetBoolean(int32_t, int)

@@ -1,10 +1,18 @@
 #pragma once
 // Shows a message box owned by the schematic window when triggered, and reports whether it
 // was accepted (OK or Yes).
+//
+// The box is a question for the user (ModalAsk.h): the GUI thread shows it after its pass and
+// the answer fires the output as a pass of its own. A trigger of a thread without the GUI lock
+// reaches the component at its next tick; one while the box waits for its answer shows no
+// other.
 
-#include "graph/Inst.h"
+#include "engine/InstAudioDeferred.h"
+#include "primitives/gui/ModalAsk.h"
 
-class CInstMsgBox final : public CInst
+#include <atomic>
+
+class CInstMsgBox final : public CInstAudioDeferred
 {
 public:
     static constexpr int16_t kTypeId = 18;
@@ -14,7 +22,7 @@ public:
     std::string GetHelpText() override;
     // No input counts as linked: a new link shows no box.
     bool IsInputLinked(int index) override;
-    // Input 0 shows the box; output 0 follows with the same pass id.
+    // Input 0 shows the box; output 0 fires with a fresh pass id once it is answered.
     void L2R_TriggerId(int32_t passId, int index) override;
     // True for OK and Yes, and before the first box.
     bool R2L_GetBoolean(int32_t passId, int index) override;
@@ -24,5 +32,6 @@ public:
     static unsigned BoxType(int32_t buttonKind, int32_t iconKind);
 
 private:
-    int m_result;
+    std::atomic<int> m_result;
+    CModalAsk m_ask;
 };

@@ -1,6 +1,7 @@
 #include "GuiSource.h"
 #include "platform/draw/DrawTestSupport.h"
 #include "support/ComponentFixture.h"
+#include "support/ManualGuiLoop.h"
 
 #include "editor/schematic/MouseEventInfo.h"
 #include "editor/schematic/SchematicWnd.h"
@@ -42,7 +43,7 @@ public:
     std::vector<uint32_t> beforeColours;
 };
 
-class ColourPicker : public ComponentFixture
+class ColourPicker : private ManualGuiLoop, public ComponentFixture
 {
 protected:
     ColourPicker() { platform::OffscreenResponder::Get().Reset(); }
@@ -64,6 +65,20 @@ protected:
         guiLock = std::unique_lock(platform::GuiThread::Get().GetGuiMutex());
         schematic.synth.m_schematicWnd = &window;
         schematic.synth.m_currentModule = schematic.root;
+    }
+    // The GUI thread's next tick and what follows the pass: a chooser asked for, then its
+    // answer. Without the GUI lock, as the GUI thread takes it only for its passes.
+    void RunGuiThread()
+    {
+        const bool held = guiLock.owns_lock();
+        if (held)
+            guiLock.unlock();
+        clock.Advance(10);
+        while (platform::GuiThread::Get().Pump() > 0)
+        {
+        }
+        if (held)
+            guiLock.lock();
     }
     // A mouse event at a point relative to the component.
     static void Mouse(CInst* component, int kind, platform::PointF point)
@@ -131,6 +146,9 @@ TEST_F(ColourPicker, TheSwatchOpensTheChooserAndKeepsTheAlpha)
     RecordingInst* watcher = Watch(colour);
     platform::OffscreenResponder::Get().QueueColourChoice(0xFFAABBCCu);
     Mouse(colour, kMouseLeftDown, {2, 3});
+    EXPECT_TRUE(platform::OffscreenResponder::Get().TakeShownColourDialogs().empty())
+        << "the chooser waited for the user inside the click's pass";
+    RunGuiThread();
     std::vector<platform::OffscreenResponder::ShownColourDialog> shown =
         platform::OffscreenResponder::Get().TakeShownColourDialogs();
     ASSERT_EQ(shown.size(), 1u);
@@ -143,6 +161,7 @@ TEST_F(ColourPicker, TheSwatchOpensTheChooserAndKeepsTheAlpha)
     // Cancelled: nothing changes.
     platform::OffscreenResponder::Get().QueueColourChoice(std::nullopt);
     Mouse(colour, kMouseLeftDown, {2, 3});
+    RunGuiThread();
     EXPECT_EQ(colour->m_colour.GetValue(), 0x80AABBCCu);
     EXPECT_EQ(watcher->triggers.size(), 1u);
 }
@@ -248,11 +267,14 @@ TEST_F(ColourPicker, TheDialogsOkStoresTheColourAndFiresInOrder)
     RecordingInst* watcher = Watch(dialog);
     platform::OffscreenResponder::Get().QueueColourChoice(0xFFA0B0C0u);
     dialog->L2R_TriggerId(40, 0);
+    EXPECT_TRUE(platform::OffscreenResponder::Get().TakeShownColourDialogs().empty())
+        << "the chooser waited for the user inside the trigger's pass";
+    RunGuiThread();
     auto shown = platform::OffscreenResponder::Get().TakeShownColourDialogs();
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].argb & 0x00FFFFFFu, 0x102030u);
     ASSERT_EQ(TriggeredInputs(watcher), (std::vector<int>{0, 1}));
-    EXPECT_EQ(watcher->triggers[1].passId, 40);
+    EXPECT_NE(watcher->triggers[1].passId, 40) << "the choice fires a pass of its own";
     EXPECT_EQ(dialog->R2L_GetColor(41, 0)->GetValue(), 0xFFA0B0C0u);
     // The edit's refresh and the data change's own repaint.
     EXPECT_EQ(window.windowRedraws, 2);
@@ -265,11 +287,11 @@ TEST_F(ColourPicker, TheDialogsCancelFiresOnlyTheCancelOutput)
     RecordingInst* watcher = Watch(dialog);
     platform::OffscreenResponder::Get().QueueColourChoice(std::nullopt);
     dialog->L2R_TriggerId(40, 0);
+    RunGuiThread();
     auto shown = platform::OffscreenResponder::Get().TakeShownColourDialogs();
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].argb & 0x00FFFFFFu, 0u);
     ASSERT_EQ(TriggeredInputs(watcher), (std::vector<int>{2}));
-    EXPECT_EQ(watcher->triggers[0].passId, 40);
     EXPECT_EQ(dialog->m_rgb, 0u);
 }
 
@@ -279,6 +301,9 @@ TEST_F(ColourPicker, TheDialogWithoutAWindowStoresNothingButStillFiresOk)
     RecordingInst* watcher = Watch(dialog);
     platform::OffscreenResponder::Get().QueueColourChoice(0xFFA0B0C0u);
     dialog->L2R_TriggerId(40, 0);
+    // Triggered on a thread without the GUI lock: the tick opens the chooser.
+    EXPECT_TRUE(TriggeredInputs(watcher).empty());
+    RunGuiThread();
     EXPECT_EQ(TriggeredInputs(watcher), (std::vector<int>{1}));
     EXPECT_EQ(dialog->m_rgb, 0u);
 }
@@ -288,6 +313,7 @@ TEST_F(ColourPicker, TheDialogsOtherInputsOpenNothing)
     auto* dialog = Make<CInstColorDialog>();
     dialog->L2R_TriggerId(40, 1);
     dialog->L2R_TriggerId(41, 2);
+    RunGuiThread();
     EXPECT_TRUE(platform::OffscreenResponder::Get().TakeShownColourDialogs().empty());
     EXPECT_FALSE(dialog->IsInputLinked(0));
 }

@@ -7,7 +7,9 @@
 #include "editor/schematic/SchematicWnd.h"
 #include "editor/support/MainWindow.h"
 #include "editor/support/undo/UndoList.h"
+#include "engine/AudioEngineLock.h"
 #include "engine/Vst2App.h"
+#include "graph/ModuleContent.h"
 #include "platform/Log.h"
 #include "platform/ProcessState.h"
 #include "platform/ui/OffscreenResponder.h"
@@ -17,6 +19,7 @@
 #include "primitives/gui/InstMeasureText.h"
 #include "primitives/gui/InstModuleGuiSupersed.h"
 #include "primitives/gui/InstMsgBox.h"
+#include "support/OtherThreadLock.h"
 
 #include <chrono>
 
@@ -69,6 +72,14 @@ protected:
     {
         component->L2R_TriggerId(component->NewPassId(), input);
     }
+    // In a pass of the GUI thread, then whatever follows it.
+    void FireOnGuiThread(CInst* component, int input, int32_t passId = 0)
+    {
+        platform::GuiThread::Get().Post(
+            [component, input, passId]
+            { component->L2R_TriggerId(passId != 0 ? passId : component->NewPassId(), input); });
+        Pump();
+    }
 
     CSchematicWnd window;
     CUndoList undo{[] { return true; }};
@@ -111,13 +122,13 @@ TEST_F(Dialogs, TheMessageBoxAnswersYesTrueAndNoFalse)
 
     platform::OffscreenResponder::Get().QueueMessageBoxAnswer(platform::kIdNo);
     const int32_t pass = box->NewPassId();
-    box->L2R_TriggerId(pass, 0);
+    FireOnGuiThread(box, 0, pass);
     EXPECT_FALSE(box->R2L_GetBoolean(0, 0));
     ASSERT_EQ(boxWatcher->triggers.size(), 1u);
-    EXPECT_EQ(boxWatcher->triggers[0].passId, pass);
+    EXPECT_NE(boxWatcher->triggers[0].passId, pass) << "the answer fires a pass of its own";
 
     platform::OffscreenResponder::Get().QueueMessageBoxAnswer(platform::kIdYes);
-    Fire(box, 0);
+    FireOnGuiThread(box, 0);
     EXPECT_TRUE(box->R2L_GetBoolean(0, 0));
 
     const auto shown = platform::TakeRecordedMessageBoxes();
@@ -133,9 +144,9 @@ TEST_F(Dialogs, ALinkedEmptyCaptionStaysEmptyAndOtherInputsShowNothing)
     CInst* box = Make(CInstMsgBox::kTypeId);
     Feed(box, 2, S(""));
     EXPECT_FALSE(box->IsInputLinked(2));
-    Fire(box, 1);
+    FireOnGuiThread(box, 1);
     EXPECT_TRUE(platform::TakeRecordedMessageBoxes().empty());
-    Fire(box, 0);
+    FireOnGuiThread(box, 0);
     const auto shown = platform::TakeRecordedMessageBoxes();
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].caption, "");
@@ -146,9 +157,107 @@ TEST_F(Dialogs, WithoutASchematicWindowNoBoxShowsButTheOutputFires)
     schematic.synth.m_schematicWnd = nullptr;
     CInst* box = Make(CInstMsgBox::kTypeId);
     RecordingInst* boxWatcher = Watch(box);
-    Fire(box, 0);
+    FireOnGuiThread(box, 0);
     EXPECT_TRUE(platform::TakeRecordedMessageBoxes().empty());
     EXPECT_EQ(boxWatcher->triggers.size(), 1u);
+}
+
+// Where a box is shown, and what waits for it: the thread that triggers it, holding what it
+// holds, or the GUI thread after its pass, holding nothing.
+struct BoxAsked
+{
+    bool onGuiThread = false;
+    bool guiLockHeld = false;
+    bool audioMutexHeld = false;
+};
+
+class MessageBoxThreads : public Dialogs
+{
+protected:
+    MessageBoxThreads()
+    {
+        m_previous = platform::SetMessageBoxHandler(
+            [this](const std::string&, const std::string&, unsigned)
+            {
+                platform::GuiThread& gui = platform::GuiThread::Get();
+                asked.push_back({gui.IsGuiThread(), gui.GetGuiMutex().IsHeldByThisThread(),
+                                 !OtherThreadTakesSoon(GetAudioEngineMutex())});
+                return platform::kIdCancel;
+            });
+    }
+    ~MessageBoxThreads() override { platform::SetMessageBoxHandler(m_previous); }
+
+    std::vector<BoxAsked> asked;
+    platform::MessageBoxHandler m_previous;
+};
+
+TEST_F(MessageBoxThreads, ATriggerInAPassShowsTheBoxAfterThePassAndFiresTheAnswerAfterIt)
+{
+    CInst* box = Make(CInstMsgBox::kTypeId);
+    Feed(box, 4, I(1));
+    RecordingInst* boxWatcher = Watch(box);
+    // The trigger comes in a pass that holds the audio mutex, as a timer's tick may.
+    platform::GuiThread::Get().Post(
+        [&]
+        {
+            AudioEngineGuard audio;
+            Fire(box, 0);
+            EXPECT_TRUE(boxWatcher->triggers.empty()) << "the answer is not there yet";
+        });
+    Pump();
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_TRUE(asked[0].onGuiThread);
+    EXPECT_FALSE(asked[0].guiLockHeld) << "the box waited for the user inside the pass";
+    EXPECT_FALSE(asked[0].audioMutexHeld) << "the box waited for the user under the audio mutex";
+    EXPECT_EQ(boxWatcher->triggers.size(), 1u);
+    EXPECT_FALSE(box->R2L_GetBoolean(0, 0)) << "cancelled";
+}
+
+TEST_F(MessageBoxThreads, ATriggerOfAnotherThreadShowsTheBoxOnTheGuiThread)
+{
+    CInst* box = Make(CInstMsgBox::kTypeId);
+    RecordingInst* boxWatcher = Watch(box);
+    // The test's own thread holds no GUI lock, as the audio thread and a script's thread.
+    {
+        AudioEngineGuard audio;
+        Fire(box, 0);
+    }
+    EXPECT_TRUE(asked.empty()) << "the triggering thread waited for the user";
+    // The component's tick.
+    clock.Advance(10);
+    Pump();
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_TRUE(asked[0].onGuiThread);
+    EXPECT_FALSE(asked[0].guiLockHeld);
+    EXPECT_FALSE(asked[0].audioMutexHeld);
+    EXPECT_EQ(boxWatcher->triggers.size(), 1u);
+}
+
+TEST_F(MessageBoxThreads, ABoxWaitingForItsAnswerShowsNoOtherAndAGoneComponentNone)
+{
+    CInst* box = Make(CInstMsgBox::kTypeId);
+    RecordingInst* boxWatcher = Watch(box);
+    platform::GuiThread::Get().Post(
+        [&]
+        {
+            Fire(box, 0);
+            Fire(box, 0);
+        });
+    Pump();
+    EXPECT_EQ(asked.size(), 1u);
+    EXPECT_EQ(boxWatcher->triggers.size(), 1u);
+
+    // A box asked for in a pass whose component goes before the pass ends stays away.
+    CInst* gone = Make(CInstMsgBox::kTypeId);
+    platform::GuiThread::Get().Post(
+        [&]
+        {
+            Fire(gone, 0);
+            schematic.root->m_content->RemoveComponent(gone);
+            DeleteComponent(gone);
+        });
+    Pump();
+    EXPECT_EQ(asked.size(), 1u);
 }
 
 // File and folder dialogs ----------------------------------------------------------------------
@@ -203,7 +312,7 @@ TEST_F(Dialogs, TheFileDialogProposesANameFromTheFirstPattern)
     CInst* dialog = Make(CInstFileDialog::kTypeId);
     Feed(dialog, 1, S("Images|*.png;*.jpg"));
     RecordingInst* dialogWatcher = Watch(dialog);
-    Fire(dialog, 0);
+    FireOnGuiThread(dialog, 0);
     const auto shown = platform::OffscreenResponder::Get().TakeShownFileDialogs();
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].kind, platform::FileDialogKind::Open);
@@ -221,7 +330,7 @@ TEST_F(Dialogs, TheDefaultExtensionInputAndTheOpenFlagWin)
     Feed(dialog, 2, I(0));
     Feed(dialog, 3, S("Save it"));
     Feed(dialog, 6, S(".wav"));
-    Fire(dialog, 0);
+    FireOnGuiThread(dialog, 0);
     const auto shown = platform::OffscreenResponder::Get().TakeShownFileDialogs();
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].kind, platform::FileDialogKind::Save);
@@ -238,7 +347,7 @@ TEST_F(Dialogs, AConfirmedChoiceIsOneUndoableChange)
     choice.action = platform::FileDialogChoice::Action::Type;
     choice.name = "/tmp/velmorant-dialog-test/take.wav";
     platform::OffscreenResponder::Get().QueueFileDialogChoice(choice);
-    Fire(dialog, 0);
+    FireOnGuiThread(dialog, 0);
     EXPECT_EQ(dialog->R2L_GetString(0, 0), "/tmp/velmorant-dialog-test/take.wav");
     EXPECT_EQ(TriggeredInputs(dialogWatcher), (std::vector<int>{0, 1}));
 
@@ -255,7 +364,7 @@ TEST_F(Dialogs, TheFolderDialogResolvesItsFolderAgainstTheSchematic)
     auto* dialog = static_cast<CInstFolderDialog*>(Make(CInstFolderDialog::kTypeId));
     Feed(dialog, 2, S("sounds"));
     RecordingInst* dialogWatcher = Watch(dialog);
-    Fire(dialog, 0);
+    FireOnGuiThread(dialog, 0);
     const auto shown = platform::OffscreenResponder::Get().TakeShownFileDialogs();
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].kind, platform::FileDialogKind::Folder);

@@ -14,6 +14,7 @@
 #include "graph/InstWirelessIn.h"
 #include "graph/InstWirelessOut.h"
 #include "platform/draw/Pen.h"
+#include "platform/sys/GuiThread.h"
 #include "platform/ui/OffscreenResponder.h"
 #include "platform/ui/PopupMenu.h"
 #include "platform/ui/WindowMessages.h"
@@ -408,9 +409,17 @@ TEST_F(PanelControls, ThePenControlEditsColourWidthAndDashOneAtATime)
     EXPECT_EQ(penOf().GetDashStyle(), platform::DashStyle::DashDot);
     EXPECT_EQ(penOf().GetWidth(), 1.5f);
 
-    // The colour chooser opens on the pen's colour; the colour chosen keeps the alpha.
+    // The colour chooser opens on the pen's colour, after the press's pass; the colour chosen
+    // keeps the alpha.
     platform::OffscreenResponder::Get().QueueColourChoice(0xFF2060A0u);
-    PressPanel(control, kRow0);
+    {
+        platform::ManualClock clock{1000};
+        platform::ManualGuiThreadScope manual{clock};
+        platform::GuiThread::Get().Post([control] { PressPanel(control, kRow0); });
+        while (platform::GuiThread::Get().Pump() > 0)
+        {
+        }
+    }
     const auto dialogs = platform::OffscreenResponder::Get().TakeShownColourDialogs();
     ASSERT_EQ(dialogs.size(), 1u);
     EXPECT_EQ(penOf().GetColor().GetValue(), 0xFF2060A0u);
