@@ -1,6 +1,7 @@
 #include "engine/AudioEngineLock.h"
 
 #include "platform/AudioThread.h"
+#include "platform/sys/GuiPass.h"
 #include "platform/sys/LockWaiters.h"
 
 #include <atomic>
@@ -20,6 +21,7 @@ struct HoldCounters
     };
     Kind render;
     Kind other;
+    Kind guiPass;
 };
 
 HoldCounters& Counters()
@@ -30,6 +32,9 @@ HoldCounters& Counters()
 
 // Relaxed: a switch for measurements, which publishes no data.
 std::atomic<bool> g_measureRenderHolds{false};
+
+// The passes of GUI-lock holders open on this thread.
+thread_local int32_t t_guiPasses = 0;
 
 int64_t Now()
 {
@@ -91,6 +96,7 @@ void AudioEngineMutex::Taken()
     if (m_mutex.GetDepth() > 1)
         return;
     m_takenRendering = platform::IsAudioThread();
+    m_takenByGuiPass = !m_takenRendering && t_guiPasses > 0;
     // The holds of other threads are the ones a block may wait for: their CPU time tells a
     // preempted holder from a slow one. A block's own are timed only on request.
     m_timed = !m_takenRendering || g_measureRenderHolds.load(std::memory_order_relaxed);
@@ -108,10 +114,15 @@ void AudioEngineMutex::unlock()
         // counts more than the hold.
         const int64_t cpu = ThreadCpuNow() - m_takenCpu;
         const int64_t held = Now() - m_takenAt;
-        HoldCounters::Kind& kind = m_takenRendering ? Counters().render : Counters().other;
-        RaiseTo(kind.longest, held);
-        RaiseTo(kind.mostCpu, cpu);
-        kind.holds.fetch_add(1, std::memory_order_relaxed);
+        auto count = [&](HoldCounters::Kind& kind)
+        {
+            RaiseTo(kind.longest, held);
+            RaiseTo(kind.mostCpu, cpu);
+            kind.holds.fetch_add(1, std::memory_order_relaxed);
+        };
+        count(m_takenRendering ? Counters().render : Counters().other);
+        if (m_takenByGuiPass)
+            count(Counters().guiPass);
     }
     m_mutex.unlock();
 }
@@ -130,6 +141,60 @@ bool LockAudioEngineAfterWaiters(std::unique_lock<AudioEngineMutex>& lock,
         return true;
     lockorder::LetWaitingIn(lockorder::kAudioRank, deadline);
     return lock.try_lock_until(deadline);
+}
+
+namespace
+{
+
+// The passes of GUI-lock holders take the mutex from the library's start on: every user of the
+// mutex links this file.
+[[maybe_unused]] const bool g_guiPassHooksInstalled = []
+{
+    platform::GuiPassHooks hooks;
+    hooks.holds = [] { return GetAudioEngineMutex().IsHeldByThisThread(); };
+    hooks.enter = &EnterGuiPass;
+    hooks.leave = &LeaveGuiPass;
+    hooks.release = &ReleaseAudioEngineForModalLoop;
+    hooks.retake = &RetakeAudioEngineAfterModalLoop;
+    platform::SetGuiPassHooks(hooks);
+    return true;
+}();
+
+} // namespace
+
+void EnterGuiPass()
+{
+    AudioEngineMutex& mutex = GetAudioEngineMutex();
+    ++t_guiPasses;
+    // A pass follows another at once, and the mutex does not queue its waiters.
+    if (!mutex.IsHeldByThisThread())
+        lockorder::LetWaitingIn(lockorder::kAudioRank,
+                                std::chrono::steady_clock::now() + lockorder::kLetWaitingInAtMost);
+    mutex.lock();
+}
+
+void LeaveGuiPass()
+{
+    GetAudioEngineMutex().unlock();
+    --t_guiPasses;
+}
+
+int32_t ReleaseAudioEngineForModalLoop()
+{
+    AudioEngineMutex& mutex = GetAudioEngineMutex();
+    if (platform::IsAudioThread() || !mutex.IsHeldByThisThread())
+        return 0;
+    const int32_t holds = mutex.GetDepth();
+    for (int32_t hold = 0; hold < holds; ++hold)
+        mutex.unlock();
+    return holds;
+}
+
+void RetakeAudioEngineAfterModalLoop(int32_t holds)
+{
+    AudioEngineMutex& mutex = GetAudioEngineMutex();
+    for (int32_t hold = 0; hold < holds; ++hold)
+        mutex.lock();
 }
 
 void LockAudioEngine()
@@ -152,6 +217,9 @@ AudioEngineHoldTimes GetAudioEngineHoldTimes()
     times.longestOtherHold = counters.other.longest.load(std::memory_order_relaxed);
     times.mostOtherHoldCpu = counters.other.mostCpu.load(std::memory_order_relaxed);
     times.otherHolds = counters.other.holds.load(std::memory_order_relaxed);
+    times.longestGuiPassHold = counters.guiPass.longest.load(std::memory_order_relaxed);
+    times.mostGuiPassHoldCpu = counters.guiPass.mostCpu.load(std::memory_order_relaxed);
+    times.guiPassHolds = counters.guiPass.holds.load(std::memory_order_relaxed);
     return times;
 }
 
@@ -162,7 +230,7 @@ void MeasureRenderHolds(bool measure)
 
 void ResetAudioEngineHoldTimes()
 {
-    for (HoldCounters::Kind* kind : {&Counters().render, &Counters().other})
+    for (HoldCounters::Kind* kind : {&Counters().render, &Counters().other, &Counters().guiPass})
     {
         kind->longest.store(0, std::memory_order_relaxed);
         kind->mostCpu.store(0, std::memory_order_relaxed);

@@ -9,7 +9,9 @@
 // kept apart for holds taken in the host's processing calls (platform::IsAudioThread) and for
 // the holds of any other thread, which a block may have to wait for. The CPU time costs a
 // system call at each end, and a block needs no figures of its own: the holds in processing
-// calls are not timed until a tool asks for their figures (MeasureRenderHolds).
+// calls are not timed until a tool asks for their figures (MeasureRenderHolds). The holds of
+// passes that a holder of the GUI lock starts (platform/sys/GuiPass.h) count among the other
+// threads' holds, and on their own too.
 
 #include "platform/sys/LockOrder.h"
 
@@ -32,6 +34,10 @@ public:
     bool try_lock_until(std::chrono::steady_clock::time_point deadline);
     void unlock();
 
+    bool IsHeldByThisThread() const { return m_mutex.IsHeldByThisThread(); }
+    // How often the holder has taken it; for the holder alone.
+    int32_t GetDepth() const { return m_mutex.GetDepth(); }
+
 private:
     void Taken();
 
@@ -40,6 +46,7 @@ private:
     int64_t m_takenAt = 0;
     int64_t m_takenCpu = 0;
     bool m_takenRendering = false;
+    bool m_takenByGuiPass = false;
     // False for a hold in a processing call while no tool asked for the figures.
     bool m_timed = false;
 };
@@ -66,12 +73,25 @@ struct AudioEngineHoldTimes
     int64_t longestOtherHold = 0;
     int64_t mostOtherHoldCpu = 0;
     uint64_t otherHolds = 0;
+    // Among the other threads' holds, those of passes that a holder of the GUI lock started.
+    int64_t longestGuiPassHold = 0;
+    int64_t mostGuiPassHoldCpu = 0;
+    uint64_t guiPassHolds = 0;
 };
 AudioEngineHoldTimes GetAudioEngineHoldTimes();
 void ResetAudioEngineHoldTimes();
 // Whether the holds in processing calls are timed and counted too from now on (a tool asked
 // for the figures); until then their figures read 0.
 void MeasureRenderHolds(bool measure);
+
+// The engine's side of platform::GuiPassScope and platform::ModalLoopScope, installed with the
+// mutex's first use: a pass takes the mutex (a thread that waits for it in lock() takes it
+// first, within a bound), and a modal loop gives up every hold of the thread and takes them
+// again after it.
+void EnterGuiPass();
+void LeaveGuiPass();
+int32_t ReleaseAudioEngineForModalLoop();
+void RetakeAudioEngineAfterModalLoop(int32_t holds);
 
 // Holds the audio mutex for a scope.
 class AudioEngineGuard

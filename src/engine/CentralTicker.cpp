@@ -1,5 +1,6 @@
 #include "engine/CentralTicker.h"
 
+#include "platform/sys/GuiPass.h"
 #include "platform/sys/GuiThread.h"
 
 #include <algorithm>
@@ -103,14 +104,20 @@ template <int N> void CentralTicker<IWindowsTicker<N>>::OnTimer(CWindowsTimer*)
         return;
     const std::vector<Ticker*> walk = m_tickers;
     const uint64_t removalsAtStart = m_removals;
-    // The ticks run under the GUI lock alone: what they trigger may take the audio mutex, which
-    // comes before an engine's drawing mutex. The GUI lock keeps other threads' view requests
-    // (immediate redraws, the end of a batch change) apart from them.
+    // Each tick is a pass of its own and holds the audio mutex for it, so that a block waits
+    // for one tick at most; the GUI lock keeps other threads' view requests (immediate redraws,
+    // the end of a batch change) apart from them.
     for (Ticker* ticker : walk)
     {
         if (m_removals != removalsAtStart &&
             std::find(m_tickers.begin(), m_tickers.end(), ticker) == m_tickers.end())
             continue;
+        if (!ticker->IsSchematicPass())
+        {
+            ticker->Tick();
+            continue;
+        }
+        platform::GuiPassScope pass;
         ticker->Tick();
     }
 }

@@ -5,7 +5,7 @@
 // calls every registered component on each tick. Ticks are silent while a schematic loads.
 //
 // Everything here runs under the GUI lock: Add and Remove take it, and the timer procedure is
-// called with it held.
+// called with it held. Each tick that runs the schematic holds the audio mutex as well.
 
 #include "engine/WindowsTimer.h"
 
@@ -41,6 +41,9 @@ template <int N> class IWindowsTicker
 public:
     virtual ~IWindowsTicker() = default;
     virtual void Tick() = 0;
+    // Whether the tick runs the schematic, and so holds the audio mutex for it; work of the
+    // ticker's own under locks of its own says no.
+    virtual bool IsSchematicPass() const { return true; }
 };
 
 template <typename TTicker> class CentralTicker;
@@ -66,9 +69,10 @@ public:
     // Removes every occurrence of the ticker; stops the timer once the list is empty.
     void Remove(Ticker* ticker);
     // Ticks every registered ticker in list order. The walk goes over a copy of the list, so a
-    // tick may add or remove tickers; one removed during the walk is not ticked. Each tick runs
-    // under its own ticker's engine drawing lock.
+    // tick may add or remove tickers; one removed during the walk is not ticked.
     void OnTimer(CWindowsTimer* timer) override;
+    // Each tick holds the audio mutex on its own.
+    bool IsSchematicPass() const override { return false; }
 
     bool IsTimerRunning() const;
     size_t GetTickerCount() const;

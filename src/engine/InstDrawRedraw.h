@@ -22,6 +22,9 @@ public:
     // A pending redraw is done (outside a batch change, and in the plug-in's run modes only
     // while the editor is open) and then cleared in every case.
     void Tick() override;
+    // The tick only hands a redraw to the views, under the drawing mutex: no pass, and so no
+    // hold of the audio mutex, which a paint must not keep.
+    bool IsSchematicPass() const override { return false; }
     // The drawing itself; the draw-invalidate components override it.
     virtual void Redraw() {}
 

@@ -4,6 +4,7 @@
 #include "engine/GraphSeam.h"
 #include "engine/Synth.h"
 #include "engine/TimedEvent.h"
+#include "platform/sys/GuiPass.h"
 #include "platform/sys/LockWaiters.h"
 #include "script/RubyInterpreter.h"
 #include "script/ScriptComponent.h"
@@ -477,7 +478,12 @@ void CTimedEventScheduler::RunDueGuiEvents()
             }
             if (!event)
                 break;
-            event->Execute();
+            {
+                // Each event is a pass of its own, under the audio mutex; the after-pass
+                // step, which paints, comes after it.
+                platform::GuiPassScope pass;
+                event->Execute();
+            }
             ++executed;
             // Here only the first script component past the limit is marked per pass.
             if (executed > m_eventLimit && !marked)

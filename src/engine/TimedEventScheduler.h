@@ -108,8 +108,8 @@ public:
     // threads that wait for it have taken it; a tick that cannot have it is skipped, so graph
     // code never runs beside a render pass.
     void OnTimerTick();
-    // GUI thread: runs the GUI events whose time the clock has passed, then the after-pass
-    // step (the engine's redraw flush), stopped or not.
+    // GUI thread: runs the GUI events whose time the clock has passed, each holding the audio
+    // mutex, then the after-pass step (the engine's redraw flush) without it, stopped or not.
     void RunDueGuiEvents();
     void SetAfterGuiPass(std::function<void()> step) { m_afterGuiPass = std::move(step); }
 

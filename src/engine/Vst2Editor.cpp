@@ -4,6 +4,7 @@
 #include "engine/PluginGraphSeam.h"
 #include "engine/Synth.h"
 #include "graph/InstCustom.h"
+#include "platform/sys/GuiPass.h"
 #include "platform/sys/GuiThread.h"
 #include "platform/ui/WindowMessages.h"
 #include "platform/ui/WindowSystem.h"
@@ -70,7 +71,11 @@ bool CVstEditorBase::Open(void* parent)
     m_window->SetParent(host);
     m_window->m_parentHandle = host;
     m_window->Show(true);
-    CInstVSTEditorOpen::NotifyEditorOpen(m_window->GetEngine(), true);
+    {
+        // The editor-open components' triggers are a pass, under the audio mutex.
+        platform::GuiPassScope pass;
+        CInstVSTEditorOpen::NotifyEditorOpen(m_window->GetEngine(), true);
+    }
     m_window->StopGuiTimer();
     m_window->StartGuiTimer();
     m_window->m_fullRepaint = true;
@@ -89,6 +94,7 @@ void CVstEditorBase::Close()
         m_window->SetParent(platform::WindowSystem::GetDesktopWindow());
         m_window->m_parentHandle = platform::WindowSystem::GetDesktopWindow();
     }
+    platform::GuiPassScope pass;
     CInstVSTEditorOpen::NotifyEditorOpen(m_window ? m_window->GetEngine() : nullptr, false);
 }
 
@@ -119,6 +125,8 @@ bool CVstEditorBase::OnKey(uint32_t virtualKey, bool up)
         virtualKey = changedKey;
     if (virtualKey == 0)
         return false;
+    // The key components' triggers are a pass, under the audio mutex.
+    platform::GuiPassScope pass;
     if (up)
         return engine->DispatchKeyUp(virtualKey, 1, virtualKey | kRepeatFlag);
     return engine->DispatchKeyDown(virtualKey, 1, wasDown ? virtualKey | kRepeatFlag : virtualKey);

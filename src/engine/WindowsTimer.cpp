@@ -1,6 +1,7 @@
 #include "engine/WindowsTimer.h"
 
 #include "platform/ProcessState.h"
+#include "platform/sys/GuiPass.h"
 #include "platform/sys/GuiThread.h"
 
 #include <mutex>
@@ -51,8 +52,16 @@ void CWindowsTimer::TimerProc(uint32_t timerId)
         return;
     }
     CWindowsTimer* timer = found->second;
-    if (timer->m_target)
-        timer->m_target->OnTimer(timer);
+    IWindowsTimer* target = timer->m_target;
+    if (!target)
+        return;
+    if (!target->IsSchematicPass())
+    {
+        target->OnTimer(timer);
+        return;
+    }
+    platform::GuiPassScope pass;
+    target->OnTimer(timer);
 }
 
 size_t CWindowsTimer::GetTimerCount()

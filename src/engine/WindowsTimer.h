@@ -14,6 +14,9 @@ class IWindowsTimer
 public:
     virtual ~IWindowsTimer() = default;
     virtual void OnTimer(CWindowsTimer* timer) = 0;
+    // Whether the call runs the schematic, and so holds the audio mutex for it (a pass of the
+    // GUI thread); a target that holds it for smaller steps itself, or runs no pass, says no.
+    virtual bool IsSchematicPass() const { return true; }
 };
 
 class CWindowsTimer
@@ -30,7 +33,8 @@ public:
     IWindowsTimer* GetTarget() const { return m_target; }
 
     // The timer procedure: nothing while the process-wide loading flag is set; a timer that no
-    // object owns (a stray) is killed; otherwise its object's target is called.
+    // object owns (a stray) is killed; otherwise its object's target is called, as a pass when
+    // it is one.
     static void TimerProc(uint32_t timerId);
     // Running timers that have an object.
     static size_t GetTimerCount();

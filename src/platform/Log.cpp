@@ -1,6 +1,7 @@
 #include "platform/Log.h"
 
 #include "platform/Format.h"
+#include "platform/sys/GuiPass.h"
 #include "platform/ui/SystemMessageBox.h"
 
 #include <cstdio>
@@ -124,8 +125,13 @@ int MessageBox(const std::string& text, const std::string& caption, unsigned typ
         std::lock_guard lock(SinkMutex());
         handler = CurrentHandler();
     }
-    const int answer =
-        handler ? handler(text, caption, type) : ShowSystemMessageBox(text, caption, type, owner);
+    int answer = 0;
+    {
+        // Waits for the user: a pass of a GUI-lock holder lets the audio mutex go meanwhile.
+        GuiPassPause pause;
+        answer = handler ? handler(text, caption, type)
+                         : ShowSystemMessageBox(text, caption, type, owner);
+    }
     {
         std::lock_guard lock(SinkMutex());
         auto& recorded = Recorded();

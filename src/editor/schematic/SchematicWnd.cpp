@@ -17,6 +17,7 @@
 #include "graph/ModuleContent.h"
 #include "media/sequencer/SeqViewWindow.h"
 #include "platform/ProcessState.h"
+#include "platform/sys/GuiPass.h"
 #include "platform/sys/GuiThread.h"
 #include "platform/ui/PopupMenu.h"
 #include "platform/ui/WindowSystem.h"
@@ -238,8 +239,10 @@ void CSchematicWnd::OnTimer(uint32_t id)
         break;
     case CAutoLinks::kTimerId:
     {
-        // The candidates become links, which a redraw from another thread paints.
+        // The candidates become links, which a redraw from another thread paints: a link edit,
+        // and so a pass under the audio mutex.
         const CInputLock lock = LockInput();
+        platform::GuiPassScope pass;
         m_autoLinks.OnTimer();
         break;
     }
@@ -284,6 +287,9 @@ void CSchematicWnd::OnSetFocus(platform::WindowHandle previous)
         // The engine of the focused window drives the process's audio devices.
         if (m_engine != nullptr && !m_engine->m_closing)
         {
+            // A device's start and stop take the device mutex, which comes before the audio
+            // mutex, and wait for its thread: a click's pass lets the audio mutex go for them.
+            platform::GuiPassPause pause;
             TakeOverDirectSound(m_engine);
             TakeOverAsio(m_engine);
         }

@@ -104,6 +104,8 @@ public:
     // and playing take on the render thread, so that nothing is allocated there.
     void PrepareAhead();
     void Tick() override { PrepareAhead(); }
+    // The preparation has a lock of its own, which a block only tries.
+    bool IsSchematicPass() const override { return false; }
     bool IsTicking() const { return m_ticking; }
 
     void SetView(ISeqView* view) { m_view = view; }

@@ -1,6 +1,7 @@
 #include "platform/ui/CommonDialogs.h"
 
 #include "platform/Log.h"
+#include "platform/sys/GuiPass.h"
 #include "platform/ui/WindowBackend.h"
 #include "platform/ui/WindowSystem.h"
 #include "platform/ui/detail/GuiLock.h"
@@ -177,12 +178,15 @@ std::optional<FileDialogResult> ApplyFileDialogChoice(const FileDialogRequest& r
 FileDialogResult ShowFileDialog(const FileDialogRequest& request)
 {
     detail::GuiLock lock;
+    // Waits for the user, without the audio mutex of a pass.
+    GuiPassPause pause;
     return WindowSystem::Get().GetBackend().ShowFileDialog(request);
 }
 
 std::optional<uint32_t> ShowColourDialog(uint32_t argb, WindowHandle owner)
 {
     detail::GuiLock lock;
+    GuiPassPause pause;
     return WindowSystem::Get().GetBackend().ShowColourDialog(argb, owner);
 }
 

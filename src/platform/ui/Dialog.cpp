@@ -1,6 +1,7 @@
 #include "platform/ui/Dialog.h"
 
 #include "platform/AudioThread.h"
+#include "platform/sys/GuiPass.h"
 #include "platform/ui/EditControl.h"
 #include "platform/ui/WindowBackend.h"
 #include "platform/ui/WindowSystem.h"
@@ -64,6 +65,8 @@ int Dialog::DoModal()
     if (!m_ended)
     {
         detail::GuiLock lock;
+        // Waits for the user, without the audio mutex of a pass.
+        GuiPassPause pause;
         WindowSystem::Get().GetBackend().RunDialog(*this);
     }
     DialogRunner::Dismiss(*this);

@@ -1,5 +1,6 @@
 #include "platform/ui/ModalDialog.h"
 
+#include "platform/sys/GuiPass.h"
 #include "platform/ui/SystemMessageBox.h"
 
 #include <mutex>
@@ -40,6 +41,8 @@ ModalDialogResult ShowModalDialog(const ModalDialogRequest& request)
             state.recorded.erase(state.recorded.begin());
         state.recorded.push_back(request);
     }
+    // Waits for the user, without the audio mutex of a pass.
+    GuiPassPause pause;
     return handler(request);
 }
 

@@ -1,5 +1,6 @@
 #include "platform/ui/PopupMenu.h"
 
+#include "platform/sys/GuiPass.h"
 #include "platform/ui/WindowBackend.h"
 #include "platform/ui/WindowMessages.h"
 #include "platform/ui/WindowSystem.h"
@@ -74,7 +75,12 @@ uint32_t TrackPopupMenu(const PopupMenu& menu, uint32_t flags, WindowPoint scree
     WindowSystem& system = WindowSystem::Get();
     // A press that opened the menu leaves no capture behind it.
     system.ReleaseCapture();
-    uint32_t command = system.GetBackend().TrackMenu(menu, screenPoint, owner);
+    uint32_t command = 0;
+    {
+        // The menu's own loop waits for the user, without the audio mutex of a pass.
+        GuiPassPause pause;
+        command = system.GetBackend().TrackMenu(menu, screenPoint, owner);
+    }
     // Only a command of the menu counts: grey items, separators and popups choose nothing.
     const PopupMenu::Item* item = command != 0 ? menu.FindCommand(command) : nullptr;
     if (item == nullptr || !item->IsChoosable())

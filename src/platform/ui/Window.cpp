@@ -2,6 +2,7 @@
 
 #include "platform/draw/Bitmap.h"
 #include "platform/draw/Graphics.h"
+#include "platform/sys/GuiPass.h"
 #include "platform/sys/GuiThread.h"
 #include "platform/ui/WindowBackend.h"
 #include "platform/ui/WindowMessages.h"
@@ -26,6 +27,37 @@ namespace
 WindowSystem& System()
 {
     return WindowSystem::Get();
+}
+
+// What the user does to a window, which may trigger the schematic.
+bool IsPassMessage(uint32_t message)
+{
+    switch (message)
+    {
+    case kWmMouseMove:
+    case kWmLButtonDown:
+    case kWmLButtonUp:
+    case kWmLButtonDblClk:
+    case kWmRButtonDown:
+    case kWmRButtonUp:
+    case kWmRButtonDblClk:
+    case kWmMButtonDown:
+    case kWmMButtonUp:
+    case kWmMButtonDblClk:
+    case kWmMouseWheel:
+    case kWmMouseLeave:
+    case kWmCaptureChanged:
+    case kWmKeyDown:
+    case kWmKeyUp:
+    case kWmChar:
+    case kWmNotify:
+    case kWmCommand:
+    case kWmHScroll:
+    case kWmVScroll:
+        return true;
+    default:
+        return false;
+    }
 }
 
 // Draws onto a window outside painting; what it drew shows when it goes.
@@ -420,6 +452,14 @@ intptr_t Window::Notify(uint32_t controlId, std::unique_ptr<NotifyPayload> paylo
 // Messages ----------------------------------------------------------------------------------
 
 intptr_t Window::WindowProc(uint32_t message, uint64_t wParam, int64_t lParam)
+{
+    if (!IsPassMessage(message))
+        return Dispatch(message, wParam, lParam);
+    GuiPassScope pass;
+    return Dispatch(message, wParam, lParam);
+}
+
+intptr_t Window::Dispatch(uint32_t message, uint64_t wParam, int64_t lParam)
 {
     const WindowPoint point = PointFromParam(lParam);
     const uint32_t flags = uint32_t(wParam & 0xFFFF);

@@ -119,7 +119,9 @@ public:
     void SetWantsDoubleClicks(bool on) { m_wantsDoubleClicks = on; }
     bool WantsDoubleClicks() const { return m_wantsDoubleClicks; }
 
-    // Dispatches a message to its handler and answers the handler's result.
+    // Dispatches a message to its handler and answers the handler's result. The mouse, keys,
+    // commands, notifications and scrolls are passes: their handlers hold the audio mutex
+    // (platform/sys/GuiPass.h); paints, sizes, focus changes and timers are not.
     virtual intptr_t WindowProc(uint32_t message, uint64_t wParam, int64_t lParam);
     // A notification: the payload (if any) is handed to OnNotify.
     intptr_t Notify(uint32_t controlId, std::unique_ptr<NotifyPayload> payload);
@@ -186,6 +188,8 @@ protected:
     uint32_t m_backgroundColour = 0xFFFFFFFF;
 
 private:
+    intptr_t Dispatch(uint32_t message, uint64_t wParam, int64_t lParam);
+
     friend class WindowSystem;
 
     void ResizeSurface();

@@ -114,7 +114,6 @@ void CTimerComponent::OnTimer(CWindowsTimer* timer)
         platform::MessageBox("Error: Timer trigger when inactive", "", platform::kMbOk);
         return;
     }
-    // Under the GUI lock alone: what the tick triggers may take the audio mutex, which comes
-    // before the drawing mutex; the GUI lock keeps other threads' view requests apart.
+    // A pass of the GUI thread: the timer procedure holds the audio mutex for it.
     Tick();
 }

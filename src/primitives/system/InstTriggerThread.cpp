@@ -2,6 +2,7 @@
 
 #include "graph/ComponentTexts.h"
 #include "graph/OutputTrigger.h"
+#include "platform/sys/GuiPass.h"
 #include "platform/sys/GuiThread.h"
 #include "platform/sys/NativeThread.h"
 
@@ -86,7 +87,11 @@ void CInstTriggerThread::L2R_TriggerId(int32_t, int)
                                        }
                                        ++threads->delivering;
                                    }
-                                   TriggerOutput(*this, 0, NewPassId());
+                                   {
+                                       // A pass under the GUI lock, as the GUI thread's.
+                                       platform::GuiPassScope pass;
+                                       TriggerOutput(*this, 0, NewPassId());
+                                   }
                                    std::lock_guard lock(threads->mutex);
                                    --threads->running;
                                    --threads->delivering;

@@ -1,6 +1,7 @@
 #include "primitives/system/SyncEventQueue.h"
 
 #include "platform/Log.h"
+#include "platform/sys/GuiPass.h"
 #include "platform/sys/GuiThread.h"
 #include "primitives/system/InstSync.h"
 #include "primitives/system/SyncEvent.h"
@@ -109,9 +110,11 @@ int32_t CSyncEventQueue::DeliverAll()
         {
             if (CInstSync* owner = event->m_handle ? event->m_handle->GetOwner() : nullptr)
             {
-                // One handler's failure must not stop the events behind it.
+                // One handler's failure must not stop the events behind it. Each delivery is
+                // a pass of the GUI thread, under the audio mutex.
                 try
                 {
+                    platform::GuiPassScope pass;
                     owner->OnSyncEvent(*event);
                 }
                 catch (...)

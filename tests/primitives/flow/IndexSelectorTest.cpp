@@ -13,7 +13,13 @@
 #include "primitives/flow/InstIndexSelector.h"
 #include "registry/FactoryTable.h"
 
+#include "engine/AudioEngineLock.h"
+#include "engine/CentralTicker.h"
+#include "platform/sys/GuiThread.h"
+
 #include <gtest/gtest.h>
+
+#include <thread>
 
 namespace index_selector_test
 {
@@ -425,6 +431,52 @@ TEST(IndexSelector, DrawsOnlyTheRowsItsClipShows)
         EXPECT_GE(texts, 490u) << clip.Y;
         EXPECT_LE(texts, 510u) << clip.Y;
     }
+}
+
+// A timer on the GUI thread and host automation on the audio thread offer new options at once:
+// each pass splits and reads its own list whole, one pass at a time.
+class OfferingTicker : public IWindowsTicker<10>
+{
+public:
+    explicit OfferingTicker(SelectorBench& bench) : m_bench(bench) {}
+    void Tick() override { m_bench.Offer("x,y"); }
+
+private:
+    SelectorBench& m_bench;
+};
+
+TEST(IndexSelector, OptionsOfferedByAGuiTickAndABlockAtOnceAreSplitOneAtATime)
+{
+    SelectorBench bench;
+    platform::ManualClock clock{1000};
+    platform::ManualGuiThreadScope manual(clock);
+    OfferingTicker ticker(bench);
+    CentralTicker<IWindowsTicker<10>>::Get().Add(&ticker);
+    constexpr int kRounds = 2000;
+    std::thread gui(
+        [&]
+        {
+            for (int round = 0; round < kRounds; ++round)
+            {
+                clock.Advance(10);
+                platform::GuiThread::Get().Pump();
+            }
+        });
+    int foreign = 0;
+    for (int round = 0; round < kRounds; ++round)
+    {
+        {
+            AudioEngineGuard block;
+            bench.Offer("a,b,c,d,e,f,g,h");
+            const std::string text = bench.selector->R2L_GetString(0, 1);
+            if (text.size() != 1 || text[0] < 'a' || text[0] > 'h')
+                ++foreign;
+        }
+        std::this_thread::yield();
+    }
+    gui.join();
+    CentralTicker<IWindowsTicker<10>>::Get().Remove(&ticker);
+    EXPECT_EQ(foreign, 0) << "a block read an option of the tick's list";
 }
 
 } // namespace index_selector_test

@@ -2,11 +2,15 @@
 #include "platform/draw/DrawTestSupport.h"
 #include "support/ComponentFixture.h"
 
+#include "engine/AudioEngineLock.h"
+#include "engine/CentralTicker.h"
 #include "platform/draw/Graphics.h"
+#include "platform/sys/GuiThread.h"
 #include "primitives/gui/InstBrush.h"
 #include "registry/FactoryTable.h"
 
 #include <functional>
+#include <thread>
 
 namespace brush_components_test
 {
@@ -224,6 +228,58 @@ TEST_F(BrushComponents, AReloadedBrushAnswersBeforeAnyTrigger)
     const platform::Bitmap picture = Filled(reloaded, 4);
     EXPECT_TRUE(drawtest::Near(picture.GetPixel(1, 8), kRed, kGradientTolerance));
     EXPECT_EQ(SaveData(reloaded), stored);
+}
+
+// A brush triggered by a tick of the GUI thread and by a block of the audio thread at once
+// (a timer and host MIDI driving the same gradient) builds its brush in one pass at a time:
+// neither frees the brush the other is building or replacing.
+class TickTrigger : public IWindowsTicker<10>
+{
+public:
+    explicit TickTrigger(CInst* target) : m_target(target) {}
+    void Tick() override { m_target->L2R_TriggerId(m_target->NewPassId(), 0); }
+
+private:
+    CInst* m_target;
+};
+
+TEST_F(BrushComponents, AGradientTriggeredByAGuiTickAndABlockAtOnceBuildsOneAtATime)
+{
+    for (int typeId : {CInstBrushLinearGradient::kTypeId, CInstBrushRadialGradient::kTypeId})
+    {
+        SCOPED_TRACE(typeId);
+        CInstBrushBase* brush = Make(typeId);
+        Colour(brush, 0, kRed);
+        Colour(brush, 1, kBlue);
+        Area(brush, 2, {0, 0, 8, 4});
+        platform::ManualClock clock{1000};
+        platform::ManualGuiThreadScope manual(clock);
+        TickTrigger ticker(brush);
+        CentralTicker<IWindowsTicker<10>>::Get().Add(&ticker);
+        constexpr int kRounds = 2000;
+        std::thread gui(
+            [&]
+            {
+                for (int round = 0; round < kRounds; ++round)
+                {
+                    clock.Advance(10);
+                    platform::GuiThread::Get().Pump();
+                }
+            });
+        for (int round = 0; round < kRounds; ++round)
+        {
+            {
+                AudioEngineGuard block;
+                brush->L2R_TriggerId(brush->NewPassId(), 1);
+            }
+            std::this_thread::yield();
+        }
+        gui.join();
+        CentralTicker<IWindowsTicker<10>>::Get().Remove(&ticker);
+        EXPECT_EQ(brush->m_paintTool.GetKind(), typeId == CInstBrushLinearGradient::kTypeId
+                                                    ? CPaintTool::kLinearGradientBrush
+                                                    : CPaintTool::kPathGradientBrush);
+    }
 }
 
 } // namespace brush_components_test

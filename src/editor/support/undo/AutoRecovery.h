@@ -22,6 +22,8 @@ public:
 
     // The timer's tick: the period is over; a changed schematic is saved now.
     void OnTimer(CWindowsTimer* timer) override;
+    // A save runs no pass.
+    bool IsSchematicPass() const override { return false; }
     virtual bool SaveRecovery();
 
     void MarkChanged() { m_changed = true; }
