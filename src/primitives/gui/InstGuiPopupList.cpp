@@ -11,11 +11,13 @@
 #include "platform/draw/Font.h"
 #include "platform/draw/Graphics.h"
 #include "platform/draw/StringFormat.h"
+#include "platform/sys/GuiThread.h"
 #include "primitives/gui/InputValues.h"
 #include "primitives/gui/PanelRefresh.h"
 #include "primitives/gui/draw/TextDrawing.h"
 
 #include <algorithm>
+#include <mutex>
 
 namespace
 {
@@ -42,12 +44,19 @@ void FontOfInput(CInst& component, int32_t passId, std::string& face, int32_t& s
 } // namespace
 
 CInstGuiPopupList::CInstGuiPopupList(CInstCustom* parent, platform::PointF position)
-    : CInstViewAreaControl(kTypeId, parent, position, kBoxPart)
+    : CInstViewAreaControl(kTypeId, parent, position, kBoxPart),
+      m_selected(std::make_shared<const std::string>()),
+      m_items(std::make_shared<const ItemList>()),
+      m_self(std::make_shared<CInstGuiPopupList*>(this))
 {
     RegisterForUpdateAfterLoad();
 }
 
-CInstGuiPopupList::~CInstGuiPopupList() = default;
+CInstGuiPopupList::~CInstGuiPopupList()
+{
+    std::lock_guard<RankedMutex> lock(platform::GuiThread::Get().GetGuiMutex());
+    m_self.reset();
+}
 
 std::string CInstGuiPopupList::GetName()
 {
@@ -61,12 +70,12 @@ std::string CInstGuiPopupList::GetHelpText()
 
 void CInstGuiPopupList::Load(platform::Archive& archive, int)
 {
-    m_selected = archive.ReadString();
+    SetSelected(archive.ReadString());
 }
 
 void CInstGuiPopupList::Save(platform::Archive& archive)
 {
-    archive.WriteString(m_selected);
+    archive.WriteString(*Selected());
 }
 
 void CInstGuiPopupList::UpdateOutputs()
@@ -78,22 +87,57 @@ int32_t CInstGuiPopupList::R2L_GetInt(int32_t, int index)
 {
     if (index != 2)
         return 0;
-    const auto found = std::find(m_items.begin(), m_items.end(), m_selected);
-    return found != m_items.end() ? int32_t(found - m_items.begin()) : 0;
+    const std::shared_ptr<const ItemList> items = Items();
+    const std::shared_ptr<const std::string> selected = Selected();
+    const auto found = std::find(items->begin(), items->end(), *selected);
+    return found != items->end() ? int32_t(found - items->begin()) : 0;
 }
 
 std::string CInstGuiPopupList::R2L_GetString(int32_t, int index)
 {
-    return index == 1 ? m_selected : std::string();
+    return index == 1 ? *Selected() : std::string();
+}
+
+void CInstGuiPopupList::SetSelected(std::string text)
+{
+    m_selected.store(std::make_shared<const std::string>(std::move(text)));
 }
 
 void CInstGuiPopupList::ReadItems(int32_t passId)
 {
-    m_items.clear();
-    SplitString(WithCrLfLineBreaks(InputString(*this, 5, passId)), m_items, ",", true, true);
-    m_list.SetItems(m_items);
-    if (std::find(m_items.begin(), m_items.end(), m_selected) == m_items.end())
-        m_selected = m_items.empty() ? std::string() : m_items.front();
+    auto items = std::make_shared<ItemList>();
+    SplitString(WithCrLfLineBreaks(InputString(*this, 5, passId)), *items, ",", true, true);
+    if (std::find(items->begin(), items->end(), *Selected()) == items->end())
+        SetSelected(items->empty() ? std::string() : items->front());
+    m_items.store(std::move(items));
+    RefreshOpenList();
+}
+
+void CInstGuiPopupList::RefreshOpenList()
+{
+    platform::GuiThread& gui = platform::GuiThread::Get();
+    if (gui.GetGuiMutex().IsHeldByThisThread())
+    {
+        RefreshOpenListLocked();
+        return;
+    }
+    gui.Post(
+        [self = std::weak_ptr<CInstGuiPopupList*>(m_self)]
+        {
+            if (std::shared_ptr<CInstGuiPopupList*> component = self.lock())
+                (*component)->RefreshOpenListLocked();
+        });
+}
+
+void CInstGuiPopupList::RefreshOpenListLocked()
+{
+    if (!m_list.Exists())
+        return;
+    const std::shared_ptr<const ItemList> items = Items();
+    const auto found = std::find(items->begin(), items->end(), *Selected());
+    m_list.SetItems(*items);
+    m_list.SetCurrent(found != items->end() ? int32_t(found - items->begin()) : -1);
+    m_list.Invalidate(false);
 }
 
 void CInstGuiPopupList::L2R_TriggerId(int32_t passId, int index)
@@ -105,10 +149,11 @@ void CInstGuiPopupList::L2R_TriggerId(int32_t passId, int index)
     else if (index == 7 && IsInputConnected(*this, 7))
     {
         const int32_t wanted = InputInt(*this, 7, passId);
-        if (wanted >= 0 && size_t(wanted) < m_items.size())
+        const std::shared_ptr<const ItemList> items = Items();
+        if (wanted >= 0 && size_t(wanted) < items->size())
         {
-            m_list.SetCurrent(wanted);
-            m_selected = m_items[size_t(wanted)];
+            SetSelected((*items)[size_t(wanted)]);
+            RefreshOpenList();
         }
     }
 }
@@ -143,7 +188,7 @@ void CInstGuiPopupList::L2R_Draw(int32_t passId, platform::Graphics* graphics,
         format.SetLineAlignment(platform::StringAlignment::Center);
         SetTabStopWidth(format, &font, 4);
         const platform::SolidBrush brush(platform::Color(InputColour(*this, 3, passId, kListText)));
-        graphics->DrawString(m_selected, &font, rect, &format, &brush);
+        graphics->DrawString(*Selected(), &font, rect, &format, &brush);
     }
     RelayDraw(passId, graphics, origin, zoom, clip, flags);
 }
@@ -172,12 +217,14 @@ bool CInstGuiPopupList::OpenList(int32_t passId)
                                    int32_t(pixels.X + pixels.Width) + 1,
                                    int32_t(pixels.Y + pixels.Height + 0.5f) - 1};
 
-    const auto found = std::find(m_items.begin(), m_items.end(), m_selected);
-    const int32_t itemCount = int32_t(m_items.size());
+    const std::shared_ptr<const ItemList> items = Items();
+    m_list.SetItems(*items);
+    const auto found = std::find(items->begin(), items->end(), *Selected());
+    const int32_t itemCount = int32_t(items->size());
     const int32_t visible = std::min(itemCount, m_list.GetRequestedRows());
-    if (found != m_items.end())
+    if (found != items->end())
     {
-        const int32_t current = int32_t(found - m_items.begin());
+        const int32_t current = int32_t(found - items->begin());
         m_list.SetCurrent(current);
         m_list.SetFirstVisible(
             std::clamp(current - visible / 2, 0, std::max(0, itemCount - visible)));
@@ -193,7 +240,7 @@ bool CInstGuiPopupList::OpenList(int32_t passId)
 
 void CInstGuiPopupList::OnListChoice(const std::string& text)
 {
-    m_selected = text;
+    SetSelected(text);
     TriggerOutput(*this, 1, NewPassId());
     TriggerOutput(*this, 2, NewPassId());
     RefreshAfterPanelChoice(*this);

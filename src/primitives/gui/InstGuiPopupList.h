@@ -6,6 +6,8 @@
 #include "primitives/gui/InstViewAreaControl.h"
 #include "primitives/gui/QMGuiPopupList.h"
 
+#include <atomic>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -37,8 +39,8 @@ public:
     void OnListChoice(const std::string& text) override;
     void OnListClosed() override;
 
-    const std::string& GetSelectedText() const { return m_selected; }
-    const std::vector<std::string>& GetItems() const { return m_items; }
+    std::string GetSelectedText() const { return *Selected(); }
+    std::vector<std::string> GetItems() const { return *Items(); }
     CQMGuiPopupList& GetList() { return m_list; }
 
 protected:
@@ -46,11 +48,24 @@ protected:
     void OnAreaPress(int32_t passId) override;
 
 private:
+    using ItemList = std::vector<std::string>;
+
     void ReadItems(int32_t passId);
     // Opens the list unless it is open; answers whether a list is open afterwards.
     bool OpenList(int32_t passId);
+    std::shared_ptr<const ItemList> Items() const { return m_items.load(); }
+    std::shared_ptr<const std::string> Selected() const { return m_selected.load(); }
+    void SetSelected(std::string text);
+    // The list window belongs to the GUI thread: an open one takes the new items and selection
+    // there, at once under the GUI lock, else on the GUI thread's next pass.
+    void RefreshOpenList();
+    void RefreshOpenListLocked();
 
     CQMGuiPopupList m_list{this};
-    std::string m_selected;
-    std::vector<std::string> m_items;
+    // A trigger of the audio thread and one of the GUI thread, and a paint, may meet here: a
+    // new selection or item list replaces the old one whole, and a reader keeps what it took.
+    std::atomic<std::shared_ptr<const std::string>> m_selected;
+    std::atomic<std::shared_ptr<const ItemList>> m_items;
+    // Cleared under the GUI lock when the component goes, for calls posted to the GUI thread.
+    std::shared_ptr<CInstGuiPopupList*> m_self;
 };

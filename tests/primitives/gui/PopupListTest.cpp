@@ -5,12 +5,14 @@
 
 #include "ViewWindowBench.h"
 
+#include "graph/ModuleContent.h"
 #include "platform/draw/Bitmap.h"
 #include "primitives/gui/InstGuiPopupList.h"
 
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <thread>
 
 namespace popup_list_test
 {
@@ -304,6 +306,65 @@ TEST_F(PopupList, TheSelectedTextIsSavedAndShownAfterALoad)
     loaded->UpdateOutputs();
     EXPECT_EQ(loaded->R2L_GetString(0, 1), "c");
     EXPECT_EQ(loaded->R2L_GetInt(0, 2), 2);
+}
+
+// Host automation reads new items on the audio thread while the GUI thread's timer selects by
+// index and a readout reads the selection.
+TEST_F(PopupList, ItemsReadOnOneThreadWhileAnotherSelectsAndReads)
+{
+    Select(1);
+    constexpr int kRounds = 5000;
+    std::thread reader(
+        [&]
+        {
+            for (int round = 0; round < kRounds; ++round)
+            {
+                items->value.s = round % 2 == 0 ? "a,b,c,d,e,f,g,h" : "a,b,c";
+                popup->L2R_TriggerId(1000 + 2 * round, 5);
+            }
+        });
+    for (int round = 0; round < kRounds; ++round)
+    {
+        popup->L2R_TriggerId(1001 + 2 * round, 7);
+        EXPECT_EQ(popup->R2L_GetString(0, 1), "b");
+        EXPECT_EQ(popup->R2L_GetInt(0, 2), 1);
+    }
+    reader.join();
+    EXPECT_EQ(popup->GetSelectedText(), "b");
+}
+
+// The open list window belongs to the GUI thread: items read on another thread reach it on the
+// GUI thread's next pass, with the selection on its row.
+TEST_F(PopupList, ItemsReadOnAnotherThreadReachTheOpenListOnTheGuiThread)
+{
+    Select(2);
+    Open();
+    ASSERT_TRUE(List().Exists());
+    items->value.s = "c,d";
+    std::thread other([&] { ReadItems(); });
+    other.join();
+    EXPECT_EQ(popup->GetItems(), (std::vector<std::string>{"c", "d"}));
+    EXPECT_EQ(List().GetItems(), (std::vector<std::string>{"a", "b", "c"}))
+        << "the list window was changed off the GUI thread";
+    Pump();
+    EXPECT_EQ(List().GetItems(), (std::vector<std::string>{"c", "d"}));
+    EXPECT_EQ(List().GetCurrent(), 0);
+    System().InjectMouseButton(platform::MouseButton::Left, false, Screen(16, 16));
+    Pump();
+    EXPECT_FALSE(List().Exists());
+}
+
+// A component deleted before the GUI thread's pass leaves the posted update nothing to do.
+TEST_F(PopupList, AnUpdatePostedForAComponentDeletedMeanwhileDoesNothing)
+{
+    auto* other = static_cast<CInstGuiPopupList*>(Make(CInstGuiPopupList::kTypeId));
+    Feed(other, 5, S("x,y"));
+    std::thread reader([&] { other->L2R_TriggerId(other->NewPassId(), 5); });
+    reader.join();
+    schematic.root->m_content->RemoveComponent(other);
+    DeleteComponent(other);
+    Pump();
+    SUCCEED();
 }
 
 } // namespace popup_list_test
