@@ -7,6 +7,7 @@
 #include "engine/RefreshingPropertiesScope.h"
 #include "engine/Synth.h"
 #include "graph/ConnectorIn.h"
+#include "graph/ConnectorListLock.h"
 #include "graph/ConnectorOut.h"
 #include "graph/InstAllIn.h"
 #include "graph/InstAllOut.h"
@@ -50,8 +51,11 @@ void Reinsert(CInst* component, std::vector<Connector*>& side, Connector* connec
         return;
     const int at = std::clamp(connector->GetIndex(), 0, int(side.size()));
     notifyInsert(at);
-    side.insert(side.begin() + at, connector);
-    Renumber(component, side);
+    {
+        std::lock_guard lock(ConnectorListLock());
+        side.insert(side.begin() + at, connector);
+        Renumber(component, side);
+    }
     connector->AttachLinks();
 }
 
@@ -86,8 +90,12 @@ CConnectorIn* CInstHandle::InsertInput(int index) const
     const int type = index >= 0 ? GetInputType(index) : kCtString;
     auto* input = new CConnectorIn(m_component, 0, 0, int16_t(2 * at + 3));
     std::vector<CConnectorIn*>& inputs = m_component->m_inputs;
-    inputs.insert(inputs.begin() + at, input);
+    {
+        std::lock_guard lock(ConnectorListLock());
+        inputs.insert(inputs.begin() + at, input);
+    }
     SetConnectorType(at, type);
+    std::lock_guard lock(ConnectorListLock());
     Renumber(m_component, inputs);
     return input;
 }
@@ -103,8 +111,12 @@ CConnectorOut* CInstHandle::InsertOutput(int number) const
     const int16_t x = int16_t(GetRect(1).Width - 2);
     auto* output = new CConnectorOut(m_component, 0, x, int16_t(2 * at + 3));
     std::vector<CConnectorOut*>& outputs = m_component->m_outputs;
-    outputs.insert(outputs.begin() + at, output);
+    {
+        std::lock_guard lock(ConnectorListLock());
+        outputs.insert(outputs.begin() + at, output);
+    }
     SetConnectorType(GetInputCount() + at, type);
+    std::lock_guard lock(ConnectorListLock());
     Renumber(m_component, outputs);
     return output;
 }
@@ -117,6 +129,7 @@ CConnectorIn* CInstHandle::RemoveInput(int index) const
     CConnectorIn* input = inputs[size_t(index)];
     input->DetachLinks();
     m_component->OnRemoveInput(index);
+    std::lock_guard lock(ConnectorListLock());
     inputs.erase(inputs.begin() + index);
     Renumber(m_component, inputs);
     return input;
@@ -133,6 +146,7 @@ CConnectorOut* CInstHandle::RemoveOutput(int number) const
     CConnectorOut* output = outputs[size_t(k)];
     output->DetachLinks();
     m_component->OnRemoveOutput(k);
+    std::lock_guard lock(ConnectorListLock());
     outputs.erase(outputs.begin() + k);
     Renumber(m_component, outputs);
     return output;
@@ -160,6 +174,7 @@ void CInstHandle::MoveConnector(int number, bool up) const
     if (IsValidInputIndex(number))
     {
         m_component->OnMoveInput(number, number + step);
+        std::lock_guard lock(ConnectorListLock());
         std::swap(m_component->m_inputs[size_t(number)],
                   m_component->m_inputs[size_t(number + step)]);
         Renumber(m_component, m_component->m_inputs);
@@ -167,6 +182,7 @@ void CInstHandle::MoveConnector(int number, bool up) const
     }
     const int k = number - GetInputCount();
     m_component->OnMoveOutput(k, k + step);
+    std::lock_guard lock(ConnectorListLock());
     std::swap(m_component->m_outputs[size_t(k)], m_component->m_outputs[size_t(k + step)]);
     Renumber(m_component, m_component->m_outputs);
 }
@@ -185,7 +201,10 @@ void CInstHandle::RenameConnector(int number, const std::string& text) const
         return;
     }
     if (CConnectorBase* connector = GetConnector(number))
+    {
+        std::lock_guard lock(ConnectorListLock());
         connector->m_label = text;
+    }
 }
 
 void CInstHandle::SetConnectorType(int number, int type) const

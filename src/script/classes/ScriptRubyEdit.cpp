@@ -5,6 +5,7 @@
 #include "engine/Synth.h"
 #include "engine/TimedEvent.h"
 #include "graph/ConnectorIn.h"
+#include "graph/ConnectorListLock.h"
 #include "graph/ConnectorOut.h"
 #include "platform/Log.h"
 #include "platform/draw/Font.h"
@@ -101,32 +102,58 @@ CInstRubyEdit* ComponentOf(VALUE self)
 
 int ConnectorCount(CInstRubyEdit* component, bool inputs)
 {
+    std::lock_guard lock(ConnectorListLock());
     return static_cast<int>(inputs ? component->m_inputs.size() : component->m_outputs.size());
 }
 
-// An Integer is the index, a RubyEditConnector its index, anything else a name; -1 when no
-// connector matches.
-int ResolveConnector(CInstRubyEdit* component, VALUE argument, bool inputs)
+// A connector found by FindConnector: its index (-1 when none matches), the connector and its
+// type.
+struct FoundConnector
 {
-    int count = ConnectorCount(component, inputs);
+    int index = -1;
+    CConnectorBase* connector = nullptr;
+    int type = 0;
+};
+
+// An Integer is the index, a RubyEditConnector its index, anything else a name. The editor may
+// change the lists meanwhile on the GUI thread: they are read under their lock, after the name
+// was made, which may run script code.
+FoundConnector FindConnector(CInstRubyEdit* component, VALUE argument, bool inputs)
+{
     long index = -1;
+    std::string name;
+    const bool byName = !FIXNUM_P(argument) && !IsScriptConnector(FromValue(argument)) &&
+                        !RB_INTEGER_TYPE_P(argument);
     if (FIXNUM_P(argument))
         index = FIX2LONG(argument);
     else if (IsScriptConnector(FromValue(argument)))
         index = GetScriptConnectorIndex(FromValue(argument));
-    else if (!RB_INTEGER_TYPE_P(argument))
+    else if (byName)
+        name = ScriptToString(FromValue(argument));
+    std::lock_guard lock(ConnectorListLock());
+    const int count =
+        static_cast<int>(inputs ? component->m_inputs.size() : component->m_outputs.size());
+    const auto at = [&](int i)
     {
-        std::string name = ScriptToString(FromValue(argument));
-        for (int i = 0; i < count && index < 0; ++i)
-        {
-            CConnectorBase* connector = inputs
-                                            ? static_cast<CConnectorBase*>(component->m_inputs[i])
-                                            : component->m_outputs[i];
-            if (connector->GetName() == name)
-                index = i;
-        }
+        return inputs ? static_cast<CConnectorBase*>(component->m_inputs[size_t(i)])
+                      : component->m_outputs[size_t(i)];
+    };
+    for (int i = 0; byName && i < count && index < 0; ++i)
+        if (at(i)->GetName() == name)
+            index = i;
+    FoundConnector found;
+    if (index >= 0 && index < count)
+    {
+        found.index = static_cast<int>(index);
+        found.connector = at(found.index);
+        found.type = found.connector->GetType();
     }
-    return index >= 0 && index < count ? static_cast<int>(index) : -1;
+    return found;
+}
+
+int ResolveConnector(CInstRubyEdit* component, VALUE argument, bool inputs)
+{
+    return FindConnector(component, argument, inputs).index;
 }
 
 // The connector of the methods other than input and output: omitted, nil or false mean 0.
@@ -198,11 +225,12 @@ VALUE Output(int argc, VALUE* argv, VALUE self)
     SendArguments arguments = ReadSendArguments(argc, argv, now);
     if (argc >= 3)
         arguments.time = time;
-    int index = ResolveConnector(component, arguments.connector, false);
+    const FoundConnector found = FindConnector(component, arguments.connector, false);
+    const int index = found.index;
     if (index < 0)
         return Qnil;
-    CConnectorOut* output = component->m_outputs[index];
-    int type = output->GetType();
+    const int type = found.type;
+    auto* output = static_cast<CConnectorOut*>(found.connector);
     VALUE value = arguments.value;
     if (type != kCtValue && ScriptHasClassName(FromValue(value), "ConsoleOut"))
     {
@@ -510,7 +538,7 @@ VALUE Watch(int argc, VALUE* argv, VALUE self)
 int PopupInput(CInstRubyEdit* component, VALUE argument)
 {
     if (!RTEST(argument))
-        return component->m_inputs.empty() ? -1 : 0;
+        return ConnectorCount(component, true) > 0 ? 0 : -1;
     return ResolveConnector(component, argument, true);
 }
 

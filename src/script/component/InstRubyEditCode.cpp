@@ -4,6 +4,7 @@
 #include "engine/Synth.h"
 #include "engine/TimedEvent.h"
 #include "graph/ConnectorIn.h"
+#include "graph/ConnectorListLock.h"
 #include "graph/ConnectorOut.h"
 #include "graph/InstCustom.h"
 #include "registry/ConnectorTypes.h"
@@ -16,9 +17,31 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 namespace
 {
+
+// The name and type of a script component's connector.
+struct CScriptConnector
+{
+    std::string name;
+    int type = 0;
+};
+
+// The names and types of a side's connectors, read under their lock: the editor may change the
+// lists on the GUI thread while a script's thread runs. Script code runs only after.
+template <typename Connector>
+std::vector<CScriptConnector> ReadConnectors(const std::vector<Connector*>& side)
+{
+    std::lock_guard lock(ConnectorListLock());
+    std::vector<CScriptConnector> connectors;
+    connectors.reserve(side.size());
+    for (Connector* connector : side)
+        connectors.push_back({connector->GetName(), connector->GetType()});
+    return connectors;
+}
 
 // The callbacks' names, in the order of ScriptCallback.
 constexpr const char* kCallbackNames[] = {
@@ -300,15 +323,18 @@ void CInstRubyEdit::MakeScriptArrays()
     m_rbIns = FromValue(rb_ary_new());
     m_rbPendingValues = FromValue(rb_hash_new());
     VALUE ins = ToValue(m_rbIns);
-    for (size_t i = 0; i < m_inputs.size(); ++i)
-        rb_ary_store(ins, static_cast<long>(i), InitialInputValue(m_inputs[i]->GetType()));
+    const std::vector<CScriptConnector> inputs = ReadConnectors(m_inputs);
+    for (size_t i = 0; i < inputs.size(); ++i)
+        rb_ary_store(ins, static_cast<long>(i), InitialInputValue(inputs[i].type));
     m_rbIn = FromValue(rb_ary_entry(ins, 0));
     m_arraysMade = true;
 }
 
 void CInstRubyEdit::UpdateScriptVariables()
 {
-    if (m_inputs.empty() || m_rbIns == kScriptNil)
+    const std::vector<CScriptConnector> inputs = ReadConnectors(m_inputs);
+    const std::vector<CScriptConnector> outputs = ReadConnectors(m_outputs);
+    if (inputs.empty() || m_rbIns == kScriptNil)
         return;
     VALUE self = ToValue(m_rbSelf);
     VALUE ins = ToValue(m_rbIns);
@@ -316,14 +342,14 @@ void CInstRubyEdit::UpdateScriptVariables()
     rb_ivar_set(self, rb_intern("@ins"), ins);
     rb_ivar_set(self, rb_intern("@outs"), outs);
     rb_ivar_set(self, rb_intern("@this"), self);
-    long inCount = std::min(static_cast<long>(m_inputs.size()), RARRAY_LEN(ins));
+    long inCount = std::min(static_cast<long>(inputs.size()), RARRAY_LEN(ins));
     for (long i = 0; i < inCount; ++i)
-        SetNamedVariable(self, m_inputs[i]->GetName(), rb_ary_entry(ins, i));
+        SetNamedVariable(self, inputs[size_t(i)].name, rb_ary_entry(ins, i));
     m_rbIn = FromValue(rb_ary_entry(ins, 0));
     rb_ivar_set(self, rb_intern("@in"), ToValue(m_rbIn));
-    long outCount = std::min(static_cast<long>(m_outputs.size()), RARRAY_LEN(outs));
+    long outCount = std::min(static_cast<long>(outputs.size()), RARRAY_LEN(outs));
     for (long i = 0; i < outCount; ++i)
-        SetNamedVariable(self, m_outputs[i]->GetName(), rb_ary_entry(outs, i));
+        SetNamedVariable(self, outputs[size_t(i)].name, rb_ary_entry(outs, i));
 }
 
 void CInstRubyEdit::StoreOutput(int32_t index, ScriptValue value)
@@ -331,11 +357,15 @@ void CInstRubyEdit::StoreOutput(int32_t index, ScriptValue value)
     if (m_rbOuts == kScriptNil || index < 0)
         return;
     rb_ary_store(ToValue(m_rbOuts), index, ToValue(value));
-    if (CConnectorOut* output = GetOutput(index))
+    std::string name;
     {
-        SetNamedVariable(ToValue(m_rbSelf), output->GetName(), ToValue(value));
-        RaiseRunCount();
+        std::lock_guard lock(ConnectorListLock());
+        if (size_t(index) >= m_outputs.size())
+            return;
+        name = m_outputs[size_t(index)]->GetName();
     }
+    SetNamedVariable(ToValue(m_rbSelf), name, ToValue(value));
+    RaiseRunCount();
 }
 
 void CInstRubyEdit::DiscardQueuedWork()

@@ -4,6 +4,7 @@
 
 #include "ScriptComponentFixture.h"
 
+#include "editor/schematic/InstHandle.h"
 #include "engine/TimedEvent.h"
 
 #include <atomic>
@@ -67,8 +68,8 @@ TEST_F(ScriptComponentTest, EveryValueAScriptSendsArrivesInOrderWhileOtherThread
         {
             NullRenderer renderer;
             // On until the calls are done and every event they handed over has run.
-            while (sending.load() || (recorder->count.load() < kCalls &&
-                                      synth.m_scheduler->GetAudioQueueSize() > 0))
+            while (sending.load() ||
+                   (recorder->count.load() < kCalls && synth.m_scheduler->GetAudioQueueSize() > 0))
                 synth.m_scheduler->RenderBlock(32, renderer);
         });
     // A GUI thread that retires script-valued events without a pause.
@@ -98,6 +99,28 @@ TEST_F(ScriptComponentTest, EveryValueAScriptSendsArrivesInOrderWhileOtherThread
     ASSERT_EQ(recorder->values.size(), static_cast<size_t>(kCalls));
     for (int i = 0; i < kCalls; ++i)
         ASSERT_EQ(recorder->values[i], IntegerWord(i)) << "value " << i;
+}
+
+TEST_F(ScriptComponentTest, AScriptThreadFindsOutputsByNameWhileTheEditorInsertsAndRemovesThem)
+{
+    // The script's own thread looks its outputs up by name without pause while the editor, on
+    // this thread, inserts and removes outputs before them, so that the list grows and moves.
+    CInstRubyEdit* script = AddScript({}, {{kCtFloat, "kept"}}, "def init\nend");
+    ASSERT_EQ(RunAs(script, "$finder = Thread.new { loop { output 'missing', 1 } }; 1"), "1");
+    const CInstHandle handle(script);
+    constexpr int kRounds = 40;
+    constexpr int kAdded = 24;
+    for (int round = 0; round < kRounds; ++round)
+    {
+        for (int i = 0; i < kAdded; ++i)
+            handle.InsertOutput(-2);
+        for (int i = 0; i < kAdded; ++i)
+            delete handle.RemoveOutput(-1);
+    }
+    EXPECT_EQ(RunAs(script, "$finder.kill.join; $finder = nil"), "nil");
+    ASSERT_EQ(script->m_outputs.size(), 1u);
+    EXPECT_EQ(script->m_outputs[0]->GetName(), "kept");
+    EXPECT_FALSE(script->IsInErrorState());
 }
 
 } // namespace
