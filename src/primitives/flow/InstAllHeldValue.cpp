@@ -293,11 +293,13 @@ CInst::PointArray* CInstAllHeldValue::R2L_GetPointArray(int32_t passId, int inde
 
 platform::Color* CInstAllHeldValue::R2L_GetColor(int32_t passId, int index)
 {
+    // The value is read under the lock that its triggers change it under.
+    CRequestLock lock(GetSynth());
     uint32_t* value = Kept<uint32_t>(passId, index, kCtColour);
     if (value == nullptr)
         return nullptr;
-    m_colour = platform::Color(*value);
-    return &m_colour;
+    platform::Color colour(*value);
+    return m_colours.Keep(GetSynth(), colour);
 }
 
 CInst::IntArray* CInstAllHeldValue::R2L_GetIntArray(int32_t passId, int index)
@@ -328,9 +330,16 @@ platform::StringFormat* CInstAllHeldValue::R2L_GetStringFormat(int32_t passId, i
 
 platform::Font* CInstAllHeldValue::R2L_GetFont(int32_t passId, float zoom, int index)
 {
-    CFontInfo* font = Kept<CFontInfo>(passId, index, kCtFont);
-    if (font == nullptr)
-        return nullptr;
-    m_handedFont = CreateGdipFont(font->m_familyName, font->m_size * zoom, font->m_style);
-    return m_handedFont.get();
+    CFontInfo font;
+    {
+        // The value is read under the lock that its triggers change it under.
+        CRequestLock lock(GetSynth());
+        const CFontInfo* kept = Kept<CFontInfo>(passId, index, kCtFont);
+        if (kept == nullptr)
+            return nullptr;
+        font = *kept;
+    }
+    std::unique_ptr<platform::Font> made =
+        CreateGdipFont(font.m_familyName, font.m_size * zoom, font.m_style);
+    return m_fonts.Keep(GetSynth(), made)->get();
 }

@@ -5,6 +5,7 @@
 // request's type and the cell holds that kind (the type's empty value otherwise).
 
 #include "graph/InstAllBase.h"
+#include "graph/RequestLock.h"
 #include "platform/draw/Color.h"
 #include "platform/draw/Font.h"
 #include "platform/draw/Geometry.h"
@@ -114,6 +115,7 @@ protected:
 private:
     template <typename T> T* Kept(int32_t passId, int index, int type);
 
-    platform::Color m_colour;
-    std::unique_ptr<platform::Font> m_handedFont;
+    // What colour and font requests make of the value, one for each requesting thread.
+    CThreadAnswers<platform::Color> m_colours;
+    CThreadAnswers<std::unique_ptr<platform::Font>> m_fonts;
 };

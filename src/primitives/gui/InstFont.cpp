@@ -1,5 +1,7 @@
 #include "primitives/gui/InstFont.h"
 
+#include "engine/AudioEngineLock.h"
+
 #include "engine/Helpers.h"
 #include "graph/ComponentTexts.h"
 #include "graph/ConnectorIn.h"
@@ -140,7 +142,7 @@ void CInstFont::Load(platform::Archive& archive, int version)
 void CInstFont::Save(platform::Archive& archive)
 {
     CInstProperty::Save(archive);
-    m_font.Save(archive);
+    CopyFont().Save(archive);
 }
 
 void CInstFont::UpdateOutputs()
@@ -151,14 +153,28 @@ void CInstFont::UpdateOutputs()
 
 void CInstFont::Rebuild(int32_t passId)
 {
+    CFontInfo font = CopyFont();
     std::string family = InputString(*this, 0, passId);
     if (family.empty())
-        family = m_font.m_familyName;
-    if (family != m_font.m_familyName)
-        m_font.m_familyName = ResolveFontFamily(family, InputString(*this, 3, passId));
+        family = font.m_familyName;
+    if (family != font.m_familyName)
+        font.m_familyName = ResolveFontFamily(family, InputString(*this, 3, passId));
     const float size = InputFloat(*this, 1, passId);
-    m_font.m_size = size > 0 ? size : 1.0f;
-    m_font.m_style = ParseFontStyleText(InputString(*this, 2, passId));
+    font.m_size = size > 0 ? size : 1.0f;
+    font.m_style = ParseFontStyleText(InputString(*this, 2, passId));
+    PutFont(std::move(font));
+}
+
+CFontInfo CInstFont::CopyFont()
+{
+    CRequestLock lock(GetSynth());
+    return m_font;
+}
+
+void CInstFont::PutFont(CFontInfo font)
+{
+    OptionalAudioEngineGuard lock(GetSynth() != nullptr);
+    std::swap(m_font, font);
 }
 
 void CInstFont::L2R_TriggerId(int32_t passId, int)
@@ -171,8 +187,12 @@ void CInstFont::L2R_TriggerId(int32_t passId, int)
 
 platform::Font* CInstFont::R2L_GetFont(int32_t, float zoom, int)
 {
-    m_cachedFont = CreateGdipFont(m_font.m_familyName, m_font.m_size * zoom, m_font.m_style);
-    return m_cachedFont.get();
+    // Triggers of any thread replace the font under the audio mutex; each requesting thread
+    // keeps the font it was answered until it asks again.
+    const CFontInfo font = CopyFont();
+    std::unique_ptr<platform::Font> made =
+        CreateGdipFont(font.m_familyName, font.m_size * zoom, font.m_style);
+    return m_fonts.Keep(GetSynth(), made)->get();
 }
 
 void CInstFont::CreatePropertyControl()
@@ -185,7 +205,7 @@ void CInstFont::OnPropertyValue(int32_t passId, int)
 {
     if (m_propertyItem == nullptr)
         return;
-    m_font = CFontInfo(m_propertyItem->R2L_GetFont(passId, 1.0f, 0), 1.0f);
+    PutFont(CFontInfo(m_propertyItem->R2L_GetFont(passId, 1.0f, 0), 1.0f));
     TriggerOutput(*this, 0, passId);
 }
 
@@ -369,8 +389,8 @@ platform::Color* CInstPenAttributes::R2L_GetColor(int32_t, int index)
     platform::Pen* pen = m_paintTool.GetPen();
     if (index != 0 || pen == nullptr)
         return nullptr;
-    m_colour = pen->GetColor();
-    return &m_colour;
+    platform::Color colour = pen->GetColor();
+    return m_colours.Keep(GetSynth(), colour);
 }
 
 float CInstPenAttributes::R2L_GetFloat(int32_t, int index)

@@ -5,6 +5,7 @@
 // counterparts take the values apart again.
 
 #include "graph/InstProperty.h"
+#include "graph/RequestLock.h"
 #include "primitives/flow/FontInfo.h"
 #include "primitives/gui/draw/PaintTool.h"
 
@@ -50,8 +51,12 @@ public:
 
 private:
     void Rebuild(int32_t passId);
+    // The font, read and replaced under the audio mutex.
+    CFontInfo CopyFont();
+    void PutFont(CFontInfo font);
 
-    std::unique_ptr<platform::Font> m_cachedFont;
+    // The fonts made for requests, one for each requesting thread.
+    CThreadAnswers<std::unique_ptr<platform::Font>> m_fonts;
 };
 
 class CInstPen final : public CInstProperty
@@ -122,5 +127,5 @@ public:
 private:
     void ReadPen(int32_t passId);
 
-    platform::Color m_colour{0xFF000000u};
+    CThreadAnswers<platform::Color> m_colours;
 };

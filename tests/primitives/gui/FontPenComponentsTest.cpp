@@ -1,11 +1,16 @@
 #include "GuiSource.h"
 #include "support/ComponentFixture.h"
 
+#include "engine/AudioEngineLock.h"
 #include "engine/FileVersion.h"
 #include "graph/Link.h"
+#include "platform/AudioThread.h"
 #include "platform/draw/Font.h"
 #include "platform/draw/Pen.h"
 #include "primitives/gui/InstFont.h"
+
+#include <atomic>
+#include <thread>
 
 namespace font_pen_components_test
 {
@@ -83,6 +88,42 @@ TEST_F(FontPenComponents, AFontIsBuiltFromItsInputs)
     platform::Font* made = font->R2L_GetFont(2, 8, 0);
     ASSERT_NE(made, nullptr);
     EXPECT_FLOAT_EQ(made->GetSize(), 10);
+}
+
+TEST_F(FontPenComponents, TwoThreadsUseTheFontsTheyWereGivenWhileAnotherTriggerChangesIt)
+{
+    // The audio thread reads the font through its blocks while another thread (a timer, a
+    // script) changes the size and asks for the font too.
+    auto* font = Make<CInstFont>();
+    Text(font, 0, "Arial");
+    GuiSource* size = Number(font, 1, 1);
+    font->L2R_TriggerId(1, 0);
+    constexpr int kRounds = 300;
+    std::atomic<bool> changesDone{false};
+    std::atomic<int> wrong{0};
+    const auto sized = [](const platform::Font* made)
+    { return made != nullptr && (made->GetSize() == 8 || made->GetSize() == 16); };
+    std::thread audio(
+        [&]
+        {
+            for (int32_t block = 1; block <= kRounds || !changesDone; ++block)
+            {
+                platform::AudioThreadScope scope;
+                AudioEngineGuard lock;
+                wrong += sized(font->R2L_GetFont(block, 8, 0)) ? 0 : 1;
+            }
+        });
+    int wrongHere = 0;
+    for (int round = 0; round < kRounds; ++round)
+    {
+        size->floatValue = round % 2 == 0 ? 2.0f : 1.0f;
+        font->L2R_TriggerId(100000 + round, 0);
+        wrongHere += sized(font->R2L_GetFont(200000 + round, 8, 0)) ? 0 : 1;
+    }
+    changesDone = true;
+    audio.join();
+    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(wrongHere, 0);
 }
 
 TEST_F(FontPenComponents, FamiliesFallBack)
