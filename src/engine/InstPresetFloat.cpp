@@ -1,5 +1,6 @@
 #include "engine/InstPresetFloat.h"
 
+#include "engine/AudioEngineLock.h"
 #include "engine/ComponentConnectors.h"
 #include "engine/Synth.h"
 #include "graph/ConnectorIn.h"
@@ -83,6 +84,8 @@ template <typename T> void CInstPresetValue<T>::Load(platform::Archive& archive,
 
 template <typename T> void CInstPresetValue<T>::Save(platform::Archive& archive)
 {
+    // Triggers of any thread change what is saved under the audio mutex.
+    OptionalAudioEngineGuard lock(this->GetSynth() != nullptr);
     this->SaveProgramList(archive);
     archive << this->m_locked;
     this->WriteValue(archive, m_value);

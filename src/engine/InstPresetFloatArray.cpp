@@ -98,6 +98,8 @@ void CInstPresetFloatArray::Load(platform::Archive& archive, int version)
 
 void CInstPresetFloatArray::Save(platform::Archive& archive)
 {
+    // Triggers of any thread change what is saved under the audio mutex.
+    OptionalAudioEngineGuard lock(GetSynth() != nullptr);
     const uint32_t length = static_cast<uint32_t>(GetLength());
     const float fallback = GetDefault();
     archive << static_cast<uint32_t>(m_values.size()) << length;

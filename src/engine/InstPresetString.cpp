@@ -34,6 +34,8 @@ void CInstPresetString::Load(platform::Archive& archive, int version)
 
 void CInstPresetString::Save(platform::Archive& archive)
 {
+    // Triggers of any thread change what is saved under the audio mutex.
+    OptionalAudioEngineGuard lock(GetSynth() != nullptr);
     SaveProgramList(archive);
     archive << m_locked;
     WriteValue(archive, m_value);

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -373,10 +374,11 @@ TEST(PresetChunkTest, HeaderReading)
 namespace
 {
 
-TEST(PresetChunkTest, AChunkTakenWhileAnotherThreadRecordsAStringHoldsOneOfItsValues)
+// A timer or a script records a short and a long text in turn into the string preset while
+// the host's thread takes what take() gives: each take is one of those it gave alone.
+void ExpectWholeWhileAnotherThreadRecords(ChunkSchematic& s,
+                                          const std::function<std::vector<uint8_t>()>& take)
 {
-    // A timer or a script records texts into the string preset while the host takes chunks.
-    ChunkSchematic s;
     s.Fill(1);
     RecordingInst* source = s.Source(1, kCtString, s.text);
     const std::string texts[] = {"a", std::string(1 << 20, 'b')};
@@ -385,14 +387,14 @@ TEST(PresetChunkTest, AChunkTakenWhileAnotherThreadRecordsAStringHoldsOneOfItsVa
     {
         source->stringValue = text;
         s.text->L2R_TriggerId(s.text->NewPassId(), 1);
-        whole.push_back(s.Chunk(false));
+        whole.push_back(take());
     }
     constexpr int kRounds = 300;
-    std::atomic<bool> chunksDone{false};
+    std::atomic<bool> takesDone{false};
     std::thread recorder(
         [&]
         {
-            for (int round = 0; round < kRounds || !chunksDone; ++round)
+            for (int round = 0; round < kRounds || !takesDone; ++round)
             {
                 source->stringValue = texts[round % 2];
                 s.text->L2R_TriggerId(s.text->NewPassId(), 1);
@@ -401,12 +403,24 @@ TEST(PresetChunkTest, AChunkTakenWhileAnotherThreadRecordsAStringHoldsOneOfItsVa
     int torn = 0;
     for (int round = 0; round < kRounds; ++round)
     {
-        const std::vector<uint8_t> chunk = s.Chunk(false);
-        torn += chunk == whole[0] || chunk == whole[1] ? 0 : 1;
+        const std::vector<uint8_t> taken = take();
+        torn += taken == whole[0] || taken == whole[1] ? 0 : 1;
     }
-    chunksDone = true;
+    takesDone = true;
     recorder.join();
     EXPECT_EQ(torn, 0);
+}
+
+TEST(PresetChunkTest, AChunkTakenWhileAnotherThreadRecordsAStringHoldsOneOfItsValues)
+{
+    ChunkSchematic s;
+    ExpectWholeWhileAnotherThreadRecords(s, [&] { return s.Chunk(false); });
+}
+
+TEST(PresetChunkTest, ASaveWhileAnotherThreadRecordsAStringHoldsOneOfItsValues)
+{
+    ChunkSchematic s;
+    ExpectWholeWhileAnotherThreadRecords(s, [&] { return SaveBytes(*s.text); });
 }
 
 } // namespace

@@ -91,6 +91,8 @@ void CInstWaveFileArray::Load(platform::Archive& archive, int version)
 
 void CInstWaveFileArray::Save(platform::Archive& archive)
 {
+    // Triggers of any thread change what is saved under the audio mutex.
+    OptionalAudioEngineGuard lock(GetSynth() != nullptr);
     bool withoutWaves = GetInput(8)->GetBoolean(NewPassId());
     archive << m_mode << int32_t(m_blocks.size());
     for (size_t slot = 0; slot < m_blocks.size(); ++slot)

@@ -62,6 +62,8 @@ template <typename E> E CInstAllArrayGet::Held() const
 
 void CInstAllArrayGet::Save(platform::Archive& archive)
 {
+    // Triggers of any thread change what is saved under the audio mutex.
+    OptionalAudioEngineGuard lock(GetSynth() != nullptr);
     archive << int32_t(m_elementType);
     switch (m_elementType)
     {

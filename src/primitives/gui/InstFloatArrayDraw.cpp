@@ -137,6 +137,8 @@ void CInstFloatArrayDraw::Load(platform::Archive& archive, int)
 
 void CInstFloatArrayDraw::Save(platform::Archive& archive)
 {
+    // Triggers of any thread change what is saved under the audio mutex.
+    OptionalAudioEngineGuard lock(GetSynth() != nullptr);
     archive << uint32_t(m_array.size());
     WriteArrayElements(archive, m_array);
 }

@@ -113,6 +113,8 @@ void CInstFloatArrayPair<Kind, TypeId>::Load(platform::Archive& archive, int)
 template <FloatArrayPairKind Kind, int16_t TypeId>
 void CInstFloatArrayPair<Kind, TypeId>::Save(platform::Archive& archive)
 {
+    // Triggers of any thread change what is saved under the audio mutex.
+    OptionalAudioEngineGuard lock(GetSynth() != nullptr);
     WriteStoredFloatArray(archive, m_first);
     WriteStoredFloatArray(archive, m_second);
 }

@@ -120,5 +120,7 @@ void CInstFloatArrayNorm::Load(platform::Archive& archive, int version)
 
 void CInstFloatArrayNorm::Save(platform::Archive& archive)
 {
+    // Triggers of any thread change what is saved under the audio mutex.
+    OptionalAudioEngineGuard lock(GetSynth() != nullptr);
     WriteStoredFloatArray(archive, m_values);
 }

@@ -292,6 +292,8 @@ void CInstMemArraySetAt::Load(platform::Archive& archive, int version)
 
 void CInstMemArraySetAt::Save(platform::Archive& archive)
 {
+    // Triggers of any thread change what is saved under the audio mutex.
+    OptionalAudioEngineGuard lock(GetSynth() != nullptr);
     archive << m_channels << int32_t(m_slots.size());
     for (size_t slot = 0; slot < m_slots.size(); ++slot)
     {
