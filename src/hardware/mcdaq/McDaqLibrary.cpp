@@ -40,6 +40,9 @@ const Library* LibraryIfPresent()
 {
     if (const Library* library = g_bound.load(std::memory_order_acquire))
         return library;
+    // An absent library is not searched for again at every trigger, nor waited for.
+    if (!platform::LoadDriverLibrarySet(platform::DriverLibrarySet::MeasurementComputing))
+        return nullptr;
     std::lock_guard lock(g_bindMutex);
     if (const Library* library = g_bound.load(std::memory_order_acquire))
         return library;

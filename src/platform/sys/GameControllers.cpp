@@ -228,6 +228,9 @@ private:
         std::lock_guard lock(m_lock);
         if (m_started)
             return &m_functions;
+        // An absent library is not searched for again at every call.
+        if (!LoadDriverLibrarySet(DriverLibrarySet::GameController))
+            return nullptr;
         const DriverLibrarySetInfo& set = GetDriverLibrarySet(DriverLibrarySet::GameController);
         LibraryHandle library = LoadDriverLibrary(set.names.front());
         if (library == nullptr)

@@ -104,6 +104,9 @@ const XwiiFunctions* Xwii()
     std::lock_guard guard(lock);
     if (bound)
         return &functions;
+    // An absent library is not searched for again at every call.
+    if (!LoadDriverLibrarySet(DriverLibrarySet::Wiimote))
+        return nullptr;
     LibraryHandle library =
         LoadDriverLibrary(GetDriverLibrarySet(DriverLibrarySet::Wiimote).names.front());
     if (library == nullptr)
