@@ -37,7 +37,7 @@ platform::PointF ToGrid(platform::WindowPoint point)
 // CInstViewWindow --------------------------------------------------------------------------------
 
 CInstViewWindow::CInstViewWindow(CInstCustom* parent, platform::PointF position)
-    : CInst(kTypeId, parent, position)
+    : CInstAudioDeferred(kTypeId, parent, position)
 {
 }
 
@@ -100,7 +100,7 @@ void CInstViewWindow::R2L_InvalidateViewArea(int32_t, const platform::RectF& rec
 
 void CInstViewWindow::L2R_TriggerId(int32_t, int index)
 {
-    if (index >= 0 && index <= 4)
+    if (index >= 0 && index <= 4 && !DeferToGuiThread(index))
         UpdateWindow();
 }
 

@@ -2,10 +2,13 @@
 // A separate top-level window whose client area is a view: the components behind the View
 // output draw into it at zoom 8 (one grid unit is 8 pixels) and get its mouse events as on a
 // module panel. The component is the source of that view and answers the requests that
-// travel towards a source itself. Closing the window hides it.
+// travel towards a source itself. Closing the window hides it. The window belongs to the GUI
+// thread: a trigger of a thread that does not hold the GUI lock (a block, a host parameter, a
+// script's thread) updates it at the component's next tick, so the audio mutex such a trigger
+// may hold is never held while the window system's lock is taken.
 
 #include "editor/schematic/SchematicControlParent.h"
-#include "graph/Inst.h"
+#include "engine/InstAudioDeferred.h"
 #include "graph/SchematicControlArea.h"
 #include "platform/ui/Window.h"
 
@@ -16,7 +19,7 @@ namespace platform
 class Bitmap;
 }
 
-class CInstViewWindow final : public CInst
+class CInstViewWindow final : public CInstAudioDeferred
 {
 public:
     static constexpr int16_t kTypeId = 1189;

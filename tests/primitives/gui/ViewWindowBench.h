@@ -56,7 +56,12 @@ protected:
         schematic.Link(window, 0, sink, 0);
         return sink;
     }
-    void Update() { window->L2R_TriggerId(window->NewPassId(), 0); }
+    // As the GUI thread triggers it, under the GUI lock: the window is updated at once.
+    void Update()
+    {
+        std::lock_guard gui(platform::GuiThread::Get().GetGuiMutex());
+        window->L2R_TriggerId(window->NewPassId(), 0);
+    }
     platform::WindowPoint Screen(int32_t x, int32_t y)
     {
         return window->GetWindow()->ClientToScreen({x, y});

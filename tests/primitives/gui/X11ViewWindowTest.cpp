@@ -31,7 +31,11 @@ TEST_F(X11ViewWindow, RealWindowShowsTheDrawnView)
     sink->area = {1, 1, 2, 3};
     sink->colour = platform::Color(0xFFE04010);
     schematic.Link(window, 0, sink, 0);
-    window->L2R_TriggerId(window->NewPassId(), 0);
+    {
+        // As the GUI thread triggers it: the window is made at once.
+        std::lock_guard gui(platform::GuiThread::Get().GetGuiMutex());
+        window->L2R_TriggerId(window->NewPassId(), 0);
+    }
     Settle();
 
     const platform::WindowHandle handle = window->GetWindow()->GetHandle();
