@@ -97,6 +97,9 @@ protected:
     // A larger body fails with libcurl's size error, announced or not.
     void SetBodyLimit(int64_t bytes) { m_bodyLimit = bytes; }
 
+    // Aborts the running transfer and joins its worker. A derived component whose transfer
+    // options are its own calls it first in its destructor, before they go.
+    void CancelTransfer();
     // Worker thread: the derived component's own options on the handle (time-outs, limits,
     // redirects), set through the library's functions. Nothing in the base.
     virtual void SetTransferOptions(const platform::CurlLibrary& curl, CURL* handle);
@@ -123,8 +126,6 @@ private:
     static void PostResult(std::shared_ptr<Delivery> delivery, CSynth* synth);
     // GUI thread, when "HttpDone" is deleted: frees the current request and starts the next.
     void FinishRequest();
-    // Aborts the running transfer and joins its worker.
-    void CancelTransfer();
 
     int64_t m_bodyLimit = 0;
     // Guards the worker, the current request and its delivery. Held only for steps that do

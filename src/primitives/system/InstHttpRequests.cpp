@@ -107,6 +107,11 @@ std::string CInstHttpStringRequest::GetName()
     return ComponentText(0, "HTTP Request");
 }
 
+CInstHttpStringRequest::~CInstHttpStringRequest()
+{
+    CancelTransfer();
+}
+
 std::string CInstHttpStringRequest::GetHelpText()
 {
     return ComponentText(0, "Fetches a URL and gives its answer as text.");
@@ -162,6 +167,11 @@ CInstHttpBitmapRequest::CInstHttpBitmapRequest(CInstCustom* parent, platform::Po
 std::string CInstHttpBitmapRequest::GetName()
 {
     return ComponentText(0, "HTTP Bitmap Request");
+}
+
+CInstHttpBitmapRequest::~CInstHttpBitmapRequest()
+{
+    CancelTransfer();
 }
 
 std::string CInstHttpBitmapRequest::GetHelpText()
@@ -239,6 +249,11 @@ CInstHttpFileRequest::CInstHttpFileRequest(CInstCustom* parent, platform::PointF
 std::string CInstHttpFileRequest::GetName()
 {
     return ComponentText(0, "HTTP File Request");
+}
+
+CInstHttpFileRequest::~CInstHttpFileRequest()
+{
+    CancelTransfer();
 }
 
 std::string CInstHttpFileRequest::GetHelpText()

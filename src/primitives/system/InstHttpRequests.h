@@ -31,6 +31,8 @@ class CInstHttpStringRequest final : public CInstHttpRequestBase
 public:
     static constexpr int16_t kTypeId = 683;
     CInstHttpStringRequest(CInstCustom* parent, platform::PointF position);
+    // Ends a running transfer first: its worker calls this component's own overrides.
+    ~CInstHttpStringRequest() override;
     std::string GetName() override;
     std::string GetHelpText() override;
     void L2R_TriggerId(int32_t passId, int index) override;
@@ -52,6 +54,8 @@ class CInstHttpBitmapRequest final : public CInstHttpRequestBase
 public:
     static constexpr int16_t kTypeId = 686;
     CInstHttpBitmapRequest(CInstCustom* parent, platform::PointF position);
+    // Ends a running transfer first: its worker calls this component's own overrides.
+    ~CInstHttpBitmapRequest() override;
     std::string GetName() override;
     std::string GetHelpText() override;
     void L2R_TriggerId(int32_t passId, int index) override;
@@ -76,6 +80,8 @@ class CInstHttpFileRequest final : public CInstHttpRequestBase
 public:
     static constexpr int16_t kTypeId = 687;
     CInstHttpFileRequest(CInstCustom* parent, platform::PointF position);
+    // Ends a running transfer first: its worker calls this component's own overrides.
+    ~CInstHttpFileRequest() override;
     std::string GetName() override;
     std::string GetHelpText() override;
     void L2R_TriggerId(int32_t passId, int index) override;
