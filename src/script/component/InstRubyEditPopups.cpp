@@ -10,6 +10,7 @@
 #include "graph/DropListItems.h"
 #include "graph/InstCustom.h"
 #include "graph/SchematicControlArea.h"
+#include "platform/sys/GuiThread.h"
 #include "platform/ui/PopupMenu.h"
 #include "platform/ui/WindowMessages.h"
 #include "primitives/gui/InstGuiDropList.h"
@@ -43,16 +44,29 @@ void CInstRubyEdit::ShowMessageBox(ScriptValue replyValue, const std::string& te
 {
     if (!GetSynth())
         return;
-    std::string answer = ShowScriptMessageBox(text, caption, style);
-    // The component may have been deleted while the box waited for its answer.
-    if (!IsStillShown(this) || !HasCallback(ScriptCallback::MessageBoxFinished))
-        return;
-    // The reply value is the id, an Integer, which needs no keeping alive.
-    CScriptArg id;
-    id.SetValue(replyValue);
-    CScriptArg word;
-    word.SetString(answer);
-    RunMethod(GetScriptCallbackName(ScriptCallback::MessageBoxFinished), {id, word});
+    // The box waits for the user: the GUI thread shows it after its pass, holding no lock, and
+    // the answer reaches the script in a pass of its own.
+    platform::GuiThread::Get().PostOutsidePass(
+        [this, replyValue, text, caption, style]
+        {
+            if (!IsStillShown(this))
+                return;
+            std::string answer = ShowScriptMessageBox(text, caption, style);
+            platform::GuiThread::Get().Post(
+                [this, replyValue, answer]
+                {
+                    // The component may have been deleted while the box waited for its answer.
+                    if (!IsStillShown(this) || !HasCallback(ScriptCallback::MessageBoxFinished))
+                        return;
+                    // The reply value is the id, an Integer, which needs no keeping alive.
+                    CScriptArg id;
+                    id.SetValue(replyValue);
+                    CScriptArg word;
+                    word.SetString(answer);
+                    RunMethod(GetScriptCallbackName(ScriptCallback::MessageBoxFinished),
+                              {id, word});
+                });
+        });
 }
 
 void CInstRubyEdit::ShowDropList(int32_t viewInputIndex, int32_t id, float x, float y,

@@ -127,6 +127,10 @@ TEST_F(ScriptPopupTest, AMessageBoxFromTheScriptIsAnsweredOnTheGuiPass)
     platform::OffscreenResponder::Get().QueueMessageBoxAnswer(platform::kIdYes);
     EXPECT_EQ(RunAs(script, "messageBox(3, 'Save?', 'Q', 'YesNo Question defbutton2')"), "true");
     Advance(0.01);
+    // The GUI thread shows the box after its pass, then hands the answer to the script.
+    while (platform::GuiThread::Get().Pump() > 0)
+    {
+    }
     std::vector<platform::RecordedMessageBox> shown = platform::TakeRecordedMessageBoxes();
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].text, "Save?");

@@ -418,13 +418,27 @@ end)");
     // An Integer is an immediate value: it needs no keeping alive.
     ScriptValue three = kScriptNil;
     RunOnInterpreter([&] { three = EvalScriptText("3"); });
+    platform::ManualClock clock{1000};
+    platform::ManualGuiThreadScope manual{clock};
+    bool shownInAPass = false;
     for (const Case& c : cases)
     {
-        platform::SetMessageBoxHandler([&](const std::string&, const std::string&, unsigned)
-                                       { return c.answer; });
-        script->ShowMessageBox(three, "Save?", "Q", 0x124);
+        platform::SetMessageBoxHandler(
+            [&](const std::string&, const std::string&, unsigned)
+            {
+                shownInAPass =
+                    shownInAPass || platform::GuiThread::Get().GetGuiMutex().IsHeldByThisThread();
+                return c.answer;
+            });
+        // The GUI queue runs the script's request in a pass of the GUI thread.
+        platform::GuiThread::Get().Post([&]
+                                        { script->ShowMessageBox(three, "Save?", "Q", 0x124); });
+        while (platform::GuiThread::Get().Pump() > 0)
+        {
+        }
     }
     platform::SetMessageBoxHandler({});
+    EXPECT_FALSE(shownInAPass) << "the box waited for the user inside the pass";
     EXPECT_EQ(Inspect(script, "@log"), "[[3, \"yes\"], [3, \"cancel\"], [3, \"\"]]");
 }
 
