@@ -28,6 +28,7 @@
 #include "streams/midi/InstMidiFilters.h"
 #include "streams/midi/InstMidiReaders.h"
 #include "support/OtherThreadLock.h"
+#include "support/WaitFor.h"
 
 #include <gtest/gtest.h>
 
@@ -98,14 +99,6 @@ template <typename Mutex> bool FinishesWhileHeld(Mutex& mutex, const std::functi
     held.reset();
     done.get();
     return finished;
-}
-
-// Waits for the state, for as long as the patience lasts.
-void WaitFor(const std::function<bool()>& state)
-{
-    const auto deadline = std::chrono::steady_clock::now() + kPatience;
-    while (!state() && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::yield();
 }
 
 class PluginPaintWhilePlaying : public ::testing::Test
