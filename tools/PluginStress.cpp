@@ -258,6 +258,7 @@ int Run(const Options& options)
     ChangeCounts counts;
     // The longest holds of the plug-in's audio mutex while the cycles ran, when it answers.
     AudioMutexReport holds{};
+    GuiPassHoldReport passHolds{};
     bool answered = false;
     double slowest = 0.0;
     double slowestCpu = 0.0;
@@ -301,6 +302,13 @@ int Run(const Options& options)
         }
         rendering.store(false, std::memory_order_relaxed);
         changer.join();
+        GuiPassHoldReport passes{};
+        if (Dispatch(effect, effVendorSpecific, kVendorQueryGuiPassHolds, 0, &passes) == 1)
+        {
+            passHolds.longestHold = std::max(passHolds.longestHold, passes.longestHold);
+            passHolds.mostHoldCpu = std::max(passHolds.mostHoldCpu, passes.mostHoldCpu);
+            passHolds.holds += passes.holds;
+        }
         if (Dispatch(effect, effVendorSpecific, kVendorQueryAudioMutex, 1, &report) == 1)
         {
             answered = true;
@@ -326,6 +334,10 @@ int Run(const Options& options)
         std::printf("longest audio mutex hold of the other thread: %.3f ms (most CPU time in "
                     "one: %.3f ms)\n",
                     double(holds.longestOtherHold) * 1e-6, double(holds.mostOtherHoldCpu) * 1e-6);
+        std::printf("longest audio mutex hold of a pass of the plug-in's GUI thread: %.3f ms (most "
+                    "CPU time in one: %.3f ms, %llu holds)\n",
+                    double(passHolds.longestHold) * 1e-6, double(passHolds.mostHoldCpu) * 1e-6,
+                    static_cast<unsigned long long>(passHolds.holds));
         std::printf("longest audio mutex hold of a block: %.3f ms (most CPU time in one: %.3f "
                     "ms)\n",
                     double(holds.longestRenderHold) * 1e-6, double(holds.mostRenderHoldCpu) * 1e-6);

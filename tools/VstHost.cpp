@@ -950,6 +950,9 @@ private:
 // What the plug-in says of its audio mutex, when it answers the question.
 void PrintHoldTimes(AEffect* effect)
 {
+    GuiPassHoldReport passes{};
+    const bool passesAnswered =
+        Dispatch(effect, effVendorSpecific, kVendorQueryGuiPassHolds, 0, &passes) == 1;
     AudioMutexReport report{};
     if (Dispatch(effect, effVendorSpecific, kVendorQueryAudioMutex, 1, &report) != 1)
     {
@@ -960,6 +963,11 @@ void PrintHoldTimes(AEffect* effect)
                 "one %.3f ms\n",
                 static_cast<unsigned long long>(report.otherHolds),
                 double(report.longestOtherHold) * 1e-6, double(report.mostOtherHoldCpu) * 1e-6);
+    if (passesAnswered)
+        std::printf("audio mutex in passes of GUI-lock holders: %llu holds, longest %.3f ms, most "
+                    "CPU time in one %.3f ms\n",
+                    static_cast<unsigned long long>(passes.holds),
+                    double(passes.longestHold) * 1e-6, double(passes.mostHoldCpu) * 1e-6);
     std::printf("audio mutex in process calls: %llu holds, longest %.3f ms, most CPU time in "
                 "one %.3f ms\n",
                 static_cast<unsigned long long>(report.renderHolds),

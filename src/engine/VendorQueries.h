@@ -16,6 +16,21 @@ inline constexpr int32_t kVendorQueryAudioMutex = 0x566D4D78; // 'VmMx'
 // Otherwise answers 0 and holds nothing.
 inline constexpr int32_t kVendorTestHoldAudioMutex = 0x566D4864; // 'VmHd'
 
+// index kVendorQueryGuiPassHolds, ptr a GuiPassHoldReport: answers 1 and fills the report with
+// the holds of the audio mutex by passes that a holder of the GUI lock started (ticks, timers,
+// GUI-queue events, the mouse and keys of the editor), a part of the other threads' holds. They
+// count again from the audio mutex question with value 1: a tool asks this one first.
+inline constexpr int32_t kVendorQueryGuiPassHolds = 0x566D4770; // 'VmGp'
+
+struct GuiPassHoldReport
+{
+    // The longest on the clock and the most CPU time the holder spent in one, in nanoseconds,
+    // and how many there were.
+    int64_t longestHold;
+    int64_t mostHoldCpu;
+    uint64_t holds;
+};
+
 struct AudioMutexReport
 {
     // The holds of the process's audio mutex inside a host's process call, and on any other

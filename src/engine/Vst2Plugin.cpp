@@ -881,6 +881,15 @@ intptr_t CVst2Plugin::vendorSpecific(int32_t index, intptr_t value, void* ptr, f
 {
     if (index == kVendorTestHoldAudioMutex)
         return HoldAudioMutexForTest(value) ? 1 : 0;
+    if (index == kVendorQueryGuiPassHolds && ptr)
+    {
+        const AudioEngineHoldTimes times = GetAudioEngineHoldTimes();
+        auto* report = static_cast<GuiPassHoldReport*>(ptr);
+        report->longestHold = times.longestGuiPassHold;
+        report->mostHoldCpu = times.mostGuiPassHoldCpu;
+        report->holds = times.guiPassHolds;
+        return 1;
+    }
     if (index != kVendorQueryAudioMutex || !ptr)
         return 0;
     MeasureRenderHolds(true);
