@@ -5,6 +5,7 @@
 #include "graph/ConnectorIn.h"
 #include "graph/OutputTrigger.h"
 #include "platform/Text.h"
+#include "platform/sys/GuiPass.h"
 #include "platform/sys/Process.h"
 #include "platform/sys/ShellOpen.h"
 
@@ -40,12 +41,19 @@ void CInstShellExecute::L2R_TriggerId(int32_t, int index)
         return;
     const std::string line = GetInput(0)->GetString(NewPassId());
     const std::string parameters = GetInput(1)->GetString(NewPassId());
-    // The line "open" has no folder: the document opens from the caller's.
-    if (line == kOpenLine)
-        platform::ShellOpen({{}, NativePath(parameters), {}, {}});
-    // An empty line names no program: the parameters are never run in its place.
-    else if (!Trimmed(line).empty() && line.compare(0, kElevatedPrefixLength, kElevatedPrefix) != 0)
-        RunCommandLine(line, parameters, !GetInput(3)->GetBoolean(NewPassId()));
+    const bool wait = !GetInput(3)->GetBoolean(NewPassId());
+    {
+        // The start, and the wait for the program's end, take as long as they take: the pass
+        // lets the audio mutex go meanwhile.
+        platform::GuiPassPause pause;
+        // The line "open" has no folder: the document opens from the caller's.
+        if (line == kOpenLine)
+            platform::ShellOpen({{}, NativePath(parameters), {}, {}});
+        // An empty line names no program: the parameters are never run in its place.
+        else if (!Trimmed(line).empty() &&
+                 line.compare(0, kElevatedPrefixLength, kElevatedPrefix) != 0)
+            RunCommandLine(line, parameters, wait);
+    }
     TriggerOutput(*this, 0, NewPassId());
 }
 
@@ -64,6 +72,7 @@ void CInstWebURL::L2R_TriggerId(int32_t, int index)
     if (index != 1 || DeferToGuiThread(index))
         return;
     const std::string address = GetInput(0)->GetString(NewPassId());
+    platform::GuiPassPause pause;
     if (!address.empty())
         platform::ShellOpen({kOpenLine, platform::Cp1252ToUtf8(address), {}, {}});
 }

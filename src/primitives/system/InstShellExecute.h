@@ -2,9 +2,9 @@
 // Reaching the desktop: running programs and opening documents and addresses. No shell ever
 // sees the texts: a program line is split into an argument vector as Windows programs split
 // their command lines, documents and addresses go to the desktop's opener. Starting a process
-// is slow work, done under the GUI lock alone: a trigger of another thread (the audio thread,
-// the host's user-interface thread holding the audio mutex, a script's thread) runs on the GUI
-// thread's next tick instead.
+// is slow work, done under the GUI lock, with the audio mutex of the pass let go for it: a
+// trigger of another thread (the audio thread, the host's user-interface thread holding the
+// audio mutex, a script's thread) runs on the GUI thread's next tick instead.
 
 #include "engine/InstAudioDeferred.h"
 

@@ -5,12 +5,15 @@
 #include "primitives/flow/MathsBench.h"
 #include "support/ComponentFixture.h"
 #include "support/ManualGuiLoop.h"
+#include "support/OtherThreadLock.h"
 #include "support/TempFolder.h"
+#include "support/WaitFor.h"
 
 #include "engine/AudioEngineLock.h"
 #include "platform/AudioThread.h"
 #include "platform/draw/Bitmap.h"
 #include "platform/draw/Color.h"
+#include "platform/sys/GuiPass.h"
 #include "platform/sys/ShellOpen.h"
 #include "platform/ui/Cursor.h"
 #include "platform/ui/WindowBackend.h"
@@ -149,6 +152,31 @@ TEST_F(ShellExecute, OutputZeroFiresWhileTheProgramStillRunsWhenNotWaiting)
     // Only now does the program go on; it then reports through the second pipe.
     std::ofstream(gate) << "go\n";
     EXPECT_EQ(ReadAll(report), "ran\n");
+}
+
+// A pass that runs a program and waits for its end lets the audio mutex go meanwhile, so that
+// blocks go on while the program runs.
+TEST_F(ShellExecute, APassWaitingForItsProgramLeavesTheAudioMutexFree)
+{
+    const std::string gate = temp / "gate";
+    const std::string started = temp / "started";
+    mkfifo(gate.c_str(), 0600);
+    line->stringValue = "/bin/sh";
+    parameters->stringValue = "-c \"touch '" + started + "'; read x < '" + gate + "'\"";
+    noWait->boolValue = false;
+    std::thread pass(
+        [&]
+        {
+            platform::GuiPassScope scope;
+            component->L2R_TriggerId(1, 2);
+        });
+    // The program waits at its gate until a block has taken the mutex.
+    EXPECT_TRUE(WaitFor([&] { return std::filesystem::exists(started); }));
+    const bool blockRan = OtherThreadTakesSoon(GetAudioEngineMutex());
+    std::ofstream(gate) << "go\n";
+    pass.join();
+    EXPECT_TRUE(blockRan);
+    EXPECT_EQ(TriggeredInputs(watcher), (std::vector<int>{0}));
 }
 
 // The audio thread never starts a process: its triggers only mark the input, and the GUI
