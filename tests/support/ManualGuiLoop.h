@@ -6,6 +6,7 @@
 #include "platform/sys/GuiThread.h"
 
 #include <functional>
+#include <thread>
 #include <utility>
 
 struct ManualGuiLoop
@@ -26,3 +27,18 @@ struct ManualGuiLoop
     platform::ManualClock clock{100};
     platform::ManualGuiThreadScope scope{clock};
 };
+
+// Moves the clock on by a period of the central 10 ms ticker and runs what is due, for the
+// given rounds, on a thread of its own: the GUI thread beside what the test's thread does.
+inline std::thread TickGuiThreadAside(platform::ManualClock& clock, int rounds)
+{
+    return std::thread(
+        [&clock, rounds]
+        {
+            for (int round = 0; round < rounds; ++round)
+            {
+                clock.Advance(10);
+                platform::GuiThread::Get().Pump();
+            }
+        });
+}

@@ -16,6 +16,7 @@
 #include "engine/AudioEngineLock.h"
 #include "engine/CentralTicker.h"
 #include "platform/sys/GuiThread.h"
+#include "support/ManualGuiLoop.h"
 
 #include <gtest/gtest.h>
 
@@ -453,15 +454,7 @@ TEST(IndexSelector, OptionsOfferedByAGuiTickAndABlockAtOnceAreSplitOneAtATime)
     OfferingTicker ticker(bench);
     CentralTicker<IWindowsTicker<10>>::Get().Add(&ticker);
     constexpr int kRounds = 2000;
-    std::thread gui(
-        [&]
-        {
-            for (int round = 0; round < kRounds; ++round)
-            {
-                clock.Advance(10);
-                platform::GuiThread::Get().Pump();
-            }
-        });
+    std::thread gui = TickGuiThreadAside(clock, kRounds);
     int foreign = 0;
     for (int round = 0; round < kRounds; ++round)
     {

@@ -8,6 +8,7 @@
 #include "platform/sys/GuiThread.h"
 #include "primitives/gui/InstBrush.h"
 #include "registry/FactoryTable.h"
+#include "support/ManualGuiLoop.h"
 
 #include <functional>
 #include <thread>
@@ -257,15 +258,7 @@ TEST_F(BrushComponents, AGradientTriggeredByAGuiTickAndABlockAtOnceBuildsOneAtAT
         TickTrigger ticker(brush);
         CentralTicker<IWindowsTicker<10>>::Get().Add(&ticker);
         constexpr int kRounds = 2000;
-        std::thread gui(
-            [&]
-            {
-                for (int round = 0; round < kRounds; ++round)
-                {
-                    clock.Advance(10);
-                    platform::GuiThread::Get().Pump();
-                }
-            });
+        std::thread gui = TickGuiThreadAside(clock, kRounds);
         for (int round = 0; round < kRounds; ++round)
         {
             {
