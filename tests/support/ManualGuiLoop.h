@@ -6,6 +6,7 @@
 #include "platform/sys/GuiThread.h"
 
 #include <functional>
+#include <mutex>
 #include <thread>
 #include <utility>
 
@@ -41,4 +42,12 @@ inline std::thread TickGuiThreadAside(platform::ManualClock& clock, int rounds)
                 platform::GuiThread::Get().Pump();
             }
         });
+}
+
+// Triggers a component's input as the GUI thread does, under the GUI lock: a component whose
+// work belongs to the GUI thread does it at once rather than at its next tick.
+template <class Component> void TriggerAsGuiThread(Component* component, int index)
+{
+    std::lock_guard gui(platform::GuiThread::Get().GetGuiMutex());
+    component->L2R_TriggerId(component->NewPassId(), index);
 }

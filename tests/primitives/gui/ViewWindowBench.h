@@ -6,6 +6,7 @@
 #include "graph/Link.h"
 #include "primitives/gui/InstViewWindow.h"
 #include "primitives/gui/draw/MouseTarget.h"
+#include "support/ManualGuiLoop.h"
 
 // Records the events and answers the position question with its cursor code (none for -1);
 // draws its area in its colour.
@@ -56,12 +57,8 @@ protected:
         schematic.Link(window, 0, sink, 0);
         return sink;
     }
-    // As the GUI thread triggers it, under the GUI lock: the window is updated at once.
-    void Update()
-    {
-        std::lock_guard gui(platform::GuiThread::Get().GetGuiMutex());
-        window->L2R_TriggerId(window->NewPassId(), 0);
-    }
+    // As the GUI thread triggers it: the window is updated at once.
+    void Update() { TriggerAsGuiThread(window, 0); }
     platform::WindowPoint Screen(int32_t x, int32_t y)
     {
         return window->GetWindow()->ClientToScreen({x, y});

@@ -8,6 +8,7 @@
 #include "platform/ui/X11TestSupport.h"
 #include "primitives/gui/InstGuiEdit.h"
 #include "primitives/gui/InstGuiPopupList.h"
+#include "support/ManualGuiLoop.h"
 
 #include <algorithm>
 #include <vector>
@@ -80,7 +81,7 @@ TEST_F(X11PanelControls, TranslucentColoursArePaintedOpaqueOnEveryRepaint)
     Feed(popup, 4, ColourValue(0x40FF0000));
     Feed(popup, 5, S("a,b,c"));
     popup->L2R_TriggerId(popup->NewPassId(), 5);
-    window->L2R_TriggerId(window->NewPassId(), 0);
+    TriggerAsGuiThread(window, 0);
     Settle();
 
     CMouseEventInfo press(kMouseLeftDown, {2, 2}, 8);
@@ -121,7 +122,7 @@ TEST_F(X11PanelControls, APasswordFieldShowsOneBlackCirclePerCharacter)
     Feed(edit, 5, S("abc"));
     Feed(edit, 9, B(true));
     edit->L2R_TriggerId(edit->NewPassId(), 5);
-    window->L2R_TriggerId(window->NewPassId(), 0);
+    TriggerAsGuiThread(window, 0);
     Settle();
     const auto shown = Shown(*window->GetWindow());
     ASSERT_FALSE(shown.empty());

@@ -14,6 +14,7 @@
 #include "primitives/flow/MathsBench.h"
 #include "primitives/gui/InstViewWindow.h"
 #include "script/classes/ScriptRubyEdit.h"
+#include "support/ManualGuiLoop.h"
 
 namespace
 {
@@ -85,7 +86,7 @@ protected:
             root->m_content->AddComponent(source);
             Link(source, 0, viewWindow, input);
         }
-        viewWindow->L2R_TriggerId(viewWindow->NewPassId(), 0);
+        TriggerAsGuiThread(viewWindow, 0);
         return viewWindow;
     }
     void Press(uint32_t key)

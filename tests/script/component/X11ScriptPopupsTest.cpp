@@ -16,6 +16,7 @@
 // The window layer's X11 fixture brings Xlib, whose macros come after every other header of
 // ours; this file is compiled on its own.
 #include "platform/ui/X11TestSupport.h"
+#include "support/ManualGuiLoop.h"
 
 #include <X11/Xlib.h>
 
@@ -78,7 +79,7 @@ protected:
             root->m_content->AddComponent(source);
             bench.Link(source, 0, viewWindow, input);
         }
-        viewWindow->L2R_TriggerId(viewWindow->NewPassId(), 0);
+        TriggerAsGuiThread(viewWindow, 0);
         CInstRubyEdit* script = bench.AddScript({{kCtView, "panel"}}, {}, kLogCode);
         bench.Link(viewWindow, 0, script, 0);
         Settle();
