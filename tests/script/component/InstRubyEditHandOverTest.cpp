@@ -105,8 +105,12 @@ TEST_F(ScriptComponentTest, AScriptThreadFindsOutputsByNameWhileTheEditorInserts
 {
     // The script's own thread looks its outputs up by name without pause while the editor, on
     // this thread, inserts and removes outputs before them, so that the list grows and moves.
+    // Each look-up hands the interpreter on, so that the editor's mirrored edits, which run on
+    // the interpreter, need not wait for the finder's time slice to end.
     CInstRubyEdit* script = AddScript({}, {{kCtFloat, "kept"}}, "def init\nend");
-    ASSERT_EQ(RunAs(script, "$finder = Thread.new { loop { output 'missing', 1 } }; 1"), "1");
+    ASSERT_EQ(
+        RunAs(script, "$finder = Thread.new { loop { output 'missing', 1; Thread.pass } }; 1"),
+        "1");
     const CInstHandle handle(script);
     constexpr int kRounds = 40;
     constexpr int kAdded = 24;
