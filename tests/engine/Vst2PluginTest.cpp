@@ -1399,14 +1399,16 @@ TEST_F(Vst2PluginTest, AThreadWaitingForTheAudioMutexTakesItBetweenTwoBlocks)
 {
     AEffect* effect = Make(WithPresetManager());
     ASSERT_NE(effect, nullptr);
+    // Long blocks: the audio thread may wait a quarter of one for another thread.
+    constexpr int kFrames = 4096;
+    constexpr float kRate = 44100.0f;
+    Dispatch(effect, effSetSampleRate, 0, 0, nullptr, kRate);
     Resume(effect);
     std::atomic<bool> rendering{true};
     std::atomic<int> blocks{0};
     std::thread audio(
         [&]
         {
-            // Long blocks: the audio thread may wait a quarter of one for another thread.
-            constexpr int kFrames = 4096;
             std::vector<float> left(kFrames), right(kFrames);
             float* buffers[] = {left.data(), right.data()};
             while (rendering.load())
@@ -1422,11 +1424,19 @@ TEST_F(Vst2PluginTest, AThreadWaitingForTheAudioMutexTakesItBetweenTwoBlocks)
     for (int take = 0; take < 20; ++take)
     {
         const int before = blocks.load();
+        const auto asked = std::chrono::steady_clock::now();
         {
             AudioEngineGuard lock;
         }
-        // The block under way, and one that began before this thread waited.
-        EXPECT_LE(blocks.load() - before, 2) << "take " << take;
+        const auto waited = std::chrono::steady_clock::now() - asked;
+        // The block under way, and one that began before this thread waited; each block past
+        // those waited its whole share for this thread, which the scheduler kept off a
+        // processor meanwhile, as it may in a host.
+        const int past = blocks.load() - before - 2;
+        const auto share = std::chrono::duration<double>(kFrames / kRate / 4.0);
+        EXPECT_TRUE(past <= 0 || waited >= past * share * 0.9)
+            << "take " << take << ": " << past + 2 << " blocks in "
+            << std::chrono::duration<double, std::milli>(waited).count() << " ms";
     }
     rendering.store(false);
     audio.join();
