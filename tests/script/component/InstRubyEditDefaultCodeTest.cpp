@@ -36,6 +36,8 @@ TEST_F(InstRubyEditDefaultCode, ANewComponentTakesTheDefaultCodeWithInitThenRead
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
+            // The interpreter reads the environment as it starts; the user folders change it.
+            EvaluateScript("nil");
             ScopedUserFolders folders;
             std::filesystem::create_directories(GetUserDataFolder() + "/Snippets");
             std::ofstream(GetUserDataFolder() + "/Snippets/{default}.txt") << kDefaultCode;
